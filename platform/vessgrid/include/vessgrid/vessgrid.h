@@ -1,0 +1,39 @@
+// Process-wide services the engine takes from its runtime: one exception
+// record per thread and the engine logger.
+#pragma once
+
+// An exception record. Records are never deleted through this interface.
+class ITarskException {
+public:
+    virtual int GetExceptionCode() = 0;
+    virtual const char* GetExceptionMsg() = 0;  // never null
+    virtual const char* GetExceptionSource(int* line) = 0;
+    virtual void SetException(int code, const char* msg, int line, const char* file) = 0;
+    virtual void Clear() = 0;
+    virtual void Copy(ITarskException* other) = 0;
+
+protected:
+    ~ITarskException() = default;
+};
+
+// The engine logger: writes timestamped lines to one file.
+class ITarskLogger {
+public:
+    // Starts a log at path (UTF-8); append != 0 keeps what the file holds.
+    virtual bool Open(const char* path, int append) = 0;
+    virtual void Write(int level, const char* text) = 0;
+    virtual void Flush() = 0;
+    virtual void Close() = 0;
+    // Sets the lowest level written (0 writes everything) and whether lines reach the file.
+    virtual void SetLevel(int minLevel, int enabled) = 0;
+
+protected:
+    ~ITarskLogger() = default;
+};
+
+// The calling thread's record, created on first use; never null.
+ITarskException* GetTarskException();
+// Frees the calling thread's record; the next GetTarskException() makes a fresh one.
+void ReleaseTarskException();
+// The process logger; never null.
+ITarskLogger* GetTarskLogger();

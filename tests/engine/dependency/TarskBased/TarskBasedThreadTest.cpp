@@ -1,0 +1,130 @@
+#include "TarskBased/TarskBasedThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "TarskBased/TarskErrors.h"
+#include "TarskBased/TarskTime.h"
+
+namespace {
+
+class CFunctionThread : public TarskBased::CTarskBasedThread {
+public:
+    explicit CFunctionThread(std::function<int()> body) : m_body(std::move(body)) {}
+    ~CFunctionThread() override { Wait(kTarskInfinite); }
+    std::atomic<bool> executed{false};
+
+protected:
+    int Execute() override
+    {
+        executed = true;
+        return m_body();
+    }
+
+private:
+    std::function<int()> m_body;
+};
+
+TEST(TarskBasedThread, HeldThreadNeverRunsAndTimesOut)
+{
+    std::atomic<bool> ran{false};
+    {
+        TarskBased::CTarskBasedThread* raw = nullptr;
+        struct CHeld : TarskBased::CTarskBasedThread {
+            explicit CHeld(std::atomic<bool>& r) : ran(r) {}
+            int Execute() override
+            {
+                ran = true;
+                return 0;
+            }
+            std::atomic<bool>& ran;
+        } held(ran);
+        raw = &held;
+        EXPECT_TRUE(raw->IsSuspended());
+        uint64_t start = TarskBased_GetTicks();
+        EXPECT_FALSE(raw->Wait(100));
+        EXPECT_GE(TarskBased_GetTicks() - start, 90u);
+        unsigned code = 12345;
+        EXPECT_FALSE(raw->GetExitCode(code));
+        EXPECT_EQ(code, 12345u);
+        // Destroyed without ever being resumed: must not hang.
+    }
+    EXPECT_FALSE(ran);
+}
+
+TEST(TarskBasedThread, ExitCodeAndFreshRecord)
+{
+    CFunctionThread thread([] { return 5; });
+    thread.Resume();
+    ASSERT_TRUE(thread.Wait(kTarskInfinite));
+    unsigned code = 0;
+    ASSERT_TRUE(thread.GetExitCode(code));
+    EXPECT_EQ(code, 5u);
+    EXPECT_EQ(thread.GetThreadException()->GetExceptionCode(), 0);
+}
+
+TEST(TarskBasedThread, ExceptionInBodyReachesTheCreatorAfterTheThreadEnds)
+{
+    CFunctionThread thread([]() -> int {
+        throw CBaseException(TarskBased::kErrFileSystemCall, "file_read error", 99, "reader.cpp");
+    });
+    thread.Resume();
+    ASSERT_TRUE(thread.Wait(5000));
+    unsigned code = 0;
+    ASSERT_TRUE(thread.GetExitCode(code));
+    EXPECT_EQ(static_cast<int>(code), -1);
+    ITarskException* e = thread.GetThreadException();
+    int line = 0;
+    std::string file = e->GetExceptionSource(&line);
+    EXPECT_EQ(e->GetExceptionCode(), TarskBased::kErrFileSystemCall);
+    EXPECT_STREQ(e->GetExceptionMsg(), "file_read error");
+    EXPECT_EQ(file, "reader.cpp");
+    EXPECT_EQ(line, 99);
+    // The creator's own record is untouched.
+    EXPECT_NE(GetTarskException()->GetExceptionCode(), TarskBased::kErrFileSystemCall);
+}
+
+TEST(TarskBasedThread, WaitZeroLooksOnce)
+{
+    std::atomic<bool> release{false};
+    CFunctionThread thread([&] {
+        while (!release) TarskBased_Sleep(1);
+        return 0;
+    });
+    thread.Resume();
+    uint64_t start = TarskBased_GetTicks();
+    EXPECT_FALSE(thread.Wait(0));
+    EXPECT_LT(TarskBased_GetTicks() - start, 10u);
+    release = true;
+    EXPECT_TRUE(thread.Wait(kTarskInfinite));
+    EXPECT_TRUE(thread.Wait(0));
+}
+
+TEST(TarskRecord, EachThreadHasItsOwnRecord)
+{
+    GetTarskException()->SetException(111, "main", 1, "main.cpp");
+    std::atomic<int> seenCode{-1};
+    CFunctionThread thread([&] {
+        seenCode = GetTarskException()->GetExceptionCode();
+        GetTarskException()->SetException(222, "worker", 2, "worker.cpp");
+        return 0;
+    });
+    thread.Resume();
+    thread.Wait(kTarskInfinite);
+    EXPECT_EQ(seenCode, 0);
+    EXPECT_EQ(GetTarskException()->GetExceptionCode(), 111);
+    EXPECT_EQ(thread.GetThreadException()->GetExceptionCode(), 222);
+    GetTarskException()->Clear();
+}
+
+TEST(TarskTime, TicksStartAtZeroAndGrow)
+{
+    uint64_t a = TarskBased_GetTicks();
+    TarskBased_Sleep(20);
+    EXPECT_GE(TarskBased_GetTicks() - a, 20u);
+}
+
+}  // namespace
