@@ -1,0 +1,14 @@
+#include "VelmoraBasedCheck.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace VelmoraBased {
+
+void FailCheck(const char* what, const char* file, int line) noexcept
+{
+    std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, what);
+    std::abort();
+}
+
+}  // namespace VelmoraBased

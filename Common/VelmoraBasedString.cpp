@@ -1,0 +1,310 @@
+#include "VelmoraBasedString.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace VelmoraBased {
+
+namespace {
+
+char AsciiUpper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+char AsciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Value of the hex digits at s[0..count), or -1 when one is not a digit.
+int HexNumber(const char* s, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        int digit = HexValue(s[i]);
+        if (digit < 0) return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+std::string FormatInto(size_t capacity, const char* format, va_list args)
+{
+    std::string buffer(capacity, '\0');
+    std::vsnprintf(&buffer[0], capacity, format, args);
+    buffer.resize(std::strlen(buffer.c_str()));
+    return buffer;
+}
+
+}  // namespace
+
+std::string trim_left(const char* s, const char* chars)
+{
+    if (!s || !chars) return std::string();
+    std::string_view text(s);
+    size_t first = text.find_first_not_of(chars);
+    return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+std::string trim_right(const char* s, const char* chars)
+{
+    if (!s || !chars) return std::string();
+    std::string_view text(s);
+    size_t last = text.find_last_not_of(chars);
+    return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+}
+
+std::string trim(const char* s, const char* chars)
+{
+    if (!s || !chars) return std::string();
+    std::string right = trim_right(s, chars);
+    return trim_left(right.c_str(), chars);
+}
+
+std::string upper_case(const char* s)
+{
+    std::string out = s ? s : "";
+    for (char& c : out) c = AsciiUpper(c);
+    return out;
+}
+
+std::string lower_case(const char* s)
+{
+    std::string out = s ? s : "";
+    for (char& c : out) c = AsciiLower(c);
+    return out;
+}
+
+std::vector<std::string> str_split(const char* s, const char* separators)
+{
+    std::vector<std::string> parts;
+    if (!s || !*s || !separators) return parts;
+    if (!*separators) {
+        parts.emplace_back(s);
+        return parts;
+    }
+    std::string_view text(s);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of(separators, start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) parts.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+long str_left_pos(const char* s, unsigned from, const char* sub)
+{
+    if (!s || !*s || !sub || !*sub) return -1;
+    std::string_view text(s);
+    std::string_view needle(sub);
+    if (from > text.size() || needle.size() > text.size() - from) return -1;
+    size_t pos = text.find(needle, from);
+    return pos == std::string_view::npos ? -1 : static_cast<long>(pos);
+}
+
+long str_right_pos(const char* s, unsigned from, const char* sub)
+{
+    if (!s || !*s || !sub || !*sub) return -1;
+    std::string_view text(s);
+    std::string_view needle(sub);
+    if (needle.size() > text.size()) return -1;
+    size_t pos = text.rfind(needle, std::min<size_t>(from, text.size() - needle.size()));
+    return pos == std::string_view::npos ? -1 : static_cast<long>(pos);
+}
+
+std::string left_str(const char* s, unsigned n)
+{
+    if (!s || n == 0) return std::string();
+    return std::string(std::string_view(s).substr(0, n));
+}
+
+std::string right_str(const char* s, unsigned n)
+{
+    if (!s || n == 0) return std::string();
+    std::string_view text(s);
+    return std::string(n >= text.size() ? text : text.substr(text.size() - n));
+}
+
+std::string sub_str(const char* s, unsigned pos, unsigned n)
+{
+    if (!s || !*s) return std::string();
+    std::string_view text(s);
+    if (pos > text.size() || n > text.size() - pos) return std::string();
+    return std::string(text.substr(pos, n));
+}
+
+std::string str_replace(const char* s, const char* old, const char* with)
+{
+    if (!s || !*s || !old || !with) return std::string();
+    std::string_view text(s);
+    std::string_view from(old);
+    if (from.empty() || from.size() > text.size()) return std::string(text);
+    std::string out;
+    size_t start = 0;
+    for (size_t pos = text.find(from); pos != std::string_view::npos; pos = text.find(from, start)) {
+        out.append(text.substr(start, pos - start));
+        out.append(with);
+        start = pos + from.size();
+    }
+    out.append(text.substr(start));
+    return out;
+}
+
+bool str_match(const char* name, const char* pattern)
+{
+    if (!name || !pattern) return false;
+    // Greedy with one back-up point: the last "*" and the name position it
+    // matched up to. Linear in practice, never exponential.
+    const char* starPattern = nullptr;
+    const char* starName = nullptr;
+    while (*name) {
+        if (*pattern == '*') {
+            starPattern = ++pattern;
+            starName = name;
+        } else if (*pattern && (*pattern == '?' || AsciiUpper(*pattern) == AsciiUpper(*name))) {
+            ++pattern;
+            ++name;
+        } else if (starPattern) {
+            pattern = starPattern;
+            name = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == 0;
+}
+
+long long string_to_long(const char* s)
+{
+    return s ? std::strtoll(s, nullptr, 10) : 0;
+}
+
+std::string long_to_string(long long value)
+{
+    return std::to_string(value);
+}
+
+std::string int_to_fix_str(int value, int width, char fill, bool hex)
+{
+    char digits[16] = {};
+    if (hex) {
+        std::snprintf(digits, sizeof(digits), "%x", static_cast<unsigned>(value));
+    } else {
+        std::snprintf(digits, sizeof(digits), "%d", value);
+    }
+    std::string out(digits);
+    if (width > 0 && out.size() < static_cast<size_t>(width)) out.insert(0, width - out.size(), fill);
+    return out;
+}
+
+std::string str_format(const char* format, ...)
+{
+    if (!format) return std::string();
+    va_list args;
+    va_start(args, format);
+    std::string out = FormatInto(4096, format, args);
+    va_end(args);
+    return out;
+}
+
+void print_msg(const char* file, unsigned line, const char* format, ...)
+{
+    char where[1024] = {};
+    std::snprintf(where, sizeof(where), "File: %s, Line: %d", file ? file : "", static_cast<int>(line));
+    std::string message;
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        message = FormatInto(1024, format, args);
+        va_end(args);
+    }
+    char text[2048] = {};
+    std::snprintf(text, sizeof(text), "%s, %s\n", where, message.c_str());
+    std::fputs(text, stderr);
+}
+
+std::wstring TranslateC2SW(const char* s)
+{
+    if (!s) return std::wstring();
+    size_t n = std::strlen(s);
+    std::wstring out(n, L'\0');
+    size_t written = 0;
+    for (size_t i = 0; i < n;) {
+        // "\u" and its kin need the backslash, the letter and four digits.
+        bool escape = s[i] == '\\' && n - i >= 6 && std::strchr("uUxX", s[i + 1]) != nullptr;
+        int value = escape ? HexNumber(s + i + 2, 4) : -1;
+        if (value >= 0) {
+            out[written++] = static_cast<wchar_t>(value);
+            i += 6;
+        } else {
+            out[written++] = static_cast<wchar_t>(static_cast<signed char>(s[i]));
+            i += 1;
+        }
+    }
+    return out;
+}
+
+std::string TranslateC2SA(const char* s)
+{
+    return wide_2_utf8(TranslateC2SW(s).c_str());
+}
+
+std::string URLDecode(const void* data, int n)
+{
+    std::string out;
+    if (!data || n <= 0) return out;
+    const char* text = static_cast<const char*>(data);
+    size_t length = static_cast<size_t>(n);
+    out.reserve(length);
+    for (size_t i = 0; i < length;) {
+        int value = (text[i] == '%' && length - i >= 3) ? HexNumber(text + i + 1, 2) : -1;
+        if (value >= 0) {
+            out.push_back(static_cast<char>(value));
+            i += 3;
+        } else {
+            out.push_back(text[i]);
+            i += 1;
+        }
+    }
+    return out;
+}
+
+std::string convert_file_size(long long bytes)
+{
+    constexpr long long kKiB = 1024;
+    constexpr long long kMiB = kKiB * 1024;
+    constexpr long long kGiB = kMiB * 1024;
+    constexpr long long kTiB = kGiB * 1024;
+    char text[64] = {};
+    double value = static_cast<double>(bytes);
+    if (bytes >= kTiB) {
+        std::snprintf(text, sizeof(text), "%.02f TB", value / static_cast<double>(kTiB));
+    } else if (bytes >= kGiB) {
+        std::snprintf(text, sizeof(text), "%.02f GB", value / static_cast<double>(kGiB));
+    } else if (bytes >= kMiB) {
+        std::snprintf(text, sizeof(text), "%.02f MB", value / static_cast<double>(kMiB));
+    } else if (bytes < kKiB) {
+        std::snprintf(text, sizeof(text), "%lld B", bytes);
+    } else {
+        std::snprintf(text, sizeof(text), "%.02f KB", value / static_cast<double>(kKiB));
+    }
+    return text;
+}
+
+}  // namespace VelmoraBased
