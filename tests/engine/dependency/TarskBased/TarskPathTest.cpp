@@ -1,0 +1,192 @@
+#include "TarskBased/TarskPath.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "SavedVariable.h"
+#include "ScratchFolder.h"
+#include "TarskBased/TarskErrors.h"
+#include "TarskBased/TarskFile.h"
+#include "TarskRecord.h"
+
+namespace TarskBased {
+namespace {
+
+// Runs a test body inside another working folder.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& path) : m_previous(getcwd(nullptr, 0))
+    {
+        EXPECT_EQ(chdir(path.c_str()), 0);
+    }
+    ~WorkingFolder()
+    {
+        EXPECT_EQ(chdir(m_previous), 0);
+        free(m_previous);
+    }
+
+private:
+    char* m_previous;
+};
+
+TEST(TarskPath, IncludePathBackslash)
+{
+    struct Case {
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"", "/"}, {"a\\", "a/"}, {"a/", "a/"}, {"/a/b", "/a/b/"}, {"/", "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(include_path_backslash(c.path), c.expected);
+    }
+}
+
+TEST(TarskPath, ExtensionsComeFromTheLastComponent)
+{
+    struct Case {
+        const char* path;
+        const char* ext;
+        const char* changedToD;
+    } cases[] = {
+        {"/x.y/z", "", "/x.y/z.d"},
+        {"/x/y.tar.gz", ".gz", "/x/y.tar.d"},
+        {"/a.b/c", "", "/a.b/c.d"},
+        {"a.b\\c", "", "a.b\\c.d"},
+        {"name.", ".", "name.d"},
+        {"", "", ".d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(extract_file_ext(c.path), c.ext);
+        EXPECT_EQ(change_file_ext(c.path, ".d"), c.changedToD);
+    }
+}
+
+TEST(TarskPath, PathConnect)
+{
+    std::string path = "/a";
+    EXPECT_EQ(path_connect(path, "b", false), "/a/b");
+    EXPECT_EQ(path_connect(path, "c", true), "/a/b/c/");
+    std::string windows = "d\\";
+    EXPECT_EQ(path_connect(windows, "e", false), "d/e");
+}
+
+TEST(TarskPath, ExpandResolvesWhatExistsAndKeepsTheMissingTail)
+{
+    ScratchFolder folder;
+    const std::string root = folder.Path();
+    folder.MakeFolder("real");
+    folder.Write("real/file", "");
+    ASSERT_EQ(symlink((root + "/real").c_str(), (root + "/link").c_str()), 0);
+    struct Case {
+        const char* why;
+        std::string path;
+        std::string expected;
+    } cases[] = {
+        {"existing folder", root + "/real", root + "/real"},
+        {"final slash kept", root + "/real/", root + "/real/"},
+        {"dots resolved", root + "/real/./../real/file", root + "/real/file"},
+        {"link resolved", root + "/link/file", root + "/real/file"},
+        {"missing last component", root + "/real/new.jpg", root + "/real/new.jpg"},
+        {"several missing components", root + "/link/a/b/c.txt", root + "/real/a/b/c.txt"},
+        {"dots after a missing component", root + "/real/a/../b/./c", root + "/real/b/c"},
+        {"missing folder with final slash", root + "/real/new/", root + "/real/new/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(expand_path(c.path.c_str()), c.expected);
+    }
+    {
+        WorkingFolder inside(root + "/real");
+        EXPECT_EQ(expand_path("file"), root + "/real/file");
+        EXPECT_EQ(expand_path("new/x"), root + "/real/new/x");
+    }
+    std::string throughFile = root + "/real/file/x";
+    ExpectRaised([&] { expand_path(throughFile.c_str()); }, kErrGeneral,
+                 "Can't expand path, path = " + throughFile);
+    ExpectRaised([] { expand_path(""); }, kErrGeneral, "Can't expand path, path = ");
+}
+
+TEST(TarskPath, FolderAndNameOfAPath)
+{
+    ScratchFolder folder;
+    folder.MakeFolder("dir");
+    EXPECT_EQ(extract_file_path(folder / "dir/file.txt"), folder / "dir/");
+    EXPECT_EQ(extract_file_name(folder / "dir/file.txt"), "file.txt");
+    EXPECT_EQ(extract_file_name(folder / "dir/missing/file.txt"), "file.txt");
+    EXPECT_EQ(extract_file_name(folder / "dir/"), "");
+    EXPECT_EQ(extract_file_name(folder.Write("f", "") + "/x"), "");  // guarded
+    ExpectRecord(kErrGeneral, "Can't expand path, path = ");
+}
+
+TEST(TarskPath, UniqueNamesAreCreatedAndNeverExisting)
+{
+    ScratchFolder folder;
+    folder.Write("a.jpg", "a");
+    folder.Write("a_0.jpg", "b");
+    folder.Write("b", "");
+    ASSERT_EQ(symlink("/nonexistent-target", (folder / "c.txt").c_str()), 0);
+    struct Case {
+        const char* why;
+        std::string name;
+        std::string expected;
+    } cases[] = {
+        {"first two taken", folder / "a.jpg", folder / "a_1.jpg"},
+        {"free name is used as is", folder / "new.png", folder / "new.png"},
+        {"no extension", folder / "b", folder / "b_0"},
+        {"dangling link counts as taken", folder / "c.txt", folder / "c_0.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SoilRecord();
+        EXPECT_EQ(GetUnicodeFileName(c.name), c.expected);
+        EXPECT_TRUE(file_exists(c.expected.c_str()));  // created, so nobody else gets it
+        EXPECT_EQ(GetTarskException()->GetExceptionCode(), 0);
+    }
+    EXPECT_EQ(GetUnicodeFileName(folder / "a.jpg"), folder / "a_2.jpg");
+    EXPECT_EQ(get_file_size(folder / "a_0.jpg"), 1);  // existing files untouched
+}
+
+TEST(TarskPath, UniqueNamesAreNotCutAt255Bytes)
+{
+    ScratchFolder folder;
+    std::string relative;
+    for (int i = 0; i < 3; ++i) {
+        relative += (i ? "/" : "") + std::string(100, 'd');
+        folder.MakeFolder(relative);
+    }
+    std::string name = folder.Write(relative + "/photo.jpg", "");
+    ASSERT_GT(name.size(), 300u);
+    std::string unique = GetUnicodeFileName(name);
+    EXPECT_EQ(unique, folder / relative + "/photo_0.jpg");
+    EXPECT_TRUE(file_exists(unique.c_str()));
+}
+
+TEST(TarskPath, UniqueNameFailsInAFolderThatCannotBeWritten)
+{
+    ExpectRaised([] { GetUnicodeFileName("/proc/self/no-such-file.txt"); }, kErrFileSystemCall,
+                 "file_create error, filename is /proc/");
+}
+
+TEST(TarskPath, HomeAndExecutable)
+{
+    SavedVariable home("HOME");
+    setenv("HOME", "/home/somebody", 1);
+    EXPECT_EQ(get_home_path(), "/home/somebody");
+    unsetenv("HOME");
+    ExpectRaised([] { get_home_path(); }, kErrNotFound, "get_environment_variable error, name = HOME");
+
+    std::string executable = get_executable_path();
+    ASSERT_FALSE(executable.empty());
+    EXPECT_EQ(executable[0], '/');
+    EXPECT_EQ(extract_file_name(executable), "TarskBasedTest");
+}
+
+}  // namespace
+}  // namespace TarskBased
