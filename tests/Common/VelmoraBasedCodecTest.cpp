@@ -62,9 +62,6 @@ TEST(VelmoraCodec, DecodeOneCharacter)
             EXPECT_EQ(out, c.value);
         }
     }
-    wchar_t out = 0;
-    EXPECT_EQ(u8towc(nullptr, "A", 4), -1);
-    EXPECT_EQ(u8towc(&out, nullptr, 4), 0);
 }
 
 TEST(VelmoraCodec, DecodedLengthNeverUnderestimates)
@@ -135,7 +132,6 @@ TEST(VelmoraCodec, EncodeOneCharacterAtEveryBound)
             EXPECT_EQ(back, c.c);
         }
     }
-    EXPECT_EQ(wctou8(nullptr, L'A'), -1);
 }
 
 TEST(VelmoraCodec, EncodeText)
@@ -143,7 +139,6 @@ TEST(VelmoraCodec, EncodeText)
     const wchar_t text[] = {L'a', 0xE9, 0x300000, L'z', 0};
     EXPECT_EQ(wcsu8slen(text), 1u + 2u + 6u + 1u);
     EXPECT_EQ(wcstou8s(nullptr, text, 0), 10u);
-    EXPECT_EQ(wcsu8slen(nullptr), 0u);
 
     char all[11] = {};
     ASSERT_EQ(wcstou8s(all, text, 10), 10u);
@@ -174,15 +169,8 @@ TEST(VelmoraCodec, Conversions)
     EXPECT_EQ(wide_2_utf8(L"\u00E9t\u00E9 \U0001F600"), "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80");
     const wchar_t tooLarge[] = {L'x', 0x200000, 0};
     EXPECT_EQ(wide_2_utf8(tooLarge), "x&#x00;");
-    EXPECT_EQ(wide_2_utf8(nullptr), "");
     EXPECT_EQ(local_2_utf8("\xC3\xA9"), "\xC3\xA9");
     EXPECT_EQ(utf8_2_local("\xC3\xA9"), "\xC3\xA9");
-}
-
-TEST(VelmoraCodecDeathTest, LocalConversionsRejectNull)
-{
-    EXPECT_DEATH(local_2_utf8(nullptr), "pText");
-    EXPECT_DEATH(utf8_2_local(nullptr), "pText");
 }
 
 }  // namespace

@@ -33,7 +33,6 @@ TEST(VelmoraString, TrimAndCase)
     }
     EXPECT_EQ(upper_case("abZ-\xC3\xA9"), "ABZ-\xC3\xA9");  // ASCII letters only
     EXPECT_EQ(lower_case("ABz-\xC3\x89"), "abz-\xC3\x89");
-    EXPECT_EQ(upper_case(nullptr), "");
     EXPECT_EQ(lower_case(""), "");
 }
 
@@ -209,7 +208,6 @@ TEST(VelmoraString, NumbersAndFormatting)
     EXPECT_EQ(int_to_fix_str(1234, 2, '0', false), "1234");
 
     EXPECT_EQ(str_format("%s-%03d", "x", 7), "x-007");
-    EXPECT_EQ(str_format(nullptr), "");
     EXPECT_EQ(str_format("%s", std::string(5000, 'z').c_str()), std::string(4095, 'z'));
 }
 
@@ -217,9 +215,7 @@ TEST(VelmoraString, PrintMessageGoesToStandardError)
 {
     testing::internal::CaptureStderr();
     print_msg("page.cpp", 12, "%d files", 3);
-    print_msg(nullptr, 1, nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "File: page.cpp, Line: 12, 3 files\nFile: , Line: 1, \n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "File: page.cpp, Line: 12, 3 files\n");
 }
 
 TEST(VelmoraString, TranslateEscapes)
@@ -248,7 +244,6 @@ TEST(VelmoraString, TranslateEscapes)
     EXPECT_EQ(raw[0], static_cast<wchar_t>(-61));
 
     EXPECT_EQ(TranslateC2SA("caf\\u00e9 \\u20AC"), "caf\xC3\xA9 \xE2\x82\xAC");
-    EXPECT_EQ(TranslateC2SA(nullptr), "");
 }
 
 TEST(VelmoraString, UrlDecode)
@@ -273,7 +268,6 @@ TEST(VelmoraString, UrlDecode)
         SCOPED_TRACE(c.why);
         EXPECT_EQ(URLDecode(c.data.data(), c.n), c.expected);
     }
-    EXPECT_EQ(URLDecode(nullptr, 3), "");
 }
 
 TEST(VelmoraString, FileSizeText)

@@ -1,0 +1,75 @@
+// A child process started from a command line and watched by a launcher
+// thread. The command line is cut into an argument vector (no shell); while
+// running as root the program must be given by its absolute path, as no search
+// path is trusted then. A child that cannot be started ends with code 254.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace VelmoraBased {
+
+class CVelmoraBasedProcess {
+public:
+    // commandLine must not be null.
+    explicit CVelmoraBasedProcess(const char* commandLine);
+    // Joins the launcher: with wait-when-destruct set (the default) that waits
+    // until the child has ended; otherwise the child is left running.
+    virtual ~CVelmoraBasedProcess();
+    CVelmoraBasedProcess(const CVelmoraBasedProcess&) = delete;
+    CVelmoraBasedProcess& operator=(const CVelmoraBasedProcess&) = delete;
+
+    void SetWaitWhenDestruct(bool wait) { m_waitWhenDestruct = wait; }
+    // True when a child was created; false while a child is being watched.
+    bool Run(bool startSuspended);
+    // As Run, with the child immune to hang-up.
+    bool RunBackgroundly(bool startSuspended);
+
+    // The calls below are valid only after a successful start. Suspend and
+    // Resume give the result of kill(): 0 on success.
+    int Suspend();
+    int Resume();
+    // True once the child has ended; kVelmoraInfinite waits without limit.
+    bool Wait(unsigned ms);
+    bool Terminate(unsigned code);
+    // The child's exit status, -1 when a signal ended it; false while it runs.
+    bool GetExitCode(unsigned& code);
+    // 0 before a start or after a failed one.
+    int GetProcesspId() const { return m_pid; }
+
+private:
+    bool Start(bool startSuspended, bool background);
+    static void* LauncherProc(void* self);
+    void Launch();
+    void Watch(int pid);
+    int Signal(int signal);
+    void JoinLauncher();
+    void RequireStarted() const;
+
+    const std::string m_commandLine;
+    std::atomic<bool> m_waitWhenDestruct{true};
+    bool m_startSuspended = false;
+    bool m_background = false;
+    std::string m_program;  // "" when it cannot be started
+    std::vector<std::string> m_args;
+
+    std::atomic<int> m_exitCode{0};
+    std::atomic<int> m_pid{0};  // -1 while a start is under way
+    pthread_t m_launcher{};
+    bool m_hasLauncher = false;               // created and not joined yet
+    std::atomic<bool> m_watching{false};      // the child has not been reaped
+    std::atomic<bool> m_abandon{false};       // the launcher stops watching
+    // Reaping and signalling exclude each other, so no signal can reach a
+    // process that took over the id of a reaped child.
+    std::mutex m_childLock;
+};
+
+// Cuts a command line into arguments: blanks separate, double quotes group, a
+// backslash escapes a backslash or a double quote. Returns the count.
+int parse_cmd_line(const char* line, std::vector<std::string>& args);
+
+}  // namespace VelmoraBased

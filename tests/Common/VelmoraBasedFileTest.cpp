@@ -1,0 +1,244 @@
+#include "VelmoraBasedFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "VelmoraTestFolder.h"
+
+using namespace VelmoraBased;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> ListNames(const std::string& folder, const char* pattern)
+{
+    std::set<std::string> names;
+    velmora_find_data* find = velmora_find_first(folder.c_str(), pattern);
+    if (!find) return names;
+    do {
+        std::string path = velmora_find_get_path(find);
+        names.insert(path.substr(path.rfind('/') + 1) + (velmora_find_is_folder(find) ? "/" : ""));
+    } while (velmora_find_next(find));
+    velmora_find_close(find);
+    return names;
+}
+
+TEST(VelmoraFile, MakeDir)
+{
+    CVelmoraTestFolder tmp;
+    tmp.Write("file", "x");
+    struct Case {
+        const char* why;
+        std::string path;
+        bool expected;
+    } cases[] = {
+        {"every missing level", tmp / "x/y/z", true},
+        {"existing folder", tmp.Path(), true},
+        // Both levels are made, but the final check takes the text as given.
+        {"backslashes separate too", tmp / "p\\q", false},
+        {"doubled separators", tmp / "m//n/", true},
+        {"under an existing file", tmp / "file/sub", false},
+        {"the file itself", tmp / "file", false},
+        {"no parts at all", "/", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(velmora_make_dir(c.path.c_str()), c.expected);
+    }
+    EXPECT_TRUE(velmora_dir_exists((tmp / "x/y/z").c_str()));
+    EXPECT_TRUE(velmora_dir_exists((tmp / "p/q").c_str()));
+}
+
+TEST(VelmoraFile, ExistenceMoveAndDelete)
+{
+    CVelmoraTestFolder tmp;
+    std::string file = tmp.Write("a.txt", "abc");
+    struct Case {
+        const char* why;
+        const char* path;
+        bool isFile;
+        bool isDir;
+    } cases[] = {
+        {"file", file.c_str(), true, false},
+        {"folder", tmp.Path().c_str(), false, true},
+        {"missing", "/nonexistent/velmora", false, false},
+        {"empty", "", false, false},
+        {"null", nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(velmora_file_exists(c.path), c.isFile);
+        EXPECT_EQ(velmora_dir_exists(c.path), c.isDir);
+    }
+    std::string moved = tmp / "b.txt";
+    EXPECT_TRUE(velmora_move_file(file.c_str(), moved.c_str()));
+    EXPECT_FALSE(velmora_file_exists(file.c_str()));
+    EXPECT_FALSE(velmora_move_file(file.c_str(), moved.c_str()));
+    EXPECT_TRUE(velmora_delete_file(moved.c_str()));
+    EXPECT_FALSE(velmora_delete_file(moved.c_str()));
+}
+
+TEST(VelmoraFile, DeleteDirRemovesTheTreeButNotWhatLinksPointTo)
+{
+    CVelmoraTestFolder tmp;
+    CVelmoraTestFolder outside;
+    std::string kept = outside.Write("kept.txt", "keep me");
+    ASSERT_TRUE(velmora_make_dir((tmp / "tree/a/b").c_str()));
+    tmp.Write("tree/top.txt", "1");
+    tmp.Write("tree/a/b/deep.txt", "2");
+    ASSERT_EQ(symlink(outside.Path().c_str(), (tmp / "tree/a/link").c_str()), 0);
+    ASSERT_EQ(symlink(outside.Path().c_str(), (tmp / "toplink").c_str()), 0);
+
+    velmora_delete_dir((tmp / "tree").c_str());
+    EXPECT_FALSE(fs::exists(tmp / "tree"));
+    velmora_delete_dir((tmp / "toplink").c_str());  // the link goes, not its target's content
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "toplink")));
+    EXPECT_TRUE(velmora_file_exists(kept.c_str()));
+
+    std::string single = tmp.Write("single.txt", "x");
+    velmora_delete_dir(single.c_str());
+    EXPECT_FALSE(velmora_file_exists(single.c_str()));
+    velmora_delete_dir((tmp / "missing").c_str());
+}
+
+TEST(VelmoraFile, Listing)
+{
+    CVelmoraTestFolder tmp;
+    tmp.Write("Report.TXT", "1");
+    tmp.Write("notes.txt", "2");
+    tmp.Write("image.jpg", "3");
+    ASSERT_TRUE(velmora_make_dir((tmp / "sub.txt").c_str()));
+    ASSERT_TRUE(velmora_make_dir((tmp / "empty").c_str()));
+
+    using Names = std::set<std::string>;
+    EXPECT_EQ(ListNames(tmp.Path(), "*.txt"), (Names{"Report.TXT", "notes.txt", "sub.txt/"}));
+    EXPECT_EQ(ListNames(tmp.Path(), "*"),
+              (Names{"Report.TXT", "notes.txt", "image.jpg", "sub.txt/", "empty/"}));
+    EXPECT_EQ(ListNames(tmp.Path(), "?mage.*"), (Names{"image.jpg"}));
+    EXPECT_EQ(ListNames(tmp.Path() + "/", "*.jpg"), (Names{"image.jpg"}));
+
+    EXPECT_EQ(velmora_find_first((tmp / "empty").c_str(), "*"), nullptr);
+    EXPECT_EQ(velmora_find_first(tmp.Path().c_str(), "*.png"), nullptr);
+    EXPECT_EQ(velmora_find_first((tmp / "missing").c_str(), "*"), nullptr);
+}
+
+TEST(VelmoraFile, ListingAFolderWithoutReadPermissionGivesNull)
+{
+    CVelmoraTestFolder tmp;
+    tmp.Write("inside.txt", "x");
+    std::string locked = tmp / "locked";
+    ASSERT_TRUE(velmora_make_dir(locked.c_str()));
+    tmp.Write("locked/secret.txt", "x");
+    ASSERT_EQ(chmod(tmp.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(locked.c_str(), 0311), 0);  // enter, but not list
+    // Root reads any folder: check as an unprivileged user in a child process.
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(2);
+            std::_Exit(velmora_find_first(locked.c_str(), "*") == nullptr ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    chmod(locked.c_str(), 0755);
+}
+
+TEST(VelmoraFile, PathText)
+{
+    struct Case {
+        const char* why;
+        const char* path;
+        const char* expected;
+    } slashCases[] = {
+        {"empty", "", "/"},
+        {"plain", "/a/b", "/a/b/"},
+        {"slash kept", "/a/b/", "/a/b/"},
+        {"backslash replaced", "C:\\dir\\", "C:\\dir/"},
+        {"null", nullptr, ""},
+    };
+    for (const Case& c : slashCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(velmora_include_path_backslash(c.path), c.expected);
+    }
+
+    Case extCases[] = {
+        {"dotted folder", "/x.y/z", ""},
+        {"last dot", "/x/y.tar.gz", ".gz"},
+        {"after a backslash", "a\\b.c", ".c"},
+        {"dot before a backslash", "a.b\\c", ""},
+        {"no dot", "/x/y", ""},
+        {"empty", "", ""},
+        {"null", nullptr, ""},
+    };
+    for (const Case& c : extCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(velmora_extract_file_ext(c.path), c.expected);
+    }
+}
+
+TEST(VelmoraFile, ExpandAndExtract)
+{
+    CVelmoraTestFolder tmp;
+    ASSERT_TRUE(velmora_make_dir((tmp / "real/inner").c_str()));
+    tmp.Write("real/file.txt", "x");
+    ASSERT_EQ(symlink((tmp / "real").c_str(), (tmp / "link").c_str()), 0);
+    struct Case {
+        const char* why;
+        std::string path;
+        std::string expected;
+    } cases[] = {
+        {"existing", tmp / "real/file.txt", tmp / "real/file.txt"},
+        {"link and dots resolved", tmp / "link/inner/../file.txt", tmp / "real/file.txt"},
+        {"final slash kept", tmp / "link/inner/", tmp / "real/inner/"},
+        {"first missing component kept, later ones dropped", tmp / "link/new/more/x.txt", tmp / "real/new"},
+        {"missing last component", tmp / "link/new.txt", tmp / "real/new.txt"},
+        {"missing with final slash", tmp / "link/new/", tmp / "real/new/"},
+        {"under a file", tmp / "real/file.txt/x", ""},
+        {"root", "/", "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(velmora_expand_path(c.path.c_str()), c.expected);
+    }
+
+    std::string previous = fs::current_path().string();
+    fs::current_path(tmp.Path());
+    EXPECT_EQ(velmora_expand_path("real/../link/file.txt"), tmp / "real/file.txt");
+    EXPECT_EQ(velmora_extract_file_name("link/file.txt"), "file.txt");
+    EXPECT_EQ(velmora_extract_file_path("link/file.txt"), tmp / "real/");
+    EXPECT_EQ(velmora_expand_path("missing.txt"), tmp / "missing.txt");
+    fs::current_path(previous);
+
+    EXPECT_EQ(velmora_extract_file_name((tmp / "link/inner/").c_str()), "");
+    EXPECT_EQ(velmora_extract_file_path("/"), "/");
+}
+
+TEST(VelmoraFile, HomeAndExecutable)
+{
+    const char* home = std::getenv("HOME");
+    EXPECT_EQ(velmora_get_home_path(), home ? home : "");
+    std::string exe = velmora_get_executable_path();
+    EXPECT_EQ(exe, fs::canonical("/proc/self/exe").string());
+    EXPECT_TRUE(velmora_file_exists(exe.c_str()));
+}
+
+TEST(VelmoraFile, Sizes)
+{
+    CVelmoraTestFolder tmp;
+    tmp.Write("a", std::string(100, 'a'));
+    ASSERT_TRUE(velmora_make_dir((tmp / "s/t").c_str()));
+    tmp.Write("s/b", std::string(20, 'b'));
+    tmp.Write("s/t/c", std::string(3, 'c'));
+    tmp.Write("s/t/empty", "");
+    EXPECT_EQ(velmora_get_file_size((tmp / "a").c_str()), 100);
+    EXPECT_EQ(velmora_get_file_size((tmp / "missing").c_str()), 0);
+    EXPECT_EQ(velmora_get_folder_size(tmp.Path().c_str()), 123);
+    EXPECT_EQ(velmora_get_folder_size((tmp / "s").c_str()), 23);
+    EXPECT_EQ(velmora_get_folder_size((tmp / "missing").c_str()), 0);
+}
+
+}  // namespace
