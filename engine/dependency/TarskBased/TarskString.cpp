@@ -150,11 +150,17 @@ std::string StrReplaceAll(const std::string& s, const std::string& from, const s
 
 std::string Format(const char* format, ...)
 {
-    char buffer[kFormatBufferBytes] = {};
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    std::string text = vformat(format, args);
     va_end(args);
+    return text;
+}
+
+std::string vformat(const char* format, va_list args)
+{
+    char buffer[kFormatBufferBytes] = {};
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
     return buffer;
 }
 

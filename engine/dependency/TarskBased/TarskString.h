@@ -2,6 +2,7 @@
 // splitting, replacing, numbers and printf-style formatting.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ std::string StrReplaceAll(const std::string& s, const std::string& from, const s
 // printf-style into 256 bytes: the result keeps at most 255. The format must
 // be a literal of the code, never text read from a disk or typed by a user.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string vformat(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 std::string IntToStr(int value);
 // Right-aligned in width characters padded with fill; hex is lower case and
 // shows a negative value as its 32-bit two's complement.

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "TarskBased/TarskGuard.h"
+#include "TarskBased/TarskString.h"
 
 namespace TarskBased {
 
@@ -45,12 +46,11 @@ long long get_system_time()
 
 void debug_print(const char* format, ...)
 {
-    char buffer[256] = {};
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    std::string text = vformat(format, args);
     va_end(args);
-    std::fprintf(stderr, "%s\n", buffer);
+    std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 }  // namespace TarskBased
