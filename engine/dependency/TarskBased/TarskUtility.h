@@ -1,4 +1,4 @@
-// Small numeric helpers and process facts of the engine.
+// Small numeric functions and process facts of the engine.
 #pragma once
 
 #include <cstdint>
