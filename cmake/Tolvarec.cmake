@@ -22,6 +22,17 @@ endfunction()
 # One GoogleTest program; its cases are registered with CTest one by one.
 function(tolvarec_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES" ${ARGN})
+  # A test program whose files are still being written must not stop the
+  # whole tree from configuring; it is left out with a warning.
+  foreach(src IN LISTS T_SOURCES)
+    if(NOT IS_ABSOLUTE ${src})
+      set(src ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+    endif()
+    if(NOT EXISTS ${src})
+      message(WARNING "${name} left out: ${src} does not exist")
+      return()
+    endif()
+  endforeach()
   find_package(GTest REQUIRED)
   include(GoogleTest)
   add_executable(${name} ${T_SOURCES})
