@@ -1,0 +1,64 @@
+// Positioned reads of a disk, an image file or bytes in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ByteSpan.h"
+
+namespace diskarb {
+
+class IByteSource {
+public:
+    virtual ~IByteSource() = default;
+    // True only when all length bytes at offset were read.
+    virtual bool ReadAt(uint64_t offset, void* buffer, size_t length) const = 0;
+    virtual uint64_t SizeBytes() const = 0;
+
+    // length bytes at offset, or an empty vector when they cannot all be read.
+    std::vector<uint8_t> Read(uint64_t offset, size_t length) const;
+};
+
+// A device node or image file, opened read-only for the life of the object.
+class CFileByteSource : public IByteSource {
+public:
+    explicit CFileByteSource(const std::string& path);
+    ~CFileByteSource() override;
+    CFileByteSource(const CFileByteSource&) = delete;
+    CFileByteSource& operator=(const CFileByteSource&) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    bool ReadAt(uint64_t offset, void* buffer, size_t length) const override;
+    uint64_t SizeBytes() const override { return m_sizeBytes; }
+
+private:
+    int m_fd = -1;
+    uint64_t m_sizeBytes = 0;
+};
+
+// The part [offset, offset + length) of another source, addressed from 0.
+class CSubByteSource : public IByteSource {
+public:
+    CSubByteSource(const IByteSource& parent, uint64_t offset, uint64_t length);
+    bool ReadAt(uint64_t offset, void* buffer, size_t length) const override;
+    uint64_t SizeBytes() const override { return m_length; }
+
+private:
+    const IByteSource& m_parent;
+    uint64_t m_offset;
+    uint64_t m_length;
+};
+
+class CMemoryByteSource : public IByteSource {
+public:
+    explicit CMemoryByteSource(ByteSpan bytes) : m_bytes(bytes) {}
+    bool ReadAt(uint64_t offset, void* buffer, size_t length) const override;
+    uint64_t SizeBytes() const override { return m_bytes.size; }
+
+private:
+    ByteSpan m_bytes;
+};
+
+}  // namespace diskarb

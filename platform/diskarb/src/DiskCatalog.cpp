@@ -1,0 +1,302 @@
+#include "diskarb/DiskCatalog.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include "ByteSource.h"
+#include "DeviceFacts.h"
+#include "MountTable.h"
+#include "PartitionTable.h"
+#include "SysfsTree.h"
+#include "UdevData.h"
+#include "VolumeProbe.h"
+
+namespace diskarb {
+
+struct CDiskCatalog::Disk {
+    int64_t unit = 0;
+    std::string node;  // device node or image file
+    bool isImage = false;
+    SysDisk sys;       // for an image: its size, 512-byte sectors, read-only
+};
+
+namespace {
+
+constexpr uint32_t kImageSectorBytes = 512;
+constexpr size_t kMaxNumberDigits = 9;
+
+struct BsdName {
+    int64_t unit = -1;
+    std::optional<uint32_t> slice;
+};
+
+// Digits without a leading zero (so each disk has one name), at most 9 of them.
+bool ParseNumber(const std::string& s, size_t& pos, int64_t& value)
+{
+    size_t start = pos;
+    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') ++pos;
+    size_t digits = pos - start;
+    if (digits == 0 || digits > kMaxNumberDigits || (digits > 1 && s[start] == '0')) return false;
+    value = std::strtoll(s.substr(start, digits).c_str(), nullptr, 10);
+    return true;
+}
+
+bool ParseBsdName(std::string name, BsdName& out)
+{
+    if (name.rfind("/dev/", 0) == 0) name = name.substr(5);
+    if (name.rfind("disk", 0) != 0) return false;
+    size_t pos = 4;
+    if (!ParseNumber(name, pos, out.unit)) return false;
+    if (pos == name.size()) return true;
+    int64_t slice = 0;
+    if (name[pos] != 's' || !ParseNumber(name, ++pos, slice) || pos != name.size()) return false;
+    out.slice = static_cast<uint32_t>(slice);
+    return true;
+}
+
+std::string NearestExistingRealPath(std::string path)
+{
+    struct stat st {};
+    while (!path.empty() && ::stat(path.c_str(), &st) != 0) {
+        size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos) return std::string();
+        path = slash == 0 ? "/" : path.substr(0, slash);
+    }
+    char buffer[PATH_MAX];
+    if (path.empty() || ::realpath(path.c_str(), buffer) == nullptr) return std::string();
+    return buffer;
+}
+
+const SysPartition* FindSysPartition(const SysDisk& disk, uint32_t number)
+{
+    for (const SysPartition& p : disk.partitions)
+        if (p.number == number) return &p;
+    return nullptr;
+}
+
+// Reads one disk's table and volumes once and describes it or its slices.
+class CDiskDescriber {
+public:
+    CDiskDescriber(const CDiskCatalog::Disk& disk, const CatalogRoots& roots)
+        : m_disk(disk),
+          m_roots(roots),
+          m_file(disk.node),
+          m_source(m_file, 0, disk.sys.sizeBytes),
+          m_mounts(ReadMountTable(roots.mountInfo))
+    {
+        m_facts = disk.isImage ? ImageFacts(disk.node)
+                               : ReadDeviceFacts(disk.sys, ReadUdevProperties(roots.udevData, disk.sys.major, disk.sys.minor));
+        m_table = ReadPartitionTable(m_source, disk.sys.logicalBlockBytes);
+        // A disk without slices may hold a file system itself.
+        if (m_table.entries.empty()) m_wholeVolume = ProbeVolume(m_source);
+    }
+
+    DiskDescription Whole() const
+    {
+        DiskDescription d = Common();
+        d.bsdName = "disk" + std::to_string(m_disk.unit);
+        d.nodePath = m_disk.node;
+        d.bsdMajor = m_disk.sys.major;
+        d.bsdMinor = m_disk.sys.minor;
+        d.mediaSizeBytes = static_cast<int64_t>(m_disk.sys.sizeBytes);
+        d.mediaWhole = true;
+        d.mediaLeaf = m_table.entries.empty();
+        d.mediaName = m_facts.model;
+        if (m_table.scheme == eTableScheme::Gpt) d.mediaContent = "GUID_partition_scheme";
+        else if (m_table.scheme == eTableScheme::Mbr && !m_wholeVolume) d.mediaContent = "FDisk_partition_scheme";
+        if (m_wholeVolume) SetVolume(d, *m_wholeVolume);
+        SetMountPoint(d, m_disk.sys.major, m_disk.sys.minor);
+        return d;
+    }
+
+    std::optional<DiskDescription> Slice(uint32_t number) const
+    {
+        const PartitionEntry* entry = nullptr;
+        for (const PartitionEntry& e : m_table.entries)
+            if (e.number == number) entry = &e;
+        if (entry == nullptr) return std::nullopt;
+        const uint64_t sectorBytes = m_disk.sys.logicalBlockBytes;
+        DiskDescription d = Common();
+        d.bsdName = "disk" + std::to_string(m_disk.unit) + "s" + std::to_string(number);
+        d.partitionNumber = number;
+        d.mediaBaseOffsetBytes = static_cast<int64_t>(entry->startSector * sectorBytes);
+        d.mediaSizeBytes = static_cast<int64_t>(entry->sectorCount * sectorBytes);
+        d.mediaLeaf = true;
+        d.mediaContent = PartitionContent(m_table.scheme, *entry);
+        d.mediaName = entry->name;
+        d.mediaUuid = entry->uniqueGuid;
+        CSubByteSource volume(m_source, entry->startSector * sectorBytes, entry->sectorCount * sectorBytes);
+        if (std::optional<VolumeInfo> info = ProbeVolume(volume)) SetVolume(d, *info);
+        if (const SysPartition* p = FindSysPartition(m_disk.sys, number)) {
+            d.nodePath = m_roots.dev + "/" + p->name;
+            d.bsdMajor = p->major;
+            d.bsdMinor = p->minor;
+            SetMountPoint(d, p->major, p->minor);
+        }
+        return d;
+    }
+
+private:
+    DiskDescription Common() const
+    {
+        DiskDescription d;
+        d.bsdUnit = m_disk.unit;
+        d.mediaBlockSizeBytes = m_disk.sys.logicalBlockBytes;
+        d.mediaWritable = !m_disk.sys.readOnly;
+        d.mediaEjectable = m_facts.ejectable;
+        d.deviceInternal = m_facts.internal;
+        d.deviceProtocol = m_facts.protocol;
+        d.deviceVendor = m_facts.vendor;
+        d.deviceModel = m_facts.model;
+        d.deviceRevision = m_facts.revision;
+        d.devicePath = m_disk.isImage ? m_disk.node : m_disk.sys.devicePath;
+        d.deviceGuid = m_table.diskGuid;
+        return d;
+    }
+
+    static void SetVolume(DiskDescription& d, const VolumeInfo& info)
+    {
+        d.volumeMountable = true;
+        d.volumeKind = info.kind;
+        d.volumeType = info.type;
+        d.volumeName = info.label;
+        d.volumeUuid = info.uuid;
+    }
+
+    void SetMountPoint(DiskDescription& d, uint32_t major, uint32_t minor) const
+    {
+        if (m_disk.isImage) return;
+        const MountEntry* mount = MountOfDevice(m_mounts, major, minor);
+        if (mount == nullptr) return;
+        d.volumePath = mount->mountPoint;
+        if (d.volumeKind.empty()) d.volumeKind = mount->fsType;
+    }
+
+    const CDiskCatalog::Disk& m_disk;
+    const CatalogRoots& m_roots;
+    CFileByteSource m_file;
+    CSubByteSource m_source;
+    std::vector<MountEntry> m_mounts;
+    DeviceFacts m_facts;
+    PartitionTable m_table;
+    std::optional<VolumeInfo> m_wholeVolume;
+};
+
+}  // namespace
+
+CatalogRoots CatalogRoots::System()
+{
+    CatalogRoots roots;
+    if (const char* list = std::getenv("TOLVAREC_DISK_IMAGES")) {
+        std::string text = list;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t colon = text.find(':', start);
+            if (colon == std::string::npos) colon = text.size();
+            if (colon > start) roots.images.push_back(text.substr(start, colon - start));
+            start = colon + 1;
+        }
+    }
+    return roots;
+}
+
+CDiskCatalog::CDiskCatalog(CatalogRoots roots) : m_roots(std::move(roots))
+{
+    auto disks = std::make_shared<std::vector<Disk>>();
+    for (SysDisk& sys : ListSysDisks(m_roots.sysfs)) {
+        Disk disk;
+        disk.unit = static_cast<int64_t>(disks->size());
+        disk.node = m_roots.dev + "/" + sys.name;
+        disk.sys = std::move(sys);
+        disks->push_back(std::move(disk));
+    }
+    for (const std::string& image : m_roots.images) {
+        struct stat st {};
+        if (::stat(image.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) continue;
+        Disk disk;
+        disk.unit = static_cast<int64_t>(disks->size());
+        disk.node = image;
+        disk.isImage = true;
+        disk.sys.sizeBytes = static_cast<uint64_t>(st.st_size);
+        disk.sys.logicalBlockBytes = kImageSectorBytes;
+        disk.sys.readOnly = true;
+        disks->push_back(std::move(disk));
+    }
+    m_disks = std::move(disks);
+}
+
+const CDiskCatalog::Disk* CDiskCatalog::FindDisk(int64_t unit) const
+{
+    if (unit < 0 || static_cast<uint64_t>(unit) >= m_disks->size()) return nullptr;
+    return &(*m_disks)[static_cast<size_t>(unit)];
+}
+
+std::vector<std::string> CDiskCatalog::ListWholeDisks() const
+{
+    std::vector<std::string> names;
+    for (const Disk& disk : *m_disks) names.push_back("disk" + std::to_string(disk.unit));
+    return names;
+}
+
+std::optional<DiskDescription> CDiskCatalog::Describe(const std::string& bsdName) const
+{
+    BsdName name;
+    if (!ParseBsdName(bsdName, name)) return std::nullopt;
+    const Disk* disk = FindDisk(name.unit);
+    if (disk == nullptr) return std::nullopt;
+    CDiskDescriber describer(*disk, m_roots);
+    if (name.slice) return describer.Slice(*name.slice);
+    return describer.Whole();
+}
+
+std::optional<DiskDescription> CDiskCatalog::DescribeVolumeOfPath(const std::string& path) const
+{
+    std::string real = NearestExistingRealPath(path);
+    struct stat st {};
+    if (real.empty() || ::stat(real.c_str(), &st) != 0) return std::nullopt;
+    std::vector<MountEntry> mounts = ReadMountTable(m_roots.mountInfo);
+    const MountEntry* mount = MountHolding(mounts, real);
+    std::optional<SysLocation> at = LocateDevNumber(m_roots.sysfs, major(st.st_dev), minor(st.st_dev));
+    // File systems such as btrfs report a device number of their own; the
+    // mount's source names the block device.
+    struct stat source {};
+    if (!at && mount != nullptr && ::stat(mount->source.c_str(), &source) == 0 && S_ISBLK(source.st_mode))
+        at = LocateDevNumber(m_roots.sysfs, major(source.st_rdev), minor(source.st_rdev));
+    if (!at) return std::nullopt;
+
+    const Disk* disk = nullptr;
+    for (const Disk& d : *m_disks)
+        if (!d.isImage && d.sys.name == at->diskName) disk = &d;
+    if (disk == nullptr) return std::nullopt;
+    CDiskDescriber describer(*disk, m_roots);
+    std::optional<DiskDescription> d;
+    if (at->partitionNumber) d = describer.Slice(*at->partitionNumber);
+    if (!d) d = describer.Whole();
+    if (mount != nullptr) {
+        d->volumePath = mount->mountPoint;
+        if (d->volumeKind.empty()) d->volumeKind = mount->fsType;
+    }
+    return d;
+}
+
+std::string CDiskCatalog::NodeOf(const std::string& bsdName) const
+{
+    BsdName name;
+    if (!ParseBsdName(bsdName, name)) return std::string();
+    const Disk* disk = FindDisk(name.unit);
+    if (disk == nullptr) return std::string();
+    if (!name.slice) return disk->node;
+    const SysPartition* p = FindSysPartition(disk->sys, *name.slice);
+    return p == nullptr ? std::string() : m_roots.dev + "/" + p->name;
+}
+
+bool IsBsdDiskName(const std::string& name)
+{
+    BsdName parsed;
+    return ParseBsdName(name, parsed);
+}
+
+}  // namespace diskarb

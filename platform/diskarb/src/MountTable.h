@@ -1,0 +1,28 @@
+// The mounts of this process, from /proc/self/mountinfo.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace diskarb {
+
+struct MountEntry {
+    uint32_t major = 0;
+    uint32_t minor = 0;
+    std::string root;        // the mounted directory inside its file system
+    std::string mountPoint;
+    std::string fsType;
+    std::string source;
+};
+
+std::vector<MountEntry> ReadMountTable(const std::string& path);
+
+// The mount whose point is the longest leading directory of path (an absolute,
+// canonical path); null when none is.
+const MountEntry* MountHolding(const std::vector<MountEntry>& mounts, const std::string& path);
+
+// The first mount of the whole file system on the device; null when none.
+const MountEntry* MountOfDevice(const std::vector<MountEntry>& mounts, uint32_t major, uint32_t minor);
+
+}  // namespace diskarb

@@ -1,0 +1,153 @@
+#include "DiskImageTools.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+std::string FindTool(const std::string& name)
+{
+    std::string dirs = std::getenv("PATH") ? std::getenv("PATH") : "";
+    dirs += ":/usr/sbin:/sbin:/usr/bin:/bin";
+    std::stringstream list(dirs);
+    std::string dir;
+    while (std::getline(list, dir, ':')) {
+        std::string path = dir + "/" + name;
+        if (!dir.empty() && ::access(path.c_str(), X_OK) == 0) return path;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+CTempDir::CTempDir()
+{
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/diskXXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) != nullptr) m_path = buffer.data();
+}
+
+CTempDir::~CTempDir()
+{
+    std::error_code ignored;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+}
+
+bool RunTool(const std::vector<std::string>& argv, const std::string& input, std::string* output)
+{
+    if (argv.empty()) return false;
+    std::string tool = FindTool(argv[0]);
+    if (tool.empty()) return false;
+    CTempDir io;
+    const std::string in = io.File("in"), out = io.File("out");
+    std::ofstream(in) << input;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = ::posix_spawn(&pid, tool.c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {}
+    if (output != nullptr) {
+        std::ifstream text(out);
+        std::stringstream all;
+        all << text.rdbuf();
+        *output = all.str();
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool MakeSparseFile(const std::string& path, uint64_t sizeBytes)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = ::ftruncate(fd, static_cast<off_t>(sizeBytes)) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool WriteFileBytes(const std::string& path, uint64_t offset, const std::vector<uint8_t>& bytes)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) ==
+              static_cast<ssize_t>(bytes.size());
+    ::close(fd);
+    return ok;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t offset, size_t length)
+{
+    std::vector<uint8_t> bytes(length);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    ssize_t n = ::pread(fd, bytes.data(), length, static_cast<off_t>(offset));
+    ::close(fd);
+    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return bytes;
+}
+
+bool SpliceFile(const std::string& from, const std::string& to, uint64_t offset)
+{
+    std::vector<char> chunk(1 << 20);
+    std::ifstream in(from, std::ios::binary);
+    int fd = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
+    if (!in || fd < 0) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    bool ok = true;
+    while (ok && in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        std::streamsize n = in.gcount();
+        bool allZero = true;
+        for (std::streamsize i = 0; i < n && allZero; ++i) allZero = chunk[static_cast<size_t>(i)] == 0;
+        // Zero runs are skipped so that sparse images stay sparse.
+        if (n > 0 && !allZero)
+            ok = ::pwrite(fd, chunk.data(), static_cast<size_t>(n), static_cast<off_t>(offset)) == n;
+        offset += static_cast<uint64_t>(n);
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool PartitionImage(const std::string& image, const std::string& script)
+{
+    return RunTool({"sfdisk", "--no-reread", "--no-tell-kernel", image}, script);
+}
+
+bool MakeFileSystemImage(const std::string& path, const std::string& kind, uint64_t sizeBytes,
+                         const std::string& label)
+{
+    if (!MakeSparseFile(path, sizeBytes)) return false;
+    std::vector<std::string> argv;
+    if (kind == "fat32") argv = {"mkfs.vfat", "-F", "32"};
+    else if (kind == "exfat") argv = {"mkfs.exfat"};
+    else if (kind == "ntfs") argv = {"mkntfs", "-q", "-F", "-f"};
+    else if (kind == "apfs") argv = {"mkapfs"};
+    else return false;
+    if (!label.empty()) {
+        argv.push_back(kind == "fat32" ? "-n" : "-L");
+        argv.push_back(label);
+    }
+    argv.push_back(path);
+    return RunTool(argv);
+}

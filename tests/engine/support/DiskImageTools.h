@@ -1,0 +1,43 @@
+// Temporary folders, files and the disk tools (sfdisk, mkfs.*) that tests
+// build their disk images with.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class CTempDir {
+public:
+    CTempDir();
+    ~CTempDir();
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// Runs a tool (looked up in PATH, /usr/sbin and /sbin) with an argument vector,
+// input on its standard input; true when it exits with 0. Its standard output
+// lands in output when given.
+bool RunTool(const std::vector<std::string>& argv, const std::string& input = std::string(),
+             std::string* output = nullptr);
+
+bool MakeSparseFile(const std::string& path, uint64_t sizeBytes);
+// Writes bytes at offset; the file grows when needed.
+bool WriteFileBytes(const std::string& path, uint64_t offset, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t offset, size_t length);
+// Copies every byte of from into to at offset.
+bool SpliceFile(const std::string& from, const std::string& to, uint64_t offset);
+
+// sfdisk reads script from its standard input and writes the table into image.
+bool PartitionImage(const std::string& image, const std::string& script);
+
+// A file of sizeBytes holding one file system made by the matching tool:
+// "fat32", "exfat", "ntfs" or "apfs". Empty label: none.
+bool MakeFileSystemImage(const std::string& path, const std::string& kind, uint64_t sizeBytes,
+                         const std::string& label);

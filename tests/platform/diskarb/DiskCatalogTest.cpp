@@ -1,0 +1,273 @@
+#include "diskarb/DiskCatalog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include "DiskImageTools.h"
+#include "PartitionTable.h"
+#include "SampleDisks.h"
+
+using namespace diskarb;
+
+namespace {
+
+constexpr uint64_t kMiB = 1024 * 1024;
+
+// One line per field, identifiers in GUID text, the tree's root shown as <root>.
+std::string Render(const DiskDescription& d, const std::string& root)
+{
+    std::ostringstream o;
+    o << "name " << d.bsdName << " node " << d.nodePath << " unit " << d.bsdUnit << " dev " << d.bsdMajor << ":"
+      << d.bsdMinor << " partition " << d.partitionNumber << "\n"
+      << "base " << d.mediaBaseOffsetBytes << " size " << d.mediaSizeBytes << " block " << d.mediaBlockSizeBytes
+      << "\n"
+      << "whole " << d.mediaWhole << " leaf " << d.mediaLeaf << " writable " << d.mediaWritable << " ejectable "
+      << d.mediaEjectable << " internal " << d.deviceInternal << " mountable " << d.volumeMountable << "\n"
+      << "content " << d.mediaContent << " | media " << d.mediaName << "\n"
+      << "device " << d.deviceProtocol << " | " << d.deviceVendor << " | " << d.deviceModel << " | "
+      << d.deviceRevision << " | " << d.devicePath << "\n"
+      << "volume " << d.volumeKind << " | " << d.volumeType << " | " << d.volumeName << " | " << d.volumePath << "\n"
+      << "ids " << GuidText(d.mediaUuid) << " " << GuidText(d.volumeUuid) << " " << GuidText(d.deviceGuid) << "\n";
+    std::string text = o.str();
+    for (size_t at; (at = text.find(root)) != std::string::npos;) text.replace(at, root.size(), "<root>");
+    return text;
+}
+
+class SampleMachine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = std::make_unique<CTempDir>();
+        s_tree = std::make_unique<CFakeDiskTree>(s_dir->File("tree"));
+        s_ready = sample::MakeSampleDisks(*s_tree, s_dir->Path());
+    }
+    static void TearDownTestSuite()
+    {
+        s_tree.reset();
+        s_dir.reset();
+    }
+    void SetUp() override { ASSERT_TRUE(s_ready) << "the sample disks could not be made"; }
+
+    std::string Describe(const std::string& name) const
+    {
+        std::optional<DiskDescription> d = CDiskCatalog(s_tree->Roots()).Describe(name);
+        return d ? Render(*d, s_dir->File("tree")) : "none";
+    }
+
+    static std::unique_ptr<CTempDir> s_dir;
+    static std::unique_ptr<CFakeDiskTree> s_tree;
+    static bool s_ready;
+};
+
+std::unique_ptr<CTempDir> SampleMachine::s_dir;
+std::unique_ptr<CFakeDiskTree> SampleMachine::s_tree;
+bool SampleMachine::s_ready = false;
+
+const char* const kZeroId = "00000000-0000-0000-0000-000000000000";
+
+TEST_F(SampleMachine, ListsScannableDisksInNameOrder)
+{
+    EXPECT_EQ(CDiskCatalog(s_tree->Roots()).ListWholeDisks(), (std::vector<std::string>{"disk0", "disk1", "disk2"}));
+}
+
+TEST_F(SampleMachine, DescribesLoopDeviceHoldingAVolume)
+{
+    EXPECT_EQ(Describe("disk0"),
+              "name disk0 node <root>/dev/loop0 unit 0 dev 7:0 partition -1\n"
+              "base 0 size 8388608 block 512\n"
+              "whole 1 leaf 1 writable 1 ejectable 0 internal 0 mountable 1\n"
+              "content  | media camera.img\n"
+              "device Virtual Interface |  | camera.img |  | <root>/sys/devices/virtual/block/loop0\n"
+              "volume exfat | ExFAT | CAMERA | \n"
+              "ids " + std::string(kZeroId) + " 0BADCAFE-0000-0000-0000-000000000000 " + kZeroId + "\n");
+}
+
+TEST_F(SampleMachine, DescribesNvmeDiskAndItsSlices)
+{
+    const std::string nvme = "<root>/sys/devices/pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0/nvme0n1";
+    const std::string device = "device PCI-Express |  | Samsung SSD 970 EVO 500GB | 2B2QEXE7 | " + nvme + "\n";
+    EXPECT_EQ(Describe("disk1"),
+              "name disk1 node <root>/dev/nvme0n1 unit 1 dev 259:0 partition -1\n"
+              "base 0 size 33554432 block 512\n"
+              "whole 1 leaf 0 writable 1 ejectable 0 internal 1 mountable 0\n"
+              "content GUID_partition_scheme | media Samsung SSD 970 EVO 500GB\n" +
+                  device + "volume  |  |  | \n" + "ids " + kZeroId + " " + kZeroId + " " + sample::kNvmeDiskGuid +
+                  "\n");
+    EXPECT_EQ(Describe("disk1s1"),
+              "name disk1s1 node <root>/dev/nvme0n1p1 unit 1 dev 259:1 partition 1\n"
+              "base 1048576 size 8388608 block 512\n"
+              "whole 0 leaf 1 writable 1 ejectable 0 internal 1 mountable 1\n"
+              "content C12A7328-F81F-11D2-BA4B-00A0C93EC93B | media EFI system\n" +
+                  device + "volume msdos | MS-DOS (FAT32) | EFI | \n" + "ids " + sample::kEfiPartitionGuid +
+                  " 1234ABCD-0000-0000-0000-000000000000 " + sample::kNvmeDiskGuid + "\n");
+    EXPECT_EQ(Describe("/dev/disk1s2"),
+              "name disk1s2 node <root>/dev/nvme0n1p2 unit 1 dev 259:2 partition 2\n"
+              "base 9437184 size 20971520 block 512\n"
+              "whole 0 leaf 1 writable 1 ejectable 0 internal 1 mountable 1\n"
+              "content EBD0A0A2-B9E5-4433-87C0-68B6B72699C7 | media Basic data\n" +
+                  device + "volume ntfs | NTFS | Windows | /mnt/windows\n" + "ids " +
+                  sample::kWindowsPartitionGuid + " 89ABCDEF-4567-0123-0000-000000000000 " +
+                  sample::kNvmeDiskGuid + "\n");
+}
+
+TEST_F(SampleMachine, DescribesRemovableUsbStick)
+{
+    const std::string device =
+        "device USB | SanDisk | Cruzer Blade | 1.00 | <root>/sys/devices/pci0000:00/0000:00:14.0/usb2/2-1/"
+        "2-1:1.0/host6/target6:0:0/6:0:0:0/block/sdb\n";
+    const std::string deviceId = "CAFEF00D-0000-0000-0000-000000000000";
+    EXPECT_EQ(Describe("disk2"),
+              "name disk2 node <root>/dev/sdb unit 2 dev 8:16 partition -1\n"
+              "base 0 size 16777216 block 512\n"
+              "whole 1 leaf 0 writable 1 ejectable 1 internal 0 mountable 0\n"
+              "content FDisk_partition_scheme | media Cruzer Blade\n" +
+                  device + "volume  |  |  | \n" + "ids " + kZeroId + " " + kZeroId + " " + deviceId + "\n");
+    EXPECT_EQ(Describe("disk2s1"),
+              "name disk2s1 node <root>/dev/sdb1 unit 2 dev 8:17 partition 1\n"
+              "base 1048576 size 15728640 block 512\n"
+              "whole 0 leaf 1 writable 1 ejectable 1 internal 0 mountable 1\n"
+              "content Windows_FAT_32 | media \n" +
+                  device + "volume msdos | MS-DOS (FAT32) | USBSTICK | /media/usb stick\n" + "ids " + kZeroId +
+                  " 0000BEEF-0000-0000-0000-000000000000 " + deviceId + "\n");
+}
+
+TEST_F(SampleMachine, AcceptsOnlyWellFormedNamesOfExistingDisks)
+{
+    struct Case {
+        const char* name;
+        bool described;
+        const char* node;  // below the tree's root; nullptr: no node
+    };
+    const Case kCases[] = {
+        {"disk1", true, "/dev/nvme0n1"},
+        {"/dev/disk2s1", true, "/dev/sdb1"},
+        {"disk1s3", false, nullptr},  // no such slice
+        {"disk3", false, nullptr},    // no such disk
+        {"disk01", false, nullptr},   // a second name for disk1
+        {"disk1s01", false, nullptr},
+        {"disk", false, nullptr},
+        {"disk1s", false, nullptr},
+        {"disk1x", false, nullptr},
+        {"disk1s2s1", false, nullptr},
+        {"sdb", false, nullptr},
+        {"/dev/disk-1", false, nullptr},
+        {"disk99999999999", false, nullptr},
+    };
+    CDiskCatalog catalog(s_tree->Roots());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(catalog.Describe(c.name).has_value(), c.described);
+        EXPECT_EQ(catalog.NodeOf(c.name), c.node ? s_dir->File("tree") + c.node : "");
+    }
+}
+
+TEST_F(SampleMachine, VolumeOfAPathIsTheSliceThatHoldsIt)
+{
+    // Map the device of a folder of ours to the NTFS slice and mount it there.
+    CTempDir folder;
+    struct stat st {};
+    ASSERT_EQ(stat(folder.Path().c_str(), &st), 0);
+    const std::string devNumber = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    CTempDir tree;
+    CFakeDiskTree fake(tree.File("tree"));
+    ASSERT_TRUE(sample::MakeSampleDisks(fake, tree.Path()));
+    fake.LinkDevNumber(devNumber, "nvme0n1", "nvme0n1p2");
+    fake.AddMountLine("50 28 " + devNumber + " / " + folder.Path() + " rw - ntfs3 /dev/nvme0n1p2 rw");
+
+    CDiskCatalog catalog(fake.Roots());
+    std::optional<DiskDescription> d = catalog.DescribeVolumeOfPath(folder.Path() + "/not/made/yet");
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->bsdName, "disk1s2");
+    EXPECT_EQ(d->volumePath, folder.Path());
+    EXPECT_EQ(d->mediaBaseOffsetBytes, 9 * static_cast<int64_t>(kMiB));
+    EXPECT_EQ(d->volumeKind, "ntfs");
+}
+
+TEST_F(SampleMachine, VolumeOnAMappedDeviceIsTracedToItsPartition)
+{
+    CTempDir folder;
+    struct stat st {};
+    ASSERT_EQ(stat(folder.Path().c_str(), &st), 0);
+    const std::string devNumber = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    CTempDir tree;
+    CFakeDiskTree fake(tree.File("tree"));
+    ASSERT_TRUE(sample::MakeSampleDisks(fake, tree.Path()));
+    fake.AddDisk("dm-0", "devices/virtual/block", "253:0", 15 * kMiB);
+    fake.AddSlave("dm-0", "sdb", "sdb1");
+    fake.LinkDevNumber(devNumber, "dm-0", "");
+
+    std::optional<DiskDescription> d = CDiskCatalog(fake.Roots()).DescribeVolumeOfPath(folder.Path());
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->bsdName, "disk2s1");
+}
+
+TEST_F(SampleMachine, VolumeOnAnUnknownDeviceIsNotDescribed)
+{
+    CTempDir tree;
+    CFakeDiskTree fake(tree.File("tree"));  // empty: no device number leads anywhere
+    EXPECT_FALSE(CDiskCatalog(fake.Roots()).DescribeVolumeOfPath("/").has_value());
+    EXPECT_FALSE(CDiskCatalog(fake.Roots()).DescribeVolumeOfPath("").has_value());
+}
+
+TEST_F(SampleMachine, DiskImagesFollowTheDisks)
+{
+    CTempDir dir;
+    const std::string first = dir.File("first.img"), second = dir.File("second.img");
+    ASSERT_TRUE(MakeSparseFile(first, 4 * kMiB));
+    ASSERT_TRUE(PartitionImage(first, "label: dos\nlabel-id: 0x01020304\nstart=2048, size=4096, type=7\n"));
+    ASSERT_TRUE(MakeFileSystemImage(second, "fat32", 8 * kMiB, "SECOND"));
+    CatalogRoots roots = s_tree->Roots();
+    roots.images = {first, dir.File("missing.img"), second};
+    CDiskCatalog catalog(roots);
+
+    EXPECT_EQ(catalog.ListWholeDisks().size(), 5u);
+    EXPECT_EQ(catalog.NodeOf("disk3"), first);
+    EXPECT_EQ(catalog.NodeOf("disk3s1"), "") << "a slice of an image has no node of its own";
+    std::optional<DiskDescription> slice = catalog.Describe("disk3s1");
+    ASSERT_TRUE(slice.has_value());
+    EXPECT_EQ(slice->mediaBaseOffsetBytes, 1048576);
+    EXPECT_EQ(slice->mediaSizeBytes, 2097152);
+    EXPECT_EQ(slice->mediaContent, "Windows_NTFS");
+    EXPECT_EQ(slice->deviceProtocol, "Virtual Interface");
+    EXPECT_EQ(slice->deviceModel, "first.img");
+    EXPECT_FALSE(slice->mediaWritable);
+    std::optional<DiskDescription> whole = catalog.Describe("disk4");
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(whole->nodePath, second);
+    EXPECT_EQ(whole->mediaBlockSizeBytes, 512);
+    EXPECT_EQ(whole->volumeName, "SECOND");
+}
+
+TEST(CatalogRoots, ImagesComeFromTheEnvironment)
+{
+    ASSERT_EQ(setenv("TOLVAREC_DISK_IMAGES", "/a.img::/b c.img:", 1), 0);
+    EXPECT_EQ(CatalogRoots::System().images, (std::vector<std::string>{"/a.img", "/b c.img"}));
+    ASSERT_EQ(unsetenv("TOLVAREC_DISK_IMAGES"), 0);
+    EXPECT_TRUE(CatalogRoots::System().images.empty());
+    EXPECT_EQ(CatalogRoots::System().sysfs, "/sys");
+}
+
+TEST(ThisMachine, VolumeOfAPathIsTheDeviceItLiesOn)
+{
+    CTempDir folder;
+    struct stat st {};
+    ASSERT_EQ(stat(folder.Path().c_str(), &st), 0);
+    std::optional<DiskDescription> d = CDiskCatalog().DescribeVolumeOfPath(folder.Path());
+    if (!d) GTEST_SKIP() << "the temporary folder lies on no disk this machine lists (tmpfs, overlay)";
+    struct stat node {};
+    ASSERT_FALSE(d->nodePath.empty());
+    ASSERT_EQ(stat(d->nodePath.c_str(), &node), 0);
+    EXPECT_EQ(node.st_rdev, st.st_dev) << d->bsdName << " " << d->nodePath;
+    EXPECT_EQ(d->bsdMajor, static_cast<int64_t>(major(st.st_dev)));
+    EXPECT_EQ(d->bsdMinor, static_cast<int64_t>(minor(st.st_dev)));
+    ASSERT_FALSE(d->volumePath.empty());
+    EXPECT_EQ(folder.Path().compare(0, d->volumePath.size(), d->volumePath), 0);
+}
+
+}  // namespace

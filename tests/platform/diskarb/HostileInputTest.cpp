@@ -1,0 +1,101 @@
+// Damaged tables and boot sectors: every read stays inside what was read.
+// Runs under the address sanitizer in the test build.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include <zlib.h>
+
+#include "DiskImageTools.h"
+#include "PartitionTable.h"
+#include "VolumeProbe.h"
+
+using namespace diskarb;
+
+namespace {
+
+constexpr uint64_t kMiB = 1024 * 1024;
+constexpr int kRounds = 400;
+
+void PutLe32(std::vector<uint8_t>& b, size_t off, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+TEST(HostileInput, RandomBootRecordsAndChains)
+{
+    std::mt19937 random(1234);
+    std::vector<uint8_t> disk(256 * 1024);
+    for (int round = 0; round < kRounds; ++round) {
+        for (uint8_t& b : disk) b = static_cast<uint8_t>(random());
+        // Make every sector a plausible boot record so that chains get walked.
+        for (size_t s = 0; s < disk.size() / 512; ++s) {
+            uint8_t* sector = disk.data() + s * 512;
+            for (int e = 0; e < 4; ++e) sector[446 + e * 16] = (random() & 1) ? 0x80 : 0x00;
+            sector[446 + 16 + 4] = (random() & 1) ? 0x05 : sector[446 + 16 + 4];
+            sector[446 + 4] = (random() % 3 == 0) ? 0x0F : sector[446 + 4];
+            for (int e = 0; e < 4; ++e) PutLe32(disk, s * 512 + 446 + e * 16 + 8, random() % 600);
+            sector[510] = 0x55;
+            sector[511] = 0xAA;
+        }
+        CMemoryByteSource source{ByteSpan(disk)};
+        PartitionTable table = ReadPartitionTable(source, 512);
+        for (const PartitionEntry& e : table.entries) {
+            EXPECT_LT(e.startSector, disk.size() / 512);
+            EXPECT_LE(e.sectorCount, disk.size() / 512 - e.startSector);
+        }
+    }
+}
+
+TEST(HostileInput, GptEntriesWithRandomFieldsAndValidCrcs)
+{
+    CTempDir dir;
+    const std::string image = dir.File("gpt.img");
+    ASSERT_TRUE(MakeSparseFile(image, 2 * kMiB));
+    ASSERT_TRUE(PartitionImage(image, "label: gpt\nfirst-lba: 34\nstart=40, size=100, type=L\n"));
+    std::vector<uint8_t> pristine = ReadFileBytes(image, 0, 34 * 512);
+    ASSERT_EQ(pristine.size(), 34u * 512);
+    std::mt19937 random(99);
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<uint8_t> disk = pristine;
+        for (int i = 0; i < 64; ++i) disk[1024 + random() % (32 * 512)] = static_cast<uint8_t>(random());
+        uint32_t entriesCrc = static_cast<uint32_t>(crc32(0, disk.data() + 1024, 128 * 128));
+        PutLe32(disk, 512 + 88, entriesCrc);
+        PutLe32(disk, 512 + 16, 0);
+        PutLe32(disk, 512 + 16, static_cast<uint32_t>(crc32(0, disk.data() + 512, 92)));
+        CMemoryByteSource source{ByteSpan(disk)};
+        PartitionTable table = ReadPartitionTable(source, 512);
+        EXPECT_EQ(table.scheme, eTableScheme::Gpt);
+        for (const PartitionEntry& e : table.entries) EXPECT_LE(e.startSector + e.sectorCount, 34u);
+    }
+}
+
+TEST(HostileInput, BootSectorsWithRandomFieldsBehindTheirMagic)
+{
+    struct Case {
+        const char* kind;
+        uint64_t sizeBytes;
+    };
+    const Case kCases[] = {{"fat32", 8 * kMiB}, {"exfat", 8 * kMiB}, {"ntfs", 4 * kMiB}, {"apfs", 128 * kMiB}};
+    std::mt19937 random(7);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        CTempDir dir;
+        const std::string image = dir.File("volume.img");
+        ASSERT_TRUE(MakeFileSystemImage(image, c.kind, c.sizeBytes, "LABEL"));
+        // Enough of the volume for the label searches: boot area and metadata.
+        std::vector<uint8_t> pristine = ReadFileBytes(image, 0, 2 * kMiB);
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<uint8_t> volume = pristine;
+            for (int i = 0; i < 4; ++i) volume[11 + random() % 100] = static_cast<uint8_t>(random());
+            for (int i = 0; i < 64; ++i) volume[512 + random() % (volume.size() - 512)] = static_cast<uint8_t>(random());
+            CMemoryByteSource source{ByteSpan(volume)};
+            std::optional<VolumeInfo> info = ProbeVolume(source);
+            if (info) {
+                EXPECT_LE(info->label.size(), 4u * 128);  // bounded by the label fields
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// A disk image attached to a loop device is listed and described like the
+// same image offered through the image list. Needs root and loop devices.
+#include "diskarb/DiskCatalog.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "DiskImageTools.h"
+
+using namespace diskarb;
+
+namespace {
+
+constexpr uint64_t kMiB = 1024 * 1024;
+
+class CAttachedLoop {
+public:
+    explicit CAttachedLoop(const std::string& image)
+    {
+        std::string out;
+        if (RunTool({"losetup", "-r", "-P", "-f", "--show", image}, "", &out)) m_node = out.substr(0, out.find('\n'));
+    }
+    ~CAttachedLoop()
+    {
+        if (!m_node.empty()) RunTool({"losetup", "-d", m_node});
+    }
+    const std::string& Node() const { return m_node; }
+
+private:
+    std::string m_node;
+};
+
+TEST(LoopDevice, AttachedImageIsDescribedLikeTheImage)
+{
+    if (geteuid() != 0 || access("/dev/loop-control", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "loop devices need root and /dev/loop-control";
+    CTempDir dir;
+    const std::string image = dir.File("stick.img"), volume = dir.File("volume.img");
+    ASSERT_TRUE(MakeSparseFile(image, 16 * kMiB));
+    ASSERT_TRUE(PartitionImage(image, "label: gpt\nstart=2048, size=16384, type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7, "
+                                      "name=\"Photos\"\n"));
+    ASSERT_TRUE(MakeFileSystemImage(volume, "fat32", 8 * kMiB, "PHOTOS"));
+    ASSERT_TRUE(SpliceFile(volume, image, 1 * kMiB));
+    CAttachedLoop loop(image);
+    if (loop.Node().empty()) GTEST_SKIP() << "no loop device could be attached";
+
+    CatalogRoots roots = CatalogRoots::System();
+    roots.images = {image};
+    CDiskCatalog catalog(roots);
+    std::vector<std::string> disks = catalog.ListWholeDisks();
+    std::optional<DiskDescription> attached;
+    for (const std::string& name : disks) {
+        std::optional<DiskDescription> d = catalog.Describe(name);
+        if (d && d->nodePath == loop.Node()) attached = d;
+    }
+    ASSERT_TRUE(attached.has_value()) << loop.Node() << " is not listed";
+    std::optional<DiskDescription> offered = catalog.Describe(disks.back());
+    ASSERT_TRUE(offered.has_value());
+    ASSERT_EQ(offered->nodePath, image);
+
+    EXPECT_EQ(attached->mediaSizeBytes, offered->mediaSizeBytes);
+    EXPECT_EQ(attached->deviceGuid, offered->deviceGuid);
+    EXPECT_EQ(attached->mediaContent, "GUID_partition_scheme");
+    EXPECT_EQ(attached->deviceProtocol, "Virtual Interface");
+    EXPECT_EQ(attached->deviceModel, "stick.img");
+    EXPECT_FALSE(attached->mediaWritable) << "attached read-only";
+
+    std::optional<DiskDescription> slice = catalog.Describe(attached->bsdName + "s1");
+    std::optional<DiskDescription> imageSlice = catalog.Describe(offered->bsdName + "s1");
+    ASSERT_TRUE(slice.has_value());
+    ASSERT_TRUE(imageSlice.has_value());
+    EXPECT_EQ(slice->mediaBaseOffsetBytes, 1048576);
+    EXPECT_EQ(slice->mediaSizeBytes, imageSlice->mediaSizeBytes);
+    EXPECT_EQ(slice->mediaUuid, imageSlice->mediaUuid);
+    EXPECT_EQ(slice->mediaName, "Photos");
+    EXPECT_EQ(slice->volumeName, "PHOTOS");
+    EXPECT_EQ(slice->volumeUuid, imageSlice->volumeUuid);
+}
+
+}  // namespace

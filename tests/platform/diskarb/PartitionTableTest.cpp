@@ -1,0 +1,275 @@
+#include "PartitionTable.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include "DiskImageTools.h"
+
+using namespace diskarb;
+
+namespace {
+
+constexpr uint64_t kMiB = 1024 * 1024;
+
+struct ExpectedEntry {
+    uint32_t number;
+    uint64_t startSector;
+    uint64_t sectorCount;
+    std::string content;
+    std::string uuid;
+    std::string name;
+};
+
+void ExpectEntries(const PartitionTable& table, const std::vector<ExpectedEntry>& expected)
+{
+    ASSERT_EQ(table.entries.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i));
+        const PartitionEntry& e = table.entries[i];
+        EXPECT_EQ(e.number, expected[i].number);
+        EXPECT_EQ(e.startSector, expected[i].startSector);
+        EXPECT_EQ(e.sectorCount, expected[i].sectorCount);
+        EXPECT_EQ(PartitionContent(table.scheme, e), expected[i].content);
+        if (table.scheme == eTableScheme::Gpt) {
+            EXPECT_EQ(GuidText(e.uniqueGuid), expected[i].uuid);
+        }
+        EXPECT_EQ(e.name, expected[i].name);
+    }
+}
+
+PartitionTable ReadImage(const std::string& path)
+{
+    CFileByteSource disk(path);
+    EXPECT_TRUE(disk.IsOpen());
+    return ReadPartitionTable(disk, 512);
+}
+
+class GptImage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(MakeSparseFile(m_image, 16 * kMiB));
+        const std::string script =
+            "label: gpt\n"
+            "label-id: 3F2504E0-4F89-41D3-9A0C-0305E82C3301\n" +
+            m_image + "1 : start=2048, size=4096, type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7, "
+                      "uuid=21EC2020-3AEA-1069-A2DD-08002B30309D, name=\"Photos \xC3\xA4\"\n" +
+            m_image + "4 : start=8192, size=8192, type=7C3457EF-0000-11AA-AA11-00306543ECAC, "
+                      "uuid=B6FA30E4-2D2C-4B1E-9E5A-3C4D5E6F7A8B\n";
+        ASSERT_TRUE(PartitionImage(m_image, script));
+        m_lastLba = 16 * kMiB / 512 - 1;
+    }
+
+    // Replaces a 32-bit header field of the header at lba and fixes the header's CRC.
+    void PatchHeader(uint64_t lba, size_t offset, uint32_t value)
+    {
+        std::vector<uint8_t> header = ReadFileBytes(m_image, lba * 512, 92);
+        for (int i = 0; i < 4; ++i) header[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+        for (int i = 16; i < 20; ++i) header[i] = 0;
+        uint32_t crc = static_cast<uint32_t>(crc32(0, header.data(), 92));
+        for (int i = 0; i < 4; ++i) header[16 + i] = static_cast<uint8_t>(crc >> (8 * i));
+        ASSERT_TRUE(WriteFileBytes(m_image, lba * 512, header));
+    }
+
+    void WipeSector(uint64_t lba) { ASSERT_TRUE(WriteFileBytes(m_image, lba * 512, std::vector<uint8_t>(512, 0))); }
+
+    CTempDir m_dir;
+    std::string m_image = m_dir.File("gpt.img");
+    uint64_t m_lastLba = 0;
+    const std::vector<ExpectedEntry> m_expected = {
+        {1, 2048, 4096, "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7", "21EC2020-3AEA-1069-A2DD-08002B30309D",
+         "Photos \xC3\xA4"},
+        {4, 8192, 8192, "7C3457EF-0000-11AA-AA11-00306543ECAC", "B6FA30E4-2D2C-4B1E-9E5A-3C4D5E6F7A8B", ""},
+    };
+};
+
+TEST_F(GptImage, ReadsStartsSizesTypesAndIdentifiers)
+{
+    PartitionTable table = ReadImage(m_image);
+    EXPECT_EQ(table.scheme, eTableScheme::Gpt);
+    EXPECT_EQ(GuidText(table.diskGuid), "3F2504E0-4F89-41D3-9A0C-0305E82C3301");
+    ExpectEntries(table, m_expected);
+}
+
+TEST_F(GptImage, BackupHeaderStandsInForADamagedPrimary)
+{
+    WipeSector(1);
+    ExpectEntries(ReadImage(m_image), m_expected);
+}
+
+TEST_F(GptImage, HeaderChecksRejectDamagedFields)
+{
+    struct Case {
+        const char* why;
+        size_t offset;
+        uint32_t value;
+    };
+    const Case kCases[] = {
+        {"header smaller than its fields", 12, 60},
+        {"header larger than its sector", 12, 600},
+        {"header read from another LBA than it names", 24, 7},
+        {"entries smaller than 128 bytes", 84, 64},
+        {"entry array above 1 MiB", 80, 100000},
+        {"entry array CRC does not match", 88, 0x12345678},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        SetUp();
+        WipeSector(m_lastLba);  // no backup to fall back on
+        PatchHeader(1, c.offset, c.value);
+        PartitionTable table = ReadImage(m_image);
+        EXPECT_EQ(table.scheme, eTableScheme::None);
+        EXPECT_TRUE(table.entries.empty());
+    }
+}
+
+TEST_F(GptImage, HeaderWithAStaleCrcIsRejected)
+{
+    WipeSector(m_lastLba);
+    std::vector<uint8_t> flipped = ReadFileBytes(m_image, 512 + 40, 1);
+    flipped[0] ^= 0x01;  // first usable LBA changed, CRC left as it was
+    ASSERT_TRUE(WriteFileBytes(m_image, 512 + 40, flipped));
+    EXPECT_EQ(ReadImage(m_image).scheme, eTableScheme::None);
+}
+
+TEST_F(GptImage, EntriesAreCutToTheDisk)
+{
+    // The same table on a disk that ends inside the second partition: the
+    // backup header is gone with the disk's tail, the primary still reads.
+    CFileByteSource file(m_image);
+    CSubByteSource shorter(file, 0, 6 * kMiB);
+    PartitionTable table = ReadPartitionTable(shorter, 512);
+    ASSERT_EQ(table.entries.size(), 2u);
+    EXPECT_EQ(table.entries[1].sectorCount, 6 * kMiB / 512 - 8192);
+    CSubByteSource tiny(file, 0, 3 * kMiB);
+    ASSERT_EQ(ReadPartitionTable(tiny, 512).entries.size(), 1u);  // the second starts past the end
+}
+
+TEST(MbrImage, ReadsPrimaryAndLogicalPartitions)
+{
+    CTempDir dir;
+    std::string image = dir.File("mbr.img");
+    ASSERT_TRUE(MakeSparseFile(image, 64 * kMiB));
+    ASSERT_TRUE(PartitionImage(image,
+                               "label: dos\n"
+                               "label-id: 0x12345678\n"
+                               "start=2048, size=10240, type=7, bootable\n"
+                               "start=12288, size=10240, type=83\n"
+                               "start=22528, size=81920, type=5\n"
+                               "start=24576, size=8192, type=b\n"
+                               "start=34816, size=8192, type=c\n"));
+    PartitionTable table = ReadImage(image);
+    EXPECT_EQ(table.scheme, eTableScheme::Mbr);
+    EXPECT_EQ(GuidText(table.diskGuid), "12345678-0000-0000-0000-000000000000");
+    // The extended container itself is no slice; its logical partitions count from 5.
+    ExpectEntries(table, {{1, 2048, 10240, "Windows_NTFS", "", ""},
+                          {2, 12288, 10240, "Linux", "", ""},
+                          {5, 24576, 8192, "DOS_FAT_32", "", ""},
+                          {6, 34816, 8192, "Windows_FAT_32", "", ""}});
+}
+
+// A boot record built by hand: entries of (status, type, start, count).
+struct RawEntry {
+    uint8_t status;
+    uint8_t type;
+    uint32_t start;
+    uint32_t count;
+};
+
+std::vector<uint8_t> MakeBootRecord(const std::vector<RawEntry>& entries)
+{
+    std::vector<uint8_t> sector(512, 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        size_t off = 446 + i * 16;
+        sector[off] = entries[i].status;
+        sector[off + 4] = entries[i].type;
+        for (int b = 0; b < 4; ++b) {
+            sector[off + 8 + b] = static_cast<uint8_t>(entries[i].start >> (8 * b));
+            sector[off + 12 + b] = static_cast<uint8_t>(entries[i].count >> (8 * b));
+        }
+    }
+    sector[510] = 0x55;
+    sector[511] = 0xAA;
+    return sector;
+}
+
+TEST(MbrBytes, DamagedRecordsGiveWhatIsSound)
+{
+    constexpr uint32_t kDiskSectors = 1000;
+    struct Case {
+        const char* why;
+        std::vector<RawEntry> entries;
+        bool signature;
+        eTableScheme scheme;
+        std::vector<std::pair<uint64_t, uint64_t>> startsAndCounts;
+    };
+    const Case kCases[] = {
+        {"sound record", {{0x80, 0x07, 10, 100}}, true, eTableScheme::Mbr, {{10, 100}}},
+        {"no 55 AA signature", {{0x00, 0x07, 10, 100}}, false, eTableScheme::None, {}},
+        {"status byte of boot code", {{0x00, 0x07, 10, 100}, {0x12, 0x07, 200, 10}}, true, eTableScheme::None, {}},
+        {"entry past the disk's end", {{0x00, 0x07, 1000, 10}}, true, eTableScheme::Mbr, {}},
+        {"entry running past the end", {{0x00, 0x07, 900, 500}}, true, eTableScheme::Mbr, {{900, 100}}},
+        {"entry over the boot record", {{0x00, 0x07, 0, 10}}, true, eTableScheme::Mbr, {}},
+        {"empty entry", {{0x00, 0x00, 10, 100}}, true, eTableScheme::Mbr, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> disk(kDiskSectors * 512, 0);
+        std::vector<uint8_t> mbr = MakeBootRecord(c.entries);
+        if (!c.signature) mbr[510] = 0;
+        std::copy(mbr.begin(), mbr.end(), disk.begin());
+        CMemoryByteSource source{ByteSpan(disk)};
+        PartitionTable table = ReadPartitionTable(source, 512);
+        EXPECT_EQ(table.scheme, c.scheme);
+        ASSERT_EQ(table.entries.size(), c.startsAndCounts.size());
+        for (size_t i = 0; i < c.startsAndCounts.size(); ++i) {
+            EXPECT_EQ(table.entries[i].startSector, c.startsAndCounts[i].first);
+            EXPECT_EQ(table.entries[i].sectorCount, c.startsAndCounts[i].second);
+        }
+    }
+}
+
+TEST(MbrBytes, ExtendedChainThatLoopsEnds)
+{
+    std::vector<uint8_t> disk(1000 * 512, 0);
+    auto put = [&](uint64_t lba, const std::vector<uint8_t>& sector) {
+        std::copy(sector.begin(), sector.end(), disk.begin() + static_cast<long>(lba * 512));
+    };
+    put(0, MakeBootRecord({{0x00, 0x0F, 100, 800}}));
+    put(100, MakeBootRecord({{0x00, 0x83, 1, 50}, {0x00, 0x05, 200, 100}}));
+    put(300, MakeBootRecord({{0x00, 0x83, 1, 50}, {0x00, 0x05, 200, 100}}));  // links to itself
+    CMemoryByteSource source{ByteSpan(disk)};
+    PartitionTable table = ReadPartitionTable(source, 512);
+    ASSERT_EQ(table.entries.size(), 2u);
+    EXPECT_EQ(table.entries[0].number, 5u);
+    EXPECT_EQ(table.entries[0].startSector, 101u);
+    EXPECT_EQ(table.entries[1].number, 6u);
+    EXPECT_EQ(table.entries[1].startSector, 301u);
+}
+
+TEST(MbrBytes, ProtectiveRecordWithoutGptGivesNoSlices)
+{
+    std::vector<uint8_t> disk(1000 * 512, 0);
+    std::vector<uint8_t> mbr = MakeBootRecord({{0x00, 0xEE, 1, 999}});
+    std::copy(mbr.begin(), mbr.end(), disk.begin());
+    CMemoryByteSource source{ByteSpan(disk)};
+    PartitionTable table = ReadPartitionTable(source, 512);
+    EXPECT_EQ(table.scheme, eTableScheme::None);
+    EXPECT_TRUE(table.entries.empty());
+}
+
+TEST(PartitionContent, NamesMbrTypesAndFormatsGuids)
+{
+    PartitionEntry entry;
+    entry.mbrType = 0xAF;
+    EXPECT_EQ(PartitionContent(eTableScheme::Mbr, entry), "Apple_HFS");
+    entry.mbrType = 0x99;
+    EXPECT_EQ(PartitionContent(eTableScheme::Mbr, entry), "0x99");
+    // GPT stores the first three groups little-endian.
+    Identifier guid = {0xA2, 0xA0, 0xD0, 0xEB, 0xE5, 0xB9, 0x33, 0x44,
+                       0x87, 0xC0, 0x68, 0xB6, 0xB7, 0x26, 0x99, 0xC7};
+    EXPECT_EQ(GuidText(guid), "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7");
+}
+
+}  // namespace

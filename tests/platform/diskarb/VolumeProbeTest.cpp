@@ -1,0 +1,239 @@
+#include "VolumeProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "DiskImageTools.h"
+
+using namespace diskarb;
+
+namespace {
+
+constexpr uint64_t kMiB = 1024 * 1024;
+
+std::string Hex(const Identifier& id)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t b : id) {
+        text += kDigits[b >> 4];
+        text += kDigits[b & 15];
+    }
+    return text;
+}
+
+std::optional<VolumeInfo> ProbeFile(const std::string& path)
+{
+    CFileByteSource file(path);
+    return ProbeVolume(file);
+}
+
+// "@" in an argument vector stands for the image.
+std::vector<std::string> WithImage(std::vector<std::string> argv, const std::string& image)
+{
+    for (std::string& arg : argv)
+        if (arg == "@") arg = image;
+    return argv;
+}
+
+TEST(VolumeProbe, FileSystemsMadeByTheirTools)
+{
+    struct Case {
+        const char* why;
+        uint64_t sizeBytes;
+        std::vector<std::string> mkfs;
+        std::vector<std::string> setSerial;
+        std::string type;
+        std::string label;
+        std::string uuidHex;
+    };
+    const Case kCases[] = {
+        {"FAT32", 8 * kMiB, {"mkfs.vfat", "-F", "32", "-n", "FOTOS", "-i", "1234ABCD", "@"}, {},
+         "MS-DOS (FAT32)", "FOTOS", "cdab3412000000000000000000000000"},
+        {"exFAT", 8 * kMiB, {"mkfs.exfat", "-L", "Kamera \xC3\xA4", "@"}, {"tune.exfat", "-I", "0x89ABCDEF", "@"},
+         "ExFAT", "Kamera \xC3\xA4", "efcdab89000000000000000000000000"},
+        {"NTFS", 4 * kMiB, {"mkntfs", "-q", "-F", "-f", "-L", "Daten \xE2\x82\xAC", "@"},
+         {"ntfslabel", "--new-serial=0123456789ABCDEF", "@"}, "NTFS", "Daten \xE2\x82\xAC",
+         "efcdab89674523010000000000000000"},
+        // The container UUID is stored in the order its text is written.
+        {"APFS", 128 * kMiB, {"mkapfs", "-U", "01234567-89AB-CDEF-0123-456789ABCDEF", "@"}, {}, "APFS", "",
+         "0123456789abcdef0123456789abcdef"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CTempDir dir;
+        std::string image = dir.File("volume.img");
+        ASSERT_TRUE(MakeSparseFile(image, c.sizeBytes));
+        ASSERT_TRUE(RunTool(WithImage(c.mkfs, image)));
+        if (!c.setSerial.empty()) {
+            ASSERT_TRUE(RunTool(WithImage(c.setSerial, image)));
+        }
+        std::optional<VolumeInfo> info = ProbeFile(image);
+        ASSERT_TRUE(info.has_value());
+        EXPECT_EQ(info->type, c.type);
+        EXPECT_EQ(info->label, c.label);
+        EXPECT_EQ(Hex(info->uuid), c.uuidHex);
+    }
+}
+
+TEST(VolumeProbe, Fat32LabelOfTheRootDirectoryWins)
+{
+    CTempDir dir;
+    std::string image = dir.File("fat.img");
+    ASSERT_TRUE(MakeFileSystemImage(image, "fat32", 8 * kMiB, "NEWNAME"));
+    const std::string stale = "OLDNAME    ";
+    ASSERT_TRUE(WriteFileBytes(image, 71, std::vector<uint8_t>(stale.begin(), stale.end())));
+    std::optional<VolumeInfo> renamed = ProbeFile(image);
+    ASSERT_TRUE(renamed.has_value());
+    EXPECT_EQ(renamed->label, "NEWNAME");
+
+    ASSERT_TRUE(MakeFileSystemImage(image, "fat32", 8 * kMiB, ""));
+    std::optional<VolumeInfo> unnamed = ProbeFile(image);
+    ASSERT_TRUE(unnamed.has_value());
+    EXPECT_EQ(unnamed->label, "") << "NO NAME in the boot sector is no label";
+}
+
+TEST(VolumeProbe, NtfsWithATornVolumeRecordKeepsItsKind)
+{
+    CTempDir dir;
+    std::string image = dir.File("ntfs.img");
+    ASSERT_TRUE(MakeFileSystemImage(image, "ntfs", 4 * kMiB, "Daten"));
+    // Find $Volume (record 3) the way the probe does and tear its first sector's tail.
+    std::vector<uint8_t> boot = ReadFileBytes(image, 0, 512);
+    uint64_t clusterBytes = uint64_t{boot[13]} * (boot[11] | (boot[12] << 8));
+    uint64_t mft = 0;
+    for (int i = 0; i < 8; ++i) mft |= uint64_t{boot[48 + i]} << (8 * i);
+    uint64_t record = mft * clusterBytes + 3 * 1024;
+    ASSERT_EQ(ReadFileBytes(image, record, 4), (std::vector<uint8_t>{'F', 'I', 'L', 'E'}));
+    ASSERT_TRUE(WriteFileBytes(image, record + 510, {0xDE, 0xAD}));
+    std::optional<VolumeInfo> info = ProbeFile(image);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->kind, "ntfs");
+    EXPECT_EQ(info->label, "");
+}
+
+void Put16(std::vector<uint8_t>& b, size_t off, uint16_t v)
+{
+    b[off] = static_cast<uint8_t>(v);
+    b[off + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Put32(std::vector<uint8_t>& b, size_t off, uint32_t v)
+{
+    Put16(b, off, static_cast<uint16_t>(v));
+    Put16(b, off + 2, static_cast<uint16_t>(v >> 16));
+}
+
+std::vector<uint8_t> BootSector(const char* oem)
+{
+    std::vector<uint8_t> b(512, 0);
+    b[0] = 0xEB;
+    b[1] = 0x58;
+    b[2] = 0x90;
+    std::memcpy(b.data() + 3, oem, 8);
+    b[510] = 0x55;
+    b[511] = 0xAA;
+    return b;
+}
+
+std::vector<uint8_t> Fat32Boot()
+{
+    std::vector<uint8_t> b = BootSector("MSWIN4.1");
+    Put16(b, 11, 512);
+    b[13] = 8;
+    Put16(b, 14, 32);
+    b[16] = 2;
+    Put32(b, 32, 100000);
+    Put32(b, 36, 100);
+    Put32(b, 44, 2);
+    return b;
+}
+
+std::vector<uint8_t> ExfatBoot()
+{
+    std::vector<uint8_t> b = BootSector("EXFAT   ");
+    b[1] = 0x76;
+    b[108] = 9;
+    b[109] = 3;
+    b[110] = 1;
+    return b;
+}
+
+std::vector<uint8_t> NtfsBoot()
+{
+    std::vector<uint8_t> b = BootSector("NTFS    ");
+    Put16(b, 11, 512);
+    b[13] = 8;
+    b[64] = 0xF6;  // 2^10 bytes a record
+    return b;
+}
+
+std::vector<uint8_t> ApfsSuperblock()
+{
+    std::vector<uint8_t> b(4096, 0);
+    Put32(b, 24, 0x80000001);
+    std::memcpy(b.data() + 32, "NXSB", 4);
+    Put32(b, 36, 4096);
+    return b;
+}
+
+TEST(VolumeProbe, BootSectorChecksRejectDamagedFields)
+{
+    struct Case {
+        const char* why;
+        std::vector<uint8_t> (*make)();
+        size_t offset;
+        int width;  // 1, 2 or 4 bytes; 0 leaves the sound copy
+        uint32_t value;
+        const char* kind;  // what the probe answers, nullptr for nothing
+    };
+    const Case kCases[] = {
+        {"sound FAT32", Fat32Boot, 0, 0, 0, "msdos"},
+        {"FAT32 sector of 0 bytes", Fat32Boot, 11, 2, 0, nullptr},
+        {"FAT32 sector of 1000 bytes", Fat32Boot, 11, 2, 1000, nullptr},
+        {"FAT32 cluster of 3 sectors", Fat32Boot, 13, 1, 3, nullptr},
+        {"fixed root directory: FAT16", Fat32Boot, 17, 2, 512, nullptr},
+        {"16-bit FAT size: FAT16", Fat32Boot, 22, 2, 200, nullptr},
+        {"no sector count at all", Fat32Boot, 32, 4, 0, nullptr},
+        {"no FAT", Fat32Boot, 16, 1, 0, nullptr},
+        {"FAT32 without 55 AA", Fat32Boot, 510, 1, 0, nullptr},
+        {"sound exFAT", ExfatBoot, 0, 0, 0, "exfat"},
+        {"exFAT sector of 256 bytes", ExfatBoot, 108, 1, 8, nullptr},
+        {"exFAT cluster above 32 MiB", ExfatBoot, 109, 1, 17, nullptr},  // 9 + 17 > 25
+        {"exFAT with an old parameter block", ExfatBoot, 11, 2, 512, nullptr},
+        {"exFAT with three FATs", ExfatBoot, 110, 1, 3, nullptr},
+        {"sound NTFS", NtfsBoot, 0, 0, 0, "ntfs"},
+        {"NTFS cluster of 3 sectors", NtfsBoot, 13, 1, 3, nullptr},
+        {"NTFS record of 0 clusters", NtfsBoot, 64, 1, 0, nullptr},
+        {"NTFS record of 64 KiB", NtfsBoot, 64, 1, 0xF0, nullptr},
+        {"NTFS record of 8 clusters (32 KiB)", NtfsBoot, 64, 1, 8, nullptr},
+        {"sound APFS", ApfsSuperblock, 0, 0, 0, "apfs"},
+        {"APFS block of 1 KiB", ApfsSuperblock, 36, 4, 1024, nullptr},
+        {"APFS object that is no superblock", ApfsSuperblock, 24, 4, 2, nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> bytes = c.make();
+        if (c.width == 1) bytes[c.offset] = static_cast<uint8_t>(c.value);
+        if (c.width == 2) Put16(bytes, c.offset, static_cast<uint16_t>(c.value));
+        if (c.width == 4) Put32(bytes, c.offset, c.value);
+        bytes.resize(64 * 1024, 0);  // room for the label searches, which find nothing
+        CMemoryByteSource source{ByteSpan(bytes)};
+        std::optional<VolumeInfo> info = ProbeVolume(source);
+        if (c.kind == nullptr) {
+            EXPECT_FALSE(info.has_value());
+        } else {
+            ASSERT_TRUE(info.has_value());
+            EXPECT_EQ(info->kind, c.kind);
+        }
+    }
+}
+
+TEST(VolumeProbe, ShortNamesShowOnlyPrintableAscii)
+{
+    const uint8_t name[] = {'F', 'O', 0x8E, 'T', 0x01, ' ', ' '};
+    EXPECT_EQ(ShortNameText(ByteSpan(name, sizeof(name))), "FO?T?");
+}
+
+}  // namespace
