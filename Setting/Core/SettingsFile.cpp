@@ -1,0 +1,63 @@
+#include "SettingsFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace SettingCore {
+namespace {
+
+constexpr mode_t kNewFileMode = 0644;
+
+bool WriteAll(int fd, std::string_view contents)
+{
+    while (!contents.empty()) {
+        ssize_t written = write(fd, contents.data(), contents.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        contents.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+bool TakeOverAttributes(int fd, const std::string& path)
+{
+    struct stat old;
+    if (stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return fchmod(fd, kNewFileMode) == 0;
+    // Only an administrator may hand the file back to its owner; anyone else
+    // writes their own file, so a refusal is no failure.
+    int refused = fchown(fd, old.st_uid, old.st_gid);
+    (void)refused;
+    return fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+}  // namespace
+
+FilePtr OpenForReading(const std::string& path)
+{
+    FilePtr file(std::fopen(path.c_str(), "rbe"));
+    struct stat info;
+    if (file && (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode))) file.reset();
+    return file;
+}
+
+bool ReplaceFile(const std::string& path, std::string_view contents)
+{
+    size_t slash = path.rfind('/');
+    size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    if (nameStart >= path.size()) return false;
+    std::string temp = path.substr(0, nameStart) + "." + path.substr(nameStart) + ".XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool saved = TakeOverAttributes(fd, path) && WriteAll(fd, contents) && fsync(fd) == 0;
+    saved = close(fd) == 0 && saved;
+    saved = saved && std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!saved) unlink(temp.c_str());
+    return saved;
+}
+
+}  // namespace SettingCore

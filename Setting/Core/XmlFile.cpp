@@ -1,0 +1,99 @@
+#include "XmlFile.h"
+
+#include <tinyxml.h>
+
+#include "SettingsFile.h"
+
+namespace SettingCore {
+namespace {
+
+struct CharRange {
+    wchar_t first;
+    wchar_t last;
+};
+
+// NameStartChar of XML 1.0 (fifth edition) beyond ASCII.
+constexpr CharRange kNameStartRanges[] = {
+    {0xC0, 0xD6},     {0xD8, 0xF6},     {0xF8, 0x2FF},    {0x370, 0x37D},     {0x37F, 0x1FFF},
+    {0x200C, 0x200D}, {0x2070, 0x218F}, {0x2C00, 0x2FEF}, {0x3001, 0xD7FF},   {0xF900, 0xFDCF},
+    {0xFDF0, 0xFFFD}, {0x10000, 0xEFFFF},
+};
+// What NameChar adds beyond ASCII.
+constexpr CharRange kNameRanges[] = {{0xB7, 0xB7}, {0x300, 0x36F}, {0x203F, 0x2040}};
+
+bool InRanges(wchar_t c, const CharRange* begin, const CharRange* end)
+{
+    for (const CharRange* range = begin; range != end; ++range) {
+        if (c >= range->first && c <= range->last) return true;
+    }
+    return false;
+}
+
+bool IsAsciiLetter(wchar_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// ":" may not begin a name here: the XML library reads names that begin
+// with a letter or "_" only.
+bool IsNameStart(wchar_t c)
+{
+    return IsAsciiLetter(c) || c == '_' || InRanges(c, std::begin(kNameStartRanges), std::end(kNameStartRanges));
+}
+
+bool IsNameChar(wchar_t c)
+{
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':' ||
+           InRanges(c, std::begin(kNameRanges), std::end(kNameRanges));
+}
+
+XmlSection ReadSection(const TiXmlElement& element)
+{
+    XmlSection section{element.ValueStr(), {}};
+    for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute != nullptr;
+         attribute = attribute->Next()) {
+        if (!attribute->NameTStr().empty()) section.keys.emplace_back(attribute->NameTStr(), attribute->ValueStr());
+    }
+    return section;
+}
+
+}  // namespace
+
+std::optional<std::vector<XmlSection>> ReadXmlFile(const std::string& path)
+{
+    FilePtr file = OpenForReading(path);
+    if (!file) return std::nullopt;
+    TiXmlDocument document;
+    if (!document.LoadFile(file.get(), TIXML_ENCODING_UTF8)) return std::nullopt;
+    const TiXmlElement* root = document.RootElement();
+    if (root == nullptr) return std::nullopt;
+    std::vector<XmlSection> sections;
+    for (const TiXmlElement* element = root->FirstChildElement(); element != nullptr;
+         element = element->NextSiblingElement()) {
+        if (!element->ValueStr().empty()) sections.push_back(ReadSection(*element));
+    }
+    return sections;
+}
+
+std::string FormatXmlFile(const Utf8Sections& sections)
+{
+    TiXmlDocument document;
+    document.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
+    TiXmlNode* root = document.InsertEndChild(TiXmlElement("doc"));
+    for (const auto& section : sections) {
+        TiXmlElement element(section.first);
+        for (const auto& key : section.second) element.SetAttribute(key.first, key.second);
+        root->InsertEndChild(element);
+    }
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    return printer.Str();
+}
+
+bool IsXmlName(std::wstring_view name)
+{
+    if (name.empty() || !IsNameStart(name[0])) return false;
+    for (wchar_t c : name.substr(1)) {
+        if (!IsNameChar(c)) return false;
+    }
+    return true;
+}
+
+}  // namespace SettingCore

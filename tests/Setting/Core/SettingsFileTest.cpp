@@ -1,0 +1,81 @@
+#include "SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "SettingTestFiles.h"
+
+namespace {
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+TEST(SettingsFile, WritesANewFileWithNoTemporaryLeft)
+{
+    CTempFolder folder;
+    std::string path = folder.Path("new.ini");
+    ASSERT_TRUE(SettingCore::ReplaceFile(path, "contents\n"));
+    EXPECT_EQ(ReadBytes(path), "contents\n");
+    EXPECT_EQ(ModeOf(path), 0644u);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"new.ini"});
+}
+
+TEST(SettingsFile, ReplacesAFileKeepingItsMode)
+{
+    CTempFolder folder;
+    std::string path = folder.Path("old.ini");
+    WriteBytes(path, "a much longer old text than the new one\n");
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_TRUE(SettingCore::ReplaceFile(path, "new\n"));
+    EXPECT_EQ(ReadBytes(path), "new\n");
+    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"old.ini"});
+}
+
+TEST(SettingsFile, ReplacesALinkRatherThanWritingThroughIt)
+{
+    CTempFolder folder;
+    std::string target = folder.Path("target");
+    std::string link = folder.Path("link.ini");
+    WriteBytes(target, "kept\n");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(SettingCore::ReplaceFile(link, "new\n"));
+    EXPECT_EQ(ReadBytes(target), "kept\n");
+    EXPECT_EQ(ReadBytes(link), "new\n");
+}
+
+TEST(SettingsFile, ReportsFailureAndLeavesNothingBehind)
+{
+    CTempFolder folder;
+    EXPECT_FALSE(SettingCore::ReplaceFile(folder.Path("missing/settings.ini"), "x"));
+    EXPECT_FALSE(SettingCore::ReplaceFile("", "x"));
+    EXPECT_FALSE(SettingCore::ReplaceFile(folder.Path("") , "x"));
+
+    std::string occupied = folder.Path("folder.ini");
+    ASSERT_EQ(mkdir(occupied.c_str(), 0755), 0);
+    WriteBytes(occupied + "/inside", "kept\n");
+    EXPECT_FALSE(SettingCore::ReplaceFile(occupied, "x"));
+    EXPECT_EQ(ReadBytes(occupied + "/inside"), "kept\n");
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"folder.ini"});
+    unlink((occupied + "/inside").c_str());
+}
+
+TEST(SettingsFile, OpensRegularFilesOnly)
+{
+    CTempFolder folder;
+    WriteBytes(folder.Path("file"), "x");
+    EXPECT_TRUE(SettingCore::OpenForReading(folder.Path("file")));
+    EXPECT_FALSE(SettingCore::OpenForReading(folder.Path("missing")));
+    EXPECT_FALSE(SettingCore::OpenForReading(folder.Path("")));
+    EXPECT_FALSE(SettingCore::OpenForReading("/dev/null"));
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "XmlFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "SettingTestFiles.h"
+
+namespace {
+
+TEST(XmlFile, PrintsTheDocumentShape)
+{
+    SettingCore::Utf8Sections sections = {
+        {"Main", {{"b", "2"}, {"a", "x&<>\"'\n"}}},
+        {"Empty", {}},
+    };
+    EXPECT_EQ(SettingCore::FormatXmlFile(sections),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+              "<doc>\n"
+              "    <Empty />\n"
+              // The library quotes a value holding a double quote with single quotes.
+              "    <Main a='x&amp;&lt;&gt;&quot;&apos;&#x0A;' b=\"2\" />\n"
+              "</doc>\n");
+    EXPECT_EQ(SettingCore::FormatXmlFile({}),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+              "<doc />\n");
+}
+
+std::optional<std::vector<SettingCore::XmlSection>> ReadXml(const std::string& bytes)
+{
+    CTempFolder folder;
+    std::string path = folder.Path("settings.xml");
+    WriteBytes(path, bytes);
+    return SettingCore::ReadXmlFile(path);
+}
+
+TEST(XmlFile, ReadsSectionsInDocumentOrder)
+{
+    auto sections = ReadXml(
+        "<?xml version=\"1.0\"?>\n<!-- c -->\n<config>\n"
+        "  <B y=\"1\" x=\"&amp;&#x4E2D;\">text<Nested z=\"9\"/></B>\n"
+        "  <A/>\n  <B y=\"2\"/>\n</config>\n<after q=\"1\"/>\n");
+    ASSERT_TRUE(sections.has_value());
+    ASSERT_EQ(sections->size(), 3u);
+    EXPECT_EQ((*sections)[0].name, "B");
+    using Keys = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ((*sections)[0].keys, (Keys{{"y", "1"}, {"x", "&\xE4\xB8\xAD"}}));
+    EXPECT_EQ((*sections)[1].name, "A");
+    EXPECT_TRUE((*sections)[1].keys.empty());
+    EXPECT_EQ((*sections)[2].keys, (Keys{{"y", "2"}}));
+}
+
+TEST(XmlFile, RefusesWhatIsNotADocument)
+{
+    const char* const kFiles[] = {"", "<doc", "<?xml version=\"1.0\"?>", "<doc><A b=\"1\"></doc>", "just text"};
+    for (const char* file : kFiles) {
+        SCOPED_TRACE(file);
+        EXPECT_FALSE(ReadXml(file).has_value());
+    }
+    CTempFolder folder;
+    EXPECT_FALSE(SettingCore::ReadXmlFile(folder.Path("missing.xml")).has_value());
+}
+
+TEST(XmlFile, KnowsXmlNames)
+{
+    struct Case {
+        const wchar_t* name;
+        bool valid;
+    } const kCases[] = {
+        {L"General", true}, {L"_a", true}, {L"a-b.c:d9", true}, {L"\u00E9t\u00E9", true}, {L"\u4E2D", true},
+        {L"a\u00B7\u0300", true}, {L"\U00010000", true},
+        {L"", false}, {L"a b", false}, {L"9a", false}, {L"-a", false}, {L".a", false}, {L":a", false},
+        {L"a\"b", false}, {L"a=b", false}, {L"a<b", false}, {L"\u00B7a", false}, {L"a\u00D7", false},
+        {L"\uFFFE", false}, {L"a\n", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - kCases));
+        EXPECT_EQ(SettingCore::IsXmlName(c.name), c.valid);
+    }
+}
+
+}  // namespace

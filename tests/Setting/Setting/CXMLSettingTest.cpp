@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "SettingTestStore.h"
+
+namespace {
+
+TEST(XmlSetting, WritesTheGoldenFileAndRefusesNonNames)
+{
+    CTempFolder folder;
+    std::string path = folder.Path("settings.xml");
+    {
+        SettingPtr setting = OpenSetting(path, true);
+        EXPECT_FALSE(setting->SetString(L"a b", L"k", L"v"));
+        EXPECT_FALSE(setting->SetString(L"S", L"1k", L"v"));
+        ASSERT_TRUE(setting->SetString(L"\u00C9t\u00E9", L"k", L"\u4E2D & \""));
+    }
+    EXPECT_EQ(ReadBytes(path),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+              "<doc>\n"
+              "    <\xC3\x89t\xC3\xA9 k='\xE4\xB8\xAD &amp; &quot;' />\n"
+              "</doc>\n");
+}
+
+TEST(XmlSetting, ReadsWhatTheSecondGenerationReads)
+{
+    CTempFolder folder;
+    std::string path = folder.Path("settings.xml");
+    WriteBytes(path, "<root><B k=\"1\"/><A/><B k=\"2\" j=\"&#x4E2D;\"/></root>");
+    SettingPtr setting = OpenSetting(path);
+    ASSERT_EQ(setting->GetSessionCount(), 2);
+    EXPECT_EQ(setting->GetSessionKeyCount(0), 0);
+    EXPECT_STREQ(setting->GetString(L"B", L"k", L""), L"2");
+    EXPECT_STREQ(setting->GetString(L"B", L"j", L""), L"\u4E2D");
+}
+
+}  // namespace
