@@ -13,9 +13,7 @@ bool CSetting2::SaveFile()
 
 void CSetting2::Free()
 {
-    if ((m_mode & (kSaveOnFree | kLoadAndSave)) != 0) {
-        SettingCore::Guarded(false, [&] { return SaveFileImpl(); });
-    }
+    if ((m_mode & (kSaveOnFree | kLoadAndSave)) != 0) SaveFile();
     delete this;
 }
 

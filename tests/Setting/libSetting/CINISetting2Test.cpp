@@ -1,35 +1,13 @@
-#include "ISetting2.h"
-
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "SettingTestFiles.h"
+#include "Setting2TestStore.h"
 
 namespace {
 
-struct SettingFree {
-    void operator()(ISetting2* setting) const { setting->Free(); }
-};
-using SettingPtr = std::unique_ptr<ISetting2, SettingFree>;
-
-constexpr int kIni = 0;
-constexpr int kModeLoad = 2;
-
-class IniSetting2Test : public testing::Test {
-protected:
-    SettingPtr Load(const std::string& fileBytes)
-    {
-        WriteBytes(Path(), fileBytes);
-        return SettingPtr(CreateSetting2(Path().c_str(), kIni, kModeLoad));
-    }
-    SettingPtr Reload() { return SettingPtr(CreateSetting2(Path().c_str(), kIni, kModeLoad)); }
-    std::string Path() const { return m_folder.Path("settings.ini"); }
-
-    CTempFolder m_folder;
-};
+using IniSetting2Test = CSettingFileTest<kIni>;
 
 const char kGoldenFile[] =
     "; written by hand\n"
@@ -210,10 +188,10 @@ TEST_F(IniSetting2Test, SavingReplacesTheFileWhole)
 TEST_F(IniSetting2Test, AFileThatCannotBeReadGivesAnEmptyStore)
 {
     ASSERT_EQ(mkdir(m_folder.Path("folder.ini").c_str(), 0755), 0);
-    SettingPtr overFolder(CreateSetting2(m_folder.Path("folder.ini").c_str(), kIni, kModeLoad));
+    SettingPtr overFolder = OpenSetting(m_folder.Path("folder.ini"), kIni, kModeLoad);
     ASSERT_TRUE(overFolder);
     EXPECT_EQ(overFolder->GetSessionCount(), 0);
-    SettingPtr missing(CreateSetting2(m_folder.Path("missing.ini").c_str(), kIni, kModeLoad));
+    SettingPtr missing = OpenSetting(m_folder.Path("missing.ini"), kIni, kModeLoad);
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->GetSessionCount(), 0);
 }

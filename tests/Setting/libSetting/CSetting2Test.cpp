@@ -1,30 +1,19 @@
-#include "ISetting2.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "SettingTestFiles.h"
+#include "Setting2TestStore.h"
 
 namespace {
-
-struct SettingFree {
-    void operator()(ISetting2* setting) const { setting->Free(); }
-};
-using SettingPtr = std::unique_ptr<ISetting2, SettingFree>;
-
-enum { kIni = 0, kXml = 1 };
-enum { kModeNone = 0, kModeSave = 1, kModeLoad = 2, kModeLoadSave = 3, kModeBoth = 4 };
 
 // The store behaves the same over both file forms.
 class Setting2Test : public testing::TestWithParam<int> {
 protected:
     SettingPtr Create(int mode, const std::string& name = "settings")
     {
-        return SettingPtr(CreateSetting2(m_folder.Path(name).c_str(), GetParam(), mode));
+        return OpenSetting(m_folder.Path(name), GetParam(), mode);
     }
 
     CTempFolder m_folder;

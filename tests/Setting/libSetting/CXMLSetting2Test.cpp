@@ -1,34 +1,12 @@
-#include "ISetting2.h"
-
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "SettingTestFiles.h"
+#include "Setting2TestStore.h"
 
 namespace {
 
-struct SettingFree {
-    void operator()(ISetting2* setting) const { setting->Free(); }
-};
-using SettingPtr = std::unique_ptr<ISetting2, SettingFree>;
-
-constexpr int kXml = 1;
-constexpr int kModeLoad = 2;
-
-class XmlSetting2Test : public testing::Test {
-protected:
-    SettingPtr Load(const std::string& fileBytes)
-    {
-        WriteBytes(Path(), fileBytes);
-        return Reload();
-    }
-    SettingPtr Reload() { return SettingPtr(CreateSetting2(Path().c_str(), kXml, kModeLoad)); }
-    std::string Path() const { return m_folder.Path("appconfig.en_US.xml"); }
-
-    CTempFolder m_folder;
-};
+using XmlSetting2Test = CSettingFileTest<kXml>;
 
 TEST_F(XmlSetting2Test, ReadsAnyRootAndMergesSections)
 {
