@@ -1,0 +1,249 @@
+#include "Scaner/CDRFileHandle.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "Scaner/CDRRealFileHandle.h"
+#include "TarskBased/TarskErrors.h"
+#include "TarskBased/TarskFile.h"
+#include "TarskBased/TarskGuard.h"
+#include "TarskBased/TarskTime.h"
+#include "TarskBased/XMutex.h"
+#include "diskarb/DiskCatalog.h"
+
+namespace NORV {
+
+namespace {
+
+constexpr int kOpenAttempts = 6;
+constexpr unsigned kOpenPauseMs = 200;
+constexpr unsigned kRetryPauseMs = 5;
+
+void Record(int code, const std::string& message, int line)
+{
+    GetTarskException()->SetException(code, message.c_str(), line, __FILE__);
+}
+
+// The node behind a BSD disk name; any other path is opened as it is.
+std::string NodeToOpen(const std::string& path)
+{
+    if (!diskarb::IsBsdDiskName(path)) return path;
+    return diskarb::CDiskCatalog().NodeOf(path);
+}
+
+// Reads until the request is served, the device ends or an error stops it.
+struct PreadResult {
+    size_t bytes = 0;
+    int error = 0;  // errno of the read that stopped it, 0 at the device's end
+};
+
+PreadResult PreadFully(int fd, long long position, unsigned char* out, size_t size)
+{
+    PreadResult r;
+    while (r.bytes < size) {
+        ssize_t n = ::pread(fd, out + r.bytes, size - r.bytes, static_cast<off_t>(position + static_cast<long long>(r.bytes)));
+        if (n > 0) {
+            r.bytes += static_cast<size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            r.error = errno;
+            break;
+        }
+    }
+    return r;
+}
+
+// Writes nothing: these identities are not kept by the handle.
+int AnswerNothing(const void* pointer)
+{
+    if (pointer == nullptr) Record(TarskBased::kErrBadPointer, "Bad pointer", __LINE__);
+    return 0;
+}
+
+}  // namespace
+
+CDRFileHandle::CDRFileHandle(const char* path) : m_strDevicePath(path)
+{
+    m_pFileHandlelock = init_critical();
+    TARSK_CHECK(m_pFileHandlelock);
+}
+
+CDRFileHandle::~CDRFileHandle()
+{
+    Close();
+    delete_critical(m_pFileHandlelock);
+}
+
+void* CDRFileHandle::GetInterface(const char* name)
+{
+    IDRFileHandle* main = this;
+    return FindInterface(name, static_cast<CDRReference*>(this), main, {{kIDRFileHandleInterface, main}});
+}
+
+int CDRFileHandle::GetFileHandleInfo(void* info, int size)
+{
+    if (info == nullptr || static_cast<unsigned>(size) < sizeof(NORV_DEVICE_INFORMATION)) return -1;
+    CCriticalAutoLock lock(m_pFileHandlelock);
+    std::memcpy(info, &m_geometry, sizeof(m_geometry));
+    return 0;
+}
+
+int CDRFileHandle::GetProduct(void* buffer, int) { return AnswerNothing(buffer); }
+int CDRFileHandle::GetModel(void* buffer, int) { return AnswerNothing(buffer); }
+int CDRFileHandle::GetSerialID(void* buffer, int) { return AnswerNothing(buffer); }
+int CDRFileHandle::GetFileName(void* buffer, int) { return AnswerNothing(buffer); }
+int CDRFileHandle::SetFileName(const void* name, int) { return AnswerNothing(name); }
+
+long long CDRFileHandle::GetSize()
+{
+    CCriticalAutoLock lock(m_pFileHandlelock);
+    return m_llSize;
+}
+
+bool CDRFileHandle::SetSize(long long size)
+{
+    CCriticalAutoLock lock(m_pFileHandlelock);
+    m_llSize = size;
+    return true;
+}
+
+int CDRFileHandle::Read(long long offset, void* buffer, unsigned int size)
+{
+    return ReadAt(offset - m_llBaseOffset.load(), buffer, size);
+}
+
+int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
+{
+    return TarskBased::Guarded(TARSK_HERE, -1, [&]() -> int {
+        // Counts are returned as int: one read serves at most INT_MAX bytes.
+        const size_t want = std::min<unsigned int>(size, INT_MAX);
+        CDRRefPtr<IDRRealFileHandle> holder;
+        unsigned int sectorBytes = 512;
+        {
+            CCriticalAutoLock lock(m_pFileHandlelock);
+            if (buffer == nullptr || !m_holder || m_holder->GetHandle() < 0) return -1;
+            if (position < 0) {
+                Record(TarskBased::kErrFileSystemCall, TarskBased::WithSystemError("file_seek error", EINVAL), __LINE__);
+                return -1;
+            }
+            holder = m_holder;
+            m_llLastPosition = position;
+            m_ullLastLength = size;
+            if (m_geometry.bytesPerSector > 0) sectorBytes = m_geometry.bytesPerSector;
+        }
+        const int fd = static_cast<int>(holder->GetHandle());
+        PreadResult r = PreadFully(fd, position, static_cast<unsigned char*>(buffer), want);
+        if (r.error != 0) {
+            // Unreadable sectors are normal on a failing disk: count them, say why.
+            {
+                CCriticalAutoLock lock(m_pFileHandlelock);
+                m_ullUnreadableSectors += (want - r.bytes + sectorBytes - 1) / sectorBytes;
+            }
+            Record(TarskBased::kErrFileSystemCall, TarskBased::WithSystemError("file_read error", r.error), __LINE__);
+        } else if (r.bytes == 0) {
+            Record(TarskBased::kErrEndOfFile, "End of file", __LINE__);
+        }
+        return r.bytes > 0 ? static_cast<int>(r.bytes) : -1;
+    });
+}
+
+int CDRFileHandle::SetHandle(IDRRealFileHandle* holder, void* info, int infoSize)
+{
+    CCriticalAutoLock lock(m_pFileHandlelock);
+    if (holder == nullptr || holder == m_holder.Get()) return 0;
+    m_holder = CDRRefPtr<IDRRealFileHandle>::Share(holder);
+    // Never more than the record, whatever size is claimed.
+    if (info != nullptr && infoSize > 0)
+        std::memcpy(&m_geometry, info, std::min<size_t>(static_cast<size_t>(infoSize), sizeof(m_geometry)));
+    return 0;
+}
+
+IDRRealFileHandle* CDRFileHandle::GetHandle()
+{
+    CCriticalAutoLock lock(m_pFileHandlelock);
+    return CDRRefPtr<IDRRealFileHandle>(m_holder).Detach();
+}
+
+int CDRFileHandle::Close()
+{
+    CDRRefPtr<IDRRealFileHandle> closing;
+    {
+        CCriticalAutoLock lock(m_pFileHandlelock);
+        std::swap(closing, m_holder);
+    }
+    return 0;  // the descriptor closes when its last reader lets go
+}
+
+int CDRFileHandle::Open()
+{
+    TarskBased::Guarded(TARSK_HERE, 0, [&]() -> int {
+        long long fd = -1;
+        for (int attempt = 0; attempt < kOpenAttempts && fd < 0; ++attempt) {
+            std::string node = NodeToOpen(m_strDevicePath);
+            if (!node.empty()) fd = TarskBased::file_open(node, TarskBased::kFileReadOnly);
+            if (fd < 0) TarskBased_Sleep(kOpenPauseMs);
+        }
+        if (fd < 0) return 0;
+        CDRRefPtr<IDRRealFileHandle> holder = CDRRefPtr<IDRRealFileHandle>::Adopt(CreateRealFileHandle(fd));
+        if (!holder) {
+            TarskBased::file_close(fd);
+            return 0;
+        }
+        SetHandle(holder.Get(), nullptr, 0);
+        return 0;
+    });
+    return 0;
+}
+
+int CDRFileHandle::GetReadInfo(tagFILE_HANDLE_READ_INFO* info)
+{
+    if (info == nullptr) return -1;
+    CCriticalAutoLock lock(m_pFileHandlelock);
+    *info = tagFILE_HANDLE_READ_INFO{};
+    info->size = m_llSize;
+    info->lastPosition = m_llLastPosition;
+    info->lastLength = m_ullLastLength;
+    info->unreadableSectors = m_ullUnreadableSectors;
+    return 0;
+}
+
+bool CDRFileHandle::SetDeviceOfflineRetry(int, unsigned long long) { return true; }
+
+void CDRFileHandle::SetOfflineDriveCallBack(unsigned int (*callback)()) { m_offlineCallback.store(callback); }
+
+bool CDRFileHandle::SetBaseOffsete(long long offset)
+{
+    m_llBaseOffset.store(offset);
+    return true;
+}
+
+int CDRFileHandle::ReadEx(long long offset, void* buffer, unsigned int size, int attempt)
+{
+    if (attempt >= 2) TarskBased_Sleep(kRetryPauseMs);
+    return ReadAt(offset, buffer, size);
+}
+
+int CDRFileHandle::RetryReadEx(long long, void* buffer, unsigned int size, int, long long)
+{
+    if (buffer == nullptr) return -1;
+    std::memset(buffer, 0, size);
+    CCriticalAutoLock lock(m_pFileHandlelock);
+    m_llLastPosition = 0;
+    m_ullLastLength = 0;
+    return static_cast<int>(std::min<unsigned int>(size, INT_MAX));
+}
+
+IDRFileHandle* CreateFileHandle(const char* path)
+{
+    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileHandle*>(nullptr), [&]() -> IDRFileHandle* {
+        if (path == nullptr) TARSK_THROW(TarskBased::kErrBadPointer, "Bad pointer");
+        return new CDRFileHandle(path);
+    });
+}
+
+}  // namespace NORV

@@ -1,0 +1,72 @@
+// The device file handle. Reads are positioned (pread), so the lock guards only
+// the handle's state and several readers of one device read at once; a reader
+// holds the descriptor holder for the length of its read, so Close never
+// pulls the descriptor from under it.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "Common/CDRRefPtr.h"
+#include "Common/CDRReference.h"
+#include "Scaner/IDRFileHandle.h"
+
+namespace NORV {
+
+class CDRFileHandle : public IDRFileHandle, public CDRReference {
+public:
+    explicit CDRFileHandle(const char* path);
+    ~CDRFileHandle() override;
+
+    // "IDRReferenceInterface", "IDRUnknownInterface" and "IDRFileHandleInterface".
+    void* GetInterface(const char* name) override;
+
+    int GetFileHandleInfo(void* info, int size) override;
+    int GetProduct(void* buffer, int size) override;
+    int GetModel(void* buffer, int size) override;
+    int GetSerialID(void* buffer, int size) override;
+    int GetFileName(void* buffer, int size) override;
+    int SetFileName(const void* name, int size) override;
+    long long GetSize() override;
+    bool SetSize(long long size) override;
+    int Read(long long offset, void* buffer, unsigned int size) override;
+    int SetHandle(IDRRealFileHandle* holder, void* info, int infoSize) override;
+    IDRRealFileHandle* GetHandle() override;
+    int Close() override;
+    // Up to 6 attempts 200 ms apart. A BSD disk name ("/dev/disk3s2") opens the
+    // node the disk catalog maps it to; a slice without a node of its own does
+    // not open (the whole disk would give slice offsets the wrong data).
+    int Open() override;
+    int GetReadInfo(tagFILE_HANDLE_READ_INFO* info) override;
+    bool SetDeviceOfflineRetry(int count, unsigned long long wait) override;
+    void SetOfflineDriveCallBack(unsigned int (*callback)()) override;
+    long long GetBaseOffset() override { return m_llBaseOffset.load(); }
+    bool SetBaseOffsete(long long offset) override;
+    bool IsNeedSipDriver() override { return m_bNeedSipDriver.load(); }
+    void SetNeedSipDriver(bool need) override { m_bNeedSipDriver.store(need); }
+
+    // As Read, at offset itself (no base offset), after 5 ms from the second attempt on.
+    int ReadEx(long long offset, void* buffer, unsigned int size, int attempt);
+    // Zeros in place of a read that cannot be done.
+    int RetryReadEx(long long offset, void* buffer, unsigned int size, int attempt, long long wait);
+
+    const std::string& GetDevicePath() const { return m_strDevicePath; }
+
+private:
+    // The read at device position: the count, or -1 (the reason recorded).
+    int ReadAt(long long position, void* buffer, unsigned int size);
+
+    std::atomic<long long> m_llBaseOffset{0};
+    std::string m_strDevicePath;
+    void* m_pFileHandlelock = nullptr;
+    CDRRefPtr<IDRRealFileHandle> m_holder;
+    std::atomic<unsigned int (*)()> m_offlineCallback{nullptr};
+    long long m_llSize = 0;
+    NORV_DEVICE_INFORMATION m_geometry;
+    long long m_llLastPosition = 0;
+    unsigned long long m_ullLastLength = 0;
+    unsigned long long m_ullUnreadableSectors = 0;
+    std::atomic<bool> m_bNeedSipDriver{false};
+};
+
+}  // namespace NORV

@@ -1,0 +1,88 @@
+// The one way every reader of a device (whole disk, volume or image file)
+// reaches its bytes: positioned reads through a descriptor, the device's
+// geometry record, and a record of the last read for the read-health display.
+#pragma once
+
+#include "DataRecoveryCommon/IDRUnknown.h"
+
+namespace NORV {
+
+// Geometry and type of a device, exchanged whole. bytesPerSector is the sector
+// size every reader of the device uses.
+struct NORV_DEVICE_INFORMATION {
+    unsigned long long size = 0;   // bytes
+    unsigned long long cylinders = 1;
+    unsigned int heads = 255;
+    unsigned int sectorsPerTrack = 63;
+    unsigned int bytesPerSector = 512;
+    int mediaType = -1;  // media kind code of the disk description
+    int busType = -1;    // bus type code of the disk description
+    int reserved = -1;
+    unsigned char removable = 0;
+    unsigned char described = 0;  // 1 when filled from the system's disk description
+};
+static_assert(sizeof(NORV_DEVICE_INFORMATION) == 48, "the record is exchanged as 48 bytes");
+
+// The last read and the read health of a device, 64 bytes.
+struct tagFILE_HANDLE_READ_INFO {
+    long long size;                  // device bytes
+    long long lastPosition;          // device-relative, after the base offset is taken off
+    unsigned long long lastLength;   // bytes asked
+    unsigned long long unreadableSectors;  // sectors that reads failed to deliver
+    unsigned long long reserved[4];
+};
+static_assert(sizeof(tagFILE_HANDLE_READ_INFO) == 64, "copied unchanged into the interface's read record");
+
+// Holder of one open descriptor, closed when its last reference ends.
+class IDRRealFileHandle : public IDRUnknown {
+public:
+    virtual long long GetHandle() = 0;  // -1 when none
+
+protected:
+    ~IDRRealFileHandle() override = default;
+};
+
+class IDRFileHandle : public IDRUnknown {
+public:
+    // Copies the 48-byte geometry record; -1 when info is null or size below 48.
+    virtual int GetFileHandleInfo(void* info, int size) = 0;
+    // These keep nothing and write nothing; each answers 0.
+    virtual int GetProduct(void* buffer, int size) = 0;
+    virtual int GetModel(void* buffer, int size) = 0;
+    virtual int GetSerialID(void* buffer, int size) = 0;
+    virtual int GetFileName(void* buffer, int size) = 0;
+    virtual int SetFileName(const void* name, int size) = 0;
+    virtual long long GetSize() = 0;
+    virtual bool SetSize(long long size) = 0;
+    // Reads at offset minus the base offset, straight into buffer: the count
+    // read (fewer than size at the end of the device or before an unreadable
+    // place), or -1 when nothing could be read.
+    virtual int Read(long long offset, void* buffer, unsigned int size) = 0;
+    // Binds another descriptor holder and, with info, copies its geometry record.
+    virtual int SetHandle(IDRRealFileHandle* holder, void* info, int infoSize) = 0;
+    // The holder with one reference for the caller, or null.
+    virtual IDRRealFileHandle* GetHandle() = 0;
+    virtual int Close() = 0;
+    // Opens the device read-only; success shows as a non-null GetHandle.
+    virtual int Open() = 0;
+    virtual int GetReadInfo(tagFILE_HANDLE_READ_INFO* info) = 0;
+    // Keeps nothing: no read is retried.
+    virtual bool SetDeviceOfflineRetry(int count, unsigned long long wait) = 0;
+    // Stored for the device's owner; the handle never calls it.
+    virtual void SetOfflineDriveCallBack(unsigned int (*callback)()) = 0;
+    virtual long long GetBaseOffset() = 0;
+    virtual bool SetBaseOffsete(long long offset) = 0;
+    // A flag kept for the owner; nothing acts on it.
+    virtual bool IsNeedSipDriver() = 0;
+    virtual void SetNeedSipDriver(bool need) = 0;
+
+protected:
+    ~IDRFileHandle() override = default;
+};
+
+// A new handle for path (count 1), not opened; null for a null path.
+extern "C" IDRFileHandle* CreateFileHandle(const char* path);
+// A new holder (count 1) that owns descriptor.
+extern "C" IDRRealFileHandle* CreateRealFileHandle(long long descriptor);
+
+}  // namespace NORV

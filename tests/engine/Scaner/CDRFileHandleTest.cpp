@@ -1,0 +1,427 @@
+#include "Scaner/CDRFileHandle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "Common/CDRRefPtr.h"
+#include "DiskImageTools.h"
+#include "MemoryFileHandle.h"
+#include "TarskBased/TarskErrors.h"
+#include "TarskBased/TarskTime.h"
+#include "diskarb/DiskCatalog.h"
+#include "vessgrid/vessgrid.h"
+
+using namespace NORV;
+
+namespace {
+
+constexpr uint64_t kMiB = 1024 * 1024;
+constexpr size_t kDeviceBytes = 3 * kMiB + 1536;  // not a whole number of MiB
+
+std::vector<uint8_t> PatternBytes(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    std::mt19937 random(42);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    return bytes;
+}
+
+const std::vector<uint8_t>& DeviceBytes()
+{
+    static const std::vector<uint8_t> bytes = PatternBytes(kDeviceBytes);
+    return bytes;
+}
+
+int RecordedCode() { return GetTarskException()->GetExceptionCode(); }
+
+// A handle over an image file, bound as the device open task binds one.
+CDRRefPtr<IDRFileHandle> BindFile(const std::string& path, unsigned int bytesPerSector = 512)
+{
+    CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(CreateFileHandle(path.c_str()));
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    CDRRefPtr<IDRRealFileHandle> holder = CDRRefPtr<IDRRealFileHandle>::Adopt(CreateRealFileHandle(fd));
+    NORV_DEVICE_INFORMATION geometry;
+    geometry.bytesPerSector = bytesPerSector;
+    handle->SetHandle(holder.Get(), &geometry, sizeof(geometry));
+    handle->SetSize(static_cast<long long>(DeviceBytes().size()));
+    return handle;
+}
+
+// The contract every IDRFileHandle keeps, run over the real handle on a file
+// and over the memory handle that tests of its readers use.
+class HandleContract : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(WriteFileBytes(m_dir.File("device.img"), 0, DeviceBytes()));
+        if (GetParam() == "file") m_handle = BindFile(m_dir.File("device.img"));
+        else m_handle = CMemoryFileHandle::Make(DeviceBytes());
+    }
+
+    CTempDir m_dir;
+    CDRRefPtr<IDRFileHandle> m_handle;
+};
+
+TEST_P(HandleContract, ReadsTheDeviceBytesAtManyOffsetsAndLengths)
+{
+    struct Case {
+        const char* why;
+        long long baseOffset;
+        long long offset;
+        unsigned int length;
+        int expected;  // count returned; -1 for nothing
+    };
+    const long long end = static_cast<long long>(kDeviceBytes);
+    const long long base = static_cast<long long>(kMiB);
+    const Case kCases[] = {
+        {"first sector", 0, 0, 512, 512},
+        {"odd offset and length", 0, 511, 3, 3},
+        {"across a MiB boundary", 0, kMiB - 7, 4096, 4096},
+        {"two MiB at once", 0, 4096, 2 * kMiB, 2 * kMiB},
+        {"last sector", 0, end - 512, 512, 512},
+        {"over the end: short", 0, end - 100, 512, 100},
+        {"4096 of which 2048 exist", 0, end - 2048, 4096, 2048},
+        {"at the end", 0, end, 512, -1},
+        {"past the end", 0, end + 4096, 512, -1},
+        {"nothing asked", 0, 0, 0, -1},
+        {"base offset of 1 MiB", base, base + 512, 1024, 1024},
+        {"base offset, last sector", base, base + end - 512, 512, 512},
+        {"base offset, before the device", base, base - 512, 512, -1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        m_handle->SetBaseOffsete(c.baseOffset);
+        std::vector<uint8_t> buffer(c.length + 1, 0xEE);
+        ASSERT_EQ(m_handle->Read(c.offset, buffer.data(), c.length), c.expected);
+        if (c.expected > 0) {
+            const size_t position = static_cast<size_t>(c.offset - c.baseOffset);
+            EXPECT_EQ(std::memcmp(buffer.data(), DeviceBytes().data() + position, static_cast<size_t>(c.expected)), 0);
+        }
+        EXPECT_EQ(buffer[c.length], 0xEE) << "nothing written past the length asked";
+        if (c.offset < c.baseOffset) continue;  // no position to record
+        tagFILE_HANDLE_READ_INFO info;
+        ASSERT_EQ(m_handle->GetReadInfo(&info), 0);
+        EXPECT_EQ(info.lastPosition, c.offset - c.baseOffset);
+        EXPECT_EQ(info.lastLength, c.length);
+    }
+}
+
+TEST_P(HandleContract, ReportsItsGeometry)
+{
+    NORV_DEVICE_INFORMATION geometry;
+    EXPECT_EQ(m_handle->GetFileHandleInfo(&geometry, 47), -1);
+    EXPECT_EQ(m_handle->GetFileHandleInfo(nullptr, 48), -1);
+    ASSERT_EQ(m_handle->GetFileHandleInfo(&geometry, 48), 0);
+    EXPECT_EQ(geometry.bytesPerSector, 512u);
+    EXPECT_EQ(m_handle->GetInterface("IDRFileHandleInterface"), static_cast<void*>(m_handle.Get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Handles, HandleContract, ::testing::Values("file", "memory"));
+
+TEST(FileHandle, FreshHandleHasTheInitialRecords)
+{
+    CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(CreateFileHandle("/dev/disk9"));
+    ASSERT_TRUE(handle);
+    char byte = 0;
+    EXPECT_EQ(handle->Read(0, &byte, 1), -1);
+    EXPECT_EQ(handle->GetSize(), 0);
+    EXPECT_EQ(handle->GetHandle(), nullptr);
+    unsigned char raw[sizeof(NORV_DEVICE_INFORMATION)];
+    std::memset(raw, 0x5A, sizeof(raw));
+    ASSERT_EQ(handle->GetFileHandleInfo(raw, sizeof(raw)), 0);
+    NORV_DEVICE_INFORMATION g;
+    std::memcpy(static_cast<void*>(&g), raw, sizeof(g));
+    EXPECT_EQ(g.size, 0u);
+    EXPECT_EQ(g.cylinders, 1u);
+    EXPECT_EQ(g.heads, 255u);
+    EXPECT_EQ(g.sectorsPerTrack, 63u);
+    EXPECT_EQ(g.bytesPerSector, 512u);
+    EXPECT_EQ(g.mediaType, -1);
+    EXPECT_EQ(g.busType, -1);
+    EXPECT_EQ(g.reserved, -1);
+    EXPECT_EQ(g.removable, 0);
+    EXPECT_EQ(g.described, 0);
+    EXPECT_FALSE(handle->IsNeedSipDriver());
+    EXPECT_EQ(handle->GetBaseOffset(), 0);
+    EXPECT_NE(handle->GetInterface("IDRReferenceInterface"), nullptr);
+    EXPECT_EQ(handle->GetInterface("IDRUnknownInterface"), static_cast<void*>(handle.Get()));
+    EXPECT_EQ(handle->GetInterface("IDRRealFileHandleInterface"), nullptr);
+    EXPECT_EQ(RecordedCode(), TarskBased::kErrGeneral);
+}
+
+TEST(FileHandle, NullPathGivesNoHandle)
+{
+    GetTarskException()->Clear();
+    EXPECT_EQ(CreateFileHandle(nullptr), nullptr);
+    EXPECT_EQ(RecordedCode(), TarskBased::kErrBadPointer);
+}
+
+TEST(FileHandle, FailedReadsAreReportedAndLeaveTheRecordsSound)
+{
+    CTempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.File("device.img"), 0, DeviceBytes()));
+    CDRRefPtr<IDRFileHandle> handle = BindFile(dir.File("device.img"));
+    std::vector<uint8_t> buffer(512);
+    ASSERT_EQ(handle->Read(4096, buffer.data(), 512), 512);
+
+    EXPECT_EQ(handle->Read(8192, nullptr, 512), -1);
+    tagFILE_HANDLE_READ_INFO info;
+    ASSERT_EQ(handle->GetReadInfo(&info), 0);
+    EXPECT_EQ(info.lastPosition, 4096) << "a null buffer leaves the record as it was";
+
+    GetTarskException()->Clear();
+    EXPECT_EQ(handle->Read(static_cast<long long>(kDeviceBytes), buffer.data(), 512), -1);
+    EXPECT_EQ(RecordedCode(), TarskBased::kErrEndOfFile);
+    EXPECT_STREQ(GetTarskException()->GetExceptionMsg(), "End of file");
+    ASSERT_EQ(handle->GetReadInfo(&info), 0);
+    EXPECT_EQ(info.lastPosition, static_cast<long long>(kDeviceBytes)) << "the record stays after a failed read";
+    EXPECT_EQ(info.unreadableSectors, 0u) << "the end of the device is no damage";
+    EXPECT_EQ(handle->GetReadInfo(nullptr), -1);
+}
+
+// Process memory read through /proc/self/mem: a mapped page followed by an
+// unmapped one reads like a disk with an unreadable place.
+class CMemoryWithAHole {
+public:
+    CMemoryWithAHole()
+    {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        m_page = static_cast<size_t>(page);
+        void* map = ::mmap(nullptr, 2 * m_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED) return;
+        m_bytes = static_cast<uint8_t*>(map);
+        std::memcpy(m_bytes, DeviceBytes().data(), m_page);
+        ::munmap(m_bytes + m_page, m_page);
+    }
+    ~CMemoryWithAHole()
+    {
+        if (m_bytes != nullptr) ::munmap(m_bytes, m_page);
+    }
+    long long Position() const { return static_cast<long long>(reinterpret_cast<uintptr_t>(m_bytes)); }
+    size_t Page() const { return m_page; }
+    bool Ready() const { return m_bytes != nullptr; }
+
+private:
+    uint8_t* m_bytes = nullptr;
+    size_t m_page = 0;
+};
+
+TEST(FileHandle, ReadThatMeetsAnUnreadablePlaceReturnsWhatItGotAndCountsTheRest)
+{
+    CMemoryWithAHole memory;
+    ASSERT_TRUE(memory.Ready());
+    CDRRefPtr<IDRFileHandle> handle = BindFile("/proc/self/mem");
+    const size_t page = memory.Page();
+    std::vector<uint8_t> buffer(2 * page);
+
+    GetTarskException()->Clear();
+    ASSERT_EQ(handle->Read(memory.Position(), buffer.data(), static_cast<unsigned>(2 * page)), static_cast<int>(page));
+    EXPECT_EQ(std::memcmp(buffer.data(), DeviceBytes().data(), page), 0);
+    EXPECT_EQ(RecordedCode(), TarskBased::kErrFileSystemCall);
+    EXPECT_NE(std::string(GetTarskException()->GetExceptionMsg()).find("file_read error: errno: "), std::string::npos);
+
+    EXPECT_EQ(handle->Read(memory.Position() + static_cast<long long>(page), buffer.data(), 1024), -1);
+    tagFILE_HANDLE_READ_INFO info;
+    ASSERT_EQ(handle->GetReadInfo(&info), 0);
+    EXPECT_EQ(info.unreadableSectors, page / 512 + 2);
+}
+
+TEST(FileHandle, SetHandleWithTheBoundHolderCopiesNoGeometry)
+{
+    CTempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.File("device.img"), 0, DeviceBytes()));
+    CDRRefPtr<IDRFileHandle> handle = BindFile(dir.File("device.img"), 4096);
+    CDRRefPtr<IDRRealFileHandle> bound = CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle());
+    ASSERT_TRUE(bound);
+    EXPECT_EQ(dynamic_cast<IDRReference*>(bound.Get())->GetCount(), 2) << "the handle's and ours";
+    NORV_DEVICE_INFORMATION other;
+    other.bytesPerSector = 512;
+    EXPECT_EQ(handle->SetHandle(bound.Get(), &other, sizeof(other)), 0);
+    NORV_DEVICE_INFORMATION g;
+    ASSERT_EQ(handle->GetFileHandleInfo(&g, sizeof(g)), 0);
+    EXPECT_EQ(g.bytesPerSector, 4096u);
+
+    // A claimed size above the record's copies the record only.
+    std::vector<uint8_t> oversized(4096, 0);
+    std::memcpy(oversized.data(), &other, sizeof(other));
+    CDRRefPtr<IDRRealFileHandle> fresh = CDRRefPtr<IDRRealFileHandle>::Adopt(CreateRealFileHandle(-1));
+    EXPECT_EQ(handle->SetHandle(fresh.Get(), oversized.data(), 4096), 0);
+    ASSERT_EQ(handle->GetFileHandleInfo(&g, sizeof(g)), 0);
+    EXPECT_EQ(g.bytesPerSector, 512u);
+}
+
+TEST(FileHandle, CloseLetsTheDescriptorGoWithItsLastHolder)
+{
+    CTempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.File("device.img"), 0, DeviceBytes()));
+    CDRRefPtr<IDRFileHandle> handle = BindFile(dir.File("device.img"));
+    CDRRefPtr<IDRRealFileHandle> kept = CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle());
+    const int fd = static_cast<int>(kept->GetHandle());
+    EXPECT_EQ(handle->Close(), 0);
+    EXPECT_EQ(handle->GetHandle(), nullptr);
+    char byte = 0;
+    EXPECT_EQ(handle->Read(0, &byte, 1), -1);
+    EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "still held by us";
+    kept.Reset();
+    EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "closed with its last holder";
+}
+
+TEST(FileHandle, DescriptorZeroIsADescriptor)
+{
+    CTempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.File("device.img"), 0, DeviceBytes()));
+    const int savedInput = ::dup(0);
+    ASSERT_GE(savedInput, 0);
+    ::close(0);
+    const int fd = ::open(dir.File("device.img").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(fd, 0);
+    {
+        CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(CreateFileHandle("device"));
+        CDRRefPtr<IDRRealFileHandle> holder = CDRRefPtr<IDRRealFileHandle>::Adopt(CreateRealFileHandle(0));
+        handle->SetHandle(holder.Get(), nullptr, 0);
+        std::vector<uint8_t> buffer(512);
+        EXPECT_EQ(handle->Read(512, buffer.data(), 512), 512);
+        EXPECT_EQ(std::memcmp(buffer.data(), DeviceBytes().data() + 512, 512), 0);
+    }
+    EXPECT_EQ(::fcntl(0, F_GETFD), -1) << "the holder closed the descriptor it owned";
+    ASSERT_EQ(::dup2(savedInput, 0), 0);
+    ::close(savedInput);
+}
+
+TEST(FileHandle, OpenMapsDiskNamesToTheirNodes)
+{
+    CTempDir dir;
+    const std::string image = dir.File("disk.img");
+    ASSERT_TRUE(WriteFileBytes(image, 0, DeviceBytes()));
+    ASSERT_EQ(setenv("TOLVAREC_DISK_IMAGES", image.c_str(), 1), 0);
+    const std::vector<std::string> disks = diskarb::CDiskCatalog().ListWholeDisks();
+    ASSERT_FALSE(disks.empty());
+    const std::string name = "/dev/" + disks.back();  // the image follows the machine's disks
+
+    CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(CreateFileHandle(name.c_str()));
+    EXPECT_EQ(handle->Open(), 0);
+    ASSERT_NE(CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()).Get(), nullptr);
+    std::vector<uint8_t> buffer(4096);
+    ASSERT_EQ(handle->Read(kMiB, buffer.data(), 4096), 4096);
+    EXPECT_EQ(std::memcmp(buffer.data(), DeviceBytes().data() + kMiB, 4096), 0);
+    EXPECT_EQ(static_cast<CDRFileHandle*>(handle.Get())->GetDevicePath(), name);
+    ASSERT_EQ(unsetenv("TOLVAREC_DISK_IMAGES"), 0);
+}
+
+TEST(FileHandle, OpenOfWhatNeverOpensGivesUpAfterSixTries)
+{
+    // Neither a missing file nor a slice without a node of its own falls back
+    // to another node.
+    for (const char* path : {"/no/such/device", "/dev/disk0s77"}) {
+        SCOPED_TRACE(path);
+        CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(CreateFileHandle(path));
+        const uint64_t started = TarskBased_GetTicks();
+        EXPECT_EQ(handle->Open(), 0);
+        const uint64_t elapsed = TarskBased_GetTicks() - started;
+        EXPECT_GE(elapsed, 1150u) << "6 pauses of 200 ms";
+        EXPECT_EQ(handle->GetHandle(), nullptr);
+        EXPECT_EQ(static_cast<CDRFileHandle*>(handle.Get())->GetDevicePath(), path);
+    }
+}
+
+TEST(FileHandle, KeepsWhatItIsGivenAndWritesNoIdentity)
+{
+    CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(CreateFileHandle("/dev/disk3"));
+    EXPECT_TRUE(handle->SetDeviceOfflineRetry(3, 5000));
+    char buffer[16];
+    std::memset(buffer, 0x77, sizeof(buffer));
+    EXPECT_EQ(handle->GetProduct(buffer, sizeof(buffer)), 0);
+    EXPECT_EQ(handle->GetModel(buffer, sizeof(buffer)), 0);
+    EXPECT_EQ(handle->GetSerialID(buffer, sizeof(buffer)), 0);
+    EXPECT_EQ(buffer[0], 0x77);
+    GetTarskException()->Clear();
+    EXPECT_EQ(handle->GetFileName(nullptr, 16), 0);
+    EXPECT_EQ(RecordedCode(), TarskBased::kErrBadPointer);
+    EXPECT_TRUE(handle->SetSize(1234));
+    EXPECT_EQ(handle->GetSize(), 1234);
+    handle->SetNeedSipDriver(true);
+    EXPECT_TRUE(handle->IsNeedSipDriver());
+    handle->SetOfflineDriveCallBack([]() -> unsigned int { return 1; });
+    handle->SetOfflineDriveCallBack(nullptr);
+}
+
+TEST(FileHandle, ReadExIgnoresTheBaseOffsetAndRetryReadExGivesZeros)
+{
+    CTempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.File("device.img"), 0, DeviceBytes()));
+    CDRRefPtr<IDRFileHandle> handle = BindFile(dir.File("device.img"));
+    handle->SetBaseOffsete(kMiB);
+    auto* concrete = static_cast<CDRFileHandle*>(handle.Get());
+    std::vector<uint8_t> buffer(512, 0xEE);
+    ASSERT_EQ(concrete->ReadEx(512, buffer.data(), 512, 2), 512);
+    EXPECT_EQ(std::memcmp(buffer.data(), DeviceBytes().data() + 512, 512), 0);
+    EXPECT_EQ(concrete->RetryReadEx(512, buffer.data(), 512, 1, 0), 512);
+    EXPECT_EQ(buffer, std::vector<uint8_t>(512, 0));
+    tagFILE_HANDLE_READ_INFO info;
+    ASSERT_EQ(handle->GetReadInfo(&info), 0);
+    EXPECT_EQ(info.lastPosition, 0);
+    EXPECT_EQ(info.lastLength, 0u);
+}
+
+TEST(FileHandleConcurrency, ReadersOfOneDeviceEachGetTheirBytes)
+{
+    CTempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.File("device.img"), 0, DeviceBytes()));
+    CDRRefPtr<IDRFileHandle> handle = BindFile(dir.File("device.img"));
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 8; ++t) {
+        readers.emplace_back([&, t] {
+            std::mt19937 random(static_cast<unsigned>(t));
+            std::vector<uint8_t> buffer(64 * 1024);
+            for (int i = 0; i < 300; ++i) {
+                const size_t length = 1 + random() % buffer.size();
+                const size_t offset = random() % (kDeviceBytes - length);
+                if (handle->Read(static_cast<long long>(offset), buffer.data(), static_cast<unsigned>(length)) !=
+                        static_cast<int>(length) ||
+                    std::memcmp(buffer.data(), DeviceBytes().data() + offset, length) != 0)
+                    ++mismatches;
+                tagFILE_HANDLE_READ_INFO info;
+                handle->GetReadInfo(&info);
+            }
+        });
+    }
+    for (std::thread& r : readers) r.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(FileHandleConcurrency, CloseWhileReadingNeverReadsAForeignDescriptor)
+{
+    CTempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.File("device.img"), 0, DeviceBytes()));
+    CDRRefPtr<IDRFileHandle> handle = BindFile(dir.File("device.img"));
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        std::vector<uint8_t> buffer(4096);
+        while (!stop.load()) {
+            int n = handle->Read(8192, buffer.data(), 4096);
+            if (n != -1 && (n != 4096 || std::memcmp(buffer.data(), DeviceBytes().data() + 8192, 4096) != 0)) ++wrong;
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        handle->Close();
+        int fd = ::open(dir.File("device.img").c_str(), O_RDONLY | O_CLOEXEC);
+        CDRRefPtr<IDRRealFileHandle> holder = CDRRefPtr<IDRRealFileHandle>::Adopt(CreateRealFileHandle(fd));
+        handle->SetHandle(holder.Get(), nullptr, 0);
+    }
+    stop.store(true);
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// A device file handle over bytes in memory, for tests of what reads through
+// a handle (streams, file systems). It keeps the handle's read contract: the
+// count read, fewer at the end of the device, -1 when nothing could be read;
+// reads can be made to fail or to stop short at chosen device positions.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "Common/CDRRefPtr.h"
+#include "Common/CDRReference.h"
+#include "Scaner/IDRFileHandle.h"
+
+class CMemoryFileHandle : public NORV::IDRFileHandle, public NORV::CDRReference {
+public:
+    // One reference for the holder; bytesPerSector goes into the geometry record.
+    static NORV::CDRRefPtr<CMemoryFileHandle> Make(std::vector<uint8_t> bytes, unsigned int bytesPerSector = 512);
+
+    // A read that touches [position, position + length) of the device returns -1.
+    void FailReadsTouching(uint64_t position, uint64_t length);
+    // A read that runs over position delivers only the bytes before it (-1 when
+    // it starts there).
+    void StopReadsAt(uint64_t position);
+    // Every Read so far as (device position, length asked).
+    std::vector<std::pair<long long, unsigned int>> Reads() const;
+
+    void* GetInterface(const char* name) override;
+    int GetFileHandleInfo(void* info, int size) override;
+    int GetProduct(void*, int) override { return 0; }
+    int GetModel(void*, int) override { return 0; }
+    int GetSerialID(void*, int) override { return 0; }
+    int GetFileName(void*, int) override { return 0; }
+    int SetFileName(const void*, int) override { return 0; }
+    long long GetSize() override { return static_cast<long long>(m_bytes.size()); }
+    bool SetSize(long long) override { return true; }
+    int Read(long long offset, void* buffer, unsigned int size) override;
+    int SetHandle(NORV::IDRRealFileHandle*, void*, int) override { return 0; }
+    NORV::IDRRealFileHandle* GetHandle() override { return nullptr; }
+    int Close() override { return 0; }
+    int Open() override { return 0; }
+    int GetReadInfo(NORV::tagFILE_HANDLE_READ_INFO* info) override;
+    bool SetDeviceOfflineRetry(int, unsigned long long) override { return true; }
+    void SetOfflineDriveCallBack(unsigned int (*)()) override {}
+    long long GetBaseOffset() override { return m_baseOffset.load(); }
+    bool SetBaseOffsete(long long offset) override;
+    bool IsNeedSipDriver() override { return false; }
+    void SetNeedSipDriver(bool) override {}
+
+private:
+    CMemoryFileHandle(std::vector<uint8_t> bytes, unsigned int bytesPerSector);
+
+    const std::vector<uint8_t> m_bytes;
+    NORV::NORV_DEVICE_INFORMATION m_geometry;
+    std::atomic<long long> m_baseOffset{0};
+    mutable std::mutex m_lock;
+    std::vector<std::pair<uint64_t, uint64_t>> m_failing;
+    uint64_t m_stopAt = UINT64_MAX;
+    std::vector<std::pair<long long, unsigned int>> m_reads;
+};
