@@ -24,6 +24,21 @@ std::string ReadProgressText(const char (&field)[kProgressTextBytes])
     return std::string(field, strnlen(field, kProgressTextBytes));
 }
 
+// Each setter and getter holds the task lock around its one field.
+template <class T>
+T Load(std::mutex& lock, const T& field)
+{
+    Lock hold(lock);
+    return field;
+}
+
+template <class T>
+void Store(std::mutex& lock, T& field, const T& value)
+{
+    Lock hold(lock);
+    field = value;
+}
+
 }  // namespace
 
 CDRTaskCtrl::~CDRTaskCtrl()
@@ -133,8 +148,7 @@ void* CDRTaskCtrl::GetDataPtr(const char*)
 
 int CDRTaskCtrl::GetTaskStep()
 {
-    Lock lock(m_taskLock);
-    return m_step;
+    return Load(m_taskLock, m_step);
 }
 
 bool CDRTaskCtrl::Wait(unsigned int milliseconds)
@@ -144,104 +158,87 @@ bool CDRTaskCtrl::Wait(unsigned int milliseconds)
 
 void CDRTaskCtrl::SetTaskCount(unsigned long long count)
 {
-    Lock lock(m_taskLock);
-    m_count = count;
+    Store(m_taskLock, m_count, count);
 }
 
 void CDRTaskCtrl::SetTaskLeft(unsigned long long left)
 {
-    Lock lock(m_taskLock);
-    m_left = left;
+    Store(m_taskLock, m_left, left);
 }
 
 void CDRTaskCtrl::SetTaskResult0(unsigned long long value)
 {
-    Lock lock(m_taskLock);
-    m_result0 = value;
+    Store(m_taskLock, m_result0, value);
 }
 
 void CDRTaskCtrl::SetTaskResult1(unsigned long long value)
 {
-    Lock lock(m_taskLock);
-    m_result1 = value;
+    Store(m_taskLock, m_result1, value);
 }
 
 void CDRTaskCtrl::SetTaskStep(int step)
 {
-    Lock lock(m_taskLock);
-    m_step = step;
+    Store(m_taskLock, m_step, step);
 }
 
 void CDRTaskCtrl::SetTaskSubStep(int subStep)
 {
-    Lock lock(m_taskLock);
-    m_subStep = subStep;
+    Store(m_taskLock, m_subStep, subStep);
 }
 
 void CDRTaskCtrl::SetTaskErrorStat(int errorStat)
 {
-    Lock lock(m_taskLock);
-    m_errorStat = errorStat;
+    Store(m_taskLock, m_errorStat, errorStat);
 }
 
 void CDRTaskCtrl::SetTaskDescrible(const std::string& text)
 {
-    Lock lock(m_taskLock);
-    m_desc = text;
+    Store(m_taskLock, m_desc, text);
 }
 
 void CDRTaskCtrl::SetTaskStatDescrible(const std::string& text)
 {
-    Lock lock(m_taskLock);
-    m_statDesc = text;
+    Store(m_taskLock, m_statDesc, text);
 }
 
 unsigned long long CDRTaskCtrl::GetTaskCount()
 {
-    Lock lock(m_taskLock);
-    return m_count;
+    return Load(m_taskLock, m_count);
 }
 
 unsigned long long CDRTaskCtrl::GetTaskLeft()
 {
-    Lock lock(m_taskLock);
-    return m_left;
+    return Load(m_taskLock, m_left);
 }
 
 unsigned long long CDRTaskCtrl::GetTaskResult0()
 {
-    Lock lock(m_taskLock);
-    return m_result0;
+    return Load(m_taskLock, m_result0);
 }
 
 unsigned long long CDRTaskCtrl::GetTaskResult1()
 {
-    Lock lock(m_taskLock);
-    return m_result1;
+    return Load(m_taskLock, m_result1);
 }
 
 int CDRTaskCtrl::GetTaskSubStep()
 {
-    Lock lock(m_taskLock);
-    return m_subStep;
+    return Load(m_taskLock, m_subStep);
 }
 
 int CDRTaskCtrl::GetTaskErrorStat()
 {
-    Lock lock(m_taskLock);
-    return m_errorStat;
+    return Load(m_taskLock, m_errorStat);
 }
 
 std::string CDRTaskCtrl::GetTaskDescrible()
 {
-    Lock lock(m_taskLock);
-    return m_desc;
+    return Load(m_taskLock, m_desc);
 }
 
 std::string CDRTaskCtrl::GetTaskStatDescrible()
 {
-    Lock lock(m_taskLock);
-    return m_statDesc;
+    return Load(m_taskLock, m_statDesc);
 }
 
 void CDRTaskCtrl::SetState(int state)

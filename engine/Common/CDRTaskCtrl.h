@@ -66,7 +66,7 @@ private:
     void ReleaseThread();
     double FractionDone() const;
 
-    mutable std::mutex m_taskLock;
+    std::mutex m_taskLock;
     int m_state = kTaskIdle;
     unsigned long long m_count = 0;
     unsigned long long m_left = 0;
