@@ -2,6 +2,7 @@
 // force exit, and a progress record to poll.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "DataRecoveryCommon/IDRUnknown.h"
@@ -32,6 +33,9 @@ struct TASK_PROGRESS_INFO {
     char desc[256];
     char statDesc[256];
 };
+static_assert(offsetof(TASK_PROGRESS_INFO, step) == 32, "fields follow one another");
+static_assert(offsetof(TASK_PROGRESS_INFO, desc) == 40, "fields follow one another");
+static_assert(sizeof(TASK_PROGRESS_INFO) == 552, "fields follow one another");
 
 class IDRTaskCtrl : public IDRUnknown {
 public:

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -32,6 +34,15 @@ void ExpectTime(const tagDRVTIME_& t, unsigned year, unsigned month, unsigned da
     EXPECT_EQ(t.hour, hour);
     EXPECT_EQ(t.minute, minute);
     EXPECT_EQ(t.second, second);
+}
+
+TEST(EngineTime, PackedWordLayout)
+{
+    const tagDRVTIME_ t = MakeTime(2024, 12, 31, 23, 59, 58);
+    uint32_t words[2];
+    std::memcpy(words, &t, sizeof(words));
+    EXPECT_EQ(words[0], 58u | 59u << 8 | 23u << 16 | 31u << 22 | 12u << 28);
+    EXPECT_EQ(words[1], 2024u);
 }
 
 TEST(EngineTime, CalendarTimeToTicks)
