@@ -10,6 +10,7 @@
 
 #include "Common/CDRRefPtr.h"
 #include "DataManager/IDRDataManager.h"
+#include "DataRecoveryCommon/DRByteSpan.h"
 #include "TarskBased/TarskGuard.h"
 #include "TarskBased/TarskUtf8.h"
 
@@ -30,14 +31,9 @@ uint64_t CapTo(uint64_t value, tagDRInfoFlag field)
 // The exchange form travels as little-endian bytes whatever the host order.
 DR_FILE_INFORMATION DecodeExchange(const void* bytes)
 {
-    const unsigned char* in = static_cast<const unsigned char*>(bytes);
-    uint64_t words[8];
-    for (int w = 0; w < 8; ++w) {
-        uint64_t value = 0;
-        for (int b = 7; b >= 0; --b) value = (value << 8) | in[w * 8 + b];
-        words[w] = value;
-    }
-    return {words[0], words[1], words[2], words[3], words[4], words[5], words[6], words[7]};
+    const ByteSpan in(static_cast<const uint8_t*>(bytes), kExchangeSize);
+    return {ReadLe64(in, 0),  ReadLe64(in, 8),  ReadLe64(in, 16), ReadLe64(in, 24),
+            ReadLe64(in, 32), ReadLe64(in, 40), ReadLe64(in, 48), ReadLe64(in, 56)};
 }
 
 void EncodeExchange(const DR_FILE_INFORMATION& info, void* bytes)
