@@ -279,6 +279,12 @@ TEST(CDRTaskCtrl, AnswersItsInterfaceNames)
     EXPECT_EQ(control->GetInterface("IDRDeviceInterface"), nullptr);
     EXPECT_EQ(control->GetDataPtr("anything"), nullptr);
     EXPECT_EQ(task->GetCount(), 1);
+    {
+        // Callers hold tasks by their control side; the count is found across bases.
+        CDRRefPtr<IDRTaskCtrl> held = CDRRefPtr<IDRTaskCtrl>::Share(control);
+        EXPECT_EQ(task->GetCount(), 2);
+    }
+    EXPECT_EQ(task->GetCount(), 1);
 }
 
 TEST(CDRTaskCtrl, LastReleaseWaitsForTheRunningBody)
