@@ -1,0 +1,52 @@
+// Device reads of the read streams. Whole sectors go straight into the
+// caller's buffer; a read that starts or ends inside a sector goes through one
+// reusable scratch block. No device read is larger than 32 MiB, and whatever
+// the device cannot deliver reads as zeros.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Common/CDRRefPtr.h"
+#include "DataRecoveryCommon/IDRUnknown.h"
+
+namespace NORV {
+
+class IDRFileHandle;
+
+class CDRSectorReader {
+public:
+    static constexpr uint64_t kMaxDeviceReadBytes = 0x2000000;
+
+    // Holds a reference on device (which may be null: every read is zeros).
+    // Throws for a sector size of 0 or less.
+    CDRSectorReader(IDRUnknown* device, int bytesPerSector);
+
+    // The sector size the device's geometry names, 512 without a device.
+    static int QueryBytesPerSector(IDRUnknown* device);
+
+    uint64_t GetBytesPerSector() const { return m_bytesPerSector; }
+
+    // sectors x bytesPerSector as a stream size; throws when it does not fit.
+    static long long SizeOf(uint64_t sectors, uint64_t bytesPerSector);
+
+    // Reads length bytes from byte offset of the sectors that begin at device
+    // sector firstSector. False only when the scratch block cannot be had.
+    bool Read(uint64_t firstSector, uint64_t offset, uint8_t* dest, uint64_t length);
+
+private:
+    // Serves up to length bytes from inSector of sector through the scratch
+    // block; false when the block cannot be allocated.
+    bool ReadThroughScratch(uint64_t sector, uint64_t inSector, uint8_t* dest, uint64_t length, uint64_t& served);
+    // Whole sectors, at most kMaxDeviceReadBytes; the part not delivered is zeroed.
+    void ReadSectors(uint64_t sector, uint8_t* dest, uint64_t bytes);
+
+    CDRRefPtr<IDRUnknown> m_device;
+    IDRFileHandle* m_handle = nullptr;  // m_device's handle side
+    uint64_t m_bytesPerSector;
+    uint64_t m_maxDirectBytes;  // largest whole-sector read
+    uint64_t m_scratchBytes;    // span served through the scratch block
+    std::vector<uint8_t> m_scratch;
+};
+
+}  // namespace NORV

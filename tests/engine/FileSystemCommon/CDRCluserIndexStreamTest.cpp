@@ -1,0 +1,231 @@
+#include "FileSystemCommon/CDRCluserIndexStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "MemoryFileHandle.h"
+
+namespace NORV {
+namespace {
+
+using Stream = CDRRefPtr<IDRFileStream>;
+using Clusers = std::vector<unsigned long long>;
+using Reads = std::vector<std::pair<long long, unsigned int>>;
+
+constexpr uint64_t kCluserBytes = 8 * 512;
+
+std::vector<uint8_t> Image(size_t bytes)
+{
+    std::vector<uint8_t> image(bytes);
+    for (size_t i = 0; i < bytes; ++i) image[i] = static_cast<uint8_t>(i * 7 + (i >> 9) * 13 + 1);
+    return image;
+}
+
+// The clusters' bytes one after the other, zeros past the last one.
+std::vector<uint8_t> Expected(const std::vector<uint8_t>& image, const Clusers& clusers, uint64_t offset,
+                              uint64_t length)
+{
+    std::vector<uint8_t> layout;
+    for (unsigned long long first : clusers) {
+        layout.insert(layout.end(), image.begin() + first * 512, image.begin() + first * 512 + kCluserBytes);
+    }
+    layout.resize(std::max<size_t>(layout.size(), offset + length), 0);
+    return std::vector<uint8_t>(layout.begin() + offset, layout.begin() + offset + length);
+}
+
+std::vector<uint8_t> ReadBytes(IDRFileStream* stream, long long offset, unsigned int length, int* result = nullptr)
+{
+    std::vector<uint8_t> out(length, 0xEE);
+    const int r = stream->Read(offset, out.data(), length);
+    if (result) *result = r;
+    return out;
+}
+
+// A stream of 8-sector clusters over a 512 KiB image, in list order as the
+// factory makes it or in disk order.
+struct Fixture {
+    Fixture(Clusers c, bool listOrder = true) : clusers(std::move(c))
+    {
+        stream = Stream::Adopt(new CDRCluserIndexStream(device.Get(), clusers.data(),
+                                                        static_cast<long long>(clusers.size()), 8, listOrder));
+    }
+    std::vector<uint8_t> image = Image(512 * 1024);
+    CDRRefPtr<CMemoryFileHandle> device = CMemoryFileHandle::Make(image);
+    Clusers clusers;
+    Stream stream;
+};
+
+TEST(CDRCluserIndexStream, ContiguousClustersAreOneDeviceRead)
+{
+    struct Case {
+        const char* why;
+        Clusers clusers;
+        bool listOrder;
+        Clusers readOrder;  // the clusters as the stream reads them
+        Reads reads;
+    };
+    const Case kCases[] = {
+        {"in order", {800, 808, 816}, true, {800, 808, 816}, {{800 * 512, 12288}}},
+        {"disk order sorts them", {816, 800, 808}, false, {800, 808, 816}, {{800 * 512, 12288}}},
+        {"list order keeps the file's order", {816, 800, 808}, true, {816, 800, 808},
+         {{816 * 512, 4096}, {800 * 512, 8192}}},
+        {"a gap splits the read", {800, 816}, true, {800, 816}, {{800 * 512, 4096}, {816 * 512, 4096}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        Fixture f(c.clusers, c.listOrder);
+        ASSERT_EQ(f.stream->GetSize(), static_cast<long long>(c.clusers.size() * kCluserBytes));
+        EXPECT_EQ(ReadBytes(f.stream.Get(), 0, static_cast<unsigned>(f.stream->GetSize())),
+                  Expected(f.image, c.readOrder, 0, c.readOrder.size() * kCluserBytes));
+        EXPECT_EQ(f.device->Reads(), c.reads);
+    }
+    Fixture factoryMade({});
+    Stream listOrder = Stream::Adopt(CreateCluserIndexStream(factoryMade.device.Get(), Clusers{816, 800}.data(), 2, 8));
+    EXPECT_EQ(ReadBytes(listOrder.Get(), 0, 8192), Expected(factoryMade.image, {816, 800}, 0, 8192));
+}
+
+TEST(CDRCluserIndexStream, PartialReadsInFileOrder)
+{
+    Fixture f({816, 800, 808, 24, 32});
+    const long long offsets[] = {0, 4000, 100, 8192, 12000, 20000};
+    for (long long offset : offsets) {
+        for (unsigned int length : {1u, 96u, 5000u}) {
+            if (offset + length > 20480) continue;
+            ASSERT_EQ(ReadBytes(f.stream.Get(), offset, length), Expected(f.image, f.clusers, offset, length))
+                << offset << " " << length;
+        }
+    }
+}
+
+TEST(CDRCluserIndexStream, SectorsMapThroughDiskOrder)
+{
+    struct Case {
+        const char* why;
+        Clusers clusers;
+        long long offset;
+        long long expected;
+    };
+    const Case kCases[] = {
+        {"first cluster in disk order", {816, 800, 808}, 0, 800},
+        {"inside the second", {816, 800, 808}, 4096 + 600, 809},
+        {"past the size", {816, 800, 808}, 12288, -1},
+        {"negative", {816, 800, 808}, -1, -1},
+        {"a repeated cluster counts once", {800, 800}, 4096, -1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        Fixture f(c.clusers);
+        EXPECT_EQ(f.stream->GetSector(c.offset), c.expected);
+    }
+}
+
+TEST(CDRCluserIndexStream, RepeatedClustersInDiskOrderLeaveZeros)
+{
+    Fixture f({808, 800, 808}, false);
+    ASSERT_EQ(f.stream->GetSize(), 12288);
+    std::vector<uint8_t> expected = Expected(f.image, {800, 808}, 0, 12288);
+    EXPECT_EQ(ReadBytes(f.stream.Get(), 0, 12288), expected);
+}
+
+TEST(CDRCluserIndexStream, AFailedClusterReadsAsZeros)
+{
+    Fixture f({816, 800});
+    f.device->FailReadsTouching(816 * 512, 1);
+    std::vector<uint8_t> expected = Expected(f.image, f.clusers, 0, 8192);
+    std::fill(expected.begin(), expected.begin() + 4096, 0);
+    int result = -1;
+    EXPECT_EQ(ReadBytes(f.stream.Get(), 0, 8192, &result), expected);
+    EXPECT_EQ(result, 0);
+}
+
+TEST(CDRCluserIndexStream, TmpBufferHoldsWholeClustersInFileOrder)
+{
+    struct Case {
+        const char* why;
+        int firstSize;
+        int size;
+        bool expected;
+        int sizeAfter;
+    };
+    const Case kCases[] = {
+        {"rounded down to whole clusters", 0, 5000, true, 4096},
+        {"below a cluster without a buffer", 0, 4000, false, 0},
+        {"below a cluster with a buffer: unchanged", 8192, 4000, true, 8192},
+        {"grows", 4096, 12288, true, 12288},
+        {"larger than the stream", 0, 24576, false, 0},
+        {"0 releases", 8192, 0, true, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        Fixture f({816, 800, 808, 24, 32});
+        if (c.firstSize > 0) {
+            ASSERT_TRUE(f.stream->SetTmpBufferSize(c.firstSize));
+        }
+        EXPECT_EQ(f.stream->SetTmpBufferSize(c.size), c.expected);
+        EXPECT_EQ(f.stream->GetTmpBufferSize(), c.sizeAfter);
+    }
+
+    Fixture f({816, 800, 808, 24, 32});
+    ASSERT_TRUE(f.stream->SetTmpBufferSize(8192));
+    for (long long offset = 0; offset + 700 <= 20480; offset += 700) {
+        ASSERT_EQ(ReadBytes(f.stream.Get(), offset, 700), Expected(f.image, f.clusers, offset, 700)) << offset;
+    }
+    EXPECT_LT(f.device->Reads().size(), 10u) << "one refill per two clusters, not one read per request";
+}
+
+TEST(CDRCluserIndexStream, SizeSetToTheAttributeLength)
+{
+    Fixture f({816, 800});
+    ASSERT_TRUE(f.stream->SetSize(5000));
+    int result = -1;
+    EXPECT_EQ(ReadBytes(f.stream.Get(), 4990, 10, &result), Expected(f.image, f.clusers, 4990, 10));
+    EXPECT_EQ(result, 0);
+    ReadBytes(f.stream.Get(), 4995, 10, &result);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(f.stream->GetSector(5000), -1);
+}
+
+TEST(CDRCluserIndexStream, CreationRules)
+{
+    CDRRefPtr<CMemoryFileHandle> device = CMemoryFileHandle::Make(Image(4096));
+    const Clusers clusers = {8};
+    EXPECT_EQ(CreateCluserIndexStream(device.Get(), clusers.data(), 1, 0), nullptr);
+    EXPECT_EQ(CreateCluserIndexStream(device.Get(), clusers.data(), INT64_MAX / 2, 8), nullptr) << "size past 2^63";
+    Stream empty = Stream::Adopt(CreateCluserIndexStream(device.Get(), nullptr, 4, 8));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->GetSize(), 0);
+    Stream large = Stream::Adopt(CreateCluserIndexStream(CMemoryFileHandle::Make(Image(65536), 4096).Get(),
+                                                         clusers.data(), 1, 2));
+    EXPECT_EQ(large->GetSize(), 8192) << "sector size from the device";
+}
+
+TEST(CDRCluserIndexStream, ConcurrentReadersGetTheirOwnBytes)
+{
+    Fixture f({816, 800, 808, 24, 32, 40, 100, 200, 208, 64});
+    ASSERT_TRUE(f.stream->SetTmpBufferSize(8192));
+    const uint64_t size = static_cast<uint64_t>(f.stream->GetSize());
+    std::vector<std::thread> readers;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            std::mt19937 random(static_cast<unsigned>(t));
+            for (int i = 0; i < 300; ++i) {
+                const uint64_t length = 1 + random() % 6000;
+                const uint64_t offset = random() % (size - length);
+                if (ReadBytes(f.stream.Get(), static_cast<long long>(offset), static_cast<unsigned>(length)) !=
+                    Expected(f.image, f.clusers, offset, length)) {
+                    ++wrong[t];
+                }
+            }
+        });
+    }
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+}  // namespace
+}  // namespace NORV
