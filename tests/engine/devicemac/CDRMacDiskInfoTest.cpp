@@ -1,0 +1,151 @@
+#include "devicemac/CDRMacDiskInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include "DiskImageTools.h"
+#include "SampleDisks.h"
+#include "diskarb/DiskCatalog.h"
+
+using namespace NORV;
+
+namespace {
+
+class SampleDescriptions : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = std::make_unique<CTempDir>();
+        s_tree = std::make_unique<CFakeDiskTree>(s_dir->File("tree"));
+        s_ready = sample::MakeSampleDisks(*s_tree, s_dir->Path());
+    }
+    static void TearDownTestSuite()
+    {
+        s_tree.reset();
+        s_dir.reset();
+    }
+    void SetUp() override { ASSERT_TRUE(s_ready) << "the sample disks could not be made"; }
+
+    static std::unique_ptr<CTempDir> s_dir;
+    static std::unique_ptr<CFakeDiskTree> s_tree;
+    static bool s_ready;
+};
+
+std::unique_ptr<CTempDir> SampleDescriptions::s_dir;
+std::unique_ptr<CFakeDiskTree> SampleDescriptions::s_tree;
+bool SampleDescriptions::s_ready = false;
+
+TEST_F(SampleDescriptions, WholeDiskCarriesItsSlicesInOrder)
+{
+    diskarb::CDiskCatalog catalog(s_tree->Roots());
+    CDRMacDiskInfo disk("/dev/disk1", 0, true, &catalog);
+    ASSERT_TRUE(disk.IsValid());
+    EXPECT_EQ(disk.m_strBsdDevName, "/dev/disk1");
+    EXPECT_EQ(disk.m_strBsdname, "disk1");
+    EXPECT_EQ(disk.m_iBsdUnit, 1);
+    EXPECT_EQ(disk.m_iMediaSize, 32 * 1024 * 1024);
+    EXPECT_EQ(disk.m_strDeviceProtocol, "PCI-Express");
+    EXPECT_EQ(disk.m_strDeviceModel, "Samsung SSD 970 EVO 500GB");
+    EXPECT_EQ(disk.m_strUUIDDevice, "3F2504E0-4F89-41D3-9A0C-0305E82C3301");
+    EXPECT_EQ(disk.m_strUUIDMedia, "");
+    EXPECT_TRUE(disk.m_bIsMediaWhole);
+    EXPECT_TRUE(disk.m_bIsDeviceInternel);
+
+    ASSERT_EQ(disk.GetChildMacDiskInfoNum(), 2);
+    EXPECT_EQ(disk.GetChildDiskInfo(-1), nullptr);
+    EXPECT_EQ(disk.GetChildDiskInfo(2), nullptr);
+    const CDRMacDiskInfo* efi = disk.GetChildDiskInfo(0);
+    const CDRMacDiskInfo* windows = disk.GetChildDiskInfo(1);
+    EXPECT_EQ(efi->m_strBsdname, "disk1s1");
+    EXPECT_EQ(efi->m_partitionId, 1);
+    EXPECT_EQ(efi->m_iMediaBaseOffset, 1024 * 1024);
+    EXPECT_EQ(efi->m_strUUIDMedia, sample::kEfiPartitionGuid);
+    EXPECT_EQ(efi->m_strUUIDVolume, "1234ABCD-0000-0000-0000-000000000000");
+    EXPECT_EQ(efi->m_strVolumekind, "msdos");
+    EXPECT_EQ(efi->m_strVolumeName, "EFI");
+    EXPECT_EQ(efi->GetChildMacDiskInfoNum(), 0);
+    EXPECT_EQ(windows->m_strBsdname, "disk1s2");
+    EXPECT_EQ(windows->m_strVolumePath, "/mnt/windows");
+    EXPECT_EQ(windows->m_strMediaPath, s_tree->Node("nvme0n1p2"));
+    EXPECT_EQ(windows->m_strMediaName, "Basic data");
+}
+
+TEST_F(SampleDescriptions, NamesThatDescribeNothingAreInvalid)
+{
+    diskarb::CDiskCatalog catalog(s_tree->Roots());
+    for (const char* name : {"/dev/disk7", "disk1s9", "/dev/sdb", "disk01"}) {
+        SCOPED_TRACE(name);
+        CDRMacDiskInfo d(name, 0, true, &catalog);
+        EXPECT_FALSE(d.IsValid());
+        EXPECT_EQ(d.GetChildMacDiskInfoNum(), 0);
+        EXPECT_EQ(d.m_iMediaBlockSize, 512);
+        EXPECT_EQ(d.m_iBsdUnit, -1);
+        EXPECT_EQ(d.m_partitionId, -1);
+    }
+    CDRMacDiskInfo none(nullptr, 0, true, &catalog);
+    EXPECT_FALSE(none.IsValid());
+    EXPECT_EQ(none.m_strBsdDevName, "");
+}
+
+TEST_F(SampleDescriptions, OnlyNamesOfAtMostElevenCharactersGetChildren)
+{
+    // Disks 3 to 10 are copies of one partitioned image, so /dev/disk10 exists.
+    CTempDir dir;
+    const std::string image = dir.File("0.img");
+    ASSERT_TRUE(MakeSparseFile(image, 2 * 1024 * 1024));
+    ASSERT_TRUE(PartitionImage(image, "label: dos\nstart=2048, size=2048, type=c\n"));
+    diskarb::CatalogRoots roots = s_tree->Roots();
+    for (int i = 0; i < 8; ++i) {
+        const std::string copy = dir.File(std::to_string(i + 1) + ".img");
+        ASSERT_TRUE(WriteFileBytes(copy, 0, ReadFileBytes(image, 0, 2 * 1024 * 1024)));
+        roots.images.push_back(copy);
+    }
+    diskarb::CDiskCatalog catalog(roots);
+    CDRMacDiskInfo eleven("/dev/disk10", 0, true, &catalog);
+    ASSERT_TRUE(eleven.IsValid());
+    EXPECT_EQ(eleven.GetChildMacDiskInfoNum(), 1);
+
+    // A volume path of twelve characters or more: the whole disk, no children.
+    CTempDir folder;
+    struct stat st {};
+    ASSERT_EQ(stat(folder.Path().c_str(), &st), 0);
+    CTempDir treeDir;
+    CFakeDiskTree tree(treeDir.File("tree"));
+    ASSERT_TRUE(sample::MakeSampleDisks(tree, treeDir.Path()));
+    tree.LinkDevNumber(std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev)), "nvme0n1", "");
+    diskarb::CDiskCatalog volumes(tree.Roots());
+    ASSERT_GE(folder.Path().size(), 12u);
+    CDRMacDiskInfo byPath(folder.Path().c_str(), 0, false, &volumes);
+    ASSERT_TRUE(byPath.IsValid());
+    EXPECT_EQ(byPath.m_strBsdname, "disk1");
+    EXPECT_EQ(byPath.GetChildMacDiskInfoNum(), 0);
+}
+
+TEST_F(SampleDescriptions, TextsThatDoNotFitTheBufferAreEmpty)
+{
+    CTempDir treeDir;
+    CFakeDiskTree tree(treeDir.File("tree"));
+    ASSERT_TRUE(sample::MakeSampleDisks(tree, treeDir.Path()));
+    tree.SetAttribute("sdb", "device/model", std::string(1024, 'M'));
+    tree.SetAttribute("sdb", "device/vendor", std::string(1023, 'V'));
+    diskarb::CDiskCatalog catalog(tree.Roots());
+    CDRMacDiskInfo stick("disk2", 0, true, &catalog);
+    ASSERT_TRUE(stick.IsValid());
+    EXPECT_EQ(stick.m_strDeviceModel, "");
+    EXPECT_EQ(stick.m_strDeviceVendor, std::string(1023, 'V'));
+}
+
+TEST(GUID2String, ShowsTheFirstThreeGroupsReversed)
+{
+    unsigned char zero[16] = {};
+    EXPECT_EQ(CDRMacDiskInfo::GUID2String(zero), "");
+    unsigned char bytes[16];
+    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<unsigned char>(i == 15 ? 0xAB : i);
+    EXPECT_EQ(CDRMacDiskInfo::GUID2String(bytes), "03020100-0504-0706-0809-0A0B0C0D0EAB");
+}
+
+}  // namespace
