@@ -33,11 +33,7 @@ private:
 std::optional<VolumeInfo> ProbeApfs(ByteSpan boot)
 {
     if (!CApfsSuperblockView::Check(boot)) return std::nullopt;
-    VolumeInfo info;
-    info.kind = "apfs";
-    info.type = "APFS";
-    info.uuid = CApfsSuperblockView(boot).Uuid();
-    return info;
+    return VolumeInfo{"apfs", "APFS", "", CApfsSuperblockView(boot).Uuid()};
 }
 
 }  // namespace diskarb

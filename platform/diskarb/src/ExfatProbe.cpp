@@ -34,12 +34,7 @@ public:
     uint32_t RootCluster() const { return ReadLe32(m_bytes, 96); }
     uint32_t SectorShift() const { return m_bytes.data[108]; }
     uint32_t ClusterShift() const { return m_bytes.data[109]; }
-    Identifier Serial() const
-    {
-        Identifier id{};
-        for (int i = 0; i < 4; ++i) id[i] = m_bytes.data[100 + i];
-        return id;
-    }
+    Identifier Serial() const { return SerialBytes(m_bytes, 100, 4); }
 
 private:
     ByteSpan m_bytes;
@@ -70,12 +65,7 @@ std::optional<VolumeInfo> ProbeExfat(const IByteSource& volume, ByteSpan boot)
 {
     if (!CExfatBootView::Check(boot)) return std::nullopt;
     CExfatBootView view(boot);
-    VolumeInfo info;
-    info.kind = "exfat";
-    info.type = "ExFAT";
-    info.uuid = view.Serial();
-    info.label = RootDirectoryLabel(volume, view);
-    return info;
+    return VolumeInfo{"exfat", "ExFAT", RootDirectoryLabel(volume, view), view.Serial()};
 }
 
 }  // namespace diskarb

@@ -42,12 +42,7 @@ public:
     // 0x29 carries serial and label, 0x28 the serial only.
     bool HasSerial() const { return m_bytes.data[66] == 0x29 || m_bytes.data[66] == 0x28; }
     bool HasLabel() const { return m_bytes.data[66] == 0x29; }
-    Identifier Serial() const
-    {
-        Identifier id{};
-        for (int i = 0; i < 4; ++i) id[i] = m_bytes.data[67 + i];
-        return id;
-    }
+    Identifier Serial() const { return SerialBytes(m_bytes, 67, 4); }
     ByteSpan Label() const { return m_bytes.Sub(71, 11); }
 
 private:
@@ -80,17 +75,15 @@ std::optional<VolumeInfo> ProbeFat32(const IByteSource& volume, ByteSpan boot)
 {
     if (!CFat32BootView::Check(boot)) return std::nullopt;
     CFat32BootView view(boot);
-    VolumeInfo info;
-    info.kind = "msdos";
-    info.type = "MS-DOS (FAT32)";
-    if (view.HasSerial()) info.uuid = view.Serial();
     // Systems that rename a volume change the root-directory entry, not always
     // the boot sector's copy.
-    info.label = RootDirectoryLabel(volume, view);
-    if (info.label.empty() && view.HasLabel()) {
-        std::string bootLabel = ShortNameText(view.Label());
-        if (bootLabel != "NO NAME") info.label = bootLabel;
+    std::string label = RootDirectoryLabel(volume, view);
+    if (label.empty() && view.HasLabel()) {
+        label = ShortNameText(view.Label());
+        if (label == "NO NAME") label.clear();
     }
+    VolumeInfo info{"msdos", "MS-DOS (FAT32)", label, Identifier{}};
+    if (view.HasSerial()) info.uuid = view.Serial();
     return info;
 }
 

@@ -35,12 +35,7 @@ public:
     uint64_t ClusterBytes() const { return ClusterBytes(m_bytes); }
     uint64_t RecordBytes() const { return RecordBytes(m_bytes); }
     uint64_t MftCluster() const { return ReadLe64(m_bytes, 48); }
-    Identifier Serial() const
-    {
-        Identifier id{};
-        for (int i = 0; i < 8; ++i) id[i] = m_bytes.data[72 + i];
-        return id;
-    }
+    Identifier Serial() const { return SerialBytes(m_bytes, 72, 8); }
 
 private:
     // Sectors per cluster: 1..128, or 2^(256 - n) sectors for n of 0xF4 and above.
@@ -114,12 +109,7 @@ std::optional<VolumeInfo> ProbeNtfs(const IByteSource& volume, ByteSpan boot)
 {
     if (!CNtfsBootView::Check(boot)) return std::nullopt;
     CNtfsBootView view(boot);
-    VolumeInfo info;
-    info.kind = "ntfs";
-    info.type = "NTFS";
-    info.uuid = view.Serial();
-    info.label = VolumeName(volume, view);
-    return info;
+    return VolumeInfo{"ntfs", "NTFS", VolumeName(volume, view), view.Serial()};
 }
 
 }  // namespace diskarb

@@ -18,6 +18,13 @@ std::optional<VolumeInfo> ProbeVolume(const IByteSource& volume)
     return ProbeFat32(volume, span);
 }
 
+Identifier SerialBytes(ByteSpan boot, size_t offset, size_t count)
+{
+    Identifier id{};
+    for (size_t i = 0; i < count && i < id.size(); ++i) id[i] = boot.data[offset + i];
+    return id;
+}
+
 std::string ShortNameText(ByteSpan bytes)
 {
     std::string text;

@@ -27,6 +27,9 @@ std::optional<VolumeInfo> ProbeExfat(const IByteSource& volume, ByteSpan boot);
 std::optional<VolumeInfo> ProbeNtfs(const IByteSource& volume, ByteSpan boot);
 std::optional<VolumeInfo> ProbeApfs(ByteSpan boot);
 
+// count serial-number bytes at offset (count at most 16), then zeros.
+Identifier SerialBytes(ByteSpan boot, size_t offset, size_t count);
+
 // Label text of 8-bit directory names: printable ASCII kept, any other byte
 // shown as "?", trailing blanks removed.
 std::string ShortNameText(ByteSpan bytes);

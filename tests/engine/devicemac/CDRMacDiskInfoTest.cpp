@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-
 #include "DiskImageTools.h"
 #include "SampleDisks.h"
 #include "diskarb/DiskCatalog.h"
@@ -15,33 +10,11 @@ using namespace NORV;
 
 namespace {
 
-class SampleDescriptions : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = std::make_unique<CTempDir>();
-        s_tree = std::make_unique<CFakeDiskTree>(s_dir->File("tree"));
-        s_ready = sample::MakeSampleDisks(*s_tree, s_dir->Path());
-    }
-    static void TearDownTestSuite()
-    {
-        s_tree.reset();
-        s_dir.reset();
-    }
-    void SetUp() override { ASSERT_TRUE(s_ready) << "the sample disks could not be made"; }
-
-    static std::unique_ptr<CTempDir> s_dir;
-    static std::unique_ptr<CFakeDiskTree> s_tree;
-    static bool s_ready;
-};
-
-std::unique_ptr<CTempDir> SampleDescriptions::s_dir;
-std::unique_ptr<CFakeDiskTree> SampleDescriptions::s_tree;
-bool SampleDescriptions::s_ready = false;
+using SampleDescriptions = sample::CSampleMachineTest;
 
 TEST_F(SampleDescriptions, WholeDiskCarriesItsSlicesInOrder)
 {
-    diskarb::CDiskCatalog catalog(s_tree->Roots());
+    diskarb::CDiskCatalog catalog(Tree().Roots());
     CDRMacDiskInfo disk("/dev/disk1", 0, true, &catalog);
     ASSERT_TRUE(disk.IsValid());
     EXPECT_EQ(disk.m_strBsdDevName, "/dev/disk1");
@@ -70,13 +43,13 @@ TEST_F(SampleDescriptions, WholeDiskCarriesItsSlicesInOrder)
     EXPECT_EQ(efi->GetChildMacDiskInfoNum(), 0);
     EXPECT_EQ(windows->m_strBsdname, "disk1s2");
     EXPECT_EQ(windows->m_strVolumePath, "/mnt/windows");
-    EXPECT_EQ(windows->m_strMediaPath, s_tree->Node("nvme0n1p2"));
+    EXPECT_EQ(windows->m_strMediaPath, Tree().Node("nvme0n1p2"));
     EXPECT_EQ(windows->m_strMediaName, "Basic data");
 }
 
 TEST_F(SampleDescriptions, NamesThatDescribeNothingAreInvalid)
 {
-    diskarb::CDiskCatalog catalog(s_tree->Roots());
+    diskarb::CDiskCatalog catalog(Tree().Roots());
     for (const char* name : {"/dev/disk7", "disk1s9", "/dev/sdb", "disk01"}) {
         SCOPED_TRACE(name);
         CDRMacDiskInfo d(name, 0, true, &catalog);
@@ -98,7 +71,7 @@ TEST_F(SampleDescriptions, OnlyNamesOfAtMostElevenCharactersGetChildren)
     const std::string image = dir.File("0.img");
     ASSERT_TRUE(MakeSparseFile(image, 2 * 1024 * 1024));
     ASSERT_TRUE(PartitionImage(image, "label: dos\nstart=2048, size=2048, type=c\n"));
-    diskarb::CatalogRoots roots = s_tree->Roots();
+    diskarb::CatalogRoots roots = Tree().Roots();
     for (int i = 0; i < 8; ++i) {
         const std::string copy = dir.File(std::to_string(i + 1) + ".img");
         ASSERT_TRUE(WriteFileBytes(copy, 0, ReadFileBytes(image, 0, 2 * 1024 * 1024)));
@@ -111,13 +84,10 @@ TEST_F(SampleDescriptions, OnlyNamesOfAtMostElevenCharactersGetChildren)
 
     // A volume path of twelve characters or more: the whole disk, no children.
     CTempDir folder;
-    struct stat st {};
-    ASSERT_EQ(stat(folder.Path().c_str(), &st), 0);
-    CTempDir treeDir;
-    CFakeDiskTree tree(treeDir.File("tree"));
-    ASSERT_TRUE(sample::MakeSampleDisks(tree, treeDir.Path()));
-    tree.LinkDevNumber(std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev)), "nvme0n1", "");
-    diskarb::CDiskCatalog volumes(tree.Roots());
+    sample::CSampleMachine own;
+    ASSERT_TRUE(own.Ready());
+    own.Tree().LinkDevNumber(DevNumberOfPath(folder.Path()), "nvme0n1", "");
+    diskarb::CDiskCatalog volumes(own.Tree().Roots());
     ASSERT_GE(folder.Path().size(), 12u);
     CDRMacDiskInfo byPath(folder.Path().c_str(), 0, false, &volumes);
     ASSERT_TRUE(byPath.IsValid());
@@ -127,12 +97,11 @@ TEST_F(SampleDescriptions, OnlyNamesOfAtMostElevenCharactersGetChildren)
 
 TEST_F(SampleDescriptions, TextsThatDoNotFitTheBufferAreEmpty)
 {
-    CTempDir treeDir;
-    CFakeDiskTree tree(treeDir.File("tree"));
-    ASSERT_TRUE(sample::MakeSampleDisks(tree, treeDir.Path()));
-    tree.SetAttribute("sdb", "device/model", std::string(1024, 'M'));
-    tree.SetAttribute("sdb", "device/vendor", std::string(1023, 'V'));
-    diskarb::CDiskCatalog catalog(tree.Roots());
+    sample::CSampleMachine own;
+    ASSERT_TRUE(own.Ready());
+    own.Tree().SetAttribute("sdb", "device/model", std::string(1024, 'M'));
+    own.Tree().SetAttribute("sdb", "device/vendor", std::string(1023, 'V'));
+    diskarb::CDiskCatalog catalog(own.Tree().Roots());
     CDRMacDiskInfo stick("disk2", 0, true, &catalog);
     ASSERT_TRUE(stick.IsValid());
     EXPECT_EQ(stick.m_strDeviceModel, "");

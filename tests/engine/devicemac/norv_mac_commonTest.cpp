@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
-
-#include <sys/stat.h>
 
 #include "Common/CDRInformation.h"
 #include "Common/CDRPartition.h"
@@ -265,29 +262,7 @@ tagPartition_Information MakePartitionRecord(const ExpectedPartition& e)
     return r;
 }
 
-class SampleRecords : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = std::make_unique<CTempDir>();
-        s_tree = std::make_unique<CFakeDiskTree>(s_dir->File("tree"));
-        s_ready = sample::MakeSampleDisks(*s_tree, s_dir->Path());
-    }
-    static void TearDownTestSuite()
-    {
-        s_tree.reset();
-        s_dir.reset();
-    }
-    void SetUp() override { ASSERT_TRUE(s_ready) << "the sample disks could not be made"; }
-
-    static std::unique_ptr<CTempDir> s_dir;
-    static std::unique_ptr<CFakeDiskTree> s_tree;
-    static bool s_ready;
-};
-
-std::unique_ptr<CTempDir> SampleRecords::s_dir;
-std::unique_ptr<CFakeDiskTree> SampleRecords::s_tree;
-bool SampleRecords::s_ready = false;
+using SampleRecords = sample::CSampleMachineTest;
 
 TEST_F(SampleRecords, DisksAreDescribedIntoTheExactDeviceAndPartitionRecords)
 {
@@ -310,7 +285,7 @@ TEST_F(SampleRecords, DisksAreDescribedIntoTheExactDeviceAndPartitionRecords)
         {"disk2s1", 0, 2, 1, 12, 1048576, 15728640, 2, "0df0feca", "", "efbe0000",
          "0000BEEF-0000-0000-0000-000000000000", "USBSTICK", ""},
     };
-    diskarb::CDiskCatalog catalog(s_tree->Roots());
+    diskarb::CDiskCatalog catalog(Tree().Roots());
     for (const ExpectedDevice& e : kDevices) {
         SCOPED_TRACE(e.name);
         CDRMacDiskInfo disk(e.name, 0, true, &catalog);
@@ -357,7 +332,7 @@ TEST_F(SampleRecords, DisksAreDescribedIntoTheExactDeviceAndPartitionRecords)
 
 TEST_F(SampleRecords, BaseAdjustmentMovesTheStart)
 {
-    diskarb::CDiskCatalog catalog(s_tree->Roots());
+    diskarb::CDiskCatalog catalog(Tree().Roots());
     CDRMacDiskInfo slice("disk1s2", 1048576, true, &catalog);
     CDRInformation partition;
     ASSERT_TRUE(GetPartitionInfoMac(&partition, &slice, 1, 0, 0));

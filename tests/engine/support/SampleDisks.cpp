@@ -1,6 +1,7 @@
 #include "SampleDisks.h"
 
-#include "DiskImageTools.h"
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace sample {
 namespace {
@@ -73,4 +74,15 @@ bool MakeSampleDisks(CFakeDiskTree& tree, const std::string& scratchDir)
     return MakeCamera(tree) && MakeNvme(tree, scratchDir) && MakeUsbStick(tree, scratchDir);
 }
 
+CSampleMachine::CSampleMachine() : m_tree(m_dir.File("tree")), m_ready(MakeSampleDisks(m_tree, m_dir.Path())) {}
+
+std::unique_ptr<CSampleMachine> CSampleMachineTest::s_machine;
+
 }  // namespace sample
+
+std::string DevNumberOfPath(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::string();
+    return std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+}

@@ -8,6 +8,12 @@
 // hidden NVMe namespace, zram0 and sr0.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "DiskImageTools.h"
 #include "FakeDiskTree.h"
 
 namespace sample {
@@ -19,4 +25,35 @@ constexpr const char* kWindowsPartitionGuid = "B6FA30E4-2D2C-4B1E-9E5A-3C4D5E6F7
 // Builds the tree and the disk images below root; false when a tool failed.
 bool MakeSampleDisks(CFakeDiskTree& tree, const std::string& scratchDir);
 
+// The sample machine in a temporary folder of its own.
+class CSampleMachine {
+public:
+    CSampleMachine();
+    bool Ready() const { return m_ready; }
+    CFakeDiskTree& Tree() { return m_tree; }
+    std::string Root() const { return m_dir.File("tree"); }
+
+private:
+    CTempDir m_dir;
+    CFakeDiskTree m_tree;
+    bool m_ready;
+};
+
+// Tests of one suite share one sample machine, built once.
+class CSampleMachineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_machine = std::make_unique<CSampleMachine>(); }
+    static void TearDownTestSuite() { s_machine.reset(); }
+    void SetUp() override { ASSERT_TRUE(s_machine->Ready()) << "the sample disks could not be made"; }
+
+    static CFakeDiskTree& Tree() { return s_machine->Tree(); }
+    static std::string Root() { return s_machine->Root(); }
+
+private:
+    static std::unique_ptr<CSampleMachine> s_machine;
+};
+
 }  // namespace sample
+
+// "MAJ:MIN" of the device that holds path; empty when it cannot be read.
+std::string DevNumberOfPath(const std::string& path);

@@ -39,41 +39,20 @@ std::string Render(const DiskDescription& d, const std::string& root)
     return text;
 }
 
-class SampleMachine : public ::testing::Test {
+class SampleMachine : public sample::CSampleMachineTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = std::make_unique<CTempDir>();
-        s_tree = std::make_unique<CFakeDiskTree>(s_dir->File("tree"));
-        s_ready = sample::MakeSampleDisks(*s_tree, s_dir->Path());
-    }
-    static void TearDownTestSuite()
-    {
-        s_tree.reset();
-        s_dir.reset();
-    }
-    void SetUp() override { ASSERT_TRUE(s_ready) << "the sample disks could not be made"; }
-
     std::string Describe(const std::string& name) const
     {
-        std::optional<DiskDescription> d = CDiskCatalog(s_tree->Roots()).Describe(name);
-        return d ? Render(*d, s_dir->File("tree")) : "none";
+        std::optional<DiskDescription> d = CDiskCatalog(Tree().Roots()).Describe(name);
+        return d ? Render(*d, Root()) : "none";
     }
-
-    static std::unique_ptr<CTempDir> s_dir;
-    static std::unique_ptr<CFakeDiskTree> s_tree;
-    static bool s_ready;
 };
-
-std::unique_ptr<CTempDir> SampleMachine::s_dir;
-std::unique_ptr<CFakeDiskTree> SampleMachine::s_tree;
-bool SampleMachine::s_ready = false;
 
 const char* const kZeroId = "00000000-0000-0000-0000-000000000000";
 
 TEST_F(SampleMachine, ListsScannableDisksInNameOrder)
 {
-    EXPECT_EQ(CDiskCatalog(s_tree->Roots()).ListWholeDisks(), (std::vector<std::string>{"disk0", "disk1", "disk2"}));
+    EXPECT_EQ(CDiskCatalog(Tree().Roots()).ListWholeDisks(), (std::vector<std::string>{"disk0", "disk1", "disk2"}));
 }
 
 TEST_F(SampleMachine, DescribesLoopDeviceHoldingAVolume)
@@ -159,11 +138,11 @@ TEST_F(SampleMachine, AcceptsOnlyWellFormedNamesOfExistingDisks)
         {"/dev/disk-1", false, nullptr},
         {"disk99999999999", false, nullptr},
     };
-    CDiskCatalog catalog(s_tree->Roots());
+    CDiskCatalog catalog(Tree().Roots());
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(catalog.Describe(c.name).has_value(), c.described);
-        EXPECT_EQ(catalog.NodeOf(c.name), c.node ? s_dir->File("tree") + c.node : "");
+        EXPECT_EQ(catalog.NodeOf(c.name), c.node ? Root() + c.node : "");
     }
 }
 
@@ -171,17 +150,13 @@ TEST_F(SampleMachine, VolumeOfAPathIsTheSliceThatHoldsIt)
 {
     // Map the device of a folder of ours to the NTFS slice and mount it there.
     CTempDir folder;
-    struct stat st {};
-    ASSERT_EQ(stat(folder.Path().c_str(), &st), 0);
-    const std::string devNumber = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
-    CTempDir tree;
-    CFakeDiskTree fake(tree.File("tree"));
-    ASSERT_TRUE(sample::MakeSampleDisks(fake, tree.Path()));
-    fake.LinkDevNumber(devNumber, "nvme0n1", "nvme0n1p2");
-    fake.AddMountLine("50 28 " + devNumber + " / " + folder.Path() + " rw - ntfs3 /dev/nvme0n1p2 rw");
+    const std::string devNumber = DevNumberOfPath(folder.Path());
+    sample::CSampleMachine own;
+    ASSERT_TRUE(own.Ready());
+    own.Tree().LinkDevNumber(devNumber, "nvme0n1", "nvme0n1p2");
+    own.Tree().AddMountLine("50 28 " + devNumber + " / " + folder.Path() + " rw - ntfs3 /dev/nvme0n1p2 rw");
 
-    CDiskCatalog catalog(fake.Roots());
-    std::optional<DiskDescription> d = catalog.DescribeVolumeOfPath(folder.Path() + "/not/made/yet");
+    std::optional<DiskDescription> d = CDiskCatalog(own.Tree().Roots()).DescribeVolumeOfPath(folder.Path() + "/not/made/yet");
     ASSERT_TRUE(d.has_value());
     EXPECT_EQ(d->bsdName, "disk1s2");
     EXPECT_EQ(d->volumePath, folder.Path());
@@ -192,17 +167,13 @@ TEST_F(SampleMachine, VolumeOfAPathIsTheSliceThatHoldsIt)
 TEST_F(SampleMachine, VolumeOnAMappedDeviceIsTracedToItsPartition)
 {
     CTempDir folder;
-    struct stat st {};
-    ASSERT_EQ(stat(folder.Path().c_str(), &st), 0);
-    const std::string devNumber = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
-    CTempDir tree;
-    CFakeDiskTree fake(tree.File("tree"));
-    ASSERT_TRUE(sample::MakeSampleDisks(fake, tree.Path()));
-    fake.AddDisk("dm-0", "devices/virtual/block", "253:0", 15 * kMiB);
-    fake.AddSlave("dm-0", "sdb", "sdb1");
-    fake.LinkDevNumber(devNumber, "dm-0", "");
+    sample::CSampleMachine own;
+    ASSERT_TRUE(own.Ready());
+    own.Tree().AddDisk("dm-0", "devices/virtual/block", "253:0", 15 * kMiB);
+    own.Tree().AddSlave("dm-0", "sdb", "sdb1");
+    own.Tree().LinkDevNumber(DevNumberOfPath(folder.Path()), "dm-0", "");
 
-    std::optional<DiskDescription> d = CDiskCatalog(fake.Roots()).DescribeVolumeOfPath(folder.Path());
+    std::optional<DiskDescription> d = CDiskCatalog(own.Tree().Roots()).DescribeVolumeOfPath(folder.Path());
     ASSERT_TRUE(d.has_value());
     EXPECT_EQ(d->bsdName, "disk2s1");
 }
@@ -222,7 +193,7 @@ TEST_F(SampleMachine, DiskImagesFollowTheDisks)
     ASSERT_TRUE(MakeSparseFile(first, 4 * kMiB));
     ASSERT_TRUE(PartitionImage(first, "label: dos\nlabel-id: 0x01020304\nstart=2048, size=4096, type=7\n"));
     ASSERT_TRUE(MakeFileSystemImage(second, "fat32", 8 * kMiB, "SECOND"));
-    CatalogRoots roots = s_tree->Roots();
+    CatalogRoots roots = Tree().Roots();
     roots.images = {first, dir.File("missing.img"), second};
     CDiskCatalog catalog(roots);
 
