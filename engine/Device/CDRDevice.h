@@ -1,0 +1,93 @@
+// The device object. Its partition list, store and file handle are filled by
+// the open task before the device is handed out; the lost-partition list is
+// written by the search thread and read by others under its own lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Common/CDRInformation.h"
+#include "Common/CDRRefPtr.h"
+#include "Common/CDRReference.h"
+#include "Device/IDRDevice.h"
+
+namespace NORV {
+
+class CDRDevice;
+
+// Starts the lost-partition search of a device: a running task with one
+// reference for the device, or null with the reason recorded.
+using ScanPartitionTaskFactory = IDRTaskCtrl* (*)(CDRDevice* device, ScanPartitionCallback callback,
+                                                  void* userData);
+// The lost-partition search installs its factory here; until one is installed
+// ScanPartition answers null.
+void SetScanPartitionTaskFactory(ScanPartitionTaskFactory factory);
+
+class CDRDevice : public IDRDevice, public CDRReference, public CDRInformation {
+public:
+    CDRDevice(const char* path, eOpenMode mode);
+    ~CDRDevice() override;
+
+    // "IDRReferenceInterface", "IDRUnknownInterface", "IDRDeviceInterface"
+    // and "IDRInformationInterface" (the device's store).
+    void* GetInterface(const char* name) override;
+
+    IDRInformation* GetDeviceInfo() override { return this; }
+    bool GetDeviceInfoStruct(tagDevice_Information* out) override;
+    int GetPartitionCount() override;
+    IDRInformation* GetPartitionByIndex(int index) override;
+    IDRTaskCtrl* ScanPartition(ScanPartitionCallback callback, void* userData) override;
+    void LockScanPartition() override;
+    int GetScanPartitionCount() override;
+    IDRInformation* GetScanPartitionByIndex(int index) override;
+    void UnlockScanPartition() override;
+    IDRFileHandle* GetFileHandle() override;
+    void SetFileHandle(IDRUnknown* handle) override;
+    bool IsSameDevice(IDRDevice* other) override;
+    bool IsDeviceOffLine() override { return m_bOffLine.load(); }
+    void DeviceOffLine(bool offline) override { m_bOffLine.store(offline); }
+    bool SetDeviceId(long long id) override;
+    IDRUnknown* GetCustomParserNode(long long position, int type, int group) override;
+    void SetCustomParserNode(long long position, int type, int group, IDRUnknown* node) override;
+    bool GetCustomParserNodeIndex(int index, long long& position, int& type, int& group) override;
+
+    const char* GetDevicePathName() const { return m_strPath.c_str(); }
+    eOpenMode GetOpenMode() const { return m_eOpenMode; }
+    // The device takes the store over (no reference is added) after storing
+    // its 432-byte partition record in it as the custom blob. False for null.
+    bool AddPartitionInfo(IDRInformation* partition);
+    bool AddScanPartitionInfo(IDRInformation* partition);
+
+private:
+    // A listed store: released when it is reference-counted, deleted otherwise.
+    struct StoreDisposer {
+        void operator()(IDRInformation* store) const;
+    };
+    using StorePtr = std::unique_ptr<IDRInformation, StoreDisposer>;
+
+    static void StorePartitionRecord(IDRInformation* partition);
+
+    const eOpenMode m_eOpenMode;
+    std::mutex m_searchTaskLock;
+    CDRRefPtr<IDRTaskCtrl> m_searchTask;
+    std::string m_strPath;
+    std::vector<StorePtr> m_partitions;
+    void* m_pScanPartitionLock = nullptr;
+    std::vector<StorePtr> m_scanPartitions;
+    // Entries of earlier searches: pointers handed out stay valid until the
+    // device goes.
+    std::vector<StorePtr> m_retiredScanPartitions;
+    CDRRefPtr<IDRFileHandle> m_fileHandle;
+    std::atomic<bool> m_bOffLine{false};
+    // Parsers on several scan threads may attach and look up containers.
+    std::mutex m_parserNodeLock;
+    std::map<uint64_t, CDRRefPtr<IDRUnknown>> m_parserNodes;
+    std::vector<uint64_t> m_parserNodeKeys;  // in the order first set
+};
+
+}  // namespace NORV

@@ -1,0 +1,62 @@
+// The device manager. Every list change happens under its recursive lock,
+// which is held through a whole search for disks (including the wait for the
+// open tasks) and while the monitor callback runs.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "Common/CDRRefPtr.h"
+#include "Common/CDRReference.h"
+#include "DeviceManager/CUSBMonitorThread.h"
+#include "DeviceManager/IDRDeviceManager.h"
+
+namespace NORV {
+
+class CDRDeviceManager : public IDRDeviceManager, public CDRReference {
+public:
+    CDRDeviceManager();
+    ~CDRDeviceManager() override;
+
+    // "IDRReferenceInterface", "IDRUnknownInterface" and "IDRDeviceManagerInterface".
+    void* GetInterface(const char* name) override;
+
+    int Initialize(IDRUnknown* caller, DRCancelCallback cancel) override;
+    int InstallDeviceMonitorCallbck(IDRDeviceMonitorCallback* callback) override;
+    int CreateDeviceByImage(const char* path, IDRDevice*& device) override;
+    IDRScanner* GetScanner(IDRDevice* device) override;
+    int Refresh(IDRUnknown* caller, DRCancelCallback cancel) override;
+    IDRDevice* GetLogicDevice(int index) override;
+
+    // Entries of the device list, empty ones included.
+    int GetDeviceCount();
+    // The listed device at index with one reference for the caller, or null.
+    IDRDevice* GetDevice(int index);
+
+private:
+    using DeviceList = std::vector<CDRRefPtr<IDRDevice>>;
+    static constexpr int kLogicDeviceSlots = 1024;
+
+    // Opens "/dev/disk0" to "/dev/disk31" at once and appends each device
+    // whose open finished to list, in the order the ends were seen.
+    void EnumAllDevices(DeviceList& list, IDRUnknown* caller, DRCancelCallback cancel);
+    // Moves the enumeration list into the device list, leaving out disks that
+    // are listed already; tells the monitor callback of the new ones when asked.
+    void AdoptEnumeratedDevices(bool tellCallback);
+    bool IsListed(IDRDevice* device);
+    int AddDevice(IDRDevice* device);
+    // The list takes a reference of its own; the index of the entry, or -1 for null.
+    static int AddDeviceEx(IDRDevice* device, DeviceList& list);
+    static void ClearAllDevices(DeviceList& list);
+    void ClearLogicDevices();
+
+    void* m_pDevicelock = nullptr;
+    IDRDeviceMonitorCallback* m_pCallback = nullptr;  // not counted
+    DeviceList m_devices;
+    DeviceList m_enumDevices;
+    std::array<CDRRefPtr<IDRDevice>, kLogicDeviceSlots> m_logicDevices;
+    std::unique_ptr<CUSBMonitorThread> m_monitorThread;
+};
+
+}  // namespace NORV

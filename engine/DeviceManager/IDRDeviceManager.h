@@ -1,0 +1,50 @@
+// The list of devices the engine offers: the machine's disks, found by trying
+// "/dev/disk0" to "/dev/disk31" and opened in parallel, and disk-image files
+// opened on request. The engine facade creates one manager and drives it.
+#pragma once
+
+#include "DataRecoveryCommon/IDRUnknown.h"
+#include "Device/IDRDevice.h"
+
+namespace NORV {
+
+class IDRScanner;  // the scanning subsystem's scanner of one device
+
+// Implemented by the engine facade. The manager calls AddDevice on the thread
+// of the operation that reports the device, while it holds its own lock; a
+// callback that keeps the device takes its own reference.
+class IDRDeviceMonitorCallback {
+public:
+    virtual void AddDevice(IDRDevice* device) = 0;
+    virtual void DelDevice(IDRDevice* device) = 0;
+
+protected:
+    ~IDRDeviceMonitorCallback() = default;
+};
+
+class IDRDeviceManager : public IDRUnknown {
+public:
+    // Empties the device list and lists the disks found now. 0, or -1 after a
+    // recorded failure or when cancel answered false (10021008 "User cancel task").
+    virtual int Initialize(IDRUnknown* caller, DRCancelCallback cancel) = 0;
+    // Null removes the callback; a callback is told at once of every listed device.
+    virtual int InstallDeviceMonitorCallbck(IDRDeviceMonitorCallback* callback) = 0;
+    // Opens an image file as a listed device; on 0, device holds one reference
+    // for the caller. The monitor callback is not told.
+    virtual int CreateDeviceByImage(const char* path, IDRDevice*& device) = 0;
+    // The device's scanner with one reference for the caller, or null.
+    virtual IDRScanner* GetScanner(IDRDevice* device) = 0;
+    // Lists the disks found now that are not listed yet, and tells the monitor
+    // callback of each; 0, or -1 as Initialize.
+    virtual int Refresh(IDRUnknown* caller, DRCancelCallback cancel) = 0;
+    // One reference for the caller, or null: nothing fills these slots here.
+    virtual IDRDevice* GetLogicDevice(int index) = 0;
+
+protected:
+    ~IDRDeviceManager() override = default;
+};
+
+// A new manager (count 1), or null with the failure recorded.
+extern "C" IDRDeviceManager* CreateDeviceManager();
+
+}  // namespace NORV

@@ -1,0 +1,264 @@
+#include "devicemac/CDeviceOpenThread.h"
+
+#include <unistd.h>
+
+#include <memory>
+
+#include "Common/CDRInformation.h"
+#include "DataRecoveryCommon/DRInformationIds.h"
+#include "DataRecoveryCommon/DRUtility.h"
+#include "TarskBased/TarskErrors.h"
+#include "TarskBased/TarskFile.h"
+#include "TarskBased/TarskTime.h"
+#include "devicemac/CDRMacDiskInfo.h"
+#include "devicemac/norv_mac_common.h"
+#include "diskarb/DiskCatalog.h"
+
+namespace NORV {
+
+namespace {
+
+// A mounted volume may be busy for a moment; disks and images are tried once.
+constexpr int kVolumeOpenAttempts = 6;
+constexpr unsigned kVolumeRetryPauseMs = 200;
+
+// The fixed geometry an image file is read with.
+constexpr unsigned kHeads = 255;
+constexpr unsigned kSectorsPerTrack = 63;
+constexpr unsigned kImageBytesPerSector = 512;
+constexpr long long kImageBytesPerCylinder = 1LL * kHeads * kSectorsPerTrack * kImageBytesPerSector;
+
+constexpr long long kFileSystemNone = 254;
+constexpr int kFileSystemApfs = 687;
+
+std::atomic<ApfsVolumeStartHook> g_apfsVolumeStartHook{nullptr};
+
+void Record(int code, const std::string& message, int line)
+{
+    GetTarskException()->SetException(code, message.c_str(), line, __FILE__);
+}
+
+// Closes the task's descriptor unless a file handle took it over. Plain close:
+// the engine's file_close would clear a failure the task has just recorded.
+struct DescriptorCloser {
+    long long& descriptor;
+    ~DescriptorCloser()
+    {
+        if (descriptor >= 0) ::close(static_cast<int>(descriptor));
+    }
+};
+
+// A disk's sector size as its description reports it, 512 when it reports none.
+long long BytesPerSector(const CDRMacDiskInfo& disk)
+{
+    return disk.m_iMediaBlockSize > 0 ? disk.m_iMediaBlockSize : 512;
+}
+
+// Where the volume of an APFS slice begins: at its volume superblock when the
+// container reader can tell, else at the slice's own start.
+long long ApfsVolumeStart(IDRDevice* device, CDRMacDiskInfo& slice, int sliceIndex, long long sliceStartBytes)
+{
+    ApfsVolumeStartHook hook = g_apfsVolumeStartHook.load();
+    if (!hook) return sliceStartBytes;
+    long long found = hook(device, sliceStartBytes, sliceIndex, slice.m_uuidVolume);
+    return found >= 1 ? found : sliceStartBytes;
+}
+
+}  // namespace
+
+void SetApfsVolumeStartHook(ApfsVolumeStartHook hook)
+{
+    g_apfsVolumeStartHook.store(hook);
+}
+
+CDeviceOpenThread::CDeviceOpenThread(IDRUnknown* device)
+    : m_device(CDRRefPtr<CDRDevice>::Share(dynamic_cast<CDRDevice*>(device)))
+{
+    ResumeTask();
+    TarskBased_Sleep(1);
+}
+
+int CDeviceOpenThread::Execute()
+{
+    SetState(kTaskRunning);
+    if (!m_device) return Fail();
+    m_strPath = m_device->GetDevicePathName();
+    tagDevice_Information record{};
+    record.openMode = static_cast<uint8_t>(m_device->GetOpenMode());
+
+    switch (m_device->GetOpenMode()) {
+    case kOpenImageFile: {
+        long long descriptor = OpenDevicePath(m_strPath);
+        DescriptorCloser closer{descriptor};
+        if (descriptor < 0 || !DescribeImage(descriptor, record)) return -1;
+        break;
+    }
+    case kOpenVolume: {
+        // Only proves that the volume opens: nothing is described or bound.
+        long long descriptor = OpenDevicePath(m_strPath);
+        DescriptorCloser closer{descriptor};
+        if (descriptor < 0) return -1;
+        record.partitionCount = static_cast<uint32_t>(m_device->GetPartitionCount());
+        m_device->GetDeviceInfo()->SetCustomInfo(&record, sizeof(record));
+        break;
+    }
+    case kOpenWholeDisk: {
+        // One snapshot of the machine's disks names the node and describes it.
+        diskarb::CDiskCatalog catalog;
+        long long descriptor = OpenDevicePath(catalog.NodeOf(m_strPath));
+        DescriptorCloser closer{descriptor};
+        if (descriptor < 0 || !DescribeWholeDisk(descriptor, catalog, record)) return -1;
+        record.partitionCount = static_cast<uint32_t>(m_device->GetPartitionCount());
+        m_device->GetDeviceInfo()->SetCustomInfo(&record, sizeof(record));
+        break;
+    }
+    default:
+        return Fail();
+    }
+    m_bComplete = true;
+    SetState(kTaskFinished);
+    return 0;
+}
+
+int CDeviceOpenThread::Fail()
+{
+    SetState(kTaskFailed);
+    return -1;
+}
+
+bool CDeviceOpenThread::StopAsked()
+{
+    int state = GetState();
+    if (state == kTaskStopRequested) {
+        Fail();
+        return true;
+    }
+    return state == kTaskForcedExit || state == kTaskFailed || state == kTaskFinished;
+}
+
+long long CDeviceOpenThread::OpenDevicePath(const std::string& node)
+{
+    const int attempts = m_device->GetOpenMode() == kOpenVolume ? kVolumeOpenAttempts : 1;
+    for (int attempt = 1;; ++attempt) {
+        if (StopAsked()) return -1;
+        if (node.empty()) {
+            Record(TarskBased::kErrNotFound, "no disk named " + m_strPath, __LINE__);
+        } else {
+            long long descriptor = TarskBased::file_open(node, TarskBased::kFileReadOnly);
+            if (descriptor >= 0) return descriptor;
+        }
+        if (attempt == attempts) {
+            Fail();
+            return -1;
+        }
+        TarskBased_Sleep(kVolumeRetryPauseMs);
+    }
+}
+
+bool CDeviceOpenThread::DescribeImage(long long& descriptor, tagDevice_Information& record)
+{
+    // A folder opens read-only too, and an image without a whole sector holds
+    // nothing to read: neither is a device.
+    const long long sizeBytes = TarskBased::dir_exists(m_strPath.c_str()) ? 0 : TarskBased::get_file_size(m_strPath);
+    if (sizeBytes < kImageBytesPerSector) {
+        Record(TarskBased::kErrGeneral, "disk image " + m_strPath + " holds no whole sector", __LINE__);
+        Fail();
+        return false;
+    }
+
+    IDRInformation* store = m_device->GetDeviceInfo();
+    store->AddNode(kDeviceInfoIdentifier, m_strPath.data(), static_cast<int>(m_strPath.size()));
+    store->AddNode(kDeviceInfoCylinders, 1LL);
+    store->AddNode(kDeviceInfoHeads, static_cast<long long>(kHeads));
+    store->AddNode(kDeviceInfoSectorsPerTrack, static_cast<long long>(kSectorsPerTrack));
+    store->AddNode(kDeviceInfoBytesPerSector, static_cast<long long>(kImageBytesPerSector));
+    store->AddNode(kDeviceInfoSizeBytes, sizeBytes);
+
+    record.heads = kHeads;
+    record.sectorsPerTrack = kSectorsPerTrack;
+    record.bytesPerSector = kImageBytesPerSector;
+    record.partitionCount = 1;
+    record.size = sizeBytes;
+    record.cylinders = 1;
+    store->SetCustomInfo(&record, sizeof(record));
+
+    auto partition = std::make_unique<CDRInformation>();
+    partition->AddNode(kPartitionInfoHeads, static_cast<long long>(kHeads));
+    partition->AddNode(kPartitionInfoSectorsPerTrack, static_cast<long long>(kSectorsPerTrack));
+    partition->AddNode(kPartitionInfoBytesPerSector, static_cast<long long>(kImageBytesPerSector));
+    partition->AddNode(kPartitionInfoVolumeId, m_strPath);
+    partition->AddNode(kPartitionInfoStartOffset, 0LL);
+    partition->AddNode(kPartitionInfoSizeBytes, sizeBytes);
+    partition->AddNode(kPartitionInfoSectorCount, sizeBytes / kImageBytesPerSector);
+    partition->AddNode(kPartitionInfoPartitionNumber, 0LL);
+    partition->AddNode(kPartitionInfoFileSystemType, kFileSystemNone);
+    m_device->AddPartitionInfo(partition.release());
+
+    NORV_DEVICE_INFORMATION geometry;
+    geometry.size = static_cast<unsigned long long>(sizeBytes);
+    geometry.cylinders = static_cast<unsigned long long>(sizeBytes / kImageBytesPerCylinder);
+    BindFileHandle(descriptor, geometry, 0);
+    return true;
+}
+
+bool CDeviceOpenThread::DescribeWholeDisk(long long& descriptor, const diskarb::CDiskCatalog& catalog,
+                                          tagDevice_Information& record)
+{
+    if (StopAsked()) return false;
+    const int diskNumber = GetDiskNumFromDeviceName(m_strPath);
+    IDRInformation* store = m_device->GetDeviceInfo();
+    store->AddNode(kDeviceInfoDiskNumber, static_cast<long long>(diskNumber));
+    record.diskNumber = diskNumber;
+
+    const std::string name = "/dev/disk" + std::to_string(diskNumber);
+    CDRMacDiskInfo disk(name.c_str(), 0, true, &catalog);
+    if (!disk.IsValid()) {
+        Record(TarskBased::kErrNotFound, "no description of " + name, __LINE__);
+        Fail();
+        return false;
+    }
+    auto whole = std::make_unique<CDRInformation>();
+    NORV_DEVICE_INFORMATION geometry;
+    GetDeviceInfoMac(store, &disk, geometry, record);
+    store->AddNode(kDeviceInfoDiskNumber, static_cast<long long>(diskNumber));
+    GetPartitionInfoMac(whole.get(), &disk, diskNumber, -1, 0);
+    BindFileHandle(descriptor, geometry, disk.m_iMediaBaseOffset);
+    m_device->AddPartitionInfo(whole.release());
+    AddSlices(disk, diskNumber);
+    record.openMode = kOpenWholeDisk;
+    record.diskNumber = diskNumber;
+    return true;
+}
+
+void CDeviceOpenThread::AddSlices(CDRMacDiskInfo& disk, int diskNumber)
+{
+    for (int i = 0; i < disk.GetChildMacDiskInfoNum(); ++i) {
+        CDRMacDiskInfo& slice = *disk.GetChildDiskInfo(i);
+        auto partition = std::make_unique<CDRInformation>();
+        // The device's own ids keep the whole disk's values: of the slice's
+        // description only its sector size is needed here.
+        GetPartitionInfoMac(partition.get(), &slice, diskNumber, 0, 0);
+        long long startBytes = slice.m_iMediaBaseOffset;
+        if (GetFileSystemTypeMac(&slice) == kFileSystemApfs) {
+            startBytes = ApfsVolumeStart(m_device.Get(), slice, i, startBytes);
+        }
+        partition->AddNode(kPartitionInfoBootSector, startBytes / BytesPerSector(slice));
+        m_device->AddPartitionInfo(partition.release());
+    }
+}
+
+void CDeviceOpenThread::BindFileHandle(long long& descriptor, NORV_DEVICE_INFORMATION& geometry,
+                                       long long baseOffsetBytes)
+{
+    CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(CreateFileHandle(m_strPath.c_str()));
+    if (!handle) return;
+    CDRRefPtr<IDRRealFileHandle> holder = CDRRefPtr<IDRRealFileHandle>::Adopt(CreateRealFileHandle(descriptor));
+    if (!holder) return;
+    descriptor = -1;  // the holder closes it
+    handle->SetHandle(holder.Get(), &geometry, sizeof(geometry));
+    handle->SetSize(static_cast<long long>(geometry.size));
+    handle->SetBaseOffsete(baseOffsetBytes);
+    m_device->SetFileHandle(handle.Get());
+}
+
+}  // namespace NORV

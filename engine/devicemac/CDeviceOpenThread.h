@@ -1,0 +1,64 @@
+// The device open task: on its own thread it opens a whole disk, a mounted
+// volume or a disk-image file read-only, describes the device and its slices
+// into the device's store and partition list, and binds the device's file
+// handle. It starts running when constructed.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "Common/CDRRefPtr.h"
+#include "Common/CDRTaskCtrl.h"
+#include "Device/CDRDevice.h"
+#include "Device/IDRDevice.h"
+
+namespace diskarb {
+class CDiskCatalog;
+}  // namespace diskarb
+
+namespace NORV {
+
+class CDRMacDiskInfo;
+
+// Byte offset of the volume superblock of the APFS volume with volumeUuid,
+// slice sliceIndex of the disk, in the container at containerOffsetBytes; 0
+// or less when it is not known. The APFS container reader installs it; until
+// then an APFS slice's boot sector is its first sector.
+using ApfsVolumeStartHook = long long (*)(IDRDevice* device, long long containerOffsetBytes, int sliceIndex,
+                                          const unsigned char* volumeUuid);
+void SetApfsVolumeStartHook(ApfsVolumeStartHook hook);
+
+class CDeviceOpenThread : public CDRTaskCtrl {
+public:
+    // device is a CDRDevice; the task keeps it alive until the task goes.
+    explicit CDeviceOpenThread(IDRUnknown* device);
+
+    void* GetDataPtr(const char*) override { return nullptr; }
+    // True once the thread has ended.
+    bool IsFinished() { return Wait(0); }
+    // True once Execute has done its work.
+    bool IsComplete() const { return m_bComplete.load(); }
+
+protected:
+    // 0 after success, -1 otherwise.
+    int Execute() override;
+
+private:
+    int Fail();
+    // Reads the state before a step: true when the task is to end now.
+    bool StopAsked();
+    // The open descriptor, or -1 with the task ended.
+    long long OpenDevicePath(const std::string& node);
+    // Each takes the open descriptor; it is -1 once a file handle owns it.
+    bool DescribeImage(long long& descriptor, tagDevice_Information& record);
+    bool DescribeWholeDisk(long long& descriptor, const diskarb::CDiskCatalog& catalog,
+                           tagDevice_Information& record);
+    void AddSlices(CDRMacDiskInfo& disk, int diskNumber);
+    void BindFileHandle(long long& descriptor, NORV_DEVICE_INFORMATION& geometry, long long baseOffsetBytes);
+
+    CDRRefPtr<CDRDevice> m_device;
+    std::string m_strPath;
+    std::atomic<bool> m_bComplete{false};
+};
+
+}  // namespace NORV
