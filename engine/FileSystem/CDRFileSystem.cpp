@@ -1,0 +1,448 @@
+#include "FileSystem/CDRFileSystem.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "Common/CDRInformation.h"
+#include "DataManager/IDRDataManager.h"
+#include "Device/IDRDevice.h"
+#include "FileInfo/IDRFileInfo.h"
+#include "FileParser/IDRShareMemory.h"
+#include "FileSystemCommon/IDRFileStream.h"
+#include "Scaner/IDRFileHandle.h"
+#include "TarskBased/TarskErrors.h"
+#include "TarskBased/TarskGuard.h"
+
+namespace NORV {
+
+namespace {
+
+std::atomic<int> g_fileSystemNum{0};
+
+// Ids of a partition store (the partition side of the information ids).
+enum ePartitionId : int {
+    kPartDiskNumber = 0,
+    kPartVolumeIndex = 2,
+    kPartSize = 4,
+    kPartFreeSpace = 5,
+    kPartStartSector = 7,
+    kPartBootSector = 8,
+    kPartCylinders = 9,
+    kPartHeads = 10,
+    kPartSectorsPerTrack = 11,
+    kPartBytesPerSector = 12,
+    kPartVolumeId = 13,
+    kPartVolumeName = 14,
+    kPartFileSystemType = 15,
+    kPartDriveType = 22,
+};
+
+// Ids of a device store.
+enum eDeviceId : int {
+    kDevDiskNumber = 2,
+    kDevDriveType = 6,
+    kDevGuidText = 10,
+    kDevHeads = 14,
+    kDevSectorsPerTrack = 15,
+    kDevBytesPerSector = 16,
+};
+
+constexpr int kPartitionRecordSize = 432;
+// Copied from given partition information, in this order.
+constexpr int kCopiedTexts[] = {10, 14, 21};
+constexpr int kCopiedIntegers[] = {3, 1, 0, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 22, 20};
+constexpr int kCopiedGuids[] = {17, 19, 18};
+constexpr int kGuidSize = 16;
+
+// An integer of a store, or -1 when it holds none.
+long long ReadInteger(IDRInformation& store, int id)
+{
+    long long value = -1;
+    store.ReadInfoByType(id, kBasicInfoInt64, reinterpret_cast<char*>(&value), sizeof(value));
+    return value;
+}
+
+std::string ReadText(IDRInformation& store, int id)
+{
+    int length = 0;
+    const char* text = store.ReadInfoByType(id, length);
+    return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
+}
+
+// A device's sector size: 512 unless it reports a positive multiple of 512.
+int SectorSizeOf(long long reported)
+{
+    return reported >= 1 && reported % 512 == 0 && reported <= INT32_MAX ? static_cast<int>(reported) : 512;
+}
+
+int CopyText(const std::string& text, void* buffer, int size)
+{
+    if (!buffer) return -1;
+    const size_t length = std::min(text.size(), static_cast<size_t>(std::max(size, 0)));
+    std::memcpy(buffer, text.data(), length);
+    return 0;
+}
+
+}  // namespace
+
+CDRFileSystem::CDRFileSystem(IDRUnknown* device, IDRInformation* partition, unsigned long long startSector,
+                             unsigned long long endSector, unsigned long long bootSector)
+    : m_partitionInfo(new CDRInformation()),
+      m_device(CDRRefPtr<IDRUnknown>::Share(device)),
+      m_startSector(startSector),
+      m_endSector(endSector),
+      m_bootSector(bootSector)
+{
+    g_fileSystemNum.fetch_add(1, std::memory_order_relaxed);
+    if (partition) CopyPartitionInfo(*partition);
+    const long long type = ReadInteger(*m_partitionInfo, kPartFileSystemType);
+    if (type != -1) m_fileSystemType = static_cast<int>(type);
+    m_volumeName = ReadText(*m_partitionInfo, kPartVolumeName);
+    const long long volumeIndex = ReadInteger(*m_partitionInfo, kPartVolumeIndex);
+    if (volumeIndex >= 0 && volumeIndex <= 25) {
+        m_volumeName += '(';
+        m_volumeName += static_cast<char>('A' + volumeIndex);
+        m_volumeName += ')';
+    }
+    if (IDRInformation* deviceInfo = GetDeviceInfo()) {
+        m_bytesPerSector = SectorSizeOf(ReadInteger(*deviceInfo, kDevBytesPerSector));
+        m_serialId = ReadText(*deviceInfo, kDevGuidText);
+    }
+}
+
+CDRFileSystem::~CDRFileSystem()
+{
+    g_fileSystemNum.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void CDRFileSystem::CopyPartitionInfo(IDRInformation& partition)
+{
+    unsigned char record[kPartitionRecordSize];
+    if (partition.GetCustomInfo(record, sizeof(record)) == 0) m_partitionInfo->SetCustomInfo(record, sizeof(record));
+    for (int id : kCopiedTexts) {
+        const std::string text = ReadText(partition, id);
+        if (!text.empty()) m_partitionInfo->AddNode(id, text);
+    }
+    for (int id : kCopiedIntegers) {
+        const long long value = ReadInteger(partition, id);
+        if (value != -1) m_partitionInfo->AddNode(id, value);
+    }
+    for (int id : kCopiedGuids) {
+        char guid[kGuidSize];
+        if (partition.ReadInfoByType(id, kBasicInfoBlob, guid, sizeof(guid)) == 0) {
+            m_partitionInfo->AddNode(id, guid, sizeof(guid));
+        }
+    }
+}
+
+void* CDRFileSystem::GetInterface(const char* name)
+{
+    IDRFileSystem* self = this;
+    // The partition information is reached with GetPartitionInfo only.
+    return FindInterface(name, this, self,
+                         {{kIDRFileSystemInterface, self}, {kIDRInformationInterface, nullptr}});
+}
+
+IDRInformation* CDRFileSystem::GetPartitionInfo()
+{
+    return m_partitionInfo.get();
+}
+
+unsigned long long CDRFileSystem::GetCluserFromSector(unsigned long long sector)
+{
+    return sector - m_startSector;
+}
+
+bool CDRFileSystem::IsCluserFree(unsigned long long)
+{
+    return true;
+}
+
+unsigned long long CDRFileSystem::GetNextCluserFree(unsigned long long cluster)
+{
+    return cluster + 1;
+}
+
+unsigned long long CDRFileSystem::GetNextCluser(unsigned long long cluster)
+{
+    return cluster + 1;
+}
+
+unsigned long long CDRFileSystem::GetSectorOfFirstCluser(unsigned long long)
+{
+    return m_startSector;
+}
+
+long long CDRFileSystem::GetFreeClusers(unsigned long long from, unsigned long long to, unsigned long long* clusters,
+                                        int capacity)
+{
+    // The raw file system's clusters are sectors counted from the boot sector.
+    using Wide = unsigned __int128;
+    const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
+    if (!clusters || Wide(from) < Wide(m_bootSector) * bytesPerSector ||
+        Wide(m_endSector) * bytesPerSector < Wide(to) || to < from) {
+        return -1;
+    }
+    const unsigned long long firstSector = from / bytesPerSector;
+    const unsigned long long count = to / bytesPerSector - firstSector;
+    if (count > static_cast<unsigned long long>(std::max(capacity, 0))) return static_cast<long long>(count);
+    for (unsigned long long i = 0; i < count; ++i) clusters[i] = firstSector + i - m_bootSector;
+    return static_cast<long long>(count);
+}
+
+int CDRFileSystem::GetBootSector(void*, void*, bool, void*)
+{
+    return -1;
+}
+
+void CDRFileSystem::SetBpb(void*, int) {}
+
+void CDRFileSystem::GetBpb(void*, int) {}
+
+IDRFileStream* CDRFileSystem::GetStream(IDRFileInfo* record, int& stream)
+{
+    if (!record || !m_device || stream >= 0) return nullptr;
+    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+    if (!handle) return nullptr;
+    // FilePosition of a raw or carved record is an absolute sector.
+    const unsigned long long first = record->GetFilePosition();
+    const unsigned long long size = record->GetFileSize();
+    const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
+    const unsigned long long sectors = size / bytesPerSector + (size % bytesPerSector != 0);
+    tagSECTOR_OR_CLUSER_NODE range[2] = {{first, 0}, {first + sectors, 0}};
+    IDRFileStream* data = CreateSectorStreamEx(handle.Get(), range, 2);
+    if (data) data->SetSize(static_cast<long long>(size));
+    return data;
+}
+
+bool CDRFileSystem::IsCluserBad(unsigned long long)
+{
+    return false;
+}
+
+bool CDRFileSystem::IsSectorBad(unsigned long long)
+{
+    return false;
+}
+
+int CDRFileSystem::GetFileSystemType()
+{
+    return m_fileSystemType;
+}
+
+void CDRFileSystem::SetFileSystemType(eFileSystemType type)
+{
+    m_fileSystemType = type;
+}
+
+unsigned long long CDRFileSystem::GetRootCluser()
+{
+    return 0;
+}
+
+unsigned long long CDRFileSystem::GetCountCluser()
+{
+    return GetCountSector();
+}
+
+unsigned long long CDRFileSystem::GetCountSector()
+{
+    return m_endSector - m_startSector;
+}
+
+unsigned long long CDRFileSystem::GetFreeSpaceSize()
+{
+    return GetCountSector() * static_cast<unsigned long long>(GetBytesPerSector());
+}
+
+unsigned long long CDRFileSystem::GetBootSector()
+{
+    return m_bootSector;
+}
+
+unsigned long long CDRFileSystem::GetStartSector()
+{
+    return m_startSector;
+}
+
+int CDRFileSystem::GetBytesPerSector()
+{
+    return m_bytesPerSector;
+}
+
+int CDRFileSystem::GetSectorsPerCluser()
+{
+    return 1;
+}
+
+int CDRFileSystem::GetSerialID(void* buffer, int size)
+{
+    return CopyText(m_serialId, buffer, size);
+}
+
+int CDRFileSystem::GetVolumName(void* buffer, int size)
+{
+    return CopyText(m_volumeName, buffer, size);
+}
+
+unsigned long long CDRFileSystem::GetBackupBootSector()
+{
+    return m_backupBootSector;
+}
+
+unsigned long long CDRFileSystem::GetOriginBootSector()
+{
+    return m_bootSector;
+}
+
+int CDRFileSystem::InitBuffer(int)
+{
+    return 0;
+}
+
+void CDRFileSystem::ClearBuffer() {}
+
+IDRShareMemory* CDRFileSystem::GetShareMemory(unsigned long long offset, int length, int)
+{
+    CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(CreateShareMemory(0, length, 0, 0));
+    if (!window) return nullptr;
+    void* buffer = nullptr;
+    window->GetBuffer(buffer);
+    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+    if (!buffer || !handle) return nullptr;
+    const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
+    window->SetBytesPerSector(m_bytesPerSector);
+    window->SetSectorsPerCluser(1);
+    window->SetStartSector(offset / bytesPerSector);
+    // A failed read leaves the window as created: zeros.
+    handle->Read(static_cast<long long>(offset), buffer, static_cast<unsigned>(length));
+    return window.Detach();
+}
+
+long long CDRFileSystem::GetOffsetEnd(unsigned long long offset, long long length, int)
+{
+    return static_cast<long long>(offset) + length;
+}
+
+long long CDRFileSystem::GetDistance(unsigned long long from, unsigned long long to, int)
+{
+    return static_cast<long long>(to - from);
+}
+
+IDRUnknown* CDRFileSystem::GetDevice()
+{
+    return CDRRefPtr<IDRUnknown>(m_device).Detach();
+}
+
+void CDRFileSystem::InitRawFileTypeIndex(IDRUnknown* manager)
+{
+    if (m_dataManager || !dynamic_cast<IDRDataManager*>(manager)) return;
+    m_dataManager = CDRRefPtr<IDRUnknown>::Share(manager);
+}
+
+long long CDRFileSystem::GetRawFileTypeIndex(unsigned long long)
+{
+    return -1;
+}
+
+long long CDRFileSystem::InitBitMapBuffer(int, int)
+{
+    return -1;
+}
+
+void CDRFileSystem::ClearBitMapBuffer() {}
+
+void CDRFileSystem::SetCustomData(int, void*) {}
+
+void* CDRFileSystem::GetCustomData(int)
+{
+    return nullptr;
+}
+
+bool CDRFileSystem::IsRawFreeSpace()
+{
+    return m_rawFreeSpace;
+}
+
+void CDRFileSystem::SetRawFreeSpace(bool raw)
+{
+    m_rawFreeSpace = raw;
+}
+
+bool CDRFileSystem::IsFileSystemBad()
+{
+    return m_bad;
+}
+
+bool CDRFileSystem::CompareFileSystem(IDRFileSystem* other)
+{
+    return other && other->GetStartSector() == m_startSector && other->GetBootSector() == m_bootSector;
+}
+
+int CDRFileSystem::IsFileMine(void*)
+{
+    return 0;
+}
+
+void CDRFileSystem::InitPartitionInfo()
+{
+    IDRInformation* device = GetDeviceInfo();
+    if (!device) return;
+    CDRInformation& own = *m_partitionInfo;
+    const long long diskNumber = ReadInteger(*device, kDevDiskNumber);
+    if (diskNumber >= 0) own.AddNode(kPartDiskNumber, diskNumber);
+    const long long driveType = ReadInteger(*device, kDevDriveType);
+    if (driveType >= 0) own.AddNode(kPartDriveType, driveType);
+    const std::string guid = ReadText(*device, kDevGuidText);
+    if (!guid.empty()) own.AddNode(kPartVolumeId, guid);
+
+    const long long bytesPerSector = SectorSizeOf(ReadInteger(*device, kDevBytesPerSector));
+    long long heads = ReadInteger(*device, kDevHeads);
+    if (heads < 1) heads = 255;
+    long long sectorsPerTrack = ReadInteger(*device, kDevSectorsPerTrack);
+    if (sectorsPerTrack < 1) sectorsPerTrack = 63;
+    own.AddNode(kPartBytesPerSector, bytesPerSector);
+    own.AddNode(kPartHeads, heads);
+    own.AddNode(kPartSectorsPerTrack, sectorsPerTrack);
+
+    const unsigned long long size = (m_endSector - m_startSector) * static_cast<unsigned long long>(bytesPerSector);
+    own.AddNode(kPartSize, static_cast<long long>(size));
+    const unsigned long long cylinderBytes =
+        static_cast<unsigned long long>(sectorsPerTrack) * bytesPerSector * static_cast<unsigned long long>(heads);
+    own.AddNode(kPartCylinders, static_cast<long long>(size / cylinderBytes));
+    own.AddNode(kPartStartSector, static_cast<long long>(m_startSector));
+    own.AddNode(kPartBootSector, static_cast<long long>(m_bootSector));
+    own.AddNode(kPartFileSystemType, static_cast<long long>(GetFileSystemType()));
+    const unsigned long long freeSpace = GetFreeSpaceSize();
+    if (freeSpace <= size) own.AddNode(kPartFreeSpace, static_cast<long long>(freeSpace));
+}
+
+CDRRefPtr<IDRFileHandle> CDRFileSystem::GetFileHandle()
+{
+    IDRDevice* device = dynamic_cast<IDRDevice*>(m_device.Get());
+    return device ? CDRRefPtr<IDRFileHandle>::Adopt(device->GetFileHandle()) : nullptr;
+}
+
+IDRInformation* CDRFileSystem::GetDeviceInfo()
+{
+    IDRDevice* device = dynamic_cast<IDRDevice*>(m_device.Get());
+    return device ? device->GetDeviceInfo() : nullptr;
+}
+
+extern "C" IDRFileSystem* CreateFileSystemRaw(unsigned long long, IDRUnknown* device, IDRInformation* partition,
+                                              unsigned long long startSector, unsigned long long endSector,
+                                              unsigned long long bootSector, void*, int)
+{
+    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileSystem*>(nullptr), [&]() -> IDRFileSystem* {
+        if (!device) TARSK_THROW(TarskBased::kErrBadPointer, "Bad pointer");
+        return new CDRFileSystem(device, partition, startSector, endSector, bootSector);
+    });
+}
+
+extern "C" int GetFileSystemNum()
+{
+    return g_fileSystemNum.load(std::memory_order_relaxed);
+}
+
+}  // namespace NORV

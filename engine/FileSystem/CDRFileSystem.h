@@ -1,0 +1,102 @@
+// The base of every file system and, used unchanged, the raw file system: a
+// range of a device without a recognised structure, in which every sector is
+// a cluster and every cluster is free.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Common/CDRRefPtr.h"
+#include "Common/CDRReference.h"
+#include "FileSystem/IDRFileSystem.h"
+
+namespace NORV {
+
+class CDRInformation;
+class IDRFileHandle;
+
+class CDRFileSystem : public IDRFileSystem, public CDRReference {
+public:
+    // Copies what it needs of `partition` (may be null) into its own store.
+    CDRFileSystem(IDRUnknown* device, IDRInformation* partition, unsigned long long startSector,
+                  unsigned long long endSector, unsigned long long bootSector);
+    ~CDRFileSystem() override;
+
+    void* GetInterface(const char* name) override;
+    IDRInformation* GetPartitionInfo() override;
+    unsigned long long GetCluserFromSector(unsigned long long sector) override;
+    bool IsCluserFree(unsigned long long cluster) override;
+    unsigned long long GetNextCluserFree(unsigned long long cluster) override;
+    unsigned long long GetNextCluser(unsigned long long cluster) override;
+    unsigned long long GetSectorOfFirstCluser(unsigned long long cluster) override;
+    long long GetFreeClusers(unsigned long long from, unsigned long long to, unsigned long long* clusters,
+                             int capacity) override;
+    int GetBootSector(void* boot, void* backup, bool origin, void* extra) override;
+    void SetBpb(void* bpb, int length) override;
+    void GetBpb(void* bpb, int length) override;
+    IDRFileStream* GetStream(IDRFileInfo* record, int& stream) override;
+    bool IsCluserBad(unsigned long long cluster) override;
+    bool IsSectorBad(unsigned long long sector) override;
+    int GetFileSystemType() override;
+    void SetFileSystemType(eFileSystemType type) override;
+    unsigned long long GetRootCluser() override;
+    unsigned long long GetCountCluser() override;
+    unsigned long long GetCountSector() override;
+    unsigned long long GetFreeSpaceSize() override;
+    unsigned long long GetBootSector() override;
+    unsigned long long GetStartSector() override;
+    int GetBytesPerSector() override;
+    int GetSectorsPerCluser() override;
+    int GetSerialID(void* buffer, int size) override;
+    int GetVolumName(void* buffer, int size) override;
+    unsigned long long GetBackupBootSector() override;
+    unsigned long long GetOriginBootSector() override;
+    int InitBuffer(int mode) override;
+    void ClearBuffer() override;
+    IDRShareMemory* GetShareMemory(unsigned long long offset, int length, int type) override;
+    long long GetOffsetEnd(unsigned long long offset, long long length, int mode) override;
+    long long GetDistance(unsigned long long from, unsigned long long to, int mode) override;
+    IDRUnknown* GetDevice() override;
+    void InitRawFileTypeIndex(IDRUnknown* manager) override;
+    long long GetRawFileTypeIndex(unsigned long long type) override;
+    long long InitBitMapBuffer(int mode, int flag) override;
+    void ClearBitMapBuffer() override;
+    void SetCustomData(int kind, void* data) override;
+    void* GetCustomData(int kind) override;
+    bool IsRawFreeSpace() override;
+    void SetRawFreeSpace(bool raw) override;
+    bool IsFileSystemBad() override;
+
+    // Same start and boot sectors; subclasses also compare their type and geometry.
+    virtual bool CompareFileSystem(IDRFileSystem* other);
+    virtual int IsFileMine(void* data);
+    // Fills the partition store from the device's store and the geometry;
+    // subclass constructors call it when they were given no partition information.
+    virtual void InitPartitionInfo();
+
+protected:
+    // The device's file handle with a reference for the caller, or null.
+    CDRRefPtr<IDRFileHandle> GetFileHandle();
+    // The device's information store (borrowed), or null.
+    IDRInformation* GetDeviceInfo();
+    void SetFileSystemBad(bool bad) { m_bad = bad; }
+
+    std::unique_ptr<CDRInformation> m_partitionInfo;
+    CDRRefPtr<IDRUnknown> m_device;
+    unsigned long long m_startSector;
+    unsigned long long m_endSector;
+    unsigned long long m_bootSector;
+    unsigned long long m_backupBootSector = ~0ull;
+    int m_fileSystemType = kFileSystemUnknown;
+    int m_bytesPerSector = 512;
+    CDRRefPtr<IDRUnknown> m_dataManager;
+    std::string m_serialId;
+    std::string m_volumeName;
+    bool m_rawFreeSpace = true;
+    bool m_bad = false;
+
+private:
+    void CopyPartitionInfo(IDRInformation& partition);
+};
+
+}  // namespace NORV

@@ -1,0 +1,12 @@
+// A device over bytes in memory, for tests of what reads through a device
+// (file systems, the data manager): an image-file device whose store and
+// device record give the sector size and whose handle is a CMemoryFileHandle.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Common/CDRRefPtr.h"
+#include "Device/IDRDevice.h"
+
+NORV::CDRRefPtr<NORV::IDRDevice> MakeMemoryDevice(std::vector<uint8_t> bytes, unsigned int bytesPerSector = 512);
