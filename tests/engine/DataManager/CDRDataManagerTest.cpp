@@ -407,13 +407,20 @@ TEST_F(CDRDataManagerTest, CopiesShareBasicInformationPastElevenBits)
     copies.front()->SetFileSize(77);
     EXPECT_EQ(Get(original)->GetFileSize(), 77u) << "one information, seen by all";
 
+    // Released in shuffled order, on four threads at once.
     std::mt19937 random(3);
     std::shuffle(copies.begin(), copies.end(), random);
     m_store->Remove(original);
-    for (Record& copy : copies) {
-        EXPECT_EQ(NameOf(copy), "shared");
-        copy.Reset();
+    std::vector<std::thread> releasers;
+    for (size_t t = 0; t < 4; ++t) {
+        releasers.emplace_back([&copies, t] {
+            for (size_t i = t; i < copies.size(); i += 4) {
+                EXPECT_EQ(NameOf(copies[i]), "shared");
+                copies[i].Reset();
+            }
+        });
     }
+    for (std::thread& releaser : releasers) releaser.join();
     // Half the copies are still filed and share the information.
     Record filed = Get(m_store->GetItemCount() - 1);
     EXPECT_EQ(filed->GetCopyID(), copyId);

@@ -8,6 +8,7 @@
 
 #include "Common/CDRInformation.h"
 #include "Common/CDRRefPtr.h"
+#include "DataManager/IDRDataManager.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRPartitionInformation.h"
 #include "FileInfo/IDRFileInfo.h"
@@ -298,6 +299,12 @@ TEST_F(CDRFileSystemTest, RawFileTypeIndexStaysUnanswered)
 {
     EXPECT_EQ(m_raw->GetRawFileTypeIndex(1), -1);
     m_raw->InitRawFileTypeIndex(m_device.Get());  // not a data manager: ignored
+    CDRRefPtr<IDRDataManager> store = CDRRefPtr<IDRDataManager>::Adopt(CreateDataManager(m_device.Get()));
+    IDRReference* storeCount = dynamic_cast<IDRReference*>(store.Get());
+    m_raw->InitRawFileTypeIndex(store.Get());
+    EXPECT_EQ(storeCount->GetCount(), 2) << "kept with a reference";
+    m_raw->InitRawFileTypeIndex(store.Get());
+    EXPECT_EQ(storeCount->GetCount(), 2) << "later calls change nothing";
     EXPECT_EQ(m_raw->GetRawFileTypeIndex(1), -1);
 }
 
