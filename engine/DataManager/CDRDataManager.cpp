@@ -158,24 +158,26 @@ std::vector<long long> CDRDataManager::ReachableFolders(long long parent)
     return order;
 }
 
-long long CDRDataManager::GetChildFileCount(long long parent, bool recursive)
+long long CDRDataManager::CountChildren(long long parent, bool recursive, bool folders)
 {
     long long total = 0;
     for (long long folder : recursive ? ReachableFolders(parent) : std::vector<long long>{parent}) {
         CCriticalAutoLock lock(m_pDataLock);
-        if (tagFOLDER_CHILD_VEC* children = ChildrenLocked(folder)) total += children->files.size();
+        if (tagFOLDER_CHILD_VEC* children = ChildrenLocked(folder)) {
+            total += static_cast<long long>((folders ? children->folders : children->files).size());
+        }
     }
     return total;
 }
 
+long long CDRDataManager::GetChildFileCount(long long parent, bool recursive)
+{
+    return CountChildren(parent, recursive, false);
+}
+
 long long CDRDataManager::GetChildFolderCount(long long parent, bool recursive)
 {
-    long long total = 0;
-    for (long long folder : recursive ? ReachableFolders(parent) : std::vector<long long>{parent}) {
-        CCriticalAutoLock lock(m_pDataLock);
-        if (tagFOLDER_CHILD_VEC* children = ChildrenLocked(folder)) total += children->folders.size();
-    }
-    return total;
+    return CountChildren(parent, recursive, true);
 }
 
 long long CDRDataManager::GetChildFileSize(long long parent, bool recursive)
@@ -241,21 +243,18 @@ bool CDRDataManager::CopyDeep(long long destination, long long source)
             children.files = found->files;
             children.folders = found->folders;
         }
-        for (long long id : children.files) {
-            if (id >= firstNewId) continue;
+        // A new record equal to child `id`, filed under the step's destination.
+        auto copyChild = [&](long long id) -> long long {
+            if (id >= firstNewId) return -1;
             Record original = Record::Adopt(GetFileInfo(id));
             Record copy = Record::Adopt(CreateFileInfo(0));
-            if (!original || !copy) continue;
+            if (!original || !copy) return -1;
             copy->CopyFileInfo(original.Get());
-            Insert(step.first, copy.Get());
-        }
+            return Insert(step.first, copy.Get());
+        };
+        for (long long id : children.files) copyChild(id);
         for (long long id : children.folders) {
-            if (id >= firstNewId) continue;
-            Record original = Record::Adopt(GetFileInfo(id));
-            Record copy = Record::Adopt(CreateFileInfo(0));
-            if (!original || !copy) continue;
-            copy->CopyFileInfo(original.Get());
-            const long long newId = Insert(step.first, copy.Get());
+            const long long newId = copyChild(id);
             if (newId >= 0 && copiedSources.insert(id).second) work.emplace_back(newId, id);
         }
     }

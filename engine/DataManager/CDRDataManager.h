@@ -67,6 +67,7 @@ private:
     // Folders reachable from parent (itself first), each once: links come
     // from disk and may form cycles.
     std::vector<long long> ReachableFolders(long long parent);
+    long long CountChildren(long long parent, bool recursive, bool folders);
     bool IsFolderOrRoot(long long id);
     bool CopyDeep(long long destination, long long source);
     long long InsertLocked(long long parent, IDRFileInfo& record, Notes& notes);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "Common/CDRInformation.h"
+#include "DataRecoveryCommon/DRInformationIds.h"
+#include "DataRecoveryCommon/DRPartitionInformation.h"
 #include "DataManager/IDRDataManager.h"
 #include "Device/IDRDevice.h"
 #include "FileInfo/IDRFileInfo.h"
@@ -20,46 +22,25 @@ namespace {
 
 std::atomic<int> g_fileSystemNum{0};
 
-// Ids of a partition store (the partition side of the information ids).
-enum ePartitionId : int {
-    kPartDiskNumber = 0,
-    kPartVolumeIndex = 2,
-    kPartSize = 4,
-    kPartFreeSpace = 5,
-    kPartStartSector = 7,
-    kPartBootSector = 8,
-    kPartCylinders = 9,
-    kPartHeads = 10,
-    kPartSectorsPerTrack = 11,
-    kPartBytesPerSector = 12,
-    kPartVolumeId = 13,
-    kPartVolumeName = 14,
-    kPartFileSystemType = 15,
-    kPartDriveType = 22,
+// Copied from given partition information, in this order. Text 10 has no
+// name among the partition ids; copies carry it all the same.
+constexpr int kCopiedTexts[] = {10, kPartitionInfoVolumeName, kPartitionInfoMediaName};
+constexpr int kCopiedIntegers[] = {
+    kPartitionInfoStartOffset,    kPartitionInfoPartitionNumber, kPartitionInfoDiskNumber,
+    kPartitionInfoVolumeIndex,    kPartitionInfoSizeBytes,       kPartitionInfoFreeSpaceBytes,
+    kPartitionInfoSectorCount,    kPartitionInfoStartSector,     kPartitionInfoBootSector,
+    kPartitionInfoCylinders,      kPartitionInfoHeads,           kPartitionInfoSectorsPerTrack,
+    kPartitionInfoBytesPerSector, kPartitionInfoFileSystemType,  kPartitionInfoDriveType,
+    kPartitionInfoExtraValue,
 };
-
-// Ids of a device store.
-enum eDeviceId : int {
-    kDevDiskNumber = 2,
-    kDevDriveType = 6,
-    kDevGuidText = 10,
-    kDevHeads = 14,
-    kDevSectorsPerTrack = 15,
-    kDevBytesPerSector = 16,
-};
-
-constexpr int kPartitionRecordSize = 432;
-// Copied from given partition information, in this order.
-constexpr int kCopiedTexts[] = {10, 14, 21};
-constexpr int kCopiedIntegers[] = {3, 1, 0, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 22, 20};
-constexpr int kCopiedGuids[] = {17, 19, 18};
+constexpr int kCopiedGuids[] = {kPartitionInfoMediaGuid, kPartitionInfoVolumeGuid, kPartitionInfoExtraGuid};
 constexpr int kGuidSize = 16;
 
 // An integer of a store, or -1 when it holds none.
 long long ReadInteger(IDRInformation& store, int id)
 {
     long long value = -1;
-    store.ReadInfoByType(id, kBasicInfoInt64, reinterpret_cast<char*>(&value), sizeof(value));
+    store.ReadInfoByType(id, kBasicInfoInt64, &value, sizeof(value));
     return value;
 }
 
@@ -96,18 +77,18 @@ CDRFileSystem::CDRFileSystem(IDRUnknown* device, IDRInformation* partition, unsi
 {
     g_fileSystemNum.fetch_add(1, std::memory_order_relaxed);
     if (partition) CopyPartitionInfo(*partition);
-    const long long type = ReadInteger(*m_partitionInfo, kPartFileSystemType);
+    const long long type = ReadInteger(*m_partitionInfo, kPartitionInfoFileSystemType);
     if (type != -1) m_fileSystemType = static_cast<int>(type);
-    m_volumeName = ReadText(*m_partitionInfo, kPartVolumeName);
-    const long long volumeIndex = ReadInteger(*m_partitionInfo, kPartVolumeIndex);
+    m_volumeName = ReadText(*m_partitionInfo, kPartitionInfoVolumeName);
+    const long long volumeIndex = ReadInteger(*m_partitionInfo, kPartitionInfoVolumeIndex);
     if (volumeIndex >= 0 && volumeIndex <= 25) {
         m_volumeName += '(';
         m_volumeName += static_cast<char>('A' + volumeIndex);
         m_volumeName += ')';
     }
     if (IDRInformation* deviceInfo = GetDeviceInfo()) {
-        m_bytesPerSector = SectorSizeOf(ReadInteger(*deviceInfo, kDevBytesPerSector));
-        m_serialId = ReadText(*deviceInfo, kDevGuidText);
+        m_bytesPerSector = SectorSizeOf(ReadInteger(*deviceInfo, kDeviceInfoBytesPerSector));
+        m_serialId = ReadText(*deviceInfo, kDeviceInfoIdentifier);
     }
 }
 
@@ -118,7 +99,7 @@ CDRFileSystem::~CDRFileSystem()
 
 void CDRFileSystem::CopyPartitionInfo(IDRInformation& partition)
 {
-    unsigned char record[kPartitionRecordSize];
+    unsigned char record[sizeof(tagPartition_Information)];
     if (partition.GetCustomInfo(record, sizeof(record)) == 0) m_partitionInfo->SetCustomInfo(record, sizeof(record));
     for (int id : kCopiedTexts) {
         const std::string text = ReadText(partition, id);
@@ -390,32 +371,32 @@ void CDRFileSystem::InitPartitionInfo()
     IDRInformation* device = GetDeviceInfo();
     if (!device) return;
     CDRInformation& own = *m_partitionInfo;
-    const long long diskNumber = ReadInteger(*device, kDevDiskNumber);
-    if (diskNumber >= 0) own.AddNode(kPartDiskNumber, diskNumber);
-    const long long driveType = ReadInteger(*device, kDevDriveType);
-    if (driveType >= 0) own.AddNode(kPartDriveType, driveType);
-    const std::string guid = ReadText(*device, kDevGuidText);
-    if (!guid.empty()) own.AddNode(kPartVolumeId, guid);
+    const long long diskNumber = ReadInteger(*device, kDeviceInfoDiskNumber);
+    if (diskNumber >= 0) own.AddNode(kPartitionInfoDiskNumber, diskNumber);
+    const long long driveType = ReadInteger(*device, kDeviceInfoDriveType);
+    if (driveType >= 0) own.AddNode(kPartitionInfoDriveType, driveType);
+    const std::string guid = ReadText(*device, kDeviceInfoIdentifier);
+    if (!guid.empty()) own.AddNode(kPartitionInfoVolumeId, guid);
 
-    const long long bytesPerSector = SectorSizeOf(ReadInteger(*device, kDevBytesPerSector));
-    long long heads = ReadInteger(*device, kDevHeads);
+    const long long bytesPerSector = SectorSizeOf(ReadInteger(*device, kDeviceInfoBytesPerSector));
+    long long heads = ReadInteger(*device, kDeviceInfoHeads);
     if (heads < 1) heads = 255;
-    long long sectorsPerTrack = ReadInteger(*device, kDevSectorsPerTrack);
+    long long sectorsPerTrack = ReadInteger(*device, kDeviceInfoSectorsPerTrack);
     if (sectorsPerTrack < 1) sectorsPerTrack = 63;
-    own.AddNode(kPartBytesPerSector, bytesPerSector);
-    own.AddNode(kPartHeads, heads);
-    own.AddNode(kPartSectorsPerTrack, sectorsPerTrack);
+    own.AddNode(kPartitionInfoBytesPerSector, bytesPerSector);
+    own.AddNode(kPartitionInfoHeads, heads);
+    own.AddNode(kPartitionInfoSectorsPerTrack, sectorsPerTrack);
 
     const unsigned long long size = (m_endSector - m_startSector) * static_cast<unsigned long long>(bytesPerSector);
-    own.AddNode(kPartSize, static_cast<long long>(size));
+    own.AddNode(kPartitionInfoSizeBytes, static_cast<long long>(size));
     const unsigned long long cylinderBytes =
         static_cast<unsigned long long>(sectorsPerTrack) * bytesPerSector * static_cast<unsigned long long>(heads);
-    own.AddNode(kPartCylinders, static_cast<long long>(size / cylinderBytes));
-    own.AddNode(kPartStartSector, static_cast<long long>(m_startSector));
-    own.AddNode(kPartBootSector, static_cast<long long>(m_bootSector));
-    own.AddNode(kPartFileSystemType, static_cast<long long>(GetFileSystemType()));
+    own.AddNode(kPartitionInfoCylinders, static_cast<long long>(size / cylinderBytes));
+    own.AddNode(kPartitionInfoStartSector, static_cast<long long>(m_startSector));
+    own.AddNode(kPartitionInfoBootSector, static_cast<long long>(m_bootSector));
+    own.AddNode(kPartitionInfoFileSystemType, static_cast<long long>(GetFileSystemType()));
     const unsigned long long freeSpace = GetFreeSpaceSize();
-    if (freeSpace <= size) own.AddNode(kPartFreeSpace, static_cast<long long>(freeSpace));
+    if (freeSpace <= size) own.AddNode(kPartitionInfoFreeSpaceBytes, static_cast<long long>(freeSpace));
 }
 
 CDRRefPtr<IDRFileHandle> CDRFileSystem::GetFileHandle()
