@@ -1,0 +1,379 @@
+#include "DeviceManager/CDRDeviceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "Common/CDRRefPtr.h"
+#include "DataRecoveryCommon/DRInformationIds.h"
+#include "Device/CDRDevice.h"
+#include "DeviceManager/DRScannerServices.h"
+#include "DiskImageTools.h"
+#include "NonImageFiles.h"
+#include "OfferedImageDisks.h"
+#include "TarskBased/TarskErrors.h"
+#include "diskarb/DiskCatalog.h"
+#include "vessgrid/vessgrid.h"
+
+using namespace NORV;
+
+namespace {
+
+constexpr uint64_t kMiB = 1024 * 1024;
+
+int RecordedCode()
+{
+    return GetTarskException()->GetExceptionCode();
+}
+
+CDRRefPtr<CDRDeviceManager> MakeManager()
+{
+    return CDRRefPtr<CDRDeviceManager>::Adopt(static_cast<CDRDeviceManager*>(CreateDeviceManager()));
+}
+
+std::string PathOf(IDRDevice* device)
+{
+    return dynamic_cast<CDRDevice*>(device)->GetDevicePathName();
+}
+
+// The path of every listed device, in list order.
+std::vector<std::string> ListedPaths(CDRDeviceManager* manager)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < manager->GetDeviceCount(); ++i) {
+        CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(manager->GetDevice(i));
+        paths.push_back(device ? PathOf(device.Get()) : std::string());
+    }
+    return paths;
+}
+
+long long Occurrences(const std::vector<std::string>& paths, const std::string& path)
+{
+    return std::count(paths.begin(), paths.end(), path);
+}
+
+void ExpectNoPathTwice(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) EXPECT_EQ(Occurrences(paths, path), 1) << path;
+}
+
+// The facade's side: keeps every device it is told of.
+class CRecordingMonitor : public IDRDeviceMonitorCallback {
+public:
+    void AddDevice(IDRDevice* device) override { m_added.push_back(CDRRefPtr<IDRDevice>::Share(device)); }
+    void DelDevice(IDRDevice*) override { ++m_deleted; }
+
+    std::vector<std::string> AddedPaths() const
+    {
+        std::vector<std::string> paths;
+        for (const CDRRefPtr<IDRDevice>& device : m_added) paths.push_back(PathOf(device.Get()));
+        return paths;
+    }
+    int m_deleted = 0;
+
+private:
+    std::vector<CDRRefPtr<IDRDevice>> m_added;
+};
+
+// Cancel callbacks: answer "go on" for the first g_goOnCalls calls.
+std::atomic<int> g_cancelCalls{0};
+int g_goOnCalls = 0;
+std::atomic<IDRUnknown*> g_cancelCaller{nullptr};
+
+bool GoOnForAWhile(IDRUnknown* caller, int)
+{
+    g_cancelCaller = caller;
+    return g_cancelCalls.fetch_add(1) < g_goOnCalls;
+}
+
+DRCancelCallback CancelAfter(int goOnCalls)
+{
+    g_cancelCalls = 0;
+    g_goOnCalls = goOnCalls;
+    g_cancelCaller = nullptr;
+    return &GoOnForAWhile;
+}
+
+// Three small disks offered as images: one GPT, one MBR, one without a table
+// (and so without any identifier).
+class ImageMachine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_gpt = m_dir.File("gpt.img");
+        m_mbr = m_dir.File("mbr.img");
+        m_blank = m_dir.File("blank.img");
+        m_blank2 = m_dir.File("blank2.img");
+        ASSERT_TRUE(MakeSparseFile(m_gpt, 4 * kMiB));
+        ASSERT_TRUE(PartitionImage(m_gpt, "label: gpt\nstart=2048, size=4096\n"));
+        ASSERT_TRUE(MakeSparseFile(m_mbr, 4 * kMiB));
+        ASSERT_TRUE(PartitionImage(m_mbr, "label: dos\nlabel-id: 0x0BADF00D\nstart=2048, size=4096, type=83\n"));
+        ASSERT_TRUE(MakeSparseFile(m_blank, 4 * kMiB));
+        ASSERT_TRUE(MakeSparseFile(m_blank2, 4 * kMiB));
+        m_offered.Offer({m_gpt, m_mbr, m_blank});
+    }
+
+    std::vector<std::string> ImageDiskNames() const
+    {
+        return {COfferedImageDisks::DiskNameOf(m_gpt), COfferedImageDisks::DiskNameOf(m_mbr),
+                COfferedImageDisks::DiskNameOf(m_blank)};
+    }
+
+    void ExpectEachImageDiskOnce(CDRDeviceManager* manager)
+    {
+        const std::vector<std::string> paths = ListedPaths(manager);
+        for (const std::string& name : ImageDiskNames()) {
+            ASSERT_FALSE(name.empty());
+            EXPECT_EQ(Occurrences(paths, name), 1) << name;
+        }
+        ExpectNoPathTwice(paths);
+    }
+
+    CTempDir m_dir;
+    COfferedImageDisks m_offered;
+    std::string m_gpt, m_mbr, m_blank, m_blank2;
+};
+
+TEST_F(ImageMachine, InitializeListsEveryDiskOnce)
+{
+    CDRRefPtr<CDRDeviceManager> manager = MakeManager();
+    ASSERT_EQ(manager->Initialize(nullptr, nullptr), 0);
+    ExpectEachImageDiskOnce(manager.Get());
+    for (int i = 0; i < manager->GetDeviceCount(); ++i) {
+        CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(manager->GetDevice(i));
+        tagDevice_Information record{};
+        EXPECT_TRUE(device->GetDeviceInfoStruct(&record)) << "only devices whose open finished are listed";
+        EXPECT_GE(device->GetPartitionCount(), 1);
+    }
+    // Names the machine has no disk for yield no device.
+    EXPECT_LE(manager->GetDeviceCount(), static_cast<int>(diskarb::CDiskCatalog().ListWholeDisks().size()));
+    EXPECT_EQ(manager->GetDevice(manager->GetDeviceCount()), nullptr);
+    EXPECT_EQ(manager->GetDevice(-1), nullptr);
+
+    ASSERT_EQ(manager->Initialize(nullptr, nullptr), 0);
+    ExpectEachImageDiskOnce(manager.Get());
+}
+
+TEST_F(ImageMachine, RefreshAddsOnlyDisksNotListedYetAndTellsOfThem)
+{
+    CDRRefPtr<CDRDeviceManager> manager = MakeManager();
+    ASSERT_EQ(manager->Initialize(nullptr, nullptr), 0);
+    const int listed = manager->GetDeviceCount();
+    CRecordingMonitor monitor;
+    ASSERT_EQ(manager->InstallDeviceMonitorCallbck(&monitor), 0);
+    EXPECT_EQ(monitor.AddedPaths(), ListedPaths(manager.Get())) << "told of every listed device, in order";
+
+    ASSERT_EQ(manager->Refresh(nullptr, nullptr), 0);
+    EXPECT_EQ(manager->GetDeviceCount(), listed) << "an unchanged machine adds nothing";
+    EXPECT_EQ(static_cast<int>(monitor.AddedPaths().size()), listed);
+
+    // A second disk without identifiers looks like the first to IsSameDevice.
+    m_offered.Offer({m_gpt, m_mbr, m_blank, m_blank2});
+    const std::string added = COfferedImageDisks::DiskNameOf(m_blank2);
+    ASSERT_EQ(manager->Refresh(nullptr, nullptr), 0);
+    EXPECT_EQ(manager->GetDeviceCount(), listed + 1);
+    EXPECT_EQ(Occurrences(ListedPaths(manager.Get()), added), 1);
+    ASSERT_EQ(static_cast<int>(monitor.AddedPaths().size()), listed + 1);
+    EXPECT_EQ(monitor.AddedPaths().back(), added);
+    ExpectEachImageDiskOnce(manager.Get());
+    EXPECT_EQ(monitor.m_deleted, 0);
+}
+
+TEST_F(ImageMachine, RemovedCallbackIsToldNothing)
+{
+    CDRRefPtr<CDRDeviceManager> manager = MakeManager();
+    ASSERT_EQ(manager->Initialize(nullptr, nullptr), 0);
+    CRecordingMonitor monitor;
+    ASSERT_EQ(manager->InstallDeviceMonitorCallbck(nullptr), 0);
+    ASSERT_EQ(manager->InstallDeviceMonitorCallbck(&monitor), 0);
+    const size_t told = monitor.AddedPaths().size();
+    ASSERT_EQ(manager->InstallDeviceMonitorCallbck(nullptr), 0);
+    m_offered.Offer({m_gpt, m_mbr, m_blank, m_blank2});
+    ASSERT_EQ(manager->Refresh(nullptr, nullptr), 0);
+    EXPECT_EQ(monitor.AddedPaths().size(), told);
+}
+
+TEST_F(ImageMachine, CancelFromTheFirstCallbackListsNothing)
+{
+    CDRRefPtr<CDRDeviceManager> manager = MakeManager();
+    CDRRefPtr<IDRDevice> caller = CDRRefPtr<IDRDevice>::Adopt(CreateDevice("caller", kOpenImageFile));
+    GetTarskException()->Clear();
+    EXPECT_EQ(manager->Initialize(caller.Get(), CancelAfter(0)), -1);
+    EXPECT_EQ(RecordedCode(), TarskBased::kErrGeneral);
+    EXPECT_STREQ(GetTarskException()->GetExceptionMsg(), "User cancel task");
+    EXPECT_EQ(g_cancelCaller.load(), caller.Get());
+    EXPECT_EQ(manager->GetDeviceCount(), 0);
+
+    ASSERT_EQ(manager->Initialize(nullptr, nullptr), 0);
+    const std::vector<std::string> listed = ListedPaths(manager.Get());
+    GetTarskException()->Clear();
+    EXPECT_EQ(manager->Refresh(nullptr, CancelAfter(0)), -1);
+    EXPECT_EQ(RecordedCode(), TarskBased::kErrGeneral);
+    EXPECT_EQ(ListedPaths(manager.Get()), listed);
+}
+
+TEST_F(ImageMachine, CancelWhileOpensRunLeavesNothingTwice)
+{
+    CDRRefPtr<CDRDeviceManager> manager = MakeManager();
+    // Two tests before the search, 32 while the opens start, one polling pass.
+    EXPECT_EQ(manager->Initialize(nullptr, CancelAfter(2 + 32 + 1)), -1);
+    EXPECT_EQ(manager->GetDeviceCount(), 0);
+    // Opens seen finished before the cancel are adopted by the next success.
+    ASSERT_EQ(manager->Initialize(nullptr, nullptr), 0);
+    ExpectEachImageDiskOnce(manager.Get());
+
+    EXPECT_EQ(manager->Refresh(nullptr, CancelAfter(32 + 1)), -1);
+    ASSERT_EQ(manager->Refresh(nullptr, nullptr), 0);
+    ExpectEachImageDiskOnce(manager.Get());
+}
+
+TEST(DeviceManager, LogicDeviceSlotsAreEmpty)
+{
+    CDRRefPtr<CDRDeviceManager> manager = MakeManager();
+    for (int index : {-1, 0, 1023, 1024}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(manager->GetLogicDevice(index), nullptr);
+    }
+}
+
+TEST(DeviceManager, AnswersItsInterfacesByName)
+{
+    CDRRefPtr<CDRDeviceManager> manager = MakeManager();
+    IDRDeviceManager* side = manager.Get();
+    EXPECT_EQ(manager->GetInterface("IDRUnknownInterface"), side);
+    EXPECT_EQ(manager->GetInterface("IDRDeviceManagerInterface"), side);
+    EXPECT_EQ(manager->GetInterface("IDRReferenceInterface"), static_cast<IDRReference*>(manager.Get()));
+    EXPECT_EQ(manager->GetInterface("IDRDeviceInterface"), nullptr);
+    EXPECT_EQ(manager->GetCount(), 1);
+}
+
+TEST(DeviceManagerImage, FileThatIsNoImageAddsNothing)
+{
+    CTempDir dir;
+    CDRRefPtr<CDRDeviceManager> manager = MakeManager();
+    for (const tagNonImage& c : MakeNonImages(dir)) {
+        SCOPED_TRACE(c.why);
+        GetTarskException()->Clear();
+        IDRDevice* device = nullptr;
+        EXPECT_EQ(manager->CreateDeviceByImage(c.path.c_str(), device), -1);
+        EXPECT_EQ(device, nullptr);
+        EXPECT_EQ(RecordedCode(), c.error) << "the open's reason reaches the caller";
+        EXPECT_NE(std::string(GetTarskException()->GetExceptionMsg()).find(c.path), std::string::npos);
+        EXPECT_EQ(manager->GetDeviceCount(), 0);
+    }
+    IDRDevice* device = nullptr;
+    EXPECT_EQ(manager->CreateDeviceByImage(nullptr, device), -1);
+    EXPECT_EQ(RecordedCode(), TarskBased::kErrBadPointer);
+}
+
+TEST(DeviceManagerImage, ReadableImageIsListedOnceAndNotTold)
+{
+    CTempDir dir;
+    const std::string image = dir.File("card.img");
+    ASSERT_TRUE(MakeSparseFile(image, 10000000));
+    CDRRefPtr<CDRDeviceManager> manager = MakeManager();
+    CRecordingMonitor monitor;
+    manager->InstallDeviceMonitorCallbck(&monitor);
+
+    IDRDevice* made = nullptr;
+    ASSERT_EQ(manager->CreateDeviceByImage(image.c_str(), made), 0);
+    CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(made);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(PathOf(device.Get()), image);
+    EXPECT_EQ(ListedPaths(manager.Get()), std::vector<std::string>{image});
+    EXPECT_EQ(dynamic_cast<IDRReference*>(device.Get())->GetCount(), 2) << "the caller's and the list's";
+    EXPECT_TRUE(monitor.AddedPaths().empty());
+    long long size = 0;
+    device->GetDeviceInfo()->ReadInfoByType(kDeviceInfoSizeBytes, kBasicInfoInt64, &size, sizeof(size));
+    EXPECT_EQ(size, 10000000);
+}
+
+// The scanning subsystem, faked: opaque objects and a log of the calls.
+struct tagScannerLog {
+    int managers = 0;
+    int created = 0;
+    int added = 0;
+    int released = 0;
+    bool giveManager = true;
+    bool giveScanner = true;
+};
+tagScannerLog g_scanning;
+int g_managerObject, g_scannerObject;
+
+IDRScannerMgr* FakeGetScannerMgr()
+{
+    ++g_scanning.managers;
+    return g_scanning.giveManager ? reinterpret_cast<IDRScannerMgr*>(&g_managerObject) : nullptr;
+}
+IDRScanner* FakeCreateScanner(IDRUnknown*)
+{
+    ++g_scanning.created;
+    return g_scanning.giveScanner ? reinterpret_cast<IDRScanner*>(&g_scannerObject) : nullptr;
+}
+void FakeAddScanner(IDRScannerMgr* manager, IDRScanner* scanner)
+{
+    if (manager == reinterpret_cast<IDRScannerMgr*>(&g_managerObject) &&
+        scanner == reinterpret_cast<IDRScanner*>(&g_scannerObject)) {
+        ++g_scanning.added;
+    }
+}
+void FakeReleaseScannerMgr(IDRScannerMgr*)
+{
+    ++g_scanning.released;
+}
+
+struct ScannerServicesScope {
+    ScannerServicesScope()
+    {
+        SetScannerServices({&FakeGetScannerMgr, &FakeCreateScanner, &FakeAddScanner, &FakeReleaseScannerMgr});
+    }
+    ~ScannerServicesScope() { SetScannerServices({}); }
+};
+
+TEST(DeviceManagerScanner, WithoutScanningInstalledNoScannerIsMade)
+{
+    CDRRefPtr<CDRDeviceManager> manager = MakeManager();
+    CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(CreateDevice("disk.img", kOpenImageFile));
+    EXPECT_EQ(manager->GetScanner(nullptr), nullptr);
+    GetTarskException()->Clear();
+    EXPECT_EQ(manager->GetScanner(device.Get()), nullptr);
+    EXPECT_EQ(RecordedCode(), TarskBased::kErrGeneral);
+}
+
+TEST(DeviceManagerScanner, ScannerIsMadeAndHandedToTheScannerManager)
+{
+    ScannerServicesScope scanning;
+    CDRRefPtr<CDRDeviceManager> manager = MakeManager();
+    CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(CreateDevice("disk.img", kOpenImageFile));
+    struct Case {
+        const char* why;
+        bool giveManager, giveScanner;
+        bool expectScanner;
+        tagScannerLog expected;  // managers, created, added, released
+    };
+    const Case kCases[] = {
+        {"both made", true, true, true, {1, 1, 1, 1}},
+        {"no scanner manager: nothing created", false, true, false, {1, 0, 0, 0}},
+        {"no scanner: nothing handed over", true, false, false, {1, 1, 0, 1}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        g_scanning = {};
+        g_scanning.giveManager = c.giveManager;
+        g_scanning.giveScanner = c.giveScanner;
+        IDRScanner* scanner = manager->GetScanner(device.Get());
+        EXPECT_EQ(scanner != nullptr, c.expectScanner);
+        EXPECT_EQ(g_scanning.managers, c.expected.managers);
+        EXPECT_EQ(g_scanning.created, c.expected.created);
+        EXPECT_EQ(g_scanning.added, c.expected.added);
+        EXPECT_EQ(g_scanning.released, c.expected.released);
+    }
+    g_scanning = {};
+    EXPECT_EQ(manager->GetScanner(nullptr), nullptr);
+    EXPECT_EQ(g_scanning.managers, 0);
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#include "NonImageFiles.h"
+
+#include <fstream>
+
+#include <sys/stat.h>
+
+#include "TarskBased/TarskErrors.h"
+
+std::vector<tagNonImage> MakeNonImages(const CTempDir& dir)
+{
+    std::ofstream(dir.File("empty.img")).close();
+    MakeSparseFile(dir.File("short.img"), 511);
+    ::mkdir(dir.File("folder.img").c_str(), 0700);
+    return {
+        {"missing file", dir.File("missing.img"), TarskBased::kErrFileSystemCall},
+        {"empty file", dir.File("empty.img"), TarskBased::kErrGeneral},
+        {"no whole sector", dir.File("short.img"), TarskBased::kErrGeneral},
+        {"a folder opens but is no image", dir.File("folder.img"), TarskBased::kErrGeneral},
+    };
+}
