@@ -70,8 +70,9 @@ CDRFileSystemMgr* CDRFileSystemMgr::Instance()
     static CDRFileSystemMgr* instance = nullptr;
     // Kept for the life of the process: its creation reference is never given back.
     std::call_once(once, [] {
-        instance = new CDRFileSystemMgr();
-        instance->InitInstance();
+        std::unique_ptr<CDRFileSystemMgr> made(new CDRFileSystemMgr());
+        made->InitInstance();
+        instance = made.release();
     });
     return instance;
 }

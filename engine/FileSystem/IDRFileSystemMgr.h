@@ -17,7 +17,9 @@ public:
     virtual FileSystemCreateFunc GetFileSystemCreateFunc(unsigned long long type) = 0;
     // The file system described by a root record's custom data, one
     // reference for the caller. One file system is kept per root and device
-    // and handed out again; null for a bad record.
+    // and handed out again until ForgetFileSystems; null for a bad record.
+    // A kept file system must not be given the device's data manager
+    // (InitRawFileTypeIndex): each would then keep the other alive.
     virtual IDRFileSystem* GetFileSystem(IDRUnknown* device, IDRFileInfo* root) = 0;
     // Drops the file systems kept for a device (its store is going away).
     virtual void ForgetFileSystems(IDRUnknown* device) = 0;
