@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
-#include <thread>
 #include <vector>
 
+#include "IDRFileStreamTestKit.h"
 #include "MemoryFileHandle.h"
 
 namespace NORV {
 namespace {
+
+using testkit::Image;
+using testkit::ReadBytes;
 
 using Stream = CDRRefPtr<IDRFileStream>;
 using Clusers = std::vector<unsigned long long>;
@@ -18,31 +20,13 @@ using Reads = std::vector<std::pair<long long, unsigned int>>;
 
 constexpr uint64_t kCluserBytes = 8 * 512;
 
-std::vector<uint8_t> Image(size_t bytes)
-{
-    std::vector<uint8_t> image(bytes);
-    for (size_t i = 0; i < bytes; ++i) image[i] = static_cast<uint8_t>(i * 7 + (i >> 9) * 13 + 1);
-    return image;
-}
-
-// The clusters' bytes one after the other, zeros past the last one.
+// The clusters' bytes one after the other.
 std::vector<uint8_t> Expected(const std::vector<uint8_t>& image, const Clusers& clusers, uint64_t offset,
                               uint64_t length)
 {
-    std::vector<uint8_t> layout;
-    for (unsigned long long first : clusers) {
-        layout.insert(layout.end(), image.begin() + first * 512, image.begin() + first * 512 + kCluserBytes);
-    }
-    layout.resize(std::max<size_t>(layout.size(), offset + length), 0);
-    return std::vector<uint8_t>(layout.begin() + offset, layout.begin() + offset + length);
-}
-
-std::vector<uint8_t> ReadBytes(IDRFileStream* stream, long long offset, unsigned int length, int* result = nullptr)
-{
-    std::vector<uint8_t> out(length, 0xEE);
-    const int r = stream->Read(offset, out.data(), length);
-    if (result) *result = r;
-    return out;
+    std::vector<std::pair<uint64_t, uint64_t>> pieces;
+    for (unsigned long long first : clusers) pieces.emplace_back(first * 512, kCluserBytes);
+    return testkit::Laid(image, pieces, offset, length);
 }
 
 // A stream of 8-sector clusters over a 512 KiB image, in list order as the
@@ -207,24 +191,8 @@ TEST(CDRCluserIndexStream, ConcurrentReadersGetTheirOwnBytes)
 {
     Fixture f({816, 800, 808, 24, 32, 40, 100, 200, 208, 64});
     ASSERT_TRUE(f.stream->SetTmpBufferSize(8192));
-    const uint64_t size = static_cast<uint64_t>(f.stream->GetSize());
-    std::vector<std::thread> readers;
-    std::vector<int> wrong(4, 0);
-    for (int t = 0; t < 4; ++t) {
-        readers.emplace_back([&, t] {
-            std::mt19937 random(static_cast<unsigned>(t));
-            for (int i = 0; i < 300; ++i) {
-                const uint64_t length = 1 + random() % 6000;
-                const uint64_t offset = random() % (size - length);
-                if (ReadBytes(f.stream.Get(), static_cast<long long>(offset), static_cast<unsigned>(length)) !=
-                    Expected(f.image, f.clusers, offset, length)) {
-                    ++wrong[t];
-                }
-            }
-        });
-    }
-    for (std::thread& reader : readers) reader.join();
-    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    auto expected = [&](uint64_t offset, uint64_t length) { return Expected(f.image, f.clusers, offset, length); };
+    EXPECT_EQ(testkit::WrongConcurrentReads(f.stream.Get(), 6000, expected), 0);
 }
 
 }  // namespace

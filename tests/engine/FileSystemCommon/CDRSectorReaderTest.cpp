@@ -6,27 +6,17 @@
 #include <utility>
 #include <vector>
 
+#include "IDRFileStreamTestKit.h"
 #include "MemoryFileHandle.h"
 #include "TarskBased/BaseException.h"
 
 namespace NORV {
 namespace {
 
+using testkit::Image;
+using testkit::Slice;
+
 using Reads = std::vector<std::pair<long long, unsigned int>>;
-
-// Every byte tells its device position apart from its neighbours and from
-// the same place in other sectors.
-std::vector<uint8_t> Image(size_t bytes)
-{
-    std::vector<uint8_t> image(bytes);
-    for (size_t i = 0; i < bytes; ++i) image[i] = static_cast<uint8_t>(i * 7 + (i >> 9) * 13 + 1);
-    return image;
-}
-
-std::vector<uint8_t> Slice(const std::vector<uint8_t>& image, size_t from, size_t length)
-{
-    return std::vector<uint8_t>(image.begin() + from, image.begin() + from + length);
-}
 
 TEST(CDRSectorReader, DeviceReadsAreWholeSectorsAndFew)
 {

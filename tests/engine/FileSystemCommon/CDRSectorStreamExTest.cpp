@@ -3,45 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
-#include <thread>
 #include <vector>
 
+#include "IDRFileStreamTestKit.h"
 #include "MemoryFileHandle.h"
 
 namespace NORV {
 namespace {
 
+using testkit::Image;
+using testkit::ReadBytes;
+
 using Stream = CDRRefPtr<IDRFileStream>;
 using Runs = std::vector<tagSECTOR_OR_CLUSER_NODE>;
 
-std::vector<uint8_t> Image(size_t bytes)
-{
-    std::vector<uint8_t> image(bytes);
-    for (size_t i = 0; i < bytes; ++i) image[i] = static_cast<uint8_t>(i * 7 + (i >> 9) * 13 + 1);
-    return image;
-}
-
-// The stream's bytes as the runs lay them out: the sectors of each run in
-// turn, zeros past the last one.
+// The stream's bytes as the runs lay them out.
 std::vector<uint8_t> Expected(const std::vector<uint8_t>& image, const Runs& runs, uint64_t offset, uint64_t length,
                               uint64_t bytesPerSector = 512)
 {
-    std::vector<uint8_t> layout;
+    std::vector<std::pair<uint64_t, uint64_t>> pieces;
     for (const tagSECTOR_OR_CLUSER_NODE& run : runs) {
-        const size_t from = run.startSector * bytesPerSector;
-        layout.insert(layout.end(), image.begin() + from, image.begin() + from + run.sectorCount * bytesPerSector);
+        pieces.emplace_back(run.startSector * bytesPerSector, run.sectorCount * bytesPerSector);
     }
-    layout.resize(std::max<size_t>(layout.size(), offset + length), 0);
-    return std::vector<uint8_t>(layout.begin() + offset, layout.begin() + offset + length);
-}
-
-std::vector<uint8_t> ReadBytes(IDRFileStream* stream, long long offset, unsigned int length, int* result = nullptr)
-{
-    std::vector<uint8_t> out(length, 0xEE);
-    const int r = stream->Read(offset, out.data(), length);
-    if (result) *result = r;
-    return out;
+    return testkit::Laid(image, pieces, offset, length);
 }
 
 struct Fixture {
@@ -196,24 +180,8 @@ TEST(CDRSectorStreamEx, ConcurrentReadersGetTheirOwnBytes)
 {
     Fixture f({{100, 20}, {50, 10}, {7, 3}, {60, 40}});
     ASSERT_TRUE(f.stream->SetTmpBufferSize(2048));
-    const uint64_t size = static_cast<uint64_t>(f.stream->GetSize());
-    std::vector<std::thread> readers;
-    std::vector<int> wrong(4, 0);
-    for (int t = 0; t < 4; ++t) {
-        readers.emplace_back([&, t] {
-            std::mt19937 random(static_cast<unsigned>(t));
-            for (int i = 0; i < 300; ++i) {
-                const uint64_t length = 1 + random() % 3000;
-                const uint64_t offset = random() % (size - length);
-                if (ReadBytes(f.stream.Get(), static_cast<long long>(offset), static_cast<unsigned>(length)) !=
-                    Expected(f.image, f.runs, offset, length)) {
-                    ++wrong[t];
-                }
-            }
-        });
-    }
-    for (std::thread& reader : readers) reader.join();
-    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    auto expected = [&](uint64_t offset, uint64_t length) { return Expected(f.image, f.runs, offset, length); };
+    EXPECT_EQ(testkit::WrongConcurrentReads(f.stream.Get(), 3000, expected), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "IDRFileStreamTestKit.h"
 #include "MemoryFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "vessgrid/vessgrid.h"
@@ -13,27 +14,11 @@
 namespace NORV {
 namespace {
 
+using testkit::Image;
+using testkit::ReadBytes;
+using testkit::Slice;
+
 using Stream = CDRRefPtr<IDRFileStream>;
-
-std::vector<uint8_t> Image(size_t bytes)
-{
-    std::vector<uint8_t> image(bytes);
-    for (size_t i = 0; i < bytes; ++i) image[i] = static_cast<uint8_t>(i * 7 + (i >> 9) * 13 + 1);
-    return image;
-}
-
-std::vector<uint8_t> Slice(const std::vector<uint8_t>& image, size_t from, size_t length)
-{
-    return std::vector<uint8_t>(image.begin() + from, image.begin() + from + length);
-}
-
-std::vector<uint8_t> ReadBytes(IDRFileStream* stream, long long offset, unsigned int length, int* result = nullptr)
-{
-    std::vector<uint8_t> out(length, 0xEE);
-    const int r = stream->Read(offset, out.data(), length);
-    if (result) *result = r;
-    return out;
-}
 
 // A stream over sectors 3 to 66 (32 KiB) of a 64 KiB image.
 struct Fixture {

@@ -6,40 +6,32 @@
 #include <vector>
 
 #include "FileSystemCommon/CDRBufferIndexStream.h"
+#include "IDRFileStreamTestKit.h"
 #include "MemoryFileHandle.h"
 
 namespace NORV {
 namespace {
 
+using testkit::ReadBytes;
 using Stream = CDRRefPtr<IDRFileStream>;
 
 // size bytes counting up from first.
+std::vector<uint8_t> CountingBytes(int first, int size)
+{
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(first + i));
+    return bytes;
+}
+
 IDRFileStream* Counting(int first, int size)
 {
-    std::vector<unsigned char> bytes(static_cast<size_t>(size));
-    for (int i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(first + i);
-    return CreateBufferIndexStream(bytes.data(), size);
+    return CreateBufferIndexStream(CountingBytes(first, size).data(), size);
 }
 
 // A stream of the given size whose every read fails.
 IDRFileStream* Failing(int size)
 {
     return new CDRBufferIndexStream(static_cast<const void*>(nullptr), size);
-}
-
-std::vector<unsigned char> CountingBytes(int first, int size)
-{
-    std::vector<unsigned char> bytes;
-    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<unsigned char>(first + i));
-    return bytes;
-}
-
-std::vector<unsigned char> ReadBytes(IDRFileStream* stream, long long offset, unsigned int length, int* result = nullptr)
-{
-    std::vector<unsigned char> out(length, 0xEE);
-    const int r = stream->Read(offset, out.data(), length);
-    if (result) *result = r;
-    return out;
 }
 
 // Sizes 0, 100 and 50: bytes 0..99 of the second, 100..149 of the third.
@@ -71,7 +63,7 @@ TEST(CDRStreamIndexStream, ReadsItsPiecesInTurn)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         int result = 0;
-        const std::vector<unsigned char> bytes = ReadBytes(stream.Get(), c.offset, c.length, &result);
+        const std::vector<uint8_t> bytes = ReadBytes(stream.Get(), c.offset, c.length, &result);
         EXPECT_EQ(result, c.expected);
         if (c.expected == 0) {
             EXPECT_EQ(bytes, CountingBytes(static_cast<int>(c.offset), static_cast<int>(c.length)));
@@ -86,7 +78,7 @@ TEST(CDRStreamIndexStream, AFailingPieceReadsAsZeros)
 {
     const tagSTREAM_NODE nodes[] = {{1, Counting(0, 100)}, {1, Failing(50)}, {1, Counting(150, 50)}};
     Stream stream = Stream::Adopt(CreateStreamIndexStream(nodes, 3));
-    std::vector<unsigned char> expected = CountingBytes(90, 80);
+    std::vector<uint8_t> expected = CountingBytes(90, 80);
     std::fill(expected.begin() + 10, expected.begin() + 60, 0);
     int result = -1;
     EXPECT_EQ(ReadBytes(stream.Get(), 90, 80, &result), expected);
