@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "VelmoraBasedCheck.h"
-
 namespace VelmoraBased {
 
 namespace {
@@ -164,18 +162,6 @@ std::string wide_2_utf8(const wchar_t* s)
     std::vector<char> buffer(bytes + 1, 0);
     size_t written = wcstou8s(buffer.data(), s, bytes);
     return std::string(buffer.data(), written);
-}
-
-std::string local_2_utf8(const char* pText)
-{
-    VELMORA_CHECK(pText);
-    return pText;
-}
-
-std::string utf8_2_local(const char* pText)
-{
-    VELMORA_CHECK(pText);
-    return pText;
 }
 
 }  // namespace VelmoraBased

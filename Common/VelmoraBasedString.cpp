@@ -213,16 +213,6 @@ std::string int_to_fix_str(int value, int width, char fill, bool hex)
     return out;
 }
 
-std::string str_format(const char* format, ...)
-{
-    if (!format) return std::string();
-    va_list args;
-    va_start(args, format);
-    std::string out = FormatInto(4096, format, args);
-    va_end(args);
-    return out;
-}
-
 void print_msg(const char* file, unsigned line, const char* format, ...)
 {
     char where[1024] = {};
