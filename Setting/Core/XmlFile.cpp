@@ -38,6 +38,10 @@ bool IsNameStart(wchar_t c)
     return IsAsciiLetter(c) || c == '_' || InRanges(c, std::begin(kNameStartRanges), std::end(kNameStartRanges));
 }
 
+// The XML library skips a byte-order mark where a name begins, so a name
+// that begins with one would come back without it.
+constexpr wchar_t kByteOrderMark = 0xFEFF;
+
 bool IsNameChar(wchar_t c)
 {
     return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':' ||
@@ -89,7 +93,7 @@ std::string FormatXmlFile(const Utf8Sections& sections)
 
 bool IsXmlName(std::wstring_view name)
 {
-    if (name.empty() || !IsNameStart(name[0])) return false;
+    if (name.empty() || !IsNameStart(name[0]) || name[0] == kByteOrderMark) return false;
     for (wchar_t c : name.substr(1)) {
         if (!IsNameChar(c)) return false;
     }

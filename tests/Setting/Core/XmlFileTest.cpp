@@ -72,6 +72,8 @@ TEST(XmlFile, KnowsXmlNames)
         {L"", false}, {L"a b", false}, {L"9a", false}, {L"-a", false}, {L".a", false}, {L":a", false},
         {L"a\"b", false}, {L"a=b", false}, {L"a<b", false}, {L"\u00B7a", false}, {L"a\u00D7", false},
         {L"\uFFFE", false}, {L"a\n", false},
+        // The XML library skips a byte-order mark where a name begins.
+        {L"\uFEFFa", false}, {L"a\uFEFF", true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - kCases));

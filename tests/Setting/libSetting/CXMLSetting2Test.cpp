@@ -72,7 +72,8 @@ TEST_F(XmlSetting2Test, ValuesReadBackUnchanged)
 TEST_F(XmlSetting2Test, RefusesNamesTheFileCouldNotHold)
 {
     SettingPtr setting = Load("");
-    const char* const kBadNames[] = {"a b", "9lives", "-x", ":x", "a\"b", "a<b", "a=b", "a\nb"};
+    const char* const kBadNames[] = {"a b", "9lives", "-x", ":x", "a\"b", "a<b", "a=b", "a\nb",
+                                     "\xEF\xBB\xBF" "a"};  // read back as "a"
     for (const char* name : kBadNames) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(setting->SetString(name, "k", "v"));
@@ -80,9 +81,11 @@ TEST_F(XmlSetting2Test, RefusesNamesTheFileCouldNotHold)
     }
     EXPECT_EQ(setting->GetSessionCount(), 0);
     ASSERT_TRUE(setting->SetString("\xC3\xA9t\xC3\xA9", "a-b.c:d_9", "v"));
+    ASSERT_TRUE(setting->SetString("a\xEF\xBB\xBF", "k\xEF\xBB\xBF", "v"));
     ASSERT_TRUE(setting->SaveFile());
     SettingPtr again = Reload();
     EXPECT_STREQ(again->GetString("\xC3\xA9t\xC3\xA9", "a-b.c:d_9", ""), "v");
+    EXPECT_STREQ(again->GetString("a\xEF\xBB\xBF", "k\xEF\xBB\xBF", ""), "v");
 }
 
 TEST_F(XmlSetting2Test, AFileThatIsNotADocumentGivesAnEmptyStore)
