@@ -1,6 +1,7 @@
 #include "CXMLSetting.h"
 
 #include "SettingsFile.h"
+#include "UnicodeText.h"
 #include "VelmoraBasedCodec.h"
 #include "XmlFile.h"
 
@@ -21,8 +22,15 @@ void CXMLSetting::LoadFile()
     std::optional<std::vector<SettingCore::XmlSection>> sections = SettingCore::ReadXmlFile(Utf8(GetPath()));
     if (!sections) return;
     for (const SettingCore::XmlSection& section : *sections) {
-        auto& keys = m_store.AddSection(Wide(section.name));
-        for (const auto& key : section.keys) m_store.Put(keys, Wide(key.first), Wide(key.second));
+        // A name cut short at a bad byte could merge with another or be empty,
+        // and an empty one would be saved as a file nothing reads back.
+        std::optional<std::wstring> name = SettingCore::DecodeStrictUtf8(section.name);
+        if (!name) continue;
+        auto& keys = m_store.AddSection(*name);
+        for (const auto& key : section.keys) {
+            std::optional<std::wstring> keyName = SettingCore::DecodeStrictUtf8(key.first);
+            if (keyName) m_store.Put(keys, *keyName, Wide(key.second));
+        }
     }
 }
 

@@ -35,4 +35,24 @@ TEST(XmlSetting, ReadsWhatTheSecondGenerationReads)
     EXPECT_STREQ(setting->GetString(L"B", L"j", L""), L"\u4E2D");
 }
 
+TEST(XmlSetting, LeavesOutNamesThatAreNotUtf8)
+{
+    CTempFolder folder;
+    std::string path = folder.Path("settings.xml");
+    // Cut at the bad byte, "\xFF" would be an empty section and "A\xFF" would merge into "A".
+    WriteBytes(path, "<doc><A k=\"1\"/><\xFF j=\"2\"/><A\xFF i=\"3\"/><C a\xFF=\"5\" b=\"4\"/></doc>");
+    {
+        SettingPtr setting = OpenSetting(path, true);
+        ASSERT_EQ(setting->GetSessionCount(), 2);
+        EXPECT_STREQ(setting->GetSessionName(0), L"A");
+        EXPECT_EQ(setting->GetSessionKeyCount(0), 1);
+        EXPECT_STREQ(setting->GetSessionKey(1, 0), L"b");
+        EXPECT_EQ(setting->GetSessionKeyCount(1), 1);
+    }
+    SettingPtr again = OpenSetting(path);
+    ASSERT_EQ(again->GetSessionCount(), 2);
+    EXPECT_STREQ(again->GetString(L"A", L"k", L""), L"1");
+    EXPECT_STREQ(again->GetString(L"C", L"b", L""), L"4");
+}
+
 }  // namespace
