@@ -29,7 +29,7 @@ std::optional<std::vector<XmlSection>> ReadXmlFile(const std::string& path);
 std::string FormatXmlFile(const Utf8Sections& sections);
 
 // Whether the text can name an element or attribute that the file's reader
-// reads back: an XML name that does not begin with ":".
+// reads back: an XML name that begins with neither ":" nor a byte-order mark.
 bool IsXmlName(std::wstring_view name);
 
 }  // namespace SettingCore

@@ -63,4 +63,36 @@ TEST_F(IniSettingTest, KeepsEmptyNamesAndKeysFromTheFile)
     EXPECT_STREQ(again->GetSessionValue(1, 0), L"top");
 }
 
+TEST_F(IniSettingTest, NoTextCanAddKeysOrSections)
+{
+    struct Case {
+        const char* why;
+        const wchar_t* section;
+        const wchar_t* key;
+        const wchar_t* value;
+    } const kCases[] = {
+        {"section header in a value", L"S", L"k", L"x\n[evil]\nk=v"},
+        {"= in a key", L"S", L"a=b", L"v"},
+        {"header in a key", L"S", L"[evil]", L"v"},
+        {"comment mark in front of a key", L"S", L";k", L"v"},
+        {"line feed in a section name", L"x]\n[y", L"k", L"v"},
+        {"escape-like text after a single backslash in a key", L"S", L"a\\u4E2D", L"v"},
+        {"backslash at the end of a key", L"a\\", L"k\\", L"\\"},
+        {"escape-like text in a value", L"S", L"k", L"\\x0041\\"},
+        {"blanks the reader would trim", L" S ", L" k ", L" v "},
+        {"character above U+FFFF in a name", L"\U0001F600", L"k", L"v"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        unlink(Path().c_str());
+        OpenSetting(Path(), true)->SetString(c.section, c.key, c.value);
+        SettingPtr setting = OpenSetting(Path());
+        ASSERT_EQ(setting->GetSessionCount(), 1);
+        EXPECT_STREQ(setting->GetSessionName(0), c.section);
+        ASSERT_EQ(setting->GetSessionKeyCount(0), 1);
+        EXPECT_STREQ(setting->GetSessionKey(0, 0), c.key);
+        EXPECT_STREQ(setting->GetSessionValue(0, 0), c.value);
+    }
+}
+
 }  // namespace
