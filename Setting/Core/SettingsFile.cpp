@@ -39,10 +39,14 @@ bool TakeOverAttributes(int fd, const std::string& path)
 
 FilePtr OpenForReading(const std::string& path)
 {
-    FilePtr file(std::fopen(path.c_str(), "rbe"));
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer forever.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return nullptr;
     struct stat info;
-    if (file && (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode))) file.reset();
-    return file;
+    FILE* file = nullptr;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) file = fdopen(fd, "rb");
+    if (file == nullptr) close(fd);
+    return FilePtr(file);
 }
 
 bool ReplaceFile(const std::string& path, std::string_view contents)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,16 @@ TEST(SettingsFile, OpensRegularFilesOnly)
     EXPECT_FALSE(SettingCore::OpenForReading(folder.Path("missing")));
     EXPECT_FALSE(SettingCore::OpenForReading(folder.Path("")));
     EXPECT_FALSE(SettingCore::OpenForReading("/dev/null"));
+
+    // A named pipe without a writer must not block the open.
+    std::string pipe = folder.Path("pipe.ini");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+            alarm(5);
+            std::_Exit(SettingCore::OpenForReading(pipe) ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
