@@ -166,10 +166,10 @@ bool CTarskBasedProcess::Wait(unsigned ms)
 bool CTarskBasedProcess::Terminate(unsigned code)
 {
     CheckStarted();
-    m_exitCode = code;
+    // A child that has ended already keeps the code it ended with.
     if (SendSignal(SIGKILL) != 0) return false;
     if (m_launcher.joinable()) m_launcher.join();
-    m_exitCode = code;  // the launcher stored the killed child's code meanwhile
+    m_exitCode = code;  // replaces the code the launcher stored for the killed child
     return true;
 }
 

@@ -36,7 +36,8 @@ public:
     int Resume();
     // True once the child has ended; kTarskInfinite waits without limit.
     bool Wait(unsigned ms);
-    // Kills the child; its exit code then reads as code.
+    // Kills the child; its exit code then reads as code. False, exit code
+    // unchanged, when the child has ended already.
     bool Terminate(unsigned code);
     // The exit status (0..255), or all bits set for a child ended by a signal.
     bool GetExitCode(unsigned& code);

@@ -175,10 +175,12 @@ void make_dir(const char* path)
 void delete_dir(const char* path)
 {
     if (!path || !*path) return;
-    Guarded(TARSK_HERE, false, [&] {
+    // Removal is best effort: its own failure is no caller's error, so the
+    // record keeps what the file deletions inside left there.
+    try {
         DeleteTree(path);
-        return true;
-    });
+    } catch (...) {
+    }
 }
 
 long long get_folder_size(const std::string& folder)

@@ -37,8 +37,8 @@ bool StrMatch(const char* name, const char* pattern);
 // Raises 10021003 for null, 10021008 when a level cannot be made a folder.
 void make_dir(const char* path);
 // Deletes a folder with everything below it, or a single file. A symbolic
-// link is removed itself, never followed. Never raises; the reason of a
-// failure is left in the thread's record.
+// link is removed itself, never followed. Never raises; a folder that cannot
+// be removed is not recorded (file deletions inside record as file_delete).
 void delete_dir(const char* path);
 // Bytes of every file below folder (guarded, 0 on failure).
 long long get_folder_size(const std::string& folder);

@@ -44,12 +44,24 @@ bool BlockDeviceSize(const std::string& name, long long& sizeBytes)
     return ok;
 }
 
+// Nothing here ever writes to a disk: a block device opens for reading only.
+// Asked before the open, since even an unwritten writable open of a disk makes
+// the system probe it again when it is closed.
+void RefuseWritableDevice(const std::string& name, const std::string& operation)
+{
+    struct stat status;
+    if (::stat(name.c_str(), &status) == 0 && S_ISBLK(status.st_mode)) {
+        ThrowSystem(kErrFileSystemCall, operation, EPERM);
+    }
+}
+
 }  // namespace
 
 long long file_create(const std::string& name)
 {
     return Guarded(TARSK_HERE, -1LL, [&]() -> long long {
         if (name.empty()) TARSK_THROW(kErrBadFileName, "filename can't be empty");
+        RefuseWritableDevice(name, "file_create error, filename is " + name);
         int fd = ::open(name.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC | O_NOFOLLOW,
                         kNewFileMode);
         if (fd < 0) ThrowSystem(kErrFileSystemCall, "file_create error, filename is " + name, errno);
@@ -65,6 +77,7 @@ long long file_open(const std::string& name, unsigned short mode)
         if (access == 3) {
             TARSK_THROW(kErrBadFileName, ("file_open error: bad access mode, filename = " + name).c_str());
         }
+        if (access != O_RDONLY) RefuseWritableDevice(name, "file_open error, filename = " + name);
         int fd = ::open(name.c_str(), access | O_CLOEXEC);
         if (fd < 0) ThrowSystem(kErrFileSystemCall, "file_open error, filename = " + name, errno);
         GetTarskException()->Clear();

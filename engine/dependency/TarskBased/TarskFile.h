@@ -14,11 +14,12 @@ constexpr unsigned short kFileReadWrite = 2;
 constexpr unsigned short kFileCreate = 0xFFFF;
 
 // Creates or truncates for reading and writing (0666 before the umask); a
-// symbolic link in the last place is refused. -1 on failure.
+// symbolic link in the last place and a block device are refused. -1 on failure.
 long long file_create(const std::string& name);
 // Opens with the mode's access (never exclusively: that would fail on a
-// mounted block device and keep it from being mounted). Clears the record on
-// success except when it creates. -1 on failure.
+// mounted block device and keep it from being mounted); a block device opens
+// for reading only. Clears the record on success except when it creates. -1
+// on failure.
 long long file_open(const std::string& name, unsigned short mode);
 // Bytes read, 1 to n; -1 with 10021016 "End of file" when nothing is left.
 long long file_read(long long fd, void* buf, unsigned n);

@@ -44,7 +44,8 @@ void* MallocAllocator::Malloc(size_t n)
 void* _aligned_malloc(size_t size, size_t alignment)
 {
     if (alignment == 0) alignment = 1;
-    if (size > SIZE_MAX - kHeaderBytes - alignment) return nullptr;
+    // The alignment first: a huge one alone would wrap the size check.
+    if (alignment > SIZE_MAX - kHeaderBytes || size > SIZE_MAX - kHeaderBytes - alignment) return nullptr;
     uint8_t* raw = static_cast<uint8_t*>(std::malloc(size + alignment + kHeaderBytes));
     if (!raw) return nullptr;
     uintptr_t first = reinterpret_cast<uintptr_t>(raw) + kHeaderBytes;

@@ -104,6 +104,23 @@ TEST(XEvent, AutoResetReleasesOneWait)
     EXPECT_FALSE(initiallySet.Wait(0));
 }
 
+TEST(XEvent, AutoResetSetReleasesOneOfSeveralWaiters)
+{
+    CXEvent event(true, false);
+    std::atomic<int> released{0};
+    auto waiter = [&] {
+        if (event.Wait(500)) ++released;
+    };
+    std::thread first(waiter);
+    std::thread second(waiter);
+    TarskBased_Sleep(50);
+    event.Set();  // wakes both; the first through clears the event for the other
+    first.join();
+    second.join();
+    EXPECT_EQ(released, 1);
+    EXPECT_FALSE(event.Wait(0));
+}
+
 TEST(XEvent, WaiterWakesWhenAnotherThreadSets)
 {
     CXEvent event(false, false);

@@ -124,6 +124,8 @@ TEST(CTarskBasedProcess, SuspendedStartWaitsForResume)
 
     EXPECT_EQ(process.Suspend(), -1);  // ended: its id may belong to someone else now
     EXPECT_FALSE(process.Terminate(9));
+    EXPECT_TRUE(process.GetExitCode(code));
+    EXPECT_EQ(code, 5u);  // a kill that reached nobody changes nothing
     ASSERT_TRUE(process.Run(false));  // a finished process may run again
     EXPECT_TRUE(process.Wait(kTarskInfinite));
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "TarskBased/TarskErrors.h"
@@ -85,6 +86,31 @@ TEST(TarskBasedThread, ExceptionInBodyReachesTheCreatorAfterTheThreadEnds)
     EXPECT_EQ(line, 99);
     // The creator's own record is untouched.
     EXPECT_NE(GetTarskException()->GetExceptionCode(), TarskBased::kErrFileSystemCall);
+}
+
+TEST(TarskBasedThread, AnyFailureOfTheBodyEndsWithMinusOne)
+{
+    struct Case {
+        const char* why;
+        std::function<int()> body;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"standard exception", []() -> int { throw std::runtime_error("disk gone"); },
+         TarskBased::kErrStdException, "disk gone"},
+        {"anything else", []() -> int { throw 3; }, TarskBased::kErrGeneral, "Unknown exception"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        CFunctionThread thread(c.body);
+        thread.Resume();
+        ASSERT_TRUE(thread.Wait(5000));
+        unsigned code = 0;
+        ASSERT_TRUE(thread.GetExitCode(code));
+        EXPECT_EQ(static_cast<int>(code), -1);
+        EXPECT_EQ(thread.GetThreadException()->GetExceptionCode(), c.code);
+        EXPECT_STREQ(thread.GetThreadException()->GetExceptionMsg(), c.message);
+    }
 }
 
 TEST(TarskBasedThread, WaitZeroLooksOnce)

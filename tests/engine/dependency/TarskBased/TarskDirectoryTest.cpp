@@ -157,6 +157,17 @@ TEST(DeleteDir, RemovesTreesFilesAndLinksOnly)
     delete_dir(nullptr);
 }
 
+TEST(DeleteDir, AFolderThatStaysIsNoErrorOfTheCaller)
+{
+    // procfs refuses every unlink and rmdir: the folder and its files stay.
+    const char* stays = "/proc/self/fdinfo";
+    SoilRecord();
+    delete_dir(stays);
+    EXPECT_TRUE(dir_exists(stays));
+    std::string message = GetTarskException()->GetExceptionMsg();
+    EXPECT_EQ(message.find("War: Remove"), std::string::npos) << message;
+}
+
 TEST(FolderSize, SumsEveryFileBelow)
 {
     ScratchFolder folder;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "ScratchFolder.h"
@@ -189,6 +190,33 @@ TEST(TarskFile, BlockDeviceSizeComesFromTheDevice)
     char sector[512];
     EXPECT_EQ(file_read(fd, sector, sizeof(sector)), 512);
     file_close(fd);
+}
+
+TEST(TarskFile, BlockDeviceNeverOpensForWriting)
+{
+    ScratchFolder folder;
+    std::string image = folder.Write("disk.img", std::string(4096, 'd'));
+    LoopDevice loop(image);
+    if (loop.Node().empty()) GTEST_SKIP() << "no loop device can be attached here";
+    const std::string& node = loop.Node();
+    struct Case {
+        const char* why;
+        std::function<long long()> open;
+        std::string message;
+    } cases[] = {
+        {"write only", [&] { return file_open(node, kFileWriteOnly); },
+         "file_open error, filename = " + node + ": errno: 1 "},
+        {"read and write", [&] { return file_open(node, kFileReadWrite); },
+         "file_open error, filename = " + node + ": errno: 1 "},
+        {"create", [&] { return file_open(node, kFileCreate); },
+         "file_create error, filename is " + node + ": errno: 1 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(c.open(), -1);
+        ExpectRecord(kErrFileSystemCall, c.message);
+    }
+    EXPECT_EQ(ReadAll(image), std::string(4096, 'd'));
 }
 
 TEST(TarskFile, ExistenceOfFilesAndFolders)

@@ -34,8 +34,24 @@ TEST(AlignedMemory, AddressesAreMultiplesOfTheAlignment)
         std::memset(p, 0xAB, 100);  // the whole size is usable
         _aligned_free(p);
     }
-    EXPECT_EQ(_aligned_malloc(SIZE_MAX - 8, 16), nullptr);  // size + header would wrap
     _aligned_free(nullptr);
+}
+
+TEST(AlignedMemory, RequestsWhoseBlockSizeWouldWrapAreRefused)
+{
+    struct Case {
+        const char* why;
+        size_t size;
+        size_t alignment;
+    } cases[] = {
+        {"size + header would wrap", SIZE_MAX - 8, 16},
+        {"alignment alone would wrap", 16, SIZE_MAX},
+        {"alignment + header just past the limit", 0, SIZE_MAX - 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(_aligned_malloc(c.size, c.alignment), nullptr);
+    }
 }
 
 TEST(AlignedMemory, ReallocCopiesGrowingAndShrinking)
