@@ -111,10 +111,7 @@ void GiveBackShare(DR_FILE_INFO_ALL& node)
 // unless the data manager holds it.
 void ReleaseWrapper(DR_FILE_INFO_ALL* node)
 {
-    uint32_t count = node->WrapperCount.load(std::memory_order_relaxed);
-    while (count > 0 && !node->WrapperCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {
-    }
-    if (count != 1 || node->HasFlag(kDRNodeHeldByStore)) return;
+    if (!node->ReleaseWrapper()) return;
     GiveBackShare(*node);
     delete node;
 }
@@ -137,7 +134,7 @@ std::string NameOf(IDRFileInfo& other)
 
 CDRFileInfo::CDRFileInfo(DR_FILE_INFO_ALL* node) : m_node(node)
 {
-    if (m_node) m_node->WrapperCount.fetch_add(1, std::memory_order_acq_rel);
+    if (m_node) m_node->AddWrapper();
     g_fileInfoNum.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -584,7 +581,7 @@ bool CDRFileInfo::IsSameName(IDRFileInfo* other)
 DR_FILE_INFO_ALL* CDRFileInfo::GetAllFileInfo(int hold)
 {
     if (!m_node) return nullptr;
-    m_node->SetFlag(kDRNodeHeldByStore, (hold & 1) != 0);
+    m_node->SetHeldByStore((hold & 1) != 0);
     return m_node;
 }
 

@@ -504,6 +504,28 @@ TEST_F(CDRDataManagerTest, FilingOnOneThreadWhileAnotherLists)
     EXPECT_EQ(m_store->GetChildFileCount(folder, false), kFiles - kFiles / 10);
 }
 
+TEST_F(CDRDataManagerTest, WrappersEndWhileTheStoreLetsGoOfTheirNodes)
+{
+    // A reader's wrapper may end at the moment the store removes the record:
+    // exactly one of them may free the node.
+    constexpr long long kRecords = 20000;
+    for (long long i = 0; i < kRecords; ++i) File(-1, kDRFileTypeFile, "f");
+    std::atomic<long long> current{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t) {
+        readers.emplace_back([&] {
+            for (long long id = current.load(); id < kRecords; id = current.load()) Get(id).Reset();
+        });
+    }
+    for (long long id = 0; id < kRecords; ++id) {
+        for (int spin = 0; spin < 20; ++spin) Get(id).Reset();
+        m_store->Remove(id);
+        current.store(id + 1);
+    }
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_FALSE(Get(kRecords - 1));
+}
+
 TEST_F(CDRDataManagerTest, LockDataMakesASeriesOfCallsAtomic)
 {
     EXPECT_TRUE(m_store->LockData(true));
