@@ -114,7 +114,11 @@ bool CDRFileHandle::SetSize(long long size)
 
 int CDRFileHandle::Read(long long offset, void* buffer, unsigned int size)
 {
-    return ReadAt(offset - m_llBaseOffset.load(), buffer, size);
+    // Offsets come from on-disk fields: one far from the base offset names no
+    // device position and must not wrap into one.
+    long long position = 0;
+    if (__builtin_sub_overflow(offset, m_llBaseOffset.load(), &position)) position = -1;
+    return ReadAt(position, buffer, size);
 }
 
 int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)

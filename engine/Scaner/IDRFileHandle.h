@@ -3,6 +3,8 @@
 // geometry record, and a record of the last read for the read-health display.
 #pragma once
 
+#include <cstddef>
+
 #include "DataRecoveryCommon/IDRUnknown.h"
 
 namespace NORV {
@@ -22,6 +24,12 @@ struct NORV_DEVICE_INFORMATION {
     unsigned char described = 0;  // 1 when filled from the system's disk description
 };
 static_assert(sizeof(NORV_DEVICE_INFORMATION) == 48, "the record is exchanged as 48 bytes");
+static_assert(offsetof(NORV_DEVICE_INFORMATION, heads) == 16 &&
+                  offsetof(NORV_DEVICE_INFORMATION, bytesPerSector) == 24 &&
+                  offsetof(NORV_DEVICE_INFORMATION, reserved) == 36 &&
+                  offsetof(NORV_DEVICE_INFORMATION, removable) == 40 &&
+                  offsetof(NORV_DEVICE_INFORMATION, described) == 41,
+              "field positions are part of the record");
 
 // The last read and the read health of a device, 64 bytes.
 struct tagFILE_HANDLE_READ_INFO {
@@ -31,7 +39,8 @@ struct tagFILE_HANDLE_READ_INFO {
     unsigned long long unreadableSectors;  // sectors that reads failed to deliver
     unsigned long long reserved[4];
 };
-static_assert(sizeof(tagFILE_HANDLE_READ_INFO) == 64, "copied unchanged into the interface's read record");
+static_assert(sizeof(tagFILE_HANDLE_READ_INFO) == 64 && offsetof(tagFILE_HANDLE_READ_INFO, unreadableSectors) == 24,
+              "copied unchanged into the interface's read record");
 
 // Holder of one open descriptor, closed when its last reference ends.
 class IDRRealFileHandle : public IDRUnknown {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -112,6 +113,28 @@ TEST_P(HandleContract, ReadsTheDeviceBytesAtManyOffsetsAndLengths)
         ASSERT_EQ(m_handle->GetReadInfo(&info), 0);
         EXPECT_EQ(info.lastPosition, c.offset - c.baseOffset);
         EXPECT_EQ(info.lastLength, c.length);
+    }
+}
+
+TEST_P(HandleContract, OffsetsThatNameNoDevicePositionFailWithoutWrapping)
+{
+    struct Case {
+        const char* why;
+        long long baseOffset;
+        long long offset;
+    };
+    const long long base = static_cast<long long>(kMiB);
+    const Case kCases[] = {
+        {"far below the base offset", base, LLONG_MIN + 1},
+        {"far above a negative base offset", -base, LLONG_MAX - 1},
+        {"the largest offset", 0, LLONG_MAX},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        m_handle->SetBaseOffsete(c.baseOffset);
+        std::vector<uint8_t> buffer(512, 0xEE);
+        EXPECT_EQ(m_handle->Read(c.offset, buffer.data(), 512), -1);
+        EXPECT_EQ(buffer, std::vector<uint8_t>(512, 0xEE));
     }
 }
 
@@ -233,6 +256,48 @@ TEST(FileHandle, ReadThatMeetsAnUnreadablePlaceReturnsWhatItGotAndCountsTheRest)
     tagFILE_HANDLE_READ_INFO info;
     ASSERT_EQ(handle->GetReadInfo(&info), 0);
     EXPECT_EQ(info.unreadableSectors, page / 512 + 2);
+}
+
+// A block device ends where a read meets nothing more, as an image file does.
+TEST(FileHandle, ReadsOfABlockDeviceStopAtItsEnd)
+{
+    if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
+    CTempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.File("device.img"), 0, DeviceBytes()));
+    CAttachedLoop loop(dir.File("device.img"));
+    if (loop.Node().empty()) GTEST_SKIP() << "no loop device could be attached";
+    CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(CreateFileHandle(loop.Node().c_str()));
+    handle->Open();
+    ASSERT_NE(CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()).Get(), nullptr);
+
+    struct Case {
+        const char* why;
+        long long offset;
+        unsigned int length;
+        int expected;
+    };
+    const long long end = static_cast<long long>(kDeviceBytes);
+    const Case kCases[] = {
+        {"whole device at once", 0, static_cast<unsigned>(kDeviceBytes), static_cast<int>(kDeviceBytes)},
+        {"last sector", end - 512, 512, 512},
+        {"one MiB over the end", end - 4096, static_cast<unsigned>(kMiB), 4096},
+        {"at the end", end, 512, -1},
+        {"past the end", end + 512, 512, -1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> buffer(c.length, 0xEE);
+        GetTarskException()->Clear();
+        ASSERT_EQ(handle->Read(c.offset, buffer.data(), c.length), c.expected);
+        if (c.expected > 0) {
+            EXPECT_EQ(std::memcmp(buffer.data(), DeviceBytes().data() + c.offset, static_cast<size_t>(c.expected)), 0);
+        } else {
+            EXPECT_EQ(RecordedCode(), TarskBased::kErrEndOfFile);
+        }
+    }
+    tagFILE_HANDLE_READ_INFO info;
+    ASSERT_EQ(handle->GetReadInfo(&info), 0);
+    EXPECT_EQ(info.unreadableSectors, 0u) << "the end of the device is no damage";
 }
 
 TEST(FileHandle, SetHandleWithTheBoundHolderCopiesNoGeometry)

@@ -151,3 +151,20 @@ bool MakeFileSystemImage(const std::string& path, const std::string& kind, uint6
     argv.push_back(path);
     return RunTool(argv);
 }
+
+CAttachedLoop::CAttachedLoop(const std::string& image)
+{
+    std::string out;
+    if (Available() && RunTool({"losetup", "-r", "-P", "-f", "--show", image}, "", &out))
+        m_node = out.substr(0, out.find('\n'));
+}
+
+CAttachedLoop::~CAttachedLoop()
+{
+    if (!m_node.empty()) RunTool({"losetup", "-d", m_node});
+}
+
+bool CAttachedLoop::Available()
+{
+    return ::geteuid() == 0 && ::access("/dev/loop-control", R_OK | W_OK) == 0;
+}

@@ -41,3 +41,21 @@ bool PartitionImage(const std::string& image, const std::string& script);
 // "fat32", "exfat", "ntfs" or "apfs". Empty label: none.
 bool MakeFileSystemImage(const std::string& path, const std::string& kind, uint64_t sizeBytes,
                          const std::string& label);
+
+// An image attached read-only to a free loop device (losetup -r -P) for the
+// life of the object; Node() is empty when none could be attached (needs
+// root and /dev/loop-control).
+class CAttachedLoop {
+public:
+    explicit CAttachedLoop(const std::string& image);
+    ~CAttachedLoop();
+    CAttachedLoop(const CAttachedLoop&) = delete;
+    CAttachedLoop& operator=(const CAttachedLoop&) = delete;
+
+    const std::string& Node() const { return m_node; }
+    // Whether this process may attach loop devices at all.
+    static bool Available();
+
+private:
+    std::string m_node;
+};

@@ -51,7 +51,8 @@ int CMemoryFileHandle::GetFileHandleInfo(void* info, int size)
 int CMemoryFileHandle::Read(long long offset, void* buffer, unsigned int size)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    const long long position = offset - m_baseOffset.load();
+    long long position = 0;
+    if (__builtin_sub_overflow(offset, m_baseOffset.load(), &position)) position = -1;
     m_reads.emplace_back(position, size);
     if (buffer == nullptr || position < 0 || static_cast<uint64_t>(position) >= m_bytes.size()) return -1;
     const uint64_t start = static_cast<uint64_t>(position);

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "DiskImageTools.h"
 
 using namespace diskarb;
@@ -14,27 +12,9 @@ namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
 
-class CAttachedLoop {
-public:
-    explicit CAttachedLoop(const std::string& image)
-    {
-        std::string out;
-        if (RunTool({"losetup", "-r", "-P", "-f", "--show", image}, "", &out)) m_node = out.substr(0, out.find('\n'));
-    }
-    ~CAttachedLoop()
-    {
-        if (!m_node.empty()) RunTool({"losetup", "-d", m_node});
-    }
-    const std::string& Node() const { return m_node; }
-
-private:
-    std::string m_node;
-};
-
 TEST(LoopDevice, AttachedImageIsDescribedLikeTheImage)
 {
-    if (geteuid() != 0 || access("/dev/loop-control", R_OK | W_OK) != 0)
-        GTEST_SKIP() << "loop devices need root and /dev/loop-control";
+    if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
     CTempDir dir;
     const std::string image = dir.File("stick.img"), volume = dir.File("volume.img");
     ASSERT_TRUE(MakeSparseFile(image, 16 * kMiB));
