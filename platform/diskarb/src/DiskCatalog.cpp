@@ -90,12 +90,14 @@ public:
         m_facts = disk.isImage ? ImageFacts(disk.node)
                                : ReadDeviceFacts(disk.sys, ReadUdevProperties(roots.udevData, disk.sys.major, disk.sys.minor));
         m_table = ReadPartitionTable(m_source, disk.sys.logicalBlockBytes);
-        // A disk without slices may hold a file system itself.
-        if (m_table.entries.empty()) m_wholeVolume = ProbeVolume(m_source);
     }
 
     DiskDescription Whole() const
     {
+        // A disk without slices may hold a file system itself. Probed here
+        // only: a disk is asked for each of its 32 possible slices as well.
+        std::optional<VolumeInfo> wholeVolume;
+        if (m_table.entries.empty()) wholeVolume = ProbeVolume(m_source);
         DiskDescription d = Common();
         d.bsdName = "disk" + std::to_string(m_disk.unit);
         d.nodePath = m_disk.node;
@@ -106,8 +108,8 @@ public:
         d.mediaLeaf = m_table.entries.empty();
         d.mediaName = m_facts.model;
         if (m_table.scheme == eTableScheme::Gpt) d.mediaContent = "GUID_partition_scheme";
-        else if (m_table.scheme == eTableScheme::Mbr && !m_wholeVolume) d.mediaContent = "FDisk_partition_scheme";
-        if (m_wholeVolume) SetVolume(d, *m_wholeVolume);
+        else if (m_table.scheme == eTableScheme::Mbr && !wholeVolume) d.mediaContent = "FDisk_partition_scheme";
+        if (wholeVolume) SetVolume(d, *wholeVolume);
         SetMountPoint(d, m_disk.sys.major, m_disk.sys.minor);
         return d;
     }
@@ -182,7 +184,6 @@ private:
     std::vector<MountEntry> m_mounts;
     DeviceFacts m_facts;
     PartitionTable m_table;
-    std::optional<VolumeInfo> m_wholeVolume;
 };
 
 }  // namespace

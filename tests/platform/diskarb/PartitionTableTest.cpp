@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <zlib.h>
 
 #include "DiskImageTools.h"
@@ -246,6 +249,196 @@ TEST(MbrBytes, ExtendedChainThatLoopsEnds)
     EXPECT_EQ(table.entries[0].startSector, 101u);
     EXPECT_EQ(table.entries[1].number, 6u);
     EXPECT_EQ(table.entries[1].startSector, 301u);
+}
+
+// Extended partitions at sector 100 of a 1000-sector disk: each row lists its
+// boot records (sector, entries, signed) and the logical partitions read.
+TEST(MbrBytes, ExtendedChainsEndAndStayInsideTheDisk)
+{
+    struct Record {
+        uint64_t lba;
+        std::vector<RawEntry> entries;
+        bool signature;
+    };
+    struct Logical {
+        uint32_t number;
+        uint64_t startSector;
+        uint64_t sectorCount;
+    };
+    struct Case {
+        const char* why;
+        uint32_t extendedStart;
+        std::vector<Record> records;
+        std::vector<Logical> expected;
+    };
+    const Case kCases[] = {
+        {"sound chain of two",
+         100,
+         {{100, {{0, 0x83, 1, 50}, {0, 0x05, 100, 60}}, true}, {200, {{0, 0x0C, 1, 50}}, true}},
+         {{5, 101, 50}, {6, 201, 50}}},
+        {"a record linking back to an earlier one",
+         100,
+         {{100, {{0, 0x83, 1, 10}, {0, 0x05, 100, 60}}, true},
+          {200, {{0, 0x83, 1, 10}, {0, 0x05, 200, 60}}, true},
+          {300, {{0, 0x83, 1, 10}, {0, 0x05, 100, 60}}, true}},
+         {{5, 101, 10}, {6, 201, 10}, {7, 301, 10}}},
+        {"link past the disk's end", 100, {{100, {{0, 0x83, 1, 50}, {0, 0x05, 5000, 60}}, true}}, {{5, 101, 50}}},
+        {"largest link", 100, {{100, {{0, 0x83, 1, 50}, {0, 0x05, 0xFFFFFFFF, 60}}, true}}, {{5, 101, 50}}},
+        {"record without its signature ends the chain",
+         100,
+         {{100, {{0, 0x83, 1, 50}, {0, 0x05, 100, 60}}, true}, {200, {{0, 0x83, 1, 50}}, false}},
+         {{5, 101, 50}}},
+        {"record with boot code in a status byte ends the chain",
+         100,
+         {{100, {{0, 0x83, 1, 50}, {0, 0x05, 100, 60}}, true}, {200, {{0x33, 0x83, 1, 50}}, true}},
+         {{5, 101, 50}}},
+        {"logical running past the end is cut", 100, {{100, {{0, 0x83, 1, 0xFFFFFFFF}}, true}}, {{5, 101, 899}}},
+        {"logical starting past the end is left out but keeps its number, as the kernel's does",
+         100,
+         {{100, {{0, 0x83, 0xFFFFFFFF, 10}, {0, 0x05, 100, 60}}, true}, {200, {{0, 0x83, 1, 10}}, true}},
+         {{6, 201, 10}}},
+        {"empty logical slot, the chain goes on",
+         100,
+         {{100, {{0, 0x00, 0, 0}, {0, 0x05, 100, 60}}, true}, {200, {{0, 0x07, 1, 10}}, true}},
+         {{5, 201, 10}}},
+        {"extended partition past the disk's end", 5000, {}, {}},
+        {"extended partition at the largest start", 0xFFFFFFFF, {}, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> disk(1000 * 512, 0);
+        auto put = [&](uint64_t lba, std::vector<uint8_t> sector, bool signature) {
+            if (!signature) sector[510] = 0;
+            std::copy(sector.begin(), sector.end(), disk.begin() + static_cast<long>(lba * 512));
+        };
+        put(0, MakeBootRecord({{0x80, 0x07, 10, 80}, {0x00, 0x0F, c.extendedStart, 800}}), true);
+        for (const Record& r : c.records) put(r.lba, MakeBootRecord(r.entries), r.signature);
+        CMemoryByteSource source{ByteSpan(disk)};
+        PartitionTable table = ReadPartitionTable(source, 512);
+        ASSERT_EQ(table.entries.size(), c.expected.size() + 1);
+        EXPECT_EQ(table.entries[0].number, 1u);
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            const PartitionEntry& e = table.entries[i + 1];
+            EXPECT_EQ(e.number, c.expected[i].number);
+            EXPECT_EQ(e.startSector, c.expected[i].startSector);
+            EXPECT_EQ(e.sectorCount, c.expected[i].sectorCount);
+        }
+    }
+}
+
+TEST(MbrBytes, EndlessChainStopsAtThePartitionLimit)
+{
+    constexpr uint64_t kRecords = 600;
+    std::vector<uint8_t> disk((100 + 2 * kRecords + 2) * 512, 0);
+    auto put = [&](uint64_t lba, const std::vector<uint8_t>& sector) {
+        std::copy(sector.begin(), sector.end(), disk.begin() + static_cast<long>(lba * 512));
+    };
+    put(0, MakeBootRecord({{0x00, 0x05, 100, static_cast<uint32_t>(2 * kRecords)}}));
+    for (uint32_t k = 0; k < kRecords; ++k)
+        put(100 + 2 * k, MakeBootRecord({{0x00, 0x83, 1, 1}, {0x00, 0x05, 2 * (k + 1), 2}}));
+    CMemoryByteSource source{ByteSpan(disk)};
+    PartitionTable table = ReadPartitionTable(source, 512);
+    ASSERT_EQ(table.entries.size(), 252u) << "numbers 5 to 256, as the kernel allows";
+    EXPECT_EQ(table.entries.back().number, 256u);
+    EXPECT_EQ(table.entries.back().startSector, 100u + 2 * 251 + 1);
+}
+
+// A GPT disk of 1000 sectors built by hand: protective MBR, header at LBA 1
+// with both CRCs right for whatever the fields say, entries at LBA 2.
+struct GptHeaderFields {
+    uint64_t entriesLba = 2;
+    uint32_t entryCount = 128;
+    uint32_t entryBytes = 128;
+};
+
+struct GptEntryFields {
+    uint64_t firstLba;
+    uint64_t lastLba;
+    bool used = true;
+};
+
+void PutLe(std::vector<uint8_t>& b, size_t off, uint64_t v, int width)
+{
+    for (int i = 0; i < width; ++i) b[off + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+std::vector<uint8_t> MakeGptDisk(const GptHeaderFields& h, const std::vector<GptEntryFields>& entries)
+{
+    constexpr uint64_t kSectors = 1000;
+    std::vector<uint8_t> disk(kSectors * 512, 0);
+    std::vector<uint8_t> mbr = MakeBootRecord({{0x00, 0xEE, 1, kSectors - 1}});
+    std::copy(mbr.begin(), mbr.end(), disk.begin());
+
+    // An array larger than the disk is only claimed: its CRC is never reached.
+    const uint64_t claimedBytes = static_cast<uint64_t>(h.entryCount) * h.entryBytes;
+    std::vector<uint8_t> array(static_cast<size_t>(std::min<uint64_t>(claimedBytes, disk.size())), 0);
+    for (size_t i = 0; i < entries.size() && (i + 1) * h.entryBytes <= array.size(); ++i) {
+        const size_t off = i * h.entryBytes;
+        if (entries[i].used) array[off] = 0xA2;  // any type GUID that is not zero
+        array[off + 16] = static_cast<uint8_t>(i + 1);
+        PutLe(array, off + 32, entries[i].firstLba, 8);
+        PutLe(array, off + 40, entries[i].lastLba, 8);
+    }
+    const uint64_t arrayOffset = h.entriesLba * 512;
+    for (size_t i = 0; i < array.size() && arrayOffset < disk.size() && i < disk.size() - arrayOffset; ++i)
+        disk[arrayOffset + i] = array[i];
+
+    std::vector<uint8_t> header(92, 0);
+    std::memcpy(header.data(), "EFI PART", 8);
+    PutLe(header, 8, 0x00010000, 4);
+    PutLe(header, 12, 92, 4);
+    PutLe(header, 24, 1, 8);
+    PutLe(header, 32, kSectors - 1, 8);
+    PutLe(header, 40, 34, 8);
+    PutLe(header, 48, kSectors - 34, 8);
+    PutLe(header, 72, h.entriesLba, 8);
+    PutLe(header, 80, h.entryCount, 4);
+    PutLe(header, 84, h.entryBytes, 4);
+    PutLe(header, 88, static_cast<uint32_t>(crc32(0, array.data(), static_cast<uInt>(array.size()))), 4);
+    PutLe(header, 16, static_cast<uint32_t>(crc32(0, header.data(), 92)), 4);
+    std::copy(header.begin(), header.end(), disk.begin() + 512);
+    return disk;
+}
+
+TEST(GptBytes, DamagedFieldsGiveWhatIsSound)
+{
+    struct Case {
+        const char* why;
+        GptHeaderFields header;
+        std::vector<GptEntryFields> entries;
+        eTableScheme scheme;
+        std::vector<std::pair<uint64_t, uint64_t>> startsAndCounts;
+    };
+    const Case kCases[] = {
+        {"sound entry", {}, {{34, 133}}, eTableScheme::Gpt, {{34, 100}}},
+        {"unused slot", {}, {{34, 133, false}, {200, 299}}, eTableScheme::Gpt, {{200, 100}}},
+        {"entry ending before it starts", {}, {{200, 100}}, eTableScheme::Gpt, {}},
+        {"entry over the protective MBR", {}, {{0, 10}}, eTableScheme::Gpt, {}},
+        {"entry starting past the end", {}, {{1000, 1100}}, eTableScheme::Gpt, {}},
+        {"entry running past the end is cut", {}, {{900, 5000}}, eTableScheme::Gpt, {{900, 100}}},
+        {"entry up to the largest LBA is cut", {}, {{900, ~0ull}}, eTableScheme::Gpt, {{900, 100}}},
+        {"entry at the largest LBA", {}, {{~0ull, ~0ull}}, eTableScheme::Gpt, {}},
+        {"no entries at all", {2, 0, 128}, {}, eTableScheme::Gpt, {}},
+        {"entries of 4096 bytes", {2, 4, 4096}, {{34, 133}}, eTableScheme::Gpt, {{34, 100}}},
+        {"entries above 4096 bytes", {2, 4, 8192}, {{34, 133}}, eTableScheme::None, {}},
+        {"entry size not a multiple of 8", {2, 128, 132}, {{34, 133}}, eTableScheme::None, {}},
+        {"entry array past the disk's end", {1000, 128, 128}, {{34, 133}}, eTableScheme::None, {}},
+        {"entry array running past the end", {990, 128, 128}, {{34, 133}}, eTableScheme::None, {}},
+        {"entry array at the largest LBA", {~0ull, 128, 128}, {{34, 133}}, eTableScheme::None, {}},
+        {"largest entry count", {2, 0xFFFFFFFF, 128}, {{34, 133}}, eTableScheme::None, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> disk = MakeGptDisk(c.header, c.entries);
+        CMemoryByteSource source{ByteSpan(disk)};
+        PartitionTable table = ReadPartitionTable(source, 512);
+        EXPECT_EQ(table.scheme, c.scheme);
+        ASSERT_EQ(table.entries.size(), c.startsAndCounts.size());
+        for (size_t i = 0; i < c.startsAndCounts.size(); ++i) {
+            EXPECT_EQ(table.entries[i].startSector, c.startsAndCounts[i].first);
+            EXPECT_EQ(table.entries[i].sectorCount, c.startsAndCounts[i].second);
+        }
+    }
 }
 
 TEST(MbrBytes, ProtectiveRecordWithoutGptGivesNoSlices)

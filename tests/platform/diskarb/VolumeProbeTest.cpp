@@ -230,6 +230,133 @@ TEST(VolumeProbe, BootSectorChecksRejectDamagedFields)
     }
 }
 
+void Put64(std::vector<uint8_t>& b, size_t off, uint64_t v)
+{
+    Put32(b, off, static_cast<uint32_t>(v));
+    Put32(b, off + 4, static_cast<uint32_t>(v >> 32));
+}
+
+void PutUtf16(std::vector<uint8_t>& b, size_t off, const std::string& ascii)
+{
+    for (size_t i = 0; i < ascii.size(); ++i) Put16(b, off + 2 * i, static_cast<uint8_t>(ascii[i]));
+}
+
+constexpr size_t kVolumeBytes = 64 * 1024;
+
+// FAT32 with 4 KiB clusters; the root directory (cluster 2) starts at byte
+// (32 + 2 x 10) x 512 = 26624 and holds the label entry "ROOTLABEL".
+constexpr size_t kFatRootOffset = 26624;
+std::vector<uint8_t> Fat32Volume()
+{
+    std::vector<uint8_t> b = Fat32Boot();
+    Put32(b, 36, 10);
+    b[66] = 0x29;
+    std::memcpy(b.data() + 71, "BOOTLABEL  ", 11);
+    b.resize(kVolumeBytes, 0);
+    std::memcpy(b.data() + kFatRootOffset, "ROOTLABEL  ", 11);
+    b[kFatRootOffset + 11] = 0x08;
+    return b;
+}
+
+// exFAT with 4 KiB clusters, the cluster heap at sector 64 and the root
+// directory in cluster 2, whose first entry is the label "Photo".
+constexpr size_t kExfatRootOffset = 64 * 512;
+std::vector<uint8_t> ExfatVolume()
+{
+    std::vector<uint8_t> b = ExfatBoot();
+    Put32(b, 88, 64);
+    Put32(b, 92, 100);
+    Put32(b, 96, 2);
+    b.resize(kVolumeBytes, 0);
+    b[kExfatRootOffset] = 0x83;
+    b[kExfatRootOffset + 1] = 5;
+    PutUtf16(b, kExfatRootOffset + 2, "PhotoABCDEF");  // 11 units; the count says 5
+    PutUtf16(b, kExfatRootOffset + 24, "XXXX");        // the entry's reserved bytes
+    return b;
+}
+
+// NTFS with 4 KiB clusters and 1 KiB records; the MFT at cluster 4, so
+// $Volume (record 3) lies at 16384 + 3 x 1024. Its one attribute is a
+// resident $VOLUME_NAME "Vol", then the end marker.
+constexpr size_t kNtfsRecordOffset = 16384 + 3 * 1024;
+std::vector<uint8_t> NtfsVolume()
+{
+    std::vector<uint8_t> b = NtfsBoot();
+    Put64(b, 48, 4);
+    b.resize(kVolumeBytes, 0);
+    const size_t r = kNtfsRecordOffset;
+    std::memcpy(b.data() + r, "FILE", 4);
+    Put16(b, r + 4, 48);   // update sequence at 48: check value, then two saved words
+    Put16(b, r + 6, 3);
+    Put16(b, r + 20, 56);  // first attribute
+    Put32(b, r + 24, 112);  // bytes in use
+    Put16(b, r + 48, 0x0101);
+    Put16(b, r + 510, 0x0101);
+    Put16(b, r + 1022, 0x0101);
+    Put32(b, r + 56, 0x60);  // $VOLUME_NAME, 32 bytes, resident
+    Put32(b, r + 60, 32);
+    Put32(b, r + 72, 6);     // value: 6 bytes at 24
+    Put16(b, r + 76, 24);
+    PutUtf16(b, r + 80, "Vol");
+    Put32(b, r + 88, 0xFFFFFFFF);
+    return b;
+}
+
+// Fields that lead to the label: each damaged one may cost the label, never a
+// read outside the volume (the address sanitizer watches).
+TEST(VolumeProbe, LabelSearchesSurviveDamagedFields)
+{
+    struct Case {
+        const char* why;
+        std::vector<uint8_t> (*make)();
+        size_t offset;
+        int width;  // 1, 2, 4 or 8 bytes; 0 leaves the sound copy
+        uint64_t value;
+        const char* label;
+    };
+    const size_t n = kNtfsRecordOffset;
+    const Case kCases[] = {
+        {"sound FAT32", Fat32Volume, 0, 0, 0, "ROOTLABEL"},
+        {"FAT32 root cluster 0", Fat32Volume, 44, 4, 0, "BOOTLABEL"},
+        {"FAT32 root cluster past the volume", Fat32Volume, 44, 4, 0x0FFFFFFF, "BOOTLABEL"},
+        {"FAT32 largest root cluster", Fat32Volume, 44, 4, 0xFFFFFFFF, "BOOTLABEL"},
+        {"FAT32 largest FAT size", Fat32Volume, 36, 4, 0xFFFFFFFF, "BOOTLABEL"},
+        {"FAT32 label entry marked as a folder", Fat32Volume, kFatRootOffset + 11, 1, 0x18, "BOOTLABEL"},
+        {"sound exFAT", ExfatVolume, 0, 0, 0, "Photo"},
+        {"exFAT label count above 11", ExfatVolume, kExfatRootOffset + 1, 1, 0xFF, "PhotoABCDEF"},
+        {"exFAT root cluster 1", ExfatVolume, 96, 4, 1, ""},
+        {"exFAT root cluster past the cluster count", ExfatVolume, 96, 4, 102, ""},
+        {"exFAT largest root cluster", ExfatVolume, 96, 4, 0xFFFFFFFF, ""},
+        {"exFAT heap past the volume", ExfatVolume, 88, 4, 0xFFFFFFFF, ""},
+        {"exFAT root cluster of 32 MiB running past the volume", ExfatVolume, 109, 1, 16, ""},
+        {"sound NTFS", NtfsVolume, 0, 0, 0, "Vol"},
+        {"NTFS MFT past the volume", NtfsVolume, 48, 8, 1000, ""},
+        {"NTFS largest MFT cluster", NtfsVolume, 48, 8, ~0ull, ""},
+        {"NTFS torn record", NtfsVolume, n + 1022, 2, 0x0202, ""},
+        {"NTFS update sequence past the record", NtfsVolume, n + 4, 2, 1020, ""},
+        {"NTFS update sequence longer than the record", NtfsVolume, n + 6, 2, 0xFFFF, ""},
+        {"NTFS first attribute past the bytes in use", NtfsVolume, n + 20, 2, 0xFFFF, ""},
+        {"NTFS bytes in use past the record", NtfsVolume, n + 24, 4, 0xFFFFFFFF, "Vol"},
+        {"NTFS attribute of length 0", NtfsVolume, n + 60, 4, 0, ""},
+        {"NTFS attribute longer than the record", NtfsVolume, n + 60, 4, 0xFFFFFFF0, ""},
+        {"NTFS value past its attribute", NtfsVolume, n + 76, 2, 0xFFFF, ""},
+        {"NTFS value longer than its attribute", NtfsVolume, n + 72, 4, 0xFFFFFFFF, ""},
+        {"NTFS name kept out of the resident value", NtfsVolume, n + 64, 1, 1, ""},  // non-resident
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> bytes = c.make();
+        if (c.width == 1) bytes[c.offset] = static_cast<uint8_t>(c.value);
+        if (c.width == 2) Put16(bytes, c.offset, static_cast<uint16_t>(c.value));
+        if (c.width == 4) Put32(bytes, c.offset, static_cast<uint32_t>(c.value));
+        if (c.width == 8) Put64(bytes, c.offset, c.value);
+        CMemoryByteSource source{ByteSpan(bytes)};
+        std::optional<VolumeInfo> info = ProbeVolume(source);
+        ASSERT_TRUE(info.has_value()) << "the boot sector itself is sound";
+        EXPECT_EQ(info->label, c.label);
+    }
+}
+
 TEST(VolumeProbe, ShortNamesShowOnlyPrintableAscii)
 {
     const uint8_t name[] = {'F', 'O', 0x8E, 'T', 0x01, ' ', ' '};
