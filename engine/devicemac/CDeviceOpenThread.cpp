@@ -1,5 +1,6 @@
 #include "devicemac/CDeviceOpenThread.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -48,6 +49,17 @@ struct DescriptorCloser {
     }
 };
 
+// An image is a file or a block device. Anything else is refused before the
+// open: a pipe would hold the open until some writer came, and a folder or a
+// character device holds no sectors. A path that does not exist is left to
+// the open, which reports why.
+bool CanBeImage(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return true;
+    return S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
+}
+
 // A disk's sector size as its description reports it, 512 when it reports none.
 long long BytesPerSector(const CDRMacDiskInfo& disk)
 {
@@ -88,6 +100,11 @@ int CDeviceOpenThread::Execute()
 
     switch (m_device->GetOpenMode()) {
     case kOpenImageFile: {
+        if (!CanBeImage(m_strPath)) {
+            Record(TarskBased::kErrGeneral, "disk image " + m_strPath + " is neither a file nor a block device",
+                   __LINE__);
+            return Fail();
+        }
         long long descriptor = OpenDevicePath(m_strPath);
         DescriptorCloser closer{descriptor};
         if (descriptor < 0 || !DescribeImage(descriptor, record)) return -1;
@@ -157,9 +174,8 @@ long long CDeviceOpenThread::OpenDevicePath(const std::string& node)
 
 bool CDeviceOpenThread::DescribeImage(long long& descriptor, tagDevice_Information& record)
 {
-    // A folder opens read-only too, and an image without a whole sector holds
-    // nothing to read: neither is a device.
-    const long long sizeBytes = TarskBased::dir_exists(m_strPath.c_str()) ? 0 : TarskBased::get_file_size(m_strPath);
+    // An image without a whole sector holds nothing to read.
+    const long long sizeBytes = TarskBased::get_file_size(m_strPath);
     if (sizeBytes < kImageBytesPerSector) {
         Record(TarskBased::kErrGeneral, "disk image " + m_strPath + " holds no whole sector", __LINE__);
         Fail();
