@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Common/CDRRefPtr.h"
@@ -227,6 +228,71 @@ TEST_F(ImageMachine, CancelWhileOpensRunLeavesNothingTwice)
 
     EXPECT_EQ(manager->Refresh(nullptr, CancelAfter(32 + 1)), -1);
     ASSERT_EQ(manager->Refresh(nullptr, nullptr), 0);
+    ExpectEachImageDiskOnce(manager.Get());
+}
+
+// A facade that asks the manager about its list while being told of a device:
+// the manager's lock is held then, and must let its own thread in again.
+class CAskingMonitor : public IDRDeviceMonitorCallback {
+public:
+    explicit CAskingMonitor(CDRDeviceManager* manager) : m_manager(manager) {}
+    void AddDevice(IDRDevice* device) override
+    {
+        bool listed = false;
+        for (int i = 0; i < m_manager->GetDeviceCount(); ++i) {
+            listed = listed || CDRRefPtr<IDRDevice>::Adopt(m_manager->GetDevice(i)).Get() == device;
+        }
+        m_toldListed.push_back(listed);
+    }
+    void DelDevice(IDRDevice*) override {}
+
+    std::vector<bool> m_toldListed;
+
+private:
+    CDRDeviceManager* m_manager;
+};
+
+TEST_F(ImageMachine, MonitorCallbackMayAskTheManagerAboutItsList)
+{
+    CDRRefPtr<CDRDeviceManager> manager = MakeManager();
+    ASSERT_EQ(manager->Initialize(nullptr, nullptr), 0);
+    CAskingMonitor monitor(manager.Get());
+    ASSERT_EQ(manager->InstallDeviceMonitorCallbck(&monitor), 0);
+    m_offered.Offer({m_gpt, m_mbr, m_blank, m_blank2});
+    ASSERT_EQ(manager->Refresh(nullptr, nullptr), 0);
+    ASSERT_EQ(static_cast<int>(monitor.m_toldListed.size()), manager->GetDeviceCount());
+    for (bool listed : monitor.m_toldListed) {
+        EXPECT_TRUE(listed) << "a device is listed before the callback hears of it";
+    }
+    ASSERT_EQ(manager->InstallDeviceMonitorCallbck(nullptr), 0);
+}
+
+TEST_F(ImageMachine, RefreshesOnSeveralThreadsListEachDiskOnce)
+{
+    CDRRefPtr<CDRDeviceManager> manager = MakeManager();
+    ASSERT_EQ(manager->Initialize(nullptr, nullptr), 0);
+    const int listed = manager->GetDeviceCount();
+    CRecordingMonitor monitor;
+    ASSERT_EQ(manager->InstallDeviceMonitorCallbck(&monitor), 0);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 2; ++i) {
+                if (manager->Refresh(nullptr, nullptr) != 0) ++failures;
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (int i = 0; i < 20; ++i) {
+            if (manager->GetDeviceCount() < listed) ++failures;
+            CDRRefPtr<IDRDevice>::Adopt(manager->GetDevice(0));
+        }
+    });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(manager->GetDeviceCount(), listed);
+    EXPECT_EQ(static_cast<int>(monitor.AddedPaths().size()), listed) << "no disk was told twice";
     ExpectEachImageDiskOnce(manager.Get());
 }
 

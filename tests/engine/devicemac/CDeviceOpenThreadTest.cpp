@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -57,6 +58,49 @@ tagPartition_Information RecordOf(IDRInformation* partition)
     tagPartition_Information record{};
     EXPECT_EQ(partition->GetCustomInfo(&record, sizeof(record)), 0) << "every listed partition carries its record";
     return record;
+}
+
+template <size_t N>
+void PutBytes(unsigned char (&field)[N], const std::vector<uint8_t>& bytes)
+{
+    ASSERT_LE(bytes.size(), N);
+    std::copy(bytes.begin(), bytes.end(), field);
+}
+
+template <size_t N>
+void PutText(char (&field)[N], const std::string& text)
+{
+    std::memset(field, 0, N);
+    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
+// Every field by name, then the whole record: padding and unused fields included.
+void ExpectSameRecord(const tagPartition_Information& actual, const tagPartition_Information& expected)
+{
+    EXPECT_EQ(actual.diskNumber, expected.diskNumber);
+    EXPECT_EQ(actual.partitionNumber, expected.partitionNumber);
+    EXPECT_EQ(actual.volumeIndex, expected.volumeIndex);
+    EXPECT_EQ(actual.driveType, expected.driveType);
+    EXPECT_EQ(actual.heads, expected.heads);
+    EXPECT_EQ(actual.sectorsPerTrack, expected.sectorsPerTrack);
+    EXPECT_EQ(actual.bytesPerSector, expected.bytesPerSector);
+    EXPECT_EQ(actual.extraValue, expected.extraValue);
+    EXPECT_EQ(actual.fileSystemType, expected.fileSystemType);
+    EXPECT_EQ(actual.startOffset, expected.startOffset);
+    EXPECT_EQ(actual.size, expected.size);
+    EXPECT_EQ(actual.freeSpace, expected.freeSpace);
+    EXPECT_EQ(actual.sectorCount, expected.sectorCount);
+    EXPECT_EQ(actual.startSector, expected.startSector);
+    EXPECT_EQ(actual.bootSector, expected.bootSector);
+    EXPECT_EQ(actual.cylinders, expected.cylinders);
+    EXPECT_EQ(CDRMacDiskInfo::GUID2String(actual.deviceGuid), CDRMacDiskInfo::GUID2String(expected.deviceGuid));
+    EXPECT_EQ(CDRMacDiskInfo::GUID2String(actual.mediaGuid), CDRMacDiskInfo::GUID2String(expected.mediaGuid));
+    EXPECT_EQ(CDRMacDiskInfo::GUID2String(actual.volumeGuid), CDRMacDiskInfo::GUID2String(expected.volumeGuid));
+    EXPECT_EQ(CDRMacDiskInfo::GUID2String(actual.extraGuid), CDRMacDiskInfo::GUID2String(expected.extraGuid));
+    EXPECT_STREQ(actual.volumeId, expected.volumeId);
+    EXPECT_STREQ(actual.volumeName, expected.volumeName);
+    EXPECT_STREQ(actual.mediaName, expected.mediaName);
+    EXPECT_EQ(std::memcmp(&actual, &expected, sizeof(actual)), 0);
 }
 
 NORV_DEVICE_INFORMATION GeometryOf(IDRDevice* device)
@@ -127,16 +171,17 @@ TEST(DeviceOpenTask, ImageFileIsOneDeviceWithTheFixedGeometry)
         EXPECT_EQ(record.cylinders, 1);
 
         ASSERT_EQ(device->GetPartitionCount(), 1);
-        tagPartition_Information partition = RecordOf(device->GetPartitionByIndex(0));
-        EXPECT_EQ(partition.partitionNumber, 0);
-        EXPECT_EQ(partition.heads, 255u);
-        EXPECT_EQ(partition.sectorsPerTrack, 63u);
-        EXPECT_EQ(partition.bytesPerSector, 512u);
-        EXPECT_EQ(partition.fileSystemType, 254);
-        EXPECT_EQ(partition.startOffset, 0u);
-        EXPECT_EQ(partition.size, static_cast<uint64_t>(c.sizeBytes));
-        EXPECT_EQ(partition.sectorCount, static_cast<uint64_t>(c.sectors));
-        EXPECT_EQ(std::string(partition.volumeId), image.substr(0, 79));
+        tagPartition_Information partition;
+        std::memset(&partition, 0, sizeof(partition));
+        partition.partitionNumber = 0;
+        partition.heads = 255;
+        partition.sectorsPerTrack = 63;
+        partition.bytesPerSector = 512;
+        partition.fileSystemType = 254;
+        partition.size = static_cast<uint64_t>(c.sizeBytes);
+        partition.sectorCount = static_cast<uint64_t>(c.sectors);
+        PutText(partition.volumeId, image);
+        ExpectSameRecord(RecordOf(device->GetPartitionByIndex(0)), partition);
 
         NORV_DEVICE_INFORMATION geometry = GeometryOf(device);
         EXPECT_EQ(geometry.size, static_cast<unsigned long long>(c.sizeBytes));
@@ -245,7 +290,7 @@ TEST_F(VolumeOpen, StopRequestWhileRetryingFailsAtTheNextAttempt)
     EXPECT_LT(MillisecondsSince(start), 5 * 200) << "the task went on retrying after the stop";
 }
 
-// Partition GUIDs of the GPT image.
+// Partition GUIDs and names of the GPT image.
 constexpr const char* kNtfsGuid = "21EC2020-3AEA-1069-A2DD-08002B30309D";
 constexpr const char* kApfsGuid = "B6FA30E4-2D2C-4B1E-9E5A-3C4D5E6F7A8B";
 constexpr const char* kLinuxGuid = "0C5E1A2B-3D4F-4A6B-8C9D-0E1F2A3B4C5D";
@@ -253,10 +298,24 @@ constexpr const char* kLinuxGuid = "0C5E1A2B-3D4F-4A6B-8C9D-0E1F2A3B4C5D";
 std::string GptScript()
 {
     return std::string("label: gpt\nlabel-id: 3F2504E0-4F89-41D3-9A0C-0305E82C3301\n") +
-           "start=2048, size=16384, type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7, uuid=" + kNtfsGuid + "\n" +
-           "start=18432, size=262144, type=7C3457EF-0000-11AA-AA11-00306543ECAC, uuid=" + kApfsGuid + "\n" +
+           "start=2048, size=16384, type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7, uuid=" + kNtfsGuid +
+           ", name=\"Basic data\"\n" +
+           "start=18432, size=262144, type=7C3457EF-0000-11AA-AA11-00306543ECAC, uuid=" + kApfsGuid +
+           ", name=\"Container\"\n" +
            "start=280576, size=8192, type=0FC63DAF-8483-4772-8E79-3D69D8477DE4, uuid=" + kLinuxGuid + "\n";
 }
+
+// Where each file system keeps its serial number, which the disk description
+// reports as the volume's identifier (bytes as stored).
+struct tagSerialPlace {
+    uint64_t offset;
+    size_t bytes;
+};
+constexpr tagSerialPlace kNoSerial = {0, 0};
+constexpr tagSerialPlace kFat32Serial = {67, 4};
+constexpr tagSerialPlace kExfatSerial = {100, 4};
+constexpr tagSerialPlace kNtfsSerial = {72, 8};
+constexpr tagSerialPlace kApfsContainerUuid = {72, 16};
 
 // Whole disks: partitioned images offered to the disk catalog.
 class WholeDiskOpen : public ::testing::Test {
@@ -270,12 +329,14 @@ protected:
         uint64_t bootSector;
         uint64_t cylinders;  // size / (255 x 63 x 512), rounded up
         const char* volumeName;
-        const char* mediaGuid;  // GPT partition GUID; null for MBR
+        const char* partitionName;  // GPT entry name
+        tagSerialPlace serial;      // within the slice
     };
 
     // Opens image as the whole disk the catalog made of it.
     tagOpened OpenImageDisk(const std::string& image)
     {
+        m_image = image;
         m_offered.Offer({image});
         m_diskName = COfferedImageDisks::DiskNameOf(image);
         EXPECT_FALSE(m_diskName.empty());
@@ -283,6 +344,20 @@ protected:
     }
 
     int DiskNumber() const { return std::stoi(m_diskName.substr(9)); }
+    bool IsGpt() const
+    {
+        return ReadFileBytes(m_image, 512, 8) == std::vector<uint8_t>{'E', 'F', 'I', ' ', 'P', 'A', 'R', 'T'};
+    }
+    // The GPT disk GUID, or the MBR disk signature, as stored.
+    std::vector<uint8_t> TableGuid() const
+    {
+        return IsGpt() ? ReadFileBytes(m_image, 512 + 56, 16) : ReadFileBytes(m_image, 440, 4);
+    }
+    // Entry i's unique GUID as stored; nothing for MBR.
+    std::vector<uint8_t> PartitionGuid(size_t i) const
+    {
+        return IsGpt() ? ReadFileBytes(m_image, 1024 + 128 * i + 16, 16) : std::vector<uint8_t>();
+    }
 
     // 160 MiB: NTFS "CHARLIE", an APFS container and a slice without a file
     // system; empty when a tool failed.
@@ -294,6 +369,18 @@ protected:
                     MakeFileSystemImage(apfs, "apfs", 128 * kMiB, "ECHO") && SpliceFile(ntfs, image, 2048 * 512) &&
                     SpliceFile(apfs, image, 18432 * 512);
         return made ? image : std::string();
+    }
+
+    tagPartition_Information ExpectedRecordBase() const
+    {
+        tagPartition_Information record;
+        std::memset(&record, 0, sizeof(record));
+        record.diskNumber = DiskNumber();
+        record.heads = 255;
+        record.sectorsPerTrack = 63;
+        record.bytesPerSector = 512;
+        PutBytes(record.deviceGuid, TableGuid());
+        return record;
     }
 
     void ExpectWholeDisk(IDRDevice* device, uint64_t sizeBytes, uint64_t cylinders, uint32_t partitions)
@@ -311,20 +398,29 @@ protected:
         EXPECT_EQ(record.diskNumber, DiskNumber());
         EXPECT_EQ(record.partitionCount, partitions);
         EXPECT_EQ(record.size, static_cast<int64_t>(sizeBytes));
+        EXPECT_EQ(record.cylinders, static_cast<int64_t>(cylinders));
+        EXPECT_EQ(record.bytesPerSector, 512u);
+        std::vector<uint8_t> tableGuid = TableGuid();
+        tableGuid.resize(16);
+        EXPECT_STREQ(record.deviceGuid, CDRMacDiskInfo::GUID2String(tableGuid.data()).c_str());
+        const std::string model = m_image.substr(m_image.rfind('/') + 1);  // an image disk's model is its file name
+        EXPECT_STREQ(record.model, model.c_str());
 
         NORV_DEVICE_INFORMATION geometry = GeometryOf(device);
         EXPECT_EQ(geometry.size, sizeBytes);
+        EXPECT_EQ(geometry.cylinders, cylinders);
         EXPECT_EQ(geometry.described, 1);
 
         ASSERT_EQ(device->GetPartitionCount(), static_cast<int>(partitions));
-        tagPartition_Information whole = RecordOf(device->GetPartitionByIndex(0));
-        EXPECT_EQ(whole.diskNumber, DiskNumber());
-        EXPECT_EQ(whole.partitionNumber, -1);
-        EXPECT_EQ(whole.fileSystemType, 255);
-        EXPECT_EQ(whole.startOffset, 0u);
-        EXPECT_EQ(whole.size, sizeBytes);
-        EXPECT_EQ(whole.sectorCount, sizeBytes / 512);
-        EXPECT_EQ(whole.cylinders, cylinders);
+        tagPartition_Information expected = ExpectedRecordBase();
+        expected.partitionNumber = -1;
+        expected.fileSystemType = 255;
+        expected.size = sizeBytes;
+        expected.sectorCount = sizeBytes / 512;
+        expected.cylinders = cylinders;
+        PutText(expected.volumeName, model);  // no volume name, no vendor: the model alone
+        PutText(expected.mediaName, model);
+        ExpectSameRecord(RecordOf(device->GetPartitionByIndex(0)), expected);
     }
 
     void ExpectSlices(IDRDevice* device, const std::vector<tagSliceRow>& rows)
@@ -332,28 +428,28 @@ protected:
         for (size_t i = 0; i < rows.size(); ++i) {
             const tagSliceRow& row = rows[i];
             SCOPED_TRACE(row.why);
-            tagPartition_Information slice = RecordOf(device->GetPartitionByIndex(static_cast<int>(i) + 1));
-            EXPECT_EQ(slice.diskNumber, DiskNumber());
-            EXPECT_EQ(slice.partitionNumber, row.partitionNumber);
-            EXPECT_EQ(slice.heads, 255u);
-            EXPECT_EQ(slice.sectorsPerTrack, 63u);
-            EXPECT_EQ(slice.bytesPerSector, 512u);
-            EXPECT_EQ(slice.fileSystemType, row.fileSystem);
-            EXPECT_EQ(slice.startOffset, row.startSector * 512);
-            EXPECT_EQ(slice.startSector, row.startSector);
-            EXPECT_EQ(slice.size, row.sectors * 512);
-            EXPECT_EQ(slice.sectorCount, row.sectors);
-            EXPECT_EQ(slice.bootSector, row.bootSector);
-            EXPECT_EQ(slice.cylinders, row.cylinders);
-            EXPECT_STREQ(slice.volumeName, row.volumeName);
-            if (row.mediaGuid) {
-                EXPECT_EQ(CDRMacDiskInfo::GUID2String(slice.mediaGuid), row.mediaGuid);
-            }
+            tagPartition_Information expected = ExpectedRecordBase();
+            expected.partitionNumber = row.partitionNumber;
+            expected.fileSystemType = row.fileSystem;
+            expected.startOffset = row.startSector * 512;
+            expected.size = row.sectors * 512;
+            expected.sectorCount = row.sectors;
+            expected.startSector = row.startSector;
+            expected.bootSector = row.bootSector;
+            expected.cylinders = row.cylinders;
+            PutBytes(expected.mediaGuid, PartitionGuid(i));
+            PutBytes(expected.volumeGuid,
+                     ReadFileBytes(m_image, row.startSector * 512 + row.serial.offset, row.serial.bytes));
+            PutText(expected.volumeId, CDRMacDiskInfo::GUID2String(expected.volumeGuid));
+            PutText(expected.volumeName, row.volumeName);
+            PutText(expected.mediaName, row.partitionName);
+            ExpectSameRecord(RecordOf(device->GetPartitionByIndex(static_cast<int>(i) + 1)), expected);
         }
     }
 
     CTempDir m_dir;
     COfferedImageDisks m_offered;
+    std::string m_image;
     std::string m_diskName;
 };
 
@@ -374,9 +470,9 @@ TEST_F(WholeDiskOpen, MbrDiskWithThreeSlicesGivesFourRecords)
     ASSERT_EQ(opened.state, kTaskFinished);
     ExpectWholeDisk(opened.device.Get(), 24 * kMiB, 4, 4);
     ExpectSlices(opened.device.Get(), {
-                                          {"FAT32", 1, 12, 2048, 16384, 2048, 2, "ALPHA", nullptr},
-                                          {"exFAT", 2, 253, 18432, 16384, 18432, 2, "BRAVO", nullptr},
-                                          {"no file system", 3, 254, 34816, 8192, 34816, 1, "", nullptr},
+                                          {"FAT32", 1, 12, 2048, 16384, 2048, 2, "ALPHA", "", kFat32Serial},
+                                          {"exFAT", 2, 253, 18432, 16384, 18432, 2, "BRAVO", "", kExfatSerial},
+                                          {"no file system", 3, 254, 34816, 8192, 34816, 1, "", "", kNoSerial},
                                       });
     // The handle reads the whole disk: the first slice's boot sector.
     EXPECT_EQ(ReadThroughDevice(opened.device.Get(), 2048 * 512, 512), ReadFileBytes(fat, 0, 512));
@@ -387,7 +483,7 @@ struct tagApfsCall {
     IDRDevice* device = nullptr;
     long long containerOffsetBytes = -1;
     int sliceIndex = -1;
-    bool gotVolumeUuid = false;
+    std::vector<uint8_t> volumeUuid;
 };
 tagApfsCall g_apfsCall;
 constexpr long long kVolumeSuperblockDistance = 40960;
@@ -395,7 +491,8 @@ constexpr long long kVolumeSuperblockDistance = 40960;
 long long FakeApfsVolumeStart(IDRDevice* device, long long containerOffsetBytes, int sliceIndex,
                               const unsigned char* volumeUuid)
 {
-    g_apfsCall = {device, containerOffsetBytes, sliceIndex, volumeUuid != nullptr};
+    g_apfsCall = {device, containerOffsetBytes, sliceIndex,
+                  volumeUuid ? std::vector<uint8_t>(volumeUuid, volumeUuid + 16) : std::vector<uint8_t>()};
     return containerOffsetBytes + kVolumeSuperblockDistance;
 }
 
@@ -414,11 +511,18 @@ TEST_F(WholeDiskOpen, GptDiskWithThreeSlicesGivesFourRecords)
     tagPartition_Information whole = RecordOf(opened.device->GetPartitionByIndex(0));
     EXPECT_EQ(CDRMacDiskInfo::GUID2String(whole.deviceGuid), "3F2504E0-4F89-41D3-9A0C-0305E82C3301");
     // Without a container reader an APFS slice's boot sector is its first sector.
-    ExpectSlices(opened.device.Get(), {
-                                          {"NTFS", 1, 7, 2048, 16384, 2048, 2, "CHARLIE", kNtfsGuid},
-                                          {"APFS", 2, 687, 18432, 262144, 18432, 17, "", kApfsGuid},
-                                          {"no file system", 3, 254, 280576, 8192, 280576, 1, "", kLinuxGuid},
-                                      });
+    ExpectSlices(opened.device.Get(),
+                 {
+                     {"NTFS", 1, 7, 2048, 16384, 2048, 2, "CHARLIE", "Basic data", kNtfsSerial},
+                     {"APFS", 2, 687, 18432, 262144, 18432, 17, "", "Container", kApfsContainerUuid},
+                     {"no file system", 3, 254, 280576, 8192, 280576, 1, "", "", kNoSerial},
+                 });
+    const char* kGuids[] = {kNtfsGuid, kApfsGuid, kLinuxGuid};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(kGuids[i]);
+        EXPECT_EQ(CDRMacDiskInfo::GUID2String(RecordOf(opened.device->GetPartitionByIndex(i + 1)).mediaGuid),
+                  kGuids[i]);
+    }
 }
 
 TEST_F(WholeDiskOpen, ApfsSliceBootsAtTheVolumeSuperblockTheContainerNames)
@@ -432,7 +536,8 @@ TEST_F(WholeDiskOpen, ApfsSliceBootsAtTheVolumeSuperblockTheContainerNames)
     EXPECT_EQ(g_apfsCall.device, opened.device.Get());
     EXPECT_EQ(g_apfsCall.containerOffsetBytes, 18432 * 512);
     EXPECT_EQ(g_apfsCall.sliceIndex, 1) << "the slice's place among the disk's children";
-    EXPECT_TRUE(g_apfsCall.gotVolumeUuid);
+    EXPECT_EQ(g_apfsCall.volumeUuid, ReadFileBytes(image, 18432 * 512 + kApfsContainerUuid.offset, 16))
+        << "the slice's volume identifier";
     tagPartition_Information slice = RecordOf(opened.device->GetPartitionByIndex(2));
     EXPECT_EQ(slice.bootSector, (18432 * 512 + kVolumeSuperblockDistance) / 512);
     EXPECT_EQ(slice.startOffset, 18432u * 512) << "the slice's start stays";
