@@ -125,6 +125,21 @@ void Put32(std::vector<uint8_t>& b, size_t off, uint32_t v)
     Put16(b, off + 2, static_cast<uint16_t>(v >> 16));
 }
 
+void Put64(std::vector<uint8_t>& b, size_t off, uint64_t v)
+{
+    Put32(b, off, static_cast<uint32_t>(v));
+    Put32(b, off + 4, static_cast<uint32_t>(v >> 32));
+}
+
+// One damaged field: width 1, 2, 4 or 8 bytes; 0 leaves the sound copy.
+void Patch(std::vector<uint8_t>& b, size_t off, int width, uint64_t v)
+{
+    if (width == 1) b[off] = static_cast<uint8_t>(v);
+    if (width == 2) Put16(b, off, static_cast<uint16_t>(v));
+    if (width == 4) Put32(b, off, static_cast<uint32_t>(v));
+    if (width == 8) Put64(b, off, v);
+}
+
 std::vector<uint8_t> BootSector(const char* oem)
 {
     std::vector<uint8_t> b(512, 0);
@@ -184,7 +199,7 @@ TEST(VolumeProbe, BootSectorChecksRejectDamagedFields)
         const char* why;
         std::vector<uint8_t> (*make)();
         size_t offset;
-        int width;  // 1, 2 or 4 bytes; 0 leaves the sound copy
+        int width;  // as Patch takes it
         uint32_t value;
         const char* kind;  // what the probe answers, nullptr for nothing
     };
@@ -215,9 +230,7 @@ TEST(VolumeProbe, BootSectorChecksRejectDamagedFields)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> bytes = c.make();
-        if (c.width == 1) bytes[c.offset] = static_cast<uint8_t>(c.value);
-        if (c.width == 2) Put16(bytes, c.offset, static_cast<uint16_t>(c.value));
-        if (c.width == 4) Put32(bytes, c.offset, c.value);
+        Patch(bytes, c.offset, c.width, c.value);
         bytes.resize(64 * 1024, 0);  // room for the label searches, which find nothing
         CMemoryByteSource source{ByteSpan(bytes)};
         std::optional<VolumeInfo> info = ProbeVolume(source);
@@ -228,12 +241,6 @@ TEST(VolumeProbe, BootSectorChecksRejectDamagedFields)
             EXPECT_EQ(info->kind, c.kind);
         }
     }
-}
-
-void Put64(std::vector<uint8_t>& b, size_t off, uint64_t v)
-{
-    Put32(b, off, static_cast<uint32_t>(v));
-    Put32(b, off + 4, static_cast<uint32_t>(v >> 32));
 }
 
 void PutUtf16(std::vector<uint8_t>& b, size_t off, const std::string& ascii)
@@ -310,7 +317,7 @@ TEST(VolumeProbe, LabelSearchesSurviveDamagedFields)
         const char* why;
         std::vector<uint8_t> (*make)();
         size_t offset;
-        int width;  // 1, 2, 4 or 8 bytes; 0 leaves the sound copy
+        int width;  // as Patch takes it
         uint64_t value;
         const char* label;
     };
@@ -346,10 +353,7 @@ TEST(VolumeProbe, LabelSearchesSurviveDamagedFields)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> bytes = c.make();
-        if (c.width == 1) bytes[c.offset] = static_cast<uint8_t>(c.value);
-        if (c.width == 2) Put16(bytes, c.offset, static_cast<uint16_t>(c.value));
-        if (c.width == 4) Put32(bytes, c.offset, static_cast<uint32_t>(c.value));
-        if (c.width == 8) Put64(bytes, c.offset, c.value);
+        Patch(bytes, c.offset, c.width, c.value);
         CMemoryByteSource source{ByteSpan(bytes)};
         std::optional<VolumeInfo> info = ProbeVolume(source);
         ASSERT_TRUE(info.has_value()) << "the boot sector itself is sound";
