@@ -150,6 +150,39 @@ TEST_P(HandleContract, ReportsItsGeometry)
 
 INSTANTIATE_TEST_SUITE_P(Handles, HandleContract, ::testing::Values("file", "memory"));
 
+// The memory handle stands in for damaged and short devices in the tests of
+// everything that reads through a handle.
+TEST(MemoryFileHandle, InjectedFailuresAndShortReads)
+{
+    CDRRefPtr<CMemoryFileHandle> handle = CMemoryFileHandle::Make(DeviceBytes());
+    handle->FailReadsTouching(4096, 512);
+    handle->StopReadsAt(8192);
+    struct Case {
+        const char* why;
+        long long offset;
+        unsigned int length;
+        int expected;
+    };
+    const Case kCases[] = {
+        {"ends right before the failing sector", 0, 4096, 4096},
+        {"touches the failing sector", 3584, 1024, -1},
+        {"starts inside it", 4096 + 100, 10, -1},
+        {"starts right after it", 4608, 512, 512},
+        {"runs over the stop", 8000, 512, 192},
+        {"starts at the stop", 8192, 512, -1},
+        {"starts past the stop", 9000, 512, -1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> buffer(c.length, 0xEE);
+        ASSERT_EQ(handle->Read(c.offset, buffer.data(), c.length), c.expected);
+        if (c.expected > 0) {
+            EXPECT_EQ(std::memcmp(buffer.data(), DeviceBytes().data() + c.offset, static_cast<size_t>(c.expected)), 0);
+        }
+    }
+    EXPECT_EQ(handle->Reads().size(), std::size(kCases)) << "every read is seen";
+}
+
 TEST(FileHandle, FreshHandleHasTheInitialRecords)
 {
     CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(CreateFileHandle("/dev/disk9"));
