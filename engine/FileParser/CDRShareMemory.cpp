@@ -116,10 +116,10 @@ long long CDRShareMemory::GetSectorFromOffset(int offset, int addend, bool stric
     const uint64_t p = static_cast<uint64_t>(position);
     if (HasClusers()) {
         const uint64_t k = ClusterBytes();
-        const uint64_t total = m_clusers.size() * k;
-        if (p > total) return -1;
-        if (p == total) return static_cast<long long>(m_endSector);
-        return static_cast<long long>(m_clusers[p / k] + (p % k) / m_bytesPerSector);
+        const uint64_t cluster = p / k;
+        if (cluster < m_clusers.size()) return static_cast<long long>(m_clusers[cluster] + (p % k) / m_bytesPerSector);
+        // The byte just past the last cluster maps to the end sector.
+        return cluster == m_clusers.size() && p % k == 0 ? static_cast<long long>(m_endSector) : -1;
     }
     if (strict && !m_auxBitmap.empty()) return -1;
     return static_cast<long long>(m_startSector + p / m_bytesPerSector);
@@ -130,9 +130,13 @@ long long CDRShareMemory::GetFileOffset(unsigned long long bufferOffset)
     if (bufferOffset > static_cast<unsigned long long>(INT_MAX)) return -1;
     const long long sector = GetSectorFromOffset(static_cast<int>(bufferOffset), 0, m_kind == 1);
     if (sector < 0) return -1;
+    // Past 2^63 bytes the offset has no signed form: unmapped.
     long long deviceOffset = 0;
-    if (__builtin_mul_overflow(sector, static_cast<long long>(m_bytesPerSector), &deviceOffset)) return -1;
-    return deviceOffset + static_cast<long long>(bufferOffset % m_bytesPerSector);
+    if (__builtin_mul_overflow(sector, static_cast<long long>(m_bytesPerSector), &deviceOffset) ||
+        __builtin_add_overflow(deviceOffset, static_cast<long long>(bufferOffset % m_bytesPerSector), &deviceOffset)) {
+        return -1;
+    }
+    return deviceOffset;
 }
 
 long long CDRShareMemory::GetBufferSize(unsigned long long deviceOffset)
@@ -147,45 +151,70 @@ long long CDRShareMemory::GetBufferSize(unsigned long long deviceOffset)
     return distance >= static_cast<uint64_t>(m_bufferSize) ? 0 : m_bufferSize - static_cast<long long>(distance);
 }
 
-const std::vector<std::pair<uint64_t, int>>& CDRShareMemory::ClusterIndex()
+bool CDRShareMemory::BuildClusterIndex()
 {
-    if (m_clusterIndexReady) return m_clusterIndex;
-    m_clusterIndex.clear();
+    if (m_clusterIndexReady) return true;
+    const size_t n = m_clusers.size();
     try {
-        m_clusterIndex.reserve(m_clusers.size());
-        for (size_t i = 0; i < m_clusers.size(); ++i) m_clusterIndex.emplace_back(m_clusers[i], static_cast<int>(i));
+        m_clusterIndex.resize(n);
+        m_firstBlockTree.assign(2 * n, INT_MAX);
     } catch (const std::bad_alloc&) {
         m_clusterIndex.clear();
-        return m_clusterIndex;
+        m_firstBlockTree.clear();
+        return false;
     }
-    // Sorted by sector, index second, so a repeated sector keeps its first block.
+    for (size_t i = 0; i < n; ++i) m_clusterIndex[i] = {m_clusers[i], static_cast<int>(i)};
     std::sort(m_clusterIndex.begin(), m_clusterIndex.end());
-    auto sameSector = [](const std::pair<uint64_t, int>& a, const std::pair<uint64_t, int>& b) {
-        return a.first == b.first;
-    };
-    m_clusterIndex.erase(std::unique(m_clusterIndex.begin(), m_clusterIndex.end(), sameSector), m_clusterIndex.end());
+    // A tree of minimum block indexes over the sorted clusters (leaves at
+    // n..2n-1), so that the first block among any run of them is found in
+    // O(log n) even when a hostile list makes many clusters overlap.
+    for (size_t i = 0; i < n; ++i) m_firstBlockTree[n + i] = m_clusterIndex[i].second;
+    for (size_t i = n; i > 1;) {
+        --i;
+        m_firstBlockTree[i] = std::min(m_firstBlockTree[2 * i], m_firstBlockTree[2 * i + 1]);
+    }
     m_clusterIndexReady = true;
-    return m_clusterIndex;
+    return true;
+}
+
+int CDRShareMemory::FirstBlock(size_t from, size_t to) const
+{
+    const size_t n = m_clusterIndex.size();
+    int block = INT_MAX;
+    for (from += n, to += n; from < to; from /= 2, to /= 2) {
+        if (from % 2 == 1) block = std::min(block, m_firstBlockTree[from++]);
+        if (to % 2 == 1) block = std::min(block, m_firstBlockTree[--to]);
+    }
+    return block;
 }
 
 long long CDRShareMemory::ClusterBufferSize(unsigned long long deviceOffset)
 {
+    if (!BuildClusterIndex()) return 0;
     const uint64_t bytesPerSector = static_cast<uint64_t>(m_bytesPerSector);
     const uint64_t sector = deviceOffset / bytesPerSector;
     const uint64_t spc = static_cast<uint64_t>(m_sectorsPerCluser);
-    const std::vector<std::pair<uint64_t, int>>& index = ClusterIndex();
-    // Clusters that hold the sector start within the spc sectors up to it;
-    // the first of them in block order holds the byte's first copy.
-    auto it = std::upper_bound(index.begin(), index.end(), std::make_pair(sector, INT_MAX));
-    int block = -1;
-    while (it != index.begin()) {
-        --it;
-        if (sector - it->first >= spc) break;
-        if (block < 0 || it->second < block) block = it->second;
+    // The clusters that hold the sector start within the spc sectors up to
+    // it; the first of them in block order holds the byte's first copy.
+    const auto holds = [&](auto cluster) { return sector - cluster->first < spc; };
+    const auto end = std::upper_bound(m_clusterIndex.begin(), m_clusterIndex.end(), std::make_pair(sector, INT_MAX));
+    auto begin = end;
+    if (begin == m_clusterIndex.begin() || !holds(begin - 1)) return 0;
+    --begin;
+    int block = begin->second;
+    if (begin != m_clusterIndex.begin() && holds(begin - 1)) {
+        // Clusters that overlap or repeat: only a hostile list has them.
+        const uint64_t lowest = sector >= spc - 1 ? sector - (spc - 1) : 0;
+        begin = std::lower_bound(m_clusterIndex.begin(), begin, std::make_pair(lowest, INT_MIN));
+        block = FirstBlock(static_cast<size_t>(begin - m_clusterIndex.begin()),
+                           static_cast<size_t>(end - m_clusterIndex.begin()));
     }
-    if (block < 0) return 0;
-    const uint64_t position = static_cast<uint64_t>(block) * ClusterBytes() +
-                              (sector - m_clusers[block]) * bytesPerSector + deviceOffset % bytesPerSector;
+    const uint64_t inCluster = (sector - m_clusers[block]) * bytesPerSector + deviceOffset % bytesPerSector;
+    uint64_t position = 0;
+    if (__builtin_mul_overflow(static_cast<uint64_t>(block), ClusterBytes(), &position) ||
+        __builtin_add_overflow(position, inCluster, &position)) {
+        return 0;
+    }
     return position < static_cast<uint64_t>(m_bufferSize) ? m_bufferSize - static_cast<long long>(position) : 0;
 }
 
@@ -287,9 +316,10 @@ IDRShareMemory* CDRShareMemory::GetFreeShareMemory(unsigned long long* clusers, 
         m_clusers.back() == clusers[count - 1]) {
         return ShareThis();
     }
-    const uint64_t length = static_cast<uint64_t>(count) * ClusterBytes();
+    uint64_t length = 0;
     uint64_t deviceOffset = 0;
-    if (length > INT_MAX || __builtin_mul_overflow(clusers[0], static_cast<uint64_t>(m_bytesPerSector), &deviceOffset)) {
+    if (__builtin_mul_overflow(static_cast<uint64_t>(count), ClusterBytes(), &length) || length > INT_MAX ||
+        __builtin_mul_overflow(clusers[0], static_cast<uint64_t>(m_bytesPerSector), &deviceOffset)) {
         return nullptr;
     }
     return GetPartiShareMemory(deviceOffset, static_cast<int>(length));
@@ -301,14 +331,15 @@ IDRShareMemory* CDRShareMemory::GetFreeClustersWindow(const unsigned long long* 
     const uint64_t k = ClusterBytes();
     const uint64_t bytesPerSector = static_cast<uint64_t>(m_bytesPerSector);
     const uint64_t size = static_cast<uint64_t>(m_bufferSize);
-    if (static_cast<uint64_t>(count) * k > INT_MAX) return nullptr;
+    uint64_t length = 0;
+    if (__builtin_mul_overflow(static_cast<uint64_t>(count), k, &length) || length > INT_MAX) return nullptr;
     // Every cluster, not only the first and the last, must lie whole in the buffer.
     for (int i = 0; i < count; ++i) {
         if (clusers[i] < m_startSector || k > size) return nullptr;
         const uint64_t sectors = clusers[i] - m_startSector;
         if (sectors > (size - k) / bytesPerSector) return nullptr;
     }
-    Window part = MakeWindow(count, static_cast<long long>(count * k), 1);
+    Window part = MakeWindow(count, static_cast<long long>(length), 1);
     if (!part) return nullptr;
     for (int i = 0; i < count; ++i) {
         part->m_clusers[i] = clusers[i];

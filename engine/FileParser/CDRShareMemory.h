@@ -72,7 +72,10 @@ private:
     // Buffer position of a device byte, -1 when the window does not hold it.
     long long BufferPosition(unsigned long long deviceOffset);
     long long ClusterBufferSize(unsigned long long deviceOffset);
-    const std::vector<std::pair<uint64_t, int>>& ClusterIndex();
+    // False when memory runs out.
+    bool BuildClusterIndex();
+    // The lowest block index of the sorted clusters [from, to), INT_MAX for none.
+    int FirstBlock(size_t from, size_t to) const;
 
     Window CutClusters(long long position, int length);
     Window CutSectors(long long position, int length);
@@ -106,9 +109,11 @@ private:
     // Sectors between the first grid cluster's start and the window start.
     uint64_t m_gridOffsetSectors = 0;
     CDRRefPtr<IDRUnknown> m_device;
-    // (cluster first sector, lowest block index) sorted by sector; built on
-    // the first lookup after the start sector is set.
+    // (cluster first sector, block index) sorted, and the minimum tree over
+    // their block indexes; built on the first lookup after the start sector
+    // is set.
     std::vector<std::pair<uint64_t, int>> m_clusterIndex;
+    std::vector<int> m_firstBlockTree;
     bool m_clusterIndexReady = false;
 };
 

@@ -108,7 +108,7 @@ long long CDRCluserIndexStream::GetSector(long long offset)
     const uint64_t index = static_cast<uint64_t>(offset) / m_cluserBytes;
     if (index >= m_diskOrderClusers.size()) return -1;
     const uint64_t inCluser = static_cast<uint64_t>(offset) % m_cluserBytes;
-    return static_cast<long long>(m_diskOrderClusers[index] + inCluser / m_reader.GetBytesPerSector());
+    return SectorOrNone(m_diskOrderClusers[index], inCluser / m_reader.GetBytesPerSector());
 }
 
 IDRFileStream* CreateCluserIndexStream(IDRUnknown* device, const unsigned long long* clusers, long long count,

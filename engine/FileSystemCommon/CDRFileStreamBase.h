@@ -2,6 +2,8 @@
 // answers and the bounds check of a read.
 #pragma once
 
+#include <cstdint>
+
 #include "Common/CDRReference.h"
 #include "FileSystemCommon/IDRFileStream.h"
 
@@ -16,6 +18,9 @@ protected:
     // True when [offset, offset + length) lies inside [0, size); written so
     // that no sum can wrap.
     static bool InBounds(long long offset, unsigned long long length, long long size);
+    // GetSector's answer for sector first + add: -1 when that sum wraps or
+    // has no signed form, as no device has such a sector.
+    static long long SectorOrNone(uint64_t first, uint64_t add);
 };
 
 }  // namespace NORV

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/BaseException.h"
@@ -21,6 +22,14 @@ constexpr uint64_t kScratchSpanBytes = 0x10000;
 IDRFileHandle* HandleOf(IDRUnknown* device)
 {
     return device ? static_cast<IDRFileHandle*>(device->GetInterface(kIDRFileHandleInterface)) : nullptr;
+}
+
+// One per thread rather than per stream: streams without a lock may be read
+// on several threads, and thousands of open streams need no block each.
+std::vector<uint8_t>& Scratch()
+{
+    thread_local std::vector<uint8_t> scratch;
+    return scratch;
 }
 
 uint64_t WholeSectorsUpTo(uint64_t bytes, uint64_t bytesPerSector)
@@ -93,16 +102,17 @@ bool CDRSectorReader::ReadThroughScratch(uint64_t sector, uint64_t inSector, uin
     const uint64_t b = m_bytesPerSector;
     const uint64_t needed = inSector + length;
     const uint64_t span = needed >= m_scratchBytes ? m_scratchBytes : needed + (b - needed % b) % b;
-    if (m_scratch.size() < span) {
+    std::vector<uint8_t>& scratch = Scratch();
+    if (scratch.size() < span) {
         try {
-            m_scratch.resize(span);
+            scratch.resize(span);
         } catch (const std::bad_alloc&) {
             return false;
         }
     }
-    ReadSectors(sector, m_scratch.data(), span);
+    ReadSectors(sector, scratch.data(), span);
     served = std::min(span - inSector, length);
-    std::memcpy(dest, m_scratch.data() + inSector, served);
+    std::memcpy(dest, scratch.data() + inSector, served);
     return true;
 }
 

@@ -1,11 +1,10 @@
 // Device reads of the read streams. Whole sectors go straight into the
-// caller's buffer; a read that starts or ends inside a sector goes through one
-// reusable scratch block. No device read is larger than 32 MiB, and whatever
-// the device cannot deliver reads as zeros.
+// caller's buffer; a read that starts or ends inside a sector goes through a
+// reusable scratch block of the calling thread. No device read is larger than
+// 32 MiB, and whatever the device cannot deliver reads as zeros.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "Common/CDRRefPtr.h"
 #include "DataRecoveryCommon/IDRUnknown.h"
@@ -32,6 +31,7 @@ public:
 
     // Reads length bytes from byte offset of the sectors that begin at device
     // sector firstSector. False only when the scratch block cannot be had.
+    // Safe on several threads at once: the sector-range stream has no lock.
     bool Read(uint64_t firstSector, uint64_t offset, uint8_t* dest, uint64_t length);
 
 private:
@@ -46,7 +46,6 @@ private:
     uint64_t m_bytesPerSector;
     uint64_t m_maxDirectBytes;  // largest whole-sector read
     uint64_t m_scratchBytes;    // span served through the scratch block
-    std::vector<uint8_t> m_scratch;
 };
 
 }  // namespace NORV

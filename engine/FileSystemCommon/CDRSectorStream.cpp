@@ -33,7 +33,8 @@ CDRTmpBuffer::Filler CDRSectorStream::DeviceFiller()
 
 void CDRSectorStream::DropTmpBuffer()
 {
-    m_tmpBuffer.Release();
+    // Readers without a temp buffer change nothing they share.
+    if (m_tmpBuffer.GetSize() > 0) m_tmpBuffer.Release();
     m_curOffset = 0;
 }
 
@@ -56,14 +57,14 @@ int CDRSectorStream::Read(long long offset, void* buffer, unsigned int length)
 
 bool CDRSectorStream::SetTmpBufferSize(int bytes)
 {
-    return m_tmpBuffer.Resize(bytes, 512, m_curOffset, static_cast<uint64_t>(m_size), DeviceFiller());
+    return m_tmpBuffer.Resize(bytes, 512, m_curOffset.load(), static_cast<uint64_t>(m_size), DeviceFiller());
 }
 
 long long CDRSectorStream::GetSector(long long offset)
 {
-    if (offset < 0) return -1;
-    const uint64_t sector = static_cast<uint64_t>(m_startSector) + static_cast<uint64_t>(offset) / m_reader.GetBytesPerSector();
-    return static_cast<long long>(sector);
+    if (offset < 0 || m_startSector < 0) return -1;
+    return SectorOrNone(static_cast<uint64_t>(m_startSector),
+                        static_cast<uint64_t>(offset) / m_reader.GetBytesPerSector());
 }
 
 IDRFileStream* CreateSectorStream(IDRUnknown* device, long long startSector, long long sectorCount,

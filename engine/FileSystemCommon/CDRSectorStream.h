@@ -1,6 +1,7 @@
 // A contiguous range of device sectors read as one stream.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "FileSystemCommon/CDRFileStreamBase.h"
@@ -30,7 +31,9 @@ private:
 
     CDRSectorReader m_reader;
     long long m_size;
-    uint64_t m_curOffset = 0;  // where the last device read began; a first temp buffer is filled from it
+    // Where the last device read began; a first temp buffer is filled from it.
+    // Atomic: without a temp buffer the stream may be read on several threads.
+    std::atomic<uint64_t> m_curOffset{0};
     CDRTmpBuffer m_tmpBuffer;
     long long m_startSector;
 };

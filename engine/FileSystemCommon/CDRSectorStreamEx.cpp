@@ -121,10 +121,10 @@ long long CDRSectorStreamEx::GetSector(long long offset)
 {
     if (offset < 0 || offset >= m_size) return -1;
     const uint64_t streamSector = static_cast<uint64_t>(offset) / m_reader.GetBytesPerSector();
-    if (m_isRange) return static_cast<long long>(m_rangeStartSector + streamSector);
+    if (m_isRange) return SectorOrNone(m_rangeStartSector, streamSector);
     const long long run = FindRun(streamSector);
     if (run < 0) return -1;
-    return static_cast<long long>(m_runs[run].startSector + (streamSector - m_runFirstStreamSectors[run]));
+    return SectorOrNone(m_runs[run].startSector, streamSector - m_runFirstStreamSectors[run]);
 }
 
 IDRFileStream* CreateSectorStreamEx(IDRUnknown* device, const tagSECTOR_OR_CLUSER_NODE* runs, long long count)

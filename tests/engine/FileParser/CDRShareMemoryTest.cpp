@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -131,6 +134,71 @@ TEST(CDRShareMemory, ClusterLookupAgreesWithAWalkOverEverySector)
         for (unsigned long long offset = 0; offset < 120 * 512; offset += 173) {
             ASSERT_EQ(window->GetBufferSize(offset), WalkedBufferSize(window.Get(), offset)) << offset;
         }
+    }
+}
+
+TEST(CDRShareMemory, MappingsAtTheEdgesOfTheOffsetRange)
+{
+    const long long lastSector = INT64_MAX / 1000;  // its first byte is INT64_MAX - 807
+    struct Case {
+        const char* why;
+        int bytesPerSector;
+        unsigned long long start;
+        unsigned long long bufferOffset;
+        long long expected;
+    };
+    const Case kCases[] = {
+        {"last byte below 2^63", 1000, lastSector, 807, INT64_MAX},
+        {"in-sector part past 2^63", 1000, lastSector, 808, -1},
+        {"sector whose first byte is past 2^63", 1000, lastSector, 1000, -1},
+        {"start sector past 2^63 bytes", 512, 1ull << 54, 0, -1},
+        {"buffer offset past any int", 512, 0, 1ull << 31, -1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        Window window = Contiguous(c.start, 4096, 0, c.bytesPerSector);
+        EXPECT_EQ(window->GetFileOffset(c.bufferOffset), c.expected);
+    }
+    Window high = Contiguous(UINT64_MAX / 512 - 8, 4096);
+    EXPECT_EQ(high->GetBufferSize((UINT64_MAX / 512 - 8) * 512 + 5), 4091) << "base between 2^63 and 2^64";
+    EXPECT_EQ(Contiguous(UINT64_MAX / 512 + 1, 4096)->GetBufferSize(UINT64_MAX), 0) << "base past 2^64";
+}
+
+TEST(CDRShareMemory, ClusterMappingWithClustersNearTheOffsetRange)
+{
+    // 2^30 sectors of 2^30 bytes: block 16 starts at buffer position 2^64,
+    // which must not wrap to the start of the buffer.
+    const int count = 17;
+    Window window = Window::Adopt(CreateShareMemory(count, 4096, 0, 1));
+    window->SetBytesPerSector(1 << 30);
+    window->SetSectorsPerCluser(1 << 30);
+    unsigned long long* list = nullptr;
+    ASSERT_EQ(window->GetClusers(list), count);
+    for (int i = 0; i < count; ++i) list[i] = (1ull << 33) + static_cast<unsigned long long>(i);
+    list[16] = 5;
+    window->SetStartSector(0);
+    EXPECT_EQ(window->GetBufferSize(5ull << 30), 0);
+    EXPECT_EQ(window->GetBufferSize((1ull << 33) << 30), 4096);
+}
+
+TEST(CDRShareMemory, OverlappingClusterListsAreLookedUpWithoutAWalk)
+{
+    // Every cluster of this hostile list holds every sector after its own
+    // first one: a walk over the candidates would take n^2 / 2 steps.
+    const int count = 1 << 17;
+    Window window = Window::Adopt(CreateShareMemory(count, 4096, 0, 1));
+    window->SetBytesPerSector(512);
+    window->SetSectorsPerCluser(count);
+    unsigned long long* list = nullptr;
+    ASSERT_EQ(window->GetClusers(list), count);
+    for (int i = 0; i < count; ++i) list[i] = static_cast<unsigned long long>(count - 1 - i);
+    window->SetStartSector(0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (unsigned long long sector = 0; sector < static_cast<unsigned long long>(count); ++sector) {
+        // The first block holding the sector is the cluster that starts there.
+        const long long expected = sector == static_cast<unsigned long long>(count - 1) ? 4096 : 0;
+        ASSERT_EQ(window->GetBufferSize(sector * 512), expected) << sector;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "lookups walk the list; at sector " << sector;
     }
 }
 

@@ -107,6 +107,32 @@ TEST(CDRCluserIndexStream, SectorsMapThroughDiskOrder)
     }
 }
 
+TEST(CDRCluserIndexStream, HostileClustersReadZerosWhereNoDeviceSectorIs)
+{
+    const uint64_t deviceSectors = 1024;  // the fixture's 512 KiB
+    struct Case {
+        const char* why;
+        Clusers clusers;
+        long long sectorOfFirstByte;  // in disk order
+    };
+    const Case kCases[] = {
+        {"a cluster past the device end", {800, 5000}, 800},
+        {"a cluster across the device end", {deviceSectors - 4, 8}, 8},
+        {"a cluster whose sectors wrap past 2^64", {UINT64_MAX - 3, 8}, -1},
+        {"a cluster whose byte offset passes 2^64", {UINT64_MAX / 512, 8}, 8},
+        {"a cluster past 2^63 sectors", {1ull << 63, 8}, -1},
+        {"overlapping clusters", {800, 804, 802}, 800},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        Fixture f(c.clusers);
+        std::vector<std::pair<uint64_t, uint64_t>> pieces;
+        for (unsigned long long first : c.clusers) pieces.emplace_back(first, 8);
+        EXPECT_EQ(testkit::WrongReadsOverSectors(f.stream.Get(), f.image, pieces, 100), 0);
+        EXPECT_EQ(f.stream->GetSector(0), c.sectorOfFirstByte);
+    }
+}
+
 TEST(CDRCluserIndexStream, RepeatedClustersInDiskOrderLeaveZeros)
 {
     Fixture f({808, 800, 808}, false);

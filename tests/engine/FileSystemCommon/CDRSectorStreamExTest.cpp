@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -139,6 +140,53 @@ TEST(CDRSectorStreamEx, RunsEndingBeforeARaisedSizeReadAsZeros)
     EXPECT_EQ(result, 0);
     ReadBytes(f.stream.Get(), 3500, 10, &result);
     EXPECT_EQ(result, -1) << "no run holds the offset";
+}
+
+TEST(CDRSectorStreamEx, HostileRunsReadZerosWhereNoDeviceSectorIs)
+{
+    struct Case {
+        const char* why;
+        Runs runs;
+        long long sectorOfFirstByte;
+    };
+    const Case kCases[] = {
+        {"a run past the device end", {{100, 4}, {1000, 2}}, 100},
+        {"a run across the device end", {{126, 4}, {3, 1}}, 126},
+        {"a run whose sectors wrap past 2^64", {{UINT64_MAX - 1, 4}, {3, 1}}, -1},
+        {"a run whose byte offset passes 2^64", {{UINT64_MAX / 512, 2}, {3, 1}}, UINT64_MAX / 512},
+        {"a run past 2^63 sectors", {{1ull << 63, 2}, {3, 1}}, -1},
+        {"empty runs around and between", {{0, 0}, {5, 0}, {100, 2}, {7, 0}, {40, 1}, {0, 0}}, 100},
+        {"overlapping runs", {{100, 4}, {102, 4}, {101, 1}}, 100},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        Fixture f(c.runs);
+        ASSERT_TRUE(f.stream);
+        std::vector<std::pair<uint64_t, uint64_t>> pieces;
+        for (const tagSECTOR_OR_CLUSER_NODE& run : c.runs) pieces.emplace_back(run.startSector, run.sectorCount);
+        EXPECT_EQ(testkit::WrongReadsOverSectors(f.stream.Get(), f.image, pieces, 300), 0);
+        EXPECT_EQ(f.stream->GetSector(0), c.sectorOfFirstByte);
+    }
+}
+
+TEST(CDRSectorStreamEx, ManyRunsArePositionedWithoutAWalk)
+{
+    // 2^18 one-sector runs in reverse disk order: stream sector i is device sector n - 1 - i.
+    const uint64_t n = 1 << 18;
+    Runs runs(n);
+    for (uint64_t i = 0; i < n; ++i) runs[i] = {n - 1 - i, 1};
+    CDRRefPtr<CMemoryFileHandle> device = CMemoryFileHandle::Make(Image(n * 512));
+    Stream stream = Stream::Adopt(CreateSectorStreamEx(device.Get(), runs.data(), static_cast<long long>(n)));
+    ASSERT_EQ(stream->GetSize(), static_cast<long long>(n * 512));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (uint64_t i = 0; i < n; i += 7) {
+        const uint64_t streamSector = (i * 40503) % n;  // jumps back and forth
+        ASSERT_EQ(stream->GetSector(static_cast<long long>(streamSector * 512 + 3)),
+                  static_cast<long long>(n - 1 - streamSector));
+        uint8_t byte = 0;
+        ASSERT_EQ(stream->Read(static_cast<long long>(streamSector * 512 + 3), &byte, 1), 0);
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "positioning walks the runs";
+    }
 }
 
 TEST(CDRSectorStreamEx, FailedRunReadsGiveZeros)

@@ -192,6 +192,37 @@ TEST(CDRSectorStream, SizeSectorsAndInterfaces)
               "get interface name=\"IDRShareMemoryInterface\" not found");
 }
 
+TEST(CDRSectorStream, ConcurrentReadersGetTheirOwnBytes)
+{
+    // No lock and no temp buffer: ragged reads on several threads at once.
+    Fixture f;
+    auto expected = [&](uint64_t offset, uint64_t length) { return Slice(f.image, 3 * 512 + offset, length); };
+    EXPECT_EQ(testkit::WrongConcurrentReads(f.stream.Get(), 3000, expected), 0);
+}
+
+TEST(CDRSectorStream, SectorsNoDeviceHasAreNone)
+{
+    struct Case {
+        const char* why;
+        long long startSector;
+        long long offset;
+        long long expected;
+    };
+    const Case kCases[] = {
+        {"negative start sector", -5, 0, -1},
+        {"last sector below 2^63", INT64_MAX - 2, 1024, INT64_MAX},
+        {"sector past 2^63", INT64_MAX - 2, 1536, -1},
+    };
+    CDRRefPtr<CMemoryFileHandle> device = CMemoryFileHandle::Make(Image(4096));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        Stream stream = Stream::Adopt(CreateSectorStream(device.Get(), c.startSector, 8, 512));
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(stream->GetSector(c.offset), c.expected);
+        EXPECT_EQ(ReadBytes(stream.Get(), 0, 4096), std::vector<uint8_t>(4096, 0)) << "no device sector";
+    }
+}
+
 TEST(CDRSectorStream, HoldsItsDeviceAndRefusesBadGeometry)
 {
     CDRRefPtr<CMemoryFileHandle> device = CMemoryFileHandle::Make(Image(4096));

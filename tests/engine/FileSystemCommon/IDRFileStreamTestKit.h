@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -48,6 +49,36 @@ inline std::vector<uint8_t> ReadBytes(IDRFileStream* stream, long long offset, u
     const int r = stream->Read(offset, out.data(), length);
     if (result) *result = r;
     return out;
+}
+
+// Pieces of 512-byte sectors (first device sector, sector count) laid one
+// after the other; sectors that lie past the image (or past any device) read
+// as zeros. How many of two reads, of the whole stream and of all but margin
+// bytes at each end, did not succeed with those bytes.
+inline int WrongReadsOverSectors(IDRFileStream* stream, const std::vector<uint8_t>& image,
+                                 const std::vector<std::pair<uint64_t, uint64_t>>& sectorPieces, uint64_t margin)
+{
+    const uint64_t imageSectors = image.size() / 512;
+    std::vector<uint8_t> laid;
+    for (const auto& [first, count] : sectorPieces) {
+        for (uint64_t s = 0; s < count; ++s) {
+            if (first < imageSectors && s < imageSectors - first) {
+                const auto from = image.begin() + static_cast<std::ptrdiff_t>((first + s) * 512);
+                laid.insert(laid.end(), from, from + 512);
+            } else {
+                laid.resize(laid.size() + 512, 0);
+            }
+        }
+    }
+    int wrong = 0;
+    for (uint64_t from : {uint64_t{0}, margin}) {
+        const uint64_t length = laid.size() - 2 * from;
+        int result = -1;
+        const std::vector<uint8_t> bytes =
+            ReadBytes(stream, static_cast<long long>(from), static_cast<unsigned>(length), &result);
+        if (result != 0 || bytes != Slice(laid, from, length)) ++wrong;
+    }
+    return wrong;
 }
 
 // Four threads read random stretches of at most maxLength bytes; the
