@@ -91,7 +91,8 @@ void CDRShareMemory::SetStartSector(unsigned long long sector)
         m_startSector = sector;
         m_endSector = sector + CeilDiv(static_cast<uint64_t>(m_bufferSize), m_bytesPerSector);
     }
-    m_clusterIndexReady = false;
+    // Built here, after the list is filled, so that look-ups change nothing.
+    BuildClusterIndex();
 }
 
 void CDRShareMemory::SetSectorsPerCluser(int sectors)
@@ -151,9 +152,8 @@ long long CDRShareMemory::GetBufferSize(unsigned long long deviceOffset)
     return distance >= static_cast<uint64_t>(m_bufferSize) ? 0 : m_bufferSize - static_cast<long long>(distance);
 }
 
-bool CDRShareMemory::BuildClusterIndex()
+void CDRShareMemory::BuildClusterIndex()
 {
-    if (m_clusterIndexReady) return true;
     const size_t n = m_clusers.size();
     try {
         m_clusterIndex.resize(n);
@@ -161,7 +161,7 @@ bool CDRShareMemory::BuildClusterIndex()
     } catch (const std::bad_alloc&) {
         m_clusterIndex.clear();
         m_firstBlockTree.clear();
-        return false;
+        return;
     }
     for (size_t i = 0; i < n; ++i) m_clusterIndex[i] = {m_clusers[i], static_cast<int>(i)};
     std::sort(m_clusterIndex.begin(), m_clusterIndex.end());
@@ -173,8 +173,6 @@ bool CDRShareMemory::BuildClusterIndex()
         --i;
         m_firstBlockTree[i] = std::min(m_firstBlockTree[2 * i], m_firstBlockTree[2 * i + 1]);
     }
-    m_clusterIndexReady = true;
-    return true;
 }
 
 int CDRShareMemory::FirstBlock(size_t from, size_t to) const
@@ -188,9 +186,9 @@ int CDRShareMemory::FirstBlock(size_t from, size_t to) const
     return block;
 }
 
-long long CDRShareMemory::ClusterBufferSize(unsigned long long deviceOffset)
+long long CDRShareMemory::ClusterBufferSize(unsigned long long deviceOffset) const
 {
-    if (!BuildClusterIndex()) return 0;
+    if (m_clusterIndex.size() != m_clusers.size()) return 0;  // no memory for the index
     const uint64_t bytesPerSector = static_cast<uint64_t>(m_bytesPerSector);
     const uint64_t sector = deviceOffset / bytesPerSector;
     const uint64_t spc = static_cast<uint64_t>(m_sectorsPerCluser);

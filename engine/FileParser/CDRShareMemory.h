@@ -71,9 +71,9 @@ private:
     uint64_t ClusterBytes() const;
     // Buffer position of a device byte, -1 when the window does not hold it.
     long long BufferPosition(unsigned long long deviceOffset);
-    long long ClusterBufferSize(unsigned long long deviceOffset);
-    // False when memory runs out.
-    bool BuildClusterIndex();
+    long long ClusterBufferSize(unsigned long long deviceOffset) const;
+    // Left empty when memory runs out.
+    void BuildClusterIndex();
     // The lowest block index of the sorted clusters [from, to), INT_MAX for none.
     int FirstBlock(size_t from, size_t to) const;
 
@@ -110,11 +110,9 @@ private:
     uint64_t m_gridOffsetSectors = 0;
     CDRRefPtr<IDRUnknown> m_device;
     // (cluster first sector, block index) sorted, and the minimum tree over
-    // their block indexes; built on the first lookup after the start sector
-    // is set.
+    // their block indexes; built when the start sector is set.
     std::vector<std::pair<uint64_t, int>> m_clusterIndex;
     std::vector<int> m_firstBlockTree;
-    bool m_clusterIndexReady = false;
 };
 
 }  // namespace NORV

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Common/CDRRefPtr.h"
@@ -135,6 +136,26 @@ TEST(CDRShareMemory, ClusterLookupAgreesWithAWalkOverEverySector)
             ASSERT_EQ(window->GetBufferSize(offset), WalkedBufferSize(window.Get(), offset)) << offset;
         }
     }
+}
+
+TEST(CDRShareMemory, LookupsOnSeveralThreadsAtOnce)
+{
+    // Look-ups change nothing: parsers on other threads may hold the window.
+    Window window = Clusters({64, 8, 32, 24, 200, 16});
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (long long position = 0; position < 6 * 4096; position += 512) {
+                const long long deviceOffset = window->GetFileOffset(static_cast<unsigned long long>(position));
+                if (window->GetBufferSize(static_cast<unsigned long long>(deviceOffset)) != 6 * 4096 - position) {
+                    ++wrong[t];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(CDRShareMemory, MappingsAtTheEdgesOfTheOffsetRange)
