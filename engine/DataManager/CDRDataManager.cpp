@@ -1,6 +1,7 @@
 #include "DataManager/CDRDataManager.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -19,6 +20,13 @@ namespace NORV {
 namespace {
 
 using Record = CDRRefPtr<IDRFileInfo>;
+
+// What one folder adds to a recursive count or size, and its folder children.
+struct tagFolderPart {
+    long long own = 0;
+    std::vector<long long> folders;
+};
+using FolderParts = std::unordered_map<long long, tagFolderPart>;
 
 // The fields Modify compares and the change bit of each.
 uint32_t ChangeMask(IDRFileInfo& stored, IDRFileInfo& updated)
@@ -47,6 +55,49 @@ uint32_t ChangeMask(IDRFileInfo& stored, IDRFileInfo& updated)
     }
     if (!stored.IsSameName(&updated)) mask |= kItemModifyName;
     return mask;
+}
+
+// Sizes come from disk: a total that would pass the largest value stays there.
+long long SaturatedAdd(long long total, unsigned long long value)
+{
+    const unsigned long long room = static_cast<unsigned long long>(LLONG_MAX - total);
+    return value > room ? LLONG_MAX : total + static_cast<long long>(value);
+}
+
+// The sum of every folder's own value over the tree below `root`. A folder
+// listed in several places counts in each (its total is worked out once); a
+// link back to a folder on the current path counts nothing, since parent
+// links come from disk and may form cycles.
+long long SumOverTree(long long root, const FolderParts& parts)
+{
+    struct Frame {
+        long long folder;
+        size_t next;
+        long long sum;
+    };
+    std::unordered_map<long long, long long> totals;
+    std::unordered_set<long long> onPath{root};
+    std::vector<Frame> path{{root, 0, parts.at(root).own}};
+    for (;;) {
+        Frame& top = path.back();
+        const std::vector<long long>& folders = parts.at(top.folder).folders;
+        if (top.next < folders.size()) {
+            const long long child = folders[top.next++];
+            const auto done = totals.find(child);
+            if (done != totals.end()) {
+                top.sum = SaturatedAdd(top.sum, static_cast<unsigned long long>(done->second));
+            } else if (onPath.insert(child).second) {
+                path.push_back({child, 0, parts.at(child).own});
+            }
+            continue;
+        }
+        const Frame finished = top;
+        totals[finished.folder] = finished.sum;
+        onPath.erase(finished.folder);
+        path.pop_back();
+        if (path.empty()) return finished.sum;
+        path.back().sum = SaturatedAdd(path.back().sum, static_cast<unsigned long long>(finished.sum));
+    }
 }
 
 std::string NameOf(IDRFileInfo& record)
@@ -141,60 +192,62 @@ IDRFileInfo* CDRDataManager::GetChildFolder(long long parent, long long previous
     return GetChild(parent, previous, true);
 }
 
-std::vector<long long> CDRDataManager::ReachableFolders(long long parent)
+bool CDRDataManager::SnapshotChildren(long long parent, std::vector<long long>& files, std::vector<long long>& folders)
 {
-    std::vector<long long> order{parent};
-    std::unordered_set<long long> seen{parent};
-    for (size_t next = 0; next < order.size(); ++next) {
-        std::vector<long long> folders;
-        {
-            CCriticalAutoLock lock(m_pDataLock);
-            if (tagFOLDER_CHILD_VEC* children = ChildrenLocked(order[next])) folders = children->folders;
-        }
-        for (long long folder : folders) {
-            if (seen.insert(folder).second) order.push_back(folder);
-        }
-    }
-    return order;
+    CCriticalAutoLock lock(m_pDataLock);
+    tagFOLDER_CHILD_VEC* children = ChildrenLocked(parent);
+    if (!children) return false;
+    files = children->files;
+    folders = children->folders;
+    return true;
 }
 
-long long CDRDataManager::CountChildren(long long parent, bool recursive, bool folders)
+long long CDRDataManager::SumOverFolders(long long parent, bool recursive, const OwnValue& ownOf)
 {
-    long long total = 0;
-    for (long long folder : recursive ? ReachableFolders(parent) : std::vector<long long>{parent}) {
-        CCriticalAutoLock lock(m_pDataLock);
-        if (tagFOLDER_CHILD_VEC* children = ChildrenLocked(folder)) {
-            total += static_cast<long long>((folders ? children->folders : children->files).size());
+    // Each folder is read once (the lock is left between folders); the sum
+    // then runs over the lists as they were read.
+    FolderParts parts;
+    std::vector<long long> pending{parent};
+    while (!pending.empty()) {
+        const long long folder = pending.back();
+        pending.pop_back();
+        if (parts.count(folder) != 0) continue;
+        tagFolderPart& part = parts[folder];
+        std::vector<long long> files;
+        SnapshotChildren(folder, files, part.folders);
+        part.own = ownOf(files, part.folders);
+        if (!recursive) return part.own;
+        for (long long child : part.folders) {
+            if (parts.count(child) == 0) pending.push_back(child);
         }
     }
-    return total;
+    return SumOverTree(parent, parts);
 }
 
 long long CDRDataManager::GetChildFileCount(long long parent, bool recursive)
 {
-    return CountChildren(parent, recursive, false);
+    return SumOverFolders(parent, recursive, [](const std::vector<long long>& files, const std::vector<long long>&) {
+        return static_cast<long long>(files.size());
+    });
 }
 
 long long CDRDataManager::GetChildFolderCount(long long parent, bool recursive)
 {
-    return CountChildren(parent, recursive, true);
+    return SumOverFolders(parent, recursive, [](const std::vector<long long>&, const std::vector<long long>& folders) {
+        return static_cast<long long>(folders.size());
+    });
 }
 
 long long CDRDataManager::GetChildFileSize(long long parent, bool recursive)
 {
-    long long total = 0;
-    for (long long folder : recursive ? ReachableFolders(parent) : std::vector<long long>{parent}) {
-        std::vector<long long> files;
-        {
-            CCriticalAutoLock lock(m_pDataLock);
-            if (tagFOLDER_CHILD_VEC* children = ChildrenLocked(folder)) files = children->files;
-        }
+    return SumOverFolders(parent, recursive, [this](const std::vector<long long>& files, const std::vector<long long>&) {
+        long long total = 0;
         for (long long id : files) {
             Record record = Record::Adopt(GetFileInfo(id));
-            if (record && record->IsFolder() == 0) total += static_cast<long long>(record->GetFileSize());
+            if (record && record->IsFolder() == 0) total = SaturatedAdd(total, record->GetFileSize());
         }
-    }
-    return total;
+        return total;
+    });
 }
 
 bool CDRDataManager::IsFolderOrRoot(long long id)
@@ -223,40 +276,48 @@ bool CDRDataManager::CopyChildrens(long long destination, long long source, bool
 
 bool CDRDataManager::CopyDeep(long long destination, long long source)
 {
-    {
-        CCriticalAutoLock lock(m_pDataLock);
-        if (!ChildrenLocked(source)) return false;
-    }
-    // Each source folder is expanded once, and nothing this copy files is
-    // copied again: a folder copied into itself or a cycle of links ends.
+    // Nothing this copy files is copied again, so a folder copied into its
+    // own subtree ends; a folder is not opened again below itself, so a
+    // cycle of links ends. A folder listed in several places is copied whole
+    // in each.
     const long long firstNewId = GetItemCount();
-    std::unordered_set<long long> copiedSources{source};
-    std::vector<std::pair<long long, long long>> work{{destination, source}};
-    while (!work.empty()) {
-        const std::pair<long long, long long> step = work.back();
-        work.pop_back();
-        tagFOLDER_CHILD_VEC children;
-        {
-            CCriticalAutoLock lock(m_pDataLock);
-            tagFOLDER_CHILD_VEC* found = ChildrenLocked(step.second);
-            if (!found) continue;
-            children.files = found->files;
-            children.folders = found->folders;
+    auto copyChild = [&](long long id, long long parent) -> long long {
+        if (id >= firstNewId) return -1;
+        Record original = Record::Adopt(GetFileInfo(id));
+        Record copy = Record::Adopt(CreateFileInfo(0));
+        if (!original || !copy) return -1;
+        copy->CopyFileInfo(original.Get());
+        return Insert(parent, copy.Get());
+    };
+    struct Frame {
+        long long destination;
+        long long source;
+        std::vector<long long> folders;
+        size_t next;
+    };
+    std::vector<Frame> path;
+    std::unordered_set<long long> onPath;
+    // Copies the source's files and puts its folders up next.
+    auto open = [&](long long to, long long from) {
+        std::vector<long long> files;
+        std::vector<long long> folders;
+        const bool listed = SnapshotChildren(from, files, folders);
+        for (long long id : files) copyChild(id, to);
+        path.push_back({to, from, std::move(folders), 0});
+        onPath.insert(from);
+        return listed;
+    };
+    if (!open(destination, source)) return false;
+    while (!path.empty()) {
+        Frame& top = path.back();
+        if (top.next == top.folders.size()) {
+            onPath.erase(top.source);
+            path.pop_back();
+            continue;
         }
-        // A new record equal to child `id`, filed under the step's destination.
-        auto copyChild = [&](long long id) -> long long {
-            if (id >= firstNewId) return -1;
-            Record original = Record::Adopt(GetFileInfo(id));
-            Record copy = Record::Adopt(CreateFileInfo(0));
-            if (!original || !copy) return -1;
-            copy->CopyFileInfo(original.Get());
-            return Insert(step.first, copy.Get());
-        };
-        for (long long id : children.files) copyChild(id);
-        for (long long id : children.folders) {
-            const long long newId = copyChild(id);
-            if (newId >= 0 && copiedSources.insert(id).second) work.emplace_back(newId, id);
-        }
+        const long long folder = top.folders[top.next++];
+        const long long copied = copyChild(folder, top.destination);
+        if (copied >= 0 && onPath.count(folder) == 0) open(copied, folder);
     }
     return true;
 }
@@ -268,6 +329,9 @@ long long CDRDataManager::Insert(long long parent, IDRUnknown* record)
     Notes notes;
     const long long id = TarskBased::Guarded(TARSK_HERE, -1LL, [&] {
         CCriticalAutoLock lock(m_pDataLock);
+        // A filed record must not make folders for a name it got since.
+        const unsigned long long filedId = info->GetFileID();
+        if (filedId != kDRNoId) return static_cast<long long>(filedId);
         if (IsCarvedFileType(info->GetFileType())) parent = GetRawParentLocked(*info, notes);
         return InsertLocked(parent, *info, notes);
     });
@@ -421,7 +485,9 @@ void CDRDataManager::SetNotifyCallBack(IDRUnknown* object, DataManagerNotifyCall
     IDRUnknown* previous = nullptr;
     {
         CCriticalAutoLock lock(m_pDataLock);
-        if (object && object != m_notifyObject) {
+        // The caller hands over one reference each time, even for the object
+        // already kept: the kept reference is given back either way.
+        if (object) {
             previous = m_notifyObject;
             m_notifyObject = object;
         }

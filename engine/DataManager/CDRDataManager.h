@@ -3,6 +3,7 @@
 // on the next read of that parent.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -64,10 +65,13 @@ private:
     // The parent's lists with its pending removals applied; null when it has none.
     tagFOLDER_CHILD_VEC* ChildrenLocked(long long parent);
     IDRFileInfo* GetChild(long long parent, long long previous, bool folder);
-    // Folders reachable from parent (itself first), each once: links come
-    // from disk and may form cycles.
-    std::vector<long long> ReachableFolders(long long parent);
-    long long CountChildren(long long parent, bool recursive, bool folders);
+    // Copies of parent's lists; false when it has none.
+    bool SnapshotChildren(long long parent, std::vector<long long>& files, std::vector<long long>& folders);
+    // What one folder adds to a count or size, from its file and folder lists.
+    using OwnValue = std::function<long long(const std::vector<long long>& files,
+                                             const std::vector<long long>& folders)>;
+    // ownOf of parent, plus, when recursive, of every folder below it.
+    long long SumOverFolders(long long parent, bool recursive, const OwnValue& ownOf);
     bool IsFolderOrRoot(long long id);
     bool CopyDeep(long long destination, long long source);
     long long InsertLocked(long long parent, IDRFileInfo& record, Notes& notes);

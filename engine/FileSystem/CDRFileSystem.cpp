@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 
 #include "Common/CDRInformation.h"
@@ -303,7 +304,9 @@ IDRShareMemory* CDRFileSystem::GetShareMemory(unsigned long long offset, int len
 
 long long CDRFileSystem::GetOffsetEnd(unsigned long long offset, long long length, int)
 {
-    return static_cast<long long>(offset) + length;
+    // Lengths come from sizes read on disk: an end past the largest offset stays there.
+    const __int128 end = static_cast<__int128>(offset) + length;
+    return end > LLONG_MAX ? LLONG_MAX : static_cast<long long>(end);
 }
 
 long long CDRFileSystem::GetDistance(unsigned long long from, unsigned long long to, int)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <random>
 #include <string>
@@ -255,6 +256,15 @@ TEST_F(CDRDataManagerTest, CarvedFilesGoUnderClassAndExtensionFolders)
     EXPECT_EQ(m_store->GetChildFolderCount(pictures, false), 1);
     EXPECT_EQ(m_store->GetChildFileCount(raw, true), 5);
 
+    // Filing a filed carved record again makes no folder for its new name.
+    Record filed = Get(jpg);
+    filed->SetFileName("IMG_100.XYZ", 0);
+    const long long items = m_store->GetItemCount();
+    m_seen.clear();
+    EXPECT_EQ(m_store->Insert(-1, filed.Get()), jpg);
+    EXPECT_EQ(m_store->GetItemCount(), items);
+    EXPECT_TRUE(m_seen.empty());
+
     // The class folder ids are kept in the store's type manager.
     CDRRefPtr<IDRFileTypeMgr> manager = CDRRefPtr<IDRFileTypeMgr>::Adopt(m_store->GetFileTypeMgr());
     ASSERT_TRUE(manager);
@@ -326,6 +336,41 @@ TEST_F(CDRDataManagerTest, RecursiveCountsAndSizes)
     EXPECT_EQ(m_store->GetChildFileSize(top, true), 127);
     EXPECT_EQ(m_store->GetChildFileSize(top, false), 100);
     EXPECT_EQ(m_store->GetChildFileSize(999, true), 0);
+}
+
+TEST_F(CDRDataManagerTest, AFolderListedInTwoPlacesCountsAndCopiesInBoth)
+{
+    const long long top = File(-1, kDRFileTypeFolder, "top");
+    const long long left = File(top, kDRFileTypeFolder, "left");
+    const long long right = File(top, kDRFileTypeFolder, "right");
+    const long long shared = File(left, kDRFileTypeFolder, "shared");
+    File(shared, kDRFileTypeFile, "s", 5);
+    ASSERT_TRUE(m_store->CopyChildrens(right, left, false));  // shared now shows under both
+    EXPECT_EQ(m_store->GetChildFileCount(top, true), 2);
+    EXPECT_EQ(m_store->GetChildFolderCount(top, true), 4);
+    EXPECT_EQ(m_store->GetChildFileSize(top, true), 10);
+
+    const long long copy = File(-1, kDRFileTypeFolder, "copy");
+    ASSERT_TRUE(m_store->CopyChildrens(copy, top, true));
+    EXPECT_EQ(m_store->GetChildFileCount(copy, true), 2);
+    const long long copiedRight = FolderNamed(copy, "right");
+    ASSERT_GE(copiedRight, 0);
+    const long long copiedShared = FolderNamed(copiedRight, "shared");
+    ASSERT_GE(copiedShared, 0);
+    EXPECT_EQ(NameOf(ChildFile(copiedShared, -1)), "s") << "the second place is copied whole";
+}
+
+TEST_F(CDRDataManagerTest, SizeTotalsStopAtTheLargestValue)
+{
+    // Sizes come from disk: 2^16 entries of 2^48 - 1 bytes pass 2^63.
+    const long long top = File(-1, kDRFileTypeFolder, "top");
+    const long long folder = File(top, kDRFileTypeFolder, "folder");
+    File(folder, kDRFileTypeFile, "huge", (1ull << 48) - 1);
+    for (int i = 0; i < 16; ++i) ASSERT_TRUE(m_store->CopyChildrens(folder, folder, false));
+    ASSERT_EQ(m_store->GetChildFileCount(folder, false), 65536);
+    EXPECT_EQ(m_store->GetChildFileSize(folder, false), LLONG_MAX);
+    File(top, kDRFileTypeFile, "more", 1);
+    EXPECT_EQ(m_store->GetChildFileSize(top, true), LLONG_MAX);
 }
 
 TEST_F(CDRDataManagerTest, ParentCyclesEnd)
@@ -442,6 +487,9 @@ TEST_F(CDRDataManagerTest, NotificationObjectIsHandedOver)
     dynamic_cast<CDRFileInfo*>(replacement.Get())->AddRef();
     m_store->SetNotifyCallBack(replacement.Get(), nullptr);
     EXPECT_EQ(dynamic_cast<CDRFileInfo*>(object.Get())->GetCount(), 1) << "the old one was released";
+    dynamic_cast<CDRFileInfo*>(replacement.Get())->AddRef();
+    m_store->SetNotifyCallBack(replacement.Get(), nullptr);  // the same object handed over again
+    EXPECT_EQ(dynamic_cast<CDRFileInfo*>(replacement.Get())->GetCount(), 2) << "the store keeps one reference";
     m_store.Reset();
     EXPECT_EQ(dynamic_cast<CDRFileInfo*>(replacement.Get())->GetCount(), 1) << "released with the store";
 }
@@ -506,21 +554,31 @@ TEST_F(CDRDataManagerTest, FilingOnOneThreadWhileAnotherLists)
 
 TEST_F(CDRDataManagerTest, WrappersEndWhileTheStoreLetsGoOfTheirNodes)
 {
-    // A reader's wrapper may end at the moment the store removes the record:
-    // exactly one of them may free the node.
-    constexpr long long kRecords = 20000;
+    // Readers let go of their wrappers of a record at the moment the store
+    // removes it: exactly one of them may free the node. The threads spin
+    // rather than wait, so the releases meet the removal.
+    constexpr long long kRecords = 4000;
+    constexpr int kReaders = 3;
     for (long long i = 0; i < kRecords; ++i) File(-1, kDRFileTypeFile, "f");
-    std::atomic<long long> current{0};
+    std::atomic<long long> go{-1};
+    std::atomic<int> holding{0};
     std::vector<std::thread> readers;
-    for (int t = 0; t < 3; ++t) {
+    for (int t = 0; t < kReaders; ++t) {
         readers.emplace_back([&] {
-            for (long long id = current.load(); id < kRecords; id = current.load()) Get(id).Reset();
+            for (long long id = 0; id < kRecords; ++id) {
+                Record wrapper = Get(id);
+                holding.fetch_add(1);
+                while (go.load() < id) {
+                }
+                wrapper.Reset();
+            }
         });
     }
     for (long long id = 0; id < kRecords; ++id) {
-        for (int spin = 0; spin < 20; ++spin) Get(id).Reset();
+        while (holding.load() < kReaders * (id + 1)) {
+        }
+        go.store(id);
         m_store->Remove(id);
-        current.store(id + 1);
     }
     for (std::thread& reader : readers) reader.join();
     EXPECT_FALSE(Get(kRecords - 1));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -86,6 +87,10 @@ TEST_F(CDRFileSystemTest, RawGeometryAnswers)
     EXPECT_EQ(fs.InitBitMapBuffer(0, 0), -1);
     EXPECT_EQ(fs.GetCustomData(0), nullptr);
     EXPECT_EQ(fs.GetOffsetEnd(1000, 24, 1), 1024);
+    // Lengths come from sizes read on disk: an end past the largest offset stays there.
+    EXPECT_EQ(fs.GetOffsetEnd(1000, LLONG_MAX, 0), LLONG_MAX);
+    EXPECT_EQ(fs.GetOffsetEnd(~0ull, 1, 0), LLONG_MAX);
+    EXPECT_EQ(fs.GetOffsetEnd(1000, -24, 0), 976);
     EXPECT_EQ(fs.GetDistance(1000, 1024, 1), 24);
     fs.SetFileSystemType(kFileSystemWholeDisk);
     EXPECT_EQ(fs.GetFileSystemType(), kFileSystemWholeDisk);
