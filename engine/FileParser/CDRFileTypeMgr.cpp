@@ -110,6 +110,7 @@ void* CDRFileTypeMgr::GetInterface(const char* name)
 bool CDRFileTypeMgr::SetFileClass(tagFileTypeSetting* setting, eFileClass index)
 {
     if (!setting || index < 0 || index >= kFileClassCount) return false;
+    std::lock_guard<std::mutex> lock(m_lock);
     tagClassRecord& record = m_classes[index];
     record.id = setting->nId;
     record.flag = setting->bFlag;
@@ -120,6 +121,7 @@ bool CDRFileTypeMgr::SetFileClass(tagFileTypeSetting* setting, eFileClass index)
 bool CDRFileTypeMgr::GetFileClass(tagFileTypeSetting* setting, eFileClass index)
 {
     if (!setting || index < 0 || index >= kFileClassCount) return false;
+    std::lock_guard<std::mutex> lock(m_lock);
     const tagClassRecord& record = m_classes[index];
     setting->nId = record.id;
     setting->bFlag = record.flag;
@@ -133,6 +135,7 @@ bool CDRFileTypeMgr::SetFileFormat(tagFileFormatSetting* setting, unsigned long 
 {
     if (!setting) return false;
     const tagFormatKey key = KeyOf(fileType);
+    std::lock_guard<std::mutex> lock(m_lock);
     if (key.bySlot) {
         m_slotSettings[static_cast<uint32_t>(key.key)] = *setting;
     } else {
@@ -145,6 +148,7 @@ bool CDRFileTypeMgr::GetFileFormat(tagFileFormatSetting* setting, unsigned long 
 {
     if (!setting) return false;
     const tagFormatKey key = KeyOf(fileType);
+    std::lock_guard<std::mutex> lock(m_lock);
     const tagFileFormatSetting builtIn{BuiltInTable().ClassOf(key), -1};
     if (key.bySlot) {
         const auto found = m_slotSettings.find(static_cast<uint32_t>(key.key));
@@ -159,13 +163,16 @@ bool CDRFileTypeMgr::GetFileFormat(tagFileFormatSetting* setting, unsigned long 
 bool CDRFileTypeMgr::SetMgrDescribe(const char* text, int)
 {
     if (!text) return false;
+    std::lock_guard<std::mutex> lock(m_lock);
     m_describe = text;
     return true;
 }
 
 bool CDRFileTypeMgr::GetMgrDescribe(char* buffer, int size)
 {
-    if (!buffer || size < 0 || m_describe.size() > static_cast<size_t>(size)) return false;
+    if (!buffer || size < 0) return false;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_describe.size() > static_cast<size_t>(size)) return false;
     std::memcpy(buffer, m_describe.data(), m_describe.size());
     return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -31,6 +32,9 @@ private:
         std::string name;
     };
 
+    // The data manager files carved files with its manager while the
+    // interface reads the same one through GetFileTypeMgr.
+    mutable std::mutex m_lock;
     tagClassRecord m_classes[kFileClassCount];
     // Settings changed by the user, by short-name index (types of 1 to 4
     // letters or digits: "jpg" and "JPG" share one).

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Common/CDRRefPtr.h"
 #include "TarskBased/TarskErrors.h"
@@ -143,6 +145,32 @@ TEST(CDRFileTypeMgrTest, Description)
     EXPECT_FALSE(manager->GetMgrDescribe(nullptr, 8));
     EXPECT_TRUE(manager->GetMgrDescribe(buffer, 3));
     EXPECT_EQ(std::string(buffer, 4), "Rawx") << "no terminator";
+}
+
+TEST(CDRFileTypeMgrTest, OneManagerUsedOnSeveralThreads)
+{
+    // The data manager files carved files with its manager while the
+    // interface reads the same manager through GetFileTypeMgr.
+    Manager manager = Manager::Adopt(CreateFileTypeMgr());
+    constexpr int kTypes = 2000;
+    std::vector<std::thread> users;
+    for (int t = 0; t < 3; ++t) {
+        users.emplace_back([&manager, t] {
+            for (int i = 0; i < kTypes; ++i) {
+                // Long names, each new to the manager, so every look-up records one.
+                const std::string name = "t" + std::to_string(t) + "x" + std::to_string(i);
+                tagFileFormatSetting setting{static_cast<unsigned long long>(t), i};
+                if (i % 2 == 0) manager->SetFileFormat(&setting, TypeId(name.c_str()));
+                tagFileFormatSetting read{};
+                manager->GetFileFormat(&read, TypeId(name.c_str()));
+                EXPECT_EQ(read.nValue, i % 2 == 0 ? i : -1);
+                manager->SetMgrDescribe(name.c_str(), 0);
+            }
+        });
+    }
+    for (std::thread& user : users) user.join();
+    char describe[16] = {};
+    EXPECT_TRUE(manager->GetMgrDescribe(describe, sizeof(describe)));
 }
 
 TEST(CDRFileTypeMgrTest, GetInterfaceAnswersItsNames)
