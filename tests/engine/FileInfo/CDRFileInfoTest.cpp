@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Common/CDRRefPtr.h"
+#include "DataRecoveryCommon/DRByteSpan.h"
 #include "TarskBased/TarskErrors.h"
 #include "vessgrid/vessgrid.h"
 
@@ -173,6 +174,74 @@ TEST(CDRFileInfoTest, ExchangeFormMatchesTheGoldenBytes)
     ASSERT_EQ(record->GetFileInfo(bytes, 64), 0);
     EXPECT_EQ(0, std::memcmp(bytes, kExchangeGolden, 64));
     record->DecCopy();  // back to one share before release
+}
+
+TEST(CDRFileInfoTest, EachFieldLandsOnItsOwnBitsOfTheExchangeForm)
+{
+    // A new record of type 0: the 48-bit "none" values, code type 1, one share.
+    const unsigned char kNewRecord[64] = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00,  // FileIndex
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // FileSize
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00,  // FilePosition
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00,  // ParentPosition
+        0, 0, 0, 0, 0, 0, 0, 0,                          // ModifyTime
+        0, 0, 0, 0, 0, 0, 0, 0,                          // CreateTime
+        0, 0, 0, 0, 0, 0, 0, 0,                          // AccessTime
+        0x01, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // flags
+    };
+    struct Change {
+        size_t offset;
+        unsigned char value;
+    };
+    struct Case {
+        const char* why;
+        void (*change)(IDRFileInfo&);
+        std::vector<Change> bytes;  // what differs from the new record
+    };
+    const Case kCases[] = {
+        {"copy count 2047 (bits 0-10)", [](IDRFileInfo& r) { for (int i = 0; i < 2046; ++i) r.AddCopy(); },
+         {{56, 0xFF}, {57, 0x17}}},
+        {"code type 2 (bits 12-15)", [](IDRFileInfo& r) { r.SetFileNameCodeType(2); }, {{57, 0x20}}},
+        {"custom size 1023 (bits 16-25)",
+         [](IDRFileInfo& r) {
+             const std::vector<unsigned char> data(1023, 1);
+             r.SetCustomData(data.data(), 1023);
+         },
+         {{58, 0xFF}, {59, 0x03}}},
+        {"reserved flag A (bit 26)", nullptr, {{59, 0x04}}},
+        {"origin deleted (bit 27)", [](IDRFileInfo& r) { r.SetIsOriginDeleted(1); }, {{59, 0x08}}},
+        {"deleted (bit 28)", [](IDRFileInfo& r) { r.SetIsFileDeleted(1); }, {{59, 0x10}}},
+        {"unknown name (bit 29)", [](IDRFileInfo& r) { r.SetIsUnknownName(1); }, {{59, 0x20}}},
+        {"reserved flag B (bit 30)", nullptr, {{59, 0x40}}},
+        {"position type (byte 60)", [](IDRFileInfo& r) { r.SetFilePositionType(0xA5); }, {{60, 0xA5}}},
+        {"attribute (byte 61)", [](IDRFileInfo& r) { r.SetFileAttr(0x5A); }, {{61, 0x5A}}},
+        {"name size 300 (bits 48-56)", [](IDRFileInfo& r) { r.SetFileName(std::string(300, 'n').c_str(), 0); },
+         {{62, 0x2C}, {63, 0x01}}},
+        {"file type 127 (bits 57-63)", [](IDRFileInfo& r) { r.SetFileType(127); }, {{63, 0xFE}}},
+        {"renamed is not carried", [](IDRFileInfo& r) { r.SetIsReNamed(1); }, {}},
+        {"check marks are not carried", [](IDRFileInfo& r) { r.SetIsFileStatChanged(1); }, {}},
+        {"times, all 64 bits", [](IDRFileInfo& r) { r.SetAccessTime(0x8877665544332211ull); },
+         {{48, 0x11}, {49, 0x22}, {50, 0x33}, {51, 0x44}, {52, 0x55}, {53, 0x66}, {54, 0x77}, {55, 0x88}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        Record record = NewRecord(0);
+        std::vector<unsigned char> expected(kNewRecord, kNewRecord + 64);
+        for (const Change& change : c.bytes) expected[change.offset] = change.value;
+        if (c.change) {
+            c.change(*record);
+        } else {
+            // The reserved flags have no setter: they arrive through the exchange form.
+            ASSERT_EQ(record->SetFileInfo(expected.data(), 64), 0);
+        }
+        std::vector<unsigned char> bytes(64, 0);
+        ASSERT_EQ(record->GetFileInfo(bytes.data(), 64), 0);
+        EXPECT_EQ(bytes, expected);
+        while (GetInfoFlag(ReadLe64(ByteSpan(bytes.data(), 64), 56), DRInfoFlag::CopyCount) > 1) {
+            record->DecCopy();  // back to one share for the release
+            record->GetFileInfo(bytes.data(), 64);
+        }
+    }
 }
 
 TEST(CDRFileInfoTest, ExchangeFormSizeChecksAndTheUnusedBit)
