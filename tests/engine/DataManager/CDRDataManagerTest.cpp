@@ -556,7 +556,7 @@ TEST_F(CDRDataManagerTest, WrappersEndWhileTheStoreLetsGoOfTheirNodes)
 {
     // Readers let go of their wrappers of a record at the moment the store
     // removes it: exactly one of them may free the node. The threads spin
-    // rather than wait, so the releases meet the removal.
+    // rather than block, so the releases meet the removal.
     constexpr long long kRecords = 4000;
     constexpr int kReaders = 3;
     for (long long i = 0; i < kRecords; ++i) File(-1, kDRFileTypeFile, "f");
@@ -568,15 +568,13 @@ TEST_F(CDRDataManagerTest, WrappersEndWhileTheStoreLetsGoOfTheirNodes)
             for (long long id = 0; id < kRecords; ++id) {
                 Record wrapper = Get(id);
                 holding.fetch_add(1);
-                while (go.load() < id) {
-                }
+                while (go.load() < id) std::this_thread::yield();
                 wrapper.Reset();
             }
         });
     }
     for (long long id = 0; id < kRecords; ++id) {
-        while (holding.load() < kReaders * (id + 1)) {
-        }
+        while (holding.load() < kReaders * (id + 1)) std::this_thread::yield();
         go.store(id);
         m_store->Remove(id);
     }
