@@ -73,8 +73,10 @@ public:
     virtual long long Remove(long long id) = 0;
     // Ids given out, removed ones included.
     virtual long long GetItemCount() = 0;
-    // Fills `array` with new records (the caller releases them); see the
-    // implementation for the results.
+    // Fills `array` with up to `capacity` records (the caller releases them;
+    // removed ids give null) from the start or from the last fetch, and
+    // returns 0. With a null array, an empty store or nothing new it returns
+    // how many there are; -1 for another stat.
     virtual long long GetFileList(IDRUnknown** array, unsigned long long capacity,
                                   eDataManagerFileStat stat) = 0;
     // Enters (true) or leaves (false) the store's recursive lock so that a

@@ -372,6 +372,10 @@ std::vector<NameCase> NameCases()
         {"short invalid", "ab\xFF", 1, 3, "ab\xFF", L"ab"},
         // The wide form of what decoded before the bad byte is shorter: kept wide.
         {"long invalid", "ab\xFF" + tail, 2, 8, "ab", L"ab"},
+        {"cut four-byte", "ab\xF0\x9F", 1, 4, "ab\xF0\x9F", L"ab"},
+        // A four-byte character is one wide character, and comes back whole.
+        {"four-byte kept wide", "\xF0\x9F\x98\x80\xFF" + tail, 2, 4, "\xF0\x9F\x98\x80",
+         std::wstring(1, wchar_t(0x1F600))},
         {"empty", "", 1, 0, "", L""},
     };
 }
