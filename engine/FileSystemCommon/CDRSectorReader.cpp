@@ -19,6 +19,9 @@ namespace {
 // of the sectors around them.
 constexpr uint64_t kScratchSpanBytes = 0x10000;
 
+// Longest stride over a damaged zone, in sectors.
+constexpr uint64_t kMaxSkipSectors = 2048;
+
 IDRFileHandle* HandleOf(IDRUnknown* device)
 {
     return device ? static_cast<IDRFileHandle*>(device->GetInterface(kIDRFileHandleInterface)) : nullptr;
@@ -116,16 +119,87 @@ bool CDRSectorReader::ReadThroughScratch(uint64_t sector, uint64_t inSector, uin
     return true;
 }
 
-void CDRSectorReader::ReadSectors(uint64_t sector, uint8_t* dest, uint64_t bytes)
+uint64_t CDRSectorReader::ReadWholeSectors(uint64_t sector, uint8_t* dest, uint64_t bytes)
 {
     uint64_t deviceOffset = 0;
-    int delivered = -1;
-    if (m_handle && !__builtin_mul_overflow(sector, m_bytesPerSector, &deviceOffset) &&
-        deviceOffset <= static_cast<uint64_t>(INT64_MAX) - bytes) {
-        delivered = m_handle->Read(static_cast<long long>(deviceOffset), dest, static_cast<unsigned int>(bytes));
+    if (!m_handle || __builtin_mul_overflow(sector, m_bytesPerSector, &deviceOffset) ||
+        deviceOffset > static_cast<uint64_t>(INT64_MAX) - bytes) {
+        return 0;
     }
-    const uint64_t good = delivered > 0 ? std::min<uint64_t>(static_cast<uint64_t>(delivered), bytes) : 0;
-    if (good < bytes) std::memset(dest + good, 0, bytes - good);
+    const int delivered = m_handle->Read(static_cast<long long>(deviceOffset), dest, static_cast<unsigned int>(bytes));
+    if (delivered <= 0) return 0;
+    const uint64_t got = std::min<uint64_t>(static_cast<uint64_t>(delivered), bytes);
+    return got - got % m_bytesPerSector;
+}
+
+uint64_t CDRSectorReader::DeviceEndSector() const
+{
+    if (!m_handle) return 0;
+    const long long size = m_handle->GetSize();
+    const long long base = m_handle->GetBaseOffset();
+    long long end = 0;
+    if (size <= 0 || __builtin_add_overflow(size, base, &end) || end <= 0) return UINT64_MAX;  // size unknown
+    return static_cast<uint64_t>(end) / m_bytesPerSector;
+}
+
+void CDRSectorReader::ReadSectors(uint64_t sector, uint8_t* dest, uint64_t bytes)
+{
+    const uint64_t got = ReadWholeSectors(sector, dest, bytes);
+    if (got < bytes) Salvage(sector + got / m_bytesPerSector, dest + got, bytes - got);
+}
+
+void CDRSectorReader::Salvage(uint64_t sector, uint8_t* dest, uint64_t bytes)
+{
+    // One unreadable sector must not blank a whole 32 MiB read: narrow the
+    // failure down to single sectors and zero only those. Some devices fail a
+    // whole request for one bad sector, others deliver what lies before it.
+    const uint64_t b = m_bytesPerSector;
+    const uint64_t endSector = DeviceEndSector();
+    uint64_t skipSectors = 1;
+    struct Range {
+        uint64_t sector;
+        uint64_t offset;  // into dest
+        uint64_t bytes;
+    };
+    std::vector<Range> pending{{sector, 0, bytes}};
+    while (!pending.empty()) {
+        Range r = pending.back();
+        pending.pop_back();
+        if (r.bytes == 0) continue;
+        if (r.sector >= endSector) {  // past the device's end: nothing to read
+            std::memset(dest + r.offset, 0, r.bytes);
+            continue;
+        }
+        const uint64_t got = ReadWholeSectors(r.sector, dest + r.offset, r.bytes);
+        if (got > 0) skipSectors = 1;
+        if (got == r.bytes) continue;
+        if (got > 0) {
+            pending.push_back({r.sector + got / b, r.offset + got, r.bytes - got});
+            continue;
+        }
+        if (r.bytes == b) {
+            std::memset(dest + r.offset, 0, b);
+            continue;
+        }
+        // When the first sector reads alone, the bad place lies further on:
+        // halve the range. When it does not, skip it and go on after it.
+        const uint64_t firstGot = ReadWholeSectors(r.sector, dest + r.offset, b);
+        if (firstGot == 0) {
+            // Bad sectors in a row mean a damaged zone: step over it in
+            // growing strides so it costs few failing reads (each can take
+            // the drive seconds); what a stride passes over reads as zeros.
+            const uint64_t skipBytes = std::min(skipSectors, r.bytes / b) * b;
+            skipSectors = std::min(skipSectors * 2, kMaxSkipSectors);
+            std::memset(dest + r.offset, 0, skipBytes);
+            if (skipBytes < r.bytes) pending.push_back({r.sector + skipBytes / b, r.offset + skipBytes, r.bytes - skipBytes});
+            continue;
+        }
+        skipSectors = 1;
+        const uint64_t rest = r.bytes - b;
+        const uint64_t half = (rest / b + 1) / 2 * b;
+        pending.push_back({r.sector + 1 + half / b, r.offset + b + half, rest - half});
+        pending.push_back({r.sector + 1, r.offset + b, half});
+    }
 }
 
 }  // namespace NORV

@@ -38,8 +38,15 @@ private:
     // Serves up to length bytes from inSector of sector through the scratch
     // block; false when the block cannot be allocated.
     bool ReadThroughScratch(uint64_t sector, uint64_t inSector, uint8_t* dest, uint64_t length, uint64_t& served);
-    // Whole sectors, at most kMaxDeviceReadBytes; the part not delivered is zeroed.
+    // Whole sectors, at most kMaxDeviceReadBytes; only the sectors the device
+    // cannot deliver read as zeros.
     void ReadSectors(uint64_t sector, uint8_t* dest, uint64_t bytes);
+    // One device read; the whole sectors it delivered, 0 when it failed.
+    uint64_t ReadWholeSectors(uint64_t sector, uint8_t* dest, uint64_t bytes);
+    // Reads what a failed read left, sector range by sector range.
+    void Salvage(uint64_t sector, uint8_t* dest, uint64_t bytes);
+    // First sector past the device; UINT64_MAX when its size is unknown.
+    uint64_t DeviceEndSector() const;
 
     CDRRefPtr<IDRUnknown> m_device;
     IDRFileHandle* m_handle = nullptr;  // m_device's handle side

@@ -143,10 +143,13 @@ int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
         const int fd = static_cast<int>(holder->GetHandle());
         PreadResult r = PreadFully(fd, position, static_cast<unsigned char*>(buffer), want);
         if (r.error != 0) {
-            // Unreadable sectors are normal on a failing disk: count them, say why.
-            {
+            // Unreadable sectors are normal on a failing disk. A sector counts
+            // once a read of it alone fails: the read streams narrow a failed
+            // larger read down to such reads, and counting its whole length
+            // would report one bad sector as thousands.
+            if (want <= sectorBytes) {
                 CCriticalAutoLock lock(m_pFileHandlelock);
-                m_ullUnreadableSectors += (want - r.bytes + sectorBytes - 1) / sectorBytes;
+                ++m_ullUnreadableSectors;
             }
             Record(TarskBased::kErrFileSystemCall, TarskBased::WithSystemError("file_read error", r.error), __LINE__);
         } else if (r.bytes == 0) {

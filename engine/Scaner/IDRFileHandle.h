@@ -36,7 +36,7 @@ struct tagFILE_HANDLE_READ_INFO {
     long long size;                  // device bytes
     long long lastPosition;          // device-relative, after the base offset is taken off
     unsigned long long lastLength;   // bytes asked
-    unsigned long long unreadableSectors;  // sectors that reads failed to deliver
+    unsigned long long unreadableSectors;  // sectors whose read alone failed
     unsigned long long reserved[4];
 };
 static_assert(sizeof(tagFILE_HANDLE_READ_INFO) == 64 && offsetof(tagFILE_HANDLE_READ_INFO, unreadableSectors) == 24,

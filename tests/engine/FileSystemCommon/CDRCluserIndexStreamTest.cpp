@@ -141,12 +141,12 @@ TEST(CDRCluserIndexStream, RepeatedClustersInDiskOrderLeaveZeros)
     EXPECT_EQ(ReadBytes(f.stream.Get(), 0, 12288), expected);
 }
 
-TEST(CDRCluserIndexStream, AFailedClusterReadsAsZeros)
+TEST(CDRCluserIndexStream, AnUnreadableSectorOfAClusterReadsAsZeros)
 {
     Fixture f({816, 800});
     f.device->FailReadsTouching(816 * 512, 1);
     std::vector<uint8_t> expected = Expected(f.image, f.clusers, 0, 8192);
-    std::fill(expected.begin(), expected.begin() + 4096, 0);
+    std::fill(expected.begin(), expected.begin() + 512, 0);  // the bad sector, not its whole cluster
     int result = -1;
     EXPECT_EQ(ReadBytes(f.stream.Get(), 0, 8192, &result), expected);
     EXPECT_EQ(result, 0);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -66,10 +68,10 @@ TEST(CDRSectorReader, WhatTheDeviceDoesNotDeliverReadsAsZeros)
         uint64_t zerosTo;
     };
     const Case kCases[] = {
-        {"failed read of the whole request", 8, 8192, 4096, 512, UINT64_MAX, 0, 8192},
+        {"failed read: only the bad sector is lost", 8, 8192, 4096, 512, UINT64_MAX, 0, 512},
         {"short read", 8, 8192, 0, 0, 4096 + 1536, 1536, 8192},
         {"request past the end of the device", 4, 16384, 0, 0, UINT64_MAX, 14336, 16384},
-        {"small ragged read that fails", 8, 700, 4096, 1, UINT64_MAX, 0, 700},
+        {"small ragged read over a bad first sector", 8, 700, 4096, 1, UINT64_MAX, 0, 512},
     };
     const std::vector<uint8_t> image = Image(16384);
     for (const Case& c : kCases) {
@@ -89,6 +91,73 @@ TEST(CDRSectorReader, WhatTheDeviceDoesNotDeliverReadsAsZeros)
         }
         EXPECT_EQ(out, expected);
     }
+}
+
+// A failed device read is narrowed down: only the sectors that cannot be
+// read are lost, on devices that fail a whole request for one bad sector and
+// on those that deliver what lies before it.
+TEST(CDRSectorReader, BadSectorsLoseOnlyThemselves)
+{
+    struct Bad {
+        uint64_t firstSector;
+        uint64_t sectors;
+    };
+    struct Case {
+        const char* why;
+        std::vector<Bad> bad;
+        uint64_t lostAfterZone;  // sectors past a zone a stride may pass over
+        size_t maxReads;         // device reads one request may take
+    };
+    const uint64_t requestSectors = 2048;  // one 1 MiB request from sector 0
+    const Case kCases[] = {
+        {"one bad sector in the middle", {{1000, 1}}, 0, 40},
+        {"first and last sector of the request", {{0, 1}, {2047, 1}}, 0, 80},
+        {"scattered bad sectors; a pair starts a stride", {{3, 1}, {500, 2}, {1500, 1}}, 2, 200},
+        {"a damaged zone is stepped over in growing strides", {{600, 300}}, 300, 120},
+    };
+    const std::vector<uint8_t> image = Image(4 << 20);
+    for (const bool deliverBefore : {false, true}) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(c.why) + (deliverBefore ? ", device delivers before the bad place" : ""));
+            CDRRefPtr<CMemoryFileHandle> device = CMemoryFileHandle::Make(image);
+            if (deliverBefore) device->DeliverBeforeFailures();
+            for (const Bad& bad : c.bad) device->FailReadsTouching(bad.firstSector * 512, bad.sectors * 512);
+            CDRSectorReader reader(device.Get(), 512);
+            std::vector<uint8_t> out(requestSectors * 512, 0xEE);
+            ASSERT_TRUE(reader.Read(0, 0, out.data(), out.size()));
+            for (uint64_t sector = 0; sector < requestSectors; ++sector) {
+                bool inBad = false;
+                bool mayBeLost = false;
+                for (const Bad& bad : c.bad) {
+                    inBad |= sector >= bad.firstSector && sector < bad.firstSector + bad.sectors;
+                    mayBeLost |= sector >= bad.firstSector && sector < bad.firstSector + bad.sectors + c.lostAfterZone;
+                }
+                const std::vector<uint8_t> got(out.begin() + sector * 512, out.begin() + (sector + 1) * 512);
+                if (inBad) {
+                    ASSERT_EQ(got, std::vector<uint8_t>(512, 0)) << "sector " << sector;
+                } else if (!mayBeLost) {
+                    ASSERT_EQ(got, Slice(image, sector * 512, 512)) << "sector " << sector;
+                }
+            }
+            EXPECT_LE(device->Reads().size(), c.maxReads);
+        }
+    }
+}
+
+TEST(CDRSectorReader, NothingIsReadPastTheDeviceEndAfterAFailure)
+{
+    const std::vector<uint8_t> image = Image(64 * 512);
+    CDRRefPtr<CMemoryFileHandle> device = CMemoryFileHandle::Make(image);
+    device->FailReadsTouching(10 * 512, 512);
+    CDRSectorReader reader(device.Get(), 512);
+    std::vector<uint8_t> out(4096 * 512, 0xEE);  // runs far past the 64-sector device
+    ASSERT_TRUE(reader.Read(0, 0, out.data(), out.size()));
+    std::vector<uint8_t> expected(out.size(), 0);
+    std::copy(image.begin(), image.end(), expected.begin());
+    std::fill(expected.begin() + 10 * 512, expected.begin() + 11 * 512, 0);
+    EXPECT_EQ(out, expected);
+    for (const auto& [position, length] : device->Reads()) EXPECT_LT(position, 64 * 512) << "read at " << position;
+    EXPECT_LE(device->Reads().size(), 40u);
 }
 
 TEST(CDRSectorReader, SectorsNoDeviceHasReadAsZeros)

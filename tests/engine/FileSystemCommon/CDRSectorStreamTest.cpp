@@ -67,14 +67,17 @@ TEST(CDRSectorStream, RequestsAbove32MiBAreServedInSeveralDeviceReads)
     EXPECT_EQ(device->Reads(), expected);
 }
 
-TEST(CDRSectorStream, AFailedDeviceReadGivesZerosAndTheReadSucceeds)
+TEST(CDRSectorStream, AnUnreadableSectorReadsAsZerosAndTheReadSucceeds)
 {
     Fixture f;
     f.device->FailReadsTouching(3 * 512 + 4096, 1);
     int result = -1;
     const std::vector<uint8_t> bytes = ReadBytes(f.stream.Get(), 4000, 200, &result);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(bytes, std::vector<uint8_t>(200, 0));
+    // The 96 bytes ahead of the bad sector come from the sector before it.
+    std::vector<uint8_t> expected(200, 0);
+    std::copy(f.image.begin() + 3 * 512 + 4000, f.image.begin() + 3 * 512 + 4096, expected.begin());
+    EXPECT_EQ(bytes, expected);
 }
 
 TEST(CDRSectorStream, ReadsOutsideTheStreamAreRefused)

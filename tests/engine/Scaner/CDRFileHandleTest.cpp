@@ -271,7 +271,7 @@ private:
     size_t m_page = 0;
 };
 
-TEST(FileHandle, ReadThatMeetsAnUnreadablePlaceReturnsWhatItGotAndCountsTheRest)
+TEST(FileHandle, ReadThatMeetsAnUnreadablePlaceReturnsWhatItGotAndCountsSectorsThatFailAlone)
 {
     CMemoryWithAHole memory;
     ASSERT_TRUE(memory.Ready());
@@ -288,7 +288,12 @@ TEST(FileHandle, ReadThatMeetsAnUnreadablePlaceReturnsWhatItGotAndCountsTheRest)
     EXPECT_EQ(handle->Read(memory.Position() + static_cast<long long>(page), buffer.data(), 1024), -1);
     tagFILE_HANDLE_READ_INFO info;
     ASSERT_EQ(handle->GetReadInfo(&info), 0);
-    EXPECT_EQ(info.unreadableSectors, page / 512 + 2);
+    EXPECT_EQ(info.unreadableSectors, 0u) << "a failed read of several sectors does not say which are bad";
+
+    EXPECT_EQ(handle->Read(memory.Position() + static_cast<long long>(page), buffer.data(), 512), -1);
+    EXPECT_EQ(handle->Read(memory.Position() + static_cast<long long>(page) + 512, buffer.data(), 100), -1);
+    ASSERT_EQ(handle->GetReadInfo(&info), 0);
+    EXPECT_EQ(info.unreadableSectors, 2u) << "each sector whose read alone failed";
 }
 
 // A block device ends where a read meets nothing more, as an image file does.

@@ -22,6 +22,12 @@ void CMemoryFileHandle::FailReadsTouching(uint64_t position, uint64_t length)
     m_failing.emplace_back(position, length);
 }
 
+void CMemoryFileHandle::DeliverBeforeFailures()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_deliverBeforeFailures = true;
+}
+
 void CMemoryFileHandle::StopReadsAt(uint64_t position)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -57,8 +63,12 @@ int CMemoryFileHandle::Read(long long offset, void* buffer, unsigned int size)
     if (buffer == nullptr || position < 0 || static_cast<uint64_t>(position) >= m_bytes.size()) return -1;
     const uint64_t start = static_cast<uint64_t>(position);
     uint64_t end = std::min<uint64_t>({start + std::min<unsigned int>(size, INT_MAX), m_bytes.size(), std::max(m_stopAt, start)});
-    for (const auto& [from, length] : m_failing)
-        if (start < from + length && from < start + size) return -1;
+    for (const auto& [from, length] : m_failing) {
+        if (start < from + length && from < end) {
+            if (!m_deliverBeforeFailures || from <= start) return -1;
+            end = from;
+        }
+    }
     if (end == start) return -1;
     std::memcpy(buffer, m_bytes.data() + start, static_cast<size_t>(end - start));
     return static_cast<int>(end - start);

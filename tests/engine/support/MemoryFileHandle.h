@@ -19,8 +19,11 @@ public:
     // One reference for the holder; bytesPerSector goes into the geometry record.
     static NORV::CDRRefPtr<CMemoryFileHandle> Make(std::vector<uint8_t> bytes, unsigned int bytesPerSector = 512);
 
-    // A read that touches [position, position + length) of the device returns -1.
+    // A read that touches [position, position + length) of the device returns -1,
+    // or, once DeliverBeforeFailures() was called, the bytes before that place
+    // (-1 when it starts there), as a disk behind the page cache does.
     void FailReadsTouching(uint64_t position, uint64_t length);
+    void DeliverBeforeFailures();
     // A read that runs over position delivers only the bytes before it (-1 when
     // it starts there).
     void StopReadsAt(uint64_t position);
@@ -58,5 +61,6 @@ private:
     mutable std::mutex m_lock;
     std::vector<std::pair<uint64_t, uint64_t>> m_failing;
     uint64_t m_stopAt = UINT64_MAX;
+    bool m_deliverBeforeFailures = false;
     std::vector<std::pair<long long, unsigned int>> m_reads;
 };
