@@ -287,18 +287,25 @@ void CDRFileSystem::ClearBuffer() {}
 
 IDRShareMemory* CDRFileSystem::GetShareMemory(unsigned long long offset, int length, int)
 {
-    CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(CreateShareMemory(0, length, 0, 0));
+    // A window's first byte is the first byte of its start sector: an offset
+    // inside a sector is read from that sector's start, so the bytes asked
+    // for sit at their place in the window, all of them.
+    const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
+    const int inSector = static_cast<int>(offset % bytesPerSector);
+    if (length <= 0 || length > INT_MAX - inSector) return nullptr;
+    const int size = length + inSector;
+    CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(CreateShareMemory(0, size, 0, 0));
     if (!window) return nullptr;
     void* buffer = nullptr;
     window->GetBuffer(buffer);
     CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
     if (!buffer || !handle) return nullptr;
-    const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
     window->SetBytesPerSector(m_bytesPerSector);
     window->SetSectorsPerCluser(1);
     window->SetStartSector(offset / bytesPerSector);
     // A failed read leaves the window as created: zeros.
-    handle->Read(static_cast<long long>(offset), buffer, static_cast<unsigned>(length));
+    handle->Read(static_cast<long long>(offset - static_cast<unsigned long long>(inSector)), buffer,
+                 static_cast<unsigned>(size));
     return window.Detach();
 }
 

@@ -164,6 +164,23 @@ TEST_F(CDRFileSystemTest, ReadWindowHoldsTheDeviceBytes)
     EXPECT_EQ(m_raw->GetShareMemory(0, 0, 0), nullptr);
 }
 
+TEST_F(CDRFileSystemTest, ReadWindowAtAnOffsetInsideASector)
+{
+    // A window maps its first byte to the start of its first sector, so the
+    // bytes asked for sit at their offset inside that sector.
+    const unsigned long long offset = 2050 * 512ull + 100;
+    CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(m_raw->GetShareMemory(offset, 1000, 0));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->GetStartSector(), 2050u);
+    ASSERT_EQ(window->GetBufferSize(offset), 1000) << "every byte asked for is there";
+    void* buffer = nullptr;
+    const int size = window->GetBuffer(buffer);
+    const long long position = size - window->GetBufferSize(offset);
+    EXPECT_EQ(window->GetFileOffset(static_cast<unsigned long long>(position)), static_cast<long long>(offset));
+    const std::vector<uint8_t> device = PatternBytes(4096, 512);
+    EXPECT_EQ(0, std::memcmp(static_cast<uint8_t*>(buffer) + position, device.data() + offset, 1000));
+}
+
 TEST(CDRFileSystemSectorSizeTest, DeviceSectorSizeIsTakenWhenItIsAMultipleOf512)
 {
     struct Case {
