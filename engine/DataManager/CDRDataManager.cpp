@@ -213,9 +213,7 @@ long long CDRDataManager::SumOverFolders(long long parent, bool recursive, const
         pending.pop_back();
         if (parts.count(folder) != 0) continue;
         tagFolderPart& part = parts[folder];
-        std::vector<long long> files;
-        SnapshotChildren(folder, files, part.folders);
-        part.own = ownOf(files, part.folders);
+        part.own = ownOf(folder, part.folders);
         if (!recursive) return part.own;
         for (long long child : part.folders) {
             if (parts.count(child) == 0) pending.push_back(child);
@@ -224,23 +222,35 @@ long long CDRDataManager::SumOverFolders(long long parent, bool recursive, const
     return SumOverTree(parent, parts);
 }
 
+long long CDRDataManager::CountChildren(long long parent, bool recursive, bool folders)
+{
+    // Counted under the lock: the lists can be long, and only the folder
+    // children are needed further.
+    return SumOverFolders(parent, recursive, [this, folders](long long folder, std::vector<long long>& subfolders) {
+        CCriticalAutoLock lock(m_pDataLock);
+        tagFOLDER_CHILD_VEC* children = ChildrenLocked(folder);
+        if (!children) return 0LL;
+        subfolders = children->folders;
+        return static_cast<long long>((folders ? children->folders : children->files).size());
+    });
+}
+
 long long CDRDataManager::GetChildFileCount(long long parent, bool recursive)
 {
-    return SumOverFolders(parent, recursive, [](const std::vector<long long>& files, const std::vector<long long>&) {
-        return static_cast<long long>(files.size());
-    });
+    return CountChildren(parent, recursive, false);
 }
 
 long long CDRDataManager::GetChildFolderCount(long long parent, bool recursive)
 {
-    return SumOverFolders(parent, recursive, [](const std::vector<long long>&, const std::vector<long long>& folders) {
-        return static_cast<long long>(folders.size());
-    });
+    return CountChildren(parent, recursive, true);
 }
 
 long long CDRDataManager::GetChildFileSize(long long parent, bool recursive)
 {
-    return SumOverFolders(parent, recursive, [this](const std::vector<long long>& files, const std::vector<long long>&) {
+    return SumOverFolders(parent, recursive, [this](long long folder, std::vector<long long>& subfolders) {
+        std::vector<long long> files;
+        SnapshotChildren(folder, files, subfolders);
+        // Each record is looked up with the lock left in between.
         long long total = 0;
         for (long long id : files) {
             Record record = Record::Adopt(GetFileInfo(id));

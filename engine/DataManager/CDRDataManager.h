@@ -67,11 +67,12 @@ private:
     IDRFileInfo* GetChild(long long parent, long long previous, bool folder);
     // Copies of parent's lists; false when it has none.
     bool SnapshotChildren(long long parent, std::vector<long long>& files, std::vector<long long>& folders);
-    // What one folder adds to a count or size, from its file and folder lists.
-    using OwnValue = std::function<long long(const std::vector<long long>& files,
-                                             const std::vector<long long>& folders)>;
+    // What one folder adds to a count or size; it also hands out the
+    // folder's folder children.
+    using OwnValue = std::function<long long(long long folder, std::vector<long long>& folders)>;
     // ownOf of parent, plus, when recursive, of every folder below it.
     long long SumOverFolders(long long parent, bool recursive, const OwnValue& ownOf);
+    long long CountChildren(long long parent, bool recursive, bool folders);
     bool IsFolderOrRoot(long long id);
     bool CopyDeep(long long destination, long long source);
     long long InsertLocked(long long parent, IDRFileInfo& record, Notes& notes);
