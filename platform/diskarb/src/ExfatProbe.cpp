@@ -1,5 +1,6 @@
 // exFAT main boot sector and the volume label entry of the root directory,
-// after Microsoft's "exFAT file system specification". All fields little-endian.
+// as Microsoft's published exFAT documentation lays them out. All fields
+// little-endian.
 #include <algorithm>
 #include <cstring>
 

@@ -1,6 +1,6 @@
-// GUID partition table (UEFI specification, "GUID Partition Table (GPT) Disk
-// Layout"): a header at LBA 1, a copy at the disk's last LBA, and an array of
-// entries, each protected by a CRC-32.
+// GUID partition table, after "GUID Partition Table (GPT) Disk Layout" of the
+// UEFI documents: a header at LBA 1, a copy at the disk's last LBA, and an
+// array of entries, each protected by a CRC-32.
 #include <zlib.h>
 
 #include "PartitionTable.h"

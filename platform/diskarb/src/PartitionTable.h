@@ -1,6 +1,6 @@
 // Our own reader of the two partition tables the engine meets: the PC master
-// boot record with its extended boot records, and the GUID partition table of
-// the UEFI specification.
+// boot record with its extended boot records, and the UEFI GUID partition
+// table.
 #pragma once
 
 #include <cstdint>
