@@ -7,37 +7,12 @@
 #include <ctime>
 #include <string>
 
+#include "ScopedTimeZone.h"
 #include "VelmoraDate.h"
 
 using namespace VelmoraBased;
 
 namespace {
-
-// POSIX rules in TZ need no time-zone database.
-class CScopedTimeZone {
-public:
-    explicit CScopedTimeZone(const char* rule)
-    {
-        const char* old = std::getenv("TZ");
-        m_had = old != nullptr;
-        if (m_had) m_old = old;
-        setenv("TZ", rule, 1);
-        tzset();
-    }
-    ~CScopedTimeZone()
-    {
-        if (m_had) {
-            setenv("TZ", m_old.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    std::string m_old;
-    bool m_had = false;
-};
 
 TEST(VelmoraDate, Formats)
 {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "DataRecoveryCommon/DRUtility.h"
+#include "ScopedTimeZone.h"
 
 namespace NORV {
 namespace {
@@ -113,32 +114,6 @@ TEST(EngineTime, From1970WithZones)
     EXPECT_EQ(Get1970to1601(10, 8, 0), 116444736000000000ull + 10 - 288000000000ull);
 }
 
-// Sets TZ for the scope of one test.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        const char* old = std::getenv("TZ");
-        m_hadOld = old != nullptr;
-        if (old) m_old = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_hadOld) {
-            setenv("TZ", m_old.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    bool m_hadOld = false;
-    std::string m_old;
-};
-
 TEST(EngineTime, PresentTimeUsesTheMachinesOwnOffset)
 {
     struct Case {
@@ -148,7 +123,7 @@ TEST(EngineTime, PresentTimeUsesTheMachinesOwnOffset)
     const Case kCases[] = {{"UTC0", 0}, {"CST-8", 8}, {"EST5", -5}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.zone);
-        ScopedTimeZone zone(c.zone);
+        CScopedTimeZone zone(c.zone);
         const unsigned long long utcBefore = GetHiSystemTimes() * 10000 + kTicks1601To1970;
         unsigned long long now = 0;
         GetSystemTime2FileTime(&now);

@@ -149,6 +149,18 @@ TEST_F(GptImage, EntriesAreCutToTheDisk)
     ASSERT_EQ(ReadPartitionTable(tiny, 512).entries.size(), 1u);  // the second starts past the end
 }
 
+// The scheme read and each slice's start and sector count, in order.
+void ExpectSlices(const PartitionTable& table, eTableScheme scheme,
+                  const std::vector<std::pair<uint64_t, uint64_t>>& startsAndCounts)
+{
+    EXPECT_EQ(table.scheme, scheme);
+    ASSERT_EQ(table.entries.size(), startsAndCounts.size());
+    for (size_t i = 0; i < startsAndCounts.size(); ++i) {
+        EXPECT_EQ(table.entries[i].startSector, startsAndCounts[i].first);
+        EXPECT_EQ(table.entries[i].sectorCount, startsAndCounts[i].second);
+    }
+}
+
 TEST(MbrImage, ReadsPrimaryAndLogicalPartitions)
 {
     CTempDir dir;
@@ -223,13 +235,7 @@ TEST(MbrBytes, DamagedRecordsGiveWhatIsSound)
         if (!c.signature) mbr[510] = 0;
         std::copy(mbr.begin(), mbr.end(), disk.begin());
         CMemoryByteSource source{ByteSpan(disk)};
-        PartitionTable table = ReadPartitionTable(source, 512);
-        EXPECT_EQ(table.scheme, c.scheme);
-        ASSERT_EQ(table.entries.size(), c.startsAndCounts.size());
-        for (size_t i = 0; i < c.startsAndCounts.size(); ++i) {
-            EXPECT_EQ(table.entries[i].startSector, c.startsAndCounts[i].first);
-            EXPECT_EQ(table.entries[i].sectorCount, c.startsAndCounts[i].second);
-        }
+        ExpectSlices(ReadPartitionTable(source, 512), c.scheme, c.startsAndCounts);
     }
 }
 
@@ -431,13 +437,7 @@ TEST(GptBytes, DamagedFieldsGiveWhatIsSound)
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> disk = MakeGptDisk(c.header, c.entries);
         CMemoryByteSource source{ByteSpan(disk)};
-        PartitionTable table = ReadPartitionTable(source, 512);
-        EXPECT_EQ(table.scheme, c.scheme);
-        ASSERT_EQ(table.entries.size(), c.startsAndCounts.size());
-        for (size_t i = 0; i < c.startsAndCounts.size(); ++i) {
-            EXPECT_EQ(table.entries[i].startSector, c.startsAndCounts[i].first);
-            EXPECT_EQ(table.entries[i].sectorCount, c.startsAndCounts[i].second);
-        }
+        ExpectSlices(ReadPartitionTable(source, 512), c.scheme, c.startsAndCounts);
     }
 }
 

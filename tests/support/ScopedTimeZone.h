@@ -1,0 +1,34 @@
+// Sets TZ for one scope and restores it after. POSIX rules ("CST-8", "UTC0")
+// need no time-zone database.
+#pragma once
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+class CScopedTimeZone {
+public:
+    explicit CScopedTimeZone(const char* rule)
+    {
+        const char* old = std::getenv("TZ");
+        m_had = old != nullptr;
+        if (m_had) m_old = old;
+        setenv("TZ", rule, 1);
+        tzset();
+    }
+    ~CScopedTimeZone()
+    {
+        if (m_had) {
+            setenv("TZ", m_old.c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    CScopedTimeZone(const CScopedTimeZone&) = delete;
+    CScopedTimeZone& operator=(const CScopedTimeZone&) = delete;
+
+private:
+    std::string m_old;
+    bool m_had = false;
+};
