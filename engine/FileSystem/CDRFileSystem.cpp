@@ -12,6 +12,7 @@
 #include "Device/IDRDevice.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileParser/IDRShareMemory.h"
+#include "FileSystemCommon/CDRSectorReader.h"
 #include "FileSystemCommon/IDRFileStream.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
@@ -303,9 +304,11 @@ IDRShareMemory* CDRFileSystem::GetShareMemory(unsigned long long offset, int len
     window->SetBytesPerSector(m_bytesPerSector);
     window->SetSectorsPerCluser(1);
     window->SetStartSector(offset / bytesPerSector);
-    // A failed read leaves the window as created: zeros.
-    handle->Read(static_cast<long long>(offset - static_cast<unsigned long long>(inSector)), buffer,
-                 static_cast<unsigned>(size));
+    // Through the sector reader, so that one unreadable sector costs the
+    // carver that sector, not the whole window; what cannot be read stays
+    // as the window was created: zeros.
+    CDRSectorReader reader(handle.Get(), m_bytesPerSector);
+    reader.Read(offset / bytesPerSector, 0, static_cast<uint8_t*>(buffer), static_cast<uint64_t>(size));
     return window.Detach();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -12,10 +13,12 @@
 #include "DataManager/IDRDataManager.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRPartitionInformation.h"
+#include "Device/IDRDevice.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystemCommon/IDRFileStream.h"
 #include "MemoryDevice.h"
+#include "MemoryFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "vessgrid/vessgrid.h"
 
@@ -179,6 +182,26 @@ TEST_F(CDRFileSystemTest, ReadWindowAtAnOffsetInsideASector)
     EXPECT_EQ(window->GetFileOffset(static_cast<unsigned long long>(position)), static_cast<long long>(offset));
     const std::vector<uint8_t> device = PatternBytes(4096, 512);
     EXPECT_EQ(0, std::memcmp(static_cast<uint8_t*>(buffer) + position, device.data() + offset, 1000));
+}
+
+TEST_F(CDRFileSystemTest, AnUnreadableSectorCostsTheReadWindowOnlyThatSector)
+{
+    CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(m_device->GetFileHandle());
+    CMemoryFileHandle* memory = dynamic_cast<CMemoryFileHandle*>(handle.Get());
+    ASSERT_NE(memory, nullptr);
+    memory->FailReadsTouching(2100 * 512ull, 512);
+    const unsigned long long offset = 2050 * 512ull + 100;
+    const int length = 200 * 512;
+    CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(m_raw->GetShareMemory(offset, length, 0));
+    ASSERT_TRUE(window);
+    void* buffer = nullptr;
+    const int size = window->GetBuffer(buffer);
+    ASSERT_EQ(size, length + 100);
+    std::vector<uint8_t> expected = PatternBytes(4096, 512);
+    expected.erase(expected.begin(), expected.begin() + 2050 * 512);
+    expected.resize(static_cast<size_t>(size));
+    std::fill(expected.begin() + 50 * 512, expected.begin() + 51 * 512, 0);  // sector 2100
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + size), expected);
 }
 
 TEST(CDRFileSystemSectorSizeTest, DeviceSectorSizeIsTakenWhenItIsAMultipleOf512)
