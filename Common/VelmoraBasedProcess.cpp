@@ -190,7 +190,7 @@ bool CVelmoraBasedProcess::Wait(unsigned ms)
 bool CVelmoraBasedProcess::Terminate(unsigned code)
 {
     RequireStarted();
-    m_exitCode = static_cast<int>(code);
+    // A child that has ended already keeps the code it ended with.
     if (Signal(SIGKILL) != 0) return false;
     JoinLauncher();
     // The launcher stored -1 for the killed child.

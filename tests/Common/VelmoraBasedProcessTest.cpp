@@ -130,6 +130,7 @@ TEST(VelmoraProcess, Terminate)
     EXPECT_TRUE(process.Wait(0));
     EXPECT_EQ(ExitCodeOf(process), 7);
     EXPECT_FALSE(process.Terminate(9));  // nothing left to kill
+    EXPECT_EQ(ExitCodeOf(process), 7);    // a kill that reached nobody changes nothing
 }
 
 TEST(VelmoraProcess, LeftRunningWhenNotWaitedFor)
