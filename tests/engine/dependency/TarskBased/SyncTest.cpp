@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <atomic>
 #include <thread>
 
@@ -8,6 +10,19 @@
 #include "TarskBased/TarskTime.h"
 #include "TarskBased/XEvent.h"
 #include "TarskBased/XMutex.h"
+#include "TarskRecord.h"
+
+// The test program is linked with --wrap=pthread_cond_init, so a test can make
+// an event's initialisation fail.
+namespace {
+std::atomic<bool> g_failCondInit{false};
+}
+extern "C" int __real_pthread_cond_init(pthread_cond_t* cond, const pthread_condattr_t* attr);
+extern "C" int __wrap_pthread_cond_init(pthread_cond_t* cond, const pthread_condattr_t* attr)
+{
+    if (g_failCondInit) return ENOMEM;
+    return __real_pthread_cond_init(cond, attr);
+}
 
 namespace {
 
@@ -76,6 +91,14 @@ TEST(CriticalSection, NullPointerIsRaisedAndScopedLockReleases)
     other.join();
     EXPECT_TRUE(got);
     delete_critical(cs);
+}
+
+TEST(XEvent, FailedInitialisationIsRaisedWithTheSystemReason)
+{
+    g_failCondInit = true;
+    ExpectRaised([] { CXEvent event(false, false); }, TarskBased::kErrGeneral,
+                 TarskBased::WithSystemError("pthread_cond_init", ENOMEM));
+    g_failCondInit = false;
 }
 
 TEST(XEvent, ManualResetStaysSignalledUntilReset)
