@@ -236,13 +236,10 @@ bool CDeviceOpenThread::DescribeWholeDisk(long long& descriptor, const diskarb::
     auto whole = std::make_unique<CDRInformation>();
     NORV_DEVICE_INFORMATION geometry;
     GetDeviceInfoMac(store, &disk, geometry, record);
-    store->AddNode(kDeviceInfoDiskNumber, static_cast<long long>(diskNumber));
     GetPartitionInfoMac(whole.get(), &disk, diskNumber, -1, 0);
     BindFileHandle(descriptor, geometry, disk.m_iMediaBaseOffset);
     m_device->AddPartitionInfo(whole.release());
     AddSlices(disk, diskNumber);
-    record.openMode = kOpenWholeDisk;
-    record.diskNumber = diskNumber;
     return true;
 }
 

@@ -19,7 +19,7 @@ public:
         if (s.size < 88 || std::memcmp(s.data + 32, "NXSB", 4) != 0) return false;
         if ((ReadLe32(s, 24) & kObjectTypeMask) != kTypeContainerSuperblock) return false;
         uint32_t blockBytes = ReadLe32(s, 36);
-        return blockBytes >= 4096 && blockBytes <= 65536 && (blockBytes & (blockBytes - 1)) == 0;
+        return blockBytes >= 4096 && blockBytes <= 65536 && IsPowerOfTwo(blockBytes);
     }
     explicit CApfsSuperblockView(ByteSpan s) : m_bytes(s) {}
     Identifier Uuid() const { return ReadBytes<16>(m_bytes, 72); }

@@ -17,12 +17,6 @@ constexpr const char* kVirtual = "Virtual Interface";
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-std::string BaseName(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string ProtocolOf(const SysDisk& disk, const std::map<std::string, std::string>& udev)
 {
     // The device path shows a USB bridge whatever the disk behind it speaks.

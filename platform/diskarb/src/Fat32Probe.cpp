@@ -13,8 +13,6 @@ constexpr uint8_t kAttrDirectory = 0x10;
 constexpr uint8_t kAttrLongName = 0x0F;
 constexpr uint8_t kDeletedMark = 0xE5;
 
-bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
-
 class CFat32BootView {
 public:
     // FAT32 is told by its shape: no fixed root directory, no 16-bit FAT size,

@@ -16,8 +16,6 @@ constexpr size_t kFixupStride = 512;  // update sequences protect every 512 byte
 constexpr size_t kMinAttributeBytes = 24;
 constexpr uint64_t kMaxClusterBytes = 2u << 20;
 
-bool IsPowerOfTwo(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
-
 class CNtfsBootView {
 public:
     static bool Check(ByteSpan s)
@@ -79,9 +77,9 @@ bool ApplyFixups(std::vector<uint8_t>& record)
 
 std::string VolumeName(const IByteSource& volume, const CNtfsBootView& boot)
 {
+    if (boot.MftCluster() > volume.SizeBytes() / boot.ClusterBytes()) return std::string();
     const uint64_t recordBytes = boot.RecordBytes();
     const uint64_t mftOffset = boot.MftCluster() * boot.ClusterBytes();
-    if (boot.MftCluster() > volume.SizeBytes() / boot.ClusterBytes()) return std::string();
     std::vector<uint8_t> record = volume.Read(mftOffset + kVolumeRecord * recordBytes, static_cast<size_t>(recordBytes));
     if (record.empty() || !ApplyFixups(record)) return std::string();
     ByteSpan s(record);

@@ -78,12 +78,6 @@ std::string RealPath(const std::string& path)
     return buffer;
 }
 
-std::string BaseName(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 uint64_t ReadNumber(const std::string& path)
 {
     std::string text = ReadSysAttribute(path);
@@ -148,6 +142,12 @@ std::optional<SysDisk> ReadDisk(const std::string& sysRoot, const std::string& n
 }
 
 }  // namespace
+
+std::string BaseName(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 bool NaturalLess(const std::string& a, const std::string& b)
 {

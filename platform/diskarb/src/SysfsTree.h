@@ -49,4 +49,7 @@ std::optional<SysLocation> LocateDevNumber(const std::string& sysRoot, uint32_t 
 
 bool NaturalLess(const std::string& a, const std::string& b);
 
+// The last component of a path.
+std::string BaseName(const std::string& path);
+
 }  // namespace diskarb

@@ -34,6 +34,8 @@ Identifier SerialBytes(ByteSpan boot, size_t offset, size_t count);
 // shown as "?", trailing blanks removed.
 std::string ShortNameText(ByteSpan bytes);
 
+constexpr bool IsPowerOfTwo(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
 // The first cluster of a directory, at most this many bytes, is searched for
 // the volume label: the label entry comes first in practice.
 constexpr size_t kMaxLabelSearchBytes = 64 * 1024;

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
-#include <string>
 
 namespace {
 
