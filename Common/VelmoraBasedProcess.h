@@ -35,6 +35,8 @@ public:
     int Resume();
     // True once the child has ended; kVelmoraInfinite waits without limit.
     bool Wait(unsigned ms);
+    // Kills the child; its exit code then reads as code. False, exit code
+    // unchanged, when the child has ended already.
     bool Terminate(unsigned code);
     // The child's exit status, -1 when a signal ended it; false while it runs.
     bool GetExitCode(unsigned& code);

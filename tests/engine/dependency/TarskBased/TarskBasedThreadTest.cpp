@@ -33,7 +33,6 @@ TEST(TarskBasedThread, HeldThreadNeverRunsAndTimesOut)
 {
     std::atomic<bool> ran{false};
     {
-        TarskBased::CTarskBasedThread* raw = nullptr;
         struct CHeld : TarskBased::CTarskBasedThread {
             explicit CHeld(std::atomic<bool>& r) : ran(r) {}
             int Execute() override
@@ -43,13 +42,12 @@ TEST(TarskBasedThread, HeldThreadNeverRunsAndTimesOut)
             }
             std::atomic<bool>& ran;
         } held(ran);
-        raw = &held;
-        EXPECT_TRUE(raw->IsSuspended());
+        EXPECT_TRUE(held.IsSuspended());
         uint64_t start = TarskBased_GetTicks();
-        EXPECT_FALSE(raw->Wait(100));
+        EXPECT_FALSE(held.Wait(100));
         EXPECT_GE(TarskBased_GetTicks() - start, 90u);
         unsigned code = 12345;
-        EXPECT_FALSE(raw->GetExitCode(code));
+        EXPECT_FALSE(held.GetExitCode(code));
         EXPECT_EQ(code, 12345u);
         // Destroyed without ever being resumed: must not hang.
     }
