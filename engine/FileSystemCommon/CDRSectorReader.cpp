@@ -170,19 +170,22 @@ void CDRSectorReader::Salvage(uint64_t sector, uint8_t* dest, uint64_t bytes)
             std::memset(dest + r.offset, 0, r.bytes);
             continue;
         }
-        const uint64_t got = ReadWholeSectors(r.sector, dest + r.offset, r.bytes);
-        if (got > 0) skipSectors = 1;
-        if (got == r.bytes) continue;
-        if (got > 0) {
-            pending.push_back({r.sector + got / b, r.offset + got, r.bytes - got});
-            continue;
+        // Inside a damaged zone the whole range would fail again: look at
+        // its first sector alone, so each stride costs one failing read.
+        const bool inDamagedZone = skipSectors > 1 && r.bytes > b;
+        if (!inDamagedZone) {
+            const uint64_t got = ReadWholeSectors(r.sector, dest + r.offset, r.bytes);
+            if (got > 0) skipSectors = 1;
+            if (got == r.bytes) continue;
+            if (got > 0) {
+                pending.push_back({r.sector + got / b, r.offset + got, r.bytes - got});
+                continue;
+            }
+            if (r.bytes == b) {
+                std::memset(dest + r.offset, 0, b);
+                continue;
+            }
         }
-        if (r.bytes == b) {
-            std::memset(dest + r.offset, 0, b);
-            continue;
-        }
-        // When the first sector reads alone, the bad place lies further on:
-        // halve the range. When it does not, skip it and go on after it.
         const uint64_t firstGot = ReadWholeSectors(r.sector, dest + r.offset, b);
         if (firstGot == 0) {
             // Bad sectors in a row mean a damaged zone: step over it in
@@ -196,6 +199,12 @@ void CDRSectorReader::Salvage(uint64_t sector, uint8_t* dest, uint64_t bytes)
         }
         skipSectors = 1;
         const uint64_t rest = r.bytes - b;
+        if (inDamagedZone) {  // past the zone: the rest was never tried whole
+            pending.push_back({r.sector + 1, r.offset + b, rest});
+            continue;
+        }
+        // The first sector reads but the range did not: the bad place lies
+        // further on, so halve what is left.
         const uint64_t half = (rest / b + 1) / 2 * b;
         pending.push_back({r.sector + 1 + half / b, r.offset + b + half, rest - half});
         pending.push_back({r.sector + 1, r.offset + b, half});

@@ -113,7 +113,7 @@ TEST(CDRSectorReader, BadSectorsLoseOnlyThemselves)
         {"one bad sector in the middle", {{1000, 1}}, 0, 40},
         {"first and last sector of the request", {{0, 1}, {2047, 1}}, 0, 80},
         {"scattered bad sectors; a pair starts a stride", {{3, 1}, {500, 2}, {1500, 1}}, 2, 200},
-        {"a damaged zone is stepped over in growing strides", {{600, 300}}, 300, 120},
+        {"a damaged zone is stepped over in growing strides", {{600, 300}}, 300, 40},
     };
     const std::vector<uint8_t> image = Image(4 << 20);
     for (const bool deliverBefore : {false, true}) {
