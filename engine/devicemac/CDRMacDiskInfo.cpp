@@ -12,7 +12,7 @@ namespace NORV {
 namespace {
 
 constexpr size_t kMaxNameLengthWithChildren = 11;
-constexpr int kMaxSlices = 32;
+constexpr uint32_t kMaxSlices = 32;
 // Texts are taken when they fit a 1024-byte buffer with their terminating zero.
 constexpr size_t kMaxTextBytes = 1023;
 
@@ -39,6 +39,12 @@ CDRMacDiskInfo::CDRMacDiskInfo(const char* name, long long baseAdjustment, bool 
     InitMacDisk(*description);
     m_bIsValid = true;
     InitChild(*catalog);
+}
+
+CDRMacDiskInfo::CDRMacDiskInfo(const diskarb::DiskDescription& slice)
+    : m_strBsdDevName(slice.bsdName), m_llBaseAdjustment(0), m_bIsValid(true)
+{
+    InitMacDisk(slice);
 }
 
 CDRMacDiskInfo::~CDRMacDiskInfo() { UnInitMacDisk(); }
@@ -105,11 +111,8 @@ void CDRMacDiskInfo::InitMacDisk(const diskarb::DiskDescription& d)
 void CDRMacDiskInfo::InitChild(const diskarb::CDiskCatalog& catalog)
 {
     if (m_strBsdDevName.size() > kMaxNameLengthWithChildren) return;
-    for (int i = 0; i < kMaxSlices; ++i) {
-        const std::string name = m_strBsdname + "s" + std::to_string(i);
-        auto child = std::make_unique<CDRMacDiskInfo>(name.c_str(), 0, true, &catalog);
-        if (child->IsValid()) m_children.push_back(std::move(child));
-    }
+    for (const diskarb::DiskDescription& slice : catalog.DescribeSlices(m_strBsdname, kMaxSlices))
+        m_children.push_back(std::unique_ptr<CDRMacDiskInfo>(new CDRMacDiskInfo(slice)));
 }
 
 void CDRMacDiskInfo::UnInitMacDisk() { m_children.clear(); }

@@ -82,6 +82,9 @@ public:
     std::string m_strUUIDDevice;
 
 private:
+    // A slice of this description's disk.
+    explicit CDRMacDiskInfo(const diskarb::DiskDescription& slice);
+
     void InitMacDisk(const diskarb::DiskDescription& description);
     // Slices s0 to s31 of this description's disk, for names of at most 11 characters.
     void InitChild(const diskarb::CDiskCatalog& catalog);

@@ -94,8 +94,7 @@ public:
 
     DiskDescription Whole() const
     {
-        // A disk without slices may hold a file system itself. Probed here
-        // only: a disk is asked for each of its 32 possible slices as well.
+        // A disk without slices may hold a file system itself.
         std::optional<VolumeInfo> wholeVolume;
         if (m_table.entries.empty()) wholeVolume = ProbeVolume(m_source);
         DiskDescription d = Common();
@@ -251,6 +250,19 @@ std::optional<DiskDescription> CDiskCatalog::Describe(const std::string& bsdName
     CDiskDescriber describer(*disk, m_roots);
     if (name.slice) return describer.Slice(*name.slice);
     return describer.Whole();
+}
+
+std::vector<DiskDescription> CDiskCatalog::DescribeSlices(const std::string& bsdName, uint32_t sliceLimit) const
+{
+    std::vector<DiskDescription> slices;
+    BsdName name;
+    if (!ParseBsdName(bsdName, name) || name.slice) return slices;
+    const Disk* disk = FindDisk(name.unit);
+    if (disk == nullptr) return slices;
+    CDiskDescriber describer(*disk, m_roots);
+    for (uint32_t number = 0; number < sliceLimit; ++number)
+        if (std::optional<DiskDescription> slice = describer.Slice(number)) slices.push_back(std::move(*slice));
+    return slices;
 }
 
 std::optional<DiskDescription> CDiskCatalog::DescribeVolumeOfPath(const std::string& path) const

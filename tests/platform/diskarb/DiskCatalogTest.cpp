@@ -95,6 +95,18 @@ TEST_F(SampleMachine, DescribesNvmeDiskAndItsSlices)
                   sample::kNvmeDiskGuid + "\n");
 }
 
+TEST_F(SampleMachine, SlicesOfADiskAreDescribedAsEachAlone)
+{
+    CDiskCatalog catalog(Tree().Roots());
+    std::vector<DiskDescription> slices = catalog.DescribeSlices("/dev/disk1", 32);
+    ASSERT_EQ(slices.size(), 2u);
+    EXPECT_EQ(Render(slices[0], Root()), Describe("disk1s1"));
+    EXPECT_EQ(Render(slices[1], Root()), Describe("disk1s2"));
+    EXPECT_EQ(catalog.DescribeSlices("disk1", 2).size(), 1u);  // numbers below the limit only
+    EXPECT_TRUE(catalog.DescribeSlices("disk1s1", 32).empty());
+    EXPECT_TRUE(catalog.DescribeSlices("disk9", 32).empty());
+}
+
 TEST_F(SampleMachine, DescribesRemovableUsbStick)
 {
     const std::string device =

@@ -77,6 +77,9 @@ public:
     std::vector<std::string> ListWholeDisks() const;
     // Accepts "disk3", "disk3s2" and the same with "/dev/" in front.
     std::optional<DiskDescription> Describe(const std::string& bsdName) const;
+    // What Describe gives for slices 0 to sliceLimit - 1 of a whole disk, in
+    // number order, the disk read once; empty for a slice's name.
+    std::vector<DiskDescription> DescribeSlices(const std::string& bsdName, uint32_t sliceLimit) const;
     // The slice (or whole disk) that holds the volume the path lies on.
     std::optional<DiskDescription> DescribeVolumeOfPath(const std::string& path) const;
     // The node to open for a name Describe accepts; empty when there is none.
