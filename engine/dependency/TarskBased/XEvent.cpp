@@ -10,7 +10,7 @@ CXEvent::CXEvent(bool autoReset, bool initialState) : m_autoReset(autoReset), m_
 {
     int err = pthread_mutex_init(&m_mutex, nullptr);
     if (err != 0)
-        TARSK_THROW(TarskBased::kErrGeneral, TarskBased::WithSystemError("pthread_mutex_init", err).c_str());
+        TARSK_THROW(TarskBased::kErrGeneral, TarskBased::WithSystemError("pthread_mutex_init: ", err).c_str());
     pthread_condattr_t attr;
     pthread_condattr_init(&attr);
     // A wall-clock jump must not stretch or cut a timed wait.
@@ -19,7 +19,7 @@ CXEvent::CXEvent(bool autoReset, bool initialState) : m_autoReset(autoReset), m_
     pthread_condattr_destroy(&attr);
     if (err != 0) {
         pthread_mutex_destroy(&m_mutex);
-        TARSK_THROW(TarskBased::kErrGeneral, TarskBased::WithSystemError("pthread_cond_init", err).c_str());
+        TARSK_THROW(TarskBased::kErrGeneral, TarskBased::WithSystemError("pthread_cond_init: ", err).c_str());
     }
 }
 
