@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "VelmoraTestFolder.h"
+#include "TestFolder.h"
 
 using namespace VelmoraBased;
 namespace fs = std::filesystem;
@@ -31,33 +31,33 @@ std::set<std::string> ListNames(const std::string& folder, const char* pattern)
 
 TEST(VelmoraFile, MakeDir)
 {
-    CVelmoraTestFolder tmp;
+    CTestFolder tmp;
     tmp.Write("file", "x");
     struct Case {
         const char* why;
         std::string path;
         bool expected;
     } cases[] = {
-        {"every missing level", tmp / "x/y/z", true},
+        {"every missing level", tmp.File("x/y/z"), true},
         {"existing folder", tmp.Path(), true},
         // Both levels are made, but the final check takes the text as given.
-        {"backslashes separate too", tmp / "p\\q", false},
-        {"doubled separators", tmp / "m//n/", true},
-        {"under an existing file", tmp / "file/sub", false},
-        {"the file itself", tmp / "file", false},
+        {"backslashes separate too", tmp.File("p\\q"), false},
+        {"doubled separators", tmp.File("m//n/"), true},
+        {"under an existing file", tmp.File("file/sub"), false},
+        {"the file itself", tmp.File("file"), false},
         {"no parts at all", "/", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(velmora_make_dir(c.path.c_str()), c.expected);
     }
-    EXPECT_TRUE(velmora_dir_exists((tmp / "x/y/z").c_str()));
-    EXPECT_TRUE(velmora_dir_exists((tmp / "p/q").c_str()));
+    EXPECT_TRUE(velmora_dir_exists((tmp.File("x/y/z")).c_str()));
+    EXPECT_TRUE(velmora_dir_exists((tmp.File("p/q")).c_str()));
 }
 
 TEST(VelmoraFile, ExistenceMoveAndDelete)
 {
-    CVelmoraTestFolder tmp;
+    CTestFolder tmp;
     std::string file = tmp.Write("a.txt", "abc");
     struct Case {
         const char* why;
@@ -76,7 +76,7 @@ TEST(VelmoraFile, ExistenceMoveAndDelete)
         EXPECT_EQ(velmora_file_exists(c.path), c.isFile);
         EXPECT_EQ(velmora_dir_exists(c.path), c.isDir);
     }
-    std::string moved = tmp / "b.txt";
+    std::string moved = tmp.File("b.txt");
     EXPECT_TRUE(velmora_move_file(file.c_str(), moved.c_str()));
     EXPECT_FALSE(velmora_file_exists(file.c_str()));
     EXPECT_FALSE(velmora_move_file(file.c_str(), moved.c_str()));
@@ -86,35 +86,35 @@ TEST(VelmoraFile, ExistenceMoveAndDelete)
 
 TEST(VelmoraFile, DeleteDirRemovesTheTreeButNotWhatLinksPointTo)
 {
-    CVelmoraTestFolder tmp;
-    CVelmoraTestFolder outside;
+    CTestFolder tmp;
+    CTestFolder outside;
     std::string kept = outside.Write("kept.txt", "keep me");
-    ASSERT_TRUE(velmora_make_dir((tmp / "tree/a/b").c_str()));
+    ASSERT_TRUE(velmora_make_dir((tmp.File("tree/a/b")).c_str()));
     tmp.Write("tree/top.txt", "1");
     tmp.Write("tree/a/b/deep.txt", "2");
-    ASSERT_EQ(symlink(outside.Path().c_str(), (tmp / "tree/a/link").c_str()), 0);
-    ASSERT_EQ(symlink(outside.Path().c_str(), (tmp / "toplink").c_str()), 0);
+    ASSERT_EQ(symlink(outside.Path().c_str(), (tmp.File("tree/a/link")).c_str()), 0);
+    ASSERT_EQ(symlink(outside.Path().c_str(), (tmp.File("toplink")).c_str()), 0);
 
-    velmora_delete_dir((tmp / "tree").c_str());
-    EXPECT_FALSE(fs::exists(tmp / "tree"));
-    velmora_delete_dir((tmp / "toplink").c_str());  // the link goes, not its target's content
-    EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "toplink")));
+    velmora_delete_dir((tmp.File("tree")).c_str());
+    EXPECT_FALSE(fs::exists(tmp.File("tree")));
+    velmora_delete_dir((tmp.File("toplink")).c_str());  // the link goes, not its target's content
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tmp.File("toplink"))));
     EXPECT_TRUE(velmora_file_exists(kept.c_str()));
 
     std::string single = tmp.Write("single.txt", "x");
     velmora_delete_dir(single.c_str());
     EXPECT_FALSE(velmora_file_exists(single.c_str()));
-    velmora_delete_dir((tmp / "missing").c_str());
+    velmora_delete_dir((tmp.File("missing")).c_str());
 }
 
 TEST(VelmoraFile, Listing)
 {
-    CVelmoraTestFolder tmp;
+    CTestFolder tmp;
     tmp.Write("Report.TXT", "1");
     tmp.Write("notes.txt", "2");
     tmp.Write("image.jpg", "3");
-    ASSERT_TRUE(velmora_make_dir((tmp / "sub.txt").c_str()));
-    ASSERT_TRUE(velmora_make_dir((tmp / "empty").c_str()));
+    ASSERT_TRUE(velmora_make_dir((tmp.File("sub.txt")).c_str()));
+    ASSERT_TRUE(velmora_make_dir((tmp.File("empty")).c_str()));
 
     using Names = std::set<std::string>;
     EXPECT_EQ(ListNames(tmp.Path(), "*.txt"), (Names{"Report.TXT", "notes.txt", "sub.txt/"}));
@@ -123,16 +123,16 @@ TEST(VelmoraFile, Listing)
     EXPECT_EQ(ListNames(tmp.Path(), "?mage.*"), (Names{"image.jpg"}));
     EXPECT_EQ(ListNames(tmp.Path() + "/", "*.jpg"), (Names{"image.jpg"}));
 
-    EXPECT_EQ(velmora_find_first((tmp / "empty").c_str(), "*"), nullptr);
+    EXPECT_EQ(velmora_find_first((tmp.File("empty")).c_str(), "*"), nullptr);
     EXPECT_EQ(velmora_find_first(tmp.Path().c_str(), "*.png"), nullptr);
-    EXPECT_EQ(velmora_find_first((tmp / "missing").c_str(), "*"), nullptr);
+    EXPECT_EQ(velmora_find_first((tmp.File("missing")).c_str(), "*"), nullptr);
 }
 
 TEST(VelmoraFile, ListingAFolderWithoutReadPermissionGivesNull)
 {
-    CVelmoraTestFolder tmp;
+    CTestFolder tmp;
     tmp.Write("inside.txt", "x");
-    std::string locked = tmp / "locked";
+    std::string locked = tmp.File("locked");
     ASSERT_TRUE(velmora_make_dir(locked.c_str()));
     tmp.Write("locked/secret.txt", "x");
     ASSERT_EQ(chmod(tmp.Path().c_str(), 0755), 0);
@@ -182,22 +182,22 @@ TEST(VelmoraFile, PathText)
 
 TEST(VelmoraFile, ExpandAndExtract)
 {
-    CVelmoraTestFolder tmp;
-    ASSERT_TRUE(velmora_make_dir((tmp / "real/inner").c_str()));
+    CTestFolder tmp;
+    ASSERT_TRUE(velmora_make_dir((tmp.File("real/inner")).c_str()));
     tmp.Write("real/file.txt", "x");
-    ASSERT_EQ(symlink((tmp / "real").c_str(), (tmp / "link").c_str()), 0);
+    ASSERT_EQ(symlink((tmp.File("real")).c_str(), (tmp.File("link")).c_str()), 0);
     struct Case {
         const char* why;
         std::string path;
         std::string expected;
     } cases[] = {
-        {"existing", tmp / "real/file.txt", tmp / "real/file.txt"},
-        {"link and dots resolved", tmp / "link/inner/../file.txt", tmp / "real/file.txt"},
-        {"final slash kept", tmp / "link/inner/", tmp / "real/inner/"},
-        {"first missing component kept, later ones dropped", tmp / "link/new/more/x.txt", tmp / "real/new"},
-        {"missing last component", tmp / "link/new.txt", tmp / "real/new.txt"},
-        {"missing with final slash", tmp / "link/new/", tmp / "real/new/"},
-        {"under a file", tmp / "real/file.txt/x", ""},
+        {"existing", tmp.File("real/file.txt"), tmp.File("real/file.txt")},
+        {"link and dots resolved", tmp.File("link/inner/../file.txt"), tmp.File("real/file.txt")},
+        {"final slash kept", tmp.File("link/inner/"), tmp.File("real/inner/")},
+        {"first missing component kept, later ones dropped", tmp.File("link/new/more/x.txt"), tmp.File("real/new")},
+        {"missing last component", tmp.File("link/new.txt"), tmp.File("real/new.txt")},
+        {"missing with final slash", tmp.File("link/new/"), tmp.File("real/new/")},
+        {"under a file", tmp.File("real/file.txt/x"), ""},
         {"root", "/", "/"},
     };
     for (const Case& c : cases) {
@@ -207,13 +207,13 @@ TEST(VelmoraFile, ExpandAndExtract)
 
     std::string previous = fs::current_path().string();
     fs::current_path(tmp.Path());
-    EXPECT_EQ(velmora_expand_path("real/../link/file.txt"), tmp / "real/file.txt");
+    EXPECT_EQ(velmora_expand_path("real/../link/file.txt"), tmp.File("real/file.txt"));
     EXPECT_EQ(velmora_extract_file_name("link/file.txt"), "file.txt");
-    EXPECT_EQ(velmora_extract_file_path("link/file.txt"), tmp / "real/");
-    EXPECT_EQ(velmora_expand_path("missing.txt"), tmp / "missing.txt");
+    EXPECT_EQ(velmora_extract_file_path("link/file.txt"), tmp.File("real/"));
+    EXPECT_EQ(velmora_expand_path("missing.txt"), tmp.File("missing.txt"));
     fs::current_path(previous);
 
-    EXPECT_EQ(velmora_extract_file_name((tmp / "link/inner/").c_str()), "");
+    EXPECT_EQ(velmora_extract_file_name((tmp.File("link/inner/")).c_str()), "");
     EXPECT_EQ(velmora_extract_file_path("/"), "/");
 }
 
@@ -228,17 +228,17 @@ TEST(VelmoraFile, HomeAndExecutable)
 
 TEST(VelmoraFile, Sizes)
 {
-    CVelmoraTestFolder tmp;
+    CTestFolder tmp;
     tmp.Write("a", std::string(100, 'a'));
-    ASSERT_TRUE(velmora_make_dir((tmp / "s/t").c_str()));
+    ASSERT_TRUE(velmora_make_dir((tmp.File("s/t")).c_str()));
     tmp.Write("s/b", std::string(20, 'b'));
     tmp.Write("s/t/c", std::string(3, 'c'));
     tmp.Write("s/t/empty", "");
-    EXPECT_EQ(velmora_get_file_size((tmp / "a").c_str()), 100);
-    EXPECT_EQ(velmora_get_file_size((tmp / "missing").c_str()), 0);
+    EXPECT_EQ(velmora_get_file_size((tmp.File("a")).c_str()), 100);
+    EXPECT_EQ(velmora_get_file_size((tmp.File("missing")).c_str()), 0);
     EXPECT_EQ(velmora_get_folder_size(tmp.Path().c_str()), 123);
-    EXPECT_EQ(velmora_get_folder_size((tmp / "s").c_str()), 23);
-    EXPECT_EQ(velmora_get_folder_size((tmp / "missing").c_str()), 0);
+    EXPECT_EQ(velmora_get_folder_size((tmp.File("s")).c_str()), 23);
+    EXPECT_EQ(velmora_get_folder_size((tmp.File("missing")).c_str()), 0);
 }
 
 }  // namespace

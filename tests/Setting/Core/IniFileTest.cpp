@@ -15,8 +15,8 @@ namespace {
 // What the reader reports, one entry per header or key line: "[name]" or "key|value".
 std::vector<std::string> ReadEvents(const std::string& fileBytes)
 {
-    CTempFolder folder;
-    std::string path = folder.Path("settings.ini");
+    CTestFolder folder;
+    std::string path = folder.File("settings.ini");
     WriteBytes(path, fileBytes);
     std::vector<std::string> events;
     SettingCore::IniLineHandlers handlers;
@@ -66,11 +66,11 @@ TEST(IniFile, ReadsLinesLongerThanAnyFirstBuffer)
 
 TEST(IniFile, AFileThatCannotBeOpenedIsNotRead)
 {
-    CTempFolder folder;
+    CTestFolder folder;
     SettingCore::IniLineHandlers handlers;
     handlers.onHeader = [](std::string_view) { FAIL(); };
     handlers.onKeyLine = [](std::string_view, std::string_view) { FAIL(); };
-    EXPECT_FALSE(SettingCore::ReadIniFile(folder.Path("missing.ini"), handlers));
+    EXPECT_FALSE(SettingCore::ReadIniFile(folder.File("missing.ini"), handlers));
 }
 
 TEST(IniFile, FormatsSectionsAndKeysInMapOrder)

@@ -22,8 +22,8 @@ mode_t ModeOf(const std::string& path)
 
 TEST(SettingsFile, WritesANewFileWithNoTemporaryLeft)
 {
-    CTempFolder folder;
-    std::string path = folder.Path("new.ini");
+    CTestFolder folder;
+    std::string path = folder.File("new.ini");
     ASSERT_TRUE(SettingCore::ReplaceFile(path, "contents\n"));
     EXPECT_EQ(ReadBytes(path), "contents\n");
     EXPECT_EQ(ModeOf(path), 0644u);
@@ -32,8 +32,8 @@ TEST(SettingsFile, WritesANewFileWithNoTemporaryLeft)
 
 TEST(SettingsFile, ReplacesAFileKeepingItsMode)
 {
-    CTempFolder folder;
-    std::string path = folder.Path("old.ini");
+    CTestFolder folder;
+    std::string path = folder.File("old.ini");
     WriteBytes(path, "a much longer old text than the new one\n");
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     ASSERT_TRUE(SettingCore::ReplaceFile(path, "new\n"));
@@ -44,9 +44,9 @@ TEST(SettingsFile, ReplacesAFileKeepingItsMode)
 
 TEST(SettingsFile, ReplacesALinkRatherThanWritingThroughIt)
 {
-    CTempFolder folder;
-    std::string target = folder.Path("target");
-    std::string link = folder.Path("link.ini");
+    CTestFolder folder;
+    std::string target = folder.File("target");
+    std::string link = folder.File("link.ini");
     WriteBytes(target, "kept\n");
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
     ASSERT_TRUE(SettingCore::ReplaceFile(link, "new\n"));
@@ -56,12 +56,12 @@ TEST(SettingsFile, ReplacesALinkRatherThanWritingThroughIt)
 
 TEST(SettingsFile, ReportsFailureAndLeavesNothingBehind)
 {
-    CTempFolder folder;
-    EXPECT_FALSE(SettingCore::ReplaceFile(folder.Path("missing/settings.ini"), "x"));
+    CTestFolder folder;
+    EXPECT_FALSE(SettingCore::ReplaceFile(folder.File("missing/settings.ini"), "x"));
     EXPECT_FALSE(SettingCore::ReplaceFile("", "x"));
-    EXPECT_FALSE(SettingCore::ReplaceFile(folder.Path("") , "x"));
+    EXPECT_FALSE(SettingCore::ReplaceFile(folder.File("") , "x"));
 
-    std::string occupied = folder.Path("folder.ini");
+    std::string occupied = folder.File("folder.ini");
     ASSERT_EQ(mkdir(occupied.c_str(), 0755), 0);
     WriteBytes(occupied + "/inside", "kept\n");
     EXPECT_FALSE(SettingCore::ReplaceFile(occupied, "x"));
@@ -72,15 +72,15 @@ TEST(SettingsFile, ReportsFailureAndLeavesNothingBehind)
 
 TEST(SettingsFile, OpensRegularFilesOnly)
 {
-    CTempFolder folder;
-    WriteBytes(folder.Path("file"), "x");
-    EXPECT_TRUE(SettingCore::OpenForReading(folder.Path("file")));
-    EXPECT_FALSE(SettingCore::OpenForReading(folder.Path("missing")));
-    EXPECT_FALSE(SettingCore::OpenForReading(folder.Path("")));
+    CTestFolder folder;
+    WriteBytes(folder.File("file"), "x");
+    EXPECT_TRUE(SettingCore::OpenForReading(folder.File("file")));
+    EXPECT_FALSE(SettingCore::OpenForReading(folder.File("missing")));
+    EXPECT_FALSE(SettingCore::OpenForReading(folder.File("")));
     EXPECT_FALSE(SettingCore::OpenForReading("/dev/null"));
 
     // A named pipe without a writer must not block the open.
-    std::string pipe = folder.Path("pipe.ini");
+    std::string pipe = folder.File("pipe.ini");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_EXIT(
         {

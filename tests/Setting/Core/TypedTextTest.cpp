@@ -58,9 +58,9 @@ TEST(TypedText, FormatsSixDecimals)
 
 // Compiles a locale with a decimal comma into the folder and makes it the
 // numeric locale; false where the locale sources or localedef are missing.
-bool UseDecimalCommaLocale(const CTempFolder& folder)
+bool UseDecimalCommaLocale(const CTestFolder& folder)
 {
-    std::string output = folder.Path("de_DE.UTF-8");
+    std::string output = folder.File("de_DE.UTF-8");
     const char* argv[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", output.c_str(), nullptr};
     pid_t child = 0;
     if (posix_spawnp(&child, "localedef", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
@@ -68,13 +68,13 @@ bool UseDecimalCommaLocale(const CTempFolder& folder)
     }
     int status = 0;
     waitpid(child, &status, 0);
-    setenv("LOCPATH", folder.Path("").c_str(), 1);
+    setenv("LOCPATH", folder.File("").c_str(), 1);
     return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
 }
 
 TEST(TypedText, NumbersIgnoreTheProcessLocale)
 {
-    CTempFolder folder;
+    CTestFolder folder;
     std::string saved = std::setlocale(LC_NUMERIC, nullptr);
     if (!UseDecimalCommaLocale(folder)) GTEST_SKIP() << "no locale with a decimal comma";
     char printed[16];

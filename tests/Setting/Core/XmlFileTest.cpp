@@ -28,8 +28,8 @@ TEST(XmlFile, PrintsTheDocumentShape)
 
 std::optional<std::vector<SettingCore::XmlSection>> ReadXml(const std::string& bytes)
 {
-    CTempFolder folder;
-    std::string path = folder.Path("settings.xml");
+    CTestFolder folder;
+    std::string path = folder.File("settings.xml");
     WriteBytes(path, bytes);
     return SettingCore::ReadXmlFile(path);
 }
@@ -57,8 +57,8 @@ TEST(XmlFile, RefusesWhatIsNotADocument)
         SCOPED_TRACE(file);
         EXPECT_FALSE(ReadXml(file).has_value());
     }
-    CTempFolder folder;
-    EXPECT_FALSE(SettingCore::ReadXmlFile(folder.Path("missing.xml")).has_value());
+    CTestFolder folder;
+    EXPECT_FALSE(SettingCore::ReadXmlFile(folder.File("missing.xml")).has_value());
 }
 
 TEST(XmlFile, KnowsXmlNames)

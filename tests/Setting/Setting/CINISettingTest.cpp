@@ -8,8 +8,8 @@ namespace {
 
 class IniSettingTest : public testing::Test {
 protected:
-    std::string Path() const { return m_folder.Path("settings.ini"); }
-    CTempFolder m_folder;
+    std::string Path() const { return m_folder.File("settings.ini"); }
+    CTestFolder m_folder;
 };
 
 TEST_F(IniSettingTest, BackslashesArePairedInValuesOnly)

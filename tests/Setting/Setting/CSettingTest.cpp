@@ -10,7 +10,7 @@ namespace {
 
 TEST(CreateSetting, ChoosesTheFormByTheLastThreeCharacters)
 {
-    CTempFolder folder;
+    CTestFolder folder;
     struct Case {
         const char* name;
         const char* firstBytes;  // what a save writes first; null: no store
@@ -21,7 +21,7 @@ TEST(CreateSetting, ChoosesTheFormByTheLastThreeCharacters)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         // The folder's own path is long enough: only the name's end decides.
-        std::string path = folder.Path(c.name);
+        std::string path = folder.File(c.name);
         SettingPtr setting = OpenSetting(path);
         ASSERT_EQ(setting != nullptr, c.firstBytes != nullptr);
         if (!setting) continue;
@@ -35,8 +35,8 @@ TEST(CreateSetting, ChoosesTheFormByTheLastThreeCharacters)
 
 class SettingTest : public testing::TestWithParam<const char*> {
 protected:
-    std::string Path() const { return m_folder.Path(GetParam()); }
-    CTempFolder m_folder;
+    std::string Path() const { return m_folder.File(GetParam()); }
+    CTestFolder m_folder;
 };
 
 TEST_P(SettingTest, SaveOnFreeDecidesTheWriteAtFree)
@@ -111,8 +111,8 @@ TEST_P(SettingTest, AFileThatCannotBeReadGivesAnEmptyStore)
     EXPECT_EQ(setting->GetSessionCount(), 0);
     ASSERT_TRUE(setting->SetString(L"S", L"k", L"v"));
     EXPECT_FALSE(setting->SaveFile());
-    EXPECT_TRUE(OpenSetting(m_folder.Path("missing.ini")));
-    EXPECT_TRUE(OpenSetting(m_folder.Path("missing.xml")));
+    EXPECT_TRUE(OpenSetting(m_folder.File("missing.ini")));
+    EXPECT_TRUE(OpenSetting(m_folder.File("missing.xml")));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, SettingTest, testing::Values("settings.ini", "settings.xml"),

@@ -8,8 +8,8 @@ namespace {
 
 TEST(XmlSetting, WritesTheGoldenFileAndRefusesNonNames)
 {
-    CTempFolder folder;
-    std::string path = folder.Path("settings.xml");
+    CTestFolder folder;
+    std::string path = folder.File("settings.xml");
     {
         SettingPtr setting = OpenSetting(path, true);
         EXPECT_FALSE(setting->SetString(L"a b", L"k", L"v"));
@@ -25,8 +25,8 @@ TEST(XmlSetting, WritesTheGoldenFileAndRefusesNonNames)
 
 TEST(XmlSetting, ReadsWhatTheSecondGenerationReads)
 {
-    CTempFolder folder;
-    std::string path = folder.Path("settings.xml");
+    CTestFolder folder;
+    std::string path = folder.File("settings.xml");
     WriteBytes(path, "<root><B k=\"1\"/><A/><B k=\"2\" j=\"&#x4E2D;\"/></root>");
     SettingPtr setting = OpenSetting(path);
     ASSERT_EQ(setting->GetSessionCount(), 2);
@@ -37,8 +37,8 @@ TEST(XmlSetting, ReadsWhatTheSecondGenerationReads)
 
 TEST(XmlSetting, LeavesOutNamesThatAreNotUtf8)
 {
-    CTempFolder folder;
-    std::string path = folder.Path("settings.xml");
+    CTestFolder folder;
+    std::string path = folder.File("settings.xml");
     // Cut at the bad byte, "\xFF" would be an empty section and "A\xFF" would merge into "A".
     WriteBytes(path, "<doc><A k=\"1\"/><\xFF j=\"2\"/><A\xFF i=\"3\"/><C a\xFF=\"5\" b=\"4\"/></doc>");
     {

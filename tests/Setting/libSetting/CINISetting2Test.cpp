@@ -187,11 +187,11 @@ TEST_F(IniSetting2Test, SavingReplacesTheFileWhole)
 
 TEST_F(IniSetting2Test, AFileThatCannotBeReadGivesAnEmptyStore)
 {
-    ASSERT_EQ(mkdir(m_folder.Path("folder.ini").c_str(), 0755), 0);
-    SettingPtr overFolder = OpenSetting(m_folder.Path("folder.ini"), kIni, kModeLoad);
+    ASSERT_EQ(mkdir(m_folder.File("folder.ini").c_str(), 0755), 0);
+    SettingPtr overFolder = OpenSetting(m_folder.File("folder.ini"), kIni, kModeLoad);
     ASSERT_TRUE(overFolder);
     EXPECT_EQ(overFolder->GetSessionCount(), 0);
-    SettingPtr missing = OpenSetting(m_folder.Path("missing.ini"), kIni, kModeLoad);
+    SettingPtr missing = OpenSetting(m_folder.File("missing.ini"), kIni, kModeLoad);
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->GetSessionCount(), 0);
 }

@@ -13,10 +13,10 @@ class Setting2Test : public testing::TestWithParam<int> {
 protected:
     SettingPtr Create(int mode, const std::string& name = "settings")
     {
-        return OpenSetting(m_folder.Path(name), GetParam(), mode);
+        return OpenSetting(m_folder.File(name), GetParam(), mode);
     }
 
-    CTempFolder m_folder;
+    CTestFolder m_folder;
 };
 
 TEST_P(Setting2Test, NullSectionMeansGeneral)
@@ -182,7 +182,7 @@ TEST_P(Setting2Test, DelKey)
 
 TEST_P(Setting2Test, ModeDecidesReadingAndWriting)
 {
-    std::string path = m_folder.Path("settings");
+    std::string path = m_folder.File("settings");
     {
         SettingPtr readOnly = Create(kModeLoad);
         ASSERT_TRUE(readOnly);
@@ -220,7 +220,7 @@ TEST_P(Setting2Test, SaveFileWritesWhateverTheMode)
 
 TEST_P(Setting2Test, AFailedSaveIsReported)
 {
-    ASSERT_EQ(mkdir(m_folder.Path("occupied").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(m_folder.File("occupied").c_str(), 0755), 0);
     SettingPtr setting = Create(kModeLoad, "occupied");
     ASSERT_TRUE(setting);
     ASSERT_TRUE(setting->SetString("S", "k", "v"));

@@ -32,7 +32,7 @@ protected:
         return Reload();
     }
     SettingPtr Reload() { return OpenSetting(Path(), Type, kModeLoad); }
-    std::string Path() const { return m_folder.Path(Type == kIni ? "settings.ini" : "appconfig.en_US.xml"); }
+    std::string Path() const { return m_folder.File(Type == kIni ? "settings.ini" : "appconfig.en_US.xml"); }
 
-    CTempFolder m_folder;
+    CTestFolder m_folder;
 };

@@ -320,7 +320,7 @@ protected:
     }
     static int CountOf(IDRUnknown* object) { return dynamic_cast<IDRReference*>(object)->GetCount(); }
 
-    CTempDir m_dir;
+    CTestFolder m_dir;
 };
 
 TEST_F(DeviceFileHandle, FirstHandleIsHeldAndHandedOut)

@@ -133,7 +133,7 @@ protected:
         ExpectNoPathTwice(paths);
     }
 
-    CTempDir m_dir;
+    CTestFolder m_dir;
     COfferedImageDisks m_offered;
     std::string m_gpt, m_mbr, m_blank, m_blank2;
 };
@@ -318,7 +318,7 @@ TEST(DeviceManager, AnswersItsInterfacesByName)
 
 TEST(DeviceManagerImage, FileThatIsNoImageAddsNothing)
 {
-    CTempDir dir;
+    CTestFolder dir;
     CDRRefPtr<CDRDeviceManager> manager = MakeManager();
     for (const tagNonImage& c : MakeNonImages(dir)) {
         SCOPED_TRACE(c.why);
@@ -337,7 +337,7 @@ TEST(DeviceManagerImage, FileThatIsNoImageAddsNothing)
 
 TEST(DeviceManagerImage, ReadableImageIsListedOnceAndNotTold)
 {
-    CTempDir dir;
+    CTestFolder dir;
     const std::string image = dir.File("card.img");
     ASSERT_TRUE(MakeSparseFile(image, 10000000));
     CDRRefPtr<CDRDeviceManager> manager = MakeManager();

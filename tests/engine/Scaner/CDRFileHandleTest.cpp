@@ -68,7 +68,7 @@ protected:
         else m_handle = CMemoryFileHandle::Make(DeviceBytes());
     }
 
-    CTempDir m_dir;
+    CTestFolder m_dir;
     CDRRefPtr<IDRFileHandle> m_handle;
 };
 
@@ -223,7 +223,7 @@ TEST(FileHandle, NullPathGivesNoHandle)
 
 TEST(FileHandle, FailedReadsAreReportedAndLeaveTheRecordsSound)
 {
-    CTempDir dir;
+    CTestFolder dir;
     ASSERT_TRUE(WriteFileBytes(dir.File("device.img"), 0, DeviceBytes()));
     CDRRefPtr<IDRFileHandle> handle = BindFile(dir.File("device.img"));
     std::vector<uint8_t> buffer(512);
@@ -300,7 +300,7 @@ TEST(FileHandle, ReadThatMeetsAnUnreadablePlaceReturnsWhatItGotAndCountsSectorsT
 TEST(FileHandle, ReadsOfABlockDeviceStopAtItsEnd)
 {
     if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
-    CTempDir dir;
+    CTestFolder dir;
     ASSERT_TRUE(WriteFileBytes(dir.File("device.img"), 0, DeviceBytes()));
     CAttachedLoop loop(dir.File("device.img"));
     if (loop.Node().empty()) GTEST_SKIP() << "no loop device could be attached";
@@ -340,7 +340,7 @@ TEST(FileHandle, ReadsOfABlockDeviceStopAtItsEnd)
 
 TEST(FileHandle, SetHandleWithTheBoundHolderCopiesNoGeometry)
 {
-    CTempDir dir;
+    CTestFolder dir;
     ASSERT_TRUE(WriteFileBytes(dir.File("device.img"), 0, DeviceBytes()));
     CDRRefPtr<IDRFileHandle> handle = BindFile(dir.File("device.img"), 4096);
     CDRRefPtr<IDRRealFileHandle> bound = CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle());
@@ -364,7 +364,7 @@ TEST(FileHandle, SetHandleWithTheBoundHolderCopiesNoGeometry)
 
 TEST(FileHandle, CloseLetsTheDescriptorGoWithItsLastHolder)
 {
-    CTempDir dir;
+    CTestFolder dir;
     ASSERT_TRUE(WriteFileBytes(dir.File("device.img"), 0, DeviceBytes()));
     CDRRefPtr<IDRFileHandle> handle = BindFile(dir.File("device.img"));
     CDRRefPtr<IDRRealFileHandle> kept = CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle());
@@ -380,7 +380,7 @@ TEST(FileHandle, CloseLetsTheDescriptorGoWithItsLastHolder)
 
 TEST(FileHandle, DescriptorZeroIsADescriptor)
 {
-    CTempDir dir;
+    CTestFolder dir;
     ASSERT_TRUE(WriteFileBytes(dir.File("device.img"), 0, DeviceBytes()));
     const int savedInput = ::dup(0);
     ASSERT_GE(savedInput, 0);
@@ -402,7 +402,7 @@ TEST(FileHandle, DescriptorZeroIsADescriptor)
 
 TEST(FileHandle, OpenMapsDiskNamesToTheirNodes)
 {
-    CTempDir dir;
+    CTestFolder dir;
     const std::string image = dir.File("disk.img");
     ASSERT_TRUE(WriteFileBytes(image, 0, DeviceBytes()));
     ASSERT_EQ(setenv("TOLVAREC_DISK_IMAGES", image.c_str(), 1), 0);
@@ -459,7 +459,7 @@ TEST(FileHandle, KeepsWhatItIsGivenAndWritesNoIdentity)
 
 TEST(FileHandle, ReadExIgnoresTheBaseOffsetAndRetryReadExGivesZeros)
 {
-    CTempDir dir;
+    CTestFolder dir;
     ASSERT_TRUE(WriteFileBytes(dir.File("device.img"), 0, DeviceBytes()));
     CDRRefPtr<IDRFileHandle> handle = BindFile(dir.File("device.img"));
     handle->SetBaseOffsete(kMiB);
@@ -477,7 +477,7 @@ TEST(FileHandle, ReadExIgnoresTheBaseOffsetAndRetryReadExGivesZeros)
 
 TEST(FileHandleConcurrency, ReadersOfOneDeviceEachGetTheirBytes)
 {
-    CTempDir dir;
+    CTestFolder dir;
     ASSERT_TRUE(WriteFileBytes(dir.File("device.img"), 0, DeviceBytes()));
     CDRRefPtr<IDRFileHandle> handle = BindFile(dir.File("device.img"));
     std::atomic<int> mismatches{0};
@@ -504,7 +504,7 @@ TEST(FileHandleConcurrency, ReadersOfOneDeviceEachGetTheirBytes)
 
 TEST(FileHandleConcurrency, CloseWhileReadingNeverReadsAForeignDescriptor)
 {
-    CTempDir dir;
+    CTestFolder dir;
     ASSERT_TRUE(WriteFileBytes(dir.File("device.img"), 0, DeviceBytes()));
     CDRRefPtr<IDRFileHandle> handle = BindFile(dir.File("device.img"));
     std::atomic<bool> stop{false};

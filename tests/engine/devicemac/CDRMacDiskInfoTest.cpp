@@ -67,7 +67,7 @@ TEST_F(SampleDescriptions, NamesThatDescribeNothingAreInvalid)
 TEST_F(SampleDescriptions, OnlyNamesOfAtMostElevenCharactersGetChildren)
 {
     // Disks 3 to 10 are copies of one partitioned image, so /dev/disk10 exists.
-    CTempDir dir;
+    CTestFolder dir;
     const std::string image = dir.File("0.img");
     ASSERT_TRUE(MakeSparseFile(image, 2 * 1024 * 1024));
     ASSERT_TRUE(PartitionImage(image, "label: dos\nstart=2048, size=2048, type=c\n"));
@@ -83,7 +83,7 @@ TEST_F(SampleDescriptions, OnlyNamesOfAtMostElevenCharactersGetChildren)
     EXPECT_EQ(eleven.GetChildMacDiskInfoNum(), 1);
 
     // A volume path of twelve characters or more: the whole disk, no children.
-    CTempDir folder;
+    CTestFolder folder;
     sample::CSampleMachine own;
     ASSERT_TRUE(own.Ready());
     own.Tree().LinkDevNumber(DevNumberOfPath(folder.Path()), "nvme0n1", "");

@@ -138,7 +138,7 @@ TEST(DeviceOpenTask, ImageFileIsOneDeviceWithTheFixedGeometry)
     const std::vector<uint8_t> marker = {'m', 'a', 'r', 'k', 'e', 'r', 0, 0xFF};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
-        CTempDir dir;
+        CTestFolder dir;
         const std::string image = dir.File("card.img");
         ASSERT_TRUE(MakeSparseFile(image, static_cast<uint64_t>(c.sizeBytes)));
         ASSERT_TRUE(WriteFileBytes(image, 100 * 512, marker));
@@ -202,7 +202,7 @@ TEST(DeviceOpenTask, ImageFileIsOneDeviceWithTheFixedGeometry)
 
 TEST(DeviceOpenTask, ImageThatIsNoDeviceFails)
 {
-    CTempDir dir;
+    CTestFolder dir;
     for (const tagNonImage& c : MakeNonImages(dir)) {
         SCOPED_TRACE(c.why);
         tagOpened opened = OpenToEnd(c.path, kOpenImageFile);
@@ -252,7 +252,7 @@ protected:
             .count();
     }
 
-    CTempDir m_dir;
+    CTestFolder m_dir;
 };
 
 TEST_F(VolumeOpen, PathThatOpensOnTheThirdAttemptFinishesWithoutAHandle)
@@ -447,7 +447,7 @@ protected:
         }
     }
 
-    CTempDir m_dir;
+    CTestFolder m_dir;
     COfferedImageDisks m_offered;
     std::string m_image;
     std::string m_diskName;

@@ -342,7 +342,7 @@ TEST_F(SampleRecords, BaseAdjustmentMovesTheStart)
 
 TEST(VolumePath, APathOnThisMachineMapsToItsDiskAndPartition)
 {
-    CTempDir folder;
+    CTestFolder folder;
     std::optional<diskarb::DiskDescription> expected = diskarb::CDiskCatalog().DescribeVolumeOfPath(folder.Path());
     if (!expected) GTEST_SKIP() << "the temporary folder lies on no disk this machine lists";
     unsigned long long start = 1, size = 1;

@@ -29,26 +29,12 @@ std::string FindTool(const std::string& name)
 
 }  // namespace
 
-CTempDir::CTempDir()
-{
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/diskXXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) != nullptr) m_path = buffer.data();
-}
-
-CTempDir::~CTempDir()
-{
-    std::error_code ignored;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-}
-
 bool RunTool(const std::vector<std::string>& argv, const std::string& input, std::string* output)
 {
     if (argv.empty()) return false;
     std::string tool = FindTool(argv[0]);
     if (tool.empty()) return false;
-    CTempDir io;
+    CTestFolder io;
     const std::string in = io.File("in"), out = io.File("out");
     std::ofstream(in) << input;
 

@@ -6,20 +6,7 @@
 #include <string>
 #include <vector>
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class CTempDir {
-public:
-    CTempDir();
-    ~CTempDir();
-    CTempDir(const CTempDir&) = delete;
-    CTempDir& operator=(const CTempDir&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+#include "TestFolder.h"
 
 // Runs a tool (looked up in PATH, /usr/sbin and /sbin) with an argument vector,
 // input on its standard input; true when it exits with 0. Its standard output

@@ -6,7 +6,7 @@
 
 #include "TarskBased/TarskErrors.h"
 
-std::vector<tagNonImage> MakeNonImages(const CTempDir& dir)
+std::vector<tagNonImage> MakeNonImages(const CTestFolder& dir)
 {
     std::ofstream(dir.File("empty.img")).close();
     MakeSparseFile(dir.File("short.img"), 511);

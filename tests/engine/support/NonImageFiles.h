@@ -13,4 +13,4 @@ struct tagNonImage {
     int error;
 };
 
-std::vector<tagNonImage> MakeNonImages(const CTempDir& dir);
+std::vector<tagNonImage> MakeNonImages(const CTestFolder& dir);

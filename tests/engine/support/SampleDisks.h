@@ -34,7 +34,7 @@ public:
     std::string Root() const { return m_dir.File("tree"); }
 
 private:
-    CTempDir m_dir;
+    CTestFolder m_dir;
     CFakeDiskTree m_tree;
     bool m_ready;
 };

@@ -161,7 +161,7 @@ TEST_F(SampleMachine, AcceptsOnlyWellFormedNamesOfExistingDisks)
 TEST_F(SampleMachine, VolumeOfAPathIsTheSliceThatHoldsIt)
 {
     // Map the device of a folder of ours to the NTFS slice and mount it there.
-    CTempDir folder;
+    CTestFolder folder;
     const std::string devNumber = DevNumberOfPath(folder.Path());
     sample::CSampleMachine own;
     ASSERT_TRUE(own.Ready());
@@ -178,7 +178,7 @@ TEST_F(SampleMachine, VolumeOfAPathIsTheSliceThatHoldsIt)
 
 TEST_F(SampleMachine, VolumeOnAMappedDeviceIsTracedToItsPartition)
 {
-    CTempDir folder;
+    CTestFolder folder;
     sample::CSampleMachine own;
     ASSERT_TRUE(own.Ready());
     own.Tree().AddDisk("dm-0", "devices/virtual/block", "253:0", 15 * kMiB);
@@ -192,7 +192,7 @@ TEST_F(SampleMachine, VolumeOnAMappedDeviceIsTracedToItsPartition)
 
 TEST_F(SampleMachine, VolumeOnAnUnknownDeviceIsNotDescribed)
 {
-    CTempDir tree;
+    CTestFolder tree;
     CFakeDiskTree fake(tree.File("tree"));  // empty: no device number leads anywhere
     EXPECT_FALSE(CDiskCatalog(fake.Roots()).DescribeVolumeOfPath("/").has_value());
     EXPECT_FALSE(CDiskCatalog(fake.Roots()).DescribeVolumeOfPath("").has_value());
@@ -200,7 +200,7 @@ TEST_F(SampleMachine, VolumeOnAnUnknownDeviceIsNotDescribed)
 
 TEST_F(SampleMachine, DiskImagesFollowTheDisks)
 {
-    CTempDir dir;
+    CTestFolder dir;
     const std::string first = dir.File("first.img"), second = dir.File("second.img");
     ASSERT_TRUE(MakeSparseFile(first, 4 * kMiB));
     ASSERT_TRUE(PartitionImage(first, "label: dos\nlabel-id: 0x01020304\nstart=2048, size=4096, type=7\n"));
@@ -238,7 +238,7 @@ TEST(CatalogRoots, ImagesComeFromTheEnvironment)
 
 TEST(ThisMachine, VolumeOfAPathIsTheDeviceItLiesOn)
 {
-    CTempDir folder;
+    CTestFolder folder;
     struct stat st {};
     ASSERT_EQ(stat(folder.Path().c_str(), &st), 0);
     std::optional<DiskDescription> d = CDiskCatalog().DescribeVolumeOfPath(folder.Path());

@@ -49,7 +49,7 @@ TEST(HostileInput, RandomBootRecordsAndChains)
 
 TEST(HostileInput, GptEntriesWithRandomFieldsAndValidCrcs)
 {
-    CTempDir dir;
+    CTestFolder dir;
     const std::string image = dir.File("gpt.img");
     ASSERT_TRUE(MakeSparseFile(image, 2 * kMiB));
     ASSERT_TRUE(PartitionImage(image, "label: gpt\nfirst-lba: 34\nstart=40, size=100, type=L\n"));
@@ -80,7 +80,7 @@ TEST(HostileInput, BootSectorsWithRandomFieldsBehindTheirMagic)
     std::mt19937 random(7);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.kind);
-        CTempDir dir;
+        CTestFolder dir;
         const std::string image = dir.File("volume.img");
         ASSERT_TRUE(MakeFileSystemImage(image, c.kind, c.sizeBytes, "LABEL"));
         // Enough of the volume for the label searches: boot area and metadata.

@@ -15,7 +15,7 @@ constexpr uint64_t kMiB = 1024 * 1024;
 TEST(LoopDevice, AttachedImageIsDescribedLikeTheImage)
 {
     if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
-    CTempDir dir;
+    CTestFolder dir;
     const std::string image = dir.File("stick.img"), volume = dir.File("volume.img");
     ASSERT_TRUE(MakeSparseFile(image, 16 * kMiB));
     ASSERT_TRUE(PartitionImage(image, "label: gpt\nstart=2048, size=16384, type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7, "

@@ -77,7 +77,7 @@ protected:
 
     void WipeSector(uint64_t lba) { ASSERT_TRUE(WriteFileBytes(m_image, lba * 512, std::vector<uint8_t>(512, 0))); }
 
-    CTempDir m_dir;
+    CTestFolder m_dir;
     std::string m_image = m_dir.File("gpt.img");
     uint64_t m_lastLba = 0;
     const std::vector<ExpectedEntry> m_expected = {
@@ -163,7 +163,7 @@ void ExpectSlices(const PartitionTable& table, eTableScheme scheme,
 
 TEST(MbrImage, ReadsPrimaryAndLogicalPartitions)
 {
-    CTempDir dir;
+    CTestFolder dir;
     std::string image = dir.File("mbr.img");
     ASSERT_TRUE(MakeSparseFile(image, 64 * kMiB));
     ASSERT_TRUE(PartitionImage(image,

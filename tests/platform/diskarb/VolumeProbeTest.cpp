@@ -62,7 +62,7 @@ TEST(VolumeProbe, FileSystemsMadeByTheirTools)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
-        CTempDir dir;
+        CTestFolder dir;
         std::string image = dir.File("volume.img");
         ASSERT_TRUE(MakeSparseFile(image, c.sizeBytes));
         ASSERT_TRUE(RunTool(WithImage(c.mkfs, image)));
@@ -79,7 +79,7 @@ TEST(VolumeProbe, FileSystemsMadeByTheirTools)
 
 TEST(VolumeProbe, Fat32LabelOfTheRootDirectoryWins)
 {
-    CTempDir dir;
+    CTestFolder dir;
     std::string image = dir.File("fat.img");
     ASSERT_TRUE(MakeFileSystemImage(image, "fat32", 8 * kMiB, "NEWNAME"));
     const std::string stale = "OLDNAME    ";
@@ -96,7 +96,7 @@ TEST(VolumeProbe, Fat32LabelOfTheRootDirectoryWins)
 
 TEST(VolumeProbe, NtfsWithATornVolumeRecordKeepsItsKind)
 {
-    CTempDir dir;
+    CTestFolder dir;
     std::string image = dir.File("ntfs.img");
     ASSERT_TRUE(MakeFileSystemImage(image, "ntfs", 4 * kMiB, "Daten"));
     // Find $Volume (record 3) the way the probe does and tear its first sector's tail.

@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 
-#include <stdlib.h>
-#include <unistd.h>
+#include "TestFolder.h"
 
 namespace {
 
@@ -39,9 +37,8 @@ TEST(Vessgrid, RecordIsPerThreadAndRenewedAfterRelease)
 
 TEST(Vessgrid, LoggerWritesToTheFileItIsPointedAt)
 {
-    char dir[] = "/tmp/vessgridXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string path = std::string(dir) + "/recovery.log";
+    CTestFolder folder;
+    std::string path = folder.File("recovery.log");
     ITarskLogger* logger = GetTarskLogger();
     ASSERT_TRUE(logger->Open(path.c_str(), 0));
     logger->SetLevel(0, 1);
@@ -56,8 +53,6 @@ TEST(Vessgrid, LoggerWritesToTheFileItIsPointedAt)
     EXPECT_NE(text.str().find("scan started"), std::string::npos);
     EXPECT_EQ(text.str().find("not written"), std::string::npos);
     EXPECT_FALSE(logger->Open("", 0));
-    std::remove(path.c_str());
-    rmdir(dir);
 }
 
 }  // namespace

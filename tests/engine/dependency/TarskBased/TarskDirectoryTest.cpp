@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ScratchFolder.h"
+#include "TestFolder.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskFile.h"
 #include "TarskRecord.h"
@@ -66,7 +66,7 @@ TEST(StrMatch, Wildcards)
 
 TEST(FindFiles, ListsMatchesWithoutDotEntries)
 {
-    ScratchFolder folder;
+    CTestFolder folder;
     folder.Write("a.txt", "");
     folder.Write("B.TXT", "");
     folder.Write("c.dat", "");
@@ -81,15 +81,15 @@ TEST(FindFiles, ListsMatchesWithoutDotEntries)
 
 TEST(FindFiles, LinkToAFolderIsNotAFolder)
 {
-    ScratchFolder folder;
+    CTestFolder folder;
     std::string target = folder.MakeFolder("real");
-    ASSERT_EQ(symlink(target.c_str(), (folder / "link").c_str()), 0);
+    ASSERT_EQ(symlink(target.c_str(), (folder.File("link")).c_str()), 0);
     EXPECT_EQ(ListSorted(folder.Path(), "l*"), (std::vector<Listed>{{"link", false}}));
 }
 
 TEST(FindFiles, FailuresSayWhatWasSearched)
 {
-    ScratchFolder folder;
+    CTestFolder folder;
     std::string empty = folder.MakeFolder("empty");
     std::string full = folder.MakeFolder("full");
     folder.Write("full/a.dat", "");
@@ -102,8 +102,8 @@ TEST(FindFiles, FailuresSayWhatWasSearched)
     } cases[] = {
         {"empty folder", empty, "*", kErrNotFound, "No file can be found, path = " + empty + "/*"},
         {"nothing matches", full, "*.txt", kErrGeneral, "No file can be found, path = " + full + "/*.txt: errno: "},
-        {"missing folder", folder / "missing", "*", kErrGeneral,
-         "No file can be found, path = " + (folder / "missing") + "/*: errno: 2 "},
+        {"missing folder", folder.File("missing"), "*", kErrGeneral,
+         "No file can be found, path = " + (folder.File("missing")) + "/*: errno: 2 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -113,15 +113,15 @@ TEST(FindFiles, FailuresSayWhatWasSearched)
 
 TEST(MakeDir, CreatesEveryLevel)
 {
-    ScratchFolder folder;
-    make_dir((folder / "x/y").c_str());
-    EXPECT_TRUE(dir_exists((folder / "x/y").c_str()));
+    CTestFolder folder;
+    make_dir((folder.File("x/y")).c_str());
+    EXPECT_TRUE(dir_exists((folder.File("x/y")).c_str()));
     make_dir((folder.Path() + "\\p\\\\q\\").c_str());  // both separators, empty parts dropped
-    EXPECT_TRUE(dir_exists((folder / "p/q").c_str()));
-    make_dir((folder / "x/y").c_str());  // existing levels are fine
+    EXPECT_TRUE(dir_exists((folder.File("p/q")).c_str()));
+    make_dir((folder.File("x/y")).c_str());  // existing levels are fine
 
     folder.Write("file", "");
-    std::string blocked = folder / "file/y";
+    std::string blocked = folder.File("file/y");
     ExpectRaised([&] { make_dir(blocked.c_str()); }, kErrGeneral,
                  "Can't create directory, DirName = " + blocked);
     ExpectRaised([] { make_dir(nullptr); }, kErrBadPointer, "Bad pointer");
@@ -129,7 +129,7 @@ TEST(MakeDir, CreatesEveryLevel)
 
 TEST(DeleteDir, RemovesTreesFilesAndLinksOnly)
 {
-    ScratchFolder folder;
+    CTestFolder folder;
     std::string outside = folder.MakeFolder("outside");
     folder.Write("outside/keep.txt", "keep");
     std::string tree = folder.MakeFolder("tree");
@@ -147,12 +147,12 @@ TEST(DeleteDir, RemovesTreesFilesAndLinksOnly)
     delete_dir(file.c_str());
     EXPECT_FALSE(file_exists(file.c_str()));
 
-    std::string link = folder / "top-link";
+    std::string link = folder.File("top-link");
     ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
     delete_dir(link.c_str());
     EXPECT_TRUE(file_exists((outside + "/keep.txt").c_str()));
 
-    delete_dir((folder / "missing").c_str());
+    delete_dir((folder.File("missing")).c_str());
     delete_dir("");
     delete_dir(nullptr);
 }
@@ -170,7 +170,7 @@ TEST(DeleteDir, AFolderThatStaysIsNoErrorOfTheCaller)
 
 TEST(FolderSize, SumsEveryFileBelow)
 {
-    ScratchFolder folder;
+    CTestFolder folder;
     folder.Write("three", "123");
     folder.Write("five", "12345");
     folder.MakeFolder("sub");
@@ -180,7 +180,7 @@ TEST(FolderSize, SumsEveryFileBelow)
 
     EXPECT_EQ(get_folder_size(""), 0);
     ExpectRecord(kErrBadPointer, "empty path");
-    EXPECT_EQ(get_folder_size(folder / "missing"), 0);
+    EXPECT_EQ(get_folder_size(folder.File("missing")), 0);
     ExpectRecord(kErrNotFound, "No file can be found");
 }
 

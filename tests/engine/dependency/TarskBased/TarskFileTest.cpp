@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "ScratchFolder.h"
+#include "TestFolder.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskRecord.h"
 
@@ -28,9 +28,9 @@ std::string ReadAll(const std::string& path)
 
 TEST(TarskFile, OpenChecksTheModeAndClearsTheRecord)
 {
-    ScratchFolder folder;
+    CTestFolder folder;
     std::string path = folder.Write("ten.bin", "0123456789");
-    std::string missing = folder / "missing";
+    std::string missing = folder.File("missing");
     struct Case {
         const char* why;
         std::string name;
@@ -62,7 +62,7 @@ TEST(TarskFile, OpenChecksTheModeAndClearsTheRecord)
 
 TEST(TarskFile, ReadReportsEndOfFileAsFailure)
 {
-    ScratchFolder folder;
+    CTestFolder folder;
     long long fd = file_open(folder.Write("ten.bin", "0123456789"), kFileReadOnly);
     ASSERT_GE(fd, 0);
     char buffer[64];
@@ -83,7 +83,7 @@ TEST(TarskFile, ReadReportsEndOfFileAsFailure)
 
 TEST(TarskFile, CreateWriteSeekAndCut)
 {
-    ScratchFolder folder;
+    CTestFolder folder;
     std::string path = folder.Write("data.bin", "old contents that get truncated");
     long long fd = file_open(path, kFileCreate);
     ASSERT_GE(fd, 0);
@@ -104,9 +104,9 @@ TEST(TarskFile, CreateWriteSeekAndCut)
 
 TEST(TarskFile, CreateRefusesEmptyNamesAndLinks)
 {
-    ScratchFolder folder;
+    CTestFolder folder;
     std::string target = folder.Write("target.txt", "keep");
-    std::string link = folder / "link.txt";
+    std::string link = folder.File("link.txt");
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
     EXPECT_EQ(file_create(""), -1);
     ExpectRecord(kErrBadFileName, "filename can't be empty");
@@ -117,7 +117,7 @@ TEST(TarskFile, CreateRefusesEmptyNamesAndLinks)
 
 TEST(TarskFile, WriteOnAReadOnlyHandleFails)
 {
-    ScratchFolder folder;
+    CTestFolder folder;
     long long fd = file_open(folder.Write("r.txt", "x"), kFileReadOnly);
     SoilRecord();
     EXPECT_EQ(file_write(fd, "y", 1), -1);
@@ -128,10 +128,10 @@ TEST(TarskFile, WriteOnAReadOnlyHandleFails)
 
 TEST(TarskFile, SizesMovesAndDeletes)
 {
-    ScratchFolder folder;
+    CTestFolder folder;
     std::string path = folder.Write("seven.bin", "1234567");
-    std::string moved = folder / "moved.bin";
-    std::string missing = folder / "missing";
+    std::string moved = folder.File("moved.bin");
+    std::string missing = folder.File("missing");
     EXPECT_EQ(get_file_size(path), 7);
     EXPECT_EQ(get_file_size(missing), 0);
     ExpectRecord(kErrGeneral, "get file=" + missing + " size failed");
@@ -174,7 +174,7 @@ private:
 
 TEST(TarskFile, BlockDeviceSizeComesFromTheDevice)
 {
-    ScratchFolder folder;
+    CTestFolder folder;
     const long long imageBytes = 1024 * 1024 + 3 * 512;
     std::string image = folder.Write("disk.img", "");
     ASSERT_EQ(truncate(image.c_str(), imageBytes), 0);
@@ -194,7 +194,7 @@ TEST(TarskFile, BlockDeviceSizeComesFromTheDevice)
 
 TEST(TarskFile, BlockDeviceNeverOpensForWriting)
 {
-    ScratchFolder folder;
+    CTestFolder folder;
     std::string image = folder.Write("disk.img", std::string(4096, 'd'));
     LoopDevice loop(image);
     if (loop.Node().empty()) GTEST_SKIP() << "no loop device can be attached here";
@@ -221,7 +221,7 @@ TEST(TarskFile, BlockDeviceNeverOpensForWriting)
 
 TEST(TarskFile, ExistenceOfFilesAndFolders)
 {
-    ScratchFolder folder;
+    CTestFolder folder;
     std::string file = folder.Write("f", "");
     struct Case {
         const char* why;

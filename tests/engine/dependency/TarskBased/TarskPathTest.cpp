@@ -8,7 +8,7 @@
 #include <string>
 
 #include "SavedVariable.h"
-#include "ScratchFolder.h"
+#include "TestFolder.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskFile.h"
 #include "TarskRecord.h"
@@ -79,7 +79,7 @@ TEST(TarskPath, PathConnect)
 
 TEST(TarskPath, ExpandResolvesWhatExistsAndKeepsTheMissingTail)
 {
-    ScratchFolder folder;
+    CTestFolder folder;
     const std::string root = folder.Path();
     folder.MakeFolder("real");
     folder.Write("real/file", "");
@@ -115,32 +115,32 @@ TEST(TarskPath, ExpandResolvesWhatExistsAndKeepsTheMissingTail)
 
 TEST(TarskPath, FolderAndNameOfAPath)
 {
-    ScratchFolder folder;
+    CTestFolder folder;
     folder.MakeFolder("dir");
-    EXPECT_EQ(extract_file_path(folder / "dir/file.txt"), folder / "dir/");
-    EXPECT_EQ(extract_file_name(folder / "dir/file.txt"), "file.txt");
-    EXPECT_EQ(extract_file_name(folder / "dir/missing/file.txt"), "file.txt");
-    EXPECT_EQ(extract_file_name(folder / "dir/"), "");
+    EXPECT_EQ(extract_file_path(folder.File("dir/file.txt")), folder.File("dir/"));
+    EXPECT_EQ(extract_file_name(folder.File("dir/file.txt")), "file.txt");
+    EXPECT_EQ(extract_file_name(folder.File("dir/missing/file.txt")), "file.txt");
+    EXPECT_EQ(extract_file_name(folder.File("dir/")), "");
     EXPECT_EQ(extract_file_name(folder.Write("f", "") + "/x"), "");  // guarded
     ExpectRecord(kErrGeneral, "Can't expand path, path = ");
 }
 
 TEST(TarskPath, UniqueNamesAreCreatedAndNeverExisting)
 {
-    ScratchFolder folder;
+    CTestFolder folder;
     folder.Write("a.jpg", "a");
     folder.Write("a_0.jpg", "b");
     folder.Write("b", "");
-    ASSERT_EQ(symlink("/nonexistent-target", (folder / "c.txt").c_str()), 0);
+    ASSERT_EQ(symlink("/nonexistent-target", (folder.File("c.txt")).c_str()), 0);
     struct Case {
         const char* why;
         std::string name;
         std::string expected;
     } cases[] = {
-        {"first two taken", folder / "a.jpg", folder / "a_1.jpg"},
-        {"free name is used as is", folder / "new.png", folder / "new.png"},
-        {"no extension", folder / "b", folder / "b_0"},
-        {"dangling link counts as taken", folder / "c.txt", folder / "c_0.txt"},
+        {"first two taken", folder.File("a.jpg"), folder.File("a_1.jpg")},
+        {"free name is used as is", folder.File("new.png"), folder.File("new.png")},
+        {"no extension", folder.File("b"), folder.File("b_0")},
+        {"dangling link counts as taken", folder.File("c.txt"), folder.File("c_0.txt")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -149,13 +149,13 @@ TEST(TarskPath, UniqueNamesAreCreatedAndNeverExisting)
         EXPECT_TRUE(file_exists(c.expected.c_str()));  // created, so nobody else gets it
         EXPECT_EQ(GetTarskException()->GetExceptionCode(), 0);
     }
-    EXPECT_EQ(GetUnicodeFileName(folder / "a.jpg"), folder / "a_2.jpg");
-    EXPECT_EQ(get_file_size(folder / "a_0.jpg"), 1);  // existing files untouched
+    EXPECT_EQ(GetUnicodeFileName(folder.File("a.jpg")), folder.File("a_2.jpg"));
+    EXPECT_EQ(get_file_size(folder.File("a_0.jpg")), 1);  // existing files untouched
 }
 
 TEST(TarskPath, UniqueNamesAreNotCutAt255Bytes)
 {
-    ScratchFolder folder;
+    CTestFolder folder;
     std::string relative;
     for (int i = 0; i < 3; ++i) {
         relative += (i ? "/" : "") + std::string(100, 'd');
@@ -164,7 +164,7 @@ TEST(TarskPath, UniqueNamesAreNotCutAt255Bytes)
     std::string name = folder.Write(relative + "/photo.jpg", "");
     ASSERT_GT(name.size(), 300u);
     std::string unique = GetUnicodeFileName(name);
-    EXPECT_EQ(unique, folder / relative + "/photo_0.jpg");
+    EXPECT_EQ(unique, folder.File(relative) + "/photo_0.jpg");
     EXPECT_TRUE(file_exists(unique.c_str()));
 }
 

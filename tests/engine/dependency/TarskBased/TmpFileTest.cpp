@@ -8,7 +8,7 @@
 #include <string>
 
 #include "SavedVariable.h"
-#include "ScratchFolder.h"
+#include "TestFolder.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskFile.h"
 #include "TarskRecord.h"
@@ -25,12 +25,12 @@ mode_t PermissionsOf(const std::string& path)
 
 TEST(CTmpFile, CreatesAPrivateUniqueFileInTheFolder)
 {
-    ScratchFolder folder;
+    CTestFolder folder;
     CTmpFile first(folder.Path(), std::string(".dat"));
     CTmpFile second(folder.Path(), std::string(".dat"));
     const std::string& path = first.GetFilePathName();
-    EXPECT_EQ(path.rfind(folder / "tmpf", 0), 0u) << path;
-    EXPECT_EQ(path.size(), (folder / "tmpf").size() + 6 + 4);
+    EXPECT_EQ(path.rfind(folder.File("tmpf"), 0), 0u) << path;
+    EXPECT_EQ(path.size(), (folder.File("tmpf")).size() + 6 + 4);
     EXPECT_EQ(path.substr(path.size() - 4), ".dat");
     EXPECT_TRUE(file_exists(path.c_str()));
     EXPECT_EQ(PermissionsOf(path), 0600u);
@@ -39,7 +39,7 @@ TEST(CTmpFile, CreatesAPrivateUniqueFileInTheFolder)
 
 TEST(CTmpFile, OwnedFileGoesWithTheObject)
 {
-    ScratchFolder folder;
+    CTestFolder folder;
     std::string owned, kept;
     {
         CTmpFile ownedFile(folder.Path(), std::string(""));
@@ -54,17 +54,17 @@ TEST(CTmpFile, OwnedFileGoesWithTheObject)
 
 TEST(CTmpFile, SystemFolderAndNamedFiles)
 {
-    ScratchFolder folder;
+    CTestFolder folder;
     SavedVariable saved("TMPDIR");
     setenv("TMPDIR", folder.Path().c_str(), 1);
     {
         CTmpFile unnamed(std::string(""), std::string(".log"));
-        EXPECT_EQ(unnamed.GetFilePathName().rfind(folder / "tmpf", 0), 0u);
+        EXPECT_EQ(unnamed.GetFilePathName().rfind(folder.File("tmpf"), 0), 0u);
         CTmpFile noName(".log", nullptr);
-        EXPECT_EQ(noName.GetFilePathName().rfind(folder / "tmpf", 0), 0u);
+        EXPECT_EQ(noName.GetFilePathName().rfind(folder.File("tmpf"), 0), 0u);
     }
     CTmpFile named(".tar.gz", "report");
-    EXPECT_EQ(named.GetFilePathName(), folder / "report.gz");
+    EXPECT_EQ(named.GetFilePathName(), folder.File("report.gz"));
     EXPECT_EQ(PermissionsOf(named.GetFilePathName()), 0600u);
 
     struct Case {
@@ -80,7 +80,7 @@ TEST(CTmpFile, SystemFolderAndNamedFiles)
         SCOPED_TRACE(c.why);
         ExpectRaised([&] { CTmpFile again(".gz", c.name); }, kErrGeneral, "Unexpected error");
     }
-    ExpectRaised([&] { CTmpFile missing(folder / "missing", std::string("")); }, kErrGeneral,
+    ExpectRaised([&] { CTmpFile missing(folder.File("missing"), std::string("")); }, kErrGeneral,
                  "Unexpected error");
 }
 
