@@ -2,26 +2,15 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <cerrno>
+#include <memory>
 #include <thread>
 
 #include "VelmoraBasedSystem.h"
 #include "XVelmoraEvent.h"
+#include "FailingCondInit.h"
 #include "XVelmoraMutex.h"
 
 using namespace VelmoraBased;
-
-// The test program is linked with --wrap=pthread_cond_init, so a test can make
-// an event's initialisation fail.
-namespace {
-std::atomic<bool> g_failCondInit{false};
-}
-extern "C" int __real_pthread_cond_init(pthread_cond_t* cond, const pthread_condattr_t* attr);
-extern "C" int __wrap_pthread_cond_init(pthread_cond_t* cond, const pthread_condattr_t* attr)
-{
-    if (g_failCondInit) return ENOMEM;
-    return __real_pthread_cond_init(cond, attr);
-}
 
 namespace {
 
@@ -154,9 +143,12 @@ TEST(XVelmoraEvent, WakesEveryWaiter)
 
 TEST(XVelmoraEvent, FailedInitialisationStaysInvalid)
 {
-    g_failCondInit = true;
-    CXVelmoraEvent event(false, true);
-    g_failCondInit = false;
+    std::unique_ptr<CXVelmoraEvent> made;
+    {
+        CFailCondInit failing;
+        made = std::make_unique<CXVelmoraEvent>(false, true);
+    }
+    CXVelmoraEvent& event = *made;
     EXPECT_FALSE(event.Wait(0));
     event.Set();
     uint64_t start = velmora_getticks();

@@ -1,28 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 #include <atomic>
 #include <thread>
 
+#include "FailingCondInit.h"
 #include "TarskBased/BaseException.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskTime.h"
 #include "TarskBased/XEvent.h"
 #include "TarskBased/XMutex.h"
 #include "TarskRecord.h"
-
-// The test program is linked with --wrap=pthread_cond_init, so a test can make
-// an event's initialisation fail.
-namespace {
-std::atomic<bool> g_failCondInit{false};
-}
-extern "C" int __real_pthread_cond_init(pthread_cond_t* cond, const pthread_condattr_t* attr);
-extern "C" int __wrap_pthread_cond_init(pthread_cond_t* cond, const pthread_condattr_t* attr)
-{
-    if (g_failCondInit) return ENOMEM;
-    return __real_pthread_cond_init(cond, attr);
-}
 
 namespace {
 
@@ -95,11 +82,10 @@ TEST(CriticalSection, NullPointerIsRaisedAndScopedLockReleases)
 
 TEST(XEvent, FailedInitialisationIsRaisedWithTheSystemReason)
 {
-    g_failCondInit = true;
+    CFailCondInit failing;
     // The call's name ends in ": " before the suffix, so two colons show.
     ExpectRaised([] { CXEvent event(false, false); }, TarskBased::kErrGeneral,
                  "pthread_cond_init: : errno: 12 Cannot allocate memory");
-    g_failCondInit = false;
 }
 
 TEST(XEvent, ManualResetStaysSignalledUntilReset)
