@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "DataRecoveryCommon/DRByteSpan.h"
+#include "ByteSpan.h"
 
 // Little-endian fields at any alignment; a null pointer reads as 0.
 inline unsigned short BYTE2WORD(const void* bytes)

@@ -8,9 +8,9 @@
 #include <new>
 #include <vector>
 
+#include "ByteSpan.h"
 #include "Common/CDRRefPtr.h"
 #include "DataManager/IDRDataManager.h"
-#include "DataRecoveryCommon/DRByteSpan.h"
 #include "TarskBased/TarskGuard.h"
 #include "TarskBased/TarskUtf8.h"
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "ByteSpan.h"
 #include "Common/CDRInformation.h"
-#include "DataRecoveryCommon/DRByteSpan.h"
 #include "DataRecoveryCommon/DRPartitionInformation.h"
 #include "Device/IDRDevice.h"
 #include "devicemac/tagDevice_Information.h"

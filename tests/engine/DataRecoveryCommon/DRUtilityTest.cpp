@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <vector>
 
 namespace NORV {
 namespace {
@@ -22,22 +21,6 @@ TEST(DRUtility, LittleAndBigEndianReaders)
     EXPECT_EQ(BYTE2WORD(nullptr), 0u);
     EXPECT_EQ(BYTE2DWORD(nullptr), 0u);
     EXPECT_EQ(BYTE2LONGLONG(nullptr), 0u);
-}
-
-TEST(DRUtility, SpanBoundsCannotWrap)
-{
-    const std::vector<uint8_t> bytes(16, 0xAA);
-    const ByteSpan span(bytes);
-    EXPECT_TRUE(span.Fits(0, 16));
-    EXPECT_TRUE(span.Fits(16, 0));
-    EXPECT_FALSE(span.Fits(15, 2));
-    EXPECT_FALSE(span.Fits(17, 0));
-    EXPECT_FALSE(span.Fits(8, SIZE_MAX)) << "offset + length wraps around";
-    EXPECT_FALSE(span.Fits(SIZE_MAX, 2));
-    EXPECT_EQ(span.Sub(4, 8).size, 8u);
-    EXPECT_EQ(span.Sub(4, 8).data, bytes.data() + 4);
-    EXPECT_EQ(span.Sub(12, 8).data, nullptr);
-    EXPECT_EQ(ReadLe32(span.Sub(4, 4), 0), 0xAAAAAAAAu);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "ByteSpan.h"
 #include "Common/CDRRefPtr.h"
-#include "DataRecoveryCommon/DRByteSpan.h"
 #include "TarskBased/TarskErrors.h"
 #include "vessgrid/vessgrid.h"
 

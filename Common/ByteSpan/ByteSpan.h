@@ -1,13 +1,14 @@
-// The engine's one borrowed byte span and the field readers over it. A view
-// of an on-disk structure holds a span and reads each field through
+// The one borrowed byte span of the tree and the field readers over it. A
+// view of an on-disk structure holds a span and reads each field through
 // ReadLe* / ReadBe*, after its one check has bounded every offset.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace NORV {
+namespace ondisk {
 
 struct ByteSpan {
     const uint8_t* data = nullptr;
@@ -29,7 +30,7 @@ struct ByteSpan {
     }
 };
 
-// The caller has checked that the field fits.
+// The readers below trust that the field fits: the caller has checked it.
 constexpr uint16_t ReadLe16(ByteSpan s, size_t offset)
 {
     return static_cast<uint16_t>(s.data[offset] | (s.data[offset + 1] << 8));
@@ -55,4 +56,47 @@ constexpr uint64_t ReadBe64(ByteSpan s, size_t offset)
     return (static_cast<uint64_t>(ReadBe32(s, offset)) << 32) | ReadBe32(s, offset + 4);
 }
 
+// N bytes at offset, as stored (identifiers, GUIDs).
+template <size_t N>
+constexpr std::array<uint8_t, N> ReadBytes(ByteSpan s, size_t offset)
+{
+    std::array<uint8_t, N> out{};
+    for (size_t i = 0; i < N; ++i) out[i] = s.data[offset + i];
+    return out;
+}
+
+template <size_t N>
+constexpr bool AllZero(const std::array<uint8_t, N>& bytes)
+{
+    for (uint8_t b : bytes)
+        if (b != 0) return false;
+    return true;
+}
+
+}  // namespace ondisk
+
+// The disk catalog and the engine read on-disk fields with these names as
+// their own.
+namespace diskarb {
+using ondisk::AllZero;
+using ondisk::ByteSpan;
+using ondisk::ReadBe16;
+using ondisk::ReadBe32;
+using ondisk::ReadBe64;
+using ondisk::ReadBytes;
+using ondisk::ReadLe16;
+using ondisk::ReadLe32;
+using ondisk::ReadLe64;
+}  // namespace diskarb
+
+namespace NORV {
+using ondisk::AllZero;
+using ondisk::ByteSpan;
+using ondisk::ReadBe16;
+using ondisk::ReadBe32;
+using ondisk::ReadBe64;
+using ondisk::ReadBytes;
+using ondisk::ReadLe16;
+using ondisk::ReadLe32;
+using ondisk::ReadLe64;
 }  // namespace NORV

@@ -1,0 +1,44 @@
+#include "ByteSpan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace ondisk {
+namespace {
+
+TEST(ByteSpan, FieldsReadInBothByteOrdersAtAnyAddress)
+{
+    // One byte in front so every field is read at an odd address.
+    const uint8_t bytes[] = {0xEE, 0x78, 0x56, 0x34, 0x12, 0xF0, 0xDE, 0xBC, 0x9A};
+    const ByteSpan field = ByteSpan(bytes, sizeof(bytes)).Sub(1, 8);
+    EXPECT_EQ(ReadLe16(field, 0), 0x5678u);
+    EXPECT_EQ(ReadLe32(field, 0), 0x12345678u);
+    EXPECT_EQ(ReadLe64(field, 0), 0x9ABCDEF012345678ull);
+    EXPECT_EQ(ReadBe16(field, 0), 0x7856u);
+    EXPECT_EQ(ReadBe32(field, 0), 0x78563412u);
+    EXPECT_EQ(ReadBe64(field, 0), 0x78563412F0DEBC9Aull);
+    EXPECT_EQ(ReadBytes<3>(field, 5), (std::array<uint8_t, 3>{0xDE, 0xBC, 0x9A}));
+    EXPECT_TRUE(AllZero(std::array<uint8_t, 4>{}));
+    EXPECT_FALSE(AllZero(ReadBytes<2>(field, 0)));
+}
+
+TEST(ByteSpan, BoundsCannotWrap)
+{
+    const std::vector<uint8_t> bytes(16, 0xAA);
+    const ByteSpan span(bytes);
+    EXPECT_TRUE(span.Fits(0, 16));
+    EXPECT_TRUE(span.Fits(16, 0));
+    EXPECT_FALSE(span.Fits(15, 2));
+    EXPECT_FALSE(span.Fits(17, 0));
+    EXPECT_FALSE(span.Fits(8, SIZE_MAX)) << "offset + length wraps around";
+    EXPECT_FALSE(span.Fits(SIZE_MAX, 2));
+    EXPECT_EQ(span.Sub(4, 8).size, 8u);
+    EXPECT_EQ(span.Sub(4, 8).data, bytes.data() + 4);
+    EXPECT_EQ(span.Sub(12, 8).data, nullptr);
+    EXPECT_EQ(ReadLe32(span.Sub(4, 4), 0), 0xAAAAAAAAu);
+}
+
+}  // namespace
+}  // namespace ondisk
