@@ -9,16 +9,13 @@
 
 #include "Common/CDRInformation.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
+#include "FileSystem/IDRFileSystem.h"
+#include "PutBytes.h"
 
 namespace NORV {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void PutLe(Bytes& bytes, size_t offset, uint64_t value, size_t width)
-{
-    for (size_t i = 0; i < width; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 void PutText(Bytes& bytes, size_t offset, const std::string& text)
 {
@@ -45,7 +42,7 @@ TEST(CDRPartition, RecordBytesFromAFullStore)
     store.AddNode(kPartitionInfoSectorsPerTrack, 63ll);
     store.AddNode(kPartitionInfoBytesPerSector, 4096ll);
     store.AddNode(kPartitionInfoExtraValue, 0x55ll);
-    store.AddNode(kPartitionInfoFileSystemType, 687ll);
+    store.AddNode(kPartitionInfoFileSystemType, static_cast<long long>(kFileSystemApfs));
     store.AddNode(kPartitionInfoStartOffset, 0x100000ll);
     store.AddNode(kPartitionInfoSizeBytes, 0x123456789All);
     store.AddNode(kPartitionInfoFreeSpaceBytes, 0x1000ll);
@@ -71,7 +68,7 @@ TEST(CDRPartition, RecordBytesFromAFullStore)
     PutLe(golden, 16, 63, 4);
     PutLe(golden, 20, 4096, 4);
     PutLe(golden, 24, 0x55, 4);
-    PutLe(golden, 32, 687, 8);
+    PutLe(golden, 32, kFileSystemApfs, 8);
     PutLe(golden, 40, 0x100000, 8);
     PutLe(golden, 48, 0x123456789A, 8);
     PutLe(golden, 56, 0x1000, 8);

@@ -11,6 +11,7 @@
 #include "DataRecoveryCommon/IDRInformation.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "MemoryDevice.h"
+#include "PutBytes.h"
 #include "TarskBased/TarskErrors.h"
 #include "vessgrid/vessgrid.h"
 
@@ -58,20 +59,15 @@ IDRFileSystem* OtherCreate(unsigned long long type, IDRUnknown* device, IDRInfor
     return CreateFileSystemRaw(type, device, partition, start, end, boot, image, length);
 }
 
-void PutLe(std::vector<uint8_t>& bytes, size_t offset, uint64_t value, int width)
-{
-    for (int i = 0; i < width; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 // Custom data of a file-system root: type, boot sector, L, P, then L + 4 bytes.
 std::vector<uint8_t> RootCustomData(uint64_t type, uint64_t bootSector, uint16_t pieceLess4, uint16_t pieceOffset,
                                     size_t totalSize)
 {
     std::vector<uint8_t> custom(totalSize, 0);
-    PutLe(custom, 0, type, 8);
-    PutLe(custom, 8, bootSector, 8);
-    PutLe(custom, 16, pieceLess4, 2);
-    PutLe(custom, 18, pieceOffset, 2);
+    PutLe64(custom, 0, type);
+    PutLe64(custom, 8, bootSector);
+    PutLe16(custom, 16, pieceLess4);
+    PutLe16(custom, 18, pieceOffset);
     for (size_t i = 20; i < totalSize; ++i) custom[i] = static_cast<uint8_t>(0xA0 + i);
     return custom;
 }
@@ -125,7 +121,8 @@ TEST_F(CDRFileSystemMgrTest, CreatesFileSystemsByTypeCode)
         unsigned long long type;
         bool made;
     };
-    const Case kCases[] = {{255, true}, {254, true}, {256, true}, {0, false}, {688, false}, {900, false}};
+    const Case kCases[] = {{kFileSystemWholeDisk, true}, {kFileSystemUnknown, true}, {kFileSystemRawRange, true},
+                           {0, false},                  {kFileSystemApfs + 1, false}, {900, false}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.type);
         GetTarskException()->Clear();
@@ -136,7 +133,7 @@ TEST_F(CDRFileSystemMgrTest, CreatesFileSystemsByTypeCode)
             EXPECT_EQ(fs->GetCountSector(), 16u);
         }
     }
-    EXPECT_EQ(CreateFileSystem(255, nullptr, nullptr, 0, 16, 0, nullptr, 0), nullptr);
+    EXPECT_EQ(CreateFileSystem(kFileSystemWholeDisk, nullptr, nullptr, 0, 16, 0, nullptr, 0), nullptr);
     EXPECT_EQ(GetTarskException()->GetExceptionCode(), TarskBased::kErrBadPointer);
     EXPECT_STREQ(GetTarskException()->GetExceptionMsg(), "Bad pointer");
 }

@@ -8,6 +8,7 @@
 
 #include "DiskImageTools.h"
 #include "PartitionTable.h"
+#include "PutBytes.h"
 #include "VolumeProbe.h"
 
 using namespace diskarb;
@@ -16,11 +17,6 @@ namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
 constexpr int kRounds = 400;
-
-void PutLe32(std::vector<uint8_t>& b, size_t off, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 TEST(HostileInput, RandomBootRecordsAndChains)
 {

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "DiskImageTools.h"
+#include "PutBytes.h"
 
 using namespace diskarb;
 
@@ -68,10 +69,9 @@ protected:
     void PatchHeader(uint64_t lba, size_t offset, uint32_t value)
     {
         std::vector<uint8_t> header = ReadFileBytes(m_image, lba * 512, 92);
-        for (int i = 0; i < 4; ++i) header[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-        for (int i = 16; i < 20; ++i) header[i] = 0;
-        uint32_t crc = static_cast<uint32_t>(crc32(0, header.data(), 92));
-        for (int i = 0; i < 4; ++i) header[16 + i] = static_cast<uint8_t>(crc >> (8 * i));
+        PutLe32(header, offset, value);
+        PutLe32(header, 16, 0);
+        PutLe32(header, 16, static_cast<uint32_t>(crc32(0, header.data(), 92)));
         ASSERT_TRUE(WriteFileBytes(m_image, lba * 512, header));
     }
 
@@ -199,10 +199,8 @@ std::vector<uint8_t> MakeBootRecord(const std::vector<RawEntry>& entries)
         size_t off = 446 + i * 16;
         sector[off] = entries[i].status;
         sector[off + 4] = entries[i].type;
-        for (int b = 0; b < 4; ++b) {
-            sector[off + 8 + b] = static_cast<uint8_t>(entries[i].start >> (8 * b));
-            sector[off + 12 + b] = static_cast<uint8_t>(entries[i].count >> (8 * b));
-        }
+        PutLe32(sector, off + 8, entries[i].start);
+        PutLe32(sector, off + 12, entries[i].count);
     }
     sector[510] = 0x55;
     sector[511] = 0xAA;
@@ -362,11 +360,6 @@ struct GptEntryFields {
     uint64_t lastLba;
     bool used = true;
 };
-
-void PutLe(std::vector<uint8_t>& b, size_t off, uint64_t v, int width)
-{
-    for (int i = 0; i < width; ++i) b[off + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 std::vector<uint8_t> MakeGptDisk(const GptHeaderFields& h, const std::vector<GptEntryFields>& entries)
 {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "DiskImageTools.h"
+#include "PutBytes.h"
 
 using namespace diskarb;
 
@@ -113,33 +114,6 @@ TEST(VolumeProbe, NtfsWithATornVolumeRecordKeepsItsKind)
     EXPECT_EQ(info->label, "");
 }
 
-void Put16(std::vector<uint8_t>& b, size_t off, uint16_t v)
-{
-    b[off] = static_cast<uint8_t>(v);
-    b[off + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(std::vector<uint8_t>& b, size_t off, uint32_t v)
-{
-    Put16(b, off, static_cast<uint16_t>(v));
-    Put16(b, off + 2, static_cast<uint16_t>(v >> 16));
-}
-
-void Put64(std::vector<uint8_t>& b, size_t off, uint64_t v)
-{
-    Put32(b, off, static_cast<uint32_t>(v));
-    Put32(b, off + 4, static_cast<uint32_t>(v >> 32));
-}
-
-// One damaged field: width 1, 2, 4 or 8 bytes; 0 leaves the sound copy.
-void Patch(std::vector<uint8_t>& b, size_t off, int width, uint64_t v)
-{
-    if (width == 1) b[off] = static_cast<uint8_t>(v);
-    if (width == 2) Put16(b, off, static_cast<uint16_t>(v));
-    if (width == 4) Put32(b, off, static_cast<uint32_t>(v));
-    if (width == 8) Put64(b, off, v);
-}
-
 std::vector<uint8_t> BootSector(const char* oem)
 {
     std::vector<uint8_t> b(512, 0);
@@ -155,13 +129,13 @@ std::vector<uint8_t> BootSector(const char* oem)
 std::vector<uint8_t> Fat32Boot()
 {
     std::vector<uint8_t> b = BootSector("MSWIN4.1");
-    Put16(b, 11, 512);
+    PutLe16(b, 11, 512);
     b[13] = 8;
-    Put16(b, 14, 32);
+    PutLe16(b, 14, 32);
     b[16] = 2;
-    Put32(b, 32, 100000);
-    Put32(b, 36, 100);
-    Put32(b, 44, 2);
+    PutLe32(b, 32, 100000);
+    PutLe32(b, 36, 100);
+    PutLe32(b, 44, 2);
     return b;
 }
 
@@ -178,7 +152,7 @@ std::vector<uint8_t> ExfatBoot()
 std::vector<uint8_t> NtfsBoot()
 {
     std::vector<uint8_t> b = BootSector("NTFS    ");
-    Put16(b, 11, 512);
+    PutLe16(b, 11, 512);
     b[13] = 8;
     b[64] = 0xF6;  // 2^10 bytes a record
     return b;
@@ -187,9 +161,9 @@ std::vector<uint8_t> NtfsBoot()
 std::vector<uint8_t> ApfsSuperblock()
 {
     std::vector<uint8_t> b(4096, 0);
-    Put32(b, 24, 0x80000001);
+    PutLe32(b, 24, 0x80000001);
     std::memcpy(b.data() + 32, "NXSB", 4);
-    Put32(b, 36, 4096);
+    PutLe32(b, 36, 4096);
     return b;
 }
 
@@ -199,7 +173,7 @@ TEST(VolumeProbe, BootSectorChecksRejectDamagedFields)
         const char* why;
         std::vector<uint8_t> (*make)();
         size_t offset;
-        int width;  // as Patch takes it
+        size_t width;  // bytes of the field; 0 leaves the sound copy
         uint32_t value;
         const char* kind;  // what the probe answers, nullptr for nothing
     };
@@ -230,7 +204,7 @@ TEST(VolumeProbe, BootSectorChecksRejectDamagedFields)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> bytes = c.make();
-        Patch(bytes, c.offset, c.width, c.value);
+        PutLe(bytes, c.offset, c.value, c.width);
         bytes.resize(64 * 1024, 0);  // room for the label searches, which find nothing
         CMemoryByteSource source{ByteSpan(bytes)};
         std::optional<VolumeInfo> info = ProbeVolume(source);
@@ -245,7 +219,7 @@ TEST(VolumeProbe, BootSectorChecksRejectDamagedFields)
 
 void PutUtf16(std::vector<uint8_t>& b, size_t off, const std::string& ascii)
 {
-    for (size_t i = 0; i < ascii.size(); ++i) Put16(b, off + 2 * i, static_cast<uint8_t>(ascii[i]));
+    for (size_t i = 0; i < ascii.size(); ++i) PutLe16(b, off + 2 * i, static_cast<uint8_t>(ascii[i]));
 }
 
 constexpr size_t kVolumeBytes = 64 * 1024;
@@ -256,7 +230,7 @@ constexpr size_t kFatRootOffset = 26624;
 std::vector<uint8_t> Fat32Volume()
 {
     std::vector<uint8_t> b = Fat32Boot();
-    Put32(b, 36, 10);
+    PutLe32(b, 36, 10);
     b[66] = 0x29;
     std::memcpy(b.data() + 71, "BOOTLABEL  ", 11);
     b.resize(kVolumeBytes, 0);
@@ -271,9 +245,9 @@ constexpr size_t kExfatRootOffset = 64 * 512;
 std::vector<uint8_t> ExfatVolume()
 {
     std::vector<uint8_t> b = ExfatBoot();
-    Put32(b, 88, 64);
-    Put32(b, 92, 100);
-    Put32(b, 96, 2);
+    PutLe32(b, 88, 64);
+    PutLe32(b, 92, 100);
+    PutLe32(b, 96, 2);
     b.resize(kVolumeBytes, 0);
     b[kExfatRootOffset] = 0x83;
     b[kExfatRootOffset + 1] = 5;
@@ -289,23 +263,23 @@ constexpr size_t kNtfsRecordOffset = 16384 + 3 * 1024;
 std::vector<uint8_t> NtfsVolume()
 {
     std::vector<uint8_t> b = NtfsBoot();
-    Put64(b, 48, 4);
+    PutLe64(b, 48, 4);
     b.resize(kVolumeBytes, 0);
     const size_t r = kNtfsRecordOffset;
     std::memcpy(b.data() + r, "FILE", 4);
-    Put16(b, r + 4, 48);   // update sequence at 48: check value, then two saved words
-    Put16(b, r + 6, 3);
-    Put16(b, r + 20, 56);  // first attribute
-    Put32(b, r + 24, 112);  // bytes in use
-    Put16(b, r + 48, 0x0101);
-    Put16(b, r + 510, 0x0101);
-    Put16(b, r + 1022, 0x0101);
-    Put32(b, r + 56, 0x60);  // $VOLUME_NAME, 32 bytes, resident
-    Put32(b, r + 60, 32);
-    Put32(b, r + 72, 6);     // value: 6 bytes at 24
-    Put16(b, r + 76, 24);
+    PutLe16(b, r + 4, 48);   // update sequence at 48: check value, then two saved words
+    PutLe16(b, r + 6, 3);
+    PutLe16(b, r + 20, 56);  // first attribute
+    PutLe32(b, r + 24, 112);  // bytes in use
+    PutLe16(b, r + 48, 0x0101);
+    PutLe16(b, r + 510, 0x0101);
+    PutLe16(b, r + 1022, 0x0101);
+    PutLe32(b, r + 56, 0x60);  // $VOLUME_NAME, 32 bytes, resident
+    PutLe32(b, r + 60, 32);
+    PutLe32(b, r + 72, 6);     // value: 6 bytes at 24
+    PutLe16(b, r + 76, 24);
     PutUtf16(b, r + 80, "Vol");
-    Put32(b, r + 88, 0xFFFFFFFF);
+    PutLe32(b, r + 88, 0xFFFFFFFF);
     return b;
 }
 
@@ -317,7 +291,7 @@ TEST(VolumeProbe, LabelSearchesSurviveDamagedFields)
         const char* why;
         std::vector<uint8_t> (*make)();
         size_t offset;
-        int width;  // as Patch takes it
+        size_t width;  // bytes of the field; 0 leaves the sound copy
         uint64_t value;
         const char* label;
     };
@@ -353,7 +327,7 @@ TEST(VolumeProbe, LabelSearchesSurviveDamagedFields)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> bytes = c.make();
-        Patch(bytes, c.offset, c.width, c.value);
+        PutLe(bytes, c.offset, c.value, c.width);
         CMemoryByteSource source{ByteSpan(bytes)};
         std::optional<VolumeInfo> info = ProbeVolume(source);
         ASSERT_TRUE(info.has_value()) << "the boot sector itself is sound";
