@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "DataRecoveryCommon/DRErrorRecord.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DeviceManager/DRScannerServices.h"
 #include "TarskBased/TarskBasedThread.h"
@@ -17,16 +18,11 @@ namespace {
 constexpr int kDiskNumbers = 32;  // "/dev/disk0" to "/dev/disk31"
 constexpr unsigned kOpenPollPauseMs = 2;
 
-void Record(int code, const char* message, int line)
-{
-    GetTarskException()->SetException(code, message, line, __FILE__);
-}
-
 // True when the caller's callback asks to stop; the request is recorded.
 bool CancelAsked(IDRUnknown* caller, DRCancelCallback cancel)
 {
     if (!cancel || cancel(caller, 0)) return false;
-    Record(TarskBased::kErrGeneral, "User cancel task", __LINE__);
+    RecordError(TarskBased::kErrGeneral, "User cancel task", __LINE__);
     return true;
 }
 
@@ -202,7 +198,7 @@ void CDRDeviceManager::EnumAllDevices(DeviceList& list, IDRUnknown* caller, DRCa
         const std::string name = "/dev/disk" + std::to_string(n);
         CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(CreateDevice(name.c_str(), kOpenWholeDisk));
         if (!device) {
-            Record(TarskBased::kErrBadPointer, "Bad pointer", __LINE__);
+            RecordError(TarskBased::kErrBadPointer, "Bad pointer", __LINE__);
             break;
         }
         CDRRefPtr<IDRTaskCtrl> task = CDRRefPtr<IDRTaskCtrl>::Adopt(OpenDevice(device.Get(), caller, cancel));

@@ -53,10 +53,12 @@ std::string ReadText(IDRInformation& store, int id)
     return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
 }
 
-// A device's sector size: 512 unless it reports a positive multiple of 512.
+// A device's sector size: the default unless it reports a positive multiple of it.
 int SectorSizeOf(long long reported)
 {
-    return reported >= 1 && reported % 512 == 0 && reported <= INT32_MAX ? static_cast<int>(reported) : 512;
+    return reported >= 1 && reported % kDefaultBytesPerSector == 0 && reported <= INT32_MAX
+               ? static_cast<int>(reported)
+               : static_cast<int>(kDefaultBytesPerSector);
 }
 
 int CopyText(const std::string& text, void* buffer, int size)
@@ -393,9 +395,9 @@ void CDRFileSystem::InitPartitionInfo()
 
     const long long bytesPerSector = SectorSizeOf(ReadInteger(*device, kDeviceInfoBytesPerSector));
     long long heads = ReadInteger(*device, kDeviceInfoHeads);
-    if (heads < 1) heads = 255;
+    if (heads < 1) heads = kDefaultHeads;
     long long sectorsPerTrack = ReadInteger(*device, kDeviceInfoSectorsPerTrack);
-    if (sectorsPerTrack < 1) sectorsPerTrack = 63;
+    if (sectorsPerTrack < 1) sectorsPerTrack = kDefaultSectorsPerTrack;
     own.AddNode(kPartitionInfoBytesPerSector, bytesPerSector);
     own.AddNode(kPartitionInfoHeads, heads);
     own.AddNode(kPartitionInfoSectorsPerTrack, sectorsPerTrack);

@@ -10,6 +10,7 @@
 #include "Device/IDRDevice.h"
 #include "devicemac/tagDevice_Information.h"
 #include "FileInfo/IDRFileInfo.h"
+#include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
 
@@ -136,8 +137,9 @@ CDRRefPtr<IDRFileSystem> CDRFileSystemMgr::CreateFromRoot(IDRUnknown* device, ID
     if (pieceLength > custom.size() - kRootHeaderSize || pieceOffset + pieceLength > custom.size()) return nullptr;
 
     const tagPartition_Information partition = PartitionFromDevice(*dynamic_cast<IDRDevice*>(device));
-    // A device that reports no sector size is read with 512-byte sectors.
-    const unsigned long long bytesPerSector = partition.bytesPerSector ? partition.bytesPerSector : 512;
+    // A device that reports no sector size is read with the default sectors.
+    const unsigned long long bytesPerSector =
+        partition.bytesPerSector ? partition.bytesPerSector : kDefaultBytesPerSector;
     const unsigned long long sectorCount = root.GetFileSize() / bytesPerSector;
     if (firstSector > ~0ull - sectorCount) return nullptr;
 

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "DataRecoveryCommon/DRErrorRecord.h"
 #include "Scaner/CDRRealFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskFile.h"
@@ -22,11 +23,6 @@ namespace {
 constexpr int kOpenAttempts = 6;
 constexpr unsigned kOpenPauseMs = 200;
 constexpr unsigned kRetryPauseMs = 5;
-
-void Record(int code, const std::string& message, int line)
-{
-    GetTarskException()->SetException(code, message.c_str(), line, __FILE__);
-}
 
 // The node behind a BSD disk name; any other path is opened as it is.
 std::string NodeToOpen(const std::string& path)
@@ -61,7 +57,7 @@ PreadResult PreadFully(int fd, long long position, unsigned char* out, size_t si
 // Writes nothing: these identities are not kept by the handle.
 int AnswerNothing(const void* pointer)
 {
-    if (pointer == nullptr) Record(TarskBased::kErrBadPointer, "Bad pointer", __LINE__);
+    if (pointer == nullptr) RecordError(TarskBased::kErrBadPointer, "Bad pointer", __LINE__);
     return 0;
 }
 
@@ -132,7 +128,7 @@ int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
             CCriticalAutoLock lock(m_pFileHandlelock);
             if (buffer == nullptr || !m_holder || m_holder->GetHandle() < 0) return -1;
             if (position < 0) {
-                Record(TarskBased::kErrFileSystemCall, TarskBased::WithSystemError("file_seek error", EINVAL), __LINE__);
+                RecordError(TarskBased::kErrFileSystemCall, TarskBased::WithSystemError("file_seek error", EINVAL), __LINE__);
                 return -1;
             }
             holder = m_holder;
@@ -151,9 +147,9 @@ int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
                 CCriticalAutoLock lock(m_pFileHandlelock);
                 ++m_ullUnreadableSectors;
             }
-            Record(TarskBased::kErrFileSystemCall, TarskBased::WithSystemError("file_read error", r.error), __LINE__);
+            RecordError(TarskBased::kErrFileSystemCall, TarskBased::WithSystemError("file_read error", r.error), __LINE__);
         } else if (r.bytes == 0) {
-            Record(TarskBased::kErrEndOfFile, "End of file", __LINE__);
+            RecordError(TarskBased::kErrEndOfFile, "End of file", __LINE__);
         }
         return r.bytes > 0 ? static_cast<int>(r.bytes) : -1;
     });

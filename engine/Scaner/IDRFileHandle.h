@@ -9,14 +9,20 @@
 
 namespace NORV {
 
+// The geometry a device is described with when it reports none of its own:
+// the customary 255 heads of 63 sectors, and 512-byte sectors.
+constexpr unsigned int kDefaultHeads = 255;
+constexpr unsigned int kDefaultSectorsPerTrack = 63;
+constexpr unsigned int kDefaultBytesPerSector = 512;
+
 // Geometry and type of a device, exchanged whole. bytesPerSector is the sector
 // size every reader of the device uses.
 struct NORV_DEVICE_INFORMATION {
     unsigned long long size = 0;   // bytes
     unsigned long long cylinders = 1;
-    unsigned int heads = 255;
-    unsigned int sectorsPerTrack = 63;
-    unsigned int bytesPerSector = 512;
+    unsigned int heads = kDefaultHeads;
+    unsigned int sectorsPerTrack = kDefaultSectorsPerTrack;
+    unsigned int bytesPerSector = kDefaultBytesPerSector;
     int mediaType = -1;  // media kind code of the disk description
     int busType = -1;    // bus type code of the disk description
     int reserved = -1;

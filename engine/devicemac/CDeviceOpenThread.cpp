@@ -6,8 +6,10 @@
 #include <memory>
 
 #include "Common/CDRInformation.h"
+#include "DataRecoveryCommon/DRErrorRecord.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRUtility.h"
+#include "FileSystem/IDRFileSystem.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskFile.h"
 #include "TarskBased/TarskTime.h"
@@ -23,21 +25,11 @@ namespace {
 constexpr int kVolumeOpenAttempts = 6;
 constexpr unsigned kVolumeRetryPauseMs = 200;
 
-// The fixed geometry an image file is read with.
-constexpr unsigned kHeads = 255;
-constexpr unsigned kSectorsPerTrack = 63;
-constexpr unsigned kImageBytesPerSector = 512;
-constexpr long long kImageBytesPerCylinder = 1LL * kHeads * kSectorsPerTrack * kImageBytesPerSector;
-
-constexpr long long kFileSystemNone = 254;
-constexpr int kFileSystemApfs = 687;
+// An image file is read with the default geometry.
+constexpr long long kImageBytesPerSector = kDefaultBytesPerSector;
+constexpr long long kImageBytesPerCylinder = 1LL * kDefaultHeads * kDefaultSectorsPerTrack * kImageBytesPerSector;
 
 std::atomic<ApfsVolumeStartHook> g_apfsVolumeStartHook{nullptr};
-
-void Record(int code, const std::string& message, int line)
-{
-    GetTarskException()->SetException(code, message.c_str(), line, __FILE__);
-}
 
 // Closes the task's descriptor unless a file handle took it over. Plain close:
 // the engine's file_close would clear a failure the task has just recorded.
@@ -60,10 +52,10 @@ bool CanBeImage(const std::string& path)
     return S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
 }
 
-// A disk's sector size as its description reports it, 512 when it reports none.
+// A disk's sector size as its description reports it, the default when it reports none.
 long long BytesPerSector(const CDRMacDiskInfo& disk)
 {
-    return disk.m_iMediaBlockSize > 0 ? disk.m_iMediaBlockSize : 512;
+    return disk.m_iMediaBlockSize > 0 ? disk.m_iMediaBlockSize : kDefaultBytesPerSector;
 }
 
 // Where the volume of an APFS slice begins: at its volume superblock when the
@@ -101,7 +93,7 @@ int CDeviceOpenThread::Execute()
     switch (m_device->GetOpenMode()) {
     case kOpenImageFile: {
         if (!CanBeImage(m_strPath)) {
-            Record(TarskBased::kErrGeneral, "disk image " + m_strPath + " is neither a file nor a block device",
+            RecordError(TarskBased::kErrGeneral, "disk image " + m_strPath + " is neither a file nor a block device",
                    __LINE__);
             return Fail();
         }
@@ -159,7 +151,7 @@ long long CDeviceOpenThread::OpenDevicePath(const std::string& node)
     for (int attempt = 1;; ++attempt) {
         if (StopAsked()) return -1;
         if (node.empty()) {
-            Record(TarskBased::kErrNotFound, "no disk named " + m_strPath, __LINE__);
+            RecordError(TarskBased::kErrNotFound, "no disk named " + m_strPath, __LINE__);
         } else {
             long long descriptor = TarskBased::file_open(node, TarskBased::kFileReadOnly);
             if (descriptor >= 0) return descriptor;
@@ -177,7 +169,7 @@ bool CDeviceOpenThread::DescribeImage(long long& descriptor, tagDevice_Informati
     // An image without a whole sector holds nothing to read.
     const long long sizeBytes = TarskBased::get_file_size(m_strPath);
     if (sizeBytes < kImageBytesPerSector) {
-        Record(TarskBased::kErrGeneral, "disk image " + m_strPath + " holds no whole sector", __LINE__);
+        RecordError(TarskBased::kErrGeneral, "disk image " + m_strPath + " holds no whole sector", __LINE__);
         Fail();
         return false;
     }
@@ -185,13 +177,13 @@ bool CDeviceOpenThread::DescribeImage(long long& descriptor, tagDevice_Informati
     IDRInformation* store = m_device->GetDeviceInfo();
     store->AddNode(kDeviceInfoIdentifier, m_strPath.data(), static_cast<int>(m_strPath.size()));
     store->AddNode(kDeviceInfoCylinders, 1LL);
-    store->AddNode(kDeviceInfoHeads, static_cast<long long>(kHeads));
-    store->AddNode(kDeviceInfoSectorsPerTrack, static_cast<long long>(kSectorsPerTrack));
+    store->AddNode(kDeviceInfoHeads, static_cast<long long>(kDefaultHeads));
+    store->AddNode(kDeviceInfoSectorsPerTrack, static_cast<long long>(kDefaultSectorsPerTrack));
     store->AddNode(kDeviceInfoBytesPerSector, static_cast<long long>(kImageBytesPerSector));
     store->AddNode(kDeviceInfoSizeBytes, sizeBytes);
 
-    record.heads = kHeads;
-    record.sectorsPerTrack = kSectorsPerTrack;
+    record.heads = kDefaultHeads;
+    record.sectorsPerTrack = kDefaultSectorsPerTrack;
     record.bytesPerSector = kImageBytesPerSector;
     record.partitionCount = 1;
     record.size = sizeBytes;
@@ -199,15 +191,15 @@ bool CDeviceOpenThread::DescribeImage(long long& descriptor, tagDevice_Informati
     store->SetCustomInfo(&record, sizeof(record));
 
     auto partition = std::make_unique<CDRInformation>();
-    partition->AddNode(kPartitionInfoHeads, static_cast<long long>(kHeads));
-    partition->AddNode(kPartitionInfoSectorsPerTrack, static_cast<long long>(kSectorsPerTrack));
+    partition->AddNode(kPartitionInfoHeads, static_cast<long long>(kDefaultHeads));
+    partition->AddNode(kPartitionInfoSectorsPerTrack, static_cast<long long>(kDefaultSectorsPerTrack));
     partition->AddNode(kPartitionInfoBytesPerSector, static_cast<long long>(kImageBytesPerSector));
     partition->AddNode(kPartitionInfoVolumeId, m_strPath);
     partition->AddNode(kPartitionInfoStartOffset, 0LL);
     partition->AddNode(kPartitionInfoSizeBytes, sizeBytes);
     partition->AddNode(kPartitionInfoSectorCount, sizeBytes / kImageBytesPerSector);
     partition->AddNode(kPartitionInfoPartitionNumber, 0LL);
-    partition->AddNode(kPartitionInfoFileSystemType, kFileSystemNone);
+    partition->AddNode(kPartitionInfoFileSystemType, static_cast<long long>(kFileSystemUnknown));
     m_device->AddPartitionInfo(partition.release());
 
     NORV_DEVICE_INFORMATION geometry;
@@ -229,7 +221,7 @@ bool CDeviceOpenThread::DescribeWholeDisk(long long& descriptor, const diskarb::
     const std::string name = "/dev/disk" + std::to_string(diskNumber);
     CDRMacDiskInfo disk(name.c_str(), 0, true, &catalog);
     if (!disk.IsValid()) {
-        Record(TarskBased::kErrNotFound, "no description of " + name, __LINE__);
+        RecordError(TarskBased::kErrNotFound, "no description of " + name, __LINE__);
         Fail();
         return false;
     }

@@ -7,17 +7,14 @@
 
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRUtility.h"
+#include "FileSystem/IDRFileSystem.h"
 #include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
 namespace {
 
-constexpr unsigned int kHeads = 255;
-constexpr unsigned int kSectorsPerTrack = 63;
-constexpr long long kDefaultSectorBytes = 512;
 constexpr int kWholeDiskIndex = -1;
-constexpr long long kWholeDiskFileSystem = 255;
 
 // Media kinds that depend on the description rather than the protocol alone.
 constexpr int kUsbMedia = -2;  // 10 inside the machine, else 7
@@ -59,13 +56,14 @@ const PartitionTypeRow kPartitionTypes[] = {
 
 long long SectorBytes(const CDRMacDiskInfo* disk)
 {
-    return disk->m_iMediaBlockSize > 0 ? disk->m_iMediaBlockSize : kDefaultSectorBytes;
+    return disk->m_iMediaBlockSize > 0 ? disk->m_iMediaBlockSize : kDefaultBytesPerSector;
 }
 
-// Whole cylinders of 255 heads x 63 sectors, rounded up.
+// Whole cylinders of the default heads and sectors per track, rounded up.
 long long Cylinders(long long sizeBytes, long long sectorBytes)
 {
-    const unsigned long long cylinderBytes = static_cast<unsigned long long>(sectorBytes) * kHeads * kSectorsPerTrack;
+    const unsigned long long cylinderBytes =
+        static_cast<unsigned long long>(sectorBytes) * kDefaultHeads * kDefaultSectorsPerTrack;
     const unsigned long long size = sizeBytes > 0 ? static_cast<unsigned long long>(sizeBytes) : 0;
     return static_cast<long long>(size / cylinderBytes + (size % cylinderBytes != 0 ? 1 : 0));
 }
@@ -117,12 +115,12 @@ int GetFileSystemTypeMac(CDRMacDiskInfo* disk)
     // for the checkpoints.
     if (ContainsAny({&k, &t}, "APFS") || ContainsAny({&c}, "7C3457EF-0000-11AA-AA11-ACEC4365300011AA") ||
         ContainsAny({&c}, "7C3457EF-0000-11AA-AA11-00306543ECAC"))
-        return 687;
-    if (ContainsAny({&k, &t}, "FAT32") || ContainsAny({&c}, "FAT_32")) return 12;
+        return kFileSystemApfs;
+    if (ContainsAny({&k, &t}, "FAT32") || ContainsAny({&c}, "FAT_32")) return kFileSystemFat32;
     for (const char* exfat : {"EXFAT", "EX-FAT", "EX_FAT"})
-        if (ContainsAny({&k, &t, &c}, exfat)) return 253;
-    if (ContainsAny({&k, &t, &c}, "NTFS")) return 7;
-    return 254;
+        if (ContainsAny({&k, &t, &c}, exfat)) return kFileSystemExfat;
+    if (ContainsAny({&k, &t, &c}, "NTFS")) return kFileSystemNtfs;
+    return kFileSystemUnknown;
 }
 
 int GetPartitionTypeMac(CDRMacDiskInfo* disk)
@@ -166,11 +164,11 @@ bool GetDeviceInfoMac(IDRInformation* device, CDRMacDiskInfo* disk, NORV_DEVICE_
     device->AddNode(kDeviceInfoModel, disk->m_strDeviceModel);
     CopyText(record.model, disk->m_strDeviceModel);
 
-    device->AddNode(kDeviceInfoHeads, static_cast<long long>(kHeads));
-    device->AddNode(kDeviceInfoSectorsPerTrack, static_cast<long long>(kSectorsPerTrack));
+    device->AddNode(kDeviceInfoHeads, static_cast<long long>(kDefaultHeads));
+    device->AddNode(kDeviceInfoSectorsPerTrack, static_cast<long long>(kDefaultSectorsPerTrack));
     device->AddNode(kDeviceInfoBytesPerSector, bps);
-    geometry.heads = record.heads = kHeads;
-    geometry.sectorsPerTrack = record.sectorsPerTrack = kSectorsPerTrack;
+    geometry.heads = record.heads = kDefaultHeads;
+    geometry.sectorsPerTrack = record.sectorsPerTrack = kDefaultSectorsPerTrack;
     geometry.bytesPerSector = record.bytesPerSector = static_cast<uint32_t>(bps);
 
     device->AddNode(kDeviceInfoSizeBytes, disk->m_iMediaSize);
@@ -195,8 +193,8 @@ bool GetPartitionInfoMac(IDRInformation* partition, CDRMacDiskInfo* disk, int di
     const bool whole = partitionIndex == kWholeDiskIndex;
     partition->AddNode(kPartitionInfoDiskNumber, static_cast<long long>(diskNumber));
     partition->AddNode(kPartitionInfoDriveType, 0LL);
-    partition->AddNode(kPartitionInfoHeads, static_cast<long long>(kHeads));
-    partition->AddNode(kPartitionInfoSectorsPerTrack, static_cast<long long>(kSectorsPerTrack));
+    partition->AddNode(kPartitionInfoHeads, static_cast<long long>(kDefaultHeads));
+    partition->AddNode(kPartitionInfoSectorsPerTrack, static_cast<long long>(kDefaultSectorsPerTrack));
     partition->AddNode(kPartitionInfoBytesPerSector, bps);
     partition->AddNode(kPartitionInfoCylinders, Cylinders(disk->m_iMediaSize, bps));
     partition->AddNode(kPartitionInfoPartitionNumber, whole ? -1LL : disk->m_partitionId);
@@ -209,8 +207,8 @@ bool GetPartitionInfoMac(IDRInformation* partition, CDRMacDiskInfo* disk, int di
     partition->AddNode(kPartitionInfoMediaGuid, disk->m_uuidMedia, 16);
     partition->AddNode(kPartitionInfoDeviceGuid, disk->m_guidDevice, 16);
     partition->AddNode(kPartitionInfoVolumeGuid, disk->m_uuidVolume, 16);
-    partition->AddNode(kPartitionInfoFileSystemType,
-                       whole ? kWholeDiskFileSystem : static_cast<long long>(GetFileSystemTypeMac(disk)));
+    const int fileSystem = whole ? static_cast<int>(kFileSystemWholeDisk) : GetFileSystemTypeMac(disk);
+    partition->AddNode(kPartitionInfoFileSystemType, static_cast<long long>(fileSystem));
     partition->AddNode(kPartitionInfoVolumeName,
                        whole ? disk->m_strVolumeName + disk->m_strDeviceVendor + disk->m_strDeviceModel
                              : disk->m_strVolumeName);

@@ -14,7 +14,8 @@ namespace NORV {
 int GetBusTypeMac(CDRMacDiskInfo* disk);
 // 0 for null.
 int GetMediaTypeMac(CDRMacDiskInfo* disk);
-// 7 NTFS, 12 FAT32, 253 exFAT, 687 APFS, 254 none; -1 for null.
+// The eFileSystemType code the description names, kFileSystemUnknown when it
+// names none; -1 for null.
 int GetFileSystemTypeMac(CDRMacDiskInfo* disk);
 // The MBR type byte the media content names; 5 when it names none; -1 for null.
 int GetPartitionTypeMac(CDRMacDiskInfo* disk);

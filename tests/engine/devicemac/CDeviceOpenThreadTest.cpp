@@ -12,6 +12,7 @@
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRPartitionInformation.h"
 #include "DiskImageTools.h"
+#include "FileSystem/IDRFileSystem.h"
 #include "NonImageFiles.h"
 #include "OfferedImageDisks.h"
 #include "TarskBased/TarskErrors.h"
@@ -177,7 +178,7 @@ TEST(DeviceOpenTask, ImageFileIsOneDeviceWithTheFixedGeometry)
         partition.heads = 255;
         partition.sectorsPerTrack = 63;
         partition.bytesPerSector = 512;
-        partition.fileSystemType = 254;
+        partition.fileSystemType = kFileSystemUnknown;
         partition.size = static_cast<uint64_t>(c.sizeBytes);
         partition.sectorCount = static_cast<uint64_t>(c.sectors);
         PutText(partition.volumeId, image);
@@ -414,7 +415,7 @@ protected:
         ASSERT_EQ(device->GetPartitionCount(), static_cast<int>(partitions));
         tagPartition_Information expected = ExpectedRecordBase();
         expected.partitionNumber = -1;
-        expected.fileSystemType = 255;
+        expected.fileSystemType = kFileSystemWholeDisk;
         expected.size = sizeBytes;
         expected.sectorCount = sizeBytes / 512;
         expected.cylinders = cylinders;
@@ -469,11 +470,12 @@ TEST_F(WholeDiskOpen, MbrDiskWithThreeSlicesGivesFourRecords)
     tagOpened opened = OpenImageDisk(image);
     ASSERT_EQ(opened.state, kTaskFinished);
     ExpectWholeDisk(opened.device.Get(), 24 * kMiB, 4, 4);
-    ExpectSlices(opened.device.Get(), {
-                                          {"FAT32", 1, 12, 2048, 16384, 2048, 2, "ALPHA", "", kFat32Serial},
-                                          {"exFAT", 2, 253, 18432, 16384, 18432, 2, "BRAVO", "", kExfatSerial},
-                                          {"no file system", 3, 254, 34816, 8192, 34816, 1, "", "", kNoSerial},
-                                      });
+    ExpectSlices(opened.device.Get(),
+                 {
+                     {"FAT32", 1, kFileSystemFat32, 2048, 16384, 2048, 2, "ALPHA", "", kFat32Serial},
+                     {"exFAT", 2, kFileSystemExfat, 18432, 16384, 18432, 2, "BRAVO", "", kExfatSerial},
+                     {"no file system", 3, kFileSystemUnknown, 34816, 8192, 34816, 1, "", "", kNoSerial},
+                 });
     // The handle reads the whole disk: the first slice's boot sector.
     EXPECT_EQ(ReadThroughDevice(opened.device.Get(), 2048 * 512, 512), ReadFileBytes(fat, 0, 512));
 }
@@ -513,9 +515,9 @@ TEST_F(WholeDiskOpen, GptDiskWithThreeSlicesGivesFourRecords)
     // Without a container reader an APFS slice's boot sector is its first sector.
     ExpectSlices(opened.device.Get(),
                  {
-                     {"NTFS", 1, 7, 2048, 16384, 2048, 2, "CHARLIE", "Basic data", kNtfsSerial},
-                     {"APFS", 2, 687, 18432, 262144, 18432, 17, "", "Container", kApfsContainerUuid},
-                     {"no file system", 3, 254, 280576, 8192, 280576, 1, "", "", kNoSerial},
+                     {"NTFS", 1, kFileSystemNtfs, 2048, 16384, 2048, 2, "CHARLIE", "Basic data", kNtfsSerial},
+                     {"APFS", 2, kFileSystemApfs, 18432, 262144, 18432, 17, "", "Container", kApfsContainerUuid},
+                     {"no file system", 3, kFileSystemUnknown, 280576, 8192, 280576, 1, "", "", kNoSerial},
                  });
     const char* kGuids[] = {kNtfsGuid, kApfsGuid, kLinuxGuid};
     for (int i = 0; i < 3; ++i) {

@@ -8,6 +8,7 @@
 #include "Common/CDRPartition.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DiskImageTools.h"
+#include "FileSystem/IDRFileSystem.h"
 #include "SampleDisks.h"
 #include "diskarb/DiskCatalog.h"
 
@@ -70,21 +71,21 @@ TEST(FileSystemCodes, KindTypeAndContentNameTheFileSystem)
         int expected;
     };
     const Case kCases[] = {
-        {"msdos", "MS-DOS (FAT32)", "", 12},
-        {"msdos", "MS-DOS (FAT16)", "", 254},
-        {"ntfs", "", "", 7},
-        {"ntfs3", "", "", 7},  // a mounted volume the probe did not know
-        {"apfs", "", "", 687},
-        {"exfat", "ExFAT", "", 253},
-        {"", "", "EX-FAT", 253},
-        {"", "", "Ex_Fat", 253},
-        {"", "", "", 254},
-        {"", "", "7C3457EF-0000-11AA-AA11-ACEC4365300011AA", 687},
-        {"", "", "7C3457EF-0000-11AA-AA11-00306543ECAC", 687},  // the APFS GPT type
-        {"", "", "Windows_FAT_32", 12},
-        {"", "", "Windows_NTFS", 7},
-        {"exfat", "", "Windows_NTFS", 253},  // exFAT also lives in type 07 slices
-        {"ext4", "", "0FC63DAF-8483-4772-8E79-3D69D8477DE4", 254},
+        {"msdos", "MS-DOS (FAT32)", "", kFileSystemFat32},
+        {"msdos", "MS-DOS (FAT16)", "", kFileSystemUnknown},
+        {"ntfs", "", "", kFileSystemNtfs},
+        {"ntfs3", "", "", kFileSystemNtfs},  // a mounted volume the probe did not know
+        {"apfs", "", "", kFileSystemApfs},
+        {"exfat", "ExFAT", "", kFileSystemExfat},
+        {"", "", "EX-FAT", kFileSystemExfat},
+        {"", "", "Ex_Fat", kFileSystemExfat},
+        {"", "", "", kFileSystemUnknown},
+        {"", "", "7C3457EF-0000-11AA-AA11-ACEC4365300011AA", kFileSystemApfs},
+        {"", "", "7C3457EF-0000-11AA-AA11-00306543ECAC", kFileSystemApfs},  // the APFS GPT type
+        {"", "", "Windows_FAT_32", kFileSystemFat32},
+        {"", "", "Windows_NTFS", kFileSystemNtfs},
+        {"exfat", "", "Windows_NTFS", kFileSystemExfat},  // exFAT also lives in type 07 slices
+        {"ext4", "", "0FC63DAF-8483-4772-8E79-3D69D8477DE4", kFileSystemUnknown},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.kind) + "/" + c.type + "/" + c.content);
@@ -136,11 +137,11 @@ TEST(DeviceRecords, ZeroBlockSizeAndCylinderRounding)
         unsigned int bps;
         long long cylinders;
     };
-    const long long cylinder = 255LL * 63 * 512;
+    const long long cylinder = 1LL * kDefaultHeads * kDefaultSectorsPerTrack * 512;
     const Case kCases[] = {
         {"block size 0 reads as 512", 0, 10 * cylinder, 512, 10},
         {"one byte over whole cylinders", 512, 10 * cylinder + 1, 512, 11},
-        {"4096-byte sectors", 4096, 8 * 255LL * 63 * 4096, 4096, 8},
+        {"4096-byte sectors", 4096, 8LL * kDefaultHeads * kDefaultSectorsPerTrack * 4096, 4096, 8},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -273,16 +274,17 @@ TEST_F(SampleRecords, DisksAreDescribedIntoTheExactDeviceAndPartitionRecords)
         {"/dev/disk2", 7, 1, 7, 16777216, 3, "CAFEF00D-0000-0000-0000-000000000000", "SanDisk", "Cruzer Blade"},
     };
     const ExpectedPartition kPartitions[] = {
-        {"/dev/disk0", -1, 0, -1, 255, 0, 8388608, 2, "", "", "fecaad0b", "0BADCAFE-0000-0000-0000-000000000000",
-         "CAMERAcamera.img", "camera.img"},
-        {"/dev/disk1", -1, 1, -1, 255, 0, 33554432, 5, nvmeGuid, "", "", "", "Samsung SSD 970 EVO 500GB",
-         "Samsung SSD 970 EVO 500GB"},
-        {"disk1s1", 0, 1, 1, 12, 1048576, 8388608, 2, nvmeGuid, "2020ec21ea3a6910a2dd08002b30309d", "cdab3412",
-         "1234ABCD-0000-0000-0000-000000000000", "EFI", "EFI system"},
-        {"disk1s2", 0, 1, 2, 7, 9437184, 20971520, 3, nvmeGuid, "e430fab62c2d1e4b9e5a3c4d5e6f7a8b", "efcdab8967452301",
-         "89ABCDEF-4567-0123-0000-000000000000", "Windows", "Basic data"},
-        {"/dev/disk2", -1, 2, -1, 255, 0, 16777216, 3, "0df0feca", "", "", "", "SanDiskCruzer Blade", "Cruzer Blade"},
-        {"disk2s1", 0, 2, 1, 12, 1048576, 15728640, 2, "0df0feca", "", "efbe0000",
+        {"/dev/disk0", -1, 0, -1, kFileSystemWholeDisk, 0, 8388608, 2, "", "", "fecaad0b",
+         "0BADCAFE-0000-0000-0000-000000000000", "CAMERAcamera.img", "camera.img"},
+        {"/dev/disk1", -1, 1, -1, kFileSystemWholeDisk, 0, 33554432, 5, nvmeGuid, "", "", "",
+         "Samsung SSD 970 EVO 500GB", "Samsung SSD 970 EVO 500GB"},
+        {"disk1s1", 0, 1, 1, kFileSystemFat32, 1048576, 8388608, 2, nvmeGuid, "2020ec21ea3a6910a2dd08002b30309d",
+         "cdab3412", "1234ABCD-0000-0000-0000-000000000000", "EFI", "EFI system"},
+        {"disk1s2", 0, 1, 2, kFileSystemNtfs, 9437184, 20971520, 3, nvmeGuid, "e430fab62c2d1e4b9e5a3c4d5e6f7a8b",
+         "efcdab8967452301", "89ABCDEF-4567-0123-0000-000000000000", "Windows", "Basic data"},
+        {"/dev/disk2", -1, 2, -1, kFileSystemWholeDisk, 0, 16777216, 3, "0df0feca", "", "", "",
+         "SanDiskCruzer Blade", "Cruzer Blade"},
+        {"disk2s1", 0, 2, 1, kFileSystemFat32, 1048576, 15728640, 2, "0df0feca", "", "efbe0000",
          "0000BEEF-0000-0000-0000-000000000000", "USBSTICK", ""},
     };
     diskarb::CDiskCatalog catalog(Tree().Roots());
