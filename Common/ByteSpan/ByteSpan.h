@@ -78,25 +78,8 @@ constexpr bool AllZero(const std::array<uint8_t, N>& bytes)
 // The disk catalog and the engine read on-disk fields with these names as
 // their own.
 namespace diskarb {
-using ondisk::AllZero;
-using ondisk::ByteSpan;
-using ondisk::ReadBe16;
-using ondisk::ReadBe32;
-using ondisk::ReadBe64;
-using ondisk::ReadBytes;
-using ondisk::ReadLe16;
-using ondisk::ReadLe32;
-using ondisk::ReadLe64;
-}  // namespace diskarb
-
+using namespace ondisk;
+}
 namespace NORV {
-using ondisk::AllZero;
-using ondisk::ByteSpan;
-using ondisk::ReadBe16;
-using ondisk::ReadBe32;
-using ondisk::ReadBe64;
-using ondisk::ReadBytes;
-using ondisk::ReadLe16;
-using ondisk::ReadLe32;
-using ondisk::ReadLe64;
-}  // namespace NORV
+using namespace ondisk;
+}

@@ -8,6 +8,8 @@
 #include <zlib.h>
 
 #include "DiskImageTools.h"
+#include "GptHeaderView.h"
+#include "MbrSectorView.h"
 #include "PutBytes.h"
 
 using namespace diskarb;
@@ -107,20 +109,22 @@ TEST_F(GptImage, HeaderChecksRejectDamagedFields)
         const char* why;
         size_t offset;
         uint32_t value;
+        eGptHeaderCheck expected;  // Ok: the header passes, the reader refuses the table
     };
     const Case kCases[] = {
-        {"header smaller than its fields", 12, 60},
-        {"header larger than its sector", 12, 600},
-        {"header read from another LBA than it names", 24, 7},
-        {"entries smaller than 128 bytes", 84, 64},
-        {"entry array above 1 MiB", 80, 100000},
-        {"entry array CRC does not match", 88, 0x12345678},
+        {"header smaller than its fields", 12, 60, eGptHeaderCheck::BadHeaderSize},
+        {"header larger than its sector", 12, 600, eGptHeaderCheck::BadHeaderSize},
+        {"header read from another LBA than it names", 24, 7, eGptHeaderCheck::WrongLba},
+        {"entries smaller than 128 bytes", 84, 64, eGptHeaderCheck::BadEntrySize},
+        {"entry array above 1 MiB", 80, 100000, eGptHeaderCheck::TooManyEntries},
+        {"entry array CRC does not match", 88, 0x12345678, eGptHeaderCheck::Ok},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         SetUp();
         WipeSector(m_lastLba);  // no backup to fall back on
         PatchHeader(1, c.offset, c.value);
+        EXPECT_EQ(CGptHeaderView::Check(ByteSpan(ReadFileBytes(m_image, 512, 512)), 1), c.expected);
         PartitionTable table = ReadImage(m_image);
         EXPECT_EQ(table.scheme, eTableScheme::None);
         EXPECT_TRUE(table.entries.empty());
@@ -133,6 +137,7 @@ TEST_F(GptImage, HeaderWithAStaleCrcIsRejected)
     std::vector<uint8_t> flipped = ReadFileBytes(m_image, 512 + 40, 1);
     flipped[0] ^= 0x01;  // first usable LBA changed, CRC left as it was
     ASSERT_TRUE(WriteFileBytes(m_image, 512 + 40, flipped));
+    EXPECT_EQ(CGptHeaderView::Check(ByteSpan(ReadFileBytes(m_image, 512, 512)), 1), eGptHeaderCheck::BadHeaderCrc);
     EXPECT_EQ(ReadImage(m_image).scheme, eTableScheme::None);
 }
 
@@ -214,23 +219,27 @@ TEST(MbrBytes, DamagedRecordsGiveWhatIsSound)
         const char* why;
         std::vector<RawEntry> entries;
         bool signature;
+        eMbrSectorCheck check;
         eTableScheme scheme;
         std::vector<std::pair<uint64_t, uint64_t>> startsAndCounts;
     };
+    using R = eMbrSectorCheck;
     const Case kCases[] = {
-        {"sound record", {{0x80, 0x07, 10, 100}}, true, eTableScheme::Mbr, {{10, 100}}},
-        {"no 55 AA signature", {{0x00, 0x07, 10, 100}}, false, eTableScheme::None, {}},
-        {"status byte of boot code", {{0x00, 0x07, 10, 100}, {0x12, 0x07, 200, 10}}, true, eTableScheme::None, {}},
-        {"entry past the disk's end", {{0x00, 0x07, 1000, 10}}, true, eTableScheme::Mbr, {}},
-        {"entry running past the end", {{0x00, 0x07, 900, 500}}, true, eTableScheme::Mbr, {{900, 100}}},
-        {"entry over the boot record", {{0x00, 0x07, 0, 10}}, true, eTableScheme::Mbr, {}},
-        {"empty entry", {{0x00, 0x00, 10, 100}}, true, eTableScheme::Mbr, {}},
+        {"sound record", {{0x80, 0x07, 10, 100}}, true, R::Ok, eTableScheme::Mbr, {{10, 100}}},
+        {"no 55 AA signature", {{0x00, 0x07, 10, 100}}, false, R::NoBootSignature, eTableScheme::None, {}},
+        {"status byte of boot code", {{0x00, 0x07, 10, 100}, {0x12, 0x07, 200, 10}}, true, R::BadStatus,
+         eTableScheme::None, {}},
+        {"entry past the disk's end", {{0x00, 0x07, 1000, 10}}, true, R::Ok, eTableScheme::Mbr, {}},
+        {"entry running past the end", {{0x00, 0x07, 900, 500}}, true, R::Ok, eTableScheme::Mbr, {{900, 100}}},
+        {"entry over the boot record", {{0x00, 0x07, 0, 10}}, true, R::Ok, eTableScheme::Mbr, {}},
+        {"empty entry", {{0x00, 0x00, 10, 100}}, true, R::Ok, eTableScheme::Mbr, {}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> disk(kDiskSectors * 512, 0);
         std::vector<uint8_t> mbr = MakeBootRecord(c.entries);
         if (!c.signature) mbr[510] = 0;
+        EXPECT_EQ(CMbrSectorView::Check(ByteSpan(mbr)), c.check);
         std::copy(mbr.begin(), mbr.end(), disk.begin());
         CMemoryByteSource source{ByteSpan(disk)};
         ExpectSlices(ReadPartitionTable(source, 512), c.scheme, c.startsAndCounts);
@@ -274,6 +283,7 @@ TEST(MbrBytes, ExtendedChainsEndAndStayInsideTheDisk)
         uint32_t extendedStart;
         std::vector<Record> records;
         std::vector<Logical> expected;
+        eMbrSectorCheck lastRecord = eMbrSectorCheck::Ok;  // the check of the chain's last record
     };
     const Case kCases[] = {
         {"sound chain of two",
@@ -291,11 +301,13 @@ TEST(MbrBytes, ExtendedChainsEndAndStayInsideTheDisk)
         {"record without its signature ends the chain",
          100,
          {{100, {{0, 0x83, 1, 50}, {0, 0x05, 100, 60}}, true}, {200, {{0, 0x83, 1, 50}}, false}},
-         {{5, 101, 50}}},
+         {{5, 101, 50}},
+         eMbrSectorCheck::NoBootSignature},
         {"record with boot code in a status byte ends the chain",
          100,
          {{100, {{0, 0x83, 1, 50}, {0, 0x05, 100, 60}}, true}, {200, {{0x33, 0x83, 1, 50}}, true}},
-         {{5, 101, 50}}},
+         {{5, 101, 50}},
+         eMbrSectorCheck::BadStatus},
         {"logical running past the end is cut", 100, {{100, {{0, 0x83, 1, 0xFFFFFFFF}}, true}}, {{5, 101, 899}}},
         {"logical starting past the end is left out but keeps its number, as the kernel's does",
          100,
@@ -317,6 +329,10 @@ TEST(MbrBytes, ExtendedChainsEndAndStayInsideTheDisk)
         };
         put(0, MakeBootRecord({{0x80, 0x07, 10, 80}, {0x00, 0x0F, c.extendedStart, 800}}), true);
         for (const Record& r : c.records) put(r.lba, MakeBootRecord(r.entries), r.signature);
+        if (!c.records.empty()) {
+            const uint64_t last = c.records.back().lba;
+            EXPECT_EQ(CMbrSectorView::Check(ByteSpan(disk).Sub(last * 512, 512)), c.lastRecord);
+        }
         CMemoryByteSource source{ByteSpan(disk)};
         PartitionTable table = ReadPartitionTable(source, 512);
         ASSERT_EQ(table.entries.size(), c.expected.size() + 1);
@@ -405,30 +421,33 @@ TEST(GptBytes, DamagedFieldsGiveWhatIsSound)
         const char* why;
         GptHeaderFields header;
         std::vector<GptEntryFields> entries;
+        eGptHeaderCheck check;  // Ok where the reader, not the header, refuses the table
         eTableScheme scheme;
         std::vector<std::pair<uint64_t, uint64_t>> startsAndCounts;
     };
+    using R = eGptHeaderCheck;
     const Case kCases[] = {
-        {"sound entry", {}, {{34, 133}}, eTableScheme::Gpt, {{34, 100}}},
-        {"unused slot", {}, {{34, 133, false}, {200, 299}}, eTableScheme::Gpt, {{200, 100}}},
-        {"entry ending before it starts", {}, {{200, 100}}, eTableScheme::Gpt, {}},
-        {"entry over the protective MBR", {}, {{0, 10}}, eTableScheme::Gpt, {}},
-        {"entry starting past the end", {}, {{1000, 1100}}, eTableScheme::Gpt, {}},
-        {"entry running past the end is cut", {}, {{900, 5000}}, eTableScheme::Gpt, {{900, 100}}},
-        {"entry up to the largest LBA is cut", {}, {{900, ~0ull}}, eTableScheme::Gpt, {{900, 100}}},
-        {"entry at the largest LBA", {}, {{~0ull, ~0ull}}, eTableScheme::Gpt, {}},
-        {"no entries at all", {2, 0, 128}, {}, eTableScheme::Gpt, {}},
-        {"entries of 4096 bytes", {2, 4, 4096}, {{34, 133}}, eTableScheme::Gpt, {{34, 100}}},
-        {"entries above 4096 bytes", {2, 4, 8192}, {{34, 133}}, eTableScheme::None, {}},
-        {"entry size not a multiple of 8", {2, 128, 132}, {{34, 133}}, eTableScheme::None, {}},
-        {"entry array past the disk's end", {1000, 128, 128}, {{34, 133}}, eTableScheme::None, {}},
-        {"entry array running past the end", {990, 128, 128}, {{34, 133}}, eTableScheme::None, {}},
-        {"entry array at the largest LBA", {~0ull, 128, 128}, {{34, 133}}, eTableScheme::None, {}},
-        {"largest entry count", {2, 0xFFFFFFFF, 128}, {{34, 133}}, eTableScheme::None, {}},
+        {"sound entry", {}, {{34, 133}}, R::Ok, eTableScheme::Gpt, {{34, 100}}},
+        {"unused slot", {}, {{34, 133, false}, {200, 299}}, R::Ok, eTableScheme::Gpt, {{200, 100}}},
+        {"entry ending before it starts", {}, {{200, 100}}, R::Ok, eTableScheme::Gpt, {}},
+        {"entry over the protective MBR", {}, {{0, 10}}, R::Ok, eTableScheme::Gpt, {}},
+        {"entry starting past the end", {}, {{1000, 1100}}, R::Ok, eTableScheme::Gpt, {}},
+        {"entry running past the end is cut", {}, {{900, 5000}}, R::Ok, eTableScheme::Gpt, {{900, 100}}},
+        {"entry up to the largest LBA is cut", {}, {{900, ~0ull}}, R::Ok, eTableScheme::Gpt, {{900, 100}}},
+        {"entry at the largest LBA", {}, {{~0ull, ~0ull}}, R::Ok, eTableScheme::Gpt, {}},
+        {"no entries at all", {2, 0, 128}, {}, R::Ok, eTableScheme::Gpt, {}},
+        {"entries of 4096 bytes", {2, 4, 4096}, {{34, 133}}, R::Ok, eTableScheme::Gpt, {{34, 100}}},
+        {"entries above 4096 bytes", {2, 4, 8192}, {{34, 133}}, R::BadEntrySize, eTableScheme::None, {}},
+        {"entry size not a multiple of 8", {2, 128, 132}, {{34, 133}}, R::BadEntrySize, eTableScheme::None, {}},
+        {"entry array past the disk's end", {1000, 128, 128}, {{34, 133}}, R::Ok, eTableScheme::None, {}},
+        {"entry array running past the end", {990, 128, 128}, {{34, 133}}, R::Ok, eTableScheme::None, {}},
+        {"entry array at the largest LBA", {~0ull, 128, 128}, {{34, 133}}, R::Ok, eTableScheme::None, {}},
+        {"largest entry count", {2, 0xFFFFFFFF, 128}, {{34, 133}}, R::TooManyEntries, eTableScheme::None, {}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> disk = MakeGptDisk(c.header, c.entries);
+        EXPECT_EQ(CGptHeaderView::Check(ByteSpan(disk).Sub(512, 512), 1), c.check);
         CMemoryByteSource source{ByteSpan(disk)};
         ExpectSlices(ReadPartitionTable(source, 512), c.scheme, c.startsAndCounts);
     }

@@ -4,7 +4,12 @@
 
 #include <cstring>
 
+#include "ApfsSuperblockView.h"
 #include "DiskImageTools.h"
+#include "ExfatBootView.h"
+#include "Fat32BootView.h"
+#include "NtfsBootView.h"
+#include "NtfsRecordView.h"
 #include "PutBytes.h"
 
 using namespace diskarb;
@@ -102,12 +107,13 @@ TEST(VolumeProbe, NtfsWithATornVolumeRecordKeepsItsKind)
     ASSERT_TRUE(MakeFileSystemImage(image, "ntfs", 4 * kMiB, "Daten"));
     // Find $Volume (record 3) the way the probe does and tear its first sector's tail.
     std::vector<uint8_t> boot = ReadFileBytes(image, 0, 512);
-    uint64_t clusterBytes = uint64_t{boot[13]} * (boot[11] | (boot[12] << 8));
-    uint64_t mft = 0;
-    for (int i = 0; i < 8; ++i) mft |= uint64_t{boot[48 + i]} << (8 * i);
-    uint64_t record = mft * clusterBytes + 3 * 1024;
+    std::optional<CNtfsBootView> view = CNtfsBootView::From(ByteSpan(boot));
+    ASSERT_TRUE(view.has_value());
+    const uint64_t record = view->MftCluster() * view->ClusterBytes() + 3 * view->RecordBytes();
     ASSERT_EQ(ReadFileBytes(image, record, 4), (std::vector<uint8_t>{'F', 'I', 'L', 'E'}));
     ASSERT_TRUE(WriteFileBytes(image, record + 510, {0xDE, 0xAD}));
+    const std::vector<uint8_t> torn = ReadFileBytes(image, record, static_cast<size_t>(view->RecordBytes()));
+    EXPECT_EQ(CNtfsRecordView::Check(ByteSpan(torn)), eNtfsRecordCheck::TornSector);
     std::optional<VolumeInfo> info = ProbeFile(image);
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->kind, "ntfs");
@@ -167,54 +173,117 @@ std::vector<uint8_t> ApfsSuperblock()
     return b;
 }
 
-TEST(VolumeProbe, BootSectorChecksRejectDamagedFields)
+// One damaged field on a fresh sound copy, and the rule its view names.
+template <typename Reason>
+struct DamagedField {
+    const char* why;
+    size_t offset;
+    size_t width;  // bytes of the field; 0 leaves the sound copy
+    uint64_t value;
+    Reason expected;
+};
+
+// Each row fails View::Check for the row's reason, and the probe answers
+// `kind` for exactly the rows the view accepts.
+template <typename View, typename Reason>
+void ExpectBootChecks(std::vector<uint8_t> (*make)(), const char* kind,
+                      const std::vector<DamagedField<Reason>>& cases)
 {
-    struct Case {
-        const char* why;
-        std::vector<uint8_t> (*make)();
-        size_t offset;
-        size_t width;  // bytes of the field; 0 leaves the sound copy
-        uint32_t value;
-        const char* kind;  // what the probe answers, nullptr for nothing
-    };
-    const Case kCases[] = {
-        {"sound FAT32", Fat32Boot, 0, 0, 0, "msdos"},
-        {"FAT32 sector of 0 bytes", Fat32Boot, 11, 2, 0, nullptr},
-        {"FAT32 sector of 1000 bytes", Fat32Boot, 11, 2, 1000, nullptr},
-        {"FAT32 cluster of 3 sectors", Fat32Boot, 13, 1, 3, nullptr},
-        {"fixed root directory: FAT16", Fat32Boot, 17, 2, 512, nullptr},
-        {"16-bit FAT size: FAT16", Fat32Boot, 22, 2, 200, nullptr},
-        {"no sector count at all", Fat32Boot, 32, 4, 0, nullptr},
-        {"no FAT", Fat32Boot, 16, 1, 0, nullptr},
-        {"FAT32 without 55 AA", Fat32Boot, 510, 1, 0, nullptr},
-        {"sound exFAT", ExfatBoot, 0, 0, 0, "exfat"},
-        {"exFAT sector of 256 bytes", ExfatBoot, 108, 1, 8, nullptr},
-        {"exFAT cluster above 32 MiB", ExfatBoot, 109, 1, 17, nullptr},  // 9 + 17 > 25
-        {"exFAT with an old parameter block", ExfatBoot, 11, 2, 512, nullptr},
-        {"exFAT with three FATs", ExfatBoot, 110, 1, 3, nullptr},
-        {"sound NTFS", NtfsBoot, 0, 0, 0, "ntfs"},
-        {"NTFS cluster of 3 sectors", NtfsBoot, 13, 1, 3, nullptr},
-        {"NTFS record of 0 clusters", NtfsBoot, 64, 1, 0, nullptr},
-        {"NTFS record of 64 KiB", NtfsBoot, 64, 1, 0xF0, nullptr},
-        {"NTFS record of 8 clusters (32 KiB)", NtfsBoot, 64, 1, 8, nullptr},
-        {"sound APFS", ApfsSuperblock, 0, 0, 0, "apfs"},
-        {"APFS block of 1 KiB", ApfsSuperblock, 36, 4, 1024, nullptr},
-        {"APFS object that is no superblock", ApfsSuperblock, 24, 4, 2, nullptr},
-    };
-    for (const Case& c : kCases) {
+    for (const DamagedField<Reason>& c : cases) {
         SCOPED_TRACE(c.why);
-        std::vector<uint8_t> bytes = c.make();
+        std::vector<uint8_t> bytes = make();
         PutLe(bytes, c.offset, c.value, c.width);
+        EXPECT_EQ(View::Check(ByteSpan(bytes)), c.expected);
         bytes.resize(64 * 1024, 0);  // room for the label searches, which find nothing
         CMemoryByteSource source{ByteSpan(bytes)};
         std::optional<VolumeInfo> info = ProbeVolume(source);
-        if (c.kind == nullptr) {
-            EXPECT_FALSE(info.has_value());
-        } else {
-            ASSERT_TRUE(info.has_value());
-            EXPECT_EQ(info->kind, c.kind);
+        EXPECT_EQ(info.has_value(), c.expected == Reason::Ok);
+        if (info) {
+            EXPECT_EQ(info->kind, kind);
         }
     }
+}
+
+TEST(Fat32BootView, ChecksNameTheDamagedField)
+{
+    using R = eFat32BootCheck;
+    ExpectBootChecks<CFat32BootView, R>(Fat32Boot, "msdos",
+                                        {
+                                            {"sound", 0, 0, 0, R::Ok},
+                                            {"without 55 AA", 510, 1, 0, R::NoBootSignature},
+                                            {"no jump to boot code", 0, 1, 0, R::NoJump},
+                                            {"sector of 0 bytes", 11, 2, 0, R::BadSectorSize},
+                                            {"sector of 1000 bytes", 11, 2, 1000, R::BadSectorSize},
+                                            {"cluster of 0 sectors", 13, 1, 0, R::BadClusterSize},
+                                            {"cluster of 3 sectors", 13, 1, 3, R::BadClusterSize},
+                                            {"no reserved sectors", 14, 2, 0, R::NoReservedSectors},
+                                            {"no FAT", 16, 1, 0, R::NoFats},
+                                            {"fixed root directory: FAT16", 17, 2, 512, R::FixedRootDirectory},
+                                            {"16-bit FAT size: FAT16", 22, 2, 200, R::SmallFatSize},
+                                            {"no 32-bit FAT size", 36, 4, 0, R::NoFatSize},
+                                            {"no sector count at all", 32, 4, 0, R::NoSectorCount},
+                                        });
+}
+
+TEST(ExfatBootView, ChecksNameTheDamagedField)
+{
+    using R = eExfatBootCheck;
+    ExpectBootChecks<CExfatBootView, R>(ExfatBoot, "exfat",
+                                        {
+                                            {"sound", 0, 0, 0, R::Ok},
+                                            {"without 55 AA", 511, 1, 0, R::NoBootSignature},
+                                            {"another name", 3, 1, 'F', R::BadName},
+                                            {"with an old parameter block", 11, 2, 512, R::OldParameterBlock},
+                                            {"sector of 256 bytes", 108, 1, 8, R::BadSectorShift},
+                                            {"sector of 8 KiB", 108, 1, 13, R::BadSectorShift},
+                                            {"cluster above 32 MiB", 109, 1, 17, R::BadClusterShift},  // 9 + 17 > 25
+                                            {"no FAT", 110, 1, 0, R::BadFatCount},
+                                            {"three FATs", 110, 1, 3, R::BadFatCount},
+                                        });
+}
+
+TEST(NtfsBootView, ChecksNameTheDamagedField)
+{
+    using R = eNtfsBootCheck;
+    ExpectBootChecks<CNtfsBootView, R>(NtfsBoot, "ntfs",
+                                       {
+                                           {"sound", 0, 0, 0, R::Ok},
+                                           {"without 55 AA", 510, 1, 0, R::NoBootSignature},
+                                           {"another name", 3, 1, 'X', R::BadName},
+                                           {"sector of 128 bytes", 11, 2, 128, R::BadSectorSize},
+                                           {"cluster of 3 sectors", 13, 1, 3, R::BadClusterSize},
+                                           {"cluster size byte that names no size", 13, 1, 0xF3, R::BadClusterSize},
+                                           {"record of 0 clusters", 64, 1, 0, R::BadRecordSize},
+                                           {"record of 64 KiB", 64, 1, 0xF0, R::BadRecordSize},
+                                           {"record of 8 clusters (32 KiB)", 64, 1, 8, R::BadRecordSize},
+                                       });
+}
+
+TEST(ApfsSuperblockView, ChecksNameTheDamagedField)
+{
+    using R = eApfsSuperblockCheck;
+    ExpectBootChecks<CApfsSuperblockView, R>(ApfsSuperblock, "apfs",
+                                             {
+                                                 {"sound", 0, 0, 0, R::Ok},
+                                                 {"another magic", 32, 1, 'X', R::BadMagic},
+                                                 {"object that is no superblock", 24, 4, 2, R::NotContainerSuperblock},
+                                                 {"block of 1 KiB", 36, 4, 1024, R::BadBlockSize},
+                                                 {"block of 128 KiB", 36, 4, 128 * 1024, R::BadBlockSize},
+                                             });
+}
+
+TEST(VolumeViews, TooFewBytesAreTooShort)
+{
+    const std::vector<uint8_t> fat = Fat32Boot();
+    const std::vector<uint8_t> exfat = ExfatBoot();
+    const std::vector<uint8_t> ntfs = NtfsBoot();
+    const std::vector<uint8_t> apfs = ApfsSuperblock();
+    EXPECT_EQ(CFat32BootView::Check(ByteSpan(fat.data(), 511)), eFat32BootCheck::TooShort);
+    EXPECT_EQ(CExfatBootView::Check(ByteSpan(exfat.data(), 511)), eExfatBootCheck::TooShort);
+    EXPECT_EQ(CNtfsBootView::Check(ByteSpan(ntfs.data(), 511)), eNtfsBootCheck::TooShort);
+    EXPECT_EQ(CApfsSuperblockView::Check(ByteSpan(apfs.data(), 87)), eApfsSuperblockCheck::TooShort);
+    EXPECT_EQ(CFat32BootView::Check(ByteSpan()), eFat32BootCheck::TooShort);
+    EXPECT_FALSE(CFat32BootView::From(ByteSpan()).has_value());
 }
 
 void PutUtf16(std::vector<uint8_t>& b, size_t off, const std::string& ascii)
@@ -295,7 +364,6 @@ TEST(VolumeProbe, LabelSearchesSurviveDamagedFields)
         uint64_t value;
         const char* label;
     };
-    const size_t n = kNtfsRecordOffset;
     const Case kCases[] = {
         {"sound FAT32", Fat32Volume, 0, 0, 0, "ROOTLABEL"},
         {"FAT32 root cluster 0", Fat32Volume, 44, 4, 0, "BOOTLABEL"},
@@ -313,21 +381,60 @@ TEST(VolumeProbe, LabelSearchesSurviveDamagedFields)
         {"sound NTFS", NtfsVolume, 0, 0, 0, "Vol"},
         {"NTFS MFT past the volume", NtfsVolume, 48, 8, 1000, ""},
         {"NTFS largest MFT cluster", NtfsVolume, 48, 8, ~0ull, ""},
-        {"NTFS torn record", NtfsVolume, n + 1022, 2, 0x0202, ""},
-        {"NTFS update sequence past the record", NtfsVolume, n + 4, 2, 1020, ""},
-        {"NTFS update sequence longer than the record", NtfsVolume, n + 6, 2, 0xFFFF, ""},
-        {"NTFS first attribute past the bytes in use", NtfsVolume, n + 20, 2, 0xFFFF, ""},
-        {"NTFS bytes in use past the record", NtfsVolume, n + 24, 4, 0xFFFFFFFF, "Vol"},
-        {"NTFS attribute of length 0", NtfsVolume, n + 60, 4, 0, ""},
-        {"NTFS attribute longer than the record", NtfsVolume, n + 60, 4, 0xFFFFFFF0, ""},
-        {"NTFS value past its attribute", NtfsVolume, n + 76, 2, 0xFFFF, ""},
-        {"NTFS value longer than its attribute", NtfsVolume, n + 72, 4, 0xFFFFFFFF, ""},
-        {"NTFS name kept out of the resident value", NtfsVolume, n + 64, 1, 1, ""},  // non-resident
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> bytes = c.make();
         PutLe(bytes, c.offset, c.value, c.width);
+        CMemoryByteSource source{ByteSpan(bytes)};
+        std::optional<VolumeInfo> info = ProbeVolume(source);
+        ASSERT_TRUE(info.has_value()) << "the boot sector itself is sound";
+        EXPECT_EQ(info->label, c.label);
+    }
+}
+
+// The $Volume record and its attributes: each damaged field is named by the
+// record's or the first attribute's check and costs the label, never more.
+TEST(NtfsRecordView, ChecksNameTheDamagedFieldAndCostOnlyTheLabel)
+{
+    using RC = eNtfsRecordCheck;
+    using AC = eNtfsAttributeCheck;
+    struct Case {
+        const char* why;
+        size_t offset;  // in the record
+        size_t width;
+        uint64_t value;
+        RC record;
+        AC attribute;  // the first attribute's check, where the record passes
+        const char* label;
+    };
+    const Case kCases[] = {
+        {"sound record", 0, 0, 0, RC::Ok, AC::Ok, "Vol"},
+        {"not a FILE record", 0, 1, 'B', RC::BadMagic, AC::Ok, ""},
+        {"update sequence of the check value alone", 6, 2, 1, RC::BadFixupCount, AC::Ok, ""},
+        {"update sequence longer than the record", 6, 2, 0xFFFF, RC::BadFixupCount, AC::Ok, ""},
+        {"update sequence past the record", 4, 2, 1020, RC::FixupOutside, AC::Ok, ""},
+        {"first sector torn", 510, 2, 0x0202, RC::TornSector, AC::Ok, ""},
+        {"last sector torn", 1022, 2, 0x0202, RC::TornSector, AC::Ok, ""},
+        {"first attribute past the bytes in use", 20, 2, 0xFFFF, RC::BadFirstAttribute, AC::Ok, ""},
+        {"bytes in use past the record", 24, 4, 0xFFFFFFFF, RC::Ok, AC::Ok, "Vol"},
+        {"bytes in use cutting the attribute header", 24, 4, 70, RC::Ok, AC::TooShort, ""},
+        {"end marker first", 56, 4, 0xFFFFFFFF, RC::Ok, AC::EndMarker, ""},
+        {"attribute of length 0", 60, 4, 0, RC::Ok, AC::BadLength, ""},
+        {"attribute longer than the record", 60, 4, 0xFFFFFFF0, RC::Ok, AC::BadLength, ""},
+        {"value past its attribute", 76, 2, 0xFFFF, RC::Ok, AC::BadValue, ""},
+        {"value longer than its attribute", 72, 4, 0xFFFFFFFF, RC::Ok, AC::BadValue, ""},
+        {"name kept out of the resident value", 64, 1, 1, RC::Ok, AC::Ok, ""},  // non-resident
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> bytes = NtfsVolume();
+        PutLe(bytes, kNtfsRecordOffset + c.offset, c.value, c.width);
+        const ByteSpan record = ByteSpan(bytes).Sub(kNtfsRecordOffset, 1024);
+        EXPECT_EQ(CNtfsRecordView::Check(record), c.record);
+        if (std::optional<CNtfsRecordView> view = CNtfsRecordView::From(record)) {
+            EXPECT_EQ(CNtfsAttributeView::Check(view->Attributes()), c.attribute);
+        }
         CMemoryByteSource source{ByteSpan(bytes)};
         std::optional<VolumeInfo> info = ProbeVolume(source);
         ASSERT_TRUE(info.has_value()) << "the boot sector itself is sound";
