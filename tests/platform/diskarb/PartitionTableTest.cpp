@@ -453,6 +453,22 @@ TEST(GptBytes, DamagedFieldsGiveWhatIsSound)
     }
 }
 
+TEST(GptBytes, ViewsRejectTooFewBytesAndAnotherMagic)
+{
+    const std::vector<uint8_t> disk = MakeGptDisk({}, {{34, 133}});
+    const ByteSpan header = ByteSpan(disk).Sub(512, 92);
+    EXPECT_EQ(CGptHeaderView::Check(header, 1), eGptHeaderCheck::Ok);
+    EXPECT_EQ(CGptHeaderView::Check(header.Sub(0, 91), 1), eGptHeaderCheck::TooShort);
+    std::vector<uint8_t> renamed(header.data, header.data + header.size);
+    renamed[7] = 'X';
+    EXPECT_EQ(CGptHeaderView::Check(ByteSpan(renamed), 1), eGptHeaderCheck::BadMagic);
+
+    const ByteSpan entry = ByteSpan(disk).Sub(2 * 512, 128);
+    EXPECT_EQ(CGptEntryView::Check(entry), eGptEntryCheck::Ok);
+    EXPECT_EQ(CGptEntryView::Check(entry.Sub(0, 127)), eGptEntryCheck::TooShort);
+    EXPECT_EQ(CMbrSectorView::Check(ByteSpan(disk).Sub(0, 511)), eMbrSectorCheck::TooShort);
+}
+
 TEST(MbrBytes, ProtectiveRecordWithoutGptGivesNoSlices)
 {
     std::vector<uint8_t> disk(1000 * 512, 0);

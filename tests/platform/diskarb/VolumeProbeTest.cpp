@@ -272,20 +272,6 @@ TEST(ApfsSuperblockView, ChecksNameTheDamagedField)
                                              });
 }
 
-TEST(VolumeViews, TooFewBytesAreTooShort)
-{
-    const std::vector<uint8_t> fat = Fat32Boot();
-    const std::vector<uint8_t> exfat = ExfatBoot();
-    const std::vector<uint8_t> ntfs = NtfsBoot();
-    const std::vector<uint8_t> apfs = ApfsSuperblock();
-    EXPECT_EQ(CFat32BootView::Check(ByteSpan(fat.data(), 511)), eFat32BootCheck::TooShort);
-    EXPECT_EQ(CExfatBootView::Check(ByteSpan(exfat.data(), 511)), eExfatBootCheck::TooShort);
-    EXPECT_EQ(CNtfsBootView::Check(ByteSpan(ntfs.data(), 511)), eNtfsBootCheck::TooShort);
-    EXPECT_EQ(CApfsSuperblockView::Check(ByteSpan(apfs.data(), 87)), eApfsSuperblockCheck::TooShort);
-    EXPECT_EQ(CFat32BootView::Check(ByteSpan()), eFat32BootCheck::TooShort);
-    EXPECT_FALSE(CFat32BootView::From(ByteSpan()).has_value());
-}
-
 void PutUtf16(std::vector<uint8_t>& b, size_t off, const std::string& ascii)
 {
     for (size_t i = 0; i < ascii.size(); ++i) PutLe16(b, off + 2 * i, static_cast<uint8_t>(ascii[i]));
@@ -391,6 +377,26 @@ TEST(VolumeProbe, LabelSearchesSurviveDamagedFields)
         ASSERT_TRUE(info.has_value()) << "the boot sector itself is sound";
         EXPECT_EQ(info->label, c.label);
     }
+}
+
+TEST(VolumeViews, TooFewBytesAreTooShort)
+{
+    const std::vector<uint8_t> fat = Fat32Boot();
+    const std::vector<uint8_t> exfat = ExfatBoot();
+    const std::vector<uint8_t> ntfs = NtfsBoot();
+    const std::vector<uint8_t> apfs = ApfsSuperblock();
+    EXPECT_EQ(CFat32BootView::Check(ByteSpan(fat.data(), 511)), eFat32BootCheck::TooShort);
+    EXPECT_EQ(CExfatBootView::Check(ByteSpan(exfat.data(), 511)), eExfatBootCheck::TooShort);
+    EXPECT_EQ(CNtfsBootView::Check(ByteSpan(ntfs.data(), 511)), eNtfsBootCheck::TooShort);
+    EXPECT_EQ(CApfsSuperblockView::Check(ByteSpan(apfs.data(), 87)), eApfsSuperblockCheck::TooShort);
+    EXPECT_EQ(CFat32BootView::Check(ByteSpan()), eFat32BootCheck::TooShort);
+    EXPECT_FALSE(CFat32BootView::From(ByteSpan()).has_value());
+
+    const std::vector<uint8_t> volume = NtfsVolume();
+    const ByteSpan record = ByteSpan(volume).Sub(kNtfsRecordOffset, 1024);
+    EXPECT_EQ(CNtfsRecordView::Check(record.Sub(0, 47)), eNtfsRecordCheck::TooShort);
+    EXPECT_EQ(CNtfsAttributeView::Check(record.Sub(56, 3)), eNtfsAttributeCheck::TooShort);
+    EXPECT_EQ(CNtfsAttributeView::Check(record.Sub(56, 23)), eNtfsAttributeCheck::TooShort);
 }
 
 // The $Volume record and its attributes: each damaged field is named by the
