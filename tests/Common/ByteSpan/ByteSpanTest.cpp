@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
+
+#include "PutBytes.h"
 
 namespace ondisk {
 namespace {
@@ -38,6 +41,30 @@ TEST(ByteSpan, BoundsCannotWrap)
     EXPECT_EQ(span.Sub(4, 8).data, bytes.data() + 4);
     EXPECT_EQ(span.Sub(12, 8).data, nullptr);
     EXPECT_EQ(ReadLe32(span.Sub(4, 4), 0), 0xAAAAAAAAu);
+}
+
+// The tests' fixtures are written with the put helpers and read back with
+// these readers: both must agree on each byte order.
+TEST(ByteSpan, ReadsWhatThePutHelpersWrote)
+{
+    std::vector<uint8_t> bytes(28, 0);
+    PutLe16(bytes, 1, 0x1234);
+    PutLe32(bytes, 3, 0x89ABCDEF);
+    PutLe64(bytes, 7, 0x0102030405060708ull);
+    PutBe16(bytes, 15, 0x1234);
+    PutBe32(bytes, 17, 0x89ABCDEF);
+    EXPECT_THROW(PutBe64(bytes, 21, 1), std::out_of_range) << "the field must lie inside the image";
+    const ByteSpan span(bytes);
+    EXPECT_EQ(bytes[1], 0x34);
+    EXPECT_EQ(ReadLe16(span, 1), 0x1234u);
+    EXPECT_EQ(ReadLe32(span, 3), 0x89ABCDEFu);
+    EXPECT_EQ(ReadLe64(span, 7), 0x0102030405060708ull);
+    EXPECT_EQ(bytes[15], 0x12);
+    EXPECT_EQ(ReadBe16(span, 15), 0x1234u);
+    EXPECT_EQ(ReadBe32(span, 17), 0x89ABCDEFu);
+    bytes.resize(29);
+    PutBe64(bytes, 21, 0x0102030405060708ull);
+    EXPECT_EQ(ReadBe64(ByteSpan(bytes), 21), 0x0102030405060708ull);
 }
 
 }  // namespace
