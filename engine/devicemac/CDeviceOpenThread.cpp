@@ -94,7 +94,7 @@ int CDeviceOpenThread::Execute()
     case kOpenImageFile: {
         if (!CanBeImage(m_strPath)) {
             RecordError(TarskBased::kErrGeneral, "disk image " + m_strPath + " is neither a file nor a block device",
-                   __LINE__);
+                        __LINE__);
             return Fail();
         }
         long long descriptor = OpenDevicePath(m_strPath);
