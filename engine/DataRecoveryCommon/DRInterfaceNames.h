@@ -13,6 +13,7 @@ inline constexpr char kIDRDeviceManagerInterface[] = "IDRDeviceManagerInterface"
 inline constexpr char kIDRFileHandleInterface[] = "IDRFileHandleInterface";
 inline constexpr char kIDRRealFileHandleInterface[] = "IDRRealFileHandleInterface";
 inline constexpr char kIDRFileStreamInterface[] = "IDRFileStreamInterface";
+inline constexpr char kIDRStreamDamageInterface[] = "IDRStreamDamageInterface";
 inline constexpr char kIDRShareMemoryInterface[] = "IDRShareMemoryInterface";
 inline constexpr char kIDRDataManagerInterface[] = "IDRDataManagerInterface";
 inline constexpr char kIDRFileSystemInterface[] = "IDRFileSystemInterface";

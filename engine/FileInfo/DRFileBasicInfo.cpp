@@ -77,7 +77,11 @@ DR_FILE_BASIC_INFO::DR_FILE_BASIC_INFO(unsigned long long fileType)
     Set(DRBasicField::FileType, fileType);
 }
 
-DR_FILE_BASIC_INFO::~DR_FILE_BASIC_INFO() = default;
+DR_FILE_BASIC_INFO::~DR_FILE_BASIC_INFO()
+{
+    // Nothing else can hold the information now: no busy flag is needed.
+    if (m_name) g_strAllMem.fetch_sub(m_nameBufferSize, std::memory_order_relaxed);
+}
 
 uint64_t DR_FILE_BASIC_INFO::Get(tagDRBasicField field) const
 {

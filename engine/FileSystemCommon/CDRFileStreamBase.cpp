@@ -7,7 +7,9 @@ namespace NORV {
 void* CDRFileStreamBase::GetInterface(const char* name)
 {
     IDRFileStream* main = this;
-    return FindInterface(name, static_cast<CDRReference*>(this), main, {{kIDRFileStreamInterface, main}});
+    IDRStreamDamage* damage = this;
+    return FindInterface(name, static_cast<CDRReference*>(this), main,
+                         {{kIDRFileStreamInterface, main}, {kIDRStreamDamageInterface, damage}});
 }
 
 bool CDRFileStreamBase::InBounds(long long offset, unsigned long long length, long long size)

@@ -1,18 +1,22 @@
 // What every read stream shares: reference counting, the interface names it
-// answers and the bounds check of a read.
+// answers, its damage count (none unless a stream keeps one) and the bounds
+// check of a read.
 #pragma once
 
 #include <cstdint>
 
 #include "Common/CDRReference.h"
 #include "FileSystemCommon/IDRFileStream.h"
+#include "FileSystemCommon/IDRStreamDamage.h"
 
 namespace NORV {
 
-class CDRFileStreamBase : public IDRFileStream, public CDRReference {
+class CDRFileStreamBase : public IDRFileStream, public IDRStreamDamage, public CDRReference {
 public:
-    // "IDRReferenceInterface", "IDRUnknownInterface" and "IDRFileStreamInterface".
+    // "IDRReferenceInterface", "IDRUnknownInterface", "IDRFileStreamInterface"
+    // and "IDRStreamDamageInterface".
     void* GetInterface(const char* name) override;
+    unsigned long long GetDamagedBytes() override { return 0; }
 
 protected:
     // True when [offset, offset + length) lies inside [0, size); written so

@@ -190,11 +190,12 @@ void CDRSectorReader::Salvage(uint64_t sector, uint8_t* dest, uint64_t bytes)
         if (firstGot == 0) {
             // Bad sectors in a row mean a damaged zone: step over it in
             // growing strides so it costs few failing reads (each can take
-            // the drive seconds); what a stride passes over reads as zeros.
-            const uint64_t skipBytes = std::min(skipSectors, r.bytes / b) * b;
+            // the drive seconds). A stride ends at the device's end.
+            const uint64_t strideSectors = std::min({skipSectors, r.bytes / b, endSector - r.sector});
             skipSectors = std::min(skipSectors * 2, kMaxSkipSectors);
-            std::memset(dest + r.offset, 0, skipBytes);
-            if (skipBytes < r.bytes) pending.push_back({r.sector + skipBytes / b, r.offset + skipBytes, r.bytes - skipBytes});
+            if (TrimStride(r.sector, dest + r.offset, strideSectors) < strideSectors) skipSectors = 1;
+            const uint64_t strideBytes = strideSectors * b;
+            if (strideBytes < r.bytes) pending.push_back({r.sector + strideSectors, r.offset + strideBytes, r.bytes - strideBytes});
             continue;
         }
         skipSectors = 1;
@@ -209,6 +210,23 @@ void CDRSectorReader::Salvage(uint64_t sector, uint8_t* dest, uint64_t bytes)
         pending.push_back({r.sector + 1 + half / b, r.offset + b + half, rest - half});
         pending.push_back({r.sector + 1, r.offset + b, half});
     }
+}
+
+uint64_t CDRSectorReader::TrimStride(uint64_t sector, uint8_t* dest, uint64_t strideSectors)
+{
+    // Readable sectors may lie between the zone's end and the stride's:
+    // read back from the far end until a read fails, one sector at a time
+    // since a larger read would fail as a whole.
+    const uint64_t b = m_bytesPerSector;
+    uint64_t lostSectors = strideSectors;
+    while (lostSectors > 1 && ReadWholeSectors(sector + lostSectors - 1, dest + (lostSectors - 1) * b, b) == b) {
+        --lostSectors;
+    }
+    std::memset(dest, 0, lostSectors * b);
+    // The device counted the first and the last lost sector, whose reads
+    // failed; those between were never tried.
+    if (lostSectors > 2 && m_handle) m_handle->AddUnreadableSectors(lostSectors - 2);
+    return lostSectors;
 }
 
 }  // namespace NORV

@@ -1,7 +1,8 @@
 // Device reads of the read streams. Whole sectors go straight into the
 // caller's buffer; a read that starts or ends inside a sector goes through a
 // reusable scratch block of the calling thread. No device read is larger than
-// 32 MiB, and whatever the device cannot deliver reads as zeros.
+// 32 MiB, and whatever the device cannot deliver reads as zeros and is
+// counted in the device's read record.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,10 @@ private:
     uint64_t ReadWholeSectors(uint64_t sector, uint8_t* dest, uint64_t bytes);
     // Reads what a failed read left, sector range by sector range.
     void Salvage(uint64_t sector, uint8_t* dest, uint64_t bytes);
+    // The first of strideSectors sectors failed alone: keeps what reads at the
+    // stride's far end, zeros the rest and counts it in the read record.
+    // Answers the sectors that read as zeros.
+    uint64_t TrimStride(uint64_t sector, uint8_t* dest, uint64_t strideSectors);
     // First sector past the device; UINT64_MAX when its size is unknown.
     uint64_t DeviceEndSector() const;
 

@@ -69,7 +69,9 @@ int CDRStreamIndexStream::Read(long long offset, void* buffer, unsigned int leng
         const uint64_t inEntry = position - EntryStart(static_cast<size_t>(entry));
         const uint64_t served = std::min(remaining, m_entryEnds[entry] - position);
         if (m_streams[entry]->Read(static_cast<long long>(inEntry), dest, static_cast<unsigned int>(served)) != 0) {
+            // Zeros keep later bytes in place; the loss is counted, not hidden.
             std::memset(dest, 0, served);
+            m_damagedBytes.fetch_add(served, std::memory_order_relaxed);
         }
         dest += served;
         position += served;
@@ -86,6 +88,16 @@ long long CDRStreamIndexStream::GetSector(long long offset)
     if (entry < 0) return -1;
     const uint64_t inEntry = static_cast<uint64_t>(offset) - EntryStart(static_cast<size_t>(entry));
     return m_streams[entry]->GetSector(static_cast<long long>(inEntry));
+}
+
+unsigned long long CDRStreamIndexStream::GetDamagedBytes()
+{
+    unsigned long long damaged = m_damagedBytes.load(std::memory_order_relaxed);
+    for (const CDRRefPtr<IDRFileStream>& stream : m_streams) {
+        auto* damage = static_cast<IDRStreamDamage*>(stream->GetInterface(kIDRStreamDamageInterface));
+        if (damage) damaged += damage->GetDamagedBytes();
+    }
+    return damaged;
 }
 
 IDRFileStream* CreateStreamIndexStream(const tagSTREAM_NODE* nodes, int count)

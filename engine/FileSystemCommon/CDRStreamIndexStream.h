@@ -2,6 +2,7 @@
 // NTFS attribute (plain runs, sparse zeros, compressed units).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -19,11 +20,13 @@ public:
     long long GetSize() override { return static_cast<long long>(m_totalSize); }
     // Bytes past the sub-streams read as zeros.
     bool SetSize(long long size) override;
-    // A sub-stream whose read fails gives zeros for its part.
+    // A sub-stream whose read fails gives zeros for its part, counted as damage.
     int Read(long long offset, void* buffer, unsigned int length) override;
     bool SetTmpBufferSize(int) override { return false; }
     int GetTmpBufferSize() override { return -1; }
     long long GetSector(long long offset) override;
+    // Its own failed pieces and the damage its pieces counted.
+    unsigned long long GetDamagedBytes() override;
 
 private:
     // The entry that holds the offset, -1 when none does.
@@ -34,6 +37,7 @@ private:
     std::vector<CDRRefPtr<IDRFileStream>> m_streams;
     std::vector<uint64_t> m_entryEnds;  // running end of each entry, ascending
     uint64_t m_totalSize = 0;
+    std::atomic<unsigned long long> m_damagedBytes{0};  // reads run on several threads
 };
 
 }  // namespace NORV

@@ -215,6 +215,12 @@ int CDRFileHandle::GetReadInfo(tagFILE_HANDLE_READ_INFO* info)
     return 0;
 }
 
+void CDRFileHandle::AddUnreadableSectors(unsigned long long sectors)
+{
+    CCriticalAutoLock lock(m_pFileHandlelock);
+    m_ullUnreadableSectors += sectors;
+}
+
 bool CDRFileHandle::SetDeviceOfflineRetry(int, unsigned long long) { return true; }
 
 void CDRFileHandle::SetOfflineDriveCallBack(unsigned int (*callback)()) { m_offlineCallback.store(callback); }

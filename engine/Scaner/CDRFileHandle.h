@@ -44,6 +44,7 @@ public:
     bool SetBaseOffsete(long long offset) override;
     bool IsNeedSipDriver() override { return m_bNeedSipDriver.load(); }
     void SetNeedSipDriver(bool need) override { m_bNeedSipDriver.store(need); }
+    void AddUnreadableSectors(unsigned long long sectors) override;
 
     // As Read, at offset itself (no base offset), after 5 ms from the second attempt on.
     int ReadEx(long long offset, void* buffer, unsigned int size, int attempt);

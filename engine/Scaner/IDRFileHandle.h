@@ -90,6 +90,9 @@ public:
     // A flag kept for the owner; nothing acts on it.
     virtual bool IsNeedSipDriver() = 0;
     virtual void SetNeedSipDriver(bool need) = 0;
+    // Counts sectors a reader gave up on without a read of each alone (passed
+    // over inside a damaged zone) as unreadable in the read record.
+    virtual void AddUnreadableSectors(unsigned long long sectors) = 0;
 
 protected:
     ~IDRFileHandle() override = default;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -53,13 +56,42 @@ TaskPtr MakeTask(CTestTask::Body body)
     return TaskPtr::Adopt(new CTestTask(std::move(body)));
 }
 
-bool WaitForState(CTestTask& task, int state)
+// Longest wait for a task to reach a point; a task that hangs fails its
+// test instead of hanging the suite.
+constexpr unsigned kDeadlineMs = 10000;
+
+bool WaitUntil(const std::function<bool()>& reached)
 {
-    for (int i = 0; i < 5000; ++i) {
-        if (task.GetState() == state) return true;
+    const uint64_t start = TarskBased_GetTicks();
+    while (!reached()) {
+        if (TarskBased_GetTicks() - start > kDeadlineMs) return false;
         TarskBased_Sleep(1);
     }
-    return false;
+    return true;
+}
+
+bool WaitForState(CTestTask& task, int state)
+{
+    return WaitUntil([&] { return task.GetState() == state; });
+}
+
+// Releases the caller's reference on another thread: true when the release
+// returned within the deadline.
+bool ReleaseWithinDeadline(CTestTask* task)
+{
+    auto released = std::make_shared<std::promise<void>>();
+    std::future<void> done = released->get_future();
+    std::thread releaser([task, released] {
+        task->Release();
+        released->set_value();
+    });
+    const bool inTime = done.wait_for(std::chrono::milliseconds(kDeadlineMs)) == std::future_status::ready;
+    if (inTime) {
+        releaser.join();
+    } else {
+        releaser.detach();  // hung: it cannot be joined, and the test fails
+    }
+    return inTime;
 }
 
 // Works until a stop or forced exit arrives, as every task loop does.
@@ -82,7 +114,7 @@ TEST(CDRTaskCtrl, NewTaskIsIdleAndStartsOnce)
     EXPECT_TRUE(task->StartTask());
     EXPECT_EQ(task->GetState(), kTaskRunning);
     task->StopTask();
-    ASSERT_TRUE(task->Wait(kTarskInfinite));
+    ASSERT_TRUE(task->Wait(kDeadlineMs));
     EXPECT_EQ(task->runs, 1);
     EXPECT_EQ(task->GetState(), kTaskFinished);
 }
@@ -131,11 +163,11 @@ TEST(CDRTaskCtrl, StateAfterTheBodyEnds)
         if (c.control == StopAtOnce) task->StopTask();
         if (c.control == ForceAtOnce) task->ForceExitTask();
         if (c.control == StartThenStop || c.control == StartThenForce) {
-            while (task->runs == 0) TarskBased_Sleep(1);
+            ASSERT_TRUE(WaitUntil([&] { return task->runs > 0; })) << "the body never ran";
             if (c.control == StartThenStop) task->StopTask();
             if (c.control == StartThenForce) task->ForceExitTask();
         }
-        ASSERT_TRUE(task->Wait(kTarskInfinite));
+        ASSERT_TRUE(task->Wait(kDeadlineMs));
         EXPECT_EQ(task->GetState(), c.expected);
         EXPECT_EQ(task->GetState(), c.expected) << "the state read must not change on a second read";
     }
@@ -145,7 +177,7 @@ TEST(CDRTaskCtrl, ControlsAfterTheEnd)
 {
     TaskPtr finished = MakeTask([](CTestTask&) { return 0; });
     finished->StartTask();
-    finished->Wait(kTarskInfinite);
+    ASSERT_TRUE(finished->Wait(kDeadlineMs));
     ASSERT_EQ(finished->GetState(), kTaskFinished);
     finished->StopTask();
     EXPECT_EQ(finished->GetState(), kTaskFinished);
@@ -157,7 +189,8 @@ TEST(CDRTaskCtrl, ControlsAfterTheEnd)
 
     TaskPtr failed = MakeTask([](CTestTask& t) { t.SetState(kTaskFailed); return 0; });
     failed->StartTask();
-    failed->Wait(kTarskInfinite);
+    ASSERT_TRUE(failed->Wait(kDeadlineMs));
+    ASSERT_EQ(failed->GetState(), kTaskFailed);
     failed->StopTask();
     EXPECT_EQ(failed->GetState(), kTaskFailed);
 }
@@ -188,7 +221,7 @@ TEST(CDRTaskCtrl, WaitTimesOutOrReturnsAtOnce)
     EXPECT_FALSE(task->Wait(0));
     EXPECT_LT(TarskBased_GetTicks() - start, 10u);
     task->StopTask();
-    ASSERT_TRUE(task->Wait(kTarskInfinite));
+    ASSERT_TRUE(task->Wait(kDeadlineMs));
     start = TarskBased_GetTicks();
     EXPECT_TRUE(task->Wait(1000));
     EXPECT_LT(TarskBased_GetTicks() - start, 10u);
@@ -298,7 +331,7 @@ TEST(CDRTaskCtrl, LastReleaseWaitsForTheRunningBody)
         },
         &bodyDoneAtDestruction);
     task->StartTask();
-    task->Release();
+    ASSERT_TRUE(ReleaseWithinDeadline(task));
     EXPECT_TRUE(bodyDoneAtDestruction);
 }
 
@@ -318,7 +351,7 @@ TEST(CDRTaskCtrl, ReleasingATaskPausedRightAfterItsStartDoesNotHang)
     auto* task = new CTestTask([](CTestTask&) { return 0; });
     task->ResumeTask();
     task->PauseTask();
-    task->Release();
+    EXPECT_TRUE(ReleaseWithinDeadline(task)) << "the last release of a paused task hangs";
 }
 
 TEST(CDRTaskCtrl, PollersAndTheTaskShareStateAndProgress)
@@ -338,7 +371,8 @@ TEST(CDRTaskCtrl, PollersAndTheTaskShareStateAndProgress)
     std::vector<std::thread> pollers;
     for (int p = 0; p < 4; ++p) {
         pollers.emplace_back([&] {
-            while (task->GetState() != kTaskFinished) {
+            const uint64_t start = TarskBased_GetTicks();
+            while (task->GetState() != kTaskFinished && TarskBased_GetTicks() - start <= kDeadlineMs) {
                 TASK_PROGRESS_INFO info{};
                 double done = task->GetProgress(&info);
                 EXPECT_GE(done, 0.0);
@@ -347,7 +381,7 @@ TEST(CDRTaskCtrl, PollersAndTheTaskShareStateAndProgress)
         });
     }
     for (std::thread& poller : pollers) poller.join();
-    EXPECT_TRUE(task->Wait(kTarskInfinite));
+    ASSERT_TRUE(task->Wait(kDeadlineMs));
     EXPECT_EQ(task->GetState(), kTaskFinished);
 }
 

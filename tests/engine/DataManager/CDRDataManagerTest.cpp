@@ -163,6 +163,32 @@ TEST_F(CDRDataManagerTest, RemoveEmptiesTheSlotButKeepsTheCounts)
     EXPECT_EQ(m_seen.size(), 1u);
 }
 
+unsigned long long NameBytes()
+{
+    unsigned long long bytes = 0;
+    GetFileInfoNum(&bytes);
+    return bytes;
+}
+
+// The name-byte total tells how much memory the names of a scan hold: it
+// goes down as records are removed and when the store itself is freed.
+TEST_F(CDRDataManagerTest, FreedRecordsGiveTheirNameBytesBack)
+{
+    const unsigned long long before = NameBytes();
+    const long long folder = File(-1, kDRFileTypeFolder, "folder");
+    const long long a = File(folder, kDRFileTypeFile, "a-name", 10);
+    File(folder, kDRFileTypeFile, "another-name", 5);
+    EXPECT_EQ(NameBytes(), before + 6 + 6 + 12);
+    m_store->Remove(a);
+    EXPECT_EQ(NameBytes(), before + 6 + 12) << "removed from the store";
+    {
+        Record held = Get(folder);
+        m_store.Reset();
+        EXPECT_EQ(NameBytes(), before + 6) << "a record still held keeps its name";
+    }
+    EXPECT_EQ(NameBytes(), before) << "the store is freed";
+}
+
 TEST_F(CDRDataManagerTest, ModifyMovesARecordToItsNewParent)
 {
     const long long from = File(-1, kDRFileTypeFolder, "from");

@@ -607,15 +607,21 @@ TEST(CDRFileInfoTest, GetInterfaceAnswersItsNames)
     EXPECT_STREQ(GetTarskException()->GetExceptionMsg(), "get interface name=\"IDRDeviceInterface\" not found");
 }
 
-TEST(CDRFileInfoTest, GetFileInfoNumCountsLiveRecords)
+TEST(CDRFileInfoTest, GetFileInfoNumCountsLiveRecordsAndTheirNameBytes)
 {
-    const long long before = GetFileInfoNum(nullptr);
+    unsigned long long bytesBefore = 0;
+    const long long before = GetFileInfoNum(&bytesBefore);
     {
         Record a = NewRecord(1);
+        ASSERT_EQ(a->SetFileName("seven.b", 0), 0);
         Record b = Record::Adopt(CreateFileInfoFromAll(0, a->GetAllFileInfo(0)));
-        EXPECT_EQ(GetFileInfoNum(nullptr), before + 2);
+        unsigned long long bytes = 0;
+        EXPECT_EQ(GetFileInfoNum(&bytes), before + 2);
+        EXPECT_EQ(bytes, bytesBefore + 7) << "both records share one name";
     }
-    EXPECT_EQ(GetFileInfoNum(nullptr), before);
+    unsigned long long bytesAfter = 0;
+    EXPECT_EQ(GetFileInfoNum(&bytesAfter), before);
+    EXPECT_EQ(bytesAfter, bytesBefore) << "the freed name's bytes are given back";
 }
 
 TEST(CDRFileInfoTest, NamesAndFieldsChangeSafelyOnSeveralThreads)

@@ -93,27 +93,61 @@ TEST(CDRSectorReader, WhatTheDeviceDoesNotDeliverReadsAsZeros)
     }
 }
 
+struct BadRun {
+    uint64_t firstSector;
+    uint64_t sectors;
+};
+
+bool InBadRuns(const std::vector<BadRun>& bad, uint64_t sector)
+{
+    for (const BadRun& run : bad) {
+        if (sector >= run.firstSector && sector - run.firstSector < run.sectors) return true;
+    }
+    return false;
+}
+
+unsigned long long UnreadableSectorsOf(CMemoryFileHandle& device)
+{
+    tagFILE_HANDLE_READ_INFO info{};
+    EXPECT_EQ(device.GetReadInfo(&info), 0);
+    return info.unreadableSectors;
+}
+
+// Device reads that touched a bad sector: each can take a real drive seconds.
+size_t FailingReads(CMemoryFileHandle& device, const std::vector<BadRun>& bad)
+{
+    size_t failing = 0;
+    for (const auto& [position, length] : device.Reads()) {
+        const uint64_t first = static_cast<uint64_t>(position) / 512;
+        const uint64_t end = (static_cast<uint64_t>(position) + length + 511) / 512;
+        bool touches = false;
+        for (const BadRun& run : bad) touches |= first < run.firstSector + run.sectors && run.firstSector < end;
+        failing += touches ? 1 : 0;
+    }
+    return failing;
+}
+
 // A failed device read is narrowed down: only the sectors that cannot be
 // read are lost, on devices that fail a whole request for one bad sector and
-// on those that deliver what lies before it.
+// on those that deliver what lies before it. A damaged zone is stepped over
+// in growing strides and each stride trimmed back to its last bad sector, so
+// readable sectors beside the zone are kept; every lost sector is counted.
 TEST(CDRSectorReader, BadSectorsLoseOnlyThemselves)
 {
-    struct Bad {
-        uint64_t firstSector;
-        uint64_t sectors;
-    };
     struct Case {
         const char* why;
-        std::vector<Bad> bad;
-        uint64_t lostAfterZone;  // sectors past a zone a stride may pass over
+        std::vector<BadRun> bad;
+        size_t maxFailingReads;  // device reads that touch a bad sector
         size_t maxReads;         // device reads one request may take
     };
     const uint64_t requestSectors = 2048;  // one 1 MiB request from sector 0
     const Case kCases[] = {
-        {"one bad sector in the middle", {{1000, 1}}, 0, 40},
-        {"first and last sector of the request", {{0, 1}, {2047, 1}}, 0, 80},
-        {"scattered bad sectors; a pair starts a stride", {{3, 1}, {500, 2}, {1500, 1}}, 2, 200},
-        {"a damaged zone is stepped over in growing strides", {{600, 300}}, 300, 40},
+        {"one bad sector in the middle", {{1000, 1}}, 12, 40},
+        {"first and last sector of the request", {{0, 1}, {2047, 1}}, 16, 80},
+        {"scattered bad sectors; a pair starts a stride", {{3, 1}, {500, 2}, {1500, 1}}, 30, 200},
+        {"eight bad sectors in a row", {{700, 8}}, 20, 60},
+        {"a damaged zone is stepped over in growing strides", {{600, 300}}, 32, 300},
+        {"a zone that ends the request", {{1500, 548}}, 32, 80},
     };
     const std::vector<uint8_t> image = Image(4 << 20);
     for (const bool deliverBefore : {false, true}) {
@@ -121,26 +155,83 @@ TEST(CDRSectorReader, BadSectorsLoseOnlyThemselves)
             SCOPED_TRACE(std::string(c.why) + (deliverBefore ? ", device delivers before the bad place" : ""));
             CDRRefPtr<CMemoryFileHandle> device = CMemoryFileHandle::Make(image);
             if (deliverBefore) device->DeliverBeforeFailures();
-            for (const Bad& bad : c.bad) device->FailReadsTouching(bad.firstSector * 512, bad.sectors * 512);
+            uint64_t badSectors = 0;
+            for (const BadRun& bad : c.bad) {
+                device->FailReadsTouching(bad.firstSector * 512, bad.sectors * 512);
+                badSectors += bad.sectors;
+            }
             CDRSectorReader reader(device.Get(), 512);
             std::vector<uint8_t> out(requestSectors * 512, 0xEE);
             ASSERT_TRUE(reader.Read(0, 0, out.data(), out.size()));
             for (uint64_t sector = 0; sector < requestSectors; ++sector) {
-                bool inBad = false;
-                bool mayBeLost = false;
-                for (const Bad& bad : c.bad) {
-                    inBad |= sector >= bad.firstSector && sector < bad.firstSector + bad.sectors;
-                    mayBeLost |= sector >= bad.firstSector && sector < bad.firstSector + bad.sectors + c.lostAfterZone;
-                }
                 const std::vector<uint8_t> got(out.begin() + sector * 512, out.begin() + (sector + 1) * 512);
-                if (inBad) {
+                if (InBadRuns(c.bad, sector)) {
                     ASSERT_EQ(got, std::vector<uint8_t>(512, 0)) << "sector " << sector;
-                } else if (!mayBeLost) {
+                } else {
                     ASSERT_EQ(got, Slice(image, sector * 512, 512)) << "sector " << sector;
                 }
             }
+            EXPECT_EQ(UnreadableSectorsOf(*device), badSectors);
+            EXPECT_LE(FailingReads(*device, c.bad), c.maxFailingReads);
             EXPECT_LE(device->Reads().size(), c.maxReads);
         }
+    }
+}
+
+// A whole device read as a stream reads it, with damaged zones of many
+// lengths and a stretch where bad and readable sectors alternate. A readable
+// sector may read as zeros only where a stride passed over it between two
+// failed reads; the read record counts every sector that reads as zeros.
+TEST(CDRSectorReader, ReadableSectorsBesideDamageAreKeptAndLossesCounted)
+{
+    const uint64_t deviceSectors = 32768;  // 16 MiB
+    std::vector<BadRun> bad;
+    for (uint64_t zone = 0; zone < 12; ++zone) bad.push_back({500 + zone * 1500, 1 + zone * zone * 17 % 700});
+    for (uint64_t sector = 20000; sector < 24000; sector += 3 + sector % 5) bad.push_back({sector, 1 + sector % 2});
+    // A readable sector inside a zone at the start of a request, where
+    // strides of 1, 2, 4 and 8 sectors fail and the last one passes over it.
+    bad.push_back({26624, 8});
+    bad.push_back({26633, 6});
+    std::vector<bool> isBadSector(deviceSectors + 2048, false);
+    for (const BadRun& run : bad) std::fill_n(isBadSector.begin() + run.firstSector, run.sectors, true);
+    const std::vector<uint8_t> image = Image(deviceSectors * 512);
+    for (const bool deliverBefore : {false, true}) {
+        SCOPED_TRACE(deliverBefore ? "device delivers before the bad place" : "device fails whole requests");
+        CDRRefPtr<CMemoryFileHandle> device = CMemoryFileHandle::Make(image);
+        if (deliverBefore) device->DeliverBeforeFailures();
+        for (const BadRun& run : bad) device->FailReadsTouching(run.firstSector * 512, run.sectors * 512);
+        CDRSectorReader reader(device.Get(), 512);
+        std::vector<uint8_t> out(image.size(), 0xEE);
+        const uint64_t requestBytes = 1 << 20;
+        for (uint64_t offset = 0; offset < out.size(); offset += requestBytes) {
+            ASSERT_TRUE(reader.Read(0, offset, out.data() + offset, requestBytes));
+        }
+        const std::vector<uint8_t> zeros(512, 0);
+        uint64_t zeroSectors = 0;
+        uint64_t passedOver = 0;
+        uint64_t lastBad = UINT64_MAX;
+        for (uint64_t sector = 0; sector < deviceSectors; ++sector) {
+            const bool isBad = isBadSector[sector];
+            if (isBad) lastBad = sector;
+            const std::vector<uint8_t> got(out.begin() + sector * 512, out.begin() + (sector + 1) * 512);
+            if (got == zeros) {
+                ++zeroSectors;
+                if (isBad) continue;
+                // Passed over: a failed read before it and one after it in the same stride.
+                ASSERT_GE(sector, 20000u) << "a readable sector beside a damaged zone reads as zeros: " << sector;
+                ++passedOver;
+                ASSERT_NE(lastBad, UINT64_MAX) << "sector " << sector;
+                ASSERT_LT(sector - lastBad, 2048u) << "sector " << sector;
+                bool badFollows = false;
+                for (uint64_t next = sector + 1; next < sector + 2048 && !badFollows; ++next) badFollows = isBadSector[next];
+                ASSERT_TRUE(badFollows) << "sector " << sector;
+            } else {
+                ASSERT_FALSE(isBad) << "sector " << sector;
+                ASSERT_EQ(got, Slice(image, sector * 512, 512)) << "sector " << sector;
+            }
+        }
+        EXPECT_EQ(UnreadableSectorsOf(*device), zeroSectors);
+        EXPECT_GT(passedOver, 0u) << "the case of a sector no read reached is not shown";
     }
 }
 

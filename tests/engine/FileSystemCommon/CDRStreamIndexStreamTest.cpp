@@ -90,6 +90,50 @@ TEST(CDRStreamIndexStream, AFailingPieceReadsAsZeros)
     EXPECT_EQ(ReadBytes(stream.Get(), 190, 70), expected) << "past the pieces";
 }
 
+unsigned long long DamageOf(IDRFileStream* stream)
+{
+    auto* damage = static_cast<IDRStreamDamage*>(stream->GetInterface("IDRStreamDamageInterface"));
+    EXPECT_NE(damage, nullptr);
+    return damage ? damage->GetDamagedBytes() : 0;
+}
+
+// A failed piece still reads as zeros and the read succeeds, but the stream
+// counts what it could not deliver, so that a copy of the file is known to be
+// damaged; a joined stream made of joined streams counts its pieces' damage.
+TEST(CDRStreamIndexStream, FailedPiecesAreCountedAsDamage)
+{
+    struct Case {
+        const char* why;
+        long long offset;
+        unsigned int length;
+        unsigned long long damage;  // after this read
+    };
+    const Case kCases[] = {
+        {"sound pieces only", 0, 100, 0},
+        {"part of the failed piece", 120, 10, 10},
+        {"across all three pieces", 90, 80, 60},
+        {"refused read counts nothing", 190, 20, 60},
+        {"read again: counted again", 100, 50, 110},
+    };
+    const tagSTREAM_NODE nodes[] = {{1, Counting(0, 100)}, {1, Failing(50)}, {1, Counting(150, 50)}};
+    Stream stream = Stream::Adopt(CreateStreamIndexStream(nodes, 3));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        ReadBytes(stream.Get(), c.offset, c.length);
+        EXPECT_EQ(DamageOf(stream.Get()), c.damage);
+    }
+
+    const tagSTREAM_NODE inner[] = {{1, Failing(30)}, {1, Counting(0, 20)}};
+    const tagSTREAM_NODE outer[] = {{2, CreateStreamIndexStream(inner, 2)}, {1, Failing(5)}};
+    Stream nested = Stream::Adopt(CreateStreamIndexStream(outer, 2));
+    ReadBytes(nested.Get(), 0, 55);
+    EXPECT_EQ(DamageOf(nested.Get()), 35u) << "30 bytes of the inner piece, 5 of its own";
+
+    CDRRefPtr<CMemoryFileHandle> device = CMemoryFileHandle::Make(std::vector<uint8_t>(4096, 1));
+    Stream sectors = Stream::Adopt(CreateSectorStream(device.Get(), 0, 8, 512));
+    EXPECT_EQ(DamageOf(sectors.Get()), 0u) << "every stream answers; a sector stream counts in the read record";
+}
+
 TEST(CDRStreamIndexStream, SectorsComeFromThePieces)
 {
     CDRRefPtr<CMemoryFileHandle> device = CMemoryFileHandle::Make(std::vector<uint8_t>(8192, 1));

@@ -294,6 +294,10 @@ TEST(FileHandle, ReadThatMeetsAnUnreadablePlaceReturnsWhatItGotAndCountsSectorsT
     EXPECT_EQ(handle->Read(memory.Position() + static_cast<long long>(page) + 512, buffer.data(), 100), -1);
     ASSERT_EQ(handle->GetReadInfo(&info), 0);
     EXPECT_EQ(info.unreadableSectors, 2u) << "each sector whose read alone failed";
+
+    handle->AddUnreadableSectors(5);
+    ASSERT_EQ(handle->GetReadInfo(&info), 0);
+    EXPECT_EQ(info.unreadableSectors, 7u) << "and those a reader passed over in a damaged zone";
 }
 
 // A block device ends where a read meets nothing more, as an image file does.

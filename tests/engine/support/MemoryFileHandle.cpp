@@ -65,7 +65,7 @@ int CMemoryFileHandle::Read(long long offset, void* buffer, unsigned int size)
     uint64_t end = std::min<uint64_t>({start + std::min<unsigned int>(size, INT_MAX), m_bytes.size(), std::max(m_stopAt, start)});
     for (const auto& [from, length] : m_failing) {
         if (start < from + length && from < end) {
-            if (!m_deliverBeforeFailures || from <= start) return -1;
+            if (!m_deliverBeforeFailures || from <= start) return Unreadable(size);
             end = from;
         }
     }
@@ -80,11 +80,25 @@ int CMemoryFileHandle::GetReadInfo(NORV::tagFILE_HANDLE_READ_INFO* info)
     std::lock_guard<std::mutex> lock(m_lock);
     *info = NORV::tagFILE_HANDLE_READ_INFO{};
     info->size = static_cast<long long>(m_bytes.size());
+    info->unreadableSectors = m_unreadableSectors;
     if (!m_reads.empty()) {
         info->lastPosition = m_reads.back().first;
         info->lastLength = m_reads.back().second;
     }
     return 0;
+}
+
+int CMemoryFileHandle::Unreadable(unsigned int size)
+{
+    // As the real handle: a sector counts once a read of it alone fails.
+    if (size <= m_geometry.bytesPerSector) ++m_unreadableSectors;
+    return -1;
+}
+
+void CMemoryFileHandle::AddUnreadableSectors(unsigned long long sectors)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_unreadableSectors += sectors;
 }
 
 bool CMemoryFileHandle::SetBaseOffsete(long long offset)

@@ -1,7 +1,8 @@
 // A device file handle over bytes in memory, for tests of what reads through
 // a handle (streams, file systems). It keeps the handle's read contract: the
 // count read, fewer at the end of the device, -1 when nothing could be read;
-// reads can be made to fail or to stop short at chosen device positions.
+// reads can be made to fail or to stop short at chosen device positions, and
+// the read record counts unreadable sectors as the real handle does.
 #pragma once
 
 #include <atomic>
@@ -51,9 +52,12 @@ public:
     bool SetBaseOffsete(long long offset) override;
     bool IsNeedSipDriver() override { return false; }
     void SetNeedSipDriver(bool) override {}
+    void AddUnreadableSectors(unsigned long long sectors) override;
 
 private:
     CMemoryFileHandle(std::vector<uint8_t> bytes, unsigned int bytesPerSector);
+    // -1 for a failed read, counted in the read record; m_lock held.
+    int Unreadable(unsigned int size);
 
     const std::vector<uint8_t> m_bytes;
     NORV::NORV_DEVICE_INFORMATION m_geometry;
@@ -63,4 +67,5 @@ private:
     uint64_t m_stopAt = UINT64_MAX;
     bool m_deliverBeforeFailures = false;
     std::vector<std::pair<long long, unsigned int>> m_reads;
+    unsigned long long m_unreadableSectors = 0;
 };

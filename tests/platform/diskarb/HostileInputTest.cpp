@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
+#include <vector>
 
 #include <zlib.h>
 
@@ -18,15 +20,42 @@ namespace {
 constexpr uint64_t kMiB = 1024 * 1024;
 constexpr int kRounds = 400;
 
+// Changes bytes of an image for one round and puts them back when the round
+// ends, so that rounds need no fresh copy of a large image.
+class CRoundChanges {
+public:
+    explicit CRoundChanges(std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
+    ~CRoundChanges()
+    {
+        // Backwards, so that a byte changed twice gets its first value back.
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) m_bytes[it->first] = it->second;
+    }
+    CRoundChanges(const CRoundChanges&) = delete;
+    CRoundChanges& operator=(const CRoundChanges&) = delete;
+
+    void Set(size_t offset, uint8_t value)
+    {
+        m_saved.emplace_back(offset, m_bytes[offset]);
+        m_bytes[offset] = value;
+    }
+
+private:
+    std::vector<uint8_t>& m_bytes;
+    std::vector<std::pair<size_t, uint8_t>> m_saved;
+};
+
 TEST(HostileInput, RandomBootRecordsAndChains)
 {
     std::mt19937 random(1234);
     std::vector<uint8_t> disk(256 * 1024);
+    for (uint8_t& b : disk) b = static_cast<uint8_t>(random());
     for (int round = 0; round < kRounds; ++round) {
-        for (uint8_t& b : disk) b = static_cast<uint8_t>(random());
-        // Make every sector a plausible boot record so that chains get walked.
+        // A boot-record walk reads the partition entries and the signature of
+        // each record: those are new in every round, the rest is random once.
         for (size_t s = 0; s < disk.size() / 512; ++s) {
             uint8_t* sector = disk.data() + s * 512;
+            for (int i = 446; i < 510; ++i) sector[i] = static_cast<uint8_t>(random());
+            // Make every sector a plausible boot record so that chains get walked.
             for (int e = 0; e < 4; ++e) sector[446 + e * 16] = (random() & 1) ? 0x80 : 0x00;
             sector[446 + 16 + 4] = (random() & 1) ? 0x05 : sector[446 + 16 + 4];
             sector[446 + 4] = (random() % 3 == 0) ? 0x0F : sector[446 + 4];
@@ -81,16 +110,20 @@ TEST(HostileInput, BootSectorsWithRandomFieldsBehindTheirMagic)
         ASSERT_TRUE(MakeFileSystemImage(image, c.kind, c.sizeBytes, "LABEL"));
         // Enough of the volume for the label searches: boot area and metadata.
         std::vector<uint8_t> pristine = ReadFileBytes(image, 0, 2 * kMiB);
+        std::vector<uint8_t> volume = pristine;
         for (int round = 0; round < kRounds; ++round) {
-            std::vector<uint8_t> volume = pristine;
-            for (int i = 0; i < 4; ++i) volume[11 + random() % 100] = static_cast<uint8_t>(random());
-            for (int i = 0; i < 64; ++i) volume[512 + random() % (volume.size() - 512)] = static_cast<uint8_t>(random());
+            CRoundChanges changes(volume);
+            for (int i = 0; i < 4; ++i) changes.Set(11 + random() % 100, static_cast<uint8_t>(random()));
+            for (int i = 0; i < 64; ++i) {
+                changes.Set(512 + random() % (volume.size() - 512), static_cast<uint8_t>(random()));
+            }
             CMemoryByteSource source{ByteSpan(volume)};
             std::optional<VolumeInfo> info = ProbeVolume(source);
             if (info) {
                 EXPECT_LE(info->label.size(), 4u * 128);  // bounded by the label fields
             }
         }
+        EXPECT_EQ(volume, pristine) << "every round starts from the pristine volume";
     }
 }
 

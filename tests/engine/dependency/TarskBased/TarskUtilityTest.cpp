@@ -1,9 +1,9 @@
 #include "TarskBased/TarskUtility.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace TarskBased {
@@ -51,9 +51,32 @@ TEST(TarskUtility, QueryInArrayLooksAtTheFirstCountValues)
     EXPECT_DEATH(QueryInArray(1, nullptr, 1), "pArray != nullptr");
 }
 
+// Processors online as the kernel lists them ("0-3,6" is five), parsed here
+// rather than asked of the C library as the code does; 0 when unreadable.
+int OnlineProcessorsListed()
+{
+    std::ifstream file("/sys/devices/system/cpu/online");
+    std::string list;
+    if (!std::getline(file, list)) return 0;
+    int count = 0;
+    std::istringstream ranges(list);
+    for (std::string range; std::getline(ranges, range, ',');) {
+        std::istringstream parts(range);
+        int first = 0;
+        if (!(parts >> first)) return 0;
+        int last = first;
+        char dash = 0;
+        if (parts >> dash && (dash != '-' || !(parts >> last) || last < first)) return 0;
+        count += last - first + 1;
+    }
+    return count;
+}
+
 TEST(TarskUtility, ProcessFacts)
 {
-    EXPECT_EQ(get_cpu_count(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+    const int listed = OnlineProcessorsListed();
+    if (listed == 0) GTEST_SKIP() << "the kernel's processor list cannot be read";
+    EXPECT_EQ(get_cpu_count(), listed);
     EXPECT_EQ(get_system_time(), 0);
 }
 
