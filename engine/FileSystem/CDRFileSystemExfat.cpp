@@ -481,13 +481,14 @@ bool CDRFileSystemExfat::LoadAllocationBitmap()
     std::vector<tagSECTOR_OR_CLUSER_NODE> runs;
     const unsigned long long first = entry->FirstCluster();
     if (IsCluserFreeEx(first)) {
+        // No FAT entry (or no usable FAT): the bitmap is taken as one run.
         ContiguousRuns(GetSectorOfFirstCluser(first), sectors, runs);
     } else {
         GetDataSectors(first, sectors, true, false, runs);
+        unsigned long long found = 0;
+        for (const tagSECTOR_OR_CLUSER_NODE& run : runs) found += run.sectorCount;
+        if (found < sectors) return false;
     }
-    unsigned long long found = 0;
-    for (const tagSECTOR_OR_CLUSER_NODE& run : runs) found += run.sectorCount;
-    if (found < sectors) return false;
     CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(GetStream(runs, 0));
     if (!stream) return false;
     return TarskBased::Guarded(TARSK_HERE, false, [&] {
