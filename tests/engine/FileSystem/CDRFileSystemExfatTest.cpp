@@ -303,6 +303,27 @@ TEST_F(CDRFileSystemExfatHandTest, FreeClusterWindowsHoldOnlyFreeClusters)
     EXPECT_TRUE(list.empty());
 }
 
+TEST_F(CDRFileSystemExfatHandTest, WindowWithMapMarksLiveClusters)
+{
+    const unsigned long long heap = 16 * 512;
+    CDRRefPtr<IDRShareMemory> window =
+        CDRRefPtr<IDRShareMemory>::Adopt(m_fs->GetShareMemory(heap + 7 * 512 + 100, 3 * 512, 3));
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->IsFreeCluser(static_cast<long long>(heap + 7 * 512))) << "cluster 9";
+    EXPECT_FALSE(window->IsFreeCluser(static_cast<long long>(heap + 8 * 512))) << "cluster 10, contiguous file";
+    EXPECT_FALSE(window->IsFreeCluser(static_cast<long long>(heap + 9 * 512 + 7))) << "cluster 11";
+}
+
+TEST_F(CDRFileSystemExfatHandTest, CarvedRecordAtAByteOffsetCoversWholeSectors)
+{
+    Record carved = Record::Adopt(CreateFileInfo(kDRFileTypeCarved));
+    carved->SetFilePositionType(2);
+    carved->SetFilePosition(1000);
+    carved->SetFileSize(600);
+    const Bytes image = m_volume.Image();
+    EXPECT_EQ(ReadAll(*m_fs, *carved), Bytes(image.begin() + 512, image.begin() + 512 + 1088));
+}
+
 struct ChainCase {
     const char* why;
     std::vector<std::pair<uint32_t, uint32_t>> fat;  // cluster, entry

@@ -177,7 +177,7 @@ bool CFuseExfatMount::Unmount()
 {
     bool done = true;
     if (!m_path.empty()) {
-        done = RunTool({"fusermount", "-u", m_path});
+        done = RunTool({"umount", m_path});
         m_path.clear();
     }
     if (!m_loop.empty()) {
