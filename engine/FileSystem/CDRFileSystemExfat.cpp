@@ -95,7 +95,6 @@ void CDRFileSystemExfat::InitBoot(void* boot, int length)
         SetBpb(boot, length);
         return;
     }
-    m_media = 0xF8;
     m_sectorsPerCluster = 8;
     m_bytesPerSector = 512;
     m_sectorsPerTrack = 63;
@@ -154,10 +153,8 @@ void CDRFileSystemExfat::TakeBoot(const CDRExfatBootView& boot)
     m_clusterShift = boot.ClusterShift();
     m_bytesPerSector = 1 << m_sectorShift;
     m_sectorsPerCluster = 1u << m_clusterShift;
-    m_fatCount = 1;
     m_sectorsPerTrack = boot.SectorsPerTrack() ? boot.SectorsPerTrack() : 63;
     m_heads = boot.Heads() ? boot.Heads() : 255;
-    m_media = boot.MediaByte() ? boot.MediaByte() : 0xF8;
 }
 
 void CDRFileSystemExfat::GetBpb(void* bpb, int length)
@@ -714,9 +711,10 @@ unsigned long long CDRFileSystemExfat::MapByteCount(eMapSource source)
         return size > 0 ? static_cast<unsigned long long>(size) : 0;
     }
     if (m_fatImage.empty() && !m_fatStream) InitFat(0, 0);
-    const unsigned long long fatBytes =
-        !m_fatImage.empty() ? m_fatImage.size()
-                            : (m_fatStream ? static_cast<unsigned long long>(std::max(m_fatStream->GetSize(), 0LL)) : 0);
+    unsigned long long fatBytes = m_fatImage.size();
+    if (m_fatImage.empty() && m_fatStream) {
+        fatBytes = static_cast<unsigned long long>(std::max(m_fatStream->GetSize(), 0LL));
+    }
     return CeilDiv(std::min(fatBytes / 4, m_clusterCount + 2), 8);
 }
 
@@ -817,8 +815,9 @@ long long CDRFileSystemExfat::GetBitMap(unsigned long long offset, unsigned char
     if (!HasMap()) InitBitMap(0, 0);
     const unsigned long long c = ClusterOfOffset(offset);
     const unsigned long long bytes = MapByteCount(eMapSource::Map);
-    for (unsigned long long k = c / 8; k < bytes && k - c / 8 < static_cast<unsigned long long>(std::max(size, 0)); ++k) {
-        if (!ReadMapByte(eMapSource::Map, k, out[k - c / 8])) return -1;
+    const unsigned long long copied = std::min<unsigned long long>(bytes - std::min(bytes, c / 8), std::max(size, 0));
+    for (unsigned long long k = 0; k < copied; ++k) {
+        if (!ReadMapByte(eMapSource::Map, c / 8 + k, out[k])) return -1;
     }
     return static_cast<long long>(c % 8);
 }
@@ -1002,7 +1001,8 @@ IDRShareMemory* CDRFileSystemExfat::MappedWindow(unsigned long long offset, int 
     const unsigned long long start = GetSectorOfFirstCluser(c);
     const unsigned long long lead = offset - start * b;
     if (lead > static_cast<unsigned long long>(INT_MAX - length)) return nullptr;
-    CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(PlainWindow(start * b, length + static_cast<int>(lead), 3));
+    CDRRefPtr<IDRShareMemory> window =
+        CDRRefPtr<IDRShareMemory>::Adopt(PlainWindow(start * b, length + static_cast<int>(lead), 3));
     if (!window) return nullptr;
     std::vector<unsigned long long> list;
     if (GetFreeClustersEx(start * b, offset + static_cast<unsigned long long>(length), list) < 0) return nullptr;

@@ -145,8 +145,6 @@ private:
     uint32_t m_sectorsPerCluster = 32;
     uint16_t m_sectorsPerTrack = 63;
     uint16_t m_heads = 255;
-    uint8_t m_media = 0xF8;
-    uint8_t m_fatCount = 0;
     uint8_t m_clusterShift = 6;
     uint8_t m_sectorShift = 9;
     CDRRefPtr<IDRFileStream> m_fatStream;

@@ -87,7 +87,10 @@ public:
         Write(first, entries);
         E::Set(m_root, false, 0x10, 3, first, clusters * kSector, clusters * kSector, name);
     }
-    void Write(uint32_t cluster, const Bytes& bytes) { std::copy(bytes.begin(), bytes.end(), m_bytes.begin() + Cluster(cluster)); }
+    void Write(uint32_t cluster, const Bytes& bytes)
+    {
+        std::copy(bytes.begin(), bytes.end(), m_bytes.begin() + Cluster(cluster));
+    }
 
     void Chain(const std::vector<uint32_t>& clusters)
     {
@@ -97,7 +100,10 @@ public:
         }
     }
     void SetFatEntry(uint32_t cluster, uint32_t value) { PutLe32(m_bytes, Fat(cluster), value); }
-    void Use(uint32_t cluster) { m_bytes[Cluster(2) + (cluster - 2) / 8] |= static_cast<uint8_t>(1u << ((cluster - 2) % 8)); }
+    void Use(uint32_t cluster)
+    {
+        m_bytes[Cluster(2) + (cluster - 2) / 8] |= static_cast<uint8_t>(1u << (cluster - 2) % 8);
+    }
     bool Used(uint32_t cluster) const { return (m_bytes[Cluster(2) + (cluster - 2) / 8] >> ((cluster - 2) % 8)) & 1; }
 
     // The image with the root folder written into clusters 4 and 5.
