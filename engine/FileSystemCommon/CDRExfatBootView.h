@@ -1,10 +1,9 @@
 // exFAT main boot sector, as the exFAT File System Specification lays it
 // out; all fields little-endian. Offsets in sectors count from the boot
-// sector. Besides the exFAT fields it reads the three bytes a FAT boot record
+// sector. Besides the exFAT fields it reads the two words a FAT boot record
 // keeps its drive geometry in, which exFAT leaves as zeros.
 //
 //   offset size  field
-//   0x15   1     media byte (FAT layout)
 //   0x18   2     sectors per track (FAT layout)
 //   0x1A   2     heads (FAT layout)
 //   0x40   8     partition offset, sectors
@@ -44,7 +43,6 @@ public:
     static eExfatBootCheck Check(ByteSpan bytes);
     static std::optional<CDRExfatBootView> From(ByteSpan bytes);
 
-    uint8_t MediaByte() const { return m_bytes.data[0x15]; }
     uint16_t SectorsPerTrack() const { return ReadLe16(m_bytes, 0x18); }
     uint16_t Heads() const { return ReadLe16(m_bytes, 0x1A); }
     uint64_t PartitionOffsetSectors() const { return ReadLe64(m_bytes, 0x40); }
