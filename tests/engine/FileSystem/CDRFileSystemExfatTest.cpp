@@ -438,6 +438,10 @@ TEST(CDRFileSystemExfatChainTest, BootSectorPlacesClusters)
     Record record = Record::Adopt(CreateFileInfo(kDRFileTypeFile));
     EXPECT_EQ(fs->GetStream(record.Get(), selector), nullptr) << "selector 0";
     EXPECT_EQ(CreateFileSystemExfat(kFileSystemExfat, nullptr, nullptr, 0, 1, 0, nullptr, 0), nullptr);
+    CDRRefPtr<IDRFileSystemMgr> registry = CDRRefPtr<IDRFileSystemMgr>::Adopt(GetFileSystemMgr());
+    ASSERT_TRUE(registry);
+    EXPECT_EQ(registry->GetFileSystemCreateFunc(kFileSystemExfat), &CreateFileSystemExfat);
+    EXPECT_EQ(registry->GetFileSystemCreateFunc(kFileSystemExfatRange), &CreateFileSystemExfat);
 }
 
 // ---- Volumes made by the format's own tools ----
