@@ -30,12 +30,6 @@ constexpr unsigned long long kNone = ~0ull;
 constexpr unsigned long long kBackupBootDistance = 12;
 // Runs are merged up to this many sectors.
 constexpr unsigned long long kMaxRunSectors = 0xFFFF;
-// FAT entries 0 and 1 as the format writes them.
-constexpr uint8_t kFatSignature[8] = {0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-constexpr uint32_t kFatEndOfChain = 0xFFFFFFFF;
-// A FAT stream read entry by entry keeps at least this much cached, so a
-// chain walk costs one device read per this many entries, not one each.
-constexpr int kMinFatCacheBytes = 1 << 20;
 // A type-1 window's stream caches at most this much.
 constexpr int kMaxWindowCacheBytes = 0x400000;
 // Type-3 windows may hold the FAT whole up to this size.
@@ -383,60 +377,22 @@ void CDRFileSystemExfat::InitPartitionInfo()
 
 void CDRFileSystemExfat::InitFat(long long limit, int buffer)
 {
-    if (!m_fatImage.empty() || m_fatStream || !GeometryUsable() || m_fatLength == 0) return;
+    if (m_fat.IsLoaded() || !GeometryUsable()) return;
     CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
-    if (!handle) return;
-    const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
-    const unsigned long long firstSector = m_bootSector + m_fatOffset;
-    const unsigned long long usedSectors = CeilDiv(m_clusterCount * 4 + 8, bytesPerSector);
-    const unsigned long long usedBytes = usedSectors * bytesPerSector;
-    std::vector<uint8_t> head(sizeof(kFatSignature), 0);
-    if (limit > 0 && usedBytes <= static_cast<unsigned long long>(limit)) {
-        TarskBased::Guarded(TARSK_HERE, false, [&] {
-            m_fatImage.assign(usedBytes, 0);
-            CDRSectorReader(handle.Get(), m_bytesPerSector).Read(firstSector, 0, m_fatImage.data(), usedBytes);
-            return true;
-        });
-        if (!m_fatImage.empty()) std::memcpy(head.data(), m_fatImage.data(), head.size());
-    } else {
-        const tagSECTOR_OR_CLUSER_NODE range[2] = {{firstSector, 0}, {firstSector + m_fatLength, 0}};
-        m_fatStream = CDRRefPtr<IDRFileStream>::Adopt(CreateSectorStreamEx(handle.Get(), range, 2));
-        if (!m_fatStream) return;
-        const long long size = m_fatStream->GetSize();
-        const long long cache = size <= limit ? size : (buffer > 0 ? buffer : kMinFatCacheBytes);
-        m_fatStream->SetTmpBufferSize(static_cast<int>(std::min<long long>(cache, INT_MAX)));
-        m_fatStream->Read(0, head.data(), static_cast<unsigned>(head.size()));
-    }
-    if (std::memcmp(head.data(), kFatSignature, sizeof(kFatSignature)) == 0) return;
-    // Not a FAT: every entry reads 0, so chains end at once and nothing is
-    // followed into clusters the table does not describe.
-    m_fatNotValid = true;
-    m_fatImage.clear();
-    m_fatStream = CDRRefPtr<IDRFileStream>::Adopt(
-        CreateZeroStream(static_cast<long long>(static_cast<unsigned long long>(m_fatLength) * bytesPerSector)));
+    m_fat.Load(handle.Get(), m_bootSector + m_fatOffset, m_fatLength, m_bytesPerSector, m_clusterCount, limit, buffer);
 }
 
 bool CDRFileSystemExfat::ReadFatEntry(unsigned long long cluster, uint32_t& value)
 {
     if (!IsInside(cluster)) return false;
-    const unsigned long long offset = cluster * 4;
-    if (m_fatImage.empty() && !m_fatStream) InitFat(0, 0);
-    if (!m_fatImage.empty()) {
-        if (offset + 4 > m_fatImage.size()) return false;
-        value = ReadLe32(ByteSpan(m_fatImage), offset);
-        return true;
-    }
-    if (!m_fatStream || offset + 4 > static_cast<unsigned long long>(m_fatStream->GetSize())) return false;
-    uint8_t bytes[4];
-    if (m_fatStream->Read(static_cast<long long>(offset), bytes, sizeof(bytes)) != 0) return false;
-    value = ReadLe32(ByteSpan(bytes, sizeof(bytes)), 0);
-    return true;
+    InitFat(0, 0);
+    return m_fat.Entry(cluster, value);
 }
 
 unsigned long long CDRFileSystemExfat::GetNextCluser(unsigned long long cluster)
 {
     uint32_t value = 0;
-    if (!ReadFatEntry(cluster, value) || value == kFatEndOfChain) return kNone;
+    if (!ReadFatEntry(cluster, value) || value == CDRExfatFatTable::kEndOfChain) return kNone;
     return value;
 }
 
@@ -450,11 +406,11 @@ bool CDRFileSystemExfat::IsCluserFreeEx(unsigned long long cluster)
 
 void CDRFileSystemExfat::InitBitMap(long long limit, int buffer)
 {
-    if (!m_bitmap.empty()) return;
+    if (m_map.IsHeld()) return;
     // The all-free stand-in is dropped so that a map can be tried again.
-    m_bitmapStream = nullptr;
+    m_map.Clear();
     if (LoadAllocationBitmap()) return;
-    if (m_fatImage.empty() && !m_fatStream) InitFat(limit, buffer);
+    InitFat(limit, buffer);
     InitBitMapFromFat();
 }
 
@@ -488,43 +444,19 @@ bool CDRFileSystemExfat::LoadAllocationBitmap()
     }
     CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(GetStream(runs, 0));
     if (!stream) return false;
-    return TarskBased::Guarded(TARSK_HERE, false, [&] {
-        std::vector<uint8_t> disk(bitmapBytes, 0);
+    std::vector<uint8_t> disk;
+    const bool read = TarskBased::Guarded(TARSK_HERE, false, [&] {
+        disk.assign(bitmapBytes, 0);
         stream->SetTmpBufferSize(0);
-        if (stream->Read(0, disk.data(), static_cast<unsigned>(disk.size())) != 0) return false;
-        // Bit i of the on-disk bitmap is cluster i + 2.
-        std::vector<uint8_t> map(CeilDiv(m_clusterCount + 2, 8) + 1, 0);
-        for (size_t k = 0; k < disk.size(); ++k) {
-            map[k] = static_cast<uint8_t>(map[k] | (disk[k] << 2));
-            map[k + 1] = static_cast<uint8_t>(map[k + 1] | (disk[k] >> 6));
-        }
-        map.resize(CeilDiv(m_clusterCount + 2, 8));
-        map[0] |= 0x03;
-        for (unsigned long long c = m_clusterCount + 2; c < 8 * map.size(); ++c) {
-            map[c / 8] = static_cast<uint8_t>(map[c / 8] | (1u << (c % 8)));
-        }
-        m_bitmap.swap(map);
-        m_mapFromBitmap = true;
-        return true;
+        return stream->Read(0, disk.data(), static_cast<unsigned>(disk.size())) == 0;
     });
+    return read && m_map.FromAllocationBitmap(disk, m_clusterCount);
 }
 
 void CDRFileSystemExfat::InitBitMapFromFat()
 {
-    if (!m_bitmap.empty()) return;
-    const unsigned long long size = CeilDiv(m_clusterCount + 2, 8);
-    const bool built = !m_fatNotValid && size > 0 && TarskBased::Guarded(TARSK_HERE, false, [&] {
-        std::vector<uint8_t> map(size, 0xFF);
-        for (unsigned long long c = 2; c < m_clusterCount + 2; ++c) {
-            uint32_t value = 1;
-            // An entry that cannot be read counts as in use.
-            if (ReadFatEntry(c, value) && value == 0) map[c / 8] = static_cast<uint8_t>(map[c / 8] & ~(1u << (c % 8)));
-        }
-        m_bitmap.swap(map);
-        m_mapFromBitmap = false;
-        return true;
-    });
-    if (!built) m_bitmapStream = CDRRefPtr<IDRFileStream>::Adopt(CreateZeroStream(static_cast<long long>(size)));
+    if (m_map.IsHeld()) return;
+    if (!m_fat.IsValid() || !m_map.FromFat(m_fat, m_clusterCount)) m_map.AllFree(m_clusterCount);
 }
 
 int CDRFileSystemExfat::InitBuffer(int)
@@ -534,10 +466,9 @@ int CDRFileSystemExfat::InitBuffer(int)
         m_sectorsPerCluster == ~0u) {
         return -1;
     }
-    m_bitmap.clear();
-    m_bitmapStream = nullptr;
+    m_map.Clear();
     InitBitMap(0, 0);
-    return m_bitmap.empty() ? -1 : 0;
+    return m_map.IsHeld() ? 0 : -1;
 }
 
 long long CDRFileSystemExfat::InitBitMapBuffer(int limit, int buffer)
@@ -548,35 +479,25 @@ long long CDRFileSystemExfat::InitBitMapBuffer(int limit, int buffer)
 
 void CDRFileSystemExfat::ClearBuffer()
 {
-    std::vector<uint8_t>().swap(m_fatImage);
-    std::vector<uint8_t>().swap(m_bitmap);
+    m_fat.ClearImage();
+    m_map.Clear();
 }
 
 void CDRFileSystemExfat::ClearBitMapBuffer()
 {
-    m_bitmapStream = nullptr;
-    std::vector<uint8_t>().swap(m_bitmap);
+    m_map.Clear();
 }
 
 void CDRFileSystemExfat::ClearBitFat()
 {
     ClearBuffer();
-    m_fatStream = nullptr;
-    m_bitmapStream = nullptr;
+    m_fat.Clear();
 }
 
 bool CDRFileSystemExfat::IsCluserFree(unsigned long long cluster)
 {
     if (!HasMap()) InitBitMap(0, 0);
-    if (!m_bitmap.empty()) return cluster / 8 < m_bitmap.size() && !((m_bitmap[cluster / 8] >> (cluster % 8)) & 1);
-    if (!m_bitmapStream) return IsCluserFreeEx(cluster);
-    uint8_t bits = 0;
-    const long long size = m_bitmapStream->GetSize();
-    if (size <= 0 || cluster / 8 >= static_cast<unsigned long long>(size) ||
-        m_bitmapStream->Read(static_cast<long long>(cluster / 8), &bits, 1) != 0) {
-        return false;
-    }
-    return !((bits >> (cluster % 8)) & 1);
+    return HasMap() ? m_map.IsFree(cluster) : IsCluserFreeEx(cluster);
 }
 
 unsigned long long CDRFileSystemExfat::GetNextCluserFree(unsigned long long cluster)
@@ -591,7 +512,8 @@ unsigned long long CDRFileSystemExfat::GetNextCluserFreeEx(unsigned long long fr
     to = std::min(to, m_clusterCount + 1);
     for (unsigned long long c = from; c <= to; ++c) {
         // Whole bytes of used clusters are stepped over at once.
-        if (c % 8 == 0 && c / 8 < m_bitmap.size() && m_bitmap[c / 8] == 0xFF) {
+        uint8_t bits = 0;
+        if (c % 8 == 0 && m_map.ReadByte(c / 8, bits) && bits == 0xFF) {
             c += 7;
             continue;
         }
@@ -705,29 +627,14 @@ IDRFileStream* CDRFileSystemExfat::GetStream(IDRFileInfo* record, int& selector)
 
 unsigned long long CDRFileSystemExfat::MapByteCount(eMapSource source)
 {
-    if (source == eMapSource::Map) {
-        if (!m_bitmap.empty()) return m_bitmap.size();
-        const long long size = m_bitmapStream ? m_bitmapStream->GetSize() : 0;
-        return size > 0 ? static_cast<unsigned long long>(size) : 0;
-    }
-    if (m_fatImage.empty() && !m_fatStream) InitFat(0, 0);
-    unsigned long long fatBytes = m_fatImage.size();
-    if (m_fatImage.empty() && m_fatStream) {
-        fatBytes = static_cast<unsigned long long>(std::max(m_fatStream->GetSize(), 0LL));
-    }
-    return CeilDiv(std::min(fatBytes / 4, m_clusterCount + 2), 8);
+    if (source == eMapSource::Map) return m_map.ByteCount();
+    InitFat(0, 0);
+    return CeilDiv(std::min<unsigned long long>(m_fat.EntryCount(), m_clusterCount + 2), 8);
 }
 
 bool CDRFileSystemExfat::ReadMapByte(eMapSource source, unsigned long long index, uint8_t& bits)
 {
-    if (source == eMapSource::Map) {
-        if (!m_bitmap.empty()) {
-            if (index >= m_bitmap.size()) return false;
-            bits = m_bitmap[index];
-            return true;
-        }
-        return m_bitmapStream && m_bitmapStream->Read(static_cast<long long>(index), &bits, 1) == 0;
-    }
+    if (source == eMapSource::Map) return m_map.ReadByte(index, bits);
     bits = 0;
     for (unsigned k = 0; k < 8; ++k) {
         const unsigned long long c = index * 8 + k;

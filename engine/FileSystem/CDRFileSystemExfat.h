@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "Common/CDRRefPtr.h"
+#include "FileSystem/CDRExfatClusterMap.h"
 #include "FileSystem/CDRFileSystem.h"
+#include "FileSystemCommon/CDRExfatFatTable.h"
 #include "FileSystemCommon/IDRFileStream.h"
 
 namespace NORV {
@@ -100,9 +102,9 @@ public:
     // A stream over runs, sized `size`; runs is emptied.
     IDRFileStream* GetStream(std::vector<tagSECTOR_OR_CLUSER_NODE>& runs, long long size);
 
-    bool IsFatValid() const { return !m_fatNotValid; }
+    bool IsFatValid() const { return m_fat.IsValid(); }
     // Whether the cluster map came from the volume's allocation bitmap.
-    bool IsMapFromAllocationBitmap() const { return m_mapFromBitmap; }
+    bool IsMapFromAllocationBitmap() const { return m_map.IsFromAllocationBitmap(); }
 
 private:
     // Where allocation is read from in a free-space walk.
@@ -115,7 +117,7 @@ private:
     // Map byte `index` (clusters 8 index ... 8 index + 7), bit set = in use.
     bool ReadMapByte(eMapSource source, unsigned long long index, uint8_t& bits);
     unsigned long long MapByteCount(eMapSource source);
-    bool HasMap() const { return !m_bitmap.empty() || m_bitmapStream; }
+    bool HasMap() const { return m_map.Exists(); }
     long long OffsetEndWalk(eMapSource source, unsigned long long offset, long long length);
     long long DistanceWalk(eMapSource source, unsigned long long from, unsigned long long to);
     long long AppendFreeClusters(unsigned long long first, unsigned long long stop, unsigned long long need,
@@ -133,7 +135,6 @@ private:
     IDRShareMemory* MappedWindow(unsigned long long offset, int length);
     IDRShareMemory* PlainWindow(unsigned long long offset, int length, int type);
 
-    std::vector<uint8_t> m_fatImage;
     unsigned long long m_volumeLength = 0;  // sectors
     unsigned long long m_clusterCount = 0;
     unsigned long long m_partitionOffset = 0;  // sectors
@@ -147,11 +148,8 @@ private:
     uint16_t m_heads = 255;
     uint8_t m_clusterShift = 6;
     uint8_t m_sectorShift = 9;
-    CDRRefPtr<IDRFileStream> m_fatStream;
-    std::vector<uint8_t> m_bitmap;            // the cluster map
-    CDRRefPtr<IDRFileStream> m_bitmapStream;  // all-free stand-in when no map could be had
-    bool m_fatNotValid = false;
-    bool m_mapFromBitmap = false;
+    CDRExfatFatTable m_fat;
+    CDRExfatClusterMap m_map;
 };
 
 extern "C" IDRFileSystem* CreateFileSystemExfat(unsigned long long type, IDRUnknown* device,
