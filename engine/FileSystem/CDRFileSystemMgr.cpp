@@ -10,6 +10,7 @@
 #include "Device/IDRDevice.h"
 #include "devicemac/tagDevice_Information.h"
 #include "FileInfo/IDRFileInfo.h"
+#include "FileSystem/CDRFileSystemExfat.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
@@ -28,6 +29,8 @@ const tagBuiltInFileSystem kBuiltInFileSystems[] = {
     {kFileSystemRawRange, &CreateFileSystemRaw},
     {kFileSystemUnknown, &CreateFileSystemRaw},
     {kFileSystemWholeDisk, &CreateFileSystemRaw},
+    {kFileSystemExfat, &CreateFileSystemExfat},
+    {kFileSystemExfatRange, &CreateFileSystemExfat},
 };
 
 // Custom data of a file-system root record, little-endian:

@@ -22,6 +22,8 @@ enum eFileSystemType : int {
     kFileSystemWholeDisk = 255,
     kFileSystemRawRange = 256,
     kFileSystemApfs = 687,
+    // An exFAT volume found as a range between known file systems.
+    kFileSystemExfatRange = kFileSystemRawRange + kFileSystemExfat,
 };
 
 class IDRFileSystem : public IDRUnknown {

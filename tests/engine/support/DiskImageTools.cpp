@@ -154,3 +154,35 @@ bool CAttachedLoop::Available()
 {
     return ::geteuid() == 0 && ::access("/dev/loop-control", R_OK | W_OK) == 0;
 }
+
+CFuseExfatMount::CFuseExfatMount(const std::string& image)
+{
+    if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0 || !CAttachedLoop::Available() ||
+        FindTool("mount.exfat-fuse").empty() || m_folder.Path().empty()) {
+        return;
+    }
+    std::string out;
+    if (!RunTool({"losetup", "-f", "--show", image}, "", &out)) return;
+    m_loop = out.substr(0, out.find('\n'));
+    const std::string point = m_folder.MakeFolder("mnt");
+    if (RunTool({"mount.exfat-fuse", m_loop, point})) m_path = point;
+}
+
+CFuseExfatMount::~CFuseExfatMount()
+{
+    Unmount();
+}
+
+bool CFuseExfatMount::Unmount()
+{
+    bool done = true;
+    if (!m_path.empty()) {
+        done = RunTool({"umount", m_path});
+        m_path.clear();
+    }
+    if (!m_loop.empty()) {
+        done = RunTool({"losetup", "-d", m_loop}) && done;
+        m_loop.clear();
+    }
+    return done;
+}

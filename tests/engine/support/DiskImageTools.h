@@ -46,3 +46,24 @@ public:
 private:
     std::string m_node;
 };
+
+// An exFAT image mounted read-write through the FUSE driver (on a loop
+// device, which the driver wants when run as root) until Unmount or the end
+// of the object. Path() is empty when that cannot be done on this machine:
+// no root, no /dev/fuse, no loop devices or no driver.
+class CFuseExfatMount {
+public:
+    explicit CFuseExfatMount(const std::string& image);
+    ~CFuseExfatMount();
+    CFuseExfatMount(const CFuseExfatMount&) = delete;
+    CFuseExfatMount& operator=(const CFuseExfatMount&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    // Writes everything back to the image and detaches it; true when done.
+    bool Unmount();
+
+private:
+    CTestFolder m_folder;
+    std::string m_loop;
+    std::string m_path;
+};

@@ -1,0 +1,960 @@
+#include "FileSystem/CDRFileSystemExfat.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <unordered_set>
+
+#include "Common/CDRInformation.h"
+#include "DataRecoveryCommon/DRInformationIds.h"
+#include "DataRecoveryCommon/DRUtility.h"
+#include "Device/IDRDevice.h"
+#include "FileInfo/IDRFileInfo.h"
+#include "FileParser/IDRShareMemory.h"
+#include "FileSystemCommon/CDRExfatBootView.h"
+#include "FileSystemCommon/CDRExfatEntryView.h"
+#include "FileSystemCommon/CDRSectorReader.h"
+#include "Scaner/IDRFileHandle.h"
+#include "TarskBased/TarskErrors.h"
+#include "TarskBased/TarskGuard.h"
+
+namespace NORV {
+
+namespace {
+
+using Wide = unsigned __int128;
+
+constexpr unsigned long long kNone = ~0ull;
+// The backup boot region begins 12 sectors after the main one.
+constexpr unsigned long long kBackupBootDistance = 12;
+// Runs are merged up to this many sectors.
+constexpr unsigned long long kMaxRunSectors = 0xFFFF;
+// A type-1 window's stream caches at most this much.
+constexpr int kMaxWindowCacheBytes = 0x400000;
+// Type-3 windows may hold the FAT whole up to this size.
+constexpr long long kWindowFatLimit = 0x10000000;
+constexpr int kWindowFatCache = 0x1000000;
+
+bool IsSectorSize(long long bytes)
+{
+    return bytes > 0 && bytes % 512 == 0;
+}
+
+unsigned long long CeilDiv(unsigned long long a, unsigned long long b)
+{
+    return a / b + (a % b != 0);
+}
+
+long long ReadInteger(IDRInformation& store, int id)
+{
+    long long value = -1;
+    store.ReadInfoByType(id, kBasicInfoInt64, &value, sizeof(value));
+    return value;
+}
+
+// Adds sectors at firstSector to the runs, extending the last run when it
+// ends exactly there and stays within the run limit.
+void AppendSectors(std::vector<tagSECTOR_OR_CLUSER_NODE>& runs, unsigned long long firstSector,
+                   unsigned long long sectors)
+{
+    if (!runs.empty()) {
+        tagSECTOR_OR_CLUSER_NODE& back = runs.back();
+        if (back.startSector + back.sectorCount == firstSector && back.sectorCount + sectors <= kMaxRunSectors) {
+            back.sectorCount += sectors;
+            return;
+        }
+    }
+    runs.push_back({firstSector, sectors});
+}
+
+}  // namespace
+
+CDRFileSystemExfat::CDRFileSystemExfat(IDRUnknown* device, IDRInformation* partition, unsigned long long startSector,
+                                       unsigned long long endSector, unsigned long long bootSector)
+    : CDRFileSystem(device, partition, startSector, endSector, bootSector)
+{
+    m_fileSystemType = kFileSystemExfat;
+    m_backupBootSector = startSector + kBackupBootDistance;
+    m_bytesPerSector = 512;
+}
+
+CDRFileSystemExfat::~CDRFileSystemExfat() = default;
+
+// ---- Boot sector and geometry ----
+
+void CDRFileSystemExfat::InitBoot(void* boot, int length)
+{
+    if (boot && length > static_cast<int>(CDRExfatBootView::kMinSize) - 1) {
+        SetBpb(boot, length);
+        return;
+    }
+    m_sectorsPerCluster = 8;
+    m_bytesPerSector = 512;
+    m_sectorsPerTrack = 63;
+    m_heads = 1;
+    IDRInformation* info = GetDeviceInfo();
+    if (!info) return;
+    const long long reported = ReadInteger(*info, kDeviceInfoBytesPerSector);
+    if (IsSectorSize(reported) && reported <= INT_MAX) m_bytesPerSector = static_cast<int>(reported);
+    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+    if (!handle) return;
+    NORV_DEVICE_INFORMATION geometry;
+    if (handle->GetFileHandleInfo(&geometry, sizeof(geometry)) == 0) {
+        if (IsSectorSize(geometry.bytesPerSector) && geometry.bytesPerSector <= (1u << 15)) {
+            m_bytesPerSector = static_cast<int>(geometry.bytesPerSector);
+        }
+        m_sectorsPerTrack = static_cast<uint16_t>(geometry.sectorsPerTrack);
+        m_heads = static_cast<uint16_t>(geometry.heads);
+    }
+    std::vector<uint8_t> sector(static_cast<size_t>(m_bytesPerSector), 0);
+    const Wide offset = Wide(m_bytesPerSector) * m_bootSector;
+    if (offset > Wide(LLONG_MAX) ||
+        handle->Read(static_cast<long long>(offset), sector.data(), static_cast<unsigned>(sector.size())) == -1) {
+        SetFileSystemBad(true);
+        return;
+    }
+    SetBpb(sector.data(), static_cast<int>(sector.size()));
+}
+
+void CDRFileSystemExfat::SetBpb(void* bpb, int length)
+{
+    if (!bpb || length < static_cast<int>(CDRExfatBootView::kMinSize)) return;
+    const ByteSpan bytes(static_cast<const uint8_t*>(bpb), static_cast<size_t>(length));
+    const std::optional<CDRExfatBootView> boot = CDRExfatBootView::From(bytes);
+    if (!boot) {
+        // Geometry from a damaged boot sector would place every cluster
+        // wrongly: the volume is marked bad and keeps no clusters.
+        m_bytesPerSector = 512;
+        m_clusterCount = 0;
+        SetFileSystemBad(true);
+        return;
+    }
+    TakeBoot(*boot);
+}
+
+void CDRFileSystemExfat::TakeBoot(const CDRExfatBootView& boot)
+{
+    m_partitionOffset = boot.PartitionOffsetSectors();
+    m_volumeLength = boot.VolumeLengthSectors();
+    m_fatOffset = boot.FatOffsetSectors();
+    m_fatLength = boot.FatLengthSectors();
+    m_heapOffset = boot.HeapOffsetSectors();
+    m_clusterCount = boot.ClusterCount();
+    m_rootCluster = boot.RootCluster();
+    m_serialNumber = boot.SerialNumber();
+    m_sectorShift = boot.SectorShift();
+    m_clusterShift = boot.ClusterShift();
+    m_bytesPerSector = 1 << m_sectorShift;
+    m_sectorsPerCluster = 1u << m_clusterShift;
+    m_sectorsPerTrack = boot.SectorsPerTrack() ? boot.SectorsPerTrack() : 63;
+    m_heads = boot.Heads() ? boot.Heads() : 255;
+}
+
+void CDRFileSystemExfat::GetBpb(void* bpb, int length)
+{
+    if (!bpb || length < static_cast<int>(CDRExfatBootView::kMinSize)) return;
+    uint8_t* out = static_cast<uint8_t*>(bpb);
+    auto put = [out](size_t offset, unsigned long long value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    out[0x6C] = m_sectorShift;
+    out[0x6D] = m_clusterShift;
+    put(0x5C, m_clusterCount, 4);
+    put(0x54, m_fatLength, 4);
+    put(0x64, m_serialNumber, 4);
+    put(0x60, m_rootCluster, 4);
+    put(0x50, m_fatOffset, 4);
+    put(0x58, m_heapOffset, 4);
+    put(0x48, m_volumeLength, 8);
+    put(0x40, m_partitionOffset, 8);
+}
+
+int CDRFileSystemExfat::GetBootSector(void*, void*, bool, void*)
+{
+    return -1;
+}
+
+unsigned long long CDRFileSystemExfat::ClusterBytes() const
+{
+    return static_cast<unsigned long long>(m_sectorsPerCluster) * static_cast<unsigned long long>(m_bytesPerSector);
+}
+
+bool CDRFileSystemExfat::GeometryUsable() const
+{
+    return IsSectorSize(m_bytesPerSector) && m_sectorsPerCluster != 0;
+}
+
+unsigned long long CDRFileSystemExfat::GetCluserFromSector(unsigned long long sector)
+{
+    const unsigned long long first = FirstDataSector();
+    if (m_sectorsPerCluster == 0 || sector >= m_endSector || first > sector || first < m_startSector ||
+        first >= m_endSector) {
+        return kNone;
+    }
+    return (sector - first) / m_sectorsPerCluster;
+}
+
+unsigned long long CDRFileSystemExfat::GetSectorOfFirstCluser(unsigned long long cluster)
+{
+    const unsigned long long c = std::max(cluster, 2ull);
+    const Wide sector = Wide(FirstDataSector()) + Wide(c - 2) * m_sectorsPerCluster;
+    return sector > Wide(kNone) ? kNone : static_cast<unsigned long long>(sector);
+}
+
+unsigned long long CDRFileSystemExfat::ClusterOfOffset(unsigned long long offset) const
+{
+    const unsigned long long sector = offset / static_cast<unsigned long long>(m_bytesPerSector);
+    return (sector - FirstDataSector()) / m_sectorsPerCluster + 2;
+}
+
+bool CDRFileSystemExfat::OffsetInHeap(unsigned long long offset) const
+{
+    if (!GeometryUsable() || offset == kNone) return false;
+    const unsigned long long sector = offset / static_cast<unsigned long long>(m_bytesPerSector);
+    return sector >= FirstDataSector() && sector < m_endSector;
+}
+
+bool CDRFileSystemExfat::IsCluserBad(unsigned long long)
+{
+    return false;
+}
+
+bool CDRFileSystemExfat::IsSectorBad(unsigned long long)
+{
+    return false;
+}
+
+unsigned long long CDRFileSystemExfat::GetRootCluser()
+{
+    return m_rootCluster;
+}
+
+unsigned long long CDRFileSystemExfat::GetCountCluser()
+{
+    return m_clusterCount;
+}
+
+unsigned long long CDRFileSystemExfat::GetCountSector()
+{
+    return m_volumeLength;
+}
+
+unsigned long long CDRFileSystemExfat::GetFreeSpaceSize()
+{
+    return 0;
+}
+
+int CDRFileSystemExfat::GetSectorsPerCluser()
+{
+    return static_cast<int>(m_sectorsPerCluster);
+}
+
+unsigned long long CDRFileSystemExfat::GetBackupBootSector()
+{
+    return m_backupBootSector;
+}
+
+unsigned long long CDRFileSystemExfat::GetOriginBootSector()
+{
+    return m_bootSector >= kBackupBootDistance + 1 ? m_bootSector - kBackupBootDistance : m_bootSector;
+}
+
+bool CDRFileSystemExfat::CompareFileSystem(IDRFileSystem* other)
+{
+    return other && other->GetFileSystemType() == kFileSystemExfat && CDRFileSystem::CompareFileSystem(other) &&
+           other->GetRootCluser() == GetRootCluser() && other->GetBytesPerSector() == GetBytesPerSector() &&
+           other->GetCountSector() == GetCountSector() && other->GetSectorsPerCluser() == GetSectorsPerCluser() &&
+           other->GetSectorOfFirstCluser(4) == GetSectorOfFirstCluser(4);
+}
+
+int CDRFileSystemExfat::IsFileMine(void*)
+{
+    return 0;
+}
+
+// ---- Names and partition information ----
+
+bool CDRFileSystemExfat::ReadCluster(unsigned long long cluster, std::vector<uint8_t>& bytes)
+{
+    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+    if (!handle || !IsInside(cluster) || !GeometryUsable()) return false;
+    bytes.assign(ClusterBytes(), 0);
+    CDRSectorReader reader(handle.Get(), m_bytesPerSector);
+    return reader.Read(GetSectorOfFirstCluser(cluster), 0, bytes.data(), bytes.size());
+}
+
+std::string CDRFileSystemExfat::GetVolumName()
+{
+    std::vector<uint8_t> root;
+    if (!ReadCluster(m_rootCluster, root)) return std::string();
+    const ByteSpan all(root);
+    for (size_t at = 0; at + CDRExfatEntryView::kSize <= all.size; at += CDRExfatEntryView::kSize) {
+        const CDRExfatEntryView entry = *CDRExfatEntryView::From(all.Sub(at, CDRExfatEntryView::kSize));
+        const unsigned type = entry.Type();
+        if (IsExfatKind(type, kExfatEntryBitmap) || IsExfatKind(type, kExfatEntryUpcase)) continue;
+        if (!IsExfatKind(type, kExfatEntryLabel)) break;
+        const int count = entry.LabelLength();
+        if (count < 1 || count > CDRExfatEntryView::kNameUnits) continue;
+        unsigned short units[CDRExfatEntryView::kNameUnits];
+        for (int i = 0; i < count; ++i) units[i] = entry.NameUnit(i);
+        return WordUtf16toUtf8(units, count);
+    }
+    return std::string();
+}
+
+std::string CDRFileSystemExfat::GetSerialID()
+{
+    IDRInformation* info = GetDeviceInfo();
+    if (!info) return std::string();
+    int length = 0;
+    const char* text = info->ReadInfoByType(kDeviceInfoIdentifier, length);
+    return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
+}
+
+namespace {
+
+int CopyVolumeText(const std::string& text, void* buffer, int size)
+{
+    if (!buffer || text.empty()) return -1;
+    if (text.size() >= static_cast<size_t>(std::max(size, 0))) return static_cast<int>(text.size()) + 1;
+    std::memcpy(buffer, text.data(), text.size());
+    return 0;
+}
+
+}  // namespace
+
+int CDRFileSystemExfat::GetSerialID(void* buffer, int size)
+{
+    if (!m_serialId.empty()) return CDRFileSystem::GetSerialID(buffer, size);
+    return CopyVolumeText(GetSerialID(), buffer, size);
+}
+
+int CDRFileSystemExfat::GetVolumName(void* buffer, int size)
+{
+    if (!m_volumeName.empty()) return CDRFileSystem::GetVolumName(buffer, size);
+    return CopyVolumeText(GetVolumName(), buffer, size);
+}
+
+void CDRFileSystemExfat::InitPartitionInfo()
+{
+    IDRInformation* device = GetDeviceInfo();
+    if (!device) return;
+    CDRInformation& own = *m_partitionInfo;
+    const long long diskNumber = ReadInteger(*device, kDeviceInfoDiskNumber);
+    if (diskNumber >= 0) own.AddNode(kPartitionInfoDiskNumber, diskNumber);
+    const long long driveType = ReadInteger(*device, kDeviceInfoDriveType);
+    if (driveType >= 0) own.AddNode(kPartitionInfoDriveType, driveType);
+    const std::string guid = GetSerialID();
+    if (!guid.empty()) own.AddNode(kPartitionInfoVolumeId, guid);
+    const std::string label = GetVolumName();
+    if (!label.empty()) own.AddNode(kPartitionInfoVolumeName, label);
+
+    long long bytesPerSector = ReadInteger(*device, kDeviceInfoBytesPerSector);
+    if (!IsSectorSize(bytesPerSector)) bytesPerSector = IsSectorSize(m_bytesPerSector) ? m_bytesPerSector : 512;
+    long long heads = ReadInteger(*device, kDeviceInfoHeads);
+    if (heads < 1) heads = m_heads ? m_heads : 255;
+    long long sectorsPerTrack = ReadInteger(*device, kDeviceInfoSectorsPerTrack);
+    if (sectorsPerTrack < 1) sectorsPerTrack = m_sectorsPerTrack ? m_sectorsPerTrack : 63;
+    own.AddNode(kPartitionInfoBytesPerSector, bytesPerSector);
+    own.AddNode(kPartitionInfoHeads, heads);
+    own.AddNode(kPartitionInfoSectorsPerTrack, sectorsPerTrack);
+
+    const unsigned long long sectors = m_endSector > m_startSector ? m_endSector - m_startSector : m_volumeLength;
+    const unsigned long long size = sectors * static_cast<unsigned long long>(bytesPerSector);
+    own.AddNode(kPartitionInfoSizeBytes, static_cast<long long>(size));
+    const unsigned long long cylinderBytes = static_cast<unsigned long long>(sectorsPerTrack) *
+                                             static_cast<unsigned long long>(bytesPerSector) *
+                                             static_cast<unsigned long long>(heads);
+    own.AddNode(kPartitionInfoCylinders, static_cast<long long>(size / cylinderBytes));
+    own.AddNode(kPartitionInfoStartSector, static_cast<long long>(m_startSector));
+    own.AddNode(kPartitionInfoBootSector, static_cast<long long>(m_bootSector));
+    own.AddNode(kPartitionInfoFileSystemType, static_cast<long long>(kFileSystemExfat));
+    own.AddNode(kPartitionInfoFreeSpaceBytes, static_cast<long long>(GetFreeSpaceSize()));
+}
+
+// ---- FAT ----
+
+void CDRFileSystemExfat::InitFat(long long limit, int buffer)
+{
+    if (m_fat.IsLoaded() || !GeometryUsable()) return;
+    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+    m_fat.Load(handle.Get(), m_bootSector + m_fatOffset, m_fatLength, m_bytesPerSector, m_clusterCount, limit, buffer);
+}
+
+bool CDRFileSystemExfat::ReadFatEntry(unsigned long long cluster, uint32_t& value)
+{
+    if (!IsInside(cluster)) return false;
+    InitFat(0, 0);
+    return m_fat.Entry(cluster, value);
+}
+
+unsigned long long CDRFileSystemExfat::GetNextCluser(unsigned long long cluster)
+{
+    uint32_t value = 0;
+    if (!ReadFatEntry(cluster, value) || value == CDRExfatFatTable::kEndOfChain) return kNone;
+    return value;
+}
+
+bool CDRFileSystemExfat::IsCluserFreeEx(unsigned long long cluster)
+{
+    uint32_t value = 0;
+    return ReadFatEntry(cluster, value) && value == 0;
+}
+
+// ---- Cluster map ----
+
+void CDRFileSystemExfat::InitBitMap(long long limit, int buffer)
+{
+    if (m_map.IsHeld()) return;
+    // The all-free stand-in is dropped so that a map can be tried again.
+    m_map.Clear();
+    if (LoadAllocationBitmap()) return;
+    InitFat(limit, buffer);
+    InitBitMapFromFat();
+}
+
+bool CDRFileSystemExfat::LoadAllocationBitmap()
+{
+    std::vector<uint8_t> root;
+    if (!ReadCluster(m_rootCluster, root)) return false;
+    const unsigned long long bitmapBytes = CeilDiv(m_clusterCount, 8);
+    const ByteSpan all(root);
+    std::optional<CDRExfatEntryView> entry;
+    for (size_t at = 0; at + CDRExfatEntryView::kSize <= all.size; at += CDRExfatEntryView::kSize) {
+        entry = CDRExfatEntryView::From(all.Sub(at, CDRExfatEntryView::kSize));
+        if (entry->Type() == kExfatEntryEnd) return false;
+        if (entry->Type() == kExfatEntryBitmap) break;
+        entry.reset();
+    }
+    // A bitmap that cannot describe every cluster is not trusted.
+    if (!entry || !IsInside(entry->FirstCluster()) || entry->DataLength() < bitmapBytes) return false;
+
+    const unsigned long long sectors = CeilDiv(bitmapBytes, static_cast<unsigned long long>(m_bytesPerSector));
+    std::vector<tagSECTOR_OR_CLUSER_NODE> runs;
+    const unsigned long long first = entry->FirstCluster();
+    if (IsCluserFreeEx(first)) {
+        // No FAT entry (or no usable FAT): the bitmap is taken as one run.
+        ContiguousRuns(GetSectorOfFirstCluser(first), sectors, runs);
+    } else {
+        GetDataSectors(first, sectors, true, false, runs);
+        unsigned long long found = 0;
+        for (const tagSECTOR_OR_CLUSER_NODE& run : runs) found += run.sectorCount;
+        if (found < sectors) return false;
+    }
+    CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(GetStream(runs, 0));
+    if (!stream) return false;
+    std::vector<uint8_t> disk;
+    const bool read = TarskBased::Guarded(TARSK_HERE, false, [&] {
+        disk.assign(bitmapBytes, 0);
+        stream->SetTmpBufferSize(0);
+        return stream->Read(0, disk.data(), static_cast<unsigned>(disk.size())) == 0;
+    });
+    return read && m_map.FromAllocationBitmap(disk, m_clusterCount);
+}
+
+void CDRFileSystemExfat::InitBitMapFromFat()
+{
+    if (m_map.IsHeld()) return;
+    if (!m_fat.IsValid() || !m_map.FromFat(m_fat, m_clusterCount)) m_map.AllFree(m_clusterCount);
+}
+
+int CDRFileSystemExfat::InitBuffer(int)
+{
+    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+    if (!handle || m_fatLength == 0 || m_fatLength == ~0u || m_sectorsPerCluster == 0 ||
+        m_sectorsPerCluster == ~0u) {
+        return -1;
+    }
+    m_map.Clear();
+    InitBitMap(0, 0);
+    return m_map.IsHeld() ? 0 : -1;
+}
+
+long long CDRFileSystemExfat::InitBitMapBuffer(int limit, int buffer)
+{
+    InitBitMap(limit, buffer);
+    return 0;
+}
+
+void CDRFileSystemExfat::ClearBuffer()
+{
+    m_fat.ClearImage();
+    m_map.Clear();
+}
+
+void CDRFileSystemExfat::ClearBitMapBuffer()
+{
+    m_map.Clear();
+}
+
+void CDRFileSystemExfat::ClearBitFat()
+{
+    ClearBuffer();
+    m_fat.Clear();
+}
+
+bool CDRFileSystemExfat::IsCluserFree(unsigned long long cluster)
+{
+    if (!HasMap()) InitBitMap(0, 0);
+    return HasMap() ? m_map.IsFree(cluster) : IsCluserFreeEx(cluster);
+}
+
+unsigned long long CDRFileSystemExfat::GetNextCluserFree(unsigned long long cluster)
+{
+    if (cluster < 2 || cluster >= m_clusterCount + 2) return kNone;
+    return GetNextCluserFreeEx(cluster + 1, m_clusterCount + 1);
+}
+
+unsigned long long CDRFileSystemExfat::GetNextCluserFreeEx(unsigned long long from, unsigned long long to)
+{
+    if (!HasMap()) InitBitMap(0, 0);
+    to = std::min(to, m_clusterCount + 1);
+    for (unsigned long long c = from; c <= to; ++c) {
+        // Whole bytes of used clusters are stepped over at once.
+        uint8_t bits = 0;
+        if (c % 8 == 0 && m_map.ReadByte(c / 8, bits) && bits == 0xFF) {
+            c += 7;
+            continue;
+        }
+        if (IsCluserFree(c)) return c;
+    }
+    return kNone;
+}
+
+// ---- Streams ----
+
+void CDRFileSystemExfat::ContiguousRuns(unsigned long long firstSector, unsigned long long sectors,
+                                        std::vector<tagSECTOR_OR_CLUSER_NODE>& runs) const
+{
+    // A range form: the sectors between the two starts. An extent that
+    // would run past the volume ends with it.
+    unsigned long long end = firstSector + sectors < firstSector ? kNone : firstSector + sectors;
+    if (m_endSector > firstSector) end = std::min(end, m_endSector);
+    if (end <= firstSector) return;
+    runs.push_back({firstSector, 0});
+    runs.push_back({end, 0});
+}
+
+void CDRFileSystemExfat::GetDataSectors(unsigned long long cluster, unsigned long long sectors, bool stopOutside,
+                                        bool freeMode, std::vector<tagSECTOR_OR_CLUSER_NODE>& runs)
+{
+    if (freeMode) {
+        if (!IsCluserFree(cluster)) cluster = GetNextCluserFree(cluster);
+        stopOutside = false;
+    }
+    std::unordered_set<unsigned long long> visited;
+    unsigned long long left = sectors;
+    // A chain never holds more clusters than the volume; every cluster it
+    // names lies inside the volume and is met once.
+    while (left > 0 && IsInside(cluster) && (freeMode || visited.insert(cluster).second)) {
+        const unsigned long long take = std::min<unsigned long long>(m_sectorsPerCluster, left);
+        AppendSectors(runs, GetSectorOfFirstCluser(cluster), take);
+        left -= take;
+        if (left == 0) break;
+        cluster = freeMode ? GetNextCluserFree(cluster) : GetNextCluser(cluster);
+        if (stopOutside && !IsInside(cluster)) break;
+    }
+}
+
+IDRFileStream* CDRFileSystemExfat::GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count)
+{
+    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+    if (!runs || count <= 0 || !handle) return nullptr;
+    return CreateSectorStreamEx(handle.Get(), runs, count);
+}
+
+IDRFileStream* CDRFileSystemExfat::GetStream(std::vector<tagSECTOR_OR_CLUSER_NODE>& runs, long long size)
+{
+    IDRFileStream* stream = GetStreamContinueSector(runs.data(), static_cast<long long>(runs.size()));
+    runs.clear();
+    if (stream && size > 0 && size < stream->GetSize()) stream->SetSize(size);
+    return stream;
+}
+
+IDRFileStream* CDRFileSystemExfat::GetStream(IDRFileInfo* record, int& selector)
+{
+    if (!record || selector >= 0 || !GeometryUsable()) return nullptr;
+    const unsigned long long positionType = record->GetFilePositionType();
+    const unsigned long long fileType = record->GetFileType();
+    const bool deleted = record->GetIsOriginDeleted() != 0;
+    const unsigned long long position = record->GetFilePosition();
+    unsigned long long size = record->GetFileSize();
+    if (size == 0) return nullptr;
+    const bool carved = IsCarvedFileType(fileType);
+    const bool hadMap = HasMap();
+    const unsigned long long b = static_cast<unsigned long long>(m_bytesPerSector);
+
+    std::vector<tagSECTOR_OR_CLUSER_NODE> runs;
+    const bool entryFile = fileType == kDRFileTypeFile || fileType == kDRFileTypeFolder;
+    if ((carved || entryFile) && positionType == 2) {
+        size += position % b;
+        ContiguousRuns(position / b, CeilDiv(size, b), runs);
+    } else if ((carved || entryFile) && positionType == 1) {
+        const unsigned long long sectors = CeilDiv(size, b);
+        const unsigned long long firstSector = GetSectorOfFirstCluser(position);
+        const bool noFatChain = !carved && (record->GetFileAttr() & CDRExfatEntryView::kFlagNoFatChain) != 0;
+        if (!IsInside(position)) {
+            // A first cluster outside the heap names no data of this volume.
+        } else if (noFatChain) {
+            ContiguousRuns(firstSector, sectors, runs);
+        } else if (carved || deleted) {
+            // Data of a deleted or carved file lies where the volume counts
+            // clusters free; what is in use belongs to a live file.
+            const bool free = carved ? IsCluserFree(position) : IsCluserFreeEx(position);
+            if (free) {
+                GetDataSectors(position, sectors, false, true, runs);
+            } else {
+                ContiguousRuns(firstSector, sectors, runs);
+            }
+        } else if (IsCluserFreeEx(position)) {
+            ContiguousRuns(firstSector, sectors, runs);
+        } else {
+            GetDataSectors(position, sectors, false, false, runs);
+        }
+    } else {
+        ContiguousRuns(position, CeilDiv(size, b), runs);
+    }
+    IDRFileStream* stream = GetStream(runs, static_cast<long long>(std::min<unsigned long long>(size, LLONG_MAX)));
+    if (!hadMap && !carved) ClearBitFat();
+    return stream;
+}
+
+// ---- Free space ----
+// Walks read the cluster map a byte (eight clusters) at a time; a byte of
+// 0x00 or 0xFF is taken whole. Every walk ends with the map, which covers
+// the volume's clusters and no more.
+
+unsigned long long CDRFileSystemExfat::MapByteCount(eMapSource source)
+{
+    if (source == eMapSource::Map) return m_map.ByteCount();
+    InitFat(0, 0);
+    return CeilDiv(std::min<unsigned long long>(m_fat.EntryCount(), m_clusterCount + 2), 8);
+}
+
+bool CDRFileSystemExfat::ReadMapByte(eMapSource source, unsigned long long index, uint8_t& bits)
+{
+    if (source == eMapSource::Map) return m_map.ReadByte(index, bits);
+    bits = 0;
+    for (unsigned k = 0; k < 8; ++k) {
+        const unsigned long long c = index * 8 + k;
+        uint32_t value = 1;
+        if (IsInside(c) && !ReadFatEntry(c, value)) return false;
+        if (!IsInside(c) || value != 0) bits = static_cast<uint8_t>(bits | (1u << k));
+    }
+    return true;
+}
+
+long long CDRFileSystemExfat::GetFreeClusers(unsigned long long from, unsigned long long to,
+                                             unsigned long long* sectors, int capacity)
+{
+    const Wide end = Wide(m_bytesPerSector) * m_endSector;
+    if (!sectors || !GeometryUsable() || from / static_cast<unsigned long long>(m_bytesPerSector) < FirstDataSector() ||
+        Wide(to) > end) {
+        return -1;
+    }
+    if (!HasMap()) InitBitMap(0, 0);
+    if (!HasMap()) return -1;
+    const unsigned long long first = ClusterOfOffset(from);
+    const unsigned long long stop = to / static_cast<unsigned long long>(m_bytesPerSector) < FirstDataSector()
+                                        ? first
+                                        : std::max(first, ClusterOfOffset(to));
+    if (stop - first > static_cast<unsigned long long>(std::max(capacity, 0))) {
+        return static_cast<long long>(stop - first);
+    }
+    std::vector<unsigned long long> list;
+    const long long found = AppendFreeClusters(first, stop, stop - first, list);
+    if (found < 0) return -1;
+    std::copy(list.begin(), list.end(), sectors);
+    return found;
+}
+
+long long CDRFileSystemExfat::AppendFreeClusters(unsigned long long first, unsigned long long stop,
+                                                 unsigned long long need, std::vector<unsigned long long>& list)
+{
+    const unsigned long long bytes = MapByteCount(eMapSource::Map);
+    stop = std::min(stop, bytes * 8);
+    long long found = 0;
+    for (unsigned long long c = first; c < stop && static_cast<unsigned long long>(found) < need;) {
+        uint8_t bits = 0;
+        if (!ReadMapByte(eMapSource::Map, c / 8, bits)) return -1;
+        if (bits == 0xFF) {
+            c = (c / 8 + 1) * 8;
+            continue;
+        }
+        if (!((bits >> (c % 8)) & 1)) {
+            list.push_back(GetSectorOfFirstCluser(c));
+            ++found;
+        }
+        ++c;
+    }
+    return found;
+}
+
+long long CDRFileSystemExfat::GetFreeClustersEx(unsigned long long from, unsigned long long to,
+                                                std::vector<unsigned long long>& list)
+{
+    if (!OffsetInHeap(from)) return -1;
+    if (!HasMap()) InitBitMap(0, 0);
+    if (!HasMap()) return -1;
+    const unsigned long long first = ClusterOfOffset(from);
+    if (to / static_cast<unsigned long long>(m_bytesPerSector) < FirstDataSector()) return 0;
+    const unsigned long long stop = ClusterOfOffset(to);
+    return stop <= first ? 0 : AppendFreeClusters(first, stop, kNone, list);
+}
+
+long long CDRFileSystemExfat::GetFreeClusers(unsigned long long offset, long long length,
+                                             std::vector<unsigned long long>& list)
+{
+    if (length < 0 || !OffsetInHeap(offset)) return -1;
+    if (length == 0) return 0;
+    if (!HasMap()) InitBitMap(0, 0);
+    if (!HasMap()) return -1;
+    const unsigned long long cb = ClusterBytes();
+    const unsigned long long rel = offset - FirstDataSector() * static_cast<unsigned long long>(m_bytesPerSector);
+    const unsigned long long need = CeilDiv(static_cast<unsigned long long>(length) + rel % cb, cb);
+    return AppendFreeClusters(ClusterOfOffset(offset), kNone, need, list);
+}
+
+long long CDRFileSystemExfat::GetBitMap(unsigned long long offset, unsigned char* out, int size)
+{
+    if (!out || !OffsetInHeap(offset)) return -1;
+    if (!HasMap()) InitBitMap(0, 0);
+    const unsigned long long c = ClusterOfOffset(offset);
+    const unsigned long long bytes = MapByteCount(eMapSource::Map);
+    const unsigned long long copied = std::min<unsigned long long>(bytes - std::min(bytes, c / 8), std::max(size, 0));
+    for (unsigned long long k = 0; k < copied; ++k) {
+        if (!ReadMapByte(eMapSource::Map, c / 8 + k, out[k])) return -1;
+    }
+    return static_cast<long long>(c % 8);
+}
+
+long long CDRFileSystemExfat::GetOffsetEnd(unsigned long long offset, long long length, int mode)
+{
+    if (length < 0 || !OffsetInHeap(offset)) return -1;
+    if (length == 0) return static_cast<long long>(offset);
+    if (mode == 0) {
+        const Wide end = Wide(offset) + static_cast<unsigned long long>(length);
+        return end > Wide(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(end);
+    }
+    // Allocation comes from the map (built from the allocation bitmap);
+    // the FAT alone would count the clusters of contiguous files as free.
+    if (!HasMap()) InitBitMap(0, 0);
+    return OffsetEndWalk(HasMap() ? eMapSource::Map : eMapSource::Fat, offset, length);
+}
+
+long long CDRFileSystemExfat::GetOffsetEndEx(unsigned long long offset, long long length)
+{
+    if (length < 0 || !OffsetInHeap(offset)) return -1;
+    if (length == 0) return static_cast<long long>(offset);
+    return OffsetEndWalk(eMapSource::Fat, offset, length);
+}
+
+long long CDRFileSystemExfat::OffsetEndWalk(eMapSource source, unsigned long long offset, long long length)
+{
+    const unsigned long long cb = ClusterBytes();
+    const unsigned long long bytes = MapByteCount(source);
+    const unsigned long long b = static_cast<unsigned long long>(m_bytesPerSector);
+    unsigned long long remaining = static_cast<unsigned long long>(length);
+    auto endAt = [&](unsigned long long c, unsigned long long m) -> long long {
+        const Wide end = Wide(GetSectorOfFirstCluser(c)) * b + m;
+        return end > Wide(LLONG_MAX) ? -1 : static_cast<long long>(end);
+    };
+    for (unsigned long long c = ClusterOfOffset(offset); c / 8 < bytes;) {
+        uint8_t bits = 0;
+        if (!ReadMapByte(source, c / 8, bits)) return -1;
+        const unsigned long long next = (c / 8 + 1) * 8;
+        if (bits == 0xFF) {
+            c = next;
+            continue;
+        }
+        if (bits == 0) {
+            const unsigned long long m = std::min<unsigned long long>(remaining, (next - c) * cb);
+            if (m == remaining) return endAt(c, m);
+            remaining -= m;
+            c = next;
+            continue;
+        }
+        for (; c < next; ++c) {
+            if ((bits >> (c % 8)) & 1) continue;
+            const unsigned long long m = std::min(remaining, cb);
+            if (m == remaining) return endAt(c, m);
+            remaining -= m;
+        }
+    }
+    return -1;
+}
+
+long long CDRFileSystemExfat::GetDistance(unsigned long long from, unsigned long long to, int mode)
+{
+    const unsigned long long b = static_cast<unsigned long long>(m_bytesPerSector);
+    if (from == kNone || to == kNone || !GeometryUsable() || Wide(from) < Wide(m_bootSector) * b) return -1;
+    const Wide volumeEnd = Wide(b) * m_endSector;
+    const unsigned long long end = Wide(to) > volumeEnd ? static_cast<unsigned long long>(volumeEnd) : to;
+    if (end < from) return -1;
+    if (mode == 0) return static_cast<long long>(std::min<unsigned long long>(end - from, LLONG_MAX));
+    if (!HasMap()) InitBitMap(0, 0);
+    return DistanceWalk(HasMap() ? eMapSource::Map : eMapSource::Fat, from, end);
+}
+
+long long CDRFileSystemExfat::GetDistanceEx(unsigned long long from, unsigned long long to)
+{
+    if (from == kNone || to == kNone || to < from) return -1;
+    return DistanceWalk(eMapSource::Fat, from, to);
+}
+
+long long CDRFileSystemExfat::DistanceWalk(eMapSource source, unsigned long long from, unsigned long long end)
+{
+    const unsigned long long b = static_cast<unsigned long long>(m_bytesPerSector);
+    const unsigned long long endSector = end / b;
+    if (!OffsetInHeap(from) || endSector < FirstDataSector() || endSector > m_endSector) return -1;
+    if (from == end) return 0;
+    const unsigned long long cb = ClusterBytes();
+    unsigned long long c = ClusterOfOffset(from);
+    if (endSector < m_endSector && ClusterOfOffset(end) == c) return static_cast<long long>(end - from);
+    const unsigned long long bytes = MapByteCount(source);
+    // The first cluster counts whole, as where a length laid over free
+    // clusters ends does.
+    unsigned long long position = GetSectorOfFirstCluser(c) * b;
+    unsigned long long total = 0;
+    while (c / 8 < bytes && position < end) {
+        uint8_t bits = 0;
+        if (!ReadMapByte(source, c / 8, bits)) return -1;
+        const unsigned long long next = (c / 8 + 1) * 8;
+        if (bits == 0xFF || bits == 0) {
+            const Wide span = Wide(next - c) * cb;
+            if (bits == 0) total += static_cast<unsigned long long>(std::min<Wide>(span, end - position));
+            position = Wide(position) + span > Wide(end) ? end : position + static_cast<unsigned long long>(span);
+            c = next;
+            continue;
+        }
+        for (; c < next && position < end; ++c) {
+            if (!((bits >> (c % 8)) & 1)) total += std::min(cb, end - position);
+            position = std::min(end, position + cb);
+        }
+    }
+    return static_cast<long long>(std::min<unsigned long long>(total, LLONG_MAX));
+}
+
+long long CDRFileSystemExfat::Clusers2ContinueSectors(std::vector<unsigned long long>& list,
+                                                      std::vector<tagSECTOR_OR_CLUSER_NODE>& runs)
+{
+    runs.clear();
+    for (unsigned long long first : list) {
+        if (!runs.empty()) {
+            tagSECTOR_OR_CLUSER_NODE& back = runs.back();
+            if (back.startSector + back.sectorCount == first &&
+                back.sectorCount + m_sectorsPerCluster <= kMaxRunSectors) {
+                back.sectorCount += m_sectorsPerCluster;
+                continue;
+            }
+        }
+        runs.push_back({first, m_sectorsPerCluster});
+    }
+    list.clear();
+    return static_cast<long long>(runs.size());
+}
+
+// ---- Read windows ----
+
+IDRShareMemory* CDRFileSystemExfat::GetShareMemory(unsigned long long offset, int length, int type)
+{
+    if (length <= 0 || !GeometryUsable()) return nullptr;
+    if (type == 1) return FreeClusterWindow(offset, length);
+    if (type == 3) return MappedWindow(offset, length);
+    return PlainWindow(offset, length, type);
+}
+
+IDRShareMemory* CDRFileSystemExfat::FreeClusterWindow(unsigned long long offset, int length)
+{
+    if (!OffsetInHeap(offset)) return nullptr;
+    const unsigned long long cb = ClusterBytes();
+    const unsigned long long rel = offset - FirstDataSector() * static_cast<unsigned long long>(m_bytesPerSector);
+    const unsigned long long count = CeilDiv(static_cast<unsigned long long>(length) + rel % cb, cb);
+    if (count > INT_MAX) return nullptr;
+    CDRRefPtr<IDRShareMemory> window =
+        CDRRefPtr<IDRShareMemory>::Adopt(CreateShareMemory(static_cast<int>(count), length, 0, 1));
+    if (!window) return nullptr;
+    unsigned long long* clusters = nullptr;
+    void* buffer = nullptr;
+    window->GetClusers(clusters);
+    window->GetBuffer(buffer);
+    if (!clusters || !buffer) return nullptr;
+    std::vector<unsigned long long> list;
+    if (GetFreeClusers(offset, length, list) < 0) return nullptr;
+    list.resize(std::min<size_t>(list.size(), count));
+    std::copy(list.begin(), list.end(), clusters);
+    std::vector<tagSECTOR_OR_CLUSER_NODE> runs;
+    Clusers2ContinueSectors(list, runs);
+    CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(GetStream(runs, 0));
+    if (!stream) return nullptr;
+    stream->SetTmpBufferSize(static_cast<int>(std::min<long long>(stream->GetSize(), kMaxWindowCacheBytes)));
+    const long long readable = std::min<long long>(stream->GetSize(), length);
+    stream->Read(0, buffer, static_cast<unsigned>(readable));
+    window->SetBytesPerSector(m_bytesPerSector);
+    window->SetSectorsPerCluser(static_cast<int>(m_sectorsPerCluster));
+    window->SetStartSector(offset / static_cast<unsigned long long>(m_bytesPerSector));
+    return window.Detach();
+}
+
+IDRShareMemory* CDRFileSystemExfat::MappedWindow(unsigned long long offset, int length)
+{
+    // The window begins at its first cluster's first sector, so that its
+    // cluster grid and its map excerpt line up with the volume's.
+    if (!OffsetInHeap(offset)) return nullptr;
+    if (!HasMap()) InitBitMap(kWindowFatLimit, kWindowFatCache);
+    const unsigned long long b = static_cast<unsigned long long>(m_bytesPerSector);
+    const unsigned long long c = ClusterOfOffset(offset);
+    const unsigned long long start = GetSectorOfFirstCluser(c);
+    const unsigned long long lead = offset - start * b;
+    if (lead > static_cast<unsigned long long>(INT_MAX - length)) return nullptr;
+    CDRRefPtr<IDRShareMemory> window =
+        CDRRefPtr<IDRShareMemory>::Adopt(PlainWindow(start * b, length + static_cast<int>(lead), 3));
+    if (!window) return nullptr;
+    std::vector<unsigned long long> list;
+    if (GetFreeClustersEx(start * b, offset + static_cast<unsigned long long>(length), list) < 0) return nullptr;
+    const unsigned long long clusters = CeilDiv(lead + static_cast<unsigned long long>(length), ClusterBytes());
+    std::vector<uint8_t> excerpt(clusters / 8 + 3, 0xFF);
+    const long long bit = GetBitMap(start * b, excerpt.data(), static_cast<int>(excerpt.size()));
+    if (bit < 0) return nullptr;
+    window->SetFreeClustersBitmap(list.data(), static_cast<long long>(list.size()), excerpt.data(),
+                                  static_cast<long long>(excerpt.size()), static_cast<int>(bit));
+    return window.Detach();
+}
+
+IDRShareMemory* CDRFileSystemExfat::PlainWindow(unsigned long long offset, int length, int type)
+{
+    const unsigned long long b = static_cast<unsigned long long>(m_bytesPerSector);
+    const int inSector = static_cast<int>(offset % b);
+    if (length > INT_MAX - inSector) return nullptr;
+    const int size = length + inSector;
+    CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(CreateShareMemory(0, size, 0, type));
+    if (!window) return nullptr;
+    void* buffer = nullptr;
+    window->GetBuffer(buffer);
+    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+    if (!buffer || !handle) return nullptr;
+    window->SetBytesPerSector(m_bytesPerSector);
+    window->SetSectorsPerCluser(static_cast<int>(m_sectorsPerCluster));
+    window->SetStartSector(offset / b);
+    CDRSectorReader reader(handle.Get(), m_bytesPerSector);
+    reader.Read(offset / b, 0, static_cast<uint8_t*>(buffer), static_cast<uint64_t>(size));
+    return window.Detach();
+}
+
+extern "C" IDRFileSystem* CreateFileSystemExfat(unsigned long long, IDRUnknown* device, IDRInformation* partition,
+                                                unsigned long long startSector, unsigned long long endSector,
+                                                unsigned long long bootSector, void* bootImage, int bootLength)
+{
+    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileSystem*>(nullptr), [&]() -> IDRFileSystem* {
+        if (!device) TARSK_THROW(TarskBased::kErrBadPointer, "Bad pointer");
+        CDRRefPtr<CDRFileSystemExfat> fs =
+            CDRRefPtr<CDRFileSystemExfat>::Adopt(new CDRFileSystemExfat(device, partition, startSector, endSector,
+                                                                        bootSector));
+        fs->InitBoot(bootImage, bootLength);
+        if (!partition) fs->InitPartitionInfo();
+        return static_cast<IDRFileSystem*>(fs.Detach());
+    });
+}
+
+}  // namespace NORV
