@@ -4,12 +4,10 @@
 // path is trusted then. A child that cannot be started ends with code 254.
 #pragma once
 
-#include <pthread.h>
-
-#include <atomic>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "Core/ChildProcess.h"
 
 namespace VelmoraBased {
 
@@ -23,7 +21,7 @@ public:
     CVelmoraBasedProcess(const CVelmoraBasedProcess&) = delete;
     CVelmoraBasedProcess& operator=(const CVelmoraBasedProcess&) = delete;
 
-    void SetWaitWhenDestruct(bool wait) { m_waitWhenDestruct = wait; }
+    void SetWaitWhenDestruct(bool wait) { m_child.SetWaitWhenDestruct(wait); }
     // True when a child was created; false while a child is being watched.
     bool Run(bool startSuspended);
     // As Run, with the child immune to hang-up.
@@ -41,33 +39,14 @@ public:
     // The child's exit status, -1 when a signal ended it; false while it runs.
     bool GetExitCode(unsigned& code);
     // 0 before a start or after a failed one.
-    int GetProcesspId() const { return m_pid; }
+    int GetProcesspId() const { return m_child.GetProcessId(); }
 
 private:
     bool Start(bool startSuspended, bool background);
-    static void* LauncherProc(void* self);
-    void Launch();
-    void Watch(int pid);
-    int Signal(int signal);
-    void JoinLauncher();
     void RequireStarted() const;
 
     const std::string m_commandLine;
-    std::atomic<bool> m_waitWhenDestruct{true};
-    bool m_startSuspended = false;
-    bool m_background = false;
-    std::string m_program;  // "" when it cannot be started
-    std::vector<std::string> m_args;
-
-    std::atomic<int> m_exitCode{0};
-    std::atomic<int> m_pid{0};  // -1 while a start is under way
-    pthread_t m_launcher{};
-    bool m_hasLauncher = false;               // created and not joined yet
-    std::atomic<bool> m_watching{false};      // the child has not been reaped
-    std::atomic<bool> m_abandon{false};       // the launcher stops watching
-    // Reaping and signalling exclude each other, so no signal can reach a
-    // process that took over the id of a reaped child.
-    std::mutex m_childLock;
+    BaseCore::CChildProcess m_child;
 };
 
 // Cuts a command line into arguments: blanks separate, double quotes group, a

@@ -16,8 +16,8 @@ int u8len(const char* s, size_t n);
 // of the text, -1 for a null out, a bad lead or follow byte, or a sequence
 // that n cuts short.
 int u8towc(wchar_t* out, const char* s, size_t n);
-// Wide characters that s decodes to; a bad lead byte counts 6 so a buffer of
-// this size is never too small.
+// Wide characters that s decodes to; each byte that does not start a valid
+// sequence counts 6 so a buffer of this size is never too small.
 size_t u8swcslen(const char* s);
 // Decodes up to count characters: -1 at the first invalid sequence; count when
 // the buffer filled first (no terminator); else characters + 1, terminator written.
