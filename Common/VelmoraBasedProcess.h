@@ -15,26 +15,26 @@ class CVelmoraBasedProcess {
 public:
     // commandLine must not be null.
     explicit CVelmoraBasedProcess(const char* commandLine);
-    // Joins the launcher: with wait-when-destruct set (the default) that waits
-    // until the child has ended; otherwise the child is left running.
+    // With wait-when-destruct set (the default) waits until the child has
+    // ended; otherwise leaves it running.
     virtual ~CVelmoraBasedProcess();
     CVelmoraBasedProcess(const CVelmoraBasedProcess&) = delete;
     CVelmoraBasedProcess& operator=(const CVelmoraBasedProcess&) = delete;
 
     void SetWaitWhenDestruct(bool wait) { m_child.SetWaitWhenDestruct(wait); }
     // True when a child was created; false while a child is being watched.
+    // A program given by name is looked up in "PATH" (never as root).
     bool Run(bool startSuspended);
     // As Run, with the child immune to hang-up.
     bool RunBackgroundly(bool startSuspended);
 
-    // The calls below are valid only after a successful start. Suspend and
-    // Resume give the result of kill(): 0 on success.
+    // Valid only after a successful start: before one the program stops with
+    // "The process has not run". Each does what its BaseCore::CChildProcess
+    // namesake does (Suspend: SIGSTOP, Resume: SIGCONT, through Signal).
     int Suspend();
     int Resume();
-    // True once the child has ended; kVelmoraInfinite waits without limit.
+    // kVelmoraInfinite waits without limit.
     bool Wait(unsigned ms);
-    // Kills the child; its exit code then reads as code. False, exit code
-    // unchanged, when the child has ended already.
     bool Terminate(unsigned code);
     // The child's exit status, -1 when a signal ended it; false while it runs.
     bool GetExitCode(unsigned& code);

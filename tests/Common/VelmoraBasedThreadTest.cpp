@@ -8,33 +8,14 @@
 #include <functional>
 #include <stdexcept>
 
+#include "FunctionThread.h"
 #include "VelmoraBasedSystem.h"
 
 using namespace VelmoraBased;
 
 namespace {
 
-class CFunctionThread : public CVelmoraBasedThread {
-public:
-    explicit CFunctionThread(std::function<int()> body) : m_body(std::move(body)) {}
-    // The body belongs to this class: the thread must be done before it goes.
-    ~CFunctionThread() override
-    {
-        Resume();
-        Wait(kVelmoraInfinite);
-    }
-    std::atomic<bool> executed{false};
-
-protected:
-    int Execute() override
-    {
-        executed = true;
-        return m_body();
-    }
-
-private:
-    std::function<int()> m_body;
-};
+using CFunctionThread = ::CFunctionThread<CVelmoraBasedThread>;
 
 TEST(VelmoraBasedThread, ExecuteGivesTheExitCodeAndWhateverItRaisesMinusOne)
 {

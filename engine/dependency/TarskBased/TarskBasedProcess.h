@@ -19,22 +19,20 @@ public:
     virtual ~CTarskBasedProcess();
     CTarskBasedProcess(const CTarskBasedProcess&) = delete;
     CTarskBasedProcess& operator=(const CTarskBasedProcess&) = delete;
-
     void SetWaitWhenDestruct(bool wait) { m_child.SetWaitWhenDestruct(wait); }
-    // True when a child was created. A suspended start stops the child before
-    // it runs its program, until Resume. Raises 10021019 while a child runs.
+
+    // True when a child was created; false when the line names no absolute
+    // program. Raises 10021019 while a child runs. A suspended start stops
+    // the child before it runs its program, until Resume.
     bool Run(bool startSuspended);
     // As Run, with the hang-up signal ignored by the child.
     bool RunBackgroundly(bool startSuspended);
 
-    // The rest raise 10021019 "The process has not run" before a start.
-    // Send SIGSTOP / SIGCONT; 0 on success.
-    int Suspend();
-    int Resume();
-    // True once the child has ended; kTarskInfinite waits without limit.
-    bool Wait(unsigned ms);
-    // Kills the child; its exit code then reads as code. False, exit code
-    // unchanged, when the child has ended already.
+    // The rest raise 10021019 "The process has not run" before a start and
+    // otherwise behave as their BaseCore::CChildProcess namesakes.
+    int Suspend();  // SIGSTOP; 0 on success
+    int Resume();   // SIGCONT; 0 on success
+    bool Wait(unsigned ms);  // kTarskInfinite: no limit
     bool Terminate(unsigned code);
     // The exit status (0..255), or all bits set for a child ended by a signal.
     bool GetExitCode(unsigned& code);

@@ -10,27 +10,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "FunctionThread.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskTime.h"
 
 namespace {
 
-class CFunctionThread : public TarskBased::CTarskBasedThread {
-public:
-    explicit CFunctionThread(std::function<int()> body) : m_body(std::move(body)) {}
-    ~CFunctionThread() override { Wait(kTarskInfinite); }
-    std::atomic<bool> executed{false};
-
-protected:
-    int Execute() override
-    {
-        executed = true;
-        return m_body();
-    }
-
-private:
-    std::function<int()> m_body;
-};
+using CFunctionThread = ::CFunctionThread<TarskBased::CTarskBasedThread>;
 
 TEST(TarskBasedThread, ExitCodeAndFreshRecord)
 {
