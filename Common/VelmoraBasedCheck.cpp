@@ -1,14 +1,12 @@
 #include "VelmoraBasedCheck.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "Core/CoreCheck.h"
 
 namespace VelmoraBased {
 
 void FailCheck(const char* what, const char* file, int line) noexcept
 {
-    std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, what);
-    std::abort();
+    BaseCore::FailCheck(what, file, line);
 }
 
 }  // namespace VelmoraBased

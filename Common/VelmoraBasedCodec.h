@@ -6,33 +6,22 @@
 #include <cstddef>
 #include <string>
 
+#include "Core/Utf8.h"
+
 namespace VelmoraBased {
 
-// Length of the sequence that starts at s, from its lead byte: 0 for null,
-// n == 0 or a zero byte; 1..4; -1 for a byte that cannot lead.
-int u8len(const char* s, size_t n);
-// Decodes one character from at most n bytes: bytes used (1..4), 0 at the end
-// of the text, -1 for a null out or an invalid or cut-short sequence.
-int u8towc(wchar_t* out, const char* s, size_t n);
-// Wide characters s decodes to; an invalid lead byte counts 6 so the count is
-// never too small for a buffer.
-size_t u8swcslen(const char* s);
-// Null out: u8swcslen(s). Otherwise decodes up to count characters: -1 at the
-// first invalid sequence, characters + 1 with a terminator when the text ended
-// within count, count (no terminator) when it did not.
+// The coding of single characters and of bounded buffers is the shared
+// core's (Core/Utf8.h): u8len, u8towc, u8swcslen, wctou8, wcu8len, wcsu8slen
+// and wcstou8s behave as documented there.
+using BaseCore::u8len;
+using BaseCore::u8swcslen;
+using BaseCore::u8towc;
+using BaseCore::wcsu8slen;
+using BaseCore::wcstou8s;
+using BaseCore::wctou8;
+using BaseCore::wcu8len;
+// As BaseCore::u8stowcs.
 long u8stowcs(wchar_t* out, const char* s, size_t count);
-
-// Encodes c followed by a zero byte (out needs 5 bytes); bytes written, -1
-// above 0x1FFFFF or for a null out.
-int wctou8(char* out, wchar_t c);
-// 1..4, -1 above 0x1FFFFF.
-int wcu8len(wchar_t c);
-// Bytes the whole text needs; 6 for every code point above 0x1FFFFF.
-size_t wcsu8slen(const wchar_t* s);
-// Null out: wcsu8slen(s). Otherwise encodes while the next character fits in
-// n bytes and returns the bytes written; out needs n + 1 bytes. A code point
-// above 0x1FFFFF is written as "&#x00;".
-size_t wcstou8s(char* out, const wchar_t* s, size_t n);
 
 // The characters decoded before the first invalid sequence.
 std::wstring utf8_2_wide(const char* s);

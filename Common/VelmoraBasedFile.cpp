@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Core/PathText.h"
 #include "VelmoraBasedCheck.h"
 #include "VelmoraBasedString.h"
 
@@ -33,33 +34,6 @@ using FindOwner = std::unique_ptr<velmora_find_data, void (*)(velmora_find_data*
 FindOwner FindAll(const std::string& folder)
 {
     return FindOwner(velmora_find_first(folder.c_str(), "*"), &velmora_find_close);
-}
-
-// realpath() into a string; "" on failure, with the reason in error.
-std::string RealPath(const char* path, int& error)
-{
-    char* resolved = realpath(path, nullptr);
-    error = resolved ? 0 : errno;
-    if (!resolved) return std::string();
-    std::string out(resolved);
-    std::free(resolved);
-    return out;
-}
-
-// For a path with a missing component: the canonical existing part followed by
-// the first missing component; later components are dropped.
-std::string ResolveExistingPart(const char* path)
-{
-    int error = 0;
-    std::string base = path[0] == '/' ? std::string("/") : RealPath(".", error);
-    if (base.empty()) return std::string();
-    for (const std::string& part : str_split(path, "/")) {
-        std::string candidate = (base == "/" ? base : base + "/") + part;
-        std::string next = RealPath(candidate.c_str(), error);
-        if (next.empty()) return error == ENOENT ? candidate : std::string();
-        base = next;
-    }
-    return base;
 }
 
 bool IsDirectory(const std::string& path)
@@ -183,51 +157,33 @@ void velmora_find_close(velmora_find_data* find)
 
 std::string velmora_include_path_backslash(const char* path)
 {
-    if (!path) return std::string();
-    std::string out(path);
-    if (out.empty()) return "/";
-    if (out.back() == '\\') out.back() = '/';
-    if (out.back() != '/') out += '/';
-    return out;
+    return path ? BaseCore::IncludePathBackslash(path) : std::string();
 }
 
 std::string velmora_expand_path(const char* path)
 {
-    if (!path || !*path) return std::string();
-    int error = 0;
-    std::string resolved = RealPath(path, error);
-    if (resolved.empty()) {
-        if (error != ENOENT) return std::string();
-        resolved = ResolveExistingPart(path);
-        if (resolved.empty()) return std::string();
-    }
-    if (path[std::strlen(path) - 1] == '/' && resolved.back() != '/') resolved += '/';
-    return resolved;
+    std::string expanded;
+    if (!path || !BaseCore::ExpandPath(path, expanded)) return std::string();
+    return expanded;
 }
 
 std::string velmora_extract_file_ext(const char* path)
 {
-    if (!path || !*path) return std::string();
+    if (!path) return std::string();
     std::string text(path);
-    size_t dot = text.rfind('.');
-    size_t separator = text.find_last_of("/\\");
-    if (dot == std::string::npos || (separator != std::string::npos && separator > dot)) return std::string();
-    return text.substr(dot);
+    size_t dot = BaseCore::ExtensionDot(text);
+    return dot == std::string::npos ? std::string() : text.substr(dot);
 }
 
 std::string velmora_extract_file_name(const char* path)
 {
-    std::string expanded = velmora_expand_path(path);
-    size_t slash = expanded.rfind('/');
-    return slash == std::string::npos ? expanded : expanded.substr(slash + 1);
+    return BaseCore::NameOf(velmora_expand_path(path));
 }
 
 std::string velmora_extract_file_path(const char* path)
 {
     std::string expanded = velmora_expand_path(path);
-    if (expanded.empty()) return expanded;
-    size_t slash = expanded.rfind('/');
-    return slash == std::string::npos ? expanded + "/" : expanded.substr(0, slash + 1);
+    return expanded.empty() ? expanded : BaseCore::FolderOf(expanded);
 }
 
 std::string velmora_get_home_path()
@@ -238,11 +194,7 @@ std::string velmora_get_home_path()
 
 std::string velmora_get_executable_path()
 {
-    char buffer[4096] = {};
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer));
-    // A full buffer may hold a cut path.
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof(buffer)) return std::string();
-    return std::string(buffer, static_cast<size_t>(length));
+    return BaseCore::ExecutablePath();
 }
 
 long long velmora_get_file_size(const char* path)

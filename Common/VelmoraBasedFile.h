@@ -35,8 +35,9 @@ void velmora_find_close(velmora_find_data* find);
 // "" -> "/"; a final "/" or "\" becomes "/"; otherwise "/" is appended.
 std::string velmora_include_path_backslash(const char* path);
 // Absolute canonical path. For a path that does not exist: the canonical form
-// of its existing part followed by the first missing component. A final "/" is
-// kept. "" when the path cannot be resolved otherwise.
+// of its existing part followed by every missing component ("." and ".."
+// among them applied as text). A final "/" is kept. "" when the path cannot
+// be resolved otherwise.
 std::string velmora_expand_path(const char* path);
 // From the last "." after the last "/" and "\", dot included; else "".
 std::string velmora_extract_file_ext(const char* path);

@@ -4,12 +4,10 @@
 // path is trusted then. A child that cannot be started ends with code 254.
 #pragma once
 
-#include <pthread.h>
-
-#include <atomic>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "Core/ChildProcess.h"
 
 namespace VelmoraBased {
 
@@ -17,57 +15,38 @@ class CVelmoraBasedProcess {
 public:
     // commandLine must not be null.
     explicit CVelmoraBasedProcess(const char* commandLine);
-    // Joins the launcher: with wait-when-destruct set (the default) that waits
-    // until the child has ended; otherwise the child is left running.
+    // With wait-when-destruct set (the default) waits until the child has
+    // ended; otherwise leaves it running.
     virtual ~CVelmoraBasedProcess();
     CVelmoraBasedProcess(const CVelmoraBasedProcess&) = delete;
     CVelmoraBasedProcess& operator=(const CVelmoraBasedProcess&) = delete;
 
-    void SetWaitWhenDestruct(bool wait) { m_waitWhenDestruct = wait; }
+    void SetWaitWhenDestruct(bool wait) { m_child.SetWaitWhenDestruct(wait); }
     // True when a child was created; false while a child is being watched.
+    // A program given by name is looked up in "PATH" (never as root).
     bool Run(bool startSuspended);
     // As Run, with the child immune to hang-up.
     bool RunBackgroundly(bool startSuspended);
 
-    // The calls below are valid only after a successful start. Suspend and
-    // Resume give the result of kill(): 0 on success.
+    // Valid only after a successful start: before one the program stops with
+    // "The process has not run". Each does what its BaseCore::CChildProcess
+    // namesake does (Suspend: SIGSTOP, Resume: SIGCONT, through Signal).
     int Suspend();
     int Resume();
-    // True once the child has ended; kVelmoraInfinite waits without limit.
+    // kVelmoraInfinite waits without limit.
     bool Wait(unsigned ms);
-    // Kills the child; its exit code then reads as code. False, exit code
-    // unchanged, when the child has ended already.
     bool Terminate(unsigned code);
     // The child's exit status, -1 when a signal ended it; false while it runs.
     bool GetExitCode(unsigned& code);
     // 0 before a start or after a failed one.
-    int GetProcesspId() const { return m_pid; }
+    int GetProcesspId() const { return m_child.GetProcessId(); }
 
 private:
     bool Start(bool startSuspended, bool background);
-    static void* LauncherProc(void* self);
-    void Launch();
-    void Watch(int pid);
-    int Signal(int signal);
-    void JoinLauncher();
     void RequireStarted() const;
 
     const std::string m_commandLine;
-    std::atomic<bool> m_waitWhenDestruct{true};
-    bool m_startSuspended = false;
-    bool m_background = false;
-    std::string m_program;  // "" when it cannot be started
-    std::vector<std::string> m_args;
-
-    std::atomic<int> m_exitCode{0};
-    std::atomic<int> m_pid{0};  // -1 while a start is under way
-    pthread_t m_launcher{};
-    bool m_hasLauncher = false;               // created and not joined yet
-    std::atomic<bool> m_watching{false};      // the child has not been reaped
-    std::atomic<bool> m_abandon{false};       // the launcher stops watching
-    // Reaping and signalling exclude each other, so no signal can reach a
-    // process that took over the id of a reaped child.
-    std::mutex m_childLock;
+    BaseCore::CChildProcess m_child;
 };
 
 // Cuts a command line into arguments: blanks separate, double quotes group, a

@@ -1,11 +1,10 @@
 #include "VelmoraBasedString.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string_view>
+
+#include "Core/CharText.h"
 
 namespace VelmoraBased {
 
@@ -14,11 +13,6 @@ namespace {
 char AsciiUpper(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-char AsciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 int HexValue(char c)
@@ -53,116 +47,62 @@ std::string FormatInto(size_t capacity, const char* format, va_list args)
 
 std::string trim_left(const char* s, const char* chars)
 {
-    if (!s || !chars) return std::string();
-    std::string_view text(s);
-    size_t first = text.find_first_not_of(chars);
-    return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+    return BaseCore::TrimLeft(s, chars);
 }
 
 std::string trim_right(const char* s, const char* chars)
 {
-    if (!s || !chars) return std::string();
-    std::string_view text(s);
-    size_t last = text.find_last_not_of(chars);
-    return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+    return BaseCore::TrimRight(s, chars);
 }
 
 std::string trim(const char* s, const char* chars)
 {
-    if (!s || !chars) return std::string();
-    std::string right = trim_right(s, chars);
-    return trim_left(right.c_str(), chars);
+    return BaseCore::Trim(s, chars);
 }
 
 std::string upper_case(const char* s)
 {
-    std::string out = s ? s : "";
-    for (char& c : out) c = AsciiUpper(c);
-    return out;
+    return BaseCore::UpperCase(s);
 }
 
 std::string lower_case(const char* s)
 {
-    std::string out = s ? s : "";
-    for (char& c : out) c = AsciiLower(c);
-    return out;
+    return BaseCore::LowerCase(s);
 }
 
 std::vector<std::string> str_split(const char* s, const char* separators)
 {
-    std::vector<std::string> parts;
-    if (!s || !*s || !separators) return parts;
-    if (!*separators) {
-        parts.emplace_back(s);
-        return parts;
-    }
-    std::string_view text(s);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of(separators, start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start) parts.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
+    return BaseCore::Split(s, separators);
 }
 
 long str_left_pos(const char* s, unsigned from, const char* sub)
 {
-    if (!s || !*s || !sub || !*sub) return -1;
-    std::string_view text(s);
-    std::string_view needle(sub);
-    if (from > text.size() || needle.size() > text.size() - from) return -1;
-    size_t pos = text.find(needle, from);
-    return pos == std::string_view::npos ? -1 : static_cast<long>(pos);
+    return BaseCore::LeftPos(s, from, sub);
 }
 
 long str_right_pos(const char* s, unsigned from, const char* sub)
 {
-    if (!s || !*s || !sub || !*sub) return -1;
-    std::string_view text(s);
-    std::string_view needle(sub);
-    if (needle.size() > text.size()) return -1;
-    size_t pos = text.rfind(needle, std::min<size_t>(from, text.size() - needle.size()));
-    return pos == std::string_view::npos ? -1 : static_cast<long>(pos);
+    return BaseCore::RightPos(s, from, sub);
 }
 
 std::string left_str(const char* s, unsigned n)
 {
-    if (!s || n == 0) return std::string();
-    return std::string(std::string_view(s).substr(0, n));
+    return BaseCore::LeftStr(s, n);
 }
 
 std::string right_str(const char* s, unsigned n)
 {
-    if (!s || n == 0) return std::string();
-    std::string_view text(s);
-    return std::string(n >= text.size() ? text : text.substr(text.size() - n));
+    return BaseCore::RightStr(s, n);
 }
 
 std::string sub_str(const char* s, unsigned pos, unsigned n)
 {
-    if (!s || !*s) return std::string();
-    std::string_view text(s);
-    if (pos > text.size() || n > text.size() - pos) return std::string();
-    return std::string(text.substr(pos, n));
+    return BaseCore::SubStr(s, pos, n);
 }
 
 std::string str_replace(const char* s, const char* old, const char* with)
 {
-    if (!s || !*s || !old || !with) return std::string();
-    std::string_view text(s);
-    std::string_view from(old);
-    if (from.empty() || from.size() > text.size()) return std::string(text);
-    std::string out;
-    size_t start = 0;
-    for (size_t pos = text.find(from); pos != std::string_view::npos; pos = text.find(from, start)) {
-        out.append(text.substr(start, pos - start));
-        out.append(with);
-        start = pos + from.size();
-    }
-    out.append(text.substr(start));
-    return out;
+    return BaseCore::Replace(s, old, with);
 }
 
 bool str_match(const char* name, const char* pattern)
@@ -192,7 +132,7 @@ bool str_match(const char* name, const char* pattern)
 
 long long string_to_long(const char* s)
 {
-    return s ? std::strtoll(s, nullptr, 10) : 0;
+    return BaseCore::ToLongLong(s);
 }
 
 std::string long_to_string(long long value)

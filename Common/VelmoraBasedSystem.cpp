@@ -4,16 +4,16 @@
 #include <sys/random.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
 
+#include "Core/Clock.h"
 #include "VelmoraBasedFile.h"
 #include "VelmoraBasedString.h"
 
 namespace VelmoraBased {
+
+static_assert(kVelmoraInfinite == BaseCore::kInfinite, "one value means no limit in every timed wait");
 
 namespace {
 
@@ -101,17 +101,13 @@ std::string velmora_create_guid(bool withBraces)
 
 void velmora_sleep(unsigned ms)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    BaseCore::Sleep(ms);
 }
 
 uint64_t velmora_getticks()
 {
-    using Clock = std::chrono::steady_clock;
-    static std::once_flag once;
-    static Clock::time_point origin;
-    std::call_once(once, [] { origin = Clock::now(); });
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - origin).count());
+    static const BaseCore::CTickCounter counter;
+    return counter.ElapsedMs();
 }
 
 bool velmora_os_is64bit()

@@ -5,7 +5,7 @@
 
 #include <pthread.h>
 
-#include <atomic>
+#include "Core/HeldThread.h"
 
 namespace VelmoraBased {
 
@@ -19,29 +19,24 @@ public:
     CVelmoraBasedThread& operator=(const CVelmoraBasedThread&) = delete;
 
     // Only looked at before Execute() starts.
-    void Suspend() { m_held = true; }
-    void Resume() { m_held = false; }
-    bool IsSuspended() const { return m_held; }
+    void Suspend() { m_thread.Suspend(); }
+    void Resume() { m_thread.Resume(); }
+    bool IsSuspended() const { return m_thread.IsSuspended(); }
 
     // True once the thread has ended; kVelmoraInfinite waits without limit.
     bool Wait(unsigned ms);
     // False while the thread runs (code is then left alone).
-    bool GetExitCode(unsigned& code) const;
-    pthread_t GetThreadHandle() const { return m_thread; }
+    bool GetExitCode(unsigned& code) const { return m_thread.GetExitCode(code); }
+    pthread_t GetThreadHandle() const { return m_thread.GetHandle(); }
 
 protected:
     virtual int Execute() = 0;
 
 private:
-    static void* ThreadProc(void* self);
-    void Run();
+    // Ends with exit code -1 whatever Execute() raises.
+    int RunExecute() noexcept;
 
-    std::atomic<bool> m_held{true};
-    std::atomic<bool> m_running{true};
-    std::atomic<int> m_exitCode{0};
-    // Set when the object goes away before it was ever resumed.
-    std::atomic<bool> m_abandoned{false};
-    pthread_t m_thread{};
+    BaseCore::CHeldThread m_thread;
 };
 
 }  // namespace VelmoraBased

@@ -3,7 +3,7 @@
 // Reset do nothing.
 #pragma once
 
-#include <pthread.h>
+#include "Core/Event.h"
 
 namespace VelmoraBased {
 
@@ -21,11 +21,7 @@ public:
     bool Wait(unsigned ms);
 
 private:
-    bool m_autoReset;
-    bool m_valid = false;
-    bool m_signalled;
-    pthread_mutex_t m_mutex;
-    pthread_cond_t m_cond;
+    BaseCore::CEvent m_event;
 };
 
 }  // namespace VelmoraBased

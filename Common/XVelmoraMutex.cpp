@@ -1,53 +1,25 @@
 #include "XVelmoraMutex.h"
 
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
-
 #include "VelmoraBasedCheck.h"
 #include "VelmoraBasedSystem.h"
 
 namespace VelmoraBased {
 
-CXVelmoraMutex::CXVelmoraMutex()
-{
-    VELMORA_CHECK(pthread_mutexattr_init(&m_attr) == 0);
-    VELMORA_CHECK(pthread_mutexattr_settype(&m_attr, PTHREAD_MUTEX_RECURSIVE) == 0);
-    VELMORA_CHECK(pthread_mutex_init(&m_mutex, &m_attr) == 0);
-    m_valid = true;
-}
+CXVelmoraMutex::CXVelmoraMutex() = default;
 
 CXVelmoraMutex::~CXVelmoraMutex()
 {
-    if (!m_valid) return;
     m_valid = false;
-    pthread_mutexattr_destroy(&m_attr);
-    pthread_mutex_destroy(&m_mutex);
 }
 
 bool CXVelmoraMutex::Lock(unsigned ms)
 {
-    if (!m_valid) return false;
-    if (ms == kVelmoraInfinite) {
-        int err = pthread_mutex_lock(&m_mutex);
-        if (err != 0) {
-            std::fprintf(stderr, "pthread_mutex_lock failed: %d\n", err);
-            VELMORA_CHECK(err == 0);
-        }
-        return true;
-    }
-    for (uint64_t elapsed = 0;; elapsed += 10) {
-        int err = pthread_mutex_trylock(&m_mutex);
-        if (err == 0) return true;
-        VELMORA_CHECK(err == EBUSY);
-        velmora_sleep(10);
-        if (ms - elapsed < 10) return false;
-    }
+    return m_valid && m_mutex.Lock(ms);
 }
 
 bool CXVelmoraMutex::Unlock()
 {
-    if (m_valid) VELMORA_CHECK(pthread_mutex_unlock(&m_mutex) == 0);
+    if (m_valid) m_mutex.Unlock();
     return m_valid;
 }
 

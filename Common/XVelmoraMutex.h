@@ -3,7 +3,7 @@
 // the program; nothing raises.
 #pragma once
 
-#include <pthread.h>
+#include "Core/RecursiveMutex.h"
 
 namespace VelmoraBased {
 
@@ -21,9 +21,8 @@ public:
     bool Unlock();
 
 private:
-    bool m_valid = false;
-    pthread_mutexattr_t m_attr;
-    pthread_mutex_t m_mutex;
+    bool m_valid = true;
+    BaseCore::CRecursiveMutex m_mutex;
 };
 
 // A critical section is a heap CXVelmoraMutex passed around as void*; a null

@@ -7,6 +7,8 @@
 #include <cwchar>
 #include <string_view>
 
+#include "Core/CharText.h"
+
 namespace VelmoraBased {
 namespace {
 
@@ -14,106 +16,31 @@ constexpr size_t kFirstFormatLength = 1024;
 constexpr size_t kMaxWideFormatLength = 524288;
 
 wchar_t AsciiUpper(wchar_t c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
-wchar_t AsciiLower(wchar_t c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
-
-template <class Change>
-std::wstring ChangeLetters(const wchar_t* s, Change change)
-{
-    std::wstring out = s ? s : L"";
-    std::transform(out.begin(), out.end(), out.begin(), change);
-    return out;
-}
 
 }  // namespace
 
-std::wstring trim_left(const wchar_t* s, const wchar_t* chars)
-{
-    if (!s || !chars) return std::wstring();
-    std::wstring_view text(s);
-    size_t first = text.find_first_not_of(chars);
-    return first == std::wstring_view::npos ? std::wstring() : std::wstring(text.substr(first));
-}
-
-std::wstring trim_right(const wchar_t* s, const wchar_t* chars)
-{
-    if (!s || !chars) return std::wstring();
-    std::wstring_view text(s);
-    size_t last = text.find_last_not_of(chars);
-    return last == std::wstring_view::npos ? std::wstring() : std::wstring(text.substr(0, last + 1));
-}
-
-std::wstring trim(const wchar_t* s, const wchar_t* chars)
-{
-    if (!s || !chars) return std::wstring();
-    return trim_left(trim_right(s, chars).c_str(), chars);
-}
-
-std::wstring upper_case(const wchar_t* s) { return ChangeLetters(s, AsciiUpper); }
-std::wstring lower_case(const wchar_t* s) { return ChangeLetters(s, AsciiLower); }
+std::wstring trim_left(const wchar_t* s, const wchar_t* chars) { return BaseCore::TrimLeft(s, chars); }
+std::wstring trim_right(const wchar_t* s, const wchar_t* chars) { return BaseCore::TrimRight(s, chars); }
+std::wstring trim(const wchar_t* s, const wchar_t* chars) { return BaseCore::Trim(s, chars); }
+std::wstring upper_case(const wchar_t* s) { return BaseCore::UpperCase(s); }
+std::wstring lower_case(const wchar_t* s) { return BaseCore::LowerCase(s); }
 
 std::vector<std::wstring> str_split(const wchar_t* s, const wchar_t* separators)
 {
-    std::vector<std::wstring> parts;
-    if (!s || !*s || !separators) return parts;
-    std::wstring_view text(s);
-    std::wstring_view cuts(separators);
-    for (size_t start = 0; start < text.size();) {
-        size_t end = cuts.empty() ? text.size() : std::min(text.find_first_of(cuts, start), text.size());
-        if (end > start) parts.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
+    return BaseCore::Split(s, separators);
 }
 
-long str_left_pos(const wchar_t* s, unsigned from, const wchar_t* sub)
-{
-    if (!s || !*s || !sub || !*sub) return -1;
-    std::wstring_view text(s);
-    std::wstring_view needle(sub);
-    if (from > text.size() || needle.size() > text.size() - from) return -1;
-    size_t pos = text.find(needle, from);
-    return pos == std::wstring_view::npos ? -1 : static_cast<long>(pos);
-}
-
-long str_right_pos(const wchar_t* s, unsigned from, const wchar_t* sub)
-{
-    if (!s || !*s || !sub || !*sub) return -1;
-    std::wstring_view text(s);
-    std::wstring_view needle(sub);
-    if (needle.size() > text.size()) return -1;
-    size_t pos = text.rfind(needle, std::min<size_t>(from, text.size() - needle.size()));
-    return pos == std::wstring_view::npos ? -1 : static_cast<long>(pos);
-}
-
-std::wstring left_str(const wchar_t* s, unsigned n)
-{
-    if (!s || n == 0) return std::wstring();
-    return std::wstring(std::wstring_view(s).substr(0, n));
-}
-
-std::wstring right_str(const wchar_t* s, unsigned n)
-{
-    if (!s || n == 0) return std::wstring();
-    std::wstring_view text(s);
-    return std::wstring(text.substr(text.size() - std::min<size_t>(n, text.size())));
-}
+long str_left_pos(const wchar_t* s, unsigned from, const wchar_t* sub) { return BaseCore::LeftPos(s, from, sub); }
+long str_right_pos(const wchar_t* s, unsigned from, const wchar_t* sub) { return BaseCore::RightPos(s, from, sub); }
+std::wstring left_str(const wchar_t* s, unsigned n) { return BaseCore::LeftStr(s, n); }
+std::wstring right_str(const wchar_t* s, unsigned n) { return BaseCore::RightStr(s, n); }
 
 std::wstring str_replace(const wchar_t* s, const wchar_t* old, const wchar_t* with)
 {
-    if (!s || !*s || !old || !with) return std::wstring();
-    std::wstring_view text(s);
-    std::wstring_view from(old);
-    if (from.empty() || from.size() > text.size()) return std::wstring(text);
-    std::wstring out;
-    size_t start = 0;
-    for (size_t pos = text.find(from); pos != std::wstring_view::npos; pos = text.find(from, start)) {
-        out.append(text.substr(start, pos - start)).append(with);
-        start = pos + from.size();
-    }
-    return out.append(text.substr(start));
+    return BaseCore::Replace(s, old, with);
 }
 
-long long string_to_long(const wchar_t* s) { return s ? std::wcstoll(s, nullptr, 10) : 0; }
+long long string_to_long(const wchar_t* s) { return BaseCore::ToLongLong(s); }
 
 std::wstring str_format(const wchar_t* format, ...)
 {

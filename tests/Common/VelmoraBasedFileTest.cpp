@@ -147,37 +147,14 @@ TEST(VelmoraFile, ListingAFolderWithoutReadPermissionGivesNull)
     chmod(locked.c_str(), 0755);
 }
 
-TEST(VelmoraFile, PathText)
+// Path resolution, the slash and extension rules are the shared core's
+// (tests/Common/Core/PathTextTest.cpp); here is what this library adds.
+TEST(VelmoraFile, PathTextOfNullAndEmpty)
 {
-    struct Case {
-        const char* why;
-        const char* path;
-        const char* expected;
-    } slashCases[] = {
-        {"empty", "", "/"},
-        {"plain", "/a/b", "/a/b/"},
-        {"slash kept", "/a/b/", "/a/b/"},
-        {"backslash replaced", "C:\\dir\\", "C:\\dir/"},
-        {"null", nullptr, ""},
-    };
-    for (const Case& c : slashCases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_EQ(velmora_include_path_backslash(c.path), c.expected);
-    }
-
-    Case extCases[] = {
-        {"dotted folder", "/x.y/z", ""},
-        {"last dot", "/x/y.tar.gz", ".gz"},
-        {"after a backslash", "a\\b.c", ".c"},
-        {"dot before a backslash", "a.b\\c", ""},
-        {"no dot", "/x/y", ""},
-        {"empty", "", ""},
-        {"null", nullptr, ""},
-    };
-    for (const Case& c : extCases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_EQ(velmora_extract_file_ext(c.path), c.expected);
-    }
+    EXPECT_EQ(velmora_include_path_backslash(nullptr), "");
+    EXPECT_EQ(velmora_include_path_backslash(""), "/");
+    EXPECT_EQ(velmora_extract_file_ext(nullptr), "");
+    EXPECT_EQ(velmora_extract_file_ext("/x/y.tar.gz"), ".gz");
 }
 
 TEST(VelmoraFile, ExpandAndExtract)
@@ -192,29 +169,41 @@ TEST(VelmoraFile, ExpandAndExtract)
         std::string expected;
     } cases[] = {
         {"existing", tmp.File("real/file.txt"), tmp.File("real/file.txt")},
-        {"link and dots resolved", tmp.File("link/inner/../file.txt"), tmp.File("real/file.txt")},
-        {"final slash kept", tmp.File("link/inner/"), tmp.File("real/inner/")},
-        {"first missing component kept, later ones dropped", tmp.File("link/new/more/x.txt"), tmp.File("real/new")},
-        {"missing last component", tmp.File("link/new.txt"), tmp.File("real/new.txt")},
+        {"every missing component kept", tmp.File("link/new/more/x.txt"), tmp.File("real/new/more/x.txt")},
         {"missing with final slash", tmp.File("link/new/"), tmp.File("real/new/")},
-        {"under a file", tmp.File("real/file.txt/x"), ""},
-        {"root", "/", "/"},
+        {"under a file gives the empty path", tmp.File("real/file.txt/x"), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(velmora_expand_path(c.path.c_str()), c.expected);
     }
 
+    struct PartCase {
+        const char* why;
+        std::string path;
+        std::string name;
+        std::string folder;
+    } parts[] = {
+        {"existing file", tmp.File("link/file.txt"), "file.txt", tmp.File("real/")},
+        // A file about to be written into a folder not made yet.
+        {"file in a missing folder", tmp.File("real/new/a.txt"), "a.txt", tmp.File("real/new/")},
+        {"two missing folders", tmp.File("real/new/more/a.txt"), "a.txt", tmp.File("real/new/more/")},
+        {"final slash", tmp.File("link/inner/"), "", tmp.File("real/inner/")},
+        {"root", "/", "", "/"},
+        {"under a file", tmp.File("real/file.txt/x"), "", ""},
+    };
+    for (const PartCase& c : parts) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(velmora_extract_file_name(c.path.c_str()), c.name);
+        EXPECT_EQ(velmora_extract_file_path(c.path.c_str()), c.folder);
+    }
+
     std::string previous = fs::current_path().string();
     fs::current_path(tmp.Path());
-    EXPECT_EQ(velmora_expand_path("real/../link/file.txt"), tmp.File("real/file.txt"));
     EXPECT_EQ(velmora_extract_file_name("link/file.txt"), "file.txt");
     EXPECT_EQ(velmora_extract_file_path("link/file.txt"), tmp.File("real/"));
-    EXPECT_EQ(velmora_expand_path("missing.txt"), tmp.File("missing.txt"));
+    EXPECT_EQ(velmora_expand_path("new/a.txt"), tmp.File("new/a.txt"));
     fs::current_path(previous);
-
-    EXPECT_EQ(velmora_extract_file_name((tmp.File("link/inner/")).c_str()), "");
-    EXPECT_EQ(velmora_extract_file_path("/"), "/");
 }
 
 TEST(VelmoraFile, HomeAndExecutable)

@@ -1,8 +1,9 @@
+// Splitting the command line, starting, watching, signalling and reaping
+// are the shared core's (tests/Common/Core/CommandLineTest.cpp,
+// ChildProcessTest.cpp); here is what this library adds.
 #include "VelmoraBasedProcess.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -30,34 +31,12 @@ int ExitCodeOf(CVelmoraBasedProcess& process)
     return static_cast<int>(code);
 }
 
-TEST(VelmoraProcess, CommandLineParsing)
+TEST(VelmoraProcess, NullCommandLineHasNoArguments)
 {
-    using Args = std::vector<std::string>;
-    struct Case {
-        const char* why;
-        const char* line;
-        Args expected;
-    } cases[] = {
-        {"quotes and escapes", "a \"b c\" d\\\"e", {"a", "b c", "d\"e"}},
-        {"runs of blanks separate once", "  x   y  ", {"x", "y"}},
-        {"tabs do not separate", "x\ty", {"x\ty"}},
-        {"empty quoted argument is kept", "x \"\" y", {"x", "", "y"}},
-        {"quote inside an argument is a character", "ab\"c d", {"ab\"c", "d"}},
-        {"quote not followed by a blank stays in the quoted part", "\"a\"b c\"", {"a\"b c"}},
-        {"escaped backslash", "a\\\\b", {"a\\b"}},
-        {"other escapes keep the backslash", "a\\nb", {"a\\nb"}},
-        {"escape inside quotes", "\"a\\\"b\"", {"a\"b"}},
-        {"trailing backslash kept", "a\\", {"a\\"}},
-        {"unterminated quote", "\"abc", {"abc"}},
-        {"empty", "", {}},
-        {"null", nullptr, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
-        Args args{"stale"};
-        EXPECT_EQ(parse_cmd_line(c.line, args), static_cast<int>(c.expected.size()));
-        EXPECT_EQ(args, c.expected);
-    }
+    std::vector<std::string> args{"stale"};
+    EXPECT_EQ(parse_cmd_line(nullptr, args), 0);
+    EXPECT_TRUE(args.empty());
+    EXPECT_EQ(parse_cmd_line("a \"b c\"", args), 2);
 }
 
 TEST(VelmoraProcess, BackgroundChildExitCode)
@@ -79,33 +58,28 @@ TEST(VelmoraProcess, BackgroundChildExitCode)
     EXPECT_EQ(ExitCodeOf(process), 7);
 }
 
-TEST(VelmoraProcess, ExitStatusByHowTheChildEnds)
+TEST(VelmoraProcess, ProgramIsFoundOrTheChildEndsWith254)
 {
     struct Case {
         const char* why;
         const char* commandLine;
-        bool background;
         int expected;
     } cases[] = {
-        {"exit status", "/bin/sh -c \"exit 3\"", false, 3},
-        {"killed by a signal", "/bin/sh -c \"kill -KILL $$\"", false, -1},
-        {"hang-up ends a foreground child", "/bin/sh -c \"kill -HUP $$; exit 5\"", false, -1},
-        {"a background child ignores hang-up", "/bin/sh -c \"kill -HUP $$; exit 5\"", true, 5},
-        {"program missing", "/nonexistent/program", false, 254},
-        {"empty command line", "", false, 254},
+        {"program missing", "/nonexistent/program", 254},
+        {"empty command line", "", 254},
         // No search path is trusted while running as root.
-        {"program by name", "sh -c \"exit 3\"", false, geteuid() == 0 ? 254 : 3},
+        {"program by name", "sh -c \"exit 3\"", geteuid() == 0 ? 254 : 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         CVelmoraBasedProcess process(c.commandLine);
-        ASSERT_TRUE(c.background ? process.RunBackgroundly(false) : process.Run(false));
+        ASSERT_TRUE(process.Run(false));
         ASSERT_TRUE(WaitPolling(process));
         EXPECT_EQ(ExitCodeOf(process), c.expected);
     }
 }
 
-TEST(VelmoraProcess, StartedSuspendedRunsOnlyAfterResume)
+TEST(VelmoraProcess, SignalsReachOnlyTheWatchedChild)
 {
     CVelmoraBasedProcess process("/bin/sh -c \"exit 3\"");
     ASSERT_TRUE(process.Run(true));
@@ -113,39 +87,8 @@ TEST(VelmoraProcess, StartedSuspendedRunsOnlyAfterResume)
     EXPECT_EQ(process.Resume(), 0);
     ASSERT_TRUE(WaitPolling(process));
     EXPECT_EQ(ExitCodeOf(process), 3);
-    // The child is gone: no signal may reach whatever now has its id.
     EXPECT_EQ(process.Suspend(), -1);
-    EXPECT_EQ(process.Resume(), -1);
-}
-
-TEST(VelmoraProcess, Terminate)
-{
-    CVelmoraBasedProcess process("/bin/sleep 30");
-    ASSERT_TRUE(process.Run(false));
-    EXPECT_EQ(process.Suspend(), 0);
-    EXPECT_FALSE(process.Wait(0));
-    uint64_t start = velmora_getticks();
-    EXPECT_TRUE(process.Terminate(7));
-    EXPECT_LT(velmora_getticks() - start, 5000u);
-    EXPECT_TRUE(process.Wait(0));
-    EXPECT_EQ(ExitCodeOf(process), 7);
-    EXPECT_FALSE(process.Terminate(9));  // nothing left to kill
-    EXPECT_EQ(ExitCodeOf(process), 7);    // a kill that reached nobody changes nothing
-}
-
-TEST(VelmoraProcess, LeftRunningWhenNotWaitedFor)
-{
-    int pid = 0;
-    {
-        CVelmoraBasedProcess process("/bin/sleep 30");
-        process.SetWaitWhenDestruct(false);
-        ASSERT_TRUE(process.Run(false));
-        pid = process.GetProcesspId();
-    }
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(kill(pid, 0), 0);  // still there
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    EXPECT_FALSE(process.Terminate(9));
 }
 
 TEST(VelmoraProcessDeathTest, ProgrammingErrorsStopTheProgram)

@@ -1,3 +1,5 @@
+// Trimming, case, splitting, positions, cutting, replacing and reading a
+// number are the shared core's (tests/Common/Core/CharTextTest.cpp).
 #include "VelmoraBasedString.h"
 
 #include <gtest/gtest.h>
@@ -8,153 +10,6 @@
 using namespace VelmoraBased;
 
 namespace {
-
-TEST(VelmoraString, TrimAndCase)
-{
-    struct Case {
-        const char* why;
-        const char* s;
-        const char* chars;
-        const char* left;
-        const char* right;
-        const char* both;
-    } cases[] = {
-        {"blanks and tabs", " \tab c\t ", " \t", "ab c\t ", " \tab c", "ab c"},
-        {"every character listed", "xyx", "xy", "", "", ""},
-        {"empty chars keeps s", "  a  ", "", "  a  ", "  a  ", "  a  "},
-        {"null s", nullptr, " ", "", "", ""},
-        {"null chars", " a ", nullptr, "", "", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_EQ(trim_left(c.s, c.chars), c.left);
-        EXPECT_EQ(trim_right(c.s, c.chars), c.right);
-        EXPECT_EQ(trim(c.s, c.chars), c.both);
-    }
-    EXPECT_EQ(upper_case("abZ-\xC3\xA9"), "ABZ-\xC3\xA9");  // ASCII letters only
-    EXPECT_EQ(lower_case("ABz-\xC3\x89"), "abz-\xC3\x89");
-    EXPECT_EQ(lower_case(""), "");
-}
-
-TEST(VelmoraString, Split)
-{
-    using Parts = std::vector<std::string>;
-    struct Case {
-        const char* why;
-        const char* s;
-        const char* separators;
-        Parts expected;
-    } cases[] = {
-        {"empty parts dropped", "a,,b,,", ",", {"a", "b"}},
-        {"any listed separator", "/usr\\lib/x", "\\/", {"usr", "lib", "x"}},
-        {"separators only", ",,,", ",", {}},
-        {"empty separators", "a,b", "", {"a,b"}},
-        {"empty s", "", ",", {}},
-        {"null s", nullptr, ",", {}},
-        {"null separators", "a,b", nullptr, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_EQ(str_split(c.s, c.separators), c.expected);
-    }
-}
-
-TEST(VelmoraString, Positions)
-{
-    struct Case {
-        const char* why;
-        const char* s;
-        unsigned from;
-        const char* sub;
-        long left;
-        long right;
-    } cases[] = {
-        {"from the start", "abcabc", 0, "bc", 1, -1},
-        {"from the middle", "abcabc", 2, "bc", 4, 1},
-        {"from past the last character", "abcabc", 100, "bc", -1, 4},
-        {"sub must fit after from", "abcabc", 5, "c", 5, 5},
-        {"sub does not fit after from", "abcabc", 5, "bc", -1, 4},
-        {"sub longer than s", "ab", 0, "abc", -1, -1},
-        {"not present", "abcabc", 0, "x", -1, -1},
-        {"empty s", "", 0, "a", -1, -1},
-        {"empty sub", "abc", 0, "", -1, -1},
-        {"null s", nullptr, 0, "a", -1, -1},
-        {"null sub", "abc", 0, nullptr, -1, -1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_EQ(str_left_pos(c.s, c.from, c.sub), c.left);
-        EXPECT_EQ(str_right_pos(c.s, c.from, c.sub), c.right);
-    }
-}
-
-TEST(VelmoraString, Cutting)
-{
-    struct Case {
-        const char* why;
-        const char* s;
-        unsigned n;
-        const char* left;
-        const char* right;
-    } cases[] = {
-        {"part", "abcdef", 2, "ab", "ef"},
-        {"n equals length", "abc", 3, "abc", "abc"},
-        {"n past the end", "abc", 10, "abc", "abc"},
-        {"n is 0", "abc", 0, "", ""},
-        {"null", nullptr, 2, "", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_EQ(left_str(c.s, c.n), c.left);
-        EXPECT_EQ(right_str(c.s, c.n), c.right);
-    }
-
-    struct SubCase {
-        const char* why;
-        const char* s;
-        unsigned pos;
-        unsigned n;
-        const char* expected;
-    } subCases[] = {
-        {"inside", "abcdef", 1, 3, "bcd"},
-        {"up to the end", "abc", 1, 2, "bc"},
-        {"past the end is not cut short", "abc", 1, 5, ""},
-        {"pos past the end", "abc", 4, 0, ""},
-        {"huge n cannot wrap", "abc", 1, 0xFFFFFFFFu, ""},
-        {"empty", "", 0, 0, ""},
-        {"null", nullptr, 0, 1, ""},
-    };
-    for (const SubCase& c : subCases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_EQ(sub_str(c.s, c.pos, c.n), c.expected);
-    }
-}
-
-TEST(VelmoraString, Replace)
-{
-    struct Case {
-        const char* why;
-        const char* s;
-        const char* old;
-        const char* with;
-        const char* expected;
-    } cases[] = {
-        {"continues after the inserted text", "aaa", "a", "aa", "aaaaaa"},
-        {"every occurrence", "a-b-c", "-", "+=", "a+=b+=c"},
-        {"removal", "a--b", "-", "", "ab"},
-        {"not present", "abc", "x", "y", "abc"},
-        {"empty old keeps s", "abc", "", "y", "abc"},
-        {"old longer than s keeps s", "ab", "abc", "y", "ab"},
-        {"empty s", "", "a", "b", ""},
-        {"null s", nullptr, "a", "b", ""},
-        {"null old", "abc", nullptr, "b", ""},
-        {"null with", "abc", "a", nullptr, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_EQ(str_replace(c.s, c.old, c.with), c.expected);
-    }
-}
 
 TEST(VelmoraString, WildcardMatch)
 {
@@ -185,21 +40,6 @@ TEST(VelmoraString, WildcardMatch)
 
 TEST(VelmoraString, NumbersAndFormatting)
 {
-    struct Case {
-        const char* text;
-        long long expected;
-    } cases[] = {
-        {"42", 42},
-        {"  -17abc", -17},
-        {"9223372036854775807", 9223372036854775807LL},
-        {"abc", 0},
-        {"", 0},
-        {nullptr, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text ? c.text : "(null)");
-        EXPECT_EQ(string_to_long(c.text), c.expected);
-    }
     EXPECT_EQ(long_to_string(-9223372036854775807LL - 1), "-9223372036854775808");
 
     EXPECT_EQ(int_to_fix_str(255, 4, '0', true), "00ff");

@@ -4,13 +4,10 @@
 // launcher thread watches the child and keeps its exit code.
 #pragma once
 
-#include <sys/types.h>
-
-#include <atomic>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "Core/ChildProcess.h"
 
 namespace TarskBased {
 
@@ -22,51 +19,35 @@ public:
     virtual ~CTarskBasedProcess();
     CTarskBasedProcess(const CTarskBasedProcess&) = delete;
     CTarskBasedProcess& operator=(const CTarskBasedProcess&) = delete;
+    void SetWaitWhenDestruct(bool wait) { m_child.SetWaitWhenDestruct(wait); }
 
-    void SetWaitWhenDestruct(bool wait) { m_waitWhenDestruct = wait; }
-    // True when a child was created. A suspended start stops the child before
-    // it runs its program, until Resume. Raises 10021019 while a child runs.
+    // True when a child was created; false when the line names no absolute
+    // program. Raises 10021019 while a child runs. A suspended start stops
+    // the child before it runs its program, until Resume.
     bool Run(bool startSuspended);
     // As Run, with the hang-up signal ignored by the child.
     bool RunBackgroundly(bool startSuspended);
 
-    // The rest raise 10021019 "The process has not run" before a start.
-    // Send SIGSTOP / SIGCONT; 0 on success.
-    int Suspend();
-    int Resume();
-    // True once the child has ended; kTarskInfinite waits without limit.
-    bool Wait(unsigned ms);
-    // Kills the child; its exit code then reads as code. False, exit code
-    // unchanged, when the child has ended already.
+    // The rest raise 10021019 "The process has not run" before a start and
+    // otherwise behave as their BaseCore::CChildProcess namesakes.
+    int Suspend();  // SIGSTOP; 0 on success
+    int Resume();   // SIGCONT; 0 on success
+    bool Wait(unsigned ms);  // kTarskInfinite: no limit
     bool Terminate(unsigned code);
     // The exit status (0..255), or all bits set for a child ended by a signal.
     bool GetExitCode(unsigned& code);
 
     // 0 before a start or after a failed one, -1 while a start is under way.
-    int GetProcesspId() const { return m_processId; }
+    int GetProcesspId() const { return m_child.GetProcessId(); }
     // No output of the child is captured.
     unsigned long GetPipeData(char* /*buf*/, unsigned long /*n*/) { return 0; }
 
 private:
     bool Start(bool startSuspended, bool background);
-    void Launch(std::vector<std::string> args);
-    void WatchChild(pid_t pid);
-    int SendSignal(int signal);
     void CheckStarted() const;
 
-    std::atomic<bool> m_waitWhenDestruct{true};
-    std::thread m_launcher;
-    std::atomic<bool> m_launcherRunning{false};
-    std::atomic<bool> m_abandoned{false};
-    bool m_startSuspended = false;
-    bool m_background = false;
-    std::atomic<unsigned> m_exitCode{0};
     std::string m_commandLine;
-    std::atomic<int> m_processId{0};
-    // A reaped child's id may belong to another process at once: signals are
-    // sent only under this lock and only while the child is not reaped.
-    std::mutex m_reapLock;
-    bool m_reaped = true;
+    BaseCore::CChildProcess m_child;
 };
 
 // Splits a command line at blanks; "..." quotes, "\" escapes a following

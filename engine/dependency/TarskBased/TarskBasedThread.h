@@ -4,8 +4,7 @@
 
 #include <pthread.h>
 
-#include <atomic>
-
+#include "Core/HeldThread.h"
 #include "TarskBased/BaseException.h"
 
 namespace TarskBased {
@@ -17,30 +16,27 @@ public:
     CTarskBasedThread(const CTarskBasedThread&) = delete;
     CTarskBasedThread& operator=(const CTarskBasedThread&) = delete;
 
-    void Suspend() { m_held = true; }
-    void Resume() { m_held = false; }
-    bool IsSuspended() const { return m_held; }
+    void Suspend() { m_thread.Suspend(); }
+    void Resume() { m_thread.Resume(); }
+    bool IsSuspended() const { return m_thread.IsSuspended(); }
 
     // True once the thread has ended; kTarskInfinite waits without limit.
     bool Wait(unsigned ms);
-    bool GetExitCode(unsigned& code) const;
+    bool GetExitCode(unsigned& code) const { return m_thread.GetExitCode(code); }
     // Valid once the thread has ended.
     ITarskException* GetThreadException() { return &m_threadException; }
-    pthread_t GetThreadHandle() const { return m_thread; }
+    pthread_t GetThreadHandle() const { return m_thread.GetHandle(); }
 
 protected:
     virtual int Execute() = 0;
 
 private:
-    static void* ThreadProc(void* self);
-    void Run();
+    // Execute() under the guard; the thread's record is kept once it ends.
+    int RunExecute() noexcept;
 
     CBaseException m_threadException;
-    std::atomic<bool> m_held{true};
-    std::atomic<bool> m_running{true};
-    std::atomic<int> m_exitCode{0};
-    std::atomic<bool> m_abandoned{false};
-    pthread_t m_thread{};
+    // Declared after the record it writes, so it is joined before the record goes.
+    BaseCore::CHeldThread m_thread;
 };
 
 }  // namespace TarskBased

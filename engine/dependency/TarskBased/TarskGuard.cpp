@@ -2,9 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 
+#include "Core/CoreCheck.h"
 #include "TarskBased/TarskErrors.h"
 
 namespace TarskBased {
@@ -46,8 +46,7 @@ std::string FormatTarskExp(const CBaseException& e, std::string format)
 
 void FailCheck(const char* what, const char* file, int line) noexcept
 {
-    std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, what);
-    std::abort();
+    BaseCore::FailCheck(what, file, line);
 }
 
 }  // namespace TarskBased

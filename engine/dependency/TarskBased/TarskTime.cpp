@@ -1,20 +1,16 @@
 #include "TarskBased/TarskTime.h"
 
-#include <chrono>
-#include <mutex>
-#include <thread>
+#include "Core/Clock.h"
+
+static_assert(kTarskInfinite == BaseCore::kInfinite, "one value means no limit in every timed wait");
 
 void TarskBased_Sleep(unsigned ms)
 {
-    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<uint64_t>(ms) * 1000));
+    BaseCore::Sleep(ms);
 }
 
 uint64_t TarskBased_GetTicks()
 {
-    using Clock = std::chrono::steady_clock;
-    static std::once_flag once;
-    static Clock::time_point origin;
-    std::call_once(once, [] { origin = Clock::now(); });
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - origin).count());
+    static const BaseCore::CTickCounter counter;
+    return counter.ElapsedMs();
 }

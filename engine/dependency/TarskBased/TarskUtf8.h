@@ -7,30 +7,21 @@
 #include <cstddef>
 #include <string>
 
+#include "Core/Utf8.h"
+
 namespace TarskBased {
 
-// Length of the sequence led by s[0]: 0 for null, n == 0 or a zero byte; -1 for
-// a byte that cannot lead a sequence.
-int u8len(const char* s, size_t n);
-// Decodes one character from at most n bytes: bytes used (1..4), 0 at the end
-// of the text, -1 for a null out, a bad lead or follow byte, or a sequence
-// that n cuts short.
-int u8towc(wchar_t* out, const char* s, size_t n);
-// Wide characters that s decodes to; a bad lead byte counts 6 so a buffer of
-// this size is never too small.
-size_t u8swcslen(const char* s);
-// Decodes up to count characters: -1 at the first invalid sequence; count when
-// the buffer filled first (no terminator); else characters + 1, terminator written.
-long long u8stowcs(wchar_t* out, const char* s, size_t count);
-
-// Encodes c plus a zero byte into out (room for 5 bytes): bytes written, or -1
-// above 0x1FFFFF.
-int wctou8(char* out, wchar_t c);
-int wcu8len(wchar_t c);
-// Bytes that wcstou8s needs for s; 6 for each code point above 0x1FFFFF.
-size_t wcsu8slen(const wchar_t* s);
-// Encodes while the next character fits in n bytes; out needs n + 1 bytes. A
-// code point above 0x1FFFFF is written as "&#x00;".
+// The coding of single characters and of bounded buffers is the shared
+// core's (Core/Utf8.h): u8len, u8towc, u8swcslen, u8stowcs, wctou8, wcu8len
+// and wcsu8slen behave as documented there.
+using BaseCore::u8len;
+using BaseCore::u8stowcs;
+using BaseCore::u8swcslen;
+using BaseCore::u8towc;
+using BaseCore::wcsu8slen;
+using BaseCore::wctou8;
+using BaseCore::wcu8len;
+// As BaseCore::wcstou8s.
 long long wcstou8s(char* out, const wchar_t* s, size_t n);
 
 // Both stop at the first zero; utf8_to_wide keeps what decoded before the

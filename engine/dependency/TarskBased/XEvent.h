@@ -1,7 +1,8 @@
-// Event with manual or automatic reset; waits use the monotonic clock.
+// Event with manual or automatic reset; waits use the monotonic clock. A
+// failed set-up raises 10021008 with the failed call and the system's reason.
 #pragma once
 
-#include <pthread.h>
+#include "Core/Event.h"
 
 class CXEvent {
 public:
@@ -16,8 +17,5 @@ public:
     bool Wait(unsigned ms);
 
 private:
-    bool m_autoReset;
-    bool m_signalled;
-    pthread_mutex_t m_mutex;
-    pthread_cond_t m_cond;
+    BaseCore::CEvent m_event;
 };

@@ -1,7 +1,7 @@
 // Recursive mutex with a timed lock, and the critical sections built on it.
 #pragma once
 
-#include <pthread.h>
+#include "Core/RecursiveMutex.h"
 
 class CXMutex {
 public:
@@ -15,8 +15,7 @@ public:
     bool Unlock();
 
 private:
-    pthread_mutexattr_t m_attr;
-    pthread_mutex_t m_mutex;
+    BaseCore::CRecursiveMutex m_mutex;
 };
 
 // A critical section is a heap CXMutex passed around as void*.

@@ -29,39 +29,22 @@ TEST(SettingStrings, WcsnicmpTellsWhetherTextsDiffer)
     }
 }
 
-TEST(SettingStrings, WideCaseChangesAsciiLettersOnly)
+// The wide functions are the core's (tests/Common/Core/CharTextTest.cpp);
+// here each must be reachable through the library's export list.
+TEST(SettingStrings, WideFunctionsAreExported)
 {
-    EXPECT_EQ(upper_case(L"abz\u00E9\u4E2D!"), L"ABZ\u00E9\u4E2D!");
-    EXPECT_EQ(lower_case(L"ABZ\u00C9"), L"abz\u00C9");
-    EXPECT_EQ(upper_case(static_cast<const wchar_t*>(nullptr)), L"");
-}
-
-TEST(SettingStrings, WideTrimSplitAndCut)
-{
-    EXPECT_EQ(trim_left(L" \u3000x \u3000", L" \u3000"), L"x \u3000");
-    EXPECT_EQ(trim_right(L" x  ", L" "), L" x");
-    EXPECT_EQ(trim(L"xx", L"x"), L"");
-    EXPECT_EQ(trim(L" x ", L""), L" x ");
-    EXPECT_EQ(trim(nullptr, L" "), L"");
-    EXPECT_EQ(str_split(L"a,,b,,", L","), (std::vector<std::wstring>{L"a", L"b"}));
-    EXPECT_EQ(str_split(L"a,b", L""), (std::vector<std::wstring>{L"a,b"}));
-    EXPECT_TRUE(str_split(L"", L",").empty());
-    EXPECT_EQ(str_left_pos(L"abcabc", 1, L"bc"), 1);
+    EXPECT_EQ(trim_left(L" x ", L" "), L"x ");
+    EXPECT_EQ(trim_right(L" x ", L" "), L" x");
+    EXPECT_EQ(trim(L" x ", L" "), L"x");
+    EXPECT_EQ(upper_case(L"a\u00E9"), L"A\u00E9");
+    EXPECT_EQ(lower_case(L"A"), L"a");
+    EXPECT_EQ(str_split(L"a,b", L","), (std::vector<std::wstring>{L"a", L"b"}));
     EXPECT_EQ(str_left_pos(L"abcabc", 2, L"bc"), 4);
-    EXPECT_EQ(str_left_pos(L"abc", 2, L"bc"), -1);
-    EXPECT_EQ(str_right_pos(L"abcabc", 10, L"bc"), 4);
     EXPECT_EQ(str_right_pos(L"abcabc", 3, L"bc"), 1);
-    EXPECT_EQ(str_right_pos(L"abc", 0, L"x"), -1);
     EXPECT_EQ(left_str(L"abc", 2), L"ab");
-    EXPECT_EQ(left_str(L"abc", 9), L"abc");
-    EXPECT_EQ(left_str(L"abc", 0), L"");
     EXPECT_EQ(right_str(L"abc", 2), L"bc");
-    EXPECT_EQ(right_str(L"abc", 9), L"abc");
-    EXPECT_EQ(str_replace(L"aaa", L"a", L"aa"), L"aaaaaa");
-    EXPECT_EQ(str_replace(L"abc", L"", L"x"), L"abc");
-    EXPECT_EQ(str_replace(L"ab", L"abc", L"x"), L"ab");
+    EXPECT_EQ(str_replace(L"a-b", L"-", L"+"), L"a+b");
     EXPECT_EQ(string_to_long(L" -12abc"), -12);
-    EXPECT_EQ(string_to_long(static_cast<const wchar_t*>(nullptr)), 0);
 }
 
 TEST(SettingStrings, WideFormatGrowsUpToItsLimit)

@@ -1,3 +1,6 @@
+// Holding, releasing, waiting and the abandoned thread are the shared core's
+// (tests/Common/Core/HeldThreadTest.cpp); here is what this library adds:
+// the thread's exception record.
 #include "TarskBased/TarskBasedThread.h"
 
 #include <gtest/gtest.h>
@@ -7,52 +10,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "FunctionThread.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskTime.h"
 
 namespace {
 
-class CFunctionThread : public TarskBased::CTarskBasedThread {
-public:
-    explicit CFunctionThread(std::function<int()> body) : m_body(std::move(body)) {}
-    ~CFunctionThread() override { Wait(kTarskInfinite); }
-    std::atomic<bool> executed{false};
-
-protected:
-    int Execute() override
-    {
-        executed = true;
-        return m_body();
-    }
-
-private:
-    std::function<int()> m_body;
-};
-
-TEST(TarskBasedThread, HeldThreadNeverRunsAndTimesOut)
-{
-    std::atomic<bool> ran{false};
-    {
-        struct CHeld : TarskBased::CTarskBasedThread {
-            explicit CHeld(std::atomic<bool>& r) : ran(r) {}
-            int Execute() override
-            {
-                ran = true;
-                return 0;
-            }
-            std::atomic<bool>& ran;
-        } held(ran);
-        EXPECT_TRUE(held.IsSuspended());
-        uint64_t start = TarskBased_GetTicks();
-        EXPECT_FALSE(held.Wait(100));
-        EXPECT_GE(TarskBased_GetTicks() - start, 90u);
-        unsigned code = 12345;
-        EXPECT_FALSE(held.GetExitCode(code));
-        EXPECT_EQ(code, 12345u);
-        // Destroyed without ever being resumed: must not hang.
-    }
-    EXPECT_FALSE(ran);
-}
+using CFunctionThread = ::CFunctionThread<TarskBased::CTarskBasedThread>;
 
 TEST(TarskBasedThread, ExitCodeAndFreshRecord)
 {
@@ -111,22 +75,6 @@ TEST(TarskBasedThread, AnyFailureOfTheBodyEndsWithMinusOne)
     }
 }
 
-TEST(TarskBasedThread, WaitZeroLooksOnce)
-{
-    std::atomic<bool> release{false};
-    CFunctionThread thread([&] {
-        while (!release) TarskBased_Sleep(1);
-        return 0;
-    });
-    thread.Resume();
-    uint64_t start = TarskBased_GetTicks();
-    EXPECT_FALSE(thread.Wait(0));
-    EXPECT_LT(TarskBased_GetTicks() - start, 10u);
-    release = true;
-    EXPECT_TRUE(thread.Wait(kTarskInfinite));
-    EXPECT_TRUE(thread.Wait(0));
-}
-
 TEST(TarskRecord, EachThreadHasItsOwnRecord)
 {
     GetTarskException()->SetException(111, "main", 1, "main.cpp");
@@ -142,13 +90,6 @@ TEST(TarskRecord, EachThreadHasItsOwnRecord)
     EXPECT_EQ(GetTarskException()->GetExceptionCode(), 111);
     EXPECT_EQ(thread.GetThreadException()->GetExceptionCode(), 222);
     GetTarskException()->Clear();
-}
-
-TEST(TarskTime, TicksStartAtZeroAndGrow)
-{
-    uint64_t a = TarskBased_GetTicks();
-    TarskBased_Sleep(20);
-    EXPECT_GE(TarskBased_GetTicks() - a, 20u);
 }
 
 }  // namespace

@@ -16,38 +16,9 @@
 namespace TarskBased {
 namespace {
 
-// Runs a test body inside another working folder.
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const std::string& path) : m_previous(getcwd(nullptr, 0))
-    {
-        EXPECT_EQ(chdir(path.c_str()), 0);
-    }
-    ~WorkingFolder()
-    {
-        EXPECT_EQ(chdir(m_previous), 0);
-        free(m_previous);
-    }
-
-private:
-    char* m_previous;
-};
-
-TEST(TarskPath, IncludePathBackslash)
-{
-    struct Case {
-        const char* path;
-        const char* expected;
-    } cases[] = {
-        {"", "/"}, {"a\\", "a/"}, {"a/", "a/"}, {"/a/b", "/a/b/"}, {"/", "/"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(include_path_backslash(c.path), c.expected);
-    }
-}
-
-TEST(TarskPath, ExtensionsComeFromTheLastComponent)
+// Path resolution, the slash and extension rules are the shared core's
+// (tests/Common/Core/PathTextTest.cpp); here is what this library adds.
+TEST(TarskPath, ChangeFileExtReplacesTheLastComponentsExtension)
 {
     struct Case {
         const char* path;
@@ -77,40 +48,15 @@ TEST(TarskPath, PathConnect)
     EXPECT_EQ(path_connect(windows, "e", false), "d/e");
 }
 
-TEST(TarskPath, ExpandResolvesWhatExistsAndKeepsTheMissingTail)
+TEST(TarskPath, ExpandRaisesWhatItCannotResolve)
 {
     CTestFolder folder;
-    const std::string root = folder.Path();
-    folder.MakeFolder("real");
-    folder.Write("real/file", "");
-    ASSERT_EQ(symlink((root + "/real").c_str(), (root + "/link").c_str()), 0);
-    struct Case {
-        const char* why;
-        std::string path;
-        std::string expected;
-    } cases[] = {
-        {"existing folder", root + "/real", root + "/real"},
-        {"final slash kept", root + "/real/", root + "/real/"},
-        {"dots resolved", root + "/real/./../real/file", root + "/real/file"},
-        {"link resolved", root + "/link/file", root + "/real/file"},
-        {"missing last component", root + "/real/new.jpg", root + "/real/new.jpg"},
-        {"several missing components", root + "/link/a/b/c.txt", root + "/real/a/b/c.txt"},
-        {"dots after a missing component", root + "/real/a/../b/./c", root + "/real/b/c"},
-        {"missing folder with final slash", root + "/real/new/", root + "/real/new/"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_EQ(expand_path(c.path.c_str()), c.expected);
-    }
-    {
-        WorkingFolder inside(root + "/real");
-        EXPECT_EQ(expand_path("file"), root + "/real/file");
-        EXPECT_EQ(expand_path("new/x"), root + "/real/new/x");
-    }
-    std::string throughFile = root + "/real/file/x";
+    std::string throughFile = folder.Write("file", "") + "/x";
     ExpectRaised([&] { expand_path(throughFile.c_str()); }, kErrGeneral,
                  "Can't expand path, path = " + throughFile);
     ExpectRaised([] { expand_path(""); }, kErrGeneral, "Can't expand path, path = ");
+    ExpectRaised([] { expand_path(nullptr); }, kErrGeneral, "Can't expand path, path = ");
+    EXPECT_EQ(expand_path((folder.Path() + "/a/b/c.txt").c_str()), folder.Path() + "/a/b/c.txt");
 }
 
 TEST(TarskPath, FolderAndNameOfAPath)

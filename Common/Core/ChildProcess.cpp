@@ -1,0 +1,144 @@
+#include "Core/ChildProcess.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
+
+#include "Core/Clock.h"
+
+namespace BaseCore {
+
+namespace {
+
+// Runs in the forked child of a threaded process: async-signal-safe calls only.
+[[noreturn]] void ExecChild(const char* program, char* const* argv, bool startSuspended, bool background)
+{
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (program) {
+        if (background) {
+            struct sigaction ignore = {};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGHUP, &ignore, nullptr);
+        }
+        if (startSuspended) raise(SIGSTOP);
+        execv(program, argv);
+    }
+    _exit(CChildProcess::kCannotStart);
+}
+
+}  // namespace
+
+CChildProcess::~CChildProcess()
+{
+    if (!m_waitWhenDestruct) m_abandon = true;
+    JoinLauncher();
+}
+
+bool CChildProcess::Start(const std::string& program, std::vector<std::string> args, bool startSuspended,
+                          bool background)
+{
+    if (m_watching) return false;
+    JoinLauncher();  // one that watched an earlier child
+    m_exitCode = 0;
+    m_abandon = false;
+    m_watching = true;
+    m_pid = -1;
+    try {
+        m_launcher = std::thread(&CChildProcess::Launch, this, program, std::move(args), startSuspended, background);
+    } catch (const std::system_error&) {
+        m_watching = false;
+        m_pid = 0;
+        return false;
+    }
+    while (m_pid == -1) Sleep(kPollMs);
+    if (m_pid != 0) return true;
+    JoinLauncher();
+    return false;
+}
+
+void CChildProcess::Launch(std::string program, std::vector<std::string> args, bool startSuspended,
+                           bool background)
+{
+    // Built before the fork: the child of a threaded process must not allocate.
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) ExecChild(program.empty() ? nullptr : program.c_str(), argv.data(), startSuspended, background);
+    if (pid < 0) {
+        m_watching = false;
+        m_pid = 0;
+        return;
+    }
+    m_pid = pid;
+    Watch(pid);
+}
+
+void CChildProcess::Watch(pid_t pid)
+{
+    while (!m_abandon) {
+        {
+            std::lock_guard<std::mutex> lock(m_reapLock);
+            int status = 0;
+            pid_t result = waitpid(pid, &status, WNOHANG);
+            if (result == pid || (result < 0 && errno != EINTR)) {
+                bool exited = result == pid && WIFEXITED(status);
+                m_exitCode = exited ? static_cast<unsigned>(WEXITSTATUS(status)) : kSignalled;
+                m_watching = false;
+                return;
+            }
+        }
+        Sleep(kPollMs);
+    }
+}
+
+int CChildProcess::Signal(int signal)
+{
+    std::lock_guard<std::mutex> lock(m_reapLock);
+    int pid = m_pid;
+    if (!m_watching || pid <= 0) {
+        errno = ESRCH;
+        return -1;
+    }
+    return kill(pid, signal);
+}
+
+bool CChildProcess::Wait(unsigned ms)
+{
+    if (ms == kInfinite) {
+        while (m_watching) Sleep(kPollMs);
+        return true;
+    }
+    for (uint64_t elapsed = 0; elapsed < ms && m_watching; elapsed += kPollMs) Sleep(kPollMs);
+    return !m_watching;
+}
+
+bool CChildProcess::Terminate(unsigned code)
+{
+    // A child that has ended already keeps the code it ended with.
+    if (Signal(SIGKILL) != 0) return false;
+    JoinLauncher();
+    // Replaces the code the launcher stored for the killed child.
+    m_exitCode = code;
+    return true;
+}
+
+bool CChildProcess::GetExitCode(unsigned& code) const
+{
+    if (m_watching) return false;
+    code = m_exitCode;
+    return true;
+}
+
+void CChildProcess::JoinLauncher()
+{
+    if (m_launcher.joinable()) m_launcher.join();
+}
+
+}  // namespace BaseCore
