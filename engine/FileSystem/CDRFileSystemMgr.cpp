@@ -10,6 +10,7 @@
 #include "Device/IDRDevice.h"
 #include "devicemac/tagDevice_Information.h"
 #include "FileInfo/IDRFileInfo.h"
+#include "FileSystem/CDRFileSystemFat32.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
 
@@ -27,6 +28,8 @@ const tagBuiltInFileSystem kBuiltInFileSystems[] = {
     {kFileSystemRawRange, &CreateFileSystemRaw},
     {kFileSystemUnknown, &CreateFileSystemRaw},
     {kFileSystemWholeDisk, &CreateFileSystemRaw},
+    {kFileSystemFat32, &CreateFileSystemFat32},
+    {kFileSystemFat32Alias, &CreateFileSystemFat32},
 };
 
 // Custom data of a file-system root record, little-endian:

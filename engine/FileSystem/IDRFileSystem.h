@@ -22,6 +22,8 @@ enum eFileSystemType : int {
     kFileSystemWholeDisk = 255,
     kFileSystemRawRange = 256,
     kFileSystemApfs = 687,
+    // The registry also answers 256 + a code with the same file system.
+    kFileSystemFat32Alias = kFileSystemRawRange + kFileSystemFat32,
 };
 
 class IDRFileSystem : public IDRUnknown {
