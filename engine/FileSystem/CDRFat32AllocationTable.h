@@ -1,20 +1,22 @@
 // One read of a FAT32 allocation table (the first copy): held whole in
-// memory when it is small enough, else read through a sector stream. It is
-// never changed after loading, so threads may share it; a reader keeps its
-// own reference, so a volume that drops its table frees nothing under it.
+// memory when it is small enough, else read a page at a time straight from
+// the device handle. Not a sector stream: a stream reads unreadable sectors
+// as zeros, and zero entries would read as free clusters; here an entry that
+// cannot be read is no answer. The entries never change after loading, so
+// threads may share one table (the page is guarded); a reader keeps its own
+// reference, so a volume that drops its table frees nothing under it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "Common/CDRRefPtr.h"
-#include "FileSystemCommon/IDRFileStream.h"
+#include "Scaner/IDRFileHandle.h"
 
 namespace NORV {
-
-class IDRFileHandle;
 
 class CDRFat32AllocationTable;
 using Fat32TablePtr = std::shared_ptr<const CDRFat32AllocationTable>;
@@ -34,8 +36,8 @@ struct tagFat32TableGeometry {
 
 class CDRFat32AllocationTable {
 public:
-    // Whole into memory when the table is at most sizeHint bytes, otherwise a
-    // stream with a read cache of cacheSize bytes (a small default when 0).
+    // Whole into memory when the table is at most sizeHint bytes, otherwise
+    // paged with pages of cacheSize bytes (a small default when 0).
     static Fat32TablePtr Load(IDRFileHandle& handle, const tagFat32TableGeometry& geometry,
                               unsigned long long sizeHint, int cacheSize, eFat32TableLoad& result);
     // The zero stand-in: every entry reads 0, so every cluster is free and no chain continues.
@@ -44,17 +46,25 @@ public:
     // Entry of a cluster number, nullopt when it lies past the table or cannot be read.
     std::optional<uint32_t> Entry(unsigned long long cluster) const;
     bool IsUsable() const { return m_usable; }
-    bool IsInMemory() const { return !m_stream; }
+    bool IsInMemory() const { return !m_handle; }
     unsigned long long SizeBytes() const { return m_sizeBytes; }
 
-    CDRFat32AllocationTable(std::vector<uint8_t> copy, CDRRefPtr<IDRFileStream> stream,
+    // In memory: `bytes` is the whole table. Paged: `handle` reads it from
+    // byte `offset` of the device, `bytes` is the page buffer.
+    CDRFat32AllocationTable(std::vector<uint8_t> bytes, CDRRefPtr<IDRFileHandle> handle, unsigned long long offset,
                             unsigned long long sizeBytes, bool usable);
 
 private:
-    std::vector<uint8_t> m_copy;
-    CDRRefPtr<IDRFileStream> m_stream;
+    std::optional<uint32_t> PagedEntry(unsigned long long offset) const;
+
+    CDRRefPtr<IDRFileHandle> m_handle;
+    unsigned long long m_offset = 0;
     unsigned long long m_sizeBytes;
     bool m_usable;
+    mutable std::mutex m_pageLock;
+    mutable std::vector<uint8_t> m_bytes;
+    mutable unsigned long long m_pageStart = ~0ull;  // table offset of the page held, all ones for none
+    mutable bool m_pageRead = false;
 };
 
 }  // namespace NORV

@@ -34,7 +34,8 @@ constexpr unsigned long long kMaxRunSectors = 0xFFFF;
 // A first cluster below this may have lost its high word on deletion.
 constexpr unsigned long long kLowWordLimit = 65536;
 constexpr int kMaxStreamCandidate = 65535;
-constexpr int kMinBootImage = 90;
+// A boot image must hold the whole parameter block to be used instead of the device.
+constexpr int kMinBootImage = static_cast<int>(CDRFat32BpbView::kBootOffset + CDRFat32BpbView::kSize);
 
 std::atomic<Fat32FileRater> g_fileRater{nullptr};
 
@@ -352,6 +353,8 @@ std::vector<tagSECTOR_OR_CLUSER_NODE> CDRFileSystemFat32::GetDataSectors(unsigne
     if (sectors == 0 || first < kFirstCluster || first > LastCluster()) return runs;
     tagCaches caches = Snapshot();
     if (!freeOnly || !caches.map) caches.table = caches.table ? caches.table : Table();
+    // Without a table a file's clusters cannot be told.
+    if (!freeOnly && !caches.table) return runs;
     unsigned long long cluster = first;
     if (freeOnly && !IsFreeIn(caches, cluster)) cluster = NextFreeIn(caches, cluster);
     if (cluster == kNone) return runs;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "FileSystem/CDRFat32AllocationTable.h"
 #include "FileSystem/CDRFat32FreeMap.h"
 #include "FileSystem/CDRFileSystem.h"
+#include "FileSystemCommon/IDRFileStream.h"
 
 namespace NORV {
 
