@@ -110,8 +110,9 @@ std::optional<unsigned long long> CDRFat32FreeMap::CountFreeBytes(const ByteSour
     unsigned long long total = 0;
     unsigned long long cluster = first;
     while (cluster < last) {
+        // Past the map's end nothing is free.
         const std::optional<uint8_t> byte = bytes(cluster / 8);
-        if (!byte) return std::nullopt;
+        if (!byte) return total;
         const unsigned long long stop = std::min((cluster / 8 + 1) * 8, last);
         if (*byte == kAllAllocated) {
             cluster = stop;

@@ -48,7 +48,7 @@ public:
     static std::optional<tagRunEnd> FindRunEnd(const ByteSource& bytes, unsigned long long first,
                                                unsigned long long length, unsigned long long clusterBytes);
     // Bytes of free clusters from cluster `first` (whole) up to cluster `last`,
-    // of which only `lastBytes` count. nullopt when the map ends first.
+    // of which only `lastBytes` count; clusters past the map's end are not free.
     static std::optional<unsigned long long> CountFreeBytes(const ByteSource& bytes, unsigned long long first,
                                                             unsigned long long last, unsigned long long lastBytes,
                                                             unsigned long long clusterBytes);

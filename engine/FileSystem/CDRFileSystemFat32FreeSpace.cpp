@@ -36,7 +36,9 @@ unsigned long long CDRFileSystemFat32::BitmapLengthBytes() const
     // One bit per table entry, plus two.
     const unsigned long long tableBytes = static_cast<unsigned long long>(m_bytesPerSector) * m_sectorsPerFat;
     const unsigned long long entries = tableBytes / 4 + (tableBytes % 4 != 0);
-    return (entries + 2) / 8 + ((entries + 2) % 8 != 0);
+    // A damaged parameter block can claim a table far larger than the
+    // volume's clusters; bytes past the last cluster would only hold set bits.
+    return std::min((entries + 2) / 8 + ((entries + 2) % 8 != 0), LastCluster() / 8 + 1);
 }
 
 std::optional<unsigned long long> CDRFileSystemFat32::ClusterOfOffset(unsigned long long offset) const
@@ -135,7 +137,8 @@ long long CDRFileSystemFat32::GetFreeClusers(unsigned long long from, unsigned l
 {
     const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
     if (!clusters || !GeometryValid() || from / bytesPerSector < DataStartSector() ||
-        to / bytesPerSector > m_endSector || to < from) {
+        to / bytesPerSector > m_endSector || (to / bytesPerSector == m_endSector && to % bytesPerSector != 0) ||
+        to < from) {
         return -1;
     }
     const unsigned long long dataStart = DataStartSector() * bytesPerSector;

@@ -459,7 +459,7 @@ TEST_F(CDRFileSystemFat32FreeSpaceTest, BitmapShowsTheAllocationTable)
     EXPECT_EQ(map[0], 0xFC);
     EXPECT_EQ(map[1], 0x03);
     EXPECT_EQ(map[12], 0xC0) << "clusters 102 and 103 lie past the volume";
-    EXPECT_EQ(map[16], 0xFF);
+    EXPECT_EQ(map[13], 0) << "the bitmap ends with the byte of the last cluster";
     EXPECT_FALSE(fs.IsCluserFree(9));
     EXPECT_TRUE(fs.IsCluserFree(10));
     EXPECT_TRUE(fs.IsCluserFree(101));
