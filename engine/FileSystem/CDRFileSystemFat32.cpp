@@ -520,7 +520,8 @@ bool CDRFileSystemFat32::CheckIsFileMatch(unsigned long long typeId, unsigned lo
     if (cluster < kFirstCluster || cluster > LastCluster() || !GeometryValid()) return false;
     CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
     if (!handle) return false;
-    const unsigned long long offset = GetSectorOfFirstCluser(cluster) * static_cast<unsigned long long>(m_bytesPerSector);
+    const unsigned long long offset =
+        GetSectorOfFirstCluser(cluster) * static_cast<unsigned long long>(m_bytesPerSector);
     std::vector<uint8_t> buffer;
     try {
         buffer.resize(ClusterBytes());
@@ -535,7 +536,8 @@ bool CDRFileSystemFat32::CheckIsFileMatch(unsigned long long typeId, unsigned lo
     const Fat32FileRater rater = g_fileRater.load();
     if (!rater) return false;
     long long told = size;
-    const int rating = rater(buffer.data(), static_cast<int>(buffer.size()), typeId, static_cast<long long>(offset), told);
+    const int rating =
+        rater(buffer.data(), static_cast<int>(buffer.size()), typeId, static_cast<long long>(offset), told);
     if (rating > 1 || (rating == 1 && told != 0)) {
         size = told;
         return true;

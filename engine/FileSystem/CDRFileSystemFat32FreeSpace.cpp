@@ -170,8 +170,8 @@ long long CDRFileSystemFat32::GetFreeClusers(unsigned long long offset, long lon
     tagCaches caches = Snapshot();
     if (!caches.map) caches.table = Table();
     long long appended = 0;
-    for (unsigned long long cluster = *first; cluster <= LastCluster() && static_cast<unsigned long long>(appended) < wanted;
-         ++cluster) {
+    for (unsigned long long cluster = *first;
+         cluster <= LastCluster() && static_cast<unsigned long long>(appended) < wanted; ++cluster) {
         if (!IsFreeIn(caches, cluster)) continue;
         list.push_back(GetSectorOfFirstCluser(cluster));
         ++appended;

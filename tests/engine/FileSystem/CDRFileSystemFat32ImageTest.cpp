@@ -60,9 +60,9 @@ public:
         const size_t cluster = m_shape.bytesPerSector * m_shape.sectorsPerCluster;
         return MakeFat32Image(m_image, m_shape.sizeBytes, m_shape.bytesPerSector, m_shape.sectorsPerCluster) &&
                Put("small.txt", 100) && Put("UPPER.TXT", 700) && Put("\xC3\x89t\xC3\xA9 long name.txt", 5000) &&
-               Put("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.bin",
-                   20000) &&
-               Put("\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.jpg", 3000) && Mtool("mmd", {"::/docs"}) && Mtool("mmd", {"::/docs/inner"}) &&
+               Put(u8"\u65E5\u672C\u8A9E\u306E\u30D5\u30A1\u30A4\u30EB.bin", 20000) &&
+               Put(u8"\u03A9\u03BC\u03AD\u03B3\u03B1 \u0444\u0430\u0439\u043B.jpg", 3000) &&
+               Mtool("mmd", {"::/docs"}) && Mtool("mmd", {"::/docs/inner"}) &&
                Put("docs/notes long name.txt", 9000) && Put("docs/inner/deep.dat", 1) &&
                // A hole left by a deleted file, then a file larger than the hole.
                Put("a.bin", 3 * cluster) && Put("b.bin", 3 * cluster) && Put("c.bin", 2 * cluster + 17) &&
@@ -130,7 +130,9 @@ std::string NameOf(IDRFileInfo& record)
 std::string ReadStream(IDRFileStream& stream, size_t size)
 {
     std::string bytes(size, '\0');
-    if (size != 0) EXPECT_EQ(stream.Read(0, &bytes[0], static_cast<unsigned int>(size)), 0);
+    if (size != 0) {
+        EXPECT_EQ(stream.Read(0, &bytes[0], static_cast<unsigned int>(size)), 0);
+    }
     return bytes;
 }
 
@@ -143,7 +145,8 @@ std::vector<uint8_t> FolderBytes(CDRFileSystemFat32& fs, unsigned long long firs
     CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(
         fs.GetStreamContinueSector(runs.data(), static_cast<long long>(runs.size())));
     std::vector<uint8_t> bytes(sectors * static_cast<unsigned long long>(fs.GetBytesPerSector()));
-    if (!stream || bytes.empty() || stream->Read(0, bytes.data(), static_cast<unsigned int>(bytes.size())) != 0) return {};
+    if (!stream || bytes.empty()) return {};
+    if (stream->Read(0, bytes.data(), static_cast<unsigned int>(bytes.size())) != 0) return {};
     return bytes;
 }
 
@@ -321,10 +324,12 @@ TEST(CDRFileSystemFat32ImageTest, SeveralThreadsReadFilesOfOneVolume)
             for (int round = 0; round < 20; ++round) {
                 for (const auto& [record, content] : files) {
                     int stream = -1;
-                    CDRRefPtr<IDRFileStream> data = CDRRefPtr<IDRFileStream>::Adopt(fs->GetStream(record.Get(), stream));
+                    CDRRefPtr<IDRFileStream> data =
+                        CDRRefPtr<IDRFileStream>::Adopt(fs->GetStream(record.Get(), stream));
                     std::string read(content.size(), '\0');
-                    if (!data || data->Read(0, &read[0], static_cast<unsigned int>(read.size())) != 0 || read != content)
-                        ++wrong;
+                    const bool readable =
+                        data && data->Read(0, &read[0], static_cast<unsigned int>(read.size())) == 0;
+                    if (!readable || read != content) ++wrong;
                 }
             }
         });

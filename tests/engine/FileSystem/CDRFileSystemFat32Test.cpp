@@ -67,7 +67,10 @@ public:
         SetEntry(2, kEnd);  // the root folder
     }
 
-    void SetEntry(unsigned long long cluster, uint32_t value) { PutLe32(m_bytes, kFatSector * kSector + 4 * cluster, value); }
+    void SetEntry(unsigned long long cluster, uint32_t value)
+    {
+        PutLe32(m_bytes, kFatSector * kSector + 4 * cluster, value);
+    }
     // Clusters `from` to `to` each a one-cluster file.
     void Allocate(unsigned long long from, unsigned long long to)
     {
@@ -224,7 +227,8 @@ TEST(CDRFileSystemFat32Test, OriginIsThePrimaryBootSectorWhereverTheVolumeStarts
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         // The backup sector holds a copy of the boot sector.
-        std::copy(disk.begin() + 2048 * kSector, disk.begin() + 2049 * kSector, shifted.Bytes().begin() + 2054 * kSector);
+        std::copy(disk.begin() + 2048 * kSector, disk.begin() + 2049 * kSector,
+                  shifted.Bytes().begin() + 2054 * kSector);
         tagVolume v = OpenVolume(shifted, 2048, c.boot);
         ASSERT_TRUE(v.fs);
         EXPECT_EQ(v.fs->GetOriginBootSector(), c.origin);
@@ -325,7 +329,8 @@ TEST(CDRFileSystemFat32Test, StreamsAFileAlongItsChain)
     EXPECT_EQ(runs[1].sectorCount, 4u);
 
     int stream = -1;
-    CDRRefPtr<IDRFileStream> data = CDRRefPtr<IDRFileStream>::Adopt(v.fs->GetStream(FileRecord(5, 10000).Get(), stream));
+    CDRRefPtr<IDRFileStream> data =
+        CDRRefPtr<IDRFileStream>::Adopt(v.fs->GetStream(FileRecord(5, 10000).Get(), stream));
     ASSERT_TRUE(data);
     EXPECT_EQ(data->GetSize(), 20 * 512);
     std::vector<uint8_t> expected = DeviceBytes(bytes, OffsetOf(5), 2 * kClusterBytes);
@@ -544,6 +549,33 @@ TEST_F(CDRFileSystemFat32FreeSpaceTest, AFreeClusterWindowHoldsConsecutiveFreeCl
     EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + 4096),
               DeviceBytes(m_bytes, OffsetOf(10), 4096));
     EXPECT_EQ(plain->GetSectorsPerCluser(), 8);
+}
+
+TEST(CDRFileSystemFat32RegistryTest, RebuildsAVolumeFromItsRootRecord)
+{
+    // The FAT32 scan's root record: type, boot sector, L = 76, P = 11 and the 80-byte block.
+    CDRRefPtr<IDRFileSystemMgr> registry = CDRRefPtr<IDRFileSystemMgr>::Adopt(GetFileSystemMgr());
+    registry->RegisterFileSystem(kFileSystemFat32, &CreateFileSystemFat32);
+    CVolumeBytes bytes;
+    std::vector<uint8_t> custom(100, 0);
+    PutLe64(custom, 0, kFileSystemFat32);
+    PutLe16(custom, 16, 76);
+    PutLe16(custom, 18, 11);
+    std::copy(bytes.Bytes().begin() + 11, bytes.Bytes().begin() + 91, custom.begin() + 20);
+    // The device holds no boot sector: the block can come only from the record.
+    std::vector<uint8_t> device = bytes.Bytes();
+    std::fill(device.begin(), device.begin() + kSector, 0);
+    CDRRefPtr<CMemoryFileHandle> handle = CMemoryFileHandle::Make(device, kSector);
+    CDRRefPtr<IDRDevice> disk = DeviceOver(handle, device.size());
+    CDRRefPtr<IDRFileInfo> root = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFileSystemRoot));
+    root->SetCustomData(custom.data(), static_cast<int>(custom.size()));
+    root->SetFileSize(device.size());
+    CDRRefPtr<IDRFileSystem> fs = CDRRefPtr<IDRFileSystem>::Adopt(registry->GetFileSystem(disk.Get(), root.Get()));
+    ASSERT_TRUE(fs);
+    EXPECT_EQ(fs->GetFileSystemType(), kFileSystemFat32);
+    EXPECT_EQ(fs->GetCountCluser(), kClusters);
+    EXPECT_EQ(fs->GetSectorOfFirstCluser(2), kDataSector);
+    registry->ForgetFileSystems(disk.Get());
 }
 
 TEST(CDRFileSystemFat32RegistryTest, AnswersBothFat32Codes)

@@ -121,7 +121,7 @@ TEST(CDRFat32FdtTest, DecodesNamesOfShortAndLongEntries)
              PutLong(b, 1, 0xE5, Checksum("REPORT~1DOC"), u"report final.doc", 0);
              PutShort(b, 2, "\xE5" "EPORT~1DOC", 0x20, 3, 1);
          },
-         "", 3, true},
+         "report final.doc", 3, true},
         {"deleted long name starting with U+00E5 gets the number sign",
          [](auto& b) {
              PutLong(b, 0, 0xE5, 0, u"\u00E5ngstr\u00F6m", 0);
@@ -136,9 +136,7 @@ TEST(CDRFat32FdtTest, DecodesNamesOfShortAndLongEntries)
         CDRFat32Fdt fdt(bytes.data(), static_cast<int>(bytes.size()), true, false);
         CDRRefPtr<IDRFileInfo> record = NewRecord();
         EXPECT_EQ(fdt.GetFat32FDT(0, record.Get()), c.used);
-        // The deleted long name reads in order: its 13-unit pieces are stored last first.
-        const std::string expected = c.name.empty() ? "report final.doc" : c.name;
-        EXPECT_EQ(NameOf(*record), expected);
+        EXPECT_EQ(NameOf(*record), c.name);
         EXPECT_EQ(record->GetIsFileDeleted() != 0, c.deleted);
     }
 }
