@@ -222,16 +222,15 @@ int CDRFat32Fdt::GetFat32FDT(int index, IDRFileInfo* record)
     }
     if (name.empty()) name = Utf16ToUtf8(ShortName(entry, entry.CaseFlags()));
 
-    const tagFAT32_FDT* raw = reinterpret_cast<const tagFAT32_FDT*>(m_entries + shortIndex * kEntrySize);
     info.FileSize = entry.FileSizeBytes();
     info.FileIndex = info.FilePosition = entry.FirstCluster();
     SetInfoFlag(info.Flags, DRInfoFlag::FilePositionType, 1);
     if (deleted) SetInfoFlag(info.Flags, DRInfoFlag::IsFileDeleted, 1);
     SetInfoFlag(info.Flags, DRInfoFlag::FileAttr, entry.Attributes());
     SetInfoFlag(info.Flags, DRInfoFlag::FileType, entry.IsFolder() ? kDRFileTypeFolder : kDRFileTypeFile);
-    info.AccessTime = static_cast<uint64_t>(GetFat32AccessTime(raw));
-    info.CreateTime = static_cast<uint64_t>(GetFat32CreateTime(raw));
-    info.ModifyTime = static_cast<uint64_t>(GetFat32ModTime(raw));
+    info.AccessTime = static_cast<uint64_t>(FatStampToTicks(entry.AccessDate(), 0));
+    info.CreateTime = static_cast<uint64_t>(FatStampToTicks(entry.CreateDate(), entry.CreateTime()));
+    info.ModifyTime = static_cast<uint64_t>(FatStampToTicks(entry.WriteDate(), entry.WriteTime()));
     record->SetFileInfo(&info, sizeof(info));
     record->SetFileName(name.c_str(), static_cast<int>(name.size()));
     return static_cast<int>(longName.entries + 1);

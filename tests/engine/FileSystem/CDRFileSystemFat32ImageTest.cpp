@@ -14,6 +14,7 @@
 #include "DataRecoveryCommon/DRByteSpan.h"
 #include "Device/IDRDevice.h"
 #include "DiskImageTools.h"
+#include "Fat32VolumeWalk.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/CDRFileSystemFat32.h"
 #include "FileSystemCommon/CDRFat32Fdt.h"
@@ -44,12 +45,6 @@ std::string Content(const std::string& name, size_t size)
     for (char& b : bytes) b = static_cast<char>(random());
     return bytes;
 }
-
-// One entry found by walking the folders.
-struct tagFound {
-    CDRRefPtr<IDRFileInfo> record;
-    bool deleted;
-};
 
 class CFat32Image {
 public:
@@ -120,13 +115,6 @@ private:
     std::map<std::string, std::string> m_written;
 };
 
-std::string NameOf(IDRFileInfo& record)
-{
-    std::string name(1024, '\0');
-    record.GetFileName(&name[0], static_cast<int>(name.size()));
-    return name.substr(0, name.find('\0'));
-}
-
 std::string ReadStream(IDRFileStream& stream, size_t size)
 {
     std::string bytes(size, '\0');
@@ -134,45 +122,6 @@ std::string ReadStream(IDRFileStream& stream, size_t size)
         EXPECT_EQ(stream.Read(0, &bytes[0], static_cast<unsigned int>(size)), 0);
     }
     return bytes;
-}
-
-// A folder's clusters along its chain, as the scans read them.
-std::vector<uint8_t> FolderBytes(CDRFileSystemFat32& fs, unsigned long long firstCluster)
-{
-    const std::vector<tagSECTOR_OR_CLUSER_NODE> runs = fs.GetDataSectors(firstCluster, 1ull << 20, false);
-    unsigned long long sectors = 0;
-    for (const tagSECTOR_OR_CLUSER_NODE& run : runs) sectors += run.sectorCount;
-    CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(
-        fs.GetStreamContinueSector(runs.data(), static_cast<long long>(runs.size())));
-    std::vector<uint8_t> bytes(sectors * static_cast<unsigned long long>(fs.GetBytesPerSector()));
-    if (!stream || bytes.empty()) return {};
-    if (stream->Read(0, bytes.data(), static_cast<unsigned int>(bytes.size())) != 0) return {};
-    return bytes;
-}
-
-// Every entry below the root by path; deleted folders are listed, and read, too.
-std::map<std::string, tagFound> WalkVolume(CDRFileSystemFat32& fs)
-{
-    std::map<std::string, tagFound> found;
-    std::vector<std::pair<std::string, unsigned long long>> folders = {{"", fs.GetRootCluser()}};
-    while (!folders.empty() && found.size() < 1000) {
-        const auto [prefix, cluster] = folders.back();
-        folders.pop_back();
-        std::vector<uint8_t> bytes = FolderBytes(fs, cluster);
-        CDRFat32Fdt fdt(bytes.data(), static_cast<int>(bytes.size()), false, false);
-        for (int index = 0;;) {
-            CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFile));
-            const int used = fdt.GetFat32FDT(index, record.Get());
-            if (used <= 0) break;
-            index += used;
-            const std::string name = NameOf(*record);
-            if (name.empty() || name == "." || name == ".." || (record->GetFileAttr() & 0x08) != 0) continue;
-            const std::string path = prefix + name;
-            found[path] = tagFound{record, record->GetIsFileDeleted() != 0};
-            if (record->IsFolder() == 1) folders.emplace_back(path + "/", record->GetFilePosition());
-        }
-    }
-    return found;
 }
 
 // Free clusters as the image's first allocation table says, read without the engine.
@@ -215,7 +164,7 @@ TEST(CDRFileSystemFat32ImageTest, ReadsWhatMtoolsWrote)
         EXPECT_EQ(fs->GetBytesPerSector(), static_cast<int>(shape.bytesPerSector));
         EXPECT_EQ(fs->GetSectorsPerCluser(), static_cast<int>(shape.sectorsPerCluster));
 
-        const std::map<std::string, tagFound> found = WalkVolume(*fs);
+        const std::map<std::string, tagFat32Found> found = WalkFat32Volume(*fs);
         for (const auto& [path, content] : image.Live()) {
             SCOPED_TRACE(path);
             const auto entry = found.find(path);
@@ -231,7 +180,7 @@ TEST(CDRFileSystemFat32ImageTest, ReadsWhatMtoolsWrote)
         }
 
         // The file written over a hole has its clusters in two places.
-        const tagFound& fragmented = found.at("fragmented file.bin");
+        const tagFat32Found& fragmented = found.at("fragmented file.bin");
         const unsigned long long sectors =
             (fragmented.record->GetFileSize() + shape.bytesPerSector - 1) / shape.bytesPerSector;
         EXPECT_GE(fs->GetDataSectors(fragmented.record->GetFilePosition(), sectors, false).size(), 2u);
@@ -246,7 +195,7 @@ TEST(CDRFileSystemFat32ImageTest, FindsDeletedFilesAndFolders)
     CDRRefPtr<IDRDevice> device = MakeImageFileDevice(image.Path(), shape.bytesPerSector);
     CDRRefPtr<CDRFileSystemFat32> fs = OpenImage(device, shape);
     ASSERT_TRUE(fs);
-    const std::map<std::string, tagFound> found = WalkVolume(*fs);
+    const std::map<std::string, tagFat32Found> found = WalkFat32Volume(*fs);
 
     const auto folder = found.find("old folder");
     ASSERT_NE(folder, found.end());
@@ -254,7 +203,7 @@ TEST(CDRFileSystemFat32ImageTest, FindsDeletedFilesAndFolders)
     EXPECT_EQ(folder->second.record->GetFileType(), static_cast<unsigned long long>(kDRFileTypeFolder));
     const unsigned long long folderCluster = folder->second.record->GetFilePosition();
     EXPECT_TRUE(fs->IsCluserFreeEx(folderCluster));
-    std::vector<uint8_t> bytes = FolderBytes(*fs, folderCluster);
+    std::vector<uint8_t> bytes = Fat32FolderBytes(*fs, folderCluster);
     CDRFat32Fdt fdt(bytes.data(), static_cast<int>(bytes.size()), false, false);
     int kind = 0;
     unsigned long long self = 0, parent = 0, size = 0;
@@ -311,7 +260,7 @@ TEST(CDRFileSystemFat32ImageTest, SeveralThreadsReadFilesOfOneVolume)
     CDRRefPtr<IDRDevice> device = MakeImageFileDevice(image.Path(), shape.bytesPerSector);
     CDRRefPtr<CDRFileSystemFat32> fs = OpenImage(device, shape);
     ASSERT_TRUE(fs);
-    const std::map<std::string, tagFound> found = WalkVolume(*fs);
+    const std::map<std::string, tagFat32Found> found = WalkFat32Volume(*fs);
     std::vector<std::pair<CDRRefPtr<IDRFileInfo>, std::string>> files;
     for (const auto& [path, content] : image.Live()) files.emplace_back(found.at(path).record, content);
 
