@@ -252,7 +252,11 @@ void CDRFileSystemFat32::InitFat(int sizeHint, int cacheSize)
 {
     std::lock_guard<std::mutex> lock(m_cacheLock);
     if (sizeHint == 0) m_table.reset();
-    if (m_table) return;
+    if (!m_table) LoadTableLocked(sizeHint, cacheSize);
+}
+
+void CDRFileSystemFat32::LoadTableLocked(int sizeHint, int cacheSize)
+{
     const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
     const unsigned long long standIn = bytesPerSector * m_sectorsPerFat;
     if (m_tableUnusable.load()) {
@@ -276,12 +280,10 @@ void CDRFileSystemFat32::InitFat(int sizeHint, int cacheSize)
 
 Fat32TablePtr CDRFileSystemFat32::Table()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_cacheLock);
-        if (m_table) return m_table;
-    }
-    InitFat(0, 0);
+    // Loaded and handed out under one hold of the lock: a table dropped by
+    // another thread in between cannot leave this reader without one.
     std::lock_guard<std::mutex> lock(m_cacheLock);
+    if (!m_table) LoadTableLocked(0, 0);
     return m_table;
 }
 

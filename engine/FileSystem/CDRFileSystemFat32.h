@@ -123,6 +123,8 @@ private:
     std::optional<unsigned long long> ClusterOfOffset(unsigned long long offset) const;
 
     tagCaches Snapshot();
+    // Loads the table into m_table; the caller holds m_cacheLock.
+    void LoadTableLocked(int sizeHint, int cacheSize);
     // The table, loaded through a stream when missing.
     Fat32TablePtr Table();
     std::optional<uint32_t> EntryOf(const CDRFat32AllocationTable& table, unsigned long long cluster) const;

@@ -290,6 +290,14 @@ TEST(CDRFileSystemFat32ImageTest, SeveralThreadsReadFilesOfOneVolume)
             fs->ClearBitFat();
         }
     });
+    // Dropping caches reads no device, so nothing but the volume's own guard
+    // orders it against the readers.
+    threads.emplace_back([&] {
+        for (int round = 0; round < 2000; ++round) {
+            fs->ClearBitFat();
+            std::this_thread::yield();
+        }
+    });
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(wrong.load(), 0);
 }
