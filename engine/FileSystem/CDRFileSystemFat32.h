@@ -68,7 +68,9 @@ public:
     void InitFat(int sizeHint, int cacheSize);
     bool IsCluserFreeEx(unsigned long long cluster);
     // Runs holding `sectors` sectors of data from cluster `first`, along its
-    // chain or, with freeOnly, over the free clusters from it.
+    // chain or, with freeOnly, over the free clusters from it. A chain ends
+    // at an end or bad-cluster mark, a cluster past the volume, or a cluster
+    // it has already passed.
     std::vector<tagSECTOR_OR_CLUSER_NODE> GetDataSectors(unsigned long long first, unsigned long long sectors,
                                                          bool freeOnly);
     // Cluster start sectors in file order as runs of at most 65535 sectors; the list is emptied.
@@ -112,9 +114,7 @@ private:
 
     void SetDefaults();
     void ComputeGeometry();
-    unsigned long long VolumeSector() const { return m_volumeSector; }
     unsigned long long DataStartSector() const { return m_volumeSector + m_dataOffsetSectors; }
-    unsigned long long EndSector() const { return m_volumeSector + m_totalSectors; }
     unsigned long long LastCluster() const { return m_clusterCount + 1; }
     unsigned long long ClusterBytes() const;
     bool GeometryValid() const;

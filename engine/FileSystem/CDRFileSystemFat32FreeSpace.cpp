@@ -1,12 +1,12 @@
 // FAT32 free space: the free-cluster bitmap built from the allocation table,
 // the free-cluster answers the carver asks, and read windows over free clusters.
+#include "FileSystem/CDRFileSystemFat32.h"
+
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <new>
 
 #include "FileParser/IDRShareMemory.h"
-#include "FileSystem/CDRFileSystemFat32.h"
 #include "FileSystemCommon/IDRFileStream.h"
 
 namespace NORV {
