@@ -290,6 +290,12 @@ void CDRFileSystem::ClearBuffer() {}
 
 IDRShareMemory* CDRFileSystem::GetShareMemory(unsigned long long offset, int length, int)
 {
+    return ReadPlainWindow(offset, length, 0, 1);
+}
+
+IDRShareMemory* CDRFileSystem::ReadPlainWindow(unsigned long long offset, int length, int kind,
+                                               int sectorsPerCluster)
+{
     // A window's first byte is the first byte of its start sector: an offset
     // inside a sector is read from that sector's start, so the bytes asked
     // for sit at their place in the window, all of them.
@@ -297,14 +303,14 @@ IDRShareMemory* CDRFileSystem::GetShareMemory(unsigned long long offset, int len
     const int inSector = static_cast<int>(offset % bytesPerSector);
     if (length <= 0 || length > INT_MAX - inSector) return nullptr;
     const int size = length + inSector;
-    CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(CreateShareMemory(0, size, 0, 0));
+    CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(CreateShareMemory(0, size, 0, kind));
     if (!window) return nullptr;
     void* buffer = nullptr;
     window->GetBuffer(buffer);
     CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
     if (!buffer || !handle) return nullptr;
     window->SetBytesPerSector(m_bytesPerSector);
-    window->SetSectorsPerCluser(1);
+    window->SetSectorsPerCluser(sectorsPerCluster);
     window->SetStartSector(offset / bytesPerSector);
     // Through the sector reader, so that one unreadable sector costs the
     // carver that sector, not the whole window; what cannot be read stays

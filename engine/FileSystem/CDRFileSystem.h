@@ -80,6 +80,10 @@ protected:
     // The device's information store (borrowed), or null.
     IDRInformation* GetDeviceInfo();
     void SetFileSystemBad(bool bad) { m_bad = bad; }
+    // `length` bytes at `offset` read from the device into a new window of
+    // that kind and cluster size; an offset inside a sector is read from the
+    // sector's start. Null when the window cannot be made or read.
+    IDRShareMemory* ReadPlainWindow(unsigned long long offset, int length, int kind, int sectorsPerCluster);
 
     std::unique_ptr<CDRInformation> m_partitionInfo;
     CDRRefPtr<IDRUnknown> m_device;

@@ -11,6 +11,7 @@
 #include "devicemac/tagDevice_Information.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/CDRFileSystemExfat.h"
+#include "FileSystem/CDRFileSystemFat32.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
@@ -31,6 +32,8 @@ const tagBuiltInFileSystem kBuiltInFileSystems[] = {
     {kFileSystemWholeDisk, &CreateFileSystemRaw},
     {kFileSystemExfat, &CreateFileSystemExfat},
     {kFileSystemExfatRange, &CreateFileSystemExfat},
+    {kFileSystemFat32, &CreateFileSystemFat32},
+    {kFileSystemFat32Range, &CreateFileSystemFat32},
 };
 
 // Custom data of a file-system root record, little-endian:

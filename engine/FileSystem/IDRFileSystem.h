@@ -22,7 +22,9 @@ enum eFileSystemType : int {
     kFileSystemWholeDisk = 255,
     kFileSystemRawRange = 256,
     kFileSystemApfs = 687,
-    // An exFAT volume found as a range between known file systems.
+    // The registry also answers 256 + a code with the same file system, for a
+    // volume found as a range between known file systems.
+    kFileSystemFat32Range = kFileSystemRawRange + kFileSystemFat32,
     kFileSystemExfatRange = kFileSystemRawRange + kFileSystemExfat,
 };
 

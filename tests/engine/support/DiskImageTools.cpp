@@ -138,6 +138,26 @@ bool MakeFileSystemImage(const std::string& path, const std::string& kind, uint6
     return RunTool(argv);
 }
 
+bool MakeFat32Image(const std::string& path, uint64_t sizeBytes, unsigned int bytesPerSector,
+                    unsigned int sectorsPerCluster)
+{
+    return MakeSparseFile(path, sizeBytes) &&
+           RunTool({"mkfs.vfat", "-F", "32", "-S", std::to_string(bytesPerSector), "-s",
+                    std::to_string(sectorsPerCluster), path});
+}
+
+bool RunMtool(const std::string& tool, const std::string& image, const std::vector<std::string>& args,
+              std::string* output)
+{
+    // mtools checks the image against its own drive table unless told not to,
+    // and converts names through the locale's character set.
+    ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    std::vector<std::string> argv = {tool, "-i", image};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunTool(argv, std::string(), output);
+}
+
 CAttachedLoop::CAttachedLoop(const std::string& image)
 {
     std::string out;

@@ -29,6 +29,15 @@ bool PartitionImage(const std::string& image, const std::string& script);
 bool MakeFileSystemImage(const std::string& path, const std::string& kind, uint64_t sizeBytes,
                          const std::string& label);
 
+// A FAT32 file system of sizeBytes made by mkfs.vfat with the given sector
+// and cluster sizes. mtools reads it as FAT32 only with at least 65525 clusters.
+bool MakeFat32Image(const std::string& path, uint64_t sizeBytes, unsigned int bytesPerSector,
+                    unsigned int sectorsPerCluster);
+// Runs an mtools command (mcopy, mmd, mdel, mdeltree, mtype, mdir) on image:
+// `tool -i image args...`, names taken as UTF-8.
+bool RunMtool(const std::string& tool, const std::string& image, const std::vector<std::string>& args,
+              std::string* output = nullptr);
+
 // An image attached read-only to a free loop device (losetup -r -P) for the
 // life of the object; Node() is empty when none could be attached (needs
 // root and /dev/loop-control).

@@ -1,0 +1,303 @@
+// FAT32 free space: the free-cluster bitmap built from the allocation table,
+// the free-cluster answers the carver asks, and read windows over free clusters.
+#include "FileSystem/CDRFileSystemFat32.h"
+
+#include <algorithm>
+#include <climits>
+#include <new>
+
+#include "FileParser/IDRShareMemory.h"
+#include "FileSystemCommon/IDRFileStream.h"
+
+namespace NORV {
+
+namespace {
+
+constexpr unsigned long long kNone = ~0ull;
+constexpr unsigned long long kFirstCluster = 2;
+// The read cache of a free-cluster window's stream.
+constexpr long long kWindowCacheBytes = 4194304;
+// Read windows of kind 3 build a missing bitmap with these limits.
+constexpr int kWindowTableHint = 268435456;
+constexpr int kWindowTableCache = 16777216;
+// The deep scan's kinds of read window.
+constexpr int kWindowFreeClusters = 1;
+constexpr int kWindowWithFreeMap = 3;
+
+long long Saturated(unsigned long long value)
+{
+    return value > static_cast<unsigned long long>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(value);
+}
+
+}  // namespace
+
+unsigned long long CDRFileSystemFat32::BitmapLengthBytes() const
+{
+    // One bit per table entry, plus two.
+    const unsigned long long tableBytes = static_cast<unsigned long long>(m_bytesPerSector) * m_sectorsPerFat;
+    const unsigned long long entries = tableBytes / 4 + (tableBytes % 4 != 0);
+    // A damaged parameter block can claim a table far larger than the
+    // volume's clusters; bytes past the last cluster would only hold set bits.
+    return std::min((entries + 2) / 8 + ((entries + 2) % 8 != 0), LastCluster() / 8 + 1);
+}
+
+std::optional<unsigned long long> CDRFileSystemFat32::ClusterOfOffset(unsigned long long offset) const
+{
+    const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
+    if (!GeometryValid() || offset == kNone) return std::nullopt;
+    const unsigned long long sector = offset / bytesPerSector;
+    if (sector < DataStartSector() || sector >= m_endSector) return std::nullopt;
+    return (offset - DataStartSector() * bytesPerSector) / ClusterBytes() + kFirstCluster;
+}
+
+CDRFat32FreeMap::ByteSource CDRFileSystemFat32::BytesOf(const tagCaches& caches) const
+{
+    if (caches.map && !caches.map->IsAllFree()) {
+        Fat32FreeMapPtr map = caches.map;
+        return [map](unsigned long long index) { return map->Byte(index); };
+    }
+    // Without a bitmap the allocation table is walked.
+    Fat32TablePtr table = caches.table;
+    const unsigned long long clusterCount = m_clusterCount;
+    return [table, clusterCount](unsigned long long index) -> std::optional<uint8_t> {
+        if (!table) return std::nullopt;
+        return CDRFat32FreeMap::TableByte(*table, clusterCount, index);
+    };
+}
+
+bool CDRFileSystemFat32::IsCluserFree(unsigned long long cluster)
+{
+    const Fat32FreeMapPtr map = Snapshot().map;
+    if (map) return map->IsFree(cluster).value_or(false);
+    return IsCluserFreeEx(cluster);
+}
+
+long long CDRFileSystemFat32::InitBitMapBuffer(int sizeHint, int cacheSize)
+{
+    InitBitMap(sizeHint, cacheSize);
+    return 0;
+}
+
+void CDRFileSystemFat32::ClearBitMapBuffer()
+{
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    m_freeMap.reset();
+}
+
+void CDRFileSystemFat32::InitBitMap(int sizeHint, int cacheSize)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_cacheLock);
+        if ((m_freeMap && !m_freeMap->IsAllFree()) || sizeHint == 0) return;
+        // An all-free stand-in is tried again: the table may be readable now.
+        m_freeMap.reset();
+    }
+    if (!Snapshot().table) InitFat(sizeHint, cacheSize);
+    InitBitMapFromFat();
+    InitFat(0, 0);
+}
+
+void CDRFileSystemFat32::InitBitMapFromFat()
+{
+    const unsigned long long lengthBytes = BitmapLengthBytes();
+    const Fat32TablePtr table = Table();
+    // A table that cannot be read gives no bitmap, so nothing reads as free;
+    // an unusable one gives the all-free stand-in, so carving covers the volume.
+    if (!table) return;
+    Fat32FreeMapPtr map;
+    if (table->IsUsable()) {
+        try {
+            map = CDRFat32FreeMap::Build(*table, m_clusterCount, lengthBytes);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (!map) map = CDRFat32FreeMap::AllFree(lengthBytes);
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    m_freeMap = std::move(map);
+}
+
+int CDRFileSystemFat32::InitBuffer(int)
+{
+    if (m_sectorsPerFat == 0 || m_sectorsPerCluster == 0) return -1;
+    ClearBitMapBuffer();
+    InitBitMapFromFat();
+    const Fat32FreeMapPtr map = Snapshot().map;
+    return map && (!map->IsAllFree() || m_tableUnusable.load()) ? 0 : -1;
+}
+
+void CDRFileSystemFat32::ClearBuffer()
+{
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    if (m_table && m_table->IsInMemory()) m_table.reset();
+    if (m_freeMap && !m_freeMap->IsAllFree()) m_freeMap.reset();
+}
+
+long long CDRFileSystemFat32::GetFreeClusers(unsigned long long from, unsigned long long to,
+                                             unsigned long long* clusters, int capacity)
+{
+    const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
+    if (!clusters || !GeometryValid() || from / bytesPerSector < DataStartSector() ||
+        to / bytesPerSector > m_endSector || (to / bytesPerSector == m_endSector && to % bytesPerSector != 0) ||
+        to < from) {
+        return -1;
+    }
+    const unsigned long long dataStart = DataStartSector() * bytesPerSector;
+    const unsigned long long first = (from - dataStart) / ClusterBytes() + kFirstCluster;
+    const unsigned long long end = (to - dataStart) / ClusterBytes() + kFirstCluster;
+    const unsigned long long count = end - first;
+    if (count > static_cast<unsigned long long>(std::max(capacity, 0))) return Saturated(count);
+    const Fat32FreeMapPtr map = Snapshot().map;
+    if (!map) return -1;
+    long long written = 0;
+    for (unsigned long long cluster = first; cluster < end; ++cluster) {
+        const std::optional<bool> isFree = map->IsFree(cluster);
+        if (!isFree) break;
+        if (*isFree) clusters[written++] = GetSectorOfFirstCluser(cluster);
+    }
+    return written;
+}
+
+long long CDRFileSystemFat32::GetFreeClusers(unsigned long long offset, long long length,
+                                             std::vector<unsigned long long>& list)
+{
+    const std::optional<unsigned long long> first = ClusterOfOffset(offset);
+    if (length < 0 || !first) return -1;
+    if (length == 0) return Saturated(offset);
+    const unsigned long long inCluster =
+        (offset - DataStartSector() * static_cast<unsigned long long>(m_bytesPerSector)) % ClusterBytes();
+    const unsigned long long wanted = (static_cast<unsigned long long>(length) + inCluster + ClusterBytes() - 1) /
+                                      ClusterBytes();
+    tagCaches caches = Snapshot();
+    if (!caches.map) caches.table = Table();
+    long long appended = 0;
+    for (unsigned long long cluster = *first;
+         cluster <= LastCluster() && static_cast<unsigned long long>(appended) < wanted; ++cluster) {
+        if (!IsFreeIn(caches, cluster)) continue;
+        list.push_back(GetSectorOfFirstCluser(cluster));
+        ++appended;
+    }
+    return appended;
+}
+
+long long CDRFileSystemFat32::GetFreeClustersEx(unsigned long long offset, unsigned long long end,
+                                                std::vector<unsigned long long>& list)
+{
+    const std::optional<unsigned long long> first = ClusterOfOffset(offset);
+    const Fat32FreeMapPtr map = Snapshot().map;
+    if (!first || !map || end < offset) return -1;
+    const unsigned long long dataStart = DataStartSector() * static_cast<unsigned long long>(m_bytesPerSector);
+    const unsigned long long last = std::min((end - dataStart) / ClusterBytes() + kFirstCluster, LastCluster() + 1);
+    long long appended = 0;
+    for (unsigned long long cluster = *first; cluster < last; ++cluster) {
+        if (!map->IsFree(cluster).value_or(false)) continue;
+        list.push_back(GetSectorOfFirstCluser(cluster));
+        ++appended;
+    }
+    return appended;
+}
+
+int CDRFileSystemFat32::GetBitMap(unsigned long long offset, unsigned char* buffer, int size)
+{
+    const std::optional<unsigned long long> cluster = ClusterOfOffset(offset);
+    const Fat32FreeMapPtr map = Snapshot().map;
+    if (!buffer || !cluster || !map) return -1;
+    const unsigned long long firstByte = *cluster / 8;
+    for (int k = 0; k < size; ++k) {
+        const std::optional<uint8_t> byte = map->Byte(firstByte + static_cast<unsigned long long>(k));
+        if (!byte) break;
+        buffer[k] = *byte;
+    }
+    return static_cast<int>(*cluster % 8);
+}
+
+long long CDRFileSystemFat32::GetOffsetEnd(unsigned long long offset, long long length, int mode)
+{
+    const std::optional<unsigned long long> first = ClusterOfOffset(offset);
+    if (length < 0 || !first) return -1;
+    if (length == 0) return Saturated(offset);
+    if (mode == 0) return Saturated(offset + std::min<unsigned long long>(static_cast<unsigned long long>(length),
+                                                                           ~0ull - offset));
+    tagCaches caches = Snapshot();
+    if (!caches.map || caches.map->IsAllFree()) caches.table = caches.table ? caches.table : Table();
+    const std::optional<CDRFat32FreeMap::tagRunEnd> end = CDRFat32FreeMap::FindRunEnd(
+        BytesOf(caches), *first, static_cast<unsigned long long>(length), ClusterBytes());
+    if (!end) return -1;
+    return Saturated(GetSectorOfFirstCluser(end->cluster) * static_cast<unsigned long long>(m_bytesPerSector) +
+                     end->bytesInCluster);
+}
+
+long long CDRFileSystemFat32::GetDistance(unsigned long long from, unsigned long long to, int mode)
+{
+    const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
+    if (from == kNone || to == kNone || from / bytesPerSector < m_volumeSector) return -1;
+    to = std::min(to, m_endSector * bytesPerSector);
+    if (to < from) return -1;
+    if (mode == 0) return Saturated(to - from);
+    const std::optional<unsigned long long> first = ClusterOfOffset(from);
+    const std::optional<unsigned long long> last = ClusterOfOffset(to == m_endSector * bytesPerSector ? to - 1 : to);
+    if (!first || !last) return -1;
+    if (*first == *last) return Saturated(to - from);
+    tagCaches caches = Snapshot();
+    if (!caches.map || caches.map->IsAllFree()) caches.table = caches.table ? caches.table : Table();
+    const unsigned long long lastCluster = (to - DataStartSector() * bytesPerSector) / ClusterBytes() + kFirstCluster;
+    const unsigned long long lastBytes = (to - DataStartSector() * bytesPerSector) % ClusterBytes();
+    const std::optional<unsigned long long> bytes =
+        CDRFat32FreeMap::CountFreeBytes(BytesOf(caches), *first, lastCluster, lastBytes, ClusterBytes());
+    return bytes ? Saturated(*bytes) : -1;
+}
+
+IDRShareMemory* CDRFileSystemFat32::GetShareMemory(unsigned long long offset, int length, int type)
+{
+    if (type == kWindowFreeClusters) return FreeClusterWindow(offset, length);
+    if (type == kWindowWithFreeMap) return MappedWindow(offset, length);
+    return ReadPlainWindow(offset, length, type, static_cast<int>(m_sectorsPerCluster));
+}
+
+IDRShareMemory* CDRFileSystemFat32::FreeClusterWindow(unsigned long long offset, int length)
+{
+    // The window's bytes are those of the free clusters from offset's
+    // cluster on, read one after the other: what a file laid over free space holds.
+    std::vector<unsigned long long> starts;
+    if (length <= 0 || GetFreeClusers(offset, length, starts) <= 0 || starts.size() > INT_MAX) return nullptr;
+    CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(
+        CreateShareMemory(static_cast<int>(starts.size()), length, 0, kWindowFreeClusters));
+    if (!window) return nullptr;
+    void* buffer = nullptr;
+    unsigned long long* clusters = nullptr;
+    window->GetBuffer(buffer);
+    if (!buffer || window->GetClusers(clusters) != static_cast<int>(starts.size()) || !clusters) return nullptr;
+    std::copy(starts.begin(), starts.end(), clusters);
+    const std::vector<tagSECTOR_OR_CLUSER_NODE> runs = Clusers2ContinueSectors(starts);
+    CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(RunStream(runs));
+    if (!stream) return nullptr;
+    stream->SetTmpBufferSize(static_cast<int>(std::min(stream->GetSize(), kWindowCacheBytes)));
+    const long long readable = std::min<long long>(stream->GetSize(), length);
+    if (readable > 0) stream->Read(0, buffer, static_cast<unsigned int>(readable));
+    const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
+    window->SetBytesPerSector(m_bytesPerSector);
+    window->SetSectorsPerCluser(static_cast<int>(m_sectorsPerCluster));
+    window->SetStartSector(offset / bytesPerSector);
+    return window.Detach();
+}
+
+IDRShareMemory* CDRFileSystemFat32::MappedWindow(unsigned long long offset, int length)
+{
+    if (!Snapshot().map) InitBitMap(kWindowTableHint, kWindowTableCache);
+    CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(
+        ReadPlainWindow(offset, length, kWindowWithFreeMap, static_cast<int>(m_sectorsPerCluster)));
+    const std::optional<unsigned long long> first = ClusterOfOffset(offset);
+    if (!window || !first) return window.Detach();
+    std::vector<unsigned long long> starts;
+    if (GetFreeClustersEx(offset, offset + static_cast<unsigned long long>(length), starts) <= 0)
+        return window.Detach();
+    // The excerpt starts at the byte of the window's first cluster and covers its last.
+    const unsigned long long clusters = static_cast<unsigned long long>(length) / ClusterBytes() + 2;
+    std::vector<unsigned char> excerpt(clusters / 8 + 2, 0xFF);
+    const int bit = GetBitMap(offset, excerpt.data(), static_cast<int>(excerpt.size()));
+    if (bit < 0) return window.Detach();
+    window->SetFreeClustersBitmap(starts.data(), static_cast<long long>(starts.size()), excerpt.data(),
+                                  static_cast<long long>(excerpt.size()), bit);
+    return window.Detach();
+}
+
+}  // namespace NORV
