@@ -45,7 +45,10 @@ private:
     uint64_t ReadWholeSectors(uint64_t sector, uint8_t* dest, uint64_t bytes);
     // Reads what a failed read left, sector range by sector range.
     void Salvage(uint64_t sector, uint8_t* dest, uint64_t bytes);
-    // First sector past the device; UINT64_MAX when its size is unknown.
+    // First byte past the device; UINT64_MAX when its size is unknown.
+    uint64_t DeviceEndBytes() const;
+    // First sector past the device, a partial last sector counted; UINT64_MAX
+    // when its size is unknown.
     uint64_t DeviceEndSector() const;
 
     CDRRefPtr<IDRUnknown> m_device;
