@@ -21,6 +21,7 @@
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystemCommon/IDRFileStream.h"
 #include "Scaner/IDRFileHandle.h"
+#include "blockio/BlockIo.h"
 
 namespace {
 
@@ -68,12 +69,7 @@ bool PreadPass(int fd, uint64_t size, std::vector<uint8_t>& buffer)
 {
     for (uint64_t offset = 0; offset < size; offset += kRequestBytes) {
         const size_t length = static_cast<size_t>(std::min(kRequestBytes, size - offset));
-        size_t done = 0;
-        while (done < length) {
-            const ssize_t got = pread(fd, buffer.data() + done, length - done, static_cast<off_t>(offset + done));
-            if (got <= 0) return false;
-            done += static_cast<size_t>(got);
-        }
+        if (blockio::ReadFully(fd, buffer.data(), length, offset).bytes != length) return false;
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include "TarskBased/TarskGuard.h"
 #include "TarskBased/XMutex.h"
 #include "devicemac/CDeviceOpenThread.h"
+#include "diskarb/DiskCatalog.h"
 
 namespace NORV {
 
@@ -61,7 +62,10 @@ void CDRDevice::StoreDisposer::operator()(IDRInformation* store) const
     }
 }
 
-CDRDevice::CDRDevice(const char* path, eOpenMode mode) : m_eOpenMode(mode), m_strPath(path)
+CDRDevice::CDRDevice(const char* path, eOpenMode mode, diskarb::DiskCatalogSource catalogs)
+    : m_eOpenMode(mode),
+      m_catalogs(catalogs ? std::move(catalogs) : diskarb::MachineDiskCatalogs()),
+      m_strPath(path)
 {
     m_pScanPartitionLock = init_critical();
     TARSK_CHECK(m_pScanPartitionLock);
@@ -185,7 +189,8 @@ void CDRDevice::SetFileHandle(IDRUnknown* handle)
         if (!holder) return 0;
         NORV_DEVICE_INFORMATION geometry;
         given->GetFileHandleInfo(&geometry, sizeof(geometry));
-        m_fileHandle->SetHandle(holder.Get(), &geometry, sizeof(geometry));
+        // A handle of another disk is refused: the device stays off line.
+        if (m_fileHandle->SetHandle(holder.Get(), &geometry, sizeof(geometry)) != 0) return 0;
         if (IsDeviceOffLine()) DeviceOffLine(false);
         return 0;
     });

@@ -15,6 +15,7 @@
 #include "Common/CDRRefPtr.h"
 #include "Common/CDRReference.h"
 #include "Device/IDRDevice.h"
+#include "diskarb/IDiskCatalog.h"
 
 namespace NORV {
 
@@ -30,7 +31,10 @@ void SetScanPartitionTaskFactory(ScanPartitionTaskFactory factory);
 
 class CDRDevice : public IDRDevice, public CDRReference, public CDRInformation {
 public:
-    CDRDevice(const char* path, eOpenMode mode);
+    // A whole disk is looked up in the catalogs the source gives (by its open
+    // and by its file handle when it opens again); without a source, in the
+    // machine's own.
+    CDRDevice(const char* path, eOpenMode mode, diskarb::DiskCatalogSource catalogs = {});
     ~CDRDevice() override;
 
     // "IDRReferenceInterface", "IDRUnknownInterface", "IDRDeviceInterface"
@@ -58,6 +62,7 @@ public:
 
     const char* GetDevicePathName() const { return m_strPath.c_str(); }
     eOpenMode GetOpenMode() const { return m_eOpenMode; }
+    const diskarb::DiskCatalogSource& GetDiskCatalogs() const { return m_catalogs; }
     // The device takes the store over (no reference is added) after storing
     // its 432-byte partition record in it as the custom blob. False for null.
     bool AddPartitionInfo(IDRInformation* partition);
@@ -73,6 +78,7 @@ private:
     static void StorePartitionRecord(IDRInformation* partition);
 
     const eOpenMode m_eOpenMode;
+    const diskarb::DiskCatalogSource m_catalogs;
     std::mutex m_searchTaskLock;
     CDRRefPtr<IDRTaskCtrl> m_searchTask;
     std::string m_strPath;

@@ -4,18 +4,19 @@
 
 #include "DataRecoveryCommon/DRErrorRecord.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
+#include "Device/CDRDevice.h"
 #include "DeviceManager/DRScannerServices.h"
 #include "TarskBased/TarskBasedThread.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
 #include "TarskBased/TarskTime.h"
 #include "TarskBased/XMutex.h"
+#include "diskarb/DiskCatalog.h"
 
 namespace NORV {
 
 namespace {
 
-constexpr int kDiskNumbers = 32;  // "/dev/disk0" to "/dev/disk31"
 constexpr unsigned kOpenPollPauseMs = 2;
 
 // True when the caller's callback asks to stop; the request is recorded.
@@ -47,7 +48,8 @@ struct tagOpening {
 
 }  // namespace
 
-CDRDeviceManager::CDRDeviceManager()
+CDRDeviceManager::CDRDeviceManager(diskarb::DiskCatalogSource catalogs)
+    : m_catalogs(catalogs ? std::move(catalogs) : diskarb::MachineDiskCatalogs())
 {
     m_pDevicelock = init_critical();
     TARSK_CHECK(m_pDevicelock);
@@ -191,16 +193,14 @@ IDRDevice* CDRDeviceManager::GetDevice(int index)
 void CDRDeviceManager::EnumAllDevices(DeviceList& list, IDRUnknown* caller, DRCancelCallback cancel)
 {
     CCriticalAutoLock lock(m_pDevicelock);
+    const std::vector<std::string> disks = m_catalogs()->ListWholeDisks();
     std::vector<tagOpening> opening;
-    opening.reserve(kDiskNumbers);
-    for (int n = 0; n < kDiskNumbers; ++n) {
+    opening.reserve(disks.size());
+    for (const std::string& disk : disks) {
         if (CancelAsked(caller, cancel)) break;
-        const std::string name = "/dev/disk" + std::to_string(n);
-        CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(CreateDevice(name.c_str(), kOpenWholeDisk));
-        if (!device) {
-            RecordError(TarskBased::kErrBadPointer, "Bad pointer", __LINE__);
-            break;
-        }
+        const std::string name = "/dev/" + disk;
+        CDRRefPtr<IDRDevice> device =
+            CDRRefPtr<IDRDevice>::Adopt(new CDRDevice(name.c_str(), kOpenWholeDisk, m_catalogs));
         CDRRefPtr<IDRTaskCtrl> task = CDRRefPtr<IDRTaskCtrl>::Adopt(OpenDevice(device.Get(), caller, cancel));
         if (task) opening.push_back({std::move(device), std::move(task)});
     }

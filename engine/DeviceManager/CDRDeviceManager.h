@@ -11,12 +11,15 @@
 #include "Common/CDRReference.h"
 #include "DeviceManager/CUSBMonitorThread.h"
 #include "DeviceManager/IDRDeviceManager.h"
+#include "diskarb/IDiskCatalog.h"
 
 namespace NORV {
 
 class CDRDeviceManager : public IDRDeviceManager, public CDRReference {
 public:
-    CDRDeviceManager();
+    // Disks are those the catalogs the source gives list; without a source,
+    // the machine's own.
+    explicit CDRDeviceManager(diskarb::DiskCatalogSource catalogs = {});
     ~CDRDeviceManager() override;
 
     // "IDRReferenceInterface", "IDRUnknownInterface" and "IDRDeviceManagerInterface".
@@ -38,8 +41,9 @@ private:
     using DeviceList = std::vector<CDRRefPtr<IDRDevice>>;
     static constexpr int kLogicDeviceSlots = 1024;
 
-    // Opens "/dev/disk0" to "/dev/disk31" at once and appends each device
-    // whose open finished to list, in the order the ends were seen.
+    // Opens every disk a fresh catalog lists ("/dev/disk0", "/dev/disk1", ...)
+    // at once and appends each device whose open finished to list, in the
+    // order the ends were seen.
     void EnumAllDevices(DeviceList& list, IDRUnknown* caller, DRCancelCallback cancel);
     // Moves the enumeration list into the device list, leaving out disks that
     // are listed already; tells the monitor callback of the new ones when asked.
@@ -51,6 +55,7 @@ private:
     static void ClearAllDevices(DeviceList& list);
     void ClearLogicDevices();
 
+    const diskarb::DiskCatalogSource m_catalogs;
     void* m_pDevicelock = nullptr;
     IDRDeviceMonitorCallback* m_pCallback = nullptr;  // not counted
     DeviceList m_devices;

@@ -1,6 +1,5 @@
-// The list of devices the engine offers: the machine's disks, found by trying
-// "/dev/disk0" to "/dev/disk31" and opened in parallel, and disk-image files
-// opened on request. The engine facade creates one manager and drives it.
+// The list of devices the engine offers: every disk the disk catalog lists,
+// opened in parallel, and disk-image files opened on request. The engine facade creates one manager and drives it.
 #pragma once
 
 #include "DataRecoveryCommon/IDRUnknown.h"

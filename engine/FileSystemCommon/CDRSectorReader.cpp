@@ -129,17 +129,31 @@ uint64_t CDRSectorReader::ReadWholeSectors(uint64_t sector, uint8_t* dest, uint6
     const int delivered = m_handle->Read(static_cast<long long>(deviceOffset), dest, static_cast<unsigned int>(bytes));
     if (delivered <= 0) return 0;
     const uint64_t got = std::min<uint64_t>(static_cast<uint64_t>(delivered), bytes);
-    return got - got % m_bytesPerSector;
+    const uint64_t partial = got % m_bytesPerSector;
+    // An image need not end on a sector boundary: its last sector counts,
+    // what lies past the device's end reading as zeros.
+    if (partial != 0 && deviceOffset + got == DeviceEndBytes()) {
+        std::memset(dest + got, 0, m_bytesPerSector - partial);
+        return got - partial + m_bytesPerSector;
+    }
+    return got - partial;
 }
 
-uint64_t CDRSectorReader::DeviceEndSector() const
+uint64_t CDRSectorReader::DeviceEndBytes() const
 {
     if (!m_handle) return 0;
     const long long size = m_handle->GetSize();
     const long long base = m_handle->GetBaseOffset();
     long long end = 0;
     if (size <= 0 || __builtin_add_overflow(size, base, &end) || end <= 0) return UINT64_MAX;  // size unknown
-    return static_cast<uint64_t>(end) / m_bytesPerSector;
+    return static_cast<uint64_t>(end);
+}
+
+uint64_t CDRSectorReader::DeviceEndSector() const
+{
+    const uint64_t end = DeviceEndBytes();
+    if (end == UINT64_MAX) return UINT64_MAX;
+    return end / m_bytesPerSector + (end % m_bytesPerSector != 0 ? 1 : 0);
 }
 
 void CDRSectorReader::ReadSectors(uint64_t sector, uint8_t* dest, uint64_t bytes)

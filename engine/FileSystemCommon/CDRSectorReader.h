@@ -50,7 +50,10 @@ private:
     // stride's far end, zeros the rest and counts it in the read record.
     // Answers the sectors that read as zeros.
     uint64_t TrimStride(uint64_t sector, uint8_t* dest, uint64_t strideSectors);
-    // First sector past the device; UINT64_MAX when its size is unknown.
+    // First byte past the device; UINT64_MAX when its size is unknown.
+    uint64_t DeviceEndBytes() const;
+    // First sector past the device, a partial last sector counted; UINT64_MAX
+    // when its size is unknown.
     uint64_t DeviceEndSector() const;
 
     CDRRefPtr<IDRUnknown> m_device;

@@ -1,7 +1,6 @@
 #include "Scaner/CDRFileHandle.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -14,6 +13,7 @@
 #include "TarskBased/TarskGuard.h"
 #include "TarskBased/TarskTime.h"
 #include "TarskBased/XMutex.h"
+#include "blockio/BlockIo.h"
 #include "diskarb/DiskCatalog.h"
 
 namespace NORV {
@@ -24,34 +24,9 @@ constexpr int kOpenAttempts = 6;
 constexpr unsigned kOpenPauseMs = 200;
 constexpr unsigned kRetryPauseMs = 5;
 
-// The node behind a BSD disk name; any other path is opened as it is.
-std::string NodeToOpen(const std::string& path)
+void RecordAnotherDisk(const std::string& path, int line)
 {
-    if (!diskarb::IsBsdDiskName(path)) return path;
-    return diskarb::CDiskCatalog().NodeOf(path);
-}
-
-// Reads until the request is served, the device ends or an error stops it.
-struct PreadResult {
-    size_t bytes = 0;
-    int error = 0;  // errno of the read that stopped it, 0 at the device's end
-};
-
-PreadResult PreadFully(int fd, long long position, unsigned char* out, size_t size)
-{
-    PreadResult r;
-    while (r.bytes < size) {
-        ssize_t n = ::pread(fd, out + r.bytes, size - r.bytes, static_cast<off_t>(position + static_cast<long long>(r.bytes)));
-        if (n > 0) {
-            r.bytes += static_cast<size_t>(n);
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            r.error = errno;
-            break;
-        }
-    }
-    return r;
+    RecordError(TarskBased::kErrNotFound, path + " is another disk now", line);
 }
 
 // Writes nothing: these identities are not kept by the handle.
@@ -63,7 +38,8 @@ int AnswerNothing(const void* pointer)
 
 }  // namespace
 
-CDRFileHandle::CDRFileHandle(const char* path) : m_strDevicePath(path)
+CDRFileHandle::CDRFileHandle(const char* path, diskarb::DiskCatalogSource catalogs)
+    : m_strDevicePath(path), m_catalogs(catalogs ? std::move(catalogs) : diskarb::MachineDiskCatalogs())
 {
     m_pFileHandlelock = init_critical();
     TARSK_CHECK(m_pFileHandlelock);
@@ -136,8 +112,9 @@ int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
             m_ullLastLength = size;
             if (m_geometry.bytesPerSector > 0) sectorBytes = m_geometry.bytesPerSector;
         }
+        if (want == 0) return 0;
         const int fd = static_cast<int>(holder->GetHandle());
-        PreadResult r = PreadFully(fd, position, static_cast<unsigned char*>(buffer), want);
+        const blockio::ReadResult r = blockio::ReadFully(fd, buffer, want, static_cast<uint64_t>(position));
         if (r.error != 0) {
             // Unreadable sectors are normal on a failing disk. A sector counts
             // once a read of it alone fails: the read streams narrow a failed
@@ -159,6 +136,10 @@ int CDRFileHandle::SetHandle(IDRRealFileHandle* holder, void* info, int infoSize
 {
     CCriticalAutoLock lock(m_pFileHandlelock);
     if (holder == nullptr || holder == m_holder.Get()) return 0;
+    if (!KeepIdentity(holder->GetHandle())) {
+        RecordAnotherDisk(m_strDevicePath, __LINE__);
+        return -1;
+    }
     m_holder = CDRRefPtr<IDRRealFileHandle>::Share(holder);
     // Never more than the record, whatever size is claimed.
     if (info != nullptr && infoSize > 0)
@@ -186,21 +167,64 @@ int CDRFileHandle::Open()
 {
     TarskBased::Guarded(TARSK_HERE, 0, [&]() -> int {
         long long fd = -1;
-        for (int attempt = 0; attempt < kOpenAttempts && fd < 0; ++attempt) {
-            std::string node = NodeToOpen(m_strDevicePath);
-            if (!node.empty()) fd = TarskBased::file_open(node, TarskBased::kFileReadOnly);
-            if (fd < 0) TarskBased_Sleep(kOpenPauseMs);
+        bool stop = false;
+        for (int attempt = 0; attempt < kOpenAttempts && fd < 0 && !stop; ++attempt) {
+            // A pipe or a folder does not become a disk by waiting.
+            fd = OpenNode(NodeToOpen(), stop);
+            if (fd < 0 && !stop) TarskBased_Sleep(kOpenPauseMs);
         }
         if (fd < 0) return 0;
         CDRRefPtr<IDRRealFileHandle> holder = CDRRefPtr<IDRRealFileHandle>::Adopt(CreateRealFileHandle(fd));
         if (!holder) {
-            TarskBased::file_close(fd);
+            ::close(static_cast<int>(fd));
             return 0;
         }
-        SetHandle(holder.Get(), nullptr, 0);
+        if (SetHandle(holder.Get(), nullptr, 0) != 0) {
+            holder.Reset();  // closing the descriptor clears the record: the reason is recorded after it
+            RecordAnotherDisk(m_strDevicePath, __LINE__);
+        }
         return 0;
     });
     return 0;
+}
+
+std::string CDRFileHandle::NodeToOpen() const
+{
+    if (!diskarb::IsBsdDiskName(m_strDevicePath)) return m_strDevicePath;
+    return m_catalogs()->NodeOf(m_strDevicePath);
+}
+
+long long CDRFileHandle::OpenNode(const std::string& node, bool& stop) const
+{
+    if (node.empty()) {
+        RecordError(TarskBased::kErrNotFound, "no disk named " + m_strDevicePath, __LINE__);
+        return -1;
+    }
+    return OpenForReading(node, blockio::kAcceptFile | blockio::kAcceptBlockDevice, stop);
+}
+
+long long CDRFileHandle::OpenForReading(const std::string& node, unsigned acceptedKinds, bool& refused)
+{
+    const blockio::OpenedNode opened = blockio::OpenForReading(node, acceptedKinds);
+    refused = opened.fd < 0 && opened.error == 0;
+    if (opened.fd >= 0) {
+        GetTarskException()->Clear();  // an earlier attempt's failure is over
+    } else if (refused) {
+        RecordError(TarskBased::kErrGeneral, node + " is of a kind that holds no sectors", __LINE__);
+    } else {
+        RecordError(TarskBased::kErrFileSystemCall,
+               TarskBased::WithSystemError("file_open error, filename = " + node, opened.error), __LINE__);
+    }
+    return opened.fd;
+}
+
+bool CDRFileHandle::KeepIdentity(long long descriptor)
+{
+    if (descriptor < 0 || descriptor > INT_MAX) return true;  // nothing to tell disks apart by
+    const std::optional<blockio::NodeIdentity> identity = blockio::IdentityOf(static_cast<int>(descriptor));
+    if (!identity) return true;
+    if (!m_identity) m_identity = identity;
+    return *m_identity == *identity;
 }
 
 int CDRFileHandle::GetReadInfo(tagFILE_HANDLE_READ_INFO* info)

@@ -5,17 +5,22 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "Common/CDRRefPtr.h"
 #include "Common/CDRReference.h"
 #include "Scaner/IDRFileHandle.h"
+#include "blockio/BlockIo.h"
+#include "diskarb/IDiskCatalog.h"
 
 namespace NORV {
 
 class CDRFileHandle : public IDRFileHandle, public CDRReference {
 public:
-    explicit CDRFileHandle(const char* path);
+    // BSD disk names are looked up in the catalogs the source gives; without
+    // a source, in the machine's own.
+    explicit CDRFileHandle(const char* path, diskarb::DiskCatalogSource catalogs = {});
     ~CDRFileHandle() override;
 
     // "IDRReferenceInterface", "IDRUnknownInterface" and "IDRFileHandleInterface".
@@ -30,12 +35,16 @@ public:
     long long GetSize() override;
     bool SetSize(long long size) override;
     int Read(long long offset, void* buffer, unsigned int size) override;
+    // The first descriptor bound fixes the disk the handle stands for; one of
+    // another disk is refused (-1).
     int SetHandle(IDRRealFileHandle* holder, void* info, int infoSize) override;
     IDRRealFileHandle* GetHandle() override;
     int Close() override;
     // Up to 6 attempts 200 ms apart. A BSD disk name ("/dev/disk3s2") opens the
     // node the disk catalog maps it to; a slice without a node of its own does
-    // not open (the whole disk would give slice offsets the wrong data).
+    // not open (the whole disk would give slice offsets the wrong data). Only
+    // a file or a block device opens, and once the handle was bound, only the
+    // same one: after a reconnect the name may belong to another disk.
     int Open() override;
     int GetReadInfo(tagFILE_HANDLE_READ_INFO* info) override;
     bool SetDeviceOfflineRetry(int count, unsigned long long wait) override;
@@ -53,12 +62,27 @@ public:
 
     const std::string& GetDevicePath() const { return m_strDevicePath; }
 
+    // Opens node read-only if it is of one of the kinds (blockio::kAccept...):
+    // the descriptor, the record cleared; or -1 with the reason recorded,
+    // refused telling a node of another kind from one that did not open.
+    static long long OpenForReading(const std::string& node, unsigned acceptedKinds, bool& refused);
+
 private:
     // The read at device position: the count, or -1 (the reason recorded).
     int ReadAt(long long position, void* buffer, unsigned int size);
+    // The node behind a BSD disk name; any other path is opened as it is.
+    std::string NodeToOpen() const;
+    // The open descriptor of a file or block device, or -1 (the reason
+    // recorded; stop is set when trying again cannot help).
+    long long OpenNode(const std::string& node, bool& stop) const;
+    // Under the lock: false when the descriptor is of another disk than the
+    // one the handle stands for; the first one fixes it.
+    bool KeepIdentity(long long descriptor);
 
     std::atomic<long long> m_llBaseOffset{0};
     std::string m_strDevicePath;
+    diskarb::DiskCatalogSource m_catalogs;
+    std::optional<blockio::NodeIdentity> m_identity;
     void* m_pFileHandlelock = nullptr;
     CDRRefPtr<IDRRealFileHandle> m_holder;
     std::atomic<unsigned int (*)()> m_offlineCallback{nullptr};

@@ -71,9 +71,10 @@ public:
     virtual bool SetSize(long long size) = 0;
     // Reads at offset minus the base offset, straight into buffer: the count
     // read (fewer than size at the end of the device or before an unreadable
-    // place), or -1 when nothing could be read.
+    // place), 0 when size is 0, or -1 when nothing could be read.
     virtual int Read(long long offset, void* buffer, unsigned int size) = 0;
-    // Binds another descriptor holder and, with info, copies its geometry record.
+    // Binds another descriptor holder and, with info, copies its geometry
+    // record; a handle may refuse (-1) the descriptor of another disk.
     virtual int SetHandle(IDRRealFileHandle* holder, void* info, int infoSize) = 0;
     // The holder with one reference for the caller, or null.
     virtual IDRRealFileHandle* GetHandle() = 0;

@@ -26,7 +26,7 @@ void CopyId(unsigned char (&to)[16], const diskarb::Identifier& from) { std::mem
 }  // namespace
 
 CDRMacDiskInfo::CDRMacDiskInfo(const char* name, long long baseAdjustment, bool byBsdName,
-                               const diskarb::CDiskCatalog* catalog)
+                               const diskarb::IDiskCatalog* catalog)
     : m_llBaseAdjustment(baseAdjustment)
 {
     if (name == nullptr) return;
@@ -108,7 +108,7 @@ void CDRMacDiskInfo::InitMacDisk(const diskarb::DiskDescription& d)
     m_strVolumeName = Text(d.volumeName);
 }
 
-void CDRMacDiskInfo::InitChild(const diskarb::CDiskCatalog& catalog)
+void CDRMacDiskInfo::InitChild(const diskarb::IDiskCatalog& catalog)
 {
     if (m_strBsdDevName.size() > kMaxNameLengthWithChildren) return;
     for (const diskarb::DiskDescription& slice : catalog.DescribeSlices(m_strBsdname, kMaxSlices))

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace diskarb {
-class CDiskCatalog;
+class IDiskCatalog;
 struct DiskDescription;
 }  // namespace diskarb
 
@@ -20,7 +20,7 @@ public:
     // Without a catalog the machine's own is asked. A null name leaves an
     // empty, invalid description.
     CDRMacDiskInfo(const char* name, long long baseAdjustment, bool byBsdName,
-                   const diskarb::CDiskCatalog* catalog = nullptr);
+                   const diskarb::IDiskCatalog* catalog = nullptr);
     virtual ~CDRMacDiskInfo();
     CDRMacDiskInfo(const CDRMacDiskInfo&) = delete;
     CDRMacDiskInfo& operator=(const CDRMacDiskInfo&) = delete;
@@ -87,7 +87,7 @@ private:
 
     void InitMacDisk(const diskarb::DiskDescription& description);
     // Slices s0 to s31 of this description's disk, for names of at most 11 characters.
-    void InitChild(const diskarb::CDiskCatalog& catalog);
+    void InitChild(const diskarb::IDiskCatalog& catalog);
     void UnInitMacDisk();
 
     long long m_llBaseAdjustment;

@@ -1,18 +1,20 @@
 #include "devicemac/CDeviceOpenThread.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <memory>
+#include <optional>
 
 #include "Common/CDRInformation.h"
 #include "DataRecoveryCommon/DRErrorRecord.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileSystem/IDRFileSystem.h"
+#include "Scaner/CDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
-#include "TarskBased/TarskFile.h"
 #include "TarskBased/TarskTime.h"
+#include "blockio/BlockIo.h"
 #include "devicemac/CDRMacDiskInfo.h"
 #include "devicemac/norv_mac_common.h"
 #include "diskarb/DiskCatalog.h"
@@ -41,15 +43,12 @@ struct DescriptorCloser {
     }
 };
 
-// An image is a file or a block device. Anything else is refused before the
-// open: a pipe would hold the open until some writer came, and a folder or a
-// character device holds no sectors. A path that does not exist is left to
-// the open, which reports why.
-bool CanBeImage(const std::string& path)
+// What each way of opening accepts. A pipe is never one: its open would wait
+// for a writer, and it holds no sectors.
+unsigned AcceptedKinds(eOpenMode mode)
 {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return true;
-    return S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
+    const unsigned sectors = blockio::kAcceptFile | blockio::kAcceptBlockDevice;
+    return mode == kOpenVolume ? sectors | blockio::kAcceptFolder : sectors;
 }
 
 // A disk's sector size as its description reports it, the default when it reports none.
@@ -92,11 +91,6 @@ int CDeviceOpenThread::Execute()
 
     switch (m_device->GetOpenMode()) {
     case kOpenImageFile: {
-        if (!CanBeImage(m_strPath)) {
-            RecordError(TarskBased::kErrGeneral, "disk image " + m_strPath + " is neither a file nor a block device",
-                        __LINE__);
-            return Fail();
-        }
         long long descriptor = OpenDevicePath(m_strPath);
         DescriptorCloser closer{descriptor};
         if (descriptor < 0 || !DescribeImage(descriptor, record)) return -1;
@@ -113,10 +107,10 @@ int CDeviceOpenThread::Execute()
     }
     case kOpenWholeDisk: {
         // One snapshot of the machine's disks names the node and describes it.
-        diskarb::CDiskCatalog catalog;
-        long long descriptor = OpenDevicePath(catalog.NodeOf(m_strPath));
+        const std::shared_ptr<const diskarb::IDiskCatalog> catalog = m_device->GetDiskCatalogs()();
+        long long descriptor = OpenDevicePath(catalog->NodeOf(m_strPath));
         DescriptorCloser closer{descriptor};
-        if (descriptor < 0 || !DescribeWholeDisk(descriptor, catalog, record)) return -1;
+        if (descriptor < 0 || !DescribeWholeDisk(descriptor, *catalog, record)) return -1;
         record.partitionCount = static_cast<uint32_t>(m_device->GetPartitionCount());
         m_device->GetDeviceInfo()->SetCustomInfo(&record, sizeof(record));
         break;
@@ -153,8 +147,14 @@ long long CDeviceOpenThread::OpenDevicePath(const std::string& node)
         if (node.empty()) {
             RecordError(TarskBased::kErrNotFound, "no disk named " + m_strPath, __LINE__);
         } else {
-            long long descriptor = TarskBased::file_open(node, TarskBased::kFileReadOnly);
+            bool refused = false;
+            const long long descriptor =
+                CDRFileHandle::OpenForReading(node, AcceptedKinds(m_device->GetOpenMode()), refused);
             if (descriptor >= 0) return descriptor;
+            if (refused) {  // trying again cannot help
+                Fail();
+                return -1;
+            }
         }
         if (attempt == attempts) {
             Fail();
@@ -167,7 +167,9 @@ long long CDeviceOpenThread::OpenDevicePath(const std::string& node)
 bool CDeviceOpenThread::DescribeImage(long long& descriptor, tagDevice_Information& record)
 {
     // An image without a whole sector holds nothing to read.
-    const long long sizeBytes = TarskBased::get_file_size(m_strPath);
+    const std::optional<uint64_t> deviceBytes = blockio::DeviceSize(static_cast<int>(descriptor));
+    const long long sizeBytes =
+        deviceBytes && *deviceBytes <= static_cast<uint64_t>(LLONG_MAX) ? static_cast<long long>(*deviceBytes) : 0;
     if (sizeBytes < kImageBytesPerSector) {
         RecordError(TarskBased::kErrGeneral, "disk image " + m_strPath + " holds no whole sector", __LINE__);
         Fail();
@@ -209,7 +211,7 @@ bool CDeviceOpenThread::DescribeImage(long long& descriptor, tagDevice_Informati
     return true;
 }
 
-bool CDeviceOpenThread::DescribeWholeDisk(long long& descriptor, const diskarb::CDiskCatalog& catalog,
+bool CDeviceOpenThread::DescribeWholeDisk(long long& descriptor, const diskarb::IDiskCatalog& catalog,
                                           tagDevice_Information& record)
 {
     if (StopAsked()) return false;
@@ -255,8 +257,8 @@ void CDeviceOpenThread::AddSlices(CDRMacDiskInfo& disk, int diskNumber)
 void CDeviceOpenThread::BindFileHandle(long long& descriptor, NORV_DEVICE_INFORMATION& geometry,
                                        long long baseOffsetBytes)
 {
-    CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(CreateFileHandle(m_strPath.c_str()));
-    if (!handle) return;
+    CDRRefPtr<IDRFileHandle> handle =
+        CDRRefPtr<IDRFileHandle>::Adopt(new CDRFileHandle(m_strPath.c_str(), m_device->GetDiskCatalogs()));
     CDRRefPtr<IDRRealFileHandle> holder = CDRRefPtr<IDRRealFileHandle>::Adopt(CreateRealFileHandle(descriptor));
     if (!holder) return;
     descriptor = -1;  // the holder closes it

@@ -13,7 +13,7 @@
 #include "Device/IDRDevice.h"
 
 namespace diskarb {
-class CDiskCatalog;
+class IDiskCatalog;
 }  // namespace diskarb
 
 namespace NORV {
@@ -51,7 +51,7 @@ private:
     long long OpenDevicePath(const std::string& node);
     // Each takes the open descriptor; it is -1 once a file handle owns it.
     bool DescribeImage(long long& descriptor, tagDevice_Information& record);
-    bool DescribeWholeDisk(long long& descriptor, const diskarb::CDiskCatalog& catalog,
+    bool DescribeWholeDisk(long long& descriptor, const diskarb::IDiskCatalog& catalog,
                            tagDevice_Information& record);
     void AddSlices(CDRMacDiskInfo& disk, int diskNumber);
     void BindFileHandle(long long& descriptor, NORV_DEVICE_INFORMATION& geometry, long long baseOffsetBytes);

@@ -1,8 +1,6 @@
 #include "TarskBased/TarskFile.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,10 +8,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "TarskBased/BaseException.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
+#include "blockio/BlockIo.h"
 
 namespace TarskBased {
 
@@ -35,13 +35,13 @@ int Descriptor(long long fd)
 // A block device's status holds no size: the device is asked for it.
 bool BlockDeviceSize(const std::string& name, long long& sizeBytes)
 {
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    uint64_t bytes = 0;
-    bool ok = ::ioctl(fd, BLKGETSIZE64, &bytes) == 0 && bytes <= static_cast<uint64_t>(LLONG_MAX);
-    ::close(fd);
-    if (ok) sizeBytes = static_cast<long long>(bytes);
-    return ok;
+    const blockio::OpenedNode opened = blockio::OpenForReading(name, blockio::kAcceptBlockDevice);
+    if (opened.fd < 0) return false;
+    const std::optional<uint64_t> bytes = blockio::DeviceSize(opened.fd);
+    ::close(opened.fd);
+    if (!bytes || *bytes > static_cast<uint64_t>(LLONG_MAX)) return false;
+    sizeBytes = static_cast<long long>(*bytes);
+    return true;
 }
 
 // Nothing here ever writes to a disk: a block device opens for reading only.

@@ -1,14 +1,11 @@
 #include "ByteSource.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "blockio/BlockIo.h"
 
 namespace diskarb {
 
@@ -21,16 +18,9 @@ std::vector<uint8_t> IByteSource::Read(uint64_t offset, size_t length) const
 
 CFileByteSource::CFileByteSource(const std::string& path)
 {
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    m_fd = blockio::OpenForReading(path, blockio::kAcceptFile | blockio::kAcceptBlockDevice).fd;
     if (m_fd < 0) return;
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0) return;
-    if (S_ISBLK(st.st_mode)) {
-        uint64_t bytes = 0;
-        if (::ioctl(m_fd, BLKGETSIZE64, &bytes) == 0) m_sizeBytes = bytes;
-    } else if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        m_sizeBytes = static_cast<uint64_t>(st.st_size);
-    }
+    m_sizeBytes = blockio::DeviceSize(m_fd).value_or(0);
 }
 
 CFileByteSource::~CFileByteSource()
@@ -41,15 +31,7 @@ CFileByteSource::~CFileByteSource()
 bool CFileByteSource::ReadAt(uint64_t offset, void* buffer, size_t length) const
 {
     if (m_fd < 0 || offset > m_sizeBytes || length > m_sizeBytes - offset) return false;
-    auto* out = static_cast<uint8_t*>(buffer);
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = ::pread(m_fd, out + done, length - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return blockio::ReadFully(m_fd, buffer, length, offset).bytes == length;
 }
 
 CSubByteSource::CSubByteSource(const IByteSource& parent, uint64_t offset, uint64_t length)

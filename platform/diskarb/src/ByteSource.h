@@ -21,7 +21,8 @@ public:
     std::vector<uint8_t> Read(uint64_t offset, size_t length) const;
 };
 
-// A device node or image file, opened read-only for the life of the object.
+// A device node or image file, opened read-only for the life of the object;
+// anything else (a pipe, a folder) does not open and reads nothing.
 class CFileByteSource : public IByteSource {
 public:
     explicit CFileByteSource(const std::string& path);

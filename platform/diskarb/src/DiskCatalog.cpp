@@ -1,5 +1,6 @@
 #include "diskarb/DiskCatalog.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -206,7 +207,11 @@ CatalogRoots CatalogRoots::System()
 CDiskCatalog::CDiskCatalog(CatalogRoots roots) : m_roots(std::move(roots))
 {
     auto disks = std::make_shared<std::vector<Disk>>();
-    for (SysDisk& sys : ListSysDisks(m_roots.sysfs)) {
+    // Loop devices come and go with installed packages: numbered after the
+    // machine's own disks, they never shift those.
+    std::vector<SysDisk> sysDisks = ListSysDisks(m_roots.sysfs);
+    std::stable_partition(sysDisks.begin(), sysDisks.end(), [](const SysDisk& d) { return d.backingFile.empty(); });
+    for (SysDisk& sys : sysDisks) {
         Disk disk;
         disk.unit = static_cast<int64_t>(disks->size());
         disk.node = m_roots.dev + "/" + sys.name;
@@ -304,6 +309,11 @@ std::string CDiskCatalog::NodeOf(const std::string& bsdName) const
     if (!name.slice) return disk->node;
     const SysPartition* p = FindSysPartition(disk->sys, *name.slice);
     return p == nullptr ? std::string() : m_roots.dev + "/" + p->name;
+}
+
+DiskCatalogSource MachineDiskCatalogs()
+{
+    return [] { return std::make_shared<const CDiskCatalog>(); };
 }
 
 bool IsBsdDiskName(const std::string& name)

@@ -319,6 +319,11 @@ protected:
         return handle->Read(0, byte, sizeof(byte)) > 0 ? byte[0] : '?';
     }
     static int CountOf(IDRUnknown* object) { return dynamic_cast<IDRReference*>(object)->GetCount(); }
+    static long long DescriptorOf(IDRFileHandle* handle)
+    {
+        CDRRefPtr<IDRRealFileHandle> holder = CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle());
+        return holder ? holder->GetHandle() : -1;
+    }
 
     CTestFolder m_dir;
 };
@@ -358,20 +363,41 @@ TEST_F(DeviceFileHandle, HandleWithoutDescriptorChangesNothing)
 TEST_F(DeviceFileHandle, ReconnectionMovesTheNewDescriptorIntoTheHeldHandle)
 {
     CDRRefPtr<CDRDevice> device = MakeDevice();
-    device->SetFileHandle(Bound(MakeFile("before", 'B'), 512).Get());
+    const std::string disk = MakeFile("disk", 'B');
+    device->SetFileHandle(Bound(disk, 512).Get());
     CDRRefPtr<IDRFileHandle> earlier = CDRRefPtr<IDRFileHandle>::Adopt(device->GetFileHandle());
     ASSERT_EQ(FirstByteThrough(earlier.Get()), 'B');
     device->DeviceOffLine(true);
 
-    CDRRefPtr<IDRFileHandle> reconnected = Bound(MakeFile("after", 'N'), 4096);
+    CDRRefPtr<IDRFileHandle> reconnected = Bound(disk, 4096);
+    const long long newDescriptor = DescriptorOf(reconnected.Get());
     device->SetFileHandle(reconnected.Get());
-    EXPECT_EQ(FirstByteThrough(earlier.Get()), 'N') << "a handle taken earlier reads the new descriptor";
+    EXPECT_EQ(DescriptorOf(earlier.Get()), newDescriptor) << "a handle taken earlier reads the new descriptor";
     NORV_DEVICE_INFORMATION geometry;
     ASSERT_EQ(earlier->GetFileHandleInfo(&geometry, sizeof(geometry)), 0);
     EXPECT_EQ(geometry.bytesPerSector, 4096u) << "the new geometry came along";
     EXPECT_FALSE(device->IsDeviceOffLine());
     EXPECT_EQ(CountOf(reconnected.Get()), 1) << "the new handle itself is not kept";
     EXPECT_EQ(CDRRefPtr<IDRFileHandle>::Adopt(device->GetFileHandle()).Get(), earlier.Get());
+}
+
+// After a reconnect the disk's name may belong to another disk: its
+// descriptor is not taken.
+TEST_F(DeviceFileHandle, ReconnectionToAnotherDiskIsRefused)
+{
+    CDRRefPtr<CDRDevice> device = MakeDevice();
+    device->SetFileHandle(Bound(MakeFile("before", 'B'), 512).Get());
+    CDRRefPtr<IDRFileHandle> earlier = CDRRefPtr<IDRFileHandle>::Adopt(device->GetFileHandle());
+    const long long descriptor = DescriptorOf(earlier.Get());
+    device->DeviceOffLine(true);
+
+    device->SetFileHandle(Bound(MakeFile("other", 'N'), 4096).Get());
+    EXPECT_EQ(DescriptorOf(earlier.Get()), descriptor);
+    EXPECT_EQ(FirstByteThrough(earlier.Get()), 'B');
+    NORV_DEVICE_INFORMATION geometry;
+    ASSERT_EQ(earlier->GetFileHandleInfo(&geometry, sizeof(geometry)), 0);
+    EXPECT_EQ(geometry.bytesPerSector, 512u);
+    EXPECT_TRUE(device->IsDeviceOffLine());
 }
 
 // A lost-partition search that records `found` stores once `go` is set.

@@ -13,10 +13,9 @@
 #include "Device/CDRDevice.h"
 #include "DeviceManager/DRScannerServices.h"
 #include "DiskImageTools.h"
+#include "FakeDiskCatalog.h"
 #include "NonImageFiles.h"
-#include "OfferedImageDisks.h"
 #include "TarskBased/TarskErrors.h"
-#include "diskarb/DiskCatalog.h"
 #include "vessgrid/vessgrid.h"
 
 using namespace NORV;
@@ -33,6 +32,12 @@ int RecordedCode()
 CDRRefPtr<CDRDeviceManager> MakeManager()
 {
     return CDRRefPtr<CDRDeviceManager>::Adopt(static_cast<CDRDeviceManager*>(CreateDeviceManager()));
+}
+
+// A manager that finds the disks the catalog lists.
+CDRRefPtr<CDRDeviceManager> MakeManager(CFakeDiskCatalog& catalog)
+{
+    return CDRRefPtr<CDRDeviceManager>::Adopt(new CDRDeviceManager(catalog.Source()));
 }
 
 std::string PathOf(IDRDevice* device)
@@ -98,8 +103,8 @@ DRCancelCallback CancelAfter(int goOnCalls)
     return &GoOnForAWhile;
 }
 
-// Three small disks offered as images: one GPT, one MBR, one without a table
-// (and so without any identifier).
+// A machine whose catalog lists three small disks: one GPT, one MBR, one
+// without a table (and so without any identifier).
 class ImageMachine : public ::testing::Test {
 protected:
     void SetUp() override
@@ -114,14 +119,14 @@ protected:
         ASSERT_TRUE(PartitionImage(m_mbr, "label: dos\nlabel-id: 0x0BADF00D\nstart=2048, size=4096, type=83\n"));
         ASSERT_TRUE(MakeSparseFile(m_blank, 4 * kMiB));
         ASSERT_TRUE(MakeSparseFile(m_blank2, 4 * kMiB));
-        m_offered.Offer({m_gpt, m_mbr, m_blank});
+        m_catalog->Offer({m_gpt, m_mbr, m_blank});
     }
 
     std::vector<std::string> ImageDiskNames() const
     {
-        return {COfferedImageDisks::DiskNameOf(m_gpt), COfferedImageDisks::DiskNameOf(m_mbr),
-                COfferedImageDisks::DiskNameOf(m_blank)};
+        return {m_catalog->DiskNameOf(m_gpt), m_catalog->DiskNameOf(m_mbr), m_catalog->DiskNameOf(m_blank)};
     }
+    CDRRefPtr<CDRDeviceManager> MakeMachineManager() { return MakeManager(*m_catalog); }
 
     void ExpectEachImageDiskOnce(CDRDeviceManager* manager)
     {
@@ -134,13 +139,13 @@ protected:
     }
 
     CTestFolder m_dir;
-    COfferedImageDisks m_offered;
+    std::shared_ptr<CFakeDiskCatalog> m_catalog = CFakeDiskCatalog::Make();
     std::string m_gpt, m_mbr, m_blank, m_blank2;
 };
 
 TEST_F(ImageMachine, InitializeListsEveryDiskOnce)
 {
-    CDRRefPtr<CDRDeviceManager> manager = MakeManager();
+    CDRRefPtr<CDRDeviceManager> manager = MakeMachineManager();
     ASSERT_EQ(manager->Initialize(nullptr, nullptr), 0);
     ExpectEachImageDiskOnce(manager.Get());
     for (int i = 0; i < manager->GetDeviceCount(); ++i) {
@@ -149,8 +154,7 @@ TEST_F(ImageMachine, InitializeListsEveryDiskOnce)
         EXPECT_TRUE(device->GetDeviceInfoStruct(&record)) << "only devices whose open finished are listed";
         EXPECT_GE(device->GetPartitionCount(), 1);
     }
-    // Names the machine has no disk for yield no device.
-    EXPECT_LE(manager->GetDeviceCount(), static_cast<int>(diskarb::CDiskCatalog().ListWholeDisks().size()));
+    EXPECT_EQ(manager->GetDeviceCount(), 3);
     EXPECT_EQ(manager->GetDevice(manager->GetDeviceCount()), nullptr);
     EXPECT_EQ(manager->GetDevice(-1), nullptr);
 
@@ -160,7 +164,7 @@ TEST_F(ImageMachine, InitializeListsEveryDiskOnce)
 
 TEST_F(ImageMachine, RefreshAddsOnlyDisksNotListedYetAndTellsOfThem)
 {
-    CDRRefPtr<CDRDeviceManager> manager = MakeManager();
+    CDRRefPtr<CDRDeviceManager> manager = MakeMachineManager();
     ASSERT_EQ(manager->Initialize(nullptr, nullptr), 0);
     const int listed = manager->GetDeviceCount();
     CRecordingMonitor monitor;
@@ -172,8 +176,8 @@ TEST_F(ImageMachine, RefreshAddsOnlyDisksNotListedYetAndTellsOfThem)
     EXPECT_EQ(static_cast<int>(monitor.AddedPaths().size()), listed);
 
     // A second disk without identifiers looks like the first to IsSameDevice.
-    m_offered.Offer({m_gpt, m_mbr, m_blank, m_blank2});
-    const std::string added = COfferedImageDisks::DiskNameOf(m_blank2);
+    m_catalog->Offer({m_gpt, m_mbr, m_blank, m_blank2});
+    const std::string added = m_catalog->DiskNameOf(m_blank2);
     ASSERT_EQ(manager->Refresh(nullptr, nullptr), 0);
     EXPECT_EQ(manager->GetDeviceCount(), listed + 1);
     EXPECT_EQ(Occurrences(ListedPaths(manager.Get()), added), 1);
@@ -185,21 +189,21 @@ TEST_F(ImageMachine, RefreshAddsOnlyDisksNotListedYetAndTellsOfThem)
 
 TEST_F(ImageMachine, RemovedCallbackIsToldNothing)
 {
-    CDRRefPtr<CDRDeviceManager> manager = MakeManager();
+    CDRRefPtr<CDRDeviceManager> manager = MakeMachineManager();
     ASSERT_EQ(manager->Initialize(nullptr, nullptr), 0);
     CRecordingMonitor monitor;
     ASSERT_EQ(manager->InstallDeviceMonitorCallbck(nullptr), 0);
     ASSERT_EQ(manager->InstallDeviceMonitorCallbck(&monitor), 0);
     const size_t told = monitor.AddedPaths().size();
     ASSERT_EQ(manager->InstallDeviceMonitorCallbck(nullptr), 0);
-    m_offered.Offer({m_gpt, m_mbr, m_blank, m_blank2});
+    m_catalog->Offer({m_gpt, m_mbr, m_blank, m_blank2});
     ASSERT_EQ(manager->Refresh(nullptr, nullptr), 0);
     EXPECT_EQ(monitor.AddedPaths().size(), told);
 }
 
 TEST_F(ImageMachine, CancelFromTheFirstCallbackListsNothing)
 {
-    CDRRefPtr<CDRDeviceManager> manager = MakeManager();
+    CDRRefPtr<CDRDeviceManager> manager = MakeMachineManager();
     CDRRefPtr<IDRDevice> caller = CDRRefPtr<IDRDevice>::Adopt(CreateDevice("caller", kOpenImageFile));
     GetTarskException()->Clear();
     EXPECT_EQ(manager->Initialize(caller.Get(), CancelAfter(0)), -1);
@@ -218,15 +222,15 @@ TEST_F(ImageMachine, CancelFromTheFirstCallbackListsNothing)
 
 TEST_F(ImageMachine, CancelWhileOpensRunLeavesNothingTwice)
 {
-    CDRRefPtr<CDRDeviceManager> manager = MakeManager();
-    // Two tests before the search, 32 while the opens start, one polling pass.
-    EXPECT_EQ(manager->Initialize(nullptr, CancelAfter(2 + 32 + 1)), -1);
+    CDRRefPtr<CDRDeviceManager> manager = MakeMachineManager();
+    // Two tests before the search, one per disk while the opens start, one polling pass.
+    EXPECT_EQ(manager->Initialize(nullptr, CancelAfter(2 + 3 + 1)), -1);
     EXPECT_EQ(manager->GetDeviceCount(), 0);
     // Opens seen finished before the cancel are adopted by the next success.
     ASSERT_EQ(manager->Initialize(nullptr, nullptr), 0);
     ExpectEachImageDiskOnce(manager.Get());
 
-    EXPECT_EQ(manager->Refresh(nullptr, CancelAfter(32 + 1)), -1);
+    EXPECT_EQ(manager->Refresh(nullptr, CancelAfter(3 + 1)), -1);
     ASSERT_EQ(manager->Refresh(nullptr, nullptr), 0);
     ExpectEachImageDiskOnce(manager.Get());
 }
@@ -254,11 +258,11 @@ private:
 
 TEST_F(ImageMachine, MonitorCallbackMayAskTheManagerAboutItsList)
 {
-    CDRRefPtr<CDRDeviceManager> manager = MakeManager();
+    CDRRefPtr<CDRDeviceManager> manager = MakeMachineManager();
     ASSERT_EQ(manager->Initialize(nullptr, nullptr), 0);
     CAskingMonitor monitor(manager.Get());
     ASSERT_EQ(manager->InstallDeviceMonitorCallbck(&monitor), 0);
-    m_offered.Offer({m_gpt, m_mbr, m_blank, m_blank2});
+    m_catalog->Offer({m_gpt, m_mbr, m_blank, m_blank2});
     ASSERT_EQ(manager->Refresh(nullptr, nullptr), 0);
     ASSERT_EQ(static_cast<int>(monitor.m_toldListed.size()), manager->GetDeviceCount());
     for (bool listed : monitor.m_toldListed) {
@@ -269,7 +273,7 @@ TEST_F(ImageMachine, MonitorCallbackMayAskTheManagerAboutItsList)
 
 TEST_F(ImageMachine, RefreshesOnSeveralThreadsListEachDiskOnce)
 {
-    CDRRefPtr<CDRDeviceManager> manager = MakeManager();
+    CDRRefPtr<CDRDeviceManager> manager = MakeMachineManager();
     ASSERT_EQ(manager->Initialize(nullptr, nullptr), 0);
     const int listed = manager->GetDeviceCount();
     CRecordingMonitor monitor;
@@ -294,6 +298,28 @@ TEST_F(ImageMachine, RefreshesOnSeveralThreadsListEachDiskOnce)
     EXPECT_EQ(manager->GetDeviceCount(), listed);
     EXPECT_EQ(static_cast<int>(monitor.AddedPaths().size()), listed) << "no disk was told twice";
     ExpectEachImageDiskOnce(manager.Get());
+}
+
+// Machines with many loop devices (one per installed package) list more than
+// 32 disks; every one is listed, in the catalog's order.
+TEST(DeviceManagerDisks, EveryDiskTheCatalogListsIsListed)
+{
+    constexpr int kDisks = 40;
+    CTestFolder dir;
+    std::vector<std::string> images;
+    for (int i = 0; i < kDisks; ++i) {
+        images.push_back(dir.File(std::to_string(i) + ".img"));
+        ASSERT_TRUE(MakeSparseFile(images.back(), kMiB));
+    }
+    std::shared_ptr<CFakeDiskCatalog> catalog = CFakeDiskCatalog::Make(images);
+    CDRRefPtr<CDRDeviceManager> manager = MakeManager(*catalog);
+    ASSERT_EQ(manager->Initialize(nullptr, nullptr), 0);
+    std::vector<std::string> listed = ListedPaths(manager.Get());
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> expected;
+    for (const std::string& name : catalog->ListWholeDisks()) expected.push_back("/dev/" + name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
 }
 
 TEST(DeviceManager, LogicDeviceSlotsAreEmpty)

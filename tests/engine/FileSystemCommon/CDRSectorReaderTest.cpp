@@ -268,6 +268,35 @@ TEST(CDRSectorReader, SectorsNoDeviceHasReadAsZeros)
     EXPECT_EQ(out, std::vector<uint8_t>(1024, 0));
 }
 
+// An image need not be a whole number of sectors: its last, partial sector
+// is read and the rest of it is zeros.
+TEST(CDRSectorReader, PartialLastSectorOfTheDeviceIsRead)
+{
+    struct Case {
+        const char* why;
+        uint64_t offset;
+        uint64_t length;
+    };
+    const Case kCases[] = {
+        {"the tail alone", 9728, 272},
+        {"inside the tail", 9800, 100},
+        {"the last sector whole", 9728, 512},
+        {"everything in one read", 0, 10240},
+        {"a large read over the end", 0, 1 << 20},
+    };
+    const std::vector<uint8_t> image = Image(10000);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CDRRefPtr<CMemoryFileHandle> device = CMemoryFileHandle::Make(image);
+        CDRSectorReader reader(device.Get(), 512);
+        std::vector<uint8_t> out(c.length, 0xEE);
+        ASSERT_TRUE(reader.Read(0, c.offset, out.data(), c.length));
+        std::vector<uint8_t> expected(c.length, 0);
+        for (uint64_t i = 0; i < c.length && c.offset + i < image.size(); ++i) expected[i] = image[c.offset + i];
+        EXPECT_EQ(out, expected);
+    }
+}
+
 TEST(CDRSectorReader, SectorSizeComesFromTheGeometry)
 {
     EXPECT_EQ(CDRSectorReader::QueryBytesPerSector(CMemoryFileHandle::Make(Image(8192), 4096).Get()), 4096);

@@ -2,23 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <random>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Common/CDRRefPtr.h"
 #include "DiskImageTools.h"
+#include "FakeDiskCatalog.h"
 #include "MemoryFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskTime.h"
-#include "diskarb/DiskCatalog.h"
 #include "vessgrid/vessgrid.h"
 
 using namespace NORV;
@@ -93,7 +97,8 @@ TEST_P(HandleContract, ReadsTheDeviceBytesAtManyOffsetsAndLengths)
         {"4096 of which 2048 exist", 0, end - 2048, 4096, 2048},
         {"at the end", 0, end, 512, -1},
         {"past the end", 0, end + 4096, 512, -1},
-        {"nothing asked", 0, 0, 0, -1},
+        {"nothing asked", 0, 0, 0, 0},
+        {"nothing asked at the end", 0, end, 0, 0},
         {"base offset of 1 MiB", base, base + 512, 1024, 1024},
         {"base offset, last sector", base, base + end - 512, 512, 512},
         {"base offset, before the device", base, base - 512, 512, -1},
@@ -409,19 +414,39 @@ TEST(FileHandle, OpenMapsDiskNamesToTheirNodes)
     CTestFolder dir;
     const std::string image = dir.File("disk.img");
     ASSERT_TRUE(WriteFileBytes(image, 0, DeviceBytes()));
-    ASSERT_EQ(setenv("TOLVAREC_DISK_IMAGES", image.c_str(), 1), 0);
-    const std::vector<std::string> disks = diskarb::CDiskCatalog().ListWholeDisks();
-    ASSERT_FALSE(disks.empty());
-    const std::string name = "/dev/" + disks.back();  // the image follows the machine's disks
+    std::shared_ptr<CFakeDiskCatalog> catalog = CFakeDiskCatalog::Make({image});
+    const std::string name = catalog->DiskNameOf(image);
+    ASSERT_EQ(name, "/dev/disk0");
 
-    CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(CreateFileHandle(name.c_str()));
+    CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(new CDRFileHandle(name.c_str(), catalog->Source()));
     EXPECT_EQ(handle->Open(), 0);
     ASSERT_NE(CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()).Get(), nullptr);
     std::vector<uint8_t> buffer(4096);
     ASSERT_EQ(handle->Read(kMiB, buffer.data(), 4096), 4096);
     EXPECT_EQ(std::memcmp(buffer.data(), DeviceBytes().data() + kMiB, 4096), 0);
     EXPECT_EQ(static_cast<CDRFileHandle*>(handle.Get())->GetDevicePath(), name);
-    ASSERT_EQ(unsetenv("TOLVAREC_DISK_IMAGES"), 0);
+}
+
+// Disks are numbered anew when one comes or goes: after a reconnect the
+// handle's name may stand for another disk, which it does not bind.
+TEST(FileHandle, ReopenOfARenumberedDiskBindsNothing)
+{
+    CTestFolder dir;
+    const std::string first = dir.File("first.img"), second = dir.File("second.img");
+    ASSERT_TRUE(WriteFileBytes(first, 0, DeviceBytes()));
+    ASSERT_TRUE(WriteFileBytes(second, 0, PatternBytes(8192)));
+    std::shared_ptr<CFakeDiskCatalog> catalog = CFakeDiskCatalog::Make({first, second});
+    CDRRefPtr<IDRFileHandle> handle =
+        CDRRefPtr<IDRFileHandle>::Adopt(new CDRFileHandle("/dev/disk1", catalog->Source()));
+    EXPECT_EQ(handle->Open(), 0);
+    ASSERT_NE(CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()).Get(), nullptr);
+
+    handle->Close();
+    catalog->Offer({second, first});  // the disk before it went away and came back
+    GetTarskException()->Clear();
+    EXPECT_EQ(handle->Open(), 0);
+    EXPECT_EQ(CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()).Get(), nullptr);
+    EXPECT_EQ(RecordedCode(), TarskBased::kErrNotFound);
 }
 
 TEST(FileHandle, OpenOfWhatNeverOpensGivesUpAfterSixTries)
@@ -438,6 +463,49 @@ TEST(FileHandle, OpenOfWhatNeverOpensGivesUpAfterSixTries)
         EXPECT_EQ(handle->GetHandle(), nullptr);
         EXPECT_EQ(static_cast<CDRFileHandle*>(handle.Get())->GetDevicePath(), path);
     }
+}
+
+// A reconnect opens the name again; whatever took the disk's place there is
+// not the disk the handle was opened on.
+TEST(FileHandle, ReopenBindsOnlyTheDiskItWasOpenedOn)
+{
+    CTestFolder dir;
+    const std::string image = dir.File("device.img");
+    ASSERT_TRUE(WriteFileBytes(image, 0, DeviceBytes()));
+    CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(CreateFileHandle(image.c_str()));
+    EXPECT_EQ(handle->Open(), 0);
+    ASSERT_NE(CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()).Get(), nullptr);
+    handle->Close();
+    EXPECT_EQ(handle->Open(), 0);
+    ASSERT_NE(CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()).Get(), nullptr) << "the same disk again";
+
+    handle->Close();
+    ASSERT_TRUE(WriteFileBytes(dir.File("other.img"), 0, PatternBytes(4096)));
+    ASSERT_EQ(std::rename(dir.File("other.img").c_str(), image.c_str()), 0);
+    GetTarskException()->Clear();
+    EXPECT_EQ(handle->Open(), 0);
+    EXPECT_EQ(CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()).Get(), nullptr);
+    EXPECT_EQ(RecordedCode(), TarskBased::kErrNotFound);
+    EXPECT_NE(std::string(GetTarskException()->GetExceptionMsg()).find(image), std::string::npos);
+}
+
+// What the catalog lists may since have become a pipe, whose open would wait
+// for a writer that never comes.
+TEST(FileHandle, OpenOfAPipeGivesUpWithoutWaiting)
+{
+    CTestFolder dir;
+    const std::string pipe = dir.File("device.img");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(CreateFileHandle(pipe.c_str()));
+    auto opening = std::async(std::launch::async, [&] { return handle->Open(); });
+    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);  // lets the open return
+        opening.wait();
+        if (writer >= 0) ::close(writer);
+        FAIL() << "Open waited on the pipe";
+    }
+    EXPECT_EQ(opening.get(), 0);
+    EXPECT_EQ(CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()).Get(), nullptr);
 }
 
 TEST(FileHandle, KeepsWhatItIsGivenAndWritesNoIdentity)

@@ -15,11 +15,11 @@ using SampleDescriptions = sample::CSampleMachineTest;
 TEST_F(SampleDescriptions, WholeDiskCarriesItsSlicesInOrder)
 {
     diskarb::CDiskCatalog catalog(Tree().Roots());
-    CDRMacDiskInfo disk("/dev/disk1", 0, true, &catalog);
+    CDRMacDiskInfo disk("/dev/disk0", 0, true, &catalog);
     ASSERT_TRUE(disk.IsValid());
-    EXPECT_EQ(disk.m_strBsdDevName, "/dev/disk1");
-    EXPECT_EQ(disk.m_strBsdname, "disk1");
-    EXPECT_EQ(disk.m_iBsdUnit, 1);
+    EXPECT_EQ(disk.m_strBsdDevName, "/dev/disk0");
+    EXPECT_EQ(disk.m_strBsdname, "disk0");
+    EXPECT_EQ(disk.m_iBsdUnit, 0);
     EXPECT_EQ(disk.m_iMediaSize, 32 * 1024 * 1024);
     EXPECT_EQ(disk.m_strDeviceProtocol, "PCI-Express");
     EXPECT_EQ(disk.m_strDeviceModel, "Samsung SSD 970 EVO 500GB");
@@ -33,7 +33,7 @@ TEST_F(SampleDescriptions, WholeDiskCarriesItsSlicesInOrder)
     EXPECT_EQ(disk.GetChildDiskInfo(2), nullptr);
     const CDRMacDiskInfo* efi = disk.GetChildDiskInfo(0);
     const CDRMacDiskInfo* windows = disk.GetChildDiskInfo(1);
-    EXPECT_EQ(efi->m_strBsdname, "disk1s1");
+    EXPECT_EQ(efi->m_strBsdname, "disk0s1");
     EXPECT_EQ(efi->m_partitionId, 1);
     EXPECT_EQ(efi->m_iMediaBaseOffset, 1024 * 1024);
     EXPECT_EQ(efi->m_strUUIDMedia, sample::kEfiPartitionGuid);
@@ -41,7 +41,7 @@ TEST_F(SampleDescriptions, WholeDiskCarriesItsSlicesInOrder)
     EXPECT_EQ(efi->m_strVolumekind, "msdos");
     EXPECT_EQ(efi->m_strVolumeName, "EFI");
     EXPECT_EQ(efi->GetChildMacDiskInfoNum(), 0);
-    EXPECT_EQ(windows->m_strBsdname, "disk1s2");
+    EXPECT_EQ(windows->m_strBsdname, "disk0s2");
     EXPECT_EQ(windows->m_strVolumePath, "/mnt/windows");
     EXPECT_EQ(windows->m_strMediaPath, Tree().Node("nvme0n1p2"));
     EXPECT_EQ(windows->m_strMediaName, "Basic data");
@@ -91,7 +91,7 @@ TEST_F(SampleDescriptions, OnlyNamesOfAtMostElevenCharactersGetChildren)
     ASSERT_GE(folder.Path().size(), 12u);
     CDRMacDiskInfo byPath(folder.Path().c_str(), 0, false, &volumes);
     ASSERT_TRUE(byPath.IsValid());
-    EXPECT_EQ(byPath.m_strBsdname, "disk1");
+    EXPECT_EQ(byPath.m_strBsdname, "disk0");
     EXPECT_EQ(byPath.GetChildMacDiskInfoNum(), 0);
 }
 
@@ -102,7 +102,7 @@ TEST_F(SampleDescriptions, TextsThatDoNotFitTheBufferAreEmpty)
     own.Tree().SetAttribute("sdb", "device/model", std::string(1024, 'M'));
     own.Tree().SetAttribute("sdb", "device/vendor", std::string(1023, 'V'));
     diskarb::CDiskCatalog catalog(own.Tree().Roots());
-    CDRMacDiskInfo stick("disk2", 0, true, &catalog);
+    CDRMacDiskInfo stick("disk1", 0, true, &catalog);
     ASSERT_TRUE(stick.IsValid());
     EXPECT_EQ(stick.m_strDeviceModel, "");
     EXPECT_EQ(stick.m_strDeviceVendor, std::string(1023, 'V'));

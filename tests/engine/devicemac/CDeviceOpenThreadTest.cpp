@@ -6,18 +6,25 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Common/CDRRefPtr.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRPartitionInformation.h"
 #include "DiskImageTools.h"
+#include "FakeDiskCatalog.h"
+#include "FakeDiskTree.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "NonImageFiles.h"
-#include "OfferedImageDisks.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskTime.h"
 #include "devicemac/CDRMacDiskInfo.h"
+#include "diskarb/DiskCatalog.h"
 
 using namespace NORV;
 
@@ -31,10 +38,13 @@ struct tagOpened {
     int state;
 };
 
-tagOpened OpenToEnd(const std::string& path, eOpenMode mode)
+// Without catalogs the device is made as the engine's callers make it, and
+// looks disks up in the machine's catalog.
+tagOpened OpenToEnd(const std::string& path, eOpenMode mode, diskarb::DiskCatalogSource catalogs = {})
 {
     tagOpened opened;
-    opened.device = CDRRefPtr<IDRDevice>::Adopt(CreateDevice(path.c_str(), mode));
+    opened.device = catalogs ? CDRRefPtr<IDRDevice>::Adopt(new CDRDevice(path.c_str(), mode, std::move(catalogs)))
+                             : CDRRefPtr<IDRDevice>::Adopt(CreateDevice(path.c_str(), mode));
     opened.task = CDRRefPtr<IDRTaskCtrl>::Adopt(OpenDevice(opened.device.Get(), nullptr, nullptr));
     opened.task->Wait(kTarskInfinite);
     opened.state = opened.task->GetState();
@@ -234,6 +244,29 @@ TEST(DeviceOpenTask, DiskTheCatalogDoesNotKnowFails)
     EXPECT_EQ(opened.device->GetFileHandle(), nullptr);
 }
 
+// A catalog is a snapshot: the image it lists may since have become a pipe,
+// whose open would wait for a writer.
+TEST(DeviceOpenTask, DiskThatBecameAPipeFailsWithoutWaiting)
+{
+    CTestFolder dir;
+    const std::string image = dir.File("disk.img");
+    ASSERT_TRUE(MakeSparseFile(image, kMiB));
+    std::shared_ptr<CFakeDiskCatalog> catalog = CFakeDiskCatalog::Make({image});
+    ASSERT_EQ(::unlink(image.c_str()), 0);
+    ASSERT_EQ(::mkfifo(image.c_str(), 0600), 0);
+    auto opening = std::async(std::launch::async, [&] { return OpenToEnd("/dev/disk0", kOpenWholeDisk, catalog->Source()); });
+    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        const int writer = ::open(image.c_str(), O_WRONLY | O_NONBLOCK);  // lets the open return
+        opening.wait();
+        if (writer >= 0) ::close(writer);
+        FAIL() << "the open waited on the pipe";
+    }
+    tagOpened opened = opening.get();
+    EXPECT_EQ(opened.state, kTaskFailed);
+    EXPECT_EQ(ThreadErrorOf(opened.task.Get()), TarskBased::kErrGeneral);
+    EXPECT_EQ(opened.device->GetFileHandle(), nullptr);
+}
+
 // A mounted volume is retried 200 ms apart, six times at most.
 class VolumeOpen : public ::testing::Test {
 protected:
@@ -334,14 +367,16 @@ protected:
         tagSerialPlace serial;      // within the slice
     };
 
-    // Opens image as the whole disk the catalog made of it.
+    // Opens image as the whole disk the machine's catalog makes of it, on a
+    // machine that has no other disk.
     tagOpened OpenImageDisk(const std::string& image)
     {
         m_image = image;
-        m_offered.Offer({image});
-        m_diskName = COfferedImageDisks::DiskNameOf(image);
-        EXPECT_FALSE(m_diskName.empty());
-        return OpenToEnd(m_diskName, kOpenWholeDisk);
+        diskarb::CatalogRoots roots = CFakeDiskTree(m_dir.File("tree")).Roots();
+        roots.images = {image};
+        m_diskName = "/dev/disk0";
+        return OpenToEnd(m_diskName, kOpenWholeDisk,
+                         [roots] { return std::make_shared<const diskarb::CDiskCatalog>(roots); });
     }
 
     int DiskNumber() const { return std::stoi(m_diskName.substr(9)); }
@@ -449,7 +484,6 @@ protected:
     }
 
     CTestFolder m_dir;
-    COfferedImageDisks m_offered;
     std::string m_image;
     std::string m_diskName;
 };

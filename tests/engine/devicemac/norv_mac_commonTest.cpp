@@ -269,22 +269,21 @@ TEST_F(SampleRecords, DisksAreDescribedIntoTheExactDeviceAndPartitionRecords)
 {
     const char* nvmeGuid = "e004253f894fd3419a0c0305e82c3301";
     const ExpectedDevice kDevices[] = {
-        {"/dev/disk0", 9, 0, 0, 8388608, 2, "", "", "camera.img"},
-        {"/dev/disk1", 8, 0, 11, 33554432, 5, sample::kNvmeDiskGuid, "", "Samsung SSD 970 EVO 500GB"},
-        {"/dev/disk2", 7, 1, 7, 16777216, 3, "CAFEF00D-0000-0000-0000-000000000000", "SanDisk", "Cruzer Blade"},
+        {"/dev/disk2", 9, 0, 0, 8388608, 2, "", "", "camera.img"},
+        {"/dev/disk0", 8, 0, 11, 33554432, 5, sample::kNvmeDiskGuid, "", "Samsung SSD 970 EVO 500GB"},
+        {"/dev/disk1", 7, 1, 7, 16777216, 3, "CAFEF00D-0000-0000-0000-000000000000", "SanDisk", "Cruzer Blade"},
     };
     const ExpectedPartition kPartitions[] = {
-        {"/dev/disk0", -1, 0, -1, kFileSystemWholeDisk, 0, 8388608, 2, "", "", "fecaad0b",
-         "0BADCAFE-0000-0000-0000-000000000000", "CAMERAcamera.img", "camera.img"},
-        {"/dev/disk1", -1, 1, -1, kFileSystemWholeDisk, 0, 33554432, 5, nvmeGuid, "", "", "",
-         "Samsung SSD 970 EVO 500GB", "Samsung SSD 970 EVO 500GB"},
-        {"disk1s1", 0, 1, 1, kFileSystemFat32, 1048576, 8388608, 2, nvmeGuid, "2020ec21ea3a6910a2dd08002b30309d",
-         "cdab3412", "1234ABCD-0000-0000-0000-000000000000", "EFI", "EFI system"},
-        {"disk1s2", 0, 1, 2, kFileSystemNtfs, 9437184, 20971520, 3, nvmeGuid, "e430fab62c2d1e4b9e5a3c4d5e6f7a8b",
-         "efcdab8967452301", "89ABCDEF-4567-0123-0000-000000000000", "Windows", "Basic data"},
-        {"/dev/disk2", -1, 2, -1, kFileSystemWholeDisk, 0, 16777216, 3, "0df0feca", "", "", "",
-         "SanDiskCruzer Blade", "Cruzer Blade"},
-        {"disk2s1", 0, 2, 1, kFileSystemFat32, 1048576, 15728640, 2, "0df0feca", "", "efbe0000",
+        {"/dev/disk2", -1, 2, -1, kFileSystemWholeDisk, 0, 8388608, 2, "", "", "fecaad0b", "0BADCAFE-0000-0000-0000-000000000000",
+         "CAMERAcamera.img", "camera.img"},
+        {"/dev/disk0", -1, 0, -1, kFileSystemWholeDisk, 0, 33554432, 5, nvmeGuid, "", "", "", "Samsung SSD 970 EVO 500GB",
+         "Samsung SSD 970 EVO 500GB"},
+        {"disk0s1", 0, 0, 1, kFileSystemFat32, 1048576, 8388608, 2, nvmeGuid, "2020ec21ea3a6910a2dd08002b30309d", "cdab3412",
+         "1234ABCD-0000-0000-0000-000000000000", "EFI", "EFI system"},
+        {"disk0s2", 0, 0, 2, kFileSystemNtfs, 9437184, 20971520, 3, nvmeGuid, "e430fab62c2d1e4b9e5a3c4d5e6f7a8b", "efcdab8967452301",
+         "89ABCDEF-4567-0123-0000-000000000000", "Windows", "Basic data"},
+        {"/dev/disk1", -1, 1, -1, kFileSystemWholeDisk, 0, 16777216, 3, "0df0feca", "", "", "", "SanDiskCruzer Blade", "Cruzer Blade"},
+        {"disk1s1", 0, 1, 1, kFileSystemFat32, 1048576, 15728640, 2, "0df0feca", "", "efbe0000",
          "0000BEEF-0000-0000-0000-000000000000", "USBSTICK", ""},
     };
     diskarb::CDiskCatalog catalog(Tree().Roots());
@@ -335,9 +334,9 @@ TEST_F(SampleRecords, DisksAreDescribedIntoTheExactDeviceAndPartitionRecords)
 TEST_F(SampleRecords, BaseAdjustmentMovesTheStart)
 {
     diskarb::CDiskCatalog catalog(Tree().Roots());
-    CDRMacDiskInfo slice("disk1s2", 1048576, true, &catalog);
+    CDRMacDiskInfo slice("disk0s2", 1048576, true, &catalog);
     CDRInformation partition;
-    ASSERT_TRUE(GetPartitionInfoMac(&partition, &slice, 1, 0, 0));
+    ASSERT_TRUE(GetPartitionInfoMac(&partition, &slice, 0, 0, 0));
     EXPECT_EQ(Integer(partition, kPartitionInfoStartOffset), 9437184 - 1048576);
     EXPECT_EQ(Integer(partition, kPartitionInfoStartSector), (9437184 - 1048576) / 512);
 }

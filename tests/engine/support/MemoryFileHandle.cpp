@@ -60,7 +60,9 @@ int CMemoryFileHandle::Read(long long offset, void* buffer, unsigned int size)
     long long position = 0;
     if (__builtin_sub_overflow(offset, m_baseOffset.load(), &position)) position = -1;
     m_reads.emplace_back(position, size);
-    if (buffer == nullptr || position < 0 || static_cast<uint64_t>(position) >= m_bytes.size()) return -1;
+    if (buffer == nullptr || position < 0) return -1;
+    if (size == 0) return 0;
+    if (static_cast<uint64_t>(position) >= m_bytes.size()) return -1;
     const uint64_t start = static_cast<uint64_t>(position);
     uint64_t end = std::min<uint64_t>({start + std::min<unsigned int>(size, INT_MAX), m_bytes.size(), std::max(m_stopAt, start)});
     for (const auto& [from, length] : m_failing) {

@@ -1,8 +1,9 @@
 // A device file handle over bytes in memory, for tests of what reads through
 // a handle (streams, file systems). It keeps the handle's read contract: the
-// count read, fewer at the end of the device, -1 when nothing could be read;
-// reads can be made to fail or to stop short at chosen device positions, and
-// the read record counts unreadable sectors as the real handle does.
+// count read, fewer at the end of the device, 0 when nothing is asked, -1 when
+// nothing could be read; reads can be made to fail or to stop short at chosen
+// device positions, and the read record counts unreadable sectors as the real
+// handle does.
 #pragma once
 
 #include <atomic>

@@ -1,9 +1,10 @@
 // A fake machine with three disks for describing disks end to end:
-//   disk0 loop0    8 MiB exFAT "CAMERA" without a table, backed by /images/camera.img
-//   disk1 nvme0n1 32 MiB GPT: s1 FAT32 "EFI" (8 MiB at 1 MiB), s2 NTFS "Windows"
+//   disk0 nvme0n1 32 MiB GPT: s1 FAT32 "EFI" (8 MiB at 1 MiB), s2 NTFS "Windows"
 //                 (20 MiB at 9 MiB, mounted on /mnt/windows)
-//   disk2 sdb     16 MiB removable USB stick, MBR: s1 FAT32 "USBSTICK" (15 MiB at 1 MiB,
+//   disk1 sdb     16 MiB removable USB stick, MBR: s1 FAT32 "USBSTICK" (15 MiB at 1 MiB,
 //                 mounted on "/media/usb stick")
+//   disk2 loop0    8 MiB exFAT "CAMERA" without a table, backed by /images/camera.img
+//                 (loop devices follow the machine's own disks)
 // and devices the catalog leaves out: a loop device without backing file, a
 // hidden NVMe namespace, zram0 and sr0.
 #pragma once

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <sstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "DiskImageTools.h"
+#include "FakeDiskTree.h"
 #include "PartitionTable.h"
 #include "SampleDisks.h"
 
@@ -57,8 +62,8 @@ TEST_F(SampleMachine, ListsScannableDisksInNameOrder)
 
 TEST_F(SampleMachine, DescribesLoopDeviceHoldingAVolume)
 {
-    EXPECT_EQ(Describe("disk0"),
-              "name disk0 node <root>/dev/loop0 unit 0 dev 7:0 partition -1\n"
+    EXPECT_EQ(Describe("disk2"),
+              "name disk2 node <root>/dev/loop0 unit 2 dev 7:0 partition -1\n"
               "base 0 size 8388608 block 512\n"
               "whole 1 leaf 1 writable 1 ejectable 0 internal 0 mountable 1\n"
               "content  | media camera.img\n"
@@ -71,22 +76,22 @@ TEST_F(SampleMachine, DescribesNvmeDiskAndItsSlices)
 {
     const std::string nvme = "<root>/sys/devices/pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0/nvme0n1";
     const std::string device = "device PCI-Express |  | Samsung SSD 970 EVO 500GB | 2B2QEXE7 | " + nvme + "\n";
-    EXPECT_EQ(Describe("disk1"),
-              "name disk1 node <root>/dev/nvme0n1 unit 1 dev 259:0 partition -1\n"
+    EXPECT_EQ(Describe("disk0"),
+              "name disk0 node <root>/dev/nvme0n1 unit 0 dev 259:0 partition -1\n"
               "base 0 size 33554432 block 512\n"
               "whole 1 leaf 0 writable 1 ejectable 0 internal 1 mountable 0\n"
               "content GUID_partition_scheme | media Samsung SSD 970 EVO 500GB\n" +
                   device + "volume  |  |  | \n" + "ids " + kZeroId + " " + kZeroId + " " + sample::kNvmeDiskGuid +
                   "\n");
-    EXPECT_EQ(Describe("disk1s1"),
-              "name disk1s1 node <root>/dev/nvme0n1p1 unit 1 dev 259:1 partition 1\n"
+    EXPECT_EQ(Describe("disk0s1"),
+              "name disk0s1 node <root>/dev/nvme0n1p1 unit 0 dev 259:1 partition 1\n"
               "base 1048576 size 8388608 block 512\n"
               "whole 0 leaf 1 writable 1 ejectable 0 internal 1 mountable 1\n"
               "content C12A7328-F81F-11D2-BA4B-00A0C93EC93B | media EFI system\n" +
                   device + "volume msdos | MS-DOS (FAT32) | EFI | \n" + "ids " + sample::kEfiPartitionGuid +
                   " 1234ABCD-0000-0000-0000-000000000000 " + sample::kNvmeDiskGuid + "\n");
-    EXPECT_EQ(Describe("/dev/disk1s2"),
-              "name disk1s2 node <root>/dev/nvme0n1p2 unit 1 dev 259:2 partition 2\n"
+    EXPECT_EQ(Describe("/dev/disk0s2"),
+              "name disk0s2 node <root>/dev/nvme0n1p2 unit 0 dev 259:2 partition 2\n"
               "base 9437184 size 20971520 block 512\n"
               "whole 0 leaf 1 writable 1 ejectable 0 internal 1 mountable 1\n"
               "content EBD0A0A2-B9E5-4433-87C0-68B6B72699C7 | media Basic data\n" +
@@ -98,12 +103,12 @@ TEST_F(SampleMachine, DescribesNvmeDiskAndItsSlices)
 TEST_F(SampleMachine, SlicesOfADiskAreDescribedAsEachAlone)
 {
     CDiskCatalog catalog(Tree().Roots());
-    std::vector<DiskDescription> slices = catalog.DescribeSlices("/dev/disk1", 32);
+    std::vector<DiskDescription> slices = catalog.DescribeSlices("/dev/disk0", 32);
     ASSERT_EQ(slices.size(), 2u);
-    EXPECT_EQ(Render(slices[0], Root()), Describe("disk1s1"));
-    EXPECT_EQ(Render(slices[1], Root()), Describe("disk1s2"));
-    EXPECT_EQ(catalog.DescribeSlices("disk1", 2).size(), 1u);  // numbers below the limit only
-    EXPECT_TRUE(catalog.DescribeSlices("disk1s1", 32).empty());
+    EXPECT_EQ(Render(slices[0], Root()), Describe("disk0s1"));
+    EXPECT_EQ(Render(slices[1], Root()), Describe("disk0s2"));
+    EXPECT_EQ(catalog.DescribeSlices("disk0", 2).size(), 1u);  // numbers below the limit only
+    EXPECT_TRUE(catalog.DescribeSlices("disk0s1", 32).empty());
     EXPECT_TRUE(catalog.DescribeSlices("disk9", 32).empty());
 }
 
@@ -113,14 +118,14 @@ TEST_F(SampleMachine, DescribesRemovableUsbStick)
         "device USB | SanDisk | Cruzer Blade | 1.00 | <root>/sys/devices/pci0000:00/0000:00:14.0/usb2/2-1/"
         "2-1:1.0/host6/target6:0:0/6:0:0:0/block/sdb\n";
     const std::string deviceId = "CAFEF00D-0000-0000-0000-000000000000";
-    EXPECT_EQ(Describe("disk2"),
-              "name disk2 node <root>/dev/sdb unit 2 dev 8:16 partition -1\n"
+    EXPECT_EQ(Describe("disk1"),
+              "name disk1 node <root>/dev/sdb unit 1 dev 8:16 partition -1\n"
               "base 0 size 16777216 block 512\n"
               "whole 1 leaf 0 writable 1 ejectable 1 internal 0 mountable 0\n"
               "content FDisk_partition_scheme | media Cruzer Blade\n" +
                   device + "volume  |  |  | \n" + "ids " + kZeroId + " " + kZeroId + " " + deviceId + "\n");
-    EXPECT_EQ(Describe("disk2s1"),
-              "name disk2s1 node <root>/dev/sdb1 unit 2 dev 8:17 partition 1\n"
+    EXPECT_EQ(Describe("disk1s1"),
+              "name disk1s1 node <root>/dev/sdb1 unit 1 dev 8:17 partition 1\n"
               "base 1048576 size 15728640 block 512\n"
               "whole 0 leaf 1 writable 1 ejectable 1 internal 0 mountable 1\n"
               "content Windows_FAT_32 | media \n" +
@@ -136,16 +141,16 @@ TEST_F(SampleMachine, AcceptsOnlyWellFormedNamesOfExistingDisks)
         const char* node;  // below the tree's root; nullptr: no node
     };
     const Case kCases[] = {
-        {"disk1", true, "/dev/nvme0n1"},
-        {"/dev/disk2s1", true, "/dev/sdb1"},
-        {"disk1s3", false, nullptr},  // no such slice
+        {"disk0", true, "/dev/nvme0n1"},
+        {"/dev/disk1s1", true, "/dev/sdb1"},
+        {"disk0s3", false, nullptr},  // no such slice
         {"disk3", false, nullptr},    // no such disk
         {"disk01", false, nullptr},   // a second name for disk1
-        {"disk1s01", false, nullptr},
+        {"disk0s01", false, nullptr},
         {"disk", false, nullptr},
-        {"disk1s", false, nullptr},
-        {"disk1x", false, nullptr},
-        {"disk1s2s1", false, nullptr},
+        {"disk0s", false, nullptr},
+        {"disk0x", false, nullptr},
+        {"disk0s2s1", false, nullptr},
         {"sdb", false, nullptr},
         {"/dev/disk-1", false, nullptr},
         {"disk99999999999", false, nullptr},
@@ -170,7 +175,7 @@ TEST_F(SampleMachine, VolumeOfAPathIsTheSliceThatHoldsIt)
 
     std::optional<DiskDescription> d = CDiskCatalog(own.Tree().Roots()).DescribeVolumeOfPath(folder.Path() + "/not/made/yet");
     ASSERT_TRUE(d.has_value());
-    EXPECT_EQ(d->bsdName, "disk1s2");
+    EXPECT_EQ(d->bsdName, "disk0s2");
     EXPECT_EQ(d->volumePath, folder.Path());
     EXPECT_EQ(d->mediaBaseOffsetBytes, 9 * static_cast<int64_t>(kMiB));
     EXPECT_EQ(d->volumeKind, "ntfs");
@@ -187,7 +192,7 @@ TEST_F(SampleMachine, VolumeOnAMappedDeviceIsTracedToItsPartition)
 
     std::optional<DiskDescription> d = CDiskCatalog(own.Tree().Roots()).DescribeVolumeOfPath(folder.Path());
     ASSERT_TRUE(d.has_value());
-    EXPECT_EQ(d->bsdName, "disk2s1");
+    EXPECT_EQ(d->bsdName, "disk1s1");
 }
 
 TEST_F(SampleMachine, VolumeOnAnUnknownDeviceIsNotDescribed)
@@ -225,6 +230,62 @@ TEST_F(SampleMachine, DiskImagesFollowTheDisks)
     EXPECT_EQ(whole->nodePath, second);
     EXPECT_EQ(whole->mediaBlockSizeBytes, 512);
     EXPECT_EQ(whole->volumeName, "SECOND");
+}
+
+// One loop device per installed package is common: the machine's own disks
+// come first whatever their names, loop devices next, images last.
+TEST(DiskNumbering, RealDisksComeBeforeLoopDevicesAndImages)
+{
+    CTestFolder dir;
+    CFakeDiskTree tree(dir.File("tree"));
+    constexpr int kLoops = 34;
+    for (int n = 0; n < kLoops; ++n) {
+        const std::string name = "loop" + std::to_string(n);
+        tree.AddDisk(name, "devices/virtual/block", "7:" + std::to_string(n), kMiB);
+        tree.SetAttribute(name, "loop/backing_file", "/var/lib/snaps/core_" + std::to_string(n) + ".snap");
+    }
+    tree.AddDisk("sda", "devices/pci0000:00/ata1/host0/block", "8:0", 64 * kMiB);
+    tree.AddDisk("nvme0n1", "devices/pci0000:00/nvme/nvme0", "259:0", 128 * kMiB);
+    const std::string image = dir.File("card.img");
+    ASSERT_TRUE(MakeSparseFile(image, kMiB));
+    CatalogRoots roots = tree.Roots();
+    roots.images = {image};
+    CDiskCatalog catalog(roots);
+
+    const std::vector<std::string> names = catalog.ListWholeDisks();
+    ASSERT_EQ(names.size(), kLoops + 3u);
+    EXPECT_EQ(names.back(), "disk" + std::to_string(kLoops + 2));
+    EXPECT_EQ(catalog.NodeOf("disk0"), tree.Node("nvme0n1"));
+    EXPECT_EQ(catalog.NodeOf("disk1"), tree.Node("sda"));
+    EXPECT_EQ(catalog.NodeOf("disk2"), tree.Node("loop0"));
+    EXPECT_EQ(catalog.NodeOf("disk" + std::to_string(kLoops + 1)), tree.Node("loop33"));
+    EXPECT_EQ(catalog.NodeOf("disk" + std::to_string(kLoops + 2)), image);
+}
+
+// A catalog is a snapshot: what it lists may since have been replaced by
+// something whose open would wait for ever.
+TEST(DiskImages, ImageReplacedByAPipeIsDescribedWithoutWaiting)
+{
+    CTestFolder dir;
+    CFakeDiskTree tree(dir.File("tree"));
+    const std::string image = dir.File("card.img");
+    ASSERT_TRUE(MakeFileSystemImage(image, "fat32", 8 * kMiB, "CARD"));
+    CatalogRoots roots = tree.Roots();
+    roots.images = {image};
+    CDiskCatalog catalog(roots);
+    ASSERT_EQ(::unlink(image.c_str()), 0);
+    ASSERT_EQ(::mkfifo(image.c_str(), 0600), 0);
+
+    auto describing = std::async(std::launch::async, [&] { return catalog.Describe("disk0"); });
+    if (describing.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        const int writer = ::open(image.c_str(), O_WRONLY | O_NONBLOCK);  // lets the open return
+        describing.wait();
+        if (writer >= 0) ::close(writer);
+        FAIL() << "Describe waited on the pipe";
+    }
+    std::optional<DiskDescription> d = describing.get();
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->volumeName, "") << "nothing is read from a pipe";
 }
 
 TEST(CatalogRoots, ImagesComeFromTheEnvironment)

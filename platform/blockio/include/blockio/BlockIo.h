@@ -1,0 +1,56 @@
+// Read-only access to block devices and disk-image files. The engine and the
+// disk catalog reach open(), pread() and the device ioctls only through here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace blockio {
+
+enum class eNodeKind { File, BlockDevice, Folder, Other };
+
+// Kinds an open accepts, or-ed together.
+enum : unsigned {
+    kAcceptFile = 1u << 0,
+    kAcceptBlockDevice = 1u << 1,
+    kAcceptFolder = 1u << 2,
+};
+
+struct OpenedNode {
+    int fd = -1;     // -1 when the open failed or the kind was refused
+    int error = 0;   // errno of a failed open; 0 when the kind was refused
+    eNodeKind kind = eNodeKind::Other;
+};
+
+// Opens read-only (never for writing, never exclusively) and checks the kind
+// of what was opened, not of what the path named a moment before: a pipe put
+// in an image's place must not hold the open until a writer comes. The
+// descriptor is blocking again when returned.
+OpenedNode OpenForReading(const std::string& path, unsigned acceptedKinds);
+
+struct ReadResult {
+    size_t bytes = 0;  // served before the end or the failure
+    int error = 0;     // errno of the read that stopped it; 0 at the end of the device
+};
+
+// Reads until length bytes are served, the device ends or a read fails.
+ReadResult ReadFully(int fd, void* buffer, size_t length, uint64_t offset);
+
+// Bytes of an open block device (asked of the device) or regular file;
+// nothing for other kinds or when the device does not answer.
+std::optional<uint64_t> DeviceSize(int fd);
+
+// What an open descriptor is: a block device by its device number, which
+// stays with the disk however the disks are numbered; anything else by its
+// file system's device and its inode.
+struct NodeIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;  // 0 for a block device
+    bool operator==(const NodeIdentity& o) const { return device == o.device && inode == o.inode; }
+    bool operator!=(const NodeIdentity& o) const { return !(*this == o); }
+};
+std::optional<NodeIdentity> IdentityOf(int fd);
+
+}  // namespace blockio

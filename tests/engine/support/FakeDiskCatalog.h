@@ -1,0 +1,43 @@
+// A disk catalog of the test's own making: each image file offered is a whole
+// disk without slices ("disk0", "disk1", ... in the order offered), as the
+// machine's catalog lists images. What it offers can change between
+// snapshots, as disks come and go on a machine.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "diskarb/IDiskCatalog.h"
+
+class CFakeDiskCatalog : public diskarb::IDiskCatalog, public std::enable_shared_from_this<CFakeDiskCatalog> {
+public:
+    static std::shared_ptr<CFakeDiskCatalog> Make(const std::vector<std::string>& images = {});
+
+    // Exactly these images are listed from now on; files that do not exist
+    // or are empty are left out.
+    void Offer(const std::vector<std::string>& images);
+    // What to hand the engine: every snapshot it takes is this catalog.
+    diskarb::DiskCatalogSource Source();
+    // "/dev/diskN" of an offered image; empty when it is not listed.
+    std::string DiskNameOf(const std::string& image) const;
+
+    std::vector<std::string> ListWholeDisks() const override;
+    std::optional<diskarb::DiskDescription> Describe(const std::string& bsdName) const override;
+    std::vector<diskarb::DiskDescription> DescribeSlices(const std::string& bsdName, uint32_t sliceLimit) const override;
+    std::optional<diskarb::DiskDescription> DescribeVolumeOfPath(const std::string& path) const override;
+    std::string NodeOf(const std::string& bsdName) const override;
+
+private:
+    struct Disk {
+        std::string image;
+        int64_t sizeBytes;
+    };
+    CFakeDiskCatalog() = default;
+    // The disk a whole disk's name ("disk3", "/dev/disk3") stands for; false otherwise.
+    bool Find(const std::string& bsdName, Disk& disk, int64_t& unit) const;
+
+    mutable std::mutex m_lock;
+    std::vector<Disk> m_disks;
+};
