@@ -7,7 +7,6 @@
 
 #include <vector>
 
-#include "CLock.h"
 #include "CommandLine.h"
 #include "XloUtil.h"
 

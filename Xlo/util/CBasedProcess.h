@@ -10,6 +10,8 @@
 #include <atomic>
 #include <string>
 
+#include "XloUtil.h"
+
 namespace xlo {
 
 class CBasedProcess {
@@ -27,7 +29,7 @@ public:
     // right after the spawn. Throws "The process has run already" while a
     // child is being watched.
     bool Run(bool startSuspended);
-    // True once the child has ended: 0xFFFFFFFF waits without limit, 0 looks
+    // True once the child has ended: kXloInfinite waits without limit, 0 looks
     // once, other values wait in 10-millisecond steps, at least one. Throws
     // "The process has not run" when no child was made.
     bool Wait(unsigned timeoutMs);

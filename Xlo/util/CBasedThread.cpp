@@ -1,6 +1,5 @@
 #include "CBasedThread.h"
 
-#include "CLock.h"
 #include "XloUtil.h"
 
 namespace xlo {

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include "XloUtil.h"
+
 namespace xlo {
 
 class CBasedThread {
@@ -20,7 +22,7 @@ public:
 
     void Resume() { m_suspended = false; }
     bool IsSuspended() const { return m_suspended; }
-    // True once Execute() has returned; 0xFFFFFFFF waits without limit.
+    // True once Execute() has returned; kXloInfinite waits without limit.
     bool Wait(unsigned timeoutMs);
 
 protected:

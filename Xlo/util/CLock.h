@@ -3,10 +3,9 @@
 
 #include <pthread.h>
 
-namespace xlo {
+#include "XloUtil.h"
 
-// Waits without limit in Lock().
-constexpr unsigned kXloInfinite = 0xFFFFFFFF;
+namespace xlo {
 
 class CLock {
 public:

@@ -164,12 +164,13 @@ bool MakeFolders(const std::string& path)
         if (end == std::string::npos) end = path.size();
         if (end > start) {
             built += path.substr(start, end - start);
-            if (mkdir(built.c_str(), 0777) != 0 && errno != EEXIST) break;
+            if (mkdir(built.c_str(), 0777) != 0 && errno != EEXIST) return false;
             built += '/';
         }
         start = end + 1;
     }
-    return IsFolder(path);
+    // The path as made, with "\" read as a separator.
+    return IsFolder(built);
 }
 
 bool DeleteTree(const std::string& path)

@@ -6,6 +6,9 @@
 
 namespace xlo {
 
+// A time-out that waits without limit.
+constexpr unsigned kXloInfinite = 0xFFFFFFFF;
+
 void SleepMs(unsigned ms);
 // Case-insensitive; "*" matches any run of characters, "?" one character.
 bool WildcardMatch(const std::string& pattern, const std::string& text);
