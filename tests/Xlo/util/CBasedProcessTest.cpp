@@ -101,11 +101,11 @@ TEST(CBasedProcessTest, DestructionWaitsOnlyWhenAsked)
 
     start = std::chrono::steady_clock::now();
     {
-        CBasedProcess process("/bin/sleep 2");
+        CBasedProcess process("/bin/sleep 1");
         process.SetWaitWhenDestruct(false);
         ASSERT_TRUE(process.Run(false));
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
 }
 
 }  // namespace

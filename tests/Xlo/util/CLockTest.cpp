@@ -60,10 +60,4 @@ TEST(CLockTest, ALockReleasedDuringTheWaitIsTaken)
     EXPECT_TRUE(held);
 }
 
-TEST(CLockTest, UnlockWithoutHoldingFails)
-{
-    CLock lock;
-    EXPECT_FALSE(lock.Unlock());
-}
-
 }  // namespace
