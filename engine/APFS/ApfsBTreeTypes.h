@@ -29,6 +29,8 @@ enum tagBTreeNodeStat : int {
 struct apfs_key_header {
     uint64_t obj_id_and_type;
 };
+inline constexpr uint64_t kApfsObjIdMask = 0x0FFFFFFFFFFFFFFFull;
+inline constexpr int kApfsObjTypeShift = 60;
 
 // A search key; only apfs_keycmp orders them.
 struct apfs_find_key {

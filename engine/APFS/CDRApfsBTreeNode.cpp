@@ -19,8 +19,6 @@ constexpr uint32_t kTypeBTreeNode = 3;
 constexpr uint32_t kSubtypeOmap = 11;
 constexpr uint32_t kSubtypeCheckpointMap = 12;
 constexpr uint32_t kSubtypeFsTree = 14;
-constexpr uint64_t kObjIdMask = 0x0FFFFFFFFFFFFFFFull;
-constexpr int kObjTypeShift = 60;
 
 uint64_t FirstWord(const void* bytes)
 {
@@ -34,45 +32,46 @@ int AsInt(uint64_t value) { return static_cast<int>(value); }
 
 }  // namespace
 
-CDRApfsBTreeNode::CDRApfsBTreeNode(ByteSpan bytes, int blockSize, uint64_t byteOffset)
-    : m_buffer(bytes.data, bytes.data + bytes.size),
+CDRApfsBTreeNode::CDRApfsBTreeNode(const CDRApfsNodeView& view, int blockSize, uint64_t byteOffset)
+    : m_buffer(view.Bytes().data, view.Bytes().data + view.Bytes().size),
       m_blockSize(blockSize == 0 ? kDefaultBlockBytes : blockSize),
-      m_nodeSize(static_cast<int>(bytes.size)),
-      m_flags(ReadLe16(bytes, 32)),
-      m_nodeId(static_cast<int64_t>(ReadLe64(bytes, 8))),
+      m_nodeSize(static_cast<int>(view.Bytes().size)),
+      m_flags(view.Flags()),
+      m_nodeId(static_cast<int64_t>(view.ObjectId())),
       m_byteOffset(static_cast<int64_t>(byteOffset)),
-      m_storageType(ReadLe32(bytes, 24) & CDRApfsNodeView::kStorageMask)
+      m_storageType(view.ObjectType() & CDRApfsNodeView::kStorageMask)
 {
     m_blockAddr = m_storageType == CDRApfsNodeView::kStoragePhysical ? m_nodeId : -1;
 }
 
+// Reads the last table entry where it would lie with the table at its usual
+// place, so a node read from the device is known to hold what it names.
 int CDRApfsBTreeNode::GetMinNodeBufferSize(ByteSpan bytes)
 {
-    if (!bytes.data || bytes.size < CDRApfsNodeView::kHeaderBytes) return 0;
-    const int64_t keys = static_cast<int32_t>(ReadLe32(bytes, 36));
+    const std::optional<CDRApfsNodeView> view = bytes.data ? CDRApfsNodeView::From(bytes) : std::nullopt;
+    if (!view) return 0;
+    const int64_t keys = view->KeyCount();
     if (keys <= 0 || static_cast<uint64_t>(keys) > bytes.size) return 0;
     const uint64_t last = static_cast<uint64_t>(keys - 1);
-    const bool fixed = (ReadLe16(bytes, 32) & CDRApfsNodeView::kFlagFixed) != 0;
-    const uint64_t valueField = fixed ? 58 + 4 * last : 60 + 8 * last;
+    const uint64_t valueField = view->IsFixed() ? 58 + 4 * last : 60 + 8 * last;
     if (!bytes.Fits(valueField, 2)) return 0;
-    const bool root = (ReadLe16(bytes, 32) & CDRApfsNodeView::kFlagRoot) != 0;
-    const uint64_t needed = ReadLe16(bytes, valueField) + (root ? CDRApfsNodeView::kRootInfoBytes : 0) + 1;
+    const uint64_t needed = ReadLe16(bytes, valueField) + (view->IsRoot() ? CDRApfsNodeView::kRootInfoBytes : 0) + 1;
     return needed <= bytes.size ? AsInt(needed) : 0;
 }
 
 int CDRApfsBTreeNode::GetNodeTypeRaw(ByteSpan bytes, int64_t block)
 {
-    if (!bytes.data || bytes.size < CDRApfsNodeView::kHeaderBytes) return -1;
-    const uint32_t type = ReadLe32(bytes, 24);
+    const std::optional<CDRApfsNodeView> view = bytes.data ? CDRApfsNodeView::From(bytes) : std::nullopt;
+    if (!view) return -1;
+    const uint32_t type = view->ObjectType();
     if (type & CDRApfsNodeView::kStorageEphemeral) return -1;
     const bool physical = (type & CDRApfsNodeView::kStorageMask) == CDRApfsNodeView::kStoragePhysical;
-    if (block != -1 && static_cast<int64_t>(ReadLe64(bytes, 8)) != block && physical) return -1;
-    const uint16_t flags = ReadLe16(bytes, 32);
-    const bool root = (flags & CDRApfsNodeView::kFlagRoot) != 0;
+    if (block != -1 && static_cast<int64_t>(view->ObjectId()) != block && physical) return -1;
+    const bool root = view->IsRoot();
     const uint32_t objectType = type & kObjectTypeMask;
     if (!(objectType == kTypeBTreeRoot && root) && !(objectType == kTypeBTreeNode && !root)) return -1;
-    const bool leaf = (flags & CDRApfsNodeView::kFlagLeaf) != 0;
-    switch (ReadLe32(bytes, 28) & kObjectTypeMask) {
+    const bool leaf = view->IsLeaf();
+    switch (view->ObjectSubtype() & kObjectTypeMask) {
     case kSubtypeFsTree: return leaf ? kApfsNodeDir : kApfsNodePlain;
     case kSubtypeOmap: return leaf ? kApfsNodeMap : kApfsNodePlain;
     case kSubtypeCheckpointMap: return leaf ? kApfsNodeCheckPoint : kApfsNodePlain;
@@ -115,8 +114,8 @@ std::optional<CDRApfsNodeView> CDRApfsBTreeNode::View() const
 
 bool CDRApfsBTreeNode::HasFlag(uint16_t flag) const
 {
-    if (m_buffer.size() >= CDRApfsNodeView::kHeaderBytes) return (ReadLe16(ByteSpan(m_buffer), 32) & flag) != 0;
-    return (m_flags & flag) != 0;
+    const std::optional<CDRApfsNodeView> view = View();
+    return ((view ? view->Flags() : m_flags) & flag) != 0;
 }
 
 int CDRApfsBTreeNode::GetLocateKey(int64_t i, int& offset, int& length)
@@ -168,7 +167,7 @@ int CDRApfsBTreeNode::ParseAndClearBuffer()
         ByteSpan key, value;
         // The key's first word names the child's first object, so it needs 8 bytes.
         if (!GetEntry(i, key, value) || key.size < 8 || value.size < 8) continue;
-        m_children.push_back({static_cast<int64_t>(ReadLe64(key, 0) & kObjIdMask),
+        m_children.push_back({static_cast<int64_t>(ReadLe64(key, 0) & kApfsObjIdMask),
                               static_cast<int64_t>(ReadLe64(value, 0))});
     }
     FreeBuffer();
@@ -177,8 +176,8 @@ int CDRApfsBTreeNode::ParseAndClearBuffer()
 
 int CDRApfsBTreeNode::GetObjType()
 {
-    if (m_buffer.size() < CDRApfsNodeView::kHeaderBytes) return 0;
-    return static_cast<int>(ReadLe32(ByteSpan(m_buffer), 24) & kObjectTypeMask);
+    const std::optional<CDRApfsNodeView> view = View();
+    return view ? static_cast<int>(view->ObjectType() & kObjectTypeMask) : 0;
 }
 
 int64_t CDRApfsBTreeNode::GetKeys()
@@ -252,13 +251,13 @@ int CDRApfsBTreeNode::GetValueFromBuffer(int64_t i, const void*& value, int& len
 int64_t CDRApfsBTreeNode::GetObjType(const apfs_key_header* key)
 {
     if (!key) return -1;
-    return static_cast<int64_t>(FirstWord(key) >> kObjTypeShift);
+    return static_cast<int64_t>(FirstWord(key) >> kApfsObjTypeShift);
 }
 
 int64_t CDRApfsBTreeNode::GetObjID(const apfs_key_header* key)
 {
     if (!key) return -1;
-    return static_cast<int64_t>(FirstWord(key) & kObjIdMask);
+    return static_cast<int64_t>(FirstWord(key) & kApfsObjIdMask);
 }
 
 void CDRApfsBTreeNode::ClearMapVec() { std::vector<tagApfsChildNode>().swap(m_children); }
@@ -274,13 +273,13 @@ extern "C" IDRApfsBTreeNode* CreateApfsBTreeNode(int kind, const uint8_t* bytes,
 {
     return TarskBased::Guarded(TARSK_HERE, static_cast<IDRApfsBTreeNode*>(nullptr), [&]() -> IDRApfsBTreeNode* {
         if (!bytes || size <= 0 || blockSize < 0) return nullptr;
-        const ByteSpan span(bytes, static_cast<size_t>(size));
-        if (CDRApfsNodeView::Check(span) != eApfsNodeCheck::Ok) return nullptr;
+        const std::optional<CDRApfsNodeView> view = CDRApfsNodeView::From(ByteSpan(bytes, static_cast<size_t>(size)));
+        if (!view) return nullptr;
         switch (kind) {
-        case kApfsNodePlain: return new CDRApfsBTreeNode(span, blockSize, byteOffset);
-        case kApfsNodeDir: return new CDRApfsBTreeNodeDir(span, blockSize, byteOffset);
-        case kApfsNodeMap: return new CDRApfsBTreeNodeMap(span, blockSize, byteOffset);
-        case kApfsNodeCheckPoint: return new CDRApfsBTreeNodeCheckPoint(span, blockSize, byteOffset);
+        case kApfsNodePlain: return new CDRApfsBTreeNode(*view, blockSize, byteOffset);
+        case kApfsNodeDir: return new CDRApfsBTreeNodeDir(*view, blockSize, byteOffset);
+        case kApfsNodeMap: return new CDRApfsBTreeNodeMap(*view, blockSize, byteOffset);
+        case kApfsNodeCheckPoint: return new CDRApfsBTreeNodeCheckPoint(*view, blockSize, byteOffset);
         default: return nullptr;
         }
     });

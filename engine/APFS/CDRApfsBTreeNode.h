@@ -16,8 +16,8 @@ namespace NORV {
 
 class CDRApfsBTreeNode : public IDRApfsBTreeNode, public CDRReference {
 public:
-    // bytes must pass CDRApfsNodeView::Check; a blockSize of 0 means 4096.
-    CDRApfsBTreeNode(ByteSpan bytes, int blockSize, uint64_t byteOffset);
+    // Copies the viewed bytes; a blockSize of 0 means 4096.
+    CDRApfsBTreeNode(const CDRApfsNodeView& view, int blockSize, uint64_t byteOffset);
     ~CDRApfsBTreeNode() override = default;
 
     // Bytes a node needs to hold its last value: 0 when it cannot hold it or

@@ -10,8 +10,6 @@ namespace NORV {
 
 namespace {
 
-constexpr uint64_t kObjIdMask = 0x0FFFFFFFFFFFFFFFull;
-constexpr int kObjTypeShift = 60;
 constexpr uint64_t kTypeInode = 3;
 constexpr uint64_t kTypeSiblingLink = 5;
 constexpr uint64_t kTypeFileExtent = 8;
@@ -51,8 +49,8 @@ int CDRApfsBTreeNodeDir::ParseAndClearBuffer()
         // The record type lives in the key's first word.
         if (!GetEntry(i, key, value) || key.size < 8) continue;
         const uint64_t word = ReadLe64(key, 0);
-        const uint64_t id = word & kObjIdMask;
-        switch (word >> kObjTypeShift) {
+        const uint64_t id = word & kApfsObjIdMask;
+        switch (word >> kApfsObjTypeShift) {
         case kTypeInode: AddInode(id, value); break;
         case kTypeFileExtent: AddExtent(id, key, value); break;
         case kTypeSiblingLink: AddSibling(id, key, value); break;
