@@ -29,7 +29,8 @@ int CDRApfsBTreeNodeCheckPoint::ParseAndClearBuffer()
     for (size_t start = 0; blockBytes > 0 && bytes.Fits(start, blockBytes); start += blockBytes) {
         const ByteSpan block = bytes.Sub(start, blockBytes);
         const size_t count = std::min<size_t>(ReadLe32(block, kCountOffset), capacity);
-        for (size_t n = 0; n < count; ++n) m_mappings.push_back(ReadMapping(block, kMappingsOffset + n * kMappingBytes));
+        for (size_t n = 0; n < count; ++n)
+            m_mappings.push_back(ReadMapping(block, kMappingsOffset + n * kMappingBytes));
     }
     FreeBuffer();
     return static_cast<int>(m_mappings.size());

@@ -18,7 +18,8 @@ CDRRefPtr<CDRApfsBTreeNodeMap> ParsedLeaf(const std::vector<tagEntry>& entries, 
     spec.entries = entries;
     const std::vector<uint8_t> bytes = BuildNode(spec);
     IDRApfsBTreeNode* node = CreateApfsBTreeNode(kApfsNodeMap, bytes.data(), 4096, 0, static_cast<int>(bytes.size()));
-    CDRRefPtr<CDRApfsBTreeNodeMap> leaf = CDRRefPtr<CDRApfsBTreeNodeMap>::Adopt(dynamic_cast<CDRApfsBTreeNodeMap*>(node));
+    CDRRefPtr<CDRApfsBTreeNodeMap> leaf =
+        CDRRefPtr<CDRApfsBTreeNodeMap>::Adopt(dynamic_cast<CDRApfsBTreeNodeMap*>(node));
     leaf->ParseAndClearBuffer();
     return leaf;
 }
@@ -70,7 +71,8 @@ TEST(CDRApfsBTreeNodeMap, SkipsEntriesTooShortOrOutsideTheNode)
 
 TEST(CDRApfsBTreeNodeMap, HandsRecordsOverOrCopiesThem)
 {
-    CDRRefPtr<CDRApfsBTreeNodeMap> leaf = ParsedLeaf({{OmapKey(1, 1), OmapValue(0, 10)}, {OmapKey(2, 1), OmapValue(0, 20)}});
+    CDRRefPtr<CDRApfsBTreeNodeMap> leaf =
+        ParsedLeaf({{OmapKey(1, 1), OmapValue(0, 10)}, {OmapKey(2, 1), OmapValue(0, 20)}});
     std::vector<apfs_omap_res> out(1);
     EXPECT_EQ(leaf->GetBlockAddrVec(out, false), 3);
     EXPECT_EQ(leaf->GetBlockInodeVecSize(), 2);
