@@ -27,7 +27,7 @@ uint64_t FirstWord(const void* bytes)
     return ReadLe64(ByteSpan(word, sizeof(word)), 0);
 }
 
-// A node's sizes are ints in the interface; APFS nodes are at most 64 KiB.
+// Offsets inside a node fit an int: its size came in as one.
 int AsInt(uint64_t value) { return static_cast<int>(value); }
 
 }  // namespace
