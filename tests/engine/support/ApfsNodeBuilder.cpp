@@ -1,0 +1,168 @@
+#include "ApfsNodeBuilder.h"
+
+#include <algorithm>
+
+#include "PutBytes.h"
+
+namespace apfstest {
+
+namespace {
+
+size_t EntryBytes(const tagNodeSpec& spec) { return (spec.flags & kFlagFixed) ? 4 : 8; }
+
+constexpr uint64_t kModulus = 0xFFFFFFFFull;
+
+}  // namespace
+
+size_t TableSlotOffset(const tagNodeSpec& spec, size_t i) { return 56 + i * EntryBytes(spec); }
+
+uint64_t Fletcher64(const std::vector<uint8_t>& object)
+{
+    uint64_t sum1 = 0, sum2 = 0;
+    for (size_t i = 8; i + 4 <= object.size(); i += 4) {
+        const uint64_t word = object[i] | (object[i + 1] << 8) | (object[i + 2] << 16) |
+                              (static_cast<uint64_t>(object[i + 3]) << 24);
+        sum1 = (sum1 + word) % kModulus;
+        sum2 = (sum2 + sum1) % kModulus;
+    }
+    const uint64_t check1 = kModulus - ((sum1 + sum2) % kModulus);
+    const uint64_t check2 = kModulus - ((sum1 + check1) % kModulus);
+    return (check2 << 32) | check1;
+}
+
+void Seal(std::vector<uint8_t>& object) { PutLe64(object, 0, Fletcher64(object)); }
+
+std::vector<uint8_t> BuildNode(const tagNodeSpec& spec)
+{
+    std::vector<uint8_t> node(spec.nodeBytes, 0);
+    PutLe64(node, 8, spec.oid);
+    PutLe64(node, 16, 1);  // o_xid
+    PutLe32(node, 24, spec.type);
+    PutLe32(node, 28, spec.subtype);
+    PutLe16(node, 32, spec.flags);
+    PutLe32(node, 36, static_cast<uint32_t>(spec.entries.size()));
+    const size_t tableBytes = (spec.entries.size() + spec.extraSlots) * EntryBytes(spec);
+    PutLe16(node, 40, 0);
+    PutLe16(node, 42, static_cast<uint16_t>(tableBytes));
+    const size_t keyStart = 56 + tableBytes;
+    const size_t valueEnd = spec.nodeBytes - ((spec.flags & kFlagRoot) ? 40 : 0);
+    size_t keyUsed = 0, valueUsed = 0;
+    for (size_t i = 0; i < spec.entries.size(); ++i) {
+        const tagEntry& e = spec.entries[i];
+        std::copy(e.key.begin(), e.key.end(), node.begin() + static_cast<long>(keyStart + keyUsed));
+        valueUsed += e.value.size();
+        std::copy(e.value.begin(), e.value.end(), node.begin() + static_cast<long>(valueEnd - valueUsed));
+        const size_t slot = TableSlotOffset(spec, i);
+        PutLe16(node, slot, static_cast<uint16_t>(keyUsed));
+        if (spec.flags & kFlagFixed) {
+            PutLe16(node, slot + 2, static_cast<uint16_t>(valueUsed));
+        } else {
+            PutLe16(node, slot + 2, static_cast<uint16_t>(e.key.size()));
+            PutLe16(node, slot + 4, static_cast<uint16_t>(valueUsed));
+            PutLe16(node, slot + 6, static_cast<uint16_t>(e.value.size()));
+        }
+        keyUsed += e.key.size();
+    }
+    PutLe16(node, 44, static_cast<uint16_t>(keyUsed));
+    PutLe16(node, 46, static_cast<uint16_t>(valueEnd - valueUsed - keyStart - keyUsed));
+    PutLe16(node, 48, 0xFFFF);
+    PutLe16(node, 52, 0xFFFF);
+    Seal(node);
+    return node;
+}
+
+std::vector<uint8_t> Le64(uint64_t value)
+{
+    std::vector<uint8_t> bytes(8);
+    PutLe64(bytes, 0, value);
+    return bytes;
+}
+
+std::vector<uint8_t> OmapKey(uint64_t oid, uint64_t xid)
+{
+    std::vector<uint8_t> key(16);
+    PutLe64(key, 0, oid);
+    PutLe64(key, 8, xid);
+    return key;
+}
+
+std::vector<uint8_t> OmapValue(uint32_t flags, uint64_t paddr)
+{
+    std::vector<uint8_t> value(16);
+    PutLe32(value, 0, flags);
+    PutLe32(value, 4, static_cast<uint32_t>(kBlockBytes));
+    PutLe64(value, 8, paddr);
+    return value;
+}
+
+std::vector<uint8_t> ChildValue(uint64_t child) { return Le64(child); }
+
+std::vector<uint8_t> FsKey(uint64_t oid, uint8_t type, const std::vector<uint8_t>& rest)
+{
+    std::vector<uint8_t> key = Le64(oid | (static_cast<uint64_t>(type) << 60));
+    key.insert(key.end(), rest.begin(), rest.end());
+    return key;
+}
+
+std::vector<uint8_t> InodeValue(const tagInodeSpec& spec)
+{
+    std::vector<uint8_t> value(92, 0);
+    PutLe64(value, 0, spec.parentId);
+    PutLe64(value, 8, spec.privateId);
+    PutLe64(value, 16, spec.createNs);
+    PutLe64(value, 24, spec.changeNs);  // mod_time: not read
+    PutLe64(value, 32, spec.changeNs);
+    PutLe64(value, 40, spec.accessNs);
+    PutLe64(value, 48, spec.internalFlags);
+    PutLe16(value, 80, spec.mode);
+    PutLe64(value, 84, spec.uncompressedSize);
+    if (spec.fields.empty()) return value;
+    std::vector<uint8_t> headers(4 + 4 * spec.fields.size(), 0);
+    PutLe16(headers, 0, static_cast<uint16_t>(spec.fields.size()));
+    std::vector<uint8_t> data;
+    for (size_t i = 0; i < spec.fields.size(); ++i) {
+        const tagExtField& f = spec.fields[i];
+        headers[4 + 4 * i] = f.type;
+        PutLe16(headers, 4 + 4 * i + 2, f.sizeBytes);
+        data.insert(data.end(), f.data.begin(), f.data.end());
+        data.resize((data.size() + 7) / 8 * 8, 0);
+    }
+    PutLe16(headers, 2, static_cast<uint16_t>(data.size()));
+    value.insert(value.end(), headers.begin(), headers.end());
+    value.insert(value.end(), data.begin(), data.end());
+    return value;
+}
+
+std::vector<uint8_t> NameField(const std::string& name)
+{
+    std::vector<uint8_t> data(name.begin(), name.end());
+    data.push_back(0);
+    return data;
+}
+
+std::vector<uint8_t> DataStreamField(uint64_t sizeBytes)
+{
+    std::vector<uint8_t> data(40, 0);  // j_dstream_t: size, alloced_size, crypto id, written, read
+    PutLe64(data, 0, sizeBytes);
+    return data;
+}
+
+std::vector<uint8_t> ExtentValue(uint64_t lengthBytes, uint64_t physicalBlock, uint8_t flags)
+{
+    std::vector<uint8_t> value(24, 0);
+    PutLe64(value, 0, lengthBytes | (static_cast<uint64_t>(flags) << 56));
+    PutLe64(value, 8, physicalBlock);
+    return value;
+}
+
+std::vector<uint8_t> SiblingValue(uint64_t parentId, const std::string& name)
+{
+    std::vector<uint8_t> value(10, 0);
+    PutLe64(value, 0, parentId);
+    PutLe16(value, 8, static_cast<uint16_t>(name.size() + 1));
+    value.insert(value.end(), name.begin(), name.end());
+    value.push_back(0);
+    return value;
+}
+
+}  // namespace apfstest
