@@ -10,6 +10,7 @@
 #include "Device/IDRDevice.h"
 #include "devicemac/tagDevice_Information.h"
 #include "FileInfo/IDRFileInfo.h"
+#include "FileSystem/CDRFileSystemNtfs.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
@@ -25,6 +26,8 @@ struct tagBuiltInFileSystem {
 };
 
 const tagBuiltInFileSystem kBuiltInFileSystems[] = {
+    {kFileSystemNtfs, &CreateFileSystemNtfs},
+    {kFileSystemNtfsSecond, &CreateFileSystemNtfs},
     {kFileSystemRawRange, &CreateFileSystemRaw},
     {kFileSystemUnknown, &CreateFileSystemRaw},
     {kFileSystemWholeDisk, &CreateFileSystemRaw},

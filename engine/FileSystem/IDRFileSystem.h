@@ -22,6 +22,7 @@ enum eFileSystemType : int {
     kFileSystemWholeDisk = 255,
     kFileSystemRawRange = 256,
     kFileSystemApfs = 687,
+    kFileSystemNtfsSecond = 0x100 + kFileSystemNtfs,  // NTFS's second code
 };
 
 class IDRFileSystem : public IDRUnknown {
