@@ -138,6 +138,33 @@ bool MakeFileSystemImage(const std::string& path, const std::string& kind, uint6
     return RunTool(argv);
 }
 
+bool MakeNtfsImage(const std::string& path, uint64_t sizeBytes, unsigned sectorBytes, unsigned clusterBytes,
+                   const std::string& label)
+{
+    if (!MakeSparseFile(path, sizeBytes)) return false;
+    return RunTool({"mkntfs", "-q", "-F", "-Q", "-s", std::to_string(sectorBytes), "-c", std::to_string(clusterBytes),
+                    "-L", label, path});
+}
+
+CFuseMount::CFuseMount(const std::string& image, const std::string& folder)
+{
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) return;
+    if (RunTool({"ntfs-3g", image, folder})) m_path = folder;
+}
+
+CFuseMount::~CFuseMount()
+{
+    Unmount();
+}
+
+bool CFuseMount::Unmount()
+{
+    if (m_path.empty()) return true;
+    const bool done = RunTool({"umount", m_path}) || RunTool({"fusermount", "-u", m_path});
+    if (done) m_path.clear();
+    return done;
+}
+
 CAttachedLoop::CAttachedLoop(const std::string& image)
 {
     std::string out;

@@ -29,6 +29,28 @@ bool PartitionImage(const std::string& image, const std::string& script);
 bool MakeFileSystemImage(const std::string& path, const std::string& kind, uint64_t sizeBytes,
                          const std::string& label);
 
+// An NTFS image (mkntfs -F -Q) with the given sector and cluster sizes.
+bool MakeNtfsImage(const std::string& path, uint64_t sizeBytes, unsigned sectorBytes, unsigned clusterBytes,
+                   const std::string& label);
+
+// An NTFS image mounted read-write through ntfs-3g (FUSE) for the life of the
+// object, for changes the offline tools cannot make (hard links, deletions);
+// Path() is empty when FUSE does not work here. Unmount() writes everything
+// back before the image is read.
+class CFuseMount {
+public:
+    CFuseMount(const std::string& image, const std::string& folder);
+    ~CFuseMount();
+    CFuseMount(const CFuseMount&) = delete;
+    CFuseMount& operator=(const CFuseMount&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    bool Unmount();
+
+private:
+    std::string m_path;
+};
+
 // An image attached read-only to a free loop device (losetup -r -P) for the
 // life of the object; Node() is empty when none could be attached (needs
 // root and /dev/loop-control).
