@@ -76,10 +76,10 @@ bool TestRecord(unsigned char* buffer, size_t length, size_t bps, bool fixup)
 // Calls visit for every attribute from the first on, until it answers false.
 // The walk ends at the end marker, a length of 0, or a length past the record.
 template <class Visit>
-void WalkAttributes(ByteSpan r, Visit visit)
+void WalkAttributes(ByteSpan r, Visit visit, uint64_t start = 0)
 {
     if (r.size < kHeaderBytes) return;
-    uint64_t offset = ReadLe16(r, kFirstAttribute);
+    uint64_t offset = start != 0 && start < r.size ? start : ReadLe16(r, kFirstAttribute);
     NTFS_ATTRIBUTE a;
     while (NTFS_ATTRIBUTE::Read(r, static_cast<uint32_t>(offset), a)) {
         if (a.type == kNtfsEndMarker || a.length == 0 || a.length > r.size - offset) return;
@@ -109,7 +109,7 @@ DRByteBuffer CopyValue(ByteSpan value, int& size)
 // The file name among consecutive $FILE_NAME attributes: a Win32 one at
 // once, else the DOS one, else the POSIX one; it carries the parent, times
 // and sizes of the first name.
-std::vector<uint8_t> ChooseFileName(ByteSpan r)
+std::vector<uint8_t> ChooseFileName(ByteSpan r, bool keepBothName = false)
 {
     std::vector<uint8_t> header, dos, posix, last, chosen;
     bool inRun = false;
@@ -128,6 +128,7 @@ std::vector<uint8_t> ChooseFileName(ByteSpan r)
         const uint8_t space = bytes[kFileNameSpace];
         if (space == 1 || space == 3) {
             chosen = std::move(bytes);
+            if (space == 3 && keepBothName) header.clear();
             return false;
         }
         if (space == 2 && dos.empty()) dos = bytes;
@@ -136,8 +137,72 @@ std::vector<uint8_t> ChooseFileName(ByteSpan r)
         return true;
     });
     if (chosen.empty()) chosen = !dos.empty() ? dos : !posix.empty() ? posix : ended ? last : chosen;
-    if (!chosen.empty()) std::copy(header.begin(), header.end(), chosen.begin());
+    if (!chosen.empty() && !header.empty()) std::copy(header.begin(), header.end(), chosen.begin());
     return chosen;
+}
+
+// A fixed private copy of a caller's record, or empty when it is no record.
+std::vector<unsigned char> FixedCopy(ByteSpan record, int bytesPerSector, bool fixup = true)
+{
+    if (!record.data) return {};
+    std::vector<unsigned char> copy(record.data, record.data + record.size);
+    if (!bIsMftRecord(copy.data(), static_cast<int>(copy.size()), bytesPerSector, fixup)) return {};
+    return copy;
+}
+
+bool FindById(ByteSpan r, int type, int attributeId, NTFS_ATTRIBUTE& found)
+{
+    bool have = false;
+    WalkAttributes(r, [&](const NTFS_ATTRIBUTE& a) {
+        if (a.type != static_cast<uint32_t>(type) || (attributeId != -1 && a.attributeId != attributeId)) return true;
+        found = a;
+        have = true;
+        return false;
+    });
+    return have;
+}
+
+bool FindByIndex(ByteSpan r, int type, unsigned& cursor, int index, NTFS_ATTRIBUTE& found)
+{
+    if (index < 0) return false;
+    int seen = 0;
+    bool have = false;
+    WalkAttributes(
+        r,
+        [&](const NTFS_ATTRIBUTE& a) {
+            if (a.type == static_cast<uint32_t>(type) && seen++ == index) {
+                cursor = a.recordOffset;
+                found = a;
+                have = true;
+                return false;
+            }
+            cursor = a.recordOffset + a.length;
+            return true;
+        },
+        cursor);
+    return have;
+}
+
+bool IsValueType(int type)
+{
+    return type == kNtfsStandardInformation || type == kNtfsFileName || type == kNtfsData || type == kNtfsIndexRoot ||
+           type == kNtfsBitmap;
+}
+
+int ValueOf(ByteSpan r, const NTFS_ATTRIBUTE& a, DRByteBuffer& value)
+{
+    const ByteSpan bytes = ResidentValue(r, a);
+    if (a.nonResident || (!bytes.data && a.valueLength != 0)) return 0;
+    int size = 0;
+    value = CopyValue(bytes, size);
+    return size;
+}
+
+long long ClustersOf(IDRFileSystem* fs, ByteSpan fixed, const NTFS_ATTRIBUTE& a, std::vector<unsigned long long>& out)
+{
+    if (a.type != kNtfsData && a.type != kNtfsIndexAllocation) return -1;
+    CDRMftRecord reader(fs, fixed.data, static_cast<unsigned>(fixed.size), false, false);
+    return reader.GetClustersOf(a, out);
 }
 
 uint64_t NameSize(ByteSpan r, size_t field)
@@ -347,12 +412,19 @@ long long CDRMftRecord::GetDataClusersEx(std::vector<unsigned long long>& cluste
 long long CDRMftRecord::GetAttrDataClusersEx(int type, std::vector<unsigned long long>& clusters)
 {
     NTFS_ATTRIBUTE a;
-    if ((type != kNtfsData && type != kNtfsIndexAllocation) || !m_fileSystem || !bIsMftRecord() ||
-        !FindFirst(static_cast<uint32_t>(type), a) || !a.nonResident) {
+    if ((type != kNtfsData && type != kNtfsIndexAllocation) || !bIsMftRecord() ||
+        !FindFirst(static_cast<uint32_t>(type), a)) {
         return -1;
     }
+    return GetClustersOf(a, clusters);
+}
+
+long long CDRMftRecord::GetClustersOf(NTFS_ATTRIBUTE a, std::vector<unsigned long long>& clusters)
+{
+    if (!m_fileSystem || !a.nonResident) return -1;
     const std::vector<tagNTFS_RUN> runs = DecodeRuns(a);
     const uint64_t clusterBytes = GetClusterBytes(a);
+    if (clusterBytes == 0) return -1;
     // A damaged run may claim far more clusters than the attribute holds or
     // the volume has: the list stops at the smaller of the two.
     uint64_t left = std::min<uint64_t>(a.allocatedSize / clusterBytes + (a.allocatedSize % clusterBytes != 0),
@@ -567,23 +639,128 @@ long long GetNtfsRealAllocSizeEx(unsigned long long clusterBytes, int type, Byte
     return size;
 }
 
+namespace {
+
+bool Compressed(const NTFS_ATTRIBUTE& a, unsigned long long& lowestVcn, unsigned long long& highestVcn,
+                unsigned long long& size)
+{
+    lowestVcn = a.lowestVcn & kLow48;
+    highestVcn = a.highestVcn & kLow48;
+    size = (a.dataSize & kLow48) != 0 ? a.dataSize & kLow48 : a.allocatedSize & kLow48;
+    return (a.flags & 1) != 0;
+}
+
+}  // namespace
+
 bool IsAttrCompress(int type, ByteSpan record, int bytesPerSector, unsigned long long& lowestVcn,
                     unsigned long long& highestVcn, unsigned long long& size, int attributeId)
 {
-    std::vector<unsigned char> copy(record.data, record.data + record.size);
-    if (!bIsMftRecord(copy.data(), static_cast<int>(copy.size()), bytesPerSector, true)) return false;
-    bool compressed = false;
-    WalkAttributes(ByteSpan(copy), [&](const NTFS_ATTRIBUTE& a) {
-        if (a.type != static_cast<uint32_t>(type) || (attributeId != -1 && a.attributeId != attributeId)) {
-            return true;
-        }
-        lowestVcn = a.lowestVcn & kLow48;
-        highestVcn = a.highestVcn & kLow48;
-        size = (a.dataSize & kLow48) != 0 ? a.dataSize & kLow48 : a.allocatedSize & kLow48;
-        compressed = (a.flags & 1) != 0;
-        return false;
-    });
-    return compressed;
+    const std::vector<unsigned char> fixed = FixedCopy(record, bytesPerSector);
+    NTFS_ATTRIBUTE a;
+    return FindById(ByteSpan(fixed), type, attributeId, a) && Compressed(a, lowestVcn, highestVcn, size);
+}
+
+bool IsAttrCompressIndex(int type, unsigned& cursor, int index, ByteSpan record, int bytesPerSector,
+                         unsigned long long& lowestVcn, unsigned long long& highestVcn, unsigned long long& size)
+{
+    const std::vector<unsigned char> fixed = FixedCopy(record, bytesPerSector);
+    NTFS_ATTRIBUTE a;
+    return FindByIndex(ByteSpan(fixed), type, cursor, index, a) && Compressed(a, lowestVcn, highestVcn, size);
+}
+
+int GetAttrData(IDRFileSystem*, int type, int attributeId, ByteSpan record, int bytesPerSector, DRByteBuffer& value)
+{
+    value.reset();
+    const std::vector<unsigned char> fixed = FixedCopy(record, bytesPerSector);
+    NTFS_ATTRIBUTE a;
+    if (!IsValueType(type) || !FindById(ByteSpan(fixed), type, attributeId, a)) return 0;
+    return ValueOf(ByteSpan(fixed), a, value);
+}
+
+int GetAttrDataIndex(IDRFileSystem*, int type, unsigned& cursor, int index, ByteSpan record, int bytesPerSector,
+                     DRByteBuffer& value)
+{
+    value.reset();
+    const std::vector<unsigned char> fixed = FixedCopy(record, bytesPerSector);
+    NTFS_ATTRIBUTE a;
+    if (!IsValueType(type) || !FindByIndex(ByteSpan(fixed), type, cursor, index, a)) return 0;
+    return ValueOf(ByteSpan(fixed), a, value);
+}
+
+long long GetAttrClusers(IDRFileSystem* fileSystem, int type, int attributeId, ByteSpan record, int bytesPerSector,
+                         std::vector<unsigned long long>& clusters)
+{
+    const std::vector<unsigned char> fixed = FixedCopy(record, bytesPerSector);
+    NTFS_ATTRIBUTE a;
+    if (!FindById(ByteSpan(fixed), type, attributeId, a)) return -1;
+    return ClustersOf(fileSystem, ByteSpan(fixed), a, clusters);
+}
+
+long long GetAttrClusersIndex(IDRFileSystem* fileSystem, int type, unsigned& cursor, int index, ByteSpan record,
+                              int bytesPerSector, std::vector<unsigned long long>& clusters)
+{
+    const std::vector<unsigned char> fixed = FixedCopy(record, bytesPerSector);
+    NTFS_ATTRIBUTE a;
+    if (!FindByIndex(ByteSpan(fixed), type, cursor, index, a)) return -1;
+    return ClustersOf(fileSystem, ByteSpan(fixed), a, clusters);
+}
+
+long long ExtractDataPartition(const NTFS_ATTRIBUTE& a, ByteSpan record, bool wantValue, DRByteBuffer& value,
+                               unsigned long long& clusterBytes, unsigned long long& firstCluster)
+{
+    if (!a.nonResident) {
+        if (!wantValue) return a.valueLength;
+        const ByteSpan bytes = ResidentValue(record, a);
+        if (!bytes.data && a.valueLength != 0) return 0;
+        int size = 0;
+        value = CopyValue(bytes, size);
+        return size;
+    }
+    const uint64_t allocated = a.allocatedSize & kLow48;
+    if (allocated == 0) return -1;
+    const uint64_t data = (a.dataSize & kLow48) != 0 ? a.dataSize & kLow48 : allocated;
+    if (!GetMftBytesPerCluser(a, record, 512, clusterBytes)) return -1;
+    uint64_t first = 0;
+    if (CDRNtfsRunList::FirstOffset(record, uint64_t(a.recordOffset) + a.runListOffset, RunBudget(a), first)) {
+        firstCluster = first;
+    }
+    return static_cast<long long>(std::min(allocated, data));
+}
+
+long long GetNtfsFileAttrPartition(int type, ByteSpan record, int bytesPerSector, bool wantValue, DRByteBuffer& value,
+                                   bool fixup, unsigned long long& clusterBytes, unsigned long long& firstCluster)
+{
+    value.reset();
+    const std::vector<unsigned char> fixed = FixedCopy(record, bytesPerSector, fixup);
+    const ByteSpan r(fixed);
+    if (type == kNtfsFileName) {
+        const std::vector<uint8_t> name = ChooseFileName(r, true);
+        int size = 0;
+        if (!name.empty()) value = CopyValue(ByteSpan(name), size);
+        return size;
+    }
+    NTFS_ATTRIBUTE a;
+    if ((type != kNtfsStandardInformation && type != kNtfsData) || !FindById(r, type, -1, a)) return 0;
+    if (type == kNtfsStandardInformation && !a.nonResident && !ResidentValue(r, a).data) {
+        // A damaged standard information still gives its 40 bytes of times
+        // and flags, from where the value usually starts.
+        constexpr uint32_t kTimesBytes = 40;
+        const uint32_t at = a.length < uint64_t(a.valueOffset) + kTimesBytes ? 24 : a.valueOffset;
+        const ByteSpan times = r.Sub(a.recordOffset + at, kTimesBytes);
+        if (!times.data) return 0;
+        int size = 0;
+        value = CopyValue(times, size);
+        return size;
+    }
+    return ExtractDataPartition(a, r, type == kNtfsStandardInformation || wantValue, value, clusterBytes,
+                                firstCluster);
+}
+
+long long ExtractRealAllocSizeEx(unsigned int offset, ByteSpan record, unsigned long long clusterBytes)
+{
+    NTFS_ATTRIBUTE a;
+    if (!NTFS_ATTRIBUTE::Read(record, offset, a)) return -1;
+    return ExtractRealAllocSize(a, record, clusterBytes);
 }
 
 }  // namespace NORV

@@ -102,6 +102,9 @@ public:
     // The runs of one non-resident extent, bounded by its own VCN range.
     std::vector<tagNTFS_RUN> GetExtentRuns(const NTFS_ATTRIBUTE& attribute);
     unsigned long long GetClusterBytes(const NTFS_ATTRIBUTE& attribute);
+    // Every cluster of a non-resident attribute of this record, one entry
+    // each; 0, or -1 without a file system.
+    long long GetClustersOf(NTFS_ATTRIBUTE attribute, std::vector<unsigned long long>& clusters);
 
 private:
     enum class eUnit { Sectors, Clusters };
@@ -139,5 +142,33 @@ long long GetNtfsRealAllocSizeEx(unsigned long long clusterBytes, int type, Byte
 // with its VCN range and size.
 bool IsAttrCompress(int type, ByteSpan record, int bytesPerSector, unsigned long long& lowestVcn,
                     unsigned long long& highestVcn, unsigned long long& size, int attributeId);
+
+// The functions below read a private fixed copy of `record`; they select the
+// attribute either by type and attribute id, or as the (index+1)-th of the
+// type met from `cursor` (0, or a cursor past the record, starts at the first
+// attribute; the cursor is left on the attribute found).
+bool IsAttrCompressIndex(int type, unsigned& cursor, int index, ByteSpan record, int bytesPerSector,
+                         unsigned long long& lowestVcn, unsigned long long& highestVcn, unsigned long long& size);
+// Resident values of the types 0x10, 0x30, 0x80, 0x90 and 0xB0, with one
+// zero byte after; the size, 0 when there is none.
+int GetAttrData(IDRFileSystem* fileSystem, int type, int attributeId, ByteSpan record, int bytesPerSector,
+                DRByteBuffer& value);
+int GetAttrDataIndex(IDRFileSystem* fileSystem, int type, unsigned& cursor, int index, ByteSpan record,
+                     int bytesPerSector, DRByteBuffer& value);
+// Every cluster of a non-resident 0x80 or 0xA0 attribute; 0, or -1.
+long long GetAttrClusers(IDRFileSystem* fileSystem, int type, int attributeId, ByteSpan record, int bytesPerSector,
+                         std::vector<unsigned long long>& clusters);
+long long GetAttrClusersIndex(IDRFileSystem* fileSystem, int type, unsigned& cursor, int index, ByteSpan record,
+                              int bytesPerSector, std::vector<unsigned long long>& clusters);
+// Size of an attribute (0x10, 0x30, 0x80) for readers without a volume: the
+// value of 0x10 and 0x30 always, of 0x80 when asked; for a non-resident one
+// also the cluster size told from the record and the first run's cluster.
+long long GetNtfsFileAttrPartition(int type, ByteSpan record, int bytesPerSector, bool wantValue, DRByteBuffer& value,
+                                   bool fixup, unsigned long long& clusterBytes, unsigned long long& firstCluster);
+// The same for one attribute; -1 when a non-resident one cannot be read.
+long long ExtractDataPartition(const NTFS_ATTRIBUTE& attribute, ByteSpan record, bool wantValue, DRByteBuffer& value,
+                               unsigned long long& clusterBytes, unsigned long long& firstCluster);
+// ExtractRealAllocSize for the attribute at an offset of the record.
+long long ExtractRealAllocSizeEx(unsigned int offset, ByteSpan record, unsigned long long clusterBytes);
 
 }  // namespace NORV

@@ -269,6 +269,85 @@ TEST(CDRMftRecordClusterSizeTest, ToldFromSizesAndRuns)
     }
 }
 
+// Record with a standard information, a resident $DATA (id 1), a
+// compressed non-resident one (id 2) and a third, resident one (id 3).
+tagTestRecord ThreeDataRecord()
+{
+    tagTestRecord r = MakeTestRecord();
+    AddResident(r, kNtfsStandardInformation, std::vector<uint8_t>(48, 0x5A));
+    AddResident(r, kNtfsData, {1, 2, 3});
+    const size_t compressed = AddNonResident(r, kNtfsData, 0, 3, 4 * 4096, 10000, {0x11, 4, 0x21});
+    PutLe16(r.bytes, compressed + 0x0C, 1);
+    AddResident(r, kNtfsData, {7, 8});
+    SealTestRecord(r);
+    return r;
+}
+
+TEST(CDRMftRecordFreeTest, AttributesByIdAndByIndexFromACopy)
+{
+    tagTestRecord r = ThreeDataRecord();
+    const std::vector<uint8_t> stored = r.bytes;
+    const ByteSpan bytes(r.bytes);
+    DRByteBuffer value;
+    EXPECT_EQ(GetAttrData(nullptr, kNtfsData, 3, bytes, 512, value), 2);
+    EXPECT_EQ(value[1], 8);
+    EXPECT_EQ(GetAttrData(nullptr, kNtfsData, 2, bytes, 512, value), 0) << "non-resident: no value";
+    EXPECT_EQ(GetAttrData(nullptr, 0x60, -1, bytes, 512, value), 0) << "a type without values";
+
+    unsigned cursor = 0;
+    EXPECT_EQ(GetAttrDataIndex(nullptr, kNtfsData, cursor, 0, bytes, 512, value), 3);
+    const unsigned first = cursor;
+    EXPECT_EQ(GetAttrDataIndex(nullptr, kNtfsData, cursor, 2, bytes, 512, value), 2);
+    EXPECT_GT(cursor, first);
+    cursor = 0xFFFF;  // past the record: starts again at the first attribute
+    EXPECT_EQ(GetAttrDataIndex(nullptr, kNtfsData, cursor, 3, bytes, 512, value), 0);
+
+    unsigned long long lowest = 9, highest = 9, size = 0;
+    EXPECT_TRUE(IsAttrCompress(kNtfsData, bytes, 512, lowest, highest, size, 2));
+    EXPECT_EQ(highest, 3u);
+    EXPECT_EQ(size, 10000u);
+    EXPECT_FALSE(IsAttrCompress(kNtfsData, bytes, 512, lowest, highest, size, 1));
+    cursor = 0;
+    EXPECT_TRUE(IsAttrCompressIndex(kNtfsData, cursor, 1, bytes, 512, lowest, highest, size));
+
+    unsigned long long clusterBytes = 0, firstCluster = 0;
+    EXPECT_EQ(GetNtfsFileAttrPartition(kNtfsStandardInformation, bytes, 512, false, value, true, clusterBytes,
+                                       firstCluster),
+              48);
+    EXPECT_EQ(value[0], 0x5A);
+    EXPECT_EQ(r.bytes, stored) << "the caller's record is never fixed in place";
+}
+
+TEST(CDRMftRecordFreeTest, PartitionReaderOfANonResidentData)
+{
+    tagTestRecord r = MakeTestRecord();
+    AddNonResident(r, kNtfsData, 0, 3, 4 * 4096, 10000, {0x21, 4, 0x34, 0x12});
+    SealTestRecord(r);
+    DRByteBuffer value;
+    unsigned long long clusterBytes = 0, firstCluster = 0;
+    EXPECT_EQ(GetNtfsFileAttrPartition(kNtfsData, ByteSpan(r.bytes), 512, true, value, true, clusterBytes,
+                                       firstCluster),
+              10000);
+    EXPECT_EQ(clusterBytes, 4096u);
+    EXPECT_EQ(firstCluster, 0x1234u);
+    EXPECT_FALSE(value);
+    EXPECT_EQ(GetNtfsRealAllocSizeEx(4096, kNtfsData, ByteSpan(r.bytes)), 4 * 4096);
+}
+
+TEST(CDRMftRecordFreeTest, DamagedStandardInformationGivesItsTimes)
+{
+    tagTestRecord r = MakeTestRecord();
+    const size_t at = AddResident(r, kNtfsStandardInformation, std::vector<uint8_t>(72, 0x33));
+    PutLe32(r.bytes, at + 0x10, 5000);  // the value would run past the record
+    SealTestRecord(r);
+    DRByteBuffer value;
+    unsigned long long clusterBytes = 0, firstCluster = 0;
+    EXPECT_EQ(GetNtfsFileAttrPartition(kNtfsStandardInformation, ByteSpan(r.bytes), 512, false, value, true,
+                                       clusterBytes, firstCluster),
+              40);
+    EXPECT_EQ(value[39], 0x33);
+}
+
 TEST(CDRMftRecordListTest, AttributeListEntriesByType)
 {
     std::vector<uint8_t> list(3 * 32, 0);
