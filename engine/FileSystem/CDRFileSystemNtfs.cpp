@@ -41,6 +41,9 @@ constexpr size_t kBpbClustersPerRecord = 53;
 constexpr size_t kBpbClustersPerIndex = 57;
 constexpr size_t kBpbSerial = 61;
 constexpr uint32_t kWrittenClustersPerRecord = 0xF6;
+// Records are 1 or 4 KiB in practice; a larger size is a damaged field, and
+// reading records of it would only allocate what the device cannot back.
+constexpr unsigned long long kMaxMftRecordBytes = 0x10000;
 
 constexpr unsigned long long kMftRecordMft = 0;
 constexpr unsigned long long kMftRecordVolume = 3;
@@ -176,10 +179,11 @@ void CDRFileSystemNtfs::SetBpb(void* bpb, int length)
     m_clustersPerIndexRecord = ReadLe32(b, kBpbClustersPerIndex);
     m_serialNumber = ReadLe64(b, kBpbSerial);
     const int8_t perRecord = static_cast<int8_t>(b.data[kBpbClustersPerRecord]);
-    // A negative count is a power of two in bytes (0xF6: 1024); the shift
-    // is capped so that a damaged field cannot ask for more than 2^31 bytes.
-    if (perRecord < 0) m_mftRecordBytes = -perRecord <= 31 ? 1u << -perRecord : 0;
-    else m_mftRecordBytes = static_cast<unsigned>(perRecord) * bytesPerSector * sectorsPerCluster;
+    // A negative count is a power of two in bytes (0xF6: 1024).
+    const unsigned long long recordBytes = perRecord < 0 ? (-perRecord < 32 ? 1ull << -perRecord : 0)
+                                                         : static_cast<unsigned long long>(perRecord) *
+                                                               bytesPerSector * sectorsPerCluster;
+    m_mftRecordBytes = recordBytes <= kMaxMftRecordBytes ? static_cast<unsigned>(recordBytes) : 0;
     m_bytesPerSector = bytesPerSector;
     if (bytesPerSector == 0 || bytesPerSector % 512 != 0) {
         m_bytesPerSector = 512;
@@ -310,8 +314,14 @@ bool CDRFileSystemNtfs::InitMft()
 {
     if (m_mftStream) return true;
     if (!m_device || m_mftRecordBytes == 0 || !ValidGeometry()) return false;
-    std::vector<unsigned char> first =
-        ReadDevice(GetSectorOfFirstCluser(m_mftCluster) * static_cast<unsigned>(m_bytesPerSector), m_mftRecordBytes);
+    // A damaged cluster number must not wrap round to a readable offset.
+    unsigned long long sector = 0, offset = 0;
+    if (__builtin_mul_overflow(m_mftCluster, static_cast<unsigned long long>(m_sectorsPerCluster), &sector) ||
+        __builtin_add_overflow(sector, m_bootSector, &sector) ||
+        __builtin_mul_overflow(sector, static_cast<unsigned long long>(m_bytesPerSector), &offset)) {
+        return false;
+    }
+    std::vector<unsigned char> first = ReadDevice(offset, m_mftRecordBytes);
     if (first.empty()) return false;
     CDRMftRecord record(this, first.data(), static_cast<unsigned>(first.size()), true, true);
     std::vector<tagSECTOR_OR_CLUSER_NODE> runs;
@@ -443,8 +453,12 @@ const CDRNtfsBitmap& CDRFileSystemNtfs::Bitmap()
     m_bitmapTried = true;
     const std::vector<unsigned char> record = GetMftRecord(true, kMftRecordBitmap);
     if (record.empty()) return m_bitmap;
-    const unsigned long long clusters = GetCountCluser();
-    // The bitmap is padded to whole 8-byte words; more than that is damage.
+    // The bitmap is padded to whole 8-byte words; more than that is damage,
+    // and so are clusters the device cannot hold.
+    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+    const long long deviceBytes = handle ? handle->GetSize() : 0;
+    const unsigned long long clusters =
+        std::min(GetCountCluser(), static_cast<unsigned long long>(std::max(deviceBytes, 0ll)) / ClusterBytes());
     const unsigned long long wanted = (clusters + 63) / 64 * 8;
     std::vector<unsigned char> bytes;
     CDRMftRecord bitmapRecord(this, record.data(), static_cast<unsigned>(record.size()), true, true);

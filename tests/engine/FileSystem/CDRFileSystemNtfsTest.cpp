@@ -472,6 +472,35 @@ TEST_F(CDRFileSystemNtfsTest, BootImagesAndTheirCorrections)
     }
 }
 
+TEST_F(CDRFileSystemNtfsTest, HostileBootFieldsReadNothing)
+{
+    struct HostileCase {
+        const char* why;
+        std::vector<std::pair<size_t, uint64_t>> fields;  // boot-sector offset, 8-byte value
+        uint8_t clustersPerRecord;
+    };
+    const HostileCase kCases[] = {
+        {"records of 127 clusters", {}, 0x7F},
+        {"records of 2^31 bytes", {}, 0xE1},
+        {"the MFT past the device", {{0x30, 1ull << 50}}, 0xF6},
+        {"2^60 sectors", {{0x28, 1ull << 60}, {0x30, 1ull << 40}}, 0xF6},
+        {"an MFT cluster whose offset wraps to 0", {{0x30, 1ull << 63}}, 0xF6},
+    };
+    for (const HostileCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> boot = BootSector();
+        for (const auto& f : c.fields) PutLe64(boot, f.first, f.second);
+        boot[0x40] = c.clustersPerRecord;
+        CDRRefPtr<IDRFileSystem> fs = OpenNtfs(m_device.Get(), kClusters * 2, boot.data(), 512);
+        ASSERT_TRUE(fs);
+        EXPECT_FALSE(fs->IsCluserFree(kBitmapCluster + 1));
+        EXPECT_EQ(fs->GetFreeSpaceSize(), 0u);
+        char name[16];
+        EXPECT_EQ(fs->GetVolumName(name, sizeof(name)), -1);
+        EXPECT_TRUE(AsNtfs(fs).GetMftRecord(true, 3).empty());
+    }
+}
+
 TEST_F(CDRFileSystemNtfsTest, BpbIsWrittenBackWithTheStandardRecordField)
 {
     std::vector<uint8_t> boot = BootSector();
