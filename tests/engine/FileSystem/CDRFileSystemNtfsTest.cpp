@@ -272,7 +272,9 @@ TEST_F(CDRFileSystemNtfsTest, DamagedBitmapRecordLeavesNothingFree)
     Open();
     EXPECT_FALSE(m_fs->IsCluserFree(kBitmapCluster + 1));
     EXPECT_EQ(m_fs->GetFreeSpaceSize(), 0u);
-    EXPECT_EQ(m_fs->GetOffsetEnd(ClusterOffset(30), 10, 1), -1);
+    EXPECT_EQ(m_fs->GetOffsetEnd(ClusterOffset(30), 10, 1), -1) << "a failure, not offset 0";
+    EXPECT_EQ(m_fs->GetDistance(ClusterOffset(30), ClusterOffset(33), 1), -1) << "a failure, not 0 bytes";
+    EXPECT_EQ(m_fs->GetDistance(ClusterOffset(30), ClusterOffset(33), 0), 3 * 1024) << "mode 0 needs no bitmap";
 }
 
 TEST_F(CDRFileSystemNtfsTest, OffsetEndAndDistanceOverFreeClusters)
@@ -484,7 +486,7 @@ TEST_F(CDRFileSystemNtfsTest, HostileBootFieldsReadNothing)
         {"records of 2^31 bytes", {}, 0xE1},
         {"the MFT past the device", {{0x30, 1ull << 50}}, 0xF6},
         {"2^60 sectors", {{0x28, 1ull << 60}, {0x30, 1ull << 40}}, 0xF6},
-        {"an MFT cluster whose offset wraps to 0", {{0x30, 1ull << 63}}, 0xF6},
+        {"an MFT cluster whose offset wraps onto the real one", {{0x30, (1ull << 63) + kMftCluster}}, 0xF6},
     };
     for (const HostileCase& c : kCases) {
         SCOPED_TRACE(c.why);
