@@ -360,7 +360,8 @@ std::vector<unsigned char> CDRFileSystemNtfs::ReadAttributeList(const CDRMftReco
     // A long list lives in clusters of its own, read through a run stream.
     CDRMftRecord reader(this, record.Bytes().data, static_cast<unsigned>(record.Bytes().size), false, false);
     std::vector<tagSECTOR_OR_CLUSER_NODE> sectors;
-    const unsigned long long size = std::min<unsigned long long>(list.dataSize & kRecordNumberMask, kMaxAttributeListBytes);
+    const unsigned long long size =
+        std::min<unsigned long long>(list.dataSize & kRecordNumberMask, kMaxAttributeListBytes);
     if (!RunsToSectors(reader.GetExtentRuns(list), sectors) || sectors.empty() || size == 0) return {};
     CDRRefPtr<IDRFileStream> stream =
         CDRRefPtr<IDRFileStream>::Adopt(GetStream(sectors, static_cast<long long>(size)));
@@ -568,7 +569,9 @@ long long CDRFileSystemNtfs::GetFreeClusers(unsigned long long from, unsigned lo
     if (!sectors || !ValidGeometry() || from < m_bootSector * bps || to / bps > m_endSector || to < from) return -1;
     const unsigned long long first = (from / bps - m_bootSector) / m_sectorsPerCluster;
     const unsigned long long last = (to / bps - m_bootSector) / m_sectorsPerCluster;
-    if (last - first > static_cast<unsigned long long>(std::max(capacity, 0))) return static_cast<long long>(last - first);
+    if (last - first > static_cast<unsigned long long>(std::max(capacity, 0))) {
+        return static_cast<long long>(last - first);
+    }
     std::vector<unsigned long long> found;
     GetFreeClustersEx(from, to, found);
     std::copy(found.begin(), found.end(), sectors);

@@ -16,6 +16,8 @@
 
 namespace NORV {
 
+class CDRMftRecord;
+
 // Live NTFS file-system objects.
 extern std::atomic<int> g_memoryNtfs;
 
@@ -80,7 +82,6 @@ public:
     std::string GetVolumName();
     std::string GetSerialID();
     unsigned int GetMftRecordSize() const { return m_mftRecordBytes; }
-    int GetVolumeBytesPerSector() const { return m_bytesPerSector; }
 
 private:
     // The stream of a file found in the MFT. Its data streams (resident,
@@ -89,7 +90,7 @@ private:
     IDRFileStream* GetRecordFileStream(IDRFileInfo* file, int& selector);
     const CDRNtfsBitmap& Bitmap();
     std::vector<unsigned char> ReadDevice(unsigned long long byteOffset, size_t length);
-    std::vector<unsigned char> ReadAttributeList(const class CDRMftRecord& record);
+    std::vector<unsigned char> ReadAttributeList(const CDRMftRecord& record);
     unsigned long long ClusterBytes() const;
     unsigned long long VolumeStartBytes() const;
     bool ValidGeometry() const;

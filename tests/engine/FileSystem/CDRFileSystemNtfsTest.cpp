@@ -128,7 +128,10 @@ public:
         Put(kMftCluster * kCluster + number * 1024, record.bytes);
     }
 
-    void Put(size_t offset, const std::vector<uint8_t>& bytes) { std::copy(bytes.begin(), bytes.end(), &m_bytes[offset]); }
+    void Put(size_t offset, const std::vector<uint8_t>& bytes)
+    {
+        std::copy(bytes.begin(), bytes.end(), &m_bytes[offset]);
+    }
 
     std::vector<uint8_t>& Bytes() { return m_bytes; }
 
@@ -356,7 +359,9 @@ TEST_F(CDRFileSystemNtfsTest, FreeClustersMergeIntoRuns)
 TEST_F(CDRFileSystemNtfsTest, CarvedFilesAreLaidOverFreeClusters)
 {
     std::vector<uint8_t>& bytes = m_volume.Bytes();
-    for (size_t c = 36; c < 46; ++c) std::fill(&bytes[c * kCluster], &bytes[(c + 1) * kCluster], static_cast<uint8_t>(c));
+    for (size_t c = 36; c < 46; ++c) {
+        std::fill(&bytes[c * kCluster], &bytes[(c + 1) * kCluster], static_cast<uint8_t>(c));
+    }
     Open();
     CDRRefPtr<IDRFileInfo> carved = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeCarved));
     ASSERT_TRUE(carved);
@@ -388,7 +393,9 @@ TEST_F(CDRFileSystemNtfsTest, CarvedFilesAreLaidOverFreeClusters)
 TEST_F(CDRFileSystemNtfsTest, WindowsOfFreeClustersAndOfTheDevice)
 {
     std::vector<uint8_t>& bytes = m_volume.Bytes();
-    for (size_t c = 30; c < 46; ++c) std::fill(&bytes[c * kCluster], &bytes[(c + 1) * kCluster], static_cast<uint8_t>(c));
+    for (size_t c = 30; c < 46; ++c) {
+        std::fill(&bytes[c * kCluster], &bytes[(c + 1) * kCluster], static_cast<uint8_t>(c));
+    }
     Open();
     CDRRefPtr<IDRShareMemory> window =
         CDRRefPtr<IDRShareMemory>::Adopt(m_fs->GetShareMemory(ClusterOffset(38), 4 * kCluster, 1));
