@@ -38,38 +38,33 @@ bool HasSignature(ByteSpan r)
     return std::memcmp(r.data + kSignature, "FILE", 4) == 0;
 }
 
-// Steps of the record test after the null and length checks.
-bool TestRecord(unsigned char* buffer, size_t length, size_t bps, bool fixup)
+// Calls visit(tail, entry) for each sector the update sequence covers, up to
+// the first whose tail or entry lies past the record; stops when visit
+// answers false.
+template <class Visit>
+void ForEachProtectedSector(ByteSpan r, size_t bps, Visit visit)
 {
-    const ByteSpan r(buffer, length);
-    if (length < kHeaderBytes || bps < 2) return false;
-    const uint32_t allocated = ReadLe32(r, kAllocatedBytes);
-    if (allocated == 0 || allocated % kMinRecordBytes != 0) return false;
     const uint16_t usaOffset = ReadLe16(r, kUpdateSequenceOffset);
-    const uint16_t usaCount = ReadLe16(r, kUpdateSequenceCount);
-    if (usaCount == 0 && bps > kMinRecordBytes) return HasSignature(r) && (usaOffset & 0xFF) == 0x30;
-    if (!HasSignature(r) || usaOffset < 42 || usaOffset > 55) return false;
-    if (usaCount < (bps < kMinRecordBytes ? 3 : 2)) return false;
-    size_t sectors = usaCount & ~1u;
-    if (sectors * bps < length) sectors = length / bps;
-    // Verified before anything is written: a torn sector fails the record
-    // also when the fix-ups are to be applied.
-    size_t usable = 0;
+    size_t sectors = ReadLe16(r, kUpdateSequenceCount) & ~1u;
+    if (sectors * bps < r.size) sectors = r.size / bps;
     for (size_t k = 0; k < sectors; ++k) {
         const size_t tail = (k + 1) * bps - 2;
         const size_t entry = usaOffset + 2 + 2 * k;
-        if (tail + 2 > length || entry + 2 > length) break;
-        const uint16_t value = ReadLe16(r, tail);
-        if (value != ReadLe16(r, usaOffset) && value != ReadLe16(r, entry)) return false;
-        usable = k + 1;
+        if (tail + 2 > r.size || entry + 2 > r.size || !visit(tail, entry)) return;
     }
-    if (!fixup) return true;
-    for (size_t k = 0; k < usable; ++k) {
-        const size_t tail = (k + 1) * bps - 2;
-        const size_t entry = usaOffset + 2 + 2 * k;
+}
+
+// The record test; with fixup the update sequence is put back into buffer.
+bool TestRecord(unsigned char* buffer, size_t length, size_t bps, bool fixup)
+{
+    const ByteSpan r(buffer, length);
+    if (CheckMftRecord(r, static_cast<int>(bps)) != eMftRecordCheck::Ok) return false;
+    if (!fixup || (ReadLe16(r, kUpdateSequenceCount) == 0 && bps > kMinRecordBytes)) return true;
+    ForEachProtectedSector(r, bps, [&](size_t tail, size_t entry) {
         buffer[tail] = buffer[entry];
         buffer[tail + 1] = buffer[entry + 1];
-    }
+        return true;
+    });
     return true;
 }
 
@@ -542,6 +537,33 @@ long long CDRMftRecord::GetFirstCluser()
         return -1;
     }
     return static_cast<long long>(cluster);
+}
+
+eMftRecordCheck CheckMftRecord(ByteSpan r, int bytesPerSector)
+{
+    if (!r.data || r.size < kHeaderBytes || bytesPerSector < 2) return eMftRecordCheck::TooShort;
+    const size_t bps = static_cast<size_t>(bytesPerSector);
+    const uint32_t allocated = ReadLe32(r, kAllocatedBytes);
+    if (allocated == 0 || allocated % kMinRecordBytes != 0) return eMftRecordCheck::BadAllocatedSize;
+    if (!HasSignature(r)) return eMftRecordCheck::BadSignature;
+    const uint16_t usaOffset = ReadLe16(r, kUpdateSequenceOffset);
+    const uint16_t usaCount = ReadLe16(r, kUpdateSequenceCount);
+    // Volumes of 4096-byte sectors may leave a record without an update
+    // sequence; its offset field still reads 0x30.
+    if (usaCount == 0 && bps > kMinRecordBytes) {
+        return (usaOffset & 0xFF) == 0x30 ? eMftRecordCheck::Ok : eMftRecordCheck::BadUpdateSequenceOffset;
+    }
+    if (usaOffset < 42 || usaOffset > 55) return eMftRecordCheck::BadUpdateSequenceOffset;
+    if (usaCount < (bps < kMinRecordBytes ? 3 : 2)) return eMftRecordCheck::TooFewUpdateSequenceWords;
+    // Verified before anything is written: a torn sector fails the record
+    // also when the fix-ups are to be applied.
+    bool torn = false;
+    ForEachProtectedSector(r, bps, [&](size_t tail, size_t entry) {
+        const uint16_t value = ReadLe16(r, tail);
+        torn = value != ReadLe16(r, usaOffset) && value != ReadLe16(r, entry);
+        return !torn;
+    });
+    return torn ? eMftRecordCheck::TornSector : eMftRecordCheck::Ok;
 }
 
 bool bIsMftRecord(unsigned char* buffer, int length, int bytesPerSector, bool fixup)

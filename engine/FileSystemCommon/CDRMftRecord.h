@@ -122,6 +122,18 @@ private:
     unsigned int m_clusterBytes = 0;
 };
 
+// The first rule of the record test a buffer breaks, in the order tested.
+enum class eMftRecordCheck {
+    Ok,
+    TooShort,                   // no header, or a sector size below 2
+    BadAllocatedSize,           // 0 or not a multiple of 1024
+    BadSignature,               // not "FILE"
+    BadUpdateSequenceOffset,    // outside 42 to 55 (low byte not 0x30 without a sequence)
+    TooFewUpdateSequenceWords,  // fewer than 3 on 512-byte sectors, 2 on larger ones
+    TornSector,                 // a sector tail holds neither the sequence number nor its entry
+};
+eMftRecordCheck CheckMftRecord(ByteSpan record, int bytesPerSector);
+
 // The record test over a raw buffer; with fixup set the update sequence is
 // put back into `buffer` itself, so only its owner may ask for it.
 bool bIsMftRecord(unsigned char* buffer, int length, int bytesPerSector, bool fixup);

@@ -28,32 +28,36 @@ struct RecordCase {
     size_t offset;
     std::vector<uint8_t> bytes;  // written at offset on a fresh sealed record
     bool fixup;
-    bool valid;
+    eMftRecordCheck expected;
 };
 
 TEST(CDRMftRecordTest, RecordTestNamesEachBrokenRule)
 {
     const RecordCase kCases[] = {
-        {"a sealed record", 0, {}, false, true},
-        {"a sealed record, fixed", 0, {}, true, true},
-        {"a torn second sector", 1022, {0x99, 0x99}, false, false},
-        {"a torn second sector is not hidden by the fix-ups", 1022, {0x99, 0x99}, true, false},
-        {"a tail already holding its entry", 510, {0, 0}, false, true},
-        {"not FILE", 0, {'B', 'A', 'A', 'D'}, false, false},
-        {"allocated size 0", 0x1C, {0, 0, 0, 0}, false, false},
-        {"allocated size 1000", 0x1C, {0xE8, 0x03, 0, 0}, false, false},
-        {"update-sequence offset 41", 4, {41, 0}, false, false},
-        {"update-sequence offset 56", 4, {56, 0}, false, false},
-        {"two update-sequence words with 512-byte sectors", 6, {2, 0}, false, false},
+        {"a sealed record", 0, {}, false, eMftRecordCheck::Ok},
+        {"a sealed record, fixed", 0, {}, true, eMftRecordCheck::Ok},
+        {"a torn second sector", 1022, {0x99, 0x99}, false, eMftRecordCheck::TornSector},
+        {"a torn second sector is not hidden by the fix-ups", 1022, {0x99, 0x99}, true, eMftRecordCheck::TornSector},
+        {"a tail already holding its entry", 510, {0, 0}, false, eMftRecordCheck::Ok},
+        {"not FILE", 0, {'B', 'A', 'A', 'D'}, false, eMftRecordCheck::BadSignature},
+        {"allocated size 0", 0x1C, {0, 0, 0, 0}, false, eMftRecordCheck::BadAllocatedSize},
+        {"allocated size 1000", 0x1C, {0xE8, 0x03, 0, 0}, false, eMftRecordCheck::BadAllocatedSize},
+        {"update-sequence offset 41", 4, {41, 0}, false, eMftRecordCheck::BadUpdateSequenceOffset},
+        {"update-sequence offset 56", 4, {56, 0}, false, eMftRecordCheck::BadUpdateSequenceOffset},
+        {"two update-sequence words with 512-byte sectors", 6, {2, 0}, false,
+         eMftRecordCheck::TooFewUpdateSequenceWords},
     };
     for (const RecordCase& c : kCases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> record = SealedRecord();
         for (size_t i = 0; i < c.bytes.size(); ++i) record[c.offset + i] = c.bytes[i];
-        EXPECT_EQ(bIsMftRecord(record.data(), static_cast<int>(record.size()), 512, c.fixup), c.valid);
+        EXPECT_EQ(CheckMftRecord(ByteSpan(record), 512), c.expected);
+        const bool valid = c.expected == eMftRecordCheck::Ok;
         CDRMftRecord member(nullptr, record.data(), static_cast<unsigned>(record.size()), c.fixup, false);
-        EXPECT_EQ(member.bIsMftRecord(), c.valid);
+        EXPECT_EQ(member.bIsMftRecord(), valid);
+        EXPECT_EQ(bIsMftRecord(record.data(), static_cast<int>(record.size()), 512, c.fixup), valid);
     }
+    EXPECT_EQ(CheckMftRecord(ByteSpan(), 512), eMftRecordCheck::TooShort);
 }
 
 TEST(CDRMftRecordTest, FixupsOfLargeSectorsAndShortBuffers)
@@ -68,7 +72,7 @@ TEST(CDRMftRecordTest, FixupsOfLargeSectorsAndShortBuffers)
     PutLe16(large, 6, 0);
     EXPECT_TRUE(bIsMftRecord(large.data(), 4096, 4096, false)) << "no update sequence on 4096-byte sectors";
     PutLe16(large, 4, 0x31);
-    EXPECT_FALSE(bIsMftRecord(large.data(), 4096, 4096, false));
+    EXPECT_EQ(CheckMftRecord(ByteSpan(large), 4096), eMftRecordCheck::BadUpdateSequenceOffset);
 
     std::vector<uint8_t> nine = SealedRecord(4096, 4096);
     PutLe16(nine, 6, 9);
