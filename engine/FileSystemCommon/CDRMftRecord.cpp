@@ -45,10 +45,16 @@ template <class Visit>
 void ForEachProtectedSector(ByteSpan r, size_t bps, Visit visit)
 {
     const uint16_t usaOffset = ReadLe16(r, kUpdateSequenceOffset);
-    size_t sectors = ReadLe16(r, kUpdateSequenceCount) & ~1u;
-    if (sectors * bps < r.size) sectors = r.size / bps;
+    const uint16_t usaCount = ReadLe16(r, kUpdateSequenceCount);
+    // The sequence guards 512-byte strides whatever the sector size: a
+    // 4096-byte record on 4096-byte sectors carries nine words. Taking the
+    // sector as the stride would restore one tail with the first stride's
+    // word and leave the other seven corrupt.
+    const size_t stride = usaCount >= 2 && (usaCount - 1u) * size_t(512) == ReadLe32(r, kAllocatedBytes) ? 512 : bps;
+    size_t sectors = usaCount & ~1u;
+    if (sectors * stride < r.size) sectors = r.size / stride;
     for (size_t k = 0; k < sectors; ++k) {
-        const size_t tail = (k + 1) * bps - 2;
+        const size_t tail = (k + 1) * stride - 2;
         const size_t entry = usaOffset + 2 + 2 * k;
         if (tail + 2 > r.size || entry + 2 > r.size || !visit(tail, entry)) return;
     }

@@ -81,6 +81,17 @@ std::string ReadFileData(CDRFileSystemNtfs& fs, unsigned long long number)
     return bytes;
 }
 
+// The data of a record whether resident or not.
+std::string ReadAnyData(CDRFileSystemNtfs& fs, unsigned long long number)
+{
+    const std::vector<unsigned char> bytes = fs.GetMftRecord(true, number);
+    CDRMftRecord record(&fs, bytes.data(), static_cast<unsigned>(bytes.size()), true, false);
+    DRByteBuffer value;
+    const int size = record.GetData(kNtfsData, value);
+    if (size > 0) return std::string(reinterpret_cast<const char*>(value.get()), static_cast<size_t>(size));
+    return ReadFileData(fs, number);
+}
+
 struct tagOpenedVolume {
     CDRRefPtr<IDRDevice> device;
     CDRRefPtr<IDRFileSystem> fs;
@@ -129,6 +140,11 @@ TEST_P(CDRFileSystemNtfsImageTest, VolumeNameBitmapAndFileData)
     ASSERT_TRUE(RunTool({"ntfscp", image, folder.Write("src", AsText(content)), "copied.bin"}));
     const long long inode = InodeOf(image, "/copied.bin");
     ASSERT_GT(inode, 0);
+    // Resident in a 4096-byte record, across several 512-byte update strides.
+    const std::vector<uint8_t> small = Pattern(1500, 3);
+    ASSERT_TRUE(RunTool({"ntfscp", image, folder.Write("small", AsText(small)), "small.bin"}));
+    const long long smallInode = InodeOf(image, "/small.bin");
+    ASSERT_GT(smallInode, 0);
 
     tagOpenedVolume v = OpenImage(image, g.sectorBytes);
     ASSERT_TRUE(v.fs);
@@ -143,6 +159,8 @@ TEST_P(CDRFileSystemNtfsImageTest, VolumeNameBitmapAndFileData)
     const std::string data = ReadFileData(dynamic_cast<CDRFileSystemNtfs&>(fs), static_cast<unsigned long long>(inode));
     EXPECT_EQ(data, Cat({image, "/copied.bin"}));
     EXPECT_EQ(data, AsText(content));
+    EXPECT_EQ(ReadAnyData(dynamic_cast<CDRFileSystemNtfs&>(fs), static_cast<unsigned long long>(smallInode)),
+              AsText(small));
 }
 
 INSTANTIATE_TEST_SUITE_P(Geometries, CDRFileSystemNtfsImageTest,

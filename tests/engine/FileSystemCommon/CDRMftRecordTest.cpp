@@ -73,13 +73,26 @@ TEST(CDRMftRecordTest, FixupsOfLargeSectorsAndShortBuffers)
     EXPECT_TRUE(bIsMftRecord(large.data(), 4096, 4096, false)) << "no update sequence on 4096-byte sectors";
     PutLe16(large, 4, 0x31);
     EXPECT_EQ(CheckMftRecord(ByteSpan(large), 4096), eMftRecordCheck::BadUpdateSequenceOffset);
+}
 
-    std::vector<uint8_t> nine = SealedRecord(4096, 4096);
-    PutLe16(nine, 6, 9);
-    const uint8_t entry[2] = {nine[0x32], nine[0x33]};
-    ASSERT_TRUE(bIsMftRecord(nine.data(), 4096, 4096, true)) << "only the sector inside the buffer is tested";
-    EXPECT_EQ(nine[4094], entry[0]);
-    EXPECT_EQ(nine[4095], entry[1]);
+TEST(CDRMftRecordTest, NineWordsOnLargeSectorsGuardEvery512Bytes)
+{
+    // As formatted on 4096-byte sectors: nine update-sequence words.
+    tagTestRecord r = MakeTestRecord(4096, 512);
+    std::vector<uint8_t> value(3000);
+    for (size_t i = 0; i < value.size(); ++i) value[i] = static_cast<uint8_t>(i * 5 + 3);
+    AddResident(r, kNtfsData, value);
+    SealTestRecord(r, 512);
+    ASSERT_EQ(ReadLe16(ByteSpan(r.bytes), 6), 9);
+    CDRMftRecord record(nullptr, r.bytes.data(), 4096, true, false);
+    ASSERT_TRUE(record.bIsMftRecord());
+    DRByteBuffer data;
+    ASSERT_EQ(record.GetData(kNtfsData, data), 3000);
+    EXPECT_EQ(std::vector<uint8_t>(data.get(), data.get() + 3000), value) << "every 512-byte tail is restored";
+
+    std::vector<uint8_t> torn = r.bytes;
+    torn[2046] ^= 0xFF;
+    EXPECT_EQ(CheckMftRecord(ByteSpan(torn), 4096), eMftRecordCheck::TornSector);
 }
 
 TEST(CDRMftRecordTest, RecordSizeField)
