@@ -130,6 +130,7 @@ CDRFileSystemNtfs::CDRFileSystemNtfs(IDRUnknown* device, IDRInformation* partiti
     : CDRFileSystem(device, partition, startSector, endSector, bootSector)
 {
     m_fileSystemType = kFileSystemNtfs;
+    m_deviceBytesPerSector = m_bytesPerSector;
     m_totalSectors = endSector - startSector;
     InitBoot(bootImage, bootLength);
     m_backupBootSector = bootSector + m_totalSectors;
@@ -152,7 +153,10 @@ void CDRFileSystemNtfs::InitBoot(const void* image, int length)
     if (!m_device) return;
     if (IDRInformation* info = GetDeviceInfo()) {
         const long long reported = ReadInteger(*info, kDeviceInfoBytesPerSector);
-        if (reported > 0 && reported % 512 == 0 && reported <= 0x8000) m_bytesPerSector = static_cast<int>(reported);
+        if (reported > 0 && reported % 512 == 0 && reported <= 0x8000) {
+            m_bytesPerSector = static_cast<int>(reported);
+            m_deviceBytesPerSector = m_bytesPerSector;
+        }
     }
     std::vector<unsigned char> boot = ReadDevice(m_bootSector * static_cast<unsigned>(m_bytesPerSector),
                                                  static_cast<size_t>(m_bytesPerSector));
@@ -173,7 +177,7 @@ void CDRFileSystemNtfs::SetBpb(void* bpb, int length)
     m_sectorsPerTrack = ReadLe16(b, kBpbSectorsPerTrack);
     m_heads = ReadLe16(b, kBpbHeads);
     m_hiddenSectors = ReadLe32(b, kBpbHiddenSectors);
-    m_totalSectors = ReadLe64(b, kBpbTotalSectors);
+    const unsigned long long volumeSectors = ReadLe64(b, kBpbTotalSectors);
     m_mftCluster = ReadLe64(b, kBpbMftCluster);
     m_mftMirrorCluster = ReadLe64(b, kBpbMirrorCluster);
     m_clustersPerIndexRecord = ReadLe32(b, kBpbClustersPerIndex);
@@ -184,29 +188,46 @@ void CDRFileSystemNtfs::SetBpb(void* bpb, int length)
                                                          : static_cast<unsigned long long>(perRecord) *
                                                                bytesPerSector * sectorsPerCluster;
     m_mftRecordBytes = recordBytes <= kMaxMftRecordBytes ? static_cast<unsigned>(recordBytes) : 0;
-    m_bytesPerSector = bytesPerSector;
+    m_volumeBytesPerSector = bytesPerSector;
     if (bytesPerSector == 0 || bytesPerSector % 512 != 0) {
-        m_bytesPerSector = 512;
+        m_volumeBytesPerSector = 512;
         SetFileSystemBad(true);
     }
-    m_sectorsPerCluster = sectorsPerCluster;
+    m_volumeSectorsPerCluster = sectorsPerCluster;
     if (sectorsPerCluster == 0) {
-        m_sectorsPerCluster = 8;
+        m_volumeSectorsPerCluster = 8;
         SetFileSystemBad(true);
     }
+    // Sectors are counted in the device's units: an image of a volume of
+    // 4096-byte sectors is read as a device of 512-byte sectors. Only a
+    // cluster the device sector does not divide keeps the volume's units.
+    const unsigned long long clusterBytes = ClusterBytes();
+    const unsigned deviceBytes = static_cast<unsigned>(m_deviceBytesPerSector);
+    if (deviceBytes != 0 && clusterBytes % deviceBytes == 0) {
+        m_bytesPerSector = m_deviceBytesPerSector;
+        m_sectorsPerCluster = static_cast<unsigned>(clusterBytes / deviceBytes);
+    } else {
+        m_bytesPerSector = m_volumeBytesPerSector;
+        m_sectorsPerCluster = m_volumeSectorsPerCluster;
+    }
+    const unsigned __int128 sectors =
+        static_cast<unsigned __int128>(volumeSectors) * m_volumeBytesPerSector / static_cast<unsigned>(m_bytesPerSector);
+    m_totalSectors = sectors > ~0ull ? ~0ull : static_cast<unsigned long long>(sectors);
 }
 
 void CDRFileSystemNtfs::GetBpb(void* bpb, int length)
 {
     if (!bpb || length < kMinBpbBytes) return;
     unsigned char* b = static_cast<unsigned char*>(bpb);
-    PutLe(b + kBpbBytesPerSector, static_cast<unsigned>(m_bytesPerSector), 2);
-    b[kBpbSectorsPerCluster] = m_sectorsPerCluster;
+    PutLe(b + kBpbBytesPerSector, m_volumeBytesPerSector, 2);
+    b[kBpbSectorsPerCluster] = m_volumeSectorsPerCluster;
     b[kBpbMedia] = m_mediaDescriptor;
     PutLe(b + kBpbSectorsPerTrack, m_sectorsPerTrack, 2);
     PutLe(b + kBpbHeads, m_heads, 2);
     PutLe(b + kBpbHiddenSectors, m_hiddenSectors, 4);
-    PutLe(b + kBpbTotalSectors, m_totalSectors, 8);
+    const unsigned __int128 volumeSectors =
+        static_cast<unsigned __int128>(m_totalSectors) * static_cast<unsigned>(m_bytesPerSector) / m_volumeBytesPerSector;
+    PutLe(b + kBpbTotalSectors, static_cast<unsigned long long>(volumeSectors), 8);
     PutLe(b + kBpbMftCluster, m_mftCluster, 8);
     PutLe(b + kBpbMirrorCluster, m_mftMirrorCluster, 8);
     PutLe(b + kBpbClustersPerRecord, kWrittenClustersPerRecord, 4);
@@ -216,7 +237,7 @@ void CDRFileSystemNtfs::GetBpb(void* bpb, int length)
 
 unsigned long long CDRFileSystemNtfs::ClusterBytes() const
 {
-    return static_cast<unsigned long long>(m_sectorsPerCluster) * static_cast<unsigned>(m_bytesPerSector);
+    return static_cast<unsigned long long>(m_volumeSectorsPerCluster) * m_volumeBytesPerSector;
 }
 
 unsigned long long CDRFileSystemNtfs::VolumeStartBytes() const
@@ -815,7 +836,7 @@ void CDRFileSystemNtfs::InitPartitionInfo()
     if (!name.empty()) own.AddNode(kPartitionInfoVolumeName, name);
 
     long long bytesPerSector = ReadInteger(*device, kDeviceInfoBytesPerSector);
-    if (bytesPerSector < 1 || bytesPerSector % 512 != 0) bytesPerSector = ValidGeometry() ? m_bytesPerSector : 512;
+    if (bytesPerSector < 1 || bytesPerSector % 512 != 0) bytesPerSector = m_volumeBytesPerSector;
     long long heads = ReadInteger(*device, kDeviceInfoHeads);
     if (heads < 1) heads = m_heads != 0 ? m_heads : 255;
     long long sectorsPerTrack = ReadInteger(*device, kDeviceInfoSectorsPerTrack);

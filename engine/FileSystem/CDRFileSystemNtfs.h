@@ -104,7 +104,12 @@ private:
     unsigned long long m_mftMirrorCluster = 0;
     unsigned long long m_serialNumber = 0;
     unsigned char m_mediaDescriptor = 0xF8;
-    unsigned char m_sectorsPerCluster = 8;
+    // The boot sector's sector and cluster sizes, and the device's sectors
+    // per cluster that every sector number of this class counts in.
+    unsigned short m_volumeBytesPerSector = 512;
+    unsigned char m_volumeSectorsPerCluster = 8;
+    unsigned int m_sectorsPerCluster = 8;
+    int m_deviceBytesPerSector = 512;
     unsigned short m_sectorsPerTrack = 63;
     unsigned short m_heads = 255;
     unsigned int m_mftRecordBytes = 1024;

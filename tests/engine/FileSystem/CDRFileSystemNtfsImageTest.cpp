@@ -126,6 +126,7 @@ void ExpectBitmapAgrees(IDRFileSystem& fs, const std::string& image)
 struct Geometry {
     unsigned sectorBytes;
     unsigned clusterBytes;
+    unsigned deviceSectorBytes;  // an image file is a device of 512-byte sectors
 };
 
 class CDRFileSystemNtfsImageTest : public ::testing::TestWithParam<Geometry> {};
@@ -146,12 +147,17 @@ TEST_P(CDRFileSystemNtfsImageTest, VolumeNameBitmapAndFileData)
     const long long smallInode = InodeOf(image, "/small.bin");
     ASSERT_GT(smallInode, 0);
 
-    tagOpenedVolume v = OpenImage(image, g.sectorBytes);
+    tagOpenedVolume v = OpenImage(image, g.deviceSectorBytes);
     ASSERT_TRUE(v.fs);
     IDRFileSystem& fs = *v.fs;
     EXPECT_FALSE(fs.IsFileSystemBad());
-    EXPECT_EQ(fs.GetBytesPerSector(), static_cast<int>(g.sectorBytes));
-    EXPECT_EQ(fs.GetSectorsPerCluser(), static_cast<int>(g.clusterBytes / g.sectorBytes));
+    EXPECT_EQ(fs.GetBytesPerSector(), static_cast<int>(g.deviceSectorBytes));
+    EXPECT_EQ(fs.GetSectorsPerCluser(), static_cast<int>(g.clusterBytes / g.deviceSectorBytes));
+    EXPECT_EQ(fs.GetCountSector(), (kImageBytes / g.sectorBytes - 1) * (g.sectorBytes / g.deviceSectorBytes))
+        << "in device sectors, the backup boot sector left out";
+    std::vector<uint8_t> bpb(80, 0);
+    fs.GetBpb(bpb.data(), static_cast<int>(bpb.size()));
+    EXPECT_EQ(ReadLe16(ByteSpan(bpb), 0), g.sectorBytes) << "the volume's own sector size";
     char name[64] = {};
     ASSERT_EQ(fs.GetVolumName(name, sizeof(name)), 0);
     EXPECT_STREQ(name, kLabel);
@@ -164,11 +170,13 @@ TEST_P(CDRFileSystemNtfsImageTest, VolumeNameBitmapAndFileData)
 }
 
 INSTANTIATE_TEST_SUITE_P(Geometries, CDRFileSystemNtfsImageTest,
-                         ::testing::Values(Geometry{512, 512}, Geometry{512, 4096}, Geometry{2048, 8192},
-                                           Geometry{4096, 4096}),
+                         ::testing::Values(Geometry{512, 512, 512}, Geometry{512, 4096, 512},
+                                           Geometry{2048, 8192, 2048}, Geometry{4096, 4096, 4096},
+                                           Geometry{4096, 4096, 512}, Geometry{2048, 8192, 512}),
                          [](const ::testing::TestParamInfo<Geometry>& info) {
                              return std::to_string(info.param.sectorBytes) + "B_sectors_" +
-                                    std::to_string(info.param.clusterBytes) + "B_clusters";
+                                    std::to_string(info.param.clusterBytes) + "B_clusters_on_" +
+                                    std::to_string(info.param.deviceSectorBytes) + "B_device";
                          });
 
 // Changes the offline tools cannot make, through an ntfs-3g mount.
