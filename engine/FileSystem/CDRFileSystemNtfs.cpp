@@ -431,8 +431,17 @@ bool CDRFileSystemNtfs::GetAttributeRuns(const std::vector<unsigned char>& baseR
     }
     std::sort(extents.begin(), extents.end(),
               [](const tagExtent& a, const tagExtent& b) { return a.lowestVcn < b.lowestVcn; });
-    for (tagExtent& e : extents) runs.insert(runs.end(), e.runs.begin(), e.runs.end());
-    return !extents.empty();
+    // Extents join only where the previous one ends: after a missing or
+    // damaged extension record the data would be shifted, so it stops there.
+    uint64_t nextVcn = 0;
+    for (const tagExtent& e : extents) {
+        if (e.lowestVcn != nextVcn) break;
+        for (const tagNTFS_RUN& run : e.runs) {
+            runs.push_back(run);
+            nextVcn += run.lengthClusters;
+        }
+    }
+    return !runs.empty();
 }
 
 IDRFileStream* CDRFileSystemNtfs::GetStream(std::vector<tagSECTOR_OR_CLUSER_NODE>& runs, long long size)

@@ -268,6 +268,32 @@ TEST_F(CDRFileSystemNtfsTest, AttributeListExtentsAreReadWhole)
     for (size_t i = 0; i < data.size(); ++i) ASSERT_EQ(data[i], SplitFileByte(i)) << "byte " << i;
 }
 
+TEST_F(CDRFileSystemNtfsTest, AMissingExtentEndsTheRunsBeforeTheGap)
+{
+    std::vector<uint8_t>& bytes = m_volume.Bytes();
+    bytes[kMftCluster * kCluster + 11 * 1024] = 'X';  // the extension record is damaged
+    Open();
+    CDRFileSystemNtfs& fs = AsNtfs(m_fs);
+    std::vector<tagNTFS_RUN> runs;
+    unsigned long long size = 0;
+    ASSERT_TRUE(fs.GetAttributeRuns(fs.GetMftRecord(true, 10), kNtfsData, runs, size));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].firstCluster, kFirstExtent);
+    EXPECT_EQ(size, kSplitFileBytes);
+}
+
+TEST_F(CDRFileSystemNtfsTest, BuffersWithinABudget)
+{
+    CDRFileSystemNtfs& fs = AsNtfs(m_fs);
+    const int bitmapBytes = kClusters / 8;
+    EXPECT_EQ(fs.InitBuffer(100), 100 - bitmapBytes) << "the table does not fit; the bitmap does";
+    EXPECT_EQ(fs.InitBuffer(1 << 20), (1 << 20) - 16 * 1024 - bitmapBytes);
+    EXPECT_EQ(fs.GetMftRecord(true, 15).size(), 1024u);
+    EXPECT_TRUE(fs.GetMftRecord(true, 16).empty()) << "past the table held in memory";
+    fs.ClearBuffer();
+    EXPECT_EQ(VolumeName(fs), "HAND") << "read through the table's stream again";
+}
+
 TEST_F(CDRFileSystemNtfsTest, DamagedBitmapRecordLeavesNothingFree)
 {
     std::vector<uint8_t>& bytes = m_volume.Bytes();
