@@ -455,6 +455,18 @@ IDRFileStream* CDRFileSystemNtfs::GetStream(std::vector<tagSECTOR_OR_CLUSER_NODE
     return stream;
 }
 
+IDRFileStream* CDRFileSystemNtfs::GetStreamEx(std::vector<unsigned long long>& clusterSectors, long long size)
+{
+    std::vector<unsigned long long> taken = std::move(clusterSectors);
+    clusterSectors.clear();
+    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+    if (!handle || taken.empty()) return nullptr;
+    IDRFileStream* stream = CreateCluserIndexStream(handle.Get(), taken.data(), static_cast<long long>(taken.size()),
+                                                    static_cast<int>(m_sectorsPerCluster));
+    if (stream) stream->SetSize(size);
+    return stream;
+}
+
 IDRFileStream* CDRFileSystemNtfs::GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count)
 {
     CDRRefPtr<IDRFileHandle> handle = GetFileHandle();

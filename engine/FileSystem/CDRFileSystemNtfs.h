@@ -70,6 +70,11 @@ public:
     // A run stream over the sectors, its size set; null without a device.
     IDRFileStream* GetStream(std::vector<tagSECTOR_OR_CLUSER_NODE>& runs, long long size);
     IDRFileStream* GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count);
+    // A cluster-index stream over cluster first sectors in file order, its
+    // size set; the list is moved out. Null without a device or clusters.
+    IDRFileStream* GetStreamEx(std::vector<unsigned long long>& clusterSectors, long long size);
+    // The device's file handle, for the builders of file data streams.
+    using CDRFileSystem::GetFileHandle;
     // Cluster first sectors, in file order, merged into runs of at most 65535 sectors.
     std::vector<tagSECTOR_OR_CLUSER_NODE> Clusers2ContinueSectors(std::vector<unsigned long long>& clusterSectors);
     long long GetFreeClustersEx(unsigned long long begin, unsigned long long end,

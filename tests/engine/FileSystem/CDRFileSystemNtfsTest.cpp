@@ -268,6 +268,23 @@ TEST_F(CDRFileSystemNtfsTest, AttributeListExtentsAreReadWhole)
     for (size_t i = 0; i < data.size(); ++i) ASSERT_EQ(data[i], SplitFileByte(i)) << "byte " << i;
 }
 
+TEST_F(CDRFileSystemNtfsTest, ClusterListStreamReadsTheFileInOrder)
+{
+    CDRFileSystemNtfs& fs = AsNtfs(m_fs);
+    std::vector<unsigned long long> sectors;
+    for (size_t c : {kFirstExtent, kFirstExtent + 1, kSecondExtent, kSecondExtent + 1}) {
+        sectors.push_back(fs.GetSectorOfFirstCluser(c));
+    }
+    CDRRefPtr<IDRFileStream> stream =
+        CDRRefPtr<IDRFileStream>::Adopt(fs.GetStreamEx(sectors, static_cast<long long>(kSplitFileBytes)));
+    ASSERT_TRUE(stream);
+    EXPECT_TRUE(sectors.empty());
+    const std::vector<uint8_t> data = ReadStream(stream.Get());
+    ASSERT_EQ(data.size(), kSplitFileBytes);
+    EXPECT_EQ(data[3000], SplitFileByte(3000));
+    EXPECT_FALSE(fs.GetStreamEx(sectors, 10)) << "no clusters";
+}
+
 TEST_F(CDRFileSystemNtfsTest, AMissingExtentEndsTheRunsBeforeTheGap)
 {
     std::vector<uint8_t>& bytes = m_volume.Bytes();
