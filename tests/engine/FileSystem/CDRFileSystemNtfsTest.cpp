@@ -553,6 +553,44 @@ TEST_F(CDRFileSystemNtfsTest, HostileBootFieldsReadNothing)
     }
 }
 
+TEST_F(CDRFileSystemNtfsTest, DamagedMetadataIsReadWithinBounds)
+{
+    // Fields of the boot sector and of the records the volume reads, each
+    // set to a hostile value on a fresh copy; every query must stay inside
+    // what was read (the sanitizers watch) and give an answer.
+    const size_t mft = kMftCluster * kCluster;
+    const size_t kOffsets[] = {0x0B, 0x0D, 0x28, 0x30, 0x40,
+                               mft + 0x14, mft + 0x1C, mft + 0x38 + 4, mft + 0x38 + 0x5C, mft + 0x38 + 0x60,
+                               mft + 0x38 + 0x88, mft + 0x38 + 0x90, mft + 0x38 + 0x98,
+                               mft + 6 * 1024 + 0x38 + 0x5C + 0x30, mft + 6 * 1024 + 0x38 + 0x5C + 0x40,
+                               mft + 10 * 1024 + 0x38 + 0x60 + 4, mft + 10 * 1024 + 0x38 + 0x60 + 0x10,
+                               mft + 11 * 1024 + 0x38 + 0x40};
+    const uint64_t kValues[] = {0, 1, 0x7F, 0x80, 0xFF, 0xFFFF, 0x7FFFFFFF, ~0ull};
+    const CHandVolume clean;
+    for (size_t offset : kOffsets) {
+        for (uint64_t value : kValues) {
+            SCOPED_TRACE(testing::Message() << "offset " << offset << " value " << value);
+            CHandVolume damaged = clean;
+            PutLe(damaged.Bytes(), offset, value, 4);
+            CDRRefPtr<IDRDevice> device = MakeMemoryDevice(damaged.Bytes(), kSector);
+            CDRRefPtr<IDRFileSystem> fs = OpenNtfs(device.Get(), kClusters * kCluster / kSector);
+            ASSERT_TRUE(fs);
+            fs->IsCluserFree(30);
+            fs->GetNextCluserFree(30);
+            fs->GetFreeSpaceSize();
+            VolumeName(*fs);
+            fs->GetOffsetEnd(ClusterOffset(30), 5000, 1);
+            fs->GetDistance(ClusterOffset(30), ClusterOffset(50), 1);
+            CDRRefPtr<IDRShareMemory>::Adopt(fs->GetShareMemory(ClusterOffset(30), 4096, 1));
+            std::vector<tagNTFS_RUN> runs;
+            unsigned long long size = 0;
+            AsNtfs(fs).GetAttributeRuns(AsNtfs(fs).GetMftRecord(true, 10), kNtfsData, runs, size);
+            EXPECT_LE(runs.size(), 8u);
+            EXPECT_GE(AsNtfs(fs).InitBuffer(1 << 20), -1);
+        }
+    }
+}
+
 TEST_F(CDRFileSystemNtfsTest, BpbIsWrittenBackWithTheStandardRecordField)
 {
     std::vector<uint8_t> boot = BootSector();
