@@ -33,6 +33,7 @@ constexpr size_t kBitmapCluster = 20;
 constexpr size_t kSplitFileBytes = 4000;
 constexpr size_t kFirstExtent = 40;
 constexpr size_t kSecondExtent = 60;
+constexpr size_t kListCluster = 70;  // the attribute list, when it is not resident
 
 uint8_t SplitFileByte(size_t i)
 {
@@ -79,7 +80,7 @@ std::vector<uint8_t> VolumeBitmap(const std::vector<size_t>& used)
 
 class CHandVolume {
 public:
-    CHandVolume() : m_bytes(kClusters * kCluster, 0)
+    explicit CHandVolume(bool listInClusters = false) : m_bytes(kClusters * kCluster, 0)
     {
         Put(0, BootSector());
         tagTestRecord mft = MakeTestRecord();
@@ -97,7 +98,7 @@ public:
         AddNonResident(bitmap, kNtfsData, 0, 0, kCluster, kClusters / 8, {0x11, 1, kBitmapCluster});
         PutRecord(6, bitmap);
         Put(kBitmapCluster * kCluster,
-            VolumeBitmap({kFirstExtent, kFirstExtent + 1, kSecondExtent, kSecondExtent + 1}));
+            VolumeBitmap({kFirstExtent, kFirstExtent + 1, kSecondExtent, kSecondExtent + 1, kListCluster}));
 
         tagTestRecord base = MakeTestRecord();
         std::vector<uint8_t> list;
@@ -106,7 +107,12 @@ public:
             list.insert(list.end(), e.begin(), e.end());
         }
         AddResident(base, kNtfsStandardInformation, std::vector<uint8_t>(72, 0));
-        AddResident(base, kNtfsAttributeList, list);
+        if (listInClusters) {
+            AddNonResident(base, kNtfsAttributeList, 0, 0, kCluster, list.size(), {0x11, 1, kListCluster});
+            Put(kListCluster * kCluster, list);
+        } else {
+            AddResident(base, kNtfsAttributeList, list);
+        }
         AddResident(base, kNtfsFileName, FileNameValue("split.bin", 1, 4 * kCluster, kSplitFileBytes));
         AddNonResident(base, kNtfsData, 0, 1, 4 * kCluster, kSplitFileBytes, {0x11, 2, kFirstExtent});
         PutRecord(10, base);
@@ -244,11 +250,11 @@ TEST_F(CDRFileSystemNtfsTest, FreeClustersFollowTheBitmapFromTheFirstQuery)
     EXPECT_EQ(fs.GetNextCluserFree(kBitmapCluster - 3), kBitmapCluster + 1);
     EXPECT_EQ(fs.GetNextCluserFree(kFirstExtent - 1), kFirstExtent + 2);
     EXPECT_EQ(fs.GetNextCluserFree(kClusters - 1), ~0ull);
-    EXPECT_EQ(fs.GetFreeSpaceSize(), (kClusters - 21 - 4) * kCluster);
+    EXPECT_EQ(fs.GetFreeSpaceSize(), (kClusters - 21 - 5) * kCluster);
     long long free = -1;
     IDRInformation* info = fs.GetPartitionInfo();
     info->ReadInfoByType(kPartitionInfoFreeSpaceBytes, kBasicInfoInt64, &free, sizeof(free));
-    EXPECT_EQ(free, static_cast<long long>((kClusters - 25) * kCluster));
+    EXPECT_EQ(free, static_cast<long long>((kClusters - 26) * kCluster));
 
     unsigned long long sectors[8] = {};
     EXPECT_EQ(fs.GetFreeClusers(ClusterOffset(18), ClusterOffset(30), sectors, 4), 12)
@@ -262,10 +268,14 @@ TEST_F(CDRFileSystemNtfsTest, FreeClustersFollowTheBitmapFromTheFirstQuery)
 
 TEST_F(CDRFileSystemNtfsTest, AttributeListExtentsAreReadWhole)
 {
-    CDRFileSystemNtfs& fs = AsNtfs(m_fs);
-    const std::vector<uint8_t> data = ReadFileData(fs, 10);
-    ASSERT_EQ(data.size(), kSplitFileBytes);
-    for (size_t i = 0; i < data.size(); ++i) ASSERT_EQ(data[i], SplitFileByte(i)) << "byte " << i;
+    for (bool listInClusters : {false, true}) {
+        SCOPED_TRACE(listInClusters ? "a list in clusters of its own" : "a resident list");
+        m_volume = CHandVolume(listInClusters);
+        Open();
+        const std::vector<uint8_t> data = ReadFileData(AsNtfs(m_fs), 10);
+        ASSERT_EQ(data.size(), kSplitFileBytes);
+        for (size_t i = 0; i < data.size(); ++i) ASSERT_EQ(data[i], SplitFileByte(i)) << "byte " << i;
+    }
 }
 
 TEST_F(CDRFileSystemNtfsTest, ClusterListStreamReadsTheFileInOrder)
