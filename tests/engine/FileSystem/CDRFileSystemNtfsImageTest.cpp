@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -195,18 +196,29 @@ protected:
     std::string m_mountPoint;
 };
 
-TEST_F(CDRFileSystemNtfsMountedTest, HardLinkedFileWithAnAttributeListIsReadWhole)
+TEST_F(CDRFileSystemNtfsMountedTest, HardLinkedFragmentedFileIsReadWholeThroughItsAttributeList)
 {
-    const std::vector<uint8_t> content = Pattern(100000, 11);
+    std::vector<uint8_t> content = Pattern(5000, 11);
     {
         CFuseMount mount(m_image, m_mountPoint);
         if (mount.Path().empty()) GTEST_SKIP() << "FUSE does not work here";
-        ASSERT_TRUE(RunTool({"cp", m_folder.Write("src", AsText(content)), mount.Path() + "/linked.bin"}));
+        const std::string file = mount.Path() + "/linked.bin";
+        ASSERT_TRUE(RunTool({"cp", m_folder.Write("src", AsText(content)), file}));
         // Sixty long names do not fit one record: the names move to extension
         // records and the record gets an attribute list.
         for (int i = 0; i < 60; ++i) {
             const std::string link = mount.Path() + "/a_rather_long_name_that_fills_the_record_" + std::to_string(i);
-            ASSERT_TRUE(RunTool({"ln", mount.Path() + "/linked.bin", link}));
+            ASSERT_TRUE(RunTool({"ln", file, link}));
+        }
+        // Grown a cluster at a time with other files placed in between, its
+        // run list no longer fits the full record: a later extent of its
+        // data moves to an extension record.
+        for (int i = 0; i < 40; ++i) {
+            const std::vector<uint8_t> piece = Pattern(4096, 17 + i);
+            std::ofstream(file, std::ios::binary | std::ios::app).write(reinterpret_cast<const char*>(piece.data()),
+                                                                        static_cast<std::streamsize>(piece.size()));
+            content.insert(content.end(), piece.begin(), piece.end());
+            std::ofstream(mount.Path() + "/between_" + std::to_string(i), std::ios::binary) << AsText(piece);
         }
         ASSERT_TRUE(mount.Unmount());
     }
@@ -217,7 +229,15 @@ TEST_F(CDRFileSystemNtfsMountedTest, HardLinkedFileWithAnAttributeListIsReadWhol
     CDRFileSystemNtfs& fs = dynamic_cast<CDRFileSystemNtfs&>(*v.fs);
     const std::vector<unsigned char> base = fs.GetMftRecord(true, static_cast<unsigned long long>(inode));
     CDRMftRecord record(&fs, base.data(), static_cast<unsigned>(base.size()), true, false);
-    ASSERT_FALSE(record.FindAttributes(kNtfsAttributeList).empty());
+    const std::vector<NTFS_ATTRIBUTE> lists = record.FindAttributes(kNtfsAttributeList);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_TRUE(lists[0].nonResident) << "the list itself lives in clusters";
+    const std::vector<NTFS_ATTRIBUTE> extents = record.FindAttributes(kNtfsData);
+    const unsigned long long clusters = (content.size() + 4095) / 4096;
+    ASSERT_LE(extents.size(), 1u);
+    if (!extents.empty()) {
+        EXPECT_LT(extents[0].highestVcn + 1, clusters) << "part of the data is held by an extension record";
+    }
     const std::string data = ReadFileData(fs, static_cast<unsigned long long>(inode));
     EXPECT_EQ(data, AsText(content));
     EXPECT_EQ(data, Cat({m_image, "/linked.bin"}));
