@@ -12,6 +12,7 @@
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/CDRFileSystemExfat.h"
 #include "FileSystem/CDRFileSystemFat32.h"
+#include "FileSystem/CDRFileSystemNtfs.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
@@ -27,6 +28,8 @@ struct tagBuiltInFileSystem {
 };
 
 const tagBuiltInFileSystem kBuiltInFileSystems[] = {
+    {kFileSystemNtfs, &CreateFileSystemNtfs},
+    {kFileSystemNtfsRange, &CreateFileSystemNtfs},
     {kFileSystemRawRange, &CreateFileSystemRaw},
     {kFileSystemUnknown, &CreateFileSystemRaw},
     {kFileSystemWholeDisk, &CreateFileSystemRaw},

@@ -24,6 +24,7 @@ enum eFileSystemType : int {
     kFileSystemApfs = 687,
     // The registry also answers 256 + a code with the same file system, for a
     // volume found as a range between known file systems.
+    kFileSystemNtfsRange = kFileSystemRawRange + kFileSystemNtfs,
     kFileSystemFat32Range = kFileSystemRawRange + kFileSystemFat32,
     kFileSystemExfatRange = kFileSystemRawRange + kFileSystemExfat,
 };

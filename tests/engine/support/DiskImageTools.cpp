@@ -158,6 +158,33 @@ bool RunMtool(const std::string& tool, const std::string& image, const std::vect
     return RunTool(argv, std::string(), output);
 }
 
+bool MakeNtfsImage(const std::string& path, uint64_t sizeBytes, unsigned sectorBytes, unsigned clusterBytes,
+                   const std::string& label)
+{
+    if (!MakeSparseFile(path, sizeBytes)) return false;
+    return RunTool({"mkntfs", "-q", "-F", "-Q", "-s", std::to_string(sectorBytes), "-c", std::to_string(clusterBytes),
+                    "-L", label, path});
+}
+
+CFuseNtfsMount::CFuseNtfsMount(const std::string& image, const std::string& folder)
+{
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) return;
+    if (RunTool({"ntfs-3g", image, folder})) m_path = folder;
+}
+
+CFuseNtfsMount::~CFuseNtfsMount()
+{
+    Unmount();
+}
+
+bool CFuseNtfsMount::Unmount()
+{
+    if (m_path.empty()) return true;
+    const bool done = RunTool({"umount", m_path}) || RunTool({"fusermount", "-u", m_path});
+    if (done) m_path.clear();
+    return done;
+}
+
 CAttachedLoop::CAttachedLoop(const std::string& image)
 {
     std::string out;

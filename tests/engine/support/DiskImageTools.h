@@ -38,6 +38,28 @@ bool MakeFat32Image(const std::string& path, uint64_t sizeBytes, unsigned int by
 bool RunMtool(const std::string& tool, const std::string& image, const std::vector<std::string>& args,
               std::string* output = nullptr);
 
+// An NTFS image (mkntfs -F -Q) with the given sector and cluster sizes.
+bool MakeNtfsImage(const std::string& path, uint64_t sizeBytes, unsigned sectorBytes, unsigned clusterBytes,
+                   const std::string& label);
+
+// An NTFS image mounted read-write through ntfs-3g (FUSE) for the life of the
+// object, for changes the offline tools cannot make (hard links, deletions);
+// Path() is empty when FUSE does not work here. Unmount() writes everything
+// back before the image is read.
+class CFuseNtfsMount {
+public:
+    CFuseNtfsMount(const std::string& image, const std::string& folder);
+    ~CFuseNtfsMount();
+    CFuseNtfsMount(const CFuseNtfsMount&) = delete;
+    CFuseNtfsMount& operator=(const CFuseNtfsMount&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    bool Unmount();
+
+private:
+    std::string m_path;
+};
+
 // An image attached read-only to a free loop device (losetup -r -P) for the
 // life of the object; Node() is empty when none could be attached (needs
 // root and /dev/loop-control).

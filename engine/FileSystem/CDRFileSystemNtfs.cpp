@@ -1,0 +1,892 @@
+#include "FileSystem/CDRFileSystemNtfs.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <set>
+
+#include "ByteSpan.h"
+#include "Common/CDRInformation.h"
+#include "DataRecoveryCommon/DRInformationIds.h"
+#include "DataRecoveryCommon/DRUtility.h"
+#include "FileInfo/IDRFileInfo.h"
+#include "FileParser/IDRShareMemory.h"
+#include "FileSystemCommon/CDRMftRecord.h"
+#include "FileSystemCommon/CDRSectorReader.h"
+#include "Scaner/IDRFileHandle.h"
+#include "TarskBased/TarskErrors.h"
+#include "TarskBased/TarskGuard.h"
+
+namespace NORV {
+
+std::atomic<int> g_memoryNtfs{0};
+
+namespace {
+
+// Boot sector fields, offsets from the start of the BPB image (sector byte 11).
+constexpr size_t kBpbOffset = 11;
+constexpr int kMinBpbBytes = 80;
+constexpr int kMinBootImageBytes = 91;
+constexpr size_t kBpbBytesPerSector = 0;
+constexpr size_t kBpbSectorsPerCluster = 2;
+constexpr size_t kBpbMedia = 10;
+constexpr size_t kBpbSectorsPerTrack = 13;
+constexpr size_t kBpbHeads = 15;
+constexpr size_t kBpbHiddenSectors = 17;
+constexpr size_t kBpbTotalSectors = 29;
+constexpr size_t kBpbMftCluster = 37;
+constexpr size_t kBpbMirrorCluster = 45;
+constexpr size_t kBpbClustersPerRecord = 53;
+constexpr size_t kBpbClustersPerIndex = 57;
+constexpr size_t kBpbSerial = 61;
+constexpr uint32_t kWrittenClustersPerRecord = 0xF6;
+// Records are 1 or 4 KiB in practice; a larger size is a damaged field, and
+// reading records of it would only allocate what the device cannot back.
+constexpr unsigned long long kMaxMftRecordBytes = 0x10000;
+
+constexpr unsigned long long kMftRecordMft = 0;
+constexpr unsigned long long kMftRecordVolume = 3;
+constexpr unsigned long long kMftRecordBitmap = 6;
+constexpr unsigned long long kNone = ~0ull;
+// The $MFT stream keeps up to 1 MiB of the table at hand.
+constexpr int kMftStreamBuffer = 0x100000;
+// A free-cluster run is handed out in pieces of at most 65535 sectors.
+constexpr uint64_t kMaxContinueSectors = 0xFFFF;
+// Free-cluster windows read through a buffer of at most 4 MiB.
+constexpr int kWindowStreamBuffer = 0x400000;
+// An attribute list longer than this is damaged: a record holds at most a few
+// hundred extents.
+constexpr unsigned long long kMaxAttributeListBytes = 0x40000;
+constexpr size_t kListEntryBytes = 26;
+constexpr uint64_t kRecordNumberMask = 0xFFFFFFFFFFFFull;
+// $Volume: the file name that confirms the record, the volume-name value.
+constexpr size_t kFileNameNameLength = 0x40;
+constexpr size_t kFileNameName = 0x42;
+constexpr uint32_t kMinFileNameBytes = 66;
+constexpr uint32_t kMaxFileNameBytes = 1024;
+constexpr uint32_t kMaxVolumeNameBytes = 256;
+
+void PutLe(unsigned char* at, uint64_t value, size_t width)
+{
+    for (size_t i = 0; i < width; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+long long ReadInteger(IDRInformation& store, int id)
+{
+    long long value = -1;
+    store.ReadInfoByType(id, kBasicInfoInt64, &value, sizeof(value));
+    return value;
+}
+
+std::string ReadText(IDRInformation& store, int id)
+{
+    int length = 0;
+    const char* text = store.ReadInfoByType(id, length);
+    return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
+}
+
+// The text into the caller's buffer: -1 for none, the length + 1 when it
+// does not fit, else 0 (no terminator either way).
+int CopyOut(const std::string& text, void* buffer, int size)
+{
+    if (text.empty() || !buffer) return -1;
+    if (text.size() > static_cast<size_t>(std::max(size, 0))) return static_cast<int>(text.size()) + 1;
+    std::memcpy(buffer, text.data(), text.size());
+    return 0;
+}
+
+std::string Utf16Name(ByteSpan bytes, size_t maxUnits)
+{
+    std::vector<unsigned short> units(std::min(bytes.size / 2, maxUnits));
+    for (size_t i = 0; i < units.size(); ++i) units[i] = ReadLe16(bytes, 2 * i);
+    return WordUtf16toUtf8(units.data(), static_cast<int>(units.size()));
+}
+
+bool IsVolumeFileName(const std::string& name)
+{
+    static const char kLower[] = "$volume";
+    if (name.size() < 7) return false;
+    for (size_t i = 0; i < 7; ++i) {
+        const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+        if (c != kLower[i]) return false;
+    }
+    return true;
+}
+
+// Types passed over while looking for the volume name.
+bool IsPassedOver(uint32_t type)
+{
+    static const uint32_t kTypes[] = {0x10, 0x20, 0x40, 0x50, 0x70, 0x80, 0x90, 0xA0,
+                                      0xB0, 0xC0, 0xD0, 0xE0, 0xF0, 0x100, 0x1000};
+    return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+}
+
+}  // namespace
+
+CDRFileSystemNtfs::CDRFileSystemNtfs(IDRUnknown* device, IDRInformation* partition, unsigned long long startSector,
+                                     unsigned long long endSector, unsigned long long bootSector,
+                                     const void* bootImage, int bootLength)
+    : CDRFileSystem(device, partition, startSector, endSector, bootSector)
+{
+    m_fileSystemType = kFileSystemNtfs;
+    m_deviceBytesPerSector = m_bytesPerSector;
+    m_totalSectors = endSector - startSector;
+    InitBoot(bootImage, bootLength);
+    m_backupBootSector = bootSector + m_totalSectors;
+    if (!partition) InitPartitionInfo();
+    g_memoryNtfs.fetch_add(1, std::memory_order_relaxed);
+}
+
+CDRFileSystemNtfs::~CDRFileSystemNtfs()
+{
+    g_memoryNtfs.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void CDRFileSystemNtfs::InitBoot(const void* image, int length)
+{
+    if (image && length >= kMinBootImageBytes) {
+        SetBpb(const_cast<unsigned char*>(static_cast<const unsigned char*>(image)) + kBpbOffset,
+               length - static_cast<int>(kBpbOffset));
+        return;
+    }
+    if (!m_device) return;
+    if (IDRInformation* info = GetDeviceInfo()) {
+        const long long reported = ReadInteger(*info, kDeviceInfoBytesPerSector);
+        if (reported > 0 && reported % 512 == 0 && reported <= 0x8000) {
+            m_bytesPerSector = static_cast<int>(reported);
+            m_deviceBytesPerSector = m_bytesPerSector;
+        }
+    }
+    std::vector<unsigned char> boot = ReadDevice(m_bootSector * static_cast<unsigned>(m_bytesPerSector),
+                                                 static_cast<size_t>(m_bytesPerSector));
+    if (boot.empty()) {
+        SetFileSystemBad(true);
+        return;
+    }
+    SetBpb(boot.data() + kBpbOffset, m_bytesPerSector - static_cast<int>(kBpbOffset));
+}
+
+void CDRFileSystemNtfs::SetBpb(void* bpb, int length)
+{
+    if (!bpb || length < kMinBpbBytes) return;
+    const ByteSpan b(static_cast<const uint8_t*>(bpb), static_cast<size_t>(length));
+    const uint16_t bytesPerSector = ReadLe16(b, kBpbBytesPerSector);
+    const uint8_t sectorsPerCluster = b.data[kBpbSectorsPerCluster];
+    m_mediaDescriptor = b.data[kBpbMedia];
+    m_sectorsPerTrack = ReadLe16(b, kBpbSectorsPerTrack);
+    m_heads = ReadLe16(b, kBpbHeads);
+    m_hiddenSectors = ReadLe32(b, kBpbHiddenSectors);
+    const unsigned long long volumeSectors = ReadLe64(b, kBpbTotalSectors);
+    m_mftCluster = ReadLe64(b, kBpbMftCluster);
+    m_mftMirrorCluster = ReadLe64(b, kBpbMirrorCluster);
+    m_clustersPerIndexRecord = ReadLe32(b, kBpbClustersPerIndex);
+    m_serialNumber = ReadLe64(b, kBpbSerial);
+    const int8_t perRecord = static_cast<int8_t>(b.data[kBpbClustersPerRecord]);
+    // A negative count is a power of two in bytes (0xF6: 1024).
+    const unsigned long long recordBytes = perRecord < 0 ? (-perRecord < 32 ? 1ull << -perRecord : 0)
+                                                         : static_cast<unsigned long long>(perRecord) *
+                                                               bytesPerSector * sectorsPerCluster;
+    m_mftRecordBytes = recordBytes <= kMaxMftRecordBytes ? static_cast<unsigned>(recordBytes) : 0;
+    m_volumeBytesPerSector = bytesPerSector;
+    if (bytesPerSector == 0 || bytesPerSector % 512 != 0) {
+        m_volumeBytesPerSector = 512;
+        SetFileSystemBad(true);
+    }
+    m_volumeSectorsPerCluster = sectorsPerCluster;
+    if (sectorsPerCluster == 0) {
+        m_volumeSectorsPerCluster = 8;
+        SetFileSystemBad(true);
+    }
+    // Sectors are counted in the device's units: an image of a volume of
+    // 4096-byte sectors is read as a device of 512-byte sectors. Only a
+    // cluster the device sector does not divide keeps the volume's units.
+    const unsigned long long clusterBytes = ClusterBytes();
+    const unsigned deviceBytes = static_cast<unsigned>(m_deviceBytesPerSector);
+    if (deviceBytes != 0 && clusterBytes % deviceBytes == 0) {
+        m_bytesPerSector = m_deviceBytesPerSector;
+        m_sectorsPerCluster = static_cast<unsigned>(clusterBytes / deviceBytes);
+    } else {
+        m_bytesPerSector = m_volumeBytesPerSector;
+        m_sectorsPerCluster = m_volumeSectorsPerCluster;
+    }
+    const unsigned __int128 sectors =
+        static_cast<unsigned __int128>(volumeSectors) * m_volumeBytesPerSector / static_cast<unsigned>(m_bytesPerSector);
+    m_totalSectors = sectors > ~0ull ? ~0ull : static_cast<unsigned long long>(sectors);
+}
+
+void CDRFileSystemNtfs::GetBpb(void* bpb, int length)
+{
+    if (!bpb || length < kMinBpbBytes) return;
+    unsigned char* b = static_cast<unsigned char*>(bpb);
+    PutLe(b + kBpbBytesPerSector, m_volumeBytesPerSector, 2);
+    b[kBpbSectorsPerCluster] = m_volumeSectorsPerCluster;
+    b[kBpbMedia] = m_mediaDescriptor;
+    PutLe(b + kBpbSectorsPerTrack, m_sectorsPerTrack, 2);
+    PutLe(b + kBpbHeads, m_heads, 2);
+    PutLe(b + kBpbHiddenSectors, m_hiddenSectors, 4);
+    const unsigned __int128 volumeSectors =
+        static_cast<unsigned __int128>(m_totalSectors) * static_cast<unsigned>(m_bytesPerSector) / m_volumeBytesPerSector;
+    PutLe(b + kBpbTotalSectors, static_cast<unsigned long long>(volumeSectors), 8);
+    PutLe(b + kBpbMftCluster, m_mftCluster, 8);
+    PutLe(b + kBpbMirrorCluster, m_mftMirrorCluster, 8);
+    PutLe(b + kBpbClustersPerRecord, kWrittenClustersPerRecord, 4);
+    PutLe(b + kBpbClustersPerIndex, m_clustersPerIndexRecord, 4);
+    PutLe(b + kBpbSerial, m_serialNumber, 8);
+}
+
+unsigned long long CDRFileSystemNtfs::ClusterBytes() const
+{
+    return static_cast<unsigned long long>(m_volumeSectorsPerCluster) * m_volumeBytesPerSector;
+}
+
+unsigned long long CDRFileSystemNtfs::VolumeStartBytes() const
+{
+    return m_startSector * static_cast<unsigned>(m_bytesPerSector);
+}
+
+bool CDRFileSystemNtfs::ValidGeometry() const
+{
+    return m_bytesPerSector > 0 && m_bytesPerSector % 512 == 0 && m_sectorsPerCluster != 0;
+}
+
+std::vector<unsigned char> CDRFileSystemNtfs::ReadDevice(unsigned long long byteOffset, size_t length)
+{
+    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+    if (!handle || length == 0 || length > INT_MAX || byteOffset > LLONG_MAX) return {};
+    std::vector<unsigned char> bytes(length, 0);
+    const int read = handle->Read(static_cast<long long>(byteOffset), bytes.data(), static_cast<unsigned>(length));
+    if (read <= 0) return {};
+    return bytes;
+}
+
+unsigned long long CDRFileSystemNtfs::GetCluserFromSector(unsigned long long sector)
+{
+    const unsigned long long origin = GetSectorOfFirstCluser(0);
+    if (m_sectorsPerCluster == 0 || sector >= m_endSector || sector < origin || origin < m_startSector ||
+        origin >= m_endSector) {
+        return kNone;
+    }
+    return (sector - origin) / m_sectorsPerCluster;
+}
+
+unsigned long long CDRFileSystemNtfs::GetSectorOfFirstCluser(unsigned long long cluster)
+{
+    return m_bootSector + cluster * m_sectorsPerCluster;
+}
+
+unsigned long long CDRFileSystemNtfs::GetRootCluser()
+{
+    return m_mftCluster;
+}
+
+unsigned long long CDRFileSystemNtfs::GetCountCluser()
+{
+    return m_sectorsPerCluster == 0 ? 0 : m_totalSectors / m_sectorsPerCluster;
+}
+
+unsigned long long CDRFileSystemNtfs::GetCountSector()
+{
+    return m_totalSectors;
+}
+
+int CDRFileSystemNtfs::GetSectorsPerCluser()
+{
+    return m_sectorsPerCluster;
+}
+
+unsigned long long CDRFileSystemNtfs::GetOriginBootSector()
+{
+    // A boot sector found past its own volume's length is the backup at its end.
+    return m_totalSectors < m_bootSector ? m_bootSector - m_totalSectors : m_bootSector;
+}
+
+std::vector<unsigned char> CDRFileSystemNtfs::GetMftRecord(bool fromMft, unsigned long long number)
+{
+    const unsigned long long size = m_mftRecordBytes;
+    if (size == 0 || number > (~0ull - size) / size) return {};
+    if (!fromMft) return ReadDevice(number * static_cast<unsigned>(m_bytesPerSector), static_cast<size_t>(size));
+    if (!m_mftImage.empty()) {
+        if (m_mftImage.size() / size <= number) return {};
+        const auto first = m_mftImage.begin() + static_cast<long>(number * size);
+        return std::vector<unsigned char>(first, first + static_cast<long>(size));
+    }
+    // Built on first need: the volume name and the bitmap read records by number.
+    if (!m_mftStream && !InitMft()) return {};
+    std::vector<unsigned char> record(static_cast<size_t>(size), 0);
+    if (number * size > LLONG_MAX ||
+        m_mftStream->Read(static_cast<long long>(number * size), record.data(), static_cast<unsigned>(size)) < 0) {
+        return {};
+    }
+    return record;
+}
+
+bool CDRFileSystemNtfs::RunsToSectors(const std::vector<tagNTFS_RUN>& runs,
+                                      std::vector<tagSECTOR_OR_CLUSER_NODE>& sectors)
+{
+    for (const tagNTFS_RUN& run : runs) {
+        if (run.sparse || run.lengthClusters > (~0ull / 2) / std::max<unsigned>(m_sectorsPerCluster, 1)) return false;
+        sectors.push_back({GetSectorOfFirstCluser(run.firstCluster), run.lengthClusters * m_sectorsPerCluster});
+    }
+    return true;
+}
+
+bool CDRFileSystemNtfs::InitMft()
+{
+    if (m_mftStream) return true;
+    if (!m_device || m_mftRecordBytes == 0 || !ValidGeometry()) return false;
+    // A damaged cluster number must not wrap round to a readable offset.
+    unsigned long long sector = 0, offset = 0;
+    if (__builtin_mul_overflow(m_mftCluster, static_cast<unsigned long long>(m_sectorsPerCluster), &sector) ||
+        __builtin_add_overflow(sector, m_bootSector, &sector) ||
+        __builtin_mul_overflow(sector, static_cast<unsigned long long>(m_bytesPerSector), &offset)) {
+        return false;
+    }
+    std::vector<unsigned char> first = ReadDevice(offset, m_mftRecordBytes);
+    if (first.empty()) return false;
+    CDRMftRecord record(this, first.data(), static_cast<unsigned>(first.size()), true, true);
+    std::vector<tagSECTOR_OR_CLUSER_NODE> runs;
+    if (record.GetDataSectors(runs, true) != 0 || runs.empty()) return false;
+    const long long size = static_cast<long long>(record.GetRealFileSize(true));
+    m_mftStream = CDRRefPtr<IDRFileStream>::Adopt(GetStream(runs, size));
+    if (!m_mftStream) return false;
+    m_mftStream->SetTmpBufferSize(static_cast<int>(std::min<long long>(size, kMftStreamBuffer)));
+    // A fragmented table keeps its later runs in extension records, which
+    // the first runs already reach.
+    std::vector<tagNTFS_RUN> all;
+    unsigned long long dataSize = 0;
+    std::vector<tagSECTOR_OR_CLUSER_NODE> allSectors;
+    const std::vector<unsigned char> fixed(record.Bytes().data, record.Bytes().data + record.Bytes().size);
+    if (!record.FindAttributes(kNtfsAttributeList).empty() && GetAttributeRuns(fixed, kNtfsData, all, dataSize) &&
+        RunsToSectors(all, allSectors) && !allSectors.empty()) {
+        CDRRefPtr<IDRFileStream> whole =
+            CDRRefPtr<IDRFileStream>::Adopt(GetStream(allSectors, static_cast<long long>(dataSize)));
+        if (whole) {
+            whole->SetTmpBufferSize(static_cast<int>(std::min<long long>(whole->GetSize(), kMftStreamBuffer)));
+            m_mftStream = whole;
+        }
+    }
+    return true;
+}
+
+std::vector<unsigned char> CDRFileSystemNtfs::ReadAttributeList(const CDRMftRecord& record)
+{
+    const std::vector<NTFS_ATTRIBUTE> lists = record.FindAttributes(kNtfsAttributeList);
+    if (lists.empty()) return {};
+    const NTFS_ATTRIBUTE& list = lists.front();
+    if (!list.nonResident) {
+        const ByteSpan value = record.Value(list);
+        return std::vector<unsigned char>(value.data, value.data + value.size);
+    }
+    // A long list lives in clusters of its own, read through a run stream.
+    CDRMftRecord reader(this, record.Bytes().data, static_cast<unsigned>(record.Bytes().size), false, false);
+    std::vector<tagSECTOR_OR_CLUSER_NODE> sectors;
+    const unsigned long long size =
+        std::min<unsigned long long>(list.dataSize & kRecordNumberMask, kMaxAttributeListBytes);
+    if (!RunsToSectors(reader.GetExtentRuns(list), sectors) || sectors.empty() || size == 0) return {};
+    CDRRefPtr<IDRFileStream> stream =
+        CDRRefPtr<IDRFileStream>::Adopt(GetStream(sectors, static_cast<long long>(size)));
+    std::vector<unsigned char> bytes(static_cast<size_t>(size), 0);
+    if (!stream || stream->Read(0, bytes.data(), static_cast<unsigned>(size)) < 0) return {};
+    return bytes;
+}
+
+bool CDRFileSystemNtfs::GetAttributeRuns(const std::vector<unsigned char>& baseRecord, uint32_t type,
+                                         std::vector<tagNTFS_RUN>& runs, unsigned long long& dataSize)
+{
+    struct tagExtent {
+        uint64_t lowestVcn;
+        std::vector<tagNTFS_RUN> runs;
+    };
+    std::vector<tagExtent> extents;
+    dataSize = 0;
+    auto collect = [&](CDRMftRecord& record) {
+        for (const NTFS_ATTRIBUTE& a : record.FindAttributes(type)) {
+            if (!a.nonResident || a.nameLength != 0) continue;
+            const uint64_t lowest = a.lowestVcn & kRecordNumberMask;
+            const bool known = std::any_of(extents.begin(), extents.end(),
+                                           [&](const tagExtent& e) { return e.lowestVcn == lowest; });
+            if (known) continue;
+            if (lowest == 0) dataSize = a.dataSize & kRecordNumberMask;
+            extents.push_back({lowest, record.GetExtentRuns(a)});
+        }
+    };
+    CDRMftRecord base(this, baseRecord.data(), static_cast<unsigned>(baseRecord.size()), true, true);
+    if (!base.bIsMftRecord()) return false;
+    collect(base);
+    const std::vector<unsigned char> list = ReadAttributeList(base);
+    const ByteSpan l(list);
+    std::set<uint64_t> visited;
+    // Each entry is read once; the walk is bounded by the list's bytes.
+    for (size_t at = 0; l.size - at >= kListEntryBytes;) {
+        const uint16_t length = ReadLe16(l, at + 4);
+        if (length < kListEntryBytes || length > l.size - at) break;
+        const uint64_t number = ReadLe64(l, at + 16) & kRecordNumberMask;
+        if (ReadLe32(l, at) == type && l.data[at + 6] == 0 && visited.insert(number).second) {
+            const std::vector<unsigned char> bytes = GetMftRecord(true, number);
+            CDRMftRecord extension(this, bytes.data(), static_cast<unsigned>(bytes.size()), true, true);
+            if (extension.bIsMftRecord()) collect(extension);
+        }
+        at += length;
+    }
+    std::sort(extents.begin(), extents.end(),
+              [](const tagExtent& a, const tagExtent& b) { return a.lowestVcn < b.lowestVcn; });
+    // Extents join only where the previous one ends: after a missing or
+    // damaged extension record the data would be shifted, so it stops there.
+    uint64_t nextVcn = 0;
+    for (const tagExtent& e : extents) {
+        if (e.lowestVcn != nextVcn) break;
+        for (const tagNTFS_RUN& run : e.runs) {
+            runs.push_back(run);
+            nextVcn += run.lengthClusters;
+        }
+    }
+    return !runs.empty();
+}
+
+IDRFileStream* CDRFileSystemNtfs::GetStream(std::vector<tagSECTOR_OR_CLUSER_NODE>& runs, long long size)
+{
+    std::vector<tagSECTOR_OR_CLUSER_NODE> taken = std::move(runs);
+    runs.clear();
+    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+    if (!handle || taken.empty()) return nullptr;
+    IDRFileStream* stream = CreateSectorStreamEx(handle.Get(), taken.data(), static_cast<long long>(taken.size()));
+    if (stream) stream->SetSize(size);
+    return stream;
+}
+
+IDRFileStream* CDRFileSystemNtfs::GetStreamEx(std::vector<unsigned long long>& clusterSectors, long long size)
+{
+    std::vector<unsigned long long> taken = std::move(clusterSectors);
+    clusterSectors.clear();
+    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+    if (!handle || taken.empty()) return nullptr;
+    IDRFileStream* stream = CreateCluserIndexStream(handle.Get(), taken.data(), static_cast<long long>(taken.size()),
+                                                    static_cast<int>(m_sectorsPerCluster));
+    if (stream) stream->SetSize(size);
+    return stream;
+}
+
+IDRFileStream* CDRFileSystemNtfs::GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count)
+{
+    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+    if (!handle || !runs || count <= 0) return nullptr;
+    return CreateSectorStreamEx(handle.Get(), runs, count);
+}
+
+std::vector<tagSECTOR_OR_CLUSER_NODE> CDRFileSystemNtfs::Clusers2ContinueSectors(
+    std::vector<unsigned long long>& clusterSectors)
+{
+    std::vector<tagSECTOR_OR_CLUSER_NODE> runs;
+    for (unsigned long long sector : clusterSectors) {
+        if (!runs.empty() && runs.back().startSector + runs.back().sectorCount == sector &&
+            runs.back().sectorCount + m_sectorsPerCluster <= kMaxContinueSectors) {
+            runs.back().sectorCount += m_sectorsPerCluster;
+        } else {
+            runs.push_back({sector, m_sectorsPerCluster});
+        }
+    }
+    clusterSectors.clear();
+    return runs;
+}
+
+const CDRNtfsBitmap& CDRFileSystemNtfs::Bitmap()
+{
+    if (!m_bitmap.Empty() || m_bitmapTried) return m_bitmap;
+    m_bitmapTried = true;
+    const std::vector<unsigned char> record = GetMftRecord(true, kMftRecordBitmap);
+    if (record.empty()) return m_bitmap;
+    // The bitmap is padded to whole 8-byte words; more than that is damage,
+    // and so are clusters the device cannot hold.
+    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+    const long long deviceBytes = handle ? handle->GetSize() : 0;
+    const unsigned long long clusters =
+        std::min(GetCountCluser(), static_cast<unsigned long long>(std::max(deviceBytes, 0ll)) / ClusterBytes());
+    const unsigned long long wanted = (clusters + 63) / 64 * 8;
+    std::vector<unsigned char> bytes;
+    CDRMftRecord bitmapRecord(this, record.data(), static_cast<unsigned>(record.size()), true, true);
+    DRByteBuffer value;
+    const int residentSize = bitmapRecord.GetData(kNtfsData, value);
+    if (residentSize > 0) {
+        bytes.assign(value.get(), value.get() + std::min<unsigned long long>(residentSize, wanted));
+    } else {
+        std::vector<tagNTFS_RUN> runs;
+        std::vector<tagSECTOR_OR_CLUSER_NODE> sectors;
+        unsigned long long size = 0;
+        if (!GetAttributeRuns(record, kNtfsData, runs, size) || !RunsToSectors(runs, sectors)) return m_bitmap;
+        size = std::min(size, wanted);
+        CDRRefPtr<IDRFileStream> stream =
+            CDRRefPtr<IDRFileStream>::Adopt(GetStream(sectors, static_cast<long long>(size)));
+        bytes.assign(static_cast<size_t>(size), 0);
+        if (!stream || size > UINT_MAX || stream->Read(0, bytes.data(), static_cast<unsigned>(size)) < 0) {
+            return m_bitmap;
+        }
+    }
+    m_bitmap = CDRNtfsBitmap(std::move(bytes), clusters);
+    return m_bitmap;
+}
+
+long long CDRFileSystemNtfs::InitBitMapBuffer(int, int)
+{
+    Bitmap();
+    return 0;
+}
+
+void CDRFileSystemNtfs::ClearBitMapBuffer()
+{
+    m_bitmap = CDRNtfsBitmap();
+    m_bitmapTried = false;
+}
+
+int CDRFileSystemNtfs::InitBuffer(int budget)
+{
+    if (!m_device || m_mftRecordBytes == 0 || !GetFileHandle()) return -1;
+    if (m_mftImage.empty() && InitMft()) {
+        const long long size = m_mftStream->GetSize();
+        if (size > 0 && size <= budget) {
+            std::vector<unsigned char> image(static_cast<size_t>(size), 0);
+            if (m_mftStream->Read(0, image.data(), static_cast<unsigned>(size)) < 0) return -1;
+            m_mftImage = std::move(image);
+            budget -= static_cast<int>(size);
+        }
+    }
+    const long long bitmapBytes = static_cast<long long>(Bitmap().Bytes().size());
+    return bitmapBytes <= budget ? budget - static_cast<int>(bitmapBytes) : budget;
+}
+
+void CDRFileSystemNtfs::ClearBuffer()
+{
+    m_mftImage.clear();
+    m_mftImage.shrink_to_fit();
+}
+
+bool CDRFileSystemNtfs::IsCluserFree(unsigned long long cluster)
+{
+    return Bitmap().IsFree(cluster);
+}
+
+unsigned long long CDRFileSystemNtfs::GetNextCluserFree(unsigned long long cluster)
+{
+    return static_cast<unsigned long long>(Bitmap().NextFree(cluster));
+}
+
+unsigned long long CDRFileSystemNtfs::GetFreeSpaceSize()
+{
+    return Bitmap().CountFree() * ClusterBytes();
+}
+
+int CDRFileSystemNtfs::GetBitMap(unsigned long long offset, unsigned char* out, int size)
+{
+    const unsigned long long bps = static_cast<unsigned>(m_bytesPerSector);
+    if (!out || !ValidGeometry() || offset < m_bootSector * bps || offset / bps >= m_endSector) return -1;
+    const unsigned long long k = (offset / bps - m_bootSector) / m_sectorsPerCluster;
+    const std::vector<uint8_t>& bytes = Bitmap().Bytes();
+    if (k / 8 >= bytes.size() || size <= 0) return -1;
+    const size_t count = std::min<size_t>(static_cast<size_t>(size), bytes.size() - k / 8);
+    std::memcpy(out, bytes.data() + k / 8, count);
+    return static_cast<int>(k % 8);
+}
+
+long long CDRFileSystemNtfs::GetFreeClustersEx(unsigned long long begin, unsigned long long end,
+                                               std::vector<unsigned long long>& sectors)
+{
+    const unsigned long long bps = static_cast<unsigned>(m_bytesPerSector);
+    if (!ValidGeometry() || begin < m_bootSector * bps || end / bps > m_endSector || end < begin) return -1;
+    const unsigned long long first = (begin / bps - m_bootSector) / m_sectorsPerCluster;
+    const unsigned long long last = (end / bps - m_bootSector) / m_sectorsPerCluster;
+    const CDRNtfsBitmap& bitmap = Bitmap();
+    long long added = 0;
+    for (unsigned long long c = first; c < last && c < bitmap.ClusterCount(); ++c) {
+        if (!bitmap.IsFree(c)) continue;
+        sectors.push_back(GetSectorOfFirstCluser(c));
+        ++added;
+    }
+    return added;
+}
+
+long long CDRFileSystemNtfs::GetFreeClusers(unsigned long long from, unsigned long long to,
+                                            unsigned long long* sectors, int capacity)
+{
+    const unsigned long long bps = static_cast<unsigned>(m_bytesPerSector);
+    if (!sectors || !ValidGeometry() || from < m_bootSector * bps || to / bps > m_endSector || to < from) return -1;
+    const unsigned long long first = (from / bps - m_bootSector) / m_sectorsPerCluster;
+    const unsigned long long last = (to / bps - m_bootSector) / m_sectorsPerCluster;
+    if (last - first > static_cast<unsigned long long>(std::max(capacity, 0))) {
+        return static_cast<long long>(last - first);
+    }
+    std::vector<unsigned long long> found;
+    GetFreeClustersEx(from, to, found);
+    std::copy(found.begin(), found.end(), sectors);
+    return static_cast<long long>(found.size());
+}
+
+long long CDRFileSystemNtfs::GetFreeClusers(unsigned long long offset, long long length,
+                                            std::vector<unsigned long long>& sectors)
+{
+    const unsigned long long bps = static_cast<unsigned>(m_bytesPerSector);
+    if (length < 0 || offset == kNone || !ValidGeometry() || offset / bps < m_startSector ||
+        offset / bps >= m_endSector) {
+        return -1;
+    }
+    if (length == 0) return 0;
+    const unsigned long long cb = ClusterBytes();
+    const unsigned long long rel = offset - VolumeStartBytes();
+    const unsigned long long need = (static_cast<unsigned long long>(length) + rel % cb + cb - 1) / cb;
+    const CDRNtfsBitmap& bitmap = Bitmap();
+    long long added = 0;
+    for (unsigned long long c = rel / cb; c < bitmap.ClusterCount() && static_cast<unsigned long long>(added) < need;
+         ++c) {
+        if (!bitmap.IsFree(c)) continue;
+        sectors.push_back(GetSectorOfFirstCluser(0) + c * m_sectorsPerCluster);
+        ++added;
+    }
+    return added;
+}
+
+long long CDRFileSystemNtfs::GetOffsetEnd(unsigned long long offset, long long length, int mode)
+{
+    const unsigned long long bps = static_cast<unsigned>(m_bytesPerSector);
+    if (length < 0 || offset == kNone || !ValidGeometry() || offset / bps < m_startSector ||
+        offset / bps >= m_endSector) {
+        return -1;
+    }
+    if (length == 0) return static_cast<long long>(offset);
+    if (mode == 0) return CDRFileSystem::GetOffsetEnd(offset, length, mode);
+    const unsigned long long cb = ClusterBytes();
+    const CDRNtfsBitmap& bitmap = Bitmap();
+    unsigned long long remaining = static_cast<unsigned long long>(length);
+    for (unsigned long long c = (offset - VolumeStartBytes()) / cb; c < bitmap.ClusterCount();) {
+        if (c % 8 == 0 && bitmap.ByteOf(c) == 0xFF) {
+            c += 8;
+            continue;
+        }
+        if (bitmap.IsFree(c)) {
+            const unsigned long long take = std::min(remaining, cb);
+            if (take == remaining) return static_cast<long long>(VolumeStartBytes() + c * cb + take);
+            remaining -= take;
+        }
+        ++c;
+    }
+    return -1;
+}
+
+long long CDRFileSystemNtfs::GetDistance(unsigned long long begin, unsigned long long end, int mode)
+{
+    const unsigned long long bps = static_cast<unsigned>(m_bytesPerSector);
+    if (begin == kNone || end == kNone || begin < m_bootSector * bps) return -1;
+    const unsigned long long cutEnd = std::min(end, bps * m_endSector);
+    if (cutEnd < begin) return -1;
+    if (mode == 0) return static_cast<long long>(cutEnd - begin);
+    if (!ValidGeometry() || begin / bps < m_startSector || begin / bps >= m_endSector ||
+        cutEnd / bps < m_startSector || cutEnd / bps >= m_endSector) {
+        return -1;
+    }
+    const unsigned long long cb = ClusterBytes();
+    const unsigned long long origin = VolumeStartBytes();
+    if (begin == cutEnd) return 0;
+    if ((begin - origin) / cb == (cutEnd - origin) / cb) return static_cast<long long>(cutEnd - begin);
+    const CDRNtfsBitmap& bitmap = Bitmap();
+    if (bitmap.Empty()) return -1;
+    unsigned long long counted = 0;
+    for (unsigned long long c = (begin - origin) / cb; c < bitmap.ClusterCount();) {
+        const unsigned long long position = origin + c * cb;
+        if (position >= cutEnd) break;
+        if (c % 8 == 0 && bitmap.ByteOf(c) == 0xFF) {
+            c += 8;
+            continue;
+        }
+        if (bitmap.IsFree(c)) counted += std::min(cb, cutEnd - position);
+        ++c;
+    }
+    return static_cast<long long>(counted);
+}
+
+IDRFileStream* CDRFileSystemNtfs::GetStream(IDRFileInfo* file, int& selector)
+{
+    if (selector >= 0 || !file || !m_device) return nullptr;
+    const unsigned long long type = file->GetFileType();
+    if (type < kDRFileTypeCarvedFirst || type > kDRFileTypeCarvedLast) return GetRecordFileStream(file, selector);
+    const unsigned long long position = file->GetFilePosition();
+    const unsigned long long positionType = file->GetFilePositionType();
+    const unsigned long long unit = positionType == 0   ? static_cast<unsigned>(m_bytesPerSector)
+                                    : positionType == 1 ? ClusterBytes()
+                                                        : 1;
+    if (unit != 0 && position > ~0ull / unit) return nullptr;
+    const unsigned long long size = file->GetFileSize();
+    if (size > LLONG_MAX) return nullptr;
+    return GetFreeStream(position * unit, static_cast<long long>(size));
+}
+
+IDRFileStream* CDRFileSystemNtfs::GetRecordFileStream(IDRFileInfo*, int&)
+{
+    return nullptr;
+}
+
+IDRFileStream* CDRFileSystemNtfs::GetFreeStream(unsigned long long offset, long long size)
+{
+    const unsigned long long bps = static_cast<unsigned>(m_bytesPerSector);
+    if (!ValidGeometry() || size < 0 || offset < VolumeStartBytes()) return nullptr;
+    const unsigned long long cb = ClusterBytes();
+    std::vector<unsigned long long> clusters;
+    if (IsCluserFree((offset - VolumeStartBytes()) / cb)) {
+        if (GetFreeClusers(offset, size, clusters) < 0) return nullptr;
+    } else {
+        const unsigned long long count = (static_cast<unsigned long long>(size) + cb - 1) / cb;
+        // Clusters past the volume are not asked for: a damaged size stops there.
+        for (unsigned long long i = 0; i < count && offset / bps + i * m_sectorsPerCluster < m_endSector; ++i) {
+            clusters.push_back(offset / bps + i * m_sectorsPerCluster);
+        }
+    }
+    const std::vector<tagSECTOR_OR_CLUSER_NODE> runs = Clusers2ContinueSectors(clusters);
+    return GetStreamContinueSector(runs.data(), static_cast<long long>(runs.size()));
+}
+
+IDRShareMemory* CDRFileSystemNtfs::GetShareMemory(unsigned long long offset, int length, int type)
+{
+    if (type != 1 && type != 3) {
+        CDRRefPtr<IDRShareMemory> window =
+            CDRRefPtr<IDRShareMemory>::Adopt(CDRFileSystem::GetShareMemory(offset, length, type));
+        if (window) window->SetSectorsPerCluser(m_sectorsPerCluster);
+        return window.Detach();
+    }
+    const unsigned long long bps = static_cast<unsigned>(m_bytesPerSector);
+    const unsigned long long cb = ClusterBytes();
+    if (length <= 0 || !ValidGeometry() || offset < m_bootSector * bps) return nullptr;
+    const unsigned long long inCluster = (offset - m_bootSector * bps) % cb;
+    const unsigned long long count = (static_cast<unsigned long long>(length) + inCluster + cb - 1) / cb;
+    if (count > INT_MAX) return nullptr;
+    CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(
+        CreateShareMemory(type == 1 ? static_cast<int>(count) : 0, length, 0, type));
+    if (!window) return nullptr;
+    void* buffer = nullptr;
+    window->GetBuffer(buffer);
+    if (!buffer) return nullptr;
+    window->SetBytesPerSector(m_bytesPerSector);
+    window->SetSectorsPerCluser(m_sectorsPerCluster);
+    std::vector<unsigned long long> free;
+    if (type == 3) {
+        CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+        if (!handle) return nullptr;
+        window->SetStartSector(offset / bps);
+        CDRSectorReader reader(handle.Get(), m_bytesPerSector);
+        reader.Read(offset / bps, 0, static_cast<uint8_t*>(buffer), static_cast<uint64_t>(length));
+        GetFreeClustersEx(offset, offset + static_cast<unsigned long long>(length), free);
+        const unsigned long long k = (offset / bps - m_bootSector) / m_sectorsPerCluster;
+        std::vector<unsigned char> excerpt(static_cast<size_t>(count / 8 + 3), 0xFF);
+        const int bit = GetBitMap(offset, excerpt.data(), static_cast<int>(excerpt.size()));
+        window->SetFreeClustersBitmap(free.data(), static_cast<long long>(free.size()), excerpt.data(),
+                                      static_cast<long long>(excerpt.size()), bit < 0 ? static_cast<int>(k % 8) : bit);
+        return window.Detach();
+    }
+    unsigned long long* slots = nullptr;
+    const int slotCount = window->GetClusers(slots);
+    if (!slots || GetFreeClusers(offset, length, free) <= 0) return nullptr;
+    const size_t used = std::min<size_t>(free.size(), static_cast<size_t>(std::max(slotCount, 0)));
+    std::copy(free.begin(), free.begin() + static_cast<long>(used), slots);
+    free.resize(used);
+    window->SetStartSector(offset / bps);
+    const std::vector<tagSECTOR_OR_CLUSER_NODE> runs = Clusers2ContinueSectors(free);
+    CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(
+        GetStreamContinueSector(runs.data(), static_cast<long long>(runs.size())));
+    if (!stream) return nullptr;
+    stream->SetTmpBufferSize(static_cast<int>(std::min<long long>(stream->GetSize(), kWindowStreamBuffer)));
+    stream->Read(0, buffer, static_cast<unsigned>(length));
+    return window.Detach();
+}
+
+std::string CDRFileSystemNtfs::GetVolumName()
+{
+    const std::vector<unsigned char> bytes = GetMftRecord(true, kMftRecordVolume);
+    CDRMftRecord record(this, bytes.data(), static_cast<unsigned>(bytes.size()), true, true);
+    if (!record.bIsMftRecord()) return std::string();
+    bool confirmed = false;
+    for (const NTFS_ATTRIBUTE& a : record.AllAttributes()) {
+        if (a.type == kNtfsFileName && !confirmed) {
+            const ByteSpan value = record.Value(a);
+            if (value.size < kMinFileNameBytes || value.size > kMaxFileNameBytes) break;
+            const size_t units = std::min<size_t>(value.data[kFileNameNameLength], (value.size - kFileNameName) / 2);
+            if (!IsVolumeFileName(Utf16Name(value.Sub(kFileNameName, units * 2), units))) break;
+            confirmed = true;
+        } else if (a.type == kNtfsVolumeName && confirmed) {
+            const ByteSpan value = record.Value(a);
+            if (value.size < 2 || value.size > kMaxVolumeNameBytes) break;
+            return Utf16Name(value, kMaxVolumeNameBytes / 2);
+        } else if (!IsPassedOver(a.type)) {
+            break;
+        }
+    }
+    return std::string();
+}
+
+std::string CDRFileSystemNtfs::GetSerialID()
+{
+    IDRInformation* info = GetDeviceInfo();
+    return info ? ReadText(*info, kDeviceInfoIdentifier) : std::string();
+}
+
+int CDRFileSystemNtfs::GetSerialID(void* buffer, int size)
+{
+    return CopyOut(!m_serialId.empty() ? m_serialId : GetSerialID(), buffer, size);
+}
+
+int CDRFileSystemNtfs::GetVolumName(void* buffer, int size)
+{
+    return CopyOut(!m_volumeName.empty() ? m_volumeName : GetVolumName(), buffer, size);
+}
+
+bool CDRFileSystemNtfs::CompareFileSystem(IDRFileSystem* other)
+{
+    return other && other->GetFileSystemType() == kFileSystemNtfs && CDRFileSystem::CompareFileSystem(other) &&
+           other->GetRootCluser() == GetRootCluser() && other->GetBytesPerSector() == GetBytesPerSector() &&
+           other->GetCountSector() == GetCountSector() && other->GetSectorsPerCluser() == GetSectorsPerCluser() &&
+           other->GetSectorOfFirstCluser(0) == GetSectorOfFirstCluser(0);
+}
+
+void CDRFileSystemNtfs::InitPartitionInfo()
+{
+    IDRInformation* device = GetDeviceInfo();
+    if (!device) return;
+    CDRInformation& own = *m_partitionInfo;
+    const long long diskNumber = ReadInteger(*device, kDeviceInfoDiskNumber);
+    if (diskNumber >= 0) own.AddNode(kPartitionInfoDiskNumber, diskNumber);
+    const long long driveType = ReadInteger(*device, kDeviceInfoDriveType);
+    if (driveType >= 0) own.AddNode(kPartitionInfoDriveType, driveType);
+    const std::string guid = ReadText(*device, kDeviceInfoIdentifier);
+    if (!guid.empty()) own.AddNode(kPartitionInfoVolumeId, guid);
+    const std::string name = GetVolumName();
+    if (!name.empty()) own.AddNode(kPartitionInfoVolumeName, name);
+
+    long long bytesPerSector = ReadInteger(*device, kDeviceInfoBytesPerSector);
+    if (bytesPerSector < 1 || bytesPerSector % 512 != 0) bytesPerSector = m_volumeBytesPerSector;
+    long long heads = ReadInteger(*device, kDeviceInfoHeads);
+    if (heads < 1) heads = m_heads != 0 ? m_heads : 255;
+    long long sectorsPerTrack = ReadInteger(*device, kDeviceInfoSectorsPerTrack);
+    if (sectorsPerTrack < 1) sectorsPerTrack = m_sectorsPerTrack != 0 ? m_sectorsPerTrack : 63;
+    own.AddNode(kPartitionInfoBytesPerSector, bytesPerSector);
+    own.AddNode(kPartitionInfoHeads, heads);
+    own.AddNode(kPartitionInfoSectorsPerTrack, sectorsPerTrack);
+    unsigned long long size = (m_endSector - m_startSector) * static_cast<unsigned long long>(bytesPerSector);
+    if (static_cast<long long>(size) < 1) size = m_totalSectors * static_cast<unsigned long long>(bytesPerSector);
+    own.AddNode(kPartitionInfoSizeBytes, static_cast<long long>(size));
+    const unsigned long long cylinderBytes = static_cast<unsigned long long>(sectorsPerTrack) *
+                                             static_cast<unsigned long long>(bytesPerSector) *
+                                             static_cast<unsigned long long>(heads);
+    own.AddNode(kPartitionInfoCylinders, static_cast<long long>(size / cylinderBytes));
+    own.AddNode(kPartitionInfoStartSector, static_cast<long long>(m_startSector));
+    own.AddNode(kPartitionInfoBootSector, static_cast<long long>(m_bootSector));
+    own.AddNode(kPartitionInfoFileSystemType, static_cast<long long>(kFileSystemNtfs));
+    const unsigned long long freeBytes = GetFreeSpaceSize();
+    if (freeBytes <= size) own.AddNode(kPartitionInfoFreeSpaceBytes, static_cast<long long>(freeBytes));
+}
+
+extern "C" IDRFileSystem* CreateFileSystemNtfs(unsigned long long, IDRUnknown* device, IDRInformation* partition,
+                                               unsigned long long startSector, unsigned long long endSector,
+                                               unsigned long long bootSector, void* bootImage, int bootLength)
+{
+    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileSystem*>(nullptr), [&]() -> IDRFileSystem* {
+        if (!device) TARSK_THROW(TarskBased::kErrBadPointer, "Bad pointer");
+        return new CDRFileSystemNtfs(device, partition, startSector, endSector, bootSector, bootImage, bootLength);
+    });
+}
+
+}  // namespace NORV

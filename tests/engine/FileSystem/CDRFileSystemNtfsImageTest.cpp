@@ -1,0 +1,286 @@
+// NTFS volumes made by mkntfs and filled by ntfscp (and, where FUSE works, by
+// an ntfs-3g mount), read back and compared with what ntfscat and
+// ntfscluster say of the same image.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Common/CDRRefPtr.h"
+#include "Device/IDRDevice.h"
+#include "DiskImageTools.h"
+#include "FileSystem/CDRFileSystemNtfs.h"
+#include "FileSystemCommon/CDRMftRecord.h"
+#include "MemoryDevice.h"
+
+namespace NORV {
+namespace {
+
+constexpr uint64_t kImageBytes = 8 << 20;
+const char kLabel[] = "Tolva Vol";
+
+std::vector<uint8_t> Pattern(size_t size, unsigned seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>((i * seed) ^ (i >> 9));
+    return bytes;
+}
+
+std::string AsText(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The MFT record number ntfsinfo reports for a path, or -1.
+long long InodeOf(const std::string& image, const std::string& path)
+{
+    std::string out;
+    if (!RunTool({"ntfsinfo", "-F", path, image}, "", &out)) return -1;
+    long long inode = -1;
+    const size_t at = out.find("Dumping Inode ");
+    if (at == std::string::npos || std::sscanf(out.c_str() + at, "Dumping Inode %lld", &inode) != 1) return -1;
+    return inode;
+}
+
+std::string Cat(const std::vector<std::string>& args)
+{
+    std::string out;
+    std::vector<std::string> argv = {"ntfscat"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunTool(argv, "", &out) ? out : std::string();
+}
+
+long long FreeBytesOf(const std::string& image)
+{
+    std::string out;
+    if (!RunTool({"ntfscluster", "-i", image}, "", &out)) return -1;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        long long value = -1;
+        if (std::sscanf(line.c_str(), "bytes of free space : %lld", &value) == 1) return value;
+    }
+    return -1;
+}
+
+// The data of a record's unnamed $DATA, every extent, through a run stream.
+std::string ReadFileData(CDRFileSystemNtfs& fs, unsigned long long number)
+{
+    const std::vector<unsigned char> record = fs.GetMftRecord(true, number);
+    std::vector<tagNTFS_RUN> runs;
+    std::vector<tagSECTOR_OR_CLUSER_NODE> sectors;
+    unsigned long long size = 0;
+    if (!fs.GetAttributeRuns(record, kNtfsData, runs, size) || !fs.RunsToSectors(runs, sectors)) return {};
+    CDRRefPtr<IDRFileStream> stream =
+        CDRRefPtr<IDRFileStream>::Adopt(fs.GetStream(sectors, static_cast<long long>(size)));
+    if (!stream) return {};
+    std::string bytes(static_cast<size_t>(stream->GetSize()), '\0');
+    if (stream->Read(0, &bytes[0], static_cast<unsigned>(bytes.size())) != 0) return {};
+    return bytes;
+}
+
+// The data of a record whether resident or not.
+std::string ReadAnyData(CDRFileSystemNtfs& fs, unsigned long long number)
+{
+    const std::vector<unsigned char> bytes = fs.GetMftRecord(true, number);
+    CDRMftRecord record(&fs, bytes.data(), static_cast<unsigned>(bytes.size()), true, false);
+    DRByteBuffer value;
+    const int size = record.GetData(kNtfsData, value);
+    if (size > 0) return std::string(reinterpret_cast<const char*>(value.get()), static_cast<size_t>(size));
+    return ReadFileData(fs, number);
+}
+
+struct tagOpenedVolume {
+    CDRRefPtr<IDRDevice> device;
+    CDRRefPtr<IDRFileSystem> fs;
+};
+
+// The image as a device with the volume's sector size.
+tagOpenedVolume OpenImage(const std::string& image, unsigned sectorBytes)
+{
+    tagOpenedVolume v;
+    v.device = MakeMemoryDevice(ReadFileBytes(image, 0, kImageBytes), sectorBytes);
+    if (!v.device) return v;
+    v.fs = CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystemNtfs(kFileSystemNtfs, v.device.Get(), nullptr, 0, kImageBytes / sectorBytes, 0, nullptr, 0));
+    return v;
+}
+
+void ExpectBitmapAgrees(IDRFileSystem& fs, const std::string& image)
+{
+    const std::string bitmap = Cat({"-i", "6", image});
+    ASSERT_FALSE(bitmap.empty());
+    const unsigned long long clusters = fs.GetCountCluser();
+    ASSERT_LE(clusters, bitmap.size() * 8);
+    unsigned long long mismatches = 0;
+    for (unsigned long long c = 0; c < clusters; ++c) {
+        const bool free = (static_cast<uint8_t>(bitmap[c / 8]) & (1u << (c % 8))) == 0;
+        mismatches += fs.IsCluserFree(c) != free;
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_EQ(static_cast<long long>(fs.GetFreeSpaceSize()), FreeBytesOf(image));
+}
+
+struct Geometry {
+    unsigned sectorBytes;
+    unsigned clusterBytes;
+    unsigned deviceSectorBytes;  // an image file is a device of 512-byte sectors
+};
+
+class CDRFileSystemNtfsImageTest : public ::testing::TestWithParam<Geometry> {};
+
+TEST_P(CDRFileSystemNtfsImageTest, VolumeNameBitmapAndFileData)
+{
+    const Geometry g = GetParam();
+    CTestFolder folder;
+    const std::string image = folder.File("ntfs.img");
+    ASSERT_TRUE(MakeNtfsImage(image, kImageBytes, g.sectorBytes, g.clusterBytes, kLabel));
+    const std::vector<uint8_t> content = Pattern(150000, 7);
+    ASSERT_TRUE(RunTool({"ntfscp", image, folder.Write("src", AsText(content)), "copied.bin"}));
+    const long long inode = InodeOf(image, "/copied.bin");
+    ASSERT_GT(inode, 0);
+    // Resident in a 4096-byte record, across several 512-byte update strides.
+    const std::vector<uint8_t> small = Pattern(1500, 3);
+    ASSERT_TRUE(RunTool({"ntfscp", image, folder.Write("small", AsText(small)), "small.bin"}));
+    const long long smallInode = InodeOf(image, "/small.bin");
+    ASSERT_GT(smallInode, 0);
+
+    tagOpenedVolume v = OpenImage(image, g.deviceSectorBytes);
+    ASSERT_TRUE(v.fs);
+    IDRFileSystem& fs = *v.fs;
+    EXPECT_FALSE(fs.IsFileSystemBad());
+    EXPECT_EQ(fs.GetBytesPerSector(), static_cast<int>(g.deviceSectorBytes));
+    EXPECT_EQ(fs.GetSectorsPerCluser(), static_cast<int>(g.clusterBytes / g.deviceSectorBytes));
+    EXPECT_EQ(fs.GetCountSector(), (kImageBytes / g.sectorBytes - 1) * (g.sectorBytes / g.deviceSectorBytes))
+        << "in device sectors, the backup boot sector left out";
+    std::vector<uint8_t> bpb(80, 0);
+    fs.GetBpb(bpb.data(), static_cast<int>(bpb.size()));
+    EXPECT_EQ(ReadLe16(ByteSpan(bpb), 0), g.sectorBytes) << "the volume's own sector size";
+    char name[64] = {};
+    ASSERT_EQ(fs.GetVolumName(name, sizeof(name)), 0);
+    EXPECT_STREQ(name, kLabel);
+    ExpectBitmapAgrees(fs, image);
+    const std::string data = ReadFileData(dynamic_cast<CDRFileSystemNtfs&>(fs), static_cast<unsigned long long>(inode));
+    EXPECT_EQ(data, Cat({image, "/copied.bin"}));
+    EXPECT_EQ(data, AsText(content));
+    EXPECT_EQ(ReadAnyData(dynamic_cast<CDRFileSystemNtfs&>(fs), static_cast<unsigned long long>(smallInode)),
+              AsText(small));
+}
+
+INSTANTIATE_TEST_SUITE_P(Geometries, CDRFileSystemNtfsImageTest,
+                         ::testing::Values(Geometry{512, 512, 512}, Geometry{512, 4096, 512},
+                                           Geometry{2048, 8192, 2048}, Geometry{4096, 4096, 4096},
+                                           Geometry{4096, 4096, 512}, Geometry{2048, 8192, 512}),
+                         [](const ::testing::TestParamInfo<Geometry>& info) {
+                             return std::to_string(info.param.sectorBytes) + "B_sectors_" +
+                                    std::to_string(info.param.clusterBytes) + "B_clusters_on_" +
+                                    std::to_string(info.param.deviceSectorBytes) + "B_device";
+                         });
+
+// Changes the offline tools cannot make, through an ntfs-3g mount.
+class CDRFileSystemNtfsMountedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_image = m_folder.File("ntfs.img");
+        ASSERT_TRUE(MakeNtfsImage(m_image, kImageBytes, 512, 4096, kLabel));
+        m_mountPoint = m_folder.File("mnt");
+        ASSERT_TRUE(RunTool({"mkdir", m_mountPoint}));
+    }
+
+    CTestFolder m_folder;
+    std::string m_image;
+    std::string m_mountPoint;
+};
+
+TEST_F(CDRFileSystemNtfsMountedTest, HardLinkedFragmentedFileIsReadWholeThroughItsAttributeList)
+{
+    std::vector<uint8_t> content = Pattern(5000, 11);
+    {
+        CFuseNtfsMount mount(m_image, m_mountPoint);
+        if (mount.Path().empty()) GTEST_SKIP() << "FUSE does not work here";
+        const std::string file = mount.Path() + "/linked.bin";
+        ASSERT_TRUE(RunTool({"cp", m_folder.Write("src", AsText(content)), file}));
+        // Sixty long names do not fit one record: the names move to extension
+        // records and the record gets an attribute list.
+        for (int i = 0; i < 60; ++i) {
+            const std::string link = mount.Path() + "/a_rather_long_name_that_fills_the_record_" + std::to_string(i);
+            ASSERT_TRUE(RunTool({"ln", file, link}));
+        }
+        // Grown a cluster at a time with other files placed in between, its
+        // run list no longer fits the full record: a later extent of its
+        // data moves to an extension record.
+        for (int i = 0; i < 40; ++i) {
+            const std::vector<uint8_t> piece = Pattern(4096, 17 + i);
+            std::ofstream(file, std::ios::binary | std::ios::app).write(reinterpret_cast<const char*>(piece.data()),
+                                                                        static_cast<std::streamsize>(piece.size()));
+            content.insert(content.end(), piece.begin(), piece.end());
+            std::ofstream(mount.Path() + "/between_" + std::to_string(i), std::ios::binary) << AsText(piece);
+        }
+        ASSERT_TRUE(mount.Unmount());
+    }
+    const long long inode = InodeOf(m_image, "/linked.bin");
+    ASSERT_GT(inode, 0);
+    tagOpenedVolume v = OpenImage(m_image, 512);
+    ASSERT_TRUE(v.fs);
+    CDRFileSystemNtfs& fs = dynamic_cast<CDRFileSystemNtfs&>(*v.fs);
+    const std::vector<unsigned char> base = fs.GetMftRecord(true, static_cast<unsigned long long>(inode));
+    CDRMftRecord record(&fs, base.data(), static_cast<unsigned>(base.size()), true, false);
+    const std::vector<NTFS_ATTRIBUTE> lists = record.FindAttributes(kNtfsAttributeList);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_TRUE(lists[0].nonResident) << "the list itself lives in clusters";
+    const std::vector<NTFS_ATTRIBUTE> extents = record.FindAttributes(kNtfsData);
+    const unsigned long long clusters = (content.size() + 4095) / 4096;
+    ASSERT_LE(extents.size(), 1u);
+    if (!extents.empty()) {
+        EXPECT_LT(extents[0].highestVcn + 1, clusters) << "part of the data is held by an extension record";
+    }
+    const std::string data = ReadFileData(fs, static_cast<unsigned long long>(inode));
+    EXPECT_EQ(data, AsText(content));
+    EXPECT_EQ(data, Cat({m_image, "/linked.bin"}));
+    ExpectBitmapAgrees(fs, m_image);
+}
+
+TEST_F(CDRFileSystemNtfsMountedTest, DeletedFileIsCarvedBackFromFreeClusters)
+{
+    const std::vector<uint8_t> content = Pattern(40000, 13);
+    ASSERT_TRUE(RunTool({"ntfscp", m_image, m_folder.Write("src", AsText(content)), "gone.bin"}));
+    unsigned long long firstCluster = 0;
+    {
+        tagOpenedVolume v = OpenImage(m_image, 512);
+        ASSERT_TRUE(v.fs);
+        CDRFileSystemNtfs& fs = dynamic_cast<CDRFileSystemNtfs&>(*v.fs);
+        const long long inode = InodeOf(m_image, "/gone.bin");
+        ASSERT_GT(inode, 0);
+        std::vector<tagNTFS_RUN> runs;
+        unsigned long long size = 0;
+        ASSERT_TRUE(fs.GetAttributeRuns(fs.GetMftRecord(true, static_cast<unsigned long long>(inode)), kNtfsData,
+                                        runs, size));
+        ASSERT_EQ(runs.size(), 1u);
+        firstCluster = runs[0].firstCluster;
+        EXPECT_FALSE(fs.IsCluserFree(firstCluster));
+    }
+    {
+        CFuseNtfsMount mount(m_image, m_mountPoint);
+        if (mount.Path().empty()) GTEST_SKIP() << "FUSE does not work here";
+        ASSERT_TRUE(RunTool({"rm", mount.Path() + "/gone.bin"}));
+        ASSERT_TRUE(mount.Unmount());
+    }
+    tagOpenedVolume v = OpenImage(m_image, 512);
+    ASSERT_TRUE(v.fs);
+    CDRFileSystemNtfs& fs = dynamic_cast<CDRFileSystemNtfs&>(*v.fs);
+    EXPECT_TRUE(fs.IsCluserFree(firstCluster));
+    ExpectBitmapAgrees(fs, m_image);
+    CDRRefPtr<IDRFileStream> carved = CDRRefPtr<IDRFileStream>::Adopt(
+        fs.GetFreeStream(firstCluster * 4096, static_cast<long long>(content.size())));
+    ASSERT_TRUE(carved);
+    std::vector<uint8_t> bytes(content.size());
+    ASSERT_EQ(carved->Read(0, bytes.data(), static_cast<unsigned>(bytes.size())), 0);
+    EXPECT_EQ(bytes, content);
+}
+
+}  // namespace
+}  // namespace NORV
