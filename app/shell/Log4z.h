@@ -2,7 +2,7 @@
 // written: the interface keeps no log of its own.
 #pragma once
 
-#include "WebPage.h"
+#include "ShellExport.h"
 
 extern "C" {
 SHELL_EXPORT void Log4zBegin(const char* folder, const char* fileName, int);

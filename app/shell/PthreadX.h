@@ -2,7 +2,7 @@
 // feedback sender. Null handles mean failure and are ignored by every call.
 #pragma once
 
-#include "WebPage.h"
+#include "ShellExport.h"
 
 extern "C" {
 SHELL_EXPORT void* pthreadx_mutex_init();

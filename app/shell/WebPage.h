@@ -1,7 +1,7 @@
 // Opening a web page of the application configuration in the user's browser.
 #pragma once
 
-#define SHELL_EXPORT __attribute__((visibility("default")))
+#include "ShellExport.h"
 
 // Receives the UTF-8 address; it adds the machine identifier itself.
 using WebPageOpener = void (*)(const char* url);

@@ -68,6 +68,11 @@ bool IsPlainHost(const std::string& host)
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'; });
 }
 
+bool IsPort(int port)
+{
+    return port > 0 && port <= 65535;
+}
+
 std::string OriginOf(const std::string& host, int port, bool secure)
 {
     return std::string(secure ? "https://" : "http://") + host + ":" + std::to_string(port);
@@ -184,7 +189,7 @@ char* CCurlNetworkAccess::Get(const tagNetConnInfo* connection, const char* url,
     if (target[0] == '/') {
         if (connection == nullptr) return nullptr;
         std::string host(connection->host, strnlen(connection->host, sizeof(connection->host)));
-        if (!IsPlainHost(host)) return nullptr;
+        if (!IsPlainHost(host) || !IsPort(connection->port)) return nullptr;
         target = OriginOf(host, connection->port, connection->secure) + target;
     } else if (!IsHttpUrl(target)) {
         return nullptr;
@@ -195,7 +200,7 @@ char* CCurlNetworkAccess::Get(const tagNetConnInfo* connection, const char* url,
 char* CCurlNetworkAccess::Replay(const std::string& host, int port, bool secure, const char* request,
                                  int requestLength, int* replyLength, int timeoutMs) const
 {
-    if (request == nullptr || requestLength <= 0 || !IsPlainHost(host)) return nullptr;
+    if (request == nullptr || requestLength <= 0 || !IsPlainHost(host) || !IsPort(port)) return nullptr;
     std::optional<tagHttpRequest> parsed = ParseHttpRequest(request, static_cast<size_t>(requestLength));
     if (!parsed) return nullptr;
     std::vector<std::string> lines;

@@ -92,6 +92,20 @@ TEST_F(NetworkAccessTest, RefusesAMalformedRequestTextWithoutSending)
     EXPECT_TRUE(m_https.Requests().empty());
 }
 
+TEST_F(NetworkAccessTest, RefusesPortsOutsideTheTcpRange)
+{
+    for (int port : {0, -443, 65536 + m_https.Port()}) {
+        SCOPED_TRACE(port);
+        int length = -1;
+        EXPECT_EQ(m_access->PostToHost(kLoopback, port, kSealedRequest, sizeof(kSealedRequest) - 1, &length, 2000, 1),
+                  nullptr);
+        tagNetConnInfo connection = Connection(kLoopback, port);
+        EXPECT_EQ(m_access->Get(&connection, "/", &length, nullptr, 2000), nullptr);
+        EXPECT_EQ(length, 0);
+    }
+    EXPECT_TRUE(m_https.Requests().empty()) << "a port that wraps must not reach the server";
+}
+
 TEST_F(NetworkAccessTest, DecodesChunkedAndGzipReplies)
 {
     struct Case {
