@@ -1,7 +1,8 @@
 // A small HTTPS server for tests: listens on 127.0.0.1 at a free port, serves
 // one connection at a time on its own thread with the certificate it is given
-// and answers every request with the reply the test set (optionally delayed,
-// chunked or gzip-coded). Requests it received are kept for the test to look
+// and answers each request with the reply the test set or its handler makes
+// (optionally delayed, chunked or gzip-coded; 200 with an empty body when
+// neither was given). Requests it received are kept for the test to look
 // at. Link OpenSSL::SSL and ZLIB::ZLIB.
 #pragma once
 
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -49,16 +51,21 @@ public:
         signal(SIGPIPE, SIG_IGN);  // a client that gave up must not end the test
         m_context = SSL_CTX_new(TLS_server_method());
         if (m_context == nullptr || SSL_CTX_use_certificate(m_context, identity.cert.get()) != 1 ||
-            SSL_CTX_use_PrivateKey(m_context, identity.key.get()) != 1)
+            SSL_CTX_use_PrivateKey(m_context, identity.key.get()) != 1) {
+            Close();
             throw std::runtime_error("test server: TLS context");
+        }
         m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof(address);
         if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            listen(m_listener, 8) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            listen(m_listener, 8) != 0 ||
+            getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            Close();
             throw std::runtime_error("test server: listen on 127.0.0.1");
+        }
         m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] { Serve(); });
     }
@@ -70,17 +77,22 @@ public:
         }
         m_wake.notify_all();
         m_thread.join();
-        close(m_listener);
-        SSL_CTX_free(m_context);
+        Close();
     }
     CTestHttpsServer(const CTestHttpsServer&) = delete;
     CTestHttpsServer& operator=(const CTestHttpsServer&) = delete;
 
     int Port() const { return m_port; }
+    // The same reply to every request.
     void SetReply(const tagTestReply& reply)
     {
+        SetHandler([reply](const tagReceivedRequest&) { return reply; });
+    }
+    // A reply made for each request (by its path, say); runs on the server's thread.
+    void SetHandler(std::function<tagTestReply(const tagReceivedRequest&)> handler)
+    {
         std::lock_guard<std::mutex> hold(m_lock);
-        m_reply = reply;
+        m_handler = std::move(handler);
     }
     std::vector<tagReceivedRequest> Requests() const
     {
@@ -133,6 +145,12 @@ private:
         }
     }
 
+    void Close()
+    {
+        if (m_listener >= 0) close(m_listener);
+        SSL_CTX_free(m_context);
+    }
+
     bool Stopping() const
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -143,11 +161,15 @@ private:
     {
         tagReceivedRequest request;
         if (!ReadRequest(tls, &request)) return;
-        tagTestReply reply;
+        std::function<tagTestReply(const tagReceivedRequest&)> handler;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_requests.push_back(request);
+            handler = m_handler;
+        }
+        tagTestReply reply = handler ? handler(request) : tagTestReply{};
         {
             std::unique_lock<std::mutex> hold(m_lock);
-            m_requests.push_back(request);
-            reply = m_reply;
             if (m_wake.wait_for(hold, std::chrono::milliseconds(reply.delayMs), [this] { return m_stop; })) return;
         }
         std::string body = reply.gzip ? Gzip(reply.body) : reply.body;
@@ -206,7 +228,7 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
     bool m_stop = false;
-    tagTestReply m_reply;
+    std::function<tagTestReply(const tagReceivedRequest&)> m_handler;
     std::vector<tagReceivedRequest> m_requests;
     std::atomic<int> m_failedHandshakes{0};
     std::thread m_thread;

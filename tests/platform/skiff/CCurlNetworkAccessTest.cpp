@@ -209,7 +209,9 @@ TEST_F(NetworkAccessTest, BuildRefusesHeaderLinesAndHostsThatBreakTheText)
 
 TEST_F(NetworkAccessTest, GetByPathOrAbsoluteUrlSendsTheHeaderLines)
 {
-    m_https.SetReply({200, "got", true, true});
+    m_https.SetHandler([](const tagReceivedRequest& request) {
+        return tagTestReply{200, request.head.substr(0, request.head.find("\r\n")), true, true};
+    });
     tagNetConnInfo connection = Connection(kLoopback, m_https.Port());
     const std::string absolute = "https://127.0.0.1:" + std::to_string(m_https.Port()) + "/a?b=1";
     for (const std::string& url : {std::string("/a?b=1"), absolute}) {
@@ -218,7 +220,7 @@ TEST_F(NetworkAccessTest, GetByPathOrAbsoluteUrlSendsTheHeaderLines)
         char* reply = m_access->Get(&connection, url.c_str(), &length, "Authorization: t\r\n", 5000);
         std::unique_ptr<std::string> got = Take(m_access.get(), reply, length);
         ASSERT_TRUE(got);
-        EXPECT_EQ(*got, "got");
+        EXPECT_EQ(*got, "GET /a?b=1 HTTP/1.1");
     }
     std::vector<tagReceivedRequest> seen = m_https.Requests();
     ASSERT_EQ(seen.size(), 2u);
