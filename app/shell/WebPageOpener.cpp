@@ -1,6 +1,7 @@
 #include "WebPageOpener.h"
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <optional>
+#include <vector>
 
 #include "InvokingUser.h"
 #include "xlo.h"
@@ -31,11 +33,32 @@ bool IsWebAddress(const std::string& url)
     });
 }
 
+// The user's supplementary groups, looked up before the fork: the child may
+// not read the group database.
+std::vector<gid_t> GroupsOf(const tagInvokingUser& user)
+{
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(user.uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return {user.gid};
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    if (getgrouplist(found->pw_name, user.gid, groups.data(), &count) < 0) {
+        groups.resize(static_cast<size_t>(count));
+        if (getgrouplist(found->pw_name, user.gid, groups.data(), &count) < 0) return {user.gid};
+    }
+    groups.resize(static_cast<size_t>(count));
+    return groups;
+}
+
 // In the forked child: only calls that are safe after fork in a threaded
 // process.
-[[noreturn]] void RunAs(const std::optional<tagInvokingUser>& user, const char* program, const char* url)
+[[noreturn]] void RunAs(const std::optional<tagInvokingUser>& user, const std::vector<gid_t>& groups,
+                        const char* program, const char* url)
 {
-    if (user && (setgroups(0, nullptr) != 0 || setgid(user->gid) != 0 || setuid(user->uid) != 0)) _exit(126);
+    if (user && (setgroups(groups.size(), groups.data()) != 0 || setgid(user->gid) != 0 || setuid(user->uid) != 0))
+        _exit(126);
     if (fork() != 0) _exit(0);  // the grandchild is adopted, so nobody waits for the browser
     char* const argv[] = {const_cast<char*>(program), const_cast<char*>(url), nullptr};
     execv(program, argv);
@@ -63,9 +86,10 @@ bool LaunchWebPage(const std::string& program, const std::string& url)
     if (!IsWebAddress(url)) return false;
     std::optional<tagInvokingUser> user = InvokingUser();
     if (geteuid() == 0 && !user) return false;
+    std::vector<gid_t> groups = user ? GroupsOf(*user) : std::vector<gid_t>();
     pid_t child = fork();
     if (child < 0) return false;
-    if (child == 0) RunAs(user, program.c_str(), url.c_str());
+    if (child == 0) RunAs(user, groups, program.c_str(), url.c_str());
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

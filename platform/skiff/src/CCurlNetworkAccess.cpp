@@ -229,7 +229,11 @@ char* CCurlNetworkAccess::Perform(const std::string& url, const std::vector<std:
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!m_caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, m_caFile.c_str());
+    if (!m_caFile.empty()) {
+        // A CA file set by the deployment is all that is trusted, not added to the system's store.
+        curl_easy_setopt(c, CURLOPT_CAINFO, m_caFile.c_str());
+        curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+    }
     long timeout = timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs;
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeout);

@@ -73,14 +73,14 @@ TEST(WebPageAddress, IdentifierIsAddedOnceAsTheLastParameter)
     }
 }
 
-// A stand-in browser that writes who it ran as and its arguments.
+// A stand-in browser that writes its user, its groups and its arguments.
 class LaunchTest : public ::testing::Test {
 protected:
     LaunchTest()
     {
         chmod(m_folder.Path().c_str(), 0777);  // the stand-in may run as another user
         m_record = m_folder.File("opened.txt");
-        m_program = m_folder.Write("browser", "#!/bin/sh\n{ id -u; for a in \"$@\"; do echo \"$a\"; done; } > " +
+        m_program = m_folder.Write("browser", "#!/bin/sh\n{ id -u; id -G; for a in \"$@\"; do echo \"$a\"; done; } > " +
                                                   m_record + ".part && mv " + m_record + ".part " + m_record + "\n");
         chmod(m_program.c_str(), 0755);
     }
@@ -128,7 +128,7 @@ TEST_F(LaunchTest, AddressIsOneArgument)
     const std::string url = "HTTPS://h.test/p?a=1&b=$(id)&c=`x`;d='q'";
     ASSERT_TRUE(LaunchWebPage(m_program, url));
     std::string record = WaitForRecord();
-    EXPECT_EQ(record.substr(record.find('\n') + 1), url + "\n");
+    EXPECT_EQ(record.substr(record.find('\n', record.find('\n') + 1) + 1), url + "\n");
 }
 
 TEST_F(LaunchTest, RootOpensPagesAsTheInvokingUserOnly)
@@ -141,7 +141,8 @@ TEST_F(LaunchTest, RootOpensPagesAsTheInvokingUserOnly)
 
     env.Set("SUDO_UID", "65534");
     ASSERT_TRUE(LaunchWebPage(m_program, "https://h.test/"));
-    EXPECT_EQ(WaitForRecord(), "65534\nhttps://h.test/\n");
+    // Root's own group and groups are gone; nobody's group is nogroup (65534).
+    EXPECT_EQ(WaitForRecord(), "65534\n65534\nhttps://h.test/\n");
 }
 
 }  // namespace

@@ -57,6 +57,6 @@ protected:
 
 // A new object, or null.
 INetworkAccess* CreateNetworkAccess();
-// The PEM file of certificate authorities that objects created afterwards
-// trust; null or empty restores the system's store.
+// The PEM file of the certificate authorities that objects created afterwards
+// trust, in place of the system's store; null or empty restores that store.
 void SetNetworkAccessCaFile(const char* path);
