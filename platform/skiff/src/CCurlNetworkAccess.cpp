@@ -94,6 +94,18 @@ bool HasLineBreakOrNul(const std::string& text)
     return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
+// Nothing throws out of the object: a failure inside a call (no memory, for
+// one) is a call without result.
+template <class Body>
+char* Guarded(Body body)
+{
+    try {
+        return body();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 char* HandOut(const std::string& bytes, int* length)
 {
     if (bytes.size() > static_cast<size_t>(INT32_MAX) - 1) return nullptr;
@@ -124,18 +136,24 @@ char* CCurlNetworkAccess::PostToHost(const char* host, int port, const char* req
 {
     if (replyLength) *replyLength = 0;
     if (host == nullptr) return nullptr;
-    return Replay(host, port, secure != 0, request, requestLength, replyLength, timeoutMs);
+    return Guarded([&] { return Replay(host, port, secure != 0, request, requestLength, replyLength, timeoutMs); });
 }
 
 void CCurlNetworkAccess::AddFormField(const char* name, const char* value)
 {
     if (name == nullptr) return;
-    m_formFields.emplace_back(name, value ? value : "");
+    try {
+        m_formFields.emplace_back(name, value ? value : "");
+    } catch (...) {
+    }
 }
 
 void CCurlNetworkAccess::SetJsonBody(const char* json)
 {
-    m_jsonBody = json ? json : "";
+    try {
+        m_jsonBody = json ? json : "";
+    } catch (...) {
+    }
 }
 
 void CCurlNetworkAccess::ResetRequest()
@@ -147,15 +165,21 @@ void CCurlNetworkAccess::ResetRequest()
 char* CCurlNetworkAccess::BuildFormPost(const char* host, const char* path, const char* apiVersion,
                                         int* requestLength, const char* headerLines)
 {
-    return BuildPost(host, path, apiVersion, requestLength, headerLines, "application/x-www-form-urlencoded",
-                     FormBody());
+    if (requestLength) *requestLength = 0;
+    return Guarded([&] {
+        return BuildPost(host, path, apiVersion, requestLength, headerLines, "application/x-www-form-urlencoded",
+                         FormBody());
+    });
 }
 
 char* CCurlNetworkAccess::BuildJsonPost(const char* host, const char* path, const char* apiVersion,
                                         int* requestLength, const char* headerLines)
 {
-    return BuildPost(host, path, apiVersion, requestLength, headerLines, "application/json; charset=utf-8",
-                     m_jsonBody);
+    if (requestLength) *requestLength = 0;
+    return Guarded([&] {
+        return BuildPost(host, path, apiVersion, requestLength, headerLines, "application/json; charset=utf-8",
+                         m_jsonBody);
+    });
 }
 
 void CCurlNetworkAccess::FreeBuffer(char* buffer)
@@ -173,8 +197,10 @@ char* CCurlNetworkAccess::SendRequest(const tagNetConnInfo* connection, const ch
 {
     if (replyLength) *replyLength = 0;
     if (connection == nullptr) return nullptr;
-    std::string host(connection->host, strnlen(connection->host, sizeof(connection->host)));
-    return Replay(host, connection->port, connection->secure, request, requestLength, replyLength, timeoutMs);
+    return Guarded([&] {
+        std::string host(connection->host, strnlen(connection->host, sizeof(connection->host)));
+        return Replay(host, connection->port, connection->secure, request, requestLength, replyLength, timeoutMs);
+    });
 }
 
 char* CCurlNetworkAccess::Get(const tagNetConnInfo* connection, const char* url, int* replyLength,
@@ -182,9 +208,15 @@ char* CCurlNetworkAccess::Get(const tagNetConnInfo* connection, const char* url,
 {
     if (replyLength) *replyLength = 0;
     if (url == nullptr || *url == '\0') return nullptr;
+    return Guarded([&]() -> char* { return GetUrl(connection, url, replyLength, headerLines, timeoutMs); });
+}
+
+char* CCurlNetworkAccess::GetUrl(const tagNetConnInfo* connection, const std::string& url, int* replyLength,
+                                 const char* headerLines, int timeoutMs) const
+{
     std::optional<std::vector<std::string>> lines = SplitHeaderLines(headerLines);
     if (!lines) return nullptr;
-    std::string target(url);
+    std::string target = url;
     if (HasLineBreakOrNul(target) || target.find(' ') != std::string::npos) return nullptr;
     if (target[0] == '/') {
         if (connection == nullptr) return nullptr;

@@ -36,6 +36,8 @@ public:
 private:
     ~CCurlNetworkAccess() = default;
 
+    char* GetUrl(const tagNetConnInfo* connection, const std::string& url, int* replyLength,
+                 const char* headerLines, int timeoutMs) const;
     char* Replay(const std::string& host, int port, bool secure, const char* request, int requestLength,
                  int* replyLength, int timeoutMs) const;
     // A POST of body, or a GET when body is null.
