@@ -1,0 +1,11 @@
+// The user interface's log front end. Callers go through it, but nothing is
+// written: the interface keeps no log of its own.
+#pragma once
+
+#include "ShellExport.h"
+
+extern "C" {
+SHELL_EXPORT void Log4zBegin(const char* folder, const char* fileName, int);
+SHELL_EXPORT void Log4zFormat(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+SHELL_EXPORT void Log4zEnd();
+}
