@@ -23,7 +23,8 @@ public:
         chmod(m_folder.Path().c_str(), 0755);
         m_record = m_folder.Write("record", "");
         chmod(m_record.c_str(), 0666);
-        m_script = m_folder.Write("opener", "#!/bin/sh\nprintf '%s\\n' \"$(id -u)\" \"$#\" \"$@\" >> '" + m_record + "'\n");
+        const std::string body = "printf '%s\\n' \"$(id -u)\" \"$#\" \"$@\" >> '" + m_record + "'\n";
+        m_script = m_folder.Write("opener", "#!/bin/sh\n" + body);
         chmod(m_script.c_str(), 0755);
         if (geteuid() == 0) {
             const passwd* nobody = getpwnam("nobody");
