@@ -1,6 +1,7 @@
 // The exported machine-identifier functions over the process's identifier.
 #include "CMachineId.h"
 #include "xlo.h"
+#include "xloConfig.h"
 
 namespace {
 
@@ -17,6 +18,9 @@ __attribute__((constructor)) void ComputeMachineIdAtLoad()
         ProcessMachineId().Compute(xlo::CMidSources::Instance());
     } catch (...) {
     }
+    // Records and distinct-id binding read the identifier through the
+    // configuration, which lives in the static core.
+    xlo::xloConfig::SetMachineIdSource(&xloMid);
 }
 
 }  // namespace

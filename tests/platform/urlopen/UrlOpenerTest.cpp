@@ -1,0 +1,118 @@
+// The URL opener: which addresses it takes, whom it runs as, and what a
+// recording opener receives.
+#include "urlopen/UrlOpener.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "RecordingOpener.h"
+
+namespace {
+
+using namespace urlopen;
+
+TEST(UrlOpenerTest, OnlyWebAddressesAreOpened)
+{
+    struct Row {
+        const char* why;
+        const char* url;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"https", "https://x.example/page?a=1", true},
+        {"http", "http://x.example/", true},
+        {"scheme in capitals", "HTTPS://x.example/", true},
+        {"a local file", "file:///etc/shadow", false},
+        {"script", "javascript:alert(1)", false},
+        {"an option for the opener", "--help", false},
+        {"scheme only", "https://", false},
+        {"blank inside", "https://x.example/a b", false},
+        {"line feed inside", "https://x.example/\n--x", false},
+        {"delete character", "https://x.example/\x7f", false},
+        {"leading blank", " https://x.example/", false},
+        {"empty", "", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(IsWebUrl(row.url), row.accepted);
+    }
+}
+
+TEST(UrlOpenerTest, RunUserIsNeverRoot)
+{
+    struct Row {
+        const char* why;
+        uid_t effective;
+        const char* pkexec;
+        const char* sudo;
+        std::optional<uid_t> expected;
+    };
+    const Row rows[] = {
+        {"not root: as itself", 1000, nullptr, "0", 1000u},
+        {"root under pkexec", 0, "1000", nullptr, 1000u},
+        {"pkexec wins over sudo", 0, "1000", "1001", 1000u},
+        {"root under sudo", 0, nullptr, "1001", 1001u},
+        {"root started by root", 0, "0", nullptr, std::nullopt},
+        {"root without an invoking user", 0, nullptr, nullptr, std::nullopt},
+        {"not a number", 0, "1000x", nullptr, std::nullopt},
+        {"a bad pkexec value does not fall back", 0, "", "1001", std::nullopt},
+        {"negative", 0, nullptr, "-5", std::nullopt},
+        {"too large", 0, nullptr, "99999999999", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(ChooseRunUser(row.effective, row.pkexec, row.sudo), row.expected);
+    }
+}
+
+TEST(UrlOpenerTest, OpenerGetsTheAddressAsItsOneArgument)
+{
+    CRecordingOpener opener;
+    opener.SetInvokingUser();
+    // Characters a shell would act on reach the opener as they are.
+    const std::string url = "https://x.example/p?a=1&b=$(touch${IFS}x);c='d'|e";
+    EXPECT_EQ(CUrlOpener(opener.Script()).Open(url), eOpenResult::Opened);
+    EXPECT_EQ(opener.Lines(), (std::vector<std::string>{std::to_string(opener.ExpectedUid()), "1", url}));
+}
+
+TEST(UrlOpenerTest, EnvironmentNamesTheOpener)
+{
+    CRecordingOpener opener;
+    opener.SetInvokingUser();
+    setenv("TOLVAREC_URL_OPENER", opener.Script().c_str(), 1);
+    EXPECT_EQ(CUrlOpener().Open("http://x.example/"), eOpenResult::Opened);
+    unsetenv("TOLVAREC_URL_OPENER");
+    EXPECT_EQ(opener.Lines().size(), 3u);
+}
+
+TEST(UrlOpenerTest, RefusalsRunNothing)
+{
+    CRecordingOpener opener;
+    opener.SetInvokingUser();
+    EXPECT_EQ(CUrlOpener(opener.Script()).Open("file:///etc/passwd"), eOpenResult::NotWebUrl);
+    EXPECT_EQ(CUrlOpener("/no/such/opener").Open("https://x.example/"), eOpenResult::NoOpener);
+    EXPECT_EQ(CUrlOpener("no-such-opener-program").Open("https://x.example/"), eOpenResult::NoOpener);
+    if (geteuid() == 0) {
+        unsetenv("SUDO_UID");
+        unsetenv("PKEXEC_UID");
+        EXPECT_EQ(CUrlOpener(opener.Script()).Open("https://x.example/"), eOpenResult::NoUser);
+        setenv("PKEXEC_UID", "0", 1);
+        EXPECT_EQ(CUrlOpener(opener.Script()).Open("https://x.example/"), eOpenResult::NoUser);
+        unsetenv("PKEXEC_UID");
+    }
+    EXPECT_TRUE(opener.Lines().empty());
+}
+
+TEST(UrlOpenerTest, FailingOpenerIsReported)
+{
+    CTestFolder folder;
+    const std::string script = folder.Write("fails", "#!/bin/sh\nexit 3\n");
+    chmod(folder.Path().c_str(), 0755);
+    chmod(script.c_str(), 0755);
+    CRecordingOpener opener;
+    opener.SetInvokingUser();
+    EXPECT_EQ(CUrlOpener(script).Open("https://x.example/"), eOpenResult::OpenerFailed);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// A stand-in for the URL opener: a script that appends the user it runs as,
+// its argument count and each argument on a line of its own to a record
+// file. A test that runs as root names "nobody" as the invoking user, so the
+// folder, script and record are made usable by that user.
+#pragma once
+
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestFolder.h"
+
+class CRecordingOpener {
+public:
+    CRecordingOpener()
+    {
+        chmod(m_folder.Path().c_str(), 0755);
+        m_record = m_folder.Write("record", "");
+        chmod(m_record.c_str(), 0666);
+        const std::string body = "printf '%s\\n' \"$(id -u)\" \"$#\" \"$@\" >> '" + m_record + "'\n";
+        m_script = m_folder.Write("opener", "#!/bin/sh\n" + body);
+        chmod(m_script.c_str(), 0755);
+        if (geteuid() == 0) {
+            const passwd* nobody = getpwnam("nobody");
+            m_expectedUid = nobody != nullptr ? nobody->pw_uid : 65534;
+        } else {
+            m_expectedUid = geteuid();
+        }
+    }
+
+    const std::string& Script() const { return m_script; }
+    // The user the opener must run as: this one, or "nobody" under root.
+    uid_t ExpectedUid() const { return m_expectedUid; }
+    // Under root, names the invoking user the opener must become.
+    void SetInvokingUser() const
+    {
+        if (geteuid() == 0) setenv("SUDO_UID", std::to_string(m_expectedUid).c_str(), 1);
+    }
+
+    // Every line the opener wrote so far.
+    std::vector<std::string> Lines() const
+    {
+        std::ifstream in(m_record);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    void Clear() const { std::ofstream(m_record, std::ios::trunc); }
+
+private:
+    CTestFolder m_folder;
+    std::string m_record;
+    std::string m_script;
+    uid_t m_expectedUid = 0;
+};
