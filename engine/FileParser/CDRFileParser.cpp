@@ -111,18 +111,27 @@ int CDRFileParser::StartParse()
         ClearParserBuffer();
         return m_nParserStat;
     }
-    if (m_bReadPlanned) return m_nParserStat;
-    if (!PlanReadInWindow(*window)) {
-        m_nParserStat |= PARSER_STAT_NEED_DATA;
-        ClearParserBuffer();
-    }
+    if (GetNextOffset(window, window->GetBytesPerSector()) != PARSER_STAT_COMPLETE) ClearParserBuffer();
     return m_nParserStat;
 }
 
-bool CDRFileParser::PlanReadInWindow(IDRShareMemory& window)
+int CDRFileParser::GetNextOffset(IDRShareMemory* window, int bytesPerSector)
 {
-    const int bytesPerSector = window.GetBytesPerSector();
-    const unsigned long long unit = ReadUnitOf(bytesPerSector);
+    if (!window) {
+        m_nParserStat |= PARSER_STAT_END;
+        return PARSER_STAT_END;
+    }
+    if (m_bReadPlanned) return PARSER_STAT_COMPLETE;
+    if (!PlanReadInWindow(*window, bytesPerSector)) {
+        m_nParserStat |= PARSER_STAT_NEED_DATA;
+        return PARSER_STAT_NEED_DATA;
+    }
+    return PARSER_STAT_COMPLETE;
+}
+
+bool CDRFileParser::PlanReadInWindow(IDRShareMemory& window, int bytesPerSector)
+{
+    const unsigned long long unit = GetReadUnit(bytesPerSector);
     if (unit == 0) return false;
     m_nReadUnit = unit;
     unsigned long long windowStart = 0;

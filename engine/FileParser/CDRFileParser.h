@@ -61,6 +61,14 @@ protected:
     // A read planned on 512-byte sectors covers 4096 bytes; on larger
     // sectors one sector. 0 for a sector size no read can be planned with.
     static unsigned long long ReadUnitOf(long long bytesPerSector);
+    // The read unit on the window's sectors; formats that step by single
+    // sectors give the sector size.
+    virtual unsigned long long GetReadUnit(int bytesPerSector) const { return ReadUnitOf(bytesPerSector); }
+    // Plans the next read, one unit at m_nCurOffset + m_nCurLength, inside
+    // the window: PARSER_STAT_COMPLETE when it is planned (or already was);
+    // PARSER_STAT_NEED_DATA, added to the status, when the window does not
+    // hold it; PARSER_STAT_END, added to the status, without a window.
+    int GetNextOffset(IDRShareMemory* window, int bytesPerSector);
 
     void* m_pUserData;
     CDRRefPtr<IDRUnknown> m_pShareBuffer;
@@ -85,8 +93,7 @@ protected:
     std::vector<CDRRefPtr<IDRUnknown>> m_vecFileInfos;
 
 private:
-    // Plans the next read inside the held window; false when it cannot.
-    bool PlanReadInWindow(IDRShareMemory& window);
+    bool PlanReadInWindow(IDRShareMemory& window, int bytesPerSector);
 };
 
 }  // namespace NORV

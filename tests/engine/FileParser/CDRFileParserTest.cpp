@@ -29,6 +29,16 @@ public:
         m_nCurLength = length;
     }
     unsigned long long WindowOffset() const { return m_nWindowOffset; }
+    int PlanNext(IDRShareMemory* window, int bytesPerSector) { return GetNextOffset(window, bytesPerSector); }
+};
+
+// A format that steps by single sectors.
+class CSectorStepParser : public CProbeParser {
+protected:
+    unsigned long long GetReadUnit(int bytesPerSector) const override
+    {
+        return bytesPerSector > 0 ? static_cast<unsigned long long>(bytesPerSector) : 0;
+    }
 };
 
 using Probe = CDRRefPtr<CProbeParser>;
@@ -328,6 +338,28 @@ TEST(CDRFileParser, AskTheFileSystemWhereToReadNext)
         EXPECT_EQ(plan.end, c.end);
         EXPECT_EQ(plan.unit, c.unit);
     }
+}
+
+TEST(CDRFileParser, GetNextOffsetServesConcreteParsers)
+{
+    Window window = Contiguous(0, 8192);
+    Probe parser = MakeProbe();
+    EXPECT_EQ(parser->PlanNext(nullptr, 512), PARSER_STAT_END);
+    EXPECT_EQ(parser->GetParserStat(), PARSER_STAT_END) << "no window ends the parser";
+
+    parser = MakeProbe();
+    parser->SetCurrent(4096, 512);
+    EXPECT_EQ(parser->PlanNext(window.Get(), 512), PARSER_STAT_NEED_DATA) << "4096 bytes from 4608 are not held";
+    EXPECT_EQ(parser->GetParserStat(), PARSER_STAT_NEED_DATA);
+
+    CDRRefPtr<CSectorStepParser> stepper = CDRRefPtr<CSectorStepParser>::Adopt(new CSectorStepParser());
+    stepper->SetCurrent(4096, 512);
+    EXPECT_EQ(stepper->PlanNext(window.Get(), 512), PARSER_STAT_COMPLETE);
+    const tagPlan plan = AskNext(*stepper, nullptr);
+    EXPECT_EQ(plan.offset, 4608u);
+    EXPECT_EQ(plan.end, 5120u);
+    EXPECT_EQ(plan.unit, 512u);
+    EXPECT_EQ(stepper->PlanNext(window.Get(), 512), PARSER_STAT_COMPLETE) << "a planned read stands";
 }
 
 TEST(CDRFileParser, AccessorsKeepWhatTheyAreGiven)

@@ -87,8 +87,7 @@ int CFakeFileParser::StartParse()
 int CFakeFileParser::Walk(IDRShareMemory& window)
 {
     for (;;) {
-        if (!PlanStep(window)) {
-            m_nParserStat |= PARSER_STAT_NEED_DATA;
+        if (GetNextOffset(&window, kSectorBytes) != PARSER_STAT_COMPLETE) {
             ClearParserBuffer();
             return m_nParserStat;
         }
@@ -107,24 +106,6 @@ int CFakeFileParser::Walk(IDRShareMemory& window)
             return m_nParserStat;
         }
     }
-}
-
-bool CFakeFileParser::PlanStep(IDRShareMemory& window)
-{
-    if (m_bReadPlanned) return true;
-    const long long whole = window.GetBufferSize(window.GetStartSector() * kSectorBytes);
-    const long long rest = window.GetBufferSize(m_nCurOffset);
-    m_nReadUnit = 4096;
-    if (whole < 0 || rest < 0 || rest > whole || static_cast<unsigned long long>(rest) < m_nCurLength + m_nReadUnit) {
-        return false;
-    }
-    const unsigned long long position = static_cast<unsigned long long>(whole - rest);
-    const long long next = window.GetFileOffset(position + m_nCurLength);
-    if (next < 0) return false;
-    m_nNextOffset = static_cast<unsigned long long>(next);
-    m_nNextEnd = static_cast<unsigned long long>(window.GetFileOffset(position + m_nCurLength + m_nReadUnit));
-    m_bReadPlanned = true;
-    return true;
 }
 
 bool CFakeFileParser::Step(const unsigned char* sector, int bytesPerSector)

@@ -1,7 +1,7 @@
 // A tiny content parser for tests of the parser scan driver. It walks its
 // file as every content parser does (one sector per step, each step planned
-// inside the held window, parked when the next read unit is not there) over
-// a made-up format:
+// inside the held window by the base, parked when the next read unit is not
+// there) over a made-up format:
 //
 //   offset size value
 //   0      8    "TVRFAKE!"
@@ -37,8 +37,6 @@ public:
 private:
     // The family's walk over the held window; the status.
     int Walk(NORV::IDRShareMemory& window);
-    // Plans the next step inside the window: false when the parser must wait.
-    bool PlanStep(NORV::IDRShareMemory& window);
     // One sector at the current offset; false when the file ended.
     bool Step(const unsigned char* sector, int bytesPerSector);
     int End(int bits);
