@@ -14,6 +14,10 @@ constexpr unsigned long long kNoType = 0;
 constexpr unsigned long long kBadType = ~0ull;
 // Matches that IsFileTypeMatchTag looks at.
 constexpr int kMaxTypeMatches = 256;
+// Bytes ahead of the data to fetch: eight 512-byte sectors, about a
+// memory latency's worth of look-ups.
+constexpr int kPrefetchDistance = 4096;
+constexpr int kCacheLine = 64;
 
 bool IsType(unsigned long long type)
 {
@@ -152,6 +156,12 @@ int CDRFileParserMgr::GetAllParserFileType(const unsigned char* data, int len, F
                                            int max)
 {
     if (!data || len < 4) return 0;
+    // The scanner asks sector after sector: fetch the tag bytes of a sector
+    // a few ahead, so that they are in the cache when it gets there.
+    if (len > kPrefetchDistance + kCacheLine) {
+        __builtin_prefetch(data + kPrefetchDistance);
+        __builtin_prefetch(data + kPrefetchDistance + kCacheLine);
+    }
     int count = 0;
     const auto take = [&](const std::vector<uint32_t>& list, unsigned int offset) {
         for (uint32_t index : list) {
