@@ -292,6 +292,11 @@ TEST_F(CParserScanDriverTest, ScansOnlyTheRangeItIsGiven)
     CParserScanDriver driver(*registry, *disk);
     driver.Scan(kWindow, 4 * kWindow);
     EXPECT_EQ(Found(driver), (std::vector<tagFound>{{2 * kWindow / kSector, 8 * kSector, NameAt(2 * kWindow)}}));
+
+    CParserScanDriver past(*registry, *disk);
+    past.Scan(0, ~0ull);
+    EXPECT_EQ(Found(past).size(), 2u);
+    EXPECT_EQ(past.Stats().windows, 4) << "the range ends with the disk";
 }
 
 }  // namespace

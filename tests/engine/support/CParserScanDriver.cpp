@@ -49,6 +49,8 @@ void CParserScanDriver::Scan(unsigned long long startOffset, unsigned long long 
 {
     const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
     unsigned long long scanPosition = startOffset - startOffset % bytesPerSector;
+    const unsigned long long diskEnd = m_disk.GetStartSector() * bytesPerSector + m_maxFileSize;
+    endOffset = std::max(scanPosition, std::min(endOffset, diskEnd));
     const unsigned long long windowBytes = static_cast<unsigned long long>(m_options.windowBytes);
     // Parked parsers may ask for windows again and again; a scan reads a
     // bounded number of them.

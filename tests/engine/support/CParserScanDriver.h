@@ -14,10 +14,16 @@
 // At the end, or at a stop, the run list gets StopParse and StartParse;
 // parsers still parked are released without their record.
 //
+// A parser's tests register its factory under its tag in a registry of
+// their own, lay its files out on a disk in memory and scan it:
+//
+//   CDRRefPtr<CDRFileParserMgr> registry = CDRRefPtr<CDRFileParserMgr>::Adopt(new CDRFileParserMgr());
+//   registry->RegisterFileParser(nullptr, 0, jpg, 254, CreateFileParserJpg, 0, "\xFF\xD8", 2,
+//                                FILE_PARSER_PRIORITY_0, jpg);
 //   CDRRefPtr<IDRFileSystem> disk = MakeRawDisk(bytes);
-//   CParserScanDriver driver(*registry, *disk);
+//   CParserScanDriver driver(*registry, *disk);   // 64 KiB windows unless told otherwise
 //   driver.Scan();
-//   driver.Records();   // the carved files
+//   driver.Records();   // the carved files; Reports() and Stats() tell how the parsers ended
 #pragma once
 
 #include <cstdint>
@@ -71,7 +77,7 @@ public:
     {
     }
 
-    // Scans the whole disk, or the byte range [start, end) of it.
+    // Scans the whole disk, or the byte range [start, end) of it; once.
     void Scan();
     void Scan(unsigned long long startOffset, unsigned long long endOffset);
 
