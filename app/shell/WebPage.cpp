@@ -4,13 +4,13 @@
 #include <string>
 
 #include "Core/Utf8.h"
-#include "WebPageOpener.h"
+#include "xlo.h"
 
 namespace {
 
 std::atomic<WebPageOpener>& Opener()
 {
-    static std::atomic<WebPageOpener> opener{&OpenWebPageWithMid};
+    static std::atomic<WebPageOpener> opener{&xloOpenUrl};
     return opener;
 }
 
@@ -18,7 +18,7 @@ std::atomic<WebPageOpener>& Opener()
 
 void SetWebPageOpener(WebPageOpener opener)
 {
-    Opener() = opener ? opener : &OpenWebPageWithMid;
+    Opener() = opener ? opener : &xloOpenUrl;
 }
 
 void MacTmpServerOpenUrl(const wchar_t* url)

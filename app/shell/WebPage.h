@@ -7,7 +7,7 @@
 using WebPageOpener = void (*)(const char* url);
 
 // The opener MacTmpServerOpenUrl hands its address to; null restores the
-// built-in one (OpenWebPageWithMid).
+// telemetry library's xloOpenUrl.
 void SetWebPageOpener(WebPageOpener opener);
 
 // The wide address as UTF-8, handed to the opener unchanged: the opener adds
