@@ -15,6 +15,7 @@
 #include "FileSystemCommon/CDRExfatBootView.h"
 #include "FileSystemCommon/CDRExfatEntryView.h"
 #include "FileSystemCommon/CDRSectorReader.h"
+#include "FileSystemCommon/CDRSectorRuns.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
@@ -28,8 +29,6 @@ using Wide = unsigned __int128;
 constexpr unsigned long long kNone = ~0ull;
 // The backup boot region begins 12 sectors after the main one.
 constexpr unsigned long long kBackupBootDistance = 12;
-// Runs are merged up to this many sectors.
-constexpr unsigned long long kMaxRunSectors = 0xFFFF;
 // A type-1 window's stream caches at most this much.
 constexpr int kMaxWindowCacheBytes = 0x400000;
 // Type-3 windows may hold the FAT whole up to this size.
@@ -51,21 +50,6 @@ long long ReadInteger(IDRInformation& store, int id)
     long long value = -1;
     store.ReadInfoByType(id, kBasicInfoInt64, &value, sizeof(value));
     return value;
-}
-
-// Adds sectors at firstSector to the runs, extending the last run when it
-// ends exactly there and stays within the run limit.
-void AppendSectors(std::vector<tagSECTOR_OR_CLUSER_NODE>& runs, unsigned long long firstSector,
-                   unsigned long long sectors)
-{
-    if (!runs.empty()) {
-        tagSECTOR_OR_CLUSER_NODE& back = runs.back();
-        if (back.startSector + back.sectorCount == firstSector && back.sectorCount + sectors <= kMaxRunSectors) {
-            back.sectorCount += sectors;
-            return;
-        }
-    }
-    runs.push_back({firstSector, sectors});
 }
 
 }  // namespace
@@ -549,7 +533,7 @@ void CDRFileSystemExfat::GetDataSectors(unsigned long long cluster, unsigned lon
     // names lies inside the volume and is met once.
     while (left > 0 && IsInside(cluster) && (freeMode || visited.insert(cluster).second)) {
         const unsigned long long take = std::min<unsigned long long>(m_sectorsPerCluster, left);
-        AppendSectors(runs, GetSectorOfFirstCluser(cluster), take);
+        CDRSectorRuns::Append(runs, GetSectorOfFirstCluser(cluster), take);
         left -= take;
         if (left == 0) break;
         cluster = freeMode ? GetNextCluserFree(cluster) : GetNextCluser(cluster);
@@ -839,18 +823,7 @@ long long CDRFileSystemExfat::DistanceWalk(eMapSource source, unsigned long long
 long long CDRFileSystemExfat::Clusers2ContinueSectors(std::vector<unsigned long long>& list,
                                                       std::vector<tagSECTOR_OR_CLUSER_NODE>& runs)
 {
-    runs.clear();
-    for (unsigned long long first : list) {
-        if (!runs.empty()) {
-            tagSECTOR_OR_CLUSER_NODE& back = runs.back();
-            if (back.startSector + back.sectorCount == first &&
-                back.sectorCount + m_sectorsPerCluster <= kMaxRunSectors) {
-                back.sectorCount += m_sectorsPerCluster;
-                continue;
-            }
-        }
-        runs.push_back({first, m_sectorsPerCluster});
-    }
+    runs = CDRSectorRuns::FromClusterStarts(list, m_sectorsPerCluster);
     list.clear();
     return static_cast<long long>(runs.size());
 }

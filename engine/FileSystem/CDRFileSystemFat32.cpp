@@ -14,6 +14,7 @@
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystemCommon/CDRFat32BpbView.h"
+#include "FileSystemCommon/CDRSectorRuns.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
@@ -30,7 +31,6 @@ constexpr uint32_t kEntryAllOnes = 0xFFFFFFFF;
 constexpr uint32_t kFirstChainMark = 0x0FFFFFF7;
 // Where the backup boot sector sits when the parameter block does not say.
 constexpr unsigned long long kDefaultBackupOffset = 6;
-constexpr unsigned long long kMaxRunSectors = 0xFFFF;
 // A first cluster below this may have lost its high word on deletion.
 constexpr unsigned long long kLowWordLimit = 65536;
 constexpr int kMaxStreamCandidate = 65535;
@@ -363,18 +363,10 @@ std::vector<tagSECTOR_OR_CLUSER_NODE> CDRFileSystemFat32::GetDataSectors(unsigne
 
     CChainRanges visited;
     visited.Visit(cluster);
-    tagSECTOR_OR_CLUSER_NODE run{0, 0};
     unsigned long long collected = 0;
     for (;;) {
-        const unsigned long long sector = GetSectorOfFirstCluser(cluster);
         const unsigned long long take = std::min<unsigned long long>(m_sectorsPerCluster, sectors - collected);
-        if (run.sectorCount != 0 && sector == run.startSector + run.sectorCount &&
-            run.sectorCount + take <= kMaxRunSectors) {
-            run.sectorCount += take;
-        } else {
-            if (run.sectorCount != 0) runs.push_back(run);
-            run = {sector, take};
-        }
+        CDRSectorRuns::Append(runs, GetSectorOfFirstCluser(cluster), take);
         collected += take;
         if (collected >= sectors) break;
         unsigned long long next = kNone;
@@ -390,25 +382,13 @@ std::vector<tagSECTOR_OR_CLUSER_NODE> CDRFileSystemFat32::GetDataSectors(unsigne
         if (!freeOnly && !visited.Visit(next)) break;
         cluster = next;
     }
-    runs.push_back(run);
     return runs;
 }
 
 std::vector<tagSECTOR_OR_CLUSER_NODE> CDRFileSystemFat32::Clusers2ContinueSectors(
     std::vector<unsigned long long>& sectors)
 {
-    std::vector<tagSECTOR_OR_CLUSER_NODE> runs;
-    tagSECTOR_OR_CLUSER_NODE run{0, 0};
-    for (unsigned long long start : sectors) {
-        if (run.sectorCount != 0 && start == run.startSector + run.sectorCount &&
-            run.sectorCount + m_sectorsPerCluster <= kMaxRunSectors) {
-            run.sectorCount += m_sectorsPerCluster;
-            continue;
-        }
-        if (run.sectorCount != 0) runs.push_back(run);
-        run = {start, m_sectorsPerCluster};
-    }
-    if (run.sectorCount != 0) runs.push_back(run);
+    std::vector<tagSECTOR_OR_CLUSER_NODE> runs = CDRSectorRuns::FromClusterStarts(sectors, m_sectorsPerCluster);
     sectors.clear();
     return runs;
 }

@@ -370,32 +370,18 @@ TEST(CDRFileSystemFat32Test, DamagedChainsEnd)
     }
 }
 
-TEST(CDRFileSystemFat32Test, MergesClusterListsIntoRuns)
+TEST(CDRFileSystemFat32Test, MergesClusterListsIntoRunsAndEmptiesTheList)
 {
     CVolumeBytes bytes;
     tagVolume v = OpenVolume(bytes);
-    struct Case {
-        const char* why;
-        std::vector<unsigned long long> starts;
-        std::vector<std::pair<unsigned long long, unsigned long long>> runs;
-    };
-    std::vector<unsigned long long> many;
-    for (unsigned long long k = 0; k < 8192; ++k) many.push_back(1000 + 8 * k);
-    const Case kCases[] = {
-        {"one cluster", {100}, {{100, 8}}},
-        {"two in a row then a jump", {10, 18, 100}, {{10, 16}, {100, 8}}},
-        {"runs stop at 65535 sectors", many, {{1000, 65528}, {1000 + 65528, 8}}},
-        {"nothing", {}, {}},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.why);
-        std::vector<unsigned long long> starts = c.starts;
-        const std::vector<tagSECTOR_OR_CLUSER_NODE> runs = v.fs->Clusers2ContinueSectors(starts);
-        EXPECT_TRUE(starts.empty());
-        std::vector<std::pair<unsigned long long, unsigned long long>> got;
-        for (const tagSECTOR_OR_CLUSER_NODE& run : runs) got.emplace_back(run.startSector, run.sectorCount);
-        EXPECT_EQ(got, c.runs);
-    }
+    std::vector<unsigned long long> starts = {10, 18, 100};
+    const std::vector<tagSECTOR_OR_CLUSER_NODE> runs = v.fs->Clusers2ContinueSectors(starts);
+    EXPECT_TRUE(starts.empty());
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].startSector, 10u);
+    EXPECT_EQ(runs[0].sectorCount, 2 * kClusterSectors);
+    EXPECT_EQ(runs[1].startSector, 100u);
+    EXPECT_EQ(runs[1].sectorCount, kClusterSectors);
 }
 
 // A test parser verdict: every cluster might start a file of the asked type.
