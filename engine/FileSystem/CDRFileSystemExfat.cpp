@@ -4,12 +4,12 @@
 #include <climits>
 #include <cstring>
 #include <new>
-#include <unordered_set>
 
 #include "Common/CDRInformation.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "Device/IDRDevice.h"
+#include "FileSystem/CDRClusterChainWalker.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystemCommon/CDRExfatBootView.h"
@@ -520,25 +520,17 @@ void CDRFileSystemExfat::ContiguousRuns(unsigned long long firstSector, unsigned
     runs.push_back({end, 0});
 }
 
-void CDRFileSystemExfat::GetDataSectors(unsigned long long cluster, unsigned long long sectors, bool stopOutside,
+void CDRFileSystemExfat::GetDataSectors(unsigned long long cluster, unsigned long long sectors, bool,
                                         bool freeMode, std::vector<tagSECTOR_OR_CLUSER_NODE>& runs)
 {
-    if (freeMode) {
-        if (!IsCluserFree(cluster)) cluster = GetNextCluserFree(cluster);
-        stopOutside = false;
-    }
-    std::unordered_set<unsigned long long> visited;
-    unsigned long long left = sectors;
-    // A chain never holds more clusters than the volume; every cluster it
-    // names lies inside the volume and is met once.
-    while (left > 0 && IsInside(cluster) && (freeMode || visited.insert(cluster).second)) {
-        const unsigned long long take = std::min<unsigned long long>(m_sectorsPerCluster, left);
-        CDRSectorRuns::Append(runs, GetSectorOfFirstCluser(cluster), take);
-        left -= take;
-        if (left == 0) break;
-        cluster = freeMode ? GetNextCluserFree(cluster) : GetNextCluser(cluster);
-        if (stopOutside && !IsInside(cluster)) break;
-    }
+    if (freeMode && !IsCluserFree(cluster)) cluster = GetNextCluserFree(cluster);
+    const CDRClusterChainWalker::NextCluster next = [this, freeMode](unsigned long long at) {
+        return freeMode ? GetNextCluserFree(at) : GetNextCluser(at);
+    };
+    const CDRClusterChainWalker walker(m_clusterCount + 1, m_sectorsPerCluster, [this](unsigned long long at) {
+        return GetSectorOfFirstCluser(at);
+    });
+    walker.Walk(cluster, sectors, !freeMode, next, runs);
 }
 
 IDRFileStream* CDRFileSystemExfat::GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count)

@@ -80,7 +80,7 @@ public:
     unsigned long long GetNextCluserFreeEx(unsigned long long from, unsigned long long to);
     // Runs of `sectors` sectors from cluster on: along the FAT chain, or
     // along free clusters in free mode. A chain that loops or leaves the
-    // volume ends there.
+    // volume ends there, whatever stopOutside says.
     void GetDataSectors(unsigned long long cluster, unsigned long long sectors, bool stopOutside, bool freeMode,
                         std::vector<tagSECTOR_OR_CLUSER_NODE>& runs);
     IDRFileStream* GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count);

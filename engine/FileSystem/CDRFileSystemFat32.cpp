@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <map>
 #include <new>
 
 #include "Common/CDRInformation.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRUtility.h"
+#include "FileSystem/CDRClusterChainWalker.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystemCommon/CDRFat32BpbView.h"
 #include "FileSystemCommon/CDRSectorRuns.h"
@@ -38,27 +38,6 @@ constexpr int kMaxStreamCandidate = 65535;
 constexpr int kMinBootImage = static_cast<int>(CDRFat32BpbView::kBootOffset + CDRFat32BpbView::kSize);
 
 std::atomic<Fat32FileRater> g_fileRater{nullptr};
-
-// Clusters already met on one chain, as ranges, so that a chain that comes
-// back to one of its clusters ends; one map node per fragment, not per cluster.
-class CChainRanges {
-public:
-    bool Visit(unsigned long long cluster)
-    {
-        auto next = m_ranges.upper_bound(cluster);
-        if (next != m_ranges.begin() && cluster <= std::prev(next)->second) return false;
-        if (m_current != m_ranges.end() && m_current->second + 1 == cluster) {
-            m_current->second = cluster;
-        } else {
-            m_current = m_ranges.emplace(cluster, cluster).first;
-        }
-        return true;
-    }
-
-private:
-    std::map<unsigned long long, unsigned long long> m_ranges;  // first -> last cluster
-    std::map<unsigned long long, unsigned long long>::iterator m_current = m_ranges.end();
-};
 
 // The three answers of the text getters: -1 for no buffer or no text, the
 // size needed when the buffer is too small, else 0 (no terminator).
@@ -241,6 +220,12 @@ unsigned long long CDRFileSystemFat32::GetSectorOfFirstCluser(unsigned long long
     return DataStartSector() + (std::max(cluster, kFirstCluster) - kFirstCluster) * m_sectorsPerCluster;
 }
 
+CDRClusterChainWalker CDRFileSystemFat32::ChainWalker()
+{
+    return CDRClusterChainWalker(LastCluster(), m_sectorsPerCluster,
+                                 [this](unsigned long long cluster) { return GetSectorOfFirstCluser(cluster); });
+}
+
 int CDRFileSystemFat32::GetBootSector(void*, void*, bool, void*)
 {
     return -1;
@@ -359,29 +344,14 @@ std::vector<tagSECTOR_OR_CLUSER_NODE> CDRFileSystemFat32::GetDataSectors(unsigne
     if (!freeOnly && !caches.table) return runs;
     unsigned long long cluster = first;
     if (freeOnly && !IsFreeIn(caches, cluster)) cluster = NextFreeIn(caches, cluster);
-    if (cluster == kNone) return runs;
-
-    CChainRanges visited;
-    visited.Visit(cluster);
-    unsigned long long collected = 0;
-    for (;;) {
-        const unsigned long long take = std::min<unsigned long long>(m_sectorsPerCluster, sectors - collected);
-        CDRSectorRuns::Append(runs, GetSectorOfFirstCluser(cluster), take);
-        collected += take;
-        if (collected >= sectors) break;
-        unsigned long long next = kNone;
-        if (freeOnly) {
-            next = NextFreeIn(caches, cluster);
-        } else if (const std::optional<uint32_t> entry = caches.table ? EntryOf(*caches.table, cluster)
-                                                                       : std::nullopt) {
-            next = *entry & kEntryMask;
-        }
-        // End marks, bad-cluster marks, clusters past the volume and a
-        // chain that comes back to itself all end the walk.
-        if (next < kFirstCluster || next > LastCluster() || next >= kFirstChainMark) break;
-        if (!freeOnly && !visited.Visit(next)) break;
-        cluster = next;
-    }
+    // End marks and bad-cluster marks end a chain as a cluster past the volume does.
+    const CDRClusterChainWalker::NextCluster next = [&](unsigned long long at) -> unsigned long long {
+        if (freeOnly) return NextFreeIn(caches, at);
+        const std::optional<uint32_t> entry = caches.table ? EntryOf(*caches.table, at) : std::nullopt;
+        if (!entry || (*entry & kEntryMask) >= kFirstChainMark) return kNone;
+        return *entry & kEntryMask;
+    };
+    ChainWalker().Walk(cluster, sectors, !freeOnly, next, runs);
     return runs;
 }
 

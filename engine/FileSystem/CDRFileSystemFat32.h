@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "FileSystem/CDRClusterChainWalker.h"
 #include "FileSystem/CDRFat32AllocationTable.h"
 #include "FileSystem/CDRFat32FreeMap.h"
 #include "FileSystem/CDRFileSystem.h"
@@ -119,6 +120,7 @@ private:
     unsigned long long ClusterBytes() const;
     bool GeometryValid() const;
     unsigned long long SectorsFor(unsigned long long bytes) const;
+    CDRClusterChainWalker ChainWalker();
     // The cluster holding a device byte offset inside the data area, or nullopt.
     std::optional<unsigned long long> ClusterOfOffset(unsigned long long offset) const;
 
