@@ -154,11 +154,6 @@ void CDRFileSystemExfat::GetBpb(void* bpb, int length)
     put(0x40, m_partitionOffset, 8);
 }
 
-int CDRFileSystemExfat::GetBootSector(void*, void*, bool, void*)
-{
-    return -1;
-}
-
 unsigned long long CDRFileSystemExfat::ClusterBytes() const
 {
     return static_cast<unsigned long long>(m_sectorsPerCluster) * static_cast<unsigned long long>(m_bytesPerSector);
@@ -199,16 +194,6 @@ bool CDRFileSystemExfat::OffsetInHeap(unsigned long long offset) const
     return sector >= FirstDataSector() && sector < m_endSector;
 }
 
-bool CDRFileSystemExfat::IsCluserBad(unsigned long long)
-{
-    return false;
-}
-
-bool CDRFileSystemExfat::IsSectorBad(unsigned long long)
-{
-    return false;
-}
-
 unsigned long long CDRFileSystemExfat::GetRootCluser()
 {
     return m_rootCluster;
@@ -234,11 +219,6 @@ int CDRFileSystemExfat::GetSectorsPerCluser()
     return static_cast<int>(m_sectorsPerCluster);
 }
 
-unsigned long long CDRFileSystemExfat::GetBackupBootSector()
-{
-    return m_backupBootSector;
-}
-
 unsigned long long CDRFileSystemExfat::GetOriginBootSector()
 {
     return m_bootSector >= kBackupBootDistance + 1 ? m_bootSector - kBackupBootDistance : m_bootSector;
@@ -250,11 +230,6 @@ bool CDRFileSystemExfat::CompareFileSystem(IDRFileSystem* other)
            other->GetRootCluser() == GetRootCluser() && other->GetBytesPerSector() == GetBytesPerSector() &&
            other->GetCountSector() == GetCountSector() && other->GetSectorsPerCluser() == GetSectorsPerCluser() &&
            other->GetSectorOfFirstCluser(4) == GetSectorOfFirstCluser(4);
-}
-
-int CDRFileSystemExfat::IsFileMine(void*)
-{
-    return 0;
 }
 
 // ---- Names and partition information ----
@@ -289,24 +264,8 @@ std::string CDRFileSystemExfat::GetVolumName()
 
 std::string CDRFileSystemExfat::GetSerialID()
 {
-    IDRInformation* info = GetDeviceInfo();
-    if (!info) return std::string();
-    int length = 0;
-    const char* text = info->ReadInfoByType(kDeviceInfoIdentifier, length);
-    return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
+    return DeviceIdentifier();
 }
-
-namespace {
-
-int CopyVolumeText(const std::string& text, void* buffer, int size)
-{
-    if (!buffer || text.empty()) return -1;
-    if (text.size() >= static_cast<size_t>(std::max(size, 0))) return static_cast<int>(text.size()) + 1;
-    std::memcpy(buffer, text.data(), text.size());
-    return 0;
-}
-
-}  // namespace
 
 int CDRFileSystemExfat::GetSerialID(void* buffer, int size)
 {
@@ -324,13 +283,9 @@ void CDRFileSystemExfat::InitPartitionInfo()
 {
     IDRInformation* device = GetDeviceInfo();
     if (!device) return;
+    // The base's nodes, then this volume's geometry over them.
+    CDRFileSystem::InitPartitionInfo();
     CDRInformation& own = *m_partitionInfo;
-    const long long diskNumber = ReadInteger(*device, kDeviceInfoDiskNumber);
-    if (diskNumber >= 0) own.AddNode(kPartitionInfoDiskNumber, diskNumber);
-    const long long driveType = ReadInteger(*device, kDeviceInfoDriveType);
-    if (driveType >= 0) own.AddNode(kPartitionInfoDriveType, driveType);
-    const std::string guid = GetSerialID();
-    if (!guid.empty()) own.AddNode(kPartitionInfoVolumeId, guid);
     const std::string label = GetVolumName();
     if (!label.empty()) own.AddNode(kPartitionInfoVolumeName, label);
 
@@ -351,8 +306,6 @@ void CDRFileSystemExfat::InitPartitionInfo()
                                              static_cast<unsigned long long>(bytesPerSector) *
                                              static_cast<unsigned long long>(heads);
     own.AddNode(kPartitionInfoCylinders, static_cast<long long>(size / cylinderBytes));
-    own.AddNode(kPartitionInfoStartSector, static_cast<long long>(m_startSector));
-    own.AddNode(kPartitionInfoBootSector, static_cast<long long>(m_bootSector));
     own.AddNode(kPartitionInfoFileSystemType, static_cast<long long>(kFileSystemExfat));
     own.AddNode(kPartitionInfoFreeSpaceBytes, static_cast<long long>(GetFreeSpaceSize()));
 }

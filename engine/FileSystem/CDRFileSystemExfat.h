@@ -38,12 +38,9 @@ public:
     unsigned long long GetSectorOfFirstCluser(unsigned long long cluster) override;
     long long GetFreeClusers(unsigned long long from, unsigned long long to, unsigned long long* sectors,
                              int capacity) override;
-    int GetBootSector(void* boot, void* backup, bool origin, void* extra) override;
     void SetBpb(void* bpb, int length) override;
     void GetBpb(void* bpb, int length) override;
     IDRFileStream* GetStream(IDRFileInfo* record, int& stream) override;
-    bool IsCluserBad(unsigned long long cluster) override;
-    bool IsSectorBad(unsigned long long sector) override;
     unsigned long long GetRootCluser() override;
     unsigned long long GetCountCluser() override;
     unsigned long long GetCountSector() override;
@@ -51,7 +48,6 @@ public:
     int GetSectorsPerCluser() override;
     int GetSerialID(void* buffer, int size) override;
     int GetVolumName(void* buffer, int size) override;
-    unsigned long long GetBackupBootSector() override;
     unsigned long long GetOriginBootSector() override;
     int InitBuffer(int mode) override;
     void ClearBuffer() override;
@@ -61,7 +57,6 @@ public:
     long long InitBitMapBuffer(int limit, int buffer) override;
     void ClearBitMapBuffer() override;
     bool CompareFileSystem(IDRFileSystem* other) override;
-    int IsFileMine(void* data) override;
     void InitPartitionInfo() override;
     // Takes the geometry from an image of the boot sector when one of more
     // than 109 bytes is given, otherwise reads the boot sector.

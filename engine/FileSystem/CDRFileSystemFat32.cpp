@@ -39,16 +39,6 @@ constexpr int kMinBootImage = static_cast<int>(CDRFat32BpbView::kBootOffset + CD
 
 std::atomic<Fat32FileRater> g_fileRater{nullptr};
 
-// The three answers of the text getters: -1 for no buffer or no text, the
-// size needed when the buffer is too small, else 0 (no terminator).
-int CopySizedText(const std::string& text, void* buffer, int size)
-{
-    if (!buffer || text.empty()) return -1;
-    if (size <= static_cast<int>(text.size())) return static_cast<int>(text.size()) + 1;
-    std::memcpy(buffer, text.data(), text.size());
-    return 0;
-}
-
 void PutLe(uint8_t* bytes, size_t offset, unsigned long long value, size_t width)
 {
     for (size_t k = 0; k < width; ++k) bytes[offset + k] = static_cast<uint8_t>(value >> (8 * k));
@@ -224,11 +214,6 @@ CDRClusterChainWalker CDRFileSystemFat32::ChainWalker()
 {
     return CDRClusterChainWalker(LastCluster(), m_sectorsPerCluster,
                                  [this](unsigned long long cluster) { return GetSectorOfFirstCluser(cluster); });
-}
-
-int CDRFileSystemFat32::GetBootSector(void*, void*, bool, void*)
-{
-    return -1;
 }
 
 // ---- Allocation table ----
@@ -499,16 +484,6 @@ bool CDRFileSystemFat32::CheckIsFileMatch(unsigned long long typeId, unsigned lo
 
 // ---- Volume answers ----
 
-bool CDRFileSystemFat32::IsCluserBad(unsigned long long)
-{
-    return false;
-}
-
-bool CDRFileSystemFat32::IsSectorBad(unsigned long long)
-{
-    return false;
-}
-
 int CDRFileSystemFat32::GetFileSystemType()
 {
     return kFileSystemFat32;
@@ -534,11 +509,6 @@ unsigned long long CDRFileSystemFat32::GetFreeSpaceSize()
     return 0;
 }
 
-int CDRFileSystemFat32::GetBytesPerSector()
-{
-    return m_bytesPerSector;
-}
-
 int CDRFileSystemFat32::GetSectorsPerCluser()
 {
     return static_cast<int>(m_sectorsPerCluster);
@@ -547,24 +517,13 @@ int CDRFileSystemFat32::GetSectorsPerCluser()
 int CDRFileSystemFat32::GetSerialID(void* buffer, int size)
 {
     if (!m_serialId.empty()) return CDRFileSystem::GetSerialID(buffer, size);
-    std::string text;
-    if (IDRInformation* store = GetDeviceInfo()) {
-        int length = 0;
-        const char* stored = store->ReadInfoByType(kDeviceInfoIdentifier, length);
-        if (stored && length > 0) text.assign(stored, static_cast<size_t>(length));
-    }
-    return CopySizedText(text, buffer, size);
+    return CopyVolumeText(DeviceIdentifier(), buffer, size);
 }
 
 int CDRFileSystemFat32::GetVolumName(void* buffer, int size)
 {
     if (!m_volumeName.empty()) return CDRFileSystem::GetVolumName(buffer, size);
-    return CopySizedText(m_label, buffer, size);
-}
-
-unsigned long long CDRFileSystemFat32::GetBackupBootSector()
-{
-    return m_backupBootSector;
+    return CopyVolumeText(m_label, buffer, size);
 }
 
 unsigned long long CDRFileSystemFat32::GetOriginBootSector()
@@ -584,11 +543,6 @@ bool CDRFileSystemFat32::CompareFileSystem(IDRFileSystem* other)
            other->GetRootCluser() == GetRootCluser() && other->GetBytesPerSector() == GetBytesPerSector() &&
            other->GetCountSector() == GetCountSector() && other->GetSectorsPerCluser() == GetSectorsPerCluser() &&
            other->GetSectorOfFirstCluser(4) == GetSectorOfFirstCluser(4);
-}
-
-int CDRFileSystemFat32::IsFileMine(void*)
-{
-    return 0;
 }
 
 void CDRFileSystemFat32::InitPartitionInfo()

@@ -44,25 +44,19 @@ public:
     unsigned long long GetNextCluser(unsigned long long cluster) override;
     unsigned long long GetNextCluserFree(unsigned long long cluster) override;
     unsigned long long GetSectorOfFirstCluser(unsigned long long cluster) override;
-    int GetBootSector(void* boot, void* backup, bool origin, void* extra) override;
     void SetBpb(void* bpb, int length) override;
     void GetBpb(void* bpb, int length) override;
     IDRFileStream* GetStream(IDRFileInfo* record, int& stream) override;
-    bool IsCluserBad(unsigned long long cluster) override;
-    bool IsSectorBad(unsigned long long sector) override;
     int GetFileSystemType() override;
     unsigned long long GetRootCluser() override;
     unsigned long long GetCountCluser() override;
     unsigned long long GetCountSector() override;
     unsigned long long GetFreeSpaceSize() override;
-    int GetBytesPerSector() override;
     int GetSectorsPerCluser() override;
     int GetSerialID(void* buffer, int size) override;
     int GetVolumName(void* buffer, int size) override;
-    unsigned long long GetBackupBootSector() override;
     unsigned long long GetOriginBootSector() override;
     bool CompareFileSystem(IDRFileSystem* other) override;
-    int IsFileMine(void* data) override;
     void InitPartitionInfo() override;
     void InitBoot(void* image, int length);
 

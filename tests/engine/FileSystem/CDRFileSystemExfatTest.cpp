@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Common/CDRRefPtr.h"
+#include "DataRecoveryCommon/DRInformationIds.h"
 #include "DiskImageTools.h"
 #include "ExfatEntries.h"
 #include "FileInfo/IDRFileInfo.h"
@@ -213,6 +214,42 @@ TEST_F(CDRFileSystemExfatHandTest, GeometryComesFromTheBootSector)
     EXPECT_EQ(fs.GetBackupBootSector(), 12u);
     EXPECT_EQ(fs.GetVolumName(), "HANDVOL");
     EXPECT_TRUE(fs.IsFatValid());
+}
+
+TEST_F(CDRFileSystemExfatHandTest, PartitionInformationFromTheDeviceAndTheVolume)
+{
+    CDRRefPtr<IDRDevice> device = MakeMemoryDevice(m_volume.Image(), 512);
+    IDRInformation& store = *device->GetDeviceInfo();
+    store.AddNode(kDeviceInfoDiskNumber, 3LL);
+    store.AddNode(kDeviceInfoIdentifier, std::string("GUID-TEXT"));
+    store.AddNode(kDeviceInfoSectorsPerTrack, 32LL);
+    CDRRefPtr<IDRFileSystem> fs = CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystemExfat(kFileSystemExfat, device.Get(), nullptr, 0, 116, 0, nullptr, 0));
+    ASSERT_TRUE(fs);
+    IDRInformation& own = *fs->GetPartitionInfo();
+    auto integer = [&own](int id) {
+        long long value = -1;
+        own.ReadInfoByType(id, kBasicInfoInt64, &value, sizeof(value));
+        return value;
+    };
+    auto text = [&own](int id) {
+        int length = 0;
+        const char* stored = own.ReadInfoByType(id, length);
+        return stored ? std::string(stored, static_cast<size_t>(length)) : std::string();
+    };
+    EXPECT_EQ(integer(kPartitionInfoDiskNumber), 3);
+    EXPECT_EQ(integer(kPartitionInfoDriveType), -1) << "the device names none";
+    EXPECT_EQ(text(kPartitionInfoVolumeId), "GUID-TEXT");
+    EXPECT_EQ(text(kPartitionInfoVolumeName), "HANDVOL");
+    EXPECT_EQ(integer(kPartitionInfoBytesPerSector), 512);
+    EXPECT_EQ(integer(kPartitionInfoHeads), 255) << "neither device nor boot sector names heads";
+    EXPECT_EQ(integer(kPartitionInfoSectorsPerTrack), 32);
+    EXPECT_EQ(integer(kPartitionInfoSizeBytes), 116 * 512);
+    EXPECT_EQ(integer(kPartitionInfoCylinders), 0);
+    EXPECT_EQ(integer(kPartitionInfoStartSector), 0);
+    EXPECT_EQ(integer(kPartitionInfoBootSector), 0);
+    EXPECT_EQ(integer(kPartitionInfoFileSystemType), kFileSystemExfat);
+    EXPECT_EQ(integer(kPartitionInfoFreeSpaceBytes), 0);
 }
 
 TEST_F(CDRFileSystemExfatHandTest, StreamsReadEachFileBackExactly)
