@@ -1,5 +1,6 @@
 #include "FileSystem/CDRExfatClusterMap.h"
 
+#include "FileSystem/CDRFreeClusterWalker.h"
 #include "FileSystemCommon/CDRExfatFatTable.h"
 #include "TarskBased/TarskGuard.h"
 
@@ -71,6 +72,12 @@ bool CDRExfatClusterMap::IsFree(uint64_t cluster) const
 {
     uint8_t bits = 0xFF;
     return ReadByte(cluster / 8, bits) && !((bits >> (cluster % 8)) & 1);
+}
+
+bool CDRExfatClusterMap::ReadWord(uint64_t index, uint64_t& bits) const
+{
+    bits = IsHeld() ? CDRFreeClusterWalker::WordOfBytes(m_bytes, index) : 0;
+    return true;
 }
 
 void CDRExfatClusterMap::Clear()

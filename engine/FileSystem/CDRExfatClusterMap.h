@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "FileSystem/IDRClusterBitmap.h"
+
 namespace NORV {
 
 class CDRExfatFatTable;
 
-class CDRExfatClusterMap {
+class CDRExfatClusterMap : public IDRClusterBitmap {
 public:
     // False (and nothing kept) when memory runs out.
     bool FromAllocationBitmap(const std::vector<uint8_t>& disk, uint64_t clusterCount);
@@ -30,6 +32,9 @@ public:
     bool ReadByte(uint64_t index, uint8_t& bits) const;
     // False past the map.
     bool IsFree(uint64_t cluster) const;
+    uint64_t Origin() const override { return 0; }
+    uint64_t EndCluster() const override { return ByteCount() * 8; }
+    bool ReadWord(uint64_t index, uint64_t& bits) const override;
     void Clear();
 
 private:

@@ -10,6 +10,7 @@
 #include "DataRecoveryCommon/DRUtility.h"
 #include "Device/IDRDevice.h"
 #include "FileSystem/CDRClusterChainWalker.h"
+#include "FileSystem/CDRFreeClusterWalker.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystemCommon/CDRExfatBootView.h"
@@ -51,6 +52,38 @@ long long ReadInteger(IDRInformation& store, int id)
     store.ReadInfoByType(id, kBasicInfoInt64, &value, sizeof(value));
     return value;
 }
+
+// The FAT read as bits from cluster 2, for walks without a cluster map: an
+// entry of 0 is a free cluster. The bits end with the byte that holds the
+// last cluster the FAT describes; an entry that cannot be read fails its word.
+class CFatBits : public IDRClusterBitmap {
+public:
+    CFatBits(CDRExfatFatTable& fat, uint64_t clusterCount)
+        : m_fat(fat),
+          m_clusterEnd(clusterCount + 2),
+          m_end(std::max<uint64_t>(CeilDiv(std::min(fat.EntryCount(), clusterCount + 2), 8) * 8, 2))
+    {
+    }
+
+    uint64_t Origin() const override { return 2; }
+    uint64_t EndCluster() const override { return m_end; }
+    bool ReadWord(uint64_t index, uint64_t& bits) const override
+    {
+        bits = 0;
+        for (uint64_t k = 0; k < 64; ++k) {
+            const uint64_t cluster = 2 + index * 64 + k;
+            uint32_t value = 1;
+            if (cluster < m_end && cluster < m_clusterEnd && !m_fat.Entry(cluster, value)) return false;
+            if (value != 0) bits |= 1ull << k;
+        }
+        return true;
+    }
+
+private:
+    CDRExfatFatTable& m_fat;
+    uint64_t m_clusterEnd;
+    uint64_t m_end;
+};
 
 }  // namespace
 
@@ -550,28 +583,15 @@ IDRFileStream* CDRFileSystemExfat::GetStream(IDRFileInfo* record, int& selector)
 }
 
 // ---- Free space ----
-// Walks read the cluster map a byte (eight clusters) at a time; a byte of
-// 0x00 or 0xFF is taken whole. Every walk ends with the map, which covers
-// the volume's clusters and no more.
+// Walks read the cluster map (or the FAT) a word of 64 clusters at a time.
+// Every walk ends with the map, which covers the volume's clusters and no more.
 
-unsigned long long CDRFileSystemExfat::MapByteCount(eMapSource source)
+long long CDRFileSystemExfat::WalkAllocation(eMapSource source,
+                                             const std::function<long long(const IDRClusterBitmap&)>& walk)
 {
-    if (source == eMapSource::Map) return m_map.ByteCount();
+    if (source == eMapSource::Map) return walk(m_map);
     InitFat(0, 0);
-    return CeilDiv(std::min<unsigned long long>(m_fat.EntryCount(), m_clusterCount + 2), 8);
-}
-
-bool CDRFileSystemExfat::ReadMapByte(eMapSource source, unsigned long long index, uint8_t& bits)
-{
-    if (source == eMapSource::Map) return m_map.ReadByte(index, bits);
-    bits = 0;
-    for (unsigned k = 0; k < 8; ++k) {
-        const unsigned long long c = index * 8 + k;
-        uint32_t value = 1;
-        if (IsInside(c) && !ReadFatEntry(c, value)) return false;
-        if (!IsInside(c) || value != 0) bits = static_cast<uint8_t>(bits | (1u << k));
-    }
-    return true;
+    return walk(CFatBits(m_fat, m_clusterCount));
 }
 
 long long CDRFileSystemExfat::GetFreeClusers(unsigned long long from, unsigned long long to,
@@ -601,23 +621,9 @@ long long CDRFileSystemExfat::GetFreeClusers(unsigned long long from, unsigned l
 long long CDRFileSystemExfat::AppendFreeClusters(unsigned long long first, unsigned long long stop,
                                                  unsigned long long need, std::vector<unsigned long long>& list)
 {
-    const unsigned long long bytes = MapByteCount(eMapSource::Map);
-    stop = std::min(stop, bytes * 8);
-    long long found = 0;
-    for (unsigned long long c = first; c < stop && static_cast<unsigned long long>(found) < need;) {
-        uint8_t bits = 0;
-        if (!ReadMapByte(eMapSource::Map, c / 8, bits)) return -1;
-        if (bits == 0xFF) {
-            c = (c / 8 + 1) * 8;
-            continue;
-        }
-        if (!((bits >> (c % 8)) & 1)) {
-            list.push_back(GetSectorOfFirstCluser(c));
-            ++found;
-        }
-        ++c;
-    }
-    return found;
+    const std::optional<uint64_t> found = CDRFreeClusterWalker::ForEachFree(
+        m_map, first, stop, need, [&](unsigned long long cluster) { list.push_back(GetSectorOfFirstCluser(cluster)); });
+    return found ? static_cast<long long>(*found) : -1;
 }
 
 long long CDRFileSystemExfat::GetFreeClustersEx(unsigned long long from, unsigned long long to,
@@ -650,10 +656,10 @@ long long CDRFileSystemExfat::GetBitMap(unsigned long long offset, unsigned char
     if (!out || !OffsetInHeap(offset)) return -1;
     if (!HasMap()) InitBitMap(0, 0);
     const unsigned long long c = ClusterOfOffset(offset);
-    const unsigned long long bytes = MapByteCount(eMapSource::Map);
+    const unsigned long long bytes = m_map.ByteCount();
     const unsigned long long copied = std::min<unsigned long long>(bytes - std::min(bytes, c / 8), std::max(size, 0));
     for (unsigned long long k = 0; k < copied; ++k) {
-        if (!ReadMapByte(eMapSource::Map, c / 8 + k, out[k])) return -1;
+        if (!m_map.ReadByte(c / 8 + k, out[k])) return -1;
     }
     return static_cast<long long>(c % 8);
 }
@@ -681,37 +687,14 @@ long long CDRFileSystemExfat::GetOffsetEndEx(unsigned long long offset, long lon
 
 long long CDRFileSystemExfat::OffsetEndWalk(eMapSource source, unsigned long long offset, long long length)
 {
-    const unsigned long long cb = ClusterBytes();
-    const unsigned long long bytes = MapByteCount(source);
     const unsigned long long b = static_cast<unsigned long long>(m_bytesPerSector);
-    unsigned long long remaining = static_cast<unsigned long long>(length);
-    auto endAt = [&](unsigned long long c, unsigned long long m) -> long long {
-        const Wide end = Wide(GetSectorOfFirstCluser(c)) * b + m;
-        return end > Wide(LLONG_MAX) ? -1 : static_cast<long long>(end);
-    };
-    for (unsigned long long c = ClusterOfOffset(offset); c / 8 < bytes;) {
-        uint8_t bits = 0;
-        if (!ReadMapByte(source, c / 8, bits)) return -1;
-        const unsigned long long next = (c / 8 + 1) * 8;
-        if (bits == 0xFF) {
-            c = next;
-            continue;
-        }
-        if (bits == 0) {
-            const unsigned long long m = std::min<unsigned long long>(remaining, (next - c) * cb);
-            if (m == remaining) return endAt(c, m);
-            remaining -= m;
-            c = next;
-            continue;
-        }
-        for (; c < next; ++c) {
-            if ((bits >> (c % 8)) & 1) continue;
-            const unsigned long long m = std::min(remaining, cb);
-            if (m == remaining) return endAt(c, m);
-            remaining -= m;
-        }
-    }
-    return -1;
+    return WalkAllocation(source, [&](const IDRClusterBitmap& bits) -> long long {
+        const std::optional<CDRFreeClusterWalker::tagRunEnd> end = CDRFreeClusterWalker::FindRunEnd(
+            bits, ClusterOfOffset(offset), static_cast<unsigned long long>(length), ClusterBytes());
+        if (!end) return -1;
+        const Wide at = Wide(GetSectorOfFirstCluser(end->cluster)) * b + end->bytesInCluster;
+        return at > Wide(LLONG_MAX) ? -1 : static_cast<long long>(at);
+    });
 }
 
 long long CDRFileSystemExfat::GetDistance(unsigned long long from, unsigned long long to, int mode)
@@ -739,30 +722,16 @@ long long CDRFileSystemExfat::DistanceWalk(eMapSource source, unsigned long long
     if (!OffsetInHeap(from) || endSector < FirstDataSector() || endSector > m_endSector) return -1;
     if (from == end) return 0;
     const unsigned long long cb = ClusterBytes();
-    unsigned long long c = ClusterOfOffset(from);
-    if (endSector < m_endSector && ClusterOfOffset(end) == c) return static_cast<long long>(end - from);
-    const unsigned long long bytes = MapByteCount(source);
+    const unsigned long long first = ClusterOfOffset(from);
+    if (endSector < m_endSector && ClusterOfOffset(end) == first) return static_cast<long long>(end - from);
     // The first cluster counts whole, as where a length laid over free
-    // clusters ends does.
-    unsigned long long position = GetSectorOfFirstCluser(c) * b;
-    unsigned long long total = 0;
-    while (c / 8 < bytes && position < end) {
-        uint8_t bits = 0;
-        if (!ReadMapByte(source, c / 8, bits)) return -1;
-        const unsigned long long next = (c / 8 + 1) * 8;
-        if (bits == 0xFF || bits == 0) {
-            const Wide span = Wide(next - c) * cb;
-            if (bits == 0) total += static_cast<unsigned long long>(std::min<Wide>(span, end - position));
-            position = Wide(position) + span > Wide(end) ? end : position + static_cast<unsigned long long>(span);
-            c = next;
-            continue;
-        }
-        for (; c < next && position < end; ++c) {
-            if (!((bits >> (c % 8)) & 1)) total += std::min(cb, end - position);
-            position = std::min(end, position + cb);
-        }
-    }
-    return static_cast<long long>(std::min<unsigned long long>(total, LLONG_MAX));
+    // clusters ends does; of the cluster holding `end`, the bytes before it.
+    const unsigned long long inHeap = end - FirstDataSector() * b;
+    return WalkAllocation(source, [&](const IDRClusterBitmap& bits) -> long long {
+        const std::optional<uint64_t> total =
+            CDRFreeClusterWalker::CountFreeBytes(bits, first, inHeap / cb + 2, inHeap % cb, cb);
+        return total ? static_cast<long long>(std::min<uint64_t>(*total, LLONG_MAX)) : -1;
+    });
 }
 
 long long CDRFileSystemExfat::Clusers2ContinueSectors(std::vector<unsigned long long>& list,

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,9 +110,8 @@ private:
     bool ReadFatEntry(unsigned long long cluster, uint32_t& value);
     bool LoadAllocationBitmap();
     bool ReadCluster(unsigned long long cluster, std::vector<uint8_t>& bytes);
-    // Map byte `index` (clusters 8 index ... 8 index + 7), bit set = in use.
-    bool ReadMapByte(eMapSource source, unsigned long long index, uint8_t& bits);
-    unsigned long long MapByteCount(eMapSource source);
+    // Runs a free-space walk over the cluster map or the FAT.
+    long long WalkAllocation(eMapSource source, const std::function<long long(const IDRClusterBitmap&)>& walk);
     bool HasMap() const { return m_map.Exists(); }
     long long OffsetEndWalk(eMapSource source, unsigned long long offset, long long length);
     long long DistanceWalk(eMapSource source, unsigned long long from, unsigned long long to);

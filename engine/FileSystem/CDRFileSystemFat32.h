@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <mutex>
 #include <string>
@@ -126,7 +127,10 @@ private:
     std::optional<uint32_t> EntryOf(const CDRFat32AllocationTable& table, unsigned long long cluster) const;
     bool IsFreeIn(const tagCaches& caches, unsigned long long cluster);
     unsigned long long NextFreeIn(const tagCaches& caches, unsigned long long cluster);
-    CDRFat32FreeMap::ByteSource BytesOf(const tagCaches& caches) const;
+    // Runs a free-space walk over the bitmap or, without one (or with only its
+    // all-free stand-in, unless standInCounts), over the allocation table.
+    long long WalkAllocation(const tagCaches& caches, bool standInCounts,
+                             const std::function<long long(const IDRClusterBitmap&)>& walk) const;
     unsigned long long BitmapLengthBytes() const;
 
     IDRFileStream* DeletedFileStream(IDRFileInfo& record, int& stream, unsigned long long position,

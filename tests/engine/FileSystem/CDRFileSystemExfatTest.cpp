@@ -321,6 +321,22 @@ TEST_F(CDRFileSystemExfatHandTest, FreeSpaceQueriesFollowTheBitmap)
     EXPECT_EQ(fs.GetFreeClustersEx(offsetOf(2), offsetOf(102), list), static_cast<long long>(free));
 }
 
+TEST_F(CDRFileSystemExfatHandTest, FatWalksCountWhatTheFatLeavesFree)
+{
+    // By the FAT alone the contiguous file (clusters 10 to 13, no chain) and
+    // the deleted one are free; the chains 2, 3, 4-5 and 20, 22, 24 are not.
+    CDRFileSystemExfat& fs = *m_fs;
+    const unsigned long long heap = 16 * 512;
+    auto offsetOf = [&](uint32_t c) { return heap + (c - 2) * 512ull; };
+    EXPECT_EQ(fs.GetOffsetEndEx(offsetOf(9), 1000), static_cast<long long>(offsetOf(10) + 488));
+    EXPECT_EQ(fs.GetOffsetEndEx(offsetOf(19), 1000), static_cast<long long>(offsetOf(21) + 488));
+    EXPECT_EQ(fs.GetOffsetEndEx(offsetOf(2), 93 * 512), static_cast<long long>(offsetOf(101) + 512));
+    EXPECT_EQ(fs.GetOffsetEndEx(offsetOf(2), 93 * 512 + 1), -1) << "more than the free space";
+    EXPECT_EQ(fs.GetDistanceEx(offsetOf(19), offsetOf(25)), 3 * 512);
+    EXPECT_EQ(fs.GetDistanceEx(offsetOf(19), offsetOf(23) + 100), 2 * 512 + 100) << "of the last cluster, a part";
+    EXPECT_EQ(fs.GetDistanceEx(offsetOf(2), offsetOf(102)), 93 * 512);
+}
+
 TEST_F(CDRFileSystemExfatHandTest, FreeClusterWindowsHoldOnlyFreeClusters)
 {
     const unsigned long long heap = 16 * 512;
