@@ -749,7 +749,7 @@ IDRShareMemory* CDRFileSystemExfat::GetShareMemory(unsigned long long offset, in
     if (length <= 0 || !GeometryUsable()) return nullptr;
     if (type == 1) return FreeClusterWindow(offset, length);
     if (type == 3) return MappedWindow(offset, length);
-    return PlainWindow(offset, length, type);
+    return ReadPlainWindow(offset, length, type, static_cast<int>(m_sectorsPerCluster));
 }
 
 IDRShareMemory* CDRFileSystemExfat::FreeClusterWindow(unsigned long long offset, int length)
@@ -796,7 +796,8 @@ IDRShareMemory* CDRFileSystemExfat::MappedWindow(unsigned long long offset, int 
     const unsigned long long lead = offset - start * b;
     if (lead > static_cast<unsigned long long>(INT_MAX - length)) return nullptr;
     CDRRefPtr<IDRShareMemory> window =
-        CDRRefPtr<IDRShareMemory>::Adopt(PlainWindow(start * b, length + static_cast<int>(lead), 3));
+        CDRRefPtr<IDRShareMemory>::Adopt(
+        ReadPlainWindow(start * b, length + static_cast<int>(lead), 3, static_cast<int>(m_sectorsPerCluster)));
     if (!window) return nullptr;
     std::vector<unsigned long long> list;
     if (GetFreeClustersEx(start * b, offset + static_cast<unsigned long long>(length), list) < 0) return nullptr;
@@ -806,26 +807,6 @@ IDRShareMemory* CDRFileSystemExfat::MappedWindow(unsigned long long offset, int 
     if (bit < 0) return nullptr;
     window->SetFreeClustersBitmap(list.data(), static_cast<long long>(list.size()), excerpt.data(),
                                   static_cast<long long>(excerpt.size()), static_cast<int>(bit));
-    return window.Detach();
-}
-
-IDRShareMemory* CDRFileSystemExfat::PlainWindow(unsigned long long offset, int length, int type)
-{
-    const unsigned long long b = static_cast<unsigned long long>(m_bytesPerSector);
-    const int inSector = static_cast<int>(offset % b);
-    if (length > INT_MAX - inSector) return nullptr;
-    const int size = length + inSector;
-    CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(CreateShareMemory(0, size, 0, type));
-    if (!window) return nullptr;
-    void* buffer = nullptr;
-    window->GetBuffer(buffer);
-    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
-    if (!buffer || !handle) return nullptr;
-    window->SetBytesPerSector(m_bytesPerSector);
-    window->SetSectorsPerCluser(static_cast<int>(m_sectorsPerCluster));
-    window->SetStartSector(offset / b);
-    CDRSectorReader reader(handle.Get(), m_bytesPerSector);
-    reader.Read(offset / b, 0, static_cast<uint8_t*>(buffer), static_cast<uint64_t>(size));
     return window.Detach();
 }
 

@@ -128,7 +128,6 @@ private:
                         std::vector<tagSECTOR_OR_CLUSER_NODE>& runs) const;
     IDRShareMemory* FreeClusterWindow(unsigned long long offset, int length);
     IDRShareMemory* MappedWindow(unsigned long long offset, int length);
-    IDRShareMemory* PlainWindow(unsigned long long offset, int length, int type);
 
     unsigned long long m_volumeLength = 0;  // sectors
     unsigned long long m_clusterCount = 0;
