@@ -12,6 +12,7 @@
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DiskImageTools.h"
 #include "ExfatEntries.h"
+#include "ImageFileDevice.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystemMgr.h"
@@ -508,10 +509,16 @@ std::string MakeImage(const CTestFolder& folder, uint64_t sizeBytes)
     return path;
 }
 
-Bytes ReadImage(const std::string& path)
+constexpr uint64_t kToolImageBytes = 8 << 20;
+
+// The volume read through the real file handle, as a scan reads an image.
+CDRRefPtr<CDRFileSystemExfat> OpenExfatImage(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CDRRefPtr<IDRDevice> device = MakeImageFileDevice(path, 512);
+    if (!device) return nullptr;
+    IDRFileSystem* fs = CreateFileSystemExfat(kFileSystemExfat, device.Get(), nullptr, 0, kToolImageBytes / 512, 0,
+                                              nullptr, 0);
+    return CDRRefPtr<CDRFileSystemExfat>::Adopt(dynamic_cast<CDRFileSystemExfat*>(fs));
 }
 
 // The on-disk allocation bitmap, found and read without the file system.
@@ -550,10 +557,10 @@ void ExpectFreeSpaceIsTheBitmap(CDRFileSystemExfat& fs, const Bytes& image)
 TEST(CDRFileSystemExfatToolTest, FreshVolumeFreeSpaceIsItsBitmap)
 {
     CTestFolder folder;
-    const std::string path = MakeImage(folder, 8 << 20);
+    const std::string path = MakeImage(folder, kToolImageBytes);
     if (path.empty()) GTEST_SKIP() << "mkfs.exfat is not installed";
-    const Bytes image = ReadImage(path);
-    CDRRefPtr<CDRFileSystemExfat> fs = OpenExfat(image);
+    const Bytes image = ReadFileBytes(path, 0, kToolImageBytes);
+    CDRRefPtr<CDRFileSystemExfat> fs = OpenExfatImage(path);
     ASSERT_TRUE(fs);
     EXPECT_EQ(fs->GetVolumName(), "TOOLVOL");
     EXPECT_EQ(fs->GetBytesPerSector(), 512);
@@ -569,7 +576,7 @@ TEST(CDRFileSystemExfatToolTest, FreshVolumeFreeSpaceIsItsBitmap)
 TEST(CDRFileSystemExfatToolTest, FilesWrittenByTheDriverReadBackExactly)
 {
     CTestFolder folder;
-    const std::string path = MakeImage(folder, 8 << 20);
+    const std::string path = MakeImage(folder, kToolImageBytes);
     if (path.empty()) GTEST_SKIP() << "mkfs.exfat is not installed";
     const std::map<std::string, Bytes> written = {
         {"contiguous.bin", Content(20000, 1)},
@@ -597,8 +604,8 @@ TEST(CDRFileSystemExfatToolTest, FilesWrittenByTheDriverReadBackExactly)
         ASSERT_EQ(std::remove((at + "gone.bin").c_str()), 0);
         ASSERT_TRUE(mount.Unmount());
     }
-    const Bytes image = ReadImage(path);
-    CDRRefPtr<CDRFileSystemExfat> fs = OpenExfat(image);
+    const Bytes image = ReadFileBytes(path, 0, kToolImageBytes);
+    CDRRefPtr<CDRFileSystemExfat> fs = OpenExfatImage(path);
     ASSERT_TRUE(fs);
     Record root = RootRecord(*fs);
     std::map<std::string, Record> files = ReadFolder(*fs, *root);

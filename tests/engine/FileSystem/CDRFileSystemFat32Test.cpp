@@ -16,7 +16,7 @@
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/CDRFileSystemMgr.h"
 #include "FileSystemCommon/IDRFileStream.h"
-#include "MemoryFileHandle.h"
+#include "MemoryDevice.h"
 #include "PutBytes.h"
 
 namespace NORV {
@@ -88,22 +88,13 @@ struct tagVolume {
     CDRRefPtr<CDRFileSystemFat32> fs;
 };
 
-CDRRefPtr<IDRDevice> DeviceOver(const CDRRefPtr<CMemoryFileHandle>& handle, unsigned long long sizeBytes)
-{
-    CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(CreateDevice("memory", kOpenImageFile));
-    device->GetDeviceInfo()->AddNode(kDeviceInfoBytesPerSector, static_cast<long long>(kSector));
-    device->GetDeviceInfo()->AddNode(kDeviceInfoSizeBytes, static_cast<long long>(sizeBytes));
-    device->SetFileHandle(static_cast<IDRFileHandle*>(handle.Get()));
-    return device;
-}
-
 tagVolume OpenVolume(CVolumeBytes& bytes, unsigned long long start = 0, unsigned long long boot = 0,
                      const void* image = nullptr, int imageLength = 0)
 {
     tagVolume volume;
     const unsigned long long size = bytes.Bytes().size();
     volume.handle = CMemoryFileHandle::Make(bytes.Bytes(), kSector);
-    volume.device = DeviceOver(volume.handle, size);
+    volume.device = MakeMemoryDevice(volume.handle, size, kSector);
     IDRFileSystem* made = CreateFileSystemFat32(kFileSystemFat32, volume.device.Get(), nullptr, start,
                                                 start + size / kSector, boot, const_cast<void*>(image), imageLength);
     volume.fs = CDRRefPtr<CDRFileSystemFat32>::Adopt(dynamic_cast<CDRFileSystemFat32*>(made));
@@ -552,7 +543,7 @@ TEST(CDRFileSystemFat32RegistryTest, RebuildsAVolumeFromItsRootRecord)
     std::vector<uint8_t> device = bytes.Bytes();
     std::fill(device.begin(), device.begin() + kSector, 0);
     CDRRefPtr<CMemoryFileHandle> handle = CMemoryFileHandle::Make(device, kSector);
-    CDRRefPtr<IDRDevice> disk = DeviceOver(handle, device.size());
+    CDRRefPtr<IDRDevice> disk = MakeMemoryDevice(handle, device.size(), kSector);
     CDRRefPtr<IDRFileInfo> root = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFileSystemRoot));
     root->SetCustomData(custom.data(), static_cast<int>(custom.size()));
     root->SetFileSize(device.size());
@@ -570,7 +561,7 @@ TEST(CDRFileSystemFat32RegistryTest, AnswersBothFat32Codes)
     EXPECT_EQ(registry->GetFileSystemCreateFunc(kFileSystemFat32Range), &CreateFileSystemFat32);
     CVolumeBytes bytes;
     CDRRefPtr<CMemoryFileHandle> handle = CMemoryFileHandle::Make(bytes.Bytes(), kSector);
-    CDRRefPtr<IDRDevice> device = DeviceOver(handle, bytes.Bytes().size());
+    CDRRefPtr<IDRDevice> device = MakeMemoryDevice(handle, bytes.Bytes().size(), kSector);
     CDRRefPtr<IDRFileSystem> fs = CDRRefPtr<IDRFileSystem>::Adopt(
         CreateFileSystem(kFileSystemFat32Range, device.Get(), nullptr, 0, kTotalSectors, 0, nullptr, 0));
     ASSERT_TRUE(fs);
