@@ -6,9 +6,10 @@
 // queries and read windows that carving asks for.
 //
 // Clusters are numbered as on disk: cluster 2 starts at the cluster heap.
-// The cluster map keeps bit c (bit c mod 8 of byte c / 8) for cluster c,
-// set when the cluster is in use; clusters 0, 1 and those past the volume
-// read as in use, so nothing is ever laid over them.
+// The cluster map keeps the allocation bitmap's layout (bit i for cluster
+// i + 2, set when in use) and hands read windows bytes numbered from cluster
+// 0; clusters 0, 1 and those past the volume read as in use, so nothing is
+// ever laid over them.
 #pragma once
 
 #include <cstdint>
