@@ -204,8 +204,10 @@ long long CDRFileSystemFat32::GetFreeClustersEx(unsigned long long offset, unsig
     if (!first || !map || end < offset) return -1;
     const unsigned long long dataStart = DataStartSector() * static_cast<unsigned long long>(m_bytesPerSector);
     const unsigned long long last = std::min((end - dataStart) / ClusterBytes() + kFirstCluster, LastCluster() + 1);
-    const std::optional<uint64_t> appended = CDRFreeClusterWalker::ForEachFree(
-        *map, *first, last, ~0ull, [&](unsigned long long cluster) { list.push_back(GetSectorOfFirstCluser(cluster)); });
+    const std::optional<uint64_t> appended =
+        CDRFreeClusterWalker::ForEachFree(*map, *first, last, ~0ull, [&](unsigned long long cluster) {
+            list.push_back(GetSectorOfFirstCluser(cluster));
+        });
     return static_cast<long long>(appended.value_or(0));
 }
 

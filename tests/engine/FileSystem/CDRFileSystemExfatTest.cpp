@@ -12,12 +12,12 @@
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DiskImageTools.h"
 #include "ExfatEntries.h"
-#include "ImageFileDevice.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystemMgr.h"
 #include "FileSystemCommon/CDRExFatFdt.h"
 #include "FileSystemCommon/IDRFileStream.h"
+#include "ImageFileDevice.h"
 #include "MemoryDevice.h"
 #include "PutBytes.h"
 
