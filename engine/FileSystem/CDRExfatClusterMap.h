@@ -37,7 +37,8 @@ public:
     bool IsFree(uint64_t cluster) const;
     void Clear();
 
-    uint64_t Origin() const override { return kFirstCluster; }
+    // The stand-in's bits start at cluster 0, all clear.
+    uint64_t Origin() const override { return IsHeld() ? kFirstCluster : 0; }
     uint64_t EndCluster() const override { return IsHeld() ? m_clusterCount + kFirstCluster : m_standInBytes * 8; }
     bool ReadWord(uint64_t index, uint64_t& bits) const override;
 

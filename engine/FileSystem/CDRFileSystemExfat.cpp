@@ -480,16 +480,13 @@ unsigned long long CDRFileSystemExfat::GetNextCluserFreeEx(unsigned long long fr
 {
     if (!HasMap()) InitBitMap(0, 0);
     to = std::min(to, m_clusterCount + 1);
-    for (unsigned long long c = from; c <= to; ++c) {
-        // Whole bytes of used clusters are stepped over at once.
-        uint8_t bits = 0;
-        if (c % 8 == 0 && m_map.ReadByte(c / 8, bits) && bits == 0xFF) {
-            c += 7;
-            continue;
-        }
-        if (IsCluserFree(c)) return c;
-    }
-    return kNone;
+    if (from > to) return kNone;
+    unsigned long long found = kNone;
+    WalkAllocation(HasMap() ? eMapSource::Map : eMapSource::Fat, [&](const IDRClusterBitmap& bits) {
+        CDRFreeClusterWalker::ForEachFree(bits, from, to + 1, 1, [&](unsigned long long cluster) { found = cluster; });
+        return 0LL;
+    });
+    return found;
 }
 
 // ---- Streams ----

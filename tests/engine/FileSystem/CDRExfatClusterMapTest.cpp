@@ -76,6 +76,7 @@ TEST(CDRExfatClusterMapTest, StandInCountsEveryClusterFree)
     EXPECT_TRUE(map.Exists());
     EXPECT_FALSE(map.IsHeld());
     EXPECT_TRUE(map.IsFree(5));
+    EXPECT_EQ(map.Origin(), 0u);
     EXPECT_EQ(map.EndCluster(), 24u);
     uint64_t word = ~0ull;
     ASSERT_TRUE(map.ReadWord(0, word));

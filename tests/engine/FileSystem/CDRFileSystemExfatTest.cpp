@@ -295,6 +295,12 @@ TEST_F(CDRFileSystemExfatHandTest, AllocationComesFromTheBitmapNotTheFat)
     EXPECT_FALSE(fs.IsCluserFree(102)) << "past the volume";
     EXPECT_EQ(fs.GetNextCluserFree(9), 14u);
     EXPECT_EQ(fs.GetNextCluserFree(101), ~0ull);
+    EXPECT_EQ(fs.GetNextCluserFreeEx(0, 200), 6u) << "clusters 0 and 1 are none, 2 to 5 hold folders";
+    EXPECT_EQ(fs.GetNextCluserFreeEx(0, 5), ~0ull);
+    EXPECT_EQ(fs.GetNextCluserFreeEx(10, 13), ~0ull) << "the contiguous file";
+    EXPECT_EQ(fs.GetNextCluserFreeEx(10, 14), 14u) << "the end is inclusive";
+    EXPECT_EQ(fs.GetNextCluserFreeEx(46, 1000), 46u);
+    EXPECT_EQ(fs.GetNextCluserFreeEx(102, 1000), ~0ull) << "past the volume";
 }
 
 TEST_F(CDRFileSystemExfatHandTest, FreeSpaceQueriesFollowTheBitmap)
