@@ -89,7 +89,7 @@ private:
 
 CDRFileSystemExfat::CDRFileSystemExfat(IDRUnknown* device, IDRInformation* partition, unsigned long long startSector,
                                        unsigned long long endSector, unsigned long long bootSector)
-    : CDRFileSystem(device, partition, startSector, endSector, bootSector)
+    : CDRClusterVolume(kFileSystemExfat, device, partition, startSector, endSector, bootSector)
 {
     m_fileSystemType = kFileSystemExfat;
     m_backupBootSector = startSector + kBackupBootDistance;
@@ -227,42 +227,14 @@ bool CDRFileSystemExfat::OffsetInHeap(unsigned long long offset) const
     return sector >= FirstDataSector() && sector < m_endSector;
 }
 
-unsigned long long CDRFileSystemExfat::GetRootCluser()
-{
-    return m_rootCluster;
-}
-
-unsigned long long CDRFileSystemExfat::GetCountCluser()
-{
-    return m_clusterCount;
-}
-
 unsigned long long CDRFileSystemExfat::GetCountSector()
 {
     return m_volumeLength;
 }
 
-unsigned long long CDRFileSystemExfat::GetFreeSpaceSize()
-{
-    return 0;
-}
-
-int CDRFileSystemExfat::GetSectorsPerCluser()
-{
-    return static_cast<int>(m_sectorsPerCluster);
-}
-
 unsigned long long CDRFileSystemExfat::GetOriginBootSector()
 {
     return m_bootSector >= kBackupBootDistance + 1 ? m_bootSector - kBackupBootDistance : m_bootSector;
-}
-
-bool CDRFileSystemExfat::CompareFileSystem(IDRFileSystem* other)
-{
-    return other && other->GetFileSystemType() == kFileSystemExfat && CDRFileSystem::CompareFileSystem(other) &&
-           other->GetRootCluser() == GetRootCluser() && other->GetBytesPerSector() == GetBytesPerSector() &&
-           other->GetCountSector() == GetCountSector() && other->GetSectorsPerCluser() == GetSectorsPerCluser() &&
-           other->GetSectorOfFirstCluser(4) == GetSectorOfFirstCluser(4);
 }
 
 // ---- Names and partition information ----
@@ -298,12 +270,6 @@ std::string CDRFileSystemExfat::GetVolumName()
 std::string CDRFileSystemExfat::GetSerialID()
 {
     return DeviceIdentifier();
-}
-
-int CDRFileSystemExfat::GetSerialID(void* buffer, int size)
-{
-    if (!m_serialId.empty()) return CDRFileSystem::GetSerialID(buffer, size);
-    return CopyVolumeText(GetSerialID(), buffer, size);
 }
 
 int CDRFileSystemExfat::GetVolumName(void* buffer, int size)
@@ -514,13 +480,6 @@ void CDRFileSystemExfat::GetDataSectors(unsigned long long cluster, unsigned lon
         return GetSectorOfFirstCluser(at);
     });
     walker.Walk(cluster, sectors, !freeMode, next, runs);
-}
-
-IDRFileStream* CDRFileSystemExfat::GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count)
-{
-    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
-    if (!runs || count <= 0 || !handle) return nullptr;
-    return CreateSectorStreamEx(handle.Get(), runs, count);
 }
 
 IDRFileStream* CDRFileSystemExfat::GetStream(std::vector<tagSECTOR_OR_CLUSER_NODE>& runs, long long size)

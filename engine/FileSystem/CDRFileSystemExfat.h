@@ -19,7 +19,7 @@
 
 #include "Common/CDRRefPtr.h"
 #include "FileSystem/CDRExfatClusterMap.h"
-#include "FileSystem/CDRFileSystem.h"
+#include "FileSystem/CDRClusterVolume.h"
 #include "FileSystemCommon/CDRExfatFatTable.h"
 #include "FileSystemCommon/IDRFileStream.h"
 
@@ -27,7 +27,7 @@ namespace NORV {
 
 class CDRExfatBootView;
 
-class CDRFileSystemExfat : public CDRFileSystem {
+class CDRFileSystemExfat : public CDRClusterVolume {
 public:
     CDRFileSystemExfat(IDRUnknown* device, IDRInformation* partition, unsigned long long startSector,
                        unsigned long long endSector, unsigned long long bootSector);
@@ -43,12 +43,7 @@ public:
     void SetBpb(void* bpb, int length) override;
     void GetBpb(void* bpb, int length) override;
     IDRFileStream* GetStream(IDRFileInfo* record, int& stream) override;
-    unsigned long long GetRootCluser() override;
-    unsigned long long GetCountCluser() override;
     unsigned long long GetCountSector() override;
-    unsigned long long GetFreeSpaceSize() override;
-    int GetSectorsPerCluser() override;
-    int GetSerialID(void* buffer, int size) override;
     int GetVolumName(void* buffer, int size) override;
     unsigned long long GetOriginBootSector() override;
     int InitBuffer(int mode) override;
@@ -58,7 +53,6 @@ public:
     long long GetDistance(unsigned long long from, unsigned long long to, int mode) override;
     long long InitBitMapBuffer(int limit, int buffer) override;
     void ClearBitMapBuffer() override;
-    bool CompareFileSystem(IDRFileSystem* other) override;
     void InitPartitionInfo() override;
     // Takes the geometry from an image of the boot sector when one of more
     // than 109 bytes is given, otherwise reads the boot sector.
@@ -80,8 +74,8 @@ public:
     // volume ends there, whatever stopOutside says.
     void GetDataSectors(unsigned long long cluster, unsigned long long sectors, bool stopOutside, bool freeMode,
                         std::vector<tagSECTOR_OR_CLUSER_NODE>& runs);
-    IDRFileStream* GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count);
     void ClearBitFat();
+    using CDRClusterVolume::GetSerialID;
     // The device's identifier text; the boot sector's serial is not used.
     std::string GetSerialID();
     // The label entry of the root directory's first cluster, or empty.
@@ -131,16 +125,11 @@ private:
     IDRShareMemory* MappedWindow(unsigned long long offset, int length);
 
     unsigned long long m_volumeLength = 0;  // sectors
-    unsigned long long m_clusterCount = 0;
     unsigned long long m_partitionOffset = 0;  // sectors
     unsigned long long m_fatOffset = 0;        // sectors from the boot sector
     uint32_t m_serialNumber = 0;
-    uint32_t m_rootCluster = 0;
     uint32_t m_heapOffset = 0;  // sectors from the boot sector
     uint32_t m_fatLength = 0;   // sectors
-    uint32_t m_sectorsPerCluster = 32;
-    uint16_t m_sectorsPerTrack = 63;
-    uint16_t m_heads = 255;
     uint8_t m_clusterShift = 6;
     uint8_t m_sectorShift = 9;
     CDRExfatFatTable m_fat;

@@ -54,7 +54,7 @@ bool ValidSectorSize(long long bytes)
 CDRFileSystemFat32::CDRFileSystemFat32(IDRUnknown* device, IDRInformation* partition,
                                        unsigned long long startSector, unsigned long long endSector,
                                        unsigned long long bootSector, void* image, int length)
-    : CDRFileSystem(device, partition, startSector, endSector, bootSector)
+    : CDRClusterVolume(kFileSystemFat32, device, partition, startSector, endSector, bootSector)
 {
     SetDefaults();
     InitBoot(image, length);
@@ -348,13 +348,6 @@ std::vector<tagSECTOR_OR_CLUSER_NODE> CDRFileSystemFat32::Clusers2ContinueSector
     return runs;
 }
 
-IDRFileStream* CDRFileSystemFat32::GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count)
-{
-    if (!runs || count <= 0) return nullptr;
-    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
-    return handle ? CreateSectorStreamEx(handle.Get(), runs, count) : nullptr;
-}
-
 IDRFileStream* CDRFileSystemFat32::RunStream(const std::vector<tagSECTOR_OR_CLUSER_NODE>& runs)
 {
     return GetStreamContinueSector(runs.data(), static_cast<long long>(runs.size()));
@@ -489,35 +482,9 @@ int CDRFileSystemFat32::GetFileSystemType()
     return kFileSystemFat32;
 }
 
-unsigned long long CDRFileSystemFat32::GetRootCluser()
-{
-    return m_rootCluster;
-}
-
-unsigned long long CDRFileSystemFat32::GetCountCluser()
-{
-    return m_clusterCount;
-}
-
 unsigned long long CDRFileSystemFat32::GetCountSector()
 {
     return m_totalSectors;
-}
-
-unsigned long long CDRFileSystemFat32::GetFreeSpaceSize()
-{
-    return 0;
-}
-
-int CDRFileSystemFat32::GetSectorsPerCluser()
-{
-    return static_cast<int>(m_sectorsPerCluster);
-}
-
-int CDRFileSystemFat32::GetSerialID(void* buffer, int size)
-{
-    if (!m_serialId.empty()) return CDRFileSystem::GetSerialID(buffer, size);
-    return CopyVolumeText(DeviceIdentifier(), buffer, size);
 }
 
 int CDRFileSystemFat32::GetVolumName(void* buffer, int size)
@@ -535,14 +502,6 @@ unsigned long long CDRFileSystemFat32::GetOriginBootSector()
     if (m_bootSector >= m_startSector && m_bootSector - m_startSector == backupOffset)
         return m_bootSector - backupOffset;
     return m_bootSector;
-}
-
-bool CDRFileSystemFat32::CompareFileSystem(IDRFileSystem* other)
-{
-    return other && other->GetFileSystemType() == kFileSystemFat32 && CDRFileSystem::CompareFileSystem(other) &&
-           other->GetRootCluser() == GetRootCluser() && other->GetBytesPerSector() == GetBytesPerSector() &&
-           other->GetCountSector() == GetCountSector() && other->GetSectorsPerCluser() == GetSectorsPerCluser() &&
-           other->GetSectorOfFirstCluser(4) == GetSectorOfFirstCluser(4);
 }
 
 void CDRFileSystemFat32::InitPartitionInfo()

@@ -19,7 +19,7 @@
 #include "FileSystem/CDRClusterChainWalker.h"
 #include "FileSystem/CDRFat32AllocationTable.h"
 #include "FileSystem/CDRFat32FreeMap.h"
-#include "FileSystem/CDRFileSystem.h"
+#include "FileSystem/CDRClusterVolume.h"
 #include "FileSystemCommon/IDRFileStream.h"
 
 namespace NORV {
@@ -32,7 +32,7 @@ namespace NORV {
 using Fat32FileRater = int (*)(const unsigned char* buffer, int length, unsigned long long typeId, long long offset,
                                long long& size);
 
-class CDRFileSystemFat32 : public CDRFileSystem {
+class CDRFileSystemFat32 : public CDRClusterVolume {
 public:
     CDRFileSystemFat32(IDRUnknown* device, IDRInformation* partition, unsigned long long startSector,
                        unsigned long long endSector, unsigned long long bootSector, void* image, int length);
@@ -49,15 +49,9 @@ public:
     void GetBpb(void* bpb, int length) override;
     IDRFileStream* GetStream(IDRFileInfo* record, int& stream) override;
     int GetFileSystemType() override;
-    unsigned long long GetRootCluser() override;
-    unsigned long long GetCountCluser() override;
     unsigned long long GetCountSector() override;
-    unsigned long long GetFreeSpaceSize() override;
-    int GetSectorsPerCluser() override;
-    int GetSerialID(void* buffer, int size) override;
     int GetVolumName(void* buffer, int size) override;
     unsigned long long GetOriginBootSector() override;
-    bool CompareFileSystem(IDRFileSystem* other) override;
     void InitPartitionInfo() override;
     void InitBoot(void* image, int length);
 
@@ -71,7 +65,6 @@ public:
                                                          bool freeOnly);
     // Cluster start sectors in file order as runs of at most 65535 sectors; the list is emptied.
     std::vector<tagSECTOR_OR_CLUSER_NODE> Clusers2ContinueSectors(std::vector<unsigned long long>& sectors);
-    IDRFileStream* GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count);
     // Whether the data at a cluster looks like the start of a file of `typeId`;
     // size becomes the size the parsers tell. No match when the cluster
     // cannot be read or its buffer allocated.
@@ -145,16 +138,11 @@ private:
 
     // Geometry from the parameter block.
     unsigned long long m_totalSectors = 0;
-    unsigned long long m_clusterCount = 0;
     unsigned int m_hiddenSectors = 0;
     unsigned long long m_firstFatSector = 0;
     unsigned int m_serialNumber = 0;
-    unsigned int m_rootCluster = 0;
     unsigned long long m_dataOffsetSectors = 0;  // from the volume's first sector
     unsigned int m_sectorsPerFat = 0;
-    unsigned int m_sectorsPerCluster = 32;
-    unsigned short m_sectorsPerTrack = 63;
-    unsigned short m_heads = 255;
     unsigned short m_reservedSectors = 0;
     unsigned char m_media = 0xF8;
     unsigned char m_fatCount = 2;

@@ -217,6 +217,22 @@ TEST_F(CDRFileSystemExfatHandTest, GeometryComesFromTheBootSector)
     EXPECT_TRUE(fs.IsFatValid());
 }
 
+TEST_F(CDRFileSystemExfatHandTest, SameVolumeOnlyWithTheSameTypeAndGeometry)
+{
+    CDRRefPtr<CDRFileSystemExfat> again = OpenExfat(m_volume.Image());
+    Bytes moved = m_volume.Image();
+    PutLe32(moved, 0x60, 5);  // another root cluster
+    CDRRefPtr<CDRFileSystemExfat> otherRoot = OpenExfat(moved);
+    CDRRefPtr<IDRDevice> device = MakeMemoryDevice(m_volume.Image(), 512);
+    CDRRefPtr<IDRFileSystem> raw =
+        CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystemRaw(0, device.Get(), nullptr, 0, 116, 0, nullptr, 0));
+    ASSERT_TRUE(again && otherRoot && raw);
+    EXPECT_TRUE(m_fs->CompareFileSystem(again.Get()));
+    EXPECT_FALSE(m_fs->CompareFileSystem(otherRoot.Get())) << "another root cluster";
+    EXPECT_FALSE(m_fs->CompareFileSystem(raw.Get())) << "another type at the same place";
+    EXPECT_FALSE(m_fs->CompareFileSystem(nullptr));
+}
+
 TEST_F(CDRFileSystemExfatHandTest, PartitionInformationFromTheDeviceAndTheVolume)
 {
     CDRRefPtr<IDRDevice> device = MakeMemoryDevice(m_volume.Image(), 512);

@@ -149,6 +149,23 @@ TEST(CDRFileSystemFat32Test, ReadsTheGeometryOfItsBootSector)
     EXPECT_STREQ(label, "TESTVOL");
 }
 
+TEST(CDRFileSystemFat32Test, SameVolumeOnlyWithTheSameTypeAndGeometry)
+{
+    CVolumeBytes bytes;
+    tagVolume v = OpenVolume(bytes);
+    tagVolume again = OpenVolume(bytes);
+    CVolumeBytes larger;
+    larger.Bytes()[13] = 16;
+    tagVolume otherClusters = OpenVolume(larger);
+    CDRRefPtr<IDRFileSystem> raw = CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystemRaw(0, v.device.Get(), nullptr, 0, kTotalSectors, 0, nullptr, 0));
+    ASSERT_TRUE(v.fs && again.fs && otherClusters.fs && raw);
+    EXPECT_TRUE(v.fs->CompareFileSystem(again.fs.Get()));
+    EXPECT_FALSE(v.fs->CompareFileSystem(otherClusters.fs.Get())) << "another cluster size";
+    EXPECT_FALSE(v.fs->CompareFileSystem(raw.Get())) << "another type at the same place";
+    EXPECT_FALSE(v.fs->CompareFileSystem(nullptr));
+}
+
 TEST(CDRFileSystemFat32Test, TakesOrRejectsParameterBlocks)
 {
     struct Case {
