@@ -1,5 +1,10 @@
 #include "FileSystem/CDRClusterVolume.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "DataRecoveryCommon/DRInformationIds.h"
+#include "DataRecoveryCommon/IDRInformation.h"
 #include "Scaner/IDRFileHandle.h"
 
 namespace NORV {
@@ -35,6 +40,23 @@ int CDRClusterVolume::GetSerialID(void* buffer, int size)
 {
     if (!m_serialId.empty()) return CDRFileSystem::GetSerialID(buffer, size);
     return CopyVolumeText(DeviceIdentifier(), buffer, size);
+}
+
+std::string CDRClusterVolume::DeviceIdentifier()
+{
+    IDRInformation* device = GetDeviceInfo();
+    if (!device) return std::string();
+    int length = 0;
+    const char* text = device->ReadInfoByType(kDeviceInfoIdentifier, length);
+    return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
+}
+
+int CDRClusterVolume::CopyVolumeText(const std::string& text, void* buffer, int size)
+{
+    if (!buffer || text.empty()) return -1;
+    if (text.size() >= static_cast<size_t>(std::max(size, 0))) return static_cast<int>(text.size()) + 1;
+    std::memcpy(buffer, text.data(), text.size());
+    return 0;
 }
 
 bool CDRClusterVolume::CompareFileSystem(IDRFileSystem* other)

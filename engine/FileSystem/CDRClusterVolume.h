@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "FileSystem/CDRFileSystem.h"
 #include "FileSystemCommon/IDRFileStream.h"
@@ -29,6 +30,12 @@ protected:
     // fileSystemType: the type another volume must have to be this one.
     CDRClusterVolume(int fileSystemType, IDRUnknown* device, IDRInformation* partition,
                      unsigned long long startSector, unsigned long long endSector, unsigned long long bootSector);
+
+    // The device's identifier text, empty when it names none.
+    std::string DeviceIdentifier();
+    // The answers of a volume's own text getters: -1 for no buffer or no
+    // text, the size needed when the buffer is too small, else 0 (no terminator).
+    static int CopyVolumeText(const std::string& text, void* buffer, int size);
 
     unsigned long long m_clusterCount = 0;
     uint32_t m_rootCluster = 0;

@@ -420,20 +420,6 @@ void CDRFileSystem::InitPartitionInfo()
     if (freeSpace <= size) own.AddNode(kPartitionInfoFreeSpaceBytes, static_cast<long long>(freeSpace));
 }
 
-std::string CDRFileSystem::DeviceIdentifier()
-{
-    IDRInformation* device = GetDeviceInfo();
-    return device ? ReadText(*device, kDeviceInfoIdentifier) : std::string();
-}
-
-int CDRFileSystem::CopyVolumeText(const std::string& text, void* buffer, int size)
-{
-    if (!buffer || text.empty()) return -1;
-    if (text.size() >= static_cast<size_t>(std::max(size, 0))) return static_cast<int>(text.size()) + 1;
-    std::memcpy(buffer, text.data(), text.size());
-    return 0;
-}
-
 CDRRefPtr<IDRFileHandle> CDRFileSystem::GetFileHandle()
 {
     IDRDevice* device = dynamic_cast<IDRDevice*>(m_device.Get());

@@ -80,11 +80,6 @@ protected:
     // The device's information store (borrowed), or null.
     IDRInformation* GetDeviceInfo();
     void SetFileSystemBad(bool bad) { m_bad = bad; }
-    // The device's identifier text, empty when it names none.
-    std::string DeviceIdentifier();
-    // The answers of a volume's own text getters: -1 for no buffer or no
-    // text, the size needed when the buffer is too small, else 0 (no terminator).
-    static int CopyVolumeText(const std::string& text, void* buffer, int size);
     // `length` bytes at `offset` read from the device into a new window of
     // that kind and cluster size; an offset inside a sector is read from the
     // sector's start. Null when the window cannot be made or read.
