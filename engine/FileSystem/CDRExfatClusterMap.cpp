@@ -1,5 +1,8 @@
 #include "FileSystem/CDRExfatClusterMap.h"
 
+#include <algorithm>
+
+#include "FileSystem/CDRFreeClusterWalker.h"
 #include "FileSystemCommon/CDRExfatFatTable.h"
 #include "TarskBased/TarskGuard.h"
 
@@ -7,9 +10,9 @@ namespace NORV {
 
 namespace {
 
-uint64_t MapBytes(uint64_t clusterCount)
+uint64_t BitmapBytes(uint64_t clusterCount)
 {
-    return (clusterCount + 2 + 7) / 8;
+    return (clusterCount + 7) / 8;
 }
 
 }  // namespace
@@ -17,66 +20,80 @@ uint64_t MapBytes(uint64_t clusterCount)
 bool CDRExfatClusterMap::FromAllocationBitmap(const std::vector<uint8_t>& disk, uint64_t clusterCount)
 {
     return TarskBased::Guarded(TARSK_HERE, false, [&] {
-        // Bit i on disk is cluster i + 2: every byte lands two bits on.
-        std::vector<uint8_t> map(MapBytes(clusterCount) + 1, 0);
-        for (size_t k = 0; k < disk.size() && k + 1 < map.size(); ++k) {
-            map[k] = static_cast<uint8_t>(map[k] | (disk[k] << 2));
-            map[k + 1] = static_cast<uint8_t>(map[k + 1] | (disk[k] >> 6));
-        }
-        map.pop_back();
-        m_fromBitmap = true;
-        return Take(map, clusterCount);
+        std::vector<uint8_t> bits(BitmapBytes(clusterCount), 0);
+        std::copy_n(disk.begin(), std::min<size_t>(disk.size(), bits.size()), bits.begin());
+        return Take(bits, clusterCount, true);
     });
 }
 
 bool CDRExfatClusterMap::FromFat(CDRExfatFatTable& fat, uint64_t clusterCount)
 {
     return TarskBased::Guarded(TARSK_HERE, false, [&] {
-        std::vector<uint8_t> map(MapBytes(clusterCount), 0xFF);
-        for (uint64_t c = 2; c < clusterCount + 2; ++c) {
+        std::vector<uint8_t> bits(BitmapBytes(clusterCount), 0xFF);
+        for (uint64_t i = 0; i < clusterCount; ++i) {
             uint32_t value = 1;
             // An entry that cannot be read counts as in use.
-            if (fat.Entry(c, value) && value == 0) map[c / 8] = static_cast<uint8_t>(map[c / 8] & ~(1u << (c % 8)));
+            if (fat.Entry(i + kFirstCluster, value) && value == 0) {
+                bits[i / 8] = static_cast<uint8_t>(bits[i / 8] & ~(1u << (i % 8)));
+            }
         }
-        m_fromBitmap = false;
-        return Take(map, clusterCount);
+        return Take(bits, clusterCount, false);
     });
 }
 
-bool CDRExfatClusterMap::Take(std::vector<uint8_t>& bytes, uint64_t clusterCount)
+bool CDRExfatClusterMap::Take(std::vector<uint8_t>& bits, uint64_t clusterCount, bool fromBitmap)
 {
-    bytes[0] |= 0x03;
-    for (uint64_t c = clusterCount + 2; c < 8 * bytes.size(); ++c) {
-        bytes[c / 8] = static_cast<uint8_t>(bytes[c / 8] | (1u << (c % 8)));
-    }
-    m_bytes.swap(bytes);
+    m_bits.swap(bits);
+    m_clusterCount = clusterCount;
     m_standInBytes = 0;
+    m_held = true;
+    m_fromBitmap = fromBitmap;
     return true;
 }
 
 void CDRExfatClusterMap::AllFree(uint64_t clusterCount)
 {
     Clear();
-    m_standInBytes = MapBytes(clusterCount);
+    m_standInBytes = (clusterCount + kFirstCluster + 7) / 8;
+}
+
+bool CDRExfatClusterMap::Used(uint64_t cluster) const
+{
+    const uint64_t bit = cluster - kFirstCluster;
+    return (m_bits[bit / 8] >> (bit % 8)) & 1;
 }
 
 bool CDRExfatClusterMap::ReadByte(uint64_t index, uint8_t& bits) const
 {
     if (index >= ByteCount()) return false;
-    bits = IsHeld() ? m_bytes[index] : 0;
+    bits = 0;
+    if (!IsHeld()) return true;
+    for (uint64_t k = 0; k < 8; ++k) {
+        const uint64_t cluster = index * 8 + k;
+        const bool used = cluster < kFirstCluster || cluster >= EndCluster() || Used(cluster);
+        if (used) bits = static_cast<uint8_t>(bits | (1u << k));
+    }
     return true;
 }
 
 bool CDRExfatClusterMap::IsFree(uint64_t cluster) const
 {
-    uint8_t bits = 0xFF;
-    return ReadByte(cluster / 8, bits) && !((bits >> (cluster % 8)) & 1);
+    if (!IsHeld()) return cluster / 8 < m_standInBytes;
+    return cluster >= kFirstCluster && cluster < EndCluster() && !Used(cluster);
+}
+
+bool CDRExfatClusterMap::ReadWord(uint64_t index, uint64_t& bits) const
+{
+    bits = IsHeld() ? CDRFreeClusterWalker::WordOfBytes(m_bits, index) : 0;
+    return true;
 }
 
 void CDRExfatClusterMap::Clear()
 {
-    std::vector<uint8_t>().swap(m_bytes);
+    std::vector<uint8_t>().swap(m_bits);
+    m_clusterCount = 0;
     m_standInBytes = 0;
+    m_held = false;
     m_fromBitmap = false;
 }
 

@@ -1,8 +1,7 @@
 #include "FileSystem/CDRFat32FreeMap.h"
 
-#include <algorithm>
-
 #include "FileSystem/CDRFat32AllocationTable.h"
+#include "FileSystem/CDRFreeClusterWalker.h"
 
 namespace NORV {
 
@@ -69,64 +68,10 @@ std::optional<bool> CDRFat32FreeMap::IsFree(unsigned long long cluster) const
     return BitClear(*byte, cluster);
 }
 
-std::optional<CDRFat32FreeMap::tagRunEnd> CDRFat32FreeMap::FindRunEnd(const ByteSource& bytes,
-                                                                      unsigned long long first,
-                                                                      unsigned long long length,
-                                                                      unsigned long long clusterBytes)
+bool CDRFat32FreeMap::ReadWord(uint64_t index, uint64_t& bits) const
 {
-    if (length == 0 || clusterBytes == 0) return std::nullopt;
-    unsigned long long remaining = length;
-    unsigned long long cluster = first;
-    for (;;) {
-        const std::optional<uint8_t> byte = bytes(cluster / 8);
-        if (!byte) return std::nullopt;
-        const unsigned long long byteEnd = (cluster / 8 + 1) * 8;
-        if (*byte == kAllAllocated) {
-            cluster = byteEnd;
-        } else if (*byte == kAllFree) {
-            // Eight clusters in a row are one contiguous piece.
-            const unsigned long long pieceBytes = (byteEnd - cluster) * clusterBytes;
-            if (remaining <= pieceBytes) {
-                const unsigned long long skipped = (remaining - 1) / clusterBytes;
-                return tagRunEnd{cluster + skipped, remaining - skipped * clusterBytes};
-            }
-            remaining -= pieceBytes;
-            cluster = byteEnd;
-        } else {
-            if (BitClear(*byte, cluster)) {
-                if (remaining <= clusterBytes) return tagRunEnd{cluster, remaining};
-                remaining -= clusterBytes;
-            }
-            ++cluster;
-        }
-    }
-}
-
-std::optional<unsigned long long> CDRFat32FreeMap::CountFreeBytes(const ByteSource& bytes, unsigned long long first,
-                                                                  unsigned long long last,
-                                                                  unsigned long long lastBytes,
-                                                                  unsigned long long clusterBytes)
-{
-    unsigned long long total = 0;
-    unsigned long long cluster = first;
-    while (cluster < last) {
-        // Past the map's end nothing is free.
-        const std::optional<uint8_t> byte = bytes(cluster / 8);
-        if (!byte) return total;
-        const unsigned long long stop = std::min((cluster / 8 + 1) * 8, last);
-        if (*byte == kAllAllocated) {
-            cluster = stop;
-        } else if (*byte == kAllFree) {
-            total += (stop - cluster) * clusterBytes;
-            cluster = stop;
-        } else {
-            if (BitClear(*byte, cluster)) total += clusterBytes;
-            ++cluster;
-        }
-    }
-    const std::optional<uint8_t> byte = bytes(last / 8);
-    if (byte && BitClear(*byte, last)) total += lastBytes;
-    return total;
+    bits = m_allFree ? 0 : CDRFreeClusterWalker::WordOfBytes(m_bits, index);
+    return true;
 }
 
 }  // namespace NORV

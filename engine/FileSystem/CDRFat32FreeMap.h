@@ -2,16 +2,14 @@
 // table: bit c % 8 of byte c / 8 belongs to cluster c, set when allocated.
 // Bits 0 and 1 (no clusters) stay clear; bits past the last cluster are set,
 // so nothing is ever laid past the volume. Never changed after building.
-//
-// The walks over free clusters read bytes through a ByteSource, so that the
-// same walk serves the bitmap and, without one, the allocation table.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "FileSystem/IDRClusterBitmap.h"
 
 namespace NORV {
 
@@ -19,11 +17,8 @@ class CDRFat32AllocationTable;
 class CDRFat32FreeMap;
 using Fat32FreeMapPtr = std::shared_ptr<const CDRFat32FreeMap>;
 
-class CDRFat32FreeMap {
+class CDRFat32FreeMap : public IDRClusterBitmap {
 public:
-    // Byte `index` of a map (clusters 8 * index to 8 * index + 7), nullopt past its end.
-    using ByteSource = std::function<std::optional<uint8_t>(unsigned long long index)>;
-
     // lengthBytes: one bit per table entry plus two. Throws std::bad_alloc.
     static Fat32FreeMapPtr Build(const CDRFat32AllocationTable& table, unsigned long long clusterCount,
                                  unsigned long long lengthBytes);
@@ -39,19 +34,9 @@ public:
     // nullopt when the cluster lies past the map.
     std::optional<bool> IsFree(unsigned long long cluster) const;
 
-    // Where `length` bytes laid over free clusters from cluster `first` end:
-    // the cluster and the bytes taken from it. nullopt when the map ends first.
-    struct tagRunEnd {
-        unsigned long long cluster;
-        unsigned long long bytesInCluster;
-    };
-    static std::optional<tagRunEnd> FindRunEnd(const ByteSource& bytes, unsigned long long first,
-                                               unsigned long long length, unsigned long long clusterBytes);
-    // Bytes of free clusters from cluster `first` (whole) up to cluster `last`,
-    // of which only `lastBytes` count; clusters past the map's end are not free.
-    static std::optional<unsigned long long> CountFreeBytes(const ByteSource& bytes, unsigned long long first,
-                                                            unsigned long long last, unsigned long long lastBytes,
-                                                            unsigned long long clusterBytes);
+    uint64_t Origin() const override { return 0; }
+    uint64_t EndCluster() const override { return m_lengthBytes * 8; }
+    bool ReadWord(uint64_t index, uint64_t& bits) const override;
 
     CDRFat32FreeMap(std::vector<uint8_t> bits, unsigned long long lengthBytes, bool allFree);
 

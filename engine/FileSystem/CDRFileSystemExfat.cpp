@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstring>
 #include <new>
-#include <unordered_set>
 
 #include "Common/CDRInformation.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
@@ -12,9 +11,12 @@
 #include "Device/IDRDevice.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileParser/IDRShareMemory.h"
+#include "FileSystem/CDRClusterChainWalker.h"
+#include "FileSystem/CDRFreeClusterWalker.h"
 #include "FileSystemCommon/CDRExfatBootView.h"
 #include "FileSystemCommon/CDRExfatEntryView.h"
 #include "FileSystemCommon/CDRSectorReader.h"
+#include "FileSystemCommon/CDRSectorRuns.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
@@ -28,8 +30,6 @@ using Wide = unsigned __int128;
 constexpr unsigned long long kNone = ~0ull;
 // The backup boot region begins 12 sectors after the main one.
 constexpr unsigned long long kBackupBootDistance = 12;
-// Runs are merged up to this many sectors.
-constexpr unsigned long long kMaxRunSectors = 0xFFFF;
 // A type-1 window's stream caches at most this much.
 constexpr int kMaxWindowCacheBytes = 0x400000;
 // Type-3 windows may hold the FAT whole up to this size.
@@ -53,26 +53,43 @@ long long ReadInteger(IDRInformation& store, int id)
     return value;
 }
 
-// Adds sectors at firstSector to the runs, extending the last run when it
-// ends exactly there and stays within the run limit.
-void AppendSectors(std::vector<tagSECTOR_OR_CLUSER_NODE>& runs, unsigned long long firstSector,
-                   unsigned long long sectors)
-{
-    if (!runs.empty()) {
-        tagSECTOR_OR_CLUSER_NODE& back = runs.back();
-        if (back.startSector + back.sectorCount == firstSector && back.sectorCount + sectors <= kMaxRunSectors) {
-            back.sectorCount += sectors;
-            return;
-        }
+// The FAT read as bits from cluster 2, for walks without a cluster map: an
+// entry of 0 is a free cluster. The bits end with the byte that holds the
+// last cluster the FAT describes; an entry that cannot be read fails its word.
+class CFatBits : public IDRClusterBitmap {
+public:
+    CFatBits(CDRExfatFatTable& fat, uint64_t clusterCount)
+        : m_fat(fat),
+          m_clusterEnd(clusterCount + 2),
+          m_end(std::max<uint64_t>(CeilDiv(std::min(fat.EntryCount(), clusterCount + 2), 8) * 8, 2))
+    {
     }
-    runs.push_back({firstSector, sectors});
-}
+
+    uint64_t Origin() const override { return 2; }
+    uint64_t EndCluster() const override { return m_end; }
+    bool ReadWord(uint64_t index, uint64_t& bits) const override
+    {
+        bits = 0;
+        for (uint64_t k = 0; k < 64; ++k) {
+            const uint64_t cluster = 2 + index * 64 + k;
+            uint32_t value = 1;
+            if (cluster < m_end && cluster < m_clusterEnd && !m_fat.Entry(cluster, value)) return false;
+            if (value != 0) bits |= 1ull << k;
+        }
+        return true;
+    }
+
+private:
+    CDRExfatFatTable& m_fat;
+    uint64_t m_clusterEnd;
+    uint64_t m_end;
+};
 
 }  // namespace
 
 CDRFileSystemExfat::CDRFileSystemExfat(IDRUnknown* device, IDRInformation* partition, unsigned long long startSector,
                                        unsigned long long endSector, unsigned long long bootSector)
-    : CDRFileSystem(device, partition, startSector, endSector, bootSector)
+    : CDRClusterVolume(kFileSystemExfat, device, partition, startSector, endSector, bootSector)
 {
     m_fileSystemType = kFileSystemExfat;
     m_backupBootSector = startSector + kBackupBootDistance;
@@ -170,11 +187,6 @@ void CDRFileSystemExfat::GetBpb(void* bpb, int length)
     put(0x40, m_partitionOffset, 8);
 }
 
-int CDRFileSystemExfat::GetBootSector(void*, void*, bool, void*)
-{
-    return -1;
-}
-
 unsigned long long CDRFileSystemExfat::ClusterBytes() const
 {
     return static_cast<unsigned long long>(m_sectorsPerCluster) * static_cast<unsigned long long>(m_bytesPerSector);
@@ -215,62 +227,14 @@ bool CDRFileSystemExfat::OffsetInHeap(unsigned long long offset) const
     return sector >= FirstDataSector() && sector < m_endSector;
 }
 
-bool CDRFileSystemExfat::IsCluserBad(unsigned long long)
-{
-    return false;
-}
-
-bool CDRFileSystemExfat::IsSectorBad(unsigned long long)
-{
-    return false;
-}
-
-unsigned long long CDRFileSystemExfat::GetRootCluser()
-{
-    return m_rootCluster;
-}
-
-unsigned long long CDRFileSystemExfat::GetCountCluser()
-{
-    return m_clusterCount;
-}
-
 unsigned long long CDRFileSystemExfat::GetCountSector()
 {
     return m_volumeLength;
 }
 
-unsigned long long CDRFileSystemExfat::GetFreeSpaceSize()
-{
-    return 0;
-}
-
-int CDRFileSystemExfat::GetSectorsPerCluser()
-{
-    return static_cast<int>(m_sectorsPerCluster);
-}
-
-unsigned long long CDRFileSystemExfat::GetBackupBootSector()
-{
-    return m_backupBootSector;
-}
-
 unsigned long long CDRFileSystemExfat::GetOriginBootSector()
 {
     return m_bootSector >= kBackupBootDistance + 1 ? m_bootSector - kBackupBootDistance : m_bootSector;
-}
-
-bool CDRFileSystemExfat::CompareFileSystem(IDRFileSystem* other)
-{
-    return other && other->GetFileSystemType() == kFileSystemExfat && CDRFileSystem::CompareFileSystem(other) &&
-           other->GetRootCluser() == GetRootCluser() && other->GetBytesPerSector() == GetBytesPerSector() &&
-           other->GetCountSector() == GetCountSector() && other->GetSectorsPerCluser() == GetSectorsPerCluser() &&
-           other->GetSectorOfFirstCluser(4) == GetSectorOfFirstCluser(4);
-}
-
-int CDRFileSystemExfat::IsFileMine(void*)
-{
-    return 0;
 }
 
 // ---- Names and partition information ----
@@ -305,29 +269,7 @@ std::string CDRFileSystemExfat::GetVolumName()
 
 std::string CDRFileSystemExfat::GetSerialID()
 {
-    IDRInformation* info = GetDeviceInfo();
-    if (!info) return std::string();
-    int length = 0;
-    const char* text = info->ReadInfoByType(kDeviceInfoIdentifier, length);
-    return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
-}
-
-namespace {
-
-int CopyVolumeText(const std::string& text, void* buffer, int size)
-{
-    if (!buffer || text.empty()) return -1;
-    if (text.size() >= static_cast<size_t>(std::max(size, 0))) return static_cast<int>(text.size()) + 1;
-    std::memcpy(buffer, text.data(), text.size());
-    return 0;
-}
-
-}  // namespace
-
-int CDRFileSystemExfat::GetSerialID(void* buffer, int size)
-{
-    if (!m_serialId.empty()) return CDRFileSystem::GetSerialID(buffer, size);
-    return CopyVolumeText(GetSerialID(), buffer, size);
+    return DeviceIdentifier();
 }
 
 int CDRFileSystemExfat::GetVolumName(void* buffer, int size)
@@ -340,13 +282,9 @@ void CDRFileSystemExfat::InitPartitionInfo()
 {
     IDRInformation* device = GetDeviceInfo();
     if (!device) return;
+    // The base's nodes, then this volume's geometry over them.
+    CDRFileSystem::InitPartitionInfo();
     CDRInformation& own = *m_partitionInfo;
-    const long long diskNumber = ReadInteger(*device, kDeviceInfoDiskNumber);
-    if (diskNumber >= 0) own.AddNode(kPartitionInfoDiskNumber, diskNumber);
-    const long long driveType = ReadInteger(*device, kDeviceInfoDriveType);
-    if (driveType >= 0) own.AddNode(kPartitionInfoDriveType, driveType);
-    const std::string guid = GetSerialID();
-    if (!guid.empty()) own.AddNode(kPartitionInfoVolumeId, guid);
     const std::string label = GetVolumName();
     if (!label.empty()) own.AddNode(kPartitionInfoVolumeName, label);
 
@@ -367,8 +305,6 @@ void CDRFileSystemExfat::InitPartitionInfo()
                                              static_cast<unsigned long long>(bytesPerSector) *
                                              static_cast<unsigned long long>(heads);
     own.AddNode(kPartitionInfoCylinders, static_cast<long long>(size / cylinderBytes));
-    own.AddNode(kPartitionInfoStartSector, static_cast<long long>(m_startSector));
-    own.AddNode(kPartitionInfoBootSector, static_cast<long long>(m_bootSector));
     own.AddNode(kPartitionInfoFileSystemType, static_cast<long long>(kFileSystemExfat));
     own.AddNode(kPartitionInfoFreeSpaceBytes, static_cast<long long>(GetFreeSpaceSize()));
 }
@@ -510,16 +446,13 @@ unsigned long long CDRFileSystemExfat::GetNextCluserFreeEx(unsigned long long fr
 {
     if (!HasMap()) InitBitMap(0, 0);
     to = std::min(to, m_clusterCount + 1);
-    for (unsigned long long c = from; c <= to; ++c) {
-        // Whole bytes of used clusters are stepped over at once.
-        uint8_t bits = 0;
-        if (c % 8 == 0 && m_map.ReadByte(c / 8, bits) && bits == 0xFF) {
-            c += 7;
-            continue;
-        }
-        if (IsCluserFree(c)) return c;
-    }
-    return kNone;
+    if (from > to) return kNone;
+    unsigned long long found = kNone;
+    WalkAllocation(HasMap() ? eMapSource::Map : eMapSource::Fat, [&](const IDRClusterBitmap& bits) {
+        CDRFreeClusterWalker::ForEachFree(bits, from, to + 1, 1, [&](unsigned long long cluster) { found = cluster; });
+        return 0LL;
+    });
+    return found;
 }
 
 // ---- Streams ----
@@ -536,32 +469,17 @@ void CDRFileSystemExfat::ContiguousRuns(unsigned long long firstSector, unsigned
     runs.push_back({end, 0});
 }
 
-void CDRFileSystemExfat::GetDataSectors(unsigned long long cluster, unsigned long long sectors, bool stopOutside,
+void CDRFileSystemExfat::GetDataSectors(unsigned long long cluster, unsigned long long sectors, bool,
                                         bool freeMode, std::vector<tagSECTOR_OR_CLUSER_NODE>& runs)
 {
-    if (freeMode) {
-        if (!IsCluserFree(cluster)) cluster = GetNextCluserFree(cluster);
-        stopOutside = false;
-    }
-    std::unordered_set<unsigned long long> visited;
-    unsigned long long left = sectors;
-    // A chain never holds more clusters than the volume; every cluster it
-    // names lies inside the volume and is met once.
-    while (left > 0 && IsInside(cluster) && (freeMode || visited.insert(cluster).second)) {
-        const unsigned long long take = std::min<unsigned long long>(m_sectorsPerCluster, left);
-        AppendSectors(runs, GetSectorOfFirstCluser(cluster), take);
-        left -= take;
-        if (left == 0) break;
-        cluster = freeMode ? GetNextCluserFree(cluster) : GetNextCluser(cluster);
-        if (stopOutside && !IsInside(cluster)) break;
-    }
-}
-
-IDRFileStream* CDRFileSystemExfat::GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count)
-{
-    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
-    if (!runs || count <= 0 || !handle) return nullptr;
-    return CreateSectorStreamEx(handle.Get(), runs, count);
+    if (freeMode && !IsCluserFree(cluster)) cluster = GetNextCluserFree(cluster);
+    const CDRClusterChainWalker::NextCluster next = [this, freeMode](unsigned long long at) {
+        return freeMode ? GetNextCluserFree(at) : GetNextCluser(at);
+    };
+    const CDRClusterChainWalker walker(m_clusterCount + 1, m_sectorsPerCluster, [this](unsigned long long at) {
+        return GetSectorOfFirstCluser(at);
+    });
+    walker.Walk(cluster, sectors, !freeMode, next, runs);
 }
 
 IDRFileStream* CDRFileSystemExfat::GetStream(std::vector<tagSECTOR_OR_CLUSER_NODE>& runs, long long size)
@@ -621,28 +539,15 @@ IDRFileStream* CDRFileSystemExfat::GetStream(IDRFileInfo* record, int& selector)
 }
 
 // ---- Free space ----
-// Walks read the cluster map a byte (eight clusters) at a time; a byte of
-// 0x00 or 0xFF is taken whole. Every walk ends with the map, which covers
-// the volume's clusters and no more.
+// Walks read the cluster map (or the FAT) a word of 64 clusters at a time.
+// Every walk ends with the map, which covers the volume's clusters and no more.
 
-unsigned long long CDRFileSystemExfat::MapByteCount(eMapSource source)
+long long CDRFileSystemExfat::WalkAllocation(eMapSource source,
+                                             const std::function<long long(const IDRClusterBitmap&)>& walk)
 {
-    if (source == eMapSource::Map) return m_map.ByteCount();
+    if (source == eMapSource::Map) return walk(m_map);
     InitFat(0, 0);
-    return CeilDiv(std::min<unsigned long long>(m_fat.EntryCount(), m_clusterCount + 2), 8);
-}
-
-bool CDRFileSystemExfat::ReadMapByte(eMapSource source, unsigned long long index, uint8_t& bits)
-{
-    if (source == eMapSource::Map) return m_map.ReadByte(index, bits);
-    bits = 0;
-    for (unsigned k = 0; k < 8; ++k) {
-        const unsigned long long c = index * 8 + k;
-        uint32_t value = 1;
-        if (IsInside(c) && !ReadFatEntry(c, value)) return false;
-        if (!IsInside(c) || value != 0) bits = static_cast<uint8_t>(bits | (1u << k));
-    }
-    return true;
+    return walk(CFatBits(m_fat, m_clusterCount));
 }
 
 long long CDRFileSystemExfat::GetFreeClusers(unsigned long long from, unsigned long long to,
@@ -672,23 +577,9 @@ long long CDRFileSystemExfat::GetFreeClusers(unsigned long long from, unsigned l
 long long CDRFileSystemExfat::AppendFreeClusters(unsigned long long first, unsigned long long stop,
                                                  unsigned long long need, std::vector<unsigned long long>& list)
 {
-    const unsigned long long bytes = MapByteCount(eMapSource::Map);
-    stop = std::min(stop, bytes * 8);
-    long long found = 0;
-    for (unsigned long long c = first; c < stop && static_cast<unsigned long long>(found) < need;) {
-        uint8_t bits = 0;
-        if (!ReadMapByte(eMapSource::Map, c / 8, bits)) return -1;
-        if (bits == 0xFF) {
-            c = (c / 8 + 1) * 8;
-            continue;
-        }
-        if (!((bits >> (c % 8)) & 1)) {
-            list.push_back(GetSectorOfFirstCluser(c));
-            ++found;
-        }
-        ++c;
-    }
-    return found;
+    const std::optional<uint64_t> found = CDRFreeClusterWalker::ForEachFree(
+        m_map, first, stop, need, [&](unsigned long long cluster) { list.push_back(GetSectorOfFirstCluser(cluster)); });
+    return found ? static_cast<long long>(*found) : -1;
 }
 
 long long CDRFileSystemExfat::GetFreeClustersEx(unsigned long long from, unsigned long long to,
@@ -721,10 +612,10 @@ long long CDRFileSystemExfat::GetBitMap(unsigned long long offset, unsigned char
     if (!out || !OffsetInHeap(offset)) return -1;
     if (!HasMap()) InitBitMap(0, 0);
     const unsigned long long c = ClusterOfOffset(offset);
-    const unsigned long long bytes = MapByteCount(eMapSource::Map);
+    const unsigned long long bytes = m_map.ByteCount();
     const unsigned long long copied = std::min<unsigned long long>(bytes - std::min(bytes, c / 8), std::max(size, 0));
     for (unsigned long long k = 0; k < copied; ++k) {
-        if (!ReadMapByte(eMapSource::Map, c / 8 + k, out[k])) return -1;
+        if (!m_map.ReadByte(c / 8 + k, out[k])) return -1;
     }
     return static_cast<long long>(c % 8);
 }
@@ -752,37 +643,14 @@ long long CDRFileSystemExfat::GetOffsetEndEx(unsigned long long offset, long lon
 
 long long CDRFileSystemExfat::OffsetEndWalk(eMapSource source, unsigned long long offset, long long length)
 {
-    const unsigned long long cb = ClusterBytes();
-    const unsigned long long bytes = MapByteCount(source);
     const unsigned long long b = static_cast<unsigned long long>(m_bytesPerSector);
-    unsigned long long remaining = static_cast<unsigned long long>(length);
-    auto endAt = [&](unsigned long long c, unsigned long long m) -> long long {
-        const Wide end = Wide(GetSectorOfFirstCluser(c)) * b + m;
-        return end > Wide(LLONG_MAX) ? -1 : static_cast<long long>(end);
-    };
-    for (unsigned long long c = ClusterOfOffset(offset); c / 8 < bytes;) {
-        uint8_t bits = 0;
-        if (!ReadMapByte(source, c / 8, bits)) return -1;
-        const unsigned long long next = (c / 8 + 1) * 8;
-        if (bits == 0xFF) {
-            c = next;
-            continue;
-        }
-        if (bits == 0) {
-            const unsigned long long m = std::min<unsigned long long>(remaining, (next - c) * cb);
-            if (m == remaining) return endAt(c, m);
-            remaining -= m;
-            c = next;
-            continue;
-        }
-        for (; c < next; ++c) {
-            if ((bits >> (c % 8)) & 1) continue;
-            const unsigned long long m = std::min(remaining, cb);
-            if (m == remaining) return endAt(c, m);
-            remaining -= m;
-        }
-    }
-    return -1;
+    return WalkAllocation(source, [&](const IDRClusterBitmap& bits) -> long long {
+        const std::optional<CDRFreeClusterWalker::tagRunEnd> end = CDRFreeClusterWalker::FindRunEnd(
+            bits, ClusterOfOffset(offset), static_cast<unsigned long long>(length), ClusterBytes());
+        if (!end) return -1;
+        const Wide at = Wide(GetSectorOfFirstCluser(end->cluster)) * b + end->bytesInCluster;
+        return at > Wide(LLONG_MAX) ? -1 : static_cast<long long>(at);
+    });
 }
 
 long long CDRFileSystemExfat::GetDistance(unsigned long long from, unsigned long long to, int mode)
@@ -810,47 +678,22 @@ long long CDRFileSystemExfat::DistanceWalk(eMapSource source, unsigned long long
     if (!OffsetInHeap(from) || endSector < FirstDataSector() || endSector > m_endSector) return -1;
     if (from == end) return 0;
     const unsigned long long cb = ClusterBytes();
-    unsigned long long c = ClusterOfOffset(from);
-    if (endSector < m_endSector && ClusterOfOffset(end) == c) return static_cast<long long>(end - from);
-    const unsigned long long bytes = MapByteCount(source);
+    const unsigned long long first = ClusterOfOffset(from);
+    if (endSector < m_endSector && ClusterOfOffset(end) == first) return static_cast<long long>(end - from);
     // The first cluster counts whole, as where a length laid over free
-    // clusters ends does.
-    unsigned long long position = GetSectorOfFirstCluser(c) * b;
-    unsigned long long total = 0;
-    while (c / 8 < bytes && position < end) {
-        uint8_t bits = 0;
-        if (!ReadMapByte(source, c / 8, bits)) return -1;
-        const unsigned long long next = (c / 8 + 1) * 8;
-        if (bits == 0xFF || bits == 0) {
-            const Wide span = Wide(next - c) * cb;
-            if (bits == 0) total += static_cast<unsigned long long>(std::min<Wide>(span, end - position));
-            position = Wide(position) + span > Wide(end) ? end : position + static_cast<unsigned long long>(span);
-            c = next;
-            continue;
-        }
-        for (; c < next && position < end; ++c) {
-            if (!((bits >> (c % 8)) & 1)) total += std::min(cb, end - position);
-            position = std::min(end, position + cb);
-        }
-    }
-    return static_cast<long long>(std::min<unsigned long long>(total, LLONG_MAX));
+    // clusters ends does; of the cluster holding `end`, the bytes before it.
+    const unsigned long long inHeap = end - FirstDataSector() * b;
+    return WalkAllocation(source, [&](const IDRClusterBitmap& bits) -> long long {
+        const std::optional<uint64_t> total =
+            CDRFreeClusterWalker::CountFreeBytes(bits, first, inHeap / cb + 2, inHeap % cb, cb);
+        return total ? static_cast<long long>(std::min<uint64_t>(*total, LLONG_MAX)) : -1;
+    });
 }
 
 long long CDRFileSystemExfat::Clusers2ContinueSectors(std::vector<unsigned long long>& list,
                                                       std::vector<tagSECTOR_OR_CLUSER_NODE>& runs)
 {
-    runs.clear();
-    for (unsigned long long first : list) {
-        if (!runs.empty()) {
-            tagSECTOR_OR_CLUSER_NODE& back = runs.back();
-            if (back.startSector + back.sectorCount == first &&
-                back.sectorCount + m_sectorsPerCluster <= kMaxRunSectors) {
-                back.sectorCount += m_sectorsPerCluster;
-                continue;
-            }
-        }
-        runs.push_back({first, m_sectorsPerCluster});
-    }
+    runs = CDRSectorRuns::FromClusterStarts(list, m_sectorsPerCluster);
     list.clear();
     return static_cast<long long>(runs.size());
 }
@@ -862,7 +705,7 @@ IDRShareMemory* CDRFileSystemExfat::GetShareMemory(unsigned long long offset, in
     if (length <= 0 || !GeometryUsable()) return nullptr;
     if (type == 1) return FreeClusterWindow(offset, length);
     if (type == 3) return MappedWindow(offset, length);
-    return PlainWindow(offset, length, type);
+    return ReadPlainWindow(offset, length, type, static_cast<int>(m_sectorsPerCluster));
 }
 
 IDRShareMemory* CDRFileSystemExfat::FreeClusterWindow(unsigned long long offset, int length)
@@ -909,7 +752,8 @@ IDRShareMemory* CDRFileSystemExfat::MappedWindow(unsigned long long offset, int 
     const unsigned long long lead = offset - start * b;
     if (lead > static_cast<unsigned long long>(INT_MAX - length)) return nullptr;
     CDRRefPtr<IDRShareMemory> window =
-        CDRRefPtr<IDRShareMemory>::Adopt(PlainWindow(start * b, length + static_cast<int>(lead), 3));
+        CDRRefPtr<IDRShareMemory>::Adopt(
+        ReadPlainWindow(start * b, length + static_cast<int>(lead), 3, static_cast<int>(m_sectorsPerCluster)));
     if (!window) return nullptr;
     std::vector<unsigned long long> list;
     if (GetFreeClustersEx(start * b, offset + static_cast<unsigned long long>(length), list) < 0) return nullptr;
@@ -919,26 +763,6 @@ IDRShareMemory* CDRFileSystemExfat::MappedWindow(unsigned long long offset, int 
     if (bit < 0) return nullptr;
     window->SetFreeClustersBitmap(list.data(), static_cast<long long>(list.size()), excerpt.data(),
                                   static_cast<long long>(excerpt.size()), static_cast<int>(bit));
-    return window.Detach();
-}
-
-IDRShareMemory* CDRFileSystemExfat::PlainWindow(unsigned long long offset, int length, int type)
-{
-    const unsigned long long b = static_cast<unsigned long long>(m_bytesPerSector);
-    const int inSector = static_cast<int>(offset % b);
-    if (length > INT_MAX - inSector) return nullptr;
-    const int size = length + inSector;
-    CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(CreateShareMemory(0, size, 0, type));
-    if (!window) return nullptr;
-    void* buffer = nullptr;
-    window->GetBuffer(buffer);
-    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
-    if (!buffer || !handle) return nullptr;
-    window->SetBytesPerSector(m_bytesPerSector);
-    window->SetSectorsPerCluser(static_cast<int>(m_sectorsPerCluster));
-    window->SetStartSector(offset / b);
-    CDRSectorReader reader(handle.Get(), m_bytesPerSector);
-    reader.Read(offset / b, 0, static_cast<uint8_t*>(buffer), static_cast<uint64_t>(size));
     return window.Detach();
 }
 

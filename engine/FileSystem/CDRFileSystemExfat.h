@@ -6,18 +6,20 @@
 // queries and read windows that carving asks for.
 //
 // Clusters are numbered as on disk: cluster 2 starts at the cluster heap.
-// The cluster map keeps bit c (bit c mod 8 of byte c / 8) for cluster c,
-// set when the cluster is in use; clusters 0, 1 and those past the volume
-// read as in use, so nothing is ever laid over them.
+// The cluster map keeps the allocation bitmap's layout (bit i for cluster
+// i + 2, set when in use) and hands read windows bytes numbered from cluster
+// 0; clusters 0, 1 and those past the volume read as in use, so nothing is
+// ever laid over them.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Common/CDRRefPtr.h"
 #include "FileSystem/CDRExfatClusterMap.h"
-#include "FileSystem/CDRFileSystem.h"
+#include "FileSystem/CDRClusterVolume.h"
 #include "FileSystemCommon/CDRExfatFatTable.h"
 #include "FileSystemCommon/IDRFileStream.h"
 
@@ -25,7 +27,7 @@ namespace NORV {
 
 class CDRExfatBootView;
 
-class CDRFileSystemExfat : public CDRFileSystem {
+class CDRFileSystemExfat : public CDRClusterVolume {
 public:
     CDRFileSystemExfat(IDRUnknown* device, IDRInformation* partition, unsigned long long startSector,
                        unsigned long long endSector, unsigned long long bootSector);
@@ -38,20 +40,11 @@ public:
     unsigned long long GetSectorOfFirstCluser(unsigned long long cluster) override;
     long long GetFreeClusers(unsigned long long from, unsigned long long to, unsigned long long* sectors,
                              int capacity) override;
-    int GetBootSector(void* boot, void* backup, bool origin, void* extra) override;
     void SetBpb(void* bpb, int length) override;
     void GetBpb(void* bpb, int length) override;
     IDRFileStream* GetStream(IDRFileInfo* record, int& stream) override;
-    bool IsCluserBad(unsigned long long cluster) override;
-    bool IsSectorBad(unsigned long long sector) override;
-    unsigned long long GetRootCluser() override;
-    unsigned long long GetCountCluser() override;
     unsigned long long GetCountSector() override;
-    unsigned long long GetFreeSpaceSize() override;
-    int GetSectorsPerCluser() override;
-    int GetSerialID(void* buffer, int size) override;
     int GetVolumName(void* buffer, int size) override;
-    unsigned long long GetBackupBootSector() override;
     unsigned long long GetOriginBootSector() override;
     int InitBuffer(int mode) override;
     void ClearBuffer() override;
@@ -60,8 +53,6 @@ public:
     long long GetDistance(unsigned long long from, unsigned long long to, int mode) override;
     long long InitBitMapBuffer(int limit, int buffer) override;
     void ClearBitMapBuffer() override;
-    bool CompareFileSystem(IDRFileSystem* other) override;
-    int IsFileMine(void* data) override;
     void InitPartitionInfo() override;
     // Takes the geometry from an image of the boot sector when one of more
     // than 109 bytes is given, otherwise reads the boot sector.
@@ -80,11 +71,11 @@ public:
     unsigned long long GetNextCluserFreeEx(unsigned long long from, unsigned long long to);
     // Runs of `sectors` sectors from cluster on: along the FAT chain, or
     // along free clusters in free mode. A chain that loops or leaves the
-    // volume ends there.
+    // volume ends there, whatever stopOutside says.
     void GetDataSectors(unsigned long long cluster, unsigned long long sectors, bool stopOutside, bool freeMode,
                         std::vector<tagSECTOR_OR_CLUSER_NODE>& runs);
-    IDRFileStream* GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count);
     void ClearBitFat();
+    using CDRClusterVolume::GetSerialID;
     // The device's identifier text; the boot sector's serial is not used.
     std::string GetSerialID();
     // The label entry of the root directory's first cluster, or empty.
@@ -114,9 +105,8 @@ private:
     bool ReadFatEntry(unsigned long long cluster, uint32_t& value);
     bool LoadAllocationBitmap();
     bool ReadCluster(unsigned long long cluster, std::vector<uint8_t>& bytes);
-    // Map byte `index` (clusters 8 index ... 8 index + 7), bit set = in use.
-    bool ReadMapByte(eMapSource source, unsigned long long index, uint8_t& bits);
-    unsigned long long MapByteCount(eMapSource source);
+    // Runs a free-space walk over the cluster map or the FAT.
+    long long WalkAllocation(eMapSource source, const std::function<long long(const IDRClusterBitmap&)>& walk);
     bool HasMap() const { return m_map.Exists(); }
     long long OffsetEndWalk(eMapSource source, unsigned long long offset, long long length);
     long long DistanceWalk(eMapSource source, unsigned long long from, unsigned long long to);
@@ -133,19 +123,13 @@ private:
                         std::vector<tagSECTOR_OR_CLUSER_NODE>& runs) const;
     IDRShareMemory* FreeClusterWindow(unsigned long long offset, int length);
     IDRShareMemory* MappedWindow(unsigned long long offset, int length);
-    IDRShareMemory* PlainWindow(unsigned long long offset, int length, int type);
 
     unsigned long long m_volumeLength = 0;  // sectors
-    unsigned long long m_clusterCount = 0;
     unsigned long long m_partitionOffset = 0;  // sectors
     unsigned long long m_fatOffset = 0;        // sectors from the boot sector
     uint32_t m_serialNumber = 0;
-    uint32_t m_rootCluster = 0;
     uint32_t m_heapOffset = 0;  // sectors from the boot sector
     uint32_t m_fatLength = 0;   // sectors
-    uint32_t m_sectorsPerCluster = 32;
-    uint16_t m_sectorsPerTrack = 63;
-    uint16_t m_heads = 255;
     uint8_t m_clusterShift = 6;
     uint8_t m_sectorShift = 9;
     CDRExfatFatTable m_fat;

@@ -6,14 +6,15 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <map>
 #include <new>
 
 #include "Common/CDRInformation.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileInfo/IDRFileInfo.h"
+#include "FileSystem/CDRClusterChainWalker.h"
 #include "FileSystemCommon/CDRFat32BpbView.h"
+#include "FileSystemCommon/CDRSectorRuns.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
@@ -30,7 +31,6 @@ constexpr uint32_t kEntryAllOnes = 0xFFFFFFFF;
 constexpr uint32_t kFirstChainMark = 0x0FFFFFF7;
 // Where the backup boot sector sits when the parameter block does not say.
 constexpr unsigned long long kDefaultBackupOffset = 6;
-constexpr unsigned long long kMaxRunSectors = 0xFFFF;
 // A first cluster below this may have lost its high word on deletion.
 constexpr unsigned long long kLowWordLimit = 65536;
 constexpr int kMaxStreamCandidate = 65535;
@@ -38,37 +38,6 @@ constexpr int kMaxStreamCandidate = 65535;
 constexpr int kMinBootImage = static_cast<int>(CDRFat32BpbView::kBootOffset + CDRFat32BpbView::kSize);
 
 std::atomic<Fat32FileRater> g_fileRater{nullptr};
-
-// Clusters already met on one chain, as ranges, so that a chain that comes
-// back to one of its clusters ends; one map node per fragment, not per cluster.
-class CChainRanges {
-public:
-    bool Visit(unsigned long long cluster)
-    {
-        auto next = m_ranges.upper_bound(cluster);
-        if (next != m_ranges.begin() && cluster <= std::prev(next)->second) return false;
-        if (m_current != m_ranges.end() && m_current->second + 1 == cluster) {
-            m_current->second = cluster;
-        } else {
-            m_current = m_ranges.emplace(cluster, cluster).first;
-        }
-        return true;
-    }
-
-private:
-    std::map<unsigned long long, unsigned long long> m_ranges;  // first -> last cluster
-    std::map<unsigned long long, unsigned long long>::iterator m_current = m_ranges.end();
-};
-
-// The three answers of the text getters: -1 for no buffer or no text, the
-// size needed when the buffer is too small, else 0 (no terminator).
-int CopySizedText(const std::string& text, void* buffer, int size)
-{
-    if (!buffer || text.empty()) return -1;
-    if (size <= static_cast<int>(text.size())) return static_cast<int>(text.size()) + 1;
-    std::memcpy(buffer, text.data(), text.size());
-    return 0;
-}
 
 void PutLe(uint8_t* bytes, size_t offset, unsigned long long value, size_t width)
 {
@@ -85,7 +54,7 @@ bool ValidSectorSize(long long bytes)
 CDRFileSystemFat32::CDRFileSystemFat32(IDRUnknown* device, IDRInformation* partition,
                                        unsigned long long startSector, unsigned long long endSector,
                                        unsigned long long bootSector, void* image, int length)
-    : CDRFileSystem(device, partition, startSector, endSector, bootSector)
+    : CDRClusterVolume(kFileSystemFat32, device, partition, startSector, endSector, bootSector)
 {
     SetDefaults();
     InitBoot(image, length);
@@ -241,9 +210,10 @@ unsigned long long CDRFileSystemFat32::GetSectorOfFirstCluser(unsigned long long
     return DataStartSector() + (std::max(cluster, kFirstCluster) - kFirstCluster) * m_sectorsPerCluster;
 }
 
-int CDRFileSystemFat32::GetBootSector(void*, void*, bool, void*)
+CDRClusterChainWalker CDRFileSystemFat32::ChainWalker()
 {
-    return -1;
+    return CDRClusterChainWalker(LastCluster(), m_sectorsPerCluster,
+                                 [this](unsigned long long cluster) { return GetSectorOfFirstCluser(cluster); });
 }
 
 // ---- Allocation table ----
@@ -359,65 +329,23 @@ std::vector<tagSECTOR_OR_CLUSER_NODE> CDRFileSystemFat32::GetDataSectors(unsigne
     if (!freeOnly && !caches.table) return runs;
     unsigned long long cluster = first;
     if (freeOnly && !IsFreeIn(caches, cluster)) cluster = NextFreeIn(caches, cluster);
-    if (cluster == kNone) return runs;
-
-    CChainRanges visited;
-    visited.Visit(cluster);
-    tagSECTOR_OR_CLUSER_NODE run{0, 0};
-    unsigned long long collected = 0;
-    for (;;) {
-        const unsigned long long sector = GetSectorOfFirstCluser(cluster);
-        const unsigned long long take = std::min<unsigned long long>(m_sectorsPerCluster, sectors - collected);
-        if (run.sectorCount != 0 && sector == run.startSector + run.sectorCount &&
-            run.sectorCount + take <= kMaxRunSectors) {
-            run.sectorCount += take;
-        } else {
-            if (run.sectorCount != 0) runs.push_back(run);
-            run = {sector, take};
-        }
-        collected += take;
-        if (collected >= sectors) break;
-        unsigned long long next = kNone;
-        if (freeOnly) {
-            next = NextFreeIn(caches, cluster);
-        } else if (const std::optional<uint32_t> entry = caches.table ? EntryOf(*caches.table, cluster)
-                                                                       : std::nullopt) {
-            next = *entry & kEntryMask;
-        }
-        // End marks, bad-cluster marks, clusters past the volume and a
-        // chain that comes back to itself all end the walk.
-        if (next < kFirstCluster || next > LastCluster() || next >= kFirstChainMark) break;
-        if (!freeOnly && !visited.Visit(next)) break;
-        cluster = next;
-    }
-    runs.push_back(run);
+    // End marks and bad-cluster marks end a chain as a cluster past the volume does.
+    const CDRClusterChainWalker::NextCluster next = [&](unsigned long long at) -> unsigned long long {
+        if (freeOnly) return NextFreeIn(caches, at);
+        const std::optional<uint32_t> entry = caches.table ? EntryOf(*caches.table, at) : std::nullopt;
+        if (!entry || (*entry & kEntryMask) >= kFirstChainMark) return kNone;
+        return *entry & kEntryMask;
+    };
+    ChainWalker().Walk(cluster, sectors, !freeOnly, next, runs);
     return runs;
 }
 
 std::vector<tagSECTOR_OR_CLUSER_NODE> CDRFileSystemFat32::Clusers2ContinueSectors(
     std::vector<unsigned long long>& sectors)
 {
-    std::vector<tagSECTOR_OR_CLUSER_NODE> runs;
-    tagSECTOR_OR_CLUSER_NODE run{0, 0};
-    for (unsigned long long start : sectors) {
-        if (run.sectorCount != 0 && start == run.startSector + run.sectorCount &&
-            run.sectorCount + m_sectorsPerCluster <= kMaxRunSectors) {
-            run.sectorCount += m_sectorsPerCluster;
-            continue;
-        }
-        if (run.sectorCount != 0) runs.push_back(run);
-        run = {start, m_sectorsPerCluster};
-    }
-    if (run.sectorCount != 0) runs.push_back(run);
+    std::vector<tagSECTOR_OR_CLUSER_NODE> runs = CDRSectorRuns::FromClusterStarts(sectors, m_sectorsPerCluster);
     sectors.clear();
     return runs;
-}
-
-IDRFileStream* CDRFileSystemFat32::GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count)
-{
-    if (!runs || count <= 0) return nullptr;
-    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
-    return handle ? CreateSectorStreamEx(handle.Get(), runs, count) : nullptr;
 }
 
 IDRFileStream* CDRFileSystemFat32::RunStream(const std::vector<tagSECTOR_OR_CLUSER_NODE>& runs)
@@ -549,29 +477,9 @@ bool CDRFileSystemFat32::CheckIsFileMatch(unsigned long long typeId, unsigned lo
 
 // ---- Volume answers ----
 
-bool CDRFileSystemFat32::IsCluserBad(unsigned long long)
-{
-    return false;
-}
-
-bool CDRFileSystemFat32::IsSectorBad(unsigned long long)
-{
-    return false;
-}
-
 int CDRFileSystemFat32::GetFileSystemType()
 {
     return kFileSystemFat32;
-}
-
-unsigned long long CDRFileSystemFat32::GetRootCluser()
-{
-    return m_rootCluster;
-}
-
-unsigned long long CDRFileSystemFat32::GetCountCluser()
-{
-    return m_clusterCount;
 }
 
 unsigned long long CDRFileSystemFat32::GetCountSector()
@@ -579,42 +487,10 @@ unsigned long long CDRFileSystemFat32::GetCountSector()
     return m_totalSectors;
 }
 
-unsigned long long CDRFileSystemFat32::GetFreeSpaceSize()
-{
-    return 0;
-}
-
-int CDRFileSystemFat32::GetBytesPerSector()
-{
-    return m_bytesPerSector;
-}
-
-int CDRFileSystemFat32::GetSectorsPerCluser()
-{
-    return static_cast<int>(m_sectorsPerCluster);
-}
-
-int CDRFileSystemFat32::GetSerialID(void* buffer, int size)
-{
-    if (!m_serialId.empty()) return CDRFileSystem::GetSerialID(buffer, size);
-    std::string text;
-    if (IDRInformation* store = GetDeviceInfo()) {
-        int length = 0;
-        const char* stored = store->ReadInfoByType(kDeviceInfoIdentifier, length);
-        if (stored && length > 0) text.assign(stored, static_cast<size_t>(length));
-    }
-    return CopySizedText(text, buffer, size);
-}
-
 int CDRFileSystemFat32::GetVolumName(void* buffer, int size)
 {
     if (!m_volumeName.empty()) return CDRFileSystem::GetVolumName(buffer, size);
-    return CopySizedText(m_label, buffer, size);
-}
-
-unsigned long long CDRFileSystemFat32::GetBackupBootSector()
-{
-    return m_backupBootSector;
+    return CopyVolumeText(m_label, buffer, size);
 }
 
 unsigned long long CDRFileSystemFat32::GetOriginBootSector()
@@ -626,19 +502,6 @@ unsigned long long CDRFileSystemFat32::GetOriginBootSector()
     if (m_bootSector >= m_startSector && m_bootSector - m_startSector == backupOffset)
         return m_bootSector - backupOffset;
     return m_bootSector;
-}
-
-bool CDRFileSystemFat32::CompareFileSystem(IDRFileSystem* other)
-{
-    return other && other->GetFileSystemType() == kFileSystemFat32 && CDRFileSystem::CompareFileSystem(other) &&
-           other->GetRootCluser() == GetRootCluser() && other->GetBytesPerSector() == GetBytesPerSector() &&
-           other->GetCountSector() == GetCountSector() && other->GetSectorsPerCluser() == GetSectorsPerCluser() &&
-           other->GetSectorOfFirstCluser(4) == GetSectorOfFirstCluser(4);
-}
-
-int CDRFileSystemFat32::IsFileMine(void*)
-{
-    return 0;
 }
 
 void CDRFileSystemFat32::InitPartitionInfo()

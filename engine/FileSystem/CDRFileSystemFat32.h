@@ -10,14 +10,16 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "FileSystem/CDRClusterChainWalker.h"
 #include "FileSystem/CDRFat32AllocationTable.h"
 #include "FileSystem/CDRFat32FreeMap.h"
-#include "FileSystem/CDRFileSystem.h"
+#include "FileSystem/CDRClusterVolume.h"
 #include "FileSystemCommon/IDRFileStream.h"
 
 namespace NORV {
@@ -30,7 +32,7 @@ namespace NORV {
 using Fat32FileRater = int (*)(const unsigned char* buffer, int length, unsigned long long typeId, long long offset,
                                long long& size);
 
-class CDRFileSystemFat32 : public CDRFileSystem {
+class CDRFileSystemFat32 : public CDRClusterVolume {
 public:
     CDRFileSystemFat32(IDRUnknown* device, IDRInformation* partition, unsigned long long startSector,
                        unsigned long long endSector, unsigned long long bootSector, void* image, int length);
@@ -43,25 +45,13 @@ public:
     unsigned long long GetNextCluser(unsigned long long cluster) override;
     unsigned long long GetNextCluserFree(unsigned long long cluster) override;
     unsigned long long GetSectorOfFirstCluser(unsigned long long cluster) override;
-    int GetBootSector(void* boot, void* backup, bool origin, void* extra) override;
     void SetBpb(void* bpb, int length) override;
     void GetBpb(void* bpb, int length) override;
     IDRFileStream* GetStream(IDRFileInfo* record, int& stream) override;
-    bool IsCluserBad(unsigned long long cluster) override;
-    bool IsSectorBad(unsigned long long sector) override;
     int GetFileSystemType() override;
-    unsigned long long GetRootCluser() override;
-    unsigned long long GetCountCluser() override;
     unsigned long long GetCountSector() override;
-    unsigned long long GetFreeSpaceSize() override;
-    int GetBytesPerSector() override;
-    int GetSectorsPerCluser() override;
-    int GetSerialID(void* buffer, int size) override;
     int GetVolumName(void* buffer, int size) override;
-    unsigned long long GetBackupBootSector() override;
     unsigned long long GetOriginBootSector() override;
-    bool CompareFileSystem(IDRFileSystem* other) override;
-    int IsFileMine(void* data) override;
     void InitPartitionInfo() override;
     void InitBoot(void* image, int length);
 
@@ -75,7 +65,6 @@ public:
                                                          bool freeOnly);
     // Cluster start sectors in file order as runs of at most 65535 sectors; the list is emptied.
     std::vector<tagSECTOR_OR_CLUSER_NODE> Clusers2ContinueSectors(std::vector<unsigned long long>& sectors);
-    IDRFileStream* GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count);
     // Whether the data at a cluster looks like the start of a file of `typeId`;
     // size becomes the size the parsers tell. No match when the cluster
     // cannot be read or its buffer allocated.
@@ -119,6 +108,7 @@ private:
     unsigned long long ClusterBytes() const;
     bool GeometryValid() const;
     unsigned long long SectorsFor(unsigned long long bytes) const;
+    CDRClusterChainWalker ChainWalker();
     // The cluster holding a device byte offset inside the data area, or nullopt.
     std::optional<unsigned long long> ClusterOfOffset(unsigned long long offset) const;
 
@@ -130,7 +120,10 @@ private:
     std::optional<uint32_t> EntryOf(const CDRFat32AllocationTable& table, unsigned long long cluster) const;
     bool IsFreeIn(const tagCaches& caches, unsigned long long cluster);
     unsigned long long NextFreeIn(const tagCaches& caches, unsigned long long cluster);
-    CDRFat32FreeMap::ByteSource BytesOf(const tagCaches& caches) const;
+    // Runs a free-space walk over the bitmap or, without one (or with only its
+    // all-free stand-in, unless standInCounts), over the allocation table.
+    long long WalkAllocation(const tagCaches& caches, bool standInCounts,
+                             const std::function<long long(const IDRClusterBitmap&)>& walk) const;
     unsigned long long BitmapLengthBytes() const;
 
     IDRFileStream* DeletedFileStream(IDRFileInfo& record, int& stream, unsigned long long position,
@@ -145,16 +138,11 @@ private:
 
     // Geometry from the parameter block.
     unsigned long long m_totalSectors = 0;
-    unsigned long long m_clusterCount = 0;
     unsigned int m_hiddenSectors = 0;
     unsigned long long m_firstFatSector = 0;
     unsigned int m_serialNumber = 0;
-    unsigned int m_rootCluster = 0;
     unsigned long long m_dataOffsetSectors = 0;  // from the volume's first sector
     unsigned int m_sectorsPerFat = 0;
-    unsigned int m_sectorsPerCluster = 32;
-    unsigned short m_sectorsPerTrack = 63;
-    unsigned short m_heads = 255;
     unsigned short m_reservedSectors = 0;
     unsigned char m_media = 0xF8;
     unsigned char m_fatCount = 2;

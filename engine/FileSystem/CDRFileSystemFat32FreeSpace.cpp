@@ -7,6 +7,7 @@
 #include <new>
 
 #include "FileParser/IDRShareMemory.h"
+#include "FileSystem/CDRFreeClusterWalker.h"
 #include "FileSystemCommon/IDRFileStream.h"
 
 namespace NORV {
@@ -29,6 +30,33 @@ long long Saturated(unsigned long long value)
     return value > static_cast<unsigned long long>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(value);
 }
 
+// The allocation table read as bits from cluster 2, for a volume without a
+// bitmap: an entry of 0 is a free cluster, one that cannot be read is in use.
+class CTableBits : public IDRClusterBitmap {
+public:
+    CTableBits(Fat32TablePtr table, unsigned long long lastCluster)
+        : m_table(std::move(table)), m_end(m_table ? lastCluster + 1 : kFirstCluster)
+    {
+    }
+
+    uint64_t Origin() const override { return kFirstCluster; }
+    uint64_t EndCluster() const override { return m_end; }
+    bool ReadWord(uint64_t index, uint64_t& bits) const override
+    {
+        bits = 0;
+        for (uint64_t k = 0; k < 64; ++k) {
+            const uint64_t cluster = kFirstCluster + index * 64 + k;
+            const std::optional<uint32_t> entry = cluster < m_end ? m_table->Entry(cluster) : std::nullopt;
+            if (!entry || *entry != 0) bits |= 1ull << k;
+        }
+        return true;
+    }
+
+private:
+    Fat32TablePtr m_table;
+    unsigned long long m_end;
+};
+
 }  // namespace
 
 unsigned long long CDRFileSystemFat32::BitmapLengthBytes() const
@@ -50,19 +78,12 @@ std::optional<unsigned long long> CDRFileSystemFat32::ClusterOfOffset(unsigned l
     return (offset - DataStartSector() * bytesPerSector) / ClusterBytes() + kFirstCluster;
 }
 
-CDRFat32FreeMap::ByteSource CDRFileSystemFat32::BytesOf(const tagCaches& caches) const
+long long CDRFileSystemFat32::WalkAllocation(const tagCaches& caches, bool standInCounts,
+                                             const std::function<long long(const IDRClusterBitmap&)>& walk) const
 {
-    if (caches.map && !caches.map->IsAllFree()) {
-        Fat32FreeMapPtr map = caches.map;
-        return [map](unsigned long long index) { return map->Byte(index); };
-    }
-    // Without a bitmap the allocation table is walked.
-    Fat32TablePtr table = caches.table;
-    const unsigned long long clusterCount = m_clusterCount;
-    return [table, clusterCount](unsigned long long index) -> std::optional<uint8_t> {
-        if (!table) return std::nullopt;
-        return CDRFat32FreeMap::TableByte(*table, clusterCount, index);
-    };
+    const bool useMap = caches.map && (standInCounts || !caches.map->IsAllFree());
+    if (useMap) return walk(*caches.map);
+    return walk(CTableBits(caches.table, LastCluster()));
 }
 
 bool CDRFileSystemFat32::IsCluserFree(unsigned long long cluster)
@@ -149,11 +170,9 @@ long long CDRFileSystemFat32::GetFreeClusers(unsigned long long from, unsigned l
     const Fat32FreeMapPtr map = Snapshot().map;
     if (!map) return -1;
     long long written = 0;
-    for (unsigned long long cluster = first; cluster < end; ++cluster) {
-        const std::optional<bool> isFree = map->IsFree(cluster);
-        if (!isFree) break;
-        if (*isFree) clusters[written++] = GetSectorOfFirstCluser(cluster);
-    }
+    CDRFreeClusterWalker::ForEachFree(*map, first, end, count, [&](unsigned long long cluster) {
+        clusters[written++] = GetSectorOfFirstCluser(cluster);
+    });
     return written;
 }
 
@@ -169,14 +188,12 @@ long long CDRFileSystemFat32::GetFreeClusers(unsigned long long offset, long lon
                                       ClusterBytes();
     tagCaches caches = Snapshot();
     if (!caches.map) caches.table = Table();
-    long long appended = 0;
-    for (unsigned long long cluster = *first;
-         cluster <= LastCluster() && static_cast<unsigned long long>(appended) < wanted; ++cluster) {
-        if (!IsFreeIn(caches, cluster)) continue;
-        list.push_back(GetSectorOfFirstCluser(cluster));
-        ++appended;
-    }
-    return appended;
+    return WalkAllocation(caches, true, [&](const IDRClusterBitmap& bits) {
+        const std::optional<uint64_t> appended = CDRFreeClusterWalker::ForEachFree(
+            bits, *first, LastCluster() + 1, wanted,
+            [&](unsigned long long cluster) { list.push_back(GetSectorOfFirstCluser(cluster)); });
+        return static_cast<long long>(appended.value_or(0));
+    });
 }
 
 long long CDRFileSystemFat32::GetFreeClustersEx(unsigned long long offset, unsigned long long end,
@@ -187,13 +204,11 @@ long long CDRFileSystemFat32::GetFreeClustersEx(unsigned long long offset, unsig
     if (!first || !map || end < offset) return -1;
     const unsigned long long dataStart = DataStartSector() * static_cast<unsigned long long>(m_bytesPerSector);
     const unsigned long long last = std::min((end - dataStart) / ClusterBytes() + kFirstCluster, LastCluster() + 1);
-    long long appended = 0;
-    for (unsigned long long cluster = *first; cluster < last; ++cluster) {
-        if (!map->IsFree(cluster).value_or(false)) continue;
-        list.push_back(GetSectorOfFirstCluser(cluster));
-        ++appended;
-    }
-    return appended;
+    const std::optional<uint64_t> appended =
+        CDRFreeClusterWalker::ForEachFree(*map, *first, last, ~0ull, [&](unsigned long long cluster) {
+            list.push_back(GetSectorOfFirstCluser(cluster));
+        });
+    return static_cast<long long>(appended.value_or(0));
 }
 
 int CDRFileSystemFat32::GetBitMap(unsigned long long offset, unsigned char* buffer, int size)
@@ -219,11 +234,13 @@ long long CDRFileSystemFat32::GetOffsetEnd(unsigned long long offset, long long 
                                                                            ~0ull - offset));
     tagCaches caches = Snapshot();
     if (!caches.map || caches.map->IsAllFree()) caches.table = caches.table ? caches.table : Table();
-    const std::optional<CDRFat32FreeMap::tagRunEnd> end = CDRFat32FreeMap::FindRunEnd(
-        BytesOf(caches), *first, static_cast<unsigned long long>(length), ClusterBytes());
-    if (!end) return -1;
-    return Saturated(GetSectorOfFirstCluser(end->cluster) * static_cast<unsigned long long>(m_bytesPerSector) +
-                     end->bytesInCluster);
+    return WalkAllocation(caches, false, [&](const IDRClusterBitmap& bits) -> long long {
+        const std::optional<CDRFreeClusterWalker::tagRunEnd> end = CDRFreeClusterWalker::FindRunEnd(
+            bits, *first, static_cast<unsigned long long>(length), ClusterBytes());
+        if (!end) return -1;
+        return Saturated(GetSectorOfFirstCluser(end->cluster) * static_cast<unsigned long long>(m_bytesPerSector) +
+                         end->bytesInCluster);
+    });
 }
 
 long long CDRFileSystemFat32::GetDistance(unsigned long long from, unsigned long long to, int mode)
@@ -241,9 +258,11 @@ long long CDRFileSystemFat32::GetDistance(unsigned long long from, unsigned long
     if (!caches.map || caches.map->IsAllFree()) caches.table = caches.table ? caches.table : Table();
     const unsigned long long lastCluster = (to - DataStartSector() * bytesPerSector) / ClusterBytes() + kFirstCluster;
     const unsigned long long lastBytes = (to - DataStartSector() * bytesPerSector) % ClusterBytes();
-    const std::optional<unsigned long long> bytes =
-        CDRFat32FreeMap::CountFreeBytes(BytesOf(caches), *first, lastCluster, lastBytes, ClusterBytes());
-    return bytes ? Saturated(*bytes) : -1;
+    return WalkAllocation(caches, false, [&](const IDRClusterBitmap& bits) -> long long {
+        const std::optional<uint64_t> bytes =
+            CDRFreeClusterWalker::CountFreeBytes(bits, *first, lastCluster, lastBytes, ClusterBytes());
+        return bytes ? Saturated(*bytes) : -1;
+    });
 }
 
 IDRShareMemory* CDRFileSystemFat32::GetShareMemory(unsigned long long offset, int length, int type)

@@ -4,10 +4,17 @@
 
 #include <vector>
 
+#include "Common/CDRRefPtr.h"
+#include "Device/IDRDevice.h"
+#include "FileSystemCommon/CDRExfatFatTable.h"
+#include "MemoryDevice.h"
+#include "PutBytes.h"
+#include "Scaner/IDRFileHandle.h"
+
 namespace NORV {
 namespace {
 
-TEST(CDRExfatClusterMapTest, AllocationBitmapBitsMoveTwoClustersOn)
+TEST(CDRExfatClusterMapTest, AllocationBitmapBitIIsClusterIPlusTwo)
 {
     // 10 clusters: on-disk bits 0 (cluster 2) and 7 (cluster 9) and 9 (cluster 11) set;
     // the stray bits past the last cluster must not count.
@@ -16,6 +23,17 @@ TEST(CDRExfatClusterMapTest, AllocationBitmapBitsMoveTwoClustersOn)
     ASSERT_TRUE(map.FromAllocationBitmap(disk, 10));
     EXPECT_TRUE(map.IsFromAllocationBitmap());
     EXPECT_EQ(map.ByteCount(), 2u);
+    uint8_t bits = 0;
+    ASSERT_TRUE(map.ReadByte(0, bits));
+    EXPECT_EQ(bits, 0x07) << "clusters 0 and 1 in use, and cluster 2";
+    ASSERT_TRUE(map.ReadByte(1, bits));
+    EXPECT_EQ(bits, 0xFA) << "cluster 9 in use, 10 free, 11 in use, the rest past the volume";
+    EXPECT_FALSE(map.ReadByte(2, bits));
+    EXPECT_EQ(map.Origin(), 2u);
+    EXPECT_EQ(map.EndCluster(), 12u);
+    uint64_t word = 0;
+    ASSERT_TRUE(map.ReadWord(0, word));
+    EXPECT_EQ(word & 0x3FF, 0x281u) << "the walks read the on-disk bits as they are";
     EXPECT_FALSE(map.IsFree(0));
     EXPECT_FALSE(map.IsFree(1));
     EXPECT_FALSE(map.IsFree(2));
@@ -27,6 +45,29 @@ TEST(CDRExfatClusterMapTest, AllocationBitmapBitsMoveTwoClustersOn)
     EXPECT_FALSE(map.IsFree(16)) << "past the map";
 }
 
+TEST(CDRExfatClusterMapTest, FatEntriesOfZeroAreFreeClusters)
+{
+    // Five clusters: 2 ends a chain, 3 is free, 4 -> 5 -> end, 6 is free.
+    std::vector<uint8_t> disk(2 * 512, 0);
+    PutLe32(disk, 0, 0xFFFFFFF8);
+    PutLe32(disk, 4, 0xFFFFFFFF);
+    PutLe32(disk, 8, 0xFFFFFFFF);
+    PutLe32(disk, 16, 5);
+    PutLe32(disk, 20, 0xFFFFFFFF);
+    CDRRefPtr<IDRDevice> device = MakeMemoryDevice(disk, 512);
+    CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(device->GetFileHandle());
+    CDRExfatFatTable fat;
+    fat.Load(handle.Get(), 0, 1, 512, 5, 1 << 20, 0);
+    ASSERT_TRUE(fat.IsValid());
+    CDRExfatClusterMap map;
+    ASSERT_TRUE(map.FromFat(fat, 5));
+    EXPECT_FALSE(map.IsFromAllocationBitmap());
+    for (uint64_t c = 0; c < 9; ++c) EXPECT_EQ(map.IsFree(c), c == 3 || c == 6) << "cluster " << c;
+    uint8_t bits = 0;
+    ASSERT_TRUE(map.ReadByte(0, bits));
+    EXPECT_EQ(bits, 0xB7);
+}
+
 TEST(CDRExfatClusterMapTest, StandInCountsEveryClusterFree)
 {
     CDRExfatClusterMap map;
@@ -35,6 +76,11 @@ TEST(CDRExfatClusterMapTest, StandInCountsEveryClusterFree)
     EXPECT_TRUE(map.Exists());
     EXPECT_FALSE(map.IsHeld());
     EXPECT_TRUE(map.IsFree(5));
+    EXPECT_EQ(map.Origin(), 0u);
+    EXPECT_EQ(map.EndCluster(), 24u);
+    uint64_t word = ~0ull;
+    ASSERT_TRUE(map.ReadWord(0, word));
+    EXPECT_EQ(word, 0u);
     EXPECT_FALSE(map.IsFree(24)) << "past the map";
     map.Clear();
     EXPECT_FALSE(map.Exists());

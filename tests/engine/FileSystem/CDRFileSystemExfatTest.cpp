@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Common/CDRRefPtr.h"
+#include "DataRecoveryCommon/DRInformationIds.h"
 #include "DiskImageTools.h"
 #include "ExfatEntries.h"
 #include "FileInfo/IDRFileInfo.h"
@@ -16,6 +17,7 @@
 #include "FileSystem/IDRFileSystemMgr.h"
 #include "FileSystemCommon/CDRExFatFdt.h"
 #include "FileSystemCommon/IDRFileStream.h"
+#include "ImageFileDevice.h"
 #include "MemoryDevice.h"
 #include "PutBytes.h"
 
@@ -215,6 +217,58 @@ TEST_F(CDRFileSystemExfatHandTest, GeometryComesFromTheBootSector)
     EXPECT_TRUE(fs.IsFatValid());
 }
 
+TEST_F(CDRFileSystemExfatHandTest, SameVolumeOnlyWithTheSameTypeAndGeometry)
+{
+    CDRRefPtr<CDRFileSystemExfat> again = OpenExfat(m_volume.Image());
+    Bytes moved = m_volume.Image();
+    PutLe32(moved, 0x60, 5);  // another root cluster
+    CDRRefPtr<CDRFileSystemExfat> otherRoot = OpenExfat(moved);
+    CDRRefPtr<IDRDevice> device = MakeMemoryDevice(m_volume.Image(), 512);
+    CDRRefPtr<IDRFileSystem> raw =
+        CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystemRaw(0, device.Get(), nullptr, 0, 116, 0, nullptr, 0));
+    ASSERT_TRUE(again && otherRoot && raw);
+    EXPECT_TRUE(m_fs->CompareFileSystem(again.Get()));
+    EXPECT_FALSE(m_fs->CompareFileSystem(otherRoot.Get())) << "another root cluster";
+    EXPECT_FALSE(m_fs->CompareFileSystem(raw.Get())) << "another type at the same place";
+    EXPECT_FALSE(m_fs->CompareFileSystem(nullptr));
+}
+
+TEST_F(CDRFileSystemExfatHandTest, PartitionInformationFromTheDeviceAndTheVolume)
+{
+    CDRRefPtr<IDRDevice> device = MakeMemoryDevice(m_volume.Image(), 512);
+    IDRInformation& store = *device->GetDeviceInfo();
+    store.AddNode(kDeviceInfoDiskNumber, 3LL);
+    store.AddNode(kDeviceInfoIdentifier, std::string("GUID-TEXT"));
+    store.AddNode(kDeviceInfoSectorsPerTrack, 32LL);
+    CDRRefPtr<IDRFileSystem> fs = CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystemExfat(kFileSystemExfat, device.Get(), nullptr, 0, 116, 0, nullptr, 0));
+    ASSERT_TRUE(fs);
+    IDRInformation& own = *fs->GetPartitionInfo();
+    auto integer = [&own](int id) {
+        long long value = -1;
+        own.ReadInfoByType(id, kBasicInfoInt64, &value, sizeof(value));
+        return value;
+    };
+    auto text = [&own](int id) {
+        int length = 0;
+        const char* stored = own.ReadInfoByType(id, length);
+        return stored ? std::string(stored, static_cast<size_t>(length)) : std::string();
+    };
+    EXPECT_EQ(integer(kPartitionInfoDiskNumber), 3);
+    EXPECT_EQ(integer(kPartitionInfoDriveType), -1) << "the device names none";
+    EXPECT_EQ(text(kPartitionInfoVolumeId), "GUID-TEXT");
+    EXPECT_EQ(text(kPartitionInfoVolumeName), "HANDVOL");
+    EXPECT_EQ(integer(kPartitionInfoBytesPerSector), 512);
+    EXPECT_EQ(integer(kPartitionInfoHeads), 255) << "neither device nor boot sector names heads";
+    EXPECT_EQ(integer(kPartitionInfoSectorsPerTrack), 32);
+    EXPECT_EQ(integer(kPartitionInfoSizeBytes), 116 * 512);
+    EXPECT_EQ(integer(kPartitionInfoCylinders), 0);
+    EXPECT_EQ(integer(kPartitionInfoStartSector), 0);
+    EXPECT_EQ(integer(kPartitionInfoBootSector), 0);
+    EXPECT_EQ(integer(kPartitionInfoFileSystemType), kFileSystemExfat);
+    EXPECT_EQ(integer(kPartitionInfoFreeSpaceBytes), 0);
+}
+
 TEST_F(CDRFileSystemExfatHandTest, StreamsReadEachFileBackExactly)
 {
     Record root = RootRecord(*m_fs);
@@ -257,6 +311,12 @@ TEST_F(CDRFileSystemExfatHandTest, AllocationComesFromTheBitmapNotTheFat)
     EXPECT_FALSE(fs.IsCluserFree(102)) << "past the volume";
     EXPECT_EQ(fs.GetNextCluserFree(9), 14u);
     EXPECT_EQ(fs.GetNextCluserFree(101), ~0ull);
+    EXPECT_EQ(fs.GetNextCluserFreeEx(0, 200), 6u) << "clusters 0 and 1 are none, 2 to 5 hold folders";
+    EXPECT_EQ(fs.GetNextCluserFreeEx(0, 5), ~0ull);
+    EXPECT_EQ(fs.GetNextCluserFreeEx(10, 13), ~0ull) << "the contiguous file";
+    EXPECT_EQ(fs.GetNextCluserFreeEx(10, 14), 14u) << "the end is inclusive";
+    EXPECT_EQ(fs.GetNextCluserFreeEx(46, 1000), 46u);
+    EXPECT_EQ(fs.GetNextCluserFreeEx(102, 1000), ~0ull) << "past the volume";
 }
 
 TEST_F(CDRFileSystemExfatHandTest, FreeSpaceQueriesFollowTheBitmap)
@@ -282,6 +342,22 @@ TEST_F(CDRFileSystemExfatHandTest, FreeSpaceQueriesFollowTheBitmap)
     EXPECT_EQ(fs.GetDistance(offsetOf(2), offsetOf(102), 1), static_cast<long long>(free * 512));
     std::vector<unsigned long long> list;
     EXPECT_EQ(fs.GetFreeClustersEx(offsetOf(2), offsetOf(102), list), static_cast<long long>(free));
+}
+
+TEST_F(CDRFileSystemExfatHandTest, FatWalksCountWhatTheFatLeavesFree)
+{
+    // By the FAT alone the contiguous file (clusters 10 to 13, no chain) and
+    // the deleted one are free; the chains 2, 3, 4-5 and 20, 22, 24 are not.
+    CDRFileSystemExfat& fs = *m_fs;
+    const unsigned long long heap = 16 * 512;
+    auto offsetOf = [&](uint32_t c) { return heap + (c - 2) * 512ull; };
+    EXPECT_EQ(fs.GetOffsetEndEx(offsetOf(9), 1000), static_cast<long long>(offsetOf(10) + 488));
+    EXPECT_EQ(fs.GetOffsetEndEx(offsetOf(19), 1000), static_cast<long long>(offsetOf(21) + 488));
+    EXPECT_EQ(fs.GetOffsetEndEx(offsetOf(2), 93 * 512), static_cast<long long>(offsetOf(101) + 512));
+    EXPECT_EQ(fs.GetOffsetEndEx(offsetOf(2), 93 * 512 + 1), -1) << "more than the free space";
+    EXPECT_EQ(fs.GetDistanceEx(offsetOf(19), offsetOf(25)), 3 * 512);
+    EXPECT_EQ(fs.GetDistanceEx(offsetOf(19), offsetOf(23) + 100), 2 * 512 + 100) << "of the last cluster, a part";
+    EXPECT_EQ(fs.GetDistanceEx(offsetOf(2), offsetOf(102)), 93 * 512);
 }
 
 TEST_F(CDRFileSystemExfatHandTest, FreeClusterWindowsHoldOnlyFreeClusters)
@@ -455,10 +531,16 @@ std::string MakeImage(const CTestFolder& folder, uint64_t sizeBytes)
     return path;
 }
 
-Bytes ReadImage(const std::string& path)
+constexpr uint64_t kToolImageBytes = 8 << 20;
+
+// The volume read through the real file handle, as a scan reads an image.
+CDRRefPtr<CDRFileSystemExfat> OpenExfatImage(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CDRRefPtr<IDRDevice> device = MakeImageFileDevice(path, 512);
+    if (!device) return nullptr;
+    IDRFileSystem* fs = CreateFileSystemExfat(kFileSystemExfat, device.Get(), nullptr, 0, kToolImageBytes / 512, 0,
+                                              nullptr, 0);
+    return CDRRefPtr<CDRFileSystemExfat>::Adopt(dynamic_cast<CDRFileSystemExfat*>(fs));
 }
 
 // The on-disk allocation bitmap, found and read without the file system.
@@ -497,10 +579,10 @@ void ExpectFreeSpaceIsTheBitmap(CDRFileSystemExfat& fs, const Bytes& image)
 TEST(CDRFileSystemExfatToolTest, FreshVolumeFreeSpaceIsItsBitmap)
 {
     CTestFolder folder;
-    const std::string path = MakeImage(folder, 8 << 20);
+    const std::string path = MakeImage(folder, kToolImageBytes);
     if (path.empty()) GTEST_SKIP() << "mkfs.exfat is not installed";
-    const Bytes image = ReadImage(path);
-    CDRRefPtr<CDRFileSystemExfat> fs = OpenExfat(image);
+    const Bytes image = ReadFileBytes(path, 0, kToolImageBytes);
+    CDRRefPtr<CDRFileSystemExfat> fs = OpenExfatImage(path);
     ASSERT_TRUE(fs);
     EXPECT_EQ(fs->GetVolumName(), "TOOLVOL");
     EXPECT_EQ(fs->GetBytesPerSector(), 512);
@@ -516,7 +598,7 @@ TEST(CDRFileSystemExfatToolTest, FreshVolumeFreeSpaceIsItsBitmap)
 TEST(CDRFileSystemExfatToolTest, FilesWrittenByTheDriverReadBackExactly)
 {
     CTestFolder folder;
-    const std::string path = MakeImage(folder, 8 << 20);
+    const std::string path = MakeImage(folder, kToolImageBytes);
     if (path.empty()) GTEST_SKIP() << "mkfs.exfat is not installed";
     const std::map<std::string, Bytes> written = {
         {"contiguous.bin", Content(20000, 1)},
@@ -544,8 +626,8 @@ TEST(CDRFileSystemExfatToolTest, FilesWrittenByTheDriverReadBackExactly)
         ASSERT_EQ(std::remove((at + "gone.bin").c_str()), 0);
         ASSERT_TRUE(mount.Unmount());
     }
-    const Bytes image = ReadImage(path);
-    CDRRefPtr<CDRFileSystemExfat> fs = OpenExfat(image);
+    const Bytes image = ReadFileBytes(path, 0, kToolImageBytes);
+    CDRRefPtr<CDRFileSystemExfat> fs = OpenExfatImage(path);
     ASSERT_TRUE(fs);
     Record root = RootRecord(*fs);
     std::map<std::string, Record> files = ReadFolder(*fs, *root);

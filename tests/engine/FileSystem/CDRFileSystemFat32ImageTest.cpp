@@ -138,8 +138,11 @@ unsigned long long CountFreeInTable(const std::string& image, CDRFileSystemFat32
     return free;
 }
 
-CDRRefPtr<CDRFileSystemFat32> OpenImage(const CDRRefPtr<IDRDevice>& device, const tagImageCase& shape)
+// The image opened through the real file handle; the volume keeps its device.
+CDRRefPtr<CDRFileSystemFat32> OpenImage(const CFat32Image& image, const tagImageCase& shape)
 {
+    CDRRefPtr<IDRDevice> device = MakeImageFileDevice(image.Path(), shape.bytesPerSector);
+    if (!device) return nullptr;
     const unsigned long long sectors = shape.sizeBytes / shape.bytesPerSector;
     IDRFileSystem* made = CreateFileSystemFat32(kFileSystemFat32, device.Get(), nullptr, 0, sectors, 0, nullptr, 0);
     return CDRRefPtr<CDRFileSystemFat32>::Adopt(dynamic_cast<CDRFileSystemFat32*>(made));
@@ -156,9 +159,7 @@ TEST(CDRFileSystemFat32ImageTest, ReadsWhatMtoolsWrote)
         SCOPED_TRACE(shape.why);
         CFat32Image image(shape);
         ASSERT_TRUE(image.Make());
-        CDRRefPtr<IDRDevice> device = MakeImageFileDevice(image.Path(), shape.bytesPerSector);
-        ASSERT_TRUE(device);
-        CDRRefPtr<CDRFileSystemFat32> fs = OpenImage(device, shape);
+        CDRRefPtr<CDRFileSystemFat32> fs = OpenImage(image, shape);
         ASSERT_TRUE(fs);
         EXPECT_FALSE(fs->IsFileSystemBad());
         EXPECT_EQ(fs->GetBytesPerSector(), static_cast<int>(shape.bytesPerSector));
@@ -192,8 +193,7 @@ TEST(CDRFileSystemFat32ImageTest, FindsDeletedFilesAndFolders)
     const tagImageCase& shape = kImageCases[1];
     CFat32Image image(shape);
     ASSERT_TRUE(image.Make());
-    CDRRefPtr<IDRDevice> device = MakeImageFileDevice(image.Path(), shape.bytesPerSector);
-    CDRRefPtr<CDRFileSystemFat32> fs = OpenImage(device, shape);
+    CDRRefPtr<CDRFileSystemFat32> fs = OpenImage(image, shape);
     ASSERT_TRUE(fs);
     const std::map<std::string, tagFat32Found> found = WalkFat32Volume(*fs);
 
@@ -234,8 +234,7 @@ TEST(CDRFileSystemFat32ImageTest, FreeSpaceEqualsTheAllocationTable)
         SCOPED_TRACE(shape.why);
         CFat32Image image(shape);
         ASSERT_TRUE(image.Make());
-        CDRRefPtr<IDRDevice> device = MakeImageFileDevice(image.Path(), shape.bytesPerSector);
-        CDRRefPtr<CDRFileSystemFat32> fs = OpenImage(device, shape);
+        CDRRefPtr<CDRFileSystemFat32> fs = OpenImage(image, shape);
         ASSERT_TRUE(fs);
         const unsigned long long expected = CountFreeInTable(image.Path(), *fs);
         const unsigned long long clusterBytes = shape.bytesPerSector * shape.sectorsPerCluster;
@@ -257,8 +256,7 @@ TEST(CDRFileSystemFat32ImageTest, SeveralThreadsReadFilesOfOneVolume)
     const tagImageCase& shape = kImageCases[0];
     CFat32Image image(shape);
     ASSERT_TRUE(image.Make());
-    CDRRefPtr<IDRDevice> device = MakeImageFileDevice(image.Path(), shape.bytesPerSector);
-    CDRRefPtr<CDRFileSystemFat32> fs = OpenImage(device, shape);
+    CDRRefPtr<CDRFileSystemFat32> fs = OpenImage(image, shape);
     ASSERT_TRUE(fs);
     const std::map<std::string, tagFat32Found> found = WalkFat32Volume(*fs);
     std::vector<std::pair<CDRRefPtr<IDRFileInfo>, std::string>> files;

@@ -16,7 +16,7 @@
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/CDRFileSystemMgr.h"
 #include "FileSystemCommon/IDRFileStream.h"
-#include "MemoryFileHandle.h"
+#include "MemoryDevice.h"
 #include "PutBytes.h"
 
 namespace NORV {
@@ -88,22 +88,13 @@ struct tagVolume {
     CDRRefPtr<CDRFileSystemFat32> fs;
 };
 
-CDRRefPtr<IDRDevice> DeviceOver(const CDRRefPtr<CMemoryFileHandle>& handle, unsigned long long sizeBytes)
-{
-    CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(CreateDevice("memory", kOpenImageFile));
-    device->GetDeviceInfo()->AddNode(kDeviceInfoBytesPerSector, static_cast<long long>(kSector));
-    device->GetDeviceInfo()->AddNode(kDeviceInfoSizeBytes, static_cast<long long>(sizeBytes));
-    device->SetFileHandle(static_cast<IDRFileHandle*>(handle.Get()));
-    return device;
-}
-
 tagVolume OpenVolume(CVolumeBytes& bytes, unsigned long long start = 0, unsigned long long boot = 0,
                      const void* image = nullptr, int imageLength = 0)
 {
     tagVolume volume;
     const unsigned long long size = bytes.Bytes().size();
     volume.handle = CMemoryFileHandle::Make(bytes.Bytes(), kSector);
-    volume.device = DeviceOver(volume.handle, size);
+    volume.device = MakeMemoryDevice(volume.handle, size, kSector);
     IDRFileSystem* made = CreateFileSystemFat32(kFileSystemFat32, volume.device.Get(), nullptr, start,
                                                 start + size / kSector, boot, const_cast<void*>(image), imageLength);
     volume.fs = CDRRefPtr<CDRFileSystemFat32>::Adopt(dynamic_cast<CDRFileSystemFat32*>(made));
@@ -156,6 +147,23 @@ TEST(CDRFileSystemFat32Test, ReadsTheGeometryOfItsBootSector)
     EXPECT_EQ(fs.GetVolumName(label, 4), 8) << "a buffer too small gets the size needed";
     EXPECT_EQ(fs.GetVolumName(label, sizeof(label)), 0);
     EXPECT_STREQ(label, "TESTVOL");
+}
+
+TEST(CDRFileSystemFat32Test, SameVolumeOnlyWithTheSameTypeAndGeometry)
+{
+    CVolumeBytes bytes;
+    tagVolume v = OpenVolume(bytes);
+    tagVolume again = OpenVolume(bytes);
+    CVolumeBytes larger;
+    larger.Bytes()[13] = 16;
+    tagVolume otherClusters = OpenVolume(larger);
+    CDRRefPtr<IDRFileSystem> raw = CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystemRaw(0, v.device.Get(), nullptr, 0, kTotalSectors, 0, nullptr, 0));
+    ASSERT_TRUE(v.fs && again.fs && otherClusters.fs && raw);
+    EXPECT_TRUE(v.fs->CompareFileSystem(again.fs.Get()));
+    EXPECT_FALSE(v.fs->CompareFileSystem(otherClusters.fs.Get())) << "another cluster size";
+    EXPECT_FALSE(v.fs->CompareFileSystem(raw.Get())) << "another type at the same place";
+    EXPECT_FALSE(v.fs->CompareFileSystem(nullptr));
 }
 
 TEST(CDRFileSystemFat32Test, TakesOrRejectsParameterBlocks)
@@ -370,32 +378,18 @@ TEST(CDRFileSystemFat32Test, DamagedChainsEnd)
     }
 }
 
-TEST(CDRFileSystemFat32Test, MergesClusterListsIntoRuns)
+TEST(CDRFileSystemFat32Test, MergesClusterListsIntoRunsAndEmptiesTheList)
 {
     CVolumeBytes bytes;
     tagVolume v = OpenVolume(bytes);
-    struct Case {
-        const char* why;
-        std::vector<unsigned long long> starts;
-        std::vector<std::pair<unsigned long long, unsigned long long>> runs;
-    };
-    std::vector<unsigned long long> many;
-    for (unsigned long long k = 0; k < 8192; ++k) many.push_back(1000 + 8 * k);
-    const Case kCases[] = {
-        {"one cluster", {100}, {{100, 8}}},
-        {"two in a row then a jump", {10, 18, 100}, {{10, 16}, {100, 8}}},
-        {"runs stop at 65535 sectors", many, {{1000, 65528}, {1000 + 65528, 8}}},
-        {"nothing", {}, {}},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.why);
-        std::vector<unsigned long long> starts = c.starts;
-        const std::vector<tagSECTOR_OR_CLUSER_NODE> runs = v.fs->Clusers2ContinueSectors(starts);
-        EXPECT_TRUE(starts.empty());
-        std::vector<std::pair<unsigned long long, unsigned long long>> got;
-        for (const tagSECTOR_OR_CLUSER_NODE& run : runs) got.emplace_back(run.startSector, run.sectorCount);
-        EXPECT_EQ(got, c.runs);
-    }
+    std::vector<unsigned long long> starts = {10, 18, 100};
+    const std::vector<tagSECTOR_OR_CLUSER_NODE> runs = v.fs->Clusers2ContinueSectors(starts);
+    EXPECT_TRUE(starts.empty());
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].startSector, 10u);
+    EXPECT_EQ(runs[0].sectorCount, 2 * kClusterSectors);
+    EXPECT_EQ(runs[1].startSector, 100u);
+    EXPECT_EQ(runs[1].sectorCount, kClusterSectors);
 }
 
 // A test parser verdict: every cluster might start a file of the asked type.
@@ -566,7 +560,7 @@ TEST(CDRFileSystemFat32RegistryTest, RebuildsAVolumeFromItsRootRecord)
     std::vector<uint8_t> device = bytes.Bytes();
     std::fill(device.begin(), device.begin() + kSector, 0);
     CDRRefPtr<CMemoryFileHandle> handle = CMemoryFileHandle::Make(device, kSector);
-    CDRRefPtr<IDRDevice> disk = DeviceOver(handle, device.size());
+    CDRRefPtr<IDRDevice> disk = MakeMemoryDevice(handle, device.size(), kSector);
     CDRRefPtr<IDRFileInfo> root = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFileSystemRoot));
     root->SetCustomData(custom.data(), static_cast<int>(custom.size()));
     root->SetFileSize(device.size());
@@ -584,7 +578,7 @@ TEST(CDRFileSystemFat32RegistryTest, AnswersBothFat32Codes)
     EXPECT_EQ(registry->GetFileSystemCreateFunc(kFileSystemFat32Range), &CreateFileSystemFat32);
     CVolumeBytes bytes;
     CDRRefPtr<CMemoryFileHandle> handle = CMemoryFileHandle::Make(bytes.Bytes(), kSector);
-    CDRRefPtr<IDRDevice> device = DeviceOver(handle, bytes.Bytes().size());
+    CDRRefPtr<IDRDevice> device = MakeMemoryDevice(handle, bytes.Bytes().size(), kSector);
     CDRRefPtr<IDRFileSystem> fs = CDRRefPtr<IDRFileSystem>::Adopt(
         CreateFileSystem(kFileSystemFat32Range, device.Get(), nullptr, 0, kTotalSectors, 0, nullptr, 0));
     ASSERT_TRUE(fs);

@@ -8,5 +8,9 @@
 
 #include "Common/CDRRefPtr.h"
 #include "Device/IDRDevice.h"
+#include "MemoryFileHandle.h"
 
 NORV::CDRRefPtr<NORV::IDRDevice> MakeMemoryDevice(std::vector<uint8_t> bytes, unsigned int bytesPerSector = 512);
+// The same over a handle the test keeps, to make chosen reads fail.
+NORV::CDRRefPtr<NORV::IDRDevice> MakeMemoryDevice(const NORV::CDRRefPtr<CMemoryFileHandle>& handle,
+                                                  uint64_t sizeBytes, unsigned int bytesPerSector = 512);
