@@ -247,10 +247,8 @@ IDRFileStream* CDRFileSystemApfs::GetStream(IDRFileInfo* file, int& selector)
     std::vector<tagBTreeNodeFileBlocksEx> extents;
     if (customBytes > 0) {
         std::vector<uint8_t> bytes(static_cast<size_t>(customBytes), 0);
-        const int got = file->GetCustomData(bytes.data(), customBytes);
         // Only whole records: a partial one would be read past the data.
-        const size_t usable = got > 0 ? std::min(static_cast<size_t>(got), bytes.size()) : 0;
-        const ByteSpan data(bytes.data(), usable);
+        const ByteSpan data(bytes.data(), file->GetCustomData(bytes.data(), customBytes) == 0 ? bytes.size() : 0);
         for (size_t at = 0; data.Fits(at, kApfsExtentRecordBytes); at += kApfsExtentRecordBytes)
             extents.push_back({static_cast<int64_t>(ReadLe64(data, at)), ReadLe64(data, at + 8), ReadLe64(data, at + 16)});
     }
