@@ -39,6 +39,10 @@ struct apfs_uuid_fs {
 // Volume slots of a container (NX_MAX_FILE_SYSTEMS).
 inline constexpr int kApfsMaxVolumes = 100;
 
+// Block sizes a container may have: powers of two from 4 KiB to 64 KiB. No
+// buffer is ever sized by another value read from a disk.
+inline bool IsApfsBlockSize(int64_t bytes) { return bytes >= 4096 && bytes <= 65536 && (bytes & (bytes - 1)) == 0; }
+
 // Object types and storage bits read by the container reader.
 inline constexpr uint32_t kApfsObjTypeMask = 0xFFFF;
 inline constexpr uint32_t kApfsTypeNxSuperblock = 1;

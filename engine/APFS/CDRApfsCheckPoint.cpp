@@ -56,7 +56,11 @@ void CDRApfsCheckPoint::SetCheckPointTree(IDRApfsBTree* tree)
     m_tree = CDRRefPtr<IDRApfsBTree>::Share(tree);
 }
 
-int CDRApfsCheckPoint::BlockBytes() const { return m_container.Get() ? m_container.Get()->GetBlockSize() : 0; }
+int CDRApfsCheckPoint::BlockBytes() const
+{
+    const int blockBytes = m_container.Get() ? m_container.Get()->GetBlockSize() : 0;
+    return IsApfsBlockSize(blockBytes) ? blockBytes : 0;
+}
 
 uint8_t* CDRApfsCheckPoint::GetCheckPointMapBuffer(int i)
 {
@@ -122,6 +126,7 @@ bool CDRApfsCheckPoint::GetNxSuperBlockCP(int i, apfs_nx_superblock* out)
     const int64_t address = m_notContiguous ? GetCheckPointMapBlockFromTree(i) : static_cast<int64_t>(m_descBase) + i;
     if (address == -1) return false;
     std::vector<uint8_t> block(static_cast<size_t>(BlockBytes()), 0);
+    if (block.empty()) return false;
     const int got = container->ReadBlock(address, block.data(), static_cast<int>(block.size()));
     if (got != static_cast<int>(block.size())) return false;
     const ByteSpan bytes(block);

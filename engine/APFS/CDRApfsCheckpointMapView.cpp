@@ -28,8 +28,9 @@ uint32_t CDRApfsCheckpointMapView::Capacity() const
 apfs_checkpoint_mapping CDRApfsCheckpointMapView::Mapping(uint32_t i) const
 {
     const size_t at = kMappingsOffset + kMappingBytes * i;
-    return {ReadLe32(m_bytes, at),      ReadLe32(m_bytes, at + 4),  ReadLe32(m_bytes, at + 8), ReadLe32(m_bytes, at + 12),
-            ReadLe64(m_bytes, at + 16), ReadLe64(m_bytes, at + 24), ReadLe64(m_bytes, at + 32)};
+    return {ReadLe32(m_bytes, at),      ReadLe32(m_bytes, at + 4),  ReadLe32(m_bytes, at + 8),
+            ReadLe32(m_bytes, at + 12), ReadLe64(m_bytes, at + 16), ReadLe64(m_bytes, at + 24),
+            ReadLe64(m_bytes, at + 32)};
 }
 
 }  // namespace NORV

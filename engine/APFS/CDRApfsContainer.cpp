@@ -20,8 +20,8 @@ namespace NORV {
 
 namespace {
 
-// The descriptor area is read this many blocks at a time (16 MiB with 4 KiB blocks).
-constexpr uint64_t kChunkBlocks = 4096;
+// The descriptor area is read at most 16 MiB at a time (4096 blocks of 4 KiB).
+constexpr uint64_t kChunkBytes = 16ull << 20;
 // Volume superblocks and the object-map header are read as one 4 KiB piece.
 constexpr int kVolumeReadBytes = 4096;
 // Containers are attached to their device under this type and group.
@@ -136,11 +136,12 @@ void CDRApfsContainer::OfferCandidate(ByteSpan copy, std::vector<uint8_t>& spare
 void CDRApfsContainer::InitNxSuperBlock(bool keptTrusted)
 {
     const CDRApfsNxSuperblockView kept = *CDRApfsNxSuperblockView::Fields(Kept());
-    if (!kept.DescContiguous()) return;
+    // A superblock handed in unchecked may name any block size; none other is read.
+    if (!kept.DescContiguous() || !IsApfsBlockSize(kept.BlockSize())) return;
     const uint64_t blockBytes = kept.BlockSize();
     const uint64_t descBase = kept.DescBase();
     const uint64_t areaBytes = static_cast<uint64_t>(kept.DescBlocks()) * blockBytes;
-    const uint64_t chunkBytes = std::min(areaBytes, blockBytes * kChunkBlocks);
+    const uint64_t chunkBytes = std::min(areaBytes, kChunkBytes);
     std::vector<uint8_t> chunk(static_cast<size_t>(chunkBytes));
     std::vector<uint8_t> spare(static_cast<size_t>(blockBytes));
     bool keptValid = keptTrusted && OmapBlockIsMap(kept, spare, false);
@@ -166,6 +167,7 @@ void CDRApfsContainer::InitNxSuperBlockCheckPoint()
     CDRRefPtr<IDRApfsCheckPoint> checkPoint = CDRRefPtr<IDRApfsCheckPoint>::Adopt(m_spaceManager->GetApfsCheckPoint());
     if (!checkPoint) return;
     const CDRApfsNxSuperblockView kept = *CDRApfsNxSuperblockView::Fields(Kept());
+    if (!IsApfsBlockSize(kept.BlockSize())) return;
     const uint32_t descBlocks = kept.DescBlocks();
     std::vector<uint8_t> spare(static_cast<size_t>(kept.BlockSize()));
     bool keptValid = OmapBlockIsMap(kept, spare, false);
@@ -258,7 +260,8 @@ void CDRApfsContainer::InitVolSuperBlockUUID()
         if (!volume || volume->FsIndex() != static_cast<uint32_t>(i)) continue;
         apfs_uuid_fs record{};
         std::memcpy(record.uuid, volume->Uuid().data, sizeof(record.uuid));
-        record.superblockOffsetBytes = m_startOffset + static_cast<uint64_t>(address) * static_cast<uint64_t>(blockBytes);
+        record.superblockOffsetBytes =
+            m_startOffset + static_cast<uint64_t>(address) * static_cast<uint64_t>(blockBytes);
         record.volumeOid = oid;
         SetSuperBlock(i, record);
     }
@@ -365,7 +368,8 @@ extern "C" int InitApfsContainer(IDRDevice* device, uint64_t offsetBytes)
         container->SetStartOffset(offsetBytes);
         // Only a well-formed superblock whose areas lie in the device starts a container.
         if (!container->TakeSuperblockBlock(ByteSpan(block.data(), static_cast<size_t>(got)))) return -1;
-        CDRRefPtr<IDRApfsCheckPoint> checkPoint = CDRRefPtr<IDRApfsCheckPoint>::Adopt(CreateApfsCheckPoint(container.Get()));
+        CDRRefPtr<IDRApfsCheckPoint> checkPoint =
+            CDRRefPtr<IDRApfsCheckPoint>::Adopt(CreateApfsCheckPoint(container.Get()));
         CDRRefPtr<IDRApfsSpaceManager> spaceManager =
             CDRRefPtr<IDRApfsSpaceManager>::Adopt(CreateApfsSpaceManager(container.Get()));
         CDRRefPtr<IDRApfsBTree> tree = CDRRefPtr<IDRApfsBTree>::Adopt(

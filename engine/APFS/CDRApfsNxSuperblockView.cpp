@@ -6,13 +6,6 @@
 
 namespace NORV {
 
-namespace {
-
-constexpr uint32_t kSmallestBlock = 4096;
-constexpr uint32_t kLargestBlock = 65536;
-
-}  // namespace
-
 eApfsNxSuperblockCheck CDRApfsNxSuperblockView::Check(ByteSpan bytes)
 {
     if (bytes.size < static_cast<size_t>(kApfsNxSuperblockBytes)) return eApfsNxSuperblockCheck::TooShort;
@@ -20,9 +13,7 @@ eApfsNxSuperblockCheck CDRApfsNxSuperblockView::Check(ByteSpan bytes)
     if (!view.HasMagic()) return eApfsNxSuperblockCheck::BadMagic;
     if (CDRApfsObjectView::From(bytes)->TypeCode() != kApfsTypeNxSuperblock)
         return eApfsNxSuperblockCheck::NotNxSuperblock;
-    const uint32_t blockBytes = view.BlockSizeRaw();
-    if (blockBytes < kSmallestBlock || blockBytes > kLargestBlock || (blockBytes & (blockBytes - 1)) != 0)
-        return eApfsNxSuperblockCheck::BadBlockSize;
+    if (!IsApfsBlockSize(view.BlockSizeRaw())) return eApfsNxSuperblockCheck::BadBlockSize;
     return eApfsNxSuperblockCheck::Ok;
 }
 

@@ -78,7 +78,8 @@ void CDRFileSystemApfs::TakeContainer()
     for (int i = 0; device->GetCustomParserNodeIndex(i, position, type, group); ++i) {
         if (type != kContainerNodeType || group != kContainerNodeGroup) continue;
         CDRRefPtr<IDRUnknown> node = CDRRefPtr<IDRUnknown>::Adopt(device->GetCustomParserNode(position, type, group));
-        CDRRefPtr<CDRApfsContainer> found = CDRRefPtr<CDRApfsContainer>::Share(dynamic_cast<CDRApfsContainer*>(node.Get()));
+        CDRRefPtr<CDRApfsContainer> found =
+            CDRRefPtr<CDRApfsContainer>::Share(dynamic_cast<CDRApfsContainer*>(node.Get()));
         if (!found) continue;
         const uint64_t start = found->GetFsStartOffset();
         if (!held || start < held->GetFsStartOffset()) held = found;
@@ -250,7 +251,8 @@ IDRFileStream* CDRFileSystemApfs::GetStream(IDRFileInfo* file, int& selector)
         // Only whole records: a partial one would be read past the data.
         const ByteSpan data(bytes.data(), file->GetCustomData(bytes.data(), customBytes) == 0 ? bytes.size() : 0);
         for (size_t at = 0; data.Fits(at, kApfsExtentRecordBytes); at += kApfsExtentRecordBytes)
-            extents.push_back({static_cast<int64_t>(ReadLe64(data, at)), ReadLe64(data, at + 8), ReadLe64(data, at + 16)});
+            extents.push_back(
+                {static_cast<int64_t>(ReadLe64(data, at)), ReadLe64(data, at + 8), ReadLe64(data, at + 16)});
     }
     return GetExtentStream(extents, file->GetFileSize());
 }
@@ -333,8 +335,8 @@ IDRFileStream* CDRFileSystemApfs::GetRawStream(IDRFileInfo* file)
     }
     if (file->GetFilePositionType() == 2) position /= b;
     CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
-    if (!handle || position > static_cast<unsigned long long>(LLONG_MAX) || size > static_cast<unsigned long long>(LLONG_MAX))
-        return nullptr;
+    const unsigned long long largest = static_cast<unsigned long long>(LLONG_MAX);
+    if (!handle || position > largest || size > largest) return nullptr;
     IDRFileStream* stream = CreateSectorStream(handle.Get(), static_cast<long long>(position),
                                                static_cast<long long>((size + b - 1) / b), m_bytesPerSector);
     if (stream) stream->SetSize(static_cast<long long>(size));

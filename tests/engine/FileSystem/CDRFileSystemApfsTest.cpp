@@ -77,7 +77,9 @@ protected:
     static std::vector<uint8_t> ReadAll(IDRFileStream& stream)
     {
         std::vector<uint8_t> bytes(static_cast<size_t>(stream.GetSize()));
-        if (!bytes.empty()) EXPECT_EQ(stream.Read(0, bytes.data(), static_cast<unsigned>(bytes.size())), 0);
+        if (!bytes.empty()) {
+            EXPECT_EQ(stream.Read(0, bytes.data(), static_cast<unsigned>(bytes.size())), 0);
+        }
         return bytes;
     }
 
