@@ -380,9 +380,10 @@ extern "C" int InitApfsContainer(IDRDevice* device, uint64_t offsetBytes)
         container->SetMapTree(tree.Get());
         SetMapRoot(*container, *tree);
         tree->LookUpTree(tree->GetRootIndex());
+        // Complete before it is attached: other threads may look it up from then on.
+        container->InitVolSuperBlockUUID();
         device->SetCustomParserNode(static_cast<long long>(offsetBytes), kContainerNodeType, kContainerNodeGroup,
                                     static_cast<IDRApfsContainer*>(container.Get()));
-        container->InitVolSuperBlockUUID();
         container->AttachedTo(device);
         return 0;
     });
