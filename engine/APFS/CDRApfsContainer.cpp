@@ -24,9 +24,6 @@ namespace {
 constexpr uint64_t kChunkBytes = 16ull << 20;
 // Volume superblocks and the object-map header are read as one 4 KiB piece.
 constexpr int kVolumeReadBytes = 4096;
-// Containers are attached to their device under this type and group.
-constexpr int kContainerNodeType = 5;
-constexpr int kContainerNodeGroup = 1;
 constexpr int64_t kDeletedMark = std::numeric_limits<int64_t>::min();  // bit 63
 
 int64_t XidOf(ByteSpan object) { return CDRApfsObjectView::From(object)->Xid(); }
@@ -291,8 +288,8 @@ namespace {
 // The start offset of an attached container, or null when the node is none.
 CDRRefPtr<CDRApfsContainer> ContainerNode(IDRDevice& device, long long position)
 {
-    CDRRefPtr<IDRUnknown> node =
-        CDRRefPtr<IDRUnknown>::Adopt(device.GetCustomParserNode(position, kContainerNodeType, kContainerNodeGroup));
+    CDRRefPtr<IDRUnknown> node = CDRRefPtr<IDRUnknown>::Adopt(
+        device.GetCustomParserNode(position, kApfsContainerNodeType, kApfsContainerNodeGroup));
     return CDRRefPtr<CDRApfsContainer>::Share(dynamic_cast<CDRApfsContainer*>(node.Get()));
 }
 
@@ -336,7 +333,7 @@ extern "C" IDRApfsContainer* GetApfsContainer(IDRDevice* device, int64_t offsetB
         long long position = 0;
         int type = 0, group = 0;
         for (int i = 0; device->GetCustomParserNodeIndex(i, position, type, group); ++i) {
-            if (type != kContainerNodeType || group != kContainerNodeGroup) continue;
+            if (type != kApfsContainerNodeType || group != kApfsContainerNodeGroup) continue;
             if (offsetBytes != -1 && position != offsetBytes) continue;
             CDRRefPtr<CDRApfsContainer> found = ContainerNode(*device, position);
             if (!found) continue;
@@ -382,8 +379,8 @@ extern "C" int InitApfsContainer(IDRDevice* device, uint64_t offsetBytes)
         tree->LookUpTree(tree->GetRootIndex());
         // Complete before it is attached: other threads may look it up from then on.
         container->InitVolSuperBlockUUID();
-        device->SetCustomParserNode(static_cast<long long>(offsetBytes), kContainerNodeType, kContainerNodeGroup,
-                                    static_cast<IDRApfsContainer*>(container.Get()));
+        device->SetCustomParserNode(static_cast<long long>(offsetBytes), kApfsContainerNodeType,
+                                    kApfsContainerNodeGroup, static_cast<IDRApfsContainer*>(container.Get()));
         container->AttachedTo(device);
         return 0;
     });

@@ -18,8 +18,6 @@ namespace NORV {
 
 namespace {
 
-constexpr int kContainerNodeType = 5;
-constexpr int kContainerNodeGroup = 1;
 constexpr uint64_t kDefaultBlockBytes = 4096;
 constexpr int kStreamKindData = 0;
 
@@ -76,7 +74,7 @@ void CDRFileSystemApfs::TakeContainer()
     long long position = 0;
     int type = 0, group = 0;
     for (int i = 0; device->GetCustomParserNodeIndex(i, position, type, group); ++i) {
-        if (type != kContainerNodeType || group != kContainerNodeGroup) continue;
+        if (type != kApfsContainerNodeType || group != kApfsContainerNodeGroup) continue;
         CDRRefPtr<IDRUnknown> node = CDRRefPtr<IDRUnknown>::Adopt(device->GetCustomParserNode(position, type, group));
         CDRRefPtr<CDRApfsContainer> found =
             CDRRefPtr<CDRApfsContainer>::Share(dynamic_cast<CDRApfsContainer*>(node.Get()));
