@@ -285,7 +285,7 @@ void CDRApfsContainer::AttachedTo(IDRDevice* device)
 
 namespace {
 
-// The start offset of an attached container, or null when the node is none.
+// The container attached at position, or null when that node is none.
 CDRRefPtr<CDRApfsContainer> ContainerNode(IDRDevice& device, long long position)
 {
     CDRRefPtr<IDRUnknown> node = CDRRefPtr<IDRUnknown>::Adopt(
