@@ -70,6 +70,10 @@ public:
     int64_t GetWaitNodeNum() override { return static_cast<int64_t>(m_waiting.size()); }
     int64_t GetWaitNodes(IDRApfsBTreeNode** out, int64_t max) override;
 
+    // The map tree of a container its device holds must not hold the device
+    // in turn, or neither would ever be freed; it reads no node afterwards.
+    void DropDevice() { m_device.Reset(); }
+
 private:
     using NodeRef = CDRRefPtr<IDRApfsBTreeNode>;
 

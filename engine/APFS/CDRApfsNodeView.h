@@ -4,10 +4,7 @@
 // node (less the 40-byte tree information of a root). All fields little-endian.
 //
 // | offset | size | field |
-// | 0      | 8    | o_cksum |
-// | 8      | 8    | o_oid |
-// | 24     | 4    | o_type (low 16 bits type, top 2 bits storage) |
-// | 28     | 4    | o_subtype |
+// | 0      | 32   | object header (CDRApfsObjectView): o_oid, o_type, o_subtype |
 // | 32     | 2    | btn_flags |
 // | 36     | 4    | btn_nkeys |
 // | 40     | 2+2  | btn_table_space (offset, length from 56) |
@@ -19,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "APFS/CDRApfsObjectView.h"
 #include "ByteSpan.h"
 
 namespace NORV {
@@ -54,9 +52,10 @@ public:
     static eApfsNodeCheck Check(ByteSpan bytes);
     static std::optional<CDRApfsNodeView> From(ByteSpan bytes);
 
-    uint64_t ObjectId() const { return ReadLe64(m_bytes, 8); }
-    uint32_t ObjectType() const { return ReadLe32(m_bytes, 24); }
-    uint32_t ObjectSubtype() const { return ReadLe32(m_bytes, 28); }
+    // The object header is read by its own view; Check keeps the node past it.
+    uint64_t ObjectId() const { return Header().ObjectId(); }
+    uint32_t ObjectType() const { return Header().Type(); }
+    uint32_t ObjectSubtype() const { return Header().Subtype(); }
     uint16_t Flags() const { return ReadLe16(m_bytes, 32); }
     int32_t KeyCount() const { return static_cast<int32_t>(ReadLe32(m_bytes, 36)); }
     uint16_t TableOffset() const { return ReadLe16(m_bytes, 40); }
@@ -89,6 +88,7 @@ public:
 
 private:
     explicit CDRApfsNodeView(ByteSpan bytes) : m_bytes(bytes) {}
+    CDRApfsObjectView Header() const { return *CDRApfsObjectView::From(m_bytes); }
     uint64_t EntryBytes() const { return IsFixed() ? 4 : 8; }
     // Offset of entry i's table slot when the slot lies inside the node.
     std::optional<uint64_t> Slot(uint64_t i) const;

@@ -10,6 +10,7 @@
 #include "Device/IDRDevice.h"
 #include "devicemac/tagDevice_Information.h"
 #include "FileInfo/IDRFileInfo.h"
+#include "FileSystem/CDRFileSystemApfs.h"
 #include "FileSystem/CDRFileSystemExfat.h"
 #include "FileSystem/CDRFileSystemFat32.h"
 #include "FileSystem/CDRFileSystemNtfs.h"
@@ -37,6 +38,7 @@ const tagBuiltInFileSystem kBuiltInFileSystems[] = {
     {kFileSystemExfatRange, &CreateFileSystemExfat},
     {kFileSystemFat32, &CreateFileSystemFat32},
     {kFileSystemFat32Range, &CreateFileSystemFat32},
+    {kFileSystemApfs, &CreateFileSystemApfs},
 };
 
 // Custom data of a file-system root record, little-endian:

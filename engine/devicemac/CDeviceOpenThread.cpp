@@ -31,7 +31,7 @@ constexpr unsigned kVolumeRetryPauseMs = 200;
 constexpr long long kImageBytesPerSector = kDefaultBytesPerSector;
 constexpr long long kImageBytesPerCylinder = 1LL * kDefaultHeads * kDefaultSectorsPerTrack * kImageBytesPerSector;
 
-std::atomic<ApfsVolumeStartHook> g_apfsVolumeStartHook{nullptr};
+std::atomic<ApfsVolumeStartHook> g_apfsVolumeStartHook{&FindApfsVolumeStart};
 
 // Closes the task's descriptor unless a file handle took it over. Plain close:
 // the engine's file_close would clear a failure the task has just recorded.
@@ -57,21 +57,29 @@ long long BytesPerSector(const CDRMacDiskInfo& disk)
     return disk.m_iMediaBlockSize > 0 ? disk.m_iMediaBlockSize : kDefaultBytesPerSector;
 }
 
-// Where the volume of an APFS slice begins: at its volume superblock when the
-// container reader can tell, else at the slice's own start.
-long long ApfsVolumeStart(IDRDevice* device, CDRMacDiskInfo& slice, int sliceIndex, long long sliceStartBytes)
+// An APFS slice's volume begins at its volume superblock, and the slice is
+// known by that volume's own UUID and name, which lie behind the container's
+// object map; when the container cannot tell, the slice keeps its own start
+// and description.
+long long DescribeApfsVolume(IDRDevice* device, CDRMacDiskInfo& slice, int sliceIndex, long long sliceStartBytes,
+                             CDRInformation& partition)
 {
     ApfsVolumeStartHook hook = g_apfsVolumeStartHook.load();
-    if (!hook) return sliceStartBytes;
-    long long found = hook(device, sliceStartBytes, sliceIndex, slice.m_uuidVolume);
-    return found >= 1 ? found : sliceStartBytes;
+    tagApfsVolumeStart volume;
+    if (!hook || !hook(device, sliceStartBytes, sliceIndex, slice.m_uuidVolume, volume) ||
+        volume.superblockOffsetBytes < 1)
+        return sliceStartBytes;
+    partition.AddNode(kPartitionInfoVolumeGuid, volume.volumeUuid, sizeof(volume.volumeUuid));
+    partition.AddNode(kPartitionInfoVolumeId, CDRMacDiskInfo::GUID2String(volume.volumeUuid));
+    if (!volume.volumeName.empty()) partition.AddNode(kPartitionInfoVolumeName, volume.volumeName);
+    return volume.superblockOffsetBytes;
 }
 
 }  // namespace
 
-void SetApfsVolumeStartHook(ApfsVolumeStartHook hook)
+ApfsVolumeStartHook SetApfsVolumeStartHook(ApfsVolumeStartHook hook)
 {
-    g_apfsVolumeStartHook.store(hook);
+    return g_apfsVolumeStartHook.exchange(hook);
 }
 
 CDeviceOpenThread::CDeviceOpenThread(IDRUnknown* device)
@@ -247,7 +255,7 @@ void CDeviceOpenThread::AddSlices(CDRMacDiskInfo& disk, int diskNumber)
         GetPartitionInfoMac(partition.get(), &slice, diskNumber, 0, 0);
         long long startBytes = slice.m_iMediaBaseOffset;
         if (GetFileSystemTypeMac(&slice) == kFileSystemApfs) {
-            startBytes = ApfsVolumeStart(m_device.Get(), slice, i, startBytes);
+            startBytes = DescribeApfsVolume(m_device.Get(), slice, i, startBytes, *partition);
         }
         partition->AddNode(kPartitionInfoBootSector, startBytes / BytesPerSector(slice));
         m_device->AddPartitionInfo(partition.release());

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 
+#include "APFS/ApfsVolumeStart.h"
 #include "Common/CDRRefPtr.h"
 #include "Common/CDRTaskCtrl.h"
 #include "Device/CDRDevice.h"
@@ -20,13 +21,14 @@ namespace NORV {
 
 class CDRMacDiskInfo;
 
-// Byte offset of the volume superblock of the APFS volume with volumeUuid,
-// slice sliceIndex of the disk, in the container at containerOffsetBytes; 0
-// or less when it is not known. The APFS container reader installs it; until
-// then an APFS slice's boot sector is its first sector.
-using ApfsVolumeStartHook = long long (*)(IDRDevice* device, long long containerOffsetBytes, int sliceIndex,
-                                          const unsigned char* volumeUuid);
-void SetApfsVolumeStartHook(ApfsVolumeStartHook hook);
+// Finds the volume of an APFS slice (slice sliceIndex of the disk, its
+// container at containerOffsetBytes, sliceUuid as the slice describes it),
+// attaching the container to the device when it is not yet: false when it is
+// not known. The container reader's FindApfsVolumeStart is installed from
+// the start; tests put another in its place. Returns the one it replaces.
+using ApfsVolumeStartHook = bool (*)(IDRDevice* device, long long containerOffsetBytes, int sliceIndex,
+                                     const unsigned char* sliceUuid, tagApfsVolumeStart& found);
+ApfsVolumeStartHook SetApfsVolumeStartHook(ApfsVolumeStartHook hook);
 
 class CDeviceOpenThread : public CDRTaskCtrl {
 public:

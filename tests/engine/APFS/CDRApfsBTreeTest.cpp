@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "APFS/ApfsChecksum.h"
 #include "APFS/IDRApfsBTree.h"
 #include "ApfsNodeBuilder.h"
 #include "ByteSpan.h"
@@ -443,7 +444,7 @@ TEST(CDRApfsBTree, WalksTheObjectMapsAndFileSystemTreeOfAnImageMadeByMkapfs)
     auto block = [&](uint64_t n) { return ReadFileBytes(path, n * kBlockBytes, kBlockBytes); };
     const std::vector<uint8_t> nx = block(0);
     ASSERT_EQ(ReadLe32(ByteSpan(nx), 36), kBlockBytes);
-    EXPECT_EQ(Fletcher64(nx), ReadLe64(ByteSpan(nx), 0)) << "fixtures are sealed as the maker seals";
+    EXPECT_EQ(ApfsFletcher64(ByteSpan(nx)), ReadLe64(ByteSpan(nx), 0)) << "fixtures are sealed as the maker seals";
     const uint64_t containerTree = ReadLe64(ByteSpan(block(ReadLe64(ByteSpan(nx), 160))), 48);
     const uint64_t volumeOid = ReadLe64(ByteSpan(nx), 184);
 

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "APFS/IDRApfsContainer.h"
 #include "Common/CDRRefPtr.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRPartitionInformation.h"
@@ -524,29 +525,36 @@ struct tagApfsCall {
 tagApfsCall g_apfsCall;
 constexpr long long kVolumeSuperblockDistance = 40960;
 
-long long FakeApfsVolumeStart(IDRDevice* device, long long containerOffsetBytes, int sliceIndex,
-                              const unsigned char* volumeUuid)
+bool FakeApfsVolumeStart(IDRDevice* device, long long containerOffsetBytes, int sliceIndex,
+                         const unsigned char* volumeUuid, tagApfsVolumeStart& found)
 {
     g_apfsCall = {device, containerOffsetBytes, sliceIndex,
                   volumeUuid ? std::vector<uint8_t>(volumeUuid, volumeUuid + 16) : std::vector<uint8_t>()};
-    return containerOffsetBytes + kVolumeSuperblockDistance;
+    found.superblockOffsetBytes = containerOffsetBytes + kVolumeSuperblockDistance;
+    std::memset(found.volumeUuid, 0xA5, sizeof(found.volumeUuid));
+    found.volumeName = "FAKE";
+    return true;
 }
 
+bool NoApfsVolume(IDRDevice*, long long, int, const unsigned char*, tagApfsVolumeStart&) { return false; }
+
 struct ApfsHookScope {
-    explicit ApfsHookScope(ApfsVolumeStartHook hook) { SetApfsVolumeStartHook(hook); }
-    ~ApfsHookScope() { SetApfsVolumeStartHook(nullptr); }
+    explicit ApfsHookScope(ApfsVolumeStartHook hook) : previous(SetApfsVolumeStartHook(hook)) {}
+    ~ApfsHookScope() { SetApfsVolumeStartHook(previous); }
+    ApfsVolumeStartHook previous;
 };
 
 TEST_F(WholeDiskOpen, GptDiskWithThreeSlicesGivesFourRecords)
 {
     const std::string image = MakeGptDisk();
     ASSERT_FALSE(image.empty());
+    ApfsHookScope hook(&NoApfsVolume);
     tagOpened opened = OpenImageDisk(image);
     ASSERT_EQ(opened.state, kTaskFinished);
     ExpectWholeDisk(opened.device.Get(), 160 * kMiB, 21, 4);
     tagPartition_Information whole = RecordOf(opened.device->GetPartitionByIndex(0));
     EXPECT_EQ(CDRMacDiskInfo::GUID2String(whole.deviceGuid), "3F2504E0-4F89-41D3-9A0C-0305E82C3301");
-    // Without a container reader an APFS slice's boot sector is its first sector.
+    // When the container cannot tell, an APFS slice keeps its first sector and its own description.
     ExpectSlices(opened.device.Get(),
                  {
                      {"NTFS", 1, kFileSystemNtfs, 2048, 16384, 2048, 2, "CHARLIE", "Basic data", kNtfsSerial},
@@ -578,6 +586,40 @@ TEST_F(WholeDiskOpen, ApfsSliceBootsAtTheVolumeSuperblockTheContainerNames)
     EXPECT_EQ(slice.bootSector, (18432 * 512 + kVolumeSuperblockDistance) / 512);
     EXPECT_EQ(slice.startOffset, 18432u * 512) << "the slice's start stays";
     EXPECT_EQ(slice.startSector, 18432u);
+    EXPECT_EQ(std::string(slice.volumeName), "FAKE") << "the volume's own name";
+    EXPECT_EQ(std::vector<uint8_t>(slice.volumeGuid, slice.volumeGuid + 16), std::vector<uint8_t>(16, 0xA5));
+    EXPECT_EQ(std::string(slice.volumeId), "A5A5A5A5-A5A5-A5A5-A5A5-A5A5A5A5A5A5");
+}
+
+// The container reader itself: the open task attaches the slice's container
+// to the device and the slice is known by its volume (the GPT slice carries
+// the container's UUID, so the container's first volume stands for it).
+TEST_F(WholeDiskOpen, ApfsSliceGetsItsContainerAttachedAndItsVolumeDescribed)
+{
+    const std::string image = MakeGptDisk();
+    ASSERT_FALSE(image.empty());
+    ASSERT_TRUE(RunTool({"apfsck", m_dir.File("apfs.img")}));
+    tagOpened opened = OpenImageDisk(image);
+    ASSERT_EQ(opened.state, kTaskFinished);
+    constexpr long long kContainerBytes = 18432LL * 512;
+    CDRRefPtr<IDRApfsContainer> container =
+        CDRRefPtr<IDRApfsContainer>::Adopt(GetApfsContainer(opened.device.Get(), kContainerBytes));
+    ASSERT_TRUE(container) << "attached at the slice's byte offset";
+    EXPECT_EQ(container->GetFsStartOffset(), static_cast<uint64_t>(kContainerBytes));
+    const int64_t volumeBlock = container->GetVolSuperBlockAddr(0);
+    ASSERT_GT(volumeBlock, 0);
+    const uint64_t superblockBytes = kContainerBytes + static_cast<uint64_t>(volumeBlock) * 4096;
+    const std::vector<uint8_t> volume = ReadFileBytes(image, superblockBytes, 4096);
+    ASSERT_EQ(std::string(volume.begin() + 32, volume.begin() + 36), "APSB");
+
+    tagPartition_Information slice = RecordOf(opened.device->GetPartitionByIndex(2));
+    EXPECT_EQ(slice.bootSector, superblockBytes / 512);
+    EXPECT_EQ(slice.startSector, 18432u) << "the slice's start stays";
+    EXPECT_EQ(std::string(slice.volumeName), "ECHO");
+    EXPECT_EQ(std::vector<uint8_t>(slice.volumeGuid, slice.volumeGuid + 16),
+              std::vector<uint8_t>(volume.begin() + 240, volume.begin() + 256))
+        << "the volume's UUID, not the container's";
+    EXPECT_EQ(std::string(slice.volumeId), CDRMacDiskInfo::GUID2String(volume.data() + 240));
 }
 
 }  // namespace

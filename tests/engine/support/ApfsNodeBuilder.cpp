@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "APFS/ApfsChecksum.h"
 #include "PutBytes.h"
 
 namespace apfstest {
@@ -10,27 +11,11 @@ namespace {
 
 size_t EntryBytes(const tagNodeSpec& spec) { return (spec.flags & kFlagFixed) ? 4 : 8; }
 
-constexpr uint64_t kModulus = 0xFFFFFFFFull;
-
 }  // namespace
 
 size_t TableSlotOffset(const tagNodeSpec& spec, size_t i) { return 56 + i * EntryBytes(spec); }
 
-uint64_t Fletcher64(const std::vector<uint8_t>& object)
-{
-    uint64_t sum1 = 0, sum2 = 0;
-    for (size_t i = 8; i + 4 <= object.size(); i += 4) {
-        const uint64_t word = object[i] | (object[i + 1] << 8) | (object[i + 2] << 16) |
-                              (static_cast<uint64_t>(object[i + 3]) << 24);
-        sum1 = (sum1 + word) % kModulus;
-        sum2 = (sum2 + sum1) % kModulus;
-    }
-    const uint64_t check1 = kModulus - ((sum1 + sum2) % kModulus);
-    const uint64_t check2 = kModulus - ((sum1 + check1) % kModulus);
-    return (check2 << 32) | check1;
-}
-
-void Seal(std::vector<uint8_t>& object) { PutLe64(object, 0, Fletcher64(object)); }
+void Seal(std::vector<uint8_t>& object) { PutLe64(object, 0, NORV::ApfsFletcher64(NORV::ByteSpan(object))); }
 
 std::vector<uint8_t> BuildNode(const tagNodeSpec& spec)
 {

@@ -1,7 +1,7 @@
 // Hand-built APFS objects for tests: B-tree nodes laid out as the Apple File
 // System Reference describes them (table of contents, keys forward, values
-// backward from the end or the root's tree information), record encoders,
-// and the Fletcher-64 checksum every object header carries.
+// backward from the end or the root's tree information) and record encoders;
+// Seal puts the engine's Fletcher-64 checksum in an object's header.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +41,6 @@ size_t TableSlotOffset(const tagNodeSpec& spec, size_t i);
 // The node bytes, checksum sealed.
 std::vector<uint8_t> BuildNode(const tagNodeSpec& spec);
 // The object-header checksum over bytes 8.. of an object.
-uint64_t Fletcher64(const std::vector<uint8_t>& object);
 void Seal(std::vector<uint8_t>& object);
 
 std::vector<uint8_t> OmapKey(uint64_t oid, uint64_t xid);
