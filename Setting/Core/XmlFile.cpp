@@ -3,6 +3,8 @@
 #include <tinyxml.h>
 
 #include "SettingsFile.h"
+#include "UnicodeText.h"
+#include "XmlShape.h"
 
 namespace SettingCore {
 namespace {
@@ -48,24 +50,67 @@ bool IsNameChar(wchar_t c)
            InRanges(c, std::begin(kNameRanges), std::end(kNameRanges));
 }
 
+// A settings file has a root and sections under it; a few levels more are
+// tolerated and left unread. Sections of thousands of keys are beyond any
+// real file.
+constexpr size_t kMaxFileBytes = 1024 * 1024;
+constexpr size_t kMaxDepth = 32;
+constexpr size_t kMaxAttributes = 4096;
+
+// A value that SetString would refuse: an entity can stand for a surrogate, a
+// character past U+10FFFF or U+0000.
+bool IsStorableValue(const std::string& value)
+{
+    return value.find('\0') == std::string::npos && IsUnicodeText(value);
+}
+
 XmlSection ReadSection(const TiXmlElement& element)
 {
     XmlSection section{element.ValueStr(), {}};
     for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute != nullptr;
          attribute = attribute->Next()) {
-        if (!attribute->NameTStr().empty()) section.keys.emplace_back(attribute->NameTStr(), attribute->ValueStr());
+        if (!attribute->NameTStr().empty() && IsStorableValue(attribute->ValueStr())) {
+            section.keys.emplace_back(attribute->NameTStr(), attribute->ValueStr());
+        }
     }
     return section;
+}
+
+// The library reads text only up to its terminating zero and steps over a
+// multi-byte character whole, also past the end of text cut inside one: the
+// text must be well-formed UTF-8 without U+0000, and small and shallow
+// enough for its recursive, quadratic parse.
+bool IsParsable(const std::string& text)
+{
+    if (text.find('\0') != std::string::npos || !DecodeStrictUtf8(text)) return false;
+    XmlShape shape = MeasureXml(text);
+    return shape.depth <= kMaxDepth && shape.attributes <= kMaxAttributes;
+}
+
+// Line ends as the library's own file reading leaves them: CR LF and a lone CR become LF.
+std::string WithLineFeeds(const std::string& text)
+{
+    std::string lines;
+    lines.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            lines += text[i];
+        } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+            lines += '\n';
+        }
+    }
+    return lines;
 }
 
 }  // namespace
 
 std::optional<std::vector<XmlSection>> ReadXmlFile(const std::string& path)
 {
-    FilePtr file = OpenForReading(path);
-    if (!file) return std::nullopt;
+    std::optional<std::string> text = ReadWholeFile(path, kMaxFileBytes);
+    if (!text || !IsParsable(*text)) return std::nullopt;
     TiXmlDocument document;
-    if (!document.LoadFile(file.get(), TIXML_ENCODING_UTF8)) return std::nullopt;
+    document.Parse(WithLineFeeds(*text).c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (document.Error()) return std::nullopt;
     const TiXmlElement* root = document.RootElement();
     if (root == nullptr) return std::nullopt;
     std::vector<XmlSection> sections;
