@@ -121,19 +121,27 @@ std::optional<std::vector<XmlSection>> ReadXmlFile(const std::string& path)
     return sections;
 }
 
-std::string FormatXmlFile(const Utf8Sections& sections)
+std::optional<std::string> FormatXmlFile(const Utf8Sections& sections)
 {
     TiXmlDocument document;
     document.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
     TiXmlNode* root = document.InsertEndChild(TiXmlElement("doc"));
     for (const auto& section : sections) {
-        TiXmlElement element(section.first);
-        for (const auto& key : section.second) element.SetAttribute(key.first, key.second);
-        root->InsertEndChild(element);
+        // A larger section goes into several elements of the same name,
+        // which the reader merges, so every file written reads back.
+        auto key = section.second.begin();
+        do {
+            TiXmlElement element(section.first);
+            for (size_t n = 0; n < kMaxAttributes && key != section.second.end(); ++n, ++key) {
+                element.SetAttribute(key->first, key->second);
+            }
+            root->InsertEndChild(element);
+        } while (key != section.second.end());
     }
     TiXmlPrinter printer;
     document.Accept(&printer);
-    return printer.Str();
+    if (printer.Size() > kMaxFileBytes) return std::nullopt;
+    return std::string(printer.CStr(), printer.Size());
 }
 
 bool IsXmlName(std::wstring_view name)

@@ -26,8 +26,9 @@ using Utf8Sections = std::map<std::string, std::map<std::string, std::string>>;
 // has no root. The root may have any name.
 std::optional<std::vector<XmlSection>> ReadXmlFile(const std::string& path);
 
-// The file text as the XML library prints the document.
-std::string FormatXmlFile(const Utf8Sections& sections);
+// The file text as the XML library prints the document; nothing when it is
+// larger than ReadXmlFile reads.
+std::optional<std::string> FormatXmlFile(const Utf8Sections& sections);
 
 // Whether the text can name an element or attribute that the file's reader
 // reads back: an XML name that begins with neither ":" nor a byte-order mark.

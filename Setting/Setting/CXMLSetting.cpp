@@ -36,7 +36,8 @@ bool CXMLSetting::SaveFile()
             auto& keys = sections[Utf8(section.first)];
             for (const auto& key : section.second) keys.emplace(Utf8(key.first), Utf8(key.second));
         }
-        return ClearWayForSave() && SettingCore::ReplaceFile(GetPathUtf8(), SettingCore::FormatXmlFile(sections));
+        std::optional<std::string> file = SettingCore::FormatXmlFile(sections);
+        return file && ClearWayForSave() && SettingCore::ReplaceFile(GetPathUtf8(), *file);
     });
 }
 

@@ -135,6 +135,22 @@ TEST(XmlFile, LeavesOutValuesTheStoreCouldNotHold)
     EXPECT_EQ((*sections)[0].keys, (Keys{{"ok", "\xF4\x8F\xBF\xBF"}}));
 }
 
+TEST(XmlFile, WritesOnlyFilesItReadsBack)
+{
+    SettingCore::Utf8Sections sections;
+    for (int i = 0; i < 5000; ++i) sections["Big"]["k" + std::to_string(i)] = "v";
+    sections["Small"]["k"] = "v";
+    std::optional<std::string> file = SettingCore::FormatXmlFile(sections);
+    ASSERT_TRUE(file.has_value());
+    auto read = ReadXml(*file);
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), 3u);  // "Big" in two elements
+    EXPECT_EQ((*read)[0].keys.size() + (*read)[1].keys.size(), 5000u);
+    EXPECT_EQ((*read)[2].name, "Small");
+
+    EXPECT_FALSE(SettingCore::FormatXmlFile({{"S", {{"k", std::string(1024 * 1024, 'x')}}}}).has_value());
+}
+
 TEST(XmlFile, KnowsXmlNames)
 {
     struct Case {

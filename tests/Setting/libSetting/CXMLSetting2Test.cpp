@@ -151,4 +151,12 @@ TEST_F(XmlSetting2Test, ValuesTheStoreCouldNotHoldReadAsMissing)
     EXPECT_EQ(ReadBytes(Path()), saved);
 }
 
+TEST_F(XmlSetting2Test, AStoreTooLargeToReadBackIsNotSaved)
+{
+    SettingPtr setting = Load("<doc><S k=\"old\"/></doc>");
+    ASSERT_TRUE(setting->SetString("S", "k", std::string(1024 * 1024, 'x').c_str()));
+    EXPECT_FALSE(setting->SaveFile());
+    EXPECT_STREQ(Reload()->GetString("S", "k", ""), "old");
+}
+
 }  // namespace
