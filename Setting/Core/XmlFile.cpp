@@ -106,10 +106,13 @@ std::string WithLineFeeds(const std::string& text)
 
 std::optional<std::vector<XmlSection>> ReadXmlFile(const std::string& path)
 {
-    std::optional<std::string> text = ReadWholeFile(path, kMaxFileBytes);
-    if (!text || !IsParsable(*text)) return std::nullopt;
+    std::optional<std::string> bytes = ReadWholeFile(path, kMaxFileBytes);
+    if (!bytes) return std::nullopt;
+    // Measured as parsed.
+    const std::string text = WithLineFeeds(*bytes);
+    if (!IsParsable(text)) return std::nullopt;
     TiXmlDocument document;
-    document.Parse(WithLineFeeds(*text).c_str(), nullptr, TIXML_ENCODING_UTF8);
+    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (document.Error()) return std::nullopt;
     const TiXmlElement* root = document.RootElement();
     if (root == nullptr) return std::nullopt;

@@ -6,12 +6,12 @@
 #pragma once
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "FuzzRequire.h"
 
 template <class Store>
 using StoreChar = std::remove_const_t<std::remove_pointer_t<decltype(std::declval<Store&>().GetSessionName(0))>>;
@@ -37,13 +37,6 @@ StoreEntries<Store> ReadWholeStore(Store& store)
         }
     }
     return entries;
-}
-
-inline void FuzzRequire(bool holds, const char* what)
-{
-    if (holds) return;
-    std::fprintf(stderr, "fuzz: %s\n", what);
-    std::abort();
 }
 
 // open() gives a store that read the file (one that Free destroys).
