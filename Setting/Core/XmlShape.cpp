@@ -58,6 +58,39 @@ size_t PastMarker(std::string_view text, size_t from, std::string_view marker)
     return found == kNone ? text.size() : found + marker.size();
 }
 
+// A character reference from its "&": the library takes everything up to the
+// next ";" and reads it backwards up to the last "x" (hexadecimal) or "#"
+// before it, so a reference can reach over quotes and markup. Past its ";",
+// kNone where the library stops with an error; past the "&" for anything
+// else, named references holding nothing that matters here.
+size_t PastReference(std::string_view text, size_t at)
+{
+    if (at + 2 >= text.size() || text[at + 1] != '#') return at + 1;
+    const bool hex = text[at + 2] == 'x';
+    if (hex && at + 3 >= text.size()) return kNone;
+    size_t end = text.find(';', at + (hex ? 3 : 2));
+    if (end == kNone) return kNone;
+    for (size_t i = end - 1; text[i] != (hex ? 'x' : '#'); --i) {
+        char c = text[i];
+        bool digit = (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+        if (!digit) return kNone;
+    }
+    return end + 1;
+}
+
+// A quoted value from its opening quote: past the closing one, kNone where
+// the library stops.
+size_t PastQuotedValue(std::string_view text, size_t at)
+{
+    const char quote = text[at];
+    for (size_t i = at + 1; i < text.size();) {
+        if (text[i] == quote) return i + 1;
+        i = text[i] == '&' ? PastReference(text, i) : i + 1;
+        if (i == kNone) return kNone;
+    }
+    return kNone;
+}
+
 // An attribute of the declaration from its name: a quoted value may hold a
 // ">". kNone where the library stops with an error.
 size_t PastDeclarationAttribute(std::string_view text, size_t at)
@@ -67,10 +100,7 @@ size_t PastDeclarationAttribute(std::string_view text, size_t at)
     if (at >= text.size() || text[at] != '=') return kNone;
     at = SkipWhiteSpace(text, at + 1);
     if (at >= text.size()) return kNone;
-    if (text[at] == '"' || text[at] == '\'') {
-        size_t close = text.find(text[at], at + 1);
-        return close == kNone ? kNone : close + 1;
-    }
+    if (text[at] == '"' || text[at] == '\'') return PastQuotedValue(text, at);
     for (; at < text.size() && !IsWhiteSpace(text[at]) && text[at] != '/' && text[at] != '>'; ++at) {
         if (text[at] == '"' || text[at] == '\'') return kNone;
     }
@@ -98,7 +128,7 @@ size_t PastDeclaration(std::string_view text, size_t at)
 }
 
 struct ElementTag {
-    size_t end;  // just past its ">"
+    size_t end;  // just past its ">"; kNone where the library stops
     size_t attributes;
     bool empty;  // "/>"
 };
@@ -107,21 +137,21 @@ struct ElementTag {
 // values (the library stops with an error at a quote anywhere else).
 ElementTag ReadElementTag(std::string_view text, size_t at)
 {
-    ElementTag tag{text.size(), 0, false};
-    char quote = 0;
-    for (size_t i = at + 1; i < text.size(); ++i) {
+    ElementTag tag{kNone, 0, false};
+    for (size_t i = at + 1; i < text.size();) {
         char c = text[i];
-        if (quote != 0) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '=') {
-            ++tag.attributes;
-        } else if (c == '>') {
+        if (c == '"' || c == '\'') {
+            i = PastQuotedValue(text, i);
+            if (i == kNone) return tag;
+            continue;
+        }
+        if (c == '=') ++tag.attributes;
+        if (c == '>') {
             tag.end = i + 1;
             tag.empty = text[i - 1] == '/';
-            break;
+            return tag;
         }
+        ++i;
     }
     return tag;
 }
@@ -133,8 +163,12 @@ XmlShape MeasureXml(std::string_view text)
     XmlShape shape;
     size_t depth = 0;
     size_t at = 0;
-    while ((at = text.find('<', at)) != kNone) {
-        if (StartsWithIgnoringCase(text, at, "<?xml")) {
+    // A step that ends at kNone ends the scan: the library stops there.
+    while (at < text.size()) {
+        if (text[at] != '<') {
+            // Text, where references are read.
+            at = text[at] == '&' ? PastReference(text, at) : at + 1;
+        } else if (StartsWithIgnoringCase(text, at, "<?xml")) {
             at = PastDeclaration(text, at);
         } else if (StartsWith(text, at, "<!--")) {
             at = PastMarker(text, at + 4, "-->");

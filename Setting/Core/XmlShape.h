@@ -2,9 +2,11 @@
 // measured before the XML library parses it: the library parses nested
 // elements recursively and looks up each attribute among those before it, so
 // a hostile file could overflow the stack or take seconds. The scan follows
-// the library's own rules for where each kind of markup ends, so the counts
+// the library's own rules for where each kind of markup ends, character
+// references included (they can reach over quotes and tags), so the counts
 // are never lower than what the library meets (they may be higher, an "="
-// inside an unquoted value counting as an attribute).
+// inside an unquoted value counting as an attribute). The fuzz target
+// xml_shape checks this against the library itself.
 #pragma once
 
 #include <cstddef>

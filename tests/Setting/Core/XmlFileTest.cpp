@@ -69,6 +69,15 @@ std::string Nested(size_t levels)
     return text;
 }
 
+// Each level's end tag hidden in a character reference, which the library
+// reads up to the next ";".
+std::string NestedBehindReferences(size_t levels)
+{
+    std::string text;
+    for (size_t i = 0; i < levels; ++i) text += "<a>&#x</a>x;";
+    return text;
+}
+
 std::string WithAttributes(size_t count)
 {
     std::string text = "<doc><S";
@@ -91,6 +100,7 @@ TEST(XmlFile, RefusesTextTheParserCannotTakeSafely)
         // Each level is a recursive call of the parser.
         {"50,000 levels", Nested(50000)},
         {"33 levels", Nested(33)},
+        {"50,000 levels behind references", NestedBehindReferences(50000)},
         // Each attribute is looked up among those before it.
         {"50,000 attributes", WithAttributes(50000)},
         {"4,097 attributes", WithAttributes(4097)},

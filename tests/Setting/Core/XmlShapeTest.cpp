@@ -43,6 +43,13 @@ TEST(XmlShape, CountsWhatTheLibraryMeetsAndNeverLess)
         {"a declaration inside an element", "<a><?xml version=\"></a>\"?><b><c/></b></a>", 3, 0},
         {"names may begin with any multi-byte character", "<\xC3\xA9><\xC3\xA9/></\xC3\xA9>", 2, 0},
         {"unquoted values", "<a x=1 y=2/>", 1, 2},
+        // A reference reads back from the next ";" to the last "x" or "#" before it.
+        {"a reference in text reaches over an end tag", "<a>&#x</a>x41;<b/></a>", 2, 0},
+        {"a decimal one too", "<a>&#</a>#65;<b/></a>", 2, 0},
+        {"a reference in a value reaches over its quote", "<a x=\"&#x\"/><b/>x41;\"><c y='&#1;' z=''/></a>", 2, 2},
+        {"a bad reference ends the parse", "<a>&#xZ;<b><c/></b></a>", 1, 0},
+        {"the fuzzer's first find", "<doc>\n    t <Main e=\"a&#x\" />\n cjk9\"&#x4E2D;\" lines=\"a\" "
+                                    "quote='\"&lt;' flag=\"f\" />\n</doc>", 2, 4},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
