@@ -35,6 +35,20 @@ bool TakeOverAttributes(int fd, const std::string& path)
     return fchmod(fd, old.st_mode & 07777) == 0;
 }
 
+// Renames without replacing; where the file system cannot promise that, a
+// name found free just before will do.
+bool RenameToFreeName(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL) return false;
+    struct stat taken;
+    if (lstat(to.c_str(), &taken) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 }  // namespace
 
 FilePtr OpenForReading(const std::string& path)
@@ -47,6 +61,40 @@ FilePtr OpenForReading(const std::string& path)
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) file = fdopen(fd, "rb");
     if (file == nullptr) close(fd);
     return FilePtr(file);
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes)
+{
+    FilePtr file = OpenForReading(path);
+    if (!file) return std::nullopt;
+    std::string text;
+    char block[64 * 1024];
+    size_t got;
+    // Checked while reading, so a file that grows meanwhile is refused too.
+    while ((got = std::fread(block, 1, sizeof(block), file.get())) > 0) {
+        if (got > maxBytes - text.size()) return std::nullopt;
+        text.append(block, got);
+    }
+    if (std::ferror(file.get())) return std::nullopt;
+    return text;
+}
+
+bool HoldsSettings(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+}
+
+std::string KeepAside(const std::string& path)
+{
+    constexpr int kMaxAsideNames = 9;
+    for (int n = 1; n <= kMaxAsideNames; ++n) {
+        std::string aside = path + ".corrupt" + (n == 1 ? std::string() : "." + std::to_string(n));
+        // An earlier copy kept aside is never replaced.
+        if (RenameToFreeName(path, aside)) return aside;
+        if (errno != EEXIST) return std::string();
+    }
+    return std::string();
 }
 
 bool ReplaceFile(const std::string& path, std::string_view contents)

@@ -3,6 +3,8 @@
 #include <tinyxml.h>
 
 #include "SettingsFile.h"
+#include "UnicodeText.h"
+#include "XmlShape.h"
 
 namespace SettingCore {
 namespace {
@@ -48,24 +50,70 @@ bool IsNameChar(wchar_t c)
            InRanges(c, std::begin(kNameRanges), std::end(kNameRanges));
 }
 
+// A settings file has a root and sections under it; a few levels more are
+// tolerated and left unread. Sections of thousands of keys are beyond any
+// real file.
+constexpr size_t kMaxFileBytes = 1024 * 1024;
+constexpr size_t kMaxDepth = 32;
+constexpr size_t kMaxAttributes = 4096;
+
+// A value that SetString would refuse: an entity can stand for a surrogate, a
+// character past U+10FFFF or U+0000.
+bool IsStorableValue(const std::string& value)
+{
+    return value.find('\0') == std::string::npos && IsUnicodeText(value);
+}
+
 XmlSection ReadSection(const TiXmlElement& element)
 {
     XmlSection section{element.ValueStr(), {}};
     for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute != nullptr;
          attribute = attribute->Next()) {
-        if (!attribute->NameTStr().empty()) section.keys.emplace_back(attribute->NameTStr(), attribute->ValueStr());
+        if (!attribute->NameTStr().empty() && IsStorableValue(attribute->ValueStr())) {
+            section.keys.emplace_back(attribute->NameTStr(), attribute->ValueStr());
+        }
     }
     return section;
+}
+
+// The library reads text only up to its terminating zero and steps over a
+// multi-byte character whole, also past the end of text cut inside one: the
+// text must be well-formed UTF-8 without U+0000, and small and shallow
+// enough for its recursive, quadratic parse.
+bool IsParsable(const std::string& text)
+{
+    if (text.find('\0') != std::string::npos || !DecodeStrictUtf8(text)) return false;
+    XmlShape shape = MeasureXml(text);
+    return shape.depth <= kMaxDepth && shape.attributes <= kMaxAttributes;
+}
+
+// Line ends as the library's own file reading leaves them: CR LF and a lone CR become LF.
+std::string WithLineFeeds(const std::string& text)
+{
+    std::string lines;
+    lines.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            lines += text[i];
+        } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+            lines += '\n';
+        }
+    }
+    return lines;
 }
 
 }  // namespace
 
 std::optional<std::vector<XmlSection>> ReadXmlFile(const std::string& path)
 {
-    FilePtr file = OpenForReading(path);
-    if (!file) return std::nullopt;
+    std::optional<std::string> bytes = ReadWholeFile(path, kMaxFileBytes);
+    if (!bytes) return std::nullopt;
+    // Measured as parsed.
+    const std::string text = WithLineFeeds(*bytes);
+    if (!IsParsable(text)) return std::nullopt;
     TiXmlDocument document;
-    if (!document.LoadFile(file.get(), TIXML_ENCODING_UTF8)) return std::nullopt;
+    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (document.Error()) return std::nullopt;
     const TiXmlElement* root = document.RootElement();
     if (root == nullptr) return std::nullopt;
     std::vector<XmlSection> sections;
@@ -76,19 +124,27 @@ std::optional<std::vector<XmlSection>> ReadXmlFile(const std::string& path)
     return sections;
 }
 
-std::string FormatXmlFile(const Utf8Sections& sections)
+std::optional<std::string> FormatXmlFile(const Utf8Sections& sections)
 {
     TiXmlDocument document;
     document.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
     TiXmlNode* root = document.InsertEndChild(TiXmlElement("doc"));
     for (const auto& section : sections) {
-        TiXmlElement element(section.first);
-        for (const auto& key : section.second) element.SetAttribute(key.first, key.second);
-        root->InsertEndChild(element);
+        // A larger section goes into several elements of the same name,
+        // which the reader merges, so every file written reads back.
+        auto key = section.second.begin();
+        do {
+            TiXmlElement element(section.first);
+            for (size_t n = 0; n < kMaxAttributes && key != section.second.end(); ++n, ++key) {
+                element.SetAttribute(key->first, key->second);
+            }
+            root->InsertEndChild(element);
+        } while (key != section.second.end());
     }
     TiXmlPrinter printer;
     document.Accept(&printer);
-    return printer.Str();
+    if (printer.Size() > kMaxFileBytes) return std::nullopt;
+    return std::string(printer.CStr(), printer.Size());
 }
 
 bool IsXmlName(std::wstring_view name)

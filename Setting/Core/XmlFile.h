@@ -21,12 +21,14 @@ struct XmlSection {
 using Utf8Sections = std::map<std::string, std::map<std::string, std::string>>;
 
 // The sections in document order, elements and attributes with empty names
-// left out; nothing when the file cannot be opened or parsed or has no root.
-// The root may have any name.
+// and values the store could not hold left out; nothing when the file cannot
+// be opened or parsed, is not UTF-8, is too large or too deeply nested or
+// has no root. The root may have any name.
 std::optional<std::vector<XmlSection>> ReadXmlFile(const std::string& path);
 
-// The file text as the XML library prints the document.
-std::string FormatXmlFile(const Utf8Sections& sections);
+// The file text as the XML library prints the document; nothing when it is
+// larger than ReadXmlFile reads.
+std::optional<std::string> FormatXmlFile(const Utf8Sections& sections);
 
 // Whether the text can name an element or attribute that the file's reader
 // reads back: an XML name that begins with neither ":" nor a byte-order mark.

@@ -2,7 +2,6 @@
 
 #include "SettingsFile.h"
 #include "IniFile.h"
-#include "VelmoraBasedCodec.h"
 
 using SettingCore::eIniField;
 
@@ -22,7 +21,7 @@ void CINISetting::LoadFile()
         if (current == nullptr) current = &m_store.AddSection(SettingCore::GeneralSection<wchar_t>());
         m_store.Put(*current, SettingCore::DecodeIniText(key, false), SettingCore::DecodeIniText(value, true));
     };
-    SettingCore::ReadIniFile(VelmoraBased::wide_2_utf8(GetPath().c_str()), handlers);
+    NoteLoad(SettingCore::ReadIniFile(GetPathUtf8(), handlers));
 }
 
 bool CINISetting::SaveFile()
@@ -32,6 +31,6 @@ bool CINISetting::SaveFile()
             SettingCore::FormatIniFile(m_store.GetSections(), [](const std::wstring& text, eIniField field) {
                 return SettingCore::EncodeIniText(text, field, field == eIniField::Value);
             });
-        return file && SettingCore::ReplaceFile(VelmoraBased::wide_2_utf8(GetPath().c_str()), *file);
+        return file && ClearWayForSave() && SettingCore::ReplaceFile(GetPathUtf8(), *file);
     });
 }

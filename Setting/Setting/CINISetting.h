@@ -7,7 +7,7 @@
 
 class CINISetting : public CSetting {
 public:
-    // A file that cannot be read gives an empty store.
+    // A file that cannot be read gives an empty store (see CSetting::NoteLoad).
     CINISetting(const wchar_t* path, bool saveOnFree);
 
     bool SaveFile() override;

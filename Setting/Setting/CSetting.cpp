@@ -6,6 +6,9 @@
 #include "CINISetting.h"
 #include "CXMLSetting.h"
 #include "SettingStrings.h"
+#include "VelmoraBasedCodec.h"
+
+std::string CSetting::GetPathUtf8() const { return VelmoraBased::wide_2_utf8(m_path.c_str()); }
 
 void CSetting::Free()
 {

@@ -1,7 +1,6 @@
 #include "CXMLSetting.h"
 
 #include "SettingsFile.h"
-#include "UnicodeText.h"
 #include "VelmoraBasedCodec.h"
 #include "XmlFile.h"
 
@@ -19,18 +18,13 @@ CXMLSetting::CXMLSetting(const wchar_t* path, bool saveOnFree) : CSetting(path, 
 
 void CXMLSetting::LoadFile()
 {
-    std::optional<std::vector<SettingCore::XmlSection>> sections = SettingCore::ReadXmlFile(Utf8(GetPath()));
+    std::optional<std::vector<SettingCore::XmlSection>> sections = SettingCore::ReadXmlFile(GetPathUtf8());
+    NoteLoad(sections.has_value());
     if (!sections) return;
+    // The file's text is well-formed UTF-8, so each name and value converts whole.
     for (const SettingCore::XmlSection& section : *sections) {
-        // A name cut short at a bad byte could merge with another or be empty,
-        // and an empty one would be saved as a file nothing reads back.
-        std::optional<std::wstring> name = SettingCore::DecodeStrictUtf8(section.name);
-        if (!name) continue;
-        auto& keys = m_store.AddSection(*name);
-        for (const auto& key : section.keys) {
-            std::optional<std::wstring> keyName = SettingCore::DecodeStrictUtf8(key.first);
-            if (keyName) m_store.Put(keys, *keyName, Wide(key.second));
-        }
+        auto& keys = m_store.AddSection(Wide(section.name));
+        for (const auto& key : section.keys) m_store.Put(keys, Wide(key.first), Wide(key.second));
     }
 }
 
@@ -42,7 +36,8 @@ bool CXMLSetting::SaveFile()
             auto& keys = sections[Utf8(section.first)];
             for (const auto& key : section.second) keys.emplace(Utf8(key.first), Utf8(key.second));
         }
-        return SettingCore::ReplaceFile(Utf8(GetPath()), SettingCore::FormatXmlFile(sections));
+        std::optional<std::string> file = SettingCore::FormatXmlFile(sections);
+        return file && ClearWayForSave() && SettingCore::ReplaceFile(GetPathUtf8(), *file);
     });
 }
 

@@ -8,7 +8,7 @@
 
 class CXMLSetting : public CSetting {
 public:
-    // A file that cannot be read gives an empty store.
+    // A file that cannot be read gives an empty store (see CSetting::NoteLoad).
     CXMLSetting(const wchar_t* path, bool saveOnFree);
 
     bool SaveFile() override;

@@ -8,7 +8,7 @@
 
 bool CSetting2::SaveFile()
 {
-    return SettingCore::Guarded(false, [&] { return SaveFileImpl(); });
+    return SettingCore::Guarded(false, [&] { return m_loadFailure.ClearWay(m_path) && SaveFileImpl(); });
 }
 
 void CSetting2::Free()
@@ -19,7 +19,7 @@ void CSetting2::Free()
 
 void CSetting2::Open()
 {
-    if ((m_mode & (kLoad | kLoadAndSave)) != 0) LoadFileImpl();
+    if ((m_mode & (kLoad | kLoadAndSave)) != 0) m_loadFailure.Note(m_path, LoadFileImpl());
 }
 
 namespace {

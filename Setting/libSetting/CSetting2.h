@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ISetting2.h"
+#include "LoadFailure.h"
 #include "SettingOperations.h"
 
 class CSetting2 : public SettingCore::CSettingOperations<ISetting2, char> {
@@ -15,8 +16,9 @@ public:
     bool SaveFile() override;
     void Free() override;
 
-    // Reads the file when the mode asks for it; the result is not needed, a
-    // missing or unreadable file gives an empty store.
+    // Reads the file when the mode asks for it; a missing or unreadable file
+    // gives an empty store, and an unreadable one is moved aside before the
+    // first save.
     void Open();
 
 protected:
@@ -32,4 +34,5 @@ protected:
 private:
     int m_mode;
     std::string m_path;
+    SettingCore::CLoadFailure m_loadFailure;
 };

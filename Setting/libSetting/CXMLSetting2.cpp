@@ -17,7 +17,8 @@ bool CXMLSetting2::LoadFileImpl()
 
 bool CXMLSetting2::SaveFileImpl()
 {
-    return SettingCore::ReplaceFile(GetPath(), SettingCore::FormatXmlFile(m_store.GetSections()));
+    std::optional<std::string> file = SettingCore::FormatXmlFile(m_store.GetSections());
+    return file && SettingCore::ReplaceFile(GetPath(), *file);
 }
 
 bool CXMLSetting2::AcceptsName(const std::string& name) const

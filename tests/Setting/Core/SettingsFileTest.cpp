@@ -90,4 +90,43 @@ TEST(SettingsFile, OpensRegularFilesOnly)
         testing::ExitedWithCode(0), "");
 }
 
+TEST(SettingsFile, ReadsWholeFilesUpToTheirBound)
+{
+    CTestFolder folder;
+    std::string path = folder.Write("settings.xml", std::string(100 * 1024, 'x'));
+    EXPECT_EQ(SettingCore::ReadWholeFile(path, 100 * 1024), std::string(100 * 1024, 'x'));
+    EXPECT_FALSE(SettingCore::ReadWholeFile(path, 100 * 1024 - 1).has_value());
+    EXPECT_EQ(SettingCore::ReadWholeFile(folder.Write("empty.xml", ""), 0), std::string());
+    EXPECT_FALSE(SettingCore::ReadWholeFile(folder.File("missing.xml"), 10).has_value());
+    EXPECT_FALSE(SettingCore::ReadWholeFile(folder.MakeFolder("folder.xml"), 10).has_value());
+}
+
+TEST(SettingsFile, TellsWhatHoldsSettings)
+{
+    CTestFolder folder;
+    EXPECT_TRUE(SettingCore::HoldsSettings(folder.Write("full.ini", "x")));
+    EXPECT_FALSE(SettingCore::HoldsSettings(folder.Write("empty.ini", "")));
+    EXPECT_FALSE(SettingCore::HoldsSettings(folder.File("missing.ini")));
+    EXPECT_FALSE(SettingCore::HoldsSettings(folder.MakeFolder("folder.ini")));
+}
+
+TEST(SettingsFile, KeepsFilesAsideWithoutReplacingEarlierOnes)
+{
+    CTestFolder folder;
+    std::string path = folder.File("settings.xml");
+    WriteBytes(path, "first");
+    EXPECT_EQ(SettingCore::KeepAside(path), path + ".corrupt");
+    WriteBytes(path, "second");
+    EXPECT_EQ(SettingCore::KeepAside(path), path + ".corrupt.2");
+    EXPECT_EQ(ReadBytes(path + ".corrupt"), "first");
+    EXPECT_EQ(ReadBytes(path + ".corrupt.2"), "second");
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_EQ(SettingCore::KeepAside(path), "");
+
+    for (int n = 3; n <= 9; ++n) WriteBytes(path + ".corrupt." + std::to_string(n), "taken");
+    WriteBytes(path, "third");
+    EXPECT_EQ(SettingCore::KeepAside(path), "");
+    EXPECT_EQ(ReadBytes(path), "third");
+}
+
 }  // namespace

@@ -35,24 +35,33 @@ TEST(XmlSetting, ReadsWhatTheSecondGenerationReads)
     EXPECT_STREQ(setting->GetString(L"B", L"j", L""), L"\u4E2D");
 }
 
-TEST(XmlSetting, LeavesOutNamesThatAreNotUtf8)
+TEST(XmlSetting, AFileThatIsNotUtf8IsKeptAsideBeforeTheSave)
 {
     CTestFolder folder;
     std::string path = folder.File("settings.xml");
-    // Cut at the bad byte, "\xFF" would be an empty section and "A\xFF" would merge into "A".
-    WriteBytes(path, "<doc><A k=\"1\"/><\xFF j=\"2\"/><A\xFF i=\"3\"/><C a\xFF=\"5\" b=\"4\"/></doc>");
+    const std::string kBytes = "<doc><A k=\"1\"/><\xFF j=\"2\"/><A\xFF i=\"3\"/><C a\xFF=\"5\" b=\"4\"/></doc>";
+    WriteBytes(path, kBytes);
+    testing::internal::CaptureStderr();
     {
         SettingPtr setting = OpenSetting(path, true);
-        ASSERT_EQ(setting->GetSessionCount(), 2);
-        EXPECT_STREQ(setting->GetSessionName(0), L"A");
-        EXPECT_EQ(setting->GetSessionKeyCount(0), 1);
-        EXPECT_STREQ(setting->GetSessionKey(1, 0), L"b");
-        EXPECT_EQ(setting->GetSessionKeyCount(1), 1);
+        EXPECT_EQ(setting->GetSessionCount(), 0);
+        ASSERT_TRUE(setting->SetString(L"S", L"k", L"new"));
     }
-    SettingPtr again = OpenSetting(path);
-    ASSERT_EQ(again->GetSessionCount(), 2);
-    EXPECT_STREQ(again->GetString(L"A", L"k", L""), L"1");
-    EXPECT_STREQ(again->GetString(L"C", L"b", L""), L"4");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(path + ".corrupt"), std::string::npos);
+    EXPECT_EQ(ReadBytes(path + ".corrupt"), kBytes);
+    EXPECT_STREQ(OpenSetting(path)->GetString(L"S", L"k", L""), L"new");
+}
+
+TEST(XmlSetting, ValuesTheStoreCouldNotHoldReadAsMissing)
+{
+    CTestFolder folder;
+    std::string path = folder.File("settings.xml");
+    WriteBytes(path, "<doc><S nul=\"&#0;\" surrogate=\"&#xD800;\" n=\"&#0;7\" ok=\"1\"/></doc>");
+    SettingPtr setting = OpenSetting(path);
+    EXPECT_STREQ(setting->GetString(L"S", L"nul", L"default"), L"default");
+    EXPECT_STREQ(setting->GetString(L"S", L"surrogate", L"default"), L"default");
+    EXPECT_EQ(setting->GetInteger(L"S", L"n", 5), 5);
+    EXPECT_EQ(setting->GetSessionKeyCount(0), 1);
 }
 
 }  // namespace

@@ -99,4 +99,64 @@ TEST_F(XmlSetting2Test, AFileThatIsNotADocumentGivesAnEmptyStore)
     }
 }
 
+TEST_F(XmlSetting2Test, AFileThatDidNotLoadIsKeptAsideBeforeASave)
+{
+    struct Case {
+        const char* why;
+        int mode;
+        bool saveFile;
+    } const kCases[] = {
+        {"mode 4 writes at Free", kModeBoth, false},
+        {"save on free", kModeLoadSave, false},
+        {"SaveFile", kModeLoad, true},
+    };
+    const std::string kBroken = "<doc><Main url=\"https://example.test/\"/><Other";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CTestFolder folder;
+        std::string path = folder.File("appconfig.xml");
+        WriteBytes(path, kBroken);
+        testing::internal::CaptureStderr();
+        {
+            SettingPtr setting = OpenSetting(path, kXml, c.mode);
+            ASSERT_TRUE(setting);
+            EXPECT_EQ(setting->GetSessionCount(), 0);
+            ASSERT_TRUE(setting->SetString("S", "k", "v"));
+            if (c.saveFile) {
+                EXPECT_TRUE(setting->SaveFile());
+            }
+        }
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("\"" + path + "\" could not be read"), std::string::npos) << log;
+        EXPECT_EQ(ReadBytes(path + ".corrupt"), kBroken);
+        EXPECT_STREQ(OpenSetting(path, kXml, kModeLoad)->GetString("S", "k", ""), "v");
+    }
+}
+
+TEST_F(XmlSetting2Test, ValuesTheStoreCouldNotHoldReadAsMissing)
+{
+    const std::string kFile = "<doc><S nul=\"&#0;\" cut=\"a&#0;b\" surrogate=\"&#xD800;\" n=\"&#0;7\" ok=\"1\"/></doc>";
+    {
+        SettingPtr setting = Load(kFile);
+        EXPECT_STREQ(setting->GetString("S", "nul", "default"), "default");
+        EXPECT_STREQ(setting->GetString("S", "cut", "default"), "default");
+        EXPECT_STREQ(setting->GetString("S", "surrogate", "default"), "default");
+        EXPECT_EQ(setting->GetInteger("S", "n", 5), 5);
+        EXPECT_EQ(setting->GetSessionKeyCount(0), 1);
+        ASSERT_TRUE(setting->SaveFile());
+    }
+    // What was read is what is written: a second save changes nothing.
+    std::string saved = ReadBytes(Path());
+    ASSERT_TRUE(Reload()->SaveFile());
+    EXPECT_EQ(ReadBytes(Path()), saved);
+}
+
+TEST_F(XmlSetting2Test, AStoreTooLargeToReadBackIsNotSaved)
+{
+    SettingPtr setting = Load("<doc><S k=\"old\"/></doc>");
+    ASSERT_TRUE(setting->SetString("S", "k", std::string(1024 * 1024, 'x').c_str()));
+    EXPECT_FALSE(setting->SaveFile());
+    EXPECT_STREQ(Reload()->GetString("S", "k", ""), "old");
+}
+
 }  // namespace

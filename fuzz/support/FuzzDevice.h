@@ -1,0 +1,11 @@
+// The fuzz input's bytes as a device: the engine's readers reach it through
+// the memory file handle the engine's tests use, with 512-byte sectors.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Common/CDRRefPtr.h"
+#include "MemoryFileHandle.h"
+
+NORV::CDRRefPtr<CMemoryFileHandle> MakeFuzzDevice(std::vector<uint8_t> bytes);
