@@ -35,6 +35,9 @@ std::vector<uint8_t>& Scratch()
     return scratch;
 }
 
+constexpr int kMinSectorBytes = 512;
+constexpr int kMaxSectorBytes = 64 * 1024;
+
 uint64_t WholeSectorsUpTo(uint64_t bytes, uint64_t bytesPerSector)
 {
     return std::max(bytesPerSector, bytes - bytes % bytesPerSector);
@@ -49,7 +52,10 @@ CDRSectorReader::CDRSectorReader(IDRUnknown* device, int bytesPerSector)
       m_maxDirectBytes(0),
       m_scratchBytes(0)
 {
-    if (bytesPerSector <= 0) {
+    // Devices have power-of-two sectors of 512 bytes to 64 KiB; a size read
+    // from a damaged disk outside that would size the scratch block by it.
+    if (bytesPerSector < kMinSectorBytes || bytesPerSector > kMaxSectorBytes ||
+        (bytesPerSector & (bytesPerSector - 1)) != 0) {
         TARSK_THROW(TarskBased::kErrGeneral, ("bad sector size " + std::to_string(bytesPerSector)).c_str());
     }
     m_maxDirectBytes = WholeSectorsUpTo(kMaxDeviceReadBytes, m_bytesPerSector);

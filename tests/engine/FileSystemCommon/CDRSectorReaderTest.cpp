@@ -301,7 +301,35 @@ TEST(CDRSectorReader, SectorSizeComesFromTheGeometry)
 {
     EXPECT_EQ(CDRSectorReader::QueryBytesPerSector(CMemoryFileHandle::Make(Image(8192), 4096).Get()), 4096);
     EXPECT_EQ(CDRSectorReader::QueryBytesPerSector(nullptr), 512);
-    EXPECT_THROW(CDRSectorReader(nullptr, 0), CBaseException);
+}
+
+TEST(CDRSectorReader, RefusesSectorSizesNoDeviceHas)
+{
+    CDRRefPtr<CMemoryFileHandle> device = CMemoryFileHandle::Make(Image(8192));
+    struct Case {
+        const char* why;
+        int bytesPerSector;
+        bool accepted;
+    };
+    const Case kCases[] = {
+        {"none", 0, false},
+        {"negative", -512, false},
+        {"below 512", 256, false},
+        {"not a power of two", 520, false},
+        // A huge size would make one ragged read allocate and clear that much.
+        {"past 64 KiB", 0x2E000000, false},
+        {"512", 512, true},
+        {"4096", 4096, true},
+        {"64 KiB", 64 * 1024, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        if (c.accepted) {
+            EXPECT_NO_THROW(CDRSectorReader(device.Get(), c.bytesPerSector));
+        } else {
+            EXPECT_THROW(CDRSectorReader(device.Get(), c.bytesPerSector), CBaseException);
+        }
+    }
 }
 
 }  // namespace
