@@ -2,9 +2,9 @@
 // root records from which the deep scan opens a lost FAT32 volume: one for
 // the volume the sector begins, and one more when the sector may be the
 // backup boot sector (which lies a fixed number of sectors into its volume).
-// Registered under the OEM name "MSDOS" at offset 3 and under the
-// file-system type "FAT32   " at offset 82, which today's formatters write
-// with OEM names of their own.
+// Registered under the OEM name "MSDOS" at offset 3 and, as a second type
+// variant, under the file-system type "FAT32   " at offset 82, which
+// today's formatters write with OEM names of their own.
 #pragma once
 
 #include <atomic>

@@ -12,6 +12,10 @@ std::atomic<long long> g_Fat32FatNode{0};
 namespace {
 
 const unsigned long long kFat32FatType = MakeFileTypeId("FAT32FAT");
+// The table's first eight bytes: media entry F8 FF FF 0F, then entry 1, an
+// end-of-chain mark whose top four bits are reserved: formatters write
+// 0xFFFFFFFF or 0x0FFFFFFF. The tag stops before that top byte.
+constexpr size_t kEntry1TopByte = 7;
 
 }  // namespace
 
@@ -41,7 +45,9 @@ int CDRFileParserFat32Fat::GetFileSystemType()
 
 int CDRFileParserFat32Fat::CheckFileFormat(unsigned char* data, int len, long long&, long long)
 {
-    return data && len >= 512 ? 2 : PARSER_CONFIDENCE_NONE;
+    if (!data || len < 512) return PARSER_CONFIDENCE_NONE;
+    const uint8_t top = data[kEntry1TopByte];
+    return top == 0xFF || top == 0x0F ? 2 : PARSER_CONFIDENCE_NONE;
 }
 
 int CDRFileParserFat32Fat::StartParse()

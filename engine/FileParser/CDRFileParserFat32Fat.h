@@ -1,6 +1,6 @@
 // Marks the start of a copy of a FAT32 allocation table found in raw sectors
 // (its first two entries: the media entry and an end-of-chain mark). It
-// reads nothing of the table: its node places the table copies of a lost
+// reads nothing more of the table: its node places the table copies of a lost
 // volume in the scan's FAT32 node group, and the second copy after a first
 // records the table's size, from which directory nodes find the data area.
 #pragma once
@@ -17,7 +17,8 @@ public:
                           GetShareBufferFunc getShareBuffer, NotifyParserStatFunc notifyParserStat);
     ~CDRFileParserFat32Fat() override;
 
-    // 2 for any sector the registry matched.
+    // 2 when entry 1 ends in FF or 0F (registered with the table's first
+    // seven bytes, F8 FF FF 0F FF FF FF), else 0.
     int CheckFileFormat(unsigned char* data, int len, long long& size, long long offset) override;
     int StartParse() override;
     int GetFileSystemType() override;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "StructureScan.h"
@@ -50,10 +52,34 @@ TEST(CDRFileParserFat32FatTest, OnlyTwoCopiesPair)
     EXPECT_EQ(NodeOf(*first)->GetMinNodes(), 3);
 }
 
+TEST(CDRFileParserFat32FatTest, EntryOneMayKeepItsReservedBitsClear)
+{
+    struct tagCase {
+        const char* why;
+        uint8_t topByte;
+        int expected;
+    };
+    const tagCase kCases[] = {
+        {"0xFFFFFFFF", 0xFF, 2},
+        {"0x0FFFFFFF, as mkfs.vfat writes it", 0x0F, 2},
+        {"not an end-of-chain mark", 0x7F, 0},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> sector = {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, c.topByte};
+        sector.resize(512, 0);
+        long long size = 0;
+        EXPECT_EQ(TableAt(0)->CheckFileFormat(sector.data(), 512, size, 0), c.expected);
+    }
+}
+
 TEST(CDRFileParserFat32FatTest, EndsOnceItsFirstSectorIsInTheWindow)
 {
     CDRRefPtr<IDRFileParser> table = TableAt(4096);
     std::vector<uint8_t> bytes(8192, 0);
+    const uint8_t start[] = {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0F};
+    std::copy(std::begin(start), std::end(start), bytes.begin() + 4096);
+    std::copy(std::begin(start), std::end(start), bytes.begin() + 8192 - 512);
     EXPECT_EQ(RateAndParse(*table, *MakeWindow(bytes, 0, 512), 4096), PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE);
     CDRRefPtr<IDRFileParser> late = TableAt(8192 - 512);
     EXPECT_EQ(RateAndParse(*late, *MakeWindow(bytes, 0, 512), 8192 - 512), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA)

@@ -11,7 +11,7 @@ CDRRefPtr<CDRFileParserMgr> MakeStructureRegistry(const std::vector<tagStructure
 {
     CDRRefPtr<CDRFileParserMgr> registry = CDRRefPtr<CDRFileParserMgr>::Adopt(new CDRFileParserMgr());
     for (const tagStructureRow& row : rows) {
-        const unsigned long long type = MakeFileTypeId(row.typeName);
+        const unsigned long long type = MakeFileTypeId(row.typeName, row.variant);
         registry->RegisterFileParser(nullptr, 0, type, 254, row.create, row.tagOffset, row.tag.data(),
                                      static_cast<int>(row.tag.size()), FILE_PARSER_PRIORITY_0, type);
     }
@@ -32,11 +32,11 @@ IDRFileNode* NodeOf(IDRFileParser& parser)
 }
 
 std::vector<IDRFileParser*> CompleteOfType(const std::vector<CDRRefPtr<IDRFileParser>>& parsers,
-                                           const char* typeName)
+                                           const char* typeName, unsigned char variant)
 {
     std::vector<IDRFileParser*> found;
     for (const CDRRefPtr<IDRFileParser>& parser : parsers) {
-        if (parser->GetFileFormatType() == MakeFileTypeId(typeName) &&
+        if (parser->GetFileFormatType() == MakeFileTypeId(typeName, variant) &&
             (parser->GetParserStat() & PARSER_STAT_COMPLETE)) {
             found.push_back(parser.Get());
         }

@@ -14,12 +14,14 @@
 #include "FileParser/IDRFileParser.h"
 #include "FileParser/IDRShareMemory.h"
 
-// One registration row: the type id's name, the factory, the tag and its offset.
+// One registration row: the type id's name, the factory, the tag, its
+// offset and the type's variant (further tags of one type).
 struct tagStructureRow {
     const char* typeName;
     NORV::FileParserCreateFunc create;
     std::string tag;
     int tagOffset;
+    unsigned char variant = 0;
 };
 
 NORV::CDRRefPtr<NORV::CDRFileParserMgr> MakeStructureRegistry(const std::vector<tagStructureRow>& rows);
@@ -31,7 +33,7 @@ std::vector<uint8_t> PlaceVolume(const std::string& image, uint64_t volumeOffset
 NORV::IDRFileNode* NodeOf(NORV::IDRFileParser& parser);
 // The structure parsers of one type id among those that ended complete.
 std::vector<NORV::IDRFileParser*> CompleteOfType(const std::vector<NORV::CDRRefPtr<NORV::IDRFileParser>>& parsers,
-                                                 const char* typeName);
+                                                 const char* typeName, unsigned char variant = 0);
 
 // A read window over bytes that start at device sector startSector.
 NORV::CDRRefPtr<NORV::IDRShareMemory> MakeWindow(const std::vector<uint8_t>& bytes, unsigned long long startSector,
