@@ -148,7 +148,10 @@ long long CDRFileParserFat32Fdt::AcceptSectors(IDRShareMemory& window, const tag
         if (kind == kFat32DirFirst || kind == kFat32DirFirstOfRoot) return -1;
     }
     unsigned long long accepted = 0;
-    while (bytes.remaining - accepted >= sectorSize && m_dirBytes.size() + accepted + sectorSize <= kMaxDirectoryBytes) {
+    const auto roomFor = [&](unsigned long long more) {
+        return bytes.remaining - accepted >= more && m_dirBytes.size() + accepted + more <= kMaxDirectoryBytes;
+    };
+    while (roomFor(sectorSize)) {
         const unsigned char* sector = at + accepted;
         // Free space (an empty sector begins with eight zero bytes), an
         // allocation table, or a sector where another parser started.

@@ -146,8 +146,8 @@ bool CDRFileParserMftRecord::LocateRecord(IDRShareMemory& window, int sectorSize
     }
     record = bytes.buffer + bytes.position;
     if (!m_recordSizeKnown) {
-        const int size = NORV::GetRecordSize(record, static_cast<int>(std::min<unsigned long long>(bytes.remaining, INT32_MAX)),
-                                             sectorSize);
+        const int available = static_cast<int>(std::min<unsigned long long>(bytes.remaining, INT32_MAX));
+        const int size = NORV::GetRecordSize(record, available, sectorSize);
         if (size <= 0) {
             EndParse(PARSER_STAT_END);
             return false;

@@ -192,6 +192,16 @@ TEST(CDRFileParserMftRecordTest, NameIsReadWithinTheFileNameValue)
     }
 }
 
+TEST(CDRFileParserMftRecordTest, FileNameValueTooShortGivesNoRecord)
+{
+    // 0x42 bytes are the least a file-name value holds before its name.
+    std::vector<uint8_t> value = FileNameValue("", 1);
+    value.resize(60);
+    const tagParsed parsed = ParseAt(MakeRecord(41, value), 0);
+    EXPECT_EQ(parsed.status, kRejected);
+    EXPECT_FALSE(parsed.record());
+}
+
 TEST(CDRFileParserMftRecordTest, FolderFollowsTheNameFlags)
 {
     std::vector<uint8_t> value = FileNameValue("docs", 1);
