@@ -1,5 +1,8 @@
 #include "FileSystemCommon/CDRFat32BpbView.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace NORV {
 
 eFat32BpbCheck CDRFat32BpbView::Check(ByteSpan bytes)
@@ -12,6 +15,17 @@ std::optional<CDRFat32BpbView> CDRFat32BpbView::From(ByteSpan bytes)
 {
     if (Check(bytes) != eFat32BpbCheck::Ok) return std::nullopt;
     return CDRFat32BpbView(ByteSpan(bytes.data, kSize));
+}
+
+bool CDRFat32BpbView::NamesFat32() const
+{
+    return std::memcmp(m_bytes.data + kOffFileSystemType, "FAT32", 5) == 0;
+}
+
+bool CDRFat32BpbView::ReservedIsZero() const
+{
+    const uint8_t* reserved = m_bytes.data + kOffReserved;
+    return std::all_of(reserved, reserved + kReservedSize, [](uint8_t b) { return b == 0; });
 }
 
 std::string CDRFat32BpbView::Label() const

@@ -15,8 +15,11 @@
 //   25      4     sectors per FAT
 //   33      4     root folder's first cluster
 //   39      2     backup boot sector, counted from the volume start
+//   41      12    reserved, zero
+//   55      1     extended boot signature 0x29
 //   56      4     volume serial number
 //   60      11    volume label
+//   71      8     file-system type text "FAT32   "
 #pragma once
 
 #include <cstdint>
@@ -57,6 +60,11 @@ public:
     static constexpr size_t kOffSerialNumber = 56;
     static constexpr size_t kOffLabel = 60;
     static constexpr size_t kLabelSize = 11;
+    static constexpr size_t kOffReserved = 41;
+    static constexpr size_t kReservedSize = 12;
+    static constexpr size_t kOffExtendedSignature = 55;
+    static constexpr uint8_t kExtendedSignature = 0x29;
+    static constexpr size_t kOffFileSystemType = 71;
 
     uint16_t BytesPerSector() const { return ReadLe16(m_bytes, kOffBytesPerSector); }
     uint8_t SectorsPerCluster() const { return m_bytes.data[kOffSectorsPerCluster]; }
@@ -71,6 +79,11 @@ public:
     uint32_t RootCluster() const { return ReadLe32(m_bytes, kOffRootCluster); }
     uint16_t BackupBootSector() const { return ReadLe16(m_bytes, kOffBackupBootSector); }
     uint32_t SerialNumber() const { return ReadLe32(m_bytes, kOffSerialNumber); }
+    uint8_t ExtendedSignature() const { return m_bytes.data[kOffExtendedSignature]; }
+    // The file-system type text begins with "FAT32" (formatters pad it with blanks).
+    bool NamesFat32() const;
+    // The 12 reserved bytes after the backup boot sector field are zero.
+    bool ReservedIsZero() const;
     // The label without its padding spaces.
     std::string Label() const;
 

@@ -257,6 +257,16 @@ CDRMftRecord::CDRMftRecord(IDRFileSystem* fileSystem, const unsigned char* buffe
     bIsMftRecord();
 }
 
+CDRMftRecord::CDRMftRecord(const unsigned char* buffer, unsigned int length, int bytesPerSector) : m_fixup(true)
+{
+    m_bytesPerSector = bytesPerSector;
+    if (!buffer || length == 0) return;
+    m_own.assign(buffer, buffer + length);
+    m_buffer = m_own.data();
+    m_length = length;
+    bIsMftRecord();
+}
+
 CDRMftRecord::~CDRMftRecord() = default;
 
 bool CDRMftRecord::bIsMftRecord()
@@ -438,6 +448,13 @@ long long CDRMftRecord::GetClustersOf(NTFS_ATTRIBUTE a, std::vector<unsigned lon
         if (left == 0) break;
     }
     return 0;
+}
+
+unsigned int CDRMftRecord::GetDataClusterBytes()
+{
+    NTFS_ATTRIBUTE a;
+    if (!bIsMftRecord() || !FindFirst(kNtfsData, a) || !a.nonResident) return 0;
+    return static_cast<unsigned int>(GetClusterBytes(a));
 }
 
 void CDRMftRecord::GetDataClusersIndex(std::vector<CLUSER_SECTOR_INDEX>& out)

@@ -69,6 +69,9 @@ public:
     // other readers may share; `copy` also asks for one without fix-ups.
     // Otherwise the record reads the caller's buffer, which must outlive it.
     CDRMftRecord(IDRFileSystem* fileSystem, const unsigned char* buffer, unsigned int length, bool fixup, bool copy);
+    // A record found without its volume, on sectors of the given size (the
+    // read window's); fixed up in its own copy.
+    CDRMftRecord(const unsigned char* buffer, unsigned int length, int bytesPerSector);
     virtual ~CDRMftRecord();
     CDRMftRecord(const CDRMftRecord&) = delete;
     CDRMftRecord& operator=(const CDRMftRecord&) = delete;
@@ -91,6 +94,9 @@ public:
     long long GetFirstCluser();
     int GetMftClusers(unsigned int offset, NTFS_ATTRIBUTE attribute, unsigned long long& clusterSize);
 
+    // The cluster size the first data attribute's runs imply (the volume's
+    // when there is one); 0 when the record has no non-resident data.
+    unsigned int GetDataClusterBytes();
     // The record's bytes (the private copy when there is one).
     ByteSpan Bytes() const { return ByteSpan(m_buffer, m_length); }
     // Every attribute of the type, in record order.

@@ -9,62 +9,11 @@
 #include "Common/CDRRefPtr.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileInfo/IDRFileInfo.h"
+#include "Fat32EntryBytes.h"
 #include "PutBytes.h"
 
 namespace NORV {
 namespace {
-
-constexpr size_t kEntry = 32;
-constexpr uint8_t kLongAttr = 0x0F;
-
-uint8_t Checksum(const std::string& name11)
-{
-    uint8_t sum = 0;
-    for (unsigned char c : name11) sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + c);
-    return sum;
-}
-
-void PutShort(std::vector<uint8_t>& bytes, size_t index, const std::string& name11, uint8_t attr, uint32_t cluster,
-              uint32_t size, uint8_t caseFlags = 0)
-{
-    const size_t at = index * kEntry;
-    std::memcpy(&bytes[at], name11.data(), 11);
-    bytes[at + 11] = attr;
-    bytes[at + 12] = caseFlags;
-    PutLe16(bytes, at + 20, static_cast<uint16_t>(cluster >> 16));
-    PutLe16(bytes, at + 26, static_cast<uint16_t>(cluster));
-    PutLe32(bytes, at + 28, size);
-    PutLe16(bytes, at + 24, 0x5A21);  // 2025-01-01
-}
-
-// One long-name entry holding up to 13 units of `units` from `from`.
-void PutLong(std::vector<uint8_t>& bytes, size_t index, uint8_t sequence, uint8_t checksum, const std::u16string& units,
-             size_t from)
-{
-    static const size_t kOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-    const size_t at = index * kEntry;
-    bytes[at] = sequence;
-    bytes[at + 11] = kLongAttr;
-    bytes[at + 13] = checksum;
-    for (size_t k = 0; k < 13; ++k) {
-        const size_t u = from + k;
-        const uint16_t unit = u < units.size() ? units[u] : (u == units.size() ? 0x0000 : 0xFFFF);
-        PutLe16(bytes, at + kOffsets[k], unit);
-    }
-}
-
-// Long-name entries (last piece first) then the short entry, from `index`.
-size_t PutNamed(std::vector<uint8_t>& bytes, size_t index, const std::u16string& name, const std::string& name11)
-{
-    const size_t pieces = (name.size() + 12) / 13;
-    for (size_t k = 0; k < pieces; ++k) {
-        const size_t piece = pieces - k;
-        PutLong(bytes, index + k, static_cast<uint8_t>(piece | (k == 0 ? 0x40 : 0)), Checksum(name11), name,
-                (piece - 1) * 13);
-    }
-    PutShort(bytes, index + pieces, name11, 0x20, 7, 100);
-    return pieces + 1;
-}
 
 std::string NameOf(IDRFileInfo& record)
 {

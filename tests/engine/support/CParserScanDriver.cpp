@@ -237,8 +237,12 @@ void CParserScanDriver::ParserStatCheck(const tagParser& entry, int status)
     const eFileParserType kind = parser.GetParserType();
     m_reports.push_back({parser.GetFileFormatType(), kind, entry.startOffset, status});
     // Boot parsers would open lost file systems and node parsers finish
-    // their node groups; neither exists yet.
-    if (kind != FILE_PARSER_TYPE_FILE || !(status & PARSER_STAT_COMPLETE)) return;
+    // their node groups; neither exists yet, so the tests look at them.
+    if (kind != FILE_PARSER_TYPE_FILE) {
+        m_structures.push_back(entry.parser);
+        return;
+    }
+    if (!(status & PARSER_STAT_COMPLETE)) return;
     CDRRefPtr<IDRUnknown> info = CDRRefPtr<IDRUnknown>::Adopt(parser.GetFileInfo());
     IDRFileInfo* record = dynamic_cast<IDRFileInfo*>(info.Get());
     if (!record) return;

@@ -85,6 +85,9 @@ public:
     const std::vector<NORV::CDRRefPtr<NORV::IDRFileInfo>>& Records() const { return m_records; }
     const std::vector<tagReport>& Reports() const { return m_reports; }
     const tagStats& Stats() const { return m_stats; }
+    // The structure parsers (boot, node, container) that ended, in the order
+    // they ended: the scan would open file systems and group nodes from them.
+    const std::vector<NORV::CDRRefPtr<NORV::IDRFileParser>>& Structures() const { return m_structures; }
     // The device offsets of the sectors marked as holding a started parser.
     const std::vector<unsigned long long>& MarkedSectors() const { return m_markedSectors; }
 
@@ -124,6 +127,7 @@ private:
     unsigned long long m_previousOffset = ~0ull;
     std::vector<NORV::CDRRefPtr<NORV::IDRFileInfo>> m_records;
     std::vector<tagReport> m_reports;
+    std::vector<NORV::CDRRefPtr<NORV::IDRFileParser>> m_structures;
     std::vector<unsigned long long> m_markedSectors;
     tagStats m_stats;
 };
