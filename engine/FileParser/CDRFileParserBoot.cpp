@@ -6,7 +6,7 @@
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "FileSystemCommon/CDRNtfsBootView.h"
-#include "FileSystemCommon/DRBootSignature.h"
+#include "BootSignature.h"
 #include "TarskBased/TarskGuard.h"
 
 namespace NORV {

@@ -3,7 +3,7 @@
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "FileSystemCommon/CDRFat32BpbView.h"
-#include "FileSystemCommon/DRBootSignature.h"
+#include "BootSignature.h"
 #include "TarskBased/TarskGuard.h"
 
 namespace NORV {

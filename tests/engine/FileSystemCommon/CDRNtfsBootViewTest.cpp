@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "FileSystemCommon/DRBootSignature.h"
+#include "BootSignature.h"
 #include "PutBytes.h"
 
 namespace NORV {

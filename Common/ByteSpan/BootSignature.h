@@ -1,13 +1,14 @@
-// The signature 55 AA of PC boot sectors (FAT32, exFAT and NTFS boot sectors
-// alike): at offsets 510 and 511 whatever the sector size, and on larger
-// sectors often also at the sector's last two bytes.
+// The signature 55 AA of PC boot sectors (FAT32, exFAT and NTFS boot sectors,
+// master and extended boot records alike): at offsets 510 and 511 whatever
+// the sector size, and on larger sectors often also at the sector's last two
+// bytes.
 #pragma once
 
 #include <cstddef>
 
 #include "ByteSpan.h"
 
-namespace NORV {
+namespace ondisk {
 
 inline constexpr size_t kBootSectorBytes = 512;
 // The byte at offset 2 of a boot sector whose jump is EB xx 90.
@@ -37,4 +38,4 @@ constexpr bool HasBootJumpNop(ByteSpan sector)
     return sector.size > kBootJumpNopOffset && sector.data[kBootJumpNopOffset] == kBootJumpNop;
 }
 
-}  // namespace NORV
+}  // namespace ondisk
