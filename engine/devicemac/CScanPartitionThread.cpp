@@ -10,6 +10,7 @@
 #include "FileSystem/IDRFileSystemMgr.h"
 #include "FileSystemCommon/CDRMftRecord.h"
 #include "FileSystemCommon/CDRSectorReader.h"
+#include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskTime.h"
 
 namespace NORV {
@@ -152,7 +153,10 @@ int CScanPartitionThread::Execute()
 {
     SetState(kTaskRunning);
     if (!m_device || !ReadGeometry()) return Fail();
-    CDRSectorReader reader(m_device.Get(), static_cast<int>(m_geometry.bytesPerSector));
+    // The device's file handle stands for the opened device.
+    CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(m_device->GetFileHandle());
+    if (!handle) return Fail();
+    CDRSectorReader reader(handle.Get(), static_cast<int>(m_geometry.bytesPerSector));
     m_reader = &reader;
     m_window.assign(m_geometry.readUnit * m_geometry.bytesPerSector, 0);
     m_record.assign(kRecordBytes, 0);
