@@ -158,7 +158,9 @@ int CScanPartitionThread::Execute()
     if (!handle) return Fail();
     CDRSectorReader reader(handle.Get(), static_cast<int>(m_geometry.bytesPerSector));
     m_reader = &reader;
-    m_window.assign(m_geometry.readUnit * m_geometry.bytesPerSector, 0);
+    // Zeros past the window: a record starting in its examined part may
+    // reach beyond what was read.
+    m_window.assign(m_geometry.readUnit * m_geometry.bytesPerSector + kRecordBytes, 0);
     m_record.assign(kRecordBytes, 0);
     SetTaskCount(m_geometry.cylinders);
     uint64_t examinedEnd = 0;
@@ -250,7 +252,6 @@ bool CScanPartitionThread::ScanWindow(uint64_t start, uint64_t& examinedEnd)
     const uint64_t sectors = std::min(g.readUnit, g.diskSectors - start);
     std::fill(m_window.begin() + static_cast<std::ptrdiff_t>(sectors * g.bytesPerSector), m_window.end(), 0);
     if (!m_reader->Read(start, 0, m_window.data(), sectors * g.bytesPerSector)) return false;
-    m_windowStart = start;
     m_windowExaminedFirst = first;
     m_windowExaminedLast = last;
     examinedEnd = last + 1;
@@ -262,38 +263,48 @@ bool CScanPartitionThread::ScanWindow(uint64_t start, uint64_t& examinedEnd)
 
 bool CScanPartitionThread::ScanSector(uint64_t sector, const uint8_t* bytes)
 {
-    const bool bootMark = m_geometry.bytesPerSector >= 512 && bytes[510] == 0x55 && bytes[511] == 0xAA;
+    const bool bootMark = bytes[510] == 0x55 && bytes[511] == 0xAA;
     const bool recordMark = std::memcmp(bytes, "FILE", 4) == 0;
-    if (!bootMark && !recordMark) return true;
-    bool ok = true;
     if (bootMark && TestBootSector(sector, bytes)) return true;
-    if (recordMark) ok = RebuildFromRecord(sector, bytes);
-    return ok;
+    // Only a file record can pass the record test.
+    return !recordMark || RebuildFromRecord(sector, bytes);
+}
+
+bool CScanPartitionThread::MatchBootSector(uint64_t sector, const uint8_t* bytes, LOST_PARTITION_PARA& para,
+                                           uint64_t& backupDistance) const
+{
+    const unsigned bps = static_cast<unsigned>(m_geometry.bytesPerSector);
+    para = LOST_PARTITION_PARA{};
+    para.entry.startSector = sector;
+    para.entry.type = kPartitionTypeFat32;
+    tagFAT32_BPB fat{};
+    if (GetFat32BootSector(nullptr, para.entry, fat, bps, bytes, true)) {
+        std::memcpy(para.boot, fat.bytes, sizeof(para.boot));
+        backupDistance = ReadLe16(ByteSpan(bytes, bps), 50);
+        return true;
+    }
+    para.entry.type = kPartitionTypeNtfs;
+    tagNTFS_BPB ntfs{};
+    if (GetNtfsBootSector(nullptr, para.entry, ntfs, bps, bytes, true)) {
+        std::memcpy(para.boot, ntfs.bytes, sizeof(para.boot));
+        backupDistance = para.entry.sectorCount;
+        return true;
+    }
+    para.entry.type = kPartitionTypeExfat;
+    tagExFat_BPB exfat{};
+    if (GetExFatBootSector(nullptr, para.entry, exfat, bps, bytes, true)) {
+        std::memcpy(para.boot, exfat.bytes, sizeof(para.boot));
+        backupDistance = kExfatBackupDistance;
+        return true;
+    }
+    return false;
 }
 
 bool CScanPartitionThread::TestBootSector(uint64_t sector, const uint8_t* bytes)
 {
-    const unsigned bps = static_cast<unsigned>(m_geometry.bytesPerSector);
-    LOST_PARTITION_PARA para{};
-    para.entry.startSector = sector;
+    LOST_PARTITION_PARA para;
     uint64_t backupDistance = 0;
-    tagFAT32_BPB fat{};
-    tagNTFS_BPB ntfs{};
-    tagExFat_BPB exfat{};
-    para.entry.type = kPartitionTypeFat32;
-    if (GetFat32BootSector(nullptr, para.entry, fat, bps, bytes, true)) {
-        std::memcpy(para.boot, fat.bytes, sizeof(para.boot));
-        backupDistance = ReadLe16(ByteSpan(bytes, bps), 50);
-    } else if (para.entry.type = kPartitionTypeNtfs, GetNtfsBootSector(nullptr, para.entry, ntfs, bps, bytes, true)) {
-        std::memcpy(para.boot, ntfs.bytes, sizeof(para.boot));
-        backupDistance = para.entry.sectorCount;
-    } else if (para.entry.type = kPartitionTypeExfat,
-               GetExFatBootSector(nullptr, para.entry, exfat, bps, bytes, true)) {
-        std::memcpy(para.boot, exfat.bytes, sizeof(para.boot));
-        backupDistance = sector >= kExfatBackupDistance + 1 ? kExfatBackupDistance : 0;
-    } else {
-        return false;
-    }
+    if (!MatchBootSector(sector, bytes, para, backupDistance)) return false;
     if (para.entry.sectorCount < kMinVolumeSectors) return true;
     int relation = -1;
     for (const LOST_PARTITION_PARA& known : m_found) {
@@ -302,13 +313,13 @@ bool CScanPartitionThread::TestBootSector(uint64_t sector, const uint8_t* bytes)
     }
     if (backupDistance > 0 && sector > backupDistance) {
         const uint64_t earlier = sector - backupDistance;
-        // A backup whose main boot sector was met (relation 1) or is gone.
+        // A backup whose main boot sector was met with other values
+        // (relation 1), or is gone: the volume's structures tell.
         if (relation == 1 ||
             (!VolumeFitsAt(para.entry.type, sector, bytes) && VolumeFitsAt(para.entry.type, earlier, bytes))) {
             para.entry.startSector = earlier;
         }
     }
-    if (CodeOf(sector, bps, bytes) <= 0) return true;
     Record(para, bytes);
     return true;
 }
@@ -404,29 +415,28 @@ bool CScanPartitionThread::RebuildFromRecord(uint64_t sector, const uint8_t* byt
     for (const LOST_PARTITION_PARA& known : m_found) {
         if (CheckFindPartitionPub(known, para, tolerance) == 2) return true;
     }
-    if (CodeOf(start, g.bytesPerSector, boot.data()) <= 0) return true;
     Record(para, boot.data());
     return true;
 }
 
-bool CScanPartitionThread::Record(const LOST_PARTITION_PARA& para, const uint8_t* boot)
+void CScanPartitionThread::Record(const LOST_PARTITION_PARA& para, const uint8_t* boot)
 {
-    const int code = CodeOf(para.entry.startSector, m_geometry.bytesPerSector, boot);
     const uint64_t start = para.entry.startSector;
+    const int code = CodeOf(start, m_geometry.bytesPerSector, boot);
+    if (code <= 0) return;
+    // The registry takes an end sector, not a count.
     CDRRefPtr<IDRFileSystem> fs = CDRRefPtr<IDRFileSystem>::Adopt(
         CreateFileSystem(static_cast<unsigned long long>(code), m_device.Get(), nullptr, start,
                          start + para.entry.sectorCount, start, const_cast<uint8_t*>(boot),
                          static_cast<int>(m_geometry.bytesPerSector)));
-    if (!fs) return false;
-    IDRInformation* opened = fs->GetPartitionInfo();
-    if (!opened) return false;
+    IDRInformation* opened = fs ? fs->GetPartitionInfo() : nullptr;
+    if (!opened) return;
     m_found.push_back(para);
     auto store = std::make_unique<CDRInformation>();
     CopyPartitionInfo(store.get(), opened);
-    if (!m_device->AddScanPartitionInfo(store.release())) return false;
+    m_device->AddScanPartitionInfo(store.release());
     ++m_foundCount;
     if (m_callback) m_callback(m_device.Get(), m_userData, m_foundCount);
-    return true;
 }
 
 void InstallLostPartitionSearch()

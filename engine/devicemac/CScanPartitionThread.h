@@ -59,6 +59,11 @@ private:
     // False when a read or allocation failed.
     bool ScanWindow(uint64_t start, uint64_t& examinedEnd);
     bool ScanSector(uint64_t sector, const uint8_t* bytes);
+    // The first boot-sector test the sector passes fills the candidate and the
+    // distance back to the main boot sector were it a backup (0: none).
+    bool MatchBootSector(uint64_t sector, const uint8_t* bytes, LOST_PARTITION_PARA& para,
+                         uint64_t& backupDistance) const;
+    // False when no boot-sector test passed.
     bool TestBootSector(uint64_t sector, const uint8_t* bytes);
     bool RebuildFromRecord(uint64_t sector, const uint8_t* bytes);
     // The 1024-byte record at a sector, fixed up; false when unreadable
@@ -68,7 +73,7 @@ private:
     // `start` puts it: tells a backup boot sector from a main one.
     bool VolumeFitsAt(uint8_t type, uint64_t start, const uint8_t* boot);
     // Opens the candidate through the registry and, when it opens, records it.
-    bool Record(const LOST_PARTITION_PARA& para, const uint8_t* boot);
+    void Record(const LOST_PARTITION_PARA& para, const uint8_t* boot);
 
     CDRRefPtr<CDRDevice> m_device;
     ScanPartitionCallback m_callback;
@@ -78,7 +83,6 @@ private:
     CDRSectorReader* m_reader = nullptr;  // lives in Execute
     std::vector<uint8_t> m_window;
     std::vector<uint8_t> m_record;
-    uint64_t m_windowStart = 0;
     uint64_t m_windowExaminedFirst = 0;
     uint64_t m_windowExaminedLast = 0;
     uint64_t m_lastMft = UINT64_MAX;
