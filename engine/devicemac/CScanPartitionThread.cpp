@@ -20,6 +20,7 @@ namespace {
 constexpr uint64_t kMinVolumeSectors = 0x4000;
 constexpr uint64_t kAlignmentSectors = 2048;  // 1 MiB on 512-byte sectors
 constexpr uint64_t kMaxReadUnit = 256;
+constexpr long long kMaxGeometryValue = 0x10000;
 constexpr size_t kRecordBytes = 1024;
 constexpr uint64_t kMinMftBytes = 0x8000;
 constexpr uint64_t kMinBitmapBytes = 32;
@@ -190,6 +191,8 @@ bool CScanPartitionThread::ReadGeometry()
     const long long t = ReadInteger(store, kDeviceInfoSectorsPerTrack);
     const long long b = ReadInteger(store, kDeviceInfoBytesPerSector);
     if (s < 1 || s < h || s < t || b < 1 || s < b || t < 1 || s < c || (h < 1 && c < 1)) return false;
+    // Beyond any drive's geometry; keeps the products below from wrapping.
+    if (h > kMaxGeometryValue || t > kMaxGeometryValue || b > kMaxGeometryValue) return false;
     if (h < 1) h = s / c / (b * t);
     if (c < 1) c = s / (b * t * h);
     if (h < 1 || c < 1) return false;

@@ -98,9 +98,10 @@ TEST(LostPartitionBoot, ValidBootSectorsPassAndGiveTheirSizes)
         tagNTFS_BPB ntfs{};
         tagExFat_BPB exfat{};
         bool passed = false;
-        if (c.type == kPartitionTypeFat32) passed = GetFat32BootSector(nullptr, entry, fat, kBps, c.sector.data(), true);
-        if (c.type == kPartitionTypeNtfs) passed = GetNtfsBootSector(nullptr, entry, ntfs, kBps, c.sector.data(), true);
-        if (c.type == kPartitionTypeExfat) passed = GetExFatBootSector(nullptr, entry, exfat, kBps, c.sector.data(), true);
+        const unsigned char* bytes = c.sector.data();
+        if (c.type == kPartitionTypeFat32) passed = GetFat32BootSector(nullptr, entry, fat, kBps, bytes, true);
+        if (c.type == kPartitionTypeNtfs) passed = GetNtfsBootSector(nullptr, entry, ntfs, kBps, bytes, true);
+        if (c.type == kPartitionTypeExfat) passed = GetExFatBootSector(nullptr, entry, exfat, kBps, bytes, true);
         EXPECT_TRUE(passed);
         EXPECT_EQ(entry.sectorCount, c.count);
     }
