@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ByteSpan.h"
-
 namespace NORV {
 
 class CDRSectorReader;
