@@ -125,8 +125,9 @@ int GetFileSizeStr(unsigned long long bytes, char* out, unsigned long long limit
 // The number after "/dev/disk" (also for slices: /dev/disk3s1 gives 3); -1 for
 // a name under 10 characters or a number too large, 0 when no digit follows.
 int GetDiskNumFromDeviceName(const std::string& name);
-// File-system code of a boot sector and of a partition type: not answered on
-// this platform, both return 0.
+// The partition type a boot sector of bytesPerSector bytes names (0x07 NTFS,
+// 0xFD exFAT, 0x0B FAT32, 0 none), and the file-system code of a partition
+// type (7, 253, 12; 0 none), so that found volumes open through the registry.
 int GetFileSystemTypeFromBoot(long long fd, unsigned long long sector, unsigned int bytesPerSector,
                               const unsigned char* bootSector);
 int GetFileSystemFromPartitionType(int partitionType);

@@ -1,8 +1,10 @@
 // 16-bit text, case, size text and device names.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "DataRecoveryCommon/DRUtility.h"
+#include "FileSystem/IDRFileSystem.h"
 #include "TarskBased/TarskString.h"
 #include "TarskBased/TarskUtf8.h"
 
@@ -109,14 +111,32 @@ int GetDiskNumFromDeviceName(const std::string& name)
     return static_cast<int>(number);
 }
 
-int GetFileSystemTypeFromBoot(long long, unsigned long long, unsigned int, const unsigned char*)
+int GetFileSystemTypeFromBoot(long long, unsigned long long, unsigned int bytesPerSector,
+                              const unsigned char* bootSector)
 {
+    if (!bootSector || bytesPerSector < 512) return 0;
+    if (std::memcmp(bootSector + 3, "NTFS    ", 8) == 0) return 0x07;
+    if (std::memcmp(bootSector + 3, "EXFAT   ", 8) == 0) return 0xFD;
+    if (std::memcmp(bootSector + 82, "FAT32   ", 8) == 0) return 0x0B;
     return 0;
 }
 
-int GetFileSystemFromPartitionType(int)
+int GetFileSystemFromPartitionType(int partitionType)
 {
-    return 0;
+    switch (partitionType) {
+    case 0x07:
+    case 0x17:
+        return kFileSystemNtfs;
+    case 0x0B:
+    case 0x0C:
+    case 0x1B:
+    case 0x1C:
+        return kFileSystemFat32;
+    case 0xFD:
+        return kFileSystemExfat;
+    default:
+        return 0;
+    }
 }
 
 }  // namespace NORV

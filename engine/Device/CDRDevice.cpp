@@ -6,6 +6,7 @@
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
+#include "TarskBased/TarskTime.h"
 #include "TarskBased/XMutex.h"
 #include "devicemac/CDeviceOpenThread.h"
 #include "diskarb/DiskCatalog.h"
@@ -73,7 +74,6 @@ CDRDevice::CDRDevice(const char* path, eOpenMode mode, diskarb::DiskCatalogSourc
 
 CDRDevice::~CDRDevice()
 {
-    m_searchTask.Reset();
     m_fileHandle.Reset();
     m_partitions.clear();
     {
@@ -116,27 +116,31 @@ IDRInformation* CDRDevice::GetPartitionByIndex(int index)
 IDRTaskCtrl* CDRDevice::ScanPartition(ScanPartitionCallback callback, void* userData)
 {
     return TarskBased::Guarded(TARSK_HERE, static_cast<IDRTaskCtrl*>(nullptr), [&]() -> IDRTaskCtrl* {
-        CDRRefPtr<IDRTaskCtrl> previous;
-        {
-            std::lock_guard<std::mutex> lock(m_searchTaskLock);
-            previous = std::move(m_searchTask);
+        // Held while a previous search is ended: that search, if it is going
+        // away meanwhile, waits here in ForgetSearchTask and so stays whole.
+        // Its body never takes this lock.
+        std::lock_guard<std::mutex> lock(m_searchTaskLock);
+        if (m_searchTask) {
+            m_searchTask->StopTask();
+            m_searchTask->Wait(kTarskInfinite);
+            m_searchTask = nullptr;
         }
-        // Outside every lock: the end of a running search waits for its thread,
-        // which takes the list's lock to add what it finds.
-        previous.Reset();
         {
-            CCriticalAutoLock lock(m_pScanPartitionLock);
+            CCriticalAutoLock listLock(m_pScanPartitionLock);
             for (StorePtr& store : m_scanPartitions) m_retiredScanPartitions.push_back(std::move(store));
             m_scanPartitions.clear();
         }
         ScanPartitionTaskFactory factory = g_scanPartitionTaskFactory.load();
         if (!factory) TARSK_THROW(TarskBased::kErrGeneral, "lost-partition search is not available");
-        IDRTaskCtrl* task = factory(this, callback, userData);
-        if (!task) return nullptr;
-        std::lock_guard<std::mutex> lock(m_searchTaskLock);
-        m_searchTask = CDRRefPtr<IDRTaskCtrl>::Adopt(task);
-        return task;
+        m_searchTask = factory(this, callback, userData);
+        return m_searchTask;
     });
+}
+
+void CDRDevice::ForgetSearchTask(IDRTaskCtrl* task)
+{
+    std::lock_guard<std::mutex> lock(m_searchTaskLock);
+    if (m_searchTask == task) m_searchTask = nullptr;
 }
 
 void CDRDevice::LockScanPartition()

@@ -22,7 +22,8 @@ namespace NORV {
 class CDRDevice;
 
 // Starts the lost-partition search of a device: a running task with one
-// reference for the device, or null with the reason recorded.
+// reference for the caller of ScanPartition, or null with the reason
+// recorded. The task holds the device and calls ForgetSearchTask before it goes.
 using ScanPartitionTaskFactory = IDRTaskCtrl* (*)(CDRDevice* device, ScanPartitionCallback callback,
                                                   void* userData);
 // The lost-partition search installs its factory here; until one is installed
@@ -67,6 +68,8 @@ public:
     // its 432-byte partition record in it as the custom blob. False for null.
     bool AddPartitionInfo(IDRInformation* partition);
     bool AddScanPartitionInfo(IDRInformation* partition);
+    // A search started by ScanPartition calls this before it goes.
+    void ForgetSearchTask(IDRTaskCtrl* task);
 
 private:
     // A listed store: released when it is reference-counted, deleted otherwise.
@@ -79,8 +82,10 @@ private:
 
     const eOpenMode m_eOpenMode;
     const diskarb::DiskCatalogSource m_catalogs;
+    // The running search, not owned: the search holds the device, so the
+    // device holding the search would keep both alive.
     std::mutex m_searchTaskLock;
-    CDRRefPtr<IDRTaskCtrl> m_searchTask;
+    IDRTaskCtrl* m_searchTask = nullptr;
     std::string m_strPath;
     std::vector<StorePtr> m_partitions;
     void* m_pScanPartitionLock = nullptr;

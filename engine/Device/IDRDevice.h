@@ -34,8 +34,9 @@ public:
     virtual int GetPartitionCount() = 0;
     // Borrowed, valid while the device lives; null with 10021000 "Bad index".
     virtual IDRInformation* GetPartitionByIndex(int index) = 0;
-    // Empties the lost-partition list and starts a new search. The device
-    // keeps one reference to the task; a caller that keeps it adds its own.
+    // Ends a search still running, empties the lost-partition list and starts
+    // a new search. The task comes with one reference for the caller, who
+    // releases it; the task holds the device until then.
     virtual IDRTaskCtrl* ScanPartition(ScanPartitionCallback callback, void* userData) = 0;
     // Readers on other threads than the search bracket their reading of the
     // lost-partition list with these two.

@@ -11,6 +11,7 @@
 #include "TarskBased/TarskGuard.h"
 #include "TarskBased/TarskTime.h"
 #include "TarskBased/XMutex.h"
+#include "devicemac/CScanPartitionThread.h"
 #include "diskarb/DiskCatalog.h"
 
 namespace NORV {
@@ -282,7 +283,10 @@ void CDRDeviceManager::ClearLogicDevices()
 IDRDeviceManager* CreateDeviceManager()
 {
     return TarskBased::Guarded(TARSK_HERE, static_cast<IDRDeviceManager*>(nullptr),
-                               [&]() -> IDRDeviceManager* { return new CDRDeviceManager; });
+                               [&]() -> IDRDeviceManager* {
+                                   InstallLostPartitionSearch();
+                                   return new CDRDeviceManager;
+                               });
 }
 
 }  // namespace NORV

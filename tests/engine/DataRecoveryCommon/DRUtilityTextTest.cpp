@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "DataRecoveryCommon/DRUtility.h"
+#include "FileSystem/IDRFileSystem.h"
 
 namespace NORV {
 namespace {
@@ -93,10 +95,30 @@ TEST(DRUtilityText, DiskNumberOfADeviceName)
     }
 }
 
-TEST(DRUtilityText, FileSystemQueriesAreNotAnswered)
+TEST(DRUtilityText, FileSystemQueriesNameTheCodeOfABootSector)
 {
-    const unsigned char boot[512] = {};
-    EXPECT_EQ(GetFileSystemFromPartitionType(GetFileSystemTypeFromBoot(3, 2048, 512, boot)), 0);
+    struct Case {
+        const char* why;
+        size_t offset;
+        const char* name;
+        int expected;
+    };
+    const Case kCases[] = {
+        {"NTFS name", 3, "NTFS    ", kFileSystemNtfs},
+        {"exFAT name", 3, "EXFAT   ", kFileSystemExfat},
+        {"FAT32 type text", 82, "FAT32   ", kFileSystemFat32},
+        {"FAT16 is not searched", 54, "FAT16   ", 0},
+        {"nothing", 0, "", 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        unsigned char boot[512] = {};
+        std::memcpy(boot + c.offset, c.name, std::strlen(c.name));
+        EXPECT_EQ(GetFileSystemFromPartitionType(GetFileSystemTypeFromBoot(3, 2048, 512, boot)), c.expected);
+    }
+    EXPECT_EQ(GetFileSystemTypeFromBoot(3, 2048, 512, nullptr), 0);
+    EXPECT_EQ(GetFileSystemFromPartitionType(0x1C), kFileSystemFat32) << "hidden FAT32 with LBA";
+    EXPECT_EQ(GetFileSystemFromPartitionType(0x17), kFileSystemNtfs) << "hidden NTFS";
 }
 
 }  // namespace

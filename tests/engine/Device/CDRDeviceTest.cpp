@@ -411,12 +411,18 @@ tagSearchPlan g_plan;
 class CFakeSearch : public CDRTaskCtrl {
 public:
     CFakeSearch(CDRDevice* device, ScanPartitionCallback callback, void* userData, tagSearchPlan plan)
-        : m_device(device), m_callback(callback), m_userData(userData), m_plan(plan)
+        : m_device(CDRRefPtr<CDRDevice>::Share(device)), m_callback(callback), m_userData(userData), m_plan(plan)
     {
         ResumeTask();
     }
 
 protected:
+    void BeforeDestroy() override
+    {
+        m_device->ForgetSearchTask(this);
+        CDRTaskCtrl::BeforeDestroy();
+    }
+
     int Execute() override
     {
         if (m_plan.go) m_plan.go->Wait(kTarskInfinite);
@@ -424,14 +430,14 @@ protected:
             auto* store = new CDRInformation;
             store->AddNode(kPartitionInfoVolumeName, "found " + std::to_string(i));
             m_device->AddScanPartitionInfo(store);
-            if (m_callback) m_callback(m_device, m_userData, i + 1);
+            if (m_callback) m_callback(m_device.Get(), m_userData, i + 1);
         }
         SetState(kTaskFinished);
         return 0;
     }
 
 private:
-    CDRDevice* m_device;
+    CDRRefPtr<CDRDevice> m_device;
     ScanPartitionCallback m_callback;
     void* m_userData;
     tagSearchPlan m_plan;
@@ -476,7 +482,7 @@ TEST(DeviceLostPartitions, SecondSearchEmptiesTheListAndEarlierPointersStayValid
     CDRRefPtr<CDRDevice> device = MakeDevice();
     tagSearchPlan told;
     g_plan = {2, nullptr, {}};
-    CDRRefPtr<IDRTaskCtrl> first = CDRRefPtr<IDRTaskCtrl>::Share(device->ScanPartition(&RecordFound, &told));
+    CDRRefPtr<IDRTaskCtrl> first = CDRRefPtr<IDRTaskCtrl>::Adopt(device->ScanPartition(&RecordFound, &told));
     ASSERT_TRUE(first);
     ASSERT_TRUE(first->Wait(kTarskInfinite));
     EXPECT_EQ(told.reported, (std::vector<int>{1, 2}));
@@ -488,7 +494,7 @@ TEST(DeviceLostPartitions, SecondSearchEmptiesTheListAndEarlierPointersStayValid
 
     CXEvent go(false, false);
     g_plan = {3, &go, {}};
-    CDRRefPtr<IDRTaskCtrl> second = CDRRefPtr<IDRTaskCtrl>::Share(device->ScanPartition(nullptr, nullptr));
+    CDRRefPtr<IDRTaskCtrl> second = CDRRefPtr<IDRTaskCtrl>::Adopt(device->ScanPartition(nullptr, nullptr));
     ASSERT_TRUE(second);
     EXPECT_EQ(device->GetScanPartitionCount(), 0) << "emptied before the new search adds anything";
     EXPECT_EQ(first->GetState(), kTaskFinished) << "the caller's earlier task stays usable";
@@ -505,8 +511,8 @@ TEST(DeviceLostPartitions, ReaderOnAnotherThreadBracketsItsReading)
     SearchFactoryScope factory;
     CDRRefPtr<CDRDevice> device = MakeDevice();
     g_plan = {50, nullptr, {}};
-    IDRTaskCtrl* search = device->ScanPartition(nullptr, nullptr);
-    ASSERT_NE(search, nullptr);
+    CDRRefPtr<IDRTaskCtrl> search = CDRRefPtr<IDRTaskCtrl>::Adopt(device->ScanPartition(nullptr, nullptr));
+    ASSERT_TRUE(search);
     int seen = 0;
     std::thread reader([&] {
         while (seen < 50) {
