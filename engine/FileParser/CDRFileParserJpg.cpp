@@ -1,0 +1,177 @@
+#include "FileParser/CDRFileParserJpg.h"
+
+#include <cstring>
+
+#include "ByteSpan.h"
+
+namespace NORV {
+
+namespace {
+
+using ondisk::ByteSpan;
+using ondisk::ReadBe16;
+
+std::atomic<long long> g_jpgNode{0};
+
+constexpr uint8_t kMarker = 0xFF;
+constexpr uint8_t kStartOfImage = 0xD8;
+constexpr uint8_t kEndOfImage = 0xD9;
+constexpr uint8_t kStartOfScan = 0xDA;
+constexpr uint8_t kFirstMarkerCode = 0xC0;
+constexpr uint8_t kLastFrameCode = 0xCF;
+// Codes in the frame range that are no frames: huffman tables, reserved,
+// arithmetic conditioning.
+constexpr uint8_t kHuffmanTables = 0xC4;
+constexpr uint8_t kReservedJpg = 0xC8;
+constexpr uint8_t kArithmeticConditioning = 0xCC;
+// A frame has one to four components in every mode (B.2.2).
+constexpr uint8_t kMaxFrameComponents = 4;
+constexpr size_t kFrameHeaderBytes = 10;
+constexpr size_t kComponentBytes = 3;
+// So many zero bytes in a row inside scan data are empty space behind a
+// file whose end-of-image marker is lost.
+constexpr size_t kZeroRunEnd = 40961;
+
+// Index of the first run of `run` zero bytes in [from, to), or `to`.
+size_t FindZeroRun(const uint8_t* bytes, size_t from, size_t to, size_t run)
+{
+    size_t start = from;
+    while (to - start >= run) {
+        // Checked from the run's far end: a non-zero byte moves the start past it.
+        size_t i = start + run;
+        while (i > start && bytes[i - 1] == 0) --i;
+        if (i == start) return start;
+        start = i;
+    }
+    return to;
+}
+
+unsigned long long RoundUp(unsigned long long value, unsigned long long multiple)
+{
+    return (value + multiple - 1) / multiple * multiple;
+}
+
+}  // namespace
+
+CDRFileParserJpg::CDRFileParserJpg(const tagFILE_PARSER_PARA& para) : CDRContentFileParser(para)
+{
+    m_staticMemorySize.fetch_add(sizeof(*this));
+    ++g_jpgNode;
+}
+
+CDRFileParserJpg::~CDRFileParserJpg()
+{
+    m_staticMemorySize.fetch_sub(sizeof(*this));
+    --g_jpgNode;
+}
+
+int CDRFileParserJpg::CheckFileFormat(unsigned char* data, int len, long long&, long long)
+{
+    if (!data || len < 512) return PARSER_CONFIDENCE_NONE;
+    if (data[0] != kMarker || data[1] != kStartOfImage || data[2] != kMarker) return PARSER_CONFIDENCE_NONE;
+    if (std::memcmp(data + 6, "JFIF", 4) == 0) return PARSER_CONFIDENCE_CERTAIN;
+    return data[3] == 0xE0 ? 3 : 2;
+}
+
+int CDRFileParserJpg::Take(unsigned long long length)
+{
+    m_fileSize += length;
+    m_nCurLength = length;
+    return m_fileSize >= kMaxFileSize ? PARSER_STAT_COMPLETE : kGoOn;
+}
+
+int CDRFileParserJpg::Step(const uint8_t* bytes, size_t remaining, int bytesPerSector)
+{
+    // Every step reads the two bytes of a marker; fewer are left only at the disk's end.
+    if (remaining < 2) return PARSER_STAT_END;
+    const bool firstSector = InFirstSector(bytesPerSector);
+    // A new image outside the first sector: this one ends where it begins.
+    if (!firstSector && bytes[0] == kMarker && bytes[1] == kStartOfImage) return PARSER_STAT_COMPLETE;
+    if (firstSector && !m_soiSeen) {
+        if (bytes[0] != kMarker || bytes[1] != kStartOfImage) return PARSER_STAT_END;
+        m_soiSeen = true;
+        return Take(2);
+    }
+    if (bytes[0] == kMarker && bytes[1] == kEndOfImage) {
+        m_fileSize += 2;
+        return PARSER_STAT_COMPLETE;
+    }
+    if (bytes[0] == kMarker && !m_inScan && bytes[1] >= kFirstMarkerCode) return MarkerStep(bytes, remaining);
+    return ScanStep(bytes, remaining);
+}
+
+int CDRFileParserJpg::MarkerStep(const uint8_t* bytes, size_t remaining)
+{
+    const uint8_t code = bytes[1];
+    if (code == kMarker) {
+        // Fill bytes: all but the last 0xFF of the run, which leads the marker.
+        size_t fill = 1;
+        while (fill + 1 < remaining && bytes[fill + 1] == kMarker) ++fill;
+        return Take(fill);
+    }
+    if (code == kStartOfImage) {
+        m_soiSeen = true;
+        return Take(2);
+    }
+    if (remaining < 4) return PARSER_STAT_END;
+    const bool frame = code <= kLastFrameCode && code != kHuffmanTables && code != kReservedJpg &&
+                       code != kArithmeticConditioning;
+    if (frame) return FrameStep(bytes, remaining);
+    if (code == kStartOfScan) m_inScan = true;
+    return Take(ReadBe16(ByteSpan(bytes, remaining), 2) + 2ull);
+}
+
+int CDRFileParserJpg::FrameStep(const uint8_t* bytes, size_t remaining)
+{
+    const ByteSpan frame(bytes, remaining);
+    const unsigned long long length = ReadBe16(frame, 2) + 2ull;
+    const uint8_t components = remaining > 9 ? bytes[9] : 0;
+    if (components == 0 || components > kMaxFrameComponents ||
+        !frame.Fits(kFrameHeaderBytes, components * kComponentBytes)) {
+        m_fileSize += length;
+        return PARSER_STAT_END;
+    }
+    const unsigned long long height = ReadBe16(frame, 5);
+    const unsigned long long width = ReadBe16(frame, 7);
+    bool known = true;
+    for (size_t i = 0; i < components; ++i) {
+        const uint8_t id = bytes[kFrameHeaderBytes + i * kComponentBytes];
+        known = known && id >= 1 && id <= 3;
+    }
+    const uint8_t luma = bytes[kFrameHeaderBytes + 1];
+    const unsigned h1 = luma >> 4, v1 = luma & 0x0F;
+    // Only the common subsampled colour layout (chroma at one sample per block) gives an estimate.
+    if (known && components == 3 && h1 != 0 && v1 != 0 && bytes[kFrameHeaderBytes + 4] == 0x11 &&
+        bytes[kFrameHeaderBytes + 7] == 0x11) {
+        m_scanBudget = RoundUp(width, 8ull * h1) * RoundUp(height, 8ull * v1) * 4 + 2;
+    }
+    return Take(length);
+}
+
+int CDRFileParserJpg::ScanStep(const uint8_t* bytes, size_t remaining)
+{
+    const size_t limit = m_scanBudget != 0 && m_scanBudget < remaining ? static_cast<size_t>(m_scanBudget) : remaining;
+    if (limit < 2) return Take(1);
+    const void* found = std::memchr(bytes + 1, kMarker, limit - 1);
+    const size_t next = found ? static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes) : limit;
+    // The scan data ends where the empty space begins, not where this step began.
+    const size_t zeros = next - 1 >= kZeroRunEnd ? FindZeroRun(bytes, 1, next, kZeroRunEnd) : next;
+    if (zeros < next) {
+        m_fileSize += zeros;
+        return PARSER_STAT_COMPLETE;
+    }
+    const bool budgeted = m_scanBudget != 0;
+    if (budgeted) m_scanBudget -= std::min<unsigned long long>(m_scanBudget, next);
+    if (!found && budgeted && m_scanBudget <= 1) {
+        m_fileSize += limit + m_scanBudget;
+        return PARSER_STAT_COMPLETE;
+    }
+    return Take(next);
+}
+
+extern "C" IDRFileParser* CreateFileParserJpg(void* para)
+{
+    return CreateContentFileParser<CDRFileParserJpg>(para);
+}
+
+}  // namespace NORV
