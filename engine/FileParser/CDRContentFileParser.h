@@ -44,6 +44,12 @@ protected:
     // The record name's printf pattern, with the start sector as its number.
     virtual const char* NamePattern() const = 0;
 
+    // The read unit of formats that need one sector ahead, also on 512-byte sectors.
+    static unsigned long long SectorReadUnit(int bytesPerSector)
+    {
+        return bytesPerSector > 0 && bytesPerSector % 512 == 0 ? static_cast<unsigned long long>(bytesPerSector) : 0;
+    }
+
     // The current offset lies in the tag-matched sector.
     bool InFirstSector(int bytesPerSector) const;
 

@@ -45,7 +45,7 @@ int CDRFileParserPsd::CheckFileFormat(unsigned char* data, int len, long long&, 
 unsigned long long CDRFileParserPsd::GetReadUnit(int bytesPerSector) const
 {
     // Sections are read a header at a time: one sector is enough.
-    return bytesPerSector > 0 && bytesPerSector % 512 == 0 ? static_cast<unsigned long long>(bytesPerSector) : 0;
+    return SectorReadUnit(bytesPerSector);
 }
 
 int CDRFileParserPsd::Take(unsigned long long length, eSection next)
