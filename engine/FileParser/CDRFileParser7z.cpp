@@ -41,7 +41,8 @@ bool CDRFileParser7z::HasSignature(const uint8_t* bytes, size_t length) const
 
 unsigned long long CDRFileParser7z::HeaderFileSize(const uint8_t* bytes, size_t length) const
 {
-    return SumOrZero(kSignatureHeaderBytes, ReadLe64(ByteSpan(bytes, length), 12), ReadLe64(ByteSpan(bytes, length), 20));
+    const ByteSpan header(bytes, length);
+    return SumOrZero(kSignatureHeaderBytes, ReadLe64(header, 12), ReadLe64(header, 20));
 }
 
 extern "C" IDRFileParser* CreateFileParser7z(void* para)

@@ -1,4 +1,5 @@
-// Windows bitmaps: the file header's size field, behind an information header of a size some version of the format defines.
+// Windows bitmaps: the file header's size field, behind an information
+// header of a size that some version of the format defines.
 #pragma once
 
 #include "FileParser/CDRHeaderSizeFileParser.h"

@@ -1,4 +1,5 @@
-// Digital picture exchange images (SMPTE 268M): the total file size of the generic header, in the byte order of the magic number.
+// Digital picture exchange images (SMPTE 268M): the total file size of the
+// generic header, in the byte order of the magic number.
 #pragma once
 
 #include "FileParser/CDRHeaderSizeFileParser.h"

@@ -141,7 +141,9 @@ int CDRFileParserJpg::FrameStep(const uint8_t* bytes, size_t remaining)
     const uint8_t luma = bytes[kFrameHeaderBytes + 1];
     const unsigned h1 = luma >> 4, v1 = luma & 0x0F;
     // Only the common subsampled colour layout (chroma at one sample per block) gives an estimate.
-    if (known && components == 3 && h1 != 0 && v1 != 0 && bytes[kFrameHeaderBytes + 4] == 0x11 &&
+    // A height of 0 is given later by a DNL marker: no estimate then.
+    if (known && components == 3 && width != 0 && height != 0 && h1 != 0 && v1 != 0 &&
+        bytes[kFrameHeaderBytes + 4] == 0x11 &&
         bytes[kFrameHeaderBytes + 7] == 0x11) {
         m_scanBudget = RoundUp(width, 8ull * h1) * RoundUp(height, 8ull * v1) * 4 + 2;
     }

@@ -35,10 +35,10 @@ TEST(CDRChunkFileParserTest, CarvesAnimationsAndJpegNetworkGraphicsByteExact)
         Place(disk, straddling, file);
         Place(disk, last, file);
         auto registry = MakeRegistry({{MakeFileTypeId(c.ext), c.create, 0, c.tag}});
-        const std::string ext = std::string(".") + c.ext;
+        auto name = [&](uint64_t offset) { return std::to_string(offset / kSector) + "." + c.ext; };
         EXPECT_EQ(Carve(*registry, disk),
-                  (std::vector<tagCarvedFile>{{straddling / kSector, file.size(), std::to_string(straddling / kSector) + ext},
-                                              {last / kSector, file.size(), std::to_string(last / kSector) + ext}}));
+                  (std::vector<tagCarvedFile>{{straddling / kSector, file.size(), name(straddling)},
+                                              {last / kSector, file.size(), name(last)}}));
     }
 }
 

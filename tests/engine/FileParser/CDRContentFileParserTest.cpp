@@ -107,6 +107,11 @@ TEST_F(CDRContentFileParserTest, AStoppedParseIsNotConfirmed)
     }
 }
 
+TEST_F(CDRContentFileParserTest, AFactoryGivenNoRecordMakesNothing)
+{
+    EXPECT_EQ(CreateFileParserJpg(nullptr), nullptr);
+}
+
 TEST_F(CDRContentFileParserTest, WaitsWithoutAWindow)
 {
     CDRRefPtr<IDRFileParser> parser = Parser(0);

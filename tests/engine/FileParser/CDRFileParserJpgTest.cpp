@@ -146,15 +146,29 @@ TEST_F(CDRFileParserJpgTest, EndsFilesWhoseEndMarkerIsLost)
 
 TEST_F(CDRFileParserJpgTest, WalksWhatWouldEndItWronglyAsData)
 {
-    // Scan data that begins with a byte and then D8 is no new image; fill
-    // bytes before a marker are part of the file.
-    std::vector<uint8_t> file = Head(16, 16, {0x11});
-    file.insert(file.end(), {0x42, 0xD8});
-    file.insert(file.end(), 1500, 0x42);
-    file.insert(file.end(), {0xFF, 0xFF, 0xFF, 0xD9});
-    std::vector<uint8_t> disk(2 * kWindow, 0);
-    Place(disk, 0, file);
-    EXPECT_EQ(Carve(*JpgRegistry(), disk), (std::vector<tagCarvedFile>{{0, file.size(), JpgName(0)}}));
+    std::vector<uint8_t> d8 = Head(16, 16, {0x11});
+    d8.insert(d8.end(), {0x42, 0xD8});
+    d8.insert(d8.end(), 1500, 0x42);
+    // A frame whose height a later DNL marker gives has no estimate.
+    std::vector<uint8_t> noHeight = Head(16, 0, {0x22, 0x11, 0x11});
+    noHeight.insert(noHeight.end(), 3000, 0x42);
+    struct Case {
+        const char* why;
+        std::vector<uint8_t> file;
+    };
+    const Case cases[] = {
+        {"scan data that begins with a byte and then D8 is no new image", d8},
+        {"a frame of height 0", noHeight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> file = c.file;
+        // Fill bytes before the end marker are part of the file.
+        file.insert(file.end(), {0xFF, 0xFF, 0xFF, 0xD9});
+        std::vector<uint8_t> disk(2 * kWindow, 0);
+        Place(disk, 0, file);
+        EXPECT_EQ(Carve(*JpgRegistry(), disk), (std::vector<tagCarvedFile>{{0, file.size(), JpgName(0)}}));
+    }
 }
 
 TEST_F(CDRFileParserJpgTest, LeavesFramesOfTooManyComponentsUnconfirmed)

@@ -78,6 +78,15 @@ TEST(CDRFileParserPdfTest, EndsBehindTheLastMarkerBeforeEmptySpace)
     }
 }
 
+TEST(CDRFileParserPdfTest, CarvesAShortDocumentInTheDisksLastSector)
+{
+    const std::vector<uint8_t> doc = Text("%PDF-1.4\n" + std::string(280, 'a') + "%%EOF\r\n");
+    std::vector<uint8_t> disk(kWindow, 0);
+    Place(disk, disk.size() - kSector, doc);
+    EXPECT_EQ(Carve(*PdfRegistry(), disk),
+              (std::vector<tagCarvedFile>{{disk.size() / kSector - 1, doc.size(), PdfName(disk.size() - kSector)}}));
+}
+
 TEST(CDRFileParserPdfTest, RatesTheVersionDigit)
 {
     struct Case {

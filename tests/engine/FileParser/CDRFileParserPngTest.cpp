@@ -49,10 +49,11 @@ TEST(CDRFileParserPngTest, CarvesImagesByteExactAcrossWindowsAndAtTheDisksEnd)
     const uint64_t diskBytes = 2 * kWindow;
     const uint64_t last = diskBytes - (png.size() + kSector - 1) / kSector * kSector;
     std::vector<uint8_t> disk(diskBytes, 0);
-    Place(disk, kWindow - 3 * kSector, png);
+    const uint64_t straddling = kWindow - 3 * kSector;
+    Place(disk, straddling, png);
     Place(disk, last, png);
     EXPECT_EQ(Carve(*PngRegistry(), disk),
-              (std::vector<tagCarvedFile>{{(kWindow - 3 * kSector) / kSector, png.size(), PngName(kWindow - 3 * kSector)},
+              (std::vector<tagCarvedFile>{{straddling / kSector, png.size(), PngName(straddling)},
                                           {last / kSector, png.size(), PngName(last)}}));
 }
 

@@ -31,10 +31,11 @@ TEST(CDRFileParserPsdTest, CarvesRunLengthAndRawDocumentsByteExact)
     const std::vector<uint8_t> raw = ReadFixture("raw.psd");
     std::vector<uint8_t> disk(2 * kWindow, 0);
     const uint64_t last = disk.size() - (raw.size() + kSector - 1) / kSector * kSector;
-    Place(disk, kWindow - 4 * kSector, rle);
+    const uint64_t straddling = kWindow - 4 * kSector;
+    Place(disk, straddling, rle);
     Place(disk, last, raw);
     EXPECT_EQ(Carve(*PsdRegistry(), disk),
-              (std::vector<tagCarvedFile>{{(kWindow - 4 * kSector) / kSector, rle.size(), PsdName(kWindow - 4 * kSector)},
+              (std::vector<tagCarvedFile>{{straddling / kSector, rle.size(), PsdName(straddling)},
                                           {last / kSector, raw.size(), PsdName(last)}}));
 }
 
@@ -53,8 +54,14 @@ std::vector<uint8_t> Psd(uint8_t version, uint32_t width, uint16_t compression, 
     auto section = [&](uint64_t length, size_t lengthBytes, const char* signature) {
         const size_t at = out.size();
         out.resize(at + lengthBytes + length, 0x33);
-        if (lengthBytes == 8) PutBe64(out, at, length); else PutBe32(out, at, static_cast<uint32_t>(length));
-        if (signature && length >= 4) std::copy_n(signature, 4, out.begin() + static_cast<std::ptrdiff_t>(at + lengthBytes));
+        if (lengthBytes == 8) {
+            PutBe64(out, at, length);
+        } else {
+            PutBe32(out, at, static_cast<uint32_t>(length));
+        }
+        if (signature && length >= 4) {
+            std::copy_n(signature, 4, out.begin() + static_cast<std::ptrdiff_t>(at + lengthBytes));
+        }
     };
     section(768, 4, nullptr);
     section(emptyResources ? 0 : 1000, 4, "8BIM");
