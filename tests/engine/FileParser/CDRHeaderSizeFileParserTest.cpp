@@ -17,6 +17,7 @@
 #include "FileParser/CDRFileParserIndd.h"
 #include "FileParser/CDRFileParserVeg.h"
 #include "FileParser/CDRFileParserXpt.h"
+#include "FileParser/IDRShareMemory.h"
 #include "PutBytes.h"
 
 namespace NORV {
@@ -201,6 +202,38 @@ TEST(CDRHeaderSizeFileParserTest, TakesTheHeadersSize)
         const std::vector<tagCarvedFile> expected =
             c.expected ? One(*c.kind, offset, c.expected) : std::vector<tagCarvedFile>{};
         EXPECT_EQ(CarveOne(*c.kind, c.file, offset, 64 * kWindow), expected);
+    }
+}
+
+TEST(CDRHeaderSizeFileParserTest, SomeKindsNeedOnlyOneSectorAhead)
+{
+    // The tag in a window's last sector: kinds that read one sector ahead
+    // end there, the others wait for a window with 4096 bytes from the tag.
+    struct Case {
+        const tagKind* kind;
+        std::vector<uint8_t> file;
+        int expected;
+    };
+    const Case cases[] = {
+        {&kEmf, Emf(9000), PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE},
+        {&kDjv, Djv(5000), PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE},
+        {&kIndd, Indd(9), PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE},
+        {&k7z, SevenZip(1000, 50), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA},
+        {&kXpt, Xpt(4000), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA},
+        {&kVeg, Veg(7000), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind->ext);
+        std::vector<uint8_t> disk(2 * kWindow, 0);
+        const uint64_t tag = 8 * kSector - kSector;
+        Place(disk, tag, std::vector<uint8_t>(c.file.begin(), c.file.begin() + kSector));
+        CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(disk);
+        CDRRefPtr<IDRShareMemory> window =
+            CDRRefPtr<IDRShareMemory>::Adopt(raw->GetShareMemory(0, static_cast<int>(8 * kSector), 0));
+        tagFILE_PARSER_PARA para{tag, MakeFileTypeId(c.kind->ext), nullptr, nullptr, nullptr};
+        CDRRefPtr<IDRFileParser> parser = CDRRefPtr<IDRFileParser>::Adopt(c.kind->create(&para));
+        ASSERT_TRUE(parser->UpdateParserBuffer(window.Get(), tag));
+        EXPECT_EQ(parser->StartParse(), c.expected);
     }
 }
 
