@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ByteSpan.h"
+#include "FileParser/CDRPsdHeaderView.h"
 
 namespace NORV {
 
@@ -14,14 +15,10 @@ using ondisk::ReadBe16;
 using ondisk::ReadBe32;
 using ondisk::ReadBe64;
 
-constexpr size_t kHeaderBytes = 26;
 constexpr size_t kSectionLengthBytes = 4;
 constexpr size_t kCompressionBytes = 2;
 constexpr uint16_t kRaw = 0;
 constexpr uint16_t kRunLength = 1;
-// Channels, height and width as the format bounds them (PSB: 300,000 pixels).
-constexpr unsigned long long kMaxChannels = 56;
-constexpr unsigned long long kMaxSide = 300000;
 
 }  // namespace
 
@@ -91,27 +88,21 @@ int CDRFileParserPsd::Step(const uint8_t* bytes, size_t remaining, int)
 
 int CDRFileParserPsd::HeaderStep(const uint8_t* bytes, size_t remaining)
 {
-    const ByteSpan header(bytes, remaining);
-    if (!header.Fits(0, kHeaderBytes + kSectionLengthBytes) || std::memcmp(bytes, "8BPS", 4) != 0 || bytes[4] != 0) {
-        return PARSER_STAT_END;
-    }
-    m_isPsb = bytes[5] == 2;
-    m_channels = ReadBe16(header, 12);
-    m_height = ReadBe32(header, 14);
-    m_width = ReadBe32(header, 18);
-    m_depth = ReadBe16(header, 22);
-    if (m_channels == 0 || m_channels > kMaxChannels || m_height > kMaxSide || m_width > kMaxSide ||
-        (m_depth != 1 && m_depth != 8 && m_depth != 16 && m_depth != 32)) {
-        return PARSER_STAT_END;
-    }
-    return Take(kHeaderBytes + kSectionLengthBytes + ReadBe32(header, kHeaderBytes), kResources);
+    const std::optional<CDRPsdHeaderView> header = CDRPsdHeaderView::From(ByteSpan(bytes, remaining));
+    if (!header) return PARSER_STAT_END;
+    m_isPsb = header->IsLargeDocument();
+    m_channels = header->Channels();
+    m_height = header->Height();
+    m_width = header->Width();
+    m_depth = header->Depth();
+    return Take(CDRPsdHeaderView::kBytes + static_cast<unsigned long long>(header->ColourModeBytes()), kResources);
 }
 
 int CDRFileParserPsd::DataHeaderStep(const uint8_t* bytes, size_t remaining)
 {
     if (remaining < kCompressionBytes) return PARSER_STAT_END;
     const uint16_t compression = ReadBe16(ByteSpan(bytes, remaining), 0);
-    // Bounded above: 56 x 300,000 x 300,000 x 4 bytes stays far below 2^64.
+    // The header view bounds the factors: 56 x 300,000 x 300,000 x 4 bytes stays far below 2^64.
     const unsigned long long rows = m_channels * m_height;
     if (compression == kRaw) {
         const unsigned long long rowBytes = (m_width * m_depth + 7) / 8;
