@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ByteSpan.h"
+#include "FileParser/CDRJpegFrameView.h"
 
 namespace NORV {
 
@@ -24,10 +25,6 @@ constexpr uint8_t kLastFrameCode = 0xCF;
 constexpr uint8_t kHuffmanTables = 0xC4;
 constexpr uint8_t kReservedJpg = 0xC8;
 constexpr uint8_t kArithmeticConditioning = 0xCC;
-// A frame has one to four components in every mode (B.2.2).
-constexpr uint8_t kMaxFrameComponents = 4;
-constexpr size_t kFrameHeaderBytes = 10;
-constexpr size_t kComponentBytes = 3;
 // So many zero bytes in a row inside scan data are empty space behind a
 // file whose end-of-image marker is lost.
 constexpr size_t kZeroRunEnd = 40961;
@@ -123,31 +120,26 @@ int CDRFileParserJpg::MarkerStep(const uint8_t* bytes, size_t remaining)
 
 int CDRFileParserJpg::FrameStep(const uint8_t* bytes, size_t remaining)
 {
-    const ByteSpan frame(bytes, remaining);
-    const unsigned long long length = ReadBe16(frame, 2) + 2ull;
-    const uint8_t components = remaining > 9 ? bytes[9] : 0;
-    if (components == 0 || components > kMaxFrameComponents ||
-        !frame.Fits(kFrameHeaderBytes, components * kComponentBytes)) {
-        m_fileSize += length;
+    const ByteSpan span(bytes, remaining);
+    const std::optional<CDRJpegFrameView> frame = CDRJpegFrameView::From(span);
+    if (!frame) {
+        if (remaining >= 4) m_fileSize += ReadBe16(span, 2) + 2ull;
         return PARSER_STAT_END;
     }
-    const unsigned long long height = ReadBe16(frame, 5);
-    const unsigned long long width = ReadBe16(frame, 7);
+    const unsigned long long width = frame->Width();
+    const unsigned long long height = frame->Height();
     bool known = true;
-    for (size_t i = 0; i < components; ++i) {
-        const uint8_t id = bytes[kFrameHeaderBytes + i * kComponentBytes];
-        known = known && id >= 1 && id <= 3;
+    for (uint8_t i = 0; i < frame->Components(); ++i) {
+        known = known && frame->ComponentId(i) >= 1 && frame->ComponentId(i) <= 3;
     }
-    const uint8_t luma = bytes[kFrameHeaderBytes + 1];
-    const unsigned h1 = luma >> 4, v1 = luma & 0x0F;
-    // Only the common subsampled colour layout (chroma at one sample per block) gives an estimate.
-    // A height of 0 is given later by a DNL marker: no estimate then.
-    if (known && components == 3 && width != 0 && height != 0 && h1 != 0 && v1 != 0 &&
-        bytes[kFrameHeaderBytes + 4] == 0x11 &&
-        bytes[kFrameHeaderBytes + 7] == 0x11) {
+    const unsigned h1 = frame->Horizontal(0), v1 = frame->Vertical(0);
+    // Only the common subsampled colour layout (chroma at one sample per
+    // block) gives an estimate; a height of 0 is given later by a DNL marker.
+    if (known && frame->Components() == 3 && width != 0 && height != 0 && h1 != 0 && v1 != 0 &&
+        frame->Horizontal(1) == 1 && frame->Vertical(1) == 1 && frame->Horizontal(2) == 1 && frame->Vertical(2) == 1) {
         m_scanBudget = RoundUp(width, 8ull * h1) * RoundUp(height, 8ull * v1) * 4 + 2;
     }
-    return Take(length);
+    return Take(frame->SegmentBytes());
 }
 
 int CDRFileParserJpg::ScanStep(const uint8_t* bytes, size_t remaining)
