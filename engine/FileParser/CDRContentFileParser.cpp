@@ -1,0 +1,192 @@
+#include "FileParser/CDRContentFileParser.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "FileParser/IDRShareMemory.h"
+
+namespace NORV {
+
+namespace {
+
+constexpr int kCarvedWithConfirmedEnd = 21;
+constexpr int kCarvedWithoutConfirmedEnd = 22;
+constexpr long long kNoEnd = -1;
+
+}  // namespace
+
+CDRContentFileParser::CDRContentFileParser(const tagFILE_PARSER_PARA& para)
+    : CDRFileParser(para.nStartOffset, FILE_PARSER_TYPE_FILE, para.pUserData, para.pfnGetShareBuffer,
+                    para.pfnNotifyParserStat),
+      m_fileInfo(CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeCarved)))
+{
+    m_nFileFormatType = para.nFileType;
+}
+
+CDRContentFileParser::~CDRContentFileParser() = default;
+
+IDRUnknown* CDRContentFileParser::GetFileInfo()
+{
+    return CDRRefPtr<IDRUnknown>(m_fileInfo).Detach();
+}
+
+bool CDRContentFileParser::InFirstSector(int bytesPerSector) const
+{
+    return bytesPerSector > 0 && m_nCurOffset / static_cast<unsigned long long>(bytesPerSector) == m_startSector;
+}
+
+unsigned long long CDRContentFileParser::DiskEnd(IDRFileSystem& fileSystem) const
+{
+    const int bytesPerSector = fileSystem.GetBytesPerSector();
+    unsigned long long sectors = 0, end = 0;
+    if (bytesPerSector <= 0 ||
+        __builtin_add_overflow(fileSystem.GetStartSector(), fileSystem.GetCountSector(), &sectors) ||
+        __builtin_mul_overflow(sectors, static_cast<unsigned long long>(bytesPerSector), &end)) {
+        return kNoOffset;
+    }
+    return end;
+}
+
+bool CDRContentFileParser::GetNextOffsetNeedBufferSize(IDRFileSystem* fileSystem, unsigned long long& nextOffset,
+                                                       unsigned long long& nextEnd, unsigned long long& readSize,
+                                                       int mode)
+{
+    if (m_nParserStat & PARSER_STAT_ENDED) return false;
+    if (!m_bReadPlanned) {
+        if (!fileSystem || m_nCurOffset == kNoOffset || m_nCurLength > static_cast<unsigned long long>(LLONG_MAX)) {
+            return false;
+        }
+        const long long next = fileSystem->GetOffsetEnd(m_nCurOffset, static_cast<long long>(m_nCurLength), mode);
+        if (next == kNoEnd) return false;
+        unsigned long long unit = GetReadUnit(fileSystem->GetBytesPerSector());
+        const unsigned long long diskEnd = DiskEnd(*fileSystem);
+        if (unit == 0 || static_cast<unsigned long long>(next) >= diskEnd) return false;
+        unit = std::min(unit, diskEnd - static_cast<unsigned long long>(next));
+        const long long end = fileSystem->GetOffsetEnd(static_cast<unsigned long long>(next),
+                                                       static_cast<long long>(unit), mode);
+        if (end == kNoEnd) return false;
+        m_nNextOffset = static_cast<unsigned long long>(next);
+        m_nCurLength = 0;
+        m_nReadUnit = unit;
+        m_nNextEnd = static_cast<unsigned long long>(end);
+        m_bReadPlanned = true;
+        if (!m_fileSystem) m_fileSystem = CDRRefPtr<IDRFileSystem>::Share(fileSystem);
+    }
+    nextOffset = m_nNextOffset;
+    nextEnd = m_nNextEnd;
+    readSize = m_nReadUnit;
+    return true;
+}
+
+int CDRContentFileParser::StartParse()
+{
+    if (m_nParserStat & PARSER_STAT_ENDED) return Finish();
+    m_nParserStat = PARSER_STAT_RUNNING;
+    if (EndsAtEntry()) {
+        m_nParserStat |= PARSER_STAT_COMPLETE;
+        return Finish();
+    }
+    if (!m_pShareBuffer) {
+        m_nParserStat |= PARSER_STAT_NEED_DATA;
+        return m_nParserStat;
+    }
+    IDRShareMemory* window = dynamic_cast<IDRShareMemory*>(m_pShareBuffer.Get());
+    const int bytesPerSector = window ? window->GetBytesPerSector() : 0;
+    if (bytesPerSector <= 0 || bytesPerSector % 512 != 0) {
+        m_nParserStat |= PARSER_STAT_END;
+        return Finish();
+    }
+    if (m_nCurOffset == kNoOffset && m_nWindowOffset != kNoOffset) {
+        m_nCurOffset = m_nWindowOffset;
+        m_startSector = m_nWindowOffset / static_cast<unsigned long long>(bytesPerSector);
+    }
+    return Walk(*window, bytesPerSector);
+}
+
+int CDRContentFileParser::Walk(IDRShareMemory& window, int bytesPerSector)
+{
+    for (;;) {
+        const int ending = EndsBeforeStep();
+        if (ending) {
+            m_nParserStat |= ending;
+            return Finish();
+        }
+        if (PlanNext(window, bytesPerSector) != PARSER_STAT_COMPLETE) {
+            ClearParserBuffer();
+            return m_nParserStat;
+        }
+        m_nCurOffset = m_nNextOffset;
+        m_bReadPlanned = false;
+        m_nCurLength = 0;
+        void* buffer = nullptr;
+        const int length = window.GetBuffer(buffer);
+        const long long remaining = window.GetBufferSize(m_nCurOffset);
+        // A unit shortened at the disk's end may hold less than a sector.
+        const long long least = static_cast<long long>(std::min<unsigned long long>(bytesPerSector, m_nReadUnit));
+        if (!buffer || length < 0 || remaining < least || remaining > length) {
+            m_nParserStat |= PARSER_STAT_NEED_DATA;
+            ClearParserBuffer();
+            return m_nParserStat;
+        }
+        const uint8_t* bytes = static_cast<const uint8_t*>(buffer) + (length - remaining);
+        const int ended = Step(bytes, static_cast<size_t>(remaining), bytesPerSector);
+        if (ended) {
+            m_nParserStat |= ended;
+            return Finish();
+        }
+    }
+}
+
+int CDRContentFileParser::PlanNext(IDRShareMemory& window, int bytesPerSector)
+{
+    const int planned = GetNextOffset(&window, bytesPerSector);
+    if (planned != PARSER_STAT_NEED_DATA || !m_fileSystem) return planned;
+    const unsigned long long diskEnd = DiskEnd(*m_fileSystem);
+    unsigned long long windowStart = 0;
+    if (__builtin_mul_overflow(static_cast<unsigned long long>(bytesPerSector), window.GetStartSector(),
+                               &windowStart)) {
+        return planned;
+    }
+    const long long whole = window.GetBufferSize(windowStart);
+    const long long rest = window.GetBufferSize(m_nCurOffset);
+    if (whole <= 0 || rest <= 0 || whole < rest || windowStart + static_cast<unsigned long long>(whole) < diskEnd ||
+        static_cast<unsigned long long>(rest) <= m_nCurLength) {
+        return planned;
+    }
+    const unsigned long long position = static_cast<unsigned long long>(whole - rest) + m_nCurLength;
+    const long long next = window.GetFileOffset(position);
+    if (next == kNoEnd) return planned;
+    m_nNextOffset = static_cast<unsigned long long>(next);
+    m_nReadUnit = std::min(GetReadUnit(bytesPerSector), static_cast<unsigned long long>(rest) - m_nCurLength);
+    m_nNextEnd = m_nNextOffset + m_nReadUnit;
+    m_bReadPlanned = true;
+    m_nParserStat &= ~PARSER_STAT_NEED_DATA;
+    return PARSER_STAT_COMPLETE;
+}
+
+int CDRContentFileParser::Finish()
+{
+    MakeFileInfo();
+    ClearParserBuffer();
+    return m_nParserStat;
+}
+
+void CDRContentFileParser::MakeFileInfo()
+{
+    if (!m_fileInfo) return;
+    m_fileInfo->SetFileSize(m_fileSize);
+    m_fileInfo->SetFilePosition(m_startSector);
+    m_fileInfo->SetFilePositionType(0);
+    char name[50];
+    const int length = std::snprintf(name, sizeof(name), NamePattern(), m_startSector);
+    if (length > 0) m_fileInfo->SetFileName(name, std::min(length, static_cast<int>(sizeof(name)) - 1));
+    if (m_nParserStat & PARSER_STAT_COMPLETE) {
+        m_fileInfo->SetFileType(kCarvedWithConfirmedEnd);
+    } else if (m_nParserStat & PARSER_STAT_END) {
+        m_fileInfo->SetFileType(kCarvedWithoutConfirmedEnd);
+    }
+}
+
+}  // namespace NORV

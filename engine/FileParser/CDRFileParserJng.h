@@ -1,0 +1,19 @@
+// JNG images (the MNG specification's JPEG network graphics): the chunk chain to IEND.
+#pragma once
+
+#include "FileParser/CDRChunkFileParser.h"
+
+namespace NORV {
+
+class CDRFileParserJng : public CDRChunkFileParser {
+public:
+    explicit CDRFileParserJng(const tagFILE_PARSER_PARA& para);
+    ~CDRFileParserJng() override;
+
+protected:
+    const char* NamePattern() const override { return "%llu.jng"; }
+};
+
+extern "C" IDRFileParser* CreateFileParserJng(void* para);
+
+}  // namespace NORV

@@ -1,0 +1,19 @@
+// PNG images (the PNG specification, ISO/IEC 15948), to the IEND chunk.
+#pragma once
+
+#include "FileParser/CDRChunkFileParser.h"
+
+namespace NORV {
+
+class CDRFileParserPng : public CDRChunkFileParser {
+public:
+    explicit CDRFileParserPng(const tagFILE_PARSER_PARA& para);
+    ~CDRFileParserPng() override;
+
+protected:
+    const char* NamePattern() const override { return "IMAGE_%llu.png"; }
+};
+
+extern "C" IDRFileParser* CreateFileParserPng(void* para);
+
+}  // namespace NORV

@@ -1,0 +1,31 @@
+// Content parsers whose file size is a field of the header: the first step
+// confirms the signature again at the file's start and takes the size.
+// A size of 0, or one that does not even cover the header, is no size.
+#pragma once
+
+#include "FileParser/CDRContentFileParser.h"
+
+namespace NORV {
+
+class CDRHeaderSizeFileParser : public CDRContentFileParser {
+public:
+    // 0 for null data, fewer than 512 bytes or another signature; else the
+    // format's confidence, or 1 after writing the header's size into a
+    // positive `size` that differs from it.
+    int CheckFileFormat(unsigned char* data, int len, long long& size, long long offset) override;
+
+protected:
+    explicit CDRHeaderSizeFileParser(const tagFILE_PARSER_PARA& para) : CDRContentFileParser(para) {}
+
+    // The signature test on the readable bytes at the file's start.
+    virtual bool HasSignature(const uint8_t* bytes, size_t length) const = 0;
+    // The file size the header gives; called only after HasSignature.
+    virtual unsigned long long HeaderFileSize(const uint8_t* bytes, size_t length) const = 0;
+    // Bytes of the header that the size must at least cover.
+    virtual unsigned long long HeaderBytes() const = 0;
+    virtual int Confidence() const { return PARSER_CONFIDENCE_CERTAIN; }
+
+    int Step(const uint8_t* bytes, size_t remaining, int bytesPerSector) override;
+};
+
+}  // namespace NORV

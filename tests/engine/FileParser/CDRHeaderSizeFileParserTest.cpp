@@ -1,0 +1,272 @@
+#include "FileParser/CDRHeaderSizeFileParser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CarvingHarness.h"
+#include "DataRecoveryCommon/DRUtility.h"
+#include "FileParser/CDRFileParser7z.h"
+#include "FileParser/CDRFileParserBmp.h"
+#include "FileParser/CDRFileParserDjv.h"
+#include "FileParser/CDRFileParserDpx.h"
+#include "FileParser/CDRFileParserEmf.h"
+#include "FileParser/CDRFileParserIco.h"
+#include "FileParser/CDRFileParserIndd.h"
+#include "FileParser/CDRFileParserVeg.h"
+#include "FileParser/CDRFileParserXpt.h"
+#include "FileParser/IDRShareMemory.h"
+#include "PutBytes.h"
+
+namespace NORV {
+namespace {
+
+constexpr uint64_t kSector = 512;
+constexpr uint64_t kWindow = 64 * 1024;
+
+struct tagKind {
+    const char* ext;
+    FileParserCreateFunc create;
+    unsigned int tagOffset;
+    std::string tag;
+};
+
+const tagKind kBmp{"bmp", CreateFileParserBmp, 0, "BM"};
+const tagKind kIco{"ico", CreateFileParserIco, 0, std::string("\0\0\1", 3)};
+const tagKind kDpx{"dpx", CreateFileParserDpx, 0, "SDPX"};
+const tagKind kDpxLe{"dpx", CreateFileParserDpx, 0, "XPDS"};
+const tagKind kEmf{"emf", CreateFileParserEmf, 40, " EMF"};
+const tagKind k7z{"7z", CreateFileParser7z, 0, "7z\xBC\xAF\x27\x1C"};
+const tagKind kXpt{"xpt", CreateFileParserXpt, 0, "XPCOM\nTypeLib\r\n\x1A"};
+const tagKind kVeg{"veg", CreateFileParserVeg, 0, "riff"};
+const tagKind kDjv{"djv", CreateFileParserDjv, 0, "AT&TFORM"};
+const tagKind kIndd{"indd", CreateFileParserIndd, 0,
+                    std::string("\x06\x06\xED\xF5\xD8\x1D\x46\xE5\xBD\x31\xEF\xE7\xFE\x74\xB7\x1D"
+                                "DOCUMENT",
+                                24)};
+
+std::vector<tagCarvedFile> CarveOne(const tagKind& kind, const std::vector<uint8_t>& file, uint64_t offset,
+                                    uint64_t diskBytes = 2 * kWindow)
+{
+    std::vector<uint8_t> disk(diskBytes, 0);
+    Place(disk, offset, file);
+    auto registry = MakeRegistry({{MakeFileTypeId(kind.ext), kind.create, kind.tagOffset, kind.tag}});
+    return Carve(*registry, disk);
+}
+
+std::vector<tagCarvedFile> One(const tagKind& kind, uint64_t offset, uint64_t size)
+{
+    return {{offset / kSector, size, std::to_string(offset / kSector) + "." + kind.ext}};
+}
+
+TEST(CDRHeaderSizeFileParserTest, CarvesPicturesThatTodaysToolsWriteByteExact)
+{
+    struct Case {
+        const char* fixture;
+        const tagKind* kind;
+    };
+    const Case cases[] = {{"v5.bmp", &kBmp}, {"v3.bmp", &kBmp}, {"icon.ico", &kIco}, {"dpx.dpx", &kDpx}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::vector<uint8_t> file = ReadFixture(c.fixture);
+        // Across the first window boundary, and ending in the disk's last sector.
+        const uint64_t straddling = kWindow - kSector;
+        EXPECT_EQ(CarveOne(*c.kind, file, straddling), One(*c.kind, straddling, file.size()));
+        const uint64_t disk = 2 * kWindow;
+        const uint64_t last = disk - (file.size() + kSector - 1) / kSector * kSector;
+        EXPECT_EQ(CarveOne(*c.kind, file, last, disk), One(*c.kind, last, file.size()));
+    }
+}
+
+std::vector<uint8_t> Bytes(size_t size, const std::string& head, unsigned int headAt = 0)
+{
+    std::vector<uint8_t> out(size, 0x20);
+    std::memcpy(out.data() + headAt, head.data(), head.size());
+    return out;
+}
+
+std::vector<uint8_t> Bmp(uint32_t size, uint32_t infoBytes)
+{
+    std::vector<uint8_t> out = Bytes(1024, "BM");
+    PutLe32(out, 2, size);
+    PutLe32(out, 6, 0);
+    PutLe32(out, 14, infoBytes);
+    return out;
+}
+
+std::vector<uint8_t> Dpx(const tagKind& kind, uint32_t size)
+{
+    std::vector<uint8_t> out = Bytes(2048, kind.tag + std::string("\0\0\0\0V2.0", 8));
+    if (kind.tag == "XPDS") PutLe32(out, 16, size); else PutBe32(out, 16, size);
+    return out;
+}
+
+std::vector<uint8_t> Emf(uint32_t size)
+{
+    std::vector<uint8_t> out = Bytes(1024, " EMF", 40);
+    PutLe32(out, 0, 1);
+    PutLe32(out, 4, 108);
+    PutLe32(out, 48, size);
+    return out;
+}
+
+std::vector<uint8_t> SevenZip(uint64_t nextOffset, uint64_t nextSize)
+{
+    std::vector<uint8_t> out = Bytes(1024, k7z.tag);
+    PutLe64(out, 12, nextOffset);
+    PutLe64(out, 20, nextSize);
+    return out;
+}
+
+std::vector<uint8_t> Xpt(uint32_t size)
+{
+    std::vector<uint8_t> out = Bytes(1024, kXpt.tag);
+    PutBe32(out, 20, size);
+    return out;
+}
+
+std::vector<uint8_t> Veg(uint32_t size)
+{
+    std::vector<uint8_t> out = Bytes(1024, "riff");
+    PutLe32(out, 16, size);
+    return out;
+}
+
+std::vector<uint8_t> Djv(uint32_t formLength)
+{
+    std::vector<uint8_t> out = Bytes(1024, "AT&TFORM");
+    PutBe32(out, 8, formLength);
+    return out;
+}
+
+std::vector<uint8_t> Indd(uint32_t pages)
+{
+    std::vector<uint8_t> out = Bytes(1024, kIndd.tag);
+    PutLe32(out, 280, pages);
+    return out;
+}
+
+// Three bitmap images of 1128, 4264 and 9640 bytes behind the directory.
+std::vector<uint8_t> Ico(uint8_t secondLead)
+{
+    std::vector<uint8_t> out(6 + 48 + 15032, 0);
+    PutLe16(out, 2, 1);
+    PutLe16(out, 4, 3);
+    const uint32_t sizes[] = {1128, 4264, 9640};
+    uint32_t offset = 54;
+    for (int i = 0; i < 3; ++i) {
+        const size_t entry = 6 + 16 * i;
+        out[entry] = out[entry + 1] = static_cast<uint8_t>(16 << i);
+        PutLe16(out, entry + 4, 1);
+        PutLe32(out, entry + 8, sizes[i]);
+        PutLe32(out, entry + 12, offset);
+        out[offset] = i == 1 ? secondLead : 0x28;
+        offset += sizes[i];
+    }
+    return out;
+}
+
+TEST(CDRHeaderSizeFileParserTest, TakesTheHeadersSize)
+{
+    struct Case {
+        const char* why;
+        const tagKind* kind;
+        std::vector<uint8_t> file;
+        uint64_t expected;  // 0: nothing carved
+    };
+    const Case cases[] = {
+        {"BMP of 1,000,054 bytes", &kBmp, Bmp(1000054, 40), 1000054},
+        {"BMP with a version 5 header", &kBmp, Bmp(6000, 124), 6000},
+        {"BMP with an information header no version has", &kBmp, Bmp(6000, 41), 0},
+        {"BMP of size 0", &kBmp, Bmp(0, 40), 0},
+        {"BMP smaller than its header", &kBmp, Bmp(20, 40), 0},
+        {"big-endian DPX", &kDpx, Dpx(kDpx, 2000000), 2000000},
+        {"little-endian DPX", &kDpxLe, Dpx(kDpxLe, 2000000), 2000000},
+        {"DPX of size 0", &kDpx, Dpx(kDpx, 0), 0},
+        {"EMF of 9,000 bytes", &kEmf, Emf(9000), 9000},
+        {"7z with next header at 1,000 of 50 bytes", &k7z, SevenZip(1000, 50), 1082},
+        {"7z whose end passes 2^64", &k7z, SevenZip(~0ull - 10, 50), 0},
+        {"XPCOM type library of 4,000 bytes", &kXpt, Xpt(4000), 4000},
+        {"Vegas project", &kVeg, Veg(7000), 7000},
+        {"DjVu FORM of 5,000", &kDjv, Djv(5000), 5012},
+        {"InDesign of 9 pages", &kIndd, Indd(9), 40960},
+        {"InDesign whose page count wraps to 0", &kIndd, Indd(0xFFFFFFFFu), 0},
+        {"icon with three bitmaps", &kIco, Ico(0x28), 15086},
+        {"icon whose second image is PNG", &kIco, Ico(0x89), 15086},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const uint64_t offset = 2 * kSector;
+        const std::vector<tagCarvedFile> expected =
+            c.expected ? One(*c.kind, offset, c.expected) : std::vector<tagCarvedFile>{};
+        EXPECT_EQ(CarveOne(*c.kind, c.file, offset, 64 * kWindow), expected);
+    }
+}
+
+TEST(CDRHeaderSizeFileParserTest, SomeKindsNeedOnlyOneSectorAhead)
+{
+    // The tag in a window's last sector: kinds that read one sector ahead
+    // end there, the others wait for a window with 4096 bytes from the tag.
+    struct Case {
+        const tagKind* kind;
+        std::vector<uint8_t> file;
+        int expected;
+    };
+    const Case cases[] = {
+        {&kEmf, Emf(9000), PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE},
+        {&kDjv, Djv(5000), PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE},
+        {&kIndd, Indd(9), PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE},
+        {&k7z, SevenZip(1000, 50), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA},
+        {&kXpt, Xpt(4000), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA},
+        {&kVeg, Veg(7000), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind->ext);
+        std::vector<uint8_t> disk(2 * kWindow, 0);
+        const uint64_t tag = 8 * kSector - kSector;
+        Place(disk, tag, std::vector<uint8_t>(c.file.begin(), c.file.begin() + kSector));
+        CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(disk);
+        CDRRefPtr<IDRShareMemory> window =
+            CDRRefPtr<IDRShareMemory>::Adopt(raw->GetShareMemory(0, static_cast<int>(8 * kSector), 0));
+        tagFILE_PARSER_PARA para{tag, MakeFileTypeId(c.kind->ext), nullptr, nullptr, nullptr};
+        CDRRefPtr<IDRFileParser> parser = CDRRefPtr<IDRFileParser>::Adopt(c.kind->create(&para));
+        ASSERT_TRUE(parser->UpdateParserBuffer(window.Get(), tag));
+        EXPECT_EQ(parser->StartParse(), c.expected);
+    }
+}
+
+TEST(CDRHeaderSizeFileParserTest, RatesAndReportsTheHeadersSize)
+{
+    struct Case {
+        const char* why;
+        const tagKind* kind;
+        std::vector<uint8_t> file;
+        long long size;
+        int expected;
+        long long expectedSize;
+    };
+    const Case cases[] = {
+        {"carving", &kEmf, Emf(9000), 0, 4, 0},
+        {"the same size", &kEmf, Emf(9000), 9000, 4, 9000},
+        {"another size", &kEmf, Emf(9000), 100, 1, 9000},
+        {"Vegas at level 3", &kVeg, Veg(7000), 0, 3, 0},
+        {"Vegas given its size", &kVeg, Veg(7000), 7000, 3, 7000},
+        {"RIFF is no Vegas project", &kVeg, Bytes(1024, "RIFF"), 0, 0, 0},
+        {"icon at level 3", &kIco, Ico(0x28), 0, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        tagFILE_PARSER_PARA para{0, MakeFileTypeId(c.kind->ext), nullptr, nullptr, nullptr};
+        CDRRefPtr<IDRFileParser> parser = CDRRefPtr<IDRFileParser>::Adopt(c.kind->create(&para));
+        std::vector<uint8_t> file = c.file;
+        long long size = c.size;
+        EXPECT_EQ(parser->CheckFileFormat(file.data(), 512, size, 0), c.expected);
+        EXPECT_EQ(size, c.expectedSize);
+        EXPECT_EQ(parser->CheckFileFormat(file.data(), 511, size, 0), 0);
+    }
+}
+
+}  // namespace
+}  // namespace NORV

@@ -1,0 +1,122 @@
+#include "FileParser/CDRZeroRunFileParser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CarvingHarness.h"
+#include "DataRecoveryCommon/DRUtility.h"
+#include "FileParser/CDRFileParserCrw.h"
+#include "FileParser/CDRFileParserFlac.h"
+#include "FileParser/CDRFileParserFlv.h"
+#include "FileParser/CDRFileParserPsp.h"
+#include "FileParser/CDRFileParserRaf.h"
+#include "FileParser/CDRFileParserRaw.h"
+#include "FileParser/CDRFileParserSkd.h"
+#include "FileParser/CDRFileParserX3f.h"
+#include "FileParser/CDRFileParserXv.h"
+
+namespace NORV {
+namespace {
+
+constexpr uint64_t kSector = 512;
+constexpr uint64_t kWindow = 64 * 1024;
+
+struct tagKind {
+    const char* ext;
+    FileParserCreateFunc create;
+    unsigned int tagOffset;
+    std::string tag;
+    std::string header;  // what the header test needs at the file's start
+};
+
+const tagKind kKinds[] = {
+    {"psp", CreateFileParserPsp, 0, "Paint Shop Pro Image File", "Paint Shop Pro Image File"},
+    {"raf", CreateFileParserRaf, 0, "FUJIFILM", "FUJIFILM"},
+    {"flac", CreateFileParserFlac, 0, "fLaC", "fLaC"},
+    {"crw", CreateFileParserCrw, 6, "HEAPCCDR", std::string("II\x1A\0\0\0HEAPCCDR", 14)},
+    {"flv", CreateFileParserFlv, 0, "FLV\x01", "FLV\x01"},
+    {"x3f", CreateFileParserX3f, 0, "FOVb", "FOVb"},
+    {"raw", CreateFileParserRaw, 0, std::string("IIU\0", 4), std::string("IIU\0", 4)},
+    {"skd", CreateFileParserSkd, 0, "AutoSketch drawing database\r\n", "AutoSketch drawing database\r\n"},
+    {"xv", CreateFileParserXv, 0, "P7 332\n", "P7 332\n"},
+};
+
+// A header sector, then the sectors given: 'd' data, '0' empty.
+std::vector<uint8_t> File(const tagKind& kind, const std::string& sectors)
+{
+    std::vector<uint8_t> out((1 + sectors.size()) * kSector, 0);
+    std::fill(out.begin(), out.begin() + kSector, 0x41);
+    std::memcpy(out.data(), kind.header.data(), kind.header.size());
+    for (size_t i = 0; i < sectors.size(); ++i) {
+        if (sectors[i] == 'd') out[(i + 2) * kSector - 1] = 0x42;  // only the last byte
+    }
+    return out;
+}
+
+TEST(CDRZeroRunFileParserTest, EndsBeforeSixteenEmptySectors)
+{
+    const std::string fifteenThenData = std::string(15, '0') + "d";
+    struct Case {
+        const char* why;
+        std::string sectors;
+        uint64_t expectedSectors;  // 0: nothing carved
+    };
+    const Case cases[] = {
+        {"a header alone", "", 1},
+        {"data, fifteen empty sectors, data: the run starts again", "dd" + fifteenThenData, 19},
+    };
+    for (const tagKind& kind : kKinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.ext) + ": " + c.why);
+            std::vector<uint8_t> disk(2 * kWindow, 0);
+            // Across the first window boundary.
+            const uint64_t offset = kWindow - 4 * kSector;
+            Place(disk, offset, File(kind, c.sectors));
+            auto registry = MakeRegistry({{MakeFileTypeId(kind.ext), kind.create, kind.tagOffset, kind.tag}});
+            EXPECT_EQ(Carve(*registry, disk),
+                      (std::vector<tagCarvedFile>{{offset / kSector, c.expectedSectors * kSector,
+                                                   std::to_string(offset / kSector) + "." + kind.ext}}));
+        }
+    }
+}
+
+TEST(CDRZeroRunFileParserTest, AFileWithoutEmptySpaceBehindItHasNoConfirmedEnd)
+{
+    // Data that runs into the disk's end leaves the end unknown.
+    const tagKind& flac = kKinds[2];
+    std::vector<uint8_t> disk(kWindow, 0);
+    Place(disk, disk.size() - 4 * kSector, File(flac, "ddd"));
+    auto registry = MakeRegistry({{MakeFileTypeId("flac"), flac.create, 0, flac.tag}});
+    EXPECT_TRUE(Carve(*registry, disk).empty());
+}
+
+TEST(CDRZeroRunFileParserTest, RatesOnlyWholeHeaders)
+{
+    struct Case {
+        const char* why;
+        const tagKind* kind;
+        std::string head;
+        int expected;
+    };
+    const Case cases[] = {
+        {"CRW in mixed byte order", &kKinds[3], std::string("IM\x1A\0\0\0HEAPCCDR", 14), 0},
+        {"CRW", &kKinds[3], std::string("MM\x1A\0\0\0HEAPCCDR", 14), 4},
+        {"PSP with 24 of its 25 bytes", &kKinds[0], "Paint Shop Pro Image Fil!", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> sector(512, 0);
+        std::memcpy(sector.data(), c.head.data(), c.head.size());
+        tagFILE_PARSER_PARA para{0, MakeFileTypeId(c.kind->ext), nullptr, nullptr, nullptr};
+        CDRRefPtr<IDRFileParser> parser = CDRRefPtr<IDRFileParser>::Adopt(c.kind->create(&para));
+        long long size = 0;
+        EXPECT_EQ(parser->CheckFileFormat(sector.data(), 512, size, 0), c.expected);
+        EXPECT_EQ(parser->CheckFileFormat(sector.data(), 511, size, 0), 0);
+    }
+}
+
+}  // namespace
+}  // namespace NORV

@@ -1,0 +1,61 @@
+#include "CarvingHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+
+using namespace NORV;
+
+std::ostream& operator<<(std::ostream& out, const tagCarvedFile& file)
+{
+    return out << "{sector " << file.sector << ", size " << file.size << ", " << file.name << "}";
+}
+
+CDRRefPtr<CDRFileParserMgr> MakeRegistry(const std::vector<tagParserRow>& rows)
+{
+    CDRRefPtr<CDRFileParserMgr> registry = CDRRefPtr<CDRFileParserMgr>::Adopt(new CDRFileParserMgr());
+    for (const tagParserRow& row : rows) {
+        registry->RegisterFileParser(nullptr, 0, row.type, kFileSystemUnknown, row.create, row.tagOffset,
+                                     row.tag.data(), static_cast<int>(row.tag.size()), FILE_PARSER_PRIORITY_0,
+                                     row.type);
+    }
+    return registry;
+}
+
+std::vector<tagCarvedFile> Carve(IDRFileParserMgr& registry, std::vector<uint8_t> disk,
+                                 CParserScanDriver::tagOptions options)
+{
+    CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(std::move(disk));
+    CParserScanDriver driver(registry, *raw, options);
+    driver.Scan();
+    EXPECT_FALSE(driver.Stats().windowCapHit);
+    std::vector<tagCarvedFile> found;
+    for (const CDRRefPtr<IDRFileInfo>& record : driver.Records()) {
+        char name[64] = {};
+        record->GetFileName(name, sizeof(name));
+        EXPECT_EQ(record->GetFileType(), 21u) << name;
+        found.push_back({record->GetFilePosition(), record->GetFileSize(), name});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const tagCarvedFile& a, const tagCarvedFile& b) { return a.sector < b.sector; });
+    return found;
+}
+
+std::vector<uint8_t> ReadFixture(const std::string& name)
+{
+    std::string here = __FILE__;
+    const std::string path = here.substr(0, here.rfind('/')) + "/../FileParser/fixtures/" + name;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << path;
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Place(std::vector<uint8_t>& disk, uint64_t offset, const std::vector<uint8_t>& bytes)
+{
+    ASSERT_LE(offset, disk.size());
+    ASSERT_LE(bytes.size(), disk.size() - offset);
+    std::copy(bytes.begin(), bytes.end(), disk.begin() + static_cast<std::ptrdiff_t>(offset));
+}

@@ -1,0 +1,39 @@
+// Carves a disk in memory with a registry of the parsers under test, as the
+// deep scan does, and lists what it published: the content parsers' tests
+// lay real files out on a disk and compare start sector, size and name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CParserScanDriver.h"
+#include "Common/CDRRefPtr.h"
+#include "FileParser/CDRFileParserMgr.h"
+
+struct tagParserRow {
+    unsigned long long type;
+    NORV::FileParserCreateFunc create;
+    unsigned int tagOffset;
+    std::string tag;
+};
+
+struct tagCarvedFile {
+    unsigned long long sector;
+    unsigned long long size;
+    std::string name;
+    bool operator==(const tagCarvedFile& o) const { return sector == o.sector && size == o.size && name == o.name; }
+};
+std::ostream& operator<<(std::ostream& out, const tagCarvedFile& file);
+
+NORV::CDRRefPtr<NORV::CDRFileParserMgr> MakeRegistry(const std::vector<tagParserRow>& rows);
+
+// The published records (all of type 21), sorted by start sector.
+std::vector<tagCarvedFile> Carve(NORV::IDRFileParserMgr& registry, std::vector<uint8_t> disk,
+                                 CParserScanDriver::tagOptions options = CParserScanDriver::tagOptions());
+
+// A fixture file of tests/engine/FileParser/fixtures; fails the test when missing.
+std::vector<uint8_t> ReadFixture(const std::string& name);
+
+// Copies `bytes` into `disk` at `offset`, growing nothing.
+void Place(std::vector<uint8_t>& disk, uint64_t offset, const std::vector<uint8_t>& bytes);
