@@ -38,9 +38,10 @@ bool MakeFat32Image(const std::string& path, uint64_t sizeBytes, unsigned int by
 bool RunMtool(const std::string& tool, const std::string& image, const std::vector<std::string>& args,
               std::string* output = nullptr);
 
-// An NTFS image (mkntfs -F -Q) with the given sector and cluster sizes.
+// An NTFS image (mkntfs -F -Q) with the given sector and cluster sizes;
+// with `compressed`, files made in it later are compressed (mkntfs -C).
 bool MakeNtfsImage(const std::string& path, uint64_t sizeBytes, unsigned sectorBytes, unsigned clusterBytes,
-                   const std::string& label);
+                   const std::string& label, bool compressed = false);
 
 // An NTFS image mounted read-write through ntfs-3g (FUSE) for the life of the
 // object, for changes the offline tools cannot make (hard links, deletions);
