@@ -398,7 +398,7 @@ std::vector<unsigned char> CDRFileSystemNtfs::ReadAttributeList(const CDRMftReco
 
 bool CDRFileSystemNtfs::GetAttributeRuns(const std::vector<unsigned char>& baseRecord, uint32_t type,
                                          std::vector<tagNTFS_RUN>& runs, unsigned long long& dataSize,
-                                         uint16_t* flags)
+                                         NTFS_ATTRIBUTE* first)
 {
     struct tagExtent {
         uint64_t lowestVcn;
@@ -415,7 +415,7 @@ bool CDRFileSystemNtfs::GetAttributeRuns(const std::vector<unsigned char>& baseR
             if (known) continue;
             if (lowest == 0) {
                 dataSize = a.dataSize & kRecordNumberMask;
-                if (flags) *flags = a.flags;
+                if (first) *first = a;
             }
             extents.push_back({lowest, record.GetExtentRuns(a)});
         }
@@ -744,9 +744,12 @@ IDRFileStream* CDRFileSystemNtfs::GetNtfsFileStreamEx(IDRFileInfo* file)
         }
         std::vector<tagNTFS_RUN> runs;
         unsigned long long dataSize = 0;
-        uint16_t flags = 0;
-        if (!GetAttributeRuns(bytes, kNtfsData, runs, dataSize, &flags)) return nullptr;
-        return builder.FromRuns(runs, (flags & kNtfsAttributeCompressed) != 0);
+        NTFS_ATTRIBUTE first{};
+        if (!GetAttributeRuns(bytes, kNtfsData, runs, dataSize, &first)) return nullptr;
+        // An initialized size past the data size is damage, not a written part.
+        const unsigned long long initialized = first.initializedSize & kRecordNumberMask;
+        return builder.FromRuns(runs, (first.flags & kNtfsAttributeCompressed) != 0,
+                                initialized <= dataSize ? initialized : ~0ull);
     });
 }
 

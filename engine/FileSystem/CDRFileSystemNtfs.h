@@ -17,6 +17,7 @@
 namespace NORV {
 
 class CDRMftRecord;
+struct NTFS_ATTRIBUTE;
 
 // Live NTFS file-system objects.
 extern std::atomic<int> g_memoryNtfs;
@@ -63,10 +64,10 @@ public:
     std::vector<unsigned char> GetMftRecord(bool fromMft, unsigned long long number);
     // Runs of every extent of the unnamed attribute of the type, following
     // the record's attribute list, in VCN order; the first extent's data size
-    // and, when asked, its attribute flags (bit 0: compressed).
+    // and, when asked, its header (flags, initialized size).
     bool GetAttributeRuns(const std::vector<unsigned char>& baseRecord, uint32_t type,
                           std::vector<tagNTFS_RUN>& runs, unsigned long long& dataSize,
-                          uint16_t* flags = nullptr);
+                          NTFS_ATTRIBUTE* first = nullptr);
     // The data of a file found in the MFT (position type 3: record number,
     // 4: record at a device sector): its unnamed $DATA, resident or not,
     // sparse and compressed units included, cut to the file's size; null

@@ -36,10 +36,11 @@ CDRNtfsStreamBuilder::~CDRNtfsStreamBuilder()
 IDRFileStream* CDRNtfsStreamBuilder::FromValue(ByteSpan value)
 {
     AddPiece(kNtfsPieceBuffer, CreateBufferIndexStream(value.data, static_cast<long long>(value.size)), value.size);
-    return Join();
+    return Join(m_sizeBytes);
 }
 
-IDRFileStream* CDRNtfsStreamBuilder::FromRuns(const std::vector<tagNTFS_RUN>& runs, bool compressed)
+IDRFileStream* CDRNtfsStreamBuilder::FromRuns(const std::vector<tagNTFS_RUN>& runs, bool compressed,
+                                              uint64_t initializedBytes)
 {
     if (runs.empty() || m_clusterBytes == 0) return nullptr;
     // Clusters past the size are never read, so none is built: a damaged
@@ -50,7 +51,7 @@ IDRFileStream* CDRNtfsStreamBuilder::FromRuns(const std::vector<tagNTFS_RUN>& ru
     } else {
         AddPlainRuns(runs, vcnLimit);
     }
-    return Join();
+    return Join(initializedBytes);
 }
 
 void CDRNtfsStreamBuilder::AddPlainRuns(const std::vector<tagNTFS_RUN>& runs, uint64_t vcnLimit)
@@ -207,7 +208,7 @@ void CDRNtfsStreamBuilder::AddPiece(int32_t kind, IDRFileStream* stream, uint64_
     }
 }
 
-IDRFileStream* CDRNtfsStreamBuilder::Join()
+IDRFileStream* CDRNtfsStreamBuilder::Join(uint64_t initializedBytes)
 {
     if (m_nodes.empty() || m_nodes.size() > INT_MAX) return nullptr;
     std::vector<tagSTREAM_NODE> nodes = std::move(m_nodes);
@@ -216,8 +217,15 @@ IDRFileStream* CDRNtfsStreamBuilder::Join()
     CDRRefPtr<IDRFileStream> joined =
         CDRRefPtr<IDRFileStream>::Adopt(CreateStreamIndexStream(nodes.data(), static_cast<int>(nodes.size())));
     if (!joined) return nullptr;
-    joined->SetSize(static_cast<long long>(std::min(m_sizeBytes, kMaxSector)));
-    return joined.Detach();
+    const uint64_t size = std::min(m_sizeBytes, kMaxSector);
+    if (initializedBytes >= size) {
+        joined->SetSize(static_cast<long long>(size));
+        return joined.Detach();
+    }
+    joined->SetSize(static_cast<long long>(initializedBytes));
+    AddPiece(kNtfsPieceComposite, joined.Detach(), initializedBytes);
+    AddZeros(size - initializedBytes);
+    return Join(size);
 }
 
 }  // namespace NORV

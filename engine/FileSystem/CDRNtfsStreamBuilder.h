@@ -43,8 +43,9 @@ public:
     // A stream over a copy of a resident value, cut to the size.
     IDRFileStream* FromValue(ByteSpan value);
     // A stream over the runs of a non-resident value (VCN 0 on), cut to the
-    // size; null without runs or a usable geometry.
-    IDRFileStream* FromRuns(const std::vector<tagNTFS_RUN>& runs, bool compressed);
+    // size; bytes from `initializedBytes` on were never written and read as
+    // zeros, whatever their clusters hold. Null without runs or a usable geometry.
+    IDRFileStream* FromRuns(const std::vector<tagNTFS_RUN>& runs, bool compressed, uint64_t initializedBytes);
 
 private:
     struct tagCursor {
@@ -63,7 +64,7 @@ private:
     void AddZeros(uint64_t bytes);
     // A null stream becomes zeros of sizeBytes.
     void AddPiece(int32_t kind, IDRFileStream* stream, uint64_t sizeBytes);
-    IDRFileStream* Join();
+    IDRFileStream* Join(uint64_t initializedBytes);
 
     CDRFileSystemNtfs& m_fs;
     uint64_t m_sizeBytes;

@@ -119,10 +119,12 @@ protected:
         ASSERT_TRUE(m_fs);
     }
 
-    std::vector<uint8_t> Read(const std::vector<tagNTFS_RUN>& runs, bool compressed, uint64_t size)
+    std::vector<uint8_t> Read(const std::vector<tagNTFS_RUN>& runs, bool compressed, uint64_t size,
+                              uint64_t initialized = ~0ull)
     {
         CDRNtfsStreamBuilder builder(dynamic_cast<CDRFileSystemNtfs&>(*m_fs), size);
-        CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(builder.FromRuns(runs, compressed));
+        CDRRefPtr<IDRFileStream> stream =
+            CDRRefPtr<IDRFileStream>::Adopt(builder.FromRuns(runs, compressed, initialized));
         if (!stream) return {};
         EXPECT_EQ(static_cast<uint64_t>(stream->GetSize()), size);
         std::vector<uint8_t> bytes(size, 0xEE);
@@ -175,6 +177,18 @@ TEST_F(CDRNtfsStreamBuilderTest, RunListsReadAsTheirDataHolesAndUnits)
     }
 }
 
+TEST_F(CDRNtfsStreamBuilderTest, BytesPastTheInitializedSizeReadAsZeros)
+{
+    // Clusters past the written part may hold anything: another file's old data.
+    std::vector<uint8_t> plain = Expect().Clusters(40, 2).bytes;
+    plain.resize(1500);
+    plain.resize(3 * kCluster, 0);
+    EXPECT_EQ(Read({Real(40, 3)}, false, 3 * kCluster, 1500), plain);
+    const std::string text = "unit at cluster 100";
+    EXPECT_EQ(Read({Real(kUnitAt100, 5), Sparse(11)}, true, 16 * kCluster, 10),
+              Expect().Text(text.substr(0, 10), 16 * kCluster).bytes);
+}
+
 TEST_F(CDRNtfsStreamBuilderTest, ResidentValueAndNoRuns)
 {
     CDRNtfsStreamBuilder builder(dynamic_cast<CDRFileSystemNtfs&>(*m_fs), 5);
@@ -186,7 +200,7 @@ TEST_F(CDRNtfsStreamBuilderTest, ResidentValueAndNoRuns)
     ASSERT_EQ(stream->Read(0, out, 5), 0);
     EXPECT_EQ(std::string(out, 5), "hello");
     CDRNtfsStreamBuilder empty(dynamic_cast<CDRFileSystemNtfs&>(*m_fs), 5);
-    EXPECT_FALSE(empty.FromRuns({}, false));
+    EXPECT_FALSE(empty.FromRuns({}, false, 5));
 }
 
 }  // namespace
