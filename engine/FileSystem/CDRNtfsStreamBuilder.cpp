@@ -179,9 +179,9 @@ void CDRNtfsStreamBuilder::AddSectors(uint64_t firstCluster, uint64_t clusters)
         AddZeros(bytes);
         return;
     }
+    const long long first = static_cast<long long>(m_fs.GetSectorOfFirstCluser(firstCluster));
     CDRRefPtr<IDRFileHandle> handle = m_fs.GetFileHandle();
-    IDRFileStream* stream = handle ? CreateSectorStream(handle.Get(),
-                                                        static_cast<long long>(m_fs.GetSectorOfFirstCluser(firstCluster)),
+    IDRFileStream* stream = handle ? CreateSectorStream(handle.Get(), first,
                                                         static_cast<long long>(clusters * m_sectorsPerCluster),
                                                         m_fs.GetBytesPerSector())
                                    : nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Common/CDRRefPtr.h"
@@ -107,6 +108,28 @@ TEST(CNtfsDecompress, UnitsSharingACacheDecompressOncePerVisit)
     ASSERT_EQ(first->Read(0, out.data(), 8), 0);
     EXPECT_EQ(std::string(out.begin(), out.begin() + 8), "chunk 00");
     EXPECT_EQ(g_ntfsUnitsDecompressed.load() - before, 3u) << "the cache holds the last unit only";
+}
+
+TEST(CNtfsDecompress, UnitsSharingACacheAreReadFromSeveralThreads)
+{
+    auto cache = std::make_shared<CNtfsUnitCache>();
+    CDRRefPtr<IDRFileStream> units[] = {MakeUnit(0, 4096, 2, CompressedClusters(4096, 2, 4), cache),
+                                        MakeUnit(16, 4096, 1, CompressedClusters(4096, 1, 2), cache)};
+    std::atomic<int> wrong{0};
+    auto reader = [&](int which) {
+        std::vector<uint8_t> out(8);
+        for (int i = 0; i < 200; ++i) {
+            const long long chunk = i % (which == 0 ? 4 : 2);
+            if (units[which]->Read(chunk * 4096, out.data(), 8) != 0 ||
+                std::string(out.begin(), out.end()) != "chunk 0" + std::to_string(chunk)) {
+                ++wrong;
+            }
+        }
+    };
+    std::thread first(reader, 0), second(reader, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
