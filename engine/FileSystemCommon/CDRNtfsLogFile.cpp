@@ -8,6 +8,7 @@
 #include "Common/DRByteBuffer.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileSystemCommon/CDRMftRecord.h"
+#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -107,7 +108,13 @@ std::string NameOf(ByteSpan value)
 CDRNtfsLogFile::CDRNtfsLogFile(const unsigned long long* addresses, int count)
 {
     if (!addresses || count <= 0) return;
-    m_addresses.assign(addresses, addresses + std::min(count, kMaxPages));
+    try {
+        m_addresses.assign(addresses, addresses + std::min(count, kMaxPages));
+    } catch (...) {
+        // Without memory the scan goes on without the log file's pages.
+        TarskBased::RecordCaughtException(TARSK_HERE);
+        m_addresses.clear();
+    }
 }
 
 long long CDRNtfsLogFile::GetPageBlockAddr(int index) const
