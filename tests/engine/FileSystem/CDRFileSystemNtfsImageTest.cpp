@@ -434,6 +434,36 @@ TEST_F(CDRFileSystemNtfsMountedTest, UncompressedSparseFileReadsItsHolesAsZeros)
     EXPECT_TRUE(StreamData(*v.fs, m_image, "/sparse.bin") == Cat({m_image, "/sparse.bin"}));
 }
 
+TEST_F(CDRFileSystemNtfsMountedTest, NamedStreamsStayOutOfTheFilesData)
+{
+    {
+        CFuseNtfsMount mount(m_image, m_mountPoint, "streams_interface=windows");
+        if (mount.Path().empty()) GTEST_SKIP() << "FUSE does not work here";
+        const std::string at = mount.Path();
+        // A resident main stream beside a non-resident named one, and the reverse.
+        ASSERT_TRUE(WriteFileBytes(at + "/small.txt", 0, Pattern(40, 3)));
+        ASSERT_TRUE(WriteFileBytes(at + "/small.txt:side", 0, Pattern(9000, 5)));
+        ASSERT_TRUE(WriteFileBytes(at + "/large.bin", 0, Pattern(30000, 7)));
+        ASSERT_TRUE(WriteFileBytes(at + "/large.bin:note", 0, Pattern(20, 9)));
+        ASSERT_TRUE(mount.Unmount());
+    }
+    for (const char* name : {"/small.txt", "/large.bin"}) {
+        std::string out;
+        ASSERT_TRUE(RunTool({"ntfsinfo", "-F", name, m_image}, "", &out));
+        size_t streams = 0;
+        for (size_t at = out.find("Dumping attribute $DATA"); at != std::string::npos;
+             at = out.find("Dumping attribute $DATA", at + 1)) {
+            ++streams;
+        }
+        EXPECT_EQ(streams, 2u) << name << ": the main stream and a named one";
+    }
+    tagOpenedVolume v = OpenImage(m_image, 512);
+    ASSERT_TRUE(v.fs);
+    EXPECT_EQ(StreamData(*v.fs, m_image, "/small.txt"), AsText(Pattern(40, 3)));
+    EXPECT_EQ(StreamData(*v.fs, m_image, "/large.bin"), AsText(Pattern(30000, 7)));
+    EXPECT_EQ(StreamData(*v.fs, m_image, "/large.bin"), Cat({m_image, "/large.bin"}));
+}
+
 TEST_F(CDRFileSystemNtfsMountedTest, FilesOutsideTheMftHaveNoRecordStream)
 {
     tagOpenedVolume v = OpenImage(m_image, 512);

@@ -169,10 +169,13 @@ bool MakeNtfsImage(const std::string& path, uint64_t sizeBytes, unsigned sectorB
     return RunTool(argv);
 }
 
-CFuseNtfsMount::CFuseNtfsMount(const std::string& image, const std::string& folder)
+CFuseNtfsMount::CFuseNtfsMount(const std::string& image, const std::string& folder, const std::string& options)
 {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) return;
-    if (RunTool({"ntfs-3g", image, folder})) m_path = folder;
+    std::vector<std::string> argv = {"ntfs-3g"};
+    if (!options.empty()) argv.insert(argv.end(), {"-o", options});
+    argv.insert(argv.end(), {image, folder});
+    if (RunTool(argv)) m_path = folder;
 }
 
 CFuseNtfsMount::~CFuseNtfsMount()

@@ -49,7 +49,9 @@ bool MakeNtfsImage(const std::string& path, uint64_t sizeBytes, unsigned sectorB
 // back before the image is read.
 class CFuseNtfsMount {
 public:
-    CFuseNtfsMount(const std::string& image, const std::string& folder);
+    // Options are handed to ntfs-3g with -o (for instance
+    // "streams_interface=windows", which opens named streams as "file:name").
+    CFuseNtfsMount(const std::string& image, const std::string& folder, const std::string& options = std::string());
     ~CFuseNtfsMount();
     CFuseNtfsMount(const CFuseNtfsMount&) = delete;
     CFuseNtfsMount& operator=(const CFuseNtfsMount&) = delete;
