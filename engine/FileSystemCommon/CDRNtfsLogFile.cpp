@@ -54,8 +54,6 @@ constexpr uint32_t kNameDirectoryFlag = 0x10000000;
 constexpr uint64_t kLow48 = 0xFFFFFFFFFFFFull;
 constexpr uint64_t kMaxPlausibleSize = 1ull << 56;
 
-constexpr uint64_t kFileTypeFile = 1;
-constexpr uint64_t kFileTypeFolder = 3;
 constexpr uint64_t kPositionInLogFile = 5;
 constexpr uint64_t kNameCodeUtf8 = 1;
 
@@ -191,7 +189,7 @@ int GetFileInfoFromMftRecord(unsigned long long position, unsigned char* image, 
         info.AccessTime = ReadLe64(n, kNameAccess);
     }
     SetInfoFlag(info.Flags, DRInfoFlag::FileType,
-                (ReadLe32(n, kNameFlags) & kNameDirectoryFlag) != 0 ? kFileTypeFolder : kFileTypeFile);
+                (ReadLe32(n, kNameFlags) & kNameDirectoryFlag) != 0 ? kDRFileTypeFolder : kDRFileTypeFile);
     const uint16_t use = flags & static_cast<uint16_t>(~kRecordDirectory);
     if (use == kRecordInUse) SetInfoFlag(info.Flags, DRInfoFlag::IsFileDeleted, 0);
     if (use == 0) SetInfoFlag(info.Flags, DRInfoFlag::IsFileDeleted, 1);
