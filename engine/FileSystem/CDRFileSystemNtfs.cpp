@@ -12,6 +12,7 @@
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileParser/IDRShareMemory.h"
+#include "FileSystem/CDRNtfsStreamBuilder.h"
 #include "FileSystemCommon/CDRMftRecord.h"
 #include "FileSystemCommon/CDRSectorReader.h"
 #include "Scaner/IDRFileHandle.h"
@@ -66,6 +67,10 @@ constexpr size_t kFileNameName = 0x42;
 constexpr uint32_t kMinFileNameBytes = 66;
 constexpr uint32_t kMaxFileNameBytes = 1024;
 constexpr uint32_t kMaxVolumeNameBytes = 256;
+// Where a file's record was found: its number in the $MFT, or its device sector.
+constexpr unsigned long long kNtfsPositionMftNumber = 3;
+constexpr unsigned long long kNtfsPositionMftSector = 4;
+constexpr uint16_t kNtfsAttributeCompressed = 0x0001;
 
 void PutLe(unsigned char* at, uint64_t value, size_t width)
 {
@@ -392,7 +397,8 @@ std::vector<unsigned char> CDRFileSystemNtfs::ReadAttributeList(const CDRMftReco
 }
 
 bool CDRFileSystemNtfs::GetAttributeRuns(const std::vector<unsigned char>& baseRecord, uint32_t type,
-                                         std::vector<tagNTFS_RUN>& runs, unsigned long long& dataSize)
+                                         std::vector<tagNTFS_RUN>& runs, unsigned long long& dataSize,
+                                         NTFS_ATTRIBUTE* first)
 {
     struct tagExtent {
         uint64_t lowestVcn;
@@ -407,7 +413,10 @@ bool CDRFileSystemNtfs::GetAttributeRuns(const std::vector<unsigned char>& baseR
             const bool known = std::any_of(extents.begin(), extents.end(),
                                            [&](const tagExtent& e) { return e.lowestVcn == lowest; });
             if (known) continue;
-            if (lowest == 0) dataSize = a.dataSize & kRecordNumberMask;
+            if (lowest == 0) {
+                dataSize = a.dataSize & kRecordNumberMask;
+                if (first) *first = a;
+            }
             extents.push_back({lowest, record.GetExtentRuns(a)});
         }
     };
@@ -705,7 +714,7 @@ IDRFileStream* CDRFileSystemNtfs::GetStream(IDRFileInfo* file, int& selector)
 {
     if (selector >= 0 || !file || !m_device) return nullptr;
     const unsigned long long type = file->GetFileType();
-    if (type < kDRFileTypeCarvedFirst || type > kDRFileTypeCarvedLast) return GetRecordFileStream(file, selector);
+    if (type < kDRFileTypeCarvedFirst || type > kDRFileTypeCarvedLast) return GetNtfsFileStreamEx(file);
     const unsigned long long position = file->GetFilePosition();
     const unsigned long long positionType = file->GetFilePositionType();
     const unsigned long long unit = positionType == 0   ? static_cast<unsigned>(m_bytesPerSector)
@@ -717,9 +726,31 @@ IDRFileStream* CDRFileSystemNtfs::GetStream(IDRFileInfo* file, int& selector)
     return GetFreeStream(position * unit, static_cast<long long>(size));
 }
 
-IDRFileStream* CDRFileSystemNtfs::GetRecordFileStream(IDRFileInfo*, int&)
+IDRFileStream* CDRFileSystemNtfs::GetNtfsFileStreamEx(IDRFileInfo* file)
 {
-    return nullptr;
+    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileStream*>(nullptr), [&]() -> IDRFileStream* {
+        if (!file || !ValidGeometry()) return nullptr;
+        const unsigned long long positionType = file->GetFilePositionType();
+        if (positionType != kNtfsPositionMftNumber && positionType != kNtfsPositionMftSector) return nullptr;
+        const std::vector<unsigned char> bytes =
+            GetMftRecord(positionType == kNtfsPositionMftNumber, file->GetFilePosition());
+        CDRMftRecord record(this, bytes.data(), static_cast<unsigned>(bytes.size()), true, true);
+        const unsigned long long size = file->GetFileSize();
+        if (!record.bIsMftRecord() || size > LLONG_MAX) return nullptr;
+        CDRNtfsStreamBuilder builder(*this, size);
+        for (const NTFS_ATTRIBUTE& a : record.FindAttributes(kNtfsData)) {
+            // Resident data always lies in the base record.
+            if (a.nameLength == 0 && !a.nonResident) return builder.FromValue(record.Value(a));
+        }
+        std::vector<tagNTFS_RUN> runs;
+        unsigned long long dataSize = 0;
+        NTFS_ATTRIBUTE first{};
+        if (!GetAttributeRuns(bytes, kNtfsData, runs, dataSize, &first)) return nullptr;
+        // An initialized size past the data size is damage, not a written part.
+        const unsigned long long initialized = first.initializedSize & kRecordNumberMask;
+        return builder.FromRuns(runs, (first.flags & kNtfsAttributeCompressed) != 0,
+                                initialized <= dataSize ? initialized : ~0ull);
+    });
 }
 
 IDRFileStream* CDRFileSystemNtfs::GetFreeStream(unsigned long long offset, long long size)

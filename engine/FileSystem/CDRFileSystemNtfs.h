@@ -17,6 +17,7 @@
 namespace NORV {
 
 class CDRMftRecord;
+struct NTFS_ATTRIBUTE;
 
 // Live NTFS file-system objects.
 extern std::atomic<int> g_memoryNtfs;
@@ -62,9 +63,16 @@ public:
     // sector; empty on failure. Not validated.
     std::vector<unsigned char> GetMftRecord(bool fromMft, unsigned long long number);
     // Runs of every extent of the unnamed attribute of the type, following
-    // the record's attribute list, in VCN order; the first extent's data size.
+    // the record's attribute list, in VCN order; the first extent's data size
+    // and, when asked, its header (flags, initialized size).
     bool GetAttributeRuns(const std::vector<unsigned char>& baseRecord, uint32_t type,
-                          std::vector<tagNTFS_RUN>& runs, unsigned long long& dataSize);
+                          std::vector<tagNTFS_RUN>& runs, unsigned long long& dataSize,
+                          NTFS_ATTRIBUTE* first = nullptr);
+    // The data of a file found in the MFT (position type 3: record number,
+    // 4: record at a device sector): its unnamed $DATA, resident or not,
+    // sparse and compressed units included, cut to the file's size; null
+    // when the record or its data cannot be found.
+    IDRFileStream* GetNtfsFileStreamEx(IDRFileInfo* file);
     // Sector runs of cluster runs; false for a sparse run.
     bool RunsToSectors(const std::vector<tagNTFS_RUN>& runs, std::vector<tagSECTOR_OR_CLUSER_NODE>& sectors);
     // A run stream over the sectors, its size set; null without a device.
@@ -89,10 +97,6 @@ public:
     unsigned int GetMftRecordSize() const { return m_mftRecordBytes; }
 
 private:
-    // The stream of a file found in the MFT. Its data streams (resident,
-    // sparse and compressed data) are read by the data-stream reader; until
-    // it is joined, no stream.
-    IDRFileStream* GetRecordFileStream(IDRFileInfo* file, int& selector);
     const CDRNtfsBitmap& Bitmap();
     std::vector<unsigned char> ReadDevice(unsigned long long byteOffset, size_t length);
     std::vector<unsigned char> ReadAttributeList(const CDRMftRecord& record);

@@ -239,6 +239,7 @@ bool NTFS_ATTRIBUTE::Read(ByteSpan r, uint32_t offset, NTFS_ATTRIBUTE& a)
     a.runListOffset = ReadLe16(h, 0x20);
     a.allocatedSize = ReadLe64(h, 0x28);
     a.dataSize = ReadLe64(h, 0x30);
+    a.initializedSize = ReadLe64(h, 0x38);
     return true;
 }
 

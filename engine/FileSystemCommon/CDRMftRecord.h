@@ -50,6 +50,7 @@ struct NTFS_ATTRIBUTE {
     uint16_t runListOffset;
     uint64_t allocatedSize;
     uint64_t dataSize;
+    uint64_t initializedSize;  // bytes written; the rest up to the data size reads as zeros
 
     // False when fewer than 64 bytes lie at offset.
     static bool Read(ByteSpan record, uint32_t offset, NTFS_ATTRIBUTE& out);

@@ -112,4 +112,16 @@ IDRFileStream* CreateStreamIndexStream(const tagSTREAM_NODE* nodes, int count)
     });
 }
 
+long long GetStreamNodeSize(tagSTREAM_NODE* node)
+{
+    return node && node->stream ? node->stream->GetSize() : -1;
+}
+
+void ClearStreamNode(tagSTREAM_NODE* node)
+{
+    if (!node) return;
+    CDRRefPtr<IDRFileStream>::Adopt(node->stream);
+    node->stream = nullptr;
+}
+
 }  // namespace NORV

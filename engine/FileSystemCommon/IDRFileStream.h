@@ -60,6 +60,10 @@ IDRFileStream* CreateBufferIndexStream(const void* data, long long length);
 // Takes over the caller's reference on every non-null sub-stream.
 IDRFileStream* CreateStreamIndexStream(const tagSTREAM_NODE* nodes, int count);
 IDRFileStream* CreateZeroStream(long long size);
+// The size of a piece's stream, -1 when it has none.
+long long GetStreamNodeSize(tagSTREAM_NODE* node);
+// Releases the piece's stream and leaves the piece without one.
+void ClearStreamNode(tagSTREAM_NODE* node);
 }
 
 }  // namespace NORV

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,8 +13,10 @@
 #include "Common/CDRRefPtr.h"
 #include "Device/IDRDevice.h"
 #include "DiskImageTools.h"
+#include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/CDRFileSystemNtfs.h"
 #include "FileSystemCommon/CDRMftRecord.h"
+#include "FileSystemCommon/CNtfsDecompress.h"
 #include "MemoryDevice.h"
 
 namespace NORV {
@@ -93,19 +96,49 @@ std::string ReadAnyData(CDRFileSystemNtfs& fs, unsigned long long number)
     return ReadFileData(fs, number);
 }
 
+// A file of the MFT as the result tree holds it: its record number and size.
+CDRRefPtr<IDRFileInfo> MftFile(unsigned long long number, unsigned long long size)
+{
+    CDRRefPtr<IDRFileInfo> file = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFile));
+    file->SetFileType(kDRFileTypeFile);
+    file->SetFilePositionType(3);
+    file->SetFilePosition(number);
+    file->SetFileSize(size);
+    return file;
+}
+
+// The file's data through the stream the file system gives for it, read in
+// pieces of `step` bytes.
+std::string StreamData(IDRFileSystem& fs, const std::string& image, const std::string& path, size_t step = 1 << 16)
+{
+    const long long inode = InodeOf(image, path);
+    const std::string expected = Cat({image, path});
+    if (inode <= 0) return "no inode";
+    CDRRefPtr<IDRFileInfo> file = MftFile(static_cast<unsigned long long>(inode), expected.size());
+    int selector = -1;
+    CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(fs.GetStream(file.Get(), selector));
+    if (!stream) return "no stream";
+    std::string bytes(static_cast<size_t>(stream->GetSize()), '\0');
+    for (size_t at = 0; at < bytes.size(); at += step) {
+        const size_t n = std::min(step, bytes.size() - at);
+        if (stream->Read(static_cast<long long>(at), &bytes[at], static_cast<unsigned>(n)) != 0) return "read failed";
+    }
+    return bytes;
+}
+
 struct tagOpenedVolume {
     CDRRefPtr<IDRDevice> device;
     CDRRefPtr<IDRFileSystem> fs;
 };
 
 // The image as a device with the volume's sector size.
-tagOpenedVolume OpenImage(const std::string& image, unsigned sectorBytes)
+tagOpenedVolume OpenImage(const std::string& image, unsigned sectorBytes, uint64_t imageBytes = kImageBytes)
 {
     tagOpenedVolume v;
-    v.device = MakeMemoryDevice(ReadFileBytes(image, 0, kImageBytes), sectorBytes);
+    v.device = MakeMemoryDevice(ReadFileBytes(image, 0, imageBytes), sectorBytes);
     if (!v.device) return v;
     v.fs = CDRRefPtr<IDRFileSystem>::Adopt(
-        CreateFileSystemNtfs(kFileSystemNtfs, v.device.Get(), nullptr, 0, kImageBytes / sectorBytes, 0, nullptr, 0));
+        CreateFileSystemNtfs(kFileSystemNtfs, v.device.Get(), nullptr, 0, imageBytes / sectorBytes, 0, nullptr, 0));
     return v;
 }
 
@@ -168,6 +201,8 @@ TEST_P(CDRFileSystemNtfsImageTest, VolumeNameBitmapAndFileData)
     EXPECT_EQ(data, AsText(content));
     EXPECT_EQ(ReadAnyData(dynamic_cast<CDRFileSystemNtfs&>(fs), static_cast<unsigned long long>(smallInode)),
               AsText(small));
+    EXPECT_EQ(StreamData(fs, image, "/copied.bin"), AsText(content));
+    EXPECT_EQ(StreamData(fs, image, "/small.bin"), AsText(small));
 }
 
 INSTANTIATE_TEST_SUITE_P(Geometries, CDRFileSystemNtfsImageTest,
@@ -241,6 +276,7 @@ TEST_F(CDRFileSystemNtfsMountedTest, HardLinkedFragmentedFileIsReadWholeThroughI
     const std::string data = ReadFileData(fs, static_cast<unsigned long long>(inode));
     EXPECT_EQ(data, AsText(content));
     EXPECT_EQ(data, Cat({m_image, "/linked.bin"}));
+    EXPECT_EQ(StreamData(fs, m_image, "/linked.bin"), data);
     ExpectBitmapAgrees(fs, m_image);
 }
 
@@ -280,6 +316,168 @@ TEST_F(CDRFileSystemNtfsMountedTest, DeletedFileIsCarvedBackFromFreeClusters)
     std::vector<uint8_t> bytes(content.size());
     ASSERT_EQ(carved->Read(0, bytes.data(), static_cast<unsigned>(bytes.size())), 0);
     EXPECT_EQ(bytes, content);
+}
+
+// Writes bytes at an offset of a file, growing it when needed.
+bool WriteAt(const std::string& path, uint64_t offset, const std::vector<uint8_t>& bytes)
+{
+    return WriteFileBytes(path, offset, bytes);
+}
+
+// Bytes that do not compress.
+std::vector<uint8_t> Noise(size_t size)
+{
+    std::mt19937 random(12345);
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    return bytes;
+}
+
+// Text that compresses well but differs in every 4 KiB.
+std::vector<uint8_t> Compressible(size_t size)
+{
+    std::vector<uint8_t> bytes(size, ' ');
+    for (size_t at = 0; at < size; at += 4096) {
+        const std::string mark = "block " + std::to_string(at / 4096) + " of a compressible file\n";
+        std::copy_n(mark.begin(), std::min(mark.size(), size - at), bytes.begin() + static_cast<long>(at));
+    }
+    return bytes;
+}
+
+class CDRFileSystemNtfsDataStreamTest : public CDRFileSystemNtfsMountedTest {
+protected:
+    void SetUp() override
+    {
+        m_image = m_folder.File("ntfs.img");
+        ASSERT_TRUE(MakeNtfsImage(m_image, kCompressedImageBytes, 512, 4096, kLabel, true));
+        m_mountPoint = m_folder.File("mnt");
+        ASSERT_TRUE(RunTool({"mkdir", m_mountPoint}));
+    }
+
+    static constexpr uint64_t kCompressedImageBytes = 16 << 20;
+};
+
+TEST_F(CDRFileSystemNtfsDataStreamTest, ResidentSparseAndCompressedFilesEqualWhatNtfscatReads)
+{
+    const std::vector<std::string> names = {"/resident.txt", "/sparse.bin",   "/text.cmp",
+                                            "/random.cmp",   "/holes.cmp",    "/tail.cmp"};
+    {
+        CFuseNtfsMount mount(m_image, m_mountPoint);
+        if (mount.Path().empty()) GTEST_SKIP() << "FUSE does not work here";
+        const std::string at = mount.Path();
+        ASSERT_TRUE(WriteAt(at + "/resident.txt", 0, Pattern(300, 5)));
+        // Holes before, between and after written pieces.
+        ASSERT_TRUE(RunTool({"truncate", "-s", "1M", at + "/sparse.bin"}));
+        ASSERT_TRUE(WriteAt(at + "/sparse.bin", 300000, Pattern(5000, 9)));
+        ASSERT_TRUE(WriteAt(at + "/sparse.bin", 700001, Pattern(70000, 3)));
+        ASSERT_TRUE(WriteAt(at + "/text.cmp", 0, Compressible(300000)));
+        // Data that does not compress: its units are stored as they are.
+        ASSERT_TRUE(WriteAt(at + "/random.cmp", 0, Noise(150000)));
+        ASSERT_TRUE(RunTool({"truncate", "-s", "400000", at + "/holes.cmp"}));
+        ASSERT_TRUE(WriteAt(at + "/holes.cmp", 100000, Compressible(30000)));
+        ASSERT_TRUE(WriteAt(at + "/holes.cmp", 250000, Noise(20000)));
+        // A last unit partly written, partly sparse, ending mid-unit.
+        ASSERT_TRUE(WriteAt(at + "/tail.cmp", 0, Compressible(70000)));
+        ASSERT_TRUE(RunTool({"truncate", "-s", "100000", at + "/tail.cmp"}));
+        ASSERT_TRUE(mount.Unmount());
+    }
+    tagOpenedVolume v = OpenImage(m_image, 512, kCompressedImageBytes);
+    ASSERT_TRUE(v.fs);
+    const unsigned long long before = g_ntfsUnitsDecompressed.load();
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string expected = Cat({m_image, name});
+        ASSERT_FALSE(expected.empty());
+        EXPECT_TRUE(StreamData(*v.fs, m_image, name) == expected);
+        // Small reads that cross pieces and units give the same bytes.
+        EXPECT_TRUE(StreamData(*v.fs, m_image, name, 3000) == expected);
+    }
+    EXPECT_GT(g_ntfsUnitsDecompressed.load(), before) << "the volume stored compressed units";
+}
+
+TEST_F(CDRFileSystemNtfsDataStreamTest, ReadingACompressedFileFrontToBackDecompressesEachUnitOnce)
+{
+    constexpr size_t kFileBytes = 64 << 20;
+    constexpr size_t kUnitBytes = 16 * 4096;
+    const std::vector<uint8_t> content = Compressible(kFileBytes);
+    {
+        CFuseNtfsMount mount(m_image, m_mountPoint);
+        if (mount.Path().empty()) GTEST_SKIP() << "FUSE does not work here";
+        ASSERT_TRUE(WriteAt(mount.Path() + "/big.cmp", 0, content));
+        ASSERT_TRUE(mount.Unmount());
+    }
+    tagOpenedVolume v = OpenImage(m_image, 512, kCompressedImageBytes);
+    ASSERT_TRUE(v.fs);
+    const unsigned long long before = g_ntfsUnitsDecompressed.load();
+    const std::string data = StreamData(*v.fs, m_image, "/big.cmp", 4096);
+    EXPECT_EQ(g_ntfsUnitsDecompressed.load() - before, kFileBytes / kUnitBytes);
+    EXPECT_TRUE(data == AsText(content));
+}
+
+TEST_F(CDRFileSystemNtfsMountedTest, UncompressedSparseFileReadsItsHolesAsZeros)
+{
+    {
+        CFuseNtfsMount mount(m_image, m_mountPoint);
+        if (mount.Path().empty()) GTEST_SKIP() << "FUSE does not work here";
+        const std::string file = mount.Path() + "/sparse.bin";
+        ASSERT_TRUE(RunTool({"truncate", "-s", "2M", file}));
+        ASSERT_TRUE(WriteFileBytes(file, 409600, Pattern(9000, 3)));
+        ASSERT_TRUE(WriteFileBytes(file, 1500000, Pattern(40000, 5)));
+        ASSERT_TRUE(mount.Unmount());
+    }
+    std::string out;
+    ASSERT_TRUE(RunTool({"ntfsinfo", "-v", "-F", "/sparse.bin", m_image}, "", &out));
+    EXPECT_NE(out.find("<HOLE>"), std::string::npos);
+    EXPECT_NE(out.find("Attribute flags:\t 0x8000"), std::string::npos) << "sparse, not compressed";
+    tagOpenedVolume v = OpenImage(m_image, 512);
+    ASSERT_TRUE(v.fs);
+    EXPECT_TRUE(StreamData(*v.fs, m_image, "/sparse.bin") == Cat({m_image, "/sparse.bin"}));
+}
+
+TEST_F(CDRFileSystemNtfsMountedTest, NamedStreamsStayOutOfTheFilesData)
+{
+    {
+        CFuseNtfsMount mount(m_image, m_mountPoint, "streams_interface=windows");
+        if (mount.Path().empty()) GTEST_SKIP() << "FUSE does not work here";
+        const std::string at = mount.Path();
+        // A resident main stream beside a non-resident named one, and the reverse.
+        ASSERT_TRUE(WriteFileBytes(at + "/small.txt", 0, Pattern(40, 3)));
+        ASSERT_TRUE(WriteFileBytes(at + "/small.txt:side", 0, Pattern(9000, 5)));
+        ASSERT_TRUE(WriteFileBytes(at + "/large.bin", 0, Pattern(30000, 7)));
+        ASSERT_TRUE(WriteFileBytes(at + "/large.bin:note", 0, Pattern(20, 9)));
+        ASSERT_TRUE(mount.Unmount());
+    }
+    for (const char* name : {"/small.txt", "/large.bin"}) {
+        std::string out;
+        ASSERT_TRUE(RunTool({"ntfsinfo", "-F", name, m_image}, "", &out));
+        size_t streams = 0;
+        for (size_t at = out.find("Dumping attribute $DATA"); at != std::string::npos;
+             at = out.find("Dumping attribute $DATA", at + 1)) {
+            ++streams;
+        }
+        EXPECT_EQ(streams, 2u) << name << ": the main stream and a named one";
+    }
+    tagOpenedVolume v = OpenImage(m_image, 512);
+    ASSERT_TRUE(v.fs);
+    EXPECT_EQ(StreamData(*v.fs, m_image, "/small.txt"), AsText(Pattern(40, 3)));
+    EXPECT_EQ(StreamData(*v.fs, m_image, "/large.bin"), AsText(Pattern(30000, 7)));
+    EXPECT_EQ(StreamData(*v.fs, m_image, "/large.bin"), Cat({m_image, "/large.bin"}));
+}
+
+TEST_F(CDRFileSystemNtfsMountedTest, FilesOutsideTheMftHaveNoRecordStream)
+{
+    tagOpenedVolume v = OpenImage(m_image, 512);
+    ASSERT_TRUE(v.fs);
+    for (unsigned long long positionType : {0ull, 1ull, 5ull}) {
+        CDRRefPtr<IDRFileInfo> file = MftFile(0, 100);
+        file->SetFilePositionType(positionType);
+        int selector = -1;
+        EXPECT_FALSE(v.fs->GetStream(file.Get(), selector)) << positionType;
+    }
+    // Record 16 and on are unused in a new volume: no record, no stream.
+    CDRRefPtr<IDRFileInfo> unused = MftFile(20, 100);
+    int selector = -1;
+    EXPECT_FALSE(v.fs->GetStream(unused.Get(), selector));
 }
 
 }  // namespace

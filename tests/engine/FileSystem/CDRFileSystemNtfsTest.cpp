@@ -278,6 +278,76 @@ TEST_F(CDRFileSystemNtfsTest, AttributeListExtentsAreReadWhole)
     }
 }
 
+// The file of record 10 as the result tree holds it.
+CDRRefPtr<IDRFileInfo> SplitFile(unsigned long long positionType, unsigned long long position)
+{
+    CDRRefPtr<IDRFileInfo> file = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFile));
+    file->SetFileType(kDRFileTypeFile);
+    file->SetFilePositionType(positionType);
+    file->SetFilePosition(position);
+    file->SetFileSize(kSplitFileBytes);
+    return file;
+}
+
+TEST_F(CDRFileSystemNtfsTest, FileStreamJoinsTheExtentsOfItsAttributeList)
+{
+    const unsigned long long recordSector = (kMftCluster * kCluster + 10 * 1024) / kSector;
+    for (bool listInClusters : {false, true}) {
+        m_volume = CHandVolume(listInClusters);
+        Open();
+        for (const auto& where : {std::make_pair(3ull, 10ull), std::make_pair(4ull, recordSector)}) {
+            SCOPED_TRACE(std::string(listInClusters ? "list in clusters" : "resident list") + ", position type " +
+                         std::to_string(where.first));
+            CDRRefPtr<IDRFileInfo> file = SplitFile(where.first, where.second);
+            int selector = -1;
+            CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(m_fs->GetStream(file.Get(), selector));
+            ASSERT_TRUE(stream);
+            const std::vector<uint8_t> data = ReadStream(stream.Get());
+            ASSERT_EQ(data.size(), kSplitFileBytes);
+            for (size_t i = 0; i < data.size(); ++i) ASSERT_EQ(data[i], SplitFileByte(i)) << "byte " << i;
+        }
+    }
+    CDRRefPtr<IDRFileInfo> notARecord = SplitFile(4, recordSector + 1);
+    int selector = -1;
+    EXPECT_FALSE(m_fs->GetStream(notARecord.Get(), selector)) << "the sector holds no record start";
+}
+
+TEST_F(CDRFileSystemNtfsTest, FileStreamReadsZerosPastTheInitializedSize)
+{
+    const size_t recordAt = kMftCluster * kCluster + 10 * 1024;
+    const std::vector<uint8_t> record(m_volume.Bytes().begin() + recordAt, m_volume.Bytes().begin() + recordAt + 1024);
+    CDRMftRecord parsed(nullptr, record.data(), 1024, true, true);
+    const std::vector<NTFS_ATTRIBUTE> data = parsed.FindAttributes(kNtfsData);
+    ASSERT_EQ(data.size(), 1u);
+    struct Case {
+        const char* why;
+        uint64_t initialized;
+        size_t zerosFrom;
+    };
+    const Case kCases[] = {
+        {"written up to byte 1000", 1000, 1000},
+        {"nothing written", 0, 0},
+        {"an initialized size past the data size is ignored", kSplitFileBytes + 1, kSplitFileBytes},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        m_volume = CHandVolume();
+        std::vector<uint8_t> value(8);
+        PutLe64(value, 0, c.initialized);
+        m_volume.Put(recordAt + data[0].recordOffset + 0x38, value);
+        Open();
+        CDRRefPtr<IDRFileInfo> file = SplitFile(3, 10);
+        int selector = -1;
+        CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(m_fs->GetStream(file.Get(), selector));
+        ASSERT_TRUE(stream);
+        const std::vector<uint8_t> bytes = ReadStream(stream.Get());
+        ASSERT_EQ(bytes.size(), kSplitFileBytes);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            ASSERT_EQ(bytes[i], i < c.zerosFrom ? SplitFileByte(i) : 0) << "byte " << i;
+        }
+    }
+}
+
 TEST_F(CDRFileSystemNtfsTest, ClusterListStreamReadsTheFileInOrder)
 {
     CDRFileSystemNtfs& fs = AsNtfs(m_fs);

@@ -165,5 +165,17 @@ TEST(CDRStreamIndexStream, TakesOverTheCallersReferences)
     EXPECT_EQ(empty->GetSize(), 0);
 }
 
+TEST(CDRStreamIndexStream, PieceSizeAndRelease)
+{
+    tagSTREAM_NODE piece = {5, CreateZeroStream(300)};
+    EXPECT_EQ(GetStreamNodeSize(&piece), 300);
+    ClearStreamNode(&piece);
+    EXPECT_EQ(piece.stream, nullptr);
+    EXPECT_EQ(GetStreamNodeSize(&piece), -1);
+    ClearStreamNode(&piece);
+    ClearStreamNode(nullptr);
+    EXPECT_EQ(GetStreamNodeSize(nullptr), -1);
+}
+
 }  // namespace
 }  // namespace NORV

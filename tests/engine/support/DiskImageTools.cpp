@@ -159,17 +159,23 @@ bool RunMtool(const std::string& tool, const std::string& image, const std::vect
 }
 
 bool MakeNtfsImage(const std::string& path, uint64_t sizeBytes, unsigned sectorBytes, unsigned clusterBytes,
-                   const std::string& label)
+                   const std::string& label, bool compressed)
 {
     if (!MakeSparseFile(path, sizeBytes)) return false;
-    return RunTool({"mkntfs", "-q", "-F", "-Q", "-s", std::to_string(sectorBytes), "-c", std::to_string(clusterBytes),
-                    "-L", label, path});
+    std::vector<std::string> argv = {"mkntfs", "-q", "-F", "-Q", "-s", std::to_string(sectorBytes),
+                                     "-c", std::to_string(clusterBytes), "-L", label};
+    if (compressed) argv.push_back("-C");
+    argv.push_back(path);
+    return RunTool(argv);
 }
 
-CFuseNtfsMount::CFuseNtfsMount(const std::string& image, const std::string& folder)
+CFuseNtfsMount::CFuseNtfsMount(const std::string& image, const std::string& folder, const std::string& options)
 {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) return;
-    if (RunTool({"ntfs-3g", image, folder})) m_path = folder;
+    std::vector<std::string> argv = {"ntfs-3g"};
+    if (!options.empty()) argv.insert(argv.end(), {"-o", options});
+    argv.insert(argv.end(), {image, folder});
+    if (RunTool(argv)) m_path = folder;
 }
 
 CFuseNtfsMount::~CFuseNtfsMount()

@@ -38,9 +38,10 @@ bool MakeFat32Image(const std::string& path, uint64_t sizeBytes, unsigned int by
 bool RunMtool(const std::string& tool, const std::string& image, const std::vector<std::string>& args,
               std::string* output = nullptr);
 
-// An NTFS image (mkntfs -F -Q) with the given sector and cluster sizes.
+// An NTFS image (mkntfs -F -Q) with the given sector and cluster sizes;
+// with `compressed`, files made in it later are compressed (mkntfs -C).
 bool MakeNtfsImage(const std::string& path, uint64_t sizeBytes, unsigned sectorBytes, unsigned clusterBytes,
-                   const std::string& label);
+                   const std::string& label, bool compressed = false);
 
 // An NTFS image mounted read-write through ntfs-3g (FUSE) for the life of the
 // object, for changes the offline tools cannot make (hard links, deletions);
@@ -48,7 +49,9 @@ bool MakeNtfsImage(const std::string& path, uint64_t sizeBytes, unsigned sectorB
 // back before the image is read.
 class CFuseNtfsMount {
 public:
-    CFuseNtfsMount(const std::string& image, const std::string& folder);
+    // Options are handed to ntfs-3g with -o (for instance
+    // "streams_interface=windows", which opens named streams as "file:name").
+    CFuseNtfsMount(const std::string& image, const std::string& folder, const std::string& options = std::string());
     ~CFuseNtfsMount();
     CFuseNtfsMount(const CFuseNtfsMount&) = delete;
     CFuseNtfsMount& operator=(const CFuseNtfsMount&) = delete;
