@@ -37,6 +37,12 @@ bool CFFMClient::IsMessageWaiting() const
     return m_mapped != nullptr && CMailboxHeader(m_mapped, m_mappedBytes).IsMessageWaiting();
 }
 
+bool CFFMClient::IsRemoved() const
+{
+    struct stat info {};
+    return m_fd < 0 || fstat(m_fd, &info) != 0 || info.st_nlink == 0;
+}
+
 eMailboxTake CFFMClient::Take(std::vector<uint8_t>& message)
 {
     message.clear();

@@ -22,6 +22,9 @@ public:
     // size 0 means 65536.
     bool Open(const std::string& path, size_t size);
     bool IsMessageWaiting() const;
+    // The writer removes the file when it is done with the mailbox: nothing
+    // more will come.
+    bool IsRemoved() const;
     eMailboxTake Take(std::vector<uint8_t>& message);
 
 private:

@@ -56,6 +56,7 @@ bool CMailboxHeader::IsMessageWaiting() const
 eMailboxTake CMailboxHeader::Take(std::vector<uint8_t>& message)
 {
     message.clear();
+    if (m_mappedBytes < kHeaderBytes) return eMailboxTake::BadLength;  // not even a header
     if (!IsMessageWaiting()) return eMailboxTake::NothingWaiting;
     if (Load(Magic) != kMagic) return eMailboxTake::BadMagic;
     const uint32_t length = Load(Length);

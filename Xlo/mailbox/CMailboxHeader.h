@@ -37,11 +37,12 @@ public:
     static constexpr size_t kHeaderBytes = 32;
     static constexpr size_t kMessageOffset = 31;
 
-    // mapped: at least kHeaderBytes bytes, 4-byte aligned.
+    // mapped: 4-byte aligned; a mapping shorter than kHeaderBytes holds no
+    // message (Take answers BadLength before it reads a flag).
     CMailboxHeader(uint8_t* mapped, size_t mappedBytes) : m_mapped(mapped), m_mappedBytes(mappedBytes) {}
 
     // The longest message the mapping holds.
-    size_t MaxMessageBytes() const { return m_mappedBytes - kHeaderBytes; }
+    size_t MaxMessageBytes() const { return m_mappedBytes > kHeaderBytes ? m_mappedBytes - kHeaderBytes : 0; }
 
     // Writer's side.
     void Initialise();

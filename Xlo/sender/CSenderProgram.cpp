@@ -60,6 +60,7 @@ int CSenderProgram::Run(const tagSenderOptions& options)
         const eMailboxTake taken = mailbox.Take(bytes);
         if (taken == eMailboxTake::BadMagic || taken == eMailboxTake::BadLength) return 1;
         if (taken == eMailboxTake::NothingWaiting) {
+            if (mailbox.IsRemoved()) return 0;  // the library let go of this mailbox
             SleepMs(kIdleStepMs);
             continue;
         }

@@ -1,6 +1,7 @@
 // The sender program: reads the messages its library hands over through
 // the mailbox and posts each over HTTPS. It ends on the quit message, when
-// the library's process is gone, or when the mailbox cannot be read.
+// the library's process is gone or has removed the mailbox, or when the
+// mailbox cannot be read.
 #pragma once
 
 #include <sys/types.h>
@@ -29,8 +30,8 @@ public:
 
     explicit CSenderProgram(INetworkAccess& access) : m_access(access) {}
 
-    // The exit status: 0 after the quit message or when the library's
-    // process ended, 1 when the mailbox cannot be opened or holds no
+    // The exit status: 0 after the quit message, when the library's
+    // process ended or removed the mailbox, 1 when the mailbox cannot be opened or holds no
     // mailbox's header.
     int Run(const tagSenderOptions& options);
 
