@@ -34,7 +34,7 @@ xloMonitor::~xloMonitor()
 
 bool xloMonitor::IsRunning() const
 {
-    return !const_cast<xloMonitor*>(this)->Wait(0);
+    return !HasEnded();
 }
 
 bool xloMonitor::SleepUnlessStopped(unsigned ms)

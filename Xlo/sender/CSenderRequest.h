@@ -12,8 +12,8 @@ namespace xlo {
 class CSenderRequest {
 public:
     // Nothing when a header value holds a line break or the attachment is
-    // not an archive of the library's own work folder. An attachment is
-    // consumed either way.
+    // not an archive of the library's own work folder. An archive of the
+    // library's is consumed either way; any other file named stays.
     static std::optional<std::string> Build(const tagSenderMessage& message);
     // A regular file ending in ".zip" in a folder of this user that no one
     // else may enter: what the library makes, never any file a message names.
