@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <json/json.h>
 #include <memory>
 #include <thread>
@@ -44,6 +45,9 @@ protected:
         s_ca = new CTestIdentity(MakeTestCa("tolvarec test ca"));
         s_serverIdentity = new CTestIdentity(MakeTestServerCert(*s_ca, "IP:127.0.0.1"));
         s_server = new CTestHttpsServer(*s_serverIdentity);
+        // Mailboxes and archives are made below the test's own folder.
+        s_temp = s_folder->MakeFolder("tmp");
+        setenv("TMPDIR", s_temp.c_str(), 1);
         setenv("TOLVAREC_SENDER_CA_FILE", s_folder->Write("ca.pem", s_ca->CertPem()).c_str(), 1);
         const unsigned short port = static_cast<unsigned short>(s_server->Port());
         xloSetApplyKey("app-id", "app-key");
@@ -59,6 +63,7 @@ protected:
         delete s_ca;
         delete s_folder;
         unsetenv("TOLVAREC_SENDER_CA_FILE");
+        unsetenv("TMPDIR");
     }
 
     static int Commit(__xloHandle* client, __xloCltType type, const char* pageCode)
@@ -89,12 +94,14 @@ protected:
     }
 
     static CTestFolder* s_folder;
+    static std::string s_temp;
     static CTestIdentity* s_ca;
     static CTestIdentity* s_serverIdentity;
     static CTestHttpsServer* s_server;
 };
 
 CTestFolder* XloSenderEndToEndTest::s_folder = nullptr;
+std::string XloSenderEndToEndTest::s_temp;
 CTestIdentity* XloSenderEndToEndTest::s_ca = nullptr;
 CTestIdentity* XloSenderEndToEndTest::s_serverIdentity = nullptr;
 CTestHttpsServer* XloSenderEndToEndTest::s_server = nullptr;
@@ -148,6 +155,36 @@ TEST_F(XloSenderEndToEndTest, CommitsReachTheServerThroughTheSenderAndAKilledSen
     xloFree(client);
     EXPECT_NE(access(MailboxOf(second).c_str(), F_OK), 0) << "mailboxes are gone afterwards";
     EXPECT_TRUE(WaitUntil([] { return ChildrenNamed("Xlo").empty(); }, 5000)) << "the quit message ends the program";
+}
+
+TEST_F(XloSenderEndToEndTest, FunctionLogArchiveIsUploadedAndRemovedOnceSent)
+{
+    __xloHandle* client = nullptr;
+    ASSERT_EQ(xloCreate(&client), 0);
+    ASSERT_NE(Sender().pid, 0);
+    const size_t before = Received();
+    __xloCLTHandle* record = xloCLTCreate2(client, XLO_CLT_LOG);
+    ASSERT_NE(record, nullptr);
+    xloCLTWriteInt(record, XLO_LOG_LEVEL, 2);
+    xloCLTWriteData(record, XLO_LOG_ATTACHMENT, s_folder->Write("scan.log", "scan failed at sector 9").c_str(), 0);
+    xloSetDumpTimeStmp("e2e-stamp");
+    ASSERT_EQ(xloCLTCommit(record), 0);
+    xloCLTFree(record);
+    ASSERT_TRUE(WaitUntil([&] { return Received() == before + 1; }, 10000));
+    const tagReceivedRequest request = s_server->Requests().back();
+    EXPECT_EQ(request.head.rfind("POST /v1/log/function-log HTTP/1.1\r\n", 0), 0u);
+    const std::string type = HeaderValue(request.head, "Content-Type");
+    tagFormParts parts = SplitForm(request.body, type.substr(type.find("boundary=") + 9));
+    EXPECT_EQ(parts.content["file"].rfind("PK", 0), 0u) << "a zip archive";
+    EXPECT_NE(request.body.find("filename=\"e2e-stamp.zip\""), std::string::npos);
+    xloFree(client);
+    // The archive lived in the library's private work folder, below the
+    // test's temporary folder: the sender removed it once it was sent.
+    size_t archives = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(s_temp)) {
+        archives += entry.path().extension() == ".zip" ? 1 : 0;
+    }
+    EXPECT_EQ(archives, 0u);
 }
 
 TEST_F(XloSenderEndToEndTest, ReleaseWithAFullQueueEndsWithinItsBound)
