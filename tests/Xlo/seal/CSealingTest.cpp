@@ -27,8 +27,8 @@ TEST(CSealingTest, SealedBodyOpensWithThePrivateKeyAndItsSignatureChainRecompute
     ASSERT_TRUE(sealed);
     EXPECT_EQ(sealed->signature, Md5("1700000000000" + Md5(Md5(body) + "secret-key")));
     EXPECT_NE(sealed->data.find("%0D%0A"), std::string::npos) << "Base64 lines end in CR LF, URL-encoded";
-    EXPECT_EQ(CSealing::OpenData(TestKeys2048().privatePem, sealed->data.data(), static_cast<long>(sealed->data.size())),
-              body);
+    const std::string& data = sealed->data;
+    EXPECT_EQ(CSealing::OpenData(TestKeys2048().privatePem, data.data(), static_cast<long>(data.size())), body);
 }
 
 TEST(CSealingTest, SignatureChangesWithClientTimeAndKeyAndAnEmptyKeyDigestsTheFirstDigestAlone)
