@@ -21,8 +21,10 @@ using SenderFactory = std::unique_ptr<IXloSender> (*)(CMessageQueue& queue);
 
 class CXloClient {
 public:
-    // The longest the release waits for the sender to take the queue.
-    static constexpr unsigned kReleaseWaitMs = 10000;
+    // The longest the release waits for the sender to take the queue; the
+    // sender's own stop adds at most a few seconds, so a release ends within
+    // about ten seconds even when the sender takes nothing.
+    static constexpr unsigned kReleaseWaitMs = 6000;
     static constexpr unsigned kReleaseStepMs = 50;
 
     // Null: clients made afterwards have no sender.

@@ -3,6 +3,17 @@
 
 #include "CXloClient.h"
 #include "xlo.h"
+#include "xloMonitor.h"
+
+namespace {
+
+// Clients deliver through the sender program beside the main executable.
+__attribute__((constructor)) void InstallSenderAtLoad()
+{
+    xlo::CXloClient::SetSenderFactory(&xlo::xloMonitor::StartBesideExecutable);
+}
+
+}  // namespace
 
 extern "C" {
 

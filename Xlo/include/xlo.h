@@ -96,7 +96,30 @@ XLO_EXPORT int xloCLTCreate(__xloHandle* client, __xloCltType type, __xloCLTHand
 XLO_EXPORT __xloCLTHandle* xloCLTCreate2(__xloHandle* client, __xloCltType type);
 XLO_EXPORT int xloCLTWriteInt(__xloCLTHandle* record, __xloCltParamType key, int value);
 XLO_EXPORT int xloCLTWriteData(__xloCLTHandle* record, __xloCltParamType key, const void* data, int length);
+/* Seals the record and queues its message; -2 when it cannot be sealed,
+ * compressed or addressed (no keys or server configured): nothing is queued. */
+XLO_EXPORT int xloCLTCommit(__xloCLTHandle* record);
 XLO_EXPORT void xloCLTFree(__xloCLTHandle* record);
+
+/* Analytics events (records of type 6 only). */
+XLO_EXPORT int xloCLTSensorWriteEvent(__xloCLTHandle* record, const char* eventName, long trackId);
+XLO_EXPORT int xloCLTSensorWriteStringProperties(__xloCLTHandle* record, const char* name, const char* value);
+XLO_EXPORT int xloCLTSensorWriteIntProperties(__xloCLTHandle* record, const char* name, int value);
+XLO_EXPORT int xloCLTSensorWriteBoolProperties(__xloCLTHandle* record, const char* name, bool value);
+XLO_EXPORT int xloCLTSensorWriteFloatProperties(__xloCLTHandle* record, const char* name, float value);
+/* count strings packed one after another in texts; lengths below 1 give "". */
+XLO_EXPORT int xloCLTSensorWriteListProperties(__xloCLTHandle* record, const char* name, const char* texts,
+                                               const int* lengths, int count);
+
+/* Sealed requests; every block returned is released with xloDataFree.
+ * The request text of a POST of body to path, with the file (deleted
+ * afterwards) as its file part; null on failure, also without keys. */
+XLO_EXPORT char* xloBuildHttpData(const char* path, const char* body, int length, int* resultLength,
+                                  const char* host, const char* urlPrefix, const char* filePath);
+XLO_EXPORT char* xloEncryptData(const char* data, int length, int* resultLength);
+/* Opens the sealed data field of a reply; null when it does not open whole. */
+XLO_EXPORT char* xloDecryptData(const char* data, int length, int* resultLength);
+XLO_EXPORT void xloDataFree(void* buffer);
 
 /* Opens an http or https address in the user's browser with "_mid=" and the
  * machine identifier added to its query; never as the administrator. */

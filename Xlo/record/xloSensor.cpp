@@ -15,4 +15,20 @@ std::string xloSensor::GetMid() const
     return distinctId.empty() ? xloData::GetMid() : distinctId;
 }
 
+void xloSensor::SetListProperty(const std::string& name, const char* texts, const int* lengths, int count)
+{
+    Json::Value list(Json::arrayValue);
+    size_t position = 0;
+    for (int i = 0; i < count; ++i) {
+        if (lengths[i] < 1) {
+            list.append("");
+            continue;
+        }
+        const size_t length = static_cast<size_t>(lengths[i]);
+        list.append(std::string(texts + position, length));
+        position += length;
+    }
+    m_properties[name] = list;
+}
+
 }  // namespace xlo

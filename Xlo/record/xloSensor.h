@@ -22,6 +22,17 @@ public:
     const Json::Value& GetProperties() const { return m_properties; }
     int64_t GetTrackId() const { return m_trackId; }
 
+    void SetEvent(const std::string& name, int64_t trackId)
+    {
+        m_eventName = name;
+        m_trackId = trackId;
+    }
+    // Replaces a property of that name, a copied super property included.
+    void SetProperty(const std::string& name, const Json::Value& value) { m_properties[name] = value; }
+    // count strings packed one after another in texts; a length below 1
+    // gives "" and takes no byte.
+    void SetListProperty(const std::string& name, const char* texts, const int* lengths, int count);
+
 private:
     xloConfig& m_config;
     std::string m_eventName;

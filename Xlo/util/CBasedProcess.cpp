@@ -39,6 +39,8 @@ private:
 
 CBasedProcess::CBasedProcess(const std::string& command) : m_command(command) {}
 
+CBasedProcess::CBasedProcess(std::vector<std::string> args) : m_args(std::move(args)) {}
+
 CBasedProcess::~CBasedProcess()
 {
     if (!m_hasWatcher) return;
@@ -93,8 +95,8 @@ pid_t CBasedProcess::Spawn() const
 {
     // Everything the child needs is prepared here: nothing is allocated
     // between the fork inside posix_spawn and the exec.
-    std::vector<std::string> args;
-    if (SplitCommandLine(m_command, args) == 0) return 0;
+    std::vector<std::string> args = m_args;
+    if (args.empty() && SplitCommandLine(m_command, args) == 0) return 0;
     const bool searchPath = args[0].find('/') == std::string::npos;
     // A program name alone would be looked up along PATH, which a root
     // process must not trust.

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "XloUtil.h"
 
@@ -17,6 +18,9 @@ namespace xlo {
 class CBasedProcess {
 public:
     explicit CBasedProcess(const std::string& command);
+    // The arguments as they stand, the program's path first: nothing is cut
+    // at blanks, so a path with blanks stays whole.
+    explicit CBasedProcess(std::vector<std::string> args);
     // Joins the watcher: with wait-when-destruct set (the default) that waits
     // until the child has ended; otherwise the child is left running. The
     // child is never signalled.
@@ -40,6 +44,7 @@ private:
     void Watch();
 
     const std::string m_command;
+    const std::vector<std::string> m_args;  // used when not empty
     std::atomic<bool> m_waitWhenDestruct{true};
     bool m_startSuspended = false;
     std::atomic<pid_t> m_pid{0};            // -1 while the start is under way

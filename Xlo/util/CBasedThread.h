@@ -22,6 +22,8 @@ public:
 
     void Resume() { m_suspended = false; }
     bool IsSuspended() const { return m_suspended; }
+    // True once Execute() has returned (or the thread ended without it).
+    bool HasEnded() const { return !m_running; }
     // True once Execute() has returned; kXloInfinite waits without limit.
     bool Wait(unsigned timeoutMs);
 

@@ -60,3 +60,42 @@ TEST_F(XloRecordExportsTest, WritesThroughTheHandle)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(XloRecordExportsTest, AnalyticsWritesTakeOnlyNamedPropertiesOfAnalyticsRecords)
+{
+    __xloCLTHandle* sensor = xloCLTCreate2(m_client, XLO_CLT_SENSOR);
+    __xloCLTHandle* log = xloCLTCreate2(m_client, XLO_CLT_LOG);
+    ASSERT_NE(sensor, nullptr);
+    ASSERT_NE(log, nullptr);
+    const int lengths[] = {3, 0, 2};
+    struct Row {
+        const char* why;
+        int result;
+        int expected;
+    };
+    const Row rows[] = {
+        {"event", xloCLTSensorWriteEvent(sensor, "scan", 1), 0},
+        {"event without name", xloCLTSensorWriteEvent(sensor, "", 1), -1},
+        {"string", xloCLTSensorWriteStringProperties(sensor, "a", "b c"), 0},
+        {"string without value", xloCLTSensorWriteStringProperties(sensor, "a", nullptr), -1},
+        {"int", xloCLTSensorWriteIntProperties(sensor, "n", 3), 0},
+        {"bool without name", xloCLTSensorWriteBoolProperties(sensor, nullptr, true), -1},
+        {"float", xloCLTSensorWriteFloatProperties(sensor, "f", 0.5f), 0},
+        {"list", xloCLTSensorWriteListProperties(sensor, "l", "abcde", lengths, 3), 0},
+        {"list without lengths", xloCLTSensorWriteListProperties(sensor, "l", "abcde", nullptr, 3), -1},
+        {"empty list", xloCLTSensorWriteListProperties(sensor, "l", nullptr, nullptr, 0), 0},
+        {"a record of another type", xloCLTSensorWriteIntProperties(log, "n", 3), -1},
+        {"no record", xloCLTSensorWriteIntProperties(nullptr, "n", 3), -1},
+        {"commit without a record", xloCLTCommit(nullptr), -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(row.result, row.expected);
+    }
+    xloCLTFree(sensor);
+    xloCLTFree(log);
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// The sender program "Xlo": started by the telemetry library beside the
+// main executable as Xlo -n <mailbox> -s <bytes> -p <library's pid>.
+#include <cstdlib>
+
+#include "CSenderProgram.h"
+#include "skiff/INetworkAccess.h"
+
+namespace {
+
+// Tests hand the program the authority that signed their local server.
+constexpr char kCaFileVariable[] = "TOLVAREC_SENDER_CA_FILE";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        std::optional<xlo::tagSenderOptions> options = xlo::CSenderProgram::ParseOptions(argc, argv);
+        if (!options) return 2;
+        if (const char* caFile = std::getenv(kCaFileVariable)) SetNetworkAccessCaFile(caFile);
+        INetworkAccess* access = CreateNetworkAccess();
+        if (access == nullptr) return 1;
+        const int status = xlo::CSenderProgram(*access).Run(*options);
+        access->Release();
+        return status;
+    } catch (...) {
+        return 1;
+    }
+}
