@@ -90,5 +90,32 @@ TEST(CDRFileParserAifTest, TakesTheLengthFromTheFormChunk)
     }
 }
 
+TEST(CDRFileParserAifTest, RatesTheHeader)
+{
+    struct Case {
+        const char* why;
+        std::vector<uint8_t> head;
+        int length;
+        int confidence;
+    };
+    const Case cases[] = {
+        {"AIFF", Bytes(std::string("FORM\0\0\0\0AIFF", 12)), 512, 4},
+        {"AIFF-C", Bytes(std::string("FORM\0\0\0\0AIFC", 12)), 512, 4},
+        {"511 bytes offered", Bytes(std::string("FORM\0\0\0\0AIFF", 12)), 511, 0},
+        {"another form type", Bytes(std::string("FORM\0\0\0\0AIFX", 12)), 512, 0},
+        {"no FORM", Bytes(std::string("RIFF\0\0\0\0AIFF", 12)), 512, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> sector = c.head;
+        sector.resize(512, 0);
+        tagFILE_PARSER_PARA para{0, MakeFileTypeId("aif"), nullptr, nullptr, nullptr};
+        CDRRefPtr<IDRFileParser> parser = CDRRefPtr<IDRFileParser>::Adopt(CreateFileParserAif(&para));
+        long long size = 0;
+        EXPECT_EQ(parser->CheckFileFormat(sector.data(), c.length, size, 0), c.confidence);
+        EXPECT_EQ(size, 0);
+    }
+}
+
 }  // namespace
 }  // namespace NORV

@@ -87,5 +87,30 @@ TEST(CDRFileParserMidTest, WalksMidiChunksToTheLastTrack)
 }
 
 
+TEST(CDRFileParserMidTest, RatesTheHeader)
+{
+    struct Case {
+        const char* why;
+        std::vector<uint8_t> head;
+        int length;
+        int confidence;
+    };
+    const Case cases[] = {
+        {"header chunk", Bytes("MThd"), 512, 4},
+        {"511 bytes offered", Bytes("MThd"), 511, 0},
+        {"another chunk", Bytes("MTrk"), 512, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> sector = c.head;
+        sector.resize(512, 0);
+        tagFILE_PARSER_PARA para{0, MakeFileTypeId("mid"), nullptr, nullptr, nullptr};
+        CDRRefPtr<IDRFileParser> parser = CDRRefPtr<IDRFileParser>::Adopt(CreateFileParserMid(&para));
+        long long size = 0;
+        EXPECT_EQ(parser->CheckFileFormat(sector.data(), c.length, size, 0), c.confidence);
+        EXPECT_EQ(size, 0);
+    }
+}
+
 }  // namespace
 }  // namespace NORV

@@ -140,5 +140,32 @@ TEST(CDRFileParserRaTest, WalksRealMediaChunksAndPackets)
 }
 
 
+TEST(CDRFileParserRaTest, RatesTheHeader)
+{
+    struct Case {
+        const char* why;
+        std::vector<uint8_t> head;
+        int length;
+        int confidence;
+    };
+    const Case cases[] = {
+        {"RealMedia", Bytes(std::string(".RMF\0\0\0\x12", 8)), 512, 4},
+        {"RealMedia header below 10 bytes", Bytes(std::string(".RMF\0\0\0\x08", 8)), 512, 0},
+        {"RealAudio 2.0", Bytes(std::string(".ra\xFD\0\x04\0\0.ra4", 12)), 512, 4},
+        {"RealAudio of version 5", Bytes(std::string(".ra\xFD\0\x05\0\0.ra4", 12)), 512, 0},
+        {"511 bytes offered", Bytes(std::string(".ra\xFD\0\x04\0\0.ra4", 12)), 511, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> sector = c.head;
+        sector.resize(512, 0);
+        tagFILE_PARSER_PARA para{0, MakeFileTypeId("ra"), nullptr, nullptr, nullptr};
+        CDRRefPtr<IDRFileParser> parser = CDRRefPtr<IDRFileParser>::Adopt(CreateFileParserRa(&para));
+        long long size = 0;
+        EXPECT_EQ(parser->CheckFileFormat(sector.data(), c.length, size, 0), c.confidence);
+        EXPECT_EQ(size, 0);
+    }
+}
+
 }  // namespace
 }  // namespace NORV

@@ -87,5 +87,31 @@ TEST(CDRFileParserSwfTest, TakesTheLengthFromTheHeader)
     }
 }
 
+TEST(CDRFileParserSwfTest, RatesTheHeader)
+{
+    struct Case {
+        const char* why;
+        std::vector<uint8_t> head;
+        int length;
+        int confidence;
+    };
+    const Case cases[] = {
+        {"uncompressed", Bytes("FWS"), 512, 3},
+        {"compressed", Bytes("CWS"), 512, 3},
+        {"511 bytes offered", Bytes("FWS"), 511, 0},
+        {"another first letter", Bytes("ZWS"), 512, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> sector = c.head;
+        sector.resize(512, 0);
+        tagFILE_PARSER_PARA para{0, MakeFileTypeId("swf"), nullptr, nullptr, nullptr};
+        CDRRefPtr<IDRFileParser> parser = CDRRefPtr<IDRFileParser>::Adopt(CreateFileParserSwf(&para));
+        long long size = 0;
+        EXPECT_EQ(parser->CheckFileFormat(sector.data(), c.length, size, 0), c.confidence);
+        EXPECT_EQ(size, 0);
+    }
+}
+
 }  // namespace
 }  // namespace NORV
