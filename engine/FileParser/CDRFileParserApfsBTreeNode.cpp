@@ -78,7 +78,8 @@ int CDRFileParserApfsBTreeNode::StartParse()
         EndParse(PARSER_STAT_END);
         return m_nParserStat;
     }
-    const size_t copied = static_cast<size_t>(std::min<unsigned long long>(m_assembly.size() - m_gathered, bytes.remaining));
+    const size_t copied =
+        static_cast<size_t>(std::min<unsigned long long>(m_assembly.size() - m_gathered, bytes.remaining));
     std::memcpy(m_assembly.data() + m_gathered, at, copied);
     m_gathered += copied;
     m_nCurOffset += copied;

@@ -21,6 +21,8 @@ constexpr unsigned long long kTestedBytes = 512;
 // Directory clusters lie on 2048-byte steps at the least.
 constexpr unsigned long long kClusterStep = 2048;
 constexpr unsigned long long kVariantBit = 1ull << 56;
+// The group kinds a chain of directory blocks keeps (2 to 5); any other stands alone.
+constexpr int kLastChainedGroup = 5;
 const unsigned long long kFdtType = MakeFileTypeId("ExFDT");
 const unsigned long long kRootType = MakeFileTypeId("exroot");
 // A File entry is followed by a stream extension and one to seventeen name entries.
@@ -218,7 +220,7 @@ int CDRFileParserExfatFdt::GetNodeGroupType(IDRFileNode* previous)
         m_groupType = previous->GetNodeGroupType(nullptr);
         return m_groupType;
     }
-    const bool inGroup = m_groupType >= FILE_NODE_GROUP_TYPE_RUN && m_groupType <= 5;
+    const bool inGroup = m_groupType >= FILE_NODE_GROUP_TYPE_RUN && m_groupType <= kLastChainedGroup;
     return inGroup && chained && gap <= previous->GetMaxDistance() ? m_groupType : FILE_NODE_GROUP_TYPE_SINGLE;
 }
 
