@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "CParserScanDriver.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "ExfatEntries.h"
 #include "StructureScan.h"
@@ -148,6 +150,33 @@ TEST(CDRFileParserExfatFdtTest, ChainsBehindBlocksAtClusterSteps)
     CDRRefPtr<IDRFileParser> next = BlockAt(2048);
     EXPECT_EQ(NodeOf(*next)->GetNodeGroupType(NodeOf(*lone)), FILE_NODE_GROUP_TYPE_TABLE);
     EXPECT_EQ(NodeOf(*BlockAt(3072))->GetNodeGroupType(NodeOf(*lone)), FILE_NODE_GROUP_TYPE_SINGLE);
+}
+
+// A directory over a window boundary, some of its sectors opening with a
+// File entry of their own: the scan lists every entry set once, whichever
+// block parser took it.
+TEST(CDRFileParserExfatFdtTest, ScanListsEverySetOnce)
+{
+    const int kSets = 40;
+    const std::vector<uint8_t> block = Sets(kSets);
+    std::vector<uint8_t> disk(256 * 1024, 0);
+    const size_t at = 64 * 1024 - 1024;
+    std::copy(block.begin(), block.end(), disk.begin() + static_cast<long>(at));
+    CDRRefPtr<CDRFileParserMgr> registry = MakeStructureRegistry({
+        {"ExFDT", CreateFileParserExfatFdt, std::string("\x05", 1), 0},
+        {"ExFDT", CreateFileParserExfatFdt, std::string("\x85", 1), 0, 1},
+    });
+    CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(std::move(disk));
+    CParserScanDriver driver(*registry, *raw);
+    driver.Scan();
+    std::multiset<std::string> names;
+    for (IDRFileParser* parser : CompleteOfType(driver.Structures(), "ExFDT", 1)) {
+        IDRFileNode* node = NodeOf(*parser);
+        for (int i = 1; NodeRecord(*node, i); ++i) names.insert(RecordName(*NodeRecord(*node, i)));
+    }
+    std::multiset<std::string> expected;
+    for (int i = 0; i < kSets; ++i) expected.insert("f" + std::to_string(i));
+    EXPECT_EQ(names, expected);
 }
 
 TEST(CDRFileParserExfatFdtTest, CountsLiveBlockParsers)
