@@ -49,6 +49,7 @@ inline constexpr uint32_t kApfsTypeNxSuperblock = 1;
 inline constexpr uint32_t kApfsTypeBTreeRoot = 2;
 inline constexpr uint32_t kApfsTypeBTreeNode = 3;
 inline constexpr uint32_t kApfsTypeOmap = 11;
+inline constexpr uint32_t kApfsTypeFs = 13;
 
 // A device keeps its containers as custom parser nodes of this type and
 // group, positioned at the container's byte offset.

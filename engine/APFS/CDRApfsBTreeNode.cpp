@@ -48,15 +48,20 @@ CDRApfsBTreeNode::CDRApfsBTreeNode(const CDRApfsNodeView& view, int blockSize, u
 // place, so a node read from the device is known to hold what it names.
 int CDRApfsBTreeNode::GetMinNodeBufferSize(ByteSpan bytes)
 {
+    return GetMinNodeBufferSize(bytes, bytes.size);
+}
+
+int CDRApfsBTreeNode::GetMinNodeBufferSize(ByteSpan bytes, uint64_t limit)
+{
     const std::optional<CDRApfsNodeView> view = bytes.data ? CDRApfsNodeView::From(bytes) : std::nullopt;
     if (!view) return 0;
     const int64_t keys = view->KeyCount();
-    if (keys <= 0 || static_cast<uint64_t>(keys) > bytes.size) return 0;
+    if (keys <= 0 || static_cast<uint64_t>(keys) > limit) return 0;
     const uint64_t last = static_cast<uint64_t>(keys - 1);
     const uint64_t valueField = view->IsFixed() ? 58 + 4 * last : 60 + 8 * last;
     if (!bytes.Fits(valueField, 2)) return 0;
     const uint64_t needed = ReadLe16(bytes, valueField) + (view->IsRoot() ? CDRApfsNodeView::kRootInfoBytes : 0) + 1;
-    return needed <= bytes.size ? AsInt(needed) : 0;
+    return needed <= limit ? AsInt(needed) : 0;
 }
 
 int CDRApfsBTreeNode::GetNodeTypeRaw(ByteSpan bytes, int64_t block)

@@ -23,6 +23,9 @@ public:
     // Bytes a node needs to hold its last value: 0 when it cannot hold it or
     // names no keys (bytes.size is the length on offer).
     static int GetMinNodeBufferSize(ByteSpan bytes);
+    // The same with the table of contents read from bytes and the size
+    // allowed up to limit: for a node whose first bytes alone are in view.
+    static int GetMinNodeBufferSize(ByteSpan bytes, uint64_t limit);
     // The node kind (eBTREENODETYPE) of a node read at block, -1 for none;
     // block -1 when it is not known.
     static int GetNodeTypeRaw(ByteSpan bytes, int64_t block);

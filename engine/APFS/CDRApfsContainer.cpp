@@ -351,6 +351,27 @@ extern "C" IDRApfsContainer* GetApfsContainer(IDRDevice* device, int64_t offsetB
     });
 }
 
+extern "C" IDRApfsContainer* GetApfsContainerHolding(IDRDevice* device, uint64_t offsetBytes)
+{
+    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRApfsContainer*>(nullptr), [&]() -> IDRApfsContainer* {
+        if (!device) return nullptr;
+        CDRRefPtr<CDRApfsContainer> held;
+        long long position = 0;
+        int type = 0, group = 0;
+        for (int i = 0; device->GetCustomParserNodeIndex(i, position, type, group); ++i) {
+            if (type != kApfsContainerNodeType || group != kApfsContainerNodeGroup) continue;
+            CDRRefPtr<CDRApfsContainer> found = ContainerNode(*device, position);
+            if (!found) continue;
+            const uint64_t start = found->GetFsStartOffset();
+            const uint64_t blockBytes = static_cast<uint64_t>(found->GetBlockSize());
+            // The block count is capped by the device, so the span does not wrap.
+            if (offsetBytes < start || (offsetBytes - start) / blockBytes >= found->GetBlockCount()) continue;
+            if (!held || start > held->GetFsStartOffset()) held = found;
+        }
+        return static_cast<IDRApfsContainer*>(held.Detach());
+    });
+}
+
 extern "C" int InitApfsContainer(IDRDevice* device, uint64_t offsetBytes)
 {
     return TarskBased::Guarded(TARSK_HERE, -1, [&]() -> int {

@@ -57,6 +57,10 @@ IDRApfsContainer* CreateApfsContainer(IDRDevice* device);
 // The container attached to device at that byte offset (-1: the one with the
 // lowest start), one reference for the caller; null when none.
 IDRApfsContainer* GetApfsContainer(IDRDevice* device, int64_t offsetBytes);
+// The attached container whose blocks hold that device byte offset (of
+// nested ones, the one that starts last), one reference for the caller; null
+// when none does.
+IDRApfsContainer* GetApfsContainerHolding(IDRDevice* device, uint64_t offsetBytes);
 // Builds the container whose superblock lies at that byte offset and
 // attaches it to device: 0, or -1 when there is none.
 int InitApfsContainer(IDRDevice* device, uint64_t offsetBytes);

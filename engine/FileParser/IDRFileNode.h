@@ -18,6 +18,8 @@ enum E_FILE_NODE_GROUP_TYPE : int {
     FILE_NODE_GROUP_TYPE_SINGLE = 1,  // the node does not continue its predecessor's run
     FILE_NODE_GROUP_TYPE_RUN = 2,     // a run of consecutive records
     FILE_NODE_GROUP_TYPE_TABLE = 3,   // allocation tables and the directories after them
+    FILE_NODE_GROUP_TYPE_VOLUME = 4,  // exFAT tables and the root directory after them
+    FILE_NODE_GROUP_TYPE_TWIN = 7,    // a node close behind another of its kind
 };
 
 class IDRFileNode : public virtual IDRUnknown {

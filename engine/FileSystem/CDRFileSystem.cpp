@@ -312,6 +312,9 @@ IDRShareMemory* CDRFileSystem::ReadPlainWindow(unsigned long long offset, int le
     window->SetBytesPerSector(m_bytesPerSector);
     window->SetSectorsPerCluser(sectorsPerCluster);
     window->SetStartSector(offset / bytesPerSector);
+    // Parsers of container structures attach what they build to the device they read.
+    CDRRefPtr<IDRUnknown> device = CDRRefPtr<IDRUnknown>::Adopt(GetDevice());
+    window->SetDevice(device.Get());
     // Through the sector reader, so that one unreadable sector costs the
     // carver that sector, not the whole window; what cannot be read stays
     // as the window was created: zeros.

@@ -71,6 +71,7 @@ public:
     bool InUse() const { return (Type() & kExfatEntryInUse) != 0; }
 
     // File entry.
+    uint8_t SecondaryCount() const { return m_bytes.data[1]; }
     uint32_t FileAttributes() const { return ReadLe32(m_bytes, 4); }
     uint32_t CreateStamp() const { return ReadLe32(m_bytes, 8); }
     uint32_t ModifyStamp() const { return ReadLe32(m_bytes, 12); }

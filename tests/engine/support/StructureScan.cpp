@@ -92,7 +92,7 @@ CDRRefPtr<IDRFileInfo> NodeRecord(IDRFileNode& node, int index)
 
 uint64_t RootStartSector(IDRFileInfo& record)
 {
-    unsigned char custom[256] = {};
+    unsigned char custom[2048] = {};
     if (record.GetCustomData(custom, sizeof(custom)) != 0) return ~0ull;
     uint64_t sector = 0;
     std::memcpy(&sector, custom + 8, sizeof(sector));

@@ -1,0 +1,45 @@
+#include "FileParser/CDRFileParserExfatFat.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "StructureScan.h"
+
+namespace NORV {
+namespace {
+
+CDRRefPtr<IDRFileParser> TableAt(unsigned long long offset)
+{
+    return CreateAt(CreateFileParserExfatFat, offset, "ExFATFAT");
+}
+
+TEST(CDRFileParserExfatFatTest, OpensAGroupOfItsOwn)
+{
+    CDRRefPtr<IDRFileParser> first = TableAt(4096);
+    CDRRefPtr<IDRFileParser> second = TableAt(8192);
+    EXPECT_EQ(NodeOf(*first)->GetNodeGroupType(nullptr), FILE_NODE_GROUP_TYPE_VOLUME);
+    EXPECT_EQ(NodeOf(*second)->GetNodeGroupType(NodeOf(*first)), FILE_NODE_GROUP_TYPE_SINGLE);
+    EXPECT_FALSE(NodeOf(*second)->CanBeInsertAfter(NodeOf(*first), 0));
+    EXPECT_EQ(NodeOf(*first)->GetMinNodes(), 3);
+    EXPECT_FALSE(first->GetFileInfo());
+    long long size = 0;
+    std::vector<uint8_t> sector(512, 0);
+    EXPECT_EQ(first->CheckFileFormat(sector.data(), 511, size, 0), 0);
+    EXPECT_EQ(first->CheckFileFormat(sector.data(), 512, size, 0), 2);
+}
+
+TEST(CDRFileParserExfatFatTest, WaitsForAWindowThatHoldsItsReadUnit)
+{
+    const std::vector<uint8_t> bytes(8192, 0);
+    EXPECT_EQ(RateAndParse(*TableAt(4096), *MakeWindow(bytes, 0, 512), 4096),
+              PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE);
+    CDRRefPtr<IDRFileParser> late = TableAt(8192 - 512);
+    EXPECT_EQ(RateAndParse(*late, *MakeWindow(bytes, 0, 512), 8192 - 512), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA);
+    std::vector<uint8_t> next(8192, 0);
+    late->UpdateParserBuffer(MakeWindow(next, 15, 512).Get(), 8192 - 512);
+    EXPECT_EQ(late->StartParse(), PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE);
+}
+
+}  // namespace
+}  // namespace NORV
