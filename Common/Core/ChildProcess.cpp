@@ -76,8 +76,28 @@ void CChildProcess::Launch(std::string program, std::vector<std::string> args, b
         m_pid = 0;
         return;
     }
+    // The child stops itself; a resume sent before it has done so would be
+    // lost and leave it stopped for ever, so the start waits for the stop.
+    if (startSuspended && !AwaitStop(pid)) {
+        m_pid = pid;
+        m_watching = false;
+        return;
+    }
     m_pid = pid;
     Watch(pid);
+}
+
+bool CChildProcess::AwaitStop(pid_t pid)
+{
+    int status = 0;
+    pid_t result;
+    do {
+        result = waitpid(pid, &status, WUNTRACED);
+    } while (result < 0 && errno == EINTR);
+    if (result == pid && WIFSTOPPED(status)) return true;
+    // Ended (and reaped) before it could stop.
+    m_exitCode = result == pid && WIFEXITED(status) ? static_cast<unsigned>(WEXITSTATUS(status)) : kSignalled;
+    return false;
 }
 
 void CChildProcess::Watch(pid_t pid)

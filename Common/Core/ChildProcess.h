@@ -52,6 +52,9 @@ public:
 
 private:
     void Launch(std::string program, std::vector<std::string> args, bool startSuspended, bool background);
+    // Waits until a child started suspended has stopped; false, with its exit
+    // code kept, when it ended instead.
+    bool AwaitStop(pid_t pid);
     void Watch(pid_t pid);
     void JoinLauncher();
 

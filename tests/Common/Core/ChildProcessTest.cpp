@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,15 @@
 
 namespace BaseCore {
 namespace {
+
+// The state letter of /proc/<pid>/stat ('T' while stopped).
+char ProcessState(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
 
 const std::string kShell = "/bin/sh";
 
@@ -86,6 +97,21 @@ TEST(CoreChildProcess, StartedSuspendedRunsOnlyAfterResume)
     // The child is gone: no signal may reach whatever now has its id.
     EXPECT_EQ(child.Signal(SIGSTOP), -1);
     EXPECT_EQ(errno, ESRCH);
+}
+
+TEST(CoreChildProcess, ResumeRightAfterASuspendedStartIsNeverLost)
+{
+    // A resume that reached the child before it had stopped itself was lost,
+    // and the child then stayed stopped for ever.
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        CChildProcess child;
+        ASSERT_TRUE(child.Start(kShell, Shell("exit 4"), true, false));
+        EXPECT_EQ(ProcessState(child.GetProcessId()), 'T') << "the start returned before the child stopped";
+        EXPECT_EQ(child.Signal(SIGCONT), 0);
+        ASSERT_TRUE(child.Wait(10000)) << "the child stayed stopped";
+        EXPECT_EQ(ExitCodeOf(child), 4u);
+    }
 }
 
 TEST(CoreChildProcess, TerminateSetsTheExitCodeOnce)
