@@ -1,0 +1,41 @@
+#include "FileParser/CDRFileParserOrf.h"
+
+#include <cstring>
+
+namespace NORV {
+
+namespace {
+
+std::atomic<long long> g_DocNode{0};
+
+}  // namespace
+
+CDRFileParserOrf::CDRFileParserOrf(const tagFILE_PARSER_PARA& para) : CDRZeroRunFileParser(para, kMaxFileSize)
+{
+    m_staticMemorySize.fetch_add(sizeof(*this));
+    ++g_DocNode;
+}
+
+CDRFileParserOrf::~CDRFileParserOrf()
+{
+    m_staticMemorySize.fetch_sub(sizeof(*this));
+    --g_DocNode;
+}
+
+bool CDRFileParserOrf::IsStart(const uint8_t* bytes, size_t remaining) const
+{
+    return remaining >= 4 && (std::memcmp(bytes, "IIRS", 4) == 0 || std::memcmp(bytes, "IIRO", 4) == 0);
+}
+
+int CDRFileParserOrf::CheckFileFormat(unsigned char* data, int len, long long&, long long)
+{
+    if (!data || len < 512) return PARSER_CONFIDENCE_NONE;
+    return IsStart(data, static_cast<size_t>(len)) ? PARSER_CONFIDENCE_CERTAIN : PARSER_CONFIDENCE_NONE;
+}
+
+extern "C" IDRFileParser* CreateFileParserOrf(void* para)
+{
+    return CreateContentFileParser<CDRFileParserOrf>(para);
+}
+
+}  // namespace NORV
