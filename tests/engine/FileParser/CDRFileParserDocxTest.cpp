@@ -8,6 +8,7 @@
 #include "CarvingHarness.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileParser/CDRFileParserZip.h"
+#include "ParserTagRows.h"
 #include "PutBytes.h"
 
 namespace NORV {
@@ -110,6 +111,21 @@ TEST(CDRFileParserDocxTest, TwoPackagesBackToBackAreOneFile)
     const CDRRefPtr<CDRFileParserMgr> registry = MakeRegistry({{MakeFileTypeId("docx"), CreateFileParserDocx, 0, "PK\x03\x04"}});
     EXPECT_EQ(Carve(*registry, disk), (std::vector<tagCarvedFile>{{1, file.size(), "1.docx"}}));
     EXPECT_LT(first, file.size());
+}
+
+// The archive parser leaves a document to this parser by these tags: they
+// must be the registration table's rows for it.
+TEST(CDRFileParserDocxTest, TheTagsAreTheRegistrationTablesRows)
+{
+    std::vector<std::string> rows;
+    for (const tagParserTagRow& row : ParserTagRows()) {
+        if (std::string(row.name) == "docx") rows.push_back(TagBytes(row));
+    }
+    std::vector<std::string> tags;
+    for (const auto& tag : CDRFileParserDocx::kTags) {
+        tags.emplace_back(reinterpret_cast<const char*>(tag), CDRFileParserDocx::kTagBytes);
+    }
+    EXPECT_EQ(rows, tags);
 }
 
 TEST(CDRFileParserDocxTest, RatesRecordSignaturesOnly)

@@ -129,8 +129,16 @@ TEST(CDRFileParserZipTest, WalksRecordsToTheEndRecord)
     std::vector<uint8_t> zip64 = Archive({{"big.bin", 40, 0, 0xFFFFFFFF, {1, 0, 16, 0, 40, 0, 0, 0, 0, 0, 0, 0,
                                                                           40, 0, 0, 0, 0, 0, 0, 0}}});
     PutLe32(zip64, 22, 0xFFFFFFFF);
+    // A ZIP64 end record (12 + 44 bytes) and its locator before the classic end record.
+    std::vector<uint8_t> zip64End = Archive({{"a.txt", 100}});
+    std::vector<uint8_t> records(56 + 20, 0);
+    PutLe32(records, 0, 0x06064B50);
+    PutLe64(records, 4, 44);
+    PutLe32(records, 56, 0x07064B50);
+    zip64End.insert(zip64End.end() - 22, records.begin(), records.end());
     const Case cases[] = {
         {"one stored entry: 135 + 51 + 22", plain, 208},
+        {"ZIP64 end records are walked", zip64End, 0},
         {"an archive comment of 10 bytes", Archive({{"a.txt", 100}}, 10), 218},
         {"bytes behind the end record are not counted", trailed, 208},
         {"sizes in signed descriptors, as streaming writers put them",
