@@ -24,6 +24,7 @@ constexpr uint16_t kMachine32 = 0x0100;
 constexpr uint16_t kSystemFile = 0x1000;
 constexpr uint16_t kLibrary = 0x2000;
 constexpr unsigned long long kMaxSize = 1ull << 38;
+constexpr unsigned long long kSymbolBytes = 18;
 
 constexpr unsigned long long Kind(const char (&letters)[4])
 {
@@ -137,9 +138,30 @@ int CDRFileParserExe::CheckFileFormat(unsigned char* data, int len, long long& s
 
 int CDRFileParserExe::Step(const uint8_t* bytes, size_t remaining, int)
 {
+    return m_stringTable == 0 ? HeaderStep(bytes, remaining) : StringTableStep(bytes, remaining);
+}
+
+int CDRFileParserExe::HeaderStep(const uint8_t* bytes, size_t remaining)
+{
     const long long result = Classify(bytes, remaining, m_extension);
     if (!Decides(result)) return PARSER_STAT_END;
     m_fileSize = static_cast<unsigned long long>(result);
+    const ByteSpan file(bytes, remaining);
+    const uint32_t pe = ReadLe32(file, 60);
+    const uint32_t symbols = ReadLe32(file, pe + 12);
+    const uint32_t count = ReadLe32(file, pe + 16);
+    // Only a table behind the sections extends the file.
+    if (symbols < m_fileSize || count == 0) return PARSER_STAT_COMPLETE;
+    m_stringTable = symbols + static_cast<unsigned long long>(count) * kSymbolBytes;
+    m_nCurLength = m_stringTable;
+    return kGoOn;
+}
+
+int CDRFileParserExe::StringTableStep(const uint8_t* bytes, size_t remaining)
+{
+    // The string table's first four bytes count the whole table, themselves included.
+    const uint32_t tableBytes = remaining >= 4 ? ReadLe32(ByteSpan(bytes, remaining), 0) : 0;
+    if (tableBytes >= 4 && m_stringTable + tableBytes <= kMaxSize) m_fileSize = m_stringTable + tableBytes;
     return PARSER_STAT_COMPLETE;
 }
 

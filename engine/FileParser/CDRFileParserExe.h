@@ -1,6 +1,8 @@
 // Windows programs, libraries and drivers (the PE/COFF format): the MZ
 // header points to the PE signature; the size is the header area plus the
-// raw data of every section, each aligned to the file alignment.
+// raw data of every section, each aligned to the file alignment. A COFF
+// symbol table behind the sections (GNU linkers leave one in files not
+// stripped) and its string table belong to the file as well.
 #pragma once
 
 #include "FileParser/CDRContentFileParser.h"
@@ -28,7 +30,11 @@ protected:
     const char* NamePattern() const override;
 
 private:
+    int HeaderStep(const uint8_t* bytes, size_t remaining);
+    int StringTableStep(const uint8_t* bytes, size_t remaining);
+
     unsigned long long m_extension = 0;
+    unsigned long long m_stringTable = 0;  // file offset of the string table, 0 when none
 };
 
 extern "C" IDRFileParser* CreateFileParserExe(void* para);

@@ -47,7 +47,8 @@ TEST(CDRFileParserExeTest, CarvesMingwProgramsAndLibrariesByteExact)
         const char* extension;
     };
     const Case cases[] = {
-        {"pe32.exe", "exe"}, {"pe32.dll", "dll"}, {"pe64.exe", "exe"}, {"pe64.dll", "dll"}};
+        {"pe32.exe", "exe"}, {"pe32.dll", "dll"}, {"pe64.exe", "exe"}, {"pe64.dll", "dll"},
+        {"pe64-symbols.exe", "exe"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
         const std::vector<uint8_t> file = ReadFixture(c.fixture);
@@ -66,6 +67,14 @@ TEST(CDRFileParserExeTest, SizesFromHeadersAndSectionsKindFromCharacteristics)
     // 65535 sections announced, three written: the table would run far past the bytes read.
     std::vector<uint8_t> hostile = Program(0x0102, {0x200, 0x200, 0x200});
     PutLe16(hostile, kPe + 6, 0xFFFF);
+    // Symbols at 6656: 10 of 18 bytes, then a string table of 40 bytes.
+    std::vector<uint8_t> symbols = Program();
+    PutLe32(symbols, kPe + 12, 6656);
+    PutLe32(symbols, kPe + 16, 10);
+    symbols.resize(6656 + 180 + 40, 0x11);
+    PutLe32(symbols, 6656 + 180, 40);
+    std::vector<uint8_t> symbolsInside = symbols;
+    PutLe32(symbolsInside, kPe + 12, 2048);
     std::vector<uint8_t> farHeader = Program();
     PutLe32(farHeader, 60, 1000);
     struct Case {
@@ -80,6 +89,8 @@ TEST(CDRFileParserExeTest, SizesFromHeadersAndSectionsKindFromCharacteristics)
         {"a 32-bit program", Program(0x0102), 6656, "1.exe"},
         {"a 64-bit library", Program(0x2022, {0x1000, 0x200, 0x100, 0x80}, 240), 6656, "1.dll"},
         {"a 64-bit driver", Program(0x1022, {0x200}, 240), 1536, "1.sys"},
+        {"a symbol and string table behind the sections", symbols, 6656 + 180 + 40, "1.dll"},
+        {"a symbol table inside the sections adds nothing", symbolsInside, 6656, "1.dll"},
         {"a raw size of 0 adds nothing", Program(0x0102, {0x200, 0}), 1536, "1.exe"},
         {"a hostile section count", hostile, 0, ""},
         {"headers above 1024 bytes", bigHeaders, 0, ""},
