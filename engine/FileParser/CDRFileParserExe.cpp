@@ -1,5 +1,7 @@
 #include "FileParser/CDRFileParserExe.h"
 
+#include <algorithm>
+
 #include "ByteSpan.h"
 
 namespace NORV {
@@ -25,6 +27,7 @@ constexpr uint16_t kSystemFile = 0x1000;
 constexpr uint16_t kLibrary = 0x2000;
 constexpr unsigned long long kMaxSize = 1ull << 38;
 constexpr unsigned long long kSymbolBytes = 18;
+constexpr size_t kSecurityDirectory = 4;
 
 constexpr unsigned long long Kind(const char (&letters)[4])
 {
@@ -36,6 +39,16 @@ constexpr unsigned long long Kind(const char (&letters)[4])
 unsigned long long AlignUp(unsigned long long value, uint32_t alignment)
 {
     return (value + alignment - 1) / alignment * alignment;
+}
+
+// The end of the certificate table that a signed file carries behind its
+// sections (its data directory entry holds a file offset), 0 without one.
+unsigned long long CertificateEnd(ByteSpan file, size_t optional, bool wide)
+{
+    const size_t directories = optional + (wide ? 112 : 96);
+    if (ReadLe32(file, directories - 4) <= kSecurityDirectory) return 0;
+    const size_t entry = directories + 8 * kSecurityDirectory;
+    return static_cast<unsigned long long>(ReadLe32(file, entry)) + ReadLe32(file, entry + 4);
 }
 
 // The shared sequence of the kind tests; `bits` must all be set.
@@ -67,6 +80,7 @@ long long PeSize(const unsigned char* p, size_t length, uint16_t bits)
         if (table + tableBytes > headerArea || !file.Fits(table, tableBytes)) return kRejected;
         for (size_t s = 0; s < sections; ++s) size += AlignUp(ReadLe32(file, table + s * kSectionBytes + 16), alignment);
     }
+    size = std::max(size, CertificateEnd(file, optional, optionalBytes == kOptional64));
     return size > kMaxSize ? kRejected : static_cast<long long>(size);
 }
 

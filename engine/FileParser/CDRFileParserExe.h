@@ -1,6 +1,7 @@
 // Windows programs, libraries and drivers (the PE/COFF format): the MZ
 // header points to the PE signature; the size is the header area plus the
-// raw data of every section, each aligned to the file alignment. A COFF
+// raw data of every section, each aligned to the file alignment, and a
+// signed file's certificate table behind them. A COFF
 // symbol table behind the sections (GNU linkers leave one in files not
 // stripped) and its string table belong to the file as well.
 #pragma once

@@ -75,6 +75,11 @@ TEST(CDRFileParserExeTest, SizesFromHeadersAndSectionsKindFromCharacteristics)
     PutLe32(symbols, 6656 + 180, 40);
     std::vector<uint8_t> symbolsInside = symbols;
     PutLe32(symbolsInside, kPe + 12, 2048);
+    // A certificate table of 1000 bytes at 6656, named by the security directory.
+    std::vector<uint8_t> certified = Program();
+    PutLe32(certified, kPe + 24 + 92, 16);
+    PutLe32(certified, kPe + 24 + 96 + 32, 6656);
+    PutLe32(certified, kPe + 24 + 96 + 36, 1000);
     std::vector<uint8_t> farHeader = Program();
     PutLe32(farHeader, 60, 1000);
     struct Case {
@@ -89,6 +94,7 @@ TEST(CDRFileParserExeTest, SizesFromHeadersAndSectionsKindFromCharacteristics)
         {"a 32-bit program", Program(0x0102), 6656, "1.exe"},
         {"a 64-bit library", Program(0x2022, {0x1000, 0x200, 0x100, 0x80}, 240), 6656, "1.dll"},
         {"a 64-bit driver", Program(0x1022, {0x200}, 240), 1536, "1.sys"},
+        {"a signed library with its certificates", certified, 7656, "1.dll"},
         {"a symbol and string table behind the sections", symbols, 6656 + 180 + 40, "1.dll"},
         {"a symbol table inside the sections adds nothing", symbolsInside, 6656, "1.dll"},
         {"a raw size of 0 adds nothing", Program(0x0102, {0x200, 0}), 1536, "1.exe"},
