@@ -78,7 +78,9 @@ long long PeSize(const unsigned char* p, size_t length, uint16_t bits)
         // a count that runs past either is no program's.
         const unsigned long long tableBytes = static_cast<unsigned long long>(sections) * kSectionBytes;
         if (table + tableBytes > headerArea || !file.Fits(table, tableBytes)) return kRejected;
-        for (size_t s = 0; s < sections; ++s) size += AlignUp(ReadLe32(file, table + s * kSectionBytes + 16), alignment);
+        for (size_t s = 0; s < sections; ++s) {
+            size += AlignUp(ReadLe32(file, table + s * kSectionBytes + 16), alignment);
+        }
     }
     size = std::max(size, CertificateEnd(file, optional, optionalBytes == kOptional64));
     return size > kMaxSize ? kRejected : static_cast<long long>(size);

@@ -28,7 +28,8 @@ CDRHeaderSizeFileParser::eHeader CDRFileParserPfx::ReadHeader(ondisk::ByteSpan b
 {
     static const uint8_t kVersion[5] = {0x02, 0x01, 0x03, 0x30, 0x82};
     static const uint8_t kDataOid[11] = {0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01};
-    if (bytes.data[0] != 0x30 || bytes.data[1] != 0x82 || std::memcmp(bytes.data + 4, kVersion, sizeof(kVersion)) != 0 ||
+    if (bytes.data[0] != 0x30 || bytes.data[1] != 0x82 ||
+        std::memcmp(bytes.data + 4, kVersion, sizeof(kVersion)) != 0 ||
         std::memcmp(bytes.data + 11, kDataOid, sizeof(kDataOid)) != 0) {
         return eHeader::None;
     }

@@ -21,7 +21,8 @@ TEST(CDRFileParserCabTest, CarvesCabinetsByTheirHeaderSize)
     Place(disk, kWindow - kSector, cab);
     const auto registry = MakeRegistry({{MakeFileTypeId("cab"), CreateFileParserCab, 0, "MSCF"}});
     const uint64_t sector = (kWindow - kSector) / kSector;
-    EXPECT_EQ(Carve(*registry, disk), (std::vector<tagCarvedFile>{{sector, cab.size(), std::to_string(sector) + ".cab"}}));
+    EXPECT_EQ(Carve(*registry, disk),
+              (std::vector<tagCarvedFile>{{sector, cab.size(), std::to_string(sector) + ".cab"}}));
 }
 
 TEST(CDRFileParserCabTest, RatesTheHeaderAndReportsItsSize)

@@ -108,7 +108,8 @@ TEST(CDRFileParserDocxTest, TwoPackagesBackToBackAreOneFile)
     file.insert(file.end(), second.begin(), second.end());
     std::vector<uint8_t> disk(2 * kWindow, 0);
     Place(disk, kSector, file);
-    const CDRRefPtr<CDRFileParserMgr> registry = MakeRegistry({{MakeFileTypeId("docx"), CreateFileParserDocx, 0, "PK\x03\x04"}});
+    const CDRRefPtr<CDRFileParserMgr> registry =
+        MakeRegistry({{MakeFileTypeId("docx"), CreateFileParserDocx, 0, "PK\x03\x04"}});
     EXPECT_EQ(Carve(*registry, disk), (std::vector<tagCarvedFile>{{1, file.size(), "1.docx"}}));
     EXPECT_LT(first, file.size());
 }

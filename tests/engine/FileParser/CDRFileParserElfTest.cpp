@@ -35,7 +35,8 @@ TEST(CDRFileParserElfTest, CarvesGccProgramsByTheirSectionTable)
     std::vector<uint8_t> disk(2 * kWindow, 0);
     Place(disk, kWindow - kSector, elf);
     const uint64_t sector = (kWindow - kSector) / kSector;
-    EXPECT_EQ(Carve(*Registry(), disk), (std::vector<tagCarvedFile>{{sector, elf.size(), std::to_string(sector) + ".elf"}}));
+    EXPECT_EQ(Carve(*Registry(), disk),
+              (std::vector<tagCarvedFile>{{sector, elf.size(), std::to_string(sector) + ".elf"}}));
 }
 
 TEST(CDRFileParserElfTest, WithoutASizeTheFileEndsBeforeSixteenEmptySectors)

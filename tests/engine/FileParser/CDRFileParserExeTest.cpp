@@ -22,8 +22,8 @@ CDRRefPtr<CDRFileParserMgr> ExeRegistry()
 }
 
 // A 32-bit library: header offset 0x80, headers of 0x400, alignment 0x200.
-std::vector<uint8_t> Program(uint16_t characteristics = 0x2102, std::vector<uint32_t> raw = {0x1000, 0x200, 0x100, 0x80},
-                             uint16_t optionalBytes = 224)
+std::vector<uint8_t> Program(uint16_t characteristics = 0x2102,
+                             std::vector<uint32_t> raw = {0x1000, 0x200, 0x100, 0x80}, uint16_t optionalBytes = 224)
 {
     std::vector<uint8_t> file(1024, 0);
     file[0] = 'M';
@@ -36,7 +36,8 @@ std::vector<uint8_t> Program(uint16_t characteristics = 0x2102, std::vector<uint
     PutLe32(file, kPe + 24 + 36, 0x200);
     PutLe32(file, kPe + 24 + 60, 0x400);
     const size_t table = kPe + 24 + optionalBytes;
-    for (size_t s = 0; s < raw.size() && table + 40 * s + 20 <= file.size(); ++s) PutLe32(file, table + 40 * s + 16, raw[s]);
+    for (size_t s = 0; s < raw.size() && table + 40 * s + 20 <= file.size(); ++s)
+        PutLe32(file, table + 40 * s + 16, raw[s]);
     return file;
 }
 

@@ -64,8 +64,9 @@ TEST(CDRFileParserRarTest, WalksBlocksToTheEndOfArchive)
         std::vector<uint8_t> disk(4 * kWindow, 0);
         Place(disk, kWindow - kSector, c.file);
         const uint64_t sector = (kWindow - kSector) / kSector;
-        EXPECT_EQ(Carve(*RarRegistry(), disk),
-                  (std::vector<tagCarvedFile>{{sector, c.size ? c.size : c.file.size(), std::to_string(sector) + ".rar"}}));
+        EXPECT_EQ(
+            Carve(*RarRegistry(), disk),
+            (std::vector<tagCarvedFile>{{sector, c.size ? c.size : c.file.size(), std::to_string(sector) + ".rar"}}));
     }
 }
 

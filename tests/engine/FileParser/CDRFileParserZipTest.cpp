@@ -90,7 +90,8 @@ std::vector<uint8_t> Descriptor(uint32_t dataBytes, bool signature)
     return d;
 }
 
-std::vector<uint8_t> Archive(const std::vector<tagEntry>& entries, uint16_t commentBytes = 0, bool signedDescriptors = true)
+std::vector<uint8_t> Archive(const std::vector<tagEntry>& entries, uint16_t commentBytes = 0,
+                             bool signedDescriptors = true)
 {
     std::vector<uint8_t> out;
     for (const tagEntry& e : entries) {

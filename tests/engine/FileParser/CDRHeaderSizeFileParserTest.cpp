@@ -170,7 +170,8 @@ TEST(CDRHeaderSizeFileParserTest, RatesHeadersAndReportsTheirLength)
         {"a database of another size", kItu, itu, 900, 1, 1000},
         {"the high half of a WordPerfect length", kWpd, wpd, 1, 1, 0x10000000Aull},
         {"a PST of an unknown version has no length", kPst, Pst(36, 184, 9000), 5, 1, 0},
-        {"a PFX with a one-byte SEQUENCE length", kPfx, Header(std::string("\x30\x81\x40\x02\x01\x03\x30\x82", 8)), 0, 0, 0},
+        {"a PFX with a one-byte SEQUENCE length", kPfx, Header(std::string("\x30\x81\x40\x02\x01\x03\x30\x82", 8)), 0,
+         0, 0},
         {"a D2S header of version 0x59", kD2s, Header(std::string("\x55\xAA\x55\xAA\x59\0\0\0", 8)), 0, 0, 0},
     };
     for (const Case& c : cases) {
