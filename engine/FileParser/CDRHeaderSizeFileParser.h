@@ -1,6 +1,7 @@
 // Content parsers whose file size is a field of the header: the first step
-// confirms the signature again at the file's start and takes the size.
-// A size of 0, or one that does not even cover the header, is no size.
+// confirms the signature again at the file's start and takes the size,
+// nothing past the header is read. A size of 0, or one that does not even
+// cover the header, is no size: such a file ends unconfirmed.
 #pragma once
 
 #include "FileParser/CDRContentFileParser.h"
@@ -10,22 +11,30 @@ namespace NORV {
 class CDRHeaderSizeFileParser : public CDRContentFileParser {
 public:
     // 0 for null data, fewer than 512 bytes or another signature; else the
-    // format's confidence, or 1 after writing the header's size into a
-    // positive `size` that differs from it.
+    // format's confidence while carving or when a positive `size` is one the
+    // header gives, or 1 after writing the header's size (0 when it has
+    // none) into `size`.
     int CheckFileFormat(unsigned char* data, int len, long long& size, long long offset) override;
 
 protected:
     explicit CDRHeaderSizeFileParser(const tagFILE_PARSER_PARA& para) : CDRContentFileParser(para) {}
 
-    // The signature test on the readable bytes at the file's start.
+    // The signature test on the readable bytes at the file's start, at
+    // least 512 of them.
     virtual bool HasSignature(const uint8_t* bytes, size_t length) const = 0;
-    // The file size the header gives; called only after HasSignature.
+    // The file size the header gives, 0 for none; called only after HasSignature.
     virtual unsigned long long HeaderFileSize(const uint8_t* bytes, size_t length) const = 0;
     // Bytes of the header that the size must at least cover.
     virtual unsigned long long HeaderBytes() const = 0;
+    // Sizes a caller may pass for the same file besides the header's.
+    virtual bool SameSize(unsigned long long given, unsigned long long size) const { return given == size; }
     virtual int Confidence() const { return PARSER_CONFIDENCE_CERTAIN; }
 
     int Step(const uint8_t* bytes, size_t remaining, int bytesPerSector) override;
+
+private:
+    // The header's size, 0 when it is none.
+    unsigned long long FileSize(const uint8_t* bytes, size_t length) const;
 };
 
 }  // namespace NORV

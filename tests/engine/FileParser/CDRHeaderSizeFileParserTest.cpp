@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,25 @@
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileParser/CDRFileParser7z.h"
 #include "FileParser/CDRFileParserBmp.h"
+#include "FileParser/CDRFileParserChm.h"
+#include "FileParser/CDRFileParserD2s.h"
 #include "FileParser/CDRFileParserDjv.h"
 #include "FileParser/CDRFileParserDpx.h"
 #include "FileParser/CDRFileParserEmf.h"
+#include "FileParser/CDRFileParserFh5.h"
+#include "FileParser/CDRFileParserFlp.h"
 #include "FileParser/CDRFileParserIco.h"
 #include "FileParser/CDRFileParserIndd.h"
+#include "FileParser/CDRFileParserItu.h"
+#include "FileParser/CDRFileParserMrw.h"
+#include "FileParser/CDRFileParserOne.h"
+#include "FileParser/CDRFileParserPfx.h"
+#include "FileParser/CDRFileParserPst.h"
+#include "FileParser/CDRFileParserQbb.h"
+#include "FileParser/CDRFileParserQbw.h"
+#include "FileParser/CDRFileParserStl.h"
 #include "FileParser/CDRFileParserVeg.h"
+#include "FileParser/CDRFileParserWpd.h"
 #include "FileParser/CDRFileParserXpt.h"
 #include "FileParser/IDRShareMemory.h"
 #include "PutBytes.h"
@@ -46,6 +60,21 @@ const tagKind kIndd{"indd", CreateFileParserIndd, 0,
                     std::string("\x06\x06\xED\xF5\xD8\x1D\x46\xE5\xBD\x31\xEF\xE7\xFE\x74\xB7\x1D"
                                 "DOCUMENT",
                                 24)};
+
+const tagKind kPst{"pst", CreateFileParserPst, 0, "!BDN"};
+const tagKind kOne{"one", CreateFileParserOne, 0,
+                   std::string("\xE4\x52\x5C\x7B\x8C\xD8\xA7\x4D\xAE\xB1\x53\x78\xD0\x29\x96\xD3", 16)};
+const tagKind kWpd{"wpd", CreateFileParserWpd, 0, "\xFFWPC"};
+const tagKind kChm{"chm", CreateFileParserChm, 0, std::string("ITSF\x03\0\0\0\x60\0\0\0\x01\0\0\0", 16)};
+const tagKind kQbb{"qbb", CreateFileParserQbb, 0, std::string("\x45\x86\0\0\x06\0\x02\0\x01\0", 10)};
+const tagKind kQbw{"qbw", CreateFileParserQbw, 96, "MAUI"};
+const tagKind kPfx{"pfx", CreateFileParserPfx, 4, "\x02\x01\x03\x30\x82"};
+const tagKind kFlp{"flp", CreateFileParserFlp, 0, std::string("FLhd\x06\0\0\0", 8)};
+const tagKind kMrw{"mrw", CreateFileParserMrw, 0, std::string("\0MRM", 4)};
+const tagKind kItu{"itu", CreateFileParserItu, 0, std::string("mhbd\x68\0\0\0", 8)};
+const tagKind kStl{"stl", CreateFileParserStl, 0, "solid "};
+const tagKind kFh5{"fh5", CreateFileParserFh5, 0, "AGD1\xBE\xB8\xBB\xCE"};
+const tagKind kD2s{"d2s", CreateFileParserD2s, 0, std::string("\x55\xAA\x55\xAA\x60\0\0\0", 8)};
 
 std::vector<tagCarvedFile> CarveOne(const tagKind& kind, const std::vector<uint8_t>& file, uint64_t offset,
                                     uint64_t diskBytes = 2 * kWindow)
@@ -168,8 +197,40 @@ std::vector<uint8_t> Ico(uint8_t secondLead)
     return out;
 }
 
+// A 512-byte header that begins with `lead`; `fill` writes its fields.
+std::vector<uint8_t> Header(const std::string& lead, const std::function<void(std::vector<uint8_t>&)>& fill = {})
+{
+    std::vector<uint8_t> h(512, 0);
+    std::copy(lead.begin(), lead.end(), h.begin());
+    if (fill) fill(h);
+    return h;
+}
+
+std::vector<uint8_t> Pst(uint16_t version, size_t at, uint64_t length)
+{
+    return Header("!BDN", [=](std::vector<uint8_t>& h) {
+        PutLe16(h, 8, 0x4D53);
+        PutLe16(h, 10, version);
+        h[14] = 1;
+        h[15] = 1;
+        if (at == 184) PutLe64(h, at, length);
+        else PutLe32(h, at, static_cast<uint32_t>(length));
+    });
+}
+
+std::vector<uint8_t> Stl(uint32_t triangles, char at64 = ' ')
+{
+    return Header("solid part", [=](std::vector<uint8_t>& h) {
+        std::fill(h.begin() + 10, h.begin() + 80, ' ');
+        h[70] = static_cast<uint8_t>(at64);
+        PutLe32(h, 80, triangles);
+    });
+}
+
 TEST(CDRHeaderSizeFileParserTest, TakesTheHeadersSize)
 {
+    std::vector<uint8_t> pstBadReserved = Pst(23, 184, 20000);
+    pstBadReserved[16] = 1;
     struct Case {
         const char* why;
         const tagKind* kind;
@@ -195,13 +256,48 @@ TEST(CDRHeaderSizeFileParserTest, TakesTheHeadersSize)
         {"InDesign whose page count wraps to 0", &kIndd, Indd(0xFFFFFFFFu), 0},
         {"icon with three bitmaps", &kIco, Ico(0x28), 15086},
         {"icon whose second image is PNG", &kIco, Ico(0x89), 15086},
+        {"Unicode PST", &kPst, Pst(23, 184, 20000), 20000},
+        {"ANSI PST", &kPst, Pst(14, 168, 9000), 9000},
+        {"PST of an unknown version", &kPst, Pst(36, 184, 9000), 0},
+        {"PST with a reserved word set", &kPst, pstBadReserved, 0},
+        {"OneNote section", &kOne, Header(kOne.tag, [](auto& h) { PutLe32(h, 196, 4096); }), 4096},
+        {"OneNote section of length 0", &kOne, Header(kOne.tag), 0},
+        {"OneNote length inside its own header", &kOne, Header(kOne.tag, [](auto& h) { PutLe32(h, 196, 600); }), 0},
+        {"WordPerfect", &kWpd, Header(kWpd.tag, [](auto& h) { PutLe32(h, 20, 3000); }), 3000},
+        {"CHM", &kChm, Header(kChm.tag, [](auto& h) { PutLe32(h, 104, 5000); }), 5000},
+        {"CHM length below its header", &kChm, Header(kChm.tag, [](auto& h) { PutLe32(h, 104, 0x50); }), 0},
+        {"QuickBooks backup", &kQbb, Header(kQbb.tag, [](auto& h) { PutLe32(h, 55, 3000); }), 3000},
+        {"QuickBooks company file: 5 pages and the first", &kQbw,
+         Header(std::string("\x56\0\0\0\x56\0\0\0", 8), [](auto& h) {
+             std::copy_n("MAUI", 4, h.begin() + 96);
+             PutLe32(h, 52, 5);
+         }), 6144},
+        {"openssl's PKCS #12 store", &kPfx, ReadFixture("pfx.pfx"), ReadFixture("pfx.pfx").size()},
+        {"FL Studio project", &kFlp, Header(kFlp.tag, [](auto& h) { PutLe32(h, 12, 1000); }), 1016},
+        {"MRW: 20 x 30 x 12 bits and 56 + 8 header bytes", &kMrw, Header(kMrw.tag, [](auto& h) {
+             std::copy_n("\0PRD", 4, h.begin() + 8);
+             PutBe32(h, 4, 56);
+             PutBe16(h, 24, 20);
+             PutBe16(h, 26, 30);
+             h[32] = 12;
+         }), 964},
+        {"MRW without its PRD block", &kMrw, Header(kMrw.tag, [](auto& h) { PutBe32(h, 4, 56); }), 0},
+        {"iTunes database", &kItu, Header(kItu.tag, [](auto& h) { PutLe32(h, 8, 1000); }), 1000},
+        {"binary STL of 12 triangles", &kStl, Stl(12), 684},
+        {"ASCII STL: text where blanks should be", &kStl, Stl(12, 'f'), 0},
+        {"FH5, a big-endian length", &kFh5, Header(kFh5.tag, [](auto& h) { h[9] = 1; }), 65536},
+        {"D2S, a little-endian length", &kD2s, Header(kD2s.tag, [](auto& h) { h[9] = 1; }), 256},
+        {"D2S of length 0", &kD2s, Header(kD2s.tag), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        const uint64_t offset = 2 * kSector;
-        const std::vector<tagCarvedFile> expected =
-            c.expected ? One(*c.kind, offset, c.expected) : std::vector<tagCarvedFile>{};
-        EXPECT_EQ(CarveOne(*c.kind, c.file, offset, 64 * kWindow), expected);
+        // Near the disk's start, and in the last sector of a window, where
+        // kinds with a one-sector read unit end at once.
+        for (const uint64_t offset : {2 * kSector, kWindow - kSector}) {
+            const std::vector<tagCarvedFile> expected =
+                c.expected ? One(*c.kind, offset, c.expected) : std::vector<tagCarvedFile>{};
+            EXPECT_EQ(CarveOne(*c.kind, c.file, offset, 64 * kWindow), expected);
+        }
     }
 }
 
@@ -221,6 +317,13 @@ TEST(CDRHeaderSizeFileParserTest, SomeKindsNeedOnlyOneSectorAhead)
         {&k7z, SevenZip(1000, 50), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA},
         {&kXpt, Xpt(4000), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA},
         {&kVeg, Veg(7000), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA},
+        {&kChm, Header(kChm.tag, [](auto& h) { PutLe32(h, 104, 5000); }),
+         PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE},
+        {&kD2s, Header(kD2s.tag, [](auto& h) { h[9] = 1; }), PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE},
+        {&kFh5, Header(kFh5.tag, [](auto& h) { h[9] = 1; }), PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE},
+        {&kFlp, Header(kFlp.tag, [](auto& h) { PutLe32(h, 12, 1000); }), PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE},
+        {&kItu, Header(kItu.tag, [](auto& h) { PutLe32(h, 8, 1000); }), PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE},
+        {&kPst, Pst(23, 184, 20000), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind->ext);
@@ -247,6 +350,16 @@ TEST(CDRHeaderSizeFileParserTest, RatesAndReportsTheHeadersSize)
         int expected;
         long long expectedSize;
     };
+    const std::vector<uint8_t> qbw = Header(std::string("\x56\0\0\0\x56\0\0\0", 8), [](auto& h) {
+        std::copy_n("MAUI", 4, h.begin() + 96);
+        PutLe32(h, 52, 5000);
+    });
+    const std::vector<uint8_t> flp = Header(kFlp.tag, [](auto& h) { PutLe32(h, 12, 1000); });
+    const std::vector<uint8_t> itu = Header(kItu.tag, [](auto& h) { PutLe32(h, 8, 1000); });
+    const std::vector<uint8_t> wpd = Header(kWpd.tag, [](auto& h) {
+        PutLe32(h, 20, 10);
+        PutLe32(h, 24, 1);
+    });
     const Case cases[] = {
         {"carving", &kEmf, Emf(9000), 0, 4, 0},
         {"the same size", &kEmf, Emf(9000), 9000, 4, 9000},
@@ -255,6 +368,19 @@ TEST(CDRHeaderSizeFileParserTest, RatesAndReportsTheHeadersSize)
         {"Vegas given its size", &kVeg, Veg(7000), 7000, 3, 7000},
         {"RIFF is no Vegas project", &kVeg, Bytes(1024, "RIFF"), 0, 0, 0},
         {"icon at level 3", &kIco, Ico(0x28), 0, 3, 0},
+        {"a BMP size inside its header is reported as none", &kBmp, Bmp(20, 40), 100, 1, 0},
+        {"QuickBooks while carving", &kQbw, qbw, 0, 4, 0},
+        {"QuickBooks given its size", &kQbw, qbw, 5121024, 4, 5121024},
+        {"QuickBooks given another size", &kQbw, qbw, 4096, 1, 5121024},
+        {"a project with its chunk header counted twice", &kFlp, flp, 1032, 4, 1032},
+        {"a project of another size", &kFlp, flp, 2000, 1, 1016},
+        {"a database with eight bytes more", &kItu, itu, 1008, 4, 1008},
+        {"a database of another size", &kItu, itu, 900, 1, 1000},
+        {"the high half of a WordPerfect length", &kWpd, wpd, 1, 1, 0x10000000Aull},
+        {"a PST of an unknown version has no length", &kPst, Pst(36, 184, 9000), 5, 1, 0},
+        {"a PFX with a one-byte SEQUENCE length", &kPfx, Header(std::string("\x30\x81\x40\x02\x01\x03\x30\x82", 8)), 0,
+         0, 0},
+        {"a D2S header of version 0x59", &kD2s, Header(std::string("\x55\xAA\x55\xAA\x59\0\0\0", 8)), 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -1,7 +1,8 @@
 // All picture and document parsers registered together over a disk that
 // holds every fixture back to back, as a deep scan of a camera card or a
 // documents folder meets them: each file is carved once, byte-exact, and
-// nothing inside one file is taken for another.
+// nothing inside one file is taken for another. Archives, documents and
+// programs are carved byte-exact also where they end the disk.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +10,13 @@
 
 #include "CarvingHarness.h"
 #include "DataRecoveryCommon/DRUtility.h"
+#include "FileParser/CDRFileParserArj.h"
 #include "FileParser/CDRFileParserBmp.h"
+#include "FileParser/CDRFileParserCab.h"
+#include "FileParser/CDRFileParserDoc.h"
+#include "FileParser/CDRFileParserDocx.h"
+#include "FileParser/CDRFileParserElf.h"
+#include "FileParser/CDRFileParserExe.h"
 #include "FileParser/CDRFileParserDpx.h"
 #include "FileParser/CDRFileParserGif.h"
 #include "FileParser/CDRFileParserIco.h"
@@ -17,8 +24,11 @@
 #include "FileParser/CDRFileParserJpg.h"
 #include "FileParser/CDRFileParserMng.h"
 #include "FileParser/CDRFileParserPdf.h"
+#include "FileParser/CDRFileParserPfx.h"
 #include "FileParser/CDRFileParserPng.h"
 #include "FileParser/CDRFileParserPsd.h"
+#include "FileParser/CDRFileParserRar.h"
+#include "FileParser/CDRFileParserZip.h"
 
 namespace NORV {
 namespace {
@@ -65,6 +75,48 @@ TEST(ContentParsersTogetherTest, CarvesEveryFixtureOnceByteExact)
     CParserScanDriver::tagOptions options;
     options.windowBytes = 16 * 1024;  // several windows, files across their boundaries
     EXPECT_EQ(Carve(*registry, disk, options), expected);
+}
+
+TEST(ContentParsersTogetherTest, ArchivesDocumentsAndProgramsInTheDisksLastSectorsAreCarvedByteExact)
+{
+    // No read unit fits behind such a file: the walk reads what is left.
+    struct Fixture {
+        const char* file;
+        FileParserCreateFunc create;
+        unsigned int tagOffset;
+        std::string tag;
+        const char* ext;
+    };
+    const std::string pk("PK\x03\x04");
+    const Fixture fixtures[] = {
+        {"stored.zip", CreateFileParserZip, 0, pk, "zip"},
+        {"deflated.zip", CreateFileParserZip, 0, pk, "zip"},
+        {"comment.zip", CreateFileParserZip, 0, pk, "zip"},
+        {"streamed.zip", CreateFileParserZip, 0, pk, "zip"},
+        {"docx.docx", CreateFileParserDocx, 0, pk, "docx"},
+        {"xlsx.xlsx", CreateFileParserDocx, 0, pk, "xlsx"},
+        {"doc.doc", CreateFileParserDoc, 0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", "doc"},
+        {"xls.xls", CreateFileParserDoc, 0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", "xls"},
+        {"pe32.exe", CreateFileParserExe, 0, "MZ", "exe"},
+        {"pe64.dll", CreateFileParserExe, 0, "MZ", "dll"},
+        {"pe64-symbols.exe", CreateFileParserExe, 0, "MZ", "exe"},
+        {"elf.elf", CreateFileParserElf, 0, "\x7F" "ELF", "elf"},
+        {"arj.arj", CreateFileParserArj, 0, "\x60\xEA", "arj"},
+        {"cab.cab", CreateFileParserCab, 0, "MSCF", "cab"},
+        {"rar4.rar", CreateFileParserRar, 0, "Rar!\x1A\x07", "rar"},
+        {"pfx.pfx", CreateFileParserPfx, 4, "\x02\x01\x03\x30\x82", "pfx"},
+    };
+    for (const Fixture& f : fixtures) {
+        SCOPED_TRACE(f.file);
+        const std::vector<uint8_t> bytes = ReadFixture(f.file);
+        std::vector<uint8_t> disk(256 * 1024, 0);
+        const uint64_t offset = disk.size() - (bytes.size() + kSector - 1) / kSector * kSector;
+        Place(disk, offset, bytes);
+        auto registry = MakeRegistry({{MakeFileTypeId(f.ext), f.create, f.tagOffset, f.tag}});
+        EXPECT_EQ(Carve(*registry, disk),
+                  (std::vector<tagCarvedFile>{
+                      {offset / kSector, bytes.size(), std::to_string(offset / kSector) + "." + f.ext}}));
+    }
 }
 
 }  // namespace
