@@ -1,6 +1,7 @@
 #include "CXloClient.h"
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 
 #include "XloUtil.h"
@@ -34,8 +35,9 @@ CXloClient::~CXloClient()
         // No memory for the quit message: the sender is stopped without it.
     }
     // A sender that lives but takes nothing must not hold the caller forever.
-    for (unsigned waitedMs = 0; m_sender && m_sender->IsRunning() && !m_queue.IsEmpty() && waitedMs < kReleaseWaitMs;
-         waitedMs += kReleaseStepMs) {
+    // Measured on the clock: on a loaded machine each step sleeps longer than asked.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReleaseWaitMs);
+    while (m_sender && m_sender->IsRunning() && !m_queue.IsEmpty() && std::chrono::steady_clock::now() < deadline) {
         SleepMs(kReleaseStepMs);
     }
     m_sender.reset();

@@ -23,9 +23,8 @@ xloMonitor::~xloMonitor()
     m_stop = true;
     Resume();
     Wait(kXloInfinite);  // the drain inside is bounded
-    for (unsigned poll = 0; m_mailbox && !m_mailbox->IsWritable() && poll < kLastMessagePolls; ++poll) {
-        SleepMs(kPollStepMs);
-    }
+    const Clock::time_point lastMessageBy = Clock::now() + std::chrono::milliseconds(kLastMessagePolls * kPollStepMs);
+    while (m_mailbox && !m_mailbox->IsWritable() && Clock::now() < lastMessageBy) SleepMs(kPollStepMs);
     // A program that took its quit message ends by itself; a short wait
     // lets the watcher reap it. It is never signalled.
     if (m_process) m_process->Wait(kLastMessagePolls * kPollStepMs / 2);
