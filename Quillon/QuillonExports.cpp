@@ -1,7 +1,28 @@
 // The three C entry points of libQuillon.
+#include <cstdlib>
+#include <mutex>
+
 #include "CQuillon.h"
 
 using quillon::CQuillon;
+
+namespace {
+
+void ReleaseAtExit()
+{
+    CQuillon* quillon = CQuillon::Instance();
+    if (quillon != nullptr) quillon->Free();
+}
+
+// Registered after the telemetry library was loaded, so the client is
+// released at exit before that library tears its own state down.
+void ReleaseBeforeTheLibraryEnds()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(&ReleaseAtExit); });
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -31,6 +52,7 @@ __attribute__((visibility("default"))) void InitQuillon(const char* logFolder, c
         init.libraryName = libraryName;
         init.enable = enable;
         quillon->Init(init);
+        ReleaseBeforeTheLibraryEnds();
     } catch (...) {
     }
 }
