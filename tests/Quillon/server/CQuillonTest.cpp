@@ -120,6 +120,20 @@ TEST_F(CQuillonTest, InitConfiguresOnceAndSendsTheStartTelemetry)
     EXPECT_EQ(FakeXlo().clients, 1);
 }
 
+TEST_F(CQuillonTest, AFailedClientIsCreatedAgainByTheNextStart)
+{
+    FakeXlo().failCreate = true;
+    m_quillon->Init(Arguments(true));
+    EXPECT_EQ(FakeXlo().clients, 0);
+    EXPECT_TRUE(Committed().empty());
+    EXPECT_NE(access((m_logFolder + "/bFirstStart.dat").c_str(), F_OK), 0);
+
+    FakeXlo().failCreate = false;
+    m_quillon->Init(Arguments(true));
+    EXPECT_EQ(FakeXlo().clients, 1);
+    EXPECT_EQ(Events("pSoftStart").size(), 1u);
+}
+
 TEST_F(CQuillonTest, FirstStartMarkerIsWrittenOnceAndPrivately)
 {
     m_quillon->Init(Arguments(true));
