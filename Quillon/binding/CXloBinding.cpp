@@ -1,0 +1,260 @@
+#include "CXloBinding.h"
+
+#include <dlfcn.h>
+
+#include "SenderProgram.h"
+#include "VelmoraBasedFile.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr char kDefaultLibraryName[] = "xlo2_0.dll";
+constexpr int kNoLibrary = -4;
+
+template <class Function>
+bool BindOne(const CXloBinding::Resolver& resolve, const char* name, Function& target)
+{
+    target = reinterpret_cast<Function>(resolve(name));
+    return target != nullptr;
+}
+
+unsigned short Port16(int port)
+{
+    return static_cast<unsigned short>(port & 0xFFFF);
+}
+
+}  // namespace
+
+void CXloBinding::Load(const char* fileName)
+{
+    const std::string executable = VelmoraBased::velmora_get_executable_path();
+    if (executable.empty()) return;
+    LoadFrom(VelmoraBased::velmora_extract_file_path(executable.c_str()), fileName);
+}
+
+void CXloBinding::LoadFrom(const std::string& folder, const char* fileName)
+{
+    if (m_library != nullptr || m_bound) return;
+    const std::string name = fileName != nullptr && *fileName != '\0' ? fileName : kDefaultLibraryName;
+    // Only a file in the program's own folder that nobody else could have
+    // replaced is ever loaded: the program may run as root.
+    if (name.find('/') != std::string::npos) return;
+    const std::string path = VelmoraBased::velmora_include_path_backslash(folder.c_str()) + name;
+    if (!xlo::IsTrustedProgram(path)) return;
+    void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (library == nullptr) return;
+    m_library = library;
+    Bind([library](const char* symbol) { return dlsym(library, symbol); });
+}
+
+bool CXloBinding::Bind(const Resolver& resolve)
+{
+    tagFunctions fn;
+    // A library lacking any of them is a broken installation: no telemetry.
+    const bool all = BindOne(resolve, "xloBuildHttpData", fn.buildHttpData) &&
+                     BindOne(resolve, "xloEncryptData", fn.encryptData) &&
+                     BindOne(resolve, "xloDecryptData", fn.decryptData) &&
+                     BindOne(resolve, "xloDataFree", fn.dataFree) && BindOne(resolve, "xloOpenUrl", fn.openUrl) &&
+                     BindOne(resolve, "xloMid", fn.mid) && BindOne(resolve, "xloSetMidVersion", fn.setMidVersion) &&
+                     BindOne(resolve, "xloSetApplyKey", fn.setApplyKey) &&
+                     BindOne(resolve, "xloSetAppInfo", fn.setAppInfo) &&
+                     BindOne(resolve, "xloSetPubCertificate", fn.setPubCertificate) &&
+                     BindOne(resolve, "xloSetPriCcertificate", fn.setPriCcertificate) &&
+                     BindOne(resolve, "xloSetHostInfo", fn.setHostInfo) &&
+                     BindOne(resolve, "xloSetSensorUrl", fn.setSensorUrl) &&
+                     BindOne(resolve, "xloSetDumpTimeStmp", fn.setDumpTimeStmp) &&
+                     BindOne(resolve, "xloSetSensorHostInfo", fn.setSensorHostInfo) &&
+                     BindOne(resolve, "xloSetNetProtocol", fn.setNetProtocol) &&
+                     BindOne(resolve, "xloSetURLVersion", fn.setURLVersion) &&
+                     BindOne(resolve, "xloEnableSandbox", fn.enableSandbox) &&
+                     BindOne(resolve, "xloEnableCrashReport", fn.enableCrashReport) &&
+                     BindOne(resolve, "xloCreate", fn.create) && BindOne(resolve, "xloFree", fn.free) &&
+                     BindOne(resolve, "xloCLTCreate", fn.cltCreate) &&
+                     BindOne(resolve, "xloCLTWriteInt", fn.cltWriteInt) &&
+                     BindOne(resolve, "xloCLTSensorWriteFloatProperties", fn.cltWriteFloat) &&
+                     BindOne(resolve, "xloCLTWriteData", fn.cltWriteData) &&
+                     BindOne(resolve, "xloCLTSensorWriteEvent", fn.cltWriteEvent) &&
+                     BindOne(resolve, "xloCLTSensorWriteIntProperties", fn.cltWriteIntProperty) &&
+                     BindOne(resolve, "xloCLTSensorWriteBoolProperties", fn.cltWriteBoolProperty) &&
+                     BindOne(resolve, "xloCLTSensorWriteStringProperties", fn.cltWriteStringProperty) &&
+                     BindOne(resolve, "xloCLTSensorWriteListProperties", fn.cltWriteListProperty) &&
+                     BindOne(resolve, "xloCLTCommit", fn.cltCommit) && BindOne(resolve, "xloCLTFree", fn.cltFree) &&
+                     BindOne(resolve, "xloSetSensorDistinctID", fn.setSensorDistinctID) &&
+                     BindOne(resolve, "xloSetSensorProperty", fn.setSensorProperty) &&
+                     BindOne(resolve, "xloBindDistinctID", fn.bindDistinctID);
+    if (all) m_fn = fn;
+    m_bound = all;
+    return all;
+}
+
+char* CXloBinding::BuildHttpData(const char* path, const void* body, int length, int* outLength, const char* host,
+                                 const char* urlVersion, const char* file) const
+{
+    if (!m_bound) return nullptr;
+    return m_fn.buildHttpData(path, static_cast<const char*>(body), length, outLength, host, urlVersion, file);
+}
+
+char* CXloBinding::DecryptData(const void* data, int length, int* outLength) const
+{
+    return m_bound ? m_fn.decryptData(static_cast<const char*>(data), length, outLength) : nullptr;
+}
+
+void CXloBinding::DataFree(void* buffer) const
+{
+    if (m_bound) m_fn.dataFree(buffer);
+}
+
+const char* CXloBinding::Mid() const
+{
+    return m_bound ? m_fn.mid() : nullptr;
+}
+
+int CXloBinding::SetMidVersion(int version) const
+{
+    return m_bound ? m_fn.setMidVersion(static_cast<unsigned>(version)) : 0;
+}
+
+int CXloBinding::SetApplyKey(const char* id, const char* key) const
+{
+    return m_bound ? m_fn.setApplyKey(id, key) : kNoLibrary;
+}
+
+int CXloBinding::SetAppInfo(const char* clientType, const char* packageName, const char* version) const
+{
+    return m_bound ? m_fn.setAppInfo(clientType, packageName, version) : kNoLibrary;
+}
+
+int CXloBinding::SetPubCertificate(const char* key) const
+{
+    return m_bound ? m_fn.setPubCertificate(key) : kNoLibrary;
+}
+
+int CXloBinding::SetPriCcertificate(const char* key) const
+{
+    return m_bound ? m_fn.setPriCcertificate(key) : kNoLibrary;
+}
+
+int CXloBinding::SetHostInfo(const char* host, int port) const
+{
+    return m_bound ? m_fn.setHostInfo(host, Port16(port)) : kNoLibrary;
+}
+
+int CXloBinding::SetSensorUrl(const char* path) const
+{
+    return m_bound ? m_fn.setSensorUrl(path) : kNoLibrary;
+}
+
+int CXloBinding::SetDumpTimeStmp(const char* stamp) const
+{
+    return m_bound ? m_fn.setDumpTimeStmp(stamp) : kNoLibrary;
+}
+
+int CXloBinding::SetSensorHostInfo(const char* host, int port) const
+{
+    return m_bound ? m_fn.setSensorHostInfo(host, Port16(port)) : kNoLibrary;
+}
+
+int CXloBinding::SetNetProtocol(const char* protocol) const
+{
+    return m_bound ? m_fn.setNetProtocol(protocol) : kNoLibrary;
+}
+
+int CXloBinding::SetURLVersion(const char* prefix) const
+{
+    return m_bound ? m_fn.setURLVersion(prefix) : kNoLibrary;
+}
+
+int CXloBinding::EnableSandbox() const
+{
+    return m_bound ? m_fn.enableSandbox() : kNoLibrary;
+}
+
+int CXloBinding::Create(__xloHandle** client) const
+{
+    return m_bound ? m_fn.create(client) : kNoLibrary;
+}
+
+void CXloBinding::Free(__xloHandle* client) const
+{
+    if (m_bound) m_fn.free(client);
+}
+
+int CXloBinding::CLTCreate(__xloHandle* client, __xloCltType type, __xloCLTHandle** record) const
+{
+    return m_bound ? m_fn.cltCreate(client, type, record) : kNoLibrary;
+}
+
+int CXloBinding::CLTWriteInt(__xloCLTHandle* record, __xloCltParamType key, int value) const
+{
+    return m_bound ? m_fn.cltWriteInt(record, key, value) : kNoLibrary;
+}
+
+int CXloBinding::CLTWriteData(__xloCLTHandle* record, __xloCltParamType key, const void* data, int length) const
+{
+    return m_bound ? m_fn.cltWriteData(record, key, data, length) : kNoLibrary;
+}
+
+int CXloBinding::CLTSensorWriteEvent(__xloCLTHandle* record, const char* name, long trackId) const
+{
+    return m_bound ? m_fn.cltWriteEvent(record, name, trackId) : kNoLibrary;
+}
+
+int CXloBinding::CLTSensorWriteInt(__xloCLTHandle* record, const char* key, int value) const
+{
+    return m_bound ? m_fn.cltWriteIntProperty(record, key, value) : kNoLibrary;
+}
+
+int CXloBinding::CLTSensorWriteFloat(__xloCLTHandle* record, const char* key, float value) const
+{
+    return m_bound ? m_fn.cltWriteFloat(record, key, value) : kNoLibrary;
+}
+
+int CXloBinding::CLTSensorWriteBool(__xloCLTHandle* record, const char* key, bool value) const
+{
+    return m_bound ? m_fn.cltWriteBoolProperty(record, key, value) : kNoLibrary;
+}
+
+int CXloBinding::CLTSensorWriteString(__xloCLTHandle* record, const char* key, const char* value) const
+{
+    return m_bound ? m_fn.cltWriteStringProperty(record, key, value) : kNoLibrary;
+}
+
+int CXloBinding::CLTSensorWriteList(__xloCLTHandle* record, const char* key, const char* packed, const int* lengths,
+                                    int count) const
+{
+    return m_bound ? m_fn.cltWriteListProperty(record, key, packed, lengths, count) : kNoLibrary;
+}
+
+int CXloBinding::CLTCommit(__xloCLTHandle* record) const
+{
+    return m_bound ? m_fn.cltCommit(record) : kNoLibrary;
+}
+
+void CXloBinding::CLTFree(__xloCLTHandle* record) const
+{
+    if (m_bound) m_fn.cltFree(record);
+}
+
+int CXloBinding::SetSensorDistinctID(const char* id) const
+{
+    return m_bound ? m_fn.setSensorDistinctID(id) : kNoLibrary;
+}
+
+int CXloBinding::SetSensorProperty(const char* name, const char* value) const
+{
+    return m_bound ? m_fn.setSensorProperty(name, value) : kNoLibrary;
+}
+
+int CXloBinding::BindDistinctID(const char* originalId, const char* newId) const
+{
+    return m_bound ? m_fn.bindDistinctID(originalId, newId) : kNoLibrary;
+}
+
+CXloBinding& ProcessXloBinding()
+{
+    static CXloBinding binding;
+    return binding;
+}
+
+}  // namespace quillon

@@ -1,0 +1,23 @@
+// What the log server needs that must not live in its code: the RSA keys it
+// hands the telemetry library and the host of the log console. They come
+// from the settings file "quillon.ini" beside the program, section "keys".
+#pragma once
+
+#include <string>
+
+namespace quillon {
+
+struct tagQuillonSettings {
+    std::string serverPublicKey;   // Base64 of a DER SubjectPublicKeyInfo, one line
+    std::string clientPrivateKey;  // Base64 of a PKCS#1 RSAPrivateKey, one line
+    std::string consoleHost;       // host of the log console's download address
+};
+
+constexpr char kQuillonSettingsFile[] = "quillon.ini";
+
+// Empty values for a missing file or key: the feature is not configured.
+tagQuillonSettings ReadQuillonSettings(const std::string& path);
+// The settings file beside the running executable.
+tagQuillonSettings ReadQuillonSettingsBesideExecutable();
+
+}  // namespace quillon
