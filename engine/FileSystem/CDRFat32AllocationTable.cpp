@@ -18,6 +18,7 @@ constexpr size_t kMarkBytes = 16;
 // A paged table is still read a page at a time, never an entry at a time.
 constexpr unsigned long long kDefaultPageBytes = 65536;
 constexpr unsigned long long kMaxPageBytes = 16777216;
+constexpr unsigned long long kReadStepBytes = 1 << 20;
 
 bool HasReservedMarks(ByteSpan head)
 {
@@ -38,6 +39,20 @@ bool ReadWhole(IDRFileHandle& handle, unsigned long long offset, uint8_t* dest, 
     return true;
 }
 
+// The whole table into `bytes`, or false. The buffer grows with what the
+// device gave, so a size from a damaged boot sector costs no more memory than
+// the device holds.
+bool ReadGrowing(IDRFileHandle& handle, unsigned long long offset, unsigned long long size, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    while (bytes.size() < size) {
+        const size_t done = bytes.size();
+        bytes.resize(done + static_cast<size_t>(std::min(size - done, kReadStepBytes)));
+        if (!ReadWhole(handle, offset + done, bytes.data() + done, bytes.size() - done)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 CDRFat32AllocationTable::CDRFat32AllocationTable(std::vector<uint8_t> bytes, CDRRefPtr<IDRFileHandle> handle,
@@ -52,7 +67,8 @@ Fat32TablePtr CDRFat32AllocationTable::Load(IDRFileHandle& handle, const tagFat3
 {
     result = eFat32TableLoad::ReadFailed;
     const unsigned long long bytesPerSector = geometry.bytesPerSector;
-    if (geometry.sectors == 0 || bytesPerSector == 0 || geometry.sectors > LLONG_MAX / bytesPerSector ||
+    // A page of one sector must hold the reserved marks and whole entries.
+    if (geometry.sectors == 0 || bytesPerSector < kMarkBytes || bytesPerSector % kEntryBytes != 0 || geometry.sectors > LLONG_MAX / bytesPerSector ||
         geometry.firstSector > (LLONG_MAX - geometry.sectors * bytesPerSector) / bytesPerSector) {
         return nullptr;
     }
@@ -63,7 +79,7 @@ Fat32TablePtr CDRFat32AllocationTable::Load(IDRFileHandle& handle, const tagFat3
     std::vector<uint8_t> bytes;
     CDRRefPtr<IDRFileHandle> pagedFrom;
     if (sizeHint >= sizeBytes) {
-        bytes.resize(sizeBytes);
+        if (!ReadGrowing(handle, offset, sizeBytes, bytes)) return nullptr;
     } else {
         // Pages are whole sectors, so every page read is sector-aligned.
         unsigned long long page = cacheSize > 0 ? static_cast<unsigned long long>(cacheSize) : kDefaultPageBytes;
@@ -72,7 +88,7 @@ Fat32TablePtr CDRFat32AllocationTable::Load(IDRFileHandle& handle, const tagFat3
         bytes.resize(page);
         pagedFrom = CDRRefPtr<IDRFileHandle>::Share(&handle);
     }
-    if (!ReadWhole(handle, offset, bytes.data(), pagedFrom ? kMarkBytes : bytes.size())) return nullptr;
+    if (pagedFrom && !ReadWhole(handle, offset, bytes.data(), kMarkBytes)) return nullptr;
     if (!HasReservedMarks(ByteSpan(bytes.data(), kMarkBytes))) {
         result = eFat32TableLoad::Unusable;
         return MakeUnusable(geometry.standInBytes);

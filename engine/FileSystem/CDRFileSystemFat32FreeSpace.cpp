@@ -83,7 +83,14 @@ long long CDRFileSystemFat32::WalkAllocation(const tagCaches& caches, bool stand
 {
     const bool useMap = caches.map && (standInCounts || !caches.map->IsAllFree());
     if (useMap) return walk(*caches.map);
-    return walk(CTableBits(caches.table, LastCluster()));
+    // A damaged parameter block can claim clusters far past the device's end:
+    // they hold nothing, whatever their table entries say, and walking them
+    // entry by entry would take minutes.
+    const unsigned long long deviceEnd = m_endSector * static_cast<unsigned long long>(m_bytesPerSector);
+    const std::optional<unsigned long long> lastOnDevice =
+        deviceEnd != 0 ? ClusterOfOffset(deviceEnd - 1) : std::nullopt;
+    const unsigned long long last = lastOnDevice ? std::min(*lastOnDevice, LastCluster()) : kFirstCluster - 1;
+    return walk(CTableBits(caches.table, last));
 }
 
 bool CDRFileSystemFat32::IsCluserFree(unsigned long long cluster)

@@ -101,7 +101,8 @@ DRByteBuffer CopyValue(ByteSpan value, int& size)
     size = 0;
     DRByteBuffer copy = CreateByteBuffer(static_cast<int>(value.size) + 1);
     if (!copy) return copy;
-    std::memcpy(copy.get(), value.data, value.size);
+    // An empty value may have no bytes at all to copy from.
+    if (value.size != 0) std::memcpy(copy.get(), value.data, value.size);
     copy[value.size] = 0;
     size = static_cast<int>(value.size);
     return copy;

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "Common/CDRRefPtr.h"
+#include "Device/IDRDevice.h"
 #include "MemoryFileHandle.h"
 
 NORV::CDRRefPtr<CMemoryFileHandle> MakeFuzzDevice(std::vector<uint8_t> bytes);
+// The same handle inside a device record, for the file systems and containers
+// that open a volume on a device.
+NORV::CDRRefPtr<NORV::IDRDevice> MakeFuzzVolume(std::vector<uint8_t> bytes);

@@ -69,6 +69,43 @@ TEST(CDRFat32AllocationTableTest, UnreadableEntriesAreNoAnswer)
     EXPECT_EQ(paged->Entry(260), 360u);
 }
 
+TEST(CDRFat32AllocationTableTest, ATableLargerThanTheDeviceCostsNoMoreThanTheDeviceHolds)
+{
+    // A damaged boot sector's 512 MiB table on a 4 KiB device: the copy ends
+    // where the device does, without a buffer of the claimed size first.
+    CDRRefPtr<CMemoryFileHandle> handle = CMemoryFileHandle::Make(Device());
+    tagFat32TableGeometry geometry = Geometry();
+    geometry.sectors = 1 << 20;
+    eFat32TableLoad result = eFat32TableLoad::Ok;
+    EXPECT_FALSE(CDRFat32AllocationTable::Load(*handle, geometry, 1ull << 30, 0, result));
+    EXPECT_EQ(result, eFat32TableLoad::ReadFailed);
+    for (const auto& read : handle->Reads()) EXPECT_LE(read.second, 1u << 20) << "a read at " << read.first;
+}
+
+TEST(CDRFat32AllocationTableTest, SectorSizesThatCannotHoldWholePagesAreRefused)
+{
+    struct Case {
+        const char* why;
+        unsigned int bytesPerSector;
+    };
+    const Case kCases[] = {
+        {"a one-sector page would not hold the reserved marks", 8},
+        {"entries would straddle one-sector pages", 18},
+        {"no sector at all", 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        tagFat32TableGeometry geometry = Geometry();
+        geometry.firstSector = 0;
+        geometry.sectors = 64;
+        geometry.bytesPerSector = c.bytesPerSector;
+        CDRRefPtr<CMemoryFileHandle> handle = CMemoryFileHandle::Make(Device());
+        eFat32TableLoad result = eFat32TableLoad::Ok;
+        EXPECT_FALSE(CDRFat32AllocationTable::Load(*handle, geometry, 0, 1, result));
+        EXPECT_EQ(result, eFat32TableLoad::ReadFailed);
+    }
+}
+
 TEST(CDRFat32AllocationTableTest, TableWithoutReservedMarksReadsAsZeros)
 {
     std::vector<uint8_t> bytes = Device();

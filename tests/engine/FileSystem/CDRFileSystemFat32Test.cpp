@@ -436,6 +436,20 @@ TEST(CDRFileSystemFat32Test, DeletedFilesTryEachHighWordOfTheirFirstCluster)
     CDRFileSystemFat32::SetFileRater(nullptr);
 }
 
+TEST(CDRFileSystemFat32Test, FreeRunsEndOnTheDeviceWhateverTheParameterBlockClaims)
+{
+    // The parameter block claims 200 clusters; the device holds 100, and the
+    // table's entries of clusters 102 to 127 read as free.
+    CVolumeBytes bytes;
+    bytes.Allocate(3, 9);
+    PutLe32(bytes.Bytes(), 32, kDataSector + 200 * kClusterSectors);
+    tagVolume v = OpenVolume(bytes);
+    ASSERT_TRUE(v.fs);
+    EXPECT_EQ(v.fs->GetOffsetEnd(OffsetOf(10), 92 * kClusterBytes, 1),
+              static_cast<long long>(OffsetOf(101) + kClusterBytes));
+    EXPECT_EQ(v.fs->GetOffsetEnd(OffsetOf(10), 92 * kClusterBytes + 1, 1), -1) << "no free space past the device";
+}
+
 class CDRFileSystemFat32FreeSpaceTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -351,6 +351,21 @@ TEST(CDRMftRecordFreeTest, PartitionReaderOfANonResidentData)
     EXPECT_EQ(GetNtfsRealAllocSizeEx(4096, kNtfsData, ByteSpan(r.bytes)), 4 * 4096);
 }
 
+TEST(CDRMftRecordFreeTest, AnEmptyResidentDataOutsideItsAttributeGivesAnEmptyValue)
+{
+    tagTestRecord r = MakeTestRecord();
+    const size_t at = AddResident(r, kNtfsData, {});
+    PutLe16(r.bytes, at + 0x14, 0x200);  // the value offset lies past the attribute
+    SealTestRecord(r);
+    DRByteBuffer value;
+    unsigned long long clusterBytes = 0, firstCluster = 0;
+    EXPECT_EQ(GetNtfsFileAttrPartition(kNtfsData, ByteSpan(r.bytes), 512, true, value, true, clusterBytes,
+                                       firstCluster),
+              0);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value[0], 0);
+}
+
 TEST(CDRMftRecordFreeTest, DamagedStandardInformationGivesItsTimes)
 {
     tagTestRecord r = MakeTestRecord();
