@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "ByteSpan.h"
@@ -12,6 +13,7 @@
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileParser/IDRShareMemory.h"
+#include "FileSystem/CDRFreeClusterWalker.h"
 #include "FileSystem/CDRNtfsStreamBuilder.h"
 #include "FileSystemCommon/CDRMftRecord.h"
 #include "FileSystemCommon/CDRSectorReader.h"
@@ -71,6 +73,12 @@ constexpr uint32_t kMaxVolumeNameBytes = 256;
 constexpr unsigned long long kNtfsPositionMftNumber = 3;
 constexpr unsigned long long kNtfsPositionMftSector = 4;
 constexpr uint16_t kNtfsAttributeCompressed = 0x0001;
+
+// A walk's number of clusters, or -1 when the map could not be read.
+long long FoundOrFailure(const std::optional<uint64_t>& found)
+{
+    return found ? static_cast<long long>(*found) : -1;
+}
 
 void PutLe(unsigned char* at, uint64_t value, size_t width)
 {
@@ -603,14 +611,8 @@ long long CDRFileSystemNtfs::GetFreeClustersEx(unsigned long long begin, unsigne
     if (!ValidGeometry() || begin < m_bootSector * bps || end / bps > m_endSector || end < begin) return -1;
     const unsigned long long first = (begin / bps - m_bootSector) / m_sectorsPerCluster;
     const unsigned long long last = (end / bps - m_bootSector) / m_sectorsPerCluster;
-    const CDRNtfsBitmap& bitmap = Bitmap();
-    long long added = 0;
-    for (unsigned long long c = first; c < last && c < bitmap.ClusterCount(); ++c) {
-        if (!bitmap.IsFree(c)) continue;
-        sectors.push_back(GetSectorOfFirstCluser(c));
-        ++added;
-    }
-    return added;
+    return FoundOrFailure(CDRFreeClusterWalker::ForEachFree(
+        Bitmap(), first, last, ~0ull, [&](uint64_t cluster) { sectors.push_back(GetSectorOfFirstCluser(cluster)); }));
 }
 
 long long CDRFileSystemNtfs::GetFreeClusers(unsigned long long from, unsigned long long to,
@@ -642,14 +644,9 @@ long long CDRFileSystemNtfs::GetFreeClusers(unsigned long long offset, long long
     const unsigned long long rel = offset - VolumeStartBytes();
     const unsigned long long need = (static_cast<unsigned long long>(length) + rel % cb + cb - 1) / cb;
     const CDRNtfsBitmap& bitmap = Bitmap();
-    long long added = 0;
-    for (unsigned long long c = rel / cb; c < bitmap.ClusterCount() && static_cast<unsigned long long>(added) < need;
-         ++c) {
-        if (!bitmap.IsFree(c)) continue;
-        sectors.push_back(GetSectorOfFirstCluser(0) + c * m_sectorsPerCluster);
-        ++added;
-    }
-    return added;
+    return FoundOrFailure(CDRFreeClusterWalker::ForEachFree(
+        bitmap, rel / cb, bitmap.EndCluster(), need,
+        [&](uint64_t cluster) { sectors.push_back(GetSectorOfFirstCluser(cluster)); }));
 }
 
 long long CDRFileSystemNtfs::GetOffsetEnd(unsigned long long offset, long long length, int mode)
@@ -661,22 +658,11 @@ long long CDRFileSystemNtfs::GetOffsetEnd(unsigned long long offset, long long l
     }
     if (length == 0) return static_cast<long long>(offset);
     if (mode == 0) return CDRFileSystem::GetOffsetEnd(offset, length, mode);
+    // The run starts at the first byte of the cluster holding `offset`.
     const unsigned long long cb = ClusterBytes();
-    const CDRNtfsBitmap& bitmap = Bitmap();
-    unsigned long long remaining = static_cast<unsigned long long>(length);
-    for (unsigned long long c = (offset - VolumeStartBytes()) / cb; c < bitmap.ClusterCount();) {
-        if (c % 8 == 0 && bitmap.ByteOf(c) == 0xFF) {
-            c += 8;
-            continue;
-        }
-        if (bitmap.IsFree(c)) {
-            const unsigned long long take = std::min(remaining, cb);
-            if (take == remaining) return static_cast<long long>(VolumeStartBytes() + c * cb + take);
-            remaining -= take;
-        }
-        ++c;
-    }
-    return -1;
+    const std::optional<CDRFreeClusterWalker::tagRunEnd> end = CDRFreeClusterWalker::FindRunEnd(
+        Bitmap(), (offset - VolumeStartBytes()) / cb, static_cast<unsigned long long>(length), cb);
+    return end ? static_cast<long long>(VolumeStartBytes() + end->cluster * cb + end->bytesInCluster) : -1;
 }
 
 long long CDRFileSystemNtfs::GetDistance(unsigned long long begin, unsigned long long end, int mode)
@@ -696,18 +682,10 @@ long long CDRFileSystemNtfs::GetDistance(unsigned long long begin, unsigned long
     if ((begin - origin) / cb == (cutEnd - origin) / cb) return static_cast<long long>(cutEnd - begin);
     const CDRNtfsBitmap& bitmap = Bitmap();
     if (bitmap.Empty()) return -1;
-    unsigned long long counted = 0;
-    for (unsigned long long c = (begin - origin) / cb; c < bitmap.ClusterCount();) {
-        const unsigned long long position = origin + c * cb;
-        if (position >= cutEnd) break;
-        if (c % 8 == 0 && bitmap.ByteOf(c) == 0xFF) {
-            c += 8;
-            continue;
-        }
-        if (bitmap.IsFree(c)) counted += std::min(cb, cutEnd - position);
-        ++c;
-    }
-    return static_cast<long long>(counted);
+    // The cluster holding `begin` counts whole, the one holding `cutEnd` up to it.
+    const std::optional<uint64_t> counted = CDRFreeClusterWalker::CountFreeBytes(
+        bitmap, (begin - origin) / cb, (cutEnd - origin) / cb, (cutEnd - origin) % cb, cb);
+    return counted ? static_cast<long long>(*counted) : -1;
 }
 
 IDRFileStream* CDRFileSystemNtfs::GetStream(IDRFileInfo* file, int& selector)
