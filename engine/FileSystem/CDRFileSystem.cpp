@@ -38,27 +38,15 @@ constexpr int kCopiedIntegers[] = {
 constexpr int kCopiedGuids[] = {kPartitionInfoMediaGuid, kPartitionInfoVolumeGuid, kPartitionInfoExtraGuid};
 constexpr int kGuidSize = 16;
 
-// An integer of a store, or -1 when it holds none.
-long long ReadInteger(IDRInformation& store, int id)
+bool IsSectorSize(long long reported)
 {
-    long long value = -1;
-    store.ReadInfoByType(id, kBasicInfoInt64, &value, sizeof(value));
-    return value;
-}
-
-std::string ReadText(IDRInformation& store, int id)
-{
-    int length = 0;
-    const char* text = store.ReadInfoByType(id, length);
-    return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
+    return reported >= 1 && reported % kDefaultBytesPerSector == 0 && reported <= INT32_MAX;
 }
 
 // A device's sector size: the default unless it reports a positive multiple of it.
 int SectorSizeOf(long long reported)
 {
-    return reported >= 1 && reported % kDefaultBytesPerSector == 0 && reported <= INT32_MAX
-               ? static_cast<int>(reported)
-               : static_cast<int>(kDefaultBytesPerSector);
+    return IsSectorSize(reported) ? static_cast<int>(reported) : static_cast<int>(kDefaultBytesPerSector);
 }
 
 int CopyText(const std::string& text, void* buffer, int size)
@@ -389,6 +377,12 @@ int CDRFileSystem::IsFileMine(void*)
 
 void CDRFileSystem::InitPartitionInfo()
 {
+    AddPartitionInfo({std::string(), kDefaultBytesPerSector, kDefaultHeads, kDefaultSectorsPerTrack,
+                      m_endSector - m_startSector});
+}
+
+void CDRFileSystem::AddPartitionInfo(const tagPartitionDefaults& defaults)
+{
     IDRInformation* device = GetDeviceInfo();
     if (!device) return;
     CDRInformation& own = *m_partitionInfo;
@@ -398,26 +392,44 @@ void CDRFileSystem::InitPartitionInfo()
     if (driveType >= 0) own.AddNode(kPartitionInfoDriveType, driveType);
     const std::string guid = ReadText(*device, kDeviceInfoIdentifier);
     if (!guid.empty()) own.AddNode(kPartitionInfoVolumeId, guid);
+    if (!defaults.volumeName.empty()) own.AddNode(kPartitionInfoVolumeName, defaults.volumeName);
 
-    const long long bytesPerSector = SectorSizeOf(ReadInteger(*device, kDeviceInfoBytesPerSector));
+    long long bytesPerSector = ReadInteger(*device, kDeviceInfoBytesPerSector);
+    if (!IsSectorSize(bytesPerSector)) bytesPerSector = defaults.bytesPerSector;
     long long heads = ReadInteger(*device, kDeviceInfoHeads);
-    if (heads < 1) heads = kDefaultHeads;
+    if (heads < 1) heads = defaults.heads;
     long long sectorsPerTrack = ReadInteger(*device, kDeviceInfoSectorsPerTrack);
-    if (sectorsPerTrack < 1) sectorsPerTrack = kDefaultSectorsPerTrack;
+    if (sectorsPerTrack < 1) sectorsPerTrack = defaults.sectorsPerTrack;
     own.AddNode(kPartitionInfoBytesPerSector, bytesPerSector);
     own.AddNode(kPartitionInfoHeads, heads);
     own.AddNode(kPartitionInfoSectorsPerTrack, sectorsPerTrack);
 
-    const unsigned long long size = (m_endSector - m_startSector) * static_cast<unsigned long long>(bytesPerSector);
+    const unsigned long long sectorBytes = static_cast<unsigned long long>(bytesPerSector);
+    unsigned long long size = (m_endSector - m_startSector) * sectorBytes;
+    if (static_cast<long long>(size) < 1) size = defaults.sectors * sectorBytes;
     own.AddNode(kPartitionInfoSizeBytes, static_cast<long long>(size));
     const unsigned long long cylinderBytes =
-        static_cast<unsigned long long>(sectorsPerTrack) * bytesPerSector * static_cast<unsigned long long>(heads);
+        static_cast<unsigned long long>(sectorsPerTrack) * sectorBytes * static_cast<unsigned long long>(heads);
     own.AddNode(kPartitionInfoCylinders, static_cast<long long>(size / cylinderBytes));
     own.AddNode(kPartitionInfoStartSector, static_cast<long long>(m_startSector));
     own.AddNode(kPartitionInfoBootSector, static_cast<long long>(m_bootSector));
     own.AddNode(kPartitionInfoFileSystemType, static_cast<long long>(GetFileSystemType()));
     const unsigned long long freeSpace = GetFreeSpaceSize();
     if (freeSpace <= size) own.AddNode(kPartitionInfoFreeSpaceBytes, static_cast<long long>(freeSpace));
+}
+
+long long CDRFileSystem::ReadInteger(IDRInformation& store, int id)
+{
+    long long value = -1;
+    store.ReadInfoByType(id, kBasicInfoInt64, &value, sizeof(value));
+    return value;
+}
+
+std::string CDRFileSystem::ReadText(IDRInformation& store, int id)
+{
+    int length = 0;
+    const char* text = store.ReadInfoByType(id, length);
+    return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
 }
 
 CDRRefPtr<IDRFileHandle> CDRFileSystem::GetFileHandle()

@@ -75,6 +75,22 @@ public:
     virtual void InitPartitionInfo();
 
 protected:
+    // What the partition store takes where the device reports no usable value.
+    struct tagPartitionDefaults {
+        std::string volumeName;  // left out when empty
+        long long bytesPerSector;
+        long long heads;
+        long long sectorsPerTrack;
+        unsigned long long sectors;  // the length when the range's size in bytes is not positive
+    };
+
+    // An integer of a store, or -1 when it holds none.
+    static long long ReadInteger(IDRInformation& store, int id);
+    // A text of a store, empty when it holds none.
+    static std::string ReadText(IDRInformation& store, int id);
+    // Fills the partition store from the device's store, the geometry and
+    // `defaults`; nothing without a device store.
+    void AddPartitionInfo(const tagPartitionDefaults& defaults);
     // The device's file handle with a reference for the caller, or null.
     CDRRefPtr<IDRFileHandle> GetFileHandle();
     // The device's information store (borrowed), or null.

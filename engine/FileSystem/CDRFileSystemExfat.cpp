@@ -46,13 +46,6 @@ unsigned long long CeilDiv(unsigned long long a, unsigned long long b)
     return a / b + (a % b != 0);
 }
 
-long long ReadInteger(IDRInformation& store, int id)
-{
-    long long value = -1;
-    store.ReadInfoByType(id, kBasicInfoInt64, &value, sizeof(value));
-    return value;
-}
-
 // The FAT read as bits from cluster 2, for walks without a cluster map: an
 // entry of 0 is a free cluster. The bits end with the byte that holds the
 // last cluster the FAT describes; an entry that cannot be read fails its word.

@@ -85,20 +85,6 @@ void PutLe(unsigned char* at, uint64_t value, size_t width)
     for (size_t i = 0; i < width; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-long long ReadInteger(IDRInformation& store, int id)
-{
-    long long value = -1;
-    store.ReadInfoByType(id, kBasicInfoInt64, &value, sizeof(value));
-    return value;
-}
-
-std::string ReadText(IDRInformation& store, int id)
-{
-    int length = 0;
-    const char* text = store.ReadInfoByType(id, length);
-    return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
-}
-
 // The text into the caller's buffer: -1 for none, the length + 1 when it
 // does not fit, else 0 (no terminator either way).
 int CopyOut(const std::string& text, void* buffer, int size)
@@ -853,39 +839,10 @@ bool CDRFileSystemNtfs::CompareFileSystem(IDRFileSystem* other)
 
 void CDRFileSystemNtfs::InitPartitionInfo()
 {
-    IDRInformation* device = GetDeviceInfo();
-    if (!device) return;
-    CDRInformation& own = *m_partitionInfo;
-    const long long diskNumber = ReadInteger(*device, kDeviceInfoDiskNumber);
-    if (diskNumber >= 0) own.AddNode(kPartitionInfoDiskNumber, diskNumber);
-    const long long driveType = ReadInteger(*device, kDeviceInfoDriveType);
-    if (driveType >= 0) own.AddNode(kPartitionInfoDriveType, driveType);
-    const std::string guid = ReadText(*device, kDeviceInfoIdentifier);
-    if (!guid.empty()) own.AddNode(kPartitionInfoVolumeId, guid);
-    const std::string name = GetVolumName();
-    if (!name.empty()) own.AddNode(kPartitionInfoVolumeName, name);
-
-    long long bytesPerSector = ReadInteger(*device, kDeviceInfoBytesPerSector);
-    if (bytesPerSector < 1 || bytesPerSector % 512 != 0) bytesPerSector = m_volumeBytesPerSector;
-    long long heads = ReadInteger(*device, kDeviceInfoHeads);
-    if (heads < 1) heads = m_heads != 0 ? m_heads : 255;
-    long long sectorsPerTrack = ReadInteger(*device, kDeviceInfoSectorsPerTrack);
-    if (sectorsPerTrack < 1) sectorsPerTrack = m_sectorsPerTrack != 0 ? m_sectorsPerTrack : 63;
-    own.AddNode(kPartitionInfoBytesPerSector, bytesPerSector);
-    own.AddNode(kPartitionInfoHeads, heads);
-    own.AddNode(kPartitionInfoSectorsPerTrack, sectorsPerTrack);
-    unsigned long long size = (m_endSector - m_startSector) * static_cast<unsigned long long>(bytesPerSector);
-    if (static_cast<long long>(size) < 1) size = m_totalSectors * static_cast<unsigned long long>(bytesPerSector);
-    own.AddNode(kPartitionInfoSizeBytes, static_cast<long long>(size));
-    const unsigned long long cylinderBytes = static_cast<unsigned long long>(sectorsPerTrack) *
-                                             static_cast<unsigned long long>(bytesPerSector) *
-                                             static_cast<unsigned long long>(heads);
-    own.AddNode(kPartitionInfoCylinders, static_cast<long long>(size / cylinderBytes));
-    own.AddNode(kPartitionInfoStartSector, static_cast<long long>(m_startSector));
-    own.AddNode(kPartitionInfoBootSector, static_cast<long long>(m_bootSector));
-    own.AddNode(kPartitionInfoFileSystemType, static_cast<long long>(kFileSystemNtfs));
-    const unsigned long long freeBytes = GetFreeSpaceSize();
-    if (freeBytes <= size) own.AddNode(kPartitionInfoFreeSpaceBytes, static_cast<long long>(freeBytes));
+    // The volume name is read from the $MFT only when there is a store to fill.
+    if (!GetDeviceInfo()) return;
+    AddPartitionInfo({GetVolumName(), m_volumeBytesPerSector, m_heads != 0 ? m_heads : kDefaultHeads,
+                      m_sectorsPerTrack != 0 ? m_sectorsPerTrack : kDefaultSectorsPerTrack, m_totalSectors});
 }
 
 extern "C" IDRFileSystem* CreateFileSystemNtfs(unsigned long long, IDRUnknown* device, IDRInformation* partition,
