@@ -418,6 +418,35 @@ void CDRFileSystem::AddPartitionInfo(const tagPartitionDefaults& defaults)
     if (freeSpace <= size) own.AddNode(kPartitionInfoFreeSpaceBytes, static_cast<long long>(freeSpace));
 }
 
+bool CDRFileSystem::IsSameVolume(IDRFileSystem* other, int type, unsigned long long probe)
+{
+    return other && other->GetFileSystemType() == type && CDRFileSystem::CompareFileSystem(other) &&
+           other->GetRootCluser() == GetRootCluser() && other->GetBytesPerSector() == GetBytesPerSector() &&
+           other->GetCountSector() == GetCountSector() && other->GetSectorsPerCluser() == GetSectorsPerCluser() &&
+           other->GetSectorOfFirstCluser(probe) == GetSectorOfFirstCluser(probe);
+}
+
+IDRFileStream* CDRFileSystem::GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count)
+{
+    if (!runs || count <= 0) return nullptr;
+    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+    return handle ? CreateSectorStreamEx(handle.Get(), runs, count) : nullptr;
+}
+
+std::string CDRFileSystem::DeviceIdentifier()
+{
+    IDRInformation* device = GetDeviceInfo();
+    return device ? ReadText(*device, kDeviceInfoIdentifier) : std::string();
+}
+
+int CDRFileSystem::CopyVolumeText(const std::string& text, void* buffer, int size)
+{
+    if (!buffer || text.empty()) return -1;
+    if (text.size() >= static_cast<size_t>(std::max(size, 0))) return static_cast<int>(text.size()) + 1;
+    std::memcpy(buffer, text.data(), text.size());
+    return 0;
+}
+
 long long CDRFileSystem::ReadInteger(IDRInformation& store, int id)
 {
     long long value = -1;

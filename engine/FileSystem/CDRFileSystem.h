@@ -9,6 +9,7 @@
 #include "Common/CDRRefPtr.h"
 #include "Common/CDRReference.h"
 #include "FileSystem/IDRFileSystem.h"
+#include "FileSystemCommon/IDRFileStream.h"
 
 namespace NORV {
 
@@ -74,6 +75,9 @@ public:
     // subclass constructors call it when they were given no partition information.
     virtual void InitPartitionInfo();
 
+    // A run-list stream over the runs through the device's file handle; null without runs or handle.
+    IDRFileStream* GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count);
+
 protected:
     // What the partition store takes where the device reports no usable value.
     struct tagPartitionDefaults {
@@ -91,6 +95,14 @@ protected:
     // Fills the partition store from the device's store, the geometry and
     // `defaults`; nothing without a device store.
     void AddPartitionInfo(const tagPartitionDefaults& defaults);
+    // `other` is this volume found again: of `type`, with the same start and
+    // boot sectors, root cluster and geometry, and cluster `probe` at the same sector.
+    bool IsSameVolume(IDRFileSystem* other, int type, unsigned long long probe);
+    // The device's identifier text, empty when it names none.
+    std::string DeviceIdentifier();
+    // The answers of a volume's own text getters: -1 for no buffer or no
+    // text, the size needed when the buffer is too small, else 0 (no terminator).
+    static int CopyVolumeText(const std::string& text, void* buffer, int size);
     // The device's file handle with a reference for the caller, or null.
     CDRRefPtr<IDRFileHandle> GetFileHandle();
     // The device's information store (borrowed), or null.

@@ -23,16 +23,6 @@ constexpr int kStreamKindData = 0;
 
 bool IsSectorSize(long long bytes) { return bytes >= 512 && bytes % 512 == 0 && bytes <= INT_MAX; }
 
-// Hands a text out: 0 when it fits below capacity (no terminating zero),
-// else the length it needs; -1 for no buffer or no text.
-int HandOut(const std::string& text, void* out, int capacity)
-{
-    if (!out || text.empty()) return -1;
-    if (text.size() >= static_cast<size_t>(std::max(capacity, 0))) return static_cast<int>(text.size()) + 1;
-    std::memcpy(out, text.data(), text.size());
-    return 0;
-}
-
 }  // namespace
 
 CDRFileSystemApfs::CDRFileSystemApfs(IDRUnknown* device, IDRInformation* partition, unsigned long long startSector,
@@ -181,14 +171,13 @@ unsigned long long CDRFileSystemApfs::GetFreeSpaceSize()
 
 std::string CDRFileSystemApfs::GetSerialID()
 {
-    IDRInformation* store = GetDeviceInfo();
-    return store ? ReadText(*store, kDeviceInfoIdentifier) : std::string();
+    return DeviceIdentifier();
 }
 
 int CDRFileSystemApfs::GetSerialID(void* out, int capacity)
 {
     if (!m_serialId.empty()) return CDRFileSystem::GetSerialID(out, capacity);
-    return HandOut(GetSerialID(), out, capacity);
+    return CopyVolumeText(GetSerialID(), out, capacity);
 }
 
 std::string CDRFileSystemApfs::GetVolumName()
@@ -202,14 +191,7 @@ int CDRFileSystemApfs::GetVolumName(void* out, int capacity)
 {
     if (!m_volumeName.empty()) return CDRFileSystem::GetVolumName(out, capacity);
     m_volumeName = GetVolumName();
-    return HandOut(m_volumeName, out, capacity);
-}
-
-IDRFileStream* CDRFileSystemApfs::GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count)
-{
-    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
-    if (!runs || count <= 0 || !handle) return nullptr;
-    return CreateSectorStreamEx(handle.Get(), runs, count);
+    return CopyVolumeText(m_volumeName, out, capacity);
 }
 
 IDRFileStream* CDRFileSystemApfs::StreamOfRuns(std::vector<tagSECTOR_OR_CLUSER_NODE>& runs, long long size)
@@ -343,11 +325,7 @@ IDRFileStream* CDRFileSystemApfs::GetFreeStream(unsigned long long offset, unsig
 
 bool CDRFileSystemApfs::CompareFileSystem(IDRFileSystem* other)
 {
-    if (!other || other->GetFileSystemType() != kFileSystemApfs || !CDRFileSystem::CompareFileSystem(other))
-        return false;
-    return other->GetRootCluser() == GetRootCluser() && other->GetBytesPerSector() == GetBytesPerSector() &&
-           other->GetCountSector() == GetCountSector() && other->GetSectorsPerCluser() == GetSectorsPerCluser() &&
-           other->GetSectorOfFirstCluser(0) == GetSectorOfFirstCluser(0);
+    return IsSameVolume(other, kFileSystemApfs, 0);
 }
 
 void CDRFileSystemApfs::InitPartitionInfo()

@@ -81,7 +81,6 @@ public:
     // The device's identifier text, and the volume's own name.
     std::string GetSerialID();
     std::string GetVolumName();
-    IDRFileStream* GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count);
     // A carved file: its bytes from its position, or over free clusters.
     IDRFileStream* GetRawStream(IDRFileInfo* file);
     // size bytes from offset over free clusters (or the clusters from

@@ -470,13 +470,6 @@ IDRFileStream* CDRFileSystemNtfs::GetStreamEx(std::vector<unsigned long long>& c
     return stream;
 }
 
-IDRFileStream* CDRFileSystemNtfs::GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count)
-{
-    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
-    if (!handle || !runs || count <= 0) return nullptr;
-    return CreateSectorStreamEx(handle.Get(), runs, count);
-}
-
 std::vector<tagSECTOR_OR_CLUSER_NODE> CDRFileSystemNtfs::Clusers2ContinueSectors(
     std::vector<unsigned long long>& clusterSectors)
 {
@@ -815,8 +808,7 @@ std::string CDRFileSystemNtfs::GetVolumName()
 
 std::string CDRFileSystemNtfs::GetSerialID()
 {
-    IDRInformation* info = GetDeviceInfo();
-    return info ? ReadText(*info, kDeviceInfoIdentifier) : std::string();
+    return DeviceIdentifier();
 }
 
 int CDRFileSystemNtfs::GetSerialID(void* buffer, int size)
@@ -831,10 +823,7 @@ int CDRFileSystemNtfs::GetVolumName(void* buffer, int size)
 
 bool CDRFileSystemNtfs::CompareFileSystem(IDRFileSystem* other)
 {
-    return other && other->GetFileSystemType() == kFileSystemNtfs && CDRFileSystem::CompareFileSystem(other) &&
-           other->GetRootCluser() == GetRootCluser() && other->GetBytesPerSector() == GetBytesPerSector() &&
-           other->GetCountSector() == GetCountSector() && other->GetSectorsPerCluser() == GetSectorsPerCluser() &&
-           other->GetSectorOfFirstCluser(0) == GetSectorOfFirstCluser(0);
+    return IsSameVolume(other, kFileSystemNtfs, 0);
 }
 
 void CDRFileSystemNtfs::InitPartitionInfo()
