@@ -147,8 +147,6 @@ unsigned long long CDRFileSystemApfs::GetSectorOfFirstCluser(unsigned long long 
     return m_startSector + cluster * m_blockBytes / static_cast<unsigned long long>(m_bytesPerSector);
 }
 
-unsigned long long CDRFileSystemApfs::GetCountSector() { return m_endSector - m_startSector; }
-
 unsigned long long CDRFileSystemApfs::GetCountCluser()
 {
     return GetCountSector() / static_cast<unsigned long long>(GetSectorsPerCluser());
