@@ -6,13 +6,12 @@
 
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/CDRFileSystemApfs.h"
+#include "FileSystemCommon/CDRSectorRuns.h"
 
 namespace NORV {
 
 namespace {
 
-// A run never grows past what a 16-bit sector count holds.
-constexpr unsigned long long kMaxRunSectors = 0xFFFF;
 // A free-space window's stream caches at most this much.
 constexpr long long kMaxWindowCacheBytes = 4 * 1024 * 1024;
 
@@ -77,18 +76,7 @@ unsigned long long CDRFileSystemApfs::GetNextCluserFree(unsigned long long clust
 long long CDRFileSystemApfs::Clusers2ContinueSectors(std::vector<unsigned long long>& sectors,
                                                      std::vector<tagSECTOR_OR_CLUSER_NODE>& runs)
 {
-    const unsigned long long perCluster = static_cast<unsigned long long>(GetSectorsPerCluser());
-    runs.clear();
-    for (unsigned long long first : sectors) {
-        if (!runs.empty()) {
-            tagSECTOR_OR_CLUSER_NODE& back = runs.back();
-            if (back.startSector + back.sectorCount == first && back.sectorCount + perCluster <= kMaxRunSectors) {
-                back.sectorCount += perCluster;
-                continue;
-            }
-        }
-        runs.push_back({first, perCluster});
-    }
+    runs = CDRSectorRuns::FromClusterStarts(sectors, static_cast<uint64_t>(GetSectorsPerCluser()));
     sectors.clear();
     return static_cast<long long>(runs.size());
 }

@@ -16,6 +16,7 @@
 #include "FileSystem/CDRFreeClusterWalker.h"
 #include "FileSystem/CDRNtfsStreamBuilder.h"
 #include "FileSystemCommon/CDRMftRecord.h"
+#include "FileSystemCommon/CDRSectorRuns.h"
 #include "FileSystemCommon/CDRSectorReader.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
@@ -54,8 +55,6 @@ constexpr unsigned long long kMftRecordBitmap = 6;
 constexpr unsigned long long kNone = ~0ull;
 // The $MFT stream keeps up to 1 MiB of the table at hand.
 constexpr int kMftStreamBuffer = 0x100000;
-// A free-cluster run is handed out in pieces of at most 65535 sectors.
-constexpr uint64_t kMaxContinueSectors = 0xFFFF;
 // Free-cluster windows read through a buffer of at most 4 MiB.
 constexpr int kWindowStreamBuffer = 0x400000;
 // An attribute list longer than this is damaged: a record holds at most a few
@@ -473,15 +472,7 @@ IDRFileStream* CDRFileSystemNtfs::GetStreamEx(std::vector<unsigned long long>& c
 std::vector<tagSECTOR_OR_CLUSER_NODE> CDRFileSystemNtfs::Clusers2ContinueSectors(
     std::vector<unsigned long long>& clusterSectors)
 {
-    std::vector<tagSECTOR_OR_CLUSER_NODE> runs;
-    for (unsigned long long sector : clusterSectors) {
-        if (!runs.empty() && runs.back().startSector + runs.back().sectorCount == sector &&
-            runs.back().sectorCount + m_sectorsPerCluster <= kMaxContinueSectors) {
-            runs.back().sectorCount += m_sectorsPerCluster;
-        } else {
-            runs.push_back({sector, m_sectorsPerCluster});
-        }
-    }
+    std::vector<tagSECTOR_OR_CLUSER_NODE> runs = CDRSectorRuns::FromClusterStarts(clusterSectors, m_sectorsPerCluster);
     clusterSectors.clear();
     return runs;
 }
