@@ -13,6 +13,7 @@
 #include "FileInfo/IDRFileInfo.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystemCommon/CDRSectorReader.h"
+#include "FileSystemCommon/CDRSectorRuns.h"
 #include "FileSystemCommon/IDRFileStream.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
@@ -37,6 +38,8 @@ constexpr int kCopiedIntegers[] = {
 };
 constexpr int kCopiedGuids[] = {kPartitionInfoMediaGuid, kPartitionInfoVolumeGuid, kPartitionInfoExtraGuid};
 constexpr int kGuidSize = 16;
+// A free-cluster window's stream caches at most this much.
+constexpr long long kMaxWindowCacheBytes = 0x400000;
 
 bool IsSectorSize(long long reported)
 {
@@ -305,6 +308,37 @@ IDRShareMemory* CDRFileSystem::ReadPlainWindow(unsigned long long offset, int le
     // as the window was created: zeros.
     CDRSectorReader reader(handle.Get(), m_bytesPerSector);
     reader.Read(offset / bytesPerSector, 0, static_cast<uint8_t*>(buffer), static_cast<uint64_t>(size));
+    return window.Detach();
+}
+
+IDRShareMemory* CDRFileSystem::ReadFreeClusterWindow(
+    unsigned long long offset, int length, unsigned long long count, int sectorsPerCluster,
+    const std::function<long long(std::vector<unsigned long long>&)>& listFree)
+{
+    if (count > INT_MAX) return nullptr;
+    CDRRefPtr<IDRShareMemory> window =
+        CDRRefPtr<IDRShareMemory>::Adopt(CreateShareMemory(static_cast<int>(count), length, 0, 1));
+    if (!window) return nullptr;
+    unsigned long long* clusters = nullptr;
+    void* buffer = nullptr;
+    window->GetClusers(clusters);
+    window->GetBuffer(buffer);
+    if (!clusters || !buffer) return nullptr;
+    std::vector<unsigned long long> list;
+    if (listFree(list) <= 0) return nullptr;
+    list.resize(std::min<size_t>(list.size(), static_cast<size_t>(count)));
+    std::copy(list.begin(), list.end(), clusters);
+    const std::vector<tagSECTOR_OR_CLUSER_NODE> runs =
+        CDRSectorRuns::FromClusterStarts(list, static_cast<uint64_t>(sectorsPerCluster));
+    CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(
+        GetStreamContinueSector(runs.data(), static_cast<long long>(runs.size())));
+    if (!stream) return nullptr;
+    stream->SetTmpBufferSize(static_cast<int>(std::min<long long>(stream->GetSize(), kMaxWindowCacheBytes)));
+    const long long readable = std::min<long long>(stream->GetSize(), length);
+    stream->Read(0, buffer, static_cast<unsigned>(readable));
+    window->SetBytesPerSector(m_bytesPerSector);
+    window->SetSectorsPerCluser(sectorsPerCluster);
+    window->SetStartSector(offset / static_cast<unsigned long long>(m_bytesPerSector));
     return window.Detach();
 }
 

@@ -3,8 +3,10 @@
 // a cluster and every cluster is free.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Common/CDRRefPtr.h"
 #include "Common/CDRReference.h"
@@ -112,6 +114,13 @@ protected:
     // that kind and cluster size; an offset inside a sector is read from the
     // sector's start. Null when the window cannot be made or read.
     IDRShareMemory* ReadPlainWindow(unsigned long long offset, int length, int kind, int sectorsPerCluster);
+    // A window of kind 1 for `length` bytes from `offset` with room for
+    // `count` clusters: the first of the free clusters `listFree` gives by
+    // first sector, read one after the other. Null when none are listed or
+    // they cannot be read.
+    IDRShareMemory* ReadFreeClusterWindow(unsigned long long offset, int length, unsigned long long count,
+                                          int sectorsPerCluster,
+                                          const std::function<long long(std::vector<unsigned long long>&)>& listFree);
 
     std::unique_ptr<CDRInformation> m_partitionInfo;
     CDRRefPtr<IDRUnknown> m_device;

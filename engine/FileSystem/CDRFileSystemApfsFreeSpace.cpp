@@ -16,8 +16,6 @@ namespace NORV {
 
 namespace {
 
-// A free-space window's stream caches at most this much.
-constexpr long long kMaxWindowCacheBytes = 4 * 1024 * 1024;
 
 bool IsSectorMultiple(int bytesPerSector) { return bytesPerSector > 0 && bytesPerSector % 512 == 0; }
 
@@ -126,30 +124,10 @@ IDRShareMemory* CDRFileSystemApfs::FreeClusterWindow(unsigned long long offset, 
     if (offset < StartByte() || offset >= EndByte()) return nullptr;
     const uint64_t inCluster = (offset - StartByte()) % m_blockBytes;
     const uint64_t count = (inCluster + static_cast<uint64_t>(length) + m_blockBytes - 1) / m_blockBytes;
-    if (count > INT_MAX) return nullptr;
-    CDRRefPtr<IDRShareMemory> window =
-        CDRRefPtr<IDRShareMemory>::Adopt(CreateShareMemory(static_cast<int>(count), length, 0, 1));
-    if (!window) return nullptr;
-    unsigned long long* clusters = nullptr;
-    void* buffer = nullptr;
-    window->GetClusers(clusters);
-    window->GetBuffer(buffer);
-    if (!clusters || !buffer) return nullptr;
-    std::vector<unsigned long long> list;
-    if (GetFreeClusers(offset, length, list) <= 0) return nullptr;
-    list.resize(std::min<size_t>(list.size(), static_cast<size_t>(count)));
-    std::copy(list.begin(), list.end(), clusters);
-    std::vector<tagSECTOR_OR_CLUSER_NODE> runs;
-    Clusers2ContinueSectors(list, runs);
-    CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(StreamOfRuns(runs, 0));
-    if (!stream) return nullptr;
-    stream->SetTmpBufferSize(static_cast<int>(std::min(stream->GetSize(), kMaxWindowCacheBytes)));
-    const long long readable = std::min<long long>(stream->GetSize(), length);
-    stream->Read(0, buffer, static_cast<unsigned int>(readable));
-    window->SetBytesPerSector(m_bytesPerSector);
-    window->SetSectorsPerCluser(GetSectorsPerCluser());
-    window->SetStartSector(offset / static_cast<unsigned long long>(m_bytesPerSector));
-    return window.Detach();
+    return ReadFreeClusterWindow(offset, length, count, GetSectorsPerCluser(),
+                                 [&](std::vector<unsigned long long>& list) {
+                                     return GetFreeClusers(offset, length, list);
+                                 });
 }
 
 long long CDRFileSystemApfs::GetOffsetEnd(unsigned long long offset, long long length, int mode)
