@@ -105,6 +105,7 @@ protected:
     // The answers of a volume's own text getters: -1 for no buffer or no
     // text, the size needed when the buffer is too small, else 0 (no terminator).
     static int CopyVolumeText(const std::string& text, void* buffer, int size);
+
     // The device's file handle with a reference for the caller, or null.
     CDRRefPtr<IDRFileHandle> GetFileHandle();
     // The device's information store (borrowed), or null.
