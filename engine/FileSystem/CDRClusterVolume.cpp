@@ -1,12 +1,5 @@
 #include "FileSystem/CDRClusterVolume.h"
 
-#include <algorithm>
-#include <cstring>
-
-#include "DataRecoveryCommon/DRInformationIds.h"
-#include "DataRecoveryCommon/IDRInformation.h"
-#include "Scaner/IDRFileHandle.h"
-
 namespace NORV {
 
 CDRClusterVolume::CDRClusterVolume(int fileSystemType, IDRUnknown* device, IDRInformation* partition,
@@ -42,36 +35,9 @@ int CDRClusterVolume::GetSerialID(void* buffer, int size)
     return CopyVolumeText(DeviceIdentifier(), buffer, size);
 }
 
-std::string CDRClusterVolume::DeviceIdentifier()
-{
-    IDRInformation* device = GetDeviceInfo();
-    if (!device) return std::string();
-    int length = 0;
-    const char* text = device->ReadInfoByType(kDeviceInfoIdentifier, length);
-    return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
-}
-
-int CDRClusterVolume::CopyVolumeText(const std::string& text, void* buffer, int size)
-{
-    if (!buffer || text.empty()) return -1;
-    if (text.size() >= static_cast<size_t>(std::max(size, 0))) return static_cast<int>(text.size()) + 1;
-    std::memcpy(buffer, text.data(), text.size());
-    return 0;
-}
-
 bool CDRClusterVolume::CompareFileSystem(IDRFileSystem* other)
 {
-    return other && other->GetFileSystemType() == m_volumeType && CDRFileSystem::CompareFileSystem(other) &&
-           other->GetRootCluser() == GetRootCluser() && other->GetBytesPerSector() == GetBytesPerSector() &&
-           other->GetCountSector() == GetCountSector() && other->GetSectorsPerCluser() == GetSectorsPerCluser() &&
-           other->GetSectorOfFirstCluser(4) == GetSectorOfFirstCluser(4);
-}
-
-IDRFileStream* CDRClusterVolume::GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count)
-{
-    if (!runs || count <= 0) return nullptr;
-    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
-    return handle ? CreateSectorStreamEx(handle.Get(), runs, count) : nullptr;
+    return IsSameVolume(other, m_volumeType, 4);
 }
 
 }  // namespace NORV

@@ -1,6 +1,6 @@
 // What FAT32 and exFAT volumes answer alike: a heap of clusters numbered
-// from 2 with its geometry fields, the device's serial text, run-list
-// streams, and whether another file system is this volume found again.
+// from 2 with its geometry fields, the device's serial text, and whether
+// another file system is this volume found again.
 #pragma once
 
 #include <cstdint>
@@ -23,19 +23,10 @@ public:
     // The same type, start and boot sectors, root cluster and geometry.
     bool CompareFileSystem(IDRFileSystem* other) override;
 
-    // A run-list stream over the runs through the device's file handle; null without runs or handle.
-    IDRFileStream* GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count);
-
 protected:
     // fileSystemType: the type another volume must have to be this one.
     CDRClusterVolume(int fileSystemType, IDRUnknown* device, IDRInformation* partition,
                      unsigned long long startSector, unsigned long long endSector, unsigned long long bootSector);
-
-    // The device's identifier text, empty when it names none.
-    std::string DeviceIdentifier();
-    // The answers of a volume's own text getters: -1 for no buffer or no
-    // text, the size needed when the buffer is too small, else 0 (no terminator).
-    static int CopyVolumeText(const std::string& text, void* buffer, int size);
 
     unsigned long long m_clusterCount = 0;
     uint32_t m_rootCluster = 0;

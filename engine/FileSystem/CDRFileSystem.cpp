@@ -13,6 +13,7 @@
 #include "FileInfo/IDRFileInfo.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystemCommon/CDRSectorReader.h"
+#include "FileSystemCommon/CDRSectorRuns.h"
 #include "FileSystemCommon/IDRFileStream.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
@@ -37,28 +38,18 @@ constexpr int kCopiedIntegers[] = {
 };
 constexpr int kCopiedGuids[] = {kPartitionInfoMediaGuid, kPartitionInfoVolumeGuid, kPartitionInfoExtraGuid};
 constexpr int kGuidSize = 16;
+// A free-cluster window's stream caches at most this much.
+constexpr long long kMaxWindowCacheBytes = 0x400000;
 
-// An integer of a store, or -1 when it holds none.
-long long ReadInteger(IDRInformation& store, int id)
+bool IsSectorSize(long long reported)
 {
-    long long value = -1;
-    store.ReadInfoByType(id, kBasicInfoInt64, &value, sizeof(value));
-    return value;
-}
-
-std::string ReadText(IDRInformation& store, int id)
-{
-    int length = 0;
-    const char* text = store.ReadInfoByType(id, length);
-    return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
+    return reported >= 1 && reported % kDefaultBytesPerSector == 0 && reported <= INT32_MAX;
 }
 
 // A device's sector size: the default unless it reports a positive multiple of it.
 int SectorSizeOf(long long reported)
 {
-    return reported >= 1 && reported % kDefaultBytesPerSector == 0 && reported <= INT32_MAX
-               ? static_cast<int>(reported)
-               : static_cast<int>(kDefaultBytesPerSector);
+    return IsSectorSize(reported) ? static_cast<int>(reported) : static_cast<int>(kDefaultBytesPerSector);
 }
 
 int CopyText(const std::string& text, void* buffer, int size)
@@ -323,6 +314,37 @@ IDRShareMemory* CDRFileSystem::ReadPlainWindow(unsigned long long offset, int le
     return window.Detach();
 }
 
+IDRShareMemory* CDRFileSystem::ReadFreeClusterWindow(
+    unsigned long long offset, int length, unsigned long long count, int sectorsPerCluster,
+    const std::function<long long(std::vector<unsigned long long>&)>& listFree)
+{
+    if (count > INT_MAX) return nullptr;
+    CDRRefPtr<IDRShareMemory> window =
+        CDRRefPtr<IDRShareMemory>::Adopt(CreateShareMemory(static_cast<int>(count), length, 0, 1));
+    if (!window) return nullptr;
+    unsigned long long* clusters = nullptr;
+    void* buffer = nullptr;
+    window->GetClusers(clusters);
+    window->GetBuffer(buffer);
+    if (!clusters || !buffer) return nullptr;
+    std::vector<unsigned long long> list;
+    if (listFree(list) <= 0) return nullptr;
+    list.resize(std::min<size_t>(list.size(), static_cast<size_t>(count)));
+    std::copy(list.begin(), list.end(), clusters);
+    const std::vector<tagSECTOR_OR_CLUSER_NODE> runs =
+        CDRSectorRuns::FromClusterStarts(list, static_cast<uint64_t>(sectorsPerCluster));
+    CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(
+        GetStreamContinueSector(runs.data(), static_cast<long long>(runs.size())));
+    if (!stream) return nullptr;
+    stream->SetTmpBufferSize(static_cast<int>(std::min<long long>(stream->GetSize(), kMaxWindowCacheBytes)));
+    const long long readable = std::min<long long>(stream->GetSize(), length);
+    stream->Read(0, buffer, static_cast<unsigned>(readable));
+    window->SetBytesPerSector(m_bytesPerSector);
+    window->SetSectorsPerCluser(sectorsPerCluster);
+    window->SetStartSector(offset / static_cast<unsigned long long>(m_bytesPerSector));
+    return window.Detach();
+}
+
 long long CDRFileSystem::GetOffsetEnd(unsigned long long offset, long long length, int)
 {
     // Lengths come from sizes read on disk: an end past the largest offset stays there.
@@ -392,6 +414,12 @@ int CDRFileSystem::IsFileMine(void*)
 
 void CDRFileSystem::InitPartitionInfo()
 {
+    AddPartitionInfo({std::string(), kDefaultBytesPerSector, kDefaultHeads, kDefaultSectorsPerTrack,
+                      m_endSector - m_startSector});
+}
+
+void CDRFileSystem::AddPartitionInfo(const tagPartitionDefaults& defaults)
+{
     IDRInformation* device = GetDeviceInfo();
     if (!device) return;
     CDRInformation& own = *m_partitionInfo;
@@ -401,26 +429,73 @@ void CDRFileSystem::InitPartitionInfo()
     if (driveType >= 0) own.AddNode(kPartitionInfoDriveType, driveType);
     const std::string guid = ReadText(*device, kDeviceInfoIdentifier);
     if (!guid.empty()) own.AddNode(kPartitionInfoVolumeId, guid);
+    if (!defaults.volumeName.empty()) own.AddNode(kPartitionInfoVolumeName, defaults.volumeName);
 
-    const long long bytesPerSector = SectorSizeOf(ReadInteger(*device, kDeviceInfoBytesPerSector));
+    long long bytesPerSector = ReadInteger(*device, kDeviceInfoBytesPerSector);
+    if (!IsSectorSize(bytesPerSector)) bytesPerSector = defaults.bytesPerSector;
     long long heads = ReadInteger(*device, kDeviceInfoHeads);
-    if (heads < 1) heads = kDefaultHeads;
+    if (heads < 1) heads = defaults.heads;
     long long sectorsPerTrack = ReadInteger(*device, kDeviceInfoSectorsPerTrack);
-    if (sectorsPerTrack < 1) sectorsPerTrack = kDefaultSectorsPerTrack;
+    if (sectorsPerTrack < 1) sectorsPerTrack = defaults.sectorsPerTrack;
     own.AddNode(kPartitionInfoBytesPerSector, bytesPerSector);
     own.AddNode(kPartitionInfoHeads, heads);
     own.AddNode(kPartitionInfoSectorsPerTrack, sectorsPerTrack);
 
-    const unsigned long long size = (m_endSector - m_startSector) * static_cast<unsigned long long>(bytesPerSector);
+    const unsigned long long sectorBytes = static_cast<unsigned long long>(bytesPerSector);
+    unsigned long long size = (m_endSector - m_startSector) * sectorBytes;
+    if (static_cast<long long>(size) < 1) size = defaults.sectors * sectorBytes;
     own.AddNode(kPartitionInfoSizeBytes, static_cast<long long>(size));
     const unsigned long long cylinderBytes =
-        static_cast<unsigned long long>(sectorsPerTrack) * bytesPerSector * static_cast<unsigned long long>(heads);
+        static_cast<unsigned long long>(sectorsPerTrack) * sectorBytes * static_cast<unsigned long long>(heads);
     own.AddNode(kPartitionInfoCylinders, static_cast<long long>(size / cylinderBytes));
     own.AddNode(kPartitionInfoStartSector, static_cast<long long>(m_startSector));
     own.AddNode(kPartitionInfoBootSector, static_cast<long long>(m_bootSector));
     own.AddNode(kPartitionInfoFileSystemType, static_cast<long long>(GetFileSystemType()));
     const unsigned long long freeSpace = GetFreeSpaceSize();
     if (freeSpace <= size) own.AddNode(kPartitionInfoFreeSpaceBytes, static_cast<long long>(freeSpace));
+}
+
+bool CDRFileSystem::IsSameVolume(IDRFileSystem* other, int type, unsigned long long probe)
+{
+    return other && other->GetFileSystemType() == type && CDRFileSystem::CompareFileSystem(other) &&
+           other->GetRootCluser() == GetRootCluser() && other->GetBytesPerSector() == GetBytesPerSector() &&
+           other->GetCountSector() == GetCountSector() && other->GetSectorsPerCluser() == GetSectorsPerCluser() &&
+           other->GetSectorOfFirstCluser(probe) == GetSectorOfFirstCluser(probe);
+}
+
+IDRFileStream* CDRFileSystem::GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count)
+{
+    if (!runs || count <= 0) return nullptr;
+    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+    return handle ? CreateSectorStreamEx(handle.Get(), runs, count) : nullptr;
+}
+
+std::string CDRFileSystem::DeviceIdentifier()
+{
+    IDRInformation* device = GetDeviceInfo();
+    return device ? ReadText(*device, kDeviceInfoIdentifier) : std::string();
+}
+
+int CDRFileSystem::CopyVolumeText(const std::string& text, void* buffer, int size)
+{
+    if (!buffer || text.empty()) return -1;
+    if (text.size() >= static_cast<size_t>(std::max(size, 0))) return static_cast<int>(text.size()) + 1;
+    std::memcpy(buffer, text.data(), text.size());
+    return 0;
+}
+
+long long CDRFileSystem::ReadInteger(IDRInformation& store, int id)
+{
+    long long value = -1;
+    store.ReadInfoByType(id, kBasicInfoInt64, &value, sizeof(value));
+    return value;
+}
+
+std::string CDRFileSystem::ReadText(IDRInformation& store, int id)
+{
+    int length = 0;
+    const char* text = store.ReadInfoByType(id, length);
+    return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
 }
 
 CDRRefPtr<IDRFileHandle> CDRFileSystem::GetFileHandle()

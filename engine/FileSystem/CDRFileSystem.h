@@ -3,12 +3,15 @@
 // a cluster and every cluster is free.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Common/CDRRefPtr.h"
 #include "Common/CDRReference.h"
 #include "FileSystem/IDRFileSystem.h"
+#include "FileSystemCommon/IDRFileStream.h"
 
 namespace NORV {
 
@@ -74,7 +77,35 @@ public:
     // subclass constructors call it when they were given no partition information.
     virtual void InitPartitionInfo();
 
+    // A run-list stream over the runs through the device's file handle; null without runs or handle.
+    IDRFileStream* GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count);
+
 protected:
+    // What the partition store takes where the device reports no usable value.
+    struct tagPartitionDefaults {
+        std::string volumeName;  // left out when empty
+        long long bytesPerSector;
+        long long heads;
+        long long sectorsPerTrack;
+        unsigned long long sectors;  // the length when the range's size in bytes is not positive
+    };
+
+    // An integer of a store, or -1 when it holds none.
+    static long long ReadInteger(IDRInformation& store, int id);
+    // A text of a store, empty when it holds none.
+    static std::string ReadText(IDRInformation& store, int id);
+    // Fills the partition store from the device's store, the geometry and
+    // `defaults`; nothing without a device store.
+    void AddPartitionInfo(const tagPartitionDefaults& defaults);
+    // `other` is this volume found again: of `type`, with the same start and
+    // boot sectors, root cluster and geometry, and cluster `probe` at the same sector.
+    bool IsSameVolume(IDRFileSystem* other, int type, unsigned long long probe);
+    // The device's identifier text, empty when it names none.
+    std::string DeviceIdentifier();
+    // The answers of a volume's own text getters: -1 for no buffer or no
+    // text, the size needed when the buffer is too small, else 0 (no terminator).
+    static int CopyVolumeText(const std::string& text, void* buffer, int size);
+
     // The device's file handle with a reference for the caller, or null.
     CDRRefPtr<IDRFileHandle> GetFileHandle();
     // The device's information store (borrowed), or null.
@@ -84,6 +115,13 @@ protected:
     // that kind and cluster size; an offset inside a sector is read from the
     // sector's start. Null when the window cannot be made or read.
     IDRShareMemory* ReadPlainWindow(unsigned long long offset, int length, int kind, int sectorsPerCluster);
+    // A window of kind 1 for `length` bytes from `offset` with room for
+    // `count` clusters: the first of the free clusters `listFree` gives by
+    // first sector, read one after the other. Null when none are listed or
+    // they cannot be read.
+    IDRShareMemory* ReadFreeClusterWindow(unsigned long long offset, int length, unsigned long long count,
+                                          int sectorsPerCluster,
+                                          const std::function<long long(std::vector<unsigned long long>&)>& listFree);
 
     std::unique_ptr<CDRInformation> m_partitionInfo;
     CDRRefPtr<IDRUnknown> m_device;

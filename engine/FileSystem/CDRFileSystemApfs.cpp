@@ -21,31 +21,7 @@ namespace {
 constexpr uint64_t kDefaultBlockBytes = 4096;
 constexpr int kStreamKindData = 0;
 
-long long ReadInteger(IDRInformation& store, int id)
-{
-    long long value = -1;
-    store.ReadInfoByType(id, kBasicInfoInt64, &value, sizeof(value));
-    return value;
-}
-
-std::string ReadText(IDRInformation& store, int id)
-{
-    int length = 0;
-    const char* text = store.ReadInfoByType(id, length);
-    return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
-}
-
 bool IsSectorSize(long long bytes) { return bytes >= 512 && bytes % 512 == 0 && bytes <= INT_MAX; }
-
-// Hands a text out: 0 when it fits below capacity (no terminating zero),
-// else the length it needs; -1 for no buffer or no text.
-int HandOut(const std::string& text, void* out, int capacity)
-{
-    if (!out || text.empty()) return -1;
-    if (text.size() >= static_cast<size_t>(std::max(capacity, 0))) return static_cast<int>(text.size()) + 1;
-    std::memcpy(out, text.data(), text.size());
-    return 0;
-}
 
 }  // namespace
 
@@ -55,11 +31,7 @@ CDRFileSystemApfs::CDRFileSystemApfs(IDRUnknown* device, IDRInformation* partiti
 {
     m_fileSystemType = kFileSystemApfs;
     m_rawFreeSpace = false;
-    // The sector size comes first: every sector number below is counted in it.
-    if (IDRInformation* store = GetDeviceInfo()) {
-        const long long reported = ReadInteger(*store, kDeviceInfoBytesPerSector);
-        if (IsSectorSize(reported)) m_bytesPerSector = static_cast<int>(reported);
-    }
+    // The base took the device's sector size: every sector number below is counted in it.
     TakeContainer();
 }
 
@@ -175,8 +147,6 @@ unsigned long long CDRFileSystemApfs::GetSectorOfFirstCluser(unsigned long long 
     return m_startSector + cluster * m_blockBytes / static_cast<unsigned long long>(m_bytesPerSector);
 }
 
-unsigned long long CDRFileSystemApfs::GetCountSector() { return m_endSector - m_startSector; }
-
 unsigned long long CDRFileSystemApfs::GetCountCluser()
 {
     return GetCountSector() / static_cast<unsigned long long>(GetSectorsPerCluser());
@@ -199,14 +169,13 @@ unsigned long long CDRFileSystemApfs::GetFreeSpaceSize()
 
 std::string CDRFileSystemApfs::GetSerialID()
 {
-    IDRInformation* store = GetDeviceInfo();
-    return store ? ReadText(*store, kDeviceInfoIdentifier) : std::string();
+    return DeviceIdentifier();
 }
 
 int CDRFileSystemApfs::GetSerialID(void* out, int capacity)
 {
     if (!m_serialId.empty()) return CDRFileSystem::GetSerialID(out, capacity);
-    return HandOut(GetSerialID(), out, capacity);
+    return CopyVolumeText(GetSerialID(), out, capacity);
 }
 
 std::string CDRFileSystemApfs::GetVolumName()
@@ -220,14 +189,7 @@ int CDRFileSystemApfs::GetVolumName(void* out, int capacity)
 {
     if (!m_volumeName.empty()) return CDRFileSystem::GetVolumName(out, capacity);
     m_volumeName = GetVolumName();
-    return HandOut(m_volumeName, out, capacity);
-}
-
-IDRFileStream* CDRFileSystemApfs::GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count)
-{
-    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
-    if (!runs || count <= 0 || !handle) return nullptr;
-    return CreateSectorStreamEx(handle.Get(), runs, count);
+    return CopyVolumeText(m_volumeName, out, capacity);
 }
 
 IDRFileStream* CDRFileSystemApfs::StreamOfRuns(std::vector<tagSECTOR_OR_CLUSER_NODE>& runs, long long size)
@@ -361,46 +323,15 @@ IDRFileStream* CDRFileSystemApfs::GetFreeStream(unsigned long long offset, unsig
 
 bool CDRFileSystemApfs::CompareFileSystem(IDRFileSystem* other)
 {
-    if (!other || other->GetFileSystemType() != kFileSystemApfs || !CDRFileSystem::CompareFileSystem(other))
-        return false;
-    return other->GetRootCluser() == GetRootCluser() && other->GetBytesPerSector() == GetBytesPerSector() &&
-           other->GetCountSector() == GetCountSector() && other->GetSectorsPerCluser() == GetSectorsPerCluser() &&
-           other->GetSectorOfFirstCluser(0) == GetSectorOfFirstCluser(0);
+    return IsSameVolume(other, kFileSystemApfs, 0);
 }
 
 void CDRFileSystemApfs::InitPartitionInfo()
 {
-    IDRInformation* device = GetDeviceInfo();
-    if (!device) return;
-    CDRInformation& own = *m_partitionInfo;
-    const long long diskNumber = ReadInteger(*device, kDeviceInfoDiskNumber);
-    if (diskNumber >= 0) own.AddNode(kPartitionInfoDiskNumber, diskNumber);
-    const long long driveType = ReadInteger(*device, kDeviceInfoDriveType);
-    if (driveType >= 0) own.AddNode(kPartitionInfoDriveType, driveType);
-    const std::string identifier = ReadText(*device, kDeviceInfoIdentifier);
-    if (!identifier.empty()) own.AddNode(kPartitionInfoVolumeId, identifier);
-    const std::string name = GetVolumName();
-    if (!name.empty()) own.AddNode(kPartitionInfoVolumeName, name);
-    long long bytesPerSector = ReadInteger(*device, kDeviceInfoBytesPerSector);
-    if (!IsSectorSize(bytesPerSector)) bytesPerSector = IsSectorSize(m_bytesPerSector) ? m_bytesPerSector : 512;
-    long long heads = ReadInteger(*device, kDeviceInfoHeads);
-    if (heads < 1) heads = 255;
-    long long sectorsPerTrack = ReadInteger(*device, kDeviceInfoSectorsPerTrack);
-    if (sectorsPerTrack < 1) sectorsPerTrack = 63;
-    own.AddNode(kPartitionInfoBytesPerSector, bytesPerSector);
-    own.AddNode(kPartitionInfoHeads, heads);
-    own.AddNode(kPartitionInfoSectorsPerTrack, sectorsPerTrack);
-    const unsigned long long size = (m_endSector - m_startSector) * static_cast<unsigned long long>(bytesPerSector);
-    own.AddNode(kPartitionInfoSizeBytes, static_cast<long long>(size));
-    const unsigned long long cylinderBytes = static_cast<unsigned long long>(sectorsPerTrack) *
-                                             static_cast<unsigned long long>(bytesPerSector) *
-                                             static_cast<unsigned long long>(heads);
-    own.AddNode(kPartitionInfoCylinders, static_cast<long long>(size / cylinderBytes));
-    own.AddNode(kPartitionInfoStartSector, static_cast<long long>(m_startSector));
-    own.AddNode(kPartitionInfoBootSector, static_cast<long long>(m_bootSector));
-    own.AddNode(kPartitionInfoFileSystemType, static_cast<long long>(kFileSystemApfs));
-    const unsigned long long freeBytes = GetFreeSpaceSize();
-    if (freeBytes <= size) own.AddNode(kPartitionInfoFreeSpaceBytes, static_cast<long long>(freeBytes));
+    // The volume name is read only when there is a store to fill.
+    if (!GetDeviceInfo()) return;
+    AddPartitionInfo({GetVolumName(), IsSectorSize(m_bytesPerSector) ? m_bytesPerSector : 512, kDefaultHeads,
+                      kDefaultSectorsPerTrack, m_endSector - m_startSector});
 }
 
 extern "C" IDRFileSystem* CreateFileSystemApfs(unsigned long long, IDRUnknown* device, IDRInformation* partition,

@@ -43,37 +43,24 @@ public:
     unsigned long long GetCluserFromSector(unsigned long long sector) override;
     bool IsCluserFree(unsigned long long cluster) override;
     unsigned long long GetNextCluserFree(unsigned long long cluster) override;
-    unsigned long long GetNextCluser(unsigned long long cluster) override { return cluster + 1; }
     unsigned long long GetSectorOfFirstCluser(unsigned long long cluster) override;
     long long GetFreeClusers(unsigned long long begin, unsigned long long end, unsigned long long* sectors,
                              int max) override;
-    int GetBootSector(void*, void*, bool, void*) override { return -1; }
     void SetBpb(void* image, int length) override;
     void GetBpb(void* out, int length) override;
     IDRFileStream* GetStream(IDRFileInfo* file, int& selector) override;
-    bool IsCluserBad(unsigned long long) override { return false; }
-    bool IsSectorBad(unsigned long long) override { return false; }
     int GetFileSystemType() override { return kFileSystemApfs; }
     unsigned long long GetRootCluser() override { return ~0ull; }
     unsigned long long GetCountCluser() override;
-    unsigned long long GetCountSector() override;
     unsigned long long GetFreeSpaceSize() override;
-    unsigned long long GetBootSector() override { return m_bootSector; }
-    unsigned long long GetOriginBootSector() override { return m_bootSector; }
     int GetSectorsPerCluser() override;
     int GetSerialID(void* out, int capacity) override;
     int GetVolumName(void* out, int capacity) override;
-    int InitBuffer(int) override { return 0; }
-    void ClearBuffer() override {}
     long long InitBitMapBuffer(int, int) override { return 0; }
-    void ClearBitMapBuffer() override {}
-    void SetCustomData(int, void*) override {}
-    void* GetCustomData(int) override { return nullptr; }
     IDRShareMemory* GetShareMemory(unsigned long long offset, int length, int type) override;
     long long GetOffsetEnd(unsigned long long offset, long long length, int mode) override;
     long long GetDistance(unsigned long long begin, unsigned long long end, int mode) override;
     bool CompareFileSystem(IDRFileSystem* other) override;
-    int IsFileMine(void*) override { return 0; }
     void InitPartitionInfo() override;
     // Keeps an image of the volume superblock, else reads it at the boot sector.
     void InitBoot(void* image, int length);
@@ -81,7 +68,6 @@ public:
     // The device's identifier text, and the volume's own name.
     std::string GetSerialID();
     std::string GetVolumName();
-    IDRFileStream* GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count);
     // A carved file: its bytes from its position, or over free clusters.
     IDRFileStream* GetRawStream(IDRFileInfo* file);
     // size bytes from offset over free clusters (or the clusters from

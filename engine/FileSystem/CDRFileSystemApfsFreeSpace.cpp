@@ -1,35 +1,62 @@
 // Free space of an APFS volume: free clusters from the space manager, read
 // windows over them, and offsets and distances counted over free clusters
-// only. Every walk is bounded by the volume's cluster count.
+// only, walked by CDRFreeClusterWalker. Every walk is bounded by the
+// volume's cluster count or by the range it was asked for.
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/CDRFileSystemApfs.h"
+#include "FileSystem/CDRFreeClusterWalker.h"
+#include "FileSystem/IDRClusterBitmap.h"
+#include "FileSystemCommon/CDRSectorRuns.h"
 
 namespace NORV {
 
 namespace {
 
-// A run never grows past what a 16-bit sector count holds.
-constexpr unsigned long long kMaxRunSectors = 0xFFFF;
-// A free-space window's stream caches at most this much.
-constexpr long long kMaxWindowCacheBytes = 4 * 1024 * 1024;
 
 bool IsSectorMultiple(int bytesPerSector) { return bytesPerSector > 0 && bytesPerSector % 512 == 0; }
+
+// The space manager's allocation as words for CDRFreeClusterWalker, from
+// block 0 up to `end`, which each walk sets to the bound it always had. A
+// block the space manager cannot tell, or any block without one, is free.
+class CSpaceManagerBits : public IDRClusterBitmap {
+public:
+    CSpaceManagerBits(IDRApfsSpaceManager* manager, uint64_t end) : m_manager(manager), m_end(end) {}
+
+    uint64_t Origin() const override { return 0; }
+    uint64_t EndCluster() const override { return m_end; }
+    bool ReadWord(uint64_t index, uint64_t& bits) const override
+    {
+        bits = 0;
+        if (!m_manager) return true;
+        for (uint64_t k = 0; k < kWordBlocks; ++k) {
+            const uint64_t block = index * kWordBlocks + k;
+            if (block >= m_end) break;
+            if (block <= static_cast<uint64_t>(LLONG_MAX) && !m_manager->IsBlockFree(static_cast<int64_t>(block)))
+                bits |= 1ull << k;
+        }
+        return true;
+    }
+
+private:
+    static constexpr uint64_t kWordBlocks = 64;
+
+    IDRApfsSpaceManager* m_manager;
+    uint64_t m_end;
+};
 
 }  // namespace
 
 long long CDRFileSystemApfs::AppendFreeClusters(uint64_t first, uint64_t stop, uint64_t need,
                                                 std::vector<unsigned long long>& out)
 {
-    long long found = 0;
-    for (uint64_t c = first; c < stop && static_cast<uint64_t>(found) < need; ++c) {
-        if (!IsCluserFree(c)) continue;
-        out.push_back(GetSectorOfFirstCluser(c));
-        ++found;
-    }
-    return found;
+    const std::optional<uint64_t> found =
+        CDRFreeClusterWalker::ForEachFree(CSpaceManagerBits(m_spaceManager.Get(), stop), first, stop, need,
+                                          [&](uint64_t cluster) { out.push_back(GetSectorOfFirstCluser(cluster)); });
+    return found ? static_cast<long long>(*found) : -1;
 }
 
 long long CDRFileSystemApfs::GetFreeClusers(unsigned long long begin, unsigned long long end,
@@ -66,29 +93,20 @@ long long CDRFileSystemApfs::GetFreeClusers(unsigned long long offset, long long
 unsigned long long CDRFileSystemApfs::GetNextCluserFree(unsigned long long cluster)
 {
     if (!Usable()) return ~0ull;
+    // After the cluster first, then from the volume's start up to it.
     const uint64_t count = ClusterCount();
-    for (uint64_t c = cluster + 1; c > cluster && c < count; ++c)
-        if (IsCluserFree(c)) return c;
-    for (uint64_t c = 0; c <= cluster && c < count; ++c)
-        if (IsCluserFree(c)) return c;
-    return ~0ull;
+    const CSpaceManagerBits bits(m_spaceManager.Get(), count);
+    unsigned long long found = ~0ull;
+    const auto take = [&](uint64_t free) { found = free; };
+    if (cluster + 1 != 0) CDRFreeClusterWalker::ForEachFree(bits, cluster + 1, count, 1, take);
+    if (found == ~0ull) CDRFreeClusterWalker::ForEachFree(bits, 0, cluster < count ? cluster + 1 : count, 1, take);
+    return found;
 }
 
 long long CDRFileSystemApfs::Clusers2ContinueSectors(std::vector<unsigned long long>& sectors,
                                                      std::vector<tagSECTOR_OR_CLUSER_NODE>& runs)
 {
-    const unsigned long long perCluster = static_cast<unsigned long long>(GetSectorsPerCluser());
-    runs.clear();
-    for (unsigned long long first : sectors) {
-        if (!runs.empty()) {
-            tagSECTOR_OR_CLUSER_NODE& back = runs.back();
-            if (back.startSector + back.sectorCount == first && back.sectorCount + perCluster <= kMaxRunSectors) {
-                back.sectorCount += perCluster;
-                continue;
-            }
-        }
-        runs.push_back({first, perCluster});
-    }
+    runs = CDRSectorRuns::FromClusterStarts(sectors, static_cast<uint64_t>(GetSectorsPerCluser()));
     sectors.clear();
     return static_cast<long long>(runs.size());
 }
@@ -106,30 +124,10 @@ IDRShareMemory* CDRFileSystemApfs::FreeClusterWindow(unsigned long long offset, 
     if (offset < StartByte() || offset >= EndByte()) return nullptr;
     const uint64_t inCluster = (offset - StartByte()) % m_blockBytes;
     const uint64_t count = (inCluster + static_cast<uint64_t>(length) + m_blockBytes - 1) / m_blockBytes;
-    if (count > INT_MAX) return nullptr;
-    CDRRefPtr<IDRShareMemory> window =
-        CDRRefPtr<IDRShareMemory>::Adopt(CreateShareMemory(static_cast<int>(count), length, 0, 1));
-    if (!window) return nullptr;
-    unsigned long long* clusters = nullptr;
-    void* buffer = nullptr;
-    window->GetClusers(clusters);
-    window->GetBuffer(buffer);
-    if (!clusters || !buffer) return nullptr;
-    std::vector<unsigned long long> list;
-    if (GetFreeClusers(offset, length, list) <= 0) return nullptr;
-    list.resize(std::min<size_t>(list.size(), static_cast<size_t>(count)));
-    std::copy(list.begin(), list.end(), clusters);
-    std::vector<tagSECTOR_OR_CLUSER_NODE> runs;
-    Clusers2ContinueSectors(list, runs);
-    CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(StreamOfRuns(runs, 0));
-    if (!stream) return nullptr;
-    stream->SetTmpBufferSize(static_cast<int>(std::min(stream->GetSize(), kMaxWindowCacheBytes)));
-    const long long readable = std::min<long long>(stream->GetSize(), length);
-    stream->Read(0, buffer, static_cast<unsigned int>(readable));
-    window->SetBytesPerSector(m_bytesPerSector);
-    window->SetSectorsPerCluser(GetSectorsPerCluser());
-    window->SetStartSector(offset / static_cast<unsigned long long>(m_bytesPerSector));
-    return window.Detach();
+    return ReadFreeClusterWindow(offset, length, count, GetSectorsPerCluser(),
+                                 [&](std::vector<unsigned long long>& list) {
+                                     return GetFreeClusers(offset, length, list);
+                                 });
 }
 
 long long CDRFileSystemApfs::GetOffsetEnd(unsigned long long offset, long long length, int mode)
@@ -140,18 +138,13 @@ long long CDRFileSystemApfs::GetOffsetEnd(unsigned long long offset, long long l
     if (sector < m_startSector || sector >= m_endSector) return -1;
     if (length == 0) return static_cast<long long>(offset);
     if (mode == 0) return static_cast<long long>(offset + static_cast<unsigned long long>(length));
-    uint64_t left = static_cast<uint64_t>(length);
+    // A free first cluster is taken from `offset` on; the walker counts it whole.
     const uint64_t first = (offset - StartByte()) / m_blockBytes;
     const uint64_t count = ClusterCount();
-    for (uint64_t c = first; c < count; ++c) {
-        if (!IsCluserFree(c)) continue;
-        const uint64_t clusterStart = StartByte() + c * m_blockBytes;
-        const uint64_t from = c == first ? offset : clusterStart;
-        const uint64_t take = std::min(left, clusterStart + m_blockBytes - from);
-        if (take == left) return static_cast<long long>(from + take);
-        left -= take;
-    }
-    return -1;
+    const uint64_t skipped = first < count && IsCluserFree(first) ? (offset - StartByte()) % m_blockBytes : 0;
+    const std::optional<CDRFreeClusterWalker::tagRunEnd> end = CDRFreeClusterWalker::FindRunEnd(
+        CSpaceManagerBits(m_spaceManager.Get(), count), first, static_cast<uint64_t>(length) + skipped, m_blockBytes);
+    return end ? static_cast<long long>(StartByte() + end->cluster * m_blockBytes + end->bytesInCluster) : -1;
 }
 
 long long CDRFileSystemApfs::GetDistance(unsigned long long begin, unsigned long long end, int mode)
@@ -166,15 +159,13 @@ long long CDRFileSystemApfs::GetDistance(unsigned long long begin, unsigned long
     // The last cluster is the one holding the byte before the cut end.
     const uint64_t last = (cut - 1 - StartByte()) / m_blockBytes;
     if (first == last) return static_cast<long long>(cut - begin);
-    uint64_t total = 0;
-    for (uint64_t c = first; c <= last; ++c) {
-        if (!IsCluserFree(c)) continue;
-        const uint64_t clusterStart = StartByte() + c * m_blockBytes;
-        const uint64_t from = std::max<uint64_t>(begin, clusterStart);
-        const uint64_t to = std::min<uint64_t>(cut, clusterStart + m_blockBytes);
-        total += to - from;
-    }
-    return static_cast<long long>(total);
+    // The walker counts the first cluster whole; a free one counts from `begin` on.
+    const std::optional<uint64_t> total = CDRFreeClusterWalker::CountFreeBytes(
+        CSpaceManagerBits(m_spaceManager.Get(), last + 1), first, (cut - StartByte()) / m_blockBytes,
+        (cut - StartByte()) % m_blockBytes, m_blockBytes);
+    if (!total) return -1;
+    const uint64_t skipped = IsCluserFree(first) ? (begin - StartByte()) % m_blockBytes : 0;
+    return static_cast<long long>(*total - skipped);
 }
 
 }  // namespace NORV

@@ -30,8 +30,6 @@ using Wide = unsigned __int128;
 constexpr unsigned long long kNone = ~0ull;
 // The backup boot region begins 12 sectors after the main one.
 constexpr unsigned long long kBackupBootDistance = 12;
-// A type-1 window's stream caches at most this much.
-constexpr int kMaxWindowCacheBytes = 0x400000;
 // Type-3 windows may hold the FAT whole up to this size.
 constexpr long long kWindowFatLimit = 0x10000000;
 constexpr int kWindowFatCache = 0x1000000;
@@ -44,13 +42,6 @@ bool IsSectorSize(long long bytes)
 unsigned long long CeilDiv(unsigned long long a, unsigned long long b)
 {
     return a / b + (a % b != 0);
-}
-
-long long ReadInteger(IDRInformation& store, int id)
-{
-    long long value = -1;
-    store.ReadInfoByType(id, kBasicInfoInt64, &value, sizeof(value));
-    return value;
 }
 
 // The FAT read as bits from cluster 2, for walks without a cluster map: an
@@ -714,30 +705,10 @@ IDRShareMemory* CDRFileSystemExfat::FreeClusterWindow(unsigned long long offset,
     const unsigned long long cb = ClusterBytes();
     const unsigned long long rel = offset - FirstDataSector() * static_cast<unsigned long long>(m_bytesPerSector);
     const unsigned long long count = CeilDiv(static_cast<unsigned long long>(length) + rel % cb, cb);
-    if (count > INT_MAX) return nullptr;
-    CDRRefPtr<IDRShareMemory> window =
-        CDRRefPtr<IDRShareMemory>::Adopt(CreateShareMemory(static_cast<int>(count), length, 0, 1));
-    if (!window) return nullptr;
-    unsigned long long* clusters = nullptr;
-    void* buffer = nullptr;
-    window->GetClusers(clusters);
-    window->GetBuffer(buffer);
-    if (!clusters || !buffer) return nullptr;
-    std::vector<unsigned long long> list;
-    if (GetFreeClusers(offset, length, list) < 0) return nullptr;
-    list.resize(std::min<size_t>(list.size(), count));
-    std::copy(list.begin(), list.end(), clusters);
-    std::vector<tagSECTOR_OR_CLUSER_NODE> runs;
-    Clusers2ContinueSectors(list, runs);
-    CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(GetStream(runs, 0));
-    if (!stream) return nullptr;
-    stream->SetTmpBufferSize(static_cast<int>(std::min<long long>(stream->GetSize(), kMaxWindowCacheBytes)));
-    const long long readable = std::min<long long>(stream->GetSize(), length);
-    stream->Read(0, buffer, static_cast<unsigned>(readable));
-    window->SetBytesPerSector(m_bytesPerSector);
-    window->SetSectorsPerCluser(static_cast<int>(m_sectorsPerCluster));
-    window->SetStartSector(offset / static_cast<unsigned long long>(m_bytesPerSector));
-    return window.Detach();
+    return ReadFreeClusterWindow(offset, length, count, static_cast<int>(m_sectorsPerCluster),
+                                 [&](std::vector<unsigned long long>& list) {
+                                     return GetFreeClusers(offset, length, list);
+                                 });
 }
 
 IDRShareMemory* CDRFileSystemExfat::MappedWindow(unsigned long long offset, int length)

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "ByteSpan.h"
@@ -12,8 +13,10 @@
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileParser/IDRShareMemory.h"
+#include "FileSystem/CDRFreeClusterWalker.h"
 #include "FileSystem/CDRNtfsStreamBuilder.h"
 #include "FileSystemCommon/CDRMftRecord.h"
+#include "FileSystemCommon/CDRSectorRuns.h"
 #include "FileSystemCommon/CDRSectorReader.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
@@ -52,8 +55,6 @@ constexpr unsigned long long kMftRecordBitmap = 6;
 constexpr unsigned long long kNone = ~0ull;
 // The $MFT stream keeps up to 1 MiB of the table at hand.
 constexpr int kMftStreamBuffer = 0x100000;
-// A free-cluster run is handed out in pieces of at most 65535 sectors.
-constexpr uint64_t kMaxContinueSectors = 0xFFFF;
 // Free-cluster windows read through a buffer of at most 4 MiB.
 constexpr int kWindowStreamBuffer = 0x400000;
 // An attribute list longer than this is damaged: a record holds at most a few
@@ -72,23 +73,15 @@ constexpr unsigned long long kNtfsPositionMftNumber = 3;
 constexpr unsigned long long kNtfsPositionMftSector = 4;
 constexpr uint16_t kNtfsAttributeCompressed = 0x0001;
 
+// A walk's number of clusters, or -1 when the map could not be read.
+long long FoundOrFailure(const std::optional<uint64_t>& found)
+{
+    return found ? static_cast<long long>(*found) : -1;
+}
+
 void PutLe(unsigned char* at, uint64_t value, size_t width)
 {
     for (size_t i = 0; i < width; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-long long ReadInteger(IDRInformation& store, int id)
-{
-    long long value = -1;
-    store.ReadInfoByType(id, kBasicInfoInt64, &value, sizeof(value));
-    return value;
-}
-
-std::string ReadText(IDRInformation& store, int id)
-{
-    int length = 0;
-    const char* text = store.ReadInfoByType(id, length);
-    return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
 }
 
 // The text into the caller's buffer: -1 for none, the length + 1 when it
@@ -476,25 +469,10 @@ IDRFileStream* CDRFileSystemNtfs::GetStreamEx(std::vector<unsigned long long>& c
     return stream;
 }
 
-IDRFileStream* CDRFileSystemNtfs::GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count)
-{
-    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
-    if (!handle || !runs || count <= 0) return nullptr;
-    return CreateSectorStreamEx(handle.Get(), runs, count);
-}
-
 std::vector<tagSECTOR_OR_CLUSER_NODE> CDRFileSystemNtfs::Clusers2ContinueSectors(
     std::vector<unsigned long long>& clusterSectors)
 {
-    std::vector<tagSECTOR_OR_CLUSER_NODE> runs;
-    for (unsigned long long sector : clusterSectors) {
-        if (!runs.empty() && runs.back().startSector + runs.back().sectorCount == sector &&
-            runs.back().sectorCount + m_sectorsPerCluster <= kMaxContinueSectors) {
-            runs.back().sectorCount += m_sectorsPerCluster;
-        } else {
-            runs.push_back({sector, m_sectorsPerCluster});
-        }
-    }
+    std::vector<tagSECTOR_OR_CLUSER_NODE> runs = CDRSectorRuns::FromClusterStarts(clusterSectors, m_sectorsPerCluster);
     clusterSectors.clear();
     return runs;
 }
@@ -603,14 +581,8 @@ long long CDRFileSystemNtfs::GetFreeClustersEx(unsigned long long begin, unsigne
     if (!ValidGeometry() || begin < m_bootSector * bps || end / bps > m_endSector || end < begin) return -1;
     const unsigned long long first = (begin / bps - m_bootSector) / m_sectorsPerCluster;
     const unsigned long long last = (end / bps - m_bootSector) / m_sectorsPerCluster;
-    const CDRNtfsBitmap& bitmap = Bitmap();
-    long long added = 0;
-    for (unsigned long long c = first; c < last && c < bitmap.ClusterCount(); ++c) {
-        if (!bitmap.IsFree(c)) continue;
-        sectors.push_back(GetSectorOfFirstCluser(c));
-        ++added;
-    }
-    return added;
+    return FoundOrFailure(CDRFreeClusterWalker::ForEachFree(
+        Bitmap(), first, last, ~0ull, [&](uint64_t cluster) { sectors.push_back(GetSectorOfFirstCluser(cluster)); }));
 }
 
 long long CDRFileSystemNtfs::GetFreeClusers(unsigned long long from, unsigned long long to,
@@ -642,14 +614,9 @@ long long CDRFileSystemNtfs::GetFreeClusers(unsigned long long offset, long long
     const unsigned long long rel = offset - VolumeStartBytes();
     const unsigned long long need = (static_cast<unsigned long long>(length) + rel % cb + cb - 1) / cb;
     const CDRNtfsBitmap& bitmap = Bitmap();
-    long long added = 0;
-    for (unsigned long long c = rel / cb; c < bitmap.ClusterCount() && static_cast<unsigned long long>(added) < need;
-         ++c) {
-        if (!bitmap.IsFree(c)) continue;
-        sectors.push_back(GetSectorOfFirstCluser(0) + c * m_sectorsPerCluster);
-        ++added;
-    }
-    return added;
+    return FoundOrFailure(CDRFreeClusterWalker::ForEachFree(
+        bitmap, rel / cb, bitmap.EndCluster(), need,
+        [&](uint64_t cluster) { sectors.push_back(GetSectorOfFirstCluser(cluster)); }));
 }
 
 long long CDRFileSystemNtfs::GetOffsetEnd(unsigned long long offset, long long length, int mode)
@@ -661,22 +628,11 @@ long long CDRFileSystemNtfs::GetOffsetEnd(unsigned long long offset, long long l
     }
     if (length == 0) return static_cast<long long>(offset);
     if (mode == 0) return CDRFileSystem::GetOffsetEnd(offset, length, mode);
+    // The run starts at the first byte of the cluster holding `offset`.
     const unsigned long long cb = ClusterBytes();
-    const CDRNtfsBitmap& bitmap = Bitmap();
-    unsigned long long remaining = static_cast<unsigned long long>(length);
-    for (unsigned long long c = (offset - VolumeStartBytes()) / cb; c < bitmap.ClusterCount();) {
-        if (c % 8 == 0 && bitmap.ByteOf(c) == 0xFF) {
-            c += 8;
-            continue;
-        }
-        if (bitmap.IsFree(c)) {
-            const unsigned long long take = std::min(remaining, cb);
-            if (take == remaining) return static_cast<long long>(VolumeStartBytes() + c * cb + take);
-            remaining -= take;
-        }
-        ++c;
-    }
-    return -1;
+    const std::optional<CDRFreeClusterWalker::tagRunEnd> end = CDRFreeClusterWalker::FindRunEnd(
+        Bitmap(), (offset - VolumeStartBytes()) / cb, static_cast<unsigned long long>(length), cb);
+    return end ? static_cast<long long>(VolumeStartBytes() + end->cluster * cb + end->bytesInCluster) : -1;
 }
 
 long long CDRFileSystemNtfs::GetDistance(unsigned long long begin, unsigned long long end, int mode)
@@ -696,18 +652,10 @@ long long CDRFileSystemNtfs::GetDistance(unsigned long long begin, unsigned long
     if ((begin - origin) / cb == (cutEnd - origin) / cb) return static_cast<long long>(cutEnd - begin);
     const CDRNtfsBitmap& bitmap = Bitmap();
     if (bitmap.Empty()) return -1;
-    unsigned long long counted = 0;
-    for (unsigned long long c = (begin - origin) / cb; c < bitmap.ClusterCount();) {
-        const unsigned long long position = origin + c * cb;
-        if (position >= cutEnd) break;
-        if (c % 8 == 0 && bitmap.ByteOf(c) == 0xFF) {
-            c += 8;
-            continue;
-        }
-        if (bitmap.IsFree(c)) counted += std::min(cb, cutEnd - position);
-        ++c;
-    }
-    return static_cast<long long>(counted);
+    // The cluster holding `begin` counts whole, the one holding `cutEnd` up to it.
+    const std::optional<uint64_t> counted = CDRFreeClusterWalker::CountFreeBytes(
+        bitmap, (begin - origin) / cb, (cutEnd - origin) / cb, (cutEnd - origin) % cb, cb);
+    return counted ? static_cast<long long>(*counted) : -1;
 }
 
 IDRFileStream* CDRFileSystemNtfs::GetStream(IDRFileInfo* file, int& selector)
@@ -851,8 +799,7 @@ std::string CDRFileSystemNtfs::GetVolumName()
 
 std::string CDRFileSystemNtfs::GetSerialID()
 {
-    IDRInformation* info = GetDeviceInfo();
-    return info ? ReadText(*info, kDeviceInfoIdentifier) : std::string();
+    return DeviceIdentifier();
 }
 
 int CDRFileSystemNtfs::GetSerialID(void* buffer, int size)
@@ -867,47 +814,15 @@ int CDRFileSystemNtfs::GetVolumName(void* buffer, int size)
 
 bool CDRFileSystemNtfs::CompareFileSystem(IDRFileSystem* other)
 {
-    return other && other->GetFileSystemType() == kFileSystemNtfs && CDRFileSystem::CompareFileSystem(other) &&
-           other->GetRootCluser() == GetRootCluser() && other->GetBytesPerSector() == GetBytesPerSector() &&
-           other->GetCountSector() == GetCountSector() && other->GetSectorsPerCluser() == GetSectorsPerCluser() &&
-           other->GetSectorOfFirstCluser(0) == GetSectorOfFirstCluser(0);
+    return IsSameVolume(other, kFileSystemNtfs, 0);
 }
 
 void CDRFileSystemNtfs::InitPartitionInfo()
 {
-    IDRInformation* device = GetDeviceInfo();
-    if (!device) return;
-    CDRInformation& own = *m_partitionInfo;
-    const long long diskNumber = ReadInteger(*device, kDeviceInfoDiskNumber);
-    if (diskNumber >= 0) own.AddNode(kPartitionInfoDiskNumber, diskNumber);
-    const long long driveType = ReadInteger(*device, kDeviceInfoDriveType);
-    if (driveType >= 0) own.AddNode(kPartitionInfoDriveType, driveType);
-    const std::string guid = ReadText(*device, kDeviceInfoIdentifier);
-    if (!guid.empty()) own.AddNode(kPartitionInfoVolumeId, guid);
-    const std::string name = GetVolumName();
-    if (!name.empty()) own.AddNode(kPartitionInfoVolumeName, name);
-
-    long long bytesPerSector = ReadInteger(*device, kDeviceInfoBytesPerSector);
-    if (bytesPerSector < 1 || bytesPerSector % 512 != 0) bytesPerSector = m_volumeBytesPerSector;
-    long long heads = ReadInteger(*device, kDeviceInfoHeads);
-    if (heads < 1) heads = m_heads != 0 ? m_heads : 255;
-    long long sectorsPerTrack = ReadInteger(*device, kDeviceInfoSectorsPerTrack);
-    if (sectorsPerTrack < 1) sectorsPerTrack = m_sectorsPerTrack != 0 ? m_sectorsPerTrack : 63;
-    own.AddNode(kPartitionInfoBytesPerSector, bytesPerSector);
-    own.AddNode(kPartitionInfoHeads, heads);
-    own.AddNode(kPartitionInfoSectorsPerTrack, sectorsPerTrack);
-    unsigned long long size = (m_endSector - m_startSector) * static_cast<unsigned long long>(bytesPerSector);
-    if (static_cast<long long>(size) < 1) size = m_totalSectors * static_cast<unsigned long long>(bytesPerSector);
-    own.AddNode(kPartitionInfoSizeBytes, static_cast<long long>(size));
-    const unsigned long long cylinderBytes = static_cast<unsigned long long>(sectorsPerTrack) *
-                                             static_cast<unsigned long long>(bytesPerSector) *
-                                             static_cast<unsigned long long>(heads);
-    own.AddNode(kPartitionInfoCylinders, static_cast<long long>(size / cylinderBytes));
-    own.AddNode(kPartitionInfoStartSector, static_cast<long long>(m_startSector));
-    own.AddNode(kPartitionInfoBootSector, static_cast<long long>(m_bootSector));
-    own.AddNode(kPartitionInfoFileSystemType, static_cast<long long>(kFileSystemNtfs));
-    const unsigned long long freeBytes = GetFreeSpaceSize();
-    if (freeBytes <= size) own.AddNode(kPartitionInfoFreeSpaceBytes, static_cast<long long>(freeBytes));
+    // The volume name is read from the $MFT only when there is a store to fill.
+    if (!GetDeviceInfo()) return;
+    AddPartitionInfo({GetVolumName(), m_volumeBytesPerSector, m_heads != 0 ? m_heads : kDefaultHeads,
+                      m_sectorsPerTrack != 0 ? m_sectorsPerTrack : kDefaultSectorsPerTrack, m_totalSectors});
 }
 
 extern "C" IDRFileSystem* CreateFileSystemNtfs(unsigned long long, IDRUnknown* device, IDRInformation* partition,

@@ -77,7 +77,6 @@ public:
     bool RunsToSectors(const std::vector<tagNTFS_RUN>& runs, std::vector<tagSECTOR_OR_CLUSER_NODE>& sectors);
     // A run stream over the sectors, its size set; null without a device.
     IDRFileStream* GetStream(std::vector<tagSECTOR_OR_CLUSER_NODE>& runs, long long size);
-    IDRFileStream* GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count);
     // A cluster-index stream over cluster first sectors in file order, its
     // size set; the list is moved out. Null without a device or clusters.
     IDRFileStream* GetStreamEx(std::vector<unsigned long long>& clusterSectors, long long size);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "FileSystem/CDRFreeClusterWalker.h"
+
 namespace NORV {
 
 CDRNtfsBitmap::CDRNtfsBitmap(std::vector<uint8_t> bytes, uint64_t clusterCount)
@@ -14,32 +16,26 @@ bool CDRNtfsBitmap::IsFree(uint64_t cluster) const
     return cluster < m_clusterCount && (m_bytes[cluster / 8] & (1u << (cluster % 8))) == 0;
 }
 
-uint8_t CDRNtfsBitmap::ByteOf(uint64_t cluster) const
-{
-    return cluster / 8 < m_bytes.size() ? m_bytes[cluster / 8] : 0xFF;
-}
-
 long long CDRNtfsBitmap::NextFree(uint64_t cluster) const
 {
-    for (uint64_t c = cluster + 1; c < m_clusterCount && c != 0;) {
-        // A full byte holds no free cluster: skip to the next byte.
-        if (c % 8 == 0 && m_bytes[c / 8] == 0xFF) {
-            c += 8;
-            continue;
-        }
-        if (IsFree(c)) return static_cast<long long>(c);
-        ++c;
-    }
-    return -1;
+    long long found = -1;
+    // The cluster after ~0 would wrap round to cluster 0.
+    if (cluster + 1 == 0) return found;
+    CDRFreeClusterWalker::ForEachFree(*this, cluster + 1, m_clusterCount, 1,
+                                      [&](uint64_t free) { found = static_cast<long long>(free); });
+    return found;
 }
 
 uint64_t CDRNtfsBitmap::CountFree() const
 {
-    uint64_t used = 0;
-    const uint64_t wholeBytes = m_clusterCount / 8;
-    for (uint64_t i = 0; i < wholeBytes; ++i) used += static_cast<uint64_t>(__builtin_popcount(m_bytes[i]));
-    for (uint64_t c = wholeBytes * 8; c < m_clusterCount; ++c) used += IsFree(c) ? 0 : 1;
-    return m_clusterCount - used;
+    // Counted in one-byte clusters, the number of free bytes is the number of free clusters.
+    return CDRFreeClusterWalker::CountFreeBytes(*this, 0, m_clusterCount, 0, 1).value_or(0);
+}
+
+bool CDRNtfsBitmap::ReadWord(uint64_t index, uint64_t& bits) const
+{
+    bits = CDRFreeClusterWalker::WordOfBytes(m_bytes, index);
+    return true;
 }
 
 }  // namespace NORV

@@ -1,14 +1,17 @@
 // The cluster allocation bitmap of an NTFS volume ($Bitmap) held whole in
 // memory: one bit per cluster, bit c mod 8 of byte c / 8, a set bit an
-// allocated cluster. Clusters past the bitmap or the volume count as allocated.
+// allocated cluster. Its origin is cluster 0. Clusters past the bitmap or the
+// volume count as allocated; the walks over it are CDRFreeClusterWalker's.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "FileSystem/IDRClusterBitmap.h"
+
 namespace NORV {
 
-class CDRNtfsBitmap {
+class CDRNtfsBitmap : public IDRClusterBitmap {
 public:
     CDRNtfsBitmap() = default;
     CDRNtfsBitmap(std::vector<uint8_t> bytes, uint64_t clusterCount);
@@ -20,8 +23,11 @@ public:
     // The first free cluster after `cluster`, or -1.
     long long NextFree(uint64_t cluster) const;
     uint64_t CountFree() const;
-    // The byte holding the cluster, 0xFF past the bitmap.
-    uint8_t ByteOf(uint64_t cluster) const;
+
+    uint64_t Origin() const override { return 0; }
+    uint64_t EndCluster() const override { return m_clusterCount; }
+    // Always readable: the bitmap is in memory.
+    bool ReadWord(uint64_t index, uint64_t& bits) const override;
 
 private:
     std::vector<uint8_t> m_bytes;

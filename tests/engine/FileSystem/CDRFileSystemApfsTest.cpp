@@ -269,6 +269,57 @@ TEST_F(ApfsFileSystem, FreeClustersRunsWindowsOffsetsAndDistances)
     EXPECT_EQ(std::memcmp(buffer, Pattern(1).data(), 4096), 0);
 }
 
+TEST_F(ApfsFileSystem, OffsetsAndDistancesPassOverUsedClusters)
+{
+    FileSystemRef fs = Open(kFirstStart / 512);
+    ASSERT_TRUE(fs);
+    // The container's metadata fills its first blocks: f - 2 and f - 1 are used, f and f + 1 free.
+    const uint64_t count = fs->GetCountCluser();
+    uint64_t f = 2;
+    while (f + 1 < count && !(!fs->IsCluserFree(f - 2) && !fs->IsCluserFree(f - 1) && fs->IsCluserFree(f) &&
+                              fs->IsCluserFree(f + 1))) {
+        ++f;
+    }
+    ASSERT_LT(f + 1, count);
+    const uint64_t start = kFirstStart;
+    const auto at = [&](uint64_t cluster, uint64_t bytes) { return start + cluster * 4096 + bytes; };
+    struct EndCase {
+        const char* why;
+        unsigned long long offset;
+        long long length;
+        unsigned long long expected;
+    };
+    const EndCase kEnds[] = {
+        {"from a used cluster the run starts at the next free one", at(f - 2, 100), 10, at(f, 10)},
+        {"a free first cluster is taken from the offset on", at(f, 100), 4096, at(f + 1, 100)},
+        {"ending on the last byte of a cluster", at(f, 0), 4096, at(f, 4096)},
+    };
+    for (const EndCase& c : kEnds) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(fs->GetOffsetEnd(c.offset, c.length, 1), static_cast<long long>(c.expected));
+    }
+    struct DistanceCase {
+        const char* why;
+        unsigned long long begin;
+        unsigned long long end;
+        long long expected;
+    };
+    const DistanceCase kDistances[] = {
+        {"used clusters count nothing, the last free one up to the end", at(f - 2, 100), at(f + 1, 50), 4096 + 50},
+        {"a free first cluster counts from the start on", at(f, 100), at(f + 2, 0), 8192 - 100},
+        {"a used first cluster counts nothing", at(f - 1, 100), at(f, 300), 300},
+    };
+    for (const DistanceCase& c : kDistances) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(fs->GetDistance(c.begin, c.end, 1), c.expected);
+    }
+    EXPECT_EQ(fs->GetNextCluserFree(f - 2), f);
+    unsigned long long found[4] = {};
+    EXPECT_EQ(fs->GetFreeClusers(at(f - 2, 0), at(f + 2, 0), found, 4), 2);
+    EXPECT_EQ(found[0], at(f, 0) / 512);
+    EXPECT_EQ(found[1], at(f + 1, 0) / 512);
+}
+
 TEST_F(ApfsFileSystem, FixedAnswersAndComparison)
 {
     FileSystemRef fs = Open(kFirstStart / 512);

@@ -229,6 +229,43 @@ TEST_F(CDRFileSystemNtfsTest, GeometryAndNameComeFromTheVolume)
     EXPECT_EQ(fs.GetVolumName(tiny, sizeof(tiny)), 5) << "too small: the length and one";
 }
 
+TEST_F(CDRFileSystemNtfsTest, PartitionInformationFallsBackOnTheBootSector)
+{
+    PutLe16(m_volume.Bytes(), 0x18, 32);  // sectors per track
+    PutLe16(m_volume.Bytes(), 0x1A, 16);  // heads
+    m_device = MakeMemoryDevice(m_volume.Bytes(), kSector);
+    ASSERT_TRUE(m_device);
+    IDRInformation& device = *m_device->GetDeviceInfo();
+    device.AddNode(kDeviceInfoHeads, 0LL);
+    device.AddNode(kDeviceInfoSectorsPerTrack, -1LL);
+    m_fs = OpenNtfs(m_device.Get(), kClusters * kCluster / kSector);
+    ASSERT_TRUE(m_fs);
+    IDRInformation& own = *m_fs->GetPartitionInfo();
+    struct Case {
+        const char* why;
+        int id;
+        long long expected;
+    };
+    const Case kCases[] = {
+        {"heads from the boot sector when the device reports none", kPartitionInfoHeads, 16},
+        {"sectors per track from the boot sector", kPartitionInfoSectorsPerTrack, 32},
+        {"the device's sector size", kPartitionInfoBytesPerSector, 512},
+        {"the size of the sector range", kPartitionInfoSizeBytes, kClusters * kCluster},
+        {"cylinders of the boot sector's geometry", kPartitionInfoCylinders, kClusters * kCluster / (32 * 512 * 16)},
+        {"the type", kPartitionInfoFileSystemType, kFileSystemNtfs},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        long long value = -1;
+        own.ReadInfoByType(c.id, kBasicInfoInt64, &value, sizeof(value));
+        EXPECT_EQ(value, c.expected);
+    }
+    int length = 0;
+    const char* name = own.ReadInfoByType(kPartitionInfoVolumeName, length);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(std::string(name, static_cast<size_t>(length)), "HAND");
+}
+
 TEST_F(CDRFileSystemNtfsTest, VolumeNameNeedsTheVolumeFileNameFirst)
 {
     tagTestRecord volume = MakeTestRecord();
