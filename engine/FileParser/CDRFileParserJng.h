@@ -1,4 +1,4 @@
-// JNG images (the MNG specification's JPEG network graphics): the chunk chain to IEND.
+// JNG images (JPEG network graphics, from the MNG format): the chunk chain to IEND.
 #pragma once
 
 #include "FileParser/CDRChunkFileParser.h"

@@ -1,4 +1,4 @@
-// MNG animations (the MNG specification): the chunk chain to MEND, embedded PNG and JNG images included.
+// MNG animations (the MNG format): the chunk chain to MEND, embedded PNG and JNG images included.
 #pragma once
 
 #include "FileParser/CDRChunkFileParser.h"

@@ -1,4 +1,4 @@
-// PNG images (the PNG specification, ISO/IEC 15948), to the IEND chunk.
+// PNG images (ISO/IEC 15948, Portable Network Graphics), to the IEND chunk.
 #pragma once
 
 #include "FileParser/CDRChunkFileParser.h"

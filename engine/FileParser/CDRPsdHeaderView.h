@@ -1,5 +1,5 @@
-// The file header of a PSD or PSB document (Adobe Photoshop file format
-// specification, "File Header Section"), with the colour mode data length
+// The file header of a PSD or PSB document (the Photoshop File Formats
+// document, "File Header Section"), with the colour mode data length
 // that follows it; all fields big-endian.
 //
 //   offset size value
