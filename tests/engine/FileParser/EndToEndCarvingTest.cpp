@@ -1,9 +1,10 @@
 // The whole registration table over one disk that holds every content fixture
 // twice between random bytes, once at a sector start and once off it, and
-// the heads of a FAT32, an exFAT, an NTFS and an APFS volume: each file at a
-// sector start is carved once with its exact size and name, nothing is
-// carved from the copies off a sector start or from the random bytes, and
-// each volume's boot structure is found once, at the volume's start.
+// the heads of a FAT32, an exFAT, an NTFS and an APFS volume, the FAT32 and
+// NTFS ones holding a file each: each file at a sector start is carved once
+// with its exact size and name, nothing is carved from the copies off a
+// sector start, the random bytes or the volumes' structures, and each
+// volume's boot structure is found once, at the volume's start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -140,15 +141,28 @@ struct tagVolume {
     uint64_t placedBytes;  // the head that holds the structures a scan starts from
     const char* bootType;
     unsigned char bootVariant;
+    const tagFixture* file;  // copied into the volume by its tools, or null
 };
 
 // The APFS container is opened over all of it, but only its head is scanned.
 constexpr uint64_t kApfsScannedBytes = 2ull << 20;
 
-bool MakeVolume(const std::string& path, const tagVolume& volume)
+bool MakeVolume(const std::string& path, const tagVolume& volume, const std::string& local)
 {
-    if (std::string(volume.kind) == "fat32") return MakeFat32Image(path, volume.imageBytes, 512, 1);
-    return MakeFileSystemImage(path, volume.kind, volume.imageBytes, "Carve");
+    const std::string kind = volume.kind;
+    if (kind == "fat32") {
+        return MakeFat32Image(path, volume.imageBytes, 512, 1) &&
+               (!volume.file || RunMtool("mcopy", path, {local, "::/inside"}));
+    }
+    if (!MakeFileSystemImage(path, kind, volume.imageBytes, "Carve")) return false;
+    // ntfscp writes into an image without mounting it; the other tools cannot.
+    return !volume.file || (kind == "ntfs" && RunTool({"ntfscp", path, local, "inside"}));
+}
+
+const tagFixture& FixtureNamed(const char* file)
+{
+    return *std::find_if(std::begin(kFixtures), std::end(kFixtures),
+                         [file](const tagFixture& f) { return std::string(f.file) == file; });
 }
 
 // A fixture added later must come into the composite disk too.
@@ -181,21 +195,33 @@ TEST(EndToEndCarvingTest, TheWholeTableCarvesEveryFixtureOnceAndFindsEveryVolume
     }
     builder.RandomSectors(1);
 
+    // A file inside a volume is carved from its clusters like any other.
     const tagVolume volumes[] = {
-        {"fat32", 40ull << 20, 1ull << 20, "FAT32", 1},  // mkfs.vfat writes its own OEM name: found by the label
-        {"exfat", 64ull << 20, 2ull << 20, "ExFAT", 0},
-        {"ntfs", 8ull << 20, 8ull << 20, "ntfs", 0},
-        {"apfs", 128ull << 20, 128ull << 20, "APFSNX", 0},  // last: its tail is not scanned
+        // mkfs.vfat writes its own OEM name: the boot sector is found by its label.
+        {"fat32", 40ull << 20, 1ull << 20, "FAT32", 1, &FixtureNamed("exif.jpg")},
+        {"exfat", 64ull << 20, 2ull << 20, "ExFAT", 0, nullptr},
+        {"ntfs", 8ull << 20, 8ull << 20, "ntfs", 0, &FixtureNamed("pe32.exe")},
+        {"apfs", 128ull << 20, 128ull << 20, "APFSNX", 0, nullptr},  // last: its tail is not scanned
     };
     CTestFolder folder;
     std::vector<std::pair<unsigned long long, uint64_t>> expectedBoots;
     for (const tagVolume& v : volumes) {
         SCOPED_TRACE(v.kind);
         const std::string image = folder.Path() + "/" + v.kind + ".img";
-        ASSERT_TRUE(MakeVolume(image, v));
+        const std::string local = folder.Path() + "/" + v.kind + ".file";
+        const std::vector<uint8_t> file = v.file ? ReadFixture(v.file->file) : std::vector<uint8_t>();
+        ASSERT_TRUE(WriteFileBytes(local, 0, file));
+        ASSERT_TRUE(MakeVolume(image, v, local));
         builder.ZerosToVolumeBoundary();
-        const uint64_t at = builder.Append(ReadFileBytes(image, 0, v.placedBytes));
+        const std::vector<uint8_t> head = ReadFileBytes(image, 0, v.placedBytes);
+        const uint64_t at = builder.Append(head);
         expectedBoots.emplace_back(MakeFileTypeId(v.bootType, v.bootVariant), at);
+        if (!v.file) continue;
+        const auto inside = std::search(head.begin(), head.end(), file.begin(), file.end());
+        ASSERT_NE(inside, head.end());
+        const uint64_t sector = (at + static_cast<uint64_t>(inside - head.begin())) / kSector;
+        expected.push_back(
+            {sector, file.size(), v.file->namePrefix + std::to_string(sector) + "." + v.file->extension});
     }
     const uint64_t scanEnd = expectedBoots.back().second + kApfsScannedBytes;
 
