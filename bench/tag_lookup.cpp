@@ -98,7 +98,7 @@ int main()
         const uint64_t word = random();
         std::copy_n(reinterpret_cast<const uint8_t*>(&word), sizeof(word), window.data() + i);
     }
-    std::printf("1 GiB in %d-byte sectors, %zu registered rows\n", kSectorBytes, ParserTagRows().size());
+    std::printf("1 GiB in %d-byte sectors, %zu registered rows\n", kSectorBytes, ParserTagRows().count);
     Measure("random", *registry, window);
     std::fill(window.begin(), window.end(), 0);
     Measure("zeros", *registry, window);

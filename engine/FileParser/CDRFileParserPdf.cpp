@@ -37,6 +37,33 @@ bool IsEmpty(const uint8_t* span, size_t length)
     return true;
 }
 
+bool IsDigit(uint8_t c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Digits at `at`, then one space; the position behind them, or 0 without.
+size_t SkipNumber(const uint8_t* bytes, size_t length, size_t at)
+{
+    const size_t first = at;
+    while (at < length && IsDigit(bytes[at])) ++at;
+    if (at == first || at >= length || bytes[at] != ' ') return 0;
+    return at + 1;
+}
+
+// An incremental update or a linearised document's second part begins with
+// an object ("12 0 obj") or a cross-reference table; anything else behind a
+// marker is slack of the last sector, not part of the document.
+bool StartsUpdate(const uint8_t* bytes, size_t length)
+{
+    static constexpr char kXref[] = "xref";
+    static constexpr char kObj[] = "obj";
+    if (length >= 4 && std::memcmp(bytes, kXref, 4) == 0) return true;
+    const size_t generation = SkipNumber(bytes, length, 0);
+    const size_t keyword = generation ? SkipNumber(bytes, length, generation) : 0;
+    return keyword && length - keyword >= 3 && std::memcmp(bytes + keyword, kObj, 3) == 0;
+}
+
 }  // namespace
 
 CDRFileParserPdf::CDRFileParserPdf(const tagFILE_PARSER_PARA& para) : CDRContentFileParser(para)
@@ -72,13 +99,13 @@ int CDRFileParserPdf::Step(const uint8_t* bytes, size_t remaining, int bytesPerS
     m_fileSize += m_emptyBytes;
     m_emptyBytes = 0;
     m_zeroSpans = 0;
-    // A marker with data behind it in the same span ends a first revision or
-    // a linearised document's first part: the document goes on.
+    // A marker with an object behind it in the same span ends a first
+    // revision or a linearised document's first part: the document goes on.
     size_t from = 0;
     while (const void* marker = memmem(bytes + from, length - from, kEndMarker, kEndMarkerBytes)) {
         size_t end = static_cast<size_t>(static_cast<const uint8_t*>(marker) - bytes) + kEndMarkerBytes;
         for (int i = 0; i < 2 && end < remaining && IsLineEnd(bytes[end]); ++i) ++end;
-        if (end >= length || IsZero(bytes + end, length - end)) {
+        if (end >= length || IsZero(bytes + end, length - end) || !StartsUpdate(bytes + end, length - end)) {
             m_fileSize += end;
             return PARSER_STAT_COMPLETE;
         }

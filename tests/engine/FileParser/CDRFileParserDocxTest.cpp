@@ -7,8 +7,8 @@
 
 #include "CarvingHarness.h"
 #include "DataRecoveryCommon/DRUtility.h"
+#include "FileParser/CDRFileParserTable.h"
 #include "FileParser/CDRFileParserZip.h"
-#include "ParserTagRows.h"
 #include "PutBytes.h"
 
 namespace NORV {
@@ -119,8 +119,8 @@ TEST(CDRFileParserDocxTest, TwoPackagesBackToBackAreOneFile)
 TEST(CDRFileParserDocxTest, TheTagsAreTheRegistrationTablesRows)
 {
     std::vector<std::string> rows;
-    for (const tagParserTagRow& row : ParserTagRows()) {
-        if (std::string(row.name) == "docx") rows.push_back(TagBytes(row));
+    for (const tagFILE_PARSER_ROW& row : FileParserTable()) {
+        if (row.create == CreateFileParserDocx) rows.emplace_back(row.tag);
     }
     std::vector<std::string> tags;
     for (const auto& tag : CDRFileParserDocx::kTags) {

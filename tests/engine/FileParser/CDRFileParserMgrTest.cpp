@@ -218,15 +218,15 @@ TEST(CDRFileParserMgr, NoRowOfTheRegistrationTableIsHidden)
 {
     Registry registry = MakeRegistry();
     RegisterParserTagRows(*registry, CreateA);
-    const std::vector<tagParserTagRow>& rows = ParserTagRows();
+    const tagFILE_PARSER_TABLE rows = ParserTagRows();
     for (const tagParserTagRow& row : rows) {
-        SCOPED_TRACE(row.name);
+        SCOPED_TRACE(row.typeName);
         const std::string tag = TagBytes(row);
-        std::vector<std::string> sectors = {Sector({{row.offset, tag}})};
+        std::vector<std::string> sectors = {Sector({{row.tagOffset, tag}})};
         for (const tagParserTagRow& other : rows) {
             const std::string longer = TagBytes(other);
-            if (other.offset == row.offset && longer.size() > tag.size() && longer.compare(0, tag.size(), tag) == 0) {
-                sectors.push_back(Sector({{row.offset, longer}}));
+            if (other.tagOffset == row.tagOffset && longer.size() > tag.size() && longer.compare(0, tag.size(), tag) == 0) {
+                sectors.push_back(Sector({{row.tagOffset, longer}}));
             }
         }
         for (const std::string& sector : sectors) {
@@ -430,7 +430,7 @@ TEST(CDRFileParserMgr, TwoThreadsLookUpAtOnce)
     Registry registry = MakeRegistry();
     RegisterParserTagRows(*registry, CreateA);
     std::vector<std::string> sectors;
-    for (const tagParserTagRow& row : ParserTagRows()) sectors.push_back(Sector({{row.offset, TagBytes(row)}}));
+    for (const tagParserTagRow& row : ParserTagRows()) sectors.push_back(Sector({{row.tagOffset, TagBytes(row)}}));
     sectors.push_back(Sector({{0, kDocx}}));
     sectors.push_back(Sector({}));
     std::vector<std::vector<unsigned long long>> expected;

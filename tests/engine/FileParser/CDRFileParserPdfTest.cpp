@@ -59,6 +59,11 @@ TEST(CDRFileParserPdfTest, EndsBehindTheLastMarkerBeforeEmptySpace)
         {"a marker split between two spans", "%PDF-1.4\n" + split + "%%EOF\n", "", kSector + 4},
         {"an update appended behind the first revision",
          "%PDF-1.4\n" + body + "%%EOF\n" + "4 0 obj\n" + body + "%%EOF\n", "", 9 + 1200 + 6 + 8 + 1200 + 6},
+        {"a cross-reference section appended", "%PDF-1.4\n" + body + "%%EOF\n" + "xref\n" + body + "%%EOF\n", "",
+         9 + 1200 + 6 + 5 + 1200 + 6},
+        {"slack of an old file behind the marker is not the document's",
+         "%PDF-1.4\n" + body + "%%EOF\n" + "\xA7\x03 12 0 obj of a deleted file" + body + "%%EOF\n", "",
+         9 + 1200 + 6},
         // Spans step by 504 bytes: the last one with data is counted whole.
         {"no marker: up to the span before the empty ones", "%PDF-1.4\n" + body, "", 3 * (kSector - 8)},
         {"empty spans inside the document do not end it", "%PDF-1.4\n" + body,

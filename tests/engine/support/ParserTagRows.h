@@ -1,25 +1,15 @@
-// The primary rows of the parser registration table, as tag data: type,
-// file-system code, tag offset, tag bytes and priority in registration order.
-// Tests and benchmarks register them with a create function of their own,
-// so that the registry can be measured and checked against the real table's
-// buckets before the parsers exist.
+// The registration table's rows with a factory of the caller's, so that the
+// registry's buckets can be checked and measured without running parsers.
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "FileParser/CDRFileParserTable.h"
 #include "FileParser/IDRFileParserMgr.h"
 
-struct tagParserTagRow {
-    const char* name;
-    unsigned char variant;
-    unsigned long long fileSystemType;
-    unsigned int offset;
-    const char* tagHex;  // "46 49 4C 45"
-    int priority;
-};
+using tagParserTagRow = NORV::tagFILE_PARSER_ROW;
 
-const std::vector<tagParserTagRow>& ParserTagRows();
+NORV::tagFILE_PARSER_TABLE ParserTagRows();
 unsigned long long TypeOf(const tagParserTagRow& row);
 std::string TagBytes(const tagParserTagRow& row);
 // Registers every row with `create` as its factory, each naming itself as base.
