@@ -31,7 +31,8 @@ CDRFileParserMgr& Registry()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CFuzzInput input(data, size);
-    const tagParserTagRow& row = ParserTagRows()[input.TakeBelow(ParserTagRows().size())];
+    const tagFILE_PARSER_TABLE rows = ParserTagRows();
+    const tagParserTagRow& row = rows.rows[input.TakeBelow(rows.count)];
     const std::vector<uint8_t> bytes = input.TakeRest();
     const int length = static_cast<int>(bytes.size());
     CDRFileParserMgr& registry = Registry();
