@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Device/IDRDevice.h"
 #include "FileParser/IDRShareMemory.h"
+#include "Scaner/IDRFileHandle.h"
 
 namespace NORV {
 
@@ -14,6 +16,8 @@ namespace {
 constexpr int kCarvedWithConfirmedEnd = 21;
 constexpr int kCarvedWithoutConfirmedEnd = 22;
 constexpr long long kNoEnd = -1;
+// PlanNext's answer when the walk stands on the disk's end: no bytes follow.
+constexpr int kAtDiskEnd = -1;
 
 }  // namespace
 
@@ -49,6 +53,17 @@ unsigned long long CDRContentFileParser::DiskEnd(IDRFileSystem& fileSystem) cons
     return end;
 }
 
+unsigned long long CDRContentFileParser::DiskEnd(IDRShareMemory& window) const
+{
+    if (m_fileSystem) return DiskEnd(*m_fileSystem);
+    CDRRefPtr<IDRUnknown> unknown = CDRRefPtr<IDRUnknown>::Adopt(window.GetDevice());
+    IDRDevice* device = dynamic_cast<IDRDevice*>(unknown.Get());
+    CDRRefPtr<IDRFileHandle> handle =
+        device ? CDRRefPtr<IDRFileHandle>::Adopt(device->GetFileHandle()) : CDRRefPtr<IDRFileHandle>();
+    const long long size = handle ? handle->GetSize() : kNoEnd;
+    return size > 0 ? static_cast<unsigned long long>(size) : kNoOffset;
+}
+
 bool CDRContentFileParser::GetNextOffsetNeedBufferSize(IDRFileSystem* fileSystem, unsigned long long& nextOffset,
                                                        unsigned long long& nextEnd, unsigned long long& readSize,
                                                        int mode)
@@ -62,12 +77,17 @@ bool CDRContentFileParser::GetNextOffsetNeedBufferSize(IDRFileSystem* fileSystem
         if (next == kNoEnd) return false;
         unsigned long long unit = GetReadUnit(fileSystem->GetBytesPerSector());
         const unsigned long long diskEnd = DiskEnd(*fileSystem);
-        if (unit == 0 || static_cast<unsigned long long>(next) >= diskEnd) return false;
-        unit = std::min(unit, diskEnd - static_cast<unsigned long long>(next));
-        const long long end = fileSystem->GetOffsetEnd(static_cast<unsigned long long>(next),
-                                                       static_cast<long long>(unit), mode);
+        const unsigned long long bytesPerSector = static_cast<unsigned long long>(fileSystem->GetBytesPerSector());
+        unsigned long long from = static_cast<unsigned long long>(next);
+        if (unit == 0 || from > diskEnd || diskEnd < bytesPerSector) return false;
+        // A walk standing on the disk's end asks for the disk's last sector,
+        // only to be run again and end there.
+        m_atDiskEnd = from == diskEnd;
+        if (m_atDiskEnd) from -= bytesPerSector;
+        unit = std::min(unit, diskEnd - from);
+        const long long end = fileSystem->GetOffsetEnd(from, static_cast<long long>(unit), mode);
         if (end == kNoEnd) return false;
-        m_nNextOffset = static_cast<unsigned long long>(next);
+        m_nNextOffset = from;
         m_nCurLength = 0;
         m_nReadUnit = unit;
         m_nNextEnd = static_cast<unsigned long long>(end);
@@ -113,7 +133,9 @@ int CDRContentFileParser::Walk(IDRShareMemory& window, int bytesPerSector)
             m_nParserStat |= ending;
             return Finish();
         }
-        if (PlanNext(window, bytesPerSector) != PARSER_STAT_COMPLETE) {
+        const int planned = m_atDiskEnd ? kAtDiskEnd : PlanNext(window, bytesPerSector);
+        if (planned == kAtDiskEnd) return EndAtDiskEnd(bytesPerSector);
+        if (planned != PARSER_STAT_COMPLETE) {
             ClearParserBuffer();
             return m_nParserStat;
         }
@@ -139,11 +161,20 @@ int CDRContentFileParser::Walk(IDRShareMemory& window, int bytesPerSector)
     }
 }
 
+int CDRContentFileParser::EndAtDiskEnd(int bytesPerSector)
+{
+    // The format answers for a position that holds nothing of it.
+    static const uint8_t kNothing = 0;
+    const int ended = Step(&kNothing, 0, bytesPerSector);
+    m_nParserStat = (m_nParserStat & ~PARSER_STAT_NEED_DATA) | (ended ? ended : PARSER_STAT_END);
+    return Finish();
+}
+
 int CDRContentFileParser::PlanNext(IDRShareMemory& window, int bytesPerSector)
 {
     const int planned = GetNextOffset(&window, bytesPerSector);
-    if (planned != PARSER_STAT_NEED_DATA || !m_fileSystem) return planned;
-    const unsigned long long diskEnd = DiskEnd(*m_fileSystem);
+    if (planned != PARSER_STAT_NEED_DATA) return planned;
+    const unsigned long long diskEnd = DiskEnd(window);
     unsigned long long windowStart = 0;
     if (__builtin_mul_overflow(static_cast<unsigned long long>(bytesPerSector), window.GetStartSector(),
                                &windowStart)) {
@@ -151,18 +182,23 @@ int CDRContentFileParser::PlanNext(IDRShareMemory& window, int bytesPerSector)
     }
     const long long whole = window.GetBufferSize(windowStart);
     const long long rest = window.GetBufferSize(m_nCurOffset);
-    if (whole <= 0 || rest <= 0 || whole < rest || windowStart + static_cast<unsigned long long>(whole) < diskEnd ||
-        static_cast<unsigned long long>(rest) <= m_nCurLength) {
+    if (diskEnd == kNoOffset || whole <= 0 || rest <= 0 || whole < rest ||
+        windowStart + static_cast<unsigned long long>(whole) < diskEnd ||
+        static_cast<unsigned long long>(rest) < m_nCurLength) {
         return planned;
+    }
+    if (static_cast<unsigned long long>(rest) == m_nCurLength) {
+        m_nParserStat &= ~PARSER_STAT_NEED_DATA;
+        return kAtDiskEnd;
     }
     const unsigned long long position = static_cast<unsigned long long>(whole - rest) + m_nCurLength;
     const long long next = window.GetFileOffset(position);
     if (next == kNoEnd) return planned;
+    m_nParserStat &= ~PARSER_STAT_NEED_DATA;
     m_nNextOffset = static_cast<unsigned long long>(next);
     m_nReadUnit = std::min(GetReadUnit(bytesPerSector), static_cast<unsigned long long>(rest) - m_nCurLength);
     m_nNextEnd = m_nNextOffset + m_nReadUnit;
     m_bReadPlanned = true;
-    m_nParserStat &= ~PARSER_STAT_NEED_DATA;
     return PARSER_STAT_COMPLETE;
 }
 

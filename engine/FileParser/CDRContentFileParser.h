@@ -3,7 +3,8 @@
 // and describes it in one file record named from its start sector. A format
 // gives the step it takes on the bytes at the current offset; this class
 // plans each step inside the held window, parks the parser when the next
-// bytes lie outside it and fills the record when the walk ends.
+// bytes lie outside it, lets the format end the walk where the disk ends and
+// fills the record when the walk ends.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +40,8 @@ protected:
     virtual int EndsBeforeStep() const { return 0; }
     // One step on the readable bytes at the current offset: either sets
     // m_nCurLength to the bytes taken (m_fileSize grown) and answers kGoOn,
-    // or answers PARSER_STAT_COMPLETE or PARSER_STAT_END.
+    // or answers PARSER_STAT_COMPLETE or PARSER_STAT_END. At the disk's end
+    // it is given no bytes and answers how a file ending there ends.
     virtual int Step(const uint8_t* bytes, size_t remaining, int bytesPerSector) = 0;
     // The record name's printf pattern, with the start sector as its number.
     virtual const char* NamePattern() const = 0;
@@ -59,16 +61,22 @@ protected:
 private:
     int Walk(IDRShareMemory& window, int bytesPerSector);
     // The base's planning, and at the end of the disk a shorter read unit:
-    // a file that ends in the disk's last sectors has no unit behind it.
+    // a file that ends in the disk's last sectors has no unit behind it; a
+    // walk standing on the disk's end is told so, parked before or not.
     int PlanNext(IDRShareMemory& window, int bytesPerSector);
-    // First byte past the file system that parked this parser; kNoOffset
-    // while none did.
+    // Ends the walk with the format's answer for a position that holds no bytes.
+    int EndAtDiskEnd(int bytesPerSector);
+    // First byte past the file system that parked this parser.
     unsigned long long DiskEnd(IDRFileSystem& fileSystem) const;
+    // First byte past the disk the window was read from: the parking file
+    // system's end, else the window's device's; kNoOffset when unknown.
+    unsigned long long DiskEnd(IDRShareMemory& window) const;
     int Finish();
     void MakeFileInfo();
 
     CDRRefPtr<IDRFileInfo> m_fileInfo;
     CDRRefPtr<IDRFileSystem> m_fileSystem;
+    bool m_atDiskEnd = false;  // parked on the disk's end, run again only to end
 };
 
 // The factory of every content parser: null for a null record; the failure

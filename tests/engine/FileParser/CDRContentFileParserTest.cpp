@@ -20,10 +20,13 @@ protected:
         tagFILE_PARSER_PARA para{startOffset, MakeFileTypeId("jpg"), nullptr, nullptr, nullptr};
         return CDRRefPtr<IDRFileParser>::Adopt(CreateFileParserJpg(&para));
     }
-    CDRRefPtr<IDRShareMemory> Window(const std::vector<uint8_t>& bytes, unsigned int bytesPerSector = 512)
+    // A window over the disk's first `length` bytes, all of them by default.
+    CDRRefPtr<IDRShareMemory> Window(const std::vector<uint8_t>& bytes, unsigned int bytesPerSector = 512,
+                                     size_t length = 0)
     {
         m_disk = MakeRawDisk(bytes, bytesPerSector);
-        return CDRRefPtr<IDRShareMemory>::Adopt(m_disk->GetShareMemory(0, static_cast<int>(bytes.size()), 0));
+        const int size = static_cast<int>(length ? length : bytes.size());
+        return CDRRefPtr<IDRShareMemory>::Adopt(m_disk->GetShareMemory(0, size, 0));
     }
     static IDRFileInfo* Record(IDRFileParser& parser, CDRRefPtr<IDRUnknown>& holder)
     {
@@ -35,9 +38,9 @@ protected:
 
 TEST_F(CDRContentFileParserTest, ATagInTheWindowsLastReadUnitWaitsForTheNextWindow)
 {
-    std::vector<uint8_t> bytes(8192, 0);
+    std::vector<uint8_t> bytes(16384, 0);
     Place(bytes, 7168, ReadFixture("jfif.jpg"));
-    CDRRefPtr<IDRShareMemory> window = Window(bytes);
+    CDRRefPtr<IDRShareMemory> window = Window(bytes, 512, 8192);
     CDRRefPtr<IDRFileParser> parser = Parser(7168);
     ASSERT_TRUE(parser->UpdateParserBuffer(window.Get(), 7168));
     EXPECT_EQ(parser->StartParse(), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA);
@@ -46,6 +49,20 @@ TEST_F(CDRContentFileParserTest, ATagInTheWindowsLastReadUnitWaitsForTheNextWind
     EXPECT_EQ(offset, 7168u) << "the parse starts again at the tag";
     CDRRefPtr<IDRUnknown> holder;
     EXPECT_EQ(Record(*parser, holder)->GetFileType(), 22u);
+}
+
+TEST_F(CDRContentFileParserTest, AWindowThatEndsTheDiskIsWalkedToItsEndWithoutWaiting)
+{
+    // The disk's end is known from the window's device before any parking.
+    std::vector<uint8_t> bytes(8192, 0);
+    const std::vector<uint8_t> jfif = ReadFixture("jfif.jpg");
+    Place(bytes, 7168, jfif);
+    CDRRefPtr<IDRShareMemory> window = Window(bytes);
+    CDRRefPtr<IDRFileParser> parser = Parser(7168);
+    ASSERT_TRUE(parser->UpdateParserBuffer(window.Get(), 7168));
+    EXPECT_EQ(parser->StartParse(), PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE);
+    CDRRefPtr<IDRUnknown> holder;
+    EXPECT_EQ(Record(*parser, holder)->GetFileSize(), jfif.size());
 }
 
 TEST_F(CDRContentFileParserTest, KeepsItsWindowWhenHandedNone)

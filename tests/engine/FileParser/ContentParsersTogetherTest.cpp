@@ -1,15 +1,20 @@
 // All picture and document parsers registered together over a disk that
 // holds every fixture back to back, as a deep scan of a camera card or a
 // documents folder meets them: each file is carved once, byte-exact, and
-// nothing inside one file is taken for another. Archives, documents and
-// programs are carved byte-exact also where they end the disk.
+// nothing inside one file is taken for another. Archives, documents,
+// programs and audio and video are carved byte-exact also where they end
+// the disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CarvingHarness.h"
 #include "DataRecoveryCommon/DRUtility.h"
+#include "PutBytes.h"
 #include "FileParser/CDRFileParserArj.h"
 #include "FileParser/CDRFileParserBmp.h"
 #include "FileParser/CDRFileParserCab.h"
@@ -22,11 +27,15 @@
 #include "FileParser/CDRFileParserIco.h"
 #include "FileParser/CDRFileParserJng.h"
 #include "FileParser/CDRFileParserJpg.h"
+#include "FileParser/CDRFileParserMkv.h"
 #include "FileParser/CDRFileParserMng.h"
+#include "FileParser/CDRFileParserMp3.h"
+#include "FileParser/CDRFileParserMp4.h"
 #include "FileParser/CDRFileParserPdf.h"
 #include "FileParser/CDRFileParserPfx.h"
 #include "FileParser/CDRFileParserPng.h"
 #include "FileParser/CDRFileParserPsd.h"
+#include "FileParser/CDRFileParserRa.h"
 #include "FileParser/CDRFileParserRar.h"
 #include "FileParser/CDRFileParserZip.h"
 
@@ -34,6 +43,73 @@ namespace NORV {
 namespace {
 
 constexpr uint64_t kSector = 512;
+
+// Bytes that grow a file of `size` to whole sectors, at least `least`.
+size_t FillerBytes(size_t size, size_t least)
+{
+    return least + (kSector - (size + least) % kSector) % kSector;
+}
+
+// The file followed by a free box of at least `least` bytes: whole sectors,
+// every byte of them the file's.
+std::vector<uint8_t> WithFreeBoxOf(std::vector<uint8_t> file, size_t least)
+{
+    const size_t filler = FillerBytes(file.size(), least);
+    const size_t at = file.size();
+    file.resize(at + filler, 0);
+    PutBe32(file, at, static_cast<uint32_t>(filler));
+    std::copy_n("free", 4, file.begin() + static_cast<std::ptrdiff_t>(at + 4));
+    return file;
+}
+
+std::vector<uint8_t> WithFreeBox(std::vector<uint8_t> file)
+{
+    return WithFreeBoxOf(std::move(file), 8);
+}
+
+// A free box the walk steps over past its window, onto the disk's end.
+std::vector<uint8_t> WithLongFreeBox(std::vector<uint8_t> file)
+{
+    return WithFreeBoxOf(std::move(file), 100 * 1024);
+}
+
+// The file with its ID3v2 tag's padding grown to end it with a sector.
+std::vector<uint8_t> WithTagPadding(std::vector<uint8_t> file)
+{
+    const uint32_t tag = static_cast<uint32_t>(file[6] & 0x7F) << 21 | (file[7] & 0x7F) << 14 |
+                         (file[8] & 0x7F) << 7 | (file[9] & 0x7F);
+    const size_t filler = FillerBytes(file.size(), 0);
+    file.insert(file.begin() + 10 + tag, filler, 0);
+    const uint32_t grown = tag + static_cast<uint32_t>(filler);
+    for (int i = 0; i < 4; ++i) file[6 + i] = static_cast<uint8_t>((grown >> (21 - 7 * i)) & 0x7F);
+    return file;
+}
+
+// The file followed by a Void element of its segment.
+std::vector<uint8_t> WithVoidElement(std::vector<uint8_t> file)
+{
+    const size_t filler = FillerBytes(file.size(), 3);
+    const size_t data = filler - 3;
+    file.push_back(0xEC);
+    file.push_back(static_cast<uint8_t>(0x40 | (data >> 8)));
+    file.push_back(static_cast<uint8_t>(data & 0xFF));
+    file.resize(file.size() + data, 0);
+    return file;
+}
+
+// The file with an index chunk without entries behind its packets, in
+// place of the end mark of 8 zero bytes.
+std::vector<uint8_t> WithIndexChunk(std::vector<uint8_t> file)
+{
+    EXPECT_TRUE(std::all_of(file.end() - 8, file.end(), [](uint8_t b) { return b == 0; }));
+    file.resize(file.size() - 8);
+    const size_t filler = FillerBytes(file.size(), 20);
+    const size_t at = file.size();
+    file.resize(at + filler, 0);
+    std::copy_n("INDX", 4, file.begin() + static_cast<std::ptrdiff_t>(at));
+    PutBe32(file, at + 4, static_cast<uint32_t>(filler));
+    return file;
+}
 
 TEST(ContentParsersTogetherTest, CarvesEveryFixtureOnceByteExact)
 {
@@ -116,6 +192,48 @@ TEST(ContentParsersTogetherTest, ArchivesDocumentsAndProgramsInTheDisksLastSecto
         EXPECT_EQ(Carve(*registry, disk),
                   (std::vector<tagCarvedFile>{
                       {offset / kSector, bytes.size(), std::to_string(offset / kSector) + "." + f.ext}}));
+    }
+}
+
+TEST(ContentParsersTogetherTest, AudioAndVideoWhoseLastByteIsTheDisksLastByteAreCarvedByteExact)
+{
+    // Walks that end where no box, frame, element or chunk follows: at the
+    // disk's end nothing follows, also in the window the file began in.
+    struct Fixture {
+        const char* file;
+        std::vector<uint8_t> (*grow)(std::vector<uint8_t>);
+        tagParserRow row;
+        const char* name;
+    };
+    const tagParserRow mp4{MakeFileTypeId("mp4"), CreateFileParserMp4, 4, "ftyp"};
+    const tagParserRow mp3{MakeFileTypeId("mp3"), CreateFileParserMp3, 0, "ID3"};
+    const tagParserRow mkv{MakeFileTypeId("mkv"), CreateFileParserMkv, 0, "\x1A\x45\xDF\xA3"};
+    const tagParserRow ra{MakeFileTypeId("ra"), CreateFileParserRa, 0, ".RMF"};
+    const auto same = [](std::vector<uint8_t> file) { return file; };
+    const Fixture fixtures[] = {
+        {"mp4.mp4", same, mp4, "VIDEO_%llu.mp4"},
+        {"faststart.mp4", same, mp4, "VIDEO_%llu.mp4"},
+        {"faststart.mp4", WithLongFreeBox, mp4, "VIDEO_%llu.mp4"},
+        {"fragmented.mp4", WithFreeBox, mp4, "VIDEO_%llu.mp4"},
+        {"mov.mov", WithFreeBox, mp4, "VIDEO_%llu.mov"},
+        {"m4a.m4a", WithFreeBox, mp4, "VIDEO_%llu.m4a"},
+        {"3gp.3gp", WithFreeBox, mp4, "VIDEO_%llu.3gp"},
+        {"noid3v1.mp3", WithTagPadding, mp3, "%llu.mp3"},
+        {"xing.mp3", WithTagPadding, mp3, "%llu.mp3"},
+        {"live.mkv", WithVoidElement, mkv, "%llu.mkv"},
+        {"rm.rm", WithIndexChunk, ra, "%llu.ra"},
+    };
+    for (const Fixture& f : fixtures) {
+        SCOPED_TRACE(f.file);
+        const std::vector<uint8_t> bytes = f.grow(ReadFixture(f.file));
+        ASSERT_EQ(bytes.size() % kSector, 0u);
+        std::vector<uint8_t> disk(256 * 1024, 0);
+        const uint64_t offset = disk.size() - bytes.size();
+        Place(disk, offset, bytes);
+        char name[64];
+        std::snprintf(name, sizeof(name), f.name, static_cast<unsigned long long>(offset / kSector));
+        EXPECT_EQ(Carve(*MakeRegistry({f.row}), disk),
+                  (std::vector<tagCarvedFile>{{offset / kSector, bytes.size(), name}}));
     }
 }
 
