@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "FileSystem/CDRFreeClusterWalker.h"
 #include "FileSystemCommon/CDRExfatFatTable.h"
 #include "TarskBased/TarskGuard.h"
 
@@ -20,8 +19,10 @@ uint64_t BitmapBytes(uint64_t clusterCount)
 bool CDRExfatClusterMap::FromAllocationBitmap(const std::vector<uint8_t>& disk, uint64_t clusterCount)
 {
     return TarskBased::Guarded(TARSK_HERE, false, [&] {
-        std::vector<uint8_t> bits(BitmapBytes(clusterCount), 0);
-        std::copy_n(disk.begin(), std::min<size_t>(disk.size(), bits.size()), bits.begin());
+        // Only the bytes given are kept: the count comes from the boot sector
+        // and may claim far more than the device holds.
+        const size_t kept = static_cast<size_t>(std::min<uint64_t>(disk.size(), BitmapBytes(clusterCount)));
+        std::vector<uint8_t> bits(disk.begin(), disk.begin() + static_cast<std::ptrdiff_t>(kept));
         return Take(bits, clusterCount, true);
     });
 }
@@ -57,10 +58,16 @@ void CDRExfatClusterMap::AllFree(uint64_t clusterCount)
     m_standInBytes = (clusterCount + kFirstCluster + 7) / 8;
 }
 
+uint8_t CDRExfatClusterMap::HeldByte(uint64_t index) const
+{
+    if (index < m_bits.size()) return m_bits[index];
+    return index < BitmapBytes(m_clusterCount) ? 0 : 0xFF;
+}
+
 bool CDRExfatClusterMap::Used(uint64_t cluster) const
 {
     const uint64_t bit = cluster - kFirstCluster;
-    return (m_bits[bit / 8] >> (bit % 8)) & 1;
+    return (HeldByte(bit / 8) >> (bit % 8)) & 1;
 }
 
 bool CDRExfatClusterMap::ReadByte(uint64_t index, uint8_t& bits) const
@@ -84,7 +91,9 @@ bool CDRExfatClusterMap::IsFree(uint64_t cluster) const
 
 bool CDRExfatClusterMap::ReadWord(uint64_t index, uint64_t& bits) const
 {
-    bits = IsHeld() ? CDRFreeClusterWalker::WordOfBytes(m_bits, index) : 0;
+    bits = 0;
+    if (!IsHeld()) return true;
+    for (uint64_t k = 0; k < 8; ++k) bits |= static_cast<uint64_t>(HeldByte(index * 8 + k)) << (8 * k);
     return true;
 }
 

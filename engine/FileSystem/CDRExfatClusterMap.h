@@ -4,7 +4,8 @@
 // Clusters 0 and 1 and those past the last cluster read as in use, so
 // nothing is ever laid over them. It is built from the allocation bitmap or
 // from the FAT (entry 0 = free); when neither can be had it stands for an
-// all-free volume of the same size.
+// all-free volume of the same size. A bitmap shorter than the volume keeps
+// only the bytes it has; the clusters past them count as free.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,9 @@ private:
     static constexpr uint64_t kFirstCluster = 2;
 
     bool Take(std::vector<uint8_t>& bits, uint64_t clusterCount, bool fromBitmap);
+    // Byte `index` of the bitmap (from the origin): bytes of the volume past
+    // those read are free, those past the volume in use.
+    uint8_t HeldByte(uint64_t index) const;
     // Whether cluster c (at or past the origin, before the end) is in use in a held map.
     bool Used(uint64_t cluster) const;
 

@@ -7,6 +7,7 @@
 
 #include "Common/CDRInformation.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
+#include "DataRecoveryCommon/DRInterfaceNames.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "Device/IDRDevice.h"
 #include "FileInfo/IDRFileInfo.h"
@@ -17,6 +18,7 @@
 #include "FileSystemCommon/CDRExfatEntryView.h"
 #include "FileSystemCommon/CDRSectorReader.h"
 #include "FileSystemCommon/CDRSectorRuns.h"
+#include "FileSystemCommon/IDRStreamDamage.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
@@ -42,6 +44,33 @@ bool IsSectorSize(long long bytes)
 unsigned long long CeilDiv(unsigned long long a, unsigned long long b)
 {
     return a / b + (a % b != 0);
+}
+
+// The allocation bitmap read a piece at a time, the buffer growing as the
+// pieces arrive: the length comes from the boot sector, so a bitmap that runs
+// past the device ends at the first piece the device delivers none of (the
+// stream reads it as zeros); the map counts the clusters after it free, as
+// those zeros would.
+bool ReadBitmap(IDRFileStream& stream, unsigned long long length, std::vector<uint8_t>& bytes)
+{
+    constexpr unsigned long long kPiece = 1 << 16;
+    auto* damage = static_cast<IDRStreamDamage*>(stream.GetInterface(kIDRStreamDamageInterface));
+    return TarskBased::Guarded(TARSK_HERE, false, [&] {
+        stream.SetTmpBufferSize(0);
+        for (unsigned long long at = 0; at < length; at += kPiece) {
+            const unsigned long long piece = std::min(kPiece, length - at);
+            const unsigned long long damagedBefore = damage ? damage->GetDamagedBytes() : 0;
+            bytes.resize(static_cast<size_t>(at + piece));
+            if (stream.Read(static_cast<long long>(at), bytes.data() + at, static_cast<unsigned>(piece)) != 0) {
+                return false;
+            }
+            if (damage && damage->GetDamagedBytes() - damagedBefore >= piece) {
+                bytes.resize(static_cast<size_t>(at));
+                break;
+            }
+        }
+        return true;
+    });
 }
 
 // The FAT read as bits from cluster 2, for walks without a cluster map: an
@@ -372,12 +401,7 @@ bool CDRFileSystemExfat::LoadAllocationBitmap()
     CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(GetStream(runs, 0));
     if (!stream) return false;
     std::vector<uint8_t> disk;
-    const bool read = TarskBased::Guarded(TARSK_HERE, false, [&] {
-        disk.assign(bitmapBytes, 0);
-        stream->SetTmpBufferSize(0);
-        return stream->Read(0, disk.data(), static_cast<unsigned>(disk.size())) == 0;
-    });
-    return read && m_map.FromAllocationBitmap(disk, m_clusterCount);
+    return ReadBitmap(*stream, bitmapBytes, disk) && m_map.FromAllocationBitmap(disk, m_clusterCount);
 }
 
 void CDRFileSystemExfat::InitBitMapFromFat()

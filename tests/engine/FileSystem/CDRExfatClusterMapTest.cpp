@@ -45,6 +45,41 @@ TEST(CDRExfatClusterMapTest, AllocationBitmapBitIIsClusterIPlusTwo)
     EXPECT_FALSE(map.IsFree(16)) << "past the map";
 }
 
+TEST(CDRExfatClusterMapTest, ABitmapShorterThanTheVolumeKeepsOnlyItsBytes)
+{
+    // Clusters past the bytes given are free, those past the volume in use;
+    // the count may claim far more than any device holds.
+    struct Case {
+        const char* why;
+        uint64_t clusterCount;
+        uint64_t wordIndex;
+        uint64_t word;
+    };
+    const Case kCases[] = {
+        {"the bytes given", 100, 0, 0x0181ull},
+        {"past the bytes given, inside the volume", 100, 1, 0xFFFFFF0000000000ull},
+        {"past the volume", 100, 2, ~0ull},
+        {"a count of 2^44 clusters", 1ull << 44, 0, 0x0181ull},
+        {"far past the bytes given", 1ull << 44, 1ull << 36, 0},
+    };
+    const std::vector<uint8_t> disk = {0x81, 0x01};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CDRExfatClusterMap map;
+        ASSERT_TRUE(map.FromAllocationBitmap(disk, c.clusterCount));
+        EXPECT_EQ(map.EndCluster(), c.clusterCount + 2);
+        uint64_t word = 0;
+        ASSERT_TRUE(map.ReadWord(c.wordIndex, word));
+        EXPECT_EQ(word, c.word) << std::hex << word;
+        EXPECT_FALSE(map.IsFree(2));
+        EXPECT_TRUE(map.IsFree(3));
+        EXPECT_FALSE(map.IsFree(10));
+        EXPECT_TRUE(map.IsFree(20)) << "past the bytes given";
+        EXPECT_TRUE(map.IsFree(c.clusterCount + 1)) << "the last cluster";
+        EXPECT_FALSE(map.IsFree(c.clusterCount + 2)) << "past the volume";
+    }
+}
+
 TEST(CDRExfatClusterMapTest, FatEntriesOfZeroAreFreeClusters)
 {
     // Five clusters: 2 ends a chain, 3 is free, 4 -> 5 -> end, 6 is free.

@@ -484,6 +484,37 @@ TEST(CDRFileSystemExfatChainTest, ADamagedBootSectorMarksTheVolumeBad)
     EXPECT_TRUE(ReadAll(*fs, *root).empty());
 }
 
+TEST(CDRFileSystemExfatChainTest, ABitmapLargerThanTheDeviceCostsNoMoreThanTheDeviceHolds)
+{
+    // A damaged boot sector and volume record claim 16M clusters (a 2 MiB
+    // bitmap; the FAT far past the end, so the bitmap is one run) on a device
+    // of 256 KiB: the bitmap is read a piece at a time and the read stops
+    // where the device does, without a buffer of the claimed size first.
+    constexpr uint32_t kClaimed = 1u << 24;
+    constexpr uint64_t kVolumeSectors = CHandVolume::kHeap + kClaimed;
+    CHandVolume volume;
+    Bytes image = volume.Image();
+    PutLe64(image, 0x48, kVolumeSectors);
+    PutLe32(image, 0x50, kClaimed / 2);
+    PutLe32(image, 0x54, (kClaimed + 2) / 128 + 1);
+    PutLe32(image, 0x5C, kClaimed);
+    PutLe64(image, CHandVolume::Cluster(4) + 32 + 24, kClaimed / 8);
+    image.resize(256 * 1024, 0);
+    CDRRefPtr<CMemoryFileHandle> handle = CMemoryFileHandle::Make(image);
+    CDRRefPtr<IDRDevice> device = MakeMemoryDevice(handle, image.size());
+    CDRRefPtr<IDRFileSystem> fs = CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystemExfat(kFileSystemExfat, device.Get(), nullptr, 0, kVolumeSectors, 0, nullptr, 0));
+    ASSERT_TRUE(fs);
+    ASSERT_FALSE(fs->IsFileSystemBad());
+    EXPECT_FALSE(fs->IsCluserFree(3)) << "the bitmap's bytes on the device";
+    EXPECT_TRUE(fs->IsCluserFree(20));
+    EXPECT_TRUE(fs->IsCluserFree(kClaimed)) << "past the device";
+    EXPECT_TRUE(dynamic_cast<CDRFileSystemExfat&>(*fs).IsMapFromAllocationBitmap());
+    for (const auto& read : handle->Reads()) {
+        if (static_cast<uint64_t>(read.first) < image.size()) EXPECT_LE(read.second, image.size()) << read.first;
+    }
+}
+
 TEST(CDRFileSystemExfatChainTest, BootSectorPlacesClusters)
 {
     // Volume at sector 2048, heap 2048 sectors in, 8 sectors a cluster.
