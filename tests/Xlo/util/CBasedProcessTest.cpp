@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "../support/HeldWait.h"
 #include "CLock.h"
 #include "TestFolder.h"
 
@@ -52,6 +54,22 @@ TEST(CBasedProcessTest, WaitForARunningChild)
     EXPECT_FALSE(process.Wait(30));
     EXPECT_TRUE(process.Wait(10000));
     EXPECT_TRUE(process.Wait(0));
+}
+
+// The release of the sender relies on this bound: a machine that holds the
+// waiting thread for a while must not stretch it by the steps left.
+TEST(CBasedProcessTest, ABoundedWaitEndsByTheClockWhenTheWaiterWasHeld)
+{
+    std::unique_ptr<CBasedProcess> process;
+    const long tookMs = HeldWaitMs(
+        [&] {
+            process = std::make_unique<CBasedProcess>("/bin/sleep 1.5");
+            process->SetWaitWhenDestruct(false);
+            if (!process->Run(false)) _exit(1);
+        },
+        [&] { process->Wait(400); }, [&] { process.reset(); }, 100, 400);
+    ASSERT_GE(tookMs, 0);
+    EXPECT_LT(tookMs, 650);  // held until about 500; counted steps end near 800
 }
 
 TEST(CBasedProcessTest, AStartThatMakesNoChildFails)
