@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
+
+#include "../support/HeldWait.h"
 
 using namespace xlo;
 
@@ -68,6 +71,20 @@ TEST(CBasedThreadTest, WaitTimesOutWhileExecuteRuns)
     EXPECT_FALSE(thread.Wait(0));
     thread.m_keepRunning = false;
     EXPECT_TRUE(thread.Wait(5000));
+}
+
+TEST(CBasedThreadTest, ABoundedWaitEndsByTheClockWhenTheWaiterWasHeld)
+{
+    std::unique_ptr<CCountingThread> thread;
+    const long tookMs = HeldWaitMs(
+        [&] {
+            thread = std::make_unique<CCountingThread>();
+            thread->m_keepRunning = true;
+            thread->Resume();
+        },
+        [&] { thread->Wait(400); }, [&] { thread.reset(); }, 100, 400);
+    ASSERT_GE(tookMs, 0);
+    EXPECT_LT(tookMs, 650);  // held until about 500; counted steps end near 800
 }
 
 TEST(CBasedThreadTest, AnExceptionFromExecuteEndsTheThreadQuietly)
