@@ -11,16 +11,21 @@
 #include <chrono>
 #include <thread>
 
+struct tagHeldWait {
+    long tookMs = -1;         // the wait's length, -1 when the child failed
+    long continuedAtMs = -1;  // when the child ran again, from the wait's start
+};
+
 // start runs in a child process before the timed wait, wait is the wait,
-// finish releases what start made. Returns the wait's length in
-// milliseconds, -1 when the child failed.
+// finish releases what start made. Times are in milliseconds.
 template <class Start, class Wait, class Finish>
-long HeldWaitMs(Start start, Wait wait, Finish finish, unsigned heldAfterMs, unsigned heldForMs)
+tagHeldWait HeldWait(Start start, Wait wait, Finish finish, unsigned heldAfterMs, unsigned heldForMs)
 {
+    tagHeldWait held;
     int channel[2];
-    if (pipe(channel) != 0) return -1;
+    if (pipe(channel) != 0) return held;
     const pid_t child = fork();
-    if (child < 0) return -1;
+    if (child < 0) return held;
     if (child == 0) {
         close(channel[0]);
         start();
@@ -36,16 +41,21 @@ long HeldWaitMs(Start start, Wait wait, Finish finish, unsigned heldAfterMs, uns
     }
     close(channel[1]);
     char ready = 0;
-    long tookMs = -1;
     if (read(channel[0], &ready, 1) == 1) {
+        // A loaded machine may stretch these sleeps too: the time the child
+        // ran again is measured, not assumed.
+        const auto begin = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(heldAfterMs));
         kill(child, SIGSTOP);
         std::this_thread::sleep_for(std::chrono::milliseconds(heldForMs));
         kill(child, SIGCONT);
-        if (read(channel[0], &tookMs, sizeof(tookMs)) != sizeof(tookMs)) tookMs = -1;
+        held.continuedAtMs = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count());
+        long tookMs = -1;
+        if (read(channel[0], &tookMs, sizeof(tookMs)) == sizeof(tookMs)) held.tookMs = tookMs;
     }
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    return tookMs;
+    return held;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -61,15 +62,17 @@ TEST(CBasedProcessTest, WaitForARunningChild)
 TEST(CBasedProcessTest, ABoundedWaitEndsByTheClockWhenTheWaiterWasHeld)
 {
     std::unique_ptr<CBasedProcess> process;
-    const long tookMs = HeldWaitMs(
+    const tagHeldWait held = HeldWait(
         [&] {
             process = std::make_unique<CBasedProcess>("/bin/sleep 1.5");
             process->SetWaitWhenDestruct(false);
             if (!process->Run(false)) _exit(1);
         },
         [&] { process->Wait(400); }, [&] { process.reset(); }, 100, 400);
-    ASSERT_GE(tookMs, 0);
-    EXPECT_LT(tookMs, 650);  // held until about 500; counted steps end near 800
+    ASSERT_GE(held.tookMs, 0);
+    // By the clock the wait ends once the child runs again (the bound has
+    // passed by then); counted steps would go on for about 300 ms more.
+    EXPECT_LT(held.tookMs, std::max(400L, held.continuedAtMs) + 150);
 }
 
 TEST(CBasedProcessTest, AStartThatMakesNoChildFails)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -76,15 +77,17 @@ TEST(CBasedThreadTest, WaitTimesOutWhileExecuteRuns)
 TEST(CBasedThreadTest, ABoundedWaitEndsByTheClockWhenTheWaiterWasHeld)
 {
     std::unique_ptr<CCountingThread> thread;
-    const long tookMs = HeldWaitMs(
+    const tagHeldWait held = HeldWait(
         [&] {
             thread = std::make_unique<CCountingThread>();
             thread->m_keepRunning = true;
             thread->Resume();
         },
         [&] { thread->Wait(400); }, [&] { thread.reset(); }, 100, 400);
-    ASSERT_GE(tookMs, 0);
-    EXPECT_LT(tookMs, 650);  // held until about 500; counted steps end near 800
+    ASSERT_GE(held.tookMs, 0);
+    // By the clock the wait ends once the child runs again (the bound has
+    // passed by then); counted steps would go on for about 300 ms more.
+    EXPECT_LT(held.tookMs, std::max(400L, held.continuedAtMs) + 150);
 }
 
 TEST(CBasedThreadTest, AnExceptionFromExecuteEndsTheThreadQuietly)
