@@ -96,15 +96,41 @@ std::string PackUnderFreeName(const std::string& folder, const std::string& base
     return std::string();
 }
 
+// The process's work folder, removed when the process ends. rmdir leaves a
+// folder that still holds an archive the sender has not sent and removed;
+// a forked child that ends never removes its parent's folder.
+class CWorkFolder {
+public:
+    CWorkFolder() = default;
+    ~CWorkFolder()
+    {
+        if (!m_path.empty() && m_owner == getpid()) rmdir(m_path.c_str());
+    }
+    CWorkFolder(const CWorkFolder&) = delete;
+    CWorkFolder& operator=(const CWorkFolder&) = delete;
+
+    std::string Get()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_path.empty()) {
+            m_path = MakePrivateFolder(TempRoot() + "tmpfXXXXXX");
+            m_owner = getpid();
+        }
+        return m_path;
+    }
+
+private:
+    std::mutex m_lock;
+    std::string m_path;
+    pid_t m_owner = 0;
+};
+
 }  // namespace
 
 std::string CLogAttachments::WorkFolder()
 {
-    static std::mutex lock;
-    static std::string folder;
-    std::lock_guard<std::mutex> hold(lock);
-    if (folder.empty()) folder = MakePrivateFolder(TempRoot() + "tmpfXXXXXX");
-    return folder;
+    static CWorkFolder folder;
+    return folder.Get();
 }
 
 std::optional<tagLogArchive> CLogAttachments::Pack(const std::vector<std::string>& paths, xloConfig& config)

@@ -2,7 +2,8 @@
 // with its report: the files are copied into a fresh folder, the folder is
 // zipped, and the archive's digest goes into the report's body. Archives
 // live in one private work folder per process (mode 0700); the sender
-// program removes each archive once it has sent it.
+// program removes each archive once it has sent it, and the folder goes
+// when the process ends, unless an archive still waits in it.
 #pragma once
 
 #include <optional>

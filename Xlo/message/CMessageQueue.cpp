@@ -1,8 +1,30 @@
 #include "CMessageQueue.h"
 
+#include <unistd.h>
+
+#include <string>
+
 #include "CLockHold.h"
+#include "CMessageBuilder.h"
+#include "CTaggedMessageView.h"
 
 namespace xlo {
+
+namespace {
+
+// The sender removes a report's log archive once it has sent it; an entry
+// that never reaches the sender takes its archive along.
+void RemoveArchiveOf(const std::vector<uint8_t>& entry)
+{
+    const std::optional<CTaggedMessageView> view = CTaggedMessageView::From(CMessageQueue::EntryMessage(entry));
+    if (!view) return;
+    for (const TaggedField& field : view->GetFields()) {
+        if (field.tag != TagFile || field.bytes.size == 0) continue;
+        unlink(std::string(reinterpret_cast<const char*>(field.bytes.data), field.bytes.size).c_str());
+    }
+}
+
+}  // namespace
 
 std::vector<uint8_t> CMessageQueue::MakeEntry(const std::vector<uint8_t>& message)
 {
@@ -33,7 +55,10 @@ eQueuePush CMessageQueue::Push(std::vector<uint8_t> entry)
     if (entry.empty()) return eQueuePush::Ignored;
     if (entry.size() > kEntryHeaderBytes + kMaxMessageBytes) return eQueuePush::TooLong;
     CLockHold hold(m_lock);
-    while (m_entries.size() >= kMaxEntries) m_entries.pop_front();
+    while (m_entries.size() >= kMaxEntries) {
+        RemoveArchiveOf(m_entries.front());
+        m_entries.pop_front();
+    }
     m_entries.push_back(std::move(entry));
     return eQueuePush::Queued;
 }
@@ -62,6 +87,7 @@ size_t CMessageQueue::Size() const
 void CMessageQueue::Clear()
 {
     CLockHold hold(m_lock);
+    for (const std::vector<uint8_t>& entry : m_entries) RemoveArchiveOf(entry);
     m_entries.clear();
 }
 

@@ -1,7 +1,8 @@
 // The client's bounded first-in-first-out list of queue entries. An entry is
 // the message length (32-bit little-endian) followed by the message bytes;
 // the quit message is the one byte 0xFF. The newest entries survive when the
-// sender falls behind: a push onto a full queue drops the oldest.
+// sender falls behind: a push onto a full queue drops the oldest. A report
+// entry that is dropped or cleared removes the log archive it names.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <vector>
 
 #include "CommandLine.h"
@@ -77,11 +78,11 @@ bool CBasedProcess::Wait(unsigned timeoutMs)
         return true;
     }
     if (timeoutMs == 0) return !m_watching;
-    unsigned waited = 0;
+    // Measured on the clock: on a loaded machine each step sleeps longer than asked.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     do {
         SleepMs(10);
-        waited += 10;
-    } while (m_watching && waited < timeoutMs);
+    } while (m_watching && std::chrono::steady_clock::now() < deadline);
     return !m_watching;
 }
 

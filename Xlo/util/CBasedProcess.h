@@ -34,8 +34,8 @@ public:
     // child is being watched.
     bool Run(bool startSuspended);
     // True once the child has ended: kXloInfinite waits without limit, 0 looks
-    // once, other values wait in 10-millisecond steps, at least one. Throws
-    // "The process has not run" when no child was made.
+    // once, other values wait that long by the clock, in 10-millisecond steps,
+    // at least one. Throws "The process has not run" when no child was made.
     bool Wait(unsigned timeoutMs);
 
 private:

@@ -1,5 +1,7 @@
 #include "CBasedThread.h"
 
+#include <chrono>
+
 #include "XloUtil.h"
 
 namespace xlo {
@@ -35,7 +37,9 @@ bool CBasedThread::Wait(unsigned timeoutMs)
         while (m_running) SleepMs(10);
         return true;
     }
-    for (unsigned waited = 0; m_running && waited < timeoutMs; waited += 10) SleepMs(10);
+    // Measured on the clock: on a loaded machine each step sleeps longer than asked.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_running && std::chrono::steady_clock::now() < deadline) SleepMs(10);
     return !m_running;
 }
 

@@ -24,7 +24,8 @@ public:
     bool IsSuspended() const { return m_suspended; }
     // True once Execute() has returned (or the thread ended without it).
     bool HasEnded() const { return !m_running; }
-    // True once Execute() has returned; kXloInfinite waits without limit.
+    // True once Execute() has returned; waits timeoutMs by the clock,
+    // kXloInfinite without limit.
     bool Wait(unsigned timeoutMs);
 
 protected:

@@ -1,6 +1,7 @@
 // Message layouts, byte for byte, the reader over them, and the bounded
 // queue with its quit message.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "CTaggedMessage.h"
 #include "CTaggedMessageView.h"
 #include "PutBytes.h"
+#include "TestFolder.h"
 #include "xloData.h"
 
 namespace {
@@ -227,6 +229,38 @@ TEST(MessageQueueTest, CapKeepsTheNewestHundred)
     queue.Clear();
     EXPECT_TRUE(queue.IsEmpty());
     EXPECT_FALSE(queue.Pop());
+}
+
+// Only the sender removes a report's log archive once it has sent it; an
+// entry that never reaches the sender must not leave its archive behind.
+TEST(MessageQueueTest, AnEntryThatNeverReachesTheSenderRemovesItsArchive)
+{
+    CTestFolder folder;
+    auto reportEntry = [](const std::string& archive) {
+        CTaggedMessage message;
+        message.AddField(TagHost, "example.test");
+        message.AddField(TagFile, archive);
+        return CMessageQueue::MakeEntry(message.Finish());
+    };
+    auto exists = [](const std::string& path) { return access(path.c_str(), F_OK) == 0; };
+    const std::string dropped = folder.Write("dropped.zip", "zip");
+    const std::string cleared = folder.Write("cleared.zip", "zip");
+    const std::string delivered = folder.Write("delivered.zip", "zip");
+
+    CMessageQueue queue;
+    ASSERT_EQ(queue.Push(reportEntry(dropped)), eQueuePush::Queued);
+    for (uint32_t i = 0; i < CMessageQueue::kMaxEntries; ++i) {
+        ASSERT_EQ(queue.Push(CMessageQueue::MakeEntry(std::vector<uint8_t>(4))), eQueuePush::Queued);
+    }
+    EXPECT_FALSE(exists(dropped)) << "the oldest entry was dropped for a newer one";
+
+    queue.Clear();
+    ASSERT_EQ(queue.Push(reportEntry(delivered)), eQueuePush::Queued);
+    ASSERT_TRUE(queue.Pop());
+    ASSERT_EQ(queue.Push(reportEntry(cleared)), eQueuePush::Queued);
+    queue.Clear();
+    EXPECT_FALSE(exists(cleared)) << "the queue was cleared at release";
+    EXPECT_TRUE(exists(delivered)) << "a taken entry's archive is the sender's";
 }
 
 TEST(MessageQueueTest, DeliveryLimitAndEmptyEntries)

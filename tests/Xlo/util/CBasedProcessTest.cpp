@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "../support/HeldWait.h"
 #include "CLock.h"
 #include "TestFolder.h"
 
@@ -52,6 +55,24 @@ TEST(CBasedProcessTest, WaitForARunningChild)
     EXPECT_FALSE(process.Wait(30));
     EXPECT_TRUE(process.Wait(10000));
     EXPECT_TRUE(process.Wait(0));
+}
+
+// The release of the sender relies on this bound: a machine that holds the
+// waiting thread for a while must not stretch it by the steps left.
+TEST(CBasedProcessTest, ABoundedWaitEndsByTheClockWhenTheWaiterWasHeld)
+{
+    std::unique_ptr<CBasedProcess> process;
+    const tagHeldWait held = HeldWait(
+        [&] {
+            process = std::make_unique<CBasedProcess>("/bin/sleep 1.5");
+            process->SetWaitWhenDestruct(false);
+            if (!process->Run(false)) _exit(1);
+        },
+        [&] { process->Wait(400); }, [&] { process.reset(); }, 100, 400);
+    ASSERT_GE(held.tookMs, 0);
+    // By the clock the wait ends once the child runs again (the bound has
+    // passed by then); counted steps would go on for about 300 ms more.
+    EXPECT_LT(held.tookMs, std::max(400L, held.continuedAtMs) + 150);
 }
 
 TEST(CBasedProcessTest, AStartThatMakesNoChildFails)

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
+
+#include "../support/HeldWait.h"
 
 using namespace xlo;
 
@@ -68,6 +72,22 @@ TEST(CBasedThreadTest, WaitTimesOutWhileExecuteRuns)
     EXPECT_FALSE(thread.Wait(0));
     thread.m_keepRunning = false;
     EXPECT_TRUE(thread.Wait(5000));
+}
+
+TEST(CBasedThreadTest, ABoundedWaitEndsByTheClockWhenTheWaiterWasHeld)
+{
+    std::unique_ptr<CCountingThread> thread;
+    const tagHeldWait held = HeldWait(
+        [&] {
+            thread = std::make_unique<CCountingThread>();
+            thread->m_keepRunning = true;
+            thread->Resume();
+        },
+        [&] { thread->Wait(400); }, [&] { thread.reset(); }, 100, 400);
+    ASSERT_GE(held.tookMs, 0);
+    // By the clock the wait ends once the child runs again (the bound has
+    // passed by then); counted steps would go on for about 300 ms more.
+    EXPECT_LT(held.tookMs, std::max(400L, held.continuedAtMs) + 150);
 }
 
 TEST(CBasedThreadTest, AnExceptionFromExecuteEndsTheThreadQuietly)
