@@ -67,14 +67,9 @@ int CDRFileParserCharFile::CheckFileFormat(unsigned char* data, int len, long lo
 
 int CDRFileParserCharFile::StartParse()
 {
-    IDRShareMemory* window = OpenParse(PARSER_STAT_RUNNING | PARSER_STAT_END);
+    int sectorSize = 0;
+    IDRShareMemory* window = OpenSectorParse(PARSER_STAT_END, true, sectorSize);
     if (!window) return m_nParserStat;
-    const int sectorSize = WindowSectorSize(*window);
-    if (sectorSize == 0) {
-        EndParse(PARSER_STAT_END);
-        return m_nParserStat;
-    }
-    TakeWindowOffset(true);
     // The table's first sector is tested where the scan found it; no later window is waited for.
     if (GetNextOffset(window, sectorSize) != PARSER_STAT_COMPLETE) {
         m_nParserStat &= ~PARSER_STAT_NEED_DATA;

@@ -114,11 +114,7 @@ int CDRFileParserExfatFdt::StartParse()
     TakeWindowOffset(true);
     const unsigned long long sector = static_cast<unsigned long long>(sectorSize);
     tagWindowBytes bytes;
-    if (!WindowBytesAt(*window, m_nCurOffset, bytes) || bytes.remaining < sector) {
-        m_bReadPlanned = false;
-        EndParse(PARSER_STAT_NEED_DATA);
-        return m_nParserStat;
-    }
+    if (!NeedBytesAtOffset(*window, sector, bytes)) return m_nParserStat;
     m_bReadPlanned = false;
     const unsigned long long accepted = AcceptSectors(*window, bytes, sector);
     const unsigned char* from = bytes.buffer + bytes.position;

@@ -107,18 +107,9 @@ int CDRFileParserMftRecord::CheckFileFormat(unsigned char* data, int len, long l
 
 int CDRFileParserMftRecord::StartParse()
 {
-    IDRShareMemory* window = OpenParse(PARSER_STAT_RUNNING | PARSER_STAT_END);
-    if (!window) return m_nParserStat;
-    const int sectorSize = WindowSectorSize(*window);
-    if (sectorSize == 0) {
-        EndParse(PARSER_STAT_END);
-        return m_nParserStat;
-    }
-    TakeWindowOffset(false);
-    if (GetNextOffset(window, sectorSize) != PARSER_STAT_COMPLETE) {
-        ClearParserBuffer();
-        return m_nParserStat;
-    }
+    int sectorSize = 0;
+    IDRShareMemory* window = OpenSectorParse(PARSER_STAT_END, false, sectorSize);
+    if (!window || !PlanSectorRead(*window, sectorSize)) return m_nParserStat;
     m_nCurOffset = m_nNextOffset;
     unsigned char* record = nullptr;
     if (!LocateRecord(*window, sectorSize, record)) return m_nParserStat;

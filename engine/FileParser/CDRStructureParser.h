@@ -70,6 +70,20 @@ protected:
     // On the first parse the current offset becomes the offset the window
     // came with (and the node position too, when asked).
     void TakeWindowOffset(bool moveNode);
+    // The opening of a parser that reads whole sectors: OpenParse, then a
+    // window sector size that is a positive multiple of 512 (else the parse
+    // ends with `stopStatus`), then the first parse's offset. Null when the
+    // parse has ended or waits, with the status set.
+    IDRShareMemory* OpenSectorParse(int stopStatus, bool moveNode, int& sectorSize);
+    // Plans the read at the current offset; false, with the window dropped,
+    // while the planned read is not in the window yet.
+    bool PlanSectorRead(IDRShareMemory& window, int sectorSize);
+    // The bytes at the current offset when at least `needBytes` lie there;
+    // otherwise the read plan is dropped and the parse waits for data.
+    bool NeedBytesAtOffset(IDRShareMemory& window, unsigned long long needBytes, tagWindowBytes& bytes);
+    // A table parser's whole parse: it completes once its first sector is in
+    // the window, and ends on a window without a valid sector size.
+    int CompleteOnFirstSector();
     // The sector size of the window: a positive multiple of 512, else 0.
     static int WindowSectorSize(IDRShareMemory& window);
     // False when the window has no bytes or the offset lies outside them.
