@@ -7,7 +7,6 @@
 #include "FileSystem/IDRFileSystem.h"
 #include "FileSystemCommon/CDRNtfsBootView.h"
 #include "BootSignature.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -131,12 +130,7 @@ bool CDRFileParserBoot::AppendRecords(const unsigned char* boot, unsigned long l
 
 extern "C" IDRFileParser* CreateFileParserBoot(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserBoot(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                     p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserBoot>(para);
 }
 
 }  // namespace NORV

@@ -4,7 +4,6 @@
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -96,12 +95,7 @@ int CDRFileParserCharFile::GetNodeGroupType(IDRFileNode* previous)
 
 extern "C" IDRFileParser* CreateFileParserCharFile(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserCharFile(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                         p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserCharFile>(para);
 }
 
 }  // namespace NORV

@@ -6,7 +6,6 @@
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "FileSystemCommon/CDRExfatBootView.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -129,12 +128,7 @@ bool CDRFileParserExfatBoot::AppendRecords(const unsigned char* boot, unsigned l
 
 extern "C" IDRFileParser* CreateFileParserExfatBoot(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserExfatBoot(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                          p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserExfatBoot>(para);
 }
 
 }  // namespace NORV

@@ -1,7 +1,6 @@
 #include "FileParser/CDRFileParserExfatFat.h"
 
 #include "FileSystem/IDRFileSystem.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -42,12 +41,7 @@ int CDRFileParserExfatFat::StartParse()
 
 extern "C" IDRFileParser* CreateFileParserExfatFat(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserExfatFat(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                         p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserExfatFat>(para);
 }
 
 }  // namespace NORV

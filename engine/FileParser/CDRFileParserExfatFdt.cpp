@@ -9,7 +9,6 @@
 #include "FileSystem/IDRFileSystem.h"
 #include "FileSystemCommon/CDRExFatFdt.h"
 #include "FileSystemCommon/CDRExfatEntryView.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -232,12 +231,7 @@ bool CDRFileParserExfatFdt::CanBeInsertAfter(IDRFileNode* previous, unsigned lon
 
 extern "C" IDRFileParser* CreateFileParserExfatFdt(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserExfatFdt(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                         p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserExfatFdt>(para);
 }
 
 extern "C" int GetExFatNodes()

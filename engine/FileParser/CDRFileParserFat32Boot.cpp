@@ -4,7 +4,6 @@
 #include "FileSystem/IDRFileSystem.h"
 #include "FileSystemCommon/CDRFat32BpbView.h"
 #include "BootSignature.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -117,12 +116,7 @@ bool CDRFileParserFat32Boot::AppendRecords(const unsigned char* boot, unsigned l
 
 extern "C" IDRFileParser* CreateFileParserFat32Boot(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserFat32Boot(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                          p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserFat32Boot>(para);
 }
 
 }  // namespace NORV

@@ -2,7 +2,6 @@
 
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -76,12 +75,7 @@ bool CDRFileParserFat32Fat::CanBeInsertAfter(IDRFileNode* previous, unsigned lon
 
 extern "C" IDRFileParser* CreateFileParserFat32Fat(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserFat32Fat(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                         p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserFat32Fat>(para);
 }
 
 }  // namespace NORV

@@ -8,7 +8,6 @@
 #include "FileInfo/IDRFileInfo.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -298,12 +297,7 @@ int CDRFileParserMftRecord::IsSupportTest(unsigned long long volumeStart)
 
 extern "C" IDRFileParser* CreateFileParserMftRecord(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserMftRecord(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                          p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserMftRecord>(para);
 }
 
 extern "C" long long GetMftNodes()

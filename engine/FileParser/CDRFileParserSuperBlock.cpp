@@ -10,7 +10,6 @@
 #include "Device/IDRDevice.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -107,12 +106,7 @@ bool CDRFileParserSuperBlock::AppendRecord(const unsigned char* block, IDRApfsCo
 
 extern "C" IDRFileParser* CreateFileParserSuperBlock(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserSuperBlock(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                           p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserSuperBlock>(para);
 }
 
 }  // namespace NORV

@@ -9,6 +9,7 @@
 #include "FileParser/CDRFileNode.h"
 #include "FileParser/CDRFileParser.h"
 #include "FileSystem/IDRFileSystem.h"
+#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -111,5 +112,17 @@ protected:
 private:
     void LearnDeviceSize(IDRUnknown* device);
 };
+
+// The factory of every structure parser: null for a null record; the
+// failure of a throwing constructor recorded for the calling thread.
+template <class Parser>
+IDRFileParser* CreateStructureParser(void* para)
+{
+    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
+        if (!para) return nullptr;
+        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
+        return new Parser(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer, p.pfnNotifyParserStat);
+    });
+}
 
 }  // namespace NORV

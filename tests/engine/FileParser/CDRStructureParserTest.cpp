@@ -7,8 +7,21 @@
 #include <iterator>
 #include <vector>
 
+#include "DataRecoveryCommon/DRUtility.h"
+#include "FileParser/CDRFileParserApfsBTreeNode.h"
+#include "FileParser/CDRFileParserApfsContainer.h"
+#include "FileParser/CDRFileParserBoot.h"
+#include "FileParser/CDRFileParserCharFile.h"
+#include "FileParser/CDRFileParserExRoot.h"
+#include "FileParser/CDRFileParserExfatBoot.h"
 #include "FileParser/CDRFileParserExfatFat.h"
+#include "FileParser/CDRFileParserExfatFdt.h"
+#include "FileParser/CDRFileParserFat32Boot.h"
 #include "FileParser/CDRFileParserFat32Fat.h"
+#include "FileParser/CDRFileParserFat32Fdt.h"
+#include "FileParser/CDRFileParserMftRecord.h"
+#include "FileParser/CDRFileParserObjMap.h"
+#include "FileParser/CDRFileParserSuperBlock.h"
 #include "StructureScan.h"
 
 namespace NORV {
@@ -51,6 +64,40 @@ TEST(CDRStructureParserTest, TableParserCompletesOnceItsFirstSectorIsInTheWindow
         const std::vector<uint8_t> next(8192, 0);
         late->UpdateParserBuffer(MakeWindow(next, 15, 512).Get(), 8192 - 512);
         EXPECT_EQ(late->StartParse(), PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE);
+    }
+}
+
+// Every structure parser is made by the one shared factory: a parser at the
+// offset and of the type asked for, nothing for a null record.
+TEST(CDRStructureParserTest, FactoriesMakeTheirParserOrNothing)
+{
+    struct FactoryCase {
+        const char* why;
+        FileParserCreateFunc create;
+    };
+    const FactoryCase kFactories[] = {
+        {"ApfsBTreeNode", CreateFileParserApfsBTreeNode},
+        {"ApfsContainer", CreateFileParserApfsContainer},
+        {"Boot", CreateFileParserBoot},
+        {"CharFile", CreateFileParserCharFile},
+        {"ExRoot", CreateFileParserExRoot},
+        {"ExfatBoot", CreateFileParserExfatBoot},
+        {"ExfatFat", CreateFileParserExfatFat},
+        {"ExfatFdt", CreateFileParserExfatFdt},
+        {"Fat32Boot", CreateFileParserFat32Boot},
+        {"Fat32Fat", CreateFileParserFat32Fat},
+        {"Fat32Fdt", CreateFileParserFat32Fdt},
+        {"MftRecord", CreateFileParserMftRecord},
+        {"ObjMap", CreateFileParserObjMap},
+        {"SuperBlock", CreateFileParserSuperBlock},
+    };
+    for (const FactoryCase& c : kFactories) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(c.create(nullptr), nullptr);
+        CDRRefPtr<IDRFileParser> parser = CreateAt(c.create, 4096, c.why);
+        ASSERT_TRUE(parser);
+        EXPECT_EQ(NodeOf(*parser)->GetNodePosition(), 4096u);
+        EXPECT_EQ(NodeOf(*parser)->GetNodeType(), MakeFileTypeId(c.why));
     }
 }
 
