@@ -8,7 +8,6 @@
 #include "Device/IDRDevice.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -134,12 +133,7 @@ int CDRFileParserApfsBTreeNode::ClearBuffer()
 
 extern "C" IDRFileParser* CreateFileParserApfsBTreeNode(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserApfsBTreeNode(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                              p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserApfsBTreeNode>(para);
 }
 
 }  // namespace NORV

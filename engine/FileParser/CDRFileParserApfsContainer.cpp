@@ -5,7 +5,6 @@
 #include "Device/IDRDevice.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -62,12 +61,7 @@ int CDRFileParserApfsContainer::StartParse()
 
 extern "C" IDRFileParser* CreateFileParserApfsContainer(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserApfsContainer(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                              p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserApfsContainer>(para);
 }
 
 }  // namespace NORV

@@ -7,7 +7,6 @@
 #include "FileSystem/IDRFileSystem.h"
 #include "FileSystemCommon/CDRNtfsBootView.h"
 #include "BootSignature.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -79,25 +78,12 @@ int CDRFileParserBoot::CheckFileFormat(unsigned char* data, int len, long long&,
 
 int CDRFileParserBoot::StartParse()
 {
-    IDRShareMemory* window = OpenParse(PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA);
-    if (!window) return m_nParserStat;
-    const int sectorSize = WindowSectorSize(*window);
-    if (sectorSize == 0) {
-        EndParse(PARSER_STAT_NEED_DATA);
-        return m_nParserStat;
-    }
-    TakeWindowOffset(true);
-    if (GetNextOffset(window, sectorSize) != PARSER_STAT_COMPLETE) {
-        ClearParserBuffer();
-        return m_nParserStat;
-    }
+    int sectorSize = 0;
+    IDRShareMemory* window = OpenSectorParse(PARSER_STAT_NEED_DATA, true, sectorSize);
+    if (!window || !PlanSectorRead(*window, sectorSize)) return m_nParserStat;
     const unsigned long long sector = static_cast<unsigned long long>(sectorSize);
     tagWindowBytes bytes;
-    if (!WindowBytesAt(*window, m_nCurOffset, bytes) || bytes.remaining < 2 * sector) {
-        m_bReadPlanned = false;
-        EndParse(PARSER_STAT_NEED_DATA);
-        return m_nParserStat;
-    }
+    if (!NeedBytesAtOffset(*window, 2 * sector, bytes)) return m_nParserStat;
     LearnDeviceSize(*window);
     const unsigned long long deviceRemaining = DeviceBytesFrom(m_nCurOffset);
     m_nMaxFileSize = deviceRemaining;
@@ -144,12 +130,7 @@ bool CDRFileParserBoot::AppendRecords(const unsigned char* boot, unsigned long l
 
 extern "C" IDRFileParser* CreateFileParserBoot(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserBoot(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                     p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserBoot>(para);
 }
 
 }  // namespace NORV

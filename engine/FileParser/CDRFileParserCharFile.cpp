@@ -4,7 +4,6 @@
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -67,14 +66,9 @@ int CDRFileParserCharFile::CheckFileFormat(unsigned char* data, int len, long lo
 
 int CDRFileParserCharFile::StartParse()
 {
-    IDRShareMemory* window = OpenParse(PARSER_STAT_RUNNING | PARSER_STAT_END);
+    int sectorSize = 0;
+    IDRShareMemory* window = OpenSectorParse(PARSER_STAT_END, true, sectorSize);
     if (!window) return m_nParserStat;
-    const int sectorSize = WindowSectorSize(*window);
-    if (sectorSize == 0) {
-        EndParse(PARSER_STAT_END);
-        return m_nParserStat;
-    }
-    TakeWindowOffset(true);
     // The table's first sector is tested where the scan found it; no later window is waited for.
     if (GetNextOffset(window, sectorSize) != PARSER_STAT_COMPLETE) {
         m_nParserStat &= ~PARSER_STAT_NEED_DATA;
@@ -101,12 +95,7 @@ int CDRFileParserCharFile::GetNodeGroupType(IDRFileNode* previous)
 
 extern "C" IDRFileParser* CreateFileParserCharFile(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserCharFile(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                         p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserCharFile>(para);
 }
 
 }  // namespace NORV

@@ -2,7 +2,6 @@
 
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileSystemCommon/CDRExfatEntryView.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -64,12 +63,7 @@ bool CDRFileParserExRoot::CanBeInsertAfter(IDRFileNode* previous, unsigned long 
 
 extern "C" IDRFileParser* CreateFileParserExRoot(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserExRoot(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                       p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserExRoot>(para);
 }
 
 }  // namespace NORV

@@ -6,7 +6,6 @@
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "FileSystemCommon/CDRExfatBootView.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -91,25 +90,12 @@ int CDRFileParserExfatBoot::CheckFileFormat(unsigned char* data, int len, long l
 
 int CDRFileParserExfatBoot::StartParse()
 {
-    IDRShareMemory* window = OpenParse(PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA);
-    if (!window) return m_nParserStat;
-    const int sectorSize = WindowSectorSize(*window);
-    if (sectorSize == 0) {
-        EndParse(PARSER_STAT_NEED_DATA);
-        return m_nParserStat;
-    }
-    TakeWindowOffset(true);
-    if (GetNextOffset(window, sectorSize) != PARSER_STAT_COMPLETE) {
-        ClearParserBuffer();
-        return m_nParserStat;
-    }
+    int sectorSize = 0;
+    IDRShareMemory* window = OpenSectorParse(PARSER_STAT_NEED_DATA, true, sectorSize);
+    if (!window || !PlanSectorRead(*window, sectorSize)) return m_nParserStat;
     const unsigned long long sector = static_cast<unsigned long long>(sectorSize);
     tagWindowBytes bytes;
-    if (!WindowBytesAt(*window, m_nCurOffset, bytes) || bytes.remaining < sector) {
-        m_bReadPlanned = false;
-        EndParse(PARSER_STAT_NEED_DATA);
-        return m_nParserStat;
-    }
+    if (!NeedBytesAtOffset(*window, sector, bytes)) return m_nParserStat;
     m_bReadPlanned = false;
     unsigned char* boot = bytes.buffer + bytes.position;
     const bool found = IsExfatBootSector(boot, sectorSize) && !RepeatsSectorBefore(bytes, sector);
@@ -142,12 +128,7 @@ bool CDRFileParserExfatBoot::AppendRecords(const unsigned char* boot, unsigned l
 
 extern "C" IDRFileParser* CreateFileParserExfatBoot(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserExfatBoot(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                          p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserExfatBoot>(para);
 }
 
 }  // namespace NORV

@@ -1,8 +1,6 @@
 #include "FileParser/CDRFileParserExfatFat.h"
 
-#include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -38,36 +36,12 @@ int CDRFileParserExfatFat::CheckFileFormat(unsigned char* data, int len, long lo
 
 int CDRFileParserExfatFat::StartParse()
 {
-    IDRShareMemory* window = OpenParse(PARSER_STAT_RUNNING | PARSER_STAT_END);
-    if (!window) return m_nParserStat;
-    const int sectorSize = WindowSectorSize(*window);
-    if (sectorSize == 0) {
-        EndParse(PARSER_STAT_END);
-        return m_nParserStat;
-    }
-    TakeWindowOffset(true);
-    if (GetNextOffset(window, sectorSize) != PARSER_STAT_COMPLETE) {
-        ClearParserBuffer();
-        return m_nParserStat;
-    }
-    tagWindowBytes bytes;
-    if (WindowBytesAt(*window, m_nCurOffset, bytes) && bytes.remaining >= static_cast<unsigned>(sectorSize)) {
-        EndParse(PARSER_STAT_COMPLETE);
-    } else {
-        m_bReadPlanned = false;
-        EndParse(PARSER_STAT_NEED_DATA);
-    }
-    return m_nParserStat;
+    return CompleteOnFirstSector();
 }
 
 extern "C" IDRFileParser* CreateFileParserExfatFat(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserExfatFat(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                         p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserExfatFat>(para);
 }
 
 }  // namespace NORV

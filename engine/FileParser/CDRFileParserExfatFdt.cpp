@@ -9,7 +9,6 @@
 #include "FileSystem/IDRFileSystem.h"
 #include "FileSystemCommon/CDRExFatFdt.h"
 #include "FileSystemCommon/CDRExfatEntryView.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -114,11 +113,7 @@ int CDRFileParserExfatFdt::StartParse()
     TakeWindowOffset(true);
     const unsigned long long sector = static_cast<unsigned long long>(sectorSize);
     tagWindowBytes bytes;
-    if (!WindowBytesAt(*window, m_nCurOffset, bytes) || bytes.remaining < sector) {
-        m_bReadPlanned = false;
-        EndParse(PARSER_STAT_NEED_DATA);
-        return m_nParserStat;
-    }
+    if (!NeedBytesAtOffset(*window, sector, bytes)) return m_nParserStat;
     m_bReadPlanned = false;
     const unsigned long long accepted = AcceptSectors(*window, bytes, sector);
     const unsigned char* from = bytes.buffer + bytes.position;
@@ -236,12 +231,7 @@ bool CDRFileParserExfatFdt::CanBeInsertAfter(IDRFileNode* previous, unsigned lon
 
 extern "C" IDRFileParser* CreateFileParserExfatFdt(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserExfatFdt(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                         p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserExfatFdt>(para);
 }
 
 extern "C" int GetExFatNodes()

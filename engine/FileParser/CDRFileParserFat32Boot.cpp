@@ -4,7 +4,6 @@
 #include "FileSystem/IDRFileSystem.h"
 #include "FileSystemCommon/CDRFat32BpbView.h"
 #include "BootSignature.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -78,25 +77,12 @@ int CDRFileParserFat32Boot::CheckFileFormat(unsigned char* data, int len, long l
 
 int CDRFileParserFat32Boot::StartParse()
 {
-    IDRShareMemory* window = OpenParse(PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA);
-    if (!window) return m_nParserStat;
-    const int sectorSize = WindowSectorSize(*window);
-    if (sectorSize == 0) {
-        EndParse(PARSER_STAT_NEED_DATA);
-        return m_nParserStat;
-    }
-    TakeWindowOffset(true);
-    if (GetNextOffset(window, sectorSize) != PARSER_STAT_COMPLETE) {
-        ClearParserBuffer();
-        return m_nParserStat;
-    }
+    int sectorSize = 0;
+    IDRShareMemory* window = OpenSectorParse(PARSER_STAT_NEED_DATA, true, sectorSize);
+    if (!window || !PlanSectorRead(*window, sectorSize)) return m_nParserStat;
     const unsigned long long sector = static_cast<unsigned long long>(sectorSize);
     tagWindowBytes bytes;
-    if (!WindowBytesAt(*window, m_nCurOffset, bytes) || bytes.remaining < sector) {
-        m_bReadPlanned = false;
-        EndParse(PARSER_STAT_NEED_DATA);
-        return m_nParserStat;
-    }
+    if (!NeedBytesAtOffset(*window, sector, bytes)) return m_nParserStat;
     LearnDeviceSize(*window);
     m_nMaxFileSize = DeviceBytesFrom(m_nCurOffset);
     unsigned char* boot = bytes.buffer + bytes.position;
@@ -130,12 +116,7 @@ bool CDRFileParserFat32Boot::AppendRecords(const unsigned char* boot, unsigned l
 
 extern "C" IDRFileParser* CreateFileParserFat32Boot(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserFat32Boot(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                          p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserFat32Boot>(para);
 }
 
 }  // namespace NORV

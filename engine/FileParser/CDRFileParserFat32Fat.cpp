@@ -1,9 +1,7 @@
 #include "FileParser/CDRFileParserFat32Fat.h"
 
 #include "DataRecoveryCommon/DRUtility.h"
-#include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -52,26 +50,7 @@ int CDRFileParserFat32Fat::CheckFileFormat(unsigned char* data, int len, long lo
 
 int CDRFileParserFat32Fat::StartParse()
 {
-    IDRShareMemory* window = OpenParse(PARSER_STAT_RUNNING | PARSER_STAT_END);
-    if (!window) return m_nParserStat;
-    const int sectorSize = WindowSectorSize(*window);
-    if (sectorSize == 0) {
-        EndParse(PARSER_STAT_END);
-        return m_nParserStat;
-    }
-    TakeWindowOffset(true);
-    if (GetNextOffset(window, sectorSize) != PARSER_STAT_COMPLETE) {
-        ClearParserBuffer();
-        return m_nParserStat;
-    }
-    tagWindowBytes bytes;
-    if (WindowBytesAt(*window, m_nCurOffset, bytes) && bytes.remaining >= static_cast<unsigned>(sectorSize)) {
-        EndParse(PARSER_STAT_COMPLETE);
-    } else {
-        m_bReadPlanned = false;
-        EndParse(PARSER_STAT_NEED_DATA);
-    }
-    return m_nParserStat;
+    return CompleteOnFirstSector();
 }
 
 int CDRFileParserFat32Fat::GetNodeGroupType(IDRFileNode* previous)
@@ -96,12 +75,7 @@ bool CDRFileParserFat32Fat::CanBeInsertAfter(IDRFileNode* previous, unsigned lon
 
 extern "C" IDRFileParser* CreateFileParserFat32Fat(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserFat32Fat(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                         p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserFat32Fat>(para);
 }
 
 }  // namespace NORV

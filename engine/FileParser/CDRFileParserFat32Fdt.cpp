@@ -10,7 +10,6 @@
 #include "FileSystem/IDRFileSystem.h"
 #include "FileSystemCommon/CDRFat32DirEntryView.h"
 #include "FileSystemCommon/CDRFat32Fdt.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -299,12 +298,7 @@ bool CDRFileParserFat32Fdt::FollowsSecondTable(IDRFileNode& previous, unsigned l
 
 extern "C" IDRFileParser* CreateFileParserFat32Fdt(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserFat32Fdt(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                         p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserFat32Fdt>(para);
 }
 
 extern "C" long long GetFat32Nodes()

@@ -8,7 +8,6 @@
 #include "FileInfo/IDRFileInfo.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -107,18 +106,9 @@ int CDRFileParserMftRecord::CheckFileFormat(unsigned char* data, int len, long l
 
 int CDRFileParserMftRecord::StartParse()
 {
-    IDRShareMemory* window = OpenParse(PARSER_STAT_RUNNING | PARSER_STAT_END);
-    if (!window) return m_nParserStat;
-    const int sectorSize = WindowSectorSize(*window);
-    if (sectorSize == 0) {
-        EndParse(PARSER_STAT_END);
-        return m_nParserStat;
-    }
-    TakeWindowOffset(false);
-    if (GetNextOffset(window, sectorSize) != PARSER_STAT_COMPLETE) {
-        ClearParserBuffer();
-        return m_nParserStat;
-    }
+    int sectorSize = 0;
+    IDRShareMemory* window = OpenSectorParse(PARSER_STAT_END, false, sectorSize);
+    if (!window || !PlanSectorRead(*window, sectorSize)) return m_nParserStat;
     m_nCurOffset = m_nNextOffset;
     unsigned char* record = nullptr;
     if (!LocateRecord(*window, sectorSize, record)) return m_nParserStat;
@@ -307,12 +297,7 @@ int CDRFileParserMftRecord::IsSupportTest(unsigned long long volumeStart)
 
 extern "C" IDRFileParser* CreateFileParserMftRecord(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserMftRecord(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                          p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserMftRecord>(para);
 }
 
 extern "C" long long GetMftNodes()

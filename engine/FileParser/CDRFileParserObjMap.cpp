@@ -4,7 +4,6 @@
 #include "APFS/CDRApfsNodeView.h"
 #include "APFS/CDRApfsOmapView.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -55,12 +54,7 @@ int CDRFileParserObjMap::StartParse()
 
 extern "C" IDRFileParser* CreateFileParserObjMap(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserObjMap(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                       p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserObjMap>(para);
 }
 
 }  // namespace NORV

@@ -10,7 +10,6 @@
 #include "Device/IDRDevice.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -54,24 +53,12 @@ int CDRFileParserSuperBlock::CheckFileFormat(unsigned char* data, int len, long 
 
 int CDRFileParserSuperBlock::StartParse()
 {
-    IDRShareMemory* window = OpenParse(PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA);
-    if (!window) return m_nParserStat;
-    const int sectorSize = WindowSectorSize(*window);
-    if (sectorSize == 0) {
-        EndParse(PARSER_STAT_NEED_DATA);
-        return m_nParserStat;
-    }
-    TakeWindowOffset(true);
-    if (GetNextOffset(window, sectorSize) != PARSER_STAT_COMPLETE) {
-        ClearParserBuffer();
-        return m_nParserStat;
-    }
-    m_bReadPlanned = false;
+    int sectorSize = 0;
+    IDRShareMemory* window = OpenSectorParse(PARSER_STAT_NEED_DATA, true, sectorSize);
+    if (!window || !PlanSectorRead(*window, sectorSize)) return m_nParserStat;
     tagWindowBytes bytes;
-    if (!WindowBytesAt(*window, m_nCurOffset, bytes) || bytes.remaining < kBlockBytes) {
-        EndParse(PARSER_STAT_NEED_DATA);
-        return m_nParserStat;
-    }
+    if (!NeedBytesAtOffset(*window, kBlockBytes, bytes)) return m_nParserStat;
+    m_bReadPlanned = false;
     LearnDeviceSize(*window);
     CDRRefPtr<IDRUnknown> held = CDRRefPtr<IDRUnknown>::Adopt(window->GetDevice());
     // The volume registers with the container it lies in, not with the device's first one.
@@ -119,12 +106,7 @@ bool CDRFileParserSuperBlock::AppendRecord(const unsigned char* block, IDRApfsCo
 
 extern "C" IDRFileParser* CreateFileParserSuperBlock(void* para)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
-        if (!para) return nullptr;
-        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
-        return new CDRFileParserSuperBlock(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer,
-                                           p.pfnNotifyParserStat);
-    });
+    return CreateStructureParser<CDRFileParserSuperBlock>(para);
 }
 
 }  // namespace NORV

@@ -96,6 +96,45 @@ void CDRStructureParser::TakeWindowOffset(bool moveNode)
     if (moveNode) m_nNodePosition = m_nWindowOffset;
 }
 
+IDRShareMemory* CDRStructureParser::OpenSectorParse(int stopStatus, bool moveNode, int& sectorSize)
+{
+    IDRShareMemory* window = OpenParse(PARSER_STAT_RUNNING | stopStatus);
+    if (!window) return nullptr;
+    sectorSize = WindowSectorSize(*window);
+    if (sectorSize == 0) {
+        EndParse(stopStatus);
+        return nullptr;
+    }
+    TakeWindowOffset(moveNode);
+    return window;
+}
+
+bool CDRStructureParser::PlanSectorRead(IDRShareMemory& window, int sectorSize)
+{
+    if (GetNextOffset(&window, sectorSize) == PARSER_STAT_COMPLETE) return true;
+    ClearParserBuffer();
+    return false;
+}
+
+bool CDRStructureParser::NeedBytesAtOffset(IDRShareMemory& window, unsigned long long needBytes,
+                                           tagWindowBytes& bytes)
+{
+    if (WindowBytesAt(window, m_nCurOffset, bytes) && bytes.remaining >= needBytes) return true;
+    m_bReadPlanned = false;
+    EndParse(PARSER_STAT_NEED_DATA);
+    return false;
+}
+
+int CDRStructureParser::CompleteOnFirstSector()
+{
+    int sectorSize = 0;
+    IDRShareMemory* window = OpenSectorParse(PARSER_STAT_END, true, sectorSize);
+    if (!window || !PlanSectorRead(*window, sectorSize)) return m_nParserStat;
+    tagWindowBytes bytes;
+    if (NeedBytesAtOffset(*window, static_cast<unsigned>(sectorSize), bytes)) EndParse(PARSER_STAT_COMPLETE);
+    return m_nParserStat;
+}
+
 int CDRStructureParser::WindowSectorSize(IDRShareMemory& window)
 {
     const int size = window.GetBytesPerSector();

@@ -9,6 +9,7 @@
 #include "FileParser/CDRFileNode.h"
 #include "FileParser/CDRFileParser.h"
 #include "FileSystem/IDRFileSystem.h"
+#include "TarskBased/TarskGuard.h"
 
 namespace NORV {
 
@@ -70,6 +71,20 @@ protected:
     // On the first parse the current offset becomes the offset the window
     // came with (and the node position too, when asked).
     void TakeWindowOffset(bool moveNode);
+    // The opening of a parser that reads whole sectors: OpenParse, then a
+    // window sector size that is a positive multiple of 512 (else the parse
+    // ends with `stopStatus`), then the first parse's offset. Null when the
+    // parse has ended or waits, with the status set.
+    IDRShareMemory* OpenSectorParse(int stopStatus, bool moveNode, int& sectorSize);
+    // Plans the read at the current offset; false, with the window dropped,
+    // while the planned read is not in the window yet.
+    bool PlanSectorRead(IDRShareMemory& window, int sectorSize);
+    // The bytes at the current offset when at least `needBytes` lie there;
+    // otherwise the read plan is dropped and the parse waits for data.
+    bool NeedBytesAtOffset(IDRShareMemory& window, unsigned long long needBytes, tagWindowBytes& bytes);
+    // A table parser's whole parse: it completes once its first sector is in
+    // the window, and ends on a window without a valid sector size.
+    int CompleteOnFirstSector();
     // The sector size of the window: a positive multiple of 512, else 0.
     static int WindowSectorSize(IDRShareMemory& window);
     // False when the window has no bytes or the offset lies outside them.
@@ -97,5 +112,17 @@ protected:
 private:
     void LearnDeviceSize(IDRUnknown* device);
 };
+
+// The factory of every structure parser: null for a null record; the
+// failure of a throwing constructor recorded for the calling thread.
+template <class Parser>
+IDRFileParser* CreateStructureParser(void* para)
+{
+    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
+        if (!para) return nullptr;
+        const tagFILE_PARSER_PARA& p = *static_cast<const tagFILE_PARSER_PARA*>(para);
+        return new Parser(p.nStartOffset, p.nFileType, p.pUserData, p.pfnGetShareBuffer, p.pfnNotifyParserStat);
+    });
+}
 
 }  // namespace NORV

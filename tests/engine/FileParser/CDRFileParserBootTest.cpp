@@ -221,13 +221,10 @@ TEST_P(CNtfsImageScan, FindsBootSectorsAndRecords)
 {
     const unsigned sectorBytes = GetParam();
     CTestFolder folder;
-    const std::string image = folder.Path() + "/ntfs.img";
-    const std::string file = folder.Path() + "/hello.txt";
     // At least 8193 sectors, the least volume the scan takes.
     const uint64_t volumeBytes = 8704ull * sectorBytes;
-    ASSERT_TRUE(MakeNtfsImage(image, volumeBytes, sectorBytes, 4096, "SCAN"));
-    ASSERT_TRUE(WriteFileBytes(file, 0, std::vector<uint8_t>(100, 'h')));
-    ASSERT_TRUE(RunTool({"ntfscp", "-f", image, file, "/hello.txt"}));
+    const std::string image = MakeNtfsImageWithHello(folder.Path(), volumeBytes, sectorBytes);
+    ASSERT_FALSE(image.empty());
     const uint64_t volumeOffset = kVolumeSector * sectorBytes;
     const std::vector<uint8_t> boot = ReadFileBytes(image, 0, 512);
     const uint64_t totalSectors = ByteSpan(boot).size >= 48 ? ReadLe64(ByteSpan(boot), 40) : 0;

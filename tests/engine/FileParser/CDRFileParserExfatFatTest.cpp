@@ -29,17 +29,5 @@ TEST(CDRFileParserExfatFatTest, OpensAGroupOfItsOwn)
     EXPECT_EQ(first->CheckFileFormat(sector.data(), 512, size, 0), 2);
 }
 
-TEST(CDRFileParserExfatFatTest, WaitsForAWindowThatHoldsItsReadUnit)
-{
-    const std::vector<uint8_t> bytes(8192, 0);
-    EXPECT_EQ(RateAndParse(*TableAt(4096), *MakeWindow(bytes, 0, 512), 4096),
-              PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE);
-    CDRRefPtr<IDRFileParser> late = TableAt(8192 - 512);
-    EXPECT_EQ(RateAndParse(*late, *MakeWindow(bytes, 0, 512), 8192 - 512), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA);
-    std::vector<uint8_t> next(8192, 0);
-    late->UpdateParserBuffer(MakeWindow(next, 15, 512).Get(), 8192 - 512);
-    EXPECT_EQ(late->StartParse(), PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE);
-}
-
 }  // namespace
 }  // namespace NORV

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iterator>
 #include <vector>
 
 #include "StructureScan.h"
@@ -71,19 +69,6 @@ TEST(CDRFileParserFat32FatTest, EntryOneMayKeepItsReservedBitsClear)
         long long size = 0;
         EXPECT_EQ(TableAt(0)->CheckFileFormat(sector.data(), 512, size, 0), c.expected);
     }
-}
-
-TEST(CDRFileParserFat32FatTest, EndsOnceItsFirstSectorIsInTheWindow)
-{
-    CDRRefPtr<IDRFileParser> table = TableAt(4096);
-    std::vector<uint8_t> bytes(8192, 0);
-    const uint8_t start[] = {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0F};
-    std::copy(std::begin(start), std::end(start), bytes.begin() + 4096);
-    std::copy(std::begin(start), std::end(start), bytes.begin() + 8192 - 512);
-    EXPECT_EQ(RateAndParse(*table, *MakeWindow(bytes, 0, 512), 4096), PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE);
-    CDRRefPtr<IDRFileParser> late = TableAt(8192 - 512);
-    EXPECT_EQ(RateAndParse(*late, *MakeWindow(bytes, 0, 512), 8192 - 512), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA)
-        << "a read unit of 4096 bytes must be in the window";
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "CParserScanDriver.h"
-#include "DiskImageTools.h"
 #include "FileParser/CDRFileParserBoot.h"
 #include "NtfsRecordBytes.h"
 #include "PutBytes.h"
@@ -308,12 +307,9 @@ TEST_P(CNtfsRecordScan, NamesAndLinksTheRecords)
 {
     const unsigned sectorBytes = GetParam();
     CTestFolder folder;
-    const std::string image = folder.Path() + "/ntfs.img";
-    const std::string file = folder.Path() + "/hello.txt";
     const uint64_t volumeBytes = 8704ull * sectorBytes;
-    ASSERT_TRUE(MakeNtfsImage(image, volumeBytes, sectorBytes, 4096, "SCAN"));
-    ASSERT_TRUE(WriteFileBytes(file, 0, std::vector<uint8_t>(100, 'h')));
-    ASSERT_TRUE(RunTool({"ntfscp", "-f", image, file, "/hello.txt"}));
+    const std::string image = MakeNtfsImageWithHello(folder.Path(), volumeBytes, sectorBytes);
+    ASSERT_FALSE(image.empty());
     const uint64_t volumeOffset = 2048ull * sectorBytes;
     CDRRefPtr<CDRFileParserMgr> registry = MakeStructureRegistry({{"mft", CreateFileParserMftRecord, "FILE", 0}});
     CDRRefPtr<IDRFileSystem> disk =

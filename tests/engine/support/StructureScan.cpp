@@ -7,6 +7,18 @@
 
 using namespace NORV;
 
+std::string MakeNtfsImageWithHello(const std::string& folder, uint64_t volumeBytes, unsigned sectorBytes)
+{
+    const std::string image = folder + "/ntfs.img";
+    const std::string file = folder + "/hello.txt";
+    if (!MakeNtfsImage(image, volumeBytes, sectorBytes, 4096, "SCAN") ||
+        !WriteFileBytes(file, 0, std::vector<uint8_t>(100, 'h')) ||
+        !RunTool({"ntfscp", "-f", image, file, "/hello.txt"})) {
+        return std::string();
+    }
+    return image;
+}
+
 CDRRefPtr<CDRFileParserMgr> MakeStructureRegistry(const std::vector<tagStructureRow>& rows)
 {
     CDRRefPtr<CDRFileParserMgr> registry = CDRRefPtr<CDRFileParserMgr>::Adopt(new CDRFileParserMgr());

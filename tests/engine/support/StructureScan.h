@@ -26,6 +26,11 @@ struct tagStructureRow {
 
 NORV::CDRRefPtr<NORV::CDRFileParserMgr> MakeStructureRegistry(const std::vector<tagStructureRow>& rows);
 
+// An mkntfs image of volumeBytes at folder/ntfs.img (clusters of 4096
+// bytes, label "SCAN") holding "/hello.txt", 100 bytes of 'h'; the image's
+// path, or empty when a tool failed.
+std::string MakeNtfsImageWithHello(const std::string& folder, uint64_t volumeBytes, unsigned sectorBytes);
+
 // The image file's bytes at volumeOffset of a disk of diskBytes (zeros around it).
 std::vector<uint8_t> PlaceVolume(const std::string& image, uint64_t volumeOffset, uint64_t diskBytes);
 
