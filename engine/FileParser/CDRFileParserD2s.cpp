@@ -14,7 +14,7 @@ std::atomic<long long> g_DocNode{0};
 
 }  // namespace
 
-CDRFileParserD2s::CDRFileParserD2s(const tagFILE_PARSER_PARA& para) : CDRHeaderSizeFileParser(para)
+CDRFileParserD2s::CDRFileParserD2s(const tagFILE_PARSER_PARA& para) : CDRHeaderSizeFileParser(para, ReadUnit::Sector)
 {
     m_staticMemorySize.fetch_add(sizeof(*this));
     ++g_DocNode;
@@ -24,11 +24,6 @@ CDRFileParserD2s::~CDRFileParserD2s()
 {
     m_staticMemorySize.fetch_sub(sizeof(*this));
     --g_DocNode;
-}
-
-unsigned long long CDRFileParserD2s::GetReadUnit(int bytesPerSector) const
-{
-    return SectorReadUnit(bytesPerSector);
 }
 
 bool CDRFileParserD2s::HasSignature(const uint8_t* bytes, size_t length) const

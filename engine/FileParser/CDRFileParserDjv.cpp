@@ -10,14 +10,12 @@ namespace {
 
 using ondisk::ByteSpan;
 using ondisk::ReadBe32;
-using ondisk::ReadLe32;
-using ondisk::ReadLe64;
 
 std::atomic<long long> g_DocNode{0};
 
 }  // namespace
 
-CDRFileParserDjv::CDRFileParserDjv(const tagFILE_PARSER_PARA& para) : CDRHeaderSizeFileParser(para)
+CDRFileParserDjv::CDRFileParserDjv(const tagFILE_PARSER_PARA& para) : CDRHeaderSizeFileParser(para, ReadUnit::Sector)
 {
     m_staticMemorySize.fetch_add(sizeof(*this));
     ++g_DocNode;
@@ -27,11 +25,6 @@ CDRFileParserDjv::~CDRFileParserDjv()
 {
     m_staticMemorySize.fetch_sub(sizeof(*this));
     --g_DocNode;
-}
-
-unsigned long long CDRFileParserDjv::GetReadUnit(int bytesPerSector) const
-{
-    return SectorReadUnit(bytesPerSector);
 }
 
 bool CDRFileParserDjv::HasSignature(const uint8_t* bytes, size_t length) const

@@ -25,7 +25,7 @@ bool IsLittleEndian(const uint8_t* bytes)
 
 }  // namespace
 
-CDRFileParserDpx::CDRFileParserDpx(const tagFILE_PARSER_PARA& para) : CDRHeaderSizeFileParser(para)
+CDRFileParserDpx::CDRFileParserDpx(const tagFILE_PARSER_PARA& para) : CDRHeaderSizeFileParser(para, ReadUnit::Sector)
 {
     m_staticMemorySize.fetch_add(sizeof(*this));
     ++g_DocNode;
@@ -35,11 +35,6 @@ CDRFileParserDpx::~CDRFileParserDpx()
 {
     m_staticMemorySize.fetch_sub(sizeof(*this));
     --g_DocNode;
-}
-
-unsigned long long CDRFileParserDpx::GetReadUnit(int bytesPerSector) const
-{
-    return SectorReadUnit(bytesPerSector);
 }
 
 bool CDRFileParserDpx::HasSignature(const uint8_t* bytes, size_t length) const

@@ -9,15 +9,13 @@ namespace NORV {
 namespace {
 
 using ondisk::ByteSpan;
-using ondisk::ReadBe32;
 using ondisk::ReadLe32;
-using ondisk::ReadLe64;
 
 std::atomic<long long> g_DocNode{0};
 
 }  // namespace
 
-CDRFileParserEmf::CDRFileParserEmf(const tagFILE_PARSER_PARA& para) : CDRHeaderSizeFileParser(para)
+CDRFileParserEmf::CDRFileParserEmf(const tagFILE_PARSER_PARA& para) : CDRHeaderSizeFileParser(para, ReadUnit::Sector)
 {
     m_staticMemorySize.fetch_add(sizeof(*this));
     ++g_DocNode;
@@ -27,11 +25,6 @@ CDRFileParserEmf::~CDRFileParserEmf()
 {
     m_staticMemorySize.fetch_sub(sizeof(*this));
     --g_DocNode;
-}
-
-unsigned long long CDRFileParserEmf::GetReadUnit(int bytesPerSector) const
-{
-    return SectorReadUnit(bytesPerSector);
 }
 
 bool CDRFileParserEmf::HasSignature(const uint8_t* bytes, size_t length) const

@@ -14,7 +14,7 @@ std::atomic<long long> g_DocNode{0};
 
 }  // namespace
 
-CDRFileParserFh5::CDRFileParserFh5(const tagFILE_PARSER_PARA& para) : CDRHeaderSizeFileParser(para)
+CDRFileParserFh5::CDRFileParserFh5(const tagFILE_PARSER_PARA& para) : CDRHeaderSizeFileParser(para, ReadUnit::Sector)
 {
     m_staticMemorySize.fetch_add(sizeof(*this));
     ++g_DocNode;
@@ -24,11 +24,6 @@ CDRFileParserFh5::~CDRFileParserFh5()
 {
     m_staticMemorySize.fetch_sub(sizeof(*this));
     --g_DocNode;
-}
-
-unsigned long long CDRFileParserFh5::GetReadUnit(int bytesPerSector) const
-{
-    return SectorReadUnit(bytesPerSector);
 }
 
 bool CDRFileParserFh5::HasSignature(const uint8_t* bytes, size_t length) const

@@ -14,7 +14,7 @@ std::atomic<long long> g_DocNode{0};
 
 }  // namespace
 
-CDRFileParserFlp::CDRFileParserFlp(const tagFILE_PARSER_PARA& para) : CDRHeaderSizeFileParser(para)
+CDRFileParserFlp::CDRFileParserFlp(const tagFILE_PARSER_PARA& para) : CDRHeaderSizeFileParser(para, ReadUnit::Sector)
 {
     m_staticMemorySize.fetch_add(sizeof(*this));
     ++g_DocNode;
@@ -24,11 +24,6 @@ CDRFileParserFlp::~CDRFileParserFlp()
 {
     m_staticMemorySize.fetch_sub(sizeof(*this));
     --g_DocNode;
-}
-
-unsigned long long CDRFileParserFlp::GetReadUnit(int bytesPerSector) const
-{
-    return SectorReadUnit(bytesPerSector);
 }
 
 bool CDRFileParserFlp::HasSignature(const uint8_t* bytes, size_t length) const

@@ -17,7 +17,6 @@ protected:
     unsigned long long HeaderFileSize(const uint8_t* bytes, size_t length) const override;
     unsigned long long HeaderBytes() const override { return 16; }
     bool SameSize(unsigned long long given, unsigned long long length) const override;
-    unsigned long long GetReadUnit(int bytesPerSector) const override;
     const char* NamePattern() const override { return "%llu.flp"; }
 };
 

@@ -9,9 +9,7 @@ namespace NORV {
 namespace {
 
 using ondisk::ByteSpan;
-using ondisk::ReadBe32;
 using ondisk::ReadLe32;
-using ondisk::ReadLe64;
 
 std::atomic<long long> g_DocNode{0};
 
@@ -21,7 +19,7 @@ constexpr uint8_t kIdentifier[] = {0x06, 0x06, 0xED, 0xF5, 0xD8, 0x1D, 0x46, 0xE
 
 }  // namespace
 
-CDRFileParserIndd::CDRFileParserIndd(const tagFILE_PARSER_PARA& para) : CDRHeaderSizeFileParser(para)
+CDRFileParserIndd::CDRFileParserIndd(const tagFILE_PARSER_PARA& para) : CDRHeaderSizeFileParser(para, ReadUnit::Sector)
 {
     m_staticMemorySize.fetch_add(sizeof(*this));
     ++g_DocNode;
@@ -31,11 +29,6 @@ CDRFileParserIndd::~CDRFileParserIndd()
 {
     m_staticMemorySize.fetch_sub(sizeof(*this));
     --g_DocNode;
-}
-
-unsigned long long CDRFileParserIndd::GetReadUnit(int bytesPerSector) const
-{
-    return SectorReadUnit(bytesPerSector);
 }
 
 bool CDRFileParserIndd::HasSignature(const uint8_t* bytes, size_t length) const

@@ -14,7 +14,6 @@ protected:
     bool HasSignature(const uint8_t* bytes, size_t length) const override;
     unsigned long long HeaderFileSize(const uint8_t* bytes, size_t length) const override;
     unsigned long long HeaderBytes() const override { return 4096; }
-    unsigned long long GetReadUnit(int bytesPerSector) const override;
     const char* NamePattern() const override { return "%llu.indd"; }
 };
 

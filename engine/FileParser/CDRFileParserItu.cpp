@@ -14,7 +14,7 @@ std::atomic<long long> g_DocNode{0};
 
 }  // namespace
 
-CDRFileParserItu::CDRFileParserItu(const tagFILE_PARSER_PARA& para) : CDRHeaderSizeFileParser(para)
+CDRFileParserItu::CDRFileParserItu(const tagFILE_PARSER_PARA& para) : CDRHeaderSizeFileParser(para, ReadUnit::Sector)
 {
     m_staticMemorySize.fetch_add(sizeof(*this));
     ++g_DocNode;
@@ -24,11 +24,6 @@ CDRFileParserItu::~CDRFileParserItu()
 {
     m_staticMemorySize.fetch_sub(sizeof(*this));
     --g_DocNode;
-}
-
-unsigned long long CDRFileParserItu::GetReadUnit(int bytesPerSector) const
-{
-    return SectorReadUnit(bytesPerSector);
 }
 
 bool CDRFileParserItu::HasSignature(const uint8_t* bytes, size_t length) const

@@ -9,9 +9,7 @@ namespace NORV {
 namespace {
 
 using ondisk::ByteSpan;
-using ondisk::ReadBe32;
 using ondisk::ReadLe32;
-using ondisk::ReadLe64;
 
 std::atomic<long long> g_DocNode{0};
 

@@ -10,8 +10,6 @@ namespace {
 
 using ondisk::ByteSpan;
 using ondisk::ReadBe32;
-using ondisk::ReadLe32;
-using ondisk::ReadLe64;
 
 std::atomic<long long> g_DocNode{0};
 

@@ -14,6 +14,11 @@ unsigned long long CDRHeaderSizeFileParser::FileSize(const uint8_t* bytes, size_
     return size < HeaderBytes() ? 0 : size;
 }
 
+unsigned long long CDRHeaderSizeFileParser::GetReadUnit(int bytesPerSector) const
+{
+    return m_readUnit == ReadUnit::Sector ? SectorReadUnit(bytesPerSector) : ReadUnitOf(bytesPerSector);
+}
+
 int CDRHeaderSizeFileParser::CheckFileFormat(unsigned char* data, int len, long long& size, long long)
 {
     if (!data || len < static_cast<int>(kLeastBytes) || !HasSignature(data, static_cast<size_t>(len))) {

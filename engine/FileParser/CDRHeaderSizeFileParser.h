@@ -17,7 +17,14 @@ public:
     int CheckFileFormat(unsigned char* data, int len, long long& size, long long offset) override;
 
 protected:
-    explicit CDRHeaderSizeFileParser(const tagFILE_PARSER_PARA& para) : CDRContentFileParser(para) {}
+    // What a step reads ahead: the scan's usual unit, or one sector for
+    // formats that need no more than one to confirm the header.
+    enum class ReadUnit { Usual, Sector };
+
+    explicit CDRHeaderSizeFileParser(const tagFILE_PARSER_PARA& para, ReadUnit unit = ReadUnit::Usual)
+        : CDRContentFileParser(para), m_readUnit(unit)
+    {
+    }
 
     // The signature test on the readable bytes at the file's start, at
     // least 512 of them.
@@ -31,8 +38,11 @@ protected:
     virtual int Confidence() const { return PARSER_CONFIDENCE_CERTAIN; }
 
     int Step(const uint8_t* bytes, size_t remaining, int bytesPerSector) override;
+    unsigned long long GetReadUnit(int bytesPerSector) const override;
 
 private:
+    ReadUnit m_readUnit;
+
     // The header's size, 0 when it is none.
     unsigned long long FileSize(const uint8_t* bytes, size_t length) const;
 };

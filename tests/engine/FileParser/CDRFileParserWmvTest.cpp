@@ -6,15 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "CarvingHarness.h"
+#include "ContentParserChecks.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "PutBytes.h"
 
 namespace NORV {
 namespace {
-
-constexpr uint64_t kSector = 512;
-constexpr uint64_t kWindow = 64 * 1024;
 
 const std::string kAsfGuid("\x30\x26\xB2\x75\x8E\x66\xCF\x11", 8);
 
@@ -23,48 +20,12 @@ CDRRefPtr<CDRFileParserMgr> Registry()
     return MakeRegistry({{MakeFileTypeId("wmv"), CreateFileParserWmv, 0, kAsfGuid}});
 }
 
-std::string Named(uint64_t offset, const char* extension)
-{
-    return std::to_string(offset / kSector) + "." + extension;
-}
-
-std::vector<uint8_t> Bytes(const std::string& text, size_t size = 0)
-{
-    std::vector<uint8_t> out(text.begin(), text.end());
-    if (out.size() < size) out.resize(size, 0x33);
-    return out;
-}
-
-void Expect(const std::vector<uint8_t>& file, uint64_t size, const char* extension)
-{
-    std::vector<uint8_t> disk(2 * kWindow, 0);
-    Place(disk, kSector, file);
-    const std::vector<tagCarvedFile> expected =
-        size ? std::vector<tagCarvedFile>{{1, size, Named(kSector, extension)}} : std::vector<tagCarvedFile>{};
-    EXPECT_EQ(Carve(*Registry(), disk), expected);
-}
-
 TEST(CDRFileParserWmvTest, CarvesFilesThatTodaysToolsWriteByteExact)
 {
-    struct Case {
-        const char* fixture;
-        const char* extension;
-    };
-    const Case cases[] = {
+    ExpectFixturesCarvedInsideAndAcrossWindow(*Registry(), {
         {"wma.wma", "wmv"},
         {"wmv.wmv", "wmv"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fixture);
-        const std::vector<uint8_t> file = ReadFixture(c.fixture);
-        std::vector<uint8_t> disk(3 * kWindow, 0);
-        Place(disk, kSector, file);
-        Place(disk, kWindow - kSector, file);
-        EXPECT_EQ(Carve(*Registry(), disk),
-                  (std::vector<tagCarvedFile>{{1, file.size(), Named(kSector, c.extension)},
-                                              {(kWindow - kSector) / kSector, file.size(),
-                                               Named(kWindow - kSector, c.extension)}}));
-    }
+    });
 }
 
 TEST(CDRFileParserWmvTest, FindsTheAsfFileSizeInTheHeaderObjects)
@@ -72,7 +33,7 @@ TEST(CDRFileParserWmvTest, FindsTheAsfFileSizeInTheHeaderObjects)
     // A header of `objects` objects: padding objects of `padding` bytes, then
     // the File Properties Object with `fileSize`.
     auto asf = [](uint32_t objects, size_t padding, uint64_t fileSize) {
-        std::vector<uint8_t> out = Bytes(kAsfGuid + std::string("\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 8), 30);
+        std::vector<uint8_t> out = TextBytes(kAsfGuid + std::string("\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 8), 30);
         PutLe32(out, 24, objects);
         if (padding) {
             const size_t at = out.size();
@@ -103,7 +64,7 @@ TEST(CDRFileParserWmvTest, FindsTheAsfFileSizeInTheHeaderObjects)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        Expect(c.file, c.size, "wmv");
+        ExpectCarvedAtSectorOne(*Registry(), c.file, c.size, "wmv");
     }
 }
 
@@ -119,7 +80,6 @@ TEST(CDRFileParserWmvTest, AnswersTheExpectedSizeWithTheFileSize)
     EXPECT_EQ(wmv->CheckFileFormat(asf.data(), 1024, size, 0), 1);
     EXPECT_EQ(size, static_cast<long long>(asf.size()));
 }
-
 
 }  // namespace
 }  // namespace NORV
