@@ -40,6 +40,7 @@ protected:
         task->SetCallback2(&m_record, tagCallbackRecord::Record);
         EXPECT_TRUE(task->Start());
         EXPECT_TRUE(m_record.WaitFor(1));
+        EXPECT_EQ(&m_record, m_record.context) << "the context registered with the callback";
         return static_cast<int>(m_record.code);
     }
     tagReceivedRequest OnlyRequest()
