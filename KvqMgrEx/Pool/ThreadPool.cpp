@@ -18,12 +18,11 @@ void FreeWorker(tp_worker* worker)
     delete worker;
 }
 
-// Wakes a worker to end; a job it runs finishes first.
+// Wakes a worker to end; a job it runs or has been handed finishes first.
 void StopWorker(tp_worker* worker)
 {
     pthread_mutex_lock(&worker->lock);
     worker->exit = true;
-    worker->pending = true;
     pthread_cond_broadcast(&worker->cond);
     pthread_mutex_unlock(&worker->lock);
     pthread_join(worker->thread, nullptr);
@@ -168,8 +167,9 @@ void* tp_work_thread(void* argument)
     for (;;) {
         pthread_mutex_lock(&worker->lock);
         while (!worker->pending && !worker->exit) pthread_cond_wait(&worker->cond, &worker->lock);
-        if (worker->exit) {
-            worker->pending = false;
+        // A job handed over just before the stop still runs: dropping it
+        // would leave its task running for ever.
+        if (!worker->pending) {
             pthread_mutex_unlock(&worker->lock);
             return nullptr;
         }
