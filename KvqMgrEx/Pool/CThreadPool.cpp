@@ -79,12 +79,3 @@ void CThreadPool::AddNetwork(INetworkAccess* network)
     }
     network->Release();
 }
-
-int CThreadPool::WorkerCount()
-{
-    if (m_pool == nullptr || !m_pool->lockMade) return 0;
-    pthread_mutex_lock(&m_pool->lock);
-    int count = m_pool->curCount;
-    pthread_mutex_unlock(&m_pool->lock);
-    return count;
-}

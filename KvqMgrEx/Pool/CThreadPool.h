@@ -29,9 +29,6 @@ public:
     // Kept while fewer than four are; released otherwise. Null is ignored.
     void AddNetwork(INetworkAccess* network);
 
-    // Worker count, for observers.
-    int WorkerCount();
-
 private:
     tp_pool* m_pool = nullptr;
     bool m_running = false;

@@ -15,7 +15,6 @@ public:
 
     int GetDataType() override { return m_type; }
     void* GetDataInterface() override { return m_payload.get(); }
-    T* Payload() { return m_payload.get(); }
     int AddRef() override { return ++m_refs; }
     void Release() override
     {

@@ -22,8 +22,6 @@ public:
     bool Ready() const { return m_ready; }
     const CServerSetting& Setting() const { return *m_setting; }
     const std::string& AppCode() const { return m_appCode; }
-    const std::string& DeviceId() const { return m_deviceId; }
-    const tagNetConnInfo& Connection() const { return m_connection; }
 
 protected:
     ~CKVQService() = default;
