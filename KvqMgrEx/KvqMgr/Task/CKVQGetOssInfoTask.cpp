@@ -120,7 +120,7 @@ bool CKVQGetOssInfoTask::ParseRes(Json::Value& data)
 bool CKVQGetOssInfoTask::ReadOpenedReply(const std::string& opened)
 {
     Json::Value root;
-    if (!ParseJson(opened, root) || !root.isObject() || !root.isMember("business")) return false;
+    if (!ParseJson(opened, root) || !root.isObject() || !root["business"].isObject()) return false;
     auto info = std::make_unique<CKVQOssInfo>();
     FillFromBusiness(root["business"], *info);
     SetResult(new CKVQData<CKVQOssInfo>(kOssInfoType, std::move(info)));

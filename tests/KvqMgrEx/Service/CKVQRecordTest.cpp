@@ -110,6 +110,10 @@ TEST_F(CKVQRecordTest, OpenedCredentialReplies)
          true, "c", 900},
         {"no storages, a text duration", R"({"business":{"accessKeyId":"k","duration":"900"}})", true, "", 0},
         {"no business", R"({"other":{}})", false, "", 0},
+        // A reader that took any member for an object threw on these.
+        {"business not an object", R"({"business":"s"})", false, "", 0},
+        {"storages not an array", R"({"business":{"accessKeyId":"k","storages":"s"}})", true, "", 0},
+        {"storage not an object", R"({"business":{"accessKeyId":"k","storages":["s"]}})", true, "", 0},
         {"not JSON", "sealed?", false, "", 0},
     };
     for (const Case& c : cases) {
