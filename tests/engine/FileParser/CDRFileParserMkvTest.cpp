@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CarvingHarness.h"
+#include "ContentParserChecks.h"
 #include "DataRecoveryCommon/DRUtility.h"
 
 namespace NORV {
@@ -47,17 +48,8 @@ const std::vector<uint8_t> kTimecode = {0xE7};
 
 TEST(CDRFileParserMkvTest, CarvesFilesThatTodaysToolsWriteByteExact)
 {
-    const char* fixtures[] = {"mkv.mkv", "webm.webm", "mkvmerge.mkv", "live.mkv"};
-    for (const char* fixture : fixtures) {
-        SCOPED_TRACE(fixture);
-        const std::vector<uint8_t> file = ReadFixture(fixture);
-        std::vector<uint8_t> disk(3 * kWindow, 0);
-        Place(disk, kSector, file);
-        Place(disk, kWindow - kSector, file);
-        EXPECT_EQ(Carve(*MkvRegistry(), disk),
-                  (std::vector<tagCarvedFile>{{1, file.size(), MkvName(kSector)},
-                                              {(kWindow - kSector) / kSector, file.size(), MkvName(kWindow - kSector)}}));
-    }
+    ExpectFixturesCarvedInsideAndAcrossWindow(
+        *MkvRegistry(), {{"mkv.mkv", "mkv"}, {"webm.webm", "mkv"}, {"mkvmerge.mkv", "mkv"}, {"live.mkv", "mkv"}});
 }
 
 TEST(CDRFileParserMkvTest, EndsAtTheSegmentsEndOrBehindItsLastElement)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CarvingHarness.h"
+#include "ContentParserChecks.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "PutBytes.h"
 
@@ -23,11 +24,6 @@ CDRRefPtr<CDRFileParserMgr> Mp3Registry()
     return MakeRegistry({{kMp3, CreateFileParserMp3, 0, std::string("ID3\x03", 4)},
                          {MakeFileTypeId("mp3", 1), CreateFileParserMp3, 0, std::string("ID3\x02", 4)},
                          {MakeFileTypeId("mp3", 2), CreateFileParserMp3, 0, std::string("ID3\x04", 4)}});
-}
-
-std::string Mp3Name(uint64_t offset)
-{
-    return std::to_string(offset / kSector) + ".mp3";
 }
 
 // An ID3v2.3 tag whose synchsafe size bytes are given.
@@ -59,17 +55,12 @@ std::vector<uint8_t> Id3v1()
 
 TEST(CDRFileParserMp3Test, CarvesFilesThatTodaysToolsWriteByteExact)
 {
-    const char* fixtures[] = {"id3v1.mp3", "noid3v1.mp3", "id3v24.mp3", "xing.mp3", "mpeg2.mp3", "mpeg25.mp3"};
-    for (const char* fixture : fixtures) {
-        SCOPED_TRACE(fixture);
-        const std::vector<uint8_t> file = ReadFixture(fixture);
-        std::vector<uint8_t> disk(3 * kWindow, 0);
-        Place(disk, kSector, file);
-        Place(disk, kWindow - kSector, file);
-        EXPECT_EQ(Carve(*Mp3Registry(), disk),
-                  (std::vector<tagCarvedFile>{{1, file.size(), Mp3Name(kSector)},
-                                              {(kWindow - kSector) / kSector, file.size(), Mp3Name(kWindow - kSector)}}));
-    }
+    ExpectFixturesCarvedInsideAndAcrossWindow(*Mp3Registry(), {{"id3v1.mp3", "mp3"},
+                                                                {"noid3v1.mp3", "mp3"},
+                                                                {"id3v24.mp3", "mp3"},
+                                                                {"xing.mp3", "mp3"},
+                                                                {"mpeg2.mp3", "mp3"},
+                                                                {"mpeg25.mp3", "mp3"}});
 }
 
 TEST(CDRFileParserMp3Test, StepsByTheFrameLengthOfEveryVersionAndLayer)
