@@ -168,9 +168,8 @@ const tagFixture& FixtureNamed(const char* file)
 // A fixture added later must come into the composite disk too.
 TEST(EndToEndCarvingTest, EveryCommittedFixtureIsOnTheDisk)
 {
-    const std::string here = __FILE__;
     std::vector<std::string> committed;
-    for (const auto& entry : std::filesystem::directory_iterator(here.substr(0, here.rfind('/')) + "/fixtures")) {
+    for (const auto& entry : std::filesystem::directory_iterator(TOLVAREC_PARSER_FIXTURES)) {
         if (entry.path().extension() != ".sh") committed.push_back(entry.path().filename().string());
     }
     std::vector<std::string> listed;

@@ -46,8 +46,7 @@ std::vector<tagCarvedFile> Carve(IDRFileParserMgr& registry, std::vector<uint8_t
 
 std::vector<uint8_t> ReadFixture(const std::string& name)
 {
-    std::string here = __FILE__;
-    const std::string path = here.substr(0, here.rfind('/')) + "/../FileParser/fixtures/" + name;
+    const std::string path = std::string(TOLVAREC_PARSER_FIXTURES) + "/" + name;
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in.good()) << path;
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
