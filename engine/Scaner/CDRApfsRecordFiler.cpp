@@ -1,10 +1,8 @@
 #include "Scaner/CDRApfsRecordFiler.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "DataManager/IDRDataManager.h"
-#include "FileSystem/IDRFileSystem.h"
 #include "Scaner/CDRApfsExtentArray.h"
 
 namespace NORV {
@@ -13,30 +11,14 @@ namespace {
 
 using Record = CDRRefPtr<IDRFileInfo>;
 
-// The volume superblock kept in the root record, as the file-system registry
-// reads it back: code, start sector, image length and position, image.
-constexpr size_t kSuperblockBytes = 984;
-constexpr size_t kRootCustomBytes = 20 + kSuperblockBytes;
-constexpr uint16_t kRootImageLength = kSuperblockBytes - 4;
-constexpr int kNameBytes = 512;
 // The data manager's message for changed custom data.
 constexpr uint32_t kItemModifyCustomData = 0x2000000;
 
-void PutLe(uint8_t* at, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-std::string TextOf(const char* buffer, size_t capacity)
-{
-    return std::string(buffer, strnlen(buffer, capacity));
-}
-
 }  // namespace
 
-CDRApfsRecordFiler::CDRApfsRecordFiler(IDRFileSystem* fileSystem, IDRDataManager* dataManager, FileFiled fileFiled)
-    : m_fileSystem(CDRRefPtr<IDRFileSystem>::Share(fileSystem)),
-      m_dataManager(CDRRefPtr<IDRDataManager>::Share(dataManager)),
+CDRApfsRecordFiler::CDRApfsRecordFiler(IDRDataManager* dataManager, RootItem rootItem, FileFiled fileFiled)
+    : m_dataManager(CDRRefPtr<IDRDataManager>::Share(dataManager)),
+      m_rootItem(std::move(rootItem)),
       m_fileFiled(std::move(fileFiled))
 {
 }
@@ -48,63 +30,10 @@ uint64_t CDRApfsRecordFiler::Insert(uint64_t parent, IDRFileInfo& record)
     return id < 0 ? kDRNoId : static_cast<uint64_t>(id);
 }
 
-IDRFileInfo* CDRApfsRecordFiler::GetRootRecord()
-{
-    if (m_rootRecord) return Record(m_rootRecord).Detach();
-    if (m_rootItemId != kDRNoId && m_dataManager) {
-        Record item = Record::Adopt(m_dataManager->GetFileInfo(static_cast<long long>(m_rootItemId)));
-        if (item) {
-            m_rootRecord = item;
-            return item.Detach();
-        }
-    }
-    Record root = MakeRootRecord();
-    if (!root || !m_dataManager) return nullptr;
-    // The first item of an empty store is the top of the tree; otherwise the
-    // volume goes under the device's item.
-    const uint64_t parent = m_dataManager->GetItemCount() == 0 ? kDRNoId : 0;
-    m_rootItemId = Insert(parent, *root);
-    if (m_rootItemId == kDRNoId) return nullptr;
-    m_rootRecord = root;
-    return root.Detach();
-}
-
-CDRRefPtr<IDRFileInfo> CDRApfsRecordFiler::MakeRootRecord()
-{
-    if (!m_fileSystem) return nullptr;
-    Record root = Record::Adopt(CreateFileInfo(kDRFileTypeFileSystemRoot));
-    if (!root) return nullptr;
-    char name[kNameBytes] = {};
-    std::string text;
-    if (m_fileSystem->GetVolumName(name, kNameBytes) == 0) text = TextOf(name, sizeof(name));
-    if (text.empty() && m_fileSystem->GetSerialID(name, kNameBytes) == 0) text = TextOf(name, sizeof(name));
-    if (text.empty()) text = "APFS";
-    root->SetFileName(text.c_str(), static_cast<int>(text.size()));
-    root->SetFilePosition(m_fileSystem->GetStartSector());
-    root->SetFilePositionType(0);
-    const int bytesPerSector = m_fileSystem->GetBytesPerSector();
-    root->SetFileSize(m_fileSystem->GetCountSector() * static_cast<uint64_t>(bytesPerSector > 0 ? bytesPerSector : 0));
-    uint8_t custom[kRootCustomBytes] = {};
-    PutLe(custom, static_cast<uint64_t>(m_fileSystem->GetFileSystemType()), 8);
-    PutLe(custom + 8, m_fileSystem->GetBootSector(), 8);
-    PutLe(custom + 16, kRootImageLength, 2);
-    m_fileSystem->GetBpb(custom + 20, static_cast<int>(kSuperblockBytes));
-    root->SetCustomData(custom, static_cast<int>(sizeof(custom)));
-    return root;
-}
-
-void CDRApfsRecordFiler::SetRootRecord(IDRFileInfo* record)
-{
-    if (record) m_rootRecord = Record::Share(record);
-}
-
 uint64_t CDRApfsRecordFiler::GetFolderDataId(uint64_t inode)
 {
     if (inode == kDRNoId) return kDRNoId;
-    if (inode == kRootParentInode || inode == kRootInode) {
-        if (m_rootItemId == kDRNoId) Record::Adopt(GetRootRecord());
-        return m_rootItemId;
-    }
+    if (inode == kRootParentInode || inode == kRootInode) return m_rootItem ? m_rootItem() : kDRNoId;
     auto found = m_folderDataIds.find(inode);
     return found == m_folderDataIds.end() ? kDRNoId : found->second;
 }
@@ -146,10 +75,10 @@ CDRRefPtr<IDRFileInfo> CDRApfsRecordFiler::NewFolder(const std::string& name)
 
 uint64_t CDRApfsRecordFiler::InsertUnknownNameFolder()
 {
-    if (GetFolderDataId(kRootInode) == kDRNoId) return kDRNoId;
+    const uint64_t rootId = GetFolderDataId(kRootInode);
     Record folder = NewFolder(m_unknownFolderName);
-    if (!folder) return kDRNoId;
-    const uint64_t id = Insert(m_rootItemId, *folder);
+    if (rootId == kDRNoId || !folder) return kDRNoId;
+    const uint64_t id = Insert(rootId, *folder);
     if (id != kDRNoId) m_unknownFolderId = id;
     return id;
 }
@@ -158,7 +87,7 @@ uint64_t CDRApfsRecordFiler::UnknownFolder()
 {
     if (m_unknownFolderId != kDRNoId) return m_unknownFolderId;
     const uint64_t made = InsertUnknownNameFolder();
-    return made != kDRNoId ? made : m_rootItemId;
+    return made != kDRNoId ? made : GetFolderDataId(kRootInode);
 }
 
 uint64_t CDRApfsRecordFiler::InsertUnknownNameTmpFolder(uint64_t parent)
@@ -198,7 +127,7 @@ uint64_t CDRApfsRecordFiler::ParentIdFor(uint64_t parent)
     if (id == kDRNoId) id = InsertUnknownNameTmpFolder(parent);
     if (id == kDRNoId) id = m_unknownFolderId;
     if (id == kDRNoId) id = InsertUnknownNameFolder();
-    if (id == kDRNoId) id = m_rootItemId;
+    if (id == kDRNoId) id = GetFolderDataId(kRootInode);
     return id;
 }
 
@@ -349,7 +278,6 @@ void CDRApfsRecordFiler::Clear()
 {
     WriteChangedExtents();
     m_records.clear();
-    m_rootRecord.Reset();
 }
 
 }  // namespace NORV

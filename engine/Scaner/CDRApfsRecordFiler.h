@@ -1,5 +1,5 @@
-// Files the records of one APFS volume into the device's data manager: the
-// volume's root item, folders under the folders of their parent inodes, an
+// Files the records of one APFS volume into the device's data manager:
+// folders and files under the folders of their parent inodes, an
 // unnamed folder and "Dir %llu" placeholders for parents not seen yet, and
 // copies of records filed a second time.
 //
@@ -18,7 +18,6 @@
 #include "DataManager/IDRDataManager.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/CDRFileSystemApfs.h"
-#include "FileSystem/IDRFileSystem.h"
 
 namespace NORV {
 
@@ -35,20 +34,16 @@ public:
     };
     // Told of every file filed (for the scan's progress).
     using FileFiled = std::function<void(IDRFileInfo& file)>;
+    // The id of the volume's root item, filed on first use; kDRNoId when it
+    // cannot be.
+    using RootItem = std::function<uint64_t()>;
 
     // The inode numbers of the root folder's parent and of the root folder:
     // both stand for the volume's root item.
     static constexpr uint64_t kRootParentInode = 1;
     static constexpr uint64_t kRootInode = 2;
 
-    CDRApfsRecordFiler(IDRFileSystem* fileSystem, IDRDataManager* dataManager, FileFiled fileFiled);
-
-    // The root record (type 9), made and filed on first use; one reference
-    // for the caller, or null.
-    IDRFileInfo* GetRootRecord();
-    void SetRootRecord(IDRFileInfo* record);
-    uint64_t GetRootItemId() const { return m_rootItemId; }
-    void SetRootItemId(uint64_t id) { m_rootItemId = id; }
+    CDRApfsRecordFiler(IDRDataManager* dataManager, RootItem rootItem, FileFiled fileFiled);
 
     // The data-manager id of the folder of an inode number; the root item for
     // numbers 1 and 2 (filing it when needed); kDRNoId when none.
@@ -78,7 +73,7 @@ public:
     // Writes the extents placed since the last call into their records' (and
     // link entries') custom data and tells the data manager.
     void WriteChangedExtents();
-    // Lets go of every held record and the root record.
+    // Lets go of every held record.
     void Clear();
 
 private:
@@ -93,17 +88,14 @@ private:
     void InsertFolder(IDRFileInfo& record, uint64_t inode, uint64_t parent, uint64_t parentId);
     // The record takes over placeholder item `item` in the data manager.
     void TakeOver(IDRFileInfo& record, IDRFileInfo& item, uint64_t parentId);
-    CDRRefPtr<IDRFileInfo> MakeRootRecord();
     void WriteExtents(IDRFileInfo& record, const std::vector<tagBTreeNodeFileBlocksEx>& extents);
     void MoveItem(IDRFileInfo& item, uint64_t parentId);
     // Every child file and folder of item `id` takes `inode` as its parent position.
     void SetChildrenParentPosition(uint64_t id, uint64_t inode);
 
-    CDRRefPtr<IDRFileSystem> m_fileSystem;
     CDRRefPtr<IDRDataManager> m_dataManager;
+    RootItem m_rootItem;
     FileFiled m_fileFiled;
-    CDRRefPtr<IDRFileInfo> m_rootRecord;
-    uint64_t m_rootItemId = kDRNoId;
     uint64_t m_unknownFolderId = kDRNoId;
     // Nothing names the unnamed folder.
     const std::string m_unknownFolderName;
