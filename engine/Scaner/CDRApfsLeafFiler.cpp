@@ -141,8 +141,8 @@ void CDRApfsLeafFiler::FileLinks(IDRApfsBTreeNode& node)
         const tagSiblingInfoDrv link{read.siblingId, read.parentId,
                                      std::string(read.name, strnlen(read.name, sizeof(read.name)))};
         CDRApfsRecordFiler::tagHeldRecord* held = m_records.FindRecord(read.inodeId);
-        const bool placed = held && held->record &&
-                            (IsOwnName(*held->record, link) || PlaceLink(*held->record, read.inodeId, link));
+        const Record record = held ? held->record : nullptr;
+        const bool placed = record && (IsOwnName(*record, link) || PlaceLink(*record, read.inodeId, link));
         if (!placed) m_pending[read.inodeId].links.push_back(link);
     }
 }

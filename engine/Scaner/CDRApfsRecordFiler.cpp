@@ -13,6 +13,9 @@ using Record = CDRRefPtr<IDRFileInfo>;
 
 // The data manager's message for changed custom data.
 constexpr uint32_t kItemModifyCustomData = 0x2000000;
+// Folders nest far less deeply than this; a longer chain of parents is
+// taken as a loop.
+constexpr int kMaxFolderDepth = 4096;
 
 }  // namespace
 
@@ -172,7 +175,7 @@ void CDRApfsRecordFiler::InsertFolder(IDRFileInfo& record, uint64_t inode, uint6
         return;
     }
     if (placeholder && itemParent == m_unknownFolderId) {
-        TakeOver(record, *item, parentId);
+        if (!IsInside(parentId, known)) TakeOver(record, *item, parentId);
         return;
     }
     if (!placeholder && itemParent == parentId && record.IsSameName(item.Get())) return;
@@ -222,8 +225,21 @@ void CDRApfsRecordFiler::SettlePlaceholder(IDRFileInfo& item, const std::string&
     // A parent not seen yet gets its placeholder, and the folder moves into
     // it, so that the tree below the parent comes together when it arrives.
     if (parentId == kDRNoId) parentId = InsertParentFolder(std::string(), parent, parent);
-    if (parentId != kDRNoId && parentId != item.GetParentID()) MoveItem(item, parentId);
+    // Folders of a damaged volume may name each other as parents.
+    if (parentId != kDRNoId && parentId != item.GetParentID() && !IsInside(parentId, id)) MoveItem(item, parentId);
     SetChildrenParentPosition(id, inode);
+}
+
+bool CDRApfsRecordFiler::IsInside(uint64_t folder, uint64_t ancestor)
+{
+    for (int depth = 0; depth < kMaxFolderDepth; ++depth) {
+        if (folder == ancestor) return true;
+        Record record = Record::Adopt(m_dataManager->GetFileInfo(static_cast<long long>(folder)));
+        if (!record) return false;
+        folder = record->GetParentID();
+        if (folder == kDRNoId) return false;
+    }
+    return true;
 }
 
 void CDRApfsRecordFiler::MoveItem(IDRFileInfo& item, uint64_t parentId)

@@ -90,6 +90,9 @@ private:
     void TakeOver(IDRFileInfo& record, IDRFileInfo& item, uint64_t parentId);
     void WriteExtents(IDRFileInfo& record, const std::vector<tagBTreeNodeFileBlocksEx>& extents);
     void MoveItem(IDRFileInfo& item, uint64_t parentId);
+    // Whether folder `folder` lies in the subtree of item `ancestor` (or is
+    // it): moving the ancestor under it would cut a loop out of the tree.
+    bool IsInside(uint64_t folder, uint64_t ancestor);
     // Every child file and folder of item `id` takes `inode` as its parent position.
     void SetChildrenParentPosition(uint64_t id, uint64_t inode);
 

@@ -394,6 +394,23 @@ TEST_F(ApfsFastScan, ChildrenSeenBeforeTheirFoldersEndUpInThem)
     EXPECT_EQ(RecordAt("outer/box/x.txt")->GetParentPosition(), 60u);
 }
 
+// A damaged volume whose two folders name each other as parents: the
+// second stays where it is rather than closing a loop the tree cannot leave.
+TEST_F(ApfsFastScan, FoldersThatAreEachOthersParentsCloseNoLoop)
+{
+    tagFile inner{61, 60, "x.txt", Pattern(100, 12)};
+    AddData(inner);
+    m_builder->AddFsNode(1027, false, true, FileEntries(inner));
+    m_builder->AddFsNode(1028, false, true, {InodeEntry(60, 62, kModeFolder, "A", 0)});
+    m_builder->AddFsNode(1029, false, true, {InodeEntry(62, 60, kModeFolder, "B", 0)});
+    m_builder->AddFsNode(kRootOid, true, false, {ChildEntry(60, 1027), ChildEntry(60, 1028), ChildEntry(62, 1029)});
+    Open(m_builder->Finish(kRootOid));
+    Scan();
+
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"/", "/B/", "/B/A/", "/B/A/x.txt 100"}));
+    EXPECT_EQ(Content("/B/A/x.txt"), inner.bytes);
+}
+
 TEST_F(ApfsFastScan, ALeafWithoutALiveMappingFilesItsRecordsAsDeleted)
 {
     tagFile live{70, kRootFolder, "live.txt", Pattern(300, 9)};
