@@ -345,9 +345,10 @@ int CDRApfsFastScan::GetStartEnd(unsigned long long& start, unsigned long long& 
     start = end = 0;
     const int bytesPerSector = m_fileSystem ? m_fileSystem->GetBytesPerSector() : 0;
     uint64_t first = 0, length = 0;
-    if (bytesPerSector <= 0 || !Multiply(m_fileSystem->GetStartSector(), static_cast<uint64_t>(bytesPerSector), first) ||
-        !Multiply(m_fileSystem->GetCountSector(), static_cast<uint64_t>(bytesPerSector), length) ||
-        length > UINT64_MAX - first)
+    if (bytesPerSector <= 0) return -1;
+    const uint64_t sectorBytes = static_cast<uint64_t>(bytesPerSector);
+    if (!Multiply(m_fileSystem->GetStartSector(), sectorBytes, first) ||
+        !Multiply(m_fileSystem->GetCountSector(), sectorBytes, length) || length > UINT64_MAX - first)
         return -1;
     start = first;
     end = first + length;

@@ -101,9 +101,10 @@ protected:
             ASSERT_EQ(InitApfsContainer(m_device.Get(), 0), 0);
         }
         const unsigned long long bootSector = m_builder->VolumeBlock() * kApfsBlockBytes / 512;
-        m_fs = CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystemApfs(
-            kFileSystemApfs, m_device.Get(), nullptr, 0, 0, bootSector, superblock.empty() ? nullptr : superblock.data(),
-            static_cast<int>(superblock.size())));
+        uint8_t* image = superblock.empty() ? nullptr : superblock.data();
+        m_fs = CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystemApfs(kFileSystemApfs, m_device.Get(), nullptr, 0, 0,
+                                                                    bootSector, image,
+                                                                    static_cast<int>(superblock.size())));
         ASSERT_TRUE(m_fs);
         m_dataManager = CDRRefPtr<IDRDataManager>::Adopt(CreateDataManager(m_device.Get()));
         m_task = CDRRefPtr<CDRTaskCtrl>::Adopt(new CIdleTask);
@@ -442,6 +443,7 @@ TEST_F(ApfsFastScan, ALeafWithoutALiveMappingFilesItsRecordsAsDeleted)
         ASSERT_TRUE(parser);
         EXPECT_EQ(m_driver->InsertParserNode(NodeOf(*parser)), c.expected);
     }
+    EXPECT_EQ(m_driver->InsertParserNode(nullptr), -1);
     ASSERT_EQ(m_driver->EndRebuild(), 0);
 
     EXPECT_EQ(Tree(), (std::vector<std::string>{"gone.txt 400 deleted", "live.txt 300", "old.txt 5000 deleted"}));

@@ -52,7 +52,8 @@ tagEntry ChildEntry(uint64_t firstOid, uint64_t childOid)
     return {FsKey(firstOid, kTypeInode), ChildValue(childOid)};
 }
 
-CApfsVolumeBuilder::CApfsVolumeBuilder(std::string image) : m_image(std::move(image)), m_volumeBlock(FirstVolumeBlock(m_image))
+CApfsVolumeBuilder::CApfsVolumeBuilder(std::string image)
+    : m_image(std::move(image)), m_volumeBlock(FirstVolumeBlock(m_image))
 {
 }
 
