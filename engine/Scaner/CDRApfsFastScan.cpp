@@ -325,8 +325,11 @@ int CDRApfsFastScan::InsertObjMapNode(IDRFileNode& fileNode)
         __builtin_add_overflow(sector, m_fileSystem->GetStartSector(), &sector) ||
         !Multiply(sector, static_cast<uint64_t>(bytesPerSector), position) || fileNode.GetNodePosition() != position)
         return -1;
-    if (m_omapTree->GetRootBlockAddr() == -1) m_omapTree->SetRootBlockAddr(rootBlock);
-    if (m_omapTree->GetRootIndex() == -1) m_omapTree->SetRootIndex(static_cast<int64_t>(fileNode.GetNodeIndex()));
+    // The carved map names its tree's root block, which is also its id.
+    const unsigned long long treeRoot = fileNode.GetNodeIndex();
+    if (treeRoot > static_cast<unsigned long long>(std::numeric_limits<int64_t>::max())) return 0;
+    if (m_omapTree->GetRootBlockAddr() == -1) m_omapTree->SetRootBlockAddr(static_cast<int64_t>(treeRoot));
+    if (m_omapTree->GetRootIndex() == -1) m_omapTree->SetRootIndex(static_cast<int64_t>(treeRoot));
     return 0;
 }
 

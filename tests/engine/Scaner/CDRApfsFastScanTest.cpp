@@ -19,6 +19,7 @@
 #include "DiskImageTools.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileParser/CDRFileParserApfsBTreeNode.h"
+#include "FileParser/CDRFileParserObjMap.h"
 #include "FileSystem/CDRFileSystemApfs.h"
 #include "FileSystemCommon/IDRFileStream.h"
 #include "ImageFileDevice.h"
@@ -147,11 +148,13 @@ protected:
 
     Record RecordAt(const std::string& path) { return m_paths.count(path) ? m_paths[path] : nullptr; }
 
-    // A carved copy of the node at block, as the structure parser hands it over.
-    CDRRefPtr<IDRFileParser> CarveNode(uint64_t block)
+    // A carved copy of the node (or, with the map's parser, the object map)
+    // at block, as the structure parser hands it over.
+    CDRRefPtr<IDRFileParser> CarveNode(uint64_t block, FileParserCreateFunc create = CreateFileParserApfsBTreeNode,
+                                       const char* type = "BTNODE")
     {
         const unsigned long long offset = block * kApfsBlockBytes;
-        CDRRefPtr<IDRFileParser> parser = CreateAt(CreateFileParserApfsBTreeNode, offset, "BTNODE");
+        CDRRefPtr<IDRFileParser> parser = CreateAt(create, offset, type);
         CDRRefPtr<IDRShareMemory> window = MakeWindow(m_builder->Block(block), offset / 512, 512);
         if (!parser || RateAndParse(*parser, *window, offset) < 0) return nullptr;
         return parser;
@@ -452,6 +455,37 @@ TEST_F(ApfsFastScan, ALeafWithoutALiveMappingFilesItsRecordsAsDeleted)
     CDRRefPtr<IDRFileParser> late = CarveNode(oldLeaf);
     ASSERT_TRUE(late);
     EXPECT_EQ(m_driver->InsertParserNode(NodeOf(*late)), -1) << "nothing is taken after the end";
+}
+
+TEST_F(ApfsFastScan, TakesTheCarvedObjectMapOfItsOwnVolumeOnly)
+{
+    tagFile file{17, kRootFolder, "a.txt", Pattern(100, 13)};
+    AddData(file);
+    m_builder->AddFsNode(kRootOid, true, true, FileEntries(file));
+    const std::vector<uint8_t> superblock = m_builder->Finish(kRootOid);
+    const uint64_t header = ReadLe64(ByteSpan(superblock), 128);
+    // A copy of the header elsewhere: another volume's map, or an old one.
+    const uint64_t copy = m_builder->AddData(m_builder->Block(header));
+    Open(superblock);
+    ASSERT_EQ(m_driver->StartScan(), 0);
+    struct tagMapCase {
+        const char* why;
+        uint64_t block;
+        int expected;
+    };
+    const tagMapCase kCases[] = {
+        {"a copy of the map elsewhere", copy, -1},
+        {"the map the volume names", header, 0},
+    };
+    for (const tagMapCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CDRRefPtr<IDRFileParser> parser = CarveNode(c.block, CreateFileParserObjMap, "OBJMAP");
+        ASSERT_TRUE(parser);
+        EXPECT_EQ(m_driver->InsertParserNode(NodeOf(*parser)), c.expected);
+    }
+    ASSERT_EQ(m_driver->EndRebuild(), 0);
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"a.txt 100"})) << "a tree of one root leaf";
+    EXPECT_EQ(Content("a.txt"), file.bytes);
 }
 
 TEST_F(ApfsFastScan, WithoutAContainerTheScanEndsAtOnce)
