@@ -1,12 +1,13 @@
-// Entry point of the APFS driver. Until the driver is built, no APFS volume
-// gets a driver.
+// Entry point of the APFS driver.
+#include "Scaner/CDRApfsFastScan.h"
 #include "Scaner/DRFileSystemDrvEntries.h"
 
 namespace NORV {
 
-extern "C" IDRFileSystemDrv* CreateFileSystemDrvApfs(IDRFileSystem*, IDRDataManager*, IDRTaskCtrl*)
+extern "C" IDRFileSystemDrv* CreateFileSystemDrvApfs(IDRFileSystem* fileSystem, IDRDataManager* dataManager,
+                                                     IDRTaskCtrl* task)
 {
-    return nullptr;
+    return MakeFileSystemDrv<CDRApfsFastScan>(TARSK_HERE, fileSystem, dataManager, task);
 }
 
 }  // namespace NORV
