@@ -30,8 +30,12 @@ bool CDRExfatClusterMap::FromAllocationBitmap(const std::vector<uint8_t>& disk, 
 bool CDRExfatClusterMap::FromFat(CDRExfatFatTable& fat, uint64_t clusterCount)
 {
     return TarskBased::Guarded(TARSK_HERE, false, [&] {
-        std::vector<uint8_t> bits(BitmapBytes(clusterCount), 0xFF);
-        for (uint64_t i = 0; i < clusterCount; ++i) {
+        // The claimed count can be far past the table read: only the entries
+        // the table holds are looked at, the clusters past them stay in use.
+        const uint64_t entries = fat.EntryCount();
+        const uint64_t described = std::min(clusterCount, entries > kFirstCluster ? entries - kFirstCluster : 0);
+        std::vector<uint8_t> bits(BitmapBytes(described), 0xFF);
+        for (uint64_t i = 0; i < described; ++i) {
             uint32_t value = 1;
             // An entry that cannot be read counts as in use.
             if (fat.Entry(i + kFirstCluster, value) && value == 0) {
@@ -61,7 +65,8 @@ void CDRExfatClusterMap::AllFree(uint64_t clusterCount)
 uint8_t CDRExfatClusterMap::HeldByte(uint64_t index) const
 {
     if (index < m_bits.size()) return m_bits[index];
-    return index < BitmapBytes(m_clusterCount) ? 0 : 0xFF;
+    if (index >= BitmapBytes(m_clusterCount)) return 0xFF;
+    return m_fromBitmap ? 0 : 0xFF;
 }
 
 bool CDRExfatClusterMap::Used(uint64_t cluster) const

@@ -5,7 +5,8 @@
 // nothing is ever laid over them. It is built from the allocation bitmap or
 // from the FAT (entry 0 = free); when neither can be had it stands for an
 // all-free volume of the same size. A bitmap shorter than the volume keeps
-// only the bytes it has; the clusters past them count as free.
+// only the bytes it has; the clusters past them count as free. Clusters
+// past the entries a FAT holds count as in use.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +48,8 @@ private:
     static constexpr uint64_t kFirstCluster = 2;
 
     bool Take(std::vector<uint8_t>& bits, uint64_t clusterCount, bool fromBitmap);
-    // Byte `index` of the bitmap (from the origin): bytes of the volume past
-    // those read are free, those past the volume in use.
+    // Byte `index` of the map (from the origin): bytes of the volume past
+    // those read are free (bitmap) or in use (FAT), those past the volume in use.
     uint8_t HeldByte(uint64_t index) const;
     // Whether cluster c (at or past the origin, before the end) is in use in a held map.
     bool Used(uint64_t cluster) const;

@@ -103,6 +103,34 @@ TEST(CDRExfatClusterMapTest, FatEntriesOfZeroAreFreeClusters)
     EXPECT_EQ(bits, 0xB7);
 }
 
+// A boot sector may claim billions of clusters over a one-sector FAT: the
+// map is built from the entries read, and the rest is never laid over.
+TEST(CDRExfatClusterMapTest, ClustersPastTheFatReadCountAsInUse)
+{
+    std::vector<uint8_t> disk(512, 0);
+    PutLe32(disk, 0, 0xFFFFFFF8);
+    PutLe32(disk, 4, 0xFFFFFFFF);
+    PutLe32(disk, 8, 0xFFFFFFFF);
+    CDRRefPtr<IDRDevice> device = MakeMemoryDevice(disk, 512);
+    CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(device->GetFileHandle());
+    CDRExfatFatTable fat;
+    const uint64_t claimed = 4000000000ull;
+    fat.Load(handle.Get(), 0, 1, 512, claimed, 1 << 20, 0);
+    ASSERT_TRUE(fat.IsValid());
+    ASSERT_LE(fat.EntryCount(), 128u);
+    CDRExfatClusterMap map;
+    ASSERT_TRUE(map.FromFat(fat, claimed));
+    EXPECT_FALSE(map.IsFree(2));
+    EXPECT_TRUE(map.IsFree(3));
+    EXPECT_TRUE(map.IsFree(fat.EntryCount() - 1));
+    for (uint64_t c : {fat.EntryCount(), fat.EntryCount() + 8, claimed / 2, claimed + 1}) {
+        EXPECT_FALSE(map.IsFree(c)) << "cluster " << c;
+    }
+    uint64_t word = 0;
+    ASSERT_TRUE(map.ReadWord(claimed / 64, word));
+    EXPECT_EQ(word, ~0ull);
+}
+
 TEST(CDRExfatClusterMapTest, StandInCountsEveryClusterFree)
 {
     CDRExfatClusterMap map;
