@@ -5,6 +5,7 @@
 #include "ByteSpan.h"
 #include "Common/CDRTaskCtrl.h"
 #include "DataRecoveryCommon/DRInterfaceNames.h"
+#include "FileSystem/CDRFileSystemNtfs.h"
 #include "FileSystemCommon/CDRMftRecord.h"
 #include "Scaner/CDRNtfsRecordReader.h"
 #include "Scaner/IDRFileHandle.h"
@@ -76,6 +77,14 @@ CDRNtfsFastScan::CDRNtfsFastScan(IDRFileSystem* fileSystem, IDRDataManager* data
     const uint16_t volumeSector = ReadLe16(ByteSpan(m_bpb, kBpbBytes), kBpbBytesPerSector);
     if (volumeSector >= 512 && volumeSector % 512 == 0) m_volumeSectorBytes = volumeSector;
     m_recordBytes = RecordBytesOf(m_bpb);
+    // The block the file system hands out names 1024-byte records whatever
+    // the volume holds; an NTFS file system knows the real size (4096 bytes
+    // on volumes of 4096-byte sectors).
+    const CDRFileSystemNtfs* ntfs = dynamic_cast<const CDRFileSystemNtfs*>(m_fileSystem.Get());
+    if (ntfs && ntfs->GetMftRecordSize() >= kMinRecordBytes && ntfs->GetMftRecordSize() <= kMaxRecordBytes &&
+        ntfs->GetMftRecordSize() % kMinRecordBytes == 0) {
+        m_recordBytes = ntfs->GetMftRecordSize();
+    }
     m_table.SetLimit(VolumeLimitBytes() / m_recordBytes + 1);
     const uint64_t cluster0 = m_fileSystem ? m_fileSystem->GetSectorOfFirstCluser(0) : 0;
     m_extents.SetGeometry(cluster0, m_sectorsPerCluster, m_bytesPerSector, m_recordBytes);

@@ -1,0 +1,181 @@
+// The NTFS fast scan over volumes made by mkntfs and filled through ntfs-3g:
+// the tree it files must hold what ntfsls lists, deleted files flagged and
+// readable, on volumes of 512- and 4096-byte sectors and of clusters smaller
+// than a log page.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Common/CDRRefPtr.h"
+#include "Common/CDRTaskCtrl.h"
+#include "DataManager/IDRDataManager.h"
+#include "Device/IDRDevice.h"
+#include "DiskImageTools.h"
+#include "FileInfo/IDRFileInfo.h"
+#include "FileSystem/CDRFileSystemNtfs.h"
+#include "FileSystemCommon/IDRFileStream.h"
+#include "ImageFileDevice.h"
+#include "NtfsScanRun.h"
+#include "Scaner/CDRNtfsFastScan.h"
+
+namespace NORV {
+namespace {
+
+constexpr uint64_t kImageBytes = 24 << 20;
+
+std::vector<uint8_t> Pattern(size_t size, unsigned seed)
+{
+    std::vector<uint8_t> bytes(size);
+    uint32_t state = seed * 2654435761u + 1;
+    for (size_t i = 0; i < size; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes[i] = static_cast<uint8_t>(state >> 16);
+    }
+    return bytes;
+}
+
+std::string AsText(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Paths ntfsls -R lists, system files and the "." and ".." entries left out.
+std::set<std::string> ListedPaths(const std::string& image)
+{
+    std::string out;
+    if (!RunTool({"ntfsls", "-R", "-p", "/", image}, "", &out)) return {};
+    std::set<std::string> paths;
+    std::istringstream lines(out);
+    std::string line, folder;
+    while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        if (line.back() == ':' && line.front() == '/') {
+            folder = line.substr(0, line.size() - 1);
+            if (folder == "/") folder.clear();
+            continue;
+        }
+        if (line == "." || line == "..") continue;
+        paths.insert(folder + "/" + line);
+    }
+    return paths;
+}
+
+struct tagVolume {
+    unsigned sectorBytes;
+    unsigned clusterBytes;
+};
+
+// What the image holds; written once per geometry.
+const char kContentFile[] = "/media/random.bin";
+const char kCompressedFile[] = "/docs/reports/2026/q1.txt";
+const char kSparseFile[] = "/media/sparse.bin";
+const char kDeletedFile[] = "/media/deleted.bin";
+const char kDeletedInFolder[] = "/docs/old/gone.txt";
+const char kLinkA[] = "/top.txt";
+const char kLinkB[] = "/docs/top-link.txt";
+
+class CDRNtfsFastScanImageTest : public ::testing::TestWithParam<tagVolume> {
+protected:
+    void SetUp() override
+    {
+        const tagVolume v = GetParam();
+        m_image = m_folder.File("ntfs.img");
+        ASSERT_TRUE(MakeNtfsImage(m_image, kImageBytes, v.sectorBytes, v.clusterBytes, "Scan Vol",
+                                  v.clusterBytes <= 4096));
+        m_deleted = Pattern(70000, 5);
+        m_deletedSmall = "a short deleted text that fits in its record";
+        CFuseNtfsMount mount(m_image, m_folder.MakeFolder("mnt"), "streams_interface=windows");
+        if (mount.Path().empty()) GTEST_SKIP() << "FUSE does not work here";
+        const std::string root = mount.Path();
+        for (const char* dir : {"/docs/reports/2026", "/docs/old", "/media", "/empty"}) {
+            ASSERT_TRUE(RunTool({"mkdir", "-p", root + dir}));
+        }
+        ASSERT_TRUE(RunTool({"cp", m_folder.Write("a", AsText(Pattern(150000, 1))), root + kContentFile}));
+        ASSERT_TRUE(RunTool({"cp", m_folder.Write("b", std::string(90000, 'q') + "tail"), root + kCompressedFile}));
+        ASSERT_TRUE(RunTool({"cp", m_folder.Write("c", "top text"), root + kLinkA}));
+        ASSERT_TRUE(RunTool({"ln", root + kLinkA, root + kLinkB}));
+        ASSERT_TRUE(RunTool({"cp", m_folder.Write("d", "alternate"), root + kLinkA + ":stream"}));
+        ASSERT_TRUE(RunTool({"truncate", "-s", "3000000", root + kSparseFile}));
+        ASSERT_TRUE(RunTool({"dd", "if=" + m_folder.Write("e", "middle"), "of=" + root + kSparseFile, "bs=1",
+                             "seek=1500000", "conv=notrunc", "status=none"}));
+        ASSERT_TRUE(RunTool({"cp", m_folder.Write("f", AsText(m_deleted)), root + kDeletedFile}));
+        ASSERT_TRUE(RunTool({"cp", m_folder.Write("g", m_deletedSmall), root + kDeletedInFolder}));
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_TRUE(RunTool({"cp", m_folder.Write("h", "n" + std::to_string(i)),
+                                 root + "/docs/reports/note" + std::to_string(i) + ".txt"}));
+        }
+        ASSERT_TRUE(RunTool({"rm", root + kDeletedFile}));
+        ASSERT_TRUE(RunTool({"rm", "-r", root + "/docs/old"}));
+        ASSERT_TRUE(mount.Unmount());
+    }
+
+    CTestFolder m_folder;
+    std::string m_image;
+    std::vector<uint8_t> m_deleted;
+    std::string m_deletedSmall;
+};
+
+TEST_P(CDRNtfsFastScanImageTest, TreeHoldsWhatTheVolumeListsAndTheDeletedFiles)
+{
+    tagNtfsScanRun run = RunNtfsFastScan(MakeImageFileDevice(m_image), kImageBytes / 512);
+    ASSERT_EQ(run.startScan, 0);
+    ASSERT_EQ(run.rebuild, 0);
+    const std::map<std::string, tagScannedItem> tree = run.Items();
+
+    std::set<std::string> live;
+    for (const auto& item : tree) {
+        if (!item.second.deleted && item.first.find("/$") == std::string::npos) live.insert(item.first);
+    }
+    std::set<std::string> expected = ListedPaths(m_image);
+    ASSERT_FALSE(expected.empty());
+    // A file with two names is one MFT record: it is filed under one of them.
+    ASSERT_TRUE(expected.count(kLinkA) && expected.count(kLinkB));
+    EXPECT_NE(live.count(kLinkA) + live.count(kLinkB), 0u);
+    expected.erase(live.count(kLinkA) ? kLinkB : kLinkA);
+    EXPECT_EQ(live, expected);
+
+    for (const char* path : {kDeletedFile, kDeletedInFolder, "/docs/old"}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(tree.count(path));
+        EXPECT_TRUE(tree.at(path).deleted);
+    }
+    EXPECT_EQ(run.Data(tree.at(kDeletedFile)), AsText(m_deleted));
+    EXPECT_EQ(run.Data(tree.at(kDeletedInFolder)), m_deletedSmall);
+    EXPECT_EQ(run.Data(tree.at(kContentFile)), AsText(Pattern(150000, 1)));
+    EXPECT_EQ(run.Data(tree.at(kCompressedFile)), std::string(90000, 'q') + "tail");
+    std::string sparse(3000000, '\0');
+    sparse.replace(1500000, 6, "middle");
+    EXPECT_EQ(run.Data(tree.at(kSparseFile)), sparse);
+    EXPECT_EQ(tree.at(live.count(kLinkA) ? kLinkA : kLinkB).size, 8u) << "the unnamed stream's size, not the named one's";
+}
+
+TEST_P(CDRNtfsFastScanImageTest, ProgressCountsEveryFileAndRebuildRunsOnce)
+{
+    tagNtfsScanRun run = RunNtfsFastScan(MakeImageFileDevice(m_image), kImageBytes / 512);
+    ASSERT_EQ(run.startScan, 0);
+    ASSERT_EQ(run.rebuild, 0);
+    const long long items = run.dataManager->GetItemCount();
+    EXPECT_EQ(run.driver->Rebuild(), 0);
+    EXPECT_EQ(run.dataManager->GetItemCount(), items) << "a second rebuild files nothing";
+    unsigned long long files = 0;
+    for (const auto& item : run.Items()) files += item.second.folder ? 0 : 1;
+    EXPECT_EQ(run.task->GetTaskResult0(), files);
+    EXPECT_EQ(run.task->GetTaskLeft(), 0u);
+    EXPECT_EQ(run.driver->EndRebuild(), 0);
+    EXPECT_TRUE(run.driver->IsComplete());
+}
+
+INSTANTIATE_TEST_SUITE_P(Geometries, CDRNtfsFastScanImageTest,
+                         ::testing::Values(tagVolume{512, 4096}, tagVolume{4096, 4096}, tagVolume{512, 1024},
+                                           tagVolume{512, 8192}),
+                         [](const ::testing::TestParamInfo<tagVolume>& info) {
+                             return "Sector" + std::to_string(info.param.sectorBytes) + "Cluster" +
+                                    std::to_string(info.param.clusterBytes);
+                         });
+
+}  // namespace
+}  // namespace NORV
