@@ -294,8 +294,13 @@ void CDRNtfsFolderTree::RebuildFolders(CDRTaskCtrl* task)
         if (record->GetFileType() == kDRFileTypeFolder && known != kNoId && known != record->GetFileID()) {
             Record item = Record::Adopt(m_dataManager->GetFileInfo(static_cast<long long>(known)));
             if (item && IsStandIn(*item, true)) {
-                // A placeholder made for carved children takes the folder's place.
+                // A placeholder made for carved children takes the folder's
+                // information and stays where it is, with those children.
+                const uint64_t parentId = item->GetParentID();
                 item->CopyFileInfo(record);
+                item->SetFileID(known);
+                item->SetParentID(parentId);
+                m_dataManager->Modify(static_cast<long long>(known), item.Get(), nullptr);
                 m_table.SetRecord(index, item);
             } else if (!item) {
                 FileInto(known, *record);

@@ -20,17 +20,15 @@ std::string NameOf(IDRFileInfo& record)
 
 }  // namespace
 
-std::map<std::string, tagScannedItem> tagNtfsScanRun::Items() const
+std::map<std::string, tagScannedItem> ItemsBelow(IDRDataManager& dataManager, long long root)
 {
     std::map<std::string, tagScannedItem> items;
-    if (!driver || !dataManager) return items;
-    const long long root = driver->GetFileSystemIndex();
     std::function<void(long long, const std::string&)> walk = [&](long long parent, const std::string& path) {
         for (int kind = 0; kind < 2; ++kind) {
             for (long long previous = -1;; ++previous) {
                 CDRRefPtr<IDRFileInfo> child = CDRRefPtr<IDRFileInfo>::Adopt(
-                    kind == 0 ? dataManager->GetChildFolder(parent, previous)
-                              : dataManager->GetChildFile(parent, previous));
+                    kind == 0 ? dataManager.GetChildFolder(parent, previous)
+                              : dataManager.GetChildFile(parent, previous));
                 if (!child) break;
                 std::string childPath = path + "/" + NameOf(*child);
                 if (items.count(childPath)) childPath += " #2";
@@ -41,13 +39,19 @@ std::map<std::string, tagScannedItem> tagNtfsScanRun::Items() const
                 item.unknownName = child->IsUnknownName() != 0;
                 item.size = child->GetFileSize();
                 item.record = child;
-                // Each folder is walked once: a tree filed with a loop must still end here.
+                // A tree filed with a loop must still end here.
                 if (item.folder && item.id != parent && childPath.size() < 4096) walk(item.id, childPath);
             }
         }
     };
     if (root >= 0) walk(root, "");
     return items;
+}
+
+std::map<std::string, tagScannedItem> tagNtfsScanRun::Items() const
+{
+    if (!driver || !dataManager) return {};
+    return ItemsBelow(*dataManager, driver->GetFileSystemIndex());
 }
 
 std::string tagNtfsScanRun::Data(const tagScannedItem& item) const

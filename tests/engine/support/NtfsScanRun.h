@@ -30,6 +30,10 @@ struct tagScannedItem {
     NORV::CDRRefPtr<NORV::IDRFileInfo> record;
 };
 
+// Every item below `root` by its path ("/a/b"); an unnamed folder is an
+// empty component, a second item of one path gets " #2" appended.
+std::map<std::string, tagScannedItem> ItemsBelow(NORV::IDRDataManager& dataManager, long long root);
+
 struct tagNtfsScanRun {
     NORV::CDRRefPtr<NORV::IDRDevice> device;
     NORV::CDRRefPtr<NORV::IDRFileSystem> fileSystem;
@@ -39,9 +43,7 @@ struct tagNtfsScanRun {
     int startScan = -2;
     int rebuild = -2;
 
-    // Every item below the driver's root item by its path ("/a/b"); an
-    // unnamed folder is an empty component, a second item of one path gets
-    // " #2" appended.
+    // ItemsBelow the driver's root item.
     std::map<std::string, tagScannedItem> Items() const;
     // The item's data through its file system's stream; "<no stream>" when
     // there is none.
