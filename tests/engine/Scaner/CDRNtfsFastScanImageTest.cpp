@@ -4,12 +4,14 @@
 // than a log page.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ByteSpan.h"
 #include "Common/CDRRefPtr.h"
 #include "Common/CDRTaskCtrl.h"
 #include "DataManager/IDRDataManager.h"
@@ -167,6 +169,75 @@ TEST_P(CDRNtfsFastScanImageTest, ProgressCountsEveryFileAndRebuildRunsOnce)
     EXPECT_EQ(run.task->GetTaskLeft(), 0u);
     EXPECT_EQ(run.driver->EndRebuild(), 0);
     EXPECT_TRUE(run.driver->IsComplete());
+}
+
+// The MFT record number ntfsinfo reports for a path, or -1.
+long long InodeOf(const std::string& image, const std::string& path)
+{
+    std::string out;
+    if (!RunTool({"ntfsinfo", "-F", path, image}, "", &out)) return -1;
+    long long inode = -1;
+    const size_t at = out.find("Dumping Inode ");
+    if (at == std::string::npos || std::sscanf(out.c_str() + at, "Dumping Inode %lld", &inode) != 1) return -1;
+    return inode;
+}
+
+// Points the file name of record `number` at parent `parent`, in place.
+bool SetParentOf(const std::string& image, long long number, long long parent)
+{
+    const std::vector<uint8_t> boot = ReadFileBytes(image, 0, 512);
+    const ByteSpan b(boot);
+    const uint64_t clusterBytes = uint64_t(ReadLe16(b, 11)) * boot[13];
+    const uint64_t at = ReadLe64(b, 0x30) * clusterBytes + static_cast<uint64_t>(number) * 1024;
+    std::vector<uint8_t> record = ReadFileBytes(image, at, 1024);
+    for (size_t offset = ReadLe16(ByteSpan(record), 0x14); offset + 24 < record.size();) {
+        const uint32_t type = ReadLe32(ByteSpan(record), offset);
+        const uint32_t length = ReadLe32(ByteSpan(record), offset + 4);
+        if (type == 0xFFFFFFFF || length == 0) break;
+        if (type == 0x30) {
+            const size_t value = offset + ReadLe16(ByteSpan(record), offset + 0x14);
+            // The parent field must not cross a sector tail the update sequence owns.
+            if (value % 512 > 502) return false;
+            std::vector<uint8_t> reference(8, 0);
+            for (int k = 0; k < 6; ++k) reference[k] = static_cast<uint8_t>(parent >> (8 * k));
+            return WriteFileBytes(image, at + value, reference);
+        }
+        offset += length;
+    }
+    return false;
+}
+
+TEST(CDRNtfsFastScanImage, AThreeFolderParentCycleEnds)
+{
+    CTestFolder folder;
+    const std::string image = folder.File("cycle.img");
+    ASSERT_TRUE(MakeNtfsImage(image, 8 << 20, 512, 4096, "Cycle"));
+    {
+        CFuseNtfsMount mount(image, folder.MakeFolder("mnt"));
+        if (mount.Path().empty()) GTEST_SKIP() << "FUSE does not work here";
+        ASSERT_TRUE(RunTool({"mkdir", "-p", mount.Path() + "/x/y/z"}));
+        ASSERT_TRUE(RunTool({"cp", folder.Write("f", "inside"), mount.Path() + "/x/y/z/f.txt"}));
+        ASSERT_TRUE(mount.Unmount());
+    }
+    const long long x = InodeOf(image, "/x"), z = InodeOf(image, "/x/y/z");
+    ASSERT_GT(x, 0);
+    ASSERT_GT(z, 0);
+    // x's parent becomes z: x -> z -> y -> x.
+    ASSERT_TRUE(SetParentOf(image, x, z));
+
+    tagNtfsScanRun run = RunNtfsFastScan(MakeImageFileDevice(image), (8 << 20) / 512);
+    ASSERT_EQ(run.startScan, 0);
+    ASSERT_EQ(run.rebuild, 0);
+    std::map<std::string, int> seen;
+    for (const auto& item : run.Items()) {
+        const std::string name = item.first.substr(item.first.rfind('/') + 1);
+        if (name == "x" || name == "y" || name == "z" || name == "f.txt") ++seen[name];
+    }
+    EXPECT_EQ(seen, (std::map<std::string, int>{{"f.txt", 1}, {"x", 1}, {"y", 1}, {"z", 1}}));
+    // Filing x walks up to z, then y, whose parent x is already waiting: the
+    // cycle is cut there and y goes under the root item.
+    const std::map<std::string, tagScannedItem> items = run.Items();
+    for (const char* path : {"/y", "/y/z", "/y/z/x", "/y/z/f.txt"}) EXPECT_TRUE(items.count(path)) << path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Geometries, CDRNtfsFastScanImageTest,
