@@ -14,7 +14,9 @@ void CDRNtfsRecordTable::SetLimit(uint64_t maxCount)
 
 uint64_t CDRNtfsRecordTable::SetMaxIndex(uint64_t index)
 {
-    if (!m_frozen && !m_ready && index < m_limit && index + 1 > m_count) m_count = index + 1;
+    // A count from a hostile table stops at the limit: past it the volume
+    // holds no records.
+    if (!m_frozen && !m_ready && index != ~0ull) m_count = std::max(m_count, std::min(index + 1, m_limit));
     return m_count - 1;
 }
 

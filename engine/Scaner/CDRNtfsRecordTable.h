@@ -24,7 +24,8 @@ public:
     // Slots never pass `maxCount`, nor what 32-bit slot numbers can name.
     void SetLimit(uint64_t maxCount);
     uint64_t Count() const { return m_count; }
-    // Raises the count to index + 1 while it is not frozen; the last index.
+    // Raises the count to index + 1 (at most the limit) while it is not
+    // frozen; the last index.
     uint64_t SetMaxIndex(uint64_t index);
     void Freeze(bool frozen) { m_frozen = frozen; }
     bool Frozen() const { return m_frozen; }

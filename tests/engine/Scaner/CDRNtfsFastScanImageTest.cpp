@@ -240,6 +240,37 @@ TEST(CDRNtfsFastScanImage, AThreeFolderParentCycleEnds)
     for (const char* path : {"/y", "/y/z", "/y/z/x", "/y/z/f.txt"}) EXPECT_TRUE(items.count(path)) << path;
 }
 
+TEST(CDRNtfsFastScanImage, AHostileTableSizeIsBoundByTheVolume)
+{
+    CTestFolder folder;
+    const std::string image = folder.File("huge.img");
+    constexpr uint64_t kBytes = 8 << 20;
+    ASSERT_TRUE(MakeNtfsImage(image, kBytes, 512, 4096, "Huge"));
+    const std::vector<uint8_t> boot = ReadFileBytes(image, 0, 512);
+    const uint64_t at = ReadLe64(ByteSpan(boot), 0x30) * 4096;
+    std::vector<uint8_t> record = ReadFileBytes(image, at, 1024);
+    size_t data = 0;
+    for (size_t offset = ReadLe16(ByteSpan(record), 0x14); offset + 0x40 < record.size();) {
+        const uint32_t length = ReadLe32(ByteSpan(record), offset + 4);
+        if (ReadLe32(ByteSpan(record), offset) == 0x80) data = offset;
+        if (data != 0 || length == 0) break;
+        offset += length;
+    }
+    ASSERT_NE(data, 0u);
+    const size_t runs = data + ReadLe16(ByteSpan(record), data + 0x20);
+    ASSERT_LT(runs % 512, 500u);
+    // The first run claims 2^24 - 1 clusters (64 GiB of table) and the sizes agree.
+    std::vector<uint8_t> patched = {0x13, 0xFF, 0xFF, 0xFF, 0x00};
+    ASSERT_TRUE(WriteFileBytes(image, at + runs, patched));
+    std::vector<uint8_t> size(8, 0);
+    size[5] = 0x10;  // 2^44 bytes
+    for (size_t field : {0x28u, 0x30u, 0x38u}) ASSERT_TRUE(WriteFileBytes(image, at + data + field, size));
+
+    tagNtfsScanRun run = RunNtfsFastScan(MakeImageFileDevice(image), kBytes / 512);
+    EXPECT_EQ(run.startScan, 0);
+    EXPECT_LE(run.driver->GetMaxScanIndex(), kBytes / 1024) << "no more slots than the volume holds records";
+}
+
 INSTANTIATE_TEST_SUITE_P(Geometries, CDRNtfsFastScanImageTest,
                          ::testing::Values(tagVolume{512, 4096}, tagVolume{4096, 4096}, tagVolume{512, 1024},
                                            tagVolume{512, 8192}),

@@ -187,8 +187,8 @@ TEST(CDRNtfsRecordTable, TheSlotCountStaysWithinItsLimit)
     table.SetLimit(1000);
     EXPECT_EQ(table.SetMaxIndex(10), 10u);
     EXPECT_EQ(table.SetMaxIndex(5), 10u) << "never lowered";
-    EXPECT_EQ(table.SetMaxIndex(1ull << 40), 10u) << "a hostile size past the volume is ignored";
-    EXPECT_EQ(table.SetMaxIndex(999), 999u);
+    EXPECT_EQ(table.SetMaxIndex(1ull << 40), 999u) << "a hostile size stops at the limit";
+    EXPECT_EQ(table.SetMaxIndex(500), 999u);
     table.Freeze(true);
     EXPECT_EQ(table.SetMaxIndex(999), 999u);
     table.Freeze(false);
