@@ -143,8 +143,11 @@ void CDRNtfsLogPass::Judge(CDRNtfsRecordTable& table, CDRTaskCtrl* task)
         const bool imageIsFile = TypeOf(image) == kDRFileTypeFile;
         if (!current) {
             if (!imageIsFile) {
+                // The folder rebuild files it from its slot; reviving it
+                // again would show it twice.
                 CDRRefPtr<IDRFileInfo> record = RecordOf(image);
                 if (record) PlaceImage(table, number, image, record);
+                image.made = !record;
             }
             return;
         }

@@ -78,10 +78,15 @@ TEST_P(CDRNtfsLogPassTest, RecordPagesBringBackWhatTheMftNoLongerShows)
         {64 + 1024, LogRecordImage("docs-old", n(docs), 0x0003, 5, 0, true)},
         {64 + 2048, LogRecordImage("far.txt", 1000000, 0x0001, 5, 3)},
     });
+    const std::vector<uint8_t> third = LogRecordPage({
+        {64, LogRecordImage("lostdir", kEmptySlot + 1, 0x0002, 5, 0, true)},
+        {64 + 1024, LogRecordImage("inner.txt", kEmptySlot + 2, 0x0000, kEmptySlot + 1, 5)},
+    });
     const uint64_t log = LogFileStart(image, clusterBytes);
     ASSERT_GT(log, 0u);
     ASSERT_TRUE(WriteFileBytes(image, log + 3 * 4096, first));
     ASSERT_TRUE(WriteFileBytes(image, log + 5 * 4096, second));
+    ASSERT_TRUE(WriteFileBytes(image, log + 6 * 4096, third));
 
     tagNtfsScanRun run = RunNtfsFastScan(MakeImageFileDevice(image), kImageBytes / 512);
     ASSERT_EQ(run.startScan, 0);
@@ -103,6 +108,9 @@ TEST_P(CDRNtfsLogPassTest, RecordPagesBringBackWhatTheMftNoLongerShows)
         {"a folder image with another name than a folder outside the bin does not", "/docs-old", false},
         {"an image past the table is ignored", "/far.txt", false},
         {"the live file stays", "/live.txt", true},
+        {"a folder image for an empty slot is filed once", "/lostdir", true},
+        {"...and only once", "/lostdir #2", false},
+        {"a file image goes into the folder image of its parent", "/lostdir/inner.txt", true},
     };
     for (const Want& w : kWant) {
         SCOPED_TRACE(w.why);
