@@ -240,6 +240,33 @@ TEST(CDRNtfsFastScanImage, AThreeFolderParentCycleEnds)
     for (const char* path : {"/y", "/y/z", "/y/z/x", "/y/z/f.txt"}) EXPECT_TRUE(items.count(path)) << path;
 }
 
+// Without ntfs-3g's driver a deletion is made as one leaves it: the file's
+// record loses its in-use flag, its data stays where it was.
+TEST(CDRNtfsFastScanImage, ARecordNoLongerInUseIsADeletedFileReadBackWhole)
+{
+    CTestFolder folder;
+    const std::string image = folder.File("deleted.img");
+    constexpr uint64_t kBytes = 8 << 20;
+    ASSERT_TRUE(MakeNtfsImage(image, kBytes, 512, 4096, "Gone"));
+    const std::vector<uint8_t> content = Pattern(123457, 9);
+    ASSERT_TRUE(RunTool({"ntfscp", image, folder.Write("src", AsText(content)), "gone.bin"}));
+    ASSERT_TRUE(RunTool({"ntfscp", image, folder.Write("kept", "kept"), "kept.txt"}));
+    const long long inode = InodeOf(image, "/gone.bin");
+    ASSERT_GT(inode, 0);
+    const std::vector<uint8_t> boot = ReadFileBytes(image, 0, 512);
+    const uint64_t record = ReadLe64(ByteSpan(boot), 0x30) * 4096 + static_cast<uint64_t>(inode) * 1024;
+    ASSERT_TRUE(WriteFileBytes(image, record + 0x16, {0, 0}));
+
+    tagNtfsScanRun run = RunNtfsFastScan(MakeImageFileDevice(image), kBytes / 512);
+    ASSERT_EQ(run.startScan, 0);
+    const std::map<std::string, tagScannedItem> tree = run.Items();
+    ASSERT_TRUE(tree.count("/gone.bin"));
+    ASSERT_TRUE(tree.count("/kept.txt"));
+    EXPECT_TRUE(tree.at("/gone.bin").deleted);
+    EXPECT_FALSE(tree.at("/kept.txt").deleted);
+    EXPECT_EQ(run.Data(tree.at("/gone.bin")), AsText(content));
+}
+
 TEST(CDRNtfsFastScanImage, AHostileTableSizeIsBoundByTheVolume)
 {
     CTestFolder folder;

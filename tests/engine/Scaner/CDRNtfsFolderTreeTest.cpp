@@ -181,6 +181,36 @@ TEST(CDRNtfsFolderTree, APlaceholderTakesTheRealFolderIn)
     EXPECT_FALSE(items.at("/real").unknownName);
 }
 
+TEST(CDRNtfsFolderTree, TheRootItemGoesAtTheTopOfAnEmptyStoreElseUnderTheDevice)
+{
+    struct Case {
+        const char* why;
+        bool storeHoldsTheDevice;
+        long long parent;
+        std::vector<std::string> children;
+    };
+    const Case kCases[] = {
+        {"an empty store", false, kDataManagerTopLevel, {}},
+        {"a store holding the device's item", true, 0, {"/DeskTop", "/RecycleBin"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CTreeBench bench(8);
+        if (c.storeHoldsTheDevice) {
+            CDRRefPtr<IDRFileInfo> device = MakeRecord(kDRFileTypeDevice, "disk");
+            ASSERT_EQ(bench.DataManager().Insert(kDataManagerTopLevel, device.Get()), 0);
+        }
+        const uint64_t root = bench.Tree().EnsureRoot();
+        ASSERT_NE(root, CDRNtfsFolderTree::kNoId);
+        EXPECT_EQ(bench.Tree().EnsureRoot(), root) << "made once";
+        CDRRefPtr<IDRFileInfo> record = bench.Tree().RootRecord();
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->GetFileType(), static_cast<uint64_t>(kDRFileTypeFileSystemRoot));
+        EXPECT_EQ(static_cast<long long>(record->GetParentID()), c.parent);
+        EXPECT_EQ(PathsOf(ItemsBelow(bench.DataManager(), static_cast<long long>(root))), c.children);
+    }
+}
+
 TEST(CDRNtfsRecordTable, TheSlotCountStaysWithinItsLimit)
 {
     CDRNtfsRecordTable table;
