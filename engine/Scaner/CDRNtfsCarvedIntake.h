@@ -70,7 +70,6 @@ public:
     void FileWaitingGroups();
     // Forgets the waiting groups without filing them.
     void DropWaitingGroups();
-    size_t WaitingGroups() const { return m_waiting.size(); }
 
     // Which of the first two records a node is: 1 $MFT at the table's
     // start, 4 $MFT at the mirror, 0 $MFT elsewhere, 2 $MFTMirr at the

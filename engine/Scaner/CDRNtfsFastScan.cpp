@@ -177,6 +177,11 @@ bool CDRNtfsFastScan::InitRebuild()
 
 int CDRNtfsFastScan::StartScan()
 {
+    return TarskBased::Guarded(TARSK_HERE, -1, [this] { return RunMftPass(); });
+}
+
+int CDRNtfsFastScan::RunMftPass()
+{
     if (!m_fileSystem || !OpenMft()) return -1;
     m_phase = kPhaseMftStarting;
     // The slots must exist for the pass to fill them.
@@ -258,6 +263,11 @@ bool CDRNtfsFastScan::CollectLogPages(const std::vector<unsigned char>& bytes, u
 
 int CDRNtfsFastScan::Rebuild()
 {
+    return TarskBased::Guarded(TARSK_HERE, -1, [this] { return RunRebuild(); });
+}
+
+int CDRNtfsFastScan::RunRebuild()
+{
     if (m_rebuilt) return 0;
     if (m_phase == kPhaseCarvedRecords) m_phase = kPhaseRebuilding;
     InitRebuild();
@@ -274,7 +284,10 @@ int CDRNtfsFastScan::Rebuild()
 
 int CDRNtfsFastScan::EndRebuild()
 {
-    m_intake.FileWaitingGroups();
+    TarskBased::Guarded(TARSK_HERE, 0, [this] {
+        m_intake.FileWaitingGroups();
+        return 0;
+    });
     ClearOther();
     m_complete = true;
     return 0;
@@ -339,12 +352,16 @@ int CDRNtfsFastScan::InsertParserNode(IDRFileNode* node)
     m_phase = kPhaseCarvedRecords;
     unsigned long long start = 0, end = 0;
     GetStartEnd(start, end);
-    return m_intake.Take(node, m_mode, m_scanDone, start, end);
+    return TarskBased::Guarded(TARSK_HERE, static_cast<int>(CDRNtfsCarvedIntake::kRefused),
+                               [&] { return m_intake.Take(node, m_mode, m_scanDone, start, end); });
 }
 
 void CDRNtfsFastScan::InsertListFileInfo(FILE_NODE_INFO** entries, int count)
 {
-    m_intake.TakeList(entries, count);
+    TarskBased::Guarded(TARSK_HERE, 0, [&] {
+        m_intake.TakeList(entries, count);
+        return 0;
+    });
 }
 
 long long CDRNtfsFastScan::GetFileSystemIndex()
@@ -398,7 +415,8 @@ void CDRNtfsFastScan::SetFileSystemMode(eFileSystemDrvMode mode)
 
 IDRFileInfo* CDRNtfsFastScan::GetFileSystemFileInfo()
 {
-    return m_tree.RootRecord().Detach();
+    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileInfo*>(nullptr),
+                               [this] { return m_tree.RootRecord().Detach(); });
 }
 
 void CDRNtfsFastScan::SetFileSystemFileInfo(IDRFileInfo* record)

@@ -68,11 +68,12 @@ public:
     IDRFileInfo* GetFileSystemFileInfo() override;
     void SetFileSystemFileInfo(IDRFileInfo* record) override;
 
-    int GetPhase() const { return m_phase; }
+private:
     // The MFT record size the boot parameters give, 1024 when unusable.
     static unsigned RecordBytesOf(const uint8_t* bpb);
-
-private:
+    // The bodies of StartScan and Rebuild, whose failures stop there.
+    int RunMftPass();
+    int RunRebuild();
     bool OpenMft();
     // The device bytes the volume can hold: its length, cut to the device's.
     uint64_t VolumeLimitBytes();

@@ -111,11 +111,6 @@ void CDRNtfsLogPass::ReadPage(IDRFileStream& data, uint64_t pageIndex, uint64_t 
     });
 }
 
-size_t CDRNtfsLogPass::PageRecordCount() const
-{
-    return m_pageRecords.size();
-}
-
 template <class Visit>
 void CDRNtfsLogPass::ForEachImage(Visit visit)
 {

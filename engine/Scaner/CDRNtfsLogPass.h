@@ -29,9 +29,6 @@ public:
     // sectors are `bytesPerSector` long. False only when the page list
     // cannot be made (the failure recorded).
     bool Collect(IDRFileStream& data, uint64_t dataBytes, uint64_t limitBytes, int bytesPerSector);
-    bool HasLog() const { return m_logFile != nullptr; }
-    // The pages collected, by their device byte address.
-    size_t PageRecordCount() const;
 
     // Decides which images are kept (use flag) and puts the images of empty
     // slots that are not files into those slots.

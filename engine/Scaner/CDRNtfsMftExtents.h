@@ -25,7 +25,6 @@ public:
     // Appends an extent, widening the sector range; false (nothing kept)
     // for an extent whose sectors do not fit 64 bits.
     bool Add(const CLUSER_SECTOR_INDEX& run);
-    const std::vector<CLUSER_SECTOR_INDEX>& Runs() const { return m_runs; }
     uint64_t FirstSector() const { return m_firstSector; }
     uint64_t EndSector() const { return m_endSector; }
     // Bytes of the table the extents cover.

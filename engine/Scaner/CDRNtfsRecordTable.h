@@ -28,7 +28,6 @@ public:
     // frozen; the last index.
     uint64_t SetMaxIndex(uint64_t index);
     void Freeze(bool frozen) { m_frozen = frozen; }
-    bool Frozen() const { return m_frozen; }
 
     // Builds the slots once; false (nothing built) when memory runs out,
     // the failure recorded.
