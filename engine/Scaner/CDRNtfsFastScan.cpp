@@ -198,13 +198,16 @@ int CDRNtfsFastScan::RunMftPass()
     task->SetTaskSubStep(task->GetTaskSubStep() + 1);
     task->SetTaskCount(count);
     task->SetTaskLeft(count);
+    // One reader and one record buffer serve the whole pass.
+    CDRNtfsRecordReader reader(m_fileSystem.Get(), m_volumeSectorBytes, count,
+                               [this](uint64_t slot, std::vector<unsigned char>& out) { return ReadSlot(slot, out); });
     for (uint64_t index = 0; index < count; ++index) {
         task->SetTaskLeft(count - index);
         if (!ReadSlot(index, buffer) ||
             !bIsMftRecord(buffer.data(), static_cast<int>(m_recordBytes), m_volumeSectorBytes, true)) {
             continue;
         }
-        if (!ScanSlot(index, buffer)) return -1;
+        if (!ScanSlot(reader, index, buffer)) return -1;
     }
     m_scanDone = true;
     task->SetTaskLeft(0);
@@ -219,11 +222,9 @@ bool CDRNtfsFastScan::ReadSlot(uint64_t index, std::vector<unsigned char>& buffe
            m_mftStream->Read(static_cast<long long>(offset), buffer.data(), m_recordBytes) == 0;
 }
 
-bool CDRNtfsFastScan::ScanSlot(uint64_t index, std::vector<unsigned char>& buffer)
+bool CDRNtfsFastScan::ScanSlot(CDRNtfsRecordReader& reader, uint64_t index, std::vector<unsigned char>& buffer)
 {
     const uint64_t count = m_table.Count();
-    CDRNtfsRecordReader reader(m_fileSystem.Get(), m_volumeSectorBytes, count,
-                               [this](uint64_t slot, std::vector<unsigned char>& out) { return ReadSlot(slot, out); });
     tagNtfsScannedRecord scanned;
     if (!reader.Read(buffer, index, scanned)) return true;
     IDRFileInfo& file = *scanned.file;

@@ -22,6 +22,8 @@
 
 namespace NORV {
 
+class CDRNtfsRecordReader;
+
 class CDRNtfsFastScan : public CDRFastScan {
 public:
     // What the driver is doing.
@@ -79,7 +81,7 @@ private:
     uint64_t VolumeLimitBytes();
     bool InitRebuild();
     bool ReadSlot(uint64_t index, std::vector<unsigned char>& buffer);
-    bool ScanSlot(uint64_t index, std::vector<unsigned char>& buffer);
+    bool ScanSlot(CDRNtfsRecordReader& reader, uint64_t index, std::vector<unsigned char>& buffer);
     bool CollectLogPages(const std::vector<unsigned char>& record, uint64_t sizeBytes);
     CDRRefPtr<IDRFileInfo> MakeRootRecord();
     void ClearRebuild();
