@@ -210,18 +210,19 @@ void CDRDeepScan::DrainParsers()
 
 void CDRDeepScan::StopThreads(bool finishParsers)
 {
-    if (m_timer) {
-        m_timer->StopTask();
-        WaitForEnd(*m_timer);
-    }
+    // Both are asked first, so that their ends are waited for together.
+    if (m_timer) m_timer->StopTask();
     if (m_parserThread) {
         if (finishParsers) {
             m_parserThread->FinishTask();
         } else {
             m_parserThread->StopTask();
         }
-        while (!HasEnded(m_parserThread->GetState())) m_parserThread->WaitParser(kThreadEndStepMs);
-        m_parserThread->Wait(kTarskInfinite);
+        m_parserThread->WaitEnded();
+    }
+    if (m_timer) WaitForEnd(*m_timer);
+    if (m_parserThread) {
+        WaitForEnd(*m_parserThread);
         m_parserThread.Reset();
     }
     if (m_filter) {

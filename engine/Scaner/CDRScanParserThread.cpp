@@ -106,6 +106,12 @@ void CDRScanParserThread::WaitIdle()
     m_control.wait(lock, [this] { return m_ended || (m_idle && !m_windowPending && !m_workAdded); });
 }
 
+void CDRScanParserThread::WaitEnded()
+{
+    ControlLock lock(m_controlLock);
+    m_control.wait(lock, [this] { return m_ended; });
+}
+
 void CDRScanParserThread::LockListParser(eFileParserList list, bool lock)
 {
     if (!IsKnownList(list)) return;
@@ -151,6 +157,11 @@ void CDRScanParserThread::AddParsers(eFileParserList list, ParserList& in)
 
 int CDRScanParserThread::Execute()
 {
+    // Whatever ends the loop, even a parser that throws, the waiters are let go.
+    struct tagEndMark {
+        CDRScanParserThread& thread;
+        ~tagEndMark() { thread.MarkEnded(); }
+    } endMark{*this};
     SetIdle(false);
     for (;;) {
         CDRRefPtr<IDRShareMemory> window;
@@ -208,14 +219,18 @@ int CDRScanParserThread::Execute()
         SetIdle(true);
         WaitForWork();
     }
+    SetState(kTaskFinished);
+    return 0;
+}
+
+void CDRScanParserThread::MarkEnded()
+{
     {
         ControlLock lock(m_controlLock);
         m_ended = true;
         m_carving = false;
     }
     m_control.notify_all();
-    SetState(kTaskFinished);
-    return 0;
 }
 
 bool CDRScanParserThread::HasWork()

@@ -59,6 +59,8 @@ public:
     bool WaitParser(unsigned int ms);
     // Blocks until the thread has nothing to step and no window to carve, or has ended.
     void WaitIdle();
+    // Blocks until the thread's loop has ended.
+    void WaitEnded();
 
     // Enters (true) or leaves a list's lock; an unknown list is ignored.
     void LockListParser(eFileParserList list, bool lock);
@@ -97,6 +99,7 @@ private:
     bool HasWork();
     void WaitForWork();
     void SetIdle(bool idle);
+    void MarkEnded();
 
     CDRDeepScan* const m_scan;
     const GetShareBufferFunc m_getShareBuffer;
