@@ -135,6 +135,8 @@ int CDRDeepScan::GetFastScanFileSystems(IDRDevice* device, std::vector<CDRRefPtr
         IDRInformation* partition = device->GetPartitionByIndex(i);
         tagPartition_Information record{};
         if (!partition || !CDRPartition(partition).GetPartitionInformation(&record)) continue;
+        // The disk's own record, listed first, is no partition of it.
+        if (record.fileSystemType == kFileSystemWholeDisk) continue;
         const unsigned long long start = record.startOffset;
         unsigned long long end = 0;
         if (__builtin_add_overflow(start, record.size, &end)) continue;
