@@ -45,7 +45,6 @@ int CDRDeepScan::DeepScan(std::vector<CDRRefPtr<IDRFileSystemDrv>>& drivers)
         std::lock_guard<std::mutex> lock(m_positionLock);
         m_scanEnd = std::max(m_scanStart, std::min(m_scanEnd, deviceBytes));
     }
-    m_registry = CDRRefPtr<IDRFileParserMgr>::Adopt(GetFileParserMgr());
     const tagDeepScanHooks hooks = GetDeepScanHooks();
     if (hooks.createFilter) m_filter = CDRRefPtr<IDRDeepScanFilter>::Adopt(hooks.createFilter(this));
     m_parserThread = CDRRefPtr<CDRScanParserThread>::Adopt(
