@@ -16,6 +16,8 @@ namespace {
 constexpr int kIdleTicksToMerge = 9;
 constexpr int kTicksToMerge = 100;
 constexpr unsigned kThreadEndStepMs = 100;
+// Windows are carved in milliseconds: a thread still busy after this long is stuck.
+constexpr unsigned kDrainIdleWaitMs = 30000;
 
 bool IsSectorSizeOf(int bytesPerSector)
 {
@@ -209,7 +211,9 @@ void CDRDeepScan::DrainParsers()
     const unsigned long long rounds = 4 * ((m_scanEnd - m_scanStart) / kWindowBytes + 1) + 64;
     for (unsigned long long round = 0; round < rounds; ++round) {
         m_parserThread->WaitParser(~0u);
-        m_parserThread->WaitIdle();
+        // A parser that neither ends nor waits would keep the thread busy for
+        // ever: the final pass stops it instead.
+        if (!m_parserThread->WaitIdle(kDrainIdleWaitMs)) return;
         if (ReadTaskState() == kTaskForcedExit || ServeLaggingParsers(true) == 0) return;
     }
 }

@@ -1,6 +1,7 @@
 #include "Scaner/CDRScanParserThread.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "FileParser/IDRFileNode.h"
@@ -100,10 +101,11 @@ bool CDRScanParserThread::WaitParser(unsigned int ms)
     return true;
 }
 
-void CDRScanParserThread::WaitIdle()
+bool CDRScanParserThread::WaitIdle(unsigned int ms)
 {
     ControlLock lock(m_controlLock);
-    m_control.wait(lock, [this] { return m_ended || (m_idle && !m_windowPending && !m_workAdded); });
+    return m_control.wait_for(lock, std::chrono::milliseconds(ms),
+                              [this] { return m_ended || (m_idle && !m_windowPending && !m_workAdded); });
 }
 
 void CDRScanParserThread::WaitEnded()

@@ -58,8 +58,9 @@ public:
     // Unless ms is all ones, first waits up to ms for the thread to end; then
     // blocks until the installed window has been carved (or the thread ended).
     bool WaitParser(unsigned int ms);
-    // Blocks until the thread has nothing to step and no window to carve, or has ended.
-    void WaitIdle();
+    // Blocks until the thread has nothing to step and no window to carve, or
+    // has ended (true), or until ms have passed (false).
+    bool WaitIdle(unsigned int ms);
     // Blocks until the thread's loop has ended.
     void WaitEnded();
 

@@ -67,7 +67,7 @@ public:
         EXPECT_TRUE(window);
         m_thread->UpdateParserBuffer(window.Get(), firstSector * kSector, nullptr, ~0ull);
         m_thread->WaitParser(~0u);
-        m_thread->WaitIdle();
+        EXPECT_TRUE(m_thread->WaitIdle(60000));
         return window;
     }
     int Count(eFileParserList list) { return m_thread->GetNumParsers(list); }
