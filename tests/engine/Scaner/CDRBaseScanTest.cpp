@@ -34,6 +34,11 @@ TEST(BaseScan, MaxFileSizeIsTheVolumeOrTheWholeDevice)
     EXPECT_EQ(scan.GetMaxFileSize(false), 100 * kSectorBytes);
     EXPECT_EQ(scan.GetMaxFileSize(true), 64 * kSectorBytes) << "the handle's size wins even when smaller";
 
+    // A volume past 64 bits of bytes must not wrap to a small limit.
+    CDRRefPtr<IDRFileSystem> huge = RawFileSystem(device.Get(), 0, 1ull << 60);
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(CDRBaseScan(huge.Get(), nullptr, nullptr).GetMaxFileSize(false), ~0ull);
+
     CDRBaseScan empty(nullptr, nullptr, nullptr);
     EXPECT_EQ(empty.GetMaxFileSize(true), 0u);
     EXPECT_EQ(empty.GetMaxFileSize(false), 0u);
