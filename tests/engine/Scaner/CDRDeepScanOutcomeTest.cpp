@@ -2,8 +2,15 @@
 
 #include "CParserScanDriver.h"
 #include "Common/CDRTaskCtrl.h"
+#include "DataRecoveryCommon/DRUtility.h"
+#include "DiskImageTools.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileParser/CDRFileParser.h"
+#include "FileParser/CDRFileParserFat32Boot.h"
+#include "FileSystem/IDRFileSystemMgr.h"
+#include "Scaner/DRFileSystemDrvEntries.h"
+#include "Scaner/IDRFileSystemDrvMgr.h"
+#include "TestFolder.h"
 #include "Scaner/CDRDeepScan.h"
 #include "Scaner/CDRRawFastScan.h"
 #include "Scaner/IDRScanner.h"
@@ -147,6 +154,119 @@ TEST(CDRDeepScanOutcomeTest, AVolumeKnownAtItsOffsetIsADuplicateOnlyForTheSameTy
     EXPECT_EQ(type, static_cast<unsigned long long>(kFileSystemUnknown));
     EXPECT_FALSE(o.scan->GetOldBoot(512, found, type));
     EXPECT_FALSE(found);
+}
+
+// Until the FAT32 driver exists, the raw driver stands for a FAT32 volume in
+// the driver registry; the registration is put back afterwards.
+IDRFileSystemDrv* RawOverFat32(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task,
+                               unsigned long long, unsigned long long)
+{
+    return CreateFileSystemDrvRaw(fileSystem, dataManager, task);
+}
+
+class CRawDriverForFat32 {
+public:
+    CRawDriverForFat32()
+        : m_registry(CDRRefPtr<IDRFileSystemDrvMgr>::Adopt(GetFileSystemDrvMgr())),
+          m_create(m_registry->GetFileSystemDrvCreateFunc(kFileSystemFat32)),
+          m_test(m_registry->GetFileSystemDrvTestFunc(kFileSystemFat32))
+    {
+        m_registry->RegisterFileSystem(kFileSystemFat32, &RawOverFat32, m_test);
+    }
+    ~CRawDriverForFat32() { m_registry->RegisterFileSystem(kFileSystemFat32, m_create, m_test); }
+
+private:
+    CDRRefPtr<IDRFileSystemDrvMgr> m_registry;
+    FileSystemDrvCreateFunc m_create;
+    FileSystemDrvTestFunc m_test;
+};
+
+// A FAT32 volume 1 MiB into a disk, and the boot parsers that find it.
+class CDRDeepScanBootTest : public ::testing::Test {
+protected:
+    static constexpr unsigned long long kVolumeSector = 2048;
+
+    void SetUp() override
+    {
+        const std::string volume = m_folder.File("fat32.img");
+        ASSERT_TRUE(MakeFat32Image(volume, 40 * kDiskBytes, 512, 1));
+        std::vector<uint8_t> bytes(48 * kDiskBytes);
+        const std::vector<uint8_t> image = ReadFileBytes(volume, 0, 40 * kDiskBytes);
+        std::copy(image.begin(), image.end(), bytes.begin() + kVolumeSector * 512);
+        m_disk = MakeRawDisk(std::move(bytes));
+        CDRRefPtr<IDRUnknown> device = CDRRefPtr<IDRUnknown>::Adopt(m_disk->GetDevice());
+        m_data = CDRRefPtr<IDRDataManager>::Adopt(CreateDataManager(device.Get()));
+        m_scan = CDRRefPtr<CDRDeepScan>::Adopt(new CDRDeepScan(m_disk.Get(), m_data.Get(), nullptr, kScanTypeFull));
+    }
+
+    // The boot parser of the sector, run to its end.
+    CDRRefPtr<IDRFileParser> BootParserAt(unsigned long long sector)
+    {
+        const unsigned long long offset = sector * 512;
+        tagFILE_PARSER_PARA para{offset, MakeFileTypeId("fat32"), nullptr, nullptr, nullptr};
+        CDRRefPtr<IDRFileParser> parser = CDRRefPtr<IDRFileParser>::Adopt(CreateFileParserFat32Boot(&para));
+        CDRRefPtr<IDRShareMemory> window =
+            CDRRefPtr<IDRShareMemory>::Adopt(m_disk->GetShareMemory(offset, 64 * 1024, 0));
+        void* buffer = nullptr;
+        const int length = window->GetBuffer(buffer);
+        long long size = 0;
+        EXPECT_GT(parser->CheckFileFormat(static_cast<unsigned char*>(buffer), length, size,
+                                          static_cast<long long>(offset)),
+                  0);
+        parser->UpdateParserBuffer(window.Get(), offset);
+        for (int step = 0; step < 16 && !(parser->StartParse() & PARSER_STAT_ENDED); ++step) {
+        }
+        EXPECT_TRUE(parser->GetParserStat() & PARSER_STAT_COMPLETE);
+        return parser;
+    }
+
+    CTestFolder m_folder;
+    CRawDriverForFat32 m_drivers;
+    CDRRefPtr<IDRFileSystem> m_disk;
+    CDRRefPtr<IDRDataManager> m_data;
+    CDRRefPtr<CDRDeepScan> m_scan;
+};
+
+TEST_F(CDRDeepScanBootTest, ACarvedBootSectorEntersItsVolumeOnce)
+{
+    struct tagCase {
+        const char* why;
+        unsigned long long sector;
+        int result;
+    };
+    const tagCase cases[] = {
+        {"a volume found from its boot sector", kVolumeSector, 0},
+        {"the same boot sector again", kVolumeSector, -1},
+        {"its backup boot sector", kVolumeSector + 6, -1},
+    };
+    for (const tagCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        CDRRefPtr<IDRFileParser> parser = BootParserAt(c.sector);
+        EXPECT_EQ(m_scan->CheckBootNode(parser.Get()), c.result);
+    }
+    // The sector also stands for the volume it would end as a backup boot
+    // sector: a candidate the lost-volume tests decide on.
+    const unsigned long long backupOf = (kVolumeSector - 6) * 512;
+    EXPECT_EQ(m_scan->GetBootOffsets(), (std::vector<unsigned long long>{backupOf, kVolumeSector * 512}));
+    const std::vector<CDRRefPtr<IDRFileSystemDrv>> drivers = m_scan->GetCachedDrivers(kFileSystemFat32);
+    ASSERT_EQ(drivers.size(), 2u);
+    for (const CDRRefPtr<IDRFileSystemDrv>& driver : drivers) {
+        EXPECT_EQ(driver->GetTestFileSystemTypeIndex(), TEST_FILE_SYSTEM_DRV_INDEX_Boot);
+        EXPECT_TRUE(driver->GetFileSystemMode() & kFileSystemDrvModeFromBoot);
+    }
+}
+
+TEST_F(CDRDeepScanBootTest, ABootSectorOfAVolumeTheFastScanFoundEntersNothing)
+{
+    CDRRefPtr<IDRUnknown> device = CDRRefPtr<IDRUnknown>::Adopt(m_disk->GetDevice());
+    std::vector<CDRRefPtr<IDRFileSystem>> listed = {CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystem(
+        kFileSystemFat32, device.Get(), nullptr, kVolumeSector, kVolumeSector + 40 * 2048, kVolumeSector, nullptr,
+        0))};
+    ASSERT_TRUE(listed[0]);
+    m_scan->StartFastScan(listed);
+    CDRRefPtr<IDRFileParser> parser = BootParserAt(kVolumeSector);
+    EXPECT_EQ(m_scan->CheckBootNode(parser.Get()), -1);
+    EXPECT_EQ(m_scan->GetCachedDrivers(kFileSystemFat32).size(), 1u) << "only the fast-scanned one";
 }
 
 }  // namespace
