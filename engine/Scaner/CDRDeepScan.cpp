@@ -34,20 +34,21 @@ IDRDevice* DeviceOf(IDRUnknown* object)
     return object ? static_cast<IDRDevice*>(object->GetInterface(kIDRDeviceInterface)) : nullptr;
 }
 
-// The partition record of a gap: the device's description and the gap's sectors.
+// The partition record of a gap: what the device record says of the disk,
+// as the file-system registry fills it; the gap's sectors are added per gap.
 tagPartition_Information GapTemplate(IDRDevice& device)
 {
     tagPartition_Information record{};
     tagDevice_Information disk{};
-    IDRInformation* store = device.GetDeviceInfo();
-    if (!store || store->GetCustomInfo(&disk, sizeof(disk)) != 0) return record;
+    if (!device.GetDeviceInfoStruct(&disk)) return record;
     record.diskNumber = disk.diskNumber;
     record.driveType = static_cast<int16_t>(disk.driveType);
     record.heads = disk.heads;
     record.sectorsPerTrack = disk.sectorsPerTrack;
     record.bytesPerSector = disk.bytesPerSector;
-    std::memcpy(record.deviceGuid, disk.deviceGuid, std::min(sizeof(record.deviceGuid), sizeof(disk.deviceGuid)));
-    std::memcpy(record.mediaName, disk.model, sizeof(record.mediaName) - 1);
+    static_assert(sizeof(record.deviceGuid) == sizeof(disk.reserved2), "the 24 bytes after the cylinders");
+    std::memcpy(record.deviceGuid, disk.reserved2, sizeof(record.deviceGuid));
+    std::memcpy(record.volumeId, disk.deviceGuid, strnlen(disk.deviceGuid, sizeof(record.volumeId) - 1));
     return record;
 }
 

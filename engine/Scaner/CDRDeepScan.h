@@ -66,8 +66,11 @@ public:
     // The group the node joined with one reference for the caller, or null.
     IDRFileNodeList* InsertFileNode2GroupEx(IDRFileNode* node);
     void LockGroupListNotify(unsigned long long offset);
-    // What new node groups take over: the last boot offset and the current driver's range start.
+    // For the node grouping: the device offset up to which carved nodes may be
+    // grouped, and the driver whose range holds the carving position (one
+    // reference; null between known ranges) with its range start.
     unsigned long long GetGroupBoundary() const { return m_groupBoundary; }
+    IDRFileSystemDrv* GetCurrentDriver();
     unsigned long long GetCurrentRangeStart() const { return m_rangeStart; }
 
     // The drivers known by volume: fast-scanned ones and those of carved boot sectors.

@@ -1,10 +1,10 @@
 // The carving phase of the scan orchestrator: read windows, the hand-over to
 // the parser thread, progress, stop and pause.
 #include <algorithm>
-#include <thread>
 
 #include "Scaner/CDRDeepScan.h"
 #include "Scaner/CDRScanThread.h"
+#include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskTime.h"
 
 namespace NORV {
@@ -42,10 +42,11 @@ int CDRDeepScan::DeepScan(std::vector<CDRRefPtr<IDRFileSystemDrv>>& drivers)
     m_fileSystem->InitRawFileTypeIndex(m_dataManager.Get());
     if (!IsSectorSizeOf(m_fileSystem->GetBytesPerSector())) return -1;
     // The range never reaches past the device: a volume claiming more is damaged.
-    const unsigned long long deviceBytes = GetMaxFileSize(true);
+    CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(GetFileHandle());
+    const long long deviceBytes = handle ? handle->GetSize() : -1;
     if (deviceBytes > 0) {
         std::lock_guard<std::mutex> lock(m_positionLock);
-        m_scanEnd = std::max(m_scanStart, std::min(m_scanEnd, deviceBytes));
+        m_scanEnd = std::max(m_scanStart, std::min(m_scanEnd, static_cast<unsigned long long>(deviceBytes)));
     }
     const tagDeepScanHooks hooks = GetDeepScanHooks();
     if (hooks.createFilter) m_filter = CDRRefPtr<IDRDeepScanFilter>::Adopt(hooks.createFilter(this));
@@ -106,6 +107,12 @@ void CDRDeepScan::FollowDriver(std::vector<CDRRefPtr<IDRFileSystemDrv>>& drivers
     m_rangeStart = start;
     m_rangeEnd = end;
     ++index;
+}
+
+IDRFileSystemDrv* CDRDeepScan::GetCurrentDriver()
+{
+    std::lock_guard<std::mutex> lock(m_driverLock);
+    return CDRRefPtr<IDRFileSystemDrv>(m_currentDriver).Detach();
 }
 
 int CDRDeepScan::GetNewShareBuffer()

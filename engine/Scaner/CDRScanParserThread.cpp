@@ -76,7 +76,7 @@ void CDRScanParserThread::FinishTask()
     StopTask();
 }
 
-int CDRScanParserThread::UpdateParserBuffer(IDRShareMemory* mainWindow, unsigned long long, IDRShareMemory* freeWindow,
+int CDRScanParserThread::UpdateParserBuffer(IDRShareMemory* mainWindow, unsigned long long, IDRShareMemory*,
                                             unsigned long long)
 {
     if (!mainWindow) return -1;
@@ -84,7 +84,6 @@ int CDRScanParserThread::UpdateParserBuffer(IDRShareMemory* mainWindow, unsigned
     {
         ControlLock lock(m_controlLock);
         m_mainWindow = CDRRefPtr<IDRShareMemory>::Share(mainWindow);
-        m_freeWindow = CDRRefPtr<IDRShareMemory>::Share(freeWindow);
         m_windowPending = true;
         m_workAdded = true;
         m_idle = false;

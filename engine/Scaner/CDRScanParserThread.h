@@ -51,8 +51,8 @@ public:
     // more and reported, then the thread ends.
     void FinishTask();
 
-    // Installs the next main window (and free-cluster window, or null); 0,
-    // -1 for a null main window. Starts are the windows' first device bytes.
+    // Installs the next main window; 0, -1 for a null main window. The
+    // free-cluster window is not kept: no parser carves free clusters alone.
     int UpdateParserBuffer(IDRShareMemory* mainWindow, unsigned long long mainStart, IDRShareMemory* freeWindow,
                            unsigned long long freeStart);
     // Unless ms is all ones, first waits up to ms for the thread to end; then
@@ -114,7 +114,6 @@ private:
     std::mutex m_controlLock;
     std::condition_variable m_control;
     CDRRefPtr<IDRShareMemory> m_mainWindow;
-    CDRRefPtr<IDRShareMemory> m_freeWindow;
     bool m_windowPending = false;   // installed, not yet carved
     bool m_carving = false;
     bool m_workAdded = false;
