@@ -29,13 +29,19 @@ namespace {
 using namespace NORV;
 
 constexpr uint64_t kRequestBytes = 16u << 20;  // the scanner's window size
+constexpr int kPasses = 3;
 
+// The best of a few passes, so that the figure holds on a busy machine.
 double Seconds(const std::function<bool()>& pass)
 {
-    const auto start = std::chrono::steady_clock::now();
-    if (!pass()) return -1;
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return took.count();
+    double best = 1e30;
+    for (int i = 0; i < kPasses; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!pass()) return -1;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
 }
 
 bool PlainRead(const std::string& path, uint64_t size)
@@ -104,7 +110,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const double mib = static_cast<double>(size) / (1 << 20);
-    std::printf("image            %s (%.0f MiB)\n", path.c_str(), mib);
+    std::printf("image            %s (%.0f MiB, best of %d)\n", path.c_str(), mib, kPasses);
     std::printf("carved files     %llu (%lld records)\n", result.carvedFiles, result.records);
     std::printf("plain read       %10.1f MiB/s\n", mib / readSeconds);
     std::printf("deep scan        %10.1f MiB/s\n", mib / scanSeconds);
