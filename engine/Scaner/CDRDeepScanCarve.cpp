@@ -147,7 +147,11 @@ int CDRDeepScan::GetNewShareBuffer()
 CDRRefPtr<IDRShareMemory> CDRDeepScan::ReadWindow(unsigned long long offset)
 {
     if (offset >= m_scanEnd) return nullptr;
-    const unsigned long long length = std::min(kWindowBytes, m_scanEnd - offset);
+    unsigned long long length = std::min(kWindowBytes, m_scanEnd - offset);
+    // A window not larger than one cluster is not carved: such a tail joins this window.
+    const unsigned long long clusterBytes = static_cast<unsigned long long>(m_fileSystem->GetBytesPerSector()) *
+                                            static_cast<unsigned long long>(m_fileSystem->GetSectorsPerCluser());
+    if (m_scanEnd - offset - length <= clusterBytes) length = m_scanEnd - offset;
     CDRRefPtr<IDRShareMemory> window =
         CDRRefPtr<IDRShareMemory>::Adopt(m_fileSystem->GetShareMemory(offset, static_cast<int>(length), 0));
     // A window must hold at least one sector to move the carving on.

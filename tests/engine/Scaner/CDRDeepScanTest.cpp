@@ -9,6 +9,7 @@
 #include "CParserScanDriver.h"
 #include "DeepScanRun.h"
 #include "DiskImageTools.h"
+#include "FileSystem/IDRFileSystemMgr.h"
 #include "ImageFileDevice.h"
 #include "Scaner/CDRDeepScan.h"
 #include "Scaner/CDRScanner.h"
@@ -108,6 +109,71 @@ TEST(CDRDeepScanTest, ParsersLeftBehindByTheWindowsAreServed)
         });
         EXPECT_EQ(records, f.confirmed ? 2 : 0);
     }
+}
+
+TEST(CDRDeepScanTest, CarvingReachesTheEndOfEveryRange)
+{
+    struct tagCase {
+        const char* why;
+        uint64_t sizeBytes;
+    };
+    const tagCase cases[] = {
+        {"whole windows", 2 * kWindow},
+        {"a tail of one sector after a window", kWindow + 512},
+        {"a tail of two sectors", kWindow + 1024},
+        {"one window short of a sector", kWindow - 512},
+        {"a range of three sectors", 1536},
+    };
+    for (const tagCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(std::vector<uint8_t>(c.sizeBytes));
+        CDRRefPtr<IDRUnknown> device = CDRRefPtr<IDRUnknown>::Adopt(raw->GetDevice());
+        CDRRefPtr<IDRDataManager> data = CDRRefPtr<IDRDataManager>::Adopt(CreateDataManager(device.Get()));
+        CDRRefPtr<CDRDeepScan> scan =
+            CDRRefPtr<CDRDeepScan>::Adopt(new CDRDeepScan(raw.Get(), data.Get(), nullptr, kScanTypeCarve));
+        std::vector<CDRRefPtr<IDRFileSystemDrv>> drivers;
+        ASSERT_EQ(scan->DeepScan(drivers), 0);
+        EXPECT_EQ(scan->GetCarvingPosition(), c.sizeBytes);
+    }
+}
+
+TEST(CDRDeepScanTest, AKnownVolumeIsCarvedFromItsFirstDataByteToItsLastSector)
+{
+    UseParserTable();
+    CTestFolder folder;
+    const std::string volume = folder.File("fat32.img");
+    const uint64_t volumeBytes = 40 * kMiB;
+    const uint64_t volumeSector = 2048;
+    ASSERT_TRUE(MakeFat32Image(volume, volumeBytes, 512, 1));
+    const std::string inside = folder.File("inside.jpg");
+    const std::vector<uint8_t> jpeg = ReadFixture("jfif.jpg");
+    ASSERT_TRUE(WriteFileBytes(inside, 0, jpeg));
+    ASSERT_TRUE(RunMtool("mcopy", volume, {inside, "::/inside.jpg"}));
+
+    std::vector<uint8_t> disk(48 * kMiB);
+    const std::vector<uint8_t> image = ReadFileBytes(volume, 0, volumeBytes);
+    std::copy(image.begin(), image.end(), disk.begin() + volumeSector * 512);
+    // Just past the volume: the volume's scan must not reach it.
+    const uint64_t after = volumeSector * 512 + volumeBytes;
+    Place(disk, after, ReadFixture("plain.png"));
+    CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(disk);
+    CDRRefPtr<IDRUnknown> device = CDRRefPtr<IDRUnknown>::Adopt(raw->GetDevice());
+    CDRRefPtr<IDRFileSystem> fat32 = CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystem(
+        kFileSystemFat32, device.Get(), nullptr, volumeSector, volumeSector + volumeBytes / 512, volumeSector,
+        nullptr, 0));
+    ASSERT_TRUE(fat32);
+    const uint64_t firstDataByte = fat32->GetSectorOfFirstCluser(0) * 512;
+
+    CDRRefPtr<IDRScanner> scanner = CDRRefPtr<IDRScanner>::Adopt(CreateScanner(device.Get()));
+    const tagScanOutcome outcome = RunScan(*scanner, *fat32, kScanTypeCarve);
+    EXPECT_EQ(outcome.state, kTaskFinished);
+    ASSERT_TRUE(outcome.data);
+    EXPECT_EQ(outcome.progress.count, after - firstDataByte) << "first data byte to the volume's last sector";
+    const std::vector<tagCarvedFile> found = CarvedFiles(*outcome.data);
+    ASSERT_EQ(found.size(), 1u) << "the file inside, not the one after the volume";
+    EXPECT_EQ(found[0].size, jpeg.size());
+    EXPECT_EQ(std::vector<uint8_t>(disk.begin() + found[0].sector * 512, disk.begin() + found[0].sector * 512 + jpeg.size()),
+              jpeg);
 }
 
 TEST(CDRDeepScanTest, ASecondScanOfTheSameDeviceFilesTheSameRecordsInAFreshStore)
