@@ -186,22 +186,38 @@ TEST_F(CDRFileSystemTest, ReadWindowAtAnOffsetInsideASector)
 
 TEST_F(CDRFileSystemTest, AnUnreadableSectorCostsTheReadWindowOnlyThatSector)
 {
+    // The window's block is not zeroed before the read: the reader writes
+    // zeros for what it cannot read. (A sanitizer fills a new block's first
+    // bytes with garbage, which the first row would show.)
+    struct tagCase {
+        const char* why;
+        unsigned long long badSector;
+    };
+    const tagCase cases[] = {
+        {"the window's first sector", 2050},
+        {"a sector inside the window", 2100},
+    };
     CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(m_device->GetFileHandle());
     CMemoryFileHandle* memory = dynamic_cast<CMemoryFileHandle*>(handle.Get());
     ASSERT_NE(memory, nullptr);
-    memory->FailReadsTouching(2100 * 512ull, 512);
-    const unsigned long long offset = 2050 * 512ull + 100;
-    const int length = 200 * 512;
-    CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(m_raw->GetShareMemory(offset, length, 0));
-    ASSERT_TRUE(window);
-    void* buffer = nullptr;
-    const int size = window->GetBuffer(buffer);
-    ASSERT_EQ(size, length + 100);
     std::vector<uint8_t> expected = PatternBytes(4096, 512);
     expected.erase(expected.begin(), expected.begin() + 2050 * 512);
-    expected.resize(static_cast<size_t>(size));
-    std::fill(expected.begin() + 50 * 512, expected.begin() + 51 * 512, 0);  // sector 2100
-    EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + size), expected);
+    for (const tagCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        // Failures add up: each row reads with the sectors of the rows before it failing too.
+        memory->FailReadsTouching(c.badSector * 512ull, 512);
+        const unsigned long long offset = 2050 * 512ull + 100;
+        const int length = 200 * 512;
+        CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(m_raw->GetShareMemory(offset, length, 0));
+        ASSERT_TRUE(window);
+        void* buffer = nullptr;
+        const int size = window->GetBuffer(buffer);
+        ASSERT_EQ(size, length + 100);
+        expected.resize(static_cast<size_t>(size));
+        const long long bad = static_cast<long long>(c.badSector - 2050) * 512;
+        std::fill(expected.begin() + bad, expected.begin() + bad + 512, 0);
+        EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + size), expected);
+    }
 }
 
 TEST(CDRFileSystemSectorSizeTest, DeviceSectorSizeIsTakenWhenItIsAMultipleOf512)
