@@ -177,15 +177,20 @@ int CDRExfatFastScan::InsertParserNode(IDRFileNode* node)
     if (type == kUpcaseBlock) return position == m_fileSystem->GetSectorOfFirstCluser(kUpcaseCluster) * bytesPerSector ? 2 : -1;
     const bool rootBlock = type == kRootBlock;
     if (rootBlock && position == m_fileSystem->GetSectorOfFirstCluser(m_store.RootCluster()) * bytesPerSector) {
-        if (m_store.GetFolderDataId(node->GetNodeIndex()) == kFatStoreNone) InsertFdtFileNode(*node);
+        if (!m_store.IsFolderRead(m_store.RootCluster())) {
+            InsertFdtFileNode(*node);
+            m_store.SetFolderRead(m_store.RootCluster());
+        }
         return 0;
     }
     if (!rootBlock && type != kDirectoryBlock && type != kDirectoryBlockDeleted) return -1;
     if (!IsFileNodeMine(node)) return -1;
     unsigned long long cluster = node->GetNodeIndex();
     if (cluster == kFatStoreNone) cluster = ClusterOfPosition(position);
-    if (m_store.GetFolderDataId(cluster) != kFatStoreNone) return rootBlock ? 1 : 0;
+    // As for FAT32: a folder known only from an entry or a placeholder still needs its block.
+    if (m_store.IsFolderRead(cluster)) return rootBlock ? 1 : 0;
     InsertFdtFileNode(*node);
+    m_store.SetFolderRead(cluster);
     return 4;
 }
 

@@ -177,6 +177,7 @@ int CDRExfatFolderWalk::Walk(IDRFileInfo& root)
     if (!IsFolderContent(bytes, rootCluster)) return 0;
     m_marks.Set(rootCluster, kExfatMarkOpenFolder);
     m_store.SetFolderDataId(rootCluster, root.GetFileID());
+    m_store.SetFolderRead(rootCluster);
     stack.push_back({Record::Share(&root), std::move(bytes), 0, rootBytes / kEntryBytes});
     m_heldBytes = rootBytes;
 
@@ -271,12 +272,14 @@ void CDRExfatFolderWalk::MapFolderClusters(unsigned long long first, unsigned lo
                                            unsigned long long id)
 {
     m_store.SetFolderDataId(first, id);
+    m_store.SetFolderRead(first);
     const unsigned long long clusters = (sizeBytes + m_clusterBytes - 1) / m_clusterBytes;
     unsigned long long cluster = first;
     for (unsigned long long k = 1; k < clusters; ++k) {
         cluster = NextForMarking(cluster);
         if (cluster >= m_fatEntryCount) return;
         m_store.SetFolderDataId(cluster, id);
+        m_store.SetFolderRead(cluster);
     }
 }
 

@@ -124,8 +124,11 @@ int CDRFat32FastScan::InsertParserNode(IDRFileNode* node)
     const unsigned long long type = node->GetNodeType();
     if (type == kTableBlock) return m_fats.TakeFatBlock(position, parser->GetMaxFileSize());
     if (type != kDirectoryBlock || !IsFileNodeMine(node)) return -1;
-    if (m_store.GetFolderDataId(node->GetNodeIndex()) != kFatStoreNone) return 5;
+    // A folder known only from an entry or a placeholder still needs its
+    // block: only one whose entries were filed already is passed over.
+    if (m_store.IsFolderRead(node->GetNodeIndex())) return 5;
     InsertFdtFileNode(*node);
+    m_store.SetFolderRead(node->GetNodeIndex());
     if (m_fats.ConfirmState() < 0) m_fats.CheckConfirmFat();
     if (m_mode > kMaxFatConfirmingMode) return 4;
     return m_fats.ConfirmState() > kFat32FatFits ? 0 : 4;

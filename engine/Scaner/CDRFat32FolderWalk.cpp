@@ -101,6 +101,7 @@ int CDRFat32FolderWalk::WalkFolder(IDRFileInfo& folder, bool isRoot, bool descen
     int selector = folder.GetIsFileDeleted() ? -2 : -1;
     CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(m_fileSystem.GetStream(&folder, selector));
     if (!stream) return -1;
+    m_store.SetFolderRead(folder.GetFileIndex());
     stream->SetTmpBufferSize(static_cast<int>(descend ? 2 * clusterBytes : std::min(length, kMaxCacheBytes)));
     const unsigned long long clusterLimit = m_fileSystem.GetCountSector() / m_sectorsPerCluster + 2;
 

@@ -222,6 +222,7 @@ void CDRFatRecordStore::ClearOther()
     m_folderRecordByCluster.clear();
     m_rootRecord = nullptr;
     m_folderIdByCluster.clear();
+    m_readFolders.clear();
 }
 
 }  // namespace NORV

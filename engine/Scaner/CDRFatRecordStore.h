@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Common/CDRRefPtr.h"
 #include "FileInfo/IDRFileInfo.h"
@@ -70,6 +71,11 @@ public:
     // Files `record` under the folder with data id `parent`; its new id or -1.
     long long InsertUnder(unsigned long long parent, IDRFileInfo* record);
 
+    // Whether the entries of the folder that starts at `cluster` were filed
+    // (walked, or its directory block taken): a block of it found again adds nothing.
+    void SetFolderRead(unsigned long long cluster) { m_readFolders.insert(cluster); }
+    bool IsFolderRead(unsigned long long cluster) const { return m_readFolders.count(cluster) != 0; }
+
     // Forgets every folder (and the held file-system record); ids stay.
     void ClearOther();
 
@@ -99,6 +105,7 @@ private:
     Record m_rootRecord;
     std::unordered_map<unsigned long long, unsigned long long> m_folderIdByCluster;
     std::unordered_map<unsigned long long, Record> m_folderRecordByCluster;
+    std::unordered_set<unsigned long long> m_readFolders;
 };
 
 }  // namespace NORV

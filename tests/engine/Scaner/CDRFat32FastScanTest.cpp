@@ -18,9 +18,11 @@
 #include "DiskImageTools.h"
 #include "FastScanHarness.h"
 #include "FileSystem/CDRFileSystemFat32.h"
+#include "FileParser/CDRFileParserFat32Fdt.h"
 #include "ImageFileDevice.h"
 #include "Scaner/CDRFat32FastScan.h"
 #include "Scaner/IDRFileSystemDrvMgr.h"
+#include "StructureScan.h"
 
 namespace NORV {
 namespace {
@@ -105,7 +107,7 @@ struct tagScan {
     std::map<std::string, tagFiledEntry> Tree() { return FiledTree(*manager, driver->GetFileSystemIndex()); }
 };
 
-tagScan Scan(const std::string& image)
+tagScan Open(const std::string& image)
 {
     tagScan scan;
     scan.device = MakeImageFileDevice(image, 512);
@@ -115,6 +117,12 @@ tagScan Scan(const std::string& image)
     scan.task = MakeHandTask(kTaskRunning);
     scan.driver = CDRRefPtr<IDRFileSystemDrv>::Adopt(
         CreateFileSystemDrv(kFileSystemFat32, scan.fileSystem.Get(), scan.manager.Get(), scan.task.Get(), 0, 0));
+    return scan;
+}
+
+tagScan Scan(const std::string& image)
+{
+    tagScan scan = Open(image);
     if (scan.driver) {
         scan.driver->SetFileSystemMode(kFileSystemDrvModeListed);
         scan.result = scan.driver->StartScan();
@@ -325,6 +333,60 @@ TEST_F(CDRFat32FastScanTest, DamagedFolderLinksEndTheWalk)
         for (const std::string path : {"small.txt", "docs/notes long name.txt", "gone with long name.txt"})
             EXPECT_EQ(tree.count(path), 1u) << path;
     }
+}
+
+// ---- Directory blocks found while carving ----
+
+// The directory block carved at a folder's first cluster, as the carving
+// phase hands it over: the parser's node after one parse of the cluster
+// (followed by free space).
+CDRRefPtr<IDRFileParser> CarveFolder(const std::string& image, const tagFatLayout& layout, uint64_t cluster)
+{
+    const uint64_t offset = layout.ClusterOffset(cluster);
+    std::vector<uint8_t> bytes = ReadFileBytes(image, offset, 512);
+    bytes.resize(1024, 0);
+    CDRRefPtr<IDRFileParser> parser = CreateAt(CreateFileParserFat32Fdt, offset, "FAT32FDT");
+    RateAndParse(*parser, *MakeWindow(bytes, offset / 512, 512), offset);
+    return parser;
+}
+
+struct tagCarvedCase {
+    const char* why;
+    const char* folder;  // the folder whose first cluster is carved
+    int result;
+};
+
+const tagCarvedCase kCarvedCases[] = {
+    {"a block of a folder not seen yet is filed", "docs/inner/", 4},
+    {"the same block again: its folder is known", "docs/inner/", 5},
+    {"the block of the folder above it is filed and takes over its placeholder", "docs/", 4},
+    {"a block in cluster 2 (the root) is not taken", "", -1},
+};
+
+TEST_F(CDRFat32FastScanTest, CarvedDirectoryBlocksOfALostVolume)
+{
+    const std::map<std::string, tagFiledEntry> clean = Scan(s_image->Path()).Tree();
+    const tagFatLayout layout(s_image->Path());
+    tagScan lost = Open(s_image->Path());
+    ASSERT_TRUE(lost.driver);
+    lost.driver->SetFileSystemMode(static_cast<eFileSystemDrvMode>(GetFileSystemDrvMode(6)));
+    for (const tagCarvedCase& c : kCarvedCases) {
+        SCOPED_TRACE(c.why);
+        const uint64_t cluster = *c.folder ? ClusterOf(clean, c.folder) : 2;
+        CDRRefPtr<IDRFileParser> parser = CarveFolder(s_image->Path(), layout, cluster);
+        EXPECT_EQ(lost.driver->InsertParserNode(NodeOf(*parser)), c.result);
+    }
+    // The end of the rebuild reads the root folder without descending.
+    EXPECT_EQ(lost.driver->EndRebuild(), 0);
+    const std::map<std::string, tagFiledEntry> tree = lost.Tree();
+    std::set<std::string> paths;
+    for (const auto& entry : tree) paths.insert(entry.first);
+    const std::set<std::string> expected = {"small.txt", "\xC3\x89t\xC3\xA9 long name.txt",
+                                            u8"\u65E5\u672C\u8A9E\u306E\u30D5\u30A1\u30A4\u30EB.bin",
+                                            "gone with long name.txt", "docs/", "docs/notes long name.txt",
+                                            "docs/inner/", kDeeper, "/"};
+    EXPECT_EQ(paths, expected) << "the placeholder of docs was taken over; the unnamed folder stays";
+    EXPECT_TRUE(tree.at("gone with long name.txt").deleted);
 }
 
 }  // namespace
