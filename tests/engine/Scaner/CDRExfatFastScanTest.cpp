@@ -23,10 +23,15 @@
 #include "DiskImageTools.h"
 #include "ExfatEntries.h"
 #include "FastScanHarness.h"
+#include "FileParser/CDRFileParserCharFile.h"
+#include "FileParser/CDRFileParserExRoot.h"
+#include "FileParser/CDRFileParserExfatFat.h"
+#include "FileParser/CDRFileParserExfatFdt.h"
 #include "FileSystem/CDRFileSystemExfat.h"
 #include "ImageFileDevice.h"
 #include "Scaner/CDRExfatFastScan.h"
 #include "Scaner/IDRFileSystemDrvMgr.h"
+#include "StructureScan.h"
 
 namespace NORV {
 namespace {
@@ -375,6 +380,102 @@ TEST_F(CDRExfatFastScanHandTest, MarksCountDownTheTaskAndAreClearedWhenFoldersCl
     scan.task->GetProgress(&progress);
     EXPECT_EQ(progress.count, driver->FatEntryCount());
     EXPECT_EQ(progress.left, 0u);
+}
+
+// ---- Structures found while carving ----
+
+// Where the hand-built volume's structures lie on the device.
+struct tagExfatLayout {
+    uint64_t heapBytes, fatBytes;
+
+    explicit tagExfatLayout(const std::string& image)
+    {
+        const std::vector<uint8_t> boot = ReadFileBytes(image, 0, 512);
+        heapBytes = uint64_t(ReadLe32(ByteSpan(boot), 0x58)) << boot[0x6C];
+        fatBytes = uint64_t(ReadLe32(ByteSpan(boot), 0x50)) << boot[0x6C];
+    }
+    uint64_t Cluster(uint32_t cluster) const { return heapBytes + uint64_t(cluster - 2) * kClusterBytes; }
+};
+
+// A directory block carved at `offset`: the parser's node after one parse.
+CDRRefPtr<IDRFileParser> CarveBlock(const std::string& image, uint64_t offset)
+{
+    std::vector<uint8_t> bytes = ReadFileBytes(image, offset, kClusterBytes);
+    bytes.resize(2 * kClusterBytes, 0);
+    CDRRefPtr<IDRFileParser> parser = CreateAt(CreateFileParserExfatFdt, offset, "ExFDT");
+    RateAndParse(*parser, *MakeWindow(bytes, offset / 512, 512), offset);
+    return parser;
+}
+
+struct tagCarvedCase {
+    const char* why;
+    FileParserCreateFunc create;  // null: a directory block parsed from the volume
+    const char* type;
+    uint64_t (*offset)(const tagExfatLayout& layout);
+    int result;
+};
+
+const tagCarvedCase kCarvedCases[] = {
+    {"a table block where the boot sector puts the FAT", CreateFileParserExfatFat, "ExFATFAT",
+     [](const tagExfatLayout& l) { return l.fatBytes; }, 2},
+    {"a table block elsewhere", CreateFileParserExfatFat, "ExFATFAT",
+     [](const tagExfatLayout& l) { return l.fatBytes + 512; }, -1},
+    {"an up-case block at cluster 4", CreateFileParserCharFile, "char",
+     [](const tagExfatLayout& l) { return l.Cluster(4); }, 2},
+    {"an up-case block elsewhere", CreateFileParserCharFile, "char",
+     [](const tagExfatLayout& l) { return l.Cluster(5); }, -1},
+    {"a directory block of a folder not seen yet is filed", nullptr, "ExFDT",
+     [](const tagExfatLayout& l) { return l.Cluster(kTrash); }, 4},
+    {"the same block again adds nothing", nullptr, "ExFDT", [](const tagExfatLayout& l) { return l.Cluster(kTrash); },
+     0},
+    {"a directory block inside a cluster is not the volume's", nullptr, "ExFDT",
+     [](const tagExfatLayout& l) { return l.Cluster(kTrash) + 512; }, -1},
+    {"a structure past the volume's end", CreateFileParserExfatFat, "ExFATFAT",
+     [](const tagExfatLayout&) { return kImageBytes + 4096; }, -1},
+};
+
+TEST_F(CDRExfatFastScanHandTest, CarvedStructuresOfALostVolume)
+{
+    const tagExfatLayout layout(s_volume->Path());
+    tagScan lost(s_volume->Path());
+    ASSERT_TRUE(lost.driver);
+    for (const tagCarvedCase& c : kCarvedCases) {
+        SCOPED_TRACE(c.why);
+        const uint64_t offset = c.offset(layout);
+        CDRRefPtr<IDRFileParser> parser =
+            c.create ? CreateAt(c.create, offset, c.type) : CarveBlock(s_volume->Path(), offset);
+        EXPECT_EQ(lost.driver->InsertParserNode(NodeOf(*parser)), c.result);
+    }
+    // The block's folder is not named by the block: it waits inside the unnamed folder.
+    const std::map<std::string, tagFiledEntry> tree = lost.Tree();
+    const std::string folder = "/DIR " + std::to_string(layout.Cluster(kTrash)) + "/";
+    ASSERT_EQ(tree.count(folder), 1u);
+    EXPECT_EQ(tree.count(folder + "alive.txt"), 1u);
+    EXPECT_EQ(tree.size(), 3u) << "the unnamed folder, the block's folder and its one entry";
+}
+
+TEST_F(CDRExfatFastScanHandTest, ListedRecordsLandWhereTheirFolderIs)
+{
+    tagScan scan(s_volume->Path());
+    ASSERT_EQ(scan.driver->StartScan(), 0);
+    CDRRefPtr<IDRFileInfo> known = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFile));
+    known->SetFileName("listed.txt", 10);
+    CDRRefPtr<IDRFileInfo> lost = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFile));
+    lost->SetFileName("stray.txt", 9);
+    FILE_NODE_INFO inSpan{known.Get(), 900, kSpan};
+    FILE_NODE_INFO elsewhere{lost.Get(), 901, 999};
+    FILE_NODE_INFO empty{};
+    FILE_NODE_INFO* list[] = {&inSpan, nullptr, &empty, &elsewhere};
+    TASK_PROGRESS_INFO before{};
+    scan.task->GetProgress(&before);
+    scan.driver->InsertListFileInfo(list, 4);
+    scan.driver->InsertListFileInfo(nullptr, 4);
+    const std::map<std::string, tagFiledEntry> tree = scan.Tree();
+    EXPECT_EQ(tree.count("span/listed.txt"), 1u);
+    EXPECT_EQ(tree.count("/Dir 999/stray.txt"), 1u);
+    TASK_PROGRESS_INFO after{};
+    scan.task->GetProgress(&after);
+    EXPECT_EQ(after.result0, before.result0) << "carved entries do not count as files found by the walk";
 }
 
 }  // namespace

@@ -335,6 +335,30 @@ TEST_F(CDRFat32FastScanTest, DamagedFolderLinksEndTheWalk)
     }
 }
 
+TEST_F(CDRFat32FastScanTest, ListedRecordsLandWhereTheirFolderIsAndCount)
+{
+    tagScan scan = Scan(s_image->Path());
+    const uint64_t docs = ClusterOf(scan.Tree(), "docs/");
+    CDRRefPtr<IDRFileInfo> known = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFile));
+    known->SetFileName("listed.txt", 10);
+    CDRRefPtr<IDRFileInfo> lost = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFile));
+    lost->SetFileName("stray.txt", 9);
+    FILE_NODE_INFO inDocs{known.Get(), 900, docs};
+    FILE_NODE_INFO elsewhere{lost.Get(), 901, 999};
+    FILE_NODE_INFO empty{};
+    FILE_NODE_INFO* list[] = {&inDocs, nullptr, &empty, &elsewhere};
+    TASK_PROGRESS_INFO before{};
+    scan.task->GetProgress(&before);
+    scan.driver->InsertListFileInfo(list, 4);
+    scan.driver->InsertListFileInfo(nullptr, 4);
+    const std::map<std::string, tagFiledEntry> tree = scan.Tree();
+    EXPECT_EQ(tree.count("docs/listed.txt"), 1u);
+    EXPECT_EQ(tree.count("/Dir 999/stray.txt"), 1u);
+    TASK_PROGRESS_INFO after{};
+    scan.task->GetProgress(&after);
+    EXPECT_EQ(after.result0, before.result0 + 2);
+}
+
 // ---- Directory blocks found while carving ----
 
 // The directory block carved at a folder's first cluster, as the carving
