@@ -62,12 +62,7 @@ CDRExfatFastScan::CDRExfatFastScan(IDRFileSystem* fileSystem, IDRDataManager* da
 {
 }
 
-CDRExfatFastScan::~CDRExfatFastScan()
-{
-    m_rebuildReady = false;
-    m_marks.Clear();
-    m_store.ClearOther();
-}
+CDRExfatFastScan::~CDRExfatFastScan() = default;
 
 void* CDRExfatFastScan::GetInterface(const char* name)
 {
@@ -128,16 +123,8 @@ int CDRExfatFastScan::StartScan()
     CDRExfatFolderWalk walk(*m_fileSystem, m_store, m_marks, task,
                             [this](IDRFileInfo& record) { ReportFoundFile(record); }, m_bytesPerSector,
                             m_fatEntryCount);
-    CDRRefPtr<IDRFileInfo> root = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFolder));
+    CDRRefPtr<IDRFileInfo> root = walk.MakeRootRecord(static_cast<unsigned long long>(m_store.GetFileSystemIndex()));
     if (!root) return -1;
-    const unsigned long long rootCluster = m_store.RootCluster();
-    root->SetFileAttr(3);
-    root->SetFileName("Root", 4);
-    root->SetFilePosition(rootCluster);
-    root->SetFileIndex(rootCluster);
-    root->SetFilePositionType(1);
-    root->SetFileSize(walk.RootChainBytes());
-    root->SetFileID(static_cast<unsigned long long>(m_store.GetFileSystemIndex()));
     walk.Walk(*root);
     task->SetTaskLeft(0);
     return 0;

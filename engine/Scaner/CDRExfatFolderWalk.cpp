@@ -70,6 +70,21 @@ unsigned long long CDRExfatFolderWalk::RootChainBytes()
     return met.size() * m_clusterBytes;
 }
 
+CDRRefPtr<IDRFileInfo> CDRExfatFolderWalk::MakeRootRecord(unsigned long long rootItemId)
+{
+    Record root = Record::Adopt(CreateFileInfo(kDRFileTypeFolder));
+    if (!root) return nullptr;
+    const unsigned long long rootCluster = m_fileSystem.GetRootCluser();
+    root->SetFileAttr(3);
+    root->SetFileName("Root", 4);
+    root->SetFilePosition(rootCluster);
+    root->SetFileIndex(rootCluster);
+    root->SetFilePositionType(1);
+    root->SetFileSize(RootChainBytes());
+    root->SetFileID(rootItemId);
+    return root;
+}
+
 CDRExfatFolderWalk::eGate CDRExfatFolderWalk::AskTask()
 {
     if (!m_task) return eGate::Go;
@@ -135,10 +150,10 @@ bool CDRExfatFolderWalk::ReadFolder(unsigned long long firstCluster, bool noFatC
     return true;
 }
 
-bool CDRExfatFolderWalk::IsFolderContent(const std::vector<uint8_t>& bytes, unsigned long long cluster)
+bool CDRExfatFolderWalk::IsFolderContent(std::vector<uint8_t>& bytes, unsigned long long cluster)
 {
     if (bytes.size() < kClassifiedBytes) return false;
-    CDRExFatFdt block(const_cast<uint8_t*>(bytes.data()), static_cast<int>(kClassifiedBytes), false, false);
+    CDRExFatFdt block(bytes.data(), static_cast<int>(kClassifiedBytes), false, false);
     int valid = 0;
     if (block.IsExFatDirCluser(valid, cluster, 0) != 0) return false;
     return valid == 1 || valid == 2;

@@ -31,8 +31,9 @@ public:
                        CDRTaskCtrl* task, CDRFatRecordStore::FileFiled onFile, int bytesPerSector,
                        unsigned long long fatEntryCount);
 
-    // Bytes of the root folder's cluster chain (at most 4097 clusters).
-    unsigned long long RootChainBytes();
+    // The root folder's record: type 3, named "Root", its position and index
+    // the root cluster, its size that of its chain (at most 4097 clusters).
+    CDRRefPtr<IDRFileInfo> MakeRootRecord(unsigned long long rootItemId);
     // 0 when the walk ran to its end, found no root folder or was stopped;
     // -1 when it cannot start or a folder cannot be held.
     int Walk(IDRFileInfo& root);
@@ -55,7 +56,8 @@ private:
     bool ReadFolder(unsigned long long firstCluster, bool noFatChain, unsigned long long byteOffset,
                     unsigned long long length, uint8_t* dest);
     bool ReadClusters(unsigned long long firstCluster, unsigned long long count, uint8_t* dest);
-    bool IsFolderContent(const std::vector<uint8_t>& bytes, unsigned long long cluster);
+    unsigned long long RootChainBytes();
+    bool IsFolderContent(std::vector<uint8_t>& bytes, unsigned long long cluster);
     unsigned long long ParentPositionOf(IDRFileInfo& folder) const;
     // One entry set at the current folder's next slot; false ends the folder.
     bool TakeEntrySet(std::vector<tagOpenFolder>& stack, int& result);

@@ -45,11 +45,7 @@ CDRFat32FastScan::CDRFat32FastScan(IDRFileSystem* fileSystem, IDRDataManager* da
 {
 }
 
-CDRFat32FastScan::~CDRFat32FastScan()
-{
-    m_rebuildReady = false;
-    m_store.ClearOther();
-}
+CDRFat32FastScan::~CDRFat32FastScan() = default;
 
 void* CDRFat32FastScan::GetInterface(const char* name)
 {
