@@ -1,6 +1,7 @@
 #include "Scaner/CDRBaseScan.h"
 
 #include <atomic>
+#include <limits>
 
 #include "Common/CDRTaskCtrl.h"
 #include "DataManager/IDRDataManager.h"
@@ -69,7 +70,14 @@ unsigned long long CDRBaseScan::GetMaxFileSize(bool wholeDevice)
     }
     const int bytesPerSector = m_fileSystem->GetBytesPerSector();
     if (bytesPerSector <= 0) return 0;
-    return m_fileSystem->GetCountSector() * static_cast<unsigned long long>(bytesPerSector);
+    const unsigned long long sectors = m_fileSystem->GetCountSector();
+    const unsigned long long perSector = static_cast<unsigned long long>(bytesPerSector);
+    // A sector count read from a damaged boot sector can pass 64 bits of
+    // bytes; no size is then too large, rather than a wrapped small limit.
+    if (sectors > std::numeric_limits<unsigned long long>::max() / perSector) {
+        return std::numeric_limits<unsigned long long>::max();
+    }
+    return sectors * perSector;
 }
 
 CDRTaskCtrl* CDRBaseScan::GetScanTask() const

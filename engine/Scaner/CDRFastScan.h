@@ -1,5 +1,5 @@
 // The base of every file-system driver. It gives each driver operation a
-// neutral default (nothing found, nothing attached) and the helpers the
+// neutral default (nothing found, nothing attached) and the tools the
 // drivers share: the found-file progress on the scan task and the volume root
 // record with its volume-description block.
 //

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "Common/CDRRefPtr.h"
@@ -144,6 +146,29 @@ TEST(FileSystemDrvMgr, RegisteringAgainReplacesAndTheFirstRowOfATypeStays)
     FILE_SYSTEM_DRV_FUNC kept;
     ASSERT_TRUE(Registry()->GetFileSystemDrvFunc(kSpareType, kept));
     EXPECT_EQ(kept.test, &TestNothing) << "the first record of a type stays";
+}
+
+TEST(FileSystemDrvMgr, LookUpsAndLateRegistrationsMayRunTogether)
+{
+    Registry registry = TheRegistry();
+    const FileSystemDrvCreateFunc raw = registry->GetFileSystemDrvCreateFunc(kFileSystemUnknown);
+    ASSERT_NE(raw, nullptr);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                if (t % 2 == 0) {
+                    // Spare codes: each new one may make the map grow under the readers.
+                    registry->RegisterFileSystem(0x7E600000ull + t * 4096 + i % 4096, &CreateNothing, nullptr);
+                } else if (registry->GetFileSystemDrvCreateFunc(kFileSystemUnknown) != raw) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(FileSystemDrvMgr, CreatesTheDriverOfATypeOrNothing)
