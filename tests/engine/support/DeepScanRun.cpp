@@ -1,0 +1,57 @@
+#include "DeepScanRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "FileInfo/IDRFileInfo.h"
+#include "FileParser/CDRFileParserTable.h"
+#include "TarskBased/TarskTime.h"
+
+using namespace NORV;
+
+void UseParserTable()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { InitFileParser(); });
+}
+
+CDRRefPtr<IDRScanner> ScannerOf(IDRFileSystem& fileSystem)
+{
+    CDRRefPtr<IDRUnknown> device = CDRRefPtr<IDRUnknown>::Adopt(fileSystem.GetDevice());
+    return CDRRefPtr<IDRScanner>::Adopt(CreateScanner(device.Get()));
+}
+
+tagScanOutcome RunScan(IDRScanner& scanner, IDRFileSystem& fileSystem, int scanType)
+{
+    tagScanOutcome outcome;
+    CDRRefPtr<IDRTaskCtrl> task = CDRRefPtr<IDRTaskCtrl>::Adopt(scanner.Scan(scanType, &fileSystem));
+    EXPECT_TRUE(task);
+    if (!task) return outcome;
+    task->StartTask();
+    task->Wait(kTarskInfinite);
+    outcome.state = task->GetState();
+    task->GetProgress(&outcome.progress);
+    CDRRefPtr<IDRUnknown> data = CDRRefPtr<IDRUnknown>::Adopt(scanner.GetDataInterface());
+    outcome.data = CDRRefPtr<IDRDataManager>::Share(
+        data ? static_cast<IDRDataManager*>(data->GetInterface(kIDRDataManagerInterface)) : nullptr);
+    return outcome;
+}
+
+std::vector<tagCarvedFile> CarvedFiles(IDRDataManager& data)
+{
+    std::vector<tagCarvedFile> found;
+    for (long long id = 0; id < data.GetItemCount(); ++id) {
+        CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(data.GetFileInfo(id));
+        if (!record || record->GetFileType() < kDRFileTypeCarvedFirst || record->GetFileType() > kDRFileTypeCarvedLast) {
+            continue;
+        }
+        char name[64] = {};
+        record->GetFileName(name, sizeof(name) - 1);
+        found.push_back({record->GetFilePosition(), record->GetFileSize(), name});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const tagCarvedFile& a, const tagCarvedFile& b) { return a.sector < b.sector; });
+    return found;
+}
