@@ -20,6 +20,7 @@
 #include "Common/CDRRefPtr.h"
 #include "DataManager/IDRDataManager.h"
 #include "Device/IDRDevice.h"
+#include "DeepScanRun.h"
 #include "DiskImageTools.h"
 #include "ExfatEntries.h"
 #include "FastScanHarness.h"
@@ -365,6 +366,37 @@ TEST_F(CDRExfatFastScanHandTest, PauseWaitsAndOnlyAStopEndsTheWalk)
         } else {
             EXPECT_TRUE(tree.empty());
         }
+    }
+}
+
+TEST_F(CDRExfatFastScanHandTest, AScanPausedAndResumedThroughTheScannerFilesTheWholeTree)
+{
+    CDRRefPtr<IDRDevice> device = MakeImageFileDevice(s_volume->Path(), 512);
+    CDRRefPtr<IDRFileSystem> fs = CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystemExfat(kFileSystemExfat, device.Get(), nullptr, 0, kImageBytes / 512, 0, nullptr, 0));
+    ASSERT_TRUE(fs);
+    CDRRefPtr<IDRScanner> scanner = ScannerOf(*fs);
+    ASSERT_TRUE(scanner);
+    CDRRefPtr<IDRTaskCtrl> task = CDRRefPtr<IDRTaskCtrl>::Adopt(scanner->Scan(kScanTypeFastScan, fs.Get()));
+    ASSERT_TRUE(task);
+    task->StartTask();
+    task->PauseTask();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    task->ResumeTask();
+    ASSERT_TRUE(task->Wait(60000));
+    EXPECT_EQ(task->GetState(), kTaskFinished);
+    CDRRefPtr<IDRUnknown> data = CDRRefPtr<IDRUnknown>::Adopt(scanner->GetDataInterface());
+    IDRDataManager* manager = static_cast<IDRDataManager*>(data->GetInterface(kIDRDataManagerInterface));
+    ASSERT_TRUE(manager);
+    // The volume's record lies under the scan's first record, beside the records of its ranges.
+    for (long long k = -1;; ++k) {
+        CDRRefPtr<IDRFileInfo> child = CDRRefPtr<IDRFileInfo>::Adopt(manager->GetChildFolder(0, k));
+        ASSERT_TRUE(child) << "no exFAT volume record with entries";
+        const std::map<std::string, tagFiledEntry> tree =
+            FiledTree(*manager, static_cast<long long>(child->GetFileID()));
+        if (child->GetFileType() != kDRFileTypeFileSystemRoot || tree.empty()) continue;
+        ExpectHandCases(tree);
+        break;
     }
 }
 

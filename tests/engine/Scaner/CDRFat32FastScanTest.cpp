@@ -15,6 +15,7 @@
 #include "Common/CDRRefPtr.h"
 #include "DataManager/IDRDataManager.h"
 #include "Device/IDRDevice.h"
+#include "DeepScanRun.h"
 #include "DiskImageTools.h"
 #include "FastScanHarness.h"
 #include "FileSystem/CDRFileSystemFat32.h"
@@ -171,6 +172,39 @@ TEST_F(CDRFat32FastScanTest, TreeIsWhatMdirListsWithDeletedEntriesFlagged)
     EXPECT_EQ(Paths(tree, false), listed);
     const std::set<std::string> deleted = {"gone with long name.txt", "old folder/", "old folder/kept inside.txt"};
     EXPECT_EQ(Paths(tree, true), deleted);
+}
+
+// The subtree of the first record named `name` below the top of the store.
+std::map<std::string, tagFiledEntry> VolumeTree(IDRDataManager& manager, const std::string& anyFile)
+{
+    const std::map<std::string, tagFiledEntry> all = FiledTree(manager, kDataManagerTopLevel);
+    for (const auto& [path, entry] : all) {
+        const size_t at = path.rfind("/" + anyFile);
+        if (at == std::string::npos || at + 1 + anyFile.size() != path.size()) continue;
+        const CDRRefPtr<IDRFileInfo> volume =
+            CDRRefPtr<IDRFileInfo>::Adopt(manager.GetFileInfo(static_cast<long long>(entry.record->GetParentID())));
+        return FiledTree(manager, static_cast<long long>(volume->GetFileID()));
+    }
+    return {};
+}
+
+TEST_F(CDRFat32FastScanTest, AScanThroughTheScannerFilesTheSameTree)
+{
+    CDRRefPtr<IDRDevice> device = MakeImageFileDevice(s_image->Path(), 512);
+    CDRRefPtr<IDRFileSystem> fs = CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystemFat32(kFileSystemFat32, device.Get(), nullptr, 0, kImageBytes / 512, 0, nullptr, 0));
+    ASSERT_TRUE(fs);
+    CDRRefPtr<IDRScanner> scanner = ScannerOf(*fs);
+    ASSERT_TRUE(scanner);
+    const tagScanOutcome outcome = RunScan(*scanner, *fs, kScanTypeFastScan);
+    EXPECT_EQ(outcome.state, kTaskFinished);
+    ASSERT_TRUE(outcome.data);
+    const std::map<std::string, tagFiledEntry> tree = VolumeTree(*outcome.data, "small.txt");
+    // The scan files the device's record first, so the volume gets the system folders.
+    std::set<std::string> expected = s_image->Mdir();
+    expected.insert({"DeskTop/", "RecycleBin/"});
+    EXPECT_EQ(Paths(tree, false), expected);
+    EXPECT_EQ(Paths(tree, true).size(), 3u);
 }
 
 TEST_F(CDRFat32FastScanTest, EveryFileReadsBackExactly)
