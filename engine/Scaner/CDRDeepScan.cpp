@@ -57,6 +57,7 @@ CDRDeepScan::CDRDeepScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager,
     : CDRBaseScan(fileSystem, dataManager, task),
       m_scanType(scanType),
       m_scanThread(dynamic_cast<CDRScanThread*>(task)),
+      m_registry(CDRRefPtr<IDRFileParserMgr>::Adopt(GetFileParserMgr())),
       m_timer(CDRRefPtr<CDRTimerThread>::Adopt(new CDRTimerThread(&CDRDeepScan::TimerProc, kTimerPeriodMs, this)))
 {
     if (!m_fileSystem) return;

@@ -85,7 +85,6 @@ public:
     long long TakeCarvingRange(IDRShareMemory& window);
     void SetParserIdle(bool idle);
     IDRFileSystem* GetFileSystem() { return m_fileSystem.Get(); }
-    IDRFileParserMgr* GetParserRegistry() { return m_registry.Get(); }
     // Gives the parser the window when it holds all the parser's next bytes.
     static bool PlaceParser(IDRFileParser& parser, IDRShareMemory& window, IDRFileSystem* fileSystem);
 

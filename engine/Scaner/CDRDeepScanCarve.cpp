@@ -45,7 +45,6 @@ int CDRDeepScan::DeepScan(std::vector<CDRRefPtr<IDRFileSystemDrv>>& drivers)
         std::lock_guard<std::mutex> lock(m_positionLock);
         m_scanEnd = std::max(m_scanStart, std::min(m_scanEnd, deviceBytes));
     }
-    m_registry = CDRRefPtr<IDRFileParserMgr>::Adopt(GetFileParserMgr());
     const tagDeepScanHooks hooks = GetDeepScanHooks();
     if (hooks.createFilter) m_filter = CDRRefPtr<IDRDeepScanFilter>::Adopt(hooks.createFilter(this));
     m_parserThread = CDRRefPtr<CDRScanParserThread>::Adopt(
@@ -149,29 +148,36 @@ CDRRefPtr<IDRShareMemory> CDRDeepScan::ReadWindow(unsigned long long offset)
 
 int CDRDeepScan::ServeLaggingParsers(bool atEnd)
 {
-    ParserList waiting;
-    for (eFileParserList list : {kParserListWait, kParserListBack}) {
-        m_parserThread->LockListParser(list, true);
-        m_parserThread->GetParsers(list, waiting, true);
-        m_parserThread->LockListParser(list, false);
-    }
-    if (waiting.empty()) return 0;
+    ParserList waiting, back;
+    m_parserThread->LockListParser(kParserListWait, true);
+    m_parserThread->GetParsers(kParserListWait, waiting, true);
+    m_parserThread->LockListParser(kParserListWait, false);
+    m_parserThread->LockListParser(kParserListBack, true);
+    m_parserThread->GetParsers(kParserListBack, back, true);
+    m_parserThread->LockListParser(kParserListBack, false);
+    if (waiting.empty() && back.empty()) return 0;
     unsigned long long mainStart = 0;
     {
         std::lock_guard<std::mutex> lock(m_positionLock);
         mainStart = m_mainStart;
     }
     ParserList served, kept;
-    for (CDRRefPtr<IDRFileParser>& parser : waiting) {
+    auto serve = [&](CDRRefPtr<IDRFileParser>& parser, bool fromBack) {
         unsigned long long offset = 0, end = 0, size = 0;
-        const bool planned = parser->GetNextOffsetNeedBufferSize(m_fileSystem.Get(), offset, end, size, 0);
+        if (!parser->GetNextOffsetNeedBufferSize(m_fileSystem.Get(), offset, end, size, 0)) {
+            // Asking for the next buffer before planning a read: it goes on with the window it holds.
+            (fromBack ? served : kept).push_back(std::move(parser));
+            return;
+        }
         // Bytes from the main window on come with the next main windows; bytes
         // past the range never come.
-        const bool lagging = planned && offset < m_scanEnd && (atEnd || offset < mainStart);
+        const bool lagging = offset < m_scanEnd && (atEnd || offset < mainStart);
         CDRRefPtr<IDRShareMemory> window = lagging ? BuildWindow(offset, size) : nullptr;
         const bool placed = window && PlaceParser(*parser, *window, m_fileSystem.Get());
         (placed ? served : kept).push_back(std::move(parser));
-    }
+    };
+    for (CDRRefPtr<IDRFileParser>& parser : waiting) serve(parser, false);
+    for (CDRRefPtr<IDRFileParser>& parser : back) serve(parser, true);
     const int count = static_cast<int>(served.size());
     m_parserThread->AddParsers(kParserListWait, kept);
     m_parserThread->AddParsers(kParserListBackRun, served);
@@ -198,9 +204,9 @@ CDRRefPtr<IDRShareMemory> CDRDeepScan::BuildWindow(unsigned long long offset, un
 
 void CDRDeepScan::DrainParsers()
 {
-    // Each round serves every parser once; a parser that is served goes on
-    // through its file, so the rounds are bounded by the range's windows.
-    const unsigned long long rounds = (m_scanEnd - m_scanStart) / kLeastServedBytes + 2;
+    // Each round serves every waiting parser once and a served parser goes on
+    // through its file: a few rounds per window of the range are plenty.
+    const unsigned long long rounds = 4 * ((m_scanEnd - m_scanStart) / kWindowBytes + 1) + 64;
     for (unsigned long long round = 0; round < rounds; ++round) {
         m_parserThread->WaitParser(~0u);
         m_parserThread->WaitIdle();

@@ -162,6 +162,7 @@ int CDRScanParserThread::Execute()
         CDRScanParserThread& thread;
         ~tagEndMark() { thread.MarkEnded(); }
     } endMark{*this};
+    m_registry = CDRRefPtr<IDRFileParserMgr>::Adopt(GetFileParserMgr());
     SetIdle(false);
     for (;;) {
         CDRRefPtr<IDRShareMemory> window;
@@ -313,13 +314,12 @@ int CDRScanParserThread::CreateFileParsers(IDRShareMemory& window, unsigned char
                                            unsigned long long deviceOffset, const unsigned char* previous,
                                            unsigned long long previousOffset, int bytesPerSector)
 {
-    IDRFileParserMgr* registry = m_scan->GetParserRegistry();
-    if (!registry) return 0;
+    if (!m_registry) return 0;
     FileParserCreateFunc creates[kMaxCandidates];
     unsigned long long types[kMaxCandidates];
     unsigned long long fileSystemTypes[kMaxCandidates];
     const int count = std::min(
-        registry->GetAllParserFileType(sector, bytesToEnd, creates, types, fileSystemTypes, kMaxCandidates),
+        m_registry->GetAllParserFileType(sector, bytesToEnd, creates, types, fileSystemTypes, kMaxCandidates),
         kMaxCandidates);
     int bar = PARSER_CONFIDENCE_LOWEST;
     int accepted = 0;

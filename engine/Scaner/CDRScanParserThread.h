@@ -22,6 +22,7 @@
 #include "Common/CDRRefPtr.h"
 #include "Common/CDRTaskCtrl.h"
 #include "FileParser/IDRFileParser.h"
+#include "FileParser/IDRFileParserMgr.h"
 #include "FileParser/IDRShareMemory.h"
 
 namespace NORV {
@@ -121,7 +122,9 @@ private:
     bool m_finish = false;
     bool m_ended = false;
 
-    // Thread-private: the window carved last and the sector before the next one.
+    // Thread-private: the parser registry, the window carved last and the
+    // sector before the next one.
+    CDRRefPtr<IDRFileParserMgr> m_registry;
     CDRRefPtr<IDRShareMemory> m_carvedWindow;
     tagLastSector m_lastSector;
 };

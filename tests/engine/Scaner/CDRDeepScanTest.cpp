@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "CFakeFileParser.h"
 #include "CParserScanDriver.h"
 #include "DeepScanRun.h"
 #include "DiskImageTools.h"
@@ -72,6 +73,41 @@ TEST(CDRDeepScanTest, CarvesFilesAcrossWindowBoundariesAndAtTheDeviceEndWithThei
     EXPECT_EQ(outcome.progress.result0, disk.placed.size()) << "every carved file counts once";
     EXPECT_EQ(outcome.progress.left, 0u);
     EXPECT_EQ(outcome.progress.count, disk.bytes.size());
+}
+
+TEST(CDRDeepScanTest, ParsersLeftBehindByTheWindowsAreServed)
+{
+    UseFakeParsers();
+    const uint64_t size = 2 * kWindow + 4 * kMiB;
+    struct tagFake {
+        const char* why;
+        uint64_t offset;
+        uint32_t sizeBytes;
+        bool confirmed;
+        bool askNextBuffer;
+    };
+    const tagFake fakes[] = {
+        {"asks for the next buffer before reading on", 1 * kMiB, 24 * 512, true, true},
+        {"straddles the first window boundary", kWindow - 3 * 512, 40 * 512, true, false},
+        {"straddles the second by one sector", 2 * kWindow - 512, 8 * 512, true, false},
+        {"its end is not confirmed", 5 * kMiB, 8 * 512, false, false},
+        {"asks for the next buffer in the last window", size - 64 * 512, 32 * 512, true, true},
+    };
+    std::vector<uint8_t> disk(size);
+    for (const tagFake& f : fakes) Place(disk, f.offset, MakeFakeFile(f.sizeBytes, 4, f.confirmed, f.askNextBuffer));
+    CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(disk);
+    CDRRefPtr<IDRScanner> scanner = ScannerOf(*raw);
+    const tagScanOutcome outcome = RunScan(*scanner, *raw);
+    ASSERT_TRUE(outcome.data);
+    const std::vector<tagCarvedFile> found = CarvedFiles(*outcome.data);
+    for (const tagFake& f : fakes) {
+        SCOPED_TRACE(f.why);
+        // The plain parser and the doubter before it both carve a confirmed file.
+        const auto records = std::count_if(found.begin(), found.end(), [&](const tagCarvedFile& c) {
+            return c.sector == f.offset / 512 && c.size == f.sizeBytes;
+        });
+        EXPECT_EQ(records, f.confirmed ? 2 : 0);
+    }
 }
 
 TEST(CDRDeepScanTest, ASecondScanOfTheSameDeviceFilesTheSameRecordsInAFreshStore)

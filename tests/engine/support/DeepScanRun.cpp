@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <mutex>
 
+#include "CFakeFileParser.h"
+#include "DataRecoveryCommon/DRUtility.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileParser/CDRFileParserTable.h"
+#include "FileParser/IDRFileParserMgr.h"
 #include "TarskBased/TarskTime.h"
 
 using namespace NORV;
@@ -15,6 +18,27 @@ void UseParserTable()
 {
     static std::once_flag once;
     std::call_once(once, [] { InitFileParser(); });
+}
+
+const unsigned long long kFakeDoubtType = MakeFileTypeId("tvr", 1);
+const unsigned long long kFakeType = MakeFileTypeId("tvr");
+const unsigned long long kFakeDoubtAgainType = MakeFileTypeId("tvr", 2);
+const unsigned long long kFakeBootType = MakeFileTypeId("tvrboot");
+
+void UseFakeParsers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        CDRRefPtr<IDRFileParserMgr> registry = CDRRefPtr<IDRFileParserMgr>::Adopt(GetFileParserMgr());
+        auto add = [&](unsigned long long type, FileParserCreateFunc create, const char* magic) {
+            registry->RegisterFileParser(nullptr, 0, type, kFileSystemUnknown, create, 0, magic, 8,
+                                         FILE_PARSER_PRIORITY_0, type);
+        };
+        add(kFakeDoubtType, CreateFakeFileParserDoubter, kFakeFileMagic);
+        add(kFakeType, CreateFakeFileParser, kFakeFileMagic);
+        add(kFakeDoubtAgainType, CreateFakeFileParserDoubter, kFakeFileMagic);
+        add(kFakeBootType, CreateFakeBootParser, kFakeBootMagic);
+    });
 }
 
 CDRRefPtr<IDRScanner> ScannerOf(IDRFileSystem& fileSystem)

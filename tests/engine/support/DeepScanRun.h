@@ -16,6 +16,15 @@
 // Registers the parser registration table in the process-wide registry, once.
 void UseParserTable();
 
+// Registers the fake parsers of CFakeFileParser.h in the process-wide
+// registry, once, in this order for the same tag: a doubter (one level below
+// the header's confidence), the plain parser, a second doubter; and the boot kind.
+extern const unsigned long long kFakeDoubtType;
+extern const unsigned long long kFakeType;
+extern const unsigned long long kFakeDoubtAgainType;
+extern const unsigned long long kFakeBootType;
+void UseFakeParsers();
+
 struct tagScanOutcome {
     int state = -1;
     NORV::CDRRefPtr<NORV::IDRDataManager> data;
