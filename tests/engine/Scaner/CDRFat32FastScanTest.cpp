@@ -14,6 +14,7 @@
 #include "ByteSpan.h"
 #include "Common/CDRRefPtr.h"
 #include "DataManager/IDRDataManager.h"
+#include "DataRecoveryCommon/DRInterfaceNames.h"
 #include "Device/IDRDevice.h"
 #include "DeepScanRun.h"
 #include "DiskImageTools.h"
@@ -391,6 +392,48 @@ TEST_F(CDRFat32FastScanTest, ListedRecordsLandWhereTheirFolderIsAndCount)
     TASK_PROGRESS_INFO after{};
     scan.task->GetProgress(&after);
     EXPECT_EQ(after.result0, before.result0 + 2);
+}
+
+TEST_F(CDRFat32FastScanTest, RangeOwnershipAndInterfaces)
+{
+    tagScan scan = Open(s_image->Path());
+    ASSERT_TRUE(scan.driver);
+    unsigned long long start = 1, end = 0;
+    EXPECT_EQ(scan.driver->GetStartEnd(start, end), 0);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, kImageBytes);
+
+    const tagFatLayout layout(s_image->Path());
+    struct tagNodeCase {
+        const char* why;
+        uint64_t offset;
+        bool mine;
+    };
+    const tagNodeCase kNodeCases[] = {
+        {"the first sector of cluster 3", layout.ClusterOffset(3), true},
+        {"cluster 2, the root folder", layout.ClusterOffset(2), false},
+        {"the allocation table", layout.reserved * 512, false},
+        {"past the volume", kImageBytes, false},
+    };
+    for (const tagNodeCase& c : kNodeCases) {
+        SCOPED_TRACE(c.why);
+        CDRRefPtr<IDRFileParser> parser = CreateAt(CreateFileParserFat32Fdt, c.offset, "FAT32FDT");
+        EXPECT_EQ(scan.driver->IsFileNodeMine(NodeOf(*parser)), c.mine);
+    }
+    EXPECT_FALSE(scan.driver->IsFileNodeMine(nullptr));
+
+    EXPECT_TRUE(scan.driver->IsSameFileSystem(scan.fileSystem.Get()));
+    EXPECT_FALSE(scan.driver->IsSameFileSystem(nullptr));
+    CDRRefPtr<IDRFileSystem> raw = CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystemRaw(kFileSystemRawRange, scan.device.Get(), nullptr, 0, kImageBytes / 512, 0, nullptr, 0));
+    EXPECT_FALSE(scan.driver->IsSameFileSystem(raw.Get()));
+
+    IDRFileSystemDrv* self = scan.driver.Get();
+    EXPECT_EQ(scan.driver->GetInterface(kIDRFileSystemDrvInterface), self);
+    EXPECT_EQ(scan.driver->GetInterface(kIDRUnknownInterface), self);
+    EXPECT_EQ(scan.driver->GetInterface("IDRNothingInterface"), nullptr);
+    EXPECT_TRUE(scan.driver->IsReady());
+    EXPECT_FALSE(scan.driver->IsComplete());
 }
 
 // ---- Directory blocks found while carving ----
