@@ -59,22 +59,6 @@ int64_t CDRApfsFastScan::NotifyBTreeNode(void* driver, int64_t id, bool)
     return driver ? static_cast<CDRApfsFastScan*>(driver)->ProcNotify(id) : -1;
 }
 
-void* CDRApfsFastScan::GetInterface(const char* name)
-{
-    IDRFileSystemDrv* self = this;
-    return FindInterface(name, this, self, {{kIDRFileSystemDrvInterface, self}});
-}
-
-int CDRApfsFastScan::WriteParameter(const char*, const void*, int)
-{
-    return 0;
-}
-
-void* CDRApfsFastScan::ReadParameter(const char*, int*)
-{
-    return nullptr;
-}
-
 uint64_t CDRApfsFastScan::BlockBytes() const
 {
     if (!m_fileSystem) return 0;

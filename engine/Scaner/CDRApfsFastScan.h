@@ -34,9 +34,6 @@ public:
     // The walker's leaf callback: files leaf `id` of the file-system tree.
     static int64_t NotifyBTreeNode(void* driver, int64_t id, bool walked);
 
-    void* GetInterface(const char* name) override;
-    int WriteParameter(const char* name, const void* data, int size) override;
-    void* ReadParameter(const char* name, int* size) override;
 
     // Same type and geometry, the same volume superblock (checksum and object
     // id) and the other at least as long.

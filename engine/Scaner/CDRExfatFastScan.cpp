@@ -64,22 +64,6 @@ CDRExfatFastScan::CDRExfatFastScan(IDRFileSystem* fileSystem, IDRDataManager* da
 
 CDRExfatFastScan::~CDRExfatFastScan() = default;
 
-void* CDRExfatFastScan::GetInterface(const char* name)
-{
-    IDRFileSystemDrv* self = this;
-    return FindInterface(name, this, self, {{kIDRFileSystemDrvInterface, self}});
-}
-
-int CDRExfatFastScan::WriteParameter(const char*, const void*, int)
-{
-    return 0;
-}
-
-void* CDRExfatFastScan::ReadParameter(const char*, int*)
-{
-    return nullptr;
-}
-
 unsigned long long CDRExfatFastScan::SectorsPerCluster() const
 {
     const int sectors = m_fileSystem ? m_fileSystem->GetSectorsPerCluser() : 0;

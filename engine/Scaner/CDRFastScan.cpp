@@ -73,6 +73,22 @@ CDRFastScan::CDRFastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager,
 
 CDRFastScan::~CDRFastScan() = default;
 
+void* CDRFastScan::GetInterface(const char* name)
+{
+    IDRFileSystemDrv* self = this;
+    return FindInterface(name, this, self, {{kIDRFileSystemDrvInterface, self}});
+}
+
+int CDRFastScan::WriteParameter(const char*, const void*, int)
+{
+    return 0;
+}
+
+void* CDRFastScan::ReadParameter(const char*, int*)
+{
+    return nullptr;
+}
+
 IDRFileSystem* CDRFastScan::GetFileSystem()
 {
     return CDRRefPtr<IDRFileSystem>(m_fileSystem).Detach();

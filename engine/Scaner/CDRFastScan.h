@@ -4,10 +4,10 @@
 // record with its volume-description block.
 //
 // A driver derives from CDRFastScan, overrides what its volume needs and must
-// implement the fourteen operations left pure here (EndRebuild,
+// implement the eleven operations left pure here (EndRebuild,
 // Get/SetFileSystemIndex, GetFileNodeStream, ReadBuffer, GetStartEnd,
-// GetPhysicalMaxMin, Get/SetFileSystemMode, Get/SetFileSystemFileInfo,
-// GetInterface, WriteParameter, ReadParameter). Its create function is
+// GetPhysicalMaxMin, Get/SetFileSystemMode, Get/SetFileSystemFileInfo).
+// Its create function is
 // MakeFileSystemDrv<CDRMyFastScan>; see Scaner/IDRFileSystemDrvMgr.h for how
 // it is registered.
 #pragma once
@@ -34,6 +34,12 @@ public:
     // of 1024 or more, else 0.
     CDRFastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task);
     ~CDRFastScan() override;
+
+    // Drivers answer to their own interface name only and know no named
+    // parameters.
+    void* GetInterface(const char* name) override;
+    int WriteParameter(const char* name, const void* data, int size) override;
+    void* ReadParameter(const char* name, int* size) override;
 
     IDRFileSystem* GetFileSystem() override;
     bool IsFileNodeMine(IDRFileNode* node) override;

@@ -47,22 +47,6 @@ CDRFat32FastScan::CDRFat32FastScan(IDRFileSystem* fileSystem, IDRDataManager* da
 
 CDRFat32FastScan::~CDRFat32FastScan() = default;
 
-void* CDRFat32FastScan::GetInterface(const char* name)
-{
-    IDRFileSystemDrv* self = this;
-    return FindInterface(name, this, self, {{kIDRFileSystemDrvInterface, self}});
-}
-
-int CDRFat32FastScan::WriteParameter(const char*, const void*, int)
-{
-    return 0;
-}
-
-void* CDRFat32FastScan::ReadParameter(const char*, int*)
-{
-    return nullptr;
-}
-
 unsigned long long CDRFat32FastScan::SectorsPerCluster() const
 {
     const int sectors = m_fileSystem ? m_fileSystem->GetSectorsPerCluser() : 0;

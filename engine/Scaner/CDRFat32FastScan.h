@@ -21,9 +21,6 @@ public:
     CDRFat32FastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task);
     ~CDRFat32FastScan() override;
 
-    void* GetInterface(const char* name) override;
-    int WriteParameter(const char* name, const void* data, int size) override;
-    void* ReadParameter(const char* name, int* size) override;
 
     // The walk; 0 after it, -1 without an engine task or a root record.
     int StartScan() override;

@@ -107,22 +107,6 @@ CDRNtfsFastScan::~CDRNtfsFastScan()
     ClearOther();
 }
 
-void* CDRNtfsFastScan::GetInterface(const char* name)
-{
-    IDRFileSystemDrv* self = this;
-    return FindInterface(name, this, self, {{kIDRFileSystemDrvInterface, self}});
-}
-
-int CDRNtfsFastScan::WriteParameter(const char*, const void*, int)
-{
-    return 0;
-}
-
-void* CDRNtfsFastScan::ReadParameter(const char*, int*)
-{
-    return nullptr;
-}
-
 uint64_t CDRNtfsFastScan::VolumeLimitBytes()
 {
     if (!m_fileSystem) return 0;

@@ -40,9 +40,6 @@ public:
     CDRNtfsFastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task);
     ~CDRNtfsFastScan() override;
 
-    void* GetInterface(const char* name) override;
-    int WriteParameter(const char* name, const void* data, int size) override;
-    void* ReadParameter(const char* name, int* size) override;
 
     // 0 when the MFT pass ran to its end; -1 when the MFT cannot be opened,
     // the geometry is unusable, memory runs out or there is no scan task.

@@ -36,22 +36,6 @@ CDRRawFastScan::CDRRawFastScan(IDRFileSystem* fileSystem, IDRDataManager* dataMa
 
 CDRRawFastScan::~CDRRawFastScan() = default;
 
-void* CDRRawFastScan::GetInterface(const char* name)
-{
-    IDRFileSystemDrv* self = this;
-    return FindInterface(name, this, self, {{kIDRFileSystemDrvInterface, self}});
-}
-
-int CDRRawFastScan::WriteParameter(const char*, const void*, int)
-{
-    return 0;
-}
-
-void* CDRRawFastScan::ReadParameter(const char*, int*)
-{
-    return nullptr;
-}
-
 bool CDRRawFastScan::IsSameFileSystem(IDRFileSystem* fileSystem)
 {
     if (!fileSystem || !m_fileSystem) return false;

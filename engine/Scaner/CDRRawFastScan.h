@@ -14,9 +14,6 @@ public:
     CDRRawFastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task);
     ~CDRRawFastScan() override;
 
-    void* GetInterface(const char* name) override;
-    int WriteParameter(const char* name, const void* data, int size) override;
-    void* ReadParameter(const char* name, int* size) override;
 
     // Same type and geometry, and the other at least as long as this range.
     bool IsSameFileSystem(IDRFileSystem* fileSystem) override;
