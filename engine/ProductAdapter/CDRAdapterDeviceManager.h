@@ -50,7 +50,13 @@ public:
 
     int Execute() override;
 
+protected:
+    // The loop ends only on a forced exit: force it before the base waits.
+    void BeforeDestroy() override;
+
 private:
+    void Enumerate();
+    void CarryOutRefresh();
     bool ListingVisible();
     // Sleeps until a refresh request or the end of the task.
     bool WaitForRequest();

@@ -35,8 +35,9 @@ struct tagAdapterRecoverState {
 
 class CDRProductAdapter final : public IDRProductAdapter, public CDRReference {
 public:
-    // Starts the device task; throws when it cannot be made.
-    CDRProductAdapter();
+    // Starts the device task over the manager (its one reference is taken);
+    // throws when there is none.
+    explicit CDRProductAdapter(IDRDeviceManager* manager = CreateDeviceManager());
     ~CDRProductAdapter() override;
 
     // "IDRReferenceInterface", "IDRUnknownInterface", "IDRProductAdapterInterface".
@@ -119,8 +120,9 @@ public:
     int AddAllDeskTopTreeItems(ITreeCtrl* pathTree);
     int AddRootDeskTopTreeItems(ITreeCtrl* pathTree, void* item);
 
-    // Image index of a file record's list row.
+    // Image index of a file record's list row, by id or for a record in hand.
     long long GetIconFileInfo(unsigned long long id);
+    long long GetIconOfRecord(IDRFileInfo* record) { return m_icons.ImageIndexOf(record); }
 
     // State read by the tasks.
     tagTreeListInfo GetViews() const;
@@ -154,6 +156,17 @@ private:
     // Ends the tasks that call back into the adapter before it goes.
     void EndAdapterTasks();
 
+    // Result trees.
+    bool WaitForScanEnd();
+    void* InsertFolderWithFiles(IDRDataManager* dm, unsigned long long id, void* parent);
+    void* InsertFolderItem(void* parent, IDRFileInfo* record, ITreeCtrl* tree);
+    void* InsertFileLink(void* parent, IDRFileInfo* record, ITreeCtrl* tree);
+    bool IsRecycledEntryFolder(ITreeCtrl* tree, void* item);
+    void RememberFolderText(ITreeCtrl* tree, void* item, const std::string& text);
+    void* InsertMirror(void* pathItem, void* parentMirror, ITreeCtrl* pathTree);
+    void* InsertGroupFolder(void* parent, const std::string& text, unsigned long long fileClass);
+    void FileInserted();
+
     CDRRefPtr<CDRAdapterDeviceManager> m_deviceTask;
     std::array<CDRRefPtr<IDRTaskCtrl>, kTaskSlots> m_tasks;
     IDRScanner* m_pScanner = nullptr;  // one reference, given back through the scanner services
@@ -171,10 +184,14 @@ private:
     std::atomic<unsigned long long> m_renamedCount{0};
     tagAdapterRecoverState m_recoverState;
     CDRIconCaches m_icons;
-    // The rebuild's last folder and whether its files count as recycled
-    // entries, so that a folder's text is read once, not once per file.
+    // The last folder files were listed in and whether its files count as
+    // recycled entries: a folder's text is read once, not once per file.
+    ITreeCtrl* m_recycleTestTree = nullptr;
     void* m_recycleTestItem = nullptr;
     bool m_recycleTestResult = false;
+    // Progress of the rebuild running on the rebuild task's thread.
+    CDRTaskCtrl* m_rebuildTask = nullptr;
+    unsigned long long m_rebuildLeft = 0;
 };
 
 }  // namespace NORV

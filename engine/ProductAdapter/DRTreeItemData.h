@@ -9,6 +9,7 @@
 // holds a pointer to a heap array.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct tagFILE_LINK {
@@ -51,5 +52,33 @@ inline uint32_t CheckWordCount(uint64_t checkWord)
 {
     return static_cast<uint32_t>((checkWord & 0xFFFFFFFFu) >> 2);
 }
+
+}  // namespace NORV
+
+#include "ProductAdapter/ITreeCtrl.h"
+
+namespace NORV {
+
+// Adds one file to a folder's count and makes room for its check bit. The
+// heap array doubles when it fills, so a folder of n files costs O(n) copies.
+// False, with nothing changed, when the count field is full.
+bool AddFileCheckBit(uint64_t& checkWord, uint64_t& checkBits);
+// The folder's check bits (inline or heap), or null without any; valid bits
+// cover the listed count.
+const uint8_t* CheckBitsOf(const uint64_t& checkWord, const uint64_t& checkBits);
+// Frees heap bits; the count and bits become 0, the state bits and bits
+// 32-63 of the check word stay.
+void ClearFileCheckBits(uint64_t& checkWord, uint64_t& checkBits);
+// Heap bytes held for a count above 32.
+size_t CheckBitsHeapBytes(uint32_t count);
+
+// The folder record's check word (tree types 1 to 3); false for others or null.
+bool GetTreePara(void* itemData, int treeType, uint64_t& word);
+// The folder record's check bits; null for other tree types or null.
+void* GetCheckState(void* itemData, int treeType);
+
+// Files under `item`, its sub-folders included; each folder's total is
+// cached in its record and appended to its text as "(<n><label 12>)".
+unsigned int GetFileSubFolder(ITreeCtrl* tree, void* item);
 
 }  // namespace NORV
