@@ -120,6 +120,10 @@ public:
     int AddAllDeskTopTreeItems(ITreeCtrl* pathTree);
     int AddRootDeskTopTreeItems(ITreeCtrl* pathTree, void* item);
 
+    // Marks the classes of a ticked category (0 to 6) in the rebuild's
+    // file-type manager; a flagged class gets no format folders.
+    void SetFileTypeFilter(E_TYPE_ITEM_INDEX category, bool flag, char* label);
+
     // Image index of a file record's list row, by id or for a record in hand.
     long long GetIconFileInfo(unsigned long long id);
     long long GetIconOfRecord(IDRFileInfo* record) { return m_icons.ImageIndexOf(record); }

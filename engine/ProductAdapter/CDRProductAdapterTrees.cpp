@@ -425,6 +425,31 @@ void* CDRProductAdapter::InsertGroupFolder(void* parent, const std::string& text
     return item;
 }
 
+void CDRProductAdapter::SetFileTypeFilter(E_TYPE_ITEM_INDEX category, bool flag, char* label)
+{
+    static const std::vector<std::vector<eFileClass>> kCategoryClasses = {
+        {kFileClassPictures},
+        {kFileClassOffice2003Documents, kFileClassPdf, kFileClassOffice2007Documents, kFileClassTextFile,
+         kFileClassXml, kFileClassSourceCode},
+        {kFileClassVideos},
+        {kFileClassAudios},
+        {kFileClassMails},
+        {kFileClassCompressFiles},
+        {kFileClassOther},
+    };
+    if (category < 0 || static_cast<size_t>(category) >= kCategoryClasses.size() || !label || !*label ||
+        !m_rebuildFileTypeMgr)
+        return;
+    for (eFileClass fileClass : kCategoryClasses[static_cast<size_t>(category)]) {
+        tagFileTypeSetting setting{-1, 0, {}};
+        if (!m_rebuildFileTypeMgr->GetFileClass(&setting, fileClass)) continue;
+        setting.bFlag = flag ? 1 : 0;
+        std::memset(setting.szName, 0, sizeof(setting.szName));
+        std::strncpy(setting.szName, label, sizeof(setting.szName) - 1);
+        m_rebuildFileTypeMgr->SetFileClass(&setting, fileClass);
+    }
+}
+
 std::string CDRProductAdapter::GetFileInfoExtName(IDRFileInfo* record, std::string& extension)
 {
     if (!record) return std::string();
