@@ -105,8 +105,9 @@ public:
     // Appends the row of lost partition `index` of the device to the partition list.
     bool GetScanPartitionInfo(IDRDevice* device, int index);
 
-    // Result trees.
-    void RebuildFiles();
+    // Result trees. The rebuild task passes itself for its progress and its
+    // forced exit.
+    void RebuildFiles(CDRTaskCtrl* rebuildTask = nullptr);
     void* InsertData2Tree(IDRDataManager* dm, unsigned long long id, void* parent);
     void* InsertTreeItem(void* parent, IDRFileInfo* record, ITreeCtrl* tree, bool unused = false);
     void* InsertDeletedTreeItem(void* pathParent, IDRFileInfo* record, ITreeCtrl* pathTree);
@@ -161,7 +162,7 @@ private:
     void EndAdapterTasks();
 
     // Result trees.
-    bool WaitForScanEnd();
+    bool WaitForScanEnd(CDRTaskCtrl* rebuildTask);
     void* InsertFolderWithFiles(IDRDataManager* dm, unsigned long long id, void* parent);
     void* InsertFolderItem(void* parent, IDRFileInfo* record, ITreeCtrl* tree);
     void* InsertFileLink(void* parent, IDRFileInfo* record, ITreeCtrl* tree);

@@ -23,7 +23,6 @@ namespace NORV {
 namespace {
 
 constexpr int kSlotScan = 0;
-constexpr int kSlotRebuild = 1;
 constexpr unsigned int kScanWaitMs = 1000;
 constexpr unsigned int kClearedScanWaitMs = 10000;
 constexpr int kItemTextBytes = 512;
@@ -123,7 +122,7 @@ void EmptyFolderRecord(Record* data, bool typeLinks, bool freeRecord)
 
 }  // namespace
 
-void CDRProductAdapter::RebuildFiles()
+void CDRProductAdapter::RebuildFiles(CDRTaskCtrl* rebuildTask)
 {
     if (!m_pScanner || !m_pPathTree || !m_pFileTypeTree || !m_pDeletedTree) return;
     const tagAdapterScannerServices services = GetAdapterScannerServices();
@@ -132,9 +131,9 @@ void CDRProductAdapter::RebuildFiles()
     const CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(services.getDeviceInterface(m_pScanner));
     if (!data || !device) return;
     m_rebuildFileTypeMgr = CDRRefPtr<IDRFileTypeMgr>::Adopt(CreateFileTypeMgr());
-    if (!WaitForScanEnd()) return;
+    if (!WaitForScanEnd(rebuildTask)) return;
 
-    m_rebuildTask = dynamic_cast<CDRTaskCtrl*>(m_tasks[kSlotRebuild].Get());
+    m_rebuildTask = rebuildTask;
     m_rebuildLeft = static_cast<unsigned long long>(std::max(0LL, data->GetChildFileCount(0, true)));
     if (m_rebuildTask) {
         m_rebuildTask->SetTaskStep(0);
@@ -152,10 +151,9 @@ void CDRProductAdapter::RebuildFiles()
     m_recycleTestItem = nullptr;
 }
 
-bool CDRProductAdapter::WaitForScanEnd()
+bool CDRProductAdapter::WaitForScanEnd(CDRTaskCtrl* rebuild)
 {
     IDRTaskCtrl* scan = m_tasks[kSlotScan].Get();
-    IDRTaskCtrl* rebuild = m_tasks[kSlotRebuild].Get();
     const unsigned int stepMs = m_cleared.load() ? kClearedScanWaitMs : kScanWaitMs;
     // Waiting on the scan's thread wakes as soon as it ends.
     while (scan && !CDRRebuildData::ScanEnded(scan)) {

@@ -33,7 +33,7 @@ int CDRRebuildData::Execute()
         if (GetState() == kTaskForcedExit) return 0;
         m_scanTask->Wait(kScanPollMs);
     }
-    m_adapter->RebuildFiles();
+    m_adapter->RebuildFiles(this);
     return 0;
 }
 

@@ -1,74 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "AdapterTestBed.h"
 #include "DataManager/CDRDataManager.h"
-#include "DiskImageTools.h"
-#include "FakeAdapterScanning.h"
 #include "ProductAdapter/DRTreeItemData.h"
 
 using namespace NORV;
 
 namespace {
 
-constexpr uint64_t kMiB = 1024 * 1024;
 using Item = CRecordingTreeCtrl::Item;
 
-// One FAT32 image for every scan start of this file; the data each rebuild
-// reads is the test's own.
-class RebuildTest : public ::testing::Test {
+class RebuildTest : public CAdapterScanTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_folder = new CTestFolder();
-        s_image = s_folder->File("volume.img");
-        if (!MakeFat32Image(s_image, 40 * kMiB, 512, 1)) s_image.clear();
-    }
-    static void TearDownTestSuite() { delete s_folder; }
-
-    void SetUp() override
-    {
-        ASSERT_FALSE(s_image.empty());
-        m_device = OpenImageDevice(s_image);
-        ASSERT_TRUE(m_device);
-        m_adapter = MakeTestAdapter();
-    }
-    void TearDown() override
-    {
-        FreeViewRecords(*m_adapter, m_views);
-        m_adapter = nullptr;
-    }
-
-    // Scans with the data of `store` and waits for the trees.
-    void Rebuild(CHandFilledStore& store)
-    {
-        m_scanning.nextData = store.store;
-        ASSERT_TRUE(StartTestScan(*m_adapter, m_device.Get(), m_views));
-        ASSERT_TRUE(WaitForRebuild(*m_adapter));
-    }
-
     static std::vector<std::string> Texts(const std::vector<Item*>& items) { return CRecordingTreeCtrl::TextsOf(items); }
     static tagPATH_ITEM_DATA* PathData(Item* item) { return static_cast<tagPATH_ITEM_DATA*>(item->data); }
     static tagGROUP_ITEM_DATA* GroupData(Item* item) { return static_cast<tagGROUP_ITEM_DATA*>(item->data); }
-    static std::vector<int64_t> Links(const tagFILE_LINK* head)
-    {
-        std::vector<int64_t> ids;
-        for (; head; head = head->next) ids.push_back(head->fileId);
-        return ids;
-    }
-
-    static CTestFolder* s_folder;
-    static std::string s_image;
-    CFakeAdapterScanning m_scanning;
-    CDRRefPtr<IDRDevice> m_device;
-    CDRRefPtr<CDRProductAdapter> m_adapter;
-    tagRecordingViews m_views;
 };
-
-CTestFolder* RebuildTest::s_folder = nullptr;
-std::string RebuildTest::s_image;
 
 }  // namespace
 
@@ -233,9 +184,7 @@ TEST_F(RebuildTest, EmptyFoldersAreLeftOutOnlyAfterAClearedScan)
     FreeViewRecords(*m_adapter, m_views);
     m_adapter->ClearScan();
     tagRecordingViews second;
-    m_scanning.nextData = store.store;
-    ASSERT_TRUE(StartTestScan(*m_adapter, m_device.Get(), second));
-    ASSERT_TRUE(WaitForRebuild(*m_adapter));
+    Rebuild(store, second);
     EXPECT_EQ(Texts(second.pathTree.Subtree()), (std::vector<std::string>{"disk(1Files)"}));
     FreeViewRecords(*m_adapter, second);
 }
