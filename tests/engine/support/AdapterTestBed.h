@@ -64,7 +64,8 @@ public:
 };
 
 // A fixture with an adapter, its views and an opened FAT32 image to start
-// scans on; each rebuild reads the data manager the test filled.
+// scans on (an image device lists the whole image as its one partition);
+// each rebuild reads the data manager the test filled.
 class CAdapterScanTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
