@@ -114,11 +114,10 @@ std::string DateText(unsigned long long ticks)
     return text;
 }
 
-std::string TypeText(IDRFileInfo* record, const std::string& name)
+std::string TypeText(IDRFileInfo* record, const std::string& name, const std::string& shortcut)
 {
     const unsigned long long typeId = CDRProductAdapter::GetFileInfoType(record);
     if (typeId == kNoFileTypeName || typeId == kInvalidFileTypeId) return " ";
-    const std::string shortcut = GetNodeLabel(kLabelShortcut);
     if (typeId == kShortcutTypeId && !shortcut.empty()) return shortcut;
     return ExtensionOf(name);
 }
@@ -140,6 +139,17 @@ void ListSubFolders(ITreeCtrl* tree, void* item, E_TREE_TYPE type, const tagTree
     }
 }
 
+// What every file row of one listing shares.
+struct tagFileRowContext {
+    IListCtrl* list;
+    bool layoutA;
+    std::string path;
+    std::string shortcut;  // label 14, read once per listing
+    const uint8_t* bits;
+    uint32_t bitCount;
+    CDRProductAdapter* adapter;
+};
+
 struct tagFolderFiles {
     tagFILE_LINK* files = nullptr;
     uint64_t checkWord = 0;
@@ -159,20 +169,20 @@ bool FolderFilesOf(void* data, E_TREE_TYPE type, tagFolderFiles& out)
     return out.files != nullptr;
 }
 
-void ListFile(IListCtrl* list, IDRFileInfo* record, int64_t fileId, uint32_t position, bool layoutA,
-              const std::string& path, const uint8_t* bits, uint32_t bitCount, CDRProductAdapter* adapter)
+void ListFile(const tagFileRowContext& rows, IDRFileInfo* record, int64_t fileId, uint32_t position)
 {
+    IListCtrl* list = rows.list;
     const std::string name = RecordNameUtf8(record);
-    const int row = AppendRow(list, name, static_cast<int>(adapter->GetIconOfRecord(record)),
-                              MakeListRowData(layoutA, fileId, nullptr, position), 0);
+    const int row = AppendRow(list, name, static_cast<int>(rows.adapter->GetIconOfRecord(record)),
+                              MakeListRowData(rows.layoutA, fileId, nullptr, position), 0);
     list->SetFileItems(list->GetFileItems() + 1);
     SetColumn(list, row, kListColumnDate, DateText(record->GetModifyTime()));
     SetColumn(list, row, kListColumnSize, SizeText(record->GetFileSize()));
-    SetColumn(list, row, kListColumnPath, path);
-    SetColumn(list, row, kListColumnType, TypeText(record, name));
+    SetColumn(list, row, kListColumnPath, rows.path);
+    SetColumn(list, row, kListColumnType, TypeText(record, name, rows.shortcut));
     // Only positions inside the listed count have a bit.
-    if (bits && position < bitCount) {
-        const bool checked = (bits[position / 8] >> (position % 8)) & 1u;
+    if (rows.bits && position < rows.bitCount) {
+        const bool checked = (rows.bits[position / 8] >> (position % 8)) & 1u;
         list->SetCheck(row, checked ? kItemChecked : kItemUnchecked);
     }
 }
@@ -198,13 +208,14 @@ int ShowTreeChild(void* item, E_TREE_TYPE treeType, tagTreeListInfo views, int r
     const uint8_t* bits = CheckBitsOf(folder.checkWord, *folder.checkBits);
     if (count > kInlineCheckBitFiles && !bits) return -1;
 
+    const tagFileRowContext rows{list, layoutA, path, GetNodeLabel(kLabelShortcut), bits, count, adapter};
     uint32_t position = 0;
     for (tagFILE_LINK* link = folder.files; link; link = link->next, ++position) {
         const CDRRefPtr<IDRFileInfo> record =
             CDRRefPtr<IDRFileInfo>::Adopt(adapter->GetFileInfo(static_cast<unsigned long long>(link->fileId)));
         if (!record) break;
         if (record->IsFolder() == 1) continue;
-        ListFile(list, record.Get(), link->fileId, position, layoutA, path, bits, count, adapter);
+        ListFile(rows, record.Get(), link->fileId, position);
     }
     return 0;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "AdapterTestBed.h"
+#include "AdapterScanTest.h"
 #include "Common/CDRPartition.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRUtility.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "AdapterTestBed.h"
+#include "AdapterScanTest.h"
 #include "DataManager/CDRDataManager.h"
 #include "ProductAdapter/DRTreeItemData.h"
 

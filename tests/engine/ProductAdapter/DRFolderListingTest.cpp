@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "AdapterTestBed.h"
+#include "AdapterScanTest.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRNodeLabels.h"

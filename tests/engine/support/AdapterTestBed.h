@@ -5,8 +5,6 @@
 // the adapter attached to the views.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,13 +12,11 @@
 #include "Common/CDRRefPtr.h"
 #include "DataManager/IDRDataManager.h"
 #include "Device/IDRDevice.h"
-#include "FakeAdapterScanning.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "ProductAdapter/CDRProductAdapter.h"
 #include "ProductAdapter/DRTreeItemData.h"
 #include "RecordingListCtrl.h"
 #include "RecordingTreeCtrl.h"
-#include "TestFolder.h"
 
 // The result views of one scan.
 struct tagRecordingViews {
@@ -61,28 +57,4 @@ public:
                   bool originDeleted = false);
     NORV::CDRRefPtr<NORV::IDRFileInfo> Get(long long id);
     NORV::CDRRefPtr<NORV::IDRDataManager> store;
-};
-
-// A fixture with an adapter, its views and an opened FAT32 image to start
-// scans on (an image device lists the whole image as its one partition);
-// each rebuild reads the data manager the test filled.
-class CAdapterScanTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite();
-    static void TearDownTestSuite();
-    void SetUp() override;
-    void TearDown() override;
-
-    // Scans with the data of `store` into `views` and waits for the trees.
-    void Rebuild(CHandFilledStore& store, tagRecordingViews& views);
-    void Rebuild(CHandFilledStore& store) { Rebuild(store, m_views); }
-
-    static std::vector<int64_t> Links(const tagFILE_LINK* head);
-
-    static CTestFolder* s_folder;
-    static std::string s_image;
-    CFakeAdapterScanning m_scanning;
-    NORV::CDRRefPtr<NORV::IDRDevice> m_device;
-    NORV::CDRRefPtr<NORV::CDRProductAdapter> m_adapter;
-    tagRecordingViews m_views;
 };
