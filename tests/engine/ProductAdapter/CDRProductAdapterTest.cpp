@@ -92,18 +92,20 @@ IDRTaskCtrl* CreateHookedTask(CDRProductAdapter* adapter, void* para, int len)
     return new CHookedTask(para, len, adapter);
 }
 
-// Installs the fake create function for the kinds built beside the adapter.
+// Gives the kinds built beside the adapter the fake create function (or
+// none) after the adapter installed its kind table; the table comes back after.
 struct HookedKindsScope {
-    HookedKindsScope()
+    explicit HookedKindsScope(DRTaskKindCreate create = &CreateHookedTask)
     {
         g_kindCalls.clear();
         for (NORV_TASK_ID id : {kTaskRecover, kTaskRename, kTaskFindFile, kTaskFindFileNew})
-            SetTaskKindCreate(id, &CreateHookedTask);
+            SetTaskKindCreate(id, create);
     }
     ~HookedKindsScope()
     {
         for (NORV_TASK_ID id : {kTaskRecover, kTaskRename, kTaskFindFile, kTaskFindFileNew})
             SetTaskKindCreate(id, nullptr);
+        InstallTaskKindTable();
     }
 };
 
@@ -148,6 +150,7 @@ TEST(ProductAdapter, AnswersItsInterfacesByName)
 TEST(ProductAdapter, RefusedStartsReturnNullAndLeaveEverySlotEmpty)
 {
     CDRRefPtr<CDRProductAdapter> adapter = MakeTestAdapter();
+    HookedKindsScope noKinds(nullptr);
     struct Case {
         const char* why;
         int id;
@@ -189,8 +192,8 @@ TEST(ProductAdapter, RefusedStartsReturnNullAndLeaveEverySlotEmpty)
 
 TEST(ProductAdapter, HookedKindsStartThroughTheirCreateFunction)
 {
-    HookedKindsScope hooks;
     CDRRefPtr<CDRProductAdapter> adapter = MakeTestAdapter();
+    HookedKindsScope hooks;
     struct Case {
         const char* why;
         NORV_TASK_ID id;
@@ -219,10 +222,10 @@ TEST(ProductAdapter, HookedKindsStartThroughTheirCreateFunction)
 
 TEST(ProductAdapter, NewTaskOfAKindReplacesTheRunningOneWhichRunsOn)
 {
-    HookedKindsScope hooks;
     CLatch latch;
     g_latch = &latch;
     CDRRefPtr<CDRProductAdapter> adapter = MakeTestAdapter();
+    HookedKindsScope hooks;
     CDRRefPtr<IDRTaskCtrl> first = Start(*adapter, kTaskFindFile, 136);
     ASSERT_TRUE(first);
     EXPECT_FALSE(Start(*adapter, kTaskFindFile, 135));
