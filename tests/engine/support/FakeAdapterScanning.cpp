@@ -1,8 +1,6 @@
 #include "FakeAdapterScanning.h"
 
 #include "Common/CDRTaskCtrl.h"
-#include "DeviceManager/DRScannerServices.h"
-#include "ProductAdapter/DRAdapterScannerServices.h"
 #include "TarskBased/TarskTime.h"
 
 using namespace NORV;
@@ -99,6 +97,7 @@ void Release(IDRScanner* scanner)
 }  // namespace
 
 CFakeAdapterScanning::CFakeAdapterScanning()
+    : m_savedScannerServices(GetScannerServices()), m_savedAdapterServices(GetAdapterScannerServices())
 {
     g_scanning = this;
     SetScannerServices({&GetManager, &CreateScanner, &AddScanner, &ReleaseManager});
@@ -115,8 +114,8 @@ CFakeAdapterScanning::CFakeAdapterScanning()
 CFakeAdapterScanning::~CFakeAdapterScanning()
 {
     FinishScans();
-    SetScannerServices({});
-    SetAdapterScannerServices({});
+    SetScannerServices(m_savedScannerServices);
+    SetAdapterScannerServices(m_savedAdapterServices);
     g_scanning = nullptr;
 }
 

@@ -1,6 +1,7 @@
 // The scanning subsystem faked for the product adapter: while an object of
 // this class lives, the device manager makes a fake scanner for any device
-// and the adapter reaches it through its scanner services. Each scanner hands
+// and the adapter reaches it through its scanner services; the services
+// installed before come back when it goes. Each scanner hands
 // out the data manager, device and scan task the test prepared; the scan
 // task ends at once or when the test lets it.
 #pragma once
@@ -12,7 +13,9 @@
 #include "Common/CDRRefPtr.h"
 #include "DataManager/IDRDataManager.h"
 #include "Device/IDRDevice.h"
+#include "DeviceManager/DRScannerServices.h"
 #include "FileSystem/IDRFileSystem.h"
+#include "ProductAdapter/DRAdapterScannerServices.h"
 
 class CFakeAdapterScanning {
 public:
@@ -42,6 +45,8 @@ public:
     bool ScansMayEnd();
 
 private:
+    NORV::tagScannerServices m_savedScannerServices;
+    NORV::tagAdapterScannerServices m_savedAdapterServices;
     std::mutex m_lock;
     std::condition_variable m_finished;
     bool m_finishScans = false;
