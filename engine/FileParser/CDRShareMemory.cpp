@@ -31,7 +31,8 @@ std::vector<unsigned char> BuildBitmap(uint64_t gridOrigin, uint64_t sectorsPerC
 
 }  // namespace
 
-CDRShareMemory::CDRShareMemory(int clusterCount, int bufferSize, int bitmapSize, int kind) : m_kind(kind)
+CDRShareMemory::CDRShareMemory(int clusterCount, int bufferSize, int bitmapSize, int kind, eBufferFill fill)
+    : m_kind(kind)
 {
     // Each array that cannot be had is recorded and left empty.
     TarskBased::Guarded(TARSK_HERE, false, [&] {
@@ -40,8 +41,11 @@ CDRShareMemory::CDRShareMemory(int clusterCount, int bufferSize, int bitmapSize,
     });
     TarskBased::Guarded(TARSK_HERE, false, [&] {
         if (bufferSize <= 0) return false;
-        // calloc hands large blocks out as fresh zero pages: no 16 MiB memset per window.
-        m_buffer.reset(static_cast<unsigned char*>(std::calloc(static_cast<size_t>(bufferSize), 1)));
+        // A block the caller fills whole skips the zeroing: a reused 16 MiB
+        // block would otherwise be written twice per window.
+        void* block = fill == eBufferFill::Zeroed ? std::calloc(static_cast<size_t>(bufferSize), 1)
+                                                  : std::malloc(static_cast<size_t>(bufferSize));
+        m_buffer.reset(static_cast<unsigned char*>(block));
         if (!m_buffer) throw std::bad_alloc();
         m_bufferSize = bufferSize;
         return true;

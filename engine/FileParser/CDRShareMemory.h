@@ -18,9 +18,13 @@ namespace NORV {
 
 class CDRShareMemory : public IDRShareMemory, public CDRReference {
 public:
+    enum class eBufferFill { Zeroed, ByCaller };
+
     // Arrays that cannot be allocated stay empty; creators test GetBuffer and
-    // GetClusers.
-    CDRShareMemory(int clusterCount, int bufferSize, int bitmapSize, int kind);
+    // GetClusers. A buffer filled ByCaller starts undefined: its creator
+    // writes every byte before anyone reads it.
+    CDRShareMemory(int clusterCount, int bufferSize, int bitmapSize, int kind,
+                   eBufferFill fill = eBufferFill::Zeroed);
 
     // "IDRReferenceInterface", "IDRUnknownInterface" and "IDRShareMemoryInterface".
     void* GetInterface(const char* name) override;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "Common/CDRInformation.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
@@ -11,6 +12,7 @@
 #include "DataManager/IDRDataManager.h"
 #include "Device/IDRDevice.h"
 #include "FileInfo/IDRFileInfo.h"
+#include "FileParser/CDRShareMemory.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystemCommon/CDRSectorReader.h"
 #include "FileSystemCommon/CDRSectorRuns.h"
@@ -294,12 +296,15 @@ IDRShareMemory* CDRFileSystem::ReadPlainWindow(unsigned long long offset, int le
     const int inSector = static_cast<int>(offset % bytesPerSector);
     if (length <= 0 || length > INT_MAX - inSector) return nullptr;
     const int size = length + inSector;
-    CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(CreateShareMemory(0, size, 0, kind));
+    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+    if (!handle) return nullptr;
+    // The sector reader writes every byte: data, or zeros where nothing can be read.
+    CDRRefPtr<CDRShareMemory> window = CDRRefPtr<CDRShareMemory>::Adopt(
+        new (std::nothrow) CDRShareMemory(0, size, 0, kind, CDRShareMemory::eBufferFill::ByCaller));
     if (!window) return nullptr;
     void* buffer = nullptr;
     window->GetBuffer(buffer);
-    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
-    if (!buffer || !handle) return nullptr;
+    if (!buffer) return nullptr;
     window->SetBytesPerSector(m_bytesPerSector);
     window->SetSectorsPerCluser(sectorsPerCluster);
     window->SetStartSector(offset / bytesPerSector);
@@ -310,7 +315,9 @@ IDRShareMemory* CDRFileSystem::ReadPlainWindow(unsigned long long offset, int le
     // carver that sector, not the whole window; what cannot be read stays
     // as the window was created: zeros.
     CDRSectorReader reader(handle.Get(), m_bytesPerSector);
-    reader.Read(offset / bytesPerSector, 0, static_cast<uint8_t*>(buffer), static_cast<uint64_t>(size));
+    if (!reader.Read(offset / bytesPerSector, 0, static_cast<uint8_t*>(buffer), static_cast<uint64_t>(size))) {
+        std::memset(buffer, 0, static_cast<size_t>(size));
+    }
     return window.Detach();
 }
 

@@ -417,16 +417,17 @@ void FakeReleaseScannerMgr(IDRScannerMgr*)
     ++g_scanning.released;
 }
 
+// Installs the given services for one test and puts back what was installed
+// before (a program that links the scanner has it installed from the start).
 struct ScannerServicesScope {
-    ScannerServicesScope()
-    {
-        SetScannerServices({&FakeGetScannerMgr, &FakeCreateScanner, &FakeAddScanner, &FakeReleaseScannerMgr});
-    }
-    ~ScannerServicesScope() { SetScannerServices({}); }
+    explicit ScannerServicesScope(const tagScannerServices& services) { SetScannerServices(services); }
+    ~ScannerServicesScope() { SetScannerServices(m_before); }
+    const tagScannerServices m_before = GetScannerServices();
 };
 
 TEST(DeviceManagerScanner, WithoutScanningInstalledNoScannerIsMade)
 {
+    ScannerServicesScope none({});
     CDRRefPtr<CDRDeviceManager> manager = MakeManager();
     CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(CreateDevice("disk.img", kOpenImageFile));
     EXPECT_EQ(manager->GetScanner(nullptr), nullptr);
@@ -437,7 +438,7 @@ TEST(DeviceManagerScanner, WithoutScanningInstalledNoScannerIsMade)
 
 TEST(DeviceManagerScanner, ScannerIsMadeAndHandedToTheScannerManager)
 {
-    ScannerServicesScope scanning;
+    ScannerServicesScope scanning({&FakeGetScannerMgr, &FakeCreateScanner, &FakeAddScanner, &FakeReleaseScannerMgr});
     CDRRefPtr<CDRDeviceManager> manager = MakeManager();
     CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(CreateDevice("disk.img", kOpenImageFile));
     struct Case {

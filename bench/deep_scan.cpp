@@ -1,0 +1,119 @@
+// Deep-scan throughput: a whole deep scan of an image through the scanner
+// (fast-scan phase, carving with every registered parser, filing of the
+// carved files) against a plain sequential read of the same image.
+//
+//   deep_scan IMAGE   run it twice for a warm page cache
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Common/CDRRefPtr.h"
+#include "DataManager/IDRDataManager.h"
+#include "FileParser/CDRFileParserTable.h"
+#include "FileSystem/IDRFileSystem.h"
+#include "ImageFileDevice.h"
+#include "Scaner/IDRScanner.h"
+#include "TarskBased/TarskTime.h"
+#include "blockio/BlockIo.h"
+
+namespace {
+
+using namespace NORV;
+
+constexpr uint64_t kRequestBytes = 16u << 20;  // the scanner's window size
+constexpr int kPasses = 3;
+
+// The best of a few passes, so that the figure holds on a busy machine.
+double Seconds(const std::function<bool()>& pass)
+{
+    double best = 1e30;
+    for (int i = 0; i < kPasses; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!pass()) return -1;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+bool PlainRead(const std::string& path, uint64_t size)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    std::vector<uint8_t> buffer(kRequestBytes);
+    bool ok = true;
+    for (uint64_t offset = 0; ok && offset < size; offset += kRequestBytes) {
+        const size_t length = static_cast<size_t>(std::min(kRequestBytes, size - offset));
+        ok = blockio::ReadFully(fd, buffer.data(), length, offset).bytes == length;
+    }
+    close(fd);
+    return ok;
+}
+
+struct tagScanResult {
+    unsigned long long carvedFiles = 0;
+    long long records = 0;
+};
+
+bool DeepScan(const std::string& path, uint64_t size, tagScanResult& result)
+{
+    CDRRefPtr<IDRDevice> device = MakeImageFileDevice(path);
+    if (!device) return false;
+    CDRRefPtr<IDRFileSystem> disk = CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystemRaw(kFileSystemWholeDisk, device.Get(), nullptr, 0, size / 512, 0, nullptr, 0));
+    CDRRefPtr<IDRScanner> scanner = CDRRefPtr<IDRScanner>::Adopt(CreateScanner(device.Get()));
+    if (!disk || !scanner) return false;
+    CDRRefPtr<IDRTaskCtrl> task = CDRRefPtr<IDRTaskCtrl>::Adopt(scanner->Scan(kScanTypeFull, disk.Get()));
+    if (!task) return false;
+    task->StartTask();
+    task->Wait(kTarskInfinite);
+    TASK_PROGRESS_INFO progress{};
+    task->GetProgress(&progress);
+    result.carvedFiles = progress.result0;
+    CDRRefPtr<IDRUnknown> data = CDRRefPtr<IDRUnknown>::Adopt(scanner->GetDataInterface());
+    IDRDataManager* store = data ? static_cast<IDRDataManager*>(data->GetInterface(kIDRDataManagerInterface)) : nullptr;
+    result.records = store ? store->GetItemCount() : 0;
+    return task->GetState() == kTaskFinished;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s IMAGE\n", argv[0]);
+        return 2;
+    }
+    const std::string path = argv[1];
+    struct stat info = {};
+    if (stat(path.c_str(), &info) != 0) {
+        std::fprintf(stderr, "cannot stat %s\n", path.c_str());
+        return 1;
+    }
+    const uint64_t size = static_cast<uint64_t>(info.st_size) / 512 * 512;
+    InitFileParser();
+    PlainRead(path, size);  // warms the page cache
+    const double readSeconds = Seconds([&] { return PlainRead(path, size); });
+    tagScanResult result;
+    const double scanSeconds = Seconds([&] { return DeepScan(path, size, result); });
+    if (readSeconds <= 0 || scanSeconds <= 0) {
+        std::fprintf(stderr, "a pass over %s failed\n", path.c_str());
+        return 1;
+    }
+    const double mib = static_cast<double>(size) / (1 << 20);
+    std::printf("image            %s (%.0f MiB, best of %d)\n", path.c_str(), mib, kPasses);
+    std::printf("carved files     %llu (%lld records)\n", result.carvedFiles, result.records);
+    std::printf("plain read       %10.1f MiB/s\n", mib / readSeconds);
+    std::printf("deep scan        %10.1f MiB/s\n", mib / scanSeconds);
+    std::printf("scan / read      %10.3f\n", readSeconds / scanSeconds);
+    return 0;
+}
