@@ -1,12 +1,14 @@
-// Entry points of the exFAT driver and of its lost-volume test. Until the driver
-// is built, no exFAT volume gets a driver and no carved group is taken for one.
+// Entry points of the exFAT driver and of its lost-volume test. Until the test
+// is built, no carved group is taken for an exFAT volume.
+#include "Scaner/CDRExfatFastScan.h"
 #include "Scaner/DRFileSystemDrvEntries.h"
 
 namespace NORV {
 
-extern "C" IDRFileSystemDrv* CreateFileSystemDrvExfat(IDRFileSystem*, IDRDataManager*, IDRTaskCtrl*)
+extern "C" IDRFileSystemDrv* CreateFileSystemDrvExfat(IDRFileSystem* fileSystem, IDRDataManager* dataManager,
+                                                      IDRTaskCtrl* task)
 {
-    return nullptr;
+    return MakeFileSystemDrv<CDRExfatFastScan>(TARSK_HERE, fileSystem, dataManager, task);
 }
 
 extern "C" IDRFileSystemDrv* TestFileSystemDrvExfat(IDRFileNodeList*, IDRFileSystemDrv*, IDRDevice*, IDRDataManager*,

@@ -1,12 +1,14 @@
-// Entry points of the FAT32 driver and of its lost-volume test. Until the driver
-// is built, no FAT32 volume gets a driver and no carved group is taken for one.
+// Entry points of the FAT32 driver and of its lost-volume test. Until the test
+// is built, no carved group is taken for a FAT32 volume.
+#include "Scaner/CDRFat32FastScan.h"
 #include "Scaner/DRFileSystemDrvEntries.h"
 
 namespace NORV {
 
-extern "C" IDRFileSystemDrv* CreateFileSystemDrvFat32(IDRFileSystem*, IDRDataManager*, IDRTaskCtrl*)
+extern "C" IDRFileSystemDrv* CreateFileSystemDrvFat32(IDRFileSystem* fileSystem, IDRDataManager* dataManager,
+                                                      IDRTaskCtrl* task)
 {
-    return nullptr;
+    return MakeFileSystemDrv<CDRFat32FastScan>(TARSK_HERE, fileSystem, dataManager, task);
 }
 
 extern "C" IDRFileSystemDrv* TestFileSystemDrvFat32(IDRFileNodeList*, IDRFileSystemDrv*, IDRDevice*, IDRDataManager*,

@@ -1,0 +1,297 @@
+#include "Scaner/CDRExfatFastScan.h"
+
+#include <algorithm>
+
+#include "ByteSpan.h"
+#include "Common/CDRTaskCtrl.h"
+#include "DataRecoveryCommon/DRInterfaceNames.h"
+#include "DataRecoveryCommon/DRUtility.h"
+#include "FileParser/IDRFileNode.h"
+#include "FileParser/IDRFileParser.h"
+#include "FileSystem/IDRFileSystem.h"
+#include "FileSystemCommon/CDRExfatBootView.h"
+#include "Scaner/CDRExfatFolderWalk.h"
+#include "Scaner/IDRFileHandle.h"
+
+namespace NORV {
+
+namespace {
+
+constexpr char kFallbackName[] = "Exfat";
+const unsigned long long kTableBlock = MakeFileTypeId("ExFATFAT");
+const unsigned long long kUpcaseBlock = MakeFileTypeId("char");
+const unsigned long long kRootBlock = MakeFileTypeId("exroot");
+const unsigned long long kDirectoryBlock = MakeFileTypeId("ExFDT");
+const unsigned long long kDirectoryBlockDeleted = MakeFileTypeId("ExFDT", 1);
+// The file system hands out the boot sector's bytes 64 to 109 at their own offsets.
+constexpr size_t kBootParamBytes = CDRExfatBootView::kMinSize;
+constexpr uint16_t kBootImagePosition = 0;
+// The up-case table of a freshly made volume starts at this cluster.
+constexpr unsigned long long kUpcaseCluster = 4;
+constexpr unsigned long long kFatEntryBytes = 4;
+constexpr unsigned long long kFirstCluster = 2;
+
+int BytesPerSectorOf(IDRFileSystem* fileSystem)
+{
+    const int bytes = fileSystem ? fileSystem->GetBytesPerSector() : 0;
+    return bytes > 0 ? bytes : 512;
+}
+
+unsigned long long RootClusterOf(IDRFileSystem* fileSystem)
+{
+    return fileSystem ? fileSystem->GetRootCluser() : kFatStoreNone;
+}
+
+std::vector<uint8_t> BootParamsOf(IDRFileSystem* fileSystem)
+{
+    std::vector<uint8_t> params(kBootParamBytes, 0);
+    if (fileSystem) fileSystem->GetBpb(params.data(), static_cast<int>(params.size()));
+    return params;
+}
+
+}  // namespace
+
+CDRExfatFastScan::CDRExfatFastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task)
+    : CDRFastScan(fileSystem, dataManager, task),
+      m_bytesPerSector(BytesPerSectorOf(fileSystem)),
+      m_bootParams(BootParamsOf(fileSystem)),
+      m_store(dataManager, RootClusterOf(fileSystem),
+              {[this] { return BuildVolumeRecord(); },
+               [this](IDRFileInfo& record) { return InsertVolumeRecord(record); }, false},
+              eFatRefiling::ShareOrTakeOverOwn)
+{
+}
+
+CDRExfatFastScan::~CDRExfatFastScan() = default;
+
+void* CDRExfatFastScan::GetInterface(const char* name)
+{
+    IDRFileSystemDrv* self = this;
+    return FindInterface(name, this, self, {{kIDRFileSystemDrvInterface, self}});
+}
+
+int CDRExfatFastScan::WriteParameter(const char*, const void*, int)
+{
+    return 0;
+}
+
+void* CDRExfatFastScan::ReadParameter(const char*, int*)
+{
+    return nullptr;
+}
+
+unsigned long long CDRExfatFastScan::SectorsPerCluster() const
+{
+    const int sectors = m_fileSystem ? m_fileSystem->GetSectorsPerCluser() : 0;
+    return sectors > 0 ? static_cast<unsigned long long>(sectors) : 0;
+}
+
+unsigned long long CDRExfatFastScan::VolumeLengthSectors() const
+{
+    const auto boot = CDRExfatBootView::From(ByteSpan(m_bootParams));
+    return boot ? boot->VolumeLengthSectors() : 0;
+}
+
+void CDRExfatFastScan::InitRebuild()
+{
+    if (m_rebuildReady) return;
+    const auto boot = CDRExfatBootView::From(ByteSpan(m_bootParams));
+    m_fatEntryCount = 0;
+    if (boot) {
+        const unsigned long long fatEntries =
+            static_cast<unsigned long long>(boot->FatLengthSectors()) * m_bytesPerSector / kFatEntryBytes;
+        m_fatEntryCount = std::min(fatEntries, static_cast<unsigned long long>(boot->ClusterCount()) + kFirstCluster);
+        // Clusters past the device hold nothing to walk; a boot sector that
+        // claims more must not size the marks.
+        CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(GetFileHandle());
+        const unsigned long long clusterBytes = SectorsPerCluster() * static_cast<unsigned long long>(m_bytesPerSector);
+        if (handle && handle->GetSize() > 0 && clusterBytes > 0)
+            m_fatEntryCount = std::min(m_fatEntryCount,
+                                       static_cast<unsigned long long>(handle->GetSize()) / clusterBytes + kFirstCluster);
+    }
+    m_marks.Reset(m_fatEntryCount, GetScanTask());
+    m_rebuildReady = true;
+}
+
+int CDRExfatFastScan::StartScan()
+{
+    CDRTaskCtrl* task = GetScanTask();
+    if (!task || !m_fileSystem) return -1;
+    task->SetTaskSubStep(task->GetTaskSubStep() + 1);
+    InitRebuild();
+    m_store.InsertRootItem();
+    CDRExfatFolderWalk walk(*m_fileSystem, m_store, m_marks, task,
+                            [this](IDRFileInfo& record) { ReportFoundFile(record); }, m_bytesPerSector,
+                            m_fatEntryCount);
+    CDRRefPtr<IDRFileInfo> root = walk.MakeRootRecord(static_cast<unsigned long long>(m_store.GetFileSystemIndex()));
+    if (!root) return -1;
+    walk.Walk(*root);
+    task->SetTaskLeft(0);
+    return 0;
+}
+
+int CDRExfatFastScan::EndRebuild()
+{
+    m_store.ClearOther();
+    return 0;
+}
+
+unsigned long long CDRExfatFastScan::ClusterOfPosition(unsigned long long position) const
+{
+    const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
+    const unsigned long long clusterBytes = SectorsPerCluster() * bytesPerSector;
+    const unsigned long long dataStart = m_fileSystem ? m_fileSystem->GetSectorOfFirstCluser(2) * bytesPerSector : 0;
+    if (clusterBytes == 0 || position < dataStart) return kFatStoreNone;
+    return (position - dataStart) / clusterBytes + kFirstCluster;
+}
+
+int CDRExfatFastScan::InsertParserNode(IDRFileNode* node)
+{
+    IDRFileParser* parser = dynamic_cast<IDRFileParser*>(node);
+    if (!parser || !m_fileSystem) return -1;
+    const unsigned long long position = node->GetNodePosition();
+    unsigned long long start = 0;
+    unsigned long long end = 0;
+    GetStartEnd(start, end);
+    if (position < start || position > end || parser->GetParserType() != FILE_PARSER_TYPE_NODE) return -1;
+    const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
+    const unsigned long long type = node->GetNodeType();
+    if (type == kTableBlock) {
+        const auto boot = CDRExfatBootView::From(ByteSpan(m_bootParams));
+        const unsigned long long fatOffset = boot ? boot->FatOffsetSectors() : 0;
+        return position == (fatOffset + m_fileSystem->GetBootSector()) * bytesPerSector ? 2 : -1;
+    }
+    if (type == kUpcaseBlock) return position == m_fileSystem->GetSectorOfFirstCluser(kUpcaseCluster) * bytesPerSector ? 2 : -1;
+    const bool rootBlock = type == kRootBlock;
+    if (rootBlock && position == m_fileSystem->GetSectorOfFirstCluser(m_store.RootCluster()) * bytesPerSector) {
+        if (!m_store.IsFolderRead(m_store.RootCluster())) {
+            InsertFdtFileNode(*node);
+            m_store.SetFolderRead(m_store.RootCluster());
+        }
+        return 0;
+    }
+    if (!rootBlock && type != kDirectoryBlock && type != kDirectoryBlockDeleted) return -1;
+    if (!IsFileNodeMine(node)) return -1;
+    unsigned long long cluster = node->GetNodeIndex();
+    if (cluster == kFatStoreNone) cluster = ClusterOfPosition(position);
+    // As for FAT32: a folder known only from an entry or a placeholder still needs its block.
+    if (m_store.IsFolderRead(cluster)) return rootBlock ? 1 : 0;
+    InsertFdtFileNode(*node);
+    m_store.SetFolderRead(cluster);
+    return 4;
+}
+
+void CDRExfatFastScan::InsertFdtFileNode(IDRFileNode& node)
+{
+    const unsigned long long blockCluster = ClusterOfPosition(node.GetNodePosition());
+    for (int i = 0;; ++i) {
+        CDRRefPtr<IDRUnknown> object = CDRRefPtr<IDRUnknown>::Adopt(node.GetFileInfos(i));
+        IDRFileInfo* record = dynamic_cast<IDRFileInfo*>(object.Get());
+        if (!record) return;
+        // The parser puts the block's own folder first, at a byte position.
+        unsigned long long own = record->GetFilePosition();
+        if (record->GetFilePositionType() == 2) own = ClusterOfPosition(own);
+        m_store.InsertFileInfo(record, own, i == 0 ? kFatStoreNone : blockCluster, nullptr);
+    }
+}
+
+void CDRExfatFastScan::InsertListFileInfo(FILE_NODE_INFO** entries, int count)
+{
+    if (!entries) return;
+    for (int i = 0; i < count; ++i) {
+        FILE_NODE_INFO* entry = entries[i];
+        if (!entry || !entry->record) continue;
+        m_store.InsertFileInfo(entry->record, entry->index, entry->parentIndex, nullptr);
+    }
+}
+
+bool CDRExfatFastScan::IsFileNodeMine(IDRFileNode* node)
+{
+    if (!node || !m_fileSystem) return false;
+    const unsigned long long sectorsPerCluster = SectorsPerCluster();
+    if (sectorsPerCluster == 0) return false;
+    const unsigned long long dataStart = m_fileSystem->GetSectorOfFirstCluser(2);
+    const unsigned long long sector = node->GetNodePosition() / static_cast<unsigned long long>(m_bytesPerSector);
+    const unsigned long long volumeEnd = m_fileSystem->GetBootSector() + m_fileSystem->GetCountSector();
+    if (sector < dataStart || sector >= volumeEnd) return false;
+    return (sector - dataStart) % sectorsPerCluster == 0;
+}
+
+bool CDRExfatFastScan::IsSameFileSystem(IDRFileSystem* other)
+{
+    if (!other || !m_fileSystem) return false;
+    IDRFileSystem& own = *m_fileSystem;
+    if (other->GetFileSystemType() != own.GetFileSystemType() ||
+        other->GetBytesPerSector() != own.GetBytesPerSector() ||
+        other->GetSectorsPerCluser() != own.GetSectorsPerCluser() ||
+        other->GetSectorOfFirstCluser(2) != own.GetSectorOfFirstCluser(2))
+        return false;
+    return other->GetBootSector() + other->GetCountSector() >= own.GetBootSector() + own.GetCountSector();
+}
+
+long long CDRExfatFastScan::GetFileSystemIndex()
+{
+    return m_store.GetFileSystemIndex();
+}
+
+void CDRExfatFastScan::SetFileSystemIndex(long long index)
+{
+    m_store.SetFileSystemIndex(index);
+}
+
+IDRFileStream* CDRExfatFastScan::GetFileNodeStream(IDRFileNode*)
+{
+    return nullptr;
+}
+
+IDRShareMemory* CDRExfatFastScan::ReadBuffer(unsigned long long, int, ENUM_FS_DRV_READ_WAY)
+{
+    return nullptr;
+}
+
+int CDRExfatFastScan::GetStartEnd(unsigned long long& start, unsigned long long& end)
+{
+    start = end = 0;
+    if (!m_fileSystem) return -1;
+    const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
+    start = m_fileSystem->GetStartSector() * bytesPerSector;
+    end = start + VolumeLengthSectors() * bytesPerSector;
+    return 0;
+}
+
+int CDRExfatFastScan::GetPhysicalMaxMin(unsigned long long& start, unsigned long long& end)
+{
+    return GetStartEnd(start, end);
+}
+
+eFileSystemDrvMode CDRExfatFastScan::GetFileSystemMode()
+{
+    return m_mode;
+}
+
+void CDRExfatFastScan::SetFileSystemMode(eFileSystemDrvMode mode)
+{
+    m_mode = mode;
+}
+
+IDRFileInfo* CDRExfatFastScan::GetFileSystemFileInfo()
+{
+    return m_store.GetFileSystemFileInfo();
+}
+
+void CDRExfatFastScan::SetFileSystemFileInfo(IDRFileInfo* record)
+{
+    m_store.SetFileSystemFileInfo(record);
+}
+
+CDRRefPtr<IDRFileInfo> CDRExfatFastScan::BuildVolumeRecord()
+{
+    if (!m_fileSystem) return nullptr;
+    const std::vector<uint8_t> description =
+        MakeVolumeDescription(static_cast<unsigned long long>(m_fileSystem->GetFileSystemType()),
+                              m_fileSystem->GetBootSector(), kBootImagePosition, ByteSpan(m_bootParams));
+    return MakeVolumeRecord(kFallbackName, VolumeLengthSectors() * static_cast<unsigned long long>(m_bytesPerSector),
+                            description);
+}
+
+}  // namespace NORV

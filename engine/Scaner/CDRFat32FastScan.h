@@ -1,0 +1,70 @@
+// The fast scan of one FAT32 volume: walks its folder tree from the root
+// cluster (deleted entries included) into the device's data manager, under
+// one file-system record for the volume. While the carving phase runs,
+// directory blocks found in raw sectors add the folders the walk did not
+// reach, and allocation-table blocks find or confirm where the tables lie.
+// A volume rebuilt from carved structures never runs the walk: it gets its
+// entries from the blocks and reads its root folder once at the end.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Scaner/CDRFastScan.h"
+#include "Scaner/CDRFat32FatLocator.h"
+#include "Scaner/CDRFatRecordStore.h"
+
+namespace NORV {
+
+class CDRFat32FastScan : public CDRFastScan {
+public:
+    CDRFat32FastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task);
+    ~CDRFat32FastScan() override;
+
+    void* GetInterface(const char* name) override;
+    int WriteParameter(const char* name, const void* data, int size) override;
+    void* ReadParameter(const char* name, int* size) override;
+
+    // The walk; 0 after it, -1 without an engine task or a root record.
+    int StartScan() override;
+    // Reads the root folder (without descending) when the walk never ran,
+    // then forgets the folder maps.
+    int EndRebuild() override;
+    // -1 refused; for a directory block 5 (its folder is known), 4 or 0; for
+    // a table block what the table check answers.
+    int InsertParserNode(IDRFileNode* node) override;
+    void InsertListFileInfo(FILE_NODE_INFO** entries, int count) override;
+    // A directory block in a whole cluster of the data area past cluster 2.
+    bool IsFileNodeMine(IDRFileNode* node) override;
+    bool IsSameFileSystem(IDRFileSystem* fileSystem) override;
+
+    long long GetFileSystemIndex() override;
+    void SetFileSystemIndex(long long index) override;
+    IDRFileStream* GetFileNodeStream(IDRFileNode* node) override;
+    IDRShareMemory* ReadBuffer(unsigned long long offset, int length, ENUM_FS_DRV_READ_WAY way) override;
+    int GetStartEnd(unsigned long long& start, unsigned long long& end) override;
+    int GetPhysicalMaxMin(unsigned long long& start, unsigned long long& end) override;
+    eFileSystemDrvMode GetFileSystemMode() override;
+    // A mode of 127 or less trusts the boot parameters' table length.
+    void SetFileSystemMode(eFileSystemDrvMode mode) override;
+    IDRFileInfo* GetFileSystemFileInfo() override;
+    void SetFileSystemFileInfo(IDRFileInfo* record) override;
+
+    int FatConfirmState() const { return m_fats.ConfirmState(); }
+
+private:
+    void InitRebuild();
+    void ReadRoot();
+    void InsertFdtFileNode(IDRFileNode& node);
+    CDRRefPtr<IDRFileInfo> BuildVolumeRecord();
+    unsigned long long SectorsPerCluster() const;
+
+    int m_bytesPerSector = 512;
+    CDRFat32FatLocator m_fats;
+    CDRFatRecordStore m_store;
+    eFileSystemDrvMode m_mode = kFileSystemDrvModeNone;
+    bool m_rebuildReady = false;
+    bool m_scanDone = false;
+};
+
+}  // namespace NORV

@@ -1,0 +1,190 @@
+#include "Scaner/CDRFat32FolderWalk.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+#include "DataManager/IDRDataManager.h"
+#include "FileSystem/IDRFileSystem.h"
+#include "FileSystemCommon/CDRFat32Fdt.h"
+#include "FileSystemCommon/IDRFileStream.h"
+
+namespace NORV {
+
+namespace {
+
+constexpr unsigned long long kEntryBytes = 32;
+// FAT caps a folder at 65536 entries.
+constexpr unsigned long long kMaxFolderBytes = 65536 * kEntryBytes;
+// Cluster values at and above this end a chain (the top 4 bits are reserved).
+constexpr unsigned long long kEndOfChain = 0x0FFFFFF8;
+constexpr unsigned long long kClusterMask = 0x0FFFFFFF;
+constexpr unsigned long long kFirstCluster = 2;
+// A folder's first cluster starts with its "." and ".." entries.
+constexpr int kDotEntries = 2;
+// A long name of up to 20 entries may cross a block's end: with this many
+// slots left a block hands the rest to the next read, which starts there.
+constexpr int kCarrySlots = 3;
+constexpr unsigned long long kMaxCacheBytes = 0x100000;
+constexpr unsigned long long kAttrVolumeLabel = 0x08;
+constexpr int kNameBytes = 520;
+
+}  // namespace
+
+CDRFat32FolderWalk::CDRFat32FolderWalk(IDRFileSystem& fileSystem, CDRFatRecordStore& store,
+                                       CDRFatRecordStore::FileFiled onFile, int bytesPerSector)
+    : m_fileSystem(fileSystem),
+      m_store(store),
+      m_onFile(std::move(onFile)),
+      m_bytesPerSector(bytesPerSector > 0 ? static_cast<unsigned long long>(bytesPerSector) : 0),
+      m_sectorsPerCluster(static_cast<unsigned long long>(std::max(fileSystem.GetSectorsPerCluser(), 0)))
+{
+}
+
+unsigned long long CDRFat32FolderWalk::ClusterBytes() const
+{
+    return m_bytesPerSector * m_sectorsPerCluster;
+}
+
+unsigned long long CDRFat32FolderWalk::ChainBytes(unsigned long long firstCluster)
+{
+    const unsigned long long clusterBytes = ClusterBytes();
+    const unsigned long long lastCluster = m_fileSystem.GetCountCluser() + 1;
+    if (clusterBytes == 0 || firstCluster < kFirstCluster || firstCluster > lastCluster) return 0;
+    const unsigned long long maxClusters = std::max<unsigned long long>(1, kMaxFolderBytes / clusterBytes);
+    std::unordered_set<unsigned long long> met{firstCluster};
+    unsigned long long cluster = firstCluster;
+    while (met.size() < maxClusters) {
+        cluster = m_fileSystem.GetNextCluser(cluster);
+        if (cluster == ~0ULL || (cluster & kClusterMask) >= kEndOfChain) break;
+        if (cluster < kFirstCluster || cluster > lastCluster || !met.insert(cluster).second) break;
+    }
+    return met.size() * clusterBytes;
+}
+
+CDRRefPtr<IDRFileInfo> CDRFat32FolderWalk::MakeRootRecord(unsigned long long rootItemId)
+{
+    Record root = Record::Adopt(CreateFileInfo(kDRFileTypeFolder));
+    if (!root) return nullptr;
+    const unsigned long long rootCluster = m_fileSystem.GetRootCluser();
+    root->SetFileAttr(3);
+    root->SetFileName("Root", 4);
+    root->SetFilePosition(rootCluster);
+    root->SetFileIndex(rootCluster);
+    root->SetFileID(rootItemId);
+    root->SetFilePositionType(1);
+    root->SetFileSize(ChainBytes(rootCluster));
+    return root;
+}
+
+int CDRFat32FolderWalk::Walk(IDRFileInfo& root, bool descend)
+{
+    std::vector<Record> pending;
+    if (WalkFolder(root, true, descend, pending) < 0) return -1;
+    std::reverse(pending.begin(), pending.end());
+    while (!pending.empty()) {
+        Record folder = std::move(pending.back());
+        pending.pop_back();
+        std::vector<Record> found;
+        WalkFolder(*folder, false, descend, found);
+        pending.insert(pending.end(), std::make_move_iterator(found.rbegin()), std::make_move_iterator(found.rend()));
+    }
+    return 0;
+}
+
+int CDRFat32FolderWalk::WalkFolder(IDRFileInfo& folder, bool isRoot, bool descend, std::vector<Record>& found)
+{
+    const unsigned long long clusterBytes = ClusterBytes();
+    const unsigned long long length = std::min(folder.GetFileSize(), kMaxFolderBytes) / kEntryBytes * kEntryBytes;
+    if (clusterBytes == 0 || length == 0) return -1;
+    int selector = folder.GetIsFileDeleted() ? -2 : -1;
+    CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(m_fileSystem.GetStream(&folder, selector));
+    if (!stream) return -1;
+    m_store.SetFolderRead(folder.GetFileIndex());
+    stream->SetTmpBufferSize(static_cast<int>(descend ? 2 * clusterBytes : std::min(length, kMaxCacheBytes)));
+    const unsigned long long clusterLimit = m_fileSystem.GetCountSector() / m_sectorsPerCluster + 2;
+
+    std::vector<uint8_t> buffer(clusterBytes);
+    unsigned long long offset = 0;
+    bool first = true;
+    while (offset < length) {
+        const unsigned long long bytes = std::min(length - offset, clusterBytes);
+        std::fill(buffer.begin(), buffer.end(), 0);
+        if (stream->Read(static_cast<long long>(offset), buffer.data(), static_cast<unsigned int>(bytes)) != 0) break;
+        CDRFat32Fdt block(buffer.data(), static_cast<int>(bytes), false, false);
+        int slot = 0;
+        if (first && !isRoot) {
+            // The root has no dot entries; any other folder must begin with its own.
+            int kind = kFat32DirNone;
+            block.IsFat32DirCluser(clusterLimit, kind, folder.GetFileIndex(), false);
+            if (kind != kFat32DirFirst && kind != kFat32DirFirstOfRoot) break;
+            slot = kDotEntries;
+        }
+        first = false;
+        const int slots = static_cast<int>(bytes / kEntryBytes);
+        const int next = DecodeBlock(block, slot, slots, length - offset <= clusterBytes, folder, descend, found);
+        if (next < 0) break;
+        offset += static_cast<unsigned long long>(next) * kEntryBytes;
+    }
+    return 0;
+}
+
+int CDRFat32FolderWalk::DecodeBlock(CDRFat32Fdt& block, int slot, int slots, bool lastBlock, IDRFileInfo& folder,
+                                    bool descend, std::vector<Record>& found)
+{
+    const int start = slot;
+    while (slot < slots) {
+        if (!lastBlock && slots - slot <= kCarrySlots && slot > start) return slot;
+        Record entry = Record::Adopt(CreateFileInfo(kDRFileTypeUndecided));
+        if (!entry) return -1;
+        const int used = block.GetFat32FDT(slot, entry.Get());
+        if (used <= 0) return -1;
+        // A long name cut by the block's end: the next read starts with it,
+        // unless it already started this block (a name longer than a block).
+        if (entry->GetFileType() == kDRFileTypeUndecided) {
+            if (!lastBlock && slot > start) return slot;
+        } else if ((entry->GetFileAttr() & kAttrVolumeLabel) == 0) {
+            HandleEntry(*entry, folder, descend, found);
+        }
+        slot += used;
+    }
+    return slots;
+}
+
+void CDRFat32FolderWalk::HandleEntry(IDRFileInfo& entry, IDRFileInfo& folder, bool descend,
+                                     std::vector<Record>& found)
+{
+    const unsigned long long own = entry.GetFileIndex();
+    const unsigned long long parent = folder.GetFileIndex();
+    entry.SetParentPosition(parent);
+    if (entry.IsFolder() != 1) {
+        m_store.InsertFileInfo(&entry, own, parent, m_onFile);
+        return;
+    }
+    const unsigned long long known = m_store.GetFolderDataId(own);
+    if (known != kFatStoreNone) {
+        NamePlaceholder(known, entry);
+        return;
+    }
+    if (!descend) return;
+    entry.SetFileSize(ChainBytes(own));
+    m_store.InsertFileInfo(&entry, own, parent, m_onFile);
+    // Only a folder filed now is read: its cluster is mapped from here on,
+    // so an entry naming it again (a loop) is not followed.
+    if (entry.GetFileID() != kDRNoId && m_store.GetFolderDataId(own) == entry.GetFileID())
+        found.push_back(Record::Share(&entry));
+}
+
+void CDRFat32FolderWalk::NamePlaceholder(unsigned long long id, IDRFileInfo& entry)
+{
+    IDRDataManager* manager = m_store.DataManager();
+    Record item = Record::Adopt(manager ? manager->GetFileInfo(static_cast<long long>(id)) : nullptr);
+    if (!item || !item->IsUnknownName()) return;
+    char name[kNameBytes + 1] = {};
+    if (entry.GetFileName(name, kNameBytes) != 0) return;
+    const std::string text(name);
+    item->SetFileName(text.c_str(), static_cast<int>(text.size()));
+}
+
+}  // namespace NORV

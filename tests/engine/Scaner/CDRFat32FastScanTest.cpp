@@ -1,0 +1,494 @@
+// The FAT32 fast scan over volumes made by mkfs.vfat and filled with mtools:
+// the data manager's tree after the walk is what mdir lists, deleted entries
+// flagged, and every file reads back byte for byte; damaged folder links end
+// the walk instead of looping.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ByteSpan.h"
+#include "Common/CDRRefPtr.h"
+#include "DataManager/IDRDataManager.h"
+#include "DataRecoveryCommon/DRInterfaceNames.h"
+#include "Device/IDRDevice.h"
+#include "DeepScanRun.h"
+#include "DiskImageTools.h"
+#include "FastScanHarness.h"
+#include "FileSystem/CDRFileSystemFat32.h"
+#include "FileParser/CDRFileParserFat32Fdt.h"
+#include "ImageFileDevice.h"
+#include "Scaner/CDRFat32FastScan.h"
+#include "Scaner/IDRFileSystemDrvMgr.h"
+#include "StructureScan.h"
+
+namespace NORV {
+namespace {
+
+constexpr uint64_t kImageBytes = 40ull << 20;  // 512-byte clusters: enough of them for FAT32
+constexpr int kCrowdSize = 30;
+
+std::string Content(const std::string& name, size_t size)
+{
+    std::mt19937 random(static_cast<unsigned>(std::hash<std::string>()(name)));
+    std::string bytes(size, '\0');
+    for (char& b : bytes) b = static_cast<char>(random());
+    return bytes;
+}
+
+std::string CrowdName(int k)
+{
+    return "crowd/member number " + std::to_string(k) + " with a long name.txt";
+}
+
+// One volume with nested folders, long non-ASCII names, a folder of many
+// clusters whose long names cross cluster ends, and deleted files and folders.
+class CFat32ScanImage {
+public:
+    CFat32ScanImage() : m_image(m_dir.File("fat32.img")) {}
+
+    bool Make()
+    {
+        bool ok = MakeFat32Image(m_image, kImageBytes, 512, 1) && Put("small.txt", 100) &&
+                  Put("\xC3\x89t\xC3\xA9 long name.txt", 5000) &&
+                  Put(u8"\u65E5\u672C\u8A9E\u306E\u30D5\u30A1\u30A4\u30EB.bin", 20000) && Mkdir("docs") &&
+                  Mkdir("docs/inner") && Mkdir(u8"docs/inner/\u0444\u0430\u0439\u043B\u044B deeper") &&
+                  Put(u8"docs/inner/\u0444\u0430\u0439\u043B\u044B deeper/deep.dat", 1) &&
+                  Put("docs/notes long name.txt", 9000) && Mkdir("crowd");
+        for (int k = 0; ok && k < kCrowdSize; ++k) ok = Put(CrowdName(k), 700 + k);
+        // Deleted last, so that no later entry takes their slots.
+        return ok && Mkdir("old folder") && Put("old folder/kept inside.txt", 4000) &&
+               Put("gone with long name.txt", 7000) && RunMtool("mdel", m_image, {"::/gone with long name.txt"}) &&
+               RunMtool("mdeltree", m_image, {"::/old folder"});
+    }
+
+    const std::string& Path() const { return m_image; }
+    const std::map<std::string, std::string>& Written() const { return m_written; }
+    CTestFolder& Folder() { return m_dir; }
+
+    // Every path mdir lists (folders end with a slash), without the drive.
+    std::set<std::string> Mdir() const
+    {
+        std::string out;
+        EXPECT_TRUE(RunMtool("mdir", m_image, {"-/", "-a", "-b", "::/"}, &out));
+        std::set<std::string> paths;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.compare(0, 3, "::/") == 0) paths.insert(line.substr(3));
+        }
+        return paths;
+    }
+
+private:
+    bool Put(const std::string& path, size_t size)
+    {
+        const std::string content = Content(path, size);
+        m_written[path] = content;
+        return RunMtool("mcopy", m_image, {m_dir.Write("source", content), "::/" + path});
+    }
+    bool Mkdir(const std::string& path) { return RunMtool("mmd", m_image, {"::/" + path}); }
+
+    CTestFolder m_dir;
+    std::string m_image;
+    std::map<std::string, std::string> m_written;
+};
+
+// A scan of one image: its device, volume, data manager, task and driver.
+struct tagScan {
+    CDRRefPtr<IDRDevice> device;
+    CDRRefPtr<IDRFileSystem> fileSystem;
+    CDRRefPtr<IDRDataManager> manager;
+    CDRRefPtr<CHandTask> task;
+    CDRRefPtr<IDRFileSystemDrv> driver;
+    int result = -2;
+
+    std::map<std::string, tagFiledEntry> Tree() { return FiledTree(*manager, driver->GetFileSystemIndex()); }
+};
+
+tagScan Open(const std::string& image)
+{
+    tagScan scan;
+    scan.device = MakeImageFileDevice(image, 512);
+    scan.fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystemFat32(kFileSystemFat32, scan.device.Get(), nullptr, 0, kImageBytes / 512, 0, nullptr, 0));
+    scan.manager = CDRRefPtr<IDRDataManager>::Adopt(CreateDataManager(scan.device.Get()));
+    scan.task = MakeHandTask(kTaskRunning);
+    scan.driver = CDRRefPtr<IDRFileSystemDrv>::Adopt(
+        CreateFileSystemDrv(kFileSystemFat32, scan.fileSystem.Get(), scan.manager.Get(), scan.task.Get(), 0, 0));
+    return scan;
+}
+
+tagScan Scan(const std::string& image)
+{
+    tagScan scan = Open(image);
+    if (scan.driver) {
+        scan.driver->SetFileSystemMode(kFileSystemDrvModeListed);
+        scan.result = scan.driver->StartScan();
+    }
+    return scan;
+}
+
+std::set<std::string> Paths(const std::map<std::string, tagFiledEntry>& tree, bool deleted)
+{
+    std::set<std::string> paths;
+    for (const auto& [path, entry] : tree) {
+        if (entry.deleted == deleted) paths.insert(path);
+    }
+    return paths;
+}
+
+class CDRFat32FastScanTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_image = new CFat32ScanImage();
+        s_made = s_image->Make();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_image;
+        s_image = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(s_made) << "mkfs.vfat or mtools failed"; }
+
+    static CFat32ScanImage* s_image;
+    static bool s_made;
+};
+
+CFat32ScanImage* CDRFat32FastScanTest::s_image = nullptr;
+bool CDRFat32FastScanTest::s_made = false;
+
+TEST_F(CDRFat32FastScanTest, TreeIsWhatMdirListsWithDeletedEntriesFlagged)
+{
+    tagScan scan = Scan(s_image->Path());
+    ASSERT_TRUE(scan.driver);
+    EXPECT_EQ(scan.result, 0);
+    const std::map<std::string, tagFiledEntry> tree = scan.Tree();
+    const std::set<std::string> listed = s_image->Mdir();
+    EXPECT_EQ(listed.size(), 39u) << "mdir lists every folder and file";
+    EXPECT_EQ(Paths(tree, false), listed);
+    const std::set<std::string> deleted = {"gone with long name.txt", "old folder/", "old folder/kept inside.txt"};
+    EXPECT_EQ(Paths(tree, true), deleted);
+}
+
+// The subtree of the first record named `name` below the top of the store.
+std::map<std::string, tagFiledEntry> VolumeTree(IDRDataManager& manager, const std::string& anyFile)
+{
+    const std::map<std::string, tagFiledEntry> all = FiledTree(manager, kDataManagerTopLevel);
+    for (const auto& [path, entry] : all) {
+        const size_t at = path.rfind("/" + anyFile);
+        if (at == std::string::npos || at + 1 + anyFile.size() != path.size()) continue;
+        const CDRRefPtr<IDRFileInfo> volume =
+            CDRRefPtr<IDRFileInfo>::Adopt(manager.GetFileInfo(static_cast<long long>(entry.record->GetParentID())));
+        return FiledTree(manager, static_cast<long long>(volume->GetFileID()));
+    }
+    return {};
+}
+
+TEST_F(CDRFat32FastScanTest, AScanThroughTheScannerFilesTheSameTree)
+{
+    CDRRefPtr<IDRDevice> device = MakeImageFileDevice(s_image->Path(), 512);
+    CDRRefPtr<IDRFileSystem> fs = CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystemFat32(kFileSystemFat32, device.Get(), nullptr, 0, kImageBytes / 512, 0, nullptr, 0));
+    ASSERT_TRUE(fs);
+    CDRRefPtr<IDRScanner> scanner = ScannerOf(*fs);
+    ASSERT_TRUE(scanner);
+    const tagScanOutcome outcome = RunScan(*scanner, *fs, kScanTypeFastScan);
+    EXPECT_EQ(outcome.state, kTaskFinished);
+    ASSERT_TRUE(outcome.data);
+    const std::map<std::string, tagFiledEntry> tree = VolumeTree(*outcome.data, "small.txt");
+    // The scan files the device's record first, so the volume gets the system folders.
+    std::set<std::string> expected = s_image->Mdir();
+    expected.insert({"DeskTop/", "RecycleBin/"});
+    EXPECT_EQ(Paths(tree, false), expected);
+    EXPECT_EQ(Paths(tree, true).size(), 3u);
+}
+
+TEST_F(CDRFat32FastScanTest, EveryFileReadsBackExactly)
+{
+    tagScan scan = Scan(s_image->Path());
+    const std::map<std::string, tagFiledEntry> tree = scan.Tree();
+    for (const auto& [path, content] : s_image->Written()) {
+        SCOPED_TRACE(path);
+        const auto found = tree.find(path);
+        ASSERT_NE(found, tree.end());
+        EXPECT_EQ(found->second.record->GetFileSize(), content.size());
+        EXPECT_TRUE(FiledBytes(*scan.fileSystem, *found->second.record) == content);
+    }
+}
+
+TEST_F(CDRFat32FastScanTest, VolumeRecordAndProgress)
+{
+    tagScan scan = Scan(s_image->Path());
+    CDRRefPtr<IDRFileInfo> volume = CDRRefPtr<IDRFileInfo>::Adopt(scan.driver->GetFileSystemFileInfo());
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->GetFileType(), static_cast<unsigned long long>(kDRFileTypeFileSystemRoot));
+    EXPECT_EQ(volume->GetParentID(), kDRNoId) << "the first record of an empty store is at the top";
+    EXPECT_EQ(volume->GetFileSize(), kImageBytes);
+    EXPECT_EQ(volume->GetCustomSize(), 100);
+    // No "DeskTop" or "RecycleBin" in a store that was empty.
+    EXPECT_EQ(scan.manager->GetChildFolderCount(static_cast<long long>(volume->GetFileID()), false), 3);
+
+    TASK_PROGRESS_INFO progress{};
+    scan.task->GetProgress(&progress);
+    EXPECT_EQ(progress.subStep, 1);
+    EXPECT_EQ(progress.left, 0u);
+    EXPECT_EQ(progress.result0, s_image->Written().size()) << "each file found, live or deleted, counts once";
+}
+
+// ---- Damaged folder links ----
+
+// Where clusters and table entries of the image lie.
+struct tagFatLayout {
+    uint64_t bytesPerSector, sectorsPerCluster, reserved, fats, sectorsPerFat;
+
+    explicit tagFatLayout(const std::string& image)
+    {
+        const std::vector<uint8_t> boot = ReadFileBytes(image, 0, 512);
+        const ByteSpan b(boot);
+        bytesPerSector = ReadLe16(b, 11);
+        sectorsPerCluster = boot[13];
+        reserved = ReadLe16(b, 14);
+        fats = boot[16];
+        sectorsPerFat = ReadLe32(b, 36);
+    }
+    uint64_t ClusterOffset(uint64_t cluster) const
+    {
+        return (reserved + fats * sectorsPerFat) * bytesPerSector + (cluster - 2) * sectorsPerCluster * bytesPerSector;
+    }
+    uint32_t Next(const std::string& image, uint64_t cluster) const
+    {
+        const std::vector<uint8_t> entry = ReadFileBytes(image, reserved * bytesPerSector + 4 * cluster, 4);
+        return ReadLe32(ByteSpan(entry), 0);
+    }
+    // The cluster `steps` links along the chain from `cluster`.
+    uint64_t Along(const std::string& image, uint64_t cluster, int steps) const
+    {
+        for (int k = 0; k < steps; ++k) cluster = Next(image, cluster);
+        return cluster;
+    }
+    // Writes a cluster's entry into every table.
+    bool SetNext(const std::string& image, uint64_t cluster, uint32_t next) const
+    {
+        bool ok = true;
+        for (uint64_t k = 0; k < fats; ++k) {
+            const uint64_t at = (reserved + k * sectorsPerFat) * bytesPerSector + 4 * cluster;
+            ok = ok && WriteFileBytes(image, at, {uint8_t(next), uint8_t(next >> 8), uint8_t(next >> 16),
+                                                  uint8_t(next >> 24)});
+        }
+        return ok;
+    }
+};
+
+// The short entry in a folder's first cluster that names `cluster`; its byte offset, or 0.
+uint64_t ShortEntryNaming(const std::string& image, const tagFatLayout& layout, uint64_t folder, uint64_t cluster)
+{
+    const uint64_t at = layout.ClusterOffset(folder);
+    const std::vector<uint8_t> bytes = ReadFileBytes(image, at, layout.sectorsPerCluster * layout.bytesPerSector);
+    for (size_t k = 0; k + 32 <= bytes.size(); k += 32) {
+        const ByteSpan e(bytes.data() + k, 32);
+        const uint64_t named = ReadLe16(e, 26) | uint64_t(ReadLe16(e, 20)) << 16;
+        if (e.data[11] != 0x0F && named == cluster && e.data[0] != '.') return at + k;
+    }
+    return 0;
+}
+
+uint64_t ClusterOf(const std::map<std::string, tagFiledEntry>& tree, const std::string& path)
+{
+    const auto found = tree.find(path);
+    return found == tree.end() ? 0 : found->second.record->GetFilePosition();
+}
+
+struct tagDamageCase {
+    const char* why;
+    // Damages the copy; false when it could not.
+    bool (*damage)(const std::string& image, const tagFatLayout& layout,
+                   const std::map<std::string, tagFiledEntry>& clean);
+    int crowdFilesAtLeast;
+    int crowdFilesAtMost;
+};
+
+const std::string kDeeper = u8"docs/inner/\u0444\u0430\u0439\u043B\u044B deeper/";
+
+const tagDamageCase kDamageCases[] = {
+    {"a folder entry names its grandparent's cluster",
+     [](const std::string& image, const tagFatLayout& layout, const std::map<std::string, tagFiledEntry>& clean) {
+         const uint64_t deeper = ClusterOf(clean, kDeeper);
+         const uint64_t entry = ShortEntryNaming(image, layout, deeper, ClusterOf(clean, kDeeper + "deep.dat"));
+         const uint64_t docs = ClusterOf(clean, "docs/");
+         return entry != 0 && WriteFileBytes(image, entry + 11, {0x10}) &&
+                WriteFileBytes(image, entry + 20, {uint8_t(docs >> 16), uint8_t(docs >> 24)}) &&
+                WriteFileBytes(image, entry + 26, {uint8_t(docs), uint8_t(docs >> 8)});
+     },
+     kCrowdSize, kCrowdSize},
+    {"a folder's chain loops back to its first cluster",
+     [](const std::string& image, const tagFatLayout& layout, const std::map<std::string, tagFiledEntry>& clean) {
+         // The crowd's fourth cluster leads back to its first.
+         const uint64_t crowd = ClusterOf(clean, "crowd/");
+         return crowd != 0 && layout.SetNext(image, layout.Along(image, crowd, 3), static_cast<uint32_t>(crowd));
+     },
+     1, kCrowdSize - 1},
+    {"a folder's chain names a cluster past the volume",
+     [](const std::string& image, const tagFatLayout& layout, const std::map<std::string, tagFiledEntry>& clean) {
+         const uint64_t crowd = ClusterOf(clean, "crowd/");
+         return crowd != 0 && layout.SetNext(image, crowd, 0x0FFFFFF0);
+     },
+     1, kCrowdSize - 1},
+    {"a folder's chain leads into another folder's chain",
+     [](const std::string& image, const tagFatLayout& layout, const std::map<std::string, tagFiledEntry>& clean) {
+         const uint64_t crowd = ClusterOf(clean, "crowd/");
+         return crowd != 0 && layout.SetNext(image, layout.Along(image, crowd, 1),
+                                             static_cast<uint32_t>(ClusterOf(clean, "docs/")));
+     },
+     1, kCrowdSize - 1},
+};
+
+TEST_F(CDRFat32FastScanTest, DamagedFolderLinksEndTheWalk)
+{
+    const std::map<std::string, tagFiledEntry> clean = Scan(s_image->Path()).Tree();
+    const tagFatLayout layout(s_image->Path());
+    for (const tagDamageCase& c : kDamageCases) {
+        SCOPED_TRACE(c.why);
+        const std::string copy = s_image->Folder().File("damaged.img");
+        ASSERT_TRUE(RunTool({"cp", s_image->Path(), copy}));
+        ASSERT_TRUE(c.damage(copy, layout, clean));
+        tagScan scan = Scan(copy);
+        EXPECT_EQ(scan.result, 0);
+        const std::map<std::string, tagFiledEntry> tree = scan.Tree();
+        ASSERT_LT(tree.size(), 5000u) << "the walk looped";
+        const long long crowd = static_cast<long long>(tree.at("crowd/").record->GetFileID());
+        const long long files = scan.manager->GetChildFileCount(crowd, false);
+        EXPECT_GE(files, c.crowdFilesAtLeast);
+        EXPECT_LE(files, c.crowdFilesAtMost);
+        // What the damage does not touch is all there.
+        for (const std::string path : {"small.txt", "docs/notes long name.txt", "gone with long name.txt"})
+            EXPECT_EQ(tree.count(path), 1u) << path;
+    }
+}
+
+TEST_F(CDRFat32FastScanTest, ListedRecordsLandWhereTheirFolderIsAndCount)
+{
+    tagScan scan = Scan(s_image->Path());
+    const uint64_t docs = ClusterOf(scan.Tree(), "docs/");
+    CDRRefPtr<IDRFileInfo> known = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFile));
+    known->SetFileName("listed.txt", 10);
+    CDRRefPtr<IDRFileInfo> lost = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFile));
+    lost->SetFileName("stray.txt", 9);
+    FILE_NODE_INFO inDocs{known.Get(), 900, docs};
+    FILE_NODE_INFO elsewhere{lost.Get(), 901, 999};
+    FILE_NODE_INFO empty{};
+    FILE_NODE_INFO* list[] = {&inDocs, nullptr, &empty, &elsewhere};
+    TASK_PROGRESS_INFO before{};
+    scan.task->GetProgress(&before);
+    scan.driver->InsertListFileInfo(list, 4);
+    scan.driver->InsertListFileInfo(nullptr, 4);
+    const std::map<std::string, tagFiledEntry> tree = scan.Tree();
+    EXPECT_EQ(tree.count("docs/listed.txt"), 1u);
+    EXPECT_EQ(tree.count("/Dir 999/stray.txt"), 1u);
+    TASK_PROGRESS_INFO after{};
+    scan.task->GetProgress(&after);
+    EXPECT_EQ(after.result0, before.result0 + 2);
+}
+
+TEST_F(CDRFat32FastScanTest, RangeOwnershipAndInterfaces)
+{
+    tagScan scan = Open(s_image->Path());
+    ASSERT_TRUE(scan.driver);
+    unsigned long long start = 1, end = 0;
+    EXPECT_EQ(scan.driver->GetStartEnd(start, end), 0);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, kImageBytes);
+
+    const tagFatLayout layout(s_image->Path());
+    struct tagNodeCase {
+        const char* why;
+        uint64_t offset;
+        bool mine;
+    };
+    const tagNodeCase kNodeCases[] = {
+        {"the first sector of cluster 3", layout.ClusterOffset(3), true},
+        {"cluster 2, the root folder", layout.ClusterOffset(2), false},
+        {"the allocation table", layout.reserved * 512, false},
+        {"past the volume", kImageBytes, false},
+    };
+    for (const tagNodeCase& c : kNodeCases) {
+        SCOPED_TRACE(c.why);
+        CDRRefPtr<IDRFileParser> parser = CreateAt(CreateFileParserFat32Fdt, c.offset, "FAT32FDT");
+        EXPECT_EQ(scan.driver->IsFileNodeMine(NodeOf(*parser)), c.mine);
+    }
+    EXPECT_FALSE(scan.driver->IsFileNodeMine(nullptr));
+
+    EXPECT_TRUE(scan.driver->IsSameFileSystem(scan.fileSystem.Get()));
+    EXPECT_FALSE(scan.driver->IsSameFileSystem(nullptr));
+    CDRRefPtr<IDRFileSystem> raw = CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystemRaw(kFileSystemRawRange, scan.device.Get(), nullptr, 0, kImageBytes / 512, 0, nullptr, 0));
+    EXPECT_FALSE(scan.driver->IsSameFileSystem(raw.Get()));
+
+    IDRFileSystemDrv* self = scan.driver.Get();
+    EXPECT_EQ(scan.driver->GetInterface(kIDRFileSystemDrvInterface), self);
+    EXPECT_EQ(scan.driver->GetInterface(kIDRUnknownInterface), self);
+    EXPECT_EQ(scan.driver->GetInterface("IDRNothingInterface"), nullptr);
+    EXPECT_TRUE(scan.driver->IsReady());
+    EXPECT_FALSE(scan.driver->IsComplete());
+}
+
+// ---- Directory blocks found while carving ----
+
+// The directory block carved at a folder's first cluster, as the carving
+// phase hands it over: the parser's node after one parse of the cluster
+// (followed by free space).
+CDRRefPtr<IDRFileParser> CarveFolder(const std::string& image, const tagFatLayout& layout, uint64_t cluster)
+{
+    const uint64_t offset = layout.ClusterOffset(cluster);
+    std::vector<uint8_t> bytes = ReadFileBytes(image, offset, 512);
+    bytes.resize(1024, 0);
+    CDRRefPtr<IDRFileParser> parser = CreateAt(CreateFileParserFat32Fdt, offset, "FAT32FDT");
+    RateAndParse(*parser, *MakeWindow(bytes, offset / 512, 512), offset);
+    return parser;
+}
+
+struct tagCarvedCase {
+    const char* why;
+    const char* folder;  // the folder whose first cluster is carved
+    int result;
+};
+
+const tagCarvedCase kCarvedCases[] = {
+    {"a block of a folder not seen yet is filed", "docs/inner/", 4},
+    {"the same block again: its folder is known", "docs/inner/", 5},
+    {"the block of the folder above it is filed and takes over its placeholder", "docs/", 4},
+    {"a block in cluster 2 (the root) is not taken", "", -1},
+};
+
+TEST_F(CDRFat32FastScanTest, CarvedDirectoryBlocksOfALostVolume)
+{
+    const std::map<std::string, tagFiledEntry> clean = Scan(s_image->Path()).Tree();
+    const tagFatLayout layout(s_image->Path());
+    tagScan lost = Open(s_image->Path());
+    ASSERT_TRUE(lost.driver);
+    lost.driver->SetFileSystemMode(static_cast<eFileSystemDrvMode>(GetFileSystemDrvMode(6)));
+    for (const tagCarvedCase& c : kCarvedCases) {
+        SCOPED_TRACE(c.why);
+        const uint64_t cluster = *c.folder ? ClusterOf(clean, c.folder) : 2;
+        CDRRefPtr<IDRFileParser> parser = CarveFolder(s_image->Path(), layout, cluster);
+        EXPECT_EQ(lost.driver->InsertParserNode(NodeOf(*parser)), c.result);
+    }
+    // The end of the rebuild reads the root folder without descending.
+    EXPECT_EQ(lost.driver->EndRebuild(), 0);
+    const std::map<std::string, tagFiledEntry> tree = lost.Tree();
+    std::set<std::string> paths;
+    for (const auto& entry : tree) paths.insert(entry.first);
+    const std::set<std::string> expected = {"small.txt", "\xC3\x89t\xC3\xA9 long name.txt",
+                                            u8"\u65E5\u672C\u8A9E\u306E\u30D5\u30A1\u30A4\u30EB.bin",
+                                            "gone with long name.txt", "docs/", "docs/notes long name.txt",
+                                            "docs/inner/", kDeeper, "/"};
+    EXPECT_EQ(paths, expected) << "the placeholder of docs was taken over; the unnamed folder stays";
+    EXPECT_TRUE(tree.at("gone with long name.txt").deleted);
+}
+
+}  // namespace
+}  // namespace NORV
