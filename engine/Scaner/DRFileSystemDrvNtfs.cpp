@@ -1,12 +1,14 @@
-// Entry points of the NTFS driver and of its lost-volume test. Until the driver
-// is built, no NTFS volume gets a driver and no carved group is taken for one.
+// Entry points of the NTFS driver and of its lost-volume test. The test is
+// not built yet: no carved group is taken for a lost NTFS volume.
+#include "Scaner/CDRNtfsFastScan.h"
 #include "Scaner/DRFileSystemDrvEntries.h"
 
 namespace NORV {
 
-extern "C" IDRFileSystemDrv* CreateFileSystemDrvNtfs(IDRFileSystem*, IDRDataManager*, IDRTaskCtrl*)
+extern "C" IDRFileSystemDrv* CreateFileSystemDrvNtfs(IDRFileSystem* fileSystem, IDRDataManager* dataManager,
+                                                     IDRTaskCtrl* task)
 {
-    return nullptr;
+    return MakeFileSystemDrv<CDRNtfsFastScan>(TARSK_HERE, fileSystem, dataManager, task);
 }
 
 extern "C" IDRFileSystemDrv* TestFileSystemDrvNtfs(IDRFileNodeList*, IDRFileSystemDrv*, IDRDevice*, IDRDataManager*,

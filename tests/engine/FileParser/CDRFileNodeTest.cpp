@@ -45,6 +45,14 @@ public:
         CDRRefPtr<IDRFileNode>::Adopt(node);
         return true;
     }
+    IDRFileNode* GetNextNode(IDRFileNode*) override { return nullptr; }
+    IDRFileNode* GetHeadNode() override { return nullptr; }
+    int ListSize() override { return static_cast<int>(m_nodes.size()); }
+    unsigned long long GetMinOffset() override { return ~0ull; }
+    unsigned long long GetMaxOffset() override { return ~0ull; }
+    void Clear() override {}
+    void SetNodeListStat(int) override {}
+    void CheckNodeFileInfo2FileSystemDrv(IDRFileSystemDrv*) override {}
     bool Lists(IDRFileNode* node) const { return std::count(m_nodes.begin(), m_nodes.end(), node) == 1; }
 
 private:

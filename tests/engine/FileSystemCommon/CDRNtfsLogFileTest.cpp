@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FileSystemCommon/CDRMftRecord.h"
+#include "NtfsLogPageBytes.h"
 #include "NtfsRecordBytes.h"
 #include "PutBytes.h"
 
@@ -15,51 +16,8 @@ namespace NORV {
 namespace {
 
 constexpr size_t kPage = 4096;
-constexpr uint16_t kPageSequence = 0x0007;
-constexpr size_t kPageUsaOffset = 40;
+constexpr size_t kPageUsaOffset = kLogPageUsaOffset;
 constexpr unsigned long long kBase = 0x200000;
-
-// A file record image: name, parent, record number, record flags and a
-// resident $DATA of dataBytes.
-std::vector<uint8_t> RecordImage(const std::string& name, uint32_t number, uint16_t flags, uint64_t parent,
-                                 size_t dataBytes, bool directory = false)
-{
-    tagTestRecord r = MakeTestRecord();
-    std::vector<uint8_t> standard(72, 0);
-    PutLe64(standard, 0, 0x01D0000000000001ull);  // created
-    PutLe64(standard, 8, 0x01D0000000000002ull);  // modified
-    PutLe64(standard, 0x18, 0x01D0000000000003ull);  // accessed
-    AddResident(r, kNtfsStandardInformation, standard);
-    std::vector<uint8_t> fileName = FileNameValue(name, 1, 0, 0, parent | (3ull << 48));
-    if (directory) PutLe32(fileName, 0x38, 0x10000000);
-    AddResident(r, kNtfsFileName, fileName);
-    if (!directory) AddResident(r, kNtfsData, std::vector<uint8_t>(dataBytes, 'd'));
-    PutLe16(r.bytes, 0x16, flags);
-    PutLe32(r.bytes, 0x2C, number);
-    SealTestRecord(r);
-    return r.bytes;
-}
-
-// A log record page holding the images at their offsets, its update
-// sequence applied as on disk (count 9: the number and eight entries).
-std::vector<uint8_t> LogPage(const std::vector<std::pair<size_t, std::vector<uint8_t>>>& images)
-{
-    std::vector<uint8_t> page(kPage, 0);
-    std::memcpy(page.data(), "RCRD", 4);
-    PutLe16(page, 4, kPageUsaOffset);
-    PutLe16(page, 6, 9);
-    for (const auto& image : images) {
-        std::copy(image.second.begin(), image.second.end(), page.begin() + static_cast<long>(image.first));
-    }
-    PutLe16(page, kPageUsaOffset, kPageSequence);
-    for (size_t i = 0; i < 8; ++i) {
-        const size_t tail = i * 512 + 510;
-        page[kPageUsaOffset + 2 + 2 * i] = page[tail];
-        page[kPageUsaOffset + 3 + 2 * i] = page[tail + 1];
-        PutLe16(page, tail, kPageSequence);
-    }
-    return page;
-}
 
 struct Records {
     std::vector<tagLOGFILEINFO*> list;
@@ -71,9 +29,9 @@ struct Records {
 
 TEST(CDRNtfsLogFile, RecordPagesYieldTheFilesOfTheirImages)
 {
-    std::vector<uint8_t> page = LogPage({{64, RecordImage("alpha.txt", 41, 0x0001, 5, 300)},
-                                         {64 + 1024, RecordImage("beta.doc", 42, 0x0000, 41, 12)},
-                                         {64 + 2048, RecordImage("gamma", 43, 0x0003, 5, 0, true)}});
+    std::vector<uint8_t> page = LogRecordPage({{64, LogRecordImage("alpha.txt", 41, 0x0001, 5, 300)},
+                                         {64 + 1024, LogRecordImage("beta.doc", 42, 0x0000, 41, 12)},
+                                         {64 + 2048, LogRecordImage("gamma", 43, 0x0003, 5, 0, true)}});
     Records found;
     ASSERT_EQ(GetFileInfoFromLogPage(kBase, page.data(), static_cast<int>(page.size()), &found.list, 512), 0);
     ASSERT_EQ(found.list.size(), 3u);
@@ -127,7 +85,7 @@ TEST(CDRNtfsLogFile, PageChecksRefuseDamagedHeadersAndEntryTables)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
-        std::vector<uint8_t> page = LogPage({});
+        std::vector<uint8_t> page = LogRecordPage({});
         for (const Patch& patch : c.patches) {
             std::copy(patch.second.begin(), patch.second.end(), page.begin() + static_cast<long>(patch.first));
         }
@@ -137,13 +95,13 @@ TEST(CDRNtfsLogFile, PageChecksRefuseDamagedHeadersAndEntryTables)
         EXPECT_EQ(GetFileInfoFromLogPage(kBase, copy.data(), c.length, &found.list, 512), c.expected);
     }
     EXPECT_EQ(CheckLogSequenceLogPage(nullptr, 4096), -1);
-    std::vector<uint8_t> page = LogPage({});
+    std::vector<uint8_t> page = LogRecordPage({});
     EXPECT_EQ(GetFileInfoFromLogPage(kBase, page.data(), 4096, nullptr, 512), -1);
 }
 
 TEST(CDRNtfsLogFile, ValidPageGetsItsSectorTailsBack)
 {
-    std::vector<uint8_t> page = LogPage({});
+    std::vector<uint8_t> page = LogRecordPage({});
     for (size_t i = 0; i < 8; ++i) PutLe16(page, kPageUsaOffset + 2 + 2 * i, static_cast<uint16_t>(0x100 + i));
     ASSERT_EQ(CheckLogSequenceLogPage(page.data(), 4096), 0);
     for (size_t i = 0; i < 8; ++i) EXPECT_EQ(page[i * 512 + 510], i) << "sector " << i;
@@ -151,7 +109,7 @@ TEST(CDRNtfsLogFile, ValidPageGetsItsSectorTailsBack)
 
 TEST(CDRNtfsLogFile, ImagesAreFoundOnlyWholeAndInsideThePage)
 {
-    const std::vector<uint8_t> image = RecordImage("delta", 50, 1, 5, 10);
+    const std::vector<uint8_t> image = LogRecordImage("delta", 50, 1, 5, 10);
     std::vector<uint8_t> out(1024);
     int offset = -1;
     struct Case {
@@ -181,8 +139,8 @@ TEST(CDRNtfsLogFile, ImagesAreFoundOnlyWholeAndInsideThePage)
 TEST(CDRNtfsLogFile, ASecondImageIsFoundAfterTheFirst)
 {
     std::vector<uint8_t> page(kPage, 0);
-    const std::vector<uint8_t> first = RecordImage("one", 60, 1, 5, 10);
-    const std::vector<uint8_t> second = RecordImage("two", 61, 1, 5, 10);
+    const std::vector<uint8_t> first = LogRecordImage("one", 60, 1, 5, 10);
+    const std::vector<uint8_t> second = LogRecordImage("two", 61, 1, 5, 10);
     std::copy(first.begin(), first.end(), page.begin() + 512);
     std::copy(second.begin(), second.end(), page.begin() + 1536);
     std::vector<uint8_t> out(1024);
@@ -203,7 +161,7 @@ TEST(CDRNtfsLogFile, ImagesWithoutAUsableNameMakeNoRecord)
     SealTestRecord(r);
     tagLOGFILEINFO record;
     EXPECT_EQ(GetFileInfoFromMftRecord(kBase, r.bytes.data(), 1024, 512, record), -1);
-    std::vector<uint8_t> noName = RecordImage("", 70, 1, 5, 10);
+    std::vector<uint8_t> noName = LogRecordImage("", 70, 1, 5, 10);
     EXPECT_EQ(GetFileInfoFromMftRecord(kBase, noName.data(), 1024, 512, record), -1);
     EXPECT_EQ(GetFileInfoFromMftRecord(kBase, nullptr, 1024, 512, record), -1);
 }
