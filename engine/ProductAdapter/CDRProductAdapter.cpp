@@ -16,6 +16,7 @@
 #include "ProductAdapter/CDRRebuildData.h"
 #include "ProductAdapter/CDRShowTree.h"
 #include "ProductAdapter/DRAdapterScannerServices.h"
+#include "ProductAdapter/DRAdapterScanning.h"
 #include "ProductAdapter/DRAdapterTaskKinds.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRNodeLabels.h"
@@ -56,6 +57,7 @@ void SetSizeColumn(IListCtrl* list, int row, int column, unsigned long long byte
 CDRProductAdapter::CDRProductAdapter(IDRDeviceManager* manager)
     : m_deviceTask(CDRRefPtr<CDRAdapterDeviceManager>::Adopt(new CDRAdapterDeviceManager(manager)))
 {
+    InstallAdapterScanning();
     InitDataRecovery();
 }
 

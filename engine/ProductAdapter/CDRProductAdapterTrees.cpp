@@ -261,7 +261,8 @@ void* CDRProductAdapter::InsertFileLink(void* parent, IDRFileInfo* record, ITree
     if (!link) return nullptr;
     AddToTreeTotals(tree, record);
 
-    bool deleted = record->GetIsOriginDeleted() != 0;
+    // FAT32 entries carry only the deleted mark, the other file systems both.
+    bool deleted = record->GetIsOriginDeleted() != 0 || record->GetIsFileDeleted() != 0;
     if (!deleted && recycledEntries && IsRecycledEntryName(RecordNameUtf8(record))) {
         deleted = true;
         record->SetIsFileDeleted(1);

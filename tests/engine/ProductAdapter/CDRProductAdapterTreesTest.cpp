@@ -58,34 +58,37 @@ TEST_F(RebuildTest, PathTreeHoldsFoldersWithTheirFilesAndCounts)
     EXPECT_EQ(data->totalFiles, 5);
 }
 
-TEST_F(RebuildTest, RecycleBinRulesDecideWhatIsDeleted)
+TEST_F(RebuildTest, DeletedMarksAndRecycleBinRulesDecideWhatIsDeleted)
 {
+    enum eMarks { kNoMark, kOriginMark, kDeletedMarkOnly };
     struct Case {
         const char* why;
         const char* folder;
         const char* file;
-        bool originDeleted;
+        eMarks marks;  // what the file system put on the record
         bool deleted;  // listed in the deleted-files tree
-        bool marked;   // marked deleted in its record by the adapter
+        bool marked;   // carries the deleted mark after the rebuild
     };
     const Case kCases[] = {
-        {"entry of a recycle bin", "$Recycle.Bin", "$RABC123.jpg", false, true, true},
-        {"recycle bin name in another case", "$RECYCLE.BIN", "#R0001.doc", false, true, true},
-        {"older recycler folder", "$Recycler", "$Rold.txt", false, true, true},
-        {"oldest recycled folder", "$recycled", "$Roldest.txt", false, true, true},
-        {"a user's folder inside a recycle bin", "S-1-5-21-1000", "#Rnote.txt", false, true, true},
-        {"index file of an entry is not an entry", "$Recycle.Bin", "$IABC123.jpg", false, false, false},
-        {"entry name in an ordinary folder", "Photos", "$RXYZ.jpg", false, false, false},
-        {"folder that only contains the user prefix", "xS-1-5-21", "$Rq.txt", false, false, false},
-        {"deleted on the volume itself", "Photos", "old.png", true, true, false},
-        {"lower-case entry prefix", "$Recycle.Bin", "$rlow.txt", false, false, false},
+        {"entry of a recycle bin", "$Recycle.Bin", "$RABC123.jpg", kNoMark, true, true},
+        {"recycle bin name in another case", "$RECYCLE.BIN", "#R0001.doc", kNoMark, true, true},
+        {"older recycler folder", "$Recycler", "$Rold.txt", kNoMark, true, true},
+        {"oldest recycled folder", "$recycled", "$Roldest.txt", kNoMark, true, true},
+        {"a user's folder inside a recycle bin", "S-1-5-21-1000", "#Rnote.txt", kNoMark, true, true},
+        {"index file of an entry is not an entry", "$Recycle.Bin", "$IABC123.jpg", kNoMark, false, false},
+        {"entry name in an ordinary folder", "Photos", "$RXYZ.jpg", kNoMark, false, false},
+        {"folder that only contains the user prefix", "xS-1-5-21", "$Rq.txt", kNoMark, false, false},
+        {"lower-case entry prefix", "$Recycle.Bin", "$rlow.txt", kNoMark, false, false},
+        {"deleted on the volume itself", "Photos", "old.png", kOriginMark, true, false},
+        {"deleted mark alone, as FAT32 entries have it", "Photos", "older.png", kDeletedMarkOnly, true, true},
     };
     CHandFilledStore store;
     const long long disk = store.Add(-1, kDRFileTypeDevice, "disk");
     std::vector<long long> ids;
     for (const Case& c : kCases) {
         const long long folder = store.Add(disk, kDRFileTypeFolder, c.folder);
-        ids.push_back(store.Add(folder, kDRFileTypeFile, c.file, 10, c.originDeleted));
+        ids.push_back(store.Add(folder, kDRFileTypeFile, c.file, 10, c.marks == kOriginMark));
+        if (c.marks == kDeletedMarkOnly) store.Get(ids.back())->SetIsFileDeleted(1);
     }
     Rebuild(store);
 
