@@ -23,10 +23,15 @@ CDRAdapterDeviceManager::~CDRAdapterDeviceManager()
 
 void CDRAdapterDeviceManager::BeforeDestroy()
 {
+    End();
+    CDRTaskCtrl::BeforeDestroy();
+}
+
+void CDRAdapterDeviceManager::End()
+{
     // The ready flag cancels a listing still running, the forced exit ends the loop.
     m_ready = true;
     ForceExitTask();
-    CDRTaskCtrl::BeforeDestroy();
 }
 
 void CDRAdapterDeviceManager::AddDevice(IDRDevice* device)

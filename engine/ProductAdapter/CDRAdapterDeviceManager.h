@@ -31,6 +31,8 @@ public:
     // Cancels a listing still running; then asks the task to stop.
     bool StopTask() override;
     bool ForceExitTask() override;
+    // Cancels a listing still running and forces the task to end.
+    void End();
     // Null for every name.
     void* GetInterface(const char* name) override;
     int WriteParameter(const char* name, const void* data, int size) override;

@@ -67,7 +67,7 @@ CDRProductAdapter::~CDRProductAdapter()
     for (int slot = 0; slot < kTaskSlots; ++slot) ReleaseSlot(slot);
     m_rebuildFileTypeMgr = nullptr;
     ReleaseScanner();
-    m_deviceTask->ForceExitTask();
+    m_deviceTask->End();
     m_deviceTask->Wait(kWaitForever);
 }
 

@@ -299,6 +299,19 @@ TEST(AdapterDeviceTask, ReleaseEndsTheTaskWhereverItWaits)
     }
 }
 
+TEST(AdapterDeviceTask, AdapterGoingAwayCancelsTheFirstListing)
+{
+    auto* manager = new CScriptedDeviceManager();
+    manager->initializeUntilCancelled = true;
+    CDRRefPtr<CDRProductAdapter> adapter = CDRRefPtr<CDRProductAdapter>::Adopt(new CDRProductAdapter(manager));
+    CDRRefPtr<IDRTaskCtrl> task = CDRRefPtr<IDRTaskCtrl>::Adopt(adapter->GetTask(kTaskDevice));
+    ASSERT_TRUE(task);
+    const auto start = std::chrono::steady_clock::now();
+    adapter = nullptr;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(task->Wait(0)) << "ended although the test still holds it";
+}
+
 TEST(AdapterDeviceTask, MonitorCallbackAddsAndRemovesDevices)
 {
     CDRRefPtr<IDRDevice> a = NamedDevice("a.img"), b = NamedDevice("b.img"), stranger = NamedDevice("x.img");
