@@ -24,6 +24,7 @@ class IDRDeviceManager;
 class IDRFileSystem;
 class IDRInformation;
 class IDRScanner;
+class CDRRebuildData;
 
 // What the recovery keeps between its start and its end.
 struct tagAdapterRecoverState {
@@ -105,9 +106,9 @@ public:
     // Appends the row of lost partition `index` of the device to the partition list.
     bool GetScanPartitionInfo(IDRDevice* device, int index);
 
-    // Result trees. The rebuild task passes itself for its progress and its
-    // forced exit.
-    void RebuildFiles(CDRTaskCtrl* rebuildTask = nullptr);
+    // Result trees. The rebuild task passes itself for the scan it waits
+    // for, its progress and its forced exit.
+    void RebuildFiles(CDRRebuildData* rebuildTask = nullptr);
     void* InsertData2Tree(IDRDataManager* dm, unsigned long long id, void* parent);
     void* InsertTreeItem(void* parent, IDRFileInfo* record, ITreeCtrl* tree, bool unused = false);
     void* InsertDeletedTreeItem(void* pathParent, IDRFileInfo* record, ITreeCtrl* pathTree);
@@ -162,7 +163,7 @@ private:
     void EndAdapterTasks();
 
     // Result trees.
-    bool WaitForScanEnd(CDRTaskCtrl* rebuildTask);
+    bool WaitForScanEnd(CDRRebuildData* rebuildTask);
     void* InsertFolderWithFiles(IDRDataManager* dm, unsigned long long id, void* parent);
     void* InsertFolderItem(void* parent, IDRFileInfo* record, ITreeCtrl* tree);
     void* InsertFileLink(void* parent, IDRFileInfo* record, ITreeCtrl* tree);

@@ -122,7 +122,7 @@ void EmptyFolderRecord(Record* data, bool typeLinks, bool freeRecord)
 
 }  // namespace
 
-void CDRProductAdapter::RebuildFiles(CDRTaskCtrl* rebuildTask)
+void CDRProductAdapter::RebuildFiles(CDRRebuildData* rebuildTask)
 {
     if (!m_pScanner || !m_pPathTree || !m_pFileTypeTree || !m_pDeletedTree) return;
     const tagAdapterScannerServices services = GetAdapterScannerServices();
@@ -151,9 +151,10 @@ void CDRProductAdapter::RebuildFiles(CDRTaskCtrl* rebuildTask)
     m_recycleTestItem = nullptr;
 }
 
-bool CDRProductAdapter::WaitForScanEnd(CDRTaskCtrl* rebuild)
+bool CDRProductAdapter::WaitForScanEnd(CDRRebuildData* rebuild)
 {
-    IDRTaskCtrl* scan = m_tasks[kSlotScan].Get();
+    // The rebuild task holds its scan task; the slot may change meanwhile.
+    IDRTaskCtrl* scan = rebuild ? rebuild->GetScanTask() : m_tasks[kSlotScan].Get();
     const unsigned int stepMs = m_cleared.load() ? kClearedScanWaitMs : kScanWaitMs;
     // Waiting on the scan's thread wakes as soon as it ends.
     while (scan && !CDRRebuildData::ScanEnded(scan)) {

@@ -16,6 +16,7 @@ public:
 
     int Execute() override;
 
+    IDRTaskCtrl* GetScanTask() const { return m_scanTask.Get(); }
     // Whether the scan task has ended (finished, failed or forced to exit).
     static bool ScanEnded(IDRTaskCtrl* scanTask);
 
