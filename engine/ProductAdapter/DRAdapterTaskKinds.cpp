@@ -30,11 +30,6 @@ int SlotOf(NORV_TASK_ID id)
 
 }  // namespace
 
-bool IsHookedTaskKind(NORV_TASK_ID id)
-{
-    return SlotOf(id) >= 0;
-}
-
 void SetTaskKindCreate(NORV_TASK_ID id, DRTaskKindCreate create)
 {
     const int slot = SlotOf(id);

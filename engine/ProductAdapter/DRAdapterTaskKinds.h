@@ -21,7 +21,6 @@ using DRTaskKindCreate = IDRTaskCtrl* (*)(CDRProductAdapter* adapter, void* para
 // Null removes the kind's function. Ids without a hooked kind are ignored.
 void SetTaskKindCreate(NORV_TASK_ID id, DRTaskKindCreate create);
 DRTaskKindCreate GetTaskKindCreate(NORV_TASK_ID id);
-bool IsHookedTaskKind(NORV_TASK_ID id);
 
 // Installs every row of the kind table.
 void InstallTaskKindTable();

@@ -277,10 +277,15 @@ TEST(ProductAdapter, TaskWithoutItsRecordFailsWithoutRunningItsWork)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         runs = 0;
-        CDRRefPtr<IDRTaskCtrl> task = CDRRefPtr<IDRTaskCtrl>::Adopt(new CCounting(c.record, c.length, c.adapter));
+        const unsigned long long copiedBefore = CDRAdapterTask::CopiedRecordBytes();
+        auto* counting = new CCounting(c.record, c.length, c.adapter);
+        CDRRefPtr<IDRTaskCtrl> task = CDRRefPtr<IDRTaskCtrl>::Adopt(counting);
         ASSERT_TRUE(task->Wait(kTarskInfinite));
         EXPECT_EQ(task->GetState(), c.state);
         EXPECT_EQ(runs.load(), c.runs);
+        EXPECT_TRUE(counting->IsDone());
+        const bool copied = c.record && c.length > 0;
+        EXPECT_EQ(CDRAdapterTask::CopiedRecordBytes() - copiedBefore, copied ? 8u : 0u);
     }
 }
 
@@ -380,6 +385,8 @@ TEST_F(ScanStartTest, FileRecordsAreLookedUpInTheScannersDataManager)
     ASSERT_TRUE(record);
     EXPECT_EQ(record->GetFileSize(), 3u);
     EXPECT_EQ(m_adapter->GetFileInfo(12345), nullptr);
+    EXPECT_EQ(m_adapter->GetIconFileInfo(static_cast<unsigned long long>(file)), 0) << "a file type's image index";
+    EXPECT_EQ(m_adapter->GetIconFileInfo(12345), CDRProductAdapter::m_iFolderIcon) << "no record";
 }
 
 TEST(ProductAdapterPartitions, LostPartitionsBecomeRowsOfThePartitionList)

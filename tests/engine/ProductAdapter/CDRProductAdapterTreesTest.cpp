@@ -312,3 +312,26 @@ TEST_F(RebuildTest, DeletingItemsFreesTheirRecordsButACheckedFolderKeepsItsFiles
     m_adapter->DeleteTreeItem(keptItem, &m_views.pathTree, true, nullptr);
     EXPECT_TRUE(keptItem->deleted);
 }
+
+TEST_F(RebuildTest, FlaggedFileClassGetsNoNewFormatFolders)
+{
+    CHandFilledStore store;
+    store.Add(-1, kDRFileTypeDevice, "disk");
+    Rebuild(store);
+    char label[] = "Pics";
+    char empty[] = "";
+    m_adapter->SetFileTypeFilter(static_cast<E_TYPE_ITEM_INDEX>(7), true, label);
+    m_adapter->SetFileTypeFilter(kTypeItemPictures, true, empty);
+    m_adapter->SetFileTypeFilter(kTypeItemPictures, true, nullptr);
+    EXPECT_NE(m_adapter->GetFileTypeItem("gif"), nullptr) << "refused filters change nothing";
+
+    m_adapter->SetFileTypeFilter(kTypeItemPictures, true, label);
+    EXPECT_EQ(m_adapter->GetFileTypeItem("png"), nullptr) << "pictures are flagged";
+    EXPECT_NE(m_adapter->GetFileTypeItem("gif"), nullptr) << "a folder made before stays";
+    EXPECT_NE(m_adapter->GetFileTypeItem("zip"), nullptr) << "archives are not flagged";
+    m_adapter->SetFileTypeFilter(kTypeItemPictures, false, label);
+    auto* png = static_cast<Item*>(m_adapter->GetFileTypeItem("png"));
+    auto* gif = static_cast<Item*>(m_adapter->GetFileTypeItem("gif"));
+    ASSERT_TRUE(png && gif);
+    EXPECT_EQ(png->parent, gif->parent) << "cleared again: the format joins its class folder";
+}
