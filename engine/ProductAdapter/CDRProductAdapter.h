@@ -1,0 +1,203 @@
+// The product adapter: the one engine object behind the scan driver. It owns
+// the device task, the scanner of the device being scanned, one task slot per
+// task kind and the icon caches, and borrows the user interface's result
+// views from the last scan record. It has no lock of its own: the user
+// interface starts one task of a kind at a time and reads the views only
+// after the task has ended.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <string>
+
+#include "Common/CDRRefPtr.h"
+#include "Common/CDRReference.h"
+#include "FileParser/IDRFileTypeMgr.h"
+#include "ProductAdapter/CDRAdapterDeviceManager.h"
+#include "ProductAdapter/CDRIconCaches.h"
+#include "ProductAdapter/IDRProductAdapter.h"
+
+namespace NORV {
+
+class IDRDataManager;
+class IDRDeviceManager;
+class IDRFileSystem;
+class IDRInformation;
+class IDRScanner;
+class CDRRebuildData;
+
+// What the recovery keeps between its start and its end.
+struct tagAdapterRecoverState {
+    unsigned long long counters[4] = {0, 0, 0, 0};
+    std::atomic<unsigned long long> filesLeft{0};
+    std::atomic<unsigned long long> filesTotal{0};
+    std::wstring longPathFolder = L"Long Path";
+};
+
+class CDRProductAdapter final : public IDRProductAdapter, public CDRReference {
+public:
+    // Starts the device task over the manager (its one reference is taken);
+    // throws when there is none.
+    explicit CDRProductAdapter(IDRDeviceManager* manager = CreateDeviceManager());
+    ~CDRProductAdapter() override;
+
+    // "IDRReferenceInterface", "IDRUnknownInterface", "IDRProductAdapterInterface".
+    void* GetInterface(const char* name) override;
+
+    int InitDataRecovery() override;
+    IDRTaskCtrl* StartTask(void* para, int len, NORV_TASK_ID id) override;
+    IDRTaskCtrl* GetTask(NORV_TASK_ID id) override;
+    void StopTask(NORV_TASK_ID id) override;
+    int InsertListItem(E_ITEM_TYPE type, long long size, char* text, IListCtrl* list,
+                       tagLISTNOINFOPARAM* para) override;
+    void ReleaseTask(NORV_TASK_ID id) override;
+    void TimeOutTask(NORV_TASK_ID id) override;
+    void* GetIconFromIndex(int code, void*& qtIcon, char* name) override;
+    bool SetQIconFromIndex(int code, void* icon, char* name, bool replace) override;
+    bool SetClearQtIconFunc(bool (*clear)(void*), bool force) override;
+    void DeleteAllChildItem(void* item, ITreeCtrl* tree) override;
+    int DeleteTreeItem(void* item, ITreeCtrl* tree, bool deleteItem, void* record) override;
+    int InitPreView(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views) override;
+    int GetFileInfoPara(void* rowData, unsigned long long& id, void*& item, tagCALLFUNCTIONPARA para,
+                        tagTreeListInfo views) override;
+    int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& data,
+                          int& length, int& kind, void* stop, void* context) override;
+    IDRFileInfo* GetFileInfo(unsigned long long id) override;
+    int ReadFileBuf(unsigned long long id, unsigned char* buffer, unsigned long long from,
+                    unsigned long long to) override;
+    int FileInfoFdt2Std(tagSTD_FILEINFO* info, unsigned long long id) override;
+    int GetStdFileInfo(void* item, tagSTD_FILEINFO& info, E_TREE_TYPE type, tagTreeListInfo views) override;
+    void SetSupportRename(E_RENAME_DEEP_SCAN_FILE setting) override;
+    unsigned long long GetNeedRenameFiles() override;
+    unsigned long long GetRenameCompletedFiles() override;
+    void SetFragmentConfig(CONFIG_FRAGMENT_REBUILD config) override;
+    bool IsSavePathValid(char* folder, tagCALLFUNCTIONPARA* para, tagTreeListInfo* views,
+                         tagPathValidInfo& info) override;
+    int IsSavePathSameAsScanDrive(char* folder, tagCALLFUNCTIONPARA* para, tagTreeListInfo* views, int& same,
+                                  long long& kind) override;
+    int CheckDriveOnOffLine(ITreeCtrl* tree) override;
+    int GetDeviceMediaType(IListCtrl* list, int row) override;
+    void SetOfflineDriveCallBack(unsigned int (*callback)()) override;
+    bool IsDeviceRemovable(IListCtrl* list, int row) override;
+    int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info) override;
+    int SetDeviceOfflineRetry(int retries, unsigned long long waitMilliseconds) override;
+    IDRDevice* GetDeviceFromIndex(int index, bool logical) override;
+    IDRFileStream* GetStream(unsigned long long id) override;
+    int ExportResult(ITreeCtrl* tree, const char* path) override;
+    int ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree, const char* path,
+                      bool (*goOn)(void*), void* context) override;
+    void GetBitLockerInfo(int index, tagDiskPartitionInfo* info) override;
+    void ClearScan() override;
+    int GetProgressInfo(tagProgessInfo& info) override;
+    int GetRecoverProgress(unsigned long long& total, unsigned long long& left) override;
+
+    int AddRef() override;
+    int Release() override;
+    int GetCount() override;
+    void Free() override;
+
+    // The current scan.
+    void InitDataMgr();
+    // One reference for the caller, or null.
+    IDRScanner* GetCurScanner();
+    IDRFileSystem* GetScanFileSystem();
+    // Borrowed from the scanned file system; null without one.
+    IDRInformation* GetScanPartitionInformation();
+    // Appends the row of lost partition `index` of the device to the partition list.
+    bool GetScanPartitionInfo(IDRDevice* device, int index);
+
+    // Result trees. The rebuild task passes itself for the scan it waits
+    // for, its progress and its forced exit.
+    void RebuildFiles(CDRRebuildData* rebuildTask = nullptr);
+    void* InsertData2Tree(IDRDataManager* dm, unsigned long long id, void* parent);
+    void* InsertTreeItem(void* parent, IDRFileInfo* record, ITreeCtrl* tree, bool unused = false);
+    void* InsertDeletedTreeItem(void* pathParent, IDRFileInfo* record, ITreeCtrl* pathTree);
+    void* GetDeletedItem(void* pathItem, ITreeCtrl* pathTree);
+    void* InsertFileTypeTreeItem(void* pathParent, IDRFileInfo* record, ITreeCtrl* pathTree);
+    void* GetFileTypeItem(std::string extension);
+    bool GetFileClassItem(unsigned long long fileClass, tagFileTypeSetting& setting);
+    static std::string GetFileInfoExtName(IDRFileInfo* record, std::string& extension);
+    static unsigned long long GetFileInfoType(IDRFileInfo* record);
+    int AddAllRecycleBinTreeItems(ITreeCtrl* pathTree);
+    int AddAllDeskTopTreeItems(ITreeCtrl* pathTree);
+    int AddRootDeskTopTreeItems(ITreeCtrl* pathTree, void* item);
+
+    // Marks the classes of a ticked category (0 to 6) in the rebuild's
+    // file-type manager; a flagged class gets no format folders.
+    void SetFileTypeFilter(E_TYPE_ITEM_INDEX category, bool flag, char* label);
+
+    // Image index of a file record's list row, by id or for a record in hand.
+    long long GetIconFileInfo(unsigned long long id);
+    long long GetIconOfRecord(IDRFileInfo* record) { return m_icons.ImageIndexOf(record); }
+
+    // State read by the tasks.
+    tagTreeListInfo GetViews() const;
+    // The tree of a type (1 path, 2 deleted files, 3 file type), or null.
+    ITreeCtrl* GetTree(int treeType) const;
+    unsigned int GetScanMode() const { return m_scanMode; }
+    bool IsCleared() const { return m_cleared.load(); }
+    unsigned int GetSupportRename() const { return m_supportRename.load(); }
+    void AddRenameCompleted() { ++m_renamedCount; }
+    tagAdapterRecoverState& GetRecoverState() { return m_recoverState; }
+    CDRAdapterDeviceManager& GetDeviceTask() { return *m_deviceTask; }
+    IDRDeviceManager* GetDeviceManager();
+
+    static constexpr int m_iNomalIcon = -1;
+    static constexpr int m_iFolderIcon = -1;
+    static constexpr int m_iDriveIcon = -1;
+
+private:
+    // Slots in the order of the kinds: scan, rebuild, recovery, rename, search,
+    // filter search, kind 5, folder listing, kind 8, partition search.
+    static constexpr int kTaskSlots = 10;
+    static int SlotOf(NORV_TASK_ID id);
+
+    IDRTaskCtrl* StoreTask(int slot, IDRTaskCtrl* task);
+    void ReleaseSlot(int slot);
+    void ReleaseScanner();
+    IDRTaskCtrl* StartScan(void* para, int len);
+    IDRTaskCtrl* StartScanPartition(void* para, int len);
+    IDRTaskCtrl* StartHookedKind(NORV_TASK_ID id, void* para, int len);
+    IDRFileSystem* CreatePartitionFileSystem(IDRDevice* device, uint32_t partitionIndex);
+    // Ends the tasks that call back into the adapter before it goes.
+    void EndAdapterTasks();
+
+    // Result trees.
+    bool WaitForScanEnd(CDRRebuildData* rebuildTask);
+    void* InsertFolderWithFiles(IDRDataManager* dm, unsigned long long id, void* parent);
+    void* InsertFolderItem(void* parent, IDRFileInfo* record, ITreeCtrl* tree);
+    void* InsertFileLink(void* parent, IDRFileInfo* record, ITreeCtrl* tree);
+    bool IsRecycledEntryFolder(ITreeCtrl* tree, void* item);
+    void RememberFolderText(ITreeCtrl* tree, void* item, const std::string& text);
+    void* InsertMirror(void* pathItem, void* parentMirror, ITreeCtrl* pathTree);
+    void* InsertGroupFolder(void* parent, const std::string& text, unsigned long long fileClass);
+    void FileInserted();
+
+    CDRRefPtr<CDRAdapterDeviceManager> m_deviceTask;
+    std::array<CDRRefPtr<IDRTaskCtrl>, kTaskSlots> m_tasks;
+    IDRScanner* m_pScanner = nullptr;  // one reference, given back through the scanner services
+    CDRRefPtr<IDRFileTypeMgr> m_rebuildFileTypeMgr;
+    ITreeCtrl* m_pFileTypeTree = nullptr;
+    ITreeCtrl* m_pDeletedTree = nullptr;
+    ITreeCtrl* m_pPathTree = nullptr;
+    IListCtrl* m_pList = nullptr;
+    IListCtrl* m_pPartitionList = nullptr;
+    int m_partitionDeviceIndex = -1;
+    std::atomic<bool> m_cleared{false};
+    unsigned int m_scanMode = 0;
+    std::atomic<unsigned int> m_supportRename{1};
+    std::atomic<unsigned long long> m_needRenameCount{0};
+    std::atomic<unsigned long long> m_renamedCount{0};
+    tagAdapterRecoverState m_recoverState;
+    CDRIconCaches m_icons;
+    // The last folder files were listed in and whether its files count as
+    // recycled entries: a folder's text is read once, not once per file.
+    ITreeCtrl* m_recycleTestTree = nullptr;
+    void* m_recycleTestItem = nullptr;
+    bool m_recycleTestResult = false;
+    // Progress of the rebuild running on the rebuild task's thread.
+    CDRTaskCtrl* m_rebuildTask = nullptr;
+    unsigned long long m_rebuildLeft = 0;
+};
+
+}  // namespace NORV

@@ -1,0 +1,33 @@
+#include "ProductAdapter/DRNodeLabels.h"
+
+#include <array>
+#include <mutex>
+
+namespace NORV {
+
+namespace {
+
+std::mutex g_labelsLock;
+std::array<std::string, kNodeLabelCount> g_labels = {
+    "File Type", "Rebuilding",   "Unknown Path-Folder", "Raw Scan",    "Root",
+    "Partition", "Disk",         "Raw Format Scan",     "Unknown Path-File", "Long Path File",
+    "Recycle Bin", "External Drive", "Files",           "",            "",
+};
+
+}  // namespace
+
+std::string GetNodeLabel(int i)
+{
+    if (i < 0 || i >= kNodeLabelCount) return std::string();
+    std::lock_guard<std::mutex> hold(g_labelsLock);
+    return g_labels[static_cast<size_t>(i)];
+}
+
+void SetTransString(int i, const char* text)
+{
+    if (i < 0 || i >= kNodeLabelCount) return;
+    std::lock_guard<std::mutex> hold(g_labelsLock);
+    g_labels[static_cast<size_t>(i)] = text ? text : "";
+}
+
+}  // namespace NORV

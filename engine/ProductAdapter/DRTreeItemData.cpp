@@ -1,0 +1,171 @@
+#include "ProductAdapter/DRTreeItemData.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ProductAdapter/DRNodeLabels.h"
+
+namespace NORV {
+
+namespace {
+
+constexpr uint64_t kCountMask = 0xFFFFFFFCu;
+constexpr uint32_t kMaxCount = 0x3FFFFFFFu;
+constexpr size_t kFirstHeapBytes = 8;
+// Item texts are read into a cleared buffer larger than the size passed.
+constexpr int kItemTextBytes = 512;
+
+uint8_t* HeapBits(uint64_t checkBits)
+{
+    return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(checkBits));
+}
+
+void SetCount(uint64_t& checkWord, uint32_t count)
+{
+    checkWord = (checkWord & ~kCountMask) | (static_cast<uint64_t>(count) << 2);
+}
+
+int32_t* TotalCacheOf(void* itemData, int treeType)
+{
+    if (!itemData) return nullptr;
+    if (treeType == kTreePath) return &static_cast<tagPATH_ITEM_DATA*>(itemData)->totalFiles;
+    if (treeType == kTreeDeleted || treeType == kTreeFileType) return &static_cast<tagGROUP_ITEM_DATA*>(itemData)->totalFiles;
+    return nullptr;
+}
+
+uint32_t OwnFileCount(void* itemData, int treeType)
+{
+    uint64_t word = 0;
+    return GetTreePara(itemData, treeType, word) ? CheckWordCount(word) : 0;
+}
+
+std::string ItemText(ITreeCtrl* tree, void* item)
+{
+    char text[kItemTextBytes + 4] = {};
+    tree->GetItemText(item, text, kItemTextBytes);
+    return std::string(text, strnlen(text, sizeof(text)));
+}
+
+void StoreTotal(ITreeCtrl* tree, void* item, int32_t* cache, uint64_t total)
+{
+    *cache = static_cast<int32_t>(std::min<uint64_t>(total, INT32_MAX));
+    std::string text = ItemText(tree, item) + "(" + std::to_string(*cache) + GetNodeLabel(kLabelFiles) + ")";
+    tree->SetItemText(item, &text[0]);
+}
+
+}  // namespace
+
+size_t CheckBitsHeapBytes(uint32_t count)
+{
+    const size_t needed = count / 8 + 1;
+    size_t bytes = kFirstHeapBytes;
+    while (bytes < needed) bytes *= 2;
+    return bytes;
+}
+
+bool AddFileCheckBit(uint64_t& checkWord, uint64_t& checkBits)
+{
+    const uint32_t count = CheckWordCount(checkWord);
+    if (count >= kMaxCount) return false;
+    if (count == 0) {
+        checkBits = 0;
+    } else if (count >= kInlineCheckBitFiles &&
+               (count == kInlineCheckBitFiles || CheckBitsHeapBytes(count + 1) > CheckBitsHeapBytes(count))) {
+        const size_t bytes = CheckBitsHeapBytes(count + 1);
+        uint8_t* grown = new uint8_t[bytes]();
+        if (count == kInlineCheckBitFiles) {
+            std::memcpy(grown, &checkBits, kInlineCheckBitFiles / 8);
+        } else {
+            std::memcpy(grown, HeapBits(checkBits), CheckBitsHeapBytes(count));
+            delete[] HeapBits(checkBits);
+        }
+        checkBits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(grown));
+    }
+    SetCount(checkWord, count + 1);
+    return true;
+}
+
+const uint8_t* CheckBitsOf(const uint64_t& checkWord, const uint64_t& checkBits)
+{
+    if (CheckWordCount(checkWord) <= kInlineCheckBitFiles) return reinterpret_cast<const uint8_t*>(&checkBits);
+    return HeapBits(checkBits);
+}
+
+void ClearFileCheckBits(uint64_t& checkWord, uint64_t& checkBits)
+{
+    if (CheckWordCount(checkWord) > kInlineCheckBitFiles) delete[] HeapBits(checkBits);
+    checkBits = 0;
+    SetCount(checkWord, 0);
+}
+
+bool GetTreePara(void* itemData, int treeType, uint64_t& word)
+{
+    if (!itemData) return false;
+    if (treeType == kTreePath) {
+        word = static_cast<tagPATH_ITEM_DATA*>(itemData)->checkWord;
+        return true;
+    }
+    if (treeType == kTreeDeleted || treeType == kTreeFileType) {
+        word = static_cast<tagGROUP_ITEM_DATA*>(itemData)->checkWord;
+        return true;
+    }
+    return false;
+}
+
+void* GetCheckState(void* itemData, int treeType)
+{
+    if (!itemData) return nullptr;
+    if (treeType == kTreePath) {
+        auto* data = static_cast<tagPATH_ITEM_DATA*>(itemData);
+        return const_cast<uint8_t*>(CheckBitsOf(data->checkWord, data->checkBits));
+    }
+    if (treeType == kTreeDeleted || treeType == kTreeFileType) {
+        auto* data = static_cast<tagGROUP_ITEM_DATA*>(itemData);
+        return const_cast<uint8_t*>(CheckBitsOf(data->checkWord, data->checkBits));
+    }
+    return nullptr;
+}
+
+unsigned int GetFileSubFolder(ITreeCtrl* tree, void* item)
+{
+    if (!tree || !item) return 0;
+    const int treeType = tree->GetTreeType();
+    int32_t* cache = TotalCacheOf(tree->GetItemData(item), treeType);
+    if (!cache) return 0;
+    if (*cache != -1) return static_cast<unsigned int>(*cache);
+
+    // Post-order walk with an explicit stack: a deep tree cannot overflow the stack.
+    struct tagFrame {
+        void* item;
+        int32_t* cache;
+        void* nextChild;
+        uint64_t total;
+    };
+    std::vector<tagFrame> stack;
+    stack.push_back({item, cache, tree->GetChildItem(item), OwnFileCount(tree->GetItemData(item), treeType)});
+    for (;;) {
+        tagFrame& top = stack.back();
+        if (void* child = top.nextChild) {
+            top.nextChild = tree->GetNextSiblingItem(child);
+            void* data = tree->GetItemData(child);
+            int32_t* childCache = TotalCacheOf(data, treeType);
+            if (!childCache) continue;
+            if (*childCache != -1) {
+                top.total += static_cast<uint64_t>(*childCache);
+                continue;
+            }
+            stack.push_back({child, childCache, tree->GetChildItem(child), OwnFileCount(data, treeType)});
+            continue;
+        }
+        const tagFrame done = top;
+        stack.pop_back();
+        StoreTotal(tree, done.item, done.cache, done.total);
+        if (stack.empty()) return static_cast<unsigned int>(*done.cache);
+        stack.back().total += static_cast<uint64_t>(*done.cache);
+    }
+}
+
+}  // namespace NORV

@@ -1,0 +1,84 @@
+// Records of result-tree folder items. Files are not tree items: each folder
+// keeps its files as a singly linked list of data-manager ids, newest first,
+// and one check bit per listed file (bit i of byte i/8 for position i from
+// the head).
+//
+// Check word: bits 0-1 the folder's check state, bits 2-31 the number of
+// listed files, bits 32-63 the scan driver's bookkeeping. The check bits lie
+// in the 8-byte field itself up to 32 files; from the 33rd file on the field
+// holds a pointer to a heap array.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct tagFILE_LINK {
+    int64_t fileId = 0;
+    tagFILE_LINK* next = nullptr;
+};
+
+// File-type tree link: also the path-tree folder that lists the file.
+struct tagTYPE_FILE_LINK : tagFILE_LINK {
+    void* pathItem = nullptr;
+};
+
+// Path-tree folder.
+struct tagPATH_ITEM_DATA {
+    int64_t fileId = 0;
+    uint64_t checkWord = 0;
+    uint64_t checkBits = 0;
+    void* deletedMirror = nullptr;  // deleted-files tree item, once needed
+    int32_t reserved = 0;
+    int32_t totalFiles = -1;        // -1 until counted
+    tagFILE_LINK* files = nullptr;
+};
+
+// Deleted-files and file-type tree folder.
+struct tagGROUP_ITEM_DATA {
+    uint64_t checkWord = 0;
+    tagFILE_LINK* files = nullptr;  // tagTYPE_FILE_LINK in the file-type tree
+    void* source = nullptr;         // mirrored path-tree item; all ones in the file-type tree
+    uint64_t checkBits = 0;
+    int32_t totalFiles = -1;
+};
+
+namespace NORV {
+
+inline constexpr uint64_t kCheckStateMask = 0x3;
+inline constexpr uint32_t kInlineCheckBitFiles = 32;
+inline void* const kNoSourceItem = reinterpret_cast<void*>(~static_cast<uintptr_t>(0));
+
+inline uint32_t CheckWordCount(uint64_t checkWord)
+{
+    return static_cast<uint32_t>((checkWord & 0xFFFFFFFFu) >> 2);
+}
+
+}  // namespace NORV
+
+#include "ProductAdapter/ITreeCtrl.h"
+
+namespace NORV {
+
+// Adds one file to a folder's count and makes room for its check bit. The
+// heap array doubles when it fills, so a folder of n files costs O(n) copies.
+// False, with nothing changed, when the count field is full.
+bool AddFileCheckBit(uint64_t& checkWord, uint64_t& checkBits);
+// The folder's check bits (inline or heap), or null without any; valid bits
+// cover the listed count.
+const uint8_t* CheckBitsOf(const uint64_t& checkWord, const uint64_t& checkBits);
+// Frees heap bits; the count and bits become 0, the state bits and bits
+// 32-63 of the check word stay.
+void ClearFileCheckBits(uint64_t& checkWord, uint64_t& checkBits);
+// Heap bytes held for a count above 32.
+size_t CheckBitsHeapBytes(uint32_t count);
+
+// The folder record's check word (tree types 1 to 3); false for others or null.
+bool GetTreePara(void* itemData, int treeType, uint64_t& word);
+// The folder record's check bits; null for other tree types or null.
+void* GetCheckState(void* itemData, int treeType);
+
+// Files under `item`, its sub-folders included; each folder's total is
+// cached in its record and appended to its text as "(<n><label 12>)".
+unsigned int GetFileSubFolder(ITreeCtrl* tree, void* item);
+
+}  // namespace NORV
