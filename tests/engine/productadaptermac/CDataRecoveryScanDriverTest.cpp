@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "ProductAdapter/DRListRowData.h"
 #include "RecordingListCtrl.h"
 #include "ScanDriverTestBed.h"
+#include "productadaptermac/DRScanDriverTables.h"
 #include "diskarb/IDiskCatalog.h"
 #include "TarskBased/TarskTime.h"
 
@@ -95,24 +97,29 @@ TEST_F(ScanDriverDrivesTest, ListsWhatEachScanModeAdmits)
         int mode;
         std::vector<std::string> rows;
     } kCases[] = {
-        {0, {"(FAT32)CARD", "(ExFat)", "(NTFS)Data"}},
-        {1, {"(FAT32)CARD", "(ExFat)", "(NTFS)Data"}},
-        {2, {"disk.img", "(FAT32)CARD", "(ExFat)", "(NTFS)Data", "blank.img"}},
-        {3, {"disk.img", "blank.img"}},
+        {0, {"(ExFat)", "(FAT32)CARD", "(NTFS)Data"}},
+        {1, {"(ExFat)", "(FAT32)CARD", "(NTFS)Data"}},
+        {2, {"(ExFat)", "(FAT32)CARD", "(NTFS)Data", "blank.img", "disk.img"}},
+        {3, {"blank.img", "disk.img"}},
         {4, {}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.mode);
-        EXPECT_EQ(List(c.mode), c.rows);
+        // Devices come in the order the device task met them.
+        std::vector<std::string> rows = List(c.mode);
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, c.rows);
     }
     // Keys and sizes of the deep-scan rows: partition index high, device index low.
     List(2);
+    ASSERT_GE(RowOf("disk.img"), 0);
+    const uint64_t disk = KeyOf(RowOf("disk.img")), blank = disk == 0 ? 1 : 0;
     const struct {
         const char* row;
         uint64_t key;
         const char* size;
-    } kRows[] = {{"disk.img", 0, "64.00 MB"}, {"(FAT32)CARD", 1ull << 32, "40.00 MB"},
-                 {"(NTFS)Data", 3ull << 32, "8.00 MB"}, {"blank.img", 1, "4.00 MB"}};
+    } kRows[] = {{"disk.img", disk, "64.00 MB"}, {"(FAT32)CARD", 1ull << 32 | disk, "40.00 MB"},
+                 {"(NTFS)Data", 3ull << 32 | disk, "8.00 MB"}, {"blank.img", blank, "4.00 MB"}};
     for (const auto& r : kRows) {
         SCOPED_TRACE(r.row);
         const int row = RowOf(r.row);
@@ -207,7 +214,7 @@ TEST_F(ScanDriverDrivesTest, LeavingTheScanPageListsTheWholeDisksOfALostPartitio
     ASSERT_EQ(m_driver->UpdateFunctionStep(1, 2, &m_list, &m_list, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(m_driver->UpdateFunctionStep(2, 1, &m_list, &m_second, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(m_second.Column(0), (std::vector<std::string>{"disk.img"}));
-    EXPECT_EQ(static_cast<const tagLIST_ROW_DATA*>(m_second.Rows()[0].data)->third, 0u);
+    EXPECT_EQ(static_cast<const tagLIST_ROW_DATA*>(m_second.Rows()[0].data)->third, 0u) << "disk number 0";
     EXPECT_FALSE(m_driver->GetCurrentDevice());
     EXPECT_EQ(m_driver->GetScanPartitions(&m_second), -1) << "no device any more";
 }
@@ -224,7 +231,7 @@ TEST_F(ScanDriverDrivesTest, DescribesDriveRows)
     EXPECT_EQ(info.diskSize, 64 * kMiB);
     EXPECT_EQ(info.size, 40 * kMiB);
     EXPECT_EQ(info.startSector, 2048u);
-    EXPECT_EQ(info.deviceIndex, 0);
+    EXPECT_EQ(info.deviceIndex, DriveKeyDevice(KeyOf(fat)));
     EXPECT_EQ(info.partitionIndex, 1);
     EXPECT_EQ(info.kind, 3);
     EXPECT_STREQ(info.name, "CARD");
@@ -243,7 +250,7 @@ TEST_F(ScanDriverDrivesTest, DescribesDriveRows)
     scan.volumeSerial = 77;
     EXPECT_EQ(m_driver->GetDiskInfo(&m_list, fat, kChooseDeep, &scan), 0);
     EXPECT_EQ(scan.fileSystemType, 12);
-    EXPECT_EQ(scan.deviceIndex, 0);
+    EXPECT_EQ(scan.deviceIndex, DriveKeyDevice(KeyOf(fat)));
     EXPECT_EQ(scan.diskSize, 40 * kMiB);
     EXPECT_EQ(scan.volumeSerial, 77u) << "left as the caller set it";
     EXPECT_EQ(m_driver->GetDiskInfo(&m_list, 99, kChooseDeep, &scan), -1) << "no such row";
