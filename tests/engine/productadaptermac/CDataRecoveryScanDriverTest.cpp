@@ -267,6 +267,55 @@ TEST_F(ScanDriverDrivesTest, DescribesDriveRows)
     EXPECT_EQ(m_driver->IsDeviceRemovable(&m_list, fat), 0) << "an image is not removable";
 }
 
+TEST_F(ScanDriverDrivesTest, PartitionSearchFillsTheSecondListAndDescribesWhatItFound)
+{
+    // A disk whose partition table lost its one entry: the FAT32 volume stays at sector 2048.
+    const std::string lost = s_folder->File("lost.img");
+    ASSERT_TRUE(MakeSparseFile(lost, 48 * kMiB) && PartitionImage(lost, "label: dos\n") &&
+                SpliceFile(s_folder->File("fat.img"), lost, 2048 * 512));
+    m_driver->DeleteAllListItems(&m_list, 0, kListTypeFiles);
+    m_driver = MakeImageDriver(*s_folder, {lost});
+    List(3);
+    ASSERT_EQ(m_list.GetItemCount(), 1);
+    m_list.SetSelectedItem(0);
+    tagTreeListInfo views;
+    views.pList = &m_list;
+    views.pPartitionList = &m_second;
+    m_driver->StartFindPartition(&views);
+    ASSERT_TRUE(m_driver->GetCurrentDevice());
+    ASSERT_TRUE(WaitForTaskEnd(*m_driver, kThreadFindPartition));
+    ASSERT_EQ(m_second.GetItemCount(), 1) << "the lost volume is found";
+    tagDiskPartitionInfo found{};
+    m_driver->GetDiskPartitionInfo(m_second.GetItemData(0), &found, true);
+    EXPECT_EQ(found.partitionIndex, 0);
+    EXPECT_EQ(found.size, 40 * kMiB);
+    EXPECT_EQ(found.startSector, 2048u);
+    EXPECT_STREQ(found.name, "CARD");
+
+    // Without a selected row, or without the second list, nothing starts.
+    m_list.SetSelectedItem(-1);
+    m_driver->StartFindPartition(&views);
+    views.pPartitionList = nullptr;
+    m_driver->StartFindPartition(&views);
+    EXPECT_EQ(m_driver->GetTaskState(kThreadFindPartition), kThreadStateNotRunning);
+}
+
+TEST(ScanDriverSingleton, OneDriverUntilItIsDeleted)
+{
+    IDataRecoveryScanDriver* first = GetScanDrive();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(GetScanDrive(), first);
+    EXPECT_TRUE(static_cast<CDataRecoveryScanDriver*>(first)->GetAdapter());
+    DelScanDrive(nullptr);
+    EXPECT_EQ(GetScanDrive(), first) << "a null pointer deletes nothing";
+    DelScanDrive(first);
+    IDataRecoveryScanDriver* second = GetScanDrive();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(static_cast<CDataRecoveryScanDriver*>(second)->GetCurrentListingTask(), kTaskShowTree);
+    EXPECT_EQ(static_cast<CDataRecoveryScanDriver*>(second)->GetPartitionIndex(), -1);
+    DelScanDrive(second);
+}
+
 TEST_F(ScanDriverDrivesTest, ScanStartNeedsAChosenDriveAndReadInfoComesFromItsHandle)
 {
     tagSCAN_DEVICE_READ_INFO read{};
