@@ -1,0 +1,143 @@
+// The scan driver: keeps only the choices of the current workflow (scan
+// mode, device and partition, the latest listing task) and forwards the rest
+// to the product adapter, building the parameter records of the tasks it
+// starts. It has no lock: the pages call it on their interface thread, but
+// for GetDrives, OnChooseButton and UpdateFunctionStep(0, 1), which the drive
+// refresh calls on its own thread and which touch only the scan mode.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "Common/CDRRefPtr.h"
+#include "Device/IDRDevice.h"
+#include "FileInfo/IDRFileInfo.h"
+#include "ProductAdapter/IDRProductAdapter.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+namespace NORV {
+class CDRAdapterDeviceManager;
+}
+
+class CDataRecoveryScanDriver final : public IDataRecoveryScanDriver {
+public:
+    // Takes the adapter's one reference; a null adapter makes a driver whose
+    // operations answer their failure values.
+    explicit CDataRecoveryScanDriver(NORV::IDRProductAdapter* adapter);
+    ~CDataRecoveryScanDriver() override;
+    CDataRecoveryScanDriver(const CDataRecoveryScanDriver&) = delete;
+    CDataRecoveryScanDriver& operator=(const CDataRecoveryScanDriver&) = delete;
+
+    // The process-wide driver: made on the first call over a new adapter.
+    static CDataRecoveryScanDriver* CreateInstance();
+    static void DeleteInstance();
+
+    int ReadFileBuf(tagSTD_FILEINFO info, unsigned char* buffer, unsigned long long bufferLength,
+                    unsigned long long from, unsigned long long to) override;
+    int GetDrives(IListCtrl* list, bool (*goOn)(void*), void* context) override;
+    int GetProgressInfo(tagProgessInfo& info) override;
+    int GetRecoverProgress(unsigned long long& total, unsigned long long& left) override;
+    int SetTaskState(E_THREAD_STATE state, E_THREAD_TYPE kind) override;
+    int GetTaskState(E_THREAD_TYPE kind) const override;
+    void DeleteAllListItems(IListCtrl* list, int unused, E_LIST_TYPE type) override;
+    void DeleteAllTreeItem(ITreeCtrl* tree) override;
+    int DeleteTreeItem(void* item, ITreeCtrl* tree, int deleteItem) override;
+    int UpdateFunctionStep(unsigned char step, unsigned char sub, IListCtrl* list, IListCtrl* second,
+                           ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree) override;
+    int SetParaBeforeFormat(unsigned char, unsigned char, FORMATRECOVERYATTR*) override { return 0; }
+    int InitInstance() override;
+    int ExitInstance() override;
+    void OnChooseButton(E_CHOOSE_BUTTON_INDEX mode) override { m_scanMode = mode; }
+    void StartScan(tagTreeListInfo views, unsigned int value) override;
+    int CheckDriveOnOffLine(ITreeCtrl* tree) override;
+    void StartRecover(char* folder, tagCALLFUNCTIONPARA* flags, tagRecoverProgessInfo* progress,
+                      tagTreeListInfo* views) override;
+    void StartFindPartition(tagTreeListInfo* views) override;
+    int StartShowTreeChild(void* item, E_TREE_TYPE type, tagTreeListInfo views, int rowLayout) override;
+    int StartFindFile(const tagFINDFILES_PARA_EX& para, void* item, const char* path, ITreeCtrl* tree,
+                      IListCtrl* list, int rowLayout) override;
+    int StartFindFileNew(const tagFINDFILES_PARA_NEW& para, void* item, const char* path, ITreeCtrl* tree,
+                         IListCtrl* list, int rowLayout) override;
+    void GetDiskPartitionInfo(void* rowData, tagDiskPartitionInfo* info, bool found) override;
+    bool IsSavePathValid(char* folder, tagCALLFUNCTIONPARA* flags, tagTreeListInfo* views,
+                         tagPathValidInfo& info) override;
+    int IsSavePathSameAsScanDrive(char* folder, tagCALLFUNCTIONPARA* flags, tagTreeListInfo* views, int& same,
+                                  long long& kind) override;
+    void SetFragmentConfig(CONFIG_FRAGMENT_REBUILD config) override;
+    int GetDiskInfo(IListCtrl* list, int row, E_CHOOSE_BUTTON_INDEX mode, tagSCAN_DISK_INFORMATION* info) override;
+    void SetSupportRename(E_RENAME_DEEP_SCAN_FILE setting) override;
+    unsigned long long GetNeedRenameFiles() override;
+    unsigned long long GetRenameCompletedFiles() override;
+    void StartRenameFiles(ITreeCtrl* tree) override;
+    int GetFilesOfFolder(ITreeCtrl* tree, void* item) override;
+    int ExportResult(ITreeCtrl* tree, const char* path) override;
+    int ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree, const char* path,
+                      bool (*goOn)(void*), void* context) override;
+    void GetBitLockerInfo(int index, tagDiskPartitionInfo* info) override;
+    void* GetStream(tagSTD_FILEINFO info) override;
+    void FreeStream(void* stream) override;
+    int ReadFileBuf(void* stream, unsigned char* buffer, unsigned long long bufferLength, unsigned long long from,
+                    unsigned long long to) override;
+    void ClearScanPara() override {}
+    int SetScanPara(unsigned int value, unsigned char*& block, int& length) override;
+
+    // Reached by the plain facade functions through the singleton; each
+    // forwards to the adapter operation of the same name.
+    int GetFileInfoPara(void* rowData, unsigned long long& id, void*& item, tagCALLFUNCTIONPARA para,
+                        tagTreeListInfo views);
+    int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& data,
+                          int& length, int& kind, void* stop, void* context);
+    int InitPreView(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views);
+    int FileInfoFdt2Std(tagSTD_FILEINFO* info, unsigned long long id);
+    int GetStdFileInfo(void* item, tagSTD_FILEINFO& info, E_TREE_TYPE type, tagTreeListInfo views);
+    bool SetClearQtIconFunc(bool (*clear)(void*), bool force);
+    bool SetQIconFromIndex(int code, void* icon, char* name, bool replace);
+    void* GetIconFromIndex(int code, void*& qtIcon, char* name);
+    // One reference for the caller, or null.
+    NORV::IDRFileInfo* GetFileInfo(unsigned long long id);
+    NORV::IDRDevice* GetDeviceFromIndex(int index, bool logical);
+
+    // Device information 0 (media type) and 4 (removable flag) of a drive row's device; 0 when missing.
+    int GetDeviceMediaType(IListCtrl* list, int row);
+    int IsDeviceRemovable(IListCtrl* list, int row);
+    void SetOfflineDriveCallBack(unsigned int (*callback)());
+    int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info);
+    int SetDeviceOfflineRetry(int retries, unsigned long long waitMilliseconds);
+    // Lists the current device's whole-disk entries (types 255 and 2048); -1 without a device.
+    int GetScanPartitions(IListCtrl* list);
+
+    NORV::IDRProductAdapter* GetAdapter() const { return m_adapter.Get(); }
+    int GetScanMode() const { return m_scanMode.load(); }
+    int GetPartitionIndex() const { return m_partitionIndex; }
+    NORV::IDRDevice* GetCurrentDevice() const { return m_device.Get(); }
+    int GetCurrentListingTask() const { return m_listingTask; }
+
+private:
+    // The device task when the adapter starts it; null otherwise.
+    NORV::CDRRefPtr<NORV::CDRAdapterDeviceManager> StartDeviceTask();
+    void WaitForDeviceTask(NORV::CDRAdapterDeviceManager& task, bool (*goOn)(void*), void* context);
+    void ListDevicePartitions(IListCtrl* list, NORV::IDRDevice* device, int deviceIndex);
+    bool ChooseDrive(IListCtrl* list);
+    void ForgetDevice();
+    // The device of a drive row's key; null when missing.
+    NORV::CDRRefPtr<NORV::IDRDevice> DeviceOfRow(IListCtrl* list, int row, uint64_t& key);
+    long long DeviceInfoValue(IListCtrl* list, int row, int id);
+    NORV::CDRRefPtr<NORV::IDRFileHandle> CurrentFileHandle();
+    // The task reference StartTask hands out, kept as the current listing
+    // task's id when a task came back.
+    void TakeListingTask(NORV::IDRTaskCtrl* task, int id);
+    std::string StartItemName(void* item, const char* path, ITreeCtrl* tree);
+    void ResetWorkflow();
+
+    NORV::CDRRefPtr<NORV::IDRProductAdapter> m_adapter;
+    NORV::CDRRefPtr<NORV::IDRDevice> m_device;
+    std::atomic<int> m_scanMode{0};
+    int m_partitionIndex = -1;
+    int m_listingTask = NORV::kTaskShowTree;
+    // Handed to every recovery as its second text; never set.
+    std::string m_secondText;
+
+    static CDataRecoveryScanDriver* m_instance;
+    static std::mutex m_instanceLock;
+};

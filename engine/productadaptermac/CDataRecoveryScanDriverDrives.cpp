@@ -1,0 +1,334 @@
+// The drive list, the choice of device and partition, the scan start, the
+// partition search and the descriptions of drive rows.
+#include <cstring>
+#include <vector>
+
+#include "Common/CDRPartition.h"
+#include "DataRecoveryCommon/DRInformationIds.h"
+#include "ProductAdapter/CDRAdapterDeviceManager.h"
+#include "ProductAdapter/DRListRowData.h"
+#include "Scaner/IDRFileHandle.h"
+#include "TarskBased/TarskTime.h"
+#include "productadaptermac/CDataRecoveryScanDriver.h"
+#include "productadaptermac/DRScanDriverTables.h"
+
+using namespace NORV;
+
+namespace {
+
+constexpr int kMaxPartitionsListed = 100;
+constexpr unsigned int kDeviceTaskPollMs = 10;
+constexpr E_ITEM_TYPE kItemTypeDrive = static_cast<E_ITEM_TYPE>(1);
+constexpr long long kFsWholeDisk = 255;
+constexpr long long kFsDisk2048 = 2048;
+constexpr size_t kNameBytes = 80;
+
+std::string Text(const char (&field)[kNameBytes])
+{
+    return std::string(field, strnlen(field, kNameBytes));
+}
+
+// The partition record of a store; false when it cannot be read.
+bool ReadPartition(IDRInformation* partition, tagPartition_Information& record)
+{
+    record = tagPartition_Information{};
+    return partition && CDRPartition(partition).GetPartitionInformation(&record);
+}
+
+// The drive key kept in the third field of a drive row's record; false without a record.
+bool RowDriveKey(IListCtrl* list, int row, uint64_t& key)
+{
+    const auto* data = list ? static_cast<const tagLIST_ROW_DATA*>(list->GetItemData(row)) : nullptr;
+    if (!data) return false;
+    key = data->third;
+    return true;
+}
+
+unsigned long long DeviceSizeBytes(IDRInformation* info)
+{
+    unsigned long long size = 0;
+    if (info) info->ReadInfoByType(kDeviceInfoSizeBytes, kBasicInfoUInt64, &size, sizeof(size));
+    return size;
+}
+
+void InsertDriveRow(IDRProductAdapter& adapter, IListCtrl* list, const tagPartition_Information& record,
+                    std::string label, uint64_t key)
+{
+    tagLISTNOINFOPARAM para;
+    para.value[2] = key;
+    adapter.InsertListItem(kItemTypeDrive, static_cast<long long>(record.size), &label[0], list, &para);
+}
+
+}  // namespace
+
+CDRRefPtr<CDRAdapterDeviceManager> CDataRecoveryScanDriver::StartDeviceTask()
+{
+    CDRRefPtr<IDRTaskCtrl> task = CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(nullptr, 0, kTaskDevice));
+    auto* devices = dynamic_cast<CDRAdapterDeviceManager*>(task.Get());
+    return devices ? CDRRefPtr<CDRAdapterDeviceManager>::Share(devices) : nullptr;
+}
+
+void CDataRecoveryScanDriver::WaitForDeviceTask(CDRAdapterDeviceManager& task, bool (*goOn)(void*), void* context)
+{
+    // A listing that failed ends the task's thread without the finished
+    // flag: the ended thread ends the wait as well.
+    do {
+        if (goOn && !goOn(context)) {
+            m_adapter->StopTask(kTaskDevice);
+            return;
+        }
+        TarskBased_Sleep(kDeviceTaskPollMs);
+    } while (!task.IsReady() && !task.Wait(0));
+}
+
+int CDataRecoveryScanDriver::GetDrives(IListCtrl* list, bool (*goOn)(void*), void* context)
+{
+    if (!m_adapter) return -1;
+    CDRRefPtr<CDRAdapterDeviceManager> task = StartDeviceTask();
+    if (!task) return -1;
+    WaitForDeviceTask(*task, goOn, context);
+    if (!list) return 0;
+    const int count = task->GetDeviceNum();
+    for (int d = 0; d < count; ++d) {
+        CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(task->GetDevice(d));
+        if (device) ListDevicePartitions(list, device.Get(), d);
+    }
+    return 0;
+}
+
+void CDataRecoveryScanDriver::ListDevicePartitions(IListCtrl* list, IDRDevice* device, int deviceIndex)
+{
+    const int mode = m_scanMode.load();
+    const int count = device->GetPartitionCount();
+    for (int p = 0; p < kMaxPartitionsListed && p < count; ++p) {
+        IDRInformation* partition = device->GetPartitionByIndex(p);
+        if (!partition) break;
+        tagPartition_Information record;
+        if (!ReadPartition(partition, record) || !DriveListAdmits(mode, record.fileSystemType)) continue;
+        const std::string label =
+            DriveLabel(record.fileSystemType, Text(record.volumeName), Text(record.mediaName));
+        InsertDriveRow(*m_adapter, list, record, label, MakeDriveKey(p, deviceIndex));
+    }
+}
+
+int CDataRecoveryScanDriver::GetScanPartitions(IListCtrl* list)
+{
+    if (!m_device || !m_adapter || !list) return -1;
+    const int count = m_device->GetPartitionCount();
+    for (int p = 0; p < kMaxPartitionsListed && p < count; ++p) {
+        IDRInformation* partition = m_device->GetPartitionByIndex(p);
+        if (!partition) break;
+        tagPartition_Information record;
+        if (!ReadPartition(partition, record)) continue;
+        if (record.fileSystemType != kFsWholeDisk && record.fileSystemType != kFsDisk2048) continue;
+        InsertDriveRow(*m_adapter, list, record, Text(record.volumeName), MakeDriveKey(p, record.diskNumber));
+    }
+    return 0;
+}
+
+void CDataRecoveryScanDriver::ForgetDevice()
+{
+    m_device = nullptr;
+    m_partitionIndex = -1;
+}
+
+bool CDataRecoveryScanDriver::ChooseDrive(IListCtrl* list)
+{
+    uint64_t key = 0;
+    if (!RowDriveKey(list, list->GetSelectedItem(), key)) return true;
+    m_device = nullptr;
+    if (DriveKeyIsLogical(key)) {
+        m_device = CDRRefPtr<IDRDevice>::Adopt(GetDeviceFromIndex(0xFFFF, true));
+        m_partitionIndex = 0;
+    } else {
+        m_device = CDRRefPtr<IDRDevice>::Adopt(GetDeviceFromIndex(DriveKeyDevice(key), false));
+        m_partitionIndex = DriveKeyPartition(key);
+    }
+    return static_cast<bool>(m_device);
+}
+
+int CDataRecoveryScanDriver::UpdateFunctionStep(unsigned char step, unsigned char sub, IListCtrl* list,
+                                                IListCtrl* second, ITreeCtrl*, ITreeCtrl*, ITreeCtrl*)
+{
+    const bool lostPartitionMode = m_scanMode.load() == kChooseLostPartition;
+    if (step == 0 && sub == 1 && list) return 0;
+    if (step == 1 && sub == 2 && list) {
+        IListCtrl* rows = lostPartitionMode ? second : list;
+        return rows && ChooseDrive(rows) ? 1 : 0;
+    }
+    if (step == 2 && sub == 1 && list) {
+        if (lostPartitionMode) GetScanPartitions(second);
+        ForgetDevice();
+        if (m_adapter) m_adapter->ClearScan();
+        return 1;
+    }
+    if (step != 0 && sub == 0) {
+        if (m_adapter) m_adapter->ReleaseTask(kTaskScan);
+        ForgetDevice();
+    }
+    return 1;
+}
+
+int CDataRecoveryScanDriver::SetScanPara(unsigned int value, unsigned char*& block, int& length)
+{
+    std::vector<unsigned char> bytes;
+    if (!ScanModeBlock(m_scanMode.load(), value, bytes)) return 0;
+    block = new unsigned char[bytes.size()];
+    std::memcpy(block, bytes.data(), bytes.size());
+    length = static_cast<int>(bytes.size());
+    return 0;
+}
+
+void CDataRecoveryScanDriver::StartScan(tagTreeListInfo views, unsigned int value)
+{
+    if (!m_device || !m_adapter) return;
+    unsigned char* modeBlock = nullptr;
+    int modeLength = 0;
+    SetScanPara(value, modeBlock, modeLength);
+    std::vector<unsigned char> para(static_cast<size_t>(kStartScanParaMinBytes) + static_cast<size_t>(modeLength));
+    if (modeBlock) std::memcpy(para.data() + kStartScanParaMinBytes, modeBlock, static_cast<size_t>(modeLength));
+    delete[] modeBlock;
+
+    // The adapter reads the header during the call; the device stays the driver's.
+    tagSTARTSCANPARA header;
+    header.pDevice = m_device.Get();
+    header.views = views;
+    header.sceneMode = static_cast<uint8_t>(m_scanMode.load());
+    header.partitionIndex = static_cast<uint32_t>(m_partitionIndex);
+    std::memcpy(para.data(), &header, sizeof(header));
+    CDRRefPtr<IDRTaskCtrl> task =
+        CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(para.data(), static_cast<int>(para.size()), kTaskScan));
+    if (task) task->StartTask();
+}
+
+void CDataRecoveryScanDriver::StartFindPartition(tagTreeListInfo* views)
+{
+    if (!m_adapter || !views || !views->pList || !views->pPartitionList) return;
+    CDRRefPtr<IDRTaskCtrl> raw = CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->GetTask(kTaskDevice));
+    auto* devices = dynamic_cast<CDRAdapterDeviceManager*>(raw.Get());
+    if (!devices) return;
+    const int row = views->pList->GetSelectedItem();
+    uint64_t key = 0;
+    if (row < 0 || !RowDriveKey(views->pList, row, key)) return;
+    const int deviceIndex = DriveKeyDevice(key);
+    m_device = CDRRefPtr<IDRDevice>::Adopt(devices->GetDevice(deviceIndex));
+
+    tagSCANPARTITIONPARA para;
+    para.pDevice = m_device.Get();
+    para.pPartitionList = views->pPartitionList;
+    para.deviceIndex = deviceIndex;
+    CDRRefPtr<IDRTaskCtrl> task =
+        CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(&para, sizeof(para), kTaskScanPartition));
+    if (task) task->StartTask();
+}
+
+void CDataRecoveryScanDriver::GetDiskPartitionInfo(void* rowData, tagDiskPartitionInfo* info, bool found)
+{
+    if (!info || !rowData || !m_adapter) return;
+    const uint64_t key = static_cast<const tagLIST_ROW_DATA*>(rowData)->third;
+    CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(GetDeviceFromIndex(DriveKeyDevice(key), false));
+    if (!device || !device->GetDeviceInfo()) return;
+    const int index = DriveKeyPartition(key);
+    if (index == -1) return;
+
+    tagPartition_Information record;
+    bool readable = false;
+    if (found) {
+        // The search may still add partitions on its own thread.
+        device->LockScanPartition();
+        IDRInformation* partition = device->GetScanPartitionByIndex(index);
+        readable = partition && ReadPartition(partition, record);
+        device->UnlockScanPartition();
+        if (!partition) return;
+    } else {
+        IDRInformation* partition = device->GetPartitionByIndex(index);
+        if (!partition) return;
+        readable = ReadPartition(partition, record);
+    }
+    info->diskSize = info->size = DeviceSizeBytes(device->GetDeviceInfo());
+    info->deviceIndex = DriveKeyDevice(key);
+    info->partitionIndex = index;
+    info->kind = 0;
+    if (!readable) return;
+    info->kind = DiskPartitionKind(record.fileSystemType, record.volumeIndex);
+    info->size = record.size;
+    info->freeSpace = record.freeSpace;
+    info->startSector = record.startSector;
+    std::memcpy(info->name, record.volumeName, kNameBytes - 1);
+    std::memcpy(info->identifier, record.volumeId, kNameBytes - 1);
+    if (info->name[0] == '\0' && info->identifier[0] != '\0') std::memcpy(info->name, info->identifier, kNameBytes);
+}
+
+int CDataRecoveryScanDriver::GetDiskInfo(IListCtrl* list, int row, E_CHOOSE_BUTTON_INDEX,
+                                         tagSCAN_DISK_INFORMATION* info)
+{
+    uint64_t key = 0;
+    if (!list || !info || !m_adapter || !RowDriveKey(list, row, key)) return -1;
+    CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(GetDeviceFromIndex(DriveKeyDevice(key), false));
+    if (!device || !device->GetDeviceInfo() || DriveKeyPartition(key) == -1) return -1;
+    info->diskSize = DeviceSizeBytes(device->GetDeviceInfo());
+    info->deviceIndex = DriveKeyDevice(key);
+    tagPartition_Information record;
+    if (!ReadPartition(device->GetPartitionByIndex(DriveKeyPartition(key)), record)) return 0;
+    info->fileSystemType = static_cast<int32_t>(record.fileSystemType);
+    info->diskSize = record.size;
+    std::memcpy(info->identifier, record.volumeId, kNameBytes - 1);
+    return 0;
+}
+
+CDRRefPtr<IDRDevice> CDataRecoveryScanDriver::DeviceOfRow(IListCtrl* list, int row, uint64_t& key)
+{
+    if (!m_adapter || !RowDriveKey(list, row, key)) return nullptr;
+    return CDRRefPtr<IDRDevice>::Adopt(GetDeviceFromIndex(DriveKeyDevice(key), false));
+}
+
+long long CDataRecoveryScanDriver::DeviceInfoValue(IListCtrl* list, int row, int id)
+{
+    uint64_t key = 0;
+    CDRRefPtr<IDRDevice> device = DeviceOfRow(list, row, key);
+    IDRInformation* info = device ? device->GetDeviceInfo() : nullptr;
+    long long value = 0;
+    if (info && info->ReadInfoByType(id, kBasicInfoInt64, &value, sizeof(value)) != 0) value = 0;
+    return value;
+}
+
+int CDataRecoveryScanDriver::GetDeviceMediaType(IListCtrl* list, int row)
+{
+    return static_cast<int>(DeviceInfoValue(list, row, kDeviceInfoMediaType));
+}
+
+int CDataRecoveryScanDriver::IsDeviceRemovable(IListCtrl* list, int row)
+{
+    return static_cast<int>(DeviceInfoValue(list, row, kDeviceInfoRemovable));
+}
+
+CDRRefPtr<IDRFileHandle> CDataRecoveryScanDriver::CurrentFileHandle()
+{
+    return m_device ? CDRRefPtr<IDRFileHandle>::Adopt(m_device->GetFileHandle()) : nullptr;
+}
+
+void CDataRecoveryScanDriver::SetOfflineDriveCallBack(unsigned int (*callback)())
+{
+    if (!callback) return;
+    CDRRefPtr<IDRFileHandle> handle = CurrentFileHandle();
+    if (handle) handle->SetOfflineDriveCallBack(callback);
+}
+
+int CDataRecoveryScanDriver::GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info)
+{
+    CDRRefPtr<IDRFileHandle> handle = info ? CurrentFileHandle() : nullptr;
+    if (!handle) return -1;
+    tagFILE_HANDLE_READ_INFO read{};
+    handle->GetReadInfo(&read);
+    static_assert(sizeof(read) == sizeof(*info), "copied field for field");
+    std::memcpy(info, &read, sizeof(read));
+    return 0;
+}
+
+int CDataRecoveryScanDriver::SetDeviceOfflineRetry(int retries, unsigned long long waitMilliseconds)
+{
+    CDRRefPtr<IDRFileHandle> handle = CurrentFileHandle();
+    if (!handle) return 0;
+    handle->SetDeviceOfflineRetry(retries, waitMilliseconds);
+    return 1;
+}

@@ -1,0 +1,191 @@
+// Task control and observation, and the starts of listing, search, recovery
+// and renaming: each builds its task's parameter record and returns at once.
+#include "DataRecoveryCommon/IDRTaskCtrl.h"
+#include "ProductAdapter/DRFolderListing.h"
+#include "ProductAdapter/DRRecordName.h"
+#include "productadaptermac/CDataRecoveryScanDriver.h"
+#include "productadaptermac/DRScanDriverTables.h"
+#include "productadaptermac/DRSelectionTotalsHook.h"
+
+using namespace NORV;
+
+namespace {
+
+constexpr uint32_t kCategoryBits = 0xFFu;
+constexpr uint32_t kSearchByName = 1u << 8;
+constexpr uint32_t kEngineOwnBit = 1u << 20;
+
+bool TaskEnded(int state)
+{
+    return state == kTaskFinished || state == kTaskFailed;
+}
+
+}  // namespace
+
+int CDataRecoveryScanDriver::SetTaskState(E_THREAD_STATE state, E_THREAD_TYPE kind)
+{
+    if (!m_adapter) return -1;
+    const int id = TaskIdOfThreadType(kind, m_listingTask);
+    if (id == 0) return 0;
+    CDRRefPtr<IDRTaskCtrl> task = CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->GetTask(static_cast<NORV_TASK_ID>(id)));
+    if (!task) return -1;
+    const int current = task->GetState();
+    switch (state) {
+    case kThreadStateRunning: case kThreadStateResume: task->ResumeTask(); break;
+    case kThreadStateStop:
+        if (!TaskEnded(current)) task->StopTask();
+        break;
+    case kThreadStateForceExit: case kThreadStateExit:
+        if (!TaskEnded(current)) task->ForceExitTask();
+        break;
+    case kThreadStatePause: task->PauseTask(); break;
+    default: break;
+    }
+    return 0;
+}
+
+int CDataRecoveryScanDriver::GetTaskState(E_THREAD_TYPE kind) const
+{
+    if (!m_adapter) return 0;
+    const int id = TaskIdOfThreadType(kind, m_listingTask);
+    if (id == 0) return 0;
+    CDRRefPtr<IDRTaskCtrl> task = CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->GetTask(static_cast<NORV_TASK_ID>(id)));
+    if (!task) return 0;
+    const int state = task->GetState();
+    if (kind == kThreadScan && TaskEnded(state)) {
+        // A scan reads as running until its result trees are rebuilt.
+        CDRRefPtr<IDRTaskCtrl> rebuild = CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->GetTask(kTaskRebuild));
+        if (rebuild) return TaskEnded(rebuild->GetState()) ? 0 : 1;
+    }
+    return ReportedTaskState(state);
+}
+
+void CDataRecoveryScanDriver::DeleteAllListItems(IListCtrl* list, int unused, E_LIST_TYPE type)
+{
+    NORV::DeleteAllListItems(list, unused, type);
+}
+
+void CDataRecoveryScanDriver::DeleteAllTreeItem(ITreeCtrl* tree)
+{
+    if (!tree) return;
+    void* root = tree->GetRootItem();
+    if (m_adapter && root) {
+        m_adapter->DeleteAllChildItem(root, tree);
+        m_adapter->DeleteTreeItem(root, tree, true, nullptr);
+    }
+    tree->SetAllFileSize(0);
+    tree->SetFileItems(0);
+    tree->SetFolderItems(0);
+}
+
+int CDataRecoveryScanDriver::DeleteTreeItem(void* item, ITreeCtrl* tree, int deleteItem)
+{
+    return m_adapter ? m_adapter->DeleteTreeItem(item, tree, deleteItem != 0, nullptr) : -1;
+}
+
+void CDataRecoveryScanDriver::TakeListingTask(IDRTaskCtrl* task, int id)
+{
+    if (!task) return;
+    CDRRefPtr<IDRTaskCtrl>::Adopt(task);
+    m_listingTask = id;
+}
+
+int CDataRecoveryScanDriver::StartShowTreeChild(void* item, E_TREE_TYPE type, tagTreeListInfo views, int rowLayout)
+{
+    if (!m_adapter) return -1;
+    tagSHOWTREECHILDPARA para;
+    para.pItem = item;
+    para.treeType = type;
+    para.views = views;
+    para.rowLayout = rowLayout;
+    TakeListingTask(m_adapter->StartTask(&para, sizeof(para), kTaskShowTree), kTaskShowTree);
+    return 0;
+}
+
+std::string CDataRecoveryScanDriver::StartItemName(void* item, const char* path, ITreeCtrl* tree)
+{
+    if (path) return path;
+    // A path-tree item's record starts with its file id.
+    const auto* data = item && tree ? static_cast<const int64_t*>(tree->GetItemData(item)) : nullptr;
+    if (!data || !m_adapter) return std::string();
+    CDRRefPtr<IDRFileInfo> record =
+        CDRRefPtr<IDRFileInfo>::Adopt(m_adapter->GetFileInfo(static_cast<unsigned long long>(*data)));
+    return RecordNameUtf8(record.Get());
+}
+
+int CDataRecoveryScanDriver::StartFindFile(const tagFINDFILES_PARA_EX& para, void* item, const char* path,
+                                           ITreeCtrl* tree, IListCtrl* list, int rowLayout)
+{
+    if (!m_adapter) return 0;
+    tagFindFileShowListPara record;
+    record.para.startDate = CorrectSearchYear(para.startDate);
+    record.para.endDate = CorrectSearchYear(para.endDate);
+    record.para.largestSize = para.largestSize;
+    record.para.smallestSize = para.smallestSize;
+    record.para.dateKind = para.dateKind;
+    record.para.nameOn = para.nameOn;
+    record.para.largestOn = para.largestOn;
+    record.para.smallestOn = para.smallestOn;
+    record.para.startOn = para.startOn;
+    record.para.endOn = para.endOn;
+    if (para.name) record.para.name = para.name;
+    record.pStartItem = item;
+    record.startName = StartItemName(item, path, tree);
+    record.pTree = tree;
+    record.pList = list;
+    record.rowLayout = rowLayout;
+    TakeListingTask(m_adapter->StartTask(&record, sizeof(record), kTaskFindFile), kTaskFindFile);
+    return 0;
+}
+
+int CDataRecoveryScanDriver::StartFindFileNew(const tagFINDFILES_PARA_NEW& para, void* item, const char* path,
+                                              ITreeCtrl* tree, IListCtrl* list, int rowLayout)
+{
+    if (!m_adapter) return -1;
+    tagFindFileNewShowListPara record;
+    record.para.flags = para.flags & ~kEngineOwnBit;
+    record.para.largestSize = para.largestSize;
+    record.para.smallestSize = para.smallestSize;
+    if (para.name) record.para.name = para.name;
+    record.para.startDate = CorrectSearchYear(para.startDate);
+    record.para.endDate = CorrectSearchYear(para.endDate);
+    record.pStartItem = item;
+    record.startName = StartItemName(item, path, tree);
+    // A search without categories searches them all, unless it is a search by name alone.
+    const bool byName = (record.para.flags & kSearchByName) != 0 && !record.para.name.empty();
+    if (!byName && (record.para.flags & kCategoryBits) == 0) record.para.flags |= kCategoryBits;
+    record.pTree = tree;
+    record.pList = list;
+    record.rowLayout = rowLayout;
+    TakeListingTask(m_adapter->StartTask(&record, sizeof(record), kTaskFindFileNew), kTaskFindFileNew);
+    return 0;
+}
+
+void CDataRecoveryScanDriver::StartRecover(char* folder, tagCALLFUNCTIONPARA* flags, tagRecoverProgessInfo* progress,
+                                           tagTreeListInfo* views)
+{
+    if (!m_adapter) return;
+    tagSTARTRECOVERPARA record;
+    record.folder = folder ? folder : "";
+    record.callFlags = flags ? flags->word : 0;
+    if (views) record.views = *views;
+    record.secondText = m_secondText;
+    record.pProgress = progress;
+
+    const tagCALLFUNCTIONPARA word{record.callFlags};
+    unsigned long long largest = 0, total = 0, maximum = 0;
+    unsigned int count = 0;
+    if (const DRSelectionTotals totals = GetSelectionTotals())
+        totals(largest, total, maximum, count, record.views, static_cast<E_TREE_TYPE>(word.TreeType()),
+               word.FromList() ? 1 : 0, word.RowIdFirst() ? 1 : 0);
+    record.totalSize = total;
+    record.largestSize = largest;
+    record.largestSizeAgain = largest;
+    record.fileCount = count;
+    CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(&record, sizeof(record), kTaskRecover));
+}
+
+void CDataRecoveryScanDriver::StartRenameFiles(ITreeCtrl*)
+{
+    if (m_adapter) CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(nullptr, 0, kTaskRename));
+}

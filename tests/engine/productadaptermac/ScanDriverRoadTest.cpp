@@ -1,0 +1,353 @@
+// A scan, a folder listing, a search and a recovery driven through the scan
+// driver as the pages drive them: drive list, drive choice, task start, then
+// the task state polled until the task has ended.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sys/stat.h>
+
+#include "AdapterTestBed.h"
+#include "DiskImageTools.h"
+#include "ProductAdapter/CDRFindFile.h"
+#include "ProductAdapter/CDRRecoverFile.h"
+#include "ProductAdapter/DRAdapterTaskKinds.h"
+#include "ScanDriverTestBed.h"
+#include "productadaptermac/DRSelectionTotalsHook.h"
+
+using namespace NORV;
+
+namespace {
+
+using Item = CRecordingTreeCtrl::Item;
+constexpr uint64_t kMiB = 1024 * 1024;
+
+// File content no carving parser takes for a file of its own.
+std::string Filler(size_t bytes, char seed)
+{
+    std::string text(bytes, '\0');
+    for (size_t i = 0; i < bytes; ++i) text[i] = static_cast<char>(seed + static_cast<char>(i % 7) * 3);
+    return text;
+}
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// An MBR disk whose FAT32 volume "CARD" holds DCIM { a.jpg, b.jpg } and Docs { notes.txt }.
+bool MakeCardDisk(const CTestFolder& folder, const std::string& disk)
+{
+    const std::string volume = folder.File("card.img");
+    return MakeFat32Image(volume, 40 * kMiB, 512, 1) && RunTool({"fatlabel", volume, "CARD"}) &&
+           RunMtool("mmd", volume, {"::DCIM", "::Docs"}) &&
+           RunMtool("mcopy", volume, {folder.Write("a.jpg", Filler(3000, 'a')), folder.Write("b.jpg", Filler(5000, 'b')),
+                                      "::DCIM"}) &&
+           RunMtool("mcopy", volume, {folder.Write("notes.txt", Filler(700, 'n')), "::Docs"}) &&
+           MakeSparseFile(disk, 48 * kMiB) &&
+           PartitionImage(disk, "label: dos\nstart=2048, size=81920, type=c\n") &&
+           SpliceFile(volume, disk, 2048 * 512);
+}
+
+Item* FindFolder(CRecordingTreeCtrl& tree, const std::string& text)
+{
+    for (Item* item : tree.Subtree())
+        if (item->text.compare(0, text.size() + 1, text + "(") == 0) return item;
+    return nullptr;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// One scanned card shared by the tests: the scan runs once.
+class ScanDriverRoadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = new CTestFolder();
+        const std::string disk = s_folder->File("disk.img");
+        if (!MakeCardDisk(*s_folder, disk)) return;
+        s_driver = MakeImageDriver(*s_folder, {disk}).release();
+        s_views = new tagRecordingViews();
+        s_scanned = ScanLikeThePages();
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_driver) {
+            FreeViewRecords(Adapter(), *s_views);
+            s_driver->DeleteAllListItems(&s_drives, 0, kListTypeFiles);
+            s_driver->UpdateFunctionStep(2, 1, &s_drives, nullptr, nullptr, nullptr, nullptr);
+        }
+        delete s_driver;
+        delete s_views;
+        delete s_folder;
+        s_driver = nullptr;
+        s_views = nullptr;
+        s_folder = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(s_scanned); }
+
+    static CDRProductAdapter& Adapter() { return *dynamic_cast<CDRProductAdapter*>(s_driver->GetAdapter()); }
+
+    // Scene page, drive page (refresh worker, then the user's choice), scan page.
+    static bool ScanLikeThePages()
+    {
+        s_driver->OnChooseButton(kChooseDeleted);
+        if (s_driver->GetDrives(&s_drives, [](void*) { return true; }, nullptr) != 0) return false;
+        const std::vector<std::string> rows = s_drives.Column(0);
+        const auto card = std::find(rows.begin(), rows.end(), "(FAT32)CARD");
+        if (card == rows.end()) return false;
+        s_drives.SetSelectedItem(static_cast<int>(card - rows.begin()));
+        if (s_driver->UpdateFunctionStep(1, 2, &s_drives, nullptr, nullptr, nullptr, nullptr) != 1) return false;
+        s_driver->StartScan(s_views->Info(), 0);
+        if (s_driver->GetTaskState(kThreadScan) != kThreadStateRunning) return false;
+        // The scan reads as running until its trees are rebuilt.
+        if (!WaitForTaskEnd(*s_driver, kThreadScan)) return false;
+        return FindFolder(s_views->pathTree, "DCIM") != nullptr;
+    }
+
+    static CTestFolder* s_folder;
+    static CDataRecoveryScanDriver* s_driver;
+    static tagRecordingViews* s_views;
+    static CRecordingListCtrl s_drives;
+    static bool s_scanned;
+};
+CTestFolder* ScanDriverRoadTest::s_folder = nullptr;
+CDataRecoveryScanDriver* ScanDriverRoadTest::s_driver = nullptr;
+tagRecordingViews* ScanDriverRoadTest::s_views = nullptr;
+CRecordingListCtrl ScanDriverRoadTest::s_drives;
+bool ScanDriverRoadTest::s_scanned = false;
+
+TEST_F(ScanDriverRoadTest, ScanFillsTheTreesAndAFolderIsListed)
+{
+    Item* dcim = FindFolder(s_views->pathTree, "DCIM");
+    ASSERT_TRUE(dcim);
+    EXPECT_EQ(dcim->text, "DCIM(2Files)");
+    EXPECT_TRUE(FindFolder(s_views->pathTree, "Docs"));
+
+    ASSERT_EQ(s_driver->StartShowTreeChild(dcim, kTreePath, s_views->Info(), 0), 0);
+    EXPECT_EQ(s_driver->GetCurrentListingTask(), kTaskShowTree);
+    ASSERT_TRUE(WaitForTaskEnd(*s_driver, kThreadListing));
+    EXPECT_EQ(Sorted(s_views->list.Column(0)), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+}
+
+TEST_F(ScanDriverRoadTest, SearchByNameFromTheTop)
+{
+    if (!GetTaskKindCreate(kTaskFindFile)) GTEST_SKIP() << "the search task kind is not installed";
+    Item* top = s_views->pathTree.TopItems().front();
+    tagFINDFILES_PARA_EX para{};
+    para.nameOn = 1;
+    para.name = "B.JP";
+    ASSERT_EQ(s_driver->StartFindFile(para, top, nullptr, &s_views->pathTree, &s_views->list, 0), 0);
+    EXPECT_EQ(s_driver->GetCurrentListingTask(), kTaskFindFile);
+    ASSERT_TRUE(WaitForTaskEnd(*s_driver, kThreadListing));
+    EXPECT_EQ(s_views->list.Column(0), (std::vector<std::string>{"b.jpg"}));
+}
+
+TEST_F(ScanDriverRoadTest, RecoveryOfCheckedRowsWritesTheFiles)
+{
+    if (!GetTaskKindCreate(kTaskRecover)) GTEST_SKIP() << "the recovery task kind is not installed";
+    Item* dcim = FindFolder(s_views->pathTree, "DCIM");
+    ASSERT_TRUE(dcim);
+    ASSERT_EQ(s_driver->StartShowTreeChild(dcim, kTreePath, s_views->Info(), 0), 0);
+    ASSERT_TRUE(WaitForTaskEnd(*s_driver, kThreadListing));
+    for (int row = 0; row < s_views->list.GetItemCount(); ++row) s_views->list.SetCheck(row, kItemChecked);
+
+    // The page makes the dated folder inside the chosen one.
+    CTestFolder destination;
+    const std::string folder = destination.MakeFolder("2026-12-13 01.02.03") + "/";
+    std::vector<tagRecoverEntry*> entries(8, nullptr);
+    tagRecoverProgessInfo progress;
+    progress.entries = entries.data();
+    progress.capacity = static_cast<uint32_t>(entries.size());
+    tagCALLFUNCTIONPARA flags{1u | (kTreePath << 2)};
+    tagTreeListInfo views = s_views->Info();
+    std::string path = folder;
+    s_driver->StartRecover(&path[0], &flags, &progress, &views);
+    ASSERT_TRUE(WaitForTaskEnd(*s_driver, kThreadRecover));
+
+    EXPECT_EQ(progress.nextIndex.load(), 2u);
+    for (uint32_t i = 0; i < 2 && i < progress.nextIndex.load(); ++i) {
+        ASSERT_TRUE(entries[i]);
+        EXPECT_EQ(entries[i]->result, 0) << entries[i]->name;
+    }
+    EXPECT_EQ(ReadWhole(folder + "a.jpg"), Filler(3000, 'a'));
+    EXPECT_EQ(ReadWhole(folder + "b.jpg"), Filler(5000, 'b'));
+    for (tagRecoverEntry* entry : entries) delete[] reinterpret_cast<unsigned char*>(entry);
+}
+
+// The records the driver hands to the recovery and search tasks.
+struct tagHandedOver {
+    int calls = 0;
+    tagSTARTRECOVERPARA recover;
+    tagFindFileShowListPara find;
+    tagFindFileNewShowListPara findNew;
+};
+tagHandedOver g_handed;
+
+IDRTaskCtrl* RecoverSeen(CDRProductAdapter* adapter, void* para, int len)
+{
+    return new CDRRecoverFile(para, len, adapter, [](void* record, int, CDRProductAdapter*) {
+        g_handed.recover = *static_cast<tagSTARTRECOVERPARA*>(record);
+        ++g_handed.calls;
+    });
+}
+
+IDRTaskCtrl* FindSeen(CDRProductAdapter* adapter, void* para, int len)
+{
+    return new CDRFindFile(para, len, adapter, [](void* record, int, CDRProductAdapter*) {
+        g_handed.find = *static_cast<tagFindFileShowListPara*>(record);
+        ++g_handed.calls;
+    });
+}
+
+// The filter search's record is taken as the adapter hands it over; the task does nothing.
+IDRTaskCtrl* FindNewSeen(CDRProductAdapter* adapter, void* para, int)
+{
+    g_handed.findNew = *static_cast<tagFindFileNewShowListPara*>(para);
+    ++g_handed.calls;
+    return new CDRRecoverFile(nullptr, 0, adapter, [](void*, int, CDRProductAdapter*) {});
+}
+
+unsigned long long TwoFilesOf(unsigned long long& largest, unsigned long long& total, unsigned long long& maximum,
+                              unsigned int& count, tagTreeListInfo, E_TREE_TYPE type, int listMode, int layout)
+{
+    // Reports what it was asked in the totals, so the test sees the question.
+    total += 100 + static_cast<unsigned long long>(type) * 10 + static_cast<unsigned long long>(listMode);
+    maximum = std::max(maximum, 60ull + static_cast<unsigned long long>(layout));
+    count += 2;
+    largest = maximum;
+    return total;
+}
+
+// The kinds of the tasks replaced for one test, and given back after it.
+class ScanDriverRecordsTest : public ScanDriverRoadTest {
+protected:
+    void SetUp() override
+    {
+        ScanDriverRoadTest::SetUp();
+        g_handed = tagHandedOver();
+        for (NORV_TASK_ID id : {kTaskRecover, kTaskFindFile, kTaskFindFileNew}) m_saved.push_back(GetTaskKindCreate(id));
+        SetTaskKindCreate(kTaskRecover, &RecoverSeen);
+        SetTaskKindCreate(kTaskFindFile, &FindSeen);
+        SetTaskKindCreate(kTaskFindFileNew, &FindNewSeen);
+        m_savedTotals = GetSelectionTotals();
+    }
+    void TearDown() override
+    {
+        SetTaskKindCreate(kTaskRecover, m_saved[0]);
+        SetTaskKindCreate(kTaskFindFile, m_saved[1]);
+        SetTaskKindCreate(kTaskFindFileNew, m_saved[2]);
+        SetSelectionTotals(m_savedTotals);
+    }
+    std::vector<DRTaskKindCreate> m_saved;
+    DRSelectionTotals m_savedTotals = nullptr;
+};
+
+TEST_F(ScanDriverRecordsTest, RecoveryRecordCarriesTheSelectionAndItsTotals)
+{
+    SetSelectionTotals(&TwoFilesOf);
+    tagRecoverProgessInfo progress;
+    tagCALLFUNCTIONPARA flags{1u | 2u | (kTreeFileType << 2)};
+    tagTreeListInfo views = s_views->Info();
+    char folder[] = "/nowhere/";
+    s_driver->StartRecover(folder, &flags, &progress, &views);
+    ASSERT_TRUE(WaitForTaskEnd(*s_driver, kThreadRecover));
+    ASSERT_EQ(g_handed.calls, 1);
+    EXPECT_EQ(g_handed.recover.folder, "/nowhere/");
+    EXPECT_EQ(g_handed.recover.callFlags, flags.word);
+    EXPECT_EQ(g_handed.recover.views.pPathTree, &s_views->pathTree);
+    EXPECT_EQ(g_handed.recover.views.pList, &s_views->list);
+    EXPECT_TRUE(g_handed.recover.secondText.empty());
+    EXPECT_EQ(g_handed.recover.pProgress, &progress);
+    EXPECT_EQ(g_handed.recover.totalSize, 131u) << "file-type tree, from the list";
+    EXPECT_EQ(g_handed.recover.largestSize, 61u) << "file id first";
+    EXPECT_EQ(g_handed.recover.largestSizeAgain, 61u);
+    EXPECT_EQ(g_handed.recover.fileCount, 2u);
+
+    // Without the selection functions the totals are 0.
+    SetSelectionTotals(nullptr);
+    s_driver->StartRecover(folder, &flags, &progress, &views);
+    ASSERT_TRUE(WaitForTaskEnd(*s_driver, kThreadRecover));
+    EXPECT_EQ(g_handed.recover.fileCount, 0u);
+    EXPECT_EQ(g_handed.recover.totalSize, 0u);
+}
+
+TEST_F(ScanDriverRecordsTest, SearchRecordsCarryCorrectedYearsAndTheStartName)
+{
+    Item* dcim = FindFolder(s_views->pathTree, "DCIM");
+    ASSERT_TRUE(dcim);
+    tagFINDFILES_PARA_EX para{};
+    para.startDate = (3621ull << 32) | 0x10400000u;
+    para.endDate = (3920ull << 32) | 0x20800000u;
+    para.largestSize = 9000;
+    para.smallestSize = 10;
+    para.dateKind = 3;
+    para.nameOn = 1;
+    para.largestOn = 1;
+    para.endOn = 1;
+    para.name = "jpg";
+    ASSERT_EQ(s_driver->StartFindFile(para, dcim, nullptr, &s_views->pathTree, &s_views->list, 1), 0);
+    ASSERT_TRUE(WaitForTaskEnd(*s_driver, kThreadListing));
+    EXPECT_EQ(s_driver->GetCurrentListingTask(), kTaskFindFile);
+    ASSERT_EQ(g_handed.calls, 1);
+    const tagFindFileShowListPara& find = g_handed.find;
+    EXPECT_EQ(find.para.startDate, (2020ull << 32) | 0x10400000u);
+    EXPECT_EQ(find.para.endDate, (2020ull << 32) | 0x20800000u);
+    EXPECT_EQ(find.para.largestSize, 9000u);
+    EXPECT_EQ(find.para.smallestSize, 10u);
+    EXPECT_EQ(find.para.dateKind, 3);
+    EXPECT_EQ(find.para.nameOn, 1);
+    EXPECT_EQ(find.para.largestOn, 1);
+    EXPECT_EQ(find.para.smallestOn, 0);
+    EXPECT_EQ(find.para.endOn, 1);
+    EXPECT_EQ(find.para.name, "jpg");
+    EXPECT_EQ(find.pStartItem, dcim);
+    EXPECT_EQ(find.startName, "DCIM") << "the start item's record names it";
+    EXPECT_EQ(find.pTree, &s_views->pathTree);
+    EXPECT_EQ(find.pList, &s_views->list);
+    EXPECT_EQ(find.rowLayout, 1);
+
+    // A path given by the page wins over the record's name.
+    ASSERT_EQ(s_driver->StartFindFile(para, dcim, "/CARD/DCIM", &s_views->pathTree, &s_views->list, 0), 0);
+    ASSERT_TRUE(WaitForTaskEnd(*s_driver, kThreadListing));
+    EXPECT_EQ(g_handed.find.startName, "/CARD/DCIM");
+}
+
+TEST_F(ScanDriverRecordsTest, FilterSearchFlagWords)
+{
+    const struct {
+        const char* why;
+        uint32_t flags;
+        const char* name;
+        uint32_t handed;
+    } kCases[] = {
+        {"no categories: all of them", 0, nullptr, 0xFF},
+        {"by name alone keeps them clear", 1u << 8, "notes", 1u << 8},
+        {"by name without a name: all categories", 1u << 8, "", (1u << 8) | 0xFF},
+        {"a category chosen", 1u << 4 | 1u << 14, nullptr, 1u << 4 | 1u << 14},
+        {"the engine's own bit is cleared", 1u << 20 | 1u, nullptr, 1u},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        g_handed = tagHandedOver();
+        tagFINDFILES_PARA_NEW para{};
+        para.flags = c.flags;
+        para.name = c.name;
+        para.startDate = 3500ull << 32;
+        ASSERT_EQ(s_driver->StartFindFileNew(para, nullptr, "/x", &s_views->pathTree, &s_views->list, 0), 0);
+        ASSERT_EQ(g_handed.calls, 1);
+        EXPECT_EQ(g_handed.findNew.para.flags, c.handed);
+        EXPECT_EQ(g_handed.findNew.para.startDate, 3500ull << 32) << "3500 stays";
+        EXPECT_EQ(g_handed.findNew.startName, "/x");
+        EXPECT_EQ(s_driver->GetCurrentListingTask(), kTaskFindFileNew);
+    }
+}
+
+}  // namespace
