@@ -5,7 +5,10 @@
 #include <unordered_map>
 
 #include "DataRecoveryCommon/DRUtility.h"
+#include "ProductAdapter/CJpgFileFormat.h"
 #include "ProductAdapter/CPdfRename.h"
+#include "ProductAdapter/CPngFileFormat.h"
+#include "ProductAdapter/CTiffFileFormat.h"
 
 namespace NORV {
 
@@ -18,6 +21,11 @@ struct tagRenameRow {
 
 // One row per extension that has a handler.
 const tagRenameRow kRenameRows[] = {
+    {"jpg", CreateJpgRename},
+    {"jpeg", CreateJpgRename},
+    {"tiff", CreateTiffRename},
+    {"tif", CreateTiffRename},
+    {"png", CreatePngRename},
     {"pdf", CreatePdfRename},
 };
 
