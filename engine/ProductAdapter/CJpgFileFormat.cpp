@@ -67,7 +67,10 @@ int CJpgFileFormat::GetNextOffset(const unsigned char* block, int length, unsign
     if (code == 0xD8) {
         next = offset + 2;
     } else if (code == 0xFF) {
-        next = offset + 1;
+        // A run of fill bytes is passed in one step; its last 0xFF leads the marker.
+        int run = 1;
+        while (run + 1 < length && block[run + 1] == 0xFF) ++run;
+        next = offset + static_cast<unsigned long long>(run);
     } else if (code == 0xD9) {
         next = offset + 2;
         SetCheckNum(GetCheckNum() | kJpgWalkEnded);

@@ -22,6 +22,7 @@ constexpr unsigned long long kChunkOverheadBytes = 12;
 constexpr unsigned long long kChunkHeaderBytes = 8;
 constexpr unsigned long long kMaxChunkBytes = 0x2000000;  // 32 MiB
 constexpr unsigned long kMaxInflatedBytes = 0x100000;      // 1 MiB
+constexpr unsigned long kFirstInflateBytes = 0x10000;
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 // zlib stream header before the deflate data.
 constexpr size_t kZlibHeaderBytes = 2;
@@ -59,12 +60,18 @@ size_t After(const unsigned char* data, size_t from, size_t end)
 bool InflateZlibData(const unsigned char* data, size_t length, std::string& text)
 {
     if (length <= kZlibHeaderBytes) return false;
-    std::vector<unsigned char> out(kMaxInflatedBytes, 0);
-    unsigned long produced = kMaxInflatedBytes;
-    if (unCompressPngTxt(out.data(), &produced, data + kZlibHeaderBytes, length - kZlibHeaderBytes) != Z_OK)
-        return false;
-    text.assign(reinterpret_cast<const char*>(out.data()), produced);
-    return true;
+    // Texts are short: a small buffer first, the whole limit only when needed.
+    for (const unsigned long room : {kFirstInflateBytes, kMaxInflatedBytes}) {
+        std::vector<unsigned char> out(room, 0);
+        unsigned long produced = room;
+        const int result = unCompressPngTxt(out.data(), &produced, data + kZlibHeaderBytes, length - kZlibHeaderBytes);
+        if (result == Z_OK) {
+            text.assign(reinterpret_cast<const char*>(out.data()), produced);
+            return true;
+        }
+        if (result != Z_BUF_ERROR) return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -286,13 +293,17 @@ int unCompressPngTxt(unsigned char* destination, unsigned long* destinationLengt
     if (result != Z_OK) return result;
     result = inflate(&stream, Z_FINISH);
     const unsigned long produced = stream.total_out;
+    const bool outputFull = stream.avail_out == 0;
     inflateEnd(&stream);
     if (result == Z_STREAM_END) {
         *destinationLength = produced;
         return Z_OK;
     }
-    if (result == Z_NEED_DICT || (result == Z_BUF_ERROR && stream.avail_in == 0)) return Z_DATA_ERROR;
-    return result == Z_OK ? Z_BUF_ERROR : result;
+    // Z_BUF_ERROR stays only for output that does not fit; input that ends
+    // before the stream does is damaged data.
+    if ((result == Z_OK || result == Z_BUF_ERROR) && outputFull) return Z_BUF_ERROR;
+    if (result == Z_NEED_DICT || result == Z_OK || result == Z_BUF_ERROR) return Z_DATA_ERROR;
+    return result;
 }
 
 IRenameFile* CreatePngRename()

@@ -66,7 +66,8 @@ IRenameFile* CreatePngRename();
 
 // Raw deflate data (no zlib header) into destination; destinationLength is
 // the room on entry and the bytes produced on success. zlib result codes:
-// Z_OK, Z_BUF_ERROR when the output does not fit, Z_DATA_ERROR.
+// Z_OK, Z_BUF_ERROR when the output does not fit, Z_DATA_ERROR for damaged
+// or cut data.
 int unCompressPngTxt(unsigned char* destination, unsigned long* destinationLength, const unsigned char* source,
                      unsigned long sourceLength);
 

@@ -55,6 +55,8 @@ TEST(CJpgFileFormatTest, CommentsAndExifNameTheFile)
          BuildJpeg({CommentSegment(std::string(29, 'a') + "\xC3\xA9")}), std::string(29, 'a') + "_IMG_12.jpg"},
         {"comment after the start of scan", scanThenComment, "IMG_12.jpg"},
         {"frame of four components ends the walk", fourComponents, "IMG_12.jpg"},
+        {"fill bytes before a comment",
+         Concat({{0xFF, 0xD8}, Bytes(700, 0xFF), {0xFE, 0, 5, 'F', 'i', 'l'}, BuildJpeg({})}), "Fil_IMG_12.jpg"},
         {"no metadata", BuildJpeg({}), "IMG_12.jpg"},
         {"two bytes", {0xFF, 0xD8}, "IMG_12.jpg"},
         {"bytes that start no marker", Bytes(600, 0x41), "IMG_12.jpg"},

@@ -40,6 +40,9 @@ TEST(CPngFileFormatTest, TextChunksNameTheFile)
         {"a chunk type outside the lists ends the walk", {PngChunk("acTL", Bytes(8, 0)), PngText("Title", "T")},
          "IMAGE_5.png"},
         {"compressed comment", {PngCompressedText("Comment", "Nice picture")}, "Nice picture_IMAGE_5.png"},
+        {"compressed text of 100 KiB", {PngCompressedText("Comment", std::string(100 * 1024, 'w'))},
+         std::string(32, 'w') + "_IMAGE_5.png"},
+        {"compressed text above 1 MiB", {PngCompressedText("Comment", std::string(0x100001, 'w'))}, "IMAGE_5.png"},
         {"international title", {PngInternationalText("Title", "\xC3\x89t\xC3\xA9")}, "\xC3\x89t\xC3\xA9_IMAGE_5.png"},
         {"compressed international title", {PngInternationalText("Title", "Zipped", true)}, "Zipped_IMAGE_5.png"},
         {"8-bit Latin title", {PngText("Title", "Caf\xE9")}, "Caf\xC3\xA9_IMAGE_5.png"},
@@ -121,9 +124,9 @@ TEST(CPngFileFormatTest, InflationIsBoundedByTheDestination)
     EXPECT_EQ(std::string(out.begin(), out.begin() + 5000), text);
 
     room = 4000;
-    EXPECT_NE(unCompressPngTxt(out.data(), &room, deflate, deflateBytes), Z_OK);
+    EXPECT_EQ(unCompressPngTxt(out.data(), &room, deflate, deflateBytes), Z_BUF_ERROR);
     room = out.size();
-    EXPECT_NE(unCompressPngTxt(out.data(), &room, deflate, deflateBytes / 2), Z_OK);
+    EXPECT_EQ(unCompressPngTxt(out.data(), &room, deflate, deflateBytes / 2), Z_DATA_ERROR);
 }
 
 }  // namespace
