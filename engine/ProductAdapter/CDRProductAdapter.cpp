@@ -20,6 +20,7 @@
 #include "ProductAdapter/DRAdapterTaskKinds.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRNodeLabels.h"
+#include "ProductAdapter/DRRenameRegistry.h"
 #include "TarskBased/TarskGuard.h"
 
 namespace NORV {
@@ -113,6 +114,7 @@ int CDRProductAdapter::InitDataRecovery()
     m_icons.Reset();
     InitFileParserOnce();
     InstallTaskKindTable();
+    InitRenameFile();
     return 0;
 }
 

@@ -137,6 +137,14 @@ public:
     unsigned int GetScanMode() const { return m_scanMode; }
     bool IsCleared() const { return m_cleared.load(); }
     unsigned int GetSupportRename() const { return m_supportRename.load(); }
+
+    // Renaming of carved files: the rename task's walk over the path tree,
+    // one folder (and its sub-folders), one file.
+    void RenameDeepFiles();
+    void RenameFolderFiles(void* folder, bool recurse);
+    void RenameDeepFile(IDRFileInfo* record);
+    // The file system a record belongs to, one reference, or null.
+    IDRFileSystem* GetFileSystem(IDRFileInfo* record);
     void AddRenameCompleted() { ++m_renamedCount; }
     tagAdapterRecoverState& GetRecoverState() { return m_recoverState; }
     CDRAdapterDeviceManager& GetDeviceTask() { return *m_deviceTask; }
@@ -199,5 +207,9 @@ private:
     CDRTaskCtrl* m_rebuildTask = nullptr;
     unsigned long long m_rebuildLeft = 0;
 };
+
+// Replaces in a UTF-8 name each character a file name may not hold by "~";
+// the number replaced.
+unsigned int CheckFileName(std::string& name);
 
 }  // namespace NORV
