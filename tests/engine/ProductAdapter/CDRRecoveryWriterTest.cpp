@@ -12,6 +12,8 @@
 #include "AdapterScanTest.h"
 #include "DiskImageTools.h"
 #include "FileSystem/CDRFileSystem.h"
+#include "DataRecoveryCommon/DRUtility.h"
+#include "FileSystem/IDRFileSystemMgr.h"
 #include "ProductAdapter/CDRRecoveryWriter.h"
 #include "ProductAdapter/DRFolderListing.h"
 #include "ProductAdapter/DRCandidateStreams.h"
@@ -53,6 +55,26 @@ private:
     }
     std::vector<long long> m_sizes;
     long long m_lastResort;
+};
+
+// A raw volume that offers every file three times, as a file system does
+// for a deleted file whose first cluster it cannot tell for sure.
+class CThreeCopiesFileSystem final : public CDRFileSystem {
+public:
+    using CDRFileSystem::CDRFileSystem;
+    static constexpr unsigned long long kType = 0x7E57;
+    static IDRFileSystem* Create(unsigned long long, IDRUnknown* device, IDRInformation* partition,
+                                 unsigned long long start, unsigned long long end, unsigned long long boot, void*, int)
+    {
+        return new CThreeCopiesFileSystem(device, partition, start, end, boot);
+    }
+    IDRFileStream* GetStream(IDRFileInfo* record, int& index) override
+    {
+        if (index >= 2) return nullptr;
+        index = index < 0 ? 1 : index + 1;
+        int whole = -1;
+        return CDRFileSystem::GetStream(record, whole);
+    }
 };
 
 std::vector<long long> SizesOf(const std::vector<CDRRefPtr<IDRFileStream>>& streams)
@@ -229,6 +251,45 @@ TEST_F(RecoveryWriterTest, TickedListRowsAreRecoveredUnderTheirPath)
     const std::map<std::string, std::string> files = FilesBelow(destination.Path());
     EXPECT_EQ(files.at("disk/RAW/Camera/one.jpg"), Bytes(4, 600));
     EXPECT_EQ(files.at("disk/RAW/Camera/two.jpg"), Bytes(6, 700));
+}
+
+TEST(RecoveryWriterCopies, EachCandidateStreamGetsAFileOfItsOwn)
+{
+    CDRRefPtr<IDRFileSystemMgr> registry = CDRRefPtr<IDRFileSystemMgr>::Adopt(GetFileSystemMgr());
+    ASSERT_TRUE(registry);
+    registry->RegisterFileSystem(CThreeCopiesFileSystem::kType, &CThreeCopiesFileSystem::Create);
+    CTestFolder folder;
+    const std::string image = SectorImage();
+    CRawImageStore raw(folder.File("raw.img"), image, CThreeCopiesFileSystem::kType);
+    ASSERT_TRUE(raw.Ready());
+    raw.Add(-1, kDRFileTypeFile, "a.jpg", 5, 700, true);
+    CFakeAdapterScanning scanning;
+    scanning.nextData = raw.store;
+    CDRRefPtr<CDRProductAdapter> adapter = MakeTestAdapter();
+    tagRecordingViews views;
+    ASSERT_TRUE(StartTestScan(*adapter, raw.device.Get(), views));
+    ASSERT_TRUE(WaitForRebuild(*adapter));
+    for (Item* item : views.pathTree.Subtree()) {
+        item->check = kItemChecked;
+        uint64_t word = 0;
+        if (!GetTreePara(item->data, kTreePath, word)) continue;
+        auto* bits = static_cast<uint8_t*>(GetCheckState(item->data, kTreePath));
+        for (uint32_t i = 0; bits && i < CheckWordCount(word); ++i) bits[i / 8] |= uint8_t(1u << (i % 8));
+    }
+
+    CTestFolder destination;
+    CRecoveryRun run;
+    ASSERT_TRUE(run.Run(*adapter, destination.Path() + "/", kPathTreeWord, views.Info(), 1));
+    std::map<std::string, std::string> byName;
+    for (const auto& file : FilesBelow(destination.Path())) byName[file.first.substr(file.first.rfind('/') + 1)] = file.second;
+    const std::string content = image.substr(5 * 512, 700);
+    EXPECT_EQ(byName, (std::map<std::string, std::string>{
+                          {"a.jpg", content}, {"a_Copy_(1).jpg", content}, {"a_Copy_(1)_Copy_(2).jpg", content}}));
+    ASSERT_EQ(run.Outcomes().size(), 1u);
+    EXPECT_EQ(run.Outcomes()[0].outcome, kOutcomeSuccess);
+    EXPECT_EQ(run.Outcomes()[0].extension, MakeFileTypeId("jpg"));
+    EXPECT_EQ(run.progress.bytesDone, 700u);
+    FreeViewRecords(*adapter, views);
 }
 
 TEST_F(RecoveryWriterTest, AStopRequestEndsTheWalkBeforeTheNextFile)

@@ -1,12 +1,11 @@
 #include "RawImageStore.h"
 
 #include "DiskImageTools.h"
-#include "FileSystem/IDRFileSystem.h"
 #include "Scaner/CDRFastScan.h"
 
 using namespace NORV;
 
-CRawImageStore::CRawImageStore(const std::string& path, const std::string& image)
+CRawImageStore::CRawImageStore(const std::string& path, const std::string& image, unsigned long long fileSystemType)
 {
     if (!WriteFileBytes(path, 0, std::vector<uint8_t>(image.begin(), image.end()))) return;
     device = OpenImageDevice(path);
@@ -15,7 +14,7 @@ CRawImageStore::CRawImageStore(const std::string& path, const std::string& image
     if (!store) return;
     const uint8_t noBootImage[4] = {};
     const std::vector<uint8_t> description = CDRFastScan::MakeVolumeDescription(
-        kFileSystemUnknown, 0, 0, ondisk::ByteSpan(noBootImage, sizeof(noBootImage)));
+        fileSystemType, 0, 0, ondisk::ByteSpan(noBootImage, sizeof(noBootImage)));
     // The first record (id 0) is the device the rebuild starts from.
     CDRRefPtr<IDRFileInfo> disk = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeDevice));
     disk->SetFileName("disk", 0);

@@ -6,11 +6,14 @@
 #include <string>
 
 #include "AdapterTestBed.h"
+#include "FileSystem/IDRFileSystem.h"
 
 class CRawImageStore {
 public:
-    // Writes `image` (whole sectors) to path and opens it as a device.
-    CRawImageStore(const std::string& path, const std::string& image);
+    // Writes `image` (whole sectors) to path and opens it as a device; the
+    // volume's file system is made by the registry for `fileSystemType`.
+    CRawImageStore(const std::string& path, const std::string& image,
+                   unsigned long long fileSystemType = NORV::kFileSystemUnknown);
     bool Ready() const { return store && m_volume >= 0; }
 
     // A file (or folder) record under parent (the volume when -1); its id.
