@@ -70,7 +70,7 @@ public:
     }
     IDRFileStream* GetStream(IDRFileInfo* record, int& index) override
     {
-        if (index >= 2) return nullptr;
+        if (index >= 3) return nullptr;
         index = index < 0 ? 1 : index + 1;
         int whole = -1;
         return CDRFileSystem::GetStream(record, whole);
@@ -230,6 +230,32 @@ TEST_F(RecoveryWriterTest, FilesAreCopiedAndTheProgressRecordFilled)
     m_adapter->GetRecoverProgress(total, left);
     EXPECT_EQ(total, 2u);
     EXPECT_EQ(left, 0u);
+}
+
+TEST_F(RecoveryWriterTest, OnlyTickedFoldersAreWalked)
+{
+    const long long docs = m_raw->Add(-1, kDRFileTypeFolder, "Docs", 0, 0);
+    const long long pics = m_raw->Add(-1, kDRFileTypeFolder, "Pics", 0, 0);
+    m_raw->Add(docs, kDRFileTypeFile, "skip.txt", 3, 100);
+    m_raw->Add(pics, kDRFileTypeFile, "keep.jpg", 4, 200);
+    m_raw->Add(-1, kDRFileTypeFile, "top.txt", 5, 300);
+    Build();
+    // Everything ticked, then the root, the volume and Docs unticked again.
+    for (Item* item : m_views.pathTree.Subtree())
+        if (item->text.rfind("Pics", 0) != 0) item->check = kItemUnchecked;
+    Item* volume = nullptr;
+    for (Item* item : m_views.pathTree.Subtree())
+        if (item->text.rfind("RAW", 0) == 0) volume = item;
+    ASSERT_TRUE(volume);
+    volume->check = kItemPartlyChecked;  // a folder partly ticked is walked
+    static_cast<tagPATH_ITEM_DATA*>(volume->data)->checkBits = 0;  // but its own file is not ticked
+
+    CTestFolder destination;
+    CRecoveryRun run;
+    ASSERT_TRUE(run.Run(*m_adapter, destination.Path() + "/", kPathTreeWord, m_views.Info(), 1));
+    std::vector<std::string> names;
+    for (const auto& file : FilesBelow(destination.Path())) names.push_back(file.first.substr(file.first.rfind('/') + 1));
+    EXPECT_EQ(names, (std::vector<std::string>{"keep.jpg"}));
 }
 
 TEST_F(RecoveryWriterTest, TickedListRowsAreRecoveredUnderTheirPath)
