@@ -70,7 +70,9 @@ void CDRRecoverFile::RequestStop()
 
 IDRTaskCtrl* CreateRecoverTask(CDRProductAdapter* adapter, void* para, int len)
 {
-    if (!adapter || !para || len < kStartRecoverParaMinBytes) return nullptr;
+    // The record holds owned strings: anything shorter than the whole record is not one.
+    if (!adapter || !para || len < kStartRecoverParaMinBytes || len < static_cast<int>(sizeof(tagSTARTRECOVERPARA)))
+        return nullptr;
     const auto& record = *static_cast<const tagSTARTRECOVERPARA*>(para);
     tagAdapterRecoverState& state = adapter->GetRecoverState();
     std::memcpy(state.counters, record.counters, sizeof(state.counters));

@@ -379,3 +379,13 @@ TEST_F(RecoveryWriterTest, AFullDestinationIsReportedAsAFailure)
         if (file.first.find("big.bin") != std::string::npos) sawPartial = file.second.size() == 1000;
     EXPECT_TRUE(sawPartial) << "the partial file stays";
 }
+
+TEST(RecoverTaskStart, ARecordShorterThanTheWholeRecordStartsNothing)
+{
+    CDRRefPtr<CDRProductAdapter> adapter = MakeTestAdapter();
+    std::vector<unsigned char> zeros(sizeof(tagSTARTRECOVERPARA), 0);
+    for (const int length : {kStartRecoverParaMinBytes, static_cast<int>(sizeof(tagSTARTRECOVERPARA)) - 1}) {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(adapter->StartTask(zeros.data(), length, kTaskRecover), nullptr);
+    }
+}
