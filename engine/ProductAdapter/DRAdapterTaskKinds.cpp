@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "ProductAdapter/CDRRenameFile.h"
+#include "ProductAdapter/CDRRecoverFile.h"
 
 namespace NORV {
 
@@ -20,6 +21,7 @@ constexpr std::array<NORV_TASK_ID, 4> kHookedKinds = {kTaskRecover, kTaskRename,
 // The kind table: one row per kind whose task is built beside the adapter.
 const std::initializer_list<tagTaskKindRow> kTaskKindRows = {
     {kTaskRename, &CreateRenameTask},
+    {kTaskRecover, &CreateRecoverTask},
 };
 
 std::array<std::atomic<DRTaskKindCreate>, kHookedKinds.size()> g_create{};

@@ -167,21 +167,22 @@ void CDataRecoveryScanDriver::StartRecover(char* folder, tagCALLFUNCTIONPARA* fl
     if (!m_adapter) return;
     tagSTARTRECOVERPARA record;
     record.folder = folder ? folder : "";
-    record.callFlags = flags ? flags->word : 0;
+    record.selection.word = flags ? flags->word : 0;
     if (views) record.views = *views;
-    record.secondText = m_secondText;
-    record.pProgress = progress;
+    record.text2 = m_secondText;
+    record.progress = progress;
 
-    const tagCALLFUNCTIONPARA word{record.callFlags};
+    const tagCALLFUNCTIONPARA word = record.selection;
     unsigned long long largest = 0, total = 0, maximum = 0;
     unsigned int count = 0;
     if (const DRSelectionTotals totals = GetSelectionTotals())
         totals(largest, total, maximum, count, record.views, static_cast<E_TREE_TYPE>(word.TreeType()),
                word.FromList() ? 1 : 0, word.RowIdFirst() ? 1 : 0);
-    record.totalSize = total;
-    record.largestSize = largest;
-    record.largestSizeAgain = largest;
-    record.fileCount = count;
+    // Total bytes, the largest file twice, the file count.
+    record.counters[0] = total;
+    record.counters[1] = largest;
+    record.counters[2] = largest;
+    record.counters[3] = count;
     CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(&record, sizeof(record), kTaskRecover));
 }
 

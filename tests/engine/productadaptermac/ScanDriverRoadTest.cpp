@@ -11,6 +11,7 @@
 
 #include "AdapterTestBed.h"
 #include "DiskImageTools.h"
+#include "RecoveryRun.h"
 #include "ProductAdapter/CDRFindFile.h"
 #include "ProductAdapter/CDRRecoverFile.h"
 #include "ProductAdapter/DRAdapterTaskKinds.h"
@@ -177,8 +178,15 @@ TEST_F(ScanDriverRoadTest, RecoveryOfCheckedRowsWritesTheFiles)
         ASSERT_TRUE(entries[i]);
         EXPECT_EQ(entries[i]->result, 0) << entries[i]->name;
     }
-    EXPECT_EQ(ReadWhole(folder + "a.jpg"), Filler(3000, 'a'));
-    EXPECT_EQ(ReadWhole(folder + "b.jpg"), Filler(5000, 'b'));
+    // Rows are written under their folder path, as the list shows it.
+    std::map<std::string, std::string> byName;
+    for (const auto& [path, bytes] : FilesBelow(folder)) {
+        EXPECT_NE(path.find("DCIM"), std::string::npos) << path;
+        byName[path.substr(path.rfind('/') + 1)] = bytes;
+    }
+    EXPECT_EQ(byName.size(), 2u);
+    EXPECT_EQ(byName["a.jpg"], Filler(3000, 'a'));
+    EXPECT_EQ(byName["b.jpg"], Filler(5000, 'b'));
     for (tagRecoverEntry* entry : entries) delete[] reinterpret_cast<unsigned char*>(entry);
 }
 
@@ -191,12 +199,22 @@ struct tagHandedOver {
 };
 tagHandedOver g_handed;
 
-IDRTaskCtrl* RecoverSeen(CDRProductAdapter* adapter, void* para, int len)
+// A task of the adapter's family that has nothing to run.
+class CIdleTask : public CDRAdapterTask {
+public:
+    explicit CIdleTask(CDRProductAdapter* adapter)
+        : CDRAdapterTask(nullptr, 0, adapter, [](void*, int, CDRProductAdapter*) {})
+    {
+        Begin();
+    }
+};
+
+// The recovery record is taken as the adapter hands it over.
+IDRTaskCtrl* RecoverSeen(CDRProductAdapter* adapter, void* para, int)
 {
-    return new CDRRecoverFile(para, len, adapter, [](void* record, int, CDRProductAdapter*) {
-        g_handed.recover = *static_cast<tagSTARTRECOVERPARA*>(record);
-        ++g_handed.calls;
-    });
+    g_handed.recover = *static_cast<tagSTARTRECOVERPARA*>(para);
+    ++g_handed.calls;
+    return new CIdleTask(adapter);
 }
 
 IDRTaskCtrl* FindSeen(CDRProductAdapter* adapter, void* para, int len)
@@ -212,7 +230,7 @@ IDRTaskCtrl* FindNewSeen(CDRProductAdapter* adapter, void* para, int)
 {
     g_handed.findNew = *static_cast<tagFindFileNewShowListPara*>(para);
     ++g_handed.calls;
-    return new CDRRecoverFile(nullptr, 0, adapter, [](void*, int, CDRProductAdapter*) {});
+    return new CIdleTask(adapter);
 }
 
 unsigned long long TwoFilesOf(unsigned long long& largest, unsigned long long& total, unsigned long long& maximum,
@@ -261,22 +279,22 @@ TEST_F(ScanDriverRecordsTest, RecoveryRecordCarriesTheSelectionAndItsTotals)
     ASSERT_TRUE(WaitForTaskEnd(*s_driver, kThreadRecover));
     ASSERT_EQ(g_handed.calls, 1);
     EXPECT_EQ(g_handed.recover.folder, "/nowhere/");
-    EXPECT_EQ(g_handed.recover.callFlags, flags.word);
+    EXPECT_EQ(g_handed.recover.selection.word, flags.word);
     EXPECT_EQ(g_handed.recover.views.pPathTree, &s_views->pathTree);
     EXPECT_EQ(g_handed.recover.views.pList, &s_views->list);
-    EXPECT_TRUE(g_handed.recover.secondText.empty());
-    EXPECT_EQ(g_handed.recover.pProgress, &progress);
-    EXPECT_EQ(g_handed.recover.totalSize, 131u) << "file-type tree, from the list";
-    EXPECT_EQ(g_handed.recover.largestSize, 61u) << "file id first";
-    EXPECT_EQ(g_handed.recover.largestSizeAgain, 61u);
-    EXPECT_EQ(g_handed.recover.fileCount, 2u);
+    EXPECT_TRUE(g_handed.recover.text2.empty());
+    EXPECT_EQ(g_handed.recover.progress, &progress);
+    EXPECT_EQ(g_handed.recover.counters[0], 131u) << "file-type tree, from the list";
+    EXPECT_EQ(g_handed.recover.counters[1], 61u) << "file id first";
+    EXPECT_EQ(g_handed.recover.counters[2], 61u);
+    EXPECT_EQ(g_handed.recover.counters[3], 2u);
 
     // Without the selection functions the totals are 0.
     SetSelectionTotals(nullptr);
     s_driver->StartRecover(folder, &flags, &progress, &views);
     ASSERT_TRUE(WaitForTaskEnd(*s_driver, kThreadRecover));
-    EXPECT_EQ(g_handed.recover.fileCount, 0u);
-    EXPECT_EQ(g_handed.recover.totalSize, 0u);
+    EXPECT_EQ(g_handed.recover.counters[3], 0u);
+    EXPECT_EQ(g_handed.recover.counters[0], 0u);
 }
 
 TEST_F(ScanDriverRecordsTest, SearchRecordsCarryCorrectedYearsAndTheStartName)
