@@ -4,6 +4,9 @@
 #include <atomic>
 #include <initializer_list>
 
+#include "ProductAdapter/CDRFindFile.h"
+#include "ProductAdapter/CDRFindFileNew.h"
+
 namespace NORV {
 
 namespace {
@@ -17,6 +20,8 @@ constexpr std::array<NORV_TASK_ID, 4> kHookedKinds = {kTaskRecover, kTaskRename,
 
 // The kind table: one row per kind whose task is built beside the adapter.
 const std::initializer_list<tagTaskKindRow> kTaskKindRows = {
+    {kTaskFindFile, &CreateFindFileTask},
+    {kTaskFindFileNew, &CreateFindFileNewTask},
 };
 
 std::array<std::atomic<DRTaskKindCreate>, kHookedKinds.size()> g_create{};
