@@ -15,11 +15,13 @@
 #include "FileSystem/IDRFileSystemMgr.h"
 #include "ProductAdapter/CDRRebuildData.h"
 #include "ProductAdapter/CDRShowTree.h"
+#include "ProductAdapter/CRecycleBin4FileSys.h"
 #include "ProductAdapter/DRAdapterScannerServices.h"
 #include "ProductAdapter/DRAdapterScanning.h"
 #include "ProductAdapter/DRAdapterTaskKinds.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRNodeLabels.h"
+#include "ProductAdapter/DRRecycleBinHook.h"
 #include "TarskBased/TarskGuard.h"
 
 namespace NORV {
@@ -113,6 +115,7 @@ int CDRProductAdapter::InitDataRecovery()
     m_icons.Reset();
     InitFileParserOnce();
     InstallTaskKindTable();
+    SetRecycleBinReader(&ReadRecycleBins);
     return 0;
 }
 

@@ -1,11 +1,24 @@
 // Item streams, file details and preview preparation of the product adapter.
 #include "ProductAdapter/CDRProductAdapter.h"
 
+#include "DataManager/IDRDataManager.h"
+#include "FileInfo/IDRFileInfo.h"
+#include "FileSystem/IDRFileSystem.h"
+#include "ProductAdapter/DRAdapterScannerServices.h"
+
 namespace NORV {
 
-IDRFileStream* CDRProductAdapter::GetStream(unsigned long long)
+IDRFileStream* CDRProductAdapter::GetStream(unsigned long long id)
 {
-    return nullptr;
+    // The main data stream that the record's file system gives.
+    const CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(GetFileInfo(id));
+    const tagAdapterScannerServices services = GetAdapterScannerServices();
+    if (!record || !m_pScanner || !services.getDataInterface) return nullptr;
+    const CDRRefPtr<IDRDataManager> data = CDRRefPtr<IDRDataManager>::Adopt(services.getDataInterface(m_pScanner));
+    const CDRRefPtr<IDRFileSystem> fileSystem =
+        CDRRefPtr<IDRFileSystem>::Adopt(data ? data->GetFileSystem(static_cast<long long>(id)) : nullptr);
+    int stream = -1;
+    return fileSystem ? fileSystem->GetStream(record.Get(), stream) : nullptr;
 }
 
 int CDRProductAdapter::ReadFileBuf(unsigned long long, unsigned char*, unsigned long long, unsigned long long)
