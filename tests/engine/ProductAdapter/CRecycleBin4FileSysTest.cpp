@@ -244,7 +244,9 @@ std::string AsText(const Bytes& bytes)
 //     $RXYZ.jpg + $IXYZ.jpg (C:\x.png: another kind of file)
 //     $RBAD.jpg + $IBAD.jpg (former size of all ones)
 //     $RDIR1/{inner.txt, Sub/deep.txt} + $IDIR1 (C:\Work\Old)
-//   RECYCLER/S-1-5-21-200/ INFO2, Dc1.jpg (C:\Docs\b.jpg), Dc2.jpg (number field 7)
+//     $IBIG.jpg (100 KiB, no recycled item)
+//   RECYCLER/S-1-5-21-200/ INFO2, Dc1.jpg (C:\Docs\b.jpg), Dc2.jpg (number field 7),
+//     Dc4000000000.jpg and Dc2000000000.jpg (numbers far beyond the records)
 bool MakeRecycleVolume(CTestFolder& folder, const std::string& volume)
 {
     if (!MakeFat32Image(volume, 40 * kMiB, 512, 1)) return false;
@@ -263,13 +265,15 @@ bool MakeRecycleVolume(CTestFolder& folder, const std::string& volume)
                      write("$RXYZ.jpg", Filler(1000, 'x')), write("$IXYZ.jpg", AsText(MakeWin7V2("C:\\x.png"))),
                      write("$RBAD.jpg", Filler(900, 'b')),
                      write("$IBAD.jpg", AsText(MakeWin7V2("C:\\bad.jpg", ~0ull))),
-                     write("$IDIR1", AsText(MakeWin7V2("C:\\Work\\Old"))), bin}) &&
+                     write("$IDIR1", AsText(MakeWin7V2("C:\\Work\\Old"))),
+                     write("$IBIG.jpg", Filler(100 * 1024, 'g')), bin}) &&
            RunMtool("mcopy", volume, {write("inner.txt", Filler(700, 'i')), bin + "/$RDIR1"}) &&
            RunMtool("mcopy", volume, {write("deep.txt", Filler(600, 'd')), bin + "/$RDIR1/Sub"}) &&
            RunMtool("mcopy", volume,
                     {write("INFO2", AsText(MakeInfo2({{"C:\\Docs\\b.jpg", 1, 2000}, {"C:\\Docs\\c.jpg", 7, 2100}},
                                                      false))),
-                     write("Dc1.jpg", Filler(2000, 'c')), write("Dc2.jpg", Filler(2100, 'e')), info2});
+                     write("Dc1.jpg", Filler(2000, 'c')), write("Dc2.jpg", Filler(2100, 'e')),
+                     write("Dc4000000000.jpg", Filler(10, 'f')), write("Dc2000000000.jpg", Filler(10, 'h')), info2});
 }
 
 Item* FindFolder(const std::vector<Item*>& items, const std::string& text)
@@ -420,4 +424,43 @@ TEST_F(RecycleBinScanTest, ARecycledFolderShowsItsContentUnderItsFormerPath)
     ASSERT_TRUE(source) << "the recycled folder stays where it was found";
     EXPECT_NE(static_cast<tagPATH_ITEM_DATA*>(source->data)->files, copy->files) << "each list has one owner";
     EXPECT_EQ(CheckWordCount(copy->checkWord), 1u);
+}
+
+TEST_F(RecycleBinScanTest, RecordFilesAreReadUpToTheirCap)
+{
+    CDRProductAdapter& adapter = **s_adapter;
+    Item* user = nullptr;
+    for (Item* item : s_views->pathTree.Subtree(Bin(0)))
+        if (item->text.compare(0, 12, "S-1-5-21-100") == 0) user = item;
+    ASSERT_TRUE(user);
+    int64_t big = -1;
+    for (tagFILE_LINK* link = static_cast<tagPATH_ITEM_DATA*>(user->data)->files; link; link = link->next) {
+        CDRRefPtr<IDRFileInfo> record =
+            CDRRefPtr<IDRFileInfo>::Adopt(adapter.GetFileInfo(static_cast<unsigned long long>(link->fileId)));
+        if (record && RecordNameUtf8(record.Get()) == "$IBIG.jpg") big = link->fileId;
+    }
+    ASSERT_NE(big, -1) << "a record file without its recycled item stays as it was";
+
+    CRecycleBin4FileSys bins(&s_views->pathTree, Volume(), &s_views->deletedTree, &adapter);
+    const std::string content = Filler(100 * 1024, 'g');
+    Bytes data;
+    ASSERT_EQ(bins.ReadFileBuffer(static_cast<unsigned long long>(big), CRecycleBin4FileSys::kMaxRecordFileBytes, data),
+              0);
+    ASSERT_EQ(data.size(), CRecycleBin4FileSys::kMaxRecordFileBytes);
+    EXPECT_EQ(AsText(data), content.substr(0, data.size()));
+    ASSERT_EQ(bins.ReadFileBuffer(static_cast<unsigned long long>(big), CRecycleBin4FileSys::kMaxInfo2Bytes, data), 0);
+    EXPECT_EQ(AsText(data), content) << "a larger cap reads the whole file";
+    EXPECT_EQ(bins.ReadFileBuffer(~0ull, CRecycleBin4FileSys::kMaxInfo2Bytes, data), -1);
+}
+
+TEST_F(RecycleBinScanTest, NamesWithHugeRecordNumbersStayInTheirFolder)
+{
+    CDRProductAdapter& adapter = **s_adapter;
+    Item* user = nullptr;
+    for (Item* item : s_views->pathTree.Subtree(Bin(1)))
+        if (item->text.compare(0, 12, "S-1-5-21-200") == 0) user = item;
+    ASSERT_TRUE(user);
+    const std::vector<std::string> names = LinkNames(adapter, user);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Dc2000000000.jpg"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Dc4000000000.jpg"), 1);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -426,28 +427,21 @@ TEST_F(FileSearchTest, TasksRunTheSearchesFromTheirRecords)
 
 TEST_F(FileSearchTest, AStoppedSearchTaskEndsItsWalkAtTheNextFile)
 {
-    // Asks the adapter to stop the search as soon as the first row arrives.
-    class CStoppingList : public CRecordingListCtrl {
+    // Holds the search at its first row until the test has asked it to stop.
+    class CHoldingList : public CRecordingListCtrl {
     public:
-        explicit CStoppingList(CDRProductAdapter& adapter) : m_adapter(adapter) {}
         int InsertItem(const tagLISTITEM* item) override
         {
             const int row = CRecordingListCtrl::InsertItem(item);
-            for (int i = 0; row == 0 && i < 5000; ++i) {
-                CDRRefPtr<IDRTaskCtrl> task = CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter.GetTask(kTaskFindFile));
-                if (task) {
-                    task->StopTask();
-                    break;
-                }
-                TarskBased_Sleep(1);
-            }
+            if (row != 0) return row;
+            firstRow = true;
+            for (int i = 0; i < 10000 && !resume; ++i) TarskBased_Sleep(1);
             return row;
         }
         using CRecordingListCtrl::InsertItem;
-
-    private:
-        CDRProductAdapter& m_adapter;
-    } list(*m_adapter);
+        std::atomic<bool> firstRow{false};
+        std::atomic<bool> resume{false};
+    } list;
 
     tagFindFileShowListPara search;
     search.pItem = Photos();
@@ -456,6 +450,9 @@ TEST_F(FileSearchTest, AStoppedSearchTaskEndsItsWalkAtTheNextFile)
     CDRRefPtr<IDRTaskCtrl> task =
         CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(&search, sizeof(search), kTaskFindFile));
     ASSERT_TRUE(task);
+    for (int i = 0; i < 10000 && !list.firstRow; ++i) TarskBased_Sleep(1);
+    m_adapter->StopTask(kTaskFindFile);
+    list.resume = true;
     ASSERT_TRUE(task->Wait(kTarskInfinite));
     EXPECT_EQ(list.Rows().size(), 1u);
     DeleteAllListItems(&list, 0, kListTypeFiles);
