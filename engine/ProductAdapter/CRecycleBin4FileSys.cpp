@@ -22,11 +22,11 @@ namespace {
 
 using Record = CDRRefPtr<IDRFileInfo>;
 
-constexpr size_t kWin7MinBytes = 28;
-constexpr size_t kWin7V1Bytes = 544;
-constexpr size_t kWin7PathOffset = 24;
-constexpr size_t kWin7V2PathOffset = 28;
-constexpr size_t kWin7V1PathUnits = 260;
+constexpr size_t kIndexMinBytes = 28;
+constexpr size_t kIndexV1Bytes = 544;
+constexpr size_t kIndexPathOffset = 24;
+constexpr size_t kIndexV2PathOffset = 28;
+constexpr size_t kIndexV1PathUnits = 260;
 constexpr size_t kInfo2HeaderBytes = 20;
 constexpr size_t kInfo2ShortRecord = 280;
 constexpr size_t kInfo2LongRecord = 800;
@@ -69,7 +69,7 @@ long long Info2Number(const std::string& name)
     return negative ? -n : n;
 }
 
-bool IsWin7RecycledName(const std::string& name)
+bool IsLaterKindRecycledName(const std::string& name)
 {
     return name.size() >= 3 && name[0] == '$' && (name[1] == 'R' || name[1] == 'I');
 }
@@ -94,8 +94,8 @@ int CRecycleBin4FileSys::AddRecycleBinTreeItems()
 {
     if (!m_pathTree || !m_topItem || !m_adapter) return -1;
     FindTreeItems();
-    for (void* folder : m_info2Folders) GetItemsS15Item(folder, kRecycleBinInfo2);
-    for (void* folder : m_win7Folders) GetItemsS15Item(folder, kRecycleBinWin7);
+    for (void* folder : m_earlierKindFolders) GetItemsS15Item(folder, kRecycleBinEarlierKind);
+    for (void* folder : m_laterKindFolders) GetItemsS15Item(folder, kRecycleBinLaterKind);
     RIFileItems2AllPathFileInfo();
     Info2Items2AllPathFileInfo();
     std::stable_sort(m_pathEntries.begin(), m_pathEntries.end(), CompareFuncRecycleBin);
@@ -108,16 +108,16 @@ int CRecycleBin4FileSys::AddRecycleBinTreeItems()
 
 int CRecycleBin4FileSys::GetAllFilePathFromRecycleWin7(const uint8_t* data, size_t size, std::string& path)
 {
-    if (!data || size < kWin7MinBytes) return -1;
+    if (!data || size < kIndexMinBytes) return -1;
     const ByteSpan bytes(data, size);
     if (ReadLe64(bytes, 8) == ~0ull) return -1;
     const uint64_t units = ReadLe32(bytes, 24);
-    const bool version2 = size == kWin7V2PathOffset + 2 * units ||
-                          (size == kWin7V1Bytes && bytes.data[26] == 0 && bytes.data[27] == 0);
+    const bool version2 = size == kIndexV2PathOffset + 2 * units ||
+                          (size == kIndexV1Bytes && bytes.data[26] == 0 && bytes.data[27] == 0);
     if (version2) {
-        path = Utf16At(bytes, kWin7V2PathOffset, std::min<uint64_t>(units, (size - kWin7V2PathOffset) / 2));
+        path = Utf16At(bytes, kIndexV2PathOffset, std::min<uint64_t>(units, (size - kIndexV2PathOffset) / 2));
     } else {
-        path = Utf16At(bytes, kWin7PathOffset, std::min(kWin7V1PathUnits, (size - kWin7PathOffset) / 2));
+        path = Utf16At(bytes, kIndexPathOffset, std::min(kIndexV1PathUnits, (size - kIndexPathOffset) / 2));
     }
     return 0;
 }
@@ -184,8 +184,8 @@ int CRecycleBin4FileSys::FindTreeItems()
         int64_t id = kRecycleNoId;
         const std::string name = Lower(ItemName(child, id));
         if (id == kRecycleNoId) continue;
-        if (name == "$recycle.bin") m_win7Folders.push_back(child);
-        else if (name == "recycler" || name == "recycled") m_info2Folders.push_back(child);
+        if (name == "$recycle.bin") m_laterKindFolders.push_back(child);
+        else if (name == "recycler" || name == "recycled") m_earlierKindFolders.push_back(child);
         else continue;
         MarkRecycleBinFolder(child);
     }
@@ -213,15 +213,15 @@ int CRecycleBin4FileSys::GetItemsS15Item(void* folder, E_RECYCLE_BIN_TYPE kind)
     }
     if (userFolders.empty()) userFolders.push_back(folder);
     for (void* user : userFolders) {
-        if (kind == kRecycleBinWin7) GetRIFileItemsFromRecycleWin7(user);
+        if (kind == kRecycleBinLaterKind) GetRIFileItemsFromRecycleWin7(user);
         else GetItemsRecycleInfo2(user);
     }
     return 0;
 }
 
-void CRecycleBin4FileSys::AddWin7Name(const std::string& name, int64_t id, void* folderItem, bool subFolder)
+void CRecycleBin4FileSys::AddLaterKindName(const std::string& name, int64_t id, void* folderItem, bool subFolder)
 {
-    if (!IsWin7RecycledName(name)) return;
+    if (!IsLaterKindRecycledName(name)) return;
     const bool recycled = name[1] == 'R';
     const auto found = m_riItems.find(name.substr(2));
     if (found == m_riItems.end()) {
@@ -245,12 +245,12 @@ int CRecycleBin4FileSys::GetRIFileItemsFromRecycleWin7(void* folder)
     for (void* child = m_pathTree->GetChildItem(folder); child; child = m_pathTree->GetNextSiblingItem(child)) {
         int64_t id = kRecycleNoId;
         const std::string name = ItemName(child, id);
-        if (id != kRecycleNoId) AddWin7Name(name, id, child, true);
+        if (id != kRecycleNoId) AddLaterKindName(name, id, child, true);
     }
     auto* data = static_cast<tagPATH_ITEM_DATA*>(m_pathTree->GetItemData(folder));
     for (tagFILE_LINK* link = data ? data->files : nullptr; link; link = link->next) {
         const Record record = Record::Adopt(m_adapter->GetFileInfo(static_cast<unsigned long long>(link->fileId)));
-        if (record) AddWin7Name(RecordNameUtf8(record.Get()), link->fileId, nullptr, false);
+        if (record) AddLaterKindName(RecordNameUtf8(record.Get()), link->fileId, nullptr, false);
     }
     return 0;
 }
@@ -476,8 +476,8 @@ int CRecycleBin4FileSys::CopyRecycleBinItem(void* destination, void* source)
 void CRecycleBin4FileSys::UnInit()
 {
     m_pathEntries.clear();
-    m_info2Folders.clear();
-    m_win7Folders.clear();
+    m_earlierKindFolders.clear();
+    m_laterKindFolders.clear();
     m_riItems.clear();
     m_info2Items.clear();
 }

@@ -1,4 +1,4 @@
-// The recycle bins of one file system found by a scan. A Windows volume keeps
+// The recycle bins of one file system found by a scan. A volume keeps
 // each file deleted to the recycle bin under a new name beside a small record
 // file holding its former path: "$I..." files (versions 1 and 2) in
 // "$Recycle.Bin", one "INFO2" file per folder in "RECYCLER" / "RECYCLED".
@@ -35,8 +35,8 @@
 namespace NORV {
 
 enum E_RECYCLE_BIN_TYPE : int {
-    kRecycleBinInfo2 = 0,  // "RECYCLER", "RECYCLED"
-    kRecycleBinWin7 = 1,   // "$Recycle.Bin"
+    kRecycleBinEarlierKind = 0,  // "RECYCLER", "RECYCLED"
+    kRecycleBinLaterKind = 1,    // "$Recycle.Bin"
 };
 
 // A recycled item of the later kind and its record file, paired by the key
@@ -99,7 +99,7 @@ private:
     void UnInit();
 
     void MarkRecycleBinFolder(void* item);
-    void AddWin7Name(const std::string& name, int64_t id, void* folderItem, bool subFolder);
+    void AddLaterKindName(const std::string& name, int64_t id, void* folderItem, bool subFolder);
     void AddEntryIfExtensionsMatch(const std::string& path, int64_t id, void* folderItem);
     void PlaceEntry(const PATH_FDT_FILEINFO& entry, std::vector<RECYCLE_FDT_FILEINFO>& previous);
     void CopyFolderFiles(void* destination, void* source, bool sourceIsFolder);
@@ -112,8 +112,8 @@ private:
     ITreeCtrl* m_deletedTree;
     void* m_recycleBinItem = nullptr;
     std::vector<PATH_FDT_FILEINFO> m_pathEntries;
-    std::vector<void*> m_info2Folders;
-    std::vector<void*> m_win7Folders;
+    std::vector<void*> m_earlierKindFolders;
+    std::vector<void*> m_laterKindFolders;
     std::map<std::string, RECYCLEBIN_RI_FILE_ITEM> m_riItems;
     std::vector<RECYCLEBIN_INFO2_FILE_ITEM> m_info2Items;
 };

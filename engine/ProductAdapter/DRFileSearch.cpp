@@ -320,18 +320,18 @@ uint32_t FilterCategoryBits(unsigned long long typeId, IDRFileTypeMgr* types)
     case kFileClassOffice2007Documents: break;
     default: return kFilterOtherTypes;
     }
-    static const char* const kWord[] = {"doc", "dot", "docx", "docm", "dotx", "dotm", "rtf", "wtf", "wps"};
-    static const char* const kPowerPoint[] = {"ppt",  "pps",  "pot",  "ppa",  "pptx", "pptm",
+    static const char* const kTextDocuments[] = {"doc", "dot", "docx", "docm", "dotx", "dotm", "rtf", "wtf", "wps"};
+    static const char* const kSlideShows[] = {"ppt",  "pps",  "pot",  "ppa",  "pptx", "pptm",
                                               "ppsx", "ppsm", "potx", "potm", "ppam"};
-    static const char* const kExcel[] = {"xls",  "xlt",  "xla",  "xlsx", "xlsm", "xlsb", "xltx",
-                                         "xltm", "xlam", "csv",  "dif",  "slk",  "prn"};
+    static const char* const kSpreadsheets[] = {"xls",  "xlt",  "xla", "xlsx", "xlsm", "xlsb", "xltx",
+                                                "xltm", "xlam", "csv", "dif",  "slk",  "prn"};
     const auto among = [typeId](const auto& names) {
         return std::any_of(std::begin(names), std::end(names),
                            [typeId](const char* name) { return MakeFileTypeId(name) == typeId; });
     };
-    if (among(kWord)) return kFilterWord;
-    if (among(kPowerPoint)) return kFilterPowerPoint;
-    if (among(kExcel)) return kFilterExcel;
+    if (among(kTextDocuments)) return kFilterTextDocuments;
+    if (among(kSlideShows)) return kFilterSlideShows;
+    if (among(kSpreadsheets)) return kFilterSpreadsheets;
     return kFilterOtherTypes;
 }
 

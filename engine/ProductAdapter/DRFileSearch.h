@@ -36,7 +36,7 @@ int CompareTimeEx(tagDRVTIME_ a, tagDRVTIME b);
 std::string trimRight(const std::string& text);
 
 // Category bits (0 to 7 of the filter flags) of a file type id: by the
-// type's class in `types`, Office classes by extension; "other types" for
+// type's class in `types`, document classes by extension; "other types" for
 // an unknown type or a null manager.
 uint32_t FilterCategoryBits(unsigned long long typeId, IDRFileTypeMgr* types);
 

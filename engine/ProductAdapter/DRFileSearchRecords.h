@@ -44,9 +44,9 @@ struct tagFINDFILES_PARA_ {
 
 // Bits of the filter search's flag word.
 enum eFilterFlag : uint32_t {
-    kFilterWord = 1u << 0,
-    kFilterPowerPoint = 1u << 1,
-    kFilterExcel = 1u << 2,
+    kFilterTextDocuments = 1u << 0,
+    kFilterSlideShows = 1u << 1,
+    kFilterSpreadsheets = 1u << 2,
     kFilterPdf = 1u << 3,
     kFilterPictures = 1u << 4,
     kFilterAudio = 1u << 5,

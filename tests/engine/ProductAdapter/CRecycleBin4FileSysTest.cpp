@@ -33,7 +33,7 @@ void PutUtf16(Bytes& bytes, size_t offset, const std::string& ascii)
 }
 
 // "$I" record file of version 1: 544 bytes, the path at 24.
-Bytes MakeWin7V1(const std::string& path, uint64_t formerSize = 1234)
+Bytes MakeIndexV1(const std::string& path, uint64_t formerSize = 1234)
 {
     Bytes bytes(544, 0);
     PutLe(bytes, 0, 1, 8);
@@ -43,7 +43,7 @@ Bytes MakeWin7V1(const std::string& path, uint64_t formerSize = 1234)
 }
 
 // Version 2: 28 + 2 n bytes, n counting the terminating zero.
-Bytes MakeWin7V2(const std::string& path, uint64_t formerSize = 1234)
+Bytes MakeIndexV2(const std::string& path, uint64_t formerSize = 1234)
 {
     const size_t units = path.size() + 1;
     Bytes bytes(28 + 2 * units, 0);
@@ -78,7 +78,7 @@ Bytes MakeInfo2(const std::vector<tagInfo2Record>& records, bool wide)
     return bytes;
 }
 
-std::string Win7Path(const Bytes& bytes, int& result)
+std::string IndexRecordPath(const Bytes& bytes, int& result)
 {
     std::string path = "<untouched>";
     result = CRecycleBin4FileSys::GetAllFilePathFromRecycleWin7(bytes.data(), bytes.size(), path);
@@ -87,19 +87,19 @@ std::string Win7Path(const Bytes& bytes, int& result)
 
 }  // namespace
 
-TEST(RecycleBinRecords, Win7RecordsGiveTheirFormerPath)
+TEST(RecycleBinRecords, IndexRecordsGiveTheirFormerPath)
 {
     const std::string nineteen = "C:\\Users\\me\\abc.txt";
     ASSERT_EQ(nineteen.size(), 19u);
-    Bytes v2Padded = MakeWin7V2("C:\\short.jpg");
+    Bytes v2Padded = MakeIndexV2("C:\\short.jpg");
     v2Padded.resize(544, 0);  // a version-2 record of 544 bytes: bytes 26 and 27 are zero
-    Bytes otherCount = MakeWin7V2("C:\\a.jpg");
+    Bytes otherCount = MakeIndexV2("C:\\a.jpg");
     PutLe(otherCount, 24, 0x7FFFFFFF, 4);
     Bytes hugeCount = v2Padded;
     PutLe(hugeCount, 24, 0xFFFF, 4);
-    Bytes v1Short = MakeWin7V1("C:\\cut\\off.jpg");
+    Bytes v1Short = MakeIndexV1("C:\\cut\\off.jpg");
     v1Short.resize(40);
-    Bytes allOnes = MakeWin7V2("C:\\a.jpg", ~0ull);
+    Bytes allOnes = MakeIndexV2("C:\\a.jpg", ~0ull);
 
     struct Case {
         const char* why;
@@ -108,8 +108,8 @@ TEST(RecycleBinRecords, Win7RecordsGiveTheirFormerPath)
         std::string path;
     };
     const Case kCases[] = {
-        {"version 2 of 28 + 2 x 20 bytes: the whole path", MakeWin7V2(nineteen), 0, nineteen},
-        {"version 1 of 544 bytes: the path at 24", MakeWin7V1("C:\\Users\\me\\Pictures\\a.jpg"), 0,
+        {"version 2 of 28 + 2 x 20 bytes: the whole path", MakeIndexV2(nineteen), 0, nineteen},
+        {"version 1 of 544 bytes: the path at 24", MakeIndexV1("C:\\Users\\me\\Pictures\\a.jpg"), 0,
          "C:\\Users\\me\\Pictures\\a.jpg"},
         {"version 2 padded to 544 bytes", v2Padded, 0, "C:\\short.jpg"},
         {"a count that does not give the size makes it version 1", otherCount, 0,
@@ -122,7 +122,7 @@ TEST(RecycleBinRecords, Win7RecordsGiveTheirFormerPath)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         int result = 0;
-        const std::string path = Win7Path(c.bytes, result);
+        const std::string path = IndexRecordPath(c.bytes, result);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(path, c.path);
     }
@@ -259,13 +259,13 @@ bool MakeRecycleVolume(CTestFolder& folder, const std::string& volume)
                                     info2}) &&
            RunMtool("mcopy", volume,
                     {write("$RABC123.jpg", Filler(3000, 'a')),
-                     write("$IABC123.jpg", AsText(MakeWin7V2("C:\\Users\\me\\Pictures\\a.jpg"))),
+                     write("$IABC123.jpg", AsText(MakeIndexV2("C:\\Users\\me\\Pictures\\a.jpg"))),
                      write("$RSAME1.jpg", Filler(1500, 'z')),
-                     write("$ISAME1.jpg", AsText(MakeWin7V1("C:\\Users\\me\\Pictures\\z.jpg"))),
-                     write("$RXYZ.jpg", Filler(1000, 'x')), write("$IXYZ.jpg", AsText(MakeWin7V2("C:\\x.png"))),
+                     write("$ISAME1.jpg", AsText(MakeIndexV1("C:\\Users\\me\\Pictures\\z.jpg"))),
+                     write("$RXYZ.jpg", Filler(1000, 'x')), write("$IXYZ.jpg", AsText(MakeIndexV2("C:\\x.png"))),
                      write("$RBAD.jpg", Filler(900, 'b')),
-                     write("$IBAD.jpg", AsText(MakeWin7V2("C:\\bad.jpg", ~0ull))),
-                     write("$IDIR1", AsText(MakeWin7V2("C:\\Work\\Old"))),
+                     write("$IBAD.jpg", AsText(MakeIndexV2("C:\\bad.jpg", ~0ull))),
+                     write("$IDIR1", AsText(MakeIndexV2("C:\\Work\\Old"))),
                      write("$IBIG.jpg", Filler(100 * 1024, 'g')), bin}) &&
            RunMtool("mcopy", volume, {write("inner.txt", Filler(700, 'i')), bin + "/$RDIR1"}) &&
            RunMtool("mcopy", volume, {write("deep.txt", Filler(600, 'd')), bin + "/$RDIR1/Sub"}) &&

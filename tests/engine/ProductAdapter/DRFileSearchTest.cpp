@@ -273,7 +273,7 @@ TEST(FileSearchTime, CompareTimeWalksTheFieldsInOrder)
     }
 }
 
-TEST(FileSearchCategory, ClassesAndOfficeExtensionsGiveTheirBits)
+TEST(FileSearchCategory, ClassesAndDocumentExtensionsGiveTheirBits)
 {
     CDRRefPtr<IDRFileTypeMgr> types = CDRRefPtr<IDRFileTypeMgr>::Adopt(CreateFileTypeMgr());
     ASSERT_TRUE(types);
@@ -282,9 +282,15 @@ TEST(FileSearchCategory, ClassesAndOfficeExtensionsGiveTheirBits)
         uint32_t bits;
     };
     const Case kCases[] = {
-        {"jpg", kFilterPictures}, {"mp4", kFilterVideo},      {"mp3", kFilterAudio},
-        {"pdf", kFilterPdf},      {"docx", kFilterWord},      {"doc", kFilterWord},
-        {"pptx", kFilterPowerPoint}, {"xls", kFilterExcel},   {"zip", kFilterOtherTypes},
+        {"jpg", kFilterPictures},
+        {"mp4", kFilterVideo},
+        {"mp3", kFilterAudio},
+        {"pdf", kFilterPdf},
+        {"docx", kFilterTextDocuments},
+        {"doc", kFilterTextDocuments},
+        {"pptx", kFilterSlideShows},
+        {"xls", kFilterSpreadsheets},
+        {"zip", kFilterOtherTypes},
         {"qqqq", kFilterOtherTypes},
     };
     for (const Case& c : kCases) {
