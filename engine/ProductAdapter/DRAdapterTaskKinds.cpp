@@ -6,6 +6,8 @@
 
 #include "ProductAdapter/CDRRenameFile.h"
 #include "ProductAdapter/CDRRecoverFile.h"
+#include "ProductAdapter/CDRFindFile.h"
+#include "ProductAdapter/CDRFindFileNew.h"
 
 namespace NORV {
 
@@ -22,6 +24,8 @@ constexpr std::array<NORV_TASK_ID, 4> kHookedKinds = {kTaskRecover, kTaskRename,
 const std::initializer_list<tagTaskKindRow> kTaskKindRows = {
     {kTaskRename, &CreateRenameTask},
     {kTaskRecover, &CreateRecoverTask},
+    {kTaskFindFile, &CreateFindFileTask},
+    {kTaskFindFileNew, &CreateFindFileNewTask},
 };
 
 std::array<std::atomic<DRTaskKindCreate>, kHookedKinds.size()> g_create{};

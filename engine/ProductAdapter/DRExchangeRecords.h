@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ProductAdapter/DRAdapterRecords.h"
+#include "ProductAdapter/DRFileSearchRecords.h"
 #include "ProductAdapter/DRProgressRecords.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 
@@ -61,31 +62,6 @@ struct tagFINDFILES_PARA_EX {
     const char* name;    // UTF-8, may be null
 };
 
-// The search's own copy of the criteria, the name held as a text of its own.
-struct tagFINDFILES_PARA {
-    uint64_t startDate = 0;
-    uint64_t endDate = 0;
-    uint64_t largestSize = 0;
-    uint64_t smallestSize = 0;
-    int32_t dateKind = 0;
-    int32_t nameOn = 0;
-    int32_t largestOn = 0;
-    int32_t smallestOn = 0;
-    int32_t startOn = 0;
-    int32_t endOn = 0;
-    std::string name;
-};
-
-// Parameter record of the date-range search task (10).
-struct tagFindFileShowListPara {
-    tagFINDFILES_PARA para;
-    void* pStartItem = nullptr;
-    std::string startName;  // UTF-8 name shown for the files of the start item
-    ITreeCtrl* pTree = nullptr;
-    IListCtrl* pList = nullptr;
-    int32_t rowLayout = 1;
-};
-
 // Search by flag word, as the page gives it (the page's own text follows).
 struct tagFINDFILES_PARA_NEW {
     uint64_t startDate;
@@ -94,25 +70,6 @@ struct tagFINDFILES_PARA_NEW {
     uint64_t smallestSize;
     uint32_t flags;
     const char* name;  // UTF-8, may be null
-};
-
-struct tagFINDFILES_PARA_INNEW {
-    uint64_t startDate = 0;
-    uint64_t endDate = 0;
-    uint64_t largestSize = 0;
-    uint64_t smallestSize = 0;
-    uint32_t flags = 0;
-    std::string name;
-};
-
-// Parameter record of the flag-word search task (11).
-struct tagFindFileNewShowListPara {
-    tagFINDFILES_PARA_INNEW para;
-    void* pStartItem = nullptr;
-    std::string startName;
-    ITreeCtrl* pTree = nullptr;
-    IListCtrl* pList = nullptr;
-    int32_t rowLayout = 1;
 };
 
 static_assert(sizeof(tagFindFileShowListPara) >= kFindFileParaMinBytes, "the adapter's shortest search record");

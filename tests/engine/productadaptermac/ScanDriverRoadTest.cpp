@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -209,6 +210,14 @@ public:
     }
 };
 
+// A date as the pages pack it: time word, then year.
+uint64_t Packed(const tagDRVTIME_& time)
+{
+    uint64_t packed = 0;
+    std::memcpy(&packed, &time, sizeof(packed));
+    return packed;
+}
+
 // The recovery record is taken as the adapter hands it over.
 IDRTaskCtrl* RecoverSeen(CDRProductAdapter* adapter, void* para, int)
 {
@@ -217,12 +226,12 @@ IDRTaskCtrl* RecoverSeen(CDRProductAdapter* adapter, void* para, int)
     return new CIdleTask(adapter);
 }
 
-IDRTaskCtrl* FindSeen(CDRProductAdapter* adapter, void* para, int len)
+// The search records are taken as the adapter hands them over.
+IDRTaskCtrl* FindSeen(CDRProductAdapter* adapter, void* para, int)
 {
-    return new CDRFindFile(para, len, adapter, [](void* record, int, CDRProductAdapter*) {
-        g_handed.find = *static_cast<tagFindFileShowListPara*>(record);
-        ++g_handed.calls;
-    });
+    g_handed.find = *static_cast<tagFindFileShowListPara*>(para);
+    ++g_handed.calls;
+    return new CIdleTask(adapter);
 }
 
 // The filter search's record is taken as the adapter hands it over; the task does nothing.
@@ -316,18 +325,18 @@ TEST_F(ScanDriverRecordsTest, SearchRecordsCarryCorrectedYearsAndTheStartName)
     EXPECT_EQ(s_driver->GetCurrentListingTask(), kTaskFindFile);
     ASSERT_EQ(g_handed.calls, 1);
     const tagFindFileShowListPara& find = g_handed.find;
-    EXPECT_EQ(find.para.startDate, (2020ull << 32) | 0x10400000u);
-    EXPECT_EQ(find.para.endDate, (2020ull << 32) | 0x20800000u);
-    EXPECT_EQ(find.para.largestSize, 9000u);
-    EXPECT_EQ(find.para.smallestSize, 10u);
-    EXPECT_EQ(find.para.dateKind, 3);
-    EXPECT_EQ(find.para.nameOn, 1);
-    EXPECT_EQ(find.para.largestOn, 1);
-    EXPECT_EQ(find.para.smallestOn, 0);
-    EXPECT_EQ(find.para.endOn, 1);
-    EXPECT_EQ(find.para.name, "jpg");
-    EXPECT_EQ(find.pStartItem, dcim);
-    EXPECT_EQ(find.startName, "DCIM") << "the start item's record names it";
+    EXPECT_EQ(Packed(find.criteria.startDate), (2020ull << 32) | 0x10400000u);
+    EXPECT_EQ(Packed(find.criteria.endDate), (2020ull << 32) | 0x20800000u);
+    EXPECT_EQ(find.criteria.largestSize, 9000u);
+    EXPECT_EQ(find.criteria.smallestSize, 10u);
+    EXPECT_EQ(find.criteria.timeKind, 3u);
+    EXPECT_EQ(find.criteria.byName, 1u);
+    EXPECT_EQ(find.criteria.byLargestSize, 1u);
+    EXPECT_EQ(find.criteria.bySmallestSize, 0u);
+    EXPECT_EQ(find.criteria.byEndDate, 1u);
+    EXPECT_STREQ(find.criteria.name, "jpg");
+    EXPECT_EQ(find.pItem, dcim);
+    EXPECT_STREQ(find.path, "DCIM") << "the start item's record names it";
     EXPECT_EQ(find.pTree, &s_views->pathTree);
     EXPECT_EQ(find.pList, &s_views->list);
     EXPECT_EQ(find.rowLayout, 1);
@@ -335,7 +344,7 @@ TEST_F(ScanDriverRecordsTest, SearchRecordsCarryCorrectedYearsAndTheStartName)
     // A path given by the page wins over the record's name.
     ASSERT_EQ(s_driver->StartFindFile(para, dcim, "/CARD/DCIM", &s_views->pathTree, &s_views->list, 0), 0);
     ASSERT_TRUE(WaitForTaskEnd(*s_driver, kThreadListing));
-    EXPECT_EQ(g_handed.find.startName, "/CARD/DCIM");
+    EXPECT_STREQ(g_handed.find.path, "/CARD/DCIM");
 }
 
 TEST_F(ScanDriverRecordsTest, FilterSearchFlagWords)
@@ -361,9 +370,9 @@ TEST_F(ScanDriverRecordsTest, FilterSearchFlagWords)
         para.startDate = 3500ull << 32;
         ASSERT_EQ(s_driver->StartFindFileNew(para, nullptr, "/x", &s_views->pathTree, &s_views->list, 0), 0);
         ASSERT_EQ(g_handed.calls, 1);
-        EXPECT_EQ(g_handed.findNew.para.flags, c.handed);
-        EXPECT_EQ(g_handed.findNew.para.startDate, 3500ull << 32) << "3500 stays";
-        EXPECT_EQ(g_handed.findNew.startName, "/x");
+        EXPECT_EQ(g_handed.findNew.criteria.flags, c.handed);
+        EXPECT_EQ(Packed(g_handed.findNew.criteria.startDate), 3500ull << 32) << "3500 stays";
+        EXPECT_STREQ(g_handed.findNew.path, "/x");
         EXPECT_EQ(s_driver->GetCurrentListingTask(), kTaskFindFileNew);
     }
 }
