@@ -1,6 +1,9 @@
 #include "Scaner/DRScannerInstall.h"
 
 #include "DeviceManager/DRScannerServices.h"
+#include "Scaner/CDRDeepScan.h"
+#include "Scaner/CDRFilterParserThread.h"
+#include "Scaner/DRDeepScanHooks.h"
 #include "Scaner/IDRScannerMgr.h"
 
 namespace NORV {
@@ -18,6 +21,18 @@ void ReleaseScannerMgr(IDRScannerMgr* manager)
     if (counter) counter->Release();
 }
 
+IDRDeepScanFilter* CreateFilter(CDRDeepScan* scan)
+{
+    return CreateFilterParserThread(scan);
+}
+
+IDRFileNodeList* GroupFileNode(CDRDeepScan* scan, IDRFileNode* node)
+{
+    CDRFilterParserThread* filter = scan ? dynamic_cast<CDRFilterParserThread*>(scan->GetFilter()) : nullptr;
+    if (!filter) return nullptr;
+    return filter->GroupFileNode(node, scan->GetLastBootOffset(), scan->GetCurrentRangeStart());
+}
+
 }  // namespace
 
 void InstallScannerServices()
@@ -28,6 +43,10 @@ void InstallScannerServices()
     services.addScanner = &AddScanner;
     services.releaseScannerMgr = &ReleaseScannerMgr;
     SetScannerServices(services);
+    tagDeepScanHooks hooks;
+    hooks.createFilter = &CreateFilter;
+    hooks.groupFileNode = &GroupFileNode;
+    SetDeepScanHooks(hooks);
 }
 
 }  // namespace NORV
