@@ -4,6 +4,7 @@
 #include "Scaner/CDRDeepScan.h"
 #include "Scaner/CDRFilterParserThread.h"
 #include "Scaner/DRDeepScanHooks.h"
+#include "Scaner/DRLostVolumeHooks.h"
 #include "Scaner/IDRScannerMgr.h"
 
 namespace NORV {
@@ -33,6 +34,24 @@ IDRFileNodeList* GroupFileNode(CDRDeepScan* scan, IDRFileNode* node)
     return filter->GroupFileNode(node, scan->GetLastBootOffset(), scan->GetCurrentRangeStart());
 }
 
+bool GroupHasDriver(IDRFileNodeList* group)
+{
+    return group && group->IsFileSystemDrvExist(nullptr) != 0;
+}
+
+unsigned long long GroupClusterSizesAt(IDRFileNodeList* group, unsigned long long bootOffset)
+{
+    constexpr int kMaxVolumes = 16;
+    IDRFileSystem* found[kMaxVolumes] = {};
+    const int count = group ? group->GetFileSystem(found, kMaxVolumes, bootOffset) : 0;
+    unsigned long long sizes = 0;
+    for (int i = 0; i < count; ++i) {
+        CDRRefPtr<IDRFileSystem> volume = CDRRefPtr<IDRFileSystem>::Adopt(found[i]);
+        if (volume) sizes |= static_cast<unsigned long long>(volume->GetSectorsPerCluser());
+    }
+    return sizes;
+}
+
 }  // namespace
 
 void InstallScannerServices()
@@ -47,6 +66,10 @@ void InstallScannerServices()
     hooks.createFilter = &CreateFilter;
     hooks.groupFileNode = &GroupFileNode;
     SetDeepScanHooks(hooks);
+    tagLostVolumeGroupHooks groupHooks;
+    groupHooks.hasDriver = &GroupHasDriver;
+    groupHooks.clusterSizesAt = &GroupClusterSizesAt;
+    SetLostVolumeGroupHooks(groupHooks);
 }
 
 }  // namespace NORV

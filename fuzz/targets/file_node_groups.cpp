@@ -6,7 +6,7 @@
 #include "CParserScanDriver.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FakeFileSystemDrv.h"
-#include "FakeStructureNode.h"
+#include "FakeCarvedNode.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FuzzInput.h"
 #include "Scaner/CDRFileNodeGrouping.h"
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     CFuzzInput input(data, size);
     CDRFileNodeGrouping grouping;
-    std::vector<CDRRefPtr<CFakeStructureNode>> nodes;
+    std::vector<CDRRefPtr<CFakeCarvedNode>> nodes;
     std::vector<CDRRefPtr<IDRFileNodeList>> groups;
     const uint64_t count = input.TakeBelow(64);
     for (uint64_t i = 0; i < count; ++i) {

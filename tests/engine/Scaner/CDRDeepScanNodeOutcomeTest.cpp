@@ -2,7 +2,7 @@
 
 #include "CParserScanDriver.h"
 #include "DataRecoveryCommon/DRUtility.h"
-#include "FakeStructureNode.h"
+#include "FakeCarvedNode.h"
 #include "Scaner/CDRDeepScan.h"
 #include "Scaner/IDRScanner.h"
 
@@ -32,9 +32,9 @@ TEST(CDRDeepScanNodeOutcomeTest, AnEndedNodeIsReadyAndAnUnconfirmedOneLeavesItsG
             CDRRefPtr<CDRDeepScan>::Adopt(new CDRDeepScan(disk.Get(), data.Get(), nullptr, kScanTypeFull));
         CDRRefPtr<IDRFileNodeList> group = CDRRefPtr<IDRFileNodeList>::Adopt(CreateFileNodeList(~0ull, ~0ull));
         tagFakeNodeShape shape;
-        CDRRefPtr<CFakeStructureNode> ended = MakeFakeNode(shape);
+        CDRRefPtr<CFakeCarvedNode> ended = MakeFakeNode(shape);
         shape.position = 4096;
-        CDRRefPtr<CFakeStructureNode> other = MakeFakeNode(shape);
+        CDRRefPtr<CFakeCarvedNode> other = MakeFakeNode(shape);
         group->InsertNode(nullptr, ended.Get(), false);
         group->InsertNode(nullptr, other.Get(), false);
         ended->SetParserStat(c.status);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/CDRReference.h"
-#include "FakeStructureNode.h"
+#include "FakeCarvedNode.h"
 #include "FileParser/CDRFileNode.h"
 
 using namespace NORV;
@@ -20,7 +20,7 @@ struct tagCarved {
 };
 
 // Groups the nodes in order; the size of each group of the type's last chain.
-std::vector<int> GroupSizes(CDRFileNodeGrouping& grouping, std::vector<CDRRefPtr<CFakeStructureNode>>& keep,
+std::vector<int> GroupSizes(CDRFileNodeGrouping& grouping, std::vector<CDRRefPtr<CFakeCarvedNode>>& keep,
                             const std::vector<tagCarved>& carved, int type)
 {
     for (const tagCarved& c : carved) {
@@ -61,7 +61,7 @@ TEST(CDRFileNodeGroupingTest, NodesWithinReachShareAGroup)
     for (const tagCase& c : cases) {
         SCOPED_TRACE(c.why);
         CDRFileNodeGrouping grouping;
-        std::vector<CDRRefPtr<CFakeStructureNode>> nodes;
+        std::vector<CDRRefPtr<CFakeCarvedNode>> nodes;
         EXPECT_EQ(GroupSizes(grouping, nodes, c.carved, kFat32), c.sizes);
     }
 }
@@ -69,7 +69,7 @@ TEST(CDRFileNodeGroupingTest, NodesWithinReachShareAGroup)
 TEST(CDRFileNodeGroupingTest, AGroupLeftBehindIsLockedAndALockedGroupTakesNoMore)
 {
     CDRFileNodeGrouping grouping;
-    std::vector<CDRRefPtr<CFakeStructureNode>> nodes;
+    std::vector<CDRRefPtr<CFakeCarvedNode>> nodes;
     GroupSizes(grouping, nodes, {{4096, kFat32}, {4096 + 65537, kFat32}}, kFat32);
     std::lock_guard<std::recursive_mutex> lock(grouping.GetLock());
     NodeChains& chains = grouping.GetChains()[kFat32];

@@ -5,7 +5,7 @@
 #include "CParserScanDriver.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FakeFileSystemDrv.h"
-#include "FakeStructureNode.h"
+#include "FakeCarvedNode.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "MemoryDevice.h"
 
@@ -18,7 +18,7 @@ constexpr int kTakingMode = 0x4;  // one of the bits 0x87
 constexpr unsigned long long kMiB = 1ull << 20;
 
 using Group = CDRRefPtr<IDRFileNodeList>;
-using Node = CDRRefPtr<CFakeStructureNode>;
+using Node = CDRRefPtr<CFakeCarvedNode>;
 
 Group NewGroup(unsigned long long boot = kNone, unsigned long long partition = kNone)
 {

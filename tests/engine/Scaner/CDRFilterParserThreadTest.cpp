@@ -9,7 +9,7 @@
 #include "Common/CDRTaskCtrl.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FakeFileSystemDrv.h"
-#include "FakeStructureNode.h"
+#include "FakeCarvedNode.h"
 #include "MemoryDevice.h"
 #include "Scaner/CDRDeepScan.h"
 #include "Scaner/IDRFileSystemDrvMgr.h"
@@ -98,13 +98,13 @@ struct tagFilterBed {
         return driver;
     }
     // A node of the test type that has ended, grouped as the parser thread does.
-    CDRRefPtr<CFakeStructureNode> Carve(unsigned long long position)
+    CDRRefPtr<CFakeCarvedNode> Carve(unsigned long long position)
     {
         tagFakeNodeShape shape;
         shape.position = position;
         shape.fileSystemType = kTestType;
         shape.minDistance = 4096;
-        CDRRefPtr<CFakeStructureNode> node = MakeFakeNode(shape);
+        CDRRefPtr<CFakeCarvedNode> node = MakeFakeNode(shape);
         CDRRefPtr<IDRFileNodeList> group =
             CDRRefPtr<IDRFileNodeList>::Adopt(filter->GroupFileNode(node.Get(), 0, kNone));
         if (group) group->AddReadyNodeNum(1);
@@ -134,7 +134,7 @@ TEST(CDRFilterParserThreadTest, WaitsLongerOnlyAfterAPassOfMoreThanASecond)
 }
 
 // A chain of groups of one node each; `ready` says which nodes' parsers ended.
-std::unique_ptr<tagLIDRFILENODELIST> Chain(std::vector<CDRRefPtr<CFakeStructureNode>>& keep,
+std::unique_ptr<tagLIDRFILENODELIST> Chain(std::vector<CDRRefPtr<CFakeCarvedNode>>& keep,
                                            const std::vector<unsigned long long>& positions,
                                            const std::vector<bool>& ready)
 {
@@ -157,7 +157,7 @@ std::unique_ptr<tagLIDRFILENODELIST> Chain(std::vector<CDRRefPtr<CFakeStructureN
 TEST(CDRFilterParserThreadTest, AChainWaitsForAllItsGroupsAndLaterChainsWaitWithIt)
 {
     tagFilterBed bed;
-    std::vector<CDRRefPtr<CFakeStructureNode>> nodes;
+    std::vector<CDRRefPtr<CFakeCarvedNode>> nodes;
     NodeCache first;
     first[kTestType].push_back(Chain(nodes, {4096, 8192}, {true, false}));
     first[kTestType].push_back(Chain(nodes, {65536}, {true}));
@@ -190,7 +190,7 @@ TEST(CDRFilterParserThreadTest, AGroupTestedIntoANewVolumeHasItFiledAndRebuilt)
     CDRRefPtr<CFakeFileSystemDrv> found = bed.Driver(0, kDiskBytes);
     found->SetAnswer(1);  // keeps the nodes: the group stays for later tests
     bed.testFunction.answer = found;
-    std::vector<CDRRefPtr<CFakeStructureNode>> nodes;
+    std::vector<CDRRefPtr<CFakeCarvedNode>> nodes;
     for (unsigned long long position : {65536ull, 69632ull}) nodes.push_back(bed.Carve(position));
     const long long filed = bed.data->GetItemCount();
     bed.filter->MergeFirstCaches(*bed.scan, 1ull << 20);
@@ -213,7 +213,7 @@ TEST(CDRFilterParserThreadTest, ANewDriverOfAKnownVolumeIsDroppedForTheKnownOne)
     bed.scan->AddCacheMapVecFSDrv(kTestType, 0, TEST_FILE_SYSTEM_DRV_INDEX_Letter, known.Get());
     CDRRefPtr<CFakeFileSystemDrv> found = bed.Driver(0, kDiskBytes);
     bed.testFunction.answer = found;
-    std::vector<CDRRefPtr<CFakeStructureNode>> nodes;
+    std::vector<CDRRefPtr<CFakeCarvedNode>> nodes;
     nodes.push_back(bed.Carve(65536));
     bed.filter->MergeFirstCaches(*bed.scan, 1ull << 20);
     bed.Stop();
@@ -234,7 +234,7 @@ TEST(CDRFilterParserThreadTest, CarvingGoesOnWhileAVolumeIsRebuilt)
     auto carving = std::async(std::launch::async, [&] {
         CDRRefPtr<CFakeFileSystemDrv> other = bed.Driver(0, kDiskBytes);
         bed.filter->CheckDuplicate(kTestType, 0, other.Get());
-        std::vector<CDRRefPtr<CFakeStructureNode>> nodes;
+        std::vector<CDRRefPtr<CFakeCarvedNode>> nodes;
         nodes.push_back(bed.Carve(65536));
         bed.filter->MergeFirstCaches(*bed.scan, 1ull << 20);
         return true;

@@ -1,51 +1,30 @@
-// A carved structure node whose grouping answers a test chooses: position,
-// kind, index, distances, minimum nodes, record mode and the rest. It is a
-// parser of a given file-system type, as the deep scan's nodes are.
+// A structure node made by hand: its type, device position, index and the
+// record information an MFT-record node would give (GetCustomInfo).
 #pragma once
 
-#include "FileInfo/IDRFileInfo.h"
-#include "FileParser/CDRStructureParser.h"
+#include <cstdint>
+#include <vector>
 
-struct tagFakeNodeShape {
-    unsigned long long position = 0;  // device bytes
-    unsigned long long kind = 1;      // node type
-    unsigned long long index = ~0ull;
-    unsigned long long parentIndex = ~0ull;
-    int fileSystemType = 12;
-    unsigned long long maxDistance = 1ull << 20;
-    unsigned long long minDistance = 1ull << 20;
-    int minNodes = 1;
-    int recordMode = -1;
-    bool wholeList = false;
-    bool terminal = false;
-    long long partitionOffset = -1;
-    int supportTest = 1;
-    int groupType = 1;  // answer of GetNodeGroupType
-};
+#include "Common/CDRRefPtr.h"
+#include "Common/CDRReference.h"
+#include "FileParser/CDRFileNode.h"
 
-class CFakeStructureNode : public NORV::CDRStructureParser {
+class CFakeStructureNode : public NORV::CDRFileNode, public NORV::CDRReference {
 public:
-    explicit CFakeStructureNode(const tagFakeNodeShape& shape);
+    static NORV::CDRRefPtr<CFakeStructureNode> Make(const char* typeName, uint64_t position, uint64_t index = 0);
 
-    // A record the node yields, in order (the first stands for the node itself).
-    void AddRecord(NORV::IDRFileInfo* record);
+    unsigned long long GetNodeType() override { return m_type; }
+    unsigned long long GetNodePosition() override { return m_position; }
+    unsigned long long GetNodeIndex() override { return m_index; }
+    void GetCustomInfo(void* out, int size) override;
 
-    int GetFileSystemType() override { return m_shape.fileSystemType; }
-    unsigned long long GetNodeParentIndex() override { return m_shape.parentIndex; }
-    unsigned long long GetMaxDistance() override { return m_shape.maxDistance; }
-    unsigned long long GetMinDistance() override { return m_shape.minDistance; }
-    int GetMinNodes() override { return m_shape.minNodes; }
-    int GetSupportFileNodeInfoMode() override { return m_shape.recordMode; }
-    bool IsWholeList() override { return m_shape.wholeList; }
-    bool IsSupprtOffsetEndTerminal() override { return m_shape.terminal; }
-    long long GetPartitionOffset() override { return m_shape.partitionOffset; }
-    int IsSupportTest(unsigned long long) override { return m_shape.supportTest; }
-    int GetNodeGroupType(NORV::IDRFileNode*) override { return m_shape.groupType; }
-    int StartParse() override { return 0; }
+    // The 40 bytes of an MFT record's information: cluster and record size,
+    // real size, record number, parent, first cluster of its data.
+    void SetRecordInfo(int32_t bytesPerCluster, int32_t recordBytes, uint64_t recordNumber, uint64_t firstCluster);
 
 private:
-    const tagFakeNodeShape m_shape;
+    unsigned long long m_type = 0;
+    unsigned long long m_position = 0;
+    unsigned long long m_index = 0;
+    std::vector<uint8_t> m_info;
 };
-
-// A new node with one reference.
-NORV::CDRRefPtr<CFakeStructureNode> MakeFakeNode(const tagFakeNodeShape& shape);
