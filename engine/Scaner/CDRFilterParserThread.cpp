@@ -18,6 +18,8 @@ namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 constexpr unsigned long long kNone = ~0ull;
+// The group boundary once carving has ended (all ones means none).
+constexpr unsigned long long kPassedEverything = kNone - 1;
 constexpr int kConsumed = FILE_NODE_LIST_FILTER_STAT_CONSUMED;
 constexpr int kNotOffered = FILE_NODE_LIST_FILTER_STAT_UNKNOWN_DRV;
 // The order in which a group is tried against the cached drivers.
@@ -147,9 +149,22 @@ int CDRFilterParserThread::Execute()
 
 void CDRFilterParserThread::FinalMerge()
 {
-    // Groups whose last nodes ended after the scan's last merge: carving has
-    // passed the whole range now.
-    if (m_scan) MergeFirstCaches(*m_scan, m_scan->GetScanEnd());
+    if (!m_scan) return;
+    // Carving is over: no node joins or ends any more, so every group is
+    // complete as it stands, and carving has passed all of them.
+    {
+        Lock first(m_grouping.GetLock());
+        for (auto& typed : m_grouping.GetChains()) {
+            for (std::unique_ptr<tagLIDRFILENODELIST>& chain : typed.second) {
+                if (!chain) continue;
+                chain->unreadyCount = tagLIDRFILENODELIST::kUncounted;
+                for (CDRRefPtr<IDRFileNodeList>& group : chain->groups) {
+                    if (group) group->AddReadyNodeNum(group->GetUnReadyNodeNum());
+                }
+            }
+        }
+    }
+    MergeFirstCaches(*m_scan, kPassedEverything);
 }
 
 void CDRFilterParserThread::MergeFirstCaches(CDRDeepScan& scan, unsigned long long groupBoundary)
@@ -249,12 +264,7 @@ void CDRFilterParserThread::RunPass()
             for (std::unique_ptr<tagLIDRFILENODELIST>& chain : typed.second) chains.push_back(std::move(chain));
         }
         m_nodeCache2nd.clear();
-        if (m_stop && m_scan) {
-            // Volumes recognised in this last pass are rebuilt with the others.
-            DriverCache late;
-            m_scan->TakeDriverFirstCache(late);
-            MergeDriverCache(late, m_driverCache);
-        }
+        if (m_stop) AdoptLateDrivers();
         rebuilds = CollectRebuilds();
     }
     // Rebuilding reads a whole volume: the scan's threads go on meanwhile.
@@ -262,6 +272,20 @@ void CDRFilterParserThread::RunPass()
     tagPassLocks locks(*this);
     DropCompleteDrivers();
     Retire();
+}
+
+void CDRFilterParserThread::AdoptLateDrivers()
+{
+    // Volumes recognised in the last pass meet the groups no later pass will
+    // offer them, and are rebuilt with the others. Each round can recognise
+    // further volumes; a few rounds settle any real disk.
+    constexpr int kMaxRounds = 4;
+    for (int round = 0; round < kMaxRounds && m_scan; ++round) {
+        m_scan->TakeDriverFirstCache(m_driverCache2nd);
+        if (m_driverCache2nd.empty()) return;
+        TestGroups(m_nodeCache, [this](IDRFileNodeList& group) { return Cascade(group, m_driverCache2nd); });
+        MergeDriverCache(m_driverCache2nd, m_driverCache);
+    }
 }
 
 void CDRFilterParserThread::TestGroups(NodeCache& cache, const GroupTest& test)

@@ -60,6 +60,7 @@ private:
 
     void RunPass();
     void FinalMerge();
+    void AdoptLateDrivers();
     void TestGroups(NodeCache& cache, const GroupTest& test);
     int Cascade(IDRFileNodeList& group, DriverCache& cache);
     int CascadeCategory(IDRFileNodeList& group, GROUP_FILE_SYSTEM_DRV& drivers, int category);
