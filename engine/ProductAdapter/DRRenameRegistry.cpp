@@ -5,6 +5,8 @@
 #include <unordered_map>
 
 #include "DataRecoveryCommon/DRUtility.h"
+#include "ProductAdapter/CComDocFileFormat.h"
+#include "ProductAdapter/COfficeXRename.h"
 #include "ProductAdapter/CPdfRename.h"
 
 namespace NORV {
@@ -18,6 +20,15 @@ struct tagRenameRow {
 
 // One row per extension that has a handler.
 const tagRenameRow kRenameRows[] = {
+    {"doc", CreateComDocumentRename},
+    {"dot", CreateComDocumentRename},
+    {"ppt", CreateComDocumentRename},
+    {"suo", CreateComDocumentRename},
+    {"xls", CreateComDocumentRename},
+    {"xla", CreateComDocumentRename},
+    {"docx", CreateOfficeXRename},
+    {"pptx", CreateOfficeXRename},
+    {"xlsx", CreateOfficeXRename},
     {"pdf", CreatePdfRename},
 };
 
