@@ -21,6 +21,7 @@
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRNodeLabels.h"
 #include "ProductAdapter/DRRenameRegistry.h"
+#include "ProductAdapter/DRRuntimeZlib.h"
 #include "TarskBased/TarskGuard.h"
 
 namespace NORV {
@@ -115,6 +116,9 @@ int CDRProductAdapter::InitDataRecovery()
     InitFileParserOnce();
     InstallTaskKindTable();
     InitRenameFile();
+    // Office files are renamed and previewed through zlib; loading it again
+    // keeps the library already bound.
+    InitCompressZLib(kZlibSoname);
     return 0;
 }
 

@@ -16,6 +16,9 @@ namespace {
 
 constexpr unsigned long long kMaxFileBytes = 0x6400000;    // 100 MiB
 constexpr unsigned long long kMaxPartBytes = 0x500000;     // 5 MiB inflated
+// Deflate grows incompressible data by a few bytes per 16 KiB block at
+// most, so a larger stored entry cannot hold a part we inflate.
+constexpr unsigned long long kMaxEntryBytes = 2 * kMaxPartBytes;
 constexpr unsigned int kChunkBytes = 0x100000;
 constexpr unsigned int kLocalHeaderBytes = 30;
 constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
@@ -116,7 +119,7 @@ void COfficeXRename::AnalyzeOfficeXNode(unsigned long long dataOffset, unsigned 
                                         unsigned long long uncompressedBytes, int mode)
 {
     const unsigned long long dataBytes = static_cast<unsigned int>(GetDataSize());
-    if (wholeBytes < kLocalHeaderBytes || uncompressedBytes > kMaxPartBytes) return;
+    if (wholeBytes < kLocalHeaderBytes || uncompressedBytes > kMaxPartBytes || wholeBytes > kMaxEntryBytes) return;
     if (dataOffset > dataBytes || wholeBytes > dataBytes - dataOffset) return;
     int available = 0;
     unsigned char* data = nullptr;
