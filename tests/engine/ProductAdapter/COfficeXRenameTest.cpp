@@ -7,6 +7,8 @@
 
 #include "DataRecoveryCommon/DRUtility.h"
 #include "OfficeStreamBytes.h"
+#include "ProductAdapter/CComDocFileFormat.h"
+#include "ProductAdapter/DRRenameRegistry.h"
 #include "ProductAdapter/DRRuntimeZlib.h"
 #include "RenameTestFile.h"
 #include "ZipImageBuilder.h"
@@ -204,4 +206,23 @@ TEST(OfficeXRenameWithoutZlib, NothingIsRenamed)
     EXPECT_EQ(file.RunHandler(CreateOfficeXRename), "1.docx");
     EXPECT_EQ(file.record->GetCreateTime(), 5u);
     ASSERT_EQ(InitCompressZLib(kZlibSoname), 0);
+}
+
+TEST(OfficeRenameRegistry, OfficeExtensionsHaveTheirHandlers)
+{
+    InitRenameFile();
+    struct Case {
+        const char* extension;
+        RenameFileCreate expected;
+    };
+    const Case kCases[] = {
+        {"doc", CreateComDocumentRename}, {"dot", CreateComDocumentRename}, {"ppt", CreateComDocumentRename},
+        {"suo", CreateComDocumentRename}, {"xls", CreateComDocumentRename}, {"xla", CreateComDocumentRename},
+        {"docx", CreateOfficeXRename},    {"pptx", CreateOfficeXRename},    {"xlsx", CreateOfficeXRename},
+        {"pps", nullptr},                 {"odt", nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.extension);
+        EXPECT_EQ(GetRenameFunc(MakeFileTypeId(c.extension)), c.expected);
+    }
 }
