@@ -208,12 +208,14 @@ bool CComDocFileFormat::LoadMasterTable()
     const uint32_t masterSectors = Le32(m_header, kMasterSectorsOffset);
     const uint64_t perSector = static_cast<uint64_t>(m_sectorBytes) - 4;
     if (static_cast<uint64_t>(masterSectors) * perSector >= static_cast<uint64_t>(kMaxMasterExtraBytes)) return false;
-    m_masterTable.assign(kHeaderMasterBytes + masterSectors * perSector, 0xFF);
+    // No table has more sectors than the file: a larger count is not planned for.
+    const uint64_t readable = std::min<uint64_t>(masterSectors, static_cast<uint64_t>(SectorCount()));
+    m_masterTable.assign(kHeaderMasterBytes + readable * perSector, 0xFF);
     std::memcpy(m_masterTable.data(), m_header.data() + kHeaderMasterOffset, kHeaderMasterBytes);
     std::vector<uint8_t> sector(static_cast<size_t>(m_sectorBytes));
     int next = static_cast<int>(Le32(m_header, kFirstMasterSectorOffset));
-    // At most the stated count of sectors, so a looping chain ends too.
-    for (uint32_t k = 0; k < masterSectors; ++k) {
+    // At most that count of sectors, so a looping chain ends too.
+    for (uint64_t k = 0; k < readable; ++k) {
         if (!ReadSector(next, sector.data())) break;
         std::memcpy(m_masterTable.data() + kHeaderMasterBytes + k * perSector, sector.data(), perSector);
         next = static_cast<int>(Le32(sector, perSector));
@@ -227,8 +229,9 @@ bool CComDocFileFormat::LoadSectorTable()
     const uint64_t sectors = std::min<uint64_t>(entries, Le32(m_header, kSectorTableSectorsOffset));
     const uint64_t tableBytes = sectors * static_cast<uint64_t>(m_sectorBytes);
     if (tableBytes > static_cast<uint64_t>(kMaxBytes)) return false;
-    m_sectorTable.assign(tableBytes, 0xFF);
-    for (uint64_t k = 0; k < sectors; ++k) {
+    const uint64_t readable = std::min<uint64_t>(sectors, static_cast<uint64_t>(SectorCount()));
+    m_sectorTable.assign(readable * static_cast<uint64_t>(m_sectorBytes), 0xFF);
+    for (uint64_t k = 0; k < readable; ++k) {
         const int sector = static_cast<int>(Le32(m_masterTable, 4 * k));
         if (!ReadSector(sector, m_sectorTable.data() + k * static_cast<uint64_t>(m_sectorBytes))) break;
     }
