@@ -240,9 +240,10 @@ TEST_F(ItemsTest, PreviewsOfEachKind)
               -1);
     EXPECT_EQ(huge.data, nullptr);
 
-    // Without the Office readers a document has no preview; with them its text.
+    // Without an Office reader a document has no preview; with one its text.
     const int letter = RowOf("letter.docx");
     ASSERT_GE(letter, 0);
+    SetOfficePreviewText(nullptr);
     tagPreview none;
     EXPECT_EQ(m_adapter->PrePareForPreview(letter, layout, m_views.Info(), none.data, none.kind, none.length,
                                            nullptr, nullptr),

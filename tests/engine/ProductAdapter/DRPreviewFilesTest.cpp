@@ -179,3 +179,34 @@ TEST_F(OfficePreview, ShortOrOversizedImagesRunNoReader)
     EXPECT_FALSE(GetOfficePreviewText(MakeFileTypeId("docx"), image.data(), kMaxPreviewFileBytes + 1, text));
     EXPECT_FALSE(GetOfficePreviewText(MakeFileTypeId("txt"), image.data(), image.size(), text));
 }
+
+TEST_F(OfficePreview, ThePreviewReaderAsksTheStopCallbackBeforeEachPart)
+{
+    const std::vector<uint8_t> zip = ZipImageBuilder()
+                                         .Add("ppt/slides/slide1.xml", "<p:sld><a:t>First</a:t></p:sld>")
+                                         .Add("ppt/slides/slide2.xml", "<p:sld><a:t>Second</a:t></p:sld>")
+                                         .Build();
+    struct Case {
+        const char* why;
+        int answersBeforeStop;  // -1: no callback
+        std::string expected;
+    };
+    const Case kCases[] = {
+        {"without a callback every part is read", -1, "FirstSecond"},
+        {"going on all the way", 100, "FirstSecond"},
+        {"stopped after the first part", 1, "First"},
+        {"stopped at once", 0, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        int left = c.answersBeforeStop;
+        const DRPreviewStop stop = [](void* context) {
+            int& answers = *static_cast<int*>(context);
+            return answers-- > 0 ? 1 : 0;
+        };
+        std::string text;
+        ReadOfficePreview(zip.data(), zip.size(), kPreviewOffice2007, MakeFileTypeId("pptx"),
+                          c.answersBeforeStop < 0 ? nullptr : stop, &left, text);
+        EXPECT_EQ(text, c.expected);
+    }
+}
