@@ -1,6 +1,6 @@
 // A whole disk whose partition table and boot sectors are gone: the deep
-// scan finds its FAT32, NTFS and exFAT volumes again from the structures it carves,
-// and their files read back exactly.
+// scan finds its FAT32, NTFS and exFAT volumes again from the structures it
+// carves, and their files read back exactly.
 #include <gtest/gtest.h>
 
 #include <map>
