@@ -224,7 +224,9 @@ bool CDRFileParserExfatFdt::CanBeInsertAfter(IDRFileNode* previous, unsigned lon
     if (!previous) return false;
     const unsigned long long before = previous->GetNodePosition();
     if (before < bootOffset && m_nNodePosition > bootOffset) return false;
-    if ((previous->GetNodeType() & ~kVariantBit) != kFdtType) return false;
+    // A sub-folder's block follows the root directory as it follows another
+    // block: without that no volume's folders ever share the root's group.
+    if (!IsDirectoryType(previous->GetNodeType())) return false;
     const unsigned long long gap = m_nNodePosition - before;
     return gap % kClusterStep == 0 && gap <= previous->GetMaxDistance();
 }

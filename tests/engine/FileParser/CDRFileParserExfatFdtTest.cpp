@@ -129,7 +129,8 @@ TEST(CDRFileParserExfatFdtTest, ChainsBehindBlocksAtClusterSteps)
     const tagCase kCases[] = {
         {"a block 4096 bytes before", 4096, "ExFDT", 0, true},
         {"a block 3072 bytes before", 3072, "ExFDT", 0, false},
-        {"a root 4096 bytes before", 4096, "exroot", 0, false},
+        {"a root 4096 bytes before", 4096, "exroot", 0, true},
+        {"a root 3072 bytes before", 3072, "exroot", 0, false},
         {"a boot sector between", 4096, "ExFDT", 1 << 20, false},
     };
     const unsigned long long at = (1 << 20) + 2048;

@@ -5,6 +5,12 @@
 #include "Common/CDRReference.h"
 #include "FakeCarvedNode.h"
 #include "FileParser/CDRFileNode.h"
+#include "FileParser/CDRFileParserCharFile.h"
+#include "FileParser/CDRFileParserExRoot.h"
+#include "FileParser/CDRFileParserExfatFat.h"
+#include "FileParser/CDRFileParserExfatFdt.h"
+#include "FileParser/IDRFileParser.h"
+#include "StructureScan.h"
 
 using namespace NORV;
 
@@ -13,6 +19,7 @@ namespace {
 constexpr unsigned long long kNone = ~0ull;
 constexpr int kFat32 = 12;
 constexpr int kNtfs = 7;
+constexpr int kExfat = 253;
 
 struct tagCarved {
     unsigned long long position;
@@ -82,6 +89,41 @@ TEST(CDRFileNodeGroupingTest, AGroupLeftBehindIsLockedAndALockedGroupTakesNoMore
     ASSERT_TRUE(chains.back()->groups[1]->LockGroupNum(1ull << 30));
     GroupSizes(grouping, nodes, {{4096 + 65537 + 4096, kFat32}}, kFat32);
     EXPECT_EQ(chains.back()->groups.size(), 3u) << "the node after a locked group starts a new one";
+}
+
+// The structures of a small exFAT volume with 8 KiB clusters, as the tool
+// lays them out: the table 1 MiB before the heap, the up-case table in
+// cluster 3, the root in cluster 4 and a sub-folder in cluster 5. The
+// folder's block joins the root's group, so the group holds the three
+// nodes a volume test needs.
+TEST(CDRFileNodeGroupingTest, ASubFolderBlockJoinsTheRootDirectoryOfItsVolume)
+{
+    struct tagStructure {
+        FileParserCreateFunc create;
+        const char* typeName;
+        unsigned long long position;
+    };
+    const unsigned long long heap = 2ull << 20;
+    const unsigned long long cluster = 8192;
+    const tagStructure structures[] = {
+        {CreateFileParserExfatFat, "ExFATFAT", 1ull << 20},
+        {CreateFileParserCharFile, "char", heap + cluster},
+        {CreateFileParserExRoot, "exroot", heap + 2 * cluster},
+        {CreateFileParserExfatFdt, "ExFDT", heap + 3 * cluster},
+    };
+    CDRFileNodeGrouping grouping;
+    std::vector<CDRRefPtr<IDRFileParser>> parsers;
+    for (const tagStructure& s : structures) {
+        parsers.push_back(CreateAt(s.create, s.position, s.typeName));
+        ASSERT_TRUE(parsers.back());
+        CDRRefPtr<IDRFileNodeList>::Adopt(grouping.InsertNode(NodeOf(*parsers.back()), 0, kNone));
+    }
+    std::lock_guard<std::recursive_mutex> lock(grouping.GetLock());
+    NodeChains& chains = grouping.GetChains()[kExfat];
+    ASSERT_FALSE(chains.empty());
+    std::vector<int> sizes;
+    for (const CDRRefPtr<IDRFileNodeList>& group : chains.back()->groups) sizes.push_back(group->ListSize());
+    EXPECT_EQ(sizes, (std::vector<int>{1, 3})) << "the table stands alone; up-case, root and folder go together";
 }
 
 TEST(CDRFileNodeGroupingTest, ANodeThatIsNoParserIsNotGrouped)
