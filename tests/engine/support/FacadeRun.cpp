@@ -1,0 +1,150 @@
+#include "FacadeRun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "ProductAdapter/DRAdapterTaskKinds.h"
+#include "ProductAdapter/DRExchangeRecords.h"
+#include "ProductAdapter/DRListRowData.h"
+#include "ProductAdapter/DRTreeItemData.h"
+#include "productadaptermac/DRScanDriverTables.h"
+
+using namespace NORV;
+
+namespace {
+
+constexpr auto kPollStep = std::chrono::milliseconds(10);
+
+uint64_t OwnFiles(CRecordingTreeCtrl& tree, CRecordingTreeCtrl::Item* item)
+{
+    uint64_t word = 0;
+    return GetTreePara(tree.GetItemData(item), tree.GetTreeType(), word) ? CheckWordCount(word) : 0;
+}
+
+}  // namespace
+
+CFacadeRun::CFacadeRun(CDataRecoveryScanDriver& driver, unsigned int limitSeconds)
+    : m_driver(driver), m_limitSeconds(limitSeconds)
+{
+}
+
+CFacadeRun::~CFacadeRun()
+{
+    if (auto* adapter = dynamic_cast<CDRProductAdapter*>(m_driver.GetAdapter())) FreeViewRecords(*adapter, m_views);
+    m_driver.DeleteAllListItems(&m_found, 0, kListTypeFiles);
+    m_driver.DeleteAllListItems(&m_drives, 0, kListTypeFiles);
+    // Leaving the scan page forgets the chosen device.
+    m_driver.UpdateFunctionStep(2, 1, &m_drives, &m_found, nullptr, nullptr, nullptr);
+    m_driver.DeleteAllListItems(&m_found, 0, kListTypeFiles);
+}
+
+bool CFacadeRun::WaitFor(E_THREAD_TYPE kind)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(m_limitSeconds);
+    tagProgessInfo progress{};
+    while (m_driver.GetTaskState(kind) != kThreadStateNotRunning) {
+        if (m_limitSeconds != 0 && std::chrono::steady_clock::now() > end) return false;
+        if (kind == kThreadScan) m_driver.GetProgressInfo(progress);
+        std::this_thread::sleep_for(kPollStep);
+    }
+    return true;
+}
+
+bool CFacadeRun::ListDrives(E_CHOOSE_BUTTON_INDEX mode)
+{
+    m_lostPartitionMode = mode == kChooseLostPartition;
+    m_driver.OnChooseButton(mode);
+    return m_driver.GetDrives(&m_drives, [](void*) { return true; }, nullptr) == 0;
+}
+
+int CFacadeRun::RowOf(const CRecordingListCtrl& list, const std::string& text)
+{
+    const std::vector<std::string> rows = list.Column(0);
+    for (size_t row = 0; row < rows.size(); ++row)
+        if (rows[row] == text) return static_cast<int>(row);
+    return -1;
+}
+
+int CFacadeRun::DeviceOfRow(CRecordingListCtrl& list, int row)
+{
+    const auto* data = static_cast<const tagLIST_ROW_DATA*>(list.GetItemData(row));
+    return data ? DriveKeyDevice(data->third) : -1;
+}
+
+bool CFacadeRun::SearchPartitions(int row)
+{
+    m_drives.SetSelectedItem(row);
+    tagTreeListInfo views = m_views.Info();
+    views.pList = &m_drives;
+    views.pPartitionList = &m_found;
+    m_driver.StartFindPartition(&views);
+    return WaitFor(kThreadFindPartition);
+}
+
+bool CFacadeRun::Scan(int row)
+{
+    CRecordingListCtrl& rows = m_lostPartitionMode ? m_found : m_drives;
+    rows.SetSelectedItem(row);
+    if (m_driver.UpdateFunctionStep(1, 2, &m_drives, &m_found, nullptr, nullptr, nullptr) != 1) return false;
+    m_driver.StartScan(m_views.Info(), 0);
+    // The scan reads as running until its trees are rebuilt.
+    return WaitFor(kThreadScan);
+}
+
+CRecordingTreeCtrl& CFacadeRun::Tree(E_TREE_TYPE type)
+{
+    if (type == kTreeFileType) return m_views.fileTypeTree;
+    if (type == kTreeDeleted) return m_views.deletedTree;
+    return m_views.pathTree;
+}
+
+std::vector<tagTreeCount> CFacadeRun::CountFiles(E_TREE_TYPE type)
+{
+    CRecordingTreeCtrl& tree = Tree(type);
+    std::vector<tagTreeCount> counts;
+    for (CRecordingTreeCtrl::Item* top : tree.TopItems()) {
+        tagTreeCount count{top->text, OwnFiles(tree, top)};
+        for (CRecordingTreeCtrl::Item* item : tree.Subtree(top)) count.files += OwnFiles(tree, item);
+        counts.push_back(count);
+    }
+    return counts;
+}
+
+void CFacadeRun::TickAll(E_TREE_TYPE type)
+{
+    CRecordingTreeCtrl& tree = Tree(type);
+    for (CRecordingTreeCtrl::Item* item : tree.Subtree()) {
+        tree.SetCheck(item, kItemChecked);
+        const uint32_t files = static_cast<uint32_t>(OwnFiles(tree, item));
+        auto* bits = static_cast<uint8_t*>(GetCheckState(tree.GetItemData(item), type));
+        if (!bits) continue;
+        for (uint32_t i = 0; i < files; ++i) bits[i / 8] |= static_cast<uint8_t>(1u << (i % 8));
+    }
+}
+
+bool CFacadeRun::CanRecover()
+{
+    return GetTaskKindCreate(kTaskRecover) != nullptr;
+}
+
+bool CFacadeRun::Recover(const std::string& folder, E_TREE_TYPE type, std::vector<tagRecoverOutcome>& outcomes,
+                         uint32_t capacity)
+{
+    std::vector<tagRecoverEntry*> entries(capacity, nullptr);
+    tagRecoverProgessInfo progress;
+    progress.entries = entries.data();
+    progress.capacity = capacity;
+    tagCALLFUNCTIONPARA flags{static_cast<uint32_t>(type) << 2};
+    tagTreeListInfo views = m_views.Info();
+    std::string path = folder;
+    m_driver.StartRecover(&path[0], &flags, &progress, &views);
+    const bool ended = WaitFor(kThreadRecover);
+    const uint32_t stored = std::min(progress.nextIndex.load(), capacity);
+    outcomes.clear();
+    for (uint32_t i = 0; i < stored; ++i)
+        if (const tagRecoverEntry* entry = entries[i]) outcomes.push_back({entry->name, entry->result, entry->size});
+    for (tagRecoverEntry* entry : entries) delete[] reinterpret_cast<unsigned char*>(entry);
+    return ended;
+}
