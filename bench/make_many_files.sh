@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A FAT32 image for scan_image holding many small files, in folders of 1000;
+# A disk image for scan_image, one MBR partition from 1 MiB holding a FAT32
+# volume with many small files, in folders of 1000;
 # every tenth file is a JPEG, so that carving has work too. Not run by the tests.
 #
 #   make_many_files.sh IMAGE [SIZE [COUNT [FILE_BYTES]]]
@@ -28,6 +29,8 @@ for n in range(count):
         open(os.path.join(folder, 'f%06d.bin' % n), 'wb').write(rand.randbytes(size))
 PY
 truncate -s "$size" "$image"
-mkfs.vfat -F 32 -n MANY "$image" >/dev/null
-MTOOLS_SKIP_CHECK=1 mcopy -s -i "$image" "$work"/tree/* ::/
+echo "label: dos
+start=2048, type=c" | sfdisk -q "$image"
+mkfs.vfat -F 32 -n MANY --offset 2048 "$image" >/dev/null
+MTOOLS_SKIP_CHECK=1 mcopy -s -i "$image@@1M" "$work"/tree/* ::/
 echo "$image: $count files"

@@ -104,11 +104,15 @@ int Fail(const char* what)
     return 1;
 }
 
-void PrintTree(CFacadeRun& run, E_TREE_TYPE type, const char* name)
+void PrintTree(CFacadeRun& run, E_TREE_TYPE type, int depth, const char* name)
 {
-    for (const tagTreeCount& count : run.CountFiles(type))
+    unsigned long long total = 0;
+    for (const tagTreeCount& count : run.CountFiles(type, depth)) {
         std::printf("found %s \"%s\": %llu files\n", name, count.text.c_str(),
                     static_cast<unsigned long long>(count.files));
+        total += count.files;
+    }
+    std::printf("found %s tree: %llu files\n", name, total);
 }
 
 int Run(const tagOptions& options)
@@ -132,9 +136,10 @@ int Run(const tagOptions& options)
     if (!run.Scan(scanRow)) return Fail("the scan could not be started");
     const double scanSeconds = SecondsSince(scanStart);
 
-    PrintTree(run, kTreePath, "path");
-    PrintTree(run, kTreeFileType, "type");
-    PrintTree(run, kTreeDeleted, "deleted");
+    PrintTree(run, kTreePath, 0, "path");
+    // The file-type tree's one top item holds a folder per category.
+    PrintTree(run, kTreeFileType, 1, "category");
+    PrintTree(run, kTreeDeleted, 0, "deleted");
 
     double recoverSeconds = 0;
     size_t recovered = 0, failed = 0;

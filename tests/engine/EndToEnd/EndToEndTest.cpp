@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <random>
 #include <string>
@@ -110,6 +111,8 @@ struct tagVolumeKind {
     const char* partitionType;
     std::function<bool(const CTestFolder&, const std::string&, bool&)> make;
 };
+
+void PrintTo(const tagVolumeKind& kind, std::ostream* out) { *out << kind.name; }
 
 bool MakeFat32Volume(const CTestFolder& folder, const std::string& volume, bool&)
 {

@@ -100,13 +100,19 @@ CRecordingTreeCtrl& CFacadeRun::Tree(E_TREE_TYPE type)
     return m_views.pathTree;
 }
 
-std::vector<tagTreeCount> CFacadeRun::CountFiles(E_TREE_TYPE type)
+std::vector<tagTreeCount> CFacadeRun::CountFiles(E_TREE_TYPE type, int depth)
 {
     CRecordingTreeCtrl& tree = Tree(type);
+    std::vector<CRecordingTreeCtrl::Item*> level = tree.TopItems();
+    for (int i = 0; i < depth; ++i) {
+        std::vector<CRecordingTreeCtrl::Item*> next;
+        for (CRecordingTreeCtrl::Item* item : level) next.insert(next.end(), item->children.begin(), item->children.end());
+        level.swap(next);
+    }
     std::vector<tagTreeCount> counts;
-    for (CRecordingTreeCtrl::Item* top : tree.TopItems()) {
-        tagTreeCount count{top->text, OwnFiles(tree, top)};
-        for (CRecordingTreeCtrl::Item* item : tree.Subtree(top)) count.files += OwnFiles(tree, item);
+    for (CRecordingTreeCtrl::Item* item : level) {
+        tagTreeCount count{item->text, OwnFiles(tree, item)};
+        for (CRecordingTreeCtrl::Item* below : tree.Subtree(item)) count.files += OwnFiles(tree, below);
         counts.push_back(count);
     }
     return counts;

@@ -13,7 +13,7 @@
 #include "AdapterTestBed.h"
 #include "productadaptermac/CDataRecoveryScanDriver.h"
 
-// Files listed under one top-level item of a result tree.
+// Files listed under one item of a result tree.
 struct tagTreeCount {
     std::string text;
     uint64_t files = 0;
@@ -52,8 +52,9 @@ public:
     bool Scan(int row);
 
     tagRecordingViews& Views() { return m_views; }
-    // Top-level items of a tree with the files listed under each.
-    std::vector<tagTreeCount> CountFiles(E_TREE_TYPE type);
+    // The items `depth` levels below the top of a tree (0: the top-level
+    // items) with the files listed under each.
+    std::vector<tagTreeCount> CountFiles(E_TREE_TYPE type, int depth = 0);
     // Ticks every folder of a tree and every file it lists.
     void TickAll(E_TREE_TYPE type);
 
