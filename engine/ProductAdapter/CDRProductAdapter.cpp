@@ -20,6 +20,7 @@
 #include "ProductAdapter/DRAdapterTaskKinds.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRNodeLabels.h"
+#include "ProductAdapter/DRRenameRegistry.h"
 #include "TarskBased/TarskGuard.h"
 
 namespace NORV {
@@ -113,6 +114,7 @@ int CDRProductAdapter::InitDataRecovery()
     m_icons.Reset();
     InitFileParserOnce();
     InstallTaskKindTable();
+    InitRenameFile();
     return 0;
 }
 
@@ -217,6 +219,7 @@ IDRTaskCtrl* CDRProductAdapter::StartScan(void* para, int len)
     m_pFileTypeTree = record.views.pFileTypeTree;
     m_pDeletedTree = record.views.pDeletedTree;
     m_scanMode = record.sceneMode;
+    m_resultRootId = 0;
     IDRTaskCtrl* forCaller = StoreTask(kSlotScan, scanTask);
     m_tasks[kSlotRebuild] = CDRRefPtr<IDRTaskCtrl>::Adopt(new CDRRebuildData(this, scanTask));
     return forCaller;
@@ -379,6 +382,7 @@ void CDRProductAdapter::ClearScan()
     m_renamedCount = 0;
     m_cleared = true;
     m_scanMode = 0;
+    m_resultRootId = 0;
     for (unsigned long long& counter : m_recoverState.counters) counter = 0;
     m_recoverState.filesLeft = 0;
     m_recoverState.filesTotal = 0;
@@ -463,22 +467,7 @@ int CDRProductAdapter::SetDeviceOfflineRetry(int, unsigned long long)
     return 0;
 }
 
-int CDRProductAdapter::ExportResult(ITreeCtrl*, const char*)
-{
-    return 0;
-}
-
-int CDRProductAdapter::ImportScanRst(ITreeCtrl*, ITreeCtrl*, ITreeCtrl*, const char*, bool (*)(void*), void*)
-{
-    return 0;
-}
-
 void CDRProductAdapter::GetBitLockerInfo(int, tagDiskPartitionInfo*) {}
-
-int CDRProductAdapter::GetProgressInfo(tagProgessInfo&)
-{
-    return -1;
-}
 
 IDRProductAdapter* CreateProductAdapter()
 {

@@ -20,11 +20,13 @@
 namespace NORV {
 
 class IDRDataManager;
+class IDRFileInfo;
 class IDRDeviceManager;
 class IDRFileSystem;
 class IDRInformation;
 class IDRScanner;
 class CDRRebuildData;
+struct tagScanRecord;
 
 // What the recovery keeps between its start and its end.
 struct tagAdapterRecoverState {
@@ -90,6 +92,9 @@ public:
     void ClearScan() override;
     int GetProgressInfo(tagProgessInfo& info) override;
     int GetRecoverProgress(unsigned long long& total, unsigned long long& left) override;
+    // The partition search's progress; the first call after it has ended
+    // releases it. 0, or -1 without a search.
+    int GetScanPartitionProgressInfo(tagProgessInfo& info);
 
     int AddRef() override;
     int Release() override;
@@ -120,7 +125,16 @@ public:
     static unsigned long long GetFileInfoType(IDRFileInfo* record);
     int AddAllRecycleBinTreeItems(ITreeCtrl* pathTree);
     int AddAllDeskTopTreeItems(ITreeCtrl* pathTree);
-    int AddRootDeskTopTreeItems(ITreeCtrl* pathTree, void* item);
+    // The desktop folder of a volume (its first child item): the files of
+    // every user's "Desktop" folder below "Users" and below the recycle bin's
+    // "Users". 0, or -1 when an item of the volume lacks its record.
+    int AddRootDeskTopTreeItems(ITreeCtrl* pathTree, void* volume);
+    int AddUserDeskTopTreeItems(ITreeCtrl* tree, void* users, void* desktop);
+    // The child named exactly "Desktop", or null.
+    void* GetDeskTopItem(ITreeCtrl* tree, void* folder);
+    void CopyTreeChildDesktop(void* source, void* target, ITreeCtrl* tree);
+    // A folder item, or a file link at the head of the parent's file list.
+    void* InsertTreeItemDesktop(void* parent, IDRFileInfo* record, ITreeCtrl* tree);
 
     // Marks the classes of a ticked category (0 to 6) in the rebuild's
     // file-type manager; a flagged class gets no format folders.
@@ -137,6 +151,14 @@ public:
     unsigned int GetScanMode() const { return m_scanMode; }
     bool IsCleared() const { return m_cleared.load(); }
     unsigned int GetSupportRename() const { return m_supportRename.load(); }
+
+    // Renaming of carved files: the rename task's walk over the path tree,
+    // one folder (and its sub-folders), one file.
+    void RenameDeepFiles();
+    void RenameFolderFiles(void* folder, bool recurse);
+    void RenameDeepFile(IDRFileInfo* record);
+    // The file system a record belongs to, one reference, or null.
+    IDRFileSystem* GetFileSystem(IDRFileInfo* record);
     void AddRenameCompleted() { ++m_renamedCount; }
     tagAdapterRecoverState& GetRecoverState() { return m_recoverState; }
     CDRAdapterDeviceManager& GetDeviceTask() { return *m_deviceTask; }
@@ -162,8 +184,17 @@ private:
     // Ends the tasks that call back into the adapter before it goes.
     void EndAdapterTasks();
 
+    // Saved scan records: the attached device the record describes (one
+    // reference), and the filing of its files and the filling of the trees.
+    IDRDevice* FindRecordedDevice(const tagScanRecord& record);
+    int FillFromRecord(const tagScanRecord& record, IDRDevice* device, ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree,
+                       ITreeCtrl* deletedTree, bool (*goOn)(void*), void* context, const char* path);
+
     // Result trees.
     bool WaitForScanEnd(CDRRebuildData* rebuildTask);
+    // Fills the three trees from the record rootId of the store down, then adds
+    // the recycle-bin and desktop folders and the subtree counts.
+    void FillResultTrees(IDRDataManager* data, unsigned long long rootId, CDRRebuildData* rebuildTask);
     void* InsertFolderWithFiles(IDRDataManager* dm, unsigned long long id, void* parent);
     void* InsertFolderItem(void* parent, IDRFileInfo* record, ITreeCtrl* tree);
     void* InsertFileLink(void* parent, IDRFileInfo* record, ITreeCtrl* tree);
@@ -172,6 +203,7 @@ private:
     void* InsertMirror(void* pathItem, void* parentMirror, ITreeCtrl* pathTree);
     void* InsertGroupFolder(void* parent, const std::string& text, unsigned long long fileClass);
     void FileInserted();
+    CDRRefPtr<IDRFileInfo> RecordOfItem(ITreeCtrl* tree, void* item);
 
     CDRRefPtr<CDRAdapterDeviceManager> m_deviceTask;
     std::array<CDRRefPtr<IDRTaskCtrl>, kTaskSlots> m_tasks;
@@ -185,6 +217,9 @@ private:
     int m_partitionDeviceIndex = -1;
     std::atomic<bool> m_cleared{false};
     unsigned int m_scanMode = 0;
+    // The store record the path tree starts from: 0 after a scan, the first
+    // filed record after an import.
+    unsigned long long m_resultRootId = 0;
     std::atomic<unsigned int> m_supportRename{1};
     std::atomic<unsigned long long> m_needRenameCount{0};
     std::atomic<unsigned long long> m_renamedCount{0};
@@ -199,5 +234,9 @@ private:
     CDRTaskCtrl* m_rebuildTask = nullptr;
     unsigned long long m_rebuildLeft = 0;
 };
+
+// Replaces in a UTF-8 name each character a file name may not hold by "~";
+// the number replaced.
+unsigned int CheckFileName(std::string& name);
 
 }  // namespace NORV

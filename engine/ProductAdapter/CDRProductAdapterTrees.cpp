@@ -12,7 +12,6 @@
 #include "ProductAdapter/CDRProductAdapter.h"
 #include "ProductAdapter/CDRRebuildData.h"
 #include "ProductAdapter/DRAdapterScannerServices.h"
-#include "ProductAdapter/DRDesktopFolderHook.h"
 #include "ProductAdapter/DRNodeLabels.h"
 #include "ProductAdapter/DRRecordName.h"
 #include "ProductAdapter/DRRecycleBinHook.h"
@@ -132,15 +131,20 @@ void CDRProductAdapter::RebuildFiles(CDRRebuildData* rebuildTask)
     if (!data || !device) return;
     m_rebuildFileTypeMgr = CDRRefPtr<IDRFileTypeMgr>::Adopt(CreateFileTypeMgr());
     if (!WaitForScanEnd(rebuildTask)) return;
+    FillResultTrees(data.Get(), m_resultRootId, rebuildTask);
+}
 
+void CDRProductAdapter::FillResultTrees(IDRDataManager* data, unsigned long long rootId, CDRRebuildData* rebuildTask)
+{
     m_rebuildTask = rebuildTask;
-    m_rebuildLeft = static_cast<unsigned long long>(std::max(0LL, data->GetChildFileCount(0, true)));
+    const long long root = static_cast<long long>(rootId);
+    m_rebuildLeft = static_cast<unsigned long long>(std::max(0LL, data->GetChildFileCount(root, true)));
     if (m_rebuildTask) {
         m_rebuildTask->SetTaskStep(0);
         m_rebuildTask->SetTaskCount(m_rebuildLeft);
         m_rebuildTask->SetTaskLeft(m_rebuildLeft);
     }
-    InsertData2Tree(data.Get(), 0, kTreeRootHandle);
+    InsertData2Tree(data, rootId, kTreeRootHandle);
     AddAllRecycleBinTreeItems(m_pPathTree);
     AddAllDeskTopTreeItems(m_pPathTree);
     GetFileSubFolder(m_pPathTree, m_pPathTree->GetRootItem());
@@ -472,7 +476,6 @@ int CDRProductAdapter::AddAllRecycleBinTreeItems(ITreeCtrl* pathTree)
     if (!root) return -1;
     for (void* child = pathTree->GetChildItem(root); child; child = pathTree->GetNextSiblingItem(child)) {
         if (const DRRecycleBinReader reader = GetRecycleBinReader()) reader(this, pathTree, child, m_pDeletedTree);
-        AddRootDeskTopTreeItems(pathTree, child);
     }
     return 0;
 }
@@ -484,12 +487,6 @@ int CDRProductAdapter::AddAllDeskTopTreeItems(ITreeCtrl* pathTree)
     for (void* child = pathTree->GetChildItem(root); child; child = pathTree->GetNextSiblingItem(child))
         AddRootDeskTopTreeItems(pathTree, child);
     return 0;
-}
-
-int CDRProductAdapter::AddRootDeskTopTreeItems(ITreeCtrl* pathTree, void* item)
-{
-    const DRDesktopFolderReader reader = GetDesktopFolderReader();
-    return reader ? reader(this, pathTree, item) : 0;
 }
 
 int CDRProductAdapter::DeleteTreeItem(void* item, ITreeCtrl* tree, bool deleteItem, void* record)

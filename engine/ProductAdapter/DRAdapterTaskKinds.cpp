@@ -4,6 +4,8 @@
 #include <atomic>
 #include <initializer_list>
 
+#include "ProductAdapter/CDRRenameFile.h"
+
 namespace NORV {
 
 namespace {
@@ -17,6 +19,7 @@ constexpr std::array<NORV_TASK_ID, 4> kHookedKinds = {kTaskRecover, kTaskRename,
 
 // The kind table: one row per kind whose task is built beside the adapter.
 const std::initializer_list<tagTaskKindRow> kTaskKindRows = {
+    {kTaskRename, &CreateRenameTask},
 };
 
 std::array<std::atomic<DRTaskKindCreate>, kHookedKinds.size()> g_create{};

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ProductAdapter/DRAdapterRecords.h"
+#include "ProductAdapter/DRProgressRecords.h"
 
 // Standard file information of one found file or folder.
 struct tagSTD_FILEINFO {
@@ -66,21 +67,6 @@ struct tagRecoverProgessInfo {
         std::lock_guard<std::mutex> hold(nameLock);
         return std::string(currentName, strnlen(currentName, sizeof(currentName)));
     }
-};
-
-// Scan, rebuild and partition-search progress copied out for the pages.
-struct tagProgessInfo {
-    uint64_t foundFiles;
-    uint64_t unused;
-    uint64_t foundBytes;
-    uint64_t done;
-    uint64_t scanTotal;
-    uint64_t progressTotal;
-    uint64_t progressLeft;
-    uint64_t rebuildTotal;
-    uint64_t rebuildLeft;
-    int32_t step;
-    char currentPath[256];  // UTF-8, terminated
 };
 
 // A drive row's partition, as the drive page shows it.

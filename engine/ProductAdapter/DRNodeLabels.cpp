@@ -23,11 +23,12 @@ std::string GetNodeLabel(int i)
     return g_labels[static_cast<size_t>(i)];
 }
 
-void SetTransString(int i, const char* text)
+int SetTransString(int i, const char* text)
 {
-    if (i < 0 || i >= kNodeLabelCount) return;
+    if (!text || i < 0 || i >= kNodeLabelCount) return 0;
     std::lock_guard<std::mutex> hold(g_labelsLock);
-    g_labels[static_cast<size_t>(i)] = text ? text : "";
+    g_labels[static_cast<size_t>(i)] = text;
+    return 1;
 }
 
 }  // namespace NORV

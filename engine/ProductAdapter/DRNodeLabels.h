@@ -27,7 +27,8 @@ inline constexpr int kNodeLabelCount = 15;
 
 // A copy of label i; empty outside 0 to 14.
 std::string GetNodeLabel(int i);
-// Replaces label i (0 to 14); a null text empties it.
-void SetTransString(int i, const char* text);
+// Replaces label i (0 to 14) by the UTF-8 text; 1, or 0 with nothing
+// changed for a null text or another index.
+int SetTransString(int i, const char* text);
 
 }  // namespace NORV

@@ -115,6 +115,20 @@ bool GetTreePara(void* itemData, int treeType, uint64_t& word)
     return false;
 }
 
+bool SetTreePara(void* itemData, int treeType, uint64_t word)
+{
+    if (!itemData) return false;
+    if (treeType == kTreePath) {
+        static_cast<tagPATH_ITEM_DATA*>(itemData)->checkWord = word;
+        return true;
+    }
+    if (treeType == kTreeDeleted || treeType == kTreeFileType) {
+        static_cast<tagGROUP_ITEM_DATA*>(itemData)->checkWord = word;
+        return true;
+    }
+    return false;
+}
+
 void* GetCheckState(void* itemData, int treeType)
 {
     if (!itemData) return nullptr;

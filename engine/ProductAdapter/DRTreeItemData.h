@@ -9,6 +9,7 @@
 // holds a pointer to a heap array.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -53,6 +54,22 @@ inline uint32_t CheckWordCount(uint64_t checkWord)
     return static_cast<uint32_t>((checkWord & 0xFFFFFFFFu) >> 2);
 }
 
+// Bits 34-63: how many of the listed files are checked; bits 32-33 are
+// flags that only the scan driver reads.
+inline constexpr unsigned kCheckedCountShift = 34;
+
+inline uint32_t CheckWordChecked(uint64_t checkWord)
+{
+    return static_cast<uint32_t>(checkWord >> kCheckedCountShift);
+}
+
+inline uint64_t WithCheckedCount(uint64_t checkWord, uint32_t checked)
+{
+    const uint64_t keep = (uint64_t(1) << kCheckedCountShift) - 1;
+    const uint64_t capped = std::min<uint64_t>(checked, (uint64_t(1) << (64 - kCheckedCountShift)) - 1);
+    return (checkWord & keep) | (capped << kCheckedCountShift);
+}
+
 }  // namespace NORV
 
 #include "ProductAdapter/ITreeCtrl.h"
@@ -74,6 +91,9 @@ size_t CheckBitsHeapBytes(uint32_t count);
 
 // The folder record's check word (tree types 1 to 3); false for others or null.
 bool GetTreePara(void* itemData, int treeType, uint64_t& word);
+// Stores the folder record's check word (tree types 1 to 3); false, with
+// nothing stored, for others or null.
+bool SetTreePara(void* itemData, int treeType, uint64_t word);
 // The folder record's check bits; null for other tree types or null.
 void* GetCheckState(void* itemData, int treeType);
 

@@ -1,6 +1,7 @@
 // Lifetime of the scan driver and the operations it forwards unchanged.
 #include "productadaptermac/CDataRecoveryScanDriver.h"
 
+#include "ProductAdapter/DRFacadeAdapterHook.h"
 #include "ProductAdapter/DRTreeItemData.h"
 
 using namespace NORV;
@@ -18,13 +19,23 @@ CDataRecoveryScanDriver::~CDataRecoveryScanDriver() = default;
 CDataRecoveryScanDriver* CDataRecoveryScanDriver::CreateInstance()
 {
     std::lock_guard<std::mutex> hold(m_instanceLock);
-    if (!m_instance) m_instance = new CDataRecoveryScanDriver(CreateProductAdapter());
+    if (!m_instance) {
+        m_instance = new CDataRecoveryScanDriver(CreateProductAdapter());
+        SetFacadeAdapterLookup(&CDataRecoveryScanDriver::InstanceAdapter);
+    }
     return m_instance;
+}
+
+IDRProductAdapter* CDataRecoveryScanDriver::InstanceAdapter()
+{
+    std::lock_guard<std::mutex> hold(m_instanceLock);
+    return m_instance ? m_instance->GetAdapter() : nullptr;
 }
 
 void CDataRecoveryScanDriver::DeleteInstance()
 {
     std::lock_guard<std::mutex> hold(m_instanceLock);
+    SetFacadeAdapterLookup(nullptr);
     delete m_instance;
     m_instance = nullptr;
 }

@@ -32,6 +32,8 @@ public:
     // The process-wide driver: made on the first call over a new adapter.
     static CDataRecoveryScanDriver* CreateInstance();
     static void DeleteInstance();
+    // The instance's adapter for the facade's plain functions, borrowed, or null.
+    static NORV::IDRProductAdapter* InstanceAdapter();
 
     int ReadFileBuf(tagSTD_FILEINFO info, unsigned char* buffer, unsigned long long bufferLength,
                     unsigned long long from, unsigned long long to) override;

@@ -2,11 +2,14 @@
 
 #include <atomic>
 
+#include "ProductAdapter/DRSelection.h"
+
 namespace NORV {
 
 namespace {
 
-std::atomic<DRSelectionTotals> g_totals{nullptr};
+// The selection functions' totals unless a test puts others in.
+std::atomic<DRSelectionTotals> g_totals{&GetFileSize};
 
 }  // namespace
 

@@ -452,8 +452,9 @@ TEST(ProductAdapter, FixedAnswers)
     EXPECT_FALSE(adapter->IsDeviceRemovable(nullptr, 0));
     EXPECT_EQ(adapter->GetCurrentDeviceReadInfo(nullptr), -1);
     EXPECT_EQ(adapter->SetDeviceOfflineRetry(3, 10), 0);
-    EXPECT_EQ(adapter->ExportResult(nullptr, "x"), 0);
-    EXPECT_EQ(adapter->ImportScanRst(nullptr, nullptr, nullptr, "x", nullptr, nullptr), 0);
+    // Without scan results or result trees there is nothing to save or fill.
+    EXPECT_EQ(adapter->ExportResult(nullptr, "x"), -1);
+    EXPECT_EQ(adapter->ImportScanRst(nullptr, nullptr, nullptr, "x", nullptr, nullptr), -1);
     adapter->SetSupportRename(kRenameDeepScanOff);
     EXPECT_EQ(adapter->GetSupportRename(), 0u);
     EXPECT_EQ(adapter->GetRenameCompletedFiles(), 0u);

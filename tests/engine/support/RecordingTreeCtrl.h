@@ -66,6 +66,8 @@ public:
     void* GetPrevVisibleItem(void*) override { return nullptr; }
     void* GetLastVisibleItem() override { return nullptr; }
     void* GetSelectedItem() override { return m_selected; }
+    // The folder the list shows, as the user's click makes it.
+    void Select(Item* item) { m_selected = item; }
     void* GetDropHilightItem() override { return nullptr; }
     void* GetRootItem() override { return m_root; }
     int GetVisibleCount() override { return 0; }

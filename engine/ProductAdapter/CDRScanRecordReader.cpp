@@ -1,0 +1,168 @@
+#include "ProductAdapter/CDRScanRecordReader.h"
+
+#include <algorithm>
+
+namespace NORV {
+
+namespace {
+
+// Takes fields from the front of a span; each take is bounded by what is left.
+class CRecordCursor {
+public:
+    explicit CRecordCursor(ByteSpan bytes) : m_bytes(bytes) {}
+
+    bool Fits(size_t length) const { return m_bytes.Fits(m_offset, length); }
+    size_t Left() const { return m_bytes.size - m_offset; }
+
+    bool Take32(uint32_t& value)
+    {
+        if (!Fits(4)) return false;
+        value = ReadLe32(m_bytes, m_offset);
+        m_offset += 4;
+        return true;
+    }
+    bool Take64(uint64_t& value)
+    {
+        if (!Fits(8)) return false;
+        value = ReadLe64(m_bytes, m_offset);
+        m_offset += 8;
+        return true;
+    }
+    template <class Out>
+    bool TakeBytes(size_t length, Out& out)
+    {
+        if (!Fits(length)) return false;
+        const uint8_t* first = m_bytes.data + m_offset;
+        out.assign(first, first + length);
+        m_offset += length;
+        return true;
+    }
+    template <size_t N>
+    bool TakeArray(std::array<uint8_t, N>& out)
+    {
+        if (!Fits(N)) return false;
+        std::copy(m_bytes.data + m_offset, m_bytes.data + m_offset + N, out.begin());
+        m_offset += N;
+        return true;
+    }
+
+private:
+    ByteSpan m_bytes;
+    size_t m_offset = 0;
+};
+
+eScanRecordCheck CheckFrame(ByteSpan bytes, ByteSpan& body)
+{
+    if (bytes.size < kScanRecordHeaderBytes + kScanRecordChecksumBytes) return eScanRecordCheck::TooShort;
+    if (!std::equal(kScanRecordMagic.begin(), kScanRecordMagic.end(), bytes.data)) return eScanRecordCheck::BadMagic;
+    if (ReadLe32(bytes, 8) != kScanRecordVersion) return eScanRecordCheck::OtherVersion;
+    if (ReadLe32(bytes, 12) != kScanRecordHeaderBytes) return eScanRecordCheck::BadHeaderLength;
+    const uint64_t bodyBytes = ReadLe64(bytes, 16);
+    const size_t available = bytes.size - kScanRecordHeaderBytes - kScanRecordChecksumBytes;
+    if (bodyBytes != available) return eScanRecordCheck::BadBodyLength;
+    const size_t checksumAt = bytes.size - kScanRecordChecksumBytes;
+    if (ScanRecordCrc32(bytes.data, checksumAt) != ReadLe32(bytes, checksumAt)) return eScanRecordCheck::BadChecksum;
+    body = bytes.Sub(kScanRecordHeaderBytes, available);
+    return eScanRecordCheck::Ok;
+}
+
+bool ReadDevice(CRecordCursor& cursor, tagScanRecordDevice& device)
+{
+    uint32_t identifierBytes = 0;
+    return cursor.Take64(device.sizeBytes) && cursor.Take32(device.bytesPerSector) &&
+           cursor.TakeArray(device.mediaUuid) && cursor.Take32(identifierBytes) &&
+           identifierBytes <= kScanRecordMaxIdentifierBytes && cursor.TakeBytes(identifierBytes, device.identifier);
+}
+
+bool ReadPartitions(CRecordCursor& cursor, std::vector<tagScanRecordPartition>& partitions)
+{
+    uint32_t count = 0;
+    if (!cursor.Take32(count) || count > kScanRecordMaxPartitions || count > cursor.Left() / kScanRecordPartitionBytes)
+        return false;
+    partitions.resize(count);
+    for (tagScanRecordPartition& p : partitions) {
+        if (!cursor.Take64(p.startOffsetBytes) || !cursor.Take64(p.sizeBytes) || !cursor.Take32(p.fileSystemType) ||
+            !cursor.Take32(p.bytesPerSector))
+            return false;
+    }
+    return true;
+}
+
+bool ReadFile(CRecordCursor& cursor, tagScanRecordFile& file)
+{
+    uint32_t nameBytes = 0;
+    uint32_t customBytes = 0;
+    if (!cursor.Take64(file.id) || !cursor.Take64(file.parentId) || !cursor.TakeArray(file.exchange) ||
+        !cursor.Take32(nameBytes) || !cursor.Take32(customBytes))
+        return false;
+    if (nameBytes > kScanRecordMaxNameBytes || customBytes > kScanRecordMaxCustomBytes) return false;
+    if (!cursor.TakeBytes(nameBytes, file.name) || !cursor.TakeBytes(customBytes, file.custom)) return false;
+    // Names are handed on as zero-terminated texts.
+    return file.name.find('\0') == std::string::npos;
+}
+
+// Ids rise, so a parent that comes earlier has a smaller id: one binary
+// search over the ids read so far finds it.
+bool ParentComesEarlier(const std::vector<tagScanRecordFile>& files, size_t index)
+{
+    const tagScanRecordFile& file = files[index];
+    if (index > 0 && file.id <= files[index - 1].id) return false;
+    if (file.parentId == kScanRecordNoParent) return true;
+    const auto end = files.begin() + static_cast<std::ptrdiff_t>(index);
+    const auto found = std::lower_bound(files.begin(), end, file.parentId,
+                                        [](const tagScanRecordFile& f, uint64_t id) { return f.id < id; });
+    return found != end && found->id == file.parentId;
+}
+
+eScanRecordCheck ReadFiles(CRecordCursor& cursor, std::vector<tagScanRecordFile>& files)
+{
+    uint64_t count = 0;
+    if (!cursor.Take64(count) || count > cursor.Left() / kScanRecordFileFixedBytes)
+        return eScanRecordCheck::BadFileCount;
+    files.resize(static_cast<size_t>(count));
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!ReadFile(cursor, files[i])) return eScanRecordCheck::BadFile;
+        if (!ParentComesEarlier(files, i)) return eScanRecordCheck::BadFileOrder;
+    }
+    return eScanRecordCheck::Ok;
+}
+
+}  // namespace
+
+eScanRecordCheck CDRScanRecordReader::Read(ByteSpan bytes, tagScanRecord& record)
+{
+    ByteSpan body;
+    const eScanRecordCheck frame = CheckFrame(bytes, body);
+    if (frame != eScanRecordCheck::Ok) return frame;
+    CRecordCursor cursor(body);
+    tagScanRecord read;
+    if (!ReadDevice(cursor, read.device)) return eScanRecordCheck::BadDevice;
+    if (!ReadPartitions(cursor, read.partitions)) return eScanRecordCheck::BadPartitions;
+    const eScanRecordCheck files = ReadFiles(cursor, read.files);
+    if (files != eScanRecordCheck::Ok) return files;
+    if (cursor.Left() != 0) return eScanRecordCheck::TrailingBytes;
+    record = std::move(read);
+    return eScanRecordCheck::Ok;
+}
+
+const char* CDRScanRecordReader::Describe(eScanRecordCheck check)
+{
+    switch (check) {
+    case eScanRecordCheck::Ok: return "the scan record is sound";
+    case eScanRecordCheck::TooShort: return "the scan record is shorter than its header";
+    case eScanRecordCheck::BadMagic: return "the file is not a scan record";
+    case eScanRecordCheck::OtherVersion: return "the scan record has a version this program does not read";
+    case eScanRecordCheck::BadHeaderLength: return "the scan record's header length is wrong";
+    case eScanRecordCheck::BadBodyLength: return "the scan record is cut short or has bytes appended";
+    case eScanRecordCheck::BadChecksum: return "the scan record's checksum does not match: it was altered or damaged";
+    case eScanRecordCheck::BadDevice: return "the scan record's device description is damaged";
+    case eScanRecordCheck::BadPartitions: return "the scan record's partition list is damaged";
+    case eScanRecordCheck::BadFileCount: return "the scan record's file count exceeds its length";
+    case eScanRecordCheck::BadFile: return "a file entry of the scan record is damaged";
+    case eScanRecordCheck::BadFileOrder: return "a file of the scan record names a parent that does not come before it";
+    case eScanRecordCheck::TrailingBytes: return "the scan record holds bytes after its last file";
+    }
+    return "the scan record is damaged";
+}
+
+}  // namespace NORV

@@ -1,0 +1,35 @@
+// Reads a saved scan record (DRScanRecord.h) from bytes that may have been
+// cut short, altered or written by someone else: every length and count is
+// checked against the bytes that are there before anything is kept.
+#pragma once
+
+#include "ByteSpan/ByteSpan.h"
+#include "ProductAdapter/DRScanRecord.h"
+
+namespace NORV {
+
+enum class eScanRecordCheck {
+    Ok,
+    TooShort,         // shorter than a header and a checksum
+    BadMagic,
+    OtherVersion,
+    BadHeaderLength,
+    BadBodyLength,    // the body length does not match the file's length
+    BadChecksum,      // altered or damaged
+    BadDevice,
+    BadPartitions,
+    BadFileCount,
+    BadFile,          // a file entry runs past the body or exceeds a cap
+    BadFileOrder,     // ids not rising, or a parent that does not come earlier
+    TrailingBytes,    // the body holds more than its entries
+};
+
+class CDRScanRecordReader {
+public:
+    // Fills record only when the whole input checks out.
+    static eScanRecordCheck Read(ByteSpan bytes, tagScanRecord& record);
+    // A sentence saying what is wrong, for the log.
+    static const char* Describe(eScanRecordCheck check);
+};
+
+}  // namespace NORV

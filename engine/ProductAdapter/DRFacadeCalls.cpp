@@ -1,0 +1,126 @@
+#include "ProductAdapter/DRFacadeCalls.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "DataRecoveryCommon/DRUtility.h"
+#include "ProductAdapter/DRFacadeAdapterHook.h"
+#include "ProductAdapter/IDRProductAdapter.h"
+#include "TarskBased/TarskUtf8.h"
+
+namespace NORV {
+
+namespace {
+
+// Buffers handed to the pages come from malloc, so that one free releases
+// any of them.
+char* CopyOut(const std::string& text)
+{
+    if (text.empty()) return nullptr;
+    auto* out = static_cast<char*>(std::malloc(text.size() + 1));
+    if (out) std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
+}
+
+}  // namespace
+
+int FileInfoFdt2Std(tagSTD_FILEINFO* info, unsigned long long id)
+{
+    IDRProductAdapter* adapter = GetFacadeAdapter();
+    return adapter ? adapter->FileInfoFdt2Std(info, id) : -1;
+}
+
+int GetStdFileInfo(void* data, tagSTD_FILEINFO& info, E_TREE_TYPE type, tagTreeListInfo views)
+{
+    IDRProductAdapter* adapter = GetFacadeAdapter();
+    return adapter ? adapter->GetStdFileInfo(data, info, type, views) : -1;
+}
+
+int InitPreView(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views)
+{
+    IDRProductAdapter* adapter = GetFacadeAdapter();
+    return adapter ? adapter->InitPreView(row, para, views) : -1;
+}
+
+int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& buffer, int& length,
+                      int& kind, void* stop, void* context)
+{
+    IDRProductAdapter* adapter = GetFacadeAdapter();
+    return adapter ? adapter->PrePareForPreview(row, para, views, buffer, length, kind, stop, context) : -1;
+}
+
+int SetClearQtIconFunc(bool (*clear)(void*), bool force)
+{
+    if (IDRProductAdapter* adapter = GetFacadeAdapter()) adapter->SetClearQtIconFunc(clear, force);
+    return 0;
+}
+
+int SetQIconFromIndex(int code, void* icon, char* name, bool replace)
+{
+    if (IDRProductAdapter* adapter = GetFacadeAdapter()) adapter->SetQIconFromIndex(code, icon, name, replace);
+    return 0;
+}
+
+void* GetIconFromIndex(int code, void*& qtIcon, char* name)
+{
+    IDRProductAdapter* adapter = GetFacadeAdapter();
+    return adapter ? adapter->GetIconFromIndex(code, qtIcon, name) : nullptr;
+}
+
+int GetDeviceMediaType(void* list, unsigned int row)
+{
+    IDRProductAdapter* adapter = GetFacadeAdapter();
+    return adapter ? adapter->GetDeviceMediaType(static_cast<IListCtrl*>(list), static_cast<int>(row)) : 0;
+}
+
+int IsDeviceRemovable(void* list, unsigned int row)
+{
+    IDRProductAdapter* adapter = GetFacadeAdapter();
+    return adapter && adapter->IsDeviceRemovable(static_cast<IListCtrl*>(list), static_cast<int>(row)) ? 1 : 0;
+}
+
+void SetOfflineDriveCallBack(void* callback)
+{
+    if (IDRProductAdapter* adapter = GetFacadeAdapter())
+        adapter->SetOfflineDriveCallBack(reinterpret_cast<unsigned int (*)()>(callback));
+}
+
+int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info)
+{
+    IDRProductAdapter* adapter = GetFacadeAdapter();
+    return adapter ? adapter->GetCurrentDeviceReadInfo(info) : -1;
+}
+
+int SetDeviceOfflineRetry(unsigned int retries, unsigned long long waitMilliseconds)
+{
+    IDRProductAdapter* adapter = GetFacadeAdapter();
+    return adapter ? adapter->SetDeviceOfflineRetry(static_cast<int>(retries), waitMilliseconds) : 0;
+}
+
+void FileSize2String(unsigned long long size, char* text)
+{
+    if (text) GetFileSizeStr(size, text, ~0ull);
+}
+
+char* MBToUTF8(const char* text)
+{
+    return text ? CopyOut(TarskBased::local_to_utf8(text)) : nullptr;
+}
+
+char* UTF8ToMB(const char* text)
+{
+    return text ? CopyOut(TarskBased::utf8_to_local(text)) : nullptr;
+}
+
+void FreeMemoryForExternal(void* buffer)
+{
+    std::free(buffer);
+}
+
+int GetChildFilesFolders()
+{
+    return 0;
+}
+
+}  // namespace NORV

@@ -1,0 +1,40 @@
+// The facade's plain functions that pass a call of the pages on to the
+// product adapter (DRFacadeAdapterHook.h), and its text and buffer helpers.
+// Without an adapter each answers as listed.
+#pragma once
+
+#include "ProductAdapter/DRAdapterRecords.h"
+
+namespace NORV {
+
+// The adapter's file details (FileInfo2StdInfo); -1.
+int FileInfoFdt2Std(tagSTD_FILEINFO* info, unsigned long long id);
+// The details of a tree item, found as GetFdtFileInfo finds it; 0, or -1.
+int GetStdFileInfo(void* data, tagSTD_FILEINFO& info, E_TREE_TYPE type, tagTreeListInfo views);
+// The preview kind of a row or item; -1.
+int InitPreView(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views);
+// The preview data in a buffer the caller frees with FreeMemoryForExternal; -1.
+int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& buffer, int& length,
+                      int& kind, void* stop, void* context);
+// Icon cache of the adapter: 0 / 0 / null.
+int SetClearQtIconFunc(bool (*clear)(void*), bool force);
+int SetQIconFromIndex(int code, void* icon, char* name, bool replace);
+void* GetIconFromIndex(int code, void*& qtIcon, char* name);
+// Drive questions of the pages: 0 / 0 / nothing / -1 / 0.
+int GetDeviceMediaType(void* list, unsigned int row);
+int IsDeviceRemovable(void* list, unsigned int row);
+void SetOfflineDriveCallBack(void* callback);
+int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info);
+int SetDeviceOfflineRetry(unsigned int retries, unsigned long long waitMilliseconds);
+
+// A size as the lists show it ("1.5 MB").
+void FileSize2String(unsigned long long size, char* text);
+// Text converted between the local 8-bit encoding and UTF-8, in a new
+// zero-terminated buffer for FreeMemoryForExternal; null when empty.
+char* MBToUTF8(const char* text);
+char* UTF8ToMB(const char* text);
+// Frees a buffer of MBToUTF8, UTF8ToMB or the preview; null is ignored.
+void FreeMemoryForExternal(void* buffer);
+int GetChildFilesFolders();
+
+}  // namespace NORV

@@ -1,0 +1,36 @@
+#include "productadaptermac/DRRootAuthor.h"
+
+#include <string>
+
+#include "authorization/Elevator.h"
+#include "vessgrid/vessgrid.h"
+
+namespace {
+
+constexpr const char* kAuthorMarker = "AuthorInit";
+constexpr int kLogLevelError = 3;
+
+void LogRelaunchFailure(const std::string& why)
+{
+    const std::string line = "administrator relaunch failed: " + why;
+    GetTarskLogger()->Write(kLogLevelError, line.c_str());
+}
+
+}  // namespace
+
+extern "C" int GetRootAuthorWithOld(const char* path)
+{
+    try {
+        if (!path) {
+            LogRelaunchFailure("no program path");
+            return 0;
+        }
+        std::string error;
+        const authorization::CElevator elevator;
+        if (elevator.Run(path, {path, kAuthorMarker}, &error) != authorization::eElevateResult::Started)
+            LogRelaunchFailure(error);
+    } catch (const std::exception& e) {
+        LogRelaunchFailure(e.what());
+    }
+    return 0;
+}

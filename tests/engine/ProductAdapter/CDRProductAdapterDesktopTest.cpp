@@ -1,0 +1,96 @@
+// The desktop folder of a volume after a rebuild, and the renaming of carved
+// files from their content.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "AdapterScanTest.h"
+#include "ProductAdapter/DRRecordName.h"
+
+using namespace NORV;
+
+namespace {
+
+using Item = CRecordingTreeCtrl::Item;
+
+class DesktopFolderTest : public CAdapterScanTest {
+protected:
+    // The names of the files listed in a folder item.
+    std::vector<std::string> FileNames(Item* item)
+    {
+        std::vector<std::string> names;
+        for (int64_t id : Links(static_cast<tagPATH_ITEM_DATA*>(item->data)->files)) {
+            const CDRRefPtr<IDRFileInfo> record =
+                CDRRefPtr<IDRFileInfo>::Adopt(m_adapter->GetFileInfo(static_cast<unsigned long long>(id)));
+            names.push_back(record ? RecordNameUtf8(record.Get()) : "<none>");
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static Item* Child(Item* parent, const std::string& prefix)
+    {
+        for (Item* child : parent->children)
+            if (child->text.compare(0, prefix.size(), prefix) == 0) return child;
+        return nullptr;
+    }
+};
+
+TEST_F(DesktopFolderTest, UserDesktopsFromTheVolumeAndItsRecycleBinAreGathered)
+{
+    CHandFilledStore store;
+    const long long disk = store.Add(-1, kDRFileTypeDevice, "disk");
+    const long long volume = store.Add(disk, kDRFileTypeFileSystemRoot, "VOL");
+    store.Add(volume, kDRFileTypeDesktop, "DeskTop");
+    const long long bin = store.Add(volume, kDRFileTypeRecycleBin, "$Recycle.Bin");
+    const long long binUsers = store.Add(bin, kDRFileTypeFolder, "Users");
+    const long long alice = store.Add(binUsers, kDRFileTypeFolder, "alice");
+    const long long aliceDesktop = store.Add(alice, kDRFileTypeFolder, "Desktop");
+    store.Add(aliceDesktop, kDRFileTypeFile, "alice.txt", 10);
+    const long long plans = store.Add(aliceDesktop, kDRFileTypeFolder, "plans");
+    store.Add(plans, kDRFileTypeFile, "plan.doc", 30, true);
+    const long long users = store.Add(volume, kDRFileTypeFolder, "Users");
+    const long long bob = store.Add(users, kDRFileTypeFolder, "bob");
+    const long long bobDesktop = store.Add(bob, kDRFileTypeFolder, "Desktop");
+    store.Add(bobDesktop, kDRFileTypeFile, "bob.txt", 20);
+    // Neither a user without a Desktop nor a lower-case "desktop" adds anything.
+    const long long carol = store.Add(users, kDRFileTypeFolder, "carol");
+    store.Add(carol, kDRFileTypeFile, "carol.txt", 5);
+    const long long dave = store.Add(users, kDRFileTypeFolder, "dave");
+    const long long daveDesktop = store.Add(dave, kDRFileTypeFolder, "desktop");
+    store.Add(daveDesktop, kDRFileTypeFile, "dave.txt", 5);
+    Rebuild(store);
+
+    Item* vol = m_views.pathTree.Find({"disk(8Files)", "VOL(8Files)"});
+    ASSERT_TRUE(vol) << m_views.pathTree.TextsOf(m_views.pathTree.TopItems())[0];
+    Item* desktop = vol->children.empty() ? nullptr : vol->children.front();
+    ASSERT_TRUE(desktop);
+    EXPECT_EQ(FileNames(desktop), (std::vector<std::string>{"alice.txt", "bob.txt"})) << "each once";
+    Item* copiedPlans = Child(desktop, "plans");
+    ASSERT_TRUE(copiedPlans);
+    EXPECT_EQ(FileNames(copiedPlans), (std::vector<std::string>{"plan.doc"}));
+    // A deleted file copied to the desktop is mirrored in the deleted-files tree too.
+    auto* plansData = static_cast<tagPATH_ITEM_DATA*>(copiedPlans->data);
+    EXPECT_NE(plansData->deletedMirror, nullptr);
+}
+
+TEST_F(DesktopFolderTest, AVolumeWhoseFirstChildIsNoDesktopIsLeftAlone)
+{
+    CHandFilledStore store;
+    const long long disk = store.Add(-1, kDRFileTypeDevice, "disk");
+    const long long volume = store.Add(disk, kDRFileTypeFileSystemRoot, "VOL");
+    const long long docs = store.Add(volume, kDRFileTypeFolder, "Docs");
+    store.Add(docs, kDRFileTypeFile, "a.txt", 1);
+    const long long users = store.Add(volume, kDRFileTypeFolder, "Users");
+    const long long bob = store.Add(users, kDRFileTypeFolder, "bob");
+    const long long bobDesktop = store.Add(bob, kDRFileTypeFolder, "Desktop");
+    store.Add(bobDesktop, kDRFileTypeFile, "bob.txt", 20);
+    Rebuild(store);
+    Item* docsItem = m_views.pathTree.Find({"disk(2Files)", "VOL(2Files)", "Docs(1Files)"});
+    ASSERT_TRUE(docsItem);
+    EXPECT_EQ(FileNames(docsItem), (std::vector<std::string>{"a.txt"}));
+    EXPECT_EQ(m_adapter->AddRootDeskTopTreeItems(&m_views.pathTree, docsItem->parent), -1);
+}
+
+}  // namespace

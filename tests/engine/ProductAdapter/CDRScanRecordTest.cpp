@@ -1,0 +1,316 @@
+// Saved scan records: the reader's checks on hand-built records, and a
+// scanned image exported and imported again into fresh views.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FileInfo/IDRFileInfo.h"
+#include "FileSystem/IDRFileSystem.h"
+#include "FileSystemCommon/IDRFileStream.h"
+#include "ProductAdapter/CDRScanRecordReader.h"
+#include "ProductAdapter/CDRScanRecordWriter.h"
+#include "ProductAdapter/DRRecordName.h"
+#include "ScannedFat32Disk.h"
+#include "vessgrid/vessgrid.h"
+
+using namespace NORV;
+
+namespace {
+
+using Item = CRecordingTreeCtrl::Item;
+
+tagScanRecordFile SavedFile(uint64_t id, uint64_t parent, const std::string& name, std::vector<uint8_t> custom = {})
+{
+    tagScanRecordFile file;
+    file.id = id;
+    file.parentId = parent;
+    file.exchange[0] = static_cast<uint8_t>(id);
+    file.name = name;
+    file.custom = std::move(custom);
+    return file;
+}
+
+tagScanRecord SmallRecord()
+{
+    tagScanRecord record;
+    record.device.sizeBytes = 48ull << 20;
+    record.device.bytesPerSector = 512;
+    record.device.mediaUuid[3] = 7;
+    record.device.identifier = "/images/disk.img";
+    record.partitions = {{2048 * 512, 81920 * 512, 12, 512}, {0, 48ull << 20, 255, 512}};
+    record.files = {SavedFile(0, kScanRecordNoParent, "hard drive"), SavedFile(1, 0, "DCIM", {1, 2, 3}),
+                    SavedFile(2, 1, "a.jpg")};
+    return record;
+}
+
+void PutLe(std::vector<uint8_t>& bytes, size_t offset, uint64_t value, int width)
+{
+    for (int i = 0; i < width; ++i) bytes[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// Puts the checksum right again, so that a check behind it is reached.
+void Reseal(std::vector<uint8_t>& bytes)
+{
+    const size_t at = bytes.size() - kScanRecordChecksumBytes;
+    PutLe(bytes, at, ScanRecordCrc32(bytes.data(), at), 4);
+}
+
+// Offsets in SmallRecord's bytes.
+constexpr size_t kBody = kScanRecordHeaderBytes;
+constexpr size_t kIdentifierLength = kBody + 28;
+constexpr size_t kPartitionCount = kIdentifierLength + 4 + 16;  // "/images/disk.img"
+constexpr size_t kFileCount = kPartitionCount + 4 + 2 * kScanRecordPartitionBytes;
+constexpr size_t kFirstFile = kFileCount + 8;
+constexpr size_t kSecondFile = kFirstFile + kScanRecordFileFixedBytes + 10;  // "hard drive"
+
+TEST(ScanRecordReaderTest, ASoundRecordReadsBackWhole)
+{
+    const tagScanRecord written = SmallRecord();
+    const std::vector<uint8_t> bytes = CDRScanRecordWriter::Encode(written);
+    ASSERT_FALSE(bytes.empty());
+    tagScanRecord read;
+    ASSERT_EQ(CDRScanRecordReader::Read(ByteSpan(bytes), read), eScanRecordCheck::Ok);
+    EXPECT_TRUE(read.device == written.device);
+    EXPECT_EQ(read.partitions, written.partitions);
+    ASSERT_EQ(read.files.size(), 3u);
+    for (size_t i = 0; i < read.files.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read.files[i].id, written.files[i].id);
+        EXPECT_EQ(read.files[i].parentId, written.files[i].parentId);
+        EXPECT_EQ(read.files[i].exchange, written.files[i].exchange);
+        EXPECT_EQ(read.files[i].name, written.files[i].name);
+        EXPECT_EQ(read.files[i].custom, written.files[i].custom);
+    }
+}
+
+TEST(ScanRecordReaderTest, DamagedRecordsAreRefusedByTheRightCheck)
+{
+    struct Row {
+        const char* why;
+        size_t offset;  // where value goes; SIZE_MAX: cut the record to `value` bytes
+        uint64_t value;
+        int width;
+        bool reseal;    // recompute the checksum so the structural check is reached
+        eScanRecordCheck expected;
+    };
+    const size_t kCut = SIZE_MAX;
+    const Row rows[] = {
+        {"empty", kCut, 0, 0, false, eScanRecordCheck::TooShort},
+        {"header only", kCut, kScanRecordHeaderBytes, 0, false, eScanRecordCheck::TooShort},
+        {"cut in the last file", kCut, 200, 0, false, eScanRecordCheck::BadBodyLength},
+        {"magic", 0, 'X', 1, false, eScanRecordCheck::BadMagic},
+        {"next version", 8, 2, 4, false, eScanRecordCheck::OtherVersion},
+        {"version 0", 8, 0, 4, false, eScanRecordCheck::OtherVersion},
+        {"header length", 12, 32, 4, false, eScanRecordCheck::BadHeaderLength},
+        {"body length above the file", 16, 1ull << 40, 8, false, eScanRecordCheck::BadBodyLength},
+        {"one altered byte of a name", kSecondFile + kScanRecordFileFixedBytes, 'd', 1, false,
+         eScanRecordCheck::BadChecksum},
+        {"altered file size", kFirstFile + 24, 5, 1, false, eScanRecordCheck::BadChecksum},
+        {"identifier longer than the record", kIdentifierLength, 0xFFFFFFF0u, 4, true, eScanRecordCheck::BadDevice},
+        {"identifier above its cap", kIdentifierLength, kScanRecordMaxIdentifierBytes + 1, 4, true,
+         eScanRecordCheck::BadDevice},
+        {"partition count beyond the record", kPartitionCount, 1000, 4, true, eScanRecordCheck::BadPartitions},
+        {"file count beyond the record", kFileCount, 1ull << 60, 8, true, eScanRecordCheck::BadFileCount},
+        {"more files than the body can hold", kFileCount, 4, 8, true, eScanRecordCheck::BadFileCount},
+        {"fewer files than entries", kFileCount, 2, 8, true, eScanRecordCheck::TrailingBytes},
+        {"name running past the body", kFirstFile + 80, 4000, 4, true, eScanRecordCheck::BadFile},
+        {"custom data above its cap", kFirstFile + 84, kScanRecordMaxCustomBytes + 1, 4, true,
+         eScanRecordCheck::BadFile},
+        {"NUL inside a name", kFirstFile + kScanRecordFileFixedBytes + 4, 0, 1, true, eScanRecordCheck::BadFile},
+        {"parent of a later file", kSecondFile + 8, 2, 8, true, eScanRecordCheck::BadFileOrder},
+        {"parent of itself", kSecondFile + 8, 1, 8, true, eScanRecordCheck::BadFileOrder},
+        {"unknown parent", kSecondFile + 8, 77, 8, true, eScanRecordCheck::BadFileOrder},
+        {"ids not rising", kSecondFile, 0, 8, true, eScanRecordCheck::BadFileOrder},
+    };
+    const std::vector<uint8_t> sound = CDRScanRecordWriter::Encode(SmallRecord());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        std::vector<uint8_t> bytes = sound;
+        if (row.offset == kCut) {
+            bytes.resize(static_cast<size_t>(row.value));
+        } else {
+            PutLe(bytes, row.offset, row.value, row.width);
+            if (row.reseal) Reseal(bytes);
+        }
+        tagScanRecord read;
+        read.device.identifier = "untouched";
+        EXPECT_EQ(CDRScanRecordReader::Read(ByteSpan(bytes), read), row.expected);
+        EXPECT_EQ(read.device.identifier, "untouched") << "nothing is kept from a refused record";
+        EXPECT_STRNE(CDRScanRecordReader::Describe(row.expected), "");
+    }
+}
+
+TEST(ScanRecordWriterTest, EntriesAboveTheCapsAreNotWritten)
+{
+    tagScanRecord record = SmallRecord();
+    record.files[1].name.assign(kScanRecordMaxNameBytes + 1, 'n');
+    EXPECT_TRUE(CDRScanRecordWriter::Encode(record).empty());
+}
+
+TEST(ScanRecordWriterTest, WritesThroughATemporaryFileAndLeavesNothingOnFailure)
+{
+    CTestFolder folder;
+    const std::vector<uint8_t> bytes = CDRScanRecordWriter::Encode(SmallRecord());
+    std::string error;
+    const std::string path = folder.File("disk1-2026-12-13 at-01-00-00-c.tvr");
+    ASSERT_TRUE(CDRScanRecordWriter::WriteFile(path, bytes, error)) << error;
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"disk1-2026-12-13 at-01-00-00-c.tvr"}));
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(back, bytes);
+
+    EXPECT_FALSE(CDRScanRecordWriter::WriteFile(folder.File("missing/record.tvr"), bytes, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(folder.Entries().size(), 1u);
+}
+
+// One line per item: depth, text, files listed in its record.
+template <class Record>
+std::vector<std::string> Shape(CRecordingTreeCtrl& tree)
+{
+    std::vector<std::string> lines;
+    for (Item* item : tree.Subtree()) {
+        int depth = 0;
+        for (Item* up = item->parent; up; up = up->parent) ++depth;
+        const auto* data = static_cast<Record*>(item->data);
+        lines.push_back(std::to_string(depth) + " " + item->text + " " +
+                        std::to_string(data ? CheckWordCount(data->checkWord) : 0));
+    }
+    return lines;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ScanRecordRoundTripTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_disk.Make(m_folder));
+        m_scanned = m_disk.MakeAdapter(m_folder);
+        ASSERT_TRUE(m_scanned);
+        ASSERT_TRUE(CScannedFat32Disk::Scan(*m_scanned, m_scannedViews));
+        m_record = m_folder.File("disk1-c.tvr");
+        ASSERT_EQ(m_scanned->ExportResult(&m_scannedViews.pathTree, m_record.c_str()), 0);
+        m_importer = m_disk.MakeAdapter(m_folder);
+        ASSERT_TRUE(m_importer);
+    }
+    void TearDown() override
+    {
+        if (m_scanned) FreeViewRecords(*m_scanned, m_scannedViews);
+        if (m_importer) FreeViewRecords(*m_importer, m_importedViews);
+    }
+    int Import(const std::string& path)
+    {
+        return m_importer->ImportScanRst(&m_importedViews.pathTree, &m_importedViews.fileTypeTree,
+                                         &m_importedViews.deletedTree, path.c_str(), nullptr, nullptr);
+    }
+
+    CTestFolder m_folder;
+    CScannedFat32Disk m_disk;
+    CDRRefPtr<CDRProductAdapter> m_scanned;
+    CDRRefPtr<CDRProductAdapter> m_importer;
+    tagRecordingViews m_scannedViews;
+    tagRecordingViews m_importedViews;
+    std::string m_record;
+};
+
+TEST_F(ScanRecordRoundTripTest, AnImportedRecordGivesTheSameTreesAndReadableFiles)
+{
+    ASSERT_EQ(Import(m_record), 0);
+    EXPECT_EQ(Shape<tagPATH_ITEM_DATA>(m_importedViews.pathTree), Shape<tagPATH_ITEM_DATA>(m_scannedViews.pathTree));
+    EXPECT_EQ(Shape<tagGROUP_ITEM_DATA>(m_importedViews.deletedTree),
+              Shape<tagGROUP_ITEM_DATA>(m_scannedViews.deletedTree));
+    EXPECT_EQ(Shape<tagGROUP_ITEM_DATA>(m_importedViews.fileTypeTree),
+              Shape<tagGROUP_ITEM_DATA>(m_scannedViews.fileTypeTree));
+    EXPECT_EQ(m_importedViews.pathTree.GetFileItems(), m_scannedViews.pathTree.GetFileItems());
+    EXPECT_EQ(m_importedViews.pathTree.GetAllFileSize(), m_scannedViews.pathTree.GetAllFileSize());
+
+    // A file of the imported trees is read from the device without a scan.
+    Item* dcim = FindCountedFolder(m_importedViews.pathTree, "DCIM");
+    ASSERT_TRUE(dcim);
+    bool readB = false;
+    for (const tagFILE_LINK* link = static_cast<tagPATH_ITEM_DATA*>(dcim->data)->files; link; link = link->next) {
+        const CDRRefPtr<IDRFileInfo> file =
+            CDRRefPtr<IDRFileInfo>::Adopt(m_importer->GetFileInfo(static_cast<unsigned long long>(link->fileId)));
+        ASSERT_TRUE(file);
+        if (RecordNameUtf8(file.Get()) != "b.jpg") continue;
+        const CDRRefPtr<IDRFileSystem> fileSystem =
+            CDRRefPtr<IDRFileSystem>::Adopt(m_importer->GetFileSystem(file.Get()));
+        ASSERT_TRUE(fileSystem);
+        int kind = -1;
+        const CDRRefPtr<IDRFileStream> stream =
+            CDRRefPtr<IDRFileStream>::Adopt(fileSystem->GetStream(file.Get(), kind));
+        ASSERT_TRUE(stream);
+        std::string bytes(5000, '\0');
+        ASSERT_EQ(stream->Read(0, &bytes[0], 5000), 0);
+        EXPECT_EQ(bytes, ReadAll(m_folder.File("b.jpg")));
+        readB = true;
+    }
+    EXPECT_TRUE(readB);
+
+    // The imported results can be saved again, byte for byte the same.
+    const std::string again = m_folder.File("again.tvr");
+    ASSERT_EQ(m_importer->ExportResult(&m_importedViews.pathTree, again.c_str()), 0);
+    EXPECT_EQ(ReadAll(again), ReadAll(m_record));
+}
+
+TEST_F(ScanRecordRoundTripTest, TruncatedOrAlteredRecordsAreRefusedAndLogged)
+{
+    const std::string log = m_folder.File("recovery.log");
+    ASSERT_TRUE(GetTarskLogger()->Open(log.c_str(), 0));
+    GetTarskLogger()->SetLevel(0, 1);
+    const std::string sound = ReadAll(m_record);
+    struct Row {
+        const char* why;
+        std::string bytes;
+        const char* logged;
+    };
+    std::string altered = sound;
+    altered[altered.size() / 2] ^= 0x20;
+    const Row rows[] = {
+        {"truncated", sound.substr(0, sound.size() - 100), "cut short"},
+        {"one byte altered", altered, "checksum"},
+        {"not a record", "hello", "shorter than its header"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const std::string path = m_folder.Write("bad.tvr", row.bytes);
+        EXPECT_EQ(Import(path), -1);
+        EXPECT_TRUE(m_importedViews.pathTree.TopItems().empty()) << "no tree is filled";
+        GetTarskLogger()->Flush();
+        EXPECT_NE(ReadAll(log).find(row.logged), std::string::npos);
+    }
+    EXPECT_EQ(Import(m_folder.File("nothing-here.tvr")), -1);
+    GetTarskLogger()->Close();
+}
+
+TEST_F(ScanRecordRoundTripTest, ARecordOfAnotherDeviceIsRefused)
+{
+    std::ifstream in(m_record, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    tagScanRecord record;
+    ASSERT_EQ(CDRScanRecordReader::Read(ByteSpan(bytes), record), eScanRecordCheck::Ok);
+    record.device.sizeBytes += 512;
+    std::string error;
+    const std::string other = m_folder.File("other.tvr");
+    ASSERT_TRUE(CDRScanRecordWriter::WriteFile(other, CDRScanRecordWriter::Encode(record), error));
+    EXPECT_EQ(Import(other), -1);
+    EXPECT_TRUE(m_importedViews.pathTree.TopItems().empty());
+}
+
+TEST_F(ScanRecordRoundTripTest, TheCallerCanStopAnImport)
+{
+    const int imported = m_importer->ImportScanRst(
+        &m_importedViews.pathTree, &m_importedViews.fileTypeTree, &m_importedViews.deletedTree, m_record.c_str(),
+        [](void*) { return false; }, nullptr);
+    EXPECT_EQ(imported, -1);
+    EXPECT_TRUE(m_importedViews.pathTree.TopItems().empty());
+}
+
+}  // namespace
