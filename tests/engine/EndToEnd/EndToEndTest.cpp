@@ -237,6 +237,18 @@ TEST_P(VolumeEndToEndTest, LiveAndDeletedFilesComeBackInTheirFolders)
     ASSERT_TRUE(m_run->Scan(row));
     for (const char* folder : {"DCIM", "Docs", "Sub"}) EXPECT_TRUE(FindFolder(m_run->Views().pathTree, folder)) << folder;
     EXPECT_TRUE(FindFolder(m_run->Views().deletedTree, "Docs")) << "the deleted file's folder";
+    Item* dcim = FindFolder(m_run->Views().pathTree, "DCIM");
+    ASSERT_TRUE(dcim);
+    std::vector<std::string> listed = m_run->ListFolder(dcim, kTreePath);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"a.jpg", "b.jpg"}));
+
+    // Everything ticked from the top: every file placed, live or deleted, is selected.
+    m_run->TickAll(kTreePath);
+    unsigned long long bytes = 0, placedBytes = 0;
+    for (const tagPlacedFile& file : VolumeFiles()) placedBytes += file.bytes.size();
+    EXPECT_GE(m_run->TickedFiles(kTreePath, bytes), VolumeFiles().size());
+    EXPECT_GE(bytes, placedBytes);
 
     if (!CFacadeRun::CanRecover()) GTEST_SKIP() << "the recovery task kind is not installed";
     const std::multimap<std::string, std::string> recovered = RecoverAll(kTreePath);

@@ -7,7 +7,9 @@
 
 #include "ProductAdapter/DRAdapterTaskKinds.h"
 #include "ProductAdapter/DRExchangeRecords.h"
+#include "ProductAdapter/DRFacadeAdapterHook.h"
 #include "ProductAdapter/DRListRowData.h"
+#include "ProductAdapter/DRSelection.h"
 #include "ProductAdapter/DRTreeItemData.h"
 #include "productadaptermac/DRScanDriverTables.h"
 
@@ -16,6 +18,15 @@ using namespace NORV;
 namespace {
 
 constexpr auto kPollStep = std::chrono::milliseconds(10);
+
+// The adapter the plain facade functions reach while a run over a driver
+// other than the process-wide one lasts.
+IDRProductAdapter* g_runAdapter = nullptr;
+
+IDRProductAdapter* RunAdapter()
+{
+    return g_runAdapter;
+}
 
 uint64_t OwnFiles(CRecordingTreeCtrl& tree, CRecordingTreeCtrl::Item* item)
 {
@@ -28,6 +39,11 @@ uint64_t OwnFiles(CRecordingTreeCtrl& tree, CRecordingTreeCtrl::Item* item)
 CFacadeRun::CFacadeRun(CDataRecoveryScanDriver& driver, unsigned int limitSeconds)
     : m_driver(driver), m_limitSeconds(limitSeconds)
 {
+    if (GetFacadeAdapter() != driver.GetAdapter()) {
+        g_runAdapter = driver.GetAdapter();
+        SetFacadeAdapterLookup(&RunAdapter);
+        m_ownsLookup = true;
+    }
 }
 
 CFacadeRun::~CFacadeRun()
@@ -38,6 +54,10 @@ CFacadeRun::~CFacadeRun()
     // Leaving the scan page forgets the chosen device.
     m_driver.UpdateFunctionStep(2, 1, &m_drives, &m_found, nullptr, nullptr, nullptr);
     m_driver.DeleteAllListItems(&m_found, 0, kListTypeFiles);
+    if (m_ownsLookup) {
+        SetFacadeAdapterLookup(nullptr);
+        g_runAdapter = nullptr;
+    }
 }
 
 bool CFacadeRun::WaitFor(E_THREAD_TYPE kind)
@@ -120,14 +140,24 @@ std::vector<tagTreeCount> CFacadeRun::CountFiles(E_TREE_TYPE type, int depth)
 
 void CFacadeRun::TickAll(E_TREE_TYPE type)
 {
-    CRecordingTreeCtrl& tree = Tree(type);
-    for (CRecordingTreeCtrl::Item* item : tree.Subtree()) {
-        tree.SetCheck(item, kItemChecked);
-        const uint32_t files = static_cast<uint32_t>(OwnFiles(tree, item));
-        auto* bits = static_cast<uint8_t*>(GetCheckState(tree.GetItemData(item), type));
-        if (!bits) continue;
-        for (uint32_t i = 0; i < files; ++i) bits[i / 8] |= static_cast<uint8_t>(1u << (i % 8));
-    }
+    // A click on each top item's box, as on the results page.
+    for (CRecordingTreeCtrl::Item* top : Tree(type).TopItems())
+        if (Tree(type).GetCheck(top) != kItemChecked) ClickTreeCheck(top, type, 0, 0, m_views.Info());
+}
+
+std::vector<std::string> CFacadeRun::ListFolder(void* item, E_TREE_TYPE type)
+{
+    if (m_driver.StartShowTreeChild(item, type, m_views.Info(), 0) != 0 || !WaitFor(kThreadListing)) return {};
+    return m_views.list.Column(0);
+}
+
+unsigned int CFacadeRun::TickedFiles(E_TREE_TYPE type, unsigned long long& bytes)
+{
+    unsigned long long largest = 0, maximum = 0;
+    unsigned int count = 0;
+    bytes = 0;
+    GetSelectedTotalSize(largest, bytes, maximum, count, m_views.Info(), type, 0, 0);
+    return count;
 }
 
 bool CFacadeRun::CanRecover()

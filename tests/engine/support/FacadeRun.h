@@ -28,7 +28,9 @@ struct tagRecoverOutcome {
 
 class CFacadeRun {
 public:
-    // A task that has not ended after limitSeconds counts as failed (0: no limit).
+    // A task that has not ended after limitSeconds counts as failed (0: no
+    // limit). The plain facade functions reach the driver's adapter while
+    // the run lasts, as they reach the process-wide driver's.
     CFacadeRun(CDataRecoveryScanDriver& driver, unsigned int limitSeconds);
     ~CFacadeRun();
     CFacadeRun(const CFacadeRun&) = delete;
@@ -55,8 +57,13 @@ public:
     // The items `depth` levels below the top of a tree (0: the top-level
     // items) with the files listed under each.
     std::vector<tagTreeCount> CountFiles(E_TREE_TYPE type, int depth = 0);
+    // Lists a folder of a tree into the result list; its rows' names, or
+    // nothing when the listing does not end in time.
+    std::vector<std::string> ListFolder(void* item, E_TREE_TYPE type);
     // Ticks every folder of a tree and every file it lists.
     void TickAll(E_TREE_TYPE type);
+    // Number of ticked files of a tree; their bytes in `bytes`.
+    unsigned int TickedFiles(E_TREE_TYPE type, unsigned long long& bytes);
 
     // Whether the recovery task is installed at all.
     static bool CanRecover();
@@ -76,4 +83,5 @@ private:
     CRecordingListCtrl m_found;
     unsigned int m_limitSeconds;
     bool m_lostPartitionMode = false;
+    bool m_ownsLookup = false;
 };
