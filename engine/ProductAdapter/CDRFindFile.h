@@ -1,31 +1,29 @@
-// The date-range search task (id 10): keeps its own copy of the search
-// record, texts included, and on its thread hands it to the search's work
-// function once.
+// The search task (id 10): its thread runs the search by name, date and size
+// (StartFindFileCall) and ends the walk early once the task is asked to stop.
 #pragma once
 
-#include <memory>
-
-#include "Common/CDRTaskCtrl.h"
 #include "ProductAdapter/CDRAdapterTask.h"
-#include "ProductAdapter/DRExchangeRecords.h"
+#include "ProductAdapter/DRFileSearch.h"
 
 namespace NORV {
 
-class CDRFindFile final : public CDRTaskCtrl {
+class CDRFindFile final : public CDRAdapterTask {
 public:
-    // Copies the record when it is given whole; a search without its record
-    // fails when it runs. Runs at once.
     CDRFindFile(const void* record, int length, CDRProductAdapter* adapter, DRAdapterWork work);
-
     int Execute() override;
-
-    // Null when no record was copied.
-    const tagFindFileShowListPara* Record() const { return m_record.get(); }
-
-private:
-    DRAdapterWork m_work;
-    CDRProductAdapter* m_adapter;
-    std::unique_ptr<tagFindFileShowListPara> m_record;
 };
+
+// The work function: FindFiles with the fields of a tagFindFileShowListPara.
+void StartFindFileCall(void* record, int length, CDRProductAdapter* adapter);
+
+// The task kind's create function; null for a record shorter than
+// tagFindFileShowListPara.
+IDRTaskCtrl* CreateFindFileTask(CDRProductAdapter* adapter, void* para, int len);
+
+// Runs the task's work on the calling thread as its search task: the stop
+// test of that thread's walks reads the task's state meanwhile.
+int RunAsSearchTask(CDRAdapterTask& task);
+// The stop test of the calling thread's search task; never stops without one.
+DRSearchStop CurrentSearchStop();
 
 }  // namespace NORV

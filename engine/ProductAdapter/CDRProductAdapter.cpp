@@ -15,12 +15,14 @@
 #include "FileSystem/IDRFileSystemMgr.h"
 #include "ProductAdapter/CDRRebuildData.h"
 #include "ProductAdapter/CDRShowTree.h"
+#include "ProductAdapter/CRecycleBin4FileSys.h"
 #include "ProductAdapter/DRAdapterScannerServices.h"
 #include "ProductAdapter/DRAdapterScanning.h"
 #include "ProductAdapter/DRAdapterTaskKinds.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRNodeLabels.h"
 #include "ProductAdapter/DRRenameRegistry.h"
+#include "ProductAdapter/DRRecycleBinHook.h"
 #include "TarskBased/TarskGuard.h"
 
 namespace NORV {
@@ -115,6 +117,7 @@ int CDRProductAdapter::InitDataRecovery()
     InitFileParserOnce();
     InstallTaskKindTable();
     InitRenameFile();
+    SetRecycleBinReader(&ReadRecycleBins);
     return 0;
 }
 

@@ -17,6 +17,8 @@
 #include "ProductAdapter/CDRIconCaches.h"
 #include "ProductAdapter/IDRProductAdapter.h"
 
+struct tagRecoverProgessInfo;
+
 namespace NORV {
 
 class IDRDataManager;
@@ -34,6 +36,9 @@ struct tagAdapterRecoverState {
     std::atomic<unsigned long long> filesLeft{0};
     std::atomic<unsigned long long> filesTotal{0};
     std::wstring longPathFolder = L"Long Path";
+    // Set by the recovery task's stop request; the writer reads it between
+    // files and between blocks.
+    std::atomic<bool> stopRequested{false};
 };
 
 class CDRProductAdapter final : public IDRProductAdapter, public CDRReference {
@@ -63,10 +68,10 @@ public:
     int GetFileInfoPara(void* rowData, unsigned long long& id, void*& item, tagCALLFUNCTIONPARA para,
                         tagTreeListInfo views) override;
     int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& data,
-                          int& length, int& kind, void* stop, void* context) override;
+                          int& kind, int& length, void* stop, void* context) override;
     IDRFileInfo* GetFileInfo(unsigned long long id) override;
-    int ReadFileBuf(unsigned long long id, unsigned char* buffer, unsigned long long from,
-                    unsigned long long to) override;
+    int ReadFileBuf(unsigned long long id, unsigned char* buffer, unsigned long long bufferBytes,
+                    unsigned long long from, unsigned long long to) override;
     int FileInfoFdt2Std(tagSTD_FILEINFO* info, unsigned long long id) override;
     int GetStdFileInfo(void* item, tagSTD_FILEINFO& info, E_TREE_TYPE type, tagTreeListInfo views) override;
     void SetSupportRename(E_RENAME_DEEP_SCAN_FILE setting) override;
@@ -110,6 +115,18 @@ public:
     IDRInformation* GetScanPartitionInformation();
     // Appends the row of lost partition `index` of the device to the partition list.
     bool GetScanPartitionInfo(IDRDevice* device, int index);
+
+    // Recovery of the ticked items of a tree (or rows of the list) into
+    // dest: 0, or -1 for missing input; 0 without views.
+    long long RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInfo* views, void* item, const char* dest,
+                          tagRecoverProgessInfo* progress, const char* text2);
+    // The file system of the record's volume (the scanned one for files
+    // carved outside any found volume), one reference; or null.
+    IDRFileSystem* GetFileSystem(IDRFileInfo* record);
+    // The record of a tree item's file, one reference; or null.
+    IDRFileInfo* GetFdtFileInfo(void* itemData, E_TREE_TYPE tree, tagTreeListInfo views);
+    // Preview type of a file type by its class; -1 without a scan.
+    long long GetPreViewType(unsigned long long typeId);
 
     // Result trees. The rebuild task passes itself for the scan it waits
     // for, its progress and its forced exit.
@@ -157,8 +174,6 @@ public:
     void RenameDeepFiles();
     void RenameFolderFiles(void* folder, bool recurse);
     void RenameDeepFile(IDRFileInfo* record);
-    // The file system a record belongs to, one reference, or null.
-    IDRFileSystem* GetFileSystem(IDRFileInfo* record);
     void AddRenameCompleted() { ++m_renamedCount; }
     tagAdapterRecoverState& GetRecoverState() { return m_recoverState; }
     CDRAdapterDeviceManager& GetDeviceTask() { return *m_deviceTask; }
@@ -183,6 +198,10 @@ private:
     IDRFileSystem* CreatePartitionFileSystem(IDRDevice* device, uint32_t partitionIndex);
     // Ends the tasks that call back into the adapter before it goes.
     void EndAdapterTasks();
+    // The current scan's file-type manager, or null.
+    CDRRefPtr<IDRFileTypeMgr> GetScanFileTypeMgr();
+    // The record of a list row's file (not a folder), one reference; or null.
+    IDRFileInfo* GetRowFileRecord(int row, tagCALLFUNCTIONPARA para, const tagTreeListInfo& views);
 
     // Saved scan records: the attached device the record describes (one
     // reference), and the filing of its files and the filling of the trees.

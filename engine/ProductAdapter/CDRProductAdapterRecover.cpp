@@ -1,19 +1,110 @@
-// Destination checks and progress of the recovery writer.
+// Recovery writer entry points, destination checks and recovery progress.
 #include "ProductAdapter/CDRProductAdapter.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "Common/CDRPartition.h"
+#include "DataManager/IDRDataManager.h"
+#include "DataRecoveryCommon/DRErrorRecord.h"
+#include "FileInfo/IDRFileInfo.h"
+#include "ProductAdapter/CDRRecoveryWriter.h"
+#include "ProductAdapter/DRAdapterScannerServices.h"
+#include "ProductAdapter/DRDestinationVolume.h"
+#include "ProductAdapter/DRNodeLabels.h"
+#include "TarskBased/TarskErrors.h"
+#include "TarskBased/TarskGuard.h"
+#include "TarskBased/TarskUtf8.h"
+
 namespace NORV {
+
+namespace {
+
+constexpr long long kWholeDiskFileSystem = 255;
+
+bool AllZero(const unsigned char* id)
+{
+    return std::all_of(id, id + 16, [](unsigned char b) { return b == 0; });
+}
+
+bool SameId(const unsigned char* a, const unsigned char* b)
+{
+    return !AllZero(a) && std::memcmp(a, b, 16) == 0;
+}
+
+long long DestinationKind(long long code)
+{
+    switch (code) {
+    case 7: case 263: return 0;
+    case 12: case 268: return 1;
+    case 14: return 2;
+    case 253: case 509: return 3;
+    case 254: return 4;
+    case 255: return 5;
+    case 256: return 6;
+    case 431: return 7;
+    case 687: return 8;
+    case 175: return 9;
+    case 387: return 10;
+    case 643: return 11;
+    case 131: return 12;
+    case 2048: return 13;
+    default: return -1;
+    }
+}
+
+bool SameVolume(const tagPartition_Information& scanned, const tagDestinationVolume& dest)
+{
+    if (scanned.fileSystemType == kWholeDiskFileSystem) return SameId(dest.deviceId, scanned.deviceGuid);
+    if (SameId(dest.volumeId, scanned.volumeGuid)) return true;
+    if (AllZero(dest.volumeId) && AllZero(scanned.volumeGuid)) return SameId(dest.mediaId, scanned.mediaGuid);
+    return false;
+}
+
+}  // namespace
+
+long long CDRProductAdapter::RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInfo* views, void* item, const char* dest,
+                                         tagRecoverProgessInfo* progress, const char*)
+{
+    if (!views) return 0;
+    return TarskBased::Guarded(TARSK_HERE, -1LL, [&]() -> long long {
+        const unsigned long long files = m_recoverState.counters[3];
+        m_recoverState.filesTotal = files;
+        m_recoverState.filesLeft = files;
+        const std::string folder = dest ? dest : "";
+        CDRRecoveryWriter writer(*this, folder, sel, *views, progress, &m_recoverState.stopRequested);
+        m_recoverState.longPathFolder =
+            TarskBased::utf8_to_wide((writer.DestinationRoot() + GetNodeLabel(kLabelLongPathFile) + "/").c_str());
+        return sel.FromList() ? writer.RecoverList() : writer.RecoverTree(item);
+    });
+}
 
 bool CDRProductAdapter::IsSavePathValid(char*, tagCALLFUNCTIONPARA*, tagTreeListInfo*, tagPathValidInfo&)
 {
     return true;
 }
 
-int CDRProductAdapter::IsSavePathSameAsScanDrive(char*, tagCALLFUNCTIONPARA*, tagTreeListInfo*, int& same,
-                                                 long long&)
+int CDRProductAdapter::IsSavePathSameAsScanDrive(char* folder, tagCALLFUNCTIONPARA*, tagTreeListInfo*, int& same,
+                                                 long long& kind)
 {
-    // Fail closed: recovered files must never land on the drive being recovered.
+    // Fail closed: recovered files must never land on the drive being
+    // recovered, so whatever cannot be traced counts as that drive.
     same = 1;
-    return 1;
+    tagPartition_Information scanned{};
+    IDRInformation* partition = GetScanPartitionInformation();
+    tagDestinationVolume dest;
+    if (partition && CDRPartition(partition).GetPartitionInformation(&scanned) && DescribeDestination(folder, dest) &&
+        !(AllZero(dest.volumeId) && AllZero(dest.mediaId) && AllZero(dest.deviceId))) {
+        kind = DestinationKind(dest.fileSystem);
+        same = SameVolume(scanned, dest) ? 1 : 0;
+    }
+    if (same) {
+        RecordError(TarskBased::kErrGeneral,
+                    "the destination folder lies on the drive being recovered or on no drive that can be told "
+                    "apart from it; choose a folder on another drive",
+                    __LINE__);
+    }
+    return same;
 }
 
 int CDRProductAdapter::GetRecoverProgress(unsigned long long& total, unsigned long long& left)

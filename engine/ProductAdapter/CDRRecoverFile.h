@@ -1,28 +1,38 @@
-// The recovery task (id 3): keeps its own copy of the recovery record, texts
-// included, and on its thread hands it to the recovery's work function once.
+// The recovery task (id 3): its thread runs one recovery (StartRecoverCall)
+// over a copy of the page's parameter record. A stop request is passed to the
+// running recovery, which honours it between files and between blocks.
 #pragma once
 
-#include "Common/CDRTaskCtrl.h"
 #include "ProductAdapter/CDRAdapterTask.h"
-#include "ProductAdapter/DRExchangeRecords.h"
+#include "ProductAdapter/DRRecoverRecords.h"
 
 namespace NORV {
 
-class CDRRecoverFile final : public CDRTaskCtrl {
+class CDRRecoverFile final : public CDRAdapterTask {
 public:
-    // Copies the record when it is given whole; without one the work
-    // function gets an all-zero record with empty texts. Runs at once.
-    CDRRecoverFile(const void* record, int length, CDRProductAdapter* adapter, DRAdapterWork work);
+    CDRRecoverFile(const tagSTARTRECOVERPARA& para, CDRProductAdapter* adapter);
 
-    // The work function with the record copy; failed without adapter or function.
-    int Execute() override;
-
-    const tagSTARTRECOVERPARA& Record() const { return m_record; }
+    bool StopTask() override;
+    bool ForceExitTask() override;
 
 private:
-    DRAdapterWork m_work;
-    CDRProductAdapter* m_adapter;
-    tagSTARTRECOVERPARA m_record;
+    // What the task's record copy points at; it lives as long as the task.
+    struct tagRecoverJob {
+        tagSTARTRECOVERPARA para;
+    };
+    static void Run(void* record, int length, CDRProductAdapter* adapter);
+    void RequestStop();
+
+    CDRProductAdapter* m_recoverAdapter;
+    tagRecoverJob m_job;
 };
+
+// The create function of the recovery kind: copies the record's counters
+// into the adapter's recovery state and starts the task.
+IDRTaskCtrl* CreateRecoverTask(CDRProductAdapter* adapter, void* para, int len);
+
+// The work function: the adapter's RecoverFile over the record's tree root
+// (or result list).
+void StartRecoverCall(const tagSTARTRECOVERPARA& para, CDRProductAdapter* adapter);
 
 }  // namespace NORV

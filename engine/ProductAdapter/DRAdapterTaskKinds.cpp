@@ -5,6 +5,9 @@
 #include <initializer_list>
 
 #include "ProductAdapter/CDRRenameFile.h"
+#include "ProductAdapter/CDRRecoverFile.h"
+#include "ProductAdapter/CDRFindFile.h"
+#include "ProductAdapter/CDRFindFileNew.h"
 
 namespace NORV {
 
@@ -20,6 +23,9 @@ constexpr std::array<NORV_TASK_ID, 4> kHookedKinds = {kTaskRecover, kTaskRename,
 // The kind table: one row per kind whose task is built beside the adapter.
 const std::initializer_list<tagTaskKindRow> kTaskKindRows = {
     {kTaskRename, &CreateRenameTask},
+    {kTaskRecover, &CreateRecoverTask},
+    {kTaskFindFile, &CreateFindFileTask},
+    {kTaskFindFileNew, &CreateFindFileNewTask},
 };
 
 std::array<std::atomic<DRTaskKindCreate>, kHookedKinds.size()> g_create{};

@@ -78,48 +78,9 @@ std::string FolderPath(ITreeCtrl* tree, void* item, E_TREE_TYPE type, const tagT
     return path;
 }
 
-int AppendRow(IListCtrl* list, std::string text, int image, const tagLIST_ROW_DATA& record, int recordKind)
-{
-    tagLISTITEM row;
-    row.mask = kListItemMask;
-    row.iItem = list->GetItemCount();
-    row.pszText = &text[0];
-    row.iImage = image;
-    row.lParam = new tagLIST_ROW_DATA(record);
-    row.iRecordKind = recordKind;
-    return list->InsertItem(&row);
-}
-
 void SetColumn(IListCtrl* list, int row, int column, std::string text)
 {
     list->SetItemText(row, column, &text[0]);
-}
-
-std::string SizeText(unsigned long long bytes)
-{
-    char text[32] = {};
-    GetFileSizeStr(bytes, text, ~0ull);
-    return text;
-}
-
-std::string DateText(unsigned long long ticks)
-{
-    tagDRVTIME_ t{};
-    // A record without a time shows dashes, not the first day of 1601.
-    if (ticks != 0) GetTimeFrom1601Tm(ticks, t);
-    if (t.year == 0) return "------";
-    char text[64] = {};
-    std::snprintf(text, sizeof(text), "%04u-%02u-%02u %02u:%02u:%02u", t.year, unsigned(t.month), unsigned(t.day),
-                  unsigned(t.hour), unsigned(t.minute), unsigned(t.second));
-    return text;
-}
-
-std::string TypeText(IDRFileInfo* record, const std::string& name, const std::string& shortcut)
-{
-    const unsigned long long typeId = CDRProductAdapter::GetFileInfoType(record);
-    if (typeId == kNoFileTypeName || typeId == kInvalidFileTypeId) return " ";
-    if (typeId == kShortcutTypeId && !shortcut.empty()) return shortcut;
-    return ExtensionOf(name);
 }
 
 void ListSubFolders(ITreeCtrl* tree, void* item, E_TREE_TYPE type, const tagTreeListInfo& views, bool layoutA,
@@ -129,8 +90,8 @@ void ListSubFolders(ITreeCtrl* tree, void* item, E_TREE_TYPE type, const tagTree
     for (void* child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child)) {
         const CDRRefPtr<IDRFileInfo> record = FolderRecord(tree, child, type, views, adapter);
         const int64_t fileId = record ? static_cast<int64_t>(record->GetFileID()) : kRowNoFileId;
-        const int row = AppendRow(list, ItemText(tree, child), CDRProductAdapter::m_iFolderIcon,
-                                  MakeListRowData(layoutA, fileId, child, 0), 0);
+        const int row = AppendListRow(list, ItemText(tree, child), CDRProductAdapter::m_iFolderIcon,
+                                      MakeListRowData(layoutA, fileId, child, 0), 0);
         list->SetCheck(row, static_cast<E_ITEM_CHECK_STATE>(tree->GetCheck(child)));
         SetColumn(list, row, kListColumnDate, " ");
         SetColumn(list, row, kListColumnSize, " ");
@@ -173,13 +134,13 @@ void ListFile(const tagFileRowContext& rows, IDRFileInfo* record, int64_t fileId
 {
     IListCtrl* list = rows.list;
     const std::string name = RecordNameUtf8(record);
-    const int row = AppendRow(list, name, static_cast<int>(rows.adapter->GetIconOfRecord(record)),
-                              MakeListRowData(rows.layoutA, fileId, nullptr, position), 0);
+    const int row = AppendListRow(list, name, static_cast<int>(rows.adapter->GetIconOfRecord(record)),
+                                  MakeListRowData(rows.layoutA, fileId, nullptr, position), 0);
     list->SetFileItems(list->GetFileItems() + 1);
-    SetColumn(list, row, kListColumnDate, DateText(record->GetModifyTime()));
-    SetColumn(list, row, kListColumnSize, SizeText(record->GetFileSize()));
+    SetColumn(list, row, kListColumnDate, ListDateText(record->GetModifyTime()));
+    SetColumn(list, row, kListColumnSize, ListSizeText(record->GetFileSize()));
     SetColumn(list, row, kListColumnPath, rows.path);
-    SetColumn(list, row, kListColumnType, TypeText(record, name, rows.shortcut));
+    SetColumn(list, row, kListColumnType, ListTypeText(record, name, rows.shortcut));
     // Only positions inside the listed count have a bit.
     if (rows.bits && position < rows.bitCount) {
         const bool checked = (rows.bits[position / 8] >> (position % 8)) & 1u;
@@ -188,6 +149,45 @@ void ListFile(const tagFileRowContext& rows, IDRFileInfo* record, int64_t fileId
 }
 
 }  // namespace
+
+int AppendListRow(IListCtrl* list, std::string text, int image, const tagLIST_ROW_DATA& record, int recordKind)
+{
+    tagLISTITEM row;
+    row.mask = kListItemMask;
+    row.iItem = list->GetItemCount();
+    row.pszText = &text[0];
+    row.iImage = image;
+    row.lParam = new tagLIST_ROW_DATA(record);
+    row.iRecordKind = recordKind;
+    return list->InsertItem(&row);
+}
+
+std::string ListSizeText(unsigned long long bytes)
+{
+    char text[32] = {};
+    GetFileSizeStr(bytes, text, ~0ull);
+    return text;
+}
+
+std::string ListDateText(unsigned long long ticks)
+{
+    tagDRVTIME_ t{};
+    // A record without a time shows dashes, not the first day of 1601.
+    if (ticks != 0) GetTimeFrom1601Tm(ticks, t);
+    if (t.year == 0) return "------";
+    char text[64] = {};
+    std::snprintf(text, sizeof(text), "%04u-%02u-%02u %02u:%02u:%02u", t.year, unsigned(t.month), unsigned(t.day),
+                  unsigned(t.hour), unsigned(t.minute), unsigned(t.second));
+    return text;
+}
+
+std::string ListTypeText(IDRFileInfo* record, const std::string& name, const std::string& shortcut)
+{
+    const unsigned long long typeId = CDRProductAdapter::GetFileInfoType(record);
+    if (typeId == kNoFileTypeName || typeId == kInvalidFileTypeId) return " ";
+    if (typeId == kShortcutTypeId && !shortcut.empty()) return shortcut;
+    return ExtensionOf(name);
+}
 
 int ShowTreeChild(void* item, E_TREE_TYPE treeType, tagTreeListInfo views, int rowLayout, CDRProductAdapter* adapter)
 {
@@ -238,8 +238,8 @@ int CDRProductAdapter::InsertListItem(E_ITEM_TYPE, long long size, char* text, I
     tagLIST_ROW_DATA record;
     static_assert(sizeof(record) == sizeof(*para), "rows without a file record keep the caller's three words");
     std::memcpy(static_cast<void*>(&record), para, sizeof(record));
-    const int row = AppendRow(list, text, m_iDriveIcon, record, -1);
-    SetColumn(list, row, kListColumnSize, SizeText(static_cast<unsigned long long>(size)));
+    const int row = AppendListRow(list, text, m_iDriveIcon, record, -1);
+    SetColumn(list, row, kListColumnSize, ListSizeText(static_cast<unsigned long long>(size)));
     return row;
 }
 

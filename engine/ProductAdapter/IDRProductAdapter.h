@@ -37,12 +37,18 @@ public:
     virtual int InitPreView(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views) = 0;
     virtual int GetFileInfoPara(void* rowData, unsigned long long& id, void*& item, tagCALLFUNCTIONPARA para,
                                 tagTreeListInfo views) = 0;
+    // The preview data of a list row's file: data (an array the caller frees
+    // with delete[]), its kind and length; 0, or -1.
     virtual int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& data,
-                                  int& length, int& kind, void* stop, void* context) = 0;
+                                  int& kind, int& length, void* stop, void* context) = 0;
     // The file record with data-manager id `id`, one reference for the caller.
     virtual IDRFileInfo* GetFileInfo(unsigned long long id) = 0;
-    virtual int ReadFileBuf(unsigned long long id, unsigned char* buffer, unsigned long long from,
-                            unsigned long long to) = 0;
+    // Reads the bytes [from, to) of the file's best stream into the caller's
+    // buffer of bufferBytes, at most that many; the number read, or -1 (no
+    // stream, to below from, a range of 4 GiB or more or one the result
+    // cannot count, a failed read).
+    virtual int ReadFileBuf(unsigned long long id, unsigned char* buffer, unsigned long long bufferBytes,
+                            unsigned long long from, unsigned long long to) = 0;
     virtual int FileInfoFdt2Std(tagSTD_FILEINFO* info, unsigned long long id) = 0;
     virtual int GetStdFileInfo(void* item, tagSTD_FILEINFO& info, E_TREE_TYPE type, tagTreeListInfo views) = 0;
     virtual void SetSupportRename(E_RENAME_DEEP_SCAN_FILE setting) = 0;

@@ -222,13 +222,21 @@ int CDRDeepScan::CheckFastScan2Deep(IDRDevice* device, std::vector<CDRRefPtr<IDR
 int CDRDeepScan::AddCacheMapVecFSDrv(unsigned long long type, unsigned long long offset, int category,
                                      IDRFileSystemDrv* driver)
 {
-    if (category < 0 || category >= kTestFileSystemDrvIndexCount || !driver) return -1;
     std::lock_guard<std::recursive_mutex> lock(m_driverCacheLock);
-    tagDriverGroup& group = m_driverCache[type];
-    auto& list = group.byOffset[category][offset];
-    if (list.empty()) group.offsets[category].push_back(offset);
-    list.push_back(CDRRefPtr<IDRFileSystemDrv>::Share(driver));
-    return 0;
+    return AddCacheDriver(m_driverCache, type, offset, category, driver);
+}
+
+void CDRDeepScan::TakeDriverFirstCache(DriverCache& out)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_driverCacheLock);
+    MergeDriverCache(m_driverCache, out);
+}
+
+IDRFileSystemDrv* CDRDeepScan::CheckFirstCacheDuplicate(unsigned long long type, unsigned long long offset,
+                                                        IDRFileSystemDrv* driver)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_driverCacheLock);
+    return CheckDuplicate(m_driverCache, type, offset, driver);
 }
 
 void CDRDeepScan::Insert2OldBootOffset(unsigned long long offset)
@@ -253,6 +261,31 @@ std::vector<unsigned long long> CDRDeepScan::GetBootOffsets()
 {
     std::lock_guard<std::recursive_mutex> lock(m_bootOffsetLock);
     return m_bootOffsets;
+}
+
+IDRFileSystemDrv* CDRDeepScan::GetBootNodeDriver(unsigned long long offset)
+{
+    std::lock_guard<std::recursive_mutex> nodes(m_bootNodeLock);
+    auto entry = m_bootNodes.find(offset);
+    if (entry != m_bootNodes.end() && entry->second) return CDRRefPtr<IDRFileSystemDrv>(entry->second).Detach();
+    std::lock_guard<std::recursive_mutex> offsets(m_bootOffsetLock);
+    m_bootOffsets.erase(std::remove(m_bootOffsets.begin(), m_bootOffsets.end(), offset), m_bootOffsets.end());
+    return nullptr;
+}
+
+void CDRDeepScan::RetireBootNodes(unsigned long long mark)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_bootNodeLock);
+    for (auto entry = m_bootNodes.begin(); entry != m_bootNodes.end();) {
+        unsigned long long start = 0;
+        unsigned long long end = 0;
+        if (entry->second) entry->second->GetPhysicalMaxMin(start, end);
+        if (!entry->second || end < mark) {
+            entry = m_bootNodes.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
 }
 
 std::vector<CDRRefPtr<IDRFileSystemDrv>> CDRDeepScan::GetCachedDrivers(unsigned long long type)

@@ -25,6 +25,7 @@
 #include "Scaner/CDRScanParserThread.h"
 #include "Scaner/CDRTimerThread.h"
 #include "Scaner/DRDeepScanHooks.h"
+#include "Scaner/DRScanCaches.h"
 #include "Scaner/IDRFileSystemDrv.h"
 #include "Scaner/IDRFileSystemDrvMgr.h"
 
@@ -100,12 +101,23 @@ public:
     unsigned long long GetScanEnd() const { return m_scanEnd; }
     unsigned long long GetCarvingPosition();
 
+    // For the filter thread. The driver first cache handed over (it is left
+    // empty); a cached driver of the same volume there, one reference, null.
+    void TakeDriverFirstCache(DriverCache& out);
+    IDRFileSystemDrv* CheckFirstCacheDuplicate(unsigned long long type, unsigned long long offset,
+                                               IDRFileSystemDrv* driver);
+    // The driver of a boot offset, one reference; null (the offset is then forgotten).
+    IDRFileSystemDrv* GetBootNodeDriver(unsigned long long offset);
+    // Forgets the boot-offset drivers whose volume ends below `mark`.
+    void RetireBootNodes(unsigned long long mark);
+    // Offers a group to a driver that has not seen it; what the group made of it, -1.
+    int InsertFileNodeList2System(IDRFileSystemDrv* driver, IDRFileNodeList* group, int category);
+    // Borrowed: the filter thread of the carving phase, the data manager, the task.
+    IDRDeepScanFilter* GetFilter() const { return m_filter.Get(); }
+    IDRDataManager* GetDataManager() const { return m_dataManager.Get(); }
+    IDRTaskCtrl* GetTask() const { return m_task.Get(); }
+
 private:
-    struct tagDriverGroup {
-        // Per test category: the drivers by device byte offset, and the offsets in entry order.
-        std::map<unsigned long long, std::vector<CDRRefPtr<IDRFileSystemDrv>>> byOffset[kTestFileSystemDrvIndexCount];
-        std::vector<unsigned long long> offsets[kTestFileSystemDrvIndexCount];
-    };
     enum class eLoopEnd { Done, Stopped, Forced, Failed };
 
     // The carving loop and its steps.
@@ -156,7 +168,7 @@ private:
     std::recursive_mutex m_nodeCacheLock;
     std::recursive_mutex m_bootOffsetLock;
     std::recursive_mutex m_bootNodeLock;
-    std::map<unsigned long long, tagDriverGroup> m_driverCache;
+    DriverCache m_driverCache;
     std::map<unsigned long long, CDRRefPtr<IDRFileSystemDrv>> m_bootNodes;
     std::vector<unsigned long long> m_bootOffsets;
     unsigned long long m_lastBootOffset = ~0ull;

@@ -28,17 +28,6 @@ std::string NameOf(IDRFileInfo& record)
     return TarskBased::wide_to_utf8(wide);
 }
 
-// The cached driver of the same volume under type and offset, any category.
-CDRRefPtr<IDRFileSystemDrv> FindSameVolume(const std::vector<CDRRefPtr<IDRFileSystemDrv>>& cached,
-                                           IDRFileSystemDrv& driver)
-{
-    for (const CDRRefPtr<IDRFileSystemDrv>& other : cached) {
-        CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(other->GetFileSystem());
-        if (fileSystem && driver.IsSameFileSystem(fileSystem.Get())) return other;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 int CDRDeepScan::ParserStatCheck(IDRFileParser* parser)
@@ -53,8 +42,10 @@ int CDRDeepScan::ParserStatCheck(IDRFileParser* parser)
         IDRFileNode* node = dynamic_cast<IDRFileNode*>(parser);
         CDRRefPtr<IDRFileNodeList> group =
             CDRRefPtr<IDRFileNodeList>::Adopt(node ? node->GetGroupList() : nullptr);
+        if (!group || !(status & (PARSER_STAT_END | PARSER_STAT_COMPLETE))) break;
+        group->AddReadyNodeNum(1);
         // A node that ended unconfirmed leaves its group.
-        if (group && (status & PARSER_STAT_END) && !(status & PARSER_STAT_COMPLETE)) {
+        if (!(status & PARSER_STAT_COMPLETE)) {
             CDRRefPtr<IDRFileNode> held = CDRRefPtr<IDRFileNode>::Share(node);
             group->RemoveNode(node);
         }
@@ -164,18 +155,7 @@ IDRFileSystemDrv* CDRDeepScan::GetFileSystemDrvFileInfo(IDRFileInfo* record, uns
 bool CDRDeepScan::CheckBootDup(IDRFileSystemDrv* driver, unsigned long long offset, unsigned long long type)
 {
     if (!driver) return false;
-    {
-        Lock lock(m_driverCacheLock);
-        std::vector<CDRRefPtr<IDRFileSystemDrv>> cached;
-        auto group = m_driverCache.find(type);
-        if (group != m_driverCache.end()) {
-            for (auto& byOffset : group->second.byOffset) {
-                auto list = byOffset.find(offset);
-                if (list != byOffset.end()) cached.insert(cached.end(), list->second.begin(), list->second.end());
-            }
-        }
-        if (FindSameVolume(cached, *driver)) return true;
-    }
+    if (CDRRefPtr<IDRFileSystemDrv>::Adopt(CheckFirstCacheDuplicate(type, offset, driver))) return true;
     return m_filter && m_filter->CheckDuplicate(type, offset, driver);
 }
 
@@ -211,6 +191,13 @@ IDRFileNodeList* CDRDeepScan::InsertFileNode2GroupEx(IDRFileNode* node)
     m_keptNodes[static_cast<unsigned long long>(parser->GetFileSystemType())].push_back(
         CDRRefPtr<IDRFileNode>::Share(node));
     return nullptr;
+}
+
+int CDRDeepScan::InsertFileNodeList2System(IDRFileSystemDrv* driver, IDRFileNodeList* group, int category)
+{
+    if (!driver || !group || category < 0 || category >= kTestFileSystemDrvIndexCount) return -1;
+    const int known = group->IsFileSystemDrvExist(driver);
+    return known == FILE_NODE_LIST_FILTER_STAT_UNKNOWN_DRV ? group->SetFileSystemDrv(driver) : known;
 }
 
 void CDRDeepScan::LockGroupListNotify(unsigned long long offset)

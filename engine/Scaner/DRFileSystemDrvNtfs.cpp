@@ -1,7 +1,7 @@
-// Entry points of the NTFS driver and of its lost-volume test. The test is
-// not built yet: no carved group is taken for a lost NTFS volume.
+// Entry points of the NTFS driver and of its lost-volume test.
 #include "Scaner/CDRNtfsFastScan.h"
 #include "Scaner/DRFileSystemDrvEntries.h"
+#include "Scaner/DRLostNtfsVolume.h"
 
 namespace NORV {
 
@@ -11,10 +11,11 @@ extern "C" IDRFileSystemDrv* CreateFileSystemDrvNtfs(IDRFileSystem* fileSystem, 
     return MakeFileSystemDrv<CDRNtfsFastScan>(TARSK_HERE, fileSystem, dataManager, task);
 }
 
-extern "C" IDRFileSystemDrv* TestFileSystemDrvNtfs(IDRFileNodeList*, IDRFileSystemDrv*, IDRDevice*, IDRDataManager*,
-                                                   IDRTaskCtrl*, int)
+extern "C" IDRFileSystemDrv* TestFileSystemDrvNtfs(IDRFileNodeList* group, IDRFileSystemDrv* given, IDRDevice* device,
+                                                   IDRDataManager* dataManager, IDRTaskCtrl* task, int mode)
 {
-    return nullptr;
+    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileSystemDrv*>(nullptr),
+                               [&] { return TestNtfsVolume(group, given, device, dataManager, task, mode); });
 }
 
 }  // namespace NORV

@@ -1,6 +1,10 @@
 #include "Scaner/DRScannerInstall.h"
 
 #include "DeviceManager/DRScannerServices.h"
+#include "Scaner/CDRDeepScan.h"
+#include "Scaner/CDRFilterParserThread.h"
+#include "Scaner/DRDeepScanHooks.h"
+#include "Scaner/DRLostVolumeHooks.h"
 #include "Scaner/IDRScannerMgr.h"
 
 namespace NORV {
@@ -18,6 +22,36 @@ void ReleaseScannerMgr(IDRScannerMgr* manager)
     if (counter) counter->Release();
 }
 
+IDRDeepScanFilter* CreateFilter(CDRDeepScan* scan)
+{
+    return CreateFilterParserThread(scan);
+}
+
+IDRFileNodeList* GroupFileNode(CDRDeepScan* scan, IDRFileNode* node)
+{
+    CDRFilterParserThread* filter = scan ? dynamic_cast<CDRFilterParserThread*>(scan->GetFilter()) : nullptr;
+    if (!filter) return nullptr;
+    return filter->GroupFileNode(node, scan->GetLastBootOffset(), scan->GetCurrentRangeStart());
+}
+
+bool GroupHasDriver(IDRFileNodeList* group)
+{
+    return group && group->IsFileSystemDrvExist(nullptr) != 0;
+}
+
+unsigned long long GroupClusterSizesAt(IDRFileNodeList* group, unsigned long long bootOffset)
+{
+    constexpr int kMaxVolumes = 16;
+    IDRFileSystem* found[kMaxVolumes] = {};
+    const int count = group ? group->GetFileSystem(found, kMaxVolumes, bootOffset) : 0;
+    unsigned long long sizes = 0;
+    for (int i = 0; i < count; ++i) {
+        CDRRefPtr<IDRFileSystem> volume = CDRRefPtr<IDRFileSystem>::Adopt(found[i]);
+        if (volume) sizes |= static_cast<unsigned long long>(volume->GetSectorsPerCluser());
+    }
+    return sizes;
+}
+
 }  // namespace
 
 void InstallScannerServices()
@@ -28,6 +62,14 @@ void InstallScannerServices()
     services.addScanner = &AddScanner;
     services.releaseScannerMgr = &ReleaseScannerMgr;
     SetScannerServices(services);
+    tagDeepScanHooks hooks;
+    hooks.createFilter = &CreateFilter;
+    hooks.groupFileNode = &GroupFileNode;
+    SetDeepScanHooks(hooks);
+    tagLostVolumeGroupHooks groupHooks;
+    groupHooks.hasDriver = &GroupHasDriver;
+    groupHooks.clusterSizesAt = &GroupClusterSizesAt;
+    SetLostVolumeGroupHooks(groupHooks);
 }
 
 }  // namespace NORV

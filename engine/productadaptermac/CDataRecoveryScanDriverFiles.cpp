@@ -10,7 +10,7 @@ int CDataRecoveryScanDriver::ReadFileBuf(tagSTD_FILEINFO info, unsigned char* bu
                                          unsigned long long to)
 {
     if (!m_adapter || !buffer || !ReadRangeAllowed(from, to, bufferLength)) return -1;
-    return m_adapter->ReadFileBuf(info.fileId, buffer, from, to);
+    return m_adapter->ReadFileBuf(info.fileId, buffer, bufferLength, from, to);
 }
 
 void* CDataRecoveryScanDriver::GetStream(tagSTD_FILEINFO info)

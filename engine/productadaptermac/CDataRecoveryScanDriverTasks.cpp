@@ -1,8 +1,12 @@
 // Task control and observation, and the starts of listing, search, recovery
 // and renaming: each builds its task's parameter record and returns at once.
+#include <cstring>
+#include <string>
+
 #include "DataRecoveryCommon/IDRTaskCtrl.h"
 #include "ProductAdapter/DRFolderListing.h"
 #include "ProductAdapter/DRRecordName.h"
+#include "ProductAdapter/DRRenameText.h"
 #include "productadaptermac/CDataRecoveryScanDriver.h"
 #include "productadaptermac/DRScanDriverTables.h"
 #include "productadaptermac/DRSelectionTotalsHook.h"
@@ -14,6 +18,23 @@ namespace {
 constexpr uint32_t kCategoryBits = 0xFFu;
 constexpr uint32_t kSearchByName = 1u << 8;
 constexpr uint32_t kEngineOwnBit = 1u << 20;
+
+// A packed date (time word, then year) as the search records hold it.
+tagDRVTIME_ DrvTimeOf(uint64_t packed)
+{
+    tagDRVTIME_ time{};
+    std::memcpy(&time, &packed, sizeof(time));
+    return time;
+}
+
+// Texts of the search records are arrays inside them, cut at a character.
+template <size_t N>
+void CopyText(char (&field)[N], const std::string& text)
+{
+    const std::string cut = CutUtf8(text, N - 1);
+    std::memcpy(field, cut.data(), cut.size());
+    field[cut.size()] = '\0';
+}
 
 bool TaskEnded(int state)
 {
@@ -118,19 +139,20 @@ int CDataRecoveryScanDriver::StartFindFile(const tagFINDFILES_PARA_EX& para, voi
 {
     if (!m_adapter) return 0;
     tagFindFileShowListPara record;
-    record.para.startDate = CorrectSearchYear(para.startDate);
-    record.para.endDate = CorrectSearchYear(para.endDate);
-    record.para.largestSize = para.largestSize;
-    record.para.smallestSize = para.smallestSize;
-    record.para.dateKind = para.dateKind;
-    record.para.nameOn = para.nameOn;
-    record.para.largestOn = para.largestOn;
-    record.para.smallestOn = para.smallestOn;
-    record.para.startOn = para.startOn;
-    record.para.endOn = para.endOn;
-    if (para.name) record.para.name = para.name;
-    record.pStartItem = item;
-    record.startName = StartItemName(item, path, tree);
+    tagFINDFILES_PARA_& criteria = record.criteria;
+    criteria.startDate = DrvTimeOf(CorrectSearchYear(para.startDate));
+    criteria.endDate = DrvTimeOf(CorrectSearchYear(para.endDate));
+    criteria.largestSize = para.largestSize;
+    criteria.smallestSize = para.smallestSize;
+    criteria.timeKind = static_cast<uint32_t>(para.dateKind);
+    criteria.byName = para.nameOn;
+    criteria.byLargestSize = para.largestOn;
+    criteria.bySmallestSize = para.smallestOn;
+    criteria.byStartDate = para.startOn;
+    criteria.byEndDate = para.endOn;
+    if (para.name) CopyText(criteria.name, para.name);
+    record.pItem = item;
+    CopyText(record.path, StartItemName(item, path, tree));
     record.pTree = tree;
     record.pList = list;
     record.rowLayout = rowLayout;
@@ -143,17 +165,18 @@ int CDataRecoveryScanDriver::StartFindFileNew(const tagFINDFILES_PARA_NEW& para,
 {
     if (!m_adapter) return -1;
     tagFindFileNewShowListPara record;
-    record.para.flags = para.flags & ~kEngineOwnBit;
-    record.para.largestSize = para.largestSize;
-    record.para.smallestSize = para.smallestSize;
-    if (para.name) record.para.name = para.name;
-    record.para.startDate = CorrectSearchYear(para.startDate);
-    record.para.endDate = CorrectSearchYear(para.endDate);
-    record.pStartItem = item;
-    record.startName = StartItemName(item, path, tree);
+    tagFINDFILES_PARA_INNEW_& criteria = record.criteria;
+    criteria.flags = para.flags & ~kEngineOwnBit;
+    criteria.largestSize = para.largestSize;
+    criteria.smallestSize = para.smallestSize;
+    if (para.name) CopyText(criteria.text, para.name);
+    criteria.startDate = DrvTimeOf(CorrectSearchYear(para.startDate));
+    criteria.endDate = DrvTimeOf(CorrectSearchYear(para.endDate));
+    record.pItem = item;
+    CopyText(record.path, StartItemName(item, path, tree));
     // A search without categories searches them all, unless it is a search by name alone.
-    const bool byName = (record.para.flags & kSearchByName) != 0 && !record.para.name.empty();
-    if (!byName && (record.para.flags & kCategoryBits) == 0) record.para.flags |= kCategoryBits;
+    const bool byName = (criteria.flags & kSearchByName) != 0 && criteria.text[0] != '\0';
+    if (!byName && (criteria.flags & kCategoryBits) == 0) criteria.flags |= kCategoryBits;
     record.pTree = tree;
     record.pList = list;
     record.rowLayout = rowLayout;
@@ -167,21 +190,22 @@ void CDataRecoveryScanDriver::StartRecover(char* folder, tagCALLFUNCTIONPARA* fl
     if (!m_adapter) return;
     tagSTARTRECOVERPARA record;
     record.folder = folder ? folder : "";
-    record.callFlags = flags ? flags->word : 0;
+    record.selection.word = flags ? flags->word : 0;
     if (views) record.views = *views;
-    record.secondText = m_secondText;
-    record.pProgress = progress;
+    record.text2 = m_secondText;
+    record.progress = progress;
 
-    const tagCALLFUNCTIONPARA word{record.callFlags};
+    const tagCALLFUNCTIONPARA word = record.selection;
     unsigned long long largest = 0, total = 0, maximum = 0;
     unsigned int count = 0;
     if (const DRSelectionTotals totals = GetSelectionTotals())
         totals(largest, total, maximum, count, record.views, static_cast<E_TREE_TYPE>(word.TreeType()),
                word.FromList() ? 1 : 0, word.RowIdFirst() ? 1 : 0);
-    record.totalSize = total;
-    record.largestSize = largest;
-    record.largestSizeAgain = largest;
-    record.fileCount = count;
+    // Total bytes, the largest file twice, the file count.
+    record.counters[0] = total;
+    record.counters[1] = largest;
+    record.counters[2] = largest;
+    record.counters[3] = count;
     CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(&record, sizeof(record), kTaskRecover));
 }
 

@@ -7,6 +7,7 @@
 
 #include "Common/CDRRefPtr.h"
 #include "Common/CDRReference.h"
+#include "FakeNodeGroup.h"
 #include "FileParser/IDRFileNodeList.h"
 
 namespace NORV {
@@ -18,7 +19,7 @@ class CTestNode : public CDRFileNode, public CDRReference {
 
 // A node group as the deep scan keeps one: it holds a reference on each of
 // its nodes and removes a node the way the scan's group list does.
-class CTestGroup : public IDRFileNodeList, public CDRReference {
+class CTestGroup : public CFakeNodeGroup {
 public:
     ~CTestGroup() override
     {

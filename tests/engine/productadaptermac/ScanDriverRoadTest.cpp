@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "AdapterTestBed.h"
 #include "DiskImageTools.h"
+#include "RecoveryRun.h"
 #include "ProductAdapter/CDRFindFile.h"
 #include "ProductAdapter/CDRRecoverFile.h"
 #include "ProductAdapter/DRAdapterTaskKinds.h"
@@ -177,8 +179,15 @@ TEST_F(ScanDriverRoadTest, RecoveryOfCheckedRowsWritesTheFiles)
         ASSERT_TRUE(entries[i]);
         EXPECT_EQ(entries[i]->result, 0) << entries[i]->name;
     }
-    EXPECT_EQ(ReadWhole(folder + "a.jpg"), Filler(3000, 'a'));
-    EXPECT_EQ(ReadWhole(folder + "b.jpg"), Filler(5000, 'b'));
+    // Rows are written under their folder path, as the list shows it.
+    std::map<std::string, std::string> byName;
+    for (const auto& [path, bytes] : FilesBelow(folder)) {
+        EXPECT_NE(path.find("DCIM"), std::string::npos) << path;
+        byName[path.substr(path.rfind('/') + 1)] = bytes;
+    }
+    EXPECT_EQ(byName.size(), 2u);
+    EXPECT_EQ(byName["a.jpg"], Filler(3000, 'a'));
+    EXPECT_EQ(byName["b.jpg"], Filler(5000, 'b'));
     for (tagRecoverEntry* entry : entries) delete[] reinterpret_cast<unsigned char*>(entry);
 }
 
@@ -191,20 +200,38 @@ struct tagHandedOver {
 };
 tagHandedOver g_handed;
 
-IDRTaskCtrl* RecoverSeen(CDRProductAdapter* adapter, void* para, int len)
+// A task of the adapter's family that has nothing to run.
+class CIdleTask : public CDRAdapterTask {
+public:
+    explicit CIdleTask(CDRProductAdapter* adapter)
+        : CDRAdapterTask(nullptr, 0, adapter, [](void*, int, CDRProductAdapter*) {})
+    {
+        Begin();
+    }
+};
+
+// A date as the pages pack it: time word, then year.
+uint64_t Packed(const tagDRVTIME_& time)
 {
-    return new CDRRecoverFile(para, len, adapter, [](void* record, int, CDRProductAdapter*) {
-        g_handed.recover = *static_cast<tagSTARTRECOVERPARA*>(record);
-        ++g_handed.calls;
-    });
+    uint64_t packed = 0;
+    std::memcpy(&packed, &time, sizeof(packed));
+    return packed;
 }
 
-IDRTaskCtrl* FindSeen(CDRProductAdapter* adapter, void* para, int len)
+// The recovery record is taken as the adapter hands it over.
+IDRTaskCtrl* RecoverSeen(CDRProductAdapter* adapter, void* para, int)
 {
-    return new CDRFindFile(para, len, adapter, [](void* record, int, CDRProductAdapter*) {
-        g_handed.find = *static_cast<tagFindFileShowListPara*>(record);
-        ++g_handed.calls;
-    });
+    g_handed.recover = *static_cast<tagSTARTRECOVERPARA*>(para);
+    ++g_handed.calls;
+    return new CIdleTask(adapter);
+}
+
+// The search records are taken as the adapter hands them over.
+IDRTaskCtrl* FindSeen(CDRProductAdapter* adapter, void* para, int)
+{
+    g_handed.find = *static_cast<tagFindFileShowListPara*>(para);
+    ++g_handed.calls;
+    return new CIdleTask(adapter);
 }
 
 // The filter search's record is taken as the adapter hands it over; the task does nothing.
@@ -212,7 +239,7 @@ IDRTaskCtrl* FindNewSeen(CDRProductAdapter* adapter, void* para, int)
 {
     g_handed.findNew = *static_cast<tagFindFileNewShowListPara*>(para);
     ++g_handed.calls;
-    return new CDRRecoverFile(nullptr, 0, adapter, [](void*, int, CDRProductAdapter*) {});
+    return new CIdleTask(adapter);
 }
 
 unsigned long long TwoFilesOf(unsigned long long& largest, unsigned long long& total, unsigned long long& maximum,
@@ -261,22 +288,22 @@ TEST_F(ScanDriverRecordsTest, RecoveryRecordCarriesTheSelectionAndItsTotals)
     ASSERT_TRUE(WaitForTaskEnd(*s_driver, kThreadRecover));
     ASSERT_EQ(g_handed.calls, 1);
     EXPECT_EQ(g_handed.recover.folder, "/nowhere/");
-    EXPECT_EQ(g_handed.recover.callFlags, flags.word);
+    EXPECT_EQ(g_handed.recover.selection.word, flags.word);
     EXPECT_EQ(g_handed.recover.views.pPathTree, &s_views->pathTree);
     EXPECT_EQ(g_handed.recover.views.pList, &s_views->list);
-    EXPECT_TRUE(g_handed.recover.secondText.empty());
-    EXPECT_EQ(g_handed.recover.pProgress, &progress);
-    EXPECT_EQ(g_handed.recover.totalSize, 131u) << "file-type tree, from the list";
-    EXPECT_EQ(g_handed.recover.largestSize, 61u) << "file id first";
-    EXPECT_EQ(g_handed.recover.largestSizeAgain, 61u);
-    EXPECT_EQ(g_handed.recover.fileCount, 2u);
+    EXPECT_TRUE(g_handed.recover.text2.empty());
+    EXPECT_EQ(g_handed.recover.progress, &progress);
+    EXPECT_EQ(g_handed.recover.counters[0], 131u) << "file-type tree, from the list";
+    EXPECT_EQ(g_handed.recover.counters[1], 61u) << "file id first";
+    EXPECT_EQ(g_handed.recover.counters[2], 61u);
+    EXPECT_EQ(g_handed.recover.counters[3], 2u);
 
     // Without the selection functions the totals are 0.
     SetSelectionTotals(nullptr);
     s_driver->StartRecover(folder, &flags, &progress, &views);
     ASSERT_TRUE(WaitForTaskEnd(*s_driver, kThreadRecover));
-    EXPECT_EQ(g_handed.recover.fileCount, 0u);
-    EXPECT_EQ(g_handed.recover.totalSize, 0u);
+    EXPECT_EQ(g_handed.recover.counters[3], 0u);
+    EXPECT_EQ(g_handed.recover.counters[0], 0u);
 }
 
 TEST_F(ScanDriverRecordsTest, SearchRecordsCarryCorrectedYearsAndTheStartName)
@@ -298,18 +325,18 @@ TEST_F(ScanDriverRecordsTest, SearchRecordsCarryCorrectedYearsAndTheStartName)
     EXPECT_EQ(s_driver->GetCurrentListingTask(), kTaskFindFile);
     ASSERT_EQ(g_handed.calls, 1);
     const tagFindFileShowListPara& find = g_handed.find;
-    EXPECT_EQ(find.para.startDate, (2020ull << 32) | 0x10400000u);
-    EXPECT_EQ(find.para.endDate, (2020ull << 32) | 0x20800000u);
-    EXPECT_EQ(find.para.largestSize, 9000u);
-    EXPECT_EQ(find.para.smallestSize, 10u);
-    EXPECT_EQ(find.para.dateKind, 3);
-    EXPECT_EQ(find.para.nameOn, 1);
-    EXPECT_EQ(find.para.largestOn, 1);
-    EXPECT_EQ(find.para.smallestOn, 0);
-    EXPECT_EQ(find.para.endOn, 1);
-    EXPECT_EQ(find.para.name, "jpg");
-    EXPECT_EQ(find.pStartItem, dcim);
-    EXPECT_EQ(find.startName, "DCIM") << "the start item's record names it";
+    EXPECT_EQ(Packed(find.criteria.startDate), (2020ull << 32) | 0x10400000u);
+    EXPECT_EQ(Packed(find.criteria.endDate), (2020ull << 32) | 0x20800000u);
+    EXPECT_EQ(find.criteria.largestSize, 9000u);
+    EXPECT_EQ(find.criteria.smallestSize, 10u);
+    EXPECT_EQ(find.criteria.timeKind, 3u);
+    EXPECT_EQ(find.criteria.byName, 1u);
+    EXPECT_EQ(find.criteria.byLargestSize, 1u);
+    EXPECT_EQ(find.criteria.bySmallestSize, 0u);
+    EXPECT_EQ(find.criteria.byEndDate, 1u);
+    EXPECT_STREQ(find.criteria.name, "jpg");
+    EXPECT_EQ(find.pItem, dcim);
+    EXPECT_STREQ(find.path, "DCIM") << "the start item's record names it";
     EXPECT_EQ(find.pTree, &s_views->pathTree);
     EXPECT_EQ(find.pList, &s_views->list);
     EXPECT_EQ(find.rowLayout, 1);
@@ -317,7 +344,7 @@ TEST_F(ScanDriverRecordsTest, SearchRecordsCarryCorrectedYearsAndTheStartName)
     // A path given by the page wins over the record's name.
     ASSERT_EQ(s_driver->StartFindFile(para, dcim, "/CARD/DCIM", &s_views->pathTree, &s_views->list, 0), 0);
     ASSERT_TRUE(WaitForTaskEnd(*s_driver, kThreadListing));
-    EXPECT_EQ(g_handed.find.startName, "/CARD/DCIM");
+    EXPECT_STREQ(g_handed.find.path, "/CARD/DCIM");
 }
 
 TEST_F(ScanDriverRecordsTest, FilterSearchFlagWords)
@@ -343,9 +370,9 @@ TEST_F(ScanDriverRecordsTest, FilterSearchFlagWords)
         para.startDate = 3500ull << 32;
         ASSERT_EQ(s_driver->StartFindFileNew(para, nullptr, "/x", &s_views->pathTree, &s_views->list, 0), 0);
         ASSERT_EQ(g_handed.calls, 1);
-        EXPECT_EQ(g_handed.findNew.para.flags, c.handed);
-        EXPECT_EQ(g_handed.findNew.para.startDate, 3500ull << 32) << "3500 stays";
-        EXPECT_EQ(g_handed.findNew.startName, "/x");
+        EXPECT_EQ(g_handed.findNew.criteria.flags, c.handed);
+        EXPECT_EQ(Packed(g_handed.findNew.criteria.startDate), 3500ull << 32) << "3500 stays";
+        EXPECT_STREQ(g_handed.findNew.path, "/x");
         EXPECT_EQ(s_driver->GetCurrentListingTask(), kTaskFindFileNew);
     }
 }

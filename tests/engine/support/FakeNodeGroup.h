@@ -27,6 +27,36 @@ public:
     void SetNodeListStat(int state) override { m_state = state; }
     void CheckNodeFileInfo2FileSystemDrv(NORV::IDRFileSystemDrv* driver) override;
 
+    // Group bookkeeping the drivers' tests do not look at: neutral answers.
+    NORV::IDRFileNode* GetPreNode(NORV::IDRFileNode*) override { return nullptr; }
+    int InsertNode(NORV::IDRFileNode*, NORV::IDRFileNode*, bool) override { return 0; }
+    NORV::IDRFileNode* GetTailNode() override { return nullptr; }
+    NORV::IDRFileNode* GetNodeFromIndex(unsigned long long) override { return nullptr; }
+    int GetNodeGroupType(NORV::IDRFileNode*) override { return 0; }
+    int GetNodeListGroupType() override { return 0; }
+    void SetNodeListGroupType(int) override {}
+    int GetCurrentTestFileSystemIndex() override { return -1; }
+    int GetUnReadyNodeNum() override { return 0; }
+    void AddReadyNodeNum(int) override {}
+    int GetGroupIndex() override { return -1; }
+    void SetGroupIndex(int) override {}
+    bool IsGroupLockNum() override { return true; }
+    bool LockGroupNum(unsigned long long) override { return true; }
+    int IsFileSystemDrvExist(NORV::IDRFileSystemDrv*) override { return m_state == 2 ? 2 : 0; }
+    int SetFileSystemDrv(NORV::IDRFileSystemDrv*) override { return m_state; }
+    int GetFileSystem(NORV::IDRFileSystem**, int, unsigned long long) override { return 0; }
+    unsigned long long GetFileSystemType() override { return ~0ull; }
+    int IsUnKnownPartitionTest() override { return 0; }
+    void SetUnKnownPartitionTest(int) override {}
+    void LockForInsertAfter() override {}
+    bool IsLockForInsertAfter() override { return false; }
+    int ChangeListNode2FileInfo() override { return -1; }
+    bool IsSupportTest(unsigned long long) override { return true; }
+    unsigned long long GetPartitionOffset(int) override { return ~0ull; }
+    unsigned long long GetClosestBootOffset() override { return ~0ull; }
+    unsigned long long GetClosestNomalPartitionOffset() override { return ~0ull; }
+    bool CanTerminalList(unsigned long long) override { return false; }
+
     int State() const { return m_state; }
     int HandOvers() const { return m_handOvers; }
 

@@ -1,0 +1,68 @@
+// The destination folder of one recovery. Everything is created relative to
+// the open destination directory (openat/mkdirat) from safe components, with
+// O_CREAT|O_EXCL|O_NOFOLLOW: nothing lands outside it, nothing existing is
+// truncated, and no symbolic link is followed below it.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+namespace NORV {
+
+// An owned descriptor.
+class CDRUniqueFd {
+public:
+    CDRUniqueFd() = default;
+    explicit CDRUniqueFd(int fd) : m_fd(fd) {}
+    ~CDRUniqueFd();
+    CDRUniqueFd(CDRUniqueFd&& other) noexcept : m_fd(other.Release()) {}
+    CDRUniqueFd& operator=(CDRUniqueFd&& other) noexcept;
+    CDRUniqueFd(const CDRUniqueFd&) = delete;
+    CDRUniqueFd& operator=(const CDRUniqueFd&) = delete;
+
+    int Get() const { return m_fd; }
+    bool Valid() const { return m_fd >= 0; }
+    int Release();
+
+private:
+    int m_fd = -1;
+};
+
+class CDRRecoveryDestination {
+public:
+    // Opens the destination folder; Valid() is false when it cannot be opened.
+    explicit CDRRecoveryDestination(const std::string& folder);
+
+    bool Valid() const { return m_root.Valid(); }
+    // The destination folder's path text, ending with "/".
+    const std::string& Root() const { return m_rootText; }
+
+    // A folder below the destination, by its relative path of safe
+    // components joined with "/" ("" the destination itself); no component
+    // may be a symbolic link. Invalid when it cannot be opened.
+    CDRUniqueFd OpenFolder(const std::string& relPath) const;
+
+    // A sub-folder for a name from the disk: its safe, right-trimmed name
+    // when no folder of that name exists yet, else the name with "-folder"
+    // (reused when it exists). The relative path of the usable folder, or
+    // empty when it cannot be made.
+    std::string MakeSubFolder(const std::string& parentRel, const std::string& utf8Name);
+    // A plain folder of this name directly below the destination, made when
+    // missing; its relative path, or empty.
+    std::string MakeTopFolder(const std::string& utf8Name);
+
+    // Creates a new file for a name from the disk in the folder (its fd and
+    // relative path). A name in use takes "(n)" before its extension; the
+    // next n to try is kept per folder and name, so a crowded folder is not
+    // probed from 1 again for each file. The descriptor (write only), or
+    // invalid; `created` receives the name used.
+    CDRUniqueFd CreateFile(int folderFd, const std::string& folderRel, const std::string& utf8Name,
+                           std::string& created);
+
+private:
+    CDRUniqueFd m_root;
+    std::string m_rootText;
+    std::unordered_map<std::string, unsigned long> m_nextSuffix;
+};
+
+}  // namespace NORV

@@ -1,0 +1,320 @@
+#include "ProductAdapter/CDRRecoveryWriter.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "Common/CDRRefPtr.h"
+#include "DataRecoveryCommon/DRUtility.h"
+#include "FileInfo/IDRFileInfo.h"
+#include "FileSystem/IDRFileSystem.h"
+#include "ProductAdapter/CDRProductAdapter.h"
+#include "ProductAdapter/DRCandidateStreams.h"
+#include "ProductAdapter/DRListRowData.h"
+#include "ProductAdapter/DRNodeLabels.h"
+#include "ProductAdapter/DRRecoveryNames.h"
+#include "ProductAdapter/DRTreeItemData.h"
+
+namespace NORV {
+
+namespace {
+
+constexpr unsigned long long kWholeStreamBytes = 4ull * 1024 * 1024;
+constexpr unsigned long long kBlockBytes = 1024ull * 1024;
+// A destination path this long goes flat into the long-path folder: deeper
+// trees would make paths the user's own tools cannot open.
+constexpr size_t kMaxPathChars = 1024;
+constexpr int kPathTextBytes = 512;
+
+bool WriteAll(int fd, const unsigned char* bytes, size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = write(fd, bytes, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+ITreeCtrl* SelectedTree(tagCALLFUNCTIONPARA selection, const tagTreeListInfo& views)
+{
+    switch (selection.TreeType()) {
+    case kTreeFileType: return views.pFileTypeTree;
+    case kTreeDeleted: return views.pDeletedTree;
+    default: return views.pPathTree;
+    }
+}
+
+tagFILE_LINK* FilesOf(void* itemData, int treeType)
+{
+    if (treeType == kTreePath) return static_cast<tagPATH_ITEM_DATA*>(itemData)->files;
+    return static_cast<tagGROUP_ITEM_DATA*>(itemData)->files;
+}
+
+unsigned long long PackedExtension(const std::string& name)
+{
+    const size_t length = std::min<size_t>(name.size(), 0xFFFF);
+    const unsigned long long id = GetFileExtName(name.c_str(), static_cast<unsigned short>(length));
+    return id == kInvalidFileTypeId ? 0 : id;
+}
+
+// One byte array (header, then the terminated name), freed as bytes with delete[].
+tagRecoverEntry* MakeOutcomeBlock(int32_t outcome, const std::string& name, unsigned long long size)
+{
+    const size_t nameBytes = name.size() + 1;
+    auto* block = new uint8_t[kOutcomeHeaderBytes + nameBytes]();
+    const int32_t nameField = static_cast<int32_t>(std::min<size_t>(nameBytes, INT32_MAX));
+    const unsigned long long extension = PackedExtension(name);
+    std::memcpy(block, &outcome, 4);
+    std::memcpy(block + 4, &nameField, 4);
+    std::memcpy(block + 8, &size, 8);
+    std::memcpy(block + 16, &extension, 8);
+    std::memcpy(block + kOutcomeHeaderBytes, name.c_str(), nameBytes);
+    return reinterpret_cast<tagRecoverEntry*>(block);
+}
+
+void CountFileHandled(tagAdapterRecoverState& state)
+{
+    unsigned long long left = state.filesLeft.load();
+    while (left > 0 && !state.filesLeft.compare_exchange_weak(left, left - 1)) {
+    }
+}
+
+}  // namespace
+
+CDRRecoveryWriter::CDRRecoveryWriter(CDRProductAdapter& adapter, const std::string& destination,
+                                     tagCALLFUNCTIONPARA selection, const tagTreeListInfo& views,
+                                     tagRecoverProgessInfo* progress, const std::atomic<bool>* stop)
+    : m_adapter(adapter),
+      m_destination(destination),
+      m_selection(selection),
+      m_views(views),
+      m_progress(progress),
+      m_stop(stop)
+{
+}
+
+int CDRRecoveryWriter::RecoverTree(void* rootItem)
+{
+    ITreeCtrl* tree = SelectedTree(m_selection, m_views);
+    if (!m_progress || !rootItem || !tree || !m_views.pPathTree || !tree->GetItemData(rootItem)) return -1;
+    if (!m_destination.Valid()) return -1;
+    int result = 0;
+    // Depth first with an explicit stack: a deep tree cannot exhaust the thread's stack.
+    std::vector<tagFolder> stack{{rootItem, std::string(), false}};
+    while (!stack.empty() && !Stopped()) {
+        const tagFolder folder = std::move(stack.back());
+        stack.pop_back();
+        if (!tree->GetItemData(folder.item) || RecoverItemFiles(tree, folder.item, folder) != 0) {
+            if (folder.item == rootItem) result = -1;
+            if (!tree->GetItemData(folder.item)) continue;
+        }
+        QueueChildren(tree, folder, stack);
+    }
+    return result;
+}
+
+int CDRRecoveryWriter::RecoverItemFiles(ITreeCtrl* tree, void* item, const tagFolder& folder)
+{
+    if (tree->GetCheck(item) == 0) return 0;
+    void* data = tree->GetItemData(item);
+    const int selected = m_selection.TreeType();
+    const int treeType = selected == kTreeDeleted || selected == kTreeFileType ? selected : kTreePath;
+    uint64_t word = 0;
+    const auto* bits = static_cast<const uint8_t*>(GetCheckState(data, treeType));
+    if (!GetTreePara(data, treeType, word) || !bits) return 0;
+    const uint32_t count = CheckWordCount(word);
+    if (count == 0) return 0;
+    tagFILE_LINK* link = FilesOf(data, treeType);
+    if (!link) return -1;
+    const std::optional<std::string> folderRel =
+        folder.inLongPath ? LongPathFolder() : std::optional<std::string>(folder.relPath);
+    for (uint32_t i = 0; link && i < count && !Stopped(); link = link->next, ++i) {
+        const CDRRefPtr<IDRFileInfo> record =
+            CDRRefPtr<IDRFileInfo>::Adopt(m_adapter.GetFileInfo(static_cast<unsigned long long>(link->fileId)));
+        if (!record) break;
+        if (((bits[i / 8] >> (i % 8)) & 1u) == 0 || record->IsFolder() == 1) continue;
+        RecoverRecord(record.Get(), folderRel);
+    }
+    return 0;
+}
+
+void CDRRecoveryWriter::QueueChildren(ITreeCtrl* tree, const tagFolder& parent, std::vector<tagFolder>& stack)
+{
+    std::vector<tagFolder> children;
+    bool longPath = parent.inLongPath;
+    for (void* child = tree->GetChildItem(parent.item); child; child = tree->GetNextSiblingItem(child)) {
+        if (tree->GetCheck(child) == 0) continue;
+        if (longPath) {
+            children.push_back({child, std::string(), true});
+            continue;
+        }
+        const std::string name = GetItemFileName(child, tree);
+        if (TooDeep(parent.relPath + "/" + name)) {
+            longPath = true;
+            children.push_back({child, std::string(), true});
+            continue;
+        }
+        const std::string rel = m_destination.MakeSubFolder(parent.relPath, name);
+        if (!rel.empty()) children.push_back({child, rel, false});
+    }
+    stack.insert(stack.end(), std::make_move_iterator(children.rbegin()), std::make_move_iterator(children.rend()));
+}
+
+bool CDRRecoveryWriter::TooDeep(const std::string& relPath) const
+{
+    return m_destination.Root().size() + relPath.size() >= kMaxPathChars;
+}
+
+std::optional<std::string> CDRRecoveryWriter::LongPathFolder()
+{
+    if (m_longPathRel.empty()) m_longPathRel = m_destination.MakeTopFolder(GetNodeLabel(kLabelLongPathFile));
+    if (m_longPathRel.empty()) return std::nullopt;
+    return m_longPathRel;
+}
+
+int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optional<std::string>& folderRel)
+{
+    const unsigned long long bytesBefore = m_progress ? m_progress->bytesDone.load() : 0;
+    std::vector<CDRRefPtr<IDRFileStream>> candidates;
+    {
+        const CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(m_adapter.GetFileSystem(record));
+        candidates = CollectCandidateStreams(fileSystem.Get(), record, eCandidateMode::kAll);
+    }
+    const CDRUniqueFd folder = folderRel ? m_destination.OpenFolder(*folderRel) : CDRUniqueFd();
+    std::string name = SafeComponent(GetFileName(record));
+    int created = 0;
+    bool failed = false;
+    const size_t files = std::max<size_t>(candidates.size(), 1);
+    for (size_t j = 0; j < files && folder.Valid() && !Stopped(); ++j) {
+        if (j > 0) {
+            std::string stem;
+            std::string extension;
+            SplitName(name, stem, extension);
+            name = FitComponent(stem, "_Copy_(" + std::to_string(j) + ")", extension);
+        }
+        std::string usedName;
+        const CDRUniqueFd fd = m_destination.CreateFile(folder.Get(), *folderRel, name, usedName);
+        if (!fd.Valid()) continue;
+        ++created;
+        // A record without any stream keeps its empty file.
+        if (candidates.empty()) break;
+        IDRFileStream* stream = candidates[j].Get();
+        const long long bytes = ReadableBytes(stream, record->GetFileSize());
+        const eCopy copy =
+            CopyStream(fd.Get(), stream, static_cast<unsigned long long>(bytes), static_cast<int>(candidates.size()));
+        if (copy != eCopy::kDone) failed = true;
+    }
+    const int32_t outcome = candidates.empty() || created == 0 || failed ? kOutcomeFailure : kOutcomeSuccess;
+    RecordOutcome(record, outcome, bytesBefore);
+    return outcome;
+}
+
+CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyStream(int fd, IDRFileStream* stream, unsigned long long bytes,
+                                                       int candidates)
+{
+    if (fd < 0 || !stream) return eCopy::kWriteFailed;
+    const long long streamSize = stream->GetSize();
+    const unsigned long long size =
+        std::min(bytes, streamSize > 0 ? static_cast<unsigned long long>(streamSize) : 0ull);
+    const unsigned long long block = size <= kWholeStreamBytes ? size : kBlockBytes;
+    if (m_block.size() < block) m_block.resize(static_cast<size_t>(block));
+    const unsigned long long share = candidates > 0 ? static_cast<unsigned long long>(candidates) : 1;
+    unsigned long long added = 0;
+    eCopy result = eCopy::kDone;
+    for (unsigned long long offset = 0; offset < size;) {
+        if (Stopped()) {
+            result = eCopy::kStopped;
+            break;
+        }
+        const unsigned int length = static_cast<unsigned int>(std::min(size - offset, block));
+        if (stream->Read(static_cast<long long>(offset), m_block.data(), length) != 0) {
+            result = eCopy::kReadFailed;
+            break;
+        }
+        if (!WriteAll(fd, m_block.data(), length)) {
+            result = eCopy::kWriteFailed;
+            break;
+        }
+        if (m_progress) m_progress->bytesDone += length / share;
+        added += length / share;
+        offset += length;
+    }
+    if (m_progress && added < size / share) m_progress->bytesDone += size / share - added;
+    return result;
+}
+
+void CDRRecoveryWriter::RecordOutcome(IDRFileInfo* record, int32_t outcome, unsigned long long bytesBefore)
+{
+    CountFileHandled(m_adapter.GetRecoverState());
+    if (!m_progress) return;
+    const unsigned long long size = record->GetFileSize();
+    const std::string name = GetFileName(record);
+    if (m_progress->bytesDone < bytesBefore + size) m_progress->bytesDone = bytesBefore + size;
+    m_progress->currentFileSize = size;
+    m_progress->SetCurrentName(name.data(), name.size());
+    m_progress->currentFileSize = 0;
+    const uint32_t slot = m_progress->nextIndex.load(std::memory_order_relaxed);
+    if (m_progress->entries && slot < m_progress->capacity) {
+        delete[] reinterpret_cast<uint8_t*>(m_progress->entries[slot]);
+        m_progress->entries[slot] = MakeOutcomeBlock(outcome, name, size);
+    }
+    // The page reads an entry once it sees the index past it.
+    m_progress->nextIndex.store(slot + 1, std::memory_order_release);
+}
+
+int CDRRecoveryWriter::RecoverList()
+{
+    IListCtrl* list = m_views.pList;
+    if (!list) return -1;
+    const int rows = list->GetItemCount();
+    for (int i = 0; i < rows && !Stopped(); ++i) {
+        const auto* row = static_cast<const tagLIST_ROW_DATA*>(list->GetItemData(i));
+        if (list->GetCheck(i) == 0 || !row) continue;
+        const int64_t id = ListRowFileId(*row, m_selection.RowIdFirst());
+        const CDRRefPtr<IDRFileInfo> record =
+            CDRRefPtr<IDRFileInfo>::Adopt(m_adapter.GetFileInfo(static_cast<unsigned long long>(id)));
+        if (!record || record->IsFolder() == 1) continue;
+        char pathText[kPathTextBytes + 4] = {};
+        list->GetItemText(i, kListColumnPath, pathText, kPathTextBytes);
+        const std::optional<std::string> folder =
+            m_destination.Valid() ? ListRowFolder(pathText) : std::optional<std::string>();
+        RecoverRecord(record.Get(), folder);
+    }
+    return 0;
+}
+
+std::optional<std::string> CDRRecoveryWriter::ListRowFolder(const std::string& pathText)
+{
+    // Each prefix of a row path is prepared once per recovery, so rows of one
+    // folder share it and a folder made for an earlier row is not renamed.
+    std::string rel;
+    std::string prefix;
+    size_t start = 0;
+    while (start < pathText.size()) {
+        size_t slash = pathText.find('/', start);
+        if (slash == std::string::npos) slash = pathText.size();
+        const std::string component = pathText.substr(start, slash - start);
+        start = slash + 1;
+        if (component.empty()) continue;
+        prefix += component + "/";
+        const auto known = m_listFolders.find(prefix);
+        if (known != m_listFolders.end()) {
+            rel = known->second;
+            continue;
+        }
+        if (TooDeep(rel + "/" + component)) return LongPathFolder();
+        rel = m_destination.MakeSubFolder(rel, component);
+        if (rel.empty()) return std::nullopt;
+        m_listFolders.emplace(prefix, rel);
+    }
+    return rel;
+}
+
+}  // namespace NORV

@@ -1,0 +1,72 @@
+// One recovery: walks the ticked items of a result tree (or the ticked rows
+// of the result list), writes each file's candidate streams under the
+// destination and records one outcome per file in the page's progress record.
+#pragma once
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ProductAdapter/CDRRecoveryDestination.h"
+#include "ProductAdapter/DRRecoverRecords.h"
+
+namespace NORV {
+
+class CDRProductAdapter;
+class IDRFileInfo;
+class IDRFileStream;
+
+class CDRRecoveryWriter {
+public:
+    // How copying one stream ended.
+    enum class eCopy { kDone, kReadFailed, kWriteFailed, kStopped };
+
+    CDRRecoveryWriter(CDRProductAdapter& adapter, const std::string& destination, tagCALLFUNCTIONPARA selection,
+                      const tagTreeListInfo& views, tagRecoverProgessInfo* progress,
+                      const std::atomic<bool>* stop);
+
+    // The destination folder's path text, ending with "/".
+    const std::string& DestinationRoot() const { return m_destination.Root(); }
+
+    // 0, or -1 for missing input (no progress record, item, tree or item data).
+    int RecoverTree(void* rootItem);
+    // 0, or -1 without a result list.
+    int RecoverList();
+
+    // Copies the first `bytes` of the stream into fd in blocks (all of them
+    // up to 4 MiB, else 1 MiB), advancing bytesDone by their share of `candidates`.
+    eCopy CopyStream(int fd, IDRFileStream* stream, unsigned long long bytes, int candidates);
+
+private:
+    struct tagFolder {
+        void* item;
+        std::string relPath;
+        bool inLongPath;
+    };
+
+    bool Stopped() const { return m_stop && m_stop->load(); }
+    int RecoverItemFiles(ITreeCtrl* tree, void* item, const tagFolder& folder);
+    void QueueChildren(ITreeCtrl* tree, const tagFolder& parent, std::vector<tagFolder>& stack);
+    // Made on first use; none when it cannot be made.
+    std::optional<std::string> LongPathFolder();
+    bool TooDeep(const std::string& relPath) const;
+    // Writes every candidate of the record into the folder; its outcome.
+    // Without a folder no file is created and the outcome is a failure.
+    int32_t RecoverRecord(IDRFileInfo* record, const std::optional<std::string>& folderRel);
+    void RecordOutcome(IDRFileInfo* record, int32_t outcome, unsigned long long bytesBefore);
+    std::optional<std::string> ListRowFolder(const std::string& pathText);
+
+    CDRProductAdapter& m_adapter;
+    CDRRecoveryDestination m_destination;
+    tagCALLFUNCTIONPARA m_selection;
+    tagTreeListInfo m_views;
+    tagRecoverProgessInfo* m_progress;
+    const std::atomic<bool>* m_stop;
+    std::string m_longPathRel;
+    std::unordered_map<std::string, std::string> m_listFolders;
+    std::vector<unsigned char> m_block;
+};
+
+}  // namespace NORV

@@ -1,0 +1,93 @@
+// Records of the recovery and of the file details: the recovery task's
+// parameter record, the results page's progress record with its outcome
+// blocks, and the detail record of one file.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "ProductAdapter/DRAdapterRecords.h"
+
+// One file's outcome in a recovery progress record; allocated by the
+// recovery as one byte array (header, then the terminated UTF-8 name).
+struct tagRecoverEntry {
+    int32_t result;      // 0 success
+    int32_t nameLength;  // including the terminator
+    uint64_t size;       // bytes
+    uint64_t extension;  // packed extension id, 0 without one
+    char name[1];
+};
+
+// The page's record of a running recovery. The page allocates the entry
+// array and sets the capacity; the recovery fills an entry, then advances the
+// next index (release), so a page that reads the index (acquire) sees every
+// entry below it whole. The current name is read and written under its lock.
+struct tagRecoverProgessInfo {
+    tagRecoverEntry** entries = nullptr;
+    uint32_t capacity = 0;
+    std::atomic<uint32_t> nextIndex{0};
+    uint64_t unused = 0;
+    std::atomic<uint64_t> bytesDone{0};
+    std::atomic<uint64_t> currentFileSize{0};
+    char currentName[1024] = {};
+    std::mutex nameLock;
+
+    // At most 1023 bytes of the name, terminated.
+    void SetCurrentName(const char* text, size_t length)
+    {
+        std::lock_guard<std::mutex> hold(nameLock);
+        std::memset(currentName, 0, sizeof(currentName));
+        if (text) std::memcpy(currentName, text, length < sizeof(currentName) - 1 ? length : sizeof(currentName) - 1);
+    }
+    std::string GetCurrentName()
+    {
+        std::lock_guard<std::mutex> hold(nameLock);
+        return std::string(currentName, strnlen(currentName, sizeof(currentName)));
+    }
+};
+
+namespace NORV {
+
+// Parameter record of the recovery task; the page's copy lives on its stack
+// until StartTask returns.
+struct tagSTARTRECOVERPARA {
+    std::string folder;  // the destination folder, UTF-8
+    tagCALLFUNCTIONPARA selection;
+    tagTreeListInfo views;
+    std::string text2;
+    tagRecoverProgessInfo* progress = nullptr;
+    unsigned long long counters[4] = {0, 0, 0, 0};  // total bytes, largest (twice), file count
+};
+
+// Outcome block: outcome, name length + 1, size, packed extension id, name.
+inline constexpr size_t kOutcomeHeaderBytes = 24;
+inline constexpr int32_t kOutcomeSuccess = 0;
+inline constexpr int32_t kOutcomeFailure = -1;
+
+}  // namespace NORV
+
+// The detail record of one file (FileInfo2StdInfo).
+struct tagSTD_FILEINFO {
+    uint64_t accessTime = 0;  // packed NORV::tagDRVTIME_
+    uint64_t modifyTime = 0;
+    uint64_t createTime = 0;
+    uint64_t position = 0;
+    uint64_t size = 0;
+    uint64_t fileId = 0;
+    uint16_t unused = 0;
+    uint8_t type = 0;
+    uint8_t deletedType = 0;
+    int32_t itemKind = 0;
+    char name[512] = {};
+};
+static_assert(offsetof(tagSTD_FILEINFO, type) == 50, "record layout");
+static_assert(offsetof(tagSTD_FILEINFO, name) == 56, "record layout");
+
+// What IsSavePathValid could report; it writes nothing.
+struct tagPathValidInfo {
+    int32_t reason = 0;
+};

@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AdapterScanTest.h"
+#include "DiskImageTools.h"
+#include "FileSystem/CDRFileSystem.h"
+#include "DataRecoveryCommon/DRUtility.h"
+#include "FileSystem/IDRFileSystemMgr.h"
+#include "ProductAdapter/CDRRecoveryWriter.h"
+#include "ProductAdapter/DRFolderListing.h"
+#include "ProductAdapter/DRCandidateStreams.h"
+#include "RawImageStore.h"
+#include "RecoveryRun.h"
+
+using namespace NORV;
+
+namespace {
+
+using Item = CRecordingTreeCtrl::Item;
+constexpr uint32_t kPathTreeWord = kTreePath << 2;
+constexpr uint32_t kListWord = 1u | 2u;
+
+// A file system that offers streams of the sizes given, one per request,
+// raising the request index while more are left; index -2 gives the last resort.
+class CScriptedFileSystem final : public CDRFileSystem {
+public:
+    CScriptedFileSystem(std::vector<long long> sizes, long long lastResort)
+        : CDRFileSystem(nullptr, nullptr, 0, 0, 0), m_sizes(std::move(sizes)), m_lastResort(lastResort)
+    {
+    }
+    IDRFileStream* GetStream(IDRFileInfo*, int& index) override
+    {
+        ++requests;
+        if (index == -2) return m_lastResort >= 0 ? Stream(m_lastResort) : nullptr;
+        const size_t k = index < 0 ? 0 : static_cast<size_t>(index);
+        if (k >= m_sizes.size()) return nullptr;
+        if (k + 1 < m_sizes.size()) index = static_cast<int>(k + 1);
+        return Stream(m_sizes[k]);
+    }
+    int requests = 0;
+
+private:
+    static IDRFileStream* Stream(long long size)
+    {
+        const std::string bytes(static_cast<size_t>(size), 's');
+        return CreateBufferIndexStream(bytes.data(), size);
+    }
+    std::vector<long long> m_sizes;
+    long long m_lastResort;
+};
+
+// A raw volume that offers every file three times, as a file system does
+// for a deleted file whose first cluster it cannot tell for sure.
+class CThreeCopiesFileSystem final : public CDRFileSystem {
+public:
+    using CDRFileSystem::CDRFileSystem;
+    static constexpr unsigned long long kType = 0x7E57;
+    static IDRFileSystem* Create(unsigned long long, IDRUnknown* device, IDRInformation* partition,
+                                 unsigned long long start, unsigned long long end, unsigned long long boot, void*, int)
+    {
+        return new CThreeCopiesFileSystem(device, partition, start, end, boot);
+    }
+    IDRFileStream* GetStream(IDRFileInfo* record, int& index) override
+    {
+        if (index >= 3) return nullptr;
+        index = index < 0 ? 1 : index + 1;
+        int whole = -1;
+        return CDRFileSystem::GetStream(record, whole);
+    }
+};
+
+std::vector<long long> SizesOf(const std::vector<CDRRefPtr<IDRFileStream>>& streams)
+{
+    std::vector<long long> sizes;
+    for (const auto& stream : streams) sizes.push_back(stream->GetSize());
+    return sizes;
+}
+
+// A raw image of 64 sectors: sector s holds bytes s*7 + i.
+std::string SectorImage()
+{
+    std::string image(64 * 512, '\0');
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i / 512) * 7 + i);
+    return image;
+}
+
+class RecoveryWriterTest : public CAdapterScanTest {
+protected:
+    void SetUp() override
+    {
+        CAdapterScanTest::SetUp();
+        m_image = SectorImage();
+        m_raw = std::make_unique<CRawImageStore>(m_folder.File("raw.img"), m_image);
+        ASSERT_TRUE(m_raw->Ready());
+    }
+    void Build()
+    {
+        m_scanning.nextData = m_raw->store;
+        ASSERT_TRUE(StartTestScan(*m_adapter, m_device.Get(), m_views));
+        ASSERT_TRUE(WaitForRebuild(*m_adapter));
+        TickWholeTreeHere();
+    }
+    void TickWholeTreeHere()
+    {
+        for (Item* item : m_views.pathTree.Subtree()) {
+            item->check = kItemChecked;
+            uint64_t word = 0;
+            if (!GetTreePara(item->data, kTreePath, word)) continue;
+            auto* bits = static_cast<uint8_t*>(GetCheckState(item->data, kTreePath));
+            for (uint32_t i = 0; bits && i < CheckWordCount(word); ++i) bits[i / 8] |= uint8_t(1u << (i % 8));
+        }
+    }
+    std::string Bytes(unsigned long long sector, size_t size) const { return m_image.substr(sector * 512, size); }
+
+    CTestFolder m_folder;
+    std::string m_image;
+    std::unique_ptr<CRawImageStore> m_raw;
+};
+
+}  // namespace
+
+TEST(CandidateStreams, ExactSizesFirstElseTheClosest)
+{
+    struct tagCase {
+        const char* why;
+        unsigned long long recordSize;
+        std::vector<long long> offered;
+        long long lastResort;
+        std::vector<long long> expected;
+    };
+    const tagCase kCases[] = {
+        {"three exact candidates, all written", 100, {100, 100, 100}, -1, {100, 100, 100}},
+        {"a whole one beats any near one", 100, {97, 100}, -1, {100}},
+        // Streams come in whole sectors: a longer one holds the whole file.
+        {"a longer stream holds the file", 10, {12}, -1, {12}},
+        {"longer streams are all whole candidates", 100, {130, 97, 512}, -1, {130, 512}},
+        {"within 8 bytes beats further off", 100, {60, 97}, -1, {97}},
+        {"a near one is kept", 100, {97, 60}, -1, {97}},
+        {"of two short ones the first stays", 100, {60, 90}, -1, {60}},
+        {"nothing offered: the last resort", 100, {}, 40, {40}},
+        {"nothing at all", 100, {}, -1, {}},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CDRRefPtr<CScriptedFileSystem> fs =
+            CDRRefPtr<CScriptedFileSystem>::Adopt(new CScriptedFileSystem(c.offered, c.lastResort));
+        CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFile));
+        record->SetFileSize(c.recordSize);
+        EXPECT_EQ(SizesOf(CollectCandidateStreams(fs.Get(), record.Get(), eCandidateMode::kAll)), c.expected);
+    }
+}
+
+TEST(CandidateStreams, AnItemStreamStopsAtTheFirstExactOne)
+{
+    CDRRefPtr<CScriptedFileSystem> fs =
+        CDRRefPtr<CScriptedFileSystem>::Adopt(new CScriptedFileSystem({97, 100, 100, 100}, 5));
+    CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFile));
+    record->SetFileSize(100);
+    EXPECT_EQ(SizesOf(CollectCandidateStreams(fs.Get(), record.Get(), eCandidateMode::kFirstExact)),
+              (std::vector<long long>{100}));
+    EXPECT_EQ(fs->requests, 2);
+}
+
+TEST_F(RecoveryWriterTest, HostileNamesStayInsideTheDestination)
+{
+    const long long folder = m_raw->Add(-1, kDRFileTypeFolder, "../../outside", 0, 0);
+    const std::vector<std::string> names = {
+        "../../escape.txt", "a/b.txt", "a\\b.txt", "..", ".", std::string("ctl\x01\x7f.txt"),
+        std::string(300, 'x') + ".jpg", "photo.jpg", "photo.jpg", "notes", "notes",
+    };
+    for (size_t i = 0; i < names.size(); ++i) m_raw->Add(folder, kDRFileTypeFile, names[i], 2 + i, 100 + i);
+    Build();
+
+    CTestFolder outer;
+    const std::string destination = outer.File("dest");
+    ASSERT_TRUE(RunTool({"mkdir", destination}));
+    CRecoveryRun run;
+    ASSERT_TRUE(run.Run(*m_adapter, destination + "/", kPathTreeWord, m_views.Info(), names.size()));
+
+    // Only the destination folder is in the outer folder; every file is below it.
+    EXPECT_EQ(FilesBelow(outer.Path()).size(), FilesBelow(destination).size());
+    std::vector<std::string> leaves;
+    for (const auto& file : FilesBelow(destination)) {
+        const std::string& path = file.first;
+        EXPECT_EQ(path.find("../"), std::string::npos) << path;
+        leaves.push_back(path.substr(path.rfind('/') + 1));
+    }
+    std::sort(leaves.begin(), leaves.end());
+    const std::vector<std::string> expected = [&] {
+        std::vector<std::string> e = {".._.._escape.txt", "a_b.txt", "a_b(1).txt", "_..", "_.", "ctl__.txt",
+                                      std::string(251, 'x') + ".jpg", "photo.jpg", "photo(1).jpg", "notes",
+                                      "notes(1)"};
+        std::sort(e.begin(), e.end());
+        return e;
+    }();
+    EXPECT_EQ(leaves, expected);
+    ASSERT_EQ(run.Outcomes().size(), names.size());
+    for (const tagRecoveryOutcome& outcome : run.Outcomes()) EXPECT_EQ(outcome.outcome, kOutcomeSuccess) << outcome.name;
+}
+
+TEST_F(RecoveryWriterTest, FilesAreCopiedAndTheProgressRecordFilled)
+{
+    const long long docs = m_raw->Add(-1, kDRFileTypeFolder, "Docs", 0, 0);
+    m_raw->Add(docs, kDRFileTypeFile, "report.txt", 3, 1300);
+    m_raw->Add(docs, kDRFileTypeFile, "empty.bin", 9, 0);
+    Build();
+
+    CTestFolder destination;
+    CRecoveryRun run(1);  // fewer slots than files: the count still counts every file
+    ASSERT_TRUE(run.Run(*m_adapter, destination.Path() + "/", kPathTreeWord, m_views.Info(), 2));
+    const std::map<std::string, std::string> files = FilesBelow(destination.Path());
+    std::map<std::string, std::string> byName;
+    for (const auto& file : files) byName[file.first.substr(file.first.rfind('/') + 1)] = file.second;
+    EXPECT_EQ(byName["report.txt"], Bytes(3, 1300));
+    ASSERT_TRUE(byName.count("empty.bin"));
+    EXPECT_EQ(run.progress.nextIndex.load(), 2u);
+    ASSERT_EQ(run.Outcomes().size(), 1u);
+    EXPECT_EQ(run.progress.bytesDone, 1300u);
+    EXPECT_EQ(run.progress.currentFileSize.load(), 0u);
+    unsigned long long total = 0;
+    unsigned long long left = 9;
+    m_adapter->GetRecoverProgress(total, left);
+    EXPECT_EQ(total, 2u);
+    EXPECT_EQ(left, 0u);
+}
+
+TEST_F(RecoveryWriterTest, OnlyTickedFoldersAreWalked)
+{
+    const long long docs = m_raw->Add(-1, kDRFileTypeFolder, "Docs", 0, 0);
+    const long long pics = m_raw->Add(-1, kDRFileTypeFolder, "Pics", 0, 0);
+    m_raw->Add(docs, kDRFileTypeFile, "skip.txt", 3, 100);
+    m_raw->Add(pics, kDRFileTypeFile, "keep.jpg", 4, 200);
+    m_raw->Add(-1, kDRFileTypeFile, "top.txt", 5, 300);
+    Build();
+    // Everything ticked, then the root, the volume and Docs unticked again.
+    for (Item* item : m_views.pathTree.Subtree())
+        if (item->text.rfind("Pics", 0) != 0) item->check = kItemUnchecked;
+    Item* volume = nullptr;
+    for (Item* item : m_views.pathTree.Subtree())
+        if (item->text.rfind("RAW", 0) == 0) volume = item;
+    ASSERT_TRUE(volume);
+    volume->check = kItemPartlyChecked;  // a folder partly ticked is walked
+    static_cast<tagPATH_ITEM_DATA*>(volume->data)->checkBits = 0;  // but its own file is not ticked
+
+    CTestFolder destination;
+    CRecoveryRun run;
+    ASSERT_TRUE(run.Run(*m_adapter, destination.Path() + "/", kPathTreeWord, m_views.Info(), 1));
+    std::vector<std::string> names;
+    for (const auto& file : FilesBelow(destination.Path())) names.push_back(file.first.substr(file.first.rfind('/') + 1));
+    EXPECT_EQ(names, (std::vector<std::string>{"keep.jpg"}));
+}
+
+TEST_F(RecoveryWriterTest, TickedListRowsAreRecoveredUnderTheirPath)
+{
+    const long long camera = m_raw->Add(-1, kDRFileTypeFolder, "Camera", 0, 0);
+    m_raw->Add(camera, kDRFileTypeFile, "one.jpg", 4, 600);
+    m_raw->Add(camera, kDRFileTypeFile, "two.jpg", 6, 700);
+    Build();
+    Item* cameraItem = nullptr;
+    for (Item* item : m_views.pathTree.Subtree())
+        if (item->text.rfind("Camera", 0) == 0) cameraItem = item;
+    ASSERT_TRUE(cameraItem);
+    ASSERT_EQ(ShowTreeChild(cameraItem, kTreePath, m_views.Info(), 1, m_adapter.Get()), 0);
+    for (int row = 0; row < m_views.list.GetItemCount(); ++row) m_views.list.SetCheck(row, kItemChecked);
+
+    CTestFolder destination;
+    CRecoveryRun run;
+    ASSERT_TRUE(run.Run(*m_adapter, destination.Path() + "/", kListWord, m_views.Info(), 2));
+    const std::map<std::string, std::string> files = FilesBelow(destination.Path());
+    EXPECT_EQ(files.at("disk/RAW/Camera/one.jpg"), Bytes(4, 600));
+    EXPECT_EQ(files.at("disk/RAW/Camera/two.jpg"), Bytes(6, 700));
+}
+
+TEST(RecoveryWriterCopies, EachCandidateStreamGetsAFileOfItsOwn)
+{
+    CDRRefPtr<IDRFileSystemMgr> registry = CDRRefPtr<IDRFileSystemMgr>::Adopt(GetFileSystemMgr());
+    ASSERT_TRUE(registry);
+    registry->RegisterFileSystem(CThreeCopiesFileSystem::kType, &CThreeCopiesFileSystem::Create);
+    CTestFolder folder;
+    const std::string image = SectorImage();
+    CRawImageStore raw(folder.File("raw.img"), image, CThreeCopiesFileSystem::kType);
+    ASSERT_TRUE(raw.Ready());
+    raw.Add(-1, kDRFileTypeFile, "a.jpg", 5, 700, true);
+    CFakeAdapterScanning scanning;
+    scanning.nextData = raw.store;
+    CDRRefPtr<CDRProductAdapter> adapter = MakeTestAdapter();
+    tagRecordingViews views;
+    ASSERT_TRUE(StartTestScan(*adapter, raw.device.Get(), views));
+    ASSERT_TRUE(WaitForRebuild(*adapter));
+    for (Item* item : views.pathTree.Subtree()) {
+        item->check = kItemChecked;
+        uint64_t word = 0;
+        if (!GetTreePara(item->data, kTreePath, word)) continue;
+        auto* bits = static_cast<uint8_t*>(GetCheckState(item->data, kTreePath));
+        for (uint32_t i = 0; bits && i < CheckWordCount(word); ++i) bits[i / 8] |= uint8_t(1u << (i % 8));
+    }
+
+    CTestFolder destination;
+    CRecoveryRun run;
+    ASSERT_TRUE(run.Run(*adapter, destination.Path() + "/", kPathTreeWord, views.Info(), 1));
+    std::map<std::string, std::string> byName;
+    for (const auto& file : FilesBelow(destination.Path())) byName[file.first.substr(file.first.rfind('/') + 1)] = file.second;
+    const std::string content = image.substr(5 * 512, 700);
+    EXPECT_EQ(byName, (std::map<std::string, std::string>{
+                          {"a.jpg", content}, {"a_Copy_(1).jpg", content}, {"a_Copy_(1)_Copy_(2).jpg", content}}));
+    ASSERT_EQ(run.Outcomes().size(), 1u);
+    EXPECT_EQ(run.Outcomes()[0].outcome, kOutcomeSuccess);
+    EXPECT_EQ(run.Outcomes()[0].extension, MakeFileTypeId("jpg"));
+    EXPECT_EQ(run.progress.bytesDone, 700u);
+    FreeViewRecords(*adapter, views);
+}
+
+TEST_F(RecoveryWriterTest, AStopRequestEndsTheWalkBeforeTheNextFile)
+{
+    const long long docs = m_raw->Add(-1, kDRFileTypeFolder, "Docs", 0, 0);
+    m_raw->Add(docs, kDRFileTypeFile, "a.txt", 3, 100);
+    Build();
+    CTestFolder destination;
+    tagRecoverProgessInfo progress;
+    std::atomic<bool> stop{true};
+    CDRRecoveryWriter writer(*m_adapter, destination.Path(), tagCALLFUNCTIONPARA{kPathTreeWord}, m_views.Info(),
+                             &progress, &stop);
+    EXPECT_EQ(writer.RecoverTree(m_views.pathTree.GetRootItem()), 0);
+    EXPECT_EQ(progress.nextIndex.load(), 0u);
+    EXPECT_TRUE(FilesBelow(destination.Path()).empty());
+
+    // Between blocks: a stream is left unfinished and says so.
+    CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(CreateBufferIndexStream("abc", 3));
+    EXPECT_EQ(writer.CopyStream(1, stream.Get(), 3, 1), CDRRecoveryWriter::eCopy::kStopped);
+}
+
+// The destination fills up: the child process may write at most 1000 bytes
+// per file, so a 5000-byte file cannot be written whole.
+TEST_F(RecoveryWriterTest, AFullDestinationIsReportedAsAFailure)
+{
+    const long long docs = m_raw->Add(-1, kDRFileTypeFolder, "Docs", 0, 0);
+    m_raw->Add(docs, kDRFileTypeFile, "big.bin", 2, 5000);
+    m_raw->Add(docs, kDRFileTypeFile, "small.bin", 20, 300);
+    Build();
+    CTestFolder destination;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        tagRecoverProgessInfo progress;
+        tagRecoverEntry* slots[2] = {nullptr, nullptr};
+        progress.entries = slots;
+        progress.capacity = 2;
+        tagTreeListInfo views = m_views.Info();
+        m_adapter->RecoverFile(tagCALLFUNCTIONPARA{kPathTreeWord}, &views, m_views.pathTree.GetRootItem(),
+                               (destination.Path() + "/").c_str(), &progress, "");
+        int code = 0;
+        for (tagRecoverEntry* entry : slots) {
+            int32_t outcome = 1;
+            if (entry) outcome = entry->result;
+            code = code * 4 + (outcome == kOutcomeFailure ? 1 : outcome == kOutcomeSuccess ? 2 : 3);
+        }
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // Files are listed newest first: small.bin succeeded, big.bin failed.
+    const int code = WEXITSTATUS(status);
+    EXPECT_TRUE(code == 2 * 4 + 1 || code == 1 * 4 + 2) << code;
+    const std::map<std::string, std::string> files = FilesBelow(destination.Path());
+    bool sawPartial = false;
+    for (const auto& file : files)
+        if (file.first.find("big.bin") != std::string::npos) sawPartial = file.second.size() == 1000;
+    EXPECT_TRUE(sawPartial) << "the partial file stays";
+}
+
+TEST(RecoverTaskStart, ARecordShorterThanTheWholeRecordStartsNothing)
+{
+    CDRRefPtr<CDRProductAdapter> adapter = MakeTestAdapter();
+    std::vector<unsigned char> zeros(sizeof(tagSTARTRECOVERPARA), 0);
+    for (const int length : {kStartRecoverParaMinBytes, static_cast<int>(sizeof(tagSTARTRECOVERPARA)) - 1}) {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(adapter->StartTask(zeros.data(), length, kTaskRecover), nullptr);
+    }
+}

@@ -1,0 +1,173 @@
+#include "RecoveryDisks.h"
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "Common/CDRPartition.h"
+#include "DeviceManager/CDRDeviceManager.h"
+#include "diskarb/DiskCatalog.h"
+
+using namespace NORV;
+
+namespace {
+
+constexpr uint64_t kMiB = 1024 * 1024;
+constexpr uint64_t kVolumeStartSector = 2048;
+constexpr uint64_t kVolumeBytes = 40 * kMiB;
+
+std::string ParentOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool MakeMbrDisk(const std::string& disk, const std::string& volume, const std::string& type)
+{
+    return MakeSparseFile(disk, 48 * kMiB) &&
+           PartitionImage(disk, "label: dos\nstart=2048, size=81920, type=" + type + "\n") &&
+           SpliceFile(volume, disk, kVolumeStartSector * 512);
+}
+
+bool WriteFat32Files(CTestFolder& folder, const std::string& volume, const std::vector<tagVolumeFile>& files)
+{
+    int n = 0;
+    std::set<std::string> folders;
+    for (const tagVolumeFile& file : files) {
+        const std::string parent = ParentOf(file.path);
+        if (!parent.empty() && folders.insert(parent).second && !RunMtool("mmd", volume, {"::" + parent}))
+            return false;
+        const std::string source = folder.Write("source" + std::to_string(n++), file.content);
+        if (!RunMtool("mcopy", volume, {source, "::" + file.path})) return false;
+    }
+    for (const tagVolumeFile& file : files)
+        if (file.deleted && !RunMtool("mdel", volume, {"::" + file.path})) return false;
+    return true;
+}
+
+void WriteTree(const std::string& root, const std::vector<tagVolumeFile>& files)
+{
+    for (const tagVolumeFile& file : files) {
+        const std::string parent = ParentOf(file.path);
+        if (!parent.empty()) RunTool({"mkdir", "-p", root + "/" + parent});
+        std::ofstream(root + "/" + file.path, std::ios::binary) << file.content;
+    }
+    for (const tagVolumeFile& file : files)
+        if (file.deleted) std::remove((root + "/" + file.path).c_str());
+}
+
+diskarb::DiskCatalogSource ImagesOnly(CTestFolder& folder, const std::string& image)
+{
+    diskarb::CatalogRoots roots;
+    roots.images = {image};
+    roots.sysfs = folder.File("sys");
+    roots.dev = folder.File("dev");
+    roots.udevData = folder.File("udev");
+    roots.mountInfo = folder.File("mountinfo");
+    return [roots] { return std::make_shared<diskarb::CDiskCatalog>(roots); };
+}
+
+}  // namespace
+
+std::string RecoveryFiller(size_t bytes, unsigned seed)
+{
+    std::string text(bytes, '\0');
+    uint32_t state = 2463534242u ^ seed;
+    for (size_t i = 0; i < bytes; ++i) {
+        // Printable bytes from a small generator: no signature of any format appears.
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        text[i] = static_cast<char>('a' + state % 26);
+    }
+    return text;
+}
+
+CScannedRecoveryDisk::CScannedRecoveryDisk(CTestFolder& folder, eRecoveryVolume kind,
+                                           const std::vector<tagVolumeFile>& files)
+    : m_folder(folder), m_disk(folder.File("disk.img"))
+{
+    const std::string volume = folder.File("volume.img");
+    bool made = false;
+    switch (kind) {
+    case eRecoveryVolume::kFat32:
+        made = MakeFat32Image(volume, kVolumeBytes, 512, 1) && WriteFat32Files(folder, volume, files) &&
+               MakeMbrDisk(m_disk, volume, "c");
+        break;
+    case eRecoveryVolume::kExfat:
+        made = MakeFileSystemImage(volume, "exfat", kVolumeBytes, "EXVOL") && WriteThroughMount(volume, kind, files) &&
+               (m_skipped || MakeMbrDisk(m_disk, volume, "7"));
+        break;
+    case eRecoveryVolume::kNtfs:
+        made = MakeNtfsImage(volume, kVolumeBytes, 512, 4096, "NTVOL") && WriteThroughMount(volume, kind, files) &&
+               (m_skipped || MakeMbrDisk(m_disk, volume, "7"));
+        break;
+    }
+    m_built = made && !m_skipped;
+}
+
+CScannedRecoveryDisk::~CScannedRecoveryDisk()
+{
+    // The views hold records also when no scan was made.
+    const CDRRefPtr<CDRProductAdapter> adapter = m_adapter ? m_adapter : MakeTestAdapter();
+    FreeViewRecords(*adapter, m_views);
+}
+
+bool CScannedRecoveryDisk::WriteThroughMount(const std::string& volume, eRecoveryVolume kind,
+                                             const std::vector<tagVolumeFile>& files)
+{
+    if (kind == eRecoveryVolume::kExfat) {
+        CFuseExfatMount mount(volume);
+        m_skipped = mount.Path().empty();
+        if (m_skipped) return true;
+        WriteTree(mount.Path(), files);
+        return mount.Unmount();
+    }
+    const std::string mountPoint = m_folder.File("mnt");
+    if (!RunTool({"mkdir", mountPoint})) return false;
+    CFuseNtfsMount mount(volume, mountPoint);
+    m_skipped = mount.Path().empty();
+    if (m_skipped) return true;
+    WriteTree(mount.Path(), files);
+    return mount.Unmount();
+}
+
+bool CScannedRecoveryDisk::Scan()
+{
+    if (!m_built) return false;
+    m_adapter = CDRRefPtr<CDRProductAdapter>::Adopt(
+        new CDRProductAdapter(new CDRDeviceManager(ImagesOnly(m_folder, m_disk))));
+    const CDRRefPtr<IDRTaskCtrl> listing =
+        CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(nullptr, 0, kTaskDevice));
+    if (!listing) return false;
+    for (int i = 0; i < 2000 && m_adapter->GetDeviceTask().GetDeviceNum() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(m_adapter->GetDeviceFromIndex(0, false));
+    if (!device) return false;
+    int volumeIndex = -1;
+    for (int i = 0; i < device->GetPartitionCount(); ++i) {
+        tagPartition_Information info{};
+        CDRPartition(device->GetPartitionByIndex(i)).GetPartitionInformation(&info);
+        if (info.startOffset == kVolumeStartSector * 512) volumeIndex = i;
+    }
+    if (volumeIndex < 0) return false;
+    m_scan = StartTestScan(*m_adapter, device.Get(), m_views, static_cast<uint32_t>(volumeIndex), 0);
+    if (!m_scan) return false;
+    m_scan->StartTask();
+    return WaitForRebuild(*m_adapter);
+}
+
+void TickWholeTree(CRecordingTreeCtrl& tree)
+{
+    const int treeType = tree.GetTreeType();
+    for (CRecordingTreeCtrl::Item* item : tree.Subtree()) {
+        tree.SetCheck(item, kItemChecked);
+        uint64_t word = 0;
+        if (!GetTreePara(item->data, treeType, word)) continue;
+        auto* bits = static_cast<uint8_t*>(GetCheckState(item->data, treeType));
+        const uint32_t count = CheckWordCount(word);
+        for (uint32_t i = 0; bits && i < count; ++i) bits[i / 8] |= static_cast<uint8_t>(1u << (i % 8));
+    }
+}

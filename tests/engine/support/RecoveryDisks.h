@@ -1,0 +1,52 @@
+// Disks for recovery tests: an MBR disk image holding one FAT32, exFAT or
+// NTFS volume with given files (some deleted after writing), scanned through
+// a product adapter whose catalog lists only that image.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "AdapterTestBed.h"
+#include "DiskImageTools.h"
+
+struct tagVolumeFile {
+    std::string path;  // "sub/name.bin"; folders are made as needed
+    std::string content;
+    bool deleted = false;
+};
+
+enum class eRecoveryVolume { kFat32, kExfat, kNtfs };
+
+// Content that no carving parser takes for a file of its own.
+std::string RecoveryFiller(size_t bytes, unsigned seed);
+
+class CScannedRecoveryDisk {
+public:
+    // Builds the disk in folder; Skipped() when the tools for the kind do not work here.
+    CScannedRecoveryDisk(CTestFolder& folder, eRecoveryVolume kind, const std::vector<tagVolumeFile>& files);
+    ~CScannedRecoveryDisk();
+    CScannedRecoveryDisk(const CScannedRecoveryDisk&) = delete;
+    CScannedRecoveryDisk& operator=(const CScannedRecoveryDisk&) = delete;
+
+    // Scans the volume and waits for the trees; false on any failure.
+    bool Scan();
+    bool Skipped() const { return m_skipped; }
+    bool Built() const { return m_built; }
+
+    NORV::CDRProductAdapter& Adapter() { return *m_adapter; }
+    tagRecordingViews& Views() { return m_views; }
+
+private:
+    bool WriteThroughMount(const std::string& volume, eRecoveryVolume kind, const std::vector<tagVolumeFile>& files);
+
+    CTestFolder& m_folder;
+    std::string m_disk;
+    bool m_skipped = false;
+    bool m_built = false;
+    NORV::CDRRefPtr<NORV::CDRProductAdapter> m_adapter;
+    NORV::CDRRefPtr<NORV::IDRTaskCtrl> m_scan;
+    tagRecordingViews m_views;
+};
+
+// Ticks every item of the tree and every file of every folder record.
+void TickWholeTree(CRecordingTreeCtrl& tree);
