@@ -21,8 +21,10 @@
 #include "ProductAdapter/DRAdapterTaskKinds.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRNodeLabels.h"
-#include "ProductAdapter/DRRenameRegistry.h"
+#include "ProductAdapter/DRPreviewFiles.h"
 #include "ProductAdapter/DRRecycleBinHook.h"
+#include "ProductAdapter/DRRenameRegistry.h"
+#include "ProductAdapter/DRRuntimeZlib.h"
 #include "TarskBased/TarskGuard.h"
 
 namespace NORV {
@@ -118,6 +120,10 @@ int CDRProductAdapter::InitDataRecovery()
     InstallTaskKindTable();
     InitRenameFile();
     SetRecycleBinReader(&ReadRecycleBins);
+    // Office files are renamed and previewed through zlib; loading it again
+    // keeps the library already bound.
+    InitCompressZLib(kZlibSoname);
+    SetOfficePreviewText(&ReadOfficePreview);
     return 0;
 }
 

@@ -6,6 +6,8 @@
 
 #include "DataRecoveryCommon/DRUtility.h"
 #include "ProductAdapter/CJpgFileFormat.h"
+#include "ProductAdapter/CComDocFileFormat.h"
+#include "ProductAdapter/COfficeXRename.h"
 #include "ProductAdapter/CPdfRename.h"
 #include "ProductAdapter/CPngFileFormat.h"
 #include "ProductAdapter/CTiffFileFormat.h"
@@ -25,7 +27,16 @@ const tagRenameRow kRenameRows[] = {
     {"jpeg", CreateJpgRename},
     {"tiff", CreateTiffRename},
     {"tif", CreateTiffRename},
+    {"doc", CreateComDocumentRename},
+    {"dot", CreateComDocumentRename},
+    {"ppt", CreateComDocumentRename},
+    {"suo", CreateComDocumentRename},
+    {"xls", CreateComDocumentRename},
+    {"xla", CreateComDocumentRename},
     {"png", CreatePngRename},
+    {"docx", CreateOfficeXRename},
+    {"pptx", CreateOfficeXRename},
+    {"xlsx", CreateOfficeXRename},
     {"pdf", CreatePdfRename},
 };
 

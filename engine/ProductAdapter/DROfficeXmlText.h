@@ -1,0 +1,14 @@
+// The text of one Office Open XML part: every attribute value and every node
+// value, in document order, appended without separators.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace NORV {
+
+// Appends the gathered text of the UTF-8 XML in data to text. Reading stops
+// quietly at the first error; what was gathered before stays.
+void GatherXmlText(const unsigned char* data, size_t length, std::string& text);
+
+}  // namespace NORV

@@ -1,0 +1,181 @@
+#include "ProductAdapter/DRPreviewFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CompoundFileBuilder.h"
+#include "DataRecoveryCommon/DRUtility.h"
+#include "OfficeStreamBytes.h"
+#include "ProductAdapter/DRRuntimeZlib.h"
+#include "ZipImageBuilder.h"
+
+using namespace NORV;
+
+namespace {
+
+std::string Preview(const std::string& extension, const std::vector<uint8_t>& bytes)
+{
+    std::string text = "stale";
+    GetOfficePreviewText(MakeFileTypeId(extension), bytes.data(), bytes.size(), text);
+    return text;
+}
+
+class OfficePreview : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(InitCompressZLib(kZlibSoname), 0); }
+};
+
+}  // namespace
+
+TEST_F(OfficePreview, OpenXmlTextParts)
+{
+    struct Case {
+        const char* why;
+        std::string extension;
+        std::vector<uint8_t> zip;
+        std::string expected;
+    };
+    const std::vector<Case> kCases = {
+        {"slides in archive order, never layouts or masters", "pptx",
+         ZipImageBuilder()
+             .Add("ppt/slides/slide2.xml", "<p:sld><a:t>Second</a:t></p:sld>")
+             .Add("ppt/slideLayouts/slideLayout1.xml", "<l><a:t>Layout</a:t></l>")
+             .Add("ppt/slides/slide1.xml", "<p:sld><a:t>First</a:t></p:sld>")
+             .Add("ppt/slideMasters/slideMaster1.xml", "<m><a:t>Master</a:t></m>")
+             .Add("ppt/slides/slide3.xml", "<p:sld><a:t>Third</a:t></p:sld>")
+             .Build(),
+         "SecondFirstThird"},
+        {"document attributes, namespace declarations first, then text", "docx",
+         ZipImageBuilder()
+             .Add("docProps/core.xml", "<c><t>not text</t></c>")
+             .Add("word/document.xml", "<w:document xmlns:w=\"urn:w\"><w:p w:id=\"7\"><w:t>Hello</w:t></w:p></w:document>")
+             .Build(),
+         "urn:w7Hello"},
+        {"shared strings only", "xlsx",
+         ZipImageBuilder()
+             .Add("xl/workbook.xml", "<workbook><sheet name=\"Sheet1\"/></workbook>")
+             .Add("xl/sharedStrings.xml", "<sst><si><t>alpha</t></si><si><t>beta</t></si></sst>")
+             .Build(),
+         "alphabeta"},
+        {"a stored part ends the reading", "docx",
+         ZipImageBuilder()
+             .Add("ppt/slides/slide1.xml", "<a>one one one one one one</a>")
+             .Add("word/document.xml", "<a>plain plain plain plain plain</a>", true)
+             .Add("ppt/slides/slide2.xml", "<a>two two two two two two</a>")
+             .Build(),
+         "one one one one one one"},
+        {"not a zip image", "docx", Bytes(std::string(200, 'Q')), ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(Preview(c.extension, c.zip), c.expected);
+    }
+}
+
+TEST_F(OfficePreview, DamagedXmlKeepsWhatCameBeforeTheFault)
+{
+    std::string body;
+    for (int k = 0; k < 4000; ++k) body += "<b>kept</b>";  // past the reader's first chunk
+    const std::string text =
+        Preview("docx", ZipImageBuilder().Add("word/document.xml", "<a>" + body + "<c>cut</a></c>").Build());
+    EXPECT_EQ(text.substr(0, 8), "keptkept");
+    EXPECT_EQ(text.find("cut"), std::string::npos);
+}
+
+TEST_F(OfficePreview, FindXmlDataWalksRecords)
+{
+    std::vector<uint8_t> zip = ZipImageBuilder()
+                                   .Add("docProps/app.xml", "<x/>")
+                                   .Add("xl/sharedStrings.xml", "<sst>abc</sst>")
+                                   .Build();
+    unsigned long long type = 0;
+    unsigned int offset = 0;
+    unsigned int compressed = 0;
+    const long long size = FindXmlDataFromOffice(zip.data(), type, offset, compressed, zip.size());
+    EXPECT_EQ(size, 14);
+    EXPECT_EQ(type, MakeFileTypeId("xlsx"));
+    EXPECT_EQ(compressed, RawDeflate(Bytes("<sst>abc</sst>")).size());
+    offset += compressed;
+    EXPECT_EQ(FindXmlDataFromOffice(zip.data(), type, offset, compressed, zip.size()), -1)
+        << "central directory and end record are passed over";
+
+    struct Case {
+        const char* why;
+        size_t offset;
+        uint16_t value;
+    };
+    const Case kCases[] = {
+        {"name length past the end", 26, 0xFFFF},
+        {"extra length past the end", 28, 0xFFFF},
+        {"compressed size past the end", 20, 0xFFFF},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> bad = zip;
+        bad[c.offset] = static_cast<uint8_t>(c.value);
+        bad[c.offset + 1] = static_cast<uint8_t>(c.value >> 8);
+        offset = 0;
+        EXPECT_EQ(FindXmlDataFromOffice(bad.data(), type, offset, compressed, bad.size()), -1);
+    }
+    offset = 0;
+    EXPECT_EQ(FindXmlDataFromOffice(nullptr, type, offset, compressed, 100), -1);
+    EXPECT_EQ(FindXmlDataFromOffice(zip.data(), type, offset, compressed, 22), -1);
+}
+
+TEST_F(OfficePreview, PartsLargerThanThePreviewLimitAreNotInflated)
+{
+    const std::vector<uint8_t> data = RawDeflateStored(Bytes("<a>x</a>"));
+    std::string text;
+    EXPECT_FALSE(ReadTxtFromXml(const_cast<uint8_t*>(data.data()), data.size(), 0xFFFFFFFFull, text));
+    EXPECT_FALSE(ReadTxtFromXml(const_cast<uint8_t*>(data.data()), data.size(), kMaxPreviewFileBytes + 1, text));
+    EXPECT_TRUE(ReadTxtFromXml(const_cast<uint8_t*>(data.data()), data.size(), 8, text));
+    EXPECT_EQ(text, "x");
+}
+
+TEST_F(OfficePreview, CompoundDocumentText)
+{
+    struct Case {
+        const char* why;
+        std::string extension;
+        unsigned shift;
+        std::string stream;
+        std::vector<uint8_t> bytes;
+        std::string expected;
+    };
+    const std::vector<Case> kCases = {
+        {"PowerPoint keeps placeholder texts", "ppt", 9, "PowerPoint Document",
+         PptContainer(0x03E8, {PptTextBytes("Click here to add a title"), PptTextBytes(" and more")}),
+         "Click here to add a title and more"},
+        {"Excel strings whole", "xls", 9, "Workbook", WorkbookBytes({std::string(40, 's'), "end"}, 5000),
+         std::string(40, 's') + "end"},
+        {"Word text to the end of its range", "doc", 9, "WordDocument",
+         WordDocumentBytes(std::string(600, 'w'), false, 512, 8192), std::string(600, 'w')},
+        {"Word text of a version 4 file", "doc", 12, "WordDocument",
+         WordDocumentBytes("four kilobyte blocks", false, 1024, 8192), "four kilobyte blocks"},
+        {"an extension without reader", "suo", 9, "WordDocument", WordDocumentBytes("x", false, 512, 8192), ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        const CompoundImage image = CompoundFileBuilder(c.shift).Add(c.stream, c.bytes).Build();
+        EXPECT_EQ(Preview(c.extension, image.bytes), c.expected);
+    }
+}
+
+TEST_F(OfficePreview, ShortOrOversizedImagesRunNoReader)
+{
+    std::vector<uint8_t> image(400, 0xD0);
+    std::string text;
+    unsigned int start = 0;
+    unsigned int count = 0;
+    EXPECT_EQ(ReadTxtFromOffice2003(image.data(), MakeFileTypeId("ppt"), start, count, image.size(), text), 0);
+    image.resize(512);
+    start = 200;
+    EXPECT_EQ(ReadTxtFromOffice2003(image.data(), MakeFileTypeId("ppt"), start, count, image.size(), text), 0);
+    start = 0;
+    EXPECT_EQ(ReadTxtFromOffice2003(image.data(), MakeFileTypeId("ppt"), start, count, image.size(), text), 1);
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(GetOfficePreviewText(MakeFileTypeId("docx"), image.data(), kMaxPreviewFileBytes + 1, text));
+    EXPECT_FALSE(GetOfficePreviewText(MakeFileTypeId("txt"), image.data(), image.size(), text));
+}
