@@ -18,10 +18,10 @@ function(tolvarec_add_all_subdirectories)
   endforeach()
 endfunction()
 
-# tolvarec_add_gtest(NAME SOURCES a.cpp b.cpp LIBRARIES lib1 lib2)
+# tolvarec_add_gtest(NAME SOURCES a.cpp b.cpp LIBRARIES lib1 lib2 [LABELS label...])
 # One GoogleTest program; its cases are registered with CTest one by one.
 function(tolvarec_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
   # A test program whose files are still being written must not stop the
   # whole tree from configuring; it is left out with a warning.
   foreach(src IN LISTS T_SOURCES)
@@ -41,5 +41,5 @@ function(tolvarec_add_gtest name)
   # From the build root, where the sources' relative paths (__FILE__) resolve
   # when the compiler cache rewrites absolute ones.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-                       PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                       PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
 endfunction()

@@ -1,0 +1,200 @@
+// One scan of an image and the recovery of everything found, driven through
+// the scan driver the way the pages drive it, with the figures of the run.
+//
+//   scan_image [--mode deleted|formatted|deep|partition] IMAGE OUTDIR
+//
+// The image is offered as the last drive (TOLVAREC_DISK_IMAGES); OUTDIR must
+// not exist yet. See README.md for what is printed.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "FacadeRun.h"
+
+namespace {
+
+constexpr size_t kReadBytes = 16u << 20;  // the scanner's window size
+constexpr uint32_t kOutcomeSlots = 1u << 22;
+
+struct tagOptions {
+    E_CHOOSE_BUTTON_INDEX mode = kChooseDeep;
+    std::string image;
+    std::string outDir;
+};
+
+bool ParseMode(const std::string& text, E_CHOOSE_BUTTON_INDEX& mode)
+{
+    static const std::map<std::string, E_CHOOSE_BUTTON_INDEX> kModes = {
+        {"deleted", kChooseDeleted}, {"formatted", kChooseFormatted}, {"deep", kChooseDeep},
+        {"partition", kChooseLostPartition}};
+    const auto found = kModes.find(text);
+    if (found == kModes.end()) return false;
+    mode = found->second;
+    return true;
+}
+
+bool ParseOptions(int argc, char** argv, tagOptions& options)
+{
+    std::vector<std::string> plain;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--mode") {
+            if (i + 1 >= argc || !ParseMode(argv[++i], options.mode)) return false;
+        } else {
+            plain.push_back(arg);
+        }
+    }
+    if (plain.size() != 2) return false;
+    options.image = plain[0];
+    options.outDir = plain[1];
+    return true;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Seconds for a plain sequential read of the whole file; -1 when it cannot be read.
+double PlainReadSeconds(const std::string& path, uint64_t& bytes)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return -1;
+    std::vector<char> buffer(kReadBytes);
+    bytes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    ssize_t got = 0;
+    while ((got = read(fd, buffer.data(), buffer.size())) > 0) bytes += static_cast<uint64_t>(got);
+    close(fd);
+    return got < 0 ? -1 : SecondsSince(start);
+}
+
+// The image's rows are those of the last device listed: images follow the
+// machine's disks. A deep scan takes the whole disk, the other modes a
+// volume, when one is listed.
+int ChooseImageRow(CDataRecoveryScanDriver& driver, CRecordingListCtrl& rows, bool wholeDisk)
+{
+    int device = -1;
+    for (int row = 0; row < rows.GetItemCount(); ++row) device = std::max(device, CFacadeRun::DeviceOfRow(rows, row));
+    int chosen = -1;
+    for (int row = 0; row < rows.GetItemCount(); ++row) {
+        if (CFacadeRun::DeviceOfRow(rows, row) != device) continue;
+        tagDiskPartitionInfo info{};
+        driver.GetDiskPartitionInfo(rows.GetItemData(row), &info, false);
+        const bool whole = info.kind == 0 || info.kind == 1;
+        if (chosen < 0) chosen = row;
+        if (whole == wholeDisk) return row;
+    }
+    return chosen;
+}
+
+int Fail(const char* what)
+{
+    std::fprintf(stderr, "scan_image: %s\n", what);
+    return 1;
+}
+
+void PrintTree(CFacadeRun& run, E_TREE_TYPE type, int depth, const char* name)
+{
+    unsigned long long total = 0;
+    for (const tagTreeCount& count : run.CountFiles(type, depth)) {
+        std::printf("found %s \"%s\": %llu files\n", name, count.text.c_str(),
+                    static_cast<unsigned long long>(count.files));
+        total += count.files;
+    }
+    std::printf("found %s tree: %llu files\n", name, total);
+}
+
+int Run(const tagOptions& options)
+{
+    CDataRecoveryScanDriver& driver = *static_cast<CDataRecoveryScanDriver*>(GetScanDrive());
+    CFacadeRun run(driver, 0);
+    if (!run.ListDrives(options.mode)) return Fail("the drives could not be listed");
+    const int row = ChooseImageRow(driver, run.Drives(), options.mode == kChooseDeep);
+    if (row < 0) return Fail("the image is not among the drives of this mode");
+    std::printf("drive \"%s\"\n", run.Drives().Column(0)[static_cast<size_t>(row)].c_str());
+
+    int scanRow = row;
+    if (options.mode == kChooseLostPartition) {
+        if (!run.SearchPartitions(row)) return Fail("the partition search did not end");
+        if (run.FoundPartitions().GetItemCount() == 0) return Fail("no lost partition was found");
+        scanRow = 0;
+        std::printf("lost partitions found: %d, scanning \"%s\"\n", run.FoundPartitions().GetItemCount(),
+                    run.FoundPartitions().Column(0)[0].c_str());
+    }
+    const auto scanStart = std::chrono::steady_clock::now();
+    if (!run.Scan(scanRow)) return Fail("the scan could not be started");
+    const double scanSeconds = SecondsSince(scanStart);
+
+    PrintTree(run, kTreePath, 0, "path");
+    // The file-type tree's one top item holds a folder per category.
+    PrintTree(run, kTreeFileType, 1, "category");
+    PrintTree(run, kTreeDeleted, 0, "deleted");
+
+    double recoverSeconds = 0;
+    size_t recovered = 0, failed = 0;
+    if (!CFacadeRun::CanRecover()) {
+        std::printf("recovery: not available in this build\n");
+    } else {
+        if (mkdir(options.outDir.c_str(), 0755) != 0) return Fail("OUTDIR could not be made");
+        run.TickAll(kTreePath);
+        std::vector<tagRecoverOutcome> outcomes;
+        const auto recoverStart = std::chrono::steady_clock::now();
+        if (!run.Recover(options.outDir + "/", kTreePath, outcomes, kOutcomeSlots)) return Fail("recovery failed");
+        recoverSeconds = SecondsSince(recoverStart);
+        for (const tagRecoverOutcome& outcome : outcomes) {
+            if (outcome.result == 0) {
+                ++recovered;
+                continue;
+            }
+            ++failed;
+            std::printf("failed: \"%s\" (%llu bytes)\n", outcome.name.c_str(),
+                        static_cast<unsigned long long>(outcome.size));
+        }
+    }
+
+    uint64_t bytes = 0;
+    const double plainSeconds = PlainReadSeconds(options.image, bytes);
+    const double scanRate = scanSeconds > 0 ? bytes / scanSeconds : 0;
+    const double plainRate = plainSeconds > 0 ? bytes / plainSeconds : 0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("files recovered: %zu\nfailed outcomes: %zu\n", recovered, failed);
+    std::printf("scan seconds: %.3f\nrecovery seconds: %.3f\n", scanSeconds, recoverSeconds);
+    std::printf("bytes scanned per second: %.0f\nplain read bytes per second: %.0f\n", scanRate, plainRate);
+    std::printf("scan to plain read ratio: %.3f\n", plainRate > 0 ? scanRate / plainRate : 0);
+    std::printf("peak memory: %ld KiB\n", usage.ru_maxrss);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    tagOptions options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: scan_image [--mode deleted|formatted|deep|partition] IMAGE OUTDIR\n");
+        return 2;
+    }
+    struct stat seen{};
+    if (stat(options.outDir.c_str(), &seen) == 0) return Fail("OUTDIR exists already");
+    char* image = realpath(options.image.c_str(), nullptr);
+    if (!image) return Fail("IMAGE cannot be found");
+    options.image = image;
+    std::free(image);
+    // Before the first GetScanDrive: the catalog reads the list when it is made.
+    setenv("TOLVAREC_DISK_IMAGES", options.image.c_str(), 1);
+    const int result = Run(options);
+    DelScanDrive(GetScanDrive());
+    return result;
+}
