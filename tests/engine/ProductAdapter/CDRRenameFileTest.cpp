@@ -10,7 +10,7 @@
 #include "DiskImageTools.h"
 #include "MetadataImages.h"
 #include "ProductAdapter/DRRecordName.h"
-#include "RenameTimes.h"
+#include "CalendarTicks.h"
 
 using namespace NORV;
 
