@@ -97,12 +97,7 @@ TEST_P(ScanToTreesTest, RebuildAfterAScanFillsTheThreeTrees)
     ASSERT_TRUE(adapter);
 
     tagRecordingViews views;
-    // The views' records go on every way out, failed assertions included.
-    struct tagFreeViews {
-        CDRProductAdapter& adapter;
-        tagRecordingViews& views;
-        ~tagFreeViews() { FreeViewRecords(adapter, views); }
-    } freeViews{*adapter, views};
+    tagFreeViewsOnExit freeViews{*adapter, views};
     CDRRefPtr<IDRTaskCtrl> scan = StartVolumeScan(*adapter, views);
     ASSERT_TRUE(scan);
     ASSERT_TRUE(WaitForRebuild(*adapter));

@@ -135,11 +135,7 @@ TEST(RenameAfterDeepScanTest, CarvedPicturesAreNamedFromTheirMetadata)
     ASSERT_TRUE(device);
     CDRRefPtr<CDRProductAdapter> adapter = MakeTestAdapter();
     tagRecordingViews views;
-    struct tagFreeViews {
-        CDRProductAdapter& adapter;
-        tagRecordingViews& views;
-        ~tagFreeViews() { FreeViewRecords(adapter, views); }
-    } freeViews{*adapter, views};
+    tagFreeViewsOnExit freeViews{*adapter, views};
     CDRRefPtr<IDRTaskCtrl> scan = StartTestScan(*adapter, device.Get(), views);
     ASSERT_TRUE(scan);
     scan->StartTask();

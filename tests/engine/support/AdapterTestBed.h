@@ -46,6 +46,13 @@ bool WaitForRebuild(NORV::CDRProductAdapter& adapter);
 // empties them.
 void FreeViewRecords(NORV::CDRProductAdapter& adapter, tagRecordingViews& views);
 
+// FreeViewRecords on every way out of a scope, failed assertions included.
+struct tagFreeViewsOnExit {
+    NORV::CDRProductAdapter& adapter;
+    tagRecordingViews& views;
+    ~tagFreeViewsOnExit() { FreeViewRecords(adapter, views); }
+};
+
 // The item whose text starts with text followed by "(", anywhere in the tree.
 CRecordingTreeCtrl::Item* FindCountedFolder(CRecordingTreeCtrl& tree, const std::string& text);
 
