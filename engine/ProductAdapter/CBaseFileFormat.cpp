@@ -67,6 +67,19 @@ void CBaseFileFormat::FillWindow(unsigned int offset, unsigned int length)
     m_windowOffset = static_cast<int>(offset);
 }
 
+bool CBaseFileFormat::ReadTagBlock(unsigned long long offset, unsigned long long sizeBytes,
+                                   unsigned char (&block)[kTagBlockBytes])
+{
+    if (offset >= sizeBytes) return false;
+    const int wanted = static_cast<int>(std::min<unsigned long long>(kTagBlockBytes, sizeBytes - offset));
+    int available = 0;
+    unsigned char* data = nullptr;
+    if (GetBuffer(static_cast<unsigned int>(offset), wanted, available, data) != 0 || available < wanted) return false;
+    std::memset(block, 0, sizeof(block));
+    std::memcpy(block, data, static_cast<size_t>(wanted));
+    return true;
+}
+
 int CBaseFileFormat::GetBuffer(unsigned int offset, int length, int& available, unsigned char*& data)
 {
     if (length <= 0) return -1;

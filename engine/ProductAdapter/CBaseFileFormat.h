@@ -52,6 +52,9 @@ public:
     int GetDataSize() const { return m_dataSize; }
 
 protected:
+    // The block the marker and chunk walks read at each step.
+    static constexpr int kTagBlockBytes = 512;
+
     IDRFileInfo* GetRecord() const { return m_record.Get(); }
     IDRFileStream* GetStreamBound() const { return m_stream.Get(); }
 
@@ -60,6 +63,9 @@ protected:
     // The record's name becomes text + "_" + its name, text cut to at most
     // `maxBytes` at a character boundary; nothing for an empty text.
     void PrependToRecordName(const std::string& text, size_t maxBytes);
+    // Copies the bytes at `offset` of a file of `sizeBytes`, at most one block,
+    // into `block`, zeros past the file's end; false when they cannot be read.
+    bool ReadTagBlock(unsigned long long offset, unsigned long long sizeBytes, unsigned char (&block)[kTagBlockBytes]);
 
 private:
     bool WindowServes(unsigned int offset, int length) const;

@@ -1,7 +1,5 @@
 #include "ProductAdapter/CJpgFileFormat.h"
 
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "ProductAdapter/CTiffFileFormat.h"
@@ -11,7 +9,6 @@ namespace NORV {
 
 namespace {
 
-constexpr int kBlockBytes = 512;
 constexpr unsigned long long kStop = ~0ull;
 constexpr unsigned long long kMaxPayloadBytes = 0x2000000;  // 32 MiB
 constexpr unsigned short kMarkerApp1 = 0xE1FF;
@@ -45,14 +42,10 @@ void CJpgFileFormat::RenameFile(int limit)
     const unsigned long long size = static_cast<unsigned int>(GetDataSize());
     unsigned long long offset = 0;
     while (!WalkEnded() && offset + 2 < size) {
-        const int wanted = static_cast<int>(std::min<unsigned long long>(kBlockBytes, size - offset));
-        int available = 0;
-        unsigned char* data = nullptr;
-        if (GetBuffer(static_cast<unsigned int>(offset), wanted, available, data) != 0 || available < wanted) return;
-        unsigned char block[kBlockBytes] = {};
-        std::memcpy(block, data, static_cast<size_t>(wanted));
+        unsigned char block[kTagBlockBytes];
+        if (!ReadTagBlock(offset, size, block)) return;
         const unsigned short marker = static_cast<unsigned short>(block[0] | (block[1] << 8));
-        const unsigned long long next = CheckJpgTag(offset, kBlockBytes, marker, block, 0);
+        const unsigned long long next = CheckJpgTag(offset, kTagBlockBytes, marker, block, 0);
         if (next <= offset || next >= size) return;
         offset = next;
     }

@@ -15,7 +15,6 @@ namespace NORV {
 
 namespace {
 
-constexpr int kBlockBytes = 512;
 constexpr unsigned long long kSignatureBytes = 8;
 // Length, type and check value around the data.
 constexpr unsigned long long kChunkOverheadBytes = 12;
@@ -87,13 +86,9 @@ void CPngFileFormat::RenameFile(int limit)
     const unsigned long long size = static_cast<unsigned int>(GetDataSize());
     unsigned long long offset = 0;
     while (!StopConditionHolds() && offset + 2 < size) {
-        const int wanted = static_cast<int>(std::min<unsigned long long>(kBlockBytes, size - offset));
-        int available = 0;
-        unsigned char* data = nullptr;
-        if (GetBuffer(static_cast<unsigned int>(offset), wanted, available, data) != 0 || available < wanted) return;
-        unsigned char block[kBlockBytes] = {};
-        std::memcpy(block, data, static_cast<size_t>(wanted));
-        const long long next = CheckPngTag(offset, kBlockBytes, 0, block, 0);
+        unsigned char block[kTagBlockBytes];
+        if (!ReadTagBlock(offset, size, block)) return;
+        const long long next = CheckPngTag(offset, kTagBlockBytes, 0, block, 0);
         if (next <= 0 || static_cast<unsigned long long>(next) <= offset ||
             static_cast<unsigned long long>(next) >= size) {
             break;

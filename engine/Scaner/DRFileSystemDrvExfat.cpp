@@ -1,7 +1,6 @@
 // Entry points of the exFAT driver and of its lost-volume test.
 #include "ByteSpan.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "FileSystemCommon/CDRFat32BpbView.h"
 #include "Scaner/CDRExfatFastScan.h"
 #include "Scaner/DRFileSystemDrvEntries.h"
 #include "Scaner/DRLostExfatVolume.h"
@@ -22,15 +21,13 @@ constexpr size_t kClusterShift = 109;
 
 void ReadGivenFat32(IDRFileSystem& fileSystem, uint64_t start, TEST_FAT_PARA& layout)
 {
-    uint8_t bpb[CDRFat32BpbView::kSize] = {};
-    fileSystem.GetBpb(bpb, sizeof(bpb));
-    const std::optional<CDRFat32BpbView> view = CDRFat32BpbView::From(ByteSpan(bpb, sizeof(bpb)));
-    if (!view) return;
-    layout.fatCount = view->FatCount();
-    layout.sectorsPerCluster = view->SectorsPerCluster();
-    layout.fatSector = start + view->ReservedSectors();
-    layout.firstDataSector = fileSystem.GetSectorOfFirstCluser(2);
-    layout.fatLength = view->SectorsPerFat();
+    const std::optional<tagGivenFat32Layout> given = ReadGivenFat32Layout(fileSystem, start);
+    if (!given) return;
+    layout.fatCount = given->fatCount;
+    layout.sectorsPerCluster = given->sectorsPerCluster;
+    layout.fatSector = given->fatSector;
+    layout.firstDataSector = given->firstDataSector;
+    layout.fatLength = given->sectorsPerFat;
 }
 
 // The given exFAT volume's layout, into both records; its cluster size is

@@ -1,7 +1,5 @@
 // Entry points of the FAT32 driver and of its lost-volume test.
-#include "ByteSpan.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "FileSystemCommon/CDRFat32BpbView.h"
 #include "Scaner/CDRFat32FastScan.h"
 #include "Scaner/DRFileSystemDrvEntries.h"
 #include "Scaner/DRLostFat32Volume.h"
@@ -16,16 +14,14 @@ constexpr int kUnknownVolumeSearch = 0x10;
 // The given FAT32 volume's layout, from its parameter block.
 void ReadGivenFat32(IDRFileSystem& fileSystem, TEST_FAT32_PARA& para)
 {
-    uint8_t bpb[CDRFat32BpbView::kSize] = {};
-    fileSystem.GetBpb(bpb, sizeof(bpb));
-    const std::optional<CDRFat32BpbView> view = CDRFat32BpbView::From(ByteSpan(bpb, sizeof(bpb)));
-    if (!view) return;
-    para.fatCount = view->FatCount();
-    para.sectorsPerCluster = view->SectorsPerCluster();
-    para.reservedSectors = view->ReservedSectors();
-    para.fatSector = para.startSector + static_cast<uint64_t>(para.reservedSectors);
-    para.firstDataSector = fileSystem.GetSectorOfFirstCluser(2);
-    para.sectorsPerFat = view->SectorsPerFat();
+    const std::optional<tagGivenFat32Layout> given = ReadGivenFat32Layout(fileSystem, para.startSector);
+    if (!given) return;
+    para.fatCount = given->fatCount;
+    para.sectorsPerCluster = given->sectorsPerCluster;
+    para.reservedSectors = given->reservedSectors;
+    para.fatSector = given->fatSector;
+    para.firstDataSector = given->firstDataSector;
+    para.sectorsPerFat = given->sectorsPerFat;
 }
 
 IDRFileSystemDrv* TestFat32(IDRFileNodeList* group, IDRFileSystemDrv* given, IDRDevice* device,

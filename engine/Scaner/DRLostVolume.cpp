@@ -2,11 +2,14 @@
 
 #include <cstring>
 
+#include "ByteSpan.h"
 #include "Common/CDRInformation.h"
 #include "DataRecoveryCommon/DRPartitionInformation.h"
 #include "Device/IDRDevice.h"
 #include "FileParser/IDRFileNodeList.h"
+#include "FileSystem/IDRFileSystem.h"
 #include "FileSystem/IDRFileSystemMgr.h"
+#include "FileSystemCommon/CDRFat32BpbView.h"
 #include "Scaner/IDRFileSystemDrvMgr.h"
 #include "devicemac/tagDevice_Information.h"
 
@@ -71,6 +74,22 @@ CDRRefPtr<IDRFileNode> HeadNodeOf(IDRFileNodeList& group)
 CDRRefPtr<IDRFileNode> NodeAfter(IDRFileNodeList& group, IDRFileNode* node)
 {
     return node ? CDRRefPtr<IDRFileNode>::Adopt(group.GetNextNode(node)) : CDRRefPtr<IDRFileNode>();
+}
+
+std::optional<tagGivenFat32Layout> ReadGivenFat32Layout(IDRFileSystem& fileSystem, uint64_t startSector)
+{
+    uint8_t bpb[CDRFat32BpbView::kSize] = {};
+    fileSystem.GetBpb(bpb, sizeof(bpb));
+    const std::optional<CDRFat32BpbView> view = CDRFat32BpbView::From(ByteSpan(bpb, sizeof(bpb)));
+    if (!view) return std::nullopt;
+    tagGivenFat32Layout layout;
+    layout.fatCount = view->FatCount();
+    layout.sectorsPerCluster = view->SectorsPerCluster();
+    layout.reservedSectors = view->ReservedSectors();
+    layout.fatSector = startSector + view->ReservedSectors();
+    layout.firstDataSector = fileSystem.GetSectorOfFirstCluser(2);
+    layout.sectorsPerFat = view->SectorsPerFat();
+    return layout;
 }
 
 bool IsLostVolumePlaceable(const tagLostVolumePlace& place, unsigned long long deviceSectors)

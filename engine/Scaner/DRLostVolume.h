@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "Common/CDRRefPtr.h"
@@ -15,6 +16,7 @@ namespace NORV {
 class IDRDataManager;
 class IDRDevice;
 class IDRFileNodeList;
+class IDRFileSystem;
 class IDRFileSystemDrv;
 class IDRTaskCtrl;
 
@@ -24,6 +26,21 @@ bool ReadLostVolumeDevice(IDRDevice* device, unsigned int& bytesPerSector, unsig
 
 // Whether a sector size reads like one (not 0, a multiple of 512).
 bool IsLostVolumeSectorSize(long long bytesPerSector);
+
+// A given FAT32 volume's layout from its parameter block; sectors are
+// device sectors.
+struct tagGivenFat32Layout {
+    int32_t fatCount = 0;
+    int32_t sectorsPerCluster = 0;
+    int32_t reservedSectors = 0;
+    uint64_t fatSector = 0;        // of the first table
+    uint64_t firstDataSector = 0;  // of cluster 2
+    uint64_t sectorsPerFat = 0;
+};
+
+// The layout of the FAT32 volume whose boot sector is at startSector;
+// nothing when its parameter block does not read as one.
+std::optional<tagGivenFat32Layout> ReadGivenFat32Layout(IDRFileSystem& fileSystem, uint64_t startSector);
 
 // The group's head node and the node after one, each with a reference.
 CDRRefPtr<IDRFileNode> HeadNodeOf(IDRFileNodeList& group);

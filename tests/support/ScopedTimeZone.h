@@ -32,3 +32,10 @@ private:
     std::string m_old;
     bool m_had = false;
 };
+
+// Zones east of, at and west of UTC with their offsets from it.
+struct tagZoneOffset {
+    const char* zone;
+    long long offsetHours;
+};
+inline constexpr tagZoneOffset kZoneOffsets[] = {{"UTC0", 0}, {"CST-8", 8}, {"EST5", -5}};

@@ -7,24 +7,12 @@
 #include <ctime>
 #include <string>
 
+#include "CalendarTicks.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "ScopedTimeZone.h"
 
 namespace NORV {
 namespace {
-
-tagDRVTIME_ MakeTime(unsigned year, unsigned month, unsigned day, unsigned hour = 0, unsigned minute = 0,
-                     unsigned second = 0)
-{
-    tagDRVTIME_ t{};
-    t.year = year;
-    t.month = month;
-    t.day = day;
-    t.hour = hour;
-    t.minute = minute;
-    t.second = second;
-    return t;
-}
 
 void ExpectTime(const tagDRVTIME_& t, unsigned year, unsigned month, unsigned day, unsigned hour,
                 unsigned minute, unsigned second)
@@ -39,7 +27,7 @@ void ExpectTime(const tagDRVTIME_& t, unsigned year, unsigned month, unsigned da
 
 TEST(EngineTime, PackedWordLayout)
 {
-    const tagDRVTIME_ t = MakeTime(2024, 12, 31, 23, 59, 58);
+    const tagDRVTIME_ t = CalendarTime(2024, 12, 31, 23, 59, 58);
     uint32_t words[2];
     std::memcpy(words, &t, sizeof(words));
     EXPECT_EQ(words[0], 58u | 59u << 8 | 23u << 16 | 31u << 22 | 12u << 28);
@@ -54,24 +42,24 @@ TEST(EngineTime, CalendarTimeToTicks)
         long long expected;
     };
     const Case kCases[] = {
-        {"start of the scale", MakeTime(1601, 1, 1), 0},
-        {"start of 1970", MakeTime(1970, 1, 1), 116444736000000000LL},
-        {"leap day of a year divisible by 400", MakeTime(2000, 2, 29), 125962560000000000LL},
-        {"leap day at noon", MakeTime(2024, 2, 29, 12), 133536816000000000LL},
-        {"minute 60 is accepted", MakeTime(1601, 1, 1, 0, 60), 36000000000LL},
-        {"second 60 is accepted", MakeTime(1601, 1, 1, 0, 0, 60), 600000000LL},
-        {"no leap day in a century year", MakeTime(1900, 2, 29), -1},
-        {"no leap day in 2100", MakeTime(2100, 2, 29), -1},
-        {"hour 24", MakeTime(2020, 1, 1, 24), -1},
-        {"minute 61", MakeTime(2020, 1, 1, 0, 61), -1},
-        {"second 61", MakeTime(2020, 1, 1, 0, 0, 61), -1},
-        {"month 0 (an all-zero FAT date)", MakeTime(1980, 0, 0), -1},
-        {"month 13", MakeTime(2020, 13, 1), -1},
-        {"day 0", MakeTime(2020, 1, 0), -1},
-        {"April 31", MakeTime(2020, 4, 31), -1},
-        {"before the scale", MakeTime(1600, 12, 31), -1},
-        {"ticks past 63 bits", MakeTime(30828, 1, 1), -1},
-        {"a year that would overflow the ticks", MakeTime(4000000000u, 1, 1), -1},
+        {"start of the scale", CalendarTime(1601, 1, 1), 0},
+        {"start of 1970", CalendarTime(1970, 1, 1), 116444736000000000LL},
+        {"leap day of a year divisible by 400", CalendarTime(2000, 2, 29), 125962560000000000LL},
+        {"leap day at noon", CalendarTime(2024, 2, 29, 12), 133536816000000000LL},
+        {"minute 60 is accepted", CalendarTime(1601, 1, 1, 0, 60), 36000000000LL},
+        {"second 60 is accepted", CalendarTime(1601, 1, 1, 0, 0, 60), 600000000LL},
+        {"no leap day in a century year", CalendarTime(1900, 2, 29), -1},
+        {"no leap day in 2100", CalendarTime(2100, 2, 29), -1},
+        {"hour 24", CalendarTime(2020, 1, 1, 24), -1},
+        {"minute 61", CalendarTime(2020, 1, 1, 0, 61), -1},
+        {"second 61", CalendarTime(2020, 1, 1, 0, 0, 61), -1},
+        {"month 0 (an all-zero FAT date)", CalendarTime(1980, 0, 0), -1},
+        {"month 13", CalendarTime(2020, 13, 1), -1},
+        {"day 0", CalendarTime(2020, 1, 0), -1},
+        {"April 31", CalendarTime(2020, 4, 31), -1},
+        {"before the scale", CalendarTime(1600, 12, 31), -1},
+        {"ticks past 63 bits", CalendarTime(30828, 1, 1), -1},
+        {"a year that would overflow the ticks", CalendarTime(4000000000u, 1, 1), -1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -93,9 +81,9 @@ TEST(EngineTime, TicksToCalendarTime)
 TEST(EngineTime, RoundTrips)
 {
     const tagDRVTIME_ kTimes[] = {
-        MakeTime(2024, 2, 29, 12, 0, 0),   MakeTime(2000, 2, 29, 23, 59, 59), MakeTime(1601, 12, 31, 23, 59, 59),
-        MakeTime(1999, 12, 31, 23, 59, 59), MakeTime(2400, 2, 29, 1, 2, 3),   MakeTime(30827, 12, 31, 23, 59, 59),
-        MakeTime(1980, 1, 1, 0, 0, 0),
+        CalendarTime(2024, 2, 29, 12, 0, 0),   CalendarTime(2000, 2, 29, 23, 59, 59), CalendarTime(1601, 12, 31, 23, 59, 59),
+        CalendarTime(1999, 12, 31, 23, 59, 59), CalendarTime(2400, 2, 29, 1, 2, 3),   CalendarTime(30827, 12, 31, 23, 59, 59),
+        CalendarTime(1980, 1, 1, 0, 0, 0),
     };
     for (const tagDRVTIME_& time : kTimes) {
         SCOPED_TRACE(std::to_string(time.year) + "-" + std::to_string(time.month) + "-" + std::to_string(time.day));
@@ -116,12 +104,7 @@ TEST(EngineTime, From1970WithZones)
 
 TEST(EngineTime, PresentTimeUsesTheMachinesOwnOffset)
 {
-    struct Case {
-        const char* zone;
-        long long offsetHours;
-    };
-    const Case kCases[] = {{"UTC0", 0}, {"CST-8", 8}, {"EST5", -5}};
-    for (const Case& c : kCases) {
+    for (const tagZoneOffset& c : kZoneOffsets) {
         SCOPED_TRACE(c.zone);
         CScopedTimeZone zone(c.zone);
         const unsigned long long utcBefore = GetHiSystemTimes() * 10000 + kTicks1601To1970;
@@ -164,7 +147,7 @@ TEST(EngineTime, DateTextToCalendarTime)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
-        tagDRVTIME_ t = MakeTime(1601, 1, 1, 1, 1, 1);
+        tagDRVTIME_ t = CalendarTime(1601, 1, 1, 1, 1, 1);
         EXPECT_EQ(GetStrTime2Tm(c.text, t), c.result);
         ExpectTime(t, c.year, c.month, c.day, c.hour, c.minute, c.second);
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CalendarTicks.h"
 #include "CompoundFileBuilder.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "OfficeStreamBytes.h"
@@ -102,7 +103,7 @@ TEST(ComDocRename, NamesFromTitleSubjectOrDocumentText)
 
 TEST(ComDocRename, PropertySetSectionsAreReadUntilOneHoldsText)
 {
-    const uint64_t time = FileTimeOf(2021, 5, 6, 7, 8, 9);
+    const uint64_t time = TicksOf(2021, 5, 6, 7, 8, 9);
     struct Case {
         const char* why;
         std::vector<std::vector<OfficeProperty>> sections;
@@ -121,14 +122,9 @@ TEST(ComDocRename, PropertySetSectionsAreReadUntilOneHoldsText)
 
 TEST(ComDocRename, TimesMoveByTheMachinesOwnOffset)
 {
-    const uint64_t saved = FileTimeOf(2020, 1, 1, 0, 0, 0);
-    const uint64_t created = FileTimeOf(2019, 12, 31, 12, 0, 0);
-    struct Case {
-        const char* zone;
-        long long offsetHours;
-    };
-    const Case kCases[] = {{"UTC0", 0}, {"CST-8", 8}, {"EST5", -5}};
-    for (const Case& c : kCases) {
+    const uint64_t saved = TicksOf(2020, 1, 1, 0, 0, 0);
+    const uint64_t created = TicksOf(2019, 12, 31, 12, 0, 0);
+    for (const tagZoneOffset& c : kZoneOffsets) {
         SCOPED_TRACE(c.zone);
         CScopedTimeZone zone(c.zone);
         const CompoundImage image = CompoundFileBuilder()

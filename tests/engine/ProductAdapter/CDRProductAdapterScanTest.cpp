@@ -1,21 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "AdapterTestBed.h"
-#include "Common/CDRPartition.h"
-#include "DeviceManager/CDRDeviceManager.h"
 #include "DiskImageTools.h"
+#include "ImageDiskScan.h"
 #include "ProductAdapter/DRFolderListing.h"
 #include "ProductAdapter/DRRecordName.h"
 #include "TarskBased/TarskTime.h"
-#include "diskarb/DiskCatalog.h"
 
 using namespace NORV;
 
@@ -23,36 +18,19 @@ namespace {
 
 using Item = CRecordingTreeCtrl::Item;
 constexpr uint64_t kMiB = 1024 * 1024;
-constexpr uint64_t kVolumeStartSector = 2048;
-
-// File content no carving parser takes for a file of its own.
-std::string Filler(size_t bytes, char seed)
-{
-    std::string text(bytes, '\0');
-    for (size_t i = 0; i < bytes; ++i) text[i] = static_cast<char>(seed + static_cast<char>(i % 7) * 3);
-    return text;
-}
-
-// An MBR disk whose one partition (type `type`) holds `volume` from sector 2048.
-bool MakeDisk(const std::string& disk, const std::string& volume, const std::string& type)
-{
-    return MakeSparseFile(disk, 48 * kMiB) &&
-           PartitionImage(disk, "label: dos\nstart=2048, size=81920, type=" + type + "\n") &&
-           SpliceFile(volume, disk, kVolumeStartSector * 512);
-}
 
 // FAT32: DCIM { a.jpg, b.jpg }, Docs { notes.txt, old.txt (deleted) }.
 bool MakeFat32Disk(CTestFolder& folder, const std::string& disk)
 {
     const std::string volume = folder.File("fat32.img");
     if (!MakeFat32Image(volume, 40 * kMiB, 512, 1)) return false;
-    const std::string a = folder.Write("a.jpg", Filler(3000, 'a'));
-    const std::string b = folder.Write("b.jpg", Filler(5000, 'b'));
-    const std::string notes = folder.Write("notes.txt", Filler(700, 'n'));
-    const std::string old = folder.Write("old.txt", Filler(900, 'o'));
+    const std::string a = folder.Write("a.jpg", PatternFiller(3000, 'a'));
+    const std::string b = folder.Write("b.jpg", PatternFiller(5000, 'b'));
+    const std::string notes = folder.Write("notes.txt", PatternFiller(700, 'n'));
+    const std::string old = folder.Write("old.txt", PatternFiller(900, 'o'));
     return RunMtool("mmd", volume, {"::DCIM", "::Docs"}) && RunMtool("mcopy", volume, {a, b, "::DCIM"}) &&
            RunMtool("mcopy", volume, {notes, old, "::Docs"}) && RunMtool("mdel", volume, {"::Docs/old.txt"}) &&
-           MakeDisk(disk, volume, "c");
+           MakeDiskAroundVolume(disk, volume, "c");
 }
 
 // NTFS: the same tree, written through the FUSE driver; empty when FUSE does not work here.
@@ -68,33 +46,13 @@ bool MakeNtfsDisk(CTestFolder& folder, const std::string& disk, bool& fuse)
         if (!fuse) return true;
         const std::string root = mount.Path();
         if (!RunTool({"mkdir", root + "/DCIM", root + "/Docs"})) return false;
-        std::ofstream(root + "/DCIM/a.jpg", std::ios::binary) << Filler(3000, 'a');
-        std::ofstream(root + "/DCIM/b.jpg", std::ios::binary) << Filler(5000, 'b');
-        std::ofstream(root + "/Docs/notes.txt", std::ios::binary) << Filler(700, 'n');
-        std::ofstream(root + "/Docs/old.txt", std::ios::binary) << Filler(900, 'o');
+        std::ofstream(root + "/DCIM/a.jpg", std::ios::binary) << PatternFiller(3000, 'a');
+        std::ofstream(root + "/DCIM/b.jpg", std::ios::binary) << PatternFiller(5000, 'b');
+        std::ofstream(root + "/Docs/notes.txt", std::ios::binary) << PatternFiller(700, 'n');
+        std::ofstream(root + "/Docs/old.txt", std::ios::binary) << PatternFiller(900, 'o');
         if (!RunTool({"rm", root + "/Docs/old.txt"}) || !mount.Unmount()) return false;
     }
-    return MakeDisk(disk, volume, "7");
-}
-
-// The disks of a catalog that lists only these images.
-diskarb::DiskCatalogSource ImagesOnly(CTestFolder& folder, const std::vector<std::string>& images)
-{
-    diskarb::CatalogRoots roots;
-    roots.images = images;
-    roots.sysfs = folder.File("sys");
-    roots.dev = folder.File("dev");
-    roots.udevData = folder.File("udev");
-    roots.mountInfo = folder.File("mountinfo");
-    return [roots] { return std::make_shared<diskarb::CDiskCatalog>(roots); };
-}
-
-// The item whose text starts with `text(` anywhere in the tree, or null.
-Item* FindFolder(CRecordingTreeCtrl& tree, const std::string& text)
-{
-    for (Item* item : tree.Subtree())
-        if (item->text.compare(0, text.size() + 1, text + "(") == 0) return item;
-    return nullptr;
+    return MakeDiskAroundVolume(disk, volume, "7");
 }
 
 std::vector<std::string> LinkNames(CDRProductAdapter& adapter, const tagFILE_LINK* head)
@@ -135,39 +93,19 @@ TEST_P(ScanToTreesTest, RebuildAfterAScanFillsTheThreeTrees)
     ASSERT_TRUE(c.ntfs ? MakeNtfsDisk(folder, disk, fuse) : MakeFat32Disk(folder, disk));
     if (!fuse) GTEST_SKIP() << "FUSE does not work here";
 
-    CDRRefPtr<CDRProductAdapter> adapter = CDRRefPtr<CDRProductAdapter>::Adopt(
-        new CDRProductAdapter(new CDRDeviceManager(ImagesOnly(folder, {disk}))));
-    CDRRefPtr<IDRTaskCtrl> listing = CDRRefPtr<IDRTaskCtrl>::Adopt(adapter->StartTask(nullptr, 0, kTaskDevice));
-    ASSERT_TRUE(listing);
-    for (int i = 0; i < 2000 && adapter->GetDeviceTask().GetDeviceNum() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(adapter->GetDeviceFromIndex(0, false));
-    ASSERT_TRUE(device);
-    int volumeIndex = -1;
-    for (int i = 0; i < device->GetPartitionCount(); ++i) {
-        tagPartition_Information info{};
-        CDRPartition(device->GetPartitionByIndex(i)).GetPartitionInformation(&info);
-        if (info.startOffset == kVolumeStartSector * 512) volumeIndex = i;
-    }
-    ASSERT_GE(volumeIndex, 0);
+    CDRRefPtr<CDRProductAdapter> adapter = MakeImageAdapter(folder, {disk});
+    ASSERT_TRUE(adapter);
 
     tagRecordingViews views;
-    // The views' records go on every way out, failed assertions included.
-    struct tagFreeViews {
-        CDRProductAdapter& adapter;
-        tagRecordingViews& views;
-        ~tagFreeViews() { FreeViewRecords(adapter, views); }
-    } freeViews{*adapter, views};
-    CDRRefPtr<IDRTaskCtrl> scan =
-        StartTestScan(*adapter, device.Get(), views, static_cast<uint32_t>(volumeIndex), 0);
+    tagFreeViewsOnExit freeViews{*adapter, views};
+    CDRRefPtr<IDRTaskCtrl> scan = StartVolumeScan(*adapter, views);
     ASSERT_TRUE(scan);
-    scan->StartTask();
     ASSERT_TRUE(WaitForRebuild(*adapter));
     EXPECT_EQ(scan->GetState(), kTaskFinished);
 
     // Path tree: both folders with their files.
-    Item* dcim = FindFolder(views.pathTree, "DCIM");
-    Item* docs = FindFolder(views.pathTree, "Docs");
+    Item* dcim = FindCountedFolder(views.pathTree, "DCIM");
+    Item* docs = FindCountedFolder(views.pathTree, "Docs");
     ASSERT_TRUE(dcim && docs);
     EXPECT_EQ(dcim->text, "DCIM(2Files)");
     auto* dcimData = static_cast<tagPATH_ITEM_DATA*>(dcim->data);
@@ -188,14 +126,14 @@ TEST_P(ScanToTreesTest, RebuildAfterAScanFillsTheThreeTrees)
     const std::vector<std::string> deleted = LinkNames(*adapter, static_cast<tagGROUP_ITEM_DATA*>(mirror->data)->files);
     ASSERT_EQ(deleted.size(), 1u);
     EXPECT_NE(deleted[0].find("ld.txt"), std::string::npos) << deleted[0];
-    EXPECT_EQ(FindFolder(views.deletedTree, "DCIM"), nullptr);
+    EXPECT_EQ(FindCountedFolder(views.deletedTree, "DCIM"), nullptr);
 
     // Every file is listed once in the file-type tree; counts match the records.
     EXPECT_EQ(ListedFiles<tagPATH_ITEM_DATA>(views.pathTree), views.pathTree.GetFileItems());
     EXPECT_EQ(ListedFiles<tagGROUP_ITEM_DATA>(views.deletedTree), views.deletedTree.GetFileItems());
     EXPECT_EQ(ListedFiles<tagGROUP_ITEM_DATA>(views.fileTypeTree), views.pathTree.GetFileItems());
     EXPECT_EQ(views.fileTypeTree.GetFileItems(), views.pathTree.GetFileItems());
-    Item* jpg = FindFolder(views.fileTypeTree, "jpg");
+    Item* jpg = FindCountedFolder(views.fileTypeTree, "jpg");
     ASSERT_TRUE(jpg);
     EXPECT_EQ(jpg->parent->text.compare(0, 9, "Pictures("), 0);
 

@@ -10,7 +10,7 @@
 #include "DiskImageTools.h"
 #include "MetadataImages.h"
 #include "ProductAdapter/DRRecordName.h"
-#include "RenameTimes.h"
+#include "CalendarTicks.h"
 
 using namespace NORV;
 
@@ -135,11 +135,7 @@ TEST(RenameAfterDeepScanTest, CarvedPicturesAreNamedFromTheirMetadata)
     ASSERT_TRUE(device);
     CDRRefPtr<CDRProductAdapter> adapter = MakeTestAdapter();
     tagRecordingViews views;
-    struct tagFreeViews {
-        CDRProductAdapter& adapter;
-        tagRecordingViews& views;
-        ~tagFreeViews() { FreeViewRecords(adapter, views); }
-    } freeViews{*adapter, views};
+    tagFreeViewsOnExit freeViews{*adapter, views};
     CDRRefPtr<IDRTaskCtrl> scan = StartTestScan(*adapter, device.Get(), views);
     ASSERT_TRUE(scan);
     scan->StartTask();

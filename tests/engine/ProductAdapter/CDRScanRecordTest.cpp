@@ -12,6 +12,7 @@
 #include "ProductAdapter/CDRScanRecordReader.h"
 #include "ProductAdapter/CDRScanRecordWriter.h"
 #include "ProductAdapter/DRRecordName.h"
+#include "ImageDiskScan.h"
 #include "ScannedFat32Disk.h"
 #include "vessgrid/vessgrid.h"
 
@@ -194,7 +195,7 @@ protected:
         ASSERT_TRUE(m_disk.Make(m_folder));
         m_scanned = m_disk.MakeAdapter(m_folder);
         ASSERT_TRUE(m_scanned);
-        ASSERT_TRUE(CScannedFat32Disk::Scan(*m_scanned, m_scannedViews));
+        ASSERT_TRUE(ScanVolumeOfDisk(*m_scanned, m_scannedViews));
         m_record = m_folder.File("disk1-c.tvr");
         ASSERT_EQ(m_scanned->ExportResult(&m_scannedViews.pathTree, m_record.c_str()), 0);
         m_importer = m_disk.MakeAdapter(m_folder);

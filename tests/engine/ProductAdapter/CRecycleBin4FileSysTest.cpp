@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "AdapterTestBed.h"
-#include "DeviceManager/CDRDeviceManager.h"
 #include "DiskImageTools.h"
 #include "ImageDiskScan.h"
 #include "ProductAdapter/DRNodeLabels.h"
@@ -226,13 +225,6 @@ namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
 
-std::string Filler(size_t bytes, char seed)
-{
-    std::string text(bytes, '\0');
-    for (size_t i = 0; i < bytes; ++i) text[i] = static_cast<char>(seed + static_cast<char>(i % 7) * 3);
-    return text;
-}
-
 std::string AsText(const Bytes& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
@@ -258,22 +250,22 @@ bool MakeRecycleVolume(CTestFolder& folder, const std::string& volume)
     return RunMtool("mmd", volume, {"::$RECYCLE.BIN", bin, bin + "/$RDIR1", bin + "/$RDIR1/Sub", "::RECYCLER",
                                     info2}) &&
            RunMtool("mcopy", volume,
-                    {write("$RABC123.jpg", Filler(3000, 'a')),
+                    {write("$RABC123.jpg", PatternFiller(3000, 'a')),
                      write("$IABC123.jpg", AsText(MakeIndexV2("C:\\Users\\me\\Pictures\\a.jpg"))),
-                     write("$RSAME1.jpg", Filler(1500, 'z')),
+                     write("$RSAME1.jpg", PatternFiller(1500, 'z')),
                      write("$ISAME1.jpg", AsText(MakeIndexV1("C:\\Users\\me\\Pictures\\z.jpg"))),
-                     write("$RXYZ.jpg", Filler(1000, 'x')), write("$IXYZ.jpg", AsText(MakeIndexV2("C:\\x.png"))),
-                     write("$RBAD.jpg", Filler(900, 'b')),
+                     write("$RXYZ.jpg", PatternFiller(1000, 'x')), write("$IXYZ.jpg", AsText(MakeIndexV2("C:\\x.png"))),
+                     write("$RBAD.jpg", PatternFiller(900, 'b')),
                      write("$IBAD.jpg", AsText(MakeIndexV2("C:\\bad.jpg", ~0ull))),
                      write("$IDIR1", AsText(MakeIndexV2("C:\\Work\\Old"))),
-                     write("$IBIG.jpg", Filler(100 * 1024, 'g')), bin}) &&
-           RunMtool("mcopy", volume, {write("inner.txt", Filler(700, 'i')), bin + "/$RDIR1"}) &&
-           RunMtool("mcopy", volume, {write("deep.txt", Filler(600, 'd')), bin + "/$RDIR1/Sub"}) &&
+                     write("$IBIG.jpg", PatternFiller(100 * 1024, 'g')), bin}) &&
+           RunMtool("mcopy", volume, {write("inner.txt", PatternFiller(700, 'i')), bin + "/$RDIR1"}) &&
+           RunMtool("mcopy", volume, {write("deep.txt", PatternFiller(600, 'd')), bin + "/$RDIR1/Sub"}) &&
            RunMtool("mcopy", volume,
                     {write("INFO2", AsText(MakeInfo2({{"C:\\Docs\\b.jpg", 1, 2000}, {"C:\\Docs\\c.jpg", 7, 2100}},
                                                      false))),
-                     write("Dc1.jpg", Filler(2000, 'c')), write("Dc2.jpg", Filler(2100, 'e')),
-                     write("Dc4000000000.jpg", Filler(10, 'f')), write("Dc2000000000.jpg", Filler(10, 'h')), info2});
+                     write("Dc1.jpg", PatternFiller(2000, 'c')), write("Dc2.jpg", PatternFiller(2100, 'e')),
+                     write("Dc4000000000.jpg", PatternFiller(10, 'f')), write("Dc2000000000.jpg", PatternFiller(10, 'h')), info2});
 }
 
 Item* FindFolder(const std::vector<Item*>& items, const std::string& text)
@@ -304,8 +296,8 @@ protected:
         const std::string volume = s_folder->File("recycle.img");
         const std::string disk = s_folder->File("disk.img");
         if (!MakeRecycleVolume(*s_folder, volume) || !MakeDiskAroundVolume(disk, volume, "c")) return;
-        s_adapter = new CDRRefPtr<CDRProductAdapter>(CDRRefPtr<CDRProductAdapter>::Adopt(
-            new CDRProductAdapter(new CDRDeviceManager(CatalogOfImages(*s_folder, {disk})))));
+        s_adapter = new CDRRefPtr<CDRProductAdapter>(MakeImageAdapter(*s_folder, {disk}));
+        if (!*s_adapter) return;
         s_views = new tagRecordingViews();
         s_scanned = ScanVolumeOfDisk(**s_adapter, *s_views);
     }
@@ -442,7 +434,7 @@ TEST_F(RecycleBinScanTest, RecordFilesAreReadUpToTheirCap)
     ASSERT_NE(big, -1) << "a record file without its recycled item stays as it was";
 
     CRecycleBin4FileSys bins(&s_views->pathTree, Volume(), &s_views->deletedTree, &adapter);
-    const std::string content = Filler(100 * 1024, 'g');
+    const std::string content = PatternFiller(100 * 1024, 'g');
     Bytes data;
     ASSERT_EQ(bins.ReadFileBuffer(static_cast<unsigned long long>(big), CRecycleBin4FileSys::kMaxRecordFileBytes, data),
               0);

@@ -7,7 +7,7 @@
 
 #include "MetadataImages.h"
 #include "RenameTestFile.h"
-#include "RenameTimes.h"
+#include "CalendarTicks.h"
 
 using namespace NORV;
 

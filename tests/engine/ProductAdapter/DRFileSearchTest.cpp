@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AdapterScanTest.h"
+#include "CalendarTicks.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileParser/IDRFileTypeMgr.h"
 #include "ProductAdapter/CDRFindFile.h"
@@ -25,24 +26,6 @@ namespace {
 using Item = CRecordingTreeCtrl::Item;
 using Row = CRecordingListCtrl::Row;
 using Names = std::vector<std::string>;
-
-tagDRVTIME_ Time(unsigned year, unsigned month, unsigned day, unsigned hour = 0, unsigned minute = 0,
-                 unsigned second = 0)
-{
-    tagDRVTIME_ t{};
-    t.year = year;
-    t.month = month;
-    t.day = day;
-    t.hour = hour;
-    t.minute = minute;
-    t.second = second;
-    return t;
-}
-
-unsigned long long Ticks(const tagDRVTIME_& t)
-{
-    return static_cast<unsigned long long>(Get1601Time(t));
-}
 
 unsigned long long DaysAgo(unsigned long long days)
 {
@@ -66,21 +49,21 @@ protected:
         CAdapterScanTest::SetUp();
         m_disk = m_store.Add(-1, kDRFileTypeDevice, "disk");
         m_photos = m_store.Add(m_disk, kDRFileTypeFolder, "Photos");
-        AddFile(m_photos, "a.jpg", 102400, Time(2024, 5, 6, 7, 8, 9));
-        m_bigJpg = AddFile(m_photos, "b.JPG", 10485760, Time(2024, 5, 7));
-        AddFile(m_photos, "myjpgfile.txt", 5, Time(2023, 1, 1));
+        AddFile(m_photos, "a.jpg", 102400, CalendarTime(2024, 5, 6, 7, 8, 9));
+        m_bigJpg = AddFile(m_photos, "b.JPG", 10485760, CalendarTime(2024, 5, 7));
+        AddFile(m_photos, "myjpgfile.txt", 5, CalendarTime(2023, 1, 1));
         m_trip = m_store.Add(m_photos, kDRFileTypeFolder, "Trip");
-        m_png = AddFile(m_trip, "c.png", 2048, Time(2022, 2, 2));
+        m_png = AddFile(m_trip, "c.png", 2048, CalendarTime(2022, 2, 2));
         m_empty = m_store.Add(m_photos, kDRFileTypeFolder, "Empty");
         const long long deep = m_store.Add(m_empty, kDRFileTypeFolder, "Deep");
-        AddFile(deep, "d.mp4", 200000000, Time(2021, 3, 3));
+        AddFile(deep, "d.mp4", 200000000, CalendarTime(2021, 3, 3));
         Rebuild(m_store);
     }
 
     long long AddFile(long long parent, const std::string& name, unsigned long long size, tagDRVTIME_ modified)
     {
         const long long id = m_store.Add(parent, kDRFileTypeFile, name, size);
-        m_store.Get(id)->SetModifyTime(modified.year ? Ticks(modified) : 0);
+        m_store.Get(id)->SetModifyTime(modified.year ? TicksOf(modified) : 0);
         return id;
     }
 
@@ -154,10 +137,10 @@ TEST_F(FileSearchTest, SearchTestsEverySwitchedOnCriterion)
          {"a.jpg", "b.JPG", "c.png", "d.mp4", "myjpgfile.txt"}},
         {"smallest size is inclusive", "", 0, 102400, 0, 1, 0, {}, {}, 0, 0, {"a.jpg", "b.JPG", "d.mp4"}},
         {"largest size is inclusive", "", 0, 0, 102400, 0, 1, {}, {}, 0, 0, {"a.jpg", "c.png", "myjpgfile.txt"}},
-        {"end date is inclusive", "", 0, 0, 0, 0, 0, {}, Time(2024, 5, 6, 7, 8, 9), 0, 1,
+        {"end date is inclusive", "", 0, 0, 0, 0, 0, {}, CalendarTime(2024, 5, 6, 7, 8, 9), 0, 1,
          {"a.jpg", "c.png", "d.mp4", "myjpgfile.txt"}},
-        {"start date is inclusive", "", 0, 0, 0, 0, 0, Time(2024, 5, 6, 7, 8, 9), {}, 1, 0, {"a.jpg", "b.JPG"}},
-        {"criteria combine", "jpg", 1, 0, 200000, 0, 1, Time(2023, 1, 1), {}, 1, 0, {"a.jpg", "myjpgfile.txt"}},
+        {"start date is inclusive", "", 0, 0, 0, 0, 0, CalendarTime(2024, 5, 6, 7, 8, 9), {}, 1, 0, {"a.jpg", "b.JPG"}},
+        {"criteria combine", "jpg", 1, 0, 200000, 0, 1, CalendarTime(2023, 1, 1), {}, 1, 0, {"a.jpg", "myjpgfile.txt"}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -181,8 +164,8 @@ TEST_F(FileSearchTest, DatesApplyToTheChosenTime)
     for (long long id = 0; id < m_store.store->GetItemCount(); ++id) {
         CDRRefPtr<IDRFileInfo> record = m_store.Get(id);
         if (record && RecordNameUtf8(record.Get()) == "c.png") {
-            record->SetAccessTime(Ticks(Time(2030, 1, 1)));
-            record->SetCreateTime(Ticks(Time(2010, 1, 1)));
+            record->SetAccessTime(TicksOf(2030, 1, 1));
+            record->SetCreateTime(TicksOf(2010, 1, 1));
         }
     }
     struct Case {
@@ -197,7 +180,7 @@ TEST_F(FileSearchTest, DatesApplyToTheChosenTime)
         SCOPED_TRACE(c.why);
         tagFINDFILES_PARA_ criteria;
         criteria.timeKind = c.timeKind;
-        criteria.startDate = Time(2025, 1, 1);
+        criteria.startDate = CalendarTime(2025, 1, 1);
         criteria.byStartDate = 1;
         const Names names = Search(criteria);
         EXPECT_EQ(std::count(names.begin(), names.end(), "c.png"), c.found ? 1 : 0);
@@ -261,10 +244,10 @@ TEST(FileSearchTime, CompareTimeWalksTheFieldsInOrder)
         int expected;
     };
     const Case kCases[] = {
-        {"equal", Time(2024, 5, 6, 7, 8, 9), Time(2024, 5, 6, 7, 8, 9), 0},
-        {"year decides first", Time(2025, 1, 1), Time(2024, 12, 31, 23, 59, 59), 1},
-        {"month", Time(2024, 4, 30), Time(2024, 5, 1), -1},
-        {"second", Time(2024, 5, 6, 7, 8, 10), Time(2024, 5, 6, 7, 8, 9), 1},
+        {"equal", CalendarTime(2024, 5, 6, 7, 8, 9), CalendarTime(2024, 5, 6, 7, 8, 9), 0},
+        {"year decides first", CalendarTime(2025, 1, 1), CalendarTime(2024, 12, 31, 23, 59, 59), 1},
+        {"month", CalendarTime(2024, 4, 30), CalendarTime(2024, 5, 1), -1},
+        {"second", CalendarTime(2024, 5, 6, 7, 8, 10), CalendarTime(2024, 5, 6, 7, 8, 9), 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -352,12 +335,12 @@ TEST_F(FileSearchTest, FilterTimeWindows)
          {"b.JPG", "c.png"}},
         {"last 3 days", kFilterPictures | kFilterLast3Days, {}, {}, {"b.JPG"}},
         {"last month", kFilterPictures | kFilterLastMonth, {}, {}, {"b.JPG", "c.png"}},
-        {"custom range: the start is inclusive", kFilterPictures | kFilterDateRange, Time(2024, 5, 6, 7, 8, 9),
-         Time(2025, 1, 1), {"a.jpg", "b.JPG"}},
-        {"custom range: the end is exclusive", kFilterPictures | kFilterDateRange, Time(2020, 1, 1),
-         Time(2024, 5, 6, 7, 8, 9), {"b.JPG"}},
-        {"custom range alone: records without a time are skipped", kFilterDateRange, Time(2000, 1, 1),
-         Time(2100, 1, 1), {"a.jpg", "c.png", "d.mp4", "myjpgfile.txt"}},
+        {"custom range: the start is inclusive", kFilterPictures | kFilterDateRange, CalendarTime(2024, 5, 6, 7, 8, 9),
+         CalendarTime(2025, 1, 1), {"a.jpg", "b.JPG"}},
+        {"custom range: the end is exclusive", kFilterPictures | kFilterDateRange, CalendarTime(2020, 1, 1),
+         CalendarTime(2024, 5, 6, 7, 8, 9), {"b.JPG"}},
+        {"custom range alone: records without a time are skipped", kFilterDateRange, CalendarTime(2000, 1, 1),
+         CalendarTime(2100, 1, 1), {"a.jpg", "c.png", "d.mp4", "myjpgfile.txt"}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AdapterScanTest.h"
+#include "CalendarTicks.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRNodeLabels.h"
@@ -18,18 +19,6 @@ namespace {
 
 using Item = CRecordingTreeCtrl::Item;
 using Row = CRecordingListCtrl::Row;
-
-unsigned long long TicksOf(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second)
-{
-    tagDRVTIME_ t{};
-    t.year = year;
-    t.month = month;
-    t.day = day;
-    t.hour = hour;
-    t.minute = minute;
-    t.second = second;
-    return static_cast<unsigned long long>(Get1601Time(t));
-}
 
 class FolderListingTest : public CAdapterScanTest {
 protected:

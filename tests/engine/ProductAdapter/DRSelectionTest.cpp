@@ -12,6 +12,7 @@
 #include "ProductAdapter/DRFolderListing.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRRecordName.h"
+#include "ImageDiskScan.h"
 #include "ScannedFat32Disk.h"
 
 using namespace NORV;
@@ -184,7 +185,7 @@ protected:
         ASSERT_TRUE(s_made);
         m_adapter = s_disk->MakeAdapter(*s_folder);
         ASSERT_TRUE(m_adapter);
-        ASSERT_TRUE(CScannedFat32Disk::Scan(*m_adapter, m_views));
+        ASSERT_TRUE(ScanVolumeOfDisk(*m_adapter, m_views));
         g_adapter = m_adapter.Get();
         SetFacadeAdapterLookup(&TestAdapter);
         m_dcim = FindCountedFolder(m_views.pathTree, "DCIM");

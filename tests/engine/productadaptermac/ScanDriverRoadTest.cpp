@@ -12,6 +12,7 @@
 
 #include "AdapterTestBed.h"
 #include "DiskImageTools.h"
+#include "ImageDiskScan.h"
 #include "RecoveryRun.h"
 #include "ProductAdapter/CDRFindFile.h"
 #include "ProductAdapter/CDRRecoverFile.h"
@@ -26,14 +27,6 @@ namespace {
 using Item = CRecordingTreeCtrl::Item;
 constexpr uint64_t kMiB = 1024 * 1024;
 
-// File content no carving parser takes for a file of its own.
-std::string Filler(size_t bytes, char seed)
-{
-    std::string text(bytes, '\0');
-    for (size_t i = 0; i < bytes; ++i) text[i] = static_cast<char>(seed + static_cast<char>(i % 7) * 3);
-    return text;
-}
-
 std::string ReadWhole(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -46,19 +39,10 @@ bool MakeCardDisk(const CTestFolder& folder, const std::string& disk)
     const std::string volume = folder.File("card.img");
     return MakeFat32Image(volume, 40 * kMiB, 512, 1) && RunTool({"fatlabel", volume, "CARD"}) &&
            RunMtool("mmd", volume, {"::DCIM", "::Docs"}) &&
-           RunMtool("mcopy", volume, {folder.Write("a.jpg", Filler(3000, 'a')), folder.Write("b.jpg", Filler(5000, 'b')),
+           RunMtool("mcopy", volume, {folder.Write("a.jpg", PatternFiller(3000, 'a')), folder.Write("b.jpg", PatternFiller(5000, 'b')),
                                       "::DCIM"}) &&
-           RunMtool("mcopy", volume, {folder.Write("notes.txt", Filler(700, 'n')), "::Docs"}) &&
-           MakeSparseFile(disk, 48 * kMiB) &&
-           PartitionImage(disk, "label: dos\nstart=2048, size=81920, type=c\n") &&
-           SpliceFile(volume, disk, 2048 * 512);
-}
-
-Item* FindFolder(CRecordingTreeCtrl& tree, const std::string& text)
-{
-    for (Item* item : tree.Subtree())
-        if (item->text.compare(0, text.size() + 1, text + "(") == 0) return item;
-    return nullptr;
+           RunMtool("mcopy", volume, {folder.Write("notes.txt", PatternFiller(700, 'n')), "::Docs"}) &&
+           MakeDiskAroundVolume(disk, volume, "c");
 }
 
 std::vector<std::string> Sorted(std::vector<std::string> rows)
@@ -111,7 +95,7 @@ protected:
         if (s_driver->GetTaskState(kThreadScan) != kThreadStateRunning) return false;
         // The scan reads as running until its trees are rebuilt.
         if (!WaitForTaskEnd(*s_driver, kThreadScan)) return false;
-        return FindFolder(s_views->pathTree, "DCIM") != nullptr;
+        return FindCountedFolder(s_views->pathTree, "DCIM") != nullptr;
     }
 
     static CTestFolder* s_folder;
@@ -128,10 +112,10 @@ bool ScanDriverRoadTest::s_scanned = false;
 
 TEST_F(ScanDriverRoadTest, ScanFillsTheTreesAndAFolderIsListed)
 {
-    Item* dcim = FindFolder(s_views->pathTree, "DCIM");
+    Item* dcim = FindCountedFolder(s_views->pathTree, "DCIM");
     ASSERT_TRUE(dcim);
     EXPECT_EQ(dcim->text, "DCIM(2Files)");
-    EXPECT_TRUE(FindFolder(s_views->pathTree, "Docs"));
+    EXPECT_TRUE(FindCountedFolder(s_views->pathTree, "Docs"));
 
     ASSERT_EQ(s_driver->StartShowTreeChild(dcim, kTreePath, s_views->Info(), 0), 0);
     EXPECT_EQ(s_driver->GetCurrentListingTask(), kTaskShowTree);
@@ -155,7 +139,7 @@ TEST_F(ScanDriverRoadTest, SearchByNameFromTheTop)
 TEST_F(ScanDriverRoadTest, RecoveryOfCheckedRowsWritesTheFiles)
 {
     if (!GetTaskKindCreate(kTaskRecover)) GTEST_SKIP() << "the recovery task kind is not installed";
-    Item* dcim = FindFolder(s_views->pathTree, "DCIM");
+    Item* dcim = FindCountedFolder(s_views->pathTree, "DCIM");
     ASSERT_TRUE(dcim);
     ASSERT_EQ(s_driver->StartShowTreeChild(dcim, kTreePath, s_views->Info(), 0), 0);
     ASSERT_TRUE(WaitForTaskEnd(*s_driver, kThreadListing));
@@ -186,8 +170,8 @@ TEST_F(ScanDriverRoadTest, RecoveryOfCheckedRowsWritesTheFiles)
         byName[path.substr(path.rfind('/') + 1)] = bytes;
     }
     EXPECT_EQ(byName.size(), 2u);
-    EXPECT_EQ(byName["a.jpg"], Filler(3000, 'a'));
-    EXPECT_EQ(byName["b.jpg"], Filler(5000, 'b'));
+    EXPECT_EQ(byName["a.jpg"], PatternFiller(3000, 'a'));
+    EXPECT_EQ(byName["b.jpg"], PatternFiller(5000, 'b'));
     for (tagRecoverEntry* entry : entries) delete[] reinterpret_cast<unsigned char*>(entry);
 }
 
@@ -308,7 +292,7 @@ TEST_F(ScanDriverRecordsTest, RecoveryRecordCarriesTheSelectionAndItsTotals)
 
 TEST_F(ScanDriverRecordsTest, SearchRecordsCarryCorrectedYearsAndTheStartName)
 {
-    Item* dcim = FindFolder(s_views->pathTree, "DCIM");
+    Item* dcim = FindCountedFolder(s_views->pathTree, "DCIM");
     ASSERT_TRUE(dcim);
     tagFINDFILES_PARA_EX para{};
     para.startDate = (3621ull << 32) | 0x10400000u;

@@ -81,6 +81,13 @@ void FreeViewRecords(CDRProductAdapter& adapter, tagRecordingViews& views)
     DeleteAllListItems(&views.list, 0, kListTypeFiles);
 }
 
+CRecordingTreeCtrl::Item* FindCountedFolder(CRecordingTreeCtrl& tree, const std::string& text)
+{
+    for (CRecordingTreeCtrl::Item* item : tree.Subtree())
+        if (item->text.compare(0, text.size() + 1, text + "(") == 0) return item;
+    return nullptr;
+}
+
 CHandFilledStore::CHandFilledStore()
     : m_device(CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeDevice))),
       store(CDRRefPtr<IDRDataManager>::Adopt(CreateDataManager(m_device.Get())))

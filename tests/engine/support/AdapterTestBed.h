@@ -46,6 +46,16 @@ bool WaitForRebuild(NORV::CDRProductAdapter& adapter);
 // empties them.
 void FreeViewRecords(NORV::CDRProductAdapter& adapter, tagRecordingViews& views);
 
+// FreeViewRecords on every way out of a scope, failed assertions included.
+struct tagFreeViewsOnExit {
+    NORV::CDRProductAdapter& adapter;
+    tagRecordingViews& views;
+    ~tagFreeViewsOnExit() { FreeViewRecords(adapter, views); }
+};
+
+// The item whose text starts with text followed by "(", anywhere in the tree.
+CRecordingTreeCtrl::Item* FindCountedFolder(CRecordingTreeCtrl& tree, const std::string& text);
+
 // A data manager filled by hand: the first record (the device root) gets id 0.
 class CHandFilledStore {
     NORV::CDRRefPtr<NORV::IDRFileInfo> m_device;  // the store's device: any engine object does

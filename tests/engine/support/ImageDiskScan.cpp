@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "Common/CDRPartition.h"
+#include "DeviceManager/CDRDeviceManager.h"
 #include "DiskImageTools.h"
+#include "diskarb/DiskCatalog.h"
 
 using namespace NORV;
 
@@ -14,15 +16,7 @@ namespace {
 constexpr uint64_t kMiB = 1024 * 1024;
 constexpr uint64_t kVolumeStartSector = 2048;
 
-}  // namespace
-
-bool MakeDiskAroundVolume(const std::string& disk, const std::string& volume, const std::string& type)
-{
-    return MakeSparseFile(disk, 48 * kMiB) &&
-           PartitionImage(disk, "label: dos\nstart=2048, size=81920, type=" + type + "\n") &&
-           SpliceFile(volume, disk, kVolumeStartSector * 512);
-}
-
+// The disks of a catalog that lists only these images.
 diskarb::DiskCatalogSource CatalogOfImages(CTestFolder& folder, const std::vector<std::string>& images)
 {
     diskarb::CatalogRoots roots;
@@ -34,23 +28,58 @@ diskarb::DiskCatalogSource CatalogOfImages(CTestFolder& folder, const std::vecto
     return [roots] { return std::make_shared<diskarb::CDiskCatalog>(roots); };
 }
 
-bool ScanVolumeOfDisk(CDRProductAdapter& adapter, tagRecordingViews& views)
+// The index of the partition that starts where MakeDiskAroundVolume puts the volume, or -1.
+int VolumeIndex(IDRDevice& device)
 {
-    CDRRefPtr<IDRTaskCtrl> listing = CDRRefPtr<IDRTaskCtrl>::Adopt(adapter.StartTask(nullptr, 0, kTaskDevice));
-    if (!listing) return false;
-    for (int i = 0; i < 2000 && adapter.GetDeviceTask().GetDeviceNum() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(adapter.GetDeviceFromIndex(0, false));
-    if (!device) return false;
     int volumeIndex = -1;
-    for (int i = 0; i < device->GetPartitionCount(); ++i) {
+    for (int i = 0; i < device.GetPartitionCount(); ++i) {
         tagPartition_Information info{};
-        CDRPartition(device->GetPartitionByIndex(i)).GetPartitionInformation(&info);
+        CDRPartition(device.GetPartitionByIndex(i)).GetPartitionInformation(&info);
         if (info.startOffset == kVolumeStartSector * 512) volumeIndex = i;
     }
-    if (volumeIndex < 0) return false;
+    return volumeIndex;
+}
+
+}  // namespace
+
+std::string PatternFiller(size_t bytes, char seed)
+{
+    std::string text(bytes, '\0');
+    for (size_t i = 0; i < bytes; ++i) text[i] = static_cast<char>(seed + static_cast<char>(i % 7) * 3);
+    return text;
+}
+
+bool MakeDiskAroundVolume(const std::string& disk, const std::string& volume, const std::string& type)
+{
+    return MakeSparseFile(disk, 48 * kMiB) &&
+           PartitionImage(disk, "label: dos\nstart=2048, size=81920, type=" + type + "\n") &&
+           SpliceFile(volume, disk, kVolumeStartSector * 512);
+}
+
+CDRRefPtr<CDRProductAdapter> MakeImageAdapter(CTestFolder& folder, const std::vector<std::string>& images)
+{
+    CDRRefPtr<CDRProductAdapter> adapter = CDRRefPtr<CDRProductAdapter>::Adopt(
+        new CDRProductAdapter(new CDRDeviceManager(CatalogOfImages(folder, images))));
+    CDRRefPtr<IDRTaskCtrl> listing = CDRRefPtr<IDRTaskCtrl>::Adopt(adapter->StartTask(nullptr, 0, kTaskDevice));
+    if (!listing) return nullptr;
+    for (int i = 0; i < 2000 && adapter->GetDeviceTask().GetDeviceNum() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return adapter->GetDeviceTask().GetDeviceNum() > 0 ? adapter : nullptr;
+}
+
+CDRRefPtr<IDRTaskCtrl> StartVolumeScan(CDRProductAdapter& adapter, tagRecordingViews& views)
+{
+    CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(adapter.GetDeviceFromIndex(0, false));
+    if (!device) return nullptr;
+    const int volumeIndex = VolumeIndex(*device);
+    if (volumeIndex < 0) return nullptr;
     CDRRefPtr<IDRTaskCtrl> scan = StartTestScan(adapter, device.Get(), views, static_cast<uint32_t>(volumeIndex), 0);
-    if (!scan) return false;
-    scan->StartTask();
-    return WaitForRebuild(adapter) && scan->GetState() == kTaskFinished;
+    if (scan) scan->StartTask();
+    return scan;
+}
+
+bool ScanVolumeOfDisk(CDRProductAdapter& adapter, tagRecordingViews& views)
+{
+    CDRRefPtr<IDRTaskCtrl> scan = StartVolumeScan(adapter, views);
+    return scan && WaitForRebuild(adapter) && scan->GetState() == kTaskFinished;
 }

@@ -5,19 +5,28 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "AdapterTestBed.h"
 #include "TestFolder.h"
-#include "diskarb/DiskCatalog.h"
+
+// File content no carving parser takes for a file of its own: a short
+// repeating pattern that starts at seed.
+std::string PatternFiller(size_t bytes, char seed);
 
 // A 48 MiB disk whose one partition (MBR type `type`, e.g. "c" FAT32, "7"
 // NTFS) holds the volume image from sector 2048.
 bool MakeDiskAroundVolume(const std::string& disk, const std::string& volume, const std::string& type);
 
-// The disks of a catalog that lists only these images.
-diskarb::DiskCatalogSource CatalogOfImages(CTestFolder& folder, const std::vector<std::string>& images);
+// A new adapter whose device manager lists only these images, with its
+// device task run; null when no disk is listed in time.
+NORV::CDRRefPtr<NORV::CDRProductAdapter> MakeImageAdapter(CTestFolder& folder,
+                                                          const std::vector<std::string>& images);
 
-// Scans the partition starting at sector 2048 of the first disk the
-// adapter lists into the views and waits for the trees; false when the
+// Starts the scan of the partition at sector 2048 of the first disk the
+// adapter lists into the views; the started scan task, or null when the
 // disk, the partition or the scan is missing.
+NORV::CDRRefPtr<NORV::IDRTaskCtrl> StartVolumeScan(NORV::CDRProductAdapter& adapter, tagRecordingViews& views);
+
+// StartVolumeScan, then waits for the trees; false unless the scan finished.
 bool ScanVolumeOfDisk(NORV::CDRProductAdapter& adapter, tagRecordingViews& views);

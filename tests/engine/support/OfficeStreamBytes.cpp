@@ -1,7 +1,6 @@
 #include "OfficeStreamBytes.h"
 
 #include <algorithm>
-#include <ctime>
 #include <stdexcept>
 
 #include <zlib.h>
@@ -180,17 +179,4 @@ std::vector<uint8_t> RawDeflate(const std::vector<uint8_t>& bytes)
     deflateEnd(&stream);
     if (result != Z_STREAM_END) throw std::runtime_error("deflate");
     return out;
-}
-
-uint64_t FileTimeOf(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    const time_t seconds = timegm(&tm);
-    return static_cast<uint64_t>(seconds) * 10000000ull + 116444736000000000ull;
 }

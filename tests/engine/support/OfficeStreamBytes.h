@@ -38,6 +38,3 @@ std::vector<uint8_t> RawDeflateStored(const std::vector<uint8_t>& bytes);
 // Raw deflate data compressed at level 9.
 std::vector<uint8_t> RawDeflate(const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> Bytes(const std::string& text);
-
-// FILETIME (100-ns ticks since 1601) of a UTC calendar time.
-uint64_t FileTimeOf(int year, int month, int day, int hour, int minute, int second);

@@ -1,34 +1,21 @@
 #include "RecoveryDisks.h"
 
-#include <chrono>
 #include <fstream>
-#include <memory>
 #include <set>
-#include <thread>
 
-#include "Common/CDRPartition.h"
-#include "DeviceManager/CDRDeviceManager.h"
-#include "diskarb/DiskCatalog.h"
+#include "ImageDiskScan.h"
 
 using namespace NORV;
 
 namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
-constexpr uint64_t kVolumeStartSector = 2048;
 constexpr uint64_t kVolumeBytes = 40 * kMiB;
 
 std::string ParentOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-bool MakeMbrDisk(const std::string& disk, const std::string& volume, const std::string& type)
-{
-    return MakeSparseFile(disk, 48 * kMiB) &&
-           PartitionImage(disk, "label: dos\nstart=2048, size=81920, type=" + type + "\n") &&
-           SpliceFile(volume, disk, kVolumeStartSector * 512);
 }
 
 bool WriteFat32Files(CTestFolder& folder, const std::string& volume, const std::vector<tagVolumeFile>& files)
@@ -58,17 +45,6 @@ void WriteTree(const std::string& root, const std::vector<tagVolumeFile>& files)
         if (file.deleted) std::remove((root + "/" + file.path).c_str());
 }
 
-diskarb::DiskCatalogSource ImagesOnly(CTestFolder& folder, const std::string& image)
-{
-    diskarb::CatalogRoots roots;
-    roots.images = {image};
-    roots.sysfs = folder.File("sys");
-    roots.dev = folder.File("dev");
-    roots.udevData = folder.File("udev");
-    roots.mountInfo = folder.File("mountinfo");
-    return [roots] { return std::make_shared<diskarb::CDiskCatalog>(roots); };
-}
-
 }  // namespace
 
 std::string RecoveryFiller(size_t bytes, unsigned seed)
@@ -94,15 +70,15 @@ CScannedRecoveryDisk::CScannedRecoveryDisk(CTestFolder& folder, eRecoveryVolume 
     switch (kind) {
     case eRecoveryVolume::kFat32:
         made = MakeFat32Image(volume, kVolumeBytes, 512, 1) && WriteFat32Files(folder, volume, files) &&
-               MakeMbrDisk(m_disk, volume, "c");
+               MakeDiskAroundVolume(m_disk, volume, "c");
         break;
     case eRecoveryVolume::kExfat:
         made = MakeFileSystemImage(volume, "exfat", kVolumeBytes, "EXVOL") && WriteThroughMount(volume, kind, files) &&
-               (m_skipped || MakeMbrDisk(m_disk, volume, "7"));
+               (m_skipped || MakeDiskAroundVolume(m_disk, volume, "7"));
         break;
     case eRecoveryVolume::kNtfs:
         made = MakeNtfsImage(volume, kVolumeBytes, 512, 4096, "NTVOL") && WriteThroughMount(volume, kind, files) &&
-               (m_skipped || MakeMbrDisk(m_disk, volume, "7"));
+               (m_skipped || MakeDiskAroundVolume(m_disk, volume, "7"));
         break;
     }
     m_built = made && !m_skipped;
@@ -137,25 +113,10 @@ bool CScannedRecoveryDisk::WriteThroughMount(const std::string& volume, eRecover
 bool CScannedRecoveryDisk::Scan()
 {
     if (!m_built) return false;
-    m_adapter = CDRRefPtr<CDRProductAdapter>::Adopt(
-        new CDRProductAdapter(new CDRDeviceManager(ImagesOnly(m_folder, m_disk))));
-    const CDRRefPtr<IDRTaskCtrl> listing =
-        CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(nullptr, 0, kTaskDevice));
-    if (!listing) return false;
-    for (int i = 0; i < 2000 && m_adapter->GetDeviceTask().GetDeviceNum() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(m_adapter->GetDeviceFromIndex(0, false));
-    if (!device) return false;
-    int volumeIndex = -1;
-    for (int i = 0; i < device->GetPartitionCount(); ++i) {
-        tagPartition_Information info{};
-        CDRPartition(device->GetPartitionByIndex(i)).GetPartitionInformation(&info);
-        if (info.startOffset == kVolumeStartSector * 512) volumeIndex = i;
-    }
-    if (volumeIndex < 0) return false;
-    m_scan = StartTestScan(*m_adapter, device.Get(), m_views, static_cast<uint32_t>(volumeIndex), 0);
+    m_adapter = MakeImageAdapter(m_folder, {m_disk});
+    if (!m_adapter) return false;
+    m_scan = StartVolumeScan(*m_adapter, m_views);
     if (!m_scan) return false;
-    m_scan->StartTask();
     return WaitForRebuild(*m_adapter);
 }
 

@@ -1,12 +1,11 @@
 // A partitioned disk image holding a FAT32 volume made in the test, offered
 // to a real product adapter as its only disk, scanned and rebuilt into
-// recording views.
+// recording views (ScanVolumeOfDisk).
 //   DCIM  { a.jpg (3000 bytes), b.jpg (5000) }
 //   Docs  { notes.txt (700), old.txt (900, deleted) }
 //   Many  { f00.txt .. f39.txt (100 + i bytes) }  more files than fit in place
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "AdapterTestBed.h"
@@ -14,7 +13,6 @@
 
 class CScannedFat32Disk {
 public:
-    static constexpr uint64_t kVolumeStartSector = 2048;
     static constexpr int kManyFiles = 40;
 
     // Makes the image in folder; false when a tool fails.
@@ -24,14 +22,7 @@ public:
     // A new adapter whose device manager lists only the image, with its
     // device task run; null when the disk is not listed in time.
     NORV::CDRRefPtr<NORV::CDRProductAdapter> MakeAdapter(CTestFolder& folder) const;
-    // The listed device and the index of the FAT32 partition on it.
-    static NORV::CDRRefPtr<NORV::IDRDevice> Device(NORV::CDRProductAdapter& adapter, int& volumeIndex);
-    // A whole scan of the volume into views, rebuild included.
-    static bool Scan(NORV::CDRProductAdapter& adapter, tagRecordingViews& views);
 
 private:
     std::string m_disk;
 };
-
-// The item whose text starts with text followed by "(", anywhere in the tree.
-CRecordingTreeCtrl::Item* FindCountedFolder(CRecordingTreeCtrl& tree, const std::string& text);
