@@ -126,6 +126,8 @@ TEST_F(ScanDriverRoadTest, ScanFillsTheTreesAndAFolderIsListed)
 TEST_F(ScanDriverRoadTest, SearchByNameFromTheTop)
 {
     if (!GetTaskKindCreate(kTaskFindFile)) GTEST_SKIP() << "the search task kind is not installed";
+    // The page empties the list before a search; earlier cases of this suite fill it.
+    s_driver->DeleteAllListItems(&s_views->list, 0, kListTypeFiles);
     Item* top = s_views->pathTree.TopItems().front();
     tagFINDFILES_PARA_EX para{};
     para.nameOn = 1;
