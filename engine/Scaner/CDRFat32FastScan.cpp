@@ -82,7 +82,9 @@ void CDRFat32FastScan::ReadRoot()
     CDRFat32FolderWalk walk(*m_fileSystem, m_store, [this](IDRFileInfo& record) { ReportFoundFile(record); },
                             m_bytesPerSector);
     CDRRefPtr<IDRFileInfo> root = walk.MakeRootRecord(m_store.GetFolderDataId(m_store.RootCluster()));
-    if (root) walk.Walk(*root, false);
+    // A folder of the root whose block was never carved is still read through
+    // its chain; folders already filed from their blocks are only named.
+    if (root) walk.Walk(*root, true);
 }
 
 int CDRFat32FastScan::EndRebuild()

@@ -4,7 +4,8 @@
 // directory blocks found in raw sectors add the folders the walk did not
 // reach, and allocation-table blocks find or confirm where the tables lie.
 // A volume rebuilt from carved structures never runs the walk: it gets its
-// entries from the blocks and reads its root folder once at the end.
+// entries from the blocks and reads its root folder once at the end, with
+// the folders below it that no block reached.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +25,8 @@ public:
 
     // The walk; 0 after it, -1 without an engine task or a root record.
     int StartScan() override;
-    // Reads the root folder (without descending) when the walk never ran,
-    // then forgets the folder maps.
+    // Reads the root folder when the walk never ran, descending only into
+    // folders no carved block filed, then forgets the folder maps.
     int EndRebuild() override;
     // -1 refused; for a directory block 5 (its folder is known), 4 or 0; for
     // a table block what the table check answers.

@@ -373,9 +373,8 @@ TEST_F(WipedTableEndToEndTest, LostPartitionIsFoundAndItsFirstFolderRecovered)
     }
 }
 
-// Fails: the volume rebuilt from its carved structures shows only the first
-// folder of its root; Docs and Docs/Sub are missing.
-TEST_F(WipedTableEndToEndTest, DISABLED_LostPartitionKeepsEveryFolder)
+// Folders whose blocks the carving never met are read from the rebuilt root.
+TEST_F(WipedTableEndToEndTest, LostPartitionKeepsEveryFolder)
 {
     SearchAndScan();
     if (HasFatalFailure() || IsSkipped()) return;

@@ -477,17 +477,37 @@ TEST_F(CDRFat32FastScanTest, CarvedDirectoryBlocksOfALostVolume)
         CDRRefPtr<IDRFileParser> parser = CarveFolder(s_image->Path(), layout, cluster);
         EXPECT_EQ(lost.driver->InsertParserNode(NodeOf(*parser)), c.result);
     }
-    // The end of the rebuild reads the root folder without descending.
+    // The end of the rebuild reads the root folder: a folder no carved block
+    // filed (crowd, the deleted one) is read through its chain, one already
+    // filed is only named.
     EXPECT_EQ(lost.driver->EndRebuild(), 0);
     const std::map<std::string, tagFiledEntry> tree = lost.Tree();
     std::set<std::string> paths;
     for (const auto& entry : tree) paths.insert(entry.first);
-    const std::set<std::string> expected = {"small.txt", "\xC3\x89t\xC3\xA9 long name.txt",
-                                            u8"\u65E5\u672C\u8A9E\u306E\u30D5\u30A1\u30A4\u30EB.bin",
-                                            "gone with long name.txt", "docs/", "docs/notes long name.txt",
-                                            "docs/inner/", kDeeper, "/"};
+    std::set<std::string> expected = {"small.txt", "\xC3\x89t\xC3\xA9 long name.txt",
+                                      u8"\u65E5\u672C\u8A9E\u306E\u30D5\u30A1\u30A4\u30EB.bin",
+                                      "gone with long name.txt", "docs/", "docs/notes long name.txt",
+                                      "docs/inner/", kDeeper, "crowd/", "old folder/",
+                                      "old folder/kept inside.txt", "/"};
+    for (int k = 0; k < kCrowdSize; ++k) expected.insert(CrowdName(k));
     EXPECT_EQ(paths, expected) << "the placeholder of docs was taken over; the unnamed folder stays";
     EXPECT_TRUE(tree.at("gone with long name.txt").deleted);
+}
+
+// Without a single carved directory block, the end of the rebuild still
+// finds every folder below the root, as the walk of a listed volume does.
+TEST_F(CDRFat32FastScanTest, LostVolumeWithoutCarvedBlocksKeepsEveryFolder)
+{
+    const std::map<std::string, tagFiledEntry> clean = Scan(s_image->Path()).Tree();
+    tagScan lost = Open(s_image->Path());
+    ASSERT_TRUE(lost.driver);
+    lost.driver->SetFileSystemMode(static_cast<eFileSystemDrvMode>(GetFileSystemDrvMode(6)));
+    EXPECT_EQ(lost.driver->EndRebuild(), 0);
+    std::set<std::string> paths, expected;
+    for (const auto& entry : lost.Tree()) paths.insert(entry.first);
+    for (const auto& entry : clean) expected.insert(entry.first);
+    EXPECT_EQ(paths, expected);
+    EXPECT_TRUE(paths.count(kDeeper + "deep.dat"));
 }
 
 }  // namespace
