@@ -3,7 +3,7 @@
 // geometries: how the directory blocks are spaced gives the cluster sizes to
 // try, the root directory or the given volume places the cluster heap, and
 // an exFAT driver is built over a boot sector written for the best one. The
-// layout follows the Microsoft exFAT File System Specification.
+// layout is the published exFAT on-disk format.
 #pragma once
 
 #include <cstdint>

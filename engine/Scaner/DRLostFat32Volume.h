@@ -2,7 +2,7 @@
 // directory blocks gives the geometry of the volume they came from (where
 // cluster 2 lies, the cluster size, where the tables lie), and a FAT32
 // driver is built over a boot sector written for that geometry. The layout
-// follows the Microsoft FAT32 File System Specification.
+// is the published FAT32 on-disk format.
 #pragma once
 
 #include <cstdint>
