@@ -203,14 +203,7 @@ bool CDRExfatFastScan::IsFileNodeMine(IDRFileNode* node)
 
 bool CDRExfatFastScan::IsSameFileSystem(IDRFileSystem* other)
 {
-    if (!other || !m_fileSystem) return false;
-    IDRFileSystem& own = *m_fileSystem;
-    if (other->GetFileSystemType() != own.GetFileSystemType() ||
-        other->GetBytesPerSector() != own.GetBytesPerSector() ||
-        other->GetSectorsPerCluser() != own.GetSectorsPerCluser() ||
-        other->GetSectorOfFirstCluser(2) != own.GetSectorOfFirstCluser(2))
-        return false;
-    return other->GetBootSector() + other->GetCountSector() >= own.GetBootSector() + own.GetCountSector();
+    return m_fileSystem && IsSameClusterVolume(*m_fileSystem, other);
 }
 
 long long CDRExfatFastScan::GetFileSystemIndex()

@@ -298,4 +298,15 @@ long long CDRFastScan::InsertVolumeRecord(IDRFileInfo& record)
     return id;
 }
 
+bool CDRFastScan::IsSameClusterVolume(IDRFileSystem& own, IDRFileSystem* other)
+{
+    if (!other || other->GetFileSystemType() != own.GetFileSystemType() ||
+        other->GetBytesPerSector() != own.GetBytesPerSector() ||
+        other->GetSectorsPerCluser() != own.GetSectorsPerCluser() ||
+        other->GetSectorOfFirstCluser(2) != own.GetSectorOfFirstCluser(2))
+        return false;
+    // Both ends are compared past the data start, which is the same sector.
+    return other->GetBootSector() + other->GetCountSector() >= own.GetBootSector() + own.GetCountSector();
+}
+
 }  // namespace NORV

@@ -84,6 +84,10 @@ public:
                                                       uint16_t imagePosition, ondisk::ByteSpan image);
 
 protected:
+    // Whether other is the same cluster volume as own (same type, sector and
+    // cluster size, same first data sector) and reaches at least as far.
+    static bool IsSameClusterVolume(IDRFileSystem& own, IDRFileSystem* other);
+
     // Progress of one file found by a fast scan: the task's status text
     // becomes its name, result 0 (files) rises by one and result 1 (bytes) by
     // its size when the size is below the largest file size.

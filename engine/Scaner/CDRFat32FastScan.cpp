@@ -153,15 +153,7 @@ bool CDRFat32FastScan::IsFileNodeMine(IDRFileNode* node)
 
 bool CDRFat32FastScan::IsSameFileSystem(IDRFileSystem* other)
 {
-    if (!other || !m_fileSystem) return false;
-    IDRFileSystem& own = *m_fileSystem;
-    if (other->GetFileSystemType() != own.GetFileSystemType() ||
-        other->GetBytesPerSector() != own.GetBytesPerSector() ||
-        other->GetSectorsPerCluser() != own.GetSectorsPerCluser() ||
-        other->GetSectorOfFirstCluser(2) != own.GetSectorOfFirstCluser(2))
-        return false;
-    // Both ends are compared past the data start, which is the same sector.
-    return other->GetBootSector() + other->GetCountSector() >= own.GetBootSector() + own.GetCountSector();
+    return m_fileSystem && IsSameClusterVolume(*m_fileSystem, other);
 }
 
 long long CDRFat32FastScan::GetFileSystemIndex()
