@@ -140,6 +140,7 @@ int CDRFilterParserThread::Execute()
         }
         if (m_stop) break;
     }
+    m_finalPass = true;
     FinalMerge();
     RunPass();
     m_newData = false;
@@ -264,7 +265,7 @@ void CDRFilterParserThread::RunPass()
             for (std::unique_ptr<tagLIDRFILENODELIST>& chain : typed.second) chains.push_back(std::move(chain));
         }
         m_nodeCache2nd.clear();
-        if (m_stop) AdoptLateDrivers();
+        if (m_finalPass) AdoptLateDrivers();
         rebuilds = CollectRebuilds();
     }
     // Rebuilding reads a whole volume: the scan's threads go on meanwhile.
@@ -532,7 +533,7 @@ std::vector<CDRRefPtr<IDRFileSystemDrv>> CDRFilterParserThread::CollectRebuilds(
     for (auto& typed : m_driverCache) {
         for (int category = 0; category < kTestFileSystemDrvIndexCount; ++category) {
             for (auto& entry : typed.second.byOffset[category]) {
-                if (!m_stop && entry.first >= m_highestChainStart) continue;
+                if (!m_finalPass && entry.first >= m_highestChainStart) continue;
                 for (const CDRRefPtr<IDRFileSystemDrv>& driver : entry.second) {
                     if (!driver->IsComplete()) rebuilds.push_back(driver);
                 }
@@ -549,7 +550,7 @@ void CDRFilterParserThread::RunRebuilds(const std::vector<CDRRefPtr<IDRFileSyste
         unsigned long long start = 0;
         unsigned long long end = 0;
         driver->GetStartEnd(start, end);
-        if (m_stop || end < m_highestChainStart) driver->EndRebuild();
+        if (m_finalPass || end < m_highestChainStart) driver->EndRebuild();
     }
 }
 
@@ -560,7 +561,7 @@ void CDRFilterParserThread::DropCompleteDrivers()
         for (int category = 0; category < kTestFileSystemDrvIndexCount; ++category) {
             auto& byOffset = drivers.byOffset[category];
             for (auto entry = byOffset.begin(); entry != byOffset.end();) {
-                if (m_stop || entry->first < m_highestChainStart) {
+                if (m_finalPass || entry->first < m_highestChainStart) {
                     auto& list = entry->second;
                     list.erase(std::remove_if(list.begin(), list.end(),
                                               [](const CDRRefPtr<IDRFileSystemDrv>& driver) {

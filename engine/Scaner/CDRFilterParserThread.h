@@ -83,6 +83,10 @@ private:
     std::atomic<int> m_waitCount{0};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_newData{false};
+    // Set by the thread itself before the last pass: a stop that arrives in
+    // the middle of a pass must not make that pass end volumes the last pass
+    // rebuilds and ends again.
+    bool m_finalPass = false;
     std::recursive_mutex m_nodeList2ndLock;
     std::recursive_mutex m_nodeListLock;
     std::recursive_mutex m_driverLock;

@@ -35,6 +35,8 @@ struct tagTestFunction {
     std::mutex lock;
     std::vector<int> modes;
     CDRRefPtr<IDRFileSystemDrv> answer;
+    // Asked to stop from inside the pass, at the second test.
+    CDRFilterParserThread* stopAtSecond = nullptr;
 
     std::vector<int> Modes()
     {
@@ -50,6 +52,7 @@ IDRFileSystemDrv* TestFunction(IDRFileNodeList*, IDRFileSystemDrv*, IDRDevice*, 
     if (!g_testFunction) return nullptr;
     std::lock_guard<std::mutex> hold(g_testFunction->lock);
     g_testFunction->modes.push_back(mode);
+    if (g_testFunction->stopAtSecond && g_testFunction->modes.size() == 2) g_testFunction->stopAtSecond->StopTask();
     return CDRRefPtr<IDRFileSystemDrv>(g_testFunction->answer).Detach();
 }
 
@@ -186,23 +189,27 @@ TEST(CDRFilterParserThreadTest, AStopWithoutNewDataStillFinishesEveryDriver)
 
 TEST(CDRFilterParserThreadTest, AGroupTestedIntoANewVolumeHasItFiledAndRebuilt)
 {
-    tagFilterBed bed;
-    CDRRefPtr<CFakeFileSystemDrv> found = bed.Driver(0, kDiskBytes);
-    found->SetAnswer(1);  // keeps the nodes: the group stays for later tests
-    bed.testFunction.answer = found;
-    std::vector<CDRRefPtr<CFakeCarvedNode>> nodes;
-    for (unsigned long long position : {65536ull, 69632ull}) nodes.push_back(bed.Carve(position));
-    const long long filed = bed.data->GetItemCount();
-    bed.filter->MergeFirstCaches(*bed.scan, 1ull << 20);
-    for (int i = 0; i < 300 && bed.testFunction.Modes().size() < 2; ++i) bed.filter->Wait(10);
-    bed.Stop();
-    const std::vector<int> unknownModes = {GetFileSystemDrvMode(TEST_FILE_SYSTEM_DRV_INDEX_UnknownNoDefault),
-                                           GetFileSystemDrvMode(TEST_FILE_SYSTEM_DRV_INDEX_UnknownDefault)};
-    EXPECT_EQ(bed.testFunction.Modes(), unknownModes) << "both unknown tests, once each";
-    EXPECT_GT(bed.data->GetItemCount(), filed) << "the new volume's root record is filed";
-    EXPECT_EQ(found->Offered(), 2) << "each node once: the second test finds the volume known";
-    EXPECT_EQ(found->Rebuilds(), 1) << "the new volume is rebuilt by the final pass";
-    EXPECT_EQ(found->EndRebuilds(), 1);
+    for (const bool stopInsideThePass : {false, true}) {
+        SCOPED_TRACE(stopInsideThePass ? "the stop arrives in the middle of a pass" : "the stop follows the pass");
+        tagFilterBed bed;
+        CDRRefPtr<CFakeFileSystemDrv> found = bed.Driver(0, kDiskBytes);
+        found->SetAnswer(1);  // keeps the nodes: the group stays for later tests
+        bed.testFunction.answer = found;
+        if (stopInsideThePass) bed.testFunction.stopAtSecond = bed.filter.Get();
+        std::vector<CDRRefPtr<CFakeCarvedNode>> nodes;
+        for (unsigned long long position : {65536ull, 69632ull}) nodes.push_back(bed.Carve(position));
+        const long long filed = bed.data->GetItemCount();
+        bed.filter->MergeFirstCaches(*bed.scan, 1ull << 20);
+        for (int i = 0; i < 300 && bed.testFunction.Modes().size() < 2; ++i) bed.filter->Wait(10);
+        bed.Stop();
+        const std::vector<int> unknownModes = {GetFileSystemDrvMode(TEST_FILE_SYSTEM_DRV_INDEX_UnknownNoDefault),
+                                               GetFileSystemDrvMode(TEST_FILE_SYSTEM_DRV_INDEX_UnknownDefault)};
+        EXPECT_EQ(bed.testFunction.Modes(), unknownModes) << "both unknown tests, once each";
+        EXPECT_GT(bed.data->GetItemCount(), filed) << "the new volume's root record is filed";
+        EXPECT_EQ(found->Offered(), 2) << "each node once: the second test finds the volume known";
+        EXPECT_EQ(found->Rebuilds(), 1) << "the new volume is rebuilt by the final pass only";
+        EXPECT_EQ(found->EndRebuilds(), 1);
+    }
 }
 
 TEST(CDRFilterParserThreadTest, ANewDriverOfAKnownVolumeIsDroppedForTheKnownOne)
