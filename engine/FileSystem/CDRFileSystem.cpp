@@ -505,7 +505,7 @@ std::string CDRFileSystem::ReadText(IDRInformation& store, int id)
     return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
 }
 
-CDRRefPtr<IDRFileHandle> CDRFileSystem::GetFileHandle()
+CDRRefPtr<IDRFileHandle> CDRFileSystem::GetFileHandle() const
 {
     IDRDevice* device = dynamic_cast<IDRDevice*>(m_device.Get());
     return device ? CDRRefPtr<IDRFileHandle>::Adopt(device->GetFileHandle()) : nullptr;

@@ -107,7 +107,7 @@ protected:
     static int CopyVolumeText(const std::string& text, void* buffer, int size);
 
     // The device's file handle with a reference for the caller, or null.
-    CDRRefPtr<IDRFileHandle> GetFileHandle();
+    CDRRefPtr<IDRFileHandle> GetFileHandle() const;
     // The device's information store (borrowed), or null.
     IDRInformation* GetDeviceInfo();
     void SetFileSystemBad(bool bad) { m_bad = bad; }

@@ -86,7 +86,11 @@ long long CDRFileSystemFat32::WalkAllocation(const tagCaches& caches, bool stand
     // A damaged parameter block can claim clusters far past the device's end:
     // they hold nothing, whatever their table entries say, and walking them
     // entry by entry would take minutes.
-    const unsigned long long deviceEnd = m_endSector * static_cast<unsigned long long>(m_bytesPerSector);
+    // The volume's own end can be claimed too (a saved root record's size).
+    unsigned long long deviceEnd = m_endSector * static_cast<unsigned long long>(m_bytesPerSector);
+    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+    const long long handleBytes = handle ? handle->GetSize() : 0;
+    if (handleBytes > 0) deviceEnd = std::min(deviceEnd, static_cast<unsigned long long>(handleBytes));
     const std::optional<unsigned long long> lastOnDevice =
         deviceEnd != 0 ? ClusterOfOffset(deviceEnd - 1) : std::nullopt;
     const unsigned long long last = lastOnDevice ? std::min(*lastOnDevice, LastCluster()) : kFirstCluster - 1;

@@ -88,15 +88,17 @@ struct tagVolume {
     CDRRefPtr<CDRFileSystemFat32> fs;
 };
 
+// `sectors` is the volume's length when it is not the device's.
 tagVolume OpenVolume(CVolumeBytes& bytes, unsigned long long start = 0, unsigned long long boot = 0,
-                     const void* image = nullptr, int imageLength = 0)
+                     const void* image = nullptr, int imageLength = 0, unsigned long long sectors = 0)
 {
     tagVolume volume;
     const unsigned long long size = bytes.Bytes().size();
     volume.handle = CMemoryFileHandle::Make(bytes.Bytes(), kSector);
     volume.device = MakeMemoryDevice(volume.handle, size, kSector);
-    IDRFileSystem* made = CreateFileSystemFat32(kFileSystemFat32, volume.device.Get(), nullptr, start,
-                                                start + size / kSector, boot, const_cast<void*>(image), imageLength);
+    const unsigned long long end = start + (sectors ? sectors : size / kSector);
+    IDRFileSystem* made = CreateFileSystemFat32(kFileSystemFat32, volume.device.Get(), nullptr, start, end, boot,
+                                                const_cast<void*>(image), imageLength);
     volume.fs = CDRRefPtr<CDRFileSystemFat32>::Adopt(dynamic_cast<CDRFileSystemFat32*>(made));
     return volume;
 }
@@ -438,16 +440,21 @@ TEST(CDRFileSystemFat32Test, DeletedFilesTryEachHighWordOfTheirFirstCluster)
 
 TEST(CDRFileSystemFat32Test, FreeRunsEndOnTheDeviceWhateverTheParameterBlockClaims)
 {
-    // The parameter block claims 200 clusters; the device holds 100, and the
-    // table's entries of clusters 102 to 127 read as free.
-    CVolumeBytes bytes;
-    bytes.Allocate(3, 9);
-    PutLe32(bytes.Bytes(), 32, kDataSector + 200 * kClusterSectors);
-    tagVolume v = OpenVolume(bytes);
-    ASSERT_TRUE(v.fs);
-    EXPECT_EQ(v.fs->GetOffsetEnd(OffsetOf(10), 92 * kClusterBytes, 1),
-              static_cast<long long>(OffsetOf(101) + kClusterBytes));
-    EXPECT_EQ(v.fs->GetOffsetEnd(OffsetOf(10), 92 * kClusterBytes + 1, 1), -1) << "no free space past the device";
+    // The volume claims 200 clusters, through its parameter block or through
+    // the end it was opened with (a saved root record's size); the device
+    // holds 100, and the table's entries of clusters 102 to 127 read as free.
+    for (const bool claimedByTheEnd : {false, true}) {
+        SCOPED_TRACE(claimedByTheEnd ? "the volume's end" : "the parameter block");
+        CVolumeBytes bytes;
+        bytes.Allocate(3, 9);
+        const unsigned long long claimed = kDataSector + 200 * kClusterSectors;
+        PutLe32(bytes.Bytes(), 32, static_cast<uint32_t>(claimed));
+        tagVolume v = OpenVolume(bytes, 0, 0, nullptr, 0, claimedByTheEnd ? claimed : 0);
+        ASSERT_TRUE(v.fs);
+        EXPECT_EQ(v.fs->GetOffsetEnd(OffsetOf(10), 92 * kClusterBytes, 1),
+                  static_cast<long long>(OffsetOf(101) + kClusterBytes));
+        EXPECT_EQ(v.fs->GetOffsetEnd(OffsetOf(10), 92 * kClusterBytes + 1, 1), -1) << "no free space past the device";
+    }
 }
 
 class CDRFileSystemFat32FreeSpaceTest : public ::testing::Test {
