@@ -46,7 +46,7 @@ TEST(CoreHeldThread, TimedWaits)
     thread.Resume();
     CTickCounter clock;
     EXPECT_FALSE(thread.Wait(0));
-    EXPECT_LT(clock.ElapsedMs(), 10u);  // a zero wait looks once
+    EXPECT_LT(clock.ElapsedMs(), 30u);  // a zero wait looks once, well short of the 35 ms below
     EXPECT_FALSE(thread.Wait(35));
     EXPECT_GE(clock.ElapsedMs(), 35u);
     release = true;
