@@ -1,26 +1,23 @@
 #include "DeviceManager/DRScannerServices.h"
 
-#include <mutex>
+#include "Common/CDRHookSlot.h"
 
 namespace NORV {
 
 namespace {
 
-std::mutex g_servicesLock;
-tagScannerServices g_services;
+CDRHookSlot<tagScannerServices> g_slot;
 
 }  // namespace
 
 void SetScannerServices(const tagScannerServices& services)
 {
-    std::lock_guard<std::mutex> lock(g_servicesLock);
-    g_services = services;
+    g_slot.Set(services);
 }
 
 tagScannerServices GetScannerServices()
 {
-    std::lock_guard<std::mutex> lock(g_servicesLock);
-    return g_services;
+    return g_slot.Get();
 }
 
 }  // namespace NORV

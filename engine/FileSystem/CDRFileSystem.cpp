@@ -511,6 +511,13 @@ CDRRefPtr<IDRFileHandle> CDRFileSystem::GetFileHandle() const
     return device ? CDRRefPtr<IDRFileHandle>::Adopt(device->GetFileHandle()) : nullptr;
 }
 
+unsigned long long CDRFileSystem::DeviceBytes() const
+{
+    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+    const long long bytes = handle ? handle->GetSize() : 0;
+    return bytes > 0 ? static_cast<unsigned long long>(bytes) : 0;
+}
+
 IDRInformation* CDRFileSystem::GetDeviceInfo()
 {
     IDRDevice* device = dynamic_cast<IDRDevice*>(m_device.Get());

@@ -108,6 +108,8 @@ protected:
 
     // The device's file handle with a reference for the caller, or null.
     CDRRefPtr<IDRFileHandle> GetFileHandle() const;
+    // The device's length in bytes; 0 when unknown.
+    unsigned long long DeviceBytes() const;
     // The device's information store (borrowed), or null.
     IDRInformation* GetDeviceInfo();
     void SetFileSystemBad(bool bad) { m_bad = bad; }

@@ -83,14 +83,15 @@ long long CDRFileSystemFat32::WalkAllocation(const tagCaches& caches, bool stand
 {
     const bool useMap = caches.map && (standInCounts || !caches.map->IsAllFree());
     if (useMap) return walk(*caches.map);
-    // A damaged parameter block can claim clusters far past the device's end:
-    // they hold nothing, whatever their table entries say, and walking them
-    // entry by entry would take minutes.
-    // The volume's own end can be claimed too (a saved root record's size).
-    unsigned long long deviceEnd = m_endSector * static_cast<unsigned long long>(m_bytesPerSector);
-    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
-    const long long handleBytes = handle ? handle->GetSize() : 0;
-    if (handleBytes > 0) deviceEnd = std::min(deviceEnd, static_cast<unsigned long long>(handleBytes));
+    // A damaged parameter block, or a saved root record's size, can claim
+    // clusters far past the device's end: they hold nothing, whatever their
+    // table entries say, and walking them entry by entry would take minutes.
+    unsigned long long deviceEnd = 0;
+    if (__builtin_mul_overflow(m_endSector, static_cast<unsigned long long>(m_bytesPerSector), &deviceEnd)) {
+        deviceEnd = kNone;
+    }
+    const unsigned long long deviceBytes = DeviceBytes();
+    if (deviceBytes > 0) deviceEnd = std::min(deviceEnd, deviceBytes);
     const std::optional<unsigned long long> lastOnDevice =
         deviceEnd != 0 ? ClusterOfOffset(deviceEnd - 1) : std::nullopt;
     const unsigned long long last = lastOnDevice ? std::min(*lastOnDevice, LastCluster()) : kFirstCluster - 1;

@@ -485,10 +485,7 @@ const CDRNtfsBitmap& CDRFileSystemNtfs::Bitmap()
     if (record.empty()) return m_bitmap;
     // The bitmap is padded to whole 8-byte words; more than that is damage,
     // and so are clusters the device cannot hold.
-    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
-    const long long deviceBytes = handle ? handle->GetSize() : 0;
-    const unsigned long long clusters =
-        std::min(GetCountCluser(), static_cast<unsigned long long>(std::max(deviceBytes, 0ll)) / ClusterBytes());
+    const unsigned long long clusters = std::min(GetCountCluser(), DeviceBytes() / ClusterBytes());
     const unsigned long long wanted = (clusters + 63) / 64 * 8;
     std::vector<unsigned char> bytes;
     CDRMftRecord bitmapRecord(this, record.data(), static_cast<unsigned>(record.size()), true, true);

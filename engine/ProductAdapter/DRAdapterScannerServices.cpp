@@ -1,26 +1,23 @@
 #include "ProductAdapter/DRAdapterScannerServices.h"
 
-#include <mutex>
+#include "Common/CDRHookSlot.h"
 
 namespace NORV {
 
 namespace {
 
-std::mutex g_lock;
-tagAdapterScannerServices g_services;
+CDRHookSlot<tagAdapterScannerServices> g_slot;
 
 }  // namespace
 
 void SetAdapterScannerServices(const tagAdapterScannerServices& services)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
-    g_services = services;
+    g_slot.Set(services);
 }
 
 tagAdapterScannerServices GetAdapterScannerServices()
 {
-    std::lock_guard<std::mutex> hold(g_lock);
-    return g_services;
+    return g_slot.Get();
 }
 
 }  // namespace NORV

@@ -1,26 +1,23 @@
 #include "Scaner/DRDeepScanHooks.h"
 
-#include <mutex>
+#include "Common/CDRHookSlot.h"
 
 namespace NORV {
 
 namespace {
 
-std::mutex g_hooksLock;
-tagDeepScanHooks g_hooks;
+CDRHookSlot<tagDeepScanHooks> g_slot;
 
 }  // namespace
 
 void SetDeepScanHooks(const tagDeepScanHooks& hooks)
 {
-    std::lock_guard<std::mutex> lock(g_hooksLock);
-    g_hooks = hooks;
+    g_slot.Set(hooks);
 }
 
 tagDeepScanHooks GetDeepScanHooks()
 {
-    std::lock_guard<std::mutex> lock(g_hooksLock);
-    return g_hooks;
+    return g_slot.Get();
 }
 
 }  // namespace NORV

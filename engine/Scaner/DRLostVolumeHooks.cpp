@@ -1,26 +1,23 @@
 #include "Scaner/DRLostVolumeHooks.h"
 
-#include <mutex>
+#include "Common/CDRHookSlot.h"
 
 namespace NORV {
 
 namespace {
 
-std::mutex g_hooksLock;
-tagLostVolumeGroupHooks g_hooks;
+CDRHookSlot<tagLostVolumeGroupHooks> g_slot;
 
 }  // namespace
 
 void SetLostVolumeGroupHooks(const tagLostVolumeGroupHooks& hooks)
 {
-    std::lock_guard<std::mutex> lock(g_hooksLock);
-    g_hooks = hooks;
+    g_slot.Set(hooks);
 }
 
 tagLostVolumeGroupHooks GetLostVolumeGroupHooks()
 {
-    std::lock_guard<std::mutex> lock(g_hooksLock);
-    return g_hooks;
+    return g_slot.Get();
 }
 
 }  // namespace NORV

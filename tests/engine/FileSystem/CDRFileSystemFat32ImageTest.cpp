@@ -20,6 +20,7 @@
 #include "FileSystemCommon/CDRFat32Fdt.h"
 #include "FileSystemCommon/IDRFileStream.h"
 #include "ImageFileDevice.h"
+#include "NamedContent.h"
 
 namespace NORV {
 namespace {
@@ -37,14 +38,6 @@ const tagImageCase kImageCases[] = {
     {"4096-byte sectors, 4 KiB clusters", 4096, 1, 300ull << 20},
     {"4096-byte sectors, 8 KiB clusters", 4096, 2, 600ull << 20},
 };
-
-std::string Content(const std::string& name, size_t size)
-{
-    std::mt19937 random(static_cast<unsigned>(std::hash<std::string>()(name)));
-    std::string bytes(size, '\0');
-    for (char& b : bytes) b = static_cast<char>(random());
-    return bytes;
-}
 
 class CFat32Image {
 public:
@@ -90,7 +83,7 @@ private:
     }
     bool Put(const std::string& path, size_t size)
     {
-        const std::string content = Content(path, size);
+        const std::string content = NamedContent(path, size);
         const std::string local = m_dir.Write("source", content);
         m_live[path] = content;
         m_written[path] = content;

@@ -33,6 +33,7 @@
 #include "Scaner/CDRExfatFastScan.h"
 #include "Scaner/IDRFileSystemDrvMgr.h"
 #include "StructureScan.h"
+#include "NamedContent.h"
 
 namespace NORV {
 namespace {
@@ -43,14 +44,6 @@ constexpr uint32_t kDirectory = 0x10;
 constexpr uint32_t kArchive = 0x20;
 constexpr uint8_t kChain = 0x01;       // allocation possible, clusters along the FAT
 constexpr uint8_t kNoFatChain = 0x03;  // allocation possible, one run of clusters
-
-std::string Content(const std::string& name, size_t size)
-{
-    std::mt19937 random(static_cast<unsigned>(std::hash<std::string>()(name)));
-    std::string bytes(size, '\0');
-    for (char& b : bytes) b = static_cast<char>(random());
-    return bytes;
-}
 
 bool MakeEmptyVolume(const std::string& path)
 {
@@ -109,7 +102,7 @@ TEST(CDRExfatFastScanToolTest, TreeIsWhatWasWrittenWithDeletedEntriesFlagged)
         for (const std::string& f : folders) ASSERT_TRUE(RunTool({"mkdir", at + f}));
         ASSERT_TRUE(RunTool({"mkdir", at + "old folder"}));
         auto put = [&](const std::string& path, size_t size) {
-            written[path] = Content(path, size);
+            written[path] = NamedContent(path, size);
             std::ofstream(at + path, std::ios::binary).write(written[path].data(), static_cast<std::streamsize>(size));
         };
         put("small.txt", 100);

@@ -25,20 +25,13 @@
 #include "Scaner/CDRFat32FastScan.h"
 #include "Scaner/IDRFileSystemDrvMgr.h"
 #include "StructureScan.h"
+#include "NamedContent.h"
 
 namespace NORV {
 namespace {
 
 constexpr uint64_t kImageBytes = 40ull << 20;  // 512-byte clusters: enough of them for FAT32
 constexpr int kCrowdSize = 30;
-
-std::string Content(const std::string& name, size_t size)
-{
-    std::mt19937 random(static_cast<unsigned>(std::hash<std::string>()(name)));
-    std::string bytes(size, '\0');
-    for (char& b : bytes) b = static_cast<char>(random());
-    return bytes;
-}
 
 std::string CrowdName(int k)
 {
@@ -86,7 +79,7 @@ public:
 private:
     bool Put(const std::string& path, size_t size)
     {
-        const std::string content = Content(path, size);
+        const std::string content = NamedContent(path, size);
         m_written[path] = content;
         return RunMtool("mcopy", m_image, {m_dir.Write("source", content), "::/" + path});
     }

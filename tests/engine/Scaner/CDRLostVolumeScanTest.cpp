@@ -14,6 +14,7 @@
 #include "FastScanHarness.h"
 #include "FileSystem/IDRFileSystemMgr.h"
 #include "ImageFileDevice.h"
+#include "NamedContent.h"
 
 namespace NORV {
 namespace {
@@ -28,14 +29,6 @@ constexpr uint64_t kExfatBytes = 16 * kMiB;
 constexpr uint64_t kExfatClusterBytes = 8192;  // the up-case table fits one cluster: the root is cluster 4
 constexpr uint64_t kDiskBytes = 86 * kMiB;
 
-std::string Content(const std::string& name, size_t size)
-{
-    std::mt19937 random(static_cast<unsigned>(std::hash<std::string>()(name)));
-    std::string bytes(size, '\0');
-    for (char& b : bytes) b = static_cast<char>(random());
-    return bytes;
-}
-
 struct tagVolumeFile {
     std::string content;
     int fileSystemType;  // of the volume it must be read through
@@ -45,10 +38,10 @@ struct tagVolumeFile {
 const std::map<std::string, tagVolumeFile>& Files()
 {
     static const std::map<std::string, tagVolumeFile> files = {
-        {"docs/fat volume file.bin", {Content("fat", 12345), kFileSystemFat32}},
-        {"ntfs volume file.bin", {Content("ntfs", 20000), kFileSystemNtfs}},
-        {"exfat volume file.bin", {Content("exfat", 15000), kFileSystemExfat}},
-        {"stuff/exfat sub file.bin", {Content("exfat sub", 30000), kFileSystemExfat}},
+        {"docs/fat volume file.bin", {NamedContent("fat", 12345), kFileSystemFat32}},
+        {"ntfs volume file.bin", {NamedContent("ntfs", 20000), kFileSystemNtfs}},
+        {"exfat volume file.bin", {NamedContent("exfat", 15000), kFileSystemExfat}},
+        {"stuff/exfat sub file.bin", {NamedContent("exfat sub", 30000), kFileSystemExfat}},
     };
     return files;
 }

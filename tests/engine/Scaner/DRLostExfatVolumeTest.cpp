@@ -28,6 +28,7 @@
 #include "Scaner/DRFileSystemDrvEntries.h"
 #include "Scaner/DRLostVolumeHooks.h"
 #include "Scaner/IDRFileSystemDrvMgr.h"
+#include "NamedContent.h"
 
 namespace NORV {
 namespace {
@@ -41,14 +42,6 @@ constexpr uint32_t kArchive = 0x20;
 constexpr uint8_t kChain = 0x01;       // clusters along the table
 constexpr uint8_t kNoFatChain = 0x03;  // one run of clusters
 constexpr int kUnknownMode = 0x490;
-
-std::string Content(const std::string& name, size_t size)
-{
-    std::mt19937 random(static_cast<unsigned>(std::hash<std::string>()(name)));
-    std::string bytes(size, '\0');
-    for (char& b : bytes) b = static_cast<char>(random());
-    return bytes;
-}
 
 const std::vector<tagStructureRow> kExfatRows = {
     {"ExFATFAT", CreateFileParserExfatFat, std::string("\xF8\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8), 0},
@@ -101,7 +94,7 @@ private:
     bool File(std::vector<uint8_t>& parent, const std::string& name, size_t size, uint32_t cluster)
     {
         const std::string path = PathOf(name);
-        m_written[path] = Content(path, size);
+        m_written[path] = NamedContent(path, size);
         ExfatEntries::Set(parent, false, kArchive, kNoFatChain, cluster, size, size, name);
         return WriteFileBytes(m_volume, ClusterOffset(cluster),
                               std::vector<uint8_t>(m_written[path].begin(), m_written[path].end()));
@@ -109,7 +102,7 @@ private:
     bool Chained(std::vector<uint8_t>& parent, const std::string& name, size_t size, std::vector<uint32_t> clusters)
     {
         const std::string path = PathOf(name);
-        m_written[path] = Content(path, size);
+        m_written[path] = NamedContent(path, size);
         ExfatEntries::Set(parent, false, kArchive, kChain, clusters[0], size, size, name);
         bool ok = true;
         for (size_t k = 0; k < clusters.size(); ++k) {

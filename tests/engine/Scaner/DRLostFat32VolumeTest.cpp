@@ -21,6 +21,7 @@
 #include "LostVolumeRun.h"
 #include "Scaner/DRFileSystemDrvEntries.h"
 #include "Scaner/IDRFileSystemDrvMgr.h"
+#include "NamedContent.h"
 
 namespace NORV {
 namespace {
@@ -30,14 +31,6 @@ constexpr uint64_t kVolumeOffset = 1ull << 20;
 constexpr uint64_t kDiskBytes = kVolumeOffset + kVolumeBytes + (1ull << 20);
 constexpr uint64_t kVolumeSector = kVolumeOffset / 512;
 constexpr int kUnknownMode = 0x490;  // the unknown-volume category's bits
-
-std::string Content(const std::string& name, size_t size)
-{
-    std::mt19937 random(static_cast<unsigned>(std::hash<std::string>()(name)));
-    std::string bytes(size, '\0');
-    for (char& b : bytes) b = static_cast<char>(random());
-    return bytes;
-}
 
 const std::vector<tagStructureRow> kFat32Rows = {
     {"FAT32FAT", CreateFileParserFat32Fat, std::string("\xF8\xFF\xFF\x0F\xFF\xFF\xFF", 7), 0},
@@ -72,7 +65,7 @@ public:
 private:
     bool Put(const std::string& volume, const std::string& path, size_t size)
     {
-        m_written[path] = Content(path, size);
+        m_written[path] = NamedContent(path, size);
         return RunMtool("mcopy", volume, {m_dir.Write("source", m_written[path]), "::/" + path});
     }
     bool Mkdir(const std::string& volume, const std::string& path)

@@ -19,6 +19,7 @@
 #include "ImageFileDevice.h"
 #include "LostVolumeRun.h"
 #include "Scaner/DRFileSystemDrvEntries.h"
+#include "NamedContent.h"
 
 namespace NORV {
 namespace {
@@ -29,14 +30,6 @@ constexpr uint64_t kDiskBytes = kVolumeOffset + kVolumeBytes + (1ull << 20);
 constexpr uint64_t kClusterBytes = 4096;
 constexpr int kUnknownMode = 0x490;
 constexpr int kKnownMode = 0x46;
-
-std::string Content(const std::string& name, size_t size)
-{
-    std::mt19937 random(static_cast<unsigned>(std::hash<std::string>()(name)));
-    std::string bytes(size, '\0');
-    for (char& b : bytes) b = static_cast<char>(random());
-    return bytes;
-}
 
 const std::vector<tagStructureRow> kMftRows = {{"mft", CreateFileParserMftRecord, "FILE", 0}};
 
@@ -64,7 +57,7 @@ public:
 private:
     bool Put(const std::string& volume, const std::string& name, size_t size)
     {
-        m_written[name] = Content(name, size);
+        m_written[name] = NamedContent(name, size);
         return RunTool({"ntfscp", "-f", volume, m_dir.Write("source", m_written[name]), "/" + name});
     }
 
