@@ -280,6 +280,7 @@ unsigned long long CDRFileSystemFat32::GetNextCluser(unsigned long long cluster)
 
 bool CDRFileSystemFat32::IsCluserFreeEx(unsigned long long cluster)
 {
+    if (cluster > LastClusterOnDevice()) return false;
     const Fat32TablePtr table = Table();
     const std::optional<uint32_t> entry = table ? EntryOf(*table, cluster) : std::nullopt;
     return entry && *entry == 0;
@@ -290,7 +291,7 @@ unsigned long long CDRFileSystemFat32::GetNextCluserFree(unsigned long long clus
     if (cluster < kFirstCluster || cluster > LastCluster()) return kNone;
     tagCaches caches = Snapshot();
     if (!caches.map) caches.table = Table();
-    return NextFreeIn(caches, cluster);
+    return NextFreeIn(caches, cluster, LastClusterOnDevice());
 }
 
 bool CDRFileSystemFat32::IsFreeIn(const tagCaches& caches, unsigned long long cluster)
@@ -300,9 +301,10 @@ bool CDRFileSystemFat32::IsFreeIn(const tagCaches& caches, unsigned long long cl
     return entry && *entry == 0;
 }
 
-unsigned long long CDRFileSystemFat32::NextFreeIn(const tagCaches& caches, unsigned long long cluster)
+unsigned long long CDRFileSystemFat32::NextFreeIn(const tagCaches& caches, unsigned long long cluster,
+                                                  unsigned long long last)
 {
-    for (unsigned long long next = cluster + 1; next <= LastCluster(); ++next) {
+    for (unsigned long long next = cluster + 1; next <= last; ++next) {
         if (IsFreeIn(caches, next)) return next;
     }
     return kNone;
@@ -328,10 +330,11 @@ std::vector<tagSECTOR_OR_CLUSER_NODE> CDRFileSystemFat32::GetDataSectors(unsigne
     // Without a table a file's clusters cannot be told.
     if (!freeOnly && !caches.table) return runs;
     unsigned long long cluster = first;
-    if (freeOnly && !IsFreeIn(caches, cluster)) cluster = NextFreeIn(caches, cluster);
+    const unsigned long long lastOnDevice = LastClusterOnDevice();
+    if (freeOnly && !IsFreeIn(caches, cluster)) cluster = NextFreeIn(caches, cluster, lastOnDevice);
     // End marks and bad-cluster marks end a chain as a cluster past the volume does.
     const CDRClusterChainWalker::NextCluster next = [&](unsigned long long at) -> unsigned long long {
-        if (freeOnly) return NextFreeIn(caches, at);
+        if (freeOnly) return NextFreeIn(caches, at, lastOnDevice);
         const std::optional<uint32_t> entry = caches.table ? EntryOf(*caches.table, at) : std::nullopt;
         if (!entry || (*entry & kEntryMask) >= kFirstChainMark) return kNone;
         return *entry & kEntryMask;

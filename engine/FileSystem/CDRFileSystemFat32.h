@@ -111,6 +111,8 @@ private:
     CDRClusterChainWalker ChainWalker();
     // The cluster holding a device byte offset inside the data area, or nullopt.
     std::optional<unsigned long long> ClusterOfOffset(unsigned long long offset) const;
+    // The last cluster that lies on the device, below cluster 2 when none does.
+    unsigned long long LastClusterOnDevice() const;
 
     tagCaches Snapshot();
     // Loads the table into m_table; the caller holds m_cacheLock.
@@ -119,7 +121,8 @@ private:
     Fat32TablePtr Table();
     std::optional<uint32_t> EntryOf(const CDRFat32AllocationTable& table, unsigned long long cluster) const;
     bool IsFreeIn(const tagCaches& caches, unsigned long long cluster);
-    unsigned long long NextFreeIn(const tagCaches& caches, unsigned long long cluster);
+    // The next free cluster after `cluster` up to `last`, else kNone.
+    unsigned long long NextFreeIn(const tagCaches& caches, unsigned long long cluster, unsigned long long last);
     // Runs a free-space walk over the bitmap or, without one (or with only its
     // all-free stand-in, unless standInCounts), over the allocation table.
     long long WalkAllocation(const tagCaches& caches, bool standInCounts,

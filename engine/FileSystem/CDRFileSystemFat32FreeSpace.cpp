@@ -65,8 +65,9 @@ unsigned long long CDRFileSystemFat32::BitmapLengthBytes() const
     const unsigned long long tableBytes = static_cast<unsigned long long>(m_bytesPerSector) * m_sectorsPerFat;
     const unsigned long long entries = tableBytes / 4 + (tableBytes % 4 != 0);
     // A damaged parameter block can claim a table far larger than the
-    // volume's clusters; bytes past the last cluster would only hold set bits.
-    return std::min((entries + 2) / 8 + ((entries + 2) % 8 != 0), LastCluster() / 8 + 1);
+    // volume's clusters, and clusters far past the device; bytes past the
+    // last cluster on the device would only hold set bits.
+    return std::min((entries + 2) / 8 + ((entries + 2) % 8 != 0), LastClusterOnDevice() / 8 + 1);
 }
 
 std::optional<unsigned long long> CDRFileSystemFat32::ClusterOfOffset(unsigned long long offset) const
@@ -78,14 +79,11 @@ std::optional<unsigned long long> CDRFileSystemFat32::ClusterOfOffset(unsigned l
     return (offset - DataStartSector() * bytesPerSector) / ClusterBytes() + kFirstCluster;
 }
 
-long long CDRFileSystemFat32::WalkAllocation(const tagCaches& caches, bool standInCounts,
-                                             const std::function<long long(const IDRClusterBitmap&)>& walk) const
+unsigned long long CDRFileSystemFat32::LastClusterOnDevice() const
 {
-    const bool useMap = caches.map && (standInCounts || !caches.map->IsAllFree());
-    if (useMap) return walk(*caches.map);
     // A damaged parameter block, or a saved root record's size, can claim
     // clusters far past the device's end: they hold nothing, whatever their
-    // table entries say, and walking them entry by entry would take minutes.
+    // table entries say, and reading them entry by entry would take minutes.
     unsigned long long deviceEnd = 0;
     if (__builtin_mul_overflow(m_endSector, static_cast<unsigned long long>(m_bytesPerSector), &deviceEnd)) {
         deviceEnd = kNone;
@@ -94,8 +92,15 @@ long long CDRFileSystemFat32::WalkAllocation(const tagCaches& caches, bool stand
     if (deviceBytes > 0) deviceEnd = std::min(deviceEnd, deviceBytes);
     const std::optional<unsigned long long> lastOnDevice =
         deviceEnd != 0 ? ClusterOfOffset(deviceEnd - 1) : std::nullopt;
-    const unsigned long long last = lastOnDevice ? std::min(*lastOnDevice, LastCluster()) : kFirstCluster - 1;
-    return walk(CTableBits(caches.table, last));
+    return lastOnDevice ? std::min(*lastOnDevice, LastCluster()) : kFirstCluster - 1;
+}
+
+long long CDRFileSystemFat32::WalkAllocation(const tagCaches& caches, bool standInCounts,
+                                             const std::function<long long(const IDRClusterBitmap&)>& walk) const
+{
+    const bool useMap = caches.map && (standInCounts || !caches.map->IsAllFree());
+    if (useMap) return walk(*caches.map);
+    return walk(CTableBits(caches.table, LastClusterOnDevice()));
 }
 
 bool CDRFileSystemFat32::IsCluserFree(unsigned long long cluster)
@@ -140,7 +145,7 @@ void CDRFileSystemFat32::InitBitMapFromFat()
     Fat32FreeMapPtr map;
     if (table->IsUsable()) {
         try {
-            map = CDRFat32FreeMap::Build(*table, m_clusterCount, lengthBytes);
+            map = CDRFat32FreeMap::Build(*table, LastClusterOnDevice() - 1, lengthBytes);
         } catch (const std::bad_alloc&) {
         }
     }

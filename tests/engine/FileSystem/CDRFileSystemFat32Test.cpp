@@ -443,17 +443,31 @@ TEST(CDRFileSystemFat32Test, FreeRunsEndOnTheDeviceWhateverTheParameterBlockClai
     // The volume claims 200 clusters, through its parameter block or through
     // the end it was opened with (a saved root record's size); the device
     // holds 100, and the table's entries of clusters 102 to 127 read as free.
-    for (const bool claimedByTheEnd : {false, true}) {
-        SCOPED_TRACE(claimedByTheEnd ? "the volume's end" : "the parameter block");
+    // Runs are found through the table, or through the free-cluster map.
+    struct tagCase {
+        const char* why;
+        bool claimedByTheEnd;
+        bool withMap;
+    };
+    const tagCase cases[] = {
+        {"the parameter block, the table", false, false},
+        {"the volume's end, the table", true, false},
+        {"the parameter block, the map", false, true},
+        {"the volume's end, the map", true, true},
+    };
+    for (const tagCase& c : cases) {
+        SCOPED_TRACE(c.why);
         CVolumeBytes bytes;
         bytes.Allocate(3, 9);
         const unsigned long long claimed = kDataSector + 200 * kClusterSectors;
         PutLe32(bytes.Bytes(), 32, static_cast<uint32_t>(claimed));
-        tagVolume v = OpenVolume(bytes, 0, 0, nullptr, 0, claimedByTheEnd ? claimed : 0);
+        tagVolume v = OpenVolume(bytes, 0, 0, nullptr, 0, c.claimedByTheEnd ? claimed : 0);
         ASSERT_TRUE(v.fs);
+        if (c.withMap) v.fs->InitBitMapBuffer(1073741824, 1048576);
         EXPECT_EQ(v.fs->GetOffsetEnd(OffsetOf(10), 92 * kClusterBytes, 1),
                   static_cast<long long>(OffsetOf(101) + kClusterBytes));
         EXPECT_EQ(v.fs->GetOffsetEnd(OffsetOf(10), 92 * kClusterBytes + 1, 1), -1) << "no free space past the device";
+        EXPECT_FALSE(v.fs->IsCluserFree(110));
     }
 }
 
