@@ -22,15 +22,13 @@ endfunction()
 # One GoogleTest program; its cases are registered with CTest one by one.
 function(tolvarec_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
-  # A test program whose files are still being written must not stop the
-  # whole tree from configuring; it is left out with a warning.
+  # A missing source fails the configuration: a test program is never dropped silently.
   foreach(src IN LISTS T_SOURCES)
     if(NOT IS_ABSOLUTE ${src})
       set(src ${CMAKE_CURRENT_SOURCE_DIR}/${src})
     endif()
     if(NOT EXISTS ${src})
-      message(WARNING "${name} left out: ${src} does not exist")
-      return()
+      message(FATAL_ERROR "${name}: ${src} does not exist")
     endif()
   endforeach()
   find_package(GTest REQUIRED)
