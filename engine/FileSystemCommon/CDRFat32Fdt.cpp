@@ -1,6 +1,8 @@
 #include "FileSystemCommon/CDRFat32Fdt.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "DataRecoveryCommon/DRUtility.h"
@@ -70,6 +72,20 @@ uint8_t ShortNameChecksum(const uint8_t* name)
     return sum;
 }
 
+// The lower-case form of a character of code page 437, where the code page
+// has one (Å and å both; Θ but no θ): names are stored upper case.
+char16_t LowerInCodePage437(char16_t c)
+{
+    if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c - u'A' + u'a');
+    const bool latin = c >= 0x00C0 && c <= 0x00DE && c != 0x00D7;
+    const bool greek = c >= 0x0391 && c <= 0x03A9;
+    if (!latin && !greek) return c;
+    const char16_t lower = static_cast<char16_t>(c + 0x20);
+    const bool held = std::find(std::begin(kCodePage437High), std::end(kCodePage437High), lower) !=
+                      std::end(kCodePage437High);
+    return held ? lower : c;
+}
+
 // One short-name part: trailing padding dropped, cut at a zero byte, OEM
 // bytes as code page 437, lower case when the entry's case flag says so.
 std::u16string ShortNamePart(const uint8_t* bytes, size_t width, bool lower)
@@ -80,9 +96,8 @@ std::u16string ShortNamePart(const uint8_t* bytes, size_t width, bool lower)
     std::u16string part;
     for (size_t k = 0; k < length; ++k) {
         const uint8_t b = bytes[k];
-        if (b >= 0x80) part += static_cast<char16_t>(kCodePage437High[b - 0x80]);
-        else if (lower && b >= 'A' && b <= 'Z') part += static_cast<char16_t>(b - 'A' + 'a');
-        else part += static_cast<char16_t>(b);
+        const char16_t c = b >= 0x80 ? static_cast<char16_t>(kCodePage437High[b - 0x80]) : static_cast<char16_t>(b);
+        part += lower ? LowerInCodePage437(c) : c;
     }
     return part;
 }
@@ -216,8 +231,9 @@ int CDRFat32Fdt::GetFat32FDT(int index, IDRFileInfo* record)
     const CDRFat32DirEntryView entry = ViewAt(m_entries, shortIndex);
     const bool deleted = entry.IsDeleted();
     std::string name;
+    // Deletion marks the long-name entries' sequence bytes and the short
+    // entry's first byte: a long name keeps every character, a leading å too.
     if (!longName.units.empty() && (deleted || IsOwnLongName(start, longName.entries))) {
-        if (longName.units[0] == 0x00E5 && deleted) longName.units[0] = kNumberSign;
         name = Utf16ToUtf8(longName.units);
     }
     if (name.empty()) name = Utf16ToUtf8(ShortName(entry, entry.CaseFlags()));

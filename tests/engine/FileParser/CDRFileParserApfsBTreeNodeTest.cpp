@@ -152,7 +152,9 @@ TEST(CDRFileParserApfsBTreeNodeTest, FindsTheObjectMapAndItsRootInAContainer)
     const uint64_t omapBlock = ReadLe64(ByteSpan(nx), 160);
     const uint64_t treeRoot = ReadLe64(ByteSpan(apfstest::ReadApfsBlock(image, omapBlock)), 48);
     const uint64_t offset = 1 << 20;
-    CDRRefPtr<IDRFileSystem> disk = MakeRawDisk(PlaceVolume(image, offset, offset + containerBytes));
+    CDRRefPtr<IDRFileSystem> disk =
+        PlaceVolumesOnDiskFile(image, {offset}, offset + containerBytes, folder.Path() + "/disk.img");
+    ASSERT_TRUE(disk);
     CDRRefPtr<CDRFileParserMgr> registry = MakeStructureRegistry({
         {"APFSNX", CreateFileParserApfsContainer, "NXSB", 32},
         {"OBJMAP", CreateFileParserObjMap, std::string("\x0B\x00\x00\x40", 4), 24},

@@ -105,7 +105,9 @@ TEST_F(CApfsContainerImage, RatesContainerSuperblocks)
 TEST_F(CApfsContainerImage, ScanAttachesTheContainerOnce)
 {
     const uint64_t offset = 1 << 20;
-    CDRRefPtr<IDRFileSystem> disk = MakeRawDisk(PlaceVolume(s_image, offset, offset + kContainerBytes));
+    CDRRefPtr<IDRFileSystem> disk =
+        PlaceVolumesOnDiskFile(s_image, {offset}, offset + kContainerBytes, s_folder->File("disk.img"));
+    ASSERT_TRUE(disk);
     CDRRefPtr<CDRFileParserMgr> registry = ApfsRegistry();
     CParserScanDriver driver(*registry, *disk);
     driver.Scan();
@@ -128,10 +130,9 @@ TEST_F(CApfsContainerImage, EveryContainerIsAttached)
 {
     const uint64_t first = 1 << 20;
     const uint64_t second = first + kContainerBytes + (1 << 20);
-    std::vector<uint8_t> bytes = PlaceVolume(s_image, first, second + kContainerBytes);
-    const std::vector<uint8_t> copy = PlaceVolume(s_image, 0, kContainerBytes);
-    std::copy(copy.begin(), copy.end(), bytes.begin() + static_cast<long>(second));
-    CDRRefPtr<IDRFileSystem> disk = MakeRawDisk(std::move(bytes));
+    CDRRefPtr<IDRFileSystem> disk =
+        PlaceVolumesOnDiskFile(s_image, {first, second}, second + kContainerBytes, s_folder->File("disk.img"));
+    ASSERT_TRUE(disk);
     CDRRefPtr<CDRFileParserMgr> registry = ApfsRegistry();
     CParserScanDriver driver(*registry, *disk);
     driver.Scan();

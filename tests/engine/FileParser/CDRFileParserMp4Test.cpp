@@ -8,10 +8,10 @@
 
 #include "CarvingHarness.h"
 #include "DataRecoveryCommon/DRUtility.h"
-#include "DiskImageTools.h"
+#include "FileInfo/IDRFileInfo.h"
 #include "FileParser/CDRFileParserJpg.h"
+#include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "ImageFileDevice.h"
 #include "PutBytes.h"
 
 namespace NORV {
@@ -202,41 +202,42 @@ TEST(CDRFileParserMp4Test, RatesTheFileTypeBoxAndPicksTheExtensionFromTheBrand)
     }
 }
 
-// A media data box past 4 GiB, on a sparse disk image: sizes are 64-bit.
+// A media data box of more than 4 GiB on a small disk: sizes are 64-bit, so
+// the walk steps past the disk's end, not to the size's low 32 bits where a
+// free box would close a wrong file; the scan goes on to the picture behind.
 TEST(CDRFileParserMp4Test, StepsOverALargeSizeBoxOfMoreThan4GiB)
 {
-    CTestFolder folder;
-    const std::string path = folder.Path() + "/large.img";
     const uint64_t mediaData = (4ull << 30) + 3 * kSector + 100;
     std::vector<uint8_t> head = FileType();
     Box(head, "moov", 200);
     const uint64_t headBytes = head.size();
     Box(head, "mdat", mediaData, 1);
-    const uint64_t end = headBytes + mediaData;
-    const uint64_t jpgAt = (end + kSector - 1) / kSector * kSector;
+    std::vector<uint8_t> disk(2 * kWindow, 0);
+    Place(disk, 0, head);
+    std::vector<uint8_t> free;
+    Box(free, "free", 16);
+    Place(disk, headBytes + (mediaData & 0xFFFFFFFFu), free);
+    const uint64_t jpgAt = 8 * kSector;
     const std::vector<uint8_t> jpg = ReadFixture("jfif.jpg");
-    ASSERT_TRUE(MakeSparseFile(path, jpgAt + 16 * kSector));
-    ASSERT_TRUE(WriteFileBytes(path, 0, head));
-    ASSERT_TRUE(WriteFileBytes(path, jpgAt, jpg));
-    CDRRefPtr<IDRDevice> device = MakeImageFileDevice(path);
-    ASSERT_TRUE(device);
-    CDRRefPtr<IDRFileSystem> disk = CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystemRaw(
-        kFileSystemUnknown, device.Get(), nullptr, 0, (jpgAt + 16 * kSector) / kSector, 0, nullptr, 0));
-    CParserScanDriver::tagOptions options;
-    options.windowBytes = 16 << 20;
-    CDRRefPtr<CDRFileParserMgr> registry = Mp4Registry();
-    CParserScanDriver driver(*registry, *disk, options);
-    driver.Scan();
-    std::vector<tagCarvedFile> found;
-    for (const CDRRefPtr<IDRFileInfo>& record : driver.Records()) {
-        char name[64] = {};
-        record->GetFileName(name, sizeof(name));
-        found.push_back({record->GetFilePosition(), record->GetFileSize(), name});
-    }
-    std::sort(found.begin(), found.end(),
-              [](const tagCarvedFile& a, const tagCarvedFile& b) { return a.sector < b.sector; });
-    EXPECT_EQ(found, (std::vector<tagCarvedFile>{{0, end, "VIDEO_0.mp4"},
-                                                 {jpgAt / kSector, jpg.size(), "IMG_" + std::to_string(jpgAt / kSector) + ".jpg"}}));
+    Place(disk, jpgAt, jpg);
+    EXPECT_EQ(Carve(*Mp4Registry(), disk), (std::vector<tagCarvedFile>{{8, jpg.size(), "IMG_8.jpg"}}));
+
+    // By hand, as the deep scan's last pass ends the parser waiting past the
+    // disk: unconfirmed, with the whole 64-bit size it walked.
+    CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(disk);
+    CDRRefPtr<IDRShareMemory> window =
+        CDRRefPtr<IDRShareMemory>::Adopt(raw->GetShareMemory(0, static_cast<int>(disk.size()), 0));
+    tagFILE_PARSER_PARA para{0, kMp4, nullptr, nullptr, nullptr};
+    CDRRefPtr<IDRFileParser> parser = CDRRefPtr<IDRFileParser>::Adopt(CreateFileParserMp4(&para));
+    ASSERT_TRUE(parser->UpdateParserBuffer(window.Get(), 0));
+    EXPECT_EQ(parser->StartParse(), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA);
+    parser->StopParse();
+    EXPECT_EQ(parser->StartParse(), PARSER_STAT_END);
+    CDRRefPtr<IDRUnknown> info = CDRRefPtr<IDRUnknown>::Adopt(parser->GetFileInfo());
+    IDRFileInfo* record = dynamic_cast<IDRFileInfo*>(info.Get());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->GetFileType(), 22u);
+    EXPECT_EQ(record->GetFileSize(), headBytes + mediaData);
 }
 
 }  // namespace

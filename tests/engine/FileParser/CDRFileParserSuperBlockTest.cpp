@@ -106,11 +106,10 @@ TEST_F(CApfsVolumeImage, NamesTheRecordAfterTheVolume)
 TEST_F(CApfsVolumeImage, CopyOfARegisteredVolumeYieldsNothing)
 {
     const uint64_t offset = 1 << 20;
-    std::vector<uint8_t> bytes = PlaceVolume(s_image, offset, offset + kContainerBytes);
-    const std::vector<uint8_t> volume = VolumeBlock();
+    const std::string path = s_folder->File("disk.img");
+    CDRRefPtr<IDRFileSystem> disk = PlaceVolumesOnDiskFile(s_image, {offset}, offset + kContainerBytes, path);
     const uint64_t copyAt = offset + kContainerBytes - (1 << 20);
-    std::copy(volume.begin(), volume.end(), bytes.begin() + static_cast<long>(copyAt));
-    CDRRefPtr<IDRFileSystem> disk = MakeRawDisk(std::move(bytes));
+    ASSERT_TRUE(disk && WriteFileBytes(path, copyAt, VolumeBlock()));
     CDRRefPtr<CDRFileParserMgr> registry = MakeStructureRegistry({
         {"APFSNX", CreateFileParserApfsContainer, "NXSB", 32},
         {"SUPERBLK", CreateFileParserSuperBlock, "APSB", 32},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -296,7 +297,10 @@ TEST(CDRHeaderSizeFileParserTest, TakesTheHeadersSize)
         for (const uint64_t offset : {2 * kSector, kWindow - kSector}) {
             const std::vector<tagCarvedFile> expected =
                 c.expected ? One(*c.kind, offset, c.expected) : std::vector<tagCarvedFile>{};
-            EXPECT_EQ(CarveOne(*c.kind, c.file, offset, 64 * kWindow), expected);
+            // The disk holds the file and a window more, no further: every window costs a scan.
+            const uint64_t diskBytes = (offset + std::max<uint64_t>(c.expected, c.file.size())) / kWindow * kWindow +
+                                       2 * kWindow;
+            EXPECT_EQ(CarveOne(*c.kind, c.file, offset, diskBytes), expected);
         }
     }
 }

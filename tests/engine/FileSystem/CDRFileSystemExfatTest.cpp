@@ -434,26 +434,46 @@ TEST(CDRFileSystemExfatChainTest, DamagedChainsEnd)
     }
 }
 
-TEST(CDRFileSystemExfatChainTest, FolderWithoutFatChainIsReadAsOneExtent)
+TEST(CDRFileSystemExfatChainTest, FolderAndFileWithoutFatChainAreReadAsOneExtent)
 {
-    // A folder of two clusters with no FAT entries, holding one file.
-    CHandVolume volume;
-    Bytes entries;
-    E::Set(entries, false, 0x20, 3, 70, 100, 100, "inner.txt");
-    entries.resize(1024, 0);
-    volume.AddFolder("sub", 60, entries);
-    volume.Write(70, Content(100, 6));
-    volume.Use(70);
-    CDRRefPtr<CDRFileSystemExfat> fs = OpenExfat(volume.Image());
-    ASSERT_TRUE(fs);
-    Record root = RootRecord(*fs);
-    std::map<std::string, Record> top = ReadFolder(*fs, *root);
-    ASSERT_TRUE(top.count("sub"));
-    EXPECT_EQ(top["sub"]->GetFileType(), static_cast<unsigned long long>(kDRFileTypeFolder));
-    EXPECT_EQ(ReadAll(*fs, *top["sub"]).size(), 1024u);
-    std::map<std::string, Record> inside = ReadFolder(*fs, *top["sub"]);
-    ASSERT_TRUE(inside.count("inner.txt"));
-    EXPECT_EQ(ReadAll(*fs, *inside["inner.txt"]), Content(100, 6));
+    // A folder of two clusters (60, 61) holding a file of three (70 to 72),
+    // both marked as having no FAT chain. Their FAT entries are not read:
+    // the format leaves them as they were, here zero or an earlier file's chain.
+    struct Case {
+        const char* why;
+        std::vector<std::pair<uint32_t, uint32_t>> fat;  // cluster, entry
+    };
+    const Case kCases[] = {
+        {"no FAT entries", {}},
+        {"stale entries of earlier chains", {{60, 0xFFFFFFFF}, {70, 90}, {90, 0xFFFFFFFF}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CHandVolume volume;
+        Bytes entries;
+        E::Set(entries, false, 0x20, 3, 70, 1300, 1300, "inner.txt");
+        while (entries.size() < 512) E::Bare(entries, 0x05);  // unused entries, not the folder's end
+        E::Set(entries, false, 0x20, 3, 80, 10, 10, "second cluster.txt");
+        entries.resize(1024, 0);
+        volume.AddFolder("sub", 60, entries);
+        const Bytes inner = Content(1300, 6);
+        for (uint32_t k = 0; k < 3; ++k) {
+            volume.Write(70 + k, Bytes(inner.begin() + 512 * k, inner.begin() + std::min<size_t>(1300, 512 * (k + 1))));
+            volume.Use(70 + k);
+        }
+        for (const auto& entry : c.fat) volume.SetFatEntry(entry.first, entry.second);
+        CDRRefPtr<CDRFileSystemExfat> fs = OpenExfat(volume.Image());
+        ASSERT_TRUE(fs);
+        Record root = RootRecord(*fs);
+        std::map<std::string, Record> top = ReadFolder(*fs, *root);
+        ASSERT_TRUE(top.count("sub"));
+        EXPECT_EQ(top["sub"]->GetFileType(), static_cast<unsigned long long>(kDRFileTypeFolder));
+        EXPECT_EQ(ReadAll(*fs, *top["sub"]).size(), 1024u);
+        std::map<std::string, Record> inside = ReadFolder(*fs, *top["sub"]);
+        EXPECT_TRUE(inside.count("second cluster.txt"));
+        ASSERT_TRUE(inside.count("inner.txt"));
+        EXPECT_EQ(ReadAll(*fs, *inside["inner.txt"]), inner);
+    }
 }
 
 TEST(CDRFileSystemExfatChainTest, ABrokenFatSignatureReadsAsEmpty)

@@ -10,6 +10,7 @@
 #include "DataRecoveryCommon/DRPartitionInformation.h"
 #include "DataRecoveryCommon/IDRInformation.h"
 #include "FileInfo/IDRFileInfo.h"
+#include "FileSystem/CDRFileSystemFat32.h"
 #include "MemoryDevice.h"
 #include "PutBytes.h"
 #include "TarskBased/TarskErrors.h"
@@ -29,11 +30,13 @@ struct CreateCall {
     unsigned long long end = 0;
     unsigned long long boot = 0;
     int length = 0;
-    std::vector<uint8_t> image;  // length + 16 bytes
+    std::vector<uint8_t> image;  // length bytes, and the spare bytes the test expects behind them
     tagPartition_Information partition{};
     bool hasPartition = false;
 };
 CreateCall g_call;
+// Bytes past `length` the caller under test promises; other callers hand in length bytes only.
+size_t g_spareBytes = 0;
 
 IDRFileSystem* RecordingCreate(unsigned long long type, IDRUnknown* device, IDRInformation* partition,
                                unsigned long long start, unsigned long long end, unsigned long long boot, void* image,
@@ -46,7 +49,8 @@ IDRFileSystem* RecordingCreate(unsigned long long type, IDRUnknown* device, IDRI
     g_call.boot = boot;
     g_call.length = length;
     const uint8_t* bytes = static_cast<const uint8_t*>(image);
-    g_call.image = bytes ? std::vector<uint8_t>(bytes, bytes + length + 16) : std::vector<uint8_t>();
+    g_call.image = bytes && length >= 0 ? std::vector<uint8_t>(bytes, bytes + length + g_spareBytes)
+                                        : std::vector<uint8_t>();
     g_call.hasPartition = partition && partition->GetCustomInfo(&g_call.partition, sizeof(g_call.partition)) == 0;
     return CreateFileSystemRaw(type, device, partition, start, end, boot, image, length);
 }
@@ -86,12 +90,19 @@ protected:
     {
         m_registry = Registry::Adopt(GetFileSystemMgr());
         ASSERT_TRUE(m_registry);
+        m_fat32Create = m_registry->GetFileSystemCreateFunc(kFileSystemFat32);
         m_registry->RegisterFileSystem(kFileSystemFat32, &RecordingCreate);
         g_call = CreateCall();
+        g_spareBytes = 0;
         m_device = MakeMemoryDevice(std::vector<uint8_t>(64 * 1024), 512);
         ASSERT_TRUE(m_device);
     }
-    void TearDown() override { m_registry->ForgetFileSystems(m_device.Get()); }
+    // The registry is the process's: the suites after this one get the engine's FAT32 volumes.
+    void TearDown() override
+    {
+        m_registry->RegisterFileSystem(kFileSystemFat32, m_fat32Create);
+        if (m_device) m_registry->ForgetFileSystems(m_device.Get());
+    }
 
     FileSystem FromRoot(const CDRRefPtr<IDRFileInfo>& root)
     {
@@ -99,6 +110,7 @@ protected:
     }
 
     Registry m_registry;
+    FileSystemCreateFunc m_fat32Create = nullptr;
     CDRRefPtr<IDRDevice> m_device;
 };
 
@@ -156,6 +168,7 @@ TEST_F(CDRFileSystemMgrTest, RootRecordGivesItsFileSystemOnce)
     // The FAT32 form: boot sector 2048, parameter block of 80 bytes from offset 11.
     const std::vector<uint8_t> custom = RootCustomData(12, 2048, 76, 11, 100);
     CDRRefPtr<IDRFileInfo> root = RootRecord(custom, 1073741824ull);
+    g_spareBytes = 16;  // the root's boot image comes with 16 spare zero bytes
     FileSystem fs = FromRoot(root);
     ASSERT_TRUE(fs);
     EXPECT_EQ(g_call.calls, 1);
@@ -225,6 +238,21 @@ TEST_F(CDRFileSystemMgrTest, DeviceWithoutASectorSizeCountsIn512ByteSectors)
     FileSystem fs = FromRoot(root);
     ASSERT_TRUE(fs);
     EXPECT_EQ(g_call.end - g_call.start, 2048u);
+}
+
+// Runs after the suite above in one program, as any later suite does: a
+// FAT32 boot sector of 512 bytes opens the engine's own FAT32 volume.
+TEST(CDRFileSystemMgrAfterSuiteTest, LaterSuitesGetTheEnginesFat32Volumes)
+{
+    Registry registry = Registry::Adopt(GetFileSystemMgr());
+    ASSERT_TRUE(registry);
+    EXPECT_EQ(registry->GetFileSystemCreateFunc(kFileSystemFat32), &CreateFileSystemFat32);
+    std::vector<uint8_t> boot(512, 0);
+    CDRRefPtr<IDRDevice> device = MakeMemoryDevice(std::vector<uint8_t>(64 * 1024), 512);
+    FileSystem fs = FileSystem::Adopt(
+        CreateFileSystem(kFileSystemFat32, device.Get(), nullptr, 0, 128, 0, boot.data(), static_cast<int>(boot.size())));
+    ASSERT_TRUE(fs);
+    EXPECT_EQ(fs->GetFileSystemType(), kFileSystemFat32);
 }
 
 }  // namespace

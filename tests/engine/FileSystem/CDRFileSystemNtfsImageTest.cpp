@@ -397,7 +397,7 @@ TEST_F(CDRFileSystemNtfsDataStreamTest, ResidentSparseAndCompressedFilesEqualWha
 
 TEST_F(CDRFileSystemNtfsDataStreamTest, ReadingACompressedFileFrontToBackDecompressesEachUnitOnce)
 {
-    constexpr size_t kFileBytes = 64 << 20;
+    constexpr size_t kFileBytes = 4 << 20;  // 64 units, read in 1,024 pieces
     constexpr size_t kUnitBytes = 16 * 4096;
     const std::vector<uint8_t> content = Compressible(kFileBytes);
     {

@@ -71,12 +71,21 @@ TEST(CDRFat32FdtTest, DecodesNamesOfShortAndLongEntries)
              PutShort(b, 2, "\xE5" "EPORT~1DOC", 0x20, 3, 1);
          },
          "report final.doc", 3, true},
-        {"deleted long name starting with U+00E5 gets the number sign",
+        {"a deleted long name starting with U+00E5 keeps it: only the short name loses its first letter",
          [](auto& b) {
-             PutLong(b, 0, 0xE5, 0, u"\u00E5ngstr\u00F6m", 0);
-             PutShort(b, 1, "\xE5NGSTR~1   ", 0x20, 3, 1);
+             PutLong(b, 0, 0xE5, 0, u"\u00E5rsrapport.txt", 13);
+             PutLong(b, 1, 0xE5, 0, u"\u00E5rsrapport.txt", 0);
+             PutShort(b, 2, "\xE5RSRAP~1TXT", 0x20, 3, 1);
          },
-         "#ngstr\xC3\xB6m", 2, true},
+         "\xC3\xA5rsrapport.txt", 3, true},
+        {"case flags lower code page letters that have a lower case",
+         [](auto& b) { PutShort(b, 0, "\x8FR\x99     \x90XT", 0x20, 3, 1, 0x18); }, "\xC3\xA5r\xC3\xB6.\xC3\xA9xt", 1,
+         false},
+        {"Greek capitals lower only where the code page holds the small letter",
+         [](auto& b) { PutShort(b, 0, "\xE4\xE8\xE9\xE1    TXT", 0x20, 3, 1, 0x08); },
+         "\xCF\x83\xCF\x86\xCE\x98\xC3\x9F.TXT", 1, false},
+        {"without the flags code page letters stay as stored",
+         [](auto& b) { PutShort(b, 0, "\x8FR\x99     TXT", 0x20, 3, 1); }, "\xC3\x85R\xC3\x96.TXT", 1, false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);

@@ -34,6 +34,7 @@
 #include "Scaner/IDRFileSystemDrvMgr.h"
 #include "StructureScan.h"
 #include "NamedContent.h"
+#include "PutBytes.h"
 
 namespace NORV {
 namespace {
@@ -163,6 +164,7 @@ public:
         if (!MakeEmptyVolume(m_image)) return false;
         const std::vector<uint8_t> boot = ReadFileBytes(m_image, 0, 512);
         m_heapBytes = uint64_t(ReadLe32(ByteSpan(boot), 0x58)) << boot[0x6C];
+        m_fatBytes = uint64_t(ReadLe32(ByteSpan(boot), 0x50)) << boot[0x6C];
         m_root = ReadLe32(ByteSpan(boot), 0x60);
         m_rootSets = ReadFileBytes(m_image, ClusterOffset(m_root), kClusterBytes);
         // The tool's own entries (label, bitmap, up-case) stay first.
@@ -181,6 +183,12 @@ public:
         sets.resize(kClusterBytes, 0);
         return WriteFileBytes(m_image, ClusterOffset(cluster), sets);
     }
+    bool SetFatEntry(uint32_t cluster, uint32_t value)
+    {
+        std::vector<uint8_t> entry(4);
+        PutLe32(entry, 0, value);
+        return WriteFileBytes(m_image, m_fatBytes + 4ull * cluster, entry);
+    }
     bool Finish()
     {
         std::vector<uint8_t> root = m_rootSets;
@@ -195,6 +203,7 @@ private:
     CTestFolder m_dir;
     std::string m_image = m_dir.File("hand.img");
     uint64_t m_heapBytes = 0;
+    uint64_t m_fatBytes = 0;
     uint32_t m_root = 0;
     std::vector<uint8_t> m_rootSets;
 };
@@ -219,7 +228,7 @@ std::function<void(std::vector<uint8_t>&)> FolderSet(const std::string& name, ui
 }
 
 // Clusters far from what mkfs.exfat uses.
-constexpr uint32_t kSpan = 200;     // "span": two clusters without a FAT chain
+constexpr uint32_t kSpan = 200;     // "span": two clusters without a FAT chain, a stale FAT entry
 constexpr uint32_t kLoop = 210;     // "loop": names the root and itself
 constexpr uint32_t kTrash = 220;    // "trash": deleted, with an entry in use
 constexpr uint32_t kTwin = 230;     // "twin a" (one cluster), "twin b" (two)
@@ -249,7 +258,9 @@ bool BuildHandFolders(CHandFolders& volume)
            volume.Fill(kTrash, Sets({FileSet("alive.txt", kData, 10)})) &&
            volume.Fill(kTwin, Sets({FileSet("one.txt", kData, 10)})) &&
            volume.Fill(kTwin + 1, Sets({FileSet("two.txt", kData, 10)})) &&
-           volume.Fill(kSmall, Sets({FileSet("tiny.txt", kData, 10)})) && volume.Finish();
+           volume.Fill(kSmall, Sets({FileSet("tiny.txt", kData, 10)})) &&
+           // The flag, not the FAT, says how span goes on: an earlier chain left its entry.
+           volume.SetFatEntry(kSpan, kTwin + 1) && volume.SetFatEntry(kTwin + 1, 0xFFFFFFFF) && volume.Finish();
 }
 
 struct tagHandCase {
@@ -262,7 +273,7 @@ struct tagHandCase {
 const tagHandCase kHandCases[] = {
     {"a plain file is filed", "plain.txt", true, false},
     {"a folder without a FAT chain is read in its first cluster", "span/first.txt", true, false},
-    {"and in the clusters after it, as one run", "span/second.txt", true, false},
+    {"and in the clusters after it, as one run, not where a stale FAT entry leads", "span/second.txt", true, false},
     {"a subfolder naming the root is filed", "loop/back to root/", true, false},
     {"but not opened again", "loop/back to root/loop/", false, false},
     {"an entry naming its own folder's cluster is dropped", "loop/back to itself/", false, false},

@@ -55,7 +55,8 @@ public:
         for (int k = 0; ok && k < kCrowdSize; ++k) ok = Put(CrowdName(k), 700 + k);
         // Deleted last, so that no later entry takes their slots.
         return ok && Mkdir("old folder") && Put("old folder/kept inside.txt", 4000) &&
-               Put("gone with long name.txt", 7000) && RunMtool("mdel", m_image, {"::/gone with long name.txt"}) &&
+               Put("gone with long name.txt", 7000) && Put(u8"\u00E5rsrapport.txt", 3000) &&
+               RunMtool("mdel", m_image, {"::/gone with long name.txt", u8"::/\u00E5rsrapport.txt"}) &&
                RunMtool("mdeltree", m_image, {"::/old folder"});
     }
 
@@ -164,7 +165,9 @@ TEST_F(CDRFat32FastScanTest, TreeIsWhatMdirListsWithDeletedEntriesFlagged)
     const std::set<std::string> listed = s_image->Mdir();
     EXPECT_EQ(listed.size(), 39u) << "mdir lists every folder and file";
     EXPECT_EQ(Paths(tree, false), listed);
-    const std::set<std::string> deleted = {"gone with long name.txt", "old folder/", "old folder/kept inside.txt"};
+    // A long name keeps the å the deletion mark would take from a short name.
+    const std::set<std::string> deleted = {"gone with long name.txt", u8"\u00E5rsrapport.txt", "old folder/",
+                                           "old folder/kept inside.txt"};
     EXPECT_EQ(Paths(tree, true), deleted);
 }
 
@@ -198,7 +201,7 @@ TEST_F(CDRFat32FastScanTest, AScanThroughTheScannerFilesTheSameTree)
     std::set<std::string> expected = s_image->Mdir();
     expected.insert({"DeskTop/", "RecycleBin/"});
     EXPECT_EQ(Paths(tree, false), expected);
-    EXPECT_EQ(Paths(tree, true).size(), 3u);
+    EXPECT_EQ(Paths(tree, true).size(), 4u);
 }
 
 TEST_F(CDRFat32FastScanTest, EveryFileReadsBackExactly)
@@ -479,7 +482,8 @@ TEST_F(CDRFat32FastScanTest, CarvedDirectoryBlocksOfALostVolume)
     for (const auto& entry : tree) paths.insert(entry.first);
     std::set<std::string> expected = {"small.txt", "\xC3\x89t\xC3\xA9 long name.txt",
                                       u8"\u65E5\u672C\u8A9E\u306E\u30D5\u30A1\u30A4\u30EB.bin",
-                                      "gone with long name.txt", "docs/", "docs/notes long name.txt",
+                                      "gone with long name.txt", u8"\u00E5rsrapport.txt", "docs/",
+                                      "docs/notes long name.txt",
                                       "docs/inner/", kDeeper, "crowd/", "old folder/",
                                       "old folder/kept inside.txt", "/"};
     for (int k = 0; k < kCrowdSize; ++k) expected.insert(CrowdName(k));

@@ -209,6 +209,10 @@ const tagPlaceCase kPlaceCases[] = {
      kUnknownMode, false, 0, 0},
     {"a mirror cluster further in than its record lies", {{k3GiB, 4096, 1024, 0, 2}, {k3GiB + 1024, 4096, 1024, 1, 1ull << 40}},
      kUnknownMode, false, 0, 0},
+    // Its offset in the MFT lies just below 2^64: taken from the record's
+    // position it would wrap below zero to an MFT just past the record, on the device.
+    {"a lone record whose number puts the MFT's start before the device",
+     {{k3GiB, 4096, 1024, (1ull << 54) - 1, 9}}, 0x50, false, 0, 0},
 };
 
 TEST(DRLostNtfsPlaceTest, RecordsPlaceTheVolumeOrAreRefused)

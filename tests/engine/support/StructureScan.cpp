@@ -4,6 +4,7 @@
 
 #include "DataRecoveryCommon/DRUtility.h"
 #include "DiskImageTools.h"
+#include "ImageFileDevice.h"
 
 using namespace NORV;
 
@@ -36,6 +37,19 @@ std::vector<uint8_t> PlaceVolume(const std::string& image, uint64_t volumeOffset
     const std::vector<uint8_t> volume = ReadFileBytes(image, 0, static_cast<size_t>(diskBytes - volumeOffset));
     std::memcpy(disk.data() + volumeOffset, volume.data(), volume.size());
     return disk;
+}
+
+CDRRefPtr<IDRFileSystem> PlaceVolumesOnDiskFile(const std::string& image, const std::vector<uint64_t>& volumeOffsets,
+                                                uint64_t diskBytes, const std::string& disk)
+{
+    if (!MakeSparseFile(disk, diskBytes)) return nullptr;
+    for (const uint64_t offset : volumeOffsets) {
+        if (!SpliceFile(image, disk, offset)) return nullptr;
+    }
+    CDRRefPtr<IDRDevice> device = MakeImageFileDevice(disk);
+    if (!device) return nullptr;
+    return CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystemRaw(kFileSystemUnknown, device.Get(), nullptr, 0, diskBytes / 512, 0, nullptr, 0));
 }
 
 IDRFileNode* NodeOf(IDRFileParser& parser)

@@ -13,6 +13,7 @@
 #include "FileParser/IDRFileNode.h"
 #include "FileParser/IDRFileParser.h"
 #include "FileParser/IDRShareMemory.h"
+#include "FileSystem/IDRFileSystem.h"
 
 // One registration row: the type id's name, the factory, the tag, its
 // offset and the type's variant (further tags of one type).
@@ -33,6 +34,12 @@ std::string MakeNtfsImageWithHello(const std::string& folder, uint64_t volumeByt
 
 // The image file's bytes at volumeOffset of a disk of diskBytes (zeros around it).
 std::vector<uint8_t> PlaceVolume(const std::string& image, uint64_t volumeOffset, uint64_t diskBytes);
+// The same for containers of a hundred MiB and more: a sparse disk file of
+// diskBytes at `disk`, the image copied in at each offset, and a raw disk
+// read through it, with no copy of the image in memory. Null when a write failed.
+NORV::CDRRefPtr<NORV::IDRFileSystem> PlaceVolumesOnDiskFile(const std::string& image,
+                                                            const std::vector<uint64_t>& volumeOffsets,
+                                                            uint64_t diskBytes, const std::string& disk);
 
 // A parser's node side.
 NORV::IDRFileNode* NodeOf(NORV::IDRFileParser& parser);
