@@ -426,9 +426,13 @@ IDRFileStream* CDRFileSystemFat32::DeletedFileStream(IDRFileInfo& record, int& s
     long long sizeBytes = static_cast<long long>(std::min<unsigned long long>(size, LLONG_MAX));
     if (position < kLowWordLimit) {
         const bool test = stream >= -1;
+        if (test) {
+            candidate = position + static_cast<unsigned long long>(stream + 1) * kLowWordLimit;
+            // No higher word names a cluster of the volume: the counter stays, the walk ends.
+            if (candidate > LastCluster()) return nullptr;
+        }
         ++stream;
         if (test) {
-            candidate = position + static_cast<unsigned long long>(stream) * kLowWordLimit;
             std::string name(static_cast<size_t>(std::max(record.GetFileNameSize(), 1ull)) + 1, '\0');
             record.GetFileName(&name[0], static_cast<int>(name.size()));
             const unsigned long long typeId =

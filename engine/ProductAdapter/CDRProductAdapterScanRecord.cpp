@@ -7,19 +7,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <unordered_set>
 #include <vector>
 
-#include "Common/CDRPartition.h"
 #include "DataManager/IDRDataManager.h"
-#include "DataRecoveryCommon/DRInformationIds.h"
 #include "Device/IDRDevice.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "ProductAdapter/CDRProductAdapter.h"
 #include "ProductAdapter/CDRScanRecordReader.h"
 #include "ProductAdapter/CDRScanRecordWriter.h"
 #include "ProductAdapter/DRAdapterScannerServices.h"
-#include "ProductAdapter/DRRecordName.h"
+#include "ProductAdapter/DRScanRecordContent.h"
 #include "TarskBased/TarskGuard.h"
 #include "vessgrid/vessgrid.h"
 
@@ -37,104 +34,6 @@ void LogScanRecordError(const std::string& what, const char* path)
 {
     const std::string line = what + " (scan record \"" + (path ? path : "") + "\")";
     GetTarskLogger()->Write(kLogLevelError, line.c_str());
-}
-
-long long ReadInteger(IDRInformation* store, int id)
-{
-    long long value = 0;
-    return store->ReadInfoByType(id, kBasicInfoInt64, &value, sizeof(value)) == 0 ? value : 0;
-}
-
-std::string ReadIdentifier(IDRInformation* store)
-{
-    int length = 0;
-    if (const char* text = store->ReadInfoByType(kDeviceInfoIdentifier, length))
-        return std::string(text, static_cast<size_t>(std::max(length, 0)));
-    // Image devices keep their file's path as a blob.
-    char probe = 0;
-    const int needed = store->ReadInfoByType(kDeviceInfoIdentifier, kBasicInfoBlob, &probe, 1);
-    if (needed == 0) return std::string(1, probe);
-    if (needed < 0 || static_cast<uint32_t>(needed) > kScanRecordMaxIdentifierBytes) return std::string();
-    std::string blob(static_cast<size_t>(needed), '\0');
-    return store->ReadInfoByType(kDeviceInfoIdentifier, kBasicInfoBlob, &blob[0], needed) == 0 ? blob : std::string();
-}
-
-tagScanRecordDevice DeviceIdentityOf(IDRDevice* device)
-{
-    tagScanRecordDevice identity;
-    IDRInformation* store = device->GetDeviceInfo();
-    if (!store) return identity;
-    identity.sizeBytes = static_cast<uint64_t>(ReadInteger(store, kDeviceInfoSizeBytes));
-    identity.bytesPerSector = static_cast<uint32_t>(ReadInteger(store, kDeviceInfoBytesPerSector));
-    store->ReadInfoByType(kPartitionInfoMediaGuid, kBasicInfoBlob, identity.mediaUuid.data(),
-                          static_cast<int>(identity.mediaUuid.size()));
-    identity.identifier = ReadIdentifier(store);
-    return identity;
-}
-
-std::vector<tagScanRecordPartition> PartitionsOf(IDRDevice* device)
-{
-    std::vector<tagScanRecordPartition> partitions;
-    const int count = device->GetPartitionCount();
-    for (int i = 0; i < count && partitions.size() < kScanRecordMaxPartitions; ++i) {
-        IDRInformation* store = device->GetPartitionByIndex(i);
-        tagPartition_Information info{};
-        if (!store || !CDRPartition(store).GetPartitionInformation(&info)) continue;
-        partitions.push_back({info.startOffset, info.size, static_cast<uint32_t>(info.fileSystemType),
-                              info.bytesPerSector});
-    }
-    return partitions;
-}
-
-bool SavedFileOf(IDRFileInfo* record, uint64_t id, uint64_t parentId, tagScanRecordFile& file)
-{
-    file.id = id;
-    file.parentId = parentId;
-    if (record->GetFileInfo(file.exchange.data(), static_cast<int>(file.exchange.size())) != 0) return false;
-    file.name = RecordNameUtf8(record);
-    const int customBytes = record->GetCustomSize();
-    if (customBytes < 0 || static_cast<uint32_t>(customBytes) > kScanRecordMaxCustomBytes) return false;
-    file.custom.assign(static_cast<size_t>(customBytes), 0);
-    if (customBytes > 0 && record->GetCustomData(file.custom.data(), customBytes) != 0) return false;
-    return file.name.size() <= kScanRecordMaxNameBytes;
-}
-
-// The records below rootId, parents before children. Saved ids are positions
-// in the record; a folder met again (a cycle on a damaged disk) is walked once.
-std::vector<tagScanRecordFile> CollectFiles(IDRDataManager* data, long long rootId)
-{
-    std::vector<tagScanRecordFile> files;
-    const CDRRefPtr<IDRFileInfo> root = CDRRefPtr<IDRFileInfo>::Adopt(data->GetFileInfo(rootId));
-    tagScanRecordFile saved;
-    if (!root || !SavedFileOf(root.Get(), 0, kScanRecordNoParent, saved)) return files;
-    files.push_back(std::move(saved));
-    struct tagPending {
-        long long id;
-        uint64_t savedId;
-    };
-    std::vector<tagPending> pending{{rootId, 0}};
-    std::unordered_set<long long> visited{rootId};
-    while (!pending.empty()) {
-        const tagPending folder = pending.back();
-        pending.pop_back();
-        const long long fileCount = data->GetChildFileCount(folder.id, false);
-        for (long long k = 0; k < fileCount; ++k) {
-            const CDRRefPtr<IDRFileInfo> file = CDRRefPtr<IDRFileInfo>::Adopt(data->GetChildFile(folder.id, k - 1));
-            if (file && SavedFileOf(file.Get(), files.size(), folder.savedId, saved)) files.push_back(std::move(saved));
-        }
-        const long long folderCount = data->GetChildFolderCount(folder.id, false);
-        for (long long k = 0; k < folderCount; ++k) {
-            const CDRRefPtr<IDRFileInfo> child =
-                CDRRefPtr<IDRFileInfo>::Adopt(data->GetChildFolder(folder.id, k - 1));
-            if (!child) continue;
-            const long long childId = static_cast<long long>(child->GetFileID());
-            if (!visited.insert(childId).second) continue;
-            if (!SavedFileOf(child.Get(), files.size(), folder.savedId, saved)) continue;
-            pending.push_back({childId, files.size()});
-            files.push_back(std::move(saved));
-        }
-    }
-    return files;
 }
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& error)
@@ -195,9 +94,9 @@ int CDRProductAdapter::ExportResult(ITreeCtrl*, const char* path)
             return -1;
         }
         tagScanRecord record;
-        record.device = DeviceIdentityOf(device.Get());
-        record.partitions = PartitionsOf(device.Get());
-        record.files = CollectFiles(data.Get(), m_resultRootId);
+        record.device = ScanRecordDevice(device.Get());
+        record.partitions = ScanRecordPartitions(device.Get());
+        record.files = ScanRecordFiles(data.Get(), m_resultRootId);
         std::string error;
         if (!CDRScanRecordWriter::WriteFile(path, CDRScanRecordWriter::Encode(record), error)) {
             LogScanRecordError(error, path);
@@ -212,8 +111,8 @@ IDRDevice* CDRProductAdapter::FindRecordedDevice(const tagScanRecord& record)
     const int count = m_deviceTask->GetDeviceNum();
     for (int i = 0; i < count; ++i) {
         CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(m_deviceTask->GetDevice(i));
-        if (device && DeviceIdentityOf(device.Get()) == record.device &&
-            PartitionsOf(device.Get()) == record.partitions)
+        if (device && ScanRecordDevice(device.Get()) == record.device &&
+            ScanRecordPartitions(device.Get()) == record.partitions)
             return device.Detach();
     }
     return nullptr;

@@ -15,9 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool registered = (InitFileParser(), true);
     (void)registered;
-    // Whole sectors: an image's last partial sector is padded as a device pads it.
-    std::vector<uint8_t> bytes(data, data + size);
-    bytes.resize((size + 511) / 512 * 512);
+    std::vector<uint8_t> bytes = WholeSectors(data, size);
     if (bytes.empty()) return 0;
     const unsigned long long sectors = bytes.size() / 512;
     CDRRefPtr<IDRDevice> device = MakeFuzzVolume(std::move(bytes));

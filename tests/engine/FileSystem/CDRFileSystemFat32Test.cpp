@@ -421,9 +421,9 @@ TEST(CDRFileSystemFat32Test, DeletedFilesTryEachHighWordOfTheirFirstCluster)
     EXPECT_EQ(stream, 0);
     std::vector<uint8_t> expected = DeviceBytes(bytes, OffsetOf(12), 5000);
     EXPECT_EQ(ReadAll(*data, 5000), expected);
-    // High word 1 names a cluster past this volume.
+    // High word 1 names a cluster past this volume: the walk ends there.
     EXPECT_EQ(v.fs->GetStream(FileRecord(12, 5000, true).Get(), stream), nullptr);
-    EXPECT_EQ(stream, 1);
+    EXPECT_EQ(stream, 0);
 
     // A deleted file over used clusters skips them: it was laid over free ones.
     stream = -1;
@@ -436,6 +436,31 @@ TEST(CDRFileSystemFat32Test, DeletedFilesTryEachHighWordOfTheirFirstCluster)
     v.handle->FailReadsTouching(OffsetOf(14), kClusterBytes);
     EXPECT_FALSE(v.fs->CheckIsFileMatch(MakeFileTypeId("jpg"), 14, size)) << "an unreadable cluster matches nothing";
     CDRFileSystemFat32::SetFileRater(nullptr);
+}
+
+// A saved scan record can mark any file deleted: asked as the recovery asks
+// (again while the counter moves on), the walk over the high words of the
+// first cluster ends once they name no cluster of the volume.
+TEST(CDRFileSystemFat32Test, TheHighWordWalkOfADeletedFileEndsPastTheVolume)
+{
+    struct Row {
+        unsigned long long cluster;
+        int requests;
+    };
+    const Row rows[] = {{12, 2}, {5000, 1}};
+    CVolumeBytes bytes;
+    tagVolume v = OpenVolume(bytes);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.cluster);
+        const CDRRefPtr<IDRFileInfo> record = FileRecord(row.cluster, 5000, true);
+        int stream = -1;
+        int requests = 0;
+        for (int before = -2; stream > before && requests < 100; ++requests) {
+            before = stream;
+            CDRRefPtr<IDRFileStream>::Adopt(v.fs->GetStream(record.Get(), stream));
+        }
+        EXPECT_EQ(requests, row.requests);
+    }
 }
 
 TEST(CDRFileSystemFat32Test, FreeRunsEndOnTheDeviceWhateverTheParameterBlockClaims)
