@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +30,11 @@ constexpr uint64_t kMiB = 1024 * 1024;
 constexpr uint64_t kVolumeStartSector = 2048;
 constexpr unsigned int kTaskLimitSeconds = 120;
 constexpr uint32_t kOutcomeSlots = 256;
+// $MFT, $MFTMirr, $LogFile, $Volume, $AttrDef, $Bitmap, $Boot, $BadClus,
+// $Secure, $UpCase and $Extend's $ObjId, $Quota and $Reparse.
+constexpr uint64_t kNtfsSystemFiles = 13;
+// The folder of the files carving finds outside every volume.
+constexpr char kRawFolder[] = "Raw Format Scan(";
 
 // Bytes no carving parser takes for a file of its own.
 std::string RandomBytes(size_t size, unsigned int seed)
@@ -110,6 +116,9 @@ struct tagVolumeKind {
     const char* rowPrefix;
     const char* partitionType;
     std::function<bool(const CTestFolder&, const std::string&, bool&)> make;
+    // Files the file system lists of its own: exFAT's allocation bitmap and
+    // up-case table, the NTFS metadata files.
+    uint64_t systemFiles;
 };
 
 void PrintTo(const tagVolumeKind& kind, std::ostream* out) { *out << kind.name; }
@@ -191,8 +200,10 @@ int WholeDiskRow(CDataRecoveryScanDriver& driver, CRecordingListCtrl& list)
 // One image as the only drive, scanned and recovered through the facade.
 class EndToEndTest : public ::testing::Test {
 protected:
+    // Also ends the run of an image opened before.
     void Open(const std::string& image)
     {
+        TearDown();
         m_driver = MakeImageDriver(m_folder, {image});
         m_run = std::make_unique<CFacadeRun>(*m_driver, kTaskLimitSeconds);
     }
@@ -207,11 +218,30 @@ protected:
     // metadata files) fail, so outcomes are checked by name.
     std::multimap<std::string, std::string> RecoverAll(E_TREE_TYPE type)
     {
-        const std::string out = m_folder.MakeFolder("recovered") + "/";
+        const std::string out = m_folder.MakeFolder("recovered" + std::to_string(++m_recoveries)) + "/";
         m_run->TickAll(type);
         EXPECT_TRUE(m_run->Recover(out, type, m_outcomes, kOutcomeSlots));
         EXPECT_FALSE(m_outcomes.empty());
         return RecoveredByContent(out);
+    }
+    // Below the scanned item lie the carved files' folder and one volume,
+    // which lists each file of VolumeFiles once besides the file system's
+    // own; each comes back once.
+    void ExpectOneVolumeHoldingEachFileOnce(uint64_t systemFiles)
+    {
+        std::vector<tagTreeCount> roots;
+        for (const tagTreeCount& count : m_run->CountFiles(kTreePath, 1))
+            if (count.text.compare(0, std::strlen(kRawFolder), kRawFolder) != 0) roots.push_back(count);
+        ASSERT_EQ(roots.size(), 1u) << roots.size() << " volume roots";
+        EXPECT_EQ(roots[0].files, VolumeFiles().size() + systemFiles) << roots[0].text;
+        uint64_t deleted = 0, listedDeleted = 0;
+        for (const tagPlacedFile& file : VolumeFiles()) deleted += file.deleted ? 1 : 0;
+        for (const tagTreeCount& count : m_run->CountFiles(kTreeDeleted)) listedDeleted += count.files;
+        EXPECT_EQ(listedDeleted, deleted);
+
+        if (!CFacadeRun::CanRecover()) return;
+        const std::multimap<std::string, std::string> recovered = RecoverAll(kTreePath);
+        for (const tagPlacedFile& file : VolumeFiles()) EXPECT_EQ(recovered.count(file.bytes), 1u) << file.path;
     }
     // Whether the recovery recorded a success for a file of that name.
     bool RecoveredOk(const std::string& name) const
@@ -224,6 +254,7 @@ protected:
     std::unique_ptr<CDataRecoveryScanDriver> m_driver;
     std::unique_ptr<CFacadeRun> m_run;
     std::vector<tagRecoverOutcome> m_outcomes;
+    int m_recoveries = 0;
 };
 
 class VolumeEndToEndTest : public EndToEndTest, public ::testing::WithParamInterface<tagVolumeKind> {};
@@ -277,10 +308,50 @@ TEST_P(VolumeEndToEndTest, LiveAndDeletedFilesComeBackInTheirFolders)
     }
 }
 
+// Whichever drivers read the volume (its own scan, the records carving
+// finds in its tables and their mirror), the volume has one root and each
+// file is listed and recovered once: in the deleted-files scan of its
+// partition and in the deep scan of the whole disk.
+TEST_P(VolumeEndToEndTest, EveryFileIsFiledOnceUnderOneRoot)
+{
+    const tagVolumeKind& kind = GetParam();
+    const std::string volume = m_folder.File("volume.img"), disk = m_folder.File("disk.img");
+    bool mounted = true;
+    ASSERT_TRUE(kind.make(m_folder, volume, mounted));
+    if (!mounted) GTEST_SKIP() << "the volume cannot be mounted here to write its files";
+    ASSERT_TRUE(MakeDisk(disk, volume, kind.partitionType));
+    for (const E_CHOOSE_BUTTON_INDEX mode : {kChooseDeleted, kChooseDeep}) {
+        SCOPED_TRACE(mode == kChooseDeep ? "deep scan of the disk" : "deleted-files scan of the partition");
+        Open(disk);
+        ASSERT_TRUE(m_run->ListDrives(mode));
+        const int row = mode == kChooseDeep ? WholeDiskRow(*m_driver, m_run->Drives())
+                                            : RowStartingWith(m_run->Drives(), kind.rowPrefix);
+        ASSERT_GE(row, 0) << ::testing::PrintToString(m_run->Drives().Column(0));
+        ASSERT_TRUE(m_run->Scan(row));
+        ExpectOneVolumeHoldingEachFileOnce(kind.systemFiles);
+    }
+}
+
+TEST_F(EndToEndTest, NtfsVolumeOfAWipedTableHasOneRoot)
+{
+    const std::string volume = m_folder.File("volume.img"), disk = m_folder.File("disk.img");
+    bool mounted = true;
+    ASSERT_TRUE(MakeNtfsVolume(m_folder, volume, mounted));
+    if (!mounted) GTEST_SKIP() << "the volume cannot be mounted here to write its files";
+    ASSERT_TRUE(MakeDisk(disk, volume, "7"));
+    ASSERT_TRUE(WriteFileBytes(disk, 446, std::vector<uint8_t>(64, 0)));
+    Open(disk);
+    ASSERT_TRUE(m_run->ListDrives(kChooseDeep));
+    const int row = WholeDiskRow(*m_driver, m_run->Drives());
+    ASSERT_GE(row, 0) << ::testing::PrintToString(m_run->Drives().Column(0));
+    ASSERT_TRUE(m_run->Scan(row));
+    ExpectOneVolumeHoldingEachFileOnce(kNtfsSystemFiles);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, VolumeEndToEndTest,
-                         ::testing::Values(tagVolumeKind{"Fat32", "(FAT32)", "c", &MakeFat32Volume},
-                                           tagVolumeKind{"Exfat", "(ExFat)", "7", &MakeExfatVolume},
-                                           tagVolumeKind{"Ntfs", "(NTFS)", "7", &MakeNtfsVolume}),
+                         ::testing::Values(tagVolumeKind{"Fat32", "(FAT32)", "c", &MakeFat32Volume, 0},
+                                           tagVolumeKind{"Exfat", "(ExFat)", "7", &MakeExfatVolume, 2},
+                                           tagVolumeKind{"Ntfs", "(NTFS)", "7", &MakeNtfsVolume, kNtfsSystemFiles}),
                          [](const ::testing::TestParamInfo<tagVolumeKind>& info) { return info.param.name; });
 
 // Files with real content, so that carving finds them with their exact sizes.
