@@ -82,9 +82,20 @@ bool MakeDisk(const std::string& disk, const std::string& volume, const std::str
            SpliceFile(volume, disk, kVolumeStartSector * 512);
 }
 
+// Every folder the paths name is made first, in the order they name them,
+// then the files are copied in.
 bool PutOnFat32(const CTestFolder& folder, const std::string& volume, const std::vector<tagPlacedFile>& files)
 {
-    if (!RunMtool("mmd", volume, {"::DCIM", "::Docs", "::Docs/Sub"})) return false;
+    std::vector<std::string> folders;
+    for (const tagPlacedFile& file : files) {
+        std::filesystem::path made;
+        for (const auto& part : std::filesystem::path(file.path).parent_path()) {
+            made /= part;
+            const std::string name = "::" + made.generic_string();
+            if (std::find(folders.begin(), folders.end(), name) == folders.end()) folders.push_back(name);
+        }
+    }
+    if (!folders.empty() && !RunMtool("mmd", volume, folders)) return false;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string name = std::filesystem::path(files[i].path).filename().string();
         const std::string local = folder.MakeFolder("put" + std::to_string(i)) + "/" + name;
@@ -388,28 +399,42 @@ TEST_F(EndToEndTest, FormattedFat32VolumeHasItsFilesCarvedBack)
     ExpectEveryFixture(RecoverAll(kTreeFileType));
 }
 
-// CARD { DCIM { a.jpg, b.jpg }, Docs { notes.txt, Sub { deep.txt } } } on an
-// MBR disk whose partition entries are zeroed.
-std::vector<tagPlacedFile> MakeWipedDisk(const CTestFolder& folder, const std::string& disk)
+// CARD { DCIM { a.jpg, b.jpg }, Docs { notes.txt, Sub { deep.txt } } }.
+std::vector<tagPlacedFile> LiveVolumeFiles()
 {
-    const std::string volume = folder.File("volume.img");
     std::vector<tagPlacedFile> files = VolumeFiles();
     files.erase(std::remove_if(files.begin(), files.end(), [](const tagPlacedFile& f) { return f.deleted; }),
                 files.end());
-    const bool made = MakeFat32Image(volume, 40 * kMiB, 512, 1) && RunTool({"fatlabel", volume, "CARD"}) &&
-                      PutOnFat32(folder, volume, files) && MakeDisk(disk, volume, "c") &&
-                      WriteFileBytes(disk, 446, std::vector<uint8_t>(64, 0));
-    return made ? files : std::vector<tagPlacedFile>();
+    return files;
+}
+
+// CARD { Docs { notes.txt, Sub { deep.txt, Deeper { two files } } } }: the
+// folders lie one after the other, before every file.
+std::vector<tagPlacedFile> ThreeLevelFiles()
+{
+    return {{"Docs/notes.txt", RandomBytes(700, 3)},
+            {"Docs/Sub/deep.txt", RandomBytes(1500, 5)},
+            {"Docs/Sub/Deeper/deeper.txt", RandomBytes(2500, 6)},
+            {"Docs/Sub/Deeper/a rather long name of the deepest file.txt", RandomBytes(4100, 8)}};
+}
+
+// The files on a FAT32 volume "CARD" in an MBR disk whose partition entries are zeroed.
+bool MakeWipedDisk(const CTestFolder& folder, const std::string& disk, const std::vector<tagPlacedFile>& files)
+{
+    const std::string volume = folder.File("volume.img");
+    return MakeFat32Image(volume, 40 * kMiB, 512, 1) && RunTool({"fatlabel", volume, "CARD"}) &&
+           PutOnFat32(folder, volume, files) && MakeDisk(disk, volume, "c") &&
+           WriteFileBytes(disk, 446, std::vector<uint8_t>(64, 0));
 }
 
 class WipedTableEndToEndTest : public EndToEndTest {
 protected:
     // Partition search of the whole disk, then the scan of what it lists.
-    void SearchAndScan()
+    void SearchAndScan(const std::vector<tagPlacedFile>& files = LiveVolumeFiles())
     {
         const std::string disk = m_folder.File("disk.img");
-        m_files = MakeWipedDisk(m_folder, disk);
-        ASSERT_FALSE(m_files.empty());
+        m_files = files;
+        ASSERT_TRUE(MakeWipedDisk(m_folder, disk, m_files));
         Open(disk);
         ASSERT_TRUE(m_run->ListDrives(kChooseLostPartition));
         const int row = WholeDiskRow(*m_driver, m_run->Drives());
@@ -457,6 +482,37 @@ TEST_F(WipedTableEndToEndTest, LostPartitionKeepsEveryFolder)
         const auto at = recovered.find(file.bytes);
         ASSERT_NE(at, recovered.end()) << file.path;
         EXPECT_TRUE(SamePlace(at->second, file.path)) << at->second;
+    }
+}
+
+// A folder three levels down that the rebuilt volume knows only by its
+// entry in its parent's folder is still read, in the lost-partition scan and
+// in the deep scan of the whole disk.
+TEST_F(WipedTableEndToEndTest, FoldersThreeLevelsDownKeepTheirFiles)
+{
+    for (const E_CHOOSE_BUTTON_INDEX mode : {kChooseLostPartition, kChooseDeep}) {
+        SCOPED_TRACE(mode == kChooseDeep ? "deep scan of the disk" : "scan of the lost partition");
+        if (mode == kChooseLostPartition) {
+            SearchAndScan(ThreeLevelFiles());
+        } else {
+            Open(m_folder.File("disk.img"));
+            ASSERT_TRUE(m_run->ListDrives(kChooseDeep));
+            const int row = WholeDiskRow(*m_driver, m_run->Drives());
+            ASSERT_GE(row, 0) << ::testing::PrintToString(m_run->Drives().Column(0));
+            ASSERT_TRUE(m_run->Scan(row));
+        }
+        if (HasFatalFailure() || IsSkipped()) return;
+        for (const char* folder : {"Docs", "Sub", "Deeper"})
+            EXPECT_TRUE(FindFolder(m_run->Views().pathTree, folder)) << folder;
+
+        if (!CFacadeRun::CanRecover()) continue;
+        const std::multimap<std::string, std::string> recovered = RecoverAll(kTreePath);
+        for (const tagPlacedFile& file : m_files) {
+            const auto at = recovered.find(file.bytes);
+            ASSERT_NE(at, recovered.end()) << file.path;
+            EXPECT_TRUE(SamePlace(at->second, file.path)) << at->second;
+            EXPECT_TRUE(RecoveredOk(std::filesystem::path(file.path).filename().string())) << file.path;
+        }
     }
 }
 
