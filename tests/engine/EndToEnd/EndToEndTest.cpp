@@ -343,6 +343,49 @@ TEST_P(VolumeEndToEndTest, EveryFileIsFiledOnceUnderOneRoot)
     }
 }
 
+// A volume image without a partition table (a USB stick, a memory card, a
+// copy of one partition) is offered in every mode as the disk's one
+// partition; the disk's own row reads as any image's, and each mode finds
+// every file once.
+TEST_P(VolumeEndToEndTest, AVolumeWithoutATableIsScannedInEveryMode)
+{
+    const tagVolumeKind& kind = GetParam();
+    const std::string volume = m_folder.File("volume.img");
+    bool mounted = true;
+    ASSERT_TRUE(kind.make(m_folder, volume, mounted));
+    if (!mounted) GTEST_SKIP() << "the volume cannot be mounted here to write its files";
+
+    for (const E_CHOOSE_BUTTON_INDEX mode : {kChooseDeleted, kChooseFormatted, kChooseDeep, kChooseLostPartition}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        Open(volume);
+        ASSERT_TRUE(m_run->ListDrives(mode));
+        const std::vector<std::string> rows = m_run->Drives().Column(0);
+        const int volumeRow = RowStartingWith(m_run->Drives(), kind.rowPrefix);
+        const int diskRow = WholeDiskRow(*m_driver, m_run->Drives());
+        if (mode == kChooseLostPartition) {
+            ASSERT_GE(diskRow, 0) << ::testing::PrintToString(rows);
+            EXPECT_EQ(rows[static_cast<size_t>(diskRow)], "volume.img");
+            ASSERT_TRUE(m_run->SearchPartitions(diskRow));
+            ASSERT_GE(m_run->FoundPartitions().GetItemCount(), 1) << "the volume is found";
+            tagDiskPartitionInfo found{};
+            m_driver->GetDiskPartitionInfo(m_run->FoundPartitions().GetItemData(0), &found, true);
+            EXPECT_EQ(found.startSector, 0u);
+            ASSERT_TRUE(m_run->Scan(0));
+        } else {
+            ASSERT_GE(volumeRow, 0) << ::testing::PrintToString(rows);
+            tagDiskPartitionInfo offered{};
+            m_driver->GetDiskPartitionInfo(m_run->Drives().GetItemData(volumeRow), &offered, false);
+            EXPECT_EQ(offered.startSector, 0u);
+            if (mode == kChooseDeep) {
+                ASSERT_GE(diskRow, 0) << ::testing::PrintToString(rows);
+                EXPECT_EQ(rows[static_cast<size_t>(diskRow)], "volume.img");
+            }
+            ASSERT_TRUE(m_run->Scan(mode == kChooseDeep ? diskRow : volumeRow));
+        }
+        ExpectOneVolumeHoldingEachFileOnce(kind.systemFiles);
+    }
+}
+
 TEST_F(EndToEndTest, NtfsVolumeOfAWipedTableHasOneRoot)
 {
     const std::string volume = m_folder.File("volume.img"), disk = m_folder.File("disk.img");
