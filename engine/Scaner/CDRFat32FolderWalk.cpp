@@ -1,6 +1,7 @@
 #include "Scaner/CDRFat32FolderWalk.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -63,18 +64,23 @@ unsigned long long CDRFat32FolderWalk::ChainBytes(unsigned long long firstCluste
     return met.size() * clusterBytes;
 }
 
+CDRFat32FolderWalk::Record CDRFat32FolderWalk::FolderRecord(unsigned long long firstCluster, const char* name)
+{
+    Record folder = Record::Adopt(CreateFileInfo(kDRFileTypeFolder));
+    if (!folder) return nullptr;
+    folder->SetFileAttr(3);
+    folder->SetFileName(name, static_cast<int>(std::strlen(name)));
+    folder->SetFilePosition(firstCluster);
+    folder->SetFileIndex(firstCluster);
+    folder->SetFilePositionType(1);
+    folder->SetFileSize(ChainBytes(firstCluster));
+    return folder;
+}
+
 CDRRefPtr<IDRFileInfo> CDRFat32FolderWalk::MakeRootRecord(unsigned long long rootItemId)
 {
-    Record root = Record::Adopt(CreateFileInfo(kDRFileTypeFolder));
-    if (!root) return nullptr;
-    const unsigned long long rootCluster = m_fileSystem.GetRootCluser();
-    root->SetFileAttr(3);
-    root->SetFileName("Root", 4);
-    root->SetFilePosition(rootCluster);
-    root->SetFileIndex(rootCluster);
-    root->SetFileID(rootItemId);
-    root->SetFilePositionType(1);
-    root->SetFileSize(ChainBytes(rootCluster));
+    Record root = FolderRecord(m_fileSystem.GetRootCluser(), "Root");
+    if (root) root->SetFileID(rootItemId);
     return root;
 }
 
@@ -83,6 +89,13 @@ int CDRFat32FolderWalk::Walk(IDRFileInfo& root, bool descend)
     std::vector<Record> pending;
     if (WalkFolder(root, true, descend, pending) < 0) return -1;
     std::reverse(pending.begin(), pending.end());
+    WalkPending(pending, descend);
+    if (descend) ReadUnreadFolders();
+    return 0;
+}
+
+void CDRFat32FolderWalk::WalkPending(std::vector<Record>& pending, bool descend)
+{
     while (!pending.empty()) {
         Record folder = std::move(pending.back());
         pending.pop_back();
@@ -90,7 +103,25 @@ int CDRFat32FolderWalk::Walk(IDRFileInfo& root, bool descend)
         WalkFolder(*folder, false, descend, found);
         pending.insert(pending.end(), std::make_move_iterator(found.rbegin()), std::make_move_iterator(found.rend()));
     }
-    return 0;
+}
+
+void CDRFat32FolderWalk::ReadUnreadFolders()
+{
+    // A folder met by name (in the carved block of its parent) or as a
+    // placeholder is only named where the walk meets it; when its own block
+    // never came, its entries are read through its chain here. Each round
+    // marks what it reads, so every folder is read once and the rounds end.
+    for (auto unread = m_store.UnreadFolders(); !unread.empty(); unread = m_store.UnreadFolders()) {
+        std::vector<Record> pending;
+        for (auto folder = unread.rbegin(); folder != unread.rend(); ++folder) {
+            m_store.SetFolderRead(folder->cluster);
+            Record record = FolderRecord(folder->cluster, "");
+            if (!record) continue;
+            record->SetIsFileDeleted(folder->deleted ? 1 : 0);
+            pending.push_back(std::move(record));
+        }
+        WalkPending(pending, true);
+    }
 }
 
 int CDRFat32FolderWalk::WalkFolder(IDRFileInfo& folder, bool isRoot, bool descend, std::vector<Record>& found)

@@ -5,9 +5,9 @@
 //
 // The disk is hostile: a chain ends at a cluster it has met before, at an
 // end mark or at a cluster outside the volume, and no folder is longer than
-// the 65536 entries FAT allows; a folder is walked only once, the first
-// time its first cluster is filed, so folders that name an ancestor end the
-// walk instead of looping. The walk keeps a list of folders still to read,
+// the 65536 entries FAT allows; a folder is walked only once (the store
+// marks it read), so folders that name an ancestor end the walk instead of
+// looping. The walk keeps a list of folders still to read,
 // never a recursion, so the depth of the tree costs no stack.
 #pragma once
 
@@ -33,12 +33,20 @@ public:
     // The root folder's record: type 3, named "Root", its position and index
     // the root cluster, its size its chain's.
     CDRRefPtr<IDRFileInfo> MakeRootRecord(unsigned long long rootItemId);
-    // Reads `root`'s entries and, with descend, every folder below it; 0, or
-    // -1 when the root cannot be read.
+    // Reads `root`'s entries and, with descend, every folder below it, and
+    // then every folder the store knows (by name from a carved block, or as
+    // a placeholder) whose own entries were never filed; 0, or -1 when the
+    // root cannot be read.
     int Walk(IDRFileInfo& root, bool descend);
 
 private:
     using Record = CDRRefPtr<IDRFileInfo>;
+
+    // A folder record to walk: its position and index the cluster, its size its chain's.
+    Record FolderRecord(unsigned long long firstCluster, const char* name);
+    // Walks the folders in `pending` (the last first) and every new folder below them.
+    void WalkPending(std::vector<Record>& pending, bool descend);
+    void ReadUnreadFolders();
 
     unsigned long long ClusterBytes() const;
     // Reads one folder; its new subfolders are appended to found in entry order.

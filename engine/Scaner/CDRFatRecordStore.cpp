@@ -1,5 +1,6 @@
 #include "Scaner/CDRFatRecordStore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -213,8 +214,27 @@ void CDRFatRecordStore::TakeOver(IDRFileInfo& record, IDRFileInfo& placeholder, 
 
 void CDRFatRecordStore::FileAsCopy(IDRFileInfo& record, IDRFileInfo& first, unsigned long long parentId)
 {
+    // A carved block's record of its own folder only stands for that
+    // folder: once the folder is filed it adds nothing.
+    if (record.IsUnknownName() != 0) return;
     if (InsertUnder(parentId, &record) < 0) return;
     record.SetCopyID(m_manager, first.GetFileID());
+}
+
+std::vector<CDRFatRecordStore::tagUnreadFolder> CDRFatRecordStore::UnreadFolders() const
+{
+    std::vector<tagUnreadFolder> unread;
+    for (const auto& folder : m_folderIdByCluster) {
+        const unsigned long long cluster = folder.first;
+        if (cluster == m_rootCluster || IsFolderRead(cluster)) continue;
+        const auto record = m_folderRecordByCluster.find(cluster);
+        const bool deleted = record != m_folderRecordByCluster.end() && record->second &&
+                             record->second->GetIsFileDeleted() != 0;
+        unread.push_back({cluster, deleted});
+    }
+    std::sort(unread.begin(), unread.end(),
+              [](const tagUnreadFolder& a, const tagUnreadFolder& b) { return a.cluster < b.cluster; });
+    return unread;
 }
 
 void CDRFatRecordStore::ClearOther()

@@ -12,6 +12,7 @@
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "Common/CDRRefPtr.h"
 #include "FileInfo/IDRFileInfo.h"
@@ -75,6 +76,13 @@ public:
     // (walked, or its directory block taken): a block of it found again adds nothing.
     void SetFolderRead(unsigned long long cluster) { m_readFolders.insert(cluster); }
     bool IsFolderRead(unsigned long long cluster) const { return m_readFolders.count(cluster) != 0; }
+    // A folder filed by name or as a placeholder whose own entries were not.
+    struct tagUnreadFolder {
+        unsigned long long cluster;
+        bool deleted;
+    };
+    // Those folders, by first cluster; the root is never among them.
+    std::vector<tagUnreadFolder> UnreadFolders() const;
 
     // Forgets every folder (and the held file-system record); ids stay.
     void ClearOther();

@@ -242,6 +242,7 @@ void CDRFileNodeList::AddReadyNodeNum(int count)
 {
     Lock lock(m_nodeLock);
     m_readyCount += count;
+    CollectPartitionOffsets();
     ChangeListNode2FileInfo();
 }
 
@@ -285,6 +286,10 @@ bool CDRFileNodeList::LockGroupNum(unsigned long long boundary)
 
 void CDRFileNodeList::CollectPartitionOffsets()
 {
+    // A node knows where its volume starts once it has been parsed; the
+    // group is read once, when it is closed and every node is parsed.
+    if (!m_locked || m_offsetsCollected || m_readyCount < m_nodeCount) return;
+    m_offsetsCollected = true;
     std::vector<unsigned long long> offsets;
     bool offsetsDone = false;
     bool supportDone = false;

@@ -96,6 +96,7 @@ private:
     int m_minNodeCount = 1;
     bool m_locked = false;
     bool m_converted = false;
+    bool m_offsetsCollected = false;
     bool m_supportTest = false;
     bool m_terminalCapable = false;
     int m_recordMode = -1;

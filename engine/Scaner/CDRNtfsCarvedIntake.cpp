@@ -130,10 +130,15 @@ bool CDRNtfsCarvedIntake::CheckNodeInMft(IDRFileNode* node)
 {
     if (!node || node->GetNodeIndex() == kNone) return false;
     Record record = RecordOf(node);
-    if (!record) return false;
-    const uint64_t position = record->GetFilePosition();
+    return record && LiesInMft(*record, node->GetNodeIndex());
+}
+
+bool CDRNtfsCarvedIntake::LiesInMft(IDRFileInfo& record, uint64_t number)
+{
+    if (number == kNone || record.GetFilePositionType() != kPositionMftSector) return false;
+    const uint64_t position = record.GetFilePosition();
     if (position < m_extents.FirstSector() || position >= m_extents.EndSector()) return false;
-    const uint64_t expected = m_extents.SectorOfRecord(node->GetNodeIndex());
+    const uint64_t expected = m_extents.SectorOfRecord(number);
     return expected != kNone && expected == position;
 }
 
@@ -227,13 +232,15 @@ void CDRNtfsCarvedIntake::DropWaitingGroups()
     m_waiting.clear();
 }
 
-void CDRNtfsCarvedIntake::TakeList(FILE_NODE_INFO** entries, int count)
+void CDRNtfsCarvedIntake::TakeList(FILE_NODE_INFO** entries, int count, bool scanDone)
 {
     if (!entries) return;
     for (int k = 0; k < count; ++k) {
-        if (entries[k] && entries[k]->record) {
-            InsertFileInfo(entries[k]->record, entries[k]->index, entries[k]->parentIndex);
-        }
+        const FILE_NODE_INFO* entry = entries[k];
+        if (!entry || !entry->record) continue;
+        // The MFT pass filed every record of the table from its own place.
+        if (scanDone && LiesInMft(*entry->record, entry->index)) continue;
+        InsertFileInfo(entry->record, entry->index, entry->parentIndex);
     }
 }
 
@@ -276,6 +283,8 @@ void CDRNtfsCarvedIntake::InsertFileInfo(IDRFileInfo* given, uint64_t number, ui
 void CDRNtfsCarvedIntake::InsertFolder(IDRFileInfo& record, uint64_t number, uint64_t parent, uint64_t parentId)
 {
     IDRDataManager& dataManager = *m_volume.dataManager;
+    // The root directory is the volume's own record.
+    if (number == CDRNtfsFolderTree::kRootDirectory) return;
     const uint64_t known = m_tree.FolderDataId(number);
     if (known == kNone) {
         const long long id = dataManager.Insert(static_cast<long long>(parentId), &record);

@@ -62,8 +62,9 @@ public:
     // One carved node; `start` and `end` are the volume's device byte range,
     // `scanDone` whether the MFT pass has run.
     int Take(IDRFileNode* node, int mode, bool scanDone, uint64_t start, uint64_t end);
-    // Records a group made from its nodes; null entries are skipped.
-    void TakeList(FILE_NODE_INFO** entries, int count);
+    // Records a group made from its nodes; null entries are skipped, and so
+    // are records the MFT pass has filed (`scanDone`) from their place.
+    void TakeList(FILE_NODE_INFO** entries, int count, bool scanDone);
     // Files one carved record under its parent folder.
     void InsertFileInfo(IDRFileInfo* record, uint64_t number, uint64_t parent);
     // Files every waiting group without the MFT check, then forgets them.
@@ -95,6 +96,8 @@ private:
     void TakeOver(IDRFileInfo& record, IDRFileInfo& standIn, uint64_t parentId);
     // The node's file record when it is an MFT record with a device-sector position.
     CDRRefPtr<IDRFileInfo> RecordOf(IDRFileNode* node);
+    // Whether a record numbered `number` lies at the sector the MFT's extents give that number.
+    bool LiesInMft(IDRFileInfo& record, uint64_t number);
     uint64_t SectorOfCluster(uint64_t cluster);
 
     CDRNtfsRecordTable& m_table;

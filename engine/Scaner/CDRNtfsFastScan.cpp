@@ -344,7 +344,7 @@ int CDRNtfsFastScan::InsertParserNode(IDRFileNode* node)
 void CDRNtfsFastScan::InsertListFileInfo(FILE_NODE_INFO** entries, int count)
 {
     TarskBased::Guarded(TARSK_HERE, 0, [&] {
-        m_intake.TakeList(entries, count);
+        m_intake.TakeList(entries, count, m_scanDone);
         return 0;
     });
 }

@@ -28,6 +28,10 @@ namespace {
 
 constexpr uint32_t kImageSectorBytes = 512;
 constexpr size_t kMaxNumberDigits = 9;
+// A disk without a partition table may hold one file system over its whole
+// length (USB sticks, memory cards, a copy of one partition): that volume is
+// the disk's one slice, numbered 0 since tables number theirs from 1.
+constexpr uint32_t kWholeVolumeSlice = 0;
 
 struct BsdName {
     int64_t unit = -1;
@@ -91,13 +95,14 @@ public:
         m_facts = disk.isImage ? ImageFacts(disk.node)
                                : ReadDeviceFacts(disk.sys, ReadUdevProperties(roots.udevData, disk.sys.major, disk.sys.minor));
         m_table = ReadPartitionTable(m_source, disk.sys.logicalBlockBytes);
+        if (m_table.entries.empty()) m_wholeVolume = ProbeVolume(m_source);
     }
+
+    // Whether the disk holds one volume without a partition table.
+    bool HoldsWholeVolume() const { return m_wholeVolume.has_value(); }
 
     DiskDescription Whole() const
     {
-        // A disk without slices may hold a file system itself.
-        std::optional<VolumeInfo> wholeVolume;
-        if (m_table.entries.empty()) wholeVolume = ProbeVolume(m_source);
         DiskDescription d = Common();
         d.bsdName = "disk" + std::to_string(m_disk.unit);
         d.nodePath = m_disk.node;
@@ -105,17 +110,18 @@ public:
         d.bsdMinor = m_disk.sys.minor;
         d.mediaSizeBytes = static_cast<int64_t>(m_disk.sys.sizeBytes);
         d.mediaWhole = true;
-        d.mediaLeaf = m_table.entries.empty();
+        d.mediaLeaf = m_table.entries.empty() && !m_wholeVolume;
         d.mediaName = m_facts.model;
         if (m_table.scheme == eTableScheme::Gpt) d.mediaContent = "GUID_partition_scheme";
-        else if (m_table.scheme == eTableScheme::Mbr && !wholeVolume) d.mediaContent = "FDisk_partition_scheme";
-        if (wholeVolume) SetVolume(d, *wholeVolume);
-        SetMountPoint(d, m_disk.sys.major, m_disk.sys.minor);
+        else if (m_table.scheme == eTableScheme::Mbr && !m_wholeVolume) d.mediaContent = "FDisk_partition_scheme";
+        // A volume without a table is described, and mounted, as the disk's slice.
+        if (!m_wholeVolume) SetMountPoint(d, m_disk.sys.major, m_disk.sys.minor);
         return d;
     }
 
     std::optional<DiskDescription> Slice(uint32_t number) const
     {
+        if (number == kWholeVolumeSlice) return WholeVolumeSlice();
         const PartitionEntry* entry = nullptr;
         for (const PartitionEntry& e : m_table.entries)
             if (e.number == number) entry = &e;
@@ -142,6 +148,22 @@ public:
     }
 
 private:
+    std::optional<DiskDescription> WholeVolumeSlice() const
+    {
+        if (!m_wholeVolume) return std::nullopt;
+        DiskDescription d = Common();
+        d.bsdName = "disk" + std::to_string(m_disk.unit) + "s" + std::to_string(kWholeVolumeSlice);
+        d.partitionNumber = kWholeVolumeSlice;
+        // No node of its own: the volume is the disk's device.
+        d.bsdMajor = m_disk.sys.major;
+        d.bsdMinor = m_disk.sys.minor;
+        d.mediaSizeBytes = static_cast<int64_t>(m_disk.sys.sizeBytes);
+        d.mediaLeaf = true;
+        SetVolume(d, *m_wholeVolume);
+        SetMountPoint(d, m_disk.sys.major, m_disk.sys.minor);
+        return d;
+    }
+
     DiskDescription Common() const
     {
         DiskDescription d;
@@ -184,6 +206,7 @@ private:
     std::vector<MountEntry> m_mounts;
     DeviceFacts m_facts;
     PartitionTable m_table;
+    std::optional<VolumeInfo> m_wholeVolume;
 };
 
 }  // namespace
@@ -292,6 +315,7 @@ std::optional<DiskDescription> CDiskCatalog::DescribeVolumeOfPath(const std::str
     CDiskDescriber describer(*disk, m_roots);
     std::optional<DiskDescription> d;
     if (at->partitionNumber) d = describer.Slice(*at->partitionNumber);
+    if (!d && describer.HoldsWholeVolume()) d = describer.Slice(kWholeVolumeSlice);
     if (!d) d = describer.Whole();
     if (mount != nullptr) {
         d->volumePath = mount->mountPoint;

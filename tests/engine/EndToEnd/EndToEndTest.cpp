@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +30,11 @@ constexpr uint64_t kMiB = 1024 * 1024;
 constexpr uint64_t kVolumeStartSector = 2048;
 constexpr unsigned int kTaskLimitSeconds = 120;
 constexpr uint32_t kOutcomeSlots = 256;
+// $MFT, $MFTMirr, $LogFile, $Volume, $AttrDef, $Bitmap, $Boot, $BadClus,
+// $Secure, $UpCase and $Extend's $ObjId, $Quota and $Reparse.
+constexpr uint64_t kNtfsSystemFiles = 13;
+// The folder of the files carving finds outside every volume.
+constexpr char kRawFolder[] = "Raw Format Scan(";
 
 // Bytes no carving parser takes for a file of its own.
 std::string RandomBytes(size_t size, unsigned int seed)
@@ -76,9 +82,20 @@ bool MakeDisk(const std::string& disk, const std::string& volume, const std::str
            SpliceFile(volume, disk, kVolumeStartSector * 512);
 }
 
+// Every folder the paths name is made first, in the order they name them,
+// then the files are copied in.
 bool PutOnFat32(const CTestFolder& folder, const std::string& volume, const std::vector<tagPlacedFile>& files)
 {
-    if (!RunMtool("mmd", volume, {"::DCIM", "::Docs", "::Docs/Sub"})) return false;
+    std::vector<std::string> folders;
+    for (const tagPlacedFile& file : files) {
+        std::filesystem::path made;
+        for (const auto& part : std::filesystem::path(file.path).parent_path()) {
+            made /= part;
+            const std::string name = "::" + made.generic_string();
+            if (std::find(folders.begin(), folders.end(), name) == folders.end()) folders.push_back(name);
+        }
+    }
+    if (!folders.empty() && !RunMtool("mmd", volume, folders)) return false;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string name = std::filesystem::path(files[i].path).filename().string();
         const std::string local = folder.MakeFolder("put" + std::to_string(i)) + "/" + name;
@@ -110,6 +127,9 @@ struct tagVolumeKind {
     const char* rowPrefix;
     const char* partitionType;
     std::function<bool(const CTestFolder&, const std::string&, bool&)> make;
+    // Files the file system lists of its own: exFAT's allocation bitmap and
+    // up-case table, the NTFS metadata files.
+    uint64_t systemFiles;
 };
 
 void PrintTo(const tagVolumeKind& kind, std::ostream* out) { *out << kind.name; }
@@ -191,8 +211,10 @@ int WholeDiskRow(CDataRecoveryScanDriver& driver, CRecordingListCtrl& list)
 // One image as the only drive, scanned and recovered through the facade.
 class EndToEndTest : public ::testing::Test {
 protected:
+    // Also ends the run of an image opened before.
     void Open(const std::string& image)
     {
+        TearDown();
         m_driver = MakeImageDriver(m_folder, {image});
         m_run = std::make_unique<CFacadeRun>(*m_driver, kTaskLimitSeconds);
     }
@@ -207,11 +229,30 @@ protected:
     // metadata files) fail, so outcomes are checked by name.
     std::multimap<std::string, std::string> RecoverAll(E_TREE_TYPE type)
     {
-        const std::string out = m_folder.MakeFolder("recovered") + "/";
+        const std::string out = m_folder.MakeFolder("recovered" + std::to_string(++m_recoveries)) + "/";
         m_run->TickAll(type);
         EXPECT_TRUE(m_run->Recover(out, type, m_outcomes, kOutcomeSlots));
         EXPECT_FALSE(m_outcomes.empty());
         return RecoveredByContent(out);
+    }
+    // Below the scanned item lie the carved files' folder and one volume,
+    // which lists each file of VolumeFiles once besides the file system's
+    // own; each comes back once.
+    void ExpectOneVolumeHoldingEachFileOnce(uint64_t systemFiles)
+    {
+        std::vector<tagTreeCount> roots;
+        for (const tagTreeCount& count : m_run->CountFiles(kTreePath, 1))
+            if (count.text.compare(0, std::strlen(kRawFolder), kRawFolder) != 0) roots.push_back(count);
+        ASSERT_EQ(roots.size(), 1u) << roots.size() << " volume roots";
+        EXPECT_EQ(roots[0].files, VolumeFiles().size() + systemFiles) << roots[0].text;
+        uint64_t deleted = 0, listedDeleted = 0;
+        for (const tagPlacedFile& file : VolumeFiles()) deleted += file.deleted ? 1 : 0;
+        for (const tagTreeCount& count : m_run->CountFiles(kTreeDeleted)) listedDeleted += count.files;
+        EXPECT_EQ(listedDeleted, deleted);
+
+        if (!CFacadeRun::CanRecover()) return;
+        const std::multimap<std::string, std::string> recovered = RecoverAll(kTreePath);
+        for (const tagPlacedFile& file : VolumeFiles()) EXPECT_EQ(recovered.count(file.bytes), 1u) << file.path;
     }
     // Whether the recovery recorded a success for a file of that name.
     bool RecoveredOk(const std::string& name) const
@@ -224,6 +265,7 @@ protected:
     std::unique_ptr<CDataRecoveryScanDriver> m_driver;
     std::unique_ptr<CFacadeRun> m_run;
     std::vector<tagRecoverOutcome> m_outcomes;
+    int m_recoveries = 0;
 };
 
 class VolumeEndToEndTest : public EndToEndTest, public ::testing::WithParamInterface<tagVolumeKind> {};
@@ -277,10 +319,93 @@ TEST_P(VolumeEndToEndTest, LiveAndDeletedFilesComeBackInTheirFolders)
     }
 }
 
+// Whichever drivers read the volume (its own scan, the records carving
+// finds in its tables and their mirror), the volume has one root and each
+// file is listed and recovered once: in the deleted-files scan of its
+// partition and in the deep scan of the whole disk.
+TEST_P(VolumeEndToEndTest, EveryFileIsFiledOnceUnderOneRoot)
+{
+    const tagVolumeKind& kind = GetParam();
+    const std::string volume = m_folder.File("volume.img"), disk = m_folder.File("disk.img");
+    bool mounted = true;
+    ASSERT_TRUE(kind.make(m_folder, volume, mounted));
+    if (!mounted) GTEST_SKIP() << "the volume cannot be mounted here to write its files";
+    ASSERT_TRUE(MakeDisk(disk, volume, kind.partitionType));
+    for (const E_CHOOSE_BUTTON_INDEX mode : {kChooseDeleted, kChooseDeep}) {
+        SCOPED_TRACE(mode == kChooseDeep ? "deep scan of the disk" : "deleted-files scan of the partition");
+        Open(disk);
+        ASSERT_TRUE(m_run->ListDrives(mode));
+        const int row = mode == kChooseDeep ? WholeDiskRow(*m_driver, m_run->Drives())
+                                            : RowStartingWith(m_run->Drives(), kind.rowPrefix);
+        ASSERT_GE(row, 0) << ::testing::PrintToString(m_run->Drives().Column(0));
+        ASSERT_TRUE(m_run->Scan(row));
+        ExpectOneVolumeHoldingEachFileOnce(kind.systemFiles);
+    }
+}
+
+// A volume image without a partition table (a USB stick, a memory card, a
+// copy of one partition) is offered in every mode as the disk's one
+// partition; the disk's own row reads as any image's, and each mode finds
+// every file once.
+TEST_P(VolumeEndToEndTest, AVolumeWithoutATableIsScannedInEveryMode)
+{
+    const tagVolumeKind& kind = GetParam();
+    const std::string volume = m_folder.File("volume.img");
+    bool mounted = true;
+    ASSERT_TRUE(kind.make(m_folder, volume, mounted));
+    if (!mounted) GTEST_SKIP() << "the volume cannot be mounted here to write its files";
+
+    for (const E_CHOOSE_BUTTON_INDEX mode : {kChooseDeleted, kChooseFormatted, kChooseDeep, kChooseLostPartition}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        Open(volume);
+        ASSERT_TRUE(m_run->ListDrives(mode));
+        const std::vector<std::string> rows = m_run->Drives().Column(0);
+        const int volumeRow = RowStartingWith(m_run->Drives(), kind.rowPrefix);
+        const int diskRow = WholeDiskRow(*m_driver, m_run->Drives());
+        if (mode == kChooseLostPartition) {
+            ASSERT_GE(diskRow, 0) << ::testing::PrintToString(rows);
+            EXPECT_EQ(rows[static_cast<size_t>(diskRow)], "volume.img");
+            ASSERT_TRUE(m_run->SearchPartitions(diskRow));
+            ASSERT_GE(m_run->FoundPartitions().GetItemCount(), 1) << "the volume is found";
+            tagDiskPartitionInfo found{};
+            m_driver->GetDiskPartitionInfo(m_run->FoundPartitions().GetItemData(0), &found, true);
+            EXPECT_EQ(found.startSector, 0u);
+            ASSERT_TRUE(m_run->Scan(0));
+        } else {
+            ASSERT_GE(volumeRow, 0) << ::testing::PrintToString(rows);
+            tagDiskPartitionInfo offered{};
+            m_driver->GetDiskPartitionInfo(m_run->Drives().GetItemData(volumeRow), &offered, false);
+            EXPECT_EQ(offered.startSector, 0u);
+            if (mode == kChooseDeep) {
+                ASSERT_GE(diskRow, 0) << ::testing::PrintToString(rows);
+                EXPECT_EQ(rows[static_cast<size_t>(diskRow)], "volume.img");
+            }
+            ASSERT_TRUE(m_run->Scan(mode == kChooseDeep ? diskRow : volumeRow));
+        }
+        ExpectOneVolumeHoldingEachFileOnce(kind.systemFiles);
+    }
+}
+
+TEST_F(EndToEndTest, NtfsVolumeOfAWipedTableHasOneRoot)
+{
+    const std::string volume = m_folder.File("volume.img"), disk = m_folder.File("disk.img");
+    bool mounted = true;
+    ASSERT_TRUE(MakeNtfsVolume(m_folder, volume, mounted));
+    if (!mounted) GTEST_SKIP() << "the volume cannot be mounted here to write its files";
+    ASSERT_TRUE(MakeDisk(disk, volume, "7"));
+    ASSERT_TRUE(WriteFileBytes(disk, 446, std::vector<uint8_t>(64, 0)));
+    Open(disk);
+    ASSERT_TRUE(m_run->ListDrives(kChooseDeep));
+    const int row = WholeDiskRow(*m_driver, m_run->Drives());
+    ASSERT_GE(row, 0) << ::testing::PrintToString(m_run->Drives().Column(0));
+    ASSERT_TRUE(m_run->Scan(row));
+    ExpectOneVolumeHoldingEachFileOnce(kNtfsSystemFiles);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, VolumeEndToEndTest,
-                         ::testing::Values(tagVolumeKind{"Fat32", "(FAT32)", "c", &MakeFat32Volume},
-                                           tagVolumeKind{"Exfat", "(ExFat)", "7", &MakeExfatVolume},
-                                           tagVolumeKind{"Ntfs", "(NTFS)", "7", &MakeNtfsVolume}),
+                         ::testing::Values(tagVolumeKind{"Fat32", "(FAT32)", "c", &MakeFat32Volume, 0},
+                                           tagVolumeKind{"Exfat", "(ExFat)", "7", &MakeExfatVolume, 2},
+                                           tagVolumeKind{"Ntfs", "(NTFS)", "7", &MakeNtfsVolume, kNtfsSystemFiles}),
                          [](const ::testing::TestParamInfo<tagVolumeKind>& info) { return info.param.name; });
 
 // Files with real content, so that carving finds them with their exact sizes.
@@ -317,28 +442,42 @@ TEST_F(EndToEndTest, FormattedFat32VolumeHasItsFilesCarvedBack)
     ExpectEveryFixture(RecoverAll(kTreeFileType));
 }
 
-// CARD { DCIM { a.jpg, b.jpg }, Docs { notes.txt, Sub { deep.txt } } } on an
-// MBR disk whose partition entries are zeroed.
-std::vector<tagPlacedFile> MakeWipedDisk(const CTestFolder& folder, const std::string& disk)
+// CARD { DCIM { a.jpg, b.jpg }, Docs { notes.txt, Sub { deep.txt } } }.
+std::vector<tagPlacedFile> LiveVolumeFiles()
 {
-    const std::string volume = folder.File("volume.img");
     std::vector<tagPlacedFile> files = VolumeFiles();
     files.erase(std::remove_if(files.begin(), files.end(), [](const tagPlacedFile& f) { return f.deleted; }),
                 files.end());
-    const bool made = MakeFat32Image(volume, 40 * kMiB, 512, 1) && RunTool({"fatlabel", volume, "CARD"}) &&
-                      PutOnFat32(folder, volume, files) && MakeDisk(disk, volume, "c") &&
-                      WriteFileBytes(disk, 446, std::vector<uint8_t>(64, 0));
-    return made ? files : std::vector<tagPlacedFile>();
+    return files;
+}
+
+// CARD { Docs { notes.txt, Sub { deep.txt, Deeper { two files } } } }: the
+// folders lie one after the other, before every file.
+std::vector<tagPlacedFile> ThreeLevelFiles()
+{
+    return {{"Docs/notes.txt", RandomBytes(700, 3)},
+            {"Docs/Sub/deep.txt", RandomBytes(1500, 5)},
+            {"Docs/Sub/Deeper/deeper.txt", RandomBytes(2500, 6)},
+            {"Docs/Sub/Deeper/a rather long name of the deepest file.txt", RandomBytes(4100, 8)}};
+}
+
+// The files on a FAT32 volume "CARD" in an MBR disk whose partition entries are zeroed.
+bool MakeWipedDisk(const CTestFolder& folder, const std::string& disk, const std::vector<tagPlacedFile>& files)
+{
+    const std::string volume = folder.File("volume.img");
+    return MakeFat32Image(volume, 40 * kMiB, 512, 1) && RunTool({"fatlabel", volume, "CARD"}) &&
+           PutOnFat32(folder, volume, files) && MakeDisk(disk, volume, "c") &&
+           WriteFileBytes(disk, 446, std::vector<uint8_t>(64, 0));
 }
 
 class WipedTableEndToEndTest : public EndToEndTest {
 protected:
     // Partition search of the whole disk, then the scan of what it lists.
-    void SearchAndScan()
+    void SearchAndScan(const std::vector<tagPlacedFile>& files = LiveVolumeFiles())
     {
         const std::string disk = m_folder.File("disk.img");
-        m_files = MakeWipedDisk(m_folder, disk);
-        ASSERT_FALSE(m_files.empty());
+        m_files = files;
+        ASSERT_TRUE(MakeWipedDisk(m_folder, disk, m_files));
         Open(disk);
         ASSERT_TRUE(m_run->ListDrives(kChooseLostPartition));
         const int row = WholeDiskRow(*m_driver, m_run->Drives());
@@ -386,6 +525,37 @@ TEST_F(WipedTableEndToEndTest, LostPartitionKeepsEveryFolder)
         const auto at = recovered.find(file.bytes);
         ASSERT_NE(at, recovered.end()) << file.path;
         EXPECT_TRUE(SamePlace(at->second, file.path)) << at->second;
+    }
+}
+
+// A folder three levels down that the rebuilt volume knows only by its
+// entry in its parent's folder is still read, in the lost-partition scan and
+// in the deep scan of the whole disk.
+TEST_F(WipedTableEndToEndTest, FoldersThreeLevelsDownKeepTheirFiles)
+{
+    for (const E_CHOOSE_BUTTON_INDEX mode : {kChooseLostPartition, kChooseDeep}) {
+        SCOPED_TRACE(mode == kChooseDeep ? "deep scan of the disk" : "scan of the lost partition");
+        if (mode == kChooseLostPartition) {
+            SearchAndScan(ThreeLevelFiles());
+        } else {
+            Open(m_folder.File("disk.img"));
+            ASSERT_TRUE(m_run->ListDrives(kChooseDeep));
+            const int row = WholeDiskRow(*m_driver, m_run->Drives());
+            ASSERT_GE(row, 0) << ::testing::PrintToString(m_run->Drives().Column(0));
+            ASSERT_TRUE(m_run->Scan(row));
+        }
+        if (HasFatalFailure() || IsSkipped()) return;
+        for (const char* folder : {"Docs", "Sub", "Deeper"})
+            EXPECT_TRUE(FindFolder(m_run->Views().pathTree, folder)) << folder;
+
+        if (!CFacadeRun::CanRecover()) continue;
+        const std::multimap<std::string, std::string> recovered = RecoverAll(kTreePath);
+        for (const tagPlacedFile& file : m_files) {
+            const auto at = recovered.find(file.bytes);
+            ASSERT_NE(at, recovered.end()) << file.path;
+            EXPECT_TRUE(SamePlace(at->second, file.path)) << at->second;
+            EXPECT_TRUE(RecoveredOk(std::filesystem::path(file.path).filename().string())) << file.path;
+        }
     }
 }
 

@@ -475,7 +475,8 @@ TEST_F(CDRFat32FastScanTest, CarvedDirectoryBlocksOfALostVolume)
     }
     // The end of the rebuild reads the root folder: a folder no carved block
     // filed (crowd, the deleted one) is read through its chain, one already
-    // filed is only named.
+    // filed is only named; the folder three levels down, known by name from
+    // the block of docs/inner, is read through its chain too.
     EXPECT_EQ(lost.driver->EndRebuild(), 0);
     const std::map<std::string, tagFiledEntry> tree = lost.Tree();
     std::set<std::string> paths;
@@ -484,11 +485,31 @@ TEST_F(CDRFat32FastScanTest, CarvedDirectoryBlocksOfALostVolume)
                                       u8"\u65E5\u672C\u8A9E\u306E\u30D5\u30A1\u30A4\u30EB.bin",
                                       "gone with long name.txt", u8"\u00E5rsrapport.txt", "docs/",
                                       "docs/notes long name.txt",
-                                      "docs/inner/", kDeeper, "crowd/", "old folder/",
+                                      "docs/inner/", kDeeper, kDeeper + "deep.dat", "crowd/", "old folder/",
                                       "old folder/kept inside.txt", "/"};
     for (int k = 0; k < kCrowdSize; ++k) expected.insert(CrowdName(k));
     EXPECT_EQ(paths, expected) << "the placeholder of docs was taken over; the unnamed folder stays";
     EXPECT_TRUE(tree.at("gone with long name.txt").deleted);
+}
+
+TEST_F(CDRFat32FastScanTest, TheBlockOfAFolderFiledByNameAddsNoCopyOfIt)
+{
+    const std::map<std::string, tagFiledEntry> clean = Scan(s_image->Path()).Tree();
+    const tagFatLayout layout(s_image->Path());
+    tagScan lost = Open(s_image->Path());
+    ASSERT_TRUE(lost.driver);
+    lost.driver->SetFileSystemMode(static_cast<eFileSystemDrvMode>(GetFileSystemDrvMode(6)));
+    for (const std::string& folder : {std::string("docs/"), std::string("docs/inner/"), kDeeper}) {
+        CDRRefPtr<IDRFileParser> parser = CarveFolder(s_image->Path(), layout, ClusterOf(clean, folder));
+        EXPECT_EQ(lost.driver->InsertParserNode(NodeOf(*parser)), 4) << folder;
+    }
+    EXPECT_EQ(lost.driver->EndRebuild(), 0);
+    const std::map<std::string, tagFiledEntry> tree = lost.Tree();
+    ASSERT_TRUE(tree.count("docs/inner/") && tree.count(kDeeper + "deep.dat"));
+    for (const char* folder : {"docs/", "docs/inner/"}) {
+        const long long id = static_cast<long long>(tree.at(folder).record->GetFileID());
+        EXPECT_EQ(lost.manager->GetChildFolderCount(id, false), 1) << "one folder, once, in " << folder;
+    }
 }
 
 // Without a single carved directory block, the end of the rebuild still

@@ -150,6 +150,7 @@ TEST(CDRFileNodeListTest, KeepsOnlyVolumeStartsBeforeTheirNodes)
         group->InsertNode(nullptr, nodes.back().Get(), false);
     }
     ASSERT_TRUE(group->LockGroupNum(16 * kMiB));
+    group->AddReadyNodeNum(static_cast<int>(nodes.size()));
     // 64 MiB lies past the node that claims it; -2 is skipped; -1 ends the list.
     EXPECT_EQ(group->GetPartitionOffset(0), 2 * kMiB);
     EXPECT_EQ(group->GetPartitionOffset(1), kMiB);
@@ -157,6 +158,27 @@ TEST(CDRFileNodeListTest, KeepsOnlyVolumeStartsBeforeTheirNodes)
     EXPECT_EQ(group->GetPartitionOffset(-1), kNone);
     EXPECT_TRUE(group->IsSupportTest(kMiB));
     EXPECT_FALSE(group->IsSupportTest(64 * kMiB));
+    group->Clear();
+}
+
+TEST(CDRFileNodeListTest, ReadsVolumeStartsOnceItsNodesAreParsed)
+{
+    // Carving can pass a group before its nodes are parsed. An MFT record
+    // not parsed yet knows no data runs and names its own place.
+    Group group = NewGroup();
+    tagFakeNodeShape shape = At(8 * kMiB);
+    shape.partitionOffset = static_cast<long long>(8 * kMiB);
+    Node record = MakeFakeNode(shape);
+    group->InsertNode(nullptr, record.Get(), false);
+    ASSERT_TRUE(group->LockGroupNum(16 * kMiB));
+    record->SetPartitionOffset(static_cast<long long>(kMiB));
+    group->AddReadyNodeNum(1);
+    EXPECT_EQ(group->GetPartitionOffset(0), kMiB);
+    EXPECT_EQ(group->GetPartitionOffset(1), kNone);
+    EXPECT_TRUE(group->IsSupportTest(kMiB));
+    record->SetPartitionOffset(static_cast<long long>(2 * kMiB));
+    group->AddReadyNodeNum(0);
+    EXPECT_EQ(group->GetPartitionOffset(0), kMiB) << "read once";
     group->Clear();
 }
 

@@ -123,6 +123,7 @@ TEST_F(CDRNtfsCarvedIntakeTest, ALostVolumeIsBuiltFromItsCarvedRecords)
         {"a record whose folder is not seen yet goes into a placeholder", "child.txt", kTaken},
         {"the folder takes its placeholder over", "dir", kTaken},
         {"a record at its sector is filed at once", "hello.txt", kTaken},
+        {"the root directory is the volume's own record, not a folder in it", ".", kTaken},
     };
     EXPECT_FALSE(m_run.driver->IsReady());
     for (const Step& s : kSteps) {
@@ -154,6 +155,20 @@ TEST_F(CDRNtfsCarvedIntakeTest, AScannedVolumeAlreadyHasItsRecords)
         SCOPED_TRACE(name);
         EXPECT_EQ(Take(Node(name)), kCovered);
     }
+    EXPECT_EQ(m_run.dataManager->GetItemCount(), items);
+
+    // A group hands over the records it made of its later nodes: those of
+    // the table are filed already.
+    std::vector<CDRRefPtr<IDRFileInfo>> records;
+    std::vector<FILE_NODE_INFO> entries;
+    for (const char* name : {".", "dir", "child.txt", "hello.txt"}) {
+        IDRFileNode* node = Node(name);
+        records.push_back(NodeRecord(*node, 0));
+        entries.push_back({records.back().Get(), node->GetNodeIndex(), node->GetNodeParentIndex()});
+    }
+    std::vector<FILE_NODE_INFO*> list;
+    for (FILE_NODE_INFO& entry : entries) list.push_back(&entry);
+    m_run.driver->InsertListFileInfo(list.data(), static_cast<int>(list.size()));
     EXPECT_EQ(m_run.dataManager->GetItemCount(), items);
 }
 

@@ -274,8 +274,10 @@ TEST_F(SampleRecords, DisksAreDescribedIntoTheExactDeviceAndPartitionRecords)
         {"/dev/disk1", 7, 1, 7, 16777216, 3, "CAFEF00D-0000-0000-0000-000000000000", "SanDisk", "Cruzer Blade"},
     };
     const ExpectedPartition kPartitions[] = {
-        {"/dev/disk2", -1, 2, -1, kFileSystemWholeDisk, 0, 8388608, 2, "", "", "fecaad0b", "0BADCAFE-0000-0000-0000-000000000000",
-         "CAMERAcamera.img", "camera.img"},
+        // A disk without a table: its name is its model alone, its volume is its slice 0.
+        {"/dev/disk2", -1, 2, -1, kFileSystemWholeDisk, 0, 8388608, 2, "", "", "", "", "camera.img", "camera.img"},
+        {"disk2s0", 0, 2, 0, kFileSystemExfat, 0, 8388608, 2, "", "", "fecaad0b", "0BADCAFE-0000-0000-0000-000000000000",
+         "CAMERA", ""},
         {"/dev/disk0", -1, 0, -1, kFileSystemWholeDisk, 0, 33554432, 5, nvmeGuid, "", "", "", "Samsung SSD 970 EVO 500GB",
          "Samsung SSD 970 EVO 500GB"},
         {"disk0s1", 0, 0, 1, kFileSystemFat32, 1048576, 8388608, 2, nvmeGuid, "2020ec21ea3a6910a2dd08002b30309d", "cdab3412",

@@ -5,7 +5,8 @@ using namespace NORV;
 CFakeCarvedNode::CFakeCarvedNode(const tagFakeNodeShape& shape)
     : CDRStructureParser(shape.position, shape.kind, FILE_PARSER_TYPE_NODE, nullptr, nullptr, nullptr,
                          shape.maxDistance, 0),
-      m_shape(shape)
+      m_shape(shape),
+      m_partitionOffset(shape.partitionOffset)
 {
     m_nNodeIndex = shape.index;
 }

@@ -29,6 +29,8 @@ public:
 
     // A record the node yields, in order (the first stands for the node itself).
     void AddRecord(NORV::IDRFileInfo* record);
+    // What parsing the node tells of its volume's start.
+    void SetPartitionOffset(long long offset) { m_partitionOffset = offset; }
 
     int GetFileSystemType() override { return m_shape.fileSystemType; }
     unsigned long long GetNodeParentIndex() override { return m_shape.parentIndex; }
@@ -38,13 +40,14 @@ public:
     int GetSupportFileNodeInfoMode() override { return m_shape.recordMode; }
     bool IsWholeList() override { return m_shape.wholeList; }
     bool IsSupprtOffsetEndTerminal() override { return m_shape.terminal; }
-    long long GetPartitionOffset() override { return m_shape.partitionOffset; }
+    long long GetPartitionOffset() override { return m_partitionOffset; }
     int IsSupportTest(unsigned long long) override { return m_shape.supportTest; }
     int GetNodeGroupType(NORV::IDRFileNode*) override { return m_shape.groupType; }
     int StartParse() override { return 0; }
 
 private:
     const tagFakeNodeShape m_shape;
+    long long m_partitionOffset;
 };
 
 // A new node with one reference.

@@ -60,16 +60,24 @@ TEST_F(SampleMachine, ListsScannableDisksInNameOrder)
     EXPECT_EQ(CDiskCatalog(Tree().Roots()).ListWholeDisks(), (std::vector<std::string>{"disk0", "disk1", "disk2"}));
 }
 
+// The volume of a disk without a table is the disk's slice 0, from its first
+// sector; the disk itself is described as any other.
 TEST_F(SampleMachine, DescribesLoopDeviceHoldingAVolume)
 {
+    const std::string device = "device Virtual Interface |  | camera.img |  | <root>/sys/devices/virtual/block/loop0\n";
     EXPECT_EQ(Describe("disk2"),
               "name disk2 node <root>/dev/loop0 unit 2 dev 7:0 partition -1\n"
               "base 0 size 8388608 block 512\n"
-              "whole 1 leaf 1 writable 1 ejectable 0 internal 0 mountable 1\n"
-              "content  | media camera.img\n"
-              "device Virtual Interface |  | camera.img |  | <root>/sys/devices/virtual/block/loop0\n"
-              "volume exfat | ExFAT | CAMERA | \n"
-              "ids " + std::string(kZeroId) + " 0BADCAFE-0000-0000-0000-000000000000 " + kZeroId + "\n");
+              "whole 1 leaf 0 writable 1 ejectable 0 internal 0 mountable 0\n"
+              "content  | media camera.img\n" +
+                  device + "volume  |  |  | \n" + "ids " + kZeroId + " " + kZeroId + " " + kZeroId + "\n");
+    EXPECT_EQ(Describe("disk2s0"),
+              "name disk2s0 node  unit 2 dev 7:0 partition 0\n"
+              "base 0 size 8388608 block 512\n"
+              "whole 0 leaf 1 writable 1 ejectable 0 internal 0 mountable 1\n"
+              "content  | media \n" +
+                  device + "volume exfat | ExFAT | CAMERA | \n" + "ids " + kZeroId +
+                  " 0BADCAFE-0000-0000-0000-000000000000 " + kZeroId + "\n");
 }
 
 TEST_F(SampleMachine, DescribesNvmeDiskAndItsSlices)
@@ -229,7 +237,63 @@ TEST_F(SampleMachine, DiskImagesFollowTheDisks)
     ASSERT_TRUE(whole.has_value());
     EXPECT_EQ(whole->nodePath, second);
     EXPECT_EQ(whole->mediaBlockSizeBytes, 512);
-    EXPECT_EQ(whole->volumeName, "SECOND");
+    std::optional<DiskDescription> volume = catalog.Describe("disk4s0");
+    ASSERT_TRUE(volume.has_value());
+    EXPECT_EQ(volume->volumeName, "SECOND");
+}
+
+// USB sticks, memory cards and copies of one partition hold a file system
+// without a partition table: it is offered as the disk's one slice (0),
+// from sector 0 over the whole disk, with its kind and label; the disk keeps
+// its own name and no volume of its own.
+TEST(DiskImages, AVolumeWithoutATableIsTheDisksOneSlice)
+{
+    struct Case {
+        const char* kind;
+        const char* volumeKind;
+        const char* label;
+    };
+    const Case kCases[] = {{"fat32", "msdos", "STICK"}, {"exfat", "exfat", "CARD"}, {"ntfs", "ntfs", "COPY"}};
+    CTestFolder dir;
+    CFakeDiskTree tree(dir.File("tree"));
+    CatalogRoots roots = tree.Roots();
+    for (const Case& c : kCases) {
+        roots.images.push_back(dir.File(std::string(c.kind) + ".img"));
+        ASSERT_TRUE(MakeFileSystemImage(roots.images.back(), c.kind, 40 * kMiB, c.label)) << c.kind;
+    }
+    const std::string table = dir.File("table.img");
+    ASSERT_TRUE(MakeSparseFile(table, 4 * kMiB));
+    ASSERT_TRUE(PartitionImage(table, "label: dos\nstart=2048, size=4096, type=c\n"));
+    ASSERT_TRUE(SpliceFile(roots.images[0], table, kMiB));
+    roots.images.push_back(table);
+    CDiskCatalog catalog(roots);
+
+    for (size_t i = 0; i < 3; ++i) {
+        const Case& c = kCases[i];
+        SCOPED_TRACE(c.kind);
+        const std::string disk = "disk" + std::to_string(i);
+        std::vector<DiskDescription> slices = catalog.DescribeSlices(disk, 32);
+        ASSERT_EQ(slices.size(), 1u);
+        EXPECT_EQ(slices[0].bsdName, disk + "s0");
+        EXPECT_EQ(slices[0].partitionNumber, 0);
+        EXPECT_EQ(slices[0].mediaBaseOffsetBytes, 0);
+        EXPECT_EQ(slices[0].mediaSizeBytes, static_cast<int64_t>(40 * kMiB));
+        EXPECT_TRUE(slices[0].volumeMountable);
+        EXPECT_EQ(slices[0].volumeKind, c.volumeKind);
+        EXPECT_EQ(slices[0].volumeName, c.label);
+        EXPECT_EQ(catalog.NodeOf(disk + "s0"), "") << "read through the disk, as every slice of an image";
+        std::optional<DiskDescription> whole = catalog.Describe(disk);
+        ASSERT_TRUE(whole.has_value());
+        EXPECT_EQ(whole->volumeName, "");
+        EXPECT_FALSE(whole->volumeMountable);
+        EXPECT_FALSE(whole->mediaLeaf);
+        EXPECT_EQ(whole->deviceModel, std::string(c.kind) + ".img");
+    }
+    // A disk with a table has no slice 0, even when its first slice starts a volume.
+    EXPECT_FALSE(catalog.Describe("disk3s0").has_value());
+    std::vector<DiskDescription> slices = catalog.DescribeSlices("disk3", 32);
+    ASSERT_EQ(slices.size(), 1u);
+    EXPECT_EQ(slices[0].bsdName, "disk3s1");
 }
 
 // One loop device per installed package is common: the machine's own disks
