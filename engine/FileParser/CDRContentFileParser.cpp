@@ -79,11 +79,11 @@ bool CDRContentFileParser::GetNextOffsetNeedBufferSize(IDRFileSystem* fileSystem
         const unsigned long long diskEnd = DiskEnd(*fileSystem);
         const unsigned long long bytesPerSector = static_cast<unsigned long long>(fileSystem->GetBytesPerSector());
         unsigned long long from = static_cast<unsigned long long>(next);
-        if (unit == 0 || from > diskEnd || diskEnd < bytesPerSector) return false;
-        // A walk standing on the disk's end asks for the disk's last sector,
-        // only to be run again and end there.
-        m_atDiskEnd = from == diskEnd;
-        if (m_atDiskEnd) from -= bytesPerSector;
+        if (unit == 0 || diskEnd < bytesPerSector) return false;
+        // A walk standing on or stepping past the disk's end asks for the
+        // disk's last sector, only to be run again and end there.
+        m_atDiskEnd = from >= diskEnd;
+        if (m_atDiskEnd) from = diskEnd - bytesPerSector;
         unit = std::min(unit, diskEnd - from);
         const long long end = fileSystem->GetOffsetEnd(from, static_cast<long long>(unit), mode);
         if (end == kNoEnd) return false;
@@ -104,8 +104,8 @@ int CDRContentFileParser::StartParse()
 {
     if (m_nParserStat & PARSER_STAT_ENDED) return Finish();
     m_nParserStat = PARSER_STAT_RUNNING;
-    if (EndsAtEntry()) {
-        m_nParserStat |= PARSER_STAT_COMPLETE;
+    if (CapReached()) {
+        m_nParserStat |= PARSER_STAT_END;
         return Finish();
     }
     if (!m_pShareBuffer) {
@@ -183,11 +183,11 @@ int CDRContentFileParser::PlanNext(IDRShareMemory& window, int bytesPerSector)
     const long long whole = window.GetBufferSize(windowStart);
     const long long rest = window.GetBufferSize(m_nCurOffset);
     if (diskEnd == kNoOffset || whole <= 0 || rest <= 0 || whole < rest ||
-        windowStart + static_cast<unsigned long long>(whole) < diskEnd ||
-        static_cast<unsigned long long>(rest) < m_nCurLength) {
+        windowStart + static_cast<unsigned long long>(whole) < diskEnd) {
         return planned;
     }
-    if (static_cast<unsigned long long>(rest) == m_nCurLength) {
+    // Nothing of the disk is left at the next position, or it lies past the disk's end.
+    if (static_cast<unsigned long long>(rest) <= m_nCurLength) {
         m_nParserStat &= ~PARSER_STAT_NEED_DATA;
         return kAtDiskEnd;
     }
@@ -202,8 +202,28 @@ int CDRContentFileParser::PlanNext(IDRShareMemory& window, int bytesPerSector)
     return PARSER_STAT_COMPLETE;
 }
 
+bool CDRContentFileParser::RunsPastDiskEnd()
+{
+    // A walk ended before any step may hold no window; a parser parked
+    // before holds the file system it was planned through.
+    IDRShareMemory* window = dynamic_cast<IDRShareMemory*>(m_pShareBuffer.Get());
+    const unsigned long long diskEnd = window ? DiskEnd(*window) : m_fileSystem ? DiskEnd(*m_fileSystem) : kNoOffset;
+    const int bytesPerSector =
+        window ? window->GetBytesPerSector() : m_fileSystem ? m_fileSystem->GetBytesPerSector() : 0;
+    if (diskEnd == kNoOffset || bytesPerSector <= 0 || m_startSector == kNoOffset) return false;
+    unsigned long long start = 0, end = 0;
+    return __builtin_mul_overflow(m_startSector, static_cast<unsigned long long>(bytesPerSector), &start) ||
+           __builtin_add_overflow(start, m_fileSize, &end) || end > diskEnd;
+}
+
 int CDRContentFileParser::Finish()
 {
+    // A size that runs past the disk was read from bytes that are no such
+    // file, or from a file cut short: cutting it at the disk would not make
+    // it whole.
+    if ((m_nParserStat & PARSER_STAT_COMPLETE) && RunsPastDiskEnd()) {
+        m_nParserStat = (m_nParserStat & ~PARSER_STAT_COMPLETE) | PARSER_STAT_END;
+    }
     MakeFileInfo();
     ClearParserBuffer();
     return m_nParserStat;

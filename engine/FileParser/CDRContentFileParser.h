@@ -34,8 +34,9 @@ protected:
     // What a format step answers besides the status bits that end the file.
     static constexpr int kGoOn = 0;
 
-    // The file's size already ends the walk complete, before any step.
-    virtual bool EndsAtEntry() const { return false; }
+    // The file's size has reached the format's cap: the walk ends before
+    // any step, without a confirmed end.
+    virtual bool CapReached() const { return false; }
     // Status bits that end the walk before the next step, 0 to go on.
     virtual int EndsBeforeStep() const { return 0; }
     // One step on the readable bytes at the current offset: either sets
@@ -66,6 +67,8 @@ private:
     int PlanNext(IDRShareMemory& window, int bytesPerSector);
     // Ends the walk with the format's answer for a position that holds no bytes.
     int EndAtDiskEnd(int bytesPerSector);
+    // The file as found ends past the disk it was read from.
+    bool RunsPastDiskEnd();
     // First byte past the file system that parked this parser.
     unsigned long long DiskEnd(IDRFileSystem& fileSystem) const;
     // First byte past the disk the window was read from: the parking file

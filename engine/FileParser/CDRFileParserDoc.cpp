@@ -15,11 +15,6 @@ using ondisk::ReadLe32;
 
 std::atomic<long long> g_DocNode{0};
 
-constexpr uint8_t kSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-constexpr size_t kHeaderBytes = 512;
-// Version 3 files have 512-byte sectors, version 4 files 4096-byte ones.
-constexpr uint16_t kShift512 = 9;
-constexpr uint16_t kShift4096 = 12;
 constexpr uint32_t kFreeSector = 0xFFFFFFFF;
 constexpr size_t kEntryBytes = 128;
 constexpr size_t kNameBytes = 64;
@@ -105,70 +100,102 @@ CDRFileParserDoc::~CDRFileParserDoc()
 int CDRFileParserDoc::CheckFileFormat(unsigned char* data, int len, long long&, long long)
 {
     if (!data || len < 512) return PARSER_CONFIDENCE_NONE;
-    return std::memcmp(data, kSignature, sizeof(kSignature)) == 0 ? PARSER_CONFIDENCE_CERTAIN
-                                                                  : PARSER_CONFIDENCE_NONE;
+    return CDRCompoundHeaderView::HasSignature(ByteSpan(data, static_cast<size_t>(len))) ? PARSER_CONFIDENCE_CERTAIN
+                                                                                       : PARSER_CONFIDENCE_NONE;
 }
 
 int CDRFileParserDoc::Step(const uint8_t* bytes, size_t remaining, int bytesPerSector)
 {
     if (m_fileSize == 0) return InFirstSector(bytesPerSector) ? HeaderStep(bytes, remaining) : PARSER_STAT_END;
-    if (m_fileSize > kMaxWalk) return EndAtBound();
-    if (remaining < m_sectorBytes) return PARSER_STAT_END;
-    const unsigned long long sector = m_fileSize / m_sectorBytes - 1;
-    if (AllZero(bytes, m_sectorBytes)) {
-        if (++m_zeroSectors >= kEmptyRunEnd) return EndAtBound();
-    } else {
-        m_zeroSectors = 0;
-    }
-    ReadFatSector(bytes, sector);
+    if (m_fileSize > kMaxWalk || remaining < m_sectorBytes) return PARSER_STAT_END;
+    // Below kMaxWalk: the sector number fits.
+    const uint32_t sector = static_cast<uint32_t>(m_fileSize / m_sectorBytes - 1);
+    const bool empty = AllZero(bytes, m_sectorBytes);
+    m_zeroSectors = empty ? m_zeroSectors + 1 : 0;
+    // Empty space behind a file cut short, unless its tables lie further on.
+    if (m_zeroSectors >= kEmptyRunEnd && !ListedAhead(sector)) return PARSER_STAT_END;
+    int ended = ReadDifatSector(bytes, sector);
+    if (ended == kGoOn) ended = ReadFatSector(bytes, sector, empty);
+    if (ended != kGoOn) return ended;
     ReadDirectorySector(bytes, sector);
     m_fileSize += m_sectorBytes;
     m_nCurLength = m_sectorBytes;
     if (!EndKnown()) return kGoOn;
     m_fileSize = (m_sectorsInUse + 1) * m_sectorBytes;
-    return PARSER_STAT_COMPLETE;
+    // A file whose directory was not where the header puts it is damaged.
+    return m_directorySeen && m_dirSector < m_sectorsInUse ? PARSER_STAT_COMPLETE : PARSER_STAT_END;
 }
 
 int CDRFileParserDoc::HeaderStep(const uint8_t* bytes, size_t remaining)
 {
-    const ByteSpan header(bytes, remaining);
-    if (!header.Fits(0, kHeaderBytes) || std::memcmp(bytes, kSignature, sizeof(kSignature)) != 0) {
-        return PARSER_STAT_END;
+    const std::optional<CDRCompoundHeaderView> header = CDRCompoundHeaderView::From(ByteSpan(bytes, remaining));
+    if (!header || remaining < header->SectorBytes()) return PARSER_STAT_END;
+    m_sectorBytes = header->SectorBytes();
+    m_fatSectorCount = header->FatSectorCount();
+    m_dirSector = header->DirectorySector();
+    m_nextDifatSector = header->FirstDifatSector();
+    m_fatSectors.reserve(header->HeaderFatSectors());
+    for (uint32_t ordinal = 0; ordinal < header->HeaderFatSectors(); ++ordinal) {
+        ListFatSector(header->FatSector(ordinal));
     }
-    const uint16_t shift = ReadLe16(header, 0x1E);
-    if (shift != kShift512 && shift != kShift4096) return PARSER_STAT_END;
-    m_sectorBytes = 1u << shift;
-    m_fatSectorCount = ReadLe32(header, 0x2C);
-    if (m_fatSectorCount == 0 || remaining < m_sectorBytes) return PARSER_STAT_END;
-    m_dirSector = ReadLe32(header, 0x30);
-    for (size_t i = 0; i < kHeaderFatSectors; ++i) m_fatSectors[i] = ReadLe32(header, 0x4C + 4 * i);
-    // Each FAT sector maps a sector's worth of 32-bit entries.
-    m_headerSize = static_cast<unsigned long long>(m_fatSectorCount) * (m_sectorBytes / 4) * m_sectorBytes +
-                   m_sectorBytes;
+    std::sort(m_fatSectors.begin(), m_fatSectors.end());
     m_fileSize = m_sectorBytes;
     m_nCurLength = m_sectorBytes;
     return kGoOn;
 }
 
-void CDRFileParserDoc::ReadFatSector(const uint8_t* bytes, unsigned long long sector)
+void CDRFileParserDoc::ListFatSector(uint32_t sector)
 {
-    const size_t listed = std::min<size_t>(m_fatSectorCount, kHeaderFatSectors);
+    m_fatSectors.push_back({sector, static_cast<uint32_t>(m_fatSectors.size())});
+    m_lastFatSector = std::max(m_lastFatSector, sector);
+}
+
+bool CDRFileParserDoc::ListedAhead(uint32_t sector) const
+{
+    return m_lastFatSector > sector || (m_fatSectors.size() < m_fatSectorCount && m_nextDifatSector > sector &&
+                                        m_nextDifatSector < CDRCompoundHeaderView::MaxSectors(m_sectorBytes));
+}
+
+int CDRFileParserDoc::ReadDifatSector(const uint8_t* bytes, uint32_t sector)
+{
+    if (sector != m_nextDifatSector || m_fatSectors.size() >= m_fatSectorCount) return kGoOn;
+    const ByteSpan difat(bytes, m_sectorBytes);
+    // The last entry chains to the next DIFAT sector.
+    const uint32_t listed = m_sectorBytes / 4 - 1;
+    for (uint32_t i = 0; i < listed && m_fatSectors.size() < m_fatSectorCount; ++i) {
+        const uint32_t fat = ReadLe32(difat, 4 * size_t{i});
+        // The walk cannot go back to a FAT sector it has passed, nor reach
+        // one past its bound: the end would never be known.
+        if (fat <= sector || fat >= CDRCompoundHeaderView::MaxSectors(m_sectorBytes)) return PARSER_STAT_END;
+        ListFatSector(fat);
+    }
+    m_nextDifatSector = ReadLe32(difat, 4 * size_t{listed});
+    std::sort(m_fatSectors.begin(), m_fatSectors.end());
+    return kGoOn;
+}
+
+int CDRFileParserDoc::ReadFatSector(const uint8_t* bytes, uint32_t sector, bool empty)
+{
+    const auto listed = std::equal_range(m_fatSectors.begin(), m_fatSectors.end(), tagFatSector{sector, 0});
+    if (listed.first == listed.second) return kGoOn;
+    // No two sectors chain to the same one: a FAT sector of zeros is empty space.
+    if (empty) return PARSER_STAT_END;
     const ByteSpan fat(bytes, m_sectorBytes);
     const size_t perSector = m_sectorBytes / 4;
-    for (size_t ordinal = 0; ordinal < listed; ++ordinal) {
-        if (m_fatSectors[ordinal] != sector) continue;
+    for (auto entry = listed.first; entry != listed.second; ++entry) {
         ++m_fatSectorsSeen;
         for (size_t i = perSector; i-- > 0;) {
             if (ReadLe32(fat, 4 * i) == kFreeSector) continue;
-            m_sectorsInUse = std::max<unsigned long long>(m_sectorsInUse, ordinal * perSector + i + 1);
+            m_sectorsInUse = std::max<unsigned long long>(m_sectorsInUse, entry->ordinal * perSector + i + 1);
             break;
         }
     }
+    return kGoOn;
 }
 
-void CDRFileParserDoc::ReadDirectorySector(const uint8_t* bytes, unsigned long long sector)
+void CDRFileParserDoc::ReadDirectorySector(const uint8_t* bytes, uint32_t sector)
 {
-    if (sector == m_dirSector && IsRootEntry(bytes)) m_inDirectory = true;
+    if (sector == m_dirSector && IsRootEntry(bytes)) m_inDirectory = m_directorySeen = true;
     // A directory block met away from its place still names the kind.
     const bool stray = !m_inDirectory && m_extension == 0 && m_strayExtension == 0 && IsRootEntry(bytes);
     if (!m_inDirectory && !stray) return;
@@ -188,14 +215,7 @@ void CDRFileParserDoc::ReadDirectorySector(const uint8_t* bytes, unsigned long l
 bool CDRFileParserDoc::EndKnown() const
 {
     // Past the last sector in use every directory sector has been read too.
-    return m_fatSectorCount <= kHeaderFatSectors && m_fatSectorsSeen >= m_fatSectorCount &&
-           m_fileSize >= (m_sectorsInUse + 1) * m_sectorBytes;
-}
-
-int CDRFileParserDoc::EndAtBound()
-{
-    m_fileSize = m_headerSize;
-    return PARSER_STAT_COMPLETE;
+    return m_fatSectorsSeen >= m_fatSectorCount && m_fileSize >= (m_sectorsInUse + 1) * m_sectorBytes;
 }
 
 const char* CDRFileParserDoc::NamePattern() const

@@ -110,7 +110,7 @@ int CDRFileParserDocx::Step(const uint8_t* bytes, size_t remaining, int bytesPer
 int CDRFileParserDocx::EndsBeforeStep() const
 {
     if (m_fileSize <= kMaxFileSize) return 0;
-    return m_extension != 0 ? PARSER_STAT_COMPLETE : PARSER_STAT_END;
+    return m_extension != 0 ? EndOfRecords() : PARSER_STAT_END;
 }
 
 const char* CDRFileParserDocx::NamePattern() const

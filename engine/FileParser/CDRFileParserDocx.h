@@ -27,7 +27,7 @@ public:
     // The kind a member name betrays, packed like a type id ("docx"), or 0.
     static unsigned long long KindOfMember(const uint8_t* name, size_t length);
 
-    // A walk past 256 MiB ends with the size reached.
+    // A walk past 256 MiB ends there, complete only behind an end record.
     static constexpr unsigned long long kMaxFileSize = 0x0FFFFFFF;
 
 protected:

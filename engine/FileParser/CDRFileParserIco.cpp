@@ -1,7 +1,5 @@
 #include "FileParser/CDRFileParserIco.h"
 
-#include <algorithm>
-
 #include "ByteSpan.h"
 #include "FileParser/CDRIconDirectoryView.h"
 
@@ -35,16 +33,7 @@ bool CDRFileParserIco::HasSignature(const uint8_t* bytes, size_t length) const
 unsigned long long CDRFileParserIco::HeaderFileSize(const uint8_t* bytes, size_t length) const
 {
     const std::optional<CDRIconDirectoryView> directory = CDRIconDirectoryView::From(ByteSpan(bytes, length));
-    if (!directory) return 0;
-    unsigned long long end = directory->DirectoryBytes();
-    for (uint16_t i = 0; i < directory->Count(); ++i) {
-        const unsigned long long size = directory->ImageBytes(i);
-        const unsigned long long offset = directory->ImageOffset(i);
-        // An image inside the directory or a huge one: no icon a tool writes.
-        if (size == 0 || size > kMaxImageBytes || offset < directory->DirectoryBytes()) return 0;
-        end = std::max(end, offset + size);
-    }
-    return end;
+    return directory ? directory->FileBytes() : 0;
 }
 
 extern "C" IDRFileParser* CreateFileParserIco(void* para)

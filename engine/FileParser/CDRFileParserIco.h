@@ -11,9 +11,6 @@ public:
     explicit CDRFileParserIco(const tagFILE_PARSER_PARA& para);
     ~CDRFileParserIco() override;
 
-    // One image is at most 256 MiB.
-    static constexpr unsigned long long kMaxImageBytes = 1ull << 28;
-
 protected:
     bool HasSignature(const uint8_t* bytes, size_t length) const override;
     unsigned long long HeaderFileSize(const uint8_t* bytes, size_t length) const override;

@@ -74,7 +74,7 @@ int CDRFileParserJpg::Take(unsigned long long length)
 {
     m_fileSize += length;
     m_nCurLength = length;
-    return m_fileSize >= kMaxFileSize ? PARSER_STAT_COMPLETE : kGoOn;
+    return m_fileSize >= kMaxFileSize ? PARSER_STAT_END : kGoOn;
 }
 
 int CDRFileParserJpg::Step(const uint8_t* bytes, size_t remaining, int bytesPerSector)

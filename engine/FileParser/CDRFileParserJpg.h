@@ -17,11 +17,11 @@ public:
     // 4 for JFIF, 3 for another APP0 segment, 2 for any other FF D8 FF.
     int CheckFileFormat(unsigned char* data, int len, long long& size, long long offset) override;
 
-    // Files end at 256 MiB.
+    // A walk that reaches 256 MiB ends without a confirmed end.
     static constexpr unsigned long long kMaxFileSize = 1ull << 28;
 
 protected:
-    bool EndsAtEntry() const override { return m_fileSize >= kMaxFileSize; }
+    bool CapReached() const override { return m_fileSize >= kMaxFileSize; }
     int Step(const uint8_t* bytes, size_t remaining, int bytesPerSector) override;
     const char* NamePattern() const override { return "IMG_%llu.jpg"; }
 

@@ -69,7 +69,8 @@ int CDRFileParserMid::Step(const uint8_t* bytes, size_t remaining, int)
     } else if (std::memcmp(bytes, "MTrk", 4) == 0) {
         --m_tracksLeft;
     }
-    return m_tracksLeft == 0 || m_fileSize > kMaxFileSize ? PARSER_STAT_COMPLETE : kGoOn;
+    if (m_tracksLeft == 0) return PARSER_STAT_COMPLETE;
+    return m_fileSize > kMaxFileSize ? PARSER_STAT_END : kGoOn;
 }
 
 extern "C" IDRFileParser* CreateFileParserMid(void* para)

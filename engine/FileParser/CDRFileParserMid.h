@@ -14,7 +14,7 @@ public:
     // 4 for a header chunk, else 0; the size is not read.
     int CheckFileFormat(unsigned char* data, int len, long long& size, long long offset) override;
 
-    // The walk ends once the file is larger than this.
+    // A walk past this size ends without a confirmed end.
     static constexpr unsigned long long kMaxFileSize = 0x3FFFFFFF;
 
 protected:

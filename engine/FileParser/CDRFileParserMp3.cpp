@@ -112,7 +112,7 @@ int CDRFileParserMp3::Take(unsigned long long length)
 {
     m_fileSize += length;
     m_nCurLength = length;
-    return m_fileSize > kMaxFileSize ? PARSER_STAT_COMPLETE : kGoOn;
+    return m_fileSize > kMaxFileSize ? PARSER_STAT_END : kGoOn;
 }
 
 int CDRFileParserMp3::Step(const uint8_t* bytes, size_t remaining, int)

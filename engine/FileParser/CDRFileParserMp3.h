@@ -16,11 +16,11 @@ public:
     // 4 for an ID3v2.2, 2.3 or 2.4 tag header, else 0; the size is not read.
     int CheckFileFormat(unsigned char* data, int len, long long& size, long long offset) override;
 
-    // The walk ends once the file is larger than this.
+    // A walk past this size ends without a confirmed end.
     static constexpr unsigned long long kMaxFileSize = 0xFFFFFFF;
 
 protected:
-    bool EndsAtEntry() const override { return m_fileSize > kMaxFileSize; }
+    bool CapReached() const override { return m_fileSize > kMaxFileSize; }
     int Step(const uint8_t* bytes, size_t remaining, int bytesPerSector) override;
     const char* NamePattern() const override { return "%llu.mp3"; }
 

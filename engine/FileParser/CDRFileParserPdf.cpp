@@ -115,7 +115,7 @@ int CDRFileParserPdf::Step(const uint8_t* bytes, size_t remaining, int bytesPerS
     const size_t step = span - kOverlapBytes;
     m_fileSize += step;
     m_nCurLength = step;
-    return m_fileSize >= kMaxFileSize ? PARSER_STAT_COMPLETE : kGoOn;
+    return m_fileSize >= kMaxFileSize ? PARSER_STAT_END : kGoOn;
 }
 
 extern "C" IDRFileParser* CreateFileParserPdf(void* para)

@@ -20,7 +20,7 @@ public:
     static constexpr int kEmptySpansAtEnd = 8;
 
 protected:
-    bool EndsAtEntry() const override { return m_fileSize >= kMaxFileSize; }
+    bool CapReached() const override { return m_fileSize >= kMaxFileSize; }
     int Step(const uint8_t* bytes, size_t remaining, int bytesPerSector) override;
     const char* NamePattern() const override { return "%llu.pdf"; }
 

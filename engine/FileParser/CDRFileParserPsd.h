@@ -20,7 +20,7 @@ public:
     static constexpr unsigned long long kMaxFileSize = 1ull << 37;  // 128 GiB
 
 protected:
-    bool EndsAtEntry() const override { return m_fileSize >= m_nMaxFileSize; }
+    bool CapReached() const override { return m_fileSize >= m_nMaxFileSize; }
     unsigned long long GetReadUnit(int bytesPerSector) const override;
     int Step(const uint8_t* bytes, size_t remaining, int bytesPerSector) override;
     const char* NamePattern() const override { return "%llu.psd"; }

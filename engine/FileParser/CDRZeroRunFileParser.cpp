@@ -28,8 +28,9 @@ int CDRZeroRunFileParser::CheckFileFormat(unsigned char* data, int len, long lon
 int CDRZeroRunFileParser::Step(const uint8_t* bytes, size_t remaining, int bytesPerSector)
 {
     const size_t sector = static_cast<size_t>(bytesPerSector);
-    // A sector cut short by the disk's end has no empty run behind it.
-    if (remaining < sector) return PARSER_STAT_END;
+    // Nothing follows the disk's end: the file ends with its last sector
+    // that holds data, as it would before an empty run.
+    if (remaining < sector) return m_fileSize == 0 ? PARSER_STAT_END : PARSER_STAT_COMPLETE;
     if (m_fileSize == 0) {
         if (!HasHeader(bytes, remaining)) return PARSER_STAT_END;
         m_fileSize = sector;

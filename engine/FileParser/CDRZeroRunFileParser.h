@@ -1,7 +1,7 @@
 // Content parsers that cannot read their file's end from its structure: the
 // file runs sector by sector from its confirmed header until sixteen empty
-// sectors in a row, which are not part of it. A file that reaches the cap
-// first has no confirmed end.
+// sectors in a row or the disk's end, neither of which is part of it. A
+// file that reaches the cap first has no confirmed end.
 #pragma once
 
 #include "FileParser/CDRContentFileParser.h"

@@ -105,6 +105,7 @@ int CDRZipRecordParser::RecordStep(const uint8_t* bytes, size_t remaining)
     case eZipRecord::EndOfDirectory: {
         if (!record.Fits(0, kEndRecordBytes)) return PARSER_STAT_END;
         Take(kEndRecordBytes + ReadLe16(record, 20));
+        m_endRecordSeen = true;
         return EndsAtEndRecord() ? PARSER_STAT_COMPLETE : kGoOn;
     }
     case eZipRecord::Zip64End: {
@@ -120,14 +121,22 @@ int CDRZipRecordParser::RecordStep(const uint8_t* bytes, size_t remaining)
     case eZipRecord::None:
         break;
     }
-    // The first bytes that continue no archive end it; nothing walked is no archive.
-    return m_fileSize == 0 ? PARSER_STAT_END : PARSER_STAT_COMPLETE;
+    // The first bytes that continue no archive end it.
+    return EndOfRecords();
+}
+
+int CDRZipRecordParser::EndOfRecords() const
+{
+    // Without its end record an archive is cut short, whatever was walked.
+    return m_endRecordSeen ? PARSER_STAT_COMPLETE : PARSER_STAT_END;
 }
 
 int CDRZipRecordParser::LocalStep(const uint8_t* bytes, size_t remaining)
 {
     const ByteSpan header(bytes, remaining);
     if (!header.Fits(0, kLocalHeaderBytes)) return PARSER_STAT_END;
+    // A local header behind an end record starts another archive.
+    m_endRecordSeen = false;
     const uint16_t flags = ReadLe16(header, 6);
     const size_t nameBytes = ReadLe16(header, 26);
     const size_t extraBytes = ReadLe16(header, 28);

@@ -22,6 +22,8 @@ protected:
 
     // Whether the classic end record ends the archive, or the bytes behind it decide.
     virtual bool EndsAtEndRecord() const = 0;
+    // The end of a walk that cannot go on: complete only behind an end record.
+    int EndOfRecords() const;
     // A member name of a local or central header that lies in the window.
     virtual void OnMemberName(const uint8_t* name, size_t length) = 0;
     // The first record, at the start offset: answers PARSER_STAT_END to refuse it.
@@ -35,6 +37,7 @@ private:
     int Take(unsigned long long length);
 
     bool m_searching = false;         // inside an entry whose size stands in its descriptor
+    bool m_endRecordSeen = false;     // the last archive walked ended with its end record
     bool m_zip64Entry = false;        // that entry's descriptor holds 64-bit sizes
     unsigned long long m_searched = 0;  // bytes of that entry's data passed so far
 };

@@ -65,13 +65,15 @@ void CDRDeepScan::FileCarvedRecord(IDRFileParser& parser)
     CDRRefPtr<IDRUnknown> info = CDRRefPtr<IDRUnknown>::Adopt(parser.GetFileInfo());
     IDRFileInfo* record = dynamic_cast<IDRFileInfo*>(info.Get());
     if (!record || !m_dataManager) return;
-    // A carved file ends with the device at the latest.
+    // A file that would run past the device is no file found whole: cut at
+    // the device's end it would still be wrong, so it is not filed.
     const unsigned long long deviceBytes = GetMaxFileSize(true);
     const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_fileSystem->GetBytesPerSector());
-    unsigned long long startByte = 0;
-    if (__builtin_mul_overflow(record->GetFilePosition(), bytesPerSector, &startByte)) startByte = deviceBytes;
-    const unsigned long long left = startByte < deviceBytes ? deviceBytes - startByte : 0;
-    if (record->GetFileSize() > left) record->SetFileSize(left);
+    unsigned long long startByte = 0, endByte = 0;
+    if (__builtin_mul_overflow(record->GetFilePosition(), bytesPerSector, &startByte) ||
+        __builtin_add_overflow(startByte, record->GetFileSize(), &endByte) || endByte > deviceBytes) {
+        return;
+    }
     if (record->GetFileID() != kDRNoId) return;
     ReportProgress(*record);
     m_dataManager->Insert(m_fileSystem->GetRawFileTypeIndex(parser.GetFileFormatType()), record);

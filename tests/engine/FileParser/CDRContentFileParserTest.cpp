@@ -6,11 +6,18 @@
 
 #include "CarvingHarness.h"
 #include "DataRecoveryCommon/DRUtility.h"
+#include "CParserScanDriver.h"
+#include "FileParser/CDRFileParserGif.h"
 #include "FileParser/CDRFileParserJpg.h"
+#include "FileParser/CDRFileParserMp3.h"
+#include "FileParser/CDRFileParserZip.h"
 #include "FileParser/IDRShareMemory.h"
 
 namespace NORV {
 namespace {
+
+constexpr uint64_t kSector = 512;
+constexpr uint64_t kWindow = 64 * 1024;
 
 // The family's walk, driven by hand through one member (JPEG).
 class CDRContentFileParserTest : public ::testing::Test {
@@ -121,6 +128,110 @@ TEST_F(CDRContentFileParserTest, AStoppedParseIsNotConfirmed)
         EXPECT_EQ(parser->StartParse(), c.expected);
         CDRRefPtr<IDRUnknown> holder;
         EXPECT_EQ(Record(*parser, holder)->GetFileType(), 22u);
+    }
+}
+
+// A parser that starts its walk as one that has found `foundBytes` already:
+// the walk meets its cap without a disk of that size.
+template <class Parser>
+class CWalkedFar : public Parser {
+public:
+    CWalkedFar(const tagFILE_PARSER_PARA& para, unsigned long long foundBytes) : Parser(para)
+    {
+        this->m_fileSize = foundBytes;
+    }
+};
+
+template <class Parser>
+CDRRefPtr<IDRFileParser> WalkedFar(const char* ext, unsigned long long foundBytes)
+{
+    tagFILE_PARSER_PARA para{0, MakeFileTypeId(ext), nullptr, nullptr, nullptr};
+    return CDRRefPtr<IDRFileParser>::Adopt(new CWalkedFar<Parser>(para, foundBytes));
+}
+
+TEST_F(CDRContentFileParserTest, AWalkThatReachesItsCapHasNoConfirmedEnd)
+{
+    constexpr unsigned long long jpegCap = CDRFileParserJpg::kMaxFileSize;
+    constexpr unsigned long long mp3Cap = CDRFileParserMp3::kMaxFileSize;
+    constexpr unsigned long long gifCap = CDRFileParserGif::kMaxFileSize;
+    struct Case {
+        const char* why;
+        CDRRefPtr<IDRFileParser> parser;
+        const char* fixture;
+        int expected;
+    };
+    const Case cases[] = {
+        {"JPEG, the start-of-image marker reaches the cap", WalkedFar<CDRFileParserJpg>("jpg", jpegCap - 1),
+         "jfif.jpg", PARSER_STAT_END},
+        {"JPEG at the cap before any step", WalkedFar<CDRFileParserJpg>("jpg", jpegCap), "jfif.jpg",
+         PARSER_STAT_END},
+        {"JPEG below the cap", WalkedFar<CDRFileParserJpg>("jpg", jpegCap - 4096), "jfif.jpg",
+         PARSER_STAT_COMPLETE},
+        {"MP3, a tag passes the cap", WalkedFar<CDRFileParserMp3>("mp3", mp3Cap - 5), "id3v24.mp3",
+         PARSER_STAT_END},
+        {"MP3 past the cap before any step", WalkedFar<CDRFileParserMp3>("mp3", mp3Cap + 1), "id3v24.mp3",
+         PARSER_STAT_END},
+        {"GIF, the header reaches the cap", WalkedFar<CDRFileParserGif>("gif", gifCap - 10), "gif89a.gif",
+         PARSER_STAT_END},
+        {"GIF below the cap", WalkedFar<CDRFileParserGif>("gif", gifCap - 4096), "gif89a.gif",
+         PARSER_STAT_COMPLETE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> bytes(16384, 0);
+        Place(bytes, 0, ReadFixture(c.fixture));
+        // A window of no known disk: nothing but the cap ends these walks.
+        CDRRefPtr<IDRShareMemory> window =
+            CDRRefPtr<IDRShareMemory>::Adopt(CreateShareMemory(0, static_cast<int>(bytes.size()), 0, 0));
+        void* buffer = nullptr;
+        window->GetBuffer(buffer);
+        std::copy(bytes.begin(), bytes.end(), static_cast<uint8_t*>(buffer));
+        window->SetBytesPerSector(512);
+        ASSERT_TRUE(c.parser->UpdateParserBuffer(window.Get(), 0));
+        EXPECT_EQ(c.parser->StartParse(), PARSER_STAT_RUNNING | c.expected);
+    }
+}
+
+// A step that lands past the disk's end ends the walk there, unconfirmed,
+// whether the window at hand reaches the disk's end or the parser waits
+// for one; no parser is left waiting for bytes that never come.
+TEST_F(CDRContentFileParserTest, AStepPastTheDisksEndEndsTheWalkThere)
+{
+    // A GIF whose data sub-blocks of 255 bytes run on past the disk's end.
+    std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0, 8};
+    gif.resize(2 * kSector, 0xFF);
+    // A ZIP entry whose data size runs a megabyte past a disk of two windows.
+    std::vector<uint8_t> zip(kSector, 0x33);
+    const uint8_t local[] = {'P', 'K', 3, 4, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0};
+    std::copy(local, local + sizeof(local), zip.begin());
+    std::fill(zip.begin() + 22, zip.begin() + 30, 0);
+    struct Case {
+        const char* why;
+        tagParserRow row;
+        const std::vector<uint8_t>& file;
+        uint64_t offset;
+    };
+    const uint64_t diskBytes = 2 * kWindow;
+    const Case cases[] = {
+        {"GIF in the disk's last two sectors", {MakeFileTypeId("gif"), CreateFileParserGif, 0, "GIF8"}, gif,
+         diskBytes - 2 * kSector},
+        {"GIF from a window's last sector to the disk's end, a sector on",
+         {MakeFileTypeId("gif"), CreateFileParserGif, 0, "GIF8"}, gif, kWindow - kSector},
+        {"ZIP in the first window", {MakeFileTypeId("zip"), CreateFileParserZip, 0, "PK\x03\x04"}, zip, kSector},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> bytes(c.offset == kWindow - kSector ? kWindow + kSector : diskBytes, 0);
+        Place(bytes, c.offset, c.file);
+        CDRRefPtr<CDRFileParserMgr> registry = MakeRegistry({c.row});
+        CDRRefPtr<IDRFileSystem> disk = MakeRawDisk(bytes);
+        CParserScanDriver driver(*registry, *disk);
+        driver.Scan();
+        EXPECT_EQ(driver.Stats().releasedParked, 0);
+        EXPECT_EQ(driver.Reports().size(), 1u);
+        if (driver.Reports().empty()) continue;
+        EXPECT_EQ(driver.Reports()[0].status, PARSER_STAT_RUNNING | PARSER_STAT_END);
+        EXPECT_TRUE(driver.Records().empty());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CParserScanDriver.h"
 #include "CarvingHarness.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "PutBytes.h"
@@ -90,8 +91,6 @@ TEST(CDRFileParserDocTest, SizesFromTheFatAndKindsFromAnyDirectoryEntry)
         {"a Visio drawing has no name of its own", {512, {"Root Entry", "VisioDocument"}}, "1.na", 0},
         {"no known stream", {512, {"Root Entry", "Contents"}}, "1.na", 0},
         {"4096-byte sectors, measured with their own size", {4096, many, 2}, "1.ppt", 0},
-        {"a FAT the header does not list: the bound of one FAT sector",
-         {512, {"Root Entry", "WordDocument"}, 3, false}, "1.doc", 66048},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -103,12 +102,87 @@ TEST(CDRFileParserDocTest, SizesFromTheFatAndKindsFromAnyDirectoryEntry)
     }
 }
 
-TEST(CDRFileParserDocTest, AHeaderWithoutFatSectorsIsNoFile)
+// What no compound file can be, or a file whose end was not seen: nothing
+// is carved, neither at the header's estimate nor cut at the disk's end.
+TEST(CDRFileParserDocTest, AFileWhoseEndIsNotSeenIsNotCarved)
 {
-    std::vector<uint8_t> file = Compound({});
-    PutLe32(file, 0x2C, 0);
-    std::vector<uint8_t> disk(2 * kWindow, 0);
+    const std::vector<uint8_t> doc = ReadFixture("doc.doc");  // FAT in sector 0, directory in sector 15
+    std::vector<uint8_t> half(doc.begin(), doc.begin() + doc.size() / 2);
+    std::vector<uint8_t> noDirectory = doc;
+    std::fill(noDirectory.begin() + 16 * kSector, noDirectory.begin() + 17 * kSector, 0x5A);
+    std::vector<uint8_t> noFat = Compound({});
+    PutLe32(noFat, 0x2C, 0);
+    std::vector<uint8_t> hugeFat = Compound({});
+    PutLe32(hugeFat, 0x2C, 0xFFFFFFFF);
+    struct Case {
+        const char* why;
+        std::vector<uint8_t> file;
+    };
+    const Case cases[] = {
+        {"the first half of a document, then empty space", half},
+        {"a document whose directory sector was overwritten", noDirectory},
+        {"a header without FAT sectors", noFat},
+        {"a header claiming 0xFFFFFFFF FAT sectors", hugeFat},
+        {"a FAT that the header does not list", Compound({512, {"Root Entry", "WordDocument"}, 3, false})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> disk(2 * kWindow, 0);
+        Place(disk, kSector, c.file);
+        CDRRefPtr<CDRFileParserMgr> registry = DocRegistry();
+        CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(disk);
+        CParserScanDriver driver(*registry, *raw);
+        driver.Scan();
+        EXPECT_EQ(driver.Reports().size(), 1u);
+        if (driver.Reports().empty()) continue;
+        EXPECT_EQ(driver.Reports()[0].status, PARSER_STAT_RUNNING | PARSER_STAT_END);
+        EXPECT_TRUE(driver.Records().empty());
+    }
+}
+
+// A document of 14,000 sectors needs 110 FAT sectors, one more than the
+// header lists: the last is listed in a DIFAT sector. Most of its data is
+// empty, as in a document with blank pages.
+std::vector<uint8_t> LargeCompound(bool difatBehindItsFat)
+{
+    constexpr uint32_t sectors = 14000;
+    constexpr uint32_t fatSectors = 110;
+    constexpr uint32_t firstFat = sectors - 1 - fatSectors;
+    const uint32_t difat = difatBehindItsFat ? sectors - 1 : firstFat - 1;
+    std::vector<uint8_t> file((sectors + 1) * kSector, 0);
+    std::vector<uint8_t> header = Compound({});
+    std::copy(header.begin(), header.begin() + kSector, file.begin());
+    PutLe32(file, 0x2C, fatSectors);
+    PutLe32(file, 0x30, 0);
+    PutLe32(file, 0x44, difat);
+    PutLe32(file, 0x48, 1);
+    for (uint32_t i = 0; i < 109; ++i) PutLe32(file, 0x4C + 4 * i, firstFat + i);
+    auto at = [](uint32_t sector) { return (sector + 1) * kSector; };
+    // The directory in sector 0.
+    const std::vector<uint8_t> directory(header.begin() + 2 * kSector, header.begin() + 3 * kSector);
+    std::copy(directory.begin(), directory.end(), file.begin() + at(0));
+    // The DIFAT sector lists the 110th FAT sector; its last entry ends the chain.
+    for (uint32_t i = 0; i < 128; ++i) PutLe32(file, at(difat) + 4 * i, 0xFFFFFFFF);
+    PutLe32(file, at(difat), firstFat + 109);
+    PutLe32(file, at(difat) + 4 * 127, 0xFFFFFFFE);
+    // Every FAT entry of the file's sectors is in use, the rest free.
+    for (uint32_t k = 0; k < fatSectors; ++k) {
+        for (uint32_t i = 0; i < 128; ++i) {
+            const uint32_t sector = k * 128 + i;
+            PutLe32(file, at(firstFat + k) + 4 * i, sector < sectors ? 0xFFFFFFFE : 0xFFFFFFFF);
+        }
+    }
+    return file;
+}
+
+TEST(CDRFileParserDocTest, FatSectorsPastTheHeadersListAreFoundThroughTheDifat)
+{
+    const std::vector<uint8_t> file = LargeCompound(false);
+    std::vector<uint8_t> disk(file.size() + 4 * kWindow, 0);
     Place(disk, kSector, file);
+    EXPECT_EQ(Carve(*DocRegistry(), disk), (std::vector<tagCarvedFile>{{1, file.size(), "1.doc"}}));
+    // A DIFAT sector behind the FAT sector it lists comes too late for the walk.
+    Place(disk, kSector, LargeCompound(true));
     EXPECT_TRUE(Carve(*DocRegistry(), disk).empty());
 }
 

@@ -84,6 +84,41 @@ TEST(CDRFileParserGifTest, WalksTablesAndBlocksToTheTrailer)
     }
 }
 
+// Unknown bytes are stepped over one at a time only up to 32 MiB into the
+// file: behind 32 MiB of data sub-blocks, a block terminator followed by
+// bytes that start no block ends the walk unconfirmed, even though a
+// trailer follows them.
+TEST(CDRFileParserGifTest, StepsOverUnknownBytesOnlyUpTo32MiB)
+{
+    const std::vector<uint8_t> head = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0, 0, 0,
+                                       0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0, 8};
+    struct Case {
+        const char* why;
+        uint64_t subBlockBytes;  // sub-blocks of 255 bytes behind the image descriptor
+        bool carved;
+    };
+    const uint64_t subBlocks32MiB = (CDRFileParserGif::kMaxResyncSize + 255) / 256 * 256;
+    const Case cases[] = {
+        {"unknown bytes just below 32 MiB", subBlocks32MiB - 2 * 4096, true},
+        {"unknown bytes past 32 MiB", subBlocks32MiB, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const uint64_t unknownAt = head.size() + c.subBlockBytes;
+        // The terminator, 4,000 bytes that start no block, the trailer.
+        const uint64_t trailerAt = unknownAt + 4000;
+        std::vector<uint8_t> disk(Sectors(trailerAt + 1) + kWindow, 0);
+        std::copy(head.begin(), head.end(), disk.begin());
+        std::fill(disk.begin() + head.size(), disk.begin() + unknownAt, 0xFF);
+        disk[trailerAt] = 0x3B;
+        CParserScanDriver::tagOptions options;
+        options.windowBytes = 8 << 20;
+        const std::vector<tagCarvedFile> expected =
+            c.carved ? std::vector<tagCarvedFile>{{0, trailerAt + 1, GifName(0)}} : std::vector<tagCarvedFile>{};
+        EXPECT_EQ(Carve(*GifRegistry(), std::move(disk), options), expected);
+    }
+}
+
 TEST(CDRFileParserGifTest, RatesTheTwoVersions)
 {
     struct Case {

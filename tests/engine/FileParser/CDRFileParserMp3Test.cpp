@@ -162,20 +162,5 @@ TEST(CDRFileParserMp3Test, RatesId3v2Versions2To4)
     }
 }
 
-TEST(CDRFileParserMp3Test, EndsCompleteJustPastTheCap)
-{
-    // Tags of 2^21 - 1 + 10 bytes pass 256 MiB after 128 of them.
-    std::vector<uint8_t> disk(140ull << 21, 0);
-    const uint64_t tag = 10 + ((1u << 21) - 1);
-    for (uint64_t at = 0; at + 10 <= disk.size(); at += tag) {
-        const uint8_t header[] = {'I', 'D', '3', 3, 0, 0, 0, 0x7F, 0x7F, 0x7F};
-        std::copy(header, header + 10, disk.begin() + static_cast<std::ptrdiff_t>(at));
-    }
-    CParserScanDriver::tagOptions options;
-    options.windowBytes = 8 << 20;
-    const uint64_t count = CDRFileParserMp3::kMaxFileSize / tag + 1;
-    EXPECT_EQ(Carve(*Mp3Registry(), disk, options), (std::vector<tagCarvedFile>{{0, count * tag, "0.mp3"}}));
-}
-
 }  // namespace
 }  // namespace NORV

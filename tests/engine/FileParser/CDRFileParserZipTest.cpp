@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CParserScanDriver.h"
 #include "CarvingHarness.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "PutBytes.h"
@@ -148,7 +149,6 @@ TEST(CDRFileParserZipTest, WalksRecordsToTheEndRecord)
          Archive({{"a.txt", 3000, 8, 0}, {"b.txt", 9, 8, 0}}, 0, false), 0},
         {"a descriptor behind data whose size the header gave too", Archive({{"a.txt", 500, 8}}), 0},
         {"ZIP64 sizes in the extra field", zip64, 0},
-        {"a short size lands in the data, which ends the archive", Archive({{"a.txt", 100, 0, 90}}), 125},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -156,6 +156,44 @@ TEST(CDRFileParserZipTest, WalksRecordsToTheEndRecord)
         Place(disk, kSector, c.file);
         const uint64_t size = c.size ? c.size : c.file.size();
         EXPECT_EQ(Carve(*ZipRegistry(), disk), (std::vector<tagCarvedFile>{{1, size, ZipName(kSector)}}));
+    }
+}
+
+// An archive is complete only with its end record: the records before it
+// are no whole archive, whatever follows them.
+TEST(CDRFileParserZipTest, AnArchiveWithoutItsEndRecordIsNotCarved)
+{
+    const std::vector<uint8_t> stored = ReadFixture("stored.zip");
+    const std::vector<uint8_t> firstHalf(stored.begin(), stored.begin() + stored.size() / 2);
+    std::vector<uint8_t> random(4 * kWindow);
+    uint32_t state = 12345;
+    for (uint8_t& b : random) b = static_cast<uint8_t>((state = state * 1103515245 + 12345) >> 16);
+    std::vector<uint8_t> withoutEnd = Archive({{"a.txt", 100}});
+    withoutEnd.resize(withoutEnd.size() - 22);
+    struct Case {
+        const char* why;
+        std::vector<uint8_t> file;
+        const std::vector<uint8_t>& behind;
+    };
+    const std::vector<uint8_t> empty(4 * kWindow, 0);
+    const Case cases[] = {
+        {"the first half of an archive, then random bytes", firstHalf, random},
+        {"the first half of an archive, then empty space", firstHalf, empty},
+        {"records up to the central directory, then empty space", withoutEnd, empty},
+        {"a short size lands in the data, which ends the walk", Archive({{"a.txt", 100, 0, 90}}), empty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> disk = c.behind;
+        Place(disk, 0, c.file);
+        CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(disk);
+        CDRRefPtr<CDRFileParserMgr> registry = ZipRegistry();
+        CParserScanDriver driver(*registry, *raw);
+        driver.Scan();
+        EXPECT_EQ(driver.Reports().size(), 1u);
+        if (driver.Reports().empty()) continue;
+        EXPECT_EQ(driver.Reports()[0].status, PARSER_STAT_RUNNING | PARSER_STAT_END);
+        EXPECT_TRUE(driver.Records().empty());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CParserScanDriver.h"
 #include "CarvingHarness.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileParser/CDRFileParser7z.h"
@@ -302,6 +303,47 @@ TEST(CDRHeaderSizeFileParserTest, TakesTheHeadersSize)
                                        2 * kWindow;
             EXPECT_EQ(CarveOne(*c.kind, c.file, offset, diskBytes), expected);
         }
+    }
+}
+
+// A header whose size runs past the disk's end is no file found whole: it
+// ends unconfirmed, not complete at the disk's end; one that ends with the
+// disk is carved.
+TEST(CDRHeaderSizeFileParserTest, ASizePastTheDisksEndIsNoFile)
+{
+    // An icon whose second image, of 3 MiB, runs past a disk of 128 KiB.
+    std::vector<uint8_t> icon = Ico(0x28);
+    PutLe32(icon, 6 + 16 + 8, 3u << 20);
+    PutLe32(icon, 6 + 32 + 12, 54 + 1128 + (3u << 20));
+    const uint64_t diskBytes = 2 * kWindow;
+    const uint64_t at = 4 * kSector;
+    struct Case {
+        const char* why;
+        const tagKind* kind;
+        std::vector<uint8_t> file;
+        bool carved;
+    };
+    const Case cases[] = {
+        {"a BMP of 10 MB", &kBmp, Bmp(10000000, 40), false},
+        {"a BMP one byte past the disk", &kBmp, Bmp(static_cast<uint32_t>(diskBytes - at + 1), 40), false},
+        {"a BMP that ends with the disk", &kBmp, Bmp(static_cast<uint32_t>(diskBytes - at), 40), true},
+        {"an icon with an image of 3 MiB", &kIco, icon, false},
+        {"a DPX of 2,000,000 bytes", &kDpx, Dpx(kDpx, 2000000), false},
+        {"a 7z archive whose next header lies 1 GiB on", &k7z, SevenZip(1ull << 30, 50), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> disk(diskBytes, 0);
+        Place(disk, at, std::vector<uint8_t>(c.file.begin(), c.file.begin() + std::min<size_t>(c.file.size(), 4096)));
+        auto registry = MakeRegistry({{MakeFileTypeId(c.kind->ext), c.kind->create, c.kind->tagOffset, c.kind->tag}});
+        CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(disk);
+        CParserScanDriver driver(*registry, *raw);
+        driver.Scan();
+        EXPECT_EQ(driver.Reports().size(), 1u);
+        if (driver.Reports().empty()) continue;
+        EXPECT_EQ(driver.Reports()[0].status,
+                  PARSER_STAT_RUNNING | (c.carved ? PARSER_STAT_COMPLETE : PARSER_STAT_END));
+        EXPECT_EQ(driver.Records().size(), c.carved ? 1u : 0u);
     }
 }
 

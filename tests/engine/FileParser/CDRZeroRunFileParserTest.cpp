@@ -95,14 +95,34 @@ TEST(CDRZeroRunFileParserTest, EndsBeforeSixteenEmptySectors)
     }
 }
 
-TEST(CDRZeroRunFileParserTest, AFileWithoutEmptySpaceBehindItHasNoConfirmedEnd)
+// The disk's end ends a file as sixteen empty sectors would: nothing of it
+// can follow.
+TEST(CDRZeroRunFileParserTest, AFileEndsWithItsLastDataSectorAtTheDisksEnd)
 {
-    // Data that runs into the disk's end leaves the end unknown.
-    const tagKind& flac = kKinds[2];
-    std::vector<uint8_t> disk(kWindow, 0);
-    Place(disk, disk.size() - 4 * kSector, File(flac, "ddd"));
-    auto registry = MakeRegistry({{MakeFileTypeId("flac"), flac.create, 0, flac.tag}});
-    EXPECT_TRUE(Carve(*registry, disk).empty());
+    struct Case {
+        const char* why;
+        std::string sectors;  // behind the header, up to the disk's end
+    };
+    const Case cases[] = {
+        {"data up to the disk's last sector", "ddd"},
+        {"one empty sector behind it", "ddd0"},
+        {"fifteen empty sectors behind it", "ddd" + std::string(15, '0')},
+        {"an empty sector inside it", "d0dd0"},
+    };
+    for (const tagKind& kind : kKinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.ext) + ": " + c.why);
+            const std::vector<uint8_t> file = File(kind, c.sectors);
+            std::vector<uint8_t> disk(2 * kWindow, 0);
+            const uint64_t offset = disk.size() - file.size();
+            Place(disk, offset, file);
+            const uint64_t lastData = c.sectors.find_last_of('d') + 2;
+            auto registry = MakeRegistry({{MakeFileTypeId(kind.ext), kind.create, kind.tagOffset, kind.tag}});
+            EXPECT_EQ(Carve(*registry, disk),
+                      (std::vector<tagCarvedFile>{{offset / kSector, lastData * kSector,
+                                                   std::to_string(offset / kSector) + "." + kind.ext}}));
+        }
+    }
 }
 
 TEST(CDRZeroRunFileParserTest, RatesOnlyWholeHeaders)

@@ -240,6 +240,12 @@ TEST(EndToEndCarvingTest, TheWholeTableCarvesEveryFixtureOnceAndFindsEveryVolume
     std::sort(found.begin(), found.end(),
               [](const tagCarvedFile& a, const tagCarvedFile& b) { return a.sector < b.sector; });
     EXPECT_EQ(found, expected);
+    // Whatever else a scan may find, nothing it carves is larger than the
+    // largest file on the disk.
+    const uint64_t largest = std::max_element(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+                                 return a.size < b.size;
+                             })->size;
+    for (const tagCarvedFile& file : found) EXPECT_LE(file.size, largest) << file;
 
     std::map<std::pair<unsigned long long, uint64_t>, int> boots;
     for (const CParserScanDriver::tagReport& report : driver.Reports()) {

@@ -66,7 +66,7 @@ struct tagOrchestrator {
     }
 };
 
-TEST(CDRDeepScanOutcomeTest, ACompleteCarvedFileIsFiledWithItsSizeCutAtTheDeviceEnd)
+TEST(CDRDeepScanOutcomeTest, ACompleteCarvedFileIsFiledOnlyWhenItEndsOnTheDevice)
 {
     struct tagCase {
         const char* why;
@@ -78,10 +78,12 @@ TEST(CDRDeepScanOutcomeTest, ACompleteCarvedFileIsFiledWithItsSizeCutAtTheDevice
     };
     const tagCase cases[] = {
         {"a size inside the device is kept", PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE, 100, 4096, true, 4096},
-        {"a size past the device end ends with the device", PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE, 100,
-         10 * kDiskBytes, true, kDiskBytes - 100 * 512},
-        {"a file starting in the last sector keeps one sector", PARSER_STAT_COMPLETE, kDiskBytes / 512 - 1,
-         ~0ull, true, 512},
+        {"a file ending with the device", PARSER_STAT_COMPLETE, 100, kDiskBytes - 100 * 512, true,
+         kDiskBytes - 100 * 512},
+        {"a size past the device end is no file, not one cut at the end", PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE,
+         100, 10 * kDiskBytes, false, 0},
+        {"a size one byte past the device end", PARSER_STAT_COMPLETE, 100, kDiskBytes - 100 * 512 + 1, false, 0},
+        {"a size whose end wraps past 2^64", PARSER_STAT_COMPLETE, kDiskBytes / 512 - 1, ~0ull, false, 0},
         {"an unconfirmed end gives no record", PARSER_STAT_RUNNING | PARSER_STAT_END, 100, 4096, false, 0},
     };
     for (const tagCase& c : cases) {

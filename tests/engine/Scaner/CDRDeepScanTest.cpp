@@ -76,6 +76,48 @@ TEST(CDRDeepScanTest, CarvesFilesAcrossWindowBoundariesAndAtTheDeviceEndWithThei
     EXPECT_EQ(outcome.progress.count, disk.bytes.size());
 }
 
+// At the device's end nothing more of a file can come: a file found by the
+// empty space behind it ends with its last data there; a header whose size
+// runs past the device is filed neither whole nor cut at the end; a walk
+// that steps past the end ends there, unconfirmed.
+TEST(CDRDeepScanTest, TheDeviceEndEndsEveryFileAndNoneRunsPastIt)
+{
+    UseParserTable();
+    const uint64_t sizeBytes = 2 * kMiB;
+    // A FLAC stream of eight sectors, three empty sectors before the end.
+    const uint64_t flacAt = sizeBytes - 11 * 512;
+    std::vector<uint8_t> flac(8 * 512, 0x21);
+    std::copy_n("fLaC", 4, flac.begin());
+    // A bitmap header claiming 10 MB.
+    std::vector<uint8_t> bmp(512, 0);
+    const uint8_t bmpHeader[] = {'B', 'M', 0x80, 0x96, 0x98, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 40};
+    std::copy(bmpHeader, bmpHeader + sizeof(bmpHeader), bmp.begin());
+    // A GIF in the device's last two sectors whose data sub-blocks run on past its end.
+    std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0, 8};
+    gif.resize(2 * 512, 0xFF);
+    struct tagCase {
+        const char* why;
+        std::vector<std::pair<uint64_t, const std::vector<uint8_t>*>> placed;
+        std::vector<tagCarvedFile> expected;
+    };
+    const tagCase cases[] = {
+        {"a FLAC stream and a bitmap header", {{flacAt, &flac}, {64 * 512, &bmp}},
+         {{flacAt / 512, flac.size(), std::to_string(flacAt / 512) + ".flac"}}},
+        {"a GIF cut by the device's end", {{sizeBytes - gif.size(), &gif}}, {}},
+    };
+    for (const tagCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> disk(sizeBytes);
+        for (const auto& file : c.placed) Place(disk, file.first, *file.second);
+        CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(disk);
+        CDRRefPtr<IDRScanner> scanner = ScannerOf(*raw);
+        const tagScanOutcome outcome = RunScan(*scanner, *raw);
+        EXPECT_EQ(outcome.state, kTaskFinished);
+        ASSERT_TRUE(outcome.data);
+        EXPECT_EQ(CarvedFiles(*outcome.data), c.expected);
+    }
+}
+
 TEST(CDRDeepScanTest, ParsersLeftBehindByTheWindowsAreServed)
 {
     UseFakeParsers();

@@ -246,7 +246,10 @@ void CParserScanDriver::ParserStatCheck(const tagParser& entry, int status)
     CDRRefPtr<IDRUnknown> info = CDRRefPtr<IDRUnknown>::Adopt(parser.GetFileInfo());
     IDRFileInfo* record = dynamic_cast<IDRFileInfo*>(info.Get());
     if (!record) return;
-    if (record->GetFileSize() >= m_maxFileSize) record->SetFileSize(m_maxFileSize);
+    // A file that would run past the disk is not filed.
+    const unsigned long long start =
+        (record->GetFilePosition() - m_disk.GetStartSector()) * static_cast<unsigned long long>(m_bytesPerSector);
+    if (record->GetFileSize() > m_maxFileSize || start > m_maxFileSize - record->GetFileSize()) return;
     if (record->GetFileID() == kDRNoId) m_records.push_back(CDRRefPtr<IDRFileInfo>::Share(record));
 }
 

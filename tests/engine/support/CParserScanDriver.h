@@ -10,7 +10,7 @@
 // placed at the lowest offset the parked parsers name through
 // GetNextOffsetNeedBufferSize (or at the scan position), and the parked
 // parsers whose read it holds are resumed. A content parser that ended
-// complete publishes its file record, its size cut to the disk's size.
+// complete publishes its file record, unless its size runs past the disk.
 // At the end, or at a stop, the run list gets StopParse and StartParse;
 // parsers still parked are released without their record.
 //
