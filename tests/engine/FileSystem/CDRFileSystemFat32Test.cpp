@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteSpan.h"
 #include "Common/CDRRefPtr.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRUtility.h"
@@ -194,6 +195,33 @@ TEST(CDRFileSystemFat32Test, TakesOrRejectsParameterBlocks)
         EXPECT_EQ(v.fs->GetBytesPerSector(), c.bytesPerSector);
         EXPECT_EQ(v.fs->GetSectorsPerCluser(), c.sectorsPerCluster);
         EXPECT_EQ(v.fs->IsFileSystemBad(), c.bad);
+    }
+}
+
+TEST(CDRFileSystemFat32Test, TakesItsSizeFromEitherTotalSectorField)
+{
+    struct Case {
+        const char* why;
+        uint16_t smallField;
+        uint32_t largeField;
+    };
+    const Case kCases[] = {
+        {"the 32-bit field", 0, kTotalSectors},
+        // mkfs.fat writes the size of a volume below 65536 sectors there.
+        {"the 16-bit field", kTotalSectors, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CVolumeBytes bytes;
+        PutLe16(bytes.Bytes(), 19, c.smallField);
+        PutLe32(bytes.Bytes(), 32, c.largeField);
+        tagVolume v = OpenVolume(bytes);
+        ASSERT_TRUE(v.fs);
+        EXPECT_EQ(v.fs->GetCountSector(), kTotalSectors);
+        EXPECT_EQ(v.fs->GetCountCluser(), kClusters);
+        std::vector<uint8_t> block(80, 0);
+        v.fs->GetBpb(block.data(), 80);
+        EXPECT_EQ(ReadLe32(ByteSpan(block), 21), kTotalSectors) << "written back in the 32-bit field";
     }
 }
 
