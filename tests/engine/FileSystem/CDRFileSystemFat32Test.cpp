@@ -428,6 +428,40 @@ int AcceptAnything(const unsigned char*, int, unsigned long long, long long, lon
     return 1;
 }
 
+TEST(CDRFileSystemFat32Test, AFileWithoutItsChainReadsTheFreeClustersFromItsStart)
+{
+    struct Case {
+        const char* why;
+        unsigned long long first;
+        bool deleted;
+        std::vector<unsigned long long> clusters;  // read in this order; none: no stream
+    };
+    const Case kCases[] = {
+        {"a deleted file around a live cluster", 4, true, {4, 6, 7}},
+        {"a live entry whose first cluster reads free", 4, false, {4, 6, 7}},
+        {"a deleted file whose first cluster is in use again", 5, true, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CVolumeBytes bytes;
+        bytes.Allocate(5, 5);
+        tagVolume v = OpenVolume(bytes);
+        CDRRefPtr<IDRFileInfo> record = FileRecord(c.first, 3 * kClusterBytes - 10);
+        record->SetIsFileDeleted(c.deleted ? 1 : 0);
+        int stream = -1;
+        CDRRefPtr<IDRFileStream> data = CDRRefPtr<IDRFileStream>::Adopt(v.fs->GetStream(record.Get(), stream));
+        ASSERT_EQ(static_cast<bool>(data), !c.clusters.empty());
+        if (!data) continue;
+        std::vector<uint8_t> expected;
+        for (unsigned long long cluster : c.clusters) {
+            const std::vector<uint8_t> piece = DeviceBytes(bytes, OffsetOf(cluster), kClusterBytes);
+            expected.insert(expected.end(), piece.begin(), piece.end());
+        }
+        expected.resize(3 * kClusterBytes - 10);
+        EXPECT_EQ(ReadAll(*data, expected.size()), expected);
+    }
+}
+
 TEST(CDRFileSystemFat32Test, DeletedFilesTryEachHighWordOfTheirFirstCluster)
 {
     CVolumeBytes bytes;
