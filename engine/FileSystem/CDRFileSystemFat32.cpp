@@ -408,10 +408,14 @@ IDRFileStream* CDRFileSystemFat32::GetStream(IDRFileInfo* record, int& stream)
     if (originDeleted) {
         data = DeletedFileStream(*record, stream, position, size);
     } else if (IsCluserFreeEx(position)) {
-        data = ChainOrRangeStream(position, size, false);
-    } else {
+        // The chain is gone from the table (a deleted file): the file was
+        // laid over free clusters, and those after its start that are still
+        // free are the likeliest to hold the rest of it. A cluster in use
+        // belongs to a live file and is never read as this file's.
+        data = ChainOrRangeStream(position, size, true);
+    } else if (record->GetIsFileDeleted() == 0) {
         data = RunStream(GetDataSectors(position, SectorsFor(size), false));
-    }
+    }  // else a deleted file whose first cluster is in use again: written over, no stream.
     DropTableLoadedSince(before);
     return data;
 }

@@ -44,6 +44,7 @@ constexpr size_t kBpbMirrorCluster = 45;
 constexpr size_t kBpbClustersPerRecord = 53;
 constexpr size_t kBpbClustersPerIndex = 57;
 constexpr size_t kBpbSerial = 61;
+// The record field as formatters write it for 1024-byte records: 2^10 bytes.
 constexpr uint32_t kWrittenClustersPerRecord = 0xF6;
 // Records are 1 or 4 KiB in practice; a larger size is a damaged field, and
 // reading records of it would only allocate what the device cannot back.
@@ -72,6 +73,16 @@ constexpr uint32_t kMaxVolumeNameBytes = 256;
 constexpr unsigned long long kNtfsPositionMftNumber = 3;
 constexpr unsigned long long kNtfsPositionMftSector = 4;
 constexpr uint16_t kNtfsAttributeCompressed = 0x0001;
+
+// The record-size field for records of `bytes`: 2^n bytes written as -n, so
+// that a volume rebuilt from the block reads records of the same size (a
+// 4096-byte record read as 1024 bytes loses what lies past them).
+uint32_t RecordSizeField(unsigned bytes)
+{
+    if (bytes == 0 || (bytes & (bytes - 1)) != 0) return kWrittenClustersPerRecord;
+    const int shift = __builtin_ctz(bytes);
+    return static_cast<uint8_t>(-shift);
+}
 
 // A walk's number of clusters, or -1 when the map could not be read.
 long long FoundOrFailure(const std::optional<uint64_t>& found)
@@ -228,7 +239,7 @@ void CDRFileSystemNtfs::GetBpb(void* bpb, int length)
     PutLe(b + kBpbTotalSectors, static_cast<unsigned long long>(volumeSectors), 8);
     PutLe(b + kBpbMftCluster, m_mftCluster, 8);
     PutLe(b + kBpbMirrorCluster, m_mftMirrorCluster, 8);
-    PutLe(b + kBpbClustersPerRecord, kWrittenClustersPerRecord, 4);
+    PutLe(b + kBpbClustersPerRecord, RecordSizeField(m_mftRecordBytes), 4);
     PutLe(b + kBpbClustersPerIndex, m_clustersPerIndexRecord, 4);
     PutLe(b + kBpbSerial, m_serialNumber, 8);
 }

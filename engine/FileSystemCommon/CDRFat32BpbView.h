@@ -7,11 +7,12 @@
 //   2       1     sectors per cluster
 //   3       2     reserved sectors (boot sector to first FAT)
 //   5       1     number of FATs
+//   8       2     total sectors when they fit 16 bits, else 0
 //   10      1     media byte
 //   13      2     sectors per track
 //   15      2     heads
 //   17      4     hidden sectors
-//   21      4     total sectors
+//   21      4     total sectors when the 16-bit count is 0
 //   25      4     sectors per FAT
 //   33      4     root folder's first cluster
 //   39      2     backup boot sector, counted from the volume start
@@ -49,6 +50,7 @@ public:
     static constexpr size_t kOffSectorsPerCluster = 2;
     static constexpr size_t kOffReservedSectors = 3;
     static constexpr size_t kOffFatCount = 5;
+    static constexpr size_t kOffSmallTotalSectors = 8;
     static constexpr size_t kOffMedia = 10;
     static constexpr size_t kOffSectorsPerTrack = 13;
     static constexpr size_t kOffHeads = 15;
@@ -74,7 +76,14 @@ public:
     uint16_t SectorsPerTrack() const { return ReadLe16(m_bytes, kOffSectorsPerTrack); }
     uint16_t Heads() const { return ReadLe16(m_bytes, kOffHeads); }
     uint32_t HiddenSectors() const { return ReadLe32(m_bytes, kOffHiddenSectors); }
-    uint32_t TotalSectors() const { return ReadLe32(m_bytes, kOffTotalSectors); }
+    // mkfs.fat puts the count of a volume below 65536 sectors in the 16-bit
+    // field, as FAT12 and FAT16 do, and systems mount such volumes: the 16-bit
+    // count wins when it is set.
+    uint32_t TotalSectors() const
+    {
+        const uint16_t small = ReadLe16(m_bytes, kOffSmallTotalSectors);
+        return small != 0 ? small : ReadLe32(m_bytes, kOffTotalSectors);
+    }
     uint32_t SectorsPerFat() const { return ReadLe32(m_bytes, kOffSectorsPerFat); }
     uint32_t RootCluster() const { return ReadLe32(m_bytes, kOffRootCluster); }
     uint16_t BackupBootSector() const { return ReadLe16(m_bytes, kOffBackupBootSector); }

@@ -50,7 +50,8 @@ unsigned long long CDRFat32FatLocator::SectorsPerFat() const
 
 unsigned long long CDRFat32FatLocator::TotalSectors() const
 {
-    return ReadLe32(ByteSpan(m_bpb), Bpb::kOffTotalSectors);
+    const std::optional<CDRFat32BpbView> view = CDRFat32BpbView::From(ByteSpan(m_bpb));
+    return view ? view->TotalSectors() : 0;
 }
 
 void CDRFat32FatLocator::Prepare()

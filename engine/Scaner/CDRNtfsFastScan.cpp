@@ -77,9 +77,8 @@ CDRNtfsFastScan::CDRNtfsFastScan(IDRFileSystem* fileSystem, IDRDataManager* data
     const uint16_t volumeSector = ReadLe16(ByteSpan(m_bpb, kBpbBytes), kBpbBytesPerSector);
     if (volumeSector >= 512 && volumeSector % 512 == 0) m_volumeSectorBytes = volumeSector;
     m_recordBytes = RecordBytesOf(m_bpb);
-    // The block the file system hands out names 1024-byte records whatever
-    // the volume holds; an NTFS file system knows the real size (4096 bytes
-    // on volumes of 4096-byte sectors).
+    // The block's field holds powers of two only; an NTFS file system knows
+    // the size it read whatever it is.
     const CDRFileSystemNtfs* ntfs = dynamic_cast<const CDRFileSystemNtfs*>(m_fileSystem.Get());
     if (ntfs && ntfs->GetMftRecordSize() >= kMinRecordBytes && ntfs->GetMftRecordSize() <= kMaxRecordBytes &&
         ntfs->GetMftRecordSize() % kMinRecordBytes == 0) {

@@ -122,6 +122,21 @@ TEST(CDRFileParserFat32BootTest, BootSectorPastTheBackupFieldNamesTwoVolumes)
     }
 }
 
+TEST(CDRFileParserFat32BootTest, VolumeSizeComesFromEitherTotalSectorField)
+{
+    // mkfs.fat writes the size of a volume below 65536 sectors in the 16-bit field.
+    std::vector<uint8_t> bytes = MakeFat32Boot();
+    PutLe16(bytes, 19, 40000);
+    PutLe32(bytes, 32, 0);
+    bytes.resize(4096, 0);
+    int status = 0;
+    CDRRefPtr<IDRFileParser> parser = ParseAt(bytes, 0, status, 0);
+    ASSERT_EQ(status, kParsed);
+    CDRRefPtr<IDRFileInfo> record = NodeRecord(*NodeOf(*parser), 0);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->GetFileSize(), 40000ull * 512);
+}
+
 TEST(CDRFileParserFat32BootTest, CopyOfThePrecedingSectorIsRejected)
 {
     std::vector<uint8_t> bytes = MakeFat32Boot();

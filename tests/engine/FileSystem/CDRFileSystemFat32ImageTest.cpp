@@ -221,6 +221,95 @@ TEST(CDRFileSystemFat32ImageTest, FindsDeletedFilesAndFolders)
     CDRFileSystemFat32::SetFileRater(nullptr);
 }
 
+// Files written over one-cluster holes that live files separate, then
+// deleted: each fills the next holes in order, its clusters skipping the live
+// files between them, and its last cluster lands past the holes when they run
+// out. 512-byte clusters; at most 16 entries, so the root folder keeps its
+// one cluster.
+class CFragmentedDeletions {
+public:
+    CFragmentedDeletions() : m_image(m_dir.File("fat32.img")) {}
+
+    // `holes` holes, then one deleted file of each number of clusters.
+    bool Make(int holes, const std::vector<size_t>& fileClusters)
+    {
+        bool ok = MakeFat32Image(m_image, 40ull << 20, 512, 1);
+        for (int k = 0; ok && k < holes; ++k) {
+            ok = Put("HOLE" + std::to_string(k) + ".BIN", 512) && Put("LIVE" + std::to_string(k) + ".BIN", 512);
+        }
+        for (int k = 0; ok && k < holes; ++k) ok = RunMtool("mdel", m_image, {"::/HOLE" + std::to_string(k) + ".BIN"});
+        // mtools then allocates from the volume's start, where the holes are.
+        ok = ok && WriteFileBytes(m_image, 512 + 492, {0xFF, 0xFF, 0xFF, 0xFF});
+        // Sizes differ from file to file, so a deleted record is known by its size.
+        for (size_t k = 0; ok && k < fileClusters.size(); ++k) {
+            ok = Put("GONE" + std::to_string(k) + ".BIN", fileClusters[k] * 512 - 100 + k);
+        }
+        for (size_t k = 0; ok && k < fileClusters.size(); ++k) {
+            const std::string name = "GONE" + std::to_string(k) + ".BIN";
+            ok = RunMtool("mdel", m_image, {"::/" + name});
+            m_deleted[m_content[name].size()] = m_content[name];
+        }
+        return ok;
+    }
+
+    const std::string& Path() const { return m_image; }
+    // The deleted files' bytes by their sizes.
+    const std::map<size_t, std::string>& Deleted() const { return m_deleted; }
+    const std::map<std::string, std::string>& Content() const { return m_content; }
+
+private:
+    bool Put(const std::string& name, size_t size)
+    {
+        m_content[name] = NamedContent(name, size);
+        return RunMtool("mcopy", m_image, {m_dir.Write("source", m_content[name]), "::/" + name});
+    }
+
+    CTestFolder m_dir;
+    std::string m_image;
+    std::map<std::string, std::string> m_content;
+    std::map<size_t, std::string> m_deleted;
+};
+
+// A deleted file's chain is gone from the table: its clusters are the free
+// ones from its first cluster on, never one a live file holds.
+TEST(CDRFileSystemFat32ImageTest, DeletedFilesFragmentedAroundLiveFilesReadExactly)
+{
+    struct tagCase {
+        const char* why;
+        int holes;
+        std::vector<size_t> fileClusters;
+    };
+    const tagCase kCases[] = {
+        {"one file around two live files", 2, {3}},
+        {"three files one after another", 6, {2, 2, 3}},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CFragmentedDeletions volume;
+        ASSERT_TRUE(volume.Make(c.holes, c.fileClusters));
+        CDRRefPtr<IDRDevice> device = MakeImageFileDevice(volume.Path(), 512);
+        CDRRefPtr<CDRFileSystemFat32> fs = CDRRefPtr<CDRFileSystemFat32>::Adopt(dynamic_cast<CDRFileSystemFat32*>(
+            CreateFileSystemFat32(kFileSystemFat32, device.Get(), nullptr, 0, (40ull << 20) / 512, 0, nullptr, 0)));
+        ASSERT_TRUE(fs);
+        const std::map<std::string, tagFat32Found> found = WalkFat32Volume(*fs);
+        size_t read = 0;
+        for (const auto& [path, entry] : found) {
+            const size_t size = static_cast<size_t>(entry.record->GetFileSize());
+            const auto deleted = volume.Deleted().find(size);
+            if (!entry.deleted || deleted == volume.Deleted().end()) continue;
+            SCOPED_TRACE(path);
+            EXPECT_FALSE(fs->IsCluserFreeEx(entry.record->GetFilePosition() + 1)) << "a live file follows its start";
+            int stream = -1;
+            CDRRefPtr<IDRFileStream> data =
+                CDRRefPtr<IDRFileStream>::Adopt(fs->GetStream(entry.record.Get(), stream));
+            ASSERT_TRUE(data);
+            EXPECT_TRUE(ReadStream(*data, size) == deleted->second);
+            ++read;
+        }
+        EXPECT_EQ(read, c.fileClusters.size());
+    }
+}
+
 TEST(CDRFileSystemFat32ImageTest, FreeSpaceEqualsTheAllocationTable)
 {
     for (const tagImageCase& shape : {kImageCases[0], kImageCases[3]}) {

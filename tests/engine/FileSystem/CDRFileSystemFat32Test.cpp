@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteSpan.h"
 #include "Common/CDRRefPtr.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRUtility.h"
@@ -194,6 +195,33 @@ TEST(CDRFileSystemFat32Test, TakesOrRejectsParameterBlocks)
         EXPECT_EQ(v.fs->GetBytesPerSector(), c.bytesPerSector);
         EXPECT_EQ(v.fs->GetSectorsPerCluser(), c.sectorsPerCluster);
         EXPECT_EQ(v.fs->IsFileSystemBad(), c.bad);
+    }
+}
+
+TEST(CDRFileSystemFat32Test, TakesItsSizeFromEitherTotalSectorField)
+{
+    struct Case {
+        const char* why;
+        uint16_t smallField;
+        uint32_t largeField;
+    };
+    const Case kCases[] = {
+        {"the 32-bit field", 0, kTotalSectors},
+        // mkfs.fat writes the size of a volume below 65536 sectors there.
+        {"the 16-bit field", kTotalSectors, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CVolumeBytes bytes;
+        PutLe16(bytes.Bytes(), 19, c.smallField);
+        PutLe32(bytes.Bytes(), 32, c.largeField);
+        tagVolume v = OpenVolume(bytes);
+        ASSERT_TRUE(v.fs);
+        EXPECT_EQ(v.fs->GetCountSector(), kTotalSectors);
+        EXPECT_EQ(v.fs->GetCountCluser(), kClusters);
+        std::vector<uint8_t> block(80, 0);
+        v.fs->GetBpb(block.data(), 80);
+        EXPECT_EQ(ReadLe32(ByteSpan(block), 21), kTotalSectors) << "written back in the 32-bit field";
     }
 }
 
@@ -398,6 +426,40 @@ TEST(CDRFileSystemFat32Test, MergesClusterListsIntoRunsAndEmptiesTheList)
 int AcceptAnything(const unsigned char*, int, unsigned long long, long long, long long&)
 {
     return 1;
+}
+
+TEST(CDRFileSystemFat32Test, AFileWithoutItsChainReadsTheFreeClustersFromItsStart)
+{
+    struct Case {
+        const char* why;
+        unsigned long long first;
+        bool deleted;
+        std::vector<unsigned long long> clusters;  // read in this order; none: no stream
+    };
+    const Case kCases[] = {
+        {"a deleted file around a live cluster", 4, true, {4, 6, 7}},
+        {"a live entry whose first cluster reads free", 4, false, {4, 6, 7}},
+        {"a deleted file whose first cluster is in use again", 5, true, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CVolumeBytes bytes;
+        bytes.Allocate(5, 5);
+        tagVolume v = OpenVolume(bytes);
+        CDRRefPtr<IDRFileInfo> record = FileRecord(c.first, 3 * kClusterBytes - 10);
+        record->SetIsFileDeleted(c.deleted ? 1 : 0);
+        int stream = -1;
+        CDRRefPtr<IDRFileStream> data = CDRRefPtr<IDRFileStream>::Adopt(v.fs->GetStream(record.Get(), stream));
+        ASSERT_EQ(static_cast<bool>(data), !c.clusters.empty());
+        if (!data) continue;
+        std::vector<uint8_t> expected;
+        for (unsigned long long cluster : c.clusters) {
+            const std::vector<uint8_t> piece = DeviceBytes(bytes, OffsetOf(cluster), kClusterBytes);
+            expected.insert(expected.end(), piece.begin(), piece.end());
+        }
+        expected.resize(3 * kClusterBytes - 10);
+        EXPECT_EQ(ReadAll(*data, expected.size()), expected);
+    }
 }
 
 TEST(CDRFileSystemFat32Test, DeletedFilesTryEachHighWordOfTheirFirstCluster)

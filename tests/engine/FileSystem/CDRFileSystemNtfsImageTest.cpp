@@ -205,6 +205,32 @@ TEST_P(CDRFileSystemNtfsImageTest, VolumeNameBitmapAndFileData)
     EXPECT_EQ(StreamData(fs, image, "/small.bin"), AsText(small));
 }
 
+// The engine rebuilds a found volume from the parameter block it handed out
+// (a result tree's root record): the rebuilt volume reads what the first one
+// does, files held in 4096-byte records too.
+TEST_P(CDRFileSystemNtfsImageTest, AVolumeRebuiltFromItsOwnParameterBlockReadsTheSameFiles)
+{
+    const Geometry g = GetParam();
+    CTestFolder folder;
+    const std::string image = folder.File("ntfs.img");
+    ASSERT_TRUE(MakeNtfsImage(image, kImageBytes, g.sectorBytes, g.clusterBytes, kLabel));
+    const std::vector<uint8_t> resident = Pattern(1754, 5);
+    ASSERT_TRUE(RunTool({"ntfscp", image, folder.Write("resident", AsText(resident)), "resident.txt"}));
+
+    tagOpenedVolume v = OpenImage(image, g.deviceSectorBytes);
+    ASSERT_TRUE(v.fs);
+    std::vector<uint8_t> boot = ReadFileBytes(image, 0, 512);
+    v.fs->GetBpb(boot.data() + 11, 80);
+    CDRRefPtr<IDRFileSystem> rebuilt = CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystemNtfs(kFileSystemNtfs, v.device.Get(), nullptr, 0, kImageBytes / g.deviceSectorBytes, 0,
+                             boot.data(), static_cast<int>(boot.size())));
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(dynamic_cast<CDRFileSystemNtfs&>(*rebuilt).GetMftRecordSize(),
+              dynamic_cast<CDRFileSystemNtfs&>(*v.fs).GetMftRecordSize());
+    EXPECT_TRUE(StreamData(*rebuilt, image, "/resident.txt") == AsText(resident));
+    EXPECT_TRUE(StreamData(*rebuilt, image, "/$AttrDef") == Cat({image, "/$AttrDef"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Geometries, CDRFileSystemNtfsImageTest,
                          ::testing::Values(Geometry{512, 512, 512}, Geometry{512, 4096, 512},
                                            Geometry{2048, 8192, 2048}, Geometry{4096, 4096, 4096},

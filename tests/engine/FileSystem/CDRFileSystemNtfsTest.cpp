@@ -708,19 +708,32 @@ TEST_F(CDRFileSystemNtfsTest, DamagedMetadataIsReadWithinBounds)
     }
 }
 
-TEST_F(CDRFileSystemNtfsTest, BpbIsWrittenBackWithTheStandardRecordField)
+TEST_F(CDRFileSystemNtfsTest, BpbIsWrittenBackWithItsRecordSize)
 {
-    std::vector<uint8_t> boot = BootSector();
-    boot[0x40] = 0xF4;
-    CDRRefPtr<IDRFileSystem> fs = OpenNtfs(m_device.Get(), kClusters * 2, boot.data(), 512);
-    std::vector<uint8_t> bpb(80, 0xEE);
-    fs->GetBpb(bpb.data(), static_cast<int>(bpb.size()));
-    EXPECT_EQ(ReadLe16(ByteSpan(bpb), 0), 512);
-    EXPECT_EQ(bpb[2], 2);
-    EXPECT_EQ(ReadLe64(ByteSpan(bpb), 29), kClusters * 2);
-    EXPECT_EQ(ReadLe64(ByteSpan(bpb), 37), kMftCluster);
-    EXPECT_EQ(ReadLe32(ByteSpan(bpb), 53), 0xF6u) << "whatever the record size";
-    EXPECT_EQ(ReadLe64(ByteSpan(bpb), 61), 0x1122334455667788ull);
+    struct Case {
+        const char* why;
+        uint8_t field;
+        uint32_t written;
+    };
+    const Case kCases[] = {
+        {"1024-byte records", 0xF6, 0xF6},
+        {"4096-byte records", 0xF4, 0xF4},
+        {"records of one 1024-byte cluster", 0x01, 0xF6},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> boot = BootSector();
+        boot[0x40] = c.field;
+        CDRRefPtr<IDRFileSystem> fs = OpenNtfs(m_device.Get(), kClusters * 2, boot.data(), 512);
+        std::vector<uint8_t> bpb(80, 0xEE);
+        fs->GetBpb(bpb.data(), static_cast<int>(bpb.size()));
+        EXPECT_EQ(ReadLe16(ByteSpan(bpb), 0), 512);
+        EXPECT_EQ(bpb[2], 2);
+        EXPECT_EQ(ReadLe64(ByteSpan(bpb), 29), kClusters * 2);
+        EXPECT_EQ(ReadLe64(ByteSpan(bpb), 37), kMftCluster);
+        EXPECT_EQ(ReadLe32(ByteSpan(bpb), 53), c.written);
+        EXPECT_EQ(ReadLe64(ByteSpan(bpb), 61), 0x1122334455667788ull);
+    }
 }
 
 TEST_F(CDRFileSystemNtfsTest, OriginBootSectorOfABackupAtTheEnd)

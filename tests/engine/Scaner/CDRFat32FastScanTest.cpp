@@ -26,6 +26,7 @@
 #include "Scaner/IDRFileSystemDrvMgr.h"
 #include "StructureScan.h"
 #include "NamedContent.h"
+#include "SmallFat32Image.h"
 
 namespace NORV {
 namespace {
@@ -103,12 +104,12 @@ struct tagScan {
     std::map<std::string, tagFiledEntry> Tree() { return FiledTree(*manager, driver->GetFileSystemIndex()); }
 };
 
-tagScan Open(const std::string& image)
+tagScan Open(const std::string& image, uint64_t imageBytes = kImageBytes)
 {
     tagScan scan;
     scan.device = MakeImageFileDevice(image, 512);
     scan.fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(
-        CreateFileSystemFat32(kFileSystemFat32, scan.device.Get(), nullptr, 0, kImageBytes / 512, 0, nullptr, 0));
+        CreateFileSystemFat32(kFileSystemFat32, scan.device.Get(), nullptr, 0, imageBytes / 512, 0, nullptr, 0));
     scan.manager = CDRRefPtr<IDRDataManager>::Adopt(CreateDataManager(scan.device.Get()));
     scan.task = MakeHandTask(kTaskRunning);
     scan.driver = CDRRefPtr<IDRFileSystemDrv>::Adopt(
@@ -116,9 +117,9 @@ tagScan Open(const std::string& image)
     return scan;
 }
 
-tagScan Scan(const std::string& image)
+tagScan Scan(const std::string& image, uint64_t imageBytes = kImageBytes)
 {
-    tagScan scan = Open(image);
+    tagScan scan = Open(image, imageBytes);
     if (scan.driver) {
         scan.driver->SetFileSystemMode(kFileSystemDrvModeListed);
         scan.result = scan.driver->StartScan();
@@ -234,6 +235,58 @@ TEST_F(CDRFat32FastScanTest, VolumeRecordAndProgress)
     EXPECT_EQ(progress.subStep, 1);
     EXPECT_EQ(progress.left, 0u);
     EXPECT_EQ(progress.result0, s_image->Written().size()) << "each file found, live or deleted, counts once";
+}
+
+// ---- Both total-sector fields ----
+
+struct tagSizeFieldCase {
+    const char* why;
+    uint64_t sizeBytes;
+    bool smallField;  // the size stands in the 16-bit total-sectors field
+};
+
+TEST(CDRFat32FastScanSizeFieldTest, VolumesOfEitherTotalSectorFieldListAndReadEveryFile)
+{
+    // mkfs.vfat writes the size of a volume below 32 MiB in the 16-bit field.
+    const tagSizeFieldCase kCases[] = {
+        {"16 MiB: the 16-bit total", 16ull << 20, true},
+        {"40 MiB: the 32-bit total", kImageBytes, false},
+    };
+    CTestFolder folder;
+    const std::string full = folder.File("full.img");
+    std::map<std::string, std::string> live;
+    const std::string gone = NamedContent("gone.txt", 3000);
+    ASSERT_TRUE(MakeFat32Image(full, kImageBytes, 512, 1) && RunMtool("mmd", full, {"::/docs"}));
+    for (const auto& [path, size] : {std::pair<std::string, size_t>{"docs/notes.txt", 900},
+                                     {"a long file name.bin", 9000}, {"small.txt", 1}}) {
+        live[path] = NamedContent(path, size);
+        ASSERT_TRUE(RunMtool("mcopy", full, {folder.Write("source", live[path]), "::/" + path}));
+    }
+    ASSERT_TRUE(RunMtool("mcopy", full, {folder.Write("source", gone), "::/gone.txt"}) &&
+                RunMtool("mdel", full, {"::/gone.txt"}));
+
+    for (const tagSizeFieldCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        const std::string image = folder.File("volume.img");
+        ASSERT_TRUE(MakeFat32Image(image, c.sizeBytes, 512, 1) && MoveFat32Clusters(full, image));
+        const std::vector<uint8_t> boot = ReadFileBytes(image, 0, 512);
+        ASSERT_EQ(ReadLe16(ByteSpan(boot), 19) != 0, c.smallField) << "the fixture shows the field";
+
+        tagScan scan = Scan(image, c.sizeBytes);
+        ASSERT_TRUE(scan.driver);
+        EXPECT_EQ(scan.result, 0);
+        const std::map<std::string, tagFiledEntry> tree = scan.Tree();
+        std::set<std::string> expected = {"docs/"};
+        for (const auto& [path, content] : live) expected.insert(path);
+        EXPECT_EQ(Paths(tree, false), expected);
+        EXPECT_EQ(Paths(tree, true).size(), 1u) << "the deleted file";
+        for (const auto& [path, content] : live) {
+            const auto found = tree.find(path);
+            ASSERT_NE(found, tree.end()) << path;
+            EXPECT_TRUE(FiledBytes(*scan.fileSystem, *found->second.record) == content) << path;
+        }
+        EXPECT_EQ(scan.fileSystem->GetCountSector(), c.sizeBytes / 512);
+    }
 }
 
 // ---- Damaged folder links ----
