@@ -3,14 +3,14 @@
 //
 //   scan_image [--mode deleted|formatted|deep|partition] IMAGE OUTDIR
 //
-// The image is offered as the last drive (TOLVAREC_DISK_IMAGES); OUTDIR must
-// not exist yet. See README.md for what is printed.
+// The image is offered as a further drive (TOLVAREC_DISK_IMAGES) and the
+// scan takes the drive that reads that very file, or stops when no drive
+// does; OUTDIR must not exist yet. See README.md for what is printed.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "FacadeRun.h"
+#include "ImageDriveRow.h"
 
 namespace {
 
@@ -79,25 +80,6 @@ double PlainReadSeconds(const std::string& path, uint64_t& bytes)
     return got < 0 ? -1 : SecondsSince(start);
 }
 
-// The image's rows are those of the last device listed: images follow the
-// machine's disks. A deep scan takes the whole disk, the other modes a
-// volume, when one is listed.
-int ChooseImageRow(CDataRecoveryScanDriver& driver, CRecordingListCtrl& rows, bool wholeDisk)
-{
-    int device = -1;
-    for (int row = 0; row < rows.GetItemCount(); ++row) device = std::max(device, CFacadeRun::DeviceOfRow(rows, row));
-    int chosen = -1;
-    for (int row = 0; row < rows.GetItemCount(); ++row) {
-        if (CFacadeRun::DeviceOfRow(rows, row) != device) continue;
-        tagDiskPartitionInfo info{};
-        driver.GetDiskPartitionInfo(rows.GetItemData(row), &info, false);
-        const bool whole = info.kind == 0 || info.kind == 1;
-        if (chosen < 0) chosen = row;
-        if (whole == wholeDisk) return row;
-    }
-    return chosen;
-}
-
 int Fail(const char* what)
 {
     std::fprintf(stderr, "scan_image: %s\n", what);
@@ -120,7 +102,7 @@ int Run(const tagOptions& options)
     CDataRecoveryScanDriver& driver = *static_cast<CDataRecoveryScanDriver*>(GetScanDrive());
     CFacadeRun run(driver, 0);
     if (!run.ListDrives(options.mode)) return Fail("the drives could not be listed");
-    const int row = ChooseImageRow(driver, run.Drives(), options.mode == kChooseDeep);
+    const int row = ImageDriveRow(driver, run.Drives(), options.image, options.mode == kChooseDeep);
     if (row < 0) return Fail("the image is not among the drives of this mode");
     std::printf("drive \"%s\"\n", run.Drives().Column(0)[static_cast<size_t>(row)].c_str());
 

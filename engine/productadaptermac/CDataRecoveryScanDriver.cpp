@@ -94,7 +94,10 @@ bool CDataRecoveryScanDriver::IsSavePathValid(char* folder, tagCALLFUNCTIONPARA*
 int CDataRecoveryScanDriver::IsSavePathSameAsScanDrive(char* folder, tagCALLFUNCTIONPARA* flags,
                                                        tagTreeListInfo* views, int& same, long long& kind)
 {
-    return m_adapter ? m_adapter->IsSavePathSameAsScanDrive(folder, flags, views, same, kind) : 0;
+    if (m_adapter) return m_adapter->IsSavePathSameAsScanDrive(folder, flags, views, same, kind);
+    // Nothing to tell the folder's drive from the scanned one: fail closed.
+    same = 1;
+    return 1;
 }
 
 void CDataRecoveryScanDriver::SetFragmentConfig(CONFIG_FRAGMENT_REBUILD config)
@@ -124,13 +127,13 @@ int CDataRecoveryScanDriver::GetFilesOfFolder(ITreeCtrl* tree, void* item)
 
 int CDataRecoveryScanDriver::ExportResult(ITreeCtrl* tree, const char* path)
 {
-    return m_adapter ? m_adapter->ExportResult(tree, path) : 0;
+    return m_adapter ? m_adapter->ExportResult(tree, path) : -1;
 }
 
 int CDataRecoveryScanDriver::ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree,
                                            const char* path, bool (*goOn)(void*), void* context)
 {
-    return m_adapter ? m_adapter->ImportScanRst(pathTree, fileTypeTree, deletedTree, path, goOn, context) : 0;
+    return m_adapter ? m_adapter->ImportScanRst(pathTree, fileTypeTree, deletedTree, path, goOn, context) : -1;
 }
 
 void CDataRecoveryScanDriver::GetBitLockerInfo(int index, tagDiskPartitionInfo* info)

@@ -500,15 +500,17 @@ TEST(ScanDriverWithoutAdapter, AnswersItsFailureValues)
     EXPECT_EQ(driver.SetTaskState(kThreadStateStop, kThreadScan), -1);
     EXPECT_EQ(driver.GetTaskState(kThreadScan), 0);
     EXPECT_EQ(driver.CheckDriveOnOffLine(nullptr), 1);
-    EXPECT_EQ(driver.IsSavePathSameAsScanDrive(nullptr, nullptr, nullptr, same, kind), 0);
-    EXPECT_EQ(same, 7);
+    // Without an adapter nothing can be told apart: every folder counts as the scanned drive.
+    EXPECT_EQ(driver.IsSavePathSameAsScanDrive(nullptr, nullptr, nullptr, same, kind), 1);
+    EXPECT_EQ(same, 1);
+    EXPECT_EQ(kind, 7);
     EXPECT_EQ(driver.GetNeedRenameFiles(), 0u);
     EXPECT_EQ(driver.GetRenameCompletedFiles(), 0u);
     EXPECT_EQ(driver.StartShowTreeChild(nullptr, kTreePath, tagTreeListInfo(), 0), -1);
     EXPECT_EQ(driver.StartFindFileNew(tagFINDFILES_PARA_NEW{}, nullptr, nullptr, nullptr, nullptr, 0), -1);
     EXPECT_EQ(driver.StartFindFile(tagFINDFILES_PARA_EX{}, nullptr, nullptr, nullptr, nullptr, 0), 0);
-    EXPECT_EQ(driver.ExportResult(nullptr, "x"), 0);
-    EXPECT_EQ(driver.ImportScanRst(nullptr, nullptr, nullptr, "x", nullptr, nullptr), 0);
+    EXPECT_EQ(driver.ExportResult(nullptr, "x"), -1) << "nothing was saved";
+    EXPECT_EQ(driver.ImportScanRst(nullptr, nullptr, nullptr, "x", nullptr, nullptr), -1) << "nothing was read";
     EXPECT_EQ(driver.GetStream(info), nullptr);
     EXPECT_EQ(driver.ReadFileBuf(info, &byte, 1, 0, 1), -1);
     EXPECT_EQ(driver.GetFileInfo(1), nullptr);

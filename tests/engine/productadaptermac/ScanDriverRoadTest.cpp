@@ -12,6 +12,8 @@
 
 #include "AdapterTestBed.h"
 #include "DiskImageTools.h"
+#include "FacadeRun.h"
+#include "ImageDriveRow.h"
 #include "ImageDiskScan.h"
 #include "RecoveryRun.h"
 #include "ProductAdapter/CDRFindFile.h"
@@ -361,6 +363,36 @@ TEST_F(ScanDriverRecordsTest, FilterSearchFlagWords)
         EXPECT_STREQ(g_handed.findNew.path, "/x");
         EXPECT_EQ(s_driver->GetCurrentListingTask(), kTaskFindFileNew);
     }
+}
+
+// An MBR disk around a FAT32 volume labelled `label`.
+bool MakeLabelledDisk(const CTestFolder& folder, const std::string& disk, const std::string& label)
+{
+    const std::string volume = folder.File(label + ".vol");
+    return MakeFat32Image(volume, 40 * kMiB, 512, 1) && RunTool({"fatlabel", volume, label}) &&
+           MakeDiskAroundVolume(disk, volume, "c");
+}
+
+// Images listed after the one a run is about (other images, loop devices)
+// must not take its place: the row is the one whose device reads that file.
+TEST(ImageDriveRow, IsTheRowOfTheImagesOwnDevice)
+{
+    CTestFolder folder;
+    const std::string wanted = folder.File("wanted.img");
+    const std::string other = folder.File("other.img");
+    const std::string unlisted = folder.File("unlisted.img");
+    ASSERT_TRUE(MakeLabelledDisk(folder, wanted, "WANTED"));
+    ASSERT_TRUE(MakeLabelledDisk(folder, other, "OTHER"));
+    ASSERT_TRUE(MakeLabelledDisk(folder, unlisted, "UNLISTED"));
+    std::unique_ptr<CDataRecoveryScanDriver> driver = MakeImageDriver(folder, {wanted, other});
+    CFacadeRun run(*driver, 60);
+    ASSERT_TRUE(run.ListDrives(kChooseDeleted));
+
+    const int volume = ImageDriveRow(*driver, run.Drives(), wanted, false);
+    ASSERT_GE(volume, 0);
+    EXPECT_EQ(run.Drives().Column(0)[static_cast<size_t>(volume)], "(FAT32)WANTED");
+    EXPECT_EQ(ImageDriveRow(*driver, run.Drives(), folder.File("missing.img"), false), -1);
+    EXPECT_EQ(ImageDriveRow(*driver, run.Drives(), unlisted, false), -1) << "no drive reads it";
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#include "ImageDriveRow.h"
+
+#include <sys/stat.h>
+
+#include "Common/CDRRefPtr.h"
+#include "Device/CDRDevice.h"
+#include "FacadeRun.h"
+#include "ProductAdapter/DRExchangeRecords.h"
+#include "diskarb/DiskCatalog.h"
+
+using namespace NORV;
+
+namespace {
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return !a.empty() && !b.empty() && stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The node the device of a drive row reads, as its own disk catalog names it.
+std::string NodeOfDevice(CDataRecoveryScanDriver& driver, int deviceIndex)
+{
+    const CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(driver.GetDeviceFromIndex(deviceIndex, false));
+    const auto* own = dynamic_cast<const CDRDevice*>(device.Get());
+    if (!own) return std::string();
+    // A device opened from a path (an image file, a volume) names its node itself.
+    const std::string name = own->GetDevicePathName();
+    if (!diskarb::IsBsdDiskName(name) || !own->GetDiskCatalogs()) return name;
+    return own->GetDiskCatalogs()()->NodeOf(name);
+}
+
+}  // namespace
+
+int ImageDriveRow(CDataRecoveryScanDriver& driver, CRecordingListCtrl& rows, const std::string& image, bool wholeDisk)
+{
+    int chosen = -1;
+    for (int row = 0; row < rows.GetItemCount(); ++row) {
+        const int device = CFacadeRun::DeviceOfRow(rows, row);
+        if (device < 0 || !SameFile(NodeOfDevice(driver, device), image)) continue;
+        tagDiskPartitionInfo info{};
+        driver.GetDiskPartitionInfo(rows.GetItemData(row), &info, false);
+        const bool whole = info.kind == 0 || info.kind == 1;
+        if (chosen < 0) chosen = row;
+        if (whole == wholeDisk) return row;
+    }
+    return chosen;
+}
+
