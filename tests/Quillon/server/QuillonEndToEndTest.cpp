@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "../../Xlo/codec/TestKeys.h"
 #include "../../Xlo/support/KeyLines.h"
@@ -12,6 +11,7 @@
 #include "Base64.h"
 #include "CQuillon.h"
 #include "TestCertificates.h"
+#include "TestClock.h"
 #include "TestFolder.h"
 #include "TestHttpsServer.h"
 #include "UrlCodec.h"
@@ -21,15 +21,7 @@ namespace {
 using quillon::CQuillon;
 using quillon::CXloBinding;
 
-template <class Condition>
-bool WaitUntil(Condition condition, int ms)
-{
-    for (int waited = 0; waited < ms; waited += 20) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
+constexpr std::chrono::seconds kPatience{15};
 
 // The JSON text of an analytics batch: URL, Base64 and gzip undone.
 std::string BatchText(const std::string& body)
@@ -105,18 +97,18 @@ TEST_F(QuillonEndToEndTest, StartEventsAndCloseReachTheServer)
     ASSERT_NE(quillon.GetMid(), nullptr);
     EXPECT_TRUE(quillon.IsFirstStart());
 
-    EXPECT_TRUE(WaitUntil([&] { return EventReceived("\"pSoftStart\""); }, 15000));
-    EXPECT_TRUE(WaitUntil([&] { return Received("/v1.1/log/function-log").size() == 1; }, 15000));
+    EXPECT_TRUE(WaitUntil([&] { return EventReceived("\"pSoftStart\""); }, kPatience));
+    EXPECT_TRUE(WaitUntil([&] { return Received("/v1.1/log/function-log").size() == 1; }, kPatience));
 
     quillon.ClearProperty();
     quillon.insertStr("scene", "deleted files");
     quillon.SensorAddEvent("pScanDone");
-    EXPECT_TRUE(WaitUntil([&] { return EventReceived("\"pScanDone\""); }, 15000));
+    EXPECT_TRUE(WaitUntil([&] { return EventReceived("\"pScanDone\""); }, kPatience));
     EXPECT_TRUE(EventReceived("\"deleted files\""));
 
     quillon.Free();
-    EXPECT_TRUE(WaitUntil([&] { return EventReceived("\"pSoftClose\""); }, 15000));
-    EXPECT_TRUE(WaitUntil([&] { return Received("/v1.1/log/function-log").size() == 2; }, 15000));
+    EXPECT_TRUE(WaitUntil([&] { return EventReceived("\"pSoftClose\""); }, kPatience));
+    EXPECT_TRUE(WaitUntil([&] { return Received("/v1.1/log/function-log").size() == 2; }, kPatience));
 }
 
 }  // namespace

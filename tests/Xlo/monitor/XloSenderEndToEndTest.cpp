@@ -12,13 +12,13 @@
 #include <filesystem>
 #include <json/json.h>
 #include <memory>
-#include <thread>
 
 #include "../codec/TestKeys.h"
 #include "../support/ChildProcesses.h"
 #include "../support/KeyLines.h"
 #include "../support/XloTestCodecs.h"
 #include "TestCertificates.h"
+#include "TestClock.h"
 #include "TestFolder.h"
 #include "TestHttpsServer.h"
 #include "xlo.h"
@@ -26,16 +26,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-template <class Condition>
-bool WaitUntil(Condition condition, int ms)
-{
-    for (int waited = 0; waited < ms; waited += 20) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
 
 class XloSenderEndToEndTest : public ::testing::Test {
 protected:
@@ -89,7 +79,7 @@ protected:
             std::vector<tagChild> children = ChildrenNamed("Xlo");
             if (children.size() == 1) found = children[0];
             return children.size() == 1;
-        }, 5000);
+        }, std::chrono::seconds(5));
         return found;
     }
 
@@ -119,7 +109,7 @@ TEST_F(XloSenderEndToEndTest, CommitsReachTheServerThroughTheSenderAndAKilledSen
 
     const size_t before = Received();
     ASSERT_EQ(Commit(client, XLO_CLT_OPERATE, "home page"), 0);
-    ASSERT_TRUE(WaitUntil([&] { return Received() == before + 1; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return Received() == before + 1; }, std::chrono::seconds(10)));
     tagReceivedRequest request = s_server->Requests().back();
     EXPECT_EQ(request.head.rfind("POST /v1/log/user-operate HTTP/1.1\r\n", 0), 0u) << request.head;
     const std::string type = HeaderValue(request.head, "Content-Type");
@@ -136,7 +126,7 @@ TEST_F(XloSenderEndToEndTest, CommitsReachTheServerThroughTheSenderAndAKilledSen
     EXPECT_EQ(body["page_code"].asString(), "home page");
 
     ASSERT_EQ(Commit(client, XLO_CLT_SENSOR, nullptr), 0);
-    ASSERT_TRUE(WaitUntil([&] { return Received() == before + 2; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return Received() == before + 2; }, std::chrono::seconds(10)));
     request = s_server->Requests().back();
     EXPECT_EQ(request.head.rfind("POST /sa?project=default HTTP/1.1\r\n", 0), 0u) << request.head;
     EXPECT_EQ(request.body.rfind("data_list=", 0), 0u);
@@ -145,16 +135,16 @@ TEST_F(XloSenderEndToEndTest, CommitsReachTheServerThroughTheSenderAndAKilledSen
     ASSERT_TRUE(WaitUntil([&] {
         std::vector<tagChild> children = ChildrenNamed("Xlo");
         return children.size() == 1 && children[0].pid != first.pid;
-    }, 10000));
+    }, std::chrono::seconds(10)));
     const tagChild second = Sender();
     EXPECT_NE(MailboxOf(second), firstMailbox);
     EXPECT_NE(access(firstMailbox.c_str(), F_OK), 0) << "the dead program's mailbox is removed";
     ASSERT_EQ(Commit(client, XLO_CLT_OPERATE, "after restart"), 0);
-    EXPECT_TRUE(WaitUntil([&] { return Received() == before + 3; }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return Received() == before + 3; }, std::chrono::seconds(10)));
 
     xloFree(client);
     EXPECT_NE(access(MailboxOf(second).c_str(), F_OK), 0) << "mailboxes are gone afterwards";
-    EXPECT_TRUE(WaitUntil([] { return ChildrenNamed("Xlo").empty(); }, 5000)) << "the quit message ends the program";
+    EXPECT_TRUE(WaitUntil([] { return ChildrenNamed("Xlo").empty(); }, std::chrono::seconds(5))) << "the quit message ends the program";
 }
 
 TEST_F(XloSenderEndToEndTest, FunctionLogArchiveIsUploadedAndRemovedOnceSent)
@@ -170,7 +160,7 @@ TEST_F(XloSenderEndToEndTest, FunctionLogArchiveIsUploadedAndRemovedOnceSent)
     xloSetDumpTimeStmp("e2e-stamp");
     ASSERT_EQ(xloCLTCommit(record), 0);
     xloCLTFree(record);
-    ASSERT_TRUE(WaitUntil([&] { return Received() == before + 1; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return Received() == before + 1; }, std::chrono::seconds(10)));
     const tagReceivedRequest request = s_server->Requests().back();
     EXPECT_EQ(request.head.rfind("POST /v1/log/function-log HTTP/1.1\r\n", 0), 0u);
     const std::string type = HeaderValue(request.head, "Content-Type");
@@ -197,7 +187,7 @@ TEST_F(XloSenderEndToEndTest, ReleaseWithAFullQueueEndsWithinItsBound)
     xloFree(client);
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 10.5);
     EXPECT_NE(access(mailbox.c_str(), F_OK), 0);
-    EXPECT_TRUE(WaitUntil([] { return ChildrenNamed("Xlo").empty(); }, 5000));
+    EXPECT_TRUE(WaitUntil([] { return ChildrenNamed("Xlo").empty(); }, std::chrono::seconds(5)));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "Common/CDRRefPtr.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskTime.h"
+#include "TestClock.h"
 
 namespace NORV {
 namespace {
@@ -59,20 +60,11 @@ TaskPtr MakeTask(CTestTask::Body body)
 // Longest wait for a task to reach a point; a task that hangs fails its
 // test instead of hanging the suite.
 constexpr unsigned kDeadlineMs = 10000;
-
-bool WaitUntil(const std::function<bool()>& reached)
-{
-    const uint64_t start = TarskBased_GetTicks();
-    while (!reached()) {
-        if (TarskBased_GetTicks() - start > kDeadlineMs) return false;
-        TarskBased_Sleep(1);
-    }
-    return true;
-}
+constexpr std::chrono::milliseconds kDeadline{kDeadlineMs};
 
 bool WaitForState(CTestTask& task, int state)
 {
-    return WaitUntil([&] { return task.GetState() == state; });
+    return WaitUntil([&] { return task.GetState() == state; }, kDeadline);
 }
 
 // Releases the caller's reference on another thread: true when the release
@@ -85,7 +77,7 @@ bool ReleaseWithinDeadline(CTestTask* task)
         task->Release();
         released->set_value();
     });
-    const bool inTime = done.wait_for(std::chrono::milliseconds(kDeadlineMs)) == std::future_status::ready;
+    const bool inTime = done.wait_for(kDeadline) == std::future_status::ready;
     if (inTime) {
         releaser.join();
     } else {
@@ -163,7 +155,7 @@ TEST(CDRTaskCtrl, StateAfterTheBodyEnds)
         if (c.control == StopAtOnce) task->StopTask();
         if (c.control == ForceAtOnce) task->ForceExitTask();
         if (c.control == StartThenStop || c.control == StartThenForce) {
-            ASSERT_TRUE(WaitUntil([&] { return task->runs > 0; })) << "the body never ran";
+            ASSERT_TRUE(WaitUntil([&] { return task->runs > 0; }, kDeadline)) << "the body never ran";
             if (c.control == StartThenStop) task->StopTask();
             if (c.control == StartThenForce) task->ForceExitTask();
         }

@@ -37,17 +37,6 @@ std::string AsText(const std::vector<uint8_t>& bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The MFT record number ntfsinfo reports for a path, or -1.
-long long InodeOf(const std::string& image, const std::string& path)
-{
-    std::string out;
-    if (!RunTool({"ntfsinfo", "-F", path, image}, "", &out)) return -1;
-    long long inode = -1;
-    const size_t at = out.find("Dumping Inode ");
-    if (at == std::string::npos || std::sscanf(out.c_str() + at, "Dumping Inode %lld", &inode) != 1) return -1;
-    return inode;
-}
-
 std::string Cat(const std::vector<std::string>& args)
 {
     std::string out;

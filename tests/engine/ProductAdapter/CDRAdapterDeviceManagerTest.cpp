@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <time.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +19,7 @@
 #include "TarskBased/BaseException.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskTime.h"
+#include "TestClock.h"
 #include "diskarb/DiskCatalog.h"
 
 using namespace NORV;
@@ -139,16 +137,6 @@ tagTaskUnderTest MakeTask(const std::function<void(CScriptedDeviceManager&)>& sc
     return {manager, CDRRefPtr<CDRAdapterDeviceManager>::Adopt(new CDRAdapterDeviceManager(manager))};
 }
 
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 std::vector<IDRDevice*> Listed(CDRAdapterDeviceManager& task)
 {
     std::vector<IDRDevice*> devices;
@@ -162,13 +150,6 @@ std::vector<IDRDevice*> Listed(CDRAdapterDeviceManager& task)
 std::string ThreadMessage(CDRAdapterDeviceManager& task)
 {
     return task.GetThreadException()->GetExceptionMsg();
-}
-
-double ProcessCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <chrono>
-#include <functional>
 #include <thread>
 
 #include "CFakeFileParser.h"
@@ -14,6 +12,7 @@
 #include "Scaner/CDRDeepScan.h"
 #include "Scaner/CDRScanner.h"
 #include "TarskBased/TarskTime.h"
+#include "TestClock.h"
 #include "TestFolder.h"
 
 using namespace NORV;
@@ -290,7 +289,7 @@ protected:
         m_task = CDRRefPtr<IDRTaskCtrl>::Adopt(m_scanner->Scan(kScanTypeFull, m_disk.Get()));
         ASSERT_TRUE(m_task);
         m_task->StartTask();
-        ASSERT_TRUE(WaitUntil([this] { return Left() + 2 * kWindow < kImageBytes; })) << "carving never began";
+        ASSERT_TRUE(WaitUntil([this] { return Left() + 2 * kWindow < kImageBytes; }, kPatience)) << "carving never began";
     }
 
     uint64_t Left()
@@ -300,23 +299,8 @@ protected:
         return progress.count == 0 ? kImageBytes : progress.left;
     }
 
-    static bool WaitUntil(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 3000; ++i) {
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-    static double ProcessCpuSeconds()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-    }
-
     static constexpr uint64_t kImageBytes = 2048 * kMiB;
+    static constexpr std::chrono::seconds kPatience{30};
     CTestFolder m_folder;
     std::string m_path;
     CDRRefPtr<IDRFileSystem> m_disk;
@@ -358,7 +342,7 @@ TEST_F(CDRDeepScanControlTest, APausedScanUsesNoCpuAndGoesOnWhenResumed)
     EXPECT_EQ(m_task->GetState(), kTaskPaused);
 
     m_task->ResumeTask();
-    EXPECT_TRUE(WaitUntil([&] { return Left() < leftPaused; })) << "carving goes on after the pause";
+    EXPECT_TRUE(WaitUntil([&] { return Left() < leftPaused; }, kPatience)) << "carving goes on after the pause";
     m_task->StopTask();
     ASSERT_TRUE(m_task->Wait(60000));
     EXPECT_EQ(m_task->GetState(), kTaskFinished);

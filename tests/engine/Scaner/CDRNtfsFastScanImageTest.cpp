@@ -4,7 +4,6 @@
 // than a log page.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -169,17 +168,6 @@ TEST_P(CDRNtfsFastScanImageTest, ProgressCountsEveryFileAndRebuildRunsOnce)
     EXPECT_EQ(run.task->GetTaskLeft(), 0u);
     EXPECT_EQ(run.driver->EndRebuild(), 0);
     EXPECT_TRUE(run.driver->IsComplete());
-}
-
-// The MFT record number ntfsinfo reports for a path, or -1.
-long long InodeOf(const std::string& image, const std::string& path)
-{
-    std::string out;
-    if (!RunTool({"ntfsinfo", "-F", path, image}, "", &out)) return -1;
-    long long inode = -1;
-    const size_t at = out.find("Dumping Inode ");
-    if (at == std::string::npos || std::sscanf(out.c_str() + at, "Dumping Inode %lld", &inode) != 1) return -1;
-    return inode;
 }
 
 // Points the file name of record `number` at parent `parent`, in place.

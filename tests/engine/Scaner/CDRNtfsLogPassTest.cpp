@@ -2,7 +2,6 @@
 // log file of an mkntfs volume bring back what the MFT no longer shows.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,16 +19,6 @@ namespace NORV {
 namespace {
 
 constexpr uint64_t kImageBytes = 16 << 20;
-
-long long InodeOf(const std::string& image, const std::string& path)
-{
-    std::string out;
-    if (!RunTool({"ntfsinfo", "-F", path, image}, "", &out)) return -1;
-    long long inode = -1;
-    const size_t at = out.find("Dumping Inode ");
-    if (at == std::string::npos || std::sscanf(out.c_str() + at, "Dumping Inode %lld", &inode) != 1) return -1;
-    return inode;
-}
 
 // The device byte offset of the log file's first cluster.
 uint64_t LogFileStart(const std::string& image, unsigned clusterBytes)

@@ -1,5 +1,6 @@
 #include "DiskImageTools.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +168,16 @@ bool MakeNtfsImage(const std::string& path, uint64_t sizeBytes, unsigned sectorB
     if (compressed) argv.push_back("-C");
     argv.push_back(path);
     return RunTool(argv);
+}
+
+long long InodeOf(const std::string& image, const std::string& path)
+{
+    std::string out;
+    if (!RunTool({"ntfsinfo", "-F", path, image}, "", &out)) return -1;
+    long long inode = -1;
+    const size_t at = out.find("Dumping Inode ");
+    if (at == std::string::npos || std::sscanf(out.c_str() + at, "Dumping Inode %lld", &inode) != 1) return -1;
+    return inode;
 }
 
 CFuseNtfsMount::CFuseNtfsMount(const std::string& image, const std::string& folder, const std::string& options)

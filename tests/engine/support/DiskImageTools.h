@@ -43,6 +43,9 @@ bool RunMtool(const std::string& tool, const std::string& image, const std::vect
 bool MakeNtfsImage(const std::string& path, uint64_t sizeBytes, unsigned sectorBytes, unsigned clusterBytes,
                    const std::string& label, bool compressed = false);
 
+// The MFT record number ntfsinfo reports for a path of an NTFS image, or -1.
+long long InodeOf(const std::string& image, const std::string& path);
+
 // An NTFS image mounted read-write through ntfs-3g (FUSE) for the life of the
 // object, for changes the offline tools cannot make (hard links, deletions);
 // Path() is empty when FUSE does not work here. Unmount() writes everything
