@@ -1,8 +1,11 @@
 // The sender program "Xlo": started by the telemetry library beside the
 // main executable as Xlo -n <mailbox> -s <bytes> -p <library's pid>.
+#include <sys/prctl.h>
+
 #include <cstdlib>
 
 #include "CSenderProgram.h"
+#include "SenderProgram.h"
 #include "skiff/INetworkAccess.h"
 
 namespace {
@@ -17,6 +20,9 @@ int main(int argc, char** argv)
     try {
         std::optional<xlo::tagSenderOptions> options = xlo::CSenderProgram::ParseOptions(argc, argv);
         if (!options) return 2;
+        // Started through its descriptor, the program would otherwise be
+        // listed under the descriptor's number.
+        prctl(PR_SET_NAME, xlo::kSenderProgramName);
         if (const char* caFile = std::getenv(kCaFileVariable)) SetNetworkAccessCaFile(caFile);
         INetworkAccess* access = CreateNetworkAccess();
         if (access == nullptr) return 1;
