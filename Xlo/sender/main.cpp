@@ -10,7 +10,8 @@
 
 namespace {
 
-// Tests hand the program the authority that signed their local server.
+// Tests run as a plain user hand the program the authority that signed
+// their local server.
 constexpr char kCaFileVariable[] = "TOLVAREC_SENDER_CA_FILE";
 
 }  // namespace
@@ -23,7 +24,9 @@ int main(int argc, char** argv)
         // Started through its descriptor, the program would otherwise be
         // listed under the descriptor's number.
         prctl(PR_SET_NAME, xlo::kSenderProgramName);
-        if (const char* caFile = std::getenv(kCaFileVariable)) SetNetworkAccessCaFile(caFile);
+        const std::string caFile = xlo::CSenderProgram::ChooseCaFile(std::getenv(kCaFileVariable),
+                                                                     xlo::CSenderProgram::RunsAsAdministrator());
+        SetNetworkAccessCaFile(caFile.c_str());
         INetworkAccess* access = CreateNetworkAccess();
         if (access == nullptr) return 1;
         const int status = xlo::CSenderProgram(*access).Run(*options);
