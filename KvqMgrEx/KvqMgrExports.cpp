@@ -1,5 +1,6 @@
 // The entry points: the process-wide service objects, created once by
 // KVQGlobalInit and destroyed by KVQGlobalUninit, pool first.
+#include <memory>
 #include <mutex>
 
 #include "CKVQDataTrack.h"
@@ -11,21 +12,43 @@
 
 namespace {
 
-std::mutex g_lock;  // init and uninit from several threads at once
-CServerSettingMgr* g_pSetting = nullptr;
-CThreadPool* g_pThreadPool = nullptr;
-CKVQUserCenter* g_pKVQMgr = nullptr;
-CKVQDataTrack* g_pDataTrack = nullptr;
-CKVQRecord* g_pRecord = nullptr;
-
 constexpr int kMinWorkers = 4;
 constexpr int kMaxWorkers = 64;
 
-template <class T>
-void Destroy(T*& object)
+// The five objects the library owns. Every service points to the pool and
+// into the settings, and the recording service holds the user centre's token
+// source, so they go in this order: the pool first (every running job ends
+// before a service goes), then the recording service, the user centre, the
+// data track, and the settings last.
+struct tagServices {
+    std::unique_ptr<CServerSettingMgr> setting;
+    std::unique_ptr<CThreadPool> pool;
+    std::unique_ptr<CKVQUserCenter> userCenter;
+    std::unique_ptr<CKVQDataTrack> dataTrack;
+    std::unique_ptr<CKVQRecord> record;
+
+    tagServices() = default;
+    tagServices(tagServices&&) = default;
+    tagServices& operator=(tagServices&&) = default;
+    ~tagServices()
+    {
+        pool.reset();
+        record.reset();
+        userCenter.reset();
+        dataTrack.reset();
+        setting.reset();
+    }
+};
+
+// Init, uninit and the accessors may come from several threads at once.
+std::mutex g_lock;
+tagServices g_services;
+
+template <class Service>
+Service* Guarded(const std::unique_ptr<Service>& service)
 {
-    delete object;
-    object = nullptr;
+    std::lock_guard<std::mutex> hold(g_lock);
+    return service.get();
 }
 
 }  // namespace
@@ -38,19 +61,21 @@ __attribute__((visibility("default"))) bool KVQGlobalInit(const char* settingPat
 {
     if (settingPath == nullptr || appCode == nullptr || deviceId == nullptr || arg4 == nullptr) return false;
     std::lock_guard<std::mutex> hold(g_lock);
+    tagServices& s = g_services;
     try {
-        if (g_pSetting == nullptr) g_pSetting = new CServerSettingMgr(settingPath, appCode);
-        if (g_pThreadPool == nullptr) g_pThreadPool = new CThreadPool(kMinWorkers, kMaxWorkers);
-        if (g_pKVQMgr == nullptr) {
-            g_pKVQMgr = new CKVQUserCenter(appCode, deviceId, g_pThreadPool, g_pSetting->GetUserCenterSetting(), arg4,
-                                           arg5);
+        if (!s.setting) s.setting = std::make_unique<CServerSettingMgr>(settingPath, appCode);
+        if (!s.pool) s.pool = std::make_unique<CThreadPool>(kMinWorkers, kMaxWorkers);
+        if (!s.userCenter) {
+            s.userCenter = std::make_unique<CKVQUserCenter>(appCode, deviceId, s.pool.get(),
+                                                            s.setting->GetUserCenterSetting(), arg4, arg5);
         }
-        if (g_pDataTrack == nullptr) {
-            g_pDataTrack = new CKVQDataTrack(appCode, deviceId, g_pThreadPool, g_pSetting->GetDataTrackSetting());
+        if (!s.dataTrack) {
+            s.dataTrack = std::make_unique<CKVQDataTrack>(appCode, deviceId, s.pool.get(),
+                                                          s.setting->GetDataTrackSetting());
         }
-        if (g_pRecord == nullptr) {
-            g_pRecord = new CKVQRecord(appCode, deviceId, g_pThreadPool, g_pSetting->GetUserRecordSetting(),
-                                       g_pKVQMgr->GetToken());
+        if (!s.record) {
+            s.record = std::make_unique<CKVQRecord>(appCode, deviceId, s.pool.get(), s.setting->GetUserRecordSetting(),
+                                                    s.userCenter->GetToken());
         }
         return true;
     } catch (...) {
@@ -58,18 +83,20 @@ __attribute__((visibility("default"))) bool KVQGlobalInit(const char* settingPat
     }
 }
 
-__attribute__((visibility("default"))) IKVQDataTrack* DataTrackObject() { return g_pDataTrack; }
-__attribute__((visibility("default"))) IKVQRecord* KVQRecordObject() { return g_pRecord; }
-__attribute__((visibility("default"))) IKVQMgr* KVQObject() { return g_pKVQMgr; }
+__attribute__((visibility("default"))) IKVQDataTrack* DataTrackObject() { return Guarded(g_services.dataTrack); }
+__attribute__((visibility("default"))) IKVQRecord* KVQRecordObject() { return Guarded(g_services.record); }
+__attribute__((visibility("default"))) IKVQMgr* KVQObject() { return Guarded(g_services.userCenter); }
 
 __attribute__((visibility("default"))) void KVQGlobalUninit()
 {
-    std::lock_guard<std::mutex> hold(g_lock);
-    Destroy(g_pThreadPool);
-    Destroy(g_pRecord);
-    Destroy(g_pKVQMgr);
-    Destroy(g_pDataTrack);
-    Destroy(g_pSetting);
+    // Taken out under the lock and destroyed outside it: a callback still
+    // running on a worker may call an accessor, which answers null from now
+    // on instead of waiting for the pool that waits for it.
+    tagServices taken;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        std::swap(taken, g_services);
+    }
 }
 
 }  // extern "C"

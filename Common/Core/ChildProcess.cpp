@@ -12,28 +12,6 @@
 
 namespace BaseCore {
 
-namespace {
-
-// Runs in the forked child of a threaded process: async-signal-safe calls only.
-[[noreturn]] void ExecChild(const char* program, char* const* argv, bool startSuspended, bool background)
-{
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (program) {
-        if (background) {
-            struct sigaction ignore = {};
-            ignore.sa_handler = SIG_IGN;
-            sigaction(SIGHUP, &ignore, nullptr);
-        }
-        if (startSuspended) raise(SIGSTOP);
-        execv(program, argv);
-    }
-    _exit(CChildProcess::kCannotStart);
-}
-
-}  // namespace
-
 CChildProcess::~CChildProcess()
 {
     if (!m_waitWhenDestruct) m_abandon = true;
@@ -65,12 +43,13 @@ bool CChildProcess::Start(const std::string& program, std::vector<std::string> a
 void CChildProcess::Launch(std::string program, std::vector<std::string> args, bool startSuspended,
                            bool background)
 {
-    // Built before the fork: the child of a threaded process must not allocate.
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) ExecChild(program.empty() ? nullptr : program.c_str(), argv.data(), startSuspended, background);
+    tagProgramStart start;
+    start.path = std::move(program);
+    start.args = std::move(args);
+    start.ignoreHangUp = background;
+    start.stopBeforeExec = startSuspended;
+    start.waitForExec = false;  // a program that cannot run shows as kCannotStart
+    const pid_t pid = StartProgram(start);
     if (pid < 0) {
         m_watching = false;
         m_pid = 0;

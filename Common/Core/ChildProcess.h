@@ -1,5 +1,5 @@
-// A child process started from an argument vector (never a shell) and watched
-// by a launcher thread, which reaps it and keeps its exit code. Reaping and
+// A child process started from an argument vector (never a shell, through
+// StartProgram) and watched by a launcher thread, which reaps it and keeps its exit code. Reaping and
 // signalling exclude each other, so no signal can reach a process that took
 // over the id of a reaped child.
 #pragma once
@@ -12,12 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "Core/ProgramStart.h"
+
 namespace BaseCore {
 
 class CChildProcess {
 public:
-    // A child that cannot run its program ends with this status (-2 as a byte).
-    static constexpr int kCannotStart = 254;
+    // A child that cannot run its program ends with this status.
+    static constexpr int kCannotStart = kCannotStartStatus;
     // The exit code of a child ended by a signal.
     static constexpr unsigned kSignalled = 0xFFFFFFFFu;
 

@@ -1,8 +1,13 @@
 #include "CXloBinding.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
 
-#include "SenderProgram.h"
+#include <vector>
+
+#include "CTrustedFile.h"
+#include "Core/UniqueFd.h"
 #include "VelmoraBasedFile.h"
 
 namespace quillon {
@@ -11,6 +16,44 @@ namespace {
 
 constexpr char kDefaultLibraryName[] = "xlo2_0.dll";
 constexpr int kNoLibrary = -4;
+// Descriptor numbers tried before the load gives up.
+constexpr int kMaxDescriptorTries = 64;
+
+std::string DescriptorPath(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+bool IsLoadedUnder(const std::string& name)
+{
+    struct tagSearch {
+        const std::string& name;
+        bool found;
+    } search{name, false};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* searching = static_cast<tagSearch*>(data);
+            if (info->dlpi_name != nullptr && searching->name == info->dlpi_name) searching->found = true;
+            return 0;
+        },
+        &search);
+    return search.found;
+}
+
+// Loads the checked file through its descriptor. dlopen hands back whatever
+// library is loaded under the same name, and "/proc/self/fd/N" named what N
+// held back then: the file goes in under a number no loaded library's name
+// carries.
+void* LoadThrough(int fd)
+{
+    std::vector<BaseCore::CUniqueFd> copies;
+    for (int tries = 0; tries < kMaxDescriptorTries && fd >= 0; ++tries) {
+        if (!IsLoadedUnder(DescriptorPath(fd))) return dlopen(DescriptorPath(fd).c_str(), RTLD_LAZY | RTLD_LOCAL);
+        copies.emplace_back(fcntl(fd, F_DUPFD_CLOEXEC, fd + 1));
+        fd = copies.back().Get();
+    }
+    return nullptr;
+}
 
 template <class Function>
 bool BindOne(const CXloBinding::Resolver& resolve, const char* name, Function& target)
@@ -38,11 +81,13 @@ void CXloBinding::LoadFrom(const std::string& folder, const char* fileName)
     if (m_library != nullptr || m_bound) return;
     const std::string name = fileName != nullptr && *fileName != '\0' ? fileName : kDefaultLibraryName;
     // Only a file in the program's own folder that nobody else could have
-    // replaced is ever loaded: the program may run as root.
+    // placed is ever loaded, and what loads is the file that was checked:
+    // the program may run as root.
     if (name.find('/') != std::string::npos) return;
     const std::string path = VelmoraBased::velmora_include_path_backslash(folder.c_str()) + name;
-    if (!xlo::IsTrustedProgram(path)) return;
-    void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    const xlo::CTrustedFile file = xlo::CTrustedFile::Open(path, xlo::eTrustedUse::Read);
+    if (!file.IsTrusted()) return;
+    void* library = LoadThrough(file.Descriptor());
     if (library == nullptr) return;
     m_library = library;
     Bind([library](const char* symbol) { return dlsym(library, symbol); });

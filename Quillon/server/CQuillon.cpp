@@ -1,5 +1,10 @@
 #include "CQuillon.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -11,7 +16,6 @@
 #include "CStringProperty.h"
 #include "CrashReportText.h"
 #include "VelmoraBasedFile.h"
-#include "VelmoraFileUtil.h"
 #include "hardware_info.h"
 #include "platform_info.h"
 
@@ -46,6 +50,29 @@ long TrackId()
 bool HasText(const char* text)
 {
     return text != nullptr && *text != '\0';
+}
+
+// True unless a file stands at the marker's name; a folder there is no
+// marker. The log folder belongs to the user who started the program, which
+// may run as root: the marker is only ever created new, never through a
+// link, and whatever stands at the name, a link included, is the answer.
+bool MakeFirstStartMarker(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        close(fd);
+        return true;
+    }
+    struct stat info {};
+    return errno != EEXIST || (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+}
+
+// Regular files only: a link named like a log file would attach whatever it
+// points to, root's own files included.
+bool IsPlainFile(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -133,13 +160,7 @@ void CQuillon::Configure(const tagQuillonInit& init)
 void CQuillon::CollectFirstStartApp()
 {
     m_firstStart = false;
-    if (!m_logFolder.empty()) {
-        const std::string marker = m_logFolder + kFirstStartMarker;
-        if (!VelmoraBased::velmora_file_exists(marker.c_str())) {
-            VelmoraBased::velmora_file_close(VelmoraBased::velmora_file_create(marker.c_str()));
-            m_firstStart = true;
-        }
-    }
+    if (!m_logFolder.empty()) m_firstStart = MakeFirstStartMarker(m_logFolder + kFirstStartMarker);
     ClearProperty();
     insertBool("if_pc_first_start", m_firstStart);
     SensorAddEvent("pSoftStart");
@@ -171,7 +192,8 @@ std::vector<std::string> CQuillon::GetAllLogFiles() const
     if (m_logFolder.empty()) return files;
     VelmoraBased::velmora_find_data* find = VelmoraBased::velmora_find_first(m_logFolder.c_str(), "*.log");
     for (bool more = find != nullptr; more; more = VelmoraBased::velmora_find_next(find)) {
-        if (!VelmoraBased::velmora_find_is_folder(find)) files.push_back(VelmoraBased::velmora_find_get_path(find));
+        const std::string path = VelmoraBased::velmora_find_get_path(find);
+        if (IsPlainFile(path)) files.push_back(path);
     }
     if (find != nullptr) VelmoraBased::velmora_find_close(find);
     return files;

@@ -1,5 +1,6 @@
 #include "QuillonSettings.h"
 
+#include "CTrustedFile.h"
 #include "ISetting2.h"
 #include "VelmoraBasedFile.h"
 
@@ -22,7 +23,11 @@ std::string Text(ISetting2& store, const char* key)
 tagQuillonSettings ReadQuillonSettings(const std::string& path)
 {
     tagQuillonSettings settings;
-    ISetting2* store = CreateSetting2(path.c_str(), kIniType, kReadAtCreation);
+    // The keys and the console host are trusted only from a file that nobody
+    // else could have written; what is read is the file that was checked.
+    const xlo::CTrustedFile file = xlo::CTrustedFile::Open(path, xlo::eTrustedUse::Read);
+    if (!file.IsTrusted()) return settings;
+    ISetting2* store = CreateSetting2(file.DescriptorPath().c_str(), kIniType, kReadAtCreation);
     if (store == nullptr) return settings;
     settings.serverPublicKey = Text(*store, "server_public_key");
     settings.clientPrivateKey = Text(*store, "client_private_key");

@@ -15,7 +15,8 @@ struct tagQuillonSettings {
 
 constexpr char kQuillonSettingsFile[] = "quillon.ini";
 
-// Empty values for a missing file or key: the feature is not configured.
+// Empty values for a missing file or key, or for a file that CTrustedFile
+// does not trust: the feature is not configured.
 tagQuillonSettings ReadQuillonSettings(const std::string& path);
 // The settings file beside the running executable.
 tagQuillonSettings ReadQuillonSettingsBesideExecutable();

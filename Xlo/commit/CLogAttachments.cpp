@@ -9,6 +9,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "Core/UniqueFd.h"
 #include "FolderZip.h"
 #include "Md5Hex.h"
 #include "XloPath.h"
@@ -18,22 +19,6 @@
 namespace xlo {
 
 namespace {
-
-// Closes on every way out.
-class CFd {
-public:
-    explicit CFd(int fd) : m_fd(fd) {}
-    ~CFd()
-    {
-        if (m_fd >= 0) close(m_fd);
-    }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 std::string TempRoot()
 {
@@ -48,13 +33,15 @@ std::string MakePrivateFolder(const std::string& templatePath)
     return name + "/";
 }
 
-// A source that is not a regular file is skipped.
+// A source that is not a regular file is skipped; a link is never followed:
+// it could name any file this process may read, root's own included. Opened
+// without waiting, so a pipe in its place does not hold the commit.
 void CopyFile(const std::string& source, const std::string& destination)
 {
-    CFd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    BaseCore::CUniqueFd in(open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (in.Get() < 0 || fstat(in.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-    CFd out(open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    BaseCore::CUniqueFd out(open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.Get() < 0) return;
     char block[CLogAttachments::kCopyBlockBytes];
     for (;;) {

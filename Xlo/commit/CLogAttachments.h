@@ -26,7 +26,7 @@ public:
     static constexpr unsigned kMaxNameTries = 1000;
 
     // Nothing when no byte could be copied or the archive failed. Missing,
-    // unreadable or non-regular files are skipped; a later file of the same
+    // unreadable or non-regular files and links are skipped; a later file of the same
     // name replaces an earlier one. Uses up the archive time stamp.
     static std::optional<tagLogArchive> Pack(const std::vector<std::string>& paths, xloConfig& config);
     // The process's work folder, made on first use; "" when it cannot be made.

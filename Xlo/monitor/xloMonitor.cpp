@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "CTrustedFile.h"
 #include "SenderProgram.h"
 #include "XloUtil.h"
 
@@ -47,12 +48,16 @@ bool xloMonitor::SleepUnlessStopped(unsigned ms)
 
 bool xloMonitor::StartPair()
 {
-    if (!IsTrustedProgram(m_program)) return false;
+    // A program anyone could replace must never run, least of all as root;
+    // what starts is the very file that was checked.
+    const CTrustedFile program = CTrustedFile::Open(m_program, eTrustedUse::Execute);
+    if (!program.IsTrusted()) return false;
     m_mailbox = std::make_unique<CFFMServer>();
     char path[CFFMServer::kPathBufferBytes] = {};
     if (!m_mailbox->Create("", path, kMailboxBytes)) return false;
     m_process = std::make_unique<CBasedProcess>(SenderArguments(m_program, path, static_cast<int>(getpid())));
     m_process->SetWaitWhenDestruct(false);
+    m_process->SetProgramFile(program.Descriptor());
     if (!m_process->Run(false)) {
         m_process.reset();
         return false;

@@ -32,8 +32,9 @@ public:
     // Factory for CXloClient: the program beside the main executable.
     static std::unique_ptr<IXloSender> StartBesideExecutable(CMessageQueue& queue);
 
-    // Runs at once. program: the sender program's full path; an untrusted
-    // or missing program makes the thread end without starting anything.
+    // Runs at once. program: the sender program's full path; a missing
+    // program, or one CTrustedFile does not trust, makes the thread end
+    // without starting anything.
     xloMonitor(CMessageQueue& queue, std::string program);
     ~xloMonitor() override;
 

@@ -50,6 +50,17 @@ std::optional<tagSenderOptions> CSenderProgram::ParseOptions(int argc, const cha
     return options;
 }
 
+std::string CSenderProgram::ChooseCaFile(const char* variable, bool administrator)
+{
+    return variable != nullptr && !administrator ? variable : std::string();
+}
+
+bool CSenderProgram::RunsAsAdministrator()
+{
+    uid_t real = 0, effective = 0, saved = 0;
+    return getresuid(&real, &effective, &saved) != 0 || real == 0 || effective == 0 || saved == 0;
+}
+
 int CSenderProgram::Run(const tagSenderOptions& options)
 {
     CFFMClient mailbox;

@@ -27,6 +27,13 @@ public:
     // -n mailbox -s size -p pid, each once; nothing when one is missing or
     // malformed.
     static std::optional<tagSenderOptions> ParseOptions(int argc, const char* const* argv);
+    // The file of the authorities to trust in place of the system's: the
+    // variable's value, only while the program runs with a plain user's
+    // rights. As administrator it is ignored ("" for the system's): under
+    // "sudo -E" it would be the caller's choice of whom a root process trusts.
+    static std::string ChooseCaFile(const char* variable, bool administrator);
+    // True when the real, effective or saved user id is root's.
+    static bool RunsAsAdministrator();
 
     explicit CSenderProgram(INetworkAccess& access) : m_access(access) {}
 

@@ -1,7 +1,6 @@
 #include "CBasedProcess.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,34 +8,10 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "Core/ProgramStart.h"
 #include "XloUtil.h"
 
-extern char** environ;
-
 namespace xlo {
-
-namespace {
-
-// Spawn attributes, destroyed on every way out.
-class CSpawnAttributes {
-public:
-    CSpawnAttributes() : m_ready(posix_spawnattr_init(&m_attributes) == 0) {}
-    ~CSpawnAttributes()
-    {
-        if (m_ready) posix_spawnattr_destroy(&m_attributes);
-    }
-    CSpawnAttributes(const CSpawnAttributes&) = delete;
-    CSpawnAttributes& operator=(const CSpawnAttributes&) = delete;
-
-    bool IsReady() const { return m_ready; }
-    posix_spawnattr_t* Get() { return &m_attributes; }
-
-private:
-    posix_spawnattr_t m_attributes;
-    bool m_ready;
-};
-
-}  // namespace
 
 CBasedProcess::CBasedProcess(const std::string& command) : m_command(command) {}
 
@@ -94,28 +69,20 @@ void* CBasedProcess::WatcherBody(void* self)
 
 pid_t CBasedProcess::Spawn() const
 {
-    // Everything the child needs is prepared here: nothing is allocated
-    // between the fork inside posix_spawn and the exec.
-    std::vector<std::string> args = m_args;
-    if (args.empty() && SplitCommandLine(m_command, args) == 0) return 0;
-    const bool searchPath = args[0].find('/') == std::string::npos;
-    // A program name alone would be looked up along PATH, which a root
-    // process must not trust.
-    if (searchPath && geteuid() == 0) return 0;
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
-
-    CSpawnAttributes attributes;
-    if (!attributes.IsReady()) return 0;
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(attributes.Get(), &none);
-    posix_spawnattr_setflags(attributes.Get(), POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = 0;
-    int failed = searchPath ? posix_spawnp(&pid, argv[0], nullptr, attributes.Get(), argv.data(), environ)
-                            : posix_spawn(&pid, argv[0], nullptr, attributes.Get(), argv.data(), environ);
-    return failed == 0 ? pid : 0;
+    BaseCore::tagProgramStart start;
+    start.args = m_args;
+    if (start.args.empty() && SplitCommandLine(m_command, start.args) == 0) return 0;
+    start.programFd = m_programFd;
+    start.newSession = true;
+    if (m_programFd < 0) {
+        // A program name alone would be looked up along PATH, which a root
+        // process must not trust.
+        const bool searchPath = start.args[0].find('/') == std::string::npos;
+        if (searchPath && geteuid() == 0) return 0;
+        start.path = searchPath ? BaseCore::FindProgram(start.args[0], BaseCore::ProgramSearchPath()) : start.args[0];
+    }
+    const pid_t pid = BaseCore::StartProgram(start);
+    return pid > 0 ? pid : 0;
 }
 
 void CBasedProcess::Watch()

@@ -1,7 +1,7 @@
 // A child process started from a command text and watched by a thread of its
 // own. The text is cut into an argument vector (no shell) before the child is
-// spawned; the child runs in a session of its own, so the hang-up of a
-// terminal does not reach it.
+// started (BaseCore::StartProgram); the child runs in a session of its own,
+// so the hang-up of a terminal does not reach it.
 #pragma once
 
 #include <pthread.h>
@@ -29,6 +29,10 @@ public:
     CBasedProcess& operator=(const CBasedProcess&) = delete;
 
     void SetWaitWhenDestruct(bool wait) { m_waitWhenDestruct = wait; }
+    // The program is the open file fd (the one its caller checked), executed
+    // as it is; the first argument is then only its name. The caller keeps
+    // fd open until Run has returned.
+    void SetProgramFile(int fd) { m_programFd = fd; }
     // True when the child was spawned. A suspended start stops the child
     // right after the spawn. Throws "The process has run already" while a
     // child is being watched.
@@ -45,6 +49,7 @@ private:
 
     const std::string m_command;
     const std::vector<std::string> m_args;  // used when not empty
+    int m_programFd = -1;
     std::atomic<bool> m_waitWhenDestruct{true};
     bool m_startSuspended = false;
     std::atomic<pid_t> m_pid{0};            // -1 while the start is under way

@@ -16,7 +16,7 @@ bool IsFolder(const std::string& path)
 
 // Through a descriptor opened without following links, so a link put in
 // place of the new folder is never what changes owner.
-bool HandOver(const std::string& path, const tagInvokingUser& owner)
+bool HandOver(const std::string& path, const BaseCore::tagInvokingUser& owner)
 {
     int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) return false;
@@ -27,7 +27,7 @@ bool HandOver(const std::string& path, const tagInvokingUser& owner)
 
 }  // namespace
 
-bool MakeAppFolder(const std::string& path, const std::optional<tagInvokingUser>& owner)
+bool MakeAppFolder(const std::string& path, const std::optional<BaseCore::tagInvokingUser>& owner)
 {
     if (path.empty()) return false;
     size_t end = path.find_first_not_of('/');

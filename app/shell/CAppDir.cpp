@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "AppFolder.h"
-#include "InvokingUser.h"
+#include "Core/InvokingUser.h"
 #include "VelmoraBasedFile.h"
 
 namespace {
@@ -31,7 +31,7 @@ const std::string& Cached(std::string& cache, const std::function<std::string()>
 std::string AppFolder(const char* name)
 {
     std::string path = CAppDir::GetAppPath() + name;
-    return MakeAppFolder(path, InvokingUser()) ? path : std::string();
+    return MakeAppFolder(path, BaseCore::InvokingUser()) ? path : std::string();
 }
 
 }  // namespace

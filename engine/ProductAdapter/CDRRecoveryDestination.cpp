@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include "Core/InvokingUser.h"
 #include "ProductAdapter/DRRecoveryNames.h"
 #include "TarskBased/TarskUtf8.h"
-#include "urlopen/UrlOpener.h"
 
 namespace NORV {
 
@@ -25,11 +25,9 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Files and folders made while running as root go to the user who asked for them.
 void HandToInvokingUser(int fd)
 {
-    const std::optional<uid_t> user = urlopen::ChooseRunUser(geteuid(), std::getenv("PKEXEC_UID"), std::getenv("SUDO_UID"));
-    if (geteuid() != 0 || !user) return;
-    const char* group = std::getenv("SUDO_GID");
-    const gid_t gid = group ? static_cast<gid_t>(std::strtoul(group, nullptr, 10)) : static_cast<gid_t>(-1);
-    if (fchown(fd, *user, gid) != 0) {
+    const std::optional<BaseCore::tagInvokingUser> user = BaseCore::InvokingUser();
+    if (!user) return;
+    if (fchown(fd, user->uid, user->gid) != 0) {
         // The file stays root's; the recovery itself goes on.
     }
 }

@@ -1,6 +1,6 @@
-// A fresh folder under the system's temporary folder for one test, removed
-// with everything in it afterwards. Its path is canonical, so it compares
-// equal to expanded paths.
+// A fresh folder under the system's temporary folder (or a given one) for one
+// test, removed with everything in it afterwards. Its path is canonical, so
+// it compares equal to expanded paths.
 #pragma once
 
 #include <dirent.h>
@@ -15,9 +15,12 @@
 
 class CTestFolder {
 public:
-    CTestFolder()
+    CTestFolder() : CTestFolder(std::filesystem::temp_directory_path().string()) {}
+    // Below parent: trust checks refuse anything below the temporary folder,
+    // which everyone may write to.
+    explicit CTestFolder(const std::string& parent)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tolvarec-test-XXXXXX").string();
+        std::string pattern = (std::filesystem::path(parent) / "tolvarec-test-XXXXXX").string();
         std::error_code ignored;
         if (mkdtemp(&pattern[0]) != nullptr) m_path = std::filesystem::canonical(pattern, ignored).string();
     }
@@ -63,3 +66,10 @@ public:
 private:
     std::string m_path;
 };
+
+// The folder of the running test program, where the build put it.
+inline std::string TestProgramFolder()
+{
+    std::error_code ignored;
+    return std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path().string();
+}

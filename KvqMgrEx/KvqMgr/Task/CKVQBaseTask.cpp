@@ -10,6 +10,7 @@
 #include "CKVQData.h"
 #include "CKVQMessage.h"
 #include "CThreadPool.h"
+#include "VelmoraBasedString.h"
 #include "skiff/INetworkAccess.h"
 
 namespace {
@@ -263,6 +264,39 @@ int CKVQBaseTask::NetworkErrorCodeToKVQErrorCode(int code)
 bool CKVQBaseTask::IsHeaderSafe(const char* text)
 {
     return text != nullptr && std::strpbrk(text, "\r\n") == nullptr;
+}
+
+bool CKVQBaseTask::CarriesCredentials(const std::string& headerLines)
+{
+    static const std::string kToken = "uc-token:";
+    static const std::string kAppCode = "uc-appCode:";
+    size_t start = 0;
+    while (start < headerLines.size()) {
+        size_t end = headerLines.find("\r\n", start);
+        if (end == std::string::npos) end = headerLines.size();
+        const std::string line = headerLines.substr(start, end - start);
+        if (line.rfind(kToken, 0) == 0) return true;
+        if (line.rfind(kAppCode, 0) == 0 && line.find_first_not_of(' ', kAppCode.size()) != std::string::npos) {
+            return true;
+        }
+        start = end + 2;
+    }
+    return false;
+}
+
+bool CKVQBaseTask::UsesHttps(bool setting) const
+{
+    if (setting || !CarriesCredentials(m_headers)) return setting;
+    VelmoraBased::print_msg(__FILE__, __LINE__, "plain HTTP refused: the request carries credentials");
+    return true;
+}
+
+const tagNetConnInfo* CKVQBaseTask::Connection()
+{
+    if (m_netInfo == nullptr || UsesHttps(m_netInfo->secure) == m_netInfo->secure) return m_netInfo;
+    m_httpsConnection = *m_netInfo;
+    m_httpsConnection.secure = true;
+    return &m_httpsConnection;
 }
 
 std::string CKVQBaseTask::GetAcceptHeader(const char* token)

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "IKVQTask.h"
+#include "skiff/INetworkAccess.h"
 
 class CThreadPool;
 
@@ -46,6 +47,9 @@ public:
     static std::string GetAcceptHeader(const char* token);
     // A text that may stand in a header value: no CR, no LF.
     static bool IsHeaderSafe(const char* text);
+    // True when the lines hold the user's token or a non-empty application
+    // code: what must never travel over plain HTTP.
+    static bool CarriesCredentials(const std::string& headerLines);
 
 protected:
     CKVQBaseTask(bool needData, std::string headerLines);
@@ -75,6 +79,13 @@ protected:
     const char* HeaderLines() const { return m_headers.empty() ? nullptr : m_headers.c_str(); }
     void AppendHeader(const std::string& line) { m_headers += line; }
     tagNetConnInfo* NetInfo() const { return m_netInfo; }
+    // Whether the request goes over HTTPS: as the settings say, but always
+    // when it carries credentials; a setting that asks for plain HTTP is then
+    // refused and logged.
+    bool UsesHttps(bool setting) const;
+    // The connection record to send over: NetInfo(), made HTTPS when
+    // UsesHttps insists; null without a record.
+    const tagNetConnInfo* Connection();
     bool IsStopped() const { return m_status.load() == KVQ_STOPPED_STATUS; }
 
 private:
@@ -94,6 +105,7 @@ private:
     std::mutex m_pointersLock;
     std::map<std::string, void*> m_pointers;
     tagNetConnInfo* m_netInfo = nullptr;
+    tagNetConnInfo m_httpsConnection{};
     std::string m_headers;
     int m_attempts = kAttempts;
     int m_timeoutMs = kTimeoutMs;

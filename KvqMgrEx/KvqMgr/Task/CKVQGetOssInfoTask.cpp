@@ -74,11 +74,12 @@ void CKVQGetOssInfoTask::Run(INetworkAccess* network)
 {
     try {
         std::string request = Seal();
-        if (NetInfo() == nullptr) {
+        const tagNetConnInfo* connection = Connection();
+        if (connection == nullptr) {
             SetCode(KVQ_OTHER_FAILURE);
         } else if (!request.empty() && !IsStopped()) {
             int length = 0;
-            char* reply = network->SendRequest(NetInfo(), request.data(), static_cast<int>(request.size()), &length,
+            char* reply = network->SendRequest(connection, request.data(), static_cast<int>(request.size()), &length,
                                                kTimeoutMs);
             std::string copy(reply != nullptr && length > 0 ? std::string(reply, static_cast<size_t>(length)) : "");
             network->FreeBuffer(reply);

@@ -14,6 +14,7 @@ protected:
     CKVQGetProtocolTask(bool needData, bool ssl, std::string headerLines);
 
     void SetUrl(std::string url) { m_url = std::move(url); }
+    // https:// whenever the request carries credentials (UsesHttps).
     const char* Scheme() const { return m_ssl ? "https://" : "http://"; }
 
 private:

@@ -34,13 +34,14 @@ void CKVQPostProtocolTask::Run(INetworkAccess* network)
     char* request = nullptr;
     try {
         int length = 0;
-        if (NetInfo() == nullptr) {
+        const tagNetConnInfo* connection = Connection();
+        if (connection == nullptr) {
             SetCode(KVQ_OTHER_FAILURE);
         } else if ((request = BuildHttpData(network, &length)) == nullptr || length < 1) {
             SetCode(KVQ_BUILD_FAILED);
         } else {
             SendAndRead(network, [&](int* replyLength, int timeoutMs) {
-                return network->SendRequest(NetInfo(), request, length, replyLength, timeoutMs);
+                return network->SendRequest(connection, request, length, replyLength, timeoutMs);
             });
         }
     } catch (...) {

@@ -1,6 +1,5 @@
 #include "authorization/Elevator.h"
 
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -8,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-extern char** environ;
+#include "Core/ProgramStart.h"
 
 namespace authorization {
 
@@ -42,16 +41,13 @@ eElevateResult CElevator::Run(const std::string& program, const std::vector<std:
         SetError(error, "program path \"" + program + "\" is not absolute");
         return eElevateResult::BadProgram;
     }
-    std::vector<std::string> words{m_elevator, program};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-
-    pid_t child = 0;
-    const int failed = posix_spawnp(&child, m_elevator.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (failed != 0) {
+    BaseCore::tagProgramStart start;
+    start.path = BaseCore::FindProgram(m_elevator, BaseCore::ProgramSearchPath());
+    start.args = {m_elevator, program};
+    start.args.insert(start.args.end(), args.begin(), args.end());
+    const pid_t child = start.path.empty() ? -1 : BaseCore::StartProgram(start);
+    if (child < 0) {
+        const int failed = start.path.empty() ? ENOENT : errno;
         SetError(error, "cannot start \"" + m_elevator + "\": " + std::strerror(failed));
         return eElevateResult::StartFailed;
     }

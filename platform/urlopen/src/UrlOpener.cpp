@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <limits>
+#include <optional>
 
+#include "Core/InvokingUser.h"
+#include "Core/ProgramStart.h"
 #include "RunUser.h"
 
 namespace urlopen {
@@ -14,8 +16,6 @@ namespace {
 
 constexpr char kOpenerVariable[] = "TOLVAREC_URL_OPENER";
 constexpr char kDefaultOpener[] = "xdg-open";
-// As root the caller's PATH is not trusted to pick the program.
-constexpr char kRootSearchPath[] = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 bool StartsWithNoCase(const std::string& text, const char* prefix)
 {
@@ -23,15 +23,13 @@ bool StartsWithNoCase(const std::string& text, const char* prefix)
     return text.size() > length && strncasecmp(text.c_str(), prefix, length) == 0;
 }
 
-std::optional<uid_t> ParseUid(const char* text)
+// This process's own user, or as root the user who started it; never root.
+std::optional<uid_t> RunUser()
 {
-    std::string digits = text;
-    if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) {
-        return std::nullopt;
-    }
-    const unsigned long long value = std::strtoull(digits.c_str(), nullptr, 10);
-    if (value == 0 || value >= std::numeric_limits<uid_t>::max()) return std::nullopt;
-    return static_cast<uid_t>(value);
+    const uid_t effective = geteuid();
+    if (effective != 0) return effective;
+    const std::optional<BaseCore::tagInvokingUser> invoking = BaseCore::InvokingUser();
+    return invoking ? std::optional<uid_t>(invoking->uid) : std::nullopt;
 }
 
 }  // namespace
@@ -45,14 +43,6 @@ bool IsWebUrl(const std::string& url)
     return true;
 }
 
-std::optional<uid_t> ChooseRunUser(uid_t effectiveUid, const char* pkexecUid, const char* sudoUid)
-{
-    if (effectiveUid != 0) return effectiveUid;
-    if (pkexecUid != nullptr) return ParseUid(pkexecUid);
-    if (sudoUid != nullptr) return ParseUid(sudoUid);
-    return std::nullopt;
-}
-
 CUrlOpener::CUrlOpener(std::string opener) : m_opener(std::move(opener))
 {
     if (!m_opener.empty()) return;
@@ -63,12 +53,9 @@ CUrlOpener::CUrlOpener(std::string opener) : m_opener(std::move(opener))
 eOpenResult CUrlOpener::Open(const std::string& url) const
 {
     if (!IsWebUrl(url)) return eOpenResult::NotWebUrl;
-    const uid_t effectiveUid = geteuid();
-    const std::optional<uid_t> user = ChooseRunUser(effectiveUid, std::getenv("PKEXEC_UID"), std::getenv("SUDO_UID"));
+    const std::optional<uid_t> user = RunUser();
     if (!user) return eOpenResult::NoUser;
-    const char* ownPath = std::getenv("PATH");
-    const std::string searchPath = effectiveUid == 0 || ownPath == nullptr ? kRootSearchPath : ownPath;
-    const std::string program = FindProgram(m_opener, searchPath);
+    const std::string program = BaseCore::FindProgram(m_opener, BaseCore::ProgramSearchPath());
     if (program.empty()) return eOpenResult::NoOpener;
     switch (RunAsUser(program, {m_opener, url}, *user)) {
     case eRunStatus::Exited0: return eOpenResult::Opened;

@@ -77,13 +77,15 @@ TEST_F(CKVQRecordTest, CompleteAndThumbnailBodies)
     task->Release();
 }
 
-TEST_F(CKVQRecordTest, HomePageOverPlainHttpNamesThePort)
+// The page request carries the application code: a settings file that asks
+// for plain HTTP does not get it.
+TEST_F(CKVQRecordTest, HomePageAddressNamesThePortAndIsNeverPlainHttp)
 {
     Configure("127.0.0.1", "false");
     Make();
     IKVQTask* task = m_service->GetRecordPage();
     ASSERT_NE(nullptr, task);
-    EXPECT_EQ("http://127.0.0.1:" + std::to_string(m_server.Port()) + "/home",
+    EXPECT_EQ("https://127.0.0.1:" + std::to_string(m_server.Port()) + "/home",
               static_cast<CKVQGetProtocolTask*>(static_cast<CKVQBaseTask*>(task))->Url());
     std::string reply = R"({"code":"server.success","data":{"personalUrl":"https://c","shareUrl":"https://s"}})";
     EXPECT_TRUE(task->ParseData(reply.c_str(), static_cast<int>(reply.size())));

@@ -87,6 +87,26 @@ TEST(CKVQBaseTaskCodesTest, TokenLineRefusesLineBreaks)
     EXPECT_EQ("", CKVQBaseTask::GetAcceptHeader("abc\n"));
 }
 
+TEST(CKVQBaseTaskCodesTest, CredentialsAreTheTokenAndTheApplicationCode)
+{
+    struct Case {
+        const char* why;
+        const char* lines;
+        bool carries;
+    };
+    const Case cases[] = {
+        {"the application code", "uc-appCode: app\r\n", true},
+        {"the user's token after it", "uc-appCode: \r\nuc-token: abc\r\n", true},
+        {"an empty application code", "uc-appCode: \r\n", false},
+        {"no lines", "", false},
+        {"a name that only ends like one", "x-uc-token: abc\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(CKVQBaseTask::CarriesCredentials(c.lines), c.carries);
+    }
+}
+
 TEST(CKVQBaseTaskParseTest, RepliesWithTextCodes)
 {
     struct Case {

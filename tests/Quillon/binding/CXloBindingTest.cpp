@@ -2,12 +2,13 @@
 // library and a copy lacking one function sit: only a complete library that
 // nobody else could have replaced is bound; anything else means no telemetry.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "CXloBinding.h"
 #include "TestFolder.h"
+#include "TrustPlacement.h"
 #include "VelmoraBasedFile.h"
 
 namespace {
@@ -58,29 +59,49 @@ TEST(CXloBindingTest, AFurtherLoadKeepsTheFirstLibrary)
     EXPECT_TRUE(binding.IsBound());
 }
 
-TEST(CXloBindingTest, DefaultNameAndTrustOfTheFile)
+// The library runs inside a program that may be root's: a copy that anyone
+// but root or the running user could have placed or replaced, through the
+// file itself or any folder above it, is never loaded.
+TEST(CXloBindingTest, DefaultNameAndTrustOfTheFileAndItsFolders)
 {
-    CTestFolder folder;
-    const std::string copy = folder.File("xlo2_0.dll");
-    std::filesystem::copy_file(OwnFolder() + "xlo_lacking_one.so", copy);
     struct Case {
         const char* why;
-        mode_t mode;
+        tagPlacement placement;
         bool loaded;
     };
     const Case cases[] = {
-        {"owned by us, written by nobody else", 0755, true},
-        {"writable by the group", 0775, false},
-        {"writable by others", 0757, false},
+        {"owned by us, written by nobody else", {0755, 0755, false, false}, true},
+        {"installed without execute bits", {0644, 0755, false, false}, true},
+        {"writable by the group", {0775, 0755, false, false}, false},
+        {"writable by others", {0757, 0755, false, false}, false},
+        {"owned by another user", {0755, 0755, true, false}, false},
+        {"in a folder others may write", {0755, 0777, false, false}, false},
+        {"in a sticky folder others may write", {0755, 01777, false, false}, false},
+        {"in a folder the group may write", {0755, 0775, false, false}, false},
+        {"in a folder of another user", {0755, 0755, false, true}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        ASSERT_EQ(chmod(copy.c_str(), c.mode), 0);
+        if (!c.placement.Possible()) continue;
+        CTestFolder folder(TestProgramFolder());
+        const std::string inner = folder.MakeFolder("app");
+        const std::string copy = inner + "/xlo2_0.dll";
+        std::filesystem::copy_file(OwnFolder() + "xlo_lacking_one.so", copy);
+        ASSERT_TRUE(c.placement.ApplyTo(copy));
         CXloBinding binding;
-        binding.LoadFrom(folder.Path(), "");
+        binding.LoadFrom(inner, "");
         EXPECT_EQ(binding.IsLoaded(), c.loaded);
         EXPECT_FALSE(binding.IsBound());
     }
+}
+
+TEST(CXloBindingTest, ALinkIsNeverLoadedEvenToATrustedLibrary)
+{
+    CTestFolder folder(TestProgramFolder());
+    ASSERT_EQ(symlink((OwnFolder() + "xlo.so").c_str(), folder.File("xlo.so").c_str()), 0);
+    CXloBinding binding;
+    binding.LoadFrom(folder.Path(), "xlo.so");
+    EXPECT_FALSE(binding.IsLoaded());
 }
 
 }  // namespace

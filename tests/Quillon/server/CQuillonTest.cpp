@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <thread>
@@ -152,6 +153,46 @@ TEST_F(CQuillonTest, FirstStartMarkerIsWrittenOnceAndPrivately)
     EXPECT_EQ(Events("pSoftStart")[0].One("if_pc_first_start"), "false");
 }
 
+// The log folder belongs to the user who started the program; the program
+// may run as root. Whatever stands at the marker's name is the answer.
+TEST_F(CQuillonTest, FirstStartMarkerIsNeverWrittenThroughALink)
+{
+    const std::string marker = m_logFolder + "/bFirstStart.dat";
+    const std::string target = m_folder.File("elsewhere");
+    struct Case {
+        const char* why;
+        bool targetExists;
+        bool markerIsFolder;
+        bool firstStart;
+    };
+    const Case cases[] = {
+        {"a link to a missing file", false, false, false},
+        {"a link to an existing file", true, false, false},
+        {"a folder of the marker's name is no marker", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::filesystem::remove_all(marker);
+        std::filesystem::remove(target);
+        if (c.targetExists) m_folder.Write("elsewhere", "kept");
+        if (c.markerIsFolder) {
+            ASSERT_EQ(mkdir(marker.c_str(), 0700), 0);
+        } else {
+            ASSERT_EQ(symlink(target.c_str(), marker.c_str()), 0);
+        }
+        ResetFakeXlo();
+        m_quillon = MakeQuillon();
+        m_quillon->Init(Arguments(true));
+        EXPECT_EQ(m_quillon->IsFirstStart(), c.firstStart);
+        struct stat info {};
+        EXPECT_EQ(lstat(target.c_str(), &info) == 0, c.targetExists) << "nothing made at the link's target";
+        if (c.targetExists) {
+            EXPECT_EQ(info.st_size, 4) << "the target is not emptied";
+        }
+        m_quillon->Free();
+    }
+}
+
 TEST_F(CQuillonTest, DisabledSendsNoStartOrCloseTelemetryAndWritesNoMarker)
 {
     m_quillon->Init(Arguments(false));
@@ -212,6 +253,23 @@ TEST_F(CQuillonTest, LogRecordsAttachTheLogFolderFilesByLevel)
         EXPECT_EQ(logs[0].One("50"), std::to_string(c.level));
         EXPECT_TRUE(logs[0].All("54").empty()) << "empty texts are not written";
     }
+}
+
+// A link named like a log file would put any file the program can read,
+// root's own included, into the archive sent to the telemetry server.
+TEST_F(CQuillonTest, LinksInTheLogFolderAreNeverAttached)
+{
+    const std::string secret = m_folder.Write("secret.txt", "root only");
+    const std::string inner = m_folder.MakeFolder("logs/real");
+    ASSERT_EQ(symlink(secret.c_str(), (m_logFolder + "/secret.log").c_str()), 0);
+    ASSERT_EQ(symlink(inner.c_str(), (m_logFolder + "/folder.log").c_str()), 0);
+    ASSERT_EQ(symlink(m_folder.File("missing").c_str(), (m_logFolder + "/dangling.log").c_str()), 0);
+    m_folder.Write("logs/scan.log", "a");
+    m_quillon->Init(Arguments(false));
+    m_quillon->LogError(2, "0003", "0004", "data", "");
+    const std::vector<tagFakeRecord> logs = Records(XLO_CLT_LOG);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].All("55"), std::vector<std::string>{m_logFolder + "/scan.log"});
 }
 
 TEST_F(CQuillonTest, OperationAndInstallRecordsCarryTheirFields)

@@ -1,6 +1,8 @@
 // The log server with the real telemetry library beside this test: its
 // start, an event of its own and its close reach a local HTTPS server
-// through the sender program.
+// through the sender program. The sender trusts the test's authority only
+// while it runs with a plain user's rights, so a test run as root runs as
+// "nobody" here.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +12,7 @@
 #include "../../Xlo/support/XloTestCodecs.h"
 #include "Base64.h"
 #include "CQuillon.h"
+#include "ScopedUserRights.h"
 #include "TestCertificates.h"
 #include "TestClock.h"
 #include "TestFolder.h"
@@ -40,11 +43,15 @@ protected:
     {
         m_serverIdentity = MakeTestServerCert(m_ca, "IP:127.0.0.1");
         m_server = std::make_unique<CTestHttpsServer>(m_serverIdentity);
-        setenv("TMPDIR", m_folder.MakeFolder("tmp").c_str(), 1);
+        const std::string temp = m_folder.MakeFolder("tmp");
+        setenv("TMPDIR", temp.c_str(), 1);
         setenv("TOLVAREC_SENDER_CA_FILE", m_folder.Write("ca.pem", m_ca.CertPem()).c_str(), 1);
+        ASSERT_TRUE(CScopedUserRights::HandOver(m_folder.Path()) && CScopedUserRights::HandOver(temp));
+        m_rights = std::make_unique<CScopedUserRights>();
     }
     void TearDown() override
     {
+        m_rights.reset();
         unsetenv("TOLVAREC_SENDER_CA_FILE");
         unsetenv("TMPDIR");
     }
@@ -71,6 +78,7 @@ protected:
     CTestIdentity m_ca = MakeTestCa("tolvarec test ca");
     CTestIdentity m_serverIdentity;
     std::unique_ptr<CTestHttpsServer> m_server;
+    std::unique_ptr<CScopedUserRights> m_rights;
 };
 
 TEST_F(QuillonEndToEndTest, StartEventsAndCloseReachTheServer)

@@ -1,25 +1,77 @@
-// The log server's keys and console host come from its settings file.
+// The log server's keys and console host come from its settings file, and
+// only from one that nobody but root or the running user could have written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "QuillonSettings.h"
 #include "TestFolder.h"
+#include "TrustPlacement.h"
 
 namespace {
 
+constexpr char kSettings[] =
+    "[keys]\n"
+    "server_public_key=MIIBIjAN+/Base64==\n"
+    "client_private_key=MIIEpAIB+/Base64=\n";
+
+bool IsEmpty(const quillon::tagQuillonSettings& settings)
+{
+    return settings.serverPublicKey.empty() && settings.clientPrivateKey.empty() && settings.consoleHost.empty();
+}
+
 TEST(QuillonSettingsTest, ReadsTheKeysSectionAndLeavesTheRestUnconfigured)
 {
-    CTestFolder folder;
-    const std::string path = folder.Write("quillon.ini",
-                                          "[keys]\n"
-                                          "server_public_key=MIIBIjAN+/Base64==\n"
-                                          "client_private_key=MIIEpAIB+/Base64=\n");
+    CTestFolder folder(TestProgramFolder());
+    const std::string path = folder.Write("quillon.ini", kSettings);
+    chmod(path.c_str(), 0600);
     const quillon::tagQuillonSettings settings = quillon::ReadQuillonSettings(path);
     EXPECT_EQ(settings.serverPublicKey, "MIIBIjAN+/Base64==");
     EXPECT_EQ(settings.clientPrivateKey, "MIIEpAIB+/Base64=");
     EXPECT_EQ(settings.consoleHost, "") << "no console host configured";
 
-    const quillon::tagQuillonSettings none = quillon::ReadQuillonSettings(folder.File("absent.ini"));
-    EXPECT_TRUE(none.serverPublicKey.empty() && none.clientPrivateKey.empty() && none.consoleHost.empty());
+    EXPECT_TRUE(IsEmpty(quillon::ReadQuillonSettings(folder.File("absent.ini"))));
+}
+
+// The file holds the keys and the console host the crash reports point to:
+// whoever could write it could steer them.
+TEST(QuillonSettingsTest, TrustTheFileOnlyWhenNobodyElseCouldHaveWrittenIt)
+{
+    struct Case {
+        const char* why;
+        tagPlacement placement;
+        bool link;
+        bool read;
+    };
+    const Case cases[] = {
+        {"private file in a private folder", {0600, 0755, false, false}, false, true},
+        {"readable by all", {0644, 0755, false, false}, false, true},
+        {"writable by the group", {0660, 0755, false, false}, false, false},
+        {"writable by others", {0606, 0755, false, false}, false, false},
+        {"in a folder others may write", {0600, 0777, false, false}, false, false},
+        {"in a sticky folder others may write", {0600, 01777, false, false}, false, false},
+        {"a link to a trusted file", {0600, 0755, false, false}, true, false},
+        {"owned by another user", {0600, 0755, true, false}, false, false},
+        {"in a folder of another user", {0600, 0755, false, true}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (!c.placement.Possible()) continue;
+        CTestFolder folder(TestProgramFolder());
+        folder.MakeFolder("app");
+        const std::string real = folder.Write("app/real.ini", kSettings);
+        ASSERT_TRUE(c.placement.ApplyTo(real));
+        const std::string path = folder.File("app/quillon.ini");
+        if (c.link) {
+            ASSERT_EQ(symlink(real.c_str(), path.c_str()), 0);
+        } else {
+            ASSERT_EQ(rename(real.c_str(), path.c_str()), 0);
+        }
+        const quillon::tagQuillonSettings settings = quillon::ReadQuillonSettings(path);
+        EXPECT_EQ(!IsEmpty(settings), c.read);
+    }
 }
 
 }  // namespace

@@ -7,13 +7,22 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "../config/ConfigFixture.h"
 #include "TestFolder.h"
 
 using namespace xlo;
 
 namespace {
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 bool IsFolder(const std::string& path)
 {
@@ -70,6 +79,43 @@ TEST(CLogAttachmentsTest, TheWorkFolderGoesWithTheProcessUnlessAnArchiveWaits)
         ASSERT_FALSE(folder.empty());
         EXPECT_EQ(IsFolder(folder), c.archiveWaits);
     }
+}
+
+// Archives wait there for the sender: no other user may read or replace them.
+TEST(CLogAttachmentsTest, TheWorkFolderIsPrivate)
+{
+    CTestFolder temp;
+    setenv("TMPDIR", temp.Path().c_str(), 1);
+    const std::string folder = CLogAttachments::WorkFolder();
+    unsetenv("TMPDIR");
+    ASSERT_EQ(folder.rfind(temp.Path() + "/", 0), 0u) << folder;
+    struct stat info {};
+    ASSERT_EQ(lstat(folder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(info.st_uid, geteuid());
+}
+
+// A link named like a log file would pack whatever it points to, root's own
+// files included when the program runs as root.
+TEST(CLogAttachmentsTest, LinksAreNeverPacked)
+{
+    CTestFolder folder;
+    setenv("TMPDIR", folder.MakeFolder("tmp").c_str(), 1);
+    CTestConfig config;
+    const std::string secret = folder.Write("secret.txt", "root only");
+    const std::string link = folder.File("secret.log");
+    ASSERT_EQ(symlink(secret.c_str(), link.c_str()), 0);
+    EXPECT_FALSE(CLogAttachments::Pack({link}, config.config)) << "nothing but a link: no archive";
+
+    const std::optional<tagLogArchive> archive =
+        CLogAttachments::Pack({link, folder.Write("scan.log", "scan failed")}, config.config);
+    unsetenv("TMPDIR");
+    ASSERT_TRUE(archive);
+    const std::string listing = ReadWhole(archive->path);
+    EXPECT_NE(listing.find("scan.log"), std::string::npos);
+    EXPECT_EQ(listing.find("secret.log"), std::string::npos) << "the link's name is not in the archive";
+    unlink(archive->path.c_str());
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // sits beside this test: xloCreate, a commit, the program's POST to a local
 // HTTPS server; a killed program replaced by a new one with a new mailbox;
 // the release within its bound with a full queue; private mailboxes that
-// are gone afterwards.
+// are gone afterwards. The sender trusts the test's authority only while it
+// runs with a plain user's rights, so a test run as root runs these as
+// "nobody"; as administrator it trusts the system's authorities alone.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 #include "../support/ChildProcesses.h"
 #include "../support/KeyLines.h"
 #include "../support/XloTestCodecs.h"
+#include "ScopedUserRights.h"
 #include "TestCertificates.h"
 #include "TestClock.h"
 #include "TestFolder.h"
@@ -37,6 +40,8 @@ protected:
         s_server = new CTestHttpsServer(*s_serverIdentity);
         // Mailboxes and archives are made below the test's own folder.
         s_temp = s_folder->MakeFolder("tmp");
+        // The library and its sender work here with a plain user's rights.
+        ASSERT_TRUE(CScopedUserRights::HandOver(s_folder->Path()) && CScopedUserRights::HandOver(s_temp));
         setenv("TMPDIR", s_temp.c_str(), 1);
         setenv("TOLVAREC_SENDER_CA_FILE", s_folder->Write("ca.pem", s_ca->CertPem()).c_str(), 1);
         const unsigned short port = static_cast<unsigned short>(s_server->Port());
@@ -55,6 +60,8 @@ protected:
         unsetenv("TOLVAREC_SENDER_CA_FILE");
         unsetenv("TMPDIR");
     }
+    void SetUp() override { m_rights = std::make_unique<CScopedUserRights>(); }
+    void TearDown() override { m_rights.reset(); }
 
     static int Commit(__xloHandle* client, __xloCltType type, const char* pageCode)
     {
@@ -88,6 +95,7 @@ protected:
     static CTestIdentity* s_ca;
     static CTestIdentity* s_serverIdentity;
     static CTestHttpsServer* s_server;
+    std::unique_ptr<CScopedUserRights> m_rights;
 };
 
 CTestFolder* XloSenderEndToEndTest::s_folder = nullptr;
@@ -188,6 +196,28 @@ TEST_F(XloSenderEndToEndTest, ReleaseWithAFullQueueEndsWithinItsBound)
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 10.5);
     EXPECT_NE(access(mailbox.c_str(), F_OK), 0);
     EXPECT_TRUE(WaitUntil([] { return ChildrenNamed("Xlo").empty(); }, std::chrono::seconds(5)));
+}
+
+// Under "sudo -E" the variable would be the caller's choice of whom a root
+// process trusts: as administrator the sender ignores it.
+class XloSenderAsAdministratorTest : public XloSenderEndToEndTest {
+protected:
+    void SetUp() override {}
+};
+
+TEST_F(XloSenderAsAdministratorTest, TrustsOnlyTheSystemsAuthorities)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only a test run as root starts the sender as administrator";
+    __xloHandle* client = nullptr;
+    ASSERT_EQ(xloCreate(&client), 0);
+    ASSERT_NE(Sender().pid, 0);
+    const size_t before = Received();
+    const int refusedBefore = s_server->FailedHandshakes();
+    ASSERT_EQ(Commit(client, XLO_CLT_OPERATE, "home page"), 0);
+    EXPECT_TRUE(WaitUntil([&] { return s_server->FailedHandshakes() > refusedBefore; }, 10000))
+        << "the sender tried and refused the test's certificate";
+    xloFree(client);
+    EXPECT_EQ(Received(), before) << "nothing reached the server";
 }
 
 }  // namespace

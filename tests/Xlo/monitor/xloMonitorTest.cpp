@@ -1,6 +1,7 @@
-// The sender thread against stand-in programs: one that is missing, one
-// that anyone could have replaced, and one that hangs without taking
-// anything. The release must end within its bound in every case.
+// The sender thread against stand-in programs: one that is missing, ones
+// that another user could have placed or replaced, and a compiled one that
+// hangs without taking anything. The release must end within its bound in
+// every case.
 #include "xloMonitor.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "CXloClient.h"
 #include "TestFolder.h"
+#include "TrustPlacement.h"
 
 namespace {
 
@@ -92,14 +95,47 @@ TEST_F(xloMonitorTest, ProgramsThatMustNotRunLeaveTheThreadEndedAndTheReleaseQui
     }
 }
 
+// The program runs with the library's rights, root's among them: a program
+// that another user could have placed, through any folder above it too,
+// never starts.
+TEST_F(xloMonitorTest, ProgramsOthersCouldHavePlacedNeverRun)
+{
+    const std::string marker = m_folder.File("ran");
+    struct Case {
+        const char* why;
+        tagPlacement placement;
+    };
+    const Case cases[] = {
+        {"a folder others may write", {0755, 0777, false, false}},
+        {"a sticky folder others may write", {0755, 01777, false, false}},
+        {"a program of another user", {0755, 0755, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (!c.placement.Possible()) continue;
+        CTestFolder trusted(TestProgramFolder());
+        trusted.MakeFolder("app");
+        g_program = WriteScript(trusted, "app/Xlo", "touch '" + marker + "'\n", 0755);
+        ASSERT_TRUE(c.placement.ApplyTo(g_program));
+        auto client = std::make_unique<CXloClient>();
+        Queue(*client, 3);
+        EXPECT_LT(ReleaseSeconds(client), 1.5);
+        EXPECT_NE(access(marker.c_str(), F_OK), 0) << "never started";
+    }
+}
+
 TEST_F(xloMonitorTest, AHangingProgramHoldsTheReleaseNoLongerThanItsBound)
 {
     // A folder with a blank: the program's path is one argument, not two.
-    const std::string folder = m_folder.MakeFolder("with blank");
+    CTestFolder trusted(TestProgramFolder());
+    const std::string folder = trusted.MakeFolder("with blank");
     const std::string pidFile = m_folder.File("pid");
     const std::string mailboxFile = m_folder.File("mailbox");
-    g_program = WriteScript(m_folder, "with blank/Xlo",
-                            "echo \"$2\" > '" + mailboxFile + "'\necho $$ > '" + pidFile + "'\nexec sleep 30\n", 0700);
+    g_program = folder + "/Xlo";
+    std::filesystem::copy_file(XLO_HANGING_SENDER, g_program);
+    ASSERT_EQ(chmod(g_program.c_str(), 0700), 0);
+    setenv("XLO_STANDIN_MAILBOX_FILE", mailboxFile.c_str(), 1);
+    setenv("XLO_STANDIN_PID_FILE", pidFile.c_str(), 1);
     auto client = std::make_unique<CXloClient>();
     ASSERT_TRUE(WaitForFile(pidFile, 5000));
     const std::string mailbox = ReadTrimmed(mailboxFile);

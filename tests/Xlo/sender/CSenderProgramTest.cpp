@@ -74,6 +74,28 @@ tagSenderOptions Options(const std::string& mailbox)
     return options;
 }
 
+// Whom the program trusts is the caller's choice only while the caller's
+// rights are all the program has.
+TEST(CSenderProgramTest, TheAuthoritiesFileCountsOnlyWithoutAdministratorRights)
+{
+    struct Case {
+        const char* why;
+        const char* variable;
+        bool administrator;
+        std::string chosen;
+    };
+    const Case cases[] = {
+        {"a plain user's choice", "/home/user/ca.pem", false, "/home/user/ca.pem"},
+        {"as administrator: the system's", "/home/user/ca.pem", true, ""},
+        {"unset: the system's", nullptr, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(CSenderProgram::ChooseCaFile(c.variable, c.administrator), c.chosen);
+    }
+    EXPECT_EQ(CSenderProgram::RunsAsAdministrator(), getuid() == 0 || geteuid() == 0);
+}
+
 TEST(CSenderProgramTest, PostsWhatItCanAndEndsWithTheQuitMessage)
 {
     CFFMServer server;

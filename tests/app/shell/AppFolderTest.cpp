@@ -39,7 +39,7 @@ TEST(AppFolder, FoldersMadeForTheInvokingUserBelongToThem)
 {
     if (geteuid() != 0) GTEST_SKIP() << "handing folders over needs root";
     CTestFolder folder;
-    const tagInvokingUser user{65534, 65534};
+    const BaseCore::tagInvokingUser user{65534, 65534};
     ASSERT_TRUE(MakeAppFolder(folder.File("app/log/"), user));
     EXPECT_EQ(OwnerOf(folder.File("app")), user.uid);
     EXPECT_EQ(OwnerOf(folder.File("app/log")), user.uid);

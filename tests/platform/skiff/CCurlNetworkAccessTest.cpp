@@ -141,6 +141,34 @@ TEST_F(NetworkAccessTest, SlowReplyEndsAtTheTimeOut)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
 }
 
+// Replies are small JSON envelopes; a server that sends without end, or a
+// small body that inflates without end, must not fill the memory.
+TEST_F(NetworkAccessTest, RepliesAreCappedAt16MiBAfterDecoding)
+{
+    constexpr size_t kCap = 16 * 1024 * 1024;
+    struct Case {
+        const char* why;
+        size_t bytes;
+        bool gzip;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"exactly the cap", kCap, false, true},
+        {"one byte more, from a small gzip body", kCap + 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        tagTestReply reply{200, std::string(c.bytes, 'x')};
+        reply.gzip = c.gzip;
+        m_https.SetReply(reply);
+        std::unique_ptr<std::string> got = Post(kSealedRequest, 20000);
+        EXPECT_EQ(got != nullptr, c.answered);
+        if (got) {
+            EXPECT_EQ(got->size(), c.bytes);
+        }
+    }
+}
+
 TEST_F(NetworkAccessTest, ServerFailureIsNoReplyButOtherStatusesCarryTheirBody)
 {
     m_https.SetReply({503, "busy"});

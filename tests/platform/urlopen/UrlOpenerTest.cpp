@@ -1,5 +1,5 @@
-// The URL opener: which addresses it takes, whom it runs as, and what a
-// recording opener receives.
+// The URL opener: which addresses it takes, whom it runs as (the invoking
+// user's rules are BaseCore's), and what a recording opener receives.
 #include "urlopen/UrlOpener.h"
 
 #include <gtest/gtest.h>
@@ -36,33 +36,6 @@ TEST(UrlOpenerTest, OnlyWebAddressesAreOpened)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         EXPECT_EQ(IsWebUrl(row.url), row.accepted);
-    }
-}
-
-TEST(UrlOpenerTest, RunUserIsNeverRoot)
-{
-    struct Row {
-        const char* why;
-        uid_t effective;
-        const char* pkexec;
-        const char* sudo;
-        std::optional<uid_t> expected;
-    };
-    const Row rows[] = {
-        {"not root: as itself", 1000, nullptr, "0", 1000u},
-        {"root under pkexec", 0, "1000", nullptr, 1000u},
-        {"pkexec wins over sudo", 0, "1000", "1001", 1000u},
-        {"root under sudo", 0, nullptr, "1001", 1001u},
-        {"root started by root", 0, "0", nullptr, std::nullopt},
-        {"root without an invoking user", 0, nullptr, nullptr, std::nullopt},
-        {"not a number", 0, "1000x", nullptr, std::nullopt},
-        {"a bad pkexec value does not fall back", 0, "", "1001", std::nullopt},
-        {"negative", 0, nullptr, "-5", std::nullopt},
-        {"too large", 0, nullptr, "99999999999", std::nullopt},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.why);
-        EXPECT_EQ(ChooseRunUser(row.effective, row.pkexec, row.sudo), row.expected);
     }
 }
 

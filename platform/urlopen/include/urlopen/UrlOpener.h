@@ -2,12 +2,9 @@
 // ("xdg-open", or the program named by TOLVAREC_URL_OPENER or the
 // constructor, so tests can record what would run) gets the address as its
 // one argument; no shell sees it. A process running as root opens it as the
-// user who started it (PKEXEC_UID, else SUDO_UID) and never as root.
+// user who started it (BaseCore::InvokingUser) and never as root.
 #pragma once
 
-#include <sys/types.h>
-
-#include <optional>
 #include <string>
 
 namespace urlopen {
@@ -24,11 +21,6 @@ enum class eOpenResult {
 // "http://" or "https://" (any letter case) followed by a host, and no byte
 // below 0x21 or 0x7F anywhere.
 bool IsWebUrl(const std::string& url);
-
-// Whom to run as: the process's own user when it is not root; else the
-// PKEXEC_UID or, without it, SUDO_UID number; none when that is missing, not
-// a number, or 0.
-std::optional<uid_t> ChooseRunUser(uid_t effectiveUid, const char* pkexecUid, const char* sudoUid);
 
 class CUrlOpener {
 public:

@@ -1,0 +1,54 @@
+// A file that nobody but root or the running user could have placed or
+// changed: the file and every folder from "/" down to it are owned by root or
+// the running user and writable by nobody else. The check walks the path one
+// folder at a time through open descriptors, without following links, and
+// keeps the file open, so what is loaded, executed or read afterwards is
+// exactly what was checked: through Descriptor() or DescriptorPath(), never
+// through the path again. The program may run as root; a file another local
+// user or a process of the same user could place is never trusted.
+#pragma once
+
+#include <string>
+
+#include "Core/UniqueFd.h"
+
+namespace xlo {
+
+enum class eTrust {
+    Trusted,
+    NotAbsolute,          // not "/"-based, or holds "." or ".." components
+    Missing,              // a component could not be opened, or one above is no folder
+    NotRegular,           // a link, a folder, a device...
+    NotExecutable,        // a program without the owner's execute bit
+    BadOwner,             // the file belongs to another user
+    WritableByOthers,     // group or others may write the file
+    FolderBadOwner,       // a folder above belongs to another user
+    FolderWritableByOthers,  // group or others may change a folder above, sticky or not
+};
+
+enum class eTrustedUse {
+    Read,     // a library to load or a settings file: no execute bit needed
+    Execute,  // a program: the owner's execute bit too
+};
+
+class CTrustedFile {
+public:
+    static CTrustedFile Open(const std::string& path, eTrustedUse use);
+
+    eTrust Verdict() const { return m_verdict; }
+    bool IsTrusted() const { return m_verdict == eTrust::Trusted; }
+    // The checked file, open without read or write rights (O_PATH); -1 unless
+    // trusted.
+    int Descriptor() const { return m_fd.Get(); }
+    // "/proc/self/fd/N": opening it opens the checked file itself, even once
+    // its path names another; "" unless trusted.
+    std::string DescriptorPath() const;
+
+private:
+    CTrustedFile(eTrust verdict, int fd) : m_verdict(verdict), m_fd(fd) {}
+
+    eTrust m_verdict;
+    BaseCore::CUniqueFd m_fd;
+};
+
+}  // namespace xlo
