@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "ApfsSuperblockView.h"
+
 namespace NORV {
 
 // Decoded object header (obj_phys_t); every object begins with one.
@@ -18,7 +20,7 @@ struct apfs_obj_phys {
 };
 
 // The part of a container superblock that is kept: through nx_fusion_wbc.
-inline constexpr int kApfsNxSuperblockBytes = 1384;
+inline constexpr int kApfsNxSuperblockBytes = static_cast<int>(CApfsSuperblockView::kBytes);
 struct apfs_nx_superblock {
     uint8_t bytes[kApfsNxSuperblockBytes];
 };
@@ -37,11 +39,7 @@ struct apfs_uuid_fs {
 };
 
 // Volume slots of a container (NX_MAX_FILE_SYSTEMS).
-inline constexpr int kApfsMaxVolumes = 100;
-
-// Block sizes a container may have: powers of two from 4 KiB to 64 KiB. No
-// buffer is ever sized by another value read from a disk.
-inline bool IsApfsBlockSize(int64_t bytes) { return bytes >= 4096 && bytes <= 65536 && (bytes & (bytes - 1)) == 0; }
+inline constexpr int kApfsMaxVolumes = CApfsSuperblockView::kMaxVolumes;
 
 // Object types and storage bits read by the container reader.
 inline constexpr uint32_t kApfsObjTypeMask = 0xFFFF;

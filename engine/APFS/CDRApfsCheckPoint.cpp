@@ -6,7 +6,7 @@
 
 #include "APFS/ApfsChecksum.h"
 #include "APFS/CDRApfsCheckpointMapView.h"
-#include "APFS/CDRApfsNxSuperblockView.h"
+#include "ApfsSuperblockView.h"
 #include "TarskBased/TarskGuard.h"
 
 namespace NORV {
@@ -59,7 +59,7 @@ void CDRApfsCheckPoint::SetCheckPointTree(IDRApfsBTree* tree)
 int CDRApfsCheckPoint::BlockBytes() const
 {
     const int blockBytes = m_container.Get() ? m_container.Get()->GetBlockSize() : 0;
-    return IsApfsBlockSize(blockBytes) ? blockBytes : 0;
+    return CApfsSuperblockView::IsBlockBytes(blockBytes) ? blockBytes : 0;
 }
 
 uint8_t* CDRApfsCheckPoint::GetCheckPointMapBuffer(int i)
@@ -131,7 +131,7 @@ bool CDRApfsCheckPoint::GetNxSuperBlockCP(int i, apfs_nx_superblock* out)
     if (got != static_cast<int>(block.size())) return false;
     const ByteSpan bytes(block);
     // A copy torn in the middle of its write must not be offered.
-    if (!CDRApfsNxSuperblockView::From(bytes) || ApfsFletcher64(bytes) != ReadLe64(bytes, 0)) return false;
+    if (!CApfsSuperblockView::From(bytes) || ApfsFletcher64(bytes) != ReadLe64(bytes, 0)) return false;
     std::memcpy(out->bytes, block.data(), sizeof(out->bytes));
     return true;
 }
@@ -148,8 +148,8 @@ void CDRApfsCheckPoint::Init()
     if (!container) return;
     apfs_nx_superblock superblock;
     if (!container->GetNxSuperBlock(superblock)) return;
-    const CDRApfsNxSuperblockView view =
-        *CDRApfsNxSuperblockView::Fields(ByteSpan(superblock.bytes, sizeof(superblock.bytes)));
+    const CApfsSuperblockView view =
+        *CApfsSuperblockView::Fields(ByteSpan(superblock.bytes, sizeof(superblock.bytes)));
     m_notContiguous = !view.DescContiguous();
     m_descBlockCount = view.DescBlocks();
     if (m_notContiguous) m_descTreeRoot = static_cast<int64_t>(view.DescBase());

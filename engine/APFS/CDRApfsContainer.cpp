@@ -6,12 +6,12 @@
 
 #include "APFS/ApfsChecksum.h"
 #include "APFS/CDRApfsBTree.h"
-#include "APFS/CDRApfsNxSuperblockView.h"
 #include "APFS/CDRApfsObjectView.h"
 #include "APFS/CDRApfsOmapView.h"
 #include "APFS/CDRApfsSpaceManager.h"
 #include "APFS/CDRApfsVolumeSuperblockView.h"
 #include "APFS/IDRApfsCheckPoint.h"
+#include "ApfsSuperblockView.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
@@ -63,7 +63,7 @@ void CDRApfsContainer::SetNxSuperBlock(apfs_nx_superblock* superblock)
 
 bool CDRApfsContainer::TakeSuperblockBlock(ByteSpan block)
 {
-    const std::optional<CDRApfsNxSuperblockView> superblock = CDRApfsNxSuperblockView::From(block);
+    const std::optional<CApfsSuperblockView> superblock = CApfsSuperblockView::From(block);
     if (!superblock || !FitsDevice(*superblock)) return false;
     const bool sealed = ApfsFletcher64(block) == CDRApfsObjectView::From(block)->Checksum();
     std::memcpy(m_superblock.data(), block.data, m_superblock.size());
@@ -73,17 +73,17 @@ bool CDRApfsContainer::TakeSuperblockBlock(ByteSpan block)
 
 int CDRApfsContainer::GetBlockSize()
 {
-    return static_cast<int>(CDRApfsNxSuperblockView::Fields(Kept())->BlockSize());
+    return static_cast<int>(CApfsSuperblockView::Fields(Kept())->BlockSize());
 }
 
 uint64_t CDRApfsContainer::GetBlockCount()
 {
     const uint64_t blockBytes = static_cast<uint64_t>(GetBlockSize());
     const uint64_t deviceBlocks = m_deviceSize > m_startOffset ? (m_deviceSize - m_startOffset) / blockBytes : 0;
-    return std::min(CDRApfsNxSuperblockView::Fields(Kept())->BlockCount(), deviceBlocks);
+    return std::min(CApfsSuperblockView::Fields(Kept())->BlockCount(), deviceBlocks);
 }
 
-bool CDRApfsContainer::FitsDevice(const CDRApfsNxSuperblockView& superblock) const
+bool CDRApfsContainer::FitsDevice(const CApfsSuperblockView& superblock) const
 {
     const uint64_t blockBytes = superblock.BlockSize();
     if (m_deviceSize <= m_startOffset) return false;
@@ -107,7 +107,7 @@ int CDRApfsContainer::ReadBlock(int64_t block, uint8_t* buffer, int length)
     return handle->Read(static_cast<long long>(offset), buffer, static_cast<unsigned int>(length));
 }
 
-bool CDRApfsContainer::OmapBlockIsMap(const CDRApfsNxSuperblockView& superblock, std::vector<uint8_t>& spare,
+bool CDRApfsContainer::OmapBlockIsMap(const CApfsSuperblockView& superblock, std::vector<uint8_t>& spare,
                                       bool subtypeCounts)
 {
     std::fill(spare.begin(), spare.end(), 0);
@@ -122,7 +122,7 @@ bool CDRApfsContainer::OmapBlockIsMap(const CDRApfsNxSuperblockView& superblock,
 void CDRApfsContainer::OfferCandidate(ByteSpan copy, std::vector<uint8_t>& spare, bool& keptValid,
                                       bool subtypeCounts)
 {
-    const std::optional<CDRApfsNxSuperblockView> candidate = CDRApfsNxSuperblockView::From(copy);
+    const std::optional<CApfsSuperblockView> candidate = CApfsSuperblockView::From(copy);
     if (!candidate || candidate->BlockSize() != static_cast<uint32_t>(GetBlockSize())) return;
     if (!FitsDevice(*candidate) || !OmapBlockIsMap(*candidate, spare, subtypeCounts)) return;
     if (keptValid && XidOf(copy) <= XidOf(Kept())) return;
@@ -132,9 +132,9 @@ void CDRApfsContainer::OfferCandidate(ByteSpan copy, std::vector<uint8_t>& spare
 
 void CDRApfsContainer::InitNxSuperBlock(bool keptTrusted)
 {
-    const CDRApfsNxSuperblockView kept = *CDRApfsNxSuperblockView::Fields(Kept());
+    const CApfsSuperblockView kept = *CApfsSuperblockView::Fields(Kept());
     // A superblock handed in unchecked may name any block size; none other is read.
-    if (!kept.DescContiguous() || !IsApfsBlockSize(kept.BlockSize())) return;
+    if (!kept.DescContiguous() || !CApfsSuperblockView::IsBlockBytes(kept.BlockSize())) return;
     const uint64_t blockBytes = kept.BlockSize();
     const uint64_t descBase = kept.DescBase();
     const uint64_t areaBytes = static_cast<uint64_t>(kept.DescBlocks()) * blockBytes;
@@ -163,8 +163,8 @@ void CDRApfsContainer::InitNxSuperBlockCheckPoint()
     if (m_initialised || !m_spaceManager) return;
     CDRRefPtr<IDRApfsCheckPoint> checkPoint = CDRRefPtr<IDRApfsCheckPoint>::Adopt(m_spaceManager->GetApfsCheckPoint());
     if (!checkPoint) return;
-    const CDRApfsNxSuperblockView kept = *CDRApfsNxSuperblockView::Fields(Kept());
-    if (!IsApfsBlockSize(kept.BlockSize())) return;
+    const CApfsSuperblockView kept = *CApfsSuperblockView::Fields(Kept());
+    if (!CApfsSuperblockView::IsBlockBytes(kept.BlockSize())) return;
     const uint32_t descBlocks = kept.DescBlocks();
     std::vector<uint8_t> spare(static_cast<size_t>(kept.BlockSize()));
     bool keptValid = OmapBlockIsMap(kept, spare, false);
@@ -218,7 +218,7 @@ void CDRApfsContainer::SetMapTree(IDRApfsBTree* tree)
 
 int64_t CDRApfsContainer::GetVolSuperBlockAddr(int index)
 {
-    const CDRApfsNxSuperblockView kept = *CDRApfsNxSuperblockView::Fields(Kept());
+    const CApfsSuperblockView kept = *CApfsSuperblockView::Fields(Kept());
     if (index < 0 || index >= kApfsMaxVolumes || index >= kept.MaxFileSystems() || !m_mapTree) return -1;
     const uint64_t oid = kept.FsOid(index);
     const int64_t mapped = m_mapTree->GetBlockAddrFromMapTree(static_cast<int64_t>(oid));
@@ -239,7 +239,7 @@ int64_t CDRApfsContainer::GetVolSuperBlockAddr(int index)
 
 void CDRApfsContainer::InitVolSuperBlockUUID()
 {
-    const CDRApfsNxSuperblockView kept = *CDRApfsNxSuperblockView::Fields(Kept());
+    const CApfsSuperblockView kept = *CApfsSuperblockView::Fields(Kept());
     const int blockBytes = GetBlockSize();
     if (kept.MaxFileSystems() <= 0 || blockBytes <= 0 || blockBytes % 512 != 0) return;
     const int count = std::min(kept.MaxFileSystems(), kApfsMaxVolumes);
@@ -298,7 +298,7 @@ void SetMapRoot(CDRApfsContainer& container, IDRApfsBTree& tree)
 {
     apfs_nx_superblock superblock;
     container.GetNxSuperBlock(superblock);
-    const uint64_t omapOid = CDRApfsNxSuperblockView::Fields(ByteSpan(superblock.bytes, sizeof(superblock.bytes)))
+    const uint64_t omapOid = CApfsSuperblockView::Fields(ByteSpan(superblock.bytes, sizeof(superblock.bytes)))
                                  ->OmapOid();
     std::vector<uint8_t> block(kVolumeReadBytes, 0);
     const int got = container.ReadBlock(static_cast<int64_t>(omapOid), block.data(), kVolumeReadBytes);

@@ -21,14 +21,13 @@
 #include "APFS/IDRApfsBTree.h"
 #include "APFS/IDRApfsContainer.h"
 #include "APFS/IDRApfsSpaceManager.h"
+#include "ApfsSuperblockView.h"
 #include "ByteSpan.h"
-#include "Common/CDRRefPtr.h"
 #include "Common/CDRReference.h"
+#include "Common/CDRRefPtr.h"
 #include "Device/IDRDevice.h"
 
 namespace NORV {
-
-class CDRApfsNxSuperblockView;
 
 class CDRApfsContainer : public IDRApfsContainer, public CDRReference {
 public:
@@ -67,7 +66,7 @@ public:
     // fit in the device.
     bool TakeSuperblockBlock(ByteSpan block);
     // Whether a superblock's areas lie inside the device range from the start offset.
-    bool FitsDevice(const CDRApfsNxSuperblockView& superblock) const;
+    bool FitsDevice(const CApfsSuperblockView& superblock) const;
     // Blocks of the container: nx_block_count, cut to the device.
     uint64_t GetBlockCount();
     bool IsInitialised() const { return m_initialised; }
@@ -81,7 +80,7 @@ private:
     // inside the device, with an object map, and newer than the kept one.
     void OfferCandidate(ByteSpan block, std::vector<uint8_t>& spare, bool& keptValid, bool subtypeCounts);
     // Whether the block at the superblock's nx_omap_oid is an object map.
-    bool OmapBlockIsMap(const CDRApfsNxSuperblockView& superblock, std::vector<uint8_t>& spare, bool subtypeCounts);
+    bool OmapBlockIsMap(const CApfsSuperblockView& superblock, std::vector<uint8_t>& spare, bool subtypeCounts);
     ByteSpan Kept() const { return ByteSpan(m_superblock.data(), m_superblock.size()); }
 
     std::array<uint8_t, kApfsNxSuperblockBytes> m_superblock{};

@@ -6,8 +6,8 @@
 
 #include "APFS/CDRApfsCheckPoint.h"
 #include "APFS/CDRApfsChunkInfoView.h"
-#include "APFS/CDRApfsNxSuperblockView.h"
 #include "APFS/CDRApfsSpacemanView.h"
+#include "ApfsSuperblockView.h"
 #include "TarskBased/TarskGuard.h"
 
 namespace NORV {
@@ -89,7 +89,7 @@ int CDRApfsSpaceManager::CreateSpaceManPhy()
     IDRApfsContainer* container = m_container.Get();
     if (!container) return -1;
     const int blockBytes = container->GetBlockSize();
-    if (!IsApfsBlockSize(blockBytes)) return -1;
+    if (!CApfsSuperblockView::IsBlockBytes(blockBytes)) return -1;
     const int blocks = (kApfsSpacemanBytes + blockBytes - 1) / blockBytes;
     m_copy.assign(static_cast<size_t>(blocks) * static_cast<size_t>(blockBytes), 0);
     return static_cast<int>(m_copy.size());
@@ -103,7 +103,7 @@ bool CDRApfsSpaceManager::EnsureCopy()
     apfs_nx_superblock superblock;
     if (!container->GetNxSuperBlock(superblock)) return false;
     const uint64_t oid =
-        CDRApfsNxSuperblockView::Fields(ByteSpan(superblock.bytes, sizeof(superblock.bytes)))->SpacemanOid();
+        CApfsSuperblockView::Fields(ByteSpan(superblock.bytes, sizeof(superblock.bytes)))->SpacemanOid();
     const uint64_t tries = std::max<uint64_t>(m_checkPoint->GetCheckPointMapBufferNum(), 1);
     int64_t address = -1, fsOid = -1;
     bool found = false;
@@ -154,7 +154,7 @@ int64_t CDRApfsSpaceManager::GetBitMap(uint64_t byteOffset, uint8_t* out, int le
     if (!out || length <= 0 || !EnsureCopy()) return -1;
     const int blockBytes = m_container.Get()->GetBlockSize();
     const std::optional<CDRApfsSpacemanView> spaceman = CDRApfsSpacemanView::From(ByteSpan(m_copy));
-    if (!spaceman || !IsApfsBlockSize(blockBytes) || spaceman->BlockSize() != static_cast<uint32_t>(blockBytes) ||
+    if (!spaceman || !CApfsSuperblockView::IsBlockBytes(blockBytes) || spaceman->BlockSize() != static_cast<uint32_t>(blockBytes) ||
         spaceman->BlocksPerChunk() == 0 || spaceman->ChunksPerCib() == 0)
         return -1;
     uint64_t b = byteOffset / static_cast<uint64_t>(blockBytes);
@@ -175,7 +175,7 @@ bool CDRApfsSpaceManager::IsBlockFree(int64_t block)
     IDRApfsContainer* container = m_container.Get();
     if (!container || block < 0) return true;
     const int blockBytes = container->GetBlockSize();
-    if (!IsApfsBlockSize(blockBytes)) return true;
+    if (!CApfsSuperblockView::IsBlockBytes(blockBytes)) return true;
     if (m_cache.empty()) {
         m_cache.assign(static_cast<size_t>(blockBytes), 0);
         m_cacheLength = blockBytes;

@@ -1,7 +1,7 @@
 #include "FileParser/CDRFileParserApfsContainer.h"
 
-#include "APFS/CDRApfsNxSuperblockView.h"
 #include "APFS/IDRApfsContainer.h"
+#include "ApfsSuperblockView.h"
 #include "Device/IDRDevice.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystem.h"
@@ -36,7 +36,7 @@ int CDRFileParserApfsContainer::GetFileSystemType()
 int CDRFileParserApfsContainer::CheckFileFormat(unsigned char* data, int len, long long&, long long)
 {
     if (!data || len < 512) return PARSER_CONFIDENCE_NONE;
-    const bool wellFormed = CDRApfsNxSuperblockView::From(ByteSpan(data, static_cast<size_t>(len))).has_value();
+    const bool wellFormed = CApfsSuperblockView::From(ByteSpan(data, static_cast<size_t>(len))).has_value();
     return wellFormed ? PARSER_CONFIDENCE_CERTAIN : PARSER_CONFIDENCE_NONE;
 }
 

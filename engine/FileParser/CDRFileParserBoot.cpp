@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "BootSignature.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "FileSystemCommon/CDRNtfsBootView.h"
-#include "BootSignature.h"
+#include "NtfsBootView.h"
 
 namespace NORV {
 
@@ -24,6 +24,12 @@ constexpr unsigned char kLoaderText[8] = {0x42, 0x00, 0x4F, 0x00, 0x4F, 0x00, 0x
 constexpr size_t kLoaderTextOffset = 2;
 constexpr char kRecordName[] = "NTFS";
 
+// The parameter block of a sector of at least 512 bytes.
+CNtfsBootView BlockOf(const unsigned char* sector)
+{
+    return *CNtfsBootView::FromBlock(ByteSpan(sector + CNtfsBootView::kBlockOffset, CNtfsBootView::kBlockBytes));
+}
+
 }  // namespace
 
 bool IsNtfsBootSector(unsigned char* sector, int sectorSize, unsigned long long remaining)
@@ -31,12 +37,12 @@ bool IsNtfsBootSector(unsigned char* sector, int sectorSize, unsigned long long 
     // Sectors below 512 bytes cannot hold a boot sector; the test reads its first 512 bytes.
     if (!sector || sectorSize < static_cast<int>(kBootSectorBytes)) return false;
     const ByteSpan bytes(sector, kBootSectorBytes);
-    const std::optional<CDRNtfsBootView> boot = CDRNtfsBootView::From(bytes);
-    if (!boot || !HasBootSignature(bytes) || boot->BytesPerSector() != sectorSize || !HasBootJumpNop(bytes) ||
-        !boot->HasExtendedSignature() || boot->TotalSectors() < kMinTotalSectors) {
+    const CNtfsBootView boot = BlockOf(sector);
+    if (!HasBootSignature(bytes) || boot.BytesPerSector() != sectorSize || !HasBootJumpNop(bytes) ||
+        !boot.HasExtendedSignature() || boot.TotalSectors() < kMinTotalSectors) {
         return false;
     }
-    return boot->TotalSectors() < remaining / boot->BytesPerSector();
+    return boot.TotalSectors() < remaining / boot.BytesPerSector();
 }
 
 CDRFileParserBoot::CDRFileParserBoot(unsigned long long startOffset, unsigned long long typeId, void* context,
@@ -66,9 +72,9 @@ int CDRFileParserBoot::CheckFileFormat(unsigned char* data, int len, long long&,
 {
     if (!data || len < static_cast<int>(kBootSectorBytes)) return PARSER_CONFIDENCE_NONE;
     const ByteSpan bytes(data, static_cast<size_t>(len));
-    const CDRNtfsBootView boot = *CDRNtfsBootView::From(bytes);
+    const CNtfsBootView boot = BlockOf(data);
     const uint16_t sectorSize = boot.BytesPerSector();
-    if (sectorSize == 0 || sectorSize % kBootSectorBytes != 0) return PARSER_CONFIDENCE_NONE;
+    if (!CNtfsBootView::IsSectorBytes(sectorSize)) return PARSER_CONFIDENCE_NONE;
     if (sectorSize == kBootSectorBytes && !HasBootSignature(bytes)) return PARSER_CONFIDENCE_NONE;
     if (!HasBootJumpNop(bytes) || !boot.HasExtendedSignature()) return PARSER_CONFIDENCE_NONE;
     // A larger sector may run past the window; its end is then not tested.
@@ -105,9 +111,8 @@ int CDRFileParserBoot::StartParse()
 bool CDRFileParserBoot::AppendRecords(const unsigned char* boot, unsigned long long sectorSize,
                                       unsigned long long deviceRemaining)
 {
-    const CDRNtfsBootView view = *CDRNtfsBootView::From(ByteSpan(boot, sectorSize));
     const unsigned long long bootSector = m_nCurOffset / sectorSize;
-    const unsigned long long totalSectors = view.TotalSectors();
+    const unsigned long long totalSectors = BlockOf(boot).TotalSectors();
     // The size is taken from a count that fits the device (forward) or lies
     // before the sector (backward), so the product fits.
     const unsigned long long sizeBytes = totalSectors * sectorSize;

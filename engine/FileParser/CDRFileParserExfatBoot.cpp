@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "BootSignature.h"
+#include "ExfatBootView.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "FileSystemCommon/CDRExfatBootView.h"
 
 namespace NORV {
 
@@ -25,7 +25,7 @@ constexpr char kName[] = "EXFAT";
 // Jump, name, a root cluster inside the heap and a heap after the FAT. The
 // boot view has bounded the cluster at 32 MiB and fitted the clusters into
 // the volume behind the heap offset.
-bool HasExfatGeometry(const unsigned char* sector, const CDRExfatBootView& boot)
+bool HasExfatGeometry(const unsigned char* sector, const CExfatBootView& boot)
 {
     if (sector[kJumpSecondOffset] != kJumpSecondByte || std::memcmp(sector + kNameOffset, kName, 5) != 0) {
         return false;
@@ -39,7 +39,7 @@ bool HasExfatGeometry(const unsigned char* sector, const CDRExfatBootView& boot)
 // parser's geometry tests pass.
 bool PassesBootTests(const unsigned char* sector, size_t len, unsigned long long& sectorSize)
 {
-    const std::optional<CDRExfatBootView> boot = CDRExfatBootView::From(ByteSpan(sector, len));
+    const std::optional<CExfatBootView> boot = CExfatBootView::FromVolume(ByteSpan(sector, len));
     if (!boot) return false;
     sectorSize = 1ull << boot->SectorShift();
     return HasExfatGeometry(sector, *boot);
@@ -105,9 +105,9 @@ int CDRFileParserExfatBoot::StartParse()
 
 bool CDRFileParserExfatBoot::AppendRecords(const unsigned char* boot, unsigned long long sectorSize)
 {
-    const CDRExfatBootView view = *CDRExfatBootView::From(ByteSpan(boot, static_cast<size_t>(sectorSize)));
+    const CExfatBootView view = *CExfatBootView::FromVolume(ByteSpan(boot, static_cast<size_t>(sectorSize)));
     const unsigned long long bootSector = m_nCurOffset / sectorSize;
-    // The view caps the sector at 32 KiB; a length that would wrap stays at what fits.
+    // The view caps the sector at 4 KiB; a length that would wrap stays at what fits.
     const unsigned long long length = view.VolumeLengthSectors();
     const unsigned long long sizeBytes = length > ~0ull / sectorSize ? ~0ull : length * sectorSize;
     m_nParentIndex = kNoIndex;

@@ -1,9 +1,9 @@
 #include "FileParser/CDRFileParserFat32Boot.h"
 
+#include "BootSignature.h"
+#include "Fat32BootView.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "FileSystemCommon/CDRFat32BpbView.h"
-#include "BootSignature.h"
 
 namespace NORV {
 
@@ -16,14 +16,14 @@ constexpr unsigned long long kNodeDistance = 512;
 constexpr uint16_t kBootPieceBytes = 98;
 constexpr char kRecordName[] = "Fat32";
 
-std::optional<CDRFat32BpbView> BpbOf(const unsigned char* sector)
+std::optional<CFat32BootView> BpbOf(const unsigned char* sector)
 {
-    return CDRFat32BpbView::From(ByteSpan(sector + CDRFat32BpbView::kBootOffset, CDRFat32BpbView::kSize));
+    return CFat32BootView::FromBlock(ByteSpan(sector + CFat32BootView::kBlockOffset, CFat32BootView::kBlockBytes));
 }
 
-bool HasFat32Fields(const CDRFat32BpbView& bpb)
+bool HasFat32Fields(const CFat32BootView& bpb)
 {
-    return bpb.NamesFat32() && bpb.ExtendedSignature() == CDRFat32BpbView::kExtendedSignature &&
+    return bpb.NamesFat32() && bpb.ExtendedSignature() == CFat32BootView::kExtendedSignature &&
            (bpb.FatCount() == 1 || bpb.FatCount() == 2);
 }
 
@@ -33,7 +33,7 @@ bool IsFat32BootSector(unsigned char* sector, int sectorSize, unsigned long long
 {
     if (!sector || sectorSize < static_cast<int>(kBootSectorBytes)) return false;
     const ByteSpan bytes(sector, static_cast<size_t>(sectorSize));
-    const CDRFat32BpbView bpb = *BpbOf(sector);
+    const CFat32BootView bpb = *BpbOf(sector);
     // Sectors per track and heads below 256.
     return HasBootSignatureAnywhere(bytes, bytes.size) && HasFat32Fields(bpb) && bpb.BytesPerSector() == sectorSize &&
            HasBootJumpNop(bytes) && bpb.SectorsPerTrack() < 256 && bpb.Heads() < 256 && bpb.ReservedIsZero();
@@ -64,9 +64,9 @@ int CDRFileParserFat32Boot::CheckFileFormat(unsigned char* data, int len, long l
 {
     if (!data || len < static_cast<int>(kBootSectorBytes)) return PARSER_CONFIDENCE_NONE;
     const ByteSpan bytes(data, static_cast<size_t>(len));
-    const CDRFat32BpbView bpb = *BpbOf(data);
+    const CFat32BootView bpb = *BpbOf(data);
     const uint16_t sectorSize = bpb.BytesPerSector();
-    if (sectorSize == 0 || sectorSize % kBootSectorBytes != 0) return PARSER_CONFIDENCE_NONE;
+    if (!CFat32BootView::IsSectorBytes(sectorSize)) return PARSER_CONFIDENCE_NONE;
     if (sectorSize == kBootSectorBytes && !HasBootSignature(bytes)) return PARSER_CONFIDENCE_NONE;
     if (!HasFat32Fields(bpb) || !HasBootJumpNop(bytes)) return PARSER_CONFIDENCE_NONE;
     if (sectorSize == kBootSectorBytes) return PARSER_CONFIDENCE_CERTAIN;
@@ -94,7 +94,7 @@ int CDRFileParserFat32Boot::StartParse()
 
 bool CDRFileParserFat32Boot::AppendRecords(const unsigned char* boot, unsigned long long sectorSize)
 {
-    const CDRFat32BpbView bpb = *BpbOf(boot);
+    const CFat32BootView bpb = *BpbOf(boot);
     const unsigned long long bootSector = m_nCurOffset / sectorSize;
     // A 32-bit count times a sector of at most 32 KiB fits 64 bits.
     const unsigned long long sizeBytes = static_cast<unsigned long long>(bpb.TotalSectors()) * sectorSize;

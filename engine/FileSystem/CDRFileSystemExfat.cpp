@@ -10,11 +10,11 @@
 #include "DataRecoveryCommon/DRInterfaceNames.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "Device/IDRDevice.h"
+#include "ExfatBootView.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/CDRClusterChainWalker.h"
 #include "FileSystem/CDRFreeClusterWalker.h"
-#include "FileSystemCommon/CDRExfatBootView.h"
 #include "FileSystemCommon/CDRExfatEntryView.h"
 #include "FileSystemCommon/CDRSectorReader.h"
 #include "FileSystemCommon/CDRSectorRuns.h"
@@ -122,7 +122,7 @@ CDRFileSystemExfat::~CDRFileSystemExfat() = default;
 
 void CDRFileSystemExfat::InitBoot(void* boot, int length)
 {
-    if (boot && length > static_cast<int>(CDRExfatBootView::kMinSize) - 1) {
+    if (boot && length > static_cast<int>(CExfatBootView::kFieldsBytes) - 1) {
         SetBpb(boot, length);
         return;
     }
@@ -156,9 +156,9 @@ void CDRFileSystemExfat::InitBoot(void* boot, int length)
 
 void CDRFileSystemExfat::SetBpb(void* bpb, int length)
 {
-    if (!bpb || length < static_cast<int>(CDRExfatBootView::kMinSize)) return;
+    if (!bpb || length < static_cast<int>(CExfatBootView::kFieldsBytes)) return;
     const ByteSpan bytes(static_cast<const uint8_t*>(bpb), static_cast<size_t>(length));
-    const std::optional<CDRExfatBootView> boot = CDRExfatBootView::From(bytes);
+    const std::optional<CExfatBootView> boot = CExfatBootView::FromVolume(bytes);
     if (!boot) {
         // Geometry from a damaged boot sector would place every cluster
         // wrongly: the volume is marked bad and keeps no clusters.
@@ -170,7 +170,7 @@ void CDRFileSystemExfat::SetBpb(void* bpb, int length)
     TakeBoot(*boot);
 }
 
-void CDRFileSystemExfat::TakeBoot(const CDRExfatBootView& boot)
+void CDRFileSystemExfat::TakeBoot(const CExfatBootView& boot)
 {
     m_partitionOffset = boot.PartitionOffsetSectors();
     m_volumeLength = boot.VolumeLengthSectors();
@@ -190,7 +190,7 @@ void CDRFileSystemExfat::TakeBoot(const CDRExfatBootView& boot)
 
 void CDRFileSystemExfat::GetBpb(void* bpb, int length)
 {
-    if (!bpb || length < static_cast<int>(CDRExfatBootView::kMinSize)) return;
+    if (!bpb || length < static_cast<int>(CExfatBootView::kFieldsBytes)) return;
     uint8_t* out = static_cast<uint8_t*>(bpb);
     auto put = [out](size_t offset, unsigned long long value, int bytes) {
         for (int i = 0; i < bytes; ++i) out[offset + i] = static_cast<uint8_t>(value >> (8 * i));

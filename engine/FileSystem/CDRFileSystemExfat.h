@@ -18,14 +18,13 @@
 #include <vector>
 
 #include "Common/CDRRefPtr.h"
-#include "FileSystem/CDRExfatClusterMap.h"
+#include "ExfatBootView.h"
 #include "FileSystem/CDRClusterVolume.h"
+#include "FileSystem/CDRExfatClusterMap.h"
 #include "FileSystemCommon/CDRExfatFatTable.h"
 #include "FileSystemCommon/IDRFileStream.h"
 
 namespace NORV {
-
-class CDRExfatBootView;
 
 class CDRFileSystemExfat : public CDRClusterVolume {
 public:
@@ -101,7 +100,7 @@ private:
     // Where allocation is read from in a free-space walk.
     enum class eMapSource { Map, Fat };
 
-    void TakeBoot(const CDRExfatBootView& boot);
+    void TakeBoot(const CExfatBootView& boot);
     bool ReadFatEntry(unsigned long long cluster, uint32_t& value);
     bool LoadAllocationBitmap();
     bool ReadCluster(unsigned long long cluster, std::vector<uint8_t>& bytes);

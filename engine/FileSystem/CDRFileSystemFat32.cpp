@@ -11,9 +11,9 @@
 #include "Common/CDRInformation.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRUtility.h"
+#include "Fat32BootView.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/CDRClusterChainWalker.h"
-#include "FileSystemCommon/CDRFat32BpbView.h"
 #include "FileSystemCommon/CDRSectorRuns.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
@@ -35,7 +35,7 @@ constexpr unsigned long long kDefaultBackupOffset = 6;
 constexpr unsigned long long kLowWordLimit = 65536;
 constexpr int kMaxStreamCandidate = 65535;
 // A boot image must hold the whole parameter block to be used instead of the device.
-constexpr int kMinBootImage = static_cast<int>(CDRFat32BpbView::kBootOffset + CDRFat32BpbView::kSize);
+constexpr int kMinBootImage = static_cast<int>(CFat32BootView::kBlockOffset + CFat32BootView::kBlockBytes);
 
 std::atomic<Fat32FileRater> g_fileRater{nullptr};
 
@@ -84,8 +84,8 @@ void CDRFileSystemFat32::SetDefaults()
 void CDRFileSystemFat32::InitBoot(void* image, int length)
 {
     if (image && length >= kMinBootImage) {
-        SetBpb(static_cast<uint8_t*>(image) + CDRFat32BpbView::kBootOffset,
-               length - static_cast<int>(CDRFat32BpbView::kBootOffset));
+        SetBpb(static_cast<uint8_t*>(image) + CFat32BootView::kBlockOffset,
+               length - static_cast<int>(CFat32BootView::kBlockOffset));
         return;
     }
     m_media = 0xF8;
@@ -115,26 +115,21 @@ void CDRFileSystemFat32::InitBoot(void* image, int length)
         SetFileSystemBad(true);
         return;
     }
-    SetBpb(sector.data() + CDRFat32BpbView::kBootOffset,
-           static_cast<int>(sector.size() - CDRFat32BpbView::kBootOffset));
+    SetBpb(sector.data() + CFat32BootView::kBlockOffset,
+           static_cast<int>(sector.size() - CFat32BootView::kBlockOffset));
 }
 
 void CDRFileSystemFat32::SetBpb(void* bpb, int length)
 {
-    if (!bpb || length < static_cast<int>(CDRFat32BpbView::kSize)) return;
-    const std::optional<CDRFat32BpbView> view =
-        CDRFat32BpbView::From(ByteSpan(static_cast<const uint8_t*>(bpb), static_cast<size_t>(length)));
+    if (!bpb || length < 0) return;
+    const ByteSpan block(static_cast<const uint8_t*>(bpb), static_cast<size_t>(length));
+    const std::optional<CFat32BootView> view = CFat32BootView::FromBlock(block);
     if (!view) return;
-    m_bytesPerSector = view->BytesPerSector();
-    if (m_bytesPerSector == 0 || m_bytesPerSector % 512 != 0) {
-        m_bytesPerSector = 512;
-        SetFileSystemBad(true);
-    }
-    m_sectorsPerCluster = view->SectorsPerCluster();
-    if (m_sectorsPerCluster == 0) {
-        m_sectorsPerCluster = 8;
-        SetFileSystemBad(true);
-    }
+    // Sizes out of the format's range are taken as the usual ones; the
+    // volume is told bad for them as for any layout that does not hold.
+    m_bytesPerSector = CFat32BootView::IsSectorBytes(view->BytesPerSector()) ? view->BytesPerSector() : 512;
+    m_sectorsPerCluster = CFat32BootView::IsClusterSectors(view->SectorsPerCluster()) ? view->SectorsPerCluster() : 8;
+    if (CFat32BootView::CheckVolume(block) != eFat32BootCheck::Ok) SetFileSystemBad(true);
     m_reservedSectors = view->ReservedSectors();
     m_fatCount = view->FatCount();
     m_media = view->Media() ? view->Media() : 0xF8;
@@ -163,9 +158,9 @@ void CDRFileSystemFat32::ComputeGeometry()
 
 void CDRFileSystemFat32::GetBpb(void* bpb, int length)
 {
-    if (!bpb || length < static_cast<int>(CDRFat32BpbView::kSize)) return;
+    if (!bpb || length < static_cast<int>(CFat32BootView::kBlockBytes)) return;
     uint8_t* bytes = static_cast<uint8_t*>(bpb);
-    using View = CDRFat32BpbView;
+    using View = CFat32BootView;
     PutLe(bytes, View::kOffBytesPerSector, static_cast<unsigned long long>(m_bytesPerSector), 2);
     PutLe(bytes, View::kOffSectorsPerCluster, m_sectorsPerCluster, 1);
     PutLe(bytes, View::kOffReservedSectors, m_reservedSectors, 2);

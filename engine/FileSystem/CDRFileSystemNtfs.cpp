@@ -16,8 +16,9 @@
 #include "FileSystem/CDRFreeClusterWalker.h"
 #include "FileSystem/CDRNtfsStreamBuilder.h"
 #include "FileSystemCommon/CDRMftRecord.h"
-#include "FileSystemCommon/CDRSectorRuns.h"
 #include "FileSystemCommon/CDRSectorReader.h"
+#include "FileSystemCommon/CDRSectorRuns.h"
+#include "NtfsBootView.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
@@ -28,27 +29,8 @@ std::atomic<int> g_memoryNtfs{0};
 
 namespace {
 
-// Boot sector fields, offsets from the start of the BPB image (sector byte 11).
-constexpr size_t kBpbOffset = 11;
-constexpr int kMinBpbBytes = 80;
-constexpr int kMinBootImageBytes = 91;
-constexpr size_t kBpbBytesPerSector = 0;
-constexpr size_t kBpbSectorsPerCluster = 2;
-constexpr size_t kBpbMedia = 10;
-constexpr size_t kBpbSectorsPerTrack = 13;
-constexpr size_t kBpbHeads = 15;
-constexpr size_t kBpbHiddenSectors = 17;
-constexpr size_t kBpbTotalSectors = 29;
-constexpr size_t kBpbMftCluster = 37;
-constexpr size_t kBpbMirrorCluster = 45;
-constexpr size_t kBpbClustersPerRecord = 53;
-constexpr size_t kBpbClustersPerIndex = 57;
-constexpr size_t kBpbSerial = 61;
-// The record field as formatters write it for 1024-byte records: 2^10 bytes.
-constexpr uint32_t kWrittenClustersPerRecord = 0xF6;
-// Records are 1 or 4 KiB in practice; a larger size is a damaged field, and
-// reading records of it would only allocate what the device cannot back.
-constexpr unsigned long long kMaxMftRecordBytes = 0x10000;
+// A boot image must hold the whole parameter block to be used instead of the device.
+constexpr int kMinBootImageBytes = static_cast<int>(CNtfsBootView::kBlockOffset + CNtfsBootView::kBlockBytes);
 
 constexpr unsigned long long kMftRecordMft = 0;
 constexpr unsigned long long kMftRecordVolume = 3;
@@ -73,16 +55,6 @@ constexpr uint32_t kMaxVolumeNameBytes = 256;
 constexpr unsigned long long kNtfsPositionMftNumber = 3;
 constexpr unsigned long long kNtfsPositionMftSector = 4;
 constexpr uint16_t kNtfsAttributeCompressed = 0x0001;
-
-// The record-size field for records of `bytes`: 2^n bytes written as -n, so
-// that a volume rebuilt from the block reads records of the same size (a
-// 4096-byte record read as 1024 bytes loses what lies past them).
-uint32_t RecordSizeField(unsigned bytes)
-{
-    if (bytes == 0 || (bytes & (bytes - 1)) != 0) return kWrittenClustersPerRecord;
-    const int shift = __builtin_ctz(bytes);
-    return static_cast<uint8_t>(-shift);
-}
 
 // A walk's number of clusters, or -1 when the map could not be read.
 long long FoundOrFailure(const std::optional<uint64_t>& found)
@@ -155,8 +127,8 @@ CDRFileSystemNtfs::~CDRFileSystemNtfs()
 void CDRFileSystemNtfs::InitBoot(const void* image, int length)
 {
     if (image && length >= kMinBootImageBytes) {
-        SetBpb(const_cast<unsigned char*>(static_cast<const unsigned char*>(image)) + kBpbOffset,
-               length - static_cast<int>(kBpbOffset));
+        SetBpb(const_cast<unsigned char*>(static_cast<const unsigned char*>(image)) + CNtfsBootView::kBlockOffset,
+               length - static_cast<int>(CNtfsBootView::kBlockOffset));
         return;
     }
     if (!m_device) return;
@@ -173,40 +145,34 @@ void CDRFileSystemNtfs::InitBoot(const void* image, int length)
         SetFileSystemBad(true);
         return;
     }
-    SetBpb(boot.data() + kBpbOffset, m_bytesPerSector - static_cast<int>(kBpbOffset));
+    SetBpb(boot.data() + CNtfsBootView::kBlockOffset, m_bytesPerSector - static_cast<int>(CNtfsBootView::kBlockOffset));
 }
 
 void CDRFileSystemNtfs::SetBpb(void* bpb, int length)
 {
-    if (!bpb || length < kMinBpbBytes) return;
-    const ByteSpan b(static_cast<const uint8_t*>(bpb), static_cast<size_t>(length));
-    const uint16_t bytesPerSector = ReadLe16(b, kBpbBytesPerSector);
-    const uint8_t sectorsPerCluster = b.data[kBpbSectorsPerCluster];
-    m_mediaDescriptor = b.data[kBpbMedia];
-    m_sectorsPerTrack = ReadLe16(b, kBpbSectorsPerTrack);
-    m_heads = ReadLe16(b, kBpbHeads);
-    m_hiddenSectors = ReadLe32(b, kBpbHiddenSectors);
-    const unsigned long long volumeSectors = ReadLe64(b, kBpbTotalSectors);
-    m_mftCluster = ReadLe64(b, kBpbMftCluster);
-    m_mftMirrorCluster = ReadLe64(b, kBpbMirrorCluster);
-    m_clustersPerIndexRecord = ReadLe32(b, kBpbClustersPerIndex);
-    m_serialNumber = ReadLe64(b, kBpbSerial);
-    const int8_t perRecord = static_cast<int8_t>(b.data[kBpbClustersPerRecord]);
-    // A negative count is a power of two in bytes (0xF6: 1024).
-    const unsigned long long recordBytes = perRecord < 0 ? (-perRecord < 32 ? 1ull << -perRecord : 0)
-                                                         : static_cast<unsigned long long>(perRecord) *
-                                                               bytesPerSector * sectorsPerCluster;
-    m_mftRecordBytes = recordBytes <= kMaxMftRecordBytes ? static_cast<unsigned>(recordBytes) : 0;
-    m_volumeBytesPerSector = bytesPerSector;
-    if (bytesPerSector == 0 || bytesPerSector % 512 != 0) {
-        m_volumeBytesPerSector = 512;
-        SetFileSystemBad(true);
-    }
-    m_volumeSectorsPerCluster = sectorsPerCluster;
-    if (sectorsPerCluster == 0) {
-        m_volumeSectorsPerCluster = 8;
-        SetFileSystemBad(true);
-    }
+    if (!bpb || length < 0) return;
+    const ByteSpan block(static_cast<const uint8_t*>(bpb), static_cast<size_t>(length));
+    const std::optional<CNtfsBootView> view = CNtfsBootView::FromBlock(block);
+    if (!view) return;
+    m_mediaDescriptor = view->Media();
+    m_sectorsPerTrack = view->SectorsPerTrack();
+    m_heads = view->Heads();
+    m_hiddenSectors = view->HiddenSectors();
+    m_mftCluster = view->MftCluster();
+    m_mftMirrorCluster = view->MirrorCluster();
+    m_clustersPerIndexRecord = view->IndexRecordSizeField();
+    m_serialNumber = view->SerialNumber();
+    // Sizes out of range are taken as the usual ones and a record size as
+    // none; the volume is told bad for them as for an $MFT past its end.
+    m_volumeBytesPerSector = CNtfsBootView::IsSectorBytes(view->BytesPerSector()) ? view->BytesPerSector() : 512;
+    const uint32_t sectorsPerCluster = view->SectorsPerCluster();
+    m_volumeSectorsPerCluster =
+        CNtfsBootView::IsClusterBytes(static_cast<uint64_t>(sectorsPerCluster) * m_volumeBytesPerSector)
+            ? sectorsPerCluster
+            : 8;
+    m_mftRecordBytes = CNtfsBootView::IsRecordBytes(view->RecordBytes()) ? static_cast<unsigned>(view->RecordBytes())
+                                                                          : 0;
+    if (CNtfsBootView::CheckVolume(block) != eNtfsBootCheck::Ok) SetFileSystemBad(true);
     // Sectors are counted in the device's units: an image of a volume of
     // 4096-byte sectors is read as a device of 512-byte sectors. Only a
     // cluster the device sector does not divide keeps the volume's units.
@@ -219,29 +185,30 @@ void CDRFileSystemNtfs::SetBpb(void* bpb, int length)
         m_bytesPerSector = m_volumeBytesPerSector;
         m_sectorsPerCluster = m_volumeSectorsPerCluster;
     }
-    const unsigned __int128 sectors =
-        static_cast<unsigned __int128>(volumeSectors) * m_volumeBytesPerSector / static_cast<unsigned>(m_bytesPerSector);
+    const unsigned __int128 sectors = static_cast<unsigned __int128>(view->TotalSectors()) * m_volumeBytesPerSector /
+                                      static_cast<unsigned>(m_bytesPerSector);
     m_totalSectors = sectors > ~0ull ? ~0ull : static_cast<unsigned long long>(sectors);
 }
 
 void CDRFileSystemNtfs::GetBpb(void* bpb, int length)
 {
-    if (!bpb || length < kMinBpbBytes) return;
+    if (!bpb || length < static_cast<int>(CNtfsBootView::kBlockBytes)) return;
     unsigned char* b = static_cast<unsigned char*>(bpb);
-    PutLe(b + kBpbBytesPerSector, m_volumeBytesPerSector, 2);
-    b[kBpbSectorsPerCluster] = m_volumeSectorsPerCluster;
-    b[kBpbMedia] = m_mediaDescriptor;
-    PutLe(b + kBpbSectorsPerTrack, m_sectorsPerTrack, 2);
-    PutLe(b + kBpbHeads, m_heads, 2);
-    PutLe(b + kBpbHiddenSectors, m_hiddenSectors, 4);
+    using View = CNtfsBootView;
+    PutLe(b + View::kOffBytesPerSector, m_volumeBytesPerSector, 2);
+    b[View::kOffSectorsPerCluster] = View::SectorsPerClusterField(m_volumeSectorsPerCluster);
+    b[View::kOffMedia] = m_mediaDescriptor;
+    PutLe(b + View::kOffSectorsPerTrack, m_sectorsPerTrack, 2);
+    PutLe(b + View::kOffHeads, m_heads, 2);
+    PutLe(b + View::kOffHiddenSectors, m_hiddenSectors, 4);
     const unsigned __int128 volumeSectors =
         static_cast<unsigned __int128>(m_totalSectors) * static_cast<unsigned>(m_bytesPerSector) / m_volumeBytesPerSector;
-    PutLe(b + kBpbTotalSectors, static_cast<unsigned long long>(volumeSectors), 8);
-    PutLe(b + kBpbMftCluster, m_mftCluster, 8);
-    PutLe(b + kBpbMirrorCluster, m_mftMirrorCluster, 8);
-    PutLe(b + kBpbClustersPerRecord, RecordSizeField(m_mftRecordBytes), 4);
-    PutLe(b + kBpbClustersPerIndex, m_clustersPerIndexRecord, 4);
-    PutLe(b + kBpbSerial, m_serialNumber, 8);
+    PutLe(b + View::kOffTotalSectors, static_cast<unsigned long long>(volumeSectors), 8);
+    PutLe(b + View::kOffMftCluster, m_mftCluster, 8);
+    PutLe(b + View::kOffMirrorCluster, m_mftMirrorCluster, 8);
+    PutLe(b + View::kOffRecordSize, View::RecordSizeField(m_mftRecordBytes), 4);
+    PutLe(b + View::kOffIndexRecordSize, m_clustersPerIndexRecord, 4);
+    PutLe(b + View::kOffSerialNumber, m_serialNumber, 8);
 }
 
 unsigned long long CDRFileSystemNtfs::ClusterBytes() const

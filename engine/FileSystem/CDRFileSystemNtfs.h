@@ -115,7 +115,7 @@ private:
     // The boot sector's sector and cluster sizes, and the device's sectors
     // per cluster that every sector number of this class counts in.
     unsigned short m_volumeBytesPerSector = 512;
-    unsigned char m_volumeSectorsPerCluster = 8;
+    unsigned int m_volumeSectorsPerCluster = 8;
     unsigned int m_sectorsPerCluster = 8;
     int m_deviceBytesPerSector = 512;
     unsigned short m_sectorsPerTrack = 63;

@@ -6,10 +6,10 @@
 #include "Common/CDRTaskCtrl.h"
 #include "DataRecoveryCommon/DRInterfaceNames.h"
 #include "DataRecoveryCommon/DRUtility.h"
+#include "ExfatBootView.h"
 #include "FileParser/IDRFileNode.h"
 #include "FileParser/IDRFileParser.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "FileSystemCommon/CDRExfatBootView.h"
 #include "Scaner/CDRExfatFolderWalk.h"
 #include "Scaner/IDRFileHandle.h"
 
@@ -24,7 +24,7 @@ const unsigned long long kRootBlock = MakeFileTypeId("exroot");
 const unsigned long long kDirectoryBlock = MakeFileTypeId("ExFDT");
 const unsigned long long kDirectoryBlockDeleted = MakeFileTypeId("ExFDT", 1);
 // The file system hands out the boot sector's bytes 64 to 109 at their own offsets.
-constexpr size_t kBootParamBytes = CDRExfatBootView::kMinSize;
+constexpr size_t kBootParamBytes = CExfatBootView::kFieldsBytes;
 constexpr uint16_t kBootImagePosition = 0;
 // The up-case table of a freshly made volume starts at this cluster.
 constexpr unsigned long long kUpcaseCluster = 4;
@@ -72,14 +72,14 @@ unsigned long long CDRExfatFastScan::SectorsPerCluster() const
 
 unsigned long long CDRExfatFastScan::VolumeLengthSectors() const
 {
-    const auto boot = CDRExfatBootView::From(ByteSpan(m_bootParams));
+    const auto boot = CExfatBootView::FromVolume(ByteSpan(m_bootParams));
     return boot ? boot->VolumeLengthSectors() : 0;
 }
 
 void CDRExfatFastScan::InitRebuild()
 {
     if (m_rebuildReady) return;
-    const auto boot = CDRExfatBootView::From(ByteSpan(m_bootParams));
+    const auto boot = CExfatBootView::FromVolume(ByteSpan(m_bootParams));
     m_fatEntryCount = 0;
     if (boot) {
         const unsigned long long fatEntries =
@@ -141,7 +141,7 @@ int CDRExfatFastScan::InsertParserNode(IDRFileNode* node)
     const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
     const unsigned long long type = node->GetNodeType();
     if (type == kTableBlock) {
-        const auto boot = CDRExfatBootView::From(ByteSpan(m_bootParams));
+        const auto boot = CExfatBootView::FromVolume(ByteSpan(m_bootParams));
         const unsigned long long fatOffset = boot ? boot->FatOffsetSectors() : 0;
         return position == (fatOffset + m_fileSystem->GetBootSector()) * bytesPerSector ? 2 : -1;
     }

@@ -1,14 +1,14 @@
 #include "Scaner/CDRFat32FatLocator.h"
 
 #include "ByteSpan.h"
+#include "Fat32BootView.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "FileSystemCommon/CDRFat32BpbView.h"
 
 namespace NORV {
 
 namespace {
 
-using Bpb = CDRFat32BpbView;
+using Bpb = CFat32BootView;
 
 // The first table lies within the reserved area, which a 16-bit count bounds.
 constexpr unsigned long long kMaxReservedSectors = 0x10000;
@@ -28,7 +28,7 @@ void PutField(std::vector<uint8_t>& bytes, size_t offset, unsigned long long val
 CDRFat32FatLocator::CDRFat32FatLocator(IDRFileSystem* fileSystem, int bytesPerSector)
     : m_fileSystem(fileSystem),
       m_bytesPerSector(bytesPerSector > 0 ? static_cast<unsigned long long>(bytesPerSector) : 0),
-      m_bpb(Bpb::kSize, 0)
+      m_bpb(Bpb::kBlockBytes, 0)
 {
     if (m_fileSystem) m_fileSystem->GetBpb(m_bpb.data(), static_cast<int>(m_bpb.size()));
 }
@@ -50,7 +50,7 @@ unsigned long long CDRFat32FatLocator::SectorsPerFat() const
 
 unsigned long long CDRFat32FatLocator::TotalSectors() const
 {
-    const std::optional<CDRFat32BpbView> view = CDRFat32BpbView::From(ByteSpan(m_bpb));
+    const std::optional<CFat32BootView> view = CFat32BootView::FromBlock(ByteSpan(m_bpb));
     return view ? view->TotalSectors() : 0;
 }
 

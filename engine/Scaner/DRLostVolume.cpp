@@ -6,12 +6,12 @@
 #include "Common/CDRInformation.h"
 #include "DataRecoveryCommon/DRPartitionInformation.h"
 #include "Device/IDRDevice.h"
+#include "devicemac/tagDevice_Information.h"
+#include "Fat32BootView.h"
 #include "FileParser/IDRFileNodeList.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "FileSystem/IDRFileSystemMgr.h"
-#include "FileSystemCommon/CDRFat32BpbView.h"
 #include "Scaner/IDRFileSystemDrvMgr.h"
-#include "devicemac/tagDevice_Information.h"
 
 namespace NORV {
 
@@ -78,9 +78,9 @@ CDRRefPtr<IDRFileNode> NodeAfter(IDRFileNodeList& group, IDRFileNode* node)
 
 std::optional<tagGivenFat32Layout> ReadGivenFat32Layout(IDRFileSystem& fileSystem, uint64_t startSector)
 {
-    uint8_t bpb[CDRFat32BpbView::kSize] = {};
+    uint8_t bpb[CFat32BootView::kBlockBytes] = {};
     fileSystem.GetBpb(bpb, sizeof(bpb));
-    const std::optional<CDRFat32BpbView> view = CDRFat32BpbView::From(ByteSpan(bpb, sizeof(bpb)));
+    const std::optional<CFat32BootView> view = CFat32BootView::FromBlock(ByteSpan(bpb, sizeof(bpb)));
     if (!view) return std::nullopt;
     tagGivenFat32Layout layout;
     layout.fatCount = view->FatCount();

@@ -6,8 +6,8 @@
 
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/IDRInformation.h"
-#include "FileSystemCommon/CDRExfatBootView.h"
-#include "FileSystemCommon/CDRFat32BpbView.h"
+#include "ExfatBootView.h"
+#include "Fat32BootView.h"
 #include "FileSystemCommon/CDRSectorReader.h"
 
 namespace NORV {
@@ -15,7 +15,6 @@ namespace NORV {
 namespace {
 
 constexpr uint32_t kNtfsClusterMarker = 0x00800080;
-constexpr uint64_t kMaxClusterBytes = 0x2000000;  // 32 MiB
 constexpr uint64_t kExfatCountLimit = 1ULL << 48;
 constexpr uint64_t kExfatBackupDistance = 12;
 constexpr size_t kSignatureOffset = 510;
@@ -64,10 +63,10 @@ eExfatTest TestExfat(ByteSpan s, unsigned bps)
     if (!HasBootSignature(s)) return eExfatTest::Fail;
     const uint8_t sectorShift = s.data[108];
     const uint8_t clusterShift = s.data[109];
-    if (sectorShift > 15 || (1u << sectorShift) != bps) return eExfatTest::Fail;
-    if (clusterShift > 25 || (static_cast<uint64_t>(bps) << clusterShift) > kMaxClusterBytes) return eExfatTest::Fail;
+    if (!CExfatBootView::IsSectorShift(sectorShift) || (1u << sectorShift) != bps) return eExfatTest::Fail;
+    if (!CExfatBootView::IsClusterShift(sectorShift, clusterShift)) return eExfatTest::Fail;
     if (s.data[1] != 0x76 || std::memcmp(s.data + 3, "EXFAT", 5) != 0) return eExfatTest::Fail;
-    const eExfatBootCheck check = CDRExfatBootView::Check(s);
+    const eExfatBootCheck check = CExfatBootView::CheckVolume(s);
     const uint64_t clusters = ReadLe32(s, 92);
     const uint64_t volumeSectors = ReadLe64(s, 72);
     const uint64_t fatSectors = ReadLe32(s, 84);
@@ -125,7 +124,7 @@ bool GetFat32BootSector(CDRSectorReader* reader, tagDISK_PARTITION_TABLE_EX& ent
     std::vector<uint8_t> own;
     const ByteSpan s = SectorOf(reader, entry.startSector, bytesPerSector, sector, own);
     if (!HasBootSignature(s) || std::memcmp(s.data + 82, "FAT32", 5) != 0) return false;
-    const std::optional<CDRFat32BpbView> view = CDRFat32BpbView::From(s.Sub(kFatNtfsCopyOffset, kBootCopyBytes));
+    const std::optional<CFat32BootView> view = CFat32BootView::FromBlock(s.Sub(kFatNtfsCopyOffset, kBootCopyBytes));
     if (!view || view->BytesPerSector() != bytesPerSector) return false;
     if (view->FatCount() != 1 && view->FatCount() != 2) return false;
     if (s.data[66] != 0x29 || s.data[2] != 0x90) return false;

@@ -6,11 +6,11 @@
 #include "APFS/ApfsChecksum.h"
 #include "APFS/CDRApfsCheckpointMapView.h"
 #include "APFS/CDRApfsChunkInfoView.h"
-#include "APFS/CDRApfsNxSuperblockView.h"
 #include "APFS/CDRApfsSpacemanView.h"
 #include "APFS/CDRApfsVolumeSuperblockView.h"
 #include "APFS/IDRApfsContainer.h"
 #include "APFS/IDRApfsSpaceManager.h"
+#include "ApfsSuperblockView.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/CDRFileSystemApfs.h"
 #include "FuzzDevice.h"
@@ -28,7 +28,7 @@ constexpr int kVolumeSlots = 100;
 void ReadViews(ByteSpan block)
 {
     ApfsFletcher64(block);
-    CDRApfsNxSuperblockView::From(block);
+    CApfsSuperblockView::From(block);
     CDRApfsVolumeSuperblockView::From(block);
     if (auto spaceman = CDRApfsSpacemanView::From(block))
         for (uint64_t i = 0; i < kMaxIndex && spaceman->CibAddress(i); ++i) {}

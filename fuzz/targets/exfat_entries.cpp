@@ -2,12 +2,12 @@
 // view, the folder tests and the entry-set decoder over every index; where
 // the block is a boot sector, the FAT it places (held whole or through a
 // stream) and a free map from the block as the allocation bitmap.
+#include "ExfatBootView.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/CDRExfatClusterMap.h"
-#include "FileSystemCommon/CDRExFatFdt.h"
-#include "FileSystemCommon/CDRExfatBootView.h"
 #include "FileSystemCommon/CDRExfatEntryView.h"
 #include "FileSystemCommon/CDRExfatFatTable.h"
+#include "FileSystemCommon/CDRExFatFdt.h"
 #include "FuzzDevice.h"
 #include "FuzzInput.h"
 
@@ -31,7 +31,7 @@ void DecodeFolder(std::vector<uint8_t> block, int previousType)
     }
 }
 
-void ReadFat(const CDRExfatBootView& boot, const std::vector<uint8_t>& block, long long limit, int cache)
+void ReadFat(const CExfatBootView& boot, const std::vector<uint8_t>& block, long long limit, int cache)
 {
     auto device = MakeFuzzDevice(block);
     CDRExfatFatTable fat;
@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> block = input.TakeRest();
 
     for (size_t at = 0; at < block.size(); at += 32) CDRExfatEntryView::From(ByteSpan(block.data() + at, block.size() - at));
-    CDRExfatBootView::Check(ByteSpan(block));
-    if (auto boot = CDRExfatBootView::From(ByteSpan(block))) ReadFat(*boot, block, limit, cache);
+    CExfatBootView::Check(ByteSpan(block));
+    if (auto boot = CExfatBootView::FromVolume(ByteSpan(block))) ReadFat(*boot, block, limit, cache);
     DecodeFolder(std::move(block), previousType);
     return 0;
 }

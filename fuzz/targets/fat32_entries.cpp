@@ -3,11 +3,11 @@
 // allocation table where the boot sector puts it, held whole or paged.
 #include <memory>
 
+#include "Fat32BootView.h"
+#include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/CDRFat32AllocationTable.h"
-#include "FileSystemCommon/CDRFat32BpbView.h"
 #include "FileSystemCommon/CDRFat32DirEntryView.h"
 #include "FileSystemCommon/CDRFat32Fdt.h"
-#include "FileInfo/IDRFileInfo.h"
 #include "FuzzDevice.h"
 #include "FuzzInput.h"
 
@@ -33,7 +33,7 @@ void DecodeFolder(std::vector<uint8_t>& block, unsigned long long clusterLimit, 
     }
 }
 
-void ReadTable(const CDRFat32BpbView& bpb, std::vector<uint8_t> device, unsigned long long sizeHint, int pageBytes)
+void ReadTable(const CFat32BootView& bpb, std::vector<uint8_t> device, unsigned long long sizeHint, int pageBytes)
 {
     tagFat32TableGeometry geometry;
     geometry.firstSector = bpb.ReservedSectors();
@@ -63,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t at = 0; at < block.size(); at += CDRFat32DirEntryView::kSize)
         CDRFat32DirEntryView::From(ByteSpan(block.data() + at, block.size() - at));
     DecodeFolder(block, clusterLimit, cluster, strict);
-    if (auto bpb = CDRFat32BpbView::From(ByteSpan(block))) ReadTable(*bpb, block, sizeHint, pageBytes);
+    CFat32BootView::Check(ByteSpan(block));
+    const ByteSpan parameters = ByteSpan(block).Sub(CFat32BootView::kBlockOffset, CFat32BootView::kBlockBytes);
+    CFat32BootView::CheckVolume(parameters);
+    if (auto bpb = CFat32BootView::FromBlock(parameters)) ReadTable(*bpb, block, sizeHint, pageBytes);
     return 0;
 }

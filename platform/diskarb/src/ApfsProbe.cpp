@@ -9,7 +9,7 @@ std::optional<VolumeInfo> ProbeApfs(ByteSpan boot)
 {
     std::optional<CApfsSuperblockView> view = CApfsSuperblockView::From(boot);
     if (!view) return std::nullopt;
-    return VolumeInfo{"apfs", "APFS", "", view->Uuid()};
+    return VolumeInfo{"apfs", "APFS", "", IdentifierOf(view->Uuid())};
 }
 
 }  // namespace diskarb

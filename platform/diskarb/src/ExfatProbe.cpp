@@ -39,7 +39,7 @@ std::optional<VolumeInfo> ProbeExfat(const IByteSource& volume, ByteSpan boot)
 {
     std::optional<CExfatBootView> view = CExfatBootView::From(boot);
     if (!view) return std::nullopt;
-    return VolumeInfo{"exfat", "ExFAT", RootDirectoryLabel(volume, *view), view->Serial()};
+    return VolumeInfo{"exfat", "ExFAT", RootDirectoryLabel(volume, *view), IdentifierOf(view->SerialBytes())};
 }
 
 }  // namespace diskarb

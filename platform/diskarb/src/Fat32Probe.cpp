@@ -20,7 +20,7 @@ std::string RootDirectoryLabel(const IByteSource& volume, const CFat32BootView& 
 {
     const uint64_t clusterBytes = static_cast<uint64_t>(boot.SectorsPerCluster()) * boot.BytesPerSector();
     const uint64_t firstDataSector =
-        boot.ReservedSectors() + static_cast<uint64_t>(boot.FatCount()) * boot.FatSectors();
+        boot.ReservedSectors() + static_cast<uint64_t>(boot.FatCount()) * boot.SectorsPerFat();
     if (boot.RootCluster() < 2) return std::string();
     const uint64_t offset = firstDataSector * boot.BytesPerSector() + (boot.RootCluster() - 2ull) * clusterBytes;
     std::vector<uint8_t> dir = volume.Read(offset, static_cast<size_t>(std::min<uint64_t>(clusterBytes, kMaxLabelSearchBytes)));
@@ -45,11 +45,11 @@ std::optional<VolumeInfo> ProbeFat32(const IByteSource& volume, ByteSpan boot)
     // the boot sector's copy.
     std::string label = RootDirectoryLabel(volume, *view);
     if (label.empty() && view->HasLabel()) {
-        label = ShortNameText(view->Label());
+        label = ShortNameText(view->LabelBytes());
         if (label == "NO NAME") label.clear();
     }
     VolumeInfo info{"msdos", "MS-DOS (FAT32)", label, Identifier{}};
-    if (view->HasSerial()) info.uuid = view->Serial();
+    if (view->HasSerial()) info.uuid = IdentifierOf(view->SerialBytes());
     return info;
 }
 

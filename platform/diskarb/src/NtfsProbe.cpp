@@ -36,7 +36,7 @@ std::optional<VolumeInfo> ProbeNtfs(const IByteSource& volume, ByteSpan boot)
 {
     std::optional<CNtfsBootView> view = CNtfsBootView::From(boot);
     if (!view) return std::nullopt;
-    return VolumeInfo{"ntfs", "NTFS", VolumeName(volume, *view), view->Serial()};
+    return VolumeInfo{"ntfs", "NTFS", VolumeName(volume, *view), IdentifierOf(view->SerialBytes())};
 }
 
 }  // namespace diskarb

@@ -3,12 +3,14 @@
 namespace diskarb {
 
 namespace {
-constexpr size_t kBootBytes = 512;
+// A boot sector, or the part of an APFS container's first block its
+// superblock takes.
+constexpr size_t kFirstBlockBytes = 4096;
 }
 
 std::optional<VolumeInfo> ProbeVolume(const IByteSource& volume)
 {
-    std::vector<uint8_t> boot = volume.Read(0, kBootBytes);
+    std::vector<uint8_t> boot = volume.Read(0, kFirstBlockBytes);
     if (boot.empty()) return std::nullopt;
     ByteSpan span(boot);
     // FAT32 last: its test is a shape of fields, the others have a magic text.
@@ -18,10 +20,10 @@ std::optional<VolumeInfo> ProbeVolume(const IByteSource& volume)
     return ProbeFat32(volume, span);
 }
 
-Identifier SerialBytes(ByteSpan boot, size_t offset, size_t count)
+Identifier IdentifierOf(ByteSpan bytes)
 {
     Identifier id{};
-    for (size_t i = 0; i < count && i < id.size(); ++i) id[i] = boot.data[offset + i];
+    for (size_t i = 0; i < bytes.size && i < id.size(); ++i) id[i] = bytes.data[i];
     return id;
 }
 

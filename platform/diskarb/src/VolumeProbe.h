@@ -27,14 +27,12 @@ std::optional<VolumeInfo> ProbeExfat(const IByteSource& volume, ByteSpan boot);
 std::optional<VolumeInfo> ProbeNtfs(const IByteSource& volume, ByteSpan boot);
 std::optional<VolumeInfo> ProbeApfs(ByteSpan boot);
 
-// count serial-number bytes at offset (count at most 16), then zeros.
-Identifier SerialBytes(ByteSpan boot, size_t offset, size_t count);
+// A serial number's or UUID's bytes as stored (at most 16), then zeros.
+Identifier IdentifierOf(ByteSpan bytes);
 
 // Label text of 8-bit directory names: printable ASCII kept, any other byte
 // shown as "?", trailing blanks removed.
 std::string ShortNameText(ByteSpan bytes);
-
-constexpr bool IsPowerOfTwo(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 // The first cluster of a directory, at most this many bytes, is searched for
 // the volume label: the label entry comes first in practice.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "BootSectors.h"
 #include "CParserScanDriver.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "DiskImageTools.h"
@@ -18,18 +19,12 @@ namespace {
 
 constexpr unsigned long long kVolumeSector = 2048;
 
-std::vector<uint8_t> MakeNtfsBoot(uint16_t sectorBytes, uint64_t totalSectors)
+std::vector<uint8_t> NtfsSector(uint16_t sectorBytes, uint64_t totalSectors)
 {
-    std::vector<uint8_t> boot(sectorBytes, 0);
-    const uint8_t head[] = {0xEB, 0x52, 0x90, 'N', 'T', 'F', 'S', ' ', ' ', ' ', ' '};
-    std::copy(std::begin(head), std::end(head), boot.begin());
-    PutLe16(boot, 11, sectorBytes);
-    boot[13] = 8;
-    PutLe32(boot, 36, 0x00800080);
-    PutLe64(boot, 40, totalSectors);
-    boot[510] = 0x55;
-    boot[511] = 0xAA;
-    return boot;
+    tagNtfsBootShape shape;
+    shape.bytesPerSector = sectorBytes;
+    shape.totalSectors = totalSectors;
+    return MakeNtfsBoot(shape);
 }
 
 // Sectors laid out one after the other from device sector firstSector.
@@ -65,7 +60,7 @@ TEST(CDRFileParserBootTest, RatesBootSectors)
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
-        std::vector<uint8_t> boot = MakeNtfsBoot(512, 100000);
+        std::vector<uint8_t> boot = NtfsSector(512, 100000);
         if (c.offset == 12) boot[11] = 0;
         boot[c.offset] = c.value;
         CDRRefPtr<IDRFileParser> parser = CreateAt(CreateFileParserBoot, 0, "ntfs");
@@ -76,7 +71,7 @@ TEST(CDRFileParserBootTest, RatesBootSectors)
 
 TEST(CDRFileParserBootTest, LargeSectorRatedWithoutItsEndInTheWindow)
 {
-    std::vector<uint8_t> boot = MakeNtfsBoot(4096, 100000);
+    std::vector<uint8_t> boot = NtfsSector(4096, 100000);
     CDRRefPtr<IDRFileParser> parser = CreateAt(CreateFileParserBoot, 0, "ntfs");
     long long size = 0;
     EXPECT_EQ(parser->CheckFileFormat(boot.data(), 2048, size, 0), 2);
@@ -90,14 +85,14 @@ TEST(CDRFileParserBootTest, LargeSectorRatedWithoutItsEndInTheWindow)
 
 TEST(CDRFileParserBootTest, FullTestNeedsAVolumeOfAtLeast8193Sectors)
 {
-    EXPECT_FALSE(IsNtfsBootSector(MakeNtfsBoot(512, 8192).data(), 512, ~0ull));
-    EXPECT_TRUE(IsNtfsBootSector(MakeNtfsBoot(512, 8193).data(), 512, ~0ull));
-    EXPECT_FALSE(IsNtfsBootSector(MakeNtfsBoot(512, 8193).data(), 512, 8193 * 512)) << "the volume must fit";
+    EXPECT_FALSE(IsNtfsBootSector(NtfsSector(512, 8192).data(), 512, ~0ull));
+    EXPECT_TRUE(IsNtfsBootSector(NtfsSector(512, 8193).data(), 512, ~0ull));
+    EXPECT_FALSE(IsNtfsBootSector(NtfsSector(512, 8193).data(), 512, 8193 * 512)) << "the volume must fit";
 }
 
 TEST(CDRFileParserBootTest, PrimaryBootSectorGivesOneRecord)
 {
-    tagSectors sectors{MakeNtfsBoot(512, 1000000), 2048};
+    tagSectors sectors{NtfsSector(512, 1000000), 2048};
     sectors.bytes.resize(2048, 0);
     int status = 0;
     CDRRefPtr<IDRFileParser> parser = ParseBootAt(sectors, 2048, status);
@@ -136,7 +131,7 @@ TEST(CDRFileParserBootTest, BackupBootSectorGivesTheVolumeStartToo)
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
-        tagSectors sectors{MakeNtfsBoot(512, 1000000), 1002048};
+        tagSectors sectors{NtfsSector(512, 1000000), 1002048};
         sectors.bytes.resize(1024, 0);
         if (c.loaderTextAfter) {
             const uint8_t text[] = {0x42, 0x00, 0x4F, 0x00, 0x4F, 0x00, 0x54, 0x00};
@@ -160,7 +155,7 @@ TEST(CDRFileParserBootTest, BackupBootSectorGivesTheVolumeStartToo)
 
 TEST(CDRFileParserBootTest, CopyOfThePrecedingSectorIsRejected)
 {
-    tagSectors sectors{MakeNtfsBoot(512, 100000), 0};
+    tagSectors sectors{NtfsSector(512, 100000), 0};
     const std::vector<uint8_t> copy = sectors.bytes;
     sectors.bytes.insert(sectors.bytes.end(), copy.begin(), copy.end());
     sectors.bytes.resize(2048, 0);
@@ -193,7 +188,7 @@ TEST(CDRFileParserBootTest, VolumeMustFitTheKnownDevice)
         SCOPED_TRACE(c.why);
         const unsigned long long offset = c.bootSector * 512;
         CDRRefPtr<IDRFileParser> parser = CreateAt(CreateFileParserBoot, offset, "ntfs");
-        tagSectors sectors{MakeNtfsBoot(512, c.totalSectors), c.bootSector};
+        tagSectors sectors{NtfsSector(512, c.totalSectors), c.bootSector};
         // One sector only: the parser waits for the next and plans its read.
         EXPECT_EQ(RateAndParse(*parser, *MakeWindow(sectors.bytes, c.bootSector, 512), offset),
                   PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BootSectors.h"
 #include "ByteSpan.h"
 #include "CParserScanDriver.h"
 #include "DiskImageTools.h"
@@ -21,21 +22,18 @@ constexpr int kParsed = PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE;
 constexpr int kRejected = PARSER_STAT_RUNNING | PARSER_STAT_END;
 
 // 512-byte sectors, 4 KiB clusters, a 512 MiB volume.
-std::vector<uint8_t> MakeExfatBoot(uint8_t sectorShift = 9, size_t bytes = 512)
+std::vector<uint8_t> ExfatSector(uint8_t sectorShift = 9)
 {
-    std::vector<uint8_t> boot(bytes, 0);
-    std::memcpy(boot.data(), "\xEB\x76\x90" "EXFAT   ", 11);
-    PutLe64(boot, 72, 0x100000);
-    PutLe32(boot, 80, 128);
-    PutLe32(boot, 84, 1024);
-    PutLe32(boot, 88, 2048);
-    PutLe32(boot, 92, 100000);
-    PutLe32(boot, 96, 4);
-    boot[108] = sectorShift;
-    boot[109] = 3;
-    boot[510] = 0x55;
-    boot[511] = 0xAA;
-    return boot;
+    tagExfatBootShape shape;
+    shape.sectorShift = sectorShift;
+    shape.partitionOffset = 0;
+    shape.volumeLength = 0x100000;
+    shape.fatOffset = 128;
+    shape.fatLength = 1024;
+    shape.heapOffset = 2048;
+    shape.clusterCount = 100000;
+    shape.rootCluster = 4;
+    return MakeExfatBoot(shape);
 }
 
 CDRRefPtr<IDRFileParser> BootAt(unsigned long long offset)
@@ -69,7 +67,7 @@ TEST(CDRFileParserExfatBootTest, RatesBootSectors)
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
-        std::vector<uint8_t> boot = MakeExfatBoot();
+        std::vector<uint8_t> boot = ExfatSector();
         if (c.width == 1) boot[c.offset] = static_cast<uint8_t>(c.value);
         else PutLe32(boot, c.offset, c.value);
         if (c.offset == 109 && c.value == 16) {
@@ -84,7 +82,7 @@ TEST(CDRFileParserExfatBootTest, RatesBootSectors)
 
 TEST(CDRFileParserExfatBootTest, LargeSectorsAreTestedWhenTheirEndIsInView)
 {
-    std::vector<uint8_t> boot = MakeExfatBoot(12, 4096);
+    std::vector<uint8_t> boot = ExfatSector(12);
     boot[510] = 0;
     boot[4094] = 0x55;
     boot[4095] = 0xAA;
@@ -117,7 +115,7 @@ TEST(CDRFileParserExfatBootTest, BootSectorFromSectorTwelveOnNamesTwoVolumes)
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
-        std::vector<uint8_t> bytes = MakeExfatBoot();
+        std::vector<uint8_t> bytes = ExfatSector();
         bytes.resize(4096, 0);
         const unsigned long long offset = c.sector * 512;
         CDRRefPtr<IDRFileParser> parser = BootAt(offset);
@@ -143,7 +141,7 @@ TEST(CDRFileParserExfatBootTest, BootSectorFromSectorTwelveOnNamesTwoVolumes)
 
 TEST(CDRFileParserExfatBootTest, CopyOfThePrecedingSectorIsRejected)
 {
-    std::vector<uint8_t> bytes = MakeExfatBoot();
+    std::vector<uint8_t> bytes = ExfatSector();
     const std::vector<uint8_t> copy = bytes;
     bytes.insert(bytes.end(), copy.begin(), copy.end());
     bytes.resize(8192, 0);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BootSectors.h"
 #include "PutBytes.h"
 #include "StructureScan.h"
 
@@ -14,28 +15,6 @@ namespace {
 
 constexpr int kParsed = PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE;
 constexpr int kRejected = PARSER_STAT_RUNNING | PARSER_STAT_END;
-
-std::vector<uint8_t> MakeFat32Boot(uint16_t sectorBytes = 512, uint16_t backupSector = 6)
-{
-    std::vector<uint8_t> boot(sectorBytes, 0);
-    std::memcpy(boot.data(), "\xEB\x58\x90MSDOS5.0", 11);
-    PutLe16(boot, 11, sectorBytes);
-    boot[13] = 8;
-    PutLe16(boot, 14, 32);
-    boot[16] = 2;
-    boot[21] = 0xF8;
-    PutLe16(boot, 24, 63);
-    PutLe16(boot, 26, 255);
-    PutLe32(boot, 32, 1000000);
-    PutLe32(boot, 36, 1000);
-    PutLe32(boot, 44, 2);
-    PutLe16(boot, 50, backupSector);
-    boot[66] = 0x29;
-    std::memcpy(boot.data() + 82, "FAT32   ", 8);
-    boot[510] = 0x55;
-    boot[511] = 0xAA;
-    return boot;
-}
 
 CDRRefPtr<IDRFileParser> ParseAt(const std::vector<uint8_t>& bytes, unsigned long long sector, int& status,
                                  unsigned long long firstSector)
@@ -78,7 +57,9 @@ TEST(CDRFileParserFat32BootTest, RatesAndTestsBootSectors)
 
 TEST(CDRFileParserFat32BootTest, LargeSectorInAShortWindowRatesThree)
 {
-    std::vector<uint8_t> boot = MakeFat32Boot(4096);
+    tagFat32BootShape shape;
+    shape.bytesPerSector = 4096;
+    std::vector<uint8_t> boot = MakeFat32Boot(shape);
     CDRRefPtr<IDRFileParser> parser = CreateAt(CreateFileParserFat32Boot, 0, "FAT32");
     long long size = 0;
     EXPECT_EQ(parser->CheckFileFormat(boot.data(), 2048, size, 0), 3);

@@ -492,16 +492,27 @@ TEST(CDRFileSystemExfatChainTest, ABrokenFatSignatureReadsAsEmpty)
 
 TEST(CDRFileSystemExfatChainTest, ADamagedBootSectorMarksTheVolumeBad)
 {
-    CHandVolume volume;
-    Bytes image = volume.Image();
-    image[0x6C] = 8;  // 256-byte sectors
-    CDRRefPtr<CDRFileSystemExfat> fs = OpenExfat(image);
-    ASSERT_TRUE(fs);
-    EXPECT_TRUE(fs->IsFileSystemBad());
-    EXPECT_EQ(fs->GetBytesPerSector(), 512);
-    EXPECT_EQ(fs->GetCountCluser(), 0u);
-    Record root = RootRecord(*fs);
-    EXPECT_TRUE(ReadAll(*fs, *root).empty());
+    struct Case {
+        const char* why;
+        uint8_t sectorShift;
+    };
+    const Case kCases[] = {
+        {"256-byte sectors", 8},
+        {"8 KiB sectors: past the format's 4 KiB", 13},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CHandVolume volume;
+        Bytes image = volume.Image();
+        image[0x6C] = c.sectorShift;
+        CDRRefPtr<CDRFileSystemExfat> fs = OpenExfat(image);
+        ASSERT_TRUE(fs);
+        EXPECT_TRUE(fs->IsFileSystemBad());
+        EXPECT_EQ(fs->GetBytesPerSector(), 512);
+        EXPECT_EQ(fs->GetCountCluser(), 0u);
+        Record root = RootRecord(*fs);
+        EXPECT_TRUE(ReadAll(*fs, *root).empty());
+    }
 }
 
 TEST(CDRFileSystemExfatChainTest, ABitmapLargerThanTheDeviceCostsNoMoreThanTheDeviceHolds)

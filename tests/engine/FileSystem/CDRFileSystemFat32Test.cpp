@@ -184,11 +184,15 @@ TEST(CDRFileSystemFat32Test, TakesOrRejectsParameterBlocks)
         {"sector size not a multiple of 512", 11, 1000, 512, 8, true},
         {"4096-byte sectors", 11, 4096, 4096, 8, false},
         {"no sectors per cluster", 13, 0, 512, 8, true},
+        {"8 KiB sectors: above the format's range", 11, 8192, 512, 8, true},
+        {"1536-byte sectors: not a power of two", 11, 1536, 512, 8, true},
+        {"clusters of 3 sectors: not a power of two", 13, 3, 512, 8, true},
+        {"no FAT: the layout does not hold", 16, 0, 512, 8, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         CVolumeBytes bytes;
-        if (c.offset == 13) bytes.Bytes()[13] = static_cast<uint8_t>(c.value);
+        if (c.offset == 13 || c.offset == 16) bytes.Bytes()[c.offset] = static_cast<uint8_t>(c.value);
         else PutLe16(bytes.Bytes(), c.offset, c.value);
         tagVolume v = OpenVolume(bytes);
         ASSERT_TRUE(v.fs);

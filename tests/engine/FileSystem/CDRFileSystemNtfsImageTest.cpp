@@ -146,6 +146,14 @@ void ExpectBitmapAgrees(IDRFileSystem& fs, const std::string& image)
     EXPECT_EQ(static_cast<long long>(fs.GetFreeSpaceSize()), FreeBytesOf(image));
 }
 
+// A file written into the image by ntfscp: its record number, or -1.
+long long CopyIn(CTestFolder& folder, const std::string& image, const std::string& name,
+                 const std::vector<uint8_t>& bytes)
+{
+    if (!RunTool({"ntfscp", image, folder.Write("source", AsText(bytes)), name})) return -1;
+    return InodeOf(image, "/" + name);
+}
+
 struct Geometry {
     unsigned sectorBytes;
     unsigned clusterBytes;
@@ -161,13 +169,11 @@ TEST_P(CDRFileSystemNtfsImageTest, VolumeNameBitmapAndFileData)
     const std::string image = folder.File("ntfs.img");
     ASSERT_TRUE(MakeNtfsImage(image, kImageBytes, g.sectorBytes, g.clusterBytes, kLabel));
     const std::vector<uint8_t> content = Pattern(150000, 7);
-    ASSERT_TRUE(RunTool({"ntfscp", image, folder.Write("src", AsText(content)), "copied.bin"}));
-    const long long inode = InodeOf(image, "/copied.bin");
+    const long long inode = CopyIn(folder, image, "copied.bin", content);
     ASSERT_GT(inode, 0);
     // Resident in a 4096-byte record, across several 512-byte update strides.
     const std::vector<uint8_t> small = Pattern(1500, 3);
-    ASSERT_TRUE(RunTool({"ntfscp", image, folder.Write("small", AsText(small)), "small.bin"}));
-    const long long smallInode = InodeOf(image, "/small.bin");
+    const long long smallInode = CopyIn(folder, image, "small.bin", small);
     ASSERT_GT(smallInode, 0);
 
     tagOpenedVolume v = OpenImage(image, g.deviceSectorBytes);
@@ -204,7 +210,7 @@ TEST_P(CDRFileSystemNtfsImageTest, AVolumeRebuiltFromItsOwnParameterBlockReadsTh
     const std::string image = folder.File("ntfs.img");
     ASSERT_TRUE(MakeNtfsImage(image, kImageBytes, g.sectorBytes, g.clusterBytes, kLabel));
     const std::vector<uint8_t> resident = Pattern(1754, 5);
-    ASSERT_TRUE(RunTool({"ntfscp", image, folder.Write("resident", AsText(resident)), "resident.txt"}));
+    ASSERT_GT(CopyIn(folder, image, "resident.txt", resident), 0);
 
     tagOpenedVolume v = OpenImage(image, g.deviceSectorBytes);
     ASSERT_TRUE(v.fs);

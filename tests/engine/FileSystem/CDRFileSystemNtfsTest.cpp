@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BootSectors.h"
 #include "Common/CDRRefPtr.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/IDRInformation.h"
@@ -42,21 +43,13 @@ uint8_t SplitFileByte(size_t i)
 
 std::vector<uint8_t> BootSector()
 {
-    std::vector<uint8_t> boot(kSector, 0);
-    std::memcpy(&boot[3], "NTFS    ", 8);
-    PutLe16(boot, 0x0B, kSector);
-    boot[0x0D] = kCluster / kSector;
-    boot[0x15] = 0xF8;
-    PutLe16(boot, 0x18, 63);
-    PutLe16(boot, 0x1A, 255);
-    PutLe64(boot, 0x28, kClusters * kCluster / kSector);
-    PutLe64(boot, 0x30, kMftCluster);
-    PutLe64(boot, 0x38, 2);
-    boot[0x40] = 0xF6;
-    PutLe32(boot, 0x44, 1);
-    PutLe64(boot, 0x48, 0x1122334455667788ull);
-    PutLe16(boot, 510, 0xAA55);
-    return boot;
+    tagNtfsBootShape shape;
+    shape.bytesPerSector = kSector;
+    shape.sectorsPerCluster = kCluster / kSector;
+    shape.totalSectors = kClusters * kCluster / kSector;
+    shape.mftCluster = kMftCluster;
+    shape.mirrorCluster = 2;
+    return MakeNtfsBoot(shape);
 }
 
 std::vector<uint8_t> ListEntry(uint32_t type, uint64_t lowestVcn, uint64_t record)
@@ -627,6 +620,13 @@ TEST_F(CDRFileSystemNtfsTest, BootImagesAndTheirCorrections)
         {"4096-byte records", {{0x40, 0xF4}}, 512, 512, 2, 4096, false},
         {"an image of 91 bytes is used", {{0x0D, 4}}, 91, 512, 4, 1024, false},
         {"an image of 90 bytes is not: the device's boot sector", {{0x0D, 4}}, 90, 512, 2, 1024, false},
+        {"256-byte sectors: below the range", {{0x0B, 0x00}, {0x0C, 0x01}}, 512, 512, 2, 1024, true},
+        {"8 KiB sectors: above the range", {{0x0B, 0x00}, {0x0C, 0x20}}, 512, 512, 2, 1024, true},
+        // The $MFT at cluster 4 lies past the volume's two such clusters.
+        {"clusters of 2^8 sectors, written 0xF8", {{0x0D, 0xF8}}, 512, 512, 256, 1024, true},
+        {"cluster size byte that names no size", {{0x0D, 0xF3}}, 512, 512, 8, 1024, true},
+        {"records of 512 bytes: below the range", {{0x40, 0xF7}}, 512, 512, 2, 0, true},
+        {"records of 8 KiB: above the range", {{0x40, 0xF3}}, 512, 512, 2, 0, true},
     };
     for (const BootCase& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -712,26 +712,29 @@ TEST_F(CDRFileSystemNtfsTest, BpbIsWrittenBackWithItsRecordSize)
 {
     struct Case {
         const char* why;
-        uint8_t field;
-        uint32_t written;
+        uint8_t clusterField;
+        uint8_t recordField;
+        uint32_t writtenRecordField;
     };
     const Case kCases[] = {
-        {"1024-byte records", 0xF6, 0xF6},
-        {"4096-byte records", 0xF4, 0xF4},
-        {"records of one 1024-byte cluster", 0x01, 0xF6},
+        {"1024-byte records", 2, 0xF6, 0xF6},
+        {"4096-byte records", 2, 0xF4, 0xF4},
+        {"records of one 1024-byte cluster", 2, 0x01, 0xF6},
+        {"clusters of 2^8 sectors", 0xF8, 0xF6, 0xF6},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> boot = BootSector();
-        boot[0x40] = c.field;
+        boot[0x0D] = c.clusterField;
+        boot[0x40] = c.recordField;
         CDRRefPtr<IDRFileSystem> fs = OpenNtfs(m_device.Get(), kClusters * 2, boot.data(), 512);
         std::vector<uint8_t> bpb(80, 0xEE);
         fs->GetBpb(bpb.data(), static_cast<int>(bpb.size()));
         EXPECT_EQ(ReadLe16(ByteSpan(bpb), 0), 512);
-        EXPECT_EQ(bpb[2], 2);
+        EXPECT_EQ(bpb[2], c.clusterField);
         EXPECT_EQ(ReadLe64(ByteSpan(bpb), 29), kClusters * 2);
         EXPECT_EQ(ReadLe64(ByteSpan(bpb), 37), kMftCluster);
-        EXPECT_EQ(ReadLe32(ByteSpan(bpb), 53), c.written);
+        EXPECT_EQ(ReadLe32(ByteSpan(bpb), 53), c.writtenRecordField);
         EXPECT_EQ(ReadLe64(ByteSpan(bpb), 61), 0x1122334455667788ull);
     }
 }

@@ -5,11 +5,11 @@
 
 #include <vector>
 
+#include "BootSectors.h"
 #include "ByteSpan.h"
 #include "Common/CDRRefPtr.h"
 #include "FileSystem/CDRFileSystemFat32.h"
 #include "MemoryDevice.h"
-#include "PutBytes.h"
 #include "Scaner/CDRFat32FatLocator.h"
 
 namespace NORV {
@@ -31,22 +31,12 @@ struct tagVolume {
 // A FAT32 volume at sector 0: 512-byte sectors and clusters, two tables.
 tagVolume MakeVolume(uint32_t totalSectors, uint32_t sectorsPerFat)
 {
-    std::vector<uint8_t> boot(512, 0);
-    boot[0] = 0xEB;
-    boot[1] = 0x58;
-    boot[2] = 0x90;
-    PutLe16(boot, 11, 512);
-    boot[13] = 1;
-    PutLe16(boot, 14, kReserved);
-    boot[16] = 2;
-    boot[21] = 0xF8;
-    PutLe32(boot, 32, totalSectors);
-    PutLe32(boot, 36, sectorsPerFat);
-    PutLe32(boot, 44, 2);
-    boot[66] = 0x29;
-    for (int k = 0; k < 8; ++k) boot[82 + k] = static_cast<uint8_t>("FAT32   "[k]);
-    boot[510] = 0x55;
-    boot[511] = 0xAA;
+    tagFat32BootShape shape;
+    shape.sectorsPerCluster = 1;
+    shape.reservedSectors = kReserved;
+    shape.totalSectors = totalSectors;
+    shape.sectorsPerFat = sectorsPerFat;
+    std::vector<uint8_t> boot = MakeFat32Boot(shape);
     tagVolume volume;
     volume.device = MakeMemoryDevice(boot);
     volume.fs = CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystemFat32(

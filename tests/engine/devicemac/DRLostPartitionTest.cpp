@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BootSectors.h"
 #include "Common/CDRInformation.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "PutBytes.h"
@@ -15,67 +16,30 @@ namespace {
 
 constexpr unsigned kBps = 512;
 
-std::vector<uint8_t> Signed()
+// The volumes of these tests: FAT32 of 81920 sectors, NTFS of 32767,
+// exFAT of 32768 with 1000 clusters.
+std::vector<uint8_t> Fat32Sector()
 {
-    std::vector<uint8_t> s(kBps, 0);
-    s[510] = 0x55;
-    s[511] = 0xAA;
-    return s;
+    tagFat32BootShape shape;
+    shape.totalSectors = 81920;
+    shape.sectorsPerFat = 80;
+    return MakeFat32Boot(shape);
 }
 
-std::vector<uint8_t> MakeFat32Boot()
+std::vector<uint8_t> NtfsSector()
 {
-    std::vector<uint8_t> s = Signed();
-    s[0] = 0xEB;
-    s[1] = 0x58;
-    s[2] = 0x90;
-    PutLe16(s, 11, kBps);
-    s[13] = 8;
-    PutLe16(s, 14, 32);
-    s[16] = 2;
-    s[21] = 0xF8;
-    PutLe32(s, 32, 81920);
-    PutLe32(s, 36, 80);
-    PutLe32(s, 44, 2);
-    PutLe16(s, 50, 6);
-    s[66] = 0x29;
-    std::memcpy(&s[82], "FAT32   ", 8);
-    return s;
+    return MakeNtfsBoot();
 }
 
-std::vector<uint8_t> MakeNtfsBoot()
+std::vector<uint8_t> ExfatSector()
 {
-    std::vector<uint8_t> s = Signed();
-    s[0] = 0xEB;
-    s[1] = 0x52;
-    s[2] = 0x90;
-    std::memcpy(&s[3], "NTFS    ", 8);
-    PutLe16(s, 11, kBps);
-    s[13] = 8;
-    PutLe32(s, 36, 0x00800080);
-    PutLe64(s, 40, 32767);
-    PutLe64(s, 48, 4);
-    PutLe64(s, 56, 2047);
-    s[64] = 0xF6;
-    return s;
-}
-
-std::vector<uint8_t> MakeExfatBoot()
-{
-    std::vector<uint8_t> s = Signed();
-    s[0] = 0xEB;
-    s[1] = 0x76;
-    s[2] = 0x90;
-    std::memcpy(&s[3], "EXFAT   ", 8);
-    PutLe64(s, 72, 32768);  // volume length
-    PutLe32(s, 80, 2048);   // FAT offset
-    PutLe32(s, 84, 8);      // FAT length
-    PutLe32(s, 88, 4096);   // cluster heap offset
-    PutLe32(s, 92, 1000);   // cluster count
-    PutLe32(s, 96, 4);      // root cluster
-    s[108] = 9;
-    s[109] = 3;
-    return s;
+    tagExfatBootShape shape;
+    shape.partitionOffset = 0;
+    shape.volumeLength = 32768;
+    shape.fatLength = 8;
+    shape.clusterCount = 1000;
+    shape.rootCluster = 4;
+    return MakeExfatBoot(shape);
 }
 
 TEST(LostPartitionBoot, ValidBootSectorsPassAndGiveTheirSizes)
@@ -87,9 +51,9 @@ TEST(LostPartitionBoot, ValidBootSectorsPassAndGiveTheirSizes)
         uint64_t count;
     };
     const Case kCases[] = {
-        {"FAT32", MakeFat32Boot(), kPartitionTypeFat32, 81920},
-        {"NTFS", MakeNtfsBoot(), kPartitionTypeNtfs, 32767},
-        {"exFAT", MakeExfatBoot(), kPartitionTypeExfat, 32768},
+        {"FAT32", Fat32Sector(), kPartitionTypeFat32, 81920},
+        {"NTFS", NtfsSector(), kPartitionTypeNtfs, 32767},
+        {"exFAT", ExfatSector(), kPartitionTypeExfat, 32768},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -107,7 +71,7 @@ TEST(LostPartitionBoot, ValidBootSectorsPassAndGiveTheirSizes)
     }
     tagDISK_PARTITION_TABLE_EX entry{0, kPartitionTypeFat32, 2048, 0};
     tagFAT32_BPB fat{};
-    ASSERT_TRUE(GetFat32BootSector(nullptr, entry, fat, kBps, MakeFat32Boot().data(), true));
+    ASSERT_TRUE(GetFat32BootSector(nullptr, entry, fat, kBps, Fat32Sector().data(), true));
     EXPECT_EQ(fat.bytes[0], kBps & 0xFF) << "the copy starts at byte 11";
     EXPECT_EQ(fat.bytes[2], 8);
 }
@@ -128,7 +92,7 @@ TEST(LostPartitionBoot, DamagedFat32BootSectorsFail)
     };
     for (const tagDamage& c : kCases) {
         SCOPED_TRACE(c.why);
-        std::vector<uint8_t> s = MakeFat32Boot();
+        std::vector<uint8_t> s = Fat32Sector();
         s[c.offset] = c.value;
         tagDISK_PARTITION_TABLE_EX entry{0, kPartitionTypeFat32, 0, 0};
         tagFAT32_BPB bpb{};
@@ -137,9 +101,9 @@ TEST(LostPartitionBoot, DamagedFat32BootSectorsFail)
     // Outside a search the volume must fit the entry it claims to fill.
     tagDISK_PARTITION_TABLE_EX entry{0, kPartitionTypeFat32, 0, 81919};
     tagFAT32_BPB bpb{};
-    EXPECT_FALSE(GetFat32BootSector(nullptr, entry, bpb, kBps, MakeFat32Boot().data(), false));
+    EXPECT_FALSE(GetFat32BootSector(nullptr, entry, bpb, kBps, Fat32Sector().data(), false));
     entry.sectorCount = 81920;
-    EXPECT_TRUE(GetFat32BootSector(nullptr, entry, bpb, kBps, MakeFat32Boot().data(), false));
+    EXPECT_TRUE(GetFat32BootSector(nullptr, entry, bpb, kBps, Fat32Sector().data(), false));
     EXPECT_EQ(entry.sectorCount, 81920u) << "left as it was";
 }
 
@@ -153,7 +117,7 @@ TEST(LostPartitionBoot, DamagedNtfsBootSectorsFail)
     };
     for (const tagDamage& c : kCases) {
         SCOPED_TRACE(c.why);
-        std::vector<uint8_t> s = MakeNtfsBoot();
+        std::vector<uint8_t> s = NtfsSector();
         s[c.offset] = c.value;
         tagDISK_PARTITION_TABLE_EX entry{0, kPartitionTypeNtfs, 0, 0};
         tagNTFS_BPB bpb{};
@@ -175,13 +139,13 @@ TEST(LostPartitionBoot, DamagedExfatBootSectorsFail)
     };
     for (const tagDamage& c : kCases) {
         SCOPED_TRACE(c.why);
-        std::vector<uint8_t> s = MakeExfatBoot();
+        std::vector<uint8_t> s = ExfatSector();
         s[c.offset] = c.value;
         tagDISK_PARTITION_TABLE_EX entry{0, kPartitionTypeExfat, 0, 0};
         tagExFat_BPB bpb{};
         EXPECT_FALSE(GetExFatBootSector(nullptr, entry, bpb, kBps, s.data(), true));
     }
-    std::vector<uint8_t> huge = MakeExfatBoot();
+    std::vector<uint8_t> huge = ExfatSector();
     PutLe64(huge, 72, 1ULL << 48);
     tagDISK_PARTITION_TABLE_EX entry{0, kPartitionTypeExfat, 0, 0};
     tagExFat_BPB bpb{};
@@ -229,8 +193,8 @@ TEST(LostPartitionRelation, TellsSameVolumeBackupAndStrangers)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         const auto boot = [&](uint8_t type) {
-            return type == kPartitionTypeExfat ? MakeExfatBoot() : type == kPartitionTypeNtfs ? MakeNtfsBoot()
-                                                                                           : MakeFat32Boot();
+            return type == kPartitionTypeExfat ? ExfatSector() : type == kPartitionTypeNtfs ? NtfsSector()
+                                                                                           : Fat32Sector();
         };
         const uint8_t knownKind = c.knownType == 0x0C ? kPartitionTypeFat32 : c.knownType;
         LOST_PARTITION_PARA known = ParaOf(boot(knownKind), knownKind, 2048);
@@ -242,7 +206,7 @@ TEST(LostPartitionRelation, TellsSameVolumeBackupAndStrangers)
         candidate.entry.sectorCount += c.countDelta;
         EXPECT_EQ(CheckFindPartitionPub(known, candidate, c.tolerance), c.expected);
     }
-    LOST_PARTITION_PARA other = ParaOf(MakeFat32Boot(), kPartitionTypeFat32, 2048);
+    LOST_PARTITION_PARA other = ParaOf(Fat32Sector(), kPartitionTypeFat32, 2048);
     other.entry.type = 0x83;
     EXPECT_EQ(CheckFindPartitionPub(other, other, 0), -1) << "a type the search does not know";
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ApfsSuperblockView.h"
+#include "BootSectors.h"
 #include "DiskImageTools.h"
 #include "ExfatBootView.h"
 #include "Fat32BootView.h"
@@ -120,59 +121,6 @@ TEST(VolumeProbe, NtfsWithATornVolumeRecordKeepsItsKind)
     EXPECT_EQ(info->label, "");
 }
 
-std::vector<uint8_t> BootSector(const char* oem)
-{
-    std::vector<uint8_t> b(512, 0);
-    b[0] = 0xEB;
-    b[1] = 0x58;
-    b[2] = 0x90;
-    std::memcpy(b.data() + 3, oem, 8);
-    b[510] = 0x55;
-    b[511] = 0xAA;
-    return b;
-}
-
-std::vector<uint8_t> Fat32Boot()
-{
-    std::vector<uint8_t> b = BootSector("MSWIN4.1");
-    PutLe16(b, 11, 512);
-    b[13] = 8;
-    PutLe16(b, 14, 32);
-    b[16] = 2;
-    PutLe32(b, 32, 100000);
-    PutLe32(b, 36, 100);
-    PutLe32(b, 44, 2);
-    return b;
-}
-
-std::vector<uint8_t> ExfatBoot()
-{
-    std::vector<uint8_t> b = BootSector("EXFAT   ");
-    b[1] = 0x76;
-    b[108] = 9;
-    b[109] = 3;
-    b[110] = 1;
-    return b;
-}
-
-std::vector<uint8_t> NtfsBoot()
-{
-    std::vector<uint8_t> b = BootSector("NTFS    ");
-    PutLe16(b, 11, 512);
-    b[13] = 8;
-    b[64] = 0xF6;  // 2^10 bytes a record
-    return b;
-}
-
-std::vector<uint8_t> ApfsSuperblock()
-{
-    std::vector<uint8_t> b(4096, 0);
-    PutLe32(b, 24, 0x80000001);
-    std::memcpy(b.data() + 32, "NXSB", 4);
-    PutLe32(b, 36, 4096);
-    return b;
-}
-
 // One damaged field on a fresh sound copy, and the rule its view names.
 template <typename Reason>
 struct DamagedField {
@@ -186,12 +134,12 @@ struct DamagedField {
 // Each row fails View::Check for the row's reason, and the probe answers
 // `kind` for exactly the rows the view accepts.
 template <typename View, typename Reason>
-void ExpectBootChecks(std::vector<uint8_t> (*make)(), const char* kind,
+void ExpectBootChecks(const std::vector<uint8_t>& sound, const char* kind,
                       const std::vector<DamagedField<Reason>>& cases)
 {
     for (const DamagedField<Reason>& c : cases) {
         SCOPED_TRACE(c.why);
-        std::vector<uint8_t> bytes = make();
+        std::vector<uint8_t> bytes = sound;
         PutLe(bytes, c.offset, c.value, c.width);
         EXPECT_EQ(View::Check(ByteSpan(bytes)), c.expected);
         bytes.resize(64 * 1024, 0);  // room for the label searches, which find nothing
@@ -207,7 +155,7 @@ void ExpectBootChecks(std::vector<uint8_t> (*make)(), const char* kind,
 TEST(Fat32BootView, ChecksNameTheDamagedField)
 {
     using R = eFat32BootCheck;
-    ExpectBootChecks<CFat32BootView, R>(Fat32Boot, "msdos",
+    ExpectBootChecks<CFat32BootView, R>(MakeFat32Boot(), "msdos",
                                         {
                                             {"sound", 0, 0, 0, R::Ok},
                                             {"without 55 AA", 510, 1, 0, R::NoBootSignature},
@@ -228,7 +176,7 @@ TEST(Fat32BootView, ChecksNameTheDamagedField)
 TEST(ExfatBootView, ChecksNameTheDamagedField)
 {
     using R = eExfatBootCheck;
-    ExpectBootChecks<CExfatBootView, R>(ExfatBoot, "exfat",
+    ExpectBootChecks<CExfatBootView, R>(MakeExfatBoot(), "exfat",
                                         {
                                             {"sound", 0, 0, 0, R::Ok},
                                             {"without 55 AA", 511, 1, 0, R::NoBootSignature},
@@ -245,7 +193,7 @@ TEST(ExfatBootView, ChecksNameTheDamagedField)
 TEST(NtfsBootView, ChecksNameTheDamagedField)
 {
     using R = eNtfsBootCheck;
-    ExpectBootChecks<CNtfsBootView, R>(NtfsBoot, "ntfs",
+    ExpectBootChecks<CNtfsBootView, R>(MakeNtfsBoot(), "ntfs",
                                        {
                                            {"sound", 0, 0, 0, R::Ok},
                                            {"without 55 AA", 510, 1, 0, R::NoBootSignature},
@@ -262,7 +210,7 @@ TEST(NtfsBootView, ChecksNameTheDamagedField)
 TEST(ApfsSuperblockView, ChecksNameTheDamagedField)
 {
     using R = eApfsSuperblockCheck;
-    ExpectBootChecks<CApfsSuperblockView, R>(ApfsSuperblock, "apfs",
+    ExpectBootChecks<CApfsSuperblockView, R>(MakeApfsSuperblock(), "apfs",
                                              {
                                                  {"sound", 0, 0, 0, R::Ok},
                                                  {"another magic", 32, 1, 'X', R::BadMagic},
@@ -284,7 +232,7 @@ constexpr size_t kVolumeBytes = 64 * 1024;
 constexpr size_t kFatRootOffset = 26624;
 std::vector<uint8_t> Fat32Volume()
 {
-    std::vector<uint8_t> b = Fat32Boot();
+    std::vector<uint8_t> b = MakeFat32Boot();
     PutLe32(b, 36, 10);
     b[66] = 0x29;
     std::memcpy(b.data() + 71, "BOOTLABEL  ", 11);
@@ -299,7 +247,7 @@ std::vector<uint8_t> Fat32Volume()
 constexpr size_t kExfatRootOffset = 64 * 512;
 std::vector<uint8_t> ExfatVolume()
 {
-    std::vector<uint8_t> b = ExfatBoot();
+    std::vector<uint8_t> b = MakeExfatBoot();
     PutLe32(b, 88, 64);
     PutLe32(b, 92, 100);
     PutLe32(b, 96, 2);
@@ -317,7 +265,7 @@ std::vector<uint8_t> ExfatVolume()
 constexpr size_t kNtfsRecordOffset = 16384 + 3 * 1024;
 std::vector<uint8_t> NtfsVolume()
 {
-    std::vector<uint8_t> b = NtfsBoot();
+    std::vector<uint8_t> b = MakeNtfsBoot();
     PutLe64(b, 48, 4);
     b.resize(kVolumeBytes, 0);
     const size_t r = kNtfsRecordOffset;
@@ -381,10 +329,10 @@ TEST(VolumeProbe, LabelSearchesSurviveDamagedFields)
 
 TEST(VolumeViews, TooFewBytesAreTooShort)
 {
-    const std::vector<uint8_t> fat = Fat32Boot();
-    const std::vector<uint8_t> exfat = ExfatBoot();
-    const std::vector<uint8_t> ntfs = NtfsBoot();
-    const std::vector<uint8_t> apfs = ApfsSuperblock();
+    const std::vector<uint8_t> fat = MakeFat32Boot();
+    const std::vector<uint8_t> exfat = MakeExfatBoot();
+    const std::vector<uint8_t> ntfs = MakeNtfsBoot();
+    const std::vector<uint8_t> apfs = MakeApfsSuperblock();
     EXPECT_EQ(CFat32BootView::Check(ByteSpan(fat.data(), 511)), eFat32BootCheck::TooShort);
     EXPECT_EQ(CExfatBootView::Check(ByteSpan(exfat.data(), 511)), eExfatBootCheck::TooShort);
     EXPECT_EQ(CNtfsBootView::Check(ByteSpan(ntfs.data(), 511)), eNtfsBootCheck::TooShort);

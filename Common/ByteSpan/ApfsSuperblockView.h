@@ -1,8 +1,8 @@
-// APFS container superblock (Apple File System Reference, nx_superblock_t),
-// the first 1384 bytes (through nx_fusion_wbc). All fields little-endian.
+// APFS container superblock (Apple File System Reference, nx_superblock_t):
+// the first 1384 bytes, through nx_fusion_wbc. All fields little-endian.
 //
 // | offset | size    | field |
-// | 0      | 32      | object header (type 1) |
+// | 24     | 4       | o_type of the object header (low 16 bits: 1) |
 // | 32     | 4       | nx_magic "NXSB" |
 // | 36     | 4       | nx_block_size |
 // | 40     | 8       | nx_block_count |
@@ -23,30 +23,42 @@
 #include <cstdint>
 #include <optional>
 
-#include "APFS/ApfsContainerTypes.h"
 #include "ByteSpan.h"
 
-namespace NORV {
+namespace ondisk {
 
 // The first rule a superblock breaks, in the order Check tests them.
-enum class eApfsNxSuperblockCheck {
+enum class eApfsSuperblockCheck {
     Ok,
-    TooShort,          // less than the kept 1384 bytes
-    BadMagic,          // not "NXSB"
-    NotNxSuperblock,   // the object header names another type
-    BadBlockSize,      // not a power of two in 4096 .. 65536
+    TooShort,                // less than the 1384 bytes read
+    BadMagic,                // not "NXSB" at byte 32
+    NotContainerSuperblock,  // the object header names another type
+    BadBlockSize,            // blocks not a power of two in 4 KiB..64 KiB
 };
 
-class CDRApfsNxSuperblockView {
+class CApfsSuperblockView {
 public:
+    // The part of a superblock that is read and kept.
+    static constexpr size_t kBytes = 1384;
     static constexpr uint32_t kNotContiguous = 0x80000000u;
     static constexpr uint32_t kDefaultBlockBytes = 4096;
+    // Volume slots (NX_MAX_FILE_SYSTEMS).
+    static constexpr int kMaxVolumes = 100;
 
-    // Every rule: the form a superblock read from a disk must have.
-    static eApfsNxSuperblockCheck Check(ByteSpan bytes);
-    static std::optional<CDRApfsNxSuperblockView> From(ByteSpan bytes);
-    // Only the length: for the kept copy, which callers may hand in unchecked.
-    static std::optional<CDRApfsNxSuperblockView> Fields(ByteSpan bytes);
+    // Bytes only: the form a superblock read from a disk must have, for the
+    // disk catalog's probe and the engine alike.
+    static eApfsSuperblockCheck Check(ByteSpan bytes);
+    static std::optional<CApfsSuperblockView> From(ByteSpan bytes);
+    // Only the length: for the copy a container keeps, which callers may
+    // hand in unchecked.
+    static std::optional<CApfsSuperblockView> Fields(ByteSpan bytes);
+
+    // Blocks of 4 KiB to 64 KiB, a power of two: the format's range. No
+    // buffer is ever sized by another value read from a disk.
+    static constexpr bool IsBlockBytes(int64_t bytes)
+    {
+        return bytes >= 4096 && bytes <= 65536 && (bytes & (bytes - 1)) == 0;
+    }
 
     bool HasMagic() const;
     uint32_t BlockSizeRaw() const { return ReadLe32(m_bytes, 36); }
@@ -66,12 +78,13 @@ public:
     uint64_t SpacemanOid() const { return ReadLe64(m_bytes, 152); }
     uint64_t OmapOid() const { return ReadLe64(m_bytes, 160); }
     int32_t MaxFileSystems() const { return static_cast<int32_t>(ReadLe32(m_bytes, 180)); }
-    // Slot i below kApfsMaxVolumes; 0 is an empty slot.
+    // Slot i below kMaxVolumes; 0 is an empty slot.
     uint64_t FsOid(int i) const { return ReadLe64(m_bytes, 184 + 8 * static_cast<size_t>(i)); }
 
 private:
-    explicit CDRApfsNxSuperblockView(ByteSpan bytes) : m_bytes(bytes) {}
+    explicit CApfsSuperblockView(ByteSpan bytes) : m_bytes(bytes) {}
+
     ByteSpan m_bytes;
 };
 
-}  // namespace NORV
+}  // namespace ondisk
