@@ -114,7 +114,7 @@ long long CDRProductAdapter::RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInf
         int same = 1;
         long long kind = -1;
         if (IsSavePathSameAsScanDrive(&folder[0], &sel, views, same, kind) != 0 || same != 0)
-            writer.RefuseDestination();
+            writer.RefuseDestination("it lies on the drive being recovered, or on none that can be told apart from it");
         m_recoverState.longPathFolder =
             TarskBased::utf8_to_wide((writer.DestinationRoot() + GetNodeLabel(kLabelLongPathFile) + "/").c_str());
         return sel.FromList() ? writer.RecoverList() : writer.RecoverTree(item);

@@ -230,11 +230,18 @@ bool CDRRecoveryWriter::TooDeep(const std::string& relPath) const
     return m_destination.Root().size() + relPath.size() >= kMaxPathChars;
 }
 
+void CDRRecoveryWriter::RefuseDestination(const std::string& reason)
+{
+    m_destination.Refuse();
+    m_refusal = reason;
+}
+
 bool CDRRecoveryWriter::DestinationUsable() const
 {
     if (m_destination.Valid()) return true;
-    const std::string line = "the destination folder \"" + m_destination.Root() +
-                             "\" cannot be used: no ticked file is written";
+    const std::string why = m_refusal.empty() ? "it cannot be opened as a folder" : m_refusal;
+    const std::string line =
+        "the destination folder \"" + m_destination.Root() + "\" is not used (" + why + "): no ticked file is written";
     GetTarskLogger()->Write(kLogLevelError, line.c_str());
     return false;
 }

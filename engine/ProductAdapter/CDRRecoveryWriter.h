@@ -33,9 +33,9 @@ public:
     // The destination folder's path text, ending with "/".
     const std::string& DestinationRoot() const { return m_destination.Root(); }
 
-    // Refuses the destination (it lies on the drive being recovered): the
-    // walk then writes nothing and counts every ticked file as not written.
-    void RefuseDestination() { m_destination.Refuse(); }
+    // Refuses the destination for the reason given: the walk then writes
+    // nothing and counts every ticked file as not written.
+    void RefuseDestination(const std::string& reason);
 
     // 0; -1 for missing input (no progress record, item, tree or item data)
     // or a destination that cannot be used, every ticked file then counted
@@ -80,6 +80,7 @@ private:
     tagTreeListInfo m_views;
     tagRecoverProgessInfo* m_progress;
     const std::atomic<bool>* m_stop;
+    std::string m_refusal;  // why the destination is not used, when it was refused
     std::string m_longPathRel;
     std::unordered_map<std::string, std::string> m_listFolders;
     std::vector<unsigned char> m_block;

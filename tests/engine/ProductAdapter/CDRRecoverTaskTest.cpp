@@ -12,6 +12,7 @@
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "RecoveryDisks.h"
 #include "RecoveryRun.h"
+#include "vessgrid/vessgrid.h"
 
 using namespace NORV;
 
@@ -129,12 +130,18 @@ protected:
     }
     void TearDown() override { SetDestinationDescriber(nullptr); }
 
-    // The recovery ends as failed, writes nothing and counts each of the
-    // three files as not written.
-    void ExpectRefused(const std::string& destination, const std::string& written)
+    // The recovery ends as failed, writes nothing, counts each of the three
+    // files as not written and logs why.
+    void ExpectRefused(const std::string& destination, const std::string& written, const std::string& why)
     {
+        CTestFolder logFolder;
+        const std::string log = logFolder.File("recovery.log");
+        ASSERT_TRUE(GetTarskLogger()->Open(log.c_str(), 0));
+        GetTarskLogger()->SetLevel(0, 1);
         CRecoveryRun run(16);
         ASSERT_TRUE(run.Run(m_disk->Adapter(), destination, kPathTreeWord, m_disk->Views().Info(), 3));
+        GetTarskLogger()->Close();
+        EXPECT_NE(FilesBelow(logFolder.Path())["recovery.log"].find(why), std::string::npos);
         EXPECT_EQ(run.endState, kTaskFailed);
         EXPECT_TRUE(FilesBelow(written).empty());
         ASSERT_EQ(run.Outcomes().size(), 3u);
@@ -155,8 +162,8 @@ protected:
 TEST_F(RecoveryRefusalTest, ADestinationThatCannotBeUsedFailsEveryFile)
 {
     const std::string file = m_folder.Write("not-a-folder", "x");
-    ExpectRefused(file + "/", m_folder.File("nothing"));
-    ExpectRefused(m_folder.File("missing") + "/", m_folder.File("nothing"));
+    ExpectRefused(file + "/", m_folder.File("nothing"), "cannot be opened as a folder");
+    ExpectRefused(m_folder.File("missing") + "/", m_folder.File("nothing"), "cannot be opened as a folder");
 }
 
 // However the recovery was started, it checks the destination itself.
@@ -184,7 +191,7 @@ TEST_F(RecoveryRefusalTest, NothingIsWrittenOntoTheScannedDrive)
         SCOPED_TRACE(c.why);
         g_destination = c.destination;
         CTestFolder destination;
-        ExpectRefused(destination.Path() + "/", destination.Path());
+        ExpectRefused(destination.Path() + "/", destination.Path(), "lies on the drive being recovered");
         int same = 0;
         long long kind = 0;
         char path[] = "/anywhere";

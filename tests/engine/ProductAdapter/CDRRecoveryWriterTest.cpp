@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "RawImageStore.h"
 #include "RecoveryDisks.h"
 #include "RecoveryRun.h"
+#include "vessgrid/vessgrid.h"
 
 using namespace NORV;
 
@@ -123,16 +125,17 @@ struct tagDamageCase {
     eDamage damage;
     int32_t outcome;
     size_t writtenBytes;
+    const char* logged;  // the reason in the log; null when nothing is wrong
 };
 
 const tagDamageCase kDamageCases[] = {
-    {"sound.bin", 100, 100, eDamage::kNone, kOutcomeSuccess, 100},
-    {"short.bin", 100, 60, eDamage::kNone, kOutcomeDamaged, 60},
-    {"zero-filled.bin", 100, 100, eDamage::kZeroFilled, kOutcomeDamaged, 100},
-    {"unreadable.bin", 100, 100, eDamage::kUnreadableSectors, kOutcomeDamaged, 100},
-    {"read-fails.bin", 100, 100, eDamage::kReadFails, kOutcomeDamaged, 0},
-    {"empty.bin", 0, -1, eDamage::kNone, kOutcomeSuccess, 0},
-    {"no-data.bin", 100, -1, eDamage::kNone, kOutcomeFailure, 0},
+    {"sound.bin", 100, 100, eDamage::kNone, kOutcomeSuccess, 100, nullptr},
+    {"short.bin", 100, 60, eDamage::kNone, kOutcomeDamaged, 60, "is short: its last 40 bytes were not found"},
+    {"zero-filled.bin", 100, 100, eDamage::kZeroFilled, kOutcomeDamaged, 100, "100 bytes could not be read"},
+    {"unreadable.bin", 100, 100, eDamage::kUnreadableSectors, kOutcomeDamaged, 100, "unreadable sectors"},
+    {"read-fails.bin", 100, 100, eDamage::kReadFails, kOutcomeDamaged, 0, "could not be read to the end"},
+    {"empty.bin", 0, -1, eDamage::kNone, kOutcomeSuccess, 0, nullptr},
+    {"no-data.bin", 100, -1, eDamage::kNone, kOutcomeFailure, 0, "offers no data"},
 };
 
 // A volume whose files read as the damage cases say, one stream each.
@@ -418,6 +421,10 @@ TEST(RecoveryWriterCopies, DamagedAndShortCopiesAreNoSuccess)
     CScriptedVolume<CDamagedFileSystem> volume(SectorImage());
     for (const tagDamageCase& c : kDamageCases) volume.Raw().Add(-1, kDRFileTypeFile, c.name, 2, c.recordBytes);
     ASSERT_TRUE(volume.ScanAndTickAll());
+    CTestFolder logFolder;
+    const std::string log = logFolder.File("recovery.log");
+    ASSERT_TRUE(GetTarskLogger()->Open(log.c_str(), 0));
+    GetTarskLogger()->SetLevel(0, 1);
 
     CTestFolder destination;
     CRecoveryRun run;
@@ -429,6 +436,12 @@ TEST(RecoveryWriterCopies, DamagedAndShortCopiesAreNoSuccess)
     std::map<std::string, std::string> written;
     for (const auto& file : FilesBelow(destination.Path()))
         written[file.first.substr(file.first.rfind('/') + 1)] = file.second;
+    GetTarskLogger()->Close();
+    std::istringstream lines(FilesBelow(logFolder.Path())["recovery.log"]);
+    std::map<std::string, std::string> reasons;
+    for (std::string line; std::getline(lines, line);)
+        for (const tagDamageCase& c : kDamageCases)
+            if (line.find(std::string("\"") + c.name + "\"") != std::string::npos) reasons[c.name] += line;
     for (const tagDamageCase& c : kDamageCases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(outcomes.count(c.name));
@@ -436,6 +449,8 @@ TEST(RecoveryWriterCopies, DamagedAndShortCopiesAreNoSuccess)
         // The partial file stays.
         ASSERT_TRUE(written.count(c.name));
         EXPECT_EQ(written[c.name].size(), c.writtenBytes);
+        if (c.logged) EXPECT_NE(reasons[c.name].find(c.logged), std::string::npos) << reasons[c.name];
+        else EXPECT_EQ(reasons[c.name], "");
     }
 }
 
