@@ -29,6 +29,8 @@ public:
     bool SetTmpBufferSize(int bytes) override;
     int GetTmpBufferSize() override;
     long long GetSector(long long offset) override;
+    // Bytes read as zeros past the device's end.
+    unsigned long long GetDamagedBytes() override { return m_reader.GetPastEndBytes(); }
 
 private:
     const std::vector<uint64_t>& ReadOrder() const { return m_listOrder ? m_listOrderClusers : m_diskOrderClusers; }

@@ -81,6 +81,7 @@ long long CDRSectorReader::SizeOf(uint64_t sectors, uint64_t bytesPerSector)
 
 bool CDRSectorReader::Read(uint64_t firstSector, uint64_t offset, uint8_t* dest, uint64_t length)
 {
+    CountPastEnd(firstSector, offset, length);
     const uint64_t b = m_bytesPerSector;
     while (length > 0) {
         uint64_t sector = 0;
@@ -103,6 +104,17 @@ bool CDRSectorReader::Read(uint64_t firstSector, uint64_t offset, uint8_t* dest,
         length -= served;
     }
     return true;
+}
+
+void CDRSectorReader::CountPastEnd(uint64_t firstSector, uint64_t offset, uint64_t length)
+{
+    const uint64_t end = DeviceEndBytes();
+    if (length == 0 || end == UINT64_MAX) return;
+    uint64_t start = 0;
+    uint64_t past = length;  // a start no device has
+    if (!__builtin_mul_overflow(firstSector, m_bytesPerSector, &start) && !__builtin_add_overflow(start, offset, &start))
+        past = start >= end ? length : (length > end - start ? length - (end - start) : 0);
+    if (past > 0) m_pastEndBytes.fetch_add(past, std::memory_order_relaxed);
 }
 
 bool CDRSectorReader::ReadThroughScratch(uint64_t sector, uint64_t inSector, uint8_t* dest, uint64_t length,

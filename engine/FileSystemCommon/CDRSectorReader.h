@@ -2,9 +2,11 @@
 // caller's buffer; a read that starts or ends inside a sector goes through a
 // reusable scratch block of the calling thread. No device read is larger than
 // 32 MiB, and whatever the device cannot deliver reads as zeros and is
-// counted in the device's read record.
+// counted in the device's read record; bytes asked for past the device's end
+// (a truncated image) read as zeros and are counted by the reader.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Common/CDRRefPtr.h"
@@ -35,7 +37,12 @@ public:
     // Safe on several threads at once: the sector-range stream has no lock.
     bool Read(uint64_t firstSector, uint64_t offset, uint8_t* dest, uint64_t length);
 
+    // Bytes asked for that lie past the device's end, summed over every read:
+    // what a stream over this reader could not deliver.
+    uint64_t GetPastEndBytes() const { return m_pastEndBytes.load(std::memory_order_relaxed); }
+
 private:
+    void CountPastEnd(uint64_t firstSector, uint64_t offset, uint64_t length);
     // Serves up to length bytes from inSector of sector through the scratch
     // block; false when the block cannot be allocated.
     bool ReadThroughScratch(uint64_t sector, uint64_t inSector, uint8_t* dest, uint64_t length, uint64_t& served);
@@ -61,6 +68,7 @@ private:
     uint64_t m_bytesPerSector;
     uint64_t m_maxDirectBytes;  // largest whole-sector read
     uint64_t m_scratchBytes;    // span served through the scratch block
+    std::atomic<uint64_t> m_pastEndBytes{0};  // streams are read on several threads
 };
 
 }  // namespace NORV

@@ -23,6 +23,8 @@ public:
     bool SetTmpBufferSize(int bytes) override;
     int GetTmpBufferSize() override { return m_tmpBuffer.GetSize(); }
     long long GetSector(long long offset) override;
+    // Bytes read as zeros past the device's end.
+    unsigned long long GetDamagedBytes() override { return m_reader.GetPastEndBytes(); }
 
 private:
     bool ReadDevice(uint64_t offset, uint8_t* dest, uint64_t length);

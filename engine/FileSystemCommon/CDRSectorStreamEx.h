@@ -27,6 +27,8 @@ public:
     bool SetTmpBufferSize(int bytes) override;
     int GetTmpBufferSize() override;
     long long GetSector(long long offset) override;
+    // Bytes read as zeros past the device's end.
+    unsigned long long GetDamagedBytes() override { return m_reader.GetPastEndBytes(); }
 
     bool IsRangeForm() const { return m_isRange; }
 

@@ -16,8 +16,9 @@ public:
     // Every later read is bounded by the new size.
     virtual bool SetSize(long long size) = 0;
     // 0 on success, -1 on failure. Unreadable device sectors read as zeros
-    // and are counted in the device's read record; a failed piece of a joined
-    // stream reads as zeros and is counted by the stream (IDRStreamDamage).
+    // and are counted in the device's read record; bytes past the device's
+    // end and a failed piece of a joined stream read as zeros and are counted
+    // by the stream (IDRStreamDamage).
     virtual int Read(long long offset, void* buffer, unsigned int length) = 0;
     // The read cache of device-backed streams.
     virtual bool SetTmpBufferSize(int bytes) = 0;

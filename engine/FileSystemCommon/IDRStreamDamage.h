@@ -1,5 +1,6 @@
 // What a read stream could not deliver although its reads succeeded: a piece
-// that failed reads as zeros so that later bytes keep their place. The
+// that failed, or bytes past the end of the device (a truncated image), read
+// as zeros so that later bytes keep their place. The
 // recovery writer asks it to tell a damaged copy from a sound one. Device
 // sectors that cannot be read are counted in the device's read record.
 #pragma once

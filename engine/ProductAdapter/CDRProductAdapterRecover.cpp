@@ -2,16 +2,21 @@
 #include "ProductAdapter/CDRProductAdapter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "Common/CDRPartition.h"
 #include "DataManager/IDRDataManager.h"
 #include "DataRecoveryCommon/DRErrorRecord.h"
+#include "Device/IDRDevice.h"
 #include "FileInfo/IDRFileInfo.h"
+#include "FileSystem/IDRFileSystem.h"
 #include "ProductAdapter/CDRRecoveryWriter.h"
 #include "ProductAdapter/DRAdapterScannerServices.h"
+#include "ProductAdapter/DRCandidateStreams.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "ProductAdapter/DRNodeLabels.h"
+#include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
 #include "TarskBased/TarskUtf8.h"
@@ -55,10 +60,42 @@ long long DestinationKind(long long code)
 
 bool SameVolume(const tagPartition_Information& scanned, const tagDestinationVolume& dest)
 {
+    if (!dest.described) return false;
     if (scanned.fileSystemType == kWholeDiskFileSystem) return SameId(dest.deviceId, scanned.deviceGuid);
     if (SameId(dest.volumeId, scanned.volumeGuid)) return true;
     if (AllZero(dest.volumeId) && AllZero(scanned.volumeGuid)) return SameId(dest.mediaId, scanned.mediaGuid);
     return false;
+}
+
+// What the scan reads: the scanned range of the node its device reads through.
+diskarb::StorageTrace ScannedStorage(IDRFileHandle* handle, const tagPartition_Information& scanned)
+{
+    const CDRRefPtr<IDRRealFileHandle> holder =
+        handle ? CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()) : CDRRefPtr<IDRRealFileHandle>();
+    const long long fd = holder ? holder->GetHandle() : -1;
+    if (fd < 0 || fd > INT_MAX) return diskarb::StorageTrace();
+    // The handle reads engine offsets less its base offset from its node.
+    const long long base = handle->GetBaseOffset();
+    const unsigned long long baseBytes = base > 0 ? static_cast<unsigned long long>(base) : 0;
+    const unsigned long long start = scanned.startOffset > baseBytes ? scanned.startOffset - baseBytes : 0;
+    const bool whole = scanned.fileSystemType == kWholeDiskFileSystem || scanned.size == 0;
+    return TraceOpenDevice(static_cast<int>(fd), start, whole ? diskarb::StorageExtent::kToTheEnd : scanned.size);
+}
+
+// What a recovery reads: the scanned volume's range or, for results read
+// back from a saved record (no volume was scanned), all of the device;
+// `scanned` receives the volume's record when there is one.
+diskarb::StorageTrace ScannedDrive(IDRFileSystem* fileSystem, IDRDevice* device, tagPartition_Information& scanned,
+                                   bool& hasVolume)
+{
+    IDRInformation* partition = fileSystem ? fileSystem->GetPartitionInfo() : nullptr;
+    hasVolume = partition && CDRPartition(partition).GetPartitionInformation(&scanned);
+    if (hasVolume) return ScannedStorage(FileHandleOf(fileSystem).Get(), scanned);
+    const CDRRefPtr<IDRFileHandle> handle =
+        device ? CDRRefPtr<IDRFileHandle>::Adopt(device->GetFileHandle()) : CDRRefPtr<IDRFileHandle>();
+    tagPartition_Information whole{};
+    whole.fileSystemType = kWholeDiskFileSystem;
+    return ScannedStorage(handle.Get(), whole);
 }
 
 }  // namespace
@@ -71,8 +108,13 @@ long long CDRProductAdapter::RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInf
         const unsigned long long files = m_recoverState.counters[3];
         m_recoverState.filesTotal = files;
         m_recoverState.filesLeft = files;
-        const std::string folder = dest ? dest : "";
+        std::string folder = dest ? dest : "";
         CDRRecoveryWriter writer(*this, folder, sel, *views, progress, &m_recoverState.stopRequested);
+        // Whoever started it, a recovery never writes onto the drive it recovers.
+        int same = 1;
+        long long kind = -1;
+        if (IsSavePathSameAsScanDrive(&folder[0], &sel, views, same, kind) != 0 || same != 0)
+            writer.RefuseDestination("it lies on the drive being recovered, or on none that can be told apart from it");
         m_recoverState.longPathFolder =
             TarskBased::utf8_to_wide((writer.DestinationRoot() + GetNodeLabel(kLabelLongPathFile) + "/").c_str());
         return sel.FromList() ? writer.RecoverList() : writer.RecoverTree(item);
@@ -90,13 +132,21 @@ int CDRProductAdapter::IsSavePathSameAsScanDrive(char* folder, tagCALLFUNCTIONPA
     // Fail closed: recovered files must never land on the drive being
     // recovered, so whatever cannot be traced counts as that drive.
     same = 1;
+    const CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem());
+    const tagAdapterScannerServices services = GetAdapterScannerServices();
+    const CDRRefPtr<IDRDevice> device = m_pScanner && services.getDeviceInterface
+                                            ? CDRRefPtr<IDRDevice>::Adopt(services.getDeviceInterface(m_pScanner))
+                                            : CDRRefPtr<IDRDevice>();
     tagPartition_Information scanned{};
-    IDRInformation* partition = GetScanPartitionInformation();
+    bool scannedVolume = false;
+    const diskarb::StorageTrace read = ScannedDrive(fileSystem.Get(), device.Get(), scanned, scannedVolume);
     tagDestinationVolume dest;
-    if (partition && CDRPartition(partition).GetPartitionInformation(&scanned) && DescribeDestination(folder, dest) &&
-        !(AllZero(dest.volumeId) && AllZero(dest.mediaId) && AllZero(dest.deviceId))) {
-        kind = DestinationKind(dest.fileSystem);
-        same = SameVolume(scanned, dest) ? 1 : 0;
+    if (read.kind != diskarb::eStorageKind::kUnknown && DescribeDestination(folder, dest)) {
+        if (dest.described) kind = DestinationKind(dest.fileSystem);
+        const bool onScannedDrive = dest.storage.kind == diskarb::eStorageKind::kUnknown ||
+                                    diskarb::SharesStorage(read, dest.storage) ||
+                                    (scannedVolume && SameVolume(scanned, dest));
+        same = onScannedDrive ? 1 : 0;
     }
     if (same) {
         RecordError(TarskBased::kErrGeneral,

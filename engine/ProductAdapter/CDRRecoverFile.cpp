@@ -12,11 +12,11 @@ namespace {
 // The record copy of the task family holds only this pointer: the job has
 // strings that a byte copy would break.
 struct tagJobPointer {
-    const void* job;
+    void* job;
 };
 
 // The bytes of the pointer; the temporary lives while the base copies them.
-std::array<unsigned char, sizeof(tagJobPointer)> JobRecord(const void* job)
+std::array<unsigned char, sizeof(tagJobPointer)> JobRecord(void* job)
 {
     const tagJobPointer pointer{job};
     std::array<unsigned char, sizeof(tagJobPointer)> bytes{};
@@ -48,7 +48,14 @@ void CDRRecoverFile::Run(void* record, int length, CDRProductAdapter* adapter)
     if (!record || length != static_cast<int>(sizeof(tagJobPointer))) return;
     tagJobPointer pointer{};
     std::memcpy(&pointer, record, sizeof(pointer));
-    StartRecoverCall(static_cast<const tagRecoverJob*>(pointer.job)->para, adapter);
+    auto* job = static_cast<tagRecoverJob*>(pointer.job);
+    job->result = StartRecoverCall(job->para, adapter);
+}
+
+int CDRRecoverFile::Execute()
+{
+    const int ran = CDRAdapterTask::Execute();
+    return ran < 0 || m_job.result < 0 ? -1 : ran;
 }
 
 bool CDRRecoverFile::StopTask()
@@ -80,14 +87,14 @@ IDRTaskCtrl* CreateRecoverTask(CDRProductAdapter* adapter, void* para, int len)
     return new CDRRecoverFile(record, adapter);
 }
 
-void StartRecoverCall(const tagSTARTRECOVERPARA& para, CDRProductAdapter* adapter)
+long long StartRecoverCall(const tagSTARTRECOVERPARA& para, CDRProductAdapter* adapter)
 {
-    if (!adapter) return;
+    if (!adapter) return -1;
     ITreeCtrl* tree = TreeOfSelection(para.selection, para.views);
-    if (!tree) return;
+    if (!tree) return -1;
     void* root = tree->GetRootItem();
-    adapter->RecoverFile(para.selection, const_cast<tagTreeListInfo*>(&para.views), root, para.folder.c_str(),
-                         para.progress, para.text2.c_str());
+    return adapter->RecoverFile(para.selection, const_cast<tagTreeListInfo*>(&para.views), root,
+                                para.folder.c_str(), para.progress, para.text2.c_str());
 }
 
 }  // namespace NORV

@@ -14,11 +14,15 @@ public:
 
     bool StopTask() override;
     bool ForceExitTask() override;
+    // A recovery that failed (no usable destination, missing input) ends
+    // the task as failed.
+    int Execute() override;
 
 private:
     // What the task's record copy points at; it lives as long as the task.
     struct tagRecoverJob {
         tagSTARTRECOVERPARA para;
+        long long result = 0;
     };
     static void Run(void* record, int length, CDRProductAdapter* adapter);
     void RequestStop();
@@ -32,7 +36,7 @@ private:
 IDRTaskCtrl* CreateRecoverTask(CDRProductAdapter* adapter, void* para, int len);
 
 // The work function: the adapter's RecoverFile over the record's tree root
-// (or result list).
-void StartRecoverCall(const tagSTARTRECOVERPARA& para, CDRProductAdapter* adapter);
+// (or result list); its result, -1 without an adapter or a tree.
+long long StartRecoverCall(const tagSTARTRECOVERPARA& para, CDRProductAdapter* adapter);
 
 }  // namespace NORV

@@ -34,6 +34,8 @@ public:
     explicit CDRRecoveryDestination(const std::string& folder);
 
     bool Valid() const { return m_root.Valid(); }
+    // Nothing is made in it from now on: Valid() turns false.
+    void Refuse() { m_root = CDRUniqueFd(); }
     // The destination folder's path text, ending with "/".
     const std::string& Root() const { return m_rootText; }
 

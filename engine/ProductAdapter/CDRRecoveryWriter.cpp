@@ -9,15 +9,19 @@
 #include <optional>
 
 #include "Common/CDRRefPtr.h"
+#include "DataRecoveryCommon/DRInterfaceNames.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/IDRFileSystem.h"
+#include "FileSystemCommon/IDRStreamDamage.h"
 #include "ProductAdapter/CDRProductAdapter.h"
 #include "ProductAdapter/DRCandidateStreams.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRNodeLabels.h"
 #include "ProductAdapter/DRRecoveryNames.h"
 #include "ProductAdapter/DRTreeItemData.h"
+#include "Scaner/IDRFileHandle.h"
+#include "vessgrid/vessgrid.h"
 
 namespace NORV {
 
@@ -29,6 +33,7 @@ constexpr unsigned long long kBlockBytes = 1024ull * 1024;
 // trees would make paths the user's own tools cannot open.
 constexpr size_t kMaxPathChars = 1024;
 constexpr int kPathTextBytes = 512;
+constexpr int kLogLevelError = 3;
 
 bool WriteAll(int fd, const unsigned char* bytes, size_t length)
 {
@@ -79,6 +84,56 @@ tagRecoverEntry* MakeOutcomeBlock(int32_t outcome, const std::string& name, unsi
     return reinterpret_cast<tagRecoverEntry*>(block);
 }
 
+unsigned long long DamagedBytes(IDRFileStream* stream)
+{
+    auto* damage = static_cast<IDRStreamDamage*>(stream->GetInterface(kIDRStreamDamageInterface));
+    return damage ? damage->GetDamagedBytes() : 0;
+}
+
+unsigned long long UnreadableSectors(IDRFileHandle* device)
+{
+    tagFILE_HANDLE_READ_INFO info{};
+    return device && device->GetReadInfo(&info) == 0 ? info.unreadableSectors : 0;
+}
+
+void LogCopyProblem(const std::string& name, const std::string& what)
+{
+    const std::string line = "recovered file \"" + name + "\" " + what;
+    GetTarskLogger()->Write(kLogLevelError, line.c_str());
+}
+
+// Why a copy is not sound, for the log: the first reason found.
+std::string CopyProblem(CDRRecoveryWriter::eCopy copy, unsigned long long missingBytes,
+                        unsigned long long damagedBytes, unsigned long long unreadableSectors)
+{
+    using eCopy = CDRRecoveryWriter::eCopy;
+    if (copy == eCopy::kWriteFailed) return "was not written whole: the destination took no more";
+    if (copy == eCopy::kStopped) return "was not written whole: the recovery was stopped";
+    if (copy == eCopy::kReadFailed) return "is short: its data could not be read to the end";
+    if (missingBytes > 0) return "is short: its last " + std::to_string(missingBytes) + " bytes were not found";
+    if (damagedBytes > 0)
+        return "is damaged: " + std::to_string(damagedBytes) + " bytes could not be read and are zeros";
+    return "is damaged: " + std::to_string(unreadableSectors) + " unreadable sectors of the drive are zeros in it";
+}
+
+int32_t OutcomeOf(CDRRecoveryWriter::eCopy copy)
+{
+    switch (copy) {
+    case CDRRecoveryWriter::eCopy::kDone: return kOutcomeSuccess;
+    case CDRRecoveryWriter::eCopy::kReadFailed:
+    case CDRRecoveryWriter::eCopy::kDamaged: return kOutcomeDamaged;
+    default: return kOutcomeFailure;
+    }
+}
+
+// A record's outcome over its copies: one copy not written whole outweighs
+// a damaged one.
+int32_t Worse(int32_t a, int32_t b)
+{
+    if (a == kOutcomeFailure || b == kOutcomeFailure) return kOutcomeFailure;
+    return a == kOutcomeSuccess ? b : a;
+}
+
 void CountFileHandled(tagAdapterRecoverState& state)
 {
     unsigned long long left = state.filesLeft.load();
@@ -104,8 +159,10 @@ int CDRRecoveryWriter::RecoverTree(void* rootItem)
 {
     ITreeCtrl* tree = SelectedTree(m_selection, m_views);
     if (!m_progress || !rootItem || !tree || !m_views.pPathTree || !tree->GetItemData(rootItem)) return -1;
-    if (!m_destination.Valid()) return -1;
-    int result = 0;
+    // Without a usable destination every ticked file is still walked, so that
+    // each one is counted as not written.
+    const bool usable = DestinationUsable();
+    int result = usable ? 0 : -1;
     // Depth first with an explicit stack: a deep tree cannot exhaust the thread's stack.
     std::vector<tagFolder> stack{{rootItem, std::string(), false}};
     while (!stack.empty() && !Stopped()) {
@@ -133,8 +190,8 @@ int CDRRecoveryWriter::RecoverItemFiles(ITreeCtrl* tree, void* item, const tagFo
     if (count == 0) return 0;
     tagFILE_LINK* link = FilesOf(data, treeType);
     if (!link) return -1;
-    const std::optional<std::string> folderRel =
-        folder.inLongPath ? LongPathFolder() : std::optional<std::string>(folder.relPath);
+    std::optional<std::string> folderRel;
+    if (m_destination.Valid()) folderRel = folder.inLongPath ? LongPathFolder() : folder.relPath;
     for (uint32_t i = 0; link && i < count && !Stopped(); link = link->next, ++i) {
         const CDRRefPtr<IDRFileInfo> record =
             CDRRefPtr<IDRFileInfo>::Adopt(m_adapter.GetFileInfo(static_cast<unsigned long long>(link->fileId)));
@@ -151,7 +208,8 @@ void CDRRecoveryWriter::QueueChildren(ITreeCtrl* tree, const tagFolder& parent, 
     bool longPath = parent.inLongPath;
     for (void* child = tree->GetChildItem(parent.item); child; child = tree->GetNextSiblingItem(child)) {
         if (tree->GetCheck(child) == 0) continue;
-        if (longPath) {
+        // Without a destination no folder is made; the files are still counted.
+        if (longPath || !m_destination.Valid()) {
             children.push_back({child, std::string(), true});
             continue;
         }
@@ -172,6 +230,22 @@ bool CDRRecoveryWriter::TooDeep(const std::string& relPath) const
     return m_destination.Root().size() + relPath.size() >= kMaxPathChars;
 }
 
+void CDRRecoveryWriter::RefuseDestination(const std::string& reason)
+{
+    m_destination.Refuse();
+    m_refusal = reason;
+}
+
+bool CDRRecoveryWriter::DestinationUsable() const
+{
+    if (m_destination.Valid()) return true;
+    const std::string why = m_refusal.empty() ? "it cannot be opened as a folder" : m_refusal;
+    const std::string line =
+        "the destination folder \"" + m_destination.Root() + "\" is not used (" + why + "): no ticked file is written";
+    GetTarskLogger()->Write(kLogLevelError, line.c_str());
+    return false;
+}
+
 std::optional<std::string> CDRRecoveryWriter::LongPathFolder()
 {
     if (m_longPathRel.empty()) m_longPathRel = m_destination.MakeTopFolder(GetNodeLabel(kLabelLongPathFile));
@@ -183,14 +257,16 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
 {
     const unsigned long long bytesBefore = m_progress ? m_progress->bytesDone.load() : 0;
     std::vector<CDRRefPtr<IDRFileStream>> candidates;
+    CDRRefPtr<IDRFileHandle> device;
     {
         const CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(m_adapter.GetFileSystem(record));
         candidates = CollectCandidateStreams(fileSystem.Get(), record, eCandidateMode::kAll);
+        device = FileHandleOf(fileSystem.Get());
     }
     const CDRUniqueFd folder = folderRel ? m_destination.OpenFolder(*folderRel) : CDRUniqueFd();
     std::string name = SafeComponent(GetFileName(record));
     int created = 0;
-    bool failed = false;
+    int32_t outcome = kOutcomeSuccess;
     const size_t files = std::max<size_t>(candidates.size(), 1);
     for (size_t j = 0; j < files && folder.Valid() && !Stopped(); ++j) {
         if (j > 0) {
@@ -205,15 +281,41 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
         ++created;
         // A record without any stream keeps its empty file.
         if (candidates.empty()) break;
-        IDRFileStream* stream = candidates[j].Get();
-        const long long bytes = ReadableBytes(stream, record->GetFileSize());
-        const eCopy copy =
-            CopyStream(fd.Get(), stream, static_cast<unsigned long long>(bytes), static_cast<int>(candidates.size()));
-        if (copy != eCopy::kDone) failed = true;
+        const eCopy copy = CopyCandidate(fd.Get(), candidates[j].Get(), device.Get(), record,
+                                         static_cast<int>(candidates.size()), usedName);
+        outcome = Worse(outcome, OutcomeOf(copy));
     }
-    const int32_t outcome = candidates.empty() || created == 0 || failed ? kOutcomeFailure : kOutcomeSuccess;
+    // An empty file has nothing to read: creating it recovers it.
+    if (created > 0 && candidates.empty() && record->GetFileSize() > 0) {
+        LogCopyProblem(GetFileName(record), "was not written: its file system offers no data for it");
+        outcome = kOutcomeFailure;
+    }
+    if (created == 0) {
+        // An unusable destination was reported once for all files.
+        if (folderRel) LogCopyProblem(GetFileName(record), "was not written: no file could be made for it");
+        outcome = kOutcomeFailure;
+    }
     RecordOutcome(record, outcome, bytesBefore);
     return outcome;
+}
+
+CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyCandidate(int fd, IDRFileStream* stream, IDRFileHandle* device,
+                                                          IDRFileInfo* record, int candidates,
+                                                          const std::string& writtenAs)
+{
+    const unsigned long long size = record->GetFileSize();
+    const unsigned long long bytes = static_cast<unsigned long long>(ReadableBytes(stream, size));
+    const unsigned long long damagedBefore = DamagedBytes(stream);
+    const unsigned long long unreadableBefore = UnreadableSectors(device);
+    const eCopy copy = CopyStream(fd, stream, bytes, candidates);
+    const unsigned long long damaged = DamagedBytes(stream) - damagedBefore;
+    const unsigned long long unreadable = UnreadableSectors(device) - unreadableBefore;
+    // The file written so far stays, whatever went wrong.
+    const eCopy result = copy != eCopy::kDone                             ? copy
+                         : bytes < size || damaged > 0 || unreadable > 0 ? eCopy::kDamaged
+                                                                          : eCopy::kDone;
+    if (result != eCopy::kDone) LogCopyProblem(writtenAs, CopyProblem(result, size - bytes, damaged, unreadable));
+    return result;
 }
 
 CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyStream(int fd, IDRFileStream* stream, unsigned long long bytes,
@@ -273,6 +375,7 @@ int CDRRecoveryWriter::RecoverList()
 {
     IListCtrl* list = m_views.pList;
     if (!list) return -1;
+    const bool usable = DestinationUsable();
     const int rows = list->GetItemCount();
     for (int i = 0; i < rows && !Stopped(); ++i) {
         const auto* row = static_cast<const tagLIST_ROW_DATA*>(list->GetItemData(i));
@@ -283,11 +386,10 @@ int CDRRecoveryWriter::RecoverList()
         if (!record || record->IsFolder() == 1) continue;
         char pathText[kPathTextBytes + 4] = {};
         list->GetItemText(i, kListColumnPath, pathText, kPathTextBytes);
-        const std::optional<std::string> folder =
-            m_destination.Valid() ? ListRowFolder(pathText) : std::optional<std::string>();
+        const std::optional<std::string> folder = usable ? ListRowFolder(pathText) : std::optional<std::string>();
         RecoverRecord(record.Get(), folder);
     }
-    return 0;
+    return usable ? 0 : -1;
 }
 
 std::optional<std::string> CDRRecoveryWriter::ListRowFolder(const std::string& pathText)

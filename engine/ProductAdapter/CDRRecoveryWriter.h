@@ -15,13 +15,16 @@
 namespace NORV {
 
 class CDRProductAdapter;
+class IDRFileHandle;
 class IDRFileInfo;
 class IDRFileStream;
 
 class CDRRecoveryWriter {
 public:
-    // How copying one stream ended.
-    enum class eCopy { kDone, kReadFailed, kWriteFailed, kStopped };
+    // How copying one stream ended. A damaged copy was written whole but
+    // holds zeros in place of data that could not be read, or the stream
+    // held less than the file.
+    enum class eCopy { kDone, kDamaged, kReadFailed, kWriteFailed, kStopped };
 
     CDRRecoveryWriter(CDRProductAdapter& adapter, const std::string& destination, tagCALLFUNCTIONPARA selection,
                       const tagTreeListInfo& views, tagRecoverProgessInfo* progress,
@@ -30,9 +33,15 @@ public:
     // The destination folder's path text, ending with "/".
     const std::string& DestinationRoot() const { return m_destination.Root(); }
 
-    // 0, or -1 for missing input (no progress record, item, tree or item data).
+    // Refuses the destination for the reason given: the walk then writes
+    // nothing and counts every ticked file as not written.
+    void RefuseDestination(const std::string& reason);
+
+    // 0; -1 for missing input (no progress record, item, tree or item data)
+    // or a destination that cannot be used, every ticked file then counted
+    // as not written.
     int RecoverTree(void* rootItem);
-    // 0, or -1 without a result list.
+    // 0; -1 without a result list or with a destination that cannot be used.
     int RecoverList();
 
     // Copies the first `bytes` of the stream into fd in blocks (all of them
@@ -47,6 +56,8 @@ private:
     };
 
     bool Stopped() const { return m_stop && m_stop->load(); }
+    // Whether files can be made in the destination; logs when not.
+    bool DestinationUsable() const;
     int RecoverItemFiles(ITreeCtrl* tree, void* item, const tagFolder& folder);
     void QueueChildren(ITreeCtrl* tree, const tagFolder& parent, std::vector<tagFolder>& stack);
     // Made on first use; none when it cannot be made.
@@ -55,6 +66,11 @@ private:
     // Writes every candidate of the record into the folder; its outcome.
     // Without a folder no file is created and the outcome is a failure.
     int32_t RecoverRecord(IDRFileInfo* record, const std::optional<std::string>& folderRel);
+    // Copies one candidate of the record and tells whether the copy is whole
+    // and sound: the stream's damage count and the device's unreadable
+    // sectors must not grow while it is read. Logs what went wrong.
+    eCopy CopyCandidate(int fd, IDRFileStream* stream, IDRFileHandle* device, IDRFileInfo* record, int candidates,
+                        const std::string& writtenAs);
     void RecordOutcome(IDRFileInfo* record, int32_t outcome, unsigned long long bytesBefore);
     std::optional<std::string> ListRowFolder(const std::string& pathText);
 
@@ -64,6 +80,7 @@ private:
     tagTreeListInfo m_views;
     tagRecoverProgessInfo* m_progress;
     const std::atomic<bool>* m_stop;
+    std::string m_refusal;  // why the destination is not used, when it was refused
     std::string m_longPathRel;
     std::unordered_map<std::string, std::string> m_listFolders;
     std::vector<unsigned char> m_block;

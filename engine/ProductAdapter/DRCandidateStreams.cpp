@@ -2,8 +2,10 @@
 
 #include <climits>
 
+#include "Device/IDRDevice.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/IDRFileSystem.h"
+#include "Scaner/IDRFileHandle.h"
 
 namespace NORV {
 
@@ -29,6 +31,14 @@ long long Magnitude(long long d)
 }
 
 }  // namespace
+
+CDRRefPtr<IDRFileHandle> FileHandleOf(IDRFileSystem* fileSystem)
+{
+    if (!fileSystem) return CDRRefPtr<IDRFileHandle>();
+    const CDRRefPtr<IDRUnknown> device = CDRRefPtr<IDRUnknown>::Adopt(fileSystem->GetDevice());
+    auto* own = dynamic_cast<IDRDevice*>(device.Get());
+    return own ? CDRRefPtr<IDRFileHandle>::Adopt(own->GetFileHandle()) : CDRRefPtr<IDRFileHandle>();
+}
 
 long long ReadableBytes(IDRFileStream* stream, unsigned long long recordSize)
 {

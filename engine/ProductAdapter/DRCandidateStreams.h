@@ -10,6 +10,7 @@
 
 namespace NORV {
 
+class IDRFileHandle;
 class IDRFileInfo;
 class IDRFileSystem;
 
@@ -21,6 +22,10 @@ enum class eCandidateMode {
 // Streams in the order to write them; empty when the file system offers none.
 std::vector<CDRRefPtr<IDRFileStream>> CollectCandidateStreams(IDRFileSystem* fileSystem, IDRFileInfo* record,
                                                               eCandidateMode mode);
+
+// The handle the file system's streams read through; null when its device
+// has none.
+CDRRefPtr<IDRFileHandle> FileHandleOf(IDRFileSystem* fileSystem);
 
 // Bytes of the stream that belong to the file: at most the record's size.
 long long ReadableBytes(IDRFileStream* stream, unsigned long long recordSize);

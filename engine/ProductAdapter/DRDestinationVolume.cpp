@@ -10,8 +10,10 @@ namespace {
 
 bool DescribeOnMachine(const char* path, tagDestinationVolume& out)
 {
-    return GetDeviceInfoFromVolumePath(path, nullptr, nullptr, out.volumeId, out.mediaId, out.deviceId,
-                                       &out.fileSystem);
+    out.storage = diskarb::CStorageTracer().OfPath(path);
+    out.described = GetDeviceInfoFromVolumePath(path, nullptr, nullptr, out.volumeId, out.mediaId, out.deviceId,
+                                                &out.fileSystem);
+    return out.described || out.storage.kind != diskarb::eStorageKind::kUnknown;
 }
 
 std::atomic<DRDestinationDescriber> g_describer{&DescribeOnMachine};
@@ -26,6 +28,11 @@ void SetDestinationDescriber(DRDestinationDescriber describer)
 bool DescribeDestination(const char* path, tagDestinationVolume& out)
 {
     return path && g_describer.load()(path, out);
+}
+
+diskarb::StorageTrace TraceOpenDevice(int fd, unsigned long long startBytes, unsigned long long lengthBytes)
+{
+    return diskarb::CStorageTracer().OfOpenNode(fd, startBytes, lengthBytes);
 }
 
 }  // namespace NORV

@@ -62,19 +62,6 @@ bool ParseBsdName(std::string name, BsdName& out)
     return true;
 }
 
-std::string NearestExistingRealPath(std::string path)
-{
-    struct stat st {};
-    while (!path.empty() && ::stat(path.c_str(), &st) != 0) {
-        size_t slash = path.find_last_of('/');
-        if (slash == std::string::npos) return std::string();
-        path = slash == 0 ? "/" : path.substr(0, slash);
-    }
-    char buffer[PATH_MAX];
-    if (path.empty() || ::realpath(path.c_str(), buffer) == nullptr) return std::string();
-    return buffer;
-}
-
 const SysPartition* FindSysPartition(const SysDisk& disk, uint32_t number)
 {
     for (const SysPartition& p : disk.partitions)

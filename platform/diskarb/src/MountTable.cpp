@@ -1,8 +1,11 @@
 #include "MountTable.h"
 
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace diskarb {
 namespace {
@@ -80,6 +83,33 @@ const MountEntry* MountOfDevice(const std::vector<MountEntry>& mounts, uint32_t 
     for (const MountEntry& m : mounts)
         if (m.major == major && m.minor == minor && m.root == "/") return &m;
     return nullptr;
+}
+
+const MountEntry* MountOfPath(const std::vector<MountEntry>& mounts, uint32_t major, uint32_t minor,
+                              const std::string& path)
+{
+    const MountEntry* holding = nullptr;
+    const MountEntry* any = nullptr;
+    for (const MountEntry& m : mounts) {
+        if (m.major != major || m.minor != minor) continue;
+        if (any == nullptr) any = &m;
+        if (IsUnder(path, m.mountPoint) && (holding == nullptr || m.mountPoint.size() >= holding->mountPoint.size()))
+            holding = &m;
+    }
+    return holding != nullptr ? holding : any;
+}
+
+std::string NearestExistingRealPath(std::string path)
+{
+    struct stat st {};
+    while (!path.empty() && ::stat(path.c_str(), &st) != 0) {
+        size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos) return std::string();
+        path = slash == 0 ? "/" : path.substr(0, slash);
+    }
+    char buffer[PATH_MAX];
+    if (path.empty() || ::realpath(path.c_str(), buffer) == nullptr) return std::string();
+    return buffer;
 }
 
 }  // namespace diskarb

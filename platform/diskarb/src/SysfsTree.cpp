@@ -15,6 +15,7 @@ namespace {
 constexpr uint64_t kSysfsSectorBytes = 512;  // "size" counts 512-byte units whatever the disk's sector
 constexpr size_t kMaxAttributeBytes = 4096;
 constexpr int kMaxStackedDevices = 8;
+constexpr size_t kMaxLowerDevices = 256;
 
 bool AllDigits(const std::string& s, size_t from, size_t to)
 {
@@ -96,6 +97,11 @@ bool ReadDevNumber(const std::string& path, uint32_t& major, uint32_t& minor)
     major = static_cast<uint32_t>(std::strtoul(text.substr(0, colon).c_str(), nullptr, 10));
     minor = static_cast<uint32_t>(std::strtoul(text.substr(colon + 1).c_str(), nullptr, 10));
     return true;
+}
+
+std::string DevNumberText(SysDevNumber number)
+{
+    return std::to_string(number.major) + ":" + std::to_string(number.minor);
 }
 
 uint32_t ReadLogicalBlockBytes(const std::string& dir)
@@ -197,6 +203,43 @@ std::vector<SysDisk> ListSysDisks(const std::string& sysRoot)
         if (std::optional<SysDisk> disk = ReadDisk(sysRoot, name)) disks.push_back(*disk);
     }
     return disks;
+}
+
+std::optional<SysBlockDevice> ReadBlockDevice(const std::string& sysRoot, SysDevNumber number)
+{
+    const std::string dir = RealPath(sysRoot + "/dev/block/" + DevNumberText(number));
+    if (dir.empty()) return std::nullopt;
+    SysBlockDevice device;
+    device.sizeBytes = ReadNumber(dir + "/size") * kSysfsSectorBytes;
+    if (Exists(dir + "/partition")) {
+        const std::string disk = dir.substr(0, dir.find_last_of('/'));
+        if (!ReadDevNumber(disk + "/dev", device.disk.major, device.disk.minor)) return std::nullopt;
+        device.isPartition = true;
+        device.partitionStartBytes = ReadNumber(dir + "/start") * kSysfsSectorBytes;
+        return device;
+    }
+    for (const std::string& lower : ListDirectory(dir + "/slaves")) {
+        SysDevNumber below;
+        if (device.lowerDevices.size() >= kMaxLowerDevices ||
+            !ReadDevNumber(dir + "/slaves/" + lower + "/dev", below.major, below.minor))
+            return std::nullopt;
+        device.lowerDevices.push_back(below);
+    }
+    if (Exists(dir + "/loop")) {
+        device.isLoop = true;
+        device.backingFile = ReadSysAttribute(dir + "/loop/backing_file");
+        device.loopOffsetBytes = ReadNumber(dir + "/loop/offset");
+    }
+    return device;
+}
+
+std::optional<SysDevNumber> DevNumberOfName(const std::string& sysRoot, const std::string& name)
+{
+    SysDevNumber number;
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == ".." ||
+        !ReadDevNumber(sysRoot + "/class/block/" + name + "/dev", number.major, number.minor))
+        return std::nullopt;
+    return number;
 }
 
 std::optional<SysLocation> LocateDevNumber(const std::string& sysRoot, uint32_t major, uint32_t minor)

@@ -47,6 +47,31 @@ struct SysLocation {
 };
 std::optional<SysLocation> LocateDevNumber(const std::string& sysRoot, uint32_t major, uint32_t minor);
 
+// A device number as sysfs writes it, "MAJ:MIN".
+struct SysDevNumber {
+    uint32_t major = 0;
+    uint32_t minor = 0;
+};
+
+// One block device as <sysfs>/dev/block/MAJ:MIN shows it.
+struct SysBlockDevice {
+    uint64_t sizeBytes = 0;
+    // A partition: where it starts on its disk, and the disk.
+    bool isPartition = false;
+    uint64_t partitionStartBytes = 0;
+    SysDevNumber disk;
+    // A mapped or RAID device: the devices it lies on.
+    std::vector<SysDevNumber> lowerDevices;
+    // A loop device: the file it reads, from this byte of the file on.
+    bool isLoop = false;
+    std::string backingFile;  // empty when detached
+    uint64_t loopOffsetBytes = 0;
+};
+std::optional<SysBlockDevice> ReadBlockDevice(const std::string& sysRoot, SysDevNumber number);
+
+// The number of a block device by its kernel name ("sdb1", "dm-0").
+std::optional<SysDevNumber> DevNumberOfName(const std::string& sysRoot, const std::string& name);
+
 bool NaturalLess(const std::string& a, const std::string& b);
 
 // The last component of a path.

@@ -66,12 +66,13 @@ TEST(CDRSectorReader, WhatTheDeviceDoesNotDeliverReadsAsZeros)
         uint64_t stopAt;  // reads stop short at this device byte
         uint64_t zerosFrom;  // bytes of the request that read as zeros
         uint64_t zerosTo;
+        uint64_t pastEnd;  // of them, past the device's end
     };
     const Case kCases[] = {
-        {"failed read: only the bad sector is lost", 8, 8192, 4096, 512, UINT64_MAX, 0, 512},
-        {"short read", 8, 8192, 0, 0, 4096 + 1536, 1536, 8192},
-        {"request past the end of the device", 4, 16384, 0, 0, UINT64_MAX, 14336, 16384},
-        {"small ragged read over a bad first sector", 8, 700, 4096, 1, UINT64_MAX, 0, 512},
+        {"failed read: only the bad sector is lost", 8, 8192, 4096, 512, UINT64_MAX, 0, 512, 0},
+        {"short read", 8, 8192, 0, 0, 4096 + 1536, 1536, 8192, 0},
+        {"request past the end of the device", 4, 16384, 0, 0, UINT64_MAX, 14336, 16384, 2048},
+        {"small ragged read over a bad first sector", 8, 700, 4096, 1, UINT64_MAX, 0, 512, 0},
     };
     const std::vector<uint8_t> image = Image(16384);
     for (const Case& c : kCases) {
@@ -90,6 +91,7 @@ TEST(CDRSectorReader, WhatTheDeviceDoesNotDeliverReadsAsZeros)
             if ((i < c.zerosFrom || i >= c.zerosTo) && position < image.size()) expected[i] = image[position];
         }
         EXPECT_EQ(out, expected);
+        EXPECT_EQ(reader.GetPastEndBytes(), c.pastEnd);
     }
 }
 
@@ -261,6 +263,7 @@ TEST(CDRSectorReader, SectorsNoDeviceHasReadAsZeros)
     ASSERT_TRUE(reader.Read(UINT64_MAX / 512, 0, out.data(), out.size())) << "byte offset wraps";
     EXPECT_EQ(out, std::vector<uint8_t>(1024, 0));
     EXPECT_TRUE(device->Reads().empty());
+    EXPECT_EQ(reader.GetPastEndBytes(), 2048u) << "none of it was delivered";
 
     CDRSectorReader noDevice(nullptr, 512);
     std::fill(out.begin(), out.end(), 0xEE);
@@ -294,6 +297,9 @@ TEST(CDRSectorReader, PartialLastSectorOfTheDeviceIsRead)
         std::vector<uint8_t> expected(c.length, 0);
         for (uint64_t i = 0; i < c.length && c.offset + i < image.size(); ++i) expected[i] = image[c.offset + i];
         EXPECT_EQ(out, expected);
+        // What lies past the image's last byte is missing, not read.
+        const uint64_t end = c.offset + c.length;
+        EXPECT_EQ(reader.GetPastEndBytes(), end > image.size() ? end - std::max<uint64_t>(c.offset, image.size()) : 0);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "IDRFileStreamTestKit.h"
+#include "DataRecoveryCommon/DRInterfaceNames.h"
+#include "FileSystemCommon/IDRStreamDamage.h"
 #include "MemoryFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "vessgrid/vessgrid.h"
@@ -244,4 +246,36 @@ TEST(CDRSectorStream, HoldsItsDeviceAndRefusesBadGeometry)
 }
 
 }  // namespace
+// A file of a truncated image runs past the device's end: the bytes there
+// read as zeros and the stream says how many, whichever kind reads it.
+TEST(CDRSectorStream, EveryDeviceStreamCountsBytesPastTheDeviceEnd)
+{
+    const std::vector<uint8_t> image = Image(8192);  // 16 sectors
+    CDRRefPtr<CMemoryFileHandle> device = CMemoryFileHandle::Make(image);
+    const tagSECTOR_OR_CLUSER_NODE runs[] = {{4, 2}, {12, 8}};
+    const unsigned long long clusters[] = {4, 12, 16};
+    const struct {
+        const char* why;
+        IDRFileStream* stream;
+        unsigned long long pastEnd;
+    } kCases[] = {
+        {"a sector range", CreateSectorStream(device.Get(), 12, 8, 512), 2048},
+        {"sector runs", CreateSectorStreamEx(device.Get(), runs, 2), 2048},
+        {"clusters of two sectors", CreateCluserIndexStream(device.Get(), clusters, 3, 2), 1024},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        const Stream stream = Stream::Adopt(c.stream);
+        ASSERT_TRUE(stream);
+        auto* damage = static_cast<IDRStreamDamage*>(stream->GetInterface(kIDRStreamDamageInterface));
+        ASSERT_TRUE(damage);
+        ASSERT_EQ(ReadBytes(stream.Get(), 0, 512).size(), 512u);
+        EXPECT_EQ(damage->GetDamagedBytes(), 0u) << "the first sector lies on the device";
+        int result = -1;
+        ReadBytes(stream.Get(), 0, static_cast<unsigned>(stream->GetSize()), &result);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(damage->GetDamagedBytes(), c.pastEnd);
+    }
+}
+
 }  // namespace NORV

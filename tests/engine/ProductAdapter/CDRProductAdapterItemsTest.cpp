@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -10,7 +13,6 @@
 #include "DiskImageTools.h"
 #include "FileSystemCommon/IDRFileStream.h"
 #include "ProductAdapter/DRFolderListing.h"
-#include "Common/CDRPartition.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "ProductAdapter/DRFileDetails.h"
 #include "ProductAdapter/DROfficePreviewHook.h"
@@ -276,64 +278,73 @@ TEST_F(ItemsTest, PreviewsOfEachKind)
 
 namespace {
 
-tagPartition_Information g_scanned{};
-int g_answer = 0;  // 0 untraceable, 1 another disk, 2 the scanned volume, 3 a volume without identifiers
+// What the fake describer says of every path; false: nothing is known of it.
+tagDestinationVolume g_destination;
+bool g_known = true;
 
 bool FakeDescriber(const char*, tagDestinationVolume& out)
 {
-    if (g_answer == 0) return false;
-    out.fileSystem = 687;
-    if (g_answer == 1) {
-        std::memset(out.volumeId, 0x11, 16);
-        std::memset(out.mediaId, 0x22, 16);
-        std::memset(out.deviceId, 0x33, 16);
-    }
-    if (g_answer == 2) {
-        std::memcpy(out.volumeId, g_scanned.volumeGuid, 16);
-        std::memcpy(out.mediaId, g_scanned.mediaGuid, 16);
-        std::memcpy(out.deviceId, g_scanned.deviceGuid, 16);
-    }
-    return true;
+    out = g_destination;
+    return g_known;
+}
+
+diskarb::StorageTrace TracedTo(uint64_t device, uint64_t inode)
+{
+    const diskarb::StorageExtent whole{device, inode, 0, diskarb::StorageExtent::kToTheEnd};
+    return diskarb::StorageTrace{diskarb::eStorageKind::kTraced, {whole}};
+}
+
+tagDestinationVolume Destination(diskarb::StorageTrace storage, bool described, unsigned char ids)
+{
+    tagDestinationVolume d;
+    d.storage = std::move(storage);
+    d.described = described;
+    d.fileSystem = 687;
+    std::memset(d.volumeId, ids, 16);
+    std::memset(d.mediaId, ids, 16);
+    std::memset(d.deviceId, ids, 16);
+    return d;
 }
 
 }  // namespace
 
-TEST_F(ItemsTest, TheSameDriveCheckFailsClosed)
+TEST_F(ItemsTest, TheSameDriveCheckAsksTheKernelAndFailsClosed)
 {
     Build();
-    IDRInformation* partition = m_adapter->GetScanPartitionInformation();
-    ASSERT_TRUE(partition);
-    ASSERT_TRUE(CDRPartition(partition).GetPartitionInformation(&g_scanned));
+    struct stat image {};
+    ASSERT_EQ(stat(s_image.c_str(), &image), 0);
     SetDestinationDescriber(&FakeDescriber);
+    const diskarb::StorageTrace noDisk{diskarb::eStorageKind::kNoBlockDevice, {}};
+    const diskarb::StorageTrace unknown;
+    const diskarb::StorageTrace otherDisk = TracedTo(makedev(4095, 1), 0);
     struct tagCase {
         const char* why;
-        int answer;
+        bool known;
+        tagDestinationVolume destination;
         int same;
         long long kind;
     };
     const tagCase kCases[] = {
-        {"a path on no listed disk counts as the scanned drive", 0, 1, -7},
-        {"another disk", 1, 0, 8},
-        // The image file may share a file system with the destination; only
-        // the scanned volume itself is the same drive.
-        {"the image's own volume", 2, 1, 8},
-        {"a volume without identifiers cannot be told apart", 3, 1, -7},
+        {"nothing is known of the path", false, Destination(unknown, false, 0), 1, -7},
+        {"another disk", true, Destination(otherDisk, true, 0x11), 0, 8},
+        // Without udev data nothing has identifiers: the kernel still tells the drives apart.
+        {"another disk without identifiers", true, Destination(otherDisk, true, 0), 0, 8},
+        {"no disk behind it (tmpfs, a share)", true, Destination(noDisk, false, 0), 0, -7},
+        // A loop device or FUSE mount of the scanned image.
+        {"inside the scanned image", true,
+         Destination(TracedTo(image.st_dev, image.st_ino), false, 0), 1, -7},
+        {"a volume the kernel cannot trace", true, Destination(unknown, true, 0x11), 1, 8},
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
-        g_answer = c.answer;
+        g_known = c.known;
+        g_destination = c.destination;
         int same = -1;
         long long kind = -7;
         char path[] = "/somewhere/else";
-        const bool allZero = std::all_of(g_scanned.volumeGuid, g_scanned.volumeGuid + 16, [](unsigned char b) {
-            return b == 0;
-        }) && std::all_of(g_scanned.deviceGuid, g_scanned.deviceGuid + 16, [](unsigned char b) { return b == 0; });
-        if (c.answer == 2 && allZero) continue;
         EXPECT_EQ(m_adapter->IsSavePathSameAsScanDrive(path, nullptr, nullptr, same, kind), c.same);
         EXPECT_EQ(same, c.same);
-        if (c.answer != 3) {
-            EXPECT_EQ(kind, c.kind);
-        }
+        EXPECT_EQ(kind, c.kind);
     }
     tagPathValidInfo valid;
     EXPECT_TRUE(m_adapter->IsSavePathValid(nullptr, nullptr, nullptr, valid));
@@ -342,7 +353,8 @@ TEST_F(ItemsTest, TheSameDriveCheckFailsClosed)
 TEST_F(ItemsTest, WithoutAScanEveryDestinationIsRefused)
 {
     SetDestinationDescriber(&FakeDescriber);
-    g_answer = 1;
+    g_known = true;
+    g_destination = Destination(TracedTo(makedev(4095, 1), 0), true, 0x11);
     int same = -1;
     long long kind = -7;
     char path[] = "/somewhere/else";

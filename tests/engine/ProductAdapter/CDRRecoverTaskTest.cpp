@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Common/CDRPartition.h"
+#include "ProductAdapter/DRDestinationVolume.h"
 #include "RecoveryDisks.h"
 #include "RecoveryRun.h"
+#include "vessgrid/vessgrid.h"
 
 using namespace NORV;
 
@@ -58,6 +66,7 @@ TEST_P(RecoverTaskTest, TickedFilesComeBackByteForByte)
     CTestFolder destination;
     CRecoveryRun run(256);
     ASSERT_TRUE(run.Run(disk.Adapter(), destination.Path() + "/", kPathTreeWord, disk.Views().Info(), 5));
+    EXPECT_EQ(run.endState, kTaskFinished);
 
     const std::map<std::string, std::string> recovered = FilesBelow(destination.Path());
     for (const tagVolumeFile& file : files) {
@@ -66,12 +75,13 @@ TEST_P(RecoverTaskTest, TickedFilesComeBackByteForByte)
         const std::string name = file.path.substr(file.path.rfind('/') + 1);
         EXPECT_TRUE(HasRecoveredCopy(recovered, name, file.content));
     }
-    // Every file with content was written whole and reported so.
+    // Every file was written whole and reported so, the empty one too (the
+    // exFAT walk lists no empty file).
     unsigned ok = 0;
     for (const tagRecoveryOutcome& outcome : run.Outcomes()) {
         for (const tagVolumeFile& file : files) {
             const std::string name = file.path.substr(file.path.rfind('/') + 1);
-            if (file.content.empty() || !SameName(outcome.name, name)) continue;
+            if (!SameName(outcome.name, name)) continue;
             EXPECT_EQ(outcome.outcome, kOutcomeSuccess) << outcome.name;
             EXPECT_EQ(outcome.size, file.content.size()) << outcome.name;
             ++ok;
@@ -94,3 +104,125 @@ INSTANTIATE_TEST_SUITE_P(Volumes, RecoverTaskTest,
                                                 : info.param.kind == eRecoveryVolume::kExfat ? "Exfat"
                                                                                              : "Ntfs");
                          });
+
+namespace {
+
+tagDestinationVolume g_destination;
+
+bool DescribeAsGiven(const char*, tagDestinationVolume& out)
+{
+    out = g_destination;
+    return true;
+}
+
+// A scanned FAT32 disk with its tree ticked, to be recovered where it must not be.
+class RecoveryRefusalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::vector<tagVolumeFile> files = {{"a.bin", RecoveryFiller(3000, 1)},
+                                                  {"Docs/b.txt", RecoveryFiller(700, 2)},
+                                                  {"empty.txt", std::string()}};
+        m_disk = std::make_unique<CScannedRecoveryDisk>(m_folder, eRecoveryVolume::kFat32, files);
+        ASSERT_TRUE(m_disk->Built());
+        ASSERT_TRUE(m_disk->Scan());
+        TickWholeTree(m_disk->Views().pathTree);
+    }
+    void TearDown() override { SetDestinationDescriber(nullptr); }
+
+    // The recovery ends as failed, writes nothing, counts each of the three
+    // files as not written and logs why.
+    void ExpectRefused(const std::string& destination, const std::string& written, const std::string& why)
+    {
+        CTestFolder logFolder;
+        const std::string log = logFolder.File("recovery.log");
+        ASSERT_TRUE(GetTarskLogger()->Open(log.c_str(), 0));
+        GetTarskLogger()->SetLevel(0, 1);
+        CRecoveryRun run(16);
+        ASSERT_TRUE(run.Run(m_disk->Adapter(), destination, kPathTreeWord, m_disk->Views().Info(), 3));
+        GetTarskLogger()->Close();
+        EXPECT_NE(FilesBelow(logFolder.Path())["recovery.log"].find(why), std::string::npos);
+        EXPECT_EQ(run.endState, kTaskFailed);
+        EXPECT_TRUE(FilesBelow(written).empty());
+        ASSERT_EQ(run.Outcomes().size(), 3u);
+        for (const tagRecoveryOutcome& outcome : run.Outcomes())
+            EXPECT_EQ(outcome.outcome, kOutcomeFailure) << outcome.name;
+        unsigned long long total = 0;
+        unsigned long long left = 9;
+        m_disk->Adapter().GetRecoverProgress(total, left);
+        EXPECT_EQ(left, 0u) << "every file was handled";
+    }
+
+    CTestFolder m_folder;
+    std::unique_ptr<CScannedRecoveryDisk> m_disk;
+};
+
+}  // namespace
+
+TEST_F(RecoveryRefusalTest, ADestinationThatCannotBeUsedFailsEveryFile)
+{
+    const std::string file = m_folder.Write("not-a-folder", "x");
+    ExpectRefused(file + "/", m_folder.File("nothing"), "cannot be opened as a folder");
+    ExpectRefused(m_folder.File("missing") + "/", m_folder.File("nothing"), "cannot be opened as a folder");
+}
+
+// However the recovery was started, it checks the destination itself.
+TEST_F(RecoveryRefusalTest, NothingIsWrittenOntoTheScannedDrive)
+{
+    struct stat disk {};
+    ASSERT_EQ(stat(m_folder.File("disk.img").c_str(), &disk), 0);
+    tagPartition_Information scanned{};
+    ASSERT_TRUE(CDRPartition(m_disk->Adapter().GetScanPartitionInformation()).GetPartitionInformation(&scanned));
+    ASSERT_FALSE(std::all_of(scanned.volumeGuid, scanned.volumeGuid + 16, [](unsigned char b) { return b == 0; }))
+        << "the scanned volume has identifiers";
+    struct tagCase {
+        const char* why;
+        tagDestinationVolume destination;
+    };
+    tagCase kCases[] = {{"the scanned image mounted through a loop device", {}},
+                        {"a volume with the scanned volume's identifiers", {}}};
+    const diskarb::StorageExtent image{disk.st_dev, disk.st_ino, 0, diskarb::StorageExtent::kToTheEnd};
+    kCases[0].destination.storage = diskarb::StorageTrace{diskarb::eStorageKind::kTraced, {image}};
+    kCases[1].destination.storage = diskarb::StorageTrace{diskarb::eStorageKind::kNoBlockDevice, {}};
+    kCases[1].destination.described = true;
+    std::memcpy(kCases[1].destination.volumeId, scanned.volumeGuid, 16);
+    SetDestinationDescriber(&DescribeAsGiven);
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        g_destination = c.destination;
+        CTestFolder destination;
+        ExpectRefused(destination.Path() + "/", destination.Path(), "lies on the drive being recovered");
+        int same = 0;
+        long long kind = 0;
+        char path[] = "/anywhere";
+        EXPECT_EQ(m_disk->Adapter().IsSavePathSameAsScanDrive(path, nullptr, nullptr, same, kind), 1);
+    }
+}
+
+// An image cut short (a copy that stopped early) holds the start of a file
+// but not its end: the copy is written, with zeros for the missing part, and
+// reported as damaged.
+TEST(TruncatedImage, AFileRunningPastTheEndIsDamaged)
+{
+    CTestFolder folder;
+    const std::vector<tagVolumeFile> files = {{"a.bin", RecoveryFiller(3000, 1)},
+                                              {"big.bin", RecoveryFiller(5 * 1024 * 1024, 2)}};
+    CScannedRecoveryDisk disk(folder, eRecoveryVolume::kFat32, files);
+    ASSERT_TRUE(disk.Built());
+    // The volume starts at 1 MiB; its data area soon after: big.bin runs past 4 MiB.
+    ASSERT_EQ(truncate(folder.File("disk.img").c_str(), 4 * 1024 * 1024), 0);
+    ASSERT_TRUE(disk.Scan());
+    TickWholeTree(disk.Views().pathTree);
+
+    CTestFolder destination;
+    CRecoveryRun run(16);
+    ASSERT_TRUE(run.Run(disk.Adapter(), destination.Path() + "/", kPathTreeWord, disk.Views().Info(), 2));
+    std::map<std::string, int32_t> outcomes;
+    for (const tagRecoveryOutcome& outcome : run.Outcomes()) outcomes[outcome.name] = outcome.outcome;
+    EXPECT_EQ(outcomes, (std::map<std::string, int32_t>{{"a.bin", kOutcomeSuccess}, {"big.bin", kOutcomeDamaged}}));
+    std::map<std::string, std::string> written;
+    for (const auto& file : FilesBelow(destination.Path()))
+        written[file.first.substr(file.first.rfind('/') + 1)] = file.second;
+    EXPECT_EQ(written["a.bin"], files[0].content);
+    EXPECT_EQ(written["big.bin"].size(), files[1].content.size()) << "the partial file stays";
+}

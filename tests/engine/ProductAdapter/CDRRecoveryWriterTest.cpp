@@ -6,6 +6,10 @@
 
 #include <csignal>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,8 +21,12 @@
 #include "ProductAdapter/CDRRecoveryWriter.h"
 #include "ProductAdapter/DRFolderListing.h"
 #include "ProductAdapter/DRCandidateStreams.h"
+#include "ProductAdapter/DRRecoveryNames.h"
+#include "FileSystemCommon/CDRFileStreamBase.h"
 #include "RawImageStore.h"
+#include "RecoveryDisks.h"
 #include "RecoveryRun.h"
+#include "vessgrid/vessgrid.h"
 
 using namespace NORV;
 
@@ -63,11 +71,6 @@ class CThreeCopiesFileSystem final : public CDRFileSystem {
 public:
     using CDRFileSystem::CDRFileSystem;
     static constexpr unsigned long long kType = 0x7E57;
-    static IDRFileSystem* Create(unsigned long long, IDRUnknown* device, IDRInformation* partition,
-                                 unsigned long long start, unsigned long long end, unsigned long long boot, void*, int)
-    {
-        return new CThreeCopiesFileSystem(device, partition, start, end, boot);
-    }
     IDRFileStream* GetStream(IDRFileInfo* record, int& index) override
     {
         if (index >= 3) return nullptr;
@@ -75,6 +78,117 @@ public:
         int whole = -1;
         return CDRFileSystem::GetStream(record, whole);
     }
+};
+
+// A stream of 'd' bytes that fails as a damaged disk makes it fail.
+enum class eDamage {
+    kNone,
+    kReadFails,          // the read answers -1
+    kZeroFilled,         // the read succeeds with zeros, counted by the stream
+    kUnreadableSectors,  // the read succeeds with zeros, counted by the device
+};
+
+class CDamagedStream final : public CDRFileStreamBase {
+public:
+    CDamagedStream(long long size, eDamage damage, CDRRefPtr<IDRFileHandle> device)
+        : m_size(size), m_damage(damage), m_device(std::move(device))
+    {
+    }
+    long long GetSize() override { return m_size; }
+    bool SetSize(long long) override { return true; }
+    int Read(long long offset, void* buffer, unsigned int length) override
+    {
+        if (!InBounds(offset, length, m_size) || m_damage == eDamage::kReadFails) return -1;
+        std::memset(buffer, m_damage == eDamage::kNone ? 'd' : 0, length);
+        if (m_damage == eDamage::kZeroFilled) m_damagedBytes += length;
+        if (m_damage == eDamage::kUnreadableSectors && m_device) m_device->AddUnreadableSectors(1);
+        return 0;
+    }
+    bool SetTmpBufferSize(int) override { return true; }
+    int GetTmpBufferSize() override { return 0; }
+    long long GetSector(long long) override { return -1; }
+    unsigned long long GetDamagedBytes() override { return m_damagedBytes; }
+
+private:
+    long long m_size;
+    eDamage m_damage;
+    CDRRefPtr<IDRFileHandle> m_device;
+    unsigned long long m_damagedBytes = 0;
+};
+
+// One file of the damaged volume: the stream its file system offers for it
+// (none when streamBytes is -1) and what the recovery must make of it.
+struct tagDamageCase {
+    const char* name;
+    unsigned long long recordBytes;
+    long long streamBytes;
+    eDamage damage;
+    int32_t outcome;
+    size_t writtenBytes;
+    const char* logged;  // the reason in the log; null when nothing is wrong
+};
+
+const tagDamageCase kDamageCases[] = {
+    {"sound.bin", 100, 100, eDamage::kNone, kOutcomeSuccess, 100, nullptr},
+    {"short.bin", 100, 60, eDamage::kNone, kOutcomeDamaged, 60, "is short: its last 40 bytes were not found"},
+    {"zero-filled.bin", 100, 100, eDamage::kZeroFilled, kOutcomeDamaged, 100, "100 bytes could not be read"},
+    {"unreadable.bin", 100, 100, eDamage::kUnreadableSectors, kOutcomeDamaged, 100, "unreadable sectors"},
+    {"read-fails.bin", 100, 100, eDamage::kReadFails, kOutcomeDamaged, 0, "could not be read to the end"},
+    {"empty.bin", 0, -1, eDamage::kNone, kOutcomeSuccess, 0, nullptr},
+    {"no-data.bin", 100, -1, eDamage::kNone, kOutcomeFailure, 0, "offers no data"},
+};
+
+// A volume whose files read as the damage cases say, one stream each.
+class CDamagedFileSystem final : public CDRFileSystem {
+public:
+    using CDRFileSystem::CDRFileSystem;
+    static constexpr unsigned long long kType = 0x7E58;
+    IDRFileStream* GetStream(IDRFileInfo* record, int& index) override
+    {
+        if (index != -1) return nullptr;
+        for (const tagDamageCase& c : kDamageCases)
+            if (GetFileName(record) == c.name && c.streamBytes >= 0)
+                return new CDamagedStream(c.streamBytes, c.damage, GetFileHandle());
+        return nullptr;
+    }
+};
+
+// A raw image read by a file system of the test's own (registered under its
+// kType), scanned through an adapter with every file ticked.
+template <class FileSystem>
+class CScriptedVolume {
+public:
+    explicit CScriptedVolume(const std::string& image)
+    {
+        CDRRefPtr<IDRFileSystemMgr>::Adopt(GetFileSystemMgr())->RegisterFileSystem(FileSystem::kType, &Create);
+        m_raw = std::make_unique<CRawImageStore>(m_folder.File("raw.img"), image, FileSystem::kType);
+    }
+    ~CScriptedVolume() { FreeViewRecords(*m_adapter, m_views); }
+
+    CRawImageStore& Raw() { return *m_raw; }
+    CDRProductAdapter& Adapter() { return *m_adapter; }
+    tagTreeListInfo Views() { return m_views.Info(); }
+    bool ScanAndTickAll()
+    {
+        m_scanning.nextData = m_raw->store;
+        if (!m_raw->Ready() || !StartTestScan(*m_adapter, m_raw->device.Get(), m_views) || !WaitForRebuild(*m_adapter))
+            return false;
+        TickWholeTree(m_views.pathTree);
+        return true;
+    }
+
+private:
+    static IDRFileSystem* Create(unsigned long long, IDRUnknown* device, IDRInformation* partition,
+                                 unsigned long long start, unsigned long long end, unsigned long long boot, void*, int)
+    {
+        return new FileSystem(device, partition, start, end, boot);
+    }
+
+    CTestFolder m_folder;
+    std::unique_ptr<CRawImageStore> m_raw;
+    CFakeAdapterScanning m_scanning;
+    CDRRefPtr<CDRProductAdapter> m_adapter = MakeTestAdapter();
+    tagRecordingViews m_views;
 };
 
 std::vector<long long> SizesOf(const std::vector<CDRRefPtr<IDRFileStream>>& streams)
@@ -281,31 +395,14 @@ TEST_F(RecoveryWriterTest, TickedListRowsAreRecoveredUnderTheirPath)
 
 TEST(RecoveryWriterCopies, EachCandidateStreamGetsAFileOfItsOwn)
 {
-    CDRRefPtr<IDRFileSystemMgr> registry = CDRRefPtr<IDRFileSystemMgr>::Adopt(GetFileSystemMgr());
-    ASSERT_TRUE(registry);
-    registry->RegisterFileSystem(CThreeCopiesFileSystem::kType, &CThreeCopiesFileSystem::Create);
-    CTestFolder folder;
     const std::string image = SectorImage();
-    CRawImageStore raw(folder.File("raw.img"), image, CThreeCopiesFileSystem::kType);
-    ASSERT_TRUE(raw.Ready());
-    raw.Add(-1, kDRFileTypeFile, "a.jpg", 5, 700, true);
-    CFakeAdapterScanning scanning;
-    scanning.nextData = raw.store;
-    CDRRefPtr<CDRProductAdapter> adapter = MakeTestAdapter();
-    tagRecordingViews views;
-    ASSERT_TRUE(StartTestScan(*adapter, raw.device.Get(), views));
-    ASSERT_TRUE(WaitForRebuild(*adapter));
-    for (Item* item : views.pathTree.Subtree()) {
-        item->check = kItemChecked;
-        uint64_t word = 0;
-        if (!GetTreePara(item->data, kTreePath, word)) continue;
-        auto* bits = static_cast<uint8_t*>(GetCheckState(item->data, kTreePath));
-        for (uint32_t i = 0; bits && i < CheckWordCount(word); ++i) bits[i / 8] |= uint8_t(1u << (i % 8));
-    }
+    CScriptedVolume<CThreeCopiesFileSystem> volume(image);
+    volume.Raw().Add(-1, kDRFileTypeFile, "a.jpg", 5, 700, true);
+    ASSERT_TRUE(volume.ScanAndTickAll());
 
     CTestFolder destination;
     CRecoveryRun run;
-    ASSERT_TRUE(run.Run(*adapter, destination.Path() + "/", kPathTreeWord, views.Info(), 1));
+    ASSERT_TRUE(run.Run(volume.Adapter(), destination.Path() + "/", kPathTreeWord, volume.Views(), 1));
     std::map<std::string, std::string> byName;
     for (const auto& file : FilesBelow(destination.Path())) byName[file.first.substr(file.first.rfind('/') + 1)] = file.second;
     const std::string content = image.substr(5 * 512, 700);
@@ -315,7 +412,46 @@ TEST(RecoveryWriterCopies, EachCandidateStreamGetsAFileOfItsOwn)
     EXPECT_EQ(run.Outcomes()[0].outcome, kOutcomeSuccess);
     EXPECT_EQ(run.Outcomes()[0].extension, MakeFileTypeId("jpg"));
     EXPECT_EQ(run.progress.bytesDone, 700u);
-    FreeViewRecords(*adapter, views);
+}
+
+// A copy with zeros in place of unreadable data, or shorter than its file,
+// is no recovered file: the page must show it as failed.
+TEST(RecoveryWriterCopies, DamagedAndShortCopiesAreNoSuccess)
+{
+    CScriptedVolume<CDamagedFileSystem> volume(SectorImage());
+    for (const tagDamageCase& c : kDamageCases) volume.Raw().Add(-1, kDRFileTypeFile, c.name, 2, c.recordBytes);
+    ASSERT_TRUE(volume.ScanAndTickAll());
+    CTestFolder logFolder;
+    const std::string log = logFolder.File("recovery.log");
+    ASSERT_TRUE(GetTarskLogger()->Open(log.c_str(), 0));
+    GetTarskLogger()->SetLevel(0, 1);
+
+    CTestFolder destination;
+    CRecoveryRun run;
+    ASSERT_TRUE(run.Run(volume.Adapter(), destination.Path() + "/", kPathTreeWord, volume.Views(),
+                        std::size(kDamageCases)));
+    EXPECT_EQ(run.endState, kTaskFinished);
+    std::map<std::string, int32_t> outcomes;
+    for (const tagRecoveryOutcome& outcome : run.Outcomes()) outcomes[outcome.name] = outcome.outcome;
+    std::map<std::string, std::string> written;
+    for (const auto& file : FilesBelow(destination.Path()))
+        written[file.first.substr(file.first.rfind('/') + 1)] = file.second;
+    GetTarskLogger()->Close();
+    std::istringstream lines(FilesBelow(logFolder.Path())["recovery.log"]);
+    std::map<std::string, std::string> reasons;
+    for (std::string line; std::getline(lines, line);)
+        for (const tagDamageCase& c : kDamageCases)
+            if (line.find(std::string("\"") + c.name + "\"") != std::string::npos) reasons[c.name] += line;
+    for (const tagDamageCase& c : kDamageCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(outcomes.count(c.name));
+        EXPECT_EQ(outcomes[c.name], c.outcome);
+        // The partial file stays.
+        ASSERT_TRUE(written.count(c.name));
+        EXPECT_EQ(written[c.name].size(), c.writtenBytes);
+        if (c.logged) EXPECT_NE(reasons[c.name].find(c.logged), std::string::npos) << reasons[c.name];
+        else EXPECT_EQ(reasons[c.name], "");
+    }
 }
 
 TEST_F(RecoveryWriterTest, AStopRequestEndsTheWalkBeforeTheNextFile)

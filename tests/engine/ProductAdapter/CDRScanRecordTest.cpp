@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "ProductAdapter/CDRScanRecordWriter.h"
 #include "ProductAdapter/DRRecordName.h"
 #include "ImageDiskScan.h"
+#include "RecoveryDisks.h"
+#include "RecoveryRun.h"
 #include "ScannedFat32Disk.h"
 #include "vessgrid/vessgrid.h"
 
@@ -254,6 +257,17 @@ TEST_F(ScanRecordRoundTripTest, AnImportedRecordGivesTheSameTreesAndReadableFile
         readB = true;
     }
     EXPECT_TRUE(readB);
+
+    // They are recovered too: the drive they are read from is the device.
+    TickWholeTree(m_importedViews.pathTree);
+    CTestFolder destination;
+    CRecoveryRun run;
+    ASSERT_TRUE(run.Run(*m_importer, destination.Path() + "/", kTreePath << 2, m_importedViews.Info()));
+    EXPECT_EQ(run.endState, kTaskFinished);
+    std::map<std::string, std::string> recovered;
+    for (const auto& file : FilesBelow(destination.Path()))
+        recovered[file.first.substr(file.first.rfind('/') + 1)] = file.second;
+    EXPECT_EQ(recovered["b.jpg"], ReadAll(m_folder.File("b.jpg")));
 
     // The imported results can be saved again, byte for byte the same.
     const std::string again = m_folder.File("again.tvr");

@@ -17,7 +17,8 @@ void WriteText(const fs::path& path, const std::string& text)
 
 CFakeDiskTree::CFakeDiskTree(const std::string& root) : m_root(root)
 {
-    for (const char* dir : {"sys/block", "sys/dev/block", "dev", "udev"}) fs::create_directories(m_root + "/" + dir);
+    for (const char* dir : {"sys/block", "sys/class/block", "sys/dev/block", "dev", "udev"})
+        fs::create_directories(m_root + "/" + dir);
     std::ofstream(m_root + "/mountinfo");
 }
 
@@ -37,6 +38,7 @@ void CFakeDiskTree::AddDisk(const std::string& name, const std::string& deviceDi
     WriteText(dir / "ro", "0");
     WriteText(dir / "queue/logical_block_size", "512");
     fs::create_symlink(dir, fs::path(m_root) / "sys/block" / name);
+    fs::create_symlink(dir, fs::path(m_root) / "sys/class/block" / name);
     fs::create_symlink(dir, fs::path(m_root) / "sys/dev/block" / devNumber);
 }
 
@@ -46,6 +48,7 @@ void CFakeDiskTree::AddPartition(const std::string& disk, const std::string& nam
     fs::path dir = fs::path(DiskDir(disk)) / name;
     WriteText(dir / "partition", std::to_string(number));
     WriteText(dir / "dev", devNumber);
+    fs::create_symlink(dir, fs::path(m_root) / "sys/class/block" / name);
     fs::create_symlink(dir, fs::path(m_root) / "sys/dev/block" / devNumber);
 }
 

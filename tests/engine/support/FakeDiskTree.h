@@ -11,7 +11,8 @@ class CFakeDiskTree {
 public:
     explicit CFakeDiskTree(const std::string& root);
 
-    // A whole disk: <sysfs>/block/<name> links to <sysfs>/<deviceDir>/<name>.
+    // A whole disk: <sysfs>/block/<name> (and class/block/<name>) links to
+    // <sysfs>/<deviceDir>/<name>.
     // The disk's node <dev>/<name> is left to the test.
     void AddDisk(const std::string& name, const std::string& deviceDir, const std::string& devNumber,
                  uint64_t sizeBytes);

@@ -29,7 +29,9 @@ bool CRecoveryRun::Run(CDRProductAdapter& adapter, const std::string& destinatio
     para.counters[3] = fileCount;
     const CDRRefPtr<IDRTaskCtrl> task =
         CDRRefPtr<IDRTaskCtrl>::Adopt(adapter.StartTask(&para, static_cast<int>(sizeof(para)), kTaskRecover));
-    return task && task->Wait(120000);
+    if (!task || !task->Wait(120000)) return false;
+    endState = task->GetState();
+    return true;
 }
 
 std::vector<tagRecoveryOutcome> CRecoveryRun::Outcomes() const

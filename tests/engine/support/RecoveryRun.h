@@ -31,6 +31,8 @@ public:
 
     std::vector<tagRecoveryOutcome> Outcomes() const;
     tagRecoverProgessInfo progress;
+    // The task's state once Run has waited for it (3 finished, 4 failed).
+    int endState = 0;
 
 private:
     std::vector<tagRecoverEntry*> m_slots;
