@@ -6,7 +6,6 @@
 
 #include "CarvingHarness.h"
 #include "DataRecoveryCommon/DRUtility.h"
-#include "CParserScanDriver.h"
 #include "FileParser/CDRFileParserGif.h"
 #include "FileParser/CDRFileParserJpg.h"
 #include "FileParser/CDRFileParserMp3.h"
@@ -223,15 +222,9 @@ TEST_F(CDRContentFileParserTest, AStepPastTheDisksEndEndsTheWalkThere)
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> bytes(c.offset == kWindow - kSector ? kWindow + kSector : diskBytes, 0);
         Place(bytes, c.offset, c.file);
-        CDRRefPtr<CDRFileParserMgr> registry = MakeRegistry({c.row});
-        CDRRefPtr<IDRFileSystem> disk = MakeRawDisk(bytes);
-        CParserScanDriver driver(*registry, *disk);
-        driver.Scan();
-        EXPECT_EQ(driver.Stats().releasedParked, 0);
-        EXPECT_EQ(driver.Reports().size(), 1u);
-        if (driver.Reports().empty()) continue;
-        EXPECT_EQ(driver.Reports()[0].status, PARSER_STAT_RUNNING | PARSER_STAT_END);
-        EXPECT_TRUE(driver.Records().empty());
+        const tagOnlyParserEnd end = CarveWithOneParser(*MakeRegistry({c.row}), bytes);
+        EXPECT_EQ(end.status, PARSER_STAT_RUNNING | PARSER_STAT_END);
+        EXPECT_EQ(end.records, 0u);
     }
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "CParserScanDriver.h"
 #include "CarvingHarness.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "PutBytes.h"
@@ -129,14 +128,9 @@ TEST(CDRFileParserDocTest, AFileWhoseEndIsNotSeenIsNotCarved)
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> disk(2 * kWindow, 0);
         Place(disk, kSector, c.file);
-        CDRRefPtr<CDRFileParserMgr> registry = DocRegistry();
-        CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(disk);
-        CParserScanDriver driver(*registry, *raw);
-        driver.Scan();
-        EXPECT_EQ(driver.Reports().size(), 1u);
-        if (driver.Reports().empty()) continue;
-        EXPECT_EQ(driver.Reports()[0].status, PARSER_STAT_RUNNING | PARSER_STAT_END);
-        EXPECT_TRUE(driver.Records().empty());
+        const tagOnlyParserEnd end = CarveWithOneParser(*DocRegistry(), disk);
+        EXPECT_EQ(end.status, PARSER_STAT_RUNNING | PARSER_STAT_END);
+        EXPECT_EQ(end.records, 0u);
     }
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "CParserScanDriver.h"
 #include "CarvingHarness.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "PutBytes.h"
@@ -186,14 +185,9 @@ TEST(CDRFileParserZipTest, AnArchiveWithoutItsEndRecordIsNotCarved)
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> disk = c.behind;
         Place(disk, 0, c.file);
-        CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(disk);
-        CDRRefPtr<CDRFileParserMgr> registry = ZipRegistry();
-        CParserScanDriver driver(*registry, *raw);
-        driver.Scan();
-        EXPECT_EQ(driver.Reports().size(), 1u);
-        if (driver.Reports().empty()) continue;
-        EXPECT_EQ(driver.Reports()[0].status, PARSER_STAT_RUNNING | PARSER_STAT_END);
-        EXPECT_TRUE(driver.Records().empty());
+        const tagOnlyParserEnd end = CarveWithOneParser(*ZipRegistry(), disk);
+        EXPECT_EQ(end.status, PARSER_STAT_RUNNING | PARSER_STAT_END);
+        EXPECT_EQ(end.records, 0u);
     }
 }
 

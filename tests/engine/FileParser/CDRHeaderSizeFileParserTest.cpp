@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "CParserScanDriver.h"
 #include "CarvingHarness.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileParser/CDRFileParser7z.h"
@@ -336,14 +335,9 @@ TEST(CDRHeaderSizeFileParserTest, ASizePastTheDisksEndIsNoFile)
         std::vector<uint8_t> disk(diskBytes, 0);
         Place(disk, at, std::vector<uint8_t>(c.file.begin(), c.file.begin() + std::min<size_t>(c.file.size(), 4096)));
         auto registry = MakeRegistry({{MakeFileTypeId(c.kind->ext), c.kind->create, c.kind->tagOffset, c.kind->tag}});
-        CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(disk);
-        CParserScanDriver driver(*registry, *raw);
-        driver.Scan();
-        EXPECT_EQ(driver.Reports().size(), 1u);
-        if (driver.Reports().empty()) continue;
-        EXPECT_EQ(driver.Reports()[0].status,
-                  PARSER_STAT_RUNNING | (c.carved ? PARSER_STAT_COMPLETE : PARSER_STAT_END));
-        EXPECT_EQ(driver.Records().size(), c.carved ? 1u : 0u);
+        const tagOnlyParserEnd end = CarveWithOneParser(*registry, disk);
+        EXPECT_EQ(end.status, PARSER_STAT_RUNNING | (c.carved ? PARSER_STAT_COMPLETE : PARSER_STAT_END));
+        EXPECT_EQ(end.records, c.carved ? 1u : 0u);
     }
 }
 

@@ -44,6 +44,16 @@ std::vector<tagCarvedFile> Carve(IDRFileParserMgr& registry, std::vector<uint8_t
     return found;
 }
 
+tagOnlyParserEnd CarveWithOneParser(IDRFileParserMgr& registry, std::vector<uint8_t> disk)
+{
+    CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(std::move(disk));
+    CParserScanDriver driver(registry, *raw);
+    driver.Scan();
+    EXPECT_EQ(driver.Reports().size(), 1u);
+    EXPECT_EQ(driver.Stats().releasedParked, 0) << "a parser waited for bytes that never came";
+    return {driver.Reports().empty() ? 0 : driver.Reports()[0].status, driver.Records().size()};
+}
+
 std::vector<uint8_t> ReadFixture(const std::string& name)
 {
     const std::string path = std::string(TOLVAREC_PARSER_FIXTURES) + "/" + name;

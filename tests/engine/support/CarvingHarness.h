@@ -32,6 +32,15 @@ NORV::CDRRefPtr<NORV::CDRFileParserMgr> MakeRegistry(const std::vector<tagParser
 std::vector<tagCarvedFile> Carve(NORV::IDRFileParserMgr& registry, std::vector<uint8_t> disk,
                                  CParserScanDriver::tagOptions options = CParserScanDriver::tagOptions());
 
+// How the one parser that a scan of the disk starts ends: the status it
+// reported (0 when none did) and the records the scan published. More than
+// one report, or a parser still waiting when the scan ends, fails the test.
+struct tagOnlyParserEnd {
+    int status = 0;
+    size_t records = 0;
+};
+tagOnlyParserEnd CarveWithOneParser(NORV::IDRFileParserMgr& registry, std::vector<uint8_t> disk);
+
 // A fixture file of tests/engine/FileParser/fixtures; fails the test when missing.
 std::vector<uint8_t> ReadFixture(const std::string& name);
 
