@@ -10,7 +10,6 @@
 #include "DataRecoveryCommon/DRUtility.h"
 #include "DiskImageTools.h"
 #include "FileInfo/IDRFileInfo.h"
-#include "FileParser/IDRShareMemory.h"
 #include "PutBytes.h"
 
 namespace NORV {
@@ -209,25 +208,13 @@ TEST(CDRFileParserExeTest, EndsTheHeadersClaimAreConfirmedOnTheDisk)
     }
 }
 
-// The whole walk by hand, as the deep scan's last pass ends a parser whose
-// next bytes lie past the disk: unconfirmed, with the part that was seen.
+// The deep scan's last pass ends the walk waiting for a certificate past the
+// disk: unconfirmed, with the part that was seen.
 TEST(CDRFileParserExeTest, ACertificatePastTheDiskEndsUnconfirmedAtTheSections)
 {
     std::vector<uint8_t> disk(2 * kWindow, 0);
     Place(disk, 0, Signed(0xFFFFFFF8, 0xFFFFFFF8, 0));
-    CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(disk);
-    CDRRefPtr<IDRShareMemory> window =
-        CDRRefPtr<IDRShareMemory>::Adopt(raw->GetShareMemory(0, static_cast<int>(disk.size()), 0));
-    tagFILE_PARSER_PARA para{0, MakeFileTypeId("exe"), nullptr, nullptr, nullptr};
-    CDRRefPtr<IDRFileParser> parser = CDRRefPtr<IDRFileParser>::Adopt(CreateFileParserExe(&para));
-    ASSERT_TRUE(parser->UpdateParserBuffer(window.Get(), 0));
-    EXPECT_EQ(parser->StartParse(), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA);
-    unsigned long long offset = 0, end = 0, unit = 0;
-    EXPECT_FALSE(parser->GetNextOffsetNeedBufferSize(raw.Get(), offset, end, unit, 0)) << "no read past the disk";
-    parser->StopParse();
-    EXPECT_EQ(parser->StartParse(), PARSER_STAT_END);
-    CDRRefPtr<IDRUnknown> info = CDRRefPtr<IDRUnknown>::Adopt(parser->GetFileInfo());
-    IDRFileInfo* record = dynamic_cast<IDRFileInfo*>(info.Get());
+    CDRRefPtr<IDRFileInfo> record = EndWalkWaitingPastTheDisk(CreateFileParserExe, MakeFileTypeId("exe"), disk);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->GetFileType(), 22u);
     EXPECT_EQ(record->GetFileSize(), 6656u);

@@ -10,7 +10,6 @@
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileParser/CDRFileParserJpg.h"
-#include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "PutBytes.h"
 
@@ -222,19 +221,9 @@ TEST(CDRFileParserMp4Test, StepsOverALargeSizeBoxOfMoreThan4GiB)
     Place(disk, jpgAt, jpg);
     EXPECT_EQ(Carve(*Mp4Registry(), disk), (std::vector<tagCarvedFile>{{8, jpg.size(), "IMG_8.jpg"}}));
 
-    // By hand, as the deep scan's last pass ends the parser waiting past the
-    // disk: unconfirmed, with the whole 64-bit size it walked.
-    CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(disk);
-    CDRRefPtr<IDRShareMemory> window =
-        CDRRefPtr<IDRShareMemory>::Adopt(raw->GetShareMemory(0, static_cast<int>(disk.size()), 0));
-    tagFILE_PARSER_PARA para{0, kMp4, nullptr, nullptr, nullptr};
-    CDRRefPtr<IDRFileParser> parser = CDRRefPtr<IDRFileParser>::Adopt(CreateFileParserMp4(&para));
-    ASSERT_TRUE(parser->UpdateParserBuffer(window.Get(), 0));
-    EXPECT_EQ(parser->StartParse(), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA);
-    parser->StopParse();
-    EXPECT_EQ(parser->StartParse(), PARSER_STAT_END);
-    CDRRefPtr<IDRUnknown> info = CDRRefPtr<IDRUnknown>::Adopt(parser->GetFileInfo());
-    IDRFileInfo* record = dynamic_cast<IDRFileInfo*>(info.Get());
+    // The deep scan's last pass ends the walk waiting past the disk:
+    // unconfirmed, with the whole 64-bit size it walked.
+    CDRRefPtr<IDRFileInfo> record = EndWalkWaitingPastTheDisk(CreateFileParserMp4, kMp4, disk);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->GetFileType(), 22u);
     EXPECT_EQ(record->GetFileSize(), headBytes + mediaData);

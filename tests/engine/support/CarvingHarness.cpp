@@ -62,6 +62,24 @@ std::vector<uint8_t> ReadFixture(const std::string& name)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+CDRRefPtr<IDRFileInfo> EndWalkWaitingPastTheDisk(FileParserCreateFunc create, unsigned long long fileType,
+                                                  const std::vector<uint8_t>& disk)
+{
+    CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(disk);
+    CDRRefPtr<IDRShareMemory> window =
+        CDRRefPtr<IDRShareMemory>::Adopt(raw->GetShareMemory(0, static_cast<int>(disk.size()), 0));
+    tagFILE_PARSER_PARA para{0, fileType, nullptr, nullptr, nullptr};
+    CDRRefPtr<IDRFileParser> parser = CDRRefPtr<IDRFileParser>::Adopt(create(&para));
+    if (!window || !parser || !parser->UpdateParserBuffer(window.Get(), 0)) return nullptr;
+    EXPECT_EQ(parser->StartParse(), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA);
+    unsigned long long offset = 0, end = 0, unit = 0;
+    EXPECT_FALSE(parser->GetNextOffsetNeedBufferSize(raw.Get(), offset, end, unit, 0)) << "no read past the disk";
+    parser->StopParse();
+    if (parser->StartParse() != PARSER_STAT_END) return nullptr;
+    CDRRefPtr<IDRUnknown> info = CDRRefPtr<IDRUnknown>::Adopt(parser->GetFileInfo());
+    return CDRRefPtr<IDRFileInfo>::Share(dynamic_cast<IDRFileInfo*>(info.Get()));
+}
+
 void Place(std::vector<uint8_t>& disk, uint64_t offset, const std::vector<uint8_t>& bytes)
 {
     ASSERT_LE(offset, disk.size());

@@ -44,5 +44,12 @@ tagOnlyParserEnd CarveWithOneParser(NORV::IDRFileParserMgr& registry, std::vecto
 // A fixture file of tests/engine/FileParser/fixtures; fails the test when missing.
 std::vector<uint8_t> ReadFixture(const std::string& name);
 
+// A content parser at the start of `disk` whose first parse waits for bytes
+// past the disk's end, ended as the deep scan's last pass ends it (StopParse,
+// then StartParse): its record, null when the parse did not go that way.
+NORV::CDRRefPtr<NORV::IDRFileInfo> EndWalkWaitingPastTheDisk(NORV::FileParserCreateFunc create,
+                                                             unsigned long long fileType,
+                                                             const std::vector<uint8_t>& disk);
+
 // Copies `bytes` into `disk` at `offset`, growing nothing.
 void Place(std::vector<uint8_t>& disk, uint64_t offset, const std::vector<uint8_t>& bytes);
