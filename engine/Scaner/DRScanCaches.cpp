@@ -34,18 +34,34 @@ void MergeDriverCache(DriverCache& from, DriverCache& to)
     from.clear();
 }
 
+namespace {
+
+unsigned long long StartOf(IDRFileSystemDrv& driver)
+{
+    unsigned long long start = ~0ull, end = 0;
+    return driver.GetStartEnd(start, end) == 0 ? start : ~0ull;
+}
+
+}  // namespace
+
 IDRFileSystemDrv* CheckDuplicate(DriverCache& cache, unsigned long long type, unsigned long long offset,
                                  IDRFileSystemDrv* driver)
 {
     if (!driver) return nullptr;
     auto group = cache.find(type);
     if (group == cache.end()) return nullptr;
+    // Two volumes of one type never start at the same byte: a lost-volume
+    // test's guess at a known volume's geometry (its size, its tables) is
+    // that volume again.
+    const unsigned long long start = StartOf(*driver);
     for (auto& byOffset : group->second.byOffset) {
-        auto list = byOffset.find(offset);
-        if (list == byOffset.end()) continue;
-        for (const CDRRefPtr<IDRFileSystemDrv>& other : list->second) {
-            CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(other->GetFileSystem());
-            if (fileSystem && driver->IsSameFileSystem(fileSystem.Get())) return CDRRefPtr<IDRFileSystemDrv>(other).Detach();
+        for (auto& list : byOffset) {
+            for (const CDRRefPtr<IDRFileSystemDrv>& other : list.second) {
+                CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(other->GetFileSystem());
+                const bool same = (list.first == offset && fileSystem && driver->IsSameFileSystem(fileSystem.Get())) ||
+                                  (start != ~0ull && StartOf(*other) == start);
+                if (same) return CDRRefPtr<IDRFileSystemDrv>(other).Detach();
+            }
         }
     }
     return nullptr;

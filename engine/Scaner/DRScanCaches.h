@@ -40,7 +40,8 @@ int AddCacheDriver(DriverCache& cache, unsigned long long type, unsigned long lo
 // Moves every driver of `from` into `to`, keeping the entry order; `from` is left empty.
 void MergeDriverCache(DriverCache& from, DriverCache& to);
 // The driver under type and offset (any category) whose file system `driver`
-// takes for its own, one reference added; null.
+// takes for its own, or any driver of the type whose volume starts where
+// `driver`'s does: one reference added; null.
 IDRFileSystemDrv* CheckDuplicate(DriverCache& cache, unsigned long long type, unsigned long long offset,
                                  IDRFileSystemDrv* driver);
 // A group leaves a cache: it lets go of its nodes and drivers, which hold it in turn.

@@ -268,17 +268,29 @@ protected:
     int m_recoveries = 0;
 };
 
-class VolumeEndToEndTest : public EndToEndTest, public ::testing::WithParamInterface<tagVolumeKind> {};
+class VolumeEndToEndTest : public EndToEndTest, public ::testing::WithParamInterface<tagVolumeKind> {
+protected:
+    // The parameter's volume holding VolumeFiles in m_volume and, with
+    // inDisk, the MBR disk around it in m_disk; the test is skipped when the
+    // files cannot be written here.
+    void MakeVolume(bool inDisk)
+    {
+        bool mounted = true;
+        ASSERT_TRUE(GetParam().make(m_folder, m_volume, mounted));
+        if (!mounted) GTEST_SKIP() << "the volume cannot be mounted here to write its files";
+        if (inDisk) ASSERT_TRUE(MakeDisk(m_disk, m_volume, GetParam().partitionType));
+    }
+
+    const std::string m_volume = m_folder.File("volume.img");
+    const std::string m_disk = m_folder.File("disk.img");
+};
 
 TEST_P(VolumeEndToEndTest, LiveAndDeletedFilesComeBackInTheirFolders)
 {
     const tagVolumeKind& kind = GetParam();
-    const std::string volume = m_folder.File("volume.img"), disk = m_folder.File("disk.img");
-    bool mounted = true;
-    ASSERT_TRUE(kind.make(m_folder, volume, mounted));
-    if (!mounted) GTEST_SKIP() << "the volume cannot be mounted here to write its files";
-    ASSERT_TRUE(MakeDisk(disk, volume, kind.partitionType));
-    Open(disk);
+    MakeVolume(true);
+    if (HasFatalFailure() || IsSkipped()) return;
+    Open(m_disk);
 
     ASSERT_TRUE(m_run->ListDrives(kChooseDeleted));
     const int row = RowStartingWith(m_run->Drives(), kind.rowPrefix);
@@ -326,14 +338,11 @@ TEST_P(VolumeEndToEndTest, LiveAndDeletedFilesComeBackInTheirFolders)
 TEST_P(VolumeEndToEndTest, EveryFileIsFiledOnceUnderOneRoot)
 {
     const tagVolumeKind& kind = GetParam();
-    const std::string volume = m_folder.File("volume.img"), disk = m_folder.File("disk.img");
-    bool mounted = true;
-    ASSERT_TRUE(kind.make(m_folder, volume, mounted));
-    if (!mounted) GTEST_SKIP() << "the volume cannot be mounted here to write its files";
-    ASSERT_TRUE(MakeDisk(disk, volume, kind.partitionType));
+    MakeVolume(true);
+    if (HasFatalFailure() || IsSkipped()) return;
     for (const E_CHOOSE_BUTTON_INDEX mode : {kChooseDeleted, kChooseDeep}) {
         SCOPED_TRACE(mode == kChooseDeep ? "deep scan of the disk" : "deleted-files scan of the partition");
-        Open(disk);
+        Open(m_disk);
         ASSERT_TRUE(m_run->ListDrives(mode));
         const int row = mode == kChooseDeep ? WholeDiskRow(*m_driver, m_run->Drives())
                                             : RowStartingWith(m_run->Drives(), kind.rowPrefix);
@@ -350,14 +359,11 @@ TEST_P(VolumeEndToEndTest, EveryFileIsFiledOnceUnderOneRoot)
 TEST_P(VolumeEndToEndTest, AVolumeWithoutATableIsScannedInEveryMode)
 {
     const tagVolumeKind& kind = GetParam();
-    const std::string volume = m_folder.File("volume.img");
-    bool mounted = true;
-    ASSERT_TRUE(kind.make(m_folder, volume, mounted));
-    if (!mounted) GTEST_SKIP() << "the volume cannot be mounted here to write its files";
-
+    MakeVolume(false);
+    if (HasFatalFailure() || IsSkipped()) return;
     for (const E_CHOOSE_BUTTON_INDEX mode : {kChooseDeleted, kChooseFormatted, kChooseDeep, kChooseLostPartition}) {
         SCOPED_TRACE("mode " + std::to_string(mode));
-        Open(volume);
+        Open(m_volume);
         ASSERT_TRUE(m_run->ListDrives(mode));
         const std::vector<std::string> rows = m_run->Drives().Column(0);
         const int volumeRow = RowStartingWith(m_run->Drives(), kind.rowPrefix);

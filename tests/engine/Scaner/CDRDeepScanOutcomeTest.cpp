@@ -128,25 +128,34 @@ TEST(CDRDeepScanOutcomeTest, AVolumeKnownAtItsOffsetIsADuplicateOnlyForTheSameTy
 {
     tagOrchestrator o;
     IDRTaskCtrl* control = o.task.Get();
-    CDRRefPtr<CDRRawFastScan> known =
-        CDRRefPtr<CDRRawFastScan>::Adopt(new CDRRawFastScan(o.disk.Get(), o.data.Get(), control));
-    CDRRefPtr<CDRRawFastScan> again =
-        CDRRefPtr<CDRRawFastScan>::Adopt(new CDRRawFastScan(o.disk.Get(), o.data.Get(), control));
+    CDRRefPtr<IDRUnknown> device = CDRRefPtr<IDRUnknown>::Adopt(o.disk->GetDevice());
+    // A raw volume of the disk from `first` over `count` sectors, and its driver.
+    auto volume = [&](unsigned long long first, unsigned long long count) {
+        CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(
+            CreateFileSystemRaw(kFileSystemUnknown, device.Get(), nullptr, first, first + count, 0, nullptr, 0));
+        return CDRRefPtr<CDRRawFastScan>::Adopt(new CDRRawFastScan(fileSystem.Get(), o.data.Get(), control));
+    };
+    const unsigned long long sectors = kDiskBytes / 512;
+    CDRRefPtr<CDRRawFastScan> known = volume(0, sectors / 2);
     o.scan->AddCacheMapVecFSDrv(kFileSystemUnknown, 0, TEST_FILE_SYSTEM_DRV_INDEX_NomalPartition, known.Get());
     o.scan->Insert2OldBootNode(0, known.Get());
     struct tagCase {
         const char* why;
+        unsigned long long firstSector;
+        unsigned long long sectorCount;
         unsigned long long offset;
         unsigned long long type;
         bool duplicate;
     };
     const tagCase cases[] = {
-        {"same volume, same offset and type", 0, kFileSystemUnknown, true},
-        {"another offset", 512, kFileSystemUnknown, false},
-        {"another type at the offset", 0, kFileSystemFat32, false},
+        {"same volume, same offset and type", 0, sectors / 2, 0, kFileSystemUnknown, true},
+        {"same start, guessed larger", 0, sectors, 0, kFileSystemUnknown, true},
+        {"another offset", 1, sectors / 2, 512, kFileSystemUnknown, false},
+        {"another type at the offset", 0, sectors / 2, 0, kFileSystemFat32, false},
     };
     for (const tagCase& c : cases) {
         SCOPED_TRACE(c.why);
+        CDRRefPtr<CDRRawFastScan> again = volume(c.firstSector, c.sectorCount);
         EXPECT_EQ(o.scan->CheckBootDup(again.Get(), c.offset, c.type), c.duplicate);
     }
     bool found = false;

@@ -506,6 +506,15 @@ struct tagCarvedCase {
     int result;
 };
 
+// The volume as the filter thread hands over a lost one: no walk of its
+// own, the mode of the test category 6.
+tagScan OpenLost(const std::string& image)
+{
+    tagScan lost = Open(image);
+    if (lost.driver) lost.driver->SetFileSystemMode(static_cast<eFileSystemDrvMode>(GetFileSystemDrvMode(6)));
+    return lost;
+}
+
 const tagCarvedCase kCarvedCases[] = {
     {"a block of a folder not seen yet is filed", "docs/inner/", 4},
     {"the same block again: its folder is known", "docs/inner/", 5},
@@ -517,9 +526,8 @@ TEST_F(CDRFat32FastScanTest, CarvedDirectoryBlocksOfALostVolume)
 {
     const std::map<std::string, tagFiledEntry> clean = Scan(s_image->Path()).Tree();
     const tagFatLayout layout(s_image->Path());
-    tagScan lost = Open(s_image->Path());
+    tagScan lost = OpenLost(s_image->Path());
     ASSERT_TRUE(lost.driver);
-    lost.driver->SetFileSystemMode(static_cast<eFileSystemDrvMode>(GetFileSystemDrvMode(6)));
     for (const tagCarvedCase& c : kCarvedCases) {
         SCOPED_TRACE(c.why);
         const uint64_t cluster = *c.folder ? ClusterOf(clean, c.folder) : 2;
@@ -549,9 +557,8 @@ TEST_F(CDRFat32FastScanTest, TheBlockOfAFolderFiledByNameAddsNoCopyOfIt)
 {
     const std::map<std::string, tagFiledEntry> clean = Scan(s_image->Path()).Tree();
     const tagFatLayout layout(s_image->Path());
-    tagScan lost = Open(s_image->Path());
+    tagScan lost = OpenLost(s_image->Path());
     ASSERT_TRUE(lost.driver);
-    lost.driver->SetFileSystemMode(static_cast<eFileSystemDrvMode>(GetFileSystemDrvMode(6)));
     for (const std::string& folder : {std::string("docs/"), std::string("docs/inner/"), kDeeper}) {
         CDRRefPtr<IDRFileParser> parser = CarveFolder(s_image->Path(), layout, ClusterOf(clean, folder));
         EXPECT_EQ(lost.driver->InsertParserNode(NodeOf(*parser)), 4) << folder;
@@ -570,9 +577,8 @@ TEST_F(CDRFat32FastScanTest, TheBlockOfAFolderFiledByNameAddsNoCopyOfIt)
 TEST_F(CDRFat32FastScanTest, LostVolumeWithoutCarvedBlocksKeepsEveryFolder)
 {
     const std::map<std::string, tagFiledEntry> clean = Scan(s_image->Path()).Tree();
-    tagScan lost = Open(s_image->Path());
+    tagScan lost = OpenLost(s_image->Path());
     ASSERT_TRUE(lost.driver);
-    lost.driver->SetFileSystemMode(static_cast<eFileSystemDrvMode>(GetFileSystemDrvMode(6)));
     EXPECT_EQ(lost.driver->EndRebuild(), 0);
     std::set<std::string> paths, expected;
     for (const auto& entry : lost.Tree()) paths.insert(entry.first);

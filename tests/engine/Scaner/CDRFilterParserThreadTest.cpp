@@ -63,6 +63,7 @@ IDRFileSystemDrv* CreateNothing(IDRFileSystem*, IDRDataManager*, IDRTaskCtrl*, u
 
 // A scan over a raw disk of the test type, not running, and its filter thread.
 struct tagFilterBed {
+    CDRRefPtr<IDRDevice> device = MakeMemoryDevice(std::vector<uint8_t>(kDiskBytes));
     CDRRefPtr<IDRFileSystem> disk;
     CDRRefPtr<IDRDataManager> data;
     CDRRefPtr<CProgressTask> task = CDRRefPtr<CProgressTask>::Adopt(new CProgressTask());
@@ -72,7 +73,6 @@ struct tagFilterBed {
 
     tagFilterBed()
     {
-        CDRRefPtr<IDRDevice> device = MakeMemoryDevice(std::vector<uint8_t>(kDiskBytes));
         disk = CDRRefPtr<IDRFileSystem>::Adopt(
             CreateFileSystemRaw(kTestType, device.Get(), nullptr, 0, kDiskBytes / 512, 0, nullptr, 0));
         data = CDRRefPtr<IDRDataManager>::Adopt(CreateDataManager(device.Get()));
@@ -227,6 +227,32 @@ TEST(CDRFilterParserThreadTest, ANewDriverOfAKnownVolumeIsDroppedForTheKnownOne)
     EXPECT_FALSE(bed.testFunction.Modes().empty());
     EXPECT_GE(known->Offered(), 1) << "the group goes to the known driver";
     EXPECT_EQ(found->Offered(), 0);
+}
+
+// A lost-volume test that places a volume where a known one of its type
+// starts, with another guess at its size, finds that volume again (a wiped
+// table's NTFS volume read from its MFT and from its mirror, an exFAT volume
+// found from its boot sector and from its folders).
+TEST(CDRFilterParserThreadTest, AVolumeGuessedWhereAKnownOneStartsIsTheKnownOne)
+{
+    tagFilterBed bed;
+    CDRRefPtr<IDRFileSystem> smaller = CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystemRaw(kTestType, bed.device.Get(), nullptr, 0, kDiskBytes / 1024, 0, nullptr, 0));
+    CDRRefPtr<CFakeFileSystemDrv> known = MakeFakeDriver(smaller.Get(), bed.data.Get(), bed.task.Get());
+    known->SetRange(4096, kDiskBytes / 2);
+    known->SetReady(false);  // not offered by the cascade: only the test meets it
+    bed.scan->AddCacheMapVecFSDrv(kTestType, 4096, TEST_FILE_SYSTEM_DRV_INDEX_Boot, known.Get());
+    CDRRefPtr<CFakeFileSystemDrv> found = bed.Driver(4096, kDiskBytes);
+    ASSERT_FALSE(found->IsSameFileSystem(smaller.Get())) << "the guess is larger than the known volume";
+    bed.testFunction.answer = found;
+    std::vector<CDRRefPtr<CFakeCarvedNode>> nodes;
+    nodes.push_back(bed.Carve(65536));
+    bed.filter->MergeFirstCaches(*bed.scan, 1ull << 20);
+    bed.Stop();
+    EXPECT_FALSE(bed.testFunction.Modes().empty());
+    EXPECT_GE(known->Offered(), 1) << "the group goes to the known driver";
+    EXPECT_EQ(found->Offered(), 0);
+    EXPECT_EQ(bed.data->GetItemCount(), 0) << "no second volume record";
 }
 
 TEST(CDRFilterParserThreadTest, CarvingGoesOnWhileAVolumeIsRebuilt)
