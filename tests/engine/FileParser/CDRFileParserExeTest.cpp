@@ -81,11 +81,12 @@ TEST(CDRFileParserExeTest, CarvesProgramsLinkedWithTheCRuntime)
         std::vector<std::string> argv;
         const char* extension;
     };
+    const std::string strip = "x86_64-w64-mingw32-strip";
     const Case cases[] = {
         {"program.exe", {compiler, "-o", folder.File("program.exe"), program}, "exe"},
         {"library.dll", {compiler, "-shared", "-o", folder.File("library.dll"), library}, "dll"},
-        {"stripped.exe", {compiler, "-s", "-o", folder.File("stripped.exe"), program}, "exe"},
-        {"stripped.dll", {compiler, "-s", "-shared", "-o", folder.File("stripped.dll"), library}, "dll"},
+        {"stripped.exe", {strip, "-o", folder.File("stripped.exe"), folder.File("program.exe")}, "exe"},
+        {"stripped.dll", {strip, "-o", folder.File("stripped.dll"), folder.File("library.dll")}, "dll"},
     };
     std::mt19937 random(50);
     std::vector<uint8_t> disk;
