@@ -80,6 +80,11 @@ public:
     void SetFragmentConfig(CONFIG_FRAGMENT_REBUILD config) override;
     bool IsSavePathValid(char* folder, tagCALLFUNCTIONPARA* para, tagTreeListInfo* views,
                          tagPathValidInfo& info) override;
+    // 1 (and same = 1) when the folder's file system lies on what the scan
+    // reads (the scanned volume's range, or the whole device for results read
+    // back from a record), as the kernel tells it, or has the scanned volume's
+    // identifiers; also when either cannot be traced. kind: the folder's
+    // file-system code, unchanged when no listed disk holds it.
     int IsSavePathSameAsScanDrive(char* folder, tagCALLFUNCTIONPARA* para, tagTreeListInfo* views, int& same,
                                   long long& kind) override;
     int CheckDriveOnOffLine(ITreeCtrl* tree) override;
@@ -117,7 +122,9 @@ public:
     bool GetScanPartitionInfo(IDRDevice* device, int index);
 
     // Recovery of the ticked items of a tree (or rows of the list) into
-    // dest: 0, or -1 for missing input; 0 without views.
+    // dest: 0; 0 without views; -1 for missing input, or when dest cannot be
+    // used or lies on the scanned drive (nothing is written then, and every
+    // ticked file is counted as not written).
     long long RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInfo* views, void* item, const char* dest,
                           tagRecoverProgessInfo* progress, const char* text2);
     // The file system of the record's volume (the scanned one for files
