@@ -278,7 +278,9 @@ protected:
         bool mounted = true;
         ASSERT_TRUE(GetParam().make(m_folder, m_volume, mounted));
         if (!mounted) GTEST_SKIP() << "the volume cannot be mounted here to write its files";
-        if (inDisk) ASSERT_TRUE(MakeDisk(m_disk, m_volume, GetParam().partitionType));
+        if (inDisk) {
+            ASSERT_TRUE(MakeDisk(m_disk, m_volume, GetParam().partitionType));
+        }
     }
 
     const std::string m_volume = m_folder.File("volume.img");
@@ -327,7 +329,9 @@ TEST_P(VolumeEndToEndTest, LiveAndDeletedFilesComeBackInTheirFolders)
                                              : SamePlace(have, file.path));
         }
         EXPECT_TRUE(placed) << same.first->second;
-        if (!file.deleted) EXPECT_TRUE(RecoveredOk(std::filesystem::path(file.path).filename().string()));
+        if (!file.deleted) {
+            EXPECT_TRUE(RecoveredOk(std::filesystem::path(file.path).filename().string()));
+        }
     }
 }
 
