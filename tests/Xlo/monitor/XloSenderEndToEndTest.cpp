@@ -214,7 +214,7 @@ TEST_F(XloSenderAsAdministratorTest, TrustsOnlyTheSystemsAuthorities)
     const size_t before = Received();
     const int refusedBefore = s_server->FailedHandshakes();
     ASSERT_EQ(Commit(client, XLO_CLT_OPERATE, "home page"), 0);
-    EXPECT_TRUE(WaitUntil([&] { return s_server->FailedHandshakes() > refusedBefore; }, 10000))
+    EXPECT_TRUE(WaitUntil([&] { return s_server->FailedHandshakes() > refusedBefore; }, std::chrono::seconds(10)))
         << "the sender tried and refused the test's certificate";
     xloFree(client);
     EXPECT_EQ(Received(), before) << "nothing reached the server";
