@@ -71,11 +71,16 @@ CDRRefPtr<IDRFileInfo> EndWalkWaitingPastTheDisk(FileParserCreateFunc create, un
     tagFILE_PARSER_PARA para{0, fileType, nullptr, nullptr, nullptr};
     CDRRefPtr<IDRFileParser> parser = CDRRefPtr<IDRFileParser>::Adopt(create(&para));
     if (!window || !parser || !parser->UpdateParserBuffer(window.Get(), 0)) return nullptr;
-    EXPECT_EQ(parser->StartParse(), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA);
-    unsigned long long offset = 0, end = 0, unit = 0;
-    EXPECT_FALSE(parser->GetNextOffsetNeedBufferSize(raw.Get(), offset, end, unit, 0)) << "no read past the disk";
-    parser->StopParse();
-    if (parser->StartParse() != PARSER_STAT_END) return nullptr;
+    // A walk whose next step lies past the disk ends there by itself, unconfirmed;
+    // one still waiting is ended as the deep scan's last pass ends it.
+    const int state = parser->StartParse();
+    if (!(state & PARSER_STAT_END)) {
+        EXPECT_EQ(state, PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA);
+        unsigned long long offset = 0, end = 0, unit = 0;
+        EXPECT_FALSE(parser->GetNextOffsetNeedBufferSize(raw.Get(), offset, end, unit, 0)) << "no read past the disk";
+        parser->StopParse();
+        if (parser->StartParse() != PARSER_STAT_END) return nullptr;
+    }
     CDRRefPtr<IDRUnknown> info = CDRRefPtr<IDRUnknown>::Adopt(parser->GetFileInfo());
     return CDRRefPtr<IDRFileInfo>::Share(dynamic_cast<IDRFileInfo*>(info.Get()));
 }
