@@ -93,9 +93,11 @@ struct tagFilterBed {
         filter->StopTask();
         while (filter->GetState() != kTaskFinished && filter->GetState() != kTaskFailed) filter->Wait(10);
     }
-    CDRRefPtr<CFakeFileSystemDrv> Driver(unsigned long long start, unsigned long long end)
+    // A driver over `volume`, the whole disk when none is given.
+    CDRRefPtr<CFakeFileSystemDrv> Driver(unsigned long long start, unsigned long long end,
+                                         IDRFileSystem* volume = nullptr)
     {
-        CDRRefPtr<CFakeFileSystemDrv> driver = MakeFakeDriver(disk.Get(), data.Get(), task.Get());
+        CDRRefPtr<CFakeFileSystemDrv> driver = MakeFakeDriver(volume ? volume : disk.Get(), data.Get(), task.Get());
         driver->SetRange(start, end);
         driver->SetFileSystemMode(static_cast<eFileSystemDrvMode>(kTakingMode));
         return driver;
@@ -212,47 +214,42 @@ TEST(CDRFilterParserThreadTest, AGroupTestedIntoANewVolumeHasItFiledAndRebuilt)
     }
 }
 
+// A lost-volume test's new driver for a volume the scan knows is dropped for
+// the known one: the same volume again, or a volume placed where a known one
+// of its type starts with another guess at its size (a wiped table's NTFS
+// volume from its MFT and from its mirror, an exFAT volume from its boot
+// sector and from its folders).
 TEST(CDRFilterParserThreadTest, ANewDriverOfAKnownVolumeIsDroppedForTheKnownOne)
 {
-    tagFilterBed bed;
-    CDRRefPtr<CFakeFileSystemDrv> known = bed.Driver(0, kDiskBytes);
-    known->SetReady(false);  // not offered by the cascade: only the test meets it
-    bed.scan->AddCacheMapVecFSDrv(kTestType, 0, TEST_FILE_SYSTEM_DRV_INDEX_Letter, known.Get());
-    CDRRefPtr<CFakeFileSystemDrv> found = bed.Driver(0, kDiskBytes);
-    bed.testFunction.answer = found;
-    std::vector<CDRRefPtr<CFakeCarvedNode>> nodes;
-    nodes.push_back(bed.Carve(65536));
-    bed.filter->MergeFirstCaches(*bed.scan, 1ull << 20);
-    bed.Stop();
-    EXPECT_FALSE(bed.testFunction.Modes().empty());
-    EXPECT_GE(known->Offered(), 1) << "the group goes to the known driver";
-    EXPECT_EQ(found->Offered(), 0);
-}
-
-// A lost-volume test that places a volume where a known one of its type
-// starts, with another guess at its size, finds that volume again (a wiped
-// table's NTFS volume read from its MFT and from its mirror, an exFAT volume
-// found from its boot sector and from its folders).
-TEST(CDRFilterParserThreadTest, AVolumeGuessedWhereAKnownOneStartsIsTheKnownOne)
-{
-    tagFilterBed bed;
-    CDRRefPtr<IDRFileSystem> smaller = CDRRefPtr<IDRFileSystem>::Adopt(
-        CreateFileSystemRaw(kTestType, bed.device.Get(), nullptr, 0, kDiskBytes / 1024, 0, nullptr, 0));
-    CDRRefPtr<CFakeFileSystemDrv> known = MakeFakeDriver(smaller.Get(), bed.data.Get(), bed.task.Get());
-    known->SetRange(4096, kDiskBytes / 2);
-    known->SetReady(false);  // not offered by the cascade: only the test meets it
-    bed.scan->AddCacheMapVecFSDrv(kTestType, 4096, TEST_FILE_SYSTEM_DRV_INDEX_Boot, known.Get());
-    CDRRefPtr<CFakeFileSystemDrv> found = bed.Driver(4096, kDiskBytes);
-    ASSERT_FALSE(found->IsSameFileSystem(smaller.Get())) << "the guess is larger than the known volume";
-    bed.testFunction.answer = found;
-    std::vector<CDRRefPtr<CFakeCarvedNode>> nodes;
-    nodes.push_back(bed.Carve(65536));
-    bed.filter->MergeFirstCaches(*bed.scan, 1ull << 20);
-    bed.Stop();
-    EXPECT_FALSE(bed.testFunction.Modes().empty());
-    EXPECT_GE(known->Offered(), 1) << "the group goes to the known driver";
-    EXPECT_EQ(found->Offered(), 0);
-    EXPECT_EQ(bed.data->GetItemCount(), 0) << "no second volume record";
+    struct tagCase {
+        const char* why;
+        unsigned long long knownSectors;  // of the known volume's file system
+        unsigned long long start;
+        int category;
+    };
+    const tagCase cases[] = {
+        {"the same volume", kDiskBytes / 512, 0, TEST_FILE_SYSTEM_DRV_INDEX_Letter},
+        {"a larger guess where the known volume starts", kDiskBytes / 1024, 4096, TEST_FILE_SYSTEM_DRV_INDEX_Boot},
+    };
+    for (const tagCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        tagFilterBed bed;
+        CDRRefPtr<IDRFileSystem> volume = CDRRefPtr<IDRFileSystem>::Adopt(
+            CreateFileSystemRaw(kTestType, bed.device.Get(), nullptr, 0, c.knownSectors, 0, nullptr, 0));
+        CDRRefPtr<CFakeFileSystemDrv> known = bed.Driver(c.start, kDiskBytes, volume.Get());
+        known->SetReady(false);  // not offered by the cascade: only the test meets it
+        bed.scan->AddCacheMapVecFSDrv(kTestType, c.start, c.category, known.Get());
+        CDRRefPtr<CFakeFileSystemDrv> found = bed.Driver(c.start, kDiskBytes);
+        bed.testFunction.answer = found;
+        std::vector<CDRRefPtr<CFakeCarvedNode>> nodes;
+        nodes.push_back(bed.Carve(65536));
+        bed.filter->MergeFirstCaches(*bed.scan, 1ull << 20);
+        bed.Stop();
+        EXPECT_FALSE(bed.testFunction.Modes().empty());
+        EXPECT_GE(known->Offered(), 1) << "the group goes to the known driver";
+        EXPECT_EQ(found->Offered(), 0);
+        EXPECT_EQ(bed.data->GetItemCount(), 0) << "no second volume record";
+    }
 }
 
 TEST(CDRFilterParserThreadTest, CarvingGoesOnWhileAVolumeIsRebuilt)
