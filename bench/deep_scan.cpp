@@ -23,6 +23,7 @@
 #include "Scaner/IDRScanner.h"
 #include "TarskBased/TarskTime.h"
 #include "blockio/BlockIo.h"
+#include "productadaptermac/DREngineWiring.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ int main(int argc, char** argv)
     }
     const uint64_t size = static_cast<uint64_t>(info.st_size) / 512 * 512;
     InitFileParser();
+    InstallEngine();
     PlainRead(path, size);  // warms the page cache
     const double readSeconds = Seconds([&] { return PlainRead(path, size); });
     tagScanResult result;

@@ -54,6 +54,11 @@ void SetScanPartitionTaskFactory(ScanPartitionTaskFactory factory)
     g_scanPartitionTaskFactory.store(factory);
 }
 
+ScanPartitionTaskFactory GetScanPartitionTaskFactory()
+{
+    return g_scanPartitionTaskFactory.load();
+}
+
 void CDRDevice::StoreDisposer::operator()(IDRInformation* store) const
 {
     if (IDRReference* counted = dynamic_cast<IDRReference*>(store)) {

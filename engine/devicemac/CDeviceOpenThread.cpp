@@ -31,7 +31,7 @@ constexpr unsigned kVolumeRetryPauseMs = 200;
 constexpr long long kImageBytesPerSector = kDefaultBytesPerSector;
 constexpr long long kImageBytesPerCylinder = 1LL * kDefaultHeads * kDefaultSectorsPerTrack * kImageBytesPerSector;
 
-std::atomic<ApfsVolumeStartHook> g_apfsVolumeStartHook{&FindApfsVolumeStart};
+std::atomic<ApfsVolumeStartHook> g_apfsVolumeStartHook{nullptr};
 
 // Closes the task's descriptor unless a file handle took it over. Plain close:
 // the engine's file_close would clear a failure the task has just recorded.
@@ -77,9 +77,14 @@ long long DescribeApfsVolume(IDRDevice* device, CDRMacDiskInfo& slice, int slice
 
 }  // namespace
 
-ApfsVolumeStartHook SetApfsVolumeStartHook(ApfsVolumeStartHook hook)
+void SetApfsVolumeStartHook(ApfsVolumeStartHook hook)
 {
-    return g_apfsVolumeStartHook.exchange(hook);
+    g_apfsVolumeStartHook.store(hook);
+}
+
+ApfsVolumeStartHook GetApfsVolumeStartHook()
+{
+    return g_apfsVolumeStartHook.load();
 }
 
 CDeviceOpenThread::CDeviceOpenThread(IDRUnknown* device)

@@ -16,6 +16,7 @@
 #include "ProductAdapter/DROfficePreviewHook.h"
 #include "ProductAdapter/DRPreviewText.h"
 #include "RawImageStore.h"
+#include "SlotOverride.h"
 
 using namespace NORV;
 
@@ -43,7 +44,6 @@ protected:
     }
     void TearDown() override
     {
-        SetOfficePreviewText(nullptr);
         SetDestinationDescriber(nullptr);
         CAdapterScanTest::TearDown();
     }
@@ -75,6 +75,7 @@ protected:
     CTestFolder m_folder;
     std::string m_image;
     std::unique_ptr<CRawImageStore> m_raw;
+    const CSlotOverride<DROfficePreviewText> m_officePreview{&GetOfficePreviewText, &SetOfficePreviewText};
 };
 
 struct tagPreview {
