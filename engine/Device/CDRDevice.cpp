@@ -8,7 +8,6 @@
 #include "TarskBased/TarskGuard.h"
 #include "TarskBased/TarskTime.h"
 #include "TarskBased/XMutex.h"
-#include "devicemac/CDeviceOpenThread.h"
 #include "diskarb/DiskCatalog.h"
 
 namespace NORV {
@@ -295,13 +294,6 @@ IDRDevice* CreateDevice(const char* path, int mode)
             TARSK_THROW(TarskBased::kErrGeneral, ("bad open mode " + std::to_string(mode)).c_str());
         }
         return new CDRDevice(path, static_cast<eOpenMode>(mode));
-    });
-}
-
-IDRTaskCtrl* OpenDevice(IDRDevice* device, IDRUnknown*, DRCancelCallback)
-{
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRTaskCtrl*>(nullptr), [&]() -> IDRTaskCtrl* {
-        return new CDeviceOpenThread(device);
     });
 }
 
