@@ -17,6 +17,21 @@ CDRRefPtr<IDRFileInfo> NewRecord(int type)
 
 }  // namespace
 
+CDRRefPtr<IDRFileInfo> MakeFatRootRecord(unsigned long long rootCluster, unsigned long long sizeBytes,
+                                         unsigned long long rootItemId)
+{
+    CDRRefPtr<IDRFileInfo> root = NewRecord(kDRFileTypeFolder);
+    if (!root) return nullptr;
+    root->SetFileAttr(3);
+    root->SetFileName("Root", 4);
+    root->SetFilePosition(rootCluster);
+    root->SetFileIndex(rootCluster);
+    root->SetFilePositionType(1);
+    root->SetFileSize(sizeBytes);
+    root->SetFileID(rootItemId);
+    return root;
+}
+
 CDRFatRecordStore::CDRFatRecordStore(IDRDataManager* manager, unsigned long long rootCluster,
                                      tagFatVolumeRecord volume, eFatRefiling refiling)
     : m_manager(manager), m_volume(std::move(volume)), m_refiling(refiling), m_rootCluster(rootCluster)
