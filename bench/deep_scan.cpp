@@ -3,61 +3,27 @@
 // carved files) against a plain sequential read of the same image.
 //
 //   deep_scan IMAGE   run it twice for a warm page cache
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "Common/CDRRefPtr.h"
 #include "DataManager/IDRDataManager.h"
 #include "FileParser/CDRFileParserTable.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "ImageFileDevice.h"
+#include "BenchMeasure.h"
 #include "Scaner/IDRScanner.h"
 #include "TarskBased/TarskTime.h"
-#include "blockio/BlockIo.h"
+#include "productadaptermac/DREngineWiring.h"
 
 namespace {
 
 using namespace NORV;
 
-constexpr uint64_t kRequestBytes = 16u << 20;  // the scanner's window size
 constexpr int kPasses = 3;
-
-// The best of a few passes, so that the figure holds on a busy machine.
-double Seconds(const std::function<bool()>& pass)
-{
-    double best = 1e30;
-    for (int i = 0; i < kPasses; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!pass()) return -1;
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
-
-bool PlainRead(const std::string& path, uint64_t size)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    std::vector<uint8_t> buffer(kRequestBytes);
-    bool ok = true;
-    for (uint64_t offset = 0; ok && offset < size; offset += kRequestBytes) {
-        const size_t length = static_cast<size_t>(std::min(kRequestBytes, size - offset));
-        ok = blockio::ReadFully(fd, buffer.data(), length, offset).bytes == length;
-    }
-    close(fd);
-    return ok;
-}
 
 struct tagScanResult {
     unsigned long long carvedFiles = 0;
@@ -101,10 +67,11 @@ int main(int argc, char** argv)
     }
     const uint64_t size = static_cast<uint64_t>(info.st_size) / 512 * 512;
     InitFileParser();
-    PlainRead(path, size);  // warms the page cache
-    const double readSeconds = Seconds([&] { return PlainRead(path, size); });
+    InstallEngine();
+    bench::PlainRead(path, size);  // warms the page cache
+    const double readSeconds = bench::BestSeconds(kPasses, [&] { return bench::PlainRead(path, size); });
     tagScanResult result;
-    const double scanSeconds = Seconds([&] { return DeepScan(path, size, result); });
+    const double scanSeconds = bench::BestSeconds(kPasses, [&] { return DeepScan(path, size, result); });
     if (readSeconds <= 0 || scanSeconds <= 0) {
         std::fprintf(stderr, "a pass over %s failed\n", path.c_str());
         return 1;

@@ -20,28 +20,16 @@
 #include "Common/CDRRefPtr.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystemCommon/IDRFileStream.h"
+#include "BenchMeasure.h"
 #include "Scaner/IDRFileHandle.h"
-#include "blockio/BlockIo.h"
 
 namespace {
 
 using namespace NORV;
 
-constexpr uint64_t kRequestBytes = 16u << 20;  // the scanner's window size
+constexpr uint64_t kRequestBytes = bench::kWindowBytes;
 constexpr uint64_t kImageBytes = 1ull << 30;
 constexpr int kPasses = 5;
-
-double Seconds(const std::function<bool()>& pass)
-{
-    double best = 1e30;
-    for (int i = 0; i < kPasses; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!pass()) return -1;
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
 
 // Pseudo-random bytes, so that nothing along the way can shortcut zeros.
 std::string MakeTemporaryImage()
@@ -63,15 +51,6 @@ std::string MakeTemporaryImage()
         return std::string();
     }
     return path;
-}
-
-bool PreadPass(int fd, uint64_t size, std::vector<uint8_t>& buffer)
-{
-    for (uint64_t offset = 0; offset < size; offset += kRequestBytes) {
-        const size_t length = static_cast<size_t>(std::min(kRequestBytes, size - offset));
-        if (blockio::ReadFully(fd, buffer.data(), length, offset).bytes != length) return false;
-    }
-    return true;
 }
 
 bool StreamPass(IDRFileStream* stream, uint64_t size, std::vector<uint8_t>& buffer)
@@ -112,9 +91,9 @@ int ReadThroughput(const std::string& path)
         return 1;
     }
     std::vector<uint8_t> buffer(kRequestBytes);
-    PreadPass(fd, size, buffer);  // warms the page cache
-    const double preadSeconds = Seconds([&] { return PreadPass(fd, size, buffer); });
-    const double streamSeconds = Seconds([&] { return StreamPass(stream.Get(), size, buffer); });
+    bench::PlainReadPass(fd, size, buffer);  // warms the page cache
+    const double preadSeconds = bench::BestSeconds(kPasses, [&] { return bench::PlainReadPass(fd, size, buffer); });
+    const double streamSeconds = bench::BestSeconds(kPasses, [&] { return StreamPass(stream.Get(), size, buffer); });
     close(fd);
     if (preadSeconds <= 0 || streamSeconds <= 0) {
         std::fprintf(stderr, "a read of %s failed\n", path.c_str());
@@ -145,7 +124,7 @@ int WindowWalk()
     window->SetStartSector(0);
     const long long total = static_cast<long long>(kRequestBytes);
     long long wrong = 0;
-    const double seconds = Seconds([&] {
+    const double seconds = bench::BestSeconds(kPasses, [&] {
         for (long long position = 0; position < total; position += 512) {
             const long long deviceOffset = window->GetFileOffset(static_cast<unsigned long long>(position));
             if (window->GetBufferSize(static_cast<unsigned long long>(deviceOffset)) != total - position) ++wrong;

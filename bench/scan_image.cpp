@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,12 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "BenchMeasure.h"
 #include "FacadeRun.h"
 #include "ImageDriveRow.h"
 
 namespace {
 
-constexpr size_t kReadBytes = 16u << 20;  // the scanner's window size
 constexpr uint32_t kOutcomeSlots = 1u << 22;
 
 struct tagOptions {
@@ -66,19 +65,6 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Seconds for a plain sequential read of the whole file; -1 when it cannot be read.
-double PlainReadSeconds(const std::string& path, uint64_t& bytes)
-{
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return -1;
-    std::vector<char> buffer(kReadBytes);
-    bytes = 0;
-    const auto start = std::chrono::steady_clock::now();
-    ssize_t got = 0;
-    while ((got = read(fd, buffer.data(), buffer.size())) > 0) bytes += static_cast<uint64_t>(got);
-    close(fd);
-    return got < 0 ? -1 : SecondsSince(start);
-}
 
 int Fail(const char* what)
 {
@@ -145,8 +131,9 @@ int Run(const tagOptions& options)
         }
     }
 
-    uint64_t bytes = 0;
-    const double plainSeconds = PlainReadSeconds(options.image, bytes);
+    struct stat image{};
+    const uint64_t bytes = stat(options.image.c_str(), &image) == 0 ? static_cast<uint64_t>(image.st_size) : 0;
+    const double plainSeconds = bench::BestSeconds(1, [&] { return bench::PlainRead(options.image, bytes); });
     const double scanRate = scanSeconds > 0 ? bytes / scanSeconds : 0;
     const double plainRate = plainSeconds > 0 ? bytes / plainSeconds : 0;
     rusage usage{};

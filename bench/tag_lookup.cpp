@@ -7,16 +7,15 @@
 //
 //   tag_lookup
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <random>
 #include <vector>
 
 #include "Common/CDRRefPtr.h"
 #include "FileParser/CDRFileParserMgr.h"
 #include "ParserTagRows.h"
+#include "BenchMeasure.h"
 
 namespace {
 
@@ -32,18 +31,6 @@ constexpr int kPasses = 3;
 IDRFileParser* NoParser(void*)
 {
     return nullptr;
-}
-
-double BestSeconds(const std::function<void()>& pass)
-{
-    double best = 1e30;
-    for (int i = 0; i < kPasses; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        pass();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
 }
 
 // Every sector of the window asked as the scanner asks: from the sector to the window's end.
@@ -78,8 +65,14 @@ void Measure(const char* what, IDRFileParserMgr& registry, const std::vector<uin
     const double sectors = static_cast<double>(kTotalBytes / kSectorBytes);
     for (int windowBytes : {kScanWindowBytes, kCachedWindowBytes}) {
         volatile uint64_t sink = 0;
-        const double lookUp = BestSeconds([&] { sink = sink + LookUpPass(registry, bytes.data(), windowBytes); });
-        const double read = BestSeconds([&] { sink = sink + ReadPass(bytes.data(), windowBytes); });
+        const double lookUp = bench::BestSeconds(kPasses, [&] {
+            sink = sink + LookUpPass(registry, bytes.data(), windowBytes);
+            return true;
+        });
+        const double read = bench::BestSeconds(kPasses, [&] {
+            sink = sink + ReadPass(bytes.data(), windowBytes);
+            return true;
+        });
         std::printf("%-6s %2d MiB window: look-up %6.2f ns/sector, plain read %6.2f ns/sector, ratio %.2f\n", what,
                     windowBytes >> 20, lookUp * 1e9 / sectors, read * 1e9 / sectors, lookUp / read);
     }

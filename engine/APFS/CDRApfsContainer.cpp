@@ -293,6 +293,25 @@ CDRRefPtr<CDRApfsContainer> ContainerNode(IDRDevice& device, long long position)
     return CDRRefPtr<CDRApfsContainer>::Share(dynamic_cast<CDRApfsContainer*>(node.Get()));
 }
 
+// Of the containers attached to the device that `accepts` takes, the one
+// `better` ranks first (the first attached among equals), with a reference; null
+// without a device or such a container.
+template <class Accepts, class Better>
+IDRApfsContainer* PickAttachedContainer(IDRDevice* device, Accepts accepts, Better better)
+{
+    if (!device) return nullptr;
+    CDRRefPtr<CDRApfsContainer> held;
+    long long position = 0;
+    int type = 0, group = 0;
+    for (int i = 0; device->GetCustomParserNodeIndex(i, position, type, group); ++i) {
+        if (type != kApfsContainerNodeType || group != kApfsContainerNodeGroup) continue;
+        CDRRefPtr<CDRApfsContainer> found = ContainerNode(*device, position);
+        if (!found || !accepts(position, *found)) continue;
+        if (!held || better(*found, *held)) held = found;
+    }
+    return static_cast<IDRApfsContainer*>(held.Detach());
+}
+
 // Reads where the superblock's object map begins and gives the map tree its root.
 void SetMapRoot(CDRApfsContainer& container, IDRApfsBTree& tree)
 {
@@ -328,47 +347,29 @@ extern "C" IDRApfsContainer* CreateApfsContainer(IDRDevice* device)
 extern "C" IDRApfsContainer* GetApfsContainer(IDRDevice* device, int64_t offsetBytes)
 {
     return TarskBased::Guarded(TARSK_HERE, static_cast<IDRApfsContainer*>(nullptr), [&]() -> IDRApfsContainer* {
-        if (!device) return nullptr;
-        CDRRefPtr<CDRApfsContainer> held;
-        long long position = 0;
-        int type = 0, group = 0;
-        for (int i = 0; device->GetCustomParserNodeIndex(i, position, type, group); ++i) {
-            if (type != kApfsContainerNodeType || group != kApfsContainerNodeGroup) continue;
-            if (offsetBytes != -1 && position != offsetBytes) continue;
-            CDRRefPtr<CDRApfsContainer> found = ContainerNode(*device, position);
-            if (!found) continue;
-            const uint64_t start = found->GetFsStartOffset();
-            if (!held) {
-                held = found;
-            } else if (static_cast<int64_t>(start) == offsetBytes) {
-                held = found;
-                break;
-            } else if (start < held->GetFsStartOffset()) {
-                held = found;
-            }
-        }
-        return static_cast<IDRApfsContainer*>(held.Detach());
+        // A device holds one container node per position, so an offset picks at most one.
+        return PickAttachedContainer(
+            device, [&](long long position, CDRApfsContainer&) { return offsetBytes == -1 || position == offsetBytes; },
+            [](CDRApfsContainer& found, CDRApfsContainer& held) {
+                return found.GetFsStartOffset() < held.GetFsStartOffset();
+            });
     });
 }
 
 extern "C" IDRApfsContainer* GetApfsContainerHolding(IDRDevice* device, uint64_t offsetBytes)
 {
     return TarskBased::Guarded(TARSK_HERE, static_cast<IDRApfsContainer*>(nullptr), [&]() -> IDRApfsContainer* {
-        if (!device) return nullptr;
-        CDRRefPtr<CDRApfsContainer> held;
-        long long position = 0;
-        int type = 0, group = 0;
-        for (int i = 0; device->GetCustomParserNodeIndex(i, position, type, group); ++i) {
-            if (type != kApfsContainerNodeType || group != kApfsContainerNodeGroup) continue;
-            CDRRefPtr<CDRApfsContainer> found = ContainerNode(*device, position);
-            if (!found) continue;
-            const uint64_t start = found->GetFsStartOffset();
-            const uint64_t blockBytes = static_cast<uint64_t>(found->GetBlockSize());
-            // The block count is capped by the device, so the span does not wrap.
-            if (offsetBytes < start || (offsetBytes - start) / blockBytes >= found->GetBlockCount()) continue;
-            if (!held || start > held->GetFsStartOffset()) held = found;
-        }
-        return static_cast<IDRApfsContainer*>(held.Detach());
+        return PickAttachedContainer(
+            device,
+            [&](long long, CDRApfsContainer& found) {
+                const uint64_t start = found.GetFsStartOffset();
+                const uint64_t blockBytes = static_cast<uint64_t>(found.GetBlockSize());
+                // The block count is capped by the device, so the span does not wrap.
+                return offsetBytes >= start && (offsetBytes - start) / blockBytes < found.GetBlockCount();
+            },
+            [](CDRApfsContainer& found, CDRApfsContainer& held) {
+                return found.GetFsStartOffset() > held.GetFsStartOffset();
+            });
     });
 }
 

@@ -8,7 +8,6 @@
 #include "TarskBased/TarskGuard.h"
 #include "TarskBased/TarskTime.h"
 #include "TarskBased/XMutex.h"
-#include "devicemac/CDeviceOpenThread.h"
 #include "diskarb/DiskCatalog.h"
 
 namespace NORV {
@@ -52,6 +51,11 @@ DeviceIdentity IdentityOf(IDRInformation* store)
 void SetScanPartitionTaskFactory(ScanPartitionTaskFactory factory)
 {
     g_scanPartitionTaskFactory.store(factory);
+}
+
+ScanPartitionTaskFactory GetScanPartitionTaskFactory()
+{
+    return g_scanPartitionTaskFactory.load();
 }
 
 void CDRDevice::StoreDisposer::operator()(IDRInformation* store) const
@@ -290,13 +294,6 @@ IDRDevice* CreateDevice(const char* path, int mode)
             TARSK_THROW(TarskBased::kErrGeneral, ("bad open mode " + std::to_string(mode)).c_str());
         }
         return new CDRDevice(path, static_cast<eOpenMode>(mode));
-    });
-}
-
-IDRTaskCtrl* OpenDevice(IDRDevice* device, IDRUnknown*, DRCancelCallback)
-{
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRTaskCtrl*>(nullptr), [&]() -> IDRTaskCtrl* {
-        return new CDeviceOpenThread(device);
     });
 }
 

@@ -26,9 +26,10 @@ class CDRDevice;
 // recorded. The task holds the device and calls ForgetSearchTask before it goes.
 using ScanPartitionTaskFactory = IDRTaskCtrl* (*)(CDRDevice* device, ScanPartitionCallback callback,
                                                   void* userData);
-// The lost-partition search installs its factory here; until one is installed
+// InstallEngine installs the lost-partition search here; until then
 // ScanPartition answers null.
 void SetScanPartitionTaskFactory(ScanPartitionTaskFactory factory);
+ScanPartitionTaskFactory GetScanPartitionTaskFactory();
 
 class CDRDevice : public IDRDevice, public CDRReference, public CDRInformation {
 public:

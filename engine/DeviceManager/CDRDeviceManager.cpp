@@ -11,7 +11,6 @@
 #include "TarskBased/TarskGuard.h"
 #include "TarskBased/TarskTime.h"
 #include "TarskBased/XMutex.h"
-#include "devicemac/CScanPartitionThread.h"
 #include "diskarb/DiskCatalog.h"
 
 namespace NORV {
@@ -283,10 +282,7 @@ void CDRDeviceManager::ClearLogicDevices()
 IDRDeviceManager* CreateDeviceManager()
 {
     return TarskBased::Guarded(TARSK_HERE, static_cast<IDRDeviceManager*>(nullptr),
-                               [&]() -> IDRDeviceManager* {
-                                   InstallLostPartitionSearch();
-                                   return new CDRDeviceManager;
-                               });
+                               [&]() -> IDRDeviceManager* { return new CDRDeviceManager; });
 }
 
 }  // namespace NORV

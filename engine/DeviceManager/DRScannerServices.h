@@ -1,5 +1,5 @@
-// How the device manager reaches the scanning subsystem, which installs these
-// entry points when it is linked in. Until then none is installed and
+// How the device manager reaches the scanning subsystem, which lies above it.
+// InstallEngine installs these entry points; until then none is installed and
 // GetScanner answers null.
 #pragma once
 

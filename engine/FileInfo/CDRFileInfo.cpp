@@ -286,7 +286,7 @@ void CDRFileInfo::SetParentID(unsigned long long id)
 void CDRFileInfo::SetCopyID(IDRUnknown* manager, unsigned long long id)
 {
     if (!m_node || !manager) return;
-    IDRDataManager* store = dynamic_cast<IDRDataManager*>(manager);
+    auto* store = static_cast<IDRDataManager*>(manager->GetInterface(kIDRDataManagerInterface));
     if (!store) return;
     CDRRefPtr<IDRFileInfo> other = CDRRefPtr<IDRFileInfo>::Adopt(store->GetFileInfo(static_cast<long long>(id)));
     CDRFileInfo* otherRecord = dynamic_cast<CDRFileInfo*>(other.Get());

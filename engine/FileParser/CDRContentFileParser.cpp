@@ -1,7 +1,6 @@
 #include "FileParser/CDRContentFileParser.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -68,35 +67,26 @@ bool CDRContentFileParser::GetNextOffsetNeedBufferSize(IDRFileSystem* fileSystem
                                                        unsigned long long& nextEnd, unsigned long long& readSize,
                                                        int mode)
 {
-    if (m_nParserStat & PARSER_STAT_ENDED) return false;
-    if (!m_bReadPlanned) {
-        if (!fileSystem || m_nCurOffset == kNoOffset || m_nCurLength > static_cast<unsigned long long>(LLONG_MAX)) {
-            return false;
-        }
-        const long long next = fileSystem->GetOffsetEnd(m_nCurOffset, static_cast<long long>(m_nCurLength), mode);
-        if (next == kNoEnd) return false;
-        unsigned long long unit = GetReadUnit(fileSystem->GetBytesPerSector());
-        const unsigned long long diskEnd = DiskEnd(*fileSystem);
-        const unsigned long long bytesPerSector = static_cast<unsigned long long>(fileSystem->GetBytesPerSector());
-        unsigned long long from = static_cast<unsigned long long>(next);
-        if (unit == 0 || diskEnd < bytesPerSector) return false;
-        // A walk standing on or stepping past the disk's end asks for the
-        // disk's last sector, only to be run again and end there.
-        m_atDiskEnd = from >= diskEnd;
-        if (m_atDiskEnd) from = diskEnd - bytesPerSector;
-        unit = std::min(unit, diskEnd - from);
-        const long long end = fileSystem->GetOffsetEnd(from, static_cast<long long>(unit), mode);
-        if (end == kNoEnd) return false;
-        m_nNextOffset = from;
+    const bool wasPlanned = m_bReadPlanned;
+    if (!CDRFileParser::GetNextOffsetNeedBufferSize(fileSystem, nextOffset, nextEnd, readSize, mode)) return false;
+    if (!wasPlanned) {
         m_nCurLength = 0;
-        m_nReadUnit = unit;
-        m_nNextEnd = static_cast<unsigned long long>(end);
-        m_bReadPlanned = true;
         if (!m_fileSystem) m_fileSystem = CDRRefPtr<IDRFileSystem>::Share(fileSystem);
     }
-    nextOffset = m_nNextOffset;
-    nextEnd = m_nNextEnd;
-    readSize = m_nReadUnit;
+    return true;
+}
+
+bool CDRContentFileParser::FitPlannedRead(IDRFileSystem& fileSystem, unsigned long long& from,
+                                          unsigned long long& unit)
+{
+    const unsigned long long diskEnd = DiskEnd(fileSystem);
+    const unsigned long long bytesPerSector = static_cast<unsigned long long>(fileSystem.GetBytesPerSector());
+    if (diskEnd < bytesPerSector) return false;
+    // A walk standing on or stepping past the disk's end asks for the
+    // disk's last sector, only to be run again and end there.
+    m_atDiskEnd = from >= diskEnd;
+    if (m_atDiskEnd) from = diskEnd - bytesPerSector;
+    unit = std::min(unit, diskEnd - from);
     return true;
 }
 

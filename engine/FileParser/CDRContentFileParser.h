@@ -55,6 +55,8 @@ protected:
 
     // The current offset lies in the tag-matched sector.
     bool InFirstSector(int bytesPerSector) const;
+    // A read planned at the disk's end is shortened to the bytes the disk has.
+    bool FitPlannedRead(IDRFileSystem& fileSystem, unsigned long long& from, unsigned long long& unit) override;
 
     unsigned long long m_startSector = kNoOffset;
     unsigned long long m_fileSize = 0;  // bytes of the file found so far

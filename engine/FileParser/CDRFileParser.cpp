@@ -71,26 +71,33 @@ bool CDRFileParser::GetNextOffsetNeedBufferSize(IDRFileSystem* fileSystem, unsig
                                                 int mode)
 {
     if (m_nParserStat & PARSER_STAT_ENDED) return false;
-    if (!m_bReadPlanned) {
-        // Without a current offset nothing has been examined yet, so there is
-        // no place to go on from; a length past the signed range is no length.
-        if (!fileSystem || m_nCurOffset == kNoOffset || m_nCurLength > static_cast<unsigned long long>(LLONG_MAX)) {
-            return false;
-        }
-        const long long next = fileSystem->GetOffsetEnd(m_nCurOffset, static_cast<long long>(m_nCurLength), mode);
-        m_nNextOffset = static_cast<unsigned long long>(next);
-        if (next == kNoEnd) return false;
-        const unsigned long long unit = ReadUnitOf(fileSystem->GetBytesPerSector());
-        if (unit == 0) return false;
-        m_nReadUnit = unit;
-        const long long end = fileSystem->GetOffsetEnd(m_nNextOffset, static_cast<long long>(unit), mode);
-        if (end == kNoEnd) return false;
-        m_nNextEnd = static_cast<unsigned long long>(end);
-        m_bReadPlanned = true;
-    }
+    if (!m_bReadPlanned && !PlanRead(fileSystem, mode)) return false;
     nextOffset = m_nNextOffset;
     nextEnd = m_nNextEnd;
     readSize = m_nReadUnit;
+    return true;
+}
+
+bool CDRFileParser::PlanRead(IDRFileSystem* fileSystem, int mode)
+{
+    // Without a current offset nothing has been examined yet, so there is
+    // no place to go on from; a length past the signed range is no length.
+    if (!fileSystem || m_nCurOffset == kNoOffset || m_nCurLength > static_cast<unsigned long long>(LLONG_MAX)) {
+        return false;
+    }
+    const long long next = fileSystem->GetOffsetEnd(m_nCurOffset, static_cast<long long>(m_nCurLength), mode);
+    if (next == kNoEnd) return false;
+    unsigned long long from = static_cast<unsigned long long>(next);
+    // The parser's own unit, as inside a window: a format that steps by
+    // sectors waits for a sector, not for 4096 bytes the disk may not have.
+    unsigned long long unit = GetReadUnit(fileSystem->GetBytesPerSector());
+    if (unit == 0 || !FitPlannedRead(*fileSystem, from, unit)) return false;
+    const long long end = fileSystem->GetOffsetEnd(from, static_cast<long long>(unit), mode);
+    if (end == kNoEnd) return false;
+    m_nNextOffset = from;
+    m_nReadUnit = unit;
+    m_nNextEnd = static_cast<unsigned long long>(end);
+    m_bReadPlanned = true;
     return true;
 }
 

@@ -61,9 +61,13 @@ protected:
     // A read planned on 512-byte sectors covers 4096 bytes; on larger
     // sectors one sector. 0 for a sector size no read can be planned with.
     static unsigned long long ReadUnitOf(long long bytesPerSector);
-    // The read unit on the window's sectors; formats that step by single
-    // sectors give the sector size.
+    // The read unit on the window's sectors, inside the window and out of
+    // it; formats that step by single sectors give the sector size.
     virtual unsigned long long GetReadUnit(int bytesPerSector) const { return ReadUnitOf(bytesPerSector); }
+    // Shapes a read planned outside the window, `unit` bytes from `from`,
+    // before the file system is asked for its end; false when none can be
+    // planned. The base plans it as it is.
+    virtual bool FitPlannedRead(IDRFileSystem&, unsigned long long&, unsigned long long&) { return true; }
     // Plans the next read, one unit at m_nCurOffset + m_nCurLength, inside
     // the window: PARSER_STAT_COMPLETE when it is planned (or already was);
     // PARSER_STAT_NEED_DATA, added to the status, when the window does not
@@ -93,6 +97,9 @@ protected:
     std::vector<CDRRefPtr<IDRUnknown>> m_vecFileInfos;
 
 private:
+    // Plans the next read through the file system, from m_nCurOffset past
+    // m_nCurLength bytes: GetNextOffsetNeedBufferSize's work.
+    bool PlanRead(IDRFileSystem* fileSystem, int mode);
     bool PlanReadInWindow(IDRShareMemory& window, int bytesPerSector);
 };
 

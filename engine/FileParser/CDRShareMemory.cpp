@@ -549,4 +549,11 @@ IDRShareMemory* CreateShareMemory(int clusterCount, int bufferSize, int bitmapSi
     });
 }
 
+IDRShareMemory* CreateShareMemoryFilledByCaller(int bufferSize, int kind)
+{
+    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRShareMemory*>(nullptr), [&]() -> IDRShareMemory* {
+        return new CDRShareMemory(0, bufferSize, 0, kind, CDRShareMemory::eBufferFill::ByCaller);
+    });
+}
+
 }  // namespace NORV

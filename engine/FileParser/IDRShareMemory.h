@@ -58,5 +58,9 @@ protected:
 
 // kind: 0 and 2 contiguous, 1 cluster list, 3 contiguous with free-cluster data.
 extern "C" IDRShareMemory* CreateShareMemory(int clusterCount, int bufferSize, int bitmapSize, int kind);
+// A contiguous window whose bytes start undefined: its creator writes every
+// byte before anyone reads it, so a 16 MiB read window is not zeroed first.
+// Null when it cannot be made.
+IDRShareMemory* CreateShareMemoryFilledByCaller(int bufferSize, int kind);
 
 }  // namespace NORV

@@ -43,19 +43,37 @@ CDRClusterChainWalker::CDRClusterChainWalker(unsigned long long lastCluster, uns
 void CDRClusterChainWalker::Walk(unsigned long long first, unsigned long long sectors, bool guardLoops,
                                  const NextCluster& next, std::vector<tagSECTOR_OR_CLUSER_NODE>& runs) const
 {
-    if (sectors == 0 || m_sectorsPerCluster == 0 || !IsInside(first)) return;
-    CChainRanges visited;
-    unsigned long long cluster = first;
+    if (sectors == 0 || m_sectorsPerCluster == 0) return;
     unsigned long long left = sectors;
-    // No chain holds more clusters than the volume.
-    for (unsigned long long steps = m_lastCluster - 1; steps > 0; --steps) {
-        if (guardLoops && !visited.Visit(cluster)) return;
+    Follow(m_lastCluster, first, guardLoops, next, [&](unsigned long long cluster) {
         const unsigned long long take = std::min(m_sectorsPerCluster, left);
         CDRSectorRuns::Append(runs, m_sectorOf(cluster), take);
         left -= take;
-        if (left == 0) return;
+        return left > 0;
+    });
+}
+
+unsigned long long CDRClusterChainWalker::CountClusters(unsigned long long lastCluster, unsigned long long first,
+                                                        unsigned long long maxClusters, const NextCluster& next)
+{
+    unsigned long long count = 0;
+    if (maxClusters == 0) return 0;
+    Follow(lastCluster, first, true, next, [&](unsigned long long) { return ++count < maxClusters; });
+    return count;
+}
+
+void CDRClusterChainWalker::Follow(unsigned long long lastCluster, unsigned long long first, bool guardLoops,
+                                   const NextCluster& next, const std::function<bool(unsigned long long cluster)>& take)
+{
+    if (!Inside(lastCluster, first)) return;
+    CChainRanges visited;
+    unsigned long long cluster = first;
+    // No chain holds more clusters than the volume.
+    for (unsigned long long steps = lastCluster - 1; steps > 0; --steps) {
+        if (guardLoops && !visited.Visit(cluster)) return;
+        if (!take(cluster)) return;
         cluster = next(cluster);
-        if (!IsInside(cluster)) return;
+        if (!Inside(lastCluster, cluster)) return;
     }
 }
 

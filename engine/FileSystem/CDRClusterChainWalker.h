@@ -23,15 +23,28 @@ public:
     CDRClusterChainWalker(unsigned long long lastCluster, unsigned long long sectorsPerCluster,
                           SectorOfCluster sectorOf);
 
-    bool IsInside(unsigned long long cluster) const { return cluster >= kFirstCluster && cluster <= m_lastCluster; }
+    bool IsInside(unsigned long long cluster) const { return Inside(m_lastCluster, cluster); }
     // Appends the runs of `sectors` sectors from cluster `first` on; the last
     // cluster gives only the sectors still wanted. guardLoops ends the walk at
     // a cluster met before (a free-cluster walk only moves forward).
     void Walk(unsigned long long first, unsigned long long sectors, bool guardLoops, const NextCluster& next,
               std::vector<tagSECTOR_OR_CLUSER_NODE>& runs) const;
+    // How many clusters the chain from `first` holds, at most maxClusters; a
+    // chain that comes back to a cluster it has met ends there.
+    static unsigned long long CountClusters(unsigned long long lastCluster, unsigned long long first,
+                                            unsigned long long maxClusters, const NextCluster& next);
 
 private:
     static constexpr unsigned long long kFirstCluster = 2;
+
+    static bool Inside(unsigned long long lastCluster, unsigned long long cluster)
+    {
+        return cluster >= kFirstCluster && cluster <= lastCluster;
+    }
+    // Hands `take` each cluster of the chain from `first` on until it answers
+    // false or the chain leaves clusters 2 to lastCluster.
+    static void Follow(unsigned long long lastCluster, unsigned long long first, bool guardLoops,
+                       const NextCluster& next, const std::function<bool(unsigned long long cluster)>& take);
 
     unsigned long long m_lastCluster;
     unsigned long long m_sectorsPerCluster;

@@ -12,7 +12,6 @@
 #include "DataManager/IDRDataManager.h"
 #include "Device/IDRDevice.h"
 #include "FileInfo/IDRFileInfo.h"
-#include "FileParser/CDRShareMemory.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystemCommon/CDRSectorReader.h"
 #include "FileSystemCommon/CDRSectorRuns.h"
@@ -299,8 +298,7 @@ IDRShareMemory* CDRFileSystem::ReadPlainWindow(unsigned long long offset, int le
     CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
     if (!handle) return nullptr;
     // The sector reader writes every byte: data, or zeros where nothing can be read.
-    CDRRefPtr<CDRShareMemory> window = CDRRefPtr<CDRShareMemory>::Adopt(
-        new (std::nothrow) CDRShareMemory(0, size, 0, kind, CDRShareMemory::eBufferFill::ByCaller));
+    CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(CreateShareMemoryFilledByCaller(size, kind));
     if (!window) return nullptr;
     void* buffer = nullptr;
     window->GetBuffer(buffer);

@@ -15,14 +15,10 @@
 #include "FileSystem/IDRFileSystemMgr.h"
 #include "ProductAdapter/CDRRebuildData.h"
 #include "ProductAdapter/CDRShowTree.h"
-#include "ProductAdapter/CRecycleBin4FileSys.h"
 #include "ProductAdapter/DRAdapterScannerServices.h"
-#include "ProductAdapter/DRAdapterScanning.h"
 #include "ProductAdapter/DRAdapterTaskKinds.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRNodeLabels.h"
-#include "ProductAdapter/DRPreviewFiles.h"
-#include "ProductAdapter/DRRecycleBinHook.h"
 #include "ProductAdapter/DRRenameRegistry.h"
 #include "ProductAdapter/DRRuntimeZlib.h"
 #include "TarskBased/TarskGuard.h"
@@ -62,7 +58,6 @@ void SetSizeColumn(IListCtrl* list, int row, int column, unsigned long long byte
 CDRProductAdapter::CDRProductAdapter(IDRDeviceManager* manager)
     : m_deviceTask(CDRRefPtr<CDRAdapterDeviceManager>::Adopt(new CDRAdapterDeviceManager(manager)))
 {
-    InstallAdapterScanning();
     InitDataRecovery();
 }
 
@@ -117,13 +112,10 @@ int CDRProductAdapter::InitDataRecovery()
 {
     m_icons.Reset();
     InitFileParserOnce();
-    InstallTaskKindTable();
     InitRenameFile();
-    SetRecycleBinReader(&ReadRecycleBins);
     // Office files are renamed and previewed through zlib; loading it again
     // keeps the library already bound.
     InitCompressZLib(kZlibSoname);
-    SetOfficePreviewText(&ReadOfficePreview);
     return 0;
 }
 

@@ -53,15 +53,15 @@ bool IsRecycledEntryName(const std::string& name)
 int ClassIcon(unsigned long long fileClass)
 {
     switch (fileClass) {
-    case kFileClassVideos: return 3;
-    case kFileClassAudios: return 4;
-    case kFileClassCompressFiles: return 6;
-    case kFileClassMails: return 5;
+    case kFileClassVideos: return kClassIconVideos;
+    case kFileClassAudios: return kClassIconAudios;
+    case kFileClassCompressFiles: return kClassIconArchives;
+    case kFileClassMails: return kClassIconMails;
     case kFileClassOffice2003Documents: case kFileClassOffice2007Documents: case kFileClassPdf:
     case kFileClassTextFile: case kFileClassXml: case kFileClassSourceCode:
-        return 2;
-    case kFileClassPictures: return 1;
-    default: return 7;
+        return kClassIconDocuments;
+    case kFileClassPictures: return kClassIconPictures;
+    default: return kClassIconOther;
     }
 }
 

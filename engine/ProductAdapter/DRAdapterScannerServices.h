@@ -1,8 +1,7 @@
 // How the product adapter reaches the scanner of the device being scanned.
-// The adapter installs the engine's scanner here when it is made
-// (InstallAdapterScanning); tests install fakes. Without them no scanner
-// exists, a scan start is refused and every question about the current scan
-// answers none.
+// InstallEngine installs the engine's scanner here; tests install fakes.
+// Without them no scanner exists, a scan start is refused and every question
+// about the current scan answers none.
 #pragma once
 
 #include "DataRecoveryCommon/IDRTaskCtrl.h"

@@ -1,7 +1,7 @@
 // Task kinds that the product adapter starts through a create function of
 // their own: recovery (3), rename (6), search (10) and filter search (11).
 // A kind installs itself with one row in the kind table of
-// DRAdapterTaskKinds.cpp ({id, create function}); InitDataRecovery installs
+// DRAdapterTaskKinds.cpp ({id, create function}); InstallEngine installs
 // the table. SetTaskKindCreate replaces a single kind (tests use it). A kind
 // without a create function starts nothing: StartTask answers null.
 #pragma once

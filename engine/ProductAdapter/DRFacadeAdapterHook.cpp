@@ -15,6 +15,11 @@ void SetFacadeAdapterLookup(DRFacadeAdapterLookup lookup)
     g_lookup.store(lookup);
 }
 
+DRFacadeAdapterLookup GetFacadeAdapterLookup()
+{
+    return g_lookup.load();
+}
+
 IDRProductAdapter* GetFacadeAdapter()
 {
     const DRFacadeAdapterLookup lookup = g_lookup.load();

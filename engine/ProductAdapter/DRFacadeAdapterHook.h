@@ -1,6 +1,6 @@
-// How the facade's plain functions reach the product adapter: the scan
-// driver installs the lookup of its adapter when it is made; until then
-// there is none and those functions answer none.
+// How the facade's plain functions reach the product adapter of the scan
+// driver, which lies above them: InstallEngine installs the driver's lookup;
+// without a lookup, or while there is no driver, those functions answer none.
 #pragma once
 
 namespace NORV {
@@ -11,6 +11,7 @@ class IDRProductAdapter;
 using DRFacadeAdapterLookup = IDRProductAdapter* (*)();
 
 void SetFacadeAdapterLookup(DRFacadeAdapterLookup lookup);
+DRFacadeAdapterLookup GetFacadeAdapterLookup();
 // The adapter the installed lookup gives, or null.
 IDRProductAdapter* GetFacadeAdapter();
 

@@ -1,6 +1,6 @@
-// How the preview reaches the plain text of an Office document. The Office
-// readers install their function here; until then Office documents get no
-// preview.
+// How the preview reaches the plain text of an Office document.
+// InstallEngine installs the Office readers' function here; until then Office
+// documents get no preview.
 #pragma once
 
 #include <cstddef>

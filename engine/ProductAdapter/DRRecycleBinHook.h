@@ -1,6 +1,6 @@
 // How the rebuild reads the recycle bins below a top-level folder of the path
-// tree into the trees. The recycle-bin reader installs its function here;
-// until then the rebuild adds no recycle-bin contents.
+// tree into the trees. InstallEngine installs the recycle-bin reader's
+// function here; until then the rebuild adds no recycle-bin contents.
 #pragma once
 
 #include "ProductAdapter/ITreeCtrl.h"

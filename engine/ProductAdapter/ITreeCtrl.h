@@ -31,6 +31,15 @@ inline constexpr int kIconCodePlainFile = 2085136;
 inline constexpr int kIconCodeFolder = 2085137;
 inline constexpr int kIconCodeDrive = 2085138;
 
+// Class icons of the file-type tree's class and format folders (iCategory).
+inline constexpr int32_t kClassIconPictures = 1;
+inline constexpr int32_t kClassIconDocuments = 2;
+inline constexpr int32_t kClassIconVideos = 3;
+inline constexpr int32_t kClassIconAudios = 4;
+inline constexpr int32_t kClassIconMails = 5;
+inline constexpr int32_t kClassIconArchives = 6;
+inline constexpr int32_t kClassIconOther = 7;
+
 // Mask of every insertion: text, image, selected image and parameter valid.
 inline constexpr uint32_t kTreeInsertMask = 0x27;
 

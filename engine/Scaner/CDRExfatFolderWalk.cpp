@@ -9,6 +9,7 @@
 #include "DataManager/IDRDataManager.h"
 #include "DataRecoveryCommon/DRInterfaceNames.h"
 #include "Device/IDRDevice.h"
+#include "FileSystem/CDRClusterChainWalker.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "FileSystemCommon/CDRExFatFdt.h"
 #include "FileSystemCommon/CDRExfatEntryView.h"
@@ -59,30 +60,16 @@ CDRExfatFolderWalk::CDRExfatFolderWalk(IDRFileSystem& fileSystem, CDRFatRecordSt
 
 unsigned long long CDRExfatFolderWalk::RootChainBytes()
 {
-    const unsigned long long first = m_fileSystem.GetRootCluser();
-    if (first < kFirstCluster || first >= m_fatEntryCount) return 0;
-    std::unordered_set<unsigned long long> met{first};
-    unsigned long long cluster = first;
-    while (met.size() < kMaxRootClusters) {
-        cluster = m_fileSystem.GetNextCluser(cluster);
-        if (cluster < kFirstCluster || cluster >= m_fatEntryCount || !met.insert(cluster).second) break;
-    }
-    return met.size() * m_clusterBytes;
+    // Clusters 2 to fatEntryCount - 1 are the volume's.
+    const unsigned long long lastCluster = m_fatEntryCount > 0 ? m_fatEntryCount - 1 : 0;
+    const auto next = [this](unsigned long long cluster) { return m_fileSystem.GetNextCluser(cluster); };
+    return CDRClusterChainWalker::CountClusters(lastCluster, m_fileSystem.GetRootCluser(), kMaxRootClusters, next) *
+           m_clusterBytes;
 }
 
 CDRRefPtr<IDRFileInfo> CDRExfatFolderWalk::MakeRootRecord(unsigned long long rootItemId)
 {
-    Record root = Record::Adopt(CreateFileInfo(kDRFileTypeFolder));
-    if (!root) return nullptr;
-    const unsigned long long rootCluster = m_fileSystem.GetRootCluser();
-    root->SetFileAttr(3);
-    root->SetFileName("Root", 4);
-    root->SetFilePosition(rootCluster);
-    root->SetFileIndex(rootCluster);
-    root->SetFilePositionType(1);
-    root->SetFileSize(RootChainBytes());
-    root->SetFileID(rootItemId);
-    return root;
+    return MakeFatRootRecord(m_fileSystem.GetRootCluser(), RootChainBytes(), rootItemId);
 }
 
 CDRExfatFolderWalk::eGate CDRExfatFolderWalk::AskTask()

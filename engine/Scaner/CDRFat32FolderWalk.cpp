@@ -1,12 +1,11 @@
 #include "Scaner/CDRFat32FolderWalk.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
-#include <unordered_set>
 #include <utility>
 
 #include "DataManager/IDRDataManager.h"
+#include "FileSystem/CDRClusterChainWalker.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "FileSystemCommon/CDRFat32Fdt.h"
 #include "FileSystemCommon/IDRFileStream.h"
@@ -21,7 +20,6 @@ constexpr unsigned long long kMaxFolderBytes = 65536 * kEntryBytes;
 // Cluster values at and above this end a chain (the top 4 bits are reserved).
 constexpr unsigned long long kEndOfChain = 0x0FFFFFF8;
 constexpr unsigned long long kClusterMask = 0x0FFFFFFF;
-constexpr unsigned long long kFirstCluster = 2;
 // A folder's first cluster starts with its "." and ".." entries.
 constexpr int kDotEntries = 2;
 // A long name of up to 20 entries may cross a block's end: with this many
@@ -51,37 +49,25 @@ unsigned long long CDRFat32FolderWalk::ClusterBytes() const
 unsigned long long CDRFat32FolderWalk::ChainBytes(unsigned long long firstCluster)
 {
     const unsigned long long clusterBytes = ClusterBytes();
-    const unsigned long long lastCluster = m_fileSystem.GetCountCluser() + 1;
-    if (clusterBytes == 0 || firstCluster < kFirstCluster || firstCluster > lastCluster) return 0;
+    if (clusterBytes == 0) return 0;
     const unsigned long long maxClusters = std::max<unsigned long long>(1, kMaxFolderBytes / clusterBytes);
-    std::unordered_set<unsigned long long> met{firstCluster};
-    unsigned long long cluster = firstCluster;
-    while (met.size() < maxClusters) {
-        cluster = m_fileSystem.GetNextCluser(cluster);
-        if (cluster == ~0ULL || (cluster & kClusterMask) >= kEndOfChain) break;
-        if (cluster < kFirstCluster || cluster > lastCluster || !met.insert(cluster).second) break;
-    }
-    return met.size() * clusterBytes;
+    const auto next = [this](unsigned long long cluster) {
+        const unsigned long long following = m_fileSystem.GetNextCluser(cluster);
+        return (following & kClusterMask) >= kEndOfChain ? 0 : following;
+    };
+    return CDRClusterChainWalker::CountClusters(m_fileSystem.GetCountCluser() + 1, firstCluster, maxClusters, next) *
+           clusterBytes;
 }
 
 CDRFat32FolderWalk::Record CDRFat32FolderWalk::FolderRecord(unsigned long long firstCluster, const char* name)
 {
-    Record folder = Record::Adopt(CreateFileInfo(kDRFileTypeFolder));
-    if (!folder) return nullptr;
-    folder->SetFileAttr(3);
-    folder->SetFileName(name, static_cast<int>(std::strlen(name)));
-    folder->SetFilePosition(firstCluster);
-    folder->SetFileIndex(firstCluster);
-    folder->SetFilePositionType(1);
-    folder->SetFileSize(ChainBytes(firstCluster));
-    return folder;
+    return MakeFatFolderRecord(firstCluster, ChainBytes(firstCluster), name);
 }
 
 CDRRefPtr<IDRFileInfo> CDRFat32FolderWalk::MakeRootRecord(unsigned long long rootItemId)
 {
-    Record root = FolderRecord(m_fileSystem.GetRootCluser(), "Root");
-    if (root) root->SetFileID(rootItemId);
-    return root;
+    const unsigned long long rootCluster = m_fileSystem.GetRootCluser();
+    return MakeFatRootRecord(rootCluster, ChainBytes(rootCluster), rootItemId);
 }
 
 int CDRFat32FolderWalk::Walk(IDRFileInfo& root, bool descend)

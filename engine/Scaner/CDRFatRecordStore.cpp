@@ -18,6 +18,28 @@ CDRRefPtr<IDRFileInfo> NewRecord(int type)
 
 }  // namespace
 
+CDRRefPtr<IDRFileInfo> MakeFatFolderRecord(unsigned long long firstCluster, unsigned long long sizeBytes,
+                                           const char* name)
+{
+    CDRRefPtr<IDRFileInfo> folder = NewRecord(kDRFileTypeFolder);
+    if (!folder) return nullptr;
+    folder->SetFileAttr(3);
+    folder->SetFileName(name, static_cast<int>(std::strlen(name)));
+    folder->SetFilePosition(firstCluster);
+    folder->SetFileIndex(firstCluster);
+    folder->SetFilePositionType(1);
+    folder->SetFileSize(sizeBytes);
+    return folder;
+}
+
+CDRRefPtr<IDRFileInfo> MakeFatRootRecord(unsigned long long rootCluster, unsigned long long sizeBytes,
+                                         unsigned long long rootItemId)
+{
+    CDRRefPtr<IDRFileInfo> root = MakeFatFolderRecord(rootCluster, sizeBytes, "Root");
+    if (root) root->SetFileID(rootItemId);
+    return root;
+}
+
 CDRFatRecordStore::CDRFatRecordStore(IDRDataManager* manager, unsigned long long rootCluster,
                                      tagFatVolumeRecord volume, eFatRefiling refiling)
     : m_manager(manager), m_volume(std::move(volume)), m_refiling(refiling), m_rootCluster(rootCluster)

@@ -34,6 +34,16 @@ struct tagFatVolumeRecord {
     bool systemFolders = false;
 };
 
+// The record of a folder known by its first cluster, not filed: type 3,
+// its position and index that cluster.
+CDRRefPtr<IDRFileInfo> MakeFatFolderRecord(unsigned long long firstCluster, unsigned long long sizeBytes,
+                                           const char* name);
+
+// The record of a volume's root folder, not filed: type 3, named "Root", its
+// position and index the root cluster, its size that of the folder's chain.
+CDRRefPtr<IDRFileInfo> MakeFatRootRecord(unsigned long long rootCluster, unsigned long long sizeBytes,
+                                         unsigned long long rootItemId);
+
 // How an entry that a carved block already filed is filed again.
 enum class eFatRefiling {
     ShareStored,          // a copy that shares the stored record's information

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include <unistd.h>
 
@@ -200,10 +201,10 @@ long long CDRFileHandle::OpenNode(const std::string& node, bool& stop) const
         RecordError(TarskBased::kErrNotFound, "no disk named " + m_strDevicePath, __LINE__);
         return -1;
     }
-    return OpenForReading(node, blockio::kAcceptFile | blockio::kAcceptBlockDevice, stop);
+    return OpenDeviceForReading(node, blockio::kAcceptFile | blockio::kAcceptBlockDevice, stop);
 }
 
-long long CDRFileHandle::OpenForReading(const std::string& node, unsigned acceptedKinds, bool& refused)
+long long OpenDeviceForReading(const std::string& node, unsigned acceptedKinds, bool& refused)
 {
     const blockio::OpenedNode opened = blockio::OpenForReading(node, acceptedKinds);
     refused = opened.fd < 0 && opened.error == 0;
@@ -273,9 +274,14 @@ int CDRFileHandle::RetryReadEx(long long, void* buffer, unsigned int size, int, 
 
 IDRFileHandle* CreateFileHandle(const char* path)
 {
+    return CreateDeviceFileHandle(path, {});
+}
+
+IDRFileHandle* CreateDeviceFileHandle(const char* path, diskarb::DiskCatalogSource catalogs)
+{
     return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileHandle*>(nullptr), [&]() -> IDRFileHandle* {
         if (path == nullptr) TARSK_THROW(TarskBased::kErrBadPointer, "Bad pointer");
-        return new CDRFileHandle(path);
+        return new CDRFileHandle(path, std::move(catalogs));
     });
 }
 

@@ -62,11 +62,6 @@ public:
 
     const std::string& GetDevicePath() const { return m_strDevicePath; }
 
-    // Opens node read-only if it is of one of the kinds (blockio::kAccept...):
-    // the descriptor, the record cleared; or -1 with the reason recorded,
-    // refused telling a node of another kind from one that did not open.
-    static long long OpenForReading(const std::string& node, unsigned acceptedKinds, bool& refused);
-
 private:
     // The read at device position: the count, or -1 (the reason recorded).
     int ReadAt(long long position, void* buffer, unsigned int size);

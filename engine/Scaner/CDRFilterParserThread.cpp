@@ -22,10 +22,35 @@ constexpr unsigned long long kNone = ~0ull;
 constexpr unsigned long long kPassedEverything = kNone - 1;
 constexpr int kConsumed = FILE_NODE_LIST_FILTER_STAT_CONSUMED;
 constexpr int kNotOffered = FILE_NODE_LIST_FILTER_STAT_UNKNOWN_DRV;
-// The order in which a group is tried against the cached drivers.
-constexpr int kCascadeOrder[] = {0, 1, 2, 3, 5, 7, 4, 6, 8, 12, 13, 9, 10, 11};
-// The categories a group is tested with against a driver of category 0, 1 or 2.
-constexpr int kFamilies[3][4] = {{0, 3, 4, 9}, {1, 5, 6, 10}, {2, 7, 8, 11}};
+// The order in which a group is tried against the cached drivers: the
+// drivers' own categories, the searches that succeeded, the defaults, the
+// unknown-partition tests and last the end tests.
+constexpr TEST_FILE_SYSTEM_DRV_INDEX kCascadeOrder[] = {
+    TEST_FILE_SYSTEM_DRV_INDEX_Letter,
+    TEST_FILE_SYSTEM_DRV_INDEX_NomalPartition,
+    TEST_FILE_SYSTEM_DRV_INDEX_Boot,
+    TEST_FILE_SYSTEM_DRV_INDEX_LetterParaSuccess,
+    TEST_FILE_SYSTEM_DRV_INDEX_NomalPartitionParaSuccess,
+    TEST_FILE_SYSTEM_DRV_INDEX_BootParaSuccess,
+    TEST_FILE_SYSTEM_DRV_INDEX_LetterDefault,
+    TEST_FILE_SYSTEM_DRV_INDEX_NomalPartitionDefault,
+    TEST_FILE_SYSTEM_DRV_INDEX_BootDefault,
+    TEST_FILE_SYSTEM_DRV_INDEX_UnknownNoDefault,
+    TEST_FILE_SYSTEM_DRV_INDEX_UnknownDefault,
+    TEST_FILE_SYSTEM_DRV_INDEX_LetterEnd,
+    TEST_FILE_SYSTEM_DRV_INDEX_NomalPartitionEnd,
+    TEST_FILE_SYSTEM_DRV_INDEX_BootEnd,
+};
+// The categories a group is tested with against a driver of category
+// Letter, NomalPartition or Boot: that one, its search, its default and its end test.
+constexpr TEST_FILE_SYSTEM_DRV_INDEX kFamilies[3][4] = {
+    {TEST_FILE_SYSTEM_DRV_INDEX_Letter, TEST_FILE_SYSTEM_DRV_INDEX_LetterParaSuccess,
+     TEST_FILE_SYSTEM_DRV_INDEX_LetterDefault, TEST_FILE_SYSTEM_DRV_INDEX_LetterEnd},
+    {TEST_FILE_SYSTEM_DRV_INDEX_NomalPartition, TEST_FILE_SYSTEM_DRV_INDEX_NomalPartitionParaSuccess,
+     TEST_FILE_SYSTEM_DRV_INDEX_NomalPartitionDefault, TEST_FILE_SYSTEM_DRV_INDEX_NomalPartitionEnd},
+    {TEST_FILE_SYSTEM_DRV_INDEX_Boot, TEST_FILE_SYSTEM_DRV_INDEX_BootParaSuccess,
+     TEST_FILE_SYSTEM_DRV_INDEX_BootDefault, TEST_FILE_SYSTEM_DRV_INDEX_BootEnd},
+};
 // Mode bits of a test category, and the bits of the group's test word.
 constexpr int kModeEndTest = 0x8;
 constexpr int kModeUnknown = 0x10;

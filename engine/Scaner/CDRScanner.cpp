@@ -2,17 +2,9 @@
 
 #include "FileSystem/IDRFileSystem.h"
 #include "Scaner/CDRScanThread.h"
-#include "Scaner/DRScannerInstall.h"
 #include "TarskBased/TarskGuard.h"
 
 namespace NORV {
-
-namespace {
-
-// Wherever the scanner is linked in, the device manager can hand out scanners.
-const bool g_servicesInstalled = (InstallScannerServices(), true);
-
-}  // namespace
 
 CDRScanner::CDRScanner(IDRUnknown* device)
     : m_device(CDRRefPtr<IDRUnknown>::Share(device)),

@@ -1,7 +1,7 @@
 // How the deep scan reaches the filter thread and the structure-node groups,
-// which are built on their own. Until they are installed the scan has no
-// filter thread: carved boot sectors stay in the driver cache and carved
-// structure nodes are kept as they were found.
+// which are built on their own; InstallEngine installs them. Until then the
+// scan has no filter thread: carved boot sectors stay in the driver cache and
+// carved structure nodes are kept as they were found.
 #pragma once
 
 #include "DataRecoveryCommon/IDRTaskCtrl.h"

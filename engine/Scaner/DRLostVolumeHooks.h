@@ -1,8 +1,8 @@
 // What the exFAT lost-volume test asks of a node group beyond
 // IDRFileNodeList: whether the group already holds a driver, and the cluster
 // sizes (sectors, OR-ed) of the drivers it holds for a volume whose boot
-// sector lies at a device byte offset. The group's owner installs them; each
-// defaults to "none".
+// sector lies at a device byte offset. InstallEngine installs the filter
+// thread's answers; each defaults to "none".
 #pragma once
 
 namespace NORV {

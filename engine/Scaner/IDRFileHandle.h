@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "DataRecoveryCommon/IDRUnknown.h"
+#include "diskarb/IDiskCatalog.h"
 
 namespace NORV {
 
@@ -101,6 +103,13 @@ protected:
 
 // A new handle for path (count 1), not opened; null for a null path.
 extern "C" IDRFileHandle* CreateFileHandle(const char* path);
+// The same, with BSD disk names looked up in the catalogs the source gives
+// (without a source, in the machine's own).
+IDRFileHandle* CreateDeviceFileHandle(const char* path, diskarb::DiskCatalogSource catalogs);
+// Opens node read-only if it is of one of the kinds (blockio::kAccept...):
+// the descriptor, the record cleared; or -1 with the reason recorded,
+// refused telling a node of another kind from one that did not open.
+long long OpenDeviceForReading(const std::string& node, unsigned acceptedKinds, bool& refused);
 // A new holder (count 1) that owns descriptor.
 extern "C" IDRRealFileHandle* CreateRealFileHandle(long long descriptor);
 

@@ -11,8 +11,9 @@
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "Scaner/CDRFileHandle.h"
+#include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
+#include "TarskBased/TarskGuard.h"
 #include "TarskBased/TarskTime.h"
 #include "blockio/BlockIo.h"
 #include "devicemac/CDRMacDiskInfo.h"
@@ -31,7 +32,7 @@ constexpr unsigned kVolumeRetryPauseMs = 200;
 constexpr long long kImageBytesPerSector = kDefaultBytesPerSector;
 constexpr long long kImageBytesPerCylinder = 1LL * kDefaultHeads * kDefaultSectorsPerTrack * kImageBytesPerSector;
 
-std::atomic<ApfsVolumeStartHook> g_apfsVolumeStartHook{&FindApfsVolumeStart};
+std::atomic<ApfsVolumeStartHook> g_apfsVolumeStartHook{nullptr};
 
 // Closes the task's descriptor unless a file handle took it over. Plain close:
 // the engine's file_close would clear a failure the task has just recorded.
@@ -77,9 +78,14 @@ long long DescribeApfsVolume(IDRDevice* device, CDRMacDiskInfo& slice, int slice
 
 }  // namespace
 
-ApfsVolumeStartHook SetApfsVolumeStartHook(ApfsVolumeStartHook hook)
+void SetApfsVolumeStartHook(ApfsVolumeStartHook hook)
 {
-    return g_apfsVolumeStartHook.exchange(hook);
+    g_apfsVolumeStartHook.store(hook);
+}
+
+ApfsVolumeStartHook GetApfsVolumeStartHook()
+{
+    return g_apfsVolumeStartHook.load();
 }
 
 CDeviceOpenThread::CDeviceOpenThread(IDRUnknown* device)
@@ -157,7 +163,7 @@ long long CDeviceOpenThread::OpenDevicePath(const std::string& node)
         } else {
             bool refused = false;
             const long long descriptor =
-                CDRFileHandle::OpenForReading(node, AcceptedKinds(m_device->GetOpenMode()), refused);
+                OpenDeviceForReading(node, AcceptedKinds(m_device->GetOpenMode()), refused);
             if (descriptor >= 0) return descriptor;
             if (refused) {  // trying again cannot help
                 Fail();
@@ -266,14 +272,21 @@ void CDeviceOpenThread::BindFileHandle(long long& descriptor, NORV_DEVICE_INFORM
                                        long long baseOffsetBytes)
 {
     CDRRefPtr<IDRFileHandle> handle =
-        CDRRefPtr<IDRFileHandle>::Adopt(new CDRFileHandle(m_strPath.c_str(), m_device->GetDiskCatalogs()));
+        CDRRefPtr<IDRFileHandle>::Adopt(CreateDeviceFileHandle(m_strPath.c_str(), m_device->GetDiskCatalogs()));
     CDRRefPtr<IDRRealFileHandle> holder = CDRRefPtr<IDRRealFileHandle>::Adopt(CreateRealFileHandle(descriptor));
-    if (!holder) return;
+    if (!handle || !holder) return;
     descriptor = -1;  // the holder closes it
     handle->SetHandle(holder.Get(), &geometry, sizeof(geometry));
     handle->SetSize(static_cast<long long>(geometry.size));
     handle->SetBaseOffsete(baseOffsetBytes);
     m_device->SetFileHandle(handle.Get());
+}
+
+IDRTaskCtrl* OpenDevice(IDRDevice* device, IDRUnknown*, DRCancelCallback)
+{
+    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRTaskCtrl*>(nullptr), [&]() -> IDRTaskCtrl* {
+        return new CDeviceOpenThread(device);
+    });
 }
 
 }  // namespace NORV

@@ -24,11 +24,12 @@ class CDRMacDiskInfo;
 // Finds the volume of an APFS slice (slice sliceIndex of the disk, its
 // container at containerOffsetBytes, sliceUuid as the slice describes it),
 // attaching the container to the device when it is not yet: false when it is
-// not known. The container reader's FindApfsVolumeStart is installed from
-// the start; tests put another in its place. Returns the one it replaces.
+// not known. InstallEngine installs the container reader's
+// FindApfsVolumeStart; without one, a slice keeps its own start and description.
 using ApfsVolumeStartHook = bool (*)(IDRDevice* device, long long containerOffsetBytes, int sliceIndex,
                                      const unsigned char* sliceUuid, tagApfsVolumeStart& found);
-ApfsVolumeStartHook SetApfsVolumeStartHook(ApfsVolumeStartHook hook);
+void SetApfsVolumeStartHook(ApfsVolumeStartHook hook);
+ApfsVolumeStartHook GetApfsVolumeStartHook();
 
 class CDeviceOpenThread : public CDRTaskCtrl {
 public:

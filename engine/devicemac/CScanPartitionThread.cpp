@@ -442,9 +442,4 @@ void CScanPartitionThread::Record(const LOST_PARTITION_PARA& para, const uint8_t
     if (m_callback) m_callback(m_device.Get(), m_userData, m_foundCount);
 }
 
-void InstallLostPartitionSearch()
-{
-    SetScanPartitionTaskFactory(&CScanPartitionThread::Start);
-}
-
 }  // namespace NORV

@@ -90,8 +90,4 @@ private:
     int m_foundCount = 0;
 };
 
-// Installs the search as the devices' lost-partition search; the device
-// manager's factory does so.
-void InstallLostPartitionSearch();
-
 }  // namespace NORV

@@ -16,22 +16,54 @@ namespace {
 
 constexpr int kWholeDiskIndex = -1;
 
-// Media kinds that depend on the description rather than the protocol alone.
-constexpr int kUsbMedia = -2;  // 10 inside the machine, else 7
-constexpr int kPciMedia = -3;  // 8 inside the machine, else 10
+// Bus type codes: those of the Windows storage bus type enumeration.
+enum eBusType : int {
+    kBusNone = 0,
+    kBusScsi = 1,
+    kBusAtapi = 2,
+    kBusAta = 3,
+    kBusSsa = 5,
+    kBusFibre = 6,
+    kBusUsb = 7,
+    kBusRaid = 8,
+    kBusIscsi = 9,
+    kBusSas = 10,
+    kBusSata = 11,
+    kBusSd = 12,
+    kBusMmc = 13,
+    kBusVirtual = 14,
+};
+
+// Media kind codes.
+enum eMediaKind : int {
+    kMediaMmcCard = 4,
+    kMediaSdCard = 5,
+    kMediaRemovable = 7,     // the interface treats it as removable
+    kMediaFixedDisk = 8,     // a disk on a storage bus
+    kMediaNotEjectable = 9,  // of no protocol known here, and not ejectable
+    kMediaBridgedDisk = 10,  // a USB disk inside the machine, or a PCI disk outside it
+    kMediaVirtual = 12,
+    // Kinds that depend on the description rather than the protocol alone.
+    kUsbMedia = -2,  // bridged inside the machine, else removable
+    kPciMedia = -3,  // a fixed disk inside the machine, else bridged
+};
 
 struct ProtocolRow {
     const char* contains;  // searched case-sensitively in the device protocol
-    int bus;
-    int media;
+    eBusType bus;
+    eMediaKind media;
 };
 
 // First row whose text the protocol contains wins, so "SATA" precedes "ATA"
-// and "ISCSI" precedes "SCSI".
+// and "ISCSI" precedes "SCSI". A PCI protocol is reported on the SATA bus.
 const ProtocolRow kProtocols[] = {
-    {"SATA", 11, 8}, {"ISCSI", 9, 8},     {"SCSI", 1, 8}, {"RAID", 8, 8}, {"ATAPI", 2, 8},
-    {"ATA", 3, 8},   {"USB", 7, kUsbMedia}, {"MMC", 13, 4}, {"SSA", 5, 8}, {"SAS", 10, 8},
-    {"FIB", 6, 8},   {"VIRTUAL", 14, 12}, {"SD", 12, 5},  {"PCI", 11, kPciMedia},
+    {"SATA", kBusSata, kMediaFixedDisk},   {"ISCSI", kBusIscsi, kMediaFixedDisk},
+    {"SCSI", kBusScsi, kMediaFixedDisk},   {"RAID", kBusRaid, kMediaFixedDisk},
+    {"ATAPI", kBusAtapi, kMediaFixedDisk}, {"ATA", kBusAta, kMediaFixedDisk},
+    {"USB", kBusUsb, kUsbMedia},           {"MMC", kBusMmc, kMediaMmcCard},
+    {"SSA", kBusSsa, kMediaFixedDisk},     {"SAS", kBusSas, kMediaFixedDisk},
+    {"FIB", kBusFibre, kMediaFixedDisk},   {"VIRTUAL", kBusVirtual, kMediaVirtual},
+    {"SD", kBusSd, kMediaSdCard},          {"PCI", kBusSata, kPciMedia},
 };
 
 const ProtocolRow* FindProtocol(const std::string& protocol)
@@ -90,16 +122,16 @@ int GetBusTypeMac(CDRMacDiskInfo* disk)
 {
     if (disk == nullptr) return 0;
     const ProtocolRow* row = FindProtocol(disk->m_strDeviceProtocol);
-    return row ? row->bus : 0;
+    return row ? row->bus : kBusNone;
 }
 
 int GetMediaTypeMac(CDRMacDiskInfo* disk)
 {
     if (disk == nullptr) return 0;
     const ProtocolRow* row = FindProtocol(disk->m_strDeviceProtocol);
-    if (row == nullptr) return disk->m_bIsMediaEjectable ? 7 : 9;
-    if (row->media == kUsbMedia) return disk->m_bIsDeviceInternel ? 10 : 7;
-    if (row->media == kPciMedia) return disk->m_bIsDeviceInternel ? 8 : 10;
+    if (row == nullptr) return disk->m_bIsMediaEjectable ? kMediaRemovable : kMediaNotEjectable;
+    if (row->media == kUsbMedia) return disk->m_bIsDeviceInternel ? kMediaBridgedDisk : kMediaRemovable;
+    if (row->media == kPciMedia) return disk->m_bIsDeviceInternel ? kMediaFixedDisk : kMediaBridgedDisk;
     return row->media;
 }
 

@@ -1,8 +1,10 @@
 // Lifetime of the scan driver and the operations it forwards unchanged.
 #include "productadaptermac/CDataRecoveryScanDriver.h"
 
-#include "ProductAdapter/DRFacadeAdapterHook.h"
+#include <utility>
+
 #include "ProductAdapter/DRTreeItemData.h"
+#include "productadaptermac/DREngineWiring.h"
 
 using namespace NORV;
 
@@ -18,11 +20,9 @@ CDataRecoveryScanDriver::~CDataRecoveryScanDriver() = default;
 
 CDataRecoveryScanDriver* CDataRecoveryScanDriver::CreateInstance()
 {
+    InstallEngine();
     std::lock_guard<std::mutex> hold(m_instanceLock);
-    if (!m_instance) {
-        m_instance = new CDataRecoveryScanDriver(CreateProductAdapter());
-        SetFacadeAdapterLookup(&CDataRecoveryScanDriver::InstanceAdapter);
-    }
+    if (!m_instance) m_instance = new CDataRecoveryScanDriver(CreateProductAdapter());
     return m_instance;
 }
 
@@ -34,10 +34,14 @@ IDRProductAdapter* CDataRecoveryScanDriver::InstanceAdapter()
 
 void CDataRecoveryScanDriver::DeleteInstance()
 {
-    std::lock_guard<std::mutex> hold(m_instanceLock);
-    SetFacadeAdapterLookup(nullptr);
-    delete m_instance;
-    m_instance = nullptr;
+    CDataRecoveryScanDriver* leaving = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(m_instanceLock);
+        std::swap(leaving, m_instance);
+    }
+    // Outside the lock: a task the adapter waits for while it goes may still
+    // ask the facade for the adapter, and is told there is none.
+    delete leaving;
 }
 
 extern "C" IDataRecoveryScanDriver* GetScanDrive()

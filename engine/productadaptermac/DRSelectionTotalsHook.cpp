@@ -2,14 +2,11 @@
 
 #include <atomic>
 
-#include "ProductAdapter/DRSelection.h"
-
 namespace NORV {
 
 namespace {
 
-// The selection functions' totals unless a test puts others in.
-std::atomic<DRSelectionTotals> g_totals{&GetFileSize};
+std::atomic<DRSelectionTotals> g_totals{nullptr};
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // How the scan driver sizes the selection of a recovery: the totals of the
-// checked files of a tree or of the list: the selection functions' totals;
-// without any, a recovery starts with all totals 0.
+// checked files of a tree or of the list. InstallEngine installs the
+// selection functions' totals; without any, a recovery starts with all totals 0.
 #pragma once
 
 #include "ProductAdapter/DRAdapterRecords.h"

@@ -8,12 +8,13 @@
 #include "FuzzDevice.h"
 #include "Scaner/IDRScanner.h"
 #include "TarskBased/TarskTime.h"
+#include "productadaptermac/DREngineWiring.h"
 
 using namespace NORV;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool registered = (InitFileParser(), true);
+    static const bool registered = (InitFileParser(), InstallEngine(), true);
     (void)registered;
     std::vector<uint8_t> bytes = WholeSectors(data, size);
     if (bytes.empty()) return 0;

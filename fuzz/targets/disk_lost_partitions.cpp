@@ -10,7 +10,7 @@
 #include "Scaner/IDRScanner.h"
 #include "TarskBased/TarskTime.h"
 #include "VolumeScan.h"
-#include "devicemac/CScanPartitionThread.h"
+#include "productadaptermac/DREngineWiring.h"
 
 using namespace NORV;
 
@@ -33,7 +33,7 @@ CDRRefPtr<IDRFileSystem> OpenFound(IDRDevice& device, int index)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool installed = (InstallLostPartitionSearch(), true);
+    static const bool installed = (InstallEngine(), true);
     (void)installed;
     std::vector<uint8_t> bytes = WholeSectors(data, size);
     if (bytes.empty()) return 0;

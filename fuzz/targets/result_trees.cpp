@@ -10,6 +10,7 @@
 #include "FuzzFile.h"
 #include "FuzzInput.h"
 #include "ProductAdapter/DRFolderListing.h"
+#include "productadaptermac/DREngineWiring.h"
 
 using namespace NORV;
 
@@ -46,6 +47,8 @@ void FillStore(CFuzzInput& input, CHandFilledStore& store)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const bool wired = (InstallEngine(), true);
+    (void)wired;
     IDRDevice* device = ScanDevice();
     if (!device) return 0;
     CFuzzInput input(data, size);

@@ -22,6 +22,7 @@
 #include "ResultReads.h"
 #include "ScanRecordSeal.h"
 #include "Scaner/IDRScanner.h"
+#include "productadaptermac/DREngineWiring.h"
 
 using namespace NORV;
 
@@ -68,6 +69,8 @@ void ReadImportedFiles(CDRProductAdapter& adapter)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const bool wired = (InstallEngine(), true);
+    (void)wired;
     CFuzzInput input(data, size);
     std::vector<uint8_t> recordBytes = input.TakeBytes(input.TakeU32());
     const std::vector<uint8_t> diskBytes = input.TakeRest();

@@ -5,10 +5,11 @@
 #include "FileParser/CDRFileParserTable.h"
 #include "Scaner/IDRScanner.h"
 #include "VolumeScan.h"
+#include "productadaptermac/DREngineWiring.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool registered = (NORV::InitFileParser(), true);
+    static const bool registered = (NORV::InitFileParser(), NORV::InstallEngine(), true);
     (void)registered;
     ScanVolumeImage(data, size, NORV::kScanTypeFull);
     return 0;

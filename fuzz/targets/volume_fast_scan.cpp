@@ -4,9 +4,12 @@
 // results read as the recovery reads it.
 #include "Scaner/IDRScanner.h"
 #include "VolumeScan.h"
+#include "productadaptermac/DREngineWiring.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const bool wired = (NORV::InstallEngine(), true);
+    (void)wired;
     ScanVolumeImage(data, size, NORV::kScanTypeFastScan);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "Common/CDRTaskCtrl.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DiskImageTools.h"
+#include "SlotOverride.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskTime.h"
 #include "TarskBased/XEvent.h"
@@ -454,9 +455,11 @@ bool RecordFound(IDRUnknown*, void* userData, int foundCount)
     return true;
 }
 
-struct SearchFactoryScope {
-    SearchFactoryScope() { SetScanPartitionTaskFactory(&StartFakeSearch); }
-    ~SearchFactoryScope() { SetScanPartitionTaskFactory(nullptr); }
+struct SearchFactoryScope : CSlotOverride<ScanPartitionTaskFactory> {
+    explicit SearchFactoryScope(ScanPartitionTaskFactory factory = &StartFakeSearch)
+        : CSlotOverride(&GetScanPartitionTaskFactory, &SetScanPartitionTaskFactory, factory)
+    {
+    }
 };
 
 std::string NameOf(IDRInformation* store)
@@ -468,6 +471,7 @@ std::string NameOf(IDRInformation* store)
 
 TEST(DeviceLostPartitions, WithoutASearchInstalledNothingStarts)
 {
+    const SearchFactoryScope none(nullptr);
     CDRRefPtr<CDRDevice> device = MakeDevice();
     device->AddScanPartitionInfo(new CDRInformation);
     GetTarskException()->Clear();

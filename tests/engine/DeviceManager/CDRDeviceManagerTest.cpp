@@ -15,6 +15,7 @@
 #include "DiskImageTools.h"
 #include "FakeDiskCatalog.h"
 #include "NonImageFiles.h"
+#include "SlotOverride.h"
 #include "TarskBased/TarskErrors.h"
 #include "vessgrid/vessgrid.h"
 
@@ -417,12 +418,12 @@ void FakeReleaseScannerMgr(IDRScannerMgr*)
     ++g_scanning.released;
 }
 
-// Installs the given services for one test and puts back what was installed
-// before (a program that links the scanner has it installed from the start).
-struct ScannerServicesScope {
-    explicit ScannerServicesScope(const tagScannerServices& services) { SetScannerServices(services); }
-    ~ScannerServicesScope() { SetScannerServices(m_before); }
-    const tagScannerServices m_before = GetScannerServices();
+// Installs the given services for one test and puts back the engine's.
+struct ScannerServicesScope : CSlotOverride<tagScannerServices> {
+    explicit ScannerServicesScope(const tagScannerServices& services)
+        : CSlotOverride(&GetScannerServices, &SetScannerServices, services)
+    {
+    }
 };
 
 TEST(DeviceManagerScanner, WithoutScanningInstalledNoScannerIsMade)

@@ -340,6 +340,21 @@ TEST(CDRFileParser, AskTheFileSystemWhereToReadNext)
     }
 }
 
+TEST(CDRFileParser, AParserThatStepsBySectorsAsksTheFileSystemForOneSector)
+{
+    // Its last sector before the disk's end: a window there holds 512 bytes,
+    // never the 4096 a plan on the sector size alone would wait for.
+    constexpr unsigned long long kDiskBytes = 1 << 20;
+    CDRRefPtr<IDRFileSystem> raw512 = RawFileSystem(kDiskBytes, 512);
+    CDRRefPtr<CSectorStepParser> stepper = CDRRefPtr<CSectorStepParser>::Adopt(new CSectorStepParser());
+    stepper->SetCurrent(kDiskBytes - 1024, 512);
+    const tagPlan plan = AskNext(*stepper, raw512.Get());
+    ASSERT_TRUE(plan.planned);
+    EXPECT_EQ(plan.offset, kDiskBytes - 512);
+    EXPECT_EQ(plan.end, kDiskBytes);
+    EXPECT_EQ(plan.unit, 512u);
+}
+
 TEST(CDRFileParser, GetNextOffsetServesConcreteParsers)
 {
     Window window = Contiguous(0, 8192);

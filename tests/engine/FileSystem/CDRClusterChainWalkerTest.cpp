@@ -60,5 +60,32 @@ TEST(CDRClusterChainWalkerTest, FollowsTheChainUntilItsEndOrItsFirstRepeat)
     }
 }
 
+TEST(CDRClusterChainWalkerTest, CountsTheClustersOfAChainUpToItsBound)
+{
+    struct Case {
+        const char* why;
+        std::map<unsigned long long, unsigned long long> table;  // cluster -> next; missing: end
+        unsigned long long first;
+        unsigned long long maxClusters;
+        unsigned long long count;
+    };
+    const Case kCases[] = {
+        {"every cluster up to the end", {{2, 3}, {3, 7}}, 2, 100, 3},
+        {"no more than the bound", {{2, 3}, {3, 4}, {4, 5}}, 2, 2, 2},
+        {"a loop counts each cluster once", {{2, 8}, {8, 9}, {9, 8}}, 2, 100, 3},
+        {"a cluster past the volume ends the chain", {{10, 11}, {11, 12}}, 10, 100, 2},
+        {"a first cluster outside the volume counts nothing", {}, 12, 100, 0},
+        {"a bound of none counts nothing", {{2, 3}}, 2, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        const auto next = [&c](unsigned long long cluster) {
+            const auto entry = c.table.find(cluster);
+            return entry == c.table.end() ? kEnd : entry->second;
+        };
+        EXPECT_EQ(CDRClusterChainWalker::CountClusters(kLastCluster, c.first, c.maxClusters, next), c.count);
+    }
+}
+
 }  // namespace
 }  // namespace NORV

@@ -18,6 +18,7 @@
 #include "ProductAdapter/DROfficePreviewHook.h"
 #include "ProductAdapter/DRPreviewText.h"
 #include "RawImageStore.h"
+#include "SlotOverride.h"
 
 using namespace NORV;
 
@@ -45,7 +46,6 @@ protected:
     }
     void TearDown() override
     {
-        SetOfficePreviewText(nullptr);
         SetDestinationDescriber(nullptr);
         CAdapterScanTest::TearDown();
     }
@@ -77,6 +77,7 @@ protected:
     CTestFolder m_folder;
     std::string m_image;
     std::unique_ptr<CRawImageStore> m_raw;
+    const CSlotOverride<DROfficePreviewText> m_officePreview{&GetOfficePreviewText, &SetOfficePreviewText};
 };
 
 struct tagPreview {

@@ -23,7 +23,7 @@
 #include "ProductAdapter/DRListRowData.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskTime.h"
-#include "devicemac/CScanPartitionThread.h"
+#include "TaskKindOverride.h"
 #include "vessgrid/vessgrid.h"
 
 using namespace NORV;
@@ -93,20 +93,17 @@ IDRTaskCtrl* CreateHookedTask(CDRProductAdapter* adapter, void* para, int len)
 }
 
 // Gives the kinds built beside the adapter the fake create function (or
-// none) after the adapter installed its kind table; the table comes back after.
+// none); the kind table comes back after.
 struct HookedKindsScope {
     explicit HookedKindsScope(DRTaskKindCreate create = &CreateHookedTask)
+        : recover(kTaskRecover, create),
+          rename(kTaskRename, create),
+          find(kTaskFindFile, create),
+          findNew(kTaskFindFileNew, create)
     {
         g_kindCalls.clear();
-        for (NORV_TASK_ID id : {kTaskRecover, kTaskRename, kTaskFindFile, kTaskFindFileNew})
-            SetTaskKindCreate(id, create);
     }
-    ~HookedKindsScope()
-    {
-        for (NORV_TASK_ID id : {kTaskRecover, kTaskRename, kTaskFindFile, kTaskFindFileNew})
-            SetTaskKindCreate(id, nullptr);
-        InstallTaskKindTable();
-    }
+    const CTaskKindOverride recover, rename, find, findNew;
 };
 
 CDRRefPtr<IDRTaskCtrl> Start(CDRProductAdapter& adapter, NORV_TASK_ID id, int length)
@@ -401,7 +398,6 @@ TEST(ProductAdapterPartitions, LostPartitionsBecomeRowsOfThePartitionList)
     ASSERT_TRUE(WriteFileBytes(disk, 446, std::vector<uint8_t>(64, 0))) << "the table goes";
     CDRRefPtr<IDRDevice> device = OpenImageDevice(disk);
     ASSERT_TRUE(device);
-    InstallLostPartitionSearch();
 
     CDRRefPtr<CDRProductAdapter> adapter = MakeTestAdapter();
     CRecordingListCtrl partitions;

@@ -7,6 +7,7 @@
 
 #include "ProductAdapter/DRFacadeAdapterHook.h"
 #include "ProductAdapter/DRSelection.h"
+#include "SlotOverride.h"
 
 using namespace NORV;
 
@@ -14,7 +15,7 @@ namespace {
 
 TEST(FacadeCallsTest, WithoutAnAdapterEveryCallAnswersNone)
 {
-    SetFacadeAdapterLookup(nullptr);
+    const CSlotOverride<DRFacadeAdapterLookup> none(&GetFacadeAdapterLookup, &SetFacadeAdapterLookup, nullptr);
     tagTreeListInfo views;
     unsigned char* buffer = nullptr;
     int length = 0, kind = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "ProductAdapter/DRRecordName.h"
 #include "ImageDiskScan.h"
 #include "ScannedFat32Disk.h"
+#include "SlotOverride.h"
 
 using namespace NORV;
 
@@ -187,14 +189,15 @@ protected:
         ASSERT_TRUE(m_adapter);
         ASSERT_TRUE(ScanVolumeOfDisk(*m_adapter, m_views));
         g_adapter = m_adapter.Get();
-        SetFacadeAdapterLookup(&TestAdapter);
+        m_lookup = std::make_unique<CSlotOverride<DRFacadeAdapterLookup>>(&GetFacadeAdapterLookup,
+                                                                          &SetFacadeAdapterLookup, &TestAdapter);
         m_dcim = FindCountedFolder(m_views.pathTree, "DCIM");
         m_many = FindCountedFolder(m_views.pathTree, "Many");
         ASSERT_TRUE(m_dcim && m_many);
     }
     void TearDown() override
     {
-        SetFacadeAdapterLookup(nullptr);
+        m_lookup.reset();
         g_adapter = nullptr;
         if (m_adapter) FreeViewRecords(*m_adapter, m_views);
     }
@@ -217,6 +220,7 @@ protected:
     static CScannedFat32Disk* s_disk;
     static bool s_made;
     CDRRefPtr<CDRProductAdapter> m_adapter;
+    std::unique_ptr<CSlotOverride<DRFacadeAdapterLookup>> m_lookup;
     tagRecordingViews m_views;
     Item* m_dcim = nullptr;
     Item* m_many = nullptr;

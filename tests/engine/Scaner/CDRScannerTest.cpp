@@ -7,7 +7,6 @@
 #include "DeviceManager/DRScannerServices.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "Scaner/CDRScannerMgr.h"
-#include "Scaner/DRScannerInstall.h"
 #include "TarskBased/TarskErrors.h"
 #include "vessgrid/vessgrid.h"
 
@@ -87,7 +86,6 @@ TEST(CDRScannerTest, TheManagerIsOneObjectThatKeepsNoScanner)
 
 TEST(CDRScannerTest, TheDeviceManagerHandsOutRealScanners)
 {
-    InstallScannerServices();
     CDRRefPtr<IDRDeviceManager> manager = CDRRefPtr<IDRDeviceManager>::Adopt(CreateDeviceManager());
     ASSERT_TRUE(manager);
     CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(CreateDevice("disk.img", kOpenImageFile));

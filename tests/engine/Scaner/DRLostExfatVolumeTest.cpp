@@ -28,6 +28,7 @@
 #include "Scaner/DRFileSystemDrvEntries.h"
 #include "Scaner/DRLostVolumeHooks.h"
 #include "Scaner/IDRFileSystemDrvMgr.h"
+#include "SlotOverride.h"
 #include "NamedContent.h"
 
 namespace NORV {
@@ -328,14 +329,13 @@ TEST(DRLostExfatBuildTest, AGroupThatHoldsADriverIsNotSearched)
     TEST_FAT_PARA layout;
     tagLostVolumeGroupHooks hooks;
     hooks.hasDriver = [](IDRFileNodeList*) { return true; };
-    SetLostVolumeGroupHooks(hooks);
+    const CSlotOverride<tagLostVolumeGroupHooks> held(&GetLostVolumeGroupHooks, &SetLostVolumeGroupHooks, hooks);
     CTestFolder folder;
     const std::string image = folder.File("disk.img");
     ASSERT_TRUE(MakeSparseFile(image, 4ull << 30));
     tagLostVolumeBench bench = MakeLostVolumeBench(MakeImageFileDevice(image));
     EXPECT_FALSE(TestExfatUnknown(group.Get(), bench.device.Get(), bench.manager.Get(), bench.task.Get(),
                                   kUnknownMode, para, layout, 0));
-    SetLostVolumeGroupHooks(tagLostVolumeGroupHooks());
 }
 
 // ---- Search bounds ----

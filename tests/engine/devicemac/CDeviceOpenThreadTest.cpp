@@ -22,6 +22,7 @@
 #include "FakeDiskTree.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "NonImageFiles.h"
+#include "SlotOverride.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskTime.h"
 #include "devicemac/CDRMacDiskInfo.h"
@@ -538,17 +539,13 @@ bool FakeApfsVolumeStart(IDRDevice* device, long long containerOffsetBytes, int 
 
 bool NoApfsVolume(IDRDevice*, long long, int, const unsigned char*, tagApfsVolumeStart&) { return false; }
 
-struct ApfsHookScope {
-    explicit ApfsHookScope(ApfsVolumeStartHook hook) : previous(SetApfsVolumeStartHook(hook)) {}
-    ~ApfsHookScope() { SetApfsVolumeStartHook(previous); }
-    ApfsVolumeStartHook previous;
-};
+using ApfsHookScope = CSlotOverride<ApfsVolumeStartHook>;
 
 TEST_F(WholeDiskOpen, GptDiskWithThreeSlicesGivesFourRecords)
 {
     const std::string image = MakeGptDisk();
     ASSERT_FALSE(image.empty());
-    ApfsHookScope hook(&NoApfsVolume);
+    const ApfsHookScope hook(&GetApfsVolumeStartHook, &SetApfsVolumeStartHook, &NoApfsVolume);
     tagOpened opened = OpenImageDisk(image);
     ASSERT_EQ(opened.state, kTaskFinished);
     ExpectWholeDisk(opened.device.Get(), 160 * kMiB, 21, 4);
@@ -573,7 +570,7 @@ TEST_F(WholeDiskOpen, ApfsSliceBootsAtTheVolumeSuperblockTheContainerNames)
 {
     const std::string image = MakeGptDisk();
     ASSERT_FALSE(image.empty());
-    ApfsHookScope hook(&FakeApfsVolumeStart);
+    const ApfsHookScope hook(&GetApfsVolumeStartHook, &SetApfsVolumeStartHook, &FakeApfsVolumeStart);
     g_apfsCall = {};
     tagOpened opened = OpenImageDisk(image);
     ASSERT_EQ(opened.state, kTaskFinished);

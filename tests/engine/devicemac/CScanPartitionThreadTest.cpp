@@ -132,7 +132,6 @@ void ExpectEveryVolumeFoundOnce(const std::vector<tagVolume>& volumes, uint64_t 
     ASSERT_FALSE(disk.empty());
     CDRRefPtr<IDRDevice> device = OpenImage(disk);
     ASSERT_TRUE(device);
-    InstallLostPartitionSearch();
     tagFoundCounts counts;
     CDRRefPtr<IDRTaskCtrl> search = CDRRefPtr<IDRTaskCtrl>::Adopt(device->ScanPartition(&CountFound, &counts));
     ASSERT_TRUE(search);
@@ -200,7 +199,6 @@ TEST(LostPartitionSearch, StopRequestEndsTheSearchPromptly)
     ASSERT_TRUE(MakeSparseFile(disk, 64ULL << 30));
     CDRRefPtr<IDRDevice> device = OpenImage(disk);
     ASSERT_TRUE(device);
-    InstallLostPartitionSearch();
     CDRRefPtr<IDRTaskCtrl> search = CDRRefPtr<IDRTaskCtrl>::Adopt(device->ScanPartition(nullptr, nullptr));
     ASSERT_TRUE(search);
     TASK_PROGRESS_INFO progress{};
@@ -223,7 +221,6 @@ TEST(LostPartitionSearch, DeviceAndSearchGoWhicheverIsReleasedFirst)
     CTestFolder folder;
     const std::string disk = folder.File("large.img");
     ASSERT_TRUE(MakeSparseFile(disk, 64ULL << 30));
-    InstallLostPartitionSearch();
     {
         CDRRefPtr<IDRDevice> device = OpenImage(disk);
         ASSERT_TRUE(device);
@@ -248,7 +245,6 @@ TEST(LostPartitionSearch, DeviceAndSearchGoWhicheverIsReleasedFirst)
 
 TEST(LostPartitionSearch, DeviceWithoutSizeFailsAtOnce)
 {
-    InstallLostPartitionSearch();
     CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(CreateDevice("/nonexistent", kOpenImageFile));
     CDRRefPtr<IDRTaskCtrl> search = CDRRefPtr<IDRTaskCtrl>::Adopt(device->ScanPartition(nullptr, nullptr));
     ASSERT_TRUE(search);

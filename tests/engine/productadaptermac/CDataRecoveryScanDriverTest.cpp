@@ -15,6 +15,7 @@
 #include "ProductAdapter/DRListRowData.h"
 #include "RecordingListCtrl.h"
 #include "ScanDriverTestBed.h"
+#include "TaskKindOverride.h"
 #include "productadaptermac/DRScanDriverTables.h"
 #include "diskarb/IDiskCatalog.h"
 #include "TarskBased/TarskTime.h"
@@ -380,12 +381,10 @@ IDRTaskCtrl* MakeRecordingTask(CDRProductAdapter*, void*, int)
 
 class ScanDriverTaskStateTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetTaskKindCreate(kTaskRename, &MakeRecordingTask); }
     void TearDown() override
     {
         if (CRecordingTask::s_last) CRecordingTask::s_last->End();
         m_driver.reset();
-        SetTaskKindCreate(kTaskRename, nullptr);
         CRecordingTask::s_last = nullptr;
     }
     // A fresh rename task in engine state `state`.
@@ -400,6 +399,7 @@ protected:
         return task;
     }
 
+    const CTaskKindOverride m_rename{kTaskRename, &MakeRecordingTask};
     CTestFolder m_folder;
     std::unique_ptr<CDataRecoveryScanDriver> m_driver = MakeImageDriver(m_folder, {});
 };

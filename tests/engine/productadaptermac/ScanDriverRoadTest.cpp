@@ -20,6 +20,8 @@
 #include "ProductAdapter/CDRRecoverFile.h"
 #include "ProductAdapter/DRAdapterTaskKinds.h"
 #include "ScanDriverTestBed.h"
+#include "SlotOverride.h"
+#include "TaskKindOverride.h"
 #include "productadaptermac/DRSelectionTotalsHook.h"
 
 using namespace NORV;
@@ -248,21 +250,11 @@ protected:
     {
         ScanDriverRoadTest::SetUp();
         g_handed = tagHandedOver();
-        for (NORV_TASK_ID id : {kTaskRecover, kTaskFindFile, kTaskFindFileNew}) m_saved.push_back(GetTaskKindCreate(id));
-        SetTaskKindCreate(kTaskRecover, &RecoverSeen);
-        SetTaskKindCreate(kTaskFindFile, &FindSeen);
-        SetTaskKindCreate(kTaskFindFileNew, &FindNewSeen);
-        m_savedTotals = GetSelectionTotals();
     }
-    void TearDown() override
-    {
-        SetTaskKindCreate(kTaskRecover, m_saved[0]);
-        SetTaskKindCreate(kTaskFindFile, m_saved[1]);
-        SetTaskKindCreate(kTaskFindFileNew, m_saved[2]);
-        SetSelectionTotals(m_savedTotals);
-    }
-    std::vector<DRTaskKindCreate> m_saved;
-    DRSelectionTotals m_savedTotals = nullptr;
+    const CTaskKindOverride m_recover{kTaskRecover, &RecoverSeen};
+    const CTaskKindOverride m_find{kTaskFindFile, &FindSeen};
+    const CTaskKindOverride m_findNew{kTaskFindFileNew, &FindNewSeen};
+    const CSlotOverride<DRSelectionTotals> m_totals{&GetSelectionTotals, &SetSelectionTotals};
 };
 
 TEST_F(ScanDriverRecordsTest, RecoveryRecordCarriesTheSelectionAndItsTotals)

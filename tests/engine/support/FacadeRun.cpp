@@ -7,7 +7,6 @@
 
 #include "ProductAdapter/DRAdapterTaskKinds.h"
 #include "ProductAdapter/DRExchangeRecords.h"
-#include "ProductAdapter/DRFacadeAdapterHook.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRSelection.h"
 #include "ProductAdapter/DRTreeItemData.h"
@@ -41,8 +40,8 @@ CFacadeRun::CFacadeRun(CDataRecoveryScanDriver& driver, unsigned int limitSecond
 {
     if (GetFacadeAdapter() != driver.GetAdapter()) {
         g_runAdapter = driver.GetAdapter();
-        SetFacadeAdapterLookup(&RunAdapter);
-        m_ownsLookup = true;
+        m_lookup = std::make_unique<CSlotOverride<DRFacadeAdapterLookup>>(&GetFacadeAdapterLookup,
+                                                                          &SetFacadeAdapterLookup, &RunAdapter);
     }
 }
 
@@ -54,8 +53,8 @@ CFacadeRun::~CFacadeRun()
     // Leaving the scan page forgets the chosen device.
     m_driver.UpdateFunctionStep(2, 1, &m_drives, &m_found, nullptr, nullptr, nullptr);
     m_driver.DeleteAllListItems(&m_found, 0, kListTypeFiles);
-    if (m_ownsLookup) {
-        SetFacadeAdapterLookup(nullptr);
+    if (m_lookup) {
+        m_lookup.reset();
         g_runAdapter = nullptr;
     }
 }

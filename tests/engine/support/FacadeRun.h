@@ -7,10 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AdapterTestBed.h"
+#include "ProductAdapter/DRFacadeAdapterHook.h"
+#include "SlotOverride.h"
 #include "productadaptermac/CDataRecoveryScanDriver.h"
 
 // Files listed under one item of a result tree.
@@ -83,5 +86,6 @@ private:
     CRecordingListCtrl m_found;
     unsigned int m_limitSeconds;
     bool m_lostPartitionMode = false;
-    bool m_ownsLookup = false;
+    // The facade's lookup, pointed at the run's adapter while it lasts.
+    std::unique_ptr<CSlotOverride<NORV::DRFacadeAdapterLookup>> m_lookup;
 };

@@ -6,7 +6,6 @@
 
 #include "DeviceManager/CDRDeviceManager.h"
 #include "ProductAdapter/CDRProductAdapter.h"
-#include "devicemac/CScanPartitionThread.h"
 #include "diskarb/DiskCatalog.h"
 
 using namespace NORV;
@@ -27,8 +26,6 @@ std::unique_ptr<CDataRecoveryScanDriver> MakeImageDriver(const CTestFolder& fold
     roots.udevData = folder.File("no-udev");
     roots.mountInfo = folder.File("no-mountinfo");
     const auto source = [roots] { return std::make_shared<diskarb::CDiskCatalog>(roots); };
-    // As the machine's device manager does when it is made.
-    InstallLostPartitionSearch();
     return std::make_unique<CDataRecoveryScanDriver>(new CDRProductAdapter(new CDRDeviceManager(source)));
 }
 

@@ -1,7 +1,6 @@
 // What scan-driver tests share: a driver over an adapter whose device
 // manager lists exactly the given image files as disks (offered through
-// TOLVAREC_DISK_IMAGES, the machine's own disks left out) and the lost-partition
-// search installed, and a wait for the
+// TOLVAREC_DISK_IMAGES, the machine's own disks left out), and a wait for the
 // task state the pages poll.
 #pragma once
 

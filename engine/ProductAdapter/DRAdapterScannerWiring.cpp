@@ -1,12 +1,9 @@
-#include "ProductAdapter/DRAdapterScanning.h"
+#include "ProductAdapter/DRAdapterScannerWiring.h"
 
 #include "DataManager/IDRDataManager.h"
 #include "DataRecoveryCommon/IDRReference.h"
 #include "Device/IDRDevice.h"
-#include "DeviceManager/DRScannerServices.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "ProductAdapter/DRAdapterScannerServices.h"
-#include "Scaner/DRScannerInstall.h"
 #include "Scaner/IDRScanner.h"
 
 namespace NORV {
@@ -58,10 +55,8 @@ void Release(IDRScanner* scanner)
 
 }  // namespace
 
-void InstallAdapterScanning()
+tagAdapterScannerServices MakeAdapterScannerServices()
 {
-    if (!GetScannerServices().createScanner) InstallScannerServices();
-    if (GetAdapterScannerServices().scan) return;
     tagAdapterScannerServices services;
     services.scan = &Scan;
     services.getDataInterface = &GetDataInterface;
@@ -69,7 +64,7 @@ void InstallAdapterScanning()
     services.getScanFileSystem = &GetScanFileSystem;
     services.addRef = &AddRef;
     services.release = &Release;
-    SetAdapterScannerServices(services);
+    return services;
 }
 
 }  // namespace NORV

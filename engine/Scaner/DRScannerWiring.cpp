@@ -1,10 +1,7 @@
-#include "Scaner/DRScannerInstall.h"
+#include "Scaner/DRScannerWiring.h"
 
-#include "DeviceManager/DRScannerServices.h"
 #include "Scaner/CDRDeepScan.h"
 #include "Scaner/CDRFilterParserThread.h"
-#include "Scaner/DRDeepScanHooks.h"
-#include "Scaner/DRLostVolumeHooks.h"
 #include "Scaner/IDRScannerMgr.h"
 
 namespace NORV {
@@ -54,22 +51,30 @@ unsigned long long GroupClusterSizesAt(IDRFileNodeList* group, unsigned long lon
 
 }  // namespace
 
-void InstallScannerServices()
+tagScannerServices MakeScannerServices()
 {
     tagScannerServices services;
     services.getScannerMgr = &GetScannerMgr;
     services.createScanner = &CreateScanner;
     services.addScanner = &AddScanner;
     services.releaseScannerMgr = &ReleaseScannerMgr;
-    SetScannerServices(services);
+    return services;
+}
+
+tagDeepScanHooks MakeDeepScanHooks()
+{
     tagDeepScanHooks hooks;
     hooks.createFilter = &CreateFilter;
     hooks.groupFileNode = &GroupFileNode;
-    SetDeepScanHooks(hooks);
-    tagLostVolumeGroupHooks groupHooks;
-    groupHooks.hasDriver = &GroupHasDriver;
-    groupHooks.clusterSizesAt = &GroupClusterSizesAt;
-    SetLostVolumeGroupHooks(groupHooks);
+    return hooks;
+}
+
+tagLostVolumeGroupHooks MakeLostVolumeGroupHooks()
+{
+    tagLostVolumeGroupHooks hooks;
+    hooks.hasDriver = &GroupHasDriver;
+    hooks.clusterSizesAt = &GroupClusterSizesAt;
+    return hooks;
 }
 
 }  // namespace NORV

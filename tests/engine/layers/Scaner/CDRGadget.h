@@ -1,0 +1,3 @@
+// A concrete part of a higher layer.
+#pragma once
+#include "Device/CDRWidget.h"

@@ -1,0 +1,2 @@
+// The interface a higher layer offers to every layer.
+#pragma once
