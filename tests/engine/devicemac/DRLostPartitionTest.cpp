@@ -196,7 +196,7 @@ TEST(LostPartitionRelation, TellsSameVolumeBackupAndStrangers)
             return type == kPartitionTypeExfat ? ExfatSector() : type == kPartitionTypeNtfs ? NtfsSector()
                                                                                            : Fat32Sector();
         };
-        const uint8_t knownKind = c.knownType == 0x0C ? kPartitionTypeFat32 : c.knownType;
+        const uint8_t knownKind = c.knownType == 0x0C ? static_cast<uint8_t>(kPartitionTypeFat32) : c.knownType;
         LOST_PARTITION_PARA known = ParaOf(boot(knownKind), knownKind, 2048);
         known.entry.type = c.knownType;
         known.entry.sectorCount = ParaOf(boot(c.type), c.type, 0).entry.sectorCount;
