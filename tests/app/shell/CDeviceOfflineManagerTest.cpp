@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "ModalDialog.h"
@@ -43,17 +44,49 @@ void AnswerPrompt(eControl control, tagPromptSeen* seen)
     });
 }
 
-// Runs the user-interface thread's event loop until done is set.
-void SpinUntil(const std::atomic<bool>& done)
+// Asks on a thread of its own, as the engine does, while the user-interface
+// thread runs its event loop.
+unsigned OnEngineThread(const std::function<unsigned()>& ask)
 {
+    std::atomic<bool> done{false};
+    unsigned answer = 99;
+    std::thread engine([&] {
+        answer = ask();
+        done = true;
+    });
     while (!done) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    engine.join();
+    return answer;
 }
+
+struct tagAskWay {
+    const char* why;
+    std::function<unsigned(CDeviceOfflineManager&, int kind)> ask;
+};
+
+const tagAskWay kAskWays[] = {
+    {"engine thread on the blocking queued signal",
+     [](CDeviceOfflineManager& manager, int kind) {
+         return OnEngineThread([&] {
+             int answer = 0;  // as the pages' callbacks start
+             emit manager.signalDeviceOffline(answer, kind);
+             return static_cast<unsigned>(answer);
+         });
+     }},
+    {"engine thread through AskDeviceOffline",
+     [](CDeviceOfflineManager& manager, int kind) {
+         return OnEngineThread([&] { return manager.AskDeviceOffline(kind); });
+     }},
+    // A blocking queued emission from this thread would deadlock.
+    {"interface thread through AskDeviceOffline",
+     [](CDeviceOfflineManager& manager, int kind) { return manager.AskDeviceOffline(kind); }},
+};
 
 struct tagAnswerCase {
     const char* why;
     eControl control;
     int kind;
-    int answer;
+    unsigned answer;
     const char* message;
 };
 
@@ -63,59 +96,21 @@ const tagAnswerCase kAnswerCases[] = {
     {"closed by the export task page", eControl::Close, 2, 1, kExportMessage},
 };
 
-TEST(CDeviceOfflineManager, AnEngineThreadWaitingOnTheBlockingSignalGetsTheUsersAnswer)
+TEST(CDeviceOfflineManager, EveryWayOfAskingGetsTheUsersAnswer)
 {
-    for (const tagAnswerCase& c : kAnswerCases) {
-        SCOPED_TRACE(c.why);
-        CDeviceOfflineManager manager(nullptr);
-        tagPromptSeen seen;
-        AnswerPrompt(c.control, &seen);
-        std::atomic<bool> done{false};
-        int answer = -1;
-        std::thread engine([&] {
-            answer = 0;  // as the pages' callbacks start
-            emit manager.signalDeviceOffline(answer, c.kind);
-            done = true;
-        });
-        SpinUntil(done);
-        engine.join();
-        EXPECT_EQ(answer, c.answer);
-        EXPECT_EQ(seen.message, QString::fromUtf8(c.message));
-        EXPECT_EQ(seen.retryText, QString::fromUtf8("重试"));
-        EXPECT_EQ(seen.cancelText, QString::fromUtf8("取消"));
-        EXPECT_TRUE(seen.cancelLeftOfRetry);
-    }
-}
-
-TEST(CDeviceOfflineManager, AskFromAnEngineThreadWaitsForTheAnswer)
-{
-    for (const tagAnswerCase& c : kAnswerCases) {
-        SCOPED_TRACE(c.why);
-        CDeviceOfflineManager manager(nullptr);
-        tagPromptSeen seen;
-        AnswerPrompt(c.control, &seen);
-        std::atomic<bool> done{false};
-        unsigned answer = 99;
-        std::thread engine([&] {
-            answer = manager.AskDeviceOffline(c.kind);
-            done = true;
-        });
-        SpinUntil(done);
-        engine.join();
-        EXPECT_EQ(answer, static_cast<unsigned>(c.answer));
-        EXPECT_EQ(seen.message, QString::fromUtf8(c.message));
-    }
-}
-
-TEST(CDeviceOfflineManager, AskFromTheInterfaceThreadAnswersWithoutDeadlock)
-{
-    for (const tagAnswerCase& c : kAnswerCases) {
-        SCOPED_TRACE(c.why);
-        CDeviceOfflineManager manager(nullptr);
-        tagPromptSeen seen;
-        AnswerPrompt(c.control, &seen);
-        EXPECT_EQ(manager.AskDeviceOffline(c.kind), static_cast<unsigned>(c.answer));
-        EXPECT_EQ(seen.message, QString::fromUtf8(c.message));
+    for (const tagAskWay& way : kAskWays) {
+        SCOPED_TRACE(way.why);
+        for (const tagAnswerCase& c : kAnswerCases) {
+            SCOPED_TRACE(c.why);
+            CDeviceOfflineManager manager(nullptr);
+            tagPromptSeen seen;
+            AnswerPrompt(c.control, &seen);
+            EXPECT_EQ(way.ask(manager, c.kind), c.answer);
+            EXPECT_EQ(seen.message, QString::fromUtf8(c.message));
+            EXPECT_EQ(seen.retryText, QString::fromUtf8("重试"));
+            EXPECT_EQ(seen.cancelText, QString::fromUtf8("取消"));
+            EXPECT_TRUE(seen.cancelLeftOfRetry);
+        }
     }
 }
 

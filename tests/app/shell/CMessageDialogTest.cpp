@@ -169,6 +169,8 @@ TEST(CMessageDialog, SetterFamilyReachesEveryPart)
     const QList<QLabel*> labels = BodyLabels(box.get());
     box->SetLogoLabelImagePath(QString());
     EXPECT_TRUE(labels[0]->pixmap(Qt::ReturnByValue).isNull()) << "an empty path does nothing";
+    box->SetLogoLabelImagePath(QCoreApplication::applicationDirPath() + "/Resources/missing.png");
+    EXPECT_TRUE(labels[0]->pixmap(Qt::ReturnByValue).isNull()) << "a missing picture leaves the label empty";
     box->SetLogoLabelImagePath(QCoreApplication::applicationDirPath() + "/Resources/common_icon_hint.png");
     EXPECT_FALSE(labels[0]->pixmap(Qt::ReturnByValue).isNull());
     box->SetLogoLabelObjectName("logo");
