@@ -1,0 +1,110 @@
+#include "CDeviceOfflineManager.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+#include "CMessageDialog.h"
+
+namespace {
+
+QString OfflineMessage(int kind)
+{
+    return kind == 0
+               ? QString::fromUtf8("未找到驱动器/连接设备已断开，请重新插入外置存储设备后重试，点击取消将终止扫描。")
+               : QString::fromUtf8("未找到驱动器/连接设备已断开，请重新插入外置存储设备后重试。");
+}
+
+unsigned AnswerOf(int result)
+{
+    switch (result) {
+    case CMessageDialog::ResultOk: return CDeviceOfflineManager::AnswerRetry;
+    case CMessageDialog::ResultClosed: return CDeviceOfflineManager::AnswerClosed;
+    default: return CDeviceOfflineManager::AnswerCancel;
+    }
+}
+
+}  // namespace
+
+CDeviceOfflineManager::CDeviceOfflineManager(QWidget* parent) : QWidget(parent)
+{
+    connect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline,
+            Qt::BlockingQueuedConnection);
+}
+
+CDeviceOfflineManager::~CDeviceOfflineManager()
+{
+    WithdrawDeviceOffline();
+}
+
+void CDeviceOfflineManager::slotDeviceOffline(int& answer, int kind)
+{
+    if (Withdrawn()) {
+        answer = AnswerCancel;
+        return;
+    }
+    auto* box = new CMessageDialog(this, MESSAGE_TYPE_WARNING, QString(), OfflineMessage(kind),
+                                   QString::fromUtf8("重试"), QString::fromUtf8("取消"), true);
+    answer = static_cast<int>(AnswerOf(box->exec()));
+}
+
+unsigned CDeviceOfflineManager::AskDeviceOffline(int kind)
+{
+    // A blocking wait for this very thread would never end.
+    if (QThread::currentThread() == thread()) {
+        int answer = AnswerCancel;
+        slotDeviceOffline(answer, kind);
+        return static_cast<unsigned>(answer);
+    }
+    const std::shared_ptr<tagOfflineQueue> queue = m_queue;
+    auto request = std::make_shared<tagOfflineRequest>();
+    request->kind = kind;
+    std::unique_lock<std::mutex> lock(queue->mutex);
+    if (queue->withdrawn) return AnswerCancel;
+    queue->waiting.push_back(request);
+    QMetaObject::invokeMethod(this, [this, request] { AnswerRequest(request); }, Qt::QueuedConnection);
+    queue->answered.wait(lock, [&] { return request->answered; });
+    return request->answer;
+}
+
+void CDeviceOfflineManager::AnswerRequest(const std::shared_ptr<tagOfflineRequest>& request)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_queue->mutex);
+        if (request->answered) return;  // withdrawn while it waited in the queue
+    }
+    int answer = AnswerCancel;
+    slotDeviceOffline(answer, request->kind);
+    std::lock_guard<std::mutex> lock(m_queue->mutex);
+    if (!request->answered) {
+        request->answered = true;
+        request->answer = static_cast<unsigned>(answer);
+        auto& waiting = m_queue->waiting;
+        waiting.erase(std::remove(waiting.begin(), waiting.end(), request), waiting.end());
+    }
+    m_queue->answered.notify_all();
+}
+
+void CDeviceOfflineManager::WithdrawDeviceOffline()
+{
+    std::lock_guard<std::mutex> lock(m_queue->mutex);
+    m_queue->withdrawn = true;
+    for (const std::shared_ptr<tagOfflineRequest>& request : m_queue->waiting) {
+        request->answered = true;
+        request->answer = AnswerCancel;
+    }
+    m_queue->waiting.clear();
+    m_queue->answered.notify_all();
+}
+
+void CDeviceOfflineManager::ResumeDeviceOffline()
+{
+    std::lock_guard<std::mutex> lock(m_queue->mutex);
+    m_queue->withdrawn = false;
+}
+
+bool CDeviceOfflineManager::Withdrawn()
+{
+    std::lock_guard<std::mutex> lock(m_queue->mutex);
+    return m_queue->withdrawn;
+}

@@ -1,0 +1,58 @@
+// The question asked when the drive being scanned or exported from has gone
+// away: retry (2), cancel (0) or the prompt closed (1). Asked on the
+// user-interface thread for an engine thread that waits for the answer.
+#pragma once
+
+#include <QWidget>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CDeviceOfflineManager : public QWidget {
+    Q_OBJECT
+public:
+    enum Answer : unsigned { AnswerCancel = 0, AnswerClosed = 1, AnswerRetry = 2 };
+
+    explicit CDeviceOfflineManager(QWidget* parent);
+    // Answers cancel to every request still waiting.
+    ~CDeviceOfflineManager() override;
+
+    // What the pages' disconnected-drive callbacks call, from any thread.
+    // Kind 0 is the scan (Cancel ends it), 1 and 2 exports.
+    unsigned AskDeviceOffline(int kind);
+    // Answers cancel to a request already waiting and to every later one
+    // until ResumeDeviceOffline(). A page calls it before it waits on the
+    // interface thread for an engine task, so the two waits never meet.
+    void WithdrawDeviceOffline();
+    void ResumeDeviceOffline();
+
+signals:
+    // Connected to the slot with a blocking queued connection: emitted from an
+    // engine thread, it returns once the user has answered.
+    void signalDeviceOffline(int& answer, int kind);
+
+public slots:
+    void slotDeviceOffline(int& answer, int kind);
+
+private:
+    struct tagOfflineRequest {
+        int kind = 0;
+        bool answered = false;
+        unsigned answer = AnswerCancel;
+    };
+
+    // Shared with the waiting threads, which may wake after this widget is gone.
+    struct tagOfflineQueue {
+        std::mutex mutex;
+        std::condition_variable answered;
+        std::vector<std::shared_ptr<tagOfflineRequest>> waiting;
+        bool withdrawn = false;
+    };
+
+    void AnswerRequest(const std::shared_ptr<tagOfflineRequest>& request);
+    bool Withdrawn();
+
+    std::shared_ptr<tagOfflineQueue> m_queue = std::make_shared<tagOfflineQueue>();
+};

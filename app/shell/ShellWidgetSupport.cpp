@@ -1,0 +1,35 @@
+#include "ShellWidgetSupport.h"
+
+#include <QCoreApplication>
+#include <QStyle>
+#include <QWidget>
+
+#include "CAppSetting.h"
+
+const char kShellFontFamily[] = "Microsoft YaHei";
+
+void updateStyle(QWidget* widget, const QString& name, const QVariant& value)
+{
+    if (widget == nullptr) return;
+    widget->style()->unpolish(widget);
+    widget->setProperty(name.toLocal8Bit().constData(), value);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+QString ShellResourcePath(const char* relativePath)
+{
+    return QCoreApplication::applicationDirPath() + QString::fromUtf8(relativePath);
+}
+
+QString ShellProductName()
+{
+    const CAppSetting* setting = CAppSetting::GetAppSetting();
+    return setting ? QString::fromStdString(setting->m_productName) : QString();
+}
+
+QString ShellContactsUsUrl()
+{
+    const CAppSetting* setting = CAppSetting::GetAppSetting();
+    return setting ? QString::fromStdString(setting->m_contactsUsUrl) : QString();
+}

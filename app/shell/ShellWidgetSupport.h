@@ -1,0 +1,24 @@
+// What the shell's widgets and the pages share: the restyle step behind the
+// style sheet's dynamic properties, the pictures beside the executable and
+// the texts of the application configuration.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class QWidget;
+
+// Self-painted widgets draw their texts in this family.
+extern const char kShellFontFamily[];
+
+// Sets a dynamic property and makes the style sheet evaluate its selectors
+// again (unpolish, set, polish, update). A null widget is left alone.
+void updateStyle(QWidget* widget, const QString& name, const QVariant& value);
+
+// The application folder followed by relativePath ("/Resources/...").
+QString ShellResourcePath(const char* relativePath);
+
+// PRODUCT_NAME and CONTACTS_US_URL of the application configuration; empty
+// while the configuration has not been read.
+QString ShellProductName();
+QString ShellContactsUsUrl();

@@ -1,0 +1,76 @@
+#include "CMainTitleBarWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include "ShellSettingScope.h"
+
+namespace {
+
+QPushButton* TextButton(CMainTitleBarWidget& bar, const char* text)
+{
+    for (QPushButton* button : bar.findChildren<QPushButton*>("titleBtn")) {
+        if (button->text() == QString::fromUtf8(text)) return button;
+    }
+    return nullptr;
+}
+
+TEST(CMainTitleBarWidget, ChangeWidgetSizeSetsTheMaximiseLook)
+{
+    CMainTitleBarWidget bar(nullptr);
+    QPushButton* maxButton = bar.findChild<QPushButton*>("maxBtn");
+    ASSERT_NE(maxButton, nullptr);
+    bar.ChangeWidgetSize(true);
+    EXPECT_EQ(maxButton->property("m_state").toString(), "max");
+    bar.ChangeWidgetSize(false);
+    EXPECT_EQ(maxButton->property("m_state").toString(), "min");
+}
+
+TEST(CMainTitleBarWidget, CustomerServiceOpensTheContactPageAndTheSiteButtonAsksForTheMenu)
+{
+    CShellSettingScope scope;
+    CMainTitleBarWidget bar(nullptr);
+    QSignalSpy menu(&bar, &CMainTitleBarWidget::signalTitleBarGotoMenu);
+    QPushButton* contact = TextButton(bar, "客服");
+    QPushButton* site = TextButton(bar, "官网");
+    ASSERT_NE(contact, nullptr);
+    ASSERT_NE(site, nullptr);
+
+    contact->click();
+    EXPECT_EQ(CShellSettingScope::Opened(),
+              std::vector<std::string>{CAppSetting::GetAppSetting()->m_contactsUsUrl});
+    EXPECT_EQ(menu.count(), 0);
+
+    site->click();
+    EXPECT_EQ(menu.count(), 1);
+    EXPECT_EQ(CShellSettingScope::Opened().size(), 1u) << "the site button opens nothing itself";
+}
+
+TEST(CMainTitleBarWidget, WindowButtonsLeftNameInTheMiddleTextButtonsRight)
+{
+    CShellSettingScope scope;
+    CMainTitleBarWidget bar(nullptr);
+    bar.resize(900, 60);
+    bar.show();
+    QApplication::processEvents();
+    const QWidget* order[] = {
+        bar.findChild<QPushButton*>("closeBtn"), bar.findChild<QPushButton*>("minBtn"),
+        bar.findChild<QPushButton*>("maxBtn"), bar.findChild<QLabel*>("MainTitleProductName"),
+        TextButton(bar, "客服"), TextButton(bar, "官网"),
+    };
+    for (size_t i = 0; i < std::size(order); ++i) {
+        ASSERT_NE(order[i], nullptr) << i;
+        if (i > 0) {
+            EXPECT_LT(order[i - 1]->x(), order[i]->x()) << i;
+        }
+    }
+    EXPECT_EQ(bar.height(), 60);
+    EXPECT_EQ(bar.findChild<QLabel*>("MainTitleProductName")->text(),
+              QString::fromStdString(CAppSetting::GetAppSetting()->m_productName));
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// Acts on the modal dialog a test is about to run with exec(): a timer polls
+// the event loop that exec() runs until the dialog is the active modal
+// widget, then hands it to the action once.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
+
+class CModalDialogAction : public QObject {
+public:
+    CModalDialogAction(std::function<void(QDialog*)> action, int patienceMs)
+        : QObject(qApp), m_action(std::move(action)), m_patienceMs(patienceMs)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &CModalDialogAction::Poll);
+        m_clock.start();
+        m_timer.start(10);
+    }
+
+private:
+    void Poll()
+    {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog != nullptr && dialog->isVisible()) {
+            m_timer.stop();
+            m_action(dialog);
+        } else if (m_clock.elapsed() > m_patienceMs) {
+            m_timer.stop();
+            ADD_FAILURE() << "no modal dialog appeared within " << m_patienceMs << " ms";
+        } else {
+            return;
+        }
+        deleteLater();
+    }
+
+    std::function<void(QDialog*)> m_action;
+    int m_patienceMs;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+};
+
+// The action runs on the user-interface thread, inside the dialog's exec().
+// Owned by the application, so an action whose deletion is never reached by
+// an event loop still goes with it.
+inline void OnModalDialog(std::function<void(QDialog*)> action, int patienceMs = 5000)
+{
+    new CModalDialogAction(std::move(action), patienceMs);
+}
