@@ -5,6 +5,8 @@
 
 #include <QSettings>
 #include <QTextCodec>
+#include <fstream>
+#include <set>
 
 #include "SupportHostFixture.h"
 
@@ -75,14 +77,24 @@ protected:
         auto file = StateFile();
         for (const auto& value : values) file->setValue(value.first, value.second);
     }
-    // "key=value" of every key of the state file, sorted.
+    // "section/key=value" of every line of the state file, sorted. Read as
+    // plain text: the file is replaced whole, so a worker writing it at the
+    // same time is never seen half done.
     std::string StateText() const
     {
-        auto file = StateFile();
-        std::string text;
-        for (const QString& key : file->allKeys()) {
-            text += (text.empty() ? "" : " ") + key.toStdString() + "=" + file->value(key).toString().toStdString();
+        std::ifstream file(StatePath());
+        std::set<std::string> lines;
+        std::string line;
+        std::string section;
+        while (std::getline(file, line)) {
+            if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+                section = line.substr(1, line.size() - 2);
+            } else if (!line.empty()) {
+                lines.insert(section + "/" + line);
+            }
         }
+        std::string text;
+        for (const std::string& entry : lines) text += (text.empty() ? "" : " ") + entry;
         return text;
     }
     static void ExpectInitialSwitches(const CAppServerGlobalSetting& setting)
@@ -217,6 +229,27 @@ TEST_F(CAppServerGlobalSettingTest, SceneTextsKeepTheCompletePairsInModeOrder)
         EXPECT_EQ(found, c.expected);
     }
     EXPECT_TRUE(RunWithReply(R"({"file_type_switch":{}})")->ModeItems().empty()) << "no scene object";
+}
+
+TEST_F(CAppServerGlobalSettingTest, TextsAreReadAsCopiesWhileTheWorkerWritesThem)
+{
+    Script(kSwitchPath, m_sealing.Envelope(kEverySwitchChanged));
+    CAppServerGlobalSetting setting(StatePath(), Post(10));
+    // Read without pause on this thread, as a page would, until the worker ends.
+    std::atomic<bool> ended{false};
+    std::thread watcher([&] {
+        WaitUntil([&] { return setting.NetwrokQueryIsComplete(); });
+        ended = true;
+    });
+    std::string seen;
+    while (!ended) {
+        seen = setting.RenameTitle() + setting.RenameContent() + setting.SpaceScanTips();
+        for (const ModeItemInfo& item : setting.ModeItems()) seen += item.title;
+    }
+    watcher.join();
+    EXPECT_EQ(setting.RenameTitle() + setting.RenameContent() + setting.SpaceScanTips(), "titlecontenttips");
+    ASSERT_EQ(setting.ModeItems().size(), 1u);
+    EXPECT_EQ(setting.ModeItems()[0].mode, 5);
 }
 
 TEST_F(CAppServerGlobalSettingTest, FirstStartSendsTheInstallReportOnceAndRecordsTheRemoteSceneMode)
