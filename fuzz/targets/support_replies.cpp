@@ -1,5 +1,6 @@
 // A reply of the support host as the shell's workers read it: as an envelope,
 // as the opened switch reply and as the opened update reply.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "ReadUpdateData.h"
 
 namespace {
+
+constexpr unsigned kInputsPerSetting = 256;
 
 // Without a support host its worker ends at once; the parsing is called here.
 class CFuzzSetting : public CAppServerGlobalSetting {
@@ -33,8 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (UpdateInformation* record : history) delete record;
 
-    CFuzzFile folder(data, 0, "empty");
-    CFuzzSetting setting(folder.Beside("app_config.ini"));
-    setting.ParseRes(text);
+    // One object for many inputs: making one starts a thread and reads its
+    // file. Its scene list grows by each input's pairs, so it is made anew
+    // now and then.
+    static CFuzzFile folder(data, 0, "empty");
+    static std::unique_ptr<CFuzzSetting> setting;
+    static unsigned inputs = 0;
+    if (inputs++ % kInputsPerSetting == 0) {
+        setting.reset();
+        setting = std::make_unique<CFuzzSetting>(folder.Beside("app_config.ini"));
+    }
+    setting->ParseRes(text);
     return 0;
 }

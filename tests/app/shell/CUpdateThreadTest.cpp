@@ -67,8 +67,10 @@ TEST_F(CUpdateThreadTest, SealedCheckFillsTheRecordsAndCallsBackTrue)
 
     const std::vector<tagReceivedRequest> requests = Received("/version/upgrade");
     ASSERT_EQ(requests.size(), 1u);
+    const std::string opened = m_sealing.OpenRequest(requests[0]);
+    EXPECT_EQ(opened.rfind("{\n\t\"type\" : 0,\n", 0), 0u) << "styled JSON: " << opened;
     Json::Value body;
-    ASSERT_TRUE(Json::Reader().parse(m_sealing.OpenRequest(requests[0]), body));
+    ASSERT_TRUE(Json::Reader().parse(opened, body));
     EXPECT_EQ(body["type"], Json::Value(0));
     EXPECT_EQ(body["version"], Json::Value("1.0.1.7"));
 }
