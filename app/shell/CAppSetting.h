@@ -42,6 +42,9 @@ public:
     std::string m_noDataPageUrl;
     std::string m_appleRecoveryDownloadUrl;
     std::string m_androidRecoveryHomePageUrl;
+    // Host of the install report, feature switches and update check (HTTPS,
+    // port 443); empty until the deployment names one.
+    std::string m_supportHost;
 
 private:
     static std::unique_ptr<CAppSetting> m_instance;

@@ -40,6 +40,7 @@ const tagDefault kDefaults[] = {
      "https://www.zuvelarec.example/phone/download/"},
     {"ANDROID_RECOVERY_HOME_PAGE_URL", &CAppSetting::m_androidRecoveryHomePageUrl,
      "https://www.zuvelarec.example/android/"},
+    {"SUPPORT_HOST", &CAppSetting::m_supportHost, ""},  // no support host until the deployment names one
 };
 
 std::string ConfigXml(const std::string& attributes)
@@ -74,6 +75,8 @@ TEST(CAppSetting, FileValuesOverrideAndEmptyValuesDoNot)
          "https://www.zuvelarec.example/mac/uninstall/"},
         {"set home page", ConfigXml("HOME_PAGE_URL=\"https://h.test/\""), &CAppSetting::m_homePageUrl,
          "https://h.test/"},
+        {"set support host", ConfigXml("SUPPORT_HOST=\"support.test\""), &CAppSetting::m_supportHost,
+         "support.test"},
         {"key in another group", "<doc><Other PRODUCT_NAME=\"X\"/></doc>", &CAppSetting::m_productName,
          "ZuvelarecMac版"},
         {"version is not read from the file", ConfigXml("APP_VERSION=\"9\" VERSION=\"9\""),

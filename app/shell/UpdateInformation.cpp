@@ -1,0 +1,6 @@
+#include "UpdateInformation.h"
+
+void UpdateInformation::ClearData()
+{
+    *this = UpdateInformation();
+}
