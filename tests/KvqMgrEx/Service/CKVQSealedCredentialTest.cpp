@@ -3,17 +3,20 @@
 // makes; the reply is sealed for the test through the same library.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "../../Xlo/codec/TestKeys.h"
 #include "../../Xlo/support/KeyLines.h"
 #include "CKVQRecord.h"
 #include "CKVQUserCenter.h"
+#include "CSealing.h"
 #include "IKVQPayloads.h"
 #include "IQuillon.h"
 #include "KvqServiceFixture.h"
 #include "VelmoraBasedFile.h"
-#include "xlo.h"
 
 namespace {
 
@@ -26,10 +29,14 @@ protected:
         m_iniPath = VelmoraBased::velmora_extract_file_path(executable.c_str()) + "quillon.ini";
         std::string ini = "[keys]\nserver_public_key=" + KeyLine(keys.publicPem) +
                           "\nclient_private_key=" + KeyLine(keys.privatePem) + "\nconsole_host=console.test\n";
-        FILE* file = std::fopen(m_iniPath.c_str(), "wb");
-        ASSERT_NE(nullptr, file);
-        std::fwrite(ini.data(), 1, ini.size(), file);
-        std::fclose(file);
+        // Every case writes the same text, replaced whole: a case running
+        // beside this one never reads a file half written or removed.
+        std::string temp = m_iniPath + ".XXXXXX";
+        const int fd = mkstemp(&temp[0]);
+        ASSERT_GE(fd, 0);
+        const bool written = write(fd, ini.data(), ini.size()) == static_cast<ssize_t>(ini.size());
+        close(fd);
+        ASSERT_TRUE(written && rename(temp.c_str(), m_iniPath.c_str()) == 0);
         // The log server's own reports go nowhere: port 9 on loopback.
         InitQuillon(m_folder.MakeFolder("logs").c_str(), "app-id", "app-key", "127.0.0.1", 9, true, "/v1.1", 1, false,
                     "xlo.so", "127.0.0.1", 9, "/sa?project=test", false);
@@ -42,15 +49,11 @@ protected:
     void TearDown() override
     {
         ReleaseQuillon();
-        unlink(m_iniPath.c_str());
     }
+    // Sealed for the client key the log server was given, as the server seals.
     static std::string Seal(const std::string& plain)
     {
-        int length = 0;
-        char* sealed = xloEncryptData(plain.data(), static_cast<int>(plain.size()), &length);
-        std::string text = sealed != nullptr ? std::string(sealed, static_cast<size_t>(length)) : std::string();
-        xloDataFree(sealed);
-        return text;
+        return xlo::CSealing::SealData(TestKeys2048().publicPem, plain.data(), static_cast<long>(plain.size()));
     }
 
     std::string m_iniPath;
