@@ -1,0 +1,21 @@
+// The models need a widget application (system icons) and the engine wired
+// as the product wires it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "productadaptermac/DREngineWiring.h"
+
+// The offscreen platform plugin keeps its screen objects until the process ends.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:QPlatformScreen\nleak:libqoffscreen.so\n";
+}
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    NORV::InstallEngine();
+    return RUN_ALL_TESTS();
+}
