@@ -16,9 +16,16 @@ constexpr int kTextMargin = 4;
 constexpr int kTextSide = 82;
 constexpr int kTextPixelSize = 14;
 
+std::atomic<unsigned long long> g_lastGeneration{0};
+
 }  // namespace
 
-CGetFileIcon::CGetFileIcon() = default;
+CGetFileIcon::CGetFileIcon() : m_generation(++g_lastGeneration) {}
+
+void CGetFileIcon::NewGeneration()
+{
+    m_generation = ++g_lastGeneration;
+}
 
 CGetFileIcon::~CGetFileIcon()
 {
@@ -27,9 +34,11 @@ CGetFileIcon::~CGetFileIcon()
     m_reader->RequestStop();
 }
 
-QString CGetFileIcon::CacheKey(const QModelIndex& index, unsigned long long fileId, unsigned long long position)
+QString CGetFileIcon::CacheKey(const QModelIndex& index, unsigned long long fileId,
+                               unsigned long long position) const
 {
-    return QStringLiteral("%1-%2-%3-%4")
+    return QStringLiteral("%1-%2-%3-%4-%5")
+        .arg(m_generation.load())
         .arg(index.row())
         .arg(index.column())
         .arg(position * kSectorBytes)

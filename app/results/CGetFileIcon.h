@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QString>
+#include <atomic>
 
 #include "ProductAdapter/DRAdapterRecords.h"
 
@@ -25,13 +26,16 @@ public:
 
     // True with `out` filled when a usable thumbnail of the file is cached;
     // otherwise false, and a read is started unless one is running. The key
-    // carries the file so that another file at the same row never shows this
-    // one's picture.
+    // carries the file and the list's generation, so that another file at
+    // the same row and offset (after a sort, a new listing or a new scan)
+    // never shows this one's picture.
     bool GetItemIcon(const QModelIndex& index, unsigned long long fileId, unsigned long long size,
                      unsigned long long position, const tagCALLFUNCTIONPARA& para, const tagTreeListInfo& info,
                      QPixmap* out);
     // Stops the running read and waits for it; its result is dropped.
     void StopReads();
+    // The list's rows were replaced: pictures cached before are not reused.
+    void NewGeneration();
     bool IsBusy() const { return m_busy; }
 
     // Completion steps, on the interface thread.
@@ -45,7 +49,7 @@ private slots:
     void slotReadIconDataThreadFinished();
 
 private:
-    static QString CacheKey(const QModelIndex& index, unsigned long long fileId, unsigned long long position);
+    QString CacheKey(const QModelIndex& index, unsigned long long fileId, unsigned long long position) const;
     // Whether the list row of the request still holds the file it named.
     bool RowStillHoldsFile() const;
 
@@ -57,4 +61,6 @@ private:
     IListCtrl* m_list = nullptr;
     QString m_key;
     bool m_busy = false;
+    // Unique in the process; the engine may replace the rows from its thread.
+    std::atomic<unsigned long long> m_generation;
 };

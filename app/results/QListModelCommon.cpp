@@ -327,6 +327,7 @@ int QListModelCommon::DeleteAllItems()
 {
     Lock lock(m_rowsLock);
     m_rows.clear();
+    m_icons->NewGeneration();
     return 1;
 }
 

@@ -353,23 +353,34 @@ TEST_F(ScannedResultsTest, ThumbnailsAndTheBusyReader)
     EXPECT_FALSE(updates.wait(300));
 }
 
-TEST_F(ScannedResultsTest, ANewFileAtTheSameRowNeverShowsTheOldPicture)
+TEST_F(ScannedResultsTest, AnotherFileOrListingAtTheSameRowNeverShowsTheOldPicture)
 {
     ASSERT_TRUE(ListRoot());
     m_list.m_bTableMode = false;
     QPixmapCache::clear();  // the same image's files have the same keys in every test
     QSignalSpy updates(&m_list, &QAbstractItemModel::dataChanged);
+    auto pictureSize = [&](int row) {
+        return m_list.data(m_list.index(row), QListModelCommon::kRolePicture).value<QPixmap>().size();
+    };
     const int row = RowOf("wide.png");
-    m_list.data(m_list.index(row), QListModelCommon::kRolePicture);
+    pictureSize(row);
     ASSERT_TRUE(updates.wait(20000));
-    ASSERT_EQ(m_list.data(m_list.index(row), QListModelCommon::kRolePicture).value<QPixmap>().size(), QSize(88, 44));
-    // Another listing puts another file at that row.
+    ASSERT_EQ(pictureSize(row), QSize(88, 44));
+    // Another file at that row (its records swapped with a neighbour's).
     void* wide = m_list.GetItemData(row);
     const int other = row == 0 ? 1 : 0;
-    void* record = m_list.GetItemData(other);
-    m_list.SetItemData(row, record);
+    m_list.SetItemData(row, m_list.GetItemData(other));
     m_list.SetItemData(other, wide);
-    EXPECT_NE(m_list.data(m_list.index(row), QListModelCommon::kRolePicture).value<QPixmap>().size(), QSize(88, 44));
+    EXPECT_NE(pictureSize(row), QSize(88, 44));
+    m_list.StopReads();
+    // A new listing, as after a new scan, puts its files where the old ones
+    // were: the same row, offset and file number.
+    m_list.SetItemData(other, m_list.GetItemData(row));
+    m_list.SetItemData(row, wide);
+    ASSERT_EQ(pictureSize(row), QSize(88, 44));
+    ASSERT_TRUE(ListRoot());
+    ASSERT_EQ(RowOf("wide.png"), row);
+    EXPECT_NE(pictureSize(row), QSize(88, 44)) << "read again, not taken from the old listing";
     m_list.StopReads();
 }
 
