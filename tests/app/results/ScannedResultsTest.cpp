@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <cstdio>
 #include <QImage>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -31,6 +32,8 @@ namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
 constexpr unsigned long long kThirtyMiB = 31457280;
+// Room for the two 30 MiB files; mtools takes it as FAT32 with 1-sector clusters.
+constexpr uint64_t kVolumeBytes = 72 * kMiB;
 
 std::string PngOf(int width, int height)
 {
@@ -54,7 +57,7 @@ std::string ZerosAt(size_t length, std::initializer_list<size_t> zeros)
 // the access date at 18, the write date at 24.
 bool SetFatDates(const std::string& image, const std::string& shortName, uint16_t access, uint16_t write)
 {
-    const std::vector<uint8_t> bytes = ReadFileBytes(image, 0, 96 * kMiB);
+    const std::vector<uint8_t> bytes = ReadFileBytes(image, 0, kVolumeBytes);
     const std::string all(bytes.begin(), bytes.end());
     const size_t at = all.find(shortName);
     if (at == std::string::npos) return false;
@@ -105,11 +108,15 @@ protected:
         std::vector<std::string> paths;
         for (const auto& file : files) paths.push_back(s_folder->Write(file.first, file.second));
         paths.push_back("::");
-        s_made = MakeFat32Image(volume, 96 * kMiB, 512, 1) && RunMtool("mcopy", volume, paths) &&
+        s_made = MakeFat32Image(volume, kVolumeBytes, 512, 1) && RunMtool("mcopy", volume, paths) &&
                  RunMtool("mdel", volume, {"::gone.txt"}) &&
                  SetFatDates(volume, "OLDMOD  TXT", FatDate(2024, 1, 1), FatDate(2001, 1, 1)) &&
                  SetFatDates(volume, "NEWMOD  TXT", FatDate(2002, 1, 1), FatDate(2010, 1, 1)) &&
                  MakeDiskAroundVolume(disk, volume, "c");
+        // Only the disk is read from here on; the rest would hold the space twice.
+        paths.pop_back();
+        paths.push_back(volume);
+        for (const std::string& path : paths) std::remove(path.c_str());
         for (const auto& file : files) s_names.push_back(file.first);
         s_disk = disk;
     }
