@@ -11,6 +11,7 @@
 #include "FilePictures.h"
 #include "ListRowOrder.h"
 #include "ListRowRecord.h"
+#include "ShownCheck.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 
@@ -263,15 +264,7 @@ int QListModelCommon::SetCheck(int row, E_ITEM_CHECK_STATE state)
     switch (state) {
     case kItemShowUnchecked: item->SetShownCheck(kItemUnchecked); break;
     case kItemShowChecked: item->SetShownCheck(kItemChecked); break;
-    case kItemSyncShown:
-        if (shown == kItemChecked) {
-            if (recorded == kItemUnchecked) item->SetShownCheck(kItemUnchecked);
-        } else if (recorded == kItemChecked) {
-            item->SetShownCheck(kItemChecked);
-        } else if (shown != kItemUnchecked && recorded == kItemUnchecked) {
-            item->SetShownCheck(kItemUnchecked);
-        }
-        break;
+    case kItemSyncShown: item->SetShownCheck(SyncedShownCheck(shown, recorded)); break;
     default:
         if (recorded != state) SetRowRecordCheck(item->GetRecord(), state);
         item->SetShownCheck(state);

@@ -10,6 +10,7 @@
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 #include "ProductAdapter/DRTreeItemData.h"
+#include "ShownCheck.h"
 
 namespace {
 
@@ -206,15 +207,11 @@ int QTreeItemModelEx::SetCheck(void* item, E_ITEM_CHECK_STATE state)
     switch (state) {
     case kItemShowUnchecked: node->setCheckState(Qt::Unchecked); return 1;
     case kItemShowChecked: node->setCheckState(Qt::Checked); return 1;
-    case kItemSyncShown:
-        if (drawn == Qt::Checked) {
-            if (recorded == kItemUnchecked) node->setCheckState(Qt::Unchecked);
-        } else if (recorded == kItemChecked) {
-            node->setCheckState(Qt::Checked);
-        } else if (drawn != Qt::Unchecked && recorded == kItemUnchecked) {
-            node->setCheckState(Qt::Unchecked);
-        }
+    case kItemSyncShown: {
+        const int synced = SyncedShownCheck(drawn, recorded);
+        if (synced != drawn) node->setCheckState(static_cast<Qt::CheckState>(synced));
         return 1;
+    }
     default: break;
     }
     const int wanted = static_cast<int>(state) & static_cast<int>(NORV::kCheckStateMask);
