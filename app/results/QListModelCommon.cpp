@@ -41,8 +41,8 @@ QListModelCommon::QListModelCommon(QObject* parent)
 
 QListModelCommon::~QListModelCommon()
 {
-    // A read still running goes on its own; it no longer reaches this list.
-    m_icons.reset();
+    // A running read finds its row through this list.
+    StopReads();
     m_nSelectItem = -1;
 }
 
