@@ -49,10 +49,6 @@ protected:
     void run() override;
 
 private:
-    // Decodes the engine's bytes by their kind.
-    int Decode(const unsigned char* bytes, int length, int kind);
-    int DecodeText(const unsigned char* bytes, int length, int kind);
-
     const int m_row;
     const unsigned long long m_fileSize;
     const tagCALLFUNCTIONPARA m_para;
