@@ -12,6 +12,13 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:QPlatformScreen\nleak:libqoffscreen.so\n";
 }
 
+// A thread's end is ordered before wait() returns by Qt's own locks, which
+// the thread sanitizer does not see in an uninstrumented Qt.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:QWaitCondition::wakeAll\n";
+}
+
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
