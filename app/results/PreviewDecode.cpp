@@ -1,5 +1,7 @@
 #include "PreviewDecode.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <algorithm>
 #include <vector>
 
@@ -20,6 +22,30 @@ constexpr int kKindUtf8Unsure = 18;
 // A text this long with zeros at both places is a binary file read as text.
 constexpr int kBlankTextMinBytes = 1025;
 constexpr int kBlankTextSecondZero = 512;
+
+// A picture's header may claim any size: a few bytes of a damaged file would
+// otherwise have the decoder fill gigabytes. 64 megapixels covers the
+// largest camera pictures; real pictures, even of one flat colour, take more
+// than a byte per 4096 pixels.
+constexpr long long kMaxPicturePixels = 64LL * 1000 * 1000;
+constexpr long long kMaxPixelsPerByte = 4096;
+
+std::unique_ptr<QImage> DecodePicture(const unsigned char* bytes, int length)
+{
+    if (!bytes || length <= 0) return nullptr;
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), length);
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    // A format that cannot tell its size before decoding is not risked.
+    if (!size.isValid() || size.isEmpty()) return nullptr;
+    const long long pixels = static_cast<long long>(size.width()) * size.height();
+    if (pixels > kMaxPicturePixels || pixels / kMaxPixelsPerByte > length) return nullptr;
+    auto picture = std::make_unique<QImage>();
+    if (!reader.read(picture.get())) return nullptr;
+    return picture;
+}
 
 // UTF-16 little-endian with its byte-order mark kept as the first character.
 // The last whole unit becomes the terminator, so the text ends before it.
@@ -64,8 +90,8 @@ int DecodePreviewData(const unsigned char* bytes, int length, int kind, std::uni
 {
     if (kind == kKindNone) return CReadDataThread::kReadNothing;
     if (kind == kKindPicture || kind == kKindPictureOther) {
-        auto picture = std::make_unique<QImage>();
-        if (!bytes || length < 0 || !picture->loadFromData(bytes, length)) return CReadDataThread::kReadFailed;
+        std::unique_ptr<QImage> picture = DecodePicture(bytes, length);
+        if (!picture) return CReadDataThread::kReadFailed;
         image = std::move(picture);
         return CReadDataThread::kReadPicture;
     }
