@@ -1,12 +1,12 @@
 // Decoding a found file's content by the data kind the engine reports.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <memory>
 #include <string>
 
 #include "CReadDataThread.h"
 #include "PreviewDecode.h"
+#include "TestPictures.h"
 
 namespace {
 
@@ -28,17 +28,6 @@ std::string ClaimingGif(unsigned side)
            Le16(side) + std::string("\0\2\0;", 4);
 }
 
-std::string Png(int width, int height)
-{
-    QImage picture(width, height, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
-
 TEST(PreviewDecodeTest, ResultsByKind)
 {
     struct Case {
@@ -55,7 +44,7 @@ TEST(PreviewDecodeTest, ResultsByKind)
         {"UTF-16 decoding to nothing", std::string("\0\0\x41\0", 4), 16, CReadDataThread::kReadFailed},
         {"an empty text", "", 15, CReadDataThread::kReadNothing},
         {"Latin-1", "plain", 13, CReadDataThread::kReadText},
-        {"a picture", Png(3, 2), 9, CReadDataThread::kReadPicture},
+        {"a picture", PngBytes(3, 2), 9, CReadDataThread::kReadPicture},
         {"picture bytes that are none", "not a picture", 4, CReadDataThread::kReadFailed},
         {"a header claiming 144 megapixels", ClaimingGif(12000), 4, CReadDataThread::kReadFailed},
         {"a tiny header claiming 4 megapixels", ClaimingGif(2000), 4, CReadDataThread::kReadFailed},

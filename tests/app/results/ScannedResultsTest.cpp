@@ -3,7 +3,6 @@
 // scanned files through the facade.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <cstdio>
 #include <QImage>
 #include <QPixmap>
@@ -25,6 +24,7 @@
 #include "QTreeItemModelEx.h"
 #include "ScanDriverTestBed.h"
 #include "SlotOverride.h"
+#include "TestPictures.h"
 
 using namespace NORV;
 
@@ -34,17 +34,6 @@ constexpr uint64_t kMiB = 1024 * 1024;
 constexpr unsigned long long kThirtyMiB = 31457280;
 // Room for the two 30 MiB files; mtools takes it as FAT32 with 1-sector clusters.
 constexpr uint64_t kVolumeBytes = 72 * kMiB;
-
-std::string PngOf(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
 
 std::string ZerosAt(size_t length, std::initializer_list<size_t> zeros)
 {
@@ -92,9 +81,9 @@ protected:
         const std::string volume = s_folder->File("fat32.img");
         const std::string disk = s_folder->File("disk.img");
         const std::map<std::string, std::string> files = {
-            {"wide.png", PngOf(1000, 500)},
-            {"tall.png", PngOf(60, 87)},
-            {"flat.png", PngOf(88, 10)},
+            {"wide.png", PngBytes(1000, 500)},
+            {"tall.png", PngBytes(60, 87)},
+            {"flat.png", PngBytes(88, 10)},
             {"utf8.txt", "\xEF\xBB\xBF" "caf\xC3\xA9 \xE4\xB8\x96\xE7\x95\x8C"},
             {"utf16.txt", std::string("\xFF\xFE\x41\x00\x42\x00", 6)},
             {"blank.txt", ZerosAt(2000, {0, 512})},
