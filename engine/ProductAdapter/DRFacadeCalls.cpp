@@ -1,6 +1,5 @@
 #include "ProductAdapter/DRFacadeCalls.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,14 +12,14 @@ namespace NORV {
 
 namespace {
 
-// Buffers handed to the pages come from malloc, so that one free releases
-// any of them.
+// Buffers handed to the pages are byte arrays, as the preview's are, so
+// that one array delete releases any of them.
 char* CopyOut(const std::string& text)
 {
     if (text.empty()) return nullptr;
-    auto* out = static_cast<char*>(std::malloc(text.size() + 1));
-    if (out) std::memcpy(out, text.c_str(), text.size() + 1);
-    return out;
+    auto* out = new unsigned char[text.size() + 1];
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return reinterpret_cast<char*>(out);
 }
 
 }  // namespace
@@ -43,23 +42,24 @@ int InitPreView(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views)
     return adapter ? adapter->InitPreView(row, para, views) : -1;
 }
 
-int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& buffer, int& length,
-                      int& kind, void* stop, void* context)
+int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& buffer, int& kind,
+                      int& length, void* stop, void* context)
 {
     IDRProductAdapter* adapter = GetFacadeAdapter();
-    return adapter ? adapter->PrePareForPreview(row, para, views, buffer, length, kind, stop, context) : -1;
+    return adapter ? adapter->PrePareForPreview(row, para, views, buffer, kind, length, stop, context) : -1;
 }
 
 int SetClearQtIconFunc(bool (*clear)(void*), bool force)
 {
-    if (IDRProductAdapter* adapter = GetFacadeAdapter()) adapter->SetClearQtIconFunc(clear, force);
-    return 0;
+    IDRProductAdapter* adapter = GetFacadeAdapter();
+    return adapter && adapter->SetClearQtIconFunc(clear, force) ? 1 : 0;
 }
 
+// 1 only when the cache took the icon: the caller keeps it otherwise.
 int SetQIconFromIndex(int code, void* icon, char* name, bool replace)
 {
-    if (IDRProductAdapter* adapter = GetFacadeAdapter()) adapter->SetQIconFromIndex(code, icon, name, replace);
-    return 0;
+    IDRProductAdapter* adapter = GetFacadeAdapter();
+    return adapter && adapter->SetQIconFromIndex(code, icon, name, replace) ? 1 : 0;
 }
 
 void* GetIconFromIndex(int code, void*& qtIcon, char* name)
@@ -115,7 +115,7 @@ char* UTF8ToMB(const char* text)
 
 void FreeMemoryForExternal(void* buffer)
 {
-    std::free(buffer);
+    delete[] static_cast<unsigned char*>(buffer);
 }
 
 int GetChildFilesFolders()

@@ -14,9 +14,10 @@ int GetStdFileInfo(void* data, tagSTD_FILEINFO& info, E_TREE_TYPE type, tagTreeL
 // The preview kind of a row or item; -1.
 int InitPreView(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views);
 // The preview data in a buffer the caller frees with FreeMemoryForExternal; -1.
-int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& buffer, int& length,
-                      int& kind, void* stop, void* context);
-// Icon cache of the adapter: 0 / 0 / null.
+int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& buffer, int& kind,
+                      int& length, void* stop, void* context);
+// Icon cache of the adapter: 1 when the hook or icon was taken, else 0;
+// without an adapter 0 / 0 / null.
 int SetClearQtIconFunc(bool (*clear)(void*), bool force);
 int SetQIconFromIndex(int code, void* icon, char* name, bool replace);
 void* GetIconFromIndex(int code, void*& qtIcon, char* name);

@@ -152,10 +152,10 @@ int CDataRecoveryScanDriver::GetFileInfoPara(void* rowData, unsigned long long& 
 }
 
 int CDataRecoveryScanDriver::PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views,
-                                               unsigned char*& data, int& length, int& kind, void* stop,
+                                               unsigned char*& data, int& kind, int& length, void* stop,
                                                void* context)
 {
-    return m_adapter ? m_adapter->PrePareForPreview(row, para, views, data, length, kind, stop, context) : -1;
+    return m_adapter ? m_adapter->PrePareForPreview(row, para, views, data, kind, length, stop, context) : -1;
 }
 
 int CDataRecoveryScanDriver::InitPreView(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views)

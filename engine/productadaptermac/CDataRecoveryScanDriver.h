@@ -89,7 +89,7 @@ public:
     int GetFileInfoPara(void* rowData, unsigned long long& id, void*& item, tagCALLFUNCTIONPARA para,
                         tagTreeListInfo views);
     int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& data,
-                          int& length, int& kind, void* stop, void* context);
+                          int& kind, int& length, void* stop, void* context);
     int InitPreView(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views);
     int FileInfoFdt2Std(tagSTD_FILEINFO* info, unsigned long long id);
     int GetStdFileInfo(void* item, tagSTD_FILEINFO& info, E_TREE_TYPE type, tagTreeListInfo views);

@@ -22,7 +22,7 @@ TEST(FacadeCallsTest, WithoutAnAdapterEveryCallAnswersNone)
     void* icon = nullptr;
     EXPECT_EQ(FileInfoFdt2Std(nullptr, 1), -1);
     EXPECT_EQ(InitPreView(0, tagCALLFUNCTIONPARA{}, views), -1);
-    EXPECT_EQ(PrePareForPreview(0, tagCALLFUNCTIONPARA{}, views, buffer, length, kind, nullptr, nullptr), -1);
+    EXPECT_EQ(PrePareForPreview(0, tagCALLFUNCTIONPARA{}, views, buffer, kind, length, nullptr, nullptr), -1);
     EXPECT_EQ(GetIconFromIndex(kIconCodeFolder, icon, nullptr), nullptr);
     EXPECT_EQ(GetDeviceMediaType(nullptr, 0), 0);
     EXPECT_EQ(IsDeviceRemovable(nullptr, 0), 0);

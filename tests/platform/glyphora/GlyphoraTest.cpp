@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 
 #include <cstdlib>
@@ -39,4 +40,32 @@ TEST(Glyphora, PicturesInsideAnApplicationAreSquareImagesOrNothing)
         TvrReleaseCGImageRef(image);
     }
     EXPECT_EQ(TVRGetCGImageRefFromFileType(""), nullptr);
+}
+
+TEST(Glyphora, WithoutAThemeEveryKnownTypeHasItsCategoryPicture)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int argc = 1;
+    char name[] = "GlyphoraTest";
+    char* argv[] = {name, nullptr};
+    QGuiApplication application(argc, argv);
+    QIcon::setThemeSearchPaths({});
+    QIcon::setFallbackSearchPaths({});
+    QIcon::setThemeName(QStringLiteral("no-such-theme"));
+    auto centre = [](const char* extension) {
+        void* image = TVRGetCGImageRefFromFileType(extension);
+        EXPECT_TRUE(image) << extension;
+        if (!image) return QRgb(0);
+        const auto* picture = static_cast<const QImage*>(image);
+        EXPECT_EQ(picture->width(), picture->height());
+        const QRgb pixel = picture->pixel(picture->width() / 2, picture->height() / 3);
+        TvrReleaseCGImageRef(image);
+        return pixel;
+    };
+    const QRgb png = centre("png");
+    EXPECT_EQ(centre("jpg"), png) << "one picture per category";
+    for (const char* other : {"mp4", "mp3", "txt", "zip"}) EXPECT_NE(centre(other), png) << other;
+    EXPECT_EQ(centre("pdf"), centre("txt"));
+    EXPECT_NE(qAlpha(png), 0);
+    EXPECT_EQ(TVRGetCGImageRefFromFileType("no-such-type"), nullptr) << "an unknown type has no picture";
 }

@@ -1,0 +1,50 @@
+#include "CReadDataThread.h"
+
+#include "PreviewDecode.h"
+#include "ProductAdapter/DRFacadeCalls.h"
+
+namespace {
+
+// The engine's callback answers.
+constexpr int kCallbackGoOn = 1;
+constexpr int kCallbackStop = 2;
+
+}  // namespace
+
+CReadDataThread::CReadDataThread(QObject* parent, int row, unsigned long long fileSize, tagCALLFUNCTIONPARA para,
+                                 tagTreeListInfo views)
+    : QThread(parent), m_row(row), m_fileSize(fileSize), m_para(para), m_views(views)
+{
+}
+
+CReadDataThread::~CReadDataThread()
+{
+    RequestStop();
+    wait();
+}
+
+int CReadDataThread::GetFileDataCallback(void* thread)
+{
+    const auto* reader = static_cast<const CReadDataThread*>(thread);
+    return reader && reader->IsStopRequested() ? kCallbackStop : kCallbackGoOn;
+}
+
+void CReadDataThread::run()
+{
+    m_result = kReadStopped;
+    if (IsStopRequested()) return;
+    if (m_fileSize > kMaxReadBytes) {
+        m_result = kReadTooLarge;
+        return;
+    }
+    unsigned char* bytes = nullptr;
+    int kind = 0;
+    int length = 0;
+    const int answer = NORV::PrePareForPreview(m_row, m_para, m_views, bytes, kind, length,
+                                               reinterpret_cast<void*>(&GetFileDataCallback), this);
+    if (IsStopRequested()) m_result = kReadStopped;
+    else if (length > 0 && static_cast<unsigned long long>(length) > kMaxReadBytes) m_result = kReadTooLarge;
+    else if (answer == -1 || length < 0) m_result = kReadFailed;
+    else m_result = DecodePreviewData(bytes, length, kind, m_text, m_image);
+    NORV::FreeMemoryForExternal(bytes);
+}

@@ -1,0 +1,60 @@
+// Reads the content of one found file of a list through the engine on a
+// worker thread and decodes it into a picture or a text, for the preview and
+// for the thumbnails of the icon view.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+#include "ProductAdapter/DRAdapterRecords.h"
+
+class CReadDataThread : public QThread {
+    Q_OBJECT
+public:
+    // Results, readable once finished() has been delivered.
+    enum eReadResult : int {
+        kReadStopped = -1,
+        kReadText = 0,
+        kReadPicture = 1,
+        kReadTooLarge = 2,
+        kReadFailed = 3,
+        kReadUnsupported = 4,
+        kReadNothing = 5,
+    };
+    // Files above 30 MiB are never read.
+    static constexpr unsigned long long kMaxReadBytes = 31457280;
+
+    CReadDataThread(QObject* parent, int row, unsigned long long fileSize, tagCALLFUNCTIONPARA para,
+                    tagTreeListInfo views);
+    // Asks the read to stop and waits for it: only a reader whose owner could
+    // not wait for finished() is still running here.
+    ~CReadDataThread() override;
+
+    // The stop callback handed to the engine: 2 stop, 1 go on.
+    static int GetFileDataCallback(void* thread);
+
+    void RequestStop() { m_stop.store(true); }
+    bool IsStopRequested() const { return m_stop.load(); }
+    int GetRow() const { return m_row; }
+    int GetReadResult() const { return m_result; }
+    // Result data: the text of result 0, the picture of result 1 (made a
+    // pixmap by the caller on the interface thread); null otherwise.
+    const QString* GetText() const { return m_text.get(); }
+    const QImage* GetImage() const { return m_image.get(); }
+
+protected:
+    void run() override;
+
+private:
+    const int m_row;
+    const unsigned long long m_fileSize;
+    const tagCALLFUNCTIONPARA m_para;
+    const tagTreeListInfo m_views;
+    std::atomic<bool> m_stop{false};
+    int m_result = kReadStopped;
+    std::unique_ptr<QString> m_text;
+    std::unique_ptr<QImage> m_image;
+};

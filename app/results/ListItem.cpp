@@ -1,0 +1,11 @@
+#include "ListItem.h"
+
+QString ListItem::GetText(int column) const
+{
+    return column >= 0 && column < kColumns ? m_texts[static_cast<size_t>(column)] : QString();
+}
+
+void ListItem::SetText(int column, const QString& text)
+{
+    if (column >= 0 && column < kColumns) m_texts[static_cast<size_t>(column)] = text;
+}

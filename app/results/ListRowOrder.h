@@ -1,0 +1,46 @@
+// The orders of the result list's columns. Each row's sort key is read from
+// the engine once per sort; the comparators answer whether row a comes before
+// row b, non-files (folders, drives, rows without a record) first in both
+// directions.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class ListItem;
+
+struct tagListRowKey {
+    bool hasRecord = false;
+    bool isFile = false;
+    QString name;
+    QString type;
+    unsigned long long sizeBytes = 0;
+    // The packed modification stamp: the year in the high word, month, day,
+    // hour, minute and second from the top bits of the low word down, so the
+    // number orders as the time does.
+    uint64_t modified = 0;
+    QString dateText;
+    QString path;
+};
+
+// The row's key; the name is the one fileNameFromPtr gives.
+tagListRowKey MakeListRowKey(const ListItem& row, const QString& name, unsigned long long sizeBytes, int kind,
+                             uint64_t modifyStamp);
+
+using ListRowLess = bool (*)(const tagListRowKey& a, const tagListRowKey& b);
+// Null for a column outside 0 to 4.
+ListRowLess ListRowComparator(int column, bool ascending);
+
+// True when either row has no record or a's modification is not earlier than b's.
+bool compareDate(const tagListRowKey& a, const tagListRowKey& b);
+bool caseAsc0(const tagListRowKey& a, const tagListRowKey& b);
+bool caseAsc1(const tagListRowKey& a, const tagListRowKey& b);
+bool caseAsc2(const tagListRowKey& a, const tagListRowKey& b);
+bool caseAsc3(const tagListRowKey& a, const tagListRowKey& b);
+bool caseAsc4(const tagListRowKey& a, const tagListRowKey& b);
+bool caseDesc0(const tagListRowKey& a, const tagListRowKey& b);
+bool caseDesc1(const tagListRowKey& a, const tagListRowKey& b);
+bool caseDesc2(const tagListRowKey& a, const tagListRowKey& b);
+bool caseDesc3(const tagListRowKey& a, const tagListRowKey& b);
+bool caseDesc4(const tagListRowKey& a, const tagListRowKey& b);

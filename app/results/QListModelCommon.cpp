@@ -1,0 +1,337 @@
+#include "QListModelCommon.h"
+
+#include <QIcon>
+#include <QPixmapCache>
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "CGetFileIcon.h"
+#include "EngineText.h"
+#include "FilePictures.h"
+#include "ListRowOrder.h"
+#include "ListRowRecord.h"
+#include "ShownCheck.h"
+#include "ProductAdapter/DRFacadeCalls.h"
+#include "ProductAdapter/DRRecoverRecords.h"
+
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// Kinds of tagSTD_FILEINFO.
+constexpr int kKindDesktop = 1;
+constexpr int kKindRecycleBin = 2;
+constexpr int kKindDrive = 4;
+constexpr int kKindFolder = 5;
+constexpr int kKindFile = 6;
+
+const QSize kTableIconSize(40, 40);
+const QSize kTileIconSize(38, 40);
+
+}  // namespace
+
+QListModelCommon::QListModelCommon(QObject* parent)
+    : QAbstractListModel(parent), m_icons(std::make_unique<CGetFileIcon>())
+{
+    NORV::SetClearQtIconFunc(CallBackClearQtIcon, false);
+    QPixmapCache::setCacheLimit(kPixmapCacheKb);
+    connect(m_icons.get(), &CGetFileIcon::signalUpdateIcon, this, &QListModelCommon::slotUpdateIndexIcon);
+}
+
+QListModelCommon::~QListModelCommon()
+{
+    // A running read finds its row through this list.
+    StopReads();
+    m_nSelectItem = -1;
+}
+
+void QListModelCommon::StopReads()
+{
+    m_icons->StopReads();
+}
+
+ListItem* QListModelCommon::Row(int row) const
+{
+    return row >= 0 && static_cast<size_t>(row) < m_rows.size() ? m_rows[static_cast<size_t>(row)].get() : nullptr;
+}
+
+int QListModelCommon::rowCount(const QModelIndex&) const
+{
+    Lock lock(m_rowsLock);
+    return static_cast<int>(m_rows.size());
+}
+
+int QListModelCommon::columnCount(const QModelIndex&) const
+{
+    return ListItem::kColumns;
+}
+
+QVariant QListModelCommon::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.model() != this) return QVariant();
+    Lock lock(m_rowsLock);
+    const ListItem* row = Row(index.row());
+    if (!row) return QVariant();
+    switch (role) {
+    case kRoleName:
+    case kRoleType:
+    case kRoleSize:
+    case kRoleDate:
+    case kRolePath: return row->GetText(role - kRoleName);
+    case kRoleCheck: return row->GetShownCheck();
+    case kRolePicture: return RowPicture(index, *row);
+    default: return QVariant();
+    }
+}
+
+QVariant QListModelCommon::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const char* const kTitles[] = {"文件名字", "文件类型", "文件大小", "修改日期", "文件路径"};
+    if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section >= 0 && section < ListItem::kColumns)
+        return QString::fromUtf8(kTitles[section]);
+    return QVariant();
+}
+
+tagSTD_FILEINFO QListModelCommon::FileInfoOf(const ListItem& row)
+{
+    tagSTD_FILEINFO info;
+    info.itemKind = -1;
+    if (row.GetRecord()) NORV::FileInfoFdt2Std(&info, RowRecordFileId(row.GetRecord()));
+    return info;
+}
+
+QString QListModelCommon::fileNameFromPtr(const ListItem& row)
+{
+    if (!row.GetRecord()) return QStringLiteral("file name");
+    const tagSTD_FILEINFO info = FileInfoOf(row);
+    char name[sizeof(info.name) + 1] = {};
+    std::memcpy(name, info.name, sizeof(info.name));
+    return FromEngineUtf8(name);
+}
+
+QVariant QListModelCommon::RowPicture(const QModelIndex& index, const ListItem& row) const
+{
+    if (m_bTableMode) return getPixmap(row, kTableIconSize);
+    if (row.GetRecord()) {
+        const tagSTD_FILEINFO info = FileInfoOf(row);
+        QPixmap thumbnail;
+        if (info.size != 0 && m_icons->GetItemIcon(index, RowRecordFileId(row.GetRecord()), info.size, info.position,
+                                                   m_CallPara, m_TreeListInfo, &thumbnail))
+            return thumbnail;
+    }
+    return getPixmap(row, kTileIconSize);
+}
+
+QPixmap QListModelCommon::SystemPixmap(int kind, const QSize& size) const
+{
+    QFileIconProvider::IconType type = QFileIconProvider::File;
+    if (kind == kKindDesktop) type = QFileIconProvider::Desktop;
+    else if (kind == kKindRecycleBin) type = QFileIconProvider::Trashcan;
+    else if (kind == kKindDrive) type = QFileIconProvider::Drive;
+    else if (kind == kKindFolder) type = QFileIconProvider::Folder;
+    return m_systemIcons.icon(type).pixmap(size);
+}
+
+QPixmap QListModelCommon::getPixmap(const ListItem& row, const QSize& size) const
+{
+    const bool typed = !row.GetText(1).trimmed().isEmpty();
+    if (!row.GetRecord()) return typed ? QPixmap() : SystemPixmap(kKindFile, size);
+    const int kind = FileInfoOf(row).itemKind;
+    if (!typed) return SystemPixmap(kind, size);
+    if (kind == kKindDesktop || kind == kKindRecycleBin || kind == kKindDrive || kind == kKindFolder)
+        return SystemPixmap(kind, size);
+    return kind == kKindFile ? FileTypePixmap(row, size) : QPixmap();
+}
+
+QPixmap QListModelCommon::FileTypePixmap(const ListItem& row, const QSize& size) const
+{
+    QByteArray name = fileNameFromPtr(row).toUtf8();
+    void* cached = nullptr;
+    void* image = NORV::GetIconFromIndex(row.GetImage(), cached, name.data());
+    if (cached && !image) return static_cast<QIcon*>(cached)->pixmap(size);
+    QPixmap picture = image && !cached
+                          ? GetPixMapFromFileType(image).scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                          : GetPixMapFromFileTypeExt(name.constData());
+    // The cache owns the icon from here on and destroys it through CallBackClearQtIcon.
+    auto* icon = new QIcon(picture);
+    if (NORV::SetQIconFromIndex(row.GetImage(), icon, name.data(), false) != 1) delete icon;
+    return picture;
+}
+
+void QListModelCommon::sort(int column, Qt::SortOrder order)
+{
+    if (m_sorting || (column == 4 && !m_bSortPath)) return;
+    {
+        Lock lock(m_rowsLock);
+        if (m_rows.size() < 2) return;
+        m_sorting = true;
+        const ListRowLess less = ListRowComparator(column, order == Qt::AscendingOrder);
+        if (less && (order == Qt::AscendingOrder || order == Qt::DescendingOrder)) {
+            // Each row's key is read from the engine once, not at every comparison.
+            std::vector<tagListRowKey> keys;
+            keys.reserve(m_rows.size());
+            for (const auto& row : m_rows) {
+                const tagSTD_FILEINFO info = FileInfoOf(*row);
+                keys.push_back(MakeListRowKey(*row, fileNameFromPtr(*row), info.size, info.itemKind, info.modifyTime));
+            }
+            std::vector<size_t> order(m_rows.size());
+            std::iota(order.begin(), order.end(), 0);
+            std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return less(keys[a], keys[b]); });
+            std::vector<std::unique_ptr<ListItem>> sorted;
+            sorted.reserve(m_rows.size());
+            for (size_t from : order) sorted.push_back(std::move(m_rows[from]));
+            m_rows.swap(sorted);
+        }
+        m_sorting = false;
+    }
+    emit dataChanged(QModelIndex(), QModelIndex(), {});
+}
+
+int QListModelCommon::SetCheckEx(int row, E_ITEM_CHECK_STATE state)
+{
+    Lock lock(m_rowsLock);
+    ListItem* item = Row(row);
+    if (!item || !item->GetRecord()) return 0;
+    if (RowRecordCheck(item->GetRecord()) != state) {
+        SetRowRecordCheck(item->GetRecord(), state);
+        item->SetShownCheck(state != 0 ? kItemChecked : kItemUnchecked);
+    }
+    return 1;
+}
+
+void QListModelCommon::slotUpdateIndexIcon(const QModelIndex& index)
+{
+    emit dataChanged(index, index, {});
+}
+
+unsigned int QListModelCommon::GetFileItems() { return m_fileItems; }
+void QListModelCommon::SetFileItems(unsigned int count) { m_fileItems = count; }
+unsigned int QListModelCommon::GetFolderItems() { return m_folderItems; }
+void QListModelCommon::SetFolderItems(unsigned int count) { m_folderItems = count; }
+unsigned long long QListModelCommon::GetAllFileSize() { return m_allFileSize; }
+void QListModelCommon::SetAllFileSize(unsigned long long bytes) { m_allFileSize = bytes; }
+
+int QListModelCommon::GetItemCount()
+{
+    Lock lock(m_rowsLock);
+    return static_cast<int>(m_rows.size());
+}
+
+void QListModelCommon::SetItemCount(int) {}
+
+int QListModelCommon::SetItemData(int row, void* data)
+{
+    Lock lock(m_rowsLock);
+    ListItem* item = Row(row);
+    if (!item) return 0;
+    if (data) item->SetRecord(data);
+    return 1;
+}
+
+void* QListModelCommon::GetItemData(int row)
+{
+    Lock lock(m_rowsLock);
+    const ListItem* item = Row(row);
+    return item ? item->GetRecord() : nullptr;
+}
+
+int QListModelCommon::GetSelectedCount()
+{
+    return m_nSelectItem != -1 ? 1 : 0;
+}
+
+int QListModelCommon::GetNextItem(int row, int)
+{
+    return row + 1;
+}
+
+int QListModelCommon::GetCheck(int row)
+{
+    Lock lock(m_rowsLock);
+    const ListItem* item = Row(row);
+    return item && item->GetRecord() ? RowRecordCheck(item->GetRecord()) : 0;
+}
+
+int QListModelCommon::SetCheck(int row, E_ITEM_CHECK_STATE state)
+{
+    Lock lock(m_rowsLock);
+    ListItem* item = Row(row);
+    if (!item || !item->GetRecord()) return 0;
+    const int shown = item->GetShownCheck();
+    const int recorded = RowRecordCheck(item->GetRecord());
+    switch (state) {
+    case kItemShowUnchecked: item->SetShownCheck(kItemUnchecked); break;
+    case kItemShowChecked: item->SetShownCheck(kItemChecked); break;
+    case kItemSyncShown: item->SetShownCheck(SyncedShownCheck(shown, recorded)); break;
+    default:
+        if (recorded != state) SetRowRecordCheck(item->GetRecord(), state);
+        item->SetShownCheck(state);
+        break;
+    }
+    return 1;
+}
+
+int QListModelCommon::InsertItem(const tagLISTITEM* item)
+{
+    if (!item) return -1;
+    auto row = std::make_unique<ListItem>(item->lParam, item->iImage);
+    row->SetText(kListColumnName, QString::fromUtf8(item->pszText ? item->pszText : ""));
+    // Appended whatever the record's row says; no view shows a list while
+    // the engine fills it, so no insertion signal is sent.
+    Lock lock(m_rowsLock);
+    m_rows.push_back(std::move(row));
+    return static_cast<int>(m_rows.size()) - 1;
+}
+
+int QListModelCommon::InsertItem(int row, char*)
+{
+    return row;
+}
+
+int QListModelCommon::GetItemText(int row, int column, char* buffer, int size)
+{
+    if (!buffer) return 0;
+    Lock lock(m_rowsLock);
+    const ListItem* item = Row(row);
+    return item ? CopyEngineText(item->GetText(column), buffer, size) : 0;
+}
+
+int QListModelCommon::SetItemText(int row, int column, char* text)
+{
+    const QString decoded = FromEngineUtf8(text);
+    Lock lock(m_rowsLock);
+    ListItem* item = Row(row);
+    if (!item) return 0;
+    item->SetText(column, decoded);
+    return 1;
+}
+
+int QListModelCommon::DeleteItem(int row)
+{
+    Lock lock(m_rowsLock);
+    if (!Row(row)) return 0;
+    m_rows.erase(m_rows.begin() + row);
+    return 1;
+}
+
+int QListModelCommon::DeleteAllItems()
+{
+    Lock lock(m_rowsLock);
+    m_rows.clear();
+    m_icons->NewGeneration();
+    return 1;
+}
+
+int QListModelCommon::GetCountPerPage()
+{
+    return 0;
+}
+
+void QListModelCommon::Sort(int, int, int) {}
+
+int QListModelCommon::GetSelectedItem()
+{
+    return m_nSelectItem;
+}

@@ -1,0 +1,417 @@
+// The models filled by a real scan of a FAT32 image made here, offered to
+// the scan driver as a disk; the content reader and the thumbnails read the
+// scanned files through the facade.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <QImage>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QSignalSpy>
+#include <QTest>
+#include <map>
+#include <memory>
+
+#include "CReadDataThread.h"
+#include "DiskImageTools.h"
+#include "ImageDiskScan.h"
+#include "ListRowRecord.h"
+#include "ProductAdapter/DRFacadeAdapterHook.h"
+#include "ProductAdapter/DRFacadeCalls.h"
+#include "ProductAdapter/DRRecoverRecords.h"
+#include "ProductAdapter/DRSelection.h"
+#include "QListModelCommon.h"
+#include "QTreeItemModelEx.h"
+#include "ScanDriverTestBed.h"
+#include "SlotOverride.h"
+#include "TestPictures.h"
+
+using namespace NORV;
+
+namespace {
+
+constexpr uint64_t kMiB = 1024 * 1024;
+constexpr unsigned long long kThirtyMiB = 31457280;
+// Room for the two 30 MiB files; mtools takes it as FAT32 with 1-sector clusters.
+constexpr uint64_t kVolumeBytes = 72 * kMiB;
+
+std::string ZerosAt(size_t length, std::initializer_list<size_t> zeros)
+{
+    std::string text(length, 'a');
+    for (size_t at : zeros) text[at] = '\0';
+    return text;
+}
+
+// FAT dates of a short directory entry, written straight into the image:
+// the access date at 18, the write date at 24.
+bool SetFatDates(const std::string& image, const std::string& shortName, uint16_t access, uint16_t write)
+{
+    const std::vector<uint8_t> bytes = ReadFileBytes(image, 0, kVolumeBytes);
+    const std::string all(bytes.begin(), bytes.end());
+    const size_t at = all.find(shortName);
+    if (at == std::string::npos) return false;
+    return WriteFileBytes(image, at + 18, {uint8_t(access), uint8_t(access >> 8)}) &&
+           WriteFileBytes(image, at + 24, {uint8_t(write), uint8_t(write >> 8)});
+}
+
+uint16_t FatDate(int year, int month, int day)
+{
+    return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+
+IDRProductAdapter* g_adapter = nullptr;
+IDRProductAdapter* ScanAdapter() { return g_adapter; }
+
+// The plain facade functions reach the test's driver while this lasts; the
+// models are made after it, as the pages are made after the driver.
+struct tagScanAdapterLookup {
+    explicit tagScanAdapterLookup(CDataRecoveryScanDriver* driver)
+    {
+        g_adapter = driver ? driver->GetAdapter() : nullptr;
+    }
+    ~tagScanAdapterLookup() { g_adapter = nullptr; }
+    CSlotOverride<DRFacadeAdapterLookup> slot{&GetFacadeAdapterLookup, &SetFacadeAdapterLookup, &ScanAdapter};
+};
+
+class ScannedResultsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = new CTestFolder();
+        const std::string volume = s_folder->File("fat32.img");
+        const std::string disk = s_folder->File("disk.img");
+        const std::map<std::string, std::string> files = {
+            {"wide.png", PngBytes(1000, 500)},
+            {"tall.png", PngBytes(60, 87)},
+            {"flat.png", PngBytes(88, 10)},
+            {"utf8.txt", "\xEF\xBB\xBF" "caf\xC3\xA9 \xE4\xB8\x96\xE7\x95\x8C"},
+            {"utf16.txt", std::string("\xFF\xFE\x41\x00\x42\x00", 6)},
+            {"blank.txt", ZerosAt(2000, {0, 512})},
+            {"zerofirst.txt", ZerosAt(2000, {0})},
+            {"exact.txt", std::string(kThirtyMiB, 'e')},
+            {"over.txt", std::string(kThirtyMiB + 1, 'o')},
+            {"oldmod.txt", "modified 2001, read 2024"},
+            {"newmod.txt", "modified 2010, read 2002"},
+            {"gone.txt", "deleted"},
+        };
+        std::vector<std::string> paths;
+        for (const auto& file : files) paths.push_back(s_folder->Write(file.first, file.second));
+        paths.push_back("::");
+        s_made = MakeFat32Image(volume, kVolumeBytes, 512, 1) && RunMtool("mcopy", volume, paths) &&
+                 RunMtool("mdel", volume, {"::gone.txt"}) &&
+                 SetFatDates(volume, "OLDMOD  TXT", FatDate(2024, 1, 1), FatDate(2001, 1, 1)) &&
+                 SetFatDates(volume, "NEWMOD  TXT", FatDate(2002, 1, 1), FatDate(2010, 1, 1)) &&
+                 MakeDiskAroundVolume(disk, volume, "c");
+        // Only the disk is read from here on; the rest would hold the space twice.
+        paths.pop_back();
+        paths.push_back(volume);
+        for (const std::string& path : paths) std::remove(path.c_str());
+        for (const auto& file : files) s_names.push_back(file.first);
+        s_disk = disk;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_folder;
+        s_folder = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_made) << "the image tools failed";
+        ASSERT_TRUE(Scan());
+    }
+
+    void TearDown() override
+    {
+        if (m_driver) {
+            m_list.StopReads();
+            m_driver->DeleteAllListItems(&m_list, 0, kListTypeFiles);
+            m_driver->DeleteAllListItems(&m_drives, 0, kListTypeFiles);
+            for (QTreeItemModelEx* tree : {&m_pathTree, &m_typeTree, &m_deletedTree}) m_driver->DeleteAllTreeItem(tree);
+            m_driver->UpdateFunctionStep(2, 1, &m_drives, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+
+    tagTreeListInfo Views()
+    {
+        tagTreeListInfo views;
+        views.pList = &m_list;
+        views.pPathTree = &m_pathTree;
+        views.pFileTypeTree = &m_typeTree;
+        views.pDeletedTree = &m_deletedTree;
+        return views;
+    }
+
+    bool Scan()
+    {
+        m_driver->OnChooseButton(kChooseDeleted);
+        if (m_driver->GetDrives(&m_drives, [](void*) { return true; }, nullptr) != 0) return false;
+        char text[520] = {};
+        for (int row = 0; row < m_drives.GetItemCount(); ++row) {
+            std::memset(text, 0, sizeof(text));
+            m_drives.GetItemText(row, 0, text, 512);
+            if (std::string(text).rfind("(FAT32)", 0) == 0) m_drives.m_nSelectItem = row;
+        }
+        if (m_drives.m_nSelectItem < 0) return false;
+        if (m_driver->UpdateFunctionStep(1, 2, &m_drives, nullptr, nullptr, nullptr, nullptr) != 1) return false;
+        for (E_TREE_TYPE type : {kTreePath, kTreeFileType, kTreeDeleted}) InitTree(nullptr, type, Views());
+        m_driver->StartScan(Views(), 0);
+        return WaitForTaskEnd(*m_driver, kThreadScan);
+    }
+
+    // Lists the folder of the path tree that holds the fixture's files.
+    bool ListRoot()
+    {
+        std::vector<void*> level;
+        for (int i = 0; i < m_pathTree.invisibleRootItem()->rowCount(); ++i)
+            level.push_back(m_pathTree.invisibleRootItem()->child(i));
+        for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+            std::vector<void*> next;
+            for (void* item : level) {
+                m_driver->DeleteAllListItems(&m_list, 0, kListTypeFiles);
+                if (m_driver->StartShowTreeChild(item, kTreePath, Views(), 0) != 0 ||
+                    !WaitForTaskEnd(*m_driver, kThreadListing))
+                    return false;
+                if (RowOf("wide.png") >= 0) {
+                    m_pathTree.m_pSelectedItem = item;
+                    m_list.m_CallPara.word = static_cast<uint32_t>(kTreePath) << 2;
+                    m_list.m_TreeListInfo = Views();
+                    return true;
+                }
+                for (int i = 0; i < static_cast<QStandardItem*>(item)->rowCount(); ++i)
+                    next.push_back(static_cast<QStandardItem*>(item)->child(i));
+            }
+            level.swap(next);
+        }
+        return false;
+    }
+
+    int RowOf(const std::string& name)
+    {
+        for (int row = 0; row < m_list.GetItemCount(); ++row)
+            if (m_list.data(m_list.index(row), QListModelCommon::kRoleName).toString().toStdString() == name)
+                return row;
+        return -1;
+    }
+
+    tagSTD_FILEINFO InfoOf(int row)
+    {
+        tagSTD_FILEINFO info;
+        FileInfoFdt2Std(&info, RowRecordFileId(m_list.GetItemData(row)));
+        return info;
+    }
+
+    std::unique_ptr<CReadDataThread> Read(const std::string& name)
+    {
+        const int row = RowOf(name);
+        auto reader = std::make_unique<CReadDataThread>(nullptr, row, InfoOf(row).size, m_list.m_CallPara, Views());
+        reader->start();
+        reader->wait();
+        return reader;
+    }
+
+    static CTestFolder* s_folder;
+    static bool s_made;
+    static std::string s_disk;
+    static std::vector<std::string> s_names;
+
+    std::unique_ptr<CDataRecoveryScanDriver> m_driver{s_made ? MakeImageDriver(*s_folder, {s_disk}) : nullptr};
+    tagScanAdapterLookup m_lookup{m_driver.get()};
+    QListModelCommon m_drives;
+    QListModelCommon m_list;
+    QTreeItemModelEx m_pathTree{kTreePath, false};
+    QTreeItemModelEx m_typeTree{kTreeFileType, false};
+    QTreeItemModelEx m_deletedTree{kTreeDeleted, false};
+};
+
+CTestFolder* ScannedResultsTest::s_folder = nullptr;
+bool ScannedResultsTest::s_made = false;
+std::string ScannedResultsTest::s_disk;
+std::vector<std::string> ScannedResultsTest::s_names;
+
+TEST_F(ScannedResultsTest, ListAndTreesHoldTheFixture)
+{
+    ASSERT_TRUE(ListRoot());
+    for (const std::string& name : s_names) {
+        SCOPED_TRACE(name);
+        // A deleted FAT entry has lost its first letter.
+        ASSERT_GE(RowOf(name == "gone.txt" ? "#one.txt" : name), 0);
+    }
+    EXPECT_EQ(InfoOf(RowOf("exact.txt")).size, kThirtyMiB);
+    EXPECT_EQ(InfoOf(RowOf("over.txt")).size, kThirtyMiB + 1);
+    EXPECT_EQ(m_list.GetFileItems(), s_names.size()) << "the deleted file included";
+    // The file-type tree counts the three pictures twice: as files and as carved.
+    QStandardItem* types = m_typeTree.invisibleRootItem()->child(0);
+    ASSERT_TRUE(types && types->rowCount() == 2);
+    EXPECT_EQ(types->child(0)->text(), QStringLiteral("Pictures(6Files)"));
+    EXPECT_EQ(types->child(1)->text(), QStringLiteral("Text File(9Files)"));
+    bool deletedFound = false;
+    for (QStandardItem* item = m_deletedTree.invisibleRootItem()->child(0); item && !deletedFound;) {
+        m_driver->DeleteAllListItems(&m_list, 0, kListTypeFiles);
+        m_driver->StartShowTreeChild(item, kTreeDeleted, Views(), 0);
+        ASSERT_TRUE(WaitForTaskEnd(*m_driver, kThreadListing));
+        deletedFound = RowOf("#one.txt") >= 0;
+        item = item->child(0);
+    }
+    EXPECT_TRUE(deletedFound);
+}
+
+TEST_F(ScannedResultsTest, TreeDeletionLeavesNoFreedRecordReachable)
+{
+    auto* root = static_cast<QStandardItem*>(m_pathTree.GetRootItem());
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(m_pathTree.GetItemData(root));
+    m_driver->DeleteAllTreeItem(&m_pathTree);
+    EXPECT_EQ(root->model(), &m_pathTree) << "a top-level item stays";
+    EXPECT_EQ(m_pathTree.GetItemData(root), nullptr) << "its record was freed";
+    EXPECT_EQ(m_pathTree.GetCheck(root), 0);
+    EXPECT_FALSE(root->hasChildren());
+}
+
+TEST_F(ScannedResultsTest, PreviewAnswersKindBeforeLength)
+{
+    ASSERT_TRUE(ListRoot());
+    unsigned char* bytes = nullptr;
+    int kind = -1, length = -1;
+    ASSERT_EQ(PrePareForPreview(RowOf("tall.png"), m_list.m_CallPara, Views(), bytes, kind, length, nullptr,
+                                nullptr),
+              0);
+    EXPECT_EQ(kind, 4);
+    EXPECT_EQ(static_cast<unsigned long long>(length), InfoOf(RowOf("tall.png")).size);
+    FreeMemoryForExternal(bytes);
+}
+
+TEST_F(ScannedResultsTest, ReaderResults)
+{
+    ASSERT_TRUE(ListRoot());
+    struct Case {
+        const char* name;
+        int result;
+        QString text;
+    };
+    const Case kCases[] = {
+        {"exact.txt", CReadDataThread::kReadText, QString()},
+        {"over.txt", CReadDataThread::kReadTooLarge, QString()},
+        {"utf16.txt", CReadDataThread::kReadText, QString(QChar(0xFEFF)) + "A"},
+        {"blank.txt", CReadDataThread::kReadFailed, QString()},
+        {"zerofirst.txt", CReadDataThread::kReadText, QString()},
+        {"utf8.txt", CReadDataThread::kReadText, QString::fromUtf8("\xEF\xBB\xBF" "caf\xC3\xA9 \xE4\xB8\x96\xE7\x95\x8C")},
+        {"wide.png", CReadDataThread::kReadPicture, QString()},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto reader = Read(c.name);
+        EXPECT_EQ(reader->GetReadResult(), c.result);
+        if (!c.text.isNull()) {
+            ASSERT_TRUE(reader->GetText());
+            EXPECT_EQ(*reader->GetText(), c.text);
+        }
+    }
+    const auto stopped = std::make_unique<CReadDataThread>(nullptr, RowOf("tall.png"), 100, m_list.m_CallPara, Views());
+    stopped->RequestStop();
+    stopped->start();
+    stopped->wait();
+    EXPECT_EQ(stopped->GetReadResult(), CReadDataThread::kReadStopped);
+    EXPECT_EQ(CReadDataThread::GetFileDataCallback(stopped.get()), 2);
+}
+
+TEST_F(ScannedResultsTest, ThumbnailsAndTheBusyReader)
+{
+    ASSERT_TRUE(ListRoot());
+    m_list.m_bTableMode = false;
+    QPixmapCache::clear();  // the same image's files have the same keys in every test
+    QSignalSpy updates(&m_list, &QAbstractItemModel::dataChanged);
+    struct Case {
+        const char* name;
+        QSize thumbnail;
+    };
+    const Case kCases[] = {{"wide.png", QSize(88, 44)}, {"tall.png", QSize(60, 87)}, {"flat.png", QSize(88, 10)},
+                           {"zerofirst.txt", QSize(88, 88)}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QModelIndex index = m_list.index(RowOf(c.name));
+        const QPixmap first = m_list.data(index, QListModelCommon::kRolePicture).value<QPixmap>();
+        EXPECT_NE(first.size(), c.thumbnail) << "the first request starts a read";
+        const QModelIndex other = m_list.index(RowOf("flat.png") == index.row() ? RowOf("tall.png") : RowOf("flat.png"));
+        m_list.data(other, QListModelCommon::kRolePicture);  // refused while busy
+        ASSERT_TRUE(updates.wait(20000));
+        ASSERT_EQ(updates.size(), 1);
+        EXPECT_EQ(updates.takeFirst().at(0).toModelIndex(), index);
+        EXPECT_FALSE(updates.wait(300)) << "the refused request was not remembered";
+        EXPECT_EQ(m_list.data(index, QListModelCommon::kRolePicture).value<QPixmap>().size(), c.thumbnail);
+    }
+    // A file the reader cannot show is read once.
+    const QModelIndex blank = m_list.index(RowOf("blank.txt"));
+    m_list.data(blank, QListModelCommon::kRolePicture);
+    ASSERT_TRUE(updates.wait(20000));
+    updates.clear();
+    m_list.data(blank, QListModelCommon::kRolePicture);
+    EXPECT_FALSE(updates.wait(300));
+}
+
+TEST_F(ScannedResultsTest, AnotherFileOrListingAtTheSameRowNeverShowsTheOldPicture)
+{
+    ASSERT_TRUE(ListRoot());
+    m_list.m_bTableMode = false;
+    QPixmapCache::clear();  // the same image's files have the same keys in every test
+    QSignalSpy updates(&m_list, &QAbstractItemModel::dataChanged);
+    auto pictureSize = [&](int row) {
+        return m_list.data(m_list.index(row), QListModelCommon::kRolePicture).value<QPixmap>().size();
+    };
+    const int row = RowOf("wide.png");
+    pictureSize(row);
+    ASSERT_TRUE(updates.wait(20000));
+    ASSERT_EQ(pictureSize(row), QSize(88, 44));
+    // Another file at that row (its records swapped with a neighbour's).
+    void* wide = m_list.GetItemData(row);
+    const int other = row == 0 ? 1 : 0;
+    m_list.SetItemData(row, m_list.GetItemData(other));
+    m_list.SetItemData(other, wide);
+    EXPECT_NE(pictureSize(row), QSize(88, 44));
+    m_list.StopReads();
+    // A new listing, as after a new scan, puts its files where the old ones
+    // were: the same row, offset and file number.
+    m_list.SetItemData(other, m_list.GetItemData(row));
+    m_list.SetItemData(row, wide);
+    ASSERT_EQ(pictureSize(row), QSize(88, 44));
+    ASSERT_TRUE(ListRoot());
+    ASSERT_EQ(RowOf("wide.png"), row);
+    EXPECT_NE(pictureSize(row), QSize(88, 44)) << "read again, not taken from the old listing";
+    m_list.StopReads();
+}
+
+TEST_F(ScannedResultsTest, SortsBySizeAndModificationDateWithNonFilesFirst)
+{
+    ASSERT_TRUE(ListRoot());
+    tagLIST_ROW_DATA folderRecord;  // a row without a file record reads as a non-file
+    folderRecord.third = ~0ull;
+    tagLISTITEM folder;
+    folder.pszText = const_cast<char*>("folder");
+    folder.lParam = &folderRecord;
+    m_list.InsertItem(&folder);
+    auto before = [&](const std::string& a, const std::string& b) { return RowOf(a) < RowOf(b); };
+    // Non-files are the rows without a file record or whose kind is not a file.
+    auto nonFilesFirst = [&] {
+        bool fileSeen = false;
+        for (int row = 0; row < m_list.GetItemCount(); ++row) {
+            const bool file = InfoOf(row).itemKind == 6;
+            if (!file && fileSeen) return false;
+            fileSeen = fileSeen || file;
+        }
+        return true;
+    };
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        SCOPED_TRACE(order);
+        m_list.sort(2, order);
+        EXPECT_TRUE(nonFilesFirst());
+        EXPECT_EQ(before("tall.png", "exact.txt"), order == Qt::AscendingOrder);
+        EXPECT_EQ(before("exact.txt", "over.txt"), order == Qt::AscendingOrder);
+        m_list.sort(3, order);
+        EXPECT_TRUE(nonFilesFirst());
+        EXPECT_EQ(before("oldmod.txt", "newmod.txt"), order == Qt::AscendingOrder)
+            << "by modification, not by access";
+    }
+    m_list.DeleteItem(RowOf("folder"));
+}
+
+}  // namespace
