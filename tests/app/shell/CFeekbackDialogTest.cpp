@@ -46,6 +46,13 @@ protected:
     }
     static QString Tip(CFeekbackDialog* dialog) { return dialog->findChild<QLabel*>("feekbackTipsLabel")->text(); }
     static void Submit(CFeekbackDialog* dialog) { dialog->findChild<QPushButton*>("commonBtn")->click(); }
+    // Feedback replies come ms after the request.
+    void AnswerAfter(int ms)
+    {
+        tagTestReply slow;
+        slow.delayMs = ms;
+        Script("/feedback/save", slow);
+    }
     // Runs the deferred deletion of closed dialogs.
     static void Settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
@@ -127,9 +134,7 @@ TEST_F(CFeekbackDialogTest, ThreeDialogsReachTheHostInOrderWithTheirMembers)
 
 TEST_F(CFeekbackDialogTest, ARequestQueuedWhileOneIsPostedFollowsIt)
 {
-    tagTestReply slow;
-    slow.delayMs = 600;
-    Script("/feedback/save", slow);
+    AnswerAfter(600);
     CSendDataThread sender(Post(1));
     sender.AddNetworkInfo("/feedback/save", "{\"n\":1}", "");
     ASSERT_TRUE(WaitUntil([&] { return Received("/feedback/save").size() == 1; }));
@@ -140,9 +145,7 @@ TEST_F(CFeekbackDialogTest, ARequestQueuedWhileOneIsPostedFollowsIt)
 
 TEST_F(CFeekbackDialogTest, DestroyingTheSenderDropsWhatIsStillQueued)
 {
-    tagTestReply slow;
-    slow.delayMs = 800;
-    Script("/feedback/save", slow);
+    AnswerAfter(800);
     {
         CSendDataThread sender(Post(1));
         sender.AddNetworkInfo("/feedback/save", "{}", "");

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
-#include <QSignalSpy>
 
+#include <functional>
+
+#include "CAppDir.h"
 #include "ShellSettingScope.h"
 
 namespace {
@@ -49,6 +53,8 @@ std::function<void(CMenuDialog&)> Click(const char* text)
 TEST(CMenuDialog, EntriesAndSlotsDoWhatTheMenuAsks)
 {
     CShellSettingScope scope;
+    const QString archive = QString::fromStdString(CAppDir::GetAppExportLogFilePath());
+    const bool archiveBefore = QFileInfo::exists(archive);
     const tagMenuCase cases[] = {
         {"官方网站", Click("官方网站"), true, {}, true},
         {"导出日志 writes nothing", Click("导出日志"), false, {}, true},
@@ -74,6 +80,7 @@ TEST(CMenuDialog, EntriesAndSlotsDoWhatTheMenuAsks)
         EXPECT_EQ(CShellSettingScope::Opened(),
                   c.opensHomePage ? std::vector<std::string>{CAppSetting::GetAppSetting()->m_homePageUrl}
                                   : std::vector<std::string>{});
+        EXPECT_EQ(QFileInfo::exists(archive), archiveBefore) << "no log archive is written";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(menu.isNull(), c.deleted);
         if (!menu.isNull()) {
