@@ -42,6 +42,7 @@ const tagConfigKey kKeys[] = {
     {"EXPORT_HELP_PAGE_URL", &CAppSetting::m_exportHelpPageUrl, "https://www.zuvelarec.example/mac/help/export/"},
     {"NO_DATA_PAGE_URL", &CAppSetting::m_noDataPageUrl, "https://www.zuvelarec.example/mac/help/no-data/"},
     {"SUPPORT_HOST", &CAppSetting::m_supportHost, ""},
+    {"USER_CENTER_HOST", &CAppSetting::m_userCenterHost, ""},
 };
 
 }  // namespace

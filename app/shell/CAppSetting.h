@@ -45,6 +45,9 @@ public:
     // Host of the install report, feature switches and update check (HTTPS,
     // port 443); empty until the deployment names one.
     std::string m_supportHost;
+    // Host of the feedback requests (HTTPS, port 443); empty until the
+    // deployment names one.
+    std::string m_userCenterHost;
 
 private:
     static std::unique_ptr<CAppSetting> m_instance;

@@ -67,11 +67,15 @@ void CSupportExchange::Disconnect()
 
 std::string CSupportExchange::Seal(const char* path, const Json::Value& body) const
 {
+    return Seal(path, body.toStyledString(), nullptr);
+}
+
+std::string CSupportExchange::Seal(const char* path, const std::string& body, const char* attachment) const
+{
     IQuillon* quillon = GetQuillon();
     if (quillon == nullptr) return std::string();
-    const std::string text = body.toStyledString();
     int length = 0;
-    void* sealed = quillon->BuildHttpData(path, text.data(), static_cast<int>(text.size()), length, nullptr,
+    void* sealed = quillon->BuildHttpData(path, body.data(), static_cast<int>(body.size()), length, attachment,
                                           m_post.host.c_str(), nullptr);
     if (sealed == nullptr) return std::string();
     std::string copy(static_cast<const char*>(sealed), length > 0 ? static_cast<size_t>(length) : 0);

@@ -50,6 +50,8 @@ public:
     // The request text of body (styled JSON) for path; empty when the log
     // server sealed nothing.
     std::string Seal(const char* path, const Json::Value& body) const;
+    // The same for a body already written; attachment: a file path or null.
+    std::string Seal(const char* path, const std::string& body, const char* attachment) const;
     // The first reply of more than 0 bytes among the tries; empty when none.
     std::string Post(const std::string& request);
     // The opened "data" of an envelope whose integer "code" is 0; false for

@@ -33,3 +33,9 @@ QString ShellContactsUsUrl()
     const CAppSetting* setting = CAppSetting::GetAppSetting();
     return setting ? QString::fromStdString(setting->m_contactsUsUrl) : QString();
 }
+
+std::wstring GetWStringFromAppSetting(const std::string& value)
+{
+    static_assert(sizeof(wchar_t) == 4, "wide characters hold whole code points");
+    return QString::fromUtf8(value.c_str()).toStdWString();
+}

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <string>
+
 class QWidget;
 
 // Self-painted widgets draw their texts in this family.
@@ -22,3 +24,7 @@ QString ShellResourcePath(const char* relativePath);
 // while the configuration has not been read.
 QString ShellProductName();
 QString ShellContactsUsUrl();
+
+// A UTF-8 value of the configuration as wide characters, one per code point,
+// as the web-page opener takes it.
+std::wstring GetWStringFromAppSetting(const std::string& value);

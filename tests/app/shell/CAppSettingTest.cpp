@@ -41,6 +41,7 @@ const tagDefault kDefaults[] = {
     {"ANDROID_RECOVERY_HOME_PAGE_URL", &CAppSetting::m_androidRecoveryHomePageUrl,
      "https://www.zuvelarec.example/android/"},
     {"SUPPORT_HOST", &CAppSetting::m_supportHost, ""},  // no support host until the deployment names one
+    {"USER_CENTER_HOST", &CAppSetting::m_userCenterHost, ""},  // nor a feedback host
 };
 
 std::string ConfigXml(const std::string& attributes)
@@ -77,6 +78,7 @@ TEST(CAppSetting, FileValuesOverrideAndEmptyValuesDoNot)
          "https://h.test/"},
         {"set support host", ConfigXml("SUPPORT_HOST=\"support.test\""), &CAppSetting::m_supportHost,
          "support.test"},
+        {"set user-centre host", ConfigXml("USER_CENTER_HOST=\"uc.test\""), &CAppSetting::m_userCenterHost, "uc.test"},
         {"key in another group", "<doc><Other PRODUCT_NAME=\"X\"/></doc>", &CAppSetting::m_productName,
          "ZuvelarecMac版"},
         {"version is not read from the file", ConfigXml("APP_VERSION=\"9\" VERSION=\"9\""),
