@@ -2,12 +2,13 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
+#include <QValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "CCustomCalendarWidget.h"
@@ -25,6 +26,26 @@ const char* const kSizeTexts[] = {"0-100KB", "100KB-10MB", "10MB-100MB", "100MB-
 const QPoint kCalendarOffset(-50, 20);
 // Whole numbers only, so a count times its unit always fits in 64 bits.
 constexpr int kMaxSizeCount = 2147483647;
+
+// Empty, or a whole number from 0 to kMaxSizeCount; nothing else can be typed.
+class CSizeCountValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        if (input.isEmpty()) return Acceptable;
+        if (input.size() > 10) return Invalid;
+        for (const QChar c : input)
+            if (c < '0' || c > '9') return Invalid;
+        return input.toLongLong() <= kMaxSizeCount ? Acceptable : Invalid;
+    }
+};
+
+// A field's count, bounded as the validator bounds typing.
+uint64_t SizeCount(const QLineEdit* field)
+{
+    return std::min<uint64_t>(field->text().toULongLong(), kMaxSizeCount);
+}
 
 uint32_t Bit(int bit)
 {
@@ -77,19 +98,18 @@ QLabel* Heading(const char* text, QWidget* parent)
     return label;
 }
 
-QLineEdit* SizeField(QWidget* parent)
+QLineEdit* SizeField(QWidget* parent, const char* objectName)
 {
     auto* field = new QLineEdit(parent);
-    field->setObjectName("filterSizeEdit");
+    field->setObjectName(objectName);
     field->setFixedSize(60, 28);
-    field->setValidator(new QIntValidator(0, kMaxSizeCount, field));
+    field->setValidator(new CSizeCountValidator(field));
     return field;
 }
 
 QPushButton* RangeCloseButton(QWidget* parent)
 {
     auto* button = new QPushButton(parent);
-    button->setObjectName("filterRangeCloseBtn");
     button->setFixedSize(18, 28);
     return button;
 }
@@ -99,6 +119,7 @@ QPushButton* RangeCloseButton(QWidget* parent)
 CFilterSearchDialog::CFilterSearchDialog(FINDFILES_ATTRIBOTE_PARA& record, QWidget* parent)
     : CPopupDialog(parent, true, true, true)
 {
+    qRegisterMetaType<FINDFILES_ATTRIBOTE_PARA>("FINDFILES_ATTRIBOTE_PARA");
     setFixedSize(620, 434);
     SetTitleLabelText(QString::fromUtf8("筛选"));
     m_titleBar->setFixedHeight(32);
@@ -181,6 +202,7 @@ QWidget* CFilterSearchDialog::CreateTimeSettingWidget(FINDFILES_ATTRIBOTE_PARA& 
     m_dateCustomButton = new CIconTextButton(this, ICON_TEXT_ROUNDED_TRAILING, QString::fromUtf8("自定义"),
                                              ShellResourcePath("/Resources/icon_custom.png"),
                                              ShellResourcePath("/Resources/icon_custom_hover.png"));
+    m_dateCustomButton->setObjectName("filterDateCustomBtn");
     m_dateCustomButton->setFixedSize(80, 30);
     connect(m_dateCustomButton, &QPushButton::clicked, this, &CFilterSearchDialog::slotDateCustomSetting);
     row->addWidget(m_dateCustomButton);
@@ -218,6 +240,7 @@ QWidget* CFilterSearchDialog::CreateDateRangeWidget(FINDFILES_ATTRIBOTE_PARA& re
     m_endField->setEnabled(false);
     m_endField->setPlaceholderText(QString::fromUtf8("截止时间"));
     QPushButton* close = RangeCloseButton(m_dateContainer);
+    close->setObjectName("filterDateCloseBtn");
     connect(close, &QPushButton::clicked, this, &CFilterSearchDialog::slotCloseDateSetting);
     for (QWidget* part : std::initializer_list<QWidget*>{m_startButton, m_startField, icon, m_endButton, m_endField, close})
         row->addWidget(part);
@@ -246,6 +269,7 @@ QWidget* CFilterSearchDialog::CreateSizeSettingWidget(FINDFILES_ATTRIBOTE_PARA& 
     m_sizeCustomButton = new CIconTextButton(this, ICON_TEXT_ROUNDED_TRAILING, QString::fromUtf8("自定义"),
                                              ShellResourcePath("/Resources/icon_custom.png"),
                                              ShellResourcePath("/Resources/icon_custom_hover.png"));
+    m_sizeCustomButton->setObjectName("filterSizeCustomBtn");
     m_sizeCustomButton->setFixedSize(80, 30);
     connect(m_sizeCustomButton, &QPushButton::clicked, this, &CFilterSearchDialog::slotSizeCustomSetting);
     custom->addWidget(m_sizeCustomButton);
@@ -263,10 +287,12 @@ QWidget* CFilterSearchDialog::CreateSizeRangeWidget(FINDFILES_ATTRIBOTE_PARA& re
     auto* row = new QHBoxLayout(m_sizeContainer);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_minField = SizeField(m_sizeContainer);
-    m_maxField = SizeField(m_sizeContainer);
+    m_minField = SizeField(m_sizeContainer, "filterMinSizeEdit");
+    m_maxField = SizeField(m_sizeContainer, "filterMaxSizeEdit");
     m_minUnit = new QComboBox(m_sizeContainer);
+    m_minUnit->setObjectName("filterMinUnitBox");
     m_maxUnit = new QComboBox(m_sizeContainer);
+    m_maxUnit->setObjectName("filterMaxUnitBox");
     for (QComboBox* box : {m_minUnit, m_maxUnit}) {
         box->addItems(m_unitList);
         box->setFixedSize(56, 28);
@@ -282,6 +308,7 @@ QWidget* CFilterSearchDialog::CreateSizeRangeWidget(FINDFILES_ATTRIBOTE_PARA& re
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(18, 28);
     QPushButton* close = RangeCloseButton(m_sizeContainer);
+    close->setObjectName("filterSizeCloseBtn");
     connect(close, &QPushButton::clicked, this, &CFilterSearchDialog::slotCloseSizeSetting);
     for (QWidget* part : std::initializer_list<QWidget*>{m_minField, m_minUnit, icon, m_maxField, m_maxUnit, close})
         row->addWidget(part);
@@ -472,10 +499,10 @@ void CFilterSearchDialog::ReadSizeRange(FINDFILES_ATTRIBOTE_PARA& record)
     record.flags |= kFilterCustomSize;
     record.unit = m_minUnit->currentText();
     const uint64_t unitBytes = UnitBytes(record.unit);
-    uint64_t lower = static_cast<uint64_t>(m_minField->text().toUInt()) * unitBytes;
+    uint64_t lower = SizeCount(m_minField) * unitBytes;
     // An empty upper field is no upper bound, whatever the lower field holds.
     uint64_t upper = m_maxField->text().isEmpty() ? kNoUpperSizeBound
-                                                  : static_cast<uint64_t>(m_maxField->text().toUInt()) * unitBytes;
+                                                  : SizeCount(m_maxField) * unitBytes;
     if (upper < lower) {
         if (upper == 0) upper = kNoUpperSizeBound;
         else std::swap(upper, lower);

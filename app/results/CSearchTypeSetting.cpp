@@ -76,6 +76,8 @@ void CSearchTypeSetting::InitHistoryWidget()
 
 void CSearchTypeSetting::LoadHistoryWidget()
 {
+    // Measured in the font the style sheet gives the panel.
+    ensurePolished();
     for (int i = 0; i < m_history.size(); ++i) {
         const int width = fontMetrics().horizontalAdvance(m_history[i]);
         auto* chip = new QPushButton(m_history[i], m_historyContainer);

@@ -2,6 +2,7 @@
 // search record.
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <cstdint>
 
@@ -38,6 +39,8 @@ struct FINDFILES_ATTRIBOTE_PARA {
     // "KB", "MB" or "GB": the unit the custom bounds were typed in, to show them again.
     QString unit;
 };
+
+Q_DECLARE_METATYPE(FINDFILES_ATTRIBOTE_PARA)
 
 // Field by field: each date bound becomes (year << 32) | packed word.
 tagFINDFILES_PARA_NEW ToFindFilesParaNew(const FINDFILES_ATTRIBOTE_PARA& record);
