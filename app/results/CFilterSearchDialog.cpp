@@ -24,6 +24,8 @@ const char* const kTimeTexts[] = {"最近三天", "最近一周", "十五天之�
 const char* const kSizeTexts[] = {"0-100KB", "100KB-10MB", "10MB-100MB", "100MB-1GB", "大于1GB"};
 // Calendar window placement against the date range's top-left corner.
 const QPoint kCalendarOffset(-50, 20);
+constexpr int kChipMinWidth = 56;
+constexpr int kChipPadding = 28;
 // Whole numbers only, so a count times its unit always fits in 64 bits.
 constexpr int kMaxSizeCount = 2147483647;
 
@@ -168,7 +170,7 @@ void CFilterSearchDialog::AddChips(QHBoxLayout* row, const std::vector<tagSelect
     for (const tagSelectString& entry : list) {
         auto* chip = new CFileSearchSelectButton(this, true);
         chip->setText(entry.text);
-        chip->setFixedSize(entry.text.size() > 4 ? 96 : 62, 30);
+        chip->setFixedSize(std::max(kChipMinWidth, chip->fontMetrics().horizontalAdvance(entry.text) + kChipPadding), 30);
         chip->SetCheckState(entry.checked, false);
         connect(chip, &QPushButton::clicked, this, slot);
         row->addWidget(chip);
