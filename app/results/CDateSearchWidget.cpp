@@ -37,7 +37,6 @@ QPushButton* DateButton(QWidget* parent, const char* objectName)
 CDateSearchWidget::CDateSearchWidget(QWidget* parent, QStringList history, QWidget* calendarParent)
     : CSearchTypeSetting(parent, std::move(history))
 {
-    setFixedSize(360, 320);
     m_startButton = DateButton(this, "searchDateStartBtn");
     m_endButton = DateButton(this, "searchDateEndBtn");
     m_startField = DateField(this, "searchDateStartSetting", "起始时间");
@@ -48,21 +47,14 @@ CDateSearchWidget::CDateSearchWidget(QWidget* parent, QStringList history, QWidg
     m_spareLabel->setFixedSize(30, 34);
     m_spareLabel->setFrameShape(QFrame::Box);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 10, 0, 0);
-    auto* title = new QLabel(QString::fromUtf8("可选时间范围"), this);
-    title->setObjectName("searchFileSizeTips");
-    column->addWidget(title);
+    QVBoxLayout* column = CreatePanelLayout("可选时间范围");
     auto* range = new QHBoxLayout();
     range->setSpacing(0);
     for (QWidget* part : std::initializer_list<QWidget*>{m_startButton, m_startField, m_spareLabel, m_endButton, m_endField})
         range->addWidget(part);
     range->addStretch();
     column->addLayout(range);
-    column->addWidget(m_separatorLine);
-    m_separatorLine->show();
-    AddHistoryParts(column);
-    column->addStretch();
+    FinishPanelLayout(column, true);
 
     for (QObject* watched : std::initializer_list<QObject*>{this, m_startButton, m_endButton, m_startField, m_endField})
         watched->installEventFilter(this);

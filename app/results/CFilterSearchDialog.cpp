@@ -100,20 +100,55 @@ QLabel* Heading(const char* text, QWidget* parent)
     return label;
 }
 
+template <typename T>
+T* RangePart(QWidget* parent, const char* objectName, int width, int height)
+{
+    auto* part = new T(parent);
+    part->setObjectName(objectName);
+    part->setFixedSize(width, height);
+    return part;
+}
+
 QLineEdit* SizeField(QWidget* parent, const char* objectName)
 {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(objectName);
-    field->setFixedSize(60, 28);
+    auto* field = RangePart<QLineEdit>(parent, objectName, 60, 28);
     field->setValidator(new CSizeCountValidator(field));
     return field;
 }
 
-QPushButton* RangeCloseButton(QWidget* parent)
+// Disabled, so only the calendar fills it.
+QLineEdit* DateField(QWidget* parent, const char* objectName, const char* placeholder)
 {
-    auto* button = new QPushButton(parent);
-    button->setFixedSize(18, 28);
+    auto* field = RangePart<QLineEdit>(parent, objectName, 74, 30);
+    // Small enough that "2023.12.31" fits the narrow field.
+    QFont font = field->font();
+    font.setPixelSize(12);
+    field->setFont(font);
+    field->setEnabled(false);
+    field->setPlaceholderText(QString::fromUtf8(placeholder));
+    return field;
+}
+
+CIconTextButton* CustomRangeButton(QWidget* parent, const char* objectName)
+{
+    auto* button = new CIconTextButton(parent, ICON_TEXT_ROUNDED_TRAILING, QString::fromUtf8("自定义"),
+                                       ShellResourcePath("/Resources/icon_custom.png"),
+                                       ShellResourcePath("/Resources/icon_custom_hover.png"));
+    button->setObjectName(objectName);
+    button->setFixedSize(80, 30);
     return button;
+}
+
+// The parts side by side without spacing.
+QWidget* RangeContainer(QWidget* parent, const char* objectName, std::initializer_list<QWidget*> parts)
+{
+    auto* container = new QWidget(parent);
+    container->setObjectName(objectName);
+    auto* row = new QHBoxLayout(container);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (QWidget* part : parts) row->addWidget(part);
+    return container;
 }
 
 }  // namespace
@@ -201,11 +236,7 @@ QWidget* CFilterSearchDialog::CreateTimeSettingWidget(FINDFILES_ATTRIBOTE_PARA& 
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
     AddChips(row, m_timeList, m_timeChips, &CFilterSearchDialog::slotFileTimeSelect);
-    m_dateCustomButton = new CIconTextButton(this, ICON_TEXT_ROUNDED_TRAILING, QString::fromUtf8("自定义"),
-                                             ShellResourcePath("/Resources/icon_custom.png"),
-                                             ShellResourcePath("/Resources/icon_custom_hover.png"));
-    m_dateCustomButton->setObjectName("filterDateCustomBtn");
-    m_dateCustomButton->setFixedSize(80, 30);
+    m_dateCustomButton = CustomRangeButton(this, "filterDateCustomBtn");
     connect(m_dateCustomButton, &QPushButton::clicked, this, &CFilterSearchDialog::slotDateCustomSetting);
     row->addWidget(m_dateCustomButton);
     row->addWidget(CreateDateRangeWidget(record));
@@ -217,35 +248,15 @@ QWidget* CFilterSearchDialog::CreateTimeSettingWidget(FINDFILES_ATTRIBOTE_PARA& 
 
 QWidget* CFilterSearchDialog::CreateDateRangeWidget(FINDFILES_ATTRIBOTE_PARA& record)
 {
-    m_dateContainer = new QWidget(this);
-    m_dateContainer->setObjectName("filterDateRangeWidget");
-    auto* row = new QHBoxLayout(m_dateContainer);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    m_startButton = new QPushButton(m_dateContainer);
-    m_startButton->setObjectName("searchDateStartBtn");
-    m_startButton->setFixedSize(18, 30);
-    m_startField = new QLineEdit(m_dateContainer);
-    m_startField->setObjectName("searchDateStartSetting");
-    m_startField->setFixedSize(74, 30);
-    m_startField->setEnabled(false);
-    m_startField->setPlaceholderText(QString::fromUtf8("起始时间"));
-    auto* icon = new QLabel(m_dateContainer);
-    icon->setObjectName("searchDateSettingIcon");
-    icon->setFixedSize(18, 30);
-    m_endButton = new QPushButton(m_dateContainer);
-    m_endButton->setObjectName("searchDateEndBtn");
-    m_endButton->setFixedSize(18, 30);
-    m_endField = new QLineEdit(m_dateContainer);
-    m_endField->setObjectName("searchDateEndSetting");
-    m_endField->setFixedSize(74, 30);
-    m_endField->setEnabled(false);
-    m_endField->setPlaceholderText(QString::fromUtf8("截止时间"));
-    QPushButton* close = RangeCloseButton(m_dateContainer);
-    close->setObjectName("filterDateCloseBtn");
+    m_startButton = RangePart<QPushButton>(this, "searchDateStartBtn", 18, 30);
+    m_startField = DateField(this, "searchDateStartSetting", "起始时间");
+    auto* icon = RangePart<QLabel>(this, "searchDateSettingIcon", 18, 30);
+    m_endButton = RangePart<QPushButton>(this, "searchDateEndBtn", 18, 30);
+    m_endField = DateField(this, "searchDateEndSetting", "截止时间");
+    auto* close = RangePart<QPushButton>(this, "filterDateCloseBtn", 18, 30);
     connect(close, &QPushButton::clicked, this, &CFilterSearchDialog::slotCloseDateSetting);
-    for (QWidget* part : std::initializer_list<QWidget*>{m_startButton, m_startField, icon, m_endButton, m_endField, close})
-        row->addWidget(part);
+    m_dateContainer =
+        RangeContainer(this, "filterDateRangeWidget", {m_startButton, m_startField, icon, m_endButton, m_endField, close});
     if (record.flags & kFilterCustomDate) {
         m_startField->setText(
             DateText(record.startYear, FilterDateMonth(record.startDate), FilterDateDay(record.startDate)));
@@ -268,11 +279,7 @@ QWidget* CFilterSearchDialog::CreateSizeSettingWidget(FINDFILES_ATTRIBOTE_PARA& 
     presets->addStretch();
     column->addLayout(presets);
     auto* custom = new QHBoxLayout();
-    m_sizeCustomButton = new CIconTextButton(this, ICON_TEXT_ROUNDED_TRAILING, QString::fromUtf8("自定义"),
-                                             ShellResourcePath("/Resources/icon_custom.png"),
-                                             ShellResourcePath("/Resources/icon_custom_hover.png"));
-    m_sizeCustomButton->setObjectName("filterSizeCustomBtn");
-    m_sizeCustomButton->setFixedSize(80, 30);
+    m_sizeCustomButton = CustomRangeButton(this, "filterSizeCustomBtn");
     connect(m_sizeCustomButton, &QPushButton::clicked, this, &CFilterSearchDialog::slotSizeCustomSetting);
     custom->addWidget(m_sizeCustomButton);
     custom->addWidget(CreateSizeRangeWidget(record));
@@ -284,20 +291,12 @@ QWidget* CFilterSearchDialog::CreateSizeSettingWidget(FINDFILES_ATTRIBOTE_PARA& 
 
 QWidget* CFilterSearchDialog::CreateSizeRangeWidget(FINDFILES_ATTRIBOTE_PARA& record)
 {
-    m_sizeContainer = new QWidget(this);
-    m_sizeContainer->setObjectName("filterSizeRangeWidget");
-    auto* row = new QHBoxLayout(m_sizeContainer);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    m_minField = SizeField(m_sizeContainer, "filterMinSizeEdit");
-    m_maxField = SizeField(m_sizeContainer, "filterMaxSizeEdit");
-    m_minUnit = new QComboBox(m_sizeContainer);
-    m_minUnit->setObjectName("filterMinUnitBox");
-    m_maxUnit = new QComboBox(m_sizeContainer);
-    m_maxUnit->setObjectName("filterMaxUnitBox");
+    m_minField = SizeField(this, "filterMinSizeEdit");
+    m_maxField = SizeField(this, "filterMaxSizeEdit");
+    m_minUnit = RangePart<QComboBox>(this, "filterMinUnitBox", 56, 28);
+    m_maxUnit = RangePart<QComboBox>(this, "filterMaxUnitBox", 56, 28);
     for (QComboBox* box : {m_minUnit, m_maxUnit}) {
         box->addItems(m_unitList);
-        box->setFixedSize(56, 28);
         const int index = m_unitList.indexOf(record.unit);
         if ((record.flags & kFilterCustomSize) && index >= 0) box->setCurrentIndex(index);
     }
@@ -305,15 +304,13 @@ QWidget* CFilterSearchDialog::CreateSizeRangeWidget(FINDFILES_ATTRIBOTE_PARA& re
             &CFilterSearchDialog::slotMinSizeChange);
     connect(m_maxUnit, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &CFilterSearchDialog::slotMaxSizeChange);
-    auto* icon = new QLabel(QString::fromUtf8("—"), m_sizeContainer);
-    icon->setObjectName("filterSizeRangeIcon");
+    auto* icon = RangePart<QLabel>(this, "filterSizeRangeIcon", 18, 28);
+    icon->setText(QString::fromUtf8("—"));
     icon->setAlignment(Qt::AlignCenter);
-    icon->setFixedSize(18, 28);
-    QPushButton* close = RangeCloseButton(m_sizeContainer);
-    close->setObjectName("filterSizeCloseBtn");
+    auto* close = RangePart<QPushButton>(this, "filterSizeCloseBtn", 18, 28);
     connect(close, &QPushButton::clicked, this, &CFilterSearchDialog::slotCloseSizeSetting);
-    for (QWidget* part : std::initializer_list<QWidget*>{m_minField, m_minUnit, icon, m_maxField, m_maxUnit, close})
-        row->addWidget(part);
+    m_sizeContainer =
+        RangeContainer(this, "filterSizeRangeWidget", {m_minField, m_minUnit, icon, m_maxField, m_maxUnit, close});
     if (record.flags & kFilterCustomSize) {
         m_minField->setText(FileSizeToString(record.smallestSize, record.unit));
         m_maxField->setText(FileSizeToString(record.largestSize, record.unit));

@@ -44,8 +44,25 @@ CSearchTypeSetting::CSearchTypeSetting(QWidget* parent, QStringList history)
     m_historyLayout->setSpacing(8);
 }
 
-void CSearchTypeSetting::AddHistoryParts(QVBoxLayout* column)
+QVBoxLayout* CSearchTypeSetting::CreatePanelLayout(const char* title)
 {
+    setFixedSize(360, 320);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 10, 0, 0);
+    if (title != nullptr) {
+        auto* label = new QLabel(QString::fromUtf8(title), this);
+        label->setObjectName("searchFileSizeTips");
+        column->addWidget(label);
+    }
+    return column;
+}
+
+void CSearchTypeSetting::FinishPanelLayout(QVBoxLayout* column, bool separator)
+{
+    if (separator) {
+        column->addWidget(m_separatorLine);
+        m_separatorLine->show();
+    }
     auto* titleRow = new QHBoxLayout();
     titleRow->addWidget(m_historyTitle);
     titleRow->addStretch();
@@ -61,6 +78,7 @@ void CSearchTypeSetting::AddHistoryParts(QVBoxLayout* column)
     m_emptyPicture->setVisible(empty);
     m_clearButton->setVisible(!empty);
     m_historyContainer->setVisible(!empty);
+    column->addStretch();
 }
 
 void CSearchTypeSetting::InitHistoryWidget()

@@ -32,8 +32,11 @@ public slots:
     void slotClearHistory(bool checked);
 
 protected:
-    // Adds the history title, the chips and the empty-history picture to column.
-    void AddHistoryParts(QVBoxLayout* column);
+    // Fixes the panel's size and starts its column, under title when one is given.
+    QVBoxLayout* CreatePanelLayout(const char* title);
+    // Ends the column with the history title, the chips and the empty-history
+    // picture; the separator line above them when asked for.
+    void FinishPanelLayout(QVBoxLayout* column, bool separator);
     void InitHistoryWidget();
     void LoadHistoryWidget();
 

@@ -24,7 +24,6 @@ constexpr int kLargestPreset = CSizeSearchWidget::kPresetCount - 1;
 CSizeSearchWidget::CSizeSearchWidget(QWidget* parent, QStringList history)
     : CSearchTypeSetting(parent, std::move(history))
 {
-    setFixedSize(360, 320);
     for (const tagSizePreset& preset : kPresets) {
         auto* chip = new CFileSearchSelectButton(this, true);
         chip->setText(QString::fromUtf8(preset.text));
@@ -33,11 +32,7 @@ CSizeSearchWidget::CSizeSearchWidget(QWidget* parent, QStringList history)
         connect(chip, &QPushButton::clicked, this, &CSizeSearchWidget::slotFileSizeSelect);
         m_presets.push_back(chip);
     }
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 10, 0, 0);
-    auto* title = new QLabel(QString::fromUtf8("可选文件大小"), this);
-    title->setObjectName("searchFileSizeTips");
-    column->addWidget(title);
+    QVBoxLayout* column = CreatePanelLayout("可选文件大小");
     auto* firstRow = new QHBoxLayout();
     for (int i = 0; i < 3; ++i) firstRow->addWidget(m_presets[i]);
     auto* secondRow = new QHBoxLayout();
@@ -48,10 +43,7 @@ CSizeSearchWidget::CSizeSearchWidget(QWidget* parent, QStringList history)
     secondRow->addStretch();
     column->addLayout(firstRow);
     column->addLayout(secondRow);
-    column->addWidget(m_separatorLine);
-    m_separatorLine->show();
-    AddHistoryParts(column);
-    column->addStretch();
+    FinishPanelLayout(column, true);
 }
 
 void CSizeSearchWidget::Initialize(const QString& text)
