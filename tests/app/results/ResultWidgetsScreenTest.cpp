@@ -35,8 +35,13 @@ void LeftPress(QWidget* widget, QPoint at = QPoint(5, 5))
 TEST(SearchPopupScreen, EachTabIsDrawnAndTheCalendarOpensBelowTheRangeIcon)
 {
     QTemporaryDir folder;
+    {
+        // A popup shows the history of the file as it was when the popup opened.
+        CSearchSettingWidget earlier(nullptr, folder.filePath("SearchHistoryConfig.ini"));
+        for (const char* text : {"report.docx", "照片", "a rather long name of a file.txt", "x"})
+            earlier.AddSearchHistory(QString::fromUtf8(text));
+    }
     auto* popup = new CSearchSettingWidget(nullptr, folder.filePath("SearchHistoryConfig.ini"));
-    popup->AddSearchHistory("report.docx");
     ShowAt(popup, QPoint(200, 150));
     const char* names[] = {"search_popup_name", "search_popup_size", "search_popup_time", "search_popup_format"};
     for (int kind = 0; kind < kSearchKindCount; ++kind) {
