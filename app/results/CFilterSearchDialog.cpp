@@ -93,11 +93,16 @@ QDate FieldDate(const QLineEdit* field)
     return QDate(parts[0].toInt(), parts[1].toInt(), parts[2].toInt());
 }
 
-QLabel* Heading(const char* text, QWidget* parent)
+// A section of the dialog: a widget with a column that starts with its heading.
+QVBoxLayout* Section(QWidget* parent, const char* heading)
 {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    auto* widget = new QWidget(parent);
+    auto* column = new QVBoxLayout(widget);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(QString::fromUtf8(heading), widget);
     label->setObjectName("filterHeadingLabel");
-    return label;
+    column->addWidget(label);
+    return column;
 }
 
 template <typename T>
@@ -198,10 +203,13 @@ void CFilterSearchDialog::InitSelectStringList(FINDFILES_ATTRIBOTE_PARA& record)
     m_unitList = QStringList{"KB", "MB", "GB"};
 }
 
-void CFilterSearchDialog::AddChips(QHBoxLayout* row, const std::vector<tagSelectString>& list,
-                                   std::vector<CFileSearchSelectButton*>& chips,
-                                   void (CFilterSearchDialog::*slot)(bool))
+QHBoxLayout* CFilterSearchDialog::AddChipRow(QVBoxLayout* column, const std::vector<tagSelectString>& list,
+                                             std::vector<CFileSearchSelectButton*>& chips,
+                                             void (CFilterSearchDialog::*slot)(bool))
 {
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    column->addLayout(row);
     for (const tagSelectString& entry : list) {
         auto* chip = new CFileSearchSelectButton(this, true);
         chip->setText(entry.text);
@@ -211,39 +219,27 @@ void CFilterSearchDialog::AddChips(QHBoxLayout* row, const std::vector<tagSelect
         row->addWidget(chip);
         chips.push_back(chip);
     }
+    return row;
 }
 
 QWidget* CFilterSearchDialog::CreateFileTypeSettingWidget()
 {
-    auto* widget = new QWidget(this);
-    auto* column = new QVBoxLayout(widget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(Heading("文件类型", widget));
-    auto* row = new QHBoxLayout();
-    row->setSpacing(8);
-    AddChips(row, m_typeList, m_typeChips, &CFilterSearchDialog::slotFileTypeSelect);
-    row->addStretch();
-    column->addLayout(row);
-    return widget;
+    QVBoxLayout* column = Section(this, "文件类型");
+    AddChipRow(column, m_typeList, m_typeChips, &CFilterSearchDialog::slotFileTypeSelect)->addStretch();
+    return column->parentWidget();
 }
 
 QWidget* CFilterSearchDialog::CreateTimeSettingWidget(FINDFILES_ATTRIBOTE_PARA& record)
 {
-    auto* widget = new QWidget(this);
-    auto* column = new QVBoxLayout(widget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(Heading("修改时间段", widget));
-    auto* row = new QHBoxLayout();
-    row->setSpacing(8);
-    AddChips(row, m_timeList, m_timeChips, &CFilterSearchDialog::slotFileTimeSelect);
+    QVBoxLayout* column = Section(this, "修改时间段");
+    QHBoxLayout* row = AddChipRow(column, m_timeList, m_timeChips, &CFilterSearchDialog::slotFileTimeSelect);
     m_dateCustomButton = CustomRangeButton(this, "filterDateCustomBtn");
     connect(m_dateCustomButton, &QPushButton::clicked, this, &CFilterSearchDialog::slotDateCustomSetting);
     row->addWidget(m_dateCustomButton);
     row->addWidget(CreateDateRangeWidget(record));
     row->addStretch();
-    column->addLayout(row);
     SetDateEditorOpen((record.flags & kFilterCustomDate) != 0);
-    return widget;
+    return column->parentWidget();
 }
 
 QWidget* CFilterSearchDialog::CreateDateRangeWidget(FINDFILES_ATTRIBOTE_PARA& record)
@@ -269,15 +265,8 @@ QWidget* CFilterSearchDialog::CreateDateRangeWidget(FINDFILES_ATTRIBOTE_PARA& re
 
 QWidget* CFilterSearchDialog::CreateSizeSettingWidget(FINDFILES_ATTRIBOTE_PARA& record)
 {
-    auto* widget = new QWidget(this);
-    auto* column = new QVBoxLayout(widget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(Heading("文件大小", widget));
-    auto* presets = new QHBoxLayout();
-    presets->setSpacing(8);
-    AddChips(presets, m_sizeList, m_sizeChips, &CFilterSearchDialog::slotFileSizeSelect);
-    presets->addStretch();
-    column->addLayout(presets);
+    QVBoxLayout* column = Section(this, "文件大小");
+    AddChipRow(column, m_sizeList, m_sizeChips, &CFilterSearchDialog::slotFileSizeSelect)->addStretch();
     auto* custom = new QHBoxLayout();
     m_sizeCustomButton = CustomRangeButton(this, "filterSizeCustomBtn");
     connect(m_sizeCustomButton, &QPushButton::clicked, this, &CFilterSearchDialog::slotSizeCustomSetting);
@@ -286,7 +275,7 @@ QWidget* CFilterSearchDialog::CreateSizeSettingWidget(FINDFILES_ATTRIBOTE_PARA& 
     custom->addStretch();
     column->addLayout(custom);
     SetSizeEditorOpen((record.flags & kFilterCustomSize) != 0);
-    return widget;
+    return column->parentWidget();
 }
 
 QWidget* CFilterSearchDialog::CreateSizeRangeWidget(FINDFILES_ATTRIBOTE_PARA& record)

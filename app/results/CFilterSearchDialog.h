@@ -16,6 +16,7 @@ class QComboBox;
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 class CFilterSearchDialog : public CPopupDialog {
     Q_OBJECT
@@ -62,8 +63,9 @@ private:
     QWidget* CreateSizeSettingWidget(FINDFILES_ATTRIBOTE_PARA& record);
     QWidget* CreateDateRangeWidget(FINDFILES_ATTRIBOTE_PARA& record);
     QWidget* CreateSizeRangeWidget(FINDFILES_ATTRIBOTE_PARA& record);
-    void AddChips(QHBoxLayout* row, const std::vector<tagSelectString>& list,
-                  std::vector<CFileSearchSelectButton*>& chips, void (CFilterSearchDialog::*slot)(bool));
+    // A new row of chips, one per entry, added to column.
+    QHBoxLayout* AddChipRow(QVBoxLayout* column, const std::vector<tagSelectString>& list,
+                            std::vector<CFileSearchSelectButton*>& chips, void (CFilterSearchDialog::*slot)(bool));
     void ToggleSender(const std::vector<CFileSearchSelectButton*>& chips);
     void SetDateEditorOpen(bool open);
     void SetSizeEditorOpen(bool open);
