@@ -4,7 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QSignalSpy>
@@ -12,10 +20,15 @@
 #include <map>
 #include <memory>
 
+#include "CErrorDataWidget.h"
+#include "CFilePreviewDialog.h"
+#include "CImagePreviewWidget.h"
 #include "CReadDataThread.h"
+#include "CTextPreviewWidget.h"
 #include "DiskImageTools.h"
 #include "ImageDiskScan.h"
 #include "ListRowRecord.h"
+#include "ModalDialog.h"
 #include "ProductAdapter/DRFacadeAdapterHook.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRRecoverRecords.h"
@@ -23,6 +36,7 @@
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "ScanDriverTestBed.h"
+#include "Screenshot.h"
 #include "SlotOverride.h"
 #include "TestPictures.h"
 
@@ -84,6 +98,8 @@ protected:
             {"wide.png", PngBytes(1000, 500)},
             {"tall.png", PngBytes(60, 87)},
             {"flat.png", PngBytes(88, 10)},
+            {"w640.png", PngBytes(640, 480)},
+            {"w590.png", PngBytes(590, 300)},
             {"utf8.txt", "\xEF\xBB\xBF" "caf\xC3\xA9 \xE4\xB8\x96\xE7\x95\x8C"},
             {"utf16.txt", std::string("\xFF\xFE\x41\x00\x42\x00", 6)},
             {"blank.txt", ZerosAt(2000, {0, 512})},
@@ -210,6 +226,21 @@ protected:
         return reader;
     }
 
+    // The preview of one listed file, its reader already started.
+    CFilePreviewDialog* Preview(const std::string& name)
+    {
+        const int row = RowOf(name);
+        return new CFilePreviewDialog(nullptr, QString::fromStdString("/" + name), row, InfoOf(row).size,
+                                      m_list.m_CallPara, Views());
+    }
+
+    // The page shown once the reader has ended.
+    static QWidget* ResultPage(CFilePreviewDialog* dialog)
+    {
+        if (!QTest::qWaitFor([dialog] { return dialog->Pages()->count() > 1; }, 20000)) return nullptr;
+        return dialog->Pages()->currentWidget();
+    }
+
     static CTestFolder* s_folder;
     static bool s_made;
     static std::string s_disk;
@@ -240,10 +271,10 @@ TEST_F(ScannedResultsTest, ListAndTreesHoldTheFixture)
     EXPECT_EQ(InfoOf(RowOf("exact.txt")).size, kThirtyMiB);
     EXPECT_EQ(InfoOf(RowOf("over.txt")).size, kThirtyMiB + 1);
     EXPECT_EQ(m_list.GetFileItems(), s_names.size()) << "the deleted file included";
-    // The file-type tree counts the three pictures twice: as files and as carved.
+    // The file-type tree counts the five pictures twice: as files and as carved.
     QStandardItem* types = m_typeTree.invisibleRootItem()->child(0);
     ASSERT_TRUE(types && types->rowCount() == 2);
-    EXPECT_EQ(types->child(0)->text(), QStringLiteral("Pictures(6Files)"));
+    EXPECT_EQ(types->child(0)->text(), QStringLiteral("Pictures(10Files)"));
     EXPECT_EQ(types->child(1)->text(), QStringLiteral("Text File(9Files)"));
     bool deletedFound = false;
     for (QStandardItem* item = m_deletedTree.invisibleRootItem()->child(0); item && !deletedFound;) {
@@ -415,3 +446,97 @@ TEST_F(ScannedResultsTest, SortsBySizeAndModificationDateWithNonFilesFirst)
 }
 
 }  // namespace
+
+TEST_F(ScannedResultsTest, PreviewScalesOnlyPicturesWiderThan590Pixels)
+{
+    ASSERT_TRUE(ListRoot());
+    const struct {
+        const char* name;
+        QSize shown;
+    } kCases[] = {
+        {"w640.png", QSize(560, 420)},  // fitted into 630 x 420, its 4:3 kept
+        {"w590.png", QSize(590, 300)},
+        {"flat.png", QSize(88, 10)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CFilePreviewDialog* dialog = Preview(c.name);
+        auto* page = qobject_cast<CImagePreviewWidget*>(ResultPage(dialog));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->PictureLabel()->pixmap()->size(), c.shown);
+        if (std::string(c.name) == "w640.png") {
+            dialog->show();
+            const QImage picture = GrabScreenshot(dialog, "preview_picture");
+            EXPECT_TRUE(HasColourNear(picture, QRect(250, 150, 100, 100), QColor(Qt::darkCyan), 2));
+            EXPECT_TRUE(HasColourNear(picture, QRect(20, 380, 560, 30), QColor(Qt::white), 40)) << "the path band";
+        }
+        delete dialog;
+    }
+}
+
+TEST_F(ScannedResultsTest, PreviewCopiesTheWholeTextAndStaysOpen)
+{
+    ASSERT_TRUE(ListRoot());
+    CFilePreviewDialog* dialog = Preview("utf8.txt");
+    auto* page = qobject_cast<CTextPreviewWidget*>(ResultPage(dialog));
+    ASSERT_NE(page, nullptr);
+    dialog->show();
+    EXPECT_EQ(page->TextEdit()->toPlainText(), QString::fromUtf8("caf\xC3\xA9 \xE4\xB8\x96\xE7\x95\x8C"));
+    QApplication::clipboard()->clear();
+    QPushButton* copy = nullptr;
+    for (QPushButton* button : page->findChildren<QPushButton*>())
+        if (button->text() == QString::fromUtf8("复制内容")) copy = button;
+    ASSERT_NE(copy, nullptr);
+    copy->click();
+    EXPECT_EQ(QApplication::clipboard()->text(QClipboard::Clipboard), *dialog->Reader()->GetText());
+    EXPECT_EQ(QApplication::clipboard()->text(QClipboard::Clipboard), page->TextEdit()->toPlainText());
+    EXPECT_TRUE(dialog->isVisible());
+    GrabScreenshot(dialog, "preview_text");
+    delete dialog;
+}
+
+TEST_F(ScannedResultsTest, PreviewOfAFileAbove30MiBShowsTheErrorPageAndRecoverEndsWith1)
+{
+    ASSERT_TRUE(ListRoot());
+    CFilePreviewDialog* dialog = Preview("over.txt");
+    QPointer<CFilePreviewDialog> alive = dialog;
+    ASSERT_NE(qobject_cast<CErrorDataWidget*>(ResultPage(dialog)), nullptr);
+    bool tipShown = false;
+    for (QLabel* label : dialog->Pages()->currentWidget()->findChildren<QLabel*>("errDataTipsLabel"))
+        tipShown = tipShown || label->text() == QString::fromUtf8("不支持预览超过30MB的文件");
+    EXPECT_TRUE(tipShown);
+    OnModalDialog([](QDialog* shown) {
+        GrabScreenshot(shown, "preview_error");
+        shown->findChild<QPushButton*>("previewErrorRecoveryBtn")->click();
+    });
+    EXPECT_EQ(dialog->exec(), CFilePreviewDialog::kCodeRecover);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull()) << "the dialog deletes itself";
+}
+
+TEST_F(ScannedResultsTest, PreviewRecoverOnAPicturePageEndsWith1)
+{
+    ASSERT_TRUE(ListRoot());
+    CFilePreviewDialog* dialog = Preview("w590.png");
+    ASSERT_NE(ResultPage(dialog), nullptr);
+    OnModalDialog([](QDialog* shown) {
+        for (QPushButton* button : shown->findChildren<QPushButton*>("previewRecoveryBtn")) button->click();
+    });
+    EXPECT_EQ(dialog->exec(), CFilePreviewDialog::kCodeRecover);
+}
+
+TEST_F(ScannedResultsTest, ClosingThePreviewDuringALongReadReturnsAtOnce)
+{
+    ASSERT_TRUE(ListRoot());
+    CFilePreviewDialog* dialog = Preview("exact.txt");
+    QPointer<CReadDataThread> reader = dialog->Reader();
+    ASSERT_TRUE(reader->isRunning()) << "30 MiB take longer than this";
+    QElapsedTimer clock;
+    clock.start();
+    delete dialog;
+    EXPECT_LT(clock.elapsed(), 50);
+    ASSERT_FALSE(reader.isNull()) << "the dialog did not wait for the reader";
+    EXPECT_TRUE(reader->IsStopRequested());
+    EXPECT_EQ(reader->parent(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&reader] { return reader.isNull(); }, 20000)) << "freed after finished()";
+}

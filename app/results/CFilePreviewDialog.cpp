@@ -1,0 +1,91 @@
+#include "CFilePreviewDialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPixmap>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "CBasePreviewWidget.h"
+#include "CErrorDataWidget.h"
+#include "CLoadingDataWidget.h"
+#include "CPopupTitleBarWidget.h"
+#include "CReadDataThread.h"
+
+namespace {
+
+// Frees a reader its dialog has let go of, once the reader has ended.
+void DeleteWhenOrphaned(CReadDataThread* reader)
+{
+    if (reader->parent() == nullptr) reader->deleteLater();
+}
+
+}  // namespace
+
+CFilePreviewDialog::CFilePreviewDialog(QWidget* parent, const QString& pathText, int row,
+                                       unsigned long long fileSize, const tagCALLFUNCTIONPARA& para,
+                                       const tagTreeListInfo& views)
+    : CPopupDialog(parent, true, true, true), m_pathText(pathText)
+{
+    setFixedSize(600, 420);
+    SetTitleLabelText(QString::fromUtf8("文件预览"));
+    SetTitleLabelFixedHeight(26);
+    m_titleBar->setFixedHeight(28);
+    m_pages = new QStackedWidget(this);
+    m_contentLayout->addWidget(m_pages, 0, Qt::AlignCenter);
+    m_loading = new CLoadingDataWidget(m_pages);
+    m_pages->addWidget(m_loading);
+    m_loading->StartAnimation();
+
+    m_reader = new CReadDataThread(this, row, fileSize, para, views);
+    connect(m_reader, &QThread::finished, this, &CFilePreviewDialog::slotReadDataThreadFinished);
+    CReadDataThread* reader = m_reader;
+    connect(m_reader, &QThread::finished, m_reader, [reader] { DeleteWhenOrphaned(reader); });
+    m_reader->start(QThread::InheritPriority);
+}
+
+CFilePreviewDialog::~CFilePreviewDialog()
+{
+    // As a child the reader would be deleted here, which waits for it.
+    if (m_reader->isRunning()) {
+        m_reader->RequestStop();
+        m_reader->setParent(nullptr);
+    }
+}
+
+void CFilePreviewDialog::slotReadDataThreadFinished()
+{
+    QWidget* page = CreateResultPage();
+    if (page == nullptr) return;
+    m_pages->addWidget(page);
+    m_pages->setCurrentWidget(page);
+    m_loading->StopAnimation();
+}
+
+QWidget* CFilePreviewDialog::CreateResultPage()
+{
+    const int result = m_reader->GetReadResult();
+    if (result >= CReadDataThread::kReadTooLarge && result <= CReadDataThread::kReadNothing) {
+        auto* page = new CErrorDataWidget(m_pages, result);
+        connect(page, &CErrorDataWidget::signalPreviewResultReturn, this, &CFilePreviewDialog::slotPreviewResultReturn);
+        return page;
+    }
+    CBasePreviewWidget* page = CBasePreviewWidget::CreatePreviewWidgetByType(m_pages, result);
+    if (page == nullptr) return nullptr;
+    QVariant data;
+    if (result == CReadDataThread::kReadText && m_reader->GetText()) data = *m_reader->GetText();
+    if (result == CReadDataThread::kReadPicture && m_reader->GetImage())
+        data = QPixmap::fromImage(*m_reader->GetImage());
+    page->Initialize(data, m_pathText, result);
+    connect(page, &CBasePreviewWidget::signalPreviewResultReturn, this, &CFilePreviewDialog::slotPreviewResultReturn);
+    return page;
+}
+
+void CFilePreviewDialog::slotPreviewResultReturn(int code)
+{
+    if (code == kCodeRecover) {
+        done(kCodeRecover);
+    } else if (code == kCodeCopy && m_reader->GetReadResult() == CReadDataThread::kReadText && m_reader->GetText()) {
+        QApplication::clipboard()->setText(*m_reader->GetText(), QClipboard::Clipboard);
+    }
+}

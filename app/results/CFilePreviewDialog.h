@@ -1,0 +1,40 @@
+// The preview of one found file: a loading page while the content reader
+// runs, then a picture, a text or the reason it cannot be shown. Ends with 1
+// when the user asks to recover the file.
+#pragma once
+
+#include <QString>
+
+#include "CPopupDialog.h"
+#include "ProductAdapter/DRAdapterRecords.h"
+
+class CLoadingDataWidget;
+class CReadDataThread;
+class QStackedWidget;
+
+class CFilePreviewDialog : public CPopupDialog {
+    Q_OBJECT
+public:
+    enum ePreviewCode : int { kCodeRecover = 1, kCodeCopy = 5 };
+
+    CFilePreviewDialog(QWidget* parent, const QString& pathText, int row, unsigned long long fileSize,
+                       const tagCALLFUNCTIONPARA& para, const tagTreeListInfo& views);
+    // A reader still running is asked to stop and frees itself once it ends:
+    // the dialog never waits for the disk.
+    ~CFilePreviewDialog() override;
+
+    QStackedWidget* Pages() const { return m_pages; }
+    CReadDataThread* Reader() const { return m_reader; }
+
+public slots:
+    void slotReadDataThreadFinished();
+    void slotPreviewResultReturn(int code);
+
+private:
+    QWidget* CreateResultPage();
+
+    QString m_pathText;
+    CLoadingDataWidget* m_loading = nullptr;
+    CReadDataThread* m_reader = nullptr;
+    QStackedWidget* m_pages = nullptr;
+};

@@ -1,0 +1,149 @@
+// The date picker calendar and the selection chip.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include "CCustomCalendarWidget.h"
+#include "CFileSearchSelectButton.h"
+#include "Screenshot.h"
+
+namespace {
+
+// The cell of a day of the month shown; day 15 is the only one of its number
+// in the six weeks a page shows.
+QPoint CellOf(CCustomCalendarWidget& calendar, int day)
+{
+    auto* view = calendar.findChild<QTableView*>();
+    if (view == nullptr) return QPoint(-1, -1);
+    const QAbstractItemModel* model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            if (model->data(index).toString() == QString::number(day)) return view->visualRect(index).center();
+        }
+    return QPoint(-1, -1);
+}
+
+QWidget* Viewport(CCustomCalendarWidget& calendar)
+{
+    return calendar.findChild<QTableView*>()->viewport();
+}
+
+class CalendarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_calendar.setSelectedDate(QDate(2023, 5, 3));
+        m_calendar.show();
+        QApplication::processEvents();
+    }
+    CCustomCalendarWidget m_calendar{nullptr};
+};
+
+TEST_F(CalendarTest, ADoubleClickReportsTheDayAtOnceWithTheModeSet)
+{
+    m_calendar.Initialize(CCustomCalendarWidget::kModeEnd);
+    QSignalSpy picked(&m_calendar, &CCustomCalendarWidget::signalSetCalendarTime);
+    const QPoint cell = CellOf(m_calendar, 15);
+    ASSERT_GE(cell.x(), 0);
+    QTest::mouseClick(Viewport(m_calendar), Qt::LeftButton, Qt::NoModifier, cell);
+    QTest::mouseDClick(Viewport(m_calendar), Qt::LeftButton, Qt::NoModifier, cell);
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_EQ(picked[0][0].toDate(), QDate(2023, 5, 15));
+    EXPECT_EQ(picked[0][1].toInt(), CCustomCalendarWidget::kModeEnd);
+}
+
+TEST_F(CalendarTest, AClickOnlySelectsAndOkReportsTheSelectedDay)
+{
+    QSignalSpy picked(&m_calendar, &CCustomCalendarWidget::signalSetCalendarTime);
+    QTest::mouseClick(Viewport(m_calendar), Qt::LeftButton, Qt::NoModifier, CellOf(m_calendar, 15));
+    EXPECT_EQ(picked.count(), 0);
+    EXPECT_EQ(m_calendar.selectedDate(), QDate(2023, 5, 15));
+    QTest::mouseClick(m_calendar.findChild<QPushButton*>("CalendarTodayBtn"), Qt::LeftButton);
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_EQ(picked[0][0].toDate(), QDate(2023, 5, 15)) << "OK confirms the pick, it does not jump to today";
+    EXPECT_EQ(picked[0][1].toInt(), CCustomCalendarWidget::kModeStart);
+}
+
+TEST_F(CalendarTest, ReopeningKeepsTheDateAndThePage)
+{
+    QTest::mouseClick(m_calendar.findChild<QPushButton*>("CalendarRightMonthBtn"), Qt::LeftButton);
+    EXPECT_EQ(m_calendar.monthShown(), 6);
+    EXPECT_EQ(m_calendar.findChild<QLabel*>("CalendarDataLabel")->text(), QString::fromUtf8("2023年6月"));
+    m_calendar.hide();
+    m_calendar.show();
+    EXPECT_EQ(m_calendar.selectedDate(), QDate(2023, 5, 3)) << "navigation leaves the selection";
+    EXPECT_EQ(m_calendar.monthShown(), 6);
+    EXPECT_EQ(m_calendar.yearShown(), 2023);
+}
+
+TEST_F(CalendarTest, TheYearButtonsTurnAYear)
+{
+    QTest::mouseClick(m_calendar.findChild<QPushButton*>("CalendarLeftYearBtn"), Qt::LeftButton);
+    EXPECT_EQ(m_calendar.yearShown(), 2022);
+    QTest::mouseClick(m_calendar.findChild<QPushButton*>("CalendarRightYearBtn"), Qt::LeftButton);
+    QTest::mouseClick(m_calendar.findChild<QPushButton*>("CalendarRightYearBtn"), Qt::LeftButton);
+    EXPECT_EQ(m_calendar.yearShown(), 2024);
+    EXPECT_EQ(m_calendar.monthShown(), 5);
+}
+
+TEST(CFileSearchSelectButton, SetCheckStateTruthTable)
+{
+    struct Case {
+        const char* why;
+        bool before, check, toggle, after;
+    };
+    const Case kCases[] = {
+        {"set unchecked to checked", false, true, false, true},
+        {"set unchecked to unchecked", false, false, false, false},
+        {"set checked to unchecked", true, false, false, false},
+        {"set checked to checked", true, true, false, true},
+        {"toggle call with the present state flips it (unchecked)", false, false, true, true},
+        {"toggle call with the other state flips it (unchecked)", false, true, true, true},
+        {"toggle call with the present state flips it (checked)", true, true, true, false},
+        {"toggle call with the other state flips it (checked)", true, false, true, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CFileSearchSelectButton chip(nullptr, true);
+        chip.SetCheckState(c.before, false);
+        chip.SetCheckState(c.check, c.toggle);
+        EXPECT_EQ(chip.GetCheckState(), c.after);
+    }
+}
+
+TEST(CFileSearchSelectButton, AClickLeavesTheStateToTheOwner)
+{
+    CFileSearchSelectButton chip(nullptr, true);
+    chip.resize(100, 34);
+    QTest::mouseClick(&chip, Qt::LeftButton);
+    EXPECT_FALSE(chip.GetCheckState());
+}
+
+TEST(CFileSearchSelectButton, HoverPaintsBlueAndLeavingRestoresGrey)
+{
+    CFileSearchSelectButton chip(nullptr, true);
+    chip.setText("0-100KB");
+    chip.resize(100, 34);
+    const QColor blue(23, 142, 240);
+    const QColor grey(152, 152, 152);
+    const QImage plain = GrabScreenshot(&chip, "chip_plain");
+    EXPECT_TRUE(HasColourNear(plain, plain.rect(), grey, 20));
+    EXPECT_FALSE(HasColourNear(plain, plain.rect(), blue, 20));
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(&chip, &enter);
+    const QImage hovered = GrabScreenshot(&chip, "chip_hovered");
+    EXPECT_TRUE(HasColourNear(hovered, hovered.rect(), blue, 20));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&chip, &leave);
+    const QImage left = chip.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_FALSE(HasColourNear(left, left.rect(), blue, 20));
+    EXPECT_TRUE(HasColourNear(left, left.rect(), grey, 20));
+}
+
+}  // namespace
