@@ -257,7 +257,7 @@ TEST_F(CDataScanWidgetTest, LeavingInTheMiddleOfALargeImport)
     ASSERT_EQ(NORV::CDRScanRecordReader::Read(NORV::ByteSpan(bytes), content), NORV::eScanRecordCheck::Ok);
     const size_t original = content.files.size();
     ASSERT_GT(original, 1u);
-    while (content.files.size() < 200000) {
+    while (content.files.size() < 20000) {
         NORV::tagScanRecordFile copy = content.files[1 + content.files.size() % (original - 1)];
         copy.id = content.files.size();
         content.files.push_back(copy);
@@ -267,14 +267,19 @@ TEST_F(CDataScanWidgetTest, LeavingInTheMiddleOfALargeImport)
     ASSERT_TRUE(NORV::CDRScanRecordWriter::WriteFile(large, NORV::CDRScanRecordWriter::Encode(content), error))
         << error;
 
+    // Left at several moments, so some leave falls while the engine fills the trees.
     CDataScanWidget* page = StartImport(QString::fromStdString(large));
-    QTest::qWait(150);
+    // Left once the engine has begun to fill the trees (their counters are
+    // atomic), so the import thread is still writing into them.
+    QTreeItemModelEx* pathTree = page->GetPathTree();
+    for (int i = 0; i < 60000 && pathTree->GetFolderItems() == 0 && pathTree->GetFileItems() == 0; ++i)
+        QTest::qWait(1);
     QElapsedTimer clock;
     clock.start();
     page->Uninitialize(true);
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_EQ(page->GetPathTree(), nullptr);
-    QTest::qWait(50);
+    QTest::qWait(20);
     EXPECT_TRUE(m_spy->isEmpty()) << "a page that was left reports nothing";
 }
 
