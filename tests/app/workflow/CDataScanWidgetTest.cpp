@@ -72,12 +72,9 @@ protected:
         s_folder = new CTestFolder();
         s_disk = new tagScanPageDisk();
         s_made = MakeScanPageDisk(*s_folder, *s_disk);
-        // The records of this program only.
-        QDir(GetScanRecordPath()).removeRecursively();
     }
     static void TearDownTestSuite()
     {
-        QDir(GetScanRecordPath()).removeRecursively();
         delete s_disk;
         delete s_folder;
     }
@@ -86,7 +83,12 @@ protected:
 
     void TearDown() override
     {
-        for (auto& page : m_pages) page->Uninitialize(true);
+        // Cases may run side by side in this program's folder: each removes
+        // only the records it wrote.
+        for (auto& page : m_pages) {
+            page->Uninitialize(true);
+            if (!page->GetScanRecordFile().isEmpty()) QFile::remove(page->GetScanRecordFile());
+        }
         m_pages.clear();
         GetScanDrive()->DeleteAllListItems(&m_drives, 0, kListTypeFiles);
     }
@@ -98,7 +100,7 @@ protected:
     }
 
     // Starts a scan of the disk in the recovery mode; the page and its code spy.
-    CDataScanWidget* StartScan(int mode, QString driveName = "F:")
+    CDataScanWidget* StartScan(int mode, QString driveName = OwnDriveName())
     {
         const bool deep = mode == kModeDeep;
         const int row = ScanPageDiskRow(m_drives, deep ? 2 : 0, deep);
@@ -132,6 +134,9 @@ protected:
         return page->GetScanRecordFile();
     }
 
+    // Records of side-by-side cases never share a name.
+    static QString OwnDriveName() { return QString("F%1:").arg(QCoreApplication::applicationPid()); }
+
     static QStringList Records() { return QDir(GetScanRecordPath()).entryList(QDir::Files, QDir::Name); }
 
     static CTestFolder* s_folder;
@@ -160,7 +165,7 @@ TEST_F(CDataScanWidgetTest, QuickScanEndsWithTheFixturesFilesAndWritesNoRecord)
     EXPECT_GE(page->GetTotalSize(), 3000u + 70000u + 9000u);
     EXPECT_EQ(page->GetScanType(), 0);
     EXPECT_TRUE(page->GetScanRecordFile().isEmpty());
-    EXPECT_TRUE(Records().isEmpty());
+    EXPECT_TRUE(Records().filter(ScanRecordKey(OwnDriveName())).isEmpty());
 }
 
 TEST_F(CDataScanWidgetTest, PauseAndContinueKeepTheElapsedTime)
@@ -197,7 +202,7 @@ TEST_F(CDataScanWidgetTest, StopDeclinedLeavesTheScanRunningAndItEndsComplete)
 
 TEST_F(CDataScanWidgetTest, DeepScanRecordsAreNamedByHowTheScanEnded)
 {
-    const QString driveName = QString::fromUtf8("F:/../x\\y");
+    const QString driveName = OwnDriveName() + QString::fromUtf8("/../x\\y");
     const QString key = ScanRecordKey(driveName);
     const QRegularExpression name("^" + QRegularExpression::escape(key) +
                                   "-\\d{4}-\\d\\d-\\d\\d at-\\d\\d-\\d\\d-\\d\\d-([ch])\\.tvr$");
