@@ -309,6 +309,8 @@ int InitTree(void*, int type, tagTreeListInfo info)
     return 0;
 }
 
+void SetFileTypeFilter(int, int, const char*) {}
+
 int GetTreeItem(void* rowData, void** item)
 {
     if (!rowData) return -1;

@@ -39,6 +39,9 @@ int GetFileSizeItem(void* item, unsigned long long& total, unsigned long long& m
 // Sets the type of one tree of info; the file-type tree also gets its top
 // item ("File Type" label). 0.
 int InitTree(void* unused, int type, tagTreeListInfo info);
+// The file-type categories a page asks for; every scan finds all of them, so
+// it changes nothing.
+void SetFileTypeFilter(int category, int enabled, const char* name);
 // The row record's tree item; 0, or -1 without a record.
 int GetTreeItem(void* rowData, void** item);
 // id and next of a file list node for tree types 1 to 3; 0, -1 for a null node.

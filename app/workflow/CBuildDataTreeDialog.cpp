@@ -1,0 +1,136 @@
+#include "CBuildDataTreeDialog.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "CAppServerGlobalSetting.h"
+#include "ProductAdapter/DRProgressRecords.h"
+#include "QTreeItemModelEx.h"
+#include "ShellWidgetSupport.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+namespace {
+
+bool IsDeepScan(int scanType)
+{
+    return scanType == 1 || scanType == 5;
+}
+
+// The shell's switch; on when no switch reply was read.
+bool RenameSwitch()
+{
+    const CAppServerGlobalSetting* setting = CAppServerGlobalSetting::GetInstance();
+    return setting == nullptr || setting->m_bRenameSwitch;
+}
+
+}  // namespace
+
+CBuildDataTreeDialog::CBuildDataTreeDialog(QTreeItemModelEx* pathTree, int scanType, bool rebuildRunning,
+                                           QWidget* parent)
+    : CPopupDialog(parent, false, true, true),
+      m_buildTimer(new QTimer(this)),
+      m_renameTimer(new QTimer(this)),
+      m_progressBar(new QProgressBar(this)),
+      m_tipsLabel(new QLabel(QString::fromUtf8("正在重建文件目录，请稍后..."), this)),
+      m_pathTree(pathTree),
+      m_scanType(scanType),
+      m_renameSwitch(RenameSwitch())
+{
+    setFixedSize(420, 210);
+    SetTitleLabelText(ShellProductName());
+    m_progressBar->setFixedWidth(280);
+    m_progressBar->setTextVisible(false);
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
+    m_progressBar->setObjectName("buildProgressbar");
+    m_tipsLabel->setObjectName("buildDataTreeTipsLabel");
+    m_contentLayout->addStretch();
+    m_contentLayout->addWidget(m_progressBar, 0, Qt::AlignHCenter);
+    m_contentLayout->addSpacing(10);
+    m_contentLayout->addWidget(m_tipsLabel, 0, Qt::AlignHCenter);
+    m_contentLayout->addSpacing(45);
+
+    m_buildTimer->setInterval(1000);
+    m_renameTimer->setInterval(1000);
+    connect(m_buildTimer, &QTimer::timeout, this, &CBuildDataTreeDialog::slotBuildTreeTimeout);
+    connect(m_renameTimer, &QTimer::timeout, this, &CBuildDataTreeDialog::slotRenameFileTimeout);
+    if (rebuildRunning) {
+        m_buildTimer->start();
+    } else {
+        InnerStartRenameFile();
+        m_renameTimer->start();
+    }
+}
+
+CBuildDataTreeDialog::~CBuildDataTreeDialog()
+{
+    m_buildTimer->stop();
+    m_renameTimer->stop();
+}
+
+int CBuildDataTreeDialog::ProgressValue() const
+{
+    return m_progressBar->value();
+}
+
+QString CBuildDataTreeDialog::TipsText() const
+{
+    return m_tipsLabel->text();
+}
+
+void CBuildDataTreeDialog::ShowPercent(unsigned long long done, unsigned long long total)
+{
+    const unsigned long long percent = total == 0 ? 0 : done * 100 / total;
+    m_progressBar->setValue(static_cast<int>(std::min<unsigned long long>(percent, 100)));
+    m_progressBar->repaint();
+}
+
+void CBuildDataTreeDialog::slotBuildTreeTimeout()
+{
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    if (driver->GetTaskState(kThreadScan) != kThreadStateNotRunning) {
+        tagProgessInfo progress;
+        driver->GetProgressInfo(progress);
+        // A left count above the total would wrap; it shows as nothing built.
+        const unsigned long long built =
+            progress.rebuildTotal >= progress.rebuildLeft ? progress.rebuildTotal - progress.rebuildLeft : 0;
+        ShowPercent(built, progress.rebuildTotal);
+        emit signalUpdateFileCount();
+        return;
+    }
+    m_buildTimer->stop();
+    if (IsDeepScan(m_scanType)) {
+        InnerStartRenameFile();
+        m_renameTimer->start();
+    } else {
+        done(1);
+    }
+}
+
+void CBuildDataTreeDialog::InnerStartRenameFile()
+{
+    if (!m_renameSwitch) return;
+    GetScanDrive()->StartRenameFiles(m_pathTree);
+    m_tipsLabel->setText(QString::fromUtf8("文件名智能修复中，请稍后..."));
+}
+
+void CBuildDataTreeDialog::slotRenameFileTimeout()
+{
+    if (!m_renameSwitch) {
+        m_renameTimer->stop();
+        done(1);
+        return;
+    }
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    const unsigned long long completed = driver->GetRenameCompletedFiles();
+    if (driver->GetTaskState(kThreadRename) != kThreadStateNotRunning) {
+        ShowPercent(completed, driver->GetNeedRenameFiles());
+        return;
+    }
+    m_renameTimer->stop();
+    done(1);
+}

@@ -1,0 +1,40 @@
+// The modal dialog shown while the engine rebuilds the result trees after a
+// scan and, after deep scans, while it repairs the names of carved files.
+// The user cannot end it; it ends itself with done(1).
+#pragma once
+
+#include "CPopupDialog.h"
+
+class QLabel;
+class QProgressBar;
+class QTimer;
+class QTreeItemModelEx;
+
+class CBuildDataTreeDialog : public CPopupDialog {
+    Q_OBJECT
+public:
+    CBuildDataTreeDialog(QTreeItemModelEx* pathTree, int scanType, bool rebuildRunning, QWidget* parent);
+    ~CBuildDataTreeDialog() override;
+
+    int ProgressValue() const;
+    QString TipsText() const;
+
+signals:
+    void signalUpdateFileCount();
+
+public slots:
+    void slotBuildTreeTimeout();
+    void slotRenameFileTimeout();
+
+private:
+    void InnerStartRenameFile();
+    void ShowPercent(unsigned long long done, unsigned long long total);
+
+    QTimer* m_buildTimer;
+    QTimer* m_renameTimer;
+    QProgressBar* m_progressBar;
+    QLabel* m_tipsLabel;
+    QTreeItemModelEx* m_pathTree;
+    int m_scanType;
+    bool m_renameSwitch;
+};

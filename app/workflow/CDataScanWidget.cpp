@@ -1,0 +1,804 @@
+#include "CDataScanWidget.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+#include "CBuildDataTreeDialog.h"
+#include "CIconTextButton.h"
+#include "CImportScanDataThread.h"
+#include "CMessageDialog.h"
+#include "CScanGifWidget.h"
+#include "Log4z.h"
+#include "ProductAdapter/DRExchangeRecords.h"
+#include "ProductAdapter/DRFacadeCalls.h"
+#include "ProductAdapter/DRProgressRecords.h"
+#include "ProductAdapter/DRSelection.h"
+#include "QListModelCommon.h"
+#include "QTreeItemModelEx.h"
+#include "ShellWidgetSupport.h"
+#include "VelmoraBasedString.h"
+#include "VelmoraBasedSystem.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+namespace {
+
+constexpr int kProgressIntervalMs = 100;
+constexpr int kStatusIntervalMs = 300000;
+constexpr int kRecordImportAll = 255;
+constexpr int kMediaRemovable = 7;
+constexpr int kLogError = 3;
+
+// The page the disconnected-drive callback asks, and the lock that keeps it
+// from being destroyed while a callback is asking it.
+struct tagOfflineGuard {
+    std::mutex lock;
+    std::condition_variable asked;
+    CDataScanWidget* page = nullptr;
+};
+
+tagOfflineGuard& OfflineGuard()
+{
+    static tagOfflineGuard guard;
+    return guard;
+}
+
+void SleepMs(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+QString Utf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A tip: the first three parts on one line, the second in red, the rest as
+// further paragraphs.
+QString TipText(std::initializer_list<const char*> parts, bool tightLines = false)
+{
+    auto it = parts.begin();
+    QString html = QString("<p style='font-size:14px;color:#333333;'>%1<span style='color:#FF4F4F;'>%2</span>%3</p>")
+                       .arg(Utf8(it[0]), Utf8(it[1]), Utf8(it[2]));
+    const QString paragraph = tightLines ? "<p style='font-size:14px;color:#333333;line-height:80%;'>%1</p>"
+                                         : "<p style='font-size:14px;color:#333333;'>%1</p>";
+    for (it += 3; it != parts.end(); ++it) html += paragraph.arg(Utf8(*it));
+    return html;
+}
+
+QString DeepScanTip()
+{
+    return TipText({"深度恢复可以", "找回更多数据", "，用时会稍久一些，请耐心期待，谢谢！"});
+}
+
+QString DeviceTip()
+{
+    return TipText({"若扫描外接设备，为保证扫描正常进行，请确保", "设备连接稳定", "，谢谢！"});
+}
+
+QString HealthTip(eScanHealth health)
+{
+    switch (health) {
+    case eScanHealth::Stuck:
+        return TipText({"扫描过程中遇到", "未知问题", "，导致了扫描卡死", "建议停止扫描，在结果中查找已扫描出的数据。"});
+    case eScanHealth::ReadError:
+        return TipText({"扫描过程中遇到", "物理损坏区域", "，导致该区域的扫描时间会比较长",
+                        "建议耐心等待，如果有紧急数据待恢复，可以先停止扫描，在结果中查", "找已扫描出的数据"},
+                       true);
+    case eScanHealth::ReadSlow:
+        return TipText({"因物理原因导致磁盘", "读写缓慢", "，导致扫描时间会比较长",
+                        "如果有紧急数据待恢复，可以先停止扫描，在结果中查找已扫描出的数据。"});
+    case eScanHealth::Normal:
+        break;
+    }
+    return DeepScanTip();
+}
+
+QLabel* IconLabel(QWidget* parent, const char* picture)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(QPixmap(ShellResourcePath(picture)));
+    label->hide();
+    return label;
+}
+
+bool ContainsDriveLetter(const char* name)
+{
+    static const QRegularExpression letter("([A-Z]:)");
+    return QString::fromUtf8(name).contains(letter);
+}
+
+}  // namespace
+
+QString GetScanRecordPath()
+{
+    return QCoreApplication::applicationDirPath() + "/SaveScan/";
+}
+
+QString ScanRecordKey(const QString& driveName)
+{
+    QString key = driveName;
+    for (QChar& c : key) {
+        if (c == ':' || c == '/' || c == '\\' || c.unicode() < 0x20 || c.unicode() == 0x7F) c = '-';
+    }
+    return key;
+}
+
+int ModelTransButtonIndex(int kind)
+{
+    switch (kind) {
+    case 1: return 2;
+    case 2: return 3;
+    case 3: return 1;
+    case 5: return 2;
+    default: return 0;
+    }
+}
+
+QString FormatTimestamp(unsigned int milliseconds)
+{
+    const unsigned int seconds = milliseconds / 1000;
+    return QString::asprintf("%02u:%02u:%02u", milliseconds / 3600000, (seconds % 3600) / 60, seconds % 60);
+}
+
+uint32_t ScanLeftTimeMs(uint32_t elapsedMs, uint64_t total, uint64_t left)
+{
+    if (total <= left) return 0;
+    const uint64_t done = total - left;
+    // elapsed × left may pass 64 bits for huge totals: divide first when it would.
+    const uint64_t limit = std::numeric_limits<uint32_t>::max();
+    uint64_t estimate;
+    if (left <= std::numeric_limits<uint64_t>::max() / (elapsedMs == 0 ? 1 : elapsedMs)) {
+        estimate = uint64_t(elapsedMs) * left / done;
+    } else {
+        const long double exact = static_cast<long double>(elapsedMs) * left / done;
+        estimate = exact >= static_cast<long double>(limit) ? limit : static_cast<uint64_t>(exact);
+    }
+    return static_cast<uint32_t>(estimate > limit ? limit : estimate);
+}
+
+int ScanTypeOfMode(int recoveryMode)
+{
+    switch (recoveryMode) {
+    case 1: return 3;
+    case 4: return 2;
+    case 5: return 1;
+    case 6: return 5;
+    default: return 0;
+    }
+}
+
+int ChooseIndexOfScanType(int scanType)
+{
+    switch (scanType) {
+    case 1:
+    case 5: return kChooseDeep;
+    case 2: return kChooseLostPartition;
+    case 3: return kChooseFormatted;
+    default: return kChooseDeleted;
+    }
+}
+
+CDataScanWidget::CDataScanWidget(QWidget* parent) : CRecoveryBaseWidget(parent, false, false, false, 0)
+{
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    BuildLayout();
+    connect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline,
+            Qt::BlockingQueuedConnection);
+    AttachOfflineGuard();
+}
+
+CDataScanWidget::~CDataScanWidget()
+{
+    DetachOfflineGuard();
+    InnerStopImport();
+}
+
+void CDataScanWidget::AttachOfflineGuard()
+{
+    ResumeDeviceOffline();
+    tagOfflineGuard& guard = OfflineGuard();
+    std::lock_guard<std::mutex> hold(guard.lock);
+    guard.page = this;
+}
+
+void CDataScanWidget::DetachOfflineGuard()
+{
+    // Answers a callback already waiting for the user, so the wait below ends.
+    WithdrawDeviceOffline();
+    tagOfflineGuard& guard = OfflineGuard();
+    std::unique_lock<std::mutex> hold(guard.lock);
+    if (guard.page == this) guard.page = nullptr;
+    guard.asked.wait(hold, [this] { return m_offlineAsks == 0; });
+}
+
+unsigned int CDataScanWidget::DriveOfflineCallBack()
+{
+    tagOfflineGuard& guard = OfflineGuard();
+    CDataScanWidget* page = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(guard.lock);
+        page = guard.page;
+        if (!page) return CDeviceOfflineManager::AnswerCancel;
+        ++page->m_offlineAsks;
+    }
+    const unsigned answer = page->AskDeviceOffline(0);
+    std::lock_guard<std::mutex> hold(guard.lock);
+    --page->m_offlineAsks;
+    guard.asked.notify_all();
+    return answer;
+}
+
+void CDataScanWidget::BuildLayout()
+{
+    m_circle = new CScanGifWidget();
+    auto* rows = new QVBoxLayout();
+    rows->setSpacing(8);
+    const auto statusRow = [this, rows](const char* text) {
+        auto* row = new QHBoxLayout();
+        auto* icon = new QLabel(this);
+        icon->setPixmap(QPixmap(ShellResourcePath("/Resources/partion_scaning.png")));
+        auto* label = new QLabel(Utf8(text), this);
+        label->setObjectName("scanLabel");
+        row->addWidget(icon);
+        row->addWidget(label, 1);
+        rows->addLayout(row);
+        return label;
+    };
+    m_statusLabel = statusRow("扫描状态：");
+    m_timeLabel = statusRow("已用时间：");
+    m_leftTimeLabel = statusRow("预估剩余时间：");
+    m_pathLabel = statusRow("正在查找：");
+    m_percentLabel = new QLabel("0%", this);
+    m_percentLabel->setObjectName("scanPrecentLabel");
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName("scanProgress");
+    m_progressBar->setFixedWidth(515);
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
+    m_progressBar->setTextVisible(false);
+    rows->addWidget(m_percentLabel);
+    rows->addWidget(m_progressBar);
+
+    m_pauseButton = new CIconTextButton(this, ICON_TEXT_OUTLINED, Utf8("暂停扫描"),
+                                        ShellResourcePath("/Resources/scan_icon_stop.png"),
+                                        ShellResourcePath("/Resources/scan_icon_over.png"));
+    m_continueButton = new CIconTextButton(this, ICON_TEXT_OUTLINED, Utf8("继续扫描"),
+                                           ShellResourcePath("/Resources/scan_icon_start.png"),
+                                           ShellResourcePath("/Resources/scan_icon_over.png"));
+    m_stopButton = new CIconTextButton(this, ICON_TEXT_OUTLINED, Utf8("停止扫描"),
+                                       ShellResourcePath("/Resources/scan_icon_normal.png"),
+                                       ShellResourcePath("/Resources/scan_icon_over.png"));
+    auto* buttons = new QHBoxLayout();
+    for (CIconTextButton* button : {m_pauseButton, m_continueButton, m_stopButton}) {
+        button->setFixedSize(120, 36);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    m_continueButton->hide();
+    connect(m_pauseButton, &CIconTextButton::clicked, this, &CDataScanWidget::slotPauseScan);
+    connect(m_continueButton, &CIconTextButton::clicked, this, &CDataScanWidget::slotContinueScan);
+    connect(m_stopButton, &CIconTextButton::clicked, this, &CDataScanWidget::slotStopScan);
+    rows->addSpacing(12);
+    rows->addLayout(buttons);
+    rows->addSpacing(12);
+    rows->addWidget(BuildTipsPanel());
+    rows->addStretch();
+
+    auto* page = new QHBoxLayout(this);
+    page->setContentsMargins(40, 40, 40, 20);
+    page->addWidget(m_circle, 0, Qt::AlignTop);
+    page->addSpacing(30);
+    page->addLayout(rows, 1);
+}
+
+QWidget* CDataScanWidget::BuildTipsPanel()
+{
+    m_tipsPanel = new QWidget(this);
+    m_tipsPanel->setFixedSize(546, 88);
+    auto* icons = new QVBoxLayout();
+    m_tipsSpacer = new QWidget(m_tipsPanel);
+    m_tipsSpacer->setFixedSize(1, 4);
+    m_tipsSpacer->hide();
+    m_deepIcon = IconLabel(m_tipsPanel, "/Resources/icon_Depth scan.png");
+    m_deviceIcon = IconLabel(m_tipsPanel, "/Resources/icon_Device_connection.png");
+    icons->addWidget(m_tipsSpacer);
+    icons->addWidget(m_deepIcon);
+    icons->addWidget(m_deviceIcon);
+    icons->addStretch();
+    auto* texts = new QVBoxLayout();
+    m_firstTip = new QLabel(m_tipsPanel);
+    m_secondTip = new QLabel(m_tipsPanel);
+    for (QLabel* tip : {m_firstTip, m_secondTip}) {
+        tip->setTextFormat(Qt::RichText);
+        tip->setWordWrap(true);
+        texts->addWidget(tip);
+    }
+    texts->addStretch();
+    auto* panel = new QHBoxLayout(m_tipsPanel);
+    panel->setContentsMargins(12, 10, 12, 6);
+    panel->addLayout(icons);
+    panel->addLayout(texts, 1);
+    return m_tipsPanel;
+}
+
+int CDataScanWidget::Initialize(int recoveryMode, QListModelCommon* secondList, QListModelCommon* firstList, int row,
+                                int fileSystem, int fileTypes, QString& driveName)
+{
+    Log4zFormat(1, "scan page start: mode %d row %d", recoveryMode, row);
+    m_started = true;
+    m_driveName = driveName;
+    m_recordFile.clear();
+    InnerSetMediaFlag(recoveryMode, firstList, row);
+    m_scanType = ScanTypeOfMode(recoveryMode);
+    const bool deep = IsDeepScan();
+    if (deep) {
+        m_firstTip->setText(DeepScanTip());
+        m_secondTip->setText(DeviceTip());
+    }
+    m_deepIcon->setVisible(deep);
+    m_deviceIcon->setVisible(deep);
+    InnerSelectDrive(secondList, firstList, row);
+    const bool removable =
+        firstList && NORV::GetDeviceMediaType(static_cast<IListCtrl*>(firstList), static_cast<unsigned>(row)) == kMediaRemovable;
+    InnerStartScan(fileSystem, fileTypes, removable);
+    Log4zFormat(1, "scan page start: end");
+    return 0;
+}
+
+void CDataScanWidget::InnerSetMediaFlag(int recoveryMode, QListModelCommon* firstList, int row)
+{
+    if (recoveryMode != 6 && firstList && NORV::GetDeviceMediaType(static_cast<IListCtrl*>(firstList), row) == kMediaRemovable)
+        m_mediaFlag = 1;
+    if (!firstList || row < 0 || row >= firstList->GetItemCount()) return;
+    void* data = firstList->GetItemData(row);
+    if (!data) return;
+    tagDiskPartitionInfo info{};
+    GetScanDrive()->GetDiskPartitionInfo(data, &info, false);
+    if (!ContainsDriveLetter(info.name)) m_mediaFlag = 0;
+}
+
+void CDataScanWidget::InnerSelectDrive(QListModelCommon* secondList, QListModelCommon* firstList, int row)
+{
+    if (m_scanType == 2) {
+        if (secondList) secondList->m_nSelectItem = -1;
+        if (firstList) firstList->m_nSelectItem = row;
+        m_pFirstList = secondList;
+        m_pSecondList = firstList;
+    } else {
+        if (firstList) firstList->m_nSelectItem = row;
+        m_pFirstList = firstList;
+        m_pSecondList = nullptr;
+    }
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    const auto index = static_cast<E_CHOOSE_BUTTON_INDEX>(ChooseIndexOfScanType(m_scanType));
+    driver->OnChooseButton(index);
+    driver->UpdateFunctionStep(1, 2, m_pFirstList, m_pSecondList, nullptr, nullptr, nullptr);
+    driver->OnChooseButton(index);
+}
+
+void CDataScanWidget::InnerSetFileScanType(int fileTypes)
+{
+    struct tagCategory {
+        int code;
+        int bit;
+        const char* name;
+    };
+    static const tagCategory kCategories[] = {
+        {1, 0, "文档"}, {0, 1, "图片"}, {5, 2, "压缩文件"}, {3, 3, "音频"},
+        {2, 4, "视频"}, {4, -1, "邮件"}, {6, 6, "其他"},
+    };
+    for (const tagCategory& category : kCategories) {
+        const int enabled = category.bit >= 0 ? (fileTypes >> category.bit) & 1 : 0;
+        NORV::SetFileTypeFilter(category.code, enabled, category.name);
+    }
+}
+
+void CDataScanWidget::InnerCreateModels(bool removable)
+{
+    m_pTableListModel = new QListModelCommon(this);
+    m_pFilePathTree = new QTreeItemModelEx(kTreePath, removable);
+    m_pFileDeleteTree = new QTreeItemModelEx(kTreeDeleted, removable);
+    m_pFileTypeTree = new QTreeItemModelEx(kTreeFileType, removable);
+    const tagTreeListInfo info = Views();
+    for (int type : {kTreeFileType, kTreeDeleted, kTreePath}) NORV::InitTree(nullptr, type, info);
+    m_totalSize = 0;
+    m_fileCount = 0;
+}
+
+tagTreeListInfo CDataScanWidget::Views() const
+{
+    tagTreeListInfo info;
+    info.pList = m_pTableListModel;
+    info.pPathTree = m_pFilePathTree;
+    info.pFileTypeTree = m_pFileTypeTree;
+    info.pDeletedTree = m_pFileDeleteTree;
+    return info;
+}
+
+void CDataScanWidget::InnerStartScan(int fileSystem, int fileTypes, bool removable)
+{
+    InnerSetFileScanType(fileTypes);
+    AttachOfflineGuard();
+    NORV::SetOfflineDriveCallBack(reinterpret_cast<void*>(&CDataScanWidget::DriveOfflineCallBack));
+    InnerCreateModels(removable);
+    if (!m_progressTimer) {
+        m_progressTimer = new QTimer(this);
+        m_progressTimer->setInterval(kProgressIntervalMs);
+        connect(m_progressTimer, &QTimer::timeout, this, &CDataScanWidget::slotScanResultTimeout);
+    }
+    if (IsDeepScan() && !m_statusTimer) {
+        m_statusTimer = new QTimer(this);
+        m_statusTimer->setInterval(kStatusIntervalMs);
+        connect(m_statusTimer, &QTimer::timeout, this, &CDataScanWidget::slotScanStatusTimeout);
+    }
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    driver->SetSupportRename(kRenameDeepScanOn);
+    driver->StartScan(Views(), static_cast<unsigned int>(fileSystem));
+    m_startTicks = static_cast<uint32_t>(VelmoraBased::velmora_getticks());
+    m_progressTimer->start();
+    if (m_statusTimer) m_statusTimer->start();
+    m_paused = false;
+    m_circle->startCircle();
+}
+
+int CDataScanWidget::Initialize(QString& recordPath)
+{
+    Log4zFormat(1, "scan page import: start");
+    m_scanType = 1;
+    m_recordFile = recordPath;
+    GetScanDrive();
+    InnerSetFileScanType(kRecordImportAll);
+    InnerCreateModels(false);
+    m_importThread =
+        new CImportScanDataThread(recordPath, this, m_pFilePathTree, m_pFileTypeTree, m_pFileDeleteTree);
+    connect(m_importThread, &QThread::finished, this, &CDataScanWidget::slotImportDataThreadFinished);
+    m_importThread->start(QThread::InheritPriority);
+    m_importing = true;
+    m_circle->startCircle();
+    Log4zFormat(1, "scan page import: end");
+    return 0;
+}
+
+void CDataScanWidget::slotImportDataThreadFinished()
+{
+    if (!m_importThread) return;
+    const bool failed = m_importThread->Result() != 0 && !m_importThread->IsStopped();
+    InnerStopImport();
+    m_circle->stopCircle();
+    if (failed) {
+        auto* box = new CMessageDialog(this, MESSAGE_TYPE_CAUTION, QString(),
+                                       Utf8("无法读取保存的扫描记录，记录可能已损坏，或其扫描的驱动器未连接。"),
+                                       QString(), QString(), false);
+        box->SetCancelButtonVisible(false);
+        box->exec();
+    }
+    if (m_pFilePathTree) {
+        m_totalSize = m_pFilePathTree->GetAllFileSize();
+        m_fileCount = m_pFilePathTree->GetFileItems();
+    }
+    emit signalDataScanReturn(5);
+}
+
+// Stops a running import and waits for its thread before anything touches
+// the trees it fills.
+void CDataScanWidget::InnerStopImport()
+{
+    m_importing = false;
+    if (!m_importThread) return;
+    disconnect(m_importThread, nullptr, this, nullptr);
+    m_importThread->Stop();
+    delete m_importThread;  // its destructor waits for run() to end
+    m_importThread = nullptr;
+}
+
+uint32_t CDataScanWidget::ElapsedMs() const
+{
+    return static_cast<uint32_t>(VelmoraBased::velmora_getticks()) - m_startTicks;
+}
+
+void CDataScanWidget::slotScanResultTimeout()
+{
+    tagProgessInfo progress;
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    driver->GetProgressInfo(progress);
+    if (driver->GetTaskState(kThreadScan) == kThreadStateNotRunning)
+        InnerScanTaskFinished(progress, false);
+    else if (progress.kind == 9)
+        InnerScanTaskFinished(progress, true);
+    else
+        InnerUpdateTaskStatus(progress);
+}
+
+void CDataScanWidget::ShowFoundStatus(const tagProgessInfo& progress)
+{
+    m_statusLabel->setText(Utf8("扫描状态：已找到文件数%1（共%2）")
+                               .arg(progress.firstResult)
+                               .arg(QString::fromStdString(VelmoraBased::convert_file_size(static_cast<long long>(progress.secondResult)))));
+}
+
+void CDataScanWidget::InnerUpdateTaskStatus(const tagProgessInfo& progress)
+{
+    const uint64_t total = progress.totalShown;
+    const uint64_t left = progress.leftShown;
+    const float percent = total > left ? float(total - left) * 100.0f / float(total) : 0.0f;
+    m_timeLabel->setText(Utf8("已用时间：%1").arg(FormatTimestamp(ElapsedMs())));
+    if (m_scanType == 3 && percent <= 0.0f) {
+        m_statusLabel->setText(Utf8("正在校验文件系统信息，请耐心等待..."));
+    } else {
+        if (percent >= 0.0f && percent <= 100.0f) {
+            m_progressBar->setValue(static_cast<int>(percent));
+            m_percentLabel->setText(QString::number(percent, 'f', 2) + "%");
+        }
+        ShowFoundStatus(progress);
+        InnerScanLeftTime(progress);
+        const QString path = Utf8("已找到文件：%1").arg(QString::fromUtf8(progress.statusText));
+        m_pathLabel->setText(m_pathLabel->fontMetrics().elidedText(path, Qt::ElideRight, 380));
+    }
+    update();
+}
+
+void CDataScanWidget::InnerScanLeftTime(const tagProgessInfo& progress)
+{
+    if (progress.totalShown <= progress.leftShown) return;
+    const uint32_t estimate = ScanLeftTimeMs(ElapsedMs(), progress.totalShown, progress.leftShown);
+    m_leftTimeLabel->setText(Utf8("预估剩余时间：%1").arg(FormatTimestamp(estimate)));
+}
+
+void CDataScanWidget::InnerScanTaskFinished(const tagProgessInfo& progress, bool rebuildRunning)
+{
+    Log4zFormat(1, "scan page end of scan: start");
+    if (m_progressTimer) m_progressTimer->stop();
+    if (m_statusTimer) m_statusTimer->stop();
+    m_circle->stopCircle();
+    for (CIconTextButton* button : {m_pauseButton, m_continueButton, m_stopButton}) button->hide();
+    m_progressBar->setValue(100);
+    m_percentLabel->setText("100%");
+    m_leftTimeLabel->setText(Utf8("预估剩余时间：%1").arg(FormatTimestamp(0)));
+    m_pathLabel->setText(Utf8("正在重建文件目录，请稍后..."));
+    ShowFoundStatus(progress);
+    repaint();
+    emit signalShowMainWindow();
+    if (rebuildRunning || IsDeepScan()) {
+        auto* dialog = new CBuildDataTreeDialog(m_pFilePathTree, m_scanType, rebuildRunning, this);
+        connect(dialog, &CBuildDataTreeDialog::signalUpdateFileCount, this, &CDataScanWidget::slotUpdateFileCount);
+        dialog->exec();
+    }
+    if (IsDeepScan()) ExportScanResult();
+    m_totalSize = m_pFilePathTree ? m_pFilePathTree->GetAllFileSize() : 0;
+    m_fileCount = m_pFilePathTree ? m_pFilePathTree->GetFileItems() : 0;
+    Log4zFormat(1, "scan page end of scan: end");
+    emit signalDataScanReturn(5);
+}
+
+void CDataScanWidget::slotUpdateFileCount()
+{
+    if (!m_pFilePathTree) return;
+    m_statusLabel->setText(Utf8("构建状态：已构建文件数%1").arg(m_pFilePathTree->GetFileItems()));
+    repaint();
+}
+
+void CDataScanWidget::ExportScanResult()
+{
+    const QString folder = GetScanRecordPath();
+    QDir().mkpath(folder);
+    m_driveName = ScanRecordKey(m_driveName);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString name = QString("/%1-%2 at-%3")
+                             .arg(m_driveName, now.toString("yyyy-MM-dd"), now.toString("HH-mm-ss")) +
+                         (m_complete ? "-c" : "-h") + ".tvr";
+    // The folder ends with "/" already; the name's own "/" is dropped.
+    const QString path = folder + name.mid(1);
+    const QByteArray utf8 = path.toUtf8();
+    if (GetScanDrive()->ExportResult(m_pFilePathTree, utf8.constData()) != 0) {
+        Log4zFormat(kLogError, "scan record not written: %s", utf8.constData());
+        return;
+    }
+    m_recordFile = path;
+}
+
+void CDataScanWidget::slotScanStatusTimeout()
+{
+    if (m_progressTimer && !m_progressTimer->isActive()) return;
+    tagSCAN_DEVICE_READ_INFO read{};
+    if (NORV::GetCurrentDeviceReadInfo(&read) == -1) {
+        update();
+        return;
+    }
+    tagProgessInfo progress;
+    GetScanDrive()->GetProgressInfo(progress);
+    tagScanHealthReading reading;
+    reading.deviceSizeBytes = read.size > 0 ? static_cast<uint64_t>(read.size) : 0;
+    reading.lastOffset = static_cast<uint64_t>(read.lastPosition);
+    reading.lastLength = read.lastLength;
+    // The handle counts unreadable sectors in its first word and neither
+    // counts bytes nor times its reads.
+    reading.unreadableSectors = read.statistics[0];
+    reading.readTimeUs = read.statistics[1];
+    reading.done = progress.done;
+    reading.progressTotal = progress.totalShown;
+    reading.progressLeft = progress.leftShown;
+    InnerCompareScanStatus(m_health.Classify(reading));
+    update();
+}
+
+void CDataScanWidget::InnerCompareScanStatus(eScanHealth health)
+{
+    switch (health) {
+    case eScanHealth::Normal:
+        InnerShowTips(false, 88, DeepScanTip(), DeviceTip());
+        break;
+    case eScanHealth::ReadError:
+        InnerShowTips(true, 116, HealthTip(health), QString());
+        break;
+    default:
+        InnerShowTips(true, 88, HealthTip(health), QString());
+        break;
+    }
+}
+
+void CDataScanWidget::InnerShowTips(bool alarm, int panelHeight, const QString& first, const QString& second)
+{
+    m_alarm = alarm;
+    m_tipsSpacer->setVisible(alarm);
+    m_tipsPanel->setFixedHeight(panelHeight);
+    m_deepIcon->setPixmap(QPixmap(
+        ShellResourcePath(alarm ? "/Resources/icon_error_tips.png" : "/Resources/icon_Depth scan.png")));
+    m_deepIcon->show();
+    m_deviceIcon->setVisible(!alarm);
+    m_secondTip->setVisible(!alarm);
+    m_firstTip->setText(first);
+    m_secondTip->setText(second);
+}
+
+void CDataScanWidget::slotPauseScan(bool)
+{
+    if (!m_started) return;
+    m_continueButton->show();
+    m_pauseButton->hide();
+    m_circle->stopCircle();
+    if (m_progressTimer) m_progressTimer->stop();
+    GetScanDrive()->SetTaskState(kThreadStatePause, kThreadScan);
+    m_startTicks = ElapsedMs();
+    m_paused = true;
+}
+
+void CDataScanWidget::slotContinueScan(bool)
+{
+    if (!m_started) return;
+    m_pauseButton->show();
+    m_continueButton->hide();
+    m_circle->startCircle();
+    GetScanDrive()->SetTaskState(kThreadStateResume, kThreadScan);
+    // While paused the member holds the elapsed time, so it carries across.
+    m_startTicks = static_cast<uint32_t>(VelmoraBased::velmora_getticks()) - m_startTicks;
+    if (m_progressTimer) m_progressTimer->start();
+    m_paused = false;
+}
+
+void CDataScanWidget::InnerPauseForQuestion()
+{
+    if (m_paused) return;
+    slotPauseScan(false);
+    SleepMs(1);
+}
+
+void CDataScanWidget::InnerContinueAfterQuestion()
+{
+    slotContinueScan(false);
+    SleepMs(1);
+}
+
+void CDataScanWidget::slotStopScan(bool)
+{
+    if (m_importing && m_importThread) {
+        InnerStopImport();
+        m_circle->stopCircle();
+        emit signalDataScanReturn(5);
+        return;
+    }
+    if (!m_started) return;
+    InnerPauseForQuestion();
+    auto* box = new CMessageDialog(this, MESSAGE_TYPE_HINT, Utf8("停止扫描"),
+                                   Utf8("正在扫描数据，您确认要停止扫描进程吗？停止后则当前扫描任务将结束。"),
+                                   QString(), QString(), false);
+    const int answer = box->exec();
+    InnerContinueAfterQuestion();
+    if (answer == CMessageDialog::ResultOk) {
+        m_complete = false;
+        GetScanDrive()->SetTaskState(kThreadStateStop, kThreadScan);
+    }
+}
+
+void CDataScanWidget::slotReturnPrePage(bool)
+{
+    if (!m_started) return;
+    InnerPauseForQuestion();
+    auto* box = new CMessageDialog(this, MESSAGE_TYPE_HINT, Utf8("返回上一步"),
+                                   Utf8("当前正在扫描进程中，您确认要返回上一步？扫描结果将不会保存。"), QString(),
+                                   QString(), false);
+    const int answer = box->exec();
+    InnerContinueAfterQuestion();
+    if (answer != CMessageDialog::ResultOk) return;
+    if (m_progressTimer) m_progressTimer->stop();
+    if (m_statusTimer) m_statusTimer->stop();
+    GetScanDrive()->SetTaskState(kThreadStateExit, kThreadScan);
+    InnerWaitForScanEnd();
+    emit signalDataScanReturn(3);
+}
+
+void CDataScanWidget::InnerWaitForScanEnd()
+{
+    // A callback waiting for the user is answered first, so this wait and an
+    // engine thread's wait for the prompt never meet.
+    DetachOfflineGuard();
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    while (driver->GetTaskState(kThreadScan) != kThreadStateNotRunning) SleepMs(10);
+}
+
+int CDataScanWidget::Uninitialize(bool release)
+{
+    Log4zFormat(1, "scan page leave: start");
+    if (m_paused) InnerContinueAfterQuestion();
+    InnerStopImport();
+    DetachOfflineGuard();
+    if (m_progressTimer && m_progressTimer->isActive()) {
+        m_progressTimer->stop();
+        GetScanDrive()->SetTaskState(kThreadStateForceExit, kThreadScan);
+        InnerWaitForScanEnd();
+    }
+    if (m_statusTimer && m_statusTimer->isActive()) m_statusTimer->stop();
+    m_circle->stopCircle();
+    if (release) InnerReleaseModels();
+    disconnect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline);
+    NORV::SetOfflineDriveCallBack(nullptr);
+    Log4zFormat(1, "scan page leave: end");
+    return 0;
+}
+
+void CDataScanWidget::InnerReleaseModels()
+{
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    driver->UpdateFunctionStep(2, 1, m_pFirstList, m_pSecondList, nullptr, nullptr, nullptr);
+    driver->DeleteAllListItems(m_pTableListModel, 0, kListTypeFiles);
+    for (QTreeItemModelEx* tree : {m_pFileDeleteTree, m_pFileTypeTree, m_pFilePathTree})
+        driver->DeleteAllTreeItem(tree);
+    delete m_pTableListModel;
+    delete m_pFileDeleteTree;
+    delete m_pFileTypeTree;
+    delete m_pFilePathTree;
+    m_pTableListModel = nullptr;
+    m_pFileDeleteTree = nullptr;
+    m_pFileTypeTree = nullptr;
+    m_pFilePathTree = nullptr;
+}
+
+bool CDataScanWidget::InnerIsSkipDataView() const
+{
+    if (m_scanType == 5 || (m_scanType == 1 && m_mediaFlag != 1)) return true;
+    return m_pFilePathTree != nullptr && m_pFilePathTree->GetFileItems() != 0;
+}
+
+void CDataScanWidget::paintEvent(QPaintEvent* event)
+{
+    CRecoveryBaseWidget::paintEvent(event);
+    if (!IsDeepScan() || !m_started) return;
+    QPainter painter(this);
+    const QColor fill = m_alarm ? QColor(255, 79, 79, 14) : QColor(23, 142, 240, 14);
+    painter.fillRect(m_tipsPanel->geometry(), fill);
+}

@@ -1,0 +1,167 @@
+// The scanning page: runs one scan of a partition or disk, or loads one saved
+// scan record, shows its progress and read-health tips, lets the user pause,
+// continue and stop, names the record of deep scans and hands the filled
+// result models to the results page (code 5), or leaves without them (3).
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+#include "CRecoveryBaseWidget.h"
+#include "CScanReadHealth.h"
+
+class CIconTextButton;
+class CImportScanDataThread;
+class CScanGifWidget;
+class QLabel;
+class QListModelCommon;
+class QProgressBar;
+class QTimer;
+class QTreeItemModelEx;
+class QWidget;
+struct tagProgessInfo;
+struct tagTreeListInfo;
+
+// The folder of saved scan records: the application folder and "/SaveScan/".
+QString GetScanRecordPath();
+// The record key of a drive: its name with every character that cannot stand
+// in one file-name component ("/", "\\", ":", NUL, control characters)
+// replaced by "-", so no volume label places a record outside the folder.
+QString ScanRecordKey(const QString& driveName);
+// The choose index of a mode page's kind number.
+int ModelTransButtonIndex(int kind);
+// Milliseconds as "HH:MM:SS" (hours may take more digits).
+QString FormatTimestamp(unsigned int milliseconds);
+// The remaining time of a scan from its elapsed time and progress:
+// elapsed × left / (total − left), clamped to the 32-bit range; 0 when
+// nothing is done yet.
+uint32_t ScanLeftTimeMs(uint32_t elapsedMs, uint64_t total, uint64_t left);
+// The scan type of a recovery mode (0 quick, 1 deep, 2 lost partition,
+// 3 formatted, 5 deep rescan) and the choose index of a scan type.
+int ScanTypeOfMode(int recoveryMode);
+int ChooseIndexOfScanType(int scanType);
+
+class CDataScanWidget : public CRecoveryBaseWidget {
+    Q_OBJECT
+public:
+    explicit CDataScanWidget(QWidget* parent);
+    ~CDataScanWidget() override;
+
+    // A fresh scan of the row of the primary list.
+    int Initialize(int recoveryMode, QListModelCommon* secondList, QListModelCommon* firstList, int row,
+                   int fileSystem, int fileTypes, QString& driveName);
+    // Loads a saved scan record; 0.
+    int Initialize(QString& recordPath);
+    // Leaves the page; with release the models are emptied and deleted. 0.
+    int Uninitialize(bool release);
+
+    bool InnerIsSkipDataView() const;
+
+    // What the controller reads at code 5.
+    unsigned long long GetTotalSize() const { return m_totalSize; }
+    unsigned int GetFileCount() const { return m_fileCount; }
+    QTreeItemModelEx* GetPathTree() const { return m_pFilePathTree; }
+    QTreeItemModelEx* GetFileTypeTree() const { return m_pFileTypeTree; }
+    QTreeItemModelEx* GetDeleteTree() const { return m_pFileDeleteTree; }
+    QListModelCommon* GetListModel() const { return m_pTableListModel; }
+    int GetMediaFlag() const { return m_mediaFlag; }
+    int GetScanType() const { return m_scanType; }
+    QString GetDriveName() const { return m_driveName; }
+    // The record this page wrote or imported; empty when none.
+    QString GetScanRecordFile() const { return m_recordFile; }
+
+    // The disconnected-drive callback handed to the engine; runs on an engine
+    // thread and answers cancel once no page is there to ask.
+    static unsigned int DriveOfflineCallBack();
+
+signals:
+    void signalDataScanReturn(int code);
+    void signalShowMainWindow();
+
+public slots:
+    void slotScanResultTimeout();
+    void slotScanStatusTimeout();
+    void slotPauseScan(bool checked);
+    void slotContinueScan(bool checked);
+    void slotStopScan(bool checked);
+    void slotReturnPrePage(bool checked);
+    void slotUpdateFileCount();
+    void slotImportDataThreadFinished();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void BuildLayout();
+    QWidget* BuildTipsPanel();
+    void InnerStartScan(int fileSystem, int fileTypes, bool removable);
+    tagTreeListInfo Views() const;
+    void InnerSetMediaFlag(int recoveryMode, QListModelCommon* firstList, int row);
+    void InnerSelectDrive(QListModelCommon* secondList, QListModelCommon* firstList, int row);
+    void InnerSetFileScanType(int fileTypes);
+    void InnerCreateModels(bool removable);
+    void InnerUpdateTaskStatus(const tagProgessInfo& progress);
+    void InnerScanLeftTime(const tagProgessInfo& progress);
+    void InnerScanTaskFinished(const tagProgessInfo& progress, bool rebuildRunning);
+    void InnerCompareScanStatus(eScanHealth health);
+    void InnerShowTips(bool alarm, int panelHeight, const QString& first, const QString& second);
+    void ExportScanResult();
+    void InnerStopImport();
+    void InnerPauseForQuestion();
+    void InnerContinueAfterQuestion();
+    void InnerWaitForScanEnd();
+    void InnerReleaseModels();
+    void ShowFoundStatus(const tagProgessInfo& progress);
+    uint32_t ElapsedMs() const;
+    bool IsDeepScan() const { return m_scanType == 1 || m_scanType == 5; }
+    // The guard through which the callback reaches this page.
+    void AttachOfflineGuard();
+    void DetachOfflineGuard();
+
+    QListModelCommon* m_pTableListModel = nullptr;
+    QTreeItemModelEx* m_pFilePathTree = nullptr;
+    QTreeItemModelEx* m_pFileDeleteTree = nullptr;
+    QTreeItemModelEx* m_pFileTypeTree = nullptr;
+    QListModelCommon* m_pFirstList = nullptr;
+    QListModelCommon* m_pSecondList = nullptr;
+    int m_scanType = -1;
+    QString m_driveName;
+    QString m_recordFile;
+    bool m_started = false;
+    bool m_complete = true;
+    bool m_paused = false;
+    bool m_importing = false;
+    bool m_alarm = false;
+    int m_mediaFlag = -1;
+    uint32_t m_startTicks = 0;
+    unsigned long long m_totalSize = 0;
+    unsigned int m_fileCount = 0;
+    CScanReadHealth m_health;
+    QTimer* m_progressTimer = nullptr;
+    QTimer* m_statusTimer = nullptr;
+    CImportScanDataThread* m_importThread = nullptr;
+    CScanGifWidget* m_circle = nullptr;
+
+    QLabel* m_statusLabel = nullptr;
+    QLabel* m_timeLabel = nullptr;
+    QLabel* m_leftTimeLabel = nullptr;
+    QLabel* m_pathLabel = nullptr;
+    QLabel* m_percentLabel = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    CIconTextButton* m_pauseButton = nullptr;
+    CIconTextButton* m_continueButton = nullptr;
+    CIconTextButton* m_stopButton = nullptr;
+    QWidget* m_tipsPanel = nullptr;
+    QWidget* m_tipsSpacer = nullptr;
+    QLabel* m_deepIcon = nullptr;
+    QLabel* m_deviceIcon = nullptr;
+    QLabel* m_firstTip = nullptr;
+    QLabel* m_secondTip = nullptr;
+
+    // Callbacks of the engine asking this page right now; guarded by the
+    // callback's lock.
+    int m_offlineAsks = 0;
+
+    friend class CDataScanWidgetProbe;
+};

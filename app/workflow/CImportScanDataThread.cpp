@@ -1,0 +1,54 @@
+#include "CImportScanDataThread.h"
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+#include "QTreeItemModelEx.h"
+#include "VelmoraBasedSystem.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+namespace {
+
+// The page's circle is seen for at least this long.
+constexpr uint32_t kMinimumImportMs = 999;
+
+}  // namespace
+
+CImportScanDataThread::CImportScanDataThread(QString& recordPath, QObject* parent, QTreeItemModelEx* pathTree,
+                                             QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree)
+    : QThread(parent),
+      m_pathTree(pathTree),
+      m_fileTypeTree(fileTypeTree),
+      m_deletedTree(deletedTree),
+      m_recordPath(recordPath)
+{
+}
+
+CImportScanDataThread::~CImportScanDataThread()
+{
+    Stop();
+    for (int attempt = 1; !wait(5); ++attempt) {
+        if (attempt > 100) quit();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool CImportScanDataThread::EnumDriveCallback(void* thread)
+{
+    return thread != nullptr && !static_cast<CImportScanDataThread*>(thread)->m_stop;
+}
+
+void CImportScanDataThread::run()
+{
+    try {
+        const uint32_t start = static_cast<uint32_t>(VelmoraBased::velmora_getticks());
+        const QByteArray path = m_recordPath.toUtf8();
+        m_result = GetScanDrive()->ImportScanRst(m_pathTree, m_fileTypeTree, m_deletedTree, path.constData(),
+                                                 &EnumDriveCallback, this);
+        while (!m_stop && static_cast<uint32_t>(static_cast<uint32_t>(VelmoraBased::velmora_getticks()) - start) <= kMinimumImportMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } catch (...) {
+        // A thread entry lets nothing escape; the result stays a failure.
+    }
+}

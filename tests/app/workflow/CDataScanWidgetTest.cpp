@@ -1,0 +1,324 @@
+// The scanning page over a FAT32 disk image made here: fresh scans to the
+// end, pause, continue and stop, the records of deep scans, and their import
+// into a fresh page, whole, stopped, left early and damaged.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "CDataScanWidget.h"
+#include "ModalDialog.h"
+#include "ProductAdapter/CDRScanRecordReader.h"
+#include "ProductAdapter/CDRScanRecordWriter.h"
+#include "QListModelCommon.h"
+#include "QTreeItemModelEx.h"
+#include "ScanPageImages.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+// Reads the page's state the user sees only as moving labels.
+class CDataScanWidgetProbe {
+public:
+    static bool Paused(const CDataScanWidget& page) { return page.m_paused; }
+    static bool Polling(const CDataScanWidget& page) { return page.m_progressTimer && page.m_progressTimer->isActive(); }
+    static uint32_t ElapsedMs(const CDataScanWidget& page)
+    {
+        return page.m_paused ? page.m_startTicks : page.ElapsedMs();
+    }
+};
+
+namespace {
+
+constexpr int kModeDeleted = 0;
+constexpr int kModeDeep = 5;
+constexpr int kAllTypes = 2147483647;
+
+struct tagTreeCounts {
+    unsigned path = 0;
+    unsigned deleted = 0;
+    unsigned fileType = 0;
+    bool operator==(const tagTreeCounts& o) const
+    {
+        return path == o.path && deleted == o.deleted && fileType == o.fileType;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const tagTreeCounts& c)
+{
+    return out << "{path " << c.path << ", deleted " << c.deleted << ", file type " << c.fileType << "}";
+}
+
+tagTreeCounts CountsOf(const CDataScanWidget& page)
+{
+    tagTreeCounts counts;
+    if (page.GetPathTree()) counts.path = page.GetPathTree()->GetFileItems();
+    if (page.GetDeleteTree()) counts.deleted = page.GetDeleteTree()->GetFileItems();
+    if (page.GetFileTypeTree()) counts.fileType = page.GetFileTypeTree()->GetFileItems();
+    return counts;
+}
+
+class CDataScanWidgetTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = new CTestFolder();
+        s_disk = new tagScanPageDisk();
+        s_made = MakeScanPageDisk(*s_folder, *s_disk);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_disk;
+        delete s_folder;
+    }
+
+    void SetUp() override { ASSERT_TRUE(s_made) << "the image tools failed"; }
+
+    void TearDown() override
+    {
+        // Cases may run side by side in this program's folder: each removes
+        // only the records it wrote.
+        for (auto& page : m_pages) {
+            page->Uninitialize(true);
+            if (!page->GetScanRecordFile().isEmpty()) QFile::remove(page->GetScanRecordFile());
+        }
+        m_pages.clear();
+        GetScanDrive()->DeleteAllListItems(&m_drives, 0, kListTypeFiles);
+    }
+
+    CDataScanWidget* NewPage()
+    {
+        m_pages.emplace_back(std::make_unique<CDataScanWidget>(nullptr));
+        return m_pages.back().get();
+    }
+
+    // Starts a scan of the disk in the recovery mode; the page and its code spy.
+    CDataScanWidget* StartScan(int mode, QString driveName = OwnDriveName())
+    {
+        const bool deep = mode == kModeDeep;
+        const int row = ScanPageDiskRow(m_drives, deep ? 2 : 0, deep);
+        EXPECT_GE(row, 0) << "the disk is not listed";
+        CDataScanWidget* page = NewPage();
+        m_spy = std::make_unique<QSignalSpy>(page, &CDataScanWidget::signalDataScanReturn);
+        page->Initialize(mode, nullptr, &m_drives, row, 0, kAllTypes, driveName);
+        return page;
+    }
+
+    CDataScanWidget* StartImport(QString record)
+    {
+        CDataScanWidget* page = NewPage();
+        m_spy = std::make_unique<QSignalSpy>(page, &CDataScanWidget::signalDataScanReturn);
+        page->Initialize(record);
+        return page;
+    }
+
+    // The page's code; 0 when none came within the patience.
+    int WaitForCode(int patienceMs = 60000)
+    {
+        for (int waited = 0; m_spy->isEmpty() && waited < patienceMs; waited += 20) QTest::qWait(20);
+        return m_spy->isEmpty() ? 0 : m_spy->takeFirst().at(0).toInt();
+    }
+
+    QString DeepRecord()
+    {
+        CDataScanWidget* page = StartScan(kModeDeep);
+        EXPECT_EQ(WaitForCode(), 5);
+        m_deepCounts = CountsOf(*page);
+        return page->GetScanRecordFile();
+    }
+
+    // Records of side-by-side cases never share a name.
+    static QString OwnDriveName() { return QString("F%1:").arg(QCoreApplication::applicationPid()); }
+
+    static QStringList Records() { return QDir(GetScanRecordPath()).entryList(QDir::Files, QDir::Name); }
+
+    static CTestFolder* s_folder;
+    static tagScanPageDisk* s_disk;
+    static bool s_made;
+
+    QListModelCommon m_drives;
+    std::vector<std::unique_ptr<CDataScanWidget>> m_pages;
+    std::unique_ptr<QSignalSpy> m_spy;
+    tagTreeCounts m_deepCounts;
+};
+
+CTestFolder* CDataScanWidgetTest::s_folder = nullptr;
+tagScanPageDisk* CDataScanWidgetTest::s_disk = nullptr;
+bool CDataScanWidgetTest::s_made = false;
+
+TEST_F(CDataScanWidgetTest, QuickScanEndsWithTheFixturesFilesAndWritesNoRecord)
+{
+    CDataScanWidget* page = StartScan(kModeDeleted);
+    ASSERT_EQ(WaitForCode(), 5);
+    const tagTreeCounts counts = CountsOf(*page);
+    EXPECT_EQ(counts.path, unsigned(tagScanPageDisk::kLiveFiles + tagScanPageDisk::kDeletedFiles)) << counts;
+    EXPECT_EQ(counts.deleted, unsigned(tagScanPageDisk::kDeletedFiles)) << counts;
+    EXPECT_EQ(counts.fileType, counts.path) << counts;
+    EXPECT_EQ(page->GetFileCount(), counts.path);
+    EXPECT_GE(page->GetTotalSize(), 3000u + 70000u + 9000u);
+    EXPECT_EQ(page->GetScanType(), 0);
+    EXPECT_TRUE(page->GetScanRecordFile().isEmpty());
+    EXPECT_TRUE(Records().filter(ScanRecordKey(OwnDriveName())).isEmpty());
+}
+
+TEST_F(CDataScanWidgetTest, PauseAndContinueKeepTheElapsedTime)
+{
+    CDataScanWidget* page = StartScan(kModeDeep);
+    page->slotPauseScan(false);
+    ASSERT_TRUE(CDataScanWidgetProbe::Paused(*page));
+    const uint32_t before = CDataScanWidgetProbe::ElapsedMs(*page);
+    QTest::qWait(1500);
+    EXPECT_EQ(CDataScanWidgetProbe::ElapsedMs(*page), before) << "the clock ran while paused";
+    page->slotContinueScan(false);
+    EXPECT_LT(CDataScanWidgetProbe::ElapsedMs(*page), before + 500);
+    EXPECT_EQ(WaitForCode(), 5);
+}
+
+TEST_F(CDataScanWidgetTest, StopDeclinedLeavesTheScanRunningAndItEndsComplete)
+{
+    CDataScanWidget* page = StartScan(kModeDeep);
+    page->slotPauseScan(false);
+    bool asked = false;
+    OnModalDialog([&](QDialog* dialog) {
+        asked = true;
+        EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStatePause) << "paused while asking";
+        dialog->done(0);
+    });
+    page->slotStopScan(false);
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(CDataScanWidgetProbe::Paused(*page));
+    EXPECT_TRUE(CDataScanWidgetProbe::Polling(*page));
+    EXPECT_NE(GetScanDrive()->GetTaskState(kThreadScan), kThreadStatePause);
+    ASSERT_EQ(WaitForCode(), 5);
+    EXPECT_TRUE(page->GetScanRecordFile().endsWith("-c.tvr")) << page->GetScanRecordFile().toStdString();
+}
+
+TEST_F(CDataScanWidgetTest, DeepScanRecordsAreNamedByHowTheScanEnded)
+{
+    const QString driveName = OwnDriveName() + QString::fromUtf8("/../x\\y");
+    const QString key = ScanRecordKey(driveName);
+    const QRegularExpression name("^" + QRegularExpression::escape(key) +
+                                  "-\\d{4}-\\d\\d-\\d\\d at-\\d\\d-\\d\\d-\\d\\d-([ch])\\.tvr$");
+    CDataScanWidget* whole = StartScan(kModeDeep, driveName);
+    ASSERT_EQ(WaitForCode(), 5);
+    const QString complete = whole->GetScanRecordFile();
+    ASSERT_FALSE(complete.isEmpty());
+    EXPECT_EQ(QFileInfo(complete).absolutePath() + "/", GetScanRecordPath());
+    EXPECT_EQ(name.match(QFileInfo(complete).fileName()).captured(1), "c") << complete.toStdString();
+
+    CDataScanWidget* stopped = StartScan(kModeDeep, driveName);
+    stopped->slotPauseScan(false);
+    OnModalDialog([](QDialog* dialog) { dialog->done(1); });
+    stopped->slotStopScan(false);
+    ASSERT_EQ(WaitForCode(), 5);
+    const QString halted = stopped->GetScanRecordFile();
+    EXPECT_EQ(name.match(QFileInfo(halted).fileName()).captured(1), "h") << halted.toStdString();
+    EXPECT_EQ(Records().filter(name).size(), 2);
+}
+
+TEST_F(CDataScanWidgetTest, ImportedRecordGivesTheSameTreesAndLastsASecond)
+{
+    const QString record = DeepRecord();
+    ASSERT_FALSE(record.isEmpty());
+    EXPECT_GT(m_deepCounts.path, 0u);
+    QElapsedTimer clock;
+    clock.start();
+    CDataScanWidget* page = StartImport(QString(record));
+    ASSERT_EQ(WaitForCode(), 5);
+    EXPECT_GE(clock.elapsed(), 1000);
+    EXPECT_EQ(CountsOf(*page), m_deepCounts);
+    EXPECT_EQ(page->GetScanRecordFile(), record);
+    EXPECT_EQ(page->GetFileCount(), m_deepCounts.path);
+    EXPECT_TRUE(page->InnerIsSkipDataView());
+}
+
+TEST_F(CDataScanWidgetTest, StopEndsAnImportWithinMoments)
+{
+    const QString record = DeepRecord();
+    CDataScanWidget* page = StartImport(QString(record));
+    QTest::qWait(100);
+    QElapsedTimer clock;
+    clock.start();
+    page->slotStopScan(false);
+    EXPECT_EQ(WaitForCode(1000), 5);
+    EXPECT_LT(clock.elapsed(), 500);
+}
+
+// A record of many files takes the engine a while to file; the page is left
+// in the middle and its trees go only after the import thread has ended.
+TEST_F(CDataScanWidgetTest, LeavingInTheMiddleOfALargeImport)
+{
+    const QString record = DeepRecord();
+    std::ifstream in(record.toStdString(), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    NORV::tagScanRecord content;
+    ASSERT_EQ(NORV::CDRScanRecordReader::Read(NORV::ByteSpan(bytes), content), NORV::eScanRecordCheck::Ok);
+    const size_t original = content.files.size();
+    ASSERT_GT(original, 1u);
+    while (content.files.size() < 20000) {
+        NORV::tagScanRecordFile copy = content.files[1 + content.files.size() % (original - 1)];
+        copy.id = content.files.size();
+        content.files.push_back(copy);
+    }
+    const std::string large = s_folder->File("large.tvr");
+    std::string error;
+    ASSERT_TRUE(NORV::CDRScanRecordWriter::WriteFile(large, NORV::CDRScanRecordWriter::Encode(content), error))
+        << error;
+
+    // Left at several moments, so some leave falls while the engine fills the trees.
+    CDataScanWidget* page = StartImport(QString::fromStdString(large));
+    // Left once the engine has begun to fill the trees (their counters are
+    // atomic), so the import thread is still writing into them.
+    QTreeItemModelEx* pathTree = page->GetPathTree();
+    for (int i = 0; i < 60000 && pathTree->GetFolderItems() == 0 && pathTree->GetFileItems() == 0; ++i)
+        QTest::qWait(1);
+    QElapsedTimer clock;
+    clock.start();
+    page->Uninitialize(true);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(page->GetPathTree(), nullptr);
+    QTest::qWait(20);
+    EXPECT_TRUE(m_spy->isEmpty()) << "a page that was left reports nothing";
+}
+
+TEST_F(CDataScanWidgetTest, DamagedRecordIsReportedBeforeTheEmptyResult)
+{
+    const QString record = DeepRecord();
+    std::ifstream in(record.toStdString(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string truncated = s_folder->Write("truncated.tvr", bytes.substr(0, bytes.size() / 2));
+
+    QString shown;
+    bool codeBeforeDialog = false;
+    CDataScanWidget* page = StartImport(QString::fromStdString(truncated));
+    QObject::connect(page, &CDataScanWidget::signalDataScanReturn, [&] { codeBeforeDialog = shown.isEmpty(); });
+    OnModalDialog([&](QDialog* dialog) {
+        for (QLabel* label : dialog->findChildren<QLabel*>()) shown += label->text();
+        dialog->done(1);
+    });
+    ASSERT_EQ(WaitForCode(), 5);
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("扫描记录"))) << shown.toStdString();
+    EXPECT_FALSE(codeBeforeDialog);
+    EXPECT_EQ(CountsOf(*page).path, 0u);
+}
+
+TEST_F(CDataScanWidgetTest, RowThatNamesNoDeviceEndsAtOnceWithEmptyTrees)
+{
+    QListModelCommon empty;
+    CDataScanWidget* page = NewPage();
+    m_spy = std::make_unique<QSignalSpy>(page, &CDataScanWidget::signalDataScanReturn);
+    QString name = "X:";
+    page->Initialize(kModeDeleted, nullptr, &empty, 0, 0, kAllTypes, name);
+    ASSERT_EQ(WaitForCode(2000), 5);
+    EXPECT_EQ(CountsOf(*page), tagTreeCounts());
+    EXPECT_TRUE(page->GetScanRecordFile().isEmpty());
+}
+
+}  // namespace

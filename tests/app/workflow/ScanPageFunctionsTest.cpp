@@ -1,0 +1,97 @@
+// The scanning page's free functions: scan types and choose indices, the
+// mode pages' choose index, time texts, the remaining time and record keys.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cstdint>
+#include <limits>
+
+#include "CDataScanWidget.h"
+
+namespace {
+
+TEST(ScanPageFunctionsTest, ScanTypeAndChooseIndexPerRecoveryMode)
+{
+    struct Case { int mode; int scanType; int chooseIndex; };
+    const Case kCases[] = {
+        {-1, 0, 0}, {0, 0, 0}, {1, 3, 1}, {2, 0, 0}, {3, 0, 0},
+        {4, 2, 3}, {5, 1, 2}, {6, 5, 2}, {7, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.mode);
+        EXPECT_EQ(ScanTypeOfMode(c.mode), c.scanType);
+        EXPECT_EQ(ChooseIndexOfScanType(ScanTypeOfMode(c.mode)), c.chooseIndex);
+    }
+}
+
+TEST(ScanPageFunctionsTest, ModelTransButtonIndex)
+{
+    const int kExpected[][2] = {{0, 0}, {1, 2}, {2, 3}, {3, 1}, {4, 0}, {5, 2}, {6, 0}, {-1, 0}};
+    for (const auto& row : kExpected) EXPECT_EQ(ModelTransButtonIndex(row[0]), row[1]) << row[0];
+}
+
+TEST(ScanPageFunctionsTest, FormatTimestamp)
+{
+    struct Case { unsigned int ms; const char* text; };
+    const Case kCases[] = {
+        {0, "00:00:00"},
+        {999, "00:00:00"},
+        {61000, "00:01:01"},
+        {3599999, "00:59:59"},
+        {3600000, "01:00:00"},
+        {360000000, "100:00:00"},
+        {std::numeric_limits<unsigned int>::max(), "1193:02:47"},
+    };
+    for (const Case& c : kCases) EXPECT_EQ(FormatTimestamp(c.ms).toStdString(), c.text) << c.ms;
+}
+
+// The estimate is the engine's progress carried forward, whatever the remote
+// switches say; it never wraps.
+TEST(ScanPageFunctionsTest, RemainingTime)
+{
+    constexpr uint64_t kMax64 = std::numeric_limits<uint64_t>::max();
+    struct Case { const char* why; uint32_t elapsed; uint64_t total; uint64_t left; uint32_t expected; };
+    const Case kCases[] = {
+        {"nothing done yet", 5000, 100, 100, 0},
+        {"left above total", 5000, 100, 200, 0},
+        {"total of 0", 5000, 0, 0, 0},
+        {"half done", 60000, 100, 50, 60000},
+        {"a quarter done", 60000, 100, 75, 180000},
+        {"one millisecond less than an hour", 3599999, 2, 1, 3599999},
+        {"exactly an hour", 3600000, 2, 1, 3600000},
+        {"beyond 32 bits clamps", 4000000000u, 1000, 999, std::numeric_limits<uint32_t>::max()},
+        {"product beyond 64 bits", 4000000000u, kMax64, kMax64 - 1, std::numeric_limits<uint32_t>::max()},
+        {"product beyond 64 bits, small result", 1000, kMax64, kMax64 / 2, 999}  // 1000 × (n / 2) / (n / 2 + 1),
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(ScanLeftTimeMs(c.elapsed, c.total, c.left), c.expected);
+    }
+}
+
+TEST(ScanPageFunctionsTest, RecordKeyKeepsOneFileNameComponent)
+{
+    struct Case { const char* why; QString name; QString key; };
+    const Case kCases[] = {
+        {"drive letter", "C:", "C-"},
+        {"plain label", "DATA", "DATA"},
+        {"slash", "../../etc", "..-..-etc"},
+        {"backslash", "a\\b", "a-b"},
+        {"NUL", QString("a") + QChar(0) + "b", "a-b"},
+        {"control characters", QString("a\nb\x1f") + QChar(0x7F), "a-b--"},
+        {"wide characters stay", QString::fromUtf8("照片:盘"), QString::fromUtf8("照片-盘")},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(ScanRecordKey(c.name), c.key);
+        EXPECT_FALSE(ScanRecordKey(c.name).contains('/'));
+    }
+}
+
+TEST(ScanPageFunctionsTest, RecordFolderIsBesideTheProgram)
+{
+    EXPECT_EQ(GetScanRecordPath(), QCoreApplication::applicationDirPath() + "/SaveScan/");
+}
+
+}  // namespace

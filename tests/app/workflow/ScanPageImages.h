@@ -1,0 +1,25 @@
+// The disk the scanning page tests scan: an MBR disk whose one FAT32
+// partition holds a few live files and one deleted file, offered to the
+// process's scan driver through TOLVAREC_DISK_IMAGES, and the drive rows
+// that stand for it.
+#pragma once
+
+#include <string>
+
+#include "TestFolder.h"
+
+class QListModelCommon;
+
+struct tagScanPageDisk {
+    static constexpr int kLiveFiles = 3;
+    static constexpr int kDeletedFiles = 1;
+    std::string path;
+};
+
+// Makes the disk in folder and offers it to the scan driver; false when the
+// image tools failed. Call before the first GetScanDrive().
+bool MakeScanPageDisk(const CTestFolder& folder, tagScanPageDisk& disk);
+
+// Lists the drives of the choose index into rows and returns the row of the
+// disk: its whole-disk row, or its FAT32 partition; -1 when not listed.
+int ScanPageDiskRow(QListModelCommon& rows, int chooseIndex, bool wholeDisk);
