@@ -29,6 +29,7 @@
 #include "../Xlo/support/XloTestCodecs.h"
 #include "CSealing.h"
 #include "IQuillon.h"
+#include "PlacedFile.h"
 #include "TestFolder.h"
 #include "TestHttpsServer.h"
 #include "VelmoraBasedFile.h"
@@ -43,8 +44,7 @@ public:
         const std::string ini = "[keys]\nserver_public_key=" + KeyLine(m_keys[kServerPublic]) +
                                 "\nclient_private_key=" + KeyLine(m_keys[kClientPrivate]) +
                                 "\nconsole_host=console.test\n";
-        // Replaced whole: a program running beside this one reads the same text.
-        PlaceFile(folder + "quillon.ini", ini, true);
+        PlaceSharedFile(folder + "quillon.ini", ini);
         // The log server's own reports go nowhere: port 9 on loopback.
         InitQuillon(m_logs.Path().c_str(), "app-id", "app-key", "127.0.0.1", 9, true, "/v1.1", 1, false, "xlo.so",
                     "127.0.0.1", 9, "/sa?project=test", false);
@@ -110,21 +110,6 @@ private:
         }
         return keys;
     }
-    // Written to a temporary file first, then moved over path (replace) or
-    // linked to path unless it exists; never seen half written.
-    static void PlaceFile(const std::string& path, const std::string& text, bool replace)
-    {
-        std::string temp = path + ".XXXXXX";
-        const int fd = mkstemp(&temp[0]);
-        if (fd < 0) throw std::runtime_error("test keys: temporary file beside " + path);
-        const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        close(fd);
-        bool placed = written && (replace ? rename(temp.c_str(), path.c_str()) == 0
-                                          : (link(temp.c_str(), path.c_str()) == 0 || errno == EEXIST));
-        if (!replace || !placed) unlink(temp.c_str());
-        if (!placed) throw std::runtime_error("test keys: " + path);
-    }
-
     CTestFolder m_logs;
     std::vector<std::string> m_keys;
 };

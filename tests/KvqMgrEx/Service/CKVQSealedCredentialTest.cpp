@@ -3,11 +3,6 @@
 // makes; the reply is sealed for the test through the same library.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cstdio>
-
 #include "../../Xlo/codec/TestKeys.h"
 #include "../../Xlo/support/KeyLines.h"
 #include "CKVQRecord.h"
@@ -16,6 +11,7 @@
 #include "IKVQPayloads.h"
 #include "IQuillon.h"
 #include "KvqServiceFixture.h"
+#include "PlacedFile.h"
 #include "VelmoraBasedFile.h"
 
 namespace {
@@ -29,14 +25,7 @@ protected:
         m_iniPath = VelmoraBased::velmora_extract_file_path(executable.c_str()) + "quillon.ini";
         std::string ini = "[keys]\nserver_public_key=" + KeyLine(keys.publicPem) +
                           "\nclient_private_key=" + KeyLine(keys.privatePem) + "\nconsole_host=console.test\n";
-        // Every case writes the same text, replaced whole: a case running
-        // beside this one never reads a file half written or removed.
-        std::string temp = m_iniPath + ".XXXXXX";
-        const int fd = mkstemp(&temp[0]);
-        ASSERT_GE(fd, 0);
-        const bool written = write(fd, ini.data(), ini.size()) == static_cast<ssize_t>(ini.size());
-        close(fd);
-        ASSERT_TRUE(written && rename(temp.c_str(), m_iniPath.c_str()) == 0);
+        PlaceSharedFile(m_iniPath, ini);
         // The log server's own reports go nowhere: port 9 on loopback.
         InitQuillon(m_folder.MakeFolder("logs").c_str(), "app-id", "app-key", "127.0.0.1", 9, true, "/v1.1", 1, false,
                     "xlo.so", "127.0.0.1", 9, "/sa?project=test", false);
