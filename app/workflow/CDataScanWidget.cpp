@@ -159,17 +159,10 @@ QString FormatTimestamp(unsigned int milliseconds)
 uint32_t ScanLeftTimeMs(uint32_t elapsedMs, uint64_t total, uint64_t left)
 {
     if (total <= left) return 0;
-    const uint64_t done = total - left;
-    // elapsed × left may pass 64 bits for huge totals: divide first when it would.
-    const uint64_t limit = std::numeric_limits<uint32_t>::max();
-    uint64_t estimate;
-    if (left <= std::numeric_limits<uint64_t>::max() / (elapsedMs == 0 ? 1 : elapsedMs)) {
-        estimate = uint64_t(elapsedMs) * left / done;
-    } else {
-        const long double exact = static_cast<long double>(elapsedMs) * left / done;
-        estimate = exact >= static_cast<long double>(limit) ? limit : static_cast<uint64_t>(exact);
-    }
-    return static_cast<uint32_t>(estimate > limit ? limit : estimate);
+    // A 32-bit time by a 64-bit count fits in 128 bits: exact, then clamped.
+    const unsigned __int128 estimate = static_cast<unsigned __int128>(elapsedMs) * left / (total - left);
+    const uint32_t limit = std::numeric_limits<uint32_t>::max();
+    return estimate > limit ? limit : static_cast<uint32_t>(estimate);
 }
 
 int ScanTypeOfMode(int recoveryMode)
