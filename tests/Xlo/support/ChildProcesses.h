@@ -28,7 +28,8 @@ inline std::string ReadProcFile(const std::string& path)
     return text;
 }
 
-// Children of this process whose program name is name (zombies left out).
+// Children of this process whose program name is name (zombies and
+// programs still being loaded left out).
 inline std::vector<tagChild> ChildrenNamed(const std::string& name)
 {
     std::vector<tagChild> children;
@@ -45,6 +46,9 @@ inline std::vector<tagChild> ChildrenNamed(const std::string& name)
         const pid_t parent = static_cast<pid_t>(std::atoi(stat.c_str() + close + 4));
         if (parent != getpid() || state == 'Z' || stat.substr(open + 1, close - open - 1) != name) continue;
         const std::string raw = ReadProcFile("/proc/" + std::string(entry->d_name) + "/cmdline");
+        // The new name shows before the arguments while the program is
+        // still being loaded: such a child has not started yet.
+        if (raw.empty()) continue;
         tagChild child{pid, {}};
         for (size_t at = 0; at < raw.size();) {
             const size_t end = raw.find('\0', at);
