@@ -1,7 +1,6 @@
 #include "CModeItemWidget.h"
 
 #include <QGraphicsDropShadowEffect>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -63,11 +62,6 @@ CModeItemWidget::CModeItemWidget(QWidget* parent, const ModeItemInfo& info)
     ShowNormalLook();
 }
 
-CModeItemWidget::~CModeItemWidget()
-{
-    ReleaseOverrideCursor();
-}
-
 void CModeItemWidget::UpdateItemText(const QString& title, const QString& description)
 {
     m_titleLabel->setText(title);
@@ -99,13 +93,7 @@ void CModeItemWidget::paintEvent(QPaintEvent*)
 void CModeItemWidget::enterEvent(QEvent* event)
 {
     QWidget::enterEvent(event);
-    // Pushed once however often enter comes, so hovering never grows Qt's cursor stack.
-    if (m_holdsOverrideCursor) {
-        QGuiApplication::changeOverrideCursor(QCursor(Qt::PointingHandCursor));
-    } else {
-        QGuiApplication::setOverrideCursor(QCursor(Qt::PointingHandCursor));
-        m_holdsOverrideCursor = true;
-    }
+    m_overrideCursor.Set(Qt::PointingHandCursor);
     m_shadow->setColor(kShadowColour);
     m_iconLabel->hide();
     m_descriptionLabel->show();
@@ -118,14 +106,18 @@ void CModeItemWidget::enterEvent(QEvent* event)
 void CModeItemWidget::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
-    ReleaseOverrideCursor();
-    ShowNormalLook();
+    EndHover();
 }
 
 void CModeItemWidget::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    ReleaseOverrideCursor();
+    EndHover();
+}
+
+void CModeItemWidget::EndHover()
+{
+    m_overrideCursor.Release();
     ShowNormalLook();
 }
 
@@ -138,11 +130,4 @@ void CModeItemWidget::ShowNormalLook()
     m_descriptionLabel->hide();
     m_iconLabel->show();
     update();
-}
-
-void CModeItemWidget::ReleaseOverrideCursor()
-{
-    if (!m_holdsOverrideCursor) return;
-    QGuiApplication::restoreOverrideCursor();
-    m_holdsOverrideCursor = false;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "CPairedOverrideCursor.h"
 #include "ModeItemInfo.h"
 
 class QGraphicsDropShadowEffect;
@@ -17,7 +18,6 @@ public:
     // Titles and descriptions are shown as rich text: the caller escapes
     // texts that did not come with the application.
     CModeItemWidget(QWidget* parent, const ModeItemInfo& info);
-    ~CModeItemWidget() override;
 
     int GetMode() const { return m_mode; }
     // Sets the title and appends the description to the one already shown.
@@ -33,11 +33,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Also on hide: a pressed tile's page is replaced without the tile
+    // seeing the mouse leave.
+    void EndHover();
     void ShowNormalLook();
-    // Pops the cursor this tile pushed, if it holds one: a pressed tile's
-    // page is replaced without the tile seeing the mouse leave, so hiding
-    // ends the hover as leaving does.
-    void ReleaseOverrideCursor();
 
     QLabel* m_iconLabel = nullptr;
     QLabel* m_titleLabel = nullptr;
@@ -47,5 +46,5 @@ private:
     QLabel* m_descriptionLabel = nullptr;
     int m_mode = -1;
     bool m_hovered = false;
-    bool m_holdsOverrideCursor = false;
+    CPairedOverrideCursor m_overrideCursor;
 };

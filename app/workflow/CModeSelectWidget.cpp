@@ -58,7 +58,7 @@ CModeSelectWidget::CModeSelectWidget(QWidget* parent) : CModeSelectWidget(parent
 CModeSelectWidget::CModeSelectWidget(QWidget* parent, std::vector<ModeItemInfo> remoteTexts)
     : CRecoveryBaseWidget(parent, false, false, true, 46), m_remoteTexts(std::move(remoteTexts))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
+    // Presses that the tiles and labels leave alone reach the page.
     installEventFilter(this);
     BuildTiles();
 
