@@ -1,7 +1,5 @@
 #include "CHyperlinkLabel.h"
 
-#include <QGuiApplication>
-
 namespace {
 
 // The href is never followed: the owner handles linkActivated.
@@ -35,11 +33,6 @@ CHyperlinkLabel::CHyperlinkLabel(QWidget* parent)
 {
 }
 
-CHyperlinkLabel::~CHyperlinkLabel()
-{
-    ReleaseOverrideCursor();
-}
-
 void CHyperlinkLabel::SetLinkText(const QString& text)
 {
     m_text = text;
@@ -62,32 +55,19 @@ void CHyperlinkLabel::SetHideUnderlineStyle(int size, bool greyNormal)
 void CHyperlinkLabel::enterEvent(QEvent* event)
 {
     QLabel::enterEvent(event);
-    // Pushed once however often enter comes, so hovering never grows Qt's cursor stack.
-    if (m_holdsOverrideCursor) {
-        QGuiApplication::changeOverrideCursor(QCursor(Qt::PointingHandCursor));
-    } else {
-        QGuiApplication::setOverrideCursor(QCursor(Qt::PointingHandCursor));
-        m_holdsOverrideCursor = true;
-    }
+    m_overrideCursor.Set(Qt::PointingHandCursor);
     setText(m_hoverFormat.arg(m_text));
 }
 
 void CHyperlinkLabel::leaveEvent(QEvent* event)
 {
     QLabel::leaveEvent(event);
-    ReleaseOverrideCursor();
+    m_overrideCursor.Release();
     setText(m_normalFormat.arg(m_text));
 }
 
 void CHyperlinkLabel::hideEvent(QHideEvent* event)
 {
     QLabel::hideEvent(event);
-    ReleaseOverrideCursor();
-}
-
-void CHyperlinkLabel::ReleaseOverrideCursor()
-{
-    if (!m_holdsOverrideCursor) return;
-    QGuiApplication::restoreOverrideCursor();
-    m_holdsOverrideCursor = false;
+    m_overrideCursor.Release();
 }

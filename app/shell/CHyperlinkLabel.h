@@ -5,11 +5,12 @@
 #include <QLabel>
 #include <QString>
 
+#include "CPairedOverrideCursor.h"
+
 class CHyperlinkLabel : public QLabel {
     Q_OBJECT
 public:
     explicit CHyperlinkLabel(QWidget* parent);
-    ~CHyperlinkLabel() override;
 
     // Stores the link text and shows it in the normal format.
     void SetLinkText(const QString& text);
@@ -25,12 +26,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // Pops the override cursor this label pushed, if it holds one: a link
-    // whose click replaces the page is hidden or deleted without a leave.
-    void ReleaseOverrideCursor();
-
     QString m_hoverFormat;
     QString m_normalFormat;
     QString m_text;
-    bool m_holdsOverrideCursor = false;
+    // Popped on hide too: a link whose click replaces the page is hidden
+    // or deleted without a leave.
+    CPairedOverrideCursor m_overrideCursor;
 };
