@@ -1,0 +1,23 @@
+// The disks the mode pages list: a fixed disk with seven partitions, a
+// volume without a partition table and a removable stick with one FAT32
+// partition, handed to the process's engine through a catalog over the
+// image files that marks the stick removable.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "TestFolder.h"
+
+struct tagModePageDisks {
+    std::string fixedDisk;  // MBR, seven partitions
+    std::string bareVolume;  // exFAT without a table
+    std::string stick;       // removable, one FAT32 partition
+};
+
+// Makes the images in folder; false when a tool failed.
+bool MakeModePageDisks(const CTestFolder& folder, tagModePageDisks& disks);
+
+// From now on the engine lists exactly these images; the stick (when among
+// them) is removable. Call before the drives are listed.
+void OfferDisks(const CTestFolder& folder, const std::vector<std::string>& images, const std::string& removable);
