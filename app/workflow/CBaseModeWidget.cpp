@@ -249,26 +249,32 @@ void CBaseModeWidget::SetDriveIcons(DriverItemInfo& item, int itemIndex) const
                                                     : "/Resources/classify_icon_systemdisk.png");
 }
 
+int CBaseModeWidget::UsedPercent(uint64_t totalBytes, uint64_t freeBytes)
+{
+    if (totalBytes == 0) return 0;
+    // Sizes come from the disk: 128 bits keep the product exact, the free size is capped by the total.
+    const uint64_t usedBytes = totalBytes - std::min(freeBytes, totalBytes);
+    return static_cast<int>(static_cast<unsigned __int128>(usedBytes) * 100 / totalBytes);
+}
+
 DriverItemInfo CBaseModeWidget::PartitionItemInfo(int itemIndex, const tagDiskPartitionInfo& info)
 {
     DriverItemInfo item;
     item.itemIndex = itemIndex;
     item.name = ProcPartionName(info.name, itemIndex);
     item.sizeText = QStringLiteral("%1可用，共%2").arg(SizeText(info.freeSpace), SizeText(info.size));
-    // A partition of unknown size shows nothing used, never another item's share.
-    const uint64_t usedBytes = info.size - std::min(info.freeSpace, info.size);
-    item.usedPercent = info.size ? static_cast<int>(static_cast<unsigned __int128>(usedBytes) * 100 / info.size) : 0;
+    item.usedPercent = UsedPercent(info.size, info.freeSpace);
     item.tileKind = 1;
     SetDriveIcons(item, itemIndex);
     return item;
 }
 
-void CBaseModeWidget::SetUpDriveTable(QTableWidget* table, int width, int height)
+void CBaseModeWidget::SetUpDriveTable(QTableWidget* table, int width, int height, int columns, int columnWidth)
 {
     table->setObjectName("driveWidgetTable");
     table->setFixedSize(width, height);
-    table->setColumnCount(3);
-    for (int column = 0; column < 3; ++column) table->setColumnWidth(column, 300);
+    table->setColumnCount(columns);
+    for (int column = 0; column < columns; ++column) table->setColumnWidth(column, columnWidth);
     table->horizontalHeader()->setVisible(false);
     table->verticalHeader()->setVisible(false);
     table->setShowGrid(false);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <vector>
 
 #include "ProductAdapter/DRExchangeRecords.h"
@@ -43,6 +44,9 @@ public:
     QString GetSelectDriveName() const;
     QString ProcPartionName(const char* name, int itemIndex);
     static QString ProcDiskName(const char* name);
+    // The used share in percent; 0 for a partition of unknown size, never
+    // another item's figure.
+    static int UsedPercent(uint64_t totalBytes, uint64_t freeBytes);
     void SetResetDriveInfo(const tagSCAN_DISK_INFORMATION& drive, int value, bool remembered, bool matchBySerial);
     int GetScanDiskInfo(tagSCAN_DISK_INFORMATION& info, int itemIndex);
     int GetNewDriveNumber();
@@ -54,6 +58,9 @@ public:
     // Whether Next may start from the selection: a tile that stands for a
     // row, or the recycle-bin tile, whose volume its dialog asks for.
     bool CanStartFromSelection() const;
+    // A tile table: its columns without headers, grid, editing, focus or
+    // sideways scrolling, named for the style sheet.
+    static void SetUpDriveTable(QTableWidget* table, int width, int height, int columns = 3, int columnWidth = 300);
 
 public slots:
     virtual void slotDriveStateChange(QWidget* sender, bool doubleClick);
@@ -82,8 +89,6 @@ protected:
     bool IsRemovable(int itemIndex) const;
     // Puts the n-th tile of a table into its three-column grid, a new 80-pixel row each three.
     static void PlaceTile(QTableWidget* table, int n, QWidget* tile);
-    // A table of three 300-pixel columns without headers, grid, editing or focus.
-    static void SetUpDriveTable(QTableWidget* table, int width, int height);
     void ConnectTile(CSelectItemWidget* tile);
     // Stops watching the refresh; false when the page was left meanwhile or
     // nothing can be read, and the loading display stays.

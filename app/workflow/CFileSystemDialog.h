@@ -1,11 +1,11 @@
 // Asks which file system a formatted partition had before it was formatted.
 #pragma once
 
-#include "CPopupDialog.h"
+#include "CModeQuestionDialog.h"
 
 class QButtonGroup;
 
-class CFileSystemDialog : public CPopupDialog {
+class CFileSystemDialog : public CModeQuestionDialog {
     Q_OBJECT
 public:
     // Results: the chosen file system, or kClosed for the title bar's close button.
@@ -18,7 +18,7 @@ public:
     explicit CFileSystemDialog(QWidget* parent);
 
 public slots:
-    void slotSetFileSystem(bool checked);
+    void slotSetFileSystem(bool checked) override;
     void slotCloseBtnClicked(bool checked) override;
 
 private:

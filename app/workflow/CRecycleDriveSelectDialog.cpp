@@ -1,58 +1,20 @@
 #include "CRecycleDriveSelectDialog.h"
 
-#include <QAbstractButton>
 #include <QButtonGroup>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QPixmap>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "CBaseModeWidget.h"
 #include "CSelectItemWidget.h"
-#include "ShellWidgetSupport.h"
 
 CRecycleDriveSelectDialog::CRecycleDriveSelectDialog(QWidget* parent)
-    : CPopupDialog(parent, true, true, true), m_group(new QButtonGroup(this)), m_volumeTable(new QTableWidget(this))
+    : CModeQuestionDialog(parent, QStringLiteral("请选择放入回收站（数据删除）前的位置")),
+      m_group(new QButtonGroup(this)),
+      m_volumeTable(new QTableWidget(this))
 {
-    setFixedSize(420, 210);
-    SetTitleLabelFixedHeight(28);
-    SetTitleLabelText(ShellProductName());
-
-    m_volumeTable->setObjectName("driveWidgetTable");
-    m_volumeTable->setFixedSize(280, 60);
-    m_volumeTable->setColumnCount(2);
-    m_volumeTable->setColumnWidth(0, 120);
-    m_volumeTable->setColumnWidth(1, 120);
-    m_volumeTable->horizontalHeader()->setVisible(false);
-    m_volumeTable->verticalHeader()->setVisible(false);
-    m_volumeTable->setShowGrid(false);
-    m_volumeTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_volumeTable->setFocusPolicy(Qt::NoFocus);
-    m_volumeTable->setSelectionMode(QAbstractItemView::NoSelection);
-    m_volumeTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-    auto* icon = new QLabel(this);
-    icon->setPixmap(QPixmap(ShellResourcePath("/Resources/common_icon_system.png")));
-    auto* text = new QLabel(this);
-    text->setText(QString("<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#1A1A1A;'>%1")
-                      .arg(QStringLiteral("请选择放入回收站（数据删除）前的位置")));
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName("commonBtn");
-    ok->setFixedSize(76, 24);
-    connect(ok, &QPushButton::clicked, this, &CRecycleDriveSelectDialog::slotSetFileSystem);
-
-    auto* column = new QVBoxLayout;
-    column->addWidget(text);
-    column->addWidget(m_volumeTable);
-    auto* row = new QHBoxLayout;
-    row->addWidget(icon, 0, Qt::AlignTop);
-    row->addLayout(column, 1);
-    m_contentLayout->setContentsMargins(30, 10, 20, 20);
-    m_contentLayout->addLayout(row);
-    m_contentLayout->addWidget(ok, 0, Qt::AlignRight);
+    CBaseModeWidget::SetUpDriveTable(m_volumeTable, 280, 60, 2, 120);
+    m_choiceLayout->addWidget(m_volumeTable);
 }
 
 QString CRecycleDriveSelectDialog::ButtonText(const QString& name)

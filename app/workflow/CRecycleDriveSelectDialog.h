@@ -6,13 +6,13 @@
 
 #include <vector>
 
-#include "CPopupDialog.h"
+#include "CModeQuestionDialog.h"
 
 class CSelectItemWidget;
 class QButtonGroup;
 class QTableWidget;
 
-class CRecycleDriveSelectDialog : public CPopupDialog {
+class CRecycleDriveSelectDialog : public CModeQuestionDialog {
     Q_OBJECT
 public:
     // A result of kChosenBase + n chose the tile at position n of the page.
@@ -26,7 +26,7 @@ public:
     static QString ButtonText(const QString& name);
 
 public slots:
-    void slotSetFileSystem(bool checked);
+    void slotSetFileSystem(bool checked) override;
     void slotCloseBtnClicked(bool checked) override;
 
 private:

@@ -87,12 +87,7 @@ bool MakeModePageDisks(const CTestFolder& folder, tagModePageDisks& disks)
 
 void OfferDisks(const CTestFolder& folder, const std::vector<std::string>& images, const std::string& removable)
 {
-    diskarb::CatalogRoots roots;
-    roots.images = images;
-    roots.sysfs = folder.File("sys");
-    roots.dev = folder.File("dev");
-    roots.udevData = folder.File("udev");
-    roots.mountInfo = folder.File("mountinfo");
+    const diskarb::CatalogRoots roots = ImageCatalogRoots(folder, images);
     diskarb::SetMachineDiskCatalogs(
         [roots, removable] { return std::make_shared<const CStickCatalog>(roots, removable); });
 }

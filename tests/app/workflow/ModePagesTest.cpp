@@ -30,6 +30,7 @@
 #include "ModalDialog.h"
 #include "ModePageDisks.h"
 #include "ProductAdapter/DRDestinationVolume.h"
+#include "ProductAdapter/DRFacadeCalls.h"
 #include "QListModelCommon.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -138,8 +139,12 @@ TEST_F(ModePagesTest, PartitionAndDiskNames)
     Offer({s_disks.fixedDisk, s_disks.stick}, true);
     CQuickModeWidget page(nullptr, 0);
     ASSERT_TRUE(Load(page));
-    const int stickRow = page.GetTiles().back()->GetItemIndex();
-    ASSERT_EQ(stickRow, 7) << "the stick's partition follows the fixed disk's seven";
+    // The disks are opened side by side: the stick's one partition comes first or last.
+    int stickRow = -1;
+    for (int row = 0; row < page.GetListModel()->GetItemCount(); ++row)
+        if (NORV::IsDeviceRemovable(static_cast<IListCtrl*>(page.GetListModel()), static_cast<unsigned>(row)) != 0) stickRow = row;
+    ASSERT_TRUE(stickRow == 0 || stickRow == 7) << stickRow;
+    const int fixedRow = stickRow == 0 ? 1 : 0;
     EXPECT_EQ(page.ProcPartionName("(E:)Data", stickRow), QString::fromUtf8("外接磁盘-1(E:)Data"));
     EXPECT_EQ(page.ProcPartionName("(E:)Data", stickRow), QString::fromUtf8("外接磁盘-2(E:)Data"));
     page.Initialize();
@@ -152,7 +157,7 @@ TEST_F(ModePagesTest, PartitionAndDiskNames)
         const char* shown;
     };
     const tagCase kCases[] = {
-        {"fixed drive letter", "(C:)", 0, "本地磁盘 (C:)"},
+        {"fixed drive letter", "(C:)", fixedRow, "本地磁盘 (C:)"},
         {"fixed without a name", "", 4, "Std Vol 5"},
         {"removable without a name", "", stickRow, ""},
         {"three leading blanks", "   Photos", 1, "Photos"},
@@ -420,8 +425,11 @@ TEST_F(ModePagesTest, RemovablePageShowsTheStickOrItsEmptyPanel)
     EXPECT_FALSE(table->isHidden());
     ASSERT_EQ(table->rowCount(), 1);
     EXPECT_EQ(page.GetTiles().size(), 8u) << "fixed partitions are kept unseen";
-    EXPECT_EQ(page.GetSelectedIndex(), 7);
-    EXPECT_TRUE(page.GetTiles()[7]->IsChecked());
+    // The disks are opened side by side: the stick's tile comes first or last.
+    const int stick = page.GetSelectedIndex();
+    ASSERT_TRUE(stick == 0 || stick == 7) << stick;
+    EXPECT_EQ(table->cellWidget(0, 0), page.GetTiles()[stick]);
+    EXPECT_TRUE(page.GetTiles()[stick]->IsChecked());
     EXPECT_TRUE(tips.first()->parentWidget()->isHidden());
     EXPECT_TRUE(next.last().at(0).toBool());
     page.Uninitialize(true);
@@ -489,6 +497,23 @@ TEST(DriveTileTest, NamesShowAsTextAndUnknownSizesAsUnused)
     bool plainTip = false;
     for (QLabel* label : tile.findChildren<QLabel*>()) plainTip |= label->toolTip() == "<b>x</b>";
     EXPECT_TRUE(plainTip);
+    struct tagCase {
+        const char* why;
+        uint64_t total;
+        uint64_t free;
+        int percent;
+    };
+    const tagCase kCases[] = {
+        {"unknown size", 0, 0, 0},
+        {"a quarter free", 400, 100, 75},
+        {"full", 512, 0, 100},
+        {"more free than total", 100, 200, 0},
+        {"a size whose product overflows 64 bits", UINT64_MAX, UINT64_MAX / 2, 50},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(CBaseModeWidget::UsedPercent(c.total, c.free), c.percent);
+    }
 }
 
 }  // namespace
