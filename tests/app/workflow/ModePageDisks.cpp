@@ -91,3 +91,25 @@ void OfferDisks(const CTestFolder& folder, const std::vector<std::string>& image
     diskarb::SetMachineDiskCatalogs(
         [roots, removable] { return std::make_shared<const CStickCatalog>(roots, removable); });
 }
+
+CTestFolder* CModePageDisksTest::s_folder = nullptr;
+tagModePageDisks CModePageDisksTest::s_disks;
+bool CModePageDisksTest::s_made = false;
+
+void CModePageDisksTest::SetUpTestSuite()
+{
+    s_folder = new CTestFolder;
+    s_made = MakeModePageDisks(*s_folder, s_disks);
+}
+
+void CModePageDisksTest::TearDownTestSuite()
+{
+    diskarb::SetMachineDiskCatalogs(nullptr);
+    delete s_folder;
+    s_folder = nullptr;
+}
+
+void CModePageDisksTest::Offer(const std::vector<std::string>& images, bool withStick)
+{
+    OfferDisks(*s_folder, images, withStick ? s_disks.stick : std::string());
+}

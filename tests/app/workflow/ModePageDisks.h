@@ -4,6 +4,8 @@
 // image files that marks the stick removable.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -21,3 +23,17 @@ bool MakeModePageDisks(const CTestFolder& folder, tagModePageDisks& disks);
 // From now on the engine lists exactly these images; the stick (when among
 // them) is removable. Call before the drives are listed.
 void OfferDisks(const CTestFolder& folder, const std::vector<std::string>& images, const std::string& removable);
+
+// The disks made once for a test program; each case offers those it needs.
+class CModePageDisksTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override { ASSERT_TRUE(s_made) << "the disk images could not be made"; }
+    // The engine lists exactly these images from now on, the stick removable.
+    static void Offer(const std::vector<std::string>& images, bool withStick);
+
+    static CTestFolder* s_folder;
+    static tagModePageDisks s_disks;
+    static bool s_made;
+};

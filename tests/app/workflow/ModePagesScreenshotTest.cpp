@@ -14,26 +14,13 @@
 #include "CRecycleDriveSelectDialog.h"
 #include "ModePageDisks.h"
 #include "Screenshot.h"
-#include "diskarb/DiskCatalog.h"
 
 namespace {
 
 const QColor kAccent(23, 142, 240);
 
-class ModePagesScreenshotTest : public ::testing::Test {
+class ModePagesScreenshotTest : public CModePageDisksTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_folder = new CTestFolder;
-        s_made = MakeModePageDisks(*s_folder, s_disks);
-    }
-    static void TearDownTestSuite()
-    {
-        diskarb::SetMachineDiskCatalogs(nullptr);
-        delete s_folder;
-    }
-    void SetUp() override { ASSERT_TRUE(s_made); }
-
     // Shows the page, waits for its listing and grabs it.
     static QImage Shoot(CBaseModeWidget& page, const QString& name)
     {
@@ -46,19 +33,11 @@ protected:
         EXPECT_TRUE(HasColourNear(image, image.rect(), QColor(0x1A, 0x1A, 0x1A), 60)) << "no text";
         return image;
     }
-
-    static CTestFolder* s_folder;
-    static tagModePageDisks s_disks;
-    static bool s_made;
 };
-
-CTestFolder* ModePagesScreenshotTest::s_folder = nullptr;
-tagModePageDisks ModePagesScreenshotTest::s_disks;
-bool ModePagesScreenshotTest::s_made = false;
 
 TEST_F(ModePagesScreenshotTest, RemovablePageWithoutAStick)
 {
-    OfferDisks(*s_folder, {s_disks.fixedDisk}, std::string());
+    Offer({s_disks.fixedDisk}, false);
     CExternalHardModeWidget page(nullptr);
     const QImage image = Shoot(page, "mode-page-removable-empty");
     EXPECT_TRUE(HasColourNear(image, image.rect(), kAccent, 30)) << "no refresh link";
@@ -67,7 +46,7 @@ TEST_F(ModePagesScreenshotTest, RemovablePageWithoutAStick)
 
 TEST_F(ModePagesScreenshotTest, Pages)
 {
-    OfferDisks(*s_folder, {s_disks.fixedDisk, s_disks.stick, s_disks.bareVolume}, s_disks.stick);
+    Offer({s_disks.fixedDisk, s_disks.stick, s_disks.bareVolume}, true);
     {
         CQuickModeWidget page(nullptr, 0);
         const QImage image = Shoot(page, "mode-page-deleted-files");
@@ -99,7 +78,7 @@ TEST_F(ModePagesScreenshotTest, Pages)
 
 TEST_F(ModePagesScreenshotTest, Dialogs)
 {
-    OfferDisks(*s_folder, {s_disks.fixedDisk}, std::string());
+    Offer({s_disks.fixedDisk}, false);
     CQuickModeWidget page(nullptr, 0);
     page.Initialize();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.IsLoaded(); }, 20000));

@@ -57,33 +57,22 @@ bool DescribeDeclared(const char* path, NORV::tagDestinationVolume& out)
     return true;
 }
 
-class ModePagesTest : public ::testing::Test {
+class ModePagesTest : public CModePageDisksTest {
 protected:
     static void SetUpTestSuite()
     {
-        s_folder = new CTestFolder;
-        s_made = MakeModePageDisks(*s_folder, s_disks);
+        CModePageDisksTest::SetUpTestSuite();
         g_fixedDisk = s_disks.fixedDisk;
         QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     }
-    static void TearDownTestSuite()
-    {
-        diskarb::SetMachineDiskCatalogs(nullptr);
-        delete s_folder;
-        s_folder = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(s_made) << "the disk images could not be made";
+        CModePageDisksTest::SetUp();
         NORV::SetDestinationDescriber(&DescribeDeclared);
         g_boundFolder.clear();
     }
     void TearDown() override { NORV::SetDestinationDescriber(nullptr); }
 
-    static void Offer(const std::vector<std::string>& images, bool withStick)
-    {
-        OfferDisks(*s_folder, images, withStick ? s_disks.stick : std::string());
-    }
     static bool Load(CBaseModeWidget& page)
     {
         page.Initialize();
@@ -94,15 +83,7 @@ protected:
         const QList<QTableWidget*> tables = page.findChildren<QTableWidget*>();
         return index < tables.size() ? tables[index] : nullptr;
     }
-
-    static CTestFolder* s_folder;
-    static tagModePageDisks s_disks;
-    static bool s_made;
 };
-
-CTestFolder* ModePagesTest::s_folder = nullptr;
-tagModePageDisks ModePagesTest::s_disks;
-bool ModePagesTest::s_made = false;
 
 TEST_F(ModePagesTest, QuickPagePlacesSevenPartitionsBehindTheCommonAreas)
 {
