@@ -70,16 +70,8 @@ bool SameVolume(const tagPartition_Information& scanned, const tagDestinationVol
 // What the scan reads: the scanned range of the node its device reads through.
 diskarb::StorageTrace ScannedStorage(IDRFileHandle* handle, const tagPartition_Information& scanned)
 {
-    const CDRRefPtr<IDRRealFileHandle> holder =
-        handle ? CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()) : CDRRefPtr<IDRRealFileHandle>();
-    const long long fd = holder ? holder->GetHandle() : -1;
-    if (fd < 0 || fd > INT_MAX) return diskarb::StorageTrace();
-    // The handle reads engine offsets less its base offset from its node.
-    const long long base = handle->GetBaseOffset();
-    const unsigned long long baseBytes = base > 0 ? static_cast<unsigned long long>(base) : 0;
-    const unsigned long long start = scanned.startOffset > baseBytes ? scanned.startOffset - baseBytes : 0;
     const bool whole = scanned.fileSystemType == kWholeDiskFileSystem || scanned.size == 0;
-    return TraceOpenDevice(static_cast<int>(fd), start, whole ? diskarb::StorageExtent::kToTheEnd : scanned.size);
+    return TraceHandleRange(handle, scanned.startOffset, whole ? diskarb::StorageExtent::kToTheEnd : scanned.size);
 }
 
 // What a recovery reads: the scanned volume's range or, for results read

@@ -1,7 +1,10 @@
 #include "ProductAdapter/DRDestinationVolume.h"
 
 #include <atomic>
+#include <climits>
 
+#include "Common/CDRRefPtr.h"
+#include "Scaner/IDRFileHandle.h"
 #include "devicemac/norv_mac_common.h"
 
 namespace NORV {
@@ -33,6 +36,20 @@ bool DescribeDestination(const char* path, tagDestinationVolume& out)
 diskarb::StorageTrace TraceOpenDevice(int fd, unsigned long long startBytes, unsigned long long lengthBytes)
 {
     return diskarb::CStorageTracer().OfOpenNode(fd, startBytes, lengthBytes);
+}
+
+diskarb::StorageTrace TraceHandleRange(IDRFileHandle* handle, unsigned long long startBytes,
+                                       unsigned long long lengthBytes)
+{
+    const CDRRefPtr<IDRRealFileHandle> holder =
+        handle ? CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()) : CDRRefPtr<IDRRealFileHandle>();
+    const long long fd = holder ? holder->GetHandle() : -1;
+    if (fd < 0 || fd > INT_MAX) return diskarb::StorageTrace();
+    // The handle reads engine offsets less its base offset from its node.
+    const long long base = handle->GetBaseOffset();
+    const unsigned long long baseBytes = base > 0 ? static_cast<unsigned long long>(base) : 0;
+    const unsigned long long start = startBytes > baseBytes ? startBytes - baseBytes : 0;
+    return TraceOpenDevice(static_cast<int>(fd), start, lengthBytes);
 }
 
 }  // namespace NORV

@@ -8,6 +8,8 @@
 
 namespace NORV {
 
+class IDRFileHandle;
+
 struct tagDestinationVolume {
     // Where writes into the folder land, as the kernel tells it.
     diskarb::StorageTrace storage;
@@ -29,5 +31,11 @@ bool DescribeDestination(const char* path, tagDestinationVolume& out);
 // What reading bytes [startBytes, startBytes + lengthBytes) of an open device
 // node (a disk, a partition or an image file) reads.
 diskarb::StorageTrace TraceOpenDevice(int fd, unsigned long long startBytes, unsigned long long lengthBytes);
+
+// What reading bytes [startBytes, startBytes + lengthBytes) of a device
+// through its file handle reads (engine offsets, from which the handle takes
+// its base offset); untraced when the handle has no open node.
+diskarb::StorageTrace TraceHandleRange(IDRFileHandle* handle, unsigned long long startBytes,
+                                       unsigned long long lengthBytes);
 
 }  // namespace NORV

@@ -68,18 +68,6 @@ void* GetIconFromIndex(int code, void*& qtIcon, char* name)
     return adapter ? adapter->GetIconFromIndex(code, qtIcon, name) : nullptr;
 }
 
-int GetDeviceMediaType(void* list, unsigned int row)
-{
-    IDRProductAdapter* adapter = GetFacadeAdapter();
-    return adapter ? adapter->GetDeviceMediaType(static_cast<IListCtrl*>(list), static_cast<int>(row)) : 0;
-}
-
-int IsDeviceRemovable(void* list, unsigned int row)
-{
-    IDRProductAdapter* adapter = GetFacadeAdapter();
-    return adapter && adapter->IsDeviceRemovable(static_cast<IListCtrl*>(list), static_cast<int>(row)) ? 1 : 0;
-}
-
 void SetOfflineDriveCallBack(void* callback)
 {
     if (IDRProductAdapter* adapter = GetFacadeAdapter())

@@ -21,9 +21,13 @@ int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, 
 int SetClearQtIconFunc(bool (*clear)(void*), bool force);
 int SetQIconFromIndex(int code, void* icon, char* name, bool replace);
 void* GetIconFromIndex(int code, void*& qtIcon, char* name);
-// Drive questions of the pages: 0 / 0 / nothing / -1 / 0.
+// Drive questions of the pages: 0 / 0 / -1 / nothing / -1 / 0. The first
+// three answer about the rows of a drive list through the scan driver
+// (productadaptermac/DRDriveRowCalls.cpp).
 int GetDeviceMediaType(void* list, unsigned int row);
 int IsDeviceRemovable(void* list, unsigned int row);
+// The row of the drive list whose partition holds the folder, or -1.
+int GetDriveRowOfPath(void* list, const char* path);
 void SetOfflineDriveCallBack(void* callback);
 int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info);
 int SetDeviceOfflineRetry(unsigned int retries, unsigned long long waitMilliseconds);

@@ -32,6 +32,12 @@ IDRProductAdapter* CDataRecoveryScanDriver::InstanceAdapter()
     return m_instance ? m_instance->GetAdapter() : nullptr;
 }
 
+CDataRecoveryScanDriver* CDataRecoveryScanDriver::Instance()
+{
+    std::lock_guard<std::mutex> hold(m_instanceLock);
+    return m_instance;
+}
+
 void CDataRecoveryScanDriver::DeleteInstance()
 {
     CDataRecoveryScanDriver* leaving = nullptr;

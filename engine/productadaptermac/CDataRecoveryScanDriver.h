@@ -34,6 +34,8 @@ public:
     static void DeleteInstance();
     // The instance's adapter for the facade's plain functions, borrowed, or null.
     static NORV::IDRProductAdapter* InstanceAdapter();
+    // The process-wide driver when one was made, else null.
+    static CDataRecoveryScanDriver* Instance();
 
     int ReadFileBuf(tagSTD_FILEINFO info, unsigned char* buffer, unsigned long long bufferLength,
                     unsigned long long from, unsigned long long to) override;
@@ -103,6 +105,9 @@ public:
     // Device information 0 (media type) and 4 (removable flag) of a drive row's device; 0 when missing.
     int GetDeviceMediaType(IListCtrl* list, int row);
     int IsDeviceRemovable(IListCtrl* list, int row);
+    // The first row whose partition holds the folder (whole disks are not
+    // asked), or -1 when no listed partition can be told to hold it.
+    int GetDriveRowOfPath(IListCtrl* list, const char* path);
     void SetOfflineDriveCallBack(unsigned int (*callback)());
     int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info);
     int SetDeviceOfflineRetry(int retries, unsigned long long waitMilliseconds);

@@ -6,6 +6,7 @@
 #include "Common/CDRPartition.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "ProductAdapter/CDRAdapterDeviceManager.h"
+#include "ProductAdapter/DRDestinationVolume.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskTime.h"
@@ -300,6 +301,27 @@ int CDataRecoveryScanDriver::GetDeviceMediaType(IListCtrl* list, int row)
 int CDataRecoveryScanDriver::IsDeviceRemovable(IListCtrl* list, int row)
 {
     return static_cast<int>(DeviceInfoValue(list, row, kDeviceInfoRemovable));
+}
+
+int CDataRecoveryScanDriver::GetDriveRowOfPath(IListCtrl* list, const char* path)
+{
+    tagDestinationVolume folder;
+    if (!list || !path || !*path || !m_adapter || !DescribeDestination(path, folder) ||
+        folder.storage.kind != diskarb::eStorageKind::kTraced)
+        return -1;
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+        uint64_t key = 0;
+        CDRRefPtr<IDRDevice> device = DeviceOfRow(list, row, key);
+        if (!device || DriveKeyIsLogical(key) || DriveKeyPartition(key) == -1) continue;
+        tagPartition_Information record;
+        if (!ReadPartition(device->GetPartitionByIndex(DriveKeyPartition(key)), record) || record.size == 0 ||
+            record.fileSystemType == kFsWholeDisk || record.fileSystemType == kFsDisk2048)
+            continue;
+        const CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(device->GetFileHandle());
+        if (diskarb::SharesStorage(TraceHandleRange(handle.Get(), record.startOffset, record.size), folder.storage))
+            return row;
+    }
+    return -1;
 }
 
 CDRRefPtr<IDRFileHandle> CDataRecoveryScanDriver::CurrentFileHandle()

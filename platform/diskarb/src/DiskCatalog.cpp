@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -322,9 +323,31 @@ std::string CDiskCatalog::NodeOf(const std::string& bsdName) const
     return p == nullptr ? std::string() : m_roots.dev + "/" + p->name;
 }
 
+namespace {
+
+std::mutex g_machineSourceLock;
+DiskCatalogSource g_machineSource;
+
+}  // namespace
+
 DiskCatalogSource MachineDiskCatalogs()
 {
-    return [] { return std::make_shared<const CDiskCatalog>(); };
+    // Each snapshot asks again, so a part made earlier sees the source put in place later.
+    return []() -> std::shared_ptr<const IDiskCatalog> {
+        DiskCatalogSource replaced;
+        {
+            std::lock_guard<std::mutex> hold(g_machineSourceLock);
+            replaced = g_machineSource;
+        }
+        if (replaced) return replaced();
+        return std::make_shared<const CDiskCatalog>();
+    };
+}
+
+void SetMachineDiskCatalogs(DiskCatalogSource source)
+{
+    std::lock_guard<std::mutex> hold(g_machineSourceLock);
+    g_machineSource = std::move(source);
 }
 
 bool IsBsdDiskName(const std::string& name)

@@ -19,12 +19,7 @@ constexpr uint64_t kVolumeStartSector = 2048;
 // The disks of a catalog that lists only these images.
 diskarb::DiskCatalogSource CatalogOfImages(CTestFolder& folder, const std::vector<std::string>& images)
 {
-    diskarb::CatalogRoots roots;
-    roots.images = images;
-    roots.sysfs = folder.File("sys");
-    roots.dev = folder.File("dev");
-    roots.udevData = folder.File("udev");
-    roots.mountInfo = folder.File("mountinfo");
+    const diskarb::CatalogRoots roots = ImageCatalogRoots(folder, images);
     return [roots] { return std::make_shared<diskarb::CDiskCatalog>(roots); };
 }
 
@@ -82,4 +77,15 @@ bool ScanVolumeOfDisk(CDRProductAdapter& adapter, tagRecordingViews& views)
 {
     CDRRefPtr<IDRTaskCtrl> scan = StartVolumeScan(adapter, views);
     return scan && WaitForRebuild(adapter) && scan->GetState() == kTaskFinished;
+}
+
+diskarb::CatalogRoots ImageCatalogRoots(const CTestFolder& folder, const std::vector<std::string>& images)
+{
+    diskarb::CatalogRoots roots;
+    roots.images = images;
+    roots.sysfs = folder.File("sys");
+    roots.dev = folder.File("dev");
+    roots.udevData = folder.File("udev");
+    roots.mountInfo = folder.File("mountinfo");
+    return roots;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AdapterTestBed.h"
+#include "diskarb/DiskCatalog.h"
 #include "TestFolder.h"
 
 // File content no carving parser takes for a file of its own: a short
@@ -17,6 +18,9 @@ std::string PatternFiller(size_t bytes, char seed);
 // A 48 MiB disk whose one partition (MBR type `type`, e.g. "c" FAT32, "7"
 // NTFS) holds the volume image from sector 2048.
 bool MakeDiskAroundVolume(const std::string& disk, const std::string& volume, const std::string& type);
+
+// Roots under folder where no disk of the machine is found, and the images.
+diskarb::CatalogRoots ImageCatalogRoots(const CTestFolder& folder, const std::vector<std::string>& images);
 
 // A new adapter whose device manager lists only these images, with its
 // device task run; null when no disk is listed in time.

@@ -51,8 +51,13 @@ private:
     std::shared_ptr<const std::vector<Disk>> m_disks;
 };
 
-// Snapshots of the machine's own disks, images from TOLVAREC_DISK_IMAGES.
+// Snapshots of the machine's own disks, images from TOLVAREC_DISK_IMAGES;
+// or those of the source a program put in their place.
 DiskCatalogSource MachineDiskCatalogs();
+// Puts a source in place of the machine's disks for every part made without
+// a source of its own, so a test of the whole application can present disks
+// the machine has not got (a removable stick); null restores the machine's.
+void SetMachineDiskCatalogs(DiskCatalogSource source);
 
 // Whether a name has the BSD form Describe accepts ("/dev/disk3", "disk3s2").
 bool IsBsdDiskName(const std::string& name);

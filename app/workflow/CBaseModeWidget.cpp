@@ -1,0 +1,357 @@
+#include "CBaseModeWidget.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMovie>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "CDriveSelectItemWidget.h"
+#include "CRefershDriveThread.h"
+#include "Log4z.h"
+#include "ProductAdapter/DRFacadeCalls.h"
+#include "QListModelCommon.h"
+#include "ShellWidgetSupport.h"
+#include "VelmoraBasedCodec.h"
+#include "VelmoraBasedString.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+const QString CBaseModeWidget::g_qsUninitializeDiskTitle = QStringLiteral("硬盘分区");
+const QString CBaseModeWidget::g_qsInitializeDiskTitle = QStringLiteral("硬盘分区（%1）");
+const QString CBaseModeWidget::g_qsInitializeExternalDiskTitle = QStringLiteral("外接盘分区（%1）");
+
+namespace {
+
+constexpr int kRowHeight = 80;
+
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromStdWString(VelmoraBased::utf8_2_wide(text.c_str()));
+}
+
+QString SizeText(uint64_t bytes)
+{
+    return QString::fromStdString(VelmoraBased::convert_file_size(static_cast<long long>(bytes)));
+}
+
+}  // namespace
+
+CBaseModeWidget::CBaseModeWidget(QWidget* parent, const QString& animation, int pageKind)
+    : QWidget(parent),
+      m_driveAreaLabel(new QLabel(this)),
+      m_movie(new QMovie(animation, QByteArray(), this)),
+      m_movieLabel(new QLabel(this)),
+      m_pageKind(pageKind)
+{
+    m_driveAreaLabel->setObjectName("driveAreaLabel");
+    m_movie->setScaledSize(QSize(112, 36));
+    m_movieLabel->setMovie(m_movie);
+    m_movieLabel->setAlignment(Qt::AlignCenter);
+}
+
+CBaseModeWidget::~CBaseModeWidget()
+{
+    // The worker writes into the list: it ends before the list goes.
+    delete m_thread;
+    m_thread = nullptr;
+    if (m_list) {
+        if (IDataRecoveryScanDriver* driver = GetScanDrive()) driver->DeleteAllListItems(m_list, 0, kListTypeFiles);
+        delete m_list;
+    }
+}
+
+void CBaseModeWidget::Initialize()
+{
+    Log4zFormat(1, "mode page initialize: start");
+    m_uninitialized = false;
+    m_removableNameCounter = 0;
+    if (m_loaded) return;
+    StopThread();
+    if (!m_list) m_list = new QListModelCommon;
+    m_thread = new CRefershDriveThread(this, m_pageKind, m_list);
+    connect(m_thread, &QThread::finished, this, &CBaseModeWidget::slotRefershDriveThreadFinished);
+    m_thread->start(QThread::InheritPriority);
+    emit signalRefreshStateChange(true, true);
+    Log4zFormat(1, "mode page initialize: end");
+}
+
+void CBaseModeWidget::StopThread()
+{
+    if (!m_thread) return;
+    disconnect(m_thread, &QThread::finished, this, &CBaseModeWidget::slotRefershDriveThreadFinished);
+    delete m_thread;
+    m_thread = nullptr;
+}
+
+void CBaseModeWidget::Uninitialize(bool dropDrives)
+{
+    StopThread();
+    m_movie->stop();
+    m_uninitialized = true;
+    if (!dropDrives && m_loaded) return;
+    if (m_list) {
+        if (IDataRecoveryScanDriver* driver = GetScanDrive()) {
+            driver->UpdateFunctionStep(1, 0, m_list, nullptr, nullptr, nullptr, nullptr);
+            driver->DeleteAllListItems(m_list, 0, kListTypeFiles);
+        }
+        delete m_list;
+        m_list = nullptr;
+    }
+    // The common-area tiles stay where they are; drive tiles leave with their table.
+    for (CSelectItemWidget* tile : m_tiles)
+        if (tile->GetTileType() == CSelectItemWidget::kDriveTile) tile->deleteLater();
+    m_tiles.erase(std::remove_if(m_tiles.begin(), m_tiles.end(),
+                                 [](CSelectItemWidget* tile) {
+                                     return tile->GetTileType() == CSelectItemWidget::kDriveTile;
+                                 }),
+                  m_tiles.end());
+    if (m_selectedIndex >= static_cast<int>(m_tiles.size())) m_selectedIndex = -1;
+    m_loaded = false;
+}
+
+void CBaseModeWidget::GetSelectDriveInfo(QListModelCommon*&, QListModelCommon*& driveList, int& itemIndex, int&,
+                                         QString& name, bool)
+{
+    driveList = m_list;
+    if (m_selectedIndex < 0 || m_selectedIndex >= static_cast<int>(m_tiles.size())) return;
+    itemIndex = m_tiles[m_selectedIndex]->GetItemIndex();
+    name = m_tiles[m_selectedIndex]->GetName();
+}
+
+QString CBaseModeWidget::GetSelectDriveName() const
+{
+    if (m_selectedIndex < 0 || m_selectedIndex >= static_cast<int>(m_tiles.size())) return QString();
+    return m_tiles[m_selectedIndex]->GetName();
+}
+
+bool CBaseModeWidget::CanStartFromSelection() const
+{
+    if (m_selectedIndex < 0 || m_selectedIndex >= static_cast<int>(m_tiles.size())) return false;
+    const CSelectItemWidget* tile = m_tiles[m_selectedIndex];
+    return tile->GetItemIndex() >= 0 || tile->GetTileType() == CSelectItemWidget::kRecycleBinTile;
+}
+
+void CBaseModeWidget::ReportNextEnable()
+{
+    emit signalNextEnable(m_loaded && CanStartFromSelection());
+}
+
+void CBaseModeWidget::slotUpdateNextButtonText(bool quick)
+{
+    emit signalUpdateNextButtonText(quick);
+}
+
+void CBaseModeWidget::slotDriveStateChange(QWidget* sender, bool doubleClick)
+{
+    auto* chosen = qobject_cast<CSelectItemWidget*>(sender);
+    if (chosen && chosen->HasCheckMark() && chosen->IsChecked()) {
+        for (size_t i = 0; i < m_tiles.size(); ++i) {
+            if (m_tiles[i] == chosen) {
+                m_selectedIndex = static_cast<int>(i);
+                m_quick = chosen->IsQuick();
+            } else {
+                m_tiles[i]->SetChecked(false);
+            }
+        }
+    }
+    // A tile that stands for no drive starts nothing, not even by a double click.
+    if (doubleClick && m_loaded && CanStartFromSelection()) emit signalDbClickSelectItem();
+    UpdateCheckBoxState();
+    update();
+    ReportNextEnable();
+}
+
+bool CBaseModeWidget::IsRemovable(int itemIndex) const
+{
+    return m_list && itemIndex >= 0 && NORV::IsDeviceRemovable(static_cast<IListCtrl*>(m_list),
+                                                               static_cast<unsigned>(itemIndex)) != 0;
+}
+
+QString CBaseModeWidget::ProcPartionName(const char* name, int itemIndex)
+{
+    std::string text = name ? name : "";
+    text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
+    const bool driveLetter = text.size() >= 3 && text[0] == '(' && text[2] == ':';
+    if (IsRemovable(itemIndex)) {
+        if (!driveLetter) return FromUtf8(text);
+        ++m_removableNameCounter;
+        return QStringLiteral("外接磁盘-%1").arg(m_removableNameCounter) + FromUtf8(text);
+    }
+    if (driveLetter) return QStringLiteral("本地磁盘 ") + FromUtf8(text);
+    if (text.empty()) return QStringLiteral("Std Vol %1").arg(itemIndex + 1);
+    return FromUtf8(text);
+}
+
+QString CBaseModeWidget::ProcDiskName(const char* name)
+{
+    if (!name || !*name) return QStringLiteral("（无标题磁盘）");
+    return FromUtf8(name);
+}
+
+void CBaseModeWidget::SetResetDriveInfo(const tagSCAN_DISK_INFORMATION& drive, int value, bool remembered,
+                                        bool matchBySerial)
+{
+    m_rememberedDrive = drive;
+    m_rememberedValue = value;
+    m_remembered = remembered;
+    m_matchBySerial = matchBySerial;
+}
+
+int CBaseModeWidget::ButtonIndex() const
+{
+    switch (m_pageKind) {
+    case 1: return kChooseDeep;
+    case 2: return kChooseLostPartition;
+    case 3: return kChooseFormatted;
+    case 5: return kChooseDeep;
+    default: return kChooseDeleted;
+    }
+}
+
+int CBaseModeWidget::GetScanDiskInfo(tagSCAN_DISK_INFORMATION& info, int itemIndex)
+{
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    if (!driver || !m_list) return -1;
+    return driver->GetDiskInfo(m_list, itemIndex, static_cast<E_CHOOSE_BUTTON_INDEX>(ButtonIndex()), &info);
+}
+
+int CBaseModeWidget::GetNewDriveNumber()
+{
+    if (!GetScanDrive() || !m_list) return -1;
+    for (int i = 0; i < static_cast<int>(m_tiles.size()); ++i) {
+        tagSCAN_DISK_INFORMATION info{};
+        if (GetScanDiskInfo(info, i) == 0 && MatchDriveNumber(info)) return i;
+    }
+    return -1;
+}
+
+bool CBaseModeWidget::ReadPartitionInfo(int itemIndex, tagDiskPartitionInfo& info) const
+{
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    void* data = m_list ? m_list->GetItemData(itemIndex) : nullptr;
+    if (!driver || !data) return false;
+    info = tagDiskPartitionInfo{};
+    info.deviceIndex = -1;
+    info.partitionIndex = -1;
+    driver->GetDiskPartitionInfo(data, &info, false);
+    return true;
+}
+
+void CBaseModeWidget::SetDriveIcons(DriverItemInfo& item, int itemIndex) const
+{
+    const bool removable = IsRemovable(itemIndex);
+    item.normalIcon = ShellResourcePath(removable ? "/Resources/icon_External disk_nor.png"
+                                                  : "/Resources/classify_icon_localdisk.png");
+    item.selectedIcon = ShellResourcePath(removable ? "/Resources/icon_External disk_sel.png"
+                                                    : "/Resources/classify_icon_systemdisk.png");
+}
+
+int CBaseModeWidget::UsedPercent(uint64_t totalBytes, uint64_t freeBytes)
+{
+    if (totalBytes == 0) return 0;
+    // Sizes come from the disk: 128 bits keep the product exact, the free size is capped by the total.
+    const uint64_t usedBytes = totalBytes - std::min(freeBytes, totalBytes);
+    return static_cast<int>(static_cast<unsigned __int128>(usedBytes) * 100 / totalBytes);
+}
+
+DriverItemInfo CBaseModeWidget::PartitionItemInfo(int itemIndex, const tagDiskPartitionInfo& info)
+{
+    DriverItemInfo item;
+    item.itemIndex = itemIndex;
+    item.name = ProcPartionName(info.name, itemIndex);
+    item.sizeText = QStringLiteral("%1可用，共%2").arg(SizeText(info.freeSpace), SizeText(info.size));
+    item.usedPercent = UsedPercent(info.size, info.freeSpace);
+    item.tileKind = 1;
+    SetDriveIcons(item, itemIndex);
+    return item;
+}
+
+void CBaseModeWidget::SetUpDriveTable(QTableWidget* table, int width, int height, int columns, int columnWidth)
+{
+    table->setObjectName("driveWidgetTable");
+    table->setFixedSize(width, height);
+    table->setColumnCount(columns);
+    for (int column = 0; column < columns; ++column) table->setColumnWidth(column, columnWidth);
+    table->horizontalHeader()->setVisible(false);
+    table->verticalHeader()->setVisible(false);
+    table->setShowGrid(false);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void CBaseModeWidget::PlaceTile(QTableWidget* table, int n, QWidget* tile)
+{
+    if (n % 3 == 0) {
+        table->setRowCount(table->rowCount() + 1);
+        table->setRowHeight(table->rowCount() - 1, kRowHeight);
+    }
+    table->setCellWidget(n / 3, n % 3, tile);
+}
+
+void CBaseModeWidget::ConnectTile(CSelectItemWidget* tile)
+{
+    connect(tile, &CSelectItemWidget::signalSelectItemStateChanage, this, &CBaseModeWidget::slotDriveStateChange);
+    connect(tile, &CSelectItemWidget::signalUpdateNextButtonText, this, &CBaseModeWidget::slotUpdateNextButtonText);
+}
+
+void CBaseModeWidget::ShowLoading(bool loading)
+{
+    m_movieLabel->setVisible(loading);
+    if (loading)
+        m_movie->start();
+    else
+        m_movie->stop();
+}
+
+bool CBaseModeWidget::BeginFilling()
+{
+    StopThread();
+    return !m_uninitialized && GetScanDrive() && m_list;
+}
+
+CDriveSelectItemWidget* CBaseModeWidget::AddDriveTile(const DriverItemInfo& item, QTableWidget* table, int n,
+                                                      bool first)
+{
+    auto* tile = new CDriveSelectItemWidget(this, item);
+    if (table) {
+        PlaceTile(table, n, tile);
+        ConnectTile(tile);
+    } else {
+        tile->hide();
+    }
+    m_tiles.push_back(tile);
+    if (first) {
+        tile->SetChecked(true);
+        m_selectedIndex = static_cast<int>(m_tiles.size()) - 1;
+        m_quick = tile->IsQuick();
+    }
+    return tile;
+}
+
+int CBaseModeWidget::FillPartitionTiles(QTableWidget* table)
+{
+    int made = 0;
+    for (int i = 0; i < m_list->GetItemCount(); ++i) {
+        tagDiskPartitionInfo info{};
+        if (!ReadPartitionInfo(i, info)) continue;
+        AddDriveTile(PartitionItemInfo(i, info), table, made, made == 0);
+        ++made;
+    }
+    return made;
+}
+
+void CBaseModeWidget::FinishFilling(const QString& label, bool nextDisabled)
+{
+    m_loaded = true;
+    m_driveAreaLabel->setText(label);
+    m_driveAreaLabel->show();
+    ShowLoading(false);
+    emit signalRefreshStateChange(false, nextDisabled);
+    ReportNextEnable();
+    update();
+}

@@ -1,0 +1,124 @@
+// What every mode page shares: the drive list the engine fills, its refresh
+// thread and loading picture, the tiles and the selected one, the names of
+// partitions and disks, and the partition of an earlier scan that a rescan
+// finds again.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+#include "ProductAdapter/DRExchangeRecords.h"
+
+class CDriveSelectItemWidget;
+class CRefershDriveThread;
+class CSelectItemWidget;
+class QLabel;
+class QListModelCommon;
+class QMovie;
+class QTableWidget;
+struct DriverItemInfo;
+struct tagDiskPartitionInfo;
+
+class CBaseModeWidget : public QWidget {
+    Q_OBJECT
+public:
+    static const QString g_qsUninitializeDiskTitle;
+    static const QString g_qsInitializeDiskTitle;
+    static const QString g_qsInitializeExternalDiskTitle;
+
+    CBaseModeWidget(QWidget* parent, const QString& animation, int pageKind);
+    ~CBaseModeWidget() override;
+
+    virtual void Initialize();
+    virtual void Uninitialize(bool dropDrives);
+    virtual void GetSelectDriveInfo(QListModelCommon*& diskList, QListModelCommon*& driveList, int& itemIndex,
+                                    int& value, QString& name, bool flag);
+    virtual void SetDeepScanType(bool deep) { m_deepScan = deep; }
+    // True keeps the user on the drive page.
+    virtual bool InitRecycleScanDrive() { return false; }
+
+    void StopThread();
+    QString GetSelectDriveName() const;
+    QString ProcPartionName(const char* name, int itemIndex);
+    static QString ProcDiskName(const char* name);
+    // The used share in percent; 0 for a partition of unknown size, never
+    // another item's figure.
+    static int UsedPercent(uint64_t totalBytes, uint64_t freeBytes);
+    void SetResetDriveInfo(const tagSCAN_DISK_INFORMATION& drive, int value, bool remembered, bool matchBySerial);
+    int GetScanDiskInfo(tagSCAN_DISK_INFORMATION& info, int itemIndex);
+    int GetNewDriveNumber();
+
+    bool IsLoaded() const { return m_loaded; }
+    int GetSelectedIndex() const { return m_selectedIndex; }
+    const std::vector<CSelectItemWidget*>& GetTiles() const { return m_tiles; }
+    QListModelCommon* GetListModel() const { return m_list; }
+    // Whether Next may start from the selection: a tile that stands for a
+    // row, or the recycle-bin tile, whose volume its dialog asks for.
+    bool CanStartFromSelection() const;
+    // A tile table: its columns without headers, grid, editing, focus or
+    // sideways scrolling, named for the style sheet.
+    static void SetUpDriveTable(QTableWidget* table, int width, int height, int columns = 3, int columnWidth = 300);
+
+public slots:
+    virtual void slotDriveStateChange(QWidget* sender, bool doubleClick);
+    virtual void slotRefershDriveThreadFinished() = 0;
+    virtual void slotUpdateNextButtonText(bool quick);
+
+signals:
+    void signalRefreshStateChange(bool refreshDisabled, bool nextDisabled);
+    void signalDbClickSelectItem();
+    void signalUpdateNextButtonText(bool quick);
+    // Whether the drive page's start button may be pressed for the selection.
+    void signalNextEnable(bool enabled);
+
+protected:
+    virtual bool MatchDriveNumber(const tagSCAN_DISK_INFORMATION&) { return false; }
+    virtual void UpdateCheckBoxState() {}
+
+    // The engine's button index of the page kind, as GetDiskInfo takes it.
+    int ButtonIndex() const;
+    // The description of a row, cleared first; false for a row without item data.
+    bool ReadPartitionInfo(int itemIndex, tagDiskPartitionInfo& info) const;
+    // Name, size text, used share and icons of a listed partition.
+    DriverItemInfo PartitionItemInfo(int itemIndex, const tagDiskPartitionInfo& info);
+    // Icons by removability.
+    void SetDriveIcons(DriverItemInfo& item, int itemIndex) const;
+    bool IsRemovable(int itemIndex) const;
+    // Puts the n-th tile of a table into its three-column grid, a new 80-pixel row each three.
+    static void PlaceTile(QTableWidget* table, int n, QWidget* tile);
+    void ConnectTile(CSelectItemWidget* tile);
+    // Stops watching the refresh; false when the page was left meanwhile or
+    // nothing can be read, and the loading display stays.
+    bool BeginFilling();
+    // A drive tile placed as the n-th tile of the table (none: not shown),
+    // connected and appended to the tile list; the first of a pass is checked
+    // and becomes the selection.
+    CDriveSelectItemWidget* AddDriveTile(const DriverItemInfo& item, QTableWidget* table, int n, bool first);
+    // One partition tile per row with item data; the number of tiles made.
+    int FillPartitionTiles(QTableWidget* table);
+    // Loaded, the label set, the loading display gone and the drive page told.
+    void FinishFilling(const QString& label, bool nextDisabled);
+    void ShowLoading(bool loading);
+    void ReportNextEnable();
+
+    QLabel* m_driveAreaLabel = nullptr;
+    QMovie* m_movie = nullptr;
+    QLabel* m_movieLabel = nullptr;
+    QListModelCommon* m_list = nullptr;
+    CRefershDriveThread* m_thread = nullptr;
+    std::vector<CSelectItemWidget*> m_tiles;
+    int m_selectedIndex = -1;
+    const int m_pageKind;
+    bool m_loaded = false;
+    bool m_uninitialized = false;
+    bool m_deepScan = false;
+    int m_removableNameCounter = 0;
+    bool m_quick = false;
+    tagSCAN_DISK_INFORMATION m_rememberedDrive{};
+    bool m_remembered = false;
+    bool m_matchBySerial = false;
+    int m_rememberedValue = 0;
+};

@@ -1,0 +1,47 @@
+#include "CDriveSelectItemWidget.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kNameWidth = 128;
+
+}  // namespace
+
+CDriveSelectItemWidget::CDriveSelectItemWidget(QWidget* parent, const DriverItemInfo& info)
+    : CSelectItemWidget(parent, kDriveTile, info.name, info.itemIndex, info.normalIcon, info.selectedIcon)
+{
+    setFixedSize(250, 96);
+    auto* nameLabel = new QLabel(this);
+    // A volume label comes from the scanned disk: it is shown as text, never as markup.
+    const QString elided = nameLabel->fontMetrics().elidedText(info.name, Qt::ElideRight, kNameWidth);
+    nameLabel->setTextFormat(Qt::RichText);
+    nameLabel->setText(QString("<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#1A1A1A;'>%1")
+                           .arg(elided.toHtmlEscaped()));
+    nameLabel->setToolTip(info.name);
+    auto* used = new QProgressBar(this);
+    used->setObjectName("partionProgress");
+    used->setRange(0, 100);
+    used->setValue(info.usedPercent);
+    used->setTextVisible(false);
+    used->setFixedHeight(6);
+    auto* sizeLabel = new QLabel(this);
+    sizeLabel->setTextFormat(Qt::RichText);
+    sizeLabel->setText(QString("<font style = 'font-family:Microsoft YaHei; font-size:12px; color:#666666;'>%1")
+                           .arg(info.sizeText.toHtmlEscaped()));
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    column->addWidget(nameLabel);
+    column->addWidget(used);
+    column->addWidget(sizeLabel);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 15, 0, 15);
+    row->setSpacing(8);
+    row->addWidget(m_checkLabel);
+    row->addWidget(m_iconLabel);
+    row->addLayout(column, 1);
+}

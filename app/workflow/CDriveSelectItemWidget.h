@@ -1,0 +1,21 @@
+// The tile of one listed partition or disk: name, used space and size text.
+#pragma once
+
+#include "CSelectItemWidget.h"
+
+// What a drive tile is built from.
+struct DriverItemInfo {
+    int itemIndex = -1;
+    int usedPercent = 0;  // 0 to 100
+    int tileKind = -1;    // 1 partition, 2 whole disk; -1 unset
+    QString normalIcon;
+    QString selectedIcon;
+    QString name;
+    QString sizeText;
+};
+
+class CDriveSelectItemWidget : public CSelectItemWidget {
+    Q_OBJECT
+public:
+    CDriveSelectItemWidget(QWidget* parent, const DriverItemInfo& info);
+};

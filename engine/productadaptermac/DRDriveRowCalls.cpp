@@ -1,0 +1,27 @@
+// The facade's questions about the rows of a drive list. Rows name devices
+// of the scan driver, so they are answered by the process-wide driver, as
+// their answers were meant to be (the adapter alone knows no rows).
+#include "ProductAdapter/DRFacadeCalls.h"
+#include "productadaptermac/CDataRecoveryScanDriver.h"
+
+namespace NORV {
+
+int GetDeviceMediaType(void* list, unsigned int row)
+{
+    CDataRecoveryScanDriver* driver = CDataRecoveryScanDriver::Instance();
+    return driver ? driver->GetDeviceMediaType(static_cast<IListCtrl*>(list), static_cast<int>(row)) : 0;
+}
+
+int IsDeviceRemovable(void* list, unsigned int row)
+{
+    CDataRecoveryScanDriver* driver = CDataRecoveryScanDriver::Instance();
+    return driver && driver->IsDeviceRemovable(static_cast<IListCtrl*>(list), static_cast<int>(row)) != 0 ? 1 : 0;
+}
+
+int GetDriveRowOfPath(void* list, const char* path)
+{
+    CDataRecoveryScanDriver* driver = CDataRecoveryScanDriver::Instance();
+    return driver ? driver->GetDriveRowOfPath(static_cast<IListCtrl*>(list), path) : -1;
+}
+
+}  // namespace NORV

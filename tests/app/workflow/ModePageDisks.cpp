@@ -1,0 +1,115 @@
+#include "ModePageDisks.h"
+
+#include <memory>
+
+#include "DiskImageTools.h"
+#include "ImageDiskScan.h"
+#include "diskarb/DiskCatalog.h"
+
+namespace {
+
+constexpr uint64_t kMiB = 1024 * 1024;
+
+// The catalog of the images alone, the stick's disk and slices ejectable.
+class CStickCatalog : public diskarb::IDiskCatalog {
+public:
+    CStickCatalog(diskarb::CatalogRoots roots, std::string stick) : m_disks(std::move(roots)), m_stick(std::move(stick))
+    {
+    }
+    std::vector<std::string> ListWholeDisks() const override { return m_disks.ListWholeDisks(); }
+    std::optional<diskarb::DiskDescription> Describe(const std::string& name) const override
+    {
+        std::optional<diskarb::DiskDescription> d = m_disks.Describe(name);
+        if (d) Mark(*d);
+        return d;
+    }
+    std::vector<diskarb::DiskDescription> DescribeSlices(const std::string& name, uint32_t limit) const override
+    {
+        std::vector<diskarb::DiskDescription> slices = m_disks.DescribeSlices(name, limit);
+        for (diskarb::DiskDescription& slice : slices) Mark(slice);
+        return slices;
+    }
+    std::optional<diskarb::DiskDescription> DescribeVolumeOfPath(const std::string& path) const override
+    {
+        return m_disks.DescribeVolumeOfPath(path);
+    }
+    std::string NodeOf(const std::string& name) const override { return m_disks.NodeOf(name); }
+
+private:
+    void Mark(diskarb::DiskDescription& d) const
+    {
+        const std::string whole = "disk" + std::to_string(d.bsdUnit);
+        if (!m_stick.empty() && m_disks.NodeOf(whole) == m_stick) {
+            d.mediaEjectable = true;
+            d.deviceInternal = false;
+            d.deviceProtocol = "USB";
+        }
+    }
+
+    diskarb::CDiskCatalog m_disks;
+    std::string m_stick;
+};
+
+}  // namespace
+
+bool MakeModePageDisks(const CTestFolder& folder, tagModePageDisks& disks)
+{
+    disks.fixedDisk = folder.File("fixed.img");
+    disks.bareVolume = folder.File("bare.img");
+    disks.stick = folder.File("stick.img");
+    const std::string stickVolume = folder.File("stick-volume.img");
+    // Three primary partitions and four logical ones: FAT32 first, exFAT after.
+    const std::string script =
+        "label: dos\n"
+        "start=2048, size=81920, type=c\n"
+        "start=86016, size=8192, type=7\n"
+        "start=96256, size=8192, type=7\n"
+        "start=106496, size=57344, type=5\n"
+        "start=108544, size=8192, type=7\n"
+        "start=118784, size=8192, type=7\n"
+        "start=129024, size=8192, type=7\n"
+        "start=139264, size=8192, type=7\n";
+    if (!MakeSparseFile(disks.fixedDisk, 80 * kMiB) || !PartitionImage(disks.fixedDisk, script)) return false;
+    const std::string fat = folder.File("fixed-fat32.img");
+    if (!MakeFat32Image(fat, 40 * kMiB, 512, 1) || !SpliceFile(fat, disks.fixedDisk, 2048 * 512)) return false;
+    const uint64_t exfatStarts[] = {86016, 96256, 108544, 118784, 129024, 139264};
+    for (size_t i = 0; i < 6; ++i) {
+        const std::string volume = folder.File("fixed-exfat" + std::to_string(i) + ".img");
+        // The fourth stays without a label: its tile is named by its row.
+        const std::string label = i == 3 ? std::string() : "Vol" + std::to_string(i + 2);
+        if (!MakeFileSystemImage(volume, "exfat", 4 * kMiB, label) ||
+            !SpliceFile(volume, disks.fixedDisk, exfatStarts[i] * 512))
+            return false;
+    }
+    return MakeFileSystemImage(disks.bareVolume, "exfat", 8 * kMiB, "Bare") &&
+           MakeFat32Image(stickVolume, 40 * kMiB, 512, 1) && MakeDiskAroundVolume(disks.stick, stickVolume, "c");
+}
+
+void OfferDisks(const CTestFolder& folder, const std::vector<std::string>& images, const std::string& removable)
+{
+    const diskarb::CatalogRoots roots = ImageCatalogRoots(folder, images);
+    diskarb::SetMachineDiskCatalogs(
+        [roots, removable] { return std::make_shared<const CStickCatalog>(roots, removable); });
+}
+
+CTestFolder* CModePageDisksTest::s_folder = nullptr;
+tagModePageDisks CModePageDisksTest::s_disks;
+bool CModePageDisksTest::s_made = false;
+
+void CModePageDisksTest::SetUpTestSuite()
+{
+    s_folder = new CTestFolder;
+    s_made = MakeModePageDisks(*s_folder, s_disks);
+}
+
+void CModePageDisksTest::TearDownTestSuite()
+{
+    diskarb::SetMachineDiskCatalogs(nullptr);
+    delete s_folder;
+    s_folder = nullptr;
+}
+
+void CModePageDisksTest::Offer(const std::vector<std::string>& images, bool withStick)
+{
+    OfferDisks(*s_folder, images, withStick ? s_disks.stick : std::string());
+}

@@ -1,0 +1,101 @@
+// Pictures of each mode page over disk images and of their two dialogs,
+// with a few pixel probes so a blank or cut-off picture fails. The program
+// runs whole in one process and the engine keeps every disk it listed: the
+// removable page without a stick is taken before the stick is offered.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "CDeepModeWidget.h"
+#include "CExternalHardModeWidget.h"
+#include "CFileSystemDialog.h"
+#include "CFormatModeWidget.h"
+#include "CQuickModeWidget.h"
+#include "CRecycleDriveSelectDialog.h"
+#include "ModePageDisks.h"
+#include "Screenshot.h"
+
+namespace {
+
+const QColor kAccent(23, 142, 240);
+
+class ModePagesScreenshotTest : public CModePageDisksTest {
+protected:
+    // Shows the page, waits for its listing and grabs it.
+    static QImage Shoot(CBaseModeWidget& page, const QString& name)
+    {
+        page.resize(960, 500);
+        page.show();
+        page.Initialize();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page.IsLoaded(); }, 20000));
+        QTest::qWait(50);
+        QImage image = GrabScreenshot(&page, name);
+        EXPECT_TRUE(HasColourNear(image, image.rect(), QColor(0x1A, 0x1A, 0x1A), 60)) << "no text";
+        return image;
+    }
+};
+
+TEST_F(ModePagesScreenshotTest, RemovablePageWithoutAStick)
+{
+    Offer({s_disks.fixedDisk}, false);
+    CExternalHardModeWidget page(nullptr);
+    const QImage image = Shoot(page, "mode-page-removable-empty");
+    EXPECT_TRUE(HasColourNear(image, image.rect(), kAccent, 30)) << "no refresh link";
+    page.Uninitialize(true);
+}
+
+TEST_F(ModePagesScreenshotTest, Pages)
+{
+    Offer({s_disks.fixedDisk, s_disks.stick, s_disks.bareVolume}, true);
+    {
+        CQuickModeWidget page(nullptr, 0);
+        const QImage image = Shoot(page, "mode-page-deleted-files");
+        EXPECT_TRUE(HasColourNear(image, QRect(0, 0, 960, 200), kAccent, 30)) << "no area icons";
+        page.Uninitialize(true);
+    }
+    {
+        CQuickModeWidget page(nullptr, 3);
+        Shoot(page, "mode-page-recycle-bin");
+        page.Uninitialize(true);
+    }
+    {
+        CFormatModeWidget page(nullptr);
+        Shoot(page, "mode-page-formatted");
+        page.Uninitialize(true);
+    }
+    {
+        CExternalHardModeWidget page(nullptr);
+        const QImage image = Shoot(page, "mode-page-removable");
+        EXPECT_TRUE(HasColourNear(image, image.rect(), kAccent, 30)) << "no checked stick";
+        page.Uninitialize(true);
+    }
+    {
+        CDeepModeWidget page(nullptr);
+        Shoot(page, "mode-page-deep");
+        page.Uninitialize(true);
+    }
+}
+
+TEST_F(ModePagesScreenshotTest, Dialogs)
+{
+    Offer({s_disks.fixedDisk}, false);
+    CQuickModeWidget page(nullptr, 0);
+    page.Initialize();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.IsLoaded(); }, 20000));
+    auto* recycle = new CRecycleDriveSelectDialog(nullptr);
+    recycle->Initialize(page.GetTiles());
+    recycle->show();
+    QTest::qWait(50);
+    QImage image = GrabScreenshot(recycle, "recycle-drive-select-dialog");
+    EXPECT_TRUE(HasColourNear(image, image.rect(), QColor(0, 0, 0), 120)) << "no text";
+    recycle->close();
+    auto* fileSystem = new CFileSystemDialog(nullptr);
+    fileSystem->show();
+    QTest::qWait(50);
+    image = GrabScreenshot(fileSystem, "file-system-dialog");
+    EXPECT_TRUE(HasColourNear(image, image.rect(), QColor(0, 0, 0), 120)) << "no text";
+    fileSystem->close();
+    page.Uninitialize(true);
+}
+
+}  // namespace

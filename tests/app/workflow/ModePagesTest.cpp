@@ -1,0 +1,500 @@
+// The mode pages over disk images listed by the process's engine: tiles,
+// rows, names, clicks, the two dialogs, the binding of the common areas to
+// the partition that holds their folder, and a rescan's partition. The
+// engine keeps every disk it has listed, so each case runs in a process of
+// its own (as CTest runs them) and offers the disks it needs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "CBaseModeWidget.h"
+#include "CCustomSelectItemWidget.h"
+#include "CDeepModeWidget.h"
+#include "CDriveSelectItemWidget.h"
+#include "CExternalHardModeWidget.h"
+#include "CFileSystemDialog.h"
+#include "CFormatModeWidget.h"
+#include "CQuickModeWidget.h"
+#include "CRecycleDriveSelectDialog.h"
+#include "ModalDialog.h"
+#include "ModePageDisks.h"
+#include "ProductAdapter/DRDestinationVolume.h"
+#include "ProductAdapter/DRFacadeCalls.h"
+#include "QListModelCommon.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+namespace {
+
+constexpr uint64_t kSecondPartitionStartBytes = 86016ull * 512;
+constexpr uint64_t kSecondPartitionBytes = 8192ull * 512;
+
+// Folders the test declares to lie on the second partition of the fixed disk.
+std::string g_boundFolder;
+std::string g_fixedDisk;
+
+bool DescribeDeclared(const char* path, NORV::tagDestinationVolume& out)
+{
+    struct stat image {};
+    if (g_boundFolder.empty() || std::string(path).rfind(g_boundFolder, 0) != 0 ||
+        ::stat(g_fixedDisk.c_str(), &image) != 0) {
+        out.storage = diskarb::StorageTrace{diskarb::eStorageKind::kNoBlockDevice, {}};
+        return true;
+    }
+    const diskarb::StorageExtent extent{static_cast<uint64_t>(image.st_dev), static_cast<uint64_t>(image.st_ino),
+                                        kSecondPartitionStartBytes, kSecondPartitionBytes};
+    out.storage = diskarb::StorageTrace{diskarb::eStorageKind::kTraced, {extent}};
+    return true;
+}
+
+class ModePagesTest : public CModePageDisksTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        CModePageDisksTest::SetUpTestSuite();
+        g_fixedDisk = s_disks.fixedDisk;
+        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    }
+    void SetUp() override
+    {
+        CModePageDisksTest::SetUp();
+        NORV::SetDestinationDescriber(&DescribeDeclared);
+        g_boundFolder.clear();
+    }
+    void TearDown() override { NORV::SetDestinationDescriber(nullptr); }
+
+    static bool Load(CBaseModeWidget& page)
+    {
+        page.Initialize();
+        return QTest::qWaitFor([&] { return page.IsLoaded(); }, 20000);
+    }
+    static QTableWidget* Table(QWidget& page, int index)
+    {
+        const QList<QTableWidget*> tables = page.findChildren<QTableWidget*>();
+        return index < tables.size() ? tables[index] : nullptr;
+    }
+};
+
+TEST_F(ModePagesTest, QuickPagePlacesSevenPartitionsBehindTheCommonAreas)
+{
+    Offer({s_disks.fixedDisk}, false);
+    struct tagCase {
+        int quickMode;
+        int areaTiles;
+    };
+    for (const tagCase c : {tagCase{0, 3}, tagCase{3, 1}}) {
+        SCOPED_TRACE(c.quickMode);
+        CQuickModeWidget page(nullptr, c.quickMode);
+        QSignalSpy refresh(&page, &CBaseModeWidget::signalRefreshStateChange);
+        ASSERT_TRUE(Load(page));
+        ASSERT_EQ(page.GetTiles().size(), static_cast<size_t>(c.areaTiles + 7));
+        EXPECT_EQ(page.GetSelectedIndex(), c.areaTiles) << "the first partition is the selection";
+        for (size_t i = 0; i < page.GetTiles().size(); ++i)
+            EXPECT_EQ(page.GetTiles()[i]->IsChecked(), static_cast<int>(i) == c.areaTiles) << i;
+        QTableWidget* drives = Table(page, 0);
+        ASSERT_NE(drives, nullptr);
+        ASSERT_EQ(drives->rowCount(), 3);
+        for (int row = 0; row < 3; ++row) EXPECT_EQ(drives->rowHeight(row), 80);
+        EXPECT_NE(drives->cellWidget(2, 0), nullptr);
+        EXPECT_EQ(drives->cellWidget(2, 1), nullptr) << "rows of 3, 3 and 1 tiles";
+        EXPECT_EQ(page.findChild<QLabel*>("driveAreaLabel")->text(), QString::fromUtf8("硬盘分区（7）"));
+        ASSERT_GE(refresh.size(), 2);
+        EXPECT_EQ(refresh.first().at(0).toBool(), true);
+        EXPECT_EQ(refresh.last().at(1).toBool(), false);
+        page.Uninitialize(true);
+    }
+}
+
+TEST_F(ModePagesTest, PartitionAndDiskNames)
+{
+    Offer({s_disks.fixedDisk, s_disks.stick}, true);
+    CQuickModeWidget page(nullptr, 0);
+    ASSERT_TRUE(Load(page));
+    // The disks are opened side by side: the stick's one partition comes first or last.
+    int stickRow = -1;
+    for (int row = 0; row < page.GetListModel()->GetItemCount(); ++row)
+        if (NORV::IsDeviceRemovable(static_cast<IListCtrl*>(page.GetListModel()), static_cast<unsigned>(row)) != 0) stickRow = row;
+    ASSERT_TRUE(stickRow == 0 || stickRow == 7) << stickRow;
+    const int fixedRow = stickRow == 0 ? 1 : 0;
+    EXPECT_EQ(page.ProcPartionName("(E:)Data", stickRow), QString::fromUtf8("外接磁盘-1(E:)Data"));
+    EXPECT_EQ(page.ProcPartionName("(E:)Data", stickRow), QString::fromUtf8("外接磁盘-2(E:)Data"));
+    page.Initialize();
+    EXPECT_EQ(page.ProcPartionName("(E:)Data", stickRow), QString::fromUtf8("外接磁盘-1(E:)Data"))
+        << "a new refresh numbers from 1 again";
+    struct tagCase {
+        const char* why;
+        const char* name;
+        int row;
+        const char* shown;
+    };
+    const tagCase kCases[] = {
+        {"fixed drive letter", "(C:)", fixedRow, "本地磁盘 (C:)"},
+        {"fixed without a name", "", 4, "Std Vol 5"},
+        {"removable without a name", "", stickRow, ""},
+        {"three leading blanks", "   Photos", 1, "Photos"},
+        {"blanks only", "   ", 2, "Std Vol 3"},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(page.ProcPartionName(c.name, c.row), QString::fromUtf8(c.shown));
+    }
+    EXPECT_EQ(CBaseModeWidget::ProcDiskName(""), QString::fromUtf8("（无标题磁盘）"));
+    EXPECT_EQ(CBaseModeWidget::ProcDiskName(nullptr), QString::fromUtf8("（无标题磁盘）"));
+    page.Uninitialize(true);
+}
+
+TEST_F(ModePagesTest, ClicksOnTiles)
+{
+    Offer({s_disks.fixedDisk}, false);
+    CQuickModeWidget page(nullptr, 0);
+    page.resize(960, 480);
+    QSignalSpy dbClick(&page, &CBaseModeWidget::signalDbClickSelectItem);
+    CSelectItemWidget* desktop = page.GetTiles()[0];
+    QTest::mouseDClick(desktop, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_EQ(dbClick.size(), 0) << "nothing is listed yet";
+    ASSERT_TRUE(Load(page));
+    CSelectItemWidget* first = page.GetTiles()[3];
+    QSignalSpy chosen(first, &CSelectItemWidget::signalSelectItemStateChanage);
+    QTest::mousePress(first, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_EQ(chosen.size(), 0) << "a press on the checked tile changes nothing";
+    QTest::mouseDClick(first, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_TRUE(chosen.first().at(1).toBool());
+    EXPECT_EQ(dbClick.size(), 1);
+    CSelectItemWidget* second = page.GetTiles()[4];
+    QTest::mousePress(second, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_EQ(page.GetSelectedIndex(), 4);
+    EXPECT_FALSE(first->IsChecked());
+    page.Uninitialize(true);
+}
+
+TEST_F(ModePagesTest, FolderChooserCancelledAndSameFolderAgain)
+{
+    CQuickModeWidget page(nullptr, 0);
+    auto* custom = qobject_cast<CCustomSelectItemWidget*>(page.GetTiles()[2]);
+    ASSERT_NE(custom, nullptr);
+    QSignalSpy changed(custom, &CCustomSelectItemWidget::signalCustomAreaChange);
+    const QString folder = QString::fromStdString(s_folder->Path());
+    OnModalDialog([](QDialog* dialog) { dialog->reject(); });
+    EXPECT_FALSE(custom->SelectCustomPath()) << "cancelled";
+    EXPECT_TRUE(custom->GetChosenPath().isEmpty());
+    auto choose = [&](QDialog* dialog) {
+        auto* chooser = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(chooser, nullptr);
+        chooser->setDirectory(folder);
+        chooser->selectFile(folder);
+        static_cast<QDialog*>(chooser)->accept();
+    };
+    OnModalDialog(choose);
+    EXPECT_TRUE(custom->SelectCustomPath());
+    EXPECT_EQ(custom->GetChosenPath(), folder);
+    EXPECT_EQ(changed.size(), 1);
+    custom->SetChecked(true);
+    OnModalDialog(choose);
+    EXPECT_FALSE(custom->SelectCustomPath()) << "the same folder on a checked tile";
+    EXPECT_EQ(changed.size(), 1);
+}
+
+TEST_F(ModePagesTest, CommonAreasBindToThePartitionHoldingTheirFolder)
+{
+    Offer({s_disks.fixedDisk}, false);
+    const std::string home = s_folder->File("home");
+    g_boundFolder = home;
+    const char* oldHome = std::getenv("HOME");
+    const std::string keptHome = oldHome ? oldHome : "";
+    setenv("HOME", home.c_str(), 1);
+    CQuickModeWidget page(nullptr, 0);
+    if (!keptHome.empty()) setenv("HOME", keptHome.c_str(), 1);
+    QSignalSpy next(&page, &CBaseModeWidget::signalNextEnable);
+    ASSERT_TRUE(Load(page));
+    EXPECT_EQ(page.GetTiles()[0]->GetItemIndex(), 1) << "the desktop lies on the second partition";
+    auto* custom = qobject_cast<CCustomSelectItemWidget*>(page.GetTiles()[2]);
+    custom->SetChosenPath(QString::fromStdString(home + "/photos"));
+    page.slotCustomAreaChange(custom);
+    EXPECT_EQ(custom->GetItemIndex(), 1) << "a folder on a listed partition";
+    custom->SetChosenPath("/proc");
+    page.slotCustomAreaChange(custom);
+    EXPECT_EQ(custom->GetItemIndex(), -1) << "a folder on no listed volume";
+
+    QSignalSpy dbClick(&page, &CBaseModeWidget::signalDbClickSelectItem);
+    custom->SetChecked(true);
+    page.slotDriveStateChange(custom, true);
+    EXPECT_EQ(dbClick.size(), 0) << "an unresolved area starts nothing";
+    ASSERT_FALSE(next.isEmpty());
+    EXPECT_FALSE(next.last().at(0).toBool());
+    page.GetTiles()[1]->SetChecked(true);
+    page.slotDriveStateChange(page.GetTiles()[1], false);
+    EXPECT_TRUE(next.last().at(0).toBool()) << "the recycle bin asks for its volume";
+
+    // The dialog offers the resolved desktop and the partitions.
+    OnModalDialog([](QDialog* dialog) {
+        const QList<QRadioButton*> buttons = dialog->findChildren<QRadioButton*>();
+        EXPECT_EQ(buttons.size(), 8);
+        EXPECT_TRUE(buttons.first()->isChecked());
+        EXPECT_EQ(buttons.first()->text(), QString::fromUtf8("桌面"));
+        dialog->findChild<QPushButton*>("commonBtn")->click();
+    });
+    EXPECT_FALSE(page.InitRecycleScanDrive());
+    EXPECT_EQ(page.GetRecycleVolume(), 0);
+    QListModelCommon* disks = nullptr;
+    QListModelCommon* drives = nullptr;
+    int itemIndex = -5;
+    int value = 0;
+    QString name;
+    page.GetSelectDriveInfo(disks, drives, itemIndex, value, name, false);
+    EXPECT_EQ(itemIndex, 1) << "the desktop's answer binds to its partition";
+    EXPECT_EQ(name, QString::fromUtf8("回收站"));
+
+    page.GetTiles()[1]->SetChecked(true);
+    page.slotDriveStateChange(page.GetTiles()[1], false);
+    OnModalDialog([](QDialog* dialog) { static_cast<CRecycleDriveSelectDialog*>(dialog)->slotCloseBtnClicked(false); });
+    EXPECT_TRUE(page.InitRecycleScanDrive()) << "closed: the user stays";
+    page.Uninitialize(true);
+}
+
+TEST_F(ModePagesTest, RecycleDialogResultsAndVolumeNames)
+{
+    EXPECT_EQ(CRecycleDriveSelectDialog::ButtonText("(D:)"), QString::fromUtf8("D 盘"));
+    EXPECT_EQ(CRecycleDriveSelectDialog::ButtonText(QString::fromUtf8("本地磁盘 (E:)")), QString::fromUtf8("E 盘"));
+    EXPECT_EQ(CRecycleDriveSelectDialog::ButtonText("(FAT32)Vol2"), QString("(FAT32)Vol2"));
+    Offer({s_disks.fixedDisk}, false);
+    CQuickModeWidget page(nullptr, 0);
+    ASSERT_TRUE(Load(page));
+    for (int position : {3, 5}) {
+        auto* dialog = new CRecycleDriveSelectDialog(&page);
+        dialog->Initialize(page.GetTiles());
+        OnModalDialog([position](QDialog* shown) {
+            for (QRadioButton* button : shown->findChildren<QRadioButton*>())
+                if (button->text() == static_cast<CQuickModeWidget*>(shown->parent())->GetTiles()[position]->GetName())
+                    button->setChecked(true);
+            shown->findChild<QPushButton*>("commonBtn")->click();
+        });
+        EXPECT_EQ(dialog->exec(), 10 + position);
+    }
+    auto* dialog = new CRecycleDriveSelectDialog(&page);
+    dialog->Initialize(page.GetTiles());
+    EXPECT_EQ(dialog->findChildren<QRadioButton*>().size(), 7) << "an unresolved desktop is not offered";
+    OnModalDialog([](QDialog* shown) { static_cast<CRecycleDriveSelectDialog*>(shown)->slotCloseBtnClicked(false); });
+    EXPECT_EQ(dialog->exec(), 2);
+    page.Uninitialize(true);
+}
+
+TEST_F(ModePagesTest, FileSystemDialogResults)
+{
+    struct tagCase {
+        const char* button;
+        int result;
+    };
+    const tagCase kCases[] = {{nullptr, 7}, {"FAT32", 11}, {"exFAT", 253}, {"不太清楚", 0}, {"NTFS", 7}};
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.result);
+        auto* dialog = new CFileSystemDialog(nullptr);
+        OnModalDialog([&c](QDialog* shown) {
+            for (QRadioButton* button : shown->findChildren<QRadioButton*>())
+                if (c.button && button->text() == QString::fromUtf8(c.button)) button->setChecked(true);
+            shown->findChild<QPushButton*>("commonBtn")->click();
+        });
+        EXPECT_EQ(dialog->exec(), c.result);
+    }
+    auto* dialog = new CFileSystemDialog(nullptr);
+    OnModalDialog([](QDialog* shown) { static_cast<CFileSystemDialog*>(shown)->slotCloseBtnClicked(false); });
+    EXPECT_EQ(dialog->exec(), -1);
+}
+
+TEST_F(ModePagesTest, UninitializeKeepsOrDropsTheDrives)
+{
+    Offer({s_disks.fixedDisk}, false);
+    CQuickModeWidget page(nullptr, 0);
+    ASSERT_TRUE(Load(page));
+    QSignalSpy refresh(&page, &CBaseModeWidget::signalRefreshStateChange);
+    page.Uninitialize(false);
+    EXPECT_EQ(page.GetTiles().size(), 10u);
+    EXPECT_TRUE(page.IsLoaded());
+    page.Initialize();
+    EXPECT_EQ(refresh.size(), 0) << "a loaded page does not refresh";
+    const std::vector<CSelectItemWidget*> areas(page.GetTiles().begin(), page.GetTiles().begin() + 3);
+    page.Uninitialize(true);
+    EXPECT_EQ(page.GetTiles(), areas) << "the common areas keep their places";
+    EXPECT_FALSE(page.IsLoaded());
+    EXPECT_EQ(Table(page, 0)->rowCount(), 0);
+}
+
+TEST_F(ModePagesTest, RescanFindsTheRememberedPartition)
+{
+    Offer({s_disks.fixedDisk}, false);
+    CQuickModeWidget quick(nullptr, 0);
+    CFormatModeWidget format(nullptr);
+    CDeepModeWidget deep(nullptr);
+    for (CBaseModeWidget* page : std::vector<CBaseModeWidget*>{&quick, &format, &deep}) ASSERT_TRUE(Load(*page));
+    tagSCAN_DISK_INFORMATION scanned{};
+    ASSERT_EQ(quick.GetScanDiskInfo(scanned, 2), 0);
+    ASSERT_NE(scanned.identifier[0], '\0');
+    struct tagCase {
+        const char* why;
+        void (*change)(tagSCAN_DISK_INFORMATION&);
+        bool bySerial;
+        int quickRow, formatRow, deepRow;
+    };
+    const tagCase kCases[] = {
+        {"the same partition", [](tagSCAN_DISK_INFORMATION&) {}, false, 2, 2, -2},
+        {"another file system", [](tagSCAN_DISK_INFORMATION& d) { d.fileSystemType = 7; }, false, -1, 2, -1},
+        {"another size, by serial", [](tagSCAN_DISK_INFORMATION& d) { d.diskSize += 512; }, true, -1, -1, -2},
+        {"another size", [](tagSCAN_DISK_INFORMATION& d) { d.diskSize += 512; }, false, -1, -1, -1},
+        {"an empty serial by serial", [](tagSCAN_DISK_INFORMATION& d) { d.identifier[0] = '\0'; d.diskSize = 1; },
+         true, -1, -1, -1},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        tagSCAN_DISK_INFORMATION drive = scanned;
+        c.change(drive);
+        const int expected[] = {c.quickRow, c.formatRow, c.deepRow};
+        CBaseModeWidget* pages[] = {&quick, &format, &deep};
+        for (int p = 0; p < 3; ++p) {
+            pages[p]->SetResetDriveInfo(drive, 42, true, c.bySerial);
+            QListModelCommon* disks = nullptr;
+            QListModelCommon* drives = nullptr;
+            int itemIndex = -5;
+            int value = 0;
+            QString name;
+            pages[p]->GetSelectDriveInfo(disks, drives, itemIndex, value, name, false);
+            if (expected[p] == -2) {
+                // The deep page lists the whole disk first: the row is its own.
+                tagSCAN_DISK_INFORMATION found{};
+                ASSERT_GE(itemIndex, 0) << p;
+                ASSERT_EQ(pages[p]->GetScanDiskInfo(found, itemIndex), 0);
+                EXPECT_STREQ(found.identifier, scanned.identifier);
+            } else {
+                EXPECT_EQ(itemIndex, expected[p]) << p;
+            }
+            if (p > 0) EXPECT_EQ(value, 42) << p;
+        }
+    }
+    for (CBaseModeWidget* page : std::vector<CBaseModeWidget*>{&quick, &format, &deep}) page->Uninitialize(true);
+}
+
+TEST_F(ModePagesTest, RemovablePageShowsTheStickOrItsEmptyPanel)
+{
+    Offer({s_disks.fixedDisk}, false);
+    CExternalHardModeWidget page(nullptr);
+    QSignalSpy refresh(&page, &CBaseModeWidget::signalRefreshStateChange);
+    QSignalSpy next(&page, &CBaseModeWidget::signalNextEnable);
+    ASSERT_TRUE(Load(page));
+    EXPECT_TRUE(page.findChild<QTableWidget*>("externalDriveWidgetTable")->isHidden());
+    const QList<QLabel*> tips = page.findChildren<QLabel*>("emptySdCardTips");
+    ASSERT_EQ(tips.size(), 2);
+    EXPECT_FALSE(tips.first()->parentWidget()->isHidden()) << "the empty panel";
+    EXPECT_EQ(page.findChild<QLabel*>("driveAreaLabel")->text(), QString::fromUtf8("硬盘分区（0）"));
+    ASSERT_FALSE(refresh.isEmpty());
+    EXPECT_FALSE(refresh.last().at(0).toBool());
+    EXPECT_TRUE(refresh.last().at(1).toBool()) << "Next stays disabled";
+    EXPECT_FALSE(next.last().at(0).toBool());
+
+    Offer({s_disks.fixedDisk, s_disks.stick}, true);
+    page.slotRefreshDrives(QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.IsLoaded(); }, 20000));
+    auto* table = page.findChild<QTableWidget*>("externalDriveWidgetTable");
+    EXPECT_FALSE(table->isHidden());
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(page.GetTiles().size(), 8u) << "fixed partitions are kept unseen";
+    // The disks are opened side by side: the stick's tile comes first or last.
+    const int stick = page.GetSelectedIndex();
+    ASSERT_TRUE(stick == 0 || stick == 7) << stick;
+    EXPECT_EQ(table->cellWidget(0, 0), page.GetTiles()[stick]);
+    EXPECT_TRUE(page.GetTiles()[stick]->IsChecked());
+    EXPECT_TRUE(tips.first()->parentWidget()->isHidden());
+    EXPECT_TRUE(next.last().at(0).toBool());
+    page.Uninitialize(true);
+}
+
+TEST_F(ModePagesTest, DeepPageListsDisksAndPartitionsApart)
+{
+    Offer({s_disks.fixedDisk, s_disks.bareVolume}, false);
+    CDeepModeWidget page(nullptr);
+    ASSERT_TRUE(Load(page));
+    int disks = 0;
+    int partitions = 0;
+    QTableWidget* diskTable = nullptr;
+    QTableWidget* partitionTable = nullptr;
+    for (QTableWidget* table : page.findChildren<QTableWidget*>())
+        (table->height() == 100 ? diskTable : partitionTable) = table;
+    ASSERT_TRUE(diskTable && partitionTable);
+    for (QTableWidget* table : {diskTable, partitionTable}) {
+        int& count = table == diskTable ? disks : partitions;
+        for (int r = 0; r < table->rowCount(); ++r)
+            for (int c = 0; c < 3; ++c) count += table->cellWidget(r, c) ? 1 : 0;
+    }
+    EXPECT_EQ(disks, 2) << "the fixed disk and the volume without a table";
+    EXPECT_GE(partitions, 8) << "seven partitions and the bare volume's own";
+    EXPECT_EQ(page.findChild<QLabel*>("diskAreaLabel")->text(), QString::fromUtf8("物理硬盘（%1）").arg(disks));
+    EXPECT_EQ(page.findChild<QLabel*>("driveAreaLabel")->text(), QString::fromUtf8("硬盘分区（%1）").arg(partitions));
+    EXPECT_EQ(page.GetSelectedIndex(), 0);
+    EXPECT_TRUE(page.GetTiles()[0]->IsChecked());
+    EXPECT_FALSE(diskTable->isHidden());
+    page.Uninitialize(true);
+    EXPECT_EQ(diskTable->rowCount(), 0);
+    EXPECT_EQ(partitionTable->rowCount(), 0);
+}
+
+TEST_F(ModePagesTest, PagesWithoutPartitionsKeepNextDisabled)
+{
+    Offer({}, false);
+    CQuickModeWidget quick(nullptr, 0);
+    CFormatModeWidget format(nullptr);
+    for (CBaseModeWidget* page : std::vector<CBaseModeWidget*>{&quick, &format}) {
+        QSignalSpy next(page, &CBaseModeWidget::signalNextEnable);
+        QSignalSpy dbClick(page, &CBaseModeWidget::signalDbClickSelectItem);
+        ASSERT_TRUE(Load(*page));
+        ASSERT_FALSE(next.isEmpty());
+        EXPECT_FALSE(next.last().at(0).toBool());
+        if (!page->GetTiles().empty()) {
+            page->GetTiles()[0]->SetChecked(true);
+            page->slotDriveStateChange(page->GetTiles()[0], true);
+            EXPECT_EQ(dbClick.size(), 0) << "the desktop's volume is not listed";
+        }
+        page->Uninitialize(true);
+    }
+}
+
+TEST(DriveTileTest, NamesShowAsTextAndUnknownSizesAsUnused)
+{
+    DriverItemInfo info;
+    info.name = "<b>x</b>";
+    info.sizeText = "1 KB";
+    CDriveSelectItemWidget tile(nullptr, info);
+    bool shownAsText = false;
+    for (QLabel* label : tile.findChildren<QLabel*>())
+        if (label->text().contains("&lt;b&gt;x&lt;/b&gt;")) shownAsText = true;
+    EXPECT_TRUE(shownAsText);
+    bool plainTip = false;
+    for (QLabel* label : tile.findChildren<QLabel*>()) plainTip |= label->toolTip() == "<b>x</b>";
+    EXPECT_TRUE(plainTip);
+    struct tagCase {
+        const char* why;
+        uint64_t total;
+        uint64_t free;
+        int percent;
+    };
+    const tagCase kCases[] = {
+        {"unknown size", 0, 0, 0},
+        {"a quarter free", 400, 100, 75},
+        {"full", 512, 0, 100},
+        {"more free than total", 100, 200, 0},
+        {"a size whose product overflows 64 bits", UINT64_MAX, UINT64_MAX / 2, 50},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(CBaseModeWidget::UsedPercent(c.total, c.free), c.percent);
+    }
+}
+
+}  // namespace
