@@ -55,11 +55,10 @@ void CViewAnimationWidget::Uninitialize()
 {
     if (m_timer && m_timer->isActive()) {
         m_timer->stop();
+        // The listing walk has no stop test, and a listing asked to force-exit
+        // reads as forced for good, so its end could not be seen: wait for it.
         IDataRecoveryScanDriver* driver = GetScanDrive();
-        if (driver->GetTaskState(kThreadListing) != kThreadStateNotRunning) {
-            driver->SetTaskState(kThreadStateExit, kThreadListing);
-            while (driver->GetTaskState(kThreadListing) != kThreadStateNotRunning) VelmoraBased::velmora_sleep(kPollMs);
-        }
+        while (driver->GetTaskState(kThreadListing) != kThreadStateNotRunning) VelmoraBased::velmora_sleep(kPollMs);
     }
     m_movie->stop();
 }

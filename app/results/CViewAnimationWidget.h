@@ -21,7 +21,7 @@ public:
     // Starts listing node of the tree of treeType into list and polls the task.
     void Initialize(int treeType, QStandardItem* node, QListModelCommon* list, QTreeItemModelEx* pathTree,
                     QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree);
-    // Stops polling; a listing that still runs is force-exited and waited for.
+    // Stops polling; a listing that still runs is waited for.
     void Uninitialize();
 
 signals:

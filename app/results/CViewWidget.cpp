@@ -299,6 +299,8 @@ void CViewWidget::InnerTreeBtnClicked(int treeType, bool force)
 {
     TreeData* shown = Tree(treeType);
     if (!shown || (!force && treeType == m_currentTree)) return;
+    // A tree left while its node loads lists that node again when it comes back.
+    if (Loading() && Current()) Current()->shown = false;
     StopLoading();
     m_currentTree = treeType;
     for (TreeData& tree : m_trees) {
