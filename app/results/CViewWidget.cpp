@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmapCache>
 #include <QSignalBlocker>
 #include <QTableView>
@@ -103,6 +104,10 @@ QTreeView* CViewWidget::NewTreeView()
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setMouseTracking(true);
     view->setItemDelegate(m_treeDelegate);
+    // The branch column of the current item takes the delegate's pale fill.
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Highlight, QColor(232, 243, 254));
+    view->setPalette(palette);
     view->viewport()->installEventFilter(this);
     view->hide();
     connect(view, &QTreeView::collapsed, this, &CViewWidget::slotAdjustTreeView);

@@ -27,7 +27,9 @@ void DrawItemCheckBox(QPainter* painter, const QRect& box, int iconSize, int sta
 {
     QStyleOptionButton option;
     option.initFrom(styled);
-    option.rect = box;
+    // The indicator takes the icon size, centred in the box's area.
+    option.rect = QRect(0, 0, iconSize, iconSize);
+    option.rect.moveCenter(box.center());
     option.iconSize = QSize(iconSize, iconSize);
     option.state = QStyle::State_Enabled;
     if (state == Qt::Checked) option.state |= QStyle::State_On;

@@ -20,7 +20,8 @@ QString ShownItemName(const QString& text);
 // The rectangle with these inclusive edges.
 inline QRect EdgeRect(int left, int top, int right, int bottom) { return QRect(QPoint(left, top), QPoint(right, bottom)); }
 // The style's check-box indicator for a check state (0 empty, 1 partial,
-// 2 checked) in box; styled is the widget whose style sheet applies.
+// 2 checked), iconSize square in the middle of box; styled is the widget
+// whose style sheet applies.
 void DrawItemCheckBox(QPainter* painter, const QRect& box, int iconSize, int state, QCheckBox* styled);
 // Shows text as the tool tip at the cursor, or hides the tool tip when empty.
 void ShowItemToolTip(const QString& text);
