@@ -51,6 +51,15 @@ const tagTabInfo kTabs[] = {
     {kTreeDeleted, "file_delete_tree", "已删除"},
 };
 
+// A column whose parts touch each other and its edges.
+QVBoxLayout* TightColumn(QWidget* column)
+{
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
 int TreeTypeOfTab(const QString& objectName)
 {
     for (const tagTabInfo& tab : kTabs)
@@ -118,9 +127,7 @@ QTreeView* CViewWidget::NewTreeView()
 QWidget* CViewWidget::BuildTreeColumn()
 {
     auto* column = new QWidget(this);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = TightColumn(column);
     m_tabRow = new QHBoxLayout;
     m_tabRow->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(m_tabRow);
@@ -138,9 +145,7 @@ QWidget* CViewWidget::BuildTreeColumn()
 QWidget* CViewWidget::BuildListColumn()
 {
     auto* column = new QWidget(this);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = TightColumn(column);
 
     m_table = new QTableView(column);
     m_table->setMouseTracking(true);

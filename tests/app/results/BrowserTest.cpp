@@ -39,6 +39,8 @@ protected:
         GetScanDrive()->DeleteAllListItems(s_drives, 0, kListTypeFiles);
         delete s_drives;
         delete s_folder;
+        // The driver goes as at the application's end, its threads with it.
+        DelScanDrive(GetScanDrive());
     }
 
     void SetUp() override
@@ -106,7 +108,7 @@ protected:
     QModelIndex PathNode(const QString& path)
     {
         QModelIndex at = ChildNamed(PathTree()->index(0, 0), "NO NAME");
-        for (const QString& name : path.split('/', QString::SkipEmptyParts)) at = ChildNamed(at, name);
+        for (const QString& name : path.split('/', Qt::SkipEmptyParts)) at = ChildNamed(at, name);
         return at;
     }
 
