@@ -75,9 +75,10 @@ int main(int argc, char** argv)
     QSignalSpy counters(&view, &CViewWidget::signalCheckStateChange);
     view.Initialize(false, false);
     view.selectedFirst();
-    // The root's listing has ended when the counters are reported the second time.
-    if (!WaitFor([&] { return counters.count() >= 2; })) return std::fprintf(stderr, "no listing\n"), 1;
+    // Reported on showing the tree, on opening the root and when its listing has ended.
     QCheckBox* all = view.findChild<QCheckBox*>();
+    if (!WaitFor([&] { return counters.count() >= 3 && all->isEnabled(); }))
+        return std::fprintf(stderr, "no listing\n"), 1;
     QSignalSpy treeChanges(tree, &QStandardItemModel::dataChanged);
 
     // The select-all box clicks the opened root: on, then off.
