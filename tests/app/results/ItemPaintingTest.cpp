@@ -98,6 +98,21 @@ QRect RedBounds(const QImage& image)
     return bounds;
 }
 
+// A shown table of five sections 120 pixels wide under the header.
+struct HeaderTable {
+    HeaderTable() : model(1, 5), header(new CTableViewHeader(Qt::Horizontal, &table))
+    {
+        table.setHorizontalHeader(header);
+        table.setModel(&model);
+        table.resize(800, 300);
+        for (int section = 0; section < 5; ++section) header->resizeSection(section, 120);
+        table.show();
+    }
+    QStandardItemModel model;
+    QTableView table;
+    CTableViewHeader* header;
+};
+
 // Hiding a tip takes effect after a short delay.
 bool ToolTipHidden()
 {
@@ -253,14 +268,8 @@ TEST(ItemPaintingTest, ThumbnailCornersFollowTheSidesThatFillTheFrame)
 
 TEST(ItemPaintingTest, HeaderSortsDescendingOnTheFirstPressAndAlternatesAcrossSections)
 {
-    QStandardItemModel model(3, 5);
-    QTableView table;
-    auto* header = new CTableViewHeader(Qt::Horizontal, &table);
-    table.setHorizontalHeader(header);
-    table.setModel(&model);
-    table.resize(800, 300);
-    for (int section = 0; section < 5; ++section) header->resizeSection(section, 120);
-    table.show();
+    HeaderTable shown;
+    CTableViewHeader* header = shown.header;
     qRegisterMetaType<Qt::SortOrder>();
     QSignalSpy spy(header, &CTableViewHeader::sigSortChanged);
     const auto press = [&](int section) {
@@ -298,14 +307,8 @@ TEST(ItemPaintingTest, OverrideCursorIsPushedOnceAndPoppedOnLeaving)
     Send(tile, QEvent::MouseButtonPress, kTile.center(), model, model.index(0, 0), kTile);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "any other event restores";
 
-    QStandardItemModel columns(1, 5);
-    QTableView table;
-    auto* header = new CTableViewHeader(Qt::Horizontal, &table);
-    table.setHorizontalHeader(header);
-    table.setModel(&columns);
-    table.resize(800, 300);
-    for (int section = 0; section < 5; ++section) header->resizeSection(section, 120);
-    table.show();
+    HeaderTable shown;
+    CTableViewHeader* header = shown.header;
     const int edgeOfFirst = header->sectionViewportPosition(0) + 119;
     const int edgeOfSecond = header->sectionViewportPosition(1) + 119;
     QTest::mouseMove(header->viewport(), QPoint(edgeOfFirst, 10));
