@@ -1,0 +1,71 @@
+#include "CViewAnimationWidget.h"
+
+#include <QLabel>
+#include <QMovie>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "QListModelCommon.h"
+#include "QTreeItemModelEx.h"
+#include "ShellWidgetSupport.h"
+#include "VelmoraBasedSystem.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+namespace {
+
+constexpr int kPollMs = 100;
+
+}  // namespace
+
+CViewAnimationWidget::CViewAnimationWidget(QWidget* parent) : QWidget(parent)
+{
+    m_label = new QLabel(this);
+    m_movie = new QMovie(ShellResourcePath("/Resources/check_version.gif"), QByteArray(), this);
+    m_movie->setScaledSize(QSize(112, 36));
+    m_label->setMovie(m_movie);
+    m_label->setAlignment(Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_label, 0, Qt::AlignCenter);
+}
+
+CViewAnimationWidget::~CViewAnimationWidget() { Uninitialize(); }
+
+void CViewAnimationWidget::Initialize(int treeType, QStandardItem* node, QListModelCommon* list,
+                                      QTreeItemModelEx* pathTree, QTreeItemModelEx* fileTypeTree,
+                                      QTreeItemModelEx* deletedTree)
+{
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        m_timer->setInterval(kPollMs);
+        connect(m_timer, &QTimer::timeout, this, &CViewAnimationWidget::slotLoadDataTimeout);
+    }
+    QTreeItemModelEx* tree = treeType == kTreePath ? pathTree : treeType == kTreeFileType ? fileTypeTree : deletedTree;
+    if (tree) tree->m_pSelectedItem = node;
+    m_movie->start();
+    tagTreeListInfo views;
+    views.pList = list;
+    views.pPathTree = pathTree;
+    views.pFileTypeTree = fileTypeTree;
+    views.pDeletedTree = deletedTree;
+    GetScanDrive()->StartShowTreeChild(node, static_cast<E_TREE_TYPE>(treeType), views, 0);
+    m_timer->start();
+}
+
+void CViewAnimationWidget::Uninitialize()
+{
+    if (m_timer && m_timer->isActive()) {
+        m_timer->stop();
+        // The listing walk has no stop test, and a listing asked to force-exit
+        // reads as forced for good, so its end could not be seen: wait for it.
+        IDataRecoveryScanDriver* driver = GetScanDrive();
+        while (driver->GetTaskState(kThreadListing) != kThreadStateNotRunning) VelmoraBased::velmora_sleep(kPollMs);
+    }
+    m_movie->stop();
+}
+
+void CViewAnimationWidget::slotLoadDataTimeout()
+{
+    if (GetScanDrive()->GetTaskState(kThreadListing) != kThreadStateNotRunning) return;
+    m_timer->stop();
+    emit signalLoadDataFinished();
+}

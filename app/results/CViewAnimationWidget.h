@@ -1,0 +1,37 @@
+// The loading overlay of the result browser: plays an animation while the
+// engine lists a tree node into a list and polls the listing task every
+// 100 ms until it has ended.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QListModelCommon;
+class QMovie;
+class QStandardItem;
+class QTimer;
+class QTreeItemModelEx;
+
+class CViewAnimationWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit CViewAnimationWidget(QWidget* parent = nullptr);
+    ~CViewAnimationWidget() override;
+
+    // Starts listing node of the tree of treeType into list and polls the task.
+    void Initialize(int treeType, QStandardItem* node, QListModelCommon* list, QTreeItemModelEx* pathTree,
+                    QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree);
+    // Stops polling; a listing that still runs is waited for.
+    void Uninitialize();
+
+signals:
+    void signalLoadDataFinished();
+
+private slots:
+    void slotLoadDataTimeout();
+
+private:
+    QLabel* m_label = nullptr;
+    QMovie* m_movie = nullptr;
+    QTimer* m_timer = nullptr;
+};

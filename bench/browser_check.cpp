@@ -1,0 +1,114 @@
+// A check on the root of a scanned result tree in the result browser: the
+// click (facade propagation, the recount and the repaint) against one walk of
+// the tree for its totals, and the change signals the tree sent its views.
+//
+//   browser_check IMAGE     (an MBR disk image, e.g. from make_many_files.sh)
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <cstdio>
+#include <cstdlib>
+
+#include "BenchMeasure.h"
+#include "CDataScanWidget.h"
+#include "CViewWidget.h"
+#include "ProductAdapter/DRSelection.h"
+#include "QListModelCommon.h"
+#include "QTreeItemModelEx.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+namespace {
+
+// The row of the image's first partition in the drive list of a quick scan; -1 when none.
+int PartitionRow(QListModelCommon& rows, unsigned long long diskBytes)
+{
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    driver->OnChooseButton(kChooseDeleted);
+    if (driver->GetDrives(&rows, [](void*) { return true; }, nullptr) != 0) return -1;
+    for (int row = 0; row < rows.GetItemCount(); ++row) {
+        tagDiskPartitionInfo info{};
+        driver->GetDiskPartitionInfo(rows.GetItemData(row), &info, false);
+        if (info.diskSize == diskBytes && info.kind != 0 && info.kind != 1 && info.startSector == 2048) return row;
+    }
+    return -1;
+}
+
+bool WaitFor(const std::function<bool()>& reached)
+{
+    for (int waited = 0; !reached() && waited < 3600000; waited += 20) QTest::qWait(20);
+    return reached();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: browser_check IMAGE\n");
+        return 2;
+    }
+    struct stat image {};
+    if (stat(argv[1], &image) != 0) return 2;
+    setenv("TOLVAREC_DISK_IMAGES", argv[1], 1);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+
+    QListModelCommon drives;
+    const int row = PartitionRow(drives, static_cast<unsigned long long>(image.st_size));
+    if (row < 0) return std::fprintf(stderr, "the image's partition is not listed\n"), 1;
+    CDataScanWidget page(nullptr);
+    QSignalSpy codes(&page, &CDataScanWidget::signalDataScanReturn);
+    QString name("Z:");
+    page.Initialize(0, nullptr, &drives, row, 0, 2147483647, name);
+    if (!WaitFor([&] { return !codes.isEmpty(); })) return std::fprintf(stderr, "the scan did not end\n"), 1;
+    QTreeItemModelEx* tree = page.GetPathTree();
+    std::printf("path tree: %u files\n", tree->GetFileItems());
+
+    CViewWidget view;
+    view.SetData(tree, page.GetFileTypeTree(), page.GetDeleteTree());
+    view.resize(1100, 700);
+    view.show();
+    QSignalSpy counters(&view, &CViewWidget::signalCheckStateChange);
+    view.Initialize(false, false);
+    view.selectedFirst();
+    // Reported on showing the tree, on opening the root and when its listing has ended.
+    QCheckBox* all = view.findChild<QCheckBox*>();
+    if (!WaitFor([&] { return counters.count() >= 3 && all->isEnabled(); }))
+        return std::fprintf(stderr, "no listing\n"), 1;
+    QSignalSpy treeChanges(tree, &QStandardItemModel::dataChanged);
+
+    // The select-all box clicks the opened root: on, then off.
+    const double click = bench::BestSeconds(3, [&] {
+        all->click();
+        QApplication::processEvents();
+        all->click();
+        QApplication::processEvents();
+        return true;
+    }) / 2;
+    const int changes = treeChanges.count();
+    all->click();
+    tagTreeListInfo views;
+    views.pPathTree = tree;
+    views.pFileTypeTree = page.GetFileTypeTree();
+    views.pDeletedTree = page.GetDeleteTree();
+    unsigned long long checked = 0;
+    const double walk = bench::BestSeconds(3, [&] {
+        unsigned long long largest = 0, total = 0, maximum = 0;
+        unsigned int count = 0;
+        NORV::GetSelectedTotalSize(largest, total, maximum, count, views, kTreePath, 0, 0);
+        checked = count;
+        return true;
+    });
+    all->click();
+    std::printf("root check of %llu files: %.1f ms a click; one walk for the totals: %.1f ms; ratio %.2f\n", checked,
+                click * 1000, walk * 1000, click / walk);
+    std::printf("change signals of the tree seen by its views during 6 clicks: %d\n", changes);
+    view.Uninitialize(true);
+    page.Uninitialize(true);
+    GetScanDrive()->DeleteAllListItems(&drives, 0, kListTypeFiles);
+    return 0;
+}

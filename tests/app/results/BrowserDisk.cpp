@@ -1,0 +1,112 @@
+#include "BrowserDisk.h"
+
+#include <QFile>
+#include <QTest>
+#include <QSignalSpy>
+#include <cstdlib>
+#include <set>
+
+#include "CDataScanWidget.h"
+#include "DiskImageTools.h"
+#include "ImageDiskScan.h"
+#include "ScanPageImages.h"
+#include "TestPictures.h"
+
+namespace {
+
+constexpr uint64_t kMiB = 1024 * 1024;
+constexpr uint64_t kVolumeBytes = 40 * kMiB;
+constexpr int kManyFiles = 300;
+constexpr int kModeDeleted = 0;
+constexpr int kModeDeep = 5;
+constexpr int kAllTypes = 2147483647;
+
+std::vector<tagBrowserFile> MakeFiles()
+{
+    std::vector<tagBrowserFile> files = {
+        {"top.txt", 2000, false, false},
+        {"gone.txt", 4000, true, false},
+        {"Docs/a.txt", 3000, false, false},
+        {"Docs/b.txt", 5000, false, false},
+        {"Docs/old.txt", 900, true, false},
+        {"Docs/Sub/c.txt", 7000, false, false},
+        {"$RECYCLE.BIN/$RAB12CD.txt", 1100, false, false},
+        {"Pics/wide.png", 0, false, true},
+        {"Pics/tall.png", 0, false, true},
+        {"Pics/square.png", 0, false, true},
+    };
+    for (int i = 0; i < kManyFiles; ++i)
+        files.push_back({"Many/f" + std::to_string(1000 + i) + ".txt", size_t(600 + i), false, false});
+    return files;
+}
+
+std::string PictureOf(const std::string& path)
+{
+    if (path == "Pics/wide.png") return PngBytes(400, 120);
+    if (path == "Pics/tall.png") return PngBytes(60, 200);
+    return PngBytes(300, 300);
+}
+
+std::string ContentOf(const tagBrowserFile& file)
+{
+    return file.picture ? PictureOf(file.path) : PatternFiller(file.bytes, file.path[0]);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace
+
+const std::vector<tagBrowserFile>& BrowserFiles()
+{
+    static const std::vector<tagBrowserFile> files = MakeFiles();
+    return files;
+}
+
+tagBrowserTotals BrowserTotalsBelow(const std::string& folder)
+{
+    tagBrowserTotals totals;
+    for (const tagBrowserFile& file : BrowserFiles()) {
+        if (!folder.empty() && file.path.rfind(folder + "/", 0) != 0) continue;
+        ++totals.files;
+        totals.bytes += file.picture ? PictureOf(file.path).size() : file.bytes;
+    }
+    return totals;
+}
+
+bool MakeBrowserDisk(const CTestFolder& folder)
+{
+    const std::string volume = folder.File("fat32.img");
+    const std::string disk = folder.File("disk.img");
+    setenv("TOLVAREC_DISK_IMAGES", disk.c_str(), 1);
+    if (!MakeFat32Image(volume, kVolumeBytes, 512, 1)) return false;
+    std::set<std::string> folders;
+    for (const tagBrowserFile& file : BrowserFiles())
+        for (std::string f = FolderOf(file.path); !f.empty(); f = FolderOf(f)) folders.insert(f);
+    for (const std::string& f : folders)  // parents sort before their children
+        if (!RunMtool("mmd", volume, {"::" + f})) return false;
+    std::vector<std::string> gone;
+    for (const tagBrowserFile& file : BrowserFiles()) {
+        const std::string local = folder.Write("content.bin", ContentOf(file));
+        if (!RunMtool("mcopy", volume, {local, "::" + file.path})) return false;
+        if (file.deleted) gone.push_back("::" + file.path);
+    }
+    return (gone.empty() || RunMtool("mdel", volume, gone)) && MakeDiskAroundVolume(disk, volume, "c");
+}
+
+std::unique_ptr<CDataScanWidget> ScanBrowserDisk(QListModelCommon& drives, bool deep)
+{
+    const int row = ScanPageDiskRow(drives, deep ? 2 : 0, deep);
+    if (row < 0) return nullptr;
+    auto page = std::make_unique<CDataScanWidget>(nullptr);
+    QSignalSpy codes(page.get(), &CDataScanWidget::signalDataScanReturn);
+    QString driveName = QString("B%1:").arg(QCoreApplication::applicationPid());
+    page->Initialize(deep ? kModeDeep : kModeDeleted, nullptr, &drives, row, 0, kAllTypes, driveName);
+    for (int waited = 0; codes.isEmpty() && waited < 120000; waited += 20) QTest::qWait(20);
+    if (!page->GetScanRecordFile().isEmpty()) QFile::remove(page->GetScanRecordFile());
+    if (codes.isEmpty() || codes.takeFirst().at(0).toInt() != 5) return nullptr;
+    return page;
+}

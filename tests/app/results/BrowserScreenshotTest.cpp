@@ -1,0 +1,89 @@
+// The result browser on screen over the scanned test disk: the pictures
+// folder as a table and as tiles with their thumbnails, one tile checked.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+
+#include "BrowserDisk.h"
+#include "BrowserProbe.h"
+#include "CDataScanWidget.h"
+#include "Screenshot.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+namespace {
+
+using Probe = CViewWidgetProbe;
+
+// The fill of the test pictures (Qt::darkCyan).
+const QColor kThumbnail(0, 128, 128);
+
+QModelIndex ChildStartingWith(QAbstractItemModel* model, const QModelIndex& at, const QString& name)
+{
+    for (int row = 0; row < model->rowCount(at); ++row)
+        if (model->index(row, 0, at).data().toString().startsWith(name + "(")) return model->index(row, 0, at);
+    return QModelIndex();
+}
+
+bool WaitLoaded(const CViewWidget& view)
+{
+    for (int waited = 0; Probe::Loading(view) && waited < 60000; waited += 10) QTest::qWait(10);
+    return !Probe::Loading(view);
+}
+
+TEST(BrowserScreenshotTest, TableAndIconModesOfThePicturesFolder)
+{
+    CTestFolder folder;
+    ASSERT_TRUE(MakeBrowserDisk(folder)) << "the image tools failed";
+    QListModelCommon drives;
+    std::unique_ptr<CDataScanWidget> page = ScanBrowserDisk(drives, false);
+    ASSERT_NE(page, nullptr);
+    {
+        CViewWidget view;
+        view.SetData(page->GetPathTree(), page->GetFileTypeTree(), page->GetDeleteTree());
+        view.resize(1100, 680);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.Initialize(false, false);
+        view.selectedFirst();
+        ASSERT_TRUE(WaitLoaded(view));
+        QTreeItemModelEx* tree = page->GetPathTree();
+        const QModelIndex volume = ChildStartingWith(tree, tree->index(0, 0), "NO NAME");
+        const QModelIndex pictures = ChildStartingWith(tree, volume, "Pics");
+        ASSERT_TRUE(pictures.isValid());
+        view.slotTreeDelegateShowItem(pictures);
+        ASSERT_TRUE(WaitLoaded(view));
+        ASSERT_EQ(Probe::CurrentList(view)->rowCount(), 3);
+        QTest::qWait(200);
+
+        const QImage table = GrabScreenshot(&view, "browser-table");
+        const QRect tableArea = Probe::Table(view)->geometry().translated(Probe::Table(view)->parentWidget()->pos());
+        EXPECT_TRUE(HasColourNear(table, tableArea.adjusted(0, 40, 0, -300), QColor(102, 102, 102), 20))
+            << "no text in the table";
+        EXPECT_TRUE(HasColourNear(table, QRect(0, 40, 300, 200), QColor(102, 102, 102), 20)) << "no tree text";
+
+        QTest::mouseClick(Probe::IconModeButton(view), Qt::LeftButton);
+        ASSERT_FALSE(Probe::Icons(view)->isHidden());
+        // Check the first tile, as a press on its box does.
+        QListView* icons = Probe::Icons(view);
+        const QRect tile = icons->visualRect(Probe::CurrentList(view)->index(0, 0));
+        QTest::mouseClick(icons->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(tile.right() - 25, tile.top() + 10));
+        QImage iconsShot;
+        const QRect iconArea = icons->geometry().translated(icons->parentWidget()->pos());
+        for (int waited = 0; waited < 10000; waited += 100) {
+            QTest::qWait(100);
+            iconsShot = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            if (HasColourNear(iconsShot, iconArea, kThumbnail, 8)) break;
+        }
+        // The other thumbnails follow the first one from the same reader.
+        QTest::qWait(1500);
+        iconsShot = GrabScreenshot(&view, "browser-icons");
+        EXPECT_TRUE(HasColourNear(iconsShot, iconArea, kThumbnail, 8)) << "no thumbnail";
+        EXPECT_TRUE(HasColourNear(iconsShot, iconArea, QColor(23, 142, 240), 8)) << "no band of the checked tile";
+        view.Uninitialize(true);
+    }
+    page->Uninitialize(true);
+    GetScanDrive()->DeleteAllListItems(&drives, 0, kListTypeFiles);
+}
+
+}  // namespace
