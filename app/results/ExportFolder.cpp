@@ -1,0 +1,67 @@
+#include "ExportFolder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "Core/InvokingUser.h"
+#include "VelmoraBasedFile.h"
+#include "VelmoraBasedString.h"
+#include "VelmoraDateTime.h"
+
+namespace {
+
+constexpr mode_t kFolderMode = 0755;
+
+void HandToInvokingUser(int fd)
+{
+    const std::optional<BaseCore::tagInvokingUser> user = BaseCore::InvokingUser();
+    if (user && fchown(fd, user->uid, user->gid) != 0) {
+        // The folder stays root's; the recovery can still write into it.
+    }
+}
+
+// The existing folder `name` in parent, or the one made there. Above the
+// first missing folder the path is the user's own choice and links are
+// followed; below it nothing but the folders made here is entered.
+NORV::CDRUniqueFd EnterOrMake(int parent, const std::string& name, bool& making)
+{
+    if (!making) {
+        NORV::CDRUniqueFd existing(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (existing.Valid() || errno != ENOENT) return existing;
+        making = true;
+    }
+    const bool made = mkdirat(parent, name.c_str(), kFolderMode) == 0;
+    if (!made && errno != EEXIST) return NORV::CDRUniqueFd();
+    NORV::CDRUniqueFd folder(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (made && folder.Valid()) HandToInvokingUser(folder.Get());
+    return folder;
+}
+
+}  // namespace
+
+std::string DatedFolderText(const std::string& destination, const VelmoraBased::VelmoraDateTime& now)
+{
+    const std::string stamp = VelmoraBased::str_replace(now.ToYYYY_MM_DD_HHMMSS().c_str(), ":", ".");
+    return VelmoraBased::velmora_include_path_backslash(destination.c_str()) + stamp + "/";
+}
+
+NORV::CDRUniqueFd MakeExportFolder(const std::string& folder)
+{
+    if (folder.empty() || folder[0] != '/') return NORV::CDRUniqueFd();
+    NORV::CDRUniqueFd current(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    bool making = false;
+    size_t start = 0;
+    while (current.Valid() && start < folder.size()) {
+        size_t slash = folder.find('/', start);
+        if (slash == std::string::npos) slash = folder.size();
+        const std::string name = folder.substr(start, slash - start);
+        start = slash + 1;
+        if (name.empty()) continue;
+        if (name == "." || name == "..") return NORV::CDRUniqueFd();
+        current = EnterOrMake(current.Get(), name, making);
+    }
+    return current;
+}
