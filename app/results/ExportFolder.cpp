@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "Core/InvokingUser.h"
 #include "VelmoraBasedFile.h"
@@ -51,17 +52,19 @@ std::string DatedFolderText(const std::string& destination, const VelmoraBased::
 NORV::CDRUniqueFd MakeExportFolder(const std::string& folder)
 {
     if (folder.empty() || folder[0] != '/') return NORV::CDRUniqueFd();
-    NORV::CDRUniqueFd current(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    bool making = false;
+    std::vector<std::string> names;
     size_t start = 0;
-    while (current.Valid() && start < folder.size()) {
+    while (start < folder.size()) {
         size_t slash = folder.find('/', start);
         if (slash == std::string::npos) slash = folder.size();
-        const std::string name = folder.substr(start, slash - start);
+        std::string name = folder.substr(start, slash - start);
         start = slash + 1;
-        if (name.empty()) continue;
+        // Checked before anything is made: a refused path leaves no folder behind.
         if (name == "." || name == "..") return NORV::CDRUniqueFd();
-        current = EnterOrMake(current.Get(), name, making);
+        if (!name.empty()) names.push_back(std::move(name));
     }
+    NORV::CDRUniqueFd current(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    bool making = false;
+    for (size_t i = 0; i < names.size() && current.Valid(); ++i) current = EnterOrMake(current.Get(), names[i], making);
     return current;
 }
