@@ -33,12 +33,7 @@ void CExportFileDialog::Initialize(int treeType, QListModelCommon* list, QTreeIt
                                    QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree,
                                    unsigned long long totalBytes, bool fromSearchList, unsigned int fileCount, bool)
 {
-    m_treeType = treeType;
-    m_list = list;
-    m_pathTree = pathTree;
-    m_fileTypeTree = fileTypeTree;
-    m_deletedTree = deletedTree;
-    m_fromSearchList = fromSearchList;
+    m_selection = tagExportSelection{treeType, list, pathTree, fileTypeTree, deletedTree, fromSearchList};
     m_fileCount = fileCount;
     m_pathPage->Initialize(treeType, list, pathTree, fileTypeTree, deletedTree, totalBytes, fromSearchList);
 }
@@ -67,8 +62,8 @@ void CExportFileDialog::StartRecovery()
     connect(m_taskPage, &CExportTaskWidget::signalOpenPathBtnClicked, this,
             &CExportFileDialog::slotOpenPathBtnClicked);
     m_pages->addWidget(m_taskPage);
-    m_taskPage->Initialize(m_destination, m_treeType, m_list, m_pathTree, m_fileTypeTree, m_deletedTree,
-                           m_fromSearchList, m_fileCount, m_singleFile ? &m_singleRecord : nullptr,
+    m_taskPage->Initialize(m_destination, m_selection.treeType, m_selection.list, m_selection.pathTree,
+                           m_selection.fileTypeTree, m_selection.deletedTree, m_selection.fromSearchList, m_fileCount, m_singleFile ? &m_singleRecord : nullptr,
                            m_singleFile ? m_singleFileName : QString());
     m_pages->setCurrentWidget(m_taskPage);
 }

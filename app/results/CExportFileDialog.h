@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "CPopupDialog.h"
+#include "ExportSelection.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 
 class CExportPathSelectWidget;
@@ -44,12 +45,7 @@ private:
     QStackedWidget* m_pages = nullptr;
     CExportPathSelectWidget* m_pathPage = nullptr;
     CExportTaskWidget* m_taskPage = nullptr;
-    int m_treeType = 0;
-    QListModelCommon* m_list = nullptr;
-    QTreeItemModelEx* m_pathTree = nullptr;
-    QTreeItemModelEx* m_fileTypeTree = nullptr;
-    QTreeItemModelEx* m_deletedTree = nullptr;
-    bool m_fromSearchList = false;
+    tagExportSelection m_selection;
     unsigned int m_fileCount = 0;
     bool m_singleFile = false;
     tagSTD_FILEINFO m_singleRecord;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "Core/InvokingUser.h"
 #include "ProductAdapter/DRRecoveryNames.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -18,18 +17,6 @@ constexpr unsigned long long kBlockBytes = 1024 * 1024;
 constexpr unsigned long long kPublishBytes = 5 * kBlockBytes;
 constexpr int kMaxCopies = 9999;
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-
-bool WriteAll(int fd, const unsigned char* bytes, size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = write(fd, bytes, length);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
-}
 
 // The record's name without any folder part.
 std::string LeafName(const tagSTD_FILEINFO& record)
@@ -76,10 +63,7 @@ NORV::CDRUniqueFd CExportFileThread::CreateTarget()
         NORV::CDRUniqueFd fd(openat(m_folder.Get(), name.c_str(), kCreateFlags, 0644));
         if (fd.Valid()) {
             m_fileName = QString::fromStdString(name);
-            const std::optional<BaseCore::tagInvokingUser> user = BaseCore::InvokingUser();
-            if (user && fchown(fd.Get(), user->uid, user->gid) != 0) {
-                // The file stays root's; its content is still recovered.
-            }
+            NORV::HandToInvokingUser(fd.Get());
             return fd;
         }
         if (errno != EEXIST) break;
@@ -106,7 +90,7 @@ CExportFileThread::eFailure CExportFileThread::Copy(int fd, void* stream)
         std::fill(buffer.begin(), buffer.end(), 0);
         const int read = driver->ReadFileBuf(stream, buffer.data(), kBlockBytes, offset, end);
         if (read < 0 || static_cast<unsigned long long>(read) != end - offset) return eFailure::kReadFailed;
-        if (!WriteAll(fd, buffer.data(), static_cast<size_t>(end - offset))) return eFailure::kWriteFailed;
+        if (!NORV::WriteAll(fd, buffer.data(), static_cast<size_t>(end - offset))) return eFailure::kWriteFailed;
         offset = end;
         if (offset < size && offset % kPublishBytes == 0) {
             if (m_stopOrFinished) return eFailure::kStopped;

@@ -10,9 +10,6 @@
 
 #include "CMessageDialog.h"
 #include "CUserSetting.h"
-#include "ProductAdapter/DRAdapterRecords.h"
-#include "QListModelCommon.h"
-#include "QTreeItemModelEx.h"
 #include "ShellWidgetSupport.h"
 #include "VelmoraBasedString.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
@@ -86,13 +83,8 @@ void CExportPathSelectWidget::Initialize(int treeType, QListModelCommon* list, Q
                                          QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree,
                                          unsigned long long neededBytes, bool fromSearchList)
 {
-    m_treeType = treeType;
-    m_list = list;
-    m_pathTree = pathTree;
-    m_fileTypeTree = fileTypeTree;
-    m_deletedTree = deletedTree;
+    m_selection = tagExportSelection{treeType, list, pathTree, fileTypeTree, deletedTree, fromSearchList};
     m_neededBytes = neededBytes;
-    m_fromSearchList = fromSearchList;
     const CUserSetting* settings = CUserSetting::GetUserSetting();
     const QString remembered = settings ? QString::fromStdWString(settings->GetOutputPath()) : QString();
     if (!remembered.isEmpty())
@@ -103,13 +95,8 @@ void CExportPathSelectWidget::Initialize(int treeType, QListModelCommon* list, Q
 
 int CExportPathSelectWidget::InnerIsSrcSameAsDest(const QString& path)
 {
-    tagCALLFUNCTIONPARA para;
-    para.word = (m_fromSearchList ? 1u : 0u) | (static_cast<uint32_t>(m_treeType & 15) << 2);
-    tagTreeListInfo views;
-    views.pList = m_list;
-    views.pPathTree = m_pathTree;
-    views.pFileTypeTree = m_fileTypeTree;
-    views.pDeletedTree = m_deletedTree;
+    tagCALLFUNCTIONPARA para = m_selection.CallPara();
+    tagTreeListInfo views = m_selection.Views();
     long long kind = -1;
     int same = 0;
     QByteArray utf8 = path.toUtf8();

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "ExportSelection.h"
+
 class QLabel;
 class QLineEdit;
 class QListModelCommon;
@@ -53,12 +55,7 @@ private:
     QPushButton* m_confirmButton = nullptr;
 
     QString m_currentPath;
-    int m_treeType = 0;
-    QListModelCommon* m_list = nullptr;
-    QTreeItemModelEx* m_pathTree = nullptr;
-    QTreeItemModelEx* m_fileTypeTree = nullptr;
-    QTreeItemModelEx* m_deletedTree = nullptr;
-    bool m_fromSearchList = false;
+    tagExportSelection m_selection;
     unsigned long long m_neededBytes = 0;
     int m_sameDrive = 0;
     bool m_ntfs = false;

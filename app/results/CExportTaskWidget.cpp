@@ -13,12 +13,11 @@
 #include <QVBoxLayout>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include "CAppSetting.h"
+#include "CDeviceOfflineGuard.h"
 #include "CExportFileDelegate.h"
 #include "CExportFileThread.h"
 #include "CExportResultModel.h"
@@ -27,8 +26,6 @@
 #include "ExportTexts.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRProgressRecords.h"
-#include "QListModelCommon.h"
-#include "QTreeItemModelEx.h"
 #include "ShellWidgetSupport.h"
 #include "VelmoraDateTime.h"
 #include "WebPage.h"
@@ -42,17 +39,10 @@ constexpr int kNameLabelWidth = 190;
 constexpr int kOfflineKindExport = 2;
 const char kFinishedFont[] = "<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#4D4D4D;'>";
 
-// The page the disconnected-drive callback asks, and the lock that keeps it
-// from being destroyed while a callback is asking it.
-struct tagOfflineGuard {
-    std::mutex lock;
-    std::condition_variable asked;
-    CExportTaskWidget* page = nullptr;
-};
-
-tagOfflineGuard& OfflineGuard()
+// The progress page the disconnected-drive callback asks.
+CDeviceOfflineGuard& OfflineGuard()
 {
-    static tagOfflineGuard guard;
+    static CDeviceOfflineGuard guard;
     return guard;
 }
 
@@ -77,14 +67,14 @@ CExportTaskWidget::CExportTaskWidget(QWidget* parent) : CDeviceOfflineManager(pa
     BuildLayout();
     connect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline,
             Qt::BlockingQueuedConnection);
-    AttachOfflineGuard();
+    OfflineGuard().Attach(this);
 }
 
 CExportTaskWidget::~CExportTaskWidget()
 {
     // A callback already asking is answered first, so the wait for the task
     // and the task's wait for the prompt never meet.
-    DetachOfflineGuard();
+    OfflineGuard().Detach(this);
     if (m_timer && m_timer->isActive()) {
         m_timer->stop();
         StopRecovery();
@@ -110,39 +100,7 @@ void CExportTaskWidget::StopRecovery()
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-void CExportTaskWidget::AttachOfflineGuard()
-{
-    ResumeDeviceOffline();
-    tagOfflineGuard& guard = OfflineGuard();
-    std::lock_guard<std::mutex> hold(guard.lock);
-    guard.page = this;
-}
-
-void CExportTaskWidget::DetachOfflineGuard()
-{
-    WithdrawDeviceOffline();
-    tagOfflineGuard& guard = OfflineGuard();
-    std::unique_lock<std::mutex> hold(guard.lock);
-    if (guard.page == this) guard.page = nullptr;
-    guard.asked.wait(hold, [this] { return m_offlineAsks == 0; });
-}
-
-unsigned int CExportTaskWidget::DriveOfflineCallBack()
-{
-    tagOfflineGuard& guard = OfflineGuard();
-    CExportTaskWidget* page = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(guard.lock);
-        page = guard.page;
-        if (!page) return CDeviceOfflineManager::AnswerCancel;
-        ++page->m_offlineAsks;
-    }
-    const unsigned answer = page->AskDeviceOffline(kOfflineKindExport);
-    std::lock_guard<std::mutex> hold(guard.lock);
-    --page->m_offlineAsks;
-    guard.asked.notify_all();
-    return answer;
-}
+unsigned int CExportTaskWidget::DriveOfflineCallBack() { return OfflineGuard().Ask(kOfflineKindExport); }
 
 void CExportTaskWidget::BuildLayout()
 {
@@ -233,25 +191,18 @@ void CExportTaskWidget::Initialize(const QString& destination, int treeType, QLi
         return;
     }
     connect(m_timer, &QTimer::timeout, this, &CExportTaskWidget::slotExportTaskTimeout);
-    StartTask(treeType, list, pathTree, fileTypeTree, deletedTree, fromSearchList, fileCount);
+    StartTask(tagExportSelection{treeType, list, pathTree, fileTypeTree, deletedTree, fromSearchList}, fileCount);
     m_timer->start();
 }
 
-void CExportTaskWidget::StartTask(int treeType, QListModelCommon* list, QTreeItemModelEx* pathTree,
-                                  QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree, bool fromSearchList,
-                                  unsigned int fileCount)
+void CExportTaskWidget::StartTask(const tagExportSelection& selection, unsigned int fileCount)
 {
     m_slots.assign(fileCount, nullptr);
     m_progress = std::make_unique<tagRecoverProgessInfo>();
     m_progress->entries = m_slots.data();
     m_progress->capacity = fileCount;
-    tagCALLFUNCTIONPARA para;
-    para.word = (fromSearchList ? 1u : 0u) | (static_cast<uint32_t>(treeType & 15) << 2);
-    tagTreeListInfo views;
-    views.pList = list;
-    views.pPathTree = pathTree;
-    views.pFileTypeTree = fileTypeTree;
-    views.pDeletedTree = deletedTree;
+    tagCALLFUNCTIONPARA para = selection.CallPara();
+    tagTreeListInfo views = selection.Views();
     QByteArray folder = m_folder.toUtf8();
     GetScanDrive()->StartRecover(folder.data(), &para, m_progress.get(), &views);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CDeviceOfflineManager.h"
+#include "ExportSelection.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 
 class CExportFileThread;
@@ -58,12 +59,9 @@ public slots:
 private:
     void BuildLayout();
     void ShowPercent(int percent);
-    void StartTask(int treeType, QListModelCommon* list, QTreeItemModelEx* pathTree, QTreeItemModelEx* fileTypeTree,
-                   QTreeItemModelEx* deletedTree, bool fromSearchList, unsigned int fileCount);
+    void StartTask(const tagExportSelection& selection, unsigned int fileCount);
     // Rows of the outcomes the task has recorded since the last call.
     bool AppendTaskOutcomes();
-    void AttachOfflineGuard();
-    void DetachOfflineGuard();
     void StopRecovery();
 
     QLabel* m_statusLabel = nullptr;
@@ -82,5 +80,4 @@ private:
     bool m_allSucceeded = false;
     QTimer* m_timer = nullptr;
     CExportFileThread* m_worker = nullptr;
-    int m_offlineAsks = 0;  // callbacks asking this page now, under the guard's lock
 };

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <vector>
 
-#include "Core/InvokingUser.h"
 #include "VelmoraBasedFile.h"
 #include "VelmoraBasedString.h"
 #include "VelmoraDateTime.h"
@@ -15,14 +14,6 @@
 namespace {
 
 constexpr mode_t kFolderMode = 0755;
-
-void HandToInvokingUser(int fd)
-{
-    const std::optional<BaseCore::tagInvokingUser> user = BaseCore::InvokingUser();
-    if (user && fchown(fd, user->uid, user->gid) != 0) {
-        // The folder stays root's; the recovery can still write into it.
-    }
-}
 
 // The existing folder `name` in parent, or the one made there. Above the
 // first missing folder the path is the user's own choice and links are
@@ -37,7 +28,7 @@ NORV::CDRUniqueFd EnterOrMake(int parent, const std::string& name, bool& making)
     const bool made = mkdirat(parent, name.c_str(), kFolderMode) == 0;
     if (!made && errno != EEXIST) return NORV::CDRUniqueFd();
     NORV::CDRUniqueFd folder(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (made && folder.Valid()) HandToInvokingUser(folder.Get());
+    if (made && folder.Valid()) NORV::HandToInvokingUser(folder.Get());
     return folder;
 }
 

@@ -34,18 +34,6 @@ constexpr size_t kMaxPathChars = 1024;
 constexpr int kPathTextBytes = 512;
 constexpr int kLogLevelError = 3;
 
-bool WriteAll(int fd, const unsigned char* bytes, size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = write(fd, bytes, length);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 ITreeCtrl* SelectedTree(tagCALLFUNCTIONPARA selection, const tagTreeListInfo& views)
 {
     switch (selection.TreeType()) {

@@ -16,8 +16,10 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QUrl>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -32,6 +34,7 @@
 #include "ListRowRecord.h"
 #include "ModalDialog.h"
 #include "ProductAdapter/DRDestinationVolume.h"
+#include "RecordingOpener.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRSelection.h"
 #include "ProductAdapter/DRTreeItemData.h"
@@ -200,26 +203,35 @@ protected:
         return WaitForTaskEnd(*driver, kThreadScan);
     }
 
-    // Ticks every item of the path tree and every file of its folders, as
-    // the tree's check boxes do.
-    void TickPathTree()
+    // Visits every item of the path tree until visit answers true.
+    bool AnyPathItem(const std::function<bool(QStandardItem*)>& visit)
     {
         std::vector<QStandardItem*> stack = {m_pathTree.invisibleRootItem()};
         while (!stack.empty()) {
             QStandardItem* parent = stack.back();
             stack.pop_back();
             for (int i = 0; i < parent->rowCount(); ++i) {
-                QStandardItem* item = parent->child(i);
-                stack.push_back(item);
-                m_pathTree.SetCheck(item, kItemChecked);
-                void* data = m_pathTree.GetItemData(item);
-                uint64_t word = 0;
-                if (!data || !GetTreePara(data, kTreePath, word)) continue;
-                auto* bits = static_cast<uint8_t*>(GetCheckState(data, kTreePath));
-                for (uint32_t b = 0; bits && b < CheckWordCount(word); ++b)
-                    bits[b / 8] |= static_cast<uint8_t>(1u << (b % 8));
+                stack.push_back(parent->child(i));
+                if (visit(parent->child(i))) return true;
             }
         }
+        return false;
+    }
+
+    // Ticks every item of the path tree and every file of its folders, as
+    // the tree's check boxes do.
+    void TickPathTree()
+    {
+        AnyPathItem([this](QStandardItem* item) {
+            m_pathTree.SetCheck(item, kItemChecked);
+            void* data = m_pathTree.GetItemData(item);
+            uint64_t word = 0;
+            if (!data || !GetTreePara(data, kTreePath, word)) return false;
+            auto* bits = static_cast<uint8_t*>(GetCheckState(data, kTreePath));
+            for (uint32_t b = 0; bits && b < CheckWordCount(word); ++b)
+                bits[b / 8] |= static_cast<uint8_t>(1u << (b % 8));
+            return false;
+        });
     }
 
     // The detail record of a file the scan found, from the folder listing
@@ -227,26 +239,18 @@ protected:
     bool RecordOf(const std::string& name, tagSTD_FILEINFO& record)
     {
         IDataRecoveryScanDriver* driver = GetScanDrive();
-        std::vector<QStandardItem*> stack = {m_pathTree.invisibleRootItem()};
-        while (!stack.empty()) {
-            QStandardItem* parent = stack.back();
-            stack.pop_back();
-            for (int i = 0; i < parent->rowCount(); ++i) {
-                QStandardItem* item = parent->child(i);
-                stack.push_back(item);
-                driver->DeleteAllListItems(&m_list, 0, kListTypeFiles);
-                if (driver->StartShowTreeChild(item, kTreePath, Views(), 0) != 0 ||
-                    !WaitForTaskEnd(*driver, kThreadListing))
-                    return false;
-                for (int row = 0; row < m_list.GetItemCount(); ++row) {
-                    if (m_list.data(m_list.index(row), QListModelCommon::kRoleName).toString().toStdString() != name)
-                        continue;
-                    FileInfoFdt2Std(&record, RowRecordFileId(m_list.GetItemData(row)));
-                    return true;
-                }
+        return AnyPathItem([&](QStandardItem* item) {
+            driver->DeleteAllListItems(&m_list, 0, kListTypeFiles);
+            if (driver->StartShowTreeChild(item, kTreePath, Views(), 0) != 0 || !WaitForTaskEnd(*driver, kThreadListing))
+                return false;
+            for (int row = 0; row < m_list.GetItemCount(); ++row) {
+                if (m_list.data(m_list.index(row), QListModelCommon::kRoleName).toString().toStdString() != name)
+                    continue;
+                FileInfoFdt2Std(&record, RowRecordFileId(m_list.GetItemData(row)));
+                return true;
             }
-        }
-        return false;
+            return false;
+        });
     }
 
     // Runs the progress page over the ticked tree into destination.
@@ -610,4 +614,47 @@ TEST_F(ExportRecoveryTest, TypedBackslashesAreUsedAsSlashes)
     page.slotExportBtnClicked(false);
     ASSERT_EQ(confirmed.count(), 1);
     EXPECT_EQ(confirmed.at(0).at(0).toString(), Utf8("/media/usb/out"));
+}
+
+// As a user goes: a folder typed into the destination page, confirmed, the
+// recovery watched, and the open button that shows the dated folder (its
+// blank percent-encoded) and closes the dialog with 1.
+TEST_F(ExportRecoveryTest, FromTheDestinationToTheOpenedFolder)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    TickPathTree();
+    unsigned long long largest = 0, total = 0, maximum = 0;
+    unsigned int ticked = 0;
+    GetSelectionTotals()(largest, total, maximum, ticked, Views(), kTreePath, 0, 0);
+    CRecordingOpener opener;
+    opener.SetInvokingUser();
+    setenv("TOLVAREC_URL_OPENER", opener.Script().c_str(), 1);
+    CTestFolder destination;
+    chmod(destination.Path().c_str(), 0777);
+    auto* dialog = new CExportFileDialog(nullptr);
+    dialog->Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, total, false, ticked, false);
+    QString folder;
+    OnModalDialog(
+        [&](QDialog* shown) {
+            auto* page = shown->findChild<CExportPathSelectWidget*>();
+            QTest::keyClicks(page->findChild<QLineEdit*>("exportPathEdit"),
+                             QString::fromStdString(destination.Path() + "/new"));
+            QTest::mouseClick(page->findChild<QPushButton*>("exportConfirmButton"), Qt::LeftButton);
+            CExportTaskWidget* progress = dialog->GetTaskPage();
+            ASSERT_NE(progress, nullptr);
+            ASSERT_TRUE(WaitFinished(*progress));
+            EXPECT_EQ(Status(*progress), Utf8(kDone));
+            folder = progress->GetFolder();
+            QTest::mouseClick(progress->findChild<QPushButton*>("exportOpenButton"), Qt::LeftButton);
+        },
+        20000);
+    EXPECT_EQ(dialog->exec(), 1);
+    unsetenv("TOLVAREC_URL_OPENER");
+    unsetenv("SUDO_UID");
+    ExpectDatedFolder(destination.Path() + "/new", folder);
+    const std::vector<std::string> lines = opener.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], QUrl::fromLocalFile(folder).toEncoded().toStdString());
+    EXPECT_NE(lines[2].find("%20"), std::string::npos);
+    EXPECT_EQ(LeavesBelow(folder.toStdString()).size(), ticked);
 }
