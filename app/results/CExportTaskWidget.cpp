@@ -95,7 +95,10 @@ void CExportTaskWidget::StopRecovery()
     }
     IDataRecoveryScanDriver* driver = GetScanDrive();
     if (driver->GetTaskState(kThreadRecover) == kThreadStateNotRunning) return;
-    driver->SetTaskState(kThreadStateExit, kThreadRecover);
+    // A stop, not a forced exit: a forced task reads "forced exit" from the
+    // request on, while its thread still writes into this page's record, and
+    // after it too; a stopped one reads 0 only once its thread has ended.
+    driver->SetTaskState(kThreadStateStop, kThreadRecover);
     while (driver->GetTaskState(kThreadRecover) != kThreadStateNotRunning)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
@@ -266,9 +269,13 @@ void CExportTaskWidget::ShowPercent(int percent)
 
 void CExportTaskWidget::slotExportTaskTimeout()
 {
-    InnerUpdateExportTable(false, false);
+    // The state is read before the outcomes: a task found ended has recorded
+    // all of them, so the last rows are never lost to an outcome recorded
+    // between the two reads.
     IDataRecoveryScanDriver* driver = GetScanDrive();
-    if (driver->GetTaskState(kThreadRecover) != kThreadStateNotRunning) {
+    const bool running = driver->GetTaskState(kThreadRecover) != kThreadStateNotRunning;
+    InnerUpdateExportTable(false, false);
+    if (running) {
         unsigned long long total = 0;
         unsigned long long left = 0;
         driver->GetRecoverProgress(total, left);
