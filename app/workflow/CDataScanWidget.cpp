@@ -12,14 +12,13 @@
 #include <QVBoxLayout>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
-#include <mutex>
 #include <thread>
 
 #include "CBuildDataTreeDialog.h"
+#include "CDeviceOfflineGuard.h"
 #include "CIconTextButton.h"
 #include "CImportScanDataThread.h"
 #include "CMessageDialog.h"
@@ -44,17 +43,10 @@ constexpr int kRecordImportAll = 255;
 constexpr int kMediaRemovable = 7;
 constexpr int kLogError = 3;
 
-// The page the disconnected-drive callback asks, and the lock that keeps it
-// from being destroyed while a callback is asking it.
-struct tagOfflineGuard {
-    std::mutex lock;
-    std::condition_variable asked;
-    CDataScanWidget* page = nullptr;
-};
-
-tagOfflineGuard& OfflineGuard()
+// The scanning page the disconnected-drive callback asks.
+CDeviceOfflineGuard& OfflineGuard()
 {
-    static tagOfflineGuard guard;
+    static CDeviceOfflineGuard guard;
     return guard;
 }
 
@@ -202,40 +194,13 @@ CDataScanWidget::~CDataScanWidget()
     InnerStopImport();
 }
 
-void CDataScanWidget::AttachOfflineGuard()
-{
-    ResumeDeviceOffline();
-    tagOfflineGuard& guard = OfflineGuard();
-    std::lock_guard<std::mutex> hold(guard.lock);
-    guard.page = this;
-}
+void CDataScanWidget::AttachOfflineGuard() { OfflineGuard().Attach(this); }
 
-void CDataScanWidget::DetachOfflineGuard()
-{
-    // Answers a callback already waiting for the user, so the wait below ends.
-    WithdrawDeviceOffline();
-    tagOfflineGuard& guard = OfflineGuard();
-    std::unique_lock<std::mutex> hold(guard.lock);
-    if (guard.page == this) guard.page = nullptr;
-    guard.asked.wait(hold, [this] { return m_offlineAsks == 0; });
-}
+// Answers a callback already waiting for the user, so the page's waits and
+// an engine thread's wait for the prompt never meet.
+void CDataScanWidget::DetachOfflineGuard() { OfflineGuard().Detach(this); }
 
-unsigned int CDataScanWidget::DriveOfflineCallBack()
-{
-    tagOfflineGuard& guard = OfflineGuard();
-    CDataScanWidget* page = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(guard.lock);
-        page = guard.page;
-        if (!page) return CDeviceOfflineManager::AnswerCancel;
-        ++page->m_offlineAsks;
-    }
-    const unsigned answer = page->AskDeviceOffline(0);
-    std::lock_guard<std::mutex> hold(guard.lock);
-    --page->m_offlineAsks;
-    guard.asked.notify_all();
-    return answer;
-}
+unsigned int CDataScanWidget::DriveOfflineCallBack() { return OfflineGuard().Ask(0); }
 
 void CDataScanWidget::BuildLayout()
 {

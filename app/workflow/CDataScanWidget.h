@@ -159,9 +159,5 @@ private:
     QLabel* m_firstTip = nullptr;
     QLabel* m_secondTip = nullptr;
 
-    // Callbacks of the engine asking this page right now; guarded by the
-    // callback's lock.
-    int m_offlineAsks = 0;
-
     friend class CDataScanWidgetProbe;
 };

@@ -95,6 +95,7 @@ public:
     int SetDeviceOfflineRetry(int retries, unsigned long long waitMilliseconds) override;
     IDRDevice* GetDeviceFromIndex(int index, bool logical) override;
     IDRFileStream* GetStream(unsigned long long id) override;
+    unsigned long long GetReadDamage(unsigned long long id, IDRFileStream* stream) override;
     int ExportResult(ITreeCtrl* tree, const char* path) override;
     int ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree, const char* path,
                       bool (*goOn)(void*), void* context) override;

@@ -87,6 +87,16 @@ IDRFileStream* CDRProductAdapter::GetStream(unsigned long long id)
     });
 }
 
+unsigned long long CDRProductAdapter::GetReadDamage(unsigned long long id, IDRFileStream* stream)
+{
+    return TarskBased::Guarded(TARSK_HERE, 0ull, [&]() -> unsigned long long {
+        const CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(GetFileInfo(id));
+        const CDRRefPtr<IDRFileSystem> fileSystem =
+            record ? CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record.Get())) : CDRRefPtr<IDRFileSystem>();
+        return DamagedBytes(stream) + UnreadableSectors(FileHandleOf(fileSystem.Get()).Get());
+    });
+}
+
 int CDRProductAdapter::ReadFileBuf(unsigned long long id, unsigned char* buffer, unsigned long long bufferBytes,
                                    unsigned long long from, unsigned long long to)
 {

@@ -22,16 +22,6 @@ constexpr mode_t kFolderMode = 0755;
 constexpr unsigned long kMaxCounter = 9999999;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// Files and folders made while running as root go to the user who asked for them.
-void HandToInvokingUser(int fd)
-{
-    const std::optional<BaseCore::tagInvokingUser> user = BaseCore::InvokingUser();
-    if (!user) return;
-    if (fchown(fd, user->uid, user->gid) != 0) {
-        // The file stays root's; the recovery itself goes on.
-    }
-}
-
 std::string Join(const std::string& parent, const std::string& name)
 {
     return parent.empty() ? name : parent + "/" + name;
@@ -45,6 +35,27 @@ CDRUniqueFd OpenChild(int parentFd, const std::string& name)
 }
 
 }  // namespace
+
+void HandToInvokingUser(int fd)
+{
+    const std::optional<BaseCore::tagInvokingUser> user = BaseCore::InvokingUser();
+    if (!user) return;
+    if (fchown(fd, user->uid, user->gid) != 0) {
+        // The file stays root's; the recovery itself goes on.
+    }
+}
+
+bool WriteAll(int fd, const unsigned char* bytes, size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = write(fd, bytes, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
 
 CDRUniqueFd::~CDRUniqueFd()
 {

@@ -4,6 +4,7 @@
 // truncated, and no symbolic link is followed below it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <unordered_map>
 
@@ -27,6 +28,14 @@ public:
 private:
     int m_fd = -1;
 };
+
+// Writes every byte, going on after an interruption; false on a failed or
+// short write (a full disk, a file-size limit).
+bool WriteAll(int fd, const unsigned char* bytes, size_t length);
+
+// Hands a file or folder made while running as root to the user who asked
+// for it; a failure leaves it root's.
+void HandToInvokingUser(int fd);
 
 class CDRRecoveryDestination {
 public:

@@ -13,7 +13,6 @@
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "FileSystemCommon/IDRStreamDamage.h"
 #include "ProductAdapter/CDRProductAdapter.h"
 #include "ProductAdapter/DRCandidateStreams.h"
 #include "ProductAdapter/DRListRowData.h"
@@ -34,18 +33,6 @@ constexpr unsigned long long kBlockBytes = 1024ull * 1024;
 constexpr size_t kMaxPathChars = 1024;
 constexpr int kPathTextBytes = 512;
 constexpr int kLogLevelError = 3;
-
-bool WriteAll(int fd, const unsigned char* bytes, size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = write(fd, bytes, length);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
-}
 
 ITreeCtrl* SelectedTree(tagCALLFUNCTIONPARA selection, const tagTreeListInfo& views)
 {
@@ -82,18 +69,6 @@ tagRecoverEntry* MakeOutcomeBlock(int32_t outcome, const std::string& name, unsi
     std::memcpy(block + 16, &extension, 8);
     std::memcpy(block + kOutcomeHeaderBytes, name.c_str(), nameBytes);
     return reinterpret_cast<tagRecoverEntry*>(block);
-}
-
-unsigned long long DamagedBytes(IDRFileStream* stream)
-{
-    auto* damage = static_cast<IDRStreamDamage*>(stream->GetInterface(kIDRStreamDamageInterface));
-    return damage ? damage->GetDamagedBytes() : 0;
-}
-
-unsigned long long UnreadableSectors(IDRFileHandle* device)
-{
-    tagFILE_HANDLE_READ_INFO info{};
-    return device && device->GetReadInfo(&info) == 0 ? info.unreadableSectors : 0;
 }
 
 void LogCopyProblem(const std::string& name, const std::string& what)

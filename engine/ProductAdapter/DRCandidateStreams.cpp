@@ -2,9 +2,11 @@
 
 #include <climits>
 
+#include "DataRecoveryCommon/DRInterfaceNames.h"
 #include "Device/IDRDevice.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/IDRFileSystem.h"
+#include "FileSystemCommon/IDRStreamDamage.h"
 #include "Scaner/IDRFileHandle.h"
 
 namespace NORV {
@@ -38,6 +40,18 @@ CDRRefPtr<IDRFileHandle> FileHandleOf(IDRFileSystem* fileSystem)
     const CDRRefPtr<IDRUnknown> device = CDRRefPtr<IDRUnknown>::Adopt(fileSystem->GetDevice());
     auto* own = dynamic_cast<IDRDevice*>(device.Get());
     return own ? CDRRefPtr<IDRFileHandle>::Adopt(own->GetFileHandle()) : CDRRefPtr<IDRFileHandle>();
+}
+
+unsigned long long DamagedBytes(IDRFileStream* stream)
+{
+    auto* damage = stream ? static_cast<IDRStreamDamage*>(stream->GetInterface(kIDRStreamDamageInterface)) : nullptr;
+    return damage ? damage->GetDamagedBytes() : 0;
+}
+
+unsigned long long UnreadableSectors(IDRFileHandle* device)
+{
+    tagFILE_HANDLE_READ_INFO info{};
+    return device && device->GetReadInfo(&info) == 0 ? info.unreadableSectors : 0;
 }
 
 long long ReadableBytes(IDRFileStream* stream, unsigned long long recordSize)

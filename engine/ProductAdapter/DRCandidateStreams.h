@@ -27,6 +27,13 @@ std::vector<CDRRefPtr<IDRFileStream>> CollectCandidateStreams(IDRFileSystem* fil
 // has none.
 CDRRefPtr<IDRFileHandle> FileHandleOf(IDRFileSystem* fileSystem);
 
+// Bytes the stream read as zeros in place of data it could not deliver,
+// summed over its reads so far.
+unsigned long long DamagedBytes(IDRFileStream* stream);
+// Sectors of the device whose read alone failed, counted since it was opened;
+// 0 without a handle.
+unsigned long long UnreadableSectors(IDRFileHandle* device);
+
 // Bytes of the stream that belong to the file: at most the record's size.
 long long ReadableBytes(IDRFileStream* stream, unsigned long long recordSize);
 

@@ -69,6 +69,10 @@ public:
     virtual IDRDevice* GetDeviceFromIndex(int index, bool logical) = 0;
     // One reference for the caller, or null.
     virtual IDRFileStream* GetStream(unsigned long long id) = 0;
+    // How much of the file's data could not be read so far through a stream
+    // of GetStream: the stream's zero-filled bytes plus the unreadable
+    // sectors of its device. A copy is sound when it did not grow meanwhile.
+    virtual unsigned long long GetReadDamage(unsigned long long id, IDRFileStream* stream) = 0;
     virtual int ExportResult(ITreeCtrl* tree, const char* path) = 0;
     virtual int ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree, const char* path,
                               bool (*goOn)(void*), void* context) = 0;

@@ -81,6 +81,7 @@ public:
     void GetBitLockerInfo(int index, tagDiskPartitionInfo* info) override;
     void* GetStream(tagSTD_FILEINFO info) override;
     void FreeStream(void* stream) override;
+    unsigned long long GetReadDamage(tagSTD_FILEINFO info, void* stream) override;
     int ReadFileBuf(void* stream, unsigned char* buffer, unsigned long long bufferLength, unsigned long long from,
                     unsigned long long to) override;
     void ClearScanPara() override {}

@@ -23,6 +23,11 @@ void CDataRecoveryScanDriver::FreeStream(void* stream)
     CDRRefPtr<IDRFileStream>::Adopt(static_cast<IDRFileStream*>(stream));
 }
 
+unsigned long long CDataRecoveryScanDriver::GetReadDamage(tagSTD_FILEINFO info, void* stream)
+{
+    return m_adapter ? m_adapter->GetReadDamage(info.fileId, static_cast<IDRFileStream*>(stream)) : 0;
+}
+
 int CDataRecoveryScanDriver::ReadFileBuf(void* stream, unsigned char* buffer, unsigned long long bufferLength,
                                          unsigned long long from, unsigned long long to)
 {

@@ -92,6 +92,10 @@ public:
     // The file's read stream with one reference (FreeStream), or null.
     virtual void* GetStream(tagSTD_FILEINFO info) = 0;
     virtual void FreeStream(void* stream) = 0;
+    // How much of the file could not be read so far through the stream (its
+    // zero-filled bytes plus its device's unreadable sectors); a copy made
+    // through it is sound when this did not grow while it was read.
+    virtual unsigned long long GetReadDamage(tagSTD_FILEINFO info, void* stream) = 0;
     // As the first ReadFileBuf, over a stream from GetStream.
     virtual int ReadFileBuf(void* stream, unsigned char* buffer, unsigned long long bufferLength,
                             unsigned long long from, unsigned long long to) = 0;

@@ -1,6 +1,7 @@
 #include "urlopen/UrlOpener.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -32,15 +33,58 @@ std::optional<uid_t> RunUser()
     return invoking ? std::optional<uid_t>(invoking->uid) : std::nullopt;
 }
 
+bool PlainBytes(const std::string& text)
+{
+    for (unsigned char c : text) {
+        if (c <= 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The decoded text, or nothing for a malformed escape or an encoded NUL.
+std::optional<std::string> PercentDecoded(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out.push_back(text[i]);
+            continue;
+        }
+        const int high = i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
+        if (low < 0 || (high == 0 && low == 0)) return std::nullopt;
+        out.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    return out;
+}
+
 }  // namespace
+
+bool IsLocalFolderUrl(const std::string& url)
+{
+    constexpr char kPrefix[] = "file://";
+    const size_t prefixLength = sizeof(kPrefix) - 1;
+    if (url.compare(0, prefixLength, kPrefix) != 0 || url.size() <= prefixLength || url[prefixLength] != '/')
+        return false;
+    if (!PlainBytes(url)) return false;
+    const std::optional<std::string> path = PercentDecoded(url.substr(prefixLength));
+    struct stat st {};
+    return path && ::stat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 bool IsWebUrl(const std::string& url)
 {
     if (!StartsWithNoCase(url, "http://") && !StartsWithNoCase(url, "https://")) return false;
-    for (unsigned char c : url) {
-        if (c <= 0x20 || c == 0x7F) return false;
-    }
-    return true;
+    return PlainBytes(url);
 }
 
 CUrlOpener::CUrlOpener(std::string opener) : m_opener(std::move(opener))
@@ -52,7 +96,7 @@ CUrlOpener::CUrlOpener(std::string opener) : m_opener(std::move(opener))
 
 eOpenResult CUrlOpener::Open(const std::string& url) const
 {
-    if (!IsWebUrl(url)) return eOpenResult::NotWebUrl;
+    if (!IsWebUrl(url) && !IsLocalFolderUrl(url)) return eOpenResult::NotWebUrl;
     const std::optional<uid_t> user = RunUser();
     if (!user) return eOpenResult::NoUser;
     const std::string program = BaseCore::FindProgram(m_opener, BaseCore::ProgramSearchPath());

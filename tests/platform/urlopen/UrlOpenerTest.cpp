@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "RecordingOpener.h"
@@ -37,6 +39,47 @@ TEST(UrlOpenerTest, OnlyWebAddressesAreOpened)
         SCOPED_TRACE(row.why);
         EXPECT_EQ(IsWebUrl(row.url), row.accepted);
     }
+}
+
+// Folders are opened only by a file URL that names one that exists; a
+// dated recovery folder's blank comes percent-encoded.
+TEST(UrlOpenerTest, LocalFoldersAreOpenedByTheirFileUrl)
+{
+    CTestFolder folder;
+    ASSERT_EQ(mkdir(folder.File("2026-01-02 03.04.05").c_str(), 0755), 0);
+    const std::string file = folder.Write("plain.txt", "x");
+    const std::string base = "file://" + folder.Path();
+    struct Row {
+        const char* why;
+        std::string url;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"an existing folder", base, true},
+        {"its blank encoded", base + "/2026-01-02%2003.04.05", true},
+        {"lower-case escape", base + "/2026-01-02%2003.04.05/", true},
+        {"its blank as it is", base + "/2026-01-02 03.04.05", false},
+        {"a file, not a folder", "file://" + file, false},
+        {"a missing folder", base + "/missing", false},
+        {"an encoded NUL", base + "%00/x", false},
+        {"a cut escape", base + "/2026-01-02%2", false},
+        {"a bad escape", base + "/%zz", false},
+        {"a host instead of a path", "file://host/tmp", false},
+        {"no path", "file://", false},
+        {"scheme in capitals", "FILE://" + folder.Path(), false},
+        {"line feed encoded stays a name", base + "/%0A", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(IsLocalFolderUrl(row.url), row.accepted);
+        EXPECT_FALSE(IsWebUrl(row.url));
+    }
+    CRecordingOpener opener;
+    opener.SetInvokingUser();
+    const std::string dated = base + "/2026-01-02%2003.04.05";
+    EXPECT_EQ(CUrlOpener(opener.Script()).Open(dated), eOpenResult::Opened);
+    EXPECT_EQ(CUrlOpener(opener.Script()).Open("file://" + file), eOpenResult::NotWebUrl);
+    EXPECT_EQ(opener.Lines(), (std::vector<std::string>{std::to_string(opener.ExpectedUid()), "1", dated}));
 }
 
 TEST(UrlOpenerTest, OpenerGetsTheAddressAsItsOneArgument)

@@ -1,4 +1,5 @@
-// Opens an http or https address in the user's browser. The opener
+// Opens an http or https address in the user's browser, or shows a local
+// folder given as a percent-encoded file URL. The opener
 // ("xdg-open", or the program named by TOLVAREC_URL_OPENER or the
 // constructor, so tests can record what would run) gets the address as its
 // one argument; no shell sees it. A process running as root opens it as the
@@ -11,7 +12,7 @@ namespace urlopen {
 
 enum class eOpenResult {
     Opened,        // the opener ran and ended with status 0
-    NotWebUrl,     // not http or https, or holds blanks or control characters
+    NotWebUrl,     // neither http, https nor an existing local folder, or holds blanks or control characters
     NoUser,        // root without a non-root invoking user
     NoOpener,      // the opener program was not found
     StartFailed,   // the child could not be made or could not become the user
@@ -21,6 +22,11 @@ enum class eOpenResult {
 // "http://" or "https://" (any letter case) followed by a host, and no byte
 // below 0x21 or 0x7F anywhere.
 bool IsWebUrl(const std::string& url);
+
+// "file:///" followed by a percent-encoded absolute path (no byte below 0x21
+// or 0x7F, every "%" followed by two hex digits, no encoded NUL) that names
+// an existing folder now.
+bool IsLocalFolderUrl(const std::string& url);
 
 class CUrlOpener {
 public:

@@ -1,0 +1,73 @@
+#include "CExportFileDialog.h"
+
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "CExportPathSelectWidget.h"
+#include "CExportTaskWidget.h"
+#include "ShellWidgetSupport.h"
+
+namespace {
+
+constexpr int kTitleHeight = 28;
+constexpr int kResultOpened = 1;
+constexpr int kResultClosed = 2;
+
+}  // namespace
+
+CExportFileDialog::CExportFileDialog(QWidget* parent) : CPopupDialog(parent, true, true, true)
+{
+    SetTitleLabelText(ShellProductName());
+    SetTitleLabelFixedHeight(kTitleHeight);
+    m_pages = new QStackedWidget(this);
+    m_pathPage = new CExportPathSelectWidget(m_pages);
+    m_pathPage->setFixedSize(410, 160);
+    m_pages->addWidget(m_pathPage);
+    m_pages->setCurrentWidget(m_pathPage);
+    m_contentLayout->addWidget(m_pages);
+    connect(m_pathPage, &CExportPathSelectWidget::signalExportBtnClicked, this,
+            &CExportFileDialog::slotExportBtnClicked);
+}
+
+void CExportFileDialog::Initialize(int treeType, QListModelCommon* list, QTreeItemModelEx* pathTree,
+                                   QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree,
+                                   unsigned long long totalBytes, bool fromSearchList, unsigned int fileCount, bool)
+{
+    m_selection = tagExportSelection{treeType, list, pathTree, fileTypeTree, deletedTree, fromSearchList};
+    m_fileCount = fileCount;
+    m_pathPage->Initialize(treeType, list, pathTree, fileTypeTree, deletedTree, totalBytes, fromSearchList);
+}
+
+void CExportFileDialog::Initialize(int treeType, QListModelCommon* list, QTreeItemModelEx* pathTree,
+                                   QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree,
+                                   const tagSTD_FILEINFO* record, bool fromSearchList, const QString& fileName, bool)
+{
+    m_singleFile = true;
+    if (record) m_singleRecord = *record;
+    m_singleFileName = fileName;
+    Initialize(treeType, list, pathTree, fileTypeTree, deletedTree, m_singleRecord.size, fromSearchList, 1, false);
+}
+
+void CExportFileDialog::slotExportBtnClicked(const QString& path)
+{
+    m_destination = path;
+    StartRecovery();
+}
+
+void CExportFileDialog::StartRecovery()
+{
+    if (!m_pages) return;
+    m_taskPage = new CExportTaskWidget(this);
+    m_pathPage->setFixedSize(400, 280);
+    connect(m_taskPage, &CExportTaskWidget::signalOpenPathBtnClicked, this,
+            &CExportFileDialog::slotOpenPathBtnClicked);
+    m_pages->addWidget(m_taskPage);
+    m_taskPage->Initialize(m_destination, m_selection.treeType, m_selection.list, m_selection.pathTree,
+                           m_selection.fileTypeTree, m_selection.deletedTree, m_selection.fromSearchList, m_fileCount, m_singleFile ? &m_singleRecord : nullptr,
+                           m_singleFile ? m_singleFileName : QString());
+    m_pages->setCurrentWidget(m_taskPage);
+}
+
+void CExportFileDialog::slotCloseBtnClicked(bool) { done(kResultClosed); }
+
+void CExportFileDialog::slotOpenPathBtnClicked() { done(kResultOpened); }

@@ -1,0 +1,54 @@
+// The recovery dialog: the destination page, then, once a folder is
+// confirmed, the progress page for good. Opened for the checked items of a
+// view or for one file record.
+#pragma once
+
+#include <QString>
+
+#include "CPopupDialog.h"
+#include "ExportSelection.h"
+#include "ProductAdapter/DRRecoverRecords.h"
+
+class CExportPathSelectWidget;
+class CExportTaskWidget;
+class QListModelCommon;
+class QStackedWidget;
+class QTreeItemModelEx;
+
+class CExportFileDialog : public CPopupDialog {
+    Q_OBJECT
+public:
+    explicit CExportFileDialog(QWidget* parent);
+
+    // The checked items of the view; the last flag has no effect.
+    void Initialize(int treeType, QListModelCommon* list, QTreeItemModelEx* pathTree, QTreeItemModelEx* fileTypeTree,
+                    QTreeItemModelEx* deletedTree, unsigned long long totalBytes, bool fromSearchList,
+                    unsigned int fileCount, bool unused);
+    // One file record (copied whole) under its name; the last flag has no effect.
+    void Initialize(int treeType, QListModelCommon* list, QTreeItemModelEx* pathTree, QTreeItemModelEx* fileTypeTree,
+                    QTreeItemModelEx* deletedTree, const tagSTD_FILEINFO* record, bool fromSearchList,
+                    const QString& fileName, bool unused);
+
+    void StartRecovery();
+    void UpdateMainTitle() {}
+
+    CExportPathSelectWidget* GetPathPage() const { return m_pathPage; }
+    // Null until a destination was confirmed.
+    CExportTaskWidget* GetTaskPage() const { return m_taskPage; }
+
+public slots:
+    void slotExportBtnClicked(const QString& path);
+    void slotCloseBtnClicked(bool checked) override;
+    void slotOpenPathBtnClicked();
+
+private:
+    QStackedWidget* m_pages = nullptr;
+    CExportPathSelectWidget* m_pathPage = nullptr;
+    CExportTaskWidget* m_taskPage = nullptr;
+    tagExportSelection m_selection;
+    unsigned int m_fileCount = 0;
+    bool m_singleFile = false;
+    tagSTD_FILEINFO m_singleRecord;
+    QString m_singleFileName;
+    QString m_destination;
+};

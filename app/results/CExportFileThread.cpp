@@ -1,0 +1,118 @@
+#include "CExportFileThread.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "ProductAdapter/DRRecoveryNames.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+namespace {
+
+constexpr unsigned long long kBlockBytes = 1024 * 1024;
+// The stop request is tested and progress published once per 5 MiB.
+constexpr unsigned long long kPublishBytes = 5 * kBlockBytes;
+constexpr int kMaxCopies = 9999;
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+
+// The record's name without any folder part.
+std::string LeafName(const tagSTD_FILEINFO& record)
+{
+    const std::string name(record.name, strnlen(record.name, sizeof(record.name)));
+    return name.substr(name.rfind('/') + 1);
+}
+
+}  // namespace
+
+CExportFileThread::CExportFileThread(QObject* parent, NORV::CDRUniqueFd folder, const tagSTD_FILEINFO* record)
+    : QThread(parent), m_folder(std::move(folder)), m_record(record ? *record : tagSTD_FILEINFO())
+{
+    m_fileName = QString::fromStdString(NORV::SafeComponent(LeafName(m_record)));
+}
+
+CExportFileThread::~CExportFileThread()
+{
+    m_stopOrFinished = true;
+    wait();
+}
+
+QString CExportFileThread::GetFailure() const
+{
+    switch (m_failure.load()) {
+    case eFailure::kNoFile: return QString::fromUtf8("无法在目标文件夹中创建文件");
+    case eFailure::kNoStream: return QString::fromUtf8("文件没有可读取的数据");
+    case eFailure::kReadFailed: return QString::fromUtf8("读取文件数据失败");
+    case eFailure::kWriteFailed: return QString::fromUtf8("写入失败（目标磁盘可能已满）");
+    case eFailure::kDamaged: return QString::fromUtf8("文件已写入，但部分数据无法读取");
+    case eFailure::kStopped: return QString::fromUtf8("恢复已停止");
+    default: return QString();
+    }
+}
+
+NORV::CDRUniqueFd CExportFileThread::CreateTarget()
+{
+    const std::string safe = m_fileName.toStdString();
+    std::string stem;
+    std::string extension;
+    NORV::SplitName(safe, stem, extension);
+    std::string name = safe;
+    for (int copy = 1; copy <= kMaxCopies; ++copy) {
+        NORV::CDRUniqueFd fd(openat(m_folder.Get(), name.c_str(), kCreateFlags, 0644));
+        if (fd.Valid()) {
+            m_fileName = QString::fromStdString(name);
+            NORV::HandToInvokingUser(fd.Get());
+            return fd;
+        }
+        if (errno != EEXIST) break;
+        name = NORV::FitComponent(stem, "_Copy_(" + std::to_string(copy) + ")", extension);
+    }
+    return NORV::CDRUniqueFd();
+}
+
+void CExportFileThread::Publish(int percent)
+{
+    m_percent = percent;
+    emit signalPercentPublished(percent);
+}
+
+CExportFileThread::eFailure CExportFileThread::Copy(int fd, void* stream)
+{
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    const unsigned long long size = m_record.size;
+    std::vector<unsigned char> buffer(kBlockBytes);
+    const unsigned long long damageBefore = driver->GetReadDamage(m_record, stream);
+    unsigned long long offset = 0;
+    while (offset < size) {
+        const unsigned long long end = size - offset >= kBlockBytes ? offset + kBlockBytes : size;
+        std::fill(buffer.begin(), buffer.end(), 0);
+        const int read = driver->ReadFileBuf(stream, buffer.data(), kBlockBytes, offset, end);
+        if (read < 0 || static_cast<unsigned long long>(read) != end - offset) return eFailure::kReadFailed;
+        if (!NORV::WriteAll(fd, buffer.data(), static_cast<size_t>(end - offset))) return eFailure::kWriteFailed;
+        offset = end;
+        if (offset < size && offset % kPublishBytes == 0) {
+            if (m_stopOrFinished) return eFailure::kStopped;
+            Publish(static_cast<int>(offset * 100 / size));
+        }
+    }
+    return driver->GetReadDamage(m_record, stream) != damageBefore ? eFailure::kDamaged : eFailure::kNone;
+}
+
+void CExportFileThread::run()
+{
+    eFailure failure = eFailure::kNoFile;
+    const NORV::CDRUniqueFd fd = m_folder.Valid() ? CreateTarget() : NORV::CDRUniqueFd();
+    if (fd.Valid()) {
+        IDataRecoveryScanDriver* driver = GetScanDrive();
+        void* stream = driver->GetStream(m_record);
+        // A record of 0 bytes has nothing to read: its empty file recovers it.
+        failure = stream ? Copy(fd.Get(), stream) : m_record.size == 0 ? eFailure::kNone : eFailure::kNoStream;
+        if (stream) driver->FreeStream(stream);
+    }
+    m_failure = failure;
+    Publish(100);
+    m_success = failure == eFailure::kNone;
+    m_stopOrFinished = true;
+}

@@ -1,0 +1,53 @@
+// Copies one file record into the recovery folder through the facade's read
+// stream, in blocks of 1 MiB. The file takes the record's safe leaf name,
+// created exclusively ("name_Copy_(n).ext" when taken). A failed read or
+// write, or a copy with data the device could not deliver, is no success.
+#pragma once
+
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+#include "ProductAdapter/CDRRecoveryDestination.h"
+#include "ProductAdapter/DRRecoverRecords.h"
+
+class CExportFileThread : public QThread {
+    Q_OBJECT
+public:
+    // The folder descriptor is taken over; the record is copied whole.
+    CExportFileThread(QObject* parent, NORV::CDRUniqueFd folder, const tagSTD_FILEINFO* record);
+    // Asks the copy to stop and waits for it: the worker never outlives its
+    // stream, however slowly the device answers.
+    ~CExportFileThread() override;
+
+    // The name the file is written under, or the name it would have had.
+    const QString& GetFileName() const { return m_fileName; }
+    // Why the copy failed; empty after a success.
+    QString GetFailure() const;
+    bool IsStopOrFinished() const { return m_stopOrFinished.load(); }
+    bool IsSuccess() const { return m_success.load(); }
+    int GetPercent() const { return m_percent.load(); }
+
+signals:
+    // Each published percentage, from the worker thread.
+    void signalPercentPublished(int percent);
+
+protected:
+    void run() override;
+
+private:
+    enum class eFailure { kNone, kNoFile, kNoStream, kReadFailed, kWriteFailed, kDamaged, kStopped };
+
+    NORV::CDRUniqueFd CreateTarget();
+    eFailure Copy(int fd, void* stream);
+    void Publish(int percent);
+
+    NORV::CDRUniqueFd m_folder;
+    tagSTD_FILEINFO m_record;
+    QString m_fileName;
+    std::atomic<bool> m_stopOrFinished{false};
+    std::atomic<bool> m_success{false};
+    std::atomic<int> m_percent{0};
+    std::atomic<eFailure> m_failure{eFailure::kNone};
+};

@@ -1,0 +1,176 @@
+#include "CExportPathSelectWidget.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "CMessageDialog.h"
+#include "CUserSetting.h"
+#include "ShellWidgetSupport.h"
+#include "VelmoraBasedString.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+namespace {
+
+// The facade's kind of a volume on NTFS, which this system cannot write.
+constexpr long long kKindNtfs = 0;
+
+QString NoPlaceText()
+{
+    return QString::fromUtf8(
+        "未找到符合文件保存的位置，请准备外置存储设备进行保存。\n"
+        "(注：恢复文件不能保存在原丢失分区，这样会导致数据二次破坏）");
+}
+
+QString Slashes(QString path) { return path.replace(QLatin1Char('\\'), QLatin1Char('/')); }
+
+}  // namespace
+
+CExportPathSelectWidget::CExportPathSelectWidget(QWidget* parent) : QWidget(parent) { BuildLayout(); }
+
+void CExportPathSelectWidget::BuildLayout()
+{
+    auto* layout = new QVBoxLayout(this);
+    m_titleLabel = new QLabel(QString::fromUtf8("保存恢复的数据到以下路径："), this);
+    m_titleLabel->setObjectName(QStringLiteral("exportPathTitleLabel"));
+    layout->addWidget(m_titleLabel);
+
+    auto* pathRow = new QHBoxLayout();
+    m_pathEdit = new QLineEdit(this);
+    m_pathEdit->setObjectName(QStringLiteral("exportPathEdit"));
+    m_browseButton = new QPushButton(QString::fromUtf8("保存到..."), this);
+    m_browseButton->setObjectName(QStringLiteral("exportBrowseButton"));
+    pathRow->addWidget(m_pathEdit, 1);
+    pathRow->addWidget(m_browseButton);
+    layout->addLayout(pathRow);
+
+    auto* errorRow = new QHBoxLayout();
+    m_cautionLabel = new QLabel(this);
+    m_cautionLabel->setObjectName(QStringLiteral("exportCautionLabel"));
+    m_cautionLabel->setPixmap(QPixmap(ShellResourcePath("/Resources/common_icon_caution2.png")));
+    m_cautionLabel->setAlignment(Qt::AlignTop);
+    m_errorLabel = new QLabel(this);
+    m_errorLabel->setObjectName(QStringLiteral("exportErrorLabel"));
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setWordWrap(true);
+    errorRow->addWidget(m_cautionLabel, 0, Qt::AlignTop);
+    errorRow->addWidget(m_errorLabel, 1);
+    layout->addLayout(errorRow);
+
+    m_neededLabel = new QLabel(this);
+    m_neededLabel->setObjectName(QStringLiteral("exportNeededLabel"));
+    m_neededLabel->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_neededLabel);
+    layout->addStretch();
+
+    auto* bottomRow = new QHBoxLayout();
+    m_confirmButton = new QPushButton(QString::fromUtf8("确定"), this);
+    m_confirmButton->setObjectName(QStringLiteral("exportConfirmButton"));
+    bottomRow->addStretch();
+    bottomRow->addWidget(m_confirmButton);
+    layout->addLayout(bottomRow);
+
+    connect(m_pathEdit, &QLineEdit::textChanged, this, &CExportPathSelectWidget::slotSelectPathEditChange);
+    connect(m_browseButton, &QPushButton::clicked, this, &CExportPathSelectWidget::slotSelectPathBtnClicked);
+    connect(m_confirmButton, &QPushButton::clicked, this, &CExportPathSelectWidget::slotExportBtnClicked);
+}
+
+void CExportPathSelectWidget::Initialize(int treeType, QListModelCommon* list, QTreeItemModelEx* pathTree,
+                                         QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree,
+                                         unsigned long long neededBytes, bool fromSearchList)
+{
+    m_selection = tagExportSelection{treeType, list, pathTree, fileTypeTree, deletedTree, fromSearchList};
+    m_neededBytes = neededBytes;
+    const CUserSetting* settings = CUserSetting::GetUserSetting();
+    const QString remembered = settings ? QString::fromStdWString(settings->GetOutputPath()) : QString();
+    if (!remembered.isEmpty())
+        m_pathEdit->setText(remembered);
+    else
+        slotSelectPathEditChange(m_pathEdit->text());
+}
+
+int CExportPathSelectWidget::InnerIsSrcSameAsDest(const QString& path)
+{
+    tagCALLFUNCTIONPARA para = m_selection.CallPara();
+    tagTreeListInfo views = m_selection.Views();
+    long long kind = -1;
+    int same = 0;
+    QByteArray utf8 = path.toUtf8();
+    GetScanDrive()->IsSavePathSameAsScanDrive(utf8.data(), &para, &views, same, kind);
+    m_ntfs = kind == kKindNtfs;
+    return same;
+}
+
+void CExportPathSelectWidget::slotSelectPathEditChange(const QString& text)
+{
+    m_currentPath = text;
+    if (m_currentPath.isEmpty()) {
+        InnerChangeStatus(kStatusEmpty);
+        return;
+    }
+    m_currentPath = Slashes(m_currentPath);
+    m_sameDrive = 0;
+    m_ntfs = false;
+    m_sameDrive = InnerIsSrcSameAsDest(m_currentPath);
+    InnerChangeStatus(m_ntfs ? kStatusNtfs : m_sameDrive != 0 ? kStatusScannedDrive : kStatusUsable);
+}
+
+void CExportPathSelectWidget::InnerChangeStatus(int status)
+{
+    m_status = status;
+    const bool usable = status == kStatusUsable;
+    m_cautionLabel->setVisible(!usable);
+    m_errorLabel->setVisible(!usable);
+    m_neededLabel->setVisible(usable);
+    switch (status) {
+    case kStatusEmpty:
+    case kStatusScannedDrive:
+        m_errorLabel->setText(NoPlaceText());
+        m_errorLabel->setFixedHeight(30);
+        m_confirmButton->setEnabled(status == kStatusScannedDrive);
+        break;
+    case kStatusNtfs:
+        m_errorLabel->setText(QString::fromUtf8("MacOS不支持写入NTFS分区，请重新选择！"));
+        m_errorLabel->setFixedHeight(14);
+        m_confirmButton->setEnabled(false);
+        break;
+    default: {
+        const std::string size = VelmoraBased::convert_file_size(static_cast<long long>(m_neededBytes));
+        m_neededLabel->setText(QString::fromUtf8("所需空间：%1").arg(QString::fromStdString(size)));
+        m_confirmButton->setEnabled(true);
+        break;
+    }
+    }
+    update();
+}
+
+void CExportPathSelectWidget::slotSelectPathBtnClicked(bool)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(this, QString::fromUtf8("自定义存储位置"), m_currentPath,
+                                                             QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty()) return;
+    const QString path = Slashes(chosen);
+    if (path != m_currentPath) m_pathEdit->setText(path);
+}
+
+void CExportPathSelectWidget::slotExportBtnClicked(bool)
+{
+    if (m_sameDrive != 0) {
+        auto* box = new CMessageDialog(
+            this, MESSAGE_TYPE_CAUTION, QString::fromUtf8("位置选择错误！"),
+            QString::fromUtf8("文件保存位置选择为原数据丢失分区，会导致数据的二次破坏，我们建议您选择其他位置进行保存，"
+                              "或者选择外置存储设备。"),
+            QString::fromUtf8("确认"), QString(), false);
+        box->SetCancelButtonText(QString());
+        box->SetCancelButtonVisible(false);
+        box->exec();
+        return;
+    }
+    CUserSetting* settings = CUserSetting::GetUserSetting();
+    if (settings) settings->SetOutputPath(m_currentPath.toStdWString());
+    emit signalExportBtnClicked(m_currentPath);
+}

@@ -1,0 +1,326 @@
+#include "CExportTaskWidget.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "CAppSetting.h"
+#include "CDeviceOfflineGuard.h"
+#include "CExportFileDelegate.h"
+#include "CExportFileThread.h"
+#include "CExportResultModel.h"
+#include "CHyperlinkLabel.h"
+#include "ExportFolder.h"
+#include "ExportTexts.h"
+#include "ProductAdapter/DRFacadeCalls.h"
+#include "ProductAdapter/DRProgressRecords.h"
+#include "ShellWidgetSupport.h"
+#include "VelmoraDateTime.h"
+#include "WebPage.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+#include "urlopen/UrlOpener.h"
+
+namespace {
+
+constexpr int kPollMs = 100;
+constexpr int kNameLabelWidth = 190;
+constexpr int kOfflineKindExport = 2;
+const char kFinishedFont[] = "<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#4D4D4D;'>";
+
+// The progress page the disconnected-drive callback asks.
+CDeviceOfflineGuard& OfflineGuard()
+{
+    static CDeviceOfflineGuard guard;
+    return guard;
+}
+
+QString OutcomeReason(int32_t outcome)
+{
+    if (outcome == NORV::kOutcomeDamaged) return QString::fromUtf8("文件已写入，但部分数据无法读取或文件不完整");
+    return QString::fromUtf8("文件未能写入");
+}
+
+// The name of an outcome block, bounded by its own length field.
+QString OutcomeName(const tagRecoverEntry& entry)
+{
+    const size_t length = entry.nameLength > 0 ? static_cast<size_t>(entry.nameLength) : 0;
+    return QString::fromUtf8(entry.name, static_cast<int>(strnlen(entry.name, length)));
+}
+
+}  // namespace
+
+CExportTaskWidget::CExportTaskWidget(QWidget* parent) : CDeviceOfflineManager(parent)
+{
+    qRegisterMetaType<tagProgessInfo>("ProgessInfo");
+    BuildLayout();
+    connect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline,
+            Qt::BlockingQueuedConnection);
+    OfflineGuard().Attach(this);
+}
+
+CExportTaskWidget::~CExportTaskWidget()
+{
+    // A callback already asking is answered first, so the wait for the task
+    // and the task's wait for the prompt never meet.
+    OfflineGuard().Detach(this);
+    if (m_timer && m_timer->isActive()) {
+        m_timer->stop();
+        StopRecovery();
+    }
+    for (tagRecoverEntry* entry : m_slots) {
+        if (entry) NORV::FreeMemoryForExternal(entry);
+    }
+    disconnect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline);
+    NORV::SetOfflineDriveCallBack(nullptr);
+}
+
+void CExportTaskWidget::StopRecovery()
+{
+    if (m_worker) {
+        delete m_worker;
+        m_worker = nullptr;
+        return;
+    }
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    if (driver->GetTaskState(kThreadRecover) == kThreadStateNotRunning) return;
+    // A stop, not a forced exit: a forced task reads "forced exit" from the
+    // request on, while its thread still writes into this page's record, and
+    // after it too; a stopped one reads 0 only once its thread has ended.
+    driver->SetTaskState(kThreadStateStop, kThreadRecover);
+    while (driver->GetTaskState(kThreadRecover) != kThreadStateNotRunning)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+unsigned int CExportTaskWidget::DriveOfflineCallBack() { return OfflineGuard().Ask(kOfflineKindExport); }
+
+void CExportTaskWidget::BuildLayout()
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* statusRow = new QHBoxLayout();
+    m_statusLabel = new QLabel(g_qsExportStatusText.arg(0), this);
+    m_statusLabel->setObjectName(QStringLiteral("exportStatusLabel"));
+    m_statusLabel->setTextFormat(Qt::RichText);
+    // Recovered names are hostile: never read as markup.
+    m_fileNameLabel = new QLabel(g_qsExportFileName.arg(0), this);
+    m_fileNameLabel->setObjectName(QStringLiteral("exportFileNameLabel"));
+    m_fileNameLabel->setTextFormat(Qt::PlainText);
+    statusRow->addWidget(m_statusLabel);
+    statusRow->addStretch();
+    statusRow->addWidget(m_fileNameLabel);
+    layout->addLayout(statusRow);
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("exportProgressBar"));
+    m_progressBar->setTextVisible(false);
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
+    layout->addWidget(m_progressBar);
+
+    auto* headerRow = new QHBoxLayout();
+    auto* resultHeader = new QLabel(QString::fromUtf8("文件恢复结果"), this);
+    resultHeader->setObjectName(QStringLiteral("exportHeaderLabel"));
+    auto* stateHeader = new QLabel(QString::fromUtf8("导出状态"), this);
+    stateHeader->setObjectName(QStringLiteral("exportHeaderLabel"));
+    headerRow->addWidget(resultHeader);
+    headerRow->addStretch();
+    headerRow->addWidget(stateHeader);
+    layout->addLayout(headerRow);
+
+    m_model = new CExportResultModel(this);
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("exportResultTable"));
+    m_table->setModel(m_model);
+    m_table->setItemDelegate(new CExportFileDelegate(m_table));
+    m_table->setShowGrid(false);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->horizontalHeader()->setHighlightSections(false);
+    m_table->verticalHeader()->setHighlightSections(false);
+    m_table->horizontalHeader()->hide();
+    m_table->verticalHeader()->hide();
+    m_table->setColumnWidth(0, 315);
+    m_table->setColumnWidth(1, 50);
+    layout->addWidget(m_table, 1);
+
+    auto* bottomRow = new QHBoxLayout();
+    m_helpLink = new CHyperlinkLabel(this);
+    m_helpLink->SetSmallFontStyle();
+    m_helpLink->SetLinkText(QString::fromUtf8("文件导出过程出错，如何解决？"));
+    connect(m_helpLink, &QLabel::linkActivated, this, &CExportTaskWidget::slotOpenHelpUrl);
+    m_openButton = new QPushButton(QString::fromUtf8("打开"), this);
+    m_openButton->setObjectName(QStringLiteral("exportOpenButton"));
+    m_openButton->hide();
+    connect(m_openButton, &QPushButton::clicked, this, &CExportTaskWidget::slotOpenPathBtnClicked);
+    bottomRow->addWidget(m_helpLink);
+    bottomRow->addStretch();
+    bottomRow->addWidget(m_openButton);
+    layout->addLayout(bottomRow);
+}
+
+void CExportTaskWidget::Initialize(const QString& destination, int treeType, QListModelCommon* list,
+                                   QTreeItemModelEx* pathTree, QTreeItemModelEx* fileTypeTree,
+                                   QTreeItemModelEx* deletedTree, bool fromSearchList, unsigned int fileCount,
+                                   const tagSTD_FILEINFO* record, const QString& fileName)
+{
+    const std::string folder = DatedFolderText(destination.toStdString(), VelmoraBased::VelmoraDateTime());
+    m_folder = QString::fromStdString(folder);
+    NORV::CDRUniqueFd folderFd = MakeExportFolder(folder);
+    if (!folderFd.Valid()) {
+        InnerUpdateExportTable(true, false);
+        InnerExportFinished(false);
+        return;
+    }
+    m_allSucceeded = true;
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kPollMs);
+    NORV::SetOfflineDriveCallBack(reinterpret_cast<void*>(&CExportTaskWidget::DriveOfflineCallBack));
+    if (record) {
+        m_worker = new CExportFileThread(this, std::move(folderFd), record);
+        m_singleFileName = m_worker->GetFileName().isEmpty() ? fileName : m_worker->GetFileName();
+        connect(m_timer, &QTimer::timeout, this, &CExportTaskWidget::slotExportThreadTimeout);
+        m_worker->start(QThread::InheritPriority);
+        m_timer->start();
+        InnerUpdateExportTable(false, false);
+        return;
+    }
+    connect(m_timer, &QTimer::timeout, this, &CExportTaskWidget::slotExportTaskTimeout);
+    StartTask(tagExportSelection{treeType, list, pathTree, fileTypeTree, deletedTree, fromSearchList}, fileCount);
+    m_timer->start();
+}
+
+void CExportTaskWidget::StartTask(const tagExportSelection& selection, unsigned int fileCount)
+{
+    m_slots.assign(fileCount, nullptr);
+    m_progress = std::make_unique<tagRecoverProgessInfo>();
+    m_progress->entries = m_slots.data();
+    m_progress->capacity = fileCount;
+    tagCALLFUNCTIONPARA para = selection.CallPara();
+    tagTreeListInfo views = selection.Views();
+    QByteArray folder = m_folder.toUtf8();
+    GetScanDrive()->StartRecover(folder.data(), &para, m_progress.get(), &views);
+}
+
+bool CExportTaskWidget::AppendTaskOutcomes()
+{
+    const uint32_t filled = m_progress->nextIndex.load(std::memory_order_acquire);
+    const uint32_t limit = std::min(filled, m_progress->capacity);
+    bool appended = false;
+    for (uint32_t i = m_shownCount; i < limit; ++i) {
+        const tagRecoverEntry* entry = m_slots[i];
+        if (!entry) continue;
+        const bool success = entry->result == NORV::kOutcomeSuccess;
+        if (!success) m_allSucceeded = false;
+        m_model->GetExportFileItemList().append(
+            new CExportFileItem(OutcomeName(*entry), success, success ? QString() : OutcomeReason(entry->result)));
+        appended = true;
+    }
+    m_shownCount = std::max(m_shownCount, limit);
+    return appended;
+}
+
+void CExportTaskWidget::InnerUpdateExportTable(bool folderFailed, bool workerFinished)
+{
+    bool appended = false;
+    QString shown;
+    if (folderFailed) {
+        m_model->GetExportFileItemList().append(new CExportFileItem(QString::fromUtf8("目标路径不存在"), false));
+        appended = true;
+    }
+    if (!m_singleFileName.isEmpty()) {
+        if (workerFinished && m_worker) {
+            m_singleFileName = m_worker->GetFileName();
+            m_allSucceeded = m_worker->IsSuccess();
+            m_model->GetExportFileItemList().append(
+                new CExportFileItem(m_singleFileName, m_allSucceeded, m_worker->GetFailure()));
+            appended = true;
+        }
+        shown = m_singleFileName;
+    } else if (m_progress) {
+        appended = AppendTaskOutcomes() || appended;
+        shown = QString::fromUtf8(m_progress->GetCurrentName().c_str());
+    }
+    if (!shown.isEmpty()) {
+        QFont font(QStringLiteral("Microsoft YaHei"));
+        font.setPointSize(12);
+        m_fileNameLabel->setText(
+            g_qsExportFileName.arg(QFontMetrics(font).elidedText(shown, Qt::ElideMiddle, kNameLabelWidth)));
+    }
+    if (appended) {
+        m_model->UpdateExportView();
+        m_table->scrollToBottom();
+    }
+}
+
+void CExportTaskWidget::ShowPercent(int percent)
+{
+    m_progressBar->setValue(percent);
+    m_statusLabel->setText(g_qsExportStatusText.arg(percent));
+}
+
+void CExportTaskWidget::slotExportTaskTimeout()
+{
+    // The state is read before the outcomes: a task found ended has recorded
+    // all of them, so the last rows are never lost to an outcome recorded
+    // between the two reads.
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    const bool running = driver->GetTaskState(kThreadRecover) != kThreadStateNotRunning;
+    InnerUpdateExportTable(false, false);
+    if (running) {
+        unsigned long long total = 0;
+        unsigned long long left = 0;
+        driver->GetRecoverProgress(total, left);
+        if (total != 0) ShowPercent(static_cast<int>((total - std::min(left, total)) * 100 / total));
+    } else {
+        InnerExportFinished(false);
+    }
+    update();
+}
+
+void CExportTaskWidget::slotExportThreadTimeout()
+{
+    if (m_worker->IsStopOrFinished()) {
+        InnerUpdateExportTable(false, true);
+        InnerExportFinished(false);
+    } else {
+        ShowPercent(m_worker->GetPercent());
+    }
+    update();
+}
+
+void CExportTaskWidget::InnerExportFinished(bool)
+{
+    if (m_timer && m_timer->isActive()) m_timer->stop();
+    // GetTaskState reads 0 for a task that failed as for one that finished:
+    // a file without its outcome, or past the slots, was not shown as recovered.
+    if (m_progress && m_progress->nextIndex.load(std::memory_order_acquire) != m_progress->capacity)
+        m_allSucceeded = false;
+    m_progressBar->setValue(100);
+    const char* text = m_allSucceeded ? "数据恢复已完成" : "数据恢复已完成，导出过程可能存在异常";
+    m_statusLabel->setText(QString::fromUtf8(kFinishedFont) + QString::fromUtf8(text));
+    m_fileNameLabel->hide();
+    m_openButton->show();
+}
+
+void CExportTaskWidget::slotOpenPathBtnClicked(bool)
+{
+    urlopen::CUrlOpener().Open(QUrl::fromLocalFile(m_folder).toEncoded().toStdString());
+    emit signalOpenPathBtnClicked();
+}
+
+void CExportTaskWidget::slotOpenHelpUrl(const QString&)
+{
+    const CAppSetting* setting = CAppSetting::GetAppSetting();
+    if (!setting) return;
+    const std::wstring url = GetWStringFromAppSetting(setting->m_exportHelpPageUrl);
+    MacTmpServerOpenUrl(url.c_str());
+}

@@ -1,0 +1,83 @@
+// The second page of the recovery dialog: makes the dated folder inside the
+// destination, runs the recovery (the engine's recovery task for checked
+// items, a worker for one file), shows one row per finished file and the
+// final status, and offers to open the folder.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "CDeviceOfflineManager.h"
+#include "ExportSelection.h"
+#include "ProductAdapter/DRRecoverRecords.h"
+
+class CExportFileThread;
+class CExportResultModel;
+class CHyperlinkLabel;
+class QLabel;
+class QListModelCommon;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QTimer;
+class QTreeItemModelEx;
+
+class CExportTaskWidget : public CDeviceOfflineManager {
+    Q_OBJECT
+public:
+    explicit CExportTaskWidget(QWidget* parent);
+    // Ends a recovery still running and waits for it: the engine writes into
+    // this page's progress record until then.
+    ~CExportTaskWidget() override;
+
+    // A record makes it the single-file form (its name is that file's name
+    // as the results page shows it); without one the checked items of the
+    // view are recovered.
+    void Initialize(const QString& destination, int treeType, QListModelCommon* list, QTreeItemModelEx* pathTree,
+                    QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree, bool fromSearchList,
+                    unsigned int fileCount, const tagSTD_FILEINFO* record, const QString& fileName);
+
+    void InnerUpdateExportTable(bool folderFailed, bool workerFinished);
+    void InnerExportFinished(bool unused);
+
+    // The disconnected-drive callback handed to the facade; runs on an engine thread.
+    static unsigned int DriveOfflineCallBack();
+
+    const QString& GetFolder() const { return m_folder; }
+
+signals:
+    void signalOpenPathBtnClicked();
+
+public slots:
+    void slotExportTaskTimeout();
+    void slotExportThreadTimeout();
+    void slotOpenPathBtnClicked(bool checked);
+    void slotOpenHelpUrl(const QString& link);
+
+private:
+    void BuildLayout();
+    void ShowPercent(int percent);
+    void StartTask(const tagExportSelection& selection, unsigned int fileCount);
+    // Rows of the outcomes the task has recorded since the last call.
+    bool AppendTaskOutcomes();
+    void StopRecovery();
+
+    QLabel* m_statusLabel = nullptr;
+    QLabel* m_fileNameLabel = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QTableView* m_table = nullptr;
+    CExportResultModel* m_model = nullptr;
+    CHyperlinkLabel* m_helpLink = nullptr;
+    QPushButton* m_openButton = nullptr;
+
+    QString m_folder;
+    QString m_singleFileName;
+    std::unique_ptr<tagRecoverProgessInfo> m_progress;
+    std::vector<tagRecoverEntry*> m_slots;
+    uint32_t m_shownCount = 0;
+    bool m_allSucceeded = false;
+    QTimer* m_timer = nullptr;
+    CExportFileThread* m_worker = nullptr;
+};

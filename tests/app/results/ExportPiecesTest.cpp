@@ -1,0 +1,206 @@
+// The recovery dialog's pieces that need no disk: the dated folder's name and
+// how it is made, the results table, the delegate's plain-text names and the
+// progress page's first state.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "CExportFileDelegate.h"
+#include "CExportResultModel.h"
+#include "CExportTaskWidget.h"
+#include "ExportFolder.h"
+#include "ExportTexts.h"
+#include "ModalDialog.h"
+#include "TestFolder.h"
+#include "VelmoraDateTime.h"
+
+namespace {
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+TEST(ExportFolderTest, DatedFolderNames)
+{
+    struct Row {
+        const char* why;
+        const char* destination;
+        VelmoraBased::VelmoraDateTime at;
+        const char* folder;
+    };
+    const Row rows[] = {
+        {"blank between date and time", "/Volumes/Backup", {2023, 4, 5, 6, 7, 8}, "/Volumes/Backup/2023-04-05 06.07.08/"},
+        {"last second of a year", "/mnt/usb", {2023, 12, 31, 23, 59, 59}, "/mnt/usb/2023-12-31 23.59.59/"},
+        {"a trailing slash is not doubled", "/mnt/usb/", {2024, 1, 2, 3, 4, 5}, "/mnt/usb/2024-01-02 03.04.05/"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(DatedFolderText(row.destination, row.at), row.folder);
+    }
+}
+
+TEST(ExportFolderTest, MissingFoldersAreMadeBelowTheNearestExistingOne)
+{
+    CTestFolder root;
+    const std::string dated = root.File("new/deeper/2024-01-02 03.04.05/");
+    const NORV::CDRUniqueFd made = MakeExportFolder(dated);
+    ASSERT_TRUE(made.Valid());
+    EXPECT_TRUE(IsFolder(root.File("new/deeper/2024-01-02 03.04.05")));
+    struct stat st {};
+    ASSERT_EQ(stat(root.File("new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0022, 0u) << "made 0755 at most";
+    // The same second again: the folder is shared.
+    EXPECT_TRUE(MakeExportFolder(dated).Valid());
+    // Above the first missing folder the user's own links are followed.
+    ASSERT_EQ(symlink(root.File("new").c_str(), root.File("link").c_str()), 0);
+    EXPECT_TRUE(MakeExportFolder(root.File("link/other/")).Valid());
+    EXPECT_TRUE(IsFolder(root.File("new/other")));
+}
+
+TEST(ExportFolderTest, RefusedFolders)
+{
+    CTestFolder root;
+    const std::string file = root.Write("plain", "x");
+    struct Row {
+        const char* why;
+        std::string folder;
+    };
+    const Row rows[] = {
+        {"relative", "relative/folder/"},
+        {"empty", ""},
+        {"below a file", file + "/below/"},
+        {"a parent step", root.File("a/../b/")},
+        {"a current-folder step", root.File("a/./b/")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        EXPECT_FALSE(MakeExportFolder(row.folder).Valid());
+    }
+    EXPECT_FALSE(IsFolder(root.File("a"))) << "nothing is made before the bad step";
+}
+
+TEST(ExportResultModelTest, RowsIconsAndReasons)
+{
+    CExportResultModel model;
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.columnCount(), 2);
+    model.GetExportFileItemList().append(new CExportFileItem("a.bin", true));
+    model.GetExportFileItemList().append(new CExportFileItem("b.bin", false, "why"));
+    model.UpdateExportView();
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), QString("a.bin"));
+    EXPECT_FALSE(model.data(model.index(0, 1)).isValid());
+    EXPECT_FALSE(model.data(model.index(0, 0), Qt::DecorationRole).isValid());
+    const QImage ok = model.data(model.index(0, 1), Qt::DecorationRole).value<QPixmap>().toImage();
+    const QImage failed = model.data(model.index(1, 1), Qt::DecorationRole).value<QPixmap>().toImage();
+    ASSERT_FALSE(ok.isNull());
+    ASSERT_FALSE(failed.isNull());
+    EXPECT_GT(qGreen(ok.pixel(3, 8)), qRed(ok.pixel(3, 8))) << "green success";
+    EXPECT_GT(qRed(failed.pixel(3, 8)), qGreen(failed.pixel(3, 8))) << "red failure";
+    EXPECT_FALSE(model.data(model.index(0, 0), Qt::ToolTipRole).isValid());
+    EXPECT_EQ(model.data(model.index(1, 1), Qt::ToolTipRole).toString(), QString("why"));
+    EXPECT_EQ(model.flags(model.index(1, 0)), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QString());
+    EXPECT_TRUE(model.headerData(0, Qt::Horizontal).isValid());
+    EXPECT_FALSE(model.headerData(2, Qt::Horizontal).isValid());
+    EXPECT_FALSE(model.headerData(0, Qt::Vertical).isValid());
+}
+
+// A name holding markup is drawn as its characters: the same pixels as the
+// same text drawn plainly, not as bold text.
+TEST(ExportResultModelTest, NamesArePaintedAsPlainText)
+{
+    CExportResultModel model;
+    model.GetExportFileItemList().append(new CExportFileItem("<b>x</b>", true));
+    model.UpdateExportView();
+    CExportFileDelegate delegate;
+    QImage image(400, 30, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 315, 30);
+        delegate.paint(&painter, option, model.index(0, 0));
+    }
+    QImage expected(400, 30, QImage::Format_ARGB32);
+    expected.fill(Qt::white);
+    {
+        QPainter painter(&expected);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        QFont font(QStringLiteral("Microsoft YaHei"));
+        font.setPixelSize(12);
+        painter.setFont(font);
+        painter.setPen(QColor(102, 102, 102));
+        painter.drawText(QRect(QPoint(14, 29 - 21), QPoint(315 + 13, 29 - 2)), Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("<b>x</b>"));
+    }
+    EXPECT_EQ(image, expected);
+}
+
+TEST(ExportTaskWidgetTest, StartsAtZeroWithTheOpenButtonHidden)
+{
+    CExportTaskWidget page(nullptr);
+    EXPECT_EQ(page.findChild<QLabel*>("exportStatusLabel")->text(), g_qsExportStatusText.arg(0));
+    QLabel* name = page.findChild<QLabel*>("exportFileNameLabel");
+    EXPECT_EQ(name->text(), QString::fromUtf8("正在恢复：0"));
+    EXPECT_EQ(name->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(page.findChild<QPushButton*>("exportOpenButton")->isHidden());
+}
+
+// The callback runs on an engine thread: answered by the page's prompt while
+// the page lives, with cancel by its destructor when it is waiting then, and
+// with cancel at once when no page is left.
+TEST(ExportTaskWidgetTest, TheDisconnectedDriveCallbackNeverOutlivesThePage)
+{
+    std::atomic<unsigned> answer{99};
+    std::atomic<bool> answered{false};
+    auto ask = [&] {
+        return std::thread([&] {
+            answer = CExportTaskWidget::DriveOfflineCallBack();
+            answered = true;
+        });
+    };
+    {
+        CExportTaskWidget page(nullptr);
+        OnModalDialog([](QDialog* dialog) { dialog->done(1); });
+        std::thread engine = ask();
+        for (int i = 0; i < 500 && !answered; ++i) QTest::qWait(10);
+        engine.join();
+        EXPECT_EQ(answer, 2u) << "retry";
+    }
+    answered = false;
+    std::thread waiting;
+    {
+        CExportTaskWidget page(nullptr);
+        waiting = ask();
+        // The interface thread runs no events: the callback waits as it would
+        // while the page waits for the recovery task.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(answered);
+    }
+    waiting.join();
+    EXPECT_EQ(answer, 0u);
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "an answered request must not open the prompt";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(CExportTaskWidget::DriveOfflineCallBack(), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+}
+
+}  // namespace

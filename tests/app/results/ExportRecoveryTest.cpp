@@ -1,0 +1,660 @@
+// The recovery dialog over disks scanned by the process's scan driver: a
+// FAT32 and an NTFS volume made here. Checked items go through the engine's
+// recovery task, one file through the page's worker; the destination page
+// is checked against fake descriptions of where a folder lies.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QUrl>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include "CExportFileDialog.h"
+#include "CExportFileThread.h"
+#include "CExportPathSelectWidget.h"
+#include "CExportResultModel.h"
+#include "CExportTaskWidget.h"
+#include "CMessageDialog.h"
+#include "DiskImageTools.h"
+#include "ImageDiskScan.h"
+#include "ListRowRecord.h"
+#include "ModalDialog.h"
+#include "ProductAdapter/DRDestinationVolume.h"
+#include "RecordingOpener.h"
+#include "ProductAdapter/DRFacadeCalls.h"
+#include "ProductAdapter/DRSelection.h"
+#include "ProductAdapter/DRTreeItemData.h"
+#include "QListModelCommon.h"
+#include "QTreeItemModelEx.h"
+#include "RecoveryRun.h"
+#include "ScanDriverTestBed.h"
+#include "productadaptermac/DRSelectionTotalsHook.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+using namespace NORV;
+
+namespace {
+
+constexpr uint64_t kMiB = 1024 * 1024;
+constexpr uint64_t kVolumeBytes = 40 * kMiB;
+const char kDone[] = "数据恢复已完成";
+const char kProblems[] = "数据恢复已完成，导出过程可能存在异常";
+
+struct tagFixtureFile {
+    const char* name;
+    size_t bytes;
+    char seed;
+};
+// The block cases of the single-file copy: none, one whole block, a block and
+// a remainder, and one that publishes progress twice.
+const tagFixtureFile kFiles[] = {
+    {"zero.bin", 0, 'z'},
+    {"one.bin", kMiB, 'o'},
+    {"half.bin", kMiB + kMiB / 2, 'h'},
+    {"twelve.bin", 12 * kMiB, 't'},
+};
+constexpr unsigned kFileCount = 4;
+
+tagDestinationVolume g_destination;
+bool g_describable = true;
+std::string g_describedPath;
+
+bool DescribeAsGiven(const char* path, tagDestinationVolume& out)
+{
+    g_describedPath = path;
+    out = g_destination;
+    return g_describable;
+}
+
+// Where the fake description puts a folder.
+enum class ePlace { kElsewhere, kScannedImage, kNtfs, kNtfsOnScannedImage, kUnresolvable };
+
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+std::vector<CExportFileItem> Rows(CExportTaskWidget& page)
+{
+    std::vector<CExportFileItem> rows;
+    auto* model = static_cast<CExportResultModel*>(page.findChild<QTableView*>("exportResultTable")->model());
+    for (const CExportFileItem* item : model->GetExportFileItemList()) rows.push_back(*item);
+    return rows;
+}
+
+QString Status(CExportTaskWidget& page)
+{
+    return page.findChild<QLabel*>("exportStatusLabel")->text().remove(QRegularExpression("<[^>]*>"));
+}
+
+bool WaitFinished(CExportTaskWidget& page)
+{
+    QPushButton* open = page.findChild<QPushButton*>("exportOpenButton");
+    return QTest::qWaitFor([open] { return !open->isHidden(); }, 60000);
+}
+
+// Leaf name -> bytes of every file below root.
+std::map<std::string, std::string> LeavesBelow(const std::string& root)
+{
+    std::map<std::string, std::string> leaves;
+    for (const auto& file : FilesBelow(root)) leaves[file.first.substr(file.first.rfind('/') + 1)] = file.second;
+    return leaves;
+}
+
+class ExportRecoveryTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = new CTestFolder();
+        std::vector<std::string> paths;
+        for (const tagFixtureFile& file : kFiles)
+            paths.push_back(s_folder->Write(file.name, PatternFiller(file.bytes, file.seed)));
+        const std::string fatVolume = s_folder->File("fat32.img");
+        s_fatDisk = s_folder->File("fat-disk.img");
+        std::vector<std::string> copy = paths;
+        copy.push_back("::");
+        s_made = MakeFat32Image(fatVolume, kVolumeBytes, 512, 1) && RunMtool("mcopy", fatVolume, copy) &&
+                 MakeDiskAroundVolume(s_fatDisk, fatVolume, "c");
+        std::string images = s_fatDisk;
+        // The NTFS volume is written through ntfs-3g, where FUSE works.
+        const std::string ntfsVolume = s_folder->File("ntfs.img");
+        const std::string mountPoint = s_folder->File("mnt");
+        if (s_made && MakeNtfsImage(ntfsVolume, kVolumeBytes, 512, 4096, "NTVOL") &&
+            mkdir(mountPoint.c_str(), 0755) == 0) {
+            CFuseNtfsMount mount(ntfsVolume, mountPoint);
+            bool written = !mount.Path().empty();
+            for (const tagFixtureFile& file : kFiles)
+                if (file.bytes <= 2 * kMiB) written = written && CopyInto(mount.Path(), file);
+            s_ntfsMade = written && mount.Unmount() && MakeDiskAroundVolume(s_folder->File("ntfs-disk.img"), ntfsVolume, "7");
+            if (s_ntfsMade) images += ":" + s_folder->File("ntfs-disk.img");
+        }
+        for (const std::string& path : paths) std::remove(path.c_str());
+        std::remove(fatVolume.c_str());
+        std::remove(ntfsVolume.c_str());
+        setenv("TOLVAREC_DISK_IMAGES", images.c_str(), 1);
+    }
+    static bool CopyInto(const std::string& mount, const tagFixtureFile& file)
+    {
+        FILE* out = std::fopen((mount + "/" + file.name).c_str(), "wb");
+        if (!out) return false;
+        const std::string bytes = PatternFiller(file.bytes, file.seed);
+        const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+        return std::fclose(out) == 0 && ok;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_folder;
+        s_folder = nullptr;
+    }
+
+    void SetUp() override { ASSERT_TRUE(s_made) << "the image tools failed"; }
+
+    void TearDown() override
+    {
+        SetDestinationDescriber(nullptr);
+        g_describable = true;
+        IDataRecoveryScanDriver* driver = GetScanDrive();
+        if (!m_scanned) return;
+        m_list.StopReads();
+        driver->DeleteAllListItems(&m_list, 0, kListTypeFiles);
+        driver->DeleteAllListItems(&m_drives, 0, kListTypeFiles);
+        for (QTreeItemModelEx* tree : {&m_pathTree, &m_typeTree, &m_deletedTree}) driver->DeleteAllTreeItem(tree);
+        driver->UpdateFunctionStep(2, 1, &m_drives, nullptr, nullptr, nullptr, nullptr);
+    }
+
+    tagTreeListInfo Views()
+    {
+        tagTreeListInfo views;
+        views.pList = &m_list;
+        views.pPathTree = &m_pathTree;
+        views.pFileTypeTree = &m_typeTree;
+        views.pDeletedTree = &m_deletedTree;
+        return views;
+    }
+
+    // Scans the partition whose drive row starts with `prefix`.
+    bool Scan(const char* prefix)
+    {
+        IDataRecoveryScanDriver* driver = GetScanDrive();
+        driver->OnChooseButton(kChooseDeleted);
+        if (driver->GetDrives(&m_drives, [](void*) { return true; }, nullptr) != 0) return false;
+        char text[520] = {};
+        for (int row = 0; row < m_drives.GetItemCount(); ++row) {
+            std::memset(text, 0, sizeof(text));
+            m_drives.GetItemText(row, 0, text, 512);
+            if (std::string(text).rfind(prefix, 0) == 0) m_drives.m_nSelectItem = row;
+        }
+        if (m_drives.m_nSelectItem < 0) return false;
+        if (driver->UpdateFunctionStep(1, 2, &m_drives, nullptr, nullptr, nullptr, nullptr) != 1) return false;
+        for (E_TREE_TYPE type : {kTreePath, kTreeFileType, kTreeDeleted}) InitTree(nullptr, type, Views());
+        driver->StartScan(Views(), 0);
+        m_scanned = true;
+        return WaitForTaskEnd(*driver, kThreadScan);
+    }
+
+    // Visits every item of the path tree until visit answers true.
+    bool AnyPathItem(const std::function<bool(QStandardItem*)>& visit)
+    {
+        std::vector<QStandardItem*> stack = {m_pathTree.invisibleRootItem()};
+        while (!stack.empty()) {
+            QStandardItem* parent = stack.back();
+            stack.pop_back();
+            for (int i = 0; i < parent->rowCount(); ++i) {
+                stack.push_back(parent->child(i));
+                if (visit(parent->child(i))) return true;
+            }
+        }
+        return false;
+    }
+
+    // Ticks every item of the path tree and every file of its folders, as
+    // the tree's check boxes do.
+    void TickPathTree()
+    {
+        AnyPathItem([this](QStandardItem* item) {
+            m_pathTree.SetCheck(item, kItemChecked);
+            void* data = m_pathTree.GetItemData(item);
+            uint64_t word = 0;
+            if (!data || !GetTreePara(data, kTreePath, word)) return false;
+            auto* bits = static_cast<uint8_t*>(GetCheckState(data, kTreePath));
+            for (uint32_t b = 0; bits && b < CheckWordCount(word); ++b)
+                bits[b / 8] |= static_cast<uint8_t>(1u << (b % 8));
+            return false;
+        });
+    }
+
+    // The detail record of a file the scan found, from the folder listing
+    // that holds the fixture's files.
+    bool RecordOf(const std::string& name, tagSTD_FILEINFO& record)
+    {
+        IDataRecoveryScanDriver* driver = GetScanDrive();
+        return AnyPathItem([&](QStandardItem* item) {
+            driver->DeleteAllListItems(&m_list, 0, kListTypeFiles);
+            if (driver->StartShowTreeChild(item, kTreePath, Views(), 0) != 0 || !WaitForTaskEnd(*driver, kThreadListing))
+                return false;
+            for (int row = 0; row < m_list.GetItemCount(); ++row) {
+                if (m_list.data(m_list.index(row), QListModelCommon::kRoleName).toString().toStdString() != name)
+                    continue;
+                FileInfoFdt2Std(&record, RowRecordFileId(m_list.GetItemData(row)));
+                return true;
+            }
+            return false;
+        });
+    }
+
+    // Runs the progress page over the ticked tree into destination.
+    void RecoverChecked(CExportTaskWidget& page, const std::string& destination, unsigned fileCount)
+    {
+        page.Initialize(QString::fromStdString(destination), kTreePath, nullptr, &m_pathTree, &m_typeTree,
+                        &m_deletedTree, false, fileCount, nullptr, QString());
+        ASSERT_TRUE(WaitFinished(page));
+    }
+
+    void Describe(ePlace place)
+    {
+        struct stat image {};
+        ASSERT_EQ(stat(s_fatDisk.c_str(), &image), 0);
+        g_destination = tagDestinationVolume();
+        g_describable = place != ePlace::kUnresolvable;
+        const diskarb::StorageExtent onImage{image.st_dev, image.st_ino, 0, diskarb::StorageExtent::kToTheEnd};
+        const bool onScanned = place == ePlace::kScannedImage || place == ePlace::kNtfsOnScannedImage;
+        g_destination.storage = onScanned ? diskarb::StorageTrace{diskarb::eStorageKind::kTraced, {onImage}}
+                                          : diskarb::StorageTrace{diskarb::eStorageKind::kNoBlockDevice, {}};
+        if (place == ePlace::kNtfs || place == ePlace::kNtfsOnScannedImage) {
+            g_destination.described = true;
+            g_destination.fileSystem = 7;
+        }
+        SetDestinationDescriber(&DescribeAsGiven);
+    }
+
+    static CTestFolder* s_folder;
+    static bool s_made;
+    static bool s_ntfsMade;
+    static std::string s_fatDisk;
+
+    bool m_scanned = false;
+    QListModelCommon m_drives;
+    QListModelCommon m_list;
+    QTreeItemModelEx m_pathTree{kTreePath, false};
+    QTreeItemModelEx m_typeTree{kTreeFileType, false};
+    QTreeItemModelEx m_deletedTree{kTreeDeleted, false};
+};
+
+CTestFolder* ExportRecoveryTest::s_folder = nullptr;
+bool ExportRecoveryTest::s_made = false;
+bool ExportRecoveryTest::s_ntfsMade = false;
+std::string ExportRecoveryTest::s_fatDisk;
+
+// The dated folder below destination, with exactly one "/" before it.
+void ExpectDatedFolder(const std::string& destination, const QString& folder)
+{
+    std::string base = destination;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    const QRegularExpression shape("^" + QRegularExpression::escape(QString::fromStdString(base)) +
+                                   "/\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d/$");
+    EXPECT_TRUE(shape.match(folder).hasMatch()) << folder.toStdString();
+}
+
+}  // namespace
+
+TEST_F(ExportRecoveryTest, CheckedFilesComeBackIntoTheDatedFolder)
+{
+    struct tagCase {
+        const char* prefix;
+        const char* slash;
+        unsigned files;
+    };
+    // The NTFS volume holds the small files only.
+    const tagCase kCases[] = {{"(FAT32)", "", kFileCount}, {"(NTFS)", "/", 3}};
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.prefix);
+        if (std::string(c.prefix) == "(NTFS)" && !s_ntfsMade) {
+            std::printf("NTFS case skipped: FUSE does not work here\n");
+            continue;
+        }
+        TearDown();
+        ASSERT_TRUE(Scan(c.prefix));
+        TickPathTree();
+        // The count the results page passes: the engine's own total of the ticked files.
+        unsigned long long largest = 0, total = 0, maximum = 0;
+        unsigned int ticked = 0;
+        GetSelectionTotals()(largest, total, maximum, ticked, Views(), kTreePath, 0, 0);
+        EXPECT_GE(ticked, c.files);
+        CTestFolder destination;
+        CExportTaskWidget page(nullptr);
+        RecoverChecked(page, destination.Path() + c.slash, ticked);
+        ExpectDatedFolder(destination.Path(), page.GetFolder());
+        const std::map<std::string, std::string> written = LeavesBelow(page.GetFolder().toStdString());
+        for (const tagFixtureFile& file : kFiles) {
+            if (file.bytes > 2 * kMiB && c.files < kFileCount) continue;
+            EXPECT_EQ(written.count(file.name), 1u) << file.name;
+            if (written.count(file.name)) EXPECT_TRUE(written.at(file.name) == PatternFiller(file.bytes, file.seed)) << file.name;
+        }
+        const std::vector<CExportFileItem> rows = Rows(page);
+        EXPECT_EQ(rows.size(), ticked);
+        for (const CExportFileItem& row : rows) EXPECT_TRUE(row.GetSuccess()) << row.GetName().toStdString();
+        EXPECT_EQ(Status(page), Utf8(kDone));
+        EXPECT_TRUE(page.findChild<QLabel*>("exportFileNameLabel")->isHidden());
+    }
+}
+
+TEST_F(ExportRecoveryTest, OutcomesPastTheSlotsAreNotShownAndTellOfProblems)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    TickPathTree();
+    CTestFolder destination;
+    CExportTaskWidget page(nullptr);
+    RecoverChecked(page, destination.Path(), 2);
+    EXPECT_EQ(Rows(page).size(), 2u);
+    EXPECT_EQ(Status(page), Utf8(kProblems));
+}
+
+TEST_F(ExportRecoveryTest, RefusedOrUnusableDestinationsEndWithProblems)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    TickPathTree();
+    {
+        SCOPED_TRACE("the task refuses a folder on the scanned drive by itself");
+        Describe(ePlace::kScannedImage);
+        CTestFolder destination;
+        CExportTaskWidget page(nullptr);
+        RecoverChecked(page, destination.Path(), kFileCount);
+        const std::vector<CExportFileItem> rows = Rows(page);
+        EXPECT_EQ(rows.size(), kFileCount);
+        for (const CExportFileItem& row : rows) {
+            EXPECT_FALSE(row.GetSuccess());
+            EXPECT_EQ(row.GetReason(), Utf8("文件未能写入"));
+        }
+        EXPECT_TRUE(FilesBelow(destination.Path()).empty());
+        EXPECT_EQ(Status(page), Utf8(kProblems));
+        SetDestinationDescriber(nullptr);
+    }
+    {
+        SCOPED_TRACE("a folder that cannot be made");
+        CTestFolder destination;
+        const std::string file = destination.Write("plain", "x");
+        CExportTaskWidget page(nullptr);
+        page.Initialize(QString::fromStdString(file + "/below"), kTreePath, nullptr, &m_pathTree, &m_typeTree,
+                        &m_deletedTree, false, kFileCount, nullptr, QString());
+        const std::vector<CExportFileItem> rows = Rows(page);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].GetName(), Utf8("目标路径不存在"));
+        EXPECT_FALSE(rows[0].GetSuccess());
+        EXPECT_EQ(Status(page), Utf8(kProblems));
+        EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadRecover), kThreadStateNotRunning) << "nothing started";
+    }
+}
+
+TEST_F(ExportRecoveryTest, OneFileIsCopiedInBlocksAndPublishesProgressEveryFiveMiB)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    const std::map<std::string, std::vector<int>> kPublished = {
+        {"zero.bin", {100}}, {"one.bin", {100}}, {"half.bin", {100}}, {"twelve.bin", {41, 83, 100}}};
+    CTestFolder destination;
+    for (const tagFixtureFile& file : kFiles) {
+        SCOPED_TRACE(file.name);
+        tagSTD_FILEINFO record;
+        ASSERT_TRUE(RecordOf(file.name, record));
+        std::vector<int> published;
+        std::mutex lock;
+        CExportFileThread worker(nullptr, CDRUniqueFd(open(destination.Path().c_str(), O_RDONLY | O_DIRECTORY)),
+                                 &record);
+        QObject::connect(&worker, &CExportFileThread::signalPercentPublished, [&](int percent) {
+            std::lock_guard<std::mutex> hold(lock);
+            published.push_back(percent);
+        });
+        worker.start();
+        ASSERT_TRUE(worker.wait(60000));
+        EXPECT_TRUE(worker.IsSuccess()) << worker.GetFailure().toStdString();
+        EXPECT_EQ(published, kPublished.at(file.name));
+        EXPECT_TRUE(LeavesBelow(destination.Path())[file.name] == PatternFiller(file.bytes, file.seed));
+    }
+}
+
+TEST_F(ExportRecoveryTest, TheSingleFileFormShowsItsRowAndKeepsEarlierCopies)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    tagSTD_FILEINFO record;
+    ASSERT_TRUE(RecordOf("half.bin", record));
+    CTestFolder destination;
+    CExportTaskWidget page(nullptr);
+    page.Initialize(QString::fromStdString(destination.Path()), kTreePath, &m_list, &m_pathTree, &m_typeTree,
+                    &m_deletedTree, false, 1, &record, Utf8("/Docs  half.bin"));
+    ASSERT_TRUE(WaitFinished(page));
+    std::vector<CExportFileItem> rows = Rows(page);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].GetName(), Utf8("half.bin")) << "the record's leaf name, not the preview title";
+    EXPECT_TRUE(rows[0].GetSuccess());
+    EXPECT_EQ(Status(page), Utf8(kDone));
+    // A second recovery into the same folder (same second) keeps both.
+    const std::string folder = page.GetFolder().toStdString();
+    CExportFileThread again(nullptr, CDRUniqueFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY)), &record);
+    again.start();
+    ASSERT_TRUE(again.wait(60000));
+    EXPECT_EQ(again.GetFileName(), Utf8("half_Copy_(1).bin"));
+    const std::map<std::string, std::string> written = LeavesBelow(folder);
+    EXPECT_EQ(written.size(), 2u);
+    EXPECT_TRUE(written.at("half_Copy_(1).bin") == written.at("half.bin"));
+}
+
+TEST_F(ExportRecoveryTest, HostileNamesLandInsideTheFolder)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    tagSTD_FILEINFO record;
+    ASSERT_TRUE(RecordOf("one.bin", record));
+    const char* kNames[] = {"..", "../../escape.bin", ".", "", "a\\..\\..\\b.bin", "ctl\x01\x1f.bin",
+                            "<b>bold</b>.txt"};
+    CTestFolder root;
+    const std::string folder = root.File("inner");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    for (const char* name : kNames) {
+        SCOPED_TRACE(name);
+        tagSTD_FILEINFO hostile = record;
+        std::memset(hostile.name, 0, sizeof(hostile.name));
+        std::memcpy(hostile.name, name, std::strlen(name));
+        CExportFileThread worker(nullptr, CDRUniqueFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY)), &hostile);
+        worker.start();
+        ASSERT_TRUE(worker.wait(60000));
+        EXPECT_TRUE(worker.IsSuccess());
+    }
+    for (const auto& file : FilesBelow(root.Path())) EXPECT_EQ(file.first.rfind("inner/", 0), 0u) << file.first;
+    EXPECT_EQ(FilesBelow(folder).size(), sizeof(kNames) / sizeof(kNames[0]));
+}
+
+TEST_F(ExportRecoveryTest, ADamagedOrShortSingleCopyIsAFailedRow)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    tagSTD_FILEINFO record;
+    ASSERT_TRUE(RecordOf("half.bin", record));
+    // The record claims more than its stream holds: the copy comes out short.
+    record.size += kMiB;
+    CTestFolder destination;
+    CExportTaskWidget page(nullptr);
+    page.Initialize(QString::fromStdString(destination.Path()), kTreePath, &m_list, &m_pathTree, &m_typeTree,
+                    &m_deletedTree, false, 1, &record, Utf8("half.bin"));
+    ASSERT_TRUE(WaitFinished(page));
+    const std::vector<CExportFileItem> rows = Rows(page);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0].GetSuccess());
+    EXPECT_FALSE(rows[0].GetReason().isEmpty());
+    EXPECT_EQ(Status(page), Utf8(kProblems));
+}
+
+// A file-size limit stands for a full destination: writes past it fail.
+TEST_F(ExportRecoveryTest, AFullDestinationGivesFailedRows)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    TickPathTree();
+    tagSTD_FILEINFO record;
+    ASSERT_TRUE(RecordOf("one.bin", record));
+    rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = 512 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    CTestFolder destination;
+    std::vector<CExportFileItem> single;
+    std::vector<CExportFileItem> checked;
+    QString singleStatus;
+    QString checkedStatus;
+    {
+        CExportTaskWidget page(nullptr);
+        page.Initialize(QString::fromStdString(destination.Path()), kTreePath, &m_list, &m_pathTree, &m_typeTree,
+                        &m_deletedTree, false, 1, &record, Utf8("one.bin"));
+        if (WaitFinished(page)) single = Rows(page);
+        singleStatus = Status(page);
+    }
+    {
+        CExportTaskWidget page(nullptr);
+        page.Initialize(QString::fromStdString(destination.Path()), kTreePath, nullptr, &m_pathTree, &m_typeTree,
+                        &m_deletedTree, false, kFileCount, nullptr, QString());
+        if (WaitFinished(page)) checked = Rows(page);
+        checkedStatus = Status(page);
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_FALSE(single[0].GetSuccess());
+    EXPECT_EQ(single[0].GetReason(), Utf8("写入失败（目标磁盘可能已满）"));
+    EXPECT_EQ(singleStatus, Utf8(kProblems));
+    std::map<QString, bool> outcomes;
+    for (const CExportFileItem& row : checked) outcomes[row.GetName()] = row.GetSuccess();
+    EXPECT_EQ(outcomes, (std::map<QString, bool>{{"zero.bin", true}, {"one.bin", false}, {"half.bin", false},
+                                                 {"twelve.bin", false}}));
+    EXPECT_EQ(checkedStatus, Utf8(kProblems));
+}
+
+TEST_F(ExportRecoveryTest, ClosingTheDialogWaitsForTheRecoveryTask)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    TickPathTree();
+    CTestFolder destination;
+    Describe(ePlace::kElsewhere);
+    auto* dialog = new CExportFileDialog(nullptr);
+    dialog->Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, 15 * kMiB, false, kFileCount,
+                       false);
+    dialog->slotExportBtnClicked(QString::fromStdString(destination.Path()));
+    ASSERT_NE(dialog->GetTaskPage(), nullptr);
+    delete dialog;
+    EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadRecover), kThreadStateNotRunning);
+}
+
+TEST_F(ExportRecoveryTest, TheDestinationPageStatusTable)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    struct tagCase {
+        const char* why;
+        const char* typed;
+        ePlace place;
+        int status;
+        bool confirmEnabled;
+    };
+    const tagCase kCases[] = {
+        {"empty", "", ePlace::kElsewhere, CExportPathSelectWidget::kStatusEmpty, false},
+        {"the scanned partition", "/media/scanned/out", ePlace::kScannedImage,
+         CExportPathSelectWidget::kStatusScannedDrive, true},
+        {"NTFS", "/media/ntfs/out", ePlace::kNtfs, CExportPathSelectWidget::kStatusNtfs, false},
+        {"NTFS wins over the scanned partition", "/media/x", ePlace::kNtfsOnScannedImage,
+         CExportPathSelectWidget::kStatusNtfs, false},
+        {"nothing resolves", "/nowhere/at/all", ePlace::kUnresolvable, CExportPathSelectWidget::kStatusScannedDrive,
+         true},
+        {"any other folder", "/media/usb/out", ePlace::kElsewhere, CExportPathSelectWidget::kStatusUsable, true},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        Describe(c.place);
+        CExportPathSelectWidget page(nullptr);
+        page.Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, kMiB + kMiB / 2, false);
+        page.findChild<QLineEdit*>("exportPathEdit")->setText(Utf8(c.typed));
+        EXPECT_EQ(page.GetStatus(), c.status);
+        EXPECT_EQ(page.findChild<QPushButton*>("exportConfirmButton")->isEnabled(), c.confirmEnabled);
+        QLabel* needed = page.findChild<QLabel*>("exportNeededLabel");
+        EXPECT_EQ(needed->isHidden(), c.status != CExportPathSelectWidget::kStatusUsable);
+        if (c.status == CExportPathSelectWidget::kStatusUsable) EXPECT_EQ(needed->text(), Utf8("所需空间：1.50 MB"));
+        QSignalSpy confirmed(&page, &CExportPathSelectWidget::signalExportBtnClicked);
+        if (c.status == CExportPathSelectWidget::kStatusScannedDrive) {
+            bool asked = false;
+            OnModalDialog([&asked](QDialog* box) {
+                asked = qobject_cast<CMessageDialog*>(box) != nullptr;
+                box->done(1);
+            });
+            page.slotExportBtnClicked(false);
+            EXPECT_TRUE(asked);
+            EXPECT_EQ(confirmed.count(), 0) << "nothing starts";
+        } else if (c.confirmEnabled) {
+            page.slotExportBtnClicked(false);
+            ASSERT_EQ(confirmed.count(), 1);
+            EXPECT_EQ(confirmed.at(0).at(0).toString(), Utf8(c.typed));
+        }
+    }
+}
+
+TEST_F(ExportRecoveryTest, TypedBackslashesAreUsedAsSlashes)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    Describe(ePlace::kElsewhere);
+    CExportPathSelectWidget page(nullptr);
+    page.Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, 1, false);
+    QLineEdit* edit = page.findChild<QLineEdit*>("exportPathEdit");
+    edit->setText(Utf8("/media\\usb\\out"));
+    EXPECT_EQ(g_describedPath, "/media/usb/out");
+    EXPECT_EQ(edit->text(), Utf8("/media\\usb\\out"));
+    QSignalSpy confirmed(&page, &CExportPathSelectWidget::signalExportBtnClicked);
+    page.slotExportBtnClicked(false);
+    ASSERT_EQ(confirmed.count(), 1);
+    EXPECT_EQ(confirmed.at(0).at(0).toString(), Utf8("/media/usb/out"));
+}
+
+// As a user goes: a folder typed into the destination page, confirmed, the
+// recovery watched, and the open button that shows the dated folder (its
+// blank percent-encoded) and closes the dialog with 1.
+TEST_F(ExportRecoveryTest, FromTheDestinationToTheOpenedFolder)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    TickPathTree();
+    unsigned long long largest = 0, total = 0, maximum = 0;
+    unsigned int ticked = 0;
+    GetSelectionTotals()(largest, total, maximum, ticked, Views(), kTreePath, 0, 0);
+    CRecordingOpener opener;
+    opener.SetInvokingUser();
+    setenv("TOLVAREC_URL_OPENER", opener.Script().c_str(), 1);
+    CTestFolder destination;
+    chmod(destination.Path().c_str(), 0777);
+    auto* dialog = new CExportFileDialog(nullptr);
+    dialog->Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, total, false, ticked, false);
+    QString folder;
+    OnModalDialog(
+        [&](QDialog* shown) {
+            auto* page = shown->findChild<CExportPathSelectWidget*>();
+            QTest::keyClicks(page->findChild<QLineEdit*>("exportPathEdit"),
+                             QString::fromStdString(destination.Path() + "/new"));
+            QTest::mouseClick(page->findChild<QPushButton*>("exportConfirmButton"), Qt::LeftButton);
+            CExportTaskWidget* progress = dialog->GetTaskPage();
+            ASSERT_NE(progress, nullptr);
+            ASSERT_TRUE(WaitFinished(*progress));
+            EXPECT_EQ(Status(*progress), Utf8(kDone));
+            folder = progress->GetFolder();
+            QTest::mouseClick(progress->findChild<QPushButton*>("exportOpenButton"), Qt::LeftButton);
+        },
+        20000);
+    EXPECT_EQ(dialog->exec(), 1);
+    unsetenv("TOLVAREC_URL_OPENER");
+    unsetenv("SUDO_UID");
+    ExpectDatedFolder(destination.Path() + "/new", folder);
+    const std::vector<std::string> lines = opener.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], QUrl::fromLocalFile(folder).toEncoded().toStdString());
+    EXPECT_NE(lines[2].find("%20"), std::string::npos);
+    EXPECT_EQ(LeavesBelow(folder.toStdString()).size(), ticked);
+}

@@ -1,0 +1,70 @@
+// Pictures of the recovery dialog: the destination page in each status and
+// the progress page with rows, with a few pixel probes so a blank or cut-off
+// picture fails.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTableView>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "CExportFileDialog.h"
+#include "CExportPathSelectWidget.h"
+#include "CExportResultModel.h"
+#include "CExportTaskWidget.h"
+#include "Screenshot.h"
+
+namespace {
+
+const QColor kCaution(245, 154, 35);
+const QColor kSuccess(46, 184, 92);
+const QColor kFailure(255, 79, 79);
+const QColor kText(0, 0, 0);
+
+TEST(ExportScreenshotTest, DestinationPageInEachStatus)
+{
+    struct Case {
+        const char* name;
+        int status;
+        bool caution;
+    };
+    const Case kCases[] = {{"export-destination-empty", 0, true},
+                           {"export-destination-scanned-drive", 2, true},
+                           {"export-destination-ntfs", 4, true},
+                           {"export-destination-usable", 5, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto* dialog = new CExportFileDialog(nullptr);
+        CExportPathSelectWidget* page = dialog->GetPathPage();
+        page->InnerChangeStatus(c.status);
+        dialog->show();
+        QTest::qWait(50);
+        const QImage image = GrabScreenshot(dialog, c.name);
+        const QRect content(0, 40, image.width(), image.height() - 40);
+        EXPECT_EQ(HasColourNear(image, content, kCaution, 30), c.caution) << "caution icon";
+        EXPECT_TRUE(HasColourNear(image, content, kText, 120)) << "no text";
+        EXPECT_GE(image.width(), 410);
+        delete dialog;
+    }
+}
+
+TEST(ExportScreenshotTest, ProgressPageWithRows)
+{
+    CExportTaskWidget page(nullptr);
+    page.resize(400, 280);
+    auto* model = static_cast<CExportResultModel*>(page.findChild<QTableView*>("exportResultTable")->model());
+    model->GetExportFileItemList().append(new CExportFileItem("IMG_0001.jpg", true));
+    model->GetExportFileItemList().append(new CExportFileItem("报告 2023 最终版.docx", true));
+    model->GetExportFileItemList().append(
+        new CExportFileItem("a-very-long-name-that-is-elided-in-the-middle-of-the-table-cell.mov", false, "x"));
+    model->UpdateExportView();
+    page.InnerExportFinished(false);
+    page.show();
+    QTest::qWait(50);
+    const QImage image = GrabScreenshot(&page, "export-progress-rows");
+    EXPECT_TRUE(HasColourNear(image, QRect(300, 60, 100, 200), kSuccess, 40)) << "no success icon";
+    EXPECT_TRUE(HasColourNear(image, QRect(300, 60, 100, 200), kFailure, 40)) << "no failure icon";
+    EXPECT_TRUE(HasColourNear(image, QRect(0, 60, 300, 200), QColor(102, 102, 102), 30)) << "no names";
+}
+
+}  // namespace
