@@ -1,14 +1,40 @@
 #include "ModePageDisks.h"
 
+#include <sys/stat.h>
+
+#include <QTest>
+
+#include <cstdlib>
 #include <memory>
 
+#include "CBaseModeWidget.h"
 #include "DiskImageTools.h"
 #include "ImageDiskScan.h"
+#include "ProductAdapter/DRDestinationVolume.h"
 #include "diskarb/DiskCatalog.h"
 
 namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
+constexpr uint64_t kSecondPartitionStartBytes = 86016ull * 512;
+constexpr uint64_t kSecondPartitionBytes = 8192ull * 512;
+
+std::string g_boundFolder;
+std::string g_fixedDisk;
+
+bool DescribeDeclared(const char* path, NORV::tagDestinationVolume& out)
+{
+    struct stat image {};
+    if (g_boundFolder.empty() || std::string(path).rfind(g_boundFolder, 0) != 0 ||
+        ::stat(g_fixedDisk.c_str(), &image) != 0) {
+        out.storage = diskarb::StorageTrace{diskarb::eStorageKind::kNoBlockDevice, {}};
+        return true;
+    }
+    const diskarb::StorageExtent extent{static_cast<uint64_t>(image.st_dev), static_cast<uint64_t>(image.st_ino),
+                                        kSecondPartitionStartBytes, kSecondPartitionBytes};
+    out.storage = diskarb::StorageTrace{diskarb::eStorageKind::kTraced, {extent}};
+    return true;
+}
 
 // The catalog of the images alone, the stick's disk and slices ejectable.
 class CStickCatalog : public diskarb::IDiskCatalog {
@@ -92,6 +118,32 @@ void OfferDisks(const CTestFolder& folder, const std::vector<std::string>& image
         [roots, removable] { return std::make_shared<const CStickCatalog>(roots, removable); });
 }
 
+void DeclareFolderOnSecondPartition(const std::string& fixedDisk, const std::string& folder)
+{
+    g_fixedDisk = fixedDisk;
+    g_boundFolder = folder;
+    NORV::SetDestinationDescriber(&DescribeDeclared);
+}
+
+CHomeOnSecondPartition::CHomeOnSecondPartition(const CTestFolder& folder, const std::string& fixedDisk)
+    : m_home(folder.File("home"))
+{
+    DeclareFolderOnSecondPartition(fixedDisk, m_home);
+    if (const char* home = std::getenv("HOME")) {
+        m_keptHome = home;
+        m_hadHome = true;
+    }
+    setenv("HOME", m_home.c_str(), 1);
+}
+
+CHomeOnSecondPartition::~CHomeOnSecondPartition()
+{
+    if (m_hadHome)
+        setenv("HOME", m_keptHome.c_str(), 1);
+    else
+        unsetenv("HOME");
+}
+
 CTestFolder* CModePageDisksTest::s_folder = nullptr;
 tagModePageDisks CModePageDisksTest::s_disks;
 bool CModePageDisksTest::s_made = false;
@@ -107,6 +159,23 @@ void CModePageDisksTest::TearDownTestSuite()
     diskarb::SetMachineDiskCatalogs(nullptr);
     delete s_folder;
     s_folder = nullptr;
+}
+
+void CModePageDisksTest::SetUp()
+{
+    ASSERT_TRUE(s_made) << "the disk images could not be made";
+    DeclareFolderOnSecondPartition(s_disks.fixedDisk, std::string());
+}
+
+void CModePageDisksTest::TearDown()
+{
+    NORV::SetDestinationDescriber(nullptr);
+}
+
+bool CModePageDisksTest::Load(CBaseModeWidget& page)
+{
+    page.Initialize();
+    return QTest::qWaitFor([&] { return page.IsLoaded(); }, 20000);
 }
 
 void CModePageDisksTest::Offer(const std::vector<std::string>& images, bool withStick)

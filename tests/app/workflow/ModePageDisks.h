@@ -11,6 +11,8 @@
 
 #include "TestFolder.h"
 
+class CBaseModeWidget;
+
 struct tagModePageDisks {
     std::string fixedDisk;  // MBR, seven partitions
     std::string bareVolume;  // exFAT without a table
@@ -24,12 +26,37 @@ bool MakeModePageDisks(const CTestFolder& folder, tagModePageDisks& disks);
 // them) is removable. Call before the drives are listed.
 void OfferDisks(const CTestFolder& folder, const std::vector<std::string>& images, const std::string& removable);
 
+// From now on the engine finds folders below `folder` on the fixed disk's
+// second partition (its row 1) and every other path on no block device; an
+// empty folder declares none.
+void DeclareFolderOnSecondPartition(const std::string& fixedDisk, const std::string& folder);
+
+// While alive, HOME is a folder the engine finds on the fixed disk's second
+// partition, so a page built meanwhile binds its desktop there.
+class CHomeOnSecondPartition {
+public:
+    CHomeOnSecondPartition(const CTestFolder& folder, const std::string& fixedDisk);
+    ~CHomeOnSecondPartition();
+    CHomeOnSecondPartition(const CHomeOnSecondPartition&) = delete;
+    CHomeOnSecondPartition& operator=(const CHomeOnSecondPartition&) = delete;
+    const std::string& Path() const { return m_home; }
+
+private:
+    std::string m_home;
+    std::string m_keptHome;
+    bool m_hadHome = false;
+};
+
 // The disks made once for a test program; each case offers those it needs.
 class CModePageDisksTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
-    void SetUp() override { ASSERT_TRUE(s_made) << "the disk images could not be made"; }
+    // No folder lies on a listed partition unless a case declares one.
+    void SetUp() override;
+    void TearDown() override;
+    // Starts the page's listing and waits for it; false when it did not end in time.
+    static bool Load(CBaseModeWidget& page);
     // The engine lists exactly these images from now on, the stick removable.
     static void Offer(const std::vector<std::string>& images, bool withStick);
 

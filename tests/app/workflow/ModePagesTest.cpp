@@ -14,10 +14,6 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include <sys/stat.h>
-
-#include <cstdlib>
-
 #include "CBaseModeWidget.h"
 #include "CCustomSelectItemWidget.h"
 #include "CDeepModeWidget.h"
@@ -36,47 +32,12 @@
 
 namespace {
 
-constexpr uint64_t kSecondPartitionStartBytes = 86016ull * 512;
-constexpr uint64_t kSecondPartitionBytes = 8192ull * 512;
-
-// Folders the test declares to lie on the second partition of the fixed disk.
-std::string g_boundFolder;
-std::string g_fixedDisk;
-
-bool DescribeDeclared(const char* path, NORV::tagDestinationVolume& out)
-{
-    struct stat image {};
-    if (g_boundFolder.empty() || std::string(path).rfind(g_boundFolder, 0) != 0 ||
-        ::stat(g_fixedDisk.c_str(), &image) != 0) {
-        out.storage = diskarb::StorageTrace{diskarb::eStorageKind::kNoBlockDevice, {}};
-        return true;
-    }
-    const diskarb::StorageExtent extent{static_cast<uint64_t>(image.st_dev), static_cast<uint64_t>(image.st_ino),
-                                        kSecondPartitionStartBytes, kSecondPartitionBytes};
-    out.storage = diskarb::StorageTrace{diskarb::eStorageKind::kTraced, {extent}};
-    return true;
-}
-
 class ModePagesTest : public CModePageDisksTest {
 protected:
     static void SetUpTestSuite()
     {
         CModePageDisksTest::SetUpTestSuite();
-        g_fixedDisk = s_disks.fixedDisk;
         QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    }
-    void SetUp() override
-    {
-        CModePageDisksTest::SetUp();
-        NORV::SetDestinationDescriber(&DescribeDeclared);
-        g_boundFolder.clear();
-    }
-    void TearDown() override { NORV::SetDestinationDescriber(nullptr); }
-
-    static bool Load(CBaseModeWidget& page)
-    {
-        page.Initialize();
-        return QTest::qWaitFor([&] { return page.IsLoaded(); }, 20000);
     }
     static QTableWidget* Table(QWidget& page, int index)
     {
@@ -208,18 +169,13 @@ TEST_F(ModePagesTest, FolderChooserCancelledAndSameFolderAgain)
 TEST_F(ModePagesTest, CommonAreasBindToThePartitionHoldingTheirFolder)
 {
     Offer({s_disks.fixedDisk}, false);
-    const std::string home = s_folder->File("home");
-    g_boundFolder = home;
-    const char* oldHome = std::getenv("HOME");
-    const std::string keptHome = oldHome ? oldHome : "";
-    setenv("HOME", home.c_str(), 1);
+    const CHomeOnSecondPartition home(*s_folder, s_disks.fixedDisk);
     CQuickModeWidget page(nullptr, 0);
-    if (!keptHome.empty()) setenv("HOME", keptHome.c_str(), 1);
     QSignalSpy next(&page, &CBaseModeWidget::signalNextEnable);
     ASSERT_TRUE(Load(page));
     EXPECT_EQ(page.GetTiles()[0]->GetItemIndex(), 1) << "the desktop lies on the second partition";
     auto* custom = qobject_cast<CCustomSelectItemWidget*>(page.GetTiles()[2]);
-    custom->SetChosenPath(QString::fromStdString(home + "/photos"));
+    custom->SetChosenPath(QString::fromStdString(home.Path() + "/photos"));
     page.slotCustomAreaChange(custom);
     EXPECT_EQ(custom->GetItemIndex(), 1) << "a folder on a listed partition";
     custom->SetChosenPath("/proc");
