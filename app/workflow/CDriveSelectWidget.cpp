@@ -21,6 +21,7 @@
 #include "Log4z.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ScanRecordQuery.h"
+#include "ShellWidgetSupport.h"
 
 namespace {
 
@@ -51,8 +52,9 @@ CDriveSelectWidget::CDriveSelectWidget(QWidget* parent, int recoveryMode, int sc
       m_fileTypeFlag(fileTypeFlag),
       m_completeScanBox(new QCheckBox(this)),
       m_startButton(new QPushButton(QStringLiteral("开始扫描"), this)),
-      m_refreshButton(new CIconTextButton(this, ICON_TEXT_PLAIN, QStringLiteral("刷新"), "/Resources/icon_refresh.png",
-                                          "/Resources/icon_refresh.png")),
+      m_refreshButton(new CIconTextButton(this, ICON_TEXT_PLAIN, QStringLiteral("刷新"),
+                                          ShellResourcePath("/Resources/icon_refresh.png"),
+                                          ShellResourcePath("/Resources/icon_refresh.png"))),
       m_modeHost(new QVBoxLayout),
       m_titleLabel(new QLabel(Markup(18, "#1A1A1A", QStringLiteral("选择原数据存储位置")), this)),
       m_sceneLink(new CHyperlinkLabel(this)),

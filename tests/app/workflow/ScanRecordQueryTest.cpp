@@ -50,7 +50,8 @@ protected:
         m_written << name;
         return name;
     }
-    QString Drive(const char* name) const { return QString::fromUtf8(name) + m_tag; }
+    // The tag leads, so one drive's name can begin another's.
+    QString Drive(const char* name) const { return m_tag + QString::fromUtf8(name); }
 
     QString m_tag;
     qint64 m_now = 0;
@@ -73,7 +74,7 @@ TEST_F(ScanRecordQueryTest, RecordsAreOfferedWithinTwoDaysOfTheirLastRead)
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
-        const QString drive = Drive("disk7s1-") + QString::number(c.readSecondsAgo);
+        const QString drive = Drive("disk7s") + QString::number(c.readSecondsAgo);
         const QString name = Write(ScanRecordKey(drive), "-c.tvr", c.readSecondsAgo);
         QString found;
         EXPECT_EQ(QueryScanResult(drive, found), c.offered);
@@ -89,10 +90,10 @@ TEST_F(ScanRecordQueryTest, OnlyCompleteRecordsOfTheSameDriveAreOffered)
     ASSERT_TRUE(QueryScanResult(colon, found)) << "a drive with a colon is looked up with its key";
     EXPECT_TRUE(found.startsWith(Drive("(C-)") + "-2026-03-01 at-"));
 
-    Write(Drive("disk2s10-"), "-c.tvr", kHour);
-    EXPECT_FALSE(QueryScanResult(Drive("disk2s1-"), found)) << "another drive whose name begins the same";
-    Write(Drive("disk3s1-"), "-h.tvr", kHour);
-    EXPECT_FALSE(QueryScanResult(Drive("disk3s1-"), found)) << "a stopped scan";
+    Write(Drive("disk2s10"), "-c.tvr", kHour);
+    EXPECT_FALSE(QueryScanResult(Drive("disk2s1"), found)) << "another drive whose name begins the same";
+    Write(Drive("disk3s1"), "-h.tvr", kHour);
+    EXPECT_FALSE(QueryScanResult(Drive("disk3s1"), found)) << "a stopped scan";
     for (const char* area : {"桌面", "回收站", "自定义位置"}) {
         SCOPED_TRACE(area);
         Write(QString::fromUtf8(area), "-c.tvr", kHour);
@@ -103,11 +104,11 @@ TEST_F(ScanRecordQueryTest, OnlyCompleteRecordsOfTheSameDriveAreOffered)
 
 TEST_F(ScanRecordQueryTest, TheNewestRecordIsOfferedFirst)
 {
-    const QString key = ScanRecordKey(Drive("disk4s2-"));
+    const QString key = ScanRecordKey(Drive("disk4s2"));
     for (const char* time : {"2026-03-01 at-10-20-30", "2026-03-02 at-08-00-00", "2026-02-28 at-23-59-59"})
         Write(key, "-c.tvr", kHour, time);
     QString found;
-    ASSERT_TRUE(QueryScanResult(Drive("disk4s2-"), found));
+    ASSERT_TRUE(QueryScanResult(Drive("disk4s2"), found));
     EXPECT_EQ(found, key + "-2026-03-02 at-08-00-00-c.tvr");
     EXPECT_EQ(GetStrTime2Tm(found), QDateTime(QDate(2026, 3, 2), QTime(8, 0, 0)));
     EXPECT_FALSE(GetStrTime2Tm("notes.txt").isValid());
