@@ -53,18 +53,6 @@ void SetCell(QTableWidget* table, int row, int column, const QString& text)
     table->setItem(row, column, item);
 }
 
-bool ReadRow(QListModelCommon* list, int row, bool found, tagDiskPartitionInfo& info)
-{
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    void* data = list ? list->GetItemData(row) : nullptr;
-    if (!driver || !data) return false;
-    info = tagDiskPartitionInfo{};
-    info.deviceIndex = -1;
-    info.partitionIndex = -1;
-    driver->GetDiskPartitionInfo(data, &info, found);
-    return true;
-}
-
 }  // namespace
 
 CPartionModeWidget::CPartionModeWidget(QWidget* parent)
@@ -231,7 +219,7 @@ void CPartionModeWidget::slotRefershDriveThreadFinished()
     if (!BeginFilling()) return;
     for (int i = 0; i < m_list->GetItemCount(); ++i) {
         tagDiskPartitionInfo info{};
-        if (!ReadRow(m_list, i, false, info)) continue;
+        if (!ReadPartitionInfo(i, info)) continue;
         m_diskTable->setRowCount(i + 1);
         SetCell(m_diskTable, i, 0, ProcDiskName(info.name));
         SetRowIcon(m_diskTable, i, false);
@@ -252,18 +240,27 @@ void CPartionModeWidget::slotRefershDriveThreadFinished()
     }
 }
 
+void CPartionModeWidget::ClearChoice(QTableWidget* table, int& chosenRow)
+{
+    SetRowIcon(table, chosenRow, false);
+    chosenRow = -1;
+    table->setCurrentItem(nullptr);
+}
+
+bool CPartionModeWidget::MoveChoice(QTableWidget* table, int& chosenRow, int row)
+{
+    if (row == chosenRow) return false;
+    if (chosenRow >= 0) SetRowIcon(table, chosenRow, false);
+    chosenRow = row;
+    SetRowIcon(table, row, true);
+    table->setCurrentCell(row, 0);
+    return true;
+}
+
 void CPartionModeWidget::slotDiskItemSelectionClick(int row, int)
 {
-    if (m_chosenFoundRow >= 0) {
-        SetRowIcon(m_foundTable, m_chosenFoundRow, false);
-        m_chosenFoundRow = -1;
-        m_foundTable->setCurrentItem(nullptr);
-    }
-    if (row == m_chosenDiskRow) return;
-    if (m_chosenDiskRow >= 0) SetRowIcon(m_diskTable, m_chosenDiskRow, false);
-    m_chosenDiskRow = row;
-    SetRowIcon(m_diskTable, row, true);
-    m_diskTable->setCurrentCell(row, 0);
+    if (m_chosenFoundRow >= 0) ClearChoice(m_foundTable, m_chosenFoundRow);
+    if (!MoveChoice(m_diskTable, m_chosenDiskRow, row)) return;
     m_searchButton->setEnabled(true);
     emit signalRefreshStateChange(false, true);
 }
@@ -272,16 +269,9 @@ void CPartionModeWidget::slotDriveItemSelectionClick(int row, int)
 {
     if (m_chosenDiskRow >= 0) {
         m_searchButton->setEnabled(false);
-        SetRowIcon(m_diskTable, m_chosenDiskRow, false);
-        m_chosenDiskRow = -1;
-        m_diskTable->setCurrentItem(nullptr);
+        ClearChoice(m_diskTable, m_chosenDiskRow);
     }
-    if (row == m_chosenFoundRow) return;
-    if (m_chosenFoundRow >= 0) SetRowIcon(m_foundTable, m_chosenFoundRow, false);
-    m_chosenFoundRow = row;
-    SetRowIcon(m_foundTable, row, true);
-    m_foundTable->setCurrentCell(row, 0);
-    emit signalRefreshStateChange(false, false);
+    if (MoveChoice(m_foundTable, m_chosenFoundRow, row)) emit signalRefreshStateChange(false, false);
 }
 
 void CPartionModeWidget::ReleaseFoundModel()
@@ -347,7 +337,7 @@ QString CPartionModeWidget::FoundPartitionName(const char* name, int row)
 void CPartionModeWidget::FillFoundRow(int row)
 {
     tagDiskPartitionInfo info{};
-    if (!ReadRow(m_foundList, row, true, info)) return;
+    if (!ReadListRowInfo(m_foundList, row, true, info)) return;
     SetCell(m_foundTable, row, 0, FoundPartitionName(info.name, row));
     SetRowIcon(m_foundTable, row, false);
     SetCell(m_foundTable, row, 1, SizeText(info.size));

@@ -42,6 +42,10 @@ public slots:
 private:
     static void SetUpTable(QTableWidget* table, const std::vector<std::pair<const char*, int>>& columns);
     void SetRowIcon(QTableWidget* table, int row, bool chosen);
+    // The chosen row of a table back to the normal icon, none chosen.
+    void ClearChoice(QTableWidget* table, int& chosenRow);
+    // Makes row the chosen one of the table; false when it already was.
+    bool MoveChoice(QTableWidget* table, int& chosenRow, int row);
     void FillFoundRow(int row);
     // A found partition's name: the searched disk's prefix, or its own row's number when nameless.
     QString FoundPartitionName(const char* name, int row);

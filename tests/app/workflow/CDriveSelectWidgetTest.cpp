@@ -33,6 +33,27 @@ namespace {
 constexpr int kHome = 6;
 constexpr int kWizard = 7;
 
+// What the controller reads from the page after code 4.
+struct tagDriveInfo {
+    QListModelCommon* disks = nullptr;
+    QListModelCommon* drives = nullptr;
+    int item = -1;
+    int value = 0;
+    bool rescan = false;
+    int mode = -1;
+    QString name;
+    bool useRecord = false;
+    QString record;
+
+    static tagDriveInfo Of(CDriveSelectWidget& page)
+    {
+        tagDriveInfo i;
+        page.GetSelectDriveInfo(i.disks, i.drives, i.item, i.value, i.rescan, i.mode, i.name, i.useRecord, i.record,
+                                true);
+        return i;
+    }
+};
+
 class CDriveSelectWidgetTest : public CModePageDisksTest {
 protected:
     static void SetUpTestSuite()
@@ -111,7 +132,9 @@ TEST_F(CDriveSelectWidgetTest, EachSceneAndModeHostsItsModePage)
         page.Initialize();
         CBaseModeWidget* mode = page.GetModePage();
         ASSERT_EQ(mode != nullptr, c.page != nullptr);
-        if (mode) EXPECT_STREQ(mode->metaObject()->className(), c.page);
+        if (mode) {
+            EXPECT_STREQ(mode->metaObject()->className(), c.page);
+        }
         EXPECT_EQ(Shown(page, "深度恢复"), c.deepLink);
         EXPECT_EQ(Shown(page, "刷新后仍无法找到你的设备？试试"), c.deepLink);
         EXPECT_EQ(Shown(page, "如果您不想使用向导模式"), c.wizardFace);
@@ -119,8 +142,12 @@ TEST_F(CDriveSelectWidgetTest, EachSceneAndModeHostsItsModePage)
         EXPECT_TRUE(page.findChild<QPushButton*>("btBackHomePage")->isVisibleTo(&page));
         EXPECT_EQ(StartButton(page)->text(), QString::fromUtf8("开始扫描"));
         EXPECT_FALSE(page.findChild<QCheckBox*>("driveSelectCheckbox")->isVisibleTo(&page));
-        if (mode && c.mode == 3) EXPECT_EQ(mode->GetTiles().size(), 1u) << "the recycle-bin page: desktop only";
-        if (mode && c.mode == 0) EXPECT_EQ(mode->GetTiles().size(), 3u) << "the deleted-files page: three areas";
+        if (mode && c.mode == 3) {
+            EXPECT_EQ(mode->GetTiles().size(), 1u) << "the recycle-bin page: desktop only";
+        }
+        if (mode && c.mode == 0) {
+            EXPECT_EQ(mode->GetTiles().size(), 3u) << "the deleted-files page: three areas";
+        }
         page.Uninitialize(true);
     }
 }
@@ -161,22 +188,13 @@ TEST_F(CDriveSelectWidgetTest, FormattedNextAsksTheFormerFileSystem)
     page.slotNextBtnClicked(false);
     ASSERT_EQ(codes.size(), 1);
     EXPECT_EQ(codes.first().at(0).toInt(), 4);
-    QListModelCommon* disks = nullptr;
-    QListModelCommon* drives = nullptr;
-    int item = -1;
-    int value = 0;
-    bool rescan = true;
-    int mode = -1;
-    QString name;
-    bool useRecord = true;
-    QString record;
-    page.GetSelectDriveInfo(disks, drives, item, value, rescan, mode, name, useRecord, record, true);
-    EXPECT_EQ(value, 253);
-    EXPECT_EQ(mode, 1);
-    EXPECT_FALSE(rescan);
-    EXPECT_FALSE(useRecord);
-    EXPECT_GE(item, 0);
-    EXPECT_NE(drives, nullptr);
+    const tagDriveInfo info = tagDriveInfo::Of(page);
+    EXPECT_EQ(info.value, 253);
+    EXPECT_EQ(info.mode, 1);
+    EXPECT_FALSE(info.rescan);
+    EXPECT_FALSE(info.useRecord);
+    EXPECT_GE(info.item, 0);
+    EXPECT_NE(info.drives, nullptr);
     page.Uninitialize(true);
 }
 
@@ -198,19 +216,10 @@ TEST_F(CDriveSelectWidgetTest, ARescanStartsByItselfOnlyOnTheDriveItRemembers)
     page.Initialize();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !codes.isEmpty(); }, 20000));
     EXPECT_EQ(codes.first().at(0).toInt(), 4);
-    QListModelCommon* disks = nullptr;
-    QListModelCommon* drives = nullptr;
-    int item = -1;
-    int value = 0;
-    bool rescan = false;
-    int mode = -1;
-    QString name;
-    bool useRecord = true;
-    QString record;
-    page.GetSelectDriveInfo(disks, drives, item, value, rescan, mode, name, useRecord, record, true);
-    EXPECT_TRUE(rescan);
-    EXPECT_EQ(mode, 6) << "a whole-disk rescan";
-    EXPECT_GE(item, 0);
+    const tagDriveInfo info = tagDriveInfo::Of(page);
+    EXPECT_TRUE(info.rescan);
+    EXPECT_EQ(info.mode, 6) << "a whole-disk rescan";
+    EXPECT_GE(info.item, 0);
     page.Uninitialize(true);
 
     // A drive no longer listed: the page waits for the user's choice.
@@ -234,23 +243,14 @@ TEST_F(CDriveSelectWidgetTest, DeepNextOffersASavedRecordOfTheDrive)
     ASSERT_TRUE(Load(page));
     const QString drive = page.GetModePage()->GetSelectDriveName();
     ASSERT_FALSE(drive.isEmpty());
-    QListModelCommon* disks = nullptr;
-    QListModelCommon* drives = nullptr;
-    int item = -1;
-    int value = 0;
-    bool rescan = false;
-    int mode = -1;
-    QString name;
-    bool useRecord = true;
-    QString record;
 
     // Read two days ago: not offered, the scan starts at once.
     WriteRecord(drive, 2 * 24 * 3600);
     page.slotNextBtnClicked(false);
     ASSERT_EQ(codes.size(), 1);
-    page.GetSelectDriveInfo(disks, drives, item, value, rescan, mode, name, useRecord, record, true);
-    EXPECT_FALSE(useRecord);
-    EXPECT_EQ(mode, 5);
+    const tagDriveInfo info = tagDriveInfo::Of(page);
+    EXPECT_FALSE(info.useRecord);
+    EXPECT_EQ(info.mode, 5);
 
     WriteRecord(drive, 3600);
     struct tagCase {
@@ -277,9 +277,9 @@ TEST_F(CDriveSelectWidgetTest, DeepNextOffersASavedRecordOfTheDrive)
         page.slotNextBtnClicked(false);
         EXPECT_TRUE(asked);
         EXPECT_EQ(codes.size(), c.codes);
-        page.GetSelectDriveInfo(disks, drives, item, value, rescan, mode, name, useRecord, record, true);
-        EXPECT_EQ(useRecord, c.useRecord);
-        EXPECT_EQ(record, c.recordPath ? m_records.last() : QString());
+        const tagDriveInfo info = tagDriveInfo::Of(page);
+        EXPECT_EQ(info.useRecord, c.useRecord);
+        EXPECT_EQ(info.record, c.recordPath ? m_records.last() : QString());
     }
     page.Uninitialize(true);
 }

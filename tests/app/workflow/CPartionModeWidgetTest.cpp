@@ -163,7 +163,9 @@ TEST_F(CPartionModeWidgetTest, StopKeepsTheRowsShownAndLeavingStopsTheSearch)
     EXPECT_FALSE(page.IsSearching());
     EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadFindPartition), kThreadStateNotRunning);
     EXPECT_EQ(FoundTable(page)->rowCount(), shown);
-    if (stillRunning) EXPECT_EQ(state.last(), (QList<QVariant>{false, true})) << "Next is off after a stop";
+    if (stillRunning) {
+        EXPECT_EQ(state.last(), (QList<QVariant>{false, true})) << "Next is off after a stop";
+    }
     page.slotDriveItemSelectionClick(0, 0);
     EXPECT_EQ(state.last(), (QList<QVariant>{false, false}));
 

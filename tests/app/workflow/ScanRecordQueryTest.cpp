@@ -28,7 +28,7 @@ protected:
         // The cases run side by side: each names its drives after its process.
         m_tag = QString::number(QCoreApplication::applicationPid());
         // Ages are whole seconds: start early in a second so none ticks over meanwhile.
-        QTest::qWaitFor([] { return QDateTime::currentMSecsSinceEpoch() % 1000 < 100; }, 1200);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QDateTime::currentMSecsSinceEpoch() % 1000 < 100; }, 1200));
         m_now = QDateTime::currentSecsSinceEpoch();
     }
     void TearDown() override
@@ -78,7 +78,9 @@ TEST_F(ScanRecordQueryTest, RecordsAreOfferedWithinTwoDaysOfTheirLastRead)
         const QString name = Write(ScanRecordKey(drive), "-c.tvr", c.readSecondsAgo);
         QString found;
         EXPECT_EQ(QueryScanResult(drive, found), c.offered);
-        if (c.offered) EXPECT_EQ(found, name) << "the name, not the path";
+        if (c.offered) {
+            EXPECT_EQ(found, name) << "the name, not the path";
+        }
     }
 }
 
