@@ -230,13 +230,18 @@ int CBaseModeWidget::GetNewDriveNumber()
 
 bool CBaseModeWidget::ReadPartitionInfo(int itemIndex, tagDiskPartitionInfo& info) const
 {
+    return ReadListRowInfo(m_list, itemIndex, false, info);
+}
+
+bool CBaseModeWidget::ReadListRowInfo(QListModelCommon* list, int row, bool found, tagDiskPartitionInfo& info)
+{
     IDataRecoveryScanDriver* driver = GetScanDrive();
-    void* data = m_list ? m_list->GetItemData(itemIndex) : nullptr;
+    void* data = list ? list->GetItemData(row) : nullptr;
     if (!driver || !data) return false;
     info = tagDiskPartitionInfo{};
     info.deviceIndex = -1;
     info.partitionIndex = -1;
-    driver->GetDiskPartitionInfo(data, &info, false);
+    driver->GetDiskPartitionInfo(data, &info, found);
     return true;
 }
 

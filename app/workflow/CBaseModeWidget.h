@@ -82,6 +82,8 @@ protected:
     int ButtonIndex() const;
     // The description of a row, cleared first; false for a row without item data.
     bool ReadPartitionInfo(int itemIndex, tagDiskPartitionInfo& info) const;
+    // The same for a row of any list; found rows are partitions the search found.
+    static bool ReadListRowInfo(QListModelCommon* list, int row, bool found, tagDiskPartitionInfo& info);
     // Name, size text, used share and icons of a listed partition.
     DriverItemInfo PartitionItemInfo(int itemIndex, const tagDiskPartitionInfo& info);
     // Icons by removability.

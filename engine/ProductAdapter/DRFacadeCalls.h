@@ -28,6 +28,8 @@ int GetDeviceMediaType(void* list, unsigned int row);
 int IsDeviceRemovable(void* list, unsigned int row);
 // The row of the drive list whose partition holds the folder, or -1.
 int GetDriveRowOfPath(void* list, const char* path);
+// The file-system code of a row of the partition search's list, or -1.
+int GetFoundPartitionFileSystem(void* rowData);
 void SetOfflineDriveCallBack(void* callback);
 int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info);
 int SetDeviceOfflineRetry(unsigned int retries, unsigned long long waitMilliseconds);

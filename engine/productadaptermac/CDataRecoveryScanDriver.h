@@ -109,6 +109,9 @@ public:
     // The first row whose partition holds the folder (whole disks are not
     // asked), or -1 when no listed partition can be told to hold it.
     int GetDriveRowOfPath(IListCtrl* list, const char* path);
+    // The engine's file-system code of a partition the search found (7 NTFS,
+    // 12 FAT32, 253 exFAT, 687 APFS, ...); -1 when it cannot be read.
+    int GetFoundPartitionFileSystem(void* rowData);
     void SetOfflineDriveCallBack(unsigned int (*callback)());
     int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info);
     int SetDeviceOfflineRetry(int retries, unsigned long long waitMilliseconds);

@@ -36,6 +36,18 @@ bool ReadPartition(IDRInformation* partition, tagPartition_Information& record)
     return partition && CDRPartition(partition).GetPartitionInformation(&record);
 }
 
+// A partition the search found; false when there is none at index, readable
+// false when its record cannot be read.
+bool ReadFoundPartition(IDRDevice& device, int index, tagPartition_Information& record, bool& readable)
+{
+    // The search may still add partitions on its own thread.
+    device.LockScanPartition();
+    IDRInformation* partition = device.GetScanPartitionByIndex(index);
+    readable = partition && ReadPartition(partition, record);
+    device.UnlockScanPartition();
+    return partition != nullptr;
+}
+
 // The drive key kept in the third field of a drive row's record; false without a record.
 bool RowDriveKey(IListCtrl* list, int row, uint64_t& key)
 {
@@ -235,12 +247,7 @@ void CDataRecoveryScanDriver::GetDiskPartitionInfo(void* rowData, tagDiskPartiti
     tagPartition_Information record;
     bool readable = false;
     if (found) {
-        // The search may still add partitions on its own thread.
-        device->LockScanPartition();
-        IDRInformation* partition = device->GetScanPartitionByIndex(index);
-        readable = partition && ReadPartition(partition, record);
-        device->UnlockScanPartition();
-        if (!partition) return;
+        if (!ReadFoundPartition(*device, index, record, readable)) return;
     } else {
         IDRInformation* partition = device->GetPartitionByIndex(index);
         if (!partition) return;
@@ -258,6 +265,18 @@ void CDataRecoveryScanDriver::GetDiskPartitionInfo(void* rowData, tagDiskPartiti
     std::memcpy(info->name, record.volumeName, kNameBytes - 1);
     std::memcpy(info->identifier, record.volumeId, kNameBytes - 1);
     if (info->name[0] == '\0' && info->identifier[0] != '\0') std::memcpy(info->name, info->identifier, kNameBytes);
+}
+
+int CDataRecoveryScanDriver::GetFoundPartitionFileSystem(void* rowData)
+{
+    if (!rowData || !m_adapter) return -1;
+    const uint64_t key = static_cast<const tagLIST_ROW_DATA*>(rowData)->third;
+    CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(GetDeviceFromIndex(DriveKeyDevice(key), false));
+    if (!device || DriveKeyPartition(key) == -1) return -1;
+    tagPartition_Information record;
+    bool readable = false;
+    if (!ReadFoundPartition(*device, DriveKeyPartition(key), record, readable) || !readable) return -1;
+    return static_cast<int>(record.fileSystemType);
 }
 
 int CDataRecoveryScanDriver::GetDiskInfo(IListCtrl* list, int row, E_CHOOSE_BUTTON_INDEX,

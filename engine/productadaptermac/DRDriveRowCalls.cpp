@@ -24,4 +24,10 @@ int GetDriveRowOfPath(void* list, const char* path)
     return driver ? driver->GetDriveRowOfPath(static_cast<IListCtrl*>(list), path) : -1;
 }
 
+int GetFoundPartitionFileSystem(void* rowData)
+{
+    CDataRecoveryScanDriver* driver = CDataRecoveryScanDriver::Instance();
+    return driver ? driver->GetFoundPartitionFileSystem(rowData) : -1;
+}
+
 }  // namespace NORV

@@ -292,6 +292,11 @@ TEST_F(ScanDriverDrivesTest, PartitionSearchFillsTheSecondListAndDescribesWhatIt
     EXPECT_EQ(found.size, 40 * kMiB);
     EXPECT_EQ(found.startSector, 2048u);
     EXPECT_STREQ(found.name, "CARD");
+    EXPECT_EQ(m_driver->GetFoundPartitionFileSystem(m_second.GetItemData(0)), 12) << "FAT32";
+    EXPECT_EQ(m_driver->GetFoundPartitionFileSystem(nullptr), -1);
+    tagLIST_ROW_DATA beyond = *static_cast<tagLIST_ROW_DATA*>(m_second.GetItemData(0));
+    beyond.third += 1ull << 32;  // the next partition index, which the search did not find
+    EXPECT_EQ(m_driver->GetFoundPartitionFileSystem(&beyond), -1);
 
     // Without a selected row, or without the second list, nothing starts.
     m_list.SetSelectedItem(-1);

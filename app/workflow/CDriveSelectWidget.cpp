@@ -1,0 +1,367 @@
+#include "CDriveSelectWidget.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "CBaseModeWidget.h"
+#include "CDataScanWidget.h"
+#include "CDeepModeWidget.h"
+#include "CExternalHardModeWidget.h"
+#include "CFileSystemDialog.h"
+#include "CFormatModeWidget.h"
+#include "CHyperlinkLabel.h"
+#include "CIconTextButton.h"
+#include "CMessageDialog.h"
+#include "CPartionModeWidget.h"
+#include "CQuickModeWidget.h"
+#include "CSelectItemWidget.h"
+#include "Log4z.h"
+#include "ProductAdapter/DRFacadeCalls.h"
+#include "ScanRecordQuery.h"
+#include "ShellWidgetSupport.h"
+
+namespace {
+
+constexpr int kHomeScene = 6;
+constexpr int kWizardScene = 7;
+constexpr int kModeDeleted = 0;
+constexpr int kModeFormatted = 1;
+constexpr int kModeRemovable = 2;
+constexpr int kModeRecycleBin = 3;
+constexpr int kModeLostPartition = 4;
+constexpr int kModeDeep = 5;
+constexpr int kModeWholeDiskRescan = 6;
+constexpr int kStartScan = 4;
+
+QString Markup(int pixels, const char* colour, const QString& text)
+{
+    return QString("<font style = 'font-family:Microsoft YaHei; font-size:%1px; color:%2;'>%3")
+        .arg(pixels)
+        .arg(QString::fromLatin1(colour), text);
+}
+
+}  // namespace
+
+CDriveSelectWidget::CDriveSelectWidget(QWidget* parent, int recoveryMode, int scene, bool fileTypeFlag, bool rescan,
+                                       int)
+    : CRecoveryBaseWidget(parent, true, true, false, 46),
+      m_recoveryMode(recoveryMode),
+      m_fileTypeFlag(fileTypeFlag),
+      m_completeScanBox(new QCheckBox(this)),
+      m_startButton(new QPushButton(QStringLiteral("开始扫描"), this)),
+      m_refreshButton(new CIconTextButton(this, ICON_TEXT_PLAIN, QStringLiteral("刷新"),
+                                          ShellResourcePath("/Resources/icon_refresh.png"),
+                                          ShellResourcePath("/Resources/icon_refresh.png"))),
+      m_modeHost(new QVBoxLayout),
+      m_titleLabel(new QLabel(Markup(18, "#1A1A1A", QStringLiteral("选择原数据存储位置")), this)),
+      m_sceneLink(new CHyperlinkLabel(this)),
+      m_wizardHint(new QLabel(
+          Markup(14, "#666666", QStringLiteral("如果您不想使用向导模式，可以切换至")), this)),
+      m_separator(new QLabel(this)),
+      m_deepHint(new QLabel(Markup(14, "#666666", QStringLiteral("刷新后仍无法找到你的设备？试试")), this)),
+      m_deepLink(new CHyperlinkLabel(this)),
+      m_rescan(rescan)
+{
+    m_scene = scene;
+    m_completeScanBox->setObjectName("driveSelectCheckbox");
+    m_completeScanBox->hide();
+    m_startButton->setObjectName("commonBtn");
+    m_startButton->setFixedSize(120, 36);
+    m_refreshButton->setFixedSize(70, 36);
+    m_sceneLink->SetLinkText(QStringLiteral("场景模式"));
+    m_sceneLink->SetHideUnderlineStyle(2, false);
+    m_deepLink->SetLinkText(QStringLiteral("深度恢复"));
+    m_deepLink->SetHideUnderlineStyle(2, false);
+    m_separator->setFixedSize(1, 50);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_wizardHint, m_sceneLink, m_deepHint, m_deepLink}) w->hide();
+    BuildLayout();
+
+    connect(m_startButton, &QPushButton::clicked, this, &CDriveSelectWidget::slotNextBtnClicked);
+    connect(m_pBackButton, &QPushButton::clicked, this, &CDriveSelectWidget::slotReturnBtnClicked);
+    connect(m_pBackHomeButton, &QPushButton::clicked, this, &CDriveSelectWidget::slotHomeBtnClicked);
+    connect(m_refreshButton, &QPushButton::clicked, this, &CDriveSelectWidget::slotRefreshBtnClicked);
+    connect(m_completeScanBox, &QCheckBox::stateChanged, this, &CDriveSelectWidget::slotDeepScanCheck);
+    connect(m_sceneLink, &QLabel::linkActivated, this, &CDriveSelectWidget::slotTurnToScene);
+    connect(m_deepLink, &QLabel::linkActivated, this, &CDriveSelectWidget::slotGotoDeepRecovery);
+}
+
+CDriveSelectWidget::~CDriveSelectWidget()
+{
+    disconnect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline);
+    NORV::SetOfflineDriveCallBack(nullptr);
+}
+
+void CDriveSelectWidget::BuildLayout()
+{
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_pBackButton);
+    top->addWidget(m_separator);
+    top->addStretch();
+    top->addWidget(m_pBackHomeButton);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_refreshButton);
+    bottom->addStretch();
+    bottom->addSpacing(120);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_wizardHint, m_sceneLink, m_deepHint, m_deepLink})
+        bottom->addWidget(w);
+    bottom->addStretch();
+    bottom->addWidget(m_completeScanBox);
+    bottom->addWidget(m_startButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(15, 0, 20, 4);
+    layout->addLayout(top);
+    layout->addWidget(m_titleLabel, 0, Qt::AlignCenter);
+    layout->addStretch();
+    layout->addLayout(m_modeHost);
+    layout->addStretch();
+    layout->addLayout(bottom);
+}
+
+CBaseModeWidget* CDriveSelectWidget::CreateModePage()
+{
+    if (m_recoveryMode == kModeLostPartition) return new CPartionModeWidget(this);
+    if (m_scene == kWizardScene) {
+        // The wizard's area page is hosted here once it is built; the page
+        // already wears its wizard face.
+        m_startButton->setText(QStringLiteral("下一步"));
+        SetToSceneVisule();
+        return nullptr;
+    }
+    switch (m_recoveryMode) {
+    case kModeDeleted: SetToDeepVisule(); return new CQuickModeWidget(this, kModeDeleted);
+    case kModeFormatted: SetToDeepVisule(); return new CFormatModeWidget(this);
+    case kModeRemovable: SetToDeepVisule(); return new CExternalHardModeWidget(this);
+    case kModeRecycleBin:
+        m_titleLabel->setText(Markup(18, "#1A1A1A", QStringLiteral("选择数据放入回收站（删除）前的位置")));
+        return new CQuickModeWidget(this, kModeRecycleBin);
+    case kModeDeep: return new CDeepModeWidget(this);
+    default: return nullptr;
+    }
+}
+
+void CDriveSelectWidget::Initialize()
+{
+    Log4zFormat(1, "drive page initialize: start");
+    m_refreshDone = false;
+    if (!m_modePage) {
+        m_modePage = CreateModePage();
+        if (!m_modePage) return;
+        m_modeHost->addWidget(m_modePage, 0, Qt::AlignCenter);
+    }
+    disconnect(m_modePage, nullptr, this, nullptr);
+    disconnect(m_modePage, &CBaseModeWidget::signalNextEnable, m_startButton, &QPushButton::setEnabled);
+    connect(m_modePage, &CBaseModeWidget::signalRefreshStateChange, this, &CDriveSelectWidget::slotRefreshStateChange);
+    connect(m_modePage, &CBaseModeWidget::signalDbClickSelectItem, this, &CDriveSelectWidget::slotDbClickSelectItem);
+    connect(m_modePage, &CBaseModeWidget::signalNextEnable, m_startButton, &QPushButton::setEnabled);
+    connect(m_modePage, &CBaseModeWidget::signalUpdateNextButtonText, this,
+            &CDriveSelectWidget::slotUpdateNextButtonText);
+    if (m_rescan) m_modePage->SetResetDriveInfo(m_rememberedDrive, m_fileSystemChoice, true, m_wholeDiskRescan);
+    NORV::SetOfflineDriveCallBack(reinterpret_cast<void*>(&CDriveSelectWidget::DriveOfflineCallBack));
+    m_modePage->Initialize();
+    Log4zFormat(1, "drive page initialize: end");
+}
+
+void CDriveSelectWidget::Uninitialize(bool dropDrives)
+{
+    if (m_modePage) m_modePage->Uninitialize(dropDrives);
+}
+
+bool CDriveSelectWidget::SelectionIsQuick() const
+{
+    const int index = m_modePage->GetSelectedIndex();
+    const auto& tiles = m_modePage->GetTiles();
+    return index >= 0 && index < static_cast<int>(tiles.size()) && tiles[index]->IsQuick();
+}
+
+void CDriveSelectWidget::slotNextBtnClicked(bool)
+{
+    if (!m_modePage || m_modePage->InitRecycleScanDrive()) return;
+    m_modePage->Uninitialize(false);
+    if (m_scene == kWizardScene) {
+        if (m_recoveryMode == kModeLostPartition) {
+            emit signalPartionModeReturn(8);
+        } else if (SelectionIsQuick()) {
+            InnerGotoStartScan(false);
+        } else {
+            emit signalGuidModeReturn(8);
+        }
+        return;
+    }
+    if (m_recoveryMode == kModeFormatted) {
+        const int choice = GetFileSystemType();
+        if (choice < 0) return;
+        m_fileSystemChoice = choice;
+    }
+    InnerGotoStartScan(true);
+}
+
+void CDriveSelectWidget::InnerGotoStartScan(bool driveSignal)
+{
+    if (m_recoveryMode == kModeDeep && InnerLoadScanResult() == kReuseStay) return;
+    if (driveSignal)
+        emit signalDriveSelectReturn(kStartScan);
+    else
+        emit signalGuidModeReturn(kStartScan);
+}
+
+int CDriveSelectWidget::GetFileSystemType()
+{
+    return (new CFileSystemDialog(this))->exec();
+}
+
+int CDriveSelectWidget::InnerLoadScanResult()
+{
+    const QString drive = m_modePage ? m_modePage->GetSelectDriveName() : QString();
+    QString fileName;
+    if (!QueryScanResult(drive, fileName)) {
+        m_useRecord = false;
+        return kReuseScan;
+    }
+    auto* box = new CMessageDialog(this, MESSAGE_TYPE_WARNING, QStringLiteral("是否复用？"),
+                                   QStringLiteral("检测到电脑上保存了该盘符以前扫描的数据，是否直接复用。"),
+                                   QStringLiteral("确认复用"), QStringLiteral("重新扫描"), true);
+    switch (box->exec()) {
+    case CMessageDialog::ResultOk:
+        m_recordPath = GetScanRecordPath() + fileName;
+        m_useRecord = true;
+        return kReuseRecord;
+    case CMessageDialog::ResultCancel: m_useRecord = false; return kReuseScan;
+    default: return kReuseStay;
+    }
+}
+
+void CDriveSelectWidget::GetSelectDriveInfo(QListModelCommon*& diskList, QListModelCommon*& driveList, int& itemIndex,
+                                            int& value, bool& rescan, int& mode, QString& name, bool& useRecord,
+                                            QString& recordPath, bool flag)
+{
+    useRecord = m_useRecord;
+    if (m_modePage) m_modePage->GetSelectDriveInfo(diskList, driveList, itemIndex, value, name, flag && !m_useRecord);
+    rescan = m_rescan;
+    recordPath = m_recordPath;
+    mode = m_wholeDiskRescan && m_recoveryMode != kModeLostPartition ? kModeWholeDiskRescan : m_recoveryMode;
+    if (m_recoveryMode == kModeFormatted) value = m_fileSystemChoice;
+}
+
+void CDriveSelectWidget::SetResetDriveInfo(const tagSCAN_DISK_INFORMATION& drive, int value, bool rescan,
+                                           bool wholeDisk)
+{
+    m_rememberedDrive = drive;
+    m_fileSystemChoice = value;
+    m_rescan = rescan;
+    m_wholeDiskRescan = wholeDisk;
+}
+
+int CDriveSelectWidget::GetScanDiskInfo(tagSCAN_DISK_INFORMATION& info, int itemIndex)
+{
+    return m_modePage ? m_modePage->GetScanDiskInfo(info, itemIndex) : -1;
+}
+
+void CDriveSelectWidget::SetCompleteScanState(bool complete)
+{
+    // The box tells the mode page through its own signal when its state changes.
+    m_completeScanBox->setChecked(complete);
+    if (m_recoveryMode == kModeDeleted && m_modePage) m_modePage->SetDeepScanType(complete);
+}
+
+bool CDriveSelectWidget::GetCompleteScanState() const
+{
+    return m_completeScanBox->isChecked();
+}
+
+void CDriveSelectWidget::slotDeepScanCheck(int state)
+{
+    if (m_modePage) m_modePage->SetDeepScanType(state != 0);
+}
+
+unsigned int CDriveSelectWidget::DriveOfflineCallBack()
+{
+    return CDeviceOfflineManager::AnswerRetry;
+}
+
+void CDriveSelectWidget::SetToSceneVisule()
+{
+    m_wizardHint->show();
+    m_sceneLink->show();
+    m_pBackButton->hide();
+    m_pBackHomeButton->hide();
+}
+
+void CDriveSelectWidget::SetToDeepVisule()
+{
+    m_deepHint->show();
+    m_deepLink->show();
+}
+
+void CDriveSelectWidget::EnableLinks(bool enabled)
+{
+    m_deepLink->setEnabled(enabled);
+    m_sceneLink->setEnabled(enabled);
+}
+
+void CDriveSelectWidget::slotRefreshBtnClicked(bool)
+{
+    EnableLinks(false);
+    if (!m_modePage) return;
+    m_modePage->Uninitialize(true);
+    m_modePage->Initialize();
+}
+
+void CDriveSelectWidget::slotRefreshStateChange(bool refreshDisabled, bool nextDisabled)
+{
+    m_refreshDone = !refreshDisabled;
+    m_refreshButton->setEnabled(!refreshDisabled);
+    m_startButton->setEnabled(!nextDisabled);
+    EnableLinks(true);
+    // A rescan starts by itself only on the partition it remembers; otherwise the user chooses.
+    if (m_refreshDone && m_rescan && m_modePage && m_modePage->IsLoaded() && m_modePage->GetNewDriveNumber() >= 0)
+        emit signalDriveSelectReturn(kStartScan);
+}
+
+void CDriveSelectWidget::slotDbClickSelectItem()
+{
+    if (m_startButton->isEnabled()) slotNextBtnClicked(false);
+}
+
+void CDriveSelectWidget::slotReturnBtnClicked(bool)
+{
+    if (m_modePage) m_modePage->Uninitialize(false);
+    if (m_scene == kWizardScene)
+        emit signalPartionModeReturn(7);
+    else
+        emit signalDriveSelectReturn(m_fileTypeFlag ? 2 : 0);
+}
+
+void CDriveSelectWidget::slotHomeBtnClicked(bool)
+{
+    if (m_modePage) m_modePage->Uninitialize(false);
+    if (m_scene == kWizardScene)
+        emit signalPartionModeReturn(7);
+    else
+        emit signalDriveSelectReturn(0);
+}
+
+void CDriveSelectWidget::slotTurnToScene(const QString&)
+{
+    if (m_modePage) m_modePage->Uninitialize(false);
+    emit signalGuidModeReturn(6);
+}
+
+void CDriveSelectWidget::slotGuidePageReturn(int code)
+{
+    if (m_modePage) m_modePage->Uninitialize(false);
+    emit signalGuidModeReturn(code == kStartScan ? 1 : 9);
+}
+
+void CDriveSelectWidget::slotUpdateNextButtonText(bool quick)
+{
+    if (m_scene == kWizardScene)
+        m_startButton->setText(quick ? QStringLiteral("开始扫描") : QStringLiteral("下一步"));
+}
+
+void CDriveSelectWidget::slotGotoDeepRecovery(const QString&)
+{
+    emit signalDriveSelectReturn(10);
+}

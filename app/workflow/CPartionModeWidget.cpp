@@ -1,0 +1,388 @@
+#include "CPartionModeWidget.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <string>
+
+#include "Log4z.h"
+#include "ProductAdapter/DRFacadeCalls.h"
+#include "QListModelCommon.h"
+#include "ShellWidgetSupport.h"
+#include "VelmoraBasedString.h"
+#include "VelmoraBasedSystem.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+namespace {
+
+constexpr int kPageKindLostPartition = 2;
+constexpr int kPollIntervalMs = 1000;
+constexpr int kStopWaitMs = 10;
+constexpr int kRowHeight = 35;
+constexpr int kFsNtfs = 7;
+constexpr int kFsFat32 = 12;
+constexpr int kFsExfat = 253;
+constexpr int kFsApfs = 687;
+
+const char* const kNormalIcon = "/Resources/classify_icon_localdisk.png";
+const char* const kChosenIcon = "/Resources/classify_icon_systemdisk.png";
+
+QString SizeText(uint64_t bytes)
+{
+    return QString::fromStdString(VelmoraBased::convert_file_size(static_cast<long long>(bytes)));
+}
+
+QString Markup(int pixels, const char* colour, const QString& text)
+{
+    return QString("<font style = 'font-family:Microsoft YaHei; font-size:%1px; color:%2;'>%3")
+        .arg(pixels)
+        .arg(QString::fromLatin1(colour), text);
+}
+
+void SetCell(QTableWidget* table, int row, int column, const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table->setItem(row, column, item);
+}
+
+}  // namespace
+
+CPartionModeWidget::CPartionModeWidget(QWidget* parent)
+    : CBaseModeWidget(parent, ShellResourcePath("/Resources/check_version.gif"), kPageKindLostPartition),
+      m_content(new QWidget(this)),
+      m_loadingBlock(new QWidget(this)),
+      m_searchButton(new QPushButton(QStringLiteral("搜索分区"), m_content)),
+      m_diskTable(new QTableWidget(m_content)),
+      m_foundTable(new QTableWidget(m_content)),
+      m_readingLabel(new QLabel(Markup(14, "#666666", QStringLiteral("扇区读取中…")), m_content)),
+      m_percentLabel(new QLabel(m_content)),
+      m_progressBar(new QProgressBar(m_content)),
+      m_stopButton(new QPushButton(m_content))
+{
+    m_content->setMinimumWidth(944);
+    m_driveAreaLabel->setText(Markup(14, "#666666", QStringLiteral("正在刷新磁盘信息，请稍等…")));
+    auto* loading = new QVBoxLayout(m_loadingBlock);
+    loading->setContentsMargins(0, 0, 0, 100);
+    loading->addStretch();
+    loading->addWidget(m_movieLabel, 0, Qt::AlignCenter);
+    loading->addWidget(m_driveAreaLabel, 0, Qt::AlignCenter);
+    loading->addStretch();
+
+    m_searchButton->setFixedSize(80, 30);
+    m_searchButton->setObjectName("exportPath");
+    m_searchButton->setEnabled(false);
+    SetUpTable(m_diskTable, {{"硬盘名称", 365}, {"总容量", 186}, {"可用容量", 186}, {"磁盘编号", 187}});
+    m_diskTable->setMinimumWidth(923);
+    m_diskTable->setFixedHeight(108);
+    m_diskTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    SetUpTable(m_foundTable,
+               {{"分区", 324}, {"总容量", 150}, {"可用容量", 150}, {"文件系统", 150}, {"起始扇区", 150}});
+    m_foundTable->setFixedSize(925, 146);
+    m_readingLabel->hide();
+    m_percentLabel->hide();
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setTextVisible(false);
+    m_progressBar->setFixedHeight(6);
+    m_progressBar->setObjectName("FindPartionProgress");
+    m_progressBar->hide();
+    m_stopButton->setObjectName("driveScanStop");
+    m_stopButton->hide();
+
+    auto* diskBar = new QHBoxLayout;
+    diskBar->addWidget(new QLabel(Markup(18, "#1A1A1A", QStringLiteral("选择硬盘")), m_content));
+    diskBar->addWidget(new QLabel(
+        Markup(14, "#999999", QStringLiteral("（如果丢失整个分区，请选择硬盘并点击“搜索”以查找磁盘上的分区）")),
+        m_content));
+    diskBar->addStretch();
+    diskBar->addWidget(m_searchButton);
+    auto* progressText = new QHBoxLayout;
+    progressText->addWidget(m_readingLabel);
+    progressText->addWidget(m_percentLabel);
+    progressText->addStretch();
+    auto* progressColumn = new QVBoxLayout;
+    progressColumn->addLayout(progressText);
+    progressColumn->addWidget(m_progressBar);
+    auto* progressBar = new QHBoxLayout;
+    progressBar->addLayout(progressColumn, 1);
+    progressBar->addWidget(m_stopButton);
+    auto* content = new QVBoxLayout(m_content);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->addLayout(diskBar);
+    content->addWidget(m_diskTable);
+    content->addWidget(new QLabel(Markup(18, "#1A1A1A", QStringLiteral("已查找到的分区")), m_content));
+    content->addWidget(m_foundTable);
+    content->addLayout(progressBar);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_loadingBlock);
+    layout->addWidget(m_content, 0, Qt::AlignCenter);
+    setMinimumHeight(470);
+
+    connect(m_searchButton, &QPushButton::clicked, this, &CPartionModeWidget::slotScanDiskBtnClicked);
+    // The stop button is not checkable: its clicked passes false, so Next is disabled after it.
+    connect(m_stopButton, &QPushButton::clicked, this, &CPartionModeWidget::slotRefreshPartionCloseBtnClicked);
+    connect(m_diskTable, &QTableWidget::cellClicked, this, &CPartionModeWidget::slotDiskItemSelectionClick);
+    connect(m_foundTable, &QTableWidget::cellClicked, this, &CPartionModeWidget::slotDriveItemSelectionClick);
+}
+
+CPartionModeWidget::~CPartionModeWidget()
+{
+    // The engine fills the found-partition model while its search runs; the
+    // host is going too, so nobody is told.
+    StopSearch();
+    ReleaseFoundModel();
+}
+
+void CPartionModeWidget::SetUpTable(QTableWidget* table, const std::vector<std::pair<const char*, int>>& columns)
+{
+    table->setObjectName("partionWidgetList");
+    table->horizontalHeader()->setObjectName("partion_header");
+    table->setColumnCount(static_cast<int>(columns.size()));
+    QStringList headers;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        headers << QString::fromUtf8(columns[c].first);
+        table->setColumnWidth(static_cast<int>(c), columns[c].second);
+    }
+    table->setHorizontalHeaderLabels(headers);
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table->horizontalHeader()->setHighlightSections(false);
+    table->verticalHeader()->setVisible(false);
+    table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setShowGrid(false);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void CPartionModeWidget::Initialize()
+{
+    if (!m_loaded) {
+        m_loadingBlock->show();
+        ShowLoading(true);
+        m_content->hide();
+    }
+    CBaseModeWidget::Initialize();
+}
+
+void CPartionModeWidget::Uninitialize(bool dropDrives)
+{
+    CBaseModeWidget::Uninitialize(dropDrives);
+    if (dropDrives || !m_loaded) {
+        m_diskTable->setRowCount(0);
+        m_chosenDiskRow = -1;
+    }
+    slotRefreshPartionCloseBtnClicked(false);
+    if (dropDrives) {
+        m_foundTable->setRowCount(0);
+        m_chosenFoundRow = -1;
+        ReleaseFoundModel();
+    }
+}
+
+void CPartionModeWidget::GetSelectDriveInfo(QListModelCommon*& diskList, QListModelCommon*& driveList, int& itemIndex,
+                                            int&, QString&, bool)
+{
+    diskList = m_list;
+    driveList = m_foundList;
+    itemIndex = m_chosenFoundRow;
+}
+
+QString CPartionModeWidget::FileSystemName(int fileSystemCode)
+{
+    switch (fileSystemCode) {
+    case kFsNtfs: return QStringLiteral("NTFS");
+    case kFsFat32: return QStringLiteral("FAT32");
+    case kFsExfat: return QStringLiteral("exFAT");
+    case kFsApfs: return QStringLiteral("APFS");
+    default: return QStringLiteral("未知格式");
+    }
+}
+
+void CPartionModeWidget::SetRowIcon(QTableWidget* table, int row, bool chosen)
+{
+    if (QTableWidgetItem* item = table->item(row, 0))
+        item->setIcon(QIcon(ShellResourcePath(chosen ? kChosenIcon : kNormalIcon)));
+}
+
+void CPartionModeWidget::slotRefershDriveThreadFinished()
+{
+    if (!BeginFilling()) return;
+    for (int i = 0; i < m_list->GetItemCount(); ++i) {
+        tagDiskPartitionInfo info{};
+        if (!ReadPartitionInfo(i, info)) continue;
+        m_diskTable->setRowCount(i + 1);
+        SetCell(m_diskTable, i, 0, ProcDiskName(info.name));
+        SetRowIcon(m_diskTable, i, false);
+        SetCell(m_diskTable, i, 1, SizeText(info.size));
+        SetCell(m_diskTable, i, 2, QString());
+        SetCell(m_diskTable, i, 3, QString::number(i + 1));
+    }
+    m_loaded = true;
+    m_searchButton->setEnabled(false);
+    m_loadingBlock->hide();
+    ShowLoading(false);
+    m_content->show();
+    if (m_diskTable->rowCount() > 0) {
+        slotDiskItemSelectionClick(0, 0);
+    } else {
+        // Nothing listed: the refresh may be asked for again, Next stays off.
+        emit signalRefreshStateChange(false, true);
+    }
+}
+
+void CPartionModeWidget::ClearChoice(QTableWidget* table, int& chosenRow)
+{
+    SetRowIcon(table, chosenRow, false);
+    chosenRow = -1;
+    table->setCurrentItem(nullptr);
+}
+
+bool CPartionModeWidget::MoveChoice(QTableWidget* table, int& chosenRow, int row)
+{
+    if (row == chosenRow) return false;
+    if (chosenRow >= 0) SetRowIcon(table, chosenRow, false);
+    chosenRow = row;
+    SetRowIcon(table, row, true);
+    table->setCurrentCell(row, 0);
+    return true;
+}
+
+void CPartionModeWidget::slotDiskItemSelectionClick(int row, int)
+{
+    if (m_chosenFoundRow >= 0) ClearChoice(m_foundTable, m_chosenFoundRow);
+    if (!MoveChoice(m_diskTable, m_chosenDiskRow, row)) return;
+    m_searchButton->setEnabled(true);
+    emit signalRefreshStateChange(false, true);
+}
+
+void CPartionModeWidget::slotDriveItemSelectionClick(int row, int)
+{
+    if (m_chosenDiskRow >= 0) {
+        m_searchButton->setEnabled(false);
+        ClearChoice(m_diskTable, m_chosenDiskRow);
+    }
+    if (MoveChoice(m_foundTable, m_chosenFoundRow, row)) emit signalRefreshStateChange(false, false);
+}
+
+void CPartionModeWidget::ReleaseFoundModel()
+{
+    if (!m_foundList) return;
+    if (IDataRecoveryScanDriver* driver = GetScanDrive()) driver->DeleteAllListItems(m_foundList, 0, kListTypeFiles);
+    delete m_foundList;
+    m_foundList = nullptr;
+}
+
+void CPartionModeWidget::slotScanDiskBtnClicked(bool)
+{
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    if (m_searching || !driver || !m_list) return;
+    m_searching = true;
+    Log4zFormat(1, "partition search: start");
+    m_foundTable->setRowCount(0);
+    m_chosenFoundRow = -1;
+    ReleaseFoundModel();
+    m_foundList = new QListModelCommon(this);
+    m_searchedDiskRow = m_diskTable->currentRow();
+    m_list->m_nSelectItem = m_searchedDiskRow;
+    tagTreeListInfo views;
+    views.pList = m_list;
+    views.pPartitionList = m_foundList;
+    driver->StartFindPartition(&views);
+    if (!m_pollTimer) {
+        m_pollTimer = new QTimer(this);
+        m_pollTimer->setInterval(kPollIntervalMs);
+        connect(m_pollTimer, &QTimer::timeout, this, &CPartionModeWidget::slotRefreshPartionTimeout);
+    }
+    m_pollTimer->start();
+    ChangeScanDriveStatus(true);
+    emit signalRefreshStateChange(true, true);
+}
+
+void CPartionModeWidget::ShowPercent(int percent)
+{
+    m_progressBar->setValue(percent);
+    m_percentLabel->setText(Markup(14, "#178EF0", QString("%1%").arg(percent)) +
+                            Markup(14, "#666666", QStringLiteral("已完成")));
+}
+
+void CPartionModeWidget::ChangeScanDriveStatus(bool running)
+{
+    if (running) ShowPercent(0);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_readingLabel, m_percentLabel, m_progressBar, m_stopButton})
+        w->setVisible(running);
+    m_searchButton->setEnabled(false);
+    m_diskTable->setEnabled(!running);
+    m_foundTable->setEnabled(!running);
+    m_searching = running;
+    update();
+}
+
+QString CPartionModeWidget::FoundPartitionName(const char* name, int row)
+{
+    const std::string text = name ? name : "";
+    if (text.find_first_not_of(' ') == std::string::npos) return QStringLiteral("Std Vol %1").arg(row + 1);
+    return ProcPartionName(name, m_searchedDiskRow);
+}
+
+void CPartionModeWidget::FillFoundRow(int row)
+{
+    tagDiskPartitionInfo info{};
+    if (!ReadListRowInfo(m_foundList, row, true, info)) return;
+    SetCell(m_foundTable, row, 0, FoundPartitionName(info.name, row));
+    SetRowIcon(m_foundTable, row, false);
+    SetCell(m_foundTable, row, 1, SizeText(info.size));
+    SetCell(m_foundTable, row, 2, SizeText(info.freeSpace));
+    SetCell(m_foundTable, row, 3, FileSystemName(NORV::GetFoundPartitionFileSystem(m_foundList->GetItemData(row))));
+    SetCell(m_foundTable, row, 4, QString::number(info.startSector));
+}
+
+void CPartionModeWidget::slotRefreshPartionTimeout()
+{
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    if (!driver || !m_foundList) return;
+    tagProgessInfo progress;
+    driver->GetProgressInfo(progress);
+    const uint64_t percent = progress.total != 0 ? progress.done * 100 / progress.total : 0;
+    ShowPercent(static_cast<int>(std::min<uint64_t>(percent, 100)));
+    const int found = m_foundList->GetItemCount();
+    const int shown = m_foundTable->rowCount();
+    if (found > shown) {
+        m_foundTable->setRowCount(found);
+        for (int row = shown; row < found; ++row) FillFoundRow(row);
+    }
+    if (driver->GetTaskState(kThreadFindPartition) != kThreadStateNotRunning) return;
+    m_pollTimer->stop();
+    Log4zFormat(1, "partition search: end, %d found", m_foundTable->rowCount());
+    if (m_foundTable->rowCount() == 0)
+        emit signalRefreshStateChange(false, true);
+    else
+        slotDriveItemSelectionClick(0, 0);
+    ChangeScanDriveStatus(false);
+}
+
+bool CPartionModeWidget::StopSearch()
+{
+    if (!m_searching) return false;
+    if (m_pollTimer) m_pollTimer->stop();
+    if (IDataRecoveryScanDriver* driver = GetScanDrive()) {
+        driver->SetTaskState(kThreadStateStop, kThreadFindPartition);
+        while (driver->GetTaskState(kThreadFindPartition) != kThreadStateNotRunning) VelmoraBased::velmora_sleep(kStopWaitMs);
+    }
+    ChangeScanDriveStatus(false);
+    return true;
+}
+
+void CPartionModeWidget::slotRefreshPartionCloseBtnClicked(bool clicked)
+{
+    if (StopSearch() && !clicked) emit signalRefreshStateChange(false, true);
+}

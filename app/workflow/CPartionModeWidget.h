@@ -1,0 +1,73 @@
+// The mode page of the lost-partition recovery: the whole disks in a table,
+// the engine's partition search on the chosen disk, polled once a second,
+// and the partitions it found, one of which the scan takes.
+#pragma once
+
+#include "CBaseModeWidget.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+
+class CPartionModeWidget : public CBaseModeWidget {
+    Q_OBJECT
+public:
+    explicit CPartionModeWidget(QWidget* parent);
+    // A search still running is stopped before the found-partition model goes.
+    ~CPartionModeWidget() override;
+
+    void Initialize() override;
+    void Uninitialize(bool dropDrives) override;
+    // The disk list, the found-partition list and the chosen found row (-1 when none).
+    void GetSelectDriveInfo(QListModelCommon*& diskList, QListModelCommon*& driveList, int& itemIndex, int& value,
+                            QString& name, bool flag) override;
+    // The text of the file-system column for an engine file-system code.
+    static QString FileSystemName(int fileSystemCode);
+    // Shows or hides the search display; the tables are disabled while it runs.
+    void ChangeScanDriveStatus(bool running);
+
+    bool IsSearching() const { return m_searching; }
+    QListModelCommon* GetFoundPartitionModel() const { return m_foundList; }
+
+public slots:
+    void slotRefershDriveThreadFinished() override;
+    void slotScanDiskBtnClicked(bool checked);
+    void slotRefreshPartionCloseBtnClicked(bool clicked);
+    void slotDiskItemSelectionClick(int row, int column);
+    void slotDriveItemSelectionClick(int row, int column);
+    void slotRefreshPartionTimeout();
+
+private:
+    static void SetUpTable(QTableWidget* table, const std::vector<std::pair<const char*, int>>& columns);
+    void SetRowIcon(QTableWidget* table, int row, bool chosen);
+    // The chosen row of a table back to the normal icon, none chosen.
+    void ClearChoice(QTableWidget* table, int& chosenRow);
+    // Makes row the chosen one of the table; false when it already was.
+    bool MoveChoice(QTableWidget* table, int& chosenRow, int row);
+    void FillFoundRow(int row);
+    // A found partition's name: the searched disk's prefix, or its own row's number when nameless.
+    QString FoundPartitionName(const char* name, int row);
+    // Stops a running search and waits for its end; false when none ran.
+    bool StopSearch();
+    void ReleaseFoundModel();
+    void ShowPercent(int percent);
+
+    QWidget* m_content = nullptr;
+    QWidget* m_loadingBlock = nullptr;
+    QPushButton* m_searchButton = nullptr;
+    QTableWidget* m_diskTable = nullptr;
+    QTableWidget* m_foundTable = nullptr;
+    QLabel* m_readingLabel = nullptr;
+    QLabel* m_percentLabel = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QPushButton* m_stopButton = nullptr;
+    QListModelCommon* m_foundList = nullptr;
+    bool m_searching = false;
+    QTimer* m_pollTimer = nullptr;
+    int m_chosenDiskRow = -1;
+    int m_chosenFoundRow = -1;
+    // The disk row the search ran on: its removability names the found partitions.
+    int m_searchedDiskRow = -1;
+};

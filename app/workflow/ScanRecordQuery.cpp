@@ -1,0 +1,65 @@
+#include "ScanRecordQuery.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include "CDataScanWidget.h"
+
+namespace {
+
+// Just under two days: an older record may no longer match the disk.
+constexpr qint64 kNewestReadSeconds = 1;
+constexpr qint64 kOldestReadSeconds = 172799;
+
+const QRegularExpression& RecordTime()
+{
+    static const QRegularExpression time("-(\\d{4}-\\d{2}-\\d{2} at-\\d{2}-\\d{2}-\\d{2})-[ch]\\.tvr$");
+    return time;
+}
+
+bool IsArea(const QString& driveName)
+{
+    return driveName == QStringLiteral("回收站") || driveName == QStringLiteral("桌面") ||
+           driveName == QStringLiteral("自定义位置");
+}
+
+}  // namespace
+
+QDateTime GetStrTime2Tm(const QString& recordName)
+{
+    const QRegularExpressionMatch match = RecordTime().match(recordName);
+    if (!match.hasMatch()) return QDateTime();
+    return QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd 'at'-HH-mm-ss"));
+}
+
+bool SortScanData(const QString& first, const QString& second)
+{
+    const QDateTime a = GetStrTime2Tm(first);
+    const QDateTime b = GetStrTime2Tm(second);
+    if (a.isValid() != b.isValid()) return a.isValid();
+    if (a.isValid() && a != b) return a > b;
+    return first < second;
+}
+
+bool QueryScanResult(const QString& driveName, QString& fileName)
+{
+    if (driveName.isEmpty() || IsArea(driveName)) return false;
+    // The key and the date that follows it, so "disk2s1" never takes a record of "disk2s10".
+    const QRegularExpression own("^" + QRegularExpression::escape(ScanRecordKey(driveName)) +
+                                "-\\d{4}-\\d{2}-\\d{2} at-.*-c\\.tvr$");
+    const QString folder = GetScanRecordPath();
+    QStringList names = QDir(folder).entryList({"*"}, QDir::Files | QDir::Readable, QDir::Name);
+    std::stable_sort(names.begin(), names.end(), SortScanData);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const QString& name : names) {
+        if (!own.match(name).hasMatch()) continue;
+        const qint64 age = now - QFileInfo(folder + name).lastRead().toSecsSinceEpoch();
+        if (age < kNewestReadSeconds || age > kOldestReadSeconds) continue;
+        fileName = name;
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,365 @@
+// The drive selection page over disk images: the mode page of each scene and
+// recovery mode, Next with its questions, the reuse offer, a rescan page and
+// the codes of the buttons and links. Each case runs in a process of its own.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "CBaseModeWidget.h"
+#include "CDataScanWidget.h"
+#include "CDriveSelectWidget.h"
+#include "CFileSystemDialog.h"
+#include "CIconTextButton.h"
+#include "CMessageDialog.h"
+#include "ModalDialog.h"
+#include "ModePageDisks.h"
+#include "QListModelCommon.h"
+
+namespace {
+
+constexpr int kHome = 6;
+constexpr int kWizard = 7;
+
+// What the controller reads from the page after code 4.
+struct tagDriveInfo {
+    QListModelCommon* disks = nullptr;
+    QListModelCommon* drives = nullptr;
+    int item = -1;
+    int value = 0;
+    bool rescan = false;
+    int mode = -1;
+    QString name;
+    bool useRecord = false;
+    QString record;
+
+    static tagDriveInfo Of(CDriveSelectWidget& page)
+    {
+        tagDriveInfo i;
+        page.GetSelectDriveInfo(i.disks, i.drives, i.item, i.value, i.rescan, i.mode, i.name, i.useRecord, i.record,
+                                true);
+        return i;
+    }
+};
+
+class CDriveSelectWidgetTest : public CModePageDisksTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        CModePageDisksTest::SetUpTestSuite();
+        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    }
+    void SetUp() override
+    {
+        CModePageDisksTest::SetUp();
+        Offer({s_disks.fixedDisk}, false);
+    }
+    void TearDown() override
+    {
+        for (const QString& path : m_records) QFile::remove(path);
+    }
+
+    static bool Load(CDriveSelectWidget& page)
+    {
+        page.Initialize();
+        return page.GetModePage() && QTest::qWaitFor([&] { return page.GetModePage()->IsLoaded(); }, 20000);
+    }
+    static QPushButton* StartButton(CDriveSelectWidget& page) { return page.findChild<QPushButton*>("commonBtn"); }
+    static bool Shown(CDriveSelectWidget& page, const char* text)
+    {
+        for (QLabel* label : page.findChildren<QLabel*>())
+            if (label->text().contains(QString::fromUtf8(text))) return label->isVisibleTo(&page);
+        return false;
+    }
+    // A complete record of the drive, last read the given seconds ago.
+    void WriteRecord(const QString& drive, qint64 readSecondsAgo)
+    {
+        const QString path = GetScanRecordPath() + ScanRecordKey(drive) + "-2026-03-01 at-10-20-30-c.tvr";
+        QDir().mkpath(GetScanRecordPath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        const struct timespec times[2] = {
+            {static_cast<time_t>(QDateTime::currentSecsSinceEpoch() - readSecondsAgo), 0}, {0, UTIME_OMIT}};
+        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        m_records << path;
+    }
+    static void ClickButton(QDialog* dialog, const char* text)
+    {
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QString::fromUtf8(text)) button->click();
+    }
+
+    QStringList m_records;
+};
+
+TEST_F(CDriveSelectWidgetTest, EachSceneAndModeHostsItsModePage)
+{
+    struct tagCase {
+        int scene;
+        int mode;
+        const char* page;  // class of the mode page; null for none
+        bool deepLink;
+        bool wizardFace;
+        const char* title;
+    };
+    const char* const kTitle = "选择原数据存储位置";
+    const tagCase kCases[] = {
+        {kHome, 0, "CQuickModeWidget", true, false, kTitle},
+        {kHome, 1, "CFormatModeWidget", true, false, kTitle},
+        {kHome, 2, "CExternalHardModeWidget", true, false, kTitle},
+        {kHome, 3, "CQuickModeWidget", false, false, "选择数据放入回收站（删除）前的位置"},
+        {kHome, 4, "CPartionModeWidget", false, false, kTitle},
+        {kHome, 5, "CDeepModeWidget", false, false, kTitle},
+        {kHome, 9, nullptr, false, false, kTitle},
+        {kWizard, 4, "CPartionModeWidget", false, false, kTitle},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.scene) + " " + std::to_string(c.mode));
+        CDriveSelectWidget page(nullptr, c.mode, c.scene, false, false, 0);
+        page.Initialize();
+        CBaseModeWidget* mode = page.GetModePage();
+        ASSERT_EQ(mode != nullptr, c.page != nullptr);
+        if (mode) {
+            EXPECT_STREQ(mode->metaObject()->className(), c.page);
+        }
+        EXPECT_EQ(Shown(page, "深度恢复"), c.deepLink);
+        EXPECT_EQ(Shown(page, "刷新后仍无法找到你的设备？试试"), c.deepLink);
+        EXPECT_EQ(Shown(page, "如果您不想使用向导模式"), c.wizardFace);
+        EXPECT_TRUE(Shown(page, c.title));
+        EXPECT_TRUE(page.findChild<QPushButton*>("btBackHomePage")->isVisibleTo(&page));
+        EXPECT_EQ(StartButton(page)->text(), QString::fromUtf8("开始扫描"));
+        EXPECT_FALSE(page.findChild<QCheckBox*>("driveSelectCheckbox")->isVisibleTo(&page));
+        if (mode && c.mode == 3) {
+            EXPECT_EQ(mode->GetTiles().size(), 1u) << "the recycle-bin page: desktop only";
+        }
+        if (mode && c.mode == 0) {
+            EXPECT_EQ(mode->GetTiles().size(), 3u) << "the deleted-files page: three areas";
+        }
+        page.Uninitialize(true);
+    }
+}
+
+TEST_F(CDriveSelectWidgetTest, TheWizardSceneWearsItsWizardFace)
+{
+    CDriveSelectWidget page(nullptr, 0, kWizard, false, false, 0);
+    page.Initialize();
+    EXPECT_EQ(StartButton(page)->text(), QString::fromUtf8("下一步"));
+    EXPECT_TRUE(Shown(page, "如果您不想使用向导模式"));
+    EXPECT_FALSE(page.findChild<QPushButton*>("btBackHomePage")->isVisibleTo(&page));
+    page.slotUpdateNextButtonText(true);
+    EXPECT_EQ(StartButton(page)->text(), QString::fromUtf8("开始扫描")) << "a quick tile starts the scan";
+    page.slotUpdateNextButtonText(false);
+    EXPECT_EQ(StartButton(page)->text(), QString::fromUtf8("下一步"));
+
+    CDriveSelectWidget home(nullptr, 0, kHome, false, false, 0);
+    home.slotUpdateNextButtonText(false);
+    EXPECT_EQ(StartButton(home)->text(), QString::fromUtf8("开始扫描")) << "the home scene keeps its text";
+}
+
+TEST_F(CDriveSelectWidgetTest, FormattedNextAsksTheFormerFileSystem)
+{
+    CDriveSelectWidget page(nullptr, 1, kHome, false, false, 0);
+    QSignalSpy codes(&page, &CDriveSelectWidget::signalDriveSelectReturn);
+    ASSERT_TRUE(Load(page));
+    ASSERT_TRUE(StartButton(page)->isEnabled());
+
+    OnModalDialog([](QDialog* shown) { static_cast<CFileSystemDialog*>(shown)->slotCloseBtnClicked(false); });
+    page.slotNextBtnClicked(false);
+    EXPECT_TRUE(codes.isEmpty()) << "the dialog closed: nothing happens";
+
+    OnModalDialog([](QDialog* shown) {
+        for (QRadioButton* button : shown->findChildren<QRadioButton*>())
+            if (button->text() == "exFAT") button->setChecked(true);
+        shown->findChild<QPushButton*>("commonBtn")->click();
+    });
+    page.slotNextBtnClicked(false);
+    ASSERT_EQ(codes.size(), 1);
+    EXPECT_EQ(codes.first().at(0).toInt(), 4);
+    const tagDriveInfo info = tagDriveInfo::Of(page);
+    EXPECT_EQ(info.value, 253);
+    EXPECT_EQ(info.mode, 1);
+    EXPECT_FALSE(info.rescan);
+    EXPECT_FALSE(info.useRecord);
+    EXPECT_GE(info.item, 0);
+    EXPECT_NE(info.drives, nullptr);
+    page.Uninitialize(true);
+}
+
+TEST_F(CDriveSelectWidgetTest, ARescanStartsByItselfOnlyOnTheDriveItRemembers)
+{
+    tagSCAN_DISK_INFORMATION remembered{};
+    {
+        CDriveSelectWidget first(nullptr, 5, kHome, false, false, 0);
+        ASSERT_TRUE(Load(first));
+        CBaseModeWidget* mode = first.GetModePage();
+        int row = 0;
+        while (row < mode->GetListModel()->GetItemCount() && first.GetScanDiskInfo(remembered, row) != 0) ++row;
+        ASSERT_LT(row, mode->GetListModel()->GetItemCount()) << "no partition to remember";
+        first.Uninitialize(true);
+    }
+    CDriveSelectWidget page(nullptr, 5, kHome, false, true, 0);
+    QSignalSpy codes(&page, &CDriveSelectWidget::signalDriveSelectReturn);
+    page.SetResetDriveInfo(remembered, 0, true, true);
+    page.Initialize();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !codes.isEmpty(); }, 20000));
+    EXPECT_EQ(codes.first().at(0).toInt(), 4);
+    const tagDriveInfo info = tagDriveInfo::Of(page);
+    EXPECT_TRUE(info.rescan);
+    EXPECT_EQ(info.mode, 6) << "a whole-disk rescan";
+    EXPECT_GE(info.item, 0);
+    page.Uninitialize(true);
+
+    // A drive no longer listed: the page waits for the user's choice.
+    tagSCAN_DISK_INFORMATION gone = remembered;
+    gone.diskSize += 512;
+    std::strncpy(gone.identifier, "gone", sizeof(gone.identifier));
+    CDriveSelectWidget other(nullptr, 5, kHome, false, true, 0);
+    QSignalSpy otherCodes(&other, &CDriveSelectWidget::signalDriveSelectReturn);
+    other.SetResetDriveInfo(gone, 0, true, false);
+    ASSERT_TRUE(Load(other));
+    QTest::qWait(50);
+    EXPECT_TRUE(otherCodes.isEmpty());
+    EXPECT_TRUE(StartButton(other)->isEnabled()) << "the drives are listed for the user";
+    other.Uninitialize(true);
+}
+
+TEST_F(CDriveSelectWidgetTest, DeepNextOffersASavedRecordOfTheDrive)
+{
+    CDriveSelectWidget page(nullptr, 5, kHome, false, false, 0);
+    QSignalSpy codes(&page, &CDriveSelectWidget::signalDriveSelectReturn);
+    ASSERT_TRUE(Load(page));
+    const QString drive = page.GetModePage()->GetSelectDriveName();
+    ASSERT_FALSE(drive.isEmpty());
+
+    // Read two days ago: not offered, the scan starts at once.
+    WriteRecord(drive, 2 * 24 * 3600);
+    page.slotNextBtnClicked(false);
+    ASSERT_EQ(codes.size(), 1);
+    const tagDriveInfo info = tagDriveInfo::Of(page);
+    EXPECT_FALSE(info.useRecord);
+    EXPECT_EQ(info.mode, 5);
+
+    WriteRecord(drive, 3600);
+    struct tagCase {
+        const char* button;  // null: the title bar's close button
+        int codes;
+        bool useRecord;
+        bool recordPath;
+    };
+    const tagCase kCases[] = {
+        {"重新扫描", 2, false, false},
+        {nullptr, 2, false, false},  // nothing changes
+        {"确认复用", 3, true, true},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.button ? c.button : "closed");
+        bool asked = false;
+        OnModalDialog([&](QDialog* shown) {
+            asked = true;
+            if (c.button)
+                ClickButton(shown, c.button);
+            else
+                static_cast<CMessageDialog*>(shown)->slotCloseBtnClicked(false);
+        });
+        page.slotNextBtnClicked(false);
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(codes.size(), c.codes);
+        const tagDriveInfo info = tagDriveInfo::Of(page);
+        EXPECT_EQ(info.useRecord, c.useRecord);
+        EXPECT_EQ(info.record, c.recordPath ? m_records.last() : QString());
+    }
+    page.Uninitialize(true);
+}
+
+TEST_F(CDriveSelectWidgetTest, ADoubleClickStartsOnlyWhileStartIsEnabled)
+{
+    CDriveSelectWidget page(nullptr, 0, kHome, false, false, 0);
+    QSignalSpy codes(&page, &CDriveSelectWidget::signalDriveSelectReturn);
+    page.Initialize();
+    ASSERT_FALSE(StartButton(page)->isEnabled()) << "listing";
+    page.slotDbClickSelectItem();
+    EXPECT_TRUE(codes.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.GetModePage()->IsLoaded(); }, 20000));
+    ASSERT_TRUE(StartButton(page)->isEnabled());
+    page.slotDbClickSelectItem();
+    ASSERT_EQ(codes.size(), 1);
+    EXPECT_EQ(codes.first().at(0).toInt(), 4);
+    page.Uninitialize(true);
+}
+
+TEST_F(CDriveSelectWidgetTest, ButtonsAndLinksReportTheirCodes)
+{
+    enum class eSignal { Drive, Guide, Partion };
+    struct tagCase {
+        const char* why;
+        int scene;
+        int mode;
+        bool fileTypeFlag;
+        void (CDriveSelectWidget::*act)(bool);
+        eSignal signal;
+        int code;
+    };
+    const tagCase kCases[] = {
+        {"back to home", kHome, 0, false, &CDriveSelectWidget::slotReturnBtnClicked, eSignal::Drive, 0},
+        {"back to the file types", kHome, 0, true, &CDriveSelectWidget::slotReturnBtnClicked, eSignal::Drive, 2},
+        {"home", kHome, 0, true, &CDriveSelectWidget::slotHomeBtnClicked, eSignal::Drive, 0},
+        {"wizard back", kWizard, 4, false, &CDriveSelectWidget::slotReturnBtnClicked, eSignal::Partion, 7},
+        {"wizard home", kWizard, 4, false, &CDriveSelectWidget::slotHomeBtnClicked, eSignal::Partion, 7},
+        {"wizard partition scan", kWizard, 4, false, &CDriveSelectWidget::slotNextBtnClicked, eSignal::Partion, 8},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CDriveSelectWidget page(nullptr, c.mode, c.scene, c.fileTypeFlag, false, 0);
+        QSignalSpy drive(&page, &CDriveSelectWidget::signalDriveSelectReturn);
+        QSignalSpy guide(&page, &CDriveSelectWidget::signalGuidModeReturn);
+        QSignalSpy partion(&page, &CDriveSelectWidget::signalPartionModeReturn);
+        page.Initialize();
+        (page.*c.act)(false);
+        QSignalSpy& spy = c.signal == eSignal::Drive ? drive : c.signal == eSignal::Guide ? guide : partion;
+        ASSERT_EQ(spy.size(), 1);
+        EXPECT_EQ(spy.first().at(0).toInt(), c.code);
+        EXPECT_EQ(drive.size() + guide.size() + partion.size(), 1);
+        page.Uninitialize(true);
+    }
+
+    CDriveSelectWidget page(nullptr, 0, kHome, false, false, 0);
+    QSignalSpy drive(&page, &CDriveSelectWidget::signalDriveSelectReturn);
+    QSignalSpy guide(&page, &CDriveSelectWidget::signalGuidModeReturn);
+    page.slotGotoDeepRecovery(QString());
+    page.slotTurnToScene(QString());
+    page.slotGuidePageReturn(4);
+    page.slotGuidePageReturn(3);
+    ASSERT_EQ(drive.size(), 1);
+    EXPECT_EQ(drive.first().at(0).toInt(), 10);
+    ASSERT_EQ(guide.size(), 3);
+    EXPECT_EQ(guide.at(0).at(0).toInt(), 6);
+    EXPECT_EQ(guide.at(1).at(0).toInt(), 1);
+    EXPECT_EQ(guide.at(2).at(0).toInt(), 9);
+    EXPECT_EQ(CDriveSelectWidget::DriveOfflineCallBack(), 2u) << "retry, without asking";
+}
+
+TEST_F(CDriveSelectWidgetTest, ALostPartitionRefreshWithoutDisksEnablesTheRefreshAgain)
+{
+    OfferDisks(*s_folder, {}, std::string());
+    CDriveSelectWidget page(nullptr, 4, kHome, false, false, 0);
+    ASSERT_TRUE(Load(page));
+    for (CIconTextButton* button : page.findChildren<CIconTextButton*>())
+        EXPECT_TRUE(button->isEnabled()) << "the refresh can be asked for again";
+    EXPECT_FALSE(StartButton(page)->isEnabled());
+    page.Uninitialize(true);
+}
+
+}  // namespace

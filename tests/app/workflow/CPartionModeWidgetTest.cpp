@@ -1,0 +1,229 @@
+// The lost-partition page over a disk whose table was zeroed: the disk
+// rows, the search and its polls, stopping and leaving, and the scan of the
+// found partition it hands on. The engine keeps every disk it has listed, so
+// each case runs in a process of its own (as CTest runs them).
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+#include "CDataScanWidget.h"
+#include "CPartionModeWidget.h"
+#include "LostPartitionDisk.h"
+#include "ModePageDisks.h"
+#include "diskarb/DiskCatalog.h"
+#include "QListModelCommon.h"
+#include "QTreeItemModelEx.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+namespace {
+
+constexpr int kAllTypes = 2147483647;
+
+class CPartionModeWidgetTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = new CTestFolder;
+        s_made = MakeLostPartitionDisk(*s_folder, s_disk);
+    }
+    static void TearDownTestSuite()
+    {
+        diskarb::SetMachineDiskCatalogs(nullptr);
+        delete s_folder;
+        s_folder = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_made) << "the disk image could not be made";
+        OfferDisks(*s_folder, {s_disk.path}, std::string());
+    }
+
+    static QTableWidget* DiskTable(CPartionModeWidget& page) { return page.findChildren<QTableWidget*>()[0]; }
+    static QTableWidget* FoundTable(CPartionModeWidget& page) { return page.findChildren<QTableWidget*>()[1]; }
+    static QPushButton* SearchButton(CPartionModeWidget& page) { return page.findChild<QPushButton*>("exportPath"); }
+
+    static bool Load(CPartionModeWidget& page)
+    {
+        page.Initialize();
+        return QTest::qWaitFor([&] { return page.IsLoaded(); }, 20000);
+    }
+    static bool WaitForSearchEnd(CPartionModeWidget& page)
+    {
+        return QTest::qWaitFor([&] { return !page.IsSearching(); }, 60000);
+    }
+    static QString Cell(QTableWidget* table, int row, int column)
+    {
+        QTableWidgetItem* item = table->item(row, column);
+        return item ? item->text() : QString();
+    }
+
+    static CTestFolder* s_folder;
+    static tagLostPartitionDisk s_disk;
+    static bool s_made;
+};
+
+CTestFolder* CPartionModeWidgetTest::s_folder = nullptr;
+tagLostPartitionDisk CPartionModeWidgetTest::s_disk;
+bool CPartionModeWidgetTest::s_made = false;
+
+TEST_F(CPartionModeWidgetTest, FileSystemNamesOfTheEngineCodes)
+{
+    struct tagCase {
+        int code;
+        const char* name;
+    };
+    const tagCase kCases[] = {
+        {7, "NTFS"}, {12, "FAT32"}, {253, "exFAT"}, {687, "APFS"},
+        {11, "未知格式"},  // the former-file-system dialog's FAT32, not the engine's
+        {0, "未知格式"},  {-1, "未知格式"},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(CPartionModeWidget::FileSystemName(c.code), QString::fromUtf8(c.name));
+    }
+}
+
+TEST_F(CPartionModeWidgetTest, SearchOnTheWipedDiskListsBothVolumesAndChoosesTheFirst)
+{
+    CPartionModeWidget page(nullptr);
+    QSignalSpy state(&page, &CBaseModeWidget::signalRefreshStateChange);
+    ASSERT_TRUE(Load(page));
+    QTableWidget* disks = DiskTable(page);
+    ASSERT_EQ(disks->rowCount(), 1);
+    EXPECT_EQ(Cell(disks, 0, 3), "1");
+    EXPECT_EQ(disks->currentRow(), 0) << "the first disk is chosen";
+    EXPECT_TRUE(SearchButton(page)->isEnabled());
+    ASSERT_FALSE(state.isEmpty());
+    EXPECT_EQ(state.last(), (QList<QVariant>{false, true})) << "Next stays off while only a disk is chosen";
+
+    page.slotScanDiskBtnClicked(false);
+    QListModelCommon* model = page.GetFoundPartitionModel();
+    page.slotScanDiskBtnClicked(false);
+    EXPECT_EQ(page.GetFoundPartitionModel(), model) << "a second press starts no second search";
+    EXPECT_EQ(state.last(), (QList<QVariant>{true, true}));
+    EXPECT_FALSE(disks->isEnabled());
+    EXPECT_TRUE(page.findChild<QProgressBar*>("FindPartionProgress")->isVisibleTo(&page));
+    EXPECT_EQ(FoundTable(page)->rowCount(), 0) << "rows appear only when a poll reads the model";
+    ASSERT_TRUE(WaitForSearchEnd(page));
+
+    QTableWidget* found = FoundTable(page);
+    ASSERT_EQ(found->rowCount(), 2);
+    EXPECT_EQ(found->rowCount(), model->GetItemCount());
+    EXPECT_EQ(Cell(found, 0, 3), "FAT32");
+    EXPECT_EQ(Cell(found, 0, 4), QString::number(tagLostPartitionDisk::kFat32StartSector));
+    EXPECT_EQ(Cell(found, 1, 3), "exFAT");
+    EXPECT_EQ(Cell(found, 1, 4), QString::number(tagLostPartitionDisk::kExfatStartSector));
+    EXPECT_EQ(Cell(found, 1, 0), "Photos");
+    EXPECT_FALSE(Cell(found, 0, 1).isEmpty());
+    EXPECT_EQ(found->currentRow(), 0);
+    EXPECT_EQ(state.last(), (QList<QVariant>{false, false})) << "Next is enabled for the chosen partition";
+    EXPECT_FALSE(SearchButton(page)->isEnabled()) << "a search ends with the search button off";
+    EXPECT_TRUE(disks->isEnabled());
+
+    QListModelCommon* diskList = nullptr;
+    QListModelCommon* foundList = nullptr;
+    int row = -1;
+    int value = 0;
+    QString name;
+    page.GetSelectDriveInfo(diskList, foundList, row, value, name, false);
+    EXPECT_EQ(diskList, page.GetListModel());
+    EXPECT_EQ(foundList, model);
+    EXPECT_EQ(row, 0);
+
+    // The disk row already chosen again: nothing changes; choosing it clears the partition.
+    page.slotDriveItemSelectionClick(1, 0);
+    page.slotDiskItemSelectionClick(0, 0);
+    EXPECT_TRUE(SearchButton(page)->isEnabled());
+    EXPECT_EQ(state.last(), (QList<QVariant>{false, true}));
+    page.GetSelectDriveInfo(diskList, foundList, row, value, name, false);
+    EXPECT_EQ(row, -1);
+    page.Uninitialize(true);
+    EXPECT_EQ(page.GetFoundPartitionModel(), nullptr);
+    EXPECT_EQ(found->rowCount(), 0);
+}
+
+TEST_F(CPartionModeWidgetTest, StopKeepsTheRowsShownAndLeavingStopsTheSearch)
+{
+    CPartionModeWidget page(nullptr);
+    QSignalSpy state(&page, &CBaseModeWidget::signalRefreshStateChange);
+    ASSERT_TRUE(Load(page));
+    page.slotScanDiskBtnClicked(false);
+    // A poll shows what the engine found so far; the stop keeps it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.GetFoundPartitionModel()->GetItemCount() > 0; }, 60000));
+    const bool stillRunning = GetScanDrive()->GetTaskState(kThreadFindPartition) != kThreadStateNotRunning;
+    page.slotRefreshPartionTimeout();
+    const int shown = FoundTable(page)->rowCount();
+    EXPECT_GE(shown, 1);
+    page.slotRefreshPartionCloseBtnClicked(false);
+    EXPECT_FALSE(page.IsSearching());
+    EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadFindPartition), kThreadStateNotRunning);
+    EXPECT_EQ(FoundTable(page)->rowCount(), shown);
+    if (stillRunning) {
+        EXPECT_EQ(state.last(), (QList<QVariant>{false, true})) << "Next is off after a stop";
+    }
+    page.slotDriveItemSelectionClick(0, 0);
+    EXPECT_EQ(state.last(), (QList<QVariant>{false, false}));
+
+    // Leaving while a search runs: the engine is stopped before the model goes.
+    page.slotDiskItemSelectionClick(0, 0);
+    page.slotScanDiskBtnClicked(false);
+    ASSERT_TRUE(page.IsSearching());
+    page.Uninitialize(true);
+    EXPECT_FALSE(page.IsSearching());
+    EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadFindPartition), kThreadStateNotRunning);
+    EXPECT_EQ(page.GetFoundPartitionModel(), nullptr);
+}
+
+TEST_F(CPartionModeWidgetTest, PageDeletedDuringASearchStopsIt)
+{
+    auto* page = new CPartionModeWidget(nullptr);
+    ASSERT_TRUE(Load(*page));
+    page->slotScanDiskBtnClicked(false);
+    delete page;
+    EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadFindPartition), kThreadStateNotRunning);
+}
+
+TEST_F(CPartionModeWidgetTest, NoDiskListedLetsTheRefreshBeAskedAgain)
+{
+    OfferDisks(*s_folder, {}, std::string());
+    CPartionModeWidget page(nullptr);
+    QSignalSpy state(&page, &CBaseModeWidget::signalRefreshStateChange);
+    ASSERT_TRUE(Load(page));
+    EXPECT_EQ(DiskTable(page)->rowCount(), 0);
+    EXPECT_EQ(state.last(), (QList<QVariant>{false, true}));
+}
+
+TEST_F(CPartionModeWidgetTest, TheChosenFoundPartitionScansToItsFiles)
+{
+    CPartionModeWidget page(nullptr);
+    ASSERT_TRUE(Load(page));
+    page.slotScanDiskBtnClicked(false);
+    ASSERT_TRUE(WaitForSearchEnd(page));
+    ASSERT_GE(FoundTable(page)->rowCount(), 1);
+    page.Uninitialize(false);
+    QListModelCommon* diskList = nullptr;
+    QListModelCommon* foundList = nullptr;
+    int row = -1;
+    int value = 0;
+    QString name = "lost";
+    page.GetSelectDriveInfo(diskList, foundList, row, value, name, false);
+    ASSERT_EQ(row, 0);
+
+    auto* scan = new CDataScanWidget(nullptr);
+    QSignalSpy code(scan, &CDataScanWidget::signalDataScanReturn);
+    scan->Initialize(4, diskList, foundList, row, 0, kAllTypes, name);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !code.isEmpty(); }, 60000));
+    EXPECT_EQ(code.first().at(0).toInt(), 5);
+    ASSERT_NE(scan->GetPathTree(), nullptr);
+    EXPECT_GE(scan->GetPathTree()->GetFileItems(), unsigned(tagLostPartitionDisk::kFat32Files));
+    scan->Uninitialize(true);
+    delete scan;
+    page.Uninitialize(true);
+}
+
+}  // namespace

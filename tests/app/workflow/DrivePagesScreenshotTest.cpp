@@ -1,0 +1,68 @@
+// Pictures of the drive selection page in the home and the wizard scene and
+// of the lost-partition page with the partitions its search found, with a
+// few pixel probes so a blank or cut-off picture fails. The engine keeps
+// every disk it listed: the wiped disk is searched before the others come.
+#include <gtest/gtest.h>
+
+#include <QTableWidget>
+#include <QTest>
+
+#include "CDriveSelectWidget.h"
+#include "CPartionModeWidget.h"
+#include "LostPartitionDisk.h"
+#include "ModePageDisks.h"
+#include "Screenshot.h"
+
+namespace {
+
+const QColor kAccent(23, 142, 240);
+const QColor kText(0x1A, 0x1A, 0x1A);
+const QColor kDisabled(0xA8, 0xD3, 0xF7);
+
+class DrivePagesScreenshotTest : public CModePageDisksTest {
+protected:
+    static QImage Shoot(CDriveSelectWidget& page, const QString& name)
+    {
+        page.resize(1000, 640);
+        page.show();
+        page.Initialize();
+        EXPECT_TRUE(page.GetModePage() &&
+                    QTest::qWaitFor([&] { return page.GetModePage()->IsLoaded(); }, 20000));
+        QTest::qWait(50);
+        QImage image = GrabScreenshot(&page, name);
+        EXPECT_TRUE(HasColourNear(image, QRect(0, 0, 1000, 120), kText, 60)) << "no title";
+        const QRect bottom(0, 560, 1000, 80);
+        EXPECT_TRUE(HasColourNear(image, bottom, kAccent, 40) || HasColourNear(image, bottom, kDisabled, 20))
+            << "no start button";
+        return image;
+    }
+};
+
+TEST_F(DrivePagesScreenshotTest, WizardSceneLostPartitionWithFoundRows)
+{
+    tagLostPartitionDisk lost;
+    ASSERT_TRUE(MakeLostPartitionDisk(*s_folder, lost));
+    Offer({lost.path}, false);
+    CDriveSelectWidget page(nullptr, 4, 7, false, false, 0);
+    Shoot(page, "drive-page-wizard-lost-partition-empty");
+    auto* partitions = static_cast<CPartionModeWidget*>(page.GetModePage());
+    partitions->slotScanDiskBtnClicked(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !partitions->IsSearching(); }, 60000));
+    ASSERT_EQ(partitions->findChildren<QTableWidget*>()[1]->rowCount(), 2);
+    QTest::qWait(50);
+    const QImage image = GrabScreenshot(&page, "drive-page-wizard-lost-partition-found");
+    EXPECT_TRUE(HasColourNear(image, QRect(0, 560, 1000, 80), kAccent, 30)) << "Next is not enabled";
+    const QImage alone = GrabScreenshot(partitions, "lost-partition-page-found");
+    EXPECT_TRUE(HasColourNear(alone, alone.rect(), kText, 60));
+    page.Uninitialize(true);
+}
+
+TEST_F(DrivePagesScreenshotTest, HomeSceneDeletedFiles)
+{
+    Offer({s_disks.fixedDisk}, false);
+    CDriveSelectWidget page(nullptr, 0, 6, false, false, 0);
+    Shoot(page, "drive-page-home-deleted-files");
+    page.Uninitialize(true);
+}
+
+}  // namespace

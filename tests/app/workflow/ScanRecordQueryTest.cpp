@@ -1,0 +1,122 @@
+// Which saved scan record is offered for a drive: records named and timed by
+// the test in the record folder beside the program. A record's last-read
+// time is its access time, set with utimensat (relatime mounts would not move
+// it on reading).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "CDataScanWidget.h"
+#include "ScanRecordQuery.h"
+
+namespace {
+
+constexpr qint64 kHour = 3600;
+
+class ScanRecordQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(GetScanRecordPath()));
+        // The cases run side by side: each names its drives after its process.
+        m_tag = QString::number(QCoreApplication::applicationPid());
+        // Ages are whole seconds: start early in a second so none ticks over meanwhile.
+        ASSERT_TRUE(QTest::qWaitFor([] { return QDateTime::currentMSecsSinceEpoch() % 1000 < 100; }, 1200));
+        m_now = QDateTime::currentSecsSinceEpoch();
+    }
+    void TearDown() override
+    {
+        for (const QString& name : m_written) QFile::remove(GetScanRecordPath() + name);
+    }
+
+    // A record of the drive key, last read the given seconds ago.
+    QString Write(const QString& key, const QString& tail, qint64 readSecondsAgo,
+                  const QString& time = "2026-03-01 at-10-20-30")
+    {
+        const QString name = key + "-" + time + tail;
+        QFile file(GetScanRecordPath() + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QByteArray path = QFile::encodeName(file.fileName());
+        const struct timespec times[2] = {{static_cast<time_t>(m_now - readSecondsAgo), 0}, {0, UTIME_OMIT}};
+        EXPECT_EQ(utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        m_written << name;
+        return name;
+    }
+    // The tag leads, so one drive's name can begin another's.
+    QString Drive(const char* name) const { return m_tag + QString::fromUtf8(name); }
+
+    QString m_tag;
+    qint64 m_now = 0;
+    QStringList m_written;
+};
+
+TEST_F(ScanRecordQueryTest, RecordsAreOfferedWithinTwoDaysOfTheirLastRead)
+{
+    struct tagCase {
+        const char* why;
+        qint64 readSecondsAgo;
+        bool offered;
+    };
+    const tagCase kCases[] = {
+        {"read this second", 0, false},
+        {"read a second ago", 1, true},
+        {"read an hour ago", kHour, true},
+        {"the last offered second", 172799, true},
+        {"read 48 hours ago", 48 * kHour, false},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        const QString drive = Drive("disk7s") + QString::number(c.readSecondsAgo);
+        const QString name = Write(ScanRecordKey(drive), "-c.tvr", c.readSecondsAgo);
+        QString found;
+        EXPECT_EQ(QueryScanResult(drive, found), c.offered);
+        if (c.offered) {
+            EXPECT_EQ(found, name) << "the name, not the path";
+        }
+    }
+}
+
+TEST_F(ScanRecordQueryTest, OnlyCompleteRecordsOfTheSameDriveAreOffered)
+{
+    const QString colon = Drive("(C:)");
+    Write(Drive("(C-)"), "-c.tvr", kHour);
+    QString found;
+    ASSERT_TRUE(QueryScanResult(colon, found)) << "a drive with a colon is looked up with its key";
+    EXPECT_TRUE(found.startsWith(Drive("(C-)") + "-2026-03-01 at-"));
+
+    Write(Drive("disk2s10"), "-c.tvr", kHour);
+    EXPECT_FALSE(QueryScanResult(Drive("disk2s1"), found)) << "another drive whose name begins the same";
+    Write(Drive("disk3s1"), "-h.tvr", kHour);
+    EXPECT_FALSE(QueryScanResult(Drive("disk3s1"), found)) << "a stopped scan";
+    for (const char* area : {"桌面", "回收站", "自定义位置"}) {
+        SCOPED_TRACE(area);
+        Write(QString::fromUtf8(area), "-c.tvr", kHour);
+        EXPECT_FALSE(QueryScanResult(QString::fromUtf8(area), found)) << "an area names no single drive";
+    }
+    EXPECT_FALSE(QueryScanResult(QString(), found));
+}
+
+TEST_F(ScanRecordQueryTest, TheNewestRecordIsOfferedFirst)
+{
+    const QString key = ScanRecordKey(Drive("disk4s2"));
+    for (const char* time : {"2026-03-01 at-10-20-30", "2026-03-02 at-08-00-00", "2026-02-28 at-23-59-59"})
+        Write(key, "-c.tvr", kHour, time);
+    QString found;
+    ASSERT_TRUE(QueryScanResult(Drive("disk4s2"), found));
+    EXPECT_EQ(found, key + "-2026-03-02 at-08-00-00-c.tvr");
+    EXPECT_EQ(GetStrTime2Tm(found), QDateTime(QDate(2026, 3, 2), QTime(8, 0, 0)));
+    EXPECT_FALSE(GetStrTime2Tm("notes.txt").isValid());
+    EXPECT_TRUE(SortScanData(found, key + "-2026-03-01 at-10-20-30-c.tvr"));
+    EXPECT_TRUE(SortScanData(found, "notes.txt")) << "a record before a name without a time";
+    EXPECT_FALSE(SortScanData(found, found));
+}
+
+}  // namespace
