@@ -12,6 +12,7 @@
 #include "CExternalHardModeWidget.h"
 #include "CFileSystemDialog.h"
 #include "CFormatModeWidget.h"
+#include "CGuideModeWidget.h"
 #include "CHyperlinkLabel.h"
 #include "CIconTextButton.h"
 #include "CMessageDialog.h"
@@ -124,11 +125,11 @@ CBaseModeWidget* CDriveSelectWidget::CreateModePage()
 {
     if (m_recoveryMode == kModeLostPartition) return new CPartionModeWidget(this);
     if (m_scene == kWizardScene) {
-        // The wizard's area page is hosted here once it is built; the page
-        // already wears its wizard face.
         m_startButton->setText(QStringLiteral("下一步"));
         SetToSceneVisule();
-        return nullptr;
+        auto* guide = new CGuideModeWidget(this);
+        guide->setFixedHeight(460);
+        return guide;
     }
     switch (m_recoveryMode) {
     case kModeDeleted: SetToDeepVisule(); return new CQuickModeWidget(this, kModeDeleted);
@@ -158,6 +159,8 @@ void CDriveSelectWidget::Initialize()
     connect(m_modePage, &CBaseModeWidget::signalNextEnable, m_startButton, &QPushButton::setEnabled);
     connect(m_modePage, &CBaseModeWidget::signalUpdateNextButtonText, this,
             &CDriveSelectWidget::slotUpdateNextButtonText);
+    if (auto* guide = qobject_cast<CGuideModeWidget*>(m_modePage))
+        connect(guide, &CGuideModeWidget::signalGuidePageReturn, this, &CDriveSelectWidget::slotGuidePageReturn);
     if (m_rescan) m_modePage->SetResetDriveInfo(m_rememberedDrive, m_fileSystemChoice, true, m_wholeDiskRescan);
     NORV::SetOfflineDriveCallBack(reinterpret_cast<void*>(&CDriveSelectWidget::DriveOfflineCallBack));
     m_modePage->Initialize();

@@ -1,9 +1,11 @@
 #include "CRecoveryBaseWidget.h"
 
+#include <QIcon>
 #include <QPainter>
 #include <QPushButton>
 
 #include "CIconTextButton.h"
+#include "ShellWidgetSupport.h"
 
 namespace {
 
@@ -20,6 +22,8 @@ CRecoveryBaseWidget::CRecoveryBaseWidget(QWidget* parent, bool backButton, bool 
         m_pBackHomeButton = new QPushButton(this);
         m_pBackHomeButton->setFixedSize(80, 50);
         m_pBackHomeButton->setObjectName("btBackHomePage");
+        m_pBackHomeButton->setIcon(QIcon(ShellResourcePath("/Resources/common_btn_home_normal.png")));
+        m_pBackHomeButton->setIconSize(QSize(24, 24));
     }
     if (backButton) {
         m_pBackButton = new CIconTextButton(this, ICON_TEXT_PLAIN, QString(), QString(), QString());

@@ -22,7 +22,9 @@
 #include "CDataScanWidget.h"
 #include "CDriveSelectWidget.h"
 #include "CFileSystemDialog.h"
+#include "CGuideModeWidget.h"
 #include "CIconTextButton.h"
+#include "CSelectItemWidget.h"
 #include "CMessageDialog.h"
 #include "ModalDialog.h"
 #include "ModePageDisks.h"
@@ -167,6 +169,31 @@ TEST_F(CDriveSelectWidgetTest, TheWizardSceneWearsItsWizardFace)
     CDriveSelectWidget home(nullptr, 0, kHome, false, false, 0);
     home.slotUpdateNextButtonText(false);
     EXPECT_EQ(StartButton(home)->text(), QString::fromUtf8("开始扫描")) << "the home scene keeps its text";
+}
+
+TEST_F(CDriveSelectWidgetTest, TheWizardSceneHostsTheGuidePage)
+{
+    const CHomeOnSecondPartition home(*s_folder, s_disks.fixedDisk);
+    CDriveSelectWidget page(nullptr, 0, kWizard, false, false, 0);
+    QSignalSpy guideCodes(&page, &CDriveSelectWidget::signalGuidModeReturn);
+    ASSERT_TRUE(Load(page));
+    auto* guide = qobject_cast<CGuideModeWidget*>(page.GetModePage());
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->height(), 460);
+
+    // The desktop tile is quick: the button offers the scan, Next starts it.
+    QTest::mousePress(guide->GetTiles()[0], Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_EQ(StartButton(page)->text(), QString::fromUtf8("开始扫描"));
+    ASSERT_TRUE(StartButton(page)->isEnabled());
+    page.slotNextBtnClicked(false);
+    ASSERT_EQ(guideCodes.size(), 1);
+    EXPECT_EQ(guideCodes.last().at(0).toInt(), 4);
+
+    // The guide page's own codes: 4 (the phone button) gives 1, others 9.
+    emit guide->signalGuidePageReturn(CGuideModeWidget::kPhoneRecovery);
+    EXPECT_EQ(guideCodes.last().at(0).toInt(), 1);
+    emit guide->signalGuidePageReturn(CGuideModeWidget::kLostPartition);
+    EXPECT_EQ(guideCodes.last().at(0).toInt(), 9);
 }
 
 TEST_F(CDriveSelectWidgetTest, FormattedNextAsksTheFormerFileSystem)
