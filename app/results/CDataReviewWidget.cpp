@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "CSearchSettingWidget.h"
 #include "CSearchWidget.h"
 #include "CViewWidget.h"
+#include "ExportSelection.h"
 #include "Log4z.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRSelection.h"
@@ -122,6 +124,8 @@ void CDataReviewWidget::BuildTopBar(QLayout* layout)
     m_clearSearchButton->setObjectName("dataReviewSearchBtn");
     m_clearSearchButton->setProperty("m_state", "close");
     m_clearSearchButton->setFixedSize(30, 28);
+    m_clearSearchButton->setFlat(true);
+    m_clearSearchButton->setIcon(QIcon(ShellResourcePath("/Resources/search_icon_clear.png")));
     m_clearSearchButton->hide();
     m_searchButton = new QPushButton(QString::fromUtf8("搜索"), this);
     m_searchButton->setObjectName("SearchButton");
@@ -510,39 +514,29 @@ void CDataReviewWidget::slotSearchActionCancel(bool)
     update();
 }
 
-void CDataReviewWidget::CurrentData(int& treeType, QListModelCommon*& list)
+tagExportSelection CDataReviewWidget::CurrentSelection()
 {
-    if (SearchShown())
-        m_searchView->GetData(treeType, list);
+    tagExportSelection selection{0, nullptr, m_pathTree, m_fileTypeTree, m_deletedTree, SearchShown()};
+    if (selection.fromSearchList)
+        m_searchView->GetData(selection.treeType, selection.list);
     else
-        m_browser->GetData(treeType, list);
-}
-
-tagTreeListInfo CDataReviewWidget::TreeList(QListModelCommon* list) const
-{
-    tagTreeListInfo views;
-    views.pList = list;
-    views.pPathTree = m_pathTree;
-    views.pFileTypeTree = m_fileTypeTree;
-    views.pDeletedTree = m_deletedTree;
-    return views;
+        m_browser->GetData(selection.treeType, selection.list);
+    return selection;
 }
 
 void CDataReviewWidget::slotPreviewFile(const QModelIndex& index)
 {
     if (!index.isValid() || !index.model()) return;
-    int treeType = 0;
-    QListModelCommon* list = nullptr;
-    CurrentData(treeType, list);
+    const tagExportSelection selection = CurrentSelection();
+    QListModelCommon* list = selection.list;
     const int row = index.row();
     void* rowData = list && row < list->GetItemCount() ? list->GetItemData(row) : nullptr;
     if (!rowData) {
         Log4zFormat(1, "preview: row %d has no record", row);
         return;
     }
-    tagCALLFUNCTIONPARA para{};
-    para.word = (SearchShown() ? 1u : 0u) | (static_cast<uint32_t>(treeType & 15) << 2);
-    const tagTreeListInfo views = TreeList(list);
+    const tagCALLFUNCTIONPARA para = selection.CallPara();
+    const tagTreeListInfo views = selection.Views();
     unsigned long long id = 0;
     void* item = nullptr;
     if (NORV::GetFileInfoPara(rowData, &id, &item, para, views) != 0) {
@@ -582,20 +576,18 @@ void CDataReviewWidget::InnerExport(tagSTD_FILEINFO* record, const QString& name
 
 void CDataReviewWidget::InnerRecovery(tagSTD_FILEINFO* record, const QString& name, bool)
 {
-    int treeType = 0;
-    QListModelCommon* list = nullptr;
-    CurrentData(treeType, list);
-    const bool fromSearch = SearchShown();
+    const tagExportSelection s = CurrentSelection();
     auto* dialog = new CExportFileDialog(this);
     if (record) {
-        dialog->Initialize(treeType, list, m_pathTree, m_fileTypeTree, m_deletedTree, record, fromSearch, name, false);
+        dialog->Initialize(s.treeType, s.list, s.pathTree, s.fileTypeTree, s.deletedTree, record, s.fromSearchList,
+                           name, false);
     } else {
         unsigned long long count = 0, size = 0;
-        if (fromSearch)
+        if (s.fromSearchList)
             m_searchView->GetSelectFileInfo(count, size);
         else
             m_browser->GetSelectFileInfo(count, size);
-        dialog->Initialize(treeType, list, m_pathTree, m_fileTypeTree, m_deletedTree, size, fromSearch,
+        dialog->Initialize(s.treeType, s.list, s.pathTree, s.fileTypeTree, s.deletedTree, size, s.fromSearchList,
                            static_cast<unsigned int>(count), false);
     }
     dialog->exec();

@@ -12,6 +12,7 @@
 #include "ProductAdapter/DRAdapterRecords.h"
 
 class CFilterSearchDialog;
+struct tagExportSelection;
 class CIconTextButton;
 class CSearchLineEdit;
 class CSearchSettingWidget;
@@ -89,8 +90,8 @@ private:
     template <typename Wait>
     void WithoutOfflinePrompt(Wait wait);
     bool SearchShown() const;
-    void CurrentData(int& treeType, QListModelCommon*& list);
-    tagTreeListInfo TreeList(QListModelCommon* list) const;
+    // The tree type and list of the visible view, with the three trees.
+    tagExportSelection CurrentSelection();
 
     CSearchLineEdit* m_searchEdit = nullptr;
     CViewWidget* m_browser = nullptr;

@@ -1,9 +1,7 @@
 #include "CSearchAnimationWidget.h"
 
-#include <QLabel>
 #include <QMovie>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <chrono>
 #include <thread>
 
@@ -11,7 +9,7 @@
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "SearchKinds.h"
-#include "ShellWidgetSupport.h"
+#include "LoadingAnimation.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
@@ -58,16 +56,7 @@ uint64_t DateBound(const QString& text, int dayShift)
 
 }  // namespace
 
-CSearchAnimationWidget::CSearchAnimationWidget(QWidget* parent) : QWidget(parent)
-{
-    m_label = new QLabel(this);
-    m_movie = new QMovie(ShellResourcePath("/Resources/check_version.gif"), QByteArray(), this);
-    m_movie->setScaledSize(QSize(112, 36));
-    m_label->setMovie(m_movie);
-    m_label->setAlignment(Qt::AlignCenter);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_label, 0, Qt::AlignCenter);
-}
+CSearchAnimationWidget::CSearchAnimationWidget(QWidget* parent) : QWidget(parent) { m_movie = AddLoadingAnimation(this); }
 
 CSearchAnimationWidget::~CSearchAnimationWidget() { Uninitialize(); }
 

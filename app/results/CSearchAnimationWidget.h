@@ -7,7 +7,6 @@
 
 #include "ProductAdapter/DRExchangeRecords.h"
 
-class QLabel;
 class QListModelCommon;
 class QMovie;
 class QTimer;
@@ -41,7 +40,6 @@ private slots:
 private:
     void StartPolling();
 
-    QLabel* m_label = nullptr;
     QMovie* m_movie = nullptr;
     QTimer* m_timer = nullptr;
 };

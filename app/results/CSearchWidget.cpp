@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QPixmapCache>
@@ -17,31 +16,21 @@
 #include "CSearchNoDataWidget.h"
 #include "CTableItemDelegate.h"
 #include "CTableViewHeader.h"
+#include "ExportSelection.h"
 #include "ItemPaintSupport.h"
+#include "ListModeBar.h"
 #include "ProductAdapter/DRSelection.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "ResultTableLook.h"
-#include "ShellWidgetSupport.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
 
 constexpr int kBandHeight = 35;
 const QColor kLineColour(232, 232, 232);
-// Bit 0: the rows come from a search list.
-constexpr uint32_t kSearchListBit = 1;
 
-void SetSearchColumnWidths(QTableView* table)
-{
-    static const int kWidths[] = {320, 130, 130, 250};
-    QHeaderView* header = table->horizontalHeader();
-    for (int column = 0; column < 4 && column < header->count(); ++column) {
-        header->setSectionResizeMode(column, QHeaderView::Interactive);
-        header->resizeSection(column, kWidths[column]);
-    }
-    if (header->count() > 4) header->setSectionResizeMode(4, QHeaderView::Stretch);
-}
+const int kColumnWidths[] = {320, 130, 130, 250};
 
 }  // namespace
 
@@ -121,26 +110,11 @@ void CSearchWidget::BuildIconView()
 
 QLayout* CSearchWidget::BuildBottomBar()
 {
-    auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(14, 0, 14, 0);
-    m_allCheck = new QCheckBox(this);
-    auto* allLabel = new QLabel(QString::fromUtf8("全选"), this);
-    allLabel->setObjectName("allCheckLabel");
-    m_iconModeBtn = new CIconTextButton(this, ICON_TEXT_PLAIN, QString::fromUtf8("预览模式"),
-                                        ShellResourcePath("/Resources/common_icon_photo_normal.png"),
-                                        ShellResourcePath("/Resources/common_icon_photo_hover.png"));
-    m_iconModeBtn->setFixedSize(120, 36);
-    m_listModeBtn = new CIconTextButton(this, ICON_TEXT_PLAIN, QString::fromUtf8("列表模式"),
-                                        ShellResourcePath("/Resources/common_icon_list_normal.png"),
-                                        ShellResourcePath("/Resources/common_icon_list__hover.png"));
-    m_listModeBtn->setFixedSize(120, 36);
-    m_listModeBtn->SetButtonCurrentShow(true);
-    bottom->addWidget(m_allCheck);
-    bottom->addWidget(allLabel);
-    bottom->addStretch();
-    bottom->addWidget(m_iconModeBtn);
-    bottom->addWidget(m_listModeBtn);
-    return bottom;
+    const tagListModeBar bar = BuildListModeBar(this, QString::fromUtf8("全选"));
+    m_allCheck = bar.allCheck;
+    m_iconModeBtn = bar.iconModeBtn;
+    m_listModeBtn = bar.listModeBtn;
+    return bar.layout;
 }
 
 void CSearchWidget::SetData(QTreeItemModelEx* pathTree, QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree)
@@ -211,21 +185,16 @@ void CSearchWidget::GetData(int& treeType, QListModelCommon*& list)
     list = m_currentList;
 }
 
-tagTreeListInfo CSearchWidget::TreeList() const
+tagExportSelection CSearchWidget::Selection() const
 {
-    tagTreeListInfo views;
-    views.pList = m_currentList;
-    views.pPathTree = m_pathTree;
-    views.pFileTypeTree = m_fileTypeTree;
-    views.pDeletedTree = m_deletedTree;
-    return views;
+    return tagExportSelection{kTreePath, m_currentList, m_pathTree, m_fileTypeTree, m_deletedTree, true};
 }
 
 void CSearchWidget::GetSelectFileInfo(unsigned long long& count, unsigned long long& size)
 {
     unsigned long long largest = 0, total = 0, maximum = 0;
     unsigned int files = 0;
-    if (m_currentList) NORV::GetSelectedTotalSize(largest, total, maximum, files, TreeList(), kTreePath, 1, 0);
+    if (m_currentList) NORV::GetSelectedTotalSize(largest, total, maximum, files, Selection().Views(), kTreePath, 1, 0);
     count = files;
     size = total;
 }
@@ -248,13 +217,13 @@ void CSearchWidget::slotSearchDataFinished()
     if (m_currentList) {
         emit signalCheckStateChange(m_currentList->GetFileItems(), m_currentList->GetAllFileSize(), 0, 0, 0);
         m_currentList->m_bTableMode = true;
-        m_currentList->m_CallPara.word = kSearchListBit | (static_cast<uint32_t>(kTreePath) << 2);
-        m_currentList->m_TreeListInfo = TreeList();
+        m_currentList->m_CallPara = Selection().CallPara();
+        m_currentList->m_TreeListInfo = Selection().Views();
     }
     QPixmapCache::clear();
     SetControlsEnabled(true);
     emit signalSearchFinish(true);
-    SetSearchColumnWidths(m_table);
+    SetResultColumnWidths(m_table, kColumnWidths);
 }
 
 void CSearchWidget::SetControlsEnabled(bool enabled)
@@ -283,6 +252,7 @@ void CSearchWidget::slotSearchItemAllCheckStatus(bool checked) { slotHeaderCheck
 void CSearchWidget::slotHeaderCheckStatusChanged(bool checked)
 {
     if (!m_currentList) return;
+    m_allCheck->setChecked(checked);
     for (int row = 0; row < m_currentList->GetItemCount(); ++row)
         m_currentList->SetCheck(row, checked ? kItemChecked : kItemUnchecked);
     m_table->viewport()->update();

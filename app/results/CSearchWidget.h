@@ -9,6 +9,7 @@
 #include "ProductAdapter/DRExchangeRecords.h"
 
 class CIconTextButton;
+struct tagExportSelection;
 class CListItemDelegate;
 class CSearchAnimationWidget;
 class CSearchNoDataWidget;
@@ -66,7 +67,8 @@ private:
     void BeginSearch();
     void SetControlsEnabled(bool enabled);
     void SetViewMode(bool tableMode);
-    tagTreeListInfo TreeList() const;
+    // The current list as the facade takes it: a search list over the path tree.
+    tagExportSelection Selection() const;
     void ReportChecks();
     static void ReleaseList(QListModelCommon*& list);
 

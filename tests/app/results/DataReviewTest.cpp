@@ -160,28 +160,12 @@ TEST(DataReviewEmptyTest, TheRecoverButtonFollowsTheSelectedCount)
     for (QLabel* label : page.findChildren<QLabel*>()) EXPECT_FALSE(label->text().contains(Utf8("个文件")));
 }
 
-class DataReviewTest : public ::testing::Test {
+class DataReviewTest : public CSearchDiskTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_folder = new CTestFolder();
-        s_made = MakeSearchDisk(*s_folder);
-        s_drives = new QListModelCommon();
-        if (s_made) s_scan = ScanBrowserDisk(*s_drives, false).release();
-    }
-    static void TearDownTestSuite()
-    {
-        if (s_scan) s_scan->Uninitialize(true);
-        delete s_scan;
-        GetScanDrive()->DeleteAllListItems(s_drives, 0, kListTypeFiles);
-        delete s_drives;
-        delete s_folder;
-        DelScanDrive(GetScanDrive());
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(s_made) << "the image tools failed";
-        ASSERT_NE(s_scan, nullptr) << "the scan failed";
+        CSearchDiskTest::SetUp();
+        if (!s_scan) return;
         m_page = new CDataReviewWidget(nullptr);
         m_page->resize(1100, 700);
         m_page->Initialize(kScanQuick, 0, 0, s_scan->GetPathTree(), s_scan->GetFileTypeTree(),
@@ -251,15 +235,7 @@ protected:
     CSearchLineEdit* m_edit = nullptr;
     CSearchWidget* m_search = nullptr;
     CViewWidget* m_browser = nullptr;
-    static CTestFolder* s_folder;
-    static QListModelCommon* s_drives;
-    static CDataScanWidget* s_scan;
-    static bool s_made;
 };
-CTestFolder* DataReviewTest::s_folder = nullptr;
-QListModelCommon* DataReviewTest::s_drives = nullptr;
-CDataScanWidget* DataReviewTest::s_scan = nullptr;
-bool DataReviewTest::s_made = false;
 
 TEST_F(DataReviewTest, AScanWithFilesOpensTheBrowserWithoutMovingOn)
 {

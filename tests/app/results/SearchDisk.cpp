@@ -8,8 +8,11 @@
 #include <ctime>
 #include <set>
 
+#include "BrowserDisk.h"
+#include "CDataScanWidget.h"
 #include "DiskImageTools.h"
 #include "ImageDiskScan.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
 
@@ -65,4 +68,37 @@ bool MakeSearchDisk(const CTestFolder& folder)
         if (!SetModified(local, file) || !RunMtool("mcopy", volume, {"-m", local, "::" + file.path})) return false;
     }
     return MakeDiskAroundVolume(disk, volume, "c");
+}
+
+CTestFolder* CSearchDiskTest::s_folder = nullptr;
+QListModelCommon* CSearchDiskTest::s_drives = nullptr;
+CDataScanWidget* CSearchDiskTest::s_scan = nullptr;
+bool CSearchDiskTest::s_made = false;
+
+void CSearchDiskTest::SetUpTestSuite()
+{
+    s_folder = new CTestFolder();
+    s_made = MakeSearchDisk(*s_folder);
+    s_drives = new QListModelCommon();
+    if (s_made) s_scan = ScanBrowserDisk(*s_drives, false).release();
+}
+
+void CSearchDiskTest::TearDownTestSuite()
+{
+    if (s_scan) s_scan->Uninitialize(true);
+    delete s_scan;
+    s_scan = nullptr;
+    GetScanDrive()->DeleteAllListItems(s_drives, 0, kListTypeFiles);
+    delete s_drives;
+    s_drives = nullptr;
+    delete s_folder;
+    s_folder = nullptr;
+    // The driver goes as at the application's end, its threads with it.
+    DelScanDrive(GetScanDrive());
+}
+
+void CSearchDiskTest::SetUp()
+{
+    ASSERT_TRUE(s_made) << "the image tools failed";
+    ASSERT_NE(s_scan, nullptr) << "the scan failed";
 }

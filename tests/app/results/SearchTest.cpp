@@ -110,29 +110,12 @@ TEST(SearchCriteriaTest, NameAndFormatTextsBecomeTheNameText)
     }
 }
 
-class SearchTest : public ::testing::Test {
+class SearchTest : public CSearchDiskTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_folder = new CTestFolder();
-        s_made = MakeSearchDisk(*s_folder);
-        s_drives = new QListModelCommon();
-        if (s_made) s_page = ScanBrowserDisk(*s_drives, false).release();
-    }
-    static void TearDownTestSuite()
-    {
-        if (s_page) s_page->Uninitialize(true);
-        delete s_page;
-        GetScanDrive()->DeleteAllListItems(s_drives, 0, kListTypeFiles);
-        delete s_drives;
-        delete s_folder;
-        DelScanDrive(GetScanDrive());
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(s_made) << "the image tools failed";
-        ASSERT_NE(s_page, nullptr) << "the scan failed";
-        m_view.SetData(s_page->GetPathTree(), s_page->GetFileTypeTree(), s_page->GetDeleteTree());
+        CSearchDiskTest::SetUp();
+        if (s_scan) m_view.SetData(s_scan->GetPathTree(), s_scan->GetFileTypeTree(), s_scan->GetDeleteTree());
     }
 
     bool WaitFinished(QSignalSpy& finished) { return finished.count() > 0 || finished.wait(30000); }
@@ -164,15 +147,7 @@ protected:
     }
 
     CSearchWidget m_view;
-    static CTestFolder* s_folder;
-    static QListModelCommon* s_drives;
-    static CDataScanWidget* s_page;
-    static bool s_made;
 };
-CTestFolder* SearchTest::s_folder = nullptr;
-QListModelCommon* SearchTest::s_drives = nullptr;
-CDataScanWidget* SearchTest::s_page = nullptr;
-bool SearchTest::s_made = false;
 
 TEST_F(SearchTest, EachKindFindsTheseFiles)
 {
