@@ -13,7 +13,12 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 #include <map>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "BrowserDisk.h"
 #include "CDataReviewWidget.h"
@@ -29,6 +34,7 @@
 #include "CViewWidget.h"
 #include "ImageDiskScan.h"
 #include "ModalDialog.h"
+#include "RecordingOpener.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "SearchDisk.h"
@@ -160,6 +166,116 @@ TEST(DataReviewEmptyTest, TheRecoverButtonFollowsTheSelectedCount)
     for (QLabel* label : page.findChildren<QLabel*>()) EXPECT_FALSE(label->text().contains(Utf8("个文件")));
 }
 
+TEST(DataReviewEmptyTest, AnEmptyQuickScanAsksToReuseASavedRecord)
+{
+    struct Case {
+        const char* why;
+        int dialogResult;
+        bool leaves;
+        bool reuse;
+    } const kCases[] = {
+        {"reuse", 1, true, true},
+        {"scan again", 0, true, false},
+        {"question closed: the page stays", 2, false, false},
+    };
+    ASSERT_TRUE(QDir().mkpath(GetScanRecordPath()));
+    const QString drive = QString("U%1:").arg(QCoreApplication::applicationPid());
+    const QString name = ScanRecordKey(drive) + "-2026-03-01 at-10-20-30-c.tvr";
+    QFile record(GetScanRecordPath() + name);
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    record.close();
+    // Last read an hour ago: within the two days a record is offered for.
+    const QByteArray path = QFile::encodeName(record.fileName());
+    const timespec times[2] = {{static_cast<time_t>(QDateTime::currentSecsSinceEpoch() - 3600), 0}, {0, UTIME_OMIT}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        tagEmptyTrees trees;
+        auto* page = new CDataReviewWidget(nullptr);
+        QSignalSpy codes(page, &CDataReviewWidget::signalDataReviewReturn);
+        QStringList texts;
+        OnModalDialog([&](QDialog* box) {
+            for (QLabel* label : box->findChildren<QLabel*>()) texts << label->text();
+            box->done(c.dialogResult);
+        });
+        page->Initialize(kScanQuick, 0, 0, &trees.path, &trees.fileType, &trees.deleted, kSceneHome, false, 0, drive);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 3000));
+        EXPECT_TRUE(texts.contains(Utf8("是否复用？")));
+        QTest::qWait(100);
+        ASSERT_EQ(codes.count(), c.leaves ? 1 : 0);
+        if (c.leaves) EXPECT_EQ(codes.first().at(0).toInt(), CDataReviewWidget::kCodeDeepScan);
+        bool reuse = false;
+        QString recordPath;
+        page->GetLoadDataResult(reuse, recordPath);
+        EXPECT_EQ(reuse, c.reuse);
+        EXPECT_EQ(recordPath, c.reuse ? GetScanRecordPath() + name : QString());
+        page->Uninitialize();
+        delete page;
+    }
+    QFile::remove(GetScanRecordPath() + name);
+}
+
+TEST(DataReviewEmptyTest, TheBackQuestionLeavesOrOpensTheRecordFolderAsTheUser)
+{
+    struct Case {
+        const char* why;
+        int scene;
+        int dialogResult;
+        int code;  // -1: none
+        bool opened;
+    } const kCases[] = {
+        {"home scene", kSceneHome, 1, CDataReviewWidget::kCodeHome, false},
+        {"wizard scene", 7, 1, CDataReviewWidget::kCodeWizard, false},
+        {"open the storage location", kSceneHome, 0, -1, true},
+        {"closed", kSceneHome, 2, -1, false},
+    };
+    ASSERT_TRUE(QDir().mkpath(GetScanRecordPath()));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CRecordingOpener opener;
+        opener.SetInvokingUser();
+        setenv("TOLVAREC_URL_OPENER", opener.Script().c_str(), 1);
+        tagEmptyTrees trees;
+        CDataReviewWidget page(nullptr);
+        page.setAttribute(Qt::WA_DeleteOnClose, false);
+        // A lost-partition scan: no automatic step and no reminder.
+        page.Initialize(2, 0, 0, &trees.path, &trees.fileType, &trees.deleted, c.scene, false, 0, "V:");
+        QSignalSpy codes(&page, &CDataReviewWidget::signalDataReviewReturn);
+        OnModalDialog([&](QDialog* box) { box->done(c.dialogResult); });
+        page.slotReturnHomePage(false);
+        unsetenv("TOLVAREC_URL_OPENER");
+        unsetenv("SUDO_UID");
+        ASSERT_EQ(codes.count(), c.code < 0 ? 0 : 1);
+        if (c.code >= 0) EXPECT_EQ(codes.first().at(0).toInt(), c.code);
+        const std::vector<std::string> lines = opener.Lines();
+        if (!c.opened) {
+            EXPECT_TRUE(lines.empty());
+            page.Uninitialize();
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], std::to_string(opener.ExpectedUid()));
+        EXPECT_EQ(lines[2], QUrl::fromLocalFile(GetScanRecordPath()).toEncoded().toStdString());
+        page.Uninitialize();
+    }
+}
+
+TEST(DataReviewEmptyTest, TheDisconnectedDrivePromptAnswersWhileThePageLivesAndCancelsAfter)
+{
+    auto* page = new CDataReviewWidget(nullptr);
+    unsigned answer = 99;
+    OnModalDialog([](QDialog* prompt) { prompt->done(1); });
+    std::thread engine([&answer] { answer = CDataReviewWidget::DriveOfflineCallBack(); });
+    EXPECT_TRUE(QTest::qWaitFor([&answer] { return answer != 99; }, 5000));
+    engine.join();
+    EXPECT_EQ(answer, CDeviceOfflineManager::AnswerRetry);
+    page->Uninitialize();
+    delete page;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(CDataReviewWidget::DriveOfflineCallBack(), CDeviceOfflineManager::AnswerCancel);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+}
+
 class DataReviewTest : public CSearchDiskTest {
 protected:
     void SetUp() override
@@ -244,6 +360,22 @@ TEST_F(DataReviewTest, AScanWithFilesOpensTheBrowserWithoutMovingOn)
     EXPECT_TRUE(codes.isEmpty());
     EXPECT_FALSE(m_browser->isHidden());
     EXPECT_TRUE(m_search->isHidden());
+}
+
+TEST_F(DataReviewTest, TheWholeDiskButtonOfARemovableDeepScanLeavesForTheWholeDisk)
+{
+    CDataReviewWidget page(nullptr);
+    page.setAttribute(Qt::WA_DeleteOnClose, false);
+    page.Initialize(kScanDeep, 0, 0, s_scan->GetPathTree(), s_scan->GetFileTypeTree(), s_scan->GetDeleteTree(),
+                    kSceneHome, false, 1, "W:");
+    QPushButton* disk = ButtonWithText(&page, "物理磁盘");
+    ASSERT_NE(disk, nullptr);
+    EXPECT_TRUE(disk->isVisibleTo(&page));
+    QSignalSpy codes(&page, &CDataReviewWidget::signalDataReviewReturn);
+    disk->click();
+    ASSERT_EQ(codes.count(), 1);
+    EXPECT_EQ(codes.first().at(0).toInt(), CDataReviewWidget::kCodeDiskScan);
+    page.Uninitialize();
 }
 
 TEST_F(DataReviewTest, ASearchShowsItsResultsAndItsCancelBringsTheBrowserBack)
