@@ -106,8 +106,6 @@ CDataReviewWidget::~CDataReviewWidget()
 {
     OfflineGuard().Detach(this);
     qApp->removeNativeEventFilter(this);
-    // The popup writes its history when it goes; it must not outlive the trees' page.
-    if (m_searchPopup) delete m_searchPopup.data();
 }
 
 void CDataReviewWidget::BuildTopBar(QLayout* layout)

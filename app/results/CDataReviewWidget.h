@@ -28,7 +28,6 @@ using ULONGLONG = unsigned long long;
 
 class CDataReviewWidget : public CRecoveryBaseWidget, public QAbstractNativeEventFilter {
     Q_OBJECT
-    friend class CDataReviewWidgetProbe;
 
 public:
     enum eReturnCode : int { kCodeHome = 0, kCodeDeepScan = 4, kCodeWizard = 7, kCodeDiskScan = 11 };

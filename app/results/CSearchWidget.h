@@ -25,7 +25,6 @@ using ULONGLONG = unsigned long long;
 
 class CSearchWidget : public QWidget {
     Q_OBJECT
-    friend class CSearchWidgetProbe;
 
 public:
     explicit CSearchWidget(QWidget* parent = nullptr);

@@ -26,6 +26,8 @@
 #include "CExportFileDialog.h"
 #include "CExportPathSelectWidget.h"
 #include "CExportTaskWidget.h"
+#include "CIconTextButton.h"
+#include "FINDFILES_ATTRIBOTE_PARA.h"
 #include "CPopupTitleBarWidget.h"
 #include "CSearchLineEdit.h"
 #include "CSearchSettingWidget.h"
@@ -401,6 +403,26 @@ TEST_F(DataReviewTest, ASearchShowsItsResultsAndItsCancelBringsTheBrowserBack)
     EXPECT_FALSE(m_browser->isHidden());
     EXPECT_TRUE(m_edit->text().isEmpty());
     EXPECT_EQ(m_edit->placeholderText(), Utf8("请输入文件名"));
+}
+
+TEST_F(DataReviewTest, AFilterSearchShowsItsResultsWithTheBoxLocked)
+{
+    FINDFILES_ATTRIBOTE_PARA pictures;
+    pictures.flags = 1u << (kFilterTypeFirstBit + 4);
+    QSignalSpy finished(m_search, &CSearchWidget::signalSearchFinish);
+    m_page->slotStartFilterSearch(pictures, false);
+    EXPECT_TRUE(m_search->isHidden()) << "without the start flag nothing starts";
+    m_page->slotStartFilterSearch(pictures, true);
+    EXPECT_FALSE(m_edit->isEnabled());
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_EQ(SearchList()->rowCount(), 1);
+    EXPECT_EQ(RowOf("a.jpg"), 0);
+    // The back and filter buttons.
+    for (CIconTextButton* button : m_page->findChildren<CIconTextButton*>(QString(), Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(button->isEnabled());
+    m_page->slotSearchActionCancel(false);
+    EXPECT_TRUE(m_edit->isEnabled());
+    EXPECT_FALSE(m_browser->isHidden());
 }
 
 TEST_F(DataReviewTest, ABlankBoxStartsNothingAndClosesThePopup)
