@@ -1,13 +1,11 @@
 #include "CViewAnimationWidget.h"
 
-#include <QLabel>
 #include <QMovie>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
-#include "ShellWidgetSupport.h"
+#include "LoadingAnimation.h"
 #include "VelmoraBasedSystem.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -17,16 +15,7 @@ constexpr int kPollMs = 100;
 
 }  // namespace
 
-CViewAnimationWidget::CViewAnimationWidget(QWidget* parent) : QWidget(parent)
-{
-    m_label = new QLabel(this);
-    m_movie = new QMovie(ShellResourcePath("/Resources/check_version.gif"), QByteArray(), this);
-    m_movie->setScaledSize(QSize(112, 36));
-    m_label->setMovie(m_movie);
-    m_label->setAlignment(Qt::AlignCenter);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_label, 0, Qt::AlignCenter);
-}
+CViewAnimationWidget::CViewAnimationWidget(QWidget* parent) : QWidget(parent) { m_movie = AddLoadingAnimation(this); }
 
 CViewAnimationWidget::~CViewAnimationWidget() { Uninitialize(); }
 

@@ -5,7 +5,6 @@
 
 #include <QWidget>
 
-class QLabel;
 class QListModelCommon;
 class QMovie;
 class QStandardItem;
@@ -31,7 +30,6 @@ private slots:
     void slotLoadDataTimeout();
 
 private:
-    QLabel* m_label = nullptr;
     QMovie* m_movie = nullptr;
     QTimer* m_timer = nullptr;
 };

@@ -25,6 +25,7 @@
 #include "CViewTableNoDataWidget.h"
 #include "CViewTreeNoDataWidget.h"
 #include "ItemPaintSupport.h"
+#include "ListModeBar.h"
 #include "ProductAdapter/DRSelection.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
@@ -186,26 +187,11 @@ QWidget* CViewWidget::BuildListColumn()
     m_separator->setMinimumWidth(720);
     layout->addWidget(m_separator);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(14, 0, 14, 0);
-    m_allCheck = new QCheckBox(column);
-    auto* allLabel = new QLabel(QString::fromUtf8("  全选"), column);
-    allLabel->setObjectName("allCheckLabel");
-    m_iconModeBtn = new CIconTextButton(column, ICON_TEXT_PLAIN, QString::fromUtf8("预览模式"),
-                                        ShellResourcePath("/Resources/common_icon_photo_normal.png"),
-                                        ShellResourcePath("/Resources/common_icon_photo_hover.png"));
-    m_iconModeBtn->setFixedSize(120, 36);
-    m_listModeBtn = new CIconTextButton(column, ICON_TEXT_PLAIN, QString::fromUtf8("列表模式"),
-                                        ShellResourcePath("/Resources/common_icon_list_normal.png"),
-                                        ShellResourcePath("/Resources/common_icon_list__hover.png"));
-    m_listModeBtn->setFixedSize(120, 36);
-    m_listModeBtn->SetButtonCurrentShow(true);
-    bottom->addWidget(m_allCheck);
-    bottom->addWidget(allLabel);
-    bottom->addStretch();
-    bottom->addWidget(m_iconModeBtn);
-    bottom->addWidget(m_listModeBtn);
-    layout->addLayout(bottom);
+    const tagListModeBar bar = BuildListModeBar(column, QString::fromUtf8("  全选"));
+    m_allCheck = bar.allCheck;
+    m_iconModeBtn = bar.iconModeBtn;
+    m_listModeBtn = bar.listModeBtn;
+    layout->addLayout(bar.layout);
     return column;
 }
 

@@ -17,10 +17,15 @@ void ApplyResultTableLook(QTableView* table)
 void SetResultColumnWidths(QTableView* table)
 {
     static const int kWidths[] = {220, 90, 90, 150};
+    SetResultColumnWidths(table, kWidths);
+}
+
+void SetResultColumnWidths(QTableView* table, const int (&widths)[4])
+{
     QHeaderView* header = table->horizontalHeader();
     for (int column = 0; column < 4 && column < header->count(); ++column) {
         header->setSectionResizeMode(column, QHeaderView::Interactive);
-        header->resizeSection(column, kWidths[column]);
+        header->resizeSection(column, widths[column]);
     }
     if (header->count() > 4) header->setSectionResizeMode(4, QHeaderView::Stretch);
 }

@@ -9,3 +9,5 @@ constexpr int kResultColumns = 5;
 void ApplyResultTableLook(QTableView* table);
 // Columns 0 to 3 at 220, 90, 90 and 150 pixels; the path column stretches.
 void SetResultColumnWidths(QTableView* table);
+// Columns 0 to 3 at these widths; the path column stretches.
+void SetResultColumnWidths(QTableView* table, const int (&widths)[4]);

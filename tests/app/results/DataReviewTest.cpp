@@ -1,0 +1,504 @@
+// The results page over the trees of a FAT32 disk made and scanned here, and
+// over empty trees: the automatic step after showing, the counters and the
+// recover button, searches from the box and their popup, and recovery of a
+// previewed file and of the checked search results.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+#include <map>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "BrowserDisk.h"
+#include "CDataReviewWidget.h"
+#include "CDataScanWidget.h"
+#include "CExportFileDialog.h"
+#include "CExportPathSelectWidget.h"
+#include "CExportTaskWidget.h"
+#include "CIconTextButton.h"
+#include "FINDFILES_ATTRIBOTE_PARA.h"
+#include "CPopupTitleBarWidget.h"
+#include "CSearchLineEdit.h"
+#include "CSearchSettingWidget.h"
+#include "CSearchTypeSetting.h"
+#include "CSearchWidget.h"
+#include "CViewWidget.h"
+#include "ImageDiskScan.h"
+#include "ModalDialog.h"
+#include "RecordingOpener.h"
+#include "QListModelCommon.h"
+#include "QTreeItemModelEx.h"
+#include "SearchDisk.h"
+#include "SearchKinds.h"
+#include "TestFolder.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+namespace {
+
+constexpr int kScanQuick = 0;
+constexpr int kScanDeep = 1;
+constexpr int kScanFormatted = 3;
+constexpr int kSceneHome = 6;
+
+// Empty result trees, as a scan that found nothing leaves them.
+struct tagEmptyTrees {
+    QTreeItemModelEx path{kTreePath, false};
+    QTreeItemModelEx fileType{kTreeFileType, false};
+    QTreeItemModelEx deleted{kTreeDeleted, false};
+};
+
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+QPushButton* ButtonWithText(QWidget* page, const char* text)
+{
+    for (QPushButton* button : page->findChildren<QPushButton*>())
+        if (button->text() == Utf8(text)) return button;
+    return nullptr;
+}
+
+// Relative path -> bytes of every file below root.
+std::map<std::string, std::string> LeavesBelow(const QString& root)
+{
+    std::map<std::string, std::string> leaves;
+    QDir dir(root);
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
+        QFile file(info.filePath());
+        if (file.open(QIODevice::ReadOnly)) leaves[info.fileName().toStdString()] = file.readAll().toStdString();
+    }
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const auto& leaf : LeavesBelow(info.filePath())) leaves.insert(leaf);
+    return leaves;
+}
+
+std::string ContentOf(const std::string& path)
+{
+    for (const tagSearchFile& file : SearchFiles())
+        if (file.path == path) return PatternFiller(file.bytes, path[0]);
+    return std::string();
+}
+
+TEST(DataReviewEmptyTest, AnEmptyScanMovesOnByItselfAfterAMoment)
+{
+    struct Case {
+        const char* why;
+        int scanType;
+        int mediaFlag;
+        int code;
+    } const kCases[] = {
+        {"quick scan, no saved record", kScanQuick, 0, CDataReviewWidget::kCodeDeepScan},
+        {"formatted-partition scan", kScanFormatted, 0, CDataReviewWidget::kCodeDeepScan},
+        {"deep scan of a removable medium", kScanDeep, 1, CDataReviewWidget::kCodeDiskScan},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        tagEmptyTrees trees;
+        auto* page = new CDataReviewWidget(nullptr);
+        QSignalSpy codes(page, &CDataReviewWidget::signalDataReviewReturn);
+        page->Initialize(c.scanType, 0, 0, &trees.path, &trees.fileType, &trees.deleted, kSceneHome, false,
+                         c.mediaFlag, QString("Q%1:").arg(QCoreApplication::applicationPid()));
+        EXPECT_TRUE(codes.isEmpty()) << "not before the page was shown";
+        ASSERT_TRUE(codes.wait(2000));
+        EXPECT_EQ(codes.takeFirst().at(0).toInt(), c.code);
+        bool reuse = true;
+        QString record = "x";
+        page->GetLoadDataResult(reuse, record);
+        EXPECT_FALSE(reuse);
+        EXPECT_TRUE(record.isEmpty());
+        page->Uninitialize();
+        delete page;
+    }
+}
+
+TEST(DataReviewEmptyTest, AnEmptyDeepScanWithoutTheMediaFlagShowsTheReminder)
+{
+    tagEmptyTrees trees;
+    auto* page = new CDataReviewWidget(nullptr);
+    QSignalSpy codes(page, &CDataReviewWidget::signalDataReviewReturn);
+    QStringList texts;
+    bool shown = false;
+    OnModalDialog([&](QDialog* box) {
+        for (QLabel* label : box->findChildren<QLabel*>()) texts << label->text();
+        shown = true;
+        box->done(1);
+    });
+    page->Initialize(kScanDeep, 0, 0, &trees.path, &trees.fileType, &trees.deleted, kSceneHome, false, 0, "Q:");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, 3000));
+    EXPECT_TRUE(texts.contains(Utf8("扫描完成！")));
+    EXPECT_TRUE(texts.contains(Utf8("数据扫描已完成，您可在页面中查找需要恢复的文件数据。")));
+    QTest::qWait(200);
+    EXPECT_TRUE(codes.isEmpty());
+    EXPECT_FALSE(ButtonWithText(page, "物理磁盘")->isVisibleTo(page));
+    page->Uninitialize();
+    delete page;
+}
+
+TEST(DataReviewEmptyTest, TheRecoverButtonFollowsTheSelectedCount)
+{
+    struct Case {
+        const char* why;
+        unsigned long long checkedFiles, checkedItems;
+        bool enabled;
+        bool selectedText;
+    } const kCases[] = {
+        {"nothing marked", 0, 0, false, false},
+        {"tree items marked but no file selected", 0, 3, false, true},
+        {"files selected", 2, 3, true, true},
+    };
+    tagEmptyTrees trees;
+    CDataReviewWidget page(nullptr);
+    QPushButton* recover = ButtonWithText(&page, "恢复");
+    ASSERT_NE(recover, nullptr);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        page.slotCheckStateChange(7, 9000, c.checkedFiles, 4000, c.checkedItems);
+        EXPECT_EQ(recover->isEnabled(), c.enabled);
+    }
+    page.slotCheckStateChange(0, 0, 0, 0, 0);
+    for (QLabel* label : page.findChildren<QLabel*>()) EXPECT_FALSE(label->text().contains(Utf8("个文件")));
+}
+
+TEST(DataReviewEmptyTest, AnEmptyQuickScanAsksToReuseASavedRecord)
+{
+    struct Case {
+        const char* why;
+        int dialogResult;
+        bool leaves;
+        bool reuse;
+    } const kCases[] = {
+        {"reuse", 1, true, true},
+        {"scan again", 0, true, false},
+        {"question closed: the page stays", 2, false, false},
+    };
+    ASSERT_TRUE(QDir().mkpath(GetScanRecordPath()));
+    const QString drive = QString("U%1:").arg(QCoreApplication::applicationPid());
+    const QString name = ScanRecordKey(drive) + "-2026-03-01 at-10-20-30-c.tvr";
+    QFile record(GetScanRecordPath() + name);
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    record.close();
+    // Last read an hour ago: within the two days a record is offered for.
+    const QByteArray path = QFile::encodeName(record.fileName());
+    const timespec times[2] = {{static_cast<time_t>(QDateTime::currentSecsSinceEpoch() - 3600), 0}, {0, UTIME_OMIT}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        tagEmptyTrees trees;
+        auto* page = new CDataReviewWidget(nullptr);
+        QSignalSpy codes(page, &CDataReviewWidget::signalDataReviewReturn);
+        QStringList texts;
+        OnModalDialog([&](QDialog* box) {
+            for (QLabel* label : box->findChildren<QLabel*>()) texts << label->text();
+            box->done(c.dialogResult);
+        });
+        page->Initialize(kScanQuick, 0, 0, &trees.path, &trees.fileType, &trees.deleted, kSceneHome, false, 0, drive);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 3000));
+        EXPECT_TRUE(texts.contains(Utf8("是否复用？")));
+        QTest::qWait(100);
+        ASSERT_EQ(codes.count(), c.leaves ? 1 : 0);
+        if (c.leaves) EXPECT_EQ(codes.first().at(0).toInt(), CDataReviewWidget::kCodeDeepScan);
+        bool reuse = false;
+        QString recordPath;
+        page->GetLoadDataResult(reuse, recordPath);
+        EXPECT_EQ(reuse, c.reuse);
+        EXPECT_EQ(recordPath, c.reuse ? GetScanRecordPath() + name : QString());
+        page->Uninitialize();
+        delete page;
+    }
+    QFile::remove(GetScanRecordPath() + name);
+}
+
+TEST(DataReviewEmptyTest, TheBackQuestionLeavesOrOpensTheRecordFolderAsTheUser)
+{
+    struct Case {
+        const char* why;
+        int scene;
+        int dialogResult;
+        int code;  // -1: none
+        bool opened;
+    } const kCases[] = {
+        {"home scene", kSceneHome, 1, CDataReviewWidget::kCodeHome, false},
+        {"wizard scene", 7, 1, CDataReviewWidget::kCodeWizard, false},
+        {"open the storage location", kSceneHome, 0, -1, true},
+        {"closed", kSceneHome, 2, -1, false},
+    };
+    ASSERT_TRUE(QDir().mkpath(GetScanRecordPath()));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CRecordingOpener opener;
+        opener.SetInvokingUser();
+        setenv("TOLVAREC_URL_OPENER", opener.Script().c_str(), 1);
+        tagEmptyTrees trees;
+        CDataReviewWidget page(nullptr);
+        page.setAttribute(Qt::WA_DeleteOnClose, false);
+        // A lost-partition scan: no automatic step and no reminder.
+        page.Initialize(2, 0, 0, &trees.path, &trees.fileType, &trees.deleted, c.scene, false, 0, "V:");
+        QSignalSpy codes(&page, &CDataReviewWidget::signalDataReviewReturn);
+        OnModalDialog([&](QDialog* box) { box->done(c.dialogResult); });
+        page.slotReturnHomePage(false);
+        unsetenv("TOLVAREC_URL_OPENER");
+        unsetenv("SUDO_UID");
+        ASSERT_EQ(codes.count(), c.code < 0 ? 0 : 1);
+        if (c.code >= 0) EXPECT_EQ(codes.first().at(0).toInt(), c.code);
+        const std::vector<std::string> lines = opener.Lines();
+        if (!c.opened) {
+            EXPECT_TRUE(lines.empty());
+            page.Uninitialize();
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], std::to_string(opener.ExpectedUid()));
+        EXPECT_EQ(lines[2], QUrl::fromLocalFile(GetScanRecordPath()).toEncoded().toStdString());
+        page.Uninitialize();
+    }
+}
+
+TEST(DataReviewEmptyTest, TheDisconnectedDrivePromptAnswersWhileThePageLivesAndCancelsAfter)
+{
+    auto* page = new CDataReviewWidget(nullptr);
+    unsigned answer = 99;
+    OnModalDialog([](QDialog* prompt) { prompt->done(1); });
+    std::thread engine([&answer] { answer = CDataReviewWidget::DriveOfflineCallBack(); });
+    EXPECT_TRUE(QTest::qWaitFor([&answer] { return answer != 99; }, 5000));
+    engine.join();
+    EXPECT_EQ(answer, CDeviceOfflineManager::AnswerRetry);
+    page->Uninitialize();
+    delete page;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(CDataReviewWidget::DriveOfflineCallBack(), CDeviceOfflineManager::AnswerCancel);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+}
+
+class DataReviewTest : public CSearchDiskTest {
+protected:
+    void SetUp() override
+    {
+        CSearchDiskTest::SetUp();
+        if (!s_scan) return;
+        m_page = new CDataReviewWidget(nullptr);
+        m_page->resize(1100, 700);
+        m_page->Initialize(kScanQuick, 0, 0, s_scan->GetPathTree(), s_scan->GetFileTypeTree(),
+                           s_scan->GetDeleteTree(), kSceneHome, false, 0, "R:");
+        m_edit = m_page->findChild<CSearchLineEdit*>("dataReviewSearchEdit");
+        m_search = m_page->findChild<CSearchWidget*>();
+        m_browser = m_page->findChild<CViewWidget*>();
+    }
+    void TearDown() override
+    {
+        if (!m_page) return;
+        m_page->Uninitialize();
+        delete m_page;
+        // The popup and the dialogs go with deleteLater().
+        QTest::qWait(20);
+    }
+
+    // Types text into the box and searches; true when the search ended.
+    bool SearchFor(const char* text)
+    {
+        QSignalSpy finished(m_search, &CSearchWidget::signalSearchFinish);
+        m_edit->setText(Utf8(text));
+        m_page->slotSearchActionClick(false);
+        return finished.wait(30000);
+    }
+    QListModelCommon* SearchList()
+    {
+        int treeType = 0;
+        QListModelCommon* list = nullptr;
+        m_search->GetData(treeType, list);
+        return list;
+    }
+    int RowOf(const char* name)
+    {
+        QListModelCommon* list = SearchList();
+        for (int row = 0; list && row < list->rowCount(); ++row)
+            if (list->index(row, 0).data(QListModelCommon::kRoleName).toString() == name) return row;
+        return -1;
+    }
+    CSearchSettingWidget* OpenPopup()
+    {
+        m_page->slotSearchLineEditClick();
+        return m_page->findChild<CSearchSettingWidget*>();
+    }
+    // The next modal dialog is the recovery dialog: it recovers into a new
+    // folder of destination and tells the dated folder.
+    static void RecoverThroughDialog(const CTestFolder& destination, QString& folder)
+    {
+        OnModalDialog(
+            [&](QDialog* shown) {
+                auto* dialog = qobject_cast<CExportFileDialog*>(shown);
+                ASSERT_NE(dialog, nullptr);
+                QTest::keyClicks(dialog->findChild<QLineEdit*>("exportPathEdit"),
+                                 QString::fromStdString(destination.Path() + "/out"));
+                QTest::mouseClick(dialog->findChild<QPushButton*>("exportConfirmButton"), Qt::LeftButton);
+                CExportTaskWidget* progress = dialog->GetTaskPage();
+                ASSERT_NE(progress, nullptr);
+                QPushButton* open = progress->findChild<QPushButton*>("exportOpenButton");
+                ASSERT_TRUE(QTest::qWaitFor([open] { return !open->isHidden(); }, 60000));
+                folder = progress->GetFolder();
+                dialog->slotCloseBtnClicked(false);
+            },
+            20000);
+    }
+
+    CDataReviewWidget* m_page = nullptr;
+    CSearchLineEdit* m_edit = nullptr;
+    CSearchWidget* m_search = nullptr;
+    CViewWidget* m_browser = nullptr;
+};
+
+TEST_F(DataReviewTest, AScanWithFilesOpensTheBrowserWithoutMovingOn)
+{
+    QSignalSpy codes(m_page, &CDataReviewWidget::signalDataReviewReturn);
+    QTest::qWait(700);
+    EXPECT_TRUE(codes.isEmpty());
+    EXPECT_FALSE(m_browser->isHidden());
+    EXPECT_TRUE(m_search->isHidden());
+}
+
+TEST_F(DataReviewTest, TheWholeDiskButtonOfARemovableDeepScanLeavesForTheWholeDisk)
+{
+    CDataReviewWidget page(nullptr);
+    page.setAttribute(Qt::WA_DeleteOnClose, false);
+    page.Initialize(kScanDeep, 0, 0, s_scan->GetPathTree(), s_scan->GetFileTypeTree(), s_scan->GetDeleteTree(),
+                    kSceneHome, false, 1, "W:");
+    QPushButton* disk = ButtonWithText(&page, "物理磁盘");
+    ASSERT_NE(disk, nullptr);
+    EXPECT_TRUE(disk->isVisibleTo(&page));
+    QSignalSpy codes(&page, &CDataReviewWidget::signalDataReviewReturn);
+    disk->click();
+    ASSERT_EQ(codes.count(), 1);
+    EXPECT_EQ(codes.first().at(0).toInt(), CDataReviewWidget::kCodeDiskScan);
+    page.Uninitialize();
+}
+
+TEST_F(DataReviewTest, ASearchShowsItsResultsAndItsCancelBringsTheBrowserBack)
+{
+    QSignalSpy finished(m_search, &CSearchWidget::signalSearchFinish);
+    m_edit->setText("report");
+    m_page->slotSearchActionClick(false);
+    EXPECT_FALSE(m_search->isHidden());
+    EXPECT_TRUE(m_browser->isHidden());
+    // While it runs the box opens no popup, and the placeholder the press cleared comes back.
+    if (finished.isEmpty()) {
+        EXPECT_EQ(OpenPopup(), nullptr);
+        EXPECT_EQ(m_edit->placeholderText(), Utf8("请输入搜索内容"));
+    }
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
+    EXPECT_EQ(SearchList()->rowCount(), 2);
+    EXPECT_FALSE(m_search->isHidden());
+
+    QSignalSpy codes(m_page, &CDataReviewWidget::signalDataReviewReturn);
+    m_page->slotReturnHomePage(false);  // the back button cancels the search and stays
+    EXPECT_TRUE(codes.isEmpty());
+    EXPECT_TRUE(m_search->isHidden());
+    EXPECT_FALSE(m_browser->isHidden());
+    EXPECT_TRUE(m_edit->text().isEmpty());
+    EXPECT_EQ(m_edit->placeholderText(), Utf8("请输入文件名"));
+}
+
+TEST_F(DataReviewTest, AFilterSearchShowsItsResultsWithTheBoxLocked)
+{
+    FINDFILES_ATTRIBOTE_PARA pictures;
+    pictures.flags = 1u << (kFilterTypeFirstBit + 4);
+    QSignalSpy finished(m_search, &CSearchWidget::signalSearchFinish);
+    m_page->slotStartFilterSearch(pictures, false);
+    EXPECT_TRUE(m_search->isHidden()) << "without the start flag nothing starts";
+    m_page->slotStartFilterSearch(pictures, true);
+    EXPECT_FALSE(m_edit->isEnabled());
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_EQ(SearchList()->rowCount(), 1);
+    EXPECT_EQ(RowOf("a.jpg"), 0);
+    // The back and filter buttons.
+    for (CIconTextButton* button : m_page->findChildren<CIconTextButton*>(QString(), Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(button->isEnabled());
+    m_page->slotSearchActionCancel(false);
+    EXPECT_TRUE(m_edit->isEnabled());
+    EXPECT_FALSE(m_browser->isHidden());
+}
+
+TEST_F(DataReviewTest, ABlankBoxStartsNothingAndClosesThePopup)
+{
+    QPointer<CSearchSettingWidget> popup = OpenPopup();
+    ASSERT_FALSE(popup.isNull());
+    m_edit->setText("   ");
+    m_page->slotSearchActionClick(false);
+    EXPECT_TRUE(m_search->isHidden());
+    EXPECT_FALSE(m_browser->isHidden());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000));
+}
+
+TEST_F(DataReviewTest, PopupClosedByItsButtonOrLeftThroughAHistoryChipGoesSafely)
+{
+    {
+        // A history entry for the chip, written as the popup writes it.
+        CSearchSettingWidget seed(nullptr);
+        seed.setAttribute(Qt::WA_DeleteOnClose, false);
+        seed.AddSearchHistory("report");
+    }
+    QPointer<CSearchSettingWidget> popup = OpenPopup();
+    ASSERT_FALSE(popup.isNull());
+    QTest::mouseClick(popup->TitleBar()->CloseButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000));
+
+    popup = OpenPopup();
+    ASSERT_FALSE(popup.isNull());
+    QHBoxLayout* row = popup->Panel(kSearchKindName)->HistoryRow(0);
+    QPushButton* chip = nullptr;
+    for (int i = 0; i < row->count() && !chip; ++i) chip = qobject_cast<QPushButton*>(row->itemAt(i)->widget());
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->text(), "report");
+    QSignalSpy finished(m_search, &CSearchWidget::signalSearchFinish);
+    QTest::mouseClick(chip, Qt::LeftButton);  // searches, and closes the popup from inside its own signal
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000));
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
+    EXPECT_EQ(SearchList()->rowCount(), 2);
+}
+
+TEST_F(DataReviewTest, RecoverInThePreviewRecoversThatFileByteForByte)
+{
+    ASSERT_TRUE(SearchFor("report"));
+    const int row = RowOf("report.txt");
+    ASSERT_GE(row, 0);
+    CTestFolder destination;
+    QString folder;
+    OnModalDialog([&](QDialog* preview) {
+        // The recovery dialog follows once the preview has ended with Recover.
+        RecoverThroughDialog(destination, folder);
+        preview->done(1);
+    });
+    m_search->slotRowDoubleClicked(SearchList()->index(row, 0));
+    ASSERT_FALSE(folder.isEmpty());
+    const auto leaves = LeavesBelow(folder);
+    ASSERT_EQ(leaves.size(), 1u);
+    EXPECT_EQ(leaves.begin()->first, "report.txt");
+    EXPECT_EQ(leaves.begin()->second, ContentOf("report.txt"));
+}
+
+TEST_F(DataReviewTest, TheCheckedSearchResultsAreRecoveredByteForByte)
+{
+    ASSERT_TRUE(SearchFor("report"));
+    QPushButton* recover = ButtonWithText(m_page, "恢复");
+    EXPECT_FALSE(recover->isEnabled());
+    m_search->slotSearchItemAllCheckStatus(true);
+    EXPECT_TRUE(recover->isEnabled());
+    CTestFolder destination;
+    QString folder;
+    RecoverThroughDialog(destination, folder);
+    m_page->slotExportBtnClicked(false);
+    ASSERT_FALSE(folder.isEmpty());
+    const auto leaves = LeavesBelow(folder);
+    ASSERT_EQ(leaves.size(), 2u);
+    EXPECT_EQ(leaves.at("report.txt"), ContentOf("report.txt"));
+    EXPECT_EQ(leaves.at("Annual Report.docx"), ContentOf("Docs/Annual Report.docx"));
+}
+
+}  // namespace
