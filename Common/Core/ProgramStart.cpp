@@ -41,6 +41,20 @@ bool BecomeUser(const tagUserAccount& user)
     _exit(kCannotStartStatus);
 }
 
+// Runs in the child: forks the grandchild that goes on to run the program,
+// and stays its parent until it ends. Only the grandchild reports whether the
+// program runs, so the keeper lets go of the report pipe.
+void KeepParent(int report)
+{
+    const pid_t program = fork();
+    if (program == 0) return;
+    if (program < 0) EndChild(report);
+    if (report >= 0) close(report);
+    while (waitpid(program, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    _exit(0);
+}
+
 [[noreturn]] void RunChild(const tagProgramStart& start, char* const* argv, char* const* envp, int report)
 {
     sigset_t none;
@@ -52,6 +66,7 @@ bool BecomeUser(const tagUserAccount& user)
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGHUP, &ignore, nullptr);
     }
+    if (start.keepParent) KeepParent(report);
     if (start.runAs && !BecomeUser(*start.runAs)) EndChild(report);
     if (start.stopBeforeExec) raise(SIGSTOP);
     if (start.programFd >= 0) {

@@ -26,6 +26,11 @@ struct tagProgramStart {
     bool ignoreHangUp = false;
     bool stopBeforeExec = false;                            // the child stops itself right before executing
     bool waitForExec = true;                                // see StartProgram
+    // The child forks once more and waits for the grandchild, which runs the
+    // program: the program keeps a living parent though the caller ends
+    // (pkexec refuses to serve, or hangs, once its parent has gone). The
+    // returned id is then the keeper's; it ends with status 0.
+    bool keepParent = false;
 };
 
 // Forks a child that runs the program with an empty signal mask. With

@@ -28,23 +28,72 @@ void SetError(std::string* error, const std::string& text)
     if (error) *error = text;
 }
 
+std::string EnvironmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// pkexec refuses relative paths too; a relative path would also depend on
+// the current folder of a process about to gain rights.
+bool IsAbsolute(const std::string& program, std::string* error)
+{
+    if (!program.empty() && program[0] == '/') return true;
+    SetError(error, "program path \"" + program + "\" is not absolute");
+    return false;
+}
+
 }  // namespace
 
 CElevator::CElevator(std::string elevator) : m_elevator(ChooseElevator(std::move(elevator))) {}
 
+std::vector<std::string> DisplayAssignments()
+{
+    const std::string display = EnvironmentValue("DISPLAY");
+    if (display.empty()) return {};
+    std::string authority = EnvironmentValue("XAUTHORITY");
+    const std::string home = EnvironmentValue("HOME");
+    if (authority.empty() && !home.empty()) authority = home + "/.Xauthority";
+    std::vector<std::string> assignments = {"DISPLAY=" + display};
+    if (!authority.empty()) assignments.push_back("XAUTHORITY=" + authority);
+    return assignments;
+}
+
 eElevateResult CElevator::Run(const std::string& program, const std::vector<std::string>& args,
                               std::string* error) const
 {
-    // pkexec refuses relative paths too; a relative path would also depend on
-    // the current folder of a process about to gain rights.
-    if (program.empty() || program[0] != '/') {
-        SetError(error, "program path \"" + program + "\" is not absolute");
+    if (!IsAbsolute(program, error)) return eElevateResult::BadProgram;
+    std::vector<std::string> elevatorArgs = {m_elevator, program};
+    elevatorArgs.insert(elevatorArgs.end(), args.begin(), args.end());
+    return Start(elevatorArgs, error);
+}
+
+eElevateResult CElevator::RunWithDisplay(const std::string& program, const std::vector<std::string>& args,
+                                         std::string* error) const
+{
+    const std::vector<std::string> assignments = DisplayAssignments();
+    if (assignments.empty()) return Run(program, args, error);
+    if (!IsAbsolute(program, error)) return eElevateResult::BadProgram;
+    // env takes every leading argument with a "=" for a setting.
+    if (program.find('=') != std::string::npos) {
+        SetError(error, "program path \"" + program + "\" holds a \"=\"");
         return eElevateResult::BadProgram;
     }
+    std::vector<std::string> elevatorArgs = {m_elevator, kEnvProgram};
+    elevatorArgs.insert(elevatorArgs.end(), assignments.begin(), assignments.end());
+    elevatorArgs.push_back(program);
+    elevatorArgs.insert(elevatorArgs.end(), args.begin(), args.end());
+    return Start(elevatorArgs, error);
+}
+
+eElevateResult CElevator::Start(const std::vector<std::string>& elevatorArgs, std::string* error) const
+{
     BaseCore::tagProgramStart start;
     start.path = BaseCore::FindProgram(m_elevator, BaseCore::ProgramSearchPath());
-    start.args = {m_elevator, program};
-    start.args.insert(start.args.end(), args.begin(), args.end());
+    start.args = elevatorArgs;
+    // pkexec asks its parent's rights and refuses to serve once that parent
+    // has gone; the caller is free to end before the prompt is answered.
+    start.keepParent = true;
     const pid_t child = start.path.empty() ? -1 : BaseCore::StartProgram(start);
     if (child < 0) {
         const int failed = start.path.empty() ? ENOENT : errno;

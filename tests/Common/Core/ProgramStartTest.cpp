@@ -142,6 +142,24 @@ TEST(ProgramStartTest, ASessionOfItsOwnAndAStopBeforeItRuns)
     EXPECT_EQ(ExitStatus(stopped), 0);
 }
 
+TEST(ProgramStartTest, AKeeperStaysTheProgramsParent)
+{
+    CTestFolder folder;
+    tagProgramStart start = Shell("echo $PPID", folder.File("out"));
+    start.keepParent = true;
+    const pid_t keeper = StartProgram(start);
+    ASSERT_GT(keeper, 0);
+    EXPECT_EQ(ExitStatus(keeper), 0) << "the keeper ends once the program has";
+    EXPECT_EQ(ReadWhole(folder.File("out")), std::to_string(keeper) + "\n");
+
+    // The program's own failure still fails the start, and the keeper is reaped.
+    start.path = "/nonexistent/program";
+    errno = 0;
+    EXPECT_EQ(StartProgram(start), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+}
+
 TEST(ProgramStartTest, ProgramsAreFoundInAbsoluteFoldersOnly)
 {
     CTestFolder folder;

@@ -9,9 +9,17 @@
 
 namespace authorization {
 
+// The program that sets the display settings for the elevated program.
+constexpr const char* kEnvProgram = "/usr/bin/env";
+
+// "DISPLAY=..." and "XAUTHORITY=..." of this process; XAUTHORITY defaults to
+// $HOME/.Xauthority, where the X server's cookie is without the variable.
+// Empty when there is no display.
+std::vector<std::string> DisplayAssignments();
+
 enum class eElevateResult {
     Started,      // the elevator runs; whether the user agrees is its business
-    BadProgram,   // empty path or a path that is not absolute
+    BadProgram,   // empty path, a path that is not absolute, or one env would take for a setting
     StartFailed,  // the elevator could not be started
 };
 
@@ -21,14 +29,24 @@ public:
     explicit CElevator(std::string elevator = std::string());
 
     // Starts the elevator with (program, args...) and returns without waiting
-    // for it; the child is reaped in the background. error receives what went
-    // wrong when the result is not Started.
+    // for it. A child of ours stays the elevator's parent until the elevator
+    // ends, so the caller may end at once; it is reaped in the background.
+    // error receives what went wrong when the result is not Started.
     eElevateResult Run(const std::string& program, const std::vector<std::string>& args,
                        std::string* error = nullptr) const;
+
+    // Run for a program that opens windows: pkexec hands the program a fresh
+    // environment, so the display settings of DisplayAssignments() reach it
+    // through env: (kEnvProgram, "DISPLAY=...", "XAUTHORITY=...", program,
+    // args...). Without a display this is Run.
+    eElevateResult RunWithDisplay(const std::string& program, const std::vector<std::string>& args,
+                                  std::string* error = nullptr) const;
 
     const std::string& Elevator() const { return m_elevator; }
 
 private:
+    eElevateResult Start(const std::vector<std::string>& elevatorArgs, std::string* error) const;
+
     std::string m_elevator;
 };
 
