@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "QTreeItemModelEx.h"
+#include "ShellWidgetSupport.h"
 #include "VelmoraBasedSystem.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -37,12 +38,7 @@ CRenameTaskWidget::CRenameTaskWidget(QWidget* parent)
       m_spacer(new QLabel(this))
 {
     m_pollTimer->setInterval(kPollMs);
-    m_progressBar->setFixedWidth(280);
-    m_progressBar->setTextVisible(false);
-    m_progressBar->setRange(0, 100);
-    m_progressBar->setValue(0);
-    m_progressBar->setObjectName("buildProgressbar");
-    m_tipsLabel->setObjectName("buildDataTreeTipsLabel");
+    StyleTaskProgress(m_progressBar, m_tipsLabel);
     m_okButton->setFixedSize(76, 24);
     m_okButton->setObjectName("openPathBtn");
     m_okButton->hide();
