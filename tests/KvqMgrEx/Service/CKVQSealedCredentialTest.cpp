@@ -3,16 +3,13 @@
 // makes; the reply is sealed for the test through the same library.
 #include <gtest/gtest.h>
 
-#include "../../Xlo/codec/TestKeys.h"
-#include "../../Xlo/support/KeyLines.h"
 #include "CKVQRecord.h"
 #include "CKVQUserCenter.h"
 #include "CSealing.h"
 #include "IKVQPayloads.h"
 #include "IQuillon.h"
 #include "KvqServiceFixture.h"
-#include "PlacedFile.h"
-#include "VelmoraBasedFile.h"
+#include "TestSealing.h"
 
 namespace {
 
@@ -20,32 +17,20 @@ class CKVQSealedCredentialTest : public KvqServiceFixture {
 protected:
     void SetUp() override
     {
-        const TestKeyPair& keys = TestKeys2048();
-        std::string executable = VelmoraBased::velmora_get_executable_path();
-        m_iniPath = VelmoraBased::velmora_extract_file_path(executable.c_str()) + "quillon.ini";
-        std::string ini = "[keys]\nserver_public_key=" + KeyLine(keys.publicPem) +
-                          "\nclient_private_key=" + KeyLine(keys.privatePem) + "\nconsole_host=console.test\n";
-        PlaceSharedFile(m_iniPath, ini);
-        // The log server's own reports go nowhere: port 9 on loopback.
-        InitQuillon(m_folder.MakeFolder("logs").c_str(), "app-id", "app-key", "127.0.0.1", 9, true, "/v1.1", 1, false,
-                    "xlo.so", "127.0.0.1", 9, "/sa?project=test", false);
+        m_sealing = std::make_unique<CTestSealing>();
         Configure();
         m_center = std::make_unique<CKVQUserCenter>(kAppCode, "device", &m_pool, m_settings->GetUserCenterSetting(),
                                                     "arg4", nullptr);
         m_service = std::make_unique<CKVQRecord>(kAppCode, "device", &m_pool, m_settings->GetUserRecordSetting(),
                                                  m_center->GetToken());
     }
-    void TearDown() override
-    {
-        ReleaseQuillon();
-    }
+    void TearDown() override { m_sealing.reset(); }
     // Sealed for the client key the log server was given, as the server seals.
-    static std::string Seal(const std::string& plain)
-    {
-        return xlo::CSealing::SealData(TestKeys2048().publicPem, plain.data(), static_cast<long>(plain.size()));
-    }
+    std::string Seal(const std::string& plain) const { return m_sealing->Seal(plain); }
 
-    std::string m_iniPath;
+    // The keys are the ones every run of this program shares beside it: runs
+    // side by side would otherwise replace each other's.
+    std::unique_ptr<CTestSealing> m_sealing;
     std::unique_ptr<CKVQUserCenter> m_center;
     std::unique_ptr<CKVQRecord> m_service;
 };

@@ -205,7 +205,9 @@ TEST(DataReviewEmptyTest, AnEmptyQuickScanAsksToReuseASavedRecord)
         EXPECT_TRUE(texts.contains(Utf8("是否复用？")));
         QTest::qWait(100);
         ASSERT_EQ(codes.count(), c.leaves ? 1 : 0);
-        if (c.leaves) EXPECT_EQ(codes.first().at(0).toInt(), CDataReviewWidget::kCodeDeepScan);
+        if (c.leaves) {
+            EXPECT_EQ(codes.first().at(0).toInt(), CDataReviewWidget::kCodeDeepScan);
+        }
         bool reuse = false;
         QString recordPath;
         page->GetLoadDataResult(reuse, recordPath);
@@ -248,7 +250,9 @@ TEST(DataReviewEmptyTest, TheBackQuestionLeavesOrOpensTheRecordFolderAsTheUser)
         unsetenv("TOLVAREC_URL_OPENER");
         unsetenv("SUDO_UID");
         ASSERT_EQ(codes.count(), c.code < 0 ? 0 : 1);
-        if (c.code >= 0) EXPECT_EQ(codes.first().at(0).toInt(), c.code);
+        if (c.code >= 0) {
+            EXPECT_EQ(codes.first().at(0).toInt(), c.code);
+        }
         const std::vector<std::string> lines = opener.Lines();
         if (!c.opened) {
             EXPECT_TRUE(lines.empty());

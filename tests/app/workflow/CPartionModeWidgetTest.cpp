@@ -155,8 +155,9 @@ TEST_F(CPartionModeWidgetTest, StopKeepsTheRowsShownAndLeavingStopsTheSearch)
     page.slotScanDiskBtnClicked(false);
     // A poll shows what the engine found so far; the stop keeps it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.GetFoundPartitionModel()->GetItemCount() > 0; }, 60000));
-    const bool stillRunning = GetScanDrive()->GetTaskState(kThreadFindPartition) != kThreadStateNotRunning;
     page.slotRefreshPartionTimeout();
+    // A poll that saw the search end has already chosen the first row.
+    const bool stillRunning = page.IsSearching();
     const int shown = FoundTable(page)->rowCount();
     EXPECT_GE(shown, 1);
     page.slotRefreshPartionCloseBtnClicked(false);
