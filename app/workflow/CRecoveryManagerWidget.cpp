@@ -313,8 +313,7 @@ void CRecoveryManagerWidget::slotDriveSelectReturn(int code)
             // A rebuilt page: the scanning page waits in view for its drive.
             QString driveName = s.driveName;
             if (m_dataScanWidget)
-                m_dataScanWidget->Initialize(s.mode, s.first, s.second, s.row, s.fileSystem, FileTypeFilter(),
-                                             driveName);
+                m_dataScanWidget->Initialize(s.mode, s.first, s.second, s.row, 0, FileTypeFilter(), driveName);
         } else {
             InnerStartScan(s.first, s.second, s.mode, s.row, s.fileSystem, FileTypeFilter(), s.driveName,
                            s.reuse ? kStartRecord : kStartFresh, s.recordPath);

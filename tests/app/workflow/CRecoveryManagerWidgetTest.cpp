@@ -8,7 +8,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,20 +48,8 @@ eLife LifeOf(const QPointer<QWidget>& before, QWidget* beforeRaw, QWidget* after
     return after == beforeRaw && !before.isNull() ? kKept : kNew;
 }
 
-class CRecoveryManagerWidgetTest : public ::testing::Test {
+class CRecoveryManagerWidgetTest : public CScanPageDiskTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_folder = new CTestFolder();
-        s_disk = new tagScanPageDisk();
-        s_made = MakeScanPageDisk(*s_folder, *s_disk);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_disk;
-        delete s_folder;
-    }
-    void SetUp() override { ASSERT_TRUE(s_made) << "the image tools failed"; }
     void TearDown() override
     {
         m_manager.reset();
@@ -129,18 +116,10 @@ protected:
             if (!scan->GetScanRecordFile().isEmpty()) m_records << scan->GetScanRecordFile();
     }
 
-    static CTestFolder* s_folder;
-    static tagScanPageDisk* s_disk;
-    static bool s_made;
-
     std::unique_ptr<CRecoveryManagerWidget> m_manager;
     QListModelCommon m_rows;
     QStringList m_records;
 };
-
-CTestFolder* CRecoveryManagerWidgetTest::s_folder = nullptr;
-tagScanPageDisk* CRecoveryManagerWidgetTest::s_disk = nullptr;
-bool CRecoveryManagerWidgetTest::s_made = false;
 
 TEST_F(CRecoveryManagerWidgetTest, TheSceneSwitchChoosesTheFirstPageAndIsWrittenBack)
 {
@@ -582,9 +561,17 @@ TEST_F(CRecoveryManagerWidgetTest, ImportOnTheResultsPageLoadsTheRecordInMode4)
     }
 
     // The record exists: the exit question points to it.
-    CDialogAnswer answer(1);
-    EXPECT_TRUE(m.CanBeColse());
-    EXPECT_TRUE(answer.Says("本次扫描结果已帮您保存到本地，如果需要可直接在菜单-导入扫描结果快速读取。"));
+    {
+        CDialogAnswer answer(2);
+        EXPECT_FALSE(m.CanBeColse());
+        EXPECT_TRUE(answer.Says("本次扫描结果已帮您保存到本地，如果需要可直接在菜单-导入扫描结果快速读取。"));
+    }
+
+    // Back from the loaded record: no drive page was left, a new one is shown.
+    m.slotDataScanReturn(3);
+    Settle();
+    EXPECT_EQ(Probe::Current(m), Probe::kDrive);
+    EXPECT_EQ(Probe::Scan(m), nullptr);
 }
 
 TEST_F(CRecoveryManagerWidgetTest, TeardownEndsARunningScanOrImport)

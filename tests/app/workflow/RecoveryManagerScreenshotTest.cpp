@@ -22,22 +22,12 @@ using Probe = CRecoveryManagerWidgetProbe;
 
 const QColor kAccent(23, 142, 240);
 
-class CRecoveryManagerScreenshotTest : public ::testing::Test {
+class CRecoveryManagerScreenshotTest : public CScanPageDiskTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_folder = new CTestFolder();
-        s_disk = new tagScanPageDisk();
-        s_made = MakeScanPageDisk(*s_folder, *s_disk);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_disk;
-        delete s_folder;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(s_made) << "the image tools failed";
+        CScanPageDiskTest::SetUp();
+        if (HasFatalFailure()) return;
         m_host = std::make_unique<QWidget>();
         m_host->setAttribute(Qt::WA_DeleteOnClose, false);
         auto* layout = new QVBoxLayout(m_host.get());
@@ -65,17 +55,9 @@ protected:
     }
     static QPushButton* NextButton(QWidget* page) { return page->findChild<QPushButton*>("commonBtn"); }
 
-    static CTestFolder* s_folder;
-    static tagScanPageDisk* s_disk;
-    static bool s_made;
-
     std::unique_ptr<QWidget> m_host;
     CRecoveryManagerWidget* m_manager = nullptr;
 };
-
-CTestFolder* CRecoveryManagerScreenshotTest::s_folder = nullptr;
-tagScanPageDisk* CRecoveryManagerScreenshotTest::s_disk = nullptr;
-bool CRecoveryManagerScreenshotTest::s_made = false;
 
 TEST_F(CRecoveryManagerScreenshotTest, WalkFromHomeToTheResults)
 {

@@ -54,3 +54,24 @@ bool IsScanPageDiskRow(void* rowData, bool wholeDisk)
     const bool whole = info.kind == 0 || info.kind == 1;
     return whole == wholeDisk && (whole || info.startSector == 2048);
 }
+
+CTestFolder* CScanPageDiskTest::s_folder = nullptr;
+tagScanPageDisk* CScanPageDiskTest::s_disk = nullptr;
+bool CScanPageDiskTest::s_made = false;
+
+void CScanPageDiskTest::SetUpTestSuite()
+{
+    s_folder = new CTestFolder();
+    s_disk = new tagScanPageDisk();
+    s_made = MakeScanPageDisk(*s_folder, *s_disk);
+}
+
+void CScanPageDiskTest::TearDownTestSuite()
+{
+    delete s_disk;
+    delete s_folder;
+    s_disk = nullptr;
+    s_folder = nullptr;
+}
+
+void CScanPageDiskTest::SetUp() { ASSERT_TRUE(s_made) << "the image tools failed"; }

@@ -4,6 +4,8 @@
 // that stand for it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "TestFolder.h"
@@ -27,3 +29,15 @@ bool MakeScanPageDisk(const CTestFolder& folder, tagScanPageDisk& disk);
 int ScanPageDiskRow(QListModelCommon& rows, int chooseIndex, bool wholeDisk);
 // Whether a listed row's record stands for the disk: its whole-disk row, or its FAT32 partition.
 bool IsScanPageDiskRow(void* rowData, bool wholeDisk);
+
+// The disk made once for a test program, offered to its scan driver.
+class CScanPageDiskTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    static CTestFolder* s_folder;
+    static tagScanPageDisk* s_disk;
+    static bool s_made;
+};
