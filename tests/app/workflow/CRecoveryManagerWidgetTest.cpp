@@ -31,6 +31,7 @@ constexpr int kModeDeleted = 0;
 constexpr int kModeFormatted = 1;
 constexpr int kModeLostPartition = 4;
 constexpr int kModeDeep = 5;
+constexpr int kModeWholeDisk = 6;
 
 // What became of a page across one step.
 enum eLife { kNone, kKept, kGone, kNew };
@@ -317,34 +318,78 @@ TEST_F(CRecoveryManagerWidgetTest, BackInTheWizardSceneRebuildsItsFirstPage)
     EXPECT_NE(Probe::Drive(m), nullptr);
 }
 
-TEST_F(CRecoveryManagerWidgetTest, TheResultsPagesDeepScanRebuildsTheDrivePageAndBackGoesHome)
+// Codes 4 and 11: a deep scan of the partition (mode 5) or of its whole disk (mode 6).
+TEST_F(CRecoveryManagerWidgetTest, TheResultsPagesDeepScansRebuildTheDrivePageAndBackGoesHome)
 {
-    QuickScanToResults();
-    CRecoveryManagerWidget& m = Manager();
-    QPointer<QWidget> drive = Probe::Drive(m);
-    QPointer<QWidget> results = Probe::Results(m);
-    CDialogAnswer greeting(1);
-    m.slotDataReviewReturn(CDataReviewWidget::kCodeDeepScan);
-    Settle();
-    EXPECT_TRUE(Probe::DeepRescan(m));
-    EXPECT_EQ(Probe::RecoveryMode(m), kModeDeep);
-    EXPECT_TRUE(results.isNull());
-    EXPECT_TRUE(drive.isNull()) << "the drive page is rebuilt";
-    ASSERT_NE(Probe::Drive(m), nullptr);
-    EXPECT_EQ(Probe::Current(m), Probe::kScan) << "the rebuilt drive page stays hidden";
-    // The rebuilt page finds the partition again and the deep scan runs to the results.
-    ASSERT_TRUE(WaitForPage(m, Probe::kResults));
-    EXPECT_EQ(Probe::Results(m)->metaObject()->className(), std::string("CDataReviewWidget"));
-    KeepRecord();
-    EXPECT_FALSE(Probe::Scan(m)->GetScanRecordFile().isEmpty()) << "a deep scan writes its record";
+    const std::pair<int, int> kCases[] = {{CDataReviewWidget::kCodeDeepScan, kModeDeep},
+                                          {CDataReviewWidget::kCodeDiskScan, kModeWholeDisk}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.first);
+        QuickScanToResults();
+        CRecoveryManagerWidget& m = Manager();
+        QPointer<QWidget> drive = Probe::Drive(m);
+        QPointer<QWidget> results = Probe::Results(m);
+        CDialogAnswer greeting(1);
+        m.slotDataReviewReturn(c.first);
+        Settle();
+        EXPECT_TRUE(Probe::DeepRescan(m));
+        EXPECT_EQ(Probe::RecoveryMode(m), c.second);
+        EXPECT_TRUE(results.isNull());
+        EXPECT_TRUE(drive.isNull()) << "the drive page is rebuilt";
+        ASSERT_NE(Probe::Drive(m), nullptr);
+        EXPECT_EQ(Probe::Current(m), Probe::kScan) << "the rebuilt drive page stays hidden";
+        // The rebuilt page finds the drive again and the deep scan runs to the results.
+        ASSERT_TRUE(WaitForPage(m, Probe::kResults));
+        KeepRecord();
+        EXPECT_EQ(Probe::Scan(m)->GetScanType(), ScanTypeOfMode(c.second));
+        EXPECT_FALSE(Probe::Scan(m)->GetScanRecordFile().isEmpty()) << "a deep scan writes its record";
 
-    // Back from the deep scan: home, every other page gone, the flag consumed.
-    m.slotDataScanReturn(3);
+        // Back from the deep scan: home, every other page gone, the flag consumed.
+        m.slotDataScanReturn(3);
+        Settle();
+        EXPECT_EQ(Probe::Current(m), Probe::kHome);
+        EXPECT_FALSE(Probe::DeepRescan(m));
+        for (Probe::ePage page : {Probe::kDrive, Probe::kScan, Probe::kResults, Probe::kFileType})
+            EXPECT_EQ(Probe::Page(m, page), nullptr) << page;
+        m_manager.reset();
+        Settle();
+    }
+}
+
+// The wizard's starts: the guide page's (a fresh scan) and the scan-kind
+// page's (through a rebuilt drive page); back from the results rebuilds the
+// wizard's first page.
+TEST_F(CRecoveryManagerWidgetTest, TheWizardStartsScansFromTheGuideAndTheScanKinds)
+{
+    CRecoveryManagerWidget& m = Manager();
+    m.slotModeSelectReturn(7);
+    ASSERT_TRUE(ChooseScanPageDisk(*Probe::Drive(m)));
+    emit Probe::Drive(m)->signalGuidModeReturn(4);
+    EXPECT_EQ(Probe::Current(m), Probe::kScan);
+    ASSERT_TRUE(WaitForPage(m, Probe::kResults));
+    EXPECT_EQ(Probe::RecoveryMode(m), kModeDeleted);
+
+    QPointer<QWidget> firstDrive = Probe::Drive(m);
+    m.slotDataReviewReturn(CDataReviewWidget::kCodeWizard);
     Settle();
-    EXPECT_EQ(Probe::Current(m), Probe::kHome);
-    EXPECT_FALSE(Probe::DeepRescan(m));
-    for (Probe::ePage page : {Probe::kDrive, Probe::kScan, Probe::kResults, Probe::kFileType})
-        EXPECT_EQ(Probe::Page(m, page), nullptr) << page;
+    EXPECT_EQ(Probe::Current(m), Probe::kDrive);
+    EXPECT_TRUE(firstDrive.isNull());
+    EXPECT_EQ(Probe::Results(m), nullptr);
+    EXPECT_EQ(Probe::Scan(m), nullptr);
+
+    ASSERT_TRUE(ChooseScanPageDisk(*Probe::Drive(m)));
+    m.slotGuideModeReturn(8);
+    QPointer<QWidget> guideDrive = Probe::Drive(m);
+    QPointer<QWidget> kinds = Probe::ScanKind(m);
+    Probe::ScanKind(m)->slotScanItemCheckStateChange(CScanSelectWidget::kQuickOption, false);
+    m.slotScanSelectReturn(CScanSelectWidget::kStartScan);
+    Settle();
+    EXPECT_TRUE(kinds.isNull());
+    EXPECT_TRUE(guideDrive.isNull()) << "the drive page is rebuilt for the chosen kind";
+    EXPECT_EQ(Probe::Current(m), Probe::kScan);
+    ASSERT_TRUE(WaitForPage(m, Probe::kResults));
+    EXPECT_EQ(Probe::RecoveryMode(m), kModeDeleted);
+    EXPECT_GE(Probe::Scan(m)->GetFileCount(), unsigned(tagScanPageDisk::kLiveFiles));
 }
 
 TEST_F(CRecoveryManagerWidgetTest, TheStateSignalIsOnlyHandedOn)
