@@ -42,6 +42,16 @@ public:
     std::string m_noDataPageUrl;
     std::string m_appleRecoveryDownloadUrl;
     std::string m_androidRecoveryHomePageUrl;
+    // The two companion products the recommendation page offers; empty until
+    // the deployment names them. Pictures are paths under "/Resources/".
+    std::string m_appleRecoveryName;
+    std::string m_appleRecoveryDescribe;
+    std::string m_appleRecoveryImage;
+    std::string m_appleRecoveryGuid;
+    std::string m_androidRecoveryName;
+    std::string m_androidRecoveryDescribe;
+    std::string m_androidRecoveryImage;
+    std::string m_androidRecoveryGuid;
     // Host of the install report, feature switches and update check (HTTPS,
     // port 443); empty until the deployment names one.
     std::string m_supportHost;

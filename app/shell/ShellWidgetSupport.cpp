@@ -1,6 +1,8 @@
 #include "ShellWidgetSupport.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
 #include <QStyle>
 #include <QWidget>
 
@@ -15,6 +17,16 @@ void updateStyle(QWidget* widget, const QString& name, const QVariant& value)
     widget->setProperty(name.toLocal8Bit().constData(), value);
     widget->style()->polish(widget);
     widget->update();
+}
+
+void StyleTaskProgress(QProgressBar* bar, QLabel* tips)
+{
+    bar->setFixedWidth(280);
+    bar->setTextVisible(false);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setObjectName("buildProgressbar");
+    tips->setObjectName("buildDataTreeTipsLabel");
 }
 
 QString ShellResourcePath(const char* relativePath)

@@ -8,6 +8,8 @@
 
 #include <string>
 
+class QLabel;
+class QProgressBar;
 class QWidget;
 
 // Self-painted widgets draw their texts in this family.
@@ -16,6 +18,10 @@ extern const char kShellFontFamily[];
 // Sets a dynamic property and makes the style sheet evaluate its selectors
 // again (unpolish, set, polish, update). A null widget is left alone.
 void updateStyle(QWidget* widget, const QString& name, const QVariant& value);
+
+// The look of the dialogs that follow an engine task: a 280-pixel bar
+// without text from 0 to 100 and the tip below or above it.
+void StyleTaskProgress(QProgressBar* bar, QLabel* tips);
 
 // The application folder followed by relativePath ("/Resources/...").
 QString ShellResourcePath(const char* relativePath);

@@ -42,12 +42,7 @@ CBuildDataTreeDialog::CBuildDataTreeDialog(QTreeItemModelEx* pathTree, int scanT
 {
     setFixedSize(420, 210);
     SetTitleLabelText(ShellProductName());
-    m_progressBar->setFixedWidth(280);
-    m_progressBar->setTextVisible(false);
-    m_progressBar->setRange(0, 100);
-    m_progressBar->setValue(0);
-    m_progressBar->setObjectName("buildProgressbar");
-    m_tipsLabel->setObjectName("buildDataTreeTipsLabel");
+    StyleTaskProgress(m_progressBar, m_tipsLabel);
     m_contentLayout->addStretch();
     m_contentLayout->addWidget(m_progressBar, 0, Qt::AlignHCenter);
     m_contentLayout->addSpacing(10);

@@ -78,6 +78,9 @@ int CDataRecoveryScanDriver::GetTaskState(E_THREAD_TYPE kind) const
         CDRRefPtr<IDRTaskCtrl> rebuild = CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->GetTask(kTaskRebuild));
         if (rebuild) return TaskEnded(rebuild->GetState()) ? 0 : 1;
     }
+    // A forced exit stays the engine state after the body returned; callers
+    // wait for 0 once they asked for the exit.
+    if (state == kTaskForcedExit && task->Wait(0)) return 0;
     return ReportedTaskState(state);
 }
 

@@ -40,6 +40,15 @@ const tagDefault kDefaults[] = {
      "https://www.zuvelarec.example/phone/download/"},
     {"ANDROID_RECOVERY_HOME_PAGE_URL", &CAppSetting::m_androidRecoveryHomePageUrl,
      "https://www.zuvelarec.example/android/"},
+    // The companion products are neutral until the deployment names them.
+    {"APPLE_RECOVERY_NAME", &CAppSetting::m_appleRecoveryName, ""},
+    {"APPLE_RECOVERY_DESCRIBE", &CAppSetting::m_appleRecoveryDescribe, ""},
+    {"APPLE_RECOVERY_IMAGE", &CAppSetting::m_appleRecoveryImage, ""},
+    {"APPLE_RECOVERY_GUID", &CAppSetting::m_appleRecoveryGuid, ""},
+    {"ANDROID_RECOVERY_NAME", &CAppSetting::m_androidRecoveryName, ""},
+    {"ANDROID_RECOVERY_DESCRIBE", &CAppSetting::m_androidRecoveryDescribe, ""},
+    {"ANDROID_RECOVERY_IMAGE", &CAppSetting::m_androidRecoveryImage, ""},
+    {"ANDROID_RECOVERY_GUID", &CAppSetting::m_androidRecoveryGuid, ""},
     {"SUPPORT_HOST", &CAppSetting::m_supportHost, ""},  // no support host until the deployment names one
     {"USER_CENTER_HOST", &CAppSetting::m_userCenterHost, ""},  // nor a feedback host
 };
@@ -78,6 +87,8 @@ TEST(CAppSetting, FileValuesOverrideAndEmptyValuesDoNot)
          "https://h.test/"},
         {"set support host", ConfigXml("SUPPORT_HOST=\"support.test\""), &CAppSetting::m_supportHost,
          "support.test"},
+        {"set companion name", ConfigXml("ANDROID_RECOVERY_NAME=\"Phone tool\""),
+         &CAppSetting::m_androidRecoveryName, "Phone tool"},
         {"set user-centre host", ConfigXml("USER_CENTER_HOST=\"uc.test\""), &CAppSetting::m_userCenterHost, "uc.test"},
         {"key in another group", "<doc><Other PRODUCT_NAME=\"X\"/></doc>", &CAppSetting::m_productName,
          "ZuvelarecMac版"},

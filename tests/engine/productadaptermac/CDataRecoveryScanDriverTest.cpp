@@ -456,6 +456,16 @@ TEST_F(ScanDriverTaskStateTest, ReportedStates)
         EXPECT_EQ(m_driver->GetTaskState(kind), 0) << "no task of kind " << kind;
 }
 
+TEST_F(ScanDriverTaskStateTest, ForcedExitReadsNotRunningOnceTheBodyReturned)
+{
+    CRecordingTask& task = Task(kTaskForcedExit);
+    EXPECT_EQ(m_driver->GetTaskState(kThreadRename), 3) << "the body still runs";
+    task.End();
+    ASSERT_TRUE(task.Wait(5000));
+    EXPECT_EQ(task.GetState(), kTaskForcedExit);
+    EXPECT_EQ(m_driver->GetTaskState(kThreadRename), 0);
+}
+
 TEST(ScanDriverFiles, ReadsStreamRangesWithinTheBufferAndTheFile)
 {
     std::vector<unsigned char> content(3000);

@@ -1,0 +1,128 @@
+#include "CRenameTaskWidget.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "QTreeItemModelEx.h"
+#include "ShellWidgetSupport.h"
+#include "VelmoraBasedSystem.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+namespace {
+
+constexpr int kPollMs = 1000;
+constexpr unsigned int kExitPollMs = 10;
+
+const QString& ProgressFormat()
+{
+    static const QString format = QString::fromUtf8("正在重命名文件，已完成 %1 %");
+    return format;
+}
+
+bool RenameRunning(IDataRecoveryScanDriver* driver)
+{
+    return driver->GetTaskState(kThreadRename) != kThreadStateNotRunning;
+}
+
+}  // namespace
+
+CRenameTaskWidget::CRenameTaskWidget(QWidget* parent)
+    : QWidget(parent),
+      m_pollTimer(new QTimer(this)),
+      m_progressBar(new QProgressBar(this)),
+      m_tipsLabel(new QLabel(ProgressFormat().arg(0), this)),
+      m_okButton(new QPushButton(QString::fromUtf8("确定"), this)),
+      m_spacer(new QLabel(this))
+{
+    m_pollTimer->setInterval(kPollMs);
+    StyleTaskProgress(m_progressBar, m_tipsLabel);
+    m_okButton->setFixedSize(76, 24);
+    m_okButton->setObjectName("openPathBtn");
+    m_okButton->hide();
+    m_spacer->setFixedSize(1, 24);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tipsLabel, 0, Qt::AlignHCenter);
+    layout->addSpacing(10);
+    layout->addWidget(m_progressBar, 0, Qt::AlignHCenter);
+    layout->addSpacing(25);
+    layout->addWidget(m_spacer);
+    layout->addWidget(m_okButton, 0, Qt::AlignHCenter);
+
+    connect(m_pollTimer, &QTimer::timeout, this, &CRenameTaskWidget::slotTimeout);
+    connect(m_okButton, &QPushButton::clicked, this, &CRenameTaskWidget::slotRenameFinishBtn);
+}
+
+CRenameTaskWidget::~CRenameTaskWidget()
+{
+    if (m_pollTimer->isActive()) m_pollTimer->stop();
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    if (!RenameRunning(driver)) return;
+    // The task renames records the tree still points to: it must end first.
+    driver->SetTaskState(kThreadStateExit, kThreadRename);
+    while (RenameRunning(driver)) VelmoraBased::velmora_sleep(kExitPollMs);
+}
+
+void CRenameTaskWidget::Initialize(QTreeItemModelEx* tree)
+{
+    GetScanDrive()->StartRenameFiles(tree);
+    m_pollTimer->start();
+}
+
+int CRenameTaskWidget::ProgressValue() const
+{
+    return m_progressBar->value();
+}
+
+QString CRenameTaskWidget::TipsText() const
+{
+    return m_tipsLabel->text();
+}
+
+bool CRenameTaskWidget::OkButtonShown() const
+{
+    return !m_okButton->isHidden();
+}
+
+void CRenameTaskWidget::slotRenameFinishBtn(bool)
+{
+    emit signalRenameTaskReturn(true);
+}
+
+void CRenameTaskWidget::slotTimeout()
+{
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    const unsigned long long done = driver->GetRenameCompletedFiles();
+    if (!RenameRunning(driver)) {
+        ShowFinished();
+        return;
+    }
+    const unsigned long long need = driver->GetNeedRenameFiles();
+    unsigned long long percent = need == 0 ? 0 : done * 100 / need;
+    if (percent > 100) {
+        // More handled than counted: the task is nearly through, let the user leave.
+        m_okButton->show();
+        percent = 100;
+    }
+    ShowPercent(percent);
+}
+
+void CRenameTaskWidget::ShowPercent(unsigned long long percent)
+{
+    m_progressBar->setValue(static_cast<int>(percent));
+    m_tipsLabel->setText(ProgressFormat().arg(percent));
+    m_progressBar->update();
+}
+
+void CRenameTaskWidget::ShowFinished()
+{
+    m_progressBar->setValue(100);
+    m_pollTimer->stop();
+    m_spacer->hide();
+    m_okButton->show();
+    m_tipsLabel->setText(QString::fromUtf8("修复完成"));
+    m_finished = true;
+}

@@ -1,0 +1,44 @@
+// The progress stage of the name-repair dialog: starts the engine's renaming
+// task over a result tree and polls its two counts once a second.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QTreeItemModelEx;
+
+class CRenameTaskWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit CRenameTaskWidget(QWidget* parent);
+    // A renaming task still running is ended and waited for.
+    ~CRenameTaskWidget() override;
+
+    void Initialize(QTreeItemModelEx* tree);
+    bool GetRenameTaskFinish() const { return m_finished; }
+
+    int ProgressValue() const;
+    QString TipsText() const;
+    bool OkButtonShown() const;
+
+signals:
+    void signalRenameTaskReturn(bool finished);
+
+public slots:
+    void slotRenameFinishBtn(bool checked);
+    void slotTimeout();
+
+private:
+    void ShowPercent(unsigned long long percent);
+    void ShowFinished();
+
+    QTimer* m_pollTimer;
+    QProgressBar* m_progressBar;
+    QLabel* m_tipsLabel;
+    QPushButton* m_okButton;
+    QLabel* m_spacer;
+    bool m_finished = false;
+};
