@@ -14,6 +14,8 @@ namespace authorization {
 namespace {
 
 constexpr const char* kDefaultElevator = "pkexec";
+// pkexec takes only absolute paths; env sets the variables, then runs the program.
+constexpr const char* kEnvProgram = "/usr/bin/env";
 
 std::string ChooseElevator(std::string given)
 {
@@ -59,6 +61,35 @@ eElevateResult CElevator::Run(const std::string& program, const std::vector<std:
         }
     }).detach();
     return eElevateResult::Started;
+}
+
+eElevateResult CElevator::RunWindowed(const std::string& program, const std::vector<std::string>& args,
+                                      std::string* error) const
+{
+    std::vector<std::string> envArgs = DisplayAssignments();
+    if (envArgs.empty()) return Run(program, args, error);
+    if (program.find('=') != std::string::npos) {
+        SetError(error, "program path \"" + program + "\" holds \"=\"");
+        return eElevateResult::BadProgram;
+    }
+    if (program.empty() || program[0] != '/') return Run(program, args, error);
+    envArgs.push_back(program);
+    envArgs.insert(envArgs.end(), args.begin(), args.end());
+    return Run(kEnvProgram, envArgs, error);
+}
+
+std::vector<std::string> DisplayAssignments()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') return {};
+    std::vector<std::string> assignments{std::string("DISPLAY=") + display};
+    const char* authority = std::getenv("XAUTHORITY");
+    const char* home = std::getenv("HOME");
+    if (authority != nullptr && *authority != '\0')
+        assignments.push_back(std::string("XAUTHORITY=") + authority);
+    else if (home != nullptr && *home != '\0')
+        assignments.push_back(std::string("XAUTHORITY=") + home + "/.Xauthority");
+    return assignments;
 }
 
 }  // namespace authorization

@@ -9,6 +9,7 @@
 
 #include "ElevatorRecord.h"
 #include "RecordingOpener.h"
+#include "ScopedEnv.h"
 
 namespace {
 
@@ -60,6 +61,82 @@ TEST(ElevatorTest, RefusesWhatCannotRun)
         SCOPED_TRACE(row.why);
         std::string error;
         EXPECT_EQ(CElevator(row.elevator).Run(row.program, {}, &error), row.expected);
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(ElevatorTest, DisplayAssignmentsComeFromTheInvokingUsersEnvironment)
+{
+    struct Row {
+        const char* why;
+        const char* display;
+        const char* authority;
+        const char* home;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {"no display, nothing to hand on", nullptr, "/tmp/auth", "/home/u", {}},
+        {"an empty display is no display", "", "/tmp/auth", "/home/u", {}},
+        {"both set", ":1", "/run/user/1000/xauth", "/home/u", {"DISPLAY=:1", "XAUTHORITY=/run/user/1000/xauth"}},
+        {"authority defaults to the home file", ":0", nullptr, "/home/u", {"DISPLAY=:0", "XAUTHORITY=/home/u/.Xauthority"}},
+        {"an empty authority defaults as well", ":0", "", "/home/u", {"DISPLAY=:0", "XAUTHORITY=/home/u/.Xauthority"}},
+        {"neither authority nor home", ":0", nullptr, nullptr, {"DISPLAY=:0"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        CScopedEnv env;
+        env.Set("DISPLAY", row.display);
+        env.Set("XAUTHORITY", row.authority);
+        env.Set("HOME", row.home);
+        EXPECT_EQ(DisplayAssignments(), row.expected);
+    }
+}
+
+TEST(ElevatorTest, AWindowedProgramGetsTheDisplayThroughEnv)
+{
+    CRecordingOpener recorder;
+    const CElevator elevator(recorder.Script());
+    CScopedEnv env;
+    env.Set("DISPLAY", ":7");
+    env.Set("XAUTHORITY", "/tmp/x auth");
+    ASSERT_EQ(elevator.RunWindowed("/opt/app/run", {"/opt/app/run", "AuthorInit"}), eElevateResult::Started);
+    const std::vector<std::string> lines = AwaitRecord(recorder, 8);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[1], "6");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+              (std::vector<std::string>{"/usr/bin/env", "DISPLAY=:7", "XAUTHORITY=/tmp/x auth", "/opt/app/run",
+                                        "/opt/app/run", "AuthorInit"}));
+}
+
+TEST(ElevatorTest, AWindowedProgramWithoutADisplayRunsDirectly)
+{
+    CRecordingOpener recorder;
+    const CElevator elevator(recorder.Script());
+    CScopedEnv env;
+    env.Set("DISPLAY", nullptr);
+    ASSERT_EQ(elevator.RunWindowed("/opt/app/run", {"AuthorInit"}), eElevateResult::Started);
+    const std::vector<std::string> lines = AwaitRecord(recorder, 4);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+              (std::vector<std::string>{"/opt/app/run", "AuthorInit"}));
+}
+
+TEST(ElevatorTest, AWindowedProgramWhoseEnvWouldMisreadItIsRefused)
+{
+    CScopedEnv env;
+    env.Set("DISPLAY", ":0");
+    struct Row {
+        const char* why;
+        const char* program;
+    };
+    const Row rows[] = {
+        {"\"=\" in the path reads as an assignment", "/opt/a=b/run"},
+        {"relative program", "run"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        std::string error;
+        EXPECT_EQ(CElevator("/bin/true").RunWindowed(row.program, {}, &error), eElevateResult::BadProgram);
         EXPECT_FALSE(error.empty());
     }
 }

@@ -26,10 +26,23 @@ public:
     eElevateResult Run(const std::string& program, const std::vector<std::string>& args,
                        std::string* error = nullptr) const;
 
+    // Run for a program that opens windows. pkexec gives the program a
+    // fresh environment without the user's display, so the elevator runs
+    // "/usr/bin/env" with DisplayAssignments() in front of program and args.
+    // Without a display this is Run. A program path holding "=" is refused
+    // then, as env would take it for one more assignment.
+    eElevateResult RunWindowed(const std::string& program, const std::vector<std::string>& args,
+                               std::string* error = nullptr) const;
+
     const std::string& Elevator() const { return m_elevator; }
 
 private:
     std::string m_elevator;
 };
+
+// The invoking user's X display as "NAME=value" texts: DISPLAY, then
+// XAUTHORITY (by default the ".Xauthority" of HOME). Empty when DISPLAY is
+// not set.
+std::vector<std::string> DisplayAssignments();
 
 }  // namespace authorization
