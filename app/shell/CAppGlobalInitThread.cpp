@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QTextCodec>
 
-#include <atomic>
 #include <thread>
+#include <utility>
 
 #include "CAppDir.h"
 #include "CAppServerGlobalSetting.h"
@@ -38,7 +38,11 @@ const char kTelemetryLibrary[] = "xlo.so";
 constexpr int kAnalyticsPort = 8106;
 const char kAnalyticsPath[] = "/sa?project=production";
 
-std::atomic<CAppGlobalInitThread::ShutdownObserver> g_shutdownObserver{nullptr};
+CAppGlobalInitThread::ShutdownObserver& ShutdownObserverSlot()
+{
+    static CAppGlobalInitThread::ShutdownObserver observer;
+    return observer;
+}
 
 struct tagShutdownStep {
     const char* name;
@@ -94,13 +98,13 @@ void CAppGlobalInitThread::Uninitialize()
 {
     for (const tagShutdownStep& step : kShutdownSteps) {
         step.run();
-        if (ShutdownObserver observer = g_shutdownObserver.load()) observer(step.name);
+        if (ShutdownObserverSlot()) ShutdownObserverSlot()(step.name);
     }
 }
 
 void CAppGlobalInitThread::SetShutdownObserver(ShutdownObserver observer)
 {
-    g_shutdownObserver.store(observer);
+    ShutdownObserverSlot() = std::move(observer);
 }
 
 bool CAppGlobalInitThread::WaitForFeatureSwitches(const std::function<bool()>& isComplete,

@@ -18,8 +18,9 @@ public:
     // Releases what run() created, in the reverse of the order the rest of the
     // application relies on them; safe when run() never ran.
     static void Uninitialize();
-    // Called with the name of each shutdown step once it has run (null: none).
-    using ShutdownObserver = void (*)(const char* step);
+    // Called with the name of each shutdown step once it has run (empty:
+    // none). Set and used on the interface thread only.
+    using ShutdownObserver = std::function<void(const char* step)>;
     static void SetShutdownObserver(ShutdownObserver observer);
 
     // Asks isComplete, sleeping 10 ms between questions, until it answers
