@@ -746,6 +746,12 @@ void CDataScanWidget::InnerReleaseModels()
     m_pFilePathTree = nullptr;
 }
 
+void CDataScanWidget::DisableScanButtons()
+{
+    m_stopButton->setEnabled(false);
+    m_continueButton->setEnabled(false);
+}
+
 bool CDataScanWidget::InnerIsSkipDataView() const
 {
     if (m_scanType == 5 || (m_scanType == 1 && m_mediaFlag != 1)) return true;

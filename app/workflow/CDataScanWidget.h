@@ -57,6 +57,8 @@ public:
     int Uninitialize(bool release);
 
     bool InnerIsSkipDataView() const;
+    // Disables the stop and continue buttons once the results are handed on.
+    void DisableScanButtons();
 
     // What the controller reads at code 5.
     unsigned long long GetTotalSize() const { return m_totalSize; }

@@ -65,22 +65,8 @@ tagTreeCounts CountsOf(const CDataScanWidget& page)
     return counts;
 }
 
-class CDataScanWidgetTest : public ::testing::Test {
+class CDataScanWidgetTest : public CScanPageDiskTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_folder = new CTestFolder();
-        s_disk = new tagScanPageDisk();
-        s_made = MakeScanPageDisk(*s_folder, *s_disk);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_disk;
-        delete s_folder;
-    }
-
-    void SetUp() override { ASSERT_TRUE(s_made) << "the image tools failed"; }
-
     void TearDown() override
     {
         // Cases may run side by side in this program's folder: each removes
@@ -139,19 +125,11 @@ protected:
 
     static QStringList Records() { return QDir(GetScanRecordPath()).entryList(QDir::Files, QDir::Name); }
 
-    static CTestFolder* s_folder;
-    static tagScanPageDisk* s_disk;
-    static bool s_made;
-
     QListModelCommon m_drives;
     std::vector<std::unique_ptr<CDataScanWidget>> m_pages;
     std::unique_ptr<QSignalSpy> m_spy;
     tagTreeCounts m_deepCounts;
 };
-
-CTestFolder* CDataScanWidgetTest::s_folder = nullptr;
-tagScanPageDisk* CDataScanWidgetTest::s_disk = nullptr;
-bool CDataScanWidgetTest::s_made = false;
 
 TEST_F(CDataScanWidgetTest, QuickScanEndsWithTheFixturesFilesAndWritesNoRecord)
 {

@@ -12,8 +12,7 @@
 namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
-// What MakeDiskAroundVolume makes; no disk of the machine has this size.
-constexpr uint64_t kDiskBytes = 48 * kMiB;
+// MakeDiskAroundVolume makes a disk of tagScanPageDisk::kDiskBytes around it.
 constexpr uint64_t kVolumeBytes = 40 * kMiB;
 
 }  // namespace
@@ -41,12 +40,38 @@ int ScanPageDiskRow(QListModelCommon& rows, int chooseIndex, bool wholeDisk)
     driver->DeleteAllListItems(&rows, 0, kListTypeFiles);
     driver->OnChooseButton(static_cast<E_CHOOSE_BUTTON_INDEX>(chooseIndex));
     if (driver->GetDrives(&rows, [](void*) { return true; }, nullptr) != 0) return -1;
-    for (int row = 0; row < rows.GetItemCount(); ++row) {
-        tagDiskPartitionInfo info{};
-        driver->GetDiskPartitionInfo(rows.GetItemData(row), &info, false);
-        if (info.diskSize != kDiskBytes) continue;
-        const bool whole = info.kind == 0 || info.kind == 1;
-        if (whole == wholeDisk && (whole || info.startSector == 2048)) return row;
-    }
+    for (int row = 0; row < rows.GetItemCount(); ++row)
+        if (IsScanPageDiskRow(rows.GetItemData(row), wholeDisk)) return row;
     return -1;
 }
+
+bool IsScanPageDiskRow(void* rowData, bool wholeDisk)
+{
+    if (!rowData) return false;
+    tagDiskPartitionInfo info{};
+    GetScanDrive()->GetDiskPartitionInfo(rowData, &info, false);
+    if (info.diskSize != tagScanPageDisk::kDiskBytes) return false;
+    const bool whole = info.kind == 0 || info.kind == 1;
+    return whole == wholeDisk && (whole || info.startSector == 2048);
+}
+
+CTestFolder* CScanPageDiskTest::s_folder = nullptr;
+tagScanPageDisk* CScanPageDiskTest::s_disk = nullptr;
+bool CScanPageDiskTest::s_made = false;
+
+void CScanPageDiskTest::SetUpTestSuite()
+{
+    s_folder = new CTestFolder();
+    s_disk = new tagScanPageDisk();
+    s_made = MakeScanPageDisk(*s_folder, *s_disk);
+}
+
+void CScanPageDiskTest::TearDownTestSuite()
+{
+    delete s_disk;
+    delete s_folder;
+    s_disk = nullptr;
+    s_folder = nullptr;
+}
+
+void CScanPageDiskTest::SetUp() { ASSERT_TRUE(s_made) << "the image tools failed"; }

@@ -4,6 +4,8 @@
 // that stand for it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "TestFolder.h"
@@ -11,6 +13,8 @@
 class QListModelCommon;
 
 struct tagScanPageDisk {
+    // No disk of the machine has this size.
+    static constexpr unsigned long long kDiskBytes = 48ull * 1024 * 1024;
     static constexpr int kLiveFiles = 3;
     static constexpr int kDeletedFiles = 1;
     std::string path;
@@ -23,3 +27,17 @@ bool MakeScanPageDisk(const CTestFolder& folder, tagScanPageDisk& disk);
 // Lists the drives of the choose index into rows and returns the row of the
 // disk: its whole-disk row, or its FAT32 partition; -1 when not listed.
 int ScanPageDiskRow(QListModelCommon& rows, int chooseIndex, bool wholeDisk);
+// Whether a listed row's record stands for the disk: its whole-disk row, or its FAT32 partition.
+bool IsScanPageDiskRow(void* rowData, bool wholeDisk);
+
+// The disk made once for a test program, offered to its scan driver.
+class CScanPageDiskTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    static CTestFolder* s_folder;
+    static tagScanPageDisk* s_disk;
+    static bool s_made;
+};

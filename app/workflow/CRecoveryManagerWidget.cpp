@@ -1,0 +1,553 @@
+#include "CRecoveryManagerWidget.h"
+
+#include <QStackedWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "CAppServerGlobalSetting.h"
+#include "CDataReviewWidget.h"
+#include "CDataScanWidget.h"
+#include "CDriveSelectWidget.h"
+#include "CFileTypeSelectWidget.h"
+#include "CMessageDialog.h"
+#include "CModeSelectWidget.h"
+#include "CRecommendProductWidget.h"
+#include "CScanSelectWidget.h"
+#include "Log4z.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+#include "urlopen/UrlOpener.h"
+
+namespace {
+
+constexpr int kHomeScene = 6;
+constexpr int kWizardScene = 7;
+constexpr int kAllFileTypes = CFileTypeSelectWidget::kAllFileTypes;
+constexpr int kModeLostPartition = 4;
+constexpr int kModeDeep = 5;
+constexpr int kModeWholeDisk = 6;
+
+enum eStartKind : int { kStartFresh = 0, kStartRescan = 1, kStartRecord = 2 };
+
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+// The remote switches count only once their query has ended.
+const CAppServerGlobalSetting* AnsweredSetting()
+{
+    CAppServerGlobalSetting* setting = CAppServerGlobalSetting::GetInstance();
+    return setting && setting->NetwrokQueryIsComplete() ? setting : nullptr;
+}
+
+// Logs a slot's start and end; the controller repaints after every slot.
+class CSlotTrace {
+public:
+    CSlotTrace(QWidget* widget, const char* slot, int code) : m_widget(widget), m_slot(slot)
+    {
+        Log4zFormat(1, "%s %d: start", m_slot, code);
+    }
+    ~CSlotTrace()
+    {
+        Log4zFormat(1, "%s: end", m_slot);
+        m_widget->update();
+    }
+    CSlotTrace(const CSlotTrace&) = delete;
+    CSlotTrace& operator=(const CSlotTrace&) = delete;
+
+private:
+    QWidget* m_widget;
+    const char* m_slot;
+};
+
+// Takes a page out of the stack, lets it leave and has Qt delete it.
+template <class Page, class Leave>
+void DestroyPage(QStackedWidget* stack, Page*& page, Leave leave)
+{
+    if (!page) return;
+    stack->removeWidget(page);
+    leave(*page);
+    page->deleteLater();
+    page = nullptr;
+}
+
+// Pages delete themselves when closed.
+template <class Page>
+void ClosePage(QStackedWidget* stack, Page*& page)
+{
+    if (!page) return;
+    stack->removeWidget(page);
+    page->close();
+    page = nullptr;
+}
+
+}  // namespace
+
+CRecoveryManagerWidget::CRecoveryManagerWidget(QWidget* parent) : QWidget(parent), m_pages(new QStackedWidget(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pages);
+    CAppServerGlobalSetting* setting = CAppServerGlobalSetting::GetInstance();
+    if (IDataRecoveryScanDriver* driver = GetScanDrive()) {
+        const bool merge = setting && setting->m_bFragmentMerge;
+        driver->SetFragmentConfig(static_cast<CONFIG_FRAGMENT_REBUILD>(merge ? 1 : 0));
+    }
+    if (!setting || setting->m_bSceneMode) {
+        m_scene = kHomeScene;
+        InnerCreateModeSelectWidget();
+    } else {
+        m_scene = kWizardScene;
+        InnerCreateDriveSelectWidget();
+    }
+    layout->setContentsMargins(10, 0, 10, 40);
+    if (setting) setting->SetSceneState(m_scene == kHomeScene);
+}
+
+CRecoveryManagerWidget::~CRecoveryManagerWidget() { Uninitialize(); }
+
+void CRecoveryManagerWidget::Uninitialize()
+{
+    // The results page lets go of the scan's trees before the scanning page
+    // frees them, and the scan ends before the drive page frees the lists it reads.
+    DestroyResultsPage();
+    DestroyScanPage();
+    InnerClearWidget();
+}
+
+void CRecoveryManagerWidget::ShowPage(QWidget* page)
+{
+    if (m_pages->indexOf(page) < 0) m_pages->addWidget(page);
+    m_pages->setCurrentWidget(page);
+}
+
+void CRecoveryManagerWidget::DestroyDrivePage()
+{
+    DestroyPage(m_pages, m_driveSelectWidget, [](CDriveSelectWidget& page) { page.Uninitialize(true); });
+}
+
+void CRecoveryManagerWidget::DestroyScanPage()
+{
+    DestroyPage(m_pages, m_dataScanWidget, [](CDataScanWidget& page) { page.Uninitialize(true); });
+}
+
+void CRecoveryManagerWidget::DestroyResultsPage()
+{
+    DestroyPage(m_pages, m_dataReviewWidget, [](CDataReviewWidget& page) { page.Uninitialize(); });
+}
+
+void CRecoveryManagerWidget::DestroyScanSelectPage()
+{
+    DestroyPage(m_pages, m_scanSelectWidget, [](CScanSelectWidget&) {});
+}
+
+void CRecoveryManagerWidget::InnerCreateModeSelectWidget()
+{
+    if (!m_modeSelectWidget) {
+        m_recoveryMode = -1;
+        m_modeSelectWidget = new CModeSelectWidget(this);
+        connect(m_modeSelectWidget, &CModeSelectWidget::signalModeSelectReturn, this,
+                &CRecoveryManagerWidget::slotModeSelectReturn);
+        m_pages->addWidget(m_modeSelectWidget);
+    }
+    m_modeSelectWidget->Initialize();
+    ShowPage(m_modeSelectWidget);
+}
+
+CDriveSelectWidget* CRecoveryManagerWidget::NewDrivePage(int mode, int scene, bool fileTypePageFirst, bool rescan)
+{
+    auto* page = new CDriveSelectWidget(this, mode, scene, fileTypePageFirst, rescan, -1);
+    connect(page, &CDriveSelectWidget::signalDriveSelectReturn, this, &CRecoveryManagerWidget::slotDriveSelectReturn);
+    connect(page, &CDriveSelectWidget::signalGuidModeReturn, this, &CRecoveryManagerWidget::slotGuideModeReturn);
+    m_pages->addWidget(page);
+    return page;
+}
+
+void CRecoveryManagerWidget::InnerCreateDriveSelectWidget()
+{
+    if (!m_driveSelectWidget) {
+        m_recoveryMode = -1;
+        const int mode = m_scene == kHomeScene && m_modeSelectWidget ? m_modeSelectWidget->GetRecoveryMode() : 0;
+        const CAppServerGlobalSetting* setting = AnsweredSetting();
+        m_driveSelectWidget = NewDrivePage(mode, m_scene, setting && setting->m_bFileTypeSwitch, false);
+    }
+    m_driveSelectWidget->Uninitialize(false);
+    m_driveSelectWidget->Initialize();
+    m_driveSelectWidget->SetCompleteScanState(m_completeScanState);
+    ShowPage(m_driveSelectWidget);
+    if (m_fileTypeSelectWidget) m_fileTypeSelectWidget->Uninitialize();
+}
+
+void CRecoveryManagerWidget::InnerClearWidget()
+{
+    DestroyResultsPage();
+    DestroyDrivePage();
+    DestroyScanPage();
+    ClosePage(m_pages, m_fileTypeSelectWidget);
+    ClosePage(m_pages, m_scanSelectWidget);
+    ClosePage(m_pages, m_partionSelectWidget);
+}
+
+void CRecoveryManagerWidget::InnerStartScan(QListModelCommon* first, QListModelCommon* second, int mode, int row,
+                                            int fileSystem, int fileTypeFilter, QString driveName, int startKind,
+                                            QString recordPath)
+{
+    if (!m_dataScanWidget) {
+        m_dataScanWidget = new CDataScanWidget(this);
+        connect(m_dataScanWidget, &CDataScanWidget::signalDataScanReturn, this,
+                &CRecoveryManagerWidget::slotDataScanReturn);
+        connect(m_dataScanWidget, &CDataScanWidget::signalShowMainWindow, this,
+                &CRecoveryManagerWidget::slotShowMainWindow);
+        m_pages->addWidget(m_dataScanWidget);
+    }
+    if (startKind == kStartRecord) {
+        DestroyDrivePage();
+        m_recoveryMode = mode;
+        m_dataScanWidget->Initialize(recordPath);
+    } else if (startKind == kStartRescan) {
+        // The rebuilt page finds the remembered drive again and reports code 4 by itself.
+        tagSCAN_DISK_INFORMATION drive{};
+        if (m_driveSelectWidget) m_driveSelectWidget->GetScanDiskInfo(drive, row);
+        DestroyDrivePage();
+        m_driveSelectWidget = NewDrivePage(mode == kModeWholeDisk ? kModeDeep : mode, kHomeScene, false, true);
+        m_recoveryMode = mode;
+        m_driveSelectWidget->Uninitialize(false);
+        m_driveSelectWidget->SetResetDriveInfo(drive, fileSystem, true, mode == kModeWholeDisk);
+        m_driveSelectWidget->Initialize();
+    } else if (startKind == kStartFresh) {
+        m_dataScanWidget->Initialize(mode, first, second, row, fileSystem, fileTypeFilter, driveName);
+        m_recoveryMode = mode;
+        if (m_driveSelectWidget) m_driveSelectWidget->Uninitialize(false);
+    }
+    ShowPage(m_dataScanWidget);
+}
+
+CRecoveryManagerWidget::tagDriveSelection CRecoveryManagerWidget::SelectionOf(CDriveSelectWidget& page,
+                                                                              bool startFromPage)
+{
+    tagDriveSelection s;
+    page.GetSelectDriveInfo(s.first, s.second, s.row, s.fileSystem, s.reset, s.mode, s.driveName, s.reuse,
+                            s.recordPath, startFromPage);
+    return s;
+}
+
+int CRecoveryManagerWidget::FileTypeFilter() const
+{
+    return m_fileTypeSelectWidget ? m_fileTypeSelectWidget->GetFileFilterType() : kAllFileTypes;
+}
+
+void CRecoveryManagerWidget::ShowRecommendPage()
+{
+    if (!m_recommendWidget) {
+        m_recommendWidget = new CRecommendProductWidget(this);
+        connect(m_recommendWidget, &CRecommendProductWidget::signalRecommendationReturn, this,
+                &CRecoveryManagerWidget::slotRecommendationReturn);
+        m_pages->addWidget(m_recommendWidget);
+    }
+    m_recommendWidget->Initialize();
+    ShowPage(m_recommendWidget);
+    if (m_modeSelectWidget) m_modeSelectWidget->Uninitialize();
+}
+
+void CRecoveryManagerWidget::slotModeSelectReturn(int code)
+{
+    const CSlotTrace trace(this, "slotModeSelectReturn", code);
+    if (code == 1) {
+        ShowRecommendPage();
+    } else if (code == 2) {
+        const CAppServerGlobalSetting* setting = AnsweredSetting();
+        if (!setting || setting->m_bFileTypeSwitch) {
+            if (!m_fileTypeSelectWidget) {
+                m_fileTypeSelectWidget = new CFileTypeSelectWidget(this);
+                connect(m_fileTypeSelectWidget, &CFileTypeSelectWidget::signalFileTypeSelectReturn, this,
+                        &CRecoveryManagerWidget::slotFileTypeSelectReturn);
+            }
+            ShowPage(m_fileTypeSelectWidget);
+        } else {
+            InnerCreateDriveSelectWidget();
+        }
+        if (m_modeSelectWidget) m_modeSelectWidget->Uninitialize();
+    } else if (code == 7) {
+        m_scene = kWizardScene;
+        InnerCreateDriveSelectWidget();
+        if (m_modeSelectWidget) m_modeSelectWidget->Uninitialize();
+    }
+}
+
+void CRecoveryManagerWidget::slotRecommendationReturn(int code)
+{
+    const CSlotTrace trace(this, "slotRecommendationReturn", code);
+    if (code != 0) return;
+    if (m_scene == kWizardScene) {
+        InnerCreateDriveSelectWidget();
+    } else if (m_modeSelectWidget) {
+        m_modeSelectWidget->Initialize();
+        ShowPage(m_modeSelectWidget);
+    }
+    if (m_recommendWidget) m_recommendWidget->Uninitialize();
+}
+
+void CRecoveryManagerWidget::slotFileTypeSelectReturn(int code)
+{
+    const CSlotTrace trace(this, "slotFileTypeSelectReturn", code);
+    if (code == 3) {
+        InnerCreateDriveSelectWidget();
+    } else if (code == 0) {
+        InnerClearWidget();
+        InnerCreateModeSelectWidget();
+    }
+}
+
+void CRecoveryManagerWidget::slotDriveSelectReturn(int code)
+{
+    const CSlotTrace trace(this, "slotDriveSelectReturn", code);
+    if (!m_driveSelectWidget) return;
+    if (code == 0) {
+        InnerCreateModeSelectWidget();
+        InnerClearWidget();
+    } else if (code == 2) {
+        if (m_fileTypeSelectWidget) {
+            m_fileTypeSelectWidget->Initialize();
+            ShowPage(m_fileTypeSelectWidget);
+        }
+        m_driveSelectWidget->Uninitialize(false);
+    } else if (code == 4) {
+        const tagDriveSelection s = SelectionOf(*m_driveSelectWidget, true);
+        if (s.reset) {
+            // A rebuilt page: the scanning page waits in view for its drive.
+            QString driveName = s.driveName;
+            if (m_dataScanWidget)
+                m_dataScanWidget->Initialize(s.mode, s.first, s.second, s.row, 0, FileTypeFilter(), driveName);
+        } else {
+            InnerStartScan(s.first, s.second, s.mode, s.row, s.fileSystem, FileTypeFilter(), s.driveName,
+                           s.reuse ? kStartRecord : kStartFresh, s.recordPath);
+        }
+    } else if (code == 10) {
+        DestroyDrivePage();
+        if (m_modeSelectWidget) m_modeSelectWidget->SetRecoveryMode(kModeDeep);
+        InnerCreateDriveSelectWidget();
+    }
+}
+
+void CRecoveryManagerWidget::slotGuideModeReturn(int code)
+{
+    const CSlotTrace trace(this, "slotGuideModeReturn", code);
+    if (code == 1) {
+        ShowRecommendPage();
+    } else if (code == 4) {
+        if (!m_driveSelectWidget) return;
+        m_deepRescan = false;
+        const tagDriveSelection s = SelectionOf(*m_driveSelectWidget, true);
+        InnerStartScan(s.first, s.second, s.mode, s.row, s.fileSystem, kAllFileTypes, s.driveName,
+                       s.reuse ? kStartRecord : kStartFresh, s.recordPath);
+    } else if (code == 6) {
+        m_scene = kHomeScene;
+        InnerCreateModeSelectWidget();
+        InnerClearWidget();
+    } else if (code == 8) {
+        DestroyScanSelectPage();
+        m_scanSelectWidget = new CScanSelectWidget(this);
+        connect(m_scanSelectWidget, &CScanSelectWidget::signalScanSelectReturn, this,
+                &CRecoveryManagerWidget::slotScanSelectReturn);
+        m_scanSelectWidget->Initialize();
+        ShowPage(m_scanSelectWidget);
+        if (m_driveSelectWidget) m_driveSelectWidget->Uninitialize(false);
+    } else if (code == 9) {
+        if (!m_partionSelectWidget) {
+            m_partionSelectWidget = new CDriveSelectWidget(this, kModeLostPartition, kWizardScene, false, false, -1);
+            connect(m_partionSelectWidget, &CDriveSelectWidget::signalPartionModeReturn, this,
+                    &CRecoveryManagerWidget::slotPartionScanReturn);
+        }
+        m_partionSelectWidget->Uninitialize(true);
+        m_partionSelectWidget->Initialize();
+        ShowPage(m_partionSelectWidget);
+    }
+}
+
+void CRecoveryManagerWidget::slotScanSelectReturn(int code)
+{
+    const CSlotTrace trace(this, "slotScanSelectReturn", code);
+    if (!m_scanSelectWidget || !m_driveSelectWidget) return;
+    if (code == CScanSelectWidget::kBack) {
+        m_driveSelectWidget->Initialize();
+        ShowPage(m_driveSelectWidget);
+        DestroyScanSelectPage();
+    } else if (code == CScanSelectWidget::kStartScan) {
+        m_deepRescan = false;
+        const tagDriveSelection s = SelectionOf(*m_driveSelectWidget, false);
+        const int fileSystem = m_scanSelectWidget->GetFileSystemType();
+        if (fileSystem < 0) return;
+        const int mode = m_scanSelectWidget->GetRecoveryMode();
+        DestroyScanSelectPage();
+        InnerStartScan(s.first, s.second, mode, s.row, fileSystem, kAllFileTypes, s.driveName, kStartRescan,
+                       QString());
+    }
+}
+
+void CRecoveryManagerWidget::slotPartionScanReturn(int code)
+{
+    const CSlotTrace trace(this, "slotPartionScanReturn", code);
+    if (code == 8 && m_partionSelectWidget) {
+        const tagDriveSelection s = SelectionOf(*m_partionSelectWidget, true);
+        InnerStartScan(s.first, s.second, kModeLostPartition, s.row, s.fileSystem, kAllFileTypes, s.driveName,
+                       kStartFresh, QString());
+    } else if (code == 7) {
+        if (m_driveSelectWidget) m_driveSelectWidget->Uninitialize(true);
+        m_scene = kWizardScene;
+        InnerCreateDriveSelectWidget();
+        if (m_modeSelectWidget) m_modeSelectWidget->Uninitialize();
+    }
+}
+
+void CRecoveryManagerWidget::slotDataScanReturn(int code)
+{
+    const CSlotTrace trace(this, "slotDataScanReturn", code);
+    if (code == 5) {
+        HandOverToResults();
+    } else if (code == 3) {
+        DestroyScanPage();
+        if (m_scene == kWizardScene) {
+            InnerClearWidget();
+            InnerCreateDriveSelectWidget();
+        } else if (m_deepRescan) {
+            InnerClearWidget();
+            InnerCreateModeSelectWidget();
+            m_deepRescan = false;
+        } else if (m_driveSelectWidget) {
+            m_driveSelectWidget->Uninitialize(true);
+            m_driveSelectWidget->Initialize();
+            m_driveSelectWidget->SetCompleteScanState(m_completeScanState);
+            ShowPage(m_driveSelectWidget);
+        } else {
+            // A loaded record left no drive page behind.
+            InnerCreateDriveSelectWidget();
+        }
+    }
+}
+
+void CRecoveryManagerWidget::HandOverToResults()
+{
+    if (!m_dataScanWidget) return;
+    if (!m_dataReviewWidget) {
+        m_dataReviewWidget = new CDataReviewWidget(this);
+        connect(m_dataReviewWidget, &CDataReviewWidget::signalDataReviewReturn, this,
+                &CRecoveryManagerWidget::slotDataReviewReturn);
+        connect(m_dataReviewWidget, &CDataReviewWidget::signalDataReviewStateUpdate, this,
+                &CRecoveryManagerWidget::slotDataReviewStatesUpdate);
+        m_pages->addWidget(m_dataReviewWidget);
+    }
+    CDataScanWidget& scan = *m_dataScanWidget;
+    const bool skipScanPage = scan.InnerIsSkipDataView();
+    scan.DisableScanButtons();
+    const CAppServerGlobalSetting* setting = AnsweredSetting();
+    const bool treeMode = !setting || setting->m_bFileTypeTreeDefault;
+    m_dataReviewWidget->Initialize(scan.GetScanType(), scan.GetTotalSize(), scan.GetFileCount(), scan.GetPathTree(),
+                                   scan.GetFileTypeTree(), scan.GetDeleteTree(), m_scene, treeMode,
+                                   scan.GetMediaFlag(), scan.GetDriveName());
+    if (skipScanPage) {
+        m_pages->removeWidget(&scan);
+        ShowPage(m_dataReviewWidget);
+    }
+    scan.Uninitialize(false);
+}
+
+void CRecoveryManagerWidget::slotDataReviewReturn(int code)
+{
+    const CSlotTrace trace(this, "slotDataReviewReturn", code);
+    if (code == CDataReviewWidget::kCodeHome) {
+        InnerClearWidget();
+        InnerCreateModeSelectWidget();
+    } else if (code == CDataReviewWidget::kCodeWizard) {
+        InnerClearWidget();
+        InnerCreateDriveSelectWidget();
+    } else if (code == CDataReviewWidget::kCodeDeepScan || code == CDataReviewWidget::kCodeDiskScan) {
+        StartDeepRescan(code);
+    }
+}
+
+void CRecoveryManagerWidget::StartDeepRescan(int code)
+{
+    // After a loaded record no drive page says what to rescan: the user stays
+    // on the results page.
+    if (!m_driveSelectWidget) return;
+    m_deepRescan = true;
+    bool reuse = false;
+    QString recordPath;
+    if (m_dataReviewWidget) {
+        m_dataReviewWidget->GetLoadDataResult(reuse, recordPath);
+        DestroyResultsPage();
+    }
+    DestroyScanPage();
+    const tagDriveSelection s = SelectionOf(*m_driveSelectWidget, false);
+    InnerStartScan(s.first, s.second, code == CDataReviewWidget::kCodeDiskScan ? kModeWholeDisk : kModeDeep, s.row, 0,
+                   kAllFileTypes, s.driveName, reuse ? kStartRecord : kStartRescan, recordPath);
+}
+
+void CRecoveryManagerWidget::slotDataReviewStatesUpdate(int state)
+{
+    const CSlotTrace trace(this, "slotDataReviewStatesUpdate", state);
+    emit signalPageStateUpdate(state);
+}
+
+void CRecoveryManagerWidget::slotShowMainWindow()
+{
+    QWidget* window = parentWidget();
+    if (!window) return;
+    window->setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+}
+
+void CRecoveryManagerWidget::ImportScanData(QString recordPath)
+{
+    if (m_dataScanWidget && m_pages->currentWidget() == m_dataScanWidget) return;
+    InnerClearWidget();
+    InnerStartScan(nullptr, nullptr, kModeLostPartition, -1, 0, kAllFileTypes, QString(), kStartRecord, recordPath);
+}
+
+bool CRecoveryManagerWidget::CanBeColse()
+{
+    QWidget* current = m_pages->currentWidget();
+    if (m_dataScanWidget && current == m_dataScanWidget) {
+        if (!AskExitDuringScan()) return false;
+        // No engine task may outlive the pages it fills.
+        Uninitialize();
+        return true;
+    }
+    if (m_dataReviewWidget && current == m_dataReviewWidget) {
+        if (m_recoveryMode >= 0 && m_recoveryMode <= 3) return AskDeepScanBeforeExit();
+        // Lost-partition scans write no record: nothing was saved to point to.
+        if (m_dataScanWidget && !m_dataScanWidget->GetScanRecordFile().isEmpty()) return AskExitWithSavedRecord();
+    }
+    return true;
+}
+
+bool CRecoveryManagerWidget::AskExitDuringScan()
+{
+    CMessageDialog dialog(this, MESSAGE_TYPE_WARNING, Utf8("退出程序"),
+                          Utf8("数据正在扫描中，退出后扫描结果不会保留，确定要退出吗？数据丢失越早恢复效果越好！"),
+                          QString(), QString(), true);
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    return dialog.exec() == CMessageDialog::ResultOk;
+}
+
+bool CRecoveryManagerWidget::AskDeepScanBeforeExit()
+{
+    CMessageDialog dialog(this, MESSAGE_TYPE_WARNING, Utf8("没找到需要的数据么？"),
+                          Utf8("我们还可以进行深度扫描，这样能找到更多复杂环境下丢失的数据，建议马上进行深度扫描。"),
+                          Utf8("深度扫描"), Utf8("关闭软件"), true);
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    const int answer = dialog.exec();
+    if (answer == CMessageDialog::ResultCancel) return true;
+    if (answer == CMessageDialog::ResultOk && m_dataReviewWidget && !m_dataReviewWidget->SetDataScanResult())
+        slotDataReviewReturn(CDataReviewWidget::kCodeDeepScan);
+    return false;
+}
+
+bool CRecoveryManagerWidget::AskExitWithSavedRecord()
+{
+    CMessageDialog dialog(this, MESSAGE_TYPE_WARNING, Utf8("退出程序"),
+                          Utf8("本次扫描结果已帮您保存到本地，如果需要可直接在菜单-导入扫描结果快速读取。"),
+                          Utf8("确认退出"), Utf8("打开存放位置"), true);
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog.SetCancelButtonFixedSize(100, 24);
+    const int answer = dialog.exec();
+    if (answer == CMessageDialog::ResultOk) return true;
+    if (answer == CMessageDialog::ResultCancel)
+        urlopen::CUrlOpener().Open(QUrl::fromLocalFile(GetScanRecordPath()).toEncoded().toStdString());
+    return false;
+}

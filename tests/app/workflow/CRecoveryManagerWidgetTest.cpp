@@ -1,0 +1,637 @@
+// The workflow page controller over the scanning-page disk: where each page
+// code leads and which pages live on, the questions before the window
+// closes, record imports and the teardown. Each case runs in a process of
+// its own; the scan records lie beside the program.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CAppServerGlobalSetting.h"
+#include "CPartionModeWidget.h"
+#include "LostPartitionDisk.h"
+#include "ModePageDisks.h"
+#include "RecordingOpener.h"
+#include "RecoveryManagerProbe.h"
+#include "ScopedEnv.h"
+#include "diskarb/DiskCatalog.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+namespace {
+
+using Probe = CRecoveryManagerWidgetProbe;
+using Slot = void (CRecoveryManagerWidget::*)(int);
+
+constexpr int kModeDeleted = 0;
+constexpr int kModeFormatted = 1;
+constexpr int kModeLostPartition = 4;
+constexpr int kModeDeep = 5;
+constexpr int kModeWholeDisk = 6;
+
+// What became of a page across one step.
+enum eLife { kNone, kKept, kGone, kNew };
+
+const char* LifeName(eLife life)
+{
+    static const char* const kNames[] = {"none", "kept", "gone", "new"};
+    return kNames[life];
+}
+
+eLife LifeOf(const QPointer<QWidget>& before, QWidget* beforeRaw, QWidget* after)
+{
+    if (!beforeRaw) return after ? kNew : kNone;
+    if (!after) return kGone;
+    return after == beforeRaw && !before.isNull() ? kKept : kNew;
+}
+
+class CRecoveryManagerWidgetTest : public CScanPageDiskTest {
+protected:
+    void TearDown() override
+    {
+        m_manager.reset();
+        Settle();
+        for (const QString& record : m_records) QFile::remove(record);
+        GetScanDrive()->DeleteAllListItems(&m_rows, 0, kListTypeFiles);
+    }
+
+    CRecoveryManagerWidget& Manager()
+    {
+        if (!m_manager) m_manager = std::make_unique<CRecoveryManagerWidget>(nullptr);
+        return *m_manager;
+    }
+    // Runs the pages' deferred deletions.
+    static void Settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    // Home, the tile of a recovery mode, the file-type page (the switch
+    // query has not ended here) and Next: the drive page of that mode.
+    void ToDrivePage(int mode)
+    {
+        CRecoveryManagerWidget& m = Manager();
+        Probe::Home(m)->SetRecoveryMode(mode);
+        m.slotModeSelectReturn(2);
+        m.slotFileTypeSelectReturn(3);
+    }
+    // A scan of the disk's partition started from the drive page; waits for the results page.
+    void QuickScanToResults()
+    {
+        ToDrivePage(kModeDeleted);
+        CDriveSelectWidget* drive = Probe::Drive(Manager());
+        ASSERT_NE(drive, nullptr);
+        ASSERT_TRUE(ChooseScanPageDisk(*drive));
+        emit drive->signalDriveSelectReturn(4);
+        ASSERT_EQ(Probe::Current(Manager()), Probe::kScan);
+        ASSERT_TRUE(WaitForPage(Manager(), Probe::kResults));
+    }
+    // A fresh scan of the disk in deep mode, or of its partition as a found
+    // partition in lost-partition mode; waits for the results page.
+    void ScanToResults(int mode)
+    {
+        const bool deep = mode == kModeDeep;
+        const int row = ScanPageDiskRow(m_rows, deep ? 2 : 0, deep);
+        ASSERT_GE(row, 0);
+        Probe::StartFresh(Manager(), &m_rows, mode, row);
+        // A deep scan's results page greets the user once.
+        std::unique_ptr<CDialogAnswer> greeting;
+        if (deep) greeting = std::make_unique<CDialogAnswer>(1);
+        ASSERT_TRUE(WaitForPage(Manager(), Probe::kResults));
+        if (greeting) ASSERT_TRUE(QTest::qWaitFor([&] { return greeting->Seen(); }, 5000));
+        KeepRecord();
+    }
+    // A deep scan's record, written by a controller of its own.
+    QString DeepRecord()
+    {
+        ScanToResults(kModeDeep);
+        const QString record = Probe::Scan(Manager())->GetScanRecordFile();
+        m_manager.reset();
+        Settle();
+        return record;
+    }
+    void KeepRecord()
+    {
+        if (CDataScanWidget* scan = Probe::Scan(Manager()))
+            if (!scan->GetScanRecordFile().isEmpty()) m_records << scan->GetScanRecordFile();
+    }
+
+    std::unique_ptr<CRecoveryManagerWidget> m_manager;
+    QListModelCommon m_rows;
+    QStringList m_records;
+};
+
+TEST_F(CRecoveryManagerWidgetTest, TheSceneSwitchChoosesTheFirstPageAndIsWrittenBack)
+{
+    struct tagCase {
+        bool homeScene;
+        Probe::ePage first;
+        int scene;
+    };
+    const tagCase kCases[] = {{true, Probe::kHome, 6}, {false, Probe::kDrive, 7}};
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.homeScene ? "home scene" : "wizard scene");
+        CAppServerGlobalSetting::Initialize();
+        CAppServerGlobalSetting* setting = CAppServerGlobalSetting::GetInstance();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return setting->NetwrokQueryIsComplete(); }, 20000));
+        setting->m_bSceneMode = c.homeScene;
+        {
+            CRecoveryManagerWidget manager(nullptr);
+            EXPECT_EQ(Probe::Current(manager), c.first);
+            EXPECT_EQ(Probe::Scene(manager), c.scene);
+            EXPECT_EQ(Probe::RecoveryMode(manager), -1);
+        }
+        CAppServerGlobalSetting::Uninitialize();
+        QSettings file(QString::fromStdString(CAppServerGlobalSetting::DefaultStateFilePath()), QSettings::IniFormat);
+        EXPECT_EQ(file.value("RecoveryTheme/Scene_mode").toBool(), c.homeScene);
+        QFile::remove(file.fileName());
+    }
+}
+
+// One row per route that needs no scan: the steps that lead to the page,
+// the code, and the page in view and the fate of every page afterwards.
+TEST_F(CRecoveryManagerWidgetTest, RoutesWithoutAScan)
+{
+    using P = CRecoveryManagerWidget;
+    struct tagStep {
+        Slot slot;
+        int code;
+    };
+    struct tagCase {
+        const char* why;
+        std::vector<tagStep> before;
+        tagStep step;
+        Probe::ePage current;
+        std::vector<std::pair<Probe::ePage, eLife>> lives;  // pages not named: unchanged or absent
+        int scene;
+    };
+    const tagStep kTile{&P::slotModeSelectReturn, 2};
+    const tagStep kNext{&P::slotFileTypeSelectReturn, 3};
+    const tagStep kWizard{&P::slotModeSelectReturn, 7};
+    const tagStep kGuideKind{&P::slotGuideModeReturn, 8};
+    const tagStep kGuideLost{&P::slotGuideModeReturn, 9};
+    const tagCase kCases[] = {
+        {"home: phone entry", {}, {&P::slotModeSelectReturn, 1}, Probe::kRecommend, {{Probe::kRecommend, kNew}}, 6},
+        {"home: a tile before the switch query ended", {}, kTile, Probe::kFileType, {{Probe::kFileType, kNew}}, 6},
+        {"home: wizard scene", {}, kWizard, Probe::kDrive, {{Probe::kDrive, kNew}}, 7},
+        {"home: unknown code", {}, {&P::slotModeSelectReturn, 3}, Probe::kHome, {}, 6},
+        {"recommendation: back in the home scene", {{&P::slotModeSelectReturn, 1}},
+         {&P::slotRecommendationReturn, 0}, Probe::kHome, {{Probe::kRecommend, kKept}}, 6},
+        {"recommendation: back in the wizard scene", {kWizard, {&P::slotGuideModeReturn, 1}},
+         {&P::slotRecommendationReturn, 0}, Probe::kDrive, {{Probe::kDrive, kKept}, {Probe::kRecommend, kKept}}, 7},
+        {"file types: next", {kTile}, kNext, Probe::kDrive, {{Probe::kDrive, kNew}, {Probe::kFileType, kKept}}, 6},
+        {"file types: back", {kTile}, {&P::slotFileTypeSelectReturn, 0}, Probe::kHome, {{Probe::kFileType, kGone}},
+         6},
+        {"drive: home", {kTile, kNext}, {&P::slotDriveSelectReturn, 0}, Probe::kHome,
+         {{Probe::kDrive, kGone}, {Probe::kFileType, kGone}, {Probe::kHome, kKept}}, 6},
+        {"drive: back to the file types", {kTile, kNext}, {&P::slotDriveSelectReturn, 2}, Probe::kFileType,
+         {{Probe::kDrive, kKept}, {Probe::kFileType, kKept}}, 6},
+        {"drive: back without a file-type page stays", {kWizard}, {&P::slotDriveSelectReturn, 2}, Probe::kDrive,
+         {{Probe::kDrive, kKept}}, 7},
+        {"drive: deep scan instead", {kTile, kNext}, {&P::slotDriveSelectReturn, 10}, Probe::kDrive,
+         {{Probe::kDrive, kNew}, {Probe::kFileType, kKept}}, 6},
+        {"drive: code 6", {kTile, kNext}, {&P::slotDriveSelectReturn, 6}, Probe::kDrive, {{Probe::kDrive, kKept}}, 6},
+        {"drive: code 8", {kTile, kNext}, {&P::slotDriveSelectReturn, 8}, Probe::kDrive, {{Probe::kDrive, kKept}}, 6},
+        {"drive: odd code", {kTile, kNext}, {&P::slotDriveSelectReturn, 5}, Probe::kDrive, {{Probe::kDrive, kKept}},
+         6},
+        {"guide: phone entry", {kWizard}, {&P::slotGuideModeReturn, 1}, Probe::kRecommend,
+         {{Probe::kRecommend, kNew}, {Probe::kDrive, kKept}}, 7},
+        {"guide: home scene", {kWizard}, {&P::slotGuideModeReturn, 6}, Probe::kHome, {{Probe::kDrive, kGone}}, 6},
+        {"guide: scan kinds", {kWizard}, kGuideKind, Probe::kScanKind,
+         {{Probe::kScanKind, kNew}, {Probe::kDrive, kKept}}, 7},
+        {"guide: lost partition", {kWizard}, kGuideLost, Probe::kLost, {{Probe::kLost, kNew}}, 7},
+        {"guide: lost partition again reuses its page", {kWizard, kGuideLost, {&P::slotPartionScanReturn, 7}},
+         kGuideLost, Probe::kLost, {{Probe::kLost, kKept}}, 7},
+        {"guide: code 2", {kWizard}, {&P::slotGuideModeReturn, 2}, Probe::kDrive, {{Probe::kDrive, kKept}}, 7},
+        {"guide: code 3", {kWizard}, {&P::slotGuideModeReturn, 3}, Probe::kDrive, {{Probe::kDrive, kKept}}, 7},
+        {"guide: code 5", {kWizard}, {&P::slotGuideModeReturn, 5}, Probe::kDrive, {{Probe::kDrive, kKept}}, 7},
+        {"guide: code 7", {kWizard}, {&P::slotGuideModeReturn, 7}, Probe::kDrive, {{Probe::kDrive, kKept}}, 7},
+        {"scan kinds: back", {kWizard, kGuideKind}, {&P::slotScanSelectReturn, 7}, Probe::kDrive,
+         {{Probe::kScanKind, kGone}, {Probe::kDrive, kKept}}, 7},
+        {"lost partition: back", {kWizard, kGuideLost}, {&P::slotPartionScanReturn, 7}, Probe::kDrive,
+         {{Probe::kDrive, kKept}, {Probe::kLost, kKept}}, 7},
+        {"results: home without a results page", {}, {&P::slotDataReviewReturn, 0}, Probe::kHome,
+         {{Probe::kHome, kKept}}, 6},
+        {"results: deep scan without a drive page", {}, {&P::slotDataReviewReturn, 4}, Probe::kHome, {}, 6},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CRecoveryManagerWidget& m = Manager();
+        Probe::Home(m)->SetRecoveryMode(kModeDeleted);
+        for (const tagStep& step : c.before) (m.*step.slot)(step.code);
+        Settle();
+        const Probe::Pages before = Probe::Snapshot(m);
+        std::array<QWidget*, Probe::kPageCount> raw{};
+        for (int i = 0; i < Probe::kPageCount; ++i) raw[i] = before[i].data();
+        (m.*c.step.slot)(c.step.code);
+        Settle();
+        EXPECT_EQ(Probe::Current(m), c.current);
+        EXPECT_EQ(Probe::Scene(m), c.scene);
+        for (int i = 0; i < Probe::kPageCount; ++i) {
+            eLife expected = raw[i] ? kKept : kNone;
+            for (const auto& life : c.lives)
+                if (life.first == i) expected = life.second;
+            const eLife actual = LifeOf(before[i], raw[i], Probe::Page(m, static_cast<Probe::ePage>(i)));
+            EXPECT_STREQ(LifeName(actual), LifeName(expected)) << "page " << i;
+            if (actual == kGone) EXPECT_TRUE(before[i].isNull()) << "page " << i << " left but was not deleted";
+        }
+        m_manager.reset();
+        Settle();
+    }
+}
+
+TEST_F(CRecoveryManagerWidgetTest, TheDeepScanLinkOfTheDrivePageRebuildsItForMode5)
+{
+    ToDrivePage(kModeDeleted);
+    Manager().slotDriveSelectReturn(10);
+    EXPECT_EQ(Probe::Home(Manager())->GetRecoveryMode(), kModeDeep);
+    ASSERT_NE(Probe::Drive(Manager()), nullptr);
+    EXPECT_STREQ(Probe::Drive(Manager())->GetModePage()->metaObject()->className(), "CDeepModeWidget");
+}
+
+TEST_F(CRecoveryManagerWidgetTest, ANegativeFileSystemLeavesTheScanKindPageInView)
+{
+    CRecoveryManagerWidget& m = Manager();
+    m.slotModeSelectReturn(7);
+    m.slotGuideModeReturn(8);
+    CScanSelectWidget* kinds = Probe::ScanKind(m);
+    ASSERT_NE(kinds, nullptr);
+    kinds->slotScanItemCheckStateChange(CScanSelectWidget::kFormattedOption, false);
+    ASSERT_EQ(kinds->GetRecoveryMode(), kModeFormatted);
+    CDialogAnswer closeFileSystems(-1);
+    m.slotScanSelectReturn(CScanSelectWidget::kStartScan);
+    EXPECT_TRUE(closeFileSystems.Seen());
+    EXPECT_EQ(Probe::Current(m), Probe::kScanKind);
+    EXPECT_EQ(Probe::Scan(m), nullptr);
+}
+
+// The routes of a scan: start, results, back and the deep scans the results page asks for.
+TEST_F(CRecoveryManagerWidgetTest, AScanFromTheDrivePageReachesTheResultsAndGoesHome)
+{
+    QuickScanToResults();
+    CRecoveryManagerWidget& m = Manager();
+    EXPECT_EQ(Probe::RecoveryMode(m), kModeDeleted);
+    QPointer<QWidget> drive = Probe::Drive(m);
+    QPointer<QWidget> scan = Probe::Scan(m);
+    EXPECT_FALSE(drive.isNull()) << "the drive page stays for a later back";
+    EXPECT_FALSE(scan.isNull()) << "the scanning page is kept after the hand-over";
+    EXPECT_GT(Probe::Results(m)->findChildren<QWidget*>().size(), 0);
+
+    m.slotDataReviewReturn(0);
+    Settle();
+    EXPECT_EQ(Probe::Current(m), Probe::kHome);
+    EXPECT_TRUE(drive.isNull());
+    EXPECT_TRUE(scan.isNull());
+    EXPECT_EQ(Probe::Results(m), nullptr);
+}
+
+TEST_F(CRecoveryManagerWidgetTest, BackFromTheScanLeadsToTheDrivePage)
+{
+    ToDrivePage(kModeDeleted);
+    CRecoveryManagerWidget& m = Manager();
+    QPointer<QWidget> drive = Probe::Drive(m);
+    ASSERT_TRUE(ChooseScanPageDisk(*Probe::Drive(m)));
+    emit Probe::Drive(m)->signalDriveSelectReturn(4);
+    QPointer<QWidget> scan = Probe::Scan(m);
+    m.slotDataScanReturn(3);
+    Settle();
+    EXPECT_TRUE(scan.isNull());
+    EXPECT_EQ(Probe::Current(m), Probe::kDrive);
+    EXPECT_EQ(Probe::Drive(m), drive.data()) << "the same drive page, shown again";
+    EXPECT_FALSE(Probe::Drive(m)->GetCompleteScanState());
+    EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateNotRunning);
+}
+
+TEST_F(CRecoveryManagerWidgetTest, BackInTheWizardSceneRebuildsItsFirstPage)
+{
+    CRecoveryManagerWidget& m = Manager();
+    m.slotModeSelectReturn(7);
+    QPointer<QWidget> drive = Probe::Drive(m);
+    const int row = ScanPageDiskRow(m_rows, 0, false);
+    ASSERT_GE(row, 0);
+    Probe::StartFresh(m, &m_rows, kModeDeleted, row);
+    m.slotDataScanReturn(3);
+    Settle();
+    EXPECT_EQ(Probe::Current(m), Probe::kDrive);
+    EXPECT_TRUE(drive.isNull());
+    EXPECT_NE(Probe::Drive(m), nullptr);
+}
+
+// Codes 4 and 11: a deep scan of the partition (mode 5) or of its whole disk (mode 6).
+TEST_F(CRecoveryManagerWidgetTest, TheResultsPagesDeepScansRebuildTheDrivePageAndBackGoesHome)
+{
+    const std::pair<int, int> kCases[] = {{CDataReviewWidget::kCodeDeepScan, kModeDeep},
+                                          {CDataReviewWidget::kCodeDiskScan, kModeWholeDisk}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.first);
+        QuickScanToResults();
+        CRecoveryManagerWidget& m = Manager();
+        QPointer<QWidget> drive = Probe::Drive(m);
+        QPointer<QWidget> results = Probe::Results(m);
+        CDialogAnswer greeting(1);
+        m.slotDataReviewReturn(c.first);
+        Settle();
+        EXPECT_TRUE(Probe::DeepRescan(m));
+        EXPECT_EQ(Probe::RecoveryMode(m), c.second);
+        EXPECT_TRUE(results.isNull());
+        EXPECT_TRUE(drive.isNull()) << "the drive page is rebuilt";
+        ASSERT_NE(Probe::Drive(m), nullptr);
+        EXPECT_EQ(Probe::Current(m), Probe::kScan) << "the rebuilt drive page stays hidden";
+        // The rebuilt page finds the drive again and the deep scan runs to the results.
+        ASSERT_TRUE(WaitForPage(m, Probe::kResults));
+        KeepRecord();
+        EXPECT_EQ(Probe::Scan(m)->GetScanType(), ScanTypeOfMode(c.second));
+        EXPECT_FALSE(Probe::Scan(m)->GetScanRecordFile().isEmpty()) << "a deep scan writes its record";
+
+        // Back from the deep scan: home, every other page gone, the flag consumed.
+        m.slotDataScanReturn(3);
+        Settle();
+        EXPECT_EQ(Probe::Current(m), Probe::kHome);
+        EXPECT_FALSE(Probe::DeepRescan(m));
+        for (Probe::ePage page : {Probe::kDrive, Probe::kScan, Probe::kResults, Probe::kFileType})
+            EXPECT_EQ(Probe::Page(m, page), nullptr) << page;
+        m_manager.reset();
+        Settle();
+    }
+}
+
+// The wizard's starts: the guide page's (a fresh scan) and the scan-kind
+// page's (through a rebuilt drive page); back from the results rebuilds the
+// wizard's first page.
+TEST_F(CRecoveryManagerWidgetTest, TheWizardStartsScansFromTheGuideAndTheScanKinds)
+{
+    CRecoveryManagerWidget& m = Manager();
+    m.slotModeSelectReturn(7);
+    ASSERT_TRUE(ChooseScanPageDisk(*Probe::Drive(m)));
+    emit Probe::Drive(m)->signalGuidModeReturn(4);
+    EXPECT_EQ(Probe::Current(m), Probe::kScan);
+    ASSERT_TRUE(WaitForPage(m, Probe::kResults));
+    EXPECT_EQ(Probe::RecoveryMode(m), kModeDeleted);
+
+    QPointer<QWidget> firstDrive = Probe::Drive(m);
+    m.slotDataReviewReturn(CDataReviewWidget::kCodeWizard);
+    Settle();
+    EXPECT_EQ(Probe::Current(m), Probe::kDrive);
+    EXPECT_TRUE(firstDrive.isNull());
+    EXPECT_EQ(Probe::Results(m), nullptr);
+    EXPECT_EQ(Probe::Scan(m), nullptr);
+
+    ASSERT_TRUE(ChooseScanPageDisk(*Probe::Drive(m)));
+    m.slotGuideModeReturn(8);
+    QPointer<QWidget> guideDrive = Probe::Drive(m);
+    QPointer<QWidget> kinds = Probe::ScanKind(m);
+    Probe::ScanKind(m)->slotScanItemCheckStateChange(CScanSelectWidget::kQuickOption, false);
+    m.slotScanSelectReturn(CScanSelectWidget::kStartScan);
+    Settle();
+    EXPECT_TRUE(kinds.isNull());
+    EXPECT_TRUE(guideDrive.isNull()) << "the drive page is rebuilt for the chosen kind";
+    EXPECT_EQ(Probe::Current(m), Probe::kScan);
+    ASSERT_TRUE(WaitForPage(m, Probe::kResults));
+    EXPECT_EQ(Probe::RecoveryMode(m), kModeDeleted);
+    EXPECT_GE(Probe::Scan(m)->GetFileCount(), unsigned(tagScanPageDisk::kLiveFiles));
+}
+
+TEST_F(CRecoveryManagerWidgetTest, TheStateSignalIsOnlyHandedOn)
+{
+    QuickScanToResults();
+    QSignalSpy states(&Manager(), &CRecoveryManagerWidget::signalPageStateUpdate);
+    for (int state : {1, 0, 7}) emit Probe::Results(Manager())->signalDataReviewStateUpdate(state);
+    ASSERT_EQ(states.size(), 3);
+    EXPECT_EQ(states.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(states.at(1).at(0).toInt(), 0);
+    EXPECT_EQ(states.at(2).at(0).toInt(), 7);
+    EXPECT_EQ(Probe::Current(Manager()), Probe::kResults);
+}
+
+// The question before closing on each page, recovery mode and answer.
+TEST_F(CRecoveryManagerWidgetTest, CloseWithoutAScanOrResultsInViewAsksNothing)
+{
+    using P = CRecoveryManagerWidget;
+    const std::vector<std::pair<const char*, std::vector<std::pair<Slot, int>>>> kCases = {
+        {"home", {}},
+        {"recommendation", {{&P::slotModeSelectReturn, 1}}},
+        {"file types", {{&P::slotModeSelectReturn, 2}}},
+        {"drive", {{&P::slotModeSelectReturn, 7}}},
+        {"scan kinds", {{&P::slotModeSelectReturn, 7}, {&P::slotGuideModeReturn, 8}}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.first);
+        CRecoveryManagerWidget& m = Manager();
+        for (const auto& step : c.second) (m.*step.first)(step.second);
+        CDialogAnswer any(1);
+        EXPECT_TRUE(m.CanBeColse());
+        EXPECT_FALSE(any.Seen());
+        m_manager.reset();
+        Settle();
+    }
+}
+
+TEST_F(CRecoveryManagerWidgetTest, CloseDuringAScanAsksAndEndsTheScanOnOk)
+{
+    struct tagCase {
+        const char* why;
+        int answer;
+        bool closes;
+    };
+    const tagCase kCases[] = {{"cancel", 0, false}, {"title-bar close", 2, false}, {"OK", 1, true}};
+    const int row = ScanPageDiskRow(m_rows, 2, true);
+    ASSERT_GE(row, 0);
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CRecoveryManagerWidget& m = Manager();
+        Probe::StartFresh(m, &m_rows, kModeDeep, row);
+        ASSERT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateRunning);
+        CDialogAnswer answer(c.answer);
+        EXPECT_EQ(m.CanBeColse(), c.closes);
+        EXPECT_TRUE(answer.Says("数据正在扫描中，退出后扫描结果不会保留，确定要退出吗？数据丢失越早恢复效果越好！"));
+        if (c.closes) {
+            EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateNotRunning);
+            EXPECT_EQ(Probe::Scan(m), nullptr);
+        } else {
+            EXPECT_EQ(Probe::Current(m), Probe::kScan);
+        }
+        m_manager.reset();
+        Settle();
+        EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateNotRunning);
+    }
+}
+
+TEST_F(CRecoveryManagerWidgetTest, CloseOnQuickResultsSuggestsADeepScan)
+{
+    struct tagCase {
+        const char* why;
+        int answer;
+        bool closes;
+        Probe::ePage after;
+    };
+    const tagCase kCases[] = {
+        {"close the software", 0, true, Probe::kResults},
+        {"title-bar close", 2, false, Probe::kResults},
+        {"deep scan", 1, false, Probe::kScan},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        QuickScanToResults();
+        CRecoveryManagerWidget& m = Manager();
+        CDialogAnswer answer(c.answer);
+        EXPECT_EQ(m.CanBeColse(), c.closes);
+        EXPECT_TRUE(answer.Says("没找到需要的数据么？"));
+        EXPECT_EQ(Probe::Current(m), c.after);
+        if (c.after == Probe::kScan) {
+            EXPECT_TRUE(Probe::DeepRescan(m));
+            EXPECT_EQ(Probe::RecoveryMode(m), kModeDeep);
+            // The deep scan runs to its results.
+            CDialogAnswer greeting(1);
+            ASSERT_TRUE(WaitForPage(m, Probe::kResults));
+            KeepRecord();
+        }
+        m_manager.reset();
+        Settle();
+    }
+}
+
+// Wizard, lost partition, its search over a disk whose table was zeroed,
+// and the found partition's scan: the window closes without a word.
+TEST_F(CRecoveryManagerWidgetTest, CloseAfterALostPartitionScanAsksNothing)
+{
+    CTestFolder folder;
+    tagLostPartitionDisk disk;
+    ASSERT_TRUE(MakeLostPartitionDisk(folder, disk));
+    OfferDisks(folder, {disk.path}, std::string());
+    CRecoveryManagerWidget& m = Manager();
+    m.slotModeSelectReturn(7);
+    m.slotGuideModeReturn(9);
+    CDriveSelectWidget* lost = Probe::Lost(m);
+    ASSERT_NE(lost, nullptr);
+    auto* partitions = qobject_cast<CPartionModeWidget*>(lost->GetModePage());
+    ASSERT_NE(partitions, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return partitions->IsLoaded(); }, 20000));
+    partitions->slotScanDiskBtnClicked(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !partitions->IsSearching(); }, 60000));
+    emit lost->signalPartionModeReturn(8);
+    EXPECT_EQ(Probe::RecoveryMode(m), kModeLostPartition);
+    ASSERT_TRUE(WaitForPage(m, Probe::kResults));
+    EXPECT_GE(Probe::Scan(m)->GetFileCount(), unsigned(tagLostPartitionDisk::kFat32Files));
+    EXPECT_TRUE(Probe::Scan(m)->GetScanRecordFile().isEmpty());
+    CDialogAnswer any(1);
+    EXPECT_TRUE(m.CanBeColse());
+    EXPECT_FALSE(any.Seen()) << "nothing was saved to point to";
+    diskarb::SetMachineDiskCatalogs(nullptr);
+}
+
+TEST_F(CRecoveryManagerWidgetTest, CloseAfterADeepScanPointsToItsRecord)
+{
+    struct tagCase {
+        const char* why;
+        int answer;
+        bool closes;
+        bool opensFolder;
+    };
+    const tagCase kCases[] = {
+        {"confirm exit", 1, true, false},
+        {"open the folder", 0, false, true},
+        {"title-bar close", 2, false, false},
+    };
+    const CRecordingOpener opener;
+    CScopedEnv env;
+    env.Set("TOLVAREC_URL_OPENER", opener.Script().c_str());
+    opener.SetInvokingUser();
+    ScanToResults(kModeDeep);
+    CRecoveryManagerWidget& m = Manager();
+    ASSERT_FALSE(Probe::Scan(m)->GetScanRecordFile().isEmpty());
+    size_t opened = 0;
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CDialogAnswer answer(c.answer);
+        EXPECT_EQ(m.CanBeColse(), c.closes);
+        EXPECT_TRUE(answer.Says("本次扫描结果已帮您保存到本地，如果需要可直接在菜单-导入扫描结果快速读取。"));
+        const std::vector<std::string> lines = opener.Lines();
+        EXPECT_EQ(lines.size() > opened, c.opensFolder);
+        if (c.opensFolder) {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), QUrl::fromLocalFile(GetScanRecordPath()).toEncoded().toStdString());
+        }
+        opened = lines.size();
+        EXPECT_EQ(Probe::Current(m), Probe::kResults);
+    }
+}
+
+// Imports: ignored while a scan is in view, loaded with mode 4 otherwise.
+TEST_F(CRecoveryManagerWidgetTest, ImportWhileAScanIsInViewIsIgnored)
+{
+    const QString record = DeepRecord();
+    ASSERT_FALSE(record.isEmpty());
+    m_records << record;
+    const int row = ScanPageDiskRow(m_rows, 0, false);
+    ASSERT_GE(row, 0);
+    CRecoveryManagerWidget& m = Manager();
+    Probe::StartFresh(m, &m_rows, kModeDeleted, row);
+    CDataScanWidget* scan = Probe::Scan(m);
+    m.ImportScanData(record);
+    EXPECT_EQ(Probe::Scan(m), scan);
+    EXPECT_EQ(Probe::RecoveryMode(m), kModeDeleted);
+    EXPECT_TRUE(scan->GetScanRecordFile().isEmpty()) << "the record was not loaded";
+}
+
+TEST_F(CRecoveryManagerWidgetTest, ImportOnTheResultsPageLoadsTheRecordInMode4)
+{
+    const QString record = DeepRecord();
+    ASSERT_FALSE(record.isEmpty());
+    m_records << record;
+    QuickScanToResults();
+    CRecoveryManagerWidget& m = Manager();
+    QPointer<QWidget> results = Probe::Results(m);
+    QPointer<QWidget> scan = Probe::Scan(m);
+    QPointer<QWidget> drive = Probe::Drive(m);
+    QPointer<QWidget> fileTypes = Probe::Page(m, Probe::kFileType);
+    m.ImportScanData(record);
+    Settle();
+    for (const QPointer<QWidget>& page : {results, scan, drive, fileTypes}) EXPECT_TRUE(page.isNull());
+    EXPECT_EQ(Probe::Current(m), Probe::kScan);
+    EXPECT_EQ(Probe::RecoveryMode(m), kModeLostPartition);
+    EXPECT_EQ(Probe::Scan(m)->GetScanRecordFile(), record);
+    ASSERT_TRUE(WaitForPage(m, Probe::kResults));
+
+    // No drive page says what to rescan: the deep-scan codes change nothing.
+    for (int code : {CDataReviewWidget::kCodeDeepScan, CDataReviewWidget::kCodeDiskScan}) {
+        SCOPED_TRACE(code);
+        QPointer<QWidget> shown = Probe::Results(m);
+        m.slotDataReviewReturn(code);
+        Settle();
+        EXPECT_FALSE(shown.isNull());
+        EXPECT_EQ(Probe::Current(m), Probe::kResults);
+        EXPECT_FALSE(Probe::DeepRescan(m));
+        EXPECT_NE(Probe::Scan(m), nullptr);
+    }
+
+    // The record exists: the exit question points to it.
+    {
+        CDialogAnswer answer(2);
+        EXPECT_FALSE(m.CanBeColse());
+        EXPECT_TRUE(answer.Says("本次扫描结果已帮您保存到本地，如果需要可直接在菜单-导入扫描结果快速读取。"));
+    }
+
+    // Back from the loaded record: no drive page was left, a new one is shown.
+    m.slotDataScanReturn(3);
+    Settle();
+    EXPECT_EQ(Probe::Current(m), Probe::kDrive);
+    EXPECT_EQ(Probe::Scan(m), nullptr);
+}
+
+TEST_F(CRecoveryManagerWidgetTest, TeardownEndsARunningScanOrImport)
+{
+    const int row = ScanPageDiskRow(m_rows, 2, true);
+    ASSERT_GE(row, 0);
+    CRecoveryManagerWidget& m = Manager();
+    Probe::StartFresh(m, &m_rows, kModeDeep, row);
+    ASSERT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateRunning);
+    m.Uninitialize();
+    EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateNotRunning);
+    for (int i = 0; i < Probe::kPageCount; ++i)
+        if (i != Probe::kHome && i != Probe::kRecommend)
+            EXPECT_EQ(Probe::Page(m, static_cast<Probe::ePage>(i)), nullptr) << i;
+    EXPECT_EQ(Probe::Current(m), Probe::kHome);
+}
+
+}  // namespace
