@@ -1,0 +1,81 @@
+// The main window over a running scan: the workflow may veto the close
+// button, and a close that asks nothing (the window manager's) still ends the
+// scan through the workflow's teardown before the window goes.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "CMainWidget.h"
+#include "QListModelCommon.h"
+#include "RecoveryManagerProbe.h"
+#include "ShellSettingScope.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+namespace {
+
+using Probe = CRecoveryManagerWidgetProbe;
+constexpr int kModeDeep = 5;
+
+class CMainWindowScanTest : public CScanPageDiskTest {
+protected:
+    void TearDown() override
+    {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        GetScanDrive()->DeleteAllListItems(&m_rows, 0, kListTypeFiles);
+    }
+
+    // A window whose workflow shows a deep scan of the test disk.
+    CMainWidget& WindowScanning()
+    {
+        m_window = std::make_unique<CMainWidget>(nullptr);
+        m_window->show();
+        const int row = ScanPageDiskRow(m_rows, 2, true);
+        EXPECT_GE(row, 0);
+        Probe::StartFresh(*m_window->RecoveryManager(), &m_rows, kModeDeep, row);
+        EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateRunning);
+        return *m_window;
+    }
+
+    CShellSettingScope m_scope;
+    QListModelCommon m_rows;
+    std::unique_ptr<CMainWidget> m_window;
+};
+
+TEST_F(CMainWindowScanTest, TheCloseButtonAsksTheWorkflowAndAVetoKeepsTheWindow)
+{
+    struct Row {
+        const char* why;
+        int answer;
+        bool closes;
+    };
+    const Row rows[] = {{"cancel keeps the window", 0, false},
+                        {"the message box's own close keeps it", 2, false},
+                        {"OK closes it", 1, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        CMainWidget& window = WindowScanning();
+        CDialogAnswer answer(row.answer);
+        window.slotTitleBarCloseBtnClicked(false);
+        EXPECT_TRUE(answer.Seen());
+        EXPECT_EQ(window.isVisible(), !row.closes);
+        // A veto leaves the scan page; consent ends the scan before the close.
+        EXPECT_EQ(Probe::Scan(*window.RecoveryManager()) != nullptr, !row.closes);
+        if (row.closes) {
+            EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateNotRunning);
+        }
+        window.UninitializeWorkflow();
+        m_window.reset();
+    }
+}
+
+TEST_F(CMainWindowScanTest, ACloseThatAsksNothingEndsTheScanAtTeardown)
+{
+    CMainWidget& window = WindowScanning();
+    window.close();  // as the window manager closes it: no question
+    EXPECT_FALSE(window.isVisible());
+    window.UninitializeWorkflow();
+    EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateNotRunning);
+}
+
+}  // namespace
