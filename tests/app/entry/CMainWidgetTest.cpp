@@ -133,6 +133,32 @@ TEST(CMainWidget, OneFeedbackOrAboutDialogAtATime)
     }
 }
 
+// Return code 0 (a new version was found) enters the update operation again
+// from inside the running dialog: it is centred again and left running.
+TEST(CMainWidget, ANewVersionRecentresTheRunningUpdateDialogWithoutASecondOne)
+{
+    CShellSettingScope scope;
+    CMainWidget window(nullptr);
+    window.setGeometry(100, 100, 1100, 760);
+    QPoint centred;
+    QPoint afterReturn;
+    int updateDialogs = 0;
+    OnModalDialog([&](QDialog* dialog) {
+        centred = dialog->pos();
+        dialog->move(0, 0);
+        window.slotUpdateDialogReturn(0);  // returns at once
+        afterReturn = dialog->pos();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("CUpdateDialog") && widget->isVisible()) ++updateDialogs;
+        }
+        EXPECT_EQ(QApplication::activeModalWidget(), dialog) << "still the same modal loop";
+        dialog->done(0);
+    });
+    window.slotMenuGotoUpdate();
+    EXPECT_EQ(updateDialogs, 1);
+    EXPECT_EQ(afterReturn, centred);
+}
+
 TEST(CMainWidget, AResultsStateOfZeroOpensNothing)
 {
     CShellSettingScope scope;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTimer>
 
 #include <chrono>
@@ -68,6 +69,25 @@ TEST(RunApplication, WithoutAMarkerTheProgramRelaunchesItselfAndShowsNothing)
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
               (std::vector<std::string>{"/usr/bin/env", std::string("DISPLAY=") + display,
                                         std::string("XAUTHORITY=") + authority, self, self, "AuthorInit"}));
+}
+
+// The built program itself: a start without a marker hands its own path
+// twice and the marker to the elevator and ends at once with 0.
+TEST(RunApplication, TheProgramWithoutAMarkerRelaunchesItselfAndExitsZero)
+{
+    CRecordingOpener elevator;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TOLVAREC_ELEVATOR", QString::fromStdString(elevator.Script()));
+    program.setProcessEnvironment(environment);
+    program.start(TOLVAREC_PROGRAM, QStringList());
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const std::vector<std::string> lines = AwaitRecord(elevator, 8);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()),
+              (std::vector<std::string>{TOLVAREC_PROGRAM, TOLVAREC_PROGRAM, "AuthorInit"}));
 }
 
 TEST(RunApplication, DebugNomalShowsTheMainWindowAfterTheSplashAndShutsDownInOrder)
