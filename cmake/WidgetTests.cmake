@@ -10,29 +10,35 @@ function(tolvarec_copy_resources target)
 endfunction()
 
 
-# tolvarec_add_widget_test(NAME SOURCES a.cpp LIBRARIES lib1 [XVFB])
+# tolvarec_add_widget_test(NAME SOURCES a.cpp LIBRARIES lib1 [XVFB] [OWN_APPLICATION])
 # A GoogleTest program with a QApplication main, the style sheet loaded and
 # the pictures beside it. Without XVFB its cases run one by one on the
 # offscreen platform. With XVFB the program needs a window system (dragging,
 # screen positions, screenshots): it runs whole under `xvfb-run -a`, labelled
-# "xvfb" (ctest -L xvfb, ctest -LE xvfb).
+# "xvfb" (ctest -L xvfb, ctest -LE xvfb). OWN_APPLICATION: the cases make
+# their own application object, so the program gets GoogleTest's main.
 function(tolvarec_add_widget_test name)
-  cmake_parse_arguments(W "XVFB" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(W "XVFB;OWN_APPLICATION" "" "SOURCES;LIBRARIES" ${ARGN})
   find_package(Qt5 REQUIRED COMPONENTS Widgets Test)
+  find_package(GTest REQUIRED)
   if(NOT TARGET WidgetTestMain)
-    find_package(GTest REQUIRED)
     add_library(WidgetTestMain STATIC ${PROJECT_SOURCE_DIR}/tests/support/WidgetTestMain.cpp)
     target_link_libraries(WidgetTestMain PUBLIC Qt5::Widgets Qt5::Test GTest::gtest)
     target_compile_definitions(WidgetTestMain PRIVATE
       TOLVAREC_LSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/support/WidgetTests.supp")
   endif()
+  if(W_OWN_APPLICATION)
+    set(main GTest::gtest_main)
+  else()
+    set(main WidgetTestMain)
+  endif()
   if(NOT W_XVFB)
-    tolvarec_add_gtest(${name} SOURCES ${W_SOURCES} LIBRARIES ${W_LIBRARIES} WidgetTestMain Qt5::Widgets Qt5::Test
+    tolvarec_add_gtest(${name} SOURCES ${W_SOURCES} LIBRARIES ${W_LIBRARIES} ${main} Qt5::Widgets Qt5::Test
                        OWN_MAIN)
   else()
     find_program(TOLVAREC_XVFB_RUN xvfb-run REQUIRED)
     add_executable(${name} ${W_SOURCES})
-    target_link_libraries(${name} PRIVATE ${W_LIBRARIES} WidgetTestMain Qt5::Widgets Qt5::Test GTest::gtest
+    target_link_libraries(${name} PRIVATE ${W_LIBRARIES} ${main} Qt5::Widgets Qt5::Test GTest::gtest
                           GTest::gmock Threads::Threads)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     add_test(NAME ${name}
@@ -41,5 +47,42 @@ function(tolvarec_add_widget_test name)
     set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS xvfb
                          ENVIRONMENT QT_QPA_PLATFORM=xcb)
   endif()
+  if(W_OWN_APPLICATION)
+    target_compile_definitions(${name} PRIVATE
+      TOLVAREC_LSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/support/WidgetTests.supp")
+  endif()
   tolvarec_copy_resources(${name})
+endfunction()
+
+# Puts beside the target's program the translations main() installs:
+# Resources/widgets.qm, ours, compiled from app/entry/translations, and
+# Debian's Chinese Qt catalog qt_zh_CN.qm with the catalogs it loads from its
+# own folder (a missing one makes the whole catalog fail to load).
+function(tolvarec_place_translations target)
+  find_program(TOLVAREC_LRELEASE NAMES lrelease lrelease-qt5 REQUIRED)
+  find_path(TOLVAREC_QT_TRANSLATIONS qt_zh_CN.qm PATHS /usr/share/qt5/translations REQUIRED)
+  set(catalogs qt_zh_CN qtbase_zh_CN qtscript_zh_CN qtmultimedia_zh_CN qtxmlpatterns_zh_CN)
+  set(commands)
+  foreach(catalog IN LISTS catalogs)
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TOLVAREC_QT_TRANSLATIONS}/${catalog}.qm
+         $<TARGET_FILE_DIR:${target}>/Resources/${catalog}.qm)
+  endforeach()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>/Resources
+    ${commands}
+    COMMAND ${TOLVAREC_LRELEASE} -silent ${PROJECT_SOURCE_DIR}/app/entry/translations/widgets.ts
+            -qm $<TARGET_FILE_DIR:${target}>/Resources/widgets.qm
+    VERBATIM)
+endfunction()
+
+# Everything the main program finds beside itself: pictures, style sheet and
+# translations, the telemetry library "xlo.so" and its sender "Xlo".
+function(tolvarec_place_application_files target)
+  tolvarec_copy_resources(${target})
+  tolvarec_place_translations(${target})
+  add_dependencies(${target} Xlo XloSender)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Xlo> $<TARGET_FILE:XloSender>
+            $<TARGET_FILE_DIR:${target}>
+    VERBATIM)
 endfunction()

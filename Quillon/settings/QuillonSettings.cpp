@@ -23,7 +23,7 @@ std::string Text(ISetting2& store, const char* key)
 tagQuillonSettings ReadQuillonSettings(const std::string& path)
 {
     tagQuillonSettings settings;
-    // The keys and the console host are trusted only from a file that nobody
+    // The keys, ids and the console host are trusted only from a file that nobody
     // else could have written; what is read is the file that was checked.
     const xlo::CTrustedFile file = xlo::CTrustedFile::Open(path, xlo::eTrustedUse::Read);
     if (!file.IsTrusted()) return settings;
@@ -32,6 +32,8 @@ tagQuillonSettings ReadQuillonSettings(const std::string& path)
     settings.serverPublicKey = Text(*store, "server_public_key");
     settings.clientPrivateKey = Text(*store, "client_private_key");
     settings.consoleHost = Text(*store, "console_host");
+    settings.applicationId = Text(*store, "application_id");
+    settings.applicationKey = Text(*store, "application_key");
     store->Free();
     return settings;
 }

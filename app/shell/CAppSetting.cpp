@@ -51,6 +51,7 @@ const tagConfigKey kKeys[] = {
     {"NO_DATA_PAGE_URL", &CAppSetting::m_noDataPageUrl, "https://www.zuvelarec.example/mac/help/no-data/"},
     {"SUPPORT_HOST", &CAppSetting::m_supportHost, ""},
     {"USER_CENTER_HOST", &CAppSetting::m_userCenterHost, ""},
+    {"ANALYTICS_HOST", &CAppSetting::m_analyticsHost, ""},
 };
 
 }  // namespace

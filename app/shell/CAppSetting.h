@@ -58,6 +58,9 @@ public:
     // Host of the feedback requests (HTTPS, port 443); empty until the
     // deployment names one.
     std::string m_userCenterHost;
+    // Host of the analytics events (port 8106); empty until the deployment
+    // names one, and nothing is sent while it is.
+    std::string m_analyticsHost;
 
 private:
     static std::unique_ptr<CAppSetting> m_instance;

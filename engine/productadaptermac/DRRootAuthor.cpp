@@ -1,5 +1,6 @@
 #include "productadaptermac/DRRootAuthor.h"
 
+#include <cstdio>
 #include <string>
 
 #include "authorization/Elevator.h"
@@ -14,6 +15,9 @@ void LogRelaunchFailure(const std::string& why)
 {
     const std::string line = "administrator relaunch failed: " + why;
     GetTarskLogger()->Write(kLogLevelError, line.c_str());
+    // The relaunching process has opened no log file yet: the user sees this
+    // line or nothing.
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 }  // namespace
@@ -27,7 +31,7 @@ extern "C" int GetRootAuthorWithOld(const char* path)
         }
         std::string error;
         const authorization::CElevator elevator;
-        if (elevator.Run(path, {path, kAuthorMarker}, &error) != authorization::eElevateResult::Started)
+        if (elevator.RunWithDisplay(path, {path, kAuthorMarker}, &error) != authorization::eElevateResult::Started)
             LogRelaunchFailure(error);
     } catch (const std::exception& e) {
         LogRelaunchFailure(e.what());

@@ -86,7 +86,11 @@ TEST_F(QuillonEndToEndTest, StartEventsAndCloseReachTheServer)
     const TestKeyPair& keys = TestKeys2048();
     CXloBinding binding;
     CQuillon quillon(binding, [&] {
-        return quillon::tagQuillonSettings {KeyLine(keys.publicPem), KeyLine(keys.privatePem), "console.test"};
+        quillon::tagQuillonSettings settings;
+        settings.serverPublicKey = KeyLine(keys.publicPem);
+        settings.clientPrivateKey = KeyLine(keys.privatePem);
+        settings.consoleHost = "console.test";
+        return settings;
     });
     const std::string logFolder = m_folder.MakeFolder("logs");
     quillon::tagQuillonInit init;

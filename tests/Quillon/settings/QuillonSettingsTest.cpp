@@ -15,11 +15,14 @@ namespace {
 constexpr char kSettings[] =
     "[keys]\n"
     "server_public_key=MIIBIjAN+/Base64==\n"
-    "client_private_key=MIIEpAIB+/Base64=\n";
+    "client_private_key=MIIEpAIB+/Base64=\n"
+    "application_id=40817\n"
+    "application_key=C0FFEE\n";
 
 bool IsEmpty(const quillon::tagQuillonSettings& settings)
 {
-    return settings.serverPublicKey.empty() && settings.clientPrivateKey.empty() && settings.consoleHost.empty();
+    return settings.serverPublicKey.empty() && settings.clientPrivateKey.empty() && settings.consoleHost.empty() &&
+           settings.applicationId.empty() && settings.applicationKey.empty();
 }
 
 TEST(QuillonSettingsTest, ReadsTheKeysSectionAndLeavesTheRestUnconfigured)
@@ -31,6 +34,8 @@ TEST(QuillonSettingsTest, ReadsTheKeysSectionAndLeavesTheRestUnconfigured)
     EXPECT_EQ(settings.serverPublicKey, "MIIBIjAN+/Base64==");
     EXPECT_EQ(settings.clientPrivateKey, "MIIEpAIB+/Base64=");
     EXPECT_EQ(settings.consoleHost, "") << "no console host configured";
+    EXPECT_EQ(settings.applicationId, "40817");
+    EXPECT_EQ(settings.applicationKey, "C0FFEE");
 
     EXPECT_TRUE(IsEmpty(quillon::ReadQuillonSettings(folder.File("absent.ini"))));
 }

@@ -51,6 +51,7 @@ const tagDefault kDefaults[] = {
     {"ANDROID_RECOVERY_GUID", &CAppSetting::m_androidRecoveryGuid, ""},
     {"SUPPORT_HOST", &CAppSetting::m_supportHost, ""},  // no support host until the deployment names one
     {"USER_CENTER_HOST", &CAppSetting::m_userCenterHost, ""},  // nor a feedback host
+    {"ANALYTICS_HOST", &CAppSetting::m_analyticsHost, ""},  // nor an analytics host
 };
 
 std::string ConfigXml(const std::string& attributes)
@@ -90,6 +91,7 @@ TEST(CAppSetting, FileValuesOverrideAndEmptyValuesDoNot)
         {"set companion name", ConfigXml("ANDROID_RECOVERY_NAME=\"Phone tool\""),
          &CAppSetting::m_androidRecoveryName, "Phone tool"},
         {"set user-centre host", ConfigXml("USER_CENTER_HOST=\"uc.test\""), &CAppSetting::m_userCenterHost, "uc.test"},
+        {"set analytics host", ConfigXml("ANALYTICS_HOST=\"sa.test\""), &CAppSetting::m_analyticsHost, "sa.test"},
         {"key in another group", "<doc><Other PRODUCT_NAME=\"X\"/></doc>", &CAppSetting::m_productName,
          "ZuvelarecMac版"},
         {"version is not read from the file", ConfigXml("APP_VERSION=\"9\" VERSION=\"9\""),

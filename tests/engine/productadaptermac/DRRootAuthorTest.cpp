@@ -11,6 +11,7 @@
 
 #include "ElevatorRecord.h"
 #include "RecordingOpener.h"
+#include "ScopedEnv.h"
 #include "TestFolder.h"
 #include "vessgrid/vessgrid.h"
 
@@ -47,6 +48,8 @@ TEST(DRRootAuthorTest, ChildGetsItsOwnPathThenTheMarker)
 {
     CRecordingOpener recorder;
     const CScopedElevator elevator(recorder.Script());
+    CScopedEnv env;
+    env.Set("DISPLAY", nullptr);
     const std::string path = "/opt/tolvarec/tolvarecmac";
     EXPECT_EQ(GetRootAuthorWithOld(path.c_str()), 0);
     const std::vector<std::string> lines = AwaitRecord(recorder, 5);
@@ -57,6 +60,23 @@ TEST(DRRootAuthorTest, ChildGetsItsOwnPathThenTheMarker)
               (std::vector<std::string>{path, path, "AuthorInit"}));
 }
 
+TEST(DRRootAuthorTest, TheChildOpensItsWindowsOnTheInvokingUsersDisplay)
+{
+    CRecordingOpener recorder;
+    const CScopedElevator elevator(recorder.Script());
+    CScopedEnv env;
+    env.Set("DISPLAY", ":3");
+    env.Set("XAUTHORITY", nullptr);
+    env.Set("HOME", "/home/ada");
+    const std::string path = "/opt/tolvarec/tolvarecmac";
+    EXPECT_EQ(GetRootAuthorWithOld(path.c_str()), 0);
+    const std::vector<std::string> lines = AwaitRecord(recorder, 8);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+              (std::vector<std::string>{"/usr/bin/env", "DISPLAY=:3", "XAUTHORITY=/home/ada/.Xauthority", path, path,
+                                        "AuthorInit"}));
+}
+
 TEST(DRRootAuthorTest, AFailedElevationIsLoggedAndStillAnswersZero)
 {
     CTestFolder folder;
@@ -65,8 +85,15 @@ TEST(DRRootAuthorTest, AFailedElevationIsLoggedAndStillAnswersZero)
     GetTarskLogger()->SetLevel(0, 1);
     {
         const CScopedElevator elevator("/nonexistent/elevator");
+        testing::internal::CaptureStderr();
         EXPECT_EQ(GetRootAuthorWithOld("/opt/tolvarec/tolvarecmac"), 0);
         EXPECT_EQ(GetRootAuthorWithOld(nullptr), 0);
+        const std::string shown = testing::internal::GetCapturedStderr();
+        // Where no log file is open yet the user still sees why.
+        EXPECT_NE(shown.find("administrator relaunch failed: cannot start \"/nonexistent/elevator\""),
+                  std::string::npos)
+            << shown;
+        EXPECT_NE(shown.find("administrator relaunch failed: no program path"), std::string::npos) << shown;
     }
     GetTarskLogger()->Flush();
     const std::string text = ReadAll(log);

@@ -1,0 +1,146 @@
+// The program's run as main() runs it: a start without a marker relaunches
+// through the elevator and shows nothing; a "DebugNomal" start shows the
+// splash, then the main window with the translators and the style sheet,
+// and shuts down in order after the event loop.
+#include "RunApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "CMainWidget.h"
+#include "Core/PathText.h"
+#include "ElevatorRecord.h"
+#include "RecordingOpener.h"
+#include "Screenshot.h"
+#include "ScopedEnv.h"
+
+// Leaks of system libraries at exit, nothing of ours (see WidgetTests.supp).
+extern "C" const char* __lsan_default_options()
+{
+    return "suppressions=" TOLVAREC_LSAN_SUPPRESSIONS ":fast_unwind_on_malloc=0:print_suppressions=0";
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int RunWith(std::vector<std::string> args, const tagRunHooks& hooks)
+{
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return RunApplication(static_cast<int>(args.size()), argv.data(), hooks);
+}
+
+TEST(RunApplication, WithoutAMarkerTheProgramRelaunchesItselfAndShowsNothing)
+{
+    CRecordingOpener elevator;
+    CScopedEnv env;
+    env.Set("TOLVAREC_ELEVATOR", elevator.Script().c_str());
+    // The virtual X server's display and authority, which the elevated
+    // program needs to open its windows.
+    const char* display = std::getenv("DISPLAY");
+    const char* authority = std::getenv("XAUTHORITY");
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(authority, nullptr);
+    bool windowShown = false;
+    std::vector<std::string> steps;
+    tagRunHooks hooks;
+    hooks.beforeEventLoop = [&](CMainWidget&) { windowShown = true; };
+    hooks.shutdownStep = [&](const char* step) { steps.push_back(step); };
+
+    EXPECT_EQ(RunWith({"tolvarecmac"}, hooks), 0);
+    EXPECT_FALSE(windowShown);
+    EXPECT_TRUE(steps.empty()) << "no shutdown sequence after a relaunch";
+    EXPECT_EQ(QCoreApplication::instance(), nullptr) << "the application object is gone";
+
+    const std::string self = BaseCore::ExecutablePath();
+    const std::vector<std::string> lines = AwaitRecord(elevator, 8);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+              (std::vector<std::string>{"/usr/bin/env", std::string("DISPLAY=") + display,
+                                        std::string("XAUTHORITY=") + authority, self, self, "AuthorInit"}));
+}
+
+// The built program itself: a start without a marker hands its own path
+// twice and the marker to the elevator and ends at once with 0.
+TEST(RunApplication, TheProgramWithoutAMarkerRelaunchesItselfAndExitsZero)
+{
+    CRecordingOpener elevator;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TOLVAREC_ELEVATOR", QString::fromStdString(elevator.Script()));
+    program.setProcessEnvironment(environment);
+    program.start(TOLVAREC_PROGRAM, QStringList());
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const std::vector<std::string> lines = AwaitRecord(elevator, 8);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()),
+              (std::vector<std::string>{TOLVAREC_PROGRAM, TOLVAREC_PROGRAM, "AuthorInit"}));
+}
+
+TEST(RunApplication, DebugNomalShowsTheMainWindowAfterTheSplashAndShutsDownInOrder)
+{
+    std::vector<std::string> steps;
+    bool shown = false;
+    double startSeconds = 0;
+    QString qtText;
+    QString ourText;
+    QString sheet;
+    const Clock::time_point start = Clock::now();
+    tagRunHooks hooks;
+    hooks.beforeEventLoop = [&](CMainWidget& window) {
+        startSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        shown = window.isVisible();
+        qtText = QCoreApplication::translate("QPlatformTheme", "Cancel");
+        ourText = QCoreApplication::translate("CMainWidget", "Tvr files(*.TVR);;All files (*.*)");
+        sheet = qApp->styleSheet();
+        QTimer::singleShot(500, &window, [&window] {
+            const QImage picture = GrabScreenshot(&window, "main_window_after_start");
+            EXPECT_TRUE(HasColourNear(picture, QRect(picture.width() / 2 - 120, 15, 240, 50), QColor(23, 142, 240), 10))
+                << "the title bar's logo";
+            EXPECT_TRUE(HasColourNear(picture, QRect(20, 90, 40, 40), QColor(249, 249, 249), 2)) << "the background";
+            window.close();
+        });
+    };
+    hooks.shutdownStep = [&](const char* step) { steps.push_back(step); };
+
+    EXPECT_EQ(RunWith({"tolvarecmac", "DebugNomal"}, hooks), 0);
+    ASSERT_TRUE(shown);
+    // The animation takes about 3 s; without a support host the feature
+    // switches end at once, so the 5-second wait is never reached. The upper
+    // bound leaves a loaded machine room but catches a start that waits on
+    // the network (its time-outs are 30 s).
+    EXPECT_GE(startSeconds, 2.5);
+    EXPECT_LE(startSeconds, 12.0);
+    EXPECT_EQ(qtText, QString::fromUtf8("取消")) << "Qt's Chinese catalog loaded with the catalogs it names";
+    EXPECT_EQ(ourText, QString::fromUtf8("扫描记录文件(*.TVR);;所有文件 (*.*)"));
+    EXPECT_FALSE(sheet.isEmpty());
+    EXPECT_FALSE(sheet.contains("imagePath"));
+    const std::vector<std::string> order = {"workflow",
+                                            "widgets translator",
+                                            "qt translator",
+                                            "main window",
+                                            "application",
+                                            "CAppServerGlobalSetting::Uninitialize",
+                                            "CAppSetting::ReleaseAppSetting",
+                                            "CUserSetting::ReleaseUserSetting",
+                                            "ReleaseQuillon",
+                                            "KVQGlobalUninit",
+                                            "Log4zEnd",
+                                            "CAppSingle::StopApp"};
+    EXPECT_EQ(steps, order);
+}
+
+}  // namespace
