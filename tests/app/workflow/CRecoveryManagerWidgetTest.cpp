@@ -32,6 +32,8 @@ constexpr int kModeFormatted = 1;
 constexpr int kModeLostPartition = 4;
 constexpr int kModeDeep = 5;
 constexpr int kModeWholeDisk = 6;
+// What the results page of a deep scan says once it shows.
+constexpr const char* kDeepGreeting = "数据扫描已完成，您可在页面中查找需要恢复的文件数据。";
 
 // What became of a page across one step.
 enum eLife { kNone, kKept, kGone, kNew };
@@ -97,7 +99,7 @@ protected:
         Probe::StartFresh(Manager(), &m_rows, mode, row);
         // A deep scan's results page greets the user once.
         std::unique_ptr<CDialogAnswer> greeting;
-        if (deep) greeting = std::make_unique<CDialogAnswer>(1);
+        if (deep) greeting = std::make_unique<CDialogAnswer>(1, kDeepGreeting);
         ASSERT_TRUE(WaitForPage(Manager(), Probe::kResults));
         if (greeting) ASSERT_TRUE(QTest::qWaitFor([&] { return greeting->Seen(); }, 5000));
         KeepRecord();
@@ -482,7 +484,7 @@ TEST_F(CRecoveryManagerWidgetTest, CloseOnQuickResultsSuggestsADeepScan)
             EXPECT_TRUE(Probe::DeepRescan(m));
             EXPECT_EQ(Probe::RecoveryMode(m), kModeDeep);
             // The deep scan runs to its results.
-            CDialogAnswer greeting(1);
+            CDialogAnswer greeting(1, kDeepGreeting);
             ASSERT_TRUE(WaitForPage(m, Probe::kResults));
             KeepRecord();
         }

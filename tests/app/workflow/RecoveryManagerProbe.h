@@ -77,10 +77,13 @@ public:
 };
 
 // Answers the next modal dialog with done(answer) and keeps its texts; a
-// dialog that never comes is no failure (the case checks Seen()).
+// dialog that never comes is no failure (the case checks Seen()). Given a
+// text, it waits for the dialog that says it and leaves any other alone: a
+// deep scan's rebuild dialog may come up before the results page's greeting.
 class CDialogAnswer : public QObject {
 public:
-    explicit CDialogAnswer(int answer) : m_answer(answer)
+    explicit CDialogAnswer(int answer, const char* only = nullptr)
+        : m_answer(answer), m_only(only ? QString::fromUtf8(only) : QString())
     {
         connect(&m_timer, &QTimer::timeout, this, &CDialogAnswer::Poll);
         m_timer.start(10);
@@ -93,13 +96,17 @@ private:
     {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible()) return;
+        QString texts;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) texts += label->text() + "\n";
+        if (!m_only.isEmpty() && !texts.contains(m_only)) return;
         m_timer.stop();
         m_seen = true;
-        for (QLabel* label : dialog->findChildren<QLabel*>()) m_texts += label->text() + "\n";
+        m_texts = texts;
         dialog->done(m_answer);
     }
 
     int m_answer;
+    QString m_only;
     bool m_seen = false;
     QString m_texts;
     QTimer m_timer;
