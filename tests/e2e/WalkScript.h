@@ -1,8 +1,9 @@
 // A user's walk through the main window, run from a timer: each step is
 // polled until it says it is done, within its patience; a step that runs out
 // of patience ends the walk as failed. A modal dialog no step waits for is
-// grabbed and closed, as a user dismisses a message. The window is closed
-// when the walk ends either way.
+// grabbed and closed, as a user dismisses a message, unless it is one the
+// interface never opens, which fails the walk. The window is closed when the
+// walk ends either way.
 #pragma once
 
 #include <QObject>
@@ -34,7 +35,8 @@ public:
 
 private:
     void Tick();
-    void DismissStrayDialog();
+    // False when the dialog is one the interface must never show: the walk failed.
+    bool DismissStrayDialog();
     void Finish(const QString& failure);
     void CloseDialogsThenWindow();
 
