@@ -106,8 +106,8 @@ TEST_F(ApplicationWalkTest, DeletedFilesComeBackByteIdenticalWithTheirNamesAndFo
     Walk(install, kWalkDeleted, disk, destination);
 
     EXPECT_TRUE(Bytes(disk) == before) << "the scanned disk changed";
-    // Everything lands in one dated folder below the destination; folders
-    // are named by their nodes in the path tree, which show their file counts.
+    // Everything lands in one dated folder below the destination, folders
+    // by their own names (the path tree shows them with their file counts).
     std::map<std::string, std::string> recovered;
     ::testing::Message listing;
     for (const auto& file : FilesBelow(destination)) {
@@ -121,12 +121,12 @@ TEST_F(ApplicationWalkTest, DeletedFilesComeBackByteIdenticalWithTheirNamesAndFo
         char seed;
     };
     const Expected expected[] = {
-        {"NO NAME(7个文件)/Docs(3个文件)/a.txt", 3000, 'a'},
-        {"NO NAME(7个文件)/Docs(3个文件)/b.txt", 70000, 'b'},
-        {"NO NAME(7个文件)/Docs(3个文件)/Sub(1个文件)/c.txt", 9000, 'c'},
-        {"NO NAME(7个文件)/notes.txt", 3000, 'n'},
+        {"NO NAME/Docs/a.txt", 3000, 'a'},
+        {"NO NAME/Docs/b.txt", 70000, 'b'},
+        {"NO NAME/Docs/Sub/c.txt", 9000, 'c'},
+        {"NO NAME/notes.txt", 3000, 'n'},
         // The deleted entry lost its first letter.
-        {"NO NAME(7个文件)/#one.txt", 5000, 'g'},
+        {"NO NAME/#one.txt", 5000, 'g'},
     };
     for (const Expected& e : expected) {
         ASSERT_EQ(recovered.count(e.path), 1u) << e.path << " is missing from\n" << listing;

@@ -5,6 +5,7 @@
 
 #include <QModelIndex>
 #include <QString>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -15,7 +16,6 @@ class CModeSelectWidget;
 class QPushButton;
 class QTableView;
 class QTreeView;
-class QWidget;
 
 // The first widget of type T below root that is shown; null when none is.
 template <class T>
