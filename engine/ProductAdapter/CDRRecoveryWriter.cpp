@@ -188,7 +188,7 @@ void CDRRecoveryWriter::QueueChildren(ITreeCtrl* tree, const tagFolder& parent, 
             children.push_back({child, std::string(), true});
             continue;
         }
-        const std::string name = GetItemFileName(child, tree);
+        const std::string name = ItemTextWithoutTotal(tree, child);
         if (TooDeep(parent.relPath + "/" + name)) {
             longPath = true;
             children.push_back({child, std::string(), true});

@@ -1,16 +1,12 @@
 #include "ProductAdapter/DRRecoveryNames.h"
 
-#include <cstring>
 #include <cwctype>
 
 #include "ProductAdapter/DRRecordName.h"
-#include "ProductAdapter/ITreeCtrl.h"
 
 namespace NORV {
 
 namespace {
-
-constexpr int kItemTextBytes = 512;
 
 wchar_t MapChar(wchar_t c)
 {
@@ -94,14 +90,6 @@ std::wstring trimRightW(const std::wstring& text)
 std::string GetFileName(IDRFileInfo* record)
 {
     return RecordNameUtf8(record);
-}
-
-std::string GetItemFileName(void* item, ITreeCtrl* tree)
-{
-    if (!item || !tree) return std::string();
-    char text[kItemTextBytes + 8] = {};
-    tree->GetItemText(item, text, kItemTextBytes);
-    return std::string(text, strnlen(text, sizeof(text)));
 }
 
 void SplitName(const std::string& name, std::string& stem, std::string& extension)

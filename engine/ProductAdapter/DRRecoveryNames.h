@@ -4,8 +4,6 @@
 
 #include <string>
 
-class ITreeCtrl;
-
 namespace NORV {
 
 class IDRFileInfo;
@@ -22,8 +20,6 @@ std::wstring trimRightW(const std::wstring& text);
 
 // The record's name in UTF-8; empty for a null record.
 std::string GetFileName(IDRFileInfo* record);
-// The item's text as the tree shows it; empty when either is null.
-std::string GetItemFileName(void* item, ITreeCtrl* tree);
 
 // One safe component in UTF-8: mapped as above, "." and ".." and the empty
 // name renamed, at most kMaxComponentBytes bytes.

@@ -49,10 +49,15 @@ std::string ItemText(ITreeCtrl* tree, void* item)
     return std::string(text, strnlen(text, sizeof(text)));
 }
 
+std::string TotalSuffix(int32_t total)
+{
+    return "(" + std::to_string(total) + GetNodeLabel(kLabelFiles) + ")";
+}
+
 void StoreTotal(ITreeCtrl* tree, void* item, int32_t* cache, uint64_t total)
 {
     *cache = static_cast<int32_t>(std::min<uint64_t>(total, INT32_MAX));
-    std::string text = ItemText(tree, item) + "(" + std::to_string(*cache) + GetNodeLabel(kLabelFiles) + ")";
+    std::string text = ItemText(tree, item) + TotalSuffix(*cache);
     tree->SetItemText(item, &text[0]);
 }
 
@@ -141,6 +146,18 @@ void* GetCheckState(void* itemData, int treeType)
         return const_cast<uint8_t*>(CheckBitsOf(data->checkWord, data->checkBits));
     }
     return nullptr;
+}
+
+std::string ItemTextWithoutTotal(ITreeCtrl* tree, void* item)
+{
+    if (!tree || !item) return std::string();
+    std::string text = ItemText(tree, item);
+    const int32_t* cache = TotalCacheOf(tree->GetItemData(item), tree->GetTreeType());
+    if (!cache || *cache == -1) return text;
+    const std::string suffix = TotalSuffix(*cache);
+    if (text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0)
+        text.resize(text.size() - suffix.size());
+    return text;
 }
 
 unsigned int GetFileSubFolder(ITreeCtrl* tree, void* item)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct tagFILE_LINK {
     int64_t fileId = 0;
@@ -100,5 +101,8 @@ void* GetCheckState(void* itemData, int treeType);
 // Files under `item`, its sub-folders included; each folder's total is
 // cached in its record and appended to its text as "(<n><label 12>)".
 unsigned int GetFileSubFolder(ITreeCtrl* tree, void* item);
+// The item's text without the file count GetFileSubFolder appended to it:
+// the folder's own name, as a recovered folder is named.
+std::string ItemTextWithoutTotal(ITreeCtrl* tree, void* item);
 
 }  // namespace NORV

@@ -346,6 +346,29 @@ TEST_F(RecoveryWriterTest, FilesAreCopiedAndTheProgressRecordFilled)
     EXPECT_EQ(left, 0u);
 }
 
+// The tree shows each counted folder with its file count ("Docs(1Files)");
+// the recovered folder takes the folder's own name, even one that looks
+// like a count.
+TEST_F(RecoveryWriterTest, FoldersAreNamedWithoutTheFileCountsTheTreeShows)
+{
+    const long long docs = m_raw->Add(-1, kDRFileTypeFolder, "Docs", 0, 0);
+    const long long odd = m_raw->Add(docs, kDRFileTypeFolder, "Odd(7Files)", 0, 0);
+    m_raw->Add(docs, kDRFileTypeFile, "report.txt", 3, 100);
+    m_raw->Add(odd, kDRFileTypeFile, "inner.txt", 4, 200);
+    Build();
+    for (Item* item : m_views.pathTree.Subtree()) GetFileSubFolder(&m_views.pathTree, item);
+    bool counted = false;
+    for (Item* item : m_views.pathTree.Subtree()) counted |= item->text == "Odd(7Files)(1Files)";
+    ASSERT_TRUE(counted) << "the tree shows the counts";
+
+    CTestFolder destination;
+    CRecoveryRun run;
+    ASSERT_TRUE(run.Run(*m_adapter, destination.Path() + "/", kPathTreeWord, m_views.Info(), 2));
+    std::vector<std::string> paths;
+    for (const auto& file : FilesBelow(destination.Path())) paths.push_back(file.first.substr(file.first.find('/') + 1));
+    EXPECT_EQ(paths, (std::vector<std::string>{"Docs/Odd(7Files)/inner.txt", "Docs/report.txt"}));
+}
+
 TEST_F(RecoveryWriterTest, OnlyTickedFoldersAreWalked)
 {
     const long long docs = m_raw->Add(-1, kDRFileTypeFolder, "Docs", 0, 0);

@@ -1,0 +1,214 @@
+// The application as a user meets it: each walk starts the program's run
+// from its own install folder over disk images made here and drives its
+// pages with the mouse (see Walks.cpp); this side makes the disks, checks
+// what came back and that no disk changed by a byte.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CarvingHarness.h"
+#include "DiskImageTools.h"
+#include "ImageDiskScan.h"
+#include "InstallFolder.h"
+#include "RecoveryRun.h"
+#include "Screenshot.h"
+#include "WalkPlans.h"
+
+namespace {
+
+constexpr uint64_t kMiB = 1024 * 1024;
+constexpr int kWalkPatienceMs = 240000;
+
+std::string Bytes(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = ReadFileBytes(path, 0, 64 * kMiB);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+struct tagPlacedFile {
+    const char* folder;  // "" for the root, else "::Docs"
+    const char* name;
+    size_t bytes;
+    char seed;
+};
+
+// Docs { a.txt, b.txt, Sub { c.txt } }, Photos { x.txt }, notes.txt,
+// keep.txt and gone.txt, which is deleted.
+const tagPlacedFile kFatFiles[] = {
+    {"::", "notes.txt", 3000, 'n'},       {"::", "keep.txt", 9000, 'k'},    {"::", "gone.txt", 5000, 'g'},
+    {"::Docs", "a.txt", 3000, 'a'},       {"::Docs", "b.txt", 70000, 'b'}, {"::Docs/Sub", "c.txt", 9000, 'c'},
+    {"::Photos", "x.txt", 4000, 'x'},
+};
+
+bool MakeFatDisk(const CTestFolder& folder, std::string& disk)
+{
+    const std::string volume = folder.File("fat32.img");
+    disk = folder.File("fat-disk.img");
+    if (!MakeFat32Image(volume, 40 * kMiB, 512, 1) || !RunMtool("mmd", volume, {"::Docs", "::Docs/Sub", "::Photos"}))
+        return false;
+    for (const tagPlacedFile& file : kFatFiles)
+        if (!RunMtool("mcopy", volume, {folder.Write(file.name, PatternFiller(file.bytes, file.seed)), file.folder}))
+            return false;
+    return RunMtool("mdel", volume, {"::gone.txt"}) && MakeDiskAroundVolume(disk, volume, "c");
+}
+
+// Pictures that carving finds with their exact sizes, one per MiB of a disk
+// with no partition table.
+const std::vector<std::string> kCarvedFixtures = {"jfif.jpg", "plain.png", "exif.jpg", "progressive.jpg"};
+
+bool MakeRawDisk(const CTestFolder& folder, std::string& disk)
+{
+    disk = folder.File("raw-disk.img");
+    if (!MakeSparseFile(disk, kRawDiskBytes)) return false;
+    for (size_t i = 0; i < kCarvedFixtures.size(); ++i)
+        if (!WriteFileBytes(disk, (i + 1) * kMiB, ReadFixture(kCarvedFixtures[i]))) return false;
+    return true;
+}
+
+class ApplicationWalkTest : public ::testing::Test {
+protected:
+    // Runs a walk from the install folder and checks it passed.
+    void Walk(const CInstallFolder& install, const char* walk, const std::string& images,
+              const std::string& destination = std::string())
+    {
+        QStringList arguments = {"--walk", walk};
+        if (!destination.empty()) arguments << QString::fromStdString(destination);
+        const tagProgramRun run = install.Run(arguments, images, kWalkPatienceMs);
+        EXPECT_TRUE(run.finished) << walk << " did not end";
+        EXPECT_EQ(run.exitCode, 0) << walk << ":\n" << run.output;
+    }
+
+    CTestFolder m_scratch{WalkScratchRoot()};
+};
+
+TEST_F(ApplicationWalkTest, DeletedFilesComeBackByteIdenticalWithTheirNamesAndFolders)
+{
+    std::string disk;
+    ASSERT_TRUE(MakeFatDisk(m_scratch, disk)) << "the image tools failed";
+    const std::string before = Bytes(disk);
+    const std::string destination = m_scratch.MakeFolder("recovered here");
+    CInstallFolder install(TOLVAREC_WALKER);
+    ASSERT_TRUE(install.Made());
+
+    Walk(install, kWalkDeleted, disk, destination);
+
+    EXPECT_TRUE(Bytes(disk) == before) << "the scanned disk changed";
+    // Everything lands in one dated folder below the destination, folders
+    // by their own names (the path tree shows them with their file counts).
+    std::map<std::string, std::string> recovered;
+    ::testing::Message listing;
+    for (const auto& file : FilesBelow(destination)) {
+        const std::string inDatedFolder = file.first.substr(file.first.find('/') + 1);
+        recovered[inDatedFolder] = file.second;
+        listing << inDatedFolder << "\n";
+    }
+    struct Expected {
+        const char* path;
+        size_t bytes;
+        char seed;
+    };
+    const Expected expected[] = {
+        {"NO NAME/Docs/a.txt", 3000, 'a'},
+        {"NO NAME/Docs/b.txt", 70000, 'b'},
+        {"NO NAME/Docs/Sub/c.txt", 9000, 'c'},
+        {"NO NAME/notes.txt", 3000, 'n'},
+        // The deleted entry lost its first letter.
+        {"NO NAME/#one.txt", 5000, 'g'},
+    };
+    for (const Expected& e : expected) {
+        ASSERT_EQ(recovered.count(e.path), 1u) << e.path << " is missing from\n" << listing;
+        EXPECT_TRUE(recovered[e.path] == PatternFiller(e.bytes, e.seed)) << e.path << " differs";
+    }
+    EXPECT_EQ(recovered.size(), std::size(expected)) << "only what was checked comes back:\n" << listing;
+}
+
+TEST_F(ApplicationWalkTest, TheWizardSceneLeadsToAScanAndItsResults)
+{
+    std::string disk;
+    ASSERT_TRUE(MakeFatDisk(m_scratch, disk)) << "the image tools failed";
+    const std::string before = Bytes(disk);
+    CInstallFolder install(TOLVAREC_WALKER);
+    ASSERT_TRUE(install.Made());
+    // The scene switch as a former run left it: the wizard.
+    std::ofstream(install.File("app_config.ini")) << "[RecoveryTheme]\nScene_mode=false\n[AppSatrtState]\nFirstStart=true\n";
+
+    Walk(install, kWalkWizard, disk);
+
+    EXPECT_TRUE(Bytes(disk) == before) << "the scanned disk changed";
+}
+
+// A deep scan keeps its record beside the program; a later start offers it
+// for the same drive and the results come from it.
+TEST_F(ApplicationWalkTest, ADeepScanOfARawDiskIsReusedFromItsRecordOnTheNextStart)
+{
+    std::string disk;
+    ASSERT_TRUE(MakeRawDisk(m_scratch, disk));
+    const std::string before = Bytes(disk);
+    CInstallFolder install(TOLVAREC_WALKER);
+    ASSERT_TRUE(install.Made());
+
+    Walk(install, kWalkDeep, disk);
+    const std::map<std::string, std::string> records = FilesBelow(install.File("SaveScan"));
+    EXPECT_EQ(records.size(), 1u) << "one record of the deep scan";
+    // Records are told apart by their time to the second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    Walk(install, kWalkDeepAgain, disk);
+
+    EXPECT_EQ(FilesBelow(install.File("SaveScan")).size(), records.size()) << "the reuse made no new record";
+    EXPECT_TRUE(Bytes(disk) == before) << "the scanned disk changed";
+}
+
+// Whether a screen shows the main window: a row of its light background
+// wider than the splash.
+bool ShowsMainWindow(const QImage& screen)
+{
+    for (int y = screen.height() / 3; y < screen.height() * 2 / 3; y += 40) {
+        int light = 0;
+        for (int x = 0; x < screen.width(); ++x) {
+            const QColor pixel = screen.pixelColor(x, y);
+            light += std::abs(pixel.red() - 249) <= 2 && std::abs(pixel.green() - 249) <= 2 &&
+                     std::abs(pixel.blue() - 249) <= 2;
+        }
+        if (light >= 800) return true;
+    }
+    return false;
+}
+
+// The built program itself, from its own install folder, as a user starts
+// it with their own rights; the screen is grabbed once the window is up.
+TEST_F(ApplicationWalkTest, TheBuiltProgramStartedWithDebugNomalShowsItsWindow)
+{
+    CInstallFolder install(TOLVAREC_PROGRAM);
+    ASSERT_TRUE(install.Made());
+    QProcess program;
+    install.Start(program, {"DebugNomal"}, std::string());
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QImage screen;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            return ShowsMainWindow(screen) || program.state() == QProcess::NotRunning;
+        },
+        60000);
+    const char* folder = std::getenv("TOLVAREC_SCREENSHOTS");
+    screen.save(QString::fromLocal8Bit(folder && *folder ? folder : "screenshots") + "/e2e-program-started.png");
+    EXPECT_TRUE(shown && program.state() == QProcess::Running) << program.readAll().toStdString();
+    program.terminate();
+    if (!program.waitForFinished(10000)) program.kill();
+    program.waitForFinished(5000);
+}
+
+}  // namespace

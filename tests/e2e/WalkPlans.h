@@ -1,0 +1,24 @@
+// The disks the walks scan and the walks themselves, shared by the program
+// that makes the disks and checks the outcome and the program's run that
+// walks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A FAT32 volume in an MBR disk (see MakeDiskAroundVolume); no disk of the
+// machine has this size.
+constexpr uint64_t kFatDiskBytes = 48ull * 1024 * 1024;
+// A disk image with no partition table or file system, only files to carve.
+constexpr uint64_t kRawDiskBytes = 8ull * 1024 * 1024;
+
+// The walks, by the name the program's run is given.
+constexpr char kWalkDeleted[] = "deleted";        // home, deleted files, partition, recovery
+constexpr char kWalkWizard[] = "wizard";          // the wizard scene to the results
+constexpr char kWalkDeep[] = "deep";              // home, deep scan of the raw disk
+constexpr char kWalkDeepAgain[] = "deep-again";   // the same, reusing the saved record
+
+// Runs the application as "tolvarecmac DebugNomal" and walks it; the
+// deleted-files walk recovers into destination. Returns 0 when the walk
+// passed and the program ended with 0.
+int RunWalk(const std::string& walk, const std::string& destination);
