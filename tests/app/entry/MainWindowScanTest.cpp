@@ -17,8 +17,9 @@ using Probe = CRecoveryManagerWidgetProbe;
 constexpr int kModeDeep = 5;
 const char kExitQuestion[] = "数据正在扫描中，退出后扫描结果不会保留，确定要退出吗？数据丢失越早恢复效果越好！";
 
-// Answers the exit question with answer. The small disk's scan may end while
-// the question is up; the results page's own dialogs are then closed.
+// Answers the exit question once with answer. The small disk's scan may end
+// at any moment of a case; the dialogs the results page then brings up are
+// closed for as long as the case lasts, so none waits for a user.
 class CExitAnswer : public QObject {
 public:
     explicit CExitAnswer(int answer) : m_answer(answer)
@@ -35,12 +36,11 @@ private:
         if (!dialog || !dialog->isVisible()) return;
         QString texts;
         for (QLabel* label : dialog->findChildren<QLabel*>()) texts += label->text();
-        if (!texts.contains(QString::fromUtf8(kExitQuestion))) {
+        if (m_seen || !texts.contains(QString::fromUtf8(kExitQuestion))) {
             dialog->close();
             return;
         }
         m_seen = true;
-        m_timer.stop();
         dialog->done(m_answer);
     }
 
