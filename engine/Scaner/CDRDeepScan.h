@@ -35,7 +35,7 @@ class CDRScanThread;
 
 class CDRDeepScan : public CDRBaseScan {
 public:
-    static constexpr unsigned long long kWindowBytes = 16ull << 20;
+    static constexpr unsigned long long kWindowBytes = kDeepScanWindowBytes;
     // The least a window built for one parser holds.
     static constexpr unsigned long long kLeastServedBytes = 4096;
     static constexpr int kTimerPeriodMs = 1000;
@@ -128,7 +128,12 @@ private:
     // Serves parsers waiting for bytes the next main windows will not bring;
     // at the end every parser whose bytes lie inside the range. Their count.
     int ServeLaggingParsers(bool atEnd);
+    // A window for a parser that needs `size` bytes from `offset`: a window's
+    // worth from there, joined from the windows held or read again.
     CDRRefPtr<IDRShareMemory> BuildWindow(unsigned long long offset, unsigned long long size);
+    // The held windows' bytes from `start` on, joined while they follow each
+    // other, at most maxBytes; null when no held window holds `start`.
+    CDRRefPtr<IDRShareMemory> JoinHeldWindows(unsigned long long start, unsigned long long maxBytes);
     // Lets every parser still waiting for bytes of the range have them.
     void DrainParsers();
     void StopThreads(bool finishParsers);
@@ -156,6 +161,7 @@ private:
     CDRRefPtr<IDRShareMemory> m_readAheadWindow;
     unsigned long long m_mainStart = 0;
     unsigned long long m_mainEnd = 0;
+    unsigned long long m_windowBytes = kWindowBytes;
 
     // Current driver, under m_driverLock.
     std::mutex m_driverLock;

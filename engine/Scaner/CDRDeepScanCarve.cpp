@@ -24,6 +24,26 @@ bool IsSectorSizeOf(int bytesPerSector)
     return bytesPerSector > 0 && bytesPerSector % 512 == 0;
 }
 
+unsigned long long WindowBytesOf(const tagDeepScanHooks& hooks)
+{
+    constexpr unsigned long long kWindowStep = 64ull << 10;
+    const unsigned long long bytes = hooks.windowBytes;
+    return bytes >= kWindowStep && bytes <= kDeepScanWindowBytes && bytes % kWindowStep == 0 ? bytes
+                                                                                              : kDeepScanWindowBytes;
+}
+
+// The window maps its bytes to consecutive device sectors.
+bool IsPlainRun(IDRShareMemory& window)
+{
+    unsigned long long* clusters = nullptr;
+    return window.GetClusers(clusters) <= 0;
+}
+
+unsigned long long StartByte(IDRShareMemory& window)
+{
+    return window.GetStartSector() * static_cast<unsigned long long>(window.GetBytesPerSector());
+}
+
 bool HasEnded(int state)
 {
     return state == kTaskFinished || state == kTaskFailed || state == kTaskForcedExit;
@@ -49,6 +69,7 @@ int CDRDeepScan::DeepScan(std::vector<CDRRefPtr<IDRFileSystemDrv>>& drivers)
         m_scanEnd = std::max(m_scanStart, std::min(m_scanEnd, static_cast<unsigned long long>(deviceBytes)));
     }
     const tagDeepScanHooks hooks = GetDeepScanHooks();
+    m_windowBytes = WindowBytesOf(hooks);
     if (hooks.createFilter) m_filter = CDRRefPtr<IDRDeepScanFilter>::Adopt(hooks.createFilter(this));
     m_parserThread = CDRRefPtr<CDRScanParserThread>::Adopt(
         CreateScanParserThread(this, &CDRDeepScan::GetShareBuffer, &CDRDeepScan::NotifyParserStat));
@@ -147,7 +168,7 @@ int CDRDeepScan::GetNewShareBuffer()
 CDRRefPtr<IDRShareMemory> CDRDeepScan::ReadWindow(unsigned long long offset)
 {
     if (offset >= m_scanEnd) return nullptr;
-    unsigned long long length = std::min(kWindowBytes, m_scanEnd - offset);
+    unsigned long long length = std::min(m_windowBytes, m_scanEnd - offset);
     // A window not larger than one cluster is not carved: such a tail joins this window.
     const unsigned long long clusterBytes = static_cast<unsigned long long>(m_fileSystem->GetBytesPerSector()) *
                                             static_cast<unsigned long long>(m_fileSystem->GetSectorsPerCluser());
@@ -201,25 +222,49 @@ CDRRefPtr<IDRShareMemory> CDRDeepScan::BuildWindow(unsigned long long offset, un
 {
     const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_fileSystem->GetBytesPerSector());
     const unsigned long long start = offset - offset % bytesPerSector;
-    unsigned long long length = std::max(size, kLeastServedBytes) + (offset - start);
-    length = std::min({length, m_scanEnd - start, kWindowBytes});
-    // A window already read that holds all of it is shared as it is.
-    {
-        std::lock_guard<std::mutex> lock(m_positionLock);
-        for (const CDRRefPtr<IDRShareMemory>& held : {m_mainWindow, m_previousWindow, m_readAheadWindow}) {
-            const long long bytes = held ? held->GetBufferSize(start) : 0;
-            if (bytes > 0 && static_cast<unsigned long long>(bytes) >= length) return held;
-        }
-    }
-    // Bytes across two windows are read again: a few KiB for the parser that straddles them.
+    const unsigned long long least =
+        std::min({std::max(size, kLeastServedBytes) + (offset - start), m_scanEnd - start, m_windowBytes});
+    // A lagging parser gets a window's worth from its need on, not just its
+    // next read unit: one unit a round would leave a large file behind for
+    // good. Bytes still in memory are shared or joined, not read again.
+    CDRRefPtr<IDRShareMemory> held = JoinHeldWindows(start, m_windowBytes);
+    const long long heldBytes = held ? held->GetBufferSize(start) : 0;
+    if (heldBytes > 0 && static_cast<unsigned long long>(heldBytes) >= least) return held;
+    const unsigned long long length = std::min(m_windowBytes, m_scanEnd - start);
     return CDRRefPtr<IDRShareMemory>::Adopt(m_fileSystem->GetShareMemory(start, static_cast<int>(length), 0));
+}
+
+CDRRefPtr<IDRShareMemory> CDRDeepScan::JoinHeldWindows(unsigned long long start, unsigned long long maxBytes)
+{
+    std::lock_guard<std::mutex> lock(m_positionLock);
+    CDRRefPtr<IDRShareMemory> joined;
+    unsigned long long joinedBytes = 0;
+    // The held windows follow each other in device order; only plain runs of
+    // sectors are joined, where the next window must begin at the join's end.
+    for (const CDRRefPtr<IDRShareMemory>& window : {m_previousWindow, m_mainWindow, m_readAheadWindow}) {
+        const unsigned long long from = start + joinedBytes;
+        const long long bytes = window && joinedBytes < maxBytes ? window->GetBufferSize(from) : 0;
+        if (bytes <= 0) {
+            if (joined) break;  // a gap ends the join
+            continue;
+        }
+        if (joined && (!IsPlainRun(*joined) || !IsPlainRun(*window) || StartByte(*window) != from)) break;
+        const unsigned long long take = std::min(static_cast<unsigned long long>(bytes), maxBytes - joinedBytes);
+        CDRRefPtr<IDRShareMemory> part =
+            CDRRefPtr<IDRShareMemory>::Adopt(window->GetPartiShareMemory(from, static_cast<int>(take)));
+        if (!part) break;
+        joined = joined ? CDRRefPtr<IDRShareMemory>::Adopt(joined->AddShareMemory(part.Get(), false)) : part;
+        if (!joined) break;
+        joinedBytes += take;
+    }
+    return joined;
 }
 
 void CDRDeepScan::DrainParsers()
 {
     // Each round serves every waiting parser once and a served parser goes on
     // through its file: a few rounds per window of the range are plenty.
-    const unsigned long long rounds = 4 * ((m_scanEnd - m_scanStart) / kWindowBytes + 1) + 64;
+    const unsigned long long rounds = 4 * ((m_scanEnd - m_scanStart) / m_windowBytes + 1) + 64;
     for (unsigned long long round = 0; round < rounds; ++round) {
         m_parserThread->WaitParser(~0u);
         // A parser that neither ends nor waits would keep the thread busy for

@@ -1,7 +1,9 @@
 // How the deep scan reaches the filter thread and the structure-node groups,
 // which are built on their own; InstallEngine installs them. Until then the
 // scan has no filter thread: carved boot sectors stay in the driver cache and
-// carved structure nodes are kept as they were found.
+// carved structure nodes are kept as they were found. The size of the read
+// windows is set here too, so that tests can lay files across many window
+// boundaries of a small disk.
 #pragma once
 
 #include "DataRecoveryCommon/IDRTaskCtrl.h"
@@ -28,12 +30,18 @@ public:
     virtual bool CheckDuplicate(unsigned long long type, unsigned long long offset, IDRFileSystemDrv* driver) = 0;
 };
 
+// The read window of a deep scan.
+constexpr unsigned long long kDeepScanWindowBytes = 16ull << 20;
+
 struct tagDeepScanHooks {
     // A running filter thread for the scan, with one reference; null.
     IDRDeepScanFilter* (*createFilter)(CDRDeepScan* scan) = nullptr;
     // Puts an accepted structure node into a node group of the scan and
     // returns that group with one reference; null.
     IDRFileNodeList* (*groupFileNode)(CDRDeepScan* scan, IDRFileNode* node) = nullptr;
+    // Bytes of one read window: a multiple of 64 KiB up to kDeepScanWindowBytes;
+    // any other value reads as kDeepScanWindowBytes.
+    unsigned long long windowBytes = kDeepScanWindowBytes;
 };
 
 void SetDeepScanHooks(const tagDeepScanHooks& hooks);
