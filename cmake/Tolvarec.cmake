@@ -47,3 +47,19 @@ function(tolvarec_add_gtest name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
                        PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
 endfunction()
+
+# tolvarec_run_from_trusted_place(NAME TARGET...)
+# For a test program made with OWN_MAIN whose cases reach files beside it
+# through the trust walk from "/": when its build folder fails the walk, its
+# main runs it again from a copy in a place that passes, with the files of
+# the listed targets beside it (tests/support/TrustedCopyMain.cpp).
+function(tolvarec_run_from_trusted_place name)
+  set(files)
+  foreach(target IN LISTS ARGN)
+    list(APPEND files $<TARGET_FILE_NAME:${target}>)
+  endforeach()
+  list(JOIN files ":" beside)
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TrustedCopyMain.cpp)
+  target_compile_definitions(${name} PRIVATE TOLVAREC_BESIDE_FILES="${beside}")
+  add_dependencies(${name} ${ARGN})
+endfunction()

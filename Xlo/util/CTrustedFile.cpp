@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <vector>
 
 namespace xlo {
@@ -63,9 +64,16 @@ eTrust CheckFile(int fd, eTrustedUse use)
 
 CTrustedFile CTrustedFile::Open(const std::string& path, eTrustedUse use)
 {
+    const BaseCore::CUniqueFd root(open("/", kOpenFlags | O_DIRECTORY));
+    return OpenBelow(root.Get(), path, use);
+}
+
+CTrustedFile CTrustedFile::OpenBelow(int folder, const std::string& path, eTrustedUse use)
+{
     std::vector<std::string> components;
     if (!SplitAbsolute(path, components)) return CTrustedFile(eTrust::NotAbsolute, -1);
-    BaseCore::CUniqueFd current(open("/", kOpenFlags | O_DIRECTORY));
+    // A copy: the walk closes each folder it leaves, the caller's included.
+    BaseCore::CUniqueFd current(folder >= 0 ? fcntl(folder, F_DUPFD_CLOEXEC, 0) : -1);
     for (size_t i = 0; i < components.size(); ++i) {
         if (current.Get() < 0) return CTrustedFile(eTrust::Missing, -1);
         const eTrust folder = CheckFolder(current.Get());
@@ -80,6 +88,22 @@ CTrustedFile CTrustedFile::Open(const std::string& path, eTrustedUse use)
 std::string CTrustedFile::DescriptorPath() const
 {
     return m_fd.Get() >= 0 ? "/proc/self/fd/" + std::to_string(m_fd.Get()) : std::string();
+}
+
+void PrintTo(eTrust verdict, std::ostream* out)
+{
+    switch (verdict) {
+    case eTrust::Trusted: *out << "Trusted"; return;
+    case eTrust::NotAbsolute: *out << "NotAbsolute"; return;
+    case eTrust::Missing: *out << "Missing"; return;
+    case eTrust::NotRegular: *out << "NotRegular"; return;
+    case eTrust::NotExecutable: *out << "NotExecutable"; return;
+    case eTrust::BadOwner: *out << "BadOwner"; return;
+    case eTrust::WritableByOthers: *out << "WritableByOthers"; return;
+    case eTrust::FolderBadOwner: *out << "FolderBadOwner"; return;
+    case eTrust::FolderWritableByOthers: *out << "FolderWritableByOthers"; return;
+    }
+    *out << "eTrust(" << static_cast<int>(verdict) << ")";
 }
 
 }  // namespace xlo

@@ -8,6 +8,7 @@
 // user or a process of the same user could place is never trusted.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 
 #include "Core/UniqueFd.h"
@@ -33,7 +34,14 @@ enum class eTrustedUse {
 
 class CTrustedFile {
 public:
+    // The walk from "/", as the program always makes it.
     static CTrustedFile Open(const std::string& path, eTrustedUse use);
+    // The same walk from an open folder in place of "/": path is "/"-based
+    // as seen from folder, and folder itself is checked as "/" would be.
+    // Whatever lies above folder goes unchecked: tests start in a private
+    // folder of their own, wherever it lies; the program never does.
+    // folder stays open and the caller's.
+    static CTrustedFile OpenBelow(int folder, const std::string& path, eTrustedUse use);
 
     eTrust Verdict() const { return m_verdict; }
     bool IsTrusted() const { return m_verdict == eTrust::Trusted; }
@@ -50,5 +58,8 @@ private:
     eTrust m_verdict;
     BaseCore::CUniqueFd m_fd;
 };
+
+// The verdict's name ("FolderWritableByOthers"), for test failure messages.
+void PrintTo(eTrust verdict, std::ostream* out);
 
 }  // namespace xlo

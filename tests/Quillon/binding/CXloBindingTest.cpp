@@ -9,6 +9,7 @@
 #include "CXloBinding.h"
 #include "TestFolder.h"
 #include "TrustPlacement.h"
+#include "TrustedPlace.h"
 #include "VelmoraBasedFile.h"
 
 namespace {
@@ -21,7 +22,18 @@ std::string OwnFolder()
     return VelmoraBased::velmora_extract_file_path(executable.c_str());
 }
 
-TEST(CXloBindingTest, LoadsOnlyACompleteLibraryFromTheProgramFolder)
+// Every case loads from this program's folder or below it: a folder the
+// walk from "/" refuses would refuse every library alike.
+class CXloBindingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string refusal = FirstRefusalOnTheWay(OwnFolder() + "xlo.so");
+        if (!refusal.empty()) GTEST_SKIP() << "this program's folder fails the trust check: " << refusal;
+    }
+};
+
+TEST_F(CXloBindingTest, LoadsOnlyACompleteLibraryFromTheProgramFolder)
 {
     struct Case {
         const char* why;
@@ -50,7 +62,7 @@ TEST(CXloBindingTest, LoadsOnlyACompleteLibraryFromTheProgramFolder)
     }
 }
 
-TEST(CXloBindingTest, AFurtherLoadKeepsTheFirstLibrary)
+TEST_F(CXloBindingTest, AFurtherLoadKeepsTheFirstLibrary)
 {
     CXloBinding binding;
     binding.Load("xlo.so");
@@ -62,7 +74,7 @@ TEST(CXloBindingTest, AFurtherLoadKeepsTheFirstLibrary)
 // The library runs inside a program that may be root's: a copy that anyone
 // but root or the running user could have placed or replaced, through the
 // file itself or any folder above it, is never loaded.
-TEST(CXloBindingTest, DefaultNameAndTrustOfTheFileAndItsFolders)
+TEST_F(CXloBindingTest, DefaultNameAndTrustOfTheFileAndItsFolders)
 {
     struct Case {
         const char* why;
@@ -95,7 +107,7 @@ TEST(CXloBindingTest, DefaultNameAndTrustOfTheFileAndItsFolders)
     }
 }
 
-TEST(CXloBindingTest, ALinkIsNeverLoadedEvenToATrustedLibrary)
+TEST_F(CXloBindingTest, ALinkIsNeverLoadedEvenToATrustedLibrary)
 {
     CTestFolder folder(TestProgramFolder());
     ASSERT_EQ(symlink((OwnFolder() + "xlo.so").c_str(), folder.File("xlo.so").c_str()), 0);

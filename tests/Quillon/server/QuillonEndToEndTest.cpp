@@ -17,6 +17,7 @@
 #include "TestClock.h"
 #include "TestFolder.h"
 #include "TestHttpsServer.h"
+#include "TrustedPlace.h"
 #include "UrlCodec.h"
 
 namespace {
@@ -41,6 +42,8 @@ class QuillonEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        const std::string refusal = RefusalForUserAndNobody(TestProgramFolder() + "/Xlo");
+        if (!refusal.empty()) GTEST_SKIP() << "the sender beside this program would not be trusted: " << refusal;
         m_serverIdentity = MakeTestServerCert(m_ca, "IP:127.0.0.1");
         m_server = std::make_unique<CTestHttpsServer>(m_serverIdentity);
         const std::string temp = m_folder.MakeFolder("tmp");

@@ -9,6 +9,7 @@
 #include "QuillonSettings.h"
 #include "TestFolder.h"
 #include "TrustPlacement.h"
+#include "TrustedPlace.h"
 
 namespace {
 
@@ -25,9 +26,12 @@ bool IsEmpty(const quillon::tagQuillonSettings& settings)
            settings.applicationId.empty() && settings.applicationKey.empty();
 }
 
-TEST(QuillonSettingsTest, ReadsTheKeysSectionAndLeavesTheRestUnconfigured)
+// The reader walks from "/" as the program does.
+class QuillonSettingsTest : public CTrustedPlaceTest {};
+
+TEST_F(QuillonSettingsTest, ReadsTheKeysSectionAndLeavesTheRestUnconfigured)
 {
-    CTestFolder folder(TestProgramFolder());
+    CTestFolder folder(Place());
     const std::string path = folder.Write("quillon.ini", kSettings);
     chmod(path.c_str(), 0600);
     const quillon::tagQuillonSettings settings = quillon::ReadQuillonSettings(path);
@@ -42,7 +46,7 @@ TEST(QuillonSettingsTest, ReadsTheKeysSectionAndLeavesTheRestUnconfigured)
 
 // The file holds the keys and the console host the crash reports point to:
 // whoever could write it could steer them.
-TEST(QuillonSettingsTest, TrustTheFileOnlyWhenNobodyElseCouldHaveWrittenIt)
+TEST_F(QuillonSettingsTest, TrustTheFileOnlyWhenNobodyElseCouldHaveWrittenIt)
 {
     struct Case {
         const char* why;
@@ -64,7 +68,7 @@ TEST(QuillonSettingsTest, TrustTheFileOnlyWhenNobodyElseCouldHaveWrittenIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         if (!c.placement.Possible()) continue;
-        CTestFolder folder(TestProgramFolder());
+        CTestFolder folder(Place());
         folder.MakeFolder("app");
         const std::string real = folder.Write("app/real.ini", kSettings);
         ASSERT_TRUE(c.placement.ApplyTo(real));

@@ -24,6 +24,7 @@
 #include "TestClock.h"
 #include "TestFolder.h"
 #include "TestHttpsServer.h"
+#include "TrustedPlace.h"
 #include "xlo.h"
 
 namespace {
@@ -60,7 +61,12 @@ protected:
         unsetenv("TOLVAREC_SENDER_CA_FILE");
         unsetenv("TMPDIR");
     }
-    void SetUp() override { m_rights = std::make_unique<CScopedUserRights>(); }
+    void SetUp() override
+    {
+        const std::string refusal = RefusalForUserAndNobody(TestProgramFolder() + "/Xlo");
+        if (!refusal.empty()) GTEST_SKIP() << "the sender beside this program would not be trusted: " << refusal;
+        m_rights = std::make_unique<CScopedUserRights>();
+    }
     void TearDown() override { m_rights.reset(); }
 
     static int Commit(__xloHandle* client, __xloCltType type, const char* pageCode)
@@ -202,12 +208,16 @@ TEST_F(XloSenderEndToEndTest, ReleaseWithAFullQueueEndsWithinItsBound)
 // process trusts: as administrator the sender ignores it.
 class XloSenderAsAdministratorTest : public XloSenderEndToEndTest {
 protected:
-    void SetUp() override {}
+    void SetUp() override
+    {
+        if (geteuid() != 0) GTEST_SKIP() << "only a test run as root starts the sender as administrator";
+        const std::string refusal = FirstRefusalOnTheWay(TestProgramFolder() + "/Xlo");
+        if (!refusal.empty()) GTEST_SKIP() << "the sender beside this program would not be trusted: " << refusal;
+    }
 };
 
 TEST_F(XloSenderAsAdministratorTest, TrustsOnlyTheSystemsAuthorities)
 {
-    if (geteuid() != 0) GTEST_SKIP() << "only a test run as root starts the sender as administrator";
     __xloHandle* client = nullptr;
     ASSERT_EQ(xloCreate(&client), 0);
     ASSERT_NE(Sender().pid, 0);

@@ -17,6 +17,7 @@
 #include "CXloClient.h"
 #include "TestFolder.h"
 #include "TrustPlacement.h"
+#include "TrustedPlace.h"
 
 namespace {
 
@@ -54,9 +55,15 @@ bool WaitForFile(const std::string& path, int ms)
     return false;
 }
 
-class xloMonitorTest : public ::testing::Test {
+// The programs lie below a place the walk from "/" passes, so that each is
+// refused, or run, for what it is and not for where the clone lies.
+class xloMonitorTest : public CTrustedPlaceTest {
 protected:
-    void SetUp() override { CXloClient::SetSenderFactory(&MakeMonitor); }
+    void SetUp() override
+    {
+        CTrustedPlaceTest::SetUp();
+        if (!IsSkipped()) CXloClient::SetSenderFactory(&MakeMonitor);
+    }
     void TearDown() override { CXloClient::SetSenderFactory(nullptr); }
 
     static double ReleaseSeconds(std::unique_ptr<CXloClient>& client)
@@ -75,13 +82,14 @@ protected:
 TEST_F(xloMonitorTest, ProgramsThatMustNotRunLeaveTheThreadEndedAndTheReleaseQuick)
 {
     const std::string marker = m_folder.File("ran");
+    const CTestFolder trusted(Place());
     struct Case {
         const char* why;
         std::string program;
     };
     const Case cases[] = {
-        {"no program", m_folder.File("missing/Xlo")},
-        {"a program others may write", WriteScript(m_folder, "open", "touch '" + marker + "'\n", 0777)},
+        {"no program", trusted.File("missing/Xlo")},
+        {"a program others may write", WriteScript(trusted, "open", "touch '" + marker + "'\n", 0777)},
         {"a relative path", "Xlo"},
     };
     for (const Case& c : cases) {
@@ -113,7 +121,7 @@ TEST_F(xloMonitorTest, ProgramsOthersCouldHavePlacedNeverRun)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         if (!c.placement.Possible()) continue;
-        CTestFolder trusted(TestProgramFolder());
+        CTestFolder trusted(Place());
         trusted.MakeFolder("app");
         g_program = WriteScript(trusted, "app/Xlo", "touch '" + marker + "'\n", 0755);
         ASSERT_TRUE(c.placement.ApplyTo(g_program));
@@ -127,7 +135,7 @@ TEST_F(xloMonitorTest, ProgramsOthersCouldHavePlacedNeverRun)
 TEST_F(xloMonitorTest, AHangingProgramHoldsTheReleaseNoLongerThanItsBound)
 {
     // A folder with a blank: the program's path is one argument, not two.
-    CTestFolder trusted(TestProgramFolder());
+    CTestFolder trusted(Place());
     const std::string folder = trusted.MakeFolder("with blank");
     const std::string pidFile = m_folder.File("pid");
     const std::string mailboxFile = m_folder.File("mailbox");
