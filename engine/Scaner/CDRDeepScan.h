@@ -38,6 +38,9 @@ public:
     static constexpr unsigned long long kWindowBytes = kDeepScanWindowBytes;
     // The least a window built for one parser holds.
     static constexpr unsigned long long kLeastServedBytes = 4096;
+    // What a parser whose next bytes straddle two held windows gets of the
+    // second: enough to walk on without copying a whole window.
+    static constexpr unsigned long long kStraddleJoinBytes = 1ull << 20;
     static constexpr int kTimerPeriodMs = 1000;
 
     CDRDeepScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task, int scanType);
@@ -128,12 +131,12 @@ private:
     // Serves parsers waiting for bytes the next main windows will not bring;
     // at the end every parser whose bytes lie inside the range. Their count.
     int ServeLaggingParsers(bool atEnd);
-    // A window for a parser that needs `size` bytes from `offset`: a window's
-    // worth from there, joined from the windows held or read again.
+    // A window for a parser that needs `size` bytes from `offset`: a held
+    // window, two held windows joined, or a window's worth read again.
     CDRRefPtr<IDRShareMemory> BuildWindow(unsigned long long offset, unsigned long long size);
-    // The held windows' bytes from `start` on, joined while they follow each
-    // other, at most maxBytes; null when no held window holds `start`.
-    CDRRefPtr<IDRShareMemory> JoinHeldWindows(unsigned long long start, unsigned long long maxBytes);
+    // The held window that holds `least` bytes from `start`, shared; else the
+    // tail of the one holding `start` joined to the head of the next; null.
+    CDRRefPtr<IDRShareMemory> JoinHeldWindows(unsigned long long start, unsigned long long least);
     // Lets every parser still waiting for bytes of the range have them.
     void DrainParsers();
     void StopThreads(bool finishParsers);

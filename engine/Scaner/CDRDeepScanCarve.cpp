@@ -224,40 +224,44 @@ CDRRefPtr<IDRShareMemory> CDRDeepScan::BuildWindow(unsigned long long offset, un
     const unsigned long long start = offset - offset % bytesPerSector;
     const unsigned long long least =
         std::min({std::max(size, kLeastServedBytes) + (offset - start), m_scanEnd - start, m_windowBytes});
-    // A lagging parser gets a window's worth from its need on, not just its
-    // next read unit: one unit a round would leave a large file behind for
-    // good. Bytes still in memory are shared or joined, not read again.
-    CDRRefPtr<IDRShareMemory> held = JoinHeldWindows(start, m_windowBytes);
+    // The parser walks on through as much as it is given: one read unit a
+    // round would leave a large file behind for good. A held window that
+    // holds the need is shared whole; a need that straddles two held windows
+    // gets the first one's tail joined to the head of the next.
+    CDRRefPtr<IDRShareMemory> held = JoinHeldWindows(start, least);
     const long long heldBytes = held ? held->GetBufferSize(start) : 0;
     if (heldBytes > 0 && static_cast<unsigned long long>(heldBytes) >= least) return held;
+    // Bytes no window holds any longer are read again, a window's worth.
     const unsigned long long length = std::min(m_windowBytes, m_scanEnd - start);
     return CDRRefPtr<IDRShareMemory>::Adopt(m_fileSystem->GetShareMemory(start, static_cast<int>(length), 0));
 }
 
-CDRRefPtr<IDRShareMemory> CDRDeepScan::JoinHeldWindows(unsigned long long start, unsigned long long maxBytes)
+CDRRefPtr<IDRShareMemory> CDRDeepScan::JoinHeldWindows(unsigned long long start, unsigned long long least)
 {
     std::lock_guard<std::mutex> lock(m_positionLock);
-    CDRRefPtr<IDRShareMemory> joined;
-    unsigned long long joinedBytes = 0;
-    // The held windows follow each other in device order; only plain runs of
-    // sectors are joined, where the next window must begin at the join's end.
-    for (const CDRRefPtr<IDRShareMemory>& window : {m_previousWindow, m_mainWindow, m_readAheadWindow}) {
-        const unsigned long long from = start + joinedBytes;
-        const long long bytes = window && joinedBytes < maxBytes ? window->GetBufferSize(from) : 0;
-        if (bytes <= 0) {
-            if (joined) break;  // a gap ends the join
-            continue;
+    const CDRRefPtr<IDRShareMemory> windows[] = {m_previousWindow, m_mainWindow, m_readAheadWindow};
+    for (size_t i = 0; i < 3; ++i) {
+        const long long bytes = windows[i] ? windows[i]->GetBufferSize(start) : 0;
+        if (bytes <= 0) continue;
+        if (static_cast<unsigned long long>(bytes) >= least) return windows[i];
+        // The held windows follow each other in device order; only plain
+        // runs of sectors are joined, the next beginning where this one ends.
+        const unsigned long long end = start + static_cast<unsigned long long>(bytes);
+        if (i + 1 == 3 || !windows[i + 1] || !IsPlainRun(*windows[i]) || !IsPlainRun(*windows[i + 1]) ||
+            StartByte(*windows[i + 1]) != end) {
+            return nullptr;
         }
-        if (joined && (!IsPlainRun(*joined) || !IsPlainRun(*window) || StartByte(*window) != from)) break;
-        const unsigned long long take = std::min(static_cast<unsigned long long>(bytes), maxBytes - joinedBytes);
-        CDRRefPtr<IDRShareMemory> part =
-            CDRRefPtr<IDRShareMemory>::Adopt(window->GetPartiShareMemory(from, static_cast<int>(take)));
-        if (!part) break;
-        joined = joined ? CDRRefPtr<IDRShareMemory>::Adopt(joined->AddShareMemory(part.Get(), false)) : part;
-        if (!joined) break;
-        joinedBytes += take;
+        const long long nextBytes = windows[i + 1]->GetBufferSize(end);
+        const unsigned long long head = std::min(static_cast<unsigned long long>(std::max(nextBytes, 0ll)),
+                                                 std::max(least, kStraddleJoinBytes));
+        CDRRefPtr<IDRShareMemory> tail =
+            CDRRefPtr<IDRShareMemory>::Adopt(windows[i]->GetPartiShareMemory(start, static_cast<int>(bytes)));
+        CDRRefPtr<IDRShareMemory> next =
+            CDRRefPtr<IDRShareMemory>::Adopt(windows[i + 1]->GetPartiShareMemory(end, static_cast<int>(head)));
+        if (!tail || !next) return nullptr;
+        return CDRRefPtr<IDRShareMemory>::Adopt(tail->AddShareMemory(next.Get(), false));
     }
-    return joined;
+    return nullptr;
 }
 
 void CDRDeepScan::DrainParsers()
