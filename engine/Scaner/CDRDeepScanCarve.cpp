@@ -259,7 +259,11 @@ CDRRefPtr<IDRShareMemory> CDRDeepScan::JoinHeldWindows(unsigned long long start,
         CDRRefPtr<IDRShareMemory> next =
             CDRRefPtr<IDRShareMemory>::Adopt(windows[i + 1]->GetPartiShareMemory(end, static_cast<int>(head)));
         if (!tail || !next) return nullptr;
-        return CDRRefPtr<IDRShareMemory>::Adopt(tail->AddShareMemory(next.Get(), false));
+        CDRRefPtr<IDRShareMemory> joined = CDRRefPtr<IDRShareMemory>::Adopt(tail->AddShareMemory(next.Get(), false));
+        // Parsers learn the disk's size from the window's device, which a join does not carry.
+        CDRRefPtr<IDRUnknown> device = CDRRefPtr<IDRUnknown>::Adopt(windows[i]->GetDevice());
+        if (joined) joined->SetDevice(device.Get());
+        return joined;
     }
     return nullptr;
 }
