@@ -29,13 +29,6 @@ CDRRefPtr<IDRFileParser> NodeParserAt(unsigned long long offset)
     return CreateAt(CreateFileParserApfsBTreeNode, offset, "BTNODE");
 }
 
-CDRRefPtr<IDRApfsBTreeNode> NodeObject(IDRFileParser& parser)
-{
-    IDRApfsBTreeNode* node = nullptr;
-    NodeOf(parser)->GetCustomInfo(&node, sizeof(node));
-    return CDRRefPtr<IDRApfsBTreeNode>::Adopt(node);
-}
-
 tagNodeSpec OmapLeaf()
 {
     tagNodeSpec spec;
@@ -84,7 +77,7 @@ TEST(CDRFileParserApfsBTreeNodeTest, TurnsAOneBlockNodeIntoANodeObject)
     bytes.resize(8192, 0);
     CDRRefPtr<IDRFileParser> parser = NodeParserAt(0x10000);
     ASSERT_EQ(RateAndParse(*parser, *MakeWindow(bytes, 0x80, 512), 0x10000), kParsed);
-    CDRRefPtr<IDRApfsBTreeNode> node = NodeObject(*parser);
+    CDRRefPtr<IDRApfsBTreeNode> node = ApfsNodeObject(*parser);
     ASSERT_TRUE(node);
     EXPECT_EQ(node->GetNodeType(), kApfsNodeMap);
     EXPECT_EQ(node->GetNodeSize(), 4096);
@@ -95,12 +88,7 @@ TEST(CDRFileParserApfsBTreeNodeTest, TurnsAOneBlockNodeIntoANodeObject)
 // gathered over two windows.
 TEST(CDRFileParserApfsBTreeNodeTest, GathersAMultiBlockNodeAcrossWindows)
 {
-    tagNodeSpec spec;
-    spec.oid = 1100;
-    spec.type = apfstest::kTypeBTreeNode;
-    spec.subtype = apfstest::kSubtypeFsTree;
-    spec.flags = apfstest::kFlagLeaf;
-    spec.nodeBytes = 8192;
+    tagNodeSpec spec = apfstest::FsLeafSpec(8192);
     spec.entries = {{apfstest::FsKey(20, 6), std::vector<uint8_t>(5000, 'v')},
                     {apfstest::FsKey(21, 6), std::vector<uint8_t>(16, 'w')}};
     const std::vector<uint8_t> node = apfstest::BuildNode(spec);
@@ -113,7 +101,7 @@ TEST(CDRFileParserApfsBTreeNodeTest, GathersAMultiBlockNodeAcrossWindows)
     EXPECT_EQ(RateAndParse(*parser, *MakeWindow(first, 0, 512), 4096), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA);
     parser->UpdateParserBuffer(MakeWindow(second, 16, 512).Get(), 8192);
     ASSERT_EQ(parser->StartParse(), kParsed);
-    CDRRefPtr<IDRApfsBTreeNode> object = NodeObject(*parser);
+    CDRRefPtr<IDRApfsBTreeNode> object = ApfsNodeObject(*parser);
     ASSERT_TRUE(object);
     EXPECT_EQ(object->GetNodeSize(), 8192);
     EXPECT_EQ(object->GetNodeType(), kApfsNodeDir);
@@ -135,7 +123,7 @@ TEST(CDRFileParserApfsBTreeNodeTest, NodeWithoutEntriesEnds)
         CDRRefPtr<IDRFileParser> parser = NodeParserAt(0);
         parser->UpdateParserBuffer(MakeWindow(bytes, 0, 512).Get(), 0);
         EXPECT_EQ(parser->StartParse(), PARSER_STAT_RUNNING | PARSER_STAT_END);
-        EXPECT_FALSE(NodeObject(*parser));
+        EXPECT_FALSE(ApfsNodeObject(*parser));
     }
 }
 
@@ -175,7 +163,7 @@ TEST(CDRFileParserApfsBTreeNodeTest, FindsTheObjectMapAndItsRootInAContainer)
     for (IDRFileParser* parser : CompleteOfType(driver.Structures(), "BTNODE", 2)) {
         if (NodeOf(*parser)->GetNodePosition() != offset + treeRoot * 4096) continue;
         rootFound = true;
-        CDRRefPtr<IDRApfsBTreeNode> root = NodeObject(*parser);
+        CDRRefPtr<IDRApfsBTreeNode> root = ApfsNodeObject(*parser);
         ASSERT_TRUE(root);
         EXPECT_TRUE(root->IsRoot());
         EXPECT_EQ(NodeOf(*parser)->GetNodeIndex(), treeRoot);
