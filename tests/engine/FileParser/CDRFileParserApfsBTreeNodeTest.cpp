@@ -108,6 +108,57 @@ TEST(CDRFileParserApfsBTreeNodeTest, GathersAMultiBlockNodeAcrossWindows)
     EXPECT_EQ(NodeOf(*parser)->GetNodeIndex(), 1100u);
 }
 
+// A node that begins in a window's last sector, its table of contents
+// running on into the next window, waits for those bytes and then parses
+// as a node read whole.
+TEST(CDRFileParserApfsBTreeNodeTest, NodeWhoseTableRunsPastTheWindowWaitsForIt)
+{
+    const std::vector<uint8_t> node = apfstest::FsLeafOfManyRecords();
+    const std::vector<uint8_t> firstSector(node.begin(), node.begin() + 512);
+    const unsigned long long offset = 0x10000 - 512;
+    CDRRefPtr<IDRFileParser> parser = NodeParserAt(offset);
+    EXPECT_EQ(RateAndParse(*parser, *MakeWindow(firstSector, offset / 512, 512), offset),
+              PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA);
+    parser->UpdateParserBuffer(MakeWindow(node, offset / 512, 512).Get(), offset);
+    ASSERT_EQ(parser->StartParse(), kParsed);
+    CDRRefPtr<IDRApfsBTreeNode> object = ApfsNodeObject(*parser);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->GetNodeSize(), 4096);
+    EXPECT_EQ(object->GetNodeInfoNum(), 4);
+    EXPECT_EQ(object->GetFileBlockNum(), 60);
+    EXPECT_EQ(NodeOf(*parser)->GetNodePosition(), offset);
+}
+
+// While it waits, the node asks for a read from its start that holds its
+// whole table of contents, in whole sectors and never less than a block.
+TEST(CDRFileParserApfsBTreeNodeTest, AWaitingNodeAsksForItsWholeTable)
+{
+    struct tagCase {
+        const char* why;
+        uint32_t keys;
+        unsigned long long readBytes;
+    };
+    const tagCase kCases[] = {
+        {"sixty-four entries: 566 bytes of table", 64, 4096},
+        {"six hundred entries: 4854 bytes of table", 600, 5120},
+    };
+    const unsigned long long offset = 0x10000 - 512;
+    CDRRefPtr<IDRFileSystem> disk = MakeRawDisk(std::vector<uint8_t>(1 << 20));
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> firstSector = apfstest::FsLeafOfManyRecords();
+        firstSector.resize(512);
+        PutLe32(firstSector, 36, c.keys);
+        CDRRefPtr<IDRFileParser> parser = NodeParserAt(offset);
+        ASSERT_EQ(RateAndParse(*parser, *MakeWindow(firstSector, offset / 512, 512), offset),
+                  PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA);
+        unsigned long long next = 0, end = 0, size = 0;
+        ASSERT_TRUE(parser->GetNextOffsetNeedBufferSize(disk.Get(), next, end, size, 0));
+        EXPECT_EQ(next, offset);
+        EXPECT_EQ(size, c.readBytes);
+    }
+}
+
 TEST(CDRFileParserApfsBTreeNodeTest, NodeWithoutEntriesEnds)
 {
     struct tagCase {

@@ -196,4 +196,14 @@ tagNodeSpec FsLeafSpec(size_t nodeBytes)
     return spec;
 }
 
+std::vector<uint8_t> FsLeafOfManyRecords()
+{
+    tagNodeSpec spec = FsLeafSpec();
+    for (uint64_t k = 0; k < 4; ++k) {
+        spec.entries.push_back(InodeEntry(20 + k, 2, kModeFile, "file " + std::to_string(k), 15 * 4096));
+    }
+    for (uint64_t k = 0; k < 60; ++k) spec.entries.push_back(ExtentEntry(20 + k / 15, k % 15 * 4096, 4096, 500 + k));
+    return BuildNode(spec);
+}
+
 }  // namespace apfstest

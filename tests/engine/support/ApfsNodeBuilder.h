@@ -88,5 +88,8 @@ constexpr uint16_t kModeSymlink = 0120777;
 // A leaf of a volume's file-system tree (a virtual object, id 1100) of
 // nodeBytes, its entries still to add.
 tagNodeSpec FsLeafSpec(size_t nodeBytes = kBlockBytes);
+// A file-system leaf of four files of fifteen extents each: sixty-four
+// entries, whose table of contents runs past the node's first sector.
+std::vector<uint8_t> FsLeafOfManyRecords();
 
 }  // namespace apfstest
