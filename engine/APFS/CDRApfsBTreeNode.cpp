@@ -53,15 +53,24 @@ int CDRApfsBTreeNode::GetMinNodeBufferSize(ByteSpan bytes)
 
 int CDRApfsBTreeNode::GetMinNodeBufferSize(ByteSpan bytes, uint64_t limit)
 {
+    const uint64_t sizing = GetSizingBytes(bytes, limit);
+    if (sizing == 0 || sizing > bytes.size) return 0;
+    const bool root = CDRApfsNodeView::From(bytes)->IsRoot();
+    const uint64_t needed = ReadLe16(bytes, sizing - 2) + (root ? CDRApfsNodeView::kRootInfoBytes : 0) + 1;
+    return needed <= limit ? AsInt(needed) : 0;
+}
+
+uint64_t CDRApfsBTreeNode::GetSizingBytes(ByteSpan bytes, uint64_t limit)
+{
     const std::optional<CDRApfsNodeView> view = bytes.data ? CDRApfsNodeView::From(bytes) : std::nullopt;
     if (!view) return 0;
     const int64_t keys = view->KeyCount();
     if (keys <= 0 || static_cast<uint64_t>(keys) > limit) return 0;
+    // The last entry's value offset, with the table at its usual place.
     const uint64_t last = static_cast<uint64_t>(keys - 1);
-    const uint64_t valueField = view->IsFixed() ? 58 + 4 * last : 60 + 8 * last;
-    if (!bytes.Fits(valueField, 2)) return 0;
-    const uint64_t needed = ReadLe16(bytes, valueField) + (view->IsRoot() ? CDRApfsNodeView::kRootInfoBytes : 0) + 1;
-    return needed <= limit ? AsInt(needed) : 0;
+    const uint64_t end = (view->IsFixed() ? 58 + 4 * last : 60 + 8 * last) + 2;
+    // The table lies inside the node.
+    return end <= limit ? end : 0;
 }
 
 int CDRApfsBTreeNode::GetNodeTypeRaw(ByteSpan bytes, int64_t block)

@@ -26,6 +26,10 @@ public:
     // The same with the table of contents read from bytes and the size
     // allowed up to limit: for a node whose first bytes alone are in view.
     static int GetMinNodeBufferSize(ByteSpan bytes, uint64_t limit);
+    // Bytes from the node's start through the table entry that sizes it,
+    // read from the header alone: what GetMinNodeBufferSize reads. 0 when the
+    // header names no keys or a table that a node of limit bytes cannot hold.
+    static uint64_t GetSizingBytes(ByteSpan bytes, uint64_t limit);
     // The node kind (eBTREENODETYPE) of a node read at block, -1 for none;
     // block -1 when it is not known.
     static int GetNodeTypeRaw(ByteSpan bytes, int64_t block);

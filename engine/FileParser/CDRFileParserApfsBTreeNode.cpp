@@ -73,8 +73,10 @@ int CDRFileParserApfsBTreeNode::StartParse()
     }
     m_bReadPlanned = false;
     const unsigned char* at = bytes.buffer + bytes.position;
-    if (m_assembly.empty() && !StartNode(at, bytes.remaining, blockSize)) {
-        EndParse(PARSER_STAT_END);
+    const eNodeStart start = m_assembly.empty() ? StartNode(at, bytes.remaining, blockSize) : eNodeStart::Sized;
+    if (start != eNodeStart::Sized) {
+        // A node that waits is read again from its start with the next bytes.
+        EndParse(start == eNodeStart::Waiting ? PARSER_STAT_NEED_DATA : PARSER_STAT_END);
         return m_nParserStat;
     }
     const size_t copied =
@@ -91,17 +93,34 @@ int CDRFileParserApfsBTreeNode::StartParse()
     return m_nParserStat;
 }
 
-bool CDRFileParserApfsBTreeNode::StartNode(const unsigned char* bytes, unsigned long long available, int blockSize)
+CDRFileParserApfsBTreeNode::eNodeStart CDRFileParserApfsBTreeNode::StartNode(const unsigned char* bytes,
+                                                                             unsigned long long available,
+                                                                             int blockSize)
 {
+    const ByteSpan head(bytes, static_cast<size_t>(available));
+    // A node that begins near a window's end may have its table of contents
+    // in the next window: it is sized once the bytes that hold the table come.
+    const uint64_t sizing = CDRApfsBTreeNode::GetSizingBytes(head, kMaxNodeBytes);
+    if (sizing == 0) return eNodeStart::NoNode;
+    m_waitedTableBytes = sizing > available ? sizing : 0;
+    if (m_waitedTableBytes != 0) return eNodeStart::Waiting;
     // The rest of a node larger than the window comes with the next window.
-    const int minimal =
-        CDRApfsBTreeNode::GetMinNodeBufferSize(ByteSpan(bytes, static_cast<size_t>(available)), kMaxNodeBytes);
-    if (minimal <= 0) return false;
+    const int minimal = CDRApfsBTreeNode::GetMinNodeBufferSize(head, kMaxNodeBytes);
+    if (minimal <= 0) return eNodeStart::NoNode;
     const size_t block = static_cast<size_t>(blockSize);
     const size_t nodeSize = (static_cast<size_t>(minimal) + block - 1) / block * block;
     m_assembly.assign(nodeSize, 0);
     m_gathered = 0;
-    return true;
+    return eNodeStart::Sized;
+}
+
+unsigned long long CDRFileParserApfsBTreeNode::GetReadUnit(int bytesPerSector) const
+{
+    const unsigned long long unit = ReadUnitOf(bytesPerSector);
+    if (unit == 0) return 0;
+    // Whole sectors: the table is at most kMaxNodeBytes, so this cannot wrap.
+    const unsigned long long sector = static_cast<unsigned long long>(bytesPerSector);
+    return std::max(unit, (m_waitedTableBytes + sector - 1) / sector * sector);
 }
 
 bool CDRFileParserApfsBTreeNode::FinishNode(int blockSize)

@@ -34,17 +34,26 @@ public:
     bool CanBeInsertAfter(IDRFileNode*, unsigned long long) override { return false; }
     int GetMinNodes() override { return 1; }
 
+protected:
+    // Waiting for its table of contents, a node asks for all of it at once.
+    unsigned long long GetReadUnit(int bytesPerSector) const override;
+
 private:
     // The block size of the container holding the node, 4096 without one.
     int BlockSizeAt(IDRShareMemory& window) const;
-    // Sizes the node from its first bytes; false when they name no node.
-    bool StartNode(const unsigned char* bytes, unsigned long long available, int blockSize);
+    enum class eNodeStart { Sized, Waiting, NoNode };
+    // Sizes the node from its first bytes: Waiting while the bytes on offer
+    // end before the table entry that sizes it, NoNode when they name no node.
+    eNodeStart StartNode(const unsigned char* bytes, unsigned long long available, int blockSize);
     bool FinishNode(int blockSize);
 
     CDRRefPtr<IDRApfsBTreeNode> m_node;
     int m_kind = -1;
     std::vector<uint8_t> m_assembly;
     size_t m_gathered = 0;
+    // Bytes from the node's start that hold its table of contents, while
+    // they are waited for; 0 otherwise.
+    unsigned long long m_waitedTableBytes = 0;
 };
 
 extern "C" IDRFileParser* CreateFileParserApfsBTreeNode(void* para);

@@ -99,6 +99,35 @@ TEST(CDRApfsBTreeNode, MinimumLengthHoldsTheLastValue)
     EXPECT_EQ(CDRApfsBTreeNode::GetMinNodeBufferSize(ByteSpan(BuildNode(spec))), 121) << "root adds its 40 bytes";
 }
 
+// A node is sized from the value offset in its last table entry: a parser
+// that has only the node's first bytes learns from the header how far to read.
+TEST(CDRApfsBTreeNode, SizingBytesReachTheLastTableEntry)
+{
+    struct Case {
+        const char* why;
+        uint16_t flags;
+        uint32_t keys;
+        size_t length;
+        uint64_t expected;
+    } const kCases[] = {
+        {"two entries of 8 bytes: through the second's value offset", kFlagLeaf, 2, 56, 70},
+        {"two fixed entries of 4 bytes", kFlagLeaf | kFlagFixed, 2, 56, 64},
+        {"sixty-four entries: past the first sector", kFlagLeaf, 64, 56, 566},
+        {"the longest table a node of 4096 bytes holds", kFlagLeaf, 505, 56, 4094},
+        {"a table longer than the node may be", kFlagLeaf, 506, 56, 0},
+        {"no keys", kFlagLeaf, 0, 56, 0},
+        {"a header cut short", kFlagLeaf, 2, 55, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        tagNodeSpec spec;
+        spec.flags = c.flags;
+        std::vector<uint8_t> node = BuildNode(spec);
+        PutLe32(node, 36, c.keys);
+        EXPECT_EQ(CDRApfsBTreeNode::GetSizingBytes(ByteSpan(node.data(), c.length), 4096), c.expected);
+    }
+}
+
 TEST(CDRApfsBTreeNode, FactoryMakesTheClassOfTheKind)
 {
     const std::vector<uint8_t> bytes = BuildNode(OmapIndex());

@@ -29,13 +29,6 @@ CDRRefPtr<IDRFileParser> NodeParserAt(unsigned long long offset)
     return CreateAt(CreateFileParserApfsBTreeNode, offset, "BTNODE");
 }
 
-CDRRefPtr<IDRApfsBTreeNode> NodeObject(IDRFileParser& parser)
-{
-    IDRApfsBTreeNode* node = nullptr;
-    NodeOf(parser)->GetCustomInfo(&node, sizeof(node));
-    return CDRRefPtr<IDRApfsBTreeNode>::Adopt(node);
-}
-
 tagNodeSpec OmapLeaf()
 {
     tagNodeSpec spec;
@@ -84,7 +77,7 @@ TEST(CDRFileParserApfsBTreeNodeTest, TurnsAOneBlockNodeIntoANodeObject)
     bytes.resize(8192, 0);
     CDRRefPtr<IDRFileParser> parser = NodeParserAt(0x10000);
     ASSERT_EQ(RateAndParse(*parser, *MakeWindow(bytes, 0x80, 512), 0x10000), kParsed);
-    CDRRefPtr<IDRApfsBTreeNode> node = NodeObject(*parser);
+    CDRRefPtr<IDRApfsBTreeNode> node = ApfsNodeObject(*parser);
     ASSERT_TRUE(node);
     EXPECT_EQ(node->GetNodeType(), kApfsNodeMap);
     EXPECT_EQ(node->GetNodeSize(), 4096);
@@ -95,12 +88,7 @@ TEST(CDRFileParserApfsBTreeNodeTest, TurnsAOneBlockNodeIntoANodeObject)
 // gathered over two windows.
 TEST(CDRFileParserApfsBTreeNodeTest, GathersAMultiBlockNodeAcrossWindows)
 {
-    tagNodeSpec spec;
-    spec.oid = 1100;
-    spec.type = apfstest::kTypeBTreeNode;
-    spec.subtype = apfstest::kSubtypeFsTree;
-    spec.flags = apfstest::kFlagLeaf;
-    spec.nodeBytes = 8192;
+    tagNodeSpec spec = apfstest::FsLeafSpec(8192);
     spec.entries = {{apfstest::FsKey(20, 6), std::vector<uint8_t>(5000, 'v')},
                     {apfstest::FsKey(21, 6), std::vector<uint8_t>(16, 'w')}};
     const std::vector<uint8_t> node = apfstest::BuildNode(spec);
@@ -113,11 +101,62 @@ TEST(CDRFileParserApfsBTreeNodeTest, GathersAMultiBlockNodeAcrossWindows)
     EXPECT_EQ(RateAndParse(*parser, *MakeWindow(first, 0, 512), 4096), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA);
     parser->UpdateParserBuffer(MakeWindow(second, 16, 512).Get(), 8192);
     ASSERT_EQ(parser->StartParse(), kParsed);
-    CDRRefPtr<IDRApfsBTreeNode> object = NodeObject(*parser);
+    CDRRefPtr<IDRApfsBTreeNode> object = ApfsNodeObject(*parser);
     ASSERT_TRUE(object);
     EXPECT_EQ(object->GetNodeSize(), 8192);
     EXPECT_EQ(object->GetNodeType(), kApfsNodeDir);
     EXPECT_EQ(NodeOf(*parser)->GetNodeIndex(), 1100u);
+}
+
+// A node that begins in a window's last sector, its table of contents
+// running on into the next window, waits for those bytes and then parses
+// as a node read whole.
+TEST(CDRFileParserApfsBTreeNodeTest, NodeWhoseTableRunsPastTheWindowWaitsForIt)
+{
+    const std::vector<uint8_t> node = apfstest::FsLeafOfManyRecords();
+    const std::vector<uint8_t> firstSector(node.begin(), node.begin() + 512);
+    const unsigned long long offset = 0x10000 - 512;
+    CDRRefPtr<IDRFileParser> parser = NodeParserAt(offset);
+    EXPECT_EQ(RateAndParse(*parser, *MakeWindow(firstSector, offset / 512, 512), offset),
+              PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA);
+    parser->UpdateParserBuffer(MakeWindow(node, offset / 512, 512).Get(), offset);
+    ASSERT_EQ(parser->StartParse(), kParsed);
+    CDRRefPtr<IDRApfsBTreeNode> object = ApfsNodeObject(*parser);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->GetNodeSize(), 4096);
+    EXPECT_EQ(object->GetNodeInfoNum(), 4);
+    EXPECT_EQ(object->GetFileBlockNum(), 60);
+    EXPECT_EQ(NodeOf(*parser)->GetNodePosition(), offset);
+}
+
+// While it waits, the node asks for a read from its start that holds its
+// whole table of contents, in whole sectors and never less than a block.
+TEST(CDRFileParserApfsBTreeNodeTest, AWaitingNodeAsksForItsWholeTable)
+{
+    struct tagCase {
+        const char* why;
+        uint32_t keys;
+        unsigned long long readBytes;
+    };
+    const tagCase kCases[] = {
+        {"sixty-four entries: 566 bytes of table", 64, 4096},
+        {"six hundred entries: 4854 bytes of table", 600, 5120},
+    };
+    const unsigned long long offset = 0x10000 - 512;
+    CDRRefPtr<IDRFileSystem> disk = MakeRawDisk(std::vector<uint8_t>(1 << 20));
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> firstSector = apfstest::FsLeafOfManyRecords();
+        firstSector.resize(512);
+        PutLe32(firstSector, 36, c.keys);
+        CDRRefPtr<IDRFileParser> parser = NodeParserAt(offset);
+        ASSERT_EQ(RateAndParse(*parser, *MakeWindow(firstSector, offset / 512, 512), offset),
+                  PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA);
+        unsigned long long next = 0, end = 0, size = 0;
+        ASSERT_TRUE(parser->GetNextOffsetNeedBufferSize(disk.Get(), next, end, size, 0));
+        EXPECT_EQ(next, offset);
+        EXPECT_EQ(size, c.readBytes);
+    }
 }
 
 TEST(CDRFileParserApfsBTreeNodeTest, NodeWithoutEntriesEnds)
@@ -135,7 +174,7 @@ TEST(CDRFileParserApfsBTreeNodeTest, NodeWithoutEntriesEnds)
         CDRRefPtr<IDRFileParser> parser = NodeParserAt(0);
         parser->UpdateParserBuffer(MakeWindow(bytes, 0, 512).Get(), 0);
         EXPECT_EQ(parser->StartParse(), PARSER_STAT_RUNNING | PARSER_STAT_END);
-        EXPECT_FALSE(NodeObject(*parser));
+        EXPECT_FALSE(ApfsNodeObject(*parser));
     }
 }
 
@@ -175,7 +214,7 @@ TEST(CDRFileParserApfsBTreeNodeTest, FindsTheObjectMapAndItsRootInAContainer)
     for (IDRFileParser* parser : CompleteOfType(driver.Structures(), "BTNODE", 2)) {
         if (NodeOf(*parser)->GetNodePosition() != offset + treeRoot * 4096) continue;
         rootFound = true;
-        CDRRefPtr<IDRApfsBTreeNode> root = NodeObject(*parser);
+        CDRRefPtr<IDRApfsBTreeNode> root = ApfsNodeObject(*parser);
         ASSERT_TRUE(root);
         EXPECT_TRUE(root->IsRoot());
         EXPECT_EQ(NodeOf(*parser)->GetNodeIndex(), treeRoot);

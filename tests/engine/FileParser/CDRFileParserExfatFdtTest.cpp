@@ -21,16 +21,6 @@ CDRRefPtr<IDRFileParser> BlockAt(unsigned long long offset, const char* type = "
     return CreateAt(CreateFileParserExfatFdt, offset, type);
 }
 
-// count file entry sets named f0, f1, ... then the end of the directory.
-std::vector<uint8_t> Sets(int count)
-{
-    std::vector<uint8_t> block;
-    for (int i = 0; i < count; ++i) {
-        ExfatEntries::Set(block, false, 0x20, 0x03, 10 + i, 100, 100, "f" + std::to_string(i));
-    }
-    return block;
-}
-
 TEST(CDRFileParserExfatFdtTest, RatesSectorsThatOpenWithAFileEntrySet)
 {
     struct tagCase {
@@ -48,7 +38,7 @@ TEST(CDRFileParserExfatFdtTest, RatesSectorsThatOpenWithAFileEntrySet)
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
-        std::vector<uint8_t> sector = Sets(3);
+        std::vector<uint8_t> sector = ExfatEntries::NumberedSets(3);
         sector[1] = c.secondaryCount;
         sector.resize(512, 0);
         long long size = 0;
@@ -65,7 +55,7 @@ TEST(CDRFileParserExfatFdtTest, RatesSectorsThatOpenWithAFileEntrySet)
 TEST(CDRFileParserExfatFdtTest, ListsTheBlockAndItsEntrySets)
 {
     std::vector<uint8_t> bytes(4096, 0);
-    const std::vector<uint8_t> block = Sets(3);
+    const std::vector<uint8_t> block = ExfatEntries::NumberedSets(3);
     std::copy(block.begin(), block.end(), bytes.begin() + 1024);
     CDRRefPtr<IDRFileParser> parser = BlockAt(1024);
     ASSERT_EQ(RateAndParse(*parser, *MakeWindow(bytes, 0, 512), 1024), kParsed);
@@ -91,7 +81,7 @@ TEST(CDRFileParserExfatFdtTest, CollectsABlockAcrossWindows)
     // Eleven sets (33 entries) run over three sectors, the last two of the
     // first window and one of the next.
     std::vector<uint8_t> disk(16384, 0);
-    const std::vector<uint8_t> block = Sets(11);
+    const std::vector<uint8_t> block = ExfatEntries::NumberedSets(11);
     std::copy(block.begin(), block.end(), disk.begin() + 7168);
     const std::vector<uint8_t> first(disk.begin(), disk.begin() + 8192);
     const std::vector<uint8_t> second(disk.begin() + 8192, disk.end());
@@ -159,7 +149,7 @@ TEST(CDRFileParserExfatFdtTest, ChainsBehindBlocksAtClusterSteps)
 TEST(CDRFileParserExfatFdtTest, ScanListsEverySetOnce)
 {
     const int kSets = 40;
-    const std::vector<uint8_t> block = Sets(kSets);
+    const std::vector<uint8_t> block = ExfatEntries::NumberedSets(kSets);
     std::vector<uint8_t> disk(256 * 1024, 0);
     const size_t at = 64 * 1024 - 1024;
     std::copy(block.begin(), block.end(), disk.begin() + static_cast<long>(at));

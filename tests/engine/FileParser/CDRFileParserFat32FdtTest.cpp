@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,27 +20,6 @@ namespace NORV {
 namespace {
 
 constexpr int kParsed = PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE;
-constexpr uint8_t kFolder = 0x10;
-constexpr uint8_t kFile = 0x20;
-
-// The first sector of a directory at `cluster` whose parent is `parent` (0: the root).
-std::vector<uint8_t> DirectoryHeader(uint32_t cluster, uint32_t parent, size_t sectors = 1)
-{
-    std::vector<uint8_t> bytes(512 * sectors, 0);
-    PutShort(bytes, 0, ".          ", kFolder, cluster, 0);
-    PutShort(bytes, 1, "..         ", kFolder, parent, 0);
-    return bytes;
-}
-
-// Short entries F000.BIN, F001.BIN, ... in entries [from, to), numbered from 0.
-void FillEntries(std::vector<uint8_t>& bytes, size_t from, size_t to)
-{
-    for (size_t k = from; k < to; ++k) {
-        char name[12];
-        std::snprintf(name, sizeof(name), "F%03zu    BIN", k - from);
-        PutShort(bytes, k, name, kFile, static_cast<uint32_t>(100 + k), 1);
-    }
-}
 
 CDRRefPtr<IDRFileParser> DirectoryAt(unsigned long long offset)
 {
@@ -66,7 +44,7 @@ TEST(CDRFileParserFat32FdtTest, RatesDirectoryHeaders)
     const tagCase kCases[] = {
         {"dot and dot-dot entries", 0, '.', 4},
         {"no dot-dot entry", 33, ' ', 0},
-        {"dot entry not a folder", 11, kFile, 0},
+        {"dot entry not a folder", 11, kFat32File, 0},
         {"a size in the dot entry: not a header", 28, 1, 0},
     };
     for (const tagCase& c : kCases) {
@@ -89,14 +67,14 @@ TEST(CDRFileParserFat32FdtTest, ListsADirectoryUpToFreeSpace)
     index += PutNamed(bytes, index, u"A long file name.txt", "ALONGF~1TXT");
     PutLong(bytes, index, 0xE5, Checksum("GONEFI~1TXT"), u"gone file.txt", 13);
     PutLong(bytes, index + 1, 0xE5, Checksum("GONEFI~1TXT"), u"gone file.txt", 0);
-    PutShort(bytes, index + 2, "\xE5ONEFI~1TXT", kFile, 9, 10);
+    PutShort(bytes, index + 2, "\xE5ONEFI~1TXT", kFat32File, 9, 10);
     index += 3;
-    PutShort(bytes, index++, "\xE5" "EST    TXT", kFile, 10, 20);
-    PutShort(bytes, index++, "SUB        ", kFolder, 11, 0);
+    PutShort(bytes, index++, "\xE5" "EST    TXT", kFat32File, 10, 20);
+    PutShort(bytes, index++, "SUB        ", kFat32Folder, 11, 0);
     // The end mark at entry 10; stale entries after it open the second and
     // third sectors: collected, not listed.
-    PutShort(bytes, 16, "STALE   BIN", kFile, 12, 30);
-    PutShort(bytes, 32, "STALE2  BIN", kFile, 13, 40);
+    PutShort(bytes, 16, "STALE   BIN", kFat32File, 12, 30);
+    PutShort(bytes, 32, "STALE2  BIN", kFat32File, 13, 40);
     const unsigned long long offset = 1 << 20;
     CDRRefPtr<IDRFileParser> parser = DirectoryAt(offset);
     ASSERT_EQ(RateAndParse(*parser, *MakeWindow(bytes, offset / 512, 512), offset), kParsed);
@@ -131,7 +109,7 @@ TEST(CDRFileParserFat32FdtTest, ListsADirectoryUpToFreeSpace)
 TEST(CDRFileParserFat32FdtTest, LongNameCutOffAtTheEndIsDropped)
 {
     std::vector<uint8_t> bytes = DirectoryHeader(5, 7, 3);
-    PutShort(bytes, 2, "KEPT    TXT", kFile, 8, 1);
+    PutShort(bytes, 2, "KEPT    TXT", kFat32File, 8, 1);
     const std::u16string name = u"a name cut in two by the end of the block";
     for (size_t k = 3; k < 16; ++k) PutLong(bytes, k, static_cast<uint8_t>(k), Checksum("ANAMEC~1TXT"), name, 0);
     PutLong(bytes, 16, 0x44, Checksum("ANAMEC~1TXT"), name, 39);

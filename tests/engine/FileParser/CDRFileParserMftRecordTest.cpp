@@ -18,29 +18,9 @@ namespace {
 constexpr int kParsed = PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE;
 constexpr int kRejected = PARSER_STAT_RUNNING | PARSER_STAT_END;
 
-std::vector<uint8_t> StandardInformation()
-{
-    std::vector<uint8_t> value(72, 0);
-    PutLe64(value, 0, 111);     // created
-    PutLe64(value, 8, 222);     // modified
-    PutLe64(value, 0x18, 333);  // accessed
-    return value;
-}
-
-// A sealed record of `size` bytes numbered `number`, named by its file-name value.
-std::vector<uint8_t> MakeRecord(uint32_t number, const std::vector<uint8_t>& fileName, size_t size = 1024)
-{
-    tagTestRecord record = MakeTestRecord(size);
-    PutLe32(record.bytes, 0x2C, number);
-    AddResident(record, kNtfsStandardInformation, StandardInformation());
-    AddResident(record, kNtfsFileName, fileName);
-    SealTestRecord(record);
-    return record.bytes;
-}
-
 std::vector<uint8_t> NamedRecord(uint32_t number, const std::string& name)
 {
-    return MakeRecord(number, FileNameValue(name, 1, 0, 100));
+    return SealedFileRecord(number, FileNameValue(name, 1, 0, 100));
 }
 
 struct tagParsed {
@@ -183,7 +163,7 @@ TEST(CDRFileParserMftRecordTest, NameIsReadWithinTheFileNameValue)
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> value = FileNameValue(c.name, 1);
         if (c.nameLength >= 0) value[0x40] = static_cast<uint8_t>(c.nameLength);
-        std::vector<uint8_t> bytes = MakeRecord(41, value);
+        std::vector<uint8_t> bytes = SealedFileRecord(41, value);
         // Bytes after the value inside the record are not part of the name.
         const tagParsed parsed = ParseAt(bytes, 1 << 20);
         ASSERT_EQ(parsed.status, kParsed);
@@ -196,7 +176,7 @@ TEST(CDRFileParserMftRecordTest, FileNameValueTooShortGivesNoRecord)
     // 0x42 bytes are the least a file-name value holds before its name.
     std::vector<uint8_t> value = FileNameValue("", 1);
     value.resize(60);
-    const tagParsed parsed = ParseAt(MakeRecord(41, value), 0);
+    const tagParsed parsed = ParseAt(SealedFileRecord(41, value), 0);
     EXPECT_EQ(parsed.status, kRejected);
     EXPECT_FALSE(parsed.record());
 }
@@ -205,7 +185,7 @@ TEST(CDRFileParserMftRecordTest, FolderFollowsTheNameFlags)
 {
     std::vector<uint8_t> value = FileNameValue("docs", 1);
     PutLe32(value, 0x38, 0x10000000);
-    const tagParsed parsed = ParseAt(MakeRecord(41, value), 0);
+    const tagParsed parsed = ParseAt(SealedFileRecord(41, value), 0);
     ASSERT_EQ(parsed.status, kParsed);
     EXPECT_EQ(parsed.record()->GetFileType(), static_cast<unsigned long long>(kDRFileTypeFolder));
 }
@@ -271,7 +251,7 @@ TEST(CDRFileParserMftRecordTest, RecordsOneRecordSizeApartFormARun)
 TEST(CDRFileParserMftRecordTest, MftRecordGivesItsRunsAndTheVolumeStart)
 {
     tagTestRecord record = MakeTestRecord(1024);
-    AddResident(record, kNtfsStandardInformation, StandardInformation());
+    AddResident(record, kNtfsStandardInformation, StandardInformationValue());
     AddResident(record, kNtfsFileName, FileNameValue("$MFT", 3, 0, 0, 5));
     // 16 clusters at 786432, 16 more 64 clusters on, 32 more 64 on again.
     const std::vector<uint8_t> runs = {0x31, 0x10, 0x00, 0x00, 0x0C, 0x21, 0x10, 0x40, 0x00, 0x21, 0x20, 0x40, 0x00};

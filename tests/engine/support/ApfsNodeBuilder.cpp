@@ -9,6 +9,12 @@ namespace apfstest {
 
 namespace {
 
+constexpr uint8_t kTypeInode = 3;
+constexpr uint8_t kTypeSibling = 5;
+constexpr uint8_t kTypeExtent = 8;
+constexpr uint8_t kFieldName = 4;
+constexpr uint8_t kFieldDataStream = 8;
+
 size_t EntryBytes(const tagNodeSpec& spec) { return (spec.flags & kFlagFixed) ? 4 : 8; }
 
 }  // namespace
@@ -148,6 +154,56 @@ std::vector<uint8_t> SiblingValue(uint64_t parentId, const std::string& name)
     value.insert(value.end(), name.begin(), name.end());
     value.push_back(0);
     return value;
+}
+
+tagEntry InodeEntry(uint64_t oid, uint64_t parent, uint16_t mode, const std::string& name, uint64_t sizeBytes)
+{
+    tagInodeSpec inode;
+    inode.parentId = parent;
+    inode.mode = mode;
+    inode.createNs = 1'600'000'000'000'000'000ull;
+    inode.changeNs = 1'600'000'100'000'000'000ull;
+    inode.accessNs = 1'600'000'200'000'000'000ull;
+    const std::vector<uint8_t> nameData = NameField(name);
+    inode.fields.push_back({kFieldName, nameData, static_cast<uint16_t>(nameData.size())});
+    if (mode == kModeFile) inode.fields.push_back({kFieldDataStream, DataStreamField(sizeBytes), 40});
+    return {FsKey(oid, kTypeInode), InodeValue(inode)};
+}
+
+tagEntry ExtentEntry(uint64_t oid, uint64_t logicalBytes, uint64_t lengthBytes, uint64_t physicalBlock)
+{
+    return {FsKey(oid, kTypeExtent, Le64(logicalBytes)), ExtentValue(lengthBytes, physicalBlock)};
+}
+
+tagEntry SiblingEntry(uint64_t oid, uint64_t linkId, uint64_t parent, const std::string& name)
+{
+    return {FsKey(oid, kTypeSibling, Le64(linkId)), SiblingValue(parent, name)};
+}
+
+tagEntry ChildEntry(uint64_t firstOid, uint64_t childOid)
+{
+    return {FsKey(firstOid, kTypeInode), ChildValue(childOid)};
+}
+
+tagNodeSpec FsLeafSpec(size_t nodeBytes)
+{
+    tagNodeSpec spec;
+    spec.oid = 1100;
+    spec.type = kTypeBTreeNode;
+    spec.subtype = kSubtypeFsTree;
+    spec.flags = kFlagLeaf;
+    spec.nodeBytes = nodeBytes;
+    return spec;
+}
+
+std::vector<uint8_t> FsLeafOfManyRecords()
+{
+    tagNodeSpec spec = FsLeafSpec();
+    for (uint64_t k = 0; k < 4; ++k) {
+        spec.entries.push_back(InodeEntry(20 + k, 2, kModeFile, "file " + std::to_string(k), 15 * 4096));
+    }
+    for (uint64_t k = 0; k < 60; ++k) spec.entries.push_back(ExtentEntry(20 + k / 15, k % 15 * 4096, 4096, 500 + k));
+    return BuildNode(spec);
 }
 
 }  // namespace apfstest

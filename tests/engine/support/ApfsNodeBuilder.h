@@ -74,4 +74,22 @@ std::vector<uint8_t> DataStreamField(uint64_t sizeBytes);
 std::vector<uint8_t> ExtentValue(uint64_t lengthBytes, uint64_t physicalBlock, uint8_t flags = 0);
 std::vector<uint8_t> SiblingValue(uint64_t parentId, const std::string& name);
 
+// File-system records of a leaf.
+tagEntry InodeEntry(uint64_t oid, uint64_t parent, uint16_t mode, const std::string& name, uint64_t sizeBytes);
+tagEntry ExtentEntry(uint64_t oid, uint64_t logicalBytes, uint64_t lengthBytes, uint64_t physicalBlock);
+tagEntry SiblingEntry(uint64_t oid, uint64_t linkId, uint64_t parent, const std::string& name);
+// A link of an index node to the child whose first key has object id firstOid.
+tagEntry ChildEntry(uint64_t firstOid, uint64_t childOid);
+
+constexpr uint16_t kModeFile = 0100644;
+constexpr uint16_t kModeFolder = 040755;
+constexpr uint16_t kModeSymlink = 0120777;
+
+// A leaf of a volume's file-system tree (a virtual object, id 1100) of
+// nodeBytes, its entries still to add.
+tagNodeSpec FsLeafSpec(size_t nodeBytes = kBlockBytes);
+// A file-system leaf of four files of fifteen extents each: sixty-four
+// entries, whose table of contents runs past the node's first sector.
+std::vector<uint8_t> FsLeafOfManyRecords();
+
 }  // namespace apfstest

@@ -10,11 +10,6 @@ namespace apfstest {
 
 namespace {
 
-constexpr uint8_t kTypeInode = 3;
-constexpr uint8_t kTypeSibling = 5;
-constexpr uint8_t kTypeExtent = 8;
-constexpr uint8_t kFieldName = 4;
-constexpr uint8_t kFieldDataStream = 8;
 constexpr uint32_t kTypeOmap = 11;
 // Volume superblock: the object map's address and the tree root's object id.
 constexpr size_t kOmapOidOffset = 128;
@@ -22,35 +17,6 @@ constexpr size_t kRootTreeOidOffset = 136;
 constexpr size_t kSuperblockBytes = 984;
 
 }  // namespace
-
-tagEntry InodeEntry(uint64_t oid, uint64_t parent, uint16_t mode, const std::string& name, uint64_t sizeBytes)
-{
-    tagInodeSpec inode;
-    inode.parentId = parent;
-    inode.mode = mode;
-    inode.createNs = 1'600'000'000'000'000'000ull;
-    inode.changeNs = 1'600'000'100'000'000'000ull;
-    inode.accessNs = 1'600'000'200'000'000'000ull;
-    const std::vector<uint8_t> nameData = NameField(name);
-    inode.fields.push_back({kFieldName, nameData, static_cast<uint16_t>(nameData.size())});
-    if (mode == kModeFile) inode.fields.push_back({kFieldDataStream, DataStreamField(sizeBytes), 40});
-    return {FsKey(oid, kTypeInode), InodeValue(inode)};
-}
-
-tagEntry ExtentEntry(uint64_t oid, uint64_t logicalBytes, uint64_t lengthBytes, uint64_t physicalBlock)
-{
-    return {FsKey(oid, kTypeExtent, Le64(logicalBytes)), ExtentValue(lengthBytes, physicalBlock)};
-}
-
-tagEntry SiblingEntry(uint64_t oid, uint64_t linkId, uint64_t parent, const std::string& name)
-{
-    return {FsKey(oid, kTypeSibling, Le64(linkId)), SiblingValue(parent, name)};
-}
-
-tagEntry ChildEntry(uint64_t firstOid, uint64_t childOid)
-{
-    return {FsKey(firstOid, kTypeInode), ChildValue(childOid)};
-}
 
 CApfsVolumeBuilder::CApfsVolumeBuilder(std::string image)
     : m_image(std::move(image)), m_volumeBlock(FirstVolumeBlock(m_image))

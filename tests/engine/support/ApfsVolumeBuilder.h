@@ -12,17 +12,6 @@
 
 namespace apfstest {
 
-// File-system records of a leaf.
-tagEntry InodeEntry(uint64_t oid, uint64_t parent, uint16_t mode, const std::string& name, uint64_t sizeBytes);
-tagEntry ExtentEntry(uint64_t oid, uint64_t logicalBytes, uint64_t lengthBytes, uint64_t physicalBlock);
-tagEntry SiblingEntry(uint64_t oid, uint64_t linkId, uint64_t parent, const std::string& name);
-// A link of an index node to the child whose first key has object id firstOid.
-tagEntry ChildEntry(uint64_t firstOid, uint64_t childOid);
-
-constexpr uint16_t kModeFile = 0100644;
-constexpr uint16_t kModeFolder = 040755;
-constexpr uint16_t kModeSymlink = 0120777;
-
 class CApfsVolumeBuilder {
 public:
     // Free in a fresh 128 MiB container (32768 blocks).

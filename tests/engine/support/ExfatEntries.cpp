@@ -57,6 +57,13 @@ void Set(std::vector<uint8_t>& block, bool deleted, uint32_t attributes, uint8_t
     Name(block, static_cast<uint8_t>(0xC1 - gone), name);
 }
 
+std::vector<uint8_t> NumberedSets(int count)
+{
+    std::vector<uint8_t> block;
+    for (int i = 0; i < count; ++i) Set(block, false, 0x20, 0x03, 10 + i, 100, 100, "f" + std::to_string(i));
+    return block;
+}
+
 void Table(std::vector<uint8_t>& block, uint8_t type, uint32_t firstCluster, uint64_t dataLength)
 {
     const size_t at = Grow(block, type);

@@ -18,6 +18,9 @@ void Name(std::vector<uint8_t>& block, uint8_t type, const std::string& name);
 // Whole set: file, stream and name entries.
 void Set(std::vector<uint8_t>& block, bool deleted, uint32_t attributes, uint8_t flags, uint32_t firstCluster,
          uint64_t validLength, uint64_t dataLength, const std::string& name);
+// count file entry sets named f0, f1, ... (files of 100 bytes at clusters
+// 10, 11, ...), nothing after them.
+std::vector<uint8_t> NumberedSets(int count);
 // Bitmap (0x81) or up-case (0x82) entry.
 void Table(std::vector<uint8_t>& block, uint8_t type, uint32_t firstCluster, uint64_t dataLength);
 // Volume label (0x83, or 0x03 deleted) with count characters of an ASCII text.

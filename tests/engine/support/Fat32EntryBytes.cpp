@@ -1,5 +1,6 @@
 #include "Fat32EntryBytes.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "PutBytes.h"
@@ -49,7 +50,24 @@ size_t PutNamed(std::vector<uint8_t>& bytes, size_t index, const std::u16string&
         PutLong(bytes, index + k, static_cast<uint8_t>(piece | (k == 0 ? 0x40 : 0)), Checksum(name11), name,
                 (piece - 1) * 13);
     }
-    PutShort(bytes, index + pieces, name11, 0x20, 7, 100);
+    PutShort(bytes, index + pieces, name11, kFat32File, 7, 100);
     return pieces + 1;
 }
 
+
+std::vector<uint8_t> DirectoryHeader(uint32_t cluster, uint32_t parent, size_t sectors)
+{
+    std::vector<uint8_t> bytes(512 * sectors, 0);
+    PutShort(bytes, 0, ".          ", kFat32Folder, cluster, 0);
+    PutShort(bytes, 1, "..         ", kFat32Folder, parent, 0);
+    return bytes;
+}
+
+void FillEntries(std::vector<uint8_t>& bytes, size_t from, size_t to)
+{
+    for (size_t k = from; k < to; ++k) {
+        char name[12];
+        std::snprintf(name, sizeof(name), "F%03zu    BIN", k - from);
+        PutShort(bytes, k, name, kFat32File, static_cast<uint32_t>(100 + k), 1);
+    }
+}

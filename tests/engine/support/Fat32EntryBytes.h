@@ -8,6 +8,8 @@
 #include <vector>
 
 constexpr size_t kFat32EntryBytes = 32;
+constexpr uint8_t kFat32Folder = 0x10;
+constexpr uint8_t kFat32File = 0x20;
 
 // The checksum long-name entries carry of their short entry's 11 name bytes.
 uint8_t Checksum(const std::string& name11);
@@ -20,3 +22,8 @@ void PutLong(std::vector<uint8_t>& bytes, size_t index, uint8_t sequence, uint8_
 // Long-name entries (last piece first) then the short entry, from `index`;
 // the number of entries written.
 size_t PutNamed(std::vector<uint8_t>& bytes, size_t index, const std::u16string& name, const std::string& name11);
+// The first sectors of a directory at `cluster` whose parent is `parent`
+// (0: the root): its "." and ".." entries, every other byte zero.
+std::vector<uint8_t> DirectoryHeader(uint32_t cluster, uint32_t parent, size_t sectors = 1);
+// Short entries F000.BIN, F001.BIN, ... in entries [from, to), numbered from 0.
+void FillEntries(std::vector<uint8_t>& bytes, size_t from, size_t to);

@@ -1,5 +1,6 @@
 #include "NtfsRecordBytes.h"
 
+#include "FileSystemCommon/CDRMftRecord.h"
 #include "PutBytes.h"
 
 namespace {
@@ -103,4 +104,23 @@ void SealTestRecord(tagTestRecord& r, size_t bytesPerSector)
         r.bytes.at(kUsaOffset + 3 + 2 * k) = r.bytes[tail + 1];
         PutLe16(r.bytes, tail, kSequenceNumber);
     }
+}
+
+std::vector<uint8_t> StandardInformationValue()
+{
+    std::vector<uint8_t> value(72, 0);
+    PutLe64(value, 0, 111);     // created
+    PutLe64(value, 8, 222);     // modified
+    PutLe64(value, 0x18, 333);  // accessed
+    return value;
+}
+
+std::vector<uint8_t> SealedFileRecord(uint32_t number, const std::vector<uint8_t>& fileName, size_t size)
+{
+    tagTestRecord record = MakeTestRecord(size);
+    PutLe32(record.bytes, 0x2C, number);
+    AddResident(record, NORV::kNtfsStandardInformation, StandardInformationValue());
+    AddResident(record, NORV::kNtfsFileName, fileName);
+    SealTestRecord(record);
+    return record.bytes;
 }

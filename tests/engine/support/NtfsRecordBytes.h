@@ -28,3 +28,8 @@ std::vector<uint8_t> Utf16(const std::string& text);
 // Writes the end marker and moves each sector's tail into the update
 // sequence, leaving the sequence number there: the record as stored.
 void SealTestRecord(tagTestRecord& record, size_t bytesPerSector = 512);
+// A $STANDARD_INFORMATION value: created 111, modified 222, accessed 333.
+std::vector<uint8_t> StandardInformationValue();
+// A sealed in-use record of `size` bytes numbered `number`, holding a
+// standard information value and the file-name value given.
+std::vector<uint8_t> SealedFileRecord(uint32_t number, const std::vector<uint8_t>& fileName, size_t size = 1024);

@@ -52,11 +52,6 @@ CDRRefPtr<IDRFileSystem> PlaceVolumesOnDiskFile(const std::string& image, const 
         CreateFileSystemRaw(kFileSystemUnknown, device.Get(), nullptr, 0, diskBytes / 512, 0, nullptr, 0));
 }
 
-IDRFileNode* NodeOf(IDRFileParser& parser)
-{
-    return static_cast<IDRFileNode*>(parser.GetInterface(kIDRFileNodeInterface));
-}
-
 std::vector<IDRFileParser*> CompleteOfType(const std::vector<CDRRefPtr<IDRFileParser>>& parsers,
                                            const char* typeName, unsigned char variant)
 {
@@ -101,19 +96,6 @@ int RateAndParse(IDRFileParser& parser, IDRShareMemory& window, unsigned long lo
     if (parser.CheckFileFormat(at, static_cast<int>(left), size, static_cast<long long>(offset)) <= 0) return -1;
     parser.UpdateParserBuffer(&window, offset);
     return parser.StartParse();
-}
-
-std::string RecordName(IDRFileInfo& record)
-{
-    std::string name(1024, '\0');
-    record.GetFileName(&name[0], static_cast<int>(name.size()));
-    return name.substr(0, name.find('\0'));
-}
-
-CDRRefPtr<IDRFileInfo> NodeRecord(IDRFileNode& node, int index)
-{
-    CDRRefPtr<IDRUnknown> info = CDRRefPtr<IDRUnknown>::Adopt(node.GetFileInfos(index));
-    return CDRRefPtr<IDRFileInfo>::Share(dynamic_cast<IDRFileInfo*>(info.Get()));
 }
 
 uint64_t RootStartSector(IDRFileInfo& record)

@@ -1,6 +1,6 @@
 // What the structure-parser tests share: a disk in memory with a volume
 // image placed on it, a registry of the structure parsers under test, and
-// readers of the nodes and records the parsers leave behind.
+// (StructureNodes.h) readers of the nodes and records the parsers leave behind.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "FileParser/IDRFileParser.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/IDRFileSystem.h"
+#include "StructureNodes.h"
 
 // One registration row: the type id's name, the factory, the tag, its
 // offset and the type's variant (further tags of one type).
@@ -41,8 +42,6 @@ NORV::CDRRefPtr<NORV::IDRFileSystem> PlaceVolumesOnDiskFile(const std::string& i
                                                             const std::vector<uint64_t>& volumeOffsets,
                                                             uint64_t diskBytes, const std::string& disk);
 
-// A parser's node side.
-NORV::IDRFileNode* NodeOf(NORV::IDRFileParser& parser);
 // The structure parsers of one type id among those that ended complete.
 std::vector<NORV::IDRFileParser*> CompleteOfType(const std::vector<NORV::CDRRefPtr<NORV::IDRFileParser>>& parsers,
                                                  const char* typeName, unsigned char variant = 0);
@@ -57,8 +56,5 @@ NORV::CDRRefPtr<NORV::IDRFileParser> CreateAt(NORV::FileParserCreateFunc create,
 // once; the StartParse status, or -1 when the rating rejected the bytes.
 int RateAndParse(NORV::IDRFileParser& parser, NORV::IDRShareMemory& window, unsigned long long offset);
 
-std::string RecordName(NORV::IDRFileInfo& record);
-// The record a node yields at index, or null.
-NORV::CDRRefPtr<NORV::IDRFileInfo> NodeRecord(NORV::IDRFileNode& node, int index);
 // The first sector written into a file-system root record's custom data.
 uint64_t RootStartSector(NORV::IDRFileInfo& record);
