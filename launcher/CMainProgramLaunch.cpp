@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "Core/PathText.h"
+#include "Core/ProgramStart.h"
 #include "authorization/Elevator.h"
 
 namespace {
@@ -42,12 +45,31 @@ int CMainProgramLaunch::Run(std::ostream& errors) const
         errors << "launcher: the main program \"" << program << "\" is missing or cannot run\n";
         return kLaunchFailed;
     }
+    return geteuid() == 0 ? StartDirectly(program, errors) : StartElevated(program, errors);
+}
+
+int CMainProgramLaunch::StartElevated(const std::string& program, std::ostream& errors) const
+{
     // The main program opens windows, so it gets this user's display.
     std::string error;
     const authorization::CElevator elevator;
     if (elevator.RunWithDisplay(program, {m_installedPath, kAuthorMarker}, &error) !=
         authorization::eElevateResult::Started) {
         errors << "launcher: cannot ask for administrator rights: " << error << "\n";
+        return kLaunchFailed;
+    }
+    return 0;
+}
+
+// Root has the rights already, and a machine without a polkit daemon could
+// not grant them: the program starts with this environment, display included.
+int CMainProgramLaunch::StartDirectly(const std::string& program, std::ostream& errors) const
+{
+    BaseCore::tagProgramStart start;
+    start.path = program;
+    start.args = {program, m_installedPath, kAuthorMarker};
+    if (BaseCore::StartProgram(start) < 0) {
+        errors << "launcher: cannot start \"" << program << "\": " << std::strerror(errno) << "\n";
         return kLaunchFailed;
     }
     return 0;

@@ -1,6 +1,7 @@
 // Starts the main program that lies beside the launcher with administrator
 // rights, giving it the installed path and the marker by which it knows that
-// it runs elevated, and waits for nothing.
+// it runs elevated, and waits for nothing. Run as root, it starts the program
+// itself, with the same arguments and environment, and asks nobody.
 #pragma once
 
 #include <ostream>
@@ -25,6 +26,9 @@ public:
     int Run(std::ostream& errors) const;
 
 private:
+    int StartElevated(const std::string& program, std::ostream& errors) const;
+    int StartDirectly(const std::string& program, std::ostream& errors) const;
+
     std::string m_ownPath;
     std::string m_installedPath;
 };

@@ -33,7 +33,9 @@ std::optional<tagInvokingUser> InvokingUserOf(uid_t effectiveUid, const char* pk
                                               const char* sudoGid)
 {
     if (effectiveUid != 0) return std::nullopt;
-    const std::optional<uid_t> uid = ParseUserId(pkexecUid != nullptr ? pkexecUid : sudoUid);
+    // pkexec clears the environment: a PKEXEC_UID beside SUDO_UID was carried
+    // in (sudo -E) by whoever set it.
+    const std::optional<uid_t> uid = ParseUserId(sudoUid != nullptr ? sudoUid : pkexecUid);
     if (!uid) return std::nullopt;
     if (const std::optional<tagUserAccount> account = FindUserAccount(*uid)) return tagInvokingUser{*uid, account->gid};
     const std::optional<uid_t> gid = ParseUserId(sudoGid);

@@ -19,8 +19,9 @@ struct tagInvokingUser {
 std::optional<uid_t> ParseUserId(const char* text);
 
 // The answer for these values: nothing unless the effective user is root.
-// PKEXEC_UID decides when it is set (pkexec clears everything else), else
-// SUDO_UID; either must name a user other than root. The group is the user's
+// SUDO_UID decides when it is set, else PKEXEC_UID: pkexec clears the
+// environment, so both at once means a PKEXEC_UID carried in through sudo.
+// Either must name a user other than root. The group is the user's
 // own from the user database, else SUDO_GID; nothing when neither names one.
 std::optional<tagInvokingUser> InvokingUserOf(uid_t effectiveUid, const char* pkexecUid, const char* sudoUid,
                                               const char* sudoGid);

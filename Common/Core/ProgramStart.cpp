@@ -16,8 +16,6 @@ namespace BaseCore {
 
 namespace {
 
-constexpr char kSystemSearchPath[] = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
-
 std::vector<char*> Pointers(const std::vector<std::string>& texts)
 {
     std::vector<char*> pointers;
@@ -41,17 +39,28 @@ bool BecomeUser(const tagUserAccount& user)
     _exit(kCannotStartStatus);
 }
 
+// Runs in the keeper: system calls only.
+void WriteNote(const tagProgramStart& start, int status)
+{
+    if (!WIFEXITED(status)) return;
+    for (const auto& [code, line] : start.keeperNotes) {
+        if (code == WEXITSTATUS(status)) (void)!write(STDERR_FILENO, line.data(), line.size());
+    }
+}
+
 // Runs in the child: forks the grandchild that goes on to run the program,
 // and stays its parent until it ends. Only the grandchild reports whether the
 // program runs, so the keeper lets go of the report pipe.
-void KeepParent(int report)
+void KeepParent(const tagProgramStart& start, int report)
 {
     const pid_t program = fork();
     if (program == 0) return;
     if (program < 0) EndChild(report);
     if (report >= 0) close(report);
-    while (waitpid(program, nullptr, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
     }
+    WriteNote(start, status);
     _exit(0);
 }
 
@@ -66,7 +75,9 @@ void KeepParent(int report)
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGHUP, &ignore, nullptr);
     }
-    if (start.keepParent) KeepParent(report);
+    // Everything of ours is close-on-exec; these are handed over on purpose.
+    for (const int fd : start.inheritedFds) fcntl(fd, F_SETFD, 0);
+    if (start.keepParent) KeepParent(start, report);
     if (start.runAs && !BecomeUser(*start.runAs)) EndChild(report);
     if (start.stopBeforeExec) raise(SIGSTOP);
     if (start.programFd >= 0) {

@@ -7,11 +7,15 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/UserAccount.h"
 
 namespace BaseCore {
+
+// The system's own folders for programs, searched as root.
+constexpr char kSystemSearchPath[] = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 // The exit status of a child that could not run its program (-2 as a byte).
 constexpr int kCannotStartStatus = 254;
@@ -22,6 +26,7 @@ struct tagProgramStart {
     std::vector<std::string> args;                          // the argument vector, args[0] included
     std::optional<std::vector<std::string>> environment;    // "NAME=value" texts; none: this process's own
     std::optional<tagUserAccount> runAs;                    // the child takes its groups and ids first
+    std::vector<int> inheritedFds;                          // open files the program keeps, under their numbers
     bool newSession = false;                                // a terminal's hang-up does not reach the child
     bool ignoreHangUp = false;
     bool stopBeforeExec = false;                            // the child stops itself right before executing
@@ -31,6 +36,10 @@ struct tagProgramStart {
     // (pkexec refuses to serve, or hangs, once its parent has gone). The
     // returned id is then the keeper's; it ends with status 0.
     bool keepParent = false;
+    // With keepParent: the line (newline included) the keeper writes to its
+    // standard error when the program ends with that exit status, so a
+    // failure nobody waits for is still told.
+    std::vector<std::pair<int, std::string>> keeperNotes;
 };
 
 // Forks a child that runs the program with an empty signal mask. With

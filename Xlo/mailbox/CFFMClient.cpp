@@ -13,13 +13,17 @@ CFFMClient::~CFFMClient()
     if (m_fd >= 0) close(m_fd);
 }
 
-bool CFFMClient::Open(const std::string& path, size_t size)
+bool CFFMClient::Open(int fd, size_t size)
 {
-    if (m_fd >= 0) return false;
+    if (m_fd >= 0) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    m_fd = fd;
+    if (m_fd < 0) return false;
+    fcntl(m_fd, F_SETFD, FD_CLOEXEC);
     const size_t mappedBytes = size == 0 ? CMailboxHeader::kDefaultMappedBytes : size;
     if (mappedBytes <= CMailboxHeader::kHeaderBytes) return false;
-    m_fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (m_fd < 0) return false;
     struct stat info {};
     if (fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
         (info.st_mode & (S_IRWXG | S_IRWXO)) != 0 || static_cast<uint64_t>(info.st_size) < mappedBytes) {

@@ -1,6 +1,9 @@
-// The reader of a mailbox, as the sender program uses it. The file must be
-// a regular file of the reader's own user that no one else may open, and at
-// least as long as the mapping: a shorter file would fault on access.
+// The reader of a mailbox, as the sender program uses it: the open file its
+// writer handed down, never a name (a name in a folder the caller chose, say
+// TMPDIR under sudo -E, could lead elsewhere by the time it is opened). The
+// file must be a regular file of the reader's own user that no one else may
+// open, and at least as long as the mapping: a shorter file would fault on
+// access.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +22,9 @@ public:
     CFFMClient(const CFFMClient&) = delete;
     CFFMClient& operator=(const CFFMClient&) = delete;
 
-    // size 0 means 65536.
-    bool Open(const std::string& path, size_t size);
+    // Takes over fd (closed with the reader, or at once when refused); size 0
+    // means 65536.
+    bool Open(int fd, size_t size);
     bool IsMessageWaiting() const;
     // The writer removes the file when it is done with the mailbox: nothing
     // more will come.

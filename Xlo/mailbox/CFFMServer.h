@@ -34,6 +34,8 @@ public:
     // not fit.
     bool Write(const void* data, size_t length);
     const std::string& GetPath() const { return m_path; }
+    // The open mailbox file, handed to the reader as an inherited descriptor.
+    int Descriptor() const { return m_fd; }
 
 private:
     void Reset();

@@ -12,9 +12,10 @@ std::string SenderProgramBesideExecutable()
     return ExtractFolder(executable) + kSenderProgramName;
 }
 
-std::vector<std::string> SenderArguments(const std::string& program, const std::string& mailbox, int processId)
+std::vector<std::string> SenderArguments(const std::string& program, int mailboxFd, int processId)
 {
-    return {program, "-n", mailbox, "-s", "65536", "-p", DecimalText(static_cast<uint64_t>(processId))};
+    return {program, "-d", DecimalText(static_cast<uint64_t>(mailboxFd)), "-s", "65536", "-p",
+            DecimalText(static_cast<uint64_t>(processId))};
 }
 
 }  // namespace xlo

@@ -11,7 +11,8 @@ constexpr char kSenderProgramName[] = "Xlo";
 
 // The main executable's folder followed by kSenderProgramName.
 std::string SenderProgramBesideExecutable();
-// program -n mailbox -s 65536 -p pid, one argument each.
-std::vector<std::string> SenderArguments(const std::string& program, const std::string& mailbox, int processId);
+// program -d mailboxFd -s 65536 -p pid, one argument each: the mailbox is an
+// open file the program inherits.
+std::vector<std::string> SenderArguments(const std::string& program, int mailboxFd, int processId);
 
 }  // namespace xlo

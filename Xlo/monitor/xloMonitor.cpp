@@ -55,9 +55,11 @@ bool xloMonitor::StartPair()
     m_mailbox = std::make_unique<CFFMServer>();
     char path[CFFMServer::kPathBufferBytes] = {};
     if (!m_mailbox->Create("", path, kMailboxBytes)) return false;
-    m_process = std::make_unique<CBasedProcess>(SenderArguments(m_program, path, static_cast<int>(getpid())));
+    m_process = std::make_unique<CBasedProcess>(
+        SenderArguments(m_program, m_mailbox->Descriptor(), static_cast<int>(getpid())));
     m_process->SetWaitWhenDestruct(false);
     m_process->SetProgramFile(program.Descriptor());
+    m_process->SetInheritedFile(m_mailbox->Descriptor());
     if (!m_process->Run(false)) {
         m_process.reset();
         return false;

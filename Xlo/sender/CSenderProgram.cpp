@@ -30,11 +30,13 @@ std::optional<tagSenderOptions> CSenderProgram::ParseOptions(int argc, const cha
 {
     tagSenderOptions options;
     bool haveMailbox = false, haveSize = false, haveParent = false;
+    // Standard input, output and error are never the mailbox.
+    constexpr unsigned long kFirstMailboxFd = 3;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
         const char* value = argv[i + 1];
-        if (name == "-n" && !haveMailbox && *value != '\0') {
-            options.mailbox = value;
+        if (name == "-d" && !haveMailbox && ParseNumber(value) && *ParseNumber(value) >= kFirstMailboxFd) {
+            options.mailboxFd = static_cast<int>(*ParseNumber(value));
             haveMailbox = true;
         } else if (name == "-s" && !haveSize && ParseNumber(value)) {
             options.mappedBytes = *ParseNumber(value);
@@ -64,7 +66,7 @@ bool CSenderProgram::RunsAsAdministrator()
 int CSenderProgram::Run(const tagSenderOptions& options)
 {
     CFFMClient mailbox;
-    if (!mailbox.Open(options.mailbox, options.mappedBytes)) return 1;
+    if (!mailbox.Open(options.mailboxFd, options.mappedBytes)) return 1;
     std::vector<uint8_t> bytes;
     // Reparented: the library's process has ended and nobody will write.
     while (getppid() == options.parent) {

@@ -14,7 +14,7 @@ class INetworkAccess;
 namespace xlo {
 
 struct tagSenderOptions {
-    std::string mailbox;
+    int mailboxFd = -1;  // inherited from the library's process
     size_t mappedBytes = 0;
     pid_t parent = 0;
 };
@@ -24,7 +24,7 @@ public:
     static constexpr int kPostTimeoutMs = 20000;
     static constexpr unsigned kIdleStepMs = 10;
 
-    // -n mailbox -s size -p pid, each once; nothing when one is missing or
+    // -d mailboxFd -s size -p pid, each once; nothing when one is missing or
     // malformed.
     static std::optional<tagSenderOptions> ParseOptions(int argc, const char* const* argv);
     // The file of the authorities to trust in place of the system's: the

@@ -73,6 +73,7 @@ pid_t CBasedProcess::Spawn() const
     start.args = m_args;
     if (start.args.empty() && SplitCommandLine(m_command, start.args) == 0) return 0;
     start.programFd = m_programFd;
+    if (m_inheritedFd >= 0) start.inheritedFds = {m_inheritedFd};
     start.newSession = true;
     if (m_programFd < 0) {
         // A program name alone would be looked up along PATH, which a root

@@ -33,6 +33,9 @@ public:
     // as it is; the first argument is then only its name. The caller keeps
     // fd open until Run has returned.
     void SetProgramFile(int fd) { m_programFd = fd; }
+    // The child inherits the open file fd under its number; the caller keeps
+    // it open until Run has returned.
+    void SetInheritedFile(int fd) { m_inheritedFd = fd; }
     // True when the child was spawned. A suspended start stops the child
     // right after the spawn. Throws "The process has run already" while a
     // child is being watched.
@@ -50,6 +53,7 @@ private:
     const std::string m_command;
     const std::vector<std::string> m_args;  // used when not empty
     int m_programFd = -1;
+    int m_inheritedFd = -1;
     std::atomic<bool> m_waitWhenDestruct{true};
     bool m_startSuspended = false;
     std::atomic<pid_t> m_pid{0};            // -1 while the start is under way

@@ -26,7 +26,7 @@ tagAppMarkers ScanMarkers(int argc, const char* const* argv)
     return markers;
 }
 
-bool NeedsRelaunch(const tagAppMarkers& markers)
+bool NeedsRelaunch(const tagAppMarkers& markers, bool administrator)
 {
-    return (!markers.authorInit || markers.testAuthor) && !markers.debugNomal;
+    return !administrator && (!markers.authorInit || markers.testAuthor) && !markers.debugNomal;
 }

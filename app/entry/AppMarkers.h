@@ -17,6 +17,7 @@ struct tagAppMarkers {
 // "TestAuthor" and "DebugNomal" are looked for only in the examined argument.
 tagAppMarkers ScanMarkers(int argc, const char* const* argv);
 
-// Relaunch unless started elevated (and not told to test the relaunch), or
-// told to run with the rights there are.
-bool NeedsRelaunch(const tagAppMarkers& markers);
+// Relaunch unless already administrator (the effective user is root: no
+// elevator is needed, and none may be available), started elevated (and not
+// told to test the relaunch), or told to run with the rights there are.
+bool NeedsRelaunch(const tagAppMarkers& markers, bool administrator);

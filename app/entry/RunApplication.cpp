@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTranslator>
 
+#include <unistd.h>
+
 #include <memory>
 
 #include "AppMarkers.h"
@@ -80,7 +82,7 @@ int Run(int& argc, char** argv, tagRunObjects& run, const tagRunHooks& hooks)
 {
     QCoreApplication::setSetuidAllowed(true);
     run.application = std::make_unique<QApplication>(argc, argv);
-    if (NeedsRelaunch(ScanMarkers(argc, argv))) {
+    if (NeedsRelaunch(ScanMarkers(argc, argv), geteuid() == 0)) {
         // The program's own file, not a name beside it that could be another.
         GetRootAuthorWithOld(BaseCore::ExecutablePath().c_str());
         run.application.reset();

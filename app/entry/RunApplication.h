@@ -14,7 +14,8 @@ struct tagRunHooks {
     std::function<void(const char* step)> shutdownStep;
 };
 
-// Relaunches through the elevator and returns 0 when the markers ask for it;
+// Relaunches through the elevator and returns 0 when the markers ask for it
+// (never as root);
 // otherwise shows the splash while the start-up thread runs, then the main
 // window with the translators and the style sheet, runs the event loop and
 // shuts down. Returns the loop's result, a thrown int, or -1 for any other

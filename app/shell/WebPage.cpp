@@ -4,13 +4,24 @@
 #include <string>
 
 #include "Core/Utf8.h"
-#include "xlo.h"
+#include "IQuillon.h"
+#include "MidQuery.h"
+#include "urlopen/UrlOpener.h"
 
 namespace {
 
+// The telemetry library is reached only through the log server's checked
+// load: a refused library leaves the identifier out, never the page.
+void OpenWithMachineId(const char* url)
+{
+    IQuillon* quillon = GetQuillon();
+    const char* mid = quillon != nullptr ? quillon->GetMid() : nullptr;
+    urlopen::CUrlOpener().Open(xlo::JoinMidQuery(url, mid != nullptr ? mid : ""));
+}
+
 std::atomic<WebPageOpener>& Opener()
 {
-    static std::atomic<WebPageOpener> opener{&xloOpenUrl};
+    static std::atomic<WebPageOpener> opener{&OpenWithMachineId};
     return opener;
 }
 
@@ -18,7 +29,7 @@ std::atomic<WebPageOpener>& Opener()
 
 void SetWebPageOpener(WebPageOpener opener)
 {
-    Opener() = opener ? opener : &xloOpenUrl;
+    Opener() = opener ? opener : &OpenWithMachineId;
 }
 
 void MacTmpServerOpenUrl(const wchar_t* url)

@@ -7,7 +7,8 @@
 using WebPageOpener = void (*)(const char* url);
 
 // The opener MacTmpServerOpenUrl hands its address to; null restores the
-// telemetry library's xloOpenUrl.
+// default: the platform's opener, with the machine identifier the log server
+// tells (none while the telemetry library is not loaded).
 void SetWebPageOpener(WebPageOpener opener);
 
 // The wide address as UTF-8, handed to the opener unchanged: the opener adds

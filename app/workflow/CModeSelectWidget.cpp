@@ -12,10 +12,19 @@
 #include "CAppSetting.h"
 #include "CHyperlinkLabel.h"
 #include "CModeItemWidget.h"
+#include "IQuillon.h"
 #include "ShellWidgetSupport.h"
-#include "xlo.h"
 
 namespace {
+
+// From the log server's checked load of the telemetry library; empty while
+// that library is not loaded.
+const char* MachineId()
+{
+    IQuillon* quillon = GetQuillon();
+    const char* mid = quillon != nullptr ? quillon->GetMid() : nullptr;
+    return mid != nullptr ? mid : "";
+}
 
 constexpr int kTileCount = 6;
 constexpr int kTilesPerRow = 3;
@@ -105,7 +114,7 @@ QLayout* CModeSelectWidget::BuildBottomRow()
 {
     auto* version = new QLabel(QString(kVersionFormat).arg(CAppSetting::AppVersion()), this);
     version->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_midLabel = new QLabel(QString::fromLatin1(xloMid()), this);
+    m_midLabel = new QLabel(QString::fromLatin1(MachineId()), this);
     m_midLabel->setObjectName("pDescriptionContentLabel");
     auto* copyLink = new CHyperlinkLabel(this);
     copyLink->SetLinkText("复制");

@@ -17,6 +17,7 @@
 #include "ElevatorRecord.h"
 #include "RecordingOpener.h"
 #include "ScopedEnv.h"
+#include "ScopedUserRights.h"
 #include "TestFolder.h"
 
 extern char** environ;
@@ -43,33 +44,45 @@ std::string WriteProgram(const CTestFolder& folder, const std::string& name, con
     return path;
 }
 
-// A folder with a copy of the launcher and, unless left out, a stand-in main program.
+// A folder with a copy of the launcher and, unless left out, a stand-in main
+// program (its body given, or one that does nothing).
 class CInstall {
 public:
-    CInstall(const CTestFolder& root, const std::string& name, bool withMainProgram)
+    CInstall(const CTestFolder& root, const std::string& name, bool withMainProgram,
+             const std::string& mainBody = "exit 0\n")
         : m_folder(root.MakeFolder(name))
     {
+        chmod(root.Path().c_str(), 0755);
         chmod(m_folder.c_str(), 0755);
         std::filesystem::copy_file(LAUNCHER_PROGRAM, Launcher());
         if (withMainProgram) {
-            std::ofstream(MainProgram()) << "#!/bin/sh\nexit 0\n";
+            std::ofstream(MainProgram()) << "#!/bin/sh\n" << mainBody;
             chmod(MainProgram().c_str(), 0755);
         }
     }
     std::string Launcher() const { return m_folder + "/launcher"; }
     std::string MainProgram() const { return m_folder + "/tolvarecmac"; }
 
-    // Runs the launcher without arguments and waits for it.
-    tagLaunch Run(const std::string& errorsFile) const
+    // Runs the launcher without arguments and waits for it: as a plain user
+    // (nobody, when the test runs as root), unless asked to keep root.
+    tagLaunch Run(const std::string& errorsFile, bool keepRoot = false) const
     {
+        const int errors = open(errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, errors, 2);
         const std::string launcher = Launcher();
         char* argv[] = {const_cast<char*>(launcher.c_str()), nullptr};
         pid_t child = -1;
-        const int failed = posix_spawn(&child, launcher.c_str(), &actions, nullptr, argv, environ);
+        int failed = 0;
+        if (keepRoot) {
+            failed = posix_spawn(&child, launcher.c_str(), &actions, nullptr, argv, environ);
+        } else {
+            const CScopedUserRights plainUser;
+            failed = posix_spawn(&child, launcher.c_str(), &actions, nullptr, argv, environ);
+        }
         posix_spawn_file_actions_destroy(&actions);
+        close(errors);
         tagLaunch launch;
         int status = 0;
         if (failed == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) launch.status = WEXITSTATUS(status);
@@ -114,37 +127,49 @@ TEST(LauncherTest, StartsTheMainProgramBesideItWithTheInstalledPathAndTheMarker)
 
 TEST(LauncherTest, OutcomesWithoutAStartedMainProgram)
 {
-    enum class eElevator { Recording, Refusing, Missing };
+    enum class eElevator { Recording, Refusing, WithoutAuthority, Missing };
     struct Row {
         const char* why;
         bool withMainProgram;
         eElevator elevator;
-        bool fails;  // non-zero status and a message; else status 0 and silence
+        bool fails;          // non-zero status and a message; else status 0
+        const char* later;   // the line the elevator's keeper writes once it ends
     };
     const Row rows[] = {
-        {"no main program beside the launcher", false, eElevator::Recording, true},
-        {"the elevator cannot start", true, eElevator::Missing, true},
-        // pkexec ends with 126 when the prompt is dismissed; nobody waits for it.
-        {"the user refuses the prompt", true, eElevator::Refusing, false},
+        {"no main program beside the launcher", false, eElevator::Recording, true, ""},
+        {"the elevator cannot start", true, eElevator::Missing, true, ""},
+        // Nobody waits for pkexec, yet its failure is told.
+        {"the user is not authorised", true, eElevator::Refusing, false, "not authorised (pkexec status 126)\n"},
+        {"no polkit daemon", true, eElevator::WithoutAuthority, false,
+         "no polkit authority or not authorised (pkexec status 127)\n"},
     };
     CTestFolder root;
     CScopedEnv env;
     const std::string refusing = WriteProgram(root, "refusing", "exit 126\n");
+    const std::string withoutAuthority = WriteProgram(root, "without-authority", "exit 127\n");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         const CInstall install(root, std::string("install-") + std::to_string(&row - rows), row.withMainProgram);
         CRecordingOpener recorder;
-        const std::string elevator = row.elevator == eElevator::Recording ? recorder.Script()
-                                     : row.elevator == eElevator::Refusing ? refusing
-                                                                           : root.File("no-such-elevator");
+        const std::string elevator = row.elevator == eElevator::Recording          ? recorder.Script()
+                                     : row.elevator == eElevator::Refusing         ? refusing
+                                     : row.elevator == eElevator::WithoutAuthority ? withoutAuthority
+                                                                                   : root.File("no-such-elevator");
         env.Set("TOLVAREC_ELEVATOR", elevator.c_str());
         const tagLaunch launch = install.Run(root.File("errors"));
         if (row.fails) {
             EXPECT_NE(launch.status, 0);
             EXPECT_NE(launch.errors.find("launcher: "), std::string::npos) << launch.errors;
         } else {
+            // The launcher has nothing to say; the elevator's keeper tells
+            // its failure whenever it comes.
             EXPECT_EQ(launch.status, 0);
-            EXPECT_EQ(launch.errors, "");
+            std::string told = launch.errors;
+            for (int i = 0; i < 500 && told.empty(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                told = ReadWhole(root.File("errors"));
+            }
+            EXPECT_EQ(told, std::string("administrator rights were not granted: ") + row.later);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_TRUE(recorder.Lines().empty()) << "nothing was elevated";
@@ -156,6 +181,7 @@ TEST(LauncherTest, TheElevatorKeepsALauncherAsParentOnceTheLauncherHasEnded)
     // pkexec refuses to serve, or hangs, once its parent has gone.
     CTestFolder root;
     const CInstall install(root, "app", true);
+    ASSERT_TRUE(CScopedUserRights::HandOver(root.Path())) << "the elevator writes its record there";
     const std::string go = root.File("go");
     const std::string record = root.File("record");
     const std::string elevator =
@@ -171,6 +197,29 @@ TEST(LauncherTest, TheElevatorKeepsALauncherAsParentOnceTheLauncherHasEnded)
     for (int i = 0; i < 500 && access(record.c_str(), F_OK) != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ReadWhole(record), install.Launcher() + "\n");
+}
+
+TEST(LauncherTest, AsRootTheMainProgramStartsDirectlyAndNoElevatorIsAsked)
+{
+    // Without a polkit daemon pkexec could only fail; a named elevator would
+    // run as root.
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    CTestFolder root;
+    const std::string record = root.File("main-record");
+    const CInstall install(root, "app", true, "printf '%s\\n' \"$(id -u)\" \"$DISPLAY\" \"$@\" > '" + record + ".part'\n"
+                                              "mv '" + record + ".part' '" + record + "'\n");
+    CRecordingOpener elevator;
+    CScopedEnv env;
+    env.Set("TOLVAREC_ELEVATOR", elevator.Script().c_str());
+    env.Set("DISPLAY", ":7");
+    const tagLaunch launch = install.Run(root.File("errors"), true);
+    EXPECT_EQ(launch.status, 0);
+    EXPECT_EQ(launch.errors, "");
+    for (int i = 0; i < 500 && access(record.c_str(), F_OK) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ReadWhole(record), std::string("0\n:7\n") + INSTALLED_PROGRAM + "\nAuthorInit\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(elevator.Lines().empty()) << "the elevator must not run as root";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "authorization/Elevator.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -15,10 +16,18 @@ namespace {
 
 constexpr const char* kDefaultElevator = "pkexec";
 
+// pkexec's own failures, which nobody waits for once the caller has ended.
+const std::vector<std::pair<int, std::string>> kElevatorNotes = {
+    {126, "administrator rights were not granted: not authorised (pkexec status 126)\n"},
+    {127, "administrator rights were not granted: no polkit authority or not authorised (pkexec status 127)\n"},
+};
+
+// As root the variable would let whoever set it (sudo -E) run a program of
+// their choice as root.
 std::string ChooseElevator(std::string given)
 {
     if (!given.empty()) return given;
-    const char* fromEnvironment = std::getenv("TOLVAREC_ELEVATOR");
+    const char* fromEnvironment = geteuid() != 0 ? std::getenv("TOLVAREC_ELEVATOR") : nullptr;
     if (fromEnvironment && *fromEnvironment) return fromEnvironment;
     return kDefaultElevator;
 }
@@ -94,6 +103,7 @@ eElevateResult CElevator::Start(const std::vector<std::string>& elevatorArgs, st
     // pkexec asks its parent's rights and refuses to serve once that parent
     // has gone; the caller is free to end before the prompt is answered.
     start.keepParent = true;
+    start.keeperNotes = kElevatorNotes;
     const pid_t child = start.path.empty() ? -1 : BaseCore::StartProgram(start);
     if (child < 0) {
         const int failed = start.path.empty() ? ENOENT : errno;

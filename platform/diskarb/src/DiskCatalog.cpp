@@ -10,6 +10,7 @@
 
 #include "ByteSource.h"
 #include "DeviceFacts.h"
+#include "ImageAccess.h"
 #include "MountTable.h"
 #include "PartitionTable.h"
 #include "SysfsTree.h"
@@ -208,7 +209,8 @@ CatalogRoots CatalogRoots::System()
         while (start <= text.size()) {
             size_t colon = text.find(':', start);
             if (colon == std::string::npos) colon = text.size();
-            if (colon > start) roots.images.push_back(text.substr(start, colon - start));
+            const std::string image = text.substr(start, colon - start);
+            if (!image.empty() && InvokingUserMayRead(image)) roots.images.push_back(image);
             start = colon + 1;
         }
     }

@@ -35,7 +35,7 @@ TEST(InvokingUser, UserIdIsPlainDecimalAndNeverRoot)
     }
 }
 
-TEST(InvokingUser, OnlyRootHasOneAndPkexecDecidesBeforeSudo)
+TEST(InvokingUser, OnlyRootHasOneAndSudoDecidesBeforePkexec)
 {
     struct Case {
         const char* why;
@@ -49,10 +49,13 @@ TEST(InvokingUser, OnlyRootHasOneAndPkexecDecidesBeforeSudo)
     // 65534 is "nobody" with its own group 65534 on Debian; 4242 has no entry.
     const Case kCases[] = {
         {"not root: acts as itself", 1000, "65534", "65534", nullptr, std::nullopt, 0},
-        {"pkexec", 0, "65534", "4242", nullptr, 65534u, 65534},
+        {"pkexec alone", 0, "65534", nullptr, nullptr, 65534u, 65534},
         {"sudo when pkexec is unset", 0, nullptr, "65534", nullptr, 65534u, 65534},
-        {"pkexec naming root decides", 0, "0", "65534", nullptr, std::nullopt, 0},
-        {"a malformed pkexec value decides", 0, "", "65534", nullptr, std::nullopt, 0},
+        // pkexec clears the environment: beside SUDO_UID it was forged.
+        {"both: sudo decides", 0, "4242", "65534", nullptr, 65534u, 65534},
+        {"a forged pkexec naming root is ignored", 0, "0", "65534", nullptr, 65534u, 65534},
+        {"sudo naming root decides", 0, "65534", "0", nullptr, std::nullopt, 0},
+        {"a malformed sudo value decides", 0, "65534", "", nullptr, std::nullopt, 0},
         {"the user's own group before sudo's", 0, nullptr, "65534", "4343", 65534u, 65534},
         {"no user entry: sudo's group", 0, nullptr, "4242", "4343", 4242u, 4343},
         {"no user entry and no group", 0, nullptr, "4242", nullptr, std::nullopt, 0},

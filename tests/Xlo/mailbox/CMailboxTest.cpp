@@ -2,6 +2,7 @@
 // reader, the size limits, and the headers a reader must refuse.
 #include "CFFMServer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,12 @@ std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The reader gets an open file, as the sender program inherits it.
+int OpenToRead(const std::string& path)
+{
+    return open(path.c_str(), O_RDWR | O_CLOEXEC);
 }
 
 TEST(CMailboxTest, NewMailboxIsAPrivateFileWithItsHeaderAndGoesWithItsWriter)
@@ -49,7 +56,7 @@ TEST(CMailboxTest, MessagesAreHandedOverOneAtATime)
     char path[CFFMServer::kPathBufferBytes];
     ASSERT_TRUE(server.Create("", path, 65536));
     CFFMClient client;
-    ASSERT_TRUE(client.Open(path, 65536));
+    ASSERT_TRUE(client.Open(OpenToRead(path), 65536));
     std::vector<uint8_t> taken;
     EXPECT_EQ(client.Take(taken), eMailboxTake::NothingWaiting);
 
@@ -74,7 +81,7 @@ TEST(CMailboxTest, WriteLimits)
     EXPECT_TRUE(server.IsWritable()) << "refused writes change nothing";
     EXPECT_TRUE(server.Write(largest.data(), largest.size()));
     CFFMClient client;
-    ASSERT_TRUE(client.Open(path, 0));
+    ASSERT_TRUE(client.Open(OpenToRead(path), 0));
     std::vector<uint8_t> taken;
     ASSERT_EQ(client.Take(taken), eMailboxTake::Taken);
     EXPECT_EQ(taken, largest);
@@ -136,14 +143,15 @@ TEST(CMailboxTest, ReaderOpensOnlyAPrivateFileLongEnoughForItsMapping)
         const std::string path = folder.Write("box", std::string(c.fileBytes, '\0'));
         chmod(path.c_str(), c.mode);
         CFFMClient client;
-        EXPECT_EQ(client.Open(path, 65536), c.opens);
+        EXPECT_EQ(client.Open(OpenToRead(path), 65536), c.opens);
         unlink(path.c_str());
     }
     const std::string target = folder.Write("target", std::string(69632, '\0'));
     chmod(target.c_str(), 0600);
     ASSERT_EQ(symlink(target.c_str(), folder.File("link").c_str()), 0);
     CFFMClient client;
-    EXPECT_FALSE(client.Open(folder.File("link"), 65536)) << "a link is never followed";
+    const int link = open(folder.File("link").c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    EXPECT_FALSE(client.Open(link, 65536)) << "a link is never followed";
 }
 
 }  // namespace

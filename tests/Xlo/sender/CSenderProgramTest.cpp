@@ -65,10 +65,11 @@ void WriteAll(CFFMServer& server, const std::vector<std::vector<uint8_t>>& messa
     }
 }
 
+// The mailbox as the library hands it down: an open file.
 tagSenderOptions Options(const std::string& mailbox)
 {
     tagSenderOptions options;
-    options.mailbox = mailbox;
+    options.mailboxFd = open(mailbox.c_str(), O_RDWR | O_CLOEXEC);
     options.mappedBytes = 65536;
     options.parent = getppid();
     return options;

@@ -61,11 +61,16 @@ inline std::vector<tagChild> ChildrenNamed(const std::string& name)
     return children;
 }
 
-// The value after "-n": the mailbox the sender program reads.
+// The file behind the descriptor after "-d": the mailbox the sender program
+// inherited and reads.
 inline std::string MailboxOf(const tagChild& child)
 {
     for (size_t i = 0; i + 1 < child.args.size(); ++i) {
-        if (child.args[i] == "-n") return child.args[i + 1];
+        if (child.args[i] != "-d") continue;
+        const std::string link = "/proc/" + std::to_string(child.pid) + "/fd/" + child.args[i + 1];
+        char target[4096];
+        const ssize_t got = readlink(link.c_str(), target, sizeof(target) - 1);
+        return got > 0 ? std::string(target, static_cast<size_t>(got)) : std::string();
     }
     return std::string();
 }

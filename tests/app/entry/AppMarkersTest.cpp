@@ -47,7 +47,8 @@ TEST(AppMarkers, OneRowPerArgumentForm)
         EXPECT_EQ(markers.authorInit, row.authorInit);
         EXPECT_EQ(markers.testAuthor, row.testAuthor);
         EXPECT_EQ(markers.debugNomal, row.debugNomal);
-        EXPECT_EQ(NeedsRelaunch(markers), row.relaunch);
+        EXPECT_EQ(NeedsRelaunch(markers, false), row.relaunch);
+        EXPECT_FALSE(NeedsRelaunch(markers, true)) << "root needs no elevator";
     }
 }
 
@@ -56,7 +57,7 @@ TEST(AppMarkers, AMissingSecondArgumentIsNotRead)
     const char* argv[] = {"tolvarecmac", "x", nullptr, nullptr};
     const tagAppMarkers markers = ScanMarkers(3, argv);
     EXPECT_FALSE(markers.authorInit);
-    EXPECT_TRUE(NeedsRelaunch(markers));
+    EXPECT_TRUE(NeedsRelaunch(markers, false));
 }
 
 }  // namespace

@@ -11,9 +11,12 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CMainWidget.h"
@@ -22,6 +25,7 @@
 #include "RecordingOpener.h"
 #include "Screenshot.h"
 #include "ScopedEnv.h"
+#include "ScopedUserRights.h"
 
 // Leaks of system libraries at exit, nothing of ours (see WidgetTests.supp).
 extern "C" const char* __lsan_default_options()
@@ -46,6 +50,9 @@ TEST(RunApplication, WithoutAMarkerTheProgramRelaunchesItselfAndShowsNothing)
     CRecordingOpener elevator;
     CScopedEnv env;
     env.Set("TOLVAREC_ELEVATOR", elevator.Script().c_str());
+    // A plain user's start (root needs no relaunch), which shows no window.
+    env.Set("QT_QPA_PLATFORM", "offscreen");
+    const CScopedUserRights plainUser;
     // The virtual X server's display and authority, which the elevated
     // program needs to open its windows.
     const char* display = std::getenv("DISPLAY");
@@ -79,8 +86,14 @@ TEST(RunApplication, TheProgramWithoutAMarkerRelaunchesItselfAndExitsZero)
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TOLVAREC_ELEVATOR", QString::fromStdString(elevator.Script()));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform never frees its screens (see WidgetTests.supp).
+    environment.insert("LSAN_OPTIONS", "suppressions=" TOLVAREC_LSAN_SUPPRESSIONS ":fast_unwind_on_malloc=0");
     program.setProcessEnvironment(environment);
-    program.start(TOLVAREC_PROGRAM, QStringList());
+    {
+        const CScopedUserRights plainUser;  // root needs no relaunch
+        program.start(TOLVAREC_PROGRAM, QStringList());
+    }
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
@@ -88,6 +101,27 @@ TEST(RunApplication, TheProgramWithoutAMarkerRelaunchesItselfAndExitsZero)
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()),
               (std::vector<std::string>{TOLVAREC_PROGRAM, TOLVAREC_PROGRAM, "AuthorInit"}));
+}
+
+// Started by root (sudo, a root shell), where a machine without a polkit
+// daemon could grant nothing: the window opens at once and a named elevator,
+// which would run as root, is never called.
+TEST(RunApplication, AsRootTheProgramRunsWithoutRelaunching)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    CRecordingOpener elevator;
+    CScopedEnv env;
+    env.Set("TOLVAREC_ELEVATOR", elevator.Script().c_str());
+    bool shown = false;
+    tagRunHooks hooks;
+    hooks.beforeEventLoop = [&](CMainWidget& window) {
+        shown = window.isVisible();
+        QTimer::singleShot(0, &window, [&window] { window.close(); });
+    };
+    EXPECT_EQ(RunWith({"tolvarecmac"}, hooks), 0);
+    EXPECT_TRUE(shown);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(elevator.Lines().empty()) << "the elevator must not run as root";
 }
 
 TEST(RunApplication, DebugNomalShowsTheMainWindowAfterTheSplashAndShutsDownInOrder)

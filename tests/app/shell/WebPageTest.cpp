@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "RecordingOpener.h"
+#include "ScopedEnv.h"
+
 namespace {
 
 std::vector<std::string>& Opened()
@@ -39,6 +42,21 @@ TEST_F(WebPageTest, NothingToOpenIsNotOpened)
     MacTmpServerOpenUrl(nullptr);
     MacTmpServerOpenUrl(L"");
     EXPECT_TRUE(Opened().empty());
+}
+
+TEST(WebPageDefaultOpener, WithoutTheTelemetryLibraryThePageOpensWithoutAnIdentifier)
+{
+    // Nothing loaded the telemetry library through its trust check here, so
+    // the page opens all the same, without "_mid=".
+    CRecordingOpener opener;
+    CScopedEnv env;
+    env.Set("TOLVAREC_URL_OPENER", opener.Script().c_str());
+    env.Set("PKEXEC_UID", nullptr);
+    env.Set("SUDO_UID", nullptr);
+    opener.SetInvokingUser();
+    MacTmpServerOpenUrl(L"https://h.test/page?a=1");
+    EXPECT_EQ(opener.Lines(),
+              (std::vector<std::string>{std::to_string(opener.ExpectedUid()), "1", "https://h.test/page?a=1"}));
 }
 
 }  // namespace

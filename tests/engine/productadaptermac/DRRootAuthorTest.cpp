@@ -12,6 +12,7 @@
 #include "ElevatorRecord.h"
 #include "RecordingOpener.h"
 #include "ScopedEnv.h"
+#include "ScopedUserRights.h"
 #include "TestFolder.h"
 #include "vessgrid/vessgrid.h"
 
@@ -51,7 +52,10 @@ TEST(DRRootAuthorTest, ChildGetsItsOwnPathThenTheMarker)
     CScopedEnv env;
     env.Set("DISPLAY", nullptr);
     const std::string path = "/opt/tolvarec/tolvarecmac";
-    EXPECT_EQ(GetRootAuthorWithOld(path.c_str()), 0);
+    {
+        const CScopedUserRights plainUser;  // root takes no elevator from the environment
+        EXPECT_EQ(GetRootAuthorWithOld(path.c_str()), 0);
+    }
     const std::vector<std::string> lines = AwaitRecord(recorder, 5);
     ASSERT_EQ(lines.size(), 5u);
     // The elevator runs path with (path, "AuthorInit").
@@ -69,7 +73,10 @@ TEST(DRRootAuthorTest, TheChildOpensItsWindowsOnTheInvokingUsersDisplay)
     env.Set("XAUTHORITY", nullptr);
     env.Set("HOME", "/home/ada");
     const std::string path = "/opt/tolvarec/tolvarecmac";
-    EXPECT_EQ(GetRootAuthorWithOld(path.c_str()), 0);
+    {
+        const CScopedUserRights plainUser;
+        EXPECT_EQ(GetRootAuthorWithOld(path.c_str()), 0);
+    }
     const std::vector<std::string> lines = AwaitRecord(recorder, 8);
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
@@ -85,6 +92,7 @@ TEST(DRRootAuthorTest, AFailedElevationIsLoggedAndStillAnswersZero)
     GetTarskLogger()->SetLevel(0, 1);
     {
         const CScopedElevator elevator("/nonexistent/elevator");
+        const CScopedUserRights plainUser;
         testing::internal::CaptureStderr();
         EXPECT_EQ(GetRootAuthorWithOld("/opt/tolvarec/tolvarecmac"), 0);
         EXPECT_EQ(GetRootAuthorWithOld(nullptr), 0);

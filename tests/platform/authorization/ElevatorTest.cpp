@@ -13,6 +13,7 @@
 #include "ElevatorRecord.h"
 #include "RecordingOpener.h"
 #include "ScopedEnv.h"
+#include "ScopedUserRights.h"
 #include "TestFolder.h"
 
 namespace {
@@ -28,8 +29,14 @@ TEST(ElevatorTest, ChoosesTheElevatorFromTheEnvironment)
     setenv("TOLVAREC_ELEVATOR", "", 1);
     EXPECT_EQ(CElevator().Elevator(), "pkexec") << "an empty setting is no setting";
     setenv("TOLVAREC_ELEVATOR", "/opt/record", 1);
-    EXPECT_EQ(CElevator().Elevator(), "/opt/record");
+    {
+        const CScopedUserRights plainUser;
+        EXPECT_EQ(CElevator().Elevator(), "/opt/record");
+    }
     EXPECT_EQ(CElevator("/given").Elevator(), "/given") << "the constructor wins";
+    if (geteuid() == 0) {
+        EXPECT_EQ(CElevator().Elevator(), "pkexec") << "root never takes it from the environment";
+    }
     if (saved) setenv("TOLVAREC_ELEVATOR", restore.c_str(), 1);
     else unsetenv("TOLVAREC_ELEVATOR");
 }

@@ -17,6 +17,8 @@
 #include "FakeDiskTree.h"
 #include "PartitionTable.h"
 #include "SampleDisks.h"
+#include "ScopedEnv.h"
+#include "TestFolder.h"
 
 using namespace diskarb;
 
@@ -354,11 +356,44 @@ TEST(DiskImages, ImageReplacedByAPipeIsDescribedWithoutWaiting)
 
 TEST(CatalogRoots, ImagesComeFromTheEnvironment)
 {
+    CScopedEnv env;
+    env.Set("SUDO_UID", nullptr);
+    env.Set("PKEXEC_UID", nullptr);
     ASSERT_EQ(setenv("TOLVAREC_DISK_IMAGES", "/a.img::/b c.img:", 1), 0);
     EXPECT_EQ(CatalogRoots::System().images, (std::vector<std::string>{"/a.img", "/b c.img"}));
     ASSERT_EQ(unsetenv("TOLVAREC_DISK_IMAGES"), 0);
     EXPECT_TRUE(CatalogRoots::System().images.empty());
     EXPECT_EQ(CatalogRoots::System().sysfs, "/sys");
+}
+
+// sudo -E carries the list in: root opens only what the invoking user could.
+TEST(CatalogRoots, AsRootOnlyImagesTheInvokingUserMayReadAreOffered)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    CTestFolder folder;
+    chmod(folder.Path().c_str(), 0755);
+    const std::string open = folder.Write("open.img", std::string(4096, '\0'));
+    const std::string closed = folder.Write("closed.img", std::string(4096, '\0'));
+    chmod(open.c_str(), 0644);
+    chmod(closed.c_str(), 0600);
+    const std::string list = open + ":" + closed;
+    struct Case {
+        const char* why;
+        const char* sudoUid;
+        std::vector<std::string> offered;
+    };
+    const Case kCases[] = {
+        {"for an ordinary user: their readable image only", "65534", {open}},
+        {"root logged in itself: any", nullptr, {open, closed}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CScopedEnv env;
+        env.Set("TOLVAREC_DISK_IMAGES", list.c_str());
+        env.Set("PKEXEC_UID", nullptr);
+        env.Set("SUDO_UID", c.sudoUid);
+        EXPECT_EQ(CatalogRoots::System().images, c.offered);
+    }
 }
 
 TEST(ThisMachine, VolumeOfAPathIsTheDeviceItLiesOn)

@@ -1,7 +1,9 @@
 // Starts a program with administrator rights. The elevator ("pkexec", or the
-// program named by TOLVAREC_ELEVATOR or the constructor, so tests can record
-// what would run) gets the program's path followed by its arguments as an
-// argument vector; no shell sees them.
+// program named by the constructor or, unless the effective user is root,
+// TOLVAREC_ELEVATOR, so tests can record what would run) gets the program's
+// path followed by its arguments as an argument vector; no shell sees them.
+// When the elevator ends with 126 or 127 (pkexec: not authorised, no
+// authority) its keeper writes one line saying so to standard error.
 #pragma once
 
 #include <string>
@@ -25,7 +27,8 @@ enum class eElevateResult {
 
 class CElevator {
 public:
-    // "": TOLVAREC_ELEVATOR when set and not empty, else "pkexec".
+    // "": TOLVAREC_ELEVATOR when set and not empty and the effective user is
+    // not root, else "pkexec".
     explicit CElevator(std::string elevator = std::string());
 
     // Starts the elevator with (program, args...) and returns without waiting

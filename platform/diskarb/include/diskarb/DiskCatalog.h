@@ -25,7 +25,8 @@ struct CatalogRoots {
     std::string mountInfo = "/proc/self/mountinfo";
     std::vector<std::string> images;
 
-    // The machine's own roots, images from TOLVAREC_DISK_IMAGES (colon-separated).
+    // The machine's own roots, images from TOLVAREC_DISK_IMAGES (colon-separated);
+    // as root, only those the invoking user may read.
     static CatalogRoots System();
 };
 
