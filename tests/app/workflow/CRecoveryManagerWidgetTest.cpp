@@ -1,7 +1,7 @@
 // The workflow page controller over the scanning-page disk: where each page
 // code leads and which pages live on, the questions before the window
-// closes, record imports and the teardown. Each case runs in a process of
-// its own; the scan records lie beside the program.
+// closes, record imports and the teardown. Each case ends with its scan
+// driver; the scan records lie beside the program.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -53,12 +53,15 @@ eLife LifeOf(const QPointer<QWidget>& before, QWidget* beforeRaw, QWidget* after
 
 class CRecoveryManagerWidgetTest : public CScanPageDiskTest {
 protected:
+    // Each case meets a scan driver that has listed only the machine's disks.
     void TearDown() override
     {
         m_manager.reset();
         Settle();
         for (const QString& record : m_records) QFile::remove(record);
         GetScanDrive()->DeleteAllListItems(&m_rows, 0, kListTypeFiles);
+        diskarb::SetMachineDiskCatalogs(nullptr);
+        EndScanDriver();
     }
 
     CRecoveryManagerWidget& Manager()
@@ -519,7 +522,6 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterALostPartitionScanAsksNothing)
     CDialogAnswer any(1);
     EXPECT_TRUE(m.CanBeColse());
     EXPECT_FALSE(any.Seen()) << "nothing was saved to point to";
-    diskarb::SetMachineDiskCatalogs(nullptr);
 }
 
 TEST_F(CRecoveryManagerWidgetTest, CloseAfterADeepScanPointsToItsRecord)

@@ -1,8 +1,8 @@
 // The mode pages over disk images listed by the process's engine: tiles,
 // rows, names, clicks, the two dialogs, the binding of the common areas to
 // the partition that holds their folder, and a rescan's partition. The
-// engine keeps every disk it has listed, so each case runs in a process of
-// its own (as CTest runs them) and offers the disks it needs.
+// engine keeps every disk it has listed, so each case offers the disks it
+// needs to a scan driver of its own.
 #include <gtest/gtest.h>
 
 #include <QApplication>
