@@ -14,6 +14,8 @@
 
 #include "CAppServerGlobalSetting.h"
 #include "CPartionModeWidget.h"
+#include "DiskImageTools.h"
+#include "ImageDiskScan.h"
 #include "LostPartitionDisk.h"
 #include "ModePageDisks.h"
 #include "RecordingOpener.h"
@@ -289,6 +291,28 @@ TEST_F(CRecoveryManagerWidgetTest, AScanFromTheDrivePageReachesTheResultsAndGoes
     EXPECT_TRUE(drive.isNull());
     EXPECT_TRUE(scan.isNull());
     EXPECT_EQ(Probe::Results(m), nullptr);
+}
+
+// A scan that found nothing leaves the scanning page in view; the results
+// page, made behind it, moves on by itself.
+TEST_F(CRecoveryManagerWidgetTest, AScanThatFoundNothingKeepsTheScanningPageInView)
+{
+    CTestFolder folder;
+    const std::string volume = folder.File("empty-fat32.img");
+    const std::string disk = folder.File("empty.img");
+    ASSERT_TRUE(MakeFileSystemImage(volume, "fat32", 40ull * 1024 * 1024, "NOTHING") &&
+                MakeDiskAroundVolume(disk, volume, "c"));
+    OfferDisks(folder, {disk}, std::string());
+    const int row = PartitionRowNamed(m_rows, 0, "NOTHING");
+    ASSERT_GE(row, 0);
+    CRecoveryManagerWidget& m = Manager();
+    Probe::StartFresh(m, &m_rows, kModeDeleted, row);
+    QSignalSpy ended(Probe::Scan(m), &CDataScanWidget::signalDataScanReturn);
+    ASSERT_TRUE(ended.wait(60000));
+    ASSERT_EQ(ended.first().at(0).toInt(), 5);
+    EXPECT_EQ(Probe::Scan(m)->GetFileCount(), 0u);
+    EXPECT_NE(Probe::Results(m), nullptr) << "the results page is made behind it";
+    EXPECT_EQ(Probe::Current(m), Probe::kScan);
 }
 
 TEST_F(CRecoveryManagerWidgetTest, BackFromTheScanLeadsToTheDrivePage)

@@ -285,6 +285,21 @@ TEST_F(ModePagesTest, UninitializeKeepsOrDropsTheDrives)
     EXPECT_EQ(Table(page, 0)->rowCount(), 0);
 }
 
+TEST_F(ModePagesTest, LeavingDuringTheFirstListingDropsWhatWasListed)
+{
+    Offer({s_disks.fixedDisk}, false);
+    CQuickModeWidget page(nullptr, 0);
+    page.Initialize();
+    // Rows arrive before the page fills itself: a refresh lasts a second at least.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.GetListModel()->GetItemCount() == 7; }, 20000));
+    ASSERT_FALSE(page.IsLoaded());
+    page.Uninitialize(false);
+    ASSERT_TRUE(Load(page));
+    EXPECT_EQ(page.GetListModel()->GetItemCount(), 7) << "each partition listed once";
+    EXPECT_EQ(page.GetTiles().size(), 10u);
+    page.Uninitialize(true);
+}
+
 TEST_F(ModePagesTest, RescanFindsTheRememberedPartition)
 {
     Offer({s_disks.fixedDisk}, false);
