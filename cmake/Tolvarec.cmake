@@ -18,11 +18,13 @@ function(tolvarec_add_all_subdirectories)
   endforeach()
 endfunction()
 
-# tolvarec_add_gtest(NAME SOURCES a.cpp b.cpp LIBRARIES lib1 lib2 [LABELS label...] [OWN_MAIN])
+# tolvarec_add_gtest(NAME SOURCES a.cpp b.cpp LIBRARIES lib1 lib2 [LABELS label...] [OWN_MAIN] [WHOLE])
 # One GoogleTest program; its cases are registered with CTest one by one.
 # OWN_MAIN: a listed library brings the main instead of GoogleTest's.
+# WHOLE: the program also runs whole as whole.NAME (label "whole"), so that
+# no case leans on what another case left behind in the process.
 function(tolvarec_add_gtest name)
-  cmake_parse_arguments(T "OWN_MAIN" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+  cmake_parse_arguments(T "OWN_MAIN;WHOLE" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
   # A missing source fails the configuration: a test program is never dropped silently.
   foreach(src IN LISTS T_SOURCES)
     if(NOT IS_ABSOLUTE ${src})
@@ -46,6 +48,13 @@ function(tolvarec_add_gtest name)
   # when the compiler cache rewrites absolute ones.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
                        PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
+  if(T_WHOLE)
+    set(labels ${T_LABELS})
+    list(APPEND labels whole)
+    add_test(NAME whole.${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(whole.${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                         LABELS "${labels}")
+  endif()
 endfunction()
 
 # tolvarec_run_from_trusted_place(NAME TARGET...)

@@ -13,9 +13,9 @@ endfunction()
 # tolvarec_add_widget_test(NAME SOURCES a.cpp LIBRARIES lib1 [XVFB] [OWN_APPLICATION])
 # A GoogleTest program with a QApplication main, the style sheet loaded and
 # the pictures beside it. Without XVFB its cases run one by one on the
-# offscreen platform. With XVFB the program needs a window system (dragging,
-# screen positions, screenshots): it runs whole under `xvfb-run -a`, labelled
-# "xvfb" (ctest -L xvfb, ctest -LE xvfb). OWN_APPLICATION: the cases make
+# offscreen platform, and the program once whole. With XVFB the program needs
+# a window system (dragging, screen positions, screenshots): it runs whole
+# under `xvfb-run -a`, labelled "xvfb" (ctest -L xvfb, ctest -LE xvfb). OWN_APPLICATION: the cases make
 # their own application object, so the program gets GoogleTest's main.
 function(tolvarec_add_widget_test name)
   cmake_parse_arguments(W "XVFB;OWN_APPLICATION" "" "SOURCES;LIBRARIES" ${ARGN})
@@ -34,7 +34,7 @@ function(tolvarec_add_widget_test name)
   endif()
   if(NOT W_XVFB)
     tolvarec_add_gtest(${name} SOURCES ${W_SOURCES} LIBRARIES ${W_LIBRARIES} ${main} Qt5::Widgets Qt5::Test
-                       OWN_MAIN)
+                       OWN_MAIN WHOLE)
   else()
     find_program(TOLVAREC_XVFB_RUN xvfb-run REQUIRED)
     add_executable(${name} ${W_SOURCES})

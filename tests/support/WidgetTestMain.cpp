@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QFile>
 
+#include "OffscreenDefault.h"
+
 // Qt's offscreen platform plugin leaks its screens at exit. Full allocation
 // stacks let the suppression name that plugin alone; the tests allocate
 // little, so the slower unwinding costs seconds.
@@ -18,7 +20,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the cases needs no window system.
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessNamed();
     QApplication app(argc, argv);
     QFile sheet(QCoreApplication::applicationDirPath() + "/Resources/stylesheet.qss");
     if (sheet.open(QIODevice::ReadOnly)) app.setStyleSheet(QString::fromUtf8(sheet.readAll()));

@@ -1,6 +1,6 @@
 // The main window without a window system: the labels it hands the engine,
 // where its dialogs go, one feedback or about dialog at a time, closing,
-// the title bar's menu button and the workflow's size.
+// the title bar's menu and minimise buttons and the workflow's size.
 #include "CMainWidget.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QPushButton>
 
 #include <functional>
 #include <string>
@@ -196,6 +197,19 @@ TEST(CMainWidget, TheMenuButtonOpensTheHomePage)
     emit window.TitleBar()->signalTitleBarGotoMenu();
     ASSERT_EQ(CShellSettingScope::Opened().size(), 1u);
     EXPECT_EQ(CShellSettingScope::Opened()[0], CAppSetting::GetAppSetting()->m_homePageUrl);
+}
+
+TEST(CMainWidget, TheTitleBarsMinimiseButtonMinimisesTheWindow)
+{
+    CShellSettingScope scope;
+    CMainWidget window(nullptr);
+    window.show();
+    QApplication::processEvents();
+    ASSERT_FALSE(window.isMinimized());
+    QPushButton* minimise = window.TitleBar()->findChild<QPushButton*>("minBtn");
+    ASSERT_NE(minimise, nullptr);
+    minimise->click();
+    EXPECT_TRUE(window.isMinimized());
 }
 
 TEST(CMainWidget, TheWorkflowFillsTheWindowBelowTheShadowBand)

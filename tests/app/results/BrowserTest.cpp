@@ -1,7 +1,8 @@
 // The result browser over a FAT32 disk made and scanned here: opening nodes
 // by their label and by their check box, the counters after each click, the
 // select-all box, switching trees while a folder loads, check clicks during a
-// listing, sorting, empty trees and the path tree of a deep scan.
+// listing, thumbnails of a folder opened in icon mode, sorting, empty trees
+// and the path tree of a deep scan.
 #include <gtest/gtest.h>
 
 #include <QPointer>
@@ -317,6 +318,32 @@ TEST_F(BrowserTest, SwitchingTreesWhileAFolderLoadsCancelsTheLoad)
     Probe::Tab(*m_view, kTreePath)->findChild<QPushButton*>()->click();
     ASSERT_TRUE(WaitLoaded());
     EXPECT_EQ(Listed().size(), int(BrowserTotalsBelow("Many").files));
+}
+
+TEST_F(BrowserTest, AFolderOpenedInIconModeShowsThumbnailsOfItsPictures)
+{
+    Open();
+    QTest::mouseClick(Probe::IconModeButton(*m_view), Qt::LeftButton);
+    ClickNode(PathNode("Pics"), false);
+    ASSERT_TRUE(WaitLoaded());
+    EXPECT_FALSE(Probe::Icons(*m_view)->isHidden());
+    struct tagCase {
+        const char* name;
+        QSize thumbnail;  // scaled into the 88-pixel frame
+    };
+    const tagCase kCases[] = {{"wide.png", QSize(88, 26)}, {"tall.png", QSize(26, 88)}, {"square.png", QSize(88, 88)}};
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QModelIndex index = Probe::CurrentList(*m_view)->index(RowOf(c.name), 0);
+        QSize shown;
+        const bool arrived = QTest::qWaitFor(
+            [&] {
+                shown = index.data(QListModelCommon::kRolePicture).value<QPixmap>().size();
+                return shown == c.thumbnail;
+            },
+            20000);
+        ASSERT_TRUE(arrived) << shown.width() << "x" << shown.height();
+    }
 }
 
 TEST_F(BrowserTest, HeaderPressesSortTheListing)

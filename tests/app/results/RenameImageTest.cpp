@@ -1,14 +1,17 @@
 // The name-repair dialog over a deep scan of a disk whose free clusters hold
 // deleted JPEGs with a comment and EXIF maker fields: the carved files get
-// numbers for names, the repair names them from their content.
+// numbers for names, the repair names them from their content, and its
+// progress stage shows the engine's count while the task runs.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,15 +21,19 @@
 #include "CRenameConfirmWidget.h"
 #include "CRenameTaskWidget.h"
 #include "Common/CDRRefPtr.h"
+#include "Common/CDRTaskCtrl.h"
 #include "DiskImageTools.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "ImageDiskScan.h"
 #include "MetadataImages.h"
+#include "ProductAdapter/CDRProductAdapter.h"
 #include "ProductAdapter/DRRecordName.h"
 #include "ProductAdapter/DRTreeItemData.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "ScanPageImages.h"
+#include "TaskKindOverride.h"
+#include "TarskBased/TarskTime.h"
 #include "productadaptermac/CDataRecoveryScanDriver.h"
 
 namespace {
@@ -79,32 +86,86 @@ int CountStartingWith(const std::vector<std::string>& names, const std::string& 
     return count;
 }
 
+// A rename task that counts one file as renamed and then holds until it is
+// ended, as the stage ends a running one on its way out.
+class CHeldRename final : public NORV::CDRTaskCtrl {
+public:
+    explicit CHeldRename(NORV::CDRProductAdapter* adapter) : m_adapter(adapter) { ResumeTask(); }
+    ~CHeldRename() override { End(); }
+    int Execute() override
+    {
+        m_adapter->AddRenameCompleted();
+        while (GetState() == NORV::kTaskRunning) TarskBased_Sleep(1);
+        return 0;
+    }
+
+protected:
+    // The body must end before the base waits for it.
+    void BeforeDestroy() override
+    {
+        End();
+        CDRTaskCtrl::BeforeDestroy();
+    }
+
+private:
+    void End() { SetState(NORV::kTaskForcedExit); }
+    NORV::CDRProductAdapter* m_adapter;
+};
+
+NORV::IDRTaskCtrl* StartHeldRename(NORV::CDRProductAdapter* adapter, void*, int)
+{
+    return new CHeldRename(adapter);
+}
+
+// The disk is made once, before the first scan driver; each case scans it afresh.
 class RenameImageTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = new CTestFolder;
+        s_made = MakeJpegDisk(*s_folder);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_folder;
+        s_folder = nullptr;
+    }
     void SetUp() override
     {
+        ASSERT_TRUE(s_made) << "the image tools failed";
         // The scanning page's own repair is off, so the names are left for the dialog.
         CAppServerGlobalSetting::Initialize();
         CAppServerGlobalSetting::GetInstance()->m_bRenameSwitch = false;
+        const int row = ScanPageDiskRow(m_drives, 2, true);
+        ASSERT_GE(row, 0);
+        m_scan = std::make_unique<CDataScanWidget>(nullptr);
+        QSignalSpy codes(m_scan.get(), &CDataScanWidget::signalDataScanReturn);
+        QString driveName = "R:";
+        m_scan->Initialize(kModeDeep, nullptr, &m_drives, row, 0, kAllTypes, driveName);
+        ASSERT_TRUE(codes.wait(120000));
+        if (!m_scan->GetScanRecordFile().isEmpty()) QFile::remove(m_scan->GetScanRecordFile());
+        ASSERT_EQ(codes.takeFirst().at(0).toInt(), 5);
     }
-    void TearDown() override { CAppServerGlobalSetting::Uninitialize(); }
+    void TearDown() override
+    {
+        if (m_scan) m_scan->Uninitialize(true);
+        m_scan.reset();
+        GetScanDrive()->DeleteAllListItems(&m_drives, 0, kListTypeFiles);
+        CAppServerGlobalSetting::Uninitialize();
+    }
+
+    static CTestFolder* s_folder;
+    static bool s_made;
+    QListModelCommon m_drives;
+    std::unique_ptr<CDataScanWidget> m_scan;
 };
+
+CTestFolder* RenameImageTest::s_folder = nullptr;
+bool RenameImageTest::s_made = false;
 
 TEST_F(RenameImageTest, StartedAtOnceItRenamesTheCarvedPictures)
 {
-    CTestFolder folder;
-    ASSERT_TRUE(MakeJpegDisk(folder)) << "the image tools failed";
-    QListModelCommon drives;
-    const int row = ScanPageDiskRow(drives, 2, true);
-    ASSERT_GE(row, 0);
-    auto scan = std::make_unique<CDataScanWidget>(nullptr);
-    QSignalSpy codes(scan.get(), &CDataScanWidget::signalDataScanReturn);
-    QString driveName = "R:";
-    scan->Initialize(kModeDeep, nullptr, &drives, row, 0, kAllTypes, driveName);
-    ASSERT_TRUE(codes.wait(120000));
-    if (!scan->GetScanRecordFile().isEmpty()) QFile::remove(scan->GetScanRecordFile());
-    ASSERT_EQ(codes.takeFirst().at(0).toInt(), 5);
-    QTreeItemModelEx& tree = *scan->GetPathTree();
+    QTreeItemModelEx& tree = *m_scan->GetPathTree();
     const std::vector<std::string> before = ListedNames(tree);
     ASSERT_EQ(CountStartingWith(before, "Trip_"), 0);
     ASSERT_EQ(CountStartingWith(before, "Lake_"), 0);
@@ -140,8 +201,24 @@ TEST_F(RenameImageTest, StartedAtOnceItRenamesTheCarvedPictures)
         EXPECT_TRUE(dialog.isNull());
     }
     EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadRename), kThreadStateNotRunning);
-    scan->Uninitialize(true);
-    GetScanDrive()->DeleteAllListItems(&drives, 0, kListTypeFiles);
+}
+
+TEST_F(RenameImageTest, WhileTheTaskRunsTheStageShowsTheEnginesShareOfRenamedFiles)
+{
+    const CTaskKindOverride held(NORV::kTaskRename, &StartHeldRename);
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    CRenameTaskWidget stage(nullptr);
+    stage.Initialize(m_scan->GetPathTree());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver->GetRenameCompletedFiles() == 1; }, 5000));
+    const unsigned long long need = driver->GetNeedRenameFiles();
+    ASSERT_GE(need, 2u) << "the carved pictures";
+    stage.slotTimeout();
+    const int percent = static_cast<int>(100 / need);
+    ASSERT_GT(percent, 0);
+    EXPECT_EQ(stage.ProgressValue(), percent);
+    EXPECT_EQ(stage.TipsText().toStdString(), "正在重命名文件，已完成 " + std::to_string(percent) + " %");
+    EXPECT_FALSE(stage.GetRenameTaskFinish());
+    EXPECT_FALSE(stage.OkButtonShown());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "OffscreenDefault.h"
 #include "productadaptermac/DREngineWiring.h"
 
 // The offscreen platform plugin keeps its screen objects until the process ends.
@@ -21,8 +22,11 @@ extern "C" const char* __tsan_default_suppressions()
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the cases needs no window system.
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    UseOffscreenUnlessNamed();
+    QApplication application(argc, argv);
     NORV::InstallEngine();
     return RUN_ALL_TESTS();
 }

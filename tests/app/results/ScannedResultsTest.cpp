@@ -355,9 +355,15 @@ TEST_F(ScannedResultsTest, ThumbnailsAndTheBusyReader)
     struct Case {
         const char* name;
         QSize thumbnail;
+        QColor shown;  // found in the thumbnail; invalid: not checked
     };
-    const Case kCases[] = {{"wide.png", QSize(88, 44)}, {"tall.png", QSize(60, 87)}, {"flat.png", QSize(88, 10)},
-                           {"zerofirst.txt", QSize(88, 88)}};
+    const QColor kPicture(Qt::darkCyan);
+    const QColor kText(Qt::black);
+    const Case kCases[] = {{"wide.png", QSize(88, 44), kPicture},
+                           {"tall.png", QSize(60, 87), kPicture},
+                           {"flat.png", QSize(88, 10), kPicture},
+                           {"zerofirst.txt", QSize(88, 88), QColor()},
+                           {"oldmod.txt", QSize(88, 88), kText}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const QModelIndex index = m_list.index(RowOf(c.name));
@@ -369,7 +375,12 @@ TEST_F(ScannedResultsTest, ThumbnailsAndTheBusyReader)
         ASSERT_EQ(updates.size(), 1);
         EXPECT_EQ(updates.takeFirst().at(0).toModelIndex(), index);
         EXPECT_FALSE(updates.wait(300)) << "the refused request was not remembered";
-        EXPECT_EQ(m_list.data(index, QListModelCommon::kRolePicture).value<QPixmap>().size(), c.thumbnail);
+        const QPixmap thumbnail = m_list.data(index, QListModelCommon::kRolePicture).value<QPixmap>();
+        EXPECT_EQ(thumbnail.size(), c.thumbnail);
+        if (c.shown.isValid()) {
+            const QImage image = thumbnail.toImage().convertToFormat(QImage::Format_ARGB32);
+            EXPECT_TRUE(HasColourNear(image, image.rect(), c.shown, 40));
+        }
     }
     // A file the reader cannot show is read once.
     const QModelIndex blank = m_list.index(RowOf("blank.txt"));

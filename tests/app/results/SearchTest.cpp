@@ -4,6 +4,7 @@
 // across a second and a cancelled search.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <set>
@@ -231,6 +232,9 @@ TEST_F(SearchTest, ChecksCountTheCheckedRowsAndTheSelectAllBox)
     int treeType = 0;
     QListModelCommon* list = nullptr;
     m_view.GetData(treeType, list);
+    const QList<QCheckBox*> boxes = m_view.findChildren<QCheckBox*>();
+    ASSERT_EQ(boxes.size(), 1);
+    const QCheckBox* all = boxes.first();
     QSignalSpy counts(&m_view, &CSearchWidget::signalCheckStateChange);
     m_view.slotItemCheckStatus(list->index(0, 0));
     unsigned long long count = 0, size = 0;
@@ -241,13 +245,18 @@ TEST_F(SearchTest, ChecksCountTheCheckedRowsAndTheSelectAllBox)
     ASSERT_EQ(counts.count(), 1);
     EXPECT_EQ(counts.last().at(2).toULongLong(), 1u);
     EXPECT_EQ(counts.last().at(4).toULongLong(), 1u);
+    EXPECT_FALSE(all->isChecked()) << "one row of two";
     m_view.slotItemCheckStatus(list->index(1, 0));
     m_view.GetSelectFileInfo(count, size);
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(size, 8000u);
+    EXPECT_TRUE(all->isChecked()) << "every row";
+    m_view.slotItemCheckStatus(list->index(0, 0));
+    EXPECT_FALSE(all->isChecked()) << "a row unchecked again";
     m_view.slotHeaderCheckStatusChanged(false);
     m_view.GetSelectFileInfo(count, size);
     EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(all->isChecked());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "CAppServerGlobalSetting.h"
 #include "CAppSetting.h"
 #include "CUserSetting.h"
+#include "IQuillon.h"
 #include "ProductAdapter/DRRuntimeZlib.h"
 #include "TestFolder.h"
 #include "vessgrid/vessgrid.h"
@@ -144,7 +145,8 @@ void RecordShutdownStep(const char* step)
 }
 
 // Runs the whole start-up on its thread; without a support host the feature
-// switches end at once, so it takes far less than the 5-second wait.
+// switches end at once, so it takes far less than the 5-second wait. The
+// telemetry library lies beside the program, without keys to send with.
 TEST(CAppGlobalInitThread, StartUpMakesEveryServiceAndShutdownReleasesThemInOrder)
 {
     CAppGlobalInitThread thread(nullptr);
@@ -158,6 +160,8 @@ TEST(CAppGlobalInitThread, StartUpMakesEveryServiceAndShutdownReleasesThemInOrde
     EXPECT_NE(CAppServerGlobalSetting::GetInstance(), nullptr);
     EXPECT_EQ(QTextCodec::codecForLocale()->name(), "UTF-8");
     EXPECT_EQ(NORV::InitCompressZLib(NORV::kZlibSoname), 0) << "zlib is bound already";
+    ASSERT_NE(GetQuillon(), nullptr);
+    EXPECT_NE(GetQuillon()->GetMid(), nullptr) << "the log server runs on the telemetry library beside the program";
     const QDir logs(QString::fromStdString(CAppDir::GetAppLogPath()));
     const int recoveryLogs = logs.entryList({"tolvarec_Recovery-*.log"}, QDir::Files).size();
     EXPECT_GE(recoveryLogs, 1) << "the new log";

@@ -49,6 +49,13 @@ const tagFlagInitial kInitialFlags[] = {
     {"left time", &CAppServerGlobalSetting::m_bScanLeftTime, false},
 };
 
+// The reply parser the worker calls, open to the test.
+class CParsingSetting : public CAppServerGlobalSetting {
+public:
+    using CAppServerGlobalSetting::CAppServerGlobalSetting;
+    using CAppServerGlobalSetting::ParseRes;
+};
+
 class CAppServerGlobalSettingTest : public SupportHostFixture {
 protected:
     std::string StatePath() const { return m_folder.File("app_config.ini"); }
@@ -380,6 +387,25 @@ TEST_F(CAppServerGlobalSettingTest, StopEndsTheWorkerBetweenPosts)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(Received(kSwitchPath).size(), posts);
     EXPECT_EQ(StateText(), "AppInstallState/NeedSendInstall=false");
+}
+
+TEST_F(CAppServerGlobalSettingTest, AStopEndsTheParsingBetweenTwoSwitches)
+{
+    tagSupportPost post = Post(10);
+    post.host.clear();
+    CParsingSetting setting(StatePath(), post);
+    ASSERT_TRUE(WaitUntil([&] { return setting.NetwrokQueryIsComplete(); }));
+    setting.StopThread();
+    EXPECT_FALSE(setting.ParseRes(kEverySwitchChanged));
+    // The file-type switch is read before the first look at the stop.
+    for (const tagFlagInitial& f : kInitialFlags) {
+        SCOPED_TRACE(f.name);
+        const bool parsed = f.flag == &CAppServerGlobalSetting::m_bFileTypeSwitch;
+        EXPECT_EQ((setting.*f.flag).load(), parsed ? !f.initial : f.initial);
+    }
+    EXPECT_EQ(setting.SpaceScanTips() + setting.RenameTitle() + setting.RenameContent(), "");
+    EXPECT_TRUE(setting.ModeItems().empty());
+    EXPECT_EQ(StateText(), "AppInstallState/NeedSendInstall=false") << "a stopped parse writes nothing";
 }
 
 TEST_F(CAppServerGlobalSettingTest, SingletonLivesFromInitializeToUninitialize)

@@ -5,7 +5,11 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 
+#include <string>
+#include <utility>
+
 #include "Screenshot.h"
+#include "TestFolder.h"
 #include "WidgetEvents.h"
 
 namespace {
@@ -34,6 +38,13 @@ QRect TextArea(IconTextButtonType look)
     if (look == ICON_TEXT_ROUNDED_TRAILING) return QRect(10, 4, textWidth, kHeight - 8);
     const int left = kIconWidth + 4 + (kWidth - kIconWidth - textWidth) / 2;
     return QRect(left, 4, textWidth, kHeight - 8);
+}
+
+// Where the button draws an icon of the back icon's size.
+QRect IconArea(IconTextButtonType look)
+{
+    const int left = look == ICON_TEXT_ROUNDED_TRAILING ? TextArea(look).right() + 1 : 10;
+    return QRect(left, kHeight / 2 - kIconWidth / 2, kIconWidth, kIconWidth);
 }
 
 QImage Paint(CIconTextButton& button, eMouse mouse, const QString& name)
@@ -108,6 +119,32 @@ TEST(CIconTextButton, PlainLookTakesHoverThenDisabledThenCurrent)
         button.SetButtonCurrentShow(c.current);
         const QImage image = Paint(button, c.hovered ? eMouse::Hovered : eMouse::Idle, "icon_text_plain");
         EXPECT_TRUE(HasColourNear(image, TextArea(ICON_TEXT_PLAIN), c.text, 6));
+    }
+}
+
+TEST(CIconTextButton, EachLookPutsItsIconBesideTheText)
+{
+    const QColor kMarker(255, 0, 255);
+    CTestFolder folder;
+    QPixmap marker(kIconWidth, kIconWidth);
+    marker.fill(kMarker);
+    const QString icon = QString::fromStdString(folder.File("marker.png"));
+    ASSERT_TRUE(marker.save(icon));
+    const std::pair<const char*, IconTextButtonType> kLooks[] = {
+        {"plain", ICON_TEXT_PLAIN},
+        {"filled", ICON_TEXT_FILLED},
+        {"outlined", ICON_TEXT_OUTLINED},
+        {"rounded", ICON_TEXT_ROUNDED},
+        {"trailing", ICON_TEXT_ROUNDED_TRAILING},
+    };
+    for (const auto& [name, look] : kLooks) {
+        for (eMouse mouse : {eMouse::Idle, eMouse::Hovered}) {
+            SCOPED_TRACE(std::string(name) + (mouse == eMouse::Idle ? " idle" : " hovered"));
+            CIconTextButton button(nullptr, look, kText, icon, icon);
+            const QImage image = Paint(button, mouse, QString("icon_text_marker_%1").arg(name));
+            EXPECT_TRUE(HasColourNear(image, IconArea(look), kMarker, 0)) << "the icon is where its look puts it";
+            EXPECT_FALSE(HasColourNear(image, TextArea(look), kMarker, 0)) << "the icon lies over the text";
+        }
     }
 }
 

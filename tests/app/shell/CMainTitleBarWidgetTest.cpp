@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <memory>
+#include <vector>
+
 #include "ShellSettingScope.h"
 
 namespace {
@@ -28,6 +31,31 @@ TEST(CMainTitleBarWidget, ChangeWidgetSizeSetsTheMaximiseLook)
     EXPECT_EQ(maxButton->property("m_state").toString(), "max");
     bar.ChangeWidgetSize(false);
     EXPECT_EQ(maxButton->property("m_state").toString(), "min");
+}
+
+TEST(CMainTitleBarWidget, EachWindowButtonReportsItsOwnClickOnly)
+{
+    using Signal = void (CTitleBarWidget::*)(bool);
+    struct tagCase {
+        const char* button;
+        Signal signal;
+    };
+    const tagCase kCases[] = {
+        {"closeBtn", &CTitleBarWidget::signalCloseBtnClicked},
+        {"minBtn", &CTitleBarWidget::signalMinBtnClicked},
+        {"maxBtn", &CTitleBarWidget::signalMaxBtnClicked},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.button);
+        CMainTitleBarWidget bar(nullptr);
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (const tagCase& each : kCases) spies.push_back(std::make_unique<QSignalSpy>(&bar, each.signal));
+        QPushButton* button = bar.findChild<QPushButton*>(c.button);
+        ASSERT_NE(button, nullptr);
+        button->click();
+        for (size_t i = 0; i < std::size(kCases); ++i)
+            EXPECT_EQ(spies[i]->count(), kCases[i].signal == c.signal ? 1 : 0) << kCases[i].button;
+    }
 }
 
 TEST(CMainTitleBarWidget, CustomerServiceOpensTheContactPageAndTheSiteButtonAsksForTheMenu)

@@ -47,13 +47,22 @@ protected:
         m_dialogs.push_back(dialog);
         return dialog;
     }
+    static QWidget* PageOf(CUpdateDialog* dialog, ePage page)
+    {
+        switch (page) {
+        case ePage::Check: return dialog->findChild<CCheckUpdateWidget*>();
+        case ePage::Failed: return dialog->findChild<CCheckUpdateFailedWidget*>();
+        case ePage::NoUpdate: return dialog->findChild<CNoUpdateWidget*>();
+        case ePage::NewVersion: return dialog->findChild<CNewVersionWidget*>();
+        case ePage::None: break;
+        }
+        return nullptr;
+    }
     static ePage Shown(CUpdateDialog* dialog)
     {
         std::vector<ePage> shown;
-        if (!dialog->findChild<CCheckUpdateWidget*>()->isHidden()) shown.push_back(ePage::Check);
-        if (!dialog->findChild<CCheckUpdateFailedWidget*>()->isHidden()) shown.push_back(ePage::Failed);
-        if (!dialog->findChild<CNoUpdateWidget*>()->isHidden()) shown.push_back(ePage::NoUpdate);
-        if (!dialog->findChild<CNewVersionWidget*>()->isHidden()) shown.push_back(ePage::NewVersion);
+        for (ePage page : {ePage::Check, ePage::Failed, ePage::NoUpdate, ePage::NewVersion})
+            if (!PageOf(dialog, page)->isHidden()) shown.push_back(page);
         EXPECT_LE(shown.size(), 1u) << "one page at a time";
         return shown.empty() ? ePage::None : shown[0];
     }
@@ -109,13 +118,27 @@ TEST_F(CUpdateDialogTest, AFailedCheckThenARetryThatFindsANewVersion)
     EXPECT_EQ(m_returns, std::vector<int>{0}) << "emitted once";
 }
 
-TEST_F(CUpdateDialogTest, NoNewVersionShowsTheNoUpdatePageAndItsCloseEmitsNothing)
+// The pages that end a check without a new version close on their own
+// button and report nothing.
+TEST_F(CUpdateDialogTest, TheCloseButtonOfAFailedOrUpToDateCheckClosesAndEmitsNothing)
 {
-    Script(kUpgrade, m_sealing.Envelope(R"({"status":0})"));
-    QPointer<CUpdateDialog> dialog = Open();
-    ASSERT_TRUE(WaitForPage(dialog, ePage::NoUpdate));
-    Button(dialog->findChild<CNoUpdateWidget*>(), "关闭")->click();
-    EXPECT_TRUE(Closed(dialog));
+    struct tagCase {
+        const char* why;
+        std::string reply;
+        ePage page;
+    };
+    const tagCase kCases[] = {
+        {"the check failed", m_sealing.Envelope(R"({"status":1})", 1), ePage::Failed},
+        {"no new version", m_sealing.Envelope(R"({"status":0})"), ePage::NoUpdate},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        Script(kUpgrade, c.reply);
+        QPointer<CUpdateDialog> dialog = Open();
+        ASSERT_TRUE(WaitForPage(dialog, c.page));
+        Button(PageOf(dialog, c.page), "关闭")->click();
+        EXPECT_TRUE(Closed(dialog));
+    }
     EXPECT_TRUE(m_returns.empty());
 }
 

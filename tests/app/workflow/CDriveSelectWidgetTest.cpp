@@ -1,6 +1,7 @@
 // The drive selection page over disk images: the mode page of each scene and
 // recovery mode, Next with its questions, the reuse offer, a rescan page and
-// the codes of the buttons and links. Each case runs in a process of its own.
+// the codes of the buttons and links. Each case offers its disks to a scan
+// driver of its own.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -71,6 +72,7 @@ protected:
     void TearDown() override
     {
         for (const QString& path : m_records) QFile::remove(path);
+        CModePageDisksTest::TearDown();
     }
 
     static bool Load(CDriveSelectWidget& page)

@@ -2,7 +2,8 @@
 // their labels, the common areas bound to the partition that holds their
 // folder with Next inert while they have none, the start-scan text of the
 // areas, the link and phone codes and the phone button's widening. Each case
-// runs in a process of its own (the engine keeps every disk it listed).
+// offers its disks to a scan driver of its own (the engine keeps every disk
+// it listed).
 #include <gtest/gtest.h>
 
 #include <QApplication>

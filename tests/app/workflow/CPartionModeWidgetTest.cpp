@@ -1,7 +1,7 @@
 // The lost-partition page over a disk whose table was zeroed: the disk
 // rows, the search and its polls, stopping and leaving, and the scan of the
 // found partition it hands on. The engine keeps every disk it has listed, so
-// each case runs in a process of its own (as CTest runs them).
+// each case offers its disks to a scan driver of its own.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -42,6 +42,7 @@ protected:
         ASSERT_TRUE(s_made) << "the disk image could not be made";
         OfferDisks(*s_folder, {s_disk.path}, std::string());
     }
+    void TearDown() override { EndScanDriver(); }
 
     static QTableWidget* DiskTable(CPartionModeWidget& page) { return page.findChildren<QTableWidget*>()[0]; }
     static QTableWidget* FoundTable(CPartionModeWidget& page) { return page.findChildren<QTableWidget*>()[1]; }

@@ -1,7 +1,7 @@
 // The workflow page controller over the scanning-page disk: where each page
 // code leads and which pages live on, the questions before the window
-// closes, record imports and the teardown. Each case runs in a process of
-// its own; the scan records lie beside the program.
+// closes, record imports and the teardown. Each case ends with its scan
+// driver; the scan records lie beside the program.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -14,6 +14,8 @@
 
 #include "CAppServerGlobalSetting.h"
 #include "CPartionModeWidget.h"
+#include "DiskImageTools.h"
+#include "ImageDiskScan.h"
 #include "LostPartitionDisk.h"
 #include "ModePageDisks.h"
 #include "RecordingOpener.h"
@@ -53,12 +55,15 @@ eLife LifeOf(const QPointer<QWidget>& before, QWidget* beforeRaw, QWidget* after
 
 class CRecoveryManagerWidgetTest : public CScanPageDiskTest {
 protected:
+    // Each case meets a scan driver that has listed only the machine's disks.
     void TearDown() override
     {
         m_manager.reset();
         Settle();
         for (const QString& record : m_records) QFile::remove(record);
         GetScanDrive()->DeleteAllListItems(&m_rows, 0, kListTypeFiles);
+        diskarb::SetMachineDiskCatalogs(nullptr);
+        EndScanDriver();
     }
 
     CRecoveryManagerWidget& Manager()
@@ -286,6 +291,28 @@ TEST_F(CRecoveryManagerWidgetTest, AScanFromTheDrivePageReachesTheResultsAndGoes
     EXPECT_TRUE(drive.isNull());
     EXPECT_TRUE(scan.isNull());
     EXPECT_EQ(Probe::Results(m), nullptr);
+}
+
+// A scan that found nothing leaves the scanning page in view; the results
+// page, made behind it, moves on by itself.
+TEST_F(CRecoveryManagerWidgetTest, AScanThatFoundNothingKeepsTheScanningPageInView)
+{
+    CTestFolder folder;
+    const std::string volume = folder.File("empty-fat32.img");
+    const std::string disk = folder.File("empty.img");
+    ASSERT_TRUE(MakeFileSystemImage(volume, "fat32", 40ull * 1024 * 1024, "NOTHING") &&
+                MakeDiskAroundVolume(disk, volume, "c"));
+    OfferDisks(folder, {disk}, std::string());
+    const int row = PartitionRowNamed(m_rows, 0, "NOTHING");
+    ASSERT_GE(row, 0);
+    CRecoveryManagerWidget& m = Manager();
+    Probe::StartFresh(m, &m_rows, kModeDeleted, row);
+    QSignalSpy ended(Probe::Scan(m), &CDataScanWidget::signalDataScanReturn);
+    ASSERT_TRUE(ended.wait(60000));
+    ASSERT_EQ(ended.first().at(0).toInt(), 5);
+    EXPECT_EQ(Probe::Scan(m)->GetFileCount(), 0u);
+    EXPECT_NE(Probe::Results(m), nullptr) << "the results page is made behind it";
+    EXPECT_EQ(Probe::Current(m), Probe::kScan);
 }
 
 TEST_F(CRecoveryManagerWidgetTest, BackFromTheScanLeadsToTheDrivePage)
@@ -519,7 +546,6 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterALostPartitionScanAsksNothing)
     CDialogAnswer any(1);
     EXPECT_TRUE(m.CanBeColse());
     EXPECT_FALSE(any.Seen()) << "nothing was saved to point to";
-    diskarb::SetMachineDiskCatalogs(nullptr);
 }
 
 TEST_F(CRecoveryManagerWidgetTest, CloseAfterADeepScanPointsToItsRecord)

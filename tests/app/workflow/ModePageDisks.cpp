@@ -12,6 +12,7 @@
 #include "ImageDiskScan.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "diskarb/DiskCatalog.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
 
@@ -125,6 +126,11 @@ void DeclareFolderOnSecondPartition(const std::string& fixedDisk, const std::str
     NORV::SetDestinationDescriber(&DescribeDeclared);
 }
 
+void EndScanDriver()
+{
+    DelScanDrive(GetScanDrive());
+}
+
 CHomeOnSecondPartition::CHomeOnSecondPartition(const CTestFolder& folder, const std::string& fixedDisk)
     : m_home(folder.File("home"))
 {
@@ -170,6 +176,7 @@ void CModePageDisksTest::SetUp()
 void CModePageDisksTest::TearDown()
 {
     NORV::SetDestinationDescriber(nullptr);
+    EndScanDriver();
 }
 
 bool CModePageDisksTest::Load(CBaseModeWidget& page)

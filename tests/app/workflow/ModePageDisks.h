@@ -31,6 +31,11 @@ void OfferDisks(const CTestFolder& folder, const std::vector<std::string>& image
 // empty folder declares none.
 void DeclareFolderOnSecondPartition(const std::string& fixedDisk, const std::string& folder);
 
+// Ends the process's scan driver as the application's end does. The engine
+// keeps every disk it has listed; the next driver lists only what is offered
+// from then on.
+void EndScanDriver();
+
 // While alive, HOME is a folder the engine finds on the fixed disk's second
 // partition, so a page built meanwhile binds its desktop there.
 class CHomeOnSecondPartition {
@@ -47,13 +52,15 @@ private:
     bool m_hadHome = false;
 };
 
-// The disks made once for a test program; each case offers those it needs.
+// The disks made once for a test program; each case offers those it needs
+// to a scan driver of its own.
 class CModePageDisksTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
     // No folder lies on a listed partition unless a case declares one.
     void SetUp() override;
+    // Ends the case's scan driver.
     void TearDown() override;
     // Starts the page's listing and waits for it; false when it did not end in time.
     static bool Load(CBaseModeWidget& page);

@@ -1,7 +1,6 @@
 // Pictures of each mode page over disk images and of their two dialogs,
-// with a few pixel probes so a blank or cut-off picture fails. The program
-// runs whole in one process and the engine keeps every disk it listed: the
-// removable page without a stick is taken before the stick is offered.
+// with a few pixel probes so a blank or cut-off picture fails. Each case
+// offers its disks to a scan driver of its own.
 #include <gtest/gtest.h>
 
 #include <QTest>

@@ -1,8 +1,8 @@
 // The mode pages over disk images listed by the process's engine: tiles,
 // rows, names, clicks, the two dialogs, the binding of the common areas to
 // the partition that holds their folder, and a rescan's partition. The
-// engine keeps every disk it has listed, so each case runs in a process of
-// its own (as CTest runs them) and offers the disks it needs.
+// engine keeps every disk it has listed, so each case offers the disks it
+// needs to a scan driver of its own.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -283,6 +283,21 @@ TEST_F(ModePagesTest, UninitializeKeepsOrDropsTheDrives)
     EXPECT_EQ(page.GetTiles(), areas) << "the common areas keep their places";
     EXPECT_FALSE(page.IsLoaded());
     EXPECT_EQ(Table(page, 0)->rowCount(), 0);
+}
+
+TEST_F(ModePagesTest, LeavingDuringTheFirstListingDropsWhatWasListed)
+{
+    Offer({s_disks.fixedDisk}, false);
+    CQuickModeWidget page(nullptr, 0);
+    page.Initialize();
+    // Rows arrive before the page fills itself: a refresh lasts a second at least.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.GetListModel()->GetItemCount() == 7; }, 20000));
+    ASSERT_FALSE(page.IsLoaded());
+    page.Uninitialize(false);
+    ASSERT_TRUE(Load(page));
+    EXPECT_EQ(page.GetListModel()->GetItemCount(), 7) << "each partition listed once";
+    EXPECT_EQ(page.GetTiles().size(), 10u);
+    page.Uninitialize(true);
 }
 
 TEST_F(ModePagesTest, RescanFindsTheRememberedPartition)

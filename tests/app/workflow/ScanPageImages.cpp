@@ -1,6 +1,8 @@
 #include "ScanPageImages.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "DiskImageTools.h"
@@ -14,6 +16,19 @@ namespace {
 constexpr uint64_t kMiB = 1024 * 1024;
 // MakeDiskAroundVolume makes a disk of tagScanPageDisk::kDiskBytes around it.
 constexpr uint64_t kVolumeBytes = 40 * kMiB;
+
+// Lists the drives of the choose index into rows; the first row pick takes, or -1.
+template <typename Pick>
+int ListAndFindRow(QListModelCommon& rows, int chooseIndex, Pick pick)
+{
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    driver->DeleteAllListItems(&rows, 0, kListTypeFiles);
+    driver->OnChooseButton(static_cast<E_CHOOSE_BUTTON_INDEX>(chooseIndex));
+    if (driver->GetDrives(&rows, [](void*) { return true; }, nullptr) != 0) return -1;
+    for (int row = 0; row < rows.GetItemCount(); ++row)
+        if (pick(rows.GetItemData(row))) return row;
+    return -1;
+}
 
 }  // namespace
 
@@ -36,13 +51,19 @@ bool MakeScanPageDisk(const CTestFolder& folder, tagScanPageDisk& disk)
 
 int ScanPageDiskRow(QListModelCommon& rows, int chooseIndex, bool wholeDisk)
 {
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    driver->DeleteAllListItems(&rows, 0, kListTypeFiles);
-    driver->OnChooseButton(static_cast<E_CHOOSE_BUTTON_INDEX>(chooseIndex));
-    if (driver->GetDrives(&rows, [](void*) { return true; }, nullptr) != 0) return -1;
-    for (int row = 0; row < rows.GetItemCount(); ++row)
-        if (IsScanPageDiskRow(rows.GetItemData(row), wholeDisk)) return row;
-    return -1;
+    return ListAndFindRow(rows, chooseIndex,
+                          [wholeDisk](void* rowData) { return IsScanPageDiskRow(rowData, wholeDisk); });
+}
+
+int PartitionRowNamed(QListModelCommon& rows, int chooseIndex, const std::string& label)
+{
+    return ListAndFindRow(rows, chooseIndex, [&label](void* rowData) {
+        if (!rowData) return false;
+        tagDiskPartitionInfo info{};
+        GetScanDrive()->GetDiskPartitionInfo(rowData, &info, false);
+        const std::string name(info.name, strnlen(info.name, sizeof(info.name)));
+        return info.kind != 0 && info.kind != 1 && name.find(label) != std::string::npos;
+    });
 }
 
 bool IsScanPageDiskRow(void* rowData, bool wholeDisk)
