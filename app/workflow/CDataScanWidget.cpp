@@ -377,6 +377,8 @@ void CDataScanWidget::InnerCreateModels(bool removable)
     for (int type : {kTreeFileType, kTreeDeleted, kTreePath}) NORV::InitTree(nullptr, type, info);
     m_totalSize = 0;
     m_fileCount = 0;
+    m_shownFiles = 0;
+    m_shownBytes = 0;
 }
 
 tagTreeListInfo CDataScanWidget::Views() const
@@ -485,9 +487,13 @@ void CDataScanWidget::slotScanResultTimeout()
 
 void CDataScanWidget::ShowFoundStatus(const tagProgessInfo& progress)
 {
+    if (progress.firstResult != 0 || progress.secondResult != 0) {
+        m_shownFiles = progress.firstResult;
+        m_shownBytes = progress.secondResult;
+    }
     m_statusLabel->setText(Utf8("扫描状态：已找到文件数%1（共%2）")
-                               .arg(progress.firstResult)
-                               .arg(QString::fromStdString(VelmoraBased::convert_file_size(static_cast<long long>(progress.secondResult)))));
+                               .arg(m_shownFiles)
+                               .arg(QString::fromStdString(VelmoraBased::convert_file_size(static_cast<long long>(m_shownBytes)))));
 }
 
 void CDataScanWidget::InnerUpdateTaskStatus(const tagProgessInfo& progress)

@@ -139,6 +139,9 @@ private:
     uint32_t m_startTicks = 0;
     unsigned long long m_totalSize = 0;
     unsigned int m_fileCount = 0;
+    // The found figures last shown: an ended scan's progress no longer carries them.
+    uint64_t m_shownFiles = 0;
+    uint64_t m_shownBytes = 0;
     CScanReadHealth m_health;
     QTimer* m_progressTimer = nullptr;
     QTimer* m_statusTimer = nullptr;
