@@ -300,6 +300,8 @@ int CDataScanWidget::Initialize(int recoveryMode, QListModelCommon* secondList, 
 {
     Log4zFormat(1, "scan page start: mode %d row %d", recoveryMode, row);
     m_started = true;
+    m_complete = true;
+    m_loadFailed = false;
     m_driveName = driveName;
     m_recordFile.clear();
     InnerSetMediaFlag(recoveryMode, firstList, row);
@@ -421,6 +423,8 @@ int CDataScanWidget::Initialize(QString& recordPath)
 {
     Log4zFormat(1, "scan page import: start");
     m_scanType = 1;
+    m_complete = true;
+    m_loadFailed = false;
     m_recordFile = recordPath;
     GetScanDrive();
     InnerSetFileScanType(kRecordImportAll);
@@ -439,6 +443,7 @@ void CDataScanWidget::slotImportDataThreadFinished()
 {
     if (!m_importThread) return;
     const bool failed = m_importThread->Result() != 0 && !m_importThread->IsStopped();
+    m_loadFailed = failed;
     InnerStopImport();
     m_circle->stopCircle();
     if (failed) {

@@ -72,6 +72,10 @@ public:
     QString GetDriveName() const { return m_driveName; }
     // The record this page wrote or imported; empty when none.
     QString GetScanRecordFile() const { return m_recordFile; }
+    // The user stopped the scan: its results are not whole.
+    bool WasStopped() const { return !m_complete; }
+    // The record could not be read: nothing was loaded.
+    bool LoadFailed() const { return m_loadFailed; }
 
     // The disconnected-drive callback handed to the engine; runs on an engine
     // thread and answers cancel once no page is there to ask.
@@ -132,6 +136,7 @@ private:
     QString m_recordFile;
     bool m_started = false;
     bool m_complete = true;
+    bool m_loadFailed = false;
     bool m_paused = false;
     bool m_importing = false;
     bool m_alarm = false;

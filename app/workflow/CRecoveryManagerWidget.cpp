@@ -57,6 +57,13 @@ private:
     const char* m_slot;
 };
 
+// How the scan behind the results ended, as the results page tells it.
+CDataReviewWidget::eScanEnd ScanEndOf(const CDataScanWidget& scan)
+{
+    if (scan.LoadFailed()) return CDataReviewWidget::eScanEnd::NothingLoaded;
+    return scan.WasStopped() ? CDataReviewWidget::eScanEnd::Stopped : CDataReviewWidget::eScanEnd::Complete;
+}
+
 // Takes a page out of the stack, lets it leave and has Qt delete it.
 template <class Page, class Leave>
 void DestroyPage(QStackedWidget* stack, Page*& page, Leave leave)
@@ -437,6 +444,7 @@ void CRecoveryManagerWidget::HandOverToResults()
     scan.DisableScanButtons();
     const CAppServerGlobalSetting* setting = AnsweredSetting();
     const bool treeMode = !setting || setting->m_bFileTypeTreeDefault;
+    m_dataReviewWidget->SetScanEnd(ScanEndOf(scan));
     m_dataReviewWidget->Initialize(scan.GetScanType(), scan.GetTotalSize(), scan.GetFileCount(), scan.GetPathTree(),
                                    scan.GetFileTypeTree(), scan.GetDeleteTree(), m_scene, treeMode,
                                    scan.GetMediaFlag(), scan.GetDriveName());

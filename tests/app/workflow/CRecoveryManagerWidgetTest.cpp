@@ -560,6 +560,57 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterADeepScanPointsToItsRecord)
 }
 
 // Imports: ignored while a scan is in view, loaded with mode 4 otherwise.
+// The results page's reminder tells a stopped scan and an unreadable record
+// from a complete scan.
+TEST_F(CRecoveryManagerWidgetTest, TheResultsReminderSaysHowTheScanEnded)
+{
+    struct tagCase {
+        const char* why;
+        const char* reminder;
+        bool stopScan;
+    };
+    const tagCase kCases[] = {
+        {"a deep scan the user stopped", "扫描已被停止，结果并不完整", true},
+        {"a record that could not be read", "未能从扫描记录中读取到任何数据", false},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CTestFolder folder;
+        QString truncated;
+        if (!c.stopScan) {
+            const QString record = DeepRecord();
+            ASSERT_FALSE(record.isEmpty());
+            m_records << record;
+            QFile whole(record);
+            ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+            const QByteArray bytes = whole.readAll();
+            truncated = QString::fromStdString(folder.Write("truncated.tvr", bytes.left(bytes.size() / 2).toStdString()));
+        }
+        CRecoveryManagerWidget& m = Manager();
+        CDialogAnswer reminder(1, c.reminder);
+        CDialogAnswer complete(1, "数据扫描已完成");
+        if (c.stopScan) {
+            Probe::StartFresh(m, &m_rows, kModeDeep, ScanPageDiskRow(m_rows, 2, true));
+            CDataScanWidget* scan = Probe::Scan(m);
+            scan->slotPauseScan(false);
+            CDialogAnswer stop(1);
+            scan->slotStopScan(false);
+            ASSERT_TRUE(stop.Seen());
+        } else {
+            CDialogAnswer caution(1, "无法读取保存的扫描记录");
+            m.ImportScanData(truncated);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return caution.Seen(); }, 20000));
+        }
+        ASSERT_TRUE(WaitForPage(m, Probe::kResults));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reminder.Seen() || complete.Seen(); }, 5000));
+        EXPECT_TRUE(reminder.Seen()) << "no reminder said how it ended";
+        EXPECT_FALSE(complete.Seen()) << "the reminder called it complete";
+        KeepRecord();
+        m_manager.reset();
+        Settle();
+    }
+}
+
 TEST_F(CRecoveryManagerWidgetTest, ImportWhileAScanIsInViewIsIgnored)
 {
     const QString record = DeepRecord();
