@@ -304,8 +304,11 @@ void CDataReviewWidget::slotNotFilesReminderTimeout()
     m_reminderTimer->stop();
     if (m_automaticStep == kStepDiskScan) {
         LeaveForScan(kCodeDiskScan);
-    } else if (m_automaticStep == kStepDeepScan && !InnerToDeepScan()) {
-        LeaveForScan(kCodeDeepScan);
+    } else if (m_automaticStep == kStepDeepScan) {
+        if (InnerToDeepScan())
+            emit signalDataReviewReturn(kCodeStay);
+        else
+            LeaveForScan(kCodeDeepScan);
     }
 }
 

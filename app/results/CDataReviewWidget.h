@@ -30,7 +30,8 @@ class CDataReviewWidget : public CRecoveryBaseWidget, public QAbstractNativeEven
     Q_OBJECT
 
 public:
-    enum eReturnCode : int { kCodeHome = 0, kCodeDeepScan = 4, kCodeWizard = 7, kCodeDiskScan = 11 };
+    // kCodeStay: an empty page's step to a deeper scan did not go on; the page itself is to be shown.
+    enum eReturnCode : int { kCodeHome = 0, kCodeDeepScan = 4, kCodeWizard = 7, kCodeDiskScan = 11, kCodeStay = 12 };
     // How the results came to be: the reminder says so rather than "complete".
     enum class eScanEnd { Complete, Stopped, NothingLoaded };
 
@@ -42,6 +43,8 @@ public:
                     int scene, bool treeMode, int mediaFlag, QString driveName);
     void Uninitialize();
     void GetLoadDataResult(bool& reuse, QString& recordPath) const;
+    // An empty quick scan's page goes on to a deeper scan by itself.
+    bool LeavesByItself() const { return m_automaticStep != -1; }
     // Set before Initialize.
     void SetScanEnd(eScanEnd end) { m_scanEnd = end; }
     // The deep-scan step; true when the reuse question was closed unanswered.

@@ -472,6 +472,11 @@ void CDataScanWidget::InnerStopImport()
     m_importThread = nullptr;
 }
 
+bool CDataScanWidget::IsScanning() const
+{
+    return m_importing || m_paused || (m_progressTimer && m_progressTimer->isActive());
+}
+
 uint32_t CDataScanWidget::ElapsedMs() const
 {
     return static_cast<uint32_t>(VelmoraBased::velmora_getticks()) - m_startTicks;

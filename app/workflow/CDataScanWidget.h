@@ -72,6 +72,8 @@ public:
     QString GetDriveName() const { return m_driveName; }
     // The record this page wrote or imported; empty when none.
     QString GetScanRecordFile() const { return m_recordFile; }
+    // A scan or a record import is under way, running or paused.
+    bool IsScanning() const;
     // The user stopped the scan: its results are not whole.
     bool WasStopped() const { return !m_complete; }
     // The record could not be read: nothing was loaded.

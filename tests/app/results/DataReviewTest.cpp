@@ -219,12 +219,13 @@ TEST(DataReviewEmptyTest, AnEmptyQuickScanAsksToReuseASavedRecord)
     struct Case {
         const char* why;
         int dialogResult;
-        bool leaves;
+        int code;
         bool reuse;
     } const kCases[] = {
-        {"reuse", 1, true, true},
-        {"scan again", 0, true, false},
-        {"question closed: the page stays", 2, false, false},
+        {"reuse", 1, CDataReviewWidget::kCodeDeepScan, true},
+        {"scan again", 0, CDataReviewWidget::kCodeDeepScan, false},
+        // Nothing goes on by itself: the empty page must come into view.
+        {"question closed: the page asks to be shown", 2, CDataReviewWidget::kCodeStay, false},
     };
     ASSERT_TRUE(QDir().mkpath(GetScanRecordPath()));
     const QString drive = QString("U%1:").arg(QCoreApplication::applicationPid());
@@ -250,10 +251,8 @@ TEST(DataReviewEmptyTest, AnEmptyQuickScanAsksToReuseASavedRecord)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 3000));
         EXPECT_TRUE(texts.contains(Utf8("是否复用？")));
         QTest::qWait(100);
-        ASSERT_EQ(codes.count(), c.leaves ? 1 : 0);
-        if (c.leaves) {
-            EXPECT_EQ(codes.first().at(0).toInt(), CDataReviewWidget::kCodeDeepScan);
-        }
+        ASSERT_EQ(codes.count(), 1);
+        EXPECT_EQ(codes.first().at(0).toInt(), c.code);
         bool reuse = false;
         QString recordPath;
         page->GetLoadDataResult(reuse, recordPath);

@@ -113,6 +113,23 @@ protected:
         Settle();
         return record;
     }
+    // Offers the disk alone, opens the wizard's lost-partition page and runs
+    // its search to the end; lost is that page.
+    void SearchLostPartitions(const CTestFolder& folder, const std::string& disk, CDriveSelectWidget*& lost)
+    {
+        OfferDisks(folder, {disk}, std::string());
+        CRecoveryManagerWidget& m = Manager();
+        m.slotModeSelectReturn(7);
+        m.slotGuideModeReturn(9);
+        lost = Probe::Lost(m);
+        ASSERT_NE(lost, nullptr);
+        auto* partitions = qobject_cast<CPartionModeWidget*>(lost->GetModePage());
+        ASSERT_NE(partitions, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return partitions->IsLoaded(); }, 20000));
+        partitions->slotScanDiskBtnClicked(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !partitions->IsSearching(); }, 60000));
+        ASSERT_GE(partitions->GetFoundPartitionModel()->GetItemCount(), 1);
+    }
     void KeepRecord()
     {
         if (CDataScanWidget* scan = Probe::Scan(Manager()))
@@ -500,17 +517,9 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterALostPartitionScanAsksNothing)
     CTestFolder folder;
     tagLostPartitionDisk disk;
     ASSERT_TRUE(MakeLostPartitionDisk(folder, disk));
-    OfferDisks(folder, {disk.path}, std::string());
+    CDriveSelectWidget* lost = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SearchLostPartitions(folder, disk.path, lost));
     CRecoveryManagerWidget& m = Manager();
-    m.slotModeSelectReturn(7);
-    m.slotGuideModeReturn(9);
-    CDriveSelectWidget* lost = Probe::Lost(m);
-    ASSERT_NE(lost, nullptr);
-    auto* partitions = qobject_cast<CPartionModeWidget*>(lost->GetModePage());
-    ASSERT_NE(partitions, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return partitions->IsLoaded(); }, 20000));
-    partitions->slotScanDiskBtnClicked(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !partitions->IsSearching(); }, 60000));
     emit lost->signalPartionModeReturn(8);
     EXPECT_EQ(Probe::RecoveryMode(m), kModeLostPartition);
     ASSERT_TRUE(WaitForPage(m, Probe::kResults));
@@ -519,6 +528,26 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterALostPartitionScanAsksNothing)
     CDialogAnswer any(1);
     EXPECT_TRUE(m.CanBeColse());
     EXPECT_FALSE(any.Seen()) << "nothing was saved to point to";
+    diskarb::SetMachineDiskCatalogs(nullptr);
+}
+
+// A found partition that holds nothing: its scan ends on the results page,
+// and closing then does not speak of a running scan.
+TEST_F(CRecoveryManagerWidgetTest, AnEmptyFoundPartitionEndsOnTheResultsPage)
+{
+    CTestFolder folder;
+    std::string disk;
+    ASSERT_TRUE(MakeEmptyLostPartitionDisk(folder, disk));
+    CDriveSelectWidget* lost = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SearchLostPartitions(folder, disk, lost));
+    CRecoveryManagerWidget& m = Manager();
+    CDialogAnswer reminder(1, "若快速扫描没有需要的文件");
+    emit lost->signalPartionModeReturn(8);
+    ASSERT_TRUE(WaitForPage(m, Probe::kResults, 30000)) << "the empty scan stayed on the scanning page";
+    EXPECT_EQ(Probe::Scan(m)->GetFileCount(), 0u);
+    CDialogAnswer running(1, "数据正在扫描中");
+    EXPECT_TRUE(m.CanBeColse());
+    EXPECT_FALSE(running.Seen()) << "no scan was running";
     diskarb::SetMachineDiskCatalogs(nullptr);
 }
 

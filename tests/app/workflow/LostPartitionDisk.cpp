@@ -31,6 +31,12 @@ bool FillNtfs(const CTestFolder& folder, const std::string& image)
     return true;
 }
 
+// The table goes; the boot code and the signature stay.
+bool ZeroTable(const std::string& disk)
+{
+    return WriteFileBytes(disk, kMbrTableOffset, std::vector<uint8_t>(kMbrTableBytes, 0));
+}
+
 }  // namespace
 
 bool MakeLostPartitionDisk(const CTestFolder& folder, tagLostPartitionDisk& disk)
@@ -48,6 +54,14 @@ bool MakeLostPartitionDisk(const CTestFolder& folder, tagLostPartitionDisk& disk
         !MakeNtfsImage(ntfs, 16 * kMiB, 512, 4096, "Photos") || !FillNtfs(folder, ntfs) ||
         !SpliceFile(ntfs, disk.path, tagLostPartitionDisk::kNtfsStartSector * kSectorBytes))
         return false;
-    // The table goes; the boot code and the signature stay.
-    return WriteFileBytes(disk.path, kMbrTableOffset, std::vector<uint8_t>(kMbrTableBytes, 0));
+    return ZeroTable(disk.path);
+}
+
+bool MakeEmptyLostPartitionDisk(const CTestFolder& folder, std::string& path)
+{
+    path = folder.File("lost-empty.img");
+    const std::string fat = folder.File("lost-empty-fat32.img");
+    return MakeSparseFile(path, 48 * kMiB) && PartitionImage(path, "label: dos\nstart=2048, size=81920, type=c\n") &&
+           MakeFat32Image(fat, 40 * kMiB, 512, 1) &&
+           SpliceFile(fat, path, tagLostPartitionDisk::kFat32StartSector * kSectorBytes) && ZeroTable(path);
 }

@@ -25,3 +25,6 @@ struct tagLostPartitionDisk {
 
 // Makes the disk in folder; false when a tool failed.
 bool MakeLostPartitionDisk(const CTestFolder& folder, tagLostPartitionDisk& disk);
+// A disk whose table was zeroed over one empty FAT32 volume at sector 2048;
+// false when a tool failed.
+bool MakeEmptyLostPartitionDisk(const CTestFolder& folder, std::string& path);
