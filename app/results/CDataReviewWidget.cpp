@@ -258,9 +258,9 @@ void CDataReviewWidget::GetLoadDataResult(bool& reuse, QString& recordPath) cons
 
 bool CDataReviewWidget::SetDataScanResult() { return InnerToDeepScan(); }
 
-void CDataReviewWidget::ShowReminder(const QString& text)
+void CDataReviewWidget::ShowReminder(const QString& title, const QString& text)
 {
-    CMessageDialog dialog(this, MESSAGE_TYPE_HINT, QString::fromUtf8("扫描完成！"), text, QString(), QString(), false);
+    CMessageDialog dialog(this, MESSAGE_TYPE_HINT, title, text, QString(), QString(), false);
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
     dialog.SetCancelButtonVisible(false);
     dialog.exec();
@@ -269,15 +269,34 @@ void CDataReviewWidget::ShowReminder(const QString& text)
 void CDataReviewWidget::slotRecoveryReminderTimeout()
 {
     m_reminderTimer->stop();
-    ShowReminder(QString::fromUtf8("数据扫描已完成，您可在页面中查找需要恢复的文件数据。"));
+    if (!ShowEndReminder())
+        ShowReminder(QString::fromUtf8("扫描完成！"), QString::fromUtf8("数据扫描已完成，您可在页面中查找需要恢复的文件数据。"));
+}
+
+bool CDataReviewWidget::ShowEndReminder()
+{
+    switch (m_scanEnd) {
+    case eScanEnd::Stopped:
+        ShowReminder(QString::fromUtf8("扫描已停止！"),
+                     QString::fromUtf8("扫描已被停止，结果并不完整，您可在页面中查找已扫描出的文件数据。"));
+        return true;
+    case eScanEnd::NothingLoaded:
+        ShowReminder(QString::fromUtf8("读取失败！"), QString::fromUtf8("未能从扫描记录中读取到任何数据。"));
+        return true;
+    case eScanEnd::Complete:
+        break;
+    }
+    return false;
 }
 
 void CDataReviewWidget::slotQuickRecoveryReminderTimeout()
 {
     m_reminderTimer->stop();
+    if (ShowEndReminder()) return;
     CAppServerGlobalSetting* settings = CAppServerGlobalSetting::GetInstance();
     if (!settings || !settings->m_bScanFinishDialog) return;
-    ShowReminder(QString::fromUtf8("若快速扫描没有需要的文件，可进入深度恢复模式，深度扫描可能需要等待较长时间。"));
+    ShowReminder(QString::fromUtf8("扫描完成！"),
+                 QString::fromUtf8("若快速扫描没有需要的文件，可进入深度恢复模式，深度扫描可能需要等待较长时间。"));
 }
 
 void CDataReviewWidget::slotNotFilesReminderTimeout()
@@ -285,8 +304,11 @@ void CDataReviewWidget::slotNotFilesReminderTimeout()
     m_reminderTimer->stop();
     if (m_automaticStep == kStepDiskScan) {
         LeaveForScan(kCodeDiskScan);
-    } else if (m_automaticStep == kStepDeepScan && !InnerToDeepScan()) {
-        LeaveForScan(kCodeDeepScan);
+    } else if (m_automaticStep == kStepDeepScan) {
+        if (InnerToDeepScan())
+            emit signalDataReviewReturn(kCodeStay);
+        else
+            LeaveForScan(kCodeDeepScan);
     }
 }
 

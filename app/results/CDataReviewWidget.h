@@ -30,7 +30,10 @@ class CDataReviewWidget : public CRecoveryBaseWidget, public QAbstractNativeEven
     Q_OBJECT
 
 public:
-    enum eReturnCode : int { kCodeHome = 0, kCodeDeepScan = 4, kCodeWizard = 7, kCodeDiskScan = 11 };
+    // kCodeStay: an empty page's step to a deeper scan did not go on; the page itself is to be shown.
+    enum eReturnCode : int { kCodeHome = 0, kCodeDeepScan = 4, kCodeWizard = 7, kCodeDiskScan = 11, kCodeStay = 12 };
+    // How the results came to be: the reminder says so rather than "complete".
+    enum class eScanEnd { Complete, Stopped, NothingLoaded };
 
     explicit CDataReviewWidget(QWidget* parent);
     ~CDataReviewWidget() override;
@@ -40,6 +43,10 @@ public:
                     int scene, bool treeMode, int mediaFlag, QString driveName);
     void Uninitialize();
     void GetLoadDataResult(bool& reuse, QString& recordPath) const;
+    // An empty quick scan's page goes on to a deeper scan by itself.
+    bool LeavesByItself() const { return m_automaticStep != -1; }
+    // Set before Initialize.
+    void SetScanEnd(eScanEnd end) { m_scanEnd = end; }
     // The deep-scan step; true when the reuse question was closed unanswered.
     bool SetDataScanResult();
     static unsigned int DriveOfflineCallBack();
@@ -78,7 +85,9 @@ private:
     bool InnerToDeepScan();
     void InnerExport(tagSTD_FILEINFO* record, const QString& name);
     void InnerRecovery(tagSTD_FILEINFO* record, const QString& name, bool unused);
-    void ShowReminder(const QString& text);
+    void ShowReminder(const QString& title, const QString& text);
+    // The reminder of a stopped scan or an unreadable record; false for a complete scan.
+    bool ShowEndReminder();
     void LeaveForScan(int code);
     void SetBoxReadOnlyForKind();
     // Swaps the browser for the search view before a search of either kind.
@@ -120,4 +129,5 @@ private:
     bool m_reuse = false;
     QString m_recordPath;
     int m_automaticStep = -1;
+    eScanEnd m_scanEnd = eScanEnd::Complete;
 };

@@ -300,6 +300,8 @@ int CDataScanWidget::Initialize(int recoveryMode, QListModelCommon* secondList, 
 {
     Log4zFormat(1, "scan page start: mode %d row %d", recoveryMode, row);
     m_started = true;
+    m_complete = true;
+    m_loadFailed = false;
     m_driveName = driveName;
     m_recordFile.clear();
     InnerSetMediaFlag(recoveryMode, firstList, row);
@@ -377,6 +379,8 @@ void CDataScanWidget::InnerCreateModels(bool removable)
     for (int type : {kTreeFileType, kTreeDeleted, kTreePath}) NORV::InitTree(nullptr, type, info);
     m_totalSize = 0;
     m_fileCount = 0;
+    m_shownFiles = 0;
+    m_shownBytes = 0;
 }
 
 tagTreeListInfo CDataScanWidget::Views() const
@@ -419,6 +423,8 @@ int CDataScanWidget::Initialize(QString& recordPath)
 {
     Log4zFormat(1, "scan page import: start");
     m_scanType = 1;
+    m_complete = true;
+    m_loadFailed = false;
     m_recordFile = recordPath;
     GetScanDrive();
     InnerSetFileScanType(kRecordImportAll);
@@ -437,6 +443,7 @@ void CDataScanWidget::slotImportDataThreadFinished()
 {
     if (!m_importThread) return;
     const bool failed = m_importThread->Result() != 0 && !m_importThread->IsStopped();
+    m_loadFailed = failed;
     InnerStopImport();
     m_circle->stopCircle();
     if (failed) {
@@ -465,6 +472,11 @@ void CDataScanWidget::InnerStopImport()
     m_importThread = nullptr;
 }
 
+bool CDataScanWidget::IsScanning() const
+{
+    return m_importing || m_paused || (m_progressTimer && m_progressTimer->isActive());
+}
+
 uint32_t CDataScanWidget::ElapsedMs() const
 {
     return static_cast<uint32_t>(VelmoraBased::velmora_getticks()) - m_startTicks;
@@ -485,9 +497,13 @@ void CDataScanWidget::slotScanResultTimeout()
 
 void CDataScanWidget::ShowFoundStatus(const tagProgessInfo& progress)
 {
+    if (progress.firstResult != 0 || progress.secondResult != 0) {
+        m_shownFiles = progress.firstResult;
+        m_shownBytes = progress.secondResult;
+    }
     m_statusLabel->setText(Utf8("扫描状态：已找到文件数%1（共%2）")
-                               .arg(progress.firstResult)
-                               .arg(QString::fromStdString(VelmoraBased::convert_file_size(static_cast<long long>(progress.secondResult)))));
+                               .arg(m_shownFiles)
+                               .arg(QString::fromStdString(VelmoraBased::convert_file_size(static_cast<long long>(m_shownBytes)))));
 }
 
 void CDataScanWidget::InnerUpdateTaskStatus(const tagProgessInfo& progress)

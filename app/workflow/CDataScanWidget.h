@@ -72,6 +72,12 @@ public:
     QString GetDriveName() const { return m_driveName; }
     // The record this page wrote or imported; empty when none.
     QString GetScanRecordFile() const { return m_recordFile; }
+    // A scan or a record import is under way, running or paused.
+    bool IsScanning() const;
+    // The user stopped the scan: its results are not whole.
+    bool WasStopped() const { return !m_complete; }
+    // The record could not be read: nothing was loaded.
+    bool LoadFailed() const { return m_loadFailed; }
 
     // The disconnected-drive callback handed to the engine; runs on an engine
     // thread and answers cancel once no page is there to ask.
@@ -132,6 +138,7 @@ private:
     QString m_recordFile;
     bool m_started = false;
     bool m_complete = true;
+    bool m_loadFailed = false;
     bool m_paused = false;
     bool m_importing = false;
     bool m_alarm = false;
@@ -139,6 +146,9 @@ private:
     uint32_t m_startTicks = 0;
     unsigned long long m_totalSize = 0;
     unsigned int m_fileCount = 0;
+    // The found figures last shown: an ended scan's progress no longer carries them.
+    uint64_t m_shownFiles = 0;
+    uint64_t m_shownBytes = 0;
     CScanReadHealth m_health;
     QTimer* m_progressTimer = nullptr;
     QTimer* m_statusTimer = nullptr;

@@ -57,6 +57,13 @@ private:
     const char* m_slot;
 };
 
+// How the scan behind the results ended, as the results page tells it.
+CDataReviewWidget::eScanEnd ScanEndOf(const CDataScanWidget& scan)
+{
+    if (scan.LoadFailed()) return CDataReviewWidget::eScanEnd::NothingLoaded;
+    return scan.WasStopped() ? CDataReviewWidget::eScanEnd::Stopped : CDataReviewWidget::eScanEnd::Complete;
+}
+
 // Takes a page out of the stack, lets it leave and has Qt delete it.
 template <class Page, class Leave>
 void DestroyPage(QStackedWidget* stack, Page*& page, Leave leave)
@@ -437,14 +444,20 @@ void CRecoveryManagerWidget::HandOverToResults()
     scan.DisableScanButtons();
     const CAppServerGlobalSetting* setting = AnsweredSetting();
     const bool treeMode = !setting || setting->m_bFileTypeTreeDefault;
+    m_dataReviewWidget->SetScanEnd(ScanEndOf(scan));
     m_dataReviewWidget->Initialize(scan.GetScanType(), scan.GetTotalSize(), scan.GetFileCount(), scan.GetPathTree(),
                                    scan.GetFileTypeTree(), scan.GetDeleteTree(), m_scene, treeMode,
                                    scan.GetMediaFlag(), scan.GetDriveName());
-    if (skipScanPage) {
-        m_pages->removeWidget(&scan);
-        ShowPage(m_dataReviewWidget);
-    }
+    // The scanning page stays in view only while the results page goes on by itself.
+    if (skipScanPage || !m_dataReviewWidget->LeavesByItself()) ShowResultsPage();
     scan.Uninitialize(false);
+}
+
+void CRecoveryManagerWidget::ShowResultsPage()
+{
+    if (!m_dataReviewWidget) return;
+    if (m_dataScanWidget) m_pages->removeWidget(m_dataScanWidget);
+    ShowPage(m_dataReviewWidget);
 }
 
 void CRecoveryManagerWidget::slotDataReviewReturn(int code)
@@ -458,6 +471,8 @@ void CRecoveryManagerWidget::slotDataReviewReturn(int code)
         InnerCreateDriveSelectWidget();
     } else if (code == CDataReviewWidget::kCodeDeepScan || code == CDataReviewWidget::kCodeDiskScan) {
         StartDeepRescan(code);
+    } else if (code == CDataReviewWidget::kCodeStay) {
+        ShowResultsPage();
     }
 }
 
@@ -465,7 +480,10 @@ void CRecoveryManagerWidget::StartDeepRescan(int code)
 {
     // After a loaded record no drive page says what to rescan: the user stays
     // on the results page.
-    if (!m_driveSelectWidget) return;
+    if (!m_driveSelectWidget) {
+        ShowResultsPage();
+        return;
+    }
     m_deepRescan = true;
     bool reuse = false;
     QString recordPath;
@@ -503,7 +521,7 @@ bool CRecoveryManagerWidget::CanBeColse()
 {
     QWidget* current = m_pages->currentWidget();
     if (m_dataScanWidget && current == m_dataScanWidget) {
-        if (!AskExitDuringScan()) return false;
+        if (m_dataScanWidget->IsScanning() && !AskExitDuringScan()) return false;
         // No engine task may outlive the pages it fills.
         Uninitialize();
         return true;

@@ -75,6 +75,8 @@ private:
     void DestroyScanSelectPage();
     void ShowRecommendPage();
     void HandOverToResults();
+    // The results page in view in place of the scanning page.
+    void ShowResultsPage();
     void StartDeepRescan(int code);
     int FileTypeFilter() const;
     static tagDriveSelection SelectionOf(CDriveSelectWidget& page, bool startFromPage);

@@ -31,6 +31,7 @@ constexpr int kSlotScan = 0;
 constexpr int kSlotRebuild = 1;
 constexpr int kSlotShowTree = 7;
 constexpr unsigned int kWaitForever = 0xFFFFFFFFu;
+constexpr uint8_t kSceneLostPartition = 3;
 
 // The parser table registers each parser once per process.
 void InitFileParserOnce()
@@ -44,6 +45,16 @@ bool ScanPartitionsCallback(IDRUnknown* device, void* adapter, int found)
     if (found <= 0 || !adapter) return false;
     return static_cast<CDRProductAdapter*>(adapter)->GetScanPartitionInfo(dynamic_cast<IDRDevice*>(device),
                                                                            found - 1);
+}
+
+// A lost-partition scan names a partition that the device's search found;
+// the search may still be adding to that list on its own thread.
+IDRInformation* FoundPartition(IDRDevice& device, int index)
+{
+    device.LockScanPartition();
+    IDRInformation* partition = device.GetScanPartitionByIndex(index);
+    device.UnlockScanPartition();
+    return partition;
 }
 
 void SetSizeColumn(IListCtrl* list, int row, int column, unsigned long long bytes)
@@ -206,7 +217,8 @@ IDRTaskCtrl* CDRProductAdapter::StartScan(void* para, int len)
     if (!m_pScanner) return nullptr;
     InitDataMgr();
     const CDRRefPtr<IDRFileSystem> fileSystem =
-        CDRRefPtr<IDRFileSystem>::Adopt(CreatePartitionFileSystem(record.pDevice, record.partitionIndex));
+        CDRRefPtr<IDRFileSystem>::Adopt(CreatePartitionFileSystem(
+            record.pDevice, record.partitionIndex, record.sceneMode == kSceneLostPartition));
     if (!fileSystem) {
         ReleaseScanner();
         return nullptr;
@@ -226,10 +238,11 @@ IDRTaskCtrl* CDRProductAdapter::StartScan(void* para, int len)
     return forCaller;
 }
 
-IDRFileSystem* CDRProductAdapter::CreatePartitionFileSystem(IDRDevice* device, uint32_t partitionIndex)
+IDRFileSystem* CDRProductAdapter::CreatePartitionFileSystem(IDRDevice* device, uint32_t partitionIndex, bool found)
 {
     if (partitionIndex > static_cast<uint32_t>(INT32_MAX)) return nullptr;
-    IDRInformation* partition = device->GetPartitionByIndex(static_cast<int>(partitionIndex));
+    const int index = static_cast<int>(partitionIndex);
+    IDRInformation* partition = found ? FoundPartition(*device, index) : device->GetPartitionByIndex(index);
     tagPartition_Information info{};
     if (!partition || !CDRPartition(partition).GetPartitionInformation(&info)) return nullptr;
     // A damaged partition record must not divide by zero or wrap its end.

@@ -203,7 +203,8 @@ private:
     IDRTaskCtrl* StartScan(void* para, int len);
     IDRTaskCtrl* StartScanPartition(void* para, int len);
     IDRTaskCtrl* StartHookedKind(NORV_TASK_ID id, void* para, int len);
-    IDRFileSystem* CreatePartitionFileSystem(IDRDevice* device, uint32_t partitionIndex);
+    // found: the index is one of the device's partition search, not of its table.
+    IDRFileSystem* CreatePartitionFileSystem(IDRDevice* device, uint32_t partitionIndex, bool found);
     // Ends the tasks that call back into the adapter before it goes.
     void EndAdapterTasks();
     // The current scan's file-type manager, or null.

@@ -36,6 +36,7 @@
 #include "CViewWidget.h"
 #include "ImageDiskScan.h"
 #include "ModalDialog.h"
+#include "Screenshot.h"
 #include "RecordingOpener.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
@@ -48,6 +49,7 @@ namespace {
 
 constexpr int kScanQuick = 0;
 constexpr int kScanDeep = 1;
+constexpr int kScanLostPartition = 2;
 constexpr int kScanFormatted = 3;
 constexpr int kSceneHome = 6;
 
@@ -143,6 +145,50 @@ TEST(DataReviewEmptyTest, AnEmptyDeepScanWithoutTheMediaFlagShowsTheReminder)
     delete page;
 }
 
+TEST(DataReviewEmptyTest, TheReminderTellsHowTheScanEnded)
+{
+    using End = CDataReviewWidget::eScanEnd;
+    struct Case {
+        const char* why;
+        int scanType;
+        End end;
+        const char* title;
+        const char* text;
+    };
+    const Case kCases[] = {
+        {"a complete deep scan", kScanDeep, End::Complete, "扫描完成！",
+         "数据扫描已完成，您可在页面中查找需要恢复的文件数据。"},
+        {"a deep scan the user stopped", kScanDeep, End::Stopped, "扫描已停止！",
+         "扫描已被停止，结果并不完整，您可在页面中查找已扫描出的文件数据。"},
+        {"a record that could not be read", kScanDeep, End::NothingLoaded, "读取失败！",
+         "未能从扫描记录中读取到任何数据。"},
+        // The quick scan's own reminder waits for a remote switch; a stop is told regardless.
+        {"a lost-partition scan the user stopped", kScanLostPartition, End::Stopped, "扫描已停止！",
+         "扫描已被停止，结果并不完整，您可在页面中查找已扫描出的文件数据。"},
+    };
+    int shot = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        tagEmptyTrees trees;
+        auto* page = new CDataReviewWidget(nullptr);
+        QStringList texts;
+        bool shown = false;
+        OnModalDialog([&](QDialog* box) {
+            EXPECT_FALSE(GrabScreenshot(box, QString("results_reminder_%1").arg(shot++)).isNull());
+            for (QLabel* label : box->findChildren<QLabel*>()) texts << label->text();
+            shown = true;
+            box->done(1);
+        });
+        page->SetScanEnd(c.end);
+        page->Initialize(c.scanType, 0, 0, &trees.path, &trees.fileType, &trees.deleted, kSceneHome, false, 0, "Q:");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, 3000));
+        EXPECT_TRUE(texts.contains(Utf8(c.title))) << texts.join("|").toStdString();
+        EXPECT_TRUE(texts.contains(Utf8(c.text))) << texts.join("|").toStdString();
+        page->Uninitialize();
+        delete page;
+    }
+}
+
 TEST(DataReviewEmptyTest, TheRecoverButtonFollowsTheSelectedCount)
 {
     struct Case {
@@ -173,12 +219,13 @@ TEST(DataReviewEmptyTest, AnEmptyQuickScanAsksToReuseASavedRecord)
     struct Case {
         const char* why;
         int dialogResult;
-        bool leaves;
+        int code;
         bool reuse;
     } const kCases[] = {
-        {"reuse", 1, true, true},
-        {"scan again", 0, true, false},
-        {"question closed: the page stays", 2, false, false},
+        {"reuse", 1, CDataReviewWidget::kCodeDeepScan, true},
+        {"scan again", 0, CDataReviewWidget::kCodeDeepScan, false},
+        // Nothing goes on by itself: the empty page must come into view.
+        {"question closed: the page asks to be shown", 2, CDataReviewWidget::kCodeStay, false},
     };
     ASSERT_TRUE(QDir().mkpath(GetScanRecordPath()));
     const QString drive = QString("U%1:").arg(QCoreApplication::applicationPid());
@@ -204,10 +251,8 @@ TEST(DataReviewEmptyTest, AnEmptyQuickScanAsksToReuseASavedRecord)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 3000));
         EXPECT_TRUE(texts.contains(Utf8("是否复用？")));
         QTest::qWait(100);
-        ASSERT_EQ(codes.count(), c.leaves ? 1 : 0);
-        if (c.leaves) {
-            EXPECT_EQ(codes.first().at(0).toInt(), CDataReviewWidget::kCodeDeepScan);
-        }
+        ASSERT_EQ(codes.count(), 1);
+        EXPECT_EQ(codes.first().at(0).toInt(), c.code);
         bool reuse = false;
         QString recordPath;
         page->GetLoadDataResult(reuse, recordPath);

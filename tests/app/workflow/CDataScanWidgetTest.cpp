@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -144,6 +145,27 @@ TEST_F(CDataScanWidgetTest, QuickScanEndsWithTheFixturesFilesAndWritesNoRecord)
     EXPECT_EQ(page->GetScanType(), 0);
     EXPECT_TRUE(page->GetScanRecordFile().isEmpty());
     EXPECT_TRUE(Records().filter(ScanRecordKey(OwnDriveName())).isEmpty());
+}
+
+// The files-found figure of the status row; -1 when the row shows none.
+long long FoundCount(const CDataScanWidget& page)
+{
+    static const QRegularExpression figure(QString::fromUtf8("已找到文件数(\\d+)"));
+    const QRegularExpressionMatch match = figure.match(page.findChild<QLabel*>("scanLabel")->text());
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+TEST_F(CDataScanWidgetTest, TheFoundCountKeepsItsLastValueWhenTheScanEnds)
+{
+    CDataScanWidget* page = StartScan(kModeDeep);
+    long long lastSeen = 0;
+    for (int waited = 0; m_spy->isEmpty() && waited < 60000; waited += 5) {
+        lastSeen = std::max(lastSeen, FoundCount(*page));
+        QTest::qWait(5);
+    }
+    ASSERT_EQ(m_spy->size(), 1);
+    ASSERT_GT(lastSeen, 0) << "the count moved during the scan";
+    EXPECT_GE(FoundCount(*page), lastSeen) << "the ended scan's status row fell back";
 }
 
 TEST_F(CDataScanWidgetTest, PauseAndContinueKeepTheElapsedTime)

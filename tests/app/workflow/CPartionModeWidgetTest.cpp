@@ -10,6 +10,9 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QStandardItem>
+
+#include <vector>
 
 #include "CDataScanWidget.h"
 #include "CPartionModeWidget.h"
@@ -18,6 +21,7 @@
 #include "diskarb/DiskCatalog.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
+#include "ScanDriverTestBed.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
@@ -117,8 +121,8 @@ TEST_F(CPartionModeWidgetTest, SearchOnTheWipedDiskListsBothVolumesAndChoosesThe
     EXPECT_EQ(found->rowCount(), model->GetItemCount());
     EXPECT_EQ(Cell(found, 0, 3), "FAT32");
     EXPECT_EQ(Cell(found, 0, 4), QString::number(tagLostPartitionDisk::kFat32StartSector));
-    EXPECT_EQ(Cell(found, 1, 3), "exFAT");
-    EXPECT_EQ(Cell(found, 1, 4), QString::number(tagLostPartitionDisk::kExfatStartSector));
+    EXPECT_EQ(Cell(found, 1, 3), "NTFS");
+    EXPECT_EQ(Cell(found, 1, 4), QString::number(tagLostPartitionDisk::kNtfsStartSector));
     EXPECT_EQ(Cell(found, 1, 0), "Photos");
     EXPECT_FALSE(Cell(found, 0, 1).isEmpty());
     EXPECT_EQ(found->currentRow(), 0);
@@ -200,13 +204,43 @@ TEST_F(CPartionModeWidgetTest, NoDiskListedLetsTheRefreshBeAskedAgain)
     EXPECT_EQ(state.last(), (QList<QVariant>{false, true}));
 }
 
-TEST_F(CPartionModeWidgetTest, TheChosenFoundPartitionScansToItsFiles)
+// Names listed under the scan's path tree, up to three levels down, read
+// through the driver as the results page lists a folder.
+QStringList ListedNames(IDataRecoveryScanDriver& driver, QTreeItemModelEx& tree)
 {
-    CPartionModeWidget page(nullptr);
-    ASSERT_TRUE(Load(page));
+    QListModelCommon list;
+    tagTreeListInfo views;
+    views.pList = &list;
+    views.pPathTree = &tree;
+    QStringList names;
+    std::vector<QStandardItem*> level;
+    for (int i = 0; i < tree.invisibleRootItem()->rowCount(); ++i) level.push_back(tree.invisibleRootItem()->child(i));
+    for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+        std::vector<QStandardItem*> next;
+        for (QStandardItem* item : level) {
+            driver.DeleteAllListItems(&list, 0, kListTypeFiles);
+            if (driver.StartShowTreeChild(item, kTreePath, views, 0) != 0 || !WaitForTaskEnd(driver, kThreadListing))
+                return names;
+            for (int row = 0; row < list.GetItemCount(); ++row)
+                names << list.data(list.index(row), QListModelCommon::kRoleName).toString();
+            for (int i = 0; i < item->rowCount(); ++i) next.push_back(item->child(i));
+        }
+        level.swap(next);
+    }
+    driver.DeleteAllListItems(&list, 0, kListTypeFiles);
+    return names;
+}
+
+// Searches the wiped disk, takes the found partition of a row and scans
+// it: the results hold that volume's files, and no other's, under one node.
+void ExpectFoundPartitionScansToItsFiles(CPartionModeWidget& page, const tagLostPartitionDisk& disk, int chosen)
+{
+    page.Initialize();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.IsLoaded(); }, 20000));
     page.slotScanDiskBtnClicked(false);
-    ASSERT_TRUE(WaitForSearchEnd(page));
-    ASSERT_GE(FoundTable(page)->rowCount(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.IsSearching(); }, 60000));
+    ASSERT_EQ(page.findChildren<QTableWidget*>()[1]->rowCount(), int(disk.files.size()));
+    page.slotDriveItemSelectionClick(chosen, 0);
     page.Uninitialize(false);
     QListModelCommon* diskList = nullptr;
     QListModelCommon* foundList = nullptr;
@@ -214,18 +248,42 @@ TEST_F(CPartionModeWidgetTest, TheChosenFoundPartitionScansToItsFiles)
     int value = 0;
     QString name = "lost";
     page.GetSelectDriveInfo(diskList, foundList, row, value, name, false);
-    ASSERT_EQ(row, 0);
+    ASSERT_EQ(row, chosen);
 
     auto* scan = new CDataScanWidget(nullptr);
     QSignalSpy code(scan, &CDataScanWidget::signalDataScanReturn);
     scan->Initialize(4, diskList, foundList, row, 0, kAllTypes, name);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !code.isEmpty(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !code.isEmpty(); }, 60000)) << "the scan of the chosen partition ends";
     EXPECT_EQ(code.first().at(0).toInt(), 5);
-    ASSERT_NE(scan->GetPathTree(), nullptr);
-    EXPECT_GE(scan->GetPathTree()->GetFileItems(), unsigned(tagLostPartitionDisk::kFat32Files));
+    QTreeItemModelEx* tree = scan->GetPathTree();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->invisibleRootItem()->rowCount(), 1) << "one node: the chosen volume";
+    const QStringList names = ListedNames(*GetScanDrive(), *tree);
+    for (size_t volume = 0; volume < disk.files.size(); ++volume) {
+        for (const tagLostPartitionFile& file : disk.files[volume]) {
+            SCOPED_TRACE(file.name);
+            const int listed = names.count(QString::fromUtf8(file.name));
+            if (int(volume) == chosen)
+                EXPECT_GE(listed, 1) << names.join(", ").toStdString();
+            else
+                EXPECT_EQ(listed, 0) << "a file of the volume not chosen: " << names.join(", ").toStdString();
+        }
+    }
     scan->Uninitialize(true);
     delete scan;
     page.Uninitialize(true);
+}
+
+TEST_F(CPartionModeWidgetTest, TheFirstFoundPartitionScansToItsFilesAlone)
+{
+    CPartionModeWidget page(nullptr);
+    ExpectFoundPartitionScansToItsFiles(page, s_disk, 0);
+}
+
+TEST_F(CPartionModeWidgetTest, TheSecondFoundPartitionScansToItsFiles)
+{
+    CPartionModeWidget page(nullptr);
+    ExpectFoundPartitionScansToItsFiles(page, s_disk, 1);
 }
 
 }  // namespace

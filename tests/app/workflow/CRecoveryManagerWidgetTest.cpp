@@ -118,6 +118,23 @@ protected:
         Settle();
         return record;
     }
+    // Offers the disk alone, opens the wizard's lost-partition page and runs
+    // its search to the end; lost is that page.
+    void SearchLostPartitions(const CTestFolder& folder, const std::string& disk, CDriveSelectWidget*& lost)
+    {
+        OfferDisks(folder, {disk}, std::string());
+        CRecoveryManagerWidget& m = Manager();
+        m.slotModeSelectReturn(7);
+        m.slotGuideModeReturn(9);
+        lost = Probe::Lost(m);
+        ASSERT_NE(lost, nullptr);
+        auto* partitions = qobject_cast<CPartionModeWidget*>(lost->GetModePage());
+        ASSERT_NE(partitions, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return partitions->IsLoaded(); }, 20000));
+        partitions->slotScanDiskBtnClicked(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !partitions->IsSearching(); }, 60000));
+        ASSERT_GE(partitions->GetFoundPartitionModel()->GetItemCount(), 1);
+    }
     void KeepRecord()
     {
         if (CDataScanWidget* scan = Probe::Scan(Manager()))
@@ -527,17 +544,9 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterALostPartitionScanAsksNothing)
     CTestFolder folder;
     tagLostPartitionDisk disk;
     ASSERT_TRUE(MakeLostPartitionDisk(folder, disk));
-    OfferDisks(folder, {disk.path}, std::string());
+    CDriveSelectWidget* lost = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SearchLostPartitions(folder, disk.path, lost));
     CRecoveryManagerWidget& m = Manager();
-    m.slotModeSelectReturn(7);
-    m.slotGuideModeReturn(9);
-    CDriveSelectWidget* lost = Probe::Lost(m);
-    ASSERT_NE(lost, nullptr);
-    auto* partitions = qobject_cast<CPartionModeWidget*>(lost->GetModePage());
-    ASSERT_NE(partitions, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return partitions->IsLoaded(); }, 20000));
-    partitions->slotScanDiskBtnClicked(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !partitions->IsSearching(); }, 60000));
     emit lost->signalPartionModeReturn(8);
     EXPECT_EQ(Probe::RecoveryMode(m), kModeLostPartition);
     ASSERT_TRUE(WaitForPage(m, Probe::kResults));
@@ -546,6 +555,26 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterALostPartitionScanAsksNothing)
     CDialogAnswer any(1);
     EXPECT_TRUE(m.CanBeColse());
     EXPECT_FALSE(any.Seen()) << "nothing was saved to point to";
+}
+
+// A found partition that holds nothing: its scan ends on the results page,
+// and closing then does not speak of a running scan.
+TEST_F(CRecoveryManagerWidgetTest, AnEmptyFoundPartitionEndsOnTheResultsPage)
+{
+    CTestFolder folder;
+    std::string disk;
+    ASSERT_TRUE(MakeEmptyLostPartitionDisk(folder, disk));
+    CDriveSelectWidget* lost = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SearchLostPartitions(folder, disk, lost));
+    CRecoveryManagerWidget& m = Manager();
+    CDialogAnswer reminder(1, "若快速扫描没有需要的文件");
+    emit lost->signalPartionModeReturn(8);
+    ASSERT_TRUE(WaitForPage(m, Probe::kResults, 30000)) << "the empty scan stayed on the scanning page";
+    EXPECT_EQ(Probe::Scan(m)->GetFileCount(), 0u);
+    CDialogAnswer running(1, "数据正在扫描中");
+    EXPECT_TRUE(m.CanBeColse());
+    EXPECT_FALSE(running.Seen()) << "no scan was running";
+    diskarb::SetMachineDiskCatalogs(nullptr);
 }
 
 TEST_F(CRecoveryManagerWidgetTest, CloseAfterADeepScanPointsToItsRecord)
@@ -586,6 +615,57 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterADeepScanPointsToItsRecord)
 }
 
 // Imports: ignored while a scan is in view, loaded with mode 4 otherwise.
+// The results page's reminder tells a stopped scan and an unreadable record
+// from a complete scan.
+TEST_F(CRecoveryManagerWidgetTest, TheResultsReminderSaysHowTheScanEnded)
+{
+    struct tagCase {
+        const char* why;
+        const char* reminder;
+        bool stopScan;
+    };
+    const tagCase kCases[] = {
+        {"a deep scan the user stopped", "扫描已被停止，结果并不完整", true},
+        {"a record that could not be read", "未能从扫描记录中读取到任何数据", false},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CTestFolder folder;
+        QString truncated;
+        if (!c.stopScan) {
+            const QString record = DeepRecord();
+            ASSERT_FALSE(record.isEmpty());
+            m_records << record;
+            QFile whole(record);
+            ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+            const QByteArray bytes = whole.readAll();
+            truncated = QString::fromStdString(folder.Write("truncated.tvr", bytes.left(bytes.size() / 2).toStdString()));
+        }
+        CRecoveryManagerWidget& m = Manager();
+        CDialogAnswer reminder(1, c.reminder);
+        CDialogAnswer complete(1, "数据扫描已完成");
+        if (c.stopScan) {
+            Probe::StartFresh(m, &m_rows, kModeDeep, ScanPageDiskRow(m_rows, 2, true));
+            CDataScanWidget* scan = Probe::Scan(m);
+            scan->slotPauseScan(false);
+            CDialogAnswer stop(1);
+            scan->slotStopScan(false);
+            ASSERT_TRUE(stop.Seen());
+        } else {
+            CDialogAnswer caution(1, "无法读取保存的扫描记录");
+            m.ImportScanData(truncated);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return caution.Seen(); }, 20000));
+        }
+        ASSERT_TRUE(WaitForPage(m, Probe::kResults));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reminder.Seen() || complete.Seen(); }, 5000));
+        EXPECT_TRUE(reminder.Seen()) << "no reminder said how it ended";
+        EXPECT_FALSE(complete.Seen()) << "the reminder called it complete";
+        KeepRecord();
+        m_manager.reset();
+        Settle();
+    }
+}
+
 TEST_F(CRecoveryManagerWidgetTest, ImportWhileAScanIsInViewIsIgnored)
 {
     const QString record = DeepRecord();
