@@ -239,6 +239,7 @@ bool CBaseModeWidget::ReadListRowInfo(QListModelCommon* list, int row, bool foun
     void* data = list ? list->GetItemData(row) : nullptr;
     if (!driver || !data) return false;
     info = tagDiskPartitionInfo{};
+    info.freeSpace = kFreeSpaceUnknown;
     info.deviceIndex = -1;
     info.partitionIndex = -1;
     driver->GetDiskPartitionInfo(data, &info, found);
@@ -267,8 +268,14 @@ DriverItemInfo CBaseModeWidget::PartitionItemInfo(int itemIndex, const tagDiskPa
     DriverItemInfo item;
     item.itemIndex = itemIndex;
     item.name = ProcPartionName(info.name, itemIndex);
-    item.sizeText = QStringLiteral("%1可用，共%2").arg(SizeText(info.freeSpace), SizeText(info.size));
-    item.usedPercent = UsedPercent(info.size, info.freeSpace);
+    // Without a figure from the file system the tile claims neither free nor used space.
+    if (info.freeSpace == kFreeSpaceUnknown) {
+        item.sizeText = QStringLiteral("共%1").arg(SizeText(info.size));
+        item.usedPercent = -1;
+    } else {
+        item.sizeText = QStringLiteral("%1可用，共%2").arg(SizeText(info.freeSpace), SizeText(info.size));
+        item.usedPercent = UsedPercent(info.size, info.freeSpace);
+    }
     item.tileKind = 1;
     SetDriveIcons(item, itemIndex);
     return item;

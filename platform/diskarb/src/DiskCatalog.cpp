@@ -148,7 +148,10 @@ private:
         // No node of its own: the volume is the disk's device.
         d.bsdMajor = m_disk.sys.major;
         d.bsdMinor = m_disk.sys.minor;
-        d.mediaSizeBytes = static_cast<int64_t>(m_disk.sys.sizeBytes);
+        // The volume's own length: a small volume in a large (sparse) image is no larger for it.
+        const uint64_t ownBytes = m_wholeVolume->sizeBytes;
+        d.mediaSizeBytes = static_cast<int64_t>(ownBytes != 0 && ownBytes < m_disk.sys.sizeBytes ? ownBytes
+                                                                                                 : m_disk.sys.sizeBytes);
         d.mediaLeaf = true;
         SetVolume(d, *m_wholeVolume);
         SetMountPoint(d, m_disk.sys.major, m_disk.sys.minor);
