@@ -223,7 +223,10 @@ int CBaseModeWidget::GetNewDriveNumber()
     if (!GetScanDrive() || !m_list) return -1;
     for (int i = 0; i < static_cast<int>(m_tiles.size()); ++i) {
         tagSCAN_DISK_INFORMATION info{};
-        if (GetScanDiskInfo(info, i) == 0 && MatchDriveNumber(info)) return i;
+        // A clone on another disk has the same type, serial, size and identifier: the disk tells them apart.
+        if (GetScanDiskInfo(info, i) == 0 && info.deviceIndex == m_rememberedDrive.deviceIndex &&
+            MatchDriveNumber(info))
+            return i;
     }
     return -1;
 }

@@ -399,6 +399,44 @@ TEST_F(ModePagesTest, RescanFindsTheRememberedPartition)
     for (CBaseModeWidget* page : std::vector<CBaseModeWidget*>{&quick, &format, &deep}) page->Uninitialize(true);
 }
 
+// A byte-for-byte clone of the scanned disk lists the same partitions with
+// the same type, serial, size and identifier: the rescan finds the one on
+// the disk it scanned, whichever disk is listed first.
+TEST_F(ModePagesTest, RescanFindsTheRememberedPartitionOnItsOwnDiskBesideAClone)
+{
+    const std::string clone = s_folder->File("clone.img");
+    ASSERT_TRUE(RunTool({"cp", "--sparse=always", s_disks.fixedDisk, clone}));
+    Offer({s_disks.fixedDisk, clone}, false);
+    CQuickModeWidget quick(nullptr, 0);
+    CFormatModeWidget format(nullptr);
+    CDeepModeWidget deep(nullptr);
+    for (CBaseModeWidget* page : std::vector<CBaseModeWidget*>{&quick, &format, &deep}) {
+        ASSERT_TRUE(Load(*page));
+        // The clone's first partition with an identifier, and the disk before it.
+        int firstDisk = -1;
+        int cloneRow = -1;
+        tagSCAN_DISK_INFORMATION scanned{};
+        for (int i = 0; i < static_cast<int>(page->GetTiles().size()) && cloneRow < 0; ++i) {
+            tagSCAN_DISK_INFORMATION info{};
+            if (page->GetScanDiskInfo(info, i) != 0 || info.identifier[0] == '\0') continue;
+            if (firstDisk < 0) firstDisk = info.deviceIndex;
+            if (info.deviceIndex == firstDisk) continue;
+            cloneRow = i;
+            scanned = info;
+        }
+        ASSERT_GE(cloneRow, 0) << "the clone's partitions are listed";
+        page->SetResetDriveInfo(scanned, 42, true, false);
+        QListModelCommon* disks = nullptr;
+        QListModelCommon* drives = nullptr;
+        int itemIndex = -5;
+        int value = 0;
+        QString name;
+        page->GetSelectDriveInfo(disks, drives, itemIndex, value, name, false);
+        EXPECT_EQ(itemIndex, cloneRow);
+        page->Uninitialize(true);
+    }
+}
+
 TEST_F(ModePagesTest, RemovablePageShowsTheStickOrItsEmptyPanel)
 {
     Offer({s_disks.fixedDisk}, false);
