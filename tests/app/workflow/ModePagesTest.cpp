@@ -279,6 +279,48 @@ TEST_F(ModePagesTest, CommonAreasBindToThePartitionHoldingTheirFolder)
     page.Uninitialize(true);
 }
 
+// The desktop or a chosen folder on no listed drive keeps the start
+// disabled, and the page says why; an area on a listed drive says nothing.
+TEST_F(ModePagesTest, AnAreaOnNoListedDriveSaysWhyItCannotStart)
+{
+    Offer({s_disks.fixedDisk}, false);
+    CQuickModeWidget page(nullptr, 0);
+    page.resize(1000, 600);
+    page.show();
+    QSignalSpy next(&page, &CBaseModeWidget::signalNextEnable);
+    ASSERT_TRUE(Load(page));
+    auto* note = page.findChild<QLabel*>("areaUnlistedLabel");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible()) << "nothing chosen yet";
+    auto* custom = qobject_cast<CCustomSelectItemWidget*>(page.GetTiles()[2]);
+    ASSERT_NE(custom, nullptr);
+    struct tagAreaRow {
+        const char* why;
+        int tile;
+        const char* folder;  // nullptr: as the page made it
+        bool start;
+    };
+    const tagAreaRow kRows[] = {
+        {"the desktop on no listed drive", 0, nullptr, false},
+        {"a partition", 3, nullptr, true},
+        {"a folder on no listed drive", 2, "/proc", false},
+    };
+    for (const tagAreaRow& row : kRows) {
+        SCOPED_TRACE(row.why);
+        if (row.folder) {
+            custom->SetChosenPath(QString::fromUtf8(row.folder));
+            page.slotCustomAreaChange(custom);
+        }
+        page.GetTiles()[row.tile]->SetChecked(true);
+        page.slotDriveStateChange(page.GetTiles()[row.tile], false);
+        ASSERT_FALSE(next.isEmpty());
+        EXPECT_EQ(next.last().at(0).toBool(), row.start);
+        EXPECT_EQ(note->isVisible(), !row.start);
+    }
+    EXPECT_TRUE(QTextDocumentFragment::fromHtml(note->text()).toPlainText().contains(QString::fromUtf8("无法扫描")));
+    page.Uninitialize(true);
+}
+
 TEST_F(ModePagesTest, RecycleDialogResultsAndVolumeNames)
 {
     EXPECT_EQ(CRecycleDriveSelectDialog::ButtonText("(D:)"), QString::fromUtf8("D 盘"));
