@@ -272,6 +272,11 @@ bool CDeviceOpenThread::DescribeWholeDisk(long long& descriptor, const diskarb::
     auto whole = std::make_unique<CDRInformation>();
     NORV_DEVICE_INFORMATION geometry;
     GetDeviceInfoMac(store, &disk, geometry, record);
+    // Disk numbers follow the catalog's order, which devices coming and going
+    // shift: the device number, or an image's file, names the disk itself.
+    store->AddNode(kDeviceInfoNode, disk.m_iBsdMajar != 0 ? "dev " + std::to_string(disk.m_iBsdMajar) + ":" +
+                                                                std::to_string(disk.m_iBsdMinor)
+                                                          : disk.m_strMediaPath);
     GetPartitionInfoMac(whole.get(), &disk, diskNumber, -1, 0);
     BindFileHandle(descriptor, geometry, disk.m_iMediaBaseOffset);
     m_device->AddPartitionInfo(whole.release());
