@@ -18,6 +18,7 @@
 //   32     4     total sectors when the 16-bit count is 0
 //   36     4     sectors per FAT
 //   44     4     root folder's first cluster
+//   48     2     FSInfo sector, counted from the volume start
 //   50     2     backup boot sector, counted from the volume start
 //   52     12    reserved, zero
 //   66     1     extended boot signature: 0x29 serial and label, 0x28 serial only
@@ -98,6 +99,7 @@ public:
     static constexpr size_t kOffTotalSectors = 21;
     static constexpr size_t kOffSectorsPerFat = 25;
     static constexpr size_t kOffRootCluster = 33;
+    static constexpr size_t kOffFsInfoSector = 37;
     static constexpr size_t kOffBackupBootSector = 39;
     static constexpr size_t kOffReserved = 41;
     static constexpr size_t kReservedBytes = 12;
@@ -123,6 +125,7 @@ public:
     uint32_t TotalSectors() const;
     uint32_t SectorsPerFat() const { return ReadLe32(m_block, kOffSectorsPerFat); }
     uint32_t RootCluster() const { return ReadLe32(m_block, kOffRootCluster); }
+    uint16_t FsInfoSector() const { return ReadLe16(m_block, kOffFsInfoSector); }
     uint16_t BackupBootSector() const { return ReadLe16(m_block, kOffBackupBootSector); }
     uint8_t ExtendedSignature() const { return m_block.data[kOffExtendedSignature]; }
     bool HasSerial() const

@@ -223,7 +223,10 @@ int CBaseModeWidget::GetNewDriveNumber()
     if (!GetScanDrive() || !m_list) return -1;
     for (int i = 0; i < static_cast<int>(m_tiles.size()); ++i) {
         tagSCAN_DISK_INFORMATION info{};
-        if (GetScanDiskInfo(info, i) == 0 && MatchDriveNumber(info)) return i;
+        // A clone on another disk has the same type, serial, size and identifier: the disk tells them apart.
+        if (GetScanDiskInfo(info, i) == 0 && info.deviceIndex == m_rememberedDrive.deviceIndex &&
+            MatchDriveNumber(info))
+            return i;
     }
     return -1;
 }
@@ -239,6 +242,7 @@ bool CBaseModeWidget::ReadListRowInfo(QListModelCommon* list, int row, bool foun
     void* data = list ? list->GetItemData(row) : nullptr;
     if (!driver || !data) return false;
     info = tagDiskPartitionInfo{};
+    info.freeSpace = kFreeSpaceUnknown;
     info.deviceIndex = -1;
     info.partitionIndex = -1;
     driver->GetDiskPartitionInfo(data, &info, found);
@@ -267,8 +271,14 @@ DriverItemInfo CBaseModeWidget::PartitionItemInfo(int itemIndex, const tagDiskPa
     DriverItemInfo item;
     item.itemIndex = itemIndex;
     item.name = ProcPartionName(info.name, itemIndex);
-    item.sizeText = QStringLiteral("%1可用，共%2").arg(SizeText(info.freeSpace), SizeText(info.size));
-    item.usedPercent = UsedPercent(info.size, info.freeSpace);
+    // Without a figure from the file system the tile claims neither free nor used space.
+    if (info.freeSpace == kFreeSpaceUnknown) {
+        item.sizeText = QStringLiteral("共%1").arg(SizeText(info.size));
+        item.usedPercent = -1;
+    } else {
+        item.sizeText = QStringLiteral("%1可用，共%2").arg(SizeText(info.freeSpace), SizeText(info.size));
+        item.usedPercent = UsedPercent(info.size, info.freeSpace);
+    }
     item.tileKind = 1;
     SetDriveIcons(item, itemIndex);
     return item;

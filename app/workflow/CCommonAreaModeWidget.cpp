@@ -1,6 +1,7 @@
 #include "CCommonAreaModeWidget.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QTableWidget>
 
 #include <pwd.h>
@@ -37,6 +38,7 @@ QString DesktopFolder()
 CCommonAreaModeWidget::CCommonAreaModeWidget(QWidget* parent, int pageKind)
     : CBaseModeWidget(parent, ShellResourcePath("/Resources/check_version.gif"), pageKind)
 {
+    connect(this, &CBaseModeWidget::signalNextEnable, this, &CCommonAreaModeWidget::slotShowAreaNote);
 }
 
 void CCommonAreaModeWidget::CreateAreaTable(int height)
@@ -45,6 +47,24 @@ void CCommonAreaModeWidget::CreateAreaTable(int height)
     SetUpDriveTable(m_areaTable, 900, height);
     m_areaTable->setRowCount(1);
     m_areaTable->setRowHeight(0, 80);
+    m_areaNote = new QLabel(this);
+    m_areaNote->setObjectName("areaUnlistedLabel");
+    m_areaNote->setTextFormat(Qt::RichText);
+    m_areaNote->setText(QStringLiteral("<font style = 'font-family:Microsoft YaHei; font-size:12px; color:#E64340;'>"
+                                       "该位置所在的磁盘不在磁盘列表中，无法扫描"));
+    m_areaNote->hide();
+}
+
+void CCommonAreaModeWidget::slotShowAreaNote(bool startEnabled)
+{
+    const int tiles = static_cast<int>(m_tiles.size());
+    const auto* area = m_selectedIndex >= 0 && m_selectedIndex < tiles
+                           ? qobject_cast<CCustomSelectItemWidget*>(m_tiles[m_selectedIndex])
+                           : nullptr;
+    const bool unlisted = !startEnabled && m_loaded && area &&
+                          area->GetAreaType() != CSelectItemWidget::kRecycleBinTile &&
+                          !area->GetChosenPath().isEmpty() && area->GetItemIndex() < 0;
+    if (m_areaNote) m_areaNote->setVisible(unlisted);
 }
 
 CCustomSelectItemWidget* CCommonAreaModeWidget::AddAreaTile(int column, int areaType, const QString& title,

@@ -6,6 +6,7 @@
 #include "CBaseModeWidget.h"
 
 class CCustomSelectItemWidget;
+class QLabel;
 class QTableWidget;
 
 class CCommonAreaModeWidget : public CBaseModeWidget {
@@ -22,6 +23,8 @@ public:
 
 public slots:
     virtual void slotCustomAreaChange(QWidget* tile);
+    // Says why the start stays disabled when the chosen area's folder lies on no listed drive.
+    void slotShowAreaNote(bool startEnabled);
 
 protected:
     // The one-row table of the areas; made by the page after its own tables,
@@ -34,6 +37,8 @@ protected:
     void ResolveAreaSelection(int& itemIndex);
 
     QTableWidget* m_areaTable = nullptr;
+    // Below the area table: why a desktop or folder cannot be scanned.
+    QLabel* m_areaNote = nullptr;
 
 private:
     // The row of the listed partition that holds the area's folder, or -1.

@@ -5,6 +5,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kNameWidth = 128;
@@ -25,9 +27,14 @@ CDriveSelectItemWidget::CDriveSelectItemWidget(QWidget* parent, const DriverItem
     auto* used = new QProgressBar(this);
     used->setObjectName("partionProgress");
     used->setRange(0, 100);
-    used->setValue(info.usedPercent);
+    used->setValue(std::max(info.usedPercent, 0));
     used->setTextVisible(false);
     used->setFixedHeight(6);
+    // The bar keeps its room, so unknown and known tiles line up.
+    QSizePolicy keepRoom = used->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    used->setSizePolicy(keepRoom);
+    used->setVisible(info.usedPercent >= 0);
     auto* sizeLabel = new QLabel(this);
     sizeLabel->setTextFormat(Qt::RichText);
     sizeLabel->setText(QString("<font style = 'font-family:Microsoft YaHei; font-size:12px; color:#666666;'>%1")

@@ -6,7 +6,7 @@
 // What a drive tile is built from.
 struct DriverItemInfo {
     int itemIndex = -1;
-    int usedPercent = 0;  // 0 to 100
+    int usedPercent = 0;  // 0 to 100; -1 when not known: no bar
     int tileKind = -1;    // 1 partition, 2 whole disk; -1 unset
     QString normalIcon;
     QString selectedIcon;

@@ -80,6 +80,7 @@ CGuideModeWidget::CGuideModeWidget(QWidget* parent)
     layout->setContentsMargins(20, 0, 20, 0);
     layout->addWidget(areaLabel);
     layout->addWidget(m_areaTable);
+    layout->addWidget(m_areaNote);
     layout->addWidget(m_driveAreaLabel);
     layout->addWidget(m_movieLabel, 0, Qt::AlignCenter);
     layout->addWidget(m_localTable);

@@ -341,7 +341,7 @@ void CPartionModeWidget::FillFoundRow(int row)
     SetCell(m_foundTable, row, 0, FoundPartitionName(info.name, row));
     SetRowIcon(m_foundTable, row, false);
     SetCell(m_foundTable, row, 1, SizeText(info.size));
-    SetCell(m_foundTable, row, 2, SizeText(info.freeSpace));
+    SetCell(m_foundTable, row, 2, info.freeSpace == kFreeSpaceUnknown ? QString() : SizeText(info.freeSpace));
     SetCell(m_foundTable, row, 3, FileSystemName(NORV::GetFoundPartitionFileSystem(m_foundList->GetItemData(row))));
     SetCell(m_foundTable, row, 4, QString::number(info.startSector));
 }

@@ -40,6 +40,7 @@ CQuickModeWidget::CQuickModeWidget(QWidget* parent, int quickMode)
     layout->addStretch();
     layout->addWidget(areaLabel);
     layout->addWidget(m_areaTable);
+    layout->addWidget(m_areaNote);
     layout->addWidget(m_driveAreaLabel);
     layout->addWidget(m_movieLabel, 0, Qt::AlignCenter);
     layout->addWidget(m_driveTable);

@@ -1,7 +1,5 @@
 #include "CRefershDriveThread.h"
 
-#include <exception>
-
 #include "QListModelCommon.h"
 #include "VelmoraBasedSystem.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
@@ -56,7 +54,8 @@ void CRefershDriveThread::run()
         while (!m_stop.load() && static_cast<uint32_t>(VelmoraBased::velmora_getticks() - start) < kShortestRefreshMs)
             VelmoraBased::velmora_sleep(10);
         m_done.store(true);
-    } catch (const std::exception&) {
-        // The page builds its tiles from whatever rows the list holds.
+    } catch (...) {
+        // Nothing may leave a thread's entry; the page builds its tiles from
+        // whatever rows the list holds.
     }
 }

@@ -18,6 +18,9 @@ enum eDeviceInfoId : int {
     kDeviceInfoHeads = 14,          // integer
     kDeviceInfoSectorsPerTrack = 15,  // integer
     kDeviceInfoBytesPerSector = 16,   // integer
+    // text: what the whole disk is, its device number or its image file; past
+    // the partition ids, since IsSameDevice reads id 17 from a device store too
+    kDeviceInfoNode = 32,
 };
 
 // Written by the open task, the file systems, the device manager and the

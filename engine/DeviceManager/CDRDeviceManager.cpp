@@ -40,6 +40,14 @@ long long DiskNumberOf(IDRDevice* device)
     return number;
 }
 
+// What a whole disk is (device id 17); empty when its open did not say.
+std::string NodeOf(IDRDevice* device)
+{
+    int length = 0;
+    const char* text = device->GetDeviceInfo()->ReadInfoByType(kDeviceInfoNode, length);
+    return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
+}
+
 // A device's open task as it runs, side by side with its device.
 struct tagOpening {
     CDRRefPtr<IDRDevice> device;
@@ -242,11 +250,15 @@ void CDRDeviceManager::AdoptEnumeratedDevices(bool tellCallback)
 
 bool CDRDeviceManager::IsListed(IDRDevice* device)
 {
-    // Disks without identifiers all look alike to IsSameDevice: the disk
-    // number keeps two of them apart.
+    // Disks without identifiers all look alike to IsSameDevice: what the disk
+    // is (or, when its open did not say, its number) keeps two of them apart.
+    // Numbers shift as devices come and go; a disk's node does not.
+    const std::string node = NodeOf(device);
     const long long diskNumber = DiskNumberOf(device);
     for (const CDRRefPtr<IDRDevice>& listed : m_devices) {
-        if (listed && DiskNumberOf(listed.Get()) == diskNumber && listed->IsSameDevice(device)) return true;
+        if (!listed) continue;
+        const bool sameDisk = node.empty() ? DiskNumberOf(listed.Get()) == diskNumber : NodeOf(listed.Get()) == node;
+        if (sameDisk && listed->IsSameDevice(device)) return true;
     }
     return false;
 }

@@ -456,8 +456,8 @@ void CDRFileSystem::AddPartitionInfo(const tagPartitionDefaults& defaults)
     own.AddNode(kPartitionInfoStartSector, static_cast<long long>(m_startSector));
     own.AddNode(kPartitionInfoBootSector, static_cast<long long>(m_bootSector));
     own.AddNode(kPartitionInfoFileSystemType, static_cast<long long>(GetFileSystemType()));
-    const unsigned long long freeSpace = GetFreeSpaceSize();
-    if (freeSpace <= size) own.AddNode(kPartitionInfoFreeSpaceBytes, static_cast<long long>(freeSpace));
+    const std::optional<unsigned long long> freeSpace = KnownFreeSpaceBytes();
+    if (freeSpace && *freeSpace <= size) own.AddNode(kPartitionInfoFreeSpaceBytes, static_cast<long long>(*freeSpace));
 }
 
 bool CDRFileSystem::IsSameVolume(IDRFileSystem* other, int type, unsigned long long probe)

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,8 @@ public:
     // Fills the partition store from the device's store and the geometry;
     // subclass constructors call it when they were given no partition information.
     virtual void InitPartitionInfo();
+    // The free space the partition record shows; nullopt when the volume cannot tell.
+    virtual std::optional<unsigned long long> KnownFreeSpaceBytes() { return GetFreeSpaceSize(); }
 
     // A run-list stream over the runs through the device's file handle; null without runs or handle.
     IDRFileStream* GetStreamContinueSector(const tagSECTOR_OR_CLUSER_NODE* runs, long long count);

@@ -326,7 +326,8 @@ void CDRFileSystemExfat::InitPartitionInfo()
                                              static_cast<unsigned long long>(heads);
     own.AddNode(kPartitionInfoCylinders, static_cast<long long>(size / cylinderBytes));
     own.AddNode(kPartitionInfoFileSystemType, static_cast<long long>(kFileSystemExfat));
-    own.AddNode(kPartitionInfoFreeSpaceBytes, static_cast<long long>(GetFreeSpaceSize()));
+    const std::optional<unsigned long long> freeBytes = KnownFreeSpaceBytes();
+    if (freeBytes) own.AddNode(kPartitionInfoFreeSpaceBytes, static_cast<long long>(*freeBytes));
 }
 
 // ---- FAT ----
@@ -372,6 +373,37 @@ void CDRFileSystemExfat::InitBitMap(long long limit, int buffer)
 
 bool CDRFileSystemExfat::LoadAllocationBitmap()
 {
+    std::vector<uint8_t> disk;
+    return ReadAllocationBitmap(disk) && m_map.FromAllocationBitmap(disk, m_clusterCount);
+}
+
+std::optional<unsigned long long> CDRFileSystemExfat::FreeClusterCount()
+{
+    std::vector<uint8_t> bitmap;
+    if (!ReadAllocationBitmap(bitmap) || bitmap.size() < CeilDiv(m_clusterCount, 8)) return std::nullopt;
+    unsigned long long used = 0;
+    const unsigned long long wholeBytes = m_clusterCount / 8;
+    for (unsigned long long i = 0; i < wholeBytes; ++i) used += static_cast<unsigned>(__builtin_popcount(bitmap[i]));
+    // The last byte's bits past the cluster count describe no cluster.
+    const unsigned tailBits = static_cast<unsigned>(m_clusterCount % 8);
+    if (tailBits != 0) used += static_cast<unsigned>(__builtin_popcount(bitmap[wholeBytes] & ((1u << tailBits) - 1)));
+    return m_clusterCount - used;
+}
+
+unsigned long long CDRFileSystemExfat::GetFreeSpaceSize()
+{
+    return KnownFreeSpaceBytes().value_or(0);
+}
+
+std::optional<unsigned long long> CDRFileSystemExfat::KnownFreeSpaceBytes()
+{
+    const std::optional<unsigned long long> clusters = FreeClusterCount();
+    if (!clusters) return std::nullopt;
+    return *clusters * ClusterBytes();
+}
+
+bool CDRFileSystemExfat::ReadAllocationBitmap(std::vector<uint8_t>& disk)
+{
     std::vector<uint8_t> root;
     if (!ReadCluster(m_rootCluster, root)) return false;
     const unsigned long long bitmapBytes = CeilDiv(m_clusterCount, 8);
@@ -400,8 +432,7 @@ bool CDRFileSystemExfat::LoadAllocationBitmap()
     }
     CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(GetStream(runs, 0));
     if (!stream) return false;
-    std::vector<uint8_t> disk;
-    return ReadBitmap(*stream, bitmapBytes, disk) && m_map.FromAllocationBitmap(disk, m_clusterCount);
+    return ReadBitmap(*stream, bitmapBytes, disk);
 }
 
 void CDRFileSystemExfat::InitBitMapFromFat()

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ public:
     long long InitBitMapBuffer(int limit, int buffer) override;
     void ClearBitMapBuffer() override;
     void InitPartitionInfo() override;
+    // Bytes of the clusters the allocation bitmap marks free; 0 without a bitmap.
+    unsigned long long GetFreeSpaceSize() override;
+    std::optional<unsigned long long> KnownFreeSpaceBytes() override;
     // Takes the geometry from an image of the boot sector when one of more
     // than 109 bytes is given, otherwise reads the boot sector.
     virtual void InitBoot(void* boot, int length);
@@ -103,6 +107,9 @@ private:
     void TakeBoot(const CExfatBootView& boot);
     bool ReadFatEntry(unsigned long long cluster, uint32_t& value);
     bool LoadAllocationBitmap();
+    // The allocation bitmap's bytes, one bit per cluster from cluster 2.
+    bool ReadAllocationBitmap(std::vector<uint8_t>& bitmap);
+    std::optional<unsigned long long> FreeClusterCount();
     bool ReadCluster(unsigned long long cluster, std::vector<uint8_t>& bytes);
     // Runs a free-space walk over the cluster map or the FAT.
     long long WalkAllocation(eMapSource source, const std::function<long long(const IDRClusterBitmap&)>& walk);

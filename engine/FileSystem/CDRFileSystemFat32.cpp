@@ -131,6 +131,7 @@ void CDRFileSystemFat32::SetBpb(void* bpb, int length)
     m_sectorsPerCluster = CFat32BootView::IsClusterSectors(view->SectorsPerCluster()) ? view->SectorsPerCluster() : 8;
     if (CFat32BootView::CheckVolume(block) != eFat32BootCheck::Ok) SetFileSystemBad(true);
     m_reservedSectors = view->ReservedSectors();
+    m_fsInfoSector = view->FsInfoSector();
     m_fatCount = view->FatCount();
     m_media = view->Media() ? view->Media() : 0xF8;
     m_sectorsPerTrack = view->SectorsPerTrack() ? view->SectorsPerTrack() : 63;
@@ -535,7 +536,8 @@ void CDRFileSystemFat32::InitPartitionInfo()
     own.AddNode(kPartitionInfoSectorsPerTrack, sectorsPerTrack);
     own.AddNode(kPartitionInfoSizeBytes, static_cast<long long>(sizeBytes));
     own.AddNode(kPartitionInfoFileSystemType, static_cast<long long>(kFileSystemFat32));
-    own.AddNode(kPartitionInfoFreeSpaceBytes, static_cast<long long>(GetFreeSpaceSize()));
+    const std::optional<unsigned long long> freeBytes = KnownFreeSpaceBytes();
+    if (freeBytes) own.AddNode(kPartitionInfoFreeSpaceBytes, static_cast<long long>(*freeBytes));
 }
 
 extern "C" IDRFileSystem* CreateFileSystemFat32(unsigned long long, IDRUnknown* device, IDRInformation* partition,

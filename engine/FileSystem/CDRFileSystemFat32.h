@@ -51,6 +51,9 @@ public:
     int GetFileSystemType() override;
     unsigned long long GetCountSector() override;
     int GetVolumName(void* buffer, int size) override;
+    // Free clusters' bytes; 0 when neither FSInfo nor the FAT tells.
+    unsigned long long GetFreeSpaceSize() override;
+    std::optional<unsigned long long> KnownFreeSpaceBytes() override;
     unsigned long long GetOriginBootSector() override;
     void InitPartitionInfo() override;
     void InitBoot(void* image, int length);
@@ -128,6 +131,11 @@ private:
     long long WalkAllocation(const tagCaches& caches, bool standInCounts,
                              const std::function<long long(const IDRClusterBitmap&)>& walk) const;
     unsigned long long BitmapLengthBytes() const;
+    // Free clusters: FSInfo's count when it fits the FAT, else the FAT's
+    // free entries counted; nullopt when neither can be read.
+    std::optional<unsigned long long> FreeClusterCount();
+    std::optional<unsigned long long> FsInfoFreeClusters();
+    std::optional<unsigned long long> CountedFreeClusters();
 
     IDRFileStream* DeletedFileStream(IDRFileInfo& record, int& stream, unsigned long long position,
                                      unsigned long long size);
@@ -147,6 +155,7 @@ private:
     unsigned long long m_dataOffsetSectors = 0;  // from the volume's first sector
     unsigned int m_sectorsPerFat = 0;
     unsigned short m_reservedSectors = 0;
+    unsigned short m_fsInfoSector = 0;  // from the volume's first sector
     unsigned char m_media = 0xF8;
     unsigned char m_fatCount = 2;
     bool m_bpbRead = false;

@@ -6,9 +6,11 @@
 #include <climits>
 #include <new>
 
+#include "Fat32FsInfoView.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystem/CDRFreeClusterWalker.h"
 #include "FileSystemCommon/IDRFileStream.h"
+#include "Scaner/IDRFileHandle.h"
 
 namespace NORV {
 
@@ -58,6 +60,64 @@ private:
 };
 
 }  // namespace
+
+unsigned long long CDRFileSystemFat32::GetFreeSpaceSize()
+{
+    return KnownFreeSpaceBytes().value_or(0);
+}
+
+std::optional<unsigned long long> CDRFileSystemFat32::KnownFreeSpaceBytes()
+{
+    const std::optional<unsigned long long> clusters = FreeClusterCount();
+    if (!clusters) return std::nullopt;
+    return *clusters * ClusterBytes();
+}
+
+std::optional<unsigned long long> CDRFileSystemFat32::FreeClusterCount()
+{
+    if (!GeometryValid()) return std::nullopt;
+    const std::optional<unsigned long long> hinted = FsInfoFreeClusters();
+    return hinted ? hinted : CountedFreeClusters();
+}
+
+std::optional<unsigned long long> CDRFileSystemFat32::FsInfoFreeClusters()
+{
+    // FSInfo lies among the reserved sectors, after the boot sector.
+    if (m_fsInfoSector == 0 || m_fsInfoSector >= m_reservedSectors) return std::nullopt;
+    CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
+    const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
+    if (!handle || m_volumeSector > static_cast<unsigned long long>(LLONG_MAX) / bytesPerSector - m_fsInfoSector) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> sector(bytesPerSector, 0);
+    const long long offset = static_cast<long long>((m_volumeSector + m_fsInfoSector) * bytesPerSector);
+    if (handle->Read(offset, sector.data(), static_cast<unsigned int>(sector.size())) !=
+        static_cast<int>(sector.size())) {
+        return std::nullopt;
+    }
+    const std::optional<CFat32FsInfoView> info = CFat32FsInfoView::From(ByteSpan(sector));
+    if (!info) return std::nullopt;
+    // A count above the FAT's clusters, or a hint outside them, was not kept
+    // by a writer of this FAT: the entries are counted instead.
+    const uint32_t hint = info->NextFreeCluster();
+    const bool hintFits = hint == CFat32FsInfoView::kUnknown || (hint >= kFirstCluster && hint <= LastCluster());
+    if (info->FreeClusters() > m_clusterCount || !hintFits) return std::nullopt;
+    return info->FreeClusters();
+}
+
+std::optional<unsigned long long> CDRFileSystemFat32::CountedFreeClusters()
+{
+    const Fat32TablePtr before = Snapshot().table;
+    const Fat32TablePtr table = Table();
+    std::optional<uint64_t> bytes;
+    // The zero stand-in of an unusable table would count every cluster free.
+    if (table && table->IsUsable()) {
+        const unsigned long long last = LastClusterOnDevice();
+        bytes = CDRFreeClusterWalker::CountFreeBytes(CTableBits(table, last), kFirstCluster, last + 1, 0, 1);
+    }
+    DropTableLoadedSince(before);
+    return bytes;
+}
 
 unsigned long long CDRFileSystemFat32::BitmapLengthBytes() const
 {

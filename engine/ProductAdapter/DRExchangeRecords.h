@@ -15,11 +15,14 @@
 #include "ProductAdapter/DRProgressRecords.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 
+// A partition's free space that its file system did not tell.
+constexpr uint64_t kFreeSpaceUnknown = ~0ull;
+
 // A drive row's partition, as the drive page shows it.
 struct tagDiskPartitionInfo {
     uint64_t diskSize;    // bytes
     uint64_t size;        // bytes
-    uint64_t freeSpace;   // partition information id 5
+    uint64_t freeSpace;   // partition information id 5, kFreeSpaceUnknown without it
     uint64_t startSector;
     int32_t deviceIndex;
     int32_t partitionIndex;

@@ -11,6 +11,7 @@
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileSystem/IDRFileSystem.h"
+#include "FileSystem/IDRFileSystemMgr.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
@@ -74,6 +75,33 @@ long long DescribeApfsVolume(IDRDevice* device, CDRMacDiskInfo& slice, int slice
     partition.AddNode(kPartitionInfoVolumeId, CDRMacDiskInfo::GUID2String(volume.volumeUuid));
     if (!volume.volumeName.empty()) partition.AddNode(kPartitionInfoVolumeName, volume.volumeName);
     return volume.superblockOffsetBytes;
+}
+
+// The engine's own figure of a slice's free space, from the file system
+// opened over it; a slice whose file system does not open is given none.
+void AddFreeSpace(IDRDevice* device, int fileSystem, const CDRMacDiskInfo& slice, long long bootSector,
+                  CDRInformation& partition)
+{
+    if (fileSystem != kFileSystemFat32 && fileSystem != kFileSystemExfat && fileSystem != kFileSystemNtfs &&
+        fileSystem != kFileSystemApfs) {
+        return;
+    }
+    const unsigned long long bytesPerSector = static_cast<unsigned long long>(BytesPerSector(slice));
+    const unsigned long long startSector = static_cast<unsigned long long>(slice.m_iMediaBaseOffset) / bytesPerSector;
+    const unsigned long long sizeBytes = static_cast<unsigned long long>(slice.m_iMediaSize);
+    CDRRefPtr<IDRFileSystem> fs = CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystem(static_cast<unsigned long long>(fileSystem), device, nullptr, startSector,
+                         startSector + sizeBytes / bytesPerSector, static_cast<unsigned long long>(bootSector),
+                         nullptr, 0));
+    IDRInformation* opened = fs ? fs->GetPartitionInfo() : nullptr;
+    long long freeBytes = -1;
+    if (!opened || opened->ReadInfoByType(kPartitionInfoFreeSpaceBytes, kBasicInfoInt64, &freeBytes,
+                                          sizeof(freeBytes)) != 0) {
+        return;
+    }
+    if (freeBytes >= 0 && static_cast<unsigned long long>(freeBytes) <= sizeBytes) {
+        partition.AddNode(kPartitionInfoFreeSpaceBytes, freeBytes);
+    }
 }
 
 }  // namespace
@@ -244,6 +272,11 @@ bool CDeviceOpenThread::DescribeWholeDisk(long long& descriptor, const diskarb::
     auto whole = std::make_unique<CDRInformation>();
     NORV_DEVICE_INFORMATION geometry;
     GetDeviceInfoMac(store, &disk, geometry, record);
+    // Disk numbers follow the catalog's order, which devices coming and going
+    // shift: the device number, or an image's file, names the disk itself.
+    store->AddNode(kDeviceInfoNode, disk.m_iBsdMajar != 0 ? "dev " + std::to_string(disk.m_iBsdMajar) + ":" +
+                                                                std::to_string(disk.m_iBsdMinor)
+                                                          : disk.m_strMediaPath);
     GetPartitionInfoMac(whole.get(), &disk, diskNumber, -1, 0);
     BindFileHandle(descriptor, geometry, disk.m_iMediaBaseOffset);
     m_device->AddPartitionInfo(whole.release());
@@ -260,10 +293,13 @@ void CDeviceOpenThread::AddSlices(CDRMacDiskInfo& disk, int diskNumber)
         // description only its sector size is needed here.
         GetPartitionInfoMac(partition.get(), &slice, diskNumber, 0, 0);
         long long startBytes = slice.m_iMediaBaseOffset;
-        if (GetFileSystemTypeMac(&slice) == kFileSystemApfs) {
+        const int fileSystem = GetFileSystemTypeMac(&slice);
+        if (fileSystem == kFileSystemApfs) {
             startBytes = DescribeApfsVolume(m_device.Get(), slice, i, startBytes, *partition);
         }
-        partition->AddNode(kPartitionInfoBootSector, startBytes / BytesPerSector(slice));
+        const long long bootSector = startBytes / BytesPerSector(slice);
+        partition->AddNode(kPartitionInfoBootSector, bootSector);
+        AddFreeSpace(m_device.Get(), fileSystem, slice, bootSector, *partition);
         m_device->AddPartitionInfo(partition.release());
     }
 }

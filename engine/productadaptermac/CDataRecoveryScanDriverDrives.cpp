@@ -29,11 +29,17 @@ std::string Text(const char (&field)[kNameBytes])
     return std::string(field, strnlen(field, kNameBytes));
 }
 
-// The partition record of a store; false when it cannot be read.
+// The partition record of a store; false when it cannot be read. A store
+// without a free-space figure reads kFreeSpaceUnknown, not 0 (a full volume).
 bool ReadPartition(IDRInformation* partition, tagPartition_Information& record)
 {
     record = tagPartition_Information{};
-    return partition && CDRPartition(partition).GetPartitionInformation(&record);
+    if (!partition || !CDRPartition(partition).GetPartitionInformation(&record)) return false;
+    long long freeBytes = 0;
+    if (partition->ReadInfoByType(kPartitionInfoFreeSpaceBytes, kBasicInfoInt64, &freeBytes, sizeof(freeBytes)) != 0) {
+        record.freeSpace = kFreeSpaceUnknown;
+    }
+    return true;
 }
 
 // A partition the search found; false when there is none at index, readable

@@ -73,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         kFileSystemExfat, MakeFuzzVolume(std::move(volume)).Get(), nullptr, 0, sectors, 0, nullptr, 0));
     if (!fs) return 0;
     WalkVolume(*fs);
+    fs->GetFreeSpaceSize();
     unsigned long long clusters[16] = {};
     fs->GetFreeClusers(from, to, clusters, 16);
     fs->GetOffsetEnd(from, static_cast<long long>(to), mode & 1);

@@ -1,6 +1,7 @@
 // The input as a whole FAT32 volume: every folder walked as the fast scan
-// does, each record's data read, then the free-space map and the windows a
-// scan asks for at offsets taken from the input.
+// does, each record's data read, then the free space (FSInfo or the FAT
+// counted), the free-space map and the windows a scan asks for at offsets
+// taken from the input.
 #include "Fat32VolumeWalk.h"
 #include "FuzzDevice.h"
 #include "FuzzInput.h"
@@ -27,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int selector = -1;
         ReadStreamBounded(fs->GetStream(found.record.Get(), selector));
     }
+    fs->GetFreeSpaceSize();
     fs->InitBitMapBuffer(1 << 30, 1 << 20);
     fs->GetOffsetEnd(offset, length, mode);
     fs->GetDistance(offset, offset + static_cast<unsigned long long>(length), mode);

@@ -9,7 +9,9 @@ std::optional<VolumeInfo> ProbeApfs(ByteSpan boot)
 {
     std::optional<CApfsSuperblockView> view = CApfsSuperblockView::From(boot);
     if (!view) return std::nullopt;
-    return VolumeInfo{"apfs", "APFS", "", IdentifierOf(view->Uuid())};
+    VolumeInfo info{"apfs", "APFS", "", IdentifierOf(view->Uuid())};
+    info.sizeBytes = LengthBytes(view->BlockCount(), view->BlockSize());
+    return info;
 }
 
 }  // namespace diskarb

@@ -1,8 +1,11 @@
 #include "diskarb/DiskCatalog.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -146,7 +149,10 @@ private:
         // No node of its own: the volume is the disk's device.
         d.bsdMajor = m_disk.sys.major;
         d.bsdMinor = m_disk.sys.minor;
-        d.mediaSizeBytes = static_cast<int64_t>(m_disk.sys.sizeBytes);
+        // The volume's own length: a small volume in a large (sparse) image is no larger for it.
+        const uint64_t ownBytes = m_wholeVolume->sizeBytes;
+        d.mediaSizeBytes = static_cast<int64_t>(ownBytes != 0 && ownBytes < m_disk.sys.sizeBytes ? ownBytes
+                                                                                                 : m_disk.sys.sizeBytes);
         d.mediaLeaf = true;
         SetVolume(d, *m_wholeVolume);
         SetMountPoint(d, m_disk.sys.major, m_disk.sys.minor);
@@ -198,6 +204,16 @@ private:
     std::optional<VolumeInfo> m_wholeVolume;
 };
 
+// Why an image listed in the environment cannot be offered; empty when it can.
+std::string ImageRefusal(const std::string& image, struct stat& st)
+{
+    if (::stat(image.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "a folder, not a file";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (st.st_size <= 0) return "empty file";
+    return "";
+}
+
 }  // namespace
 
 CatalogRoots CatalogRoots::System()
@@ -233,7 +249,12 @@ CDiskCatalog::CDiskCatalog(CatalogRoots roots) : m_roots(std::move(roots))
     }
     for (const std::string& image : m_roots.images) {
         struct stat st {};
-        if (::stat(image.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) continue;
+        const std::string refusal = ImageRefusal(image, st);
+        if (!refusal.empty()) {
+            // A listed image that cannot be offered is named, not silently dropped.
+            std::fprintf(stderr, "disk image %s skipped: %s\n", image.c_str(), refusal.c_str());
+            continue;
+        }
         Disk disk;
         disk.unit = static_cast<int64_t>(disks->size());
         disk.node = image;

@@ -39,7 +39,9 @@ std::optional<VolumeInfo> ProbeExfat(const IByteSource& volume, ByteSpan boot)
 {
     std::optional<CExfatBootView> view = CExfatBootView::From(boot);
     if (!view) return std::nullopt;
-    return VolumeInfo{"exfat", "ExFAT", RootDirectoryLabel(volume, *view), IdentifierOf(view->SerialBytes())};
+    VolumeInfo info{"exfat", "ExFAT", RootDirectoryLabel(volume, *view), IdentifierOf(view->SerialBytes())};
+    info.sizeBytes = LengthBytes(view->VolumeLengthSectors(), 1ull << view->SectorShift());
+    return info;
 }
 
 }  // namespace diskarb

@@ -50,6 +50,7 @@ std::optional<VolumeInfo> ProbeFat32(const IByteSource& volume, ByteSpan boot)
     }
     VolumeInfo info{"msdos", "MS-DOS (FAT32)", label, Identifier{}};
     if (view->HasSerial()) info.uuid = IdentifierOf(view->SerialBytes());
+    info.sizeBytes = LengthBytes(view->TotalSectors(), view->BytesPerSector());
     return info;
 }
 

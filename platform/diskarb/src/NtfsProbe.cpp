@@ -1,5 +1,7 @@
 // NTFS: the boot sector gives kind and serial, the $VOLUME_NAME attribute of
 // MFT record 3 ($Volume) the label.
+#include <cstdint>
+
 #include "NtfsBootView.h"
 #include "NtfsRecordView.h"
 #include "Utf16.h"
@@ -36,7 +38,11 @@ std::optional<VolumeInfo> ProbeNtfs(const IByteSource& volume, ByteSpan boot)
 {
     std::optional<CNtfsBootView> view = CNtfsBootView::From(boot);
     if (!view) return std::nullopt;
-    return VolumeInfo{"ntfs", "NTFS", VolumeName(volume, *view), IdentifierOf(view->SerialBytes())};
+    VolumeInfo info{"ntfs", "NTFS", VolumeName(volume, *view), IdentifierOf(view->SerialBytes())};
+    // The count leaves out the backup boot sector that ends the volume.
+    const uint64_t sectors = view->TotalSectors();
+    info.sizeBytes = sectors < UINT64_MAX ? LengthBytes(sectors + 1, view->BytesPerSector()) : 0;
+    return info;
 }
 
 }  // namespace diskarb

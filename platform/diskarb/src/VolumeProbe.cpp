@@ -20,6 +20,12 @@ std::optional<VolumeInfo> ProbeVolume(const IByteSource& volume)
     return ProbeFat32(volume, span);
 }
 
+uint64_t LengthBytes(uint64_t count, uint64_t unitBytes)
+{
+    uint64_t bytes = 0;
+    return __builtin_mul_overflow(count, unitBytes, &bytes) ? 0 : bytes;
+}
+
 Identifier IdentifierOf(ByteSpan bytes)
 {
     Identifier id{};

@@ -16,7 +16,11 @@ struct VolumeInfo {
     std::string type;   // "MS-DOS (FAT32)", "ExFAT", "NTFS", "APFS"
     std::string label;  // UTF-8, trailing blanks removed
     Identifier uuid{};  // serial number bytes as stored (FAT32, exFAT: 4, NTFS: 8), APFS container UUID
+    uint64_t sizeBytes = 0;  // the length the volume gives itself; 0 when it does not fit 64 bits
 };
+
+// count units of unitBytes; 0 when the product does not fit 64 bits.
+uint64_t LengthBytes(uint64_t count, uint64_t unitBytes);
 
 // volume holds the volume alone: offset 0 is its first byte; nothing past
 // its size is read.

@@ -11,6 +11,7 @@
 #include "CFormatModeWidget.h"
 #include "CQuickModeWidget.h"
 #include "CRecycleDriveSelectDialog.h"
+#include "CSelectItemWidget.h"
 #include "ModePageDisks.h"
 #include "Screenshot.h"
 
@@ -50,6 +51,20 @@ TEST_F(ModePagesScreenshotTest, Pages)
         CQuickModeWidget page(nullptr, 0);
         const QImage image = Shoot(page, "mode-page-deleted-files");
         EXPECT_TRUE(HasColourNear(image, QRect(0, 0, 960, 200), kAccent, 30)) << "no area icons";
+        page.Uninitialize(true);
+    }
+    {
+        // The desktop lies on no listed drive: the page says why it cannot start.
+        CQuickModeWidget page(nullptr, 0);
+        page.resize(960, 500);
+        page.show();
+        page.Initialize();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.IsLoaded(); }, 20000));
+        page.GetTiles()[0]->SetChecked(true);
+        page.slotDriveStateChange(page.GetTiles()[0], false);
+        QTest::qWait(50);
+        const QImage image = GrabScreenshot(&page, "mode-page-desktop-unlisted");
+        EXPECT_TRUE(HasColourNear(image, image.rect(), QColor(0xE6, 0x43, 0x40), 40)) << "no note";
         page.Uninitialize(true);
     }
     {

@@ -8,11 +8,15 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocumentFragment>
+
+#include <unistd.h>
 
 #include "CBaseModeWidget.h"
 #include "CCustomSelectItemWidget.h"
@@ -23,11 +27,13 @@
 #include "CFormatModeWidget.h"
 #include "CQuickModeWidget.h"
 #include "CRecycleDriveSelectDialog.h"
+#include "DiskImageTools.h"
 #include "ModalDialog.h"
 #include "ModePageDisks.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "QListModelCommon.h"
+#include "VelmoraBasedString.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
@@ -74,6 +80,61 @@ TEST_F(ModePagesTest, QuickPagePlacesSevenPartitionsBehindTheCommonAreas)
         EXPECT_EQ(refresh.last().at(1).toBool(), false);
         page.Uninitialize(true);
     }
+}
+
+// A tile shows the free space its file system tells over the volume's own
+// size (not its image's); a volume that tells none shows its size alone and
+// no bar, rather than "0 B" free and a full bar.
+TEST_F(ModePagesTest, TilesShowTheFreeSpaceTheFileSystemTells)
+{
+    constexpr uint64_t kVolumeBytes = 40 * 1024 * 1024;
+    const std::string counted = s_folder->File("free-counted.img"), untold = s_folder->File("free-untold.img");
+    const std::string file = s_folder->File("three-mib.bin");
+    ASSERT_TRUE(WriteFileBytes(file, 0, std::vector<uint8_t>(3 * 1024 * 1024, 0x5A)));
+    for (const std::string& volume : {counted, untold}) {
+        ASSERT_TRUE(MakeFat32Image(volume, kVolumeBytes, 512, 1));
+        ASSERT_TRUE(RunMtool("mcopy", volume, {"-o", file, "::/three-mib.bin"}));
+    }
+    const uint64_t freeBytes = CheckerFreeBytes("fat32", counted);
+    ASSERT_GT(freeBytes, 0u);
+    // No FSInfo and a FAT whose first entries are no FAT's: nothing tells the free space.
+    const std::vector<uint8_t> reserved = ReadFileBytes(untold, 14, 2);
+    ASSERT_TRUE(WriteFileBytes(untold, 512, std::vector<uint8_t>(4, 0)));
+    ASSERT_TRUE(WriteFileBytes(untold, (reserved[0] | reserved[1] << 8) * 512ull, std::vector<uint8_t>(8, 0)));
+    for (const std::string& volume : {counted, untold}) {
+        ASSERT_EQ(::truncate(volume.c_str(), 256 * 1024 * 1024), 0) << "a sparse image around the volume";
+    }
+    Offer({counted, untold}, false);
+    CFormatModeWidget page(nullptr);
+    ASSERT_TRUE(Load(page));
+    ASSERT_EQ(page.GetTiles().size(), 2u);
+
+    const auto sizeText = [](uint64_t bytes) {
+        return QString::fromStdString(VelmoraBased::convert_file_size(static_cast<long long>(bytes)));
+    };
+    struct tagTileRow {
+        const char* why;
+        QString text;
+        bool bar;
+        int used;
+    };
+    const tagTileRow kRows[] = {
+        {"free space counted", sizeText(freeBytes) + QString::fromUtf8("可用，共") + sizeText(kVolumeBytes), true,
+         CBaseModeWidget::UsedPercent(kVolumeBytes, freeBytes)},
+        {"free space untold", QString::fromUtf8("共") + sizeText(kVolumeBytes), false, 0},
+    };
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(kRows[i].why);
+        QWidget* tile = page.GetTiles()[i];
+        QStringList texts;
+        for (QLabel* label : tile->findChildren<QLabel*>()) texts << QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+        EXPECT_TRUE(texts.contains(kRows[i].text)) << texts.join(" | ").toStdString();
+        auto* bar = tile->findChild<QProgressBar*>("partionProgress");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->isVisibleTo(tile), kRows[i].bar);
+        if (kRows[i].bar) EXPECT_EQ(bar->value(), kRows[i].used);
+    }
+    page.Uninitialize(true);
 }
 
 TEST_F(ModePagesTest, PartitionAndDiskNames)
@@ -218,6 +279,48 @@ TEST_F(ModePagesTest, CommonAreasBindToThePartitionHoldingTheirFolder)
     page.Uninitialize(true);
 }
 
+// The desktop or a chosen folder on no listed drive keeps the start
+// disabled, and the page says why; an area on a listed drive says nothing.
+TEST_F(ModePagesTest, AnAreaOnNoListedDriveSaysWhyItCannotStart)
+{
+    Offer({s_disks.fixedDisk}, false);
+    CQuickModeWidget page(nullptr, 0);
+    page.resize(1000, 600);
+    page.show();
+    QSignalSpy next(&page, &CBaseModeWidget::signalNextEnable);
+    ASSERT_TRUE(Load(page));
+    auto* note = page.findChild<QLabel*>("areaUnlistedLabel");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible()) << "nothing chosen yet";
+    auto* custom = qobject_cast<CCustomSelectItemWidget*>(page.GetTiles()[2]);
+    ASSERT_NE(custom, nullptr);
+    struct tagAreaRow {
+        const char* why;
+        int tile;
+        const char* folder;  // nullptr: as the page made it
+        bool start;
+    };
+    const tagAreaRow kRows[] = {
+        {"the desktop on no listed drive", 0, nullptr, false},
+        {"a partition", 3, nullptr, true},
+        {"a folder on no listed drive", 2, "/proc", false},
+    };
+    for (const tagAreaRow& row : kRows) {
+        SCOPED_TRACE(row.why);
+        if (row.folder) {
+            custom->SetChosenPath(QString::fromUtf8(row.folder));
+            page.slotCustomAreaChange(custom);
+        }
+        page.GetTiles()[row.tile]->SetChecked(true);
+        page.slotDriveStateChange(page.GetTiles()[row.tile], false);
+        ASSERT_FALSE(next.isEmpty());
+        EXPECT_EQ(next.last().at(0).toBool(), row.start);
+        EXPECT_EQ(note->isVisible(), !row.start);
+    }
+    EXPECT_TRUE(QTextDocumentFragment::fromHtml(note->text()).toPlainText().contains(QString::fromUtf8("无法扫描")));
+    page.Uninitialize(true);
+}
+
 TEST_F(ModePagesTest, RecycleDialogResultsAndVolumeNames)
 {
     EXPECT_EQ(CRecycleDriveSelectDialog::ButtonText("(D:)"), QString::fromUtf8("D 盘"));
@@ -351,6 +454,44 @@ TEST_F(ModePagesTest, RescanFindsTheRememberedPartition)
         }
     }
     for (CBaseModeWidget* page : std::vector<CBaseModeWidget*>{&quick, &format, &deep}) page->Uninitialize(true);
+}
+
+// A byte-for-byte clone of the scanned disk lists the same partitions with
+// the same type, serial, size and identifier: the rescan finds the one on
+// the disk it scanned, whichever disk is listed first.
+TEST_F(ModePagesTest, RescanFindsTheRememberedPartitionOnItsOwnDiskBesideAClone)
+{
+    const std::string clone = s_folder->File("clone.img");
+    ASSERT_TRUE(RunTool({"cp", "--sparse=always", s_disks.fixedDisk, clone}));
+    Offer({s_disks.fixedDisk, clone}, false);
+    CQuickModeWidget quick(nullptr, 0);
+    CFormatModeWidget format(nullptr);
+    CDeepModeWidget deep(nullptr);
+    for (CBaseModeWidget* page : std::vector<CBaseModeWidget*>{&quick, &format, &deep}) {
+        ASSERT_TRUE(Load(*page));
+        // The clone's first partition with an identifier, and the disk before it.
+        int firstDisk = -1;
+        int cloneRow = -1;
+        tagSCAN_DISK_INFORMATION scanned{};
+        for (int i = 0; i < static_cast<int>(page->GetTiles().size()) && cloneRow < 0; ++i) {
+            tagSCAN_DISK_INFORMATION info{};
+            if (page->GetScanDiskInfo(info, i) != 0 || info.identifier[0] == '\0') continue;
+            if (firstDisk < 0) firstDisk = info.deviceIndex;
+            if (info.deviceIndex == firstDisk) continue;
+            cloneRow = i;
+            scanned = info;
+        }
+        ASSERT_GE(cloneRow, 0) << "the clone's partitions are listed";
+        page->SetResetDriveInfo(scanned, 42, true, false);
+        QListModelCommon* disks = nullptr;
+        QListModelCommon* drives = nullptr;
+        int itemIndex = -5;
+        int value = 0;
+        QString name;
+        page->GetSelectDriveInfo(disks, drives, itemIndex, value, name, false);
+        EXPECT_EQ(itemIndex, cloneRow);
+        page->Uninitialize(true);
+    }
 }
 
 TEST_F(ModePagesTest, RemovablePageShowsTheStickOrItsEmptyPanel)

@@ -188,6 +188,35 @@ TEST_F(ImageMachine, RefreshAddsOnlyDisksNotListedYetAndTellsOfThem)
     EXPECT_EQ(monitor.m_deleted, 0);
 }
 
+// A disk that appears before the listed ones shifts their numbers (as an
+// attached loop device does): each disk is still listed once.
+TEST_F(ImageMachine, RefreshAfterTheNumbersShiftListsEachDiskOnce)
+{
+    CDRRefPtr<CDRDeviceManager> manager = MakeMachineManager();
+    ASSERT_EQ(manager->Initialize(nullptr, nullptr), 0);
+    ASSERT_EQ(manager->GetDeviceCount(), 3);
+    // The image each listed device opened, as its open task names the disk.
+    auto listedImages = [&manager] {
+        std::vector<std::string> images;
+        for (int i = 0; i < manager->GetDeviceCount(); ++i) {
+            CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(manager->GetDevice(i));
+            int length = 0;
+            const char* node = device->GetDeviceInfo()->ReadInfoByType(kDeviceInfoNode, length);
+            images.push_back(node ? std::string(node, static_cast<size_t>(length)) : std::string());
+        }
+        std::sort(images.begin(), images.end());
+        return images;
+    };
+    std::vector<std::string> all = {m_gpt, m_mbr, m_blank, m_blank2};
+    std::sort(all.begin(), all.end());
+    m_catalog->Offer({m_blank2, m_gpt, m_mbr, m_blank});
+    ASSERT_EQ(manager->Refresh(nullptr, nullptr), 0);
+    EXPECT_EQ(listedImages(), all) << "the new disk is added, in the place of none";
+    m_catalog->Offer({m_gpt, m_mbr, m_blank});
+    ASSERT_EQ(manager->Refresh(nullptr, nullptr), 0);
+    EXPECT_EQ(listedImages(), all) << "the numbers shift back: nothing is added";
+}
+
 TEST_F(ImageMachine, RemovedCallbackIsToldNothing)
 {
     CDRRefPtr<CDRDeviceManager> manager = MakeMachineManager();

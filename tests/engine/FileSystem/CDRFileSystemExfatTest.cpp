@@ -266,7 +266,7 @@ TEST_F(CDRFileSystemExfatHandTest, PartitionInformationFromTheDeviceAndTheVolume
     EXPECT_EQ(integer(kPartitionInfoStartSector), 0);
     EXPECT_EQ(integer(kPartitionInfoBootSector), 0);
     EXPECT_EQ(integer(kPartitionInfoFileSystemType), kFileSystemExfat);
-    EXPECT_EQ(integer(kPartitionInfoFreeSpaceBytes), 0);
+    EXPECT_EQ(integer(kPartitionInfoFreeSpaceBytes), 86 * 512) << "the 86 clusters the bitmap leaves free";
 }
 
 TEST_F(CDRFileSystemExfatHandTest, StreamsReadEachFileBackExactly)
@@ -636,6 +636,7 @@ void ExpectFreeSpaceIsTheBitmap(CDRFileSystemExfat& fs, const Bytes& image)
     }
     const uint64_t cb = static_cast<uint64_t>(fs.GetSectorsPerCluser()) * fs.GetBytesPerSector();
     EXPECT_EQ(fs.GetDistance(heapByte, heapByte + count * cb, 1), static_cast<long long>(free * cb));
+    EXPECT_EQ(fs.GetFreeSpaceSize(), free * cb);
 }
 
 TEST(CDRFileSystemExfatToolTest, FreshVolumeFreeSpaceIsItsBitmap)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -367,6 +368,7 @@ protected:
         const char* volumeName;
         const char* partitionName;  // GPT entry name
         tagSerialPlace serial;      // within the slice
+        uint64_t freeBytes = 0;     // as the file system's checker reports it; 0 without one
     };
 
     // Opens image as the whole disk the machine's catalog makes of it, on a
@@ -475,6 +477,7 @@ protected:
             expected.startSector = row.startSector;
             expected.bootSector = row.bootSector;
             expected.cylinders = row.cylinders;
+            expected.freeSpace = row.freeBytes;
             PutBytes(expected.mediaGuid, PartitionGuid(i));
             PutBytes(expected.volumeGuid,
                      ReadFileBytes(m_image, row.startSector * 512 + row.serial.offset, row.serial.bytes));
@@ -508,12 +511,96 @@ TEST_F(WholeDiskOpen, MbrDiskWithThreeSlicesGivesFourRecords)
     ExpectWholeDisk(opened.device.Get(), 24 * kMiB, 4, 4);
     ExpectSlices(opened.device.Get(),
                  {
-                     {"FAT32", 1, kFileSystemFat32, 2048, 16384, 2048, 2, "ALPHA", "", kFat32Serial},
-                     {"exFAT", 2, kFileSystemExfat, 18432, 16384, 18432, 2, "BRAVO", "", kExfatSerial},
+                     {"FAT32", 1, kFileSystemFat32, 2048, 16384, 2048, 2, "ALPHA", "", kFat32Serial,
+                      CheckerFreeBytes("fat32", fat)},
+                     {"exFAT", 2, kFileSystemExfat, 18432, 16384, 18432, 2, "BRAVO", "", kExfatSerial,
+                      CheckerFreeBytes("exfat", exfat)},
                      {"no file system", 3, kFileSystemUnknown, 34816, 8192, 34816, 1, "", "", kNoSerial},
                  });
     // The handle reads the whole disk: the first slice's boot sector.
     EXPECT_EQ(ReadThroughDevice(opened.device.Get(), 2048 * 512, 512), ReadFileBytes(fat, 0, 512));
+}
+
+// FSInfo's place in a FAT32 volume.
+uint64_t FsInfoOffset(const std::string& volume)
+{
+    const std::vector<uint8_t> field = ReadFileBytes(volume, 48, 2);
+    return static_cast<uint64_t>(field[0] | field[1] << 8) * 512;
+}
+
+bool PutFsInfoField(const std::string& volume, uint64_t offset, uint32_t value)
+{
+    return WriteFileBytes(volume, FsInfoOffset(volume) + offset,
+                          {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                           static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)});
+}
+
+// Each slice's free space is its file system's own figure, as the file
+// system's checker reports it; a volume alone in a larger image is as large
+// as it says, not as its image.
+TEST_F(WholeDiskOpen, SliceShowsItsFileSystemsFreeSpaceAndItsOwnSize)
+{
+    constexpr uint64_t kFsInfoFree = 488, kFsInfoHint = 492;
+    struct tagFreeRow {
+        const char* why;
+        const char* kind;
+        // Changes the volume after its files were put in and the checker
+        // read it; false when it could not.
+        bool (*change)(const std::string& volume);
+        int64_t clustersOff;  // the figure expected, in clusters off the checker's
+        bool told = true;     // false: the volume tells no figure
+    };
+    const auto asMade = [](const std::string&) { return true; };
+    const tagFreeRow kRows[] = {
+        {"FAT32, FSInfo as written", "fat32", asMade, 0},
+        {"FAT32, FSInfo counting more clusters than the FAT has: counted", "fat32",
+         [](const std::string& v) { return PutFsInfoField(v, kFsInfoFree, 0x7FFFFFFF); }, 0},
+        {"FAT32, FSInfo hint past the last cluster: counted", "fat32",
+         [](const std::string& v) { return PutFsInfoField(v, kFsInfoFree, 1) && PutFsInfoField(v, kFsInfoHint, 0x0FFFFFF0); },
+         0},
+        {"FAT32, no FSInfo signature: counted", "fat32", [](const std::string& v) { return PutFsInfoField(v, 0, 0); },
+         0},
+        {"FAT32, an FSInfo count that fits the FAT is taken as it is", "fat32",
+         [](const std::string& v) {
+             return PutFsInfoField(v, kFsInfoFree,
+                                   static_cast<uint32_t>(CheckerFreeBytes("fat32", v) / FatClusterBytes(v) - 7));
+         },
+         -7},
+        {"FAT32, neither FSInfo nor a FAT that is one: no figure, not 0", "fat32",
+         [](const std::string& v) {
+             const std::vector<uint8_t> reserved = ReadFileBytes(v, 14, 2);
+             return PutFsInfoField(v, 0, 0) &&
+                    WriteFileBytes(v, (reserved[0] | reserved[1] << 8) * 512ull, std::vector<uint8_t>(8, 0));
+         },
+         0, false},
+        {"exFAT, from its allocation bitmap", "exfat", asMade, 0},
+        {"NTFS, from its $Bitmap", "ntfs", asMade, 0},
+    };
+    for (const tagFreeRow& row : kRows) {
+        SCOPED_TRACE(row.why);
+        const std::string kind = row.kind;
+        const std::string volume = m_dir.File(kind + "-free.img");
+        ::unlink(volume.c_str());
+        ASSERT_TRUE(MakeFileSystemImage(volume, kind, 40 * kMiB, "FREE"));
+        if (kind == "fat32") {
+            const std::string file = m_dir.File("three-mib.bin");
+            ASSERT_TRUE(WriteFileBytes(file, 0, std::vector<uint8_t>(3 * kMiB, 0x5A)));
+            ASSERT_TRUE(RunMtool("mcopy", volume, {"-o", file, "::/three-mib.bin"}));
+        }
+        const uint64_t checkerFree = CheckerFreeBytes(kind, volume);
+        ASSERT_GT(checkerFree, 0u);
+        const uint64_t clusterBytes = kind == "fat32" ? FatClusterBytes(volume) : 0;
+        ASSERT_TRUE(row.change(volume));
+        const long long expectedFree = static_cast<long long>(checkerFree) + row.clustersOff * static_cast<long long>(clusterBytes);
+        ASSERT_EQ(::truncate(volume.c_str(), static_cast<off_t>(256 * kMiB)), 0) << "a sparse image around it";
+
+        tagOpened opened = OpenImageDisk(volume);
+        ASSERT_EQ(opened.state, kTaskFinished);
+        ASSERT_EQ(opened.device->GetPartitionCount(), 2);
+        IDRInformation* slice = opened.device->GetPartitionByIndex(1);
+        EXPECT_EQ(IntegerOf(slice, kPartitionInfoSizeBytes), static_cast<long long>(40 * kMiB));
+        EXPECT_EQ(IntegerOf(slice, kPartitionInfoFreeSpaceBytes), row.told ? expectedFree : -1);
+    }
 }
 
 // Where the fake container reader says each APFS volume starts.
@@ -554,7 +641,8 @@ TEST_F(WholeDiskOpen, GptDiskWithThreeSlicesGivesFourRecords)
     // When the container cannot tell, an APFS slice keeps its first sector and its own description.
     ExpectSlices(opened.device.Get(),
                  {
-                     {"NTFS", 1, kFileSystemNtfs, 2048, 16384, 2048, 2, "CHARLIE", "Basic data", kNtfsSerial},
+                     {"NTFS", 1, kFileSystemNtfs, 2048, 16384, 2048, 2, "CHARLIE", "Basic data", kNtfsSerial,
+                      CheckerFreeBytes("ntfs", m_dir.File("ntfs.img"))},
                      {"APFS", 2, kFileSystemApfs, 18432, 262144, 18432, 17, "", "Container", kApfsContainerUuid},
                      {"no file system", 3, kFileSystemUnknown, 280576, 8192, 280576, 1, "", "", kNoSerial},
                  });

@@ -250,3 +250,46 @@ bool CFuseExfatMount::Unmount()
     }
     return done;
 }
+
+namespace {
+
+// The number that follows `key` in a checker's report; 0 when it says none.
+uint64_t ReportedNumber(const std::vector<std::string>& argv, const std::string& key)
+{
+    std::string report;
+    if (!RunTool(argv, std::string(), &report)) return 0;
+    const size_t at = report.find(key);
+    return at == std::string::npos ? 0 : std::strtoull(report.c_str() + at + key.size(), nullptr, 10);
+}
+
+// fsck.fat ends with "N files, USED/TOTAL clusters".
+uint64_t FatCheckerFreeBytes(const std::string& volume)
+{
+    std::string report;
+    if (!RunTool({"fsck.fat", "-n", "-v", volume}, std::string(), &report)) return 0;
+    const size_t at = report.rfind(" files, ");
+    if (at == std::string::npos) return 0;
+    char* end = nullptr;
+    const uint64_t used = std::strtoull(report.c_str() + at + 8, &end, 10);
+    const uint64_t total = std::strtoull(end + 1, nullptr, 10);
+    return (total - used) * FatClusterBytes(volume);
+}
+
+}  // namespace
+
+uint64_t FatClusterBytes(const std::string& volume)
+{
+    const std::vector<uint8_t> boot = ReadFileBytes(volume, 11, 3);
+    return static_cast<uint64_t>(boot[0] | boot[1] << 8) * boot[2];
+}
+
+uint64_t CheckerFreeBytes(const std::string& kind, const std::string& volume)
+{
+    if (kind == "fat32") return FatCheckerFreeBytes(volume);
+    if (kind == "exfat") {
+        return ReportedNumber({"dump.exfat", volume}, "Free Clusters:") *
+               ReportedNumber({"dump.exfat", volume}, "Cluster size:");
+    }
+    return ReportedNumber({"ntfsinfo", "-m", volume}, "Free Clusters:") *
+           ReportedNumber({"ntfsinfo", "-m", volume}, "Cluster Size:");
+}

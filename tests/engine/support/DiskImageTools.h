@@ -29,6 +29,12 @@ bool PartitionImage(const std::string& image, const std::string& script);
 bool MakeFileSystemImage(const std::string& path, const std::string& kind, uint64_t sizeBytes,
                          const std::string& label);
 
+// A FAT32 volume's cluster size, from its boot sector.
+uint64_t FatClusterBytes(const std::string& volume);
+// Free bytes of a "fat32", "exfat" or "ntfs" volume as the file system's own
+// checker or dump tool reports them; 0 when it reports none.
+uint64_t CheckerFreeBytes(const std::string& kind, const std::string& volume);
+
 // A FAT32 file system of sizeBytes made by mkfs.vfat with the given sector
 // and cluster sizes. mtools reads it as FAT32 only with at least 65525 clusters.
 bool MakeFat32Image(const std::string& path, uint64_t sizeBytes, unsigned int bytesPerSector,

@@ -354,6 +354,40 @@ TEST(DiskImages, ImageReplacedByAPipeIsDescribedWithoutWaiting)
     EXPECT_EQ(d->volumeName, "") << "nothing is read from a pipe";
 }
 
+// An image the catalog cannot offer is left out with one line on standard
+// error that names it and says why, so a mistyped entry does not just vanish.
+TEST(DiskImages, UnusableImagesAreSkippedWithTheirReason)
+{
+    struct Case {
+        const char* why;
+        const char* name;
+        bool (*make)(const std::string& path);
+        const char* reason;
+    };
+    const Case kCases[] = {
+        {"missing path", "missing.img", [](const std::string&) { return true; }, "No such file or directory"},
+        {"empty file", "empty.img", [](const std::string& p) { return MakeSparseFile(p, 0); }, "empty file"},
+        {"folder", "folder.img", [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; },
+         "a folder, not a file"},
+        {"pipe", "pipe.img", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+         "not a regular file"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CTestFolder dir;
+        CFakeDiskTree tree(dir.File("tree"));
+        const std::string image = dir.File(c.name);
+        ASSERT_TRUE(c.make(image));
+        CatalogRoots roots = tree.Roots();
+        roots.images = {image};
+        testing::internal::CaptureStderr();
+        CDiskCatalog catalog(roots);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(catalog.ListWholeDisks().empty());
+        EXPECT_EQ(said, "disk image " + image + " skipped: " + c.reason + "\n");
+    }
+}
+
 TEST(CatalogRoots, ImagesComeFromTheEnvironment)
 {
     CScopedEnv env;
