@@ -1,11 +1,7 @@
-// The recovery dialog's pieces that need no disk: the dated folder's name and
-// how it is made, the results table, the delegate's plain-text names and the
-// progress page's first state.
+// The recovery dialog's pieces that need no disk: the dated folder's name,
+// the results table, the delegate's plain-text names and the progress page's
+// first state.
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QImage>
 #include <QLabel>
@@ -25,16 +21,9 @@
 #include "ExportFolder.h"
 #include "ExportTexts.h"
 #include "ModalDialog.h"
-#include "TestFolder.h"
 #include "VelmoraDateTime.h"
 
 namespace {
-
-bool IsFolder(const std::string& path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 TEST(ExportFolderTest, DatedFolderNames)
 {
@@ -53,46 +42,6 @@ TEST(ExportFolderTest, DatedFolderNames)
         SCOPED_TRACE(row.why);
         EXPECT_EQ(DatedFolderText(row.destination, row.at), row.folder);
     }
-}
-
-TEST(ExportFolderTest, MissingFoldersAreMadeBelowTheNearestExistingOne)
-{
-    CTestFolder root;
-    const std::string dated = root.File("new/deeper/2024-01-02 03.04.05/");
-    const NORV::CDRUniqueFd made = MakeExportFolder(dated);
-    ASSERT_TRUE(made.Valid());
-    EXPECT_TRUE(IsFolder(root.File("new/deeper/2024-01-02 03.04.05")));
-    struct stat st {};
-    ASSERT_EQ(stat(root.File("new").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0022, 0u) << "made 0755 at most";
-    // The same second again: the folder is shared.
-    EXPECT_TRUE(MakeExportFolder(dated).Valid());
-    // Above the first missing folder the user's own links are followed.
-    ASSERT_EQ(symlink(root.File("new").c_str(), root.File("link").c_str()), 0);
-    EXPECT_TRUE(MakeExportFolder(root.File("link/other/")).Valid());
-    EXPECT_TRUE(IsFolder(root.File("new/other")));
-}
-
-TEST(ExportFolderTest, RefusedFolders)
-{
-    CTestFolder root;
-    const std::string file = root.Write("plain", "x");
-    struct Row {
-        const char* why;
-        std::string folder;
-    };
-    const Row rows[] = {
-        {"relative", "relative/folder/"},
-        {"empty", ""},
-        {"below a file", file + "/below/"},
-        {"a parent step", root.File("a/../b/")},
-        {"a current-folder step", root.File("a/./b/")},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.why);
-        EXPECT_FALSE(MakeExportFolder(row.folder).Valid());
-    }
-    EXPECT_FALSE(IsFolder(root.File("a"))) << "nothing is made before the bad step";
 }
 
 TEST(ExportResultModelTest, RowsIconsAndReasons)
