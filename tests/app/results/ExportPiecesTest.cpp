@@ -1,10 +1,12 @@
 // The recovery dialog's pieces that need no disk: the dated folder's name,
-// the results table, the delegate's plain-text names and the progress page's
-// first state.
+// the destination page's folder chooser, the results table, the delegate's
+// plain-text names and the progress page's first state.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -16,11 +18,15 @@
 #include <thread>
 
 #include "CExportFileDelegate.h"
+#include "CExportPathSelectWidget.h"
 #include "CExportResultModel.h"
 #include "CExportTaskWidget.h"
 #include "ExportFolder.h"
 #include "ExportTexts.h"
+#include "FolderChooserProbe.h"
 #include "ModalDialog.h"
+#include "ScopedEnv.h"
+#include "TestFolder.h"
 #include "VelmoraDateTime.h"
 
 namespace {
@@ -41,6 +47,36 @@ TEST(ExportFolderTest, DatedFolderNames)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         EXPECT_EQ(DatedFolderText(row.destination, row.at), row.folder);
+    }
+}
+
+// Browsing starts in the folder typed, else in the home of the user the
+// program works for, never in the program's folder; read-only as root.
+TEST(ExportPathSelectWidgetTest, TheChooserStartsInTheTypedFolderOrTheHome)
+{
+    CTestFolder home;
+    CTestFolder typed;
+    CScopedEnv env;
+    WorkForOurselves(env, home.Path());
+    struct Row {
+        const char* why;
+        std::string typed;
+        std::string start;
+    };
+    const Row rows[] = {
+        {"nothing typed", "", home.Path()},
+        {"a folder typed", typed.Path(), typed.Path()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        CExportPathSelectWidget page(nullptr);
+        page.findChild<QLineEdit*>("exportPathEdit")->setText(QString::fromStdString(row.typed));
+        tagChooserSeen seen;
+        CancelNextChooser(seen);
+        QTest::mouseClick(page.findChild<QPushButton*>("exportBrowseButton"), Qt::LeftButton);
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(seen.folder.toStdString(), row.start);
+        EXPECT_EQ(seen.readOnly, geteuid() == 0);
     }
 }
 
