@@ -28,7 +28,10 @@ std::string LeafName(const tagSTD_FILEINFO& record)
 }  // namespace
 
 CExportFileThread::CExportFileThread(QObject* parent, NORV::CDRUniqueFd folder, const tagSTD_FILEINFO* record)
-    : QThread(parent), m_folder(std::move(folder)), m_record(record ? *record : tagSTD_FILEINFO())
+    : QThread(parent),
+      m_folder(std::move(folder)),
+      m_rights(BaseCore::InvokingUserFileRights()),
+      m_record(record ? *record : tagSTD_FILEINFO())
 {
     m_fileName = QString::fromStdString(NORV::SafeComponent(LeafName(m_record)));
 }
@@ -59,11 +62,11 @@ NORV::CDRUniqueFd CExportFileThread::CreateTarget()
     std::string extension;
     NORV::SplitName(safe, stem, extension);
     std::string name = safe;
-    for (int copy = 1; copy <= kMaxCopies; ++copy) {
+    const BaseCore::CFileRightsScope rights(m_rights);
+    for (int copy = 1; copy <= kMaxCopies && rights.Held(); ++copy) {
         NORV::CDRUniqueFd fd(openat(m_folder.Get(), name.c_str(), kCreateFlags, 0644));
         if (fd.Valid()) {
             m_fileName = QString::fromStdString(name);
-            NORV::HandToInvokingUser(fd.Get());
             return fd;
         }
         if (errno != EEXIST) break;

@@ -1,6 +1,7 @@
 // Copies one file record into the recovery folder through the facade's read
 // stream, in blocks of 1 MiB. The file takes the record's safe leaf name,
-// created exclusively ("name_Copy_(n).ext" when taken). A failed read or
+// created exclusively ("name_Copy_(n).ext" when taken) with the invoking
+// user's rights when running as root. A failed read or
 // write, or a copy with data the device could not deliver, is no success.
 #pragma once
 
@@ -8,7 +9,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <optional>
 
+#include "Core/FileRightsScope.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 
@@ -44,6 +47,7 @@ private:
     void Publish(int percent);
 
     NORV::CDRUniqueFd m_folder;
+    std::optional<BaseCore::tagFileRights> m_rights;  // the file is made with these
     tagSTD_FILEINFO m_record;
     QString m_fileName;
     std::atomic<bool> m_stopOrFinished{false};

@@ -1,6 +1,5 @@
 #include "CExportPathSelectWidget.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +9,7 @@
 
 #include "CMessageDialog.h"
 #include "CUserSetting.h"
+#include "FolderChooser.h"
 #include "ShellWidgetSupport.h"
 #include "VelmoraBasedString.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
@@ -150,8 +150,7 @@ void CExportPathSelectWidget::InnerChangeStatus(int status)
 
 void CExportPathSelectWidget::slotSelectPathBtnClicked(bool)
 {
-    const QString chosen = QFileDialog::getExistingDirectory(this, QString::fromUtf8("自定义存储位置"), m_currentPath,
-                                                             QFileDialog::ShowDirsOnly);
+    const QString chosen = ChooseFolder(this, QString::fromUtf8("自定义存储位置"), m_currentPath);
     if (chosen.isEmpty()) return;
     const QString path = Slashes(chosen);
     if (path != m_currentPath) m_pathEdit->setText(path);

@@ -174,8 +174,10 @@ void CExportTaskWidget::Initialize(const QString& destination, int treeType, QLi
 {
     const std::string folder = DatedFolderText(destination.toStdString(), VelmoraBased::VelmoraDateTime());
     m_folder = QString::fromStdString(folder);
-    NORV::CDRUniqueFd folderFd = MakeExportFolder(folder);
-    if (!folderFd.Valid()) {
+    // Nothing is made here: the recovery makes the folder once it has found
+    // the destination off the scanned drive.
+    NORV::CDRRecoveryDestination made(folder);
+    if (!made.Reached()) {
         InnerUpdateExportTable(true, false);
         InnerExportFinished(false);
         return;
@@ -185,7 +187,7 @@ void CExportTaskWidget::Initialize(const QString& destination, int treeType, QLi
     m_timer->setInterval(kPollMs);
     NORV::SetOfflineDriveCallBack(reinterpret_cast<void*>(&CExportTaskWidget::DriveOfflineCallBack));
     if (record) {
-        m_worker = new CExportFileThread(this, std::move(folderFd), record);
+        m_worker = new CExportFileThread(this, MakeExportFolder(made), record);
         m_singleFileName = m_worker->GetFileName().isEmpty() ? fileName : m_worker->GetFileName();
         connect(m_timer, &QTimer::timeout, this, &CExportTaskWidget::slotExportThreadTimeout);
         m_worker->start(QThread::InheritPriority);

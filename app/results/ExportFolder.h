@@ -1,7 +1,7 @@
-// The dated folder a recovery writes into, and how it is made: relative to
-// open folders (openat/mkdirat), missing folders only below the nearest one
-// that exists, each made folder handed to the invoking user when running as
-// administrator.
+// The dated folder a recovery writes into, and how the single-file copy gets
+// it: the nearest existing folder of the path is checked against the scanned
+// drive first, and only then is what is missing made below it, relative to
+// open folders, with the invoking user's rights when running as root.
 #pragma once
 
 #include <string>
@@ -15,6 +15,7 @@ class VelmoraDateTime;
 // destination + "/" (once) + "yyyy-MM-dd HH.mm.ss" + "/".
 std::string DatedFolderText(const std::string& destination, const VelmoraBased::VelmoraDateTime& now);
 
-// Opens the folder, making what is missing of it (mode 0755). Invalid for a
-// relative path, a "." or ".." component, or a folder that cannot be made.
-NORV::CDRUniqueFd MakeExportFolder(const std::string& folder);
+// The folder, made once the scan driver has found the destination's nearest
+// existing folder off the scanned drive; invalid when it lies there or
+// cannot be made.
+NORV::CDRUniqueFd MakeExportFolder(NORV::CDRRecoveryDestination& destination);

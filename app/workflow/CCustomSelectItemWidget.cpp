@@ -1,12 +1,12 @@
 #include "CCustomSelectItemWidget.h"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include "FolderChooser.h"
 #include "ShellWidgetSupport.h"
 
 namespace {
@@ -56,7 +56,7 @@ bool CCustomSelectItemWidget::eventFilter(QObject* watched, QEvent* event)
 bool CCustomSelectItemWidget::SelectCustomPath()
 {
     if (m_areaType != kCustomTile || !m_pathLabel) return true;
-    QString answer = QFileDialog::getExistingDirectory(this, m_title, QString(), QFileDialog::ShowDirsOnly);
+    QString answer = ChooseFolder(this, m_title, QString());
     answer.replace('\\', '/');
     if (answer.isEmpty()) return false;
     if (answer == m_chosenPath && m_checked) return false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "Common/CDRPartition.h"
 #include "DataManager/IDRDataManager.h"
@@ -90,6 +91,17 @@ diskarb::StorageTrace ScannedDrive(IDRFileSystem* fileSystem, IDRDevice* device,
     return ScannedStorage(handle.Get(), whole);
 }
 
+// Whether the nearest existing folder of the destination lies on the scanned
+// drive: the folder opened, not its path, which may be relinked meanwhile.
+bool NearestOnScannedDrive(CDRProductAdapter& adapter, const CDRRecoveryDestination& destination,
+                           tagCALLFUNCTIONPARA& sel, tagTreeListInfo* views)
+{
+    std::string nearest = destination.NearestPath();
+    int same = 1;
+    long long kind = -1;
+    return adapter.IsSavePathSameAsScanDrive(&nearest[0], &sel, views, same, kind) != 0 || same != 0;
+}
+
 }  // namespace
 
 long long CDRProductAdapter::RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInfo* views, void* item, const char* dest,
@@ -100,12 +112,13 @@ long long CDRProductAdapter::RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInf
         const unsigned long long files = m_recoverState.counters[3];
         m_recoverState.filesTotal = files;
         m_recoverState.filesLeft = files;
-        std::string folder = dest ? dest : "";
-        CDRRecoveryWriter writer(*this, folder, sel, *views, progress, &m_recoverState.stopRequested);
-        // Whoever started it, a recovery never writes onto the drive it recovers.
-        int same = 1;
-        long long kind = -1;
-        if (IsSavePathSameAsScanDrive(&folder[0], &sel, views, same, kind) != 0 || same != 0)
+        CDRRecoveryDestination destination(dest ? dest : "");
+        // Whoever started it, a recovery never writes onto the drive it
+        // recovers: the folder is checked before anything is made in it.
+        const bool onScannedDrive = destination.Reached() && NearestOnScannedDrive(*this, destination, sel, views);
+        if (!onScannedDrive) destination.MakeMissing();
+        CDRRecoveryWriter writer(*this, std::move(destination), sel, *views, progress, &m_recoverState.stopRequested);
+        if (onScannedDrive)
             writer.RefuseDestination("it lies on the drive being recovered, or on none that can be told apart from it");
         m_recoverState.longPathFolder =
             TarskBased::utf8_to_wide((writer.DestinationRoot() + GetNodeLabel(kLabelLongPathFile) + "/").c_str());

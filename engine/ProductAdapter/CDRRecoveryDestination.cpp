@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "Core/InvokingUser.h"
 #include "ProductAdapter/DRRecoveryNames.h"
 #include "TarskBased/TarskUtf8.h"
 
@@ -21,6 +20,7 @@ constexpr mode_t kFileMode = 0644;
 constexpr mode_t kFolderMode = 0755;
 constexpr unsigned long kMaxCounter = 9999999;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kChosenFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 std::string Join(const std::string& parent, const std::string& name)
 {
@@ -34,16 +34,33 @@ CDRUniqueFd OpenChild(int parentFd, const std::string& name)
     return CDRUniqueFd(openat(parentFd, name.c_str(), kFolderFlags));
 }
 
-}  // namespace
-
-void HandToInvokingUser(int fd)
+// The components of an absolute path; nothing for a relative path or one
+// with a "." or ".." component, checked before anything is opened or made.
+std::optional<std::vector<std::string>> Components(const std::string& folder)
 {
-    const std::optional<BaseCore::tagInvokingUser> user = BaseCore::InvokingUser();
-    if (!user) return;
-    if (fchown(fd, user->uid, user->gid) != 0) {
-        // The file stays root's; the recovery itself goes on.
+    if (folder.empty() || folder[0] != '/') return std::nullopt;
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start < folder.size()) {
+        size_t slash = folder.find('/', start);
+        if (slash == std::string::npos) slash = folder.size();
+        std::string name = folder.substr(start, slash - start);
+        start = slash + 1;
+        if (name == "." || name == "..") return std::nullopt;
+        if (!name.empty()) names.push_back(std::move(name));
     }
+    return names;
 }
+
+// The folder `name` in parent, made when missing; a folder of that name made
+// meanwhile by someone else is used, a link never.
+CDRUniqueFd MakeChild(int parentFd, const std::string& name)
+{
+    if (mkdirat(parentFd, name.c_str(), kFolderMode) != 0 && errno != EEXIST) return CDRUniqueFd();
+    return OpenChild(parentFd, name);
+}
+
+}  // namespace
 
 bool WriteAll(int fd, const unsigned char* bytes, size_t length)
 {
@@ -79,13 +96,47 @@ int CDRUniqueFd::Release()
 }
 
 CDRRecoveryDestination::CDRRecoveryDestination(const std::string& folder)
-    : m_root(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), m_rootText(folder)
+    : m_rights(BaseCore::InvokingUserFileRights()), m_rootText(folder)
 {
     if (m_rootText.empty() || m_rootText.back() != '/') m_rootText.push_back('/');
+    std::optional<std::vector<std::string>> names = Components(folder);
+    const BaseCore::CFileRightsScope rights(m_rights);
+    if (!names || !rights.Held()) return;
+    m_root = CDRUniqueFd(open("/", kChosenFolderFlags));
+    size_t i = 0;
+    for (; i < names->size() && m_root.Valid(); ++i) {
+        CDRUniqueFd next(openat(m_root.Get(), (*names)[i].c_str(), kChosenFolderFlags));
+        if (!next.Valid() && errno == ENOENT) break;
+        m_root = std::move(next);
+    }
+    m_missing.assign(names->begin() + static_cast<std::ptrdiff_t>(i), names->end());
+}
+
+std::string CDRRecoveryDestination::NearestPath() const
+{
+    return m_root.Valid() ? "/proc/self/fd/" + std::to_string(m_root.Get()) : std::string();
+}
+
+bool CDRRecoveryDestination::MakeMissing()
+{
+    const BaseCore::CFileRightsScope rights(m_rights);
+    if (!rights.Held()) return false;
+    while (m_root.Valid() && !m_missing.empty()) {
+        m_root = MakeChild(m_root.Get(), m_missing.front());
+        m_missing.erase(m_missing.begin());
+    }
+    return Valid();
 }
 
 CDRUniqueFd CDRRecoveryDestination::OpenFolder(const std::string& relPath) const
 {
+    const BaseCore::CFileRightsScope rights(m_rights);
+    return rights.Held() ? EnterFolder(relPath) : CDRUniqueFd();
+}
+
+CDRUniqueFd CDRRecoveryDestination::EnterFolder(const std::string& relPath) const
+{
+    if (!Valid()) return CDRUniqueFd();
     CDRUniqueFd current(dup(m_root.Get()));
     size_t start = 0;
     while (current.Valid() && start < relPath.size()) {
@@ -99,7 +150,8 @@ CDRUniqueFd CDRRecoveryDestination::OpenFolder(const std::string& relPath) const
 
 std::string CDRRecoveryDestination::MakeSubFolder(const std::string& parentRel, const std::string& utf8Name)
 {
-    const CDRUniqueFd parent = OpenFolder(parentRel);
+    const BaseCore::CFileRightsScope rights(m_rights);
+    const CDRUniqueFd parent = rights.Held() ? EnterFolder(parentRel) : CDRUniqueFd();
     if (!parent.Valid()) return std::string();
     const std::wstring trimmed = trimRightW(TarskBased::utf8_to_wide(utf8Name.c_str()));
     std::string name = SafeComponent(TarskBased::wide_to_utf8(trimmed.c_str()));
@@ -108,35 +160,26 @@ std::string CDRRecoveryDestination::MakeSubFolder(const std::string& parentRel, 
         std::string stem = name;
         name = FitComponent(stem, "-folder", std::string());
     }
-    if (mkdirat(parent.Get(), name.c_str(), kFolderMode) == 0) {
-        const CDRUniqueFd made = OpenChild(parent.Get(), name);
-        if (!made.Valid()) return std::string();
-        HandToInvokingUser(made.Get());
-    } else if (errno != EEXIST || !OpenChild(parent.Get(), name).Valid()) {
-        return std::string();
-    }
-    return Join(parentRel, name);
+    return MakeChild(parent.Get(), name).Valid() ? Join(parentRel, name) : std::string();
 }
 
 std::string CDRRecoveryDestination::MakeTopFolder(const std::string& utf8Name)
 {
+    const BaseCore::CFileRightsScope rights(m_rights);
     const std::string name = SafeComponent(utf8Name);
-    if (mkdirat(m_root.Get(), name.c_str(), kFolderMode) == 0) {
-        const CDRUniqueFd made = OpenChild(m_root.Get(), name);
-        if (made.Valid()) HandToInvokingUser(made.Get());
-    }
-    return OpenChild(m_root.Get(), name).Valid() ? name : std::string();
+    return rights.Held() && Valid() && MakeChild(m_root.Get(), name).Valid() ? name : std::string();
 }
 
 CDRUniqueFd CDRRecoveryDestination::CreateFile(int folderFd, const std::string& folderRel,
                                                const std::string& utf8Name, std::string& created)
 {
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    const BaseCore::CFileRightsScope rights(m_rights);
+    if (!rights.Held()) return CDRUniqueFd();
     const std::string safe = SafeComponent(utf8Name);
     CDRUniqueFd fd(openat(folderFd, safe.c_str(), kFlags, kFileMode));
     if (fd.Valid()) {
         created = safe;
-        HandToInvokingUser(fd.Get());
         return fd;
     }
     if (errno != EEXIST) return fd;
@@ -154,7 +197,6 @@ CDRUniqueFd CDRRecoveryDestination::CreateFile(int folderFd, const std::string& 
         if (fd.Valid()) {
             ++next;
             created = candidate;
-            HandToInvokingUser(fd.Get());
             return fd;
         }
         if (errno != EEXIST) return fd;

@@ -1,12 +1,18 @@
 // The destination folder of one recovery. Everything is created relative to
 // the open destination directory (openat/mkdirat) from safe components, with
 // O_CREAT|O_EXCL|O_NOFOLLOW: nothing lands outside it, nothing existing is
-// truncated, and no symbolic link is followed below it.
+// truncated, and no symbolic link is followed below it. Run as root, every
+// folder and file of it is made and opened with the invoking user's rights,
+// so a link leads only where that user could write anyway.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
+
+#include "Core/FileRightsScope.h"
 
 namespace NORV {
 
@@ -33,16 +39,26 @@ private:
 // short write (a full disk, a file-size limit).
 bool WriteAll(int fd, const unsigned char* bytes, size_t length);
 
-// Hands a file or folder made while running as root to the user who asked
-// for it; a failure leaves it root's.
-void HandToInvokingUser(int fd);
-
 class CDRRecoveryDestination {
 public:
-    // Opens the destination folder; Valid() is false when it cannot be opened.
+    // Opens the nearest existing folder of the absolute path; links are
+    // followed there, as the path is the user's own choice. Nothing is made
+    // yet, and nothing opens for a relative path, a "." or ".." component or
+    // a folder the user may not enter.
     explicit CDRRecoveryDestination(const std::string& folder);
 
-    bool Valid() const { return m_root.Valid(); }
+    // Whether the nearest existing folder opened.
+    bool Reached() const { return m_root.Valid(); }
+    // A path naming the opened nearest folder itself, whatever is renamed or
+    // relinked meanwhile, so where it lies can be checked before anything is
+    // made in it; empty when nothing opened.
+    std::string NearestPath() const;
+    // Makes the missing folders of the path (0755) below the nearest one,
+    // entering nothing but the folders made there; false when one cannot be made.
+    bool MakeMissing();
+
+    // Whether files can be made: the whole path is open.
+    bool Valid() const { return m_root.Valid() && m_missing.empty(); }
     // Nothing is made in it from now on: Valid() turns false.
     void Refuse() { m_root = CDRUniqueFd(); }
     // The destination folder's path text, ending with "/".
@@ -71,7 +87,12 @@ public:
                            std::string& created);
 
 private:
-    CDRUniqueFd m_root;
+    // OpenFolder for a caller that holds the user's rights already.
+    CDRUniqueFd EnterFolder(const std::string& relPath) const;
+
+    std::optional<BaseCore::tagFileRights> m_rights;
+    CDRUniqueFd m_root;               // the nearest existing folder until MakeMissing
+    std::vector<std::string> m_missing;
     std::string m_rootText;
     std::unordered_map<std::string, unsigned long> m_nextSuffix;
 };

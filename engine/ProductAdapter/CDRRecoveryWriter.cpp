@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "Common/CDRRefPtr.h"
 #include "DataRecoveryCommon/DRInterfaceNames.h"
@@ -118,11 +119,11 @@ void CountFileHandled(tagAdapterRecoverState& state)
 
 }  // namespace
 
-CDRRecoveryWriter::CDRRecoveryWriter(CDRProductAdapter& adapter, const std::string& destination,
+CDRRecoveryWriter::CDRRecoveryWriter(CDRProductAdapter& adapter, CDRRecoveryDestination destination,
                                      tagCALLFUNCTIONPARA selection, const tagTreeListInfo& views,
                                      tagRecoverProgessInfo* progress, const std::atomic<bool>* stop)
     : m_adapter(adapter),
-      m_destination(destination),
+      m_destination(std::move(destination)),
       m_selection(selection),
       m_views(views),
       m_progress(progress),

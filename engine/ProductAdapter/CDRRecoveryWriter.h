@@ -26,7 +26,7 @@ public:
     // held less than the file.
     enum class eCopy { kDone, kDamaged, kReadFailed, kWriteFailed, kStopped };
 
-    CDRRecoveryWriter(CDRProductAdapter& adapter, const std::string& destination, tagCALLFUNCTIONPARA selection,
+    CDRRecoveryWriter(CDRProductAdapter& adapter, CDRRecoveryDestination destination, tagCALLFUNCTIONPARA selection,
                       const tagTreeListInfo& views, tagRecoverProgessInfo* progress,
                       const std::atomic<bool>* stop);
 

@@ -1,14 +1,12 @@
-// The recovery dialog's pieces that need no disk: the dated folder's name and
-// how it is made, the results table, the delegate's plain-text names and the
-// progress page's first state.
+// The recovery dialog's pieces that need no disk: the dated folder's name,
+// the destination page's folder chooser, the results table, the delegate's
+// plain-text names and the progress page's first state.
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -20,21 +18,18 @@
 #include <thread>
 
 #include "CExportFileDelegate.h"
+#include "CExportPathSelectWidget.h"
 #include "CExportResultModel.h"
 #include "CExportTaskWidget.h"
 #include "ExportFolder.h"
 #include "ExportTexts.h"
+#include "FolderChooserProbe.h"
 #include "ModalDialog.h"
+#include "ScopedEnv.h"
 #include "TestFolder.h"
 #include "VelmoraDateTime.h"
 
 namespace {
-
-bool IsFolder(const std::string& path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 TEST(ExportFolderTest, DatedFolderNames)
 {
@@ -55,44 +50,34 @@ TEST(ExportFolderTest, DatedFolderNames)
     }
 }
 
-TEST(ExportFolderTest, MissingFoldersAreMadeBelowTheNearestExistingOne)
+// Browsing starts in the folder typed, else in the home of the user the
+// program works for, never in the program's folder; read-only as root.
+TEST(ExportPathSelectWidgetTest, TheChooserStartsInTheTypedFolderOrTheHome)
 {
-    CTestFolder root;
-    const std::string dated = root.File("new/deeper/2024-01-02 03.04.05/");
-    const NORV::CDRUniqueFd made = MakeExportFolder(dated);
-    ASSERT_TRUE(made.Valid());
-    EXPECT_TRUE(IsFolder(root.File("new/deeper/2024-01-02 03.04.05")));
-    struct stat st {};
-    ASSERT_EQ(stat(root.File("new").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0022, 0u) << "made 0755 at most";
-    // The same second again: the folder is shared.
-    EXPECT_TRUE(MakeExportFolder(dated).Valid());
-    // Above the first missing folder the user's own links are followed.
-    ASSERT_EQ(symlink(root.File("new").c_str(), root.File("link").c_str()), 0);
-    EXPECT_TRUE(MakeExportFolder(root.File("link/other/")).Valid());
-    EXPECT_TRUE(IsFolder(root.File("new/other")));
-}
-
-TEST(ExportFolderTest, RefusedFolders)
-{
-    CTestFolder root;
-    const std::string file = root.Write("plain", "x");
+    CTestFolder home;
+    CTestFolder typed;
+    CScopedEnv env;
+    WorkForOurselves(env, home.Path());
     struct Row {
         const char* why;
-        std::string folder;
+        std::string typed;
+        std::string start;
     };
     const Row rows[] = {
-        {"relative", "relative/folder/"},
-        {"empty", ""},
-        {"below a file", file + "/below/"},
-        {"a parent step", root.File("a/../b/")},
-        {"a current-folder step", root.File("a/./b/")},
+        {"nothing typed", "", home.Path()},
+        {"a folder typed", typed.Path(), typed.Path()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
-        EXPECT_FALSE(MakeExportFolder(row.folder).Valid());
+        CExportPathSelectWidget page(nullptr);
+        page.findChild<QLineEdit*>("exportPathEdit")->setText(QString::fromStdString(row.typed));
+        tagChooserSeen seen;
+        CancelNextChooser(seen);
+        QTest::mouseClick(page.findChild<QPushButton*>("exportBrowseButton"), Qt::LeftButton);
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(seen.folder.toStdString(), row.start);
+        EXPECT_EQ(seen.readOnly, geteuid() == 0);
     }
-    EXPECT_FALSE(IsFolder(root.File("a"))) << "nothing is made before the bad step";
 }
 
 TEST(ExportResultModelTest, RowsIconsAndReasons)

@@ -33,6 +33,7 @@
 #include "ImageDiskScan.h"
 #include "ListRowRecord.h"
 #include "ModalDialog.h"
+#include "NobodyHome.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "RecordingOpener.h"
 #include "ProductAdapter/DRFacadeCalls.h"
@@ -261,6 +262,14 @@ protected:
         ASSERT_TRUE(WaitFinished(page));
     }
 
+    // Runs the progress page's single-file form over the record into destination.
+    void RecoverOne(CExportTaskWidget& page, const std::string& destination, const tagSTD_FILEINFO& record)
+    {
+        page.Initialize(QString::fromStdString(destination), kTreePath, &m_list, &m_pathTree, &m_typeTree,
+                        &m_deletedTree, false, 1, &record, Utf8("half.bin"));
+        ASSERT_TRUE(WaitFinished(page));
+    }
+
     void Describe(ePlace place)
     {
         struct stat image {};
@@ -376,7 +385,22 @@ TEST_F(ExportRecoveryTest, RefusedOrUnusableDestinationsEndWithProblems)
             EXPECT_FALSE(row.GetSuccess());
             EXPECT_EQ(row.GetReason(), Utf8("文件未能写入"));
         }
-        EXPECT_TRUE(FilesBelow(destination.Path()).empty());
+        EXPECT_TRUE(destination.Entries().empty()) << "no dated folder is made before the check";
+        EXPECT_EQ(Status(page), Utf8(kProblems));
+        SetDestinationDescriber(nullptr);
+    }
+    {
+        SCOPED_TRACE("the single-file copy checks its folder before making it");
+        tagSTD_FILEINFO record;
+        ASSERT_TRUE(RecordOf("half.bin", record));
+        Describe(ePlace::kScannedImage);
+        CTestFolder destination;
+        CExportTaskWidget page(nullptr);
+        RecoverOne(page, destination.Path(), record);
+        const std::vector<CExportFileItem> rows = Rows(page);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_FALSE(rows[0].GetSuccess());
+        EXPECT_TRUE(destination.Entries().empty()) << "no dated folder is made before the check";
         EXPECT_EQ(Status(page), Utf8(kProblems));
         SetDestinationDescriber(nullptr);
     }
@@ -393,6 +417,53 @@ TEST_F(ExportRecoveryTest, RefusedOrUnusableDestinationsEndWithProblems)
         EXPECT_FALSE(rows[0].GetSuccess());
         EXPECT_EQ(Status(page), Utf8(kProblems));
         EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadRecover), kThreadStateNotRunning) << "nothing started";
+    }
+}
+
+// Run as root for a user, both forms make and open the destination with the
+// user's rights: a link in the chosen path to a folder of root's leads
+// nowhere, and what lands in the user's own folder is the user's.
+TEST_F(ExportRecoveryTest, AsRootForAUserTheDestinationIsWrittenWithTheUsersRights)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only a process run as root acts for another user";
+    ASSERT_TRUE(Scan("(FAT32)"));
+    TickPathTree();
+    tagSTD_FILEINFO record;
+    ASSERT_TRUE(RecordOf("half.bin", record));
+    struct tagCase {
+        const char* why;
+        std::string (CNobodyHome::*target)() const;
+        bool single;
+        bool written;
+    };
+    const tagCase kCases[] = {
+        {"checked files, a folder of root's the user may not enter", &CNobodyHome::RootOnly, false, false},
+        {"checked files, a folder of root's the user may enter", &CNobodyHome::RootShared, false, false},
+        {"checked files, the user's own folder", &CNobodyHome::Home, false, true},
+        {"one file, a folder of root's the user may not enter", &CNobodyHome::RootOnly, true, false},
+        {"one file, a folder of root's the user may enter", &CNobodyHome::RootShared, true, false},
+        {"one file, the user's own folder", &CNobodyHome::Home, true, true},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CNobodyHome nobody;
+        ASSERT_TRUE(nobody.Made());
+        const std::string link = nobody.LinkInHome("Recovered", (nobody.*c.target)());
+        CExportTaskWidget page(nullptr);
+        if (c.single) {
+            RecoverOne(page, link, record);
+        } else {
+            RecoverChecked(page, link, kFileCount);
+        }
+        EXPECT_TRUE(CNobodyHome::Empty(nobody.RootOnly()));
+        EXPECT_TRUE(CNobodyHome::Empty(nobody.RootShared()));
+        EXPECT_EQ(Status(page), Utf8(c.written ? kDone : kProblems));
+        if (!c.written) continue;
+        const std::string folder = page.GetFolder().toStdString();
+        const std::map<std::string, std::string> written = FilesBelow(folder);
+        EXPECT_EQ(written.size(), c.single ? 1u : kFileCount);
+        EXPECT_EQ(CNobodyHome::Owner(folder), CScopedUserRights::NobodyId());
+        for (const auto& file : written) EXPECT_EQ(CNobodyHome::Owner(folder + file.first), CScopedUserRights::NobodyId());
     }
 }
 
@@ -481,9 +552,7 @@ TEST_F(ExportRecoveryTest, ADamagedOrShortSingleCopyIsAFailedRow)
     record.size += kMiB;
     CTestFolder destination;
     CExportTaskWidget page(nullptr);
-    page.Initialize(QString::fromStdString(destination.Path()), kTreePath, &m_list, &m_pathTree, &m_typeTree,
-                    &m_deletedTree, false, 1, &record, Utf8("half.bin"));
-    ASSERT_TRUE(WaitFinished(page));
+    RecoverOne(page, destination.Path(), record);
     const std::vector<CExportFileItem> rows = Rows(page);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_FALSE(rows[0].GetSuccess());

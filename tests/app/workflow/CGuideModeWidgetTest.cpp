@@ -20,9 +20,11 @@
 #include "CHyperlinkLabel.h"
 #include "CPhoneAnimationButton.h"
 #include "DiskImageTools.h"
+#include "FolderChooserProbe.h"
 #include "ModalDialog.h"
 #include "ModePageDisks.h"
 #include "QListModelCommon.h"
+#include "ScopedEnv.h"
 
 namespace {
 
@@ -217,6 +219,22 @@ TEST_F(CGuideModeWidgetTest, LinkAndPhoneButton)
     QTest::mouseRelease(phone, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
     ASSERT_EQ(codes.size(), 2);
     EXPECT_EQ(codes.last().at(0).toInt(), 4);
+}
+
+// The custom area's chooser starts in the home of the user the program works
+// for, never in the program's folder; read-only as root.
+TEST(CustomAreaChooserTest, StartsInTheHomeReadOnlyAsRoot)
+{
+    CTestFolder home;
+    CScopedEnv env;
+    WorkForOurselves(env, home.Path());
+    CCustomSelectItemWidget tile(nullptr, CustomItemInfo{0, CSelectItemWidget::kCustomTile, "custom", QString()});
+    tagChooserSeen seen;
+    CancelNextChooser(seen);
+    EXPECT_FALSE(tile.SelectCustomPath()) << "cancelled";
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.folder.toStdString(), home.Path());
+    EXPECT_EQ(seen.readOnly, geteuid() == 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Common/CDRPartition.h"
+#include "NobodyHome.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "RecoveryDisks.h"
 #include "RecoveryRun.h"
@@ -163,7 +164,8 @@ TEST_F(RecoveryRefusalTest, ADestinationThatCannotBeUsedFailsEveryFile)
 {
     const std::string file = m_folder.Write("not-a-folder", "x");
     ExpectRefused(file + "/", m_folder.File("nothing"), "cannot be opened as a folder");
-    ExpectRefused(m_folder.File("missing") + "/", m_folder.File("nothing"), "cannot be opened as a folder");
+    // A missing folder is made (the dated one always is); a relative path never is.
+    ExpectRefused("missing/", m_folder.File("nothing"), "cannot be opened as a folder");
 }
 
 // However the recovery was started, it checks the destination itself.
@@ -196,6 +198,52 @@ TEST_F(RecoveryRefusalTest, NothingIsWrittenOntoTheScannedDrive)
         long long kind = 0;
         char path[] = "/anywhere";
         EXPECT_EQ(m_disk->Adapter().IsSavePathSameAsScanDrive(path, nullptr, nullptr, same, kind), 1);
+    }
+}
+
+// Run as root for a user, the recovery makes and opens its destination with
+// the user's rights: a link in the chosen path to a folder of root's leads
+// nowhere, and what lands in the user's own folder is the user's.
+TEST_F(RecoveryRefusalTest, AsRootForAUserTheDestinationIsWrittenWithTheUsersRights)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only a process run as root acts for another user";
+    struct tagCase {
+        const char* why;
+        std::string (CNobodyHome::*target)() const;
+        const char* below;  // the part of the destination still to make
+        bool written;
+    };
+    const tagCase kCases[] = {
+        {"a folder of root's the user may not enter", &CNobodyHome::RootOnly, "", false},
+        {"a folder of root's the user may enter but not write", &CNobodyHome::RootShared, "2024-01-02 03.04.05/",
+         false},
+        {"the user's own folder", &CNobodyHome::Home, "2024-01-02 03.04.05/", true},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CNobodyHome nobody;
+        ASSERT_TRUE(nobody.Made());
+        const std::string destination = nobody.LinkInHome("Recovered", (nobody.*c.target)()) + "/" + c.below;
+        if (!c.written) {
+            ExpectRefused(destination, (nobody.*c.target)(), "cannot be opened as a folder");
+            EXPECT_TRUE(CNobodyHome::Empty(nobody.RootOnly()));
+            EXPECT_TRUE(CNobodyHome::Empty(nobody.RootShared()));
+            continue;
+        }
+        CRecoveryRun run(16);
+        ASSERT_TRUE(run.Run(m_disk->Adapter(), destination, kPathTreeWord, m_disk->Views().Info(), 3));
+        EXPECT_EQ(run.endState, kTaskFinished);
+        const std::string dated = nobody.Home() + "/" + c.below;
+        const std::map<std::string, std::string> written = FilesBelow(dated);
+        EXPECT_EQ(written.size(), 3u);
+        EXPECT_EQ(CNobodyHome::Owner(dated), CScopedUserRights::NobodyId());
+        for (const auto& file : written) {
+            SCOPED_TRACE(file.first);
+            EXPECT_EQ(CNobodyHome::Owner(dated + file.first), CScopedUserRights::NobodyId());
+            const size_t slash = file.first.rfind('/');
+            const std::string folder = slash == std::string::npos ? dated : dated + file.first.substr(0, slash);
+            EXPECT_EQ(CNobodyHome::Owner(folder), CScopedUserRights::NobodyId());
+        }
     }
 }
 

@@ -485,8 +485,8 @@ TEST_F(RecoveryWriterTest, AStopRequestEndsTheWalkBeforeTheNextFile)
     CTestFolder destination;
     tagRecoverProgessInfo progress;
     std::atomic<bool> stop{true};
-    CDRRecoveryWriter writer(*m_adapter, destination.Path(), tagCALLFUNCTIONPARA{kPathTreeWord}, m_views.Info(),
-                             &progress, &stop);
+    CDRRecoveryWriter writer(*m_adapter, CDRRecoveryDestination(destination.Path()), tagCALLFUNCTIONPARA{kPathTreeWord},
+                             m_views.Info(), &progress, &stop);
     EXPECT_EQ(writer.RecoverTree(m_views.pathTree.GetRootItem()), 0);
     EXPECT_EQ(progress.nextIndex.load(), 0u);
     EXPECT_TRUE(FilesBelow(destination.Path()).empty());

@@ -1,0 +1,48 @@
+// What a process run as root makes or opens on a user's behalf is made and
+// opened with that user's own rights, so that a link the user planted leads
+// only where the user could write anyway. The switch changes the calling
+// thread's file-system identity alone (fsuid, fsgid and its own supplementary
+// groups): the other threads stay root, and root's is back when the scope ends.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <vector>
+
+namespace BaseCore {
+
+struct tagFileRights {
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;  // supplementary groups, the user's own included
+};
+
+// The invoking user's rights (InvokingUser): their groups from the user
+// database, else their group alone. Nothing when there is no invoking user:
+// the process then acts as itself.
+std::optional<tagFileRights> InvokingUserFileRights();
+
+class CFileRightsScope {
+public:
+    // Takes the rights on the calling thread; without rights nothing changes.
+    explicit CFileRightsScope(const std::optional<tagFileRights>& rights);
+    ~CFileRightsScope();
+    CFileRightsScope(const CFileRightsScope&) = delete;
+    CFileRightsScope& operator=(const CFileRightsScope&) = delete;
+
+    // False when the rights could not be taken: nothing may be made then.
+    bool Held() const { return m_held; }
+
+private:
+    bool Switch(const tagFileRights& rights);
+    void Restore();
+
+    bool m_held = false;
+    bool m_switched = false;
+    uid_t m_savedUid = 0;
+    gid_t m_savedGid = 0;
+    std::vector<gid_t> m_savedGroups;
+};
+
+}  // namespace BaseCore

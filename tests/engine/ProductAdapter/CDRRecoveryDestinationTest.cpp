@@ -1,0 +1,91 @@
+// How a destination path is opened and made: the nearest existing folder
+// first, links followed there (the path is the user's choice), then, only
+// when asked, the missing folders below it, entering nothing but them.
+#include "ProductAdapter/CDRRecoveryDestination.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "TestFolder.h"
+
+namespace {
+
+using NORV::CDRRecoveryDestination;
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool SameFolder(const std::string& a, const std::string& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+TEST(RecoveryDestinationPath, MissingFoldersAreMadeBelowTheNearestExistingOneWhenAsked)
+{
+    CTestFolder root;
+    const std::string dated = root.File("new/deeper/2024-01-02 03.04.05/");
+    CDRRecoveryDestination destination(dated);
+    ASSERT_TRUE(destination.Reached());
+    EXPECT_FALSE(destination.Valid());
+    EXPECT_TRUE(SameFolder(destination.NearestPath(), root.Path()));
+    EXPECT_FALSE(IsFolder(root.File("new"))) << "nothing is made before it is asked for";
+    ASSERT_TRUE(destination.MakeMissing());
+    EXPECT_TRUE(destination.Valid());
+    EXPECT_TRUE(IsFolder(root.File("new/deeper/2024-01-02 03.04.05")));
+    struct stat st {};
+    ASSERT_EQ(stat(root.File("new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0022, 0u) << "made 0755 at most";
+    // The same second again: the folder is shared.
+    EXPECT_TRUE(CDRRecoveryDestination(dated).Valid());
+    // Above the first missing folder the user's own links are followed.
+    ASSERT_EQ(symlink(root.File("new").c_str(), root.File("link").c_str()), 0);
+    EXPECT_TRUE(CDRRecoveryDestination(root.File("link/other/")).MakeMissing());
+    EXPECT_TRUE(IsFolder(root.File("new/other")));
+}
+
+TEST(RecoveryDestinationPath, ALinkPlantedWhereAFolderIsToBeMadeIsNotEntered)
+{
+    CTestFolder root;
+    CTestFolder outside;
+    CDRRecoveryDestination destination(root.File("new/2024-01-02 03.04.05/"));
+    ASSERT_TRUE(destination.Reached());
+    ASSERT_EQ(symlink(outside.Path().c_str(), root.File("new").c_str()), 0);
+    EXPECT_FALSE(destination.MakeMissing());
+    EXPECT_TRUE(outside.Entries().empty());
+}
+
+TEST(RecoveryDestinationPath, RefusedFolders)
+{
+    CTestFolder root;
+    const std::string file = root.Write("plain", "x");
+    struct Row {
+        const char* why;
+        std::string folder;
+    };
+    const Row rows[] = {
+        {"relative", "relative/folder/"},
+        {"empty", ""},
+        {"below a file", file + "/below/"},
+        {"a parent step", root.File("a/../b/")},
+        {"a current-folder step", root.File("a/./b/")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        CDRRecoveryDestination destination(row.folder);
+        EXPECT_FALSE(destination.Reached());
+        EXPECT_EQ(destination.NearestPath(), "");
+        EXPECT_FALSE(destination.MakeMissing());
+    }
+    EXPECT_FALSE(IsFolder(root.File("a"))) << "nothing is made before the bad step";
+}
+
+}  // namespace

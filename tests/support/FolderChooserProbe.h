@@ -1,0 +1,39 @@
+// Looks at the folder chooser a test is about to open: the folder it starts
+// in and whether it offers changes (New Folder, Rename, Delete); the chooser
+// is then cancelled.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QString>
+
+#include <string>
+
+#include "ModalDialog.h"
+#include "ScopedEnv.h"
+
+struct tagChooserSeen {
+    bool shown = false;
+    QString folder;
+    bool readOnly = false;
+};
+
+// The program works for whoever runs it (no invoking user), whose home is `home`.
+inline void WorkForOurselves(CScopedEnv& env, const std::string& home)
+{
+    env.Set("HOME", home.c_str());
+    env.Set("PKEXEC_UID", nullptr);
+    env.Set("SUDO_UID", nullptr);
+}
+
+inline void CancelNextChooser(tagChooserSeen& seen)
+{
+    OnModalDialog([&seen](QDialog* dialog) {
+        auto* chooser = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(chooser, nullptr);
+        seen = {true, chooser->directory().absolutePath(), chooser->testOption(QFileDialog::ReadOnly)};
+        chooser->reject();
+    });
+}
