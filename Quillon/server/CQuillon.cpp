@@ -52,19 +52,27 @@ bool HasText(const char* text)
     return text != nullptr && *text != '\0';
 }
 
-// True unless a file stands at the marker's name; a folder there is no
-// marker. The log folder belongs to the user who started the program, which
-// may run as root: the marker is only ever created new, never through a
-// link, and whatever stands at the name, a link included, is the answer.
-bool MakeFirstStartMarker(const std::string& path)
+// True unless a file stands at the marker's name in the log folder ("/"-
+// ended); a folder there is no marker. The program may run as root: the
+// marker is made relative to the folder's descriptor (a link in the folder's
+// place is not followed), only ever created new, never through a link, and
+// whatever stands at the name, a link included, is the answer.
+bool MakeFirstStartMarker(const std::string& logFolder)
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    std::string folderPath = logFolder;
+    while (folderPath.size() > 1 && folderPath.back() == '/') folderPath.pop_back();
+    const int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return true;
+    bool first = true;
+    const int fd = openat(folder, kFirstStartMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
         close(fd);
-        return true;
+    } else if (errno == EEXIST) {
+        struct stat info {};
+        first = fstatat(folder, kFirstStartMarker, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
     }
-    struct stat info {};
-    return errno != EEXIST || (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+    close(folder);
+    return first;
 }
 
 // Regular files only: a link named like a log file would attach whatever it
@@ -160,7 +168,7 @@ void CQuillon::Configure(const tagQuillonInit& init)
 void CQuillon::CollectFirstStartApp()
 {
     m_firstStart = false;
-    if (!m_logFolder.empty()) m_firstStart = MakeFirstStartMarker(m_logFolder + kFirstStartMarker);
+    if (!m_logFolder.empty()) m_firstStart = MakeFirstStartMarker(m_logFolder);
     ClearProperty();
     insertBool("if_pc_first_start", m_firstStart);
     SensorAddEvent("pSoftStart");

@@ -1,6 +1,11 @@
 #include "CSearchSettingWidget.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -8,6 +13,9 @@
 #include <QSettings>
 #include <QTextCodec>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
 
 #include "CButtonUnderlineWidget.h"
 #include "CDateSearchWidget.h"
@@ -30,6 +38,25 @@ const int kTabOrder[kSearchKindCount] = {kSearchKindName, kSearchKindTime, kSear
 void UseHistoryCodec(QSettings& settings)
 {
     settings.setIniCodec(QTextCodec::codecForName("GB18030"));
+}
+
+// The history tells what the user looked for: only its owner may read it.
+// QSettings writes a new file and renames it over the old one, and the new
+// file takes the old one's mode; so before a write the file is made, empty
+// and 0600, when missing, and an existing one loses every right of its group
+// and others. False when the history must not be written: a link or anything
+// but a regular file stands at its name (the program may run as root), or its
+// rights could not be narrowed.
+bool MakeHistoryPrivate(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = open(name.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool usable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (usable && (info.st_mode & 077) != 0) usable = fchmod(fd, info.st_mode & 0700) == 0;
+    close(fd);
+    return usable;
 }
 
 }  // namespace
@@ -130,6 +157,7 @@ void CSearchSettingWidget::RemoveHistory()
 {
     if (m_kind < 0 || m_kind >= kSearchKindCount) return;
     m_history[m_kind].clear();
+    if (!MakeHistoryPrivate(m_historyPath)) return;
     QSettings settings(m_historyPath, QSettings::IniFormat);
     UseHistoryCodec(settings);
     settings.beginGroup(SearchHistoryGroup(m_kind));
@@ -150,6 +178,9 @@ void CSearchSettingWidget::ReadSearchHistoryConfig()
 
 void CSearchSettingWidget::WriteSearchHistoryConfig()
 {
+    const bool anything = std::any_of(std::begin(m_history), std::end(m_history),
+                                      [](const QStringList& history) { return !history.isEmpty(); });
+    if (!anything || !MakeHistoryPrivate(m_historyPath)) return;
     QSettings settings(m_historyPath, QSettings::IniFormat);
     UseHistoryCodec(settings);
     for (int kind : kTabOrder) {

@@ -1,6 +1,7 @@
 // The search settings popup: four search kinds on four tabs, each with its
 // history chips; it reads the search history when made and writes it back
-// when destroyed.
+// when destroyed. The history file is its owner's alone (mode 0600), and is
+// never written through a link.
 #pragma once
 
 #include <QDialog>

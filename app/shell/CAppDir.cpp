@@ -1,10 +1,12 @@
 #include "CAppDir.h"
 
+#include <fcntl.h>
+
 #include <functional>
 #include <mutex>
 
 #include "AppFolder.h"
-#include "Core/InvokingUser.h"
+#include "Core/UniqueFd.h"
 #include "VelmoraBasedFile.h"
 
 namespace {
@@ -28,10 +30,18 @@ const std::string& Cached(std::string& cache, const std::function<std::string()>
     return cache.empty() ? kNotYet : cache;
 }
 
-std::string AppFolder(const char* name)
+// The folder name beside the executable, "/"-ended; its descriptor, kept
+// open for the life of the process, goes to descriptor.
+std::string AppFolder(const char* name, int& descriptor)
 {
-    std::string path = CAppDir::GetAppPath() + name;
-    return MakeAppFolder(path, BaseCore::InvokingUser()) ? path : std::string();
+    const std::string& app = CAppDir::GetAppPath();
+    const BaseCore::CUniqueFd parent(open(app.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.Get() < 0) return std::string();
+    const std::string path = app + name;
+    const int folder = OpenAppFolder(parent.Get(), name, path);
+    if (folder < 0) return std::string();
+    descriptor = folder;
+    return path + "/";
 }
 
 }  // namespace
@@ -39,6 +49,8 @@ std::string AppFolder(const char* name)
 std::string CAppDir::m_appPath;
 std::string CAppDir::m_appLogPath;
 std::string CAppDir::m_appTmpPath;
+int CAppDir::m_appLogFolder = -1;
+int CAppDir::m_appTmpFolder = -1;
 std::string CAppDir::m_appUILogFileName;
 std::string CAppDir::m_appConfigureFilePath;
 std::string CAppDir::m_userSettingFilePath;
@@ -61,12 +73,26 @@ const std::string& CAppDir::GetAppPath()
 
 const std::string& CAppDir::GetAppLogPath()
 {
-    return Cached(m_appLogPath, [] { return AppFolder("log/"); });
+    return Cached(m_appLogPath, [] { return AppFolder("log", m_appLogFolder); });
+}
+
+int CAppDir::GetAppLogFolder()
+{
+    std::lock_guard<std::recursive_mutex> hold(CacheLock());
+    GetAppLogPath();
+    return m_appLogFolder;
 }
 
 const std::string& CAppDir::GetAppTmpPath()
 {
-    return Cached(m_appTmpPath, [] { return AppFolder("tmp/"); });
+    return Cached(m_appTmpPath, [] { return AppFolder("tmp", m_appTmpFolder); });
+}
+
+int CAppDir::GetAppTmpFolder()
+{
+    std::lock_guard<std::recursive_mutex> hold(CacheLock());
+    GetAppTmpPath();
+    return m_appTmpFolder;
 }
 
 const std::string& CAppDir::GetAppUILogFileName()

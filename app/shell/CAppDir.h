@@ -11,9 +11,15 @@ class CAppDir {
 public:
     // The executable's folder, ending in one "/"; "/" when it cannot be told.
     static const std::string& GetAppPath();
-    // Created, with its missing parents, on first use.
+    // "log/" and "tmp/": opened, or made, on first use by the rules of
+    // AppFolder.h (a folder another user could have placed or changed is set
+    // aside and a fresh one made; none is handed to another user).
     static const std::string& GetAppLogPath();
     static const std::string& GetAppTmpPath();
+    // Their descriptors, open for the life of the process: files in them are
+    // opened relative to these. -1 while the path is empty.
+    static int GetAppLogFolder();
+    static int GetAppTmpFolder();
     static const std::string& GetAppUILogFileName();
     static const std::string& GetAppConfigureFilePath();
     static const std::string& GetUserSettingFilePath();
@@ -27,6 +33,8 @@ private:
     static std::string m_appPath;
     static std::string m_appLogPath;
     static std::string m_appTmpPath;
+    static int m_appLogFolder;
+    static int m_appTmpFolder;
     static std::string m_appUILogFileName;
     static std::string m_appConfigureFilePath;
     static std::string m_userSettingFilePath;

@@ -1,12 +1,19 @@
 #include "CAppGlobalInitThread.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QTextCodec>
 
+#include <algorithm>
+#include <cerrno>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "CAppDir.h"
 #include "CAppServerGlobalSetting.h"
@@ -60,6 +67,66 @@ const tagShutdownStep kShutdownSteps[] = {
     {"Log4zEnd", &Log4zEnd},
     {"CAppSingle::StopApp", &CAppSingle::StopApp},
 };
+
+constexpr int kMaxRecoveryLogNames = 100;
+
+struct tagLogEntry {
+    std::string name;
+    struct timespec modified;
+};
+
+bool EndsWithLogCaseless(const std::string& name)
+{
+    static const char kExtension[] = ".log";
+    const size_t length = sizeof(kExtension) - 1;
+    return name.size() >= length && strcasecmp(name.c_str() + name.size() - length, kExtension) == 0;
+}
+
+// The regular files of the folder whose names begin with the recovery log's
+// prefix (case-sensitive) and end in ".log" (in any case), newest first; the
+// same time goes by name. A link or folder named like a log is not ours to
+// delete.
+std::vector<tagLogEntry> RecoveryLogs(int folder)
+{
+    std::vector<tagLogEntry> logs;
+    // A descriptor of its own: reading the listing moves its position.
+    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return logs;
+    DIR* entries = fdopendir(listing);
+    if (entries == nullptr) {
+        close(listing);
+        return logs;
+    }
+    while (const dirent* entry = readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, sizeof(kRecoveryLogPrefix) - 1, kRecoveryLogPrefix) != 0 || !EndsWithLogCaseless(name))
+            continue;
+        struct stat info {};
+        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+        logs.push_back({name, info.st_mtim});
+    }
+    closedir(entries);
+    std::sort(logs.begin(), logs.end(), [](const tagLogEntry& a, const tagLogEntry& b) {
+        if (a.modified.tv_sec != b.modified.tv_sec) return a.modified.tv_sec > b.modified.tv_sec;
+        if (a.modified.tv_nsec != b.modified.tv_nsec) return a.modified.tv_nsec > b.modified.tv_nsec;
+        return a.name < b.name;
+    });
+    return logs;
+}
+
+// A log kept from an earlier start, made when logs were left readable by
+// everyone, is read and written by its owner alone from now on.
+void MakePrivate(int folder, const std::string& name)
+{
+    const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) != 0) {
+        const int refused = fchmod(fd, info.st_mode & 0700);
+        (void)refused;  // the log stays as it was
+    }
+    close(fd);
+}
 
 const char* OsName(int kind)
 {
@@ -149,30 +216,38 @@ void CAppGlobalInitThread::CreateAppLog()
 
 void CAppGlobalInitThread::CreateAppRecoveryLog()
 {
-    const std::string& folder = CAppDir::GetAppLogPath();
-    if (folder.empty()) return;  // no log folder: the logger stays closed
-    CreateAppRecoveryLog(folder, QDateTime::currentDateTime().toString("yyyy-MM-dd hh-mm-ss").toStdString());
+    const std::string& path = CAppDir::GetAppLogPath();
+    const int folder = CAppDir::GetAppLogFolder();
+    if (path.empty() || folder < 0) return;  // no log folder: the logger stays closed
+    CreateAppRecoveryLog(folder, path, QDateTime::currentDateTime().toString("yyyy-MM-dd hh-mm-ss").toStdString());
 }
 
-std::string CAppGlobalInitThread::CreateAppRecoveryLog(const std::string& logFolder, const std::string& stamp)
+std::string CAppGlobalInitThread::CreateAppRecoveryLog(int logFolder, const std::string& logFolderPath,
+                                                       const std::string& stamp)
 {
-    const QDir folder(QString::fromStdString(logFolder));
-    // Regular files only: a link or folder named like a log is not ours to delete.
-    const QFileInfoList logs =
-        folder.entryInfoList({"*.log"}, QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::Time);
-    bool newestKept = false;
-    for (const QFileInfo& log : logs) {
-        if (!log.fileName().startsWith(kRecoveryLogPrefix, Qt::CaseSensitive)) continue;
-        if (newestKept) QFile::remove(log.absoluteFilePath());
-        newestKept = true;
+    std::vector<tagLogEntry> logs = RecoveryLogs(logFolder);
+    for (size_t i = 1; i < logs.size(); ++i) unlinkat(logFolder, logs[i].name.c_str(), 0);
+    if (!logs.empty()) MakePrivate(logFolder, logs.front().name);
+    for (int n = 1; n <= kMaxRecoveryLogNames; ++n) {
+        const std::string name = std::string(kRecoveryLogPrefix) + "-[" + stamp + "]" +
+                                 (n == 1 ? std::string() : "-" + std::to_string(n)) + ".log";
+        // Always a new file: whatever stands at the name (a link, a named
+        // pipe, a log of the same second) is passed over for the next name.
+        const int fd = openat(logFolder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return std::string();
+        }
+        ITarskLogger* logger = GetTarskLogger();
+        if (logger == nullptr) {
+            close(fd);
+        } else {
+            logger->OpenDescriptor(fd);
+            logger->SetLevel(0, 1);
+        }
+        return logFolderPath + name;
     }
-    const std::string path = logFolder + kRecoveryLogPrefix + "-[" + stamp + "].log";
-    ITarskLogger* logger = GetTarskLogger();
-    if (logger != nullptr) {
-        logger->Open(path.c_str(), 0);
-        logger->SetLevel(0, 1);
-    }
-    return path;
+    return std::string();
 }
 
 void CAppGlobalInitThread::CreateQuillon()

@@ -28,10 +28,17 @@ public:
     // waiting neither shortens nor stretches it). True when it completed.
     static bool WaitForFeatureSwitches(const std::function<bool()>& isComplete, std::chrono::milliseconds limit);
 
-    // The recovery log in logFolder ("/"-ended) for a start at stamp
-    // ("yyyy-MM-dd hh-mm-ss"): every older recovery log but the newest is
-    // deleted first. The engine logger is then opened on it.
-    static std::string CreateAppRecoveryLog(const std::string& logFolder, const std::string& stamp);
+    // The recovery log for a start at stamp ("yyyy-MM-dd hh-mm-ss") in the
+    // log folder open at logFolder, whose path ("/"-ended) is logFolderPath:
+    // every older recovery log but the newest is deleted first, and the
+    // newest is made private (0600 at most). The new log is made relative to
+    // the folder's descriptor, never through a link and never over anything
+    // that stands at its name: "tolvarec_Recovery-[stamp].log", or
+    // "tolvarec_Recovery-[stamp]-2.log" and so on up to -100 when that name
+    // is taken, mode 0600. The engine logger then writes to it. Its path, or
+    // empty when no log could be made.
+    static std::string CreateAppRecoveryLog(int logFolder, const std::string& logFolderPath,
+                                            const std::string& stamp);
 
 protected:
     void run() override;

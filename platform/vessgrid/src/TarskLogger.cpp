@@ -1,11 +1,21 @@
 #include "vessgrid/vessgrid.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
 
 namespace {
+
+bool IsRegularFile(int fd)
+{
+    struct stat info {};
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
 
 class CTarskLogger final : public ITarskLogger {
 public:
@@ -14,8 +24,28 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         CloseLocked();
         if (!path || !*path) return false;
-        m_file = std::fopen(path, append ? "ae" : "we");
-        return m_file != nullptr;
+        // Without O_NONBLOCK a named pipe would hold the open until a reader came.
+        const int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (append ? O_APPEND : 0),
+                            0600);
+        if (fd < 0) return false;
+        if (!IsRegularFile(fd) || (!append && ftruncate(fd, 0) != 0) ||
+            fcntl(fd, F_SETFL, append ? O_APPEND : 0) != 0) {
+            close(fd);
+            return false;
+        }
+        return AdoptLocked(fd, append ? "a" : "w");
+    }
+
+    bool OpenDescriptor(int fd) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        CloseLocked();
+        if (fd < 0) return false;
+        if (!IsRegularFile(fd)) {
+            close(fd);
+            return false;
+        }
+        return AdoptLocked(fd, "w");
     }
 
     void Write(int level, const char* text) override
@@ -50,6 +80,13 @@ public:
     }
 
 private:
+    bool AdoptLocked(int fd, const char* mode)
+    {
+        m_file = fdopen(fd, mode);
+        if (m_file == nullptr) close(fd);
+        return m_file != nullptr;
+    }
+
     void CloseLocked()
     {
         if (m_file) std::fclose(m_file);

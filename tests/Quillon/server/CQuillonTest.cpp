@@ -4,6 +4,7 @@
 // "no telemetry" when the library is missing or incomplete.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -191,6 +192,18 @@ TEST_F(CQuillonTest, FirstStartMarkerIsNeverWrittenThroughALink)
         }
         m_quillon->Free();
     }
+}
+
+// The marker is made relative to the log folder's descriptor: a link put in
+// the folder's place is not followed to a folder of someone else's choice.
+TEST_F(CQuillonTest, FirstStartMarkerIsNeverMadeThroughALinkInTheLogFoldersPlace)
+{
+    const std::string elsewhere = m_folder.MakeFolder("elsewhere");
+    ASSERT_TRUE(std::filesystem::remove(m_logFolder));
+    ASSERT_EQ(symlink(elsewhere.c_str(), m_logFolder.c_str()), 0);
+    m_quillon->Init(Arguments(true));
+    EXPECT_EQ(access((elsewhere + "/bFirstStart.dat").c_str(), F_OK), -1) << "nothing made behind the link";
+    EXPECT_EQ(FakeXlo().clients, 1) << "the log server still starts";
 }
 
 TEST_F(CQuillonTest, DisabledSendsNoStartOrCloseTelemetryAndWritesNoMarker)

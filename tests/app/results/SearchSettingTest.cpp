@@ -1,7 +1,11 @@
 // The search settings popup, its panels, the search box and the search
 // history file. Every case keeps its history file in a folder of its own.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +52,16 @@ protected:
 
     QTemporaryDir m_folder;
 };
+
+const QFile::Permissions kOthersAndGroup = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                            QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat info {};
+    EXPECT_EQ(lstat(QFile::encodeName(path).constData(), &info), 0);
+    return info.st_mode & 07777;
+}
 
 QList<QPushButton*> ChipsOf(QHBoxLayout* row)
 {
@@ -175,6 +189,57 @@ TEST_F(SearchSettingTest, AGb2312FileIsReadUnchanged)
     file.write("\n");
     file.close();
     EXPECT_EQ(Popup()->History(kSearchKindName), QStringList{QString::fromUtf8("照片")});
+}
+
+// The history tells what the user looked for: its owner's alone, whatever
+// the file-creation mask, and still written through a temporary file that
+// takes its name, so no other name is left behind.
+TEST_F(SearchSettingTest, TheHistoryFileIsReadAndWrittenByItsOwnerAlone)
+{
+    const mode_t oldMask = umask(022);
+    Store(kSearchKindName, {"tax return 2023"});
+    EXPECT_EQ(QFileInfo(Path()).permissions() & kOthersAndGroup, QFile::Permissions()) << "a new history";
+    EXPECT_EQ(ModeOf(Path()), 0600u);
+
+    ASSERT_TRUE(QFile::setPermissions(Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                  QFile::ReadOther));  // as earlier versions left it
+    Store(kSearchKindFormat, {"pdf"});
+    EXPECT_EQ(ModeOf(Path()), 0600u) << "a history left readable by everyone";
+    EXPECT_EQ(Popup()->History(kSearchKindName), QStringList{"tax return 2023"}) << "and nothing lost";
+
+    ASSERT_EQ(chmod(QFile::encodeName(Path()).constData(), 0644), 0);
+    {
+        auto popup = Popup();
+        popup->Initialize(kSearchKindName, QString());
+        popup->RemoveHistory();
+        EXPECT_EQ(ModeOf(Path()), 0600u) << "clearing writes the file too";
+    }
+    umask(oldMask);
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"SearchHistoryConfig.ini"});
+}
+
+TEST_F(SearchSettingTest, NothingToKeepMakesNoHistoryFile)
+{
+    Popup().reset();
+    EXPECT_FALSE(QFileInfo::exists(Path()));
+}
+
+// The program may run as root: a link at the history's name is never
+// written through.
+TEST_F(SearchSettingTest, AHistoryFileThatIsALinkIsNotWrittenThrough)
+{
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath("victim.conf");
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("kept\n");
+    file.close();
+    ASSERT_TRUE(QFile::link(victim, Path()));
+    Store(kSearchKindName, {"secret"});
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "kept\n");
+    EXPECT_TRUE(QFileInfo(Path()).isSymLink());
 }
 
 TEST_F(SearchSettingTest, OpeningOnTheSizeKindChecksTheNamedPreset)

@@ -35,6 +35,31 @@ TEST(CAppDir, NamesEverythingBesideTheExecutable)
     EXPECT_EQ(CAppDir::GetProductCode(), "dwepkultor");
 }
 
+// Files in the log and temporary folders are opened relative to these
+// descriptors: each is the folder at the path, which nobody but its owner
+// (the running user) may change.
+TEST(CAppDir, TheLogAndTemporaryFoldersAreHeldOpenAndTheirOwnersAlone)
+{
+    const struct {
+        const std::string& path;
+        int folder;
+    } folders[] = {{CAppDir::GetAppLogPath(), CAppDir::GetAppLogFolder()},
+                   {CAppDir::GetAppTmpPath(), CAppDir::GetAppTmpFolder()}};
+    for (const auto& f : folders) {
+        SCOPED_TRACE(f.path);
+        ASSERT_GE(f.folder, 0);
+        struct stat open {};
+        struct stat named {};
+        ASSERT_EQ(fstat(f.folder, &open), 0);
+        ASSERT_EQ(stat(f.path.c_str(), &named), 0);
+        EXPECT_EQ(open.st_ino, named.st_ino);
+        EXPECT_EQ(open.st_dev, named.st_dev);
+        EXPECT_EQ(open.st_uid, geteuid());
+        EXPECT_EQ(open.st_mode & (S_IWGRP | S_IWOTH), 0u);
+    }
+    EXPECT_EQ(CAppDir::GetAppLogFolder(), CAppDir::GetAppLogFolder()) << "kept open, not opened anew";
+}
+
 TEST(CAppDir, KeptValuesAreTheSameText)
 {
     EXPECT_EQ(&CAppDir::GetAppPath(), &CAppDir::GetAppPath());

@@ -1,6 +1,9 @@
 #include "vessgrid/vessgrid.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -53,6 +56,80 @@ TEST(Vessgrid, LoggerWritesToTheFileItIsPointedAt)
     EXPECT_NE(text.str().find("scan started"), std::string::npos);
     EXPECT_EQ(text.str().find("not written"), std::string::npos);
     EXPECT_FALSE(logger->Open("", 0));
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The logger may run as root: a log is its owner's alone, never reached
+// through a link, and a named pipe at its name does not hold the caller.
+TEST(Vessgrid, LoggerMakesPrivateFilesAndRefusesLinksAndPipes)
+{
+    CTestFolder folder;
+    ITarskLogger* logger = GetTarskLogger();
+    const mode_t oldMask = umask(022);
+    const std::string path = folder.File("recovery.log");
+    ASSERT_TRUE(logger->Open(path.c_str(), 0));
+    logger->Close();
+    umask(oldMask);
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+    const std::string victim = folder.Write("victim.conf", "kept");
+    const std::string link = folder.File("link.log");
+    ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+    EXPECT_FALSE(logger->Open(link.c_str(), 0));
+    EXPECT_FALSE(logger->Open(link.c_str(), 1));
+    EXPECT_EQ(ReadAll(victim), "kept");
+
+    const std::string pipe = folder.File("pipe.log");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(logger->Open(pipe.c_str(), 0)) << "no reader: refused at once";
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_FALSE(logger->Open(pipe.c_str(), 1)) << "with a reader: no regular file";
+    EXPECT_FALSE(logger->OpenDescriptor(open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)));
+    close(reader);
+    EXPECT_FALSE(logger->OpenDescriptor(-1));
+}
+
+TEST(Vessgrid, LoggerWritesToADescriptorItIsHanded)
+{
+    CTestFolder folder;
+    const std::string path = folder.File("recovery.log");
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ITarskLogger* logger = GetTarskLogger();
+    ASSERT_TRUE(logger->OpenDescriptor(fd));
+    logger->SetLevel(0, 1);
+    logger->Write(1, "scan started");
+    logger->Close();
+    EXPECT_NE(ReadAll(path).find("scan started"), std::string::npos);
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "closed with the log";
+}
+
+TEST(Vessgrid, LoggerAppendsOrStartsAfresh)
+{
+    CTestFolder folder;
+    const std::string path = folder.Write("recovery.log", "earlier\n");
+    ITarskLogger* logger = GetTarskLogger();
+    logger->SetLevel(0, 1);
+    ASSERT_TRUE(logger->Open(path.c_str(), 1));
+    logger->Write(1, "appended");
+    logger->Close();
+    EXPECT_EQ(ReadAll(path).rfind("earlier\n", 0), 0u) << "kept";
+    EXPECT_NE(ReadAll(path).find("appended"), std::string::npos);
+    ASSERT_TRUE(logger->Open(path.c_str(), 0));
+    logger->Write(1, "fresh");
+    logger->Close();
+    EXPECT_EQ(ReadAll(path).find("earlier"), std::string::npos) << "emptied first";
+    EXPECT_NE(ReadAll(path).find("fresh"), std::string::npos);
 }
 
 }  // namespace

@@ -20,12 +20,18 @@ protected:
 class ITarskLogger {
 public:
     // Starts a log at path (UTF-8); append != 0 keeps what the file holds.
+    // A new file gets mode 0600; a link at path, or anything but a regular
+    // file, is refused (a named pipe without waiting for a reader).
     virtual bool Open(const char* path, int append) = 0;
     virtual void Write(int level, const char* text) = 0;
     virtual void Flush() = 0;
     virtual void Close() = 0;
     // Sets the lowest level written (0 writes everything) and whether lines reach the file.
     virtual void SetLevel(int minLevel, int enabled) = 0;
+    // Starts a log on fd, a descriptor open for writing that the logger takes
+    // over (it is closed even when refused); anything but a regular file is
+    // refused. For files opened relative to their folder's descriptor.
+    virtual bool OpenDescriptor(int fd) = 0;
 
 protected:
     ~ITarskLogger() = default;
