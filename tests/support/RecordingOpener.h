@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,10 +38,25 @@ public:
     const std::string& Script() const { return m_script; }
     // The user the opener must run as: this one, or "nobody" under root.
     uid_t ExpectedUid() const { return m_expectedUid; }
-    // Under root, names the invoking user the opener must become.
+    // Under root, names the invoking user the opener must become, until the
+    // opener goes: the invoking user also decides which disk images are offered.
     void SetInvokingUser() const
     {
-        if (geteuid() == 0) setenv("SUDO_UID", std::to_string(m_expectedUid).c_str(), 1);
+        if (geteuid() != 0) return;
+        if (!m_sudoUidSaved) {
+            if (const char* saved = getenv("SUDO_UID")) m_savedSudoUid = saved;
+            m_sudoUidSaved = true;
+        }
+        setenv("SUDO_UID", std::to_string(m_expectedUid).c_str(), 1);
+    }
+    ~CRecordingOpener()
+    {
+        if (!m_sudoUidSaved) return;
+        if (m_savedSudoUid) {
+            setenv("SUDO_UID", m_savedSudoUid->c_str(), 1);
+        } else {
+            unsetenv("SUDO_UID");
+        }
     }
 
     // Every line the opener wrote so far.
@@ -58,4 +74,6 @@ private:
     std::string m_record;
     std::string m_script;
     uid_t m_expectedUid = 0;
+    mutable bool m_sudoUidSaved = false;
+    mutable std::optional<std::string> m_savedSudoUid;  // nothing when it was not set
 };

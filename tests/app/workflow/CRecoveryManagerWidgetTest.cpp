@@ -593,8 +593,10 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterADeepScanPointsToItsRecord)
     const CRecordingOpener opener;
     CScopedEnv env;
     env.Set("TOLVAREC_URL_OPENER", opener.Script().c_str());
-    opener.SetInvokingUser();
+    // The image is offered as root only to an invoking user who may read it:
+    // the opener's user comes in once the disk is scanned.
     ScanToResults(kModeDeep);
+    opener.SetInvokingUser();
     CRecoveryManagerWidget& m = Manager();
     ASSERT_FALSE(Probe::Scan(m)->GetScanRecordFile().isEmpty());
     size_t opened = 0;
