@@ -18,13 +18,17 @@ function(tolvarec_add_all_subdirectories)
   endforeach()
 endfunction()
 
-# tolvarec_add_gtest(NAME SOURCES a.cpp b.cpp LIBRARIES lib1 lib2 [LABELS label...] [OWN_MAIN] [WHOLE])
+# tolvarec_add_gtest(NAME SOURCES a.cpp b.cpp LIBRARIES lib1 lib2 [LABELS label...] [OWN_MAIN] [WHOLE]
+#                    [ONE_AT_A_TIME])
 # One GoogleTest program; its cases are registered with CTest one by one.
 # OWN_MAIN: a listed library brings the main instead of GoogleTest's.
 # WHOLE: the program also runs whole as whole.NAME (label "whole"), so that
 # no case leans on what another case left behind in the process.
+# ONE_AT_A_TIME: the cases share files beside the program that they cannot
+# tell apart (scan records named by drive and second, read back by later
+# steps), so no two of its runs overlap.
 function(tolvarec_add_gtest name)
-  cmake_parse_arguments(T "OWN_MAIN;WHOLE" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+  cmake_parse_arguments(T "OWN_MAIN;WHOLE;ONE_AT_A_TIME" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
   # A missing source fails the configuration: a test program is never dropped silently.
   foreach(src IN LISTS T_SOURCES)
     if(NOT IS_ABSOLUTE ${src})
@@ -46,14 +50,18 @@ function(tolvarec_add_gtest name)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   # From the build root, where the sources' relative paths (__FILE__) resolve
   # when the compiler cache rewrites absolute ones.
+  set(lock)
+  if(T_ONE_AT_A_TIME)
+    set(lock RESOURCE_LOCK ${name})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-                       PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
+                       PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}" ${lock})
   if(T_WHOLE)
     set(labels ${T_LABELS})
     list(APPEND labels whole)
     add_test(NAME whole.${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(whole.${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-                         LABELS "${labels}")
+                         LABELS "${labels}" ${lock})
   endif()
 endfunction()
 
