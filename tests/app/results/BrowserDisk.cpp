@@ -88,11 +88,26 @@ bool MakeBrowserDisk(const CTestFolder& folder)
         for (std::string f = FolderOf(file.path); !f.empty(); f = FolderOf(f)) folders.insert(f);
     for (const std::string& f : folders)  // parents sort before their children
         if (!RunMtool("mmd", volume, {"::" + f})) return false;
+    // One mcopy per run of files in one folder, in the list's order: the
+    // clusters are laid out as file-by-file copies lay them, at a fraction of
+    // the cost (each mtools start reads the whole FAT).
     std::vector<std::string> gone;
-    for (const tagBrowserFile& file : BrowserFiles()) {
-        const std::string local = folder.Write("content.bin", ContentOf(file));
-        if (!RunMtool("mcopy", volume, {local, "::" + file.path})) return false;
-        if (file.deleted) gone.push_back("::" + file.path);
+    const std::vector<tagBrowserFile>& files = BrowserFiles();
+    for (size_t first = 0, run = 0; first < files.size(); ++run) {
+        const std::string target = FolderOf(files[first].path);
+        const std::string stage = "stage" + std::to_string(run);
+        folder.MakeFolder(stage);
+        std::vector<std::string> args;
+        size_t next = first;
+        for (; next < files.size() && FolderOf(files[next].path) == target; ++next) {
+            const std::string& path = files[next].path;
+            args.push_back(folder.Write(stage + "/" + path.substr(target.empty() ? 0 : target.size() + 1),
+                                        ContentOf(files[next])));
+            if (files[next].deleted) gone.push_back("::" + path);
+        }
+        args.push_back("::/" + target);
+        if (!RunMtool("mcopy", volume, args)) return false;
+        first = next;
     }
     return (gone.empty() || RunMtool("mdel", volume, gone)) && MakeDiskAroundVolume(disk, volume, "c");
 }
