@@ -454,6 +454,11 @@ void CDRFileSystem::AddPartitionInfo(const tagPartitionDefaults& defaults)
         static_cast<unsigned long long>(sectorsPerTrack) * sectorBytes * static_cast<unsigned long long>(heads);
     own.AddNode(kPartitionInfoCylinders, static_cast<long long>(size / cylinderBytes));
     own.AddNode(kPartitionInfoStartSector, static_cast<long long>(m_startSector));
+    // A volume found by the partition search is scanned from this record, as
+    // a partition of the disk's table is: without its place it starts at 0.
+    unsigned long long startOffset = 0;
+    if (!__builtin_mul_overflow(m_startSector, sectorBytes, &startOffset) && startOffset <= LLONG_MAX)
+        own.AddNode(kPartitionInfoStartOffset, static_cast<long long>(startOffset));
     own.AddNode(kPartitionInfoBootSector, static_cast<long long>(m_bootSector));
     own.AddNode(kPartitionInfoFileSystemType, static_cast<long long>(GetFileSystemType()));
     const std::optional<unsigned long long> freeSpace = KnownFreeSpaceBytes();

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "DiskImageTools.h"
 #include "ImageDiskScan.h"
 #include "InstallFolder.h"
+#include "LostPartitionDisk.h"
 #include "RecoveryRun.h"
 #include "Screenshot.h"
 #include "WalkPlans.h"
@@ -34,7 +36,7 @@ constexpr int kWalkPatienceMs = 240000;
 
 std::string Bytes(const std::string& path)
 {
-    const std::vector<uint8_t> bytes = ReadFileBytes(path, 0, 64 * kMiB);
+    const std::vector<uint8_t> bytes = ReadFileBytes(path, 0, 128 * kMiB);
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -169,6 +171,79 @@ TEST_F(ApplicationWalkTest, ADeepScanOfARawDiskIsReusedFromItsRecordOnTheNextSta
 
     EXPECT_EQ(FilesBelow(install.File("SaveScan")).size(), records.size()) << "the reuse made no new record";
     EXPECT_TRUE(Bytes(disk) == before) << "the scanned disk changed";
+}
+
+// A disk whose partition table was wiped: of the two volumes the partition
+// search finds, the second (NTFS) is scanned and all it holds recovered. Its
+// files come back once each and byte-exact, the first volume's not at all.
+TEST_F(ApplicationWalkTest, TheSecondLostPartitionFoundIsScannedAndItsFilesComeBackOnce)
+{
+    tagLostPartitionDisk disk;
+    ASSERT_TRUE(MakeLostPartitionDisk(m_scratch, disk)) << "the image tools failed";
+    const std::string before = Bytes(disk.path);
+    const std::string destination = m_scratch.MakeFolder("recovered lost");
+    CInstallFolder install(TOLVAREC_WALKER);
+    ASSERT_TRUE(install.Made());
+
+    Walk(install, kWalkLostPartition, disk.path, destination);
+
+    EXPECT_TRUE(Bytes(disk.path) == before) << "the scanned disk changed";
+    std::map<std::string, std::vector<std::string>> byName;
+    ::testing::Message listing;
+    for (const auto& file : FilesBelow(destination)) {
+        byName[file.first.substr(file.first.rfind('/') + 1)].push_back(file.second);
+        listing << file.first << "\n";
+    }
+    for (const tagLostPartitionFile& file : disk.files[1]) {
+        ASSERT_EQ(byName[file.name].size(), 1u) << file.name << " once in\n" << listing;
+        EXPECT_TRUE(byName[file.name][0] == PatternFiller(file.sizeBytes, file.seed)) << file.name << " differs";
+    }
+    for (const tagLostPartitionFile& file : disk.files[0])
+        EXPECT_EQ(byName.count(file.name), 0u) << "a file of the first volume:\n" << listing;
+}
+
+// Bytes of a size text's unit ("MB").
+double UnitBytes(const std::string& unit)
+{
+    double bytes = 1;
+    for (const char* u : {"B", "KB", "MB", "GB", "TB"}) {
+        if (unit == u) return bytes;
+        bytes *= 1024;
+    }
+    return 0;
+}
+
+// A FAT32 partition's tile tells the free space its volume has, as the FAT
+// checker counts it, with a bar of the used part; its size is its own.
+TEST_F(ApplicationWalkTest, AFat32PartitionTileShowsTheFreeSpaceItsVolumeHas)
+{
+    std::string disk;
+    ASSERT_TRUE(MakeFatDisk(m_scratch, disk)) << "the image tools failed";
+    const std::string volume = m_scratch.File("fat32.img");
+    const double size = static_cast<double>(std::filesystem::file_size(volume));
+    const double free = static_cast<double>(CheckerFreeBytes("fat32", volume));
+    ASSERT_GT(free, size / 2) << "the volume is nearly empty";
+    const std::string report = m_scratch.MakeFolder("tile");
+    CInstallFolder install(TOLVAREC_WALKER);
+    ASSERT_TRUE(install.Made());
+
+    Walk(install, kWalkFreeSpace, disk, report);
+
+    std::ifstream read(report + "/" + kTileReport);
+    std::string text;
+    int barShown = 0;
+    int barValue = -1;
+    ASSERT_TRUE(std::getline(read, text) && read >> barShown >> barValue) << "the walk wrote no report";
+    std::smatch figures;
+    ASSERT_TRUE(std::regex_match(text, figures, std::regex("([0-9.]+) (B|KB|MB|GB|TB)可用，共([0-9.]+) (B|KB|MB|GB|TB)")))
+        << text;
+    // The text rounds to hundredths of its unit.
+    const double freeUnit = UnitBytes(figures[2]);
+    const double sizeUnit = UnitBytes(figures[4]);
+    EXPECT_NEAR(std::stod(figures[1]) * freeUnit, free, 0.006 * freeUnit) << text;
+    EXPECT_NEAR(std::stod(figures[3]) * sizeUnit, size, 0.006 * sizeUnit) << text;
+    EXPECT_EQ(barShown, 1);
+    EXPECT_NEAR(barValue, 100 * (size - free) / size, 1.0) << "the bar shows the used part";
 }
 
 // Whether a screen shows the main window: a row of its light background

@@ -17,8 +17,15 @@ constexpr char kWalkDeleted[] = "deleted";        // home, deleted files, partit
 constexpr char kWalkWizard[] = "wizard";          // the wizard scene to the results
 constexpr char kWalkDeep[] = "deep";              // home, deep scan of the raw disk
 constexpr char kWalkDeepAgain[] = "deep-again";   // the same, reusing the saved record
+constexpr char kWalkLostPartition[] = "lost-partition";  // the wiped disk's second found partition, recovery
+constexpr char kWalkFreeSpace[] = "free-space";   // what the FAT32 partition's tile tells
+
+// What the free-space walk read on the tile, one line each: its size text
+// ("… 可用，共…"), whether its bar shows (1 or 0) and the bar's value.
+constexpr char kTileReport[] = "tile.txt";
 
 // Runs the application as "tolvarecmac DebugNomal" and walks it; the
-// deleted-files walk recovers into destination. Returns 0 when the walk
-// passed and the program ended with 0.
+// deleted-files and lost-partition walks recover into destination, the
+// free-space walk writes its report there. Returns 0 when the walk passed
+// and the program ended with 0.
 int RunWalk(const std::string& walk, const std::string& destination);

@@ -79,19 +79,32 @@ bool PressModeTile(CModeSelectWidget& home, int mode)
     return false;
 }
 
-bool PressDiskTile(CDriveSelectWidget& drive, uint64_t diskBytes, bool wholeDisk)
+CSelectItemWidget* DiskTile(CDriveSelectWidget& drive, uint64_t diskBytes, bool wholeDisk)
 {
     CBaseModeWidget* mode = drive.GetModePage();
-    if (!mode || !mode->IsLoaded()) return false;
+    if (!mode || !mode->IsLoaded()) return nullptr;
     QListModelCommon* rows = mode->GetListModel();
     for (CSelectItemWidget* tile : mode->GetTiles()) {
         const int row = tile->GetItemIndex();
         if (!rows || row < 0 || row >= rows->GetItemCount()) continue;
-        if (!IsImageRow(rows->GetItemData(row), diskBytes, wholeDisk)) continue;
-        QTest::mousePress(tile, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
-        return true;
+        if (IsImageRow(rows->GetItemData(row), diskBytes, wholeDisk)) return tile;
     }
-    return false;
+    return nullptr;
+}
+
+bool PressDiskTile(CDriveSelectWidget& drive, uint64_t diskBytes, bool wholeDisk)
+{
+    CSelectItemWidget* tile = DiskTile(drive, diskBytes, wholeDisk);
+    if (!tile) return false;
+    QTest::mousePress(tile, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    return true;
+}
+
+int WholeDiskRow(QListModelCommon& rows, uint64_t diskBytes)
+{
+    for (int row = 0; row < rows.GetItemCount(); ++row)
+        if (IsImageRow(rows.GetItemData(row), diskBytes, true)) return row;
+    return -1;
 }
 
 QModelIndex TreeNode(QTreeView& tree, const QString& name)
@@ -121,6 +134,13 @@ void ClickRowCheckBox(QTableView& table, int row)
     table.scrollTo(index);
     const QRect cell = table.visualRect(index);
     QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left() + 12, cell.bottom() - 10));
+}
+
+void ClickRow(QTableView& table, int row)
+{
+    const QModelIndex index = table.model()->index(row, 0);
+    table.scrollTo(index);
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, table.visualRect(index).center());
 }
 
 QTreeView* PathTree(CDataReviewWidget& results)

@@ -13,6 +13,8 @@
 class CDataReviewWidget;
 class CDriveSelectWidget;
 class CModeSelectWidget;
+class CSelectItemWidget;
+class QListModelCommon;
 class QPushButton;
 class QTableView;
 class QTreeView;
@@ -36,9 +38,14 @@ void ClickLater(QPushButton* button);
 // Presses the home page's tile of a recovery mode as the mouse does.
 bool PressModeTile(CModeSelectWidget& home, int mode);
 
-// Once the drive page has listed its drives, presses the tile of the disk
-// image of diskBytes: its whole disk, or its partition at sector 2048.
+// Once the drive page has listed its drives, the tile of the disk image of
+// diskBytes: its whole disk, or its partition at sector 2048; null while
+// there is none.
+CSelectItemWidget* DiskTile(CDriveSelectWidget& drive, uint64_t diskBytes, bool wholeDisk);
+// Presses that tile; false while there is none.
 bool PressDiskTile(CDriveSelectWidget& drive, uint64_t diskBytes, bool wholeDisk);
+// The row of rows that stands for the whole disk image of diskBytes; -1 when none does.
+int WholeDiskRow(QListModelCommon& rows, uint64_t diskBytes);
 
 // The path tree's node labelled name ("Docs(3Files)"), searched depth first;
 // invalid when none is.
@@ -48,6 +55,8 @@ void ClickTreeNode(QTreeView& tree, const QModelIndex& node, bool checkBox);
 // The file table's row whose name matches; -1 when none does.
 int TableRow(QTableView& table, const std::function<bool(const QString&)>& matches);
 void ClickRowCheckBox(QTableView& table, int row);
+// Clicks a row of a table as the mouse does, on its first cell.
+void ClickRow(QTableView& table, int row);
 
 // The results page's path tree and file table, once shown.
 QTreeView* PathTree(CDataReviewWidget& results);

@@ -2,12 +2,16 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QTest>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextDocumentFragment>
 #include <QTreeView>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +24,10 @@
 #include "CMainWidget.h"
 #include "CMessageDialog.h"
 #include "CModeSelectWidget.h"
+#include "CPartionModeWidget.h"
 #include "CScanSelectWidget.h"
+#include "CSelectItemWidget.h"
+#include "LostPartitionDisk.h"
 #include "RunApplication.h"
 #include "WalkPlans.h"
 #include "WalkScript.h"
@@ -29,6 +36,7 @@
 namespace {
 
 constexpr int kModeDeleted = 0;
+constexpr int kModeLostPartition = 4;
 constexpr int kModeDeep = 5;
 constexpr int kScanPatienceMs = 120000;
 const char kRecoverText[] = "恢复";
@@ -81,6 +89,15 @@ tagWalkStep PassFileTypes(const Walk& w)
             }};
 }
 
+// Clicks the drive page's start button once it is enabled.
+bool PressStart(CDriveSelectWidget& drive)
+{
+    QPushButton* next = CommonButton(drive);
+    if (!next || !next->isEnabled()) return false;
+    ClickLater(next);
+    return true;
+}
+
 // The drive page: the image's tile, then its start button; the next page is
 // grabbed as soon as it is in view.
 tagWalkStep ChooseDisk(const Walk& w, uint64_t diskBytes, bool wholeDisk)
@@ -89,9 +106,88 @@ tagWalkStep ChooseDisk(const Walk& w, uint64_t diskBytes, bool wholeDisk)
                 CDriveSelectWidget* drive = Shown<CDriveSelectWidget>(*w->window);
                 if (!drive || !PressDiskTile(*drive, diskBytes, wholeDisk)) return false;
                 Shot(w->window, w->name, "drive");
-                QPushButton* next = CommonButton(*drive);
-                if (!next || !next->isEnabled()) return false;
-                ClickLater(next);
+                return PressStart(*drive);
+            }};
+}
+
+// The lost-partition page's tables: the disks (0) and the found partitions (1).
+QTableWidget* PartitionTable(CPartionModeWidget& page, int which)
+{
+    const QList<QTableWidget*> tables = page.findChildren<QTableWidget*>();
+    return tables.size() > which ? tables[which] : nullptr;
+}
+
+// The lost-partition page: the wiped disk's row, then the partition search;
+// once it has ended, the second partition it found, then the start button.
+std::vector<tagWalkStep> ChooseSecondLostPartition(const Walk& w)
+{
+    auto page = [w] { return Shown<CPartionModeWidget>(*w->window); };
+    return {
+        {"lost-partition search",
+         [w, page] {
+             CPartionModeWidget* lost = page();
+             if (!lost || !lost->IsLoaded() || !lost->GetListModel()) return false;
+             const int row = WholeDiskRow(*lost->GetListModel(), tagLostPartitionDisk::kDiskBytes);
+             auto* search = lost->findChild<QPushButton*>("exportPath");
+             QTableWidget* disks = PartitionTable(*lost, 0);
+             if (row < 0 || !search || !disks) return false;
+             ClickRow(*disks, row);
+             if (!search->isEnabled()) return false;
+             Shot(w->window, w->name, "disk");
+             ClickLater(search);
+             return true;
+         }},
+        {"found partitions",
+         [w, page] {
+             CPartionModeWidget* lost = page();
+             if (!lost || lost->IsSearching() || !lost->GetFoundPartitionModel()) return false;
+             QTableWidget* found = PartitionTable(*lost, 1);
+             if (!found || found->rowCount() < 2) return false;
+             ClickRow(*found, 1);
+             Shot(w->window, w->name, "found-partitions");
+             return true;
+         },
+         60000},
+        {"start",
+         [w] {
+             CDriveSelectWidget* drive = Shown<CDriveSelectWidget>(*w->window);
+             return drive && PressStart(*drive);
+         }},
+    };
+}
+
+// The results page's path tree: the chosen volume's node, checked whole.
+tagWalkStep CheckTopNode(const Walk& w)
+{
+    return {"check the volume", [w] {
+                CDataReviewWidget* results = Shown<CDataReviewWidget>(*w->window);
+                QTreeView* tree = results ? PathTree(*results) : nullptr;
+                const QModelIndex top = tree && tree->model() ? tree->model()->index(0, 0) : QModelIndex();
+                if (!top.isValid()) return false;
+                ClickTreeNode(*tree, top, true);
+                Shot(w->window, w->name, "volume-checked");
+                return true;
+            }};
+}
+
+// The drive page: what the image's partition tile tells of its free space,
+// written to the report for the test to weigh.
+tagWalkStep ReadFreeSpace(const Walk& w)
+{
+    return {"free space", [w] {
+                CDriveSelectWidget* drive = Shown<CDriveSelectWidget>(*w->window);
+                CSelectItemWidget* tile = drive ? DiskTile(*drive, kFatDiskBytes, false) : nullptr;
+                if (!tile) return false;
+                QString sizeText;
+                for (QLabel* label : tile->findChildren<QLabel*>()) {
+                    const QString text = QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+                    if (text.contains(QString::fromUtf8("共"))) sizeText = text;
+                }
+                auto* bar = tile->findChild<QProgressBar*>("partionProgress");
+                if (sizeText.isEmpty() || !bar) return false;
+                Shot(w->window, w->name, "drive");
+                std::ofstream(w->destination + "/" + kTileReport)
+                    << sizeText.toStdString() << "\n" << !bar->isHidden() << "\n" << bar->value() << "\n";
                 return true;
             }};
 }
@@ -251,6 +347,15 @@ std::vector<tagWalkStep> StepsOf(const Walk& w)
     } else if (w->name == kWalkDeep) {
         add({HomeTile(w, kModeDeep), PassFileTypes(w), ChooseDisk(w, kRawDiskBytes, true), ScanShown(w)});
         add(Results(w));
+    } else if (w->name == kWalkLostPartition) {
+        add({HomeTile(w, kModeLostPartition), PassFileTypes(w)});
+        add(ChooseSecondLostPartition(w));
+        add({ScanShown(w)});
+        add(Results(w));
+        add({CheckTopNode(w)});
+        add(Recover(w));
+    } else if (w->name == kWalkFreeSpace) {
+        add({HomeTile(w, kModeDeleted), PassFileTypes(w), ReadFreeSpace(w)});
     } else if (w->name == kWalkDeepAgain) {
         add({HomeTile(w, kModeDeep), PassFileTypes(w), ChooseDisk(w, kRawDiskBytes, true), ReuseRecord(w)});
         add(Results(w));

@@ -232,7 +232,8 @@ QStringList ListedNames(IDataRecoveryScanDriver& driver, QTreeItemModelEx& tree)
 }
 
 // Searches the wiped disk, takes the found partition of a row and scans
-// it: the results hold that volume's files, and no other's, under one node.
+// it: the results hold that volume's files once each, and no other's, under
+// one node.
 void ExpectFoundPartitionScansToItsFiles(CPartionModeWidget& page, const tagLostPartitionDisk& disk, int chosen)
 {
     page.Initialize();
@@ -263,10 +264,8 @@ void ExpectFoundPartitionScansToItsFiles(CPartionModeWidget& page, const tagLost
         for (const tagLostPartitionFile& file : disk.files[volume]) {
             SCOPED_TRACE(file.name);
             const int listed = names.count(QString::fromUtf8(file.name));
-            if (int(volume) == chosen)
-                EXPECT_GE(listed, 1) << names.join(", ").toStdString();
-            else
-                EXPECT_EQ(listed, 0) << "a file of the volume not chosen: " << names.join(", ").toStdString();
+            const int wanted = int(volume) == chosen ? 1 : 0;
+            EXPECT_EQ(listed, wanted) << names.join(", ").toStdString();
         }
     }
     scan->Uninitialize(true);

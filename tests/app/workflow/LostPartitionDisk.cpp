@@ -48,7 +48,7 @@ bool MakeLostPartitionDisk(const CTestFolder& folder, tagLostPartitionDisk& disk
     const std::string script = "label: dos\n"
                                "start=2048, size=81920, type=c\n"
                                "start=86016, size=32768, type=7\n";
-    if (!MakeSparseFile(disk.path, 80 * kMiB) || !PartitionImage(disk.path, script) ||
+    if (!MakeSparseFile(disk.path, tagLostPartitionDisk::kDiskBytes) || !PartitionImage(disk.path, script) ||
         !MakeFat32Image(fat, 40 * kMiB, 512, 1) || !FillFat32(folder, fat) ||
         !SpliceFile(fat, disk.path, tagLostPartitionDisk::kFat32StartSector * kSectorBytes) ||
         !MakeNtfsImage(ntfs, 16 * kMiB, 512, 4096, "Photos") || !FillNtfs(folder, ntfs) ||

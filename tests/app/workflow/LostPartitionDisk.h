@@ -15,6 +15,7 @@ struct tagLostPartitionFile {
 };
 
 struct tagLostPartitionDisk {
+    static constexpr uint64_t kDiskBytes = 80ull * 1024 * 1024;
     static constexpr uint64_t kFat32StartSector = 2048;
     static constexpr uint64_t kNtfsStartSector = 86016;
     static constexpr int kFat32Files = 3;

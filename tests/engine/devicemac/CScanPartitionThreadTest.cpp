@@ -152,6 +152,8 @@ void ExpectEveryVolumeFoundOnce(const std::vector<tagVolume>& volumes, uint64_t 
         const long long start = IntegerOf(store, kPartitionInfoStartSector);
         const long long bytes = IntegerOf(store, kPartitionInfoSizeBytes);
         EXPECT_EQ(start, static_cast<long long>(v.start));
+        // A found volume is scanned from its byte offset, as a listed partition is.
+        EXPECT_EQ(IntegerOf(store, kPartitionInfoStartOffset), start * static_cast<long long>(kSector));
         EXPECT_EQ(bytes, static_cast<long long>(made[static_cast<size_t>(i)].sectors * kSector));
         EXPECT_EQ(IntegerOf(store, kPartitionInfoFileSystemType), v.code);
         if (v.wipe == eWipe::BothBoots) {
