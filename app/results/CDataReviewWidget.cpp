@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "CAppServerGlobalSetting.h"
 #include "CDataScanWidget.h"
 #include "CDeviceOfflineGuard.h"
@@ -50,6 +52,14 @@ constexpr int kEditWide = 165;
 constexpr int kEditNarrow = 135;
 const char kInitialPlaceholder[] = "请输入搜索内容";
 const char kCancelledPlaceholder[] = "请输入文件名";
+
+// The search popup hangs below the search button, its right edge under the
+// button's, moved left as far as it takes to stay inside the window.
+QPoint SearchPopupPosition(const QRect& button, const QSize& popup, const QRect& window)
+{
+    const int right = std::min(button.right(), window.right()) + 1;
+    return QPoint(std::max(window.left(), right - popup.width()), button.top() + 30);
+}
 
 // The results page the disconnected-drive callback asks.
 CDeviceOfflineGuard& OfflineGuard()
@@ -393,7 +403,9 @@ void CDataReviewWidget::slotSearchLineEditClick()
         m_searchPopup = new CSearchSettingWidget(this);
         connect(m_searchPopup, &CSearchSettingWidget::signalSearchSettingReturn, this,
                 &CDataReviewWidget::slotSearchSettingReturn);
-        m_searchPopup->move(m_searchButton->mapToGlobal(QPoint(0, 0)) + QPoint(-315, 30));
+        const QRect button(m_searchButton->mapToGlobal(QPoint(0, 0)), m_searchButton->size());
+        const QRect shown(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+        m_searchPopup->move(SearchPopupPosition(button, m_searchPopup->size(), shown));
         m_searchPopup->Initialize(m_searchKind, m_searchKind == kSearchKindSize ? m_searchEdit->text() : QString());
         m_searchEdit->setPlaceholderText(GetSearchPlaceholderText(m_searchKind));
         m_searchEdit->update();

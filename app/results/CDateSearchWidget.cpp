@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "CCustomCalendarWidget.h"
+#include "DatePickerPictures.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ QPushButton* DateButton(QWidget* parent, const char* objectName)
     auto* button = new QPushButton(parent);
     button->setObjectName(objectName);
     button->setFixedSize(30, 34);
+    ShowCalendarPicture(button);
     return button;
 }
 
@@ -46,6 +48,7 @@ CDateSearchWidget::CDateSearchWidget(QWidget* parent, QStringList history, QWidg
     m_spareLabel->setObjectName("searchDateSettingIcon");
     m_spareLabel->setFixedSize(30, 34);
     m_spareLabel->setFrameShape(QFrame::Box);
+    ShowRangePicture(m_spareLabel);
 
     QVBoxLayout* column = CreatePanelLayout("可选时间范围");
     auto* range = new QHBoxLayout();

@@ -15,8 +15,6 @@ namespace {
 constexpr unsigned long long kBlockBytes = 1024 * 1024;
 // The stop request is tested and progress published once per 5 MiB.
 constexpr unsigned long long kPublishBytes = 5 * kBlockBytes;
-constexpr int kMaxCopies = 9999;
-constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 
 // The record's name without any folder part.
 std::string LeafName(const tagSTD_FILEINFO& record)
@@ -48,7 +46,8 @@ QString CExportFileThread::GetFailure() const
     case eFailure::kNoFile: return QString::fromUtf8("无法在目标文件夹中创建文件");
     case eFailure::kNoStream: return QString::fromUtf8("文件没有可读取的数据");
     case eFailure::kReadFailed: return QString::fromUtf8("读取文件数据失败");
-    case eFailure::kWriteFailed: return QString::fromUtf8("写入失败（目标磁盘可能已满）");
+    case eFailure::kWriteFailed: return QString::fromUtf8("写入失败");
+    case eFailure::kDestinationFull: return QString::fromUtf8("写入失败（目标磁盘已满）");
     case eFailure::kDamaged: return QString::fromUtf8("文件已写入，但部分数据无法读取");
     case eFailure::kStopped: return QString::fromUtf8("恢复已停止");
     default: return QString();
@@ -57,22 +56,19 @@ QString CExportFileThread::GetFailure() const
 
 NORV::CDRUniqueFd CExportFileThread::CreateTarget()
 {
-    const std::string safe = m_fileName.toStdString();
-    std::string stem;
-    std::string extension;
-    NORV::SplitName(safe, stem, extension);
-    std::string name = safe;
     const BaseCore::CFileRightsScope rights(m_rights);
-    for (int copy = 1; copy <= kMaxCopies && rights.Held(); ++copy) {
-        NORV::CDRUniqueFd fd(openat(m_folder.Get(), name.c_str(), kCreateFlags, 0644));
-        if (fd.Valid()) {
-            m_fileName = QString::fromStdString(name);
-            return fd;
-        }
-        if (errno != EEXIST) break;
-        name = NORV::FitComponent(stem, "_Copy_(" + std::to_string(copy) + ")", extension);
-    }
-    return NORV::CDRUniqueFd();
+    if (!rights.Held()) return NORV::CDRUniqueFd();
+    unsigned long next = 1;
+    std::string created;
+    NORV::CDRUniqueFd fd = NORV::CreateNumberedFile(m_folder.Get(), m_fileName.toStdString(), next, created);
+    if (fd.Valid()) m_fileName = QString::fromStdString(created);
+    return fd;
+}
+
+void CExportFileThread::RemoveTarget()
+{
+    const BaseCore::CFileRightsScope rights(m_rights);
+    if (rights.Held()) unlinkat(m_folder.Get(), m_fileName.toStdString().c_str(), 0);
 }
 
 void CExportFileThread::Publish(int percent)
@@ -93,7 +89,8 @@ CExportFileThread::eFailure CExportFileThread::Copy(int fd, void* stream)
         std::fill(buffer.begin(), buffer.end(), 0);
         const int read = driver->ReadFileBuf(stream, buffer.data(), kBlockBytes, offset, end);
         if (read < 0 || static_cast<unsigned long long>(read) != end - offset) return eFailure::kReadFailed;
-        if (!NORV::WriteAll(fd, buffer.data(), static_cast<size_t>(end - offset))) return eFailure::kWriteFailed;
+        if (!NORV::WriteAll(fd, buffer.data(), static_cast<size_t>(end - offset)))
+            return NORV::DestinationFull(errno) ? eFailure::kDestinationFull : eFailure::kWriteFailed;
         offset = end;
         if (offset < size && offset % kPublishBytes == 0) {
             if (m_stopOrFinished) return eFailure::kStopped;
@@ -113,6 +110,8 @@ void CExportFileThread::run()
         // A record of 0 bytes has nothing to read: its empty file recovers it.
         failure = stream ? Copy(fd.Get(), stream) : m_record.size == 0 ? eFailure::kNone : eFailure::kNoStream;
         if (stream) driver->FreeStream(stream);
+        if (failure == eFailure::kWriteFailed || failure == eFailure::kDestinationFull || failure == eFailure::kStopped)
+            RemoveTarget();
     }
     m_failure = failure;
     Publish(100);

@@ -1,8 +1,9 @@
 // Copies one file record into the recovery folder through the facade's read
 // stream, in blocks of 1 MiB. The file takes the record's safe leaf name,
-// created exclusively ("name_Copy_(n).ext" when taken) with the invoking
-// user's rights when running as root. A failed read or
-// write, or a copy with data the device could not deliver, is no success.
+// created exclusively ("name(n).ext" when taken, as the recovery task names
+// it) with the invoking user's rights when running as root. A failed read or
+// write, or a copy with data the device could not deliver, is no success; a
+// copy not written whole is removed, so no partial file keeps the name.
 #pragma once
 
 #include <QString>
@@ -28,6 +29,8 @@ public:
     const QString& GetFileName() const { return m_fileName; }
     // Why the copy failed; empty after a success.
     QString GetFailure() const;
+    // Whether the copy failed because the destination took no more.
+    bool IsDestinationFull() const { return m_failure.load() == eFailure::kDestinationFull; }
     bool IsStopOrFinished() const { return m_stopOrFinished.load(); }
     bool IsSuccess() const { return m_success.load(); }
     int GetPercent() const { return m_percent.load(); }
@@ -40,9 +43,11 @@ protected:
     void run() override;
 
 private:
-    enum class eFailure { kNone, kNoFile, kNoStream, kReadFailed, kWriteFailed, kDamaged, kStopped };
+    enum class eFailure { kNone, kNoFile, kNoStream, kReadFailed, kWriteFailed, kDestinationFull, kDamaged, kStopped };
 
     NORV::CDRUniqueFd CreateTarget();
+    // Removes the file CreateTarget made.
+    void RemoveTarget();
     eFailure Copy(int fd, void* stream);
     void Publish(int percent);
 

@@ -49,7 +49,27 @@ CDeviceOfflineGuard& OfflineGuard()
 QString OutcomeReason(int32_t outcome)
 {
     if (outcome == NORV::kOutcomeDamaged) return QString::fromUtf8("文件已写入，但部分数据无法读取或文件不完整");
+    if (outcome == NORV::kOutcomeDestinationFull) return QString::fromUtf8("目标磁盘已满，文件未能写入");
     return QString::fromUtf8("文件未能写入");
+}
+
+// The row that says why nothing can be written into the destination.
+QString DestinationProblemText(NORV::eDestinationProblem problem)
+{
+    switch (problem) {
+    case NORV::eDestinationProblem::kNotFolder: return QString::fromUtf8("目标路径不是文件夹");
+    case NORV::eDestinationProblem::kNotWritable: return QString::fromUtf8("目标文件夹不可写入");
+    default: return QString::fromUtf8("目标路径不存在");
+    }
+}
+
+// The final status: a recovery that recovered nothing whole never reads as completed.
+const char* FinishedText(bool allSucceeded, unsigned recovered, bool destinationFull)
+{
+    if (allSucceeded) return "数据恢复已完成";
+    if (destinationFull) return recovered > 0 ? "数据恢复未完成：目标磁盘已满" : "数据恢复失败：目标磁盘已满";
+    if (recovered == 0) return "数据恢复失败，没有文件被完整恢复";
+    return "数据恢复已完成，导出过程可能存在异常";
 }
 
 // The name of an outcome block, bounded by its own length field.
@@ -177,7 +197,8 @@ void CExportTaskWidget::Initialize(const QString& destination, int treeType, QLi
     // Nothing is made here: the recovery makes the folder once it has found
     // the destination off the scanned drive.
     NORV::CDRRecoveryDestination made(folder);
-    if (!made.Reached()) {
+    if (made.Problem() != NORV::eDestinationProblem::kNone) {
+        m_destinationProblem = DestinationProblemText(made.Problem());
         InnerUpdateExportTable(true, false);
         InnerExportFinished(false);
         return;
@@ -222,6 +243,8 @@ bool CExportTaskWidget::AppendTaskOutcomes()
         if (!entry) continue;
         const bool success = entry->result == NORV::kOutcomeSuccess;
         if (!success) m_allSucceeded = false;
+        if (success) ++m_recovered;
+        if (entry->result == NORV::kOutcomeDestinationFull) m_destinationFull = true;
         m_model->GetExportFileItemList().append(
             new CExportFileItem(OutcomeName(*entry), success, success ? QString() : OutcomeReason(entry->result)));
         appended = true;
@@ -235,13 +258,15 @@ void CExportTaskWidget::InnerUpdateExportTable(bool folderFailed, bool workerFin
     bool appended = false;
     QString shown;
     if (folderFailed) {
-        m_model->GetExportFileItemList().append(new CExportFileItem(QString::fromUtf8("目标路径不存在"), false));
+        m_model->GetExportFileItemList().append(new CExportFileItem(m_destinationProblem, false));
         appended = true;
     }
     if (!m_singleFileName.isEmpty()) {
         if (workerFinished && m_worker) {
             m_singleFileName = m_worker->GetFileName();
             m_allSucceeded = m_worker->IsSuccess();
+            m_recovered = m_allSucceeded ? 1 : 0;
+            m_destinationFull = m_worker->IsDestinationFull();
             m_model->GetExportFileItemList().append(
                 new CExportFileItem(m_singleFileName, m_allSucceeded, m_worker->GetFailure()));
             appended = true;
@@ -307,7 +332,7 @@ void CExportTaskWidget::InnerExportFinished(bool)
     if (m_progress && m_progress->nextIndex.load(std::memory_order_acquire) != m_progress->capacity)
         m_allSucceeded = false;
     m_progressBar->setValue(100);
-    const char* text = m_allSucceeded ? "数据恢复已完成" : "数据恢复已完成，导出过程可能存在异常";
+    const char* text = FinishedText(m_allSucceeded, m_recovered, m_destinationFull);
     m_statusLabel->setText(QString::fromUtf8(kFinishedFont) + QString::fromUtf8(text));
     m_fileNameLabel->hide();
     m_openButton->show();

@@ -78,6 +78,9 @@ private:
     std::vector<tagRecoverEntry*> m_slots;
     uint32_t m_shownCount = 0;
     bool m_allSucceeded = false;
+    unsigned m_recovered = 0;        // files recovered whole
+    bool m_destinationFull = false;  // a file failed because the destination took no more
+    QString m_destinationProblem;    // why the destination takes no file, when it does not
     QTimer* m_timer = nullptr;
     CExportFileThread* m_worker = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "CFileSearchSelectButton.h"
 #include "CIconTextButton.h"
 #include "CPopupTitleBarWidget.h"
+#include "DatePickerPictures.h"
 #include "ShellWidgetSupport.h"
 
 namespace {
@@ -249,6 +250,9 @@ QWidget* CFilterSearchDialog::CreateDateRangeWidget(FINDFILES_ATTRIBOTE_PARA& re
     auto* icon = RangePart<QLabel>(this, "searchDateSettingIcon", 18, 30);
     m_endButton = RangePart<QPushButton>(this, "searchDateEndBtn", 18, 30);
     m_endField = DateField(this, "searchDateEndSetting", "截止时间");
+    ShowCalendarPicture(m_startButton);
+    ShowCalendarPicture(m_endButton);
+    ShowRangePicture(icon);
     auto* close = RangePart<QPushButton>(this, "filterDateCloseBtn", 18, 30);
     connect(close, &QPushButton::clicked, this, &CFilterSearchDialog::slotCloseDateSetting);
     m_dateContainer =

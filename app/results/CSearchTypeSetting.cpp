@@ -11,6 +11,9 @@
 
 namespace {
 
+constexpr int kPanelWidth = 360;
+// The panel's content keeps clear of the popup's sides.
+constexpr int kPanelSideMargin = 15;
 constexpr int kChipHeight = 25;
 constexpr int kChipMaxWidth = 100;
 constexpr int kChipMaxTextWidth = 70;
@@ -31,7 +34,7 @@ CSearchTypeSetting::CSearchTypeSetting(QWidget* parent, QStringList history)
     connect(m_clearButton, &QPushButton::clicked, this, &CSearchTypeSetting::slotClearHistory);
     m_separatorLine = new QLabel(this);
     m_separatorLine->setObjectName("searchSeparateLine");
-    m_separatorLine->setFixedSize(360, 1);
+    m_separatorLine->setFixedSize(kPanelWidth - 2 * kPanelSideMargin, 1);
     m_separatorLine->hide();
     m_emptyPicture = new QLabel(this);
     m_emptyPicture->setPixmap(QPixmap(ShellResourcePath("/Resources/Group.png")));
@@ -46,9 +49,9 @@ CSearchTypeSetting::CSearchTypeSetting(QWidget* parent, QStringList history)
 
 QVBoxLayout* CSearchTypeSetting::CreatePanelLayout(const char* title)
 {
-    setFixedSize(360, 320);
+    setFixedSize(kPanelWidth, 320);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 10, 0, 0);
+    column->setContentsMargins(kPanelSideMargin, 10, kPanelSideMargin, 0);
     if (title != nullptr) {
         auto* label = new QLabel(QString::fromUtf8(title), this);
         label->setObjectName("searchFileSizeTips");

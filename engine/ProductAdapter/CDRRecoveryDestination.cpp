@@ -60,7 +60,46 @@ CDRUniqueFd MakeChild(int parentFd, const std::string& name)
     return OpenChild(parentFd, name);
 }
 
+// Why a component of the chosen path did not open (its errno).
+eDestinationProblem OpenProblem(int error)
+{
+    if (error == ENOTDIR) return eDestinationProblem::kNotFolder;
+    if (error == EACCES || error == EPERM) return eDestinationProblem::kNotWritable;
+    return eDestinationProblem::kMissing;
+}
+
 }  // namespace
+
+bool DestinationFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+CDRUniqueFd CreateNumberedFile(int folderFd, const std::string& safeName, unsigned long& next, std::string& created)
+{
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    CDRUniqueFd fd(openat(folderFd, safeName.c_str(), kFlags, kFileMode));
+    if (fd.Valid()) {
+        created = safeName;
+        return fd;
+    }
+    if (errno != EEXIST) return fd;
+
+    std::string stem;
+    std::string extension;
+    SplitName(safeName, stem, extension);
+    if (next == 0) next = 1;
+    for (; next <= kMaxCounter; ++next) {
+        char counter[16] = {};
+        std::snprintf(counter, sizeof(counter), "(%lu)", next);
+        const std::string candidate = FitComponent(stem, counter, extension);
+        fd = CDRUniqueFd(openat(folderFd, candidate.c_str(), kFlags, kFileMode));
+        if (fd.Valid()) {
+            ++next;
+            created = candidate;
+            return fd;
+        }
+        if (errno != EEXIST) return fd;
+    }
+    return fd;
+}
 
 bool WriteAll(int fd, const unsigned char* bytes, size_t length)
 {
@@ -107,9 +146,16 @@ CDRRecoveryDestination::CDRRecoveryDestination(const std::string& folder)
     for (; i < names->size() && m_root.Valid(); ++i) {
         CDRUniqueFd next(openat(m_root.Get(), (*names)[i].c_str(), kChosenFolderFlags));
         if (!next.Valid() && errno == ENOENT) break;
+        if (!next.Valid()) m_problem = OpenProblem(errno);
         m_root = std::move(next);
     }
     m_missing.assign(names->begin() + static_cast<std::ptrdiff_t>(i), names->end());
+    if (!m_root.Valid()) return;
+    // The nearest folder takes the files or the first missing folder: the
+    // user, not the process, must be able to write there (a read-only mount
+    // stops root too).
+    const bool writable = faccessat(m_root.Get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+    m_problem = writable ? eDestinationProblem::kNone : eDestinationProblem::kNotWritable;
 }
 
 std::string CDRRecoveryDestination::NearestPath() const
@@ -173,35 +219,16 @@ std::string CDRRecoveryDestination::MakeTopFolder(const std::string& utf8Name)
 CDRUniqueFd CDRRecoveryDestination::CreateFile(int folderFd, const std::string& folderRel,
                                                const std::string& utf8Name, std::string& created)
 {
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     const BaseCore::CFileRightsScope rights(m_rights);
     if (!rights.Held()) return CDRUniqueFd();
     const std::string safe = SafeComponent(utf8Name);
-    CDRUniqueFd fd(openat(folderFd, safe.c_str(), kFlags, kFileMode));
-    if (fd.Valid()) {
-        created = safe;
-        return fd;
-    }
-    if (errno != EEXIST) return fd;
+    return CreateNumberedFile(folderFd, safe, m_nextSuffix[folderRel + '\0' + safe], created);
+}
 
-    std::string stem;
-    std::string extension;
-    SplitName(safe, stem, extension);
-    unsigned long& next = m_nextSuffix[folderRel + '\0' + safe];
-    if (next == 0) next = 1;
-    for (; next <= kMaxCounter; ++next) {
-        char counter[16] = {};
-        std::snprintf(counter, sizeof(counter), "(%lu)", next);
-        const std::string candidate = FitComponent(stem, counter, extension);
-        fd = CDRUniqueFd(openat(folderFd, candidate.c_str(), kFlags, kFileMode));
-        if (fd.Valid()) {
-            ++next;
-            created = candidate;
-            return fd;
-        }
-        if (errno != EEXIST) return fd;
-    }
-    return fd;
+bool CDRRecoveryDestination::RemoveFile(int folderFd, const std::string& name) const
+{
+    const BaseCore::CFileRightsScope rights(m_rights);
+    return rights.Held() && unlinkat(folderFd, name.c_str(), 0) == 0;
 }
 
 }  // namespace NORV

@@ -36,8 +36,23 @@ private:
 };
 
 // Writes every byte, going on after an interruption; false on a failed or
-// short write (a full disk, a file-size limit).
+// short write (a full disk, a file-size limit), errno then telling why.
 bool WriteAll(int fd, const unsigned char* bytes, size_t length);
+
+// Whether a failed write or create (its errno) means the destination took no
+// more: no space or quota left, or a file larger than it or a limit allows.
+bool DestinationFull(int error);
+
+// Creates a file of the safe name in the folder, exclusively, with the
+// caller's rights. A name in use takes "(n)" before its extension, n from
+// `next` on (0 counts as 1), and `next` is left past the n used. The
+// descriptor (write only), or invalid with errno set; `created` receives the
+// name used.
+CDRUniqueFd CreateNumberedFile(int folderFd, const std::string& safeName, unsigned long& next, std::string& created);
+
+// Why no file can be made in a destination, judged with the rights its files
+// are made with.
+enum class eDestinationProblem { kNone, kMissing, kNotFolder, kNotWritable };
 
 class CDRRecoveryDestination {
 public:
@@ -49,6 +64,9 @@ public:
 
     // Whether the nearest existing folder opened.
     bool Reached() const { return m_root.Valid(); }
+    // What keeps files out of it, as found on opening: a component that is
+    // no folder, or a nearest folder that cannot be entered or written.
+    eDestinationProblem Problem() const { return m_problem; }
     // A path naming the opened nearest folder itself, whatever is renamed or
     // relinked meanwhile, so where it lies can be checked before anything is
     // made in it; empty when nothing opened.
@@ -85,12 +103,15 @@ public:
     // invalid; `created` receives the name used.
     CDRUniqueFd CreateFile(int folderFd, const std::string& folderRel, const std::string& utf8Name,
                            std::string& created);
+    // Removes a file this recovery made in the folder, with the same rights.
+    bool RemoveFile(int folderFd, const std::string& name) const;
 
 private:
     // OpenFolder for a caller that holds the user's rights already.
     CDRUniqueFd EnterFolder(const std::string& relPath) const;
 
     std::optional<BaseCore::tagFileRights> m_rights;
+    eDestinationProblem m_problem = eDestinationProblem::kMissing;
     CDRUniqueFd m_root;               // the nearest existing folder until MakeMissing
     std::vector<std::string> m_missing;
     std::string m_rootText;

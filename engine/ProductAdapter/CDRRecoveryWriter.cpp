@@ -83,6 +83,7 @@ std::string CopyProblem(CDRRecoveryWriter::eCopy copy, unsigned long long missin
                         unsigned long long damagedBytes, unsigned long long unreadableSectors)
 {
     using eCopy = CDRRecoveryWriter::eCopy;
+    if (copy == eCopy::kDestinationFull) return "was not written whole: the destination is full";
     if (copy == eCopy::kWriteFailed) return "was not written whole: the destination took no more";
     if (copy == eCopy::kStopped) return "was not written whole: the recovery was stopped";
     if (copy == eCopy::kReadFailed) return "is short: its data could not be read to the end";
@@ -98,17 +99,31 @@ int32_t OutcomeOf(CDRRecoveryWriter::eCopy copy)
     case CDRRecoveryWriter::eCopy::kDone: return kOutcomeSuccess;
     case CDRRecoveryWriter::eCopy::kReadFailed:
     case CDRRecoveryWriter::eCopy::kDamaged: return kOutcomeDamaged;
+    case CDRRecoveryWriter::eCopy::kDestinationFull: return kOutcomeDestinationFull;
     default: return kOutcomeFailure;
     }
 }
 
-// A record's outcome over its copies: one copy not written whole outweighs
-// a damaged one.
-int32_t Worse(int32_t a, int32_t b)
+// A copy that was not written whole: it must not stay under the file's name.
+bool Unfinished(CDRRecoveryWriter::eCopy copy)
 {
-    if (a == kOutcomeFailure || b == kOutcomeFailure) return kOutcomeFailure;
-    return a == kOutcomeSuccess ? b : a;
+    using eCopy = CDRRecoveryWriter::eCopy;
+    return copy == eCopy::kWriteFailed || copy == eCopy::kDestinationFull || copy == eCopy::kStopped;
 }
+
+int Severity(int32_t outcome)
+{
+    switch (outcome) {
+    case kOutcomeSuccess: return 0;
+    case kOutcomeDamaged: return 1;
+    case kOutcomeDestinationFull: return 3;
+    default: return 2;
+    }
+}
+
+// A record's outcome over its copies: one copy not written whole outweighs
+// a damaged one, and a full destination, which the user can mend, any other.
+int32_t Worse(int32_t a, int32_t b) { return Severity(a) >= Severity(b) ? a : b; }
 
 void CountFileHandled(tagAdapterRecoverState& state)
 {
@@ -167,12 +182,14 @@ int CDRRecoveryWriter::RecoverItemFiles(ITreeCtrl* tree, void* item, const tagFo
     tagFILE_LINK* link = FilesOf(data, treeType);
     if (!link) return -1;
     std::optional<std::string> folderRel;
-    if (m_destination.Valid()) folderRel = folder.inLongPath ? LongPathFolder() : folder.relPath;
+    if (m_destination.Valid() && folder.made) folderRel = folder.inLongPath ? LongPathFolder() : folder.relPath;
     for (uint32_t i = 0; link && i < count && !Stopped(); link = link->next, ++i) {
         const CDRRefPtr<IDRFileInfo> record =
             CDRRefPtr<IDRFileInfo>::Adopt(m_adapter.GetFileInfo(static_cast<unsigned long long>(link->fileId)));
         if (!record) break;
         if (((bits[i / 8] >> (i % 8)) & 1u) == 0 || record->IsFolder() == 1) continue;
+        if (m_destination.Valid() && !folderRel)
+            LogCopyProblem(GetFileName(record.Get()), "was not written: its folder could not be made");
         RecoverRecord(record.Get(), folderRel);
     }
     return 0;
@@ -195,8 +212,9 @@ void CDRRecoveryWriter::QueueChildren(ITreeCtrl* tree, const tagFolder& parent, 
             children.push_back({child, std::string(), true});
             continue;
         }
-        const std::string rel = m_destination.MakeSubFolder(parent.relPath, name);
-        if (!rel.empty()) children.push_back({child, rel, false});
+        // A folder that cannot be made still has its files walked, each then failed.
+        const std::string rel = parent.made ? m_destination.MakeSubFolder(parent.relPath, name) : std::string();
+        children.push_back({child, rel, false, !rel.empty()});
     }
     stack.insert(stack.end(), std::make_move_iterator(children.rbegin()), std::make_move_iterator(children.rend()));
 }
@@ -242,6 +260,7 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
     const CDRUniqueFd folder = folderRel ? m_destination.OpenFolder(*folderRel) : CDRUniqueFd();
     std::string name = SafeComponent(GetFileName(record));
     int created = 0;
+    bool full = false;
     int32_t outcome = kOutcomeSuccess;
     const size_t files = std::max<size_t>(candidates.size(), 1);
     for (size_t j = 0; j < files && folder.Valid() && !Stopped(); ++j) {
@@ -253,13 +272,15 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
         }
         std::string usedName;
         const CDRUniqueFd fd = m_destination.CreateFile(folder.Get(), *folderRel, name, usedName);
-        if (!fd.Valid()) continue;
+        if (!fd.Valid()) {
+            full = full || DestinationFull(errno);
+            continue;
+        }
         ++created;
         // A record without any stream keeps its empty file.
         if (candidates.empty()) break;
-        const eCopy copy = CopyCandidate(fd.Get(), candidates[j].Get(), device.Get(), record,
-                                         static_cast<int>(candidates.size()), usedName);
-        outcome = Worse(outcome, OutcomeOf(copy));
+        outcome = Worse(outcome, WriteCandidate(folder.Get(), fd.Get(), usedName, candidates[j].Get(), device.Get(),
+                                                record, static_cast<int>(candidates.size())));
     }
     // An empty file has nothing to read: creating it recovers it.
     if (created > 0 && candidates.empty() && record->GetFileSize() > 0) {
@@ -269,10 +290,19 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
     if (created == 0) {
         // An unusable destination was reported once for all files.
         if (folderRel) LogCopyProblem(GetFileName(record), "was not written: no file could be made for it");
-        outcome = kOutcomeFailure;
+        outcome = full ? kOutcomeDestinationFull : kOutcomeFailure;
     }
     RecordOutcome(record, outcome, bytesBefore);
     return outcome;
+}
+
+int32_t CDRRecoveryWriter::WriteCandidate(int folderFd, int fd, const std::string& writtenAs, IDRFileStream* stream,
+                                          IDRFileHandle* device, IDRFileInfo* record, int candidates)
+{
+    const eCopy copy = CopyCandidate(fd, stream, device, record, candidates, writtenAs);
+    if (Unfinished(copy) && !m_destination.RemoveFile(folderFd, writtenAs))
+        LogCopyProblem(writtenAs, "was not written whole and could not be removed");
+    return OutcomeOf(copy);
 }
 
 CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyCandidate(int fd, IDRFileStream* stream, IDRFileHandle* device,
@@ -286,7 +316,7 @@ CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyCandidate(int fd, IDRFileStream*
     const eCopy copy = CopyStream(fd, stream, bytes, candidates);
     const unsigned long long damaged = DamagedBytes(stream) - damagedBefore;
     const unsigned long long unreadable = UnreadableSectors(device) - unreadableBefore;
-    // The file written so far stays, whatever went wrong.
+    // A copy written whole stays, damaged or not.
     const eCopy result = copy != eCopy::kDone                             ? copy
                          : bytes < size || damaged > 0 || unreadable > 0 ? eCopy::kDamaged
                                                                           : eCopy::kDone;
@@ -317,7 +347,7 @@ CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyStream(int fd, IDRFileStream* st
             break;
         }
         if (!WriteAll(fd, m_block.data(), length)) {
-            result = eCopy::kWriteFailed;
+            result = DestinationFull(errno) ? eCopy::kDestinationFull : eCopy::kWriteFailed;
             break;
         }
         if (m_progress) m_progress->bytesDone += length / share;

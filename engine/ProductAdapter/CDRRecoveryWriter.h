@@ -23,8 +23,9 @@ class CDRRecoveryWriter {
 public:
     // How copying one stream ended. A damaged copy was written whole but
     // holds zeros in place of data that could not be read, or the stream
-    // held less than the file.
-    enum class eCopy { kDone, kDamaged, kReadFailed, kWriteFailed, kStopped };
+    // held less than the file. A full destination is a failed write that
+    // the user can do something about.
+    enum class eCopy { kDone, kDamaged, kReadFailed, kWriteFailed, kDestinationFull, kStopped };
 
     CDRRecoveryWriter(CDRProductAdapter& adapter, CDRRecoveryDestination destination, tagCALLFUNCTIONPARA selection,
                       const tagTreeListInfo& views, tagRecoverProgessInfo* progress,
@@ -53,6 +54,7 @@ private:
         void* item;
         std::string relPath;
         bool inLongPath;
+        bool made = true;  // false when its folder could not be made: its files fail
     };
 
     bool Stopped() const { return m_stop && m_stop->load(); }
@@ -64,8 +66,13 @@ private:
     std::optional<std::string> LongPathFolder();
     bool TooDeep(const std::string& relPath) const;
     // Writes every candidate of the record into the folder; its outcome.
-    // Without a folder no file is created and the outcome is a failure.
+    // Without a folder no file is created and the outcome is a failure. A
+    // copy not written whole is removed: no partial file keeps a real name.
     int32_t RecoverRecord(IDRFileInfo* record, const std::optional<std::string>& folderRel);
+    // Copies one candidate into its new file and removes a file that was
+    // not written whole; its outcome.
+    int32_t WriteCandidate(int folderFd, int fd, const std::string& writtenAs, IDRFileStream* stream,
+                           IDRFileHandle* device, IDRFileInfo* record, int candidates);
     // Copies one candidate of the record and tells whether the copy is whole
     // and sound: the stream's damage count and the device's unreadable
     // sectors must not grow while it is read. Logs what went wrong.

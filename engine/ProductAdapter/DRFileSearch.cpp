@@ -92,16 +92,19 @@ struct tagSearchWalk {
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstNew), pending.end());
     }
 
-    void AddFileRow(IDRFileInfo* record, const std::string& path, bool typeColumn) const
+    // A file row as the folder listing makes it, counted into the list's totals.
+    void AddFileRow(IDRFileInfo* record, const std::string& path) const
     {
         const std::string name = RecordNameUtf8(record);
         const int64_t id = static_cast<int64_t>(record->GetFileID());
         const int row = AppendListRow(list, name, static_cast<int>(adapter->GetIconOfRecord(record)),
                                       MakeListRowData(layoutA, id, nullptr, 0), 0);
+        list->SetFileItems(list->GetFileItems() + 1);
+        list->SetAllFileSize(list->GetAllFileSize() + record->GetFileSize());
         SetColumn(row, kListColumnDate, ListDateText(record->GetModifyTime()));
         SetColumn(row, kListColumnSize, ListSizeText(record->GetFileSize()));
         SetColumn(row, kListColumnPath, path);
-        SetColumn(row, kListColumnType, typeColumn ? ListTypeText(record, name, shortcut) : std::string(" "));
+        SetColumn(row, kListColumnType, ListTypeText(record, name, shortcut));
     }
 
     // A folder row carries its tree item so that the list can open it.
@@ -155,7 +158,7 @@ void SearchFolder(const tagSearchWalk& walk, const tagFINDFILES_PARA_& c, const 
         const Record record = FileRecord(walk.adapter, link->fileId);
         if (!record) return;
         if (record->IsFolder() == 1) continue;
-        if (MatchesSearch(c, name, record.Get())) walk.AddFileRow(record.Get(), path, true);
+        if (MatchesSearch(c, name, record.Get())) walk.AddFileRow(record.Get(), path);
     }
 }
 
@@ -234,13 +237,13 @@ bool FilterFolder(const tagSearchWalk& walk, const tagFilter& f, void* item, con
     if (!own) return false;
     if (PassesFilter(f, own.Get())) {
         if (own->IsFolder() == 1) walk.AddFolderRow(own.Get(), item, path);
-        else walk.AddFileRow(own.Get(), path, false);
+        else walk.AddFileRow(own.Get(), path);
     }
     for (tagFILE_LINK* link = data->files; link; link = link->next) {
         if (walk.Stopped()) return false;
         const Record record = FileRecord(walk.adapter, link->fileId);
         if (!record) break;
-        if (PassesFilter(f, record.Get())) walk.AddFileRow(record.Get(), path, false);
+        if (PassesFilter(f, record.Get())) walk.AddFileRow(record.Get(), path);
     }
     return true;
 }
@@ -361,7 +364,7 @@ int FindFilesNew(const tagFINDFILES_PARA_INNEW_& criteria, void* folder, std::st
                      CurrentFileTypeMgr(adapter),
                      {}};
     FillWindowStarts(filter.windowStarts);
-    const tagSearchWalk walk{tree, list, rowLayout != 0, adapter, stop, std::string()};
+    const tagSearchWalk walk{tree, list, rowLayout != 0, adapter, stop, GetNodeLabel(kLabelShortcut)};
     WalkFolders(walk, folder, path, [&](void* item, const std::string& at) { return FilterFolder(walk, filter, item, at); });
     return 0;
 }

@@ -15,7 +15,7 @@
 // One file's outcome in a recovery progress record; allocated by the
 // recovery as one byte array (header, then the terminated UTF-8 name).
 struct tagRecoverEntry {
-    int32_t result;      // 0 success, else a failure (kOutcomeFailure, kOutcomeDamaged)
+    int32_t result;      // 0 success, else a failure (kOutcomeFailure, kOutcomeDamaged, kOutcomeDestinationFull)
     int32_t nameLength;  // including the terminator
     uint64_t size;       // bytes
     uint64_t extension;  // packed extension id, 0 without one
@@ -71,6 +71,7 @@ inline constexpr size_t kOutcomeHeaderBytes = 24;
 inline constexpr int32_t kOutcomeSuccess = 0;
 inline constexpr int32_t kOutcomeFailure = -1;  // not written (no file, no stream, a failed write)
 inline constexpr int32_t kOutcomeDamaged = -2;  // written, but damaged or short
+inline constexpr int32_t kOutcomeDestinationFull = -3;  // not written: the destination took no more
 
 }  // namespace NORV
 

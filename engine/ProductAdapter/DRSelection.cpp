@@ -202,8 +202,10 @@ int ClickListCheck(int row, E_TREE_TYPE type, int onlyRow, int layout, tagTreeLi
     if (!tree || !data) return -1;
     const bool layoutA = layout != 0;
     const Record record = RecordOf(static_cast<unsigned long long>(ListRowFileId(*data, layoutA)));
-    if (!record) return -1;
-    if (record->IsFolder() == 1) {
+    // A row of a sub-tree (a folder, or a category of the file-type or
+    // deleted-files tree, which has no record) follows its tree item.
+    if (!record && !data->item) return -1;
+    if (!record || record->IsFolder() == 1) {
         if (!data->item) return -1;
         SetSelfCheck(data->item, state, tree, list, 0);
         list->SetCheck(row, state);

@@ -11,13 +11,19 @@
 
 #include <cstdlib>
 
-inline QImage GrabScreenshot(QWidget* widget, const QString& name)
+// Where the picture of that name goes.
+inline QString ScreenshotPath(const QString& name)
 {
     const char* folder = std::getenv("TOLVAREC_SCREENSHOTS");
     const QDir dir(folder != nullptr && *folder != '\0' ? QString::fromLocal8Bit(folder) : QString("screenshots"));
     dir.mkpath(".");
+    return dir.filePath(name + ".png");
+}
+
+inline QImage GrabScreenshot(QWidget* widget, const QString& name)
+{
     QImage image = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    EXPECT_TRUE(image.save(dir.filePath(name + ".png"))) << "cannot save " << name.toStdString();
+    EXPECT_TRUE(image.save(ScreenshotPath(name))) << "cannot save " << name.toStdString();
     return image;
 }
 

@@ -2,7 +2,9 @@
 // with search results, and the reminder of an empty deep scan.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -10,7 +12,9 @@
 #include "CDataReviewWidget.h"
 #include "CDataScanWidget.h"
 #include "CSearchLineEdit.h"
+#include "CSearchSettingWidget.h"
 #include "CSearchWidget.h"
+#include "SearchKinds.h"
 #include "ModalDialog.h"
 #include "QTreeItemModelEx.h"
 #include "Screenshot.h"
@@ -41,6 +45,23 @@ TEST(DataReviewScreenshotTest, BrowserAndSearchResults)
         const QImage browser = GrabScreenshot(&page, "results-page-browser");
         EXPECT_TRUE(HasColourNear(browser, QRect(0, 60, 300, 300), kText, 30)) << "no tree text";
         EXPECT_TRUE(HasColourNear(browser, QRect(0, page.height() - 50, 300, 50), kBlue, 30)) << "no counter";
+
+        // The search popup hangs below the search box, inside the window.
+        page.slotSearchLineEditClick();
+        auto* popup = page.findChild<CSearchSettingWidget*>();
+        ASSERT_NE(popup, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        const QRect window = page.frameGeometry();
+        const QRect shown = popup->frameGeometry();
+        const QImage screen = QGuiApplication::primaryScreen()
+                                  ->grabWindow(0, window.x(), window.y(), window.width(), window.height())
+                                  .toImage();
+        screen.save(ScreenshotPath("results-page-search-popup"));
+        EXPECT_TRUE(window.contains(shown)) << "popup " << shown.x() << "," << shown.y() << " " << shown.width()
+                                            << "x" << shown.height() << " in " << window.width() << "x"
+                                            << window.height();
+        page.slotSearchSettingReturn(QString(), kSearchKindClosed, false, false);
+        QTest::qWait(100);
 
         auto* search = page.findChild<CSearchWidget*>();
         QSignalSpy finished(search, &CSearchWidget::signalSearchFinish);

@@ -54,6 +54,7 @@ constexpr uint64_t kMiB = 1024 * 1024;
 constexpr uint64_t kVolumeBytes = 40 * kMiB;
 const char kDone[] = "数据恢复已完成";
 const char kProblems[] = "数据恢复已完成，导出过程可能存在异常";
+const char kNothingRecovered[] = "数据恢复失败，没有文件被完整恢复";
 
 struct tagFixtureFile {
     const char* name;
@@ -386,7 +387,7 @@ TEST_F(ExportRecoveryTest, RefusedOrUnusableDestinationsEndWithProblems)
             EXPECT_EQ(row.GetReason(), Utf8("文件未能写入"));
         }
         EXPECT_TRUE(destination.Entries().empty()) << "no dated folder is made before the check";
-        EXPECT_EQ(Status(page), Utf8(kProblems));
+        EXPECT_EQ(Status(page), Utf8(kNothingRecovered));
         SetDestinationDescriber(nullptr);
     }
     {
@@ -401,23 +402,43 @@ TEST_F(ExportRecoveryTest, RefusedOrUnusableDestinationsEndWithProblems)
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_FALSE(rows[0].GetSuccess());
         EXPECT_TRUE(destination.Entries().empty()) << "no dated folder is made before the check";
-        EXPECT_EQ(Status(page), Utf8(kProblems));
+        EXPECT_EQ(Status(page), Utf8(kNothingRecovered));
         SetDestinationDescriber(nullptr);
     }
-    {
-        SCOPED_TRACE("a folder that cannot be made");
-        CTestFolder destination;
-        const std::string file = destination.Write("plain", "x");
-        CExportTaskWidget page(nullptr);
-        page.Initialize(QString::fromStdString(file + "/below"), kTreePath, nullptr, &m_pathTree, &m_typeTree,
-                        &m_deletedTree, false, kFileCount, nullptr, QString());
-        const std::vector<CExportFileItem> rows = Rows(page);
-        ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0].GetName(), Utf8("目标路径不存在"));
-        EXPECT_FALSE(rows[0].GetSuccess());
-        EXPECT_EQ(Status(page), Utf8(kProblems));
-        EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadRecover), kThreadStateNotRunning) << "nothing started";
+    // The row says what is wrong with the chosen destination, and nothing starts.
+    CTestFolder destination;
+    const std::string file = destination.Write("plain", "x");
+    struct tagCase {
+        const char* why;
+        std::string folder;
+        const char* row;
+    };
+    const tagCase kCases[] = {
+        {"a file given as the destination", file, "目标路径不是文件夹"},
+        {"a folder below a file", file + "/below", "目标路径不是文件夹"},
+        {"a relative path", "relative/folder", "目标路径不存在"},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        for (const bool single : {false, true}) {
+            CExportTaskWidget page(nullptr);
+            if (single) {
+                tagSTD_FILEINFO record;
+                ASSERT_TRUE(RecordOf("half.bin", record));
+                RecoverOne(page, c.folder, record);
+            } else {
+                page.Initialize(QString::fromStdString(c.folder), kTreePath, nullptr, &m_pathTree, &m_typeTree,
+                                &m_deletedTree, false, kFileCount, nullptr, QString());
+            }
+            const std::vector<CExportFileItem> rows = Rows(page);
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0].GetName(), Utf8(c.row));
+            EXPECT_FALSE(rows[0].GetSuccess());
+            EXPECT_EQ(Status(page), Utf8(kNothingRecovered));
+            EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadRecover), kThreadStateNotRunning) << "nothing started";
+        }
     }
+    EXPECT_EQ(destination.Entries().size(), 1u) << "nothing is made beside the file";
 }
 
 // Run as root for a user, both forms make and open the destination with the
@@ -457,8 +478,14 @@ TEST_F(ExportRecoveryTest, AsRootForAUserTheDestinationIsWrittenWithTheUsersRigh
         }
         EXPECT_TRUE(CNobodyHome::Empty(nobody.RootOnly()));
         EXPECT_TRUE(CNobodyHome::Empty(nobody.RootShared()));
-        EXPECT_EQ(Status(page), Utf8(c.written ? kDone : kProblems));
-        if (!c.written) continue;
+        EXPECT_EQ(Status(page), Utf8(c.written ? kDone : kNothingRecovered));
+        if (!c.written) {
+            // Judged with the user's rights, before anything is started.
+            const std::vector<CExportFileItem> rows = Rows(page);
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0].GetName(), Utf8("目标文件夹不可写入"));
+            continue;
+        }
         const std::string folder = page.GetFolder().toStdString();
         const std::map<std::string, std::string> written = FilesBelow(folder);
         EXPECT_EQ(written.size(), c.single ? 1u : kFileCount);
@@ -513,10 +540,11 @@ TEST_F(ExportRecoveryTest, TheSingleFileFormShowsItsRowAndKeepsEarlierCopies)
     CExportFileThread again(nullptr, CDRUniqueFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY)), &record);
     again.start();
     ASSERT_TRUE(again.wait(60000));
-    EXPECT_EQ(again.GetFileName(), Utf8("half_Copy_(1).bin"));
+    // The same rule as the recovery task's: "(n)" before the extension.
+    EXPECT_EQ(again.GetFileName(), Utf8("half(1).bin"));
     const std::map<std::string, std::string> written = LeavesBelow(folder);
     EXPECT_EQ(written.size(), 2u);
-    EXPECT_TRUE(written.at("half_Copy_(1).bin") == written.at("half.bin"));
+    EXPECT_TRUE(written.at("half(1).bin") == written.at("half.bin"));
 }
 
 TEST_F(ExportRecoveryTest, HostileNamesLandInsideTheFolder)
@@ -557,7 +585,7 @@ TEST_F(ExportRecoveryTest, ADamagedOrShortSingleCopyIsAFailedRow)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_FALSE(rows[0].GetSuccess());
     EXPECT_FALSE(rows[0].GetReason().isEmpty());
-    EXPECT_EQ(Status(page), Utf8(kProblems));
+    EXPECT_EQ(Status(page), Utf8(kNothingRecovered));
 }
 
 // A file-size limit stands for a full destination: writes past it fail.
@@ -595,13 +623,18 @@ TEST_F(ExportRecoveryTest, AFullDestinationGivesFailedRows)
     setrlimit(RLIMIT_FSIZE, &before);
     ASSERT_EQ(single.size(), 1u);
     EXPECT_FALSE(single[0].GetSuccess());
-    EXPECT_EQ(single[0].GetReason(), Utf8("写入失败（目标磁盘可能已满）"));
-    EXPECT_EQ(singleStatus, Utf8(kProblems));
-    std::map<QString, bool> outcomes;
-    for (const CExportFileItem& row : checked) outcomes[row.GetName()] = row.GetSuccess();
-    EXPECT_EQ(outcomes, (std::map<QString, bool>{{"zero.bin", true}, {"one.bin", false}, {"half.bin", false},
-                                                 {"twelve.bin", false}}));
-    EXPECT_EQ(checkedStatus, Utf8(kProblems));
+    EXPECT_EQ(single[0].GetReason(), Utf8("写入失败（目标磁盘已满）"));
+    EXPECT_EQ(singleStatus, Utf8("数据恢复失败：目标磁盘已满"));
+    std::map<QString, QString> outcomes;
+    for (const CExportFileItem& row : checked) outcomes[row.GetName()] = row.GetSuccess() ? "ok" : row.GetReason();
+    const QString full = Utf8("目标磁盘已满，文件未能写入");
+    EXPECT_EQ(outcomes, (std::map<QString, QString>{
+                            {"zero.bin", "ok"}, {"one.bin", full}, {"half.bin", full}, {"twelve.bin", full}}));
+    EXPECT_EQ(checkedStatus, Utf8("数据恢复未完成：目标磁盘已满"));
+    // No copy cut short keeps a real name: only the empty file was recovered.
+    std::vector<std::string> left;
+    for (const auto& file : LeavesBelow(destination.Path())) left.push_back(file.first);
+    EXPECT_EQ(left, std::vector<std::string>{"zero.bin"});
 }
 
 TEST_F(ExportRecoveryTest, ClosingTheDialogWaitsForTheRecoveryTask)

@@ -3,9 +3,11 @@
 // picture fails.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
-#include <QTableView>
 #include <QStackedWidget>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "CExportFileDialog.h"
@@ -65,6 +67,23 @@ TEST(ExportScreenshotTest, ProgressPageWithRows)
     EXPECT_TRUE(HasColourNear(image, QRect(300, 60, 100, 200), kSuccess, 40)) << "no success icon";
     EXPECT_TRUE(HasColourNear(image, QRect(300, 60, 100, 200), kFailure, 40)) << "no failure icon";
     EXPECT_TRUE(HasColourNear(image, QRect(0, 60, 300, 200), QColor(102, 102, 102), 30)) << "no names";
+}
+
+// A destination that is a file: one row says so, and the status does not
+// read as completed.
+TEST(ExportScreenshotTest, ProgressPageForADestinationThatIsNoFolder)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath("plain");
+    QFile(file).open(QIODevice::WriteOnly);
+    CExportTaskWidget page(nullptr);
+    page.resize(400, 280);
+    page.Initialize(file, 0, nullptr, nullptr, nullptr, nullptr, false, 3, nullptr, QString());
+    page.show();
+    QTest::qWait(50);
+    const QImage image = GrabScreenshot(&page, "export-progress-not-a-folder");
+    EXPECT_TRUE(HasColourNear(image, QRect(300, 60, 100, 200), kFailure, 40)) << "no failure icon";
+    EXPECT_FALSE(page.findChild<QLabel*>("exportStatusLabel")->text().contains(QString::fromUtf8("已完成")));
 }
 
 }  // namespace

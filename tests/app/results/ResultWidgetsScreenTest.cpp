@@ -26,6 +26,14 @@ void ShowAt(QWidget* widget, const QPoint& at)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
 }
 
+// Whether the widget shows the grey of the calendar and range pictures
+// somewhere in its middle, where no frame is drawn.
+bool ShowsPicture(const QImage& picture, QWidget* shown, QWidget* within)
+{
+    const QRect area(shown->mapTo(within, QPoint(0, 0)), shown->size());
+    return HasColourNear(picture, area.adjusted(3, 3, -3, -3), QColor(152, 152, 152), 12);
+}
+
 void LeftPress(QWidget* widget, QPoint at = QPoint(5, 5))
 {
     QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
@@ -54,6 +62,14 @@ TEST(SearchPopupScreen, EachTabIsDrawnAndTheCalendarOpensBelowTheRangeIcon)
     CDateSearchWidget* panel = popup->DatePanel();
     QTest::mouseClick(popup->Tab(kSearchKindTime)->findChild<QPushButton*>(), Qt::LeftButton);
     auto* icon = panel->findChild<QLabel*>("searchDateSettingIcon");
+    QApplication::processEvents();
+    const QImage timePanel = GrabScreenshot(popup, "search_popup_time_pictures");
+    for (const char* name : {"searchDateStartBtn", "searchDateSettingIcon", "searchDateEndBtn"})
+        EXPECT_TRUE(ShowsPicture(timePanel, panel->findChild<QWidget*>(name), popup)) << name << " is blank";
+    // The panel's content keeps a margin from the popup's left side (10 of shadow, then 15).
+    for (QWidget* part : panel->findChildren<QWidget*>())
+        if (part->isVisible() && part->parentWidget() == panel)
+            EXPECT_GE(part->mapTo(popup, QPoint(0, 0)).x(), 25) << part->objectName().toStdString();
     const QPoint expected = icon->mapToGlobal(QPoint(0, 0)) + QPoint(-128, 24);
     const struct {
         const char* widget;
@@ -119,6 +135,8 @@ TEST(FilterDialogScreen, TheStartAndEndAreasOpenTheCalendarForTheirSide)
     GrabScreenshot(dialog->Calendar(), "filter_dialog_calendar");
     const QImage open = GrabScreenshot(dialog, "filter_dialog_ranges");
     EXPECT_TRUE(HasColourNear(open, open.rect(), QColor(255, 255, 255), 0));
+    for (const char* name : {"searchDateStartBtn", "searchDateSettingIcon", "searchDateEndBtn"})
+        EXPECT_TRUE(ShowsPicture(open, dialog->findChild<QWidget*>(name), dialog)) << name << " is blank";
     LeftPress(dialog, QPoint(30, 400));
     EXPECT_FALSE(dialog->Calendar()->isVisible()) << "a press elsewhere closes it";
     delete dialog;

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <set>
 
 #include "BrowserDisk.h"
@@ -202,6 +203,47 @@ TEST_F(SearchTest, FilterRecordsOfTheDialogFindTheseFiles)
         dialog.getFilterAttributes(chosen);
         ASSERT_TRUE(dialog.HasConditions());
         EXPECT_EQ(Search([&] { m_view.Initialize(ToFindFilesParaNew(chosen)); }), c.found);
+    }
+}
+
+// Rows found by a search or a filter show their type (and so their picture)
+// as the browser's rows do, and the page is told the total found.
+TEST_F(SearchTest, FoundRowsShowTheirTypeAndTheTotal)
+{
+    FINDFILES_ATTRIBOTE_PARA record;
+    CFilterSearchDialog dialog(record, nullptr);
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    for (CFileSearchSelectButton* chip : dialog.findChildren<CFileSearchSelectButton*>())
+        if (chip->text() == QString::fromUtf8("Word") || chip->text() == QString::fromUtf8("图片")) chip->click();
+    FINDFILES_ATTRIBOTE_PARA chosen;
+    dialog.getFilterAttributes(chosen);
+    struct Case {
+        const char* why;
+        std::function<void()> start;
+    } const kCases[] = {
+        {"a name search", [&] { m_view.Initialize(QString::fromUtf8("report"), kSearchKindName); }},
+        {"a filter", [&] { m_view.Initialize(ToFindFilesParaNew(chosen)); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        QSignalSpy counts(&m_view, &CSearchWidget::signalCheckStateChange);
+        const Names found = Search(c.start);
+        ASSERT_EQ(found.size(), 2u);
+        int treeType = 0;
+        QListModelCommon* list = nullptr;
+        m_view.GetData(treeType, list);
+        unsigned long long bytes = 0;
+        for (int row = 0; row < list->rowCount(); ++row) {
+            const std::string name = list->index(row, 0).data(QListModelCommon::kRoleName).toString().toStdString();
+            EXPECT_EQ(list->index(row, 0).data(QListModelCommon::kRoleType).toString().toStdString(),
+                      name.substr(name.rfind('.') + 1));
+            for (const tagSearchFile& file : SearchFiles())
+                if (file.path.size() >= name.size() && file.path.compare(file.path.size() - name.size(), name.size(), name) == 0)
+                    bytes += file.bytes;
+        }
+        ASSERT_FALSE(counts.isEmpty());
+        EXPECT_EQ(counts.last().at(0).toULongLong(), 2u) << "the total the page shows";
+        EXPECT_EQ(counts.last().at(1).toULongLong(), bytes);
     }
 }
 

@@ -9,11 +9,13 @@
 
 #include <string>
 
+#include "NobodyHome.h"
 #include "TestFolder.h"
 
 namespace {
 
 using NORV::CDRRecoveryDestination;
+using NORV::eDestinationProblem;
 
 bool IsFolder(const std::string& path)
 {
@@ -70,22 +72,48 @@ TEST(RecoveryDestinationPath, RefusedFolders)
     struct Row {
         const char* why;
         std::string folder;
+        eDestinationProblem problem;
     };
     const Row rows[] = {
-        {"relative", "relative/folder/"},
-        {"empty", ""},
-        {"below a file", file + "/below/"},
-        {"a parent step", root.File("a/../b/")},
-        {"a current-folder step", root.File("a/./b/")},
+        {"relative", "relative/folder/", eDestinationProblem::kMissing},
+        {"empty", "", eDestinationProblem::kMissing},
+        {"a file", file + "/", eDestinationProblem::kNotFolder},
+        {"below a file", file + "/below/", eDestinationProblem::kNotFolder},
+        {"a parent step", root.File("a/../b/"), eDestinationProblem::kMissing},
+        {"a current-folder step", root.File("a/./b/"), eDestinationProblem::kMissing},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         CDRRecoveryDestination destination(row.folder);
         EXPECT_FALSE(destination.Reached());
+        EXPECT_EQ(destination.Problem(), row.problem);
         EXPECT_EQ(destination.NearestPath(), "");
         EXPECT_FALSE(destination.MakeMissing());
     }
     EXPECT_FALSE(IsFolder(root.File("a"))) << "nothing is made before the bad step";
+}
+
+// Run as root for a user, a folder is judged with the user's rights: root
+// could write into it, the user cannot.
+TEST(RecoveryDestinationPath, AFolderTheUserCannotWriteIsNamedSo)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only a process run as root acts for another user";
+    CNobodyHome nobody;
+    ASSERT_TRUE(nobody.Made());
+    struct Row {
+        const char* why;
+        std::string folder;
+        eDestinationProblem problem;
+    };
+    const Row rows[] = {
+        {"the user's own folder", nobody.Home() + "/new/", eDestinationProblem::kNone},
+        {"a folder the user may enter but not write", nobody.RootShared() + "/new/", eDestinationProblem::kNotWritable},
+        {"a folder the user may not enter", nobody.RootOnly() + "/new/", eDestinationProblem::kNotWritable},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(CDRRecoveryDestination(row.folder).Problem(), row.problem);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -496,47 +497,97 @@ TEST_F(RecoveryWriterTest, AStopRequestEndsTheWalkBeforeTheNextFile)
     EXPECT_EQ(writer.CopyStream(1, stream.Get(), 3, 1), CDRRecoveryWriter::eCopy::kStopped);
 }
 
-// The destination fills up: the child process may write at most 1000 bytes
-// per file, so a 5000-byte file cannot be written whole.
-TEST_F(RecoveryWriterTest, AFullDestinationIsReportedAsAFailure)
+// The destination fills up: the child process may write at most `limit`
+// bytes per file, so a 5000-byte file cannot be written whole. A copy cut
+// short, or left empty, must not stay under the file's name.
+TEST_F(RecoveryWriterTest, AFullDestinationIsReportedAndLeavesNoPartialCopy)
 {
     const long long docs = m_raw->Add(-1, kDRFileTypeFolder, "Docs", 0, 0);
     m_raw->Add(docs, kDRFileTypeFile, "big.bin", 2, 5000);
     m_raw->Add(docs, kDRFileTypeFile, "small.bin", 20, 300);
     Build();
-    CTestFolder destination;
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1000, 1000};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        tagRecoverProgessInfo progress;
-        tagRecoverEntry* slots[2] = {nullptr, nullptr};
-        progress.entries = slots;
-        progress.capacity = 2;
-        tagTreeListInfo views = m_views.Info();
-        m_adapter->RecoverFile(tagCALLFUNCTIONPARA{kPathTreeWord}, &views, m_views.pathTree.GetRootItem(),
-                               (destination.Path() + "/").c_str(), &progress, "");
-        int code = 0;
-        for (tagRecoverEntry* entry : slots) {
-            int32_t outcome = 1;
-            if (entry) outcome = entry->result;
-            code = code * 4 + (outcome == kOutcomeFailure ? 1 : outcome == kOutcomeSuccess ? 2 : 3);
+    struct tagCase {
+        const char* why;
+        rlim_t limit;
+        int code;  // two outcomes, newest file first: 1 destination full, 2 success, 3 else
+    };
+    const tagCase kCases[] = {
+        {"a copy cut short", 1000, 2 * 4 + 1},
+        {"a copy left empty", 0, 1 * 4 + 1},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CTestFolder destination;
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{c.limit, c.limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            tagRecoverProgessInfo progress;
+            tagRecoverEntry* slots[2] = {nullptr, nullptr};
+            progress.entries = slots;
+            progress.capacity = 2;
+            tagTreeListInfo views = m_views.Info();
+            m_adapter->RecoverFile(tagCALLFUNCTIONPARA{kPathTreeWord}, &views, m_views.pathTree.GetRootItem(),
+                                   (destination.Path() + "/").c_str(), &progress, "");
+            int code = 0;
+            for (tagRecoverEntry* entry : slots) {
+                int32_t outcome = 1;
+                if (entry) outcome = entry->result;
+                code = code * 4 + (outcome == kOutcomeDestinationFull ? 1 : outcome == kOutcomeSuccess ? 2 : 3);
+            }
+            _exit(code);
         }
-        _exit(code);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.code);
+        for (const auto& file : FilesBelow(destination.Path()))
+            EXPECT_EQ(file.first.find("big.bin"), std::string::npos) << file.first << " is left";
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    // Files are listed newest first: small.bin succeeded, big.bin failed.
-    const int code = WEXITSTATUS(status);
-    EXPECT_TRUE(code == 2 * 4 + 1 || code == 1 * 4 + 2) << code;
-    const std::map<std::string, std::string> files = FilesBelow(destination.Path());
-    bool sawPartial = false;
-    for (const auto& file : files)
-        if (file.first.find("big.bin") != std::string::npos) sawPartial = file.second.size() == 1000;
-    EXPECT_TRUE(sawPartial) << "the partial file stays";
+}
+
+// A sub-folder that cannot be made (here its name and the alternative are
+// taken by plain files) still gives each of its files a failed row.
+TEST_F(RecoveryWriterTest, FilesOfAFolderThatCannotBeMadeAreFailed)
+{
+    const long long docs = m_raw->Add(-1, kDRFileTypeFolder, "Docs", 0, 0);
+    m_raw->Add(docs, kDRFileTypeFile, "a.txt", 3, 100);
+    const long long inner = m_raw->Add(docs, kDRFileTypeFolder, "Inner", 0, 0);
+    m_raw->Add(inner, kDRFileTypeFile, "b.txt", 5, 200);
+    m_raw->Add(-1, kDRFileTypeFile, "top.txt", 7, 50);
+    Build();
+    // The volume's folder, as a first recovery names it.
+    CTestFolder first;
+    CRecoveryRun run;
+    ASSERT_TRUE(run.Run(*m_adapter, first.Path() + "/", kPathTreeWord, m_views.Info(), 3));
+    const std::map<std::string, std::string> firstFiles = FilesBelow(first.Path());
+    ASSERT_FALSE(firstFiles.empty());
+    const std::string top = firstFiles.begin()->first.substr(0, firstFiles.begin()->first.find('/'));
+    // A folder the user had keeps its content apart: the recovery goes on in
+    // "<top>-folder", where plain files take both names Docs could get.
+    CTestFolder destination;
+    ASSERT_EQ(mkdir(destination.File(top).c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(destination.File(top + "-folder").c_str(), 0755), 0);
+    destination.Write(top + "-folder/Docs", "x");
+    destination.Write(top + "-folder/Docs-folder", "x");
+    tagRecoverProgessInfo progress;
+    tagRecoverEntry* slots[8] = {};
+    progress.entries = slots;
+    progress.capacity = 8;
+    std::atomic<bool> stop{false};
+    CDRRecoveryWriter writer(*m_adapter, CDRRecoveryDestination(destination.Path()), tagCALLFUNCTIONPARA{kPathTreeWord},
+                             m_views.Info(), &progress, &stop);
+    writer.RecoverTree(m_views.pathTree.GetRootItem());
+    std::map<std::string, int32_t> outcomes;
+    for (uint32_t i = 0; i < progress.nextIndex.load() && i < progress.capacity; ++i) {
+        ASSERT_NE(slots[i], nullptr);
+        outcomes[slots[i]->name] = slots[i]->result;
+        delete[] reinterpret_cast<uint8_t*>(slots[i]);
+    }
+    EXPECT_EQ(outcomes, (std::map<std::string, int32_t>{
+                            {"a.txt", kOutcomeFailure}, {"b.txt", kOutcomeFailure}, {"top.txt", kOutcomeSuccess}}));
 }
 
 TEST(RecoverTaskStart, ARecordShorterThanTheWholeRecordStartsNothing)

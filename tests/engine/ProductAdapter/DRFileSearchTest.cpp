@@ -206,7 +206,22 @@ TEST_F(FileSearchTest, RowsCarryTheFileAndTheTrimmedPath)
     ASSERT_TRUE(file);
     EXPECT_EQ(RecordNameUtf8(file.Get()), "a.jpg");
     EXPECT_EQ(ListRowPosition(record, true), 0u);
-    EXPECT_EQ(m_views.list.GetFileItems(), 0u) << "the searches leave the counters alone";
+    EXPECT_EQ(m_views.list.GetFileItems(), 1u) << "the page shows the total of what was found";
+    EXPECT_EQ(m_views.list.GetAllFileSize(), 102400u);
+
+    // Filter rows are filled as search rows are: type column, totals of files only.
+    Filter(kFilterPictures);
+    EXPECT_EQ(RowNamed("a.jpg").columns[1], "jpg");
+    EXPECT_EQ(RowNamed("b.JPG").columns[1], "JPG");
+    EXPECT_EQ(m_views.list.GetFileItems(), 3u);
+    unsigned long long bytes = 0;
+    for (const Row& row : m_views.list.Rows()) {
+        const auto& data = *static_cast<tagLIST_ROW_DATA*>(row.data);
+        bytes += CDRRefPtr<IDRFileInfo>::Adopt(
+                     m_adapter->GetFileInfo(static_cast<unsigned long long>(ListRowFileId(data, true))))
+                     ->GetFileSize();
+    }
+    EXPECT_EQ(m_views.list.GetAllFileSize(), bytes);
 
     Put(criteria.name, "d.mp4");
     Search(criteria, "Disk/Photos");

@@ -324,6 +324,29 @@ TEST_F(ScannedSelectionTest, FolderRowsFollowTheirTreeItem)
     EXPECT_EQ(m_views.list.GetCheck(dcimRow), kItemUnchecked);
 }
 
+// A category of the file-type tree has no file record of its own: its row in
+// the list still checks and clears its item, as a folder row does.
+TEST_F(ScannedSelectionTest, CategoryRowsFollowTheirTreeItem)
+{
+    Item* root = static_cast<Item*>(m_views.fileTypeTree.GetRootItem());
+    ASSERT_TRUE(root);
+    m_views.fileTypeTree.Select(root);
+    ShowTreeChild(root, kTreeFileType, m_views.Info(), 1, m_adapter.Get());
+    std::vector<Item*> categories;
+    for (Item* item : m_views.fileTypeTree.Subtree(root))
+        if (item->parent == root) categories.push_back(item);
+    ASSERT_FALSE(categories.empty());
+    Item* category = categories.front();
+    const int row = RowNamed(category->text);
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(ClickListCheck(row, kTreeFileType, 0, 1, m_views.Info()), 0);
+    EXPECT_EQ(category->check, kItemChecked);
+    EXPECT_EQ(m_views.list.GetCheck(row), kItemChecked);
+    ASSERT_EQ(ClickListCheck(row, kTreeFileType, 0, 1, m_views.Info()), 0);
+    EXPECT_EQ(category->check, kItemUnchecked);
+    EXPECT_EQ(m_views.list.GetCheck(row), kItemUnchecked);
+}
+
 TEST_F(ScannedSelectionTest, TreeItemsLeadToTheirRecords)
 {
     const CDRRefPtr<IDRFileInfo> dcim =

@@ -1,0 +1,20 @@
+#include "DatePickerPictures.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+#include "ShellWidgetSupport.h"
+
+void ShowCalendarPicture(QPushButton* button)
+{
+    button->setIcon(QIcon(ShellResourcePath("/Resources/icon_custom.png")));
+    button->setIconSize(QSize(16, 16));
+}
+
+void ShowRangePicture(QLabel* label)
+{
+    label->setPixmap(QPixmap(ShellResourcePath("/Resources/search_date_range.png")));
+    label->setAlignment(Qt::AlignCenter);
+}
