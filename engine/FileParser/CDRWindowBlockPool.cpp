@@ -55,14 +55,22 @@ void* CDRWindowBlockPool::Take(size_t bytes)
 void CDRWindowBlockPool::Give(void* block, size_t bytes) noexcept
 {
     if (!block) return;
-    if (bytes >= kLeastKeptBytes) {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_blocks.size() < kMostKeptBlocks) {
-            m_blocks.push_back({block, bytes});
-            return;
-        }
+    if (bytes < kLeastKeptBytes) {
+        std::free(block);
+        return;
     }
-    std::free(block);
+    void* oldest = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        // The newest block makes room: blocks of a size no window asks for
+        // any more would otherwise hold the pool for good.
+        if (m_blocks.size() == kMostKeptBlocks) {
+            oldest = m_blocks.front().bytes;
+            m_blocks.erase(m_blocks.begin());
+        }
+        m_blocks.push_back({block, bytes});
+    }
+    std::free(oldest);
 }
 
 void CDRWindowBlockPool::Release() noexcept
