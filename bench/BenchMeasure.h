@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,18 +20,43 @@ namespace bench {
 // The scanner's window size; the plain read asks for as much at a time.
 constexpr uint64_t kWindowBytes = 16u << 20;
 
+// Processor seconds (user and system, all threads) the process has used so far.
+inline double ProcessorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The least wall-clock and the least processor seconds over a few passes.
+// Processor time holds better on a busy machine: other programs stretch a
+// pass's wall-clock time, not the work it does.
+struct tagPassTimes {
+    double wall = -1;
+    double processor = -1;
+};
+
+// Both times of the fastest of `passes` passes; -1 each when a pass fails.
+inline tagPassTimes BestTimes(int passes, const std::function<bool()>& pass)
+{
+    tagPassTimes best{1e30, 1e30};
+    for (int i = 0; i < passes; ++i) {
+        const double processorStart = ProcessorSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        if (!pass()) return {};
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best.wall = std::min(best.wall, took.count());
+        best.processor = std::min(best.processor, ProcessorSeconds() - processorStart);
+    }
+    return best;
+}
+
 // Seconds of the fastest of `passes` passes, so that a figure holds on a busy
 // machine; -1 when a pass fails.
 inline double BestSeconds(int passes, const std::function<bool()>& pass)
 {
-    double best = 1e30;
-    for (int i = 0; i < passes; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!pass()) return -1;
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
+    return BestTimes(passes, pass).wall;
 }
 
 // Reads the first sizeBytes of an open file front to back in window-sized requests.

@@ -1,6 +1,9 @@
-// A check on the root of a scanned result tree in the result browser: the
-// click (facade propagation, the recount and the repaint) against one walk of
-// the tree for its totals, and the change signals the tree sent its views.
+// The way from a scan's end to a results page the user can use (the rebuild
+// of the result trees, their fill and the path tree shown with its root
+// listed) against the scan itself; then a check on the root of the scanned
+// tree in the result browser: the click (facade propagation, the recount and
+// the repaint) against one walk of the tree for its totals, and the change
+// signals the tree sent its views.
 //
 //   browser_check IMAGE     (an MBR disk image, e.g. from make_many_files.sh)
 #include <sys/stat.h>
@@ -10,12 +13,14 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "BenchMeasure.h"
 #include "CDataScanWidget.h"
 #include "CViewWidget.h"
+#include "ProductAdapter/DRProgressRecords.h"
 #include "ProductAdapter/DRSelection.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
@@ -37,10 +42,19 @@ int PartitionRow(QListModelCommon& rows, unsigned long long diskBytes)
     return -1;
 }
 
-bool WaitFor(const std::function<bool()>& reached)
+bool WaitFor(const std::function<bool()>& reached, int stepMs = 20)
 {
-    for (int waited = 0; !reached() && waited < 3600000; waited += 20) QTest::qWait(20);
+    for (int waited = 0; !reached() && waited < 3600000; waited += stepMs) QTest::qWait(stepMs);
     return reached();
+}
+
+// Whether the engine's scan has ended: the progress record then describes
+// the rebuild of the result trees.
+bool ScanHasEnded()
+{
+    tagProgessInfo progress{};
+    GetScanDrive()->GetProgressInfo(progress);
+    return progress.kind == kProgressRebuilding || progress.rebuildTotal != 0;
 }
 
 }  // namespace
@@ -63,8 +77,16 @@ int main(int argc, char** argv)
     CDataScanWidget page(nullptr);
     QSignalSpy codes(&page, &CDataScanWidget::signalDataScanReturn);
     QString name("Z:");
+    QElapsedTimer clock;
+    clock.start();
     page.Initialize(0, nullptr, &drives, row, 0, 2147483647, name);
-    if (!WaitFor([&] { return !codes.isEmpty(); })) return std::fprintf(stderr, "the scan did not end\n"), 1;
+    // Polled finely: the way from the scan's end is what is measured.
+    constexpr int kFineStepMs = 2;
+    if (!WaitFor([&] { return !codes.isEmpty() || ScanHasEnded(); }, kFineStepMs))
+        return std::fprintf(stderr, "the scan did not end\n"), 1;
+    const qint64 scanEndMs = clock.elapsed();
+    if (!WaitFor([&] { return !codes.isEmpty(); }, kFineStepMs)) return std::fprintf(stderr, "no page return\n"), 1;
+    const qint64 returnMs = clock.elapsed();
     QTreeItemModelEx* tree = page.GetPathTree();
     std::printf("path tree: %u files\n", tree->GetFileItems());
 
@@ -77,8 +99,13 @@ int main(int argc, char** argv)
     view.selectedFirst();
     // Reported on showing the tree, on opening the root and when its listing has ended.
     QCheckBox* all = view.findChild<QCheckBox*>();
-    if (!WaitFor([&] { return counters.count() >= 3 && all->isEnabled(); }))
+    if (!WaitFor([&] { return counters.count() >= 3 && all->isEnabled(); }, kFineStepMs))
         return std::fprintf(stderr, "no listing\n"), 1;
+    const qint64 usableMs = clock.elapsed();
+    std::printf("scan: %.3f s; from its end: trees rebuilt and the page returned %.3f s, the path tree shown and its "
+                "root listed %.3f s; ratio to the scan %.2f\n",
+                scanEndMs / 1000.0, (returnMs - scanEndMs) / 1000.0, (usableMs - scanEndMs) / 1000.0,
+                static_cast<double>(usableMs - scanEndMs) / std::max<qint64>(scanEndMs, 1));
     QSignalSpy treeChanges(tree, &QStandardItemModel::dataChanged);
 
     // The select-all box clicks the opened root: on, then off.

@@ -69,18 +69,20 @@ int main(int argc, char** argv)
     InitFileParser();
     InstallEngine();
     bench::PlainRead(path, size);  // warms the page cache
-    const double readSeconds = bench::BestSeconds(kPasses, [&] { return bench::PlainRead(path, size); });
+    const bench::tagPassTimes read = bench::BestTimes(kPasses, [&] { return bench::PlainRead(path, size); });
     tagScanResult result;
-    const double scanSeconds = bench::BestSeconds(kPasses, [&] { return DeepScan(path, size, result); });
-    if (readSeconds <= 0 || scanSeconds <= 0) {
+    const bench::tagPassTimes scan = bench::BestTimes(kPasses, [&] { return DeepScan(path, size, result); });
+    if (read.wall <= 0 || scan.wall <= 0) {
         std::fprintf(stderr, "a pass over %s failed\n", path.c_str());
         return 1;
     }
     const double mib = static_cast<double>(size) / (1 << 20);
+    const double gib = mib / 1024;
     std::printf("image            %s (%.0f MiB, best of %d)\n", path.c_str(), mib, kPasses);
     std::printf("carved files     %llu (%lld records)\n", result.carvedFiles, result.records);
-    std::printf("plain read       %10.1f MiB/s\n", mib / readSeconds);
-    std::printf("deep scan        %10.1f MiB/s\n", mib / scanSeconds);
-    std::printf("scan / read      %10.3f\n", readSeconds / scanSeconds);
+    std::printf("plain read       %10.1f MiB/s %8.3f processor s/GiB\n", mib / read.wall, read.processor / gib);
+    std::printf("deep scan        %10.1f MiB/s %8.3f processor s/GiB\n", mib / scan.wall, scan.processor / gib);
+    std::printf("scan / read      %10.3f (speed) %6.1f (processor time)\n", read.wall / scan.wall,
+                scan.processor / read.processor);
     return 0;
 }

@@ -1,7 +1,7 @@
 // One scan of an image and the recovery of everything found, driven through
 // the scan driver the way the pages drive it, with the figures of the run.
 //
-//   scan_image [--mode deleted|formatted|deep|partition] IMAGE OUTDIR
+//   scan_image [--mode deleted|formatted|deep|partition] [--listed N] IMAGE OUTDIR
 //
 // The image is offered as a further drive (TOLVAREC_DISK_IMAGES) and the
 // scan takes the drive that reads that very file, or stops when no drive
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "BenchMeasure.h"
+#include "DiskImageTools.h"
 #include "FacadeRun.h"
 #include "ImageDriveRow.h"
 
@@ -28,6 +29,8 @@ constexpr uint32_t kOutcomeSlots = 1u << 22;
 
 struct tagOptions {
     E_CHOOSE_BUTTON_INDEX mode = kChooseDeep;
+    // Files the volume lists (make_many_files.sh's count): fls must list as many.
+    unsigned long long listed = 100000;
     std::string image;
     std::string outDir;
 };
@@ -50,6 +53,9 @@ bool ParseOptions(int argc, char** argv, tagOptions& options)
         const std::string arg = argv[i];
         if (arg == "--mode") {
             if (i + 1 >= argc || !ParseMode(argv[++i], options.mode)) return false;
+        } else if (arg == "--listed") {
+            if (i + 1 >= argc) return false;
+            options.listed = std::strtoull(argv[++i], nullptr, 10);
         } else {
             plain.push_back(arg);
         }
@@ -65,6 +71,71 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The first partition's start sector in the image's MBR, 0 when the image
+// starts with a volume (its boot code begins with a jump) or holds no entry.
+uint64_t FirstPartitionStart(const std::string& path)
+{
+    const std::vector<uint8_t> sector = ReadFileBytes(path, 0, 512);
+    if (sector.size() != 512 || sector[510] != 0x55 || sector[511] != 0xAA) return 0;
+    if (sector[0] == 0xEB || sector[0] == 0xE9) return 0;
+    const size_t entry = 446;
+    if ((sector[entry] & 0x7F) != 0 || sector[entry + 4] == 0) return 0;
+    uint64_t start = 0;
+    for (int i = 3; i >= 0; --i) start = (start << 8) | sector[entry + 8 + static_cast<size_t>(i)];
+    return start;
+}
+
+// Live regular files in an open lister's recursive listing: lines such as
+// "+ r/r 1234:\tname"; deleted ones carry a "*" before the number, and the
+// volume label is listed as a file too.
+size_t ListedFiles(const std::string& listing)
+{
+    size_t files = 0;
+    size_t line = 0;
+    while (line < listing.size()) {
+        size_t end = listing.find('\n', line);
+        if (end == std::string::npos) end = listing.size();
+        const std::string text = listing.substr(line, end - line);
+        const size_t kind = text.find("r/r ");
+        if (kind != std::string::npos && text.compare(kind + 4, 2, "* ") != 0 &&
+            text.find("(Volume Label Entry)") == std::string::npos) {
+            ++files;
+        }
+        line = end + 1;
+    }
+    return files;
+}
+
+// The deleted-files scan against The Sleuth Kit's fls over the same volume,
+// in the same run; left out when fls is missing or does not list the
+// volume's files.
+void CompareWithLister(const std::string& image, unsigned long long volumeFiles, const bench::tagPassTimes& scan)
+{
+    const std::vector<std::string> command = {"fls", "-r", "-o", std::to_string(FirstPartitionStart(image)), image};
+    std::string listing;
+    rusage before{}, after{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    const double seconds = bench::BestSeconds(1, [&] { return RunTool(command, std::string(), &listing); });
+    getrusage(RUSAGE_CHILDREN, &after);
+    if (seconds < 0) {
+        std::printf("fls: not run (missing, or it failed)\n");
+        return;
+    }
+    const auto processor = [](const rusage& usage) {
+        return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+               usage.ru_stime.tv_usec / 1e6;
+    };
+    const double flsProcessor = processor(after) - processor(before);
+    const size_t listed = ListedFiles(listing);
+    std::printf("fls listed files: %zu\nfls seconds: %.3f\nfls processor seconds: %.3f\n", listed, seconds,
+                flsProcessor);
+    if (listed != volumeFiles) {
+        std::printf("fls to scan ratio: left out, fls listed %zu files, not %llu\n", listed, volumeFiles);
+        return;
+    }
+    std::printf("fls to scan ratio: %.2f (processor time %.2f)\n", seconds / scan.wall,
+                flsProcessor / scan.processor);
+}
 
 int Fail(const char* what)
 {
@@ -100,9 +171,10 @@ int Run(const tagOptions& options)
         std::printf("lost partitions found: %d, scanning \"%s\"\n", run.FoundPartitions().GetItemCount(),
                     run.FoundPartitions().Column(0)[0].c_str());
     }
-    const auto scanStart = std::chrono::steady_clock::now();
-    if (!run.Scan(scanRow)) return Fail("the scan could not be started");
-    const double scanSeconds = SecondsSince(scanStart);
+    bool scanned = false;
+    const bench::tagPassTimes scan = bench::BestTimes(1, [&] { return scanned = run.Scan(scanRow); });
+    if (!scanned) return Fail("the scan could not be started");
+    const double scanSeconds = scan.wall;
 
     PrintTree(run, kTreePath, 0, "path");
     // The file-type tree's one top item holds a folder per category.
@@ -142,7 +214,9 @@ int Run(const tagOptions& options)
     std::printf("scan seconds: %.3f\nrecovery seconds: %.3f\n", scanSeconds, recoverSeconds);
     std::printf("bytes scanned per second: %.0f\nplain read bytes per second: %.0f\n", scanRate, plainRate);
     std::printf("scan to plain read ratio: %.3f\n", plainRate > 0 ? scanRate / plainRate : 0);
+    std::printf("scan processor seconds: %.3f\n", scan.processor);
     std::printf("peak memory: %ld KiB\n", usage.ru_maxrss);
+    if (options.mode == kChooseDeleted) CompareWithLister(options.image, options.listed, scan);
     return 0;
 }
 
@@ -152,7 +226,7 @@ int main(int argc, char** argv)
 {
     tagOptions options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: scan_image [--mode deleted|formatted|deep|partition] IMAGE OUTDIR\n");
+        std::fprintf(stderr, "usage: scan_image [--mode deleted|formatted|deep|partition] [--listed N] IMAGE OUTDIR\n");
         return 2;
     }
     struct stat seen{};

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "FileParser/CDRWindowBlockPool.h"
 #include "TarskBased/TarskGuard.h"
 
 namespace NORV {
@@ -43,9 +44,9 @@ CDRShareMemory::CDRShareMemory(int clusterCount, int bufferSize, int bitmapSize,
         if (bufferSize <= 0) return false;
         // A block the caller fills whole skips the zeroing: a reused 16 MiB
         // block would otherwise be written twice per window.
-        void* block = fill == eBufferFill::Zeroed ? std::calloc(static_cast<size_t>(bufferSize), 1)
-                                                  : std::malloc(static_cast<size_t>(bufferSize));
-        m_buffer.reset(static_cast<unsigned char*>(block));
+        const size_t size = static_cast<size_t>(bufferSize);
+        void* block = fill == eBufferFill::Zeroed ? std::calloc(size, 1) : CDRWindowBlockPool::Instance().Take(size);
+        m_buffer = Block(static_cast<unsigned char*>(block), FreeBytes{size});
         if (!m_buffer) throw std::bad_alloc();
         m_bufferSize = bufferSize;
         return true;
@@ -54,6 +55,11 @@ CDRShareMemory::CDRShareMemory(int clusterCount, int bufferSize, int bitmapSize,
         if (bitmapSize > 0) m_auxBitmap.assign(bitmapSize, 0);
         return true;
     });
+}
+
+void CDRShareMemory::FreeBytes::operator()(unsigned char* bytes) const
+{
+    CDRWindowBlockPool::Instance().Give(bytes, size);
 }
 
 void* CDRShareMemory::GetInterface(const char* name)

@@ -61,8 +61,10 @@ public:
     IDRUnknown* GetDevice() override;
 
 private:
+    // Hands the block to the window block pool, which keeps large ones for the next window.
     struct FreeBytes {
-        void operator()(unsigned char* bytes) const { std::free(bytes); }
+        size_t size;  // value-initialised (0) in an empty holder
+        void operator()(unsigned char* bytes) const;
     };
     using Block = std::unique_ptr<unsigned char[], FreeBytes>;
     using Window = CDRRefPtr<CDRShareMemory>;

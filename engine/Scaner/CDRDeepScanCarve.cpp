@@ -2,6 +2,7 @@
 // the parser thread, progress, stop and pause.
 #include <algorithm>
 
+#include "FileParser/CDRWindowBlockPool.h"
 #include "Scaner/CDRDeepScan.h"
 #include "Scaner/CDRScanThread.h"
 #include "Scaner/IDRFileHandle.h"
@@ -84,6 +85,8 @@ int CDRDeepScan::DeepScan(std::vector<CDRRefPtr<IDRFileSystemDrv>>& drivers)
     StopThreads(end == eLoopEnd::Done);
     drivers.clear();
     ClearResource();
+    // The windows kept for reuse go back to the system with the scan.
+    CDRWindowBlockPool::Instance().Release();
     if (CDRTaskCtrl* task = GetScanTask()) task->SetTaskLeft(0);
     return 0;
 }
