@@ -1,6 +1,6 @@
 // The disk the result browser tests browse: an MBR disk whose FAT32 partition
 // holds nested folders, a recycle-bin folder, a folder of many files, small
-// pictures and deleted files, offered to the process's scan driver through
+// pictures, texts (one of megabytes) and deleted files, offered to the process's scan driver through
 // TOLVAREC_DISK_IMAGES and scanned by the scanning page as the application
 // scans it.
 #pragma once
