@@ -101,6 +101,20 @@ bool MakeBrowserDisk(const CTestFolder& folder)
     return (gone.empty() || RunMtool("mdel", volume, gone)) && MakeDiskAroundVolume(disk, volume, "c");
 }
 
+bool MakeHugeFolderDisk(const CTestFolder& folder, int files)
+{
+    const std::string volume = folder.File("fat32.img");
+    const std::string disk = folder.File("disk.img");
+    setenv("TOLVAREC_DISK_IMAGES", disk.c_str(), 1);
+    if (!MakeFat32Image(volume, kVolumeBytes, 512, 1)) return false;
+    // One mcopy of the whole folder: a call per file would take minutes.
+    const std::string huge = folder.MakeFolder("Huge");
+    for (int i = 0; i < files; ++i) folder.Write("Huge/F" + std::to_string(10000 + i) + ".TXT", "h");
+    const std::string small = folder.MakeFolder("Small");
+    folder.Write("Small/A.TXT", "s");
+    return RunMtool("mcopy", volume, {"-s", huge, small, "::"}) && MakeDiskAroundVolume(disk, volume, "c");
+}
+
 std::unique_ptr<CDataScanWidget> ScanBrowserDisk(QListModelCommon& drives, bool deep)
 {
     const int row = ScanPageDiskRow(drives, deep ? 2 : 0, deep);

@@ -35,6 +35,11 @@ tagBrowserTotals BrowserTotalsBelow(const std::string& folder);
 // first GetScanDrive(). False when the image tools failed.
 bool MakeBrowserDisk(const CTestFolder& folder);
 
+// A disk of the same shape whose volume holds the folder "Huge" of `files`
+// files of one byte and the folder "Small" of one file, offered instead of
+// the browser disk. False when the image tools failed.
+bool MakeHugeFolderDisk(const CTestFolder& folder, int files);
+
 // Scans the disk with the scanning page, quick (deep false: deleted files
 // mode over its partition) or deep (the whole disk); the page holds the trees,
 // or null when the scan failed. The deep scan's record is removed.
