@@ -80,6 +80,17 @@ TEST(BrowserScreenshotTest, TableAndIconModesOfThePicturesFolder)
         iconsShot = GrabScreenshot(&view, "browser-icons");
         EXPECT_TRUE(HasColourNear(iconsShot, iconArea, kThumbnail, 8)) << "no thumbnail";
         EXPECT_TRUE(HasColourNear(iconsShot, iconArea, QColor(23, 142, 240), 8)) << "no band of the checked tile";
+
+        // The texts folder: every tile shows the beginning of its text in black.
+        const QModelIndex texts = ChildStartingWith(tree, volume, "Texts");
+        ASSERT_TRUE(texts.isValid());
+        view.slotTreeDelegateShowItem(texts);
+        ASSERT_TRUE(WaitLoaded(view));
+        QTest::qWait(4000);
+        const QImage textShot = GrabScreenshot(&view, "browser-text-icons");
+        const QModelIndex last = Probe::CurrentList(view)->index(4, 0);
+        const QRect lastTile = icons->visualRect(last).translated(iconArea.topLeft());
+        EXPECT_TRUE(HasColourNear(textShot, lastTile, Qt::black, 40)) << "the last tile shows no text";
         view.Uninitialize(true);
     }
     page->Uninitialize(true);
