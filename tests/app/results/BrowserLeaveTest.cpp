@@ -18,27 +18,12 @@ using Probe = CViewWidgetProbe;
 
 constexpr int kHugeFiles = 10000;
 
-QModelIndex ChildStartingWith(QTreeItemModelEx* tree, const QModelIndex& at, const QString& prefix)
-{
-    for (int row = 0; row < tree->rowCount(at); ++row) {
-        const QModelIndex child = tree->index(row, 0, at);
-        if (child.data().toString().startsWith(prefix, Qt::CaseInsensitive)) return child;
-    }
-    return QModelIndex();
-}
-
 void ClickNode(CViewWidget& view, const QModelIndex& index)
 {
     QTreeView* tree = Probe::TreeView(view, kTreePath);
     tree->scrollTo(index);
     const QRect r = tree->visualRect(index);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(r.left() + 40, r.bottom() - 8));
-}
-
-bool WaitLoaded(const CViewWidget& view)
-{
-    for (int waited = 0; Probe::Loading(view) && waited < 120000; waited += 10) QTest::qWait(10);
-    return !Probe::Loading(view);
 }
 
 TEST(BrowserLeaveTest, LeavingAFolderStillListedReturnsAtOnce)
@@ -58,11 +43,11 @@ TEST(BrowserLeaveTest, LeavingAFolderStillListedReturnsAtOnce)
         view.show();
         view.Initialize(false, false);
         view.selectedFirst();
-        ASSERT_TRUE(WaitLoaded(view));
+        ASSERT_TRUE(WaitListingEnd(view));
         QTreeItemModelEx* tree = scan->GetPathTree();
-        const QModelIndex volume = ChildStartingWith(tree, tree->index(0, 0), "NO NAME");
-        const QModelIndex huge = ChildStartingWith(tree, volume, "HUGE");
-        const QModelIndex small = ChildStartingWith(tree, volume, "SMALL");
+        const QModelIndex volume = ChildNodeNamed(tree, tree->index(0, 0), "NO NAME");
+        const QModelIndex huge = ChildNodeNamed(tree, volume, "Huge");
+        const QModelIndex small = ChildNodeNamed(tree, volume, "Small");
         ASSERT_TRUE(huge.isValid() && small.isValid()) << volume.data().toString().toStdString();
 
         // How long the whole folder takes, to leave it well before its end.
@@ -70,12 +55,12 @@ TEST(BrowserLeaveTest, LeavingAFolderStillListedReturnsAtOnce)
         clock.start();
         ClickNode(view, huge);
         ASSERT_TRUE(Probe::Loading(view));
-        ASSERT_TRUE(WaitLoaded(view));
+        ASSERT_TRUE(WaitListingEnd(view));
         const qint64 wholeMs = clock.elapsed();
         EXPECT_EQ(Probe::CurrentList(view)->rowCount(), kHugeFiles);
 
         ClickNode(view, small);
-        ASSERT_TRUE(WaitLoaded(view));
+        ASSERT_TRUE(WaitListingEnd(view));
         ClickNode(view, huge);
         ASSERT_TRUE(Probe::Loading(view));
         QTest::qWait(20);
@@ -84,7 +69,7 @@ TEST(BrowserLeaveTest, LeavingAFolderStillListedReturnsAtOnce)
         const qint64 leaveMs = clock.elapsed();
         EXPECT_LT(leaveMs * 4, wholeMs) << "leaving took " << leaveMs << " ms, the whole listing " << wholeMs
                                         << " ms";
-        ASSERT_TRUE(WaitLoaded(view));
+        ASSERT_TRUE(WaitListingEnd(view));
         EXPECT_EQ(Probe::CurrentList(view)->rowCount(), 1);
         view.Uninitialize(true);
     }
