@@ -410,7 +410,7 @@ void CDataReviewWidget::slotSearchLineEditClick()
         m_searchEdit->setPlaceholderText(GetSearchPlaceholderText(m_searchKind));
         m_searchEdit->update();
         SetBoxReadOnlyForKind();
-        m_searchPopup->open();
+        m_searchPopup->show();
         activateWindow();
     }
     m_searchEdit->ResetPlaceholderText(QString());

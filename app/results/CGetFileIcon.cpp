@@ -15,6 +15,8 @@ constexpr int kUnscaledSide = 87;
 constexpr int kTextMargin = 4;
 constexpr int kTextSide = 82;
 constexpr int kTextPixelSize = 14;
+// More tiles than a screen shows.
+constexpr int kMaxRefused = 512;
 
 std::atomic<unsigned long long> g_lastGeneration{0};
 
@@ -25,6 +27,7 @@ CGetFileIcon::CGetFileIcon() : m_generation(++g_lastGeneration) {}
 void CGetFileIcon::NewGeneration()
 {
     m_generation = ++g_lastGeneration;
+    m_refused.clear();
 }
 
 CGetFileIcon::~CGetFileIcon()
@@ -52,8 +55,11 @@ bool CGetFileIcon::GetItemIcon(const QModelIndex& index, unsigned long long file
     if (!out) return false;
     const QString key = CacheKey(index, fileId, position);
     if (QPixmapCache::find(key, out)) return !out->isNull();
-    if (m_busy) return false;
-    m_reader = new CReadDataThread(nullptr, index.row(), size, para, info);
+    if (m_busy) {
+        RememberRefused(index);
+        return false;
+    }
+    m_reader = new CReadDataThread(nullptr, index.row(), size, para, info, kThumbnailTextChars);
     m_index = index;
     m_position = position;
     m_fileId = fileId;
@@ -76,6 +82,22 @@ void CGetFileIcon::StopReads()
     m_reader->wait();
     m_reader = nullptr;
     m_busy = false;
+    m_refused.clear();
+}
+
+void CGetFileIcon::RememberRefused(const QModelIndex& index)
+{
+    if (m_refused.size() >= kMaxRefused || m_refused.contains(index)) return;
+    m_refused.push_back(index);
+}
+
+void CGetFileIcon::AskRefusedAgain()
+{
+    const QVector<QPersistentModelIndex> refused = std::move(m_refused);
+    m_refused.clear();
+    for (const QPersistentModelIndex& index : refused) {
+        if (index.isValid()) emit signalUpdateIcon(index);
+    }
 }
 
 bool CGetFileIcon::RowStillHoldsFile() const
@@ -90,6 +112,7 @@ void CGetFileIcon::slotReadIconDataThreadFinished()
     m_reader = nullptr;
     if (!reader || reader->IsStopRequested() || !RowStillHoldsFile()) {
         m_busy = false;
+        AskRefusedAgain();
         return;
     }
     if (reader->GetReadResult() == CReadDataThread::kReadPicture) {
@@ -103,6 +126,7 @@ void CGetFileIcon::slotReadIconDataThreadFinished()
     }
     m_busy = false;
     emit signalUpdateIcon(m_index);
+    AskRefusedAgain();
 }
 
 void CGetFileIcon::ProcImageData(const QPixmap* picture)
@@ -130,7 +154,7 @@ void CGetFileIcon::ProcTextData(const QString* text)
         painter.setFont(font);
         painter.setPen(Qt::black);
         painter.drawText(QRect(kTextMargin, kTextMargin, kTextSide, kTextSide),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, *text);
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, text->left(kThumbnailTextChars));
     }
     QPixmapCache::insert(m_key, page);
 }

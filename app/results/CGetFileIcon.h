@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QObject>
 #include <QPixmap>
 #include <QString>
+#include <QVector>
 #include <atomic>
 
 #include "ProductAdapter/DRAdapterRecords.h"
@@ -18,6 +20,9 @@ class CGetFileIcon : public QObject {
 public:
     // Tile picture frame.
     static constexpr int kThumbnailSide = 88;
+    // More characters than the frame can show: a text thumbnail draws this
+    // prefix only, so a text of megabytes costs the interface thread nothing.
+    static constexpr int kThumbnailTextChars = 256;
 
     CGetFileIcon();
     // A read still running is asked to stop and goes once it ends; its
@@ -25,7 +30,8 @@ public:
     ~CGetFileIcon() override;
 
     // True with `out` filled when a usable thumbnail of the file is cached;
-    // otherwise false, and a read is started unless one is running. The key
+    // otherwise false, and a read is started unless one is running; a tile
+    // refused meanwhile is asked for again when the read ends. The key
     // carries the file and the list's generation, so that another file at
     // the same row and offset (after a sort, a new listing or a new scan)
     // never shows this one's picture.
@@ -52,6 +58,10 @@ private:
     QString CacheKey(const QModelIndex& index, unsigned long long fileId, unsigned long long position) const;
     // Whether the list row of the request still holds the file it named.
     bool RowStillHoldsFile() const;
+    void RememberRefused(const QModelIndex& index);
+    // Each tile refused while the read ran is drawn again, so the first one
+    // still on screen without its thumbnail starts the next read.
+    void AskRefusedAgain();
 
     // The running read; it deletes itself once finished() is delivered.
     CReadDataThread* m_reader = nullptr;
@@ -61,6 +71,8 @@ private:
     IListCtrl* m_list = nullptr;
     QString m_key;
     bool m_busy = false;
+    // Tiles asked for while the read ran, oldest first.
+    QVector<QPersistentModelIndex> m_refused;
     // Unique in the process; the engine may replace the rows from its thread.
     std::atomic<unsigned long long> m_generation;
 };

@@ -9,11 +9,20 @@ namespace {
 constexpr int kCallbackGoOn = 1;
 constexpr int kCallbackStop = 2;
 
+// Cuts text to its first chars characters, never between the two halves of
+// a surrogate pair.
+void KeepPrefix(QString& text, int chars)
+{
+    if (chars <= 0 || text.size() <= chars) return;
+    if (text.at(chars - 1).isHighSurrogate()) --chars;
+    text.truncate(chars);
+}
+
 }  // namespace
 
 CReadDataThread::CReadDataThread(QObject* parent, int row, unsigned long long fileSize, tagCALLFUNCTIONPARA para,
-                                 tagTreeListInfo views)
-    : QThread(parent), m_row(row), m_fileSize(fileSize), m_para(para), m_views(views)
+                                 tagTreeListInfo views, int textChars)
+    : QThread(parent), m_row(row), m_fileSize(fileSize), m_para(para), m_views(views), m_textChars(textChars)
 {
 }
 
@@ -47,4 +56,5 @@ void CReadDataThread::run()
     else if (answer == -1 || length < 0) m_result = kReadFailed;
     else m_result = DecodePreviewData(bytes, length, kind, m_text, m_image);
     NORV::FreeMemoryForExternal(bytes);
+    if (m_text) KeepPrefix(*m_text, m_textChars);
 }

@@ -27,8 +27,10 @@ public:
     // Files above 30 MiB are never read.
     static constexpr unsigned long long kMaxReadBytes = 31457280;
 
+    // textChars: at most this many characters of a text are handed over
+    // (0: the whole text).
     CReadDataThread(QObject* parent, int row, unsigned long long fileSize, tagCALLFUNCTIONPARA para,
-                    tagTreeListInfo views);
+                    tagTreeListInfo views, int textChars = 0);
     // Asks the read to stop and waits for it: only a reader whose owner could
     // not wait for finished() is still running here.
     ~CReadDataThread() override;
@@ -53,6 +55,7 @@ private:
     const unsigned long long m_fileSize;
     const tagCALLFUNCTIONPARA m_para;
     const tagTreeListInfo m_views;
+    const int m_textChars;
     std::atomic<bool> m_stop{false};
     int m_result = kReadStopped;
     std::unique_ptr<QString> m_text;

@@ -71,7 +71,10 @@ CSearchSettingWidget::CSearchSettingWidget(QWidget* parent, QString historyPath)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_TranslucentBackground);
-    setWindowModality(Qt::WindowModal);
+    // The user goes on typing into the page's search box while this shows:
+    // it neither blocks the page nor takes the keyboard.
+    setWindowModality(Qt::NonModal);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowCloseButtonHint);
     setFixedSize(380, 385);
     ReadSearchHistoryConfig();

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int kPollMs = 100;
+// A listing asked to stop ends at its next row.
+constexpr int kStopPollMs = 5;
 
 }  // namespace
 
@@ -44,10 +46,13 @@ void CViewAnimationWidget::Uninitialize()
 {
     if (m_timer && m_timer->isActive()) {
         m_timer->stop();
-        // The listing walk has no stop test, and a listing asked to force-exit
-        // reads as forced for good, so its end could not be seen: wait for it.
+        // The walk writes into the list the page is about to free: it is asked
+        // to stop, which it does at its next row, and its end is waited for.
+        // (A listing asked to force-exit would read as forced for good.)
         IDataRecoveryScanDriver* driver = GetScanDrive();
-        while (driver->GetTaskState(kThreadListing) != kThreadStateNotRunning) VelmoraBased::velmora_sleep(kPollMs);
+        driver->SetTaskState(kThreadStateStop, kThreadListing);
+        while (driver->GetTaskState(kThreadListing) != kThreadStateNotRunning)
+            VelmoraBased::velmora_sleep(kStopPollMs);
     }
     m_movie->stop();
 }

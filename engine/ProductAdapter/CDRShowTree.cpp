@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ProductAdapter/CDRFindFile.h"
 #include "ProductAdapter/CDRProductAdapter.h"
 #include "ProductAdapter/DRFolderListing.h"
 
@@ -13,12 +14,18 @@ CDRShowTree::CDRShowTree(const void* record, int length, CDRProductAdapter* adap
     Begin();
 }
 
+int CDRShowTree::Execute()
+{
+    return RunAsSearchTask(*this);
+}
+
 void ShowTreeChildCall(void* record, int length, CDRProductAdapter* adapter)
 {
     if (!record || length < kShowTreeChildParaMinBytes || !adapter) return;
     tagSHOWTREECHILDPARA para;
     std::memcpy(&para, record, sizeof(para));
-    ShowTreeChild(para.pItem, static_cast<E_TREE_TYPE>(para.treeType), para.views, para.rowLayout, adapter);
+    ShowTreeChild(para.pItem, static_cast<E_TREE_TYPE>(para.treeType), para.views, para.rowLayout, adapter,
+                  CurrentSearchStop());
 }
 
 }  // namespace NORV

@@ -1,5 +1,6 @@
 // The folder-listing task (id 7): its thread lists one folder of a result
-// tree into the result list (ShowTreeChildCall).
+// tree into the result list (ShowTreeChildCall) and ends the walk early once
+// the task is asked to stop, as a search does.
 #pragma once
 
 #include "ProductAdapter/CDRAdapterTask.h"
@@ -9,6 +10,7 @@ namespace NORV {
 class CDRShowTree final : public CDRAdapterTask {
 public:
     CDRShowTree(const void* record, int length, CDRProductAdapter* adapter, DRAdapterWork work);
+    int Execute() override;
 };
 
 // The work function: ShowTreeChild with the fields of a tagSHOWTREECHILDPARA.

@@ -83,11 +83,16 @@ void SetColumn(IListCtrl* list, int row, int column, std::string text)
     list->SetItemText(row, column, &text[0]);
 }
 
+bool Stopped(const DRSearchStop& stop)
+{
+    return stop && stop();
+}
+
 void ListSubFolders(ITreeCtrl* tree, void* item, E_TREE_TYPE type, const tagTreeListInfo& views, bool layoutA,
-                    const std::string& path, CDRProductAdapter* adapter)
+                    const std::string& path, CDRProductAdapter* adapter, const DRSearchStop& stop)
 {
     IListCtrl* list = views.pList;
-    for (void* child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child)) {
+    for (void* child = tree->GetChildItem(item); child && !Stopped(stop); child = tree->GetNextSiblingItem(child)) {
         const CDRRefPtr<IDRFileInfo> record = FolderRecord(tree, child, type, views, adapter);
         const int64_t fileId = record ? static_cast<int64_t>(record->GetFileID()) : kRowNoFileId;
         const int row = AppendListRow(list, ItemText(tree, child), CDRProductAdapter::m_iFolderIcon,
@@ -189,7 +194,8 @@ std::string ListTypeText(IDRFileInfo* record, const std::string& name, const std
     return ExtensionOf(name);
 }
 
-int ShowTreeChild(void* item, E_TREE_TYPE treeType, tagTreeListInfo views, int rowLayout, CDRProductAdapter* adapter)
+int ShowTreeChild(void* item, E_TREE_TYPE treeType, tagTreeListInfo views, int rowLayout, CDRProductAdapter* adapter,
+                  const DRSearchStop& stop)
 {
     if (!item || !adapter) return -1;
     ITreeCtrl* tree = TreeOf(treeType, views);
@@ -198,7 +204,9 @@ int ShowTreeChild(void* item, E_TREE_TYPE treeType, tagTreeListInfo views, int r
     const bool layoutA = rowLayout != 0;
     const std::string path = FolderPath(tree, item, treeType, views, adapter);
     DeleteAllListItems(list, 0, kListTypeFiles);
-    if (tree->ItemHasChildren(item)) ListSubFolders(tree, item, treeType, views, layoutA, path, adapter);
+    if (tree->ItemHasChildren(item)) ListSubFolders(tree, item, treeType, views, layoutA, path, adapter, stop);
+    // A folder of a million files is left before its walk ends.
+    if (Stopped(stop)) return 0;
 
     tagFolderFiles folder;
     if (!FolderFilesOf(tree->GetItemData(item), treeType, folder)) return -1;
@@ -210,7 +218,7 @@ int ShowTreeChild(void* item, E_TREE_TYPE treeType, tagTreeListInfo views, int r
 
     const tagFileRowContext rows{list, layoutA, path, GetNodeLabel(kLabelShortcut), bits, count, adapter};
     uint32_t position = 0;
-    for (tagFILE_LINK* link = folder.files; link; link = link->next, ++position) {
+    for (tagFILE_LINK* link = folder.files; link && !Stopped(stop); link = link->next, ++position) {
         const CDRRefPtr<IDRFileInfo> record =
             CDRRefPtr<IDRFileInfo>::Adopt(adapter->GetFileInfo(static_cast<unsigned long long>(link->fileId)));
         if (!record) break;

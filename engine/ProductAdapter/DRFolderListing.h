@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ProductAdapter/DRAdapterRecords.h"
+#include "ProductAdapter/DRFileSearch.h"
 #include "ProductAdapter/DRListRowData.h"
 
 namespace NORV {
@@ -12,10 +13,11 @@ namespace NORV {
 class CDRProductAdapter;
 class IDRFileInfo;
 
-// 0 when the folder's files were listed; -1 for bad arguments, a folder
-// without files or without a readable first file (the rows added stay).
+// 0 when the folder's files were listed, or when stop (asked before each
+// row) ended the walk (the rows added stay); -1 for bad arguments, a folder without files or without a
+// readable first file (the rows added stay).
 int ShowTreeChild(void* item, E_TREE_TYPE treeType, tagTreeListInfo views, int rowLayout,
-                  CDRProductAdapter* adapter);
+                  CDRProductAdapter* adapter, const DRSearchStop& stop = nullptr);
 
 // Frees every row record, empties the list and zeroes its counters.
 void DeleteAllListItems(IListCtrl* list, int unused, E_LIST_TYPE type);

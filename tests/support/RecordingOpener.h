@@ -4,15 +4,19 @@
 // folder, script and record are made usable by that user.
 #pragma once
 
+#include <dirent.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestFolder.h"
@@ -59,9 +63,11 @@ public:
         }
     }
 
-    // Every line the opener wrote so far.
+    // Every line the opener wrote, once every opener still running ends (for
+    // at most ten seconds): the URL opener returns as soon as it started one.
     std::vector<std::string> Lines() const
     {
+        for (int i = 0; i < 1000 && OpenerRuns(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream in(m_record);
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -70,6 +76,25 @@ public:
     void Clear() const { std::ofstream(m_record, std::ios::trunc); }
 
 private:
+    // A process whose arguments name the script (the shell running it).
+    bool OpenerRuns() const
+    {
+        DIR* processes = opendir("/proc");
+        if (processes == nullptr) return false;
+        bool found = false;
+        while (dirent* entry = readdir(processes)) {
+            if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+            std::ifstream in(std::string("/proc/") + entry->d_name + "/cmdline", std::ios::binary);
+            const std::string arguments((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (arguments.find(m_script + '\0') != std::string::npos) {
+                found = true;
+                break;
+            }
+        }
+        closedir(processes);
+        return found;
+    }
+
     CTestFolder m_folder;
     std::string m_record;
     std::string m_script;

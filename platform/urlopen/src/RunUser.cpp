@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "Core/ProgramStart.h"
 
@@ -35,9 +37,22 @@ std::vector<std::string> UserEnvironment(const BaseCore::tagUserAccount& user)
     return environment;
 }
 
+// Nobody waits for the opener's end, so a failure is told here.
+void ReapInBackground(pid_t child, const std::string& path)
+{
+    std::thread([child, path] {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::fprintf(stderr, "the page opener \"%s\" ended with status %d\n", path.c_str(), code);
+    }).detach();
+}
+
 }  // namespace
 
-eRunStatus RunAsUser(const std::string& path, const std::vector<std::string>& args, uid_t user)
+eRunStatus StartAsUser(const std::string& path, const std::vector<std::string>& args, uid_t user)
 {
     BaseCore::tagProgramStart start;
     start.path = path;
@@ -49,10 +64,8 @@ eRunStatus RunAsUser(const std::string& path, const std::vector<std::string>& ar
     }
     const pid_t child = BaseCore::StartProgram(start);
     if (child < 0) return eRunStatus::StartFailed;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? eRunStatus::Exited0 : eRunStatus::ExitedOther;
+    ReapInBackground(child, path);
+    return eRunStatus::Started;
 }
 
 }  // namespace urlopen

@@ -11,9 +11,12 @@
 
 namespace urlopen {
 
-enum class eRunStatus { Exited0, ExitedOther, StartFailed };
+enum class eRunStatus { Started, StartFailed };
 
-// path names the program (no search). Waits for the child to end.
-eRunStatus RunAsUser(const std::string& path, const std::vector<std::string>& args, uid_t user);
+// path names the program (no search). Returns once the child runs the
+// program, without waiting for it to end: a browser started in the
+// foreground may run for hours. The child is reaped off the calling thread,
+// and a status other than 0 is told on standard error.
+eRunStatus StartAsUser(const std::string& path, const std::vector<std::string>& args, uid_t user);
 
 }  // namespace urlopen

@@ -101,11 +101,8 @@ eOpenResult CUrlOpener::Open(const std::string& url) const
     if (!user) return eOpenResult::NoUser;
     const std::string program = BaseCore::FindProgram(m_opener, BaseCore::ProgramSearchPath());
     if (program.empty()) return eOpenResult::NoOpener;
-    switch (RunAsUser(program, {m_opener, url}, *user)) {
-    case eRunStatus::Exited0: return eOpenResult::Opened;
-    case eRunStatus::ExitedOther: return eOpenResult::OpenerFailed;
-    default: return eOpenResult::StartFailed;
-    }
+    return StartAsUser(program, {m_opener, url}, *user) == eRunStatus::Started ? eOpenResult::Started
+                                                                                : eOpenResult::StartFailed;
 }
 
 }  // namespace urlopen

@@ -35,6 +35,10 @@ std::vector<tagBrowserFile> MakeFiles()
         {"Pics/tall.png", 0, false, true},
         {"Pics/square.png", 0, false, true},
     };
+    // Texts for the icon view: one of megabytes among small ones.
+    files.push_back({"Texts/large.txt", 4 * kMiB, false, false});
+    for (const char* name : {"Texts/t1.txt", "Texts/t2.txt", "Texts/t3.txt", "Texts/t4.txt"})
+        files.push_back({name, 700, false, false});
     for (int i = 0; i < kManyFiles; ++i)
         files.push_back({"Many/f" + std::to_string(1000 + i) + ".txt", size_t(600 + i), false, false});
     return files;
@@ -110,6 +114,20 @@ bool MakeBrowserDisk(const CTestFolder& folder)
         first = next;
     }
     return (gone.empty() || RunMtool("mdel", volume, gone)) && MakeDiskAroundVolume(disk, volume, "c");
+}
+
+bool MakeHugeFolderDisk(const CTestFolder& folder, int files)
+{
+    const std::string volume = folder.File("fat32.img");
+    const std::string disk = folder.File("disk.img");
+    setenv("TOLVAREC_DISK_IMAGES", disk.c_str(), 1);
+    if (!MakeFat32Image(volume, kVolumeBytes, 512, 1)) return false;
+    // One mcopy of the whole folder: a call per file would take minutes.
+    const std::string huge = folder.MakeFolder("Huge");
+    for (int i = 0; i < files; ++i) folder.Write("Huge/F" + std::to_string(10000 + i) + ".TXT", "h");
+    const std::string small = folder.MakeFolder("Small");
+    folder.Write("Small/A.TXT", "s");
+    return RunMtool("mcopy", volume, {"-s", huge, small, "::"}) && MakeDiskAroundVolume(disk, volume, "c");
 }
 
 std::unique_ptr<CDataScanWidget> ScanBrowserDisk(QListModelCommon& drives, bool deep)

@@ -1,6 +1,6 @@
 // The disk the result browser tests browse: an MBR disk whose FAT32 partition
 // holds nested folders, a recycle-bin folder, a folder of many files, small
-// pictures and deleted files, offered to the process's scan driver through
+// pictures, texts (one of megabytes) and deleted files, offered to the process's scan driver through
 // TOLVAREC_DISK_IMAGES and scanned by the scanning page as the application
 // scans it.
 #pragma once
@@ -34,6 +34,11 @@ tagBrowserTotals BrowserTotalsBelow(const std::string& folder);
 // Makes the disk in folder and offers it to the scan driver; call before the
 // first GetScanDrive(). False when the image tools failed.
 bool MakeBrowserDisk(const CTestFolder& folder);
+
+// A disk of the same shape whose volume holds the folder "Huge" of `files`
+// files of one byte and the folder "Small" of one file, offered instead of
+// the browser disk. False when the image tools failed.
+bool MakeHugeFolderDisk(const CTestFolder& folder, int files);
 
 // Scans the disk with the scanning page, quick (deep false: deleted files
 // mode over its partition) or deep (the whole disk); the page holds the trees,

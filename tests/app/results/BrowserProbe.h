@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QListView>
 #include <QTableView>
+#include <QTest>
 #include <QTreeView>
 
 #include "CButtonUnderlineWidget.h"
@@ -31,3 +32,18 @@ public:
     static CIconTextButton* IconModeButton(const CViewWidget& view) { return view.m_iconModeBtn; }
     static CIconTextButton* ListModeButton(const CViewWidget& view) { return view.m_listModeBtn; }
 };
+
+// The child of at whose label is name followed by its file count ("Pics(3Files)").
+inline QModelIndex ChildNodeNamed(QAbstractItemModel* model, const QModelIndex& at, const QString& name)
+{
+    for (int row = 0; row < model->rowCount(at); ++row)
+        if (model->index(row, 0, at).data().toString().startsWith(name + "(")) return model->index(row, 0, at);
+    return QModelIndex();
+}
+
+// Waits for the listing of the opened node; false when it has not ended in a minute.
+inline bool WaitListingEnd(const CViewWidget& view)
+{
+    for (int waited = 0; CViewWidgetProbe::Loading(view) && waited < 60000; waited += 10) QTest::qWait(10);
+    return !CViewWidgetProbe::Loading(view);
+}

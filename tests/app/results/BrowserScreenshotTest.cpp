@@ -18,19 +18,6 @@ using Probe = CViewWidgetProbe;
 // The fill of the test pictures (Qt::darkCyan).
 const QColor kThumbnail(0, 128, 128);
 
-QModelIndex ChildStartingWith(QAbstractItemModel* model, const QModelIndex& at, const QString& name)
-{
-    for (int row = 0; row < model->rowCount(at); ++row)
-        if (model->index(row, 0, at).data().toString().startsWith(name + "(")) return model->index(row, 0, at);
-    return QModelIndex();
-}
-
-bool WaitLoaded(const CViewWidget& view)
-{
-    for (int waited = 0; Probe::Loading(view) && waited < 60000; waited += 10) QTest::qWait(10);
-    return !Probe::Loading(view);
-}
-
 TEST(BrowserScreenshotTest, TableAndIconModesOfThePicturesFolder)
 {
     CTestFolder folder;
@@ -46,13 +33,13 @@ TEST(BrowserScreenshotTest, TableAndIconModesOfThePicturesFolder)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         view.Initialize(false, false);
         view.selectedFirst();
-        ASSERT_TRUE(WaitLoaded(view));
+        ASSERT_TRUE(WaitListingEnd(view));
         QTreeItemModelEx* tree = page->GetPathTree();
-        const QModelIndex volume = ChildStartingWith(tree, tree->index(0, 0), "NO NAME");
-        const QModelIndex pictures = ChildStartingWith(tree, volume, "Pics");
+        const QModelIndex volume = ChildNodeNamed(tree, tree->index(0, 0), "NO NAME");
+        const QModelIndex pictures = ChildNodeNamed(tree, volume, "Pics");
         ASSERT_TRUE(pictures.isValid());
         view.slotTreeDelegateShowItem(pictures);
-        ASSERT_TRUE(WaitLoaded(view));
+        ASSERT_TRUE(WaitListingEnd(view));
         ASSERT_EQ(Probe::CurrentList(view)->rowCount(), 3);
         QTest::qWait(200);
 
@@ -80,6 +67,17 @@ TEST(BrowserScreenshotTest, TableAndIconModesOfThePicturesFolder)
         iconsShot = GrabScreenshot(&view, "browser-icons");
         EXPECT_TRUE(HasColourNear(iconsShot, iconArea, kThumbnail, 8)) << "no thumbnail";
         EXPECT_TRUE(HasColourNear(iconsShot, iconArea, QColor(23, 142, 240), 8)) << "no band of the checked tile";
+
+        // The texts folder: every tile shows the beginning of its text in black.
+        const QModelIndex texts = ChildNodeNamed(tree, volume, "Texts");
+        ASSERT_TRUE(texts.isValid());
+        view.slotTreeDelegateShowItem(texts);
+        ASSERT_TRUE(WaitListingEnd(view));
+        QTest::qWait(4000);
+        const QImage textShot = GrabScreenshot(&view, "browser-text-icons");
+        const QModelIndex last = Probe::CurrentList(view)->index(4, 0);
+        const QRect lastTile = icons->visualRect(last).translated(iconArea.topLeft());
+        EXPECT_TRUE(HasColourNear(textShot, lastTile, Qt::black, 40)) << "the last tile shows no text";
         view.Uninitialize(true);
     }
     page->Uninitialize(true);

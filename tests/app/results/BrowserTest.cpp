@@ -1,18 +1,23 @@
 // The result browser over a FAT32 disk made and scanned here: opening nodes
 // by their label and by their check box, the counters after each click, the
 // select-all box, switching trees while a folder loads, check clicks during a
-// listing, thumbnails of a folder opened in icon mode, sorting, empty trees
+// listing, thumbnails of a folder opened in icon mode (pictures, and texts
+// one of which is megabytes long), sorting, empty trees
 // and the path tree of a deep scan.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 #include "BrowserDisk.h"
 #include "BrowserProbe.h"
 #include "CDataScanWidget.h"
+#include "CGetFileIcon.h"
 #include "ProductAdapter/DRSelection.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -180,7 +185,7 @@ CDataScanWidget* BrowserTest::s_page = nullptr;
 TEST_F(BrowserTest, LabelClickOpensTheNodeAndItsListingReplacesTheList)
 {
     Open();
-    EXPECT_TRUE(Listed().contains("NO NAME(310Files)")) << Listed().join(",").toStdString();
+    EXPECT_TRUE(Listed().contains("NO NAME(315Files)")) << Listed().join(",").toStdString();
     QPointer<QListModelCommon> rootList = Probe::CurrentList(*m_view);
 
     m_spy->clear();
@@ -343,6 +348,43 @@ TEST_F(BrowserTest, AFolderOpenedInIconModeShowsThumbnailsOfItsPictures)
             },
             20000);
         ASSERT_TRUE(arrived) << shown.width() << "x" << shown.height();
+    }
+}
+
+// Every tile of a folder of texts gets its thumbnail as it stays on screen,
+// one read after the other, though nothing but the view asks for them; the
+// text of megabytes among them never holds the interface thread.
+TEST_F(BrowserTest, TextThumbnailsArriveForEveryTileWithoutFreezingTheWindow)
+{
+    Open();
+    QTest::mouseClick(Probe::IconModeButton(*m_view), Qt::LeftButton);
+    ClickNode(PathNode("Texts"), false);
+    ASSERT_TRUE(WaitLoaded());
+    QListModelCommon* list = Probe::CurrentList(*m_view);
+    ASSERT_EQ(list->rowCount(), 5);
+    // Waits without asking the model for pictures until it has changed
+    // nothing for five seconds, timing each turn of the event loop.
+    QSignalSpy changes(list, &QAbstractItemModel::dataChanged);
+    qint64 longestStallMs = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastChangeMs = 0;
+    int seen = 0;
+    while (clock.elapsed() - lastChangeMs < 5000 && clock.elapsed() < 120000) {
+        const qint64 before = clock.elapsed();
+        QTest::qWait(10);
+        longestStallMs = std::max(longestStallMs, clock.elapsed() - before - 10);
+        if (changes.count() != seen) {
+            seen = changes.count();
+            lastChangeMs = clock.elapsed();
+        }
+    }
+    EXPECT_LT(longestStallMs, 1000) << "the interface thread was held";
+    for (const QString& name : {"large.txt", "t1.txt", "t2.txt", "t3.txt", "t4.txt"}) {
+        SCOPED_TRACE(name.toStdString());
+        const QPixmap shown = list->index(RowOf(name), 0).data(QListModelCommon::kRolePicture).value<QPixmap>();
+        EXPECT_EQ(shown.size(), QSize(CGetFileIcon::kThumbnailSide, CGetFileIcon::kThumbnailSide))
+            << "a generic icon, no thumbnail";
     }
 }
 

@@ -12,6 +12,7 @@
 #include "CalendarTicks.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileParser/IDRFileTypeMgr.h"
+#include "HoldingListCtrl.h"
 #include "ProductAdapter/CDRFindFile.h"
 #include "ProductAdapter/CDRFindFileNew.h"
 #include "ProductAdapter/DRFolderListing.h"
@@ -431,22 +432,7 @@ TEST_F(FileSearchTest, TasksRunTheSearchesFromTheirRecords)
 
 TEST_F(FileSearchTest, AStoppedSearchTaskEndsItsWalkAtTheNextFile)
 {
-    // Holds the search at its first row until the test has asked it to stop.
-    class CHoldingList : public CRecordingListCtrl {
-    public:
-        int InsertItem(const tagLISTITEM* item) override
-        {
-            const int row = CRecordingListCtrl::InsertItem(item);
-            if (row != 0) return row;
-            firstRow = true;
-            for (int i = 0; i < 10000 && !resume; ++i) TarskBased_Sleep(1);
-            return row;
-        }
-        using CRecordingListCtrl::InsertItem;
-        std::atomic<bool> firstRow{false};
-        std::atomic<bool> resume{false};
-    } list;
-
+    CHoldingListCtrl list;
     tagFindFileShowListPara search;
     search.pItem = Photos();
     search.pTree = &m_views.pathTree;
@@ -454,7 +440,7 @@ TEST_F(FileSearchTest, AStoppedSearchTaskEndsItsWalkAtTheNextFile)
     CDRRefPtr<IDRTaskCtrl> task =
         CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(&search, sizeof(search), kTaskFindFile));
     ASSERT_TRUE(task);
-    for (int i = 0; i < 10000 && !list.firstRow; ++i) TarskBased_Sleep(1);
+    list.WaitForFirstRow();
     m_adapter->StopTask(kTaskFindFile);
     list.resume = true;
     ASSERT_TRUE(task->Wait(kTarskInfinite));

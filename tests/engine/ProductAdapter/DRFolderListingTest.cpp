@@ -9,6 +9,7 @@
 #include "AdapterScanTest.h"
 #include "CalendarTicks.h"
 #include "DataRecoveryCommon/DRUtility.h"
+#include "HoldingListCtrl.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRNodeLabels.h"
 #include "TarskBased/TarskTime.h"
@@ -227,6 +228,29 @@ TEST_F(FolderListingTest, ListingTaskListsTheFolderOfItsRecord)
     ASSERT_TRUE(task->Wait(kTarskInfinite));
     EXPECT_EQ(task->GetState(), kTaskFinished);
     EXPECT_EQ(m_views.list.Rows().size(), 4u);
+}
+
+// A folder of many files is left while it is listed: the walk ends at the
+// next row, not at the folder's end.
+TEST_F(FolderListingTest, AStoppedListingTaskEndsItsWalkAtTheNextRow)
+{
+    BuildSample();
+    CHoldingListCtrl list;
+    tagSHOWTREECHILDPARA para;
+    para.pItem = DcimItem();
+    para.treeType = kTreePath;
+    para.views = m_views.Info();
+    para.views.pList = &list;
+    para.rowLayout = 1;
+    CDRRefPtr<IDRTaskCtrl> task =
+        CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(&para, sizeof(para), kTaskShowTree));
+    ASSERT_TRUE(task);
+    list.WaitForFirstRow();
+    m_adapter->StopTask(kTaskShowTree);
+    list.resume = true;
+    ASSERT_TRUE(task->Wait(kTarskInfinite));
+    EXPECT_EQ(list.Rows().size(), 1u) << "the sub-folder row only";
+    DeleteAllListItems(&list, 0, kListTypeFiles);
 }
 
 TEST_F(FolderListingTest, RowsWithoutAFileRecordKeepTheCallersWords)

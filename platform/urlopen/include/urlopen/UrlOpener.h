@@ -11,12 +11,11 @@
 namespace urlopen {
 
 enum class eOpenResult {
-    Opened,        // the opener ran and ended with status 0
+    Started,       // the opener runs; its end is not waited for (see Open)
     NotWebUrl,     // neither http, https nor an existing local folder, or holds blanks or control characters
     NoUser,        // root without a non-root invoking user
     NoOpener,      // the opener program was not found
-    StartFailed,   // the child could not be made or could not become the user
-    OpenerFailed,  // the opener ended with another status
+    StartFailed,   // the child could not be made, become the user or run the opener
 };
 
 // "http://" or "https://" (any letter case) followed by a host, and no byte
@@ -33,7 +32,10 @@ public:
     // "": TOLVAREC_URL_OPENER when set, else "xdg-open".
     explicit CUrlOpener(std::string opener = std::string());
 
-    // Runs the opener and waits for it to end.
+    // Starts the opener and returns once it runs: a browser started in the
+    // foreground can keep its opener for as long as it is open, and the
+    // caller is the interface thread. The opener is reaped off the calling
+    // thread; a status other than 0 is told on standard error.
     eOpenResult Open(const std::string& url) const;
 
 private:
