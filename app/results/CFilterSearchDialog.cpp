@@ -254,6 +254,7 @@ QWidget* CFilterSearchDialog::CreateDateRangeWidget(FINDFILES_ATTRIBOTE_PARA& re
     ShowCalendarPicture(m_endButton);
     ShowRangePicture(icon);
     auto* close = RangePart<QPushButton>(this, "filterDateCloseBtn", 18, 30);
+    ShowRangeClosePicture(close);
     connect(close, &QPushButton::clicked, this, &CFilterSearchDialog::slotCloseDateSetting);
     m_dateContainer =
         RangeContainer(this, "filterDateRangeWidget", {m_startButton, m_startField, icon, m_endButton, m_endField, close});
@@ -301,6 +302,7 @@ QWidget* CFilterSearchDialog::CreateSizeRangeWidget(FINDFILES_ATTRIBOTE_PARA& re
     icon->setText(QString::fromUtf8("—"));
     icon->setAlignment(Qt::AlignCenter);
     auto* close = RangePart<QPushButton>(this, "filterSizeCloseBtn", 18, 28);
+    ShowRangeClosePicture(close);
     connect(close, &QPushButton::clicked, this, &CFilterSearchDialog::slotCloseSizeSetting);
     m_sizeContainer =
         RangeContainer(this, "filterSizeRangeWidget", {m_minField, m_minUnit, icon, m_maxField, m_maxUnit, close});

@@ -18,3 +18,9 @@ void ShowRangePicture(QLabel* label)
     label->setPixmap(QPixmap(ShellResourcePath("/Resources/search_date_range.png")));
     label->setAlignment(Qt::AlignCenter);
 }
+
+void ShowRangeClosePicture(QPushButton* button)
+{
+    button->setIcon(QIcon(ShellResourcePath("/Resources/search_icon_clear.png")));
+    button->setIconSize(QSize(14, 14));
+}

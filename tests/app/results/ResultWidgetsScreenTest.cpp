@@ -135,7 +135,8 @@ TEST(FilterDialogScreen, TheStartAndEndAreasOpenTheCalendarForTheirSide)
     GrabScreenshot(dialog->Calendar(), "filter_dialog_calendar");
     const QImage open = GrabScreenshot(dialog, "filter_dialog_ranges");
     EXPECT_TRUE(HasColourNear(open, open.rect(), QColor(255, 255, 255), 0));
-    for (const char* name : {"searchDateStartBtn", "searchDateSettingIcon", "searchDateEndBtn"})
+    for (const char* name : {"searchDateStartBtn", "searchDateSettingIcon", "searchDateEndBtn", "filterDateCloseBtn",
+                             "filterSizeCloseBtn"})
         EXPECT_TRUE(ShowsPicture(open, dialog->findChild<QWidget*>(name), dialog)) << name << " is blank";
     LeftPress(dialog, QPoint(30, 400));
     EXPECT_FALSE(dialog->Calendar()->isVisible()) << "a press elsewhere closes it";
