@@ -102,7 +102,8 @@ void CDRFat32FastScan::CountDown(CDRTaskCtrl& task, IDRFileInfo& record)
     // FAT32 sizes are 32-bit: the sum cannot wrap.
     const unsigned long long clusters = (record.GetFileSize() + m_clusterBytes - 1) / m_clusterBytes;
     // One unit stays until the walk has ended.
-    m_leftClusters = clusters < m_leftClusters ? m_leftClusters - clusters : std::min<unsigned long long>(m_leftClusters, 1);
+    m_leftClusters =
+        clusters < m_leftClusters ? m_leftClusters - clusters : std::min<unsigned long long>(m_leftClusters, 1);
     task.SetTaskLeft(m_leftClusters);
 }
 
