@@ -240,8 +240,8 @@ int CDRFileHandle::GetReadInfo(tagFILE_HANDLE_READ_INFO* info)
     if (info == nullptr) return -1;
     CCriticalAutoLock lock(m_pFileHandlelock);
     // A source cut short where no read has met its new end yet shows too. An
-    // early end a read met is told once the device is whole again, so the
-    // next scan of a mended image starts sound.
+    // early end a read met is told in one record, so the next scan of a
+    // mended image starts sound.
     bool smaller = false;
     if (m_holder && m_holder->GetHandle() >= 0 && m_llSize > 0) {
         const std::optional<uint64_t> now = blockio::DeviceSize(static_cast<int>(m_holder->GetHandle()));
@@ -249,7 +249,7 @@ int CDRFileHandle::GetReadInfo(tagFILE_HANDLE_READ_INFO* info)
     }
     *info = tagFILE_HANDLE_READ_INFO{};
     info->sourceShrank = m_bSourceShrank || smaller ? 1 : 0;
-    m_bSourceShrank = smaller;
+    m_bSourceShrank = false;
     info->size = m_llSize;
     info->lastPosition = m_llLastPosition;
     info->lastLength = m_ullLastLength;
