@@ -109,6 +109,15 @@ QLabel* IconLabel(QWidget* parent, const char* picture)
     return label;
 }
 
+// The device was met smaller than it opened (an image cut short, a device
+// gone): what lay past its new end was never read.
+bool ScannedSourceShrank()
+{
+    tagSCAN_DEVICE_READ_INFO read{};
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    return driver && driver->GetCurrentDeviceReadInfo(&read) == 0 && read.sourceShrank != 0;
+}
+
 bool ContainsDriveLetter(const char* name)
 {
     static const QRegularExpression letter("([A-Z]:)");
@@ -301,6 +310,7 @@ int CDataScanWidget::Initialize(int recoveryMode, QListModelCommon* secondList, 
     Log4zFormat(1, "scan page start: mode %d row %d", recoveryMode, row);
     m_started = true;
     m_complete = true;
+    m_sourceLost = false;
     m_loadFailed = false;
     m_driveName = driveName;
     m_recordFile.clear();
@@ -424,6 +434,7 @@ int CDataScanWidget::Initialize(QString& recordPath)
     Log4zFormat(1, "scan page import: start");
     m_scanType = 1;
     m_complete = true;
+    m_sourceLost = false;
     m_loadFailed = false;
     m_recordFile = recordPath;
     GetScanDrive();
@@ -548,6 +559,7 @@ void CDataScanWidget::InnerScanTaskFinished(const tagProgessInfo& progress, bool
     ShowFoundStatus(progress);
     repaint();
     emit signalShowMainWindow();
+    m_sourceLost = ScannedSourceShrank();
     if (rebuildRunning || IsDeepScan()) {
         auto* dialog = new CBuildDataTreeDialog(m_pFilePathTree, m_scanType, rebuildRunning, this);
         connect(dialog, &CBuildDataTreeDialog::signalUpdateFileCount, this, &CDataScanWidget::slotUpdateFileCount);
@@ -556,8 +568,20 @@ void CDataScanWidget::InnerScanTaskFinished(const tagProgessInfo& progress, bool
     if (IsDeepScan()) ExportScanResult();
     m_totalSize = m_pFilePathTree ? m_pFilePathTree->GetAllFileSize() : 0;
     m_fileCount = m_pFilePathTree ? m_pFilePathTree->GetFileItems() : 0;
+    if (m_sourceLost) TellSourceLost();
     Log4zFormat(1, "scan page end of scan: end");
     emit signalDataScanReturn(5);
+}
+
+void CDataScanWidget::TellSourceLost()
+{
+    m_pathLabel->setText(Utf8("扫描源已丢失或变小，扫描未完成"));
+    auto* box = new CMessageDialog(this, MESSAGE_TYPE_CAUTION, QString(),
+                                   Utf8("扫描过程中扫描源已丢失或变小（设备已断开或镜像文件被截短），"
+                                        "其后的数据未能扫描，扫描结果不完整。"),
+                                   QString(), QString(), false);
+    box->SetCancelButtonVisible(false);
+    box->exec();
 }
 
 void CDataScanWidget::slotUpdateFileCount()
@@ -575,7 +599,7 @@ void CDataScanWidget::ExportScanResult()
     const QDateTime now = QDateTime::currentDateTime();
     const QString name = QString("/%1-%2 at-%3")
                              .arg(m_driveName, now.toString("yyyy-MM-dd"), now.toString("HH-mm-ss")) +
-                         (m_complete ? "-c" : "-h") + ".tvr";
+                         (m_complete && !m_sourceLost ? "-c" : "-h") + ".tvr";
     // The folder ends with "/" already; the name's own "/" is dropped.
     const QString path = folder + name.mid(1);
     const QByteArray utf8 = path.toUtf8();

@@ -78,6 +78,8 @@ public:
     bool WasStopped() const { return !m_complete; }
     // The record could not be read: nothing was loaded.
     bool LoadFailed() const { return m_loadFailed; }
+    // The scanned device shrank or went away during the scan: its results are not whole.
+    bool SourceLost() const { return m_sourceLost; }
 
     // The disconnected-drive callback handed to the engine; runs on an engine
     // thread and answers cancel once no page is there to ask.
@@ -115,6 +117,8 @@ private:
     void InnerCompareScanStatus(eScanHealth health);
     void InnerShowTips(bool alarm, int panelHeight, const QString& first, const QString& second);
     void ExportScanResult();
+    // Says on the page and in a message that the scan lost part of its source.
+    void TellSourceLost();
     void InnerStopImport();
     void InnerPauseForQuestion();
     void InnerContinueAfterQuestion();
@@ -138,6 +142,7 @@ private:
     QString m_recordFile;
     bool m_started = false;
     bool m_complete = true;
+    bool m_sourceLost = false;
     bool m_loadFailed = false;
     bool m_paused = false;
     bool m_importing = false;

@@ -318,9 +318,10 @@ void CDriveSelectWidget::slotRefreshStateChange(bool refreshDisabled, bool nextD
     m_refreshButton->setEnabled(!refreshDisabled);
     m_startButton->setEnabled(!nextDisabled);
     EnableLinks(true);
-    // A rescan starts by itself only on the partition it remembers; otherwise the user chooses.
-    if (m_refreshDone && m_rescan && m_modePage && m_modePage->IsLoaded() && m_modePage->GetNewDriveNumber() >= 0)
-        emit signalDriveSelectReturn(kStartScan);
+    // A rescan starts by itself only on the partition it remembers; when that
+    // is no longer listed the page says so, as nobody sees it to choose another.
+    if (m_refreshDone && m_rescan && m_modePage && m_modePage->IsLoaded())
+        emit signalDriveSelectReturn(m_modePage->GetNewDriveNumber() >= 0 ? kStartScan : kCodeRescanDriveGone);
 }
 
 void CDriveSelectWidget::slotDbClickSelectItem()

@@ -22,6 +22,8 @@ class CDriveSelectWidget : public CRecoveryBaseWidget {
 public:
     // Answers of the reuse offer.
     enum ReuseAnswer { kReuseStay = 0, kReuseRecord = 1, kReuseScan = 2 };
+    // A rebuilt page for a rescan found no partition like the remembered one.
+    static constexpr int kCodeRescanDriveGone = 11;
 
     CDriveSelectWidget(QWidget* parent, int recoveryMode, int scene, bool fileTypeFlag, bool rescan, int unused);
     ~CDriveSelectWidget() override;

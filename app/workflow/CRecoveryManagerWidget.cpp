@@ -325,6 +325,8 @@ void CRecoveryManagerWidget::slotDriveSelectReturn(int code)
             InnerStartScan(s.first, s.second, s.mode, s.row, s.fileSystem, FileTypeFilter(), s.driveName,
                            s.reuse ? kStartRecord : kStartFresh, s.recordPath);
         }
+    } else if (code == CDriveSelectWidget::kCodeRescanDriveGone) {
+        LeaveRescanOfMissingDrive();
     } else if (code == 10) {
         DestroyDrivePage();
         if (m_modeSelectWidget) m_modeSelectWidget->SetRecoveryMode(kModeDeep);
@@ -495,6 +497,22 @@ void CRecoveryManagerWidget::StartDeepRescan(int code)
     const tagDriveSelection s = SelectionOf(*m_driveSelectWidget, false);
     InnerStartScan(s.first, s.second, code == CDataReviewWidget::kCodeDiskScan ? kModeWholeDisk : kModeDeep, s.row, 0,
                    kAllFileTypes, s.driveName, reuse ? kStartRecord : kStartRescan, recordPath);
+}
+
+void CRecoveryManagerWidget::LeaveRescanOfMissingDrive()
+{
+    // The scanning page waited for a drive that will not come: the user
+    // chooses again on the drive page of the scene, the results the rescan
+    // started from having been let go before it began.
+    m_deepRescan = false;
+    InnerClearWidget();
+    InnerCreateDriveSelectWidget();
+    CMessageDialog dialog(this, MESSAGE_TYPE_CAUTION, QString(),
+                          Utf8("要扫描的驱动器已不可用，可能已被移除或更换。请重新选择要扫描的位置。"), QString(),
+                          QString(), false);
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog.SetCancelButtonVisible(false);
+    dialog.exec();
 }
 
 void CRecoveryManagerWidget::slotDataReviewStatesUpdate(int state)

@@ -78,6 +78,8 @@ private:
     // The results page in view in place of the scanning page.
     void ShowResultsPage();
     void StartDeepRescan(int code);
+    // A rescan whose partition is no longer listed: says so and shows a new drive page.
+    void LeaveRescanOfMissingDrive();
     int FileTypeFilter() const;
     static tagDriveSelection SelectionOf(CDriveSelectWidget& page, bool startFromPage);
     bool AskExitDuringScan();

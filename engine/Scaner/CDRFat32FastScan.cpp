@@ -1,5 +1,7 @@
 #include "Scaner/CDRFat32FastScan.h"
 
+#include <algorithm>
+
 #include "Common/CDRTaskCtrl.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "DataRecoveryCommon/DRInterfaceNames.h"
@@ -66,7 +68,12 @@ int CDRFat32FastScan::StartScan()
     if (!task || !m_fileSystem) return -1;
     task->SetTaskSubStep(task->GetTaskSubStep() + 1);
     InitRebuild();
-    CDRFat32FolderWalk walk(*m_fileSystem, m_store, [this](IDRFileInfo& record) { ReportFoundFile(record); },
+    StartProgress(*task);
+    CDRFat32FolderWalk walk(*m_fileSystem, m_store,
+                            [this, task](IDRFileInfo& record) {
+                                ReportFoundFile(record);
+                                CountDown(*task, record);
+                            },
                             m_bytesPerSector);
     CDRRefPtr<IDRFileInfo> root = walk.MakeRootRecord(m_store.GetFolderDataId(m_store.RootCluster()));
     if (!root) return -1;
@@ -74,6 +81,30 @@ int CDRFat32FastScan::StartScan()
     task->SetTaskLeft(0);
     m_scanDone = true;
     return 0;
+}
+
+void CDRFat32FastScan::StartProgress(CDRTaskCtrl& task)
+{
+    // The walk passes the volume's files: their clusters are the work to do,
+    // the volume's used clusters (all of them when its free space is unknown).
+    const unsigned long long clusterBytes = SectorsPerCluster() * static_cast<unsigned long long>(m_bytesPerSector);
+    const unsigned long long clusters = m_fileSystem->GetCountCluser();
+    const unsigned long long freeClusters = clusterBytes > 0 ? m_fileSystem->GetFreeSpaceSize() / clusterBytes : 0;
+    m_clusterBytes = clusterBytes;
+    m_leftClusters = freeClusters < clusters ? clusters - freeClusters : clusters;
+    task.SetTaskCount(m_leftClusters);
+    task.SetTaskLeft(m_leftClusters);
+}
+
+void CDRFat32FastScan::CountDown(CDRTaskCtrl& task, IDRFileInfo& record)
+{
+    if (m_clusterBytes == 0 || record.GetIsFileDeleted() != 0) return;
+    // FAT32 sizes are 32-bit: the sum cannot wrap.
+    const unsigned long long clusters = (record.GetFileSize() + m_clusterBytes - 1) / m_clusterBytes;
+    // One unit stays until the walk has ended.
+    m_leftClusters =
+        clusters < m_leftClusters ? m_leftClusters - clusters : std::min<unsigned long long>(m_leftClusters, 1);
+    task.SetTaskLeft(m_leftClusters);
 }
 
 void CDRFat32FastScan::ReadRoot()

@@ -17,6 +17,8 @@
 
 namespace NORV {
 
+class CDRTaskCtrl;
+
 class CDRFat32FastScan : public CDRFastScan {
 public:
     CDRFat32FastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task);
@@ -52,6 +54,9 @@ public:
 
 private:
     void InitRebuild();
+    // The walk's total: the volume's used clusters; each live file found counts its clusters down.
+    void StartProgress(CDRTaskCtrl& task);
+    void CountDown(CDRTaskCtrl& task, IDRFileInfo& record);
     void ReadRoot();
     void InsertFdtFileNode(IDRFileNode& node);
     CDRRefPtr<IDRFileInfo> BuildVolumeRecord();
@@ -63,6 +68,8 @@ private:
     eFileSystemDrvMode m_mode = kFileSystemDrvModeNone;
     bool m_rebuildReady = false;
     bool m_scanDone = false;
+    unsigned long long m_clusterBytes = 0;
+    unsigned long long m_leftClusters = 0;  // the walk's thread alone
 };
 
 }  // namespace NORV

@@ -129,6 +129,7 @@ int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
         } else if (r.bytes == 0) {
             RecordError(TarskBased::kErrEndOfFile, "End of file", __LINE__);
         }
+        if (r.error == 0 && r.bytes < want) NoteEndAt(static_cast<unsigned long long>(position) + r.bytes);
         return r.bytes > 0 ? static_cast<int>(r.bytes) : -1;
     });
 }
@@ -228,11 +229,27 @@ bool CDRFileHandle::KeepIdentity(long long descriptor)
     return *m_identity == *identity;
 }
 
+void CDRFileHandle::NoteEndAt(unsigned long long endBytes)
+{
+    CCriticalAutoLock lock(m_pFileHandlelock);
+    if (m_llSize > 0 && endBytes < static_cast<unsigned long long>(m_llSize)) m_bSourceShrank = true;
+}
+
 int CDRFileHandle::GetReadInfo(tagFILE_HANDLE_READ_INFO* info)
 {
     if (info == nullptr) return -1;
     CCriticalAutoLock lock(m_pFileHandlelock);
+    // A source cut short where no read has met its new end yet shows too. An
+    // early end a read met is told in one record, so the next scan of a
+    // mended image starts sound.
+    bool smaller = false;
+    if (m_holder && m_holder->GetHandle() >= 0 && m_llSize > 0) {
+        const std::optional<uint64_t> now = blockio::DeviceSize(static_cast<int>(m_holder->GetHandle()));
+        smaller = now && *now < static_cast<uint64_t>(m_llSize);
+    }
     *info = tagFILE_HANDLE_READ_INFO{};
+    info->sourceShrank = m_bSourceShrank || smaller ? 1 : 0;
+    m_bSourceShrank = false;
     info->size = m_llSize;
     info->lastPosition = m_llLastPosition;
     info->lastLength = m_ullLastLength;

@@ -65,6 +65,9 @@ public:
 private:
     // The read at device position: the count, or -1 (the reason recorded).
     int ReadAt(long long position, void* buffer, unsigned int size);
+    // A read that ended at endBytes short of what was asked: before the
+    // device's size, the source shrank (an image cut short, a device gone).
+    void NoteEndAt(unsigned long long endBytes);
     // The node behind a BSD disk name; any other path is opened as it is.
     std::string NodeToOpen() const;
     // The open descriptor of a file or block device, or -1 (the reason
@@ -86,6 +89,7 @@ private:
     long long m_llLastPosition = 0;
     unsigned long long m_ullLastLength = 0;
     unsigned long long m_ullUnreadableSectors = 0;
+    bool m_bSourceShrank = false;
     std::atomic<bool> m_bNeedSipDriver{false};
 };
 

@@ -45,9 +45,13 @@ struct tagFILE_HANDLE_READ_INFO {
     long long lastPosition;          // device-relative, after the base offset is taken off
     unsigned long long lastLength;   // bytes asked
     unsigned long long unreadableSectors;  // sectors whose read alone failed
-    unsigned long long reserved[4];
+    unsigned long long reserved[3];
+    // 1 while the device is smaller than it opened, or when a read met its
+    // end early since the last record
+    unsigned long long sourceShrank;
 };
-static_assert(sizeof(tagFILE_HANDLE_READ_INFO) == 64 && offsetof(tagFILE_HANDLE_READ_INFO, unreadableSectors) == 24,
+static_assert(sizeof(tagFILE_HANDLE_READ_INFO) == 64 && offsetof(tagFILE_HANDLE_READ_INFO, unreadableSectors) == 24 &&
+                  offsetof(tagFILE_HANDLE_READ_INFO, sourceShrank) == 56,
               "copied unchanged into the interface's read record");
 
 // Holder of one open descriptor, closed when its last reference ends.

@@ -113,7 +113,7 @@ public:
     // 12 FAT32, 253 exFAT, 687 APFS, ...); -1 when it cannot be read.
     int GetFoundPartitionFileSystem(void* rowData);
     void SetOfflineDriveCallBack(unsigned int (*callback)());
-    int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info);
+    int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info) override;
     int SetDeviceOfflineRetry(int retries, unsigned long long waitMilliseconds);
     // Lists the current device's whole-disk entries (types 255 and 2048); -1 without a device.
     int GetScanPartitions(IListCtrl* list);

@@ -50,6 +50,8 @@ public:
     // cannot be started. The callback is asked between waits; false cancels.
     virtual int GetDrives(IListCtrl* list, bool (*goOn)(void*), void* context) = 0;
     virtual int GetProgressInfo(tagProgessInfo& info) = 0;
+    // The read record of the chosen device's handle; -1 without a device.
+    virtual int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info) = 0;
     virtual int GetRecoverProgress(unsigned long long& total, unsigned long long& left) = 0;
     // 0, or -1 without such a task.
     virtual int SetTaskState(E_THREAD_STATE state, E_THREAD_TYPE kind) = 0;

@@ -3,6 +3,8 @@
 // into a fresh page, whole, stopped, left early and damaged.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -15,6 +17,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+
+#include <unistd.h>
 
 #include "CDataScanWidget.h"
 #include "ModalDialog.h"
@@ -221,6 +225,45 @@ TEST_F(CDataScanWidgetTest, DeepScanRecordsAreNamedByHowTheScanEnded)
     const QString halted = stopped->GetScanRecordFile();
     EXPECT_EQ(name.match(QFileInfo(halted).fileName()).captured(1), "h") << halted.toStdString();
     EXPECT_EQ(Records().filter(name).size(), 2);
+}
+
+// A disk image cut short while the scan reads it: the page says the source
+// was lost and the record is not named complete, so it is never offered for reuse.
+TEST_F(CDataScanWidgetTest, AScanWhoseSourceShrankSaysSoAndItsRecordIsNotComplete)
+{
+    const std::string kept = s_disk->path + ".whole";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(s_disk->path), QString::fromStdString(kept)));
+    CDataScanWidget* page = StartScan(kModeDeep);
+    page->slotPauseScan(false);
+    ASSERT_EQ(::truncate(s_disk->path.c_str(), 2ll * 1024 * 1024), 0);
+    QString told;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        QString texts;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) texts += label->text();
+        if (!texts.contains(QString::fromUtf8("扫描源已丢失或变小"))) return;
+        told = texts;
+        dialog->done(1);
+    });
+    watch.start(10);
+    page->slotContinueScan(false);
+    const int code = WaitForCode();
+    watch.stop();
+    // The next cases scan the whole image again, through the descriptor the engine holds.
+    {
+        std::ifstream whole(kept, std::ios::binary);
+        std::fstream image(s_disk->path, std::ios::binary | std::ios::in | std::ios::out);
+        image << whole.rdbuf();
+        ASSERT_TRUE(image.good());
+    }
+    QFile::remove(QString::fromStdString(kept));
+    ASSERT_EQ(code, 5);
+    EXPECT_FALSE(told.isEmpty()) << "no message said the source was lost";
+    EXPECT_TRUE(page->SourceLost());
+    const QString record = page->GetScanRecordFile();
+    EXPECT_TRUE(record.endsWith("-h.tvr")) << record.toStdString();
 }
 
 TEST_F(CDataScanWidgetTest, ImportedRecordGivesTheSameTreesAndLastsASecond)

@@ -438,6 +438,51 @@ TEST_F(CRecoveryManagerWidgetTest, TheWizardStartsScansFromTheGuideAndTheScanKin
     EXPECT_GE(Probe::Scan(m)->GetFileCount(), unsigned(tagScanPageDisk::kLiveFiles));
 }
 
+// A rescan whose partition the rebuilt drive page no longer lists: a
+// message, then a drive page to choose from, never a scanning page that waits.
+TEST_F(CRecoveryManagerWidgetTest, ARescanOfADriveNoLongerListedSaysSoAndLeadsToTheDrivePage)
+{
+    struct tagGoneCase {
+        const char* why;
+        bool wizard;
+        int mode;
+    };
+    const tagGoneCase kCases[] = {
+        {"the scan-kind page's start in the wizard scene", true, kModeDeleted},
+        {"the results page's deep scan in the home scene", false, kModeDeep},
+    };
+    // No listed drive has this row: the remembered description matches none.
+    constexpr int kUnlistedRow = 100000;
+    for (const tagGoneCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CRecoveryManagerWidget& m = Manager();
+        if (c.wizard)
+            m.slotModeSelectReturn(7);
+        else
+            ToDrivePage(kModeDeleted);
+        ASSERT_NE(Probe::Drive(m), nullptr);
+        ASSERT_TRUE(ChooseScanPageDisk(*Probe::Drive(m)));
+        QPointer<QWidget> rebuilt;
+        Probe::SetDeepRescan(m, !c.wizard);
+        CDialogAnswer message(1);
+        Probe::StartRescan(m, c.mode, kUnlistedRow);
+        rebuilt = Probe::Drive(m);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return message.Seen(); }, 20000)) << "no message came";
+        EXPECT_TRUE(message.Says("要扫描的驱动器已不可用，可能已被移除或更换。请重新选择要扫描的位置。"));
+        Settle();
+        EXPECT_EQ(Probe::Current(m), Probe::kDrive);
+        EXPECT_EQ(Probe::Scene(m), c.wizard ? 7 : 6);
+        EXPECT_TRUE(rebuilt.isNull()) << "the rebuilt page is gone";
+        EXPECT_EQ(Probe::Scan(m), nullptr) << "no scanning page is left waiting";
+        EXPECT_FALSE(Probe::DeepRescan(m));
+        EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateNotRunning);
+        // The new drive page lists the drives again and starts what the user chooses.
+        ASSERT_TRUE(ChooseScanPageDisk(*Probe::Drive(m)));
+        m_manager.reset();
+        Settle();
+    }
+}
+
 TEST_F(CRecoveryManagerWidgetTest, TheStateSignalIsOnlyHandedOn)
 {
     QuickScanToResults();

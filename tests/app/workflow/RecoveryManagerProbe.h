@@ -74,6 +74,12 @@ public:
     {
         m.InnerStartScan(nullptr, rows, mode, row, 0, CFileTypeSelectWidget::kAllFileTypes, "F:", 0, QString());
     }
+    // A rescan (start kind 1) of a row of the drive page, as the scan-kind and results pages start it.
+    static void StartRescan(CRecoveryManagerWidget& m, int mode, int row)
+    {
+        m.InnerStartScan(nullptr, nullptr, mode, row, 0, CFileTypeSelectWidget::kAllFileTypes, "F:", 1, QString());
+    }
+    static void SetDeepRescan(CRecoveryManagerWidget& m, bool deepRescan) { m.m_deepRescan = deepRescan; }
 };
 
 // Answers the next modal dialog with done(answer) and keeps its texts; a

@@ -235,6 +235,11 @@ TEST_F(CDRFat32FastScanTest, VolumeRecordAndProgress)
     EXPECT_EQ(progress.subStep, 1);
     EXPECT_EQ(progress.left, 0u);
     EXPECT_EQ(progress.result0, s_image->Written().size()) << "each file found, live or deleted, counts once";
+    // The bar has a total: the volume's used clusters, which its files count down.
+    IDRFileSystem& fs = *scan.fileSystem;
+    const unsigned long long clusterBytes = static_cast<unsigned long long>(fs.GetSectorsPerCluser()) * 512;
+    EXPECT_EQ(progress.count, fs.GetCountCluser() - fs.GetFreeSpaceSize() / clusterBytes);
+    EXPECT_GT(progress.count, 1u);
 }
 
 // ---- Both total-sector fields ----

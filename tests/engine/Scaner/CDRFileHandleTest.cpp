@@ -249,6 +249,45 @@ TEST(FileHandle, FailedReadsAreReportedAndLeaveTheRecordsSound)
     EXPECT_EQ(handle->GetReadInfo(nullptr), -1);
 }
 
+// An image cut short while it is read: the read record says the source
+// shrank while it is short, and an early end a read met is told once.
+TEST(FileHandle, TheReadRecordTellsOfASourceThatShrank)
+{
+    struct tagShrinkCase {
+        const char* why;
+        bool readAcrossTheCut;
+        bool mendBeforeTheRecord;
+        unsigned long long told;
+    };
+    const tagShrinkCase kCases[] = {
+        {"a read ends at the new end", true, false, 1},
+        {"no read went past the cut yet: the size tells", false, false, 1},
+        {"mended after a read met the cut: told once", true, true, 1},
+        {"mended before any read met the cut", false, true, 0},
+    };
+    const long long half = static_cast<long long>(kDeviceBytes / 2);
+    for (const tagShrinkCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CTestFolder dir;
+        const std::string path = dir.File("device.img");
+        ASSERT_TRUE(WriteFileBytes(path, 0, DeviceBytes()));
+        CDRRefPtr<IDRFileHandle> handle = BindFile(path);
+        std::vector<uint8_t> buffer(8192);
+        tagFILE_HANDLE_READ_INFO info;
+        ASSERT_EQ(handle->Read(static_cast<long long>(kDeviceBytes) - 4096, buffer.data(), 8192), 4096);
+        ASSERT_EQ(handle->GetReadInfo(&info), 0);
+        EXPECT_EQ(info.sourceShrank, 0u) << "the device's own end is no shrink";
+
+        ASSERT_EQ(::truncate(path.c_str(), half), 0);
+        if (c.readAcrossTheCut) EXPECT_EQ(handle->Read(half - 512, buffer.data(), 4096), 512);
+        if (c.mendBeforeTheRecord) ASSERT_EQ(::truncate(path.c_str(), static_cast<long long>(kDeviceBytes)), 0);
+        ASSERT_EQ(handle->GetReadInfo(&info), 0);
+        EXPECT_EQ(info.sourceShrank, c.told);
+        ASSERT_EQ(handle->GetReadInfo(&info), 0);
+        EXPECT_EQ(info.sourceShrank, c.mendBeforeTheRecord ? 0u : 1u) << "the next record";
+    }
+}
+
 // Process memory read through /proc/self/mem: a mapped page followed by an
 // unmapped one reads like a disk with an unreadable place.
 class CMemoryWithAHole {
