@@ -28,10 +28,11 @@ void ShowAt(QWidget* widget, const QPoint& at)
 
 // Whether the widget shows the grey of the calendar and range pictures
 // somewhere in its middle, where no frame is drawn.
-bool ShowsPicture(const QImage& picture, QWidget* shown, QWidget* within)
+// The grey of the calendar and the dash pictures; the range-close cross is lighter.
+bool ShowsPicture(const QImage& picture, QWidget* shown, QWidget* within, QColor grey = QColor(152, 152, 152))
 {
     const QRect area(shown->mapTo(within, QPoint(0, 0)), shown->size());
-    return HasColourNear(picture, area.adjusted(3, 3, -3, -3), QColor(152, 152, 152), 12);
+    return HasColourNear(picture, area.adjusted(3, 3, -3, -3), grey, 12);
 }
 
 void LeftPress(QWidget* widget, QPoint at = QPoint(5, 5))
@@ -135,9 +136,10 @@ TEST(FilterDialogScreen, TheStartAndEndAreasOpenTheCalendarForTheirSide)
     GrabScreenshot(dialog->Calendar(), "filter_dialog_calendar");
     const QImage open = GrabScreenshot(dialog, "filter_dialog_ranges");
     EXPECT_TRUE(HasColourNear(open, open.rect(), QColor(255, 255, 255), 0));
-    for (const char* name : {"searchDateStartBtn", "searchDateSettingIcon", "searchDateEndBtn", "filterDateCloseBtn",
-                             "filterSizeCloseBtn"})
+    for (const char* name : {"searchDateStartBtn", "searchDateSettingIcon", "searchDateEndBtn"})
         EXPECT_TRUE(ShowsPicture(open, dialog->findChild<QWidget*>(name), dialog)) << name << " is blank";
+    for (const char* name : {"filterDateCloseBtn", "filterSizeCloseBtn"})
+        EXPECT_TRUE(ShowsPicture(open, dialog->findChild<QWidget*>(name), dialog, QColor(192, 192, 192))) << name << " is blank";
     LeftPress(dialog, QPoint(30, 400));
     EXPECT_FALSE(dialog->Calendar()->isVisible()) << "a press elsewhere closes it";
     delete dialog;

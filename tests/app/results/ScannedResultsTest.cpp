@@ -372,9 +372,11 @@ TEST_F(ScannedResultsTest, ThumbnailsAndTheBusyReader)
         const QModelIndex other = m_list.index(RowOf("flat.png") == index.row() ? RowOf("tall.png") : RowOf("flat.png"));
         m_list.data(other, QListModelCommon::kRolePicture);  // refused while busy
         ASSERT_TRUE(updates.wait(20000));
-        ASSERT_EQ(updates.size(), 1);
+        // The read's own tile, then the refused one, asked to draw again.
+        ASSERT_EQ(updates.size(), 2);
         EXPECT_EQ(updates.takeFirst().at(0).toModelIndex(), index);
-        EXPECT_FALSE(updates.wait(300)) << "the refused request was not remembered";
+        EXPECT_EQ(updates.takeFirst().at(0).toModelIndex(), other) << "the refused request was forgotten";
+        EXPECT_FALSE(updates.wait(300)) << "a tile nobody asked for again was read";
         const QPixmap thumbnail = m_list.data(index, QListModelCommon::kRolePicture).value<QPixmap>();
         EXPECT_EQ(thumbnail.size(), c.thumbnail);
         if (c.shown.isValid()) {

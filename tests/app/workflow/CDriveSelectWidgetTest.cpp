@@ -251,7 +251,8 @@ TEST_F(CDriveSelectWidgetTest, ARescanStartsByItselfOnlyOnTheDriveItRemembers)
     EXPECT_GE(info.item, 0);
     page.Uninitialize(true);
 
-    // A drive no longer listed: the page waits for the user's choice.
+    // A drive no longer listed: the page, which nobody sees during a rescan,
+    // says the drive is gone instead of waiting for a choice.
     tagSCAN_DISK_INFORMATION gone = remembered;
     gone.diskSize += 512;
     std::strncpy(gone.identifier, "gone", sizeof(gone.identifier));
@@ -259,9 +260,9 @@ TEST_F(CDriveSelectWidgetTest, ARescanStartsByItselfOnlyOnTheDriveItRemembers)
     QSignalSpy otherCodes(&other, &CDriveSelectWidget::signalDriveSelectReturn);
     other.SetResetDriveInfo(gone, 0, true, false);
     ASSERT_TRUE(Load(other));
-    QTest::qWait(50);
-    EXPECT_TRUE(otherCodes.isEmpty());
-    EXPECT_TRUE(StartButton(other)->isEnabled()) << "the drives are listed for the user";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !otherCodes.isEmpty(); }, 5000));
+    EXPECT_EQ(otherCodes.first().at(0).toInt(), CDriveSelectWidget::kCodeRescanDriveGone);
+    EXPECT_EQ(otherCodes.size(), 1);
     other.Uninitialize(true);
 }
 
