@@ -77,6 +77,19 @@ QString CBuildDataTreeDialog::TipsText() const
     return m_tipsLabel->text();
 }
 
+void CBuildDataTreeDialog::showEvent(QShowEvent* event)
+{
+    CPopupDialog::showEvent(event);
+    if (m_lookedOnShow) return;
+    m_lookedOnShow = true;
+    // A rebuild that has already ended is seen at once instead of a whole
+    // period later; the look waits for the event loop, so exec() can end it.
+    QTimer::singleShot(0, this, [this] {
+        if (m_buildTimer->isActive()) slotBuildTreeTimeout();
+        else if (m_renameTimer->isActive()) slotRenameFileTimeout();
+    });
+}
+
 void CBuildDataTreeDialog::ShowPercent(unsigned long long done, unsigned long long total)
 {
     const unsigned long long percent = total == 0 ? 0 : done * 100 / total;

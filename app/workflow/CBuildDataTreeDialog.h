@@ -26,6 +26,9 @@ public slots:
     void slotBuildTreeTimeout();
     void slotRenameFileTimeout();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void InnerStartRenameFile();
     void ShowPercent(unsigned long long done, unsigned long long total);
@@ -37,4 +40,5 @@ private:
     QTreeItemModelEx* m_pathTree;
     int m_scanType;
     bool m_renameSwitch;
+    bool m_lookedOnShow = false;
 };
