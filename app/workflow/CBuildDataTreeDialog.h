@@ -30,6 +30,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Looks in the dialog's first period: at once, then every kEarlyLookMs.
+    static constexpr int kEarlyLooks = 10;
+    static constexpr int kEarlyLookMs = 100;
+
+    void InnerEarlyLook();
     void InnerStartRenameFile();
     void ShowPercent(unsigned long long done, unsigned long long total);
 
@@ -41,4 +46,5 @@ private:
     int m_scanType;
     bool m_renameSwitch;
     bool m_lookedOnShow = false;
+    int m_earlyLooks = 0;
 };
