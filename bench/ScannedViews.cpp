@@ -43,12 +43,7 @@ int ImageRow(QListModelCommon& rows, unsigned long long diskBytes, bool wholeDis
 
 tagTreeListInfo CScannedViews::Info()
 {
-    tagTreeListInfo views;
-    views.pList = &m_list;
-    views.pPathTree = &m_pathTree;
-    views.pFileTypeTree = &m_typeTree;
-    views.pDeletedTree = &m_deletedTree;
-    return views;
+    return {&m_list, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree};
 }
 
 bool CScannedViews::Scan(const char* image, E_CHOOSE_BUTTON_INDEX mode)
