@@ -4,7 +4,6 @@
 #include <QPixmapCache>
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 #include "CGetFileIcon.h"
 #include "EngineText.h"
@@ -104,8 +103,12 @@ tagSTD_FILEINFO QListModelCommon::FileInfoOf(const ListItem& row)
 
 QString QListModelCommon::fileNameFromPtr(const ListItem& row)
 {
+    return FileNameOf(row, FileInfoOf(row));
+}
+
+QString QListModelCommon::FileNameOf(const ListItem& row, const tagSTD_FILEINFO& info)
+{
     if (!row.GetRecord()) return QStringLiteral("file name");
-    const tagSTD_FILEINFO info = FileInfoOf(row);
     char name[sizeof(info.name) + 1] = {};
     std::memcpy(name, info.name, sizeof(info.name));
     return FromEngineUtf8(name);
@@ -169,19 +172,21 @@ void QListModelCommon::sort(int column, Qt::SortOrder order)
         m_sorting = true;
         const ListRowLess less = ListRowComparator(column, order == Qt::AscendingOrder);
         if (less && (order == Qt::AscendingOrder || order == Qt::DescendingOrder)) {
-            // Each row's key is read from the engine once, not at every comparison.
-            std::vector<tagListRowKey> keys;
+            // Each row's key is read from the engine once, not at every
+            // comparison, and travels with its row's place: the sort then
+            // reads keys side by side instead of looking each up by place.
+            std::vector<std::pair<tagListRowKey, size_t>> keys;
             keys.reserve(m_rows.size());
-            for (const auto& row : m_rows) {
-                const tagSTD_FILEINFO info = FileInfoOf(*row);
-                keys.push_back(MakeListRowKey(*row, fileNameFromPtr(*row), info.size, info.itemKind, info.modifyTime));
+            for (size_t from = 0; from < m_rows.size(); ++from) {
+                const ListItem& row = *m_rows[from];
+                const tagSTD_FILEINFO info = FileInfoOf(row);
+                keys.emplace_back(MakeListRowKey(row, FileNameOf(row, info), info.size, info.itemKind, info.modifyTime),
+                                  from);
             }
-            std::vector<size_t> order(m_rows.size());
-            std::iota(order.begin(), order.end(), 0);
-            std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return less(keys[a], keys[b]); });
+            std::sort(keys.begin(), keys.end(), [less](const auto& a, const auto& b) { return less(a.first, b.first); });
             std::vector<std::unique_ptr<ListItem>> sorted;
             sorted.reserve(m_rows.size());
-            for (size_t from : order) sorted.push_back(std::move(m_rows[from]));
+            for (const auto& key : keys) sorted.push_back(std::move(m_rows[key.second]));
             m_rows.swap(sorted);
         }
         m_sorting = false;

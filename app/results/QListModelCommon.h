@@ -90,6 +90,8 @@ private:
     // The row's file details, or a cleared record that reads as a non-file.
     static tagSTD_FILEINFO FileInfoOf(const ListItem& row);
     static QString fileNameFromPtr(const ListItem& row);
+    // The name in the row's file details, read once by FileInfoOf.
+    static QString FileNameOf(const ListItem& row, const tagSTD_FILEINFO& info);
     QPixmap getPixmap(const ListItem& row, const QSize& size) const;
     QPixmap SystemPixmap(int kind, const QSize& size) const;
     QPixmap FileTypePixmap(const ListItem& row, const QSize& size) const;

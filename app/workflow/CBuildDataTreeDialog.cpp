@@ -77,6 +77,26 @@ QString CBuildDataTreeDialog::TipsText() const
     return m_tipsLabel->text();
 }
 
+void CBuildDataTreeDialog::showEvent(QShowEvent* event)
+{
+    CPopupDialog::showEvent(event);
+    if (m_lookedOnShow) return;
+    m_lookedOnShow = true;
+    // The look waits for the event loop, so that exec() can end the dialog.
+    QTimer::singleShot(0, this, &CBuildDataTreeDialog::InnerEarlyLook);
+}
+
+void CBuildDataTreeDialog::InnerEarlyLook()
+{
+    // A rebuild that has ended, or ends within moments of the dialog's
+    // opening (it mostly takes a tenth of a second), is seen at once instead
+    // of a whole period later; the period's own looks go on as they were.
+    if (m_buildTimer->isActive()) slotBuildTreeTimeout();
+    else if (m_renameTimer->isActive()) slotRenameFileTimeout();
+    else return;
+    if (++m_earlyLooks < kEarlyLooks) QTimer::singleShot(kEarlyLookMs, this, &CBuildDataTreeDialog::InnerEarlyLook);
+}
+
 void CBuildDataTreeDialog::ShowPercent(unsigned long long done, unsigned long long total)
 {
     const unsigned long long percent = total == 0 ? 0 : done * 100 / total;

@@ -26,7 +26,15 @@ public slots:
     void slotBuildTreeTimeout();
     void slotRenameFileTimeout();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Looks in the dialog's first period: at once, then every kEarlyLookMs.
+    static constexpr int kEarlyLooks = 10;
+    static constexpr int kEarlyLookMs = 100;
+
+    void InnerEarlyLook();
     void InnerStartRenameFile();
     void ShowPercent(unsigned long long done, unsigned long long total);
 
@@ -37,4 +45,6 @@ private:
     QTreeItemModelEx* m_pathTree;
     int m_scanType;
     bool m_renameSwitch;
+    bool m_lookedOnShow = false;
+    int m_earlyLooks = 0;
 };

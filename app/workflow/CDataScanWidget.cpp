@@ -30,6 +30,7 @@
 #include "ProductAdapter/DRSelection.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
+#include "ScanResultsRelease.h"
 #include "ShellWidgetSupport.h"
 #include "VelmoraBasedString.h"
 #include "VelmoraBasedSystem.h"
@@ -771,11 +772,8 @@ int CDataScanWidget::Uninitialize(bool release)
 
 void CDataScanWidget::InnerReleaseModels()
 {
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    driver->UpdateFunctionStep(2, 1, m_pFirstList, m_pSecondList, nullptr, nullptr, nullptr);
-    driver->DeleteAllListItems(m_pTableListModel, 0, kListTypeFiles);
-    for (QTreeItemModelEx* tree : {m_pFileDeleteTree, m_pFileTypeTree, m_pFilePathTree})
-        driver->DeleteAllTreeItem(tree);
+    ReleaseScanResults(m_pFirstList, m_pSecondList, m_pTableListModel,
+                       {m_pFileDeleteTree, m_pFileTypeTree, m_pFilePathTree});
     delete m_pTableListModel;
     delete m_pFileDeleteTree;
     delete m_pFileTypeTree;

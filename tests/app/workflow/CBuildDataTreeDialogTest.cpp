@@ -81,4 +81,30 @@ TEST_F(CBuildDataTreeDialogTest, ModalRunEndsByItself)
     EXPECT_LT(clock.elapsed(), 3000);
 }
 
+// The dialog polls once a second; one opened when the rebuild (or, with the
+// repair switched off, the whole task) has already ended looks at once.
+TEST_F(CBuildDataTreeDialogTest, ModalRunOnAnEndedTaskEndsWellWithinItsPeriod)
+{
+    CAppServerGlobalSetting::Initialize();
+    ASSERT_NE(CAppServerGlobalSetting::GetInstance(), nullptr);
+    CAppServerGlobalSetting::GetInstance()->m_bRenameSwitch = false;
+    struct Case { const char* why; int scanType; bool rebuildRunning; };
+    const Case kCases[] = {
+        {"quick scan", 0, true},
+        {"formatted scan", 3, true},
+        {"deep scan whose rebuild has ended, no repair", 1, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        QPointer<CBuildDataTreeDialog> dialog = new CBuildDataTreeDialog(&m_pathTree, c.scanType, c.rebuildRunning,
+                                                                         nullptr);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(dialog->exec(), 1);
+        EXPECT_LT(clock.elapsed(), 500);
+        if (dialog) delete dialog.data();
+    }
+    CAppServerGlobalSetting::Uninitialize();
+}
+
 }  // namespace
