@@ -369,7 +369,8 @@ TEST_F(ScannedResultsTest, ThumbnailsAndTheBusyReader)
         const QModelIndex index = m_list.index(RowOf(c.name));
         const QPixmap first = m_list.data(index, QListModelCommon::kRolePicture).value<QPixmap>();
         EXPECT_NE(first.size(), c.thumbnail) << "the first request starts a read";
-        const QModelIndex other = m_list.index(RowOf("flat.png") == index.row() ? RowOf("tall.png") : RowOf("flat.png"));
+        // A picture no case reads, so it is never cached.
+        const QModelIndex other = m_list.index(RowOf("w640.png"));
         m_list.data(other, QListModelCommon::kRolePicture);  // refused while busy
         ASSERT_TRUE(updates.wait(20000));
         // The read's own tile, then the refused one, asked to draw again.
