@@ -123,16 +123,24 @@ TEST_F(ModePagesTest, TilesShowTheFreeSpaceTheFileSystemTells)
          CBaseModeWidget::UsedPercent(kVolumeBytes, freeBytes)},
         {"free space untold", QString::fromUtf8("共") + sizeText(kVolumeBytes), false, 0},
     };
-    for (size_t i = 0; i < 2; ++i) {
-        SCOPED_TRACE(kRows[i].why);
-        QWidget* tile = page.GetTiles()[i];
-        QStringList texts;
-        for (QLabel* label : tile->findChildren<QLabel*>()) texts << QTextDocumentFragment::fromHtml(label->text()).toPlainText();
-        EXPECT_TRUE(texts.contains(kRows[i].text)) << texts.join(" | ").toStdString();
+    // The tiles follow the volumes' serial numbers, which mkfs draws afresh:
+    // each row finds its tile by its text.
+    for (const tagTileRow& row : kRows) {
+        SCOPED_TRACE(row.why);
+        QStringList shown;
+        QWidget* tile = nullptr;
+        for (QWidget* candidate : page.GetTiles()) {
+            QStringList texts;
+            for (QLabel* label : candidate->findChildren<QLabel*>())
+                texts << QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+            shown << texts.join(" | ");
+            if (texts.contains(row.text)) tile = candidate;
+        }
+        ASSERT_NE(tile, nullptr) << shown.join(" || ").toStdString();
         auto* bar = tile->findChild<QProgressBar*>("partionProgress");
         ASSERT_NE(bar, nullptr);
-        EXPECT_EQ(bar->isVisibleTo(tile), kRows[i].bar);
-        if (kRows[i].bar) EXPECT_EQ(bar->value(), kRows[i].used);
+        EXPECT_EQ(bar->isVisibleTo(tile), row.bar);
+        if (row.bar) EXPECT_EQ(bar->value(), row.used);
     }
     page.Uninitialize(true);
 }
