@@ -533,6 +533,8 @@ TEST_F(CRecoveryManagerWidgetTest, CloseDuringAScanAsksAndEndsTheScanOnOk)
         CRecoveryManagerWidget& m = Manager();
         Probe::StartFresh(m, &m_rows, kModeDeep, row);
         ASSERT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateRunning);
+        // Paused, so the small disk's scan cannot end while the question is open.
+        Probe::Scan(m)->slotPauseScan(false);
         CDialogAnswer answer(c.answer);
         EXPECT_EQ(m.CanBeColse(), c.closes);
         EXPECT_TRUE(answer.Says("数据正在扫描中，退出后扫描结果不会保留，确定要退出吗？数据丢失越早恢复效果越好！"));
