@@ -64,21 +64,21 @@ function(tolvarec_add_gtest name)
   endif()
 endfunction()
 
-# True in out when target links Qt, directly or through its libraries.
-function(tolvarec_links_qt target out)
+# Every name target links, directly or through its libraries, target first.
+# Names that are no target here (system libraries, imported targets found in
+# another folder) are listed but not followed.
+function(tolvarec_link_closure target out)
   set(pending ${target})
   set(seen)
   while(pending)
     list(POP_FRONT pending current)
-    # Imported targets are seen only where they were found: the name tells.
-    if(current MATCHES "^Qt5::")
-      set(${out} TRUE PARENT_SCOPE)
-      return()
-    endif()
-    if(current IN_LIST seen OR NOT TARGET ${current})
+    if(current IN_LIST seen)
       continue()
     endif()
     list(APPEND seen ${current})
+    if(NOT TARGET ${current})
+      continue()
+    endif()
     get_target_property(type ${current} TYPE)
     set(properties INTERFACE_LINK_LIBRARIES)
     if(NOT type STREQUAL "INTERFACE_LIBRARY")
@@ -92,7 +92,40 @@ function(tolvarec_links_qt target out)
       endforeach()
     endforeach()
   endwhile()
-  set(${out} FALSE PARENT_SCOPE)
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# True in out when target links Qt, directly or through its libraries.
+# Imported targets are seen only where they were found: the name tells.
+function(tolvarec_links_qt target out)
+  tolvarec_link_closure(${target} reached)
+  list(FILTER reached INCLUDE REGEX "^Qt5::")
+  if(reached)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Stops the configuration when a target of the folder lower (relative to the
+# calling folder) reaches a target of the folder upper or has upper's folder
+# on its include path: lower may not use upper's headers or code.
+function(tolvarec_check_no_link_upward lower upper)
+  set(upper_dir ${CMAKE_CURRENT_SOURCE_DIR}/${upper})
+  get_property(lower_targets DIRECTORY ${lower} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(start IN LISTS lower_targets)
+    tolvarec_link_closure(${start} reached)
+    foreach(current IN LISTS reached)
+      if(NOT TARGET ${current})
+        continue()
+      endif()
+      get_target_property(source_dir ${current} SOURCE_DIR)
+      get_target_property(includes ${current} INCLUDE_DIRECTORIES)
+      if(source_dir STREQUAL upper_dir OR upper_dir IN_LIST includes)
+        message(FATAL_ERROR "${start} (${lower}) reaches ${current} of ${upper}")
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 # Every test file parses GoogleTest's headers: they are precompiled once for

@@ -10,7 +10,6 @@
 
 #include "CAboutDialog.h"
 #include "CAppSetting.h"
-#include "CDataScanWidget.h"
 #include "CFeekbackDialog.h"
 #include "CMainTitleBarWidget.h"
 #include "CMessageDialog.h"
@@ -18,6 +17,7 @@
 #include "CUpdateDialog.h"
 #include "MainWindowLabels.h"
 #include "ProductAdapter/DRNodeLabels.h"
+#include "ScanRecordQuery.h"
 #include "ShellWidgetSupport.h"
 #include "WebPage.h"
 

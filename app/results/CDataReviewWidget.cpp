@@ -13,7 +13,6 @@
 #include <algorithm>
 
 #include "CAppServerGlobalSetting.h"
-#include "CDataScanWidget.h"
 #include "CDeviceOfflineGuard.h"
 #include "CExportFileDialog.h"
 #include "CFilePreviewDialog.h"

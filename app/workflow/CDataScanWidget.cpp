@@ -1,6 +1,5 @@
 #include "CDataScanWidget.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QHBoxLayout>
@@ -30,6 +29,7 @@
 #include "ProductAdapter/DRSelection.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
+#include "ScanRecordQuery.h"
 #include "ScanResultsRelease.h"
 #include "ShellWidgetSupport.h"
 #include "VelmoraBasedString.h"
@@ -126,20 +126,6 @@ bool ContainsDriveLetter(const char* name)
 }
 
 }  // namespace
-
-QString GetScanRecordPath()
-{
-    return QCoreApplication::applicationDirPath() + "/SaveScan/";
-}
-
-QString ScanRecordKey(const QString& driveName)
-{
-    QString key = driveName;
-    for (QChar& c : key) {
-        if (c == ':' || c == '/' || c == '\\' || c.unicode() < 0x20 || c.unicode() == 0x7F) c = '-';
-    }
-    return key;
-}
 
 int ModelTransButtonIndex(int kind)
 {

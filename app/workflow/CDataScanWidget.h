@@ -23,12 +23,6 @@ class QWidget;
 struct tagProgessInfo;
 struct tagTreeListInfo;
 
-// The folder of saved scan records: the application folder and "/SaveScan/".
-QString GetScanRecordPath();
-// The record key of a drive: its name with every character that cannot stand
-// in one file-name component ("/", "\\", ":", NUL, control characters)
-// replaced by "-", so no volume label places a record outside the folder.
-QString ScanRecordKey(const QString& driveName);
 // The choose index of a mode page's kind number.
 int ModelTransButtonIndex(int kind);
 // Milliseconds as "HH:MM:SS" (hours may take more digits).

@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "CBaseModeWidget.h"
-#include "CDataScanWidget.h"
 #include "CDeepModeWidget.h"
 #include "CExternalHardModeWidget.h"
 #include "CFileSystemDialog.h"

@@ -14,6 +14,7 @@
 #include "CRecommendProductWidget.h"
 #include "CScanSelectWidget.h"
 #include "Log4z.h"
+#include "ScanRecordQuery.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 #include "urlopen/UrlOpener.h"
 

@@ -27,6 +27,7 @@
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "ScanPageImages.h"
+#include "ScanRecordQuery.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 // Reads the page's state the user sees only as moving labels.

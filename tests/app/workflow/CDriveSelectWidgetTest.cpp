@@ -20,7 +20,6 @@
 #include <cstring>
 
 #include "CBaseModeWidget.h"
-#include "CDataScanWidget.h"
 #include "CDriveSelectWidget.h"
 #include "CFileSystemDialog.h"
 #include "CGuideModeWidget.h"
@@ -30,6 +29,7 @@
 #include "ModalDialog.h"
 #include "ModePageDisks.h"
 #include "QListModelCommon.h"
+#include "ScanRecordQuery.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "ModePageDisks.h"
 #include "RecordingOpener.h"
 #include "RecoveryManagerProbe.h"
+#include "ScanRecordQuery.h"
 #include "ScopedEnv.h"
 #include "diskarb/DiskCatalog.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"

@@ -1,8 +1,6 @@
 // The scanning page's free functions: scan types and choose indices, the
-// mode pages' choose index, time texts, the remaining time and record keys.
+// mode pages' choose index, time texts and the remaining time.
 #include <gtest/gtest.h>
-
-#include <QCoreApplication>
 
 #include <cstdint>
 #include <limits>
@@ -68,30 +66,6 @@ TEST(ScanPageFunctionsTest, RemainingTime)
         SCOPED_TRACE(c.why);
         EXPECT_EQ(ScanLeftTimeMs(c.elapsed, c.total, c.left), c.expected);
     }
-}
-
-TEST(ScanPageFunctionsTest, RecordKeyKeepsOneFileNameComponent)
-{
-    struct Case { const char* why; QString name; QString key; };
-    const Case kCases[] = {
-        {"drive letter", "C:", "C-"},
-        {"plain label", "DATA", "DATA"},
-        {"slash", "../../etc", "..-..-etc"},
-        {"backslash", "a\\b", "a-b"},
-        {"NUL", QString("a") + QChar(0) + "b", "a-b"},
-        {"control characters", QString("a\nb\x1f") + QChar(0x7F), "a-b--"},
-        {"wide characters stay", QString::fromUtf8("照片:盘"), QString::fromUtf8("照片-盘")},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_EQ(ScanRecordKey(c.name), c.key);
-        EXPECT_FALSE(ScanRecordKey(c.name).contains('/'));
-    }
-}
-
-TEST(ScanPageFunctionsTest, RecordFolderIsBesideTheProgram)
-{
-    EXPECT_EQ(GetScanRecordPath(), QCoreApplication::applicationDirPath() + "/SaveScan/");
 }
 
 }  // namespace

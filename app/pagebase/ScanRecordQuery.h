@@ -1,10 +1,17 @@
-// Which saved scan record of a drive may be reused instead of a new scan:
-// asked before a deep scan and by the results page.
+// The store of saved scan records: their folder, the key that names a
+// drive's records, and which record of a drive may be reused instead of a new
+// scan (asked before a deep scan and by the results page).
 #pragma once
 
 #include <QDateTime>
 #include <QString>
 
+// The folder of saved scan records: the application folder and "/SaveScan/".
+QString GetScanRecordPath();
+// The record key of a drive: its name with every character that cannot stand
+// in one file-name component ("/", "\\", ":", NUL, control characters)
+// replaced by "-", so no volume label places a record outside the folder.
+QString ScanRecordKey(const QString& driveName);
 // The time a record's name carries ("<key>-yyyy-MM-dd at-HH-mm-ss-c.tvr");
 // invalid when the name carries none.
 QDateTime GetStrTime2Tm(const QString& recordName);

@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "CDataScanWidget.h"
 #include "ScanRecordQuery.h"
 
 namespace {
@@ -117,6 +116,30 @@ TEST_F(ScanRecordQueryTest, TheNewestRecordIsOfferedFirst)
     EXPECT_TRUE(SortScanData(found, key + "-2026-03-01 at-10-20-30-c.tvr"));
     EXPECT_TRUE(SortScanData(found, "notes.txt")) << "a record before a name without a time";
     EXPECT_FALSE(SortScanData(found, found));
+}
+
+TEST(ScanRecordStoreTest, RecordKeyKeepsOneFileNameComponent)
+{
+    struct Case { const char* why; QString name; QString key; };
+    const Case kCases[] = {
+        {"drive letter", "C:", "C-"},
+        {"plain label", "DATA", "DATA"},
+        {"slash", "../../etc", "..-..-etc"},
+        {"backslash", "a\\b", "a-b"},
+        {"NUL", QString("a") + QChar(0) + "b", "a-b"},
+        {"control characters", QString("a\nb\x1f") + QChar(0x7F), "a-b--"},
+        {"wide characters stay", QString::fromUtf8("照片:盘"), QString::fromUtf8("照片-盘")},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(ScanRecordKey(c.name), c.key);
+        EXPECT_FALSE(ScanRecordKey(c.name).contains('/'));
+    }
+}
+
+TEST(ScanRecordStoreTest, RecordFolderIsBesideTheProgram)
+{
+    EXPECT_EQ(GetScanRecordPath(), QCoreApplication::applicationDirPath() + "/SaveScan/");
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "ScanRecordQuery.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
-
-#include "CDataScanWidget.h"
 
 namespace {
 
@@ -27,6 +26,20 @@ bool IsArea(const QString& driveName)
 }
 
 }  // namespace
+
+QString GetScanRecordPath()
+{
+    return QCoreApplication::applicationDirPath() + "/SaveScan/";
+}
+
+QString ScanRecordKey(const QString& driveName)
+{
+    QString key = driveName;
+    for (QChar& c : key) {
+        if (c == ':' || c == '/' || c == '\\' || c.unicode() < 0x20 || c.unicode() == 0x7F) c = '-';
+    }
+    return key;
+}
 
 QDateTime GetStrTime2Tm(const QString& recordName)
 {
