@@ -33,7 +33,7 @@ void CFileRenameDialog::Initialize(QTreeItemModelEx* tree)
 
 void CFileRenameDialog::slotRenameConfirmReturn(int code)
 {
-    if (code == 1)
+    if (code == CRenameConfirmWidget::kRenameConfirmRepair)
         StartRenaming();
     else
         CloseWithOutcome();

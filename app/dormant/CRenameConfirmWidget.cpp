@@ -79,10 +79,10 @@ QString CRenameConfirmWidget::ContentText() const
 
 void CRenameConfirmWidget::slotRenameBtnClicked(bool)
 {
-    emit signalRenameConfirmReturn(1);
+    emit signalRenameConfirmReturn(kRenameConfirmRepair);
 }
 
 void CRenameConfirmWidget::slotCancleBtnClicked(bool)
 {
-    emit signalRenameConfirmReturn(2);
+    emit signalRenameConfirmReturn(kRenameConfirmView);
 }

@@ -17,8 +17,10 @@ public:
     QString TitleText() const;
     QString ContentText() const;
 
+    // Codes of signalRenameConfirmReturn: repair names, or view directly.
+    enum eRenameConfirmReturn : int { kRenameConfirmRepair = 1, kRenameConfirmView = 2 };
+
 signals:
-    // 1 repair names, 2 view directly.
     void signalRenameConfirmReturn(int code);
 
 public slots:

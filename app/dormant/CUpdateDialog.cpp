@@ -7,13 +7,6 @@
 #include "CNewVersionWidget.h"
 #include "CNoUpdateWidget.h"
 
-namespace {
-
-constexpr int kNewVersionFound = 0;
-constexpr int kForcedUpdateRefused = 1;
-
-}  // namespace
-
 CUpdateDialog::CUpdateDialog(QWidget* parent, tagSupportPost post, unsigned startDelayMs)
     : CPopupDialog(parent, true, true, false)
 {

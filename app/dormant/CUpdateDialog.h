@@ -15,6 +15,9 @@ class CNoUpdateWidget;
 class CUpdateDialog : public CPopupDialog {
     Q_OBJECT
 public:
+    // Codes of signalUpdateDialogReturn.
+    enum eUpdateReturn : int { kNewVersionFound = 0, kForcedUpdateRefused = 1 };
+
     // Checks go to post after startDelayMs.
     explicit CUpdateDialog(QWidget* parent, tagSupportPost post = ConfiguredSupportPost(100, 1000),
                            unsigned startDelayMs = 1000);

@@ -178,12 +178,12 @@ void CMainWidget::slotMenuGotoUpdate()
 void CMainWidget::slotUpdateDialogReturn(int code)
 {
     repaint();
-    if (code == 0) {
+    if (code == CUpdateDialog::kNewVersionFound) {
         if (!m_aboutDialog.isNull()) m_aboutDialog->close();
         if (!m_feedbackDialog.isNull()) m_feedbackDialog->close();
         repaint();
         slotMenuGotoUpdate();
-    } else if (code == 1) {
+    } else if (code == CUpdateDialog::kForcedUpdateRefused) {
         close();
     }
 }

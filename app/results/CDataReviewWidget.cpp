@@ -39,10 +39,6 @@
 namespace {
 
 constexpr int kOfflineKindRecovery = 1;
-constexpr int kScanTypeDeep = 1;
-constexpr int kScanTypeLostPartition = 2;
-constexpr int kScanTypeWholeDisk = 5;
-constexpr int kSceneHome = 6;
 constexpr int kStepDeepScan = 0;
 constexpr int kStepDiskScan = 1;
 constexpr int kFileKind = 6;
@@ -214,12 +210,12 @@ void CDataReviewWidget::Initialize(int scanType, unsigned long long, unsigned lo
     m_scanType = scanType;
     m_driveName = driveName;
     const bool noFile = !pathTree || pathTree->GetFileItems() == 0;
-    if (scanType != kScanTypeDeep && scanType != kScanTypeLostPartition && scanType != kScanTypeWholeDisk) {
+    if (scanType != kScanDeep && scanType != kScanLostPartition && scanType != kScanWholeDiskRescan) {
         m_tipIcon->show();
         m_tipText->show();
         if (noFile) m_automaticStep = kStepDeepScan;
     }
-    if (scanType == kScanTypeDeep && mediaFlag == 1) {
+    if (scanType == kScanDeep && mediaFlag == 1) {
         m_tipIcon->show();
         m_tipText->show();
         m_diskButton->show();
@@ -229,7 +225,7 @@ void CDataReviewWidget::Initialize(int scanType, unsigned long long, unsigned lo
     m_searchView->hide();
     m_browser->SetData(pathTree, fileTypeTree, deletedTree);
     m_defaultTree = true;
-    m_deep = scanType == kScanTypeDeep;
+    m_deep = scanType == kScanDeep;
     m_browser->Initialize(m_defaultTree, m_deep);
     m_browser->show();
     m_browser->selectedFirst();
@@ -238,7 +234,7 @@ void CDataReviewWidget::Initialize(int scanType, unsigned long long, unsigned lo
     m_reminderTimer->setSingleShot(true);
     if (m_automaticStep == -1 || !noFile) {
         m_reminderTimer->setInterval(500);
-        if (scanType == kScanTypeDeep)
+        if (scanType == kScanDeep)
             connect(m_reminderTimer, &QTimer::timeout, this, &CDataReviewWidget::slotRecoveryReminderTimeout);
         else
             connect(m_reminderTimer, &QTimer::timeout, this, &CDataReviewWidget::slotQuickRecoveryReminderTimeout);
@@ -312,12 +308,12 @@ void CDataReviewWidget::slotNotFilesReminderTimeout()
 {
     m_reminderTimer->stop();
     if (m_automaticStep == kStepDiskScan) {
-        LeaveForScan(kCodeDiskScan);
+        LeaveForScan(kDataReviewDiskScan);
     } else if (m_automaticStep == kStepDeepScan) {
         if (InnerToDeepScan())
-            emit signalDataReviewReturn(kCodeStay);
+            emit signalDataReviewReturn(kDataReviewStay);
         else
-            LeaveForScan(kCodeDeepScan);
+            LeaveForScan(kDataReviewDeepScan);
     }
 }
 
@@ -344,7 +340,7 @@ bool CDataReviewWidget::InnerToDeepScan()
     return false;
 }
 
-void CDataReviewWidget::slotToDiskScanPage(bool) { LeaveForScan(kCodeDiskScan); }
+void CDataReviewWidget::slotToDiskScanPage(bool) { LeaveForScan(kDataReviewDiskScan); }
 
 bool CDataReviewWidget::SearchShown() const { return !m_searchView->isHidden(); }
 
@@ -366,7 +362,7 @@ void CDataReviewWidget::slotReturnHomePage(bool)
         urlopen::CUrlOpener().Open(QUrl::fromLocalFile(GetScanRecordPath()).toEncoded().toStdString());
     } else if (result == CMessageDialog::ResultOk) {
         WithoutOfflinePrompt([this] { m_browser->Uninitialize(false); });
-        emit signalDataReviewReturn(m_scene == kSceneHome ? kCodeHome : kCodeWizard);
+        emit signalDataReviewReturn(m_scene == kSceneHome ? kDataReviewHome : kDataReviewWizard);
     }
 }
 

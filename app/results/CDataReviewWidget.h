@@ -10,6 +10,7 @@
 #include "CRecoveryBaseWidget.h"
 #include "FINDFILES_ATTRIBOTE_PARA.h"
 #include "ProductAdapter/DRAdapterRecords.h"
+#include "WorkflowVocabulary.h"
 
 class CFilterSearchDialog;
 struct tagExportSelection;
@@ -30,8 +31,6 @@ class CDataReviewWidget : public CRecoveryBaseWidget, public QAbstractNativeEven
     Q_OBJECT
 
 public:
-    // kCodeStay: an empty page's step to a deeper scan did not go on; the page itself is to be shown.
-    enum eReturnCode : int { kCodeHome = 0, kCodeDeepScan = 4, kCodeWizard = 7, kCodeDiskScan = 11, kCodeStay = 12 };
     // How the results came to be: the reminder says so rather than "complete".
     enum class eScanEnd { Complete, Stopped, NothingLoaded };
 

@@ -11,13 +11,14 @@
 #include "ProductAdapter/DRProgressRecords.h"
 #include "QTreeItemModelEx.h"
 #include "ShellWidgetSupport.h"
+#include "WorkflowVocabulary.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
 
 bool IsDeepScan(int scanType)
 {
-    return scanType == 1 || scanType == 5;
+    return scanType == kScanDeep || scanType == kScanWholeDiskRescan;
 }
 
 // The shell's switch; on when no switch reply was read.

@@ -34,6 +34,7 @@
 #include "ShellWidgetSupport.h"
 #include "VelmoraBasedString.h"
 #include "VelmoraBasedSystem.h"
+#include "WorkflowVocabulary.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
@@ -156,21 +157,21 @@ uint32_t ScanLeftTimeMs(uint32_t elapsedMs, uint64_t total, uint64_t left)
 int ScanTypeOfMode(int recoveryMode)
 {
     switch (recoveryMode) {
-    case 1: return 3;
-    case 4: return 2;
-    case 5: return 1;
-    case 6: return 5;
-    default: return 0;
+    case kModeFormatted: return kScanFormatted;
+    case kModeLostPartition: return kScanLostPartition;
+    case kModeDeep: return kScanDeep;
+    case kModeWholeDiskRescan: return kScanWholeDiskRescan;
+    default: return kScanQuick;
     }
 }
 
 int ChooseIndexOfScanType(int scanType)
 {
     switch (scanType) {
-    case 1:
-    case 5: return kChooseDeep;
-    case 2: return kChooseLostPartition;
-    case 3: return kChooseFormatted;
+    case kScanDeep:
+    case kScanWholeDiskRescan: return kChooseDeep;
+    case kScanLostPartition: return kChooseLostPartition;
+    case kScanFormatted: return kChooseFormatted;
     default: return kChooseDeleted;
     }
 }
@@ -320,7 +321,7 @@ int CDataScanWidget::Initialize(int recoveryMode, QListModelCommon* secondList, 
 
 void CDataScanWidget::InnerSetMediaFlag(int recoveryMode, QListModelCommon* firstList, int row)
 {
-    if (recoveryMode != 6 && firstList && NORV::GetDeviceMediaType(static_cast<IListCtrl*>(firstList), row) == kMediaRemovable)
+    if (recoveryMode != kModeWholeDiskRescan && firstList && NORV::GetDeviceMediaType(static_cast<IListCtrl*>(firstList), row) == kMediaRemovable)
         m_mediaFlag = 1;
     if (!firstList || row < 0 || row >= firstList->GetItemCount()) return;
     void* data = firstList->GetItemData(row);
@@ -332,7 +333,7 @@ void CDataScanWidget::InnerSetMediaFlag(int recoveryMode, QListModelCommon* firs
 
 void CDataScanWidget::InnerSelectDrive(QListModelCommon* secondList, QListModelCommon* firstList, int row)
 {
-    if (m_scanType == 2) {
+    if (m_scanType == kScanLostPartition) {
         if (secondList) secondList->m_nSelectItem = -1;
         if (firstList) firstList->m_nSelectItem = row;
         m_pFirstList = secondList;
@@ -419,7 +420,7 @@ void CDataScanWidget::InnerStartScan(int fileSystem, int fileTypes, bool removab
 int CDataScanWidget::Initialize(QString& recordPath)
 {
     Log4zFormat(1, "scan page import: start");
-    m_scanType = 1;
+    m_scanType = kScanDeep;
     m_complete = true;
     m_sourceLost = false;
     m_loadFailed = false;
@@ -455,7 +456,7 @@ void CDataScanWidget::slotImportDataThreadFinished()
         m_totalSize = m_pFilePathTree->GetAllFileSize();
         m_fileCount = m_pFilePathTree->GetFileItems();
     }
-    emit signalDataScanReturn(5);
+    emit signalDataScanReturn(kDataScanResults);
 }
 
 // Stops a running import and waits for its thread before anything touches
@@ -510,7 +511,7 @@ void CDataScanWidget::InnerUpdateTaskStatus(const tagProgessInfo& progress)
     const uint64_t left = progress.leftShown;
     const float percent = total > left ? float(total - left) * 100.0f / float(total) : 0.0f;
     m_timeLabel->setText(Utf8("已用时间：%1").arg(FormatTimestamp(ElapsedMs())));
-    if (m_scanType == 3 && percent <= 0.0f) {
+    if (m_scanType == kScanFormatted && percent <= 0.0f) {
         m_statusLabel->setText(Utf8("正在校验文件系统信息，请耐心等待..."));
     } else {
         if (percent >= 0.0f && percent <= 100.0f) {
@@ -557,7 +558,7 @@ void CDataScanWidget::InnerScanTaskFinished(const tagProgessInfo& progress, bool
     m_fileCount = m_pFilePathTree ? m_pFilePathTree->GetFileItems() : 0;
     if (m_sourceLost) TellSourceLost();
     Log4zFormat(1, "scan page end of scan: end");
-    emit signalDataScanReturn(5);
+    emit signalDataScanReturn(kDataScanResults);
 }
 
 void CDataScanWidget::TellSourceLost()
@@ -694,7 +695,7 @@ void CDataScanWidget::slotStopScan(bool)
     if (m_importing && m_importThread) {
         InnerStopImport();
         m_circle->stopCircle();
-        emit signalDataScanReturn(5);
+        emit signalDataScanReturn(kDataScanResults);
         return;
     }
     if (!m_started) return;
@@ -724,7 +725,7 @@ void CDataScanWidget::slotReturnPrePage(bool)
     if (m_statusTimer) m_statusTimer->stop();
     GetScanDrive()->SetTaskState(kThreadStateExit, kThreadScan);
     InnerWaitForScanEnd();
-    emit signalDataScanReturn(3);
+    emit signalDataScanReturn(kDataScanBack);
 }
 
 void CDataScanWidget::InnerWaitForScanEnd()
@@ -778,7 +779,7 @@ void CDataScanWidget::DisableScanButtons()
 
 bool CDataScanWidget::InnerIsSkipDataView() const
 {
-    if (m_scanType == 5 || (m_scanType == 1 && m_mediaFlag != 1)) return true;
+    if (m_scanType == kScanWholeDiskRescan || (m_scanType == kScanDeep && m_mediaFlag != 1)) return true;
     return m_pFilePathTree != nullptr && m_pFilePathTree->GetFileItems() != 0;
 }
 

@@ -10,6 +10,7 @@
 
 #include "CRecoveryBaseWidget.h"
 #include "CScanReadHealth.h"
+#include "WorkflowVocabulary.h"
 
 class CIconTextButton;
 class CImportScanDataThread;
@@ -120,7 +121,7 @@ private:
     void InnerReleaseModels();
     void ShowFoundStatus(const tagProgessInfo& progress);
     uint32_t ElapsedMs() const;
-    bool IsDeepScan() const { return m_scanType == 1 || m_scanType == 5; }
+    bool IsDeepScan() const { return m_scanType == kScanDeep || m_scanType == kScanWholeDiskRescan; }
     // The guard through which the callback reaches this page.
     void AttachOfflineGuard();
     void DetachOfflineGuard();

@@ -22,19 +22,9 @@
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ScanRecordQuery.h"
 #include "ShellWidgetSupport.h"
+#include "WorkflowVocabulary.h"
 
 namespace {
-
-constexpr int kHomeScene = 6;
-constexpr int kWizardScene = 7;
-constexpr int kModeDeleted = 0;
-constexpr int kModeFormatted = 1;
-constexpr int kModeRemovable = 2;
-constexpr int kModeRecycleBin = 3;
-constexpr int kModeLostPartition = 4;
-constexpr int kModeDeep = 5;
-constexpr int kModeWholeDiskRescan = 6;
-constexpr int kStartScan = 4;
 
 QString Markup(int pixels, const char* colour, const QString& text)
 {
@@ -123,7 +113,7 @@ void CDriveSelectWidget::BuildLayout()
 CBaseModeWidget* CDriveSelectWidget::CreateModePage()
 {
     if (m_recoveryMode == kModeLostPartition) return new CPartionModeWidget(this);
-    if (m_scene == kWizardScene) {
+    if (m_scene == kSceneWizard) {
         m_startButton->setText(QStringLiteral("下一步"));
         SetToSceneVisule();
         auto* guide = new CGuideModeWidget(this);
@@ -182,13 +172,13 @@ void CDriveSelectWidget::slotNextBtnClicked(bool)
 {
     if (!m_modePage || m_modePage->InitRecycleScanDrive()) return;
     m_modePage->Uninitialize(false);
-    if (m_scene == kWizardScene) {
+    if (m_scene == kSceneWizard) {
         if (m_recoveryMode == kModeLostPartition) {
-            emit signalPartionModeReturn(8);
+            emit signalPartionModeReturn(kPartionModeStart);
         } else if (SelectionIsQuick()) {
             InnerGotoStartScan(false);
         } else {
-            emit signalGuidModeReturn(8);
+            emit signalGuidModeReturn(kGuideModeScanKind);
         }
         return;
     }
@@ -204,9 +194,9 @@ void CDriveSelectWidget::InnerGotoStartScan(bool driveSignal)
 {
     if (m_recoveryMode == kModeDeep && InnerLoadScanResult() == kReuseStay) return;
     if (driveSignal)
-        emit signalDriveSelectReturn(kStartScan);
+        emit signalDriveSelectReturn(kDriveSelectStart);
     else
-        emit signalGuidModeReturn(kStartScan);
+        emit signalGuidModeReturn(kGuideModeStart);
 }
 
 int CDriveSelectWidget::GetFileSystemType()
@@ -320,7 +310,7 @@ void CDriveSelectWidget::slotRefreshStateChange(bool refreshDisabled, bool nextD
     // A rescan starts by itself only on the partition it remembers; when that
     // is no longer listed the page says so, as nobody sees it to choose another.
     if (m_refreshDone && m_rescan && m_modePage && m_modePage->IsLoaded())
-        emit signalDriveSelectReturn(m_modePage->GetNewDriveNumber() >= 0 ? kStartScan : kCodeRescanDriveGone);
+        emit signalDriveSelectReturn(m_modePage->GetNewDriveNumber() >= 0 ? kDriveSelectStart : kDriveSelectRescanGone);
 }
 
 void CDriveSelectWidget::slotDbClickSelectItem()
@@ -331,40 +321,40 @@ void CDriveSelectWidget::slotDbClickSelectItem()
 void CDriveSelectWidget::slotReturnBtnClicked(bool)
 {
     if (m_modePage) m_modePage->Uninitialize(false);
-    if (m_scene == kWizardScene)
-        emit signalPartionModeReturn(7);
+    if (m_scene == kSceneWizard)
+        emit signalPartionModeReturn(kPartionModeBack);
     else
-        emit signalDriveSelectReturn(m_fileTypeFlag ? 2 : 0);
+        emit signalDriveSelectReturn(m_fileTypeFlag ? kDriveSelectBackToFileType : kDriveSelectHome);
 }
 
 void CDriveSelectWidget::slotHomeBtnClicked(bool)
 {
     if (m_modePage) m_modePage->Uninitialize(false);
-    if (m_scene == kWizardScene)
-        emit signalPartionModeReturn(7);
+    if (m_scene == kSceneWizard)
+        emit signalPartionModeReturn(kPartionModeBack);
     else
-        emit signalDriveSelectReturn(0);
+        emit signalDriveSelectReturn(kDriveSelectHome);
 }
 
 void CDriveSelectWidget::slotTurnToScene(const QString&)
 {
     if (m_modePage) m_modePage->Uninitialize(false);
-    emit signalGuidModeReturn(6);
+    emit signalGuidModeReturn(kGuideModeHomeScene);
 }
 
 void CDriveSelectWidget::slotGuidePageReturn(int code)
 {
     if (m_modePage) m_modePage->Uninitialize(false);
-    emit signalGuidModeReturn(code == kStartScan ? 1 : 9);
+    emit signalGuidModeReturn(code == kGuidePagePhone ? kGuideModePhone : kGuideModeLostPartition);
 }
 
 void CDriveSelectWidget::slotUpdateNextButtonText(bool quick)
 {
-    if (m_scene == kWizardScene)
+    if (m_scene == kSceneWizard)
         m_startButton->setText(quick ? QStringLiteral("开始扫描") : QStringLiteral("下一步"));
 }
 
 void CDriveSelectWidget::slotGotoDeepRecovery(const QString&)
 {
-    emit signalDriveSelectReturn(10);
+    emit signalDriveSelectReturn(kDriveSelectDeepRecovery);
 }

@@ -7,6 +7,7 @@
 
 #include "CRecoveryBaseWidget.h"
 #include "ProductAdapter/DRExchangeRecords.h"
+#include "WorkflowVocabulary.h"
 
 class CBaseModeWidget;
 class CHyperlinkLabel;
@@ -22,8 +23,6 @@ class CDriveSelectWidget : public CRecoveryBaseWidget {
 public:
     // Answers of the reuse offer.
     enum ReuseAnswer { kReuseStay = 0, kReuseRecord = 1, kReuseScan = 2 };
-    // A rebuilt page for a rescan found no partition like the remembered one.
-    static constexpr int kCodeRescanDriveGone = 11;
 
     CDriveSelectWidget(QWidget* parent, int recoveryMode, int scene, bool fileTypeFlag, bool rescan, int unused);
     ~CDriveSelectWidget() override;
@@ -74,7 +73,7 @@ private:
     void EnableLinks(bool enabled);
     bool SelectionIsQuick() const;
 
-    int m_recoveryMode = -1;
+    int m_recoveryMode = kModeNone;
     bool m_fileTypeFlag = false;
     bool m_refreshDone = false;
     QCheckBox* m_completeScanBox = nullptr;

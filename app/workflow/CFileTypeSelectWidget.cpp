@@ -8,6 +8,7 @@
 
 #include "CFileTypeItemWidget.h"
 #include "CIconTextButton.h"
+#include "WorkflowVocabulary.h"
 
 namespace {
 
@@ -156,17 +157,17 @@ void CFileTypeSelectWidget::slotFileTypeItemCheckStateChange(int)
 
 void CFileTypeSelectWidget::slotGotoDrivePage(bool)
 {
-    emit signalFileTypeSelectReturn(3);
+    emit signalFileTypeSelectReturn(kFileTypeSelectNext);
 }
 
 void CFileTypeSelectWidget::slotReturnPrePage(bool)
 {
-    emit signalFileTypeSelectReturn(0);
+    emit signalFileTypeSelectReturn(kFileTypeSelectBack);
 }
 
 void CFileTypeSelectWidget::slotReturnHomePage(bool)
 {
-    emit signalFileTypeSelectReturn(0);
+    emit signalFileTypeSelectReturn(kFileTypeSelectBack);
 }
 
 void CFileTypeSelectWidget::SetAllItemsChecked(bool checked)

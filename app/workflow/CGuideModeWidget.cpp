@@ -15,6 +15,7 @@
 #include "CPhoneAnimationButton.h"
 #include "QListModelCommon.h"
 #include "ShellWidgetSupport.h"
+#include "WorkflowVocabulary.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ void CGuideModeWidget::slotCustomAreaChange(QWidget* sender)
 
 void CGuideModeWidget::slotGotoPartionPage(const QString&)
 {
-    emit signalGuidePageReturn(kLostPartition);
+    emit signalGuidePageReturn(kGuidePageLostPartition);
 }
 
 void CGuideModeWidget::slotRefershExternalDrives(bool)
@@ -215,7 +216,7 @@ void CGuideModeWidget::slotPhoneButtonState(bool entered)
 
 void CGuideModeWidget::slotGotoPhoneRecovery(bool)
 {
-    emit signalGuidePageReturn(kPhoneRecovery);
+    emit signalGuidePageReturn(kGuidePagePhone);
 }
 
 void CGuideModeWidget::UpdateCheckBoxState()

@@ -15,10 +15,6 @@ class QTableWidget;
 class CGuideModeWidget : public CCommonAreaModeWidget {
     Q_OBJECT
 public:
-    // Return codes: the lost-partition link, the phone-recovery button.
-    static constexpr int kLostPartition = 2;
-    static constexpr int kPhoneRecovery = 4;
-
     explicit CGuideModeWidget(QWidget* parent);
 
     void Initialize() override;

@@ -14,6 +14,7 @@
 #include "CModeItemWidget.h"
 #include "IQuillon.h"
 #include "ShellWidgetSupport.h"
+#include "WorkflowVocabulary.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ bool CModeSelectWidget::eventFilter(QObject* watched, QEvent* event)
         if (!m_items[i]->geometry().contains(point)) continue;
         m_selectedItem = static_cast<int>(i);
         const int mode = m_items[i]->GetMode();
-        if (mode >= 0 && mode <= 5) emit signalModeSelectReturn(2);
+        if (mode >= kModeDeleted && mode <= kModeDeep) emit signalModeSelectReturn(kModeSelectTile);
         break;
     }
     return true;
@@ -175,12 +176,12 @@ bool CModeSelectWidget::eventFilter(QObject* watched, QEvent* event)
 
 void CModeSelectWidget::slotPhoneRecovery(bool)
 {
-    emit signalModeSelectReturn(1);
+    emit signalModeSelectReturn(kModeSelectPhone);
 }
 
 void CModeSelectWidget::slotChangeScene(const QString&)
 {
-    emit signalModeSelectReturn(7);
+    emit signalModeSelectReturn(kModeSelectWizard);
 }
 
 void CModeSelectWidget::slotUpdateModeItemText(const std::vector<ModeItemInfo>& remoteTexts)

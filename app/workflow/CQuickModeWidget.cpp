@@ -8,12 +8,7 @@
 
 #include "CSelectItemWidget.h"
 #include "QListModelCommon.h"
-
-namespace {
-
-constexpr int kQuickModeRecycleBin = 3;
-
-}  // namespace
+#include "WorkflowVocabulary.h"
 
 CQuickModeWidget::CQuickModeWidget(QWidget* parent, int quickMode)
     : CCommonAreaModeWidget(parent, 0), m_driveTable(new QTableWidget(this)), m_quickMode(quickMode)
@@ -22,7 +17,7 @@ CQuickModeWidget::CQuickModeWidget(QWidget* parent, int quickMode)
     CreateAreaTable(100);
 
     AddAreaTile(0, CSelectItemWidget::kDesktopTile, QStringLiteral("桌面"), "/Resources/classify_icon_desk.png");
-    if (m_quickMode != kQuickModeRecycleBin) {
+    if (m_quickMode != kModeRecycleBin) {
         AddAreaTile(1, CSelectItemWidget::kRecycleBinTile, QStringLiteral("回收站"),
                     "/Resources/classify_icon_trash.png");
         AddAreaTile(2, CSelectItemWidget::kCustomTile, QStringLiteral("自定义位置"),
@@ -84,7 +79,7 @@ void CQuickModeWidget::GetSelectDriveInfo(QListModelCommon*& diskList, QListMode
         itemIndex = GetNewDriveNumber();
         return;
     }
-    if (m_quickMode == 0) ResolveAreaSelection(itemIndex);
+    if (m_quickMode == kModeDeleted) ResolveAreaSelection(itemIndex);
 }
 
 bool CQuickModeWidget::MatchDriveNumber(const tagSCAN_DISK_INFORMATION& info)

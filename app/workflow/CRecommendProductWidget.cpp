@@ -9,6 +9,7 @@
 #include "CIconTextButton.h"
 #include "CRecommendItemWidget.h"
 #include "RecommendItemInfo.h"
+#include "WorkflowVocabulary.h"
 
 CRecommendProductWidget::CRecommendProductWidget(QWidget* parent)
     : CRecoveryBaseWidget(parent, true, true, false, 46), m_versionLabel(new QLabel(this))
@@ -60,10 +61,10 @@ void CRecommendProductWidget::Uninitialize()
 
 void CRecommendProductWidget::slotRecoveryReturn(bool)
 {
-    emit signalRecommendationReturn(0);
+    emit signalRecommendationReturn(kRecommendationBack);
 }
 
 void CRecommendProductWidget::slotRecoveryBaseGoHome(bool)
 {
-    emit signalRecommendationReturn(0);
+    emit signalRecommendationReturn(kRecommendationBack);
 }

@@ -15,17 +15,13 @@
 #include "CScanSelectWidget.h"
 #include "Log4z.h"
 #include "ScanRecordQuery.h"
+#include "WorkflowVocabulary.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 #include "urlopen/UrlOpener.h"
 
 namespace {
 
-constexpr int kHomeScene = 6;
-constexpr int kWizardScene = 7;
 constexpr int kAllFileTypes = CFileTypeSelectWidget::kAllFileTypes;
-constexpr int kModeLostPartition = 4;
-constexpr int kModeDeep = 5;
-constexpr int kModeWholeDisk = 6;
 
 enum eStartKind : int { kStartFresh = 0, kStartRescan = 1, kStartRecord = 2 };
 
@@ -98,14 +94,14 @@ CRecoveryManagerWidget::CRecoveryManagerWidget(QWidget* parent) : QWidget(parent
         driver->SetFragmentConfig(static_cast<CONFIG_FRAGMENT_REBUILD>(merge ? 1 : 0));
     }
     if (!setting || setting->m_bSceneMode) {
-        m_scene = kHomeScene;
+        m_scene = kSceneHome;
         InnerCreateModeSelectWidget();
     } else {
-        m_scene = kWizardScene;
+        m_scene = kSceneWizard;
         InnerCreateDriveSelectWidget();
     }
     layout->setContentsMargins(10, 0, 10, 40);
-    if (setting) setting->SetSceneState(m_scene == kHomeScene);
+    if (setting) setting->SetSceneState(m_scene == kSceneHome);
 }
 
 CRecoveryManagerWidget::~CRecoveryManagerWidget() { Uninitialize(); }
@@ -148,7 +144,7 @@ void CRecoveryManagerWidget::DestroyScanSelectPage()
 void CRecoveryManagerWidget::InnerCreateModeSelectWidget()
 {
     if (!m_modeSelectWidget) {
-        m_recoveryMode = -1;
+        m_recoveryMode = kModeNone;
         m_modeSelectWidget = new CModeSelectWidget(this);
         connect(m_modeSelectWidget, &CModeSelectWidget::signalModeSelectReturn, this,
                 &CRecoveryManagerWidget::slotModeSelectReturn);
@@ -170,8 +166,8 @@ CDriveSelectWidget* CRecoveryManagerWidget::NewDrivePage(int mode, int scene, bo
 void CRecoveryManagerWidget::InnerCreateDriveSelectWidget()
 {
     if (!m_driveSelectWidget) {
-        m_recoveryMode = -1;
-        const int mode = m_scene == kHomeScene && m_modeSelectWidget ? m_modeSelectWidget->GetRecoveryMode() : 0;
+        m_recoveryMode = kModeNone;
+        const int mode = m_scene == kSceneHome && m_modeSelectWidget ? m_modeSelectWidget->GetRecoveryMode() : kModeDeleted;
         const CAppServerGlobalSetting* setting = AnsweredSetting();
         m_driveSelectWidget = NewDrivePage(mode, m_scene, setting && setting->m_bFileTypeSwitch, false);
     }
@@ -213,10 +209,10 @@ void CRecoveryManagerWidget::InnerStartScan(QListModelCommon* first, QListModelC
         tagSCAN_DISK_INFORMATION drive{};
         if (m_driveSelectWidget) m_driveSelectWidget->GetScanDiskInfo(drive, row);
         DestroyDrivePage();
-        m_driveSelectWidget = NewDrivePage(mode == kModeWholeDisk ? kModeDeep : mode, kHomeScene, false, true);
+        m_driveSelectWidget = NewDrivePage(mode == kModeWholeDiskRescan ? kModeDeep : mode, kSceneHome, false, true);
         m_recoveryMode = mode;
         m_driveSelectWidget->Uninitialize(false);
-        m_driveSelectWidget->SetResetDriveInfo(drive, fileSystem, true, mode == kModeWholeDisk);
+        m_driveSelectWidget->SetResetDriveInfo(drive, fileSystem, true, mode == kModeWholeDiskRescan);
         m_driveSelectWidget->Initialize();
     } else if (startKind == kStartFresh) {
         m_dataScanWidget->Initialize(mode, first, second, row, fileSystem, fileTypeFilter, driveName);
@@ -256,9 +252,9 @@ void CRecoveryManagerWidget::ShowRecommendPage()
 void CRecoveryManagerWidget::slotModeSelectReturn(int code)
 {
     const CSlotTrace trace(this, "slotModeSelectReturn", code);
-    if (code == 1) {
+    if (code == kModeSelectPhone) {
         ShowRecommendPage();
-    } else if (code == 2) {
+    } else if (code == kModeSelectTile) {
         const CAppServerGlobalSetting* setting = AnsweredSetting();
         if (!setting || setting->m_bFileTypeSwitch) {
             if (!m_fileTypeSelectWidget) {
@@ -271,8 +267,8 @@ void CRecoveryManagerWidget::slotModeSelectReturn(int code)
             InnerCreateDriveSelectWidget();
         }
         if (m_modeSelectWidget) m_modeSelectWidget->Uninitialize();
-    } else if (code == 7) {
-        m_scene = kWizardScene;
+    } else if (code == kModeSelectWizard) {
+        m_scene = kSceneWizard;
         InnerCreateDriveSelectWidget();
         if (m_modeSelectWidget) m_modeSelectWidget->Uninitialize();
     }
@@ -281,8 +277,8 @@ void CRecoveryManagerWidget::slotModeSelectReturn(int code)
 void CRecoveryManagerWidget::slotRecommendationReturn(int code)
 {
     const CSlotTrace trace(this, "slotRecommendationReturn", code);
-    if (code != 0) return;
-    if (m_scene == kWizardScene) {
+    if (code != kRecommendationBack) return;
+    if (m_scene == kSceneWizard) {
         InnerCreateDriveSelectWidget();
     } else if (m_modeSelectWidget) {
         m_modeSelectWidget->Initialize();
@@ -294,9 +290,9 @@ void CRecoveryManagerWidget::slotRecommendationReturn(int code)
 void CRecoveryManagerWidget::slotFileTypeSelectReturn(int code)
 {
     const CSlotTrace trace(this, "slotFileTypeSelectReturn", code);
-    if (code == 3) {
+    if (code == kFileTypeSelectNext) {
         InnerCreateDriveSelectWidget();
-    } else if (code == 0) {
+    } else if (code == kFileTypeSelectBack) {
         InnerClearWidget();
         InnerCreateModeSelectWidget();
     }
@@ -306,16 +302,16 @@ void CRecoveryManagerWidget::slotDriveSelectReturn(int code)
 {
     const CSlotTrace trace(this, "slotDriveSelectReturn", code);
     if (!m_driveSelectWidget) return;
-    if (code == 0) {
+    if (code == kDriveSelectHome) {
         InnerCreateModeSelectWidget();
         InnerClearWidget();
-    } else if (code == 2) {
+    } else if (code == kDriveSelectBackToFileType) {
         if (m_fileTypeSelectWidget) {
             m_fileTypeSelectWidget->Initialize();
             ShowPage(m_fileTypeSelectWidget);
         }
         m_driveSelectWidget->Uninitialize(false);
-    } else if (code == 4) {
+    } else if (code == kDriveSelectStart) {
         const tagDriveSelection s = SelectionOf(*m_driveSelectWidget, true);
         if (s.reset) {
             // A rebuilt page: the scanning page waits in view for its drive.
@@ -326,9 +322,9 @@ void CRecoveryManagerWidget::slotDriveSelectReturn(int code)
             InnerStartScan(s.first, s.second, s.mode, s.row, s.fileSystem, FileTypeFilter(), s.driveName,
                            s.reuse ? kStartRecord : kStartFresh, s.recordPath);
         }
-    } else if (code == CDriveSelectWidget::kCodeRescanDriveGone) {
+    } else if (code == kDriveSelectRescanGone) {
         LeaveRescanOfMissingDrive();
-    } else if (code == 10) {
+    } else if (code == kDriveSelectDeepRecovery) {
         DestroyDrivePage();
         if (m_modeSelectWidget) m_modeSelectWidget->SetRecoveryMode(kModeDeep);
         InnerCreateDriveSelectWidget();
@@ -338,19 +334,19 @@ void CRecoveryManagerWidget::slotDriveSelectReturn(int code)
 void CRecoveryManagerWidget::slotGuideModeReturn(int code)
 {
     const CSlotTrace trace(this, "slotGuideModeReturn", code);
-    if (code == 1) {
+    if (code == kGuideModePhone) {
         ShowRecommendPage();
-    } else if (code == 4) {
+    } else if (code == kGuideModeStart) {
         if (!m_driveSelectWidget) return;
         m_deepRescan = false;
         const tagDriveSelection s = SelectionOf(*m_driveSelectWidget, true);
         InnerStartScan(s.first, s.second, s.mode, s.row, s.fileSystem, kAllFileTypes, s.driveName,
                        s.reuse ? kStartRecord : kStartFresh, s.recordPath);
-    } else if (code == 6) {
-        m_scene = kHomeScene;
+    } else if (code == kGuideModeHomeScene) {
+        m_scene = kSceneHome;
         InnerCreateModeSelectWidget();
         InnerClearWidget();
-    } else if (code == 8) {
+    } else if (code == kGuideModeScanKind) {
         DestroyScanSelectPage();
         m_scanSelectWidget = new CScanSelectWidget(this);
         connect(m_scanSelectWidget, &CScanSelectWidget::signalScanSelectReturn, this,
@@ -358,9 +354,9 @@ void CRecoveryManagerWidget::slotGuideModeReturn(int code)
         m_scanSelectWidget->Initialize();
         ShowPage(m_scanSelectWidget);
         if (m_driveSelectWidget) m_driveSelectWidget->Uninitialize(false);
-    } else if (code == 9) {
+    } else if (code == kGuideModeLostPartition) {
         if (!m_partionSelectWidget) {
-            m_partionSelectWidget = new CDriveSelectWidget(this, kModeLostPartition, kWizardScene, false, false, -1);
+            m_partionSelectWidget = new CDriveSelectWidget(this, kModeLostPartition, kSceneWizard, false, false, -1);
             connect(m_partionSelectWidget, &CDriveSelectWidget::signalPartionModeReturn, this,
                     &CRecoveryManagerWidget::slotPartionScanReturn);
         }
@@ -374,11 +370,11 @@ void CRecoveryManagerWidget::slotScanSelectReturn(int code)
 {
     const CSlotTrace trace(this, "slotScanSelectReturn", code);
     if (!m_scanSelectWidget || !m_driveSelectWidget) return;
-    if (code == CScanSelectWidget::kBack) {
+    if (code == kScanSelectBack) {
         m_driveSelectWidget->Initialize();
         ShowPage(m_driveSelectWidget);
         DestroyScanSelectPage();
-    } else if (code == CScanSelectWidget::kStartScan) {
+    } else if (code == kScanSelectStart) {
         m_deepRescan = false;
         const tagDriveSelection s = SelectionOf(*m_driveSelectWidget, false);
         const int fileSystem = m_scanSelectWidget->GetFileSystemType();
@@ -393,13 +389,13 @@ void CRecoveryManagerWidget::slotScanSelectReturn(int code)
 void CRecoveryManagerWidget::slotPartionScanReturn(int code)
 {
     const CSlotTrace trace(this, "slotPartionScanReturn", code);
-    if (code == 8 && m_partionSelectWidget) {
+    if (code == kPartionModeStart && m_partionSelectWidget) {
         const tagDriveSelection s = SelectionOf(*m_partionSelectWidget, true);
         InnerStartScan(s.first, s.second, kModeLostPartition, s.row, s.fileSystem, kAllFileTypes, s.driveName,
                        kStartFresh, QString());
-    } else if (code == 7) {
+    } else if (code == kPartionModeBack) {
         if (m_driveSelectWidget) m_driveSelectWidget->Uninitialize(true);
-        m_scene = kWizardScene;
+        m_scene = kSceneWizard;
         InnerCreateDriveSelectWidget();
         if (m_modeSelectWidget) m_modeSelectWidget->Uninitialize();
     }
@@ -408,11 +404,11 @@ void CRecoveryManagerWidget::slotPartionScanReturn(int code)
 void CRecoveryManagerWidget::slotDataScanReturn(int code)
 {
     const CSlotTrace trace(this, "slotDataScanReturn", code);
-    if (code == 5) {
+    if (code == kDataScanResults) {
         HandOverToResults();
-    } else if (code == 3) {
+    } else if (code == kDataScanBack) {
         DestroyScanPage();
-        if (m_scene == kWizardScene) {
+        if (m_scene == kSceneWizard) {
             InnerClearWidget();
             InnerCreateDriveSelectWidget();
         } else if (m_deepRescan) {
@@ -466,15 +462,15 @@ void CRecoveryManagerWidget::ShowResultsPage()
 void CRecoveryManagerWidget::slotDataReviewReturn(int code)
 {
     const CSlotTrace trace(this, "slotDataReviewReturn", code);
-    if (code == CDataReviewWidget::kCodeHome) {
+    if (code == kDataReviewHome) {
         InnerClearWidget();
         InnerCreateModeSelectWidget();
-    } else if (code == CDataReviewWidget::kCodeWizard) {
+    } else if (code == kDataReviewWizard) {
         InnerClearWidget();
         InnerCreateDriveSelectWidget();
-    } else if (code == CDataReviewWidget::kCodeDeepScan || code == CDataReviewWidget::kCodeDiskScan) {
+    } else if (code == kDataReviewDeepScan || code == kDataReviewDiskScan) {
         StartDeepRescan(code);
-    } else if (code == CDataReviewWidget::kCodeStay) {
+    } else if (code == kDataReviewStay) {
         ShowResultsPage();
     }
 }
@@ -496,7 +492,7 @@ void CRecoveryManagerWidget::StartDeepRescan(int code)
     }
     DestroyScanPage();
     const tagDriveSelection s = SelectionOf(*m_driveSelectWidget, false);
-    InnerStartScan(s.first, s.second, code == CDataReviewWidget::kCodeDiskScan ? kModeWholeDisk : kModeDeep, s.row, 0,
+    InnerStartScan(s.first, s.second, code == kDataReviewDiskScan ? kModeWholeDiskRescan : kModeDeep, s.row, 0,
                    kAllFileTypes, s.driveName, reuse ? kStartRecord : kStartRescan, recordPath);
 }
 
@@ -546,7 +542,7 @@ bool CRecoveryManagerWidget::CanBeColse()
         return true;
     }
     if (m_dataReviewWidget && current == m_dataReviewWidget) {
-        if (m_recoveryMode >= 0 && m_recoveryMode <= 3) return AskDeepScanBeforeExit();
+        if (m_recoveryMode >= kModeDeleted && m_recoveryMode <= kModeRecycleBin) return AskDeepScanBeforeExit();
         // Lost-partition scans write no record: nothing was saved to point to.
         if (m_dataScanWidget && !m_dataScanWidget->GetScanRecordFile().isEmpty()) return AskExitWithSavedRecord();
     }
@@ -571,7 +567,7 @@ bool CRecoveryManagerWidget::AskDeepScanBeforeExit()
     const int answer = dialog.exec();
     if (answer == CMessageDialog::ResultCancel) return true;
     if (answer == CMessageDialog::ResultOk && m_dataReviewWidget && !m_dataReviewWidget->SetDataScanResult())
-        slotDataReviewReturn(CDataReviewWidget::kCodeDeepScan);
+        slotDataReviewReturn(kDataReviewDeepScan);
     return false;
 }
 

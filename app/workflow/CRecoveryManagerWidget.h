@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "WorkflowVocabulary.h"
+
 class CDataReviewWidget;
 class CDataScanWidget;
 class CDriveSelectWidget;
@@ -55,7 +57,7 @@ private:
         int row = -1;
         int fileSystem = 0;
         bool reset = false;
-        int mode = -1;
+        int mode = kModeNone;
         QString driveName;
         bool reuse = false;
         QString recordPath;
@@ -96,8 +98,8 @@ private:
     CScanSelectWidget* m_scanSelectWidget = nullptr;
     CDriveSelectWidget* m_partionSelectWidget = nullptr;
     bool m_completeScanState = false;
-    int m_scene = 6;
-    int m_recoveryMode = -1;
+    int m_scene = kSceneHome;
+    int m_recoveryMode = kModeNone;
     bool m_deepRescan = false;
 
     friend class CRecoveryManagerWidgetProbe;

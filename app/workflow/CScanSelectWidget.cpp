@@ -8,12 +8,9 @@
 #include "CIconTextButton.h"
 #include "CScanItemWidget.h"
 #include "ShellWidgetSupport.h"
+#include "WorkflowVocabulary.h"
 
 namespace {
-
-constexpr int kModeDeleted = 0;
-constexpr int kModeFormatted = 1;
-constexpr int kModeDeep = 5;
 
 struct tagScanOption {
     int id;
@@ -109,21 +106,21 @@ void CScanSelectWidget::slotScanItemCheckStateChange(int scanType, bool doubleCl
     // A cancelled file-system answer belongs to that one question: a quick
     // or deep start picked afterwards must not read it as a cancel.
     if (m_fileSystem < 0) m_fileSystem = 0;
-    if (doubleClick) emit signalScanSelectReturn(kStartScan);
+    if (doubleClick) emit signalScanSelectReturn(kScanSelectStart);
     update();
 }
 
 void CScanSelectWidget::slotGotoScanPage(bool)
 {
-    emit signalScanSelectReturn(kStartScan);
+    emit signalScanSelectReturn(kScanSelectStart);
 }
 
 void CScanSelectWidget::slotReturnPrePage(bool)
 {
-    emit signalScanSelectReturn(kBack);
+    emit signalScanSelectReturn(kScanSelectBack);
 }
 
 void CScanSelectWidget::slotReturnHomePage(bool)
 {
-    emit signalScanSelectReturn(kBack);
+    emit signalScanSelectReturn(kScanSelectBack);
 }

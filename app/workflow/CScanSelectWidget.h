@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CRecoveryBaseWidget.h"
+#include "WorkflowVocabulary.h"
 
 class CScanItemWidget;
 class QPushButton;
@@ -17,9 +18,6 @@ public:
     static constexpr int kQuickOption = 0;
     static constexpr int kDeepOption = 1;
     static constexpr int kFormattedOption = 3;
-    // Return codes: start the scan, back to the area page.
-    static constexpr int kStartScan = 4;
-    static constexpr int kBack = 7;
 
     explicit CScanSelectWidget(QWidget* parent);
 
@@ -45,6 +43,6 @@ private:
 
     QPushButton* m_startButton = nullptr;
     std::vector<CScanItemWidget*> m_items;
-    int m_recoveryMode = 0;
+    int m_recoveryMode = kModeDeleted;
     int m_fileSystem = 0;
 };

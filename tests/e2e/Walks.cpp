@@ -32,12 +32,10 @@
 #include "WalkPlans.h"
 #include "WalkScript.h"
 #include "WalkSteps.h"
+#include "WorkflowVocabulary.h"
 
 namespace {
 
-constexpr int kModeDeleted = 0;
-constexpr int kModeLostPartition = 4;
-constexpr int kModeDeep = 5;
 constexpr int kScanPatienceMs = 120000;
 const char kRecoverText[] = "恢复";
 const char kReuseQuestion[] = "是否复用？";

@@ -32,14 +32,14 @@
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "ScanPageImages.h"
-#include "TaskKindOverride.h"
 #include "TarskBased/TarskTime.h"
+#include "TaskKindOverride.h"
+#include "WorkflowVocabulary.h"
 #include "productadaptermac/CDataRecoveryScanDriver.h"
 
 namespace {
 
 constexpr uint64_t kVolumeBytes = 40ull * 1024 * 1024;
-constexpr int kModeDeep = 5;
 constexpr int kAllTypes = 2147483647;
 
 bool MakeJpegDisk(const CTestFolder& folder)
@@ -144,7 +144,7 @@ protected:
         m_scan->Initialize(kModeDeep, nullptr, &m_drives, row, 0, kAllTypes, driveName);
         ASSERT_TRUE(codes.wait(120000));
         if (!m_scan->GetScanRecordFile().isEmpty()) QFile::remove(m_scan->GetScanRecordFile());
-        ASSERT_EQ(codes.takeFirst().at(0).toInt(), 5);
+        ASSERT_EQ(codes.takeFirst().at(0).toInt(), kDataScanResults);
     }
     void TearDown() override
     {

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "CFileRenameDialog.h"
+#include "CRenameConfirmWidget.h"
 #include "CRenameGuideWidget.h"
 #include "CRenameTaskWidget.h"
 #include "QTreeItemModelEx.h"
@@ -29,7 +30,7 @@ TEST(RenameScreenshotTest, OfferThenFinishedProgress)
     EXPECT_TRUE(HasColourNear(offer, content, kHintBlue, 30)) << "no hint icon";
     EXPECT_TRUE(HasColourNear(offer, content, kText, 120)) << "no text";
 
-    dialog->slotRenameConfirmReturn(1);
+    dialog->slotRenameConfirmReturn(CRenameConfirmWidget::kRenameConfirmRepair);
     CRenameTaskWidget* stage = dialog->TaskStage();
     for (int waited = 0; waited < 10000 && !stage->GetRenameTaskFinish(); waited += 50) QTest::qWait(50);
     ASSERT_TRUE(stage->GetRenameTaskFinish());

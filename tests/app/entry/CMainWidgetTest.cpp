@@ -19,12 +19,16 @@
 #include "CFeekbackDialog.h"
 #include "CMainTitleBarWidget.h"
 #include "CRecoveryManagerWidget.h"
+#include "CUpdateDialog.h"
 #include "MainWindowLabels.h"
 #include "ModalDialog.h"
 #include "ProductAdapter/DRNodeLabels.h"
 #include "ShellSettingScope.h"
 
 namespace {
+
+// A code the update dialog never sends.
+constexpr int kUnknownUpdateCode = 7;
 
 const std::vector<std::pair<int, std::string>> kPartLabels = {
     {2, "未知路径-文件夹"}, {8, "未知路径-文件"}, {0, "文件类型"}, {1, "正在重建目录，请稍后。。。"},
@@ -147,7 +151,7 @@ TEST(CMainWidget, ANewVersionRecentresTheRunningUpdateDialogWithoutASecondOne)
     OnModalDialog([&](QDialog* dialog) {
         centred = dialog->pos();
         dialog->move(0, 0);
-        window.slotUpdateDialogReturn(0);  // returns at once
+        window.slotUpdateDialogReturn(CUpdateDialog::kNewVersionFound);  // returns at once
         afterReturn = dialog->pos();
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (widget->inherits("CUpdateDialog") && widget->isVisible()) ++updateDialogs;
@@ -176,9 +180,10 @@ TEST(CMainWidget, UpdateOutcomesThatEndTheApplicationCloseTheWindow)
         bool closes;
     };
     const Row rows[] = {
-        {"return code 1", [](CMainWidget& w) { w.slotUpdateDialogReturn(1); }, true},
+        {"forced update refused", [](CMainWidget& w) { w.slotUpdateDialogReturn(CUpdateDialog::kForcedUpdateRefused); },
+         true},
         {"close the software", [](CMainWidget& w) { w.slotUpdateDialogCloseSoftware(); }, true},
-        {"another return code", [](CMainWidget& w) { w.slotUpdateDialogReturn(7); }, false},
+        {"another return code", [](CMainWidget& w) { w.slotUpdateDialogReturn(kUnknownUpdateCode); }, false},
     };
     CShellSettingScope scope;
     for (const Row& row : rows) {

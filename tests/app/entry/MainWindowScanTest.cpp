@@ -9,12 +9,12 @@
 #include "QListModelCommon.h"
 #include "RecoveryManagerProbe.h"
 #include "ShellSettingScope.h"
+#include "WorkflowVocabulary.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
 
 using Probe = CRecoveryManagerWidgetProbe;
-constexpr int kModeDeep = 5;
 const char kExitQuestion[] = "数据正在扫描中，退出后扫描结果不会保留，确定要退出吗？数据丢失越早恢复效果越好！";
 
 // Answers the exit question once with answer. The small disk's scan may end

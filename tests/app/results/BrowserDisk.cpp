@@ -11,14 +11,13 @@
 #include "ImageDiskScan.h"
 #include "ScanPageImages.h"
 #include "TestPictures.h"
+#include "WorkflowVocabulary.h"
 
 namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
 constexpr uint64_t kVolumeBytes = 40 * kMiB;
 constexpr int kManyFiles = 300;
-constexpr int kModeDeleted = 0;
-constexpr int kModeDeep = 5;
 constexpr int kAllTypes = 2147483647;
 
 std::vector<tagBrowserFile> MakeFiles()
@@ -140,6 +139,6 @@ std::unique_ptr<CDataScanWidget> ScanBrowserDisk(QListModelCommon& drives, bool 
     page->Initialize(deep ? kModeDeep : kModeDeleted, nullptr, &drives, row, 0, kAllTypes, driveName);
     for (int waited = 0; codes.isEmpty() && waited < 120000; waited += 20) QTest::qWait(20);
     if (!page->GetScanRecordFile().isEmpty()) QFile::remove(page->GetScanRecordFile());
-    if (codes.isEmpty() || codes.takeFirst().at(0).toInt() != 5) return nullptr;
+    if (codes.isEmpty() || codes.takeFirst().at(0).toInt() != kDataScanResults) return nullptr;
     return page;
 }

@@ -16,11 +16,12 @@
 #include "CSearchLineEdit.h"
 #include "CSearchSettingWidget.h"
 #include "CSearchWidget.h"
-#include "SearchKinds.h"
 #include "ModalDialog.h"
 #include "QTreeItemModelEx.h"
 #include "Screenshot.h"
 #include "SearchDisk.h"
+#include "SearchKinds.h"
+#include "WorkflowVocabulary.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
@@ -41,8 +42,8 @@ protected:
         m_page->resize(1100, 720);
         m_page->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
-        m_page->Initialize(0, 0, 0, m_scan->GetPathTree(), m_scan->GetFileTypeTree(), m_scan->GetDeleteTree(), 6,
-                           false, 0, "S:");
+        m_page->Initialize(kScanQuick, 0, 0, m_scan->GetPathTree(), m_scan->GetFileTypeTree(), m_scan->GetDeleteTree(),
+                           kSceneHome, false, 0, "S:");
     }
     void TearDown() override
     {
@@ -135,7 +136,7 @@ TEST(DataReviewScreenshotTest, ReminderOfAnEmptyDeepScan)
         shot = true;
         box->done(1);
     });
-    page.Initialize(1, 0, 0, &path, &fileType, &deleted, 6, false, 0, "S:");
+    page.Initialize(kScanDeep, 0, 0, &path, &fileType, &deleted, kSceneHome, false, 0, "S:");
     EXPECT_TRUE(QTest::qWaitFor([&] { return shot; }, 5000));
     GrabScreenshot(&page, "results-page-empty-deep");
     page.Uninitialize();

@@ -27,34 +27,27 @@
 #include "CExportPathSelectWidget.h"
 #include "CExportTaskWidget.h"
 #include "CIconTextButton.h"
-#include "FINDFILES_ATTRIBOTE_PARA.h"
 #include "CPopupTitleBarWidget.h"
 #include "CSearchLineEdit.h"
 #include "CSearchSettingWidget.h"
 #include "CSearchTypeSetting.h"
 #include "CSearchWidget.h"
 #include "CViewWidget.h"
+#include "FINDFILES_ATTRIBOTE_PARA.h"
 #include "ImageDiskScan.h"
 #include "ModalDialog.h"
-#include "Screenshot.h"
-#include "RecordingOpener.h"
+#include "QListModelCommon.h"
+#include "QTreeItemModelEx.h"
 #include "RecordingOpener.h"
 #include "ScanRecordQuery.h"
 #include "Screenshot.h"
-#include "QListModelCommon.h"
-#include "QTreeItemModelEx.h"
 #include "SearchDisk.h"
 #include "SearchKinds.h"
 #include "TestFolder.h"
+#include "WorkflowVocabulary.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
-
-constexpr int kScanQuick = 0;
-constexpr int kScanDeep = 1;
-constexpr int kScanLostPartition = 2;
-constexpr int kScanFormatted = 3;
-constexpr int kSceneHome = 6;
 
 // Empty result trees, as a scan that found nothing leaves them.
 struct tagEmptyTrees {
@@ -101,9 +94,9 @@ TEST(DataReviewEmptyTest, AnEmptyScanMovesOnByItselfAfterAMoment)
         int mediaFlag;
         int code;
     } const kCases[] = {
-        {"quick scan, no saved record", kScanQuick, 0, CDataReviewWidget::kCodeDeepScan},
-        {"formatted-partition scan", kScanFormatted, 0, CDataReviewWidget::kCodeDeepScan},
-        {"deep scan of a removable medium", kScanDeep, 1, CDataReviewWidget::kCodeDiskScan},
+        {"quick scan, no saved record", kScanQuick, 0, kDataReviewDeepScan},
+        {"formatted-partition scan", kScanFormatted, 0, kDataReviewDeepScan},
+        {"deep scan of a removable medium", kScanDeep, 1, kDataReviewDiskScan},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -225,10 +218,10 @@ TEST(DataReviewEmptyTest, AnEmptyQuickScanAsksToReuseASavedRecord)
         int code;
         bool reuse;
     } const kCases[] = {
-        {"reuse", 1, CDataReviewWidget::kCodeDeepScan, true},
-        {"scan again", 0, CDataReviewWidget::kCodeDeepScan, false},
+        {"reuse", 1, kDataReviewDeepScan, true},
+        {"scan again", 0, kDataReviewDeepScan, false},
         // Nothing goes on by itself: the empty page must come into view.
-        {"question closed: the page asks to be shown", 2, CDataReviewWidget::kCodeStay, false},
+        {"question closed: the page asks to be shown", 2, kDataReviewStay, false},
     };
     ASSERT_TRUE(QDir().mkpath(GetScanRecordPath()));
     const QString drive = QString("U%1:").arg(QCoreApplication::applicationPid());
@@ -276,8 +269,8 @@ TEST(DataReviewEmptyTest, TheBackQuestionLeavesOrOpensTheRecordFolderAsTheUser)
         int code;  // -1: none
         bool opened;
     } const kCases[] = {
-        {"home scene", kSceneHome, 1, CDataReviewWidget::kCodeHome, false},
-        {"wizard scene", 7, 1, CDataReviewWidget::kCodeWizard, false},
+        {"home scene", kSceneHome, 1, kDataReviewHome, false},
+        {"wizard scene", kSceneWizard, 1, kDataReviewWizard, false},
         {"open the storage location", kSceneHome, 0, -1, true},
         {"closed", kSceneHome, 2, -1, false},
     };
@@ -291,7 +284,7 @@ TEST(DataReviewEmptyTest, TheBackQuestionLeavesOrOpensTheRecordFolderAsTheUser)
         CDataReviewWidget page(nullptr);
         page.setAttribute(Qt::WA_DeleteOnClose, false);
         // A lost-partition scan: no automatic step and no reminder.
-        page.Initialize(2, 0, 0, &trees.path, &trees.fileType, &trees.deleted, c.scene, false, 0, "V:");
+        page.Initialize(kScanLostPartition, 0, 0, &trees.path, &trees.fileType, &trees.deleted, c.scene, false, 0, "V:");
         QSignalSpy codes(&page, &CDataReviewWidget::signalDataReviewReturn);
         OnModalDialog([&](QDialog* box) { box->done(c.dialogResult); });
         page.slotReturnHomePage(false);
@@ -428,7 +421,7 @@ TEST_F(DataReviewTest, TheWholeDiskButtonOfARemovableDeepScanLeavesForTheWholeDi
     QSignalSpy codes(&page, &CDataReviewWidget::signalDataReviewReturn);
     disk->click();
     ASSERT_EQ(codes.count(), 1);
-    EXPECT_EQ(codes.first().at(0).toInt(), CDataReviewWidget::kCodeDiskScan);
+    EXPECT_EQ(codes.first().at(0).toInt(), kDataReviewDiskScan);
     page.Uninitialize();
 }
 

@@ -43,8 +43,6 @@ public:
 
 namespace {
 
-constexpr int kModeDeleted = 0;
-constexpr int kModeDeep = 5;
 constexpr int kAllTypes = 2147483647;
 
 struct tagTreeCounts {
@@ -121,7 +119,7 @@ protected:
     QString DeepRecord()
     {
         CDataScanWidget* page = StartScan(kModeDeep);
-        EXPECT_EQ(WaitForCode(), 5);
+        EXPECT_EQ(WaitForCode(), kDataScanResults);
         m_deepCounts = CountsOf(*page);
         return page->GetScanRecordFile();
     }
@@ -140,7 +138,7 @@ protected:
 TEST_F(CDataScanWidgetTest, QuickScanEndsWithTheFixturesFilesAndWritesNoRecord)
 {
     CDataScanWidget* page = StartScan(kModeDeleted);
-    ASSERT_EQ(WaitForCode(), 5);
+    ASSERT_EQ(WaitForCode(), kDataScanResults);
     const tagTreeCounts counts = CountsOf(*page);
     EXPECT_EQ(counts.path, unsigned(tagScanPageDisk::kLiveFiles + tagScanPageDisk::kDeletedFiles)) << counts;
     EXPECT_EQ(counts.deleted, unsigned(tagScanPageDisk::kDeletedFiles)) << counts;
@@ -183,7 +181,7 @@ TEST_F(CDataScanWidgetTest, PauseAndContinueKeepTheElapsedTime)
     EXPECT_EQ(CDataScanWidgetProbe::ElapsedMs(*page), before) << "the clock ran while paused";
     page->slotContinueScan(false);
     EXPECT_LT(CDataScanWidgetProbe::ElapsedMs(*page), before + 500);
-    EXPECT_EQ(WaitForCode(), 5);
+    EXPECT_EQ(WaitForCode(), kDataScanResults);
 }
 
 TEST_F(CDataScanWidgetTest, StopDeclinedLeavesTheScanRunningAndItEndsComplete)
@@ -201,7 +199,7 @@ TEST_F(CDataScanWidgetTest, StopDeclinedLeavesTheScanRunningAndItEndsComplete)
     EXPECT_FALSE(CDataScanWidgetProbe::Paused(*page));
     EXPECT_TRUE(CDataScanWidgetProbe::Polling(*page));
     EXPECT_NE(GetScanDrive()->GetTaskState(kThreadScan), kThreadStatePause);
-    ASSERT_EQ(WaitForCode(), 5);
+    ASSERT_EQ(WaitForCode(), kDataScanResults);
     EXPECT_TRUE(page->GetScanRecordFile().endsWith("-c.tvr")) << page->GetScanRecordFile().toStdString();
 }
 
@@ -212,7 +210,7 @@ TEST_F(CDataScanWidgetTest, DeepScanRecordsAreNamedByHowTheScanEnded)
     const QRegularExpression name("^" + QRegularExpression::escape(key) +
                                   "-\\d{4}-\\d\\d-\\d\\d at-\\d\\d-\\d\\d-\\d\\d-([ch])\\.tvr$");
     CDataScanWidget* whole = StartScan(kModeDeep, driveName);
-    ASSERT_EQ(WaitForCode(), 5);
+    ASSERT_EQ(WaitForCode(), kDataScanResults);
     const QString complete = whole->GetScanRecordFile();
     ASSERT_FALSE(complete.isEmpty());
     EXPECT_EQ(QFileInfo(complete).absolutePath() + "/", GetScanRecordPath());
@@ -222,7 +220,7 @@ TEST_F(CDataScanWidgetTest, DeepScanRecordsAreNamedByHowTheScanEnded)
     stopped->slotPauseScan(false);
     OnModalDialog([](QDialog* dialog) { dialog->done(1); });
     stopped->slotStopScan(false);
-    ASSERT_EQ(WaitForCode(), 5);
+    ASSERT_EQ(WaitForCode(), kDataScanResults);
     const QString halted = stopped->GetScanRecordFile();
     EXPECT_EQ(name.match(QFileInfo(halted).fileName()).captured(1), "h") << halted.toStdString();
     EXPECT_EQ(Records().filter(name).size(), 2);
@@ -260,7 +258,7 @@ TEST_F(CDataScanWidgetTest, AScanWhoseSourceShrankSaysSoAndItsRecordIsNotComplet
         ASSERT_TRUE(image.good());
     }
     QFile::remove(QString::fromStdString(kept));
-    ASSERT_EQ(code, 5);
+    ASSERT_EQ(code, kDataScanResults);
     EXPECT_FALSE(told.isEmpty()) << "no message said the source was lost";
     EXPECT_TRUE(page->SourceLost());
     const QString record = page->GetScanRecordFile();
@@ -275,7 +273,7 @@ TEST_F(CDataScanWidgetTest, ImportedRecordGivesTheSameTreesAndLastsASecond)
     QElapsedTimer clock;
     clock.start();
     CDataScanWidget* page = StartImport(QString(record));
-    ASSERT_EQ(WaitForCode(), 5);
+    ASSERT_EQ(WaitForCode(), kDataScanResults);
     EXPECT_GE(clock.elapsed(), 1000);
     EXPECT_EQ(CountsOf(*page), m_deepCounts);
     EXPECT_EQ(page->GetScanRecordFile(), record);
@@ -291,7 +289,7 @@ TEST_F(CDataScanWidgetTest, StopEndsAnImportWithinMoments)
     QElapsedTimer clock;
     clock.start();
     page->slotStopScan(false);
-    EXPECT_EQ(WaitForCode(1000), 5);
+    EXPECT_EQ(WaitForCode(1000), kDataScanResults);
     EXPECT_LT(clock.elapsed(), 500);
 }
 
@@ -349,7 +347,7 @@ TEST_F(CDataScanWidgetTest, DamagedRecordIsReportedBeforeTheEmptyResult)
         for (QLabel* label : dialog->findChildren<QLabel*>()) shown += label->text();
         dialog->done(1);
     });
-    ASSERT_EQ(WaitForCode(), 5);
+    ASSERT_EQ(WaitForCode(), kDataScanResults);
     EXPECT_TRUE(shown.contains(QString::fromUtf8("扫描记录"))) << shown.toStdString();
     EXPECT_FALSE(codeBeforeDialog);
     EXPECT_EQ(CountsOf(*page).path, 0u);
@@ -362,7 +360,7 @@ TEST_F(CDataScanWidgetTest, RowThatNamesNoDeviceEndsAtOnceWithEmptyTrees)
     m_spy = std::make_unique<QSignalSpy>(page, &CDataScanWidget::signalDataScanReturn);
     QString name = "X:";
     page->Initialize(kModeDeleted, nullptr, &empty, 0, 0, kAllTypes, name);
-    ASSERT_EQ(WaitForCode(2000), 5);
+    ASSERT_EQ(WaitForCode(2000), kDataScanResults);
     EXPECT_EQ(CountsOf(*page), tagTreeCounts());
     EXPECT_TRUE(page->GetScanRecordFile().isEmpty());
 }

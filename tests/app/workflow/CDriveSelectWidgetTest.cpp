@@ -24,17 +24,18 @@
 #include "CFileSystemDialog.h"
 #include "CGuideModeWidget.h"
 #include "CIconTextButton.h"
-#include "CSelectItemWidget.h"
 #include "CMessageDialog.h"
+#include "CSelectItemWidget.h"
 #include "ModalDialog.h"
 #include "ModePageDisks.h"
 #include "QListModelCommon.h"
 #include "ScanRecordQuery.h"
+#include "WorkflowVocabulary.h"
 
 namespace {
 
-constexpr int kHome = 6;
-constexpr int kWizard = 7;
+// A code the guide page never sends.
+constexpr int kUnknownGuidePageCode = 3;
 
 // What the controller reads from the page after code 4.
 struct tagDriveInfo {
@@ -43,7 +44,7 @@ struct tagDriveInfo {
     int item = -1;
     int value = 0;
     bool rescan = false;
-    int mode = -1;
+    int mode = kModeNone;
     QString name;
     bool useRecord = false;
     QString record;
@@ -121,14 +122,14 @@ TEST_F(CDriveSelectWidgetTest, EachSceneAndModeHostsItsModePage)
     };
     const char* const kTitle = "选择原数据存储位置";
     const tagCase kCases[] = {
-        {kHome, 0, "CQuickModeWidget", true, false, kTitle},
-        {kHome, 1, "CFormatModeWidget", true, false, kTitle},
-        {kHome, 2, "CExternalHardModeWidget", true, false, kTitle},
-        {kHome, 3, "CQuickModeWidget", false, false, "选择数据放入回收站（删除）前的位置"},
-        {kHome, 4, "CPartionModeWidget", false, false, kTitle},
-        {kHome, 5, "CDeepModeWidget", false, false, kTitle},
-        {kHome, 9, nullptr, false, false, kTitle},
-        {kWizard, 4, "CPartionModeWidget", false, false, kTitle},
+        {kSceneHome, kModeDeleted, "CQuickModeWidget", true, false, kTitle},
+        {kSceneHome, kModeFormatted, "CFormatModeWidget", true, false, kTitle},
+        {kSceneHome, kModeRemovable, "CExternalHardModeWidget", true, false, kTitle},
+        {kSceneHome, kModeRecycleBin, "CQuickModeWidget", false, false, "选择数据放入回收站（删除）前的位置"},
+        {kSceneHome, kModeLostPartition, "CPartionModeWidget", false, false, kTitle},
+        {kSceneHome, kModeDeep, "CDeepModeWidget", false, false, kTitle},
+        {kSceneHome, 9, nullptr, false, false, kTitle},
+        {kSceneWizard, kModeLostPartition, "CPartionModeWidget", false, false, kTitle},
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(std::to_string(c.scene) + " " + std::to_string(c.mode));
@@ -146,10 +147,10 @@ TEST_F(CDriveSelectWidgetTest, EachSceneAndModeHostsItsModePage)
         EXPECT_TRUE(page.findChild<QPushButton*>("btBackHomePage")->isVisibleTo(&page));
         EXPECT_EQ(StartButton(page)->text(), QString::fromUtf8("开始扫描"));
         EXPECT_FALSE(page.findChild<QCheckBox*>("driveSelectCheckbox")->isVisibleTo(&page));
-        if (mode && c.mode == 3) {
+        if (mode && c.mode == kModeRecycleBin) {
             EXPECT_EQ(mode->GetTiles().size(), 1u) << "the recycle-bin page: desktop only";
         }
-        if (mode && c.mode == 0) {
+        if (mode && c.mode == kModeDeleted) {
             EXPECT_EQ(mode->GetTiles().size(), 3u) << "the deleted-files page: three areas";
         }
         page.Uninitialize(true);
@@ -158,7 +159,7 @@ TEST_F(CDriveSelectWidgetTest, EachSceneAndModeHostsItsModePage)
 
 TEST_F(CDriveSelectWidgetTest, TheWizardSceneWearsItsWizardFace)
 {
-    CDriveSelectWidget page(nullptr, 0, kWizard, false, false, 0);
+    CDriveSelectWidget page(nullptr, kModeDeleted, kSceneWizard, false, false, 0);
     page.Initialize();
     EXPECT_EQ(StartButton(page)->text(), QString::fromUtf8("下一步"));
     EXPECT_TRUE(Shown(page, "如果您不想使用向导模式"));
@@ -168,7 +169,7 @@ TEST_F(CDriveSelectWidgetTest, TheWizardSceneWearsItsWizardFace)
     page.slotUpdateNextButtonText(false);
     EXPECT_EQ(StartButton(page)->text(), QString::fromUtf8("下一步"));
 
-    CDriveSelectWidget home(nullptr, 0, kHome, false, false, 0);
+    CDriveSelectWidget home(nullptr, kModeDeleted, kSceneHome, false, false, 0);
     home.slotUpdateNextButtonText(false);
     EXPECT_EQ(StartButton(home)->text(), QString::fromUtf8("开始扫描")) << "the home scene keeps its text";
 }
@@ -176,7 +177,7 @@ TEST_F(CDriveSelectWidgetTest, TheWizardSceneWearsItsWizardFace)
 TEST_F(CDriveSelectWidgetTest, TheWizardSceneHostsTheGuidePage)
 {
     const CHomeOnSecondPartition home(*s_folder, s_disks.fixedDisk);
-    CDriveSelectWidget page(nullptr, 0, kWizard, false, false, 0);
+    CDriveSelectWidget page(nullptr, kModeDeleted, kSceneWizard, false, false, 0);
     QSignalSpy guideCodes(&page, &CDriveSelectWidget::signalGuidModeReturn);
     ASSERT_TRUE(Load(page));
     auto* guide = qobject_cast<CGuideModeWidget*>(page.GetModePage());
@@ -189,18 +190,18 @@ TEST_F(CDriveSelectWidgetTest, TheWizardSceneHostsTheGuidePage)
     ASSERT_TRUE(StartButton(page)->isEnabled());
     page.slotNextBtnClicked(false);
     ASSERT_EQ(guideCodes.size(), 1);
-    EXPECT_EQ(guideCodes.last().at(0).toInt(), 4);
+    EXPECT_EQ(guideCodes.last().at(0).toInt(), kGuideModeStart);
 
-    // The guide page's own codes: 4 (the phone button) gives 1, others 9.
-    emit guide->signalGuidePageReturn(CGuideModeWidget::kPhoneRecovery);
-    EXPECT_EQ(guideCodes.last().at(0).toInt(), 1);
-    emit guide->signalGuidePageReturn(CGuideModeWidget::kLostPartition);
-    EXPECT_EQ(guideCodes.last().at(0).toInt(), 9);
+    // The guide page's own codes: the phone button gives phone, others lost partition.
+    emit guide->signalGuidePageReturn(kGuidePagePhone);
+    EXPECT_EQ(guideCodes.last().at(0).toInt(), kGuideModePhone);
+    emit guide->signalGuidePageReturn(kGuidePageLostPartition);
+    EXPECT_EQ(guideCodes.last().at(0).toInt(), kGuideModeLostPartition);
 }
 
 TEST_F(CDriveSelectWidgetTest, FormattedNextAsksTheFormerFileSystem)
 {
-    CDriveSelectWidget page(nullptr, 1, kHome, false, false, 0);
+    CDriveSelectWidget page(nullptr, kModeFormatted, kSceneHome, false, false, 0);
     QSignalSpy codes(&page, &CDriveSelectWidget::signalDriveSelectReturn);
     ASSERT_TRUE(Load(page));
     ASSERT_TRUE(StartButton(page)->isEnabled());
@@ -216,10 +217,10 @@ TEST_F(CDriveSelectWidgetTest, FormattedNextAsksTheFormerFileSystem)
     });
     page.slotNextBtnClicked(false);
     ASSERT_EQ(codes.size(), 1);
-    EXPECT_EQ(codes.first().at(0).toInt(), 4);
+    EXPECT_EQ(codes.first().at(0).toInt(), kDriveSelectStart);
     const tagDriveInfo info = tagDriveInfo::Of(page);
     EXPECT_EQ(info.value, 253);
-    EXPECT_EQ(info.mode, 1);
+    EXPECT_EQ(info.mode, kModeFormatted);
     EXPECT_FALSE(info.rescan);
     EXPECT_FALSE(info.useRecord);
     EXPECT_GE(info.item, 0);
@@ -231,7 +232,7 @@ TEST_F(CDriveSelectWidgetTest, ARescanStartsByItselfOnlyOnTheDriveItRemembers)
 {
     tagSCAN_DISK_INFORMATION remembered{};
     {
-        CDriveSelectWidget first(nullptr, 5, kHome, false, false, 0);
+        CDriveSelectWidget first(nullptr, kModeDeep, kSceneHome, false, false, 0);
         ASSERT_TRUE(Load(first));
         CBaseModeWidget* mode = first.GetModePage();
         int row = 0;
@@ -239,15 +240,15 @@ TEST_F(CDriveSelectWidgetTest, ARescanStartsByItselfOnlyOnTheDriveItRemembers)
         ASSERT_LT(row, mode->GetListModel()->GetItemCount()) << "no partition to remember";
         first.Uninitialize(true);
     }
-    CDriveSelectWidget page(nullptr, 5, kHome, false, true, 0);
+    CDriveSelectWidget page(nullptr, kModeDeep, kSceneHome, false, true, 0);
     QSignalSpy codes(&page, &CDriveSelectWidget::signalDriveSelectReturn);
     page.SetResetDriveInfo(remembered, 0, true, true);
     page.Initialize();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !codes.isEmpty(); }, 20000));
-    EXPECT_EQ(codes.first().at(0).toInt(), 4);
+    EXPECT_EQ(codes.first().at(0).toInt(), kDriveSelectStart);
     const tagDriveInfo info = tagDriveInfo::Of(page);
     EXPECT_TRUE(info.rescan);
-    EXPECT_EQ(info.mode, 6) << "a whole-disk rescan";
+    EXPECT_EQ(info.mode, kModeWholeDiskRescan) << "a whole-disk rescan";
     EXPECT_GE(info.item, 0);
     page.Uninitialize(true);
 
@@ -256,19 +257,19 @@ TEST_F(CDriveSelectWidgetTest, ARescanStartsByItselfOnlyOnTheDriveItRemembers)
     tagSCAN_DISK_INFORMATION gone = remembered;
     gone.diskSize += 512;
     std::strncpy(gone.identifier, "gone", sizeof(gone.identifier));
-    CDriveSelectWidget other(nullptr, 5, kHome, false, true, 0);
+    CDriveSelectWidget other(nullptr, kModeDeep, kSceneHome, false, true, 0);
     QSignalSpy otherCodes(&other, &CDriveSelectWidget::signalDriveSelectReturn);
     other.SetResetDriveInfo(gone, 0, true, false);
     ASSERT_TRUE(Load(other));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !otherCodes.isEmpty(); }, 5000));
-    EXPECT_EQ(otherCodes.first().at(0).toInt(), CDriveSelectWidget::kCodeRescanDriveGone);
+    EXPECT_EQ(otherCodes.first().at(0).toInt(), kDriveSelectRescanGone);
     EXPECT_EQ(otherCodes.size(), 1);
     other.Uninitialize(true);
 }
 
 TEST_F(CDriveSelectWidgetTest, DeepNextOffersASavedRecordOfTheDrive)
 {
-    CDriveSelectWidget page(nullptr, 5, kHome, false, false, 0);
+    CDriveSelectWidget page(nullptr, kModeDeep, kSceneHome, false, false, 0);
     QSignalSpy codes(&page, &CDriveSelectWidget::signalDriveSelectReturn);
     ASSERT_TRUE(Load(page));
     const QString drive = page.GetModePage()->GetSelectDriveName();
@@ -280,7 +281,7 @@ TEST_F(CDriveSelectWidgetTest, DeepNextOffersASavedRecordOfTheDrive)
     ASSERT_EQ(codes.size(), 1);
     const tagDriveInfo info = tagDriveInfo::Of(page);
     EXPECT_FALSE(info.useRecord);
-    EXPECT_EQ(info.mode, 5);
+    EXPECT_EQ(info.mode, kModeDeep);
 
     WriteRecord(drive, 3600);
     struct tagCase {
@@ -316,7 +317,7 @@ TEST_F(CDriveSelectWidgetTest, DeepNextOffersASavedRecordOfTheDrive)
 
 TEST_F(CDriveSelectWidgetTest, ADoubleClickStartsOnlyWhileStartIsEnabled)
 {
-    CDriveSelectWidget page(nullptr, 0, kHome, false, false, 0);
+    CDriveSelectWidget page(nullptr, kModeDeleted, kSceneHome, false, false, 0);
     QSignalSpy codes(&page, &CDriveSelectWidget::signalDriveSelectReturn);
     page.Initialize();
     ASSERT_FALSE(StartButton(page)->isEnabled()) << "listing";
@@ -326,7 +327,7 @@ TEST_F(CDriveSelectWidgetTest, ADoubleClickStartsOnlyWhileStartIsEnabled)
     ASSERT_TRUE(StartButton(page)->isEnabled());
     page.slotDbClickSelectItem();
     ASSERT_EQ(codes.size(), 1);
-    EXPECT_EQ(codes.first().at(0).toInt(), 4);
+    EXPECT_EQ(codes.first().at(0).toInt(), kDriveSelectStart);
     page.Uninitialize(true);
 }
 
@@ -343,12 +344,18 @@ TEST_F(CDriveSelectWidgetTest, ButtonsAndLinksReportTheirCodes)
         int code;
     };
     const tagCase kCases[] = {
-        {"back to home", kHome, 0, false, &CDriveSelectWidget::slotReturnBtnClicked, eSignal::Drive, 0},
-        {"back to the file types", kHome, 0, true, &CDriveSelectWidget::slotReturnBtnClicked, eSignal::Drive, 2},
-        {"home", kHome, 0, true, &CDriveSelectWidget::slotHomeBtnClicked, eSignal::Drive, 0},
-        {"wizard back", kWizard, 4, false, &CDriveSelectWidget::slotReturnBtnClicked, eSignal::Partion, 7},
-        {"wizard home", kWizard, 4, false, &CDriveSelectWidget::slotHomeBtnClicked, eSignal::Partion, 7},
-        {"wizard partition scan", kWizard, 4, false, &CDriveSelectWidget::slotNextBtnClicked, eSignal::Partion, 8},
+        {"back to home", kSceneHome, kModeDeleted, false, &CDriveSelectWidget::slotReturnBtnClicked, eSignal::Drive,
+         kDriveSelectHome},
+        {"back to the file types", kSceneHome, kModeDeleted, true, &CDriveSelectWidget::slotReturnBtnClicked,
+         eSignal::Drive, kDriveSelectBackToFileType},
+        {"home", kSceneHome, kModeDeleted, true, &CDriveSelectWidget::slotHomeBtnClicked, eSignal::Drive,
+         kDriveSelectHome},
+        {"wizard back", kSceneWizard, kModeLostPartition, false, &CDriveSelectWidget::slotReturnBtnClicked,
+         eSignal::Partion, kPartionModeBack},
+        {"wizard home", kSceneWizard, kModeLostPartition, false, &CDriveSelectWidget::slotHomeBtnClicked,
+         eSignal::Partion, kPartionModeBack},
+        {"wizard partition scan", kSceneWizard, kModeLostPartition, false, &CDriveSelectWidget::slotNextBtnClicked,
+         eSignal::Partion, kPartionModeStart},
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -365,26 +372,26 @@ TEST_F(CDriveSelectWidgetTest, ButtonsAndLinksReportTheirCodes)
         page.Uninitialize(true);
     }
 
-    CDriveSelectWidget page(nullptr, 0, kHome, false, false, 0);
+    CDriveSelectWidget page(nullptr, kModeDeleted, kSceneHome, false, false, 0);
     QSignalSpy drive(&page, &CDriveSelectWidget::signalDriveSelectReturn);
     QSignalSpy guide(&page, &CDriveSelectWidget::signalGuidModeReturn);
     page.slotGotoDeepRecovery(QString());
     page.slotTurnToScene(QString());
-    page.slotGuidePageReturn(4);
-    page.slotGuidePageReturn(3);
+    page.slotGuidePageReturn(kGuidePagePhone);
+    page.slotGuidePageReturn(kUnknownGuidePageCode);
     ASSERT_EQ(drive.size(), 1);
-    EXPECT_EQ(drive.first().at(0).toInt(), 10);
+    EXPECT_EQ(drive.first().at(0).toInt(), kDriveSelectDeepRecovery);
     ASSERT_EQ(guide.size(), 3);
-    EXPECT_EQ(guide.at(0).at(0).toInt(), 6);
-    EXPECT_EQ(guide.at(1).at(0).toInt(), 1);
-    EXPECT_EQ(guide.at(2).at(0).toInt(), 9);
+    EXPECT_EQ(guide.at(0).at(0).toInt(), kGuideModeHomeScene);
+    EXPECT_EQ(guide.at(1).at(0).toInt(), kGuideModePhone);
+    EXPECT_EQ(guide.at(2).at(0).toInt(), kGuideModeLostPartition);
     EXPECT_EQ(CDriveSelectWidget::DriveOfflineCallBack(), 2u) << "retry, without asking";
 }
 
 TEST_F(CDriveSelectWidgetTest, ALostPartitionRefreshWithoutDisksEnablesTheRefreshAgain)
 {
     OfferDisks(*s_folder, {}, std::string());
-    CDriveSelectWidget page(nullptr, 4, kHome, false, false, 0);
+    CDriveSelectWidget page(nullptr, 4, kSceneHome, false, false, 0);
     ASSERT_TRUE(Load(page));
     for (CIconTextButton* button : page.findChildren<CIconTextButton*>())
         EXPECT_TRUE(button->isEnabled()) << "the refresh can be asked for again";

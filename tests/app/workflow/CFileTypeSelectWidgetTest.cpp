@@ -11,6 +11,7 @@
 #include "CFileTypeItemWidget.h"
 #include "CFileTypeSelectWidget.h"
 #include "CIconTextButton.h"
+#include "WorkflowVocabulary.h"
 
 namespace {
 
@@ -149,9 +150,9 @@ TEST_F(CFileTypeSelectWidgetTest, ButtonsReportTheirCodes)
     QTest::mouseClick(m_page->findChild<CIconTextButton*>(), Qt::LeftButton);
     QTest::mouseClick(m_page->findChild<QPushButton*>("btBackHomePage"), Qt::LeftButton);
     ASSERT_EQ(returned.count(), 3);
-    EXPECT_EQ(returned.at(0).at(0).toInt(), 3);
-    EXPECT_EQ(returned.at(1).at(0).toInt(), 0);
-    EXPECT_EQ(returned.at(2).at(0).toInt(), 0);
+    EXPECT_EQ(returned.at(0).at(0).toInt(), kFileTypeSelectNext);
+    EXPECT_EQ(returned.at(1).at(0).toInt(), kFileTypeSelectBack);
+    EXPECT_EQ(returned.at(2).at(0).toInt(), kFileTypeSelectBack);
 }
 
 }  // namespace

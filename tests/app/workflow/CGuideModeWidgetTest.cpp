@@ -25,6 +25,7 @@
 #include "ModePageDisks.h"
 #include "QListModelCommon.h"
 #include "ScopedEnv.h"
+#include "WorkflowVocabulary.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ TEST_F(CGuideModeWidgetTest, LinkAndPhoneButton)
     QSignalSpy codes(&page, &CGuideModeWidget::signalGuidePageReturn);
     page.findChild<CHyperlinkLabel*>()->linkActivated(QString());
     ASSERT_EQ(codes.size(), 1);
-    EXPECT_EQ(codes.last().at(0).toInt(), 2);
+    EXPECT_EQ(codes.last().at(0).toInt(), kGuidePageLostPartition);
 
     page.resize(960, 580);
     page.show();
@@ -218,7 +219,7 @@ TEST_F(CGuideModeWidgetTest, LinkAndPhoneButton)
     QTest::mousePress(phone, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
     QTest::mouseRelease(phone, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
     ASSERT_EQ(codes.size(), 2);
-    EXPECT_EQ(codes.last().at(0).toInt(), 4);
+    EXPECT_EQ(codes.last().at(0).toInt(), kGuidePagePhone);
 }
 
 // The custom area's chooser starts in the home of the user the program works

@@ -13,6 +13,7 @@
 #include "CHyperlinkLabel.h"
 #include "CModeItemWidget.h"
 #include "CModeSelectWidget.h"
+#include "WorkflowVocabulary.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST_F(CModeSelectWidgetTest, PressOnEachTileReportsCode2WithItsMode)
         EXPECT_EQ(m_tiles[tile]->size(), QSize(260, 185));
         PressAt(Title(tile), QPoint(2, 2));
         ASSERT_EQ(returned.count(), 1);
-        EXPECT_EQ(returned.takeFirst().at(0).toInt(), 2);
+        EXPECT_EQ(returned.takeFirst().at(0).toInt(), kModeSelectTile);
         EXPECT_EQ(m_page->GetRecoveryMode(), tile);
     }
 }
@@ -81,14 +82,14 @@ TEST_F(CModeSelectWidgetTest, PressOutsideEveryTileChangesNothing)
 {
     Build();
     QSignalSpy returned(m_page, &CModeSelectWidget::signalModeSelectReturn);
-    m_page->SetRecoveryMode(1);
+    m_page->SetRecoveryMode(kModeFormatted);
     const QRect first = m_tiles[0]->geometry();
     const QRect second = m_tiles[1]->geometry();
     const QPoint gap((first.right() + second.left()) / 2, first.center().y());
     for (const QPoint& at : {QPoint(3, 3), gap, QPoint(first.center().x(), m_page->height() - 5)}) {
         PressAt(m_page, at);
         EXPECT_EQ(returned.count(), 0);
-        EXPECT_EQ(m_page->GetRecoveryMode(), 1);
+        EXPECT_EQ(m_page->GetRecoveryMode(), kModeFormatted);
     }
 }
 
@@ -124,8 +125,8 @@ TEST_F(CModeSelectWidgetTest, BuiltInTextsWithoutRemoteTexts)
 TEST_F(CModeSelectWidgetTest, RemoteTextsForMode3ChangeOnlyThatTile)
 {
     Build({Remote(3, "回收站", "清空#也能找回"), Remote(1, "格式化", "说明"), Remote(3, "第二条", "不用")});
-    EXPECT_EQ(m_page->GetModeItemInfo(3), 0);
-    EXPECT_EQ(m_page->GetModeItemInfo(1), 1);
+    EXPECT_EQ(m_page->GetModeItemInfo(kModeRecycleBin), 0);
+    EXPECT_EQ(m_page->GetModeItemInfo(kModeFormatted), 1);
     EXPECT_EQ(m_page->GetModeItemInfo(5), -1);
     EXPECT_EQ(Title(3)->text(), "回收站");
     EXPECT_EQ(Description(3)->text(), "<p style='line-height:40%;'>清空</p><p>也能找回</p>");
@@ -181,8 +182,8 @@ TEST_F(CModeSelectWidgetTest, PhoneAndSceneSlotsReportTheirCodes)
     m_page->slotPhoneRecovery(true);
     m_page->slotChangeScene(QString());
     ASSERT_EQ(returned.count(), 2);
-    EXPECT_EQ(returned.at(0).at(0).toInt(), 1);
-    EXPECT_EQ(returned.at(1).at(0).toInt(), 7);
+    EXPECT_EQ(returned.at(0).at(0).toInt(), kModeSelectPhone);
+    EXPECT_EQ(returned.at(1).at(0).toInt(), kModeSelectWizard);
 }
 
 }  // namespace

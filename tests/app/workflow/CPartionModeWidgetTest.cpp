@@ -18,10 +18,11 @@
 #include "CPartionModeWidget.h"
 #include "LostPartitionDisk.h"
 #include "ModePageDisks.h"
-#include "diskarb/DiskCatalog.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "ScanDriverTestBed.h"
+#include "WorkflowVocabulary.h"
+#include "diskarb/DiskCatalog.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
@@ -253,7 +254,7 @@ void ExpectFoundPartitionScansToItsFiles(CPartionModeWidget& page, const tagLost
 
     auto* scan = new CDataScanWidget(nullptr);
     QSignalSpy code(scan, &CDataScanWidget::signalDataScanReturn);
-    scan->Initialize(4, diskList, foundList, row, 0, kAllTypes, name);
+    scan->Initialize(kModeLostPartition, diskList, foundList, row, 0, kAllTypes, name);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !code.isEmpty(); }, 60000)) << "the scan of the chosen partition ends";
     EXPECT_EQ(code.first().at(0).toInt(), 5);
     QTreeItemModelEx* tree = scan->GetPathTree();

@@ -22,6 +22,7 @@
 #include "RecoveryManagerProbe.h"
 #include "ScanRecordQuery.h"
 #include "ScopedEnv.h"
+#include "WorkflowVocabulary.h"
 #include "diskarb/DiskCatalog.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -30,11 +31,6 @@ namespace {
 using Probe = CRecoveryManagerWidgetProbe;
 using Slot = void (CRecoveryManagerWidget::*)(int);
 
-constexpr int kModeDeleted = 0;
-constexpr int kModeFormatted = 1;
-constexpr int kModeLostPartition = 4;
-constexpr int kModeDeep = 5;
-constexpr int kModeWholeDisk = 6;
 // What the results page of a deep scan says once it shows.
 constexpr const char* kDeepGreeting = "数据扫描已完成，您可在页面中查找需要恢复的文件数据。";
 
@@ -81,8 +77,8 @@ protected:
     {
         CRecoveryManagerWidget& m = Manager();
         Probe::Home(m)->SetRecoveryMode(mode);
-        m.slotModeSelectReturn(2);
-        m.slotFileTypeSelectReturn(3);
+        m.slotModeSelectReturn(kModeSelectTile);
+        m.slotFileTypeSelectReturn(kFileTypeSelectNext);
     }
     // A scan of the disk's partition started from the drive page; waits for the results page.
     void QuickScanToResults()
@@ -91,7 +87,7 @@ protected:
         CDriveSelectWidget* drive = Probe::Drive(Manager());
         ASSERT_NE(drive, nullptr);
         ASSERT_TRUE(ChooseScanPageDisk(*drive));
-        emit drive->signalDriveSelectReturn(4);
+        emit drive->signalDriveSelectReturn(kDriveSelectStart);
         ASSERT_EQ(Probe::Current(Manager()), Probe::kScan);
         ASSERT_TRUE(WaitForPage(Manager(), Probe::kResults));
     }
@@ -125,8 +121,8 @@ protected:
     {
         OfferDisks(folder, {disk}, std::string());
         CRecoveryManagerWidget& m = Manager();
-        m.slotModeSelectReturn(7);
-        m.slotGuideModeReturn(9);
+        m.slotModeSelectReturn(kModeSelectWizard);
+        m.slotGuideModeReturn(kGuideModeLostPartition);
         lost = Probe::Lost(m);
         ASSERT_NE(lost, nullptr);
         auto* partitions = qobject_cast<CPartionModeWidget*>(lost->GetModePage());
@@ -154,7 +150,7 @@ TEST_F(CRecoveryManagerWidgetTest, TheSceneSwitchChoosesTheFirstPageAndIsWritten
         Probe::ePage first;
         int scene;
     };
-    const tagCase kCases[] = {{true, Probe::kHome, 6}, {false, Probe::kDrive, 7}};
+    const tagCase kCases[] = {{true, Probe::kHome, kSceneHome}, {false, Probe::kDrive, kSceneWizard}};
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.homeScene ? "home scene" : "wizard scene");
         CAppServerGlobalSetting::Initialize();
@@ -165,7 +161,7 @@ TEST_F(CRecoveryManagerWidgetTest, TheSceneSwitchChoosesTheFirstPageAndIsWritten
             CRecoveryManagerWidget manager(nullptr);
             EXPECT_EQ(Probe::Current(manager), c.first);
             EXPECT_EQ(Probe::Scene(manager), c.scene);
-            EXPECT_EQ(Probe::RecoveryMode(manager), -1);
+            EXPECT_EQ(Probe::RecoveryMode(manager), kModeNone);
         }
         CAppServerGlobalSetting::Uninitialize();
         QSettings file(QString::fromStdString(CAppServerGlobalSetting::DefaultStateFilePath()), QSettings::IniFormat);
@@ -191,54 +187,68 @@ TEST_F(CRecoveryManagerWidgetTest, RoutesWithoutAScan)
         std::vector<std::pair<Probe::ePage, eLife>> lives;  // pages not named: unchanged or absent
         int scene;
     };
-    const tagStep kTile{&P::slotModeSelectReturn, 2};
-    const tagStep kNext{&P::slotFileTypeSelectReturn, 3};
-    const tagStep kWizard{&P::slotModeSelectReturn, 7};
-    const tagStep kGuideKind{&P::slotGuideModeReturn, 8};
-    const tagStep kGuideLost{&P::slotGuideModeReturn, 9};
+    const tagStep kTile{&P::slotModeSelectReturn, kModeSelectTile};
+    const tagStep kNext{&P::slotFileTypeSelectReturn, kFileTypeSelectNext};
+    const tagStep kWizard{&P::slotModeSelectReturn, kModeSelectWizard};
+    const tagStep kGuideKind{&P::slotGuideModeReturn, kGuideModeScanKind};
+    const tagStep kGuideLost{&P::slotGuideModeReturn, kGuideModeLostPartition};
     const tagCase kCases[] = {
-        {"home: phone entry", {}, {&P::slotModeSelectReturn, 1}, Probe::kRecommend, {{Probe::kRecommend, kNew}}, 6},
-        {"home: a tile before the switch query ended", {}, kTile, Probe::kFileType, {{Probe::kFileType, kNew}}, 6},
-        {"home: wizard scene", {}, kWizard, Probe::kDrive, {{Probe::kDrive, kNew}}, 7},
-        {"home: unknown code", {}, {&P::slotModeSelectReturn, 3}, Probe::kHome, {}, 6},
-        {"recommendation: back in the home scene", {{&P::slotModeSelectReturn, 1}},
-         {&P::slotRecommendationReturn, 0}, Probe::kHome, {{Probe::kRecommend, kKept}}, 6},
-        {"recommendation: back in the wizard scene", {kWizard, {&P::slotGuideModeReturn, 1}},
-         {&P::slotRecommendationReturn, 0}, Probe::kDrive, {{Probe::kDrive, kKept}, {Probe::kRecommend, kKept}}, 7},
-        {"file types: next", {kTile}, kNext, Probe::kDrive, {{Probe::kDrive, kNew}, {Probe::kFileType, kKept}}, 6},
-        {"file types: back", {kTile}, {&P::slotFileTypeSelectReturn, 0}, Probe::kHome, {{Probe::kFileType, kGone}},
-         6},
-        {"drive: home", {kTile, kNext}, {&P::slotDriveSelectReturn, 0}, Probe::kHome,
-         {{Probe::kDrive, kGone}, {Probe::kFileType, kGone}, {Probe::kHome, kKept}}, 6},
-        {"drive: back to the file types", {kTile, kNext}, {&P::slotDriveSelectReturn, 2}, Probe::kFileType,
-         {{Probe::kDrive, kKept}, {Probe::kFileType, kKept}}, 6},
-        {"drive: back without a file-type page stays", {kWizard}, {&P::slotDriveSelectReturn, 2}, Probe::kDrive,
-         {{Probe::kDrive, kKept}}, 7},
-        {"drive: deep scan instead", {kTile, kNext}, {&P::slotDriveSelectReturn, 10}, Probe::kDrive,
-         {{Probe::kDrive, kNew}, {Probe::kFileType, kKept}}, 6},
-        {"drive: code 6", {kTile, kNext}, {&P::slotDriveSelectReturn, 6}, Probe::kDrive, {{Probe::kDrive, kKept}}, 6},
-        {"drive: code 8", {kTile, kNext}, {&P::slotDriveSelectReturn, 8}, Probe::kDrive, {{Probe::kDrive, kKept}}, 6},
+        {"home: phone entry", {}, {&P::slotModeSelectReturn, kModeSelectPhone}, Probe::kRecommend,
+         {{Probe::kRecommend, kNew}}, kSceneHome},
+        {"home: a tile before the switch query ended", {}, kTile, Probe::kFileType, {{Probe::kFileType, kNew}},
+         kSceneHome},
+        {"home: wizard scene", {}, kWizard, Probe::kDrive, {{Probe::kDrive, kNew}}, kSceneWizard},
+        {"home: unknown code", {}, {&P::slotModeSelectReturn, 3}, Probe::kHome, {}, kSceneHome},
+        {"recommendation: back in the home scene", {{&P::slotModeSelectReturn, kModeSelectPhone}},
+         {&P::slotRecommendationReturn, kRecommendationBack}, Probe::kHome, {{Probe::kRecommend, kKept}}, kSceneHome},
+        {"recommendation: back in the wizard scene", {kWizard, {&P::slotGuideModeReturn, kGuideModePhone}},
+         {&P::slotRecommendationReturn, kRecommendationBack}, Probe::kDrive,
+         {{Probe::kDrive, kKept}, {Probe::kRecommend, kKept}}, kSceneWizard},
+        {"file types: next", {kTile}, kNext, Probe::kDrive, {{Probe::kDrive, kNew}, {Probe::kFileType, kKept}},
+         kSceneHome},
+        {"file types: back", {kTile}, {&P::slotFileTypeSelectReturn, kFileTypeSelectBack}, Probe::kHome,
+         {{Probe::kFileType, kGone}}, kSceneHome},
+        {"drive: home", {kTile, kNext}, {&P::slotDriveSelectReturn, kDriveSelectHome}, Probe::kHome,
+         {{Probe::kDrive, kGone}, {Probe::kFileType, kGone}, {Probe::kHome, kKept}}, kSceneHome},
+        {"drive: back to the file types", {kTile, kNext}, {&P::slotDriveSelectReturn, kDriveSelectBackToFileType},
+         Probe::kFileType, {{Probe::kDrive, kKept}, {Probe::kFileType, kKept}}, kSceneHome},
+        {"drive: back without a file-type page stays", {kWizard},
+         {&P::slotDriveSelectReturn, kDriveSelectBackToFileType}, Probe::kDrive, {{Probe::kDrive, kKept}},
+         kSceneWizard},
+        {"drive: deep scan instead", {kTile, kNext}, {&P::slotDriveSelectReturn, kDriveSelectDeepRecovery},
+         Probe::kDrive, {{Probe::kDrive, kNew}, {Probe::kFileType, kKept}}, kSceneHome},
+        {"drive: code 6", {kTile, kNext}, {&P::slotDriveSelectReturn, 6}, Probe::kDrive, {{Probe::kDrive, kKept}},
+         kSceneHome},
+        {"drive: code 8", {kTile, kNext}, {&P::slotDriveSelectReturn, 8}, Probe::kDrive, {{Probe::kDrive, kKept}},
+         kSceneHome},
         {"drive: odd code", {kTile, kNext}, {&P::slotDriveSelectReturn, 5}, Probe::kDrive, {{Probe::kDrive, kKept}},
-         6},
-        {"guide: phone entry", {kWizard}, {&P::slotGuideModeReturn, 1}, Probe::kRecommend,
-         {{Probe::kRecommend, kNew}, {Probe::kDrive, kKept}}, 7},
-        {"guide: home scene", {kWizard}, {&P::slotGuideModeReturn, 6}, Probe::kHome, {{Probe::kDrive, kGone}}, 6},
+         kSceneHome},
+        {"guide: phone entry", {kWizard}, {&P::slotGuideModeReturn, kGuideModePhone}, Probe::kRecommend,
+         {{Probe::kRecommend, kNew}, {Probe::kDrive, kKept}}, kSceneWizard},
+        {"guide: home scene", {kWizard}, {&P::slotGuideModeReturn, kGuideModeHomeScene}, Probe::kHome,
+         {{Probe::kDrive, kGone}}, kSceneHome},
         {"guide: scan kinds", {kWizard}, kGuideKind, Probe::kScanKind,
-         {{Probe::kScanKind, kNew}, {Probe::kDrive, kKept}}, 7},
-        {"guide: lost partition", {kWizard}, kGuideLost, Probe::kLost, {{Probe::kLost, kNew}}, 7},
-        {"guide: lost partition again reuses its page", {kWizard, kGuideLost, {&P::slotPartionScanReturn, 7}},
-         kGuideLost, Probe::kLost, {{Probe::kLost, kKept}}, 7},
-        {"guide: code 2", {kWizard}, {&P::slotGuideModeReturn, 2}, Probe::kDrive, {{Probe::kDrive, kKept}}, 7},
-        {"guide: code 3", {kWizard}, {&P::slotGuideModeReturn, 3}, Probe::kDrive, {{Probe::kDrive, kKept}}, 7},
-        {"guide: code 5", {kWizard}, {&P::slotGuideModeReturn, 5}, Probe::kDrive, {{Probe::kDrive, kKept}}, 7},
-        {"guide: code 7", {kWizard}, {&P::slotGuideModeReturn, 7}, Probe::kDrive, {{Probe::kDrive, kKept}}, 7},
-        {"scan kinds: back", {kWizard, kGuideKind}, {&P::slotScanSelectReturn, 7}, Probe::kDrive,
-         {{Probe::kScanKind, kGone}, {Probe::kDrive, kKept}}, 7},
-        {"lost partition: back", {kWizard, kGuideLost}, {&P::slotPartionScanReturn, 7}, Probe::kDrive,
-         {{Probe::kDrive, kKept}, {Probe::kLost, kKept}}, 7},
-        {"results: home without a results page", {}, {&P::slotDataReviewReturn, 0}, Probe::kHome,
-         {{Probe::kHome, kKept}}, 6},
-        {"results: deep scan without a drive page", {}, {&P::slotDataReviewReturn, 4}, Probe::kHome, {}, 6},
+         {{Probe::kScanKind, kNew}, {Probe::kDrive, kKept}}, kSceneWizard},
+        {"guide: lost partition", {kWizard}, kGuideLost, Probe::kLost, {{Probe::kLost, kNew}}, kSceneWizard},
+        {"guide: lost partition again reuses its page",
+         {kWizard, kGuideLost, {&P::slotPartionScanReturn, kPartionModeBack}}, kGuideLost, Probe::kLost,
+         {{Probe::kLost, kKept}}, kSceneWizard},
+        {"guide: code 2", {kWizard}, {&P::slotGuideModeReturn, 2}, Probe::kDrive, {{Probe::kDrive, kKept}},
+         kSceneWizard},
+        {"guide: code 3", {kWizard}, {&P::slotGuideModeReturn, 3}, Probe::kDrive, {{Probe::kDrive, kKept}},
+         kSceneWizard},
+        {"guide: code 5", {kWizard}, {&P::slotGuideModeReturn, 5}, Probe::kDrive, {{Probe::kDrive, kKept}},
+         kSceneWizard},
+        {"guide: code 7", {kWizard}, {&P::slotGuideModeReturn, 7}, Probe::kDrive, {{Probe::kDrive, kKept}},
+         kSceneWizard},
+        {"scan kinds: back", {kWizard, kGuideKind}, {&P::slotScanSelectReturn, kScanSelectBack}, Probe::kDrive,
+         {{Probe::kScanKind, kGone}, {Probe::kDrive, kKept}}, kSceneWizard},
+        {"lost partition: back", {kWizard, kGuideLost}, {&P::slotPartionScanReturn, kPartionModeBack}, Probe::kDrive,
+         {{Probe::kDrive, kKept}, {Probe::kLost, kKept}}, kSceneWizard},
+        {"results: home without a results page", {}, {&P::slotDataReviewReturn, kDataReviewHome}, Probe::kHome,
+         {{Probe::kHome, kKept}}, kSceneHome},
+        {"results: deep scan without a drive page", {}, {&P::slotDataReviewReturn, kDataReviewDeepScan}, Probe::kHome,
+         {}, kSceneHome},
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -269,7 +279,7 @@ TEST_F(CRecoveryManagerWidgetTest, RoutesWithoutAScan)
 TEST_F(CRecoveryManagerWidgetTest, TheDeepScanLinkOfTheDrivePageRebuildsItForMode5)
 {
     ToDrivePage(kModeDeleted);
-    Manager().slotDriveSelectReturn(10);
+    Manager().slotDriveSelectReturn(kDriveSelectDeepRecovery);
     EXPECT_EQ(Probe::Home(Manager())->GetRecoveryMode(), kModeDeep);
     ASSERT_NE(Probe::Drive(Manager()), nullptr);
     EXPECT_STREQ(Probe::Drive(Manager())->GetModePage()->metaObject()->className(), "CDeepModeWidget");
@@ -278,14 +288,14 @@ TEST_F(CRecoveryManagerWidgetTest, TheDeepScanLinkOfTheDrivePageRebuildsItForMod
 TEST_F(CRecoveryManagerWidgetTest, ANegativeFileSystemLeavesTheScanKindPageInView)
 {
     CRecoveryManagerWidget& m = Manager();
-    m.slotModeSelectReturn(7);
-    m.slotGuideModeReturn(8);
+    m.slotModeSelectReturn(kModeSelectWizard);
+    m.slotGuideModeReturn(kGuideModeScanKind);
     CScanSelectWidget* kinds = Probe::ScanKind(m);
     ASSERT_NE(kinds, nullptr);
     kinds->slotScanItemCheckStateChange(CScanSelectWidget::kFormattedOption, false);
     ASSERT_EQ(kinds->GetRecoveryMode(), kModeFormatted);
     CDialogAnswer closeFileSystems(-1);
-    m.slotScanSelectReturn(CScanSelectWidget::kStartScan);
+    m.slotScanSelectReturn(kScanSelectStart);
     EXPECT_TRUE(closeFileSystems.Seen());
     EXPECT_EQ(Probe::Current(m), Probe::kScanKind);
     EXPECT_EQ(Probe::Scan(m), nullptr);
@@ -303,7 +313,7 @@ TEST_F(CRecoveryManagerWidgetTest, AScanFromTheDrivePageReachesTheResultsAndGoes
     EXPECT_FALSE(scan.isNull()) << "the scanning page is kept after the hand-over";
     EXPECT_GT(Probe::Results(m)->findChildren<QWidget*>().size(), 0);
 
-    m.slotDataReviewReturn(0);
+    m.slotDataReviewReturn(kDataReviewHome);
     Settle();
     EXPECT_EQ(Probe::Current(m), Probe::kHome);
     EXPECT_TRUE(drive.isNull());
@@ -327,7 +337,7 @@ TEST_F(CRecoveryManagerWidgetTest, AScanThatFoundNothingKeepsTheScanningPageInVi
     Probe::StartFresh(m, &m_rows, kModeDeleted, row);
     QSignalSpy ended(Probe::Scan(m), &CDataScanWidget::signalDataScanReturn);
     ASSERT_TRUE(ended.wait(60000));
-    ASSERT_EQ(ended.first().at(0).toInt(), 5);
+    ASSERT_EQ(ended.first().at(0).toInt(), kDataScanResults);
     EXPECT_EQ(Probe::Scan(m)->GetFileCount(), 0u);
     EXPECT_NE(Probe::Results(m), nullptr) << "the results page is made behind it";
     EXPECT_EQ(Probe::Current(m), Probe::kScan);
@@ -339,9 +349,9 @@ TEST_F(CRecoveryManagerWidgetTest, BackFromTheScanLeadsToTheDrivePage)
     CRecoveryManagerWidget& m = Manager();
     QPointer<QWidget> drive = Probe::Drive(m);
     ASSERT_TRUE(ChooseScanPageDisk(*Probe::Drive(m)));
-    emit Probe::Drive(m)->signalDriveSelectReturn(4);
+    emit Probe::Drive(m)->signalDriveSelectReturn(kDriveSelectStart);
     QPointer<QWidget> scan = Probe::Scan(m);
-    m.slotDataScanReturn(3);
+    m.slotDataScanReturn(kDataScanBack);
     Settle();
     EXPECT_TRUE(scan.isNull());
     EXPECT_EQ(Probe::Current(m), Probe::kDrive);
@@ -353,12 +363,12 @@ TEST_F(CRecoveryManagerWidgetTest, BackFromTheScanLeadsToTheDrivePage)
 TEST_F(CRecoveryManagerWidgetTest, BackInTheWizardSceneRebuildsItsFirstPage)
 {
     CRecoveryManagerWidget& m = Manager();
-    m.slotModeSelectReturn(7);
+    m.slotModeSelectReturn(kModeSelectWizard);
     QPointer<QWidget> drive = Probe::Drive(m);
     const int row = ScanPageDiskRow(m_rows, 0, false);
     ASSERT_GE(row, 0);
     Probe::StartFresh(m, &m_rows, kModeDeleted, row);
-    m.slotDataScanReturn(3);
+    m.slotDataScanReturn(kDataScanBack);
     Settle();
     EXPECT_EQ(Probe::Current(m), Probe::kDrive);
     EXPECT_TRUE(drive.isNull());
@@ -368,8 +378,8 @@ TEST_F(CRecoveryManagerWidgetTest, BackInTheWizardSceneRebuildsItsFirstPage)
 // Codes 4 and 11: a deep scan of the partition (mode 5) or of its whole disk (mode 6).
 TEST_F(CRecoveryManagerWidgetTest, TheResultsPagesDeepScansRebuildTheDrivePageAndBackGoesHome)
 {
-    const std::pair<int, int> kCases[] = {{CDataReviewWidget::kCodeDeepScan, kModeDeep},
-                                          {CDataReviewWidget::kCodeDiskScan, kModeWholeDisk}};
+    const std::pair<int, int> kCases[] = {{kDataReviewDeepScan, kModeDeep},
+                                          {kDataReviewDiskScan, kModeWholeDiskRescan}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.first);
         QuickScanToResults();
@@ -392,7 +402,7 @@ TEST_F(CRecoveryManagerWidgetTest, TheResultsPagesDeepScansRebuildTheDrivePageAn
         EXPECT_FALSE(Probe::Scan(m)->GetScanRecordFile().isEmpty()) << "a deep scan writes its record";
 
         // Back from the deep scan: home, every other page gone, the flag consumed.
-        m.slotDataScanReturn(3);
+        m.slotDataScanReturn(kDataScanBack);
         Settle();
         EXPECT_EQ(Probe::Current(m), Probe::kHome);
         EXPECT_FALSE(Probe::DeepRescan(m));
@@ -409,15 +419,15 @@ TEST_F(CRecoveryManagerWidgetTest, TheResultsPagesDeepScansRebuildTheDrivePageAn
 TEST_F(CRecoveryManagerWidgetTest, TheWizardStartsScansFromTheGuideAndTheScanKinds)
 {
     CRecoveryManagerWidget& m = Manager();
-    m.slotModeSelectReturn(7);
+    m.slotModeSelectReturn(kModeSelectWizard);
     ASSERT_TRUE(ChooseScanPageDisk(*Probe::Drive(m)));
-    emit Probe::Drive(m)->signalGuidModeReturn(4);
+    emit Probe::Drive(m)->signalGuidModeReturn(kGuideModeStart);
     EXPECT_EQ(Probe::Current(m), Probe::kScan);
     ASSERT_TRUE(WaitForPage(m, Probe::kResults));
     EXPECT_EQ(Probe::RecoveryMode(m), kModeDeleted);
 
     QPointer<QWidget> firstDrive = Probe::Drive(m);
-    m.slotDataReviewReturn(CDataReviewWidget::kCodeWizard);
+    m.slotDataReviewReturn(kDataReviewWizard);
     Settle();
     EXPECT_EQ(Probe::Current(m), Probe::kDrive);
     EXPECT_TRUE(firstDrive.isNull());
@@ -425,11 +435,11 @@ TEST_F(CRecoveryManagerWidgetTest, TheWizardStartsScansFromTheGuideAndTheScanKin
     EXPECT_EQ(Probe::Scan(m), nullptr);
 
     ASSERT_TRUE(ChooseScanPageDisk(*Probe::Drive(m)));
-    m.slotGuideModeReturn(8);
+    m.slotGuideModeReturn(kGuideModeScanKind);
     QPointer<QWidget> guideDrive = Probe::Drive(m);
     QPointer<QWidget> kinds = Probe::ScanKind(m);
     Probe::ScanKind(m)->slotScanItemCheckStateChange(CScanSelectWidget::kQuickOption, false);
-    m.slotScanSelectReturn(CScanSelectWidget::kStartScan);
+    m.slotScanSelectReturn(kScanSelectStart);
     Settle();
     EXPECT_TRUE(kinds.isNull());
     EXPECT_TRUE(guideDrive.isNull()) << "the drive page is rebuilt for the chosen kind";
@@ -458,7 +468,7 @@ TEST_F(CRecoveryManagerWidgetTest, ARescanOfADriveNoLongerListedSaysSoAndLeadsTo
         SCOPED_TRACE(c.why);
         CRecoveryManagerWidget& m = Manager();
         if (c.wizard)
-            m.slotModeSelectReturn(7);
+            m.slotModeSelectReturn(kModeSelectWizard);
         else
             ToDrivePage(kModeDeleted);
         ASSERT_NE(Probe::Drive(m), nullptr);
@@ -472,7 +482,7 @@ TEST_F(CRecoveryManagerWidgetTest, ARescanOfADriveNoLongerListedSaysSoAndLeadsTo
         EXPECT_TRUE(message.Says("要扫描的驱动器已不可用，可能已被移除或更换。请重新选择要扫描的位置。"));
         Settle();
         EXPECT_EQ(Probe::Current(m), Probe::kDrive);
-        EXPECT_EQ(Probe::Scene(m), c.wizard ? 7 : 6);
+        EXPECT_EQ(Probe::Scene(m), c.wizard ? kSceneWizard : kSceneHome);
         EXPECT_TRUE(rebuilt.isNull()) << "the rebuilt page is gone";
         EXPECT_EQ(Probe::Scan(m), nullptr) << "no scanning page is left waiting";
         EXPECT_FALSE(Probe::DeepRescan(m));
@@ -502,10 +512,10 @@ TEST_F(CRecoveryManagerWidgetTest, CloseWithoutAScanOrResultsInViewAsksNothing)
     using P = CRecoveryManagerWidget;
     const std::vector<std::pair<const char*, std::vector<std::pair<Slot, int>>>> kCases = {
         {"home", {}},
-        {"recommendation", {{&P::slotModeSelectReturn, 1}}},
-        {"file types", {{&P::slotModeSelectReturn, 2}}},
-        {"drive", {{&P::slotModeSelectReturn, 7}}},
-        {"scan kinds", {{&P::slotModeSelectReturn, 7}, {&P::slotGuideModeReturn, 8}}},
+        {"recommendation", {{&P::slotModeSelectReturn, kModeSelectPhone}}},
+        {"file types", {{&P::slotModeSelectReturn, kModeSelectTile}}},
+        {"drive", {{&P::slotModeSelectReturn, kModeSelectWizard}}},
+        {"scan kinds", {{&P::slotModeSelectReturn, kModeSelectWizard}, {&P::slotGuideModeReturn, kGuideModeScanKind}}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.first);
@@ -595,7 +605,7 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterALostPartitionScanAsksNothing)
     CDriveSelectWidget* lost = nullptr;
     ASSERT_NO_FATAL_FAILURE(SearchLostPartitions(folder, disk.path, lost));
     CRecoveryManagerWidget& m = Manager();
-    emit lost->signalPartionModeReturn(8);
+    emit lost->signalPartionModeReturn(kPartionModeStart);
     EXPECT_EQ(Probe::RecoveryMode(m), kModeLostPartition);
     ASSERT_TRUE(WaitForPage(m, Probe::kResults));
     EXPECT_GE(Probe::Scan(m)->GetFileCount(), unsigned(tagLostPartitionDisk::kFat32Files));
@@ -616,7 +626,7 @@ TEST_F(CRecoveryManagerWidgetTest, AnEmptyFoundPartitionEndsOnTheResultsPage)
     ASSERT_NO_FATAL_FAILURE(SearchLostPartitions(folder, disk, lost));
     CRecoveryManagerWidget& m = Manager();
     CDialogAnswer reminder(1, "若快速扫描没有需要的文件");
-    emit lost->signalPartionModeReturn(8);
+    emit lost->signalPartionModeReturn(kPartionModeStart);
     ASSERT_TRUE(WaitForPage(m, Probe::kResults, 30000)) << "the empty scan stayed on the scanning page";
     EXPECT_EQ(Probe::Scan(m)->GetFileCount(), 0u);
     CDialogAnswer running(1, "数据正在扫描中");
@@ -752,7 +762,7 @@ TEST_F(CRecoveryManagerWidgetTest, ImportOnTheResultsPageLoadsTheRecordInMode4)
     ASSERT_TRUE(WaitForPage(m, Probe::kResults));
 
     // No drive page says what to rescan: the deep-scan codes change nothing.
-    for (int code : {CDataReviewWidget::kCodeDeepScan, CDataReviewWidget::kCodeDiskScan}) {
+    for (int code : {kDataReviewDeepScan, kDataReviewDiskScan}) {
         SCOPED_TRACE(code);
         QPointer<QWidget> shown = Probe::Results(m);
         m.slotDataReviewReturn(code);
@@ -771,7 +781,7 @@ TEST_F(CRecoveryManagerWidgetTest, ImportOnTheResultsPageLoadsTheRecordInMode4)
     }
 
     // Back from the loaded record: no drive page was left, a new one is shown.
-    m.slotDataScanReturn(3);
+    m.slotDataScanReturn(kDataScanBack);
     Settle();
     EXPECT_EQ(Probe::Current(m), Probe::kDrive);
     EXPECT_EQ(Probe::Scan(m), nullptr);

@@ -13,6 +13,7 @@
 #include "CScanItemWidget.h"
 #include "CScanSelectWidget.h"
 #include "ModalDialog.h"
+#include "WorkflowVocabulary.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST(CScanSelectWidgetTest, OptionsChooseTheirRecoveryMode)
     const std::vector<CScanItemWidget*> options = Options(*page);
     ASSERT_EQ(options.size(), 3u);
     EXPECT_TRUE(options[0]->IsChecked()) << "quick recovery first";
-    EXPECT_EQ(page->GetRecoveryMode(), 0);
+    EXPECT_EQ(page->GetRecoveryMode(), kModeDeleted);
     EXPECT_EQ(page->GetFileSystemType(), 0);
     QSignalSpy codes(page, &CScanSelectWidget::signalScanSelectReturn);
     struct tagCase {
@@ -43,7 +44,7 @@ TEST(CScanSelectWidgetTest, OptionsChooseTheirRecoveryMode)
         int id;
         int mode;
     };
-    for (const tagCase c : {tagCase{2, 3, 1}, tagCase{1, 1, 5}, tagCase{0, 0, 0}}) {
+    for (const tagCase c : {tagCase{2, 3, kModeFormatted}, tagCase{1, 1, kModeDeep}, tagCase{0, 0, kModeDeleted}}) {
         SCOPED_TRACE(c.id);
         QSignalSpy chosen(options[c.option], &CScanItemWidget::signalScanItemStateChanage);
         QTest::mousePress(options[c.option], Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
@@ -57,13 +58,13 @@ TEST(CScanSelectWidgetTest, OptionsChooseTheirRecoveryMode)
     }
     page->slotScanItemCheckStateChange(7, false);
     EXPECT_TRUE(options[2]->IsChecked()) << "an unknown id stands for the formatted option";
-    EXPECT_EQ(page->GetRecoveryMode(), 1);
+    EXPECT_EQ(page->GetRecoveryMode(), kModeFormatted);
     EXPECT_TRUE(codes.isEmpty()) << "single presses start nothing";
 
     QTest::mouseDClick(options[1], Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
-    EXPECT_EQ(page->GetRecoveryMode(), 5);
+    EXPECT_EQ(page->GetRecoveryMode(), kModeDeep);
     ASSERT_EQ(codes.size(), 1);
-    EXPECT_EQ(codes.last().at(0).toInt(), 4) << "a double click starts the deep scan";
+    EXPECT_EQ(codes.last().at(0).toInt(), kScanSelectStart) << "a double click starts the deep scan";
     delete page;
 }
 
@@ -75,9 +76,9 @@ TEST(CScanSelectWidgetTest, StartBackAndHomeCodes)
     page->findChild<CIconTextButton*>()->click();
     page->findChild<QPushButton*>("btBackHomePage")->click();
     ASSERT_EQ(codes.size(), 3);
-    EXPECT_EQ(codes[0].at(0).toInt(), 4);
-    EXPECT_EQ(codes[1].at(0).toInt(), 7);
-    EXPECT_EQ(codes[2].at(0).toInt(), 7);
+    EXPECT_EQ(codes[0].at(0).toInt(), kScanSelectStart);
+    EXPECT_EQ(codes[1].at(0).toInt(), kScanSelectBack);
+    EXPECT_EQ(codes[2].at(0).toInt(), kScanSelectBack);
     delete page;
 }
 

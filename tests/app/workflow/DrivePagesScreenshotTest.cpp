@@ -12,6 +12,7 @@
 #include "LostPartitionDisk.h"
 #include "ModePageDisks.h"
 #include "Screenshot.h"
+#include "WorkflowVocabulary.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST_F(DrivePagesScreenshotTest, WizardSceneLostPartitionWithFoundRows)
     tagLostPartitionDisk lost;
     ASSERT_TRUE(MakeLostPartitionDisk(*s_folder, lost));
     Offer({lost.path}, false);
-    CDriveSelectWidget page(nullptr, 4, 7, false, false, 0);
+    CDriveSelectWidget page(nullptr, kModeLostPartition, kSceneWizard, false, false, 0);
     Shoot(page, "drive-page-wizard-lost-partition-empty");
     auto* partitions = static_cast<CPartionModeWidget*>(page.GetModePage());
     partitions->slotScanDiskBtnClicked(false);
@@ -60,7 +61,7 @@ TEST_F(DrivePagesScreenshotTest, WizardSceneLostPartitionWithFoundRows)
 TEST_F(DrivePagesScreenshotTest, HomeSceneDeletedFiles)
 {
     Offer({s_disks.fixedDisk}, false);
-    CDriveSelectWidget page(nullptr, 0, 6, false, false, 0);
+    CDriveSelectWidget page(nullptr, kModeDeleted, kSceneHome, false, false, 0);
     Shoot(page, "drive-page-home-deleted-files");
     page.Uninitialize(true);
 }

@@ -18,6 +18,7 @@
 #include "CRecommendProductWidget.h"
 #include "ModalDialog.h"
 #include "ShellSettingScope.h"
+#include "WorkflowVocabulary.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ TEST_F(RecommendPageTest, BackAndHomeReportZeroAndTheVersionShows)
     page->slotRecoveryReturn(false);
     page->slotRecoveryBaseGoHome(false);
     ASSERT_EQ(codes.count(), 2);
-    EXPECT_EQ(codes.at(0).at(0).toInt(), 0);
-    EXPECT_EQ(codes.at(1).at(0).toInt(), 0);
+    EXPECT_EQ(codes.at(0).at(0).toInt(), kRecommendationBack);
+    EXPECT_EQ(codes.at(1).at(0).toInt(), kRecommendationBack);
     bool versionShown = false;
     for (QLabel* label : page->findChildren<QLabel*>())
         versionShown |= label->text().endsWith(QString::fromUtf8("当前版本：1.0.1.7"));

@@ -95,7 +95,7 @@ TEST_F(CRecoveryManagerScreenshotTest, WalkFromHomeToTheResults)
     ASSERT_TRUE(WaitForPage(m, Probe::kResults));
     image = Grab("manager-results");
     EXPECT_TRUE(HasColourNear(image, QRect(0, 0, image.width(), image.height()), kAccent, 40));
-    EXPECT_EQ(Probe::RecoveryMode(m), 0);
+    EXPECT_EQ(Probe::RecoveryMode(m), kModeDeleted);
 }
 
 // The window manager closes the window mid-scan; the application's main
@@ -105,7 +105,7 @@ TEST_F(CRecoveryManagerScreenshotTest, WindowManagerCloseMidScanLeavesNoTaskRunn
     QListModelCommon rows;
     const int row = ScanPageDiskRow(rows, 2, true);
     ASSERT_GE(row, 0);
-    Probe::StartFresh(*m_manager, &rows, 5, row);
+    Probe::StartFresh(*m_manager, &rows, kModeDeep, row);
     QTest::qWait(100);
     ASSERT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateRunning);
     Grab("manager-scan-before-close");

@@ -12,6 +12,7 @@
 #include "QTreeItemModelEx.h"
 #include "ScanPageImages.h"
 #include "Screenshot.h"
+#include "WorkflowVocabulary.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
@@ -30,7 +31,7 @@ TEST(WorkflowScreenshotTest, RunningScanPage)
     page->resize(1000, 560);
     page->show();
     QString name = "F:";
-    page->Initialize(5, nullptr, &drives, row, 0, 2147483647, name);
+    page->Initialize(kModeDeep, nullptr, &drives, row, 0, 2147483647, name);
     // Grabbed at the first progress shown, while the scan still runs.
     const QString initial = QString::fromUtf8("已用时间：");
     QLabel* timeRow = nullptr;
