@@ -143,7 +143,7 @@ void CModeSelectWidget::Uninitialize() {}
 
 int CModeSelectWidget::GetRecoveryMode() const
 {
-    if (m_selectedItem < 0 || m_selectedItem >= static_cast<int>(m_items.size())) return -1;
+    if (m_selectedItem < 0 || m_selectedItem >= static_cast<int>(m_items.size())) return kModeNone;
     return m_items[m_selectedItem]->GetMode();
 }
 

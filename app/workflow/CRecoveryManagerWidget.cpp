@@ -167,7 +167,8 @@ void CRecoveryManagerWidget::InnerCreateDriveSelectWidget()
 {
     if (!m_driveSelectWidget) {
         m_recoveryMode = kModeNone;
-        const int mode = m_scene == kSceneHome && m_modeSelectWidget ? m_modeSelectWidget->GetRecoveryMode() : kModeDeleted;
+        const int mode =
+            m_scene == kSceneHome && m_modeSelectWidget ? m_modeSelectWidget->GetRecoveryMode() : kModeDeleted;
         const CAppServerGlobalSetting* setting = AnsweredSetting();
         m_driveSelectWidget = NewDrivePage(mode, m_scene, setting && setting->m_bFileTypeSwitch, false);
     }

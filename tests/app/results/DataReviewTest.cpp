@@ -284,7 +284,8 @@ TEST(DataReviewEmptyTest, TheBackQuestionLeavesOrOpensTheRecordFolderAsTheUser)
         CDataReviewWidget page(nullptr);
         page.setAttribute(Qt::WA_DeleteOnClose, false);
         // A lost-partition scan: no automatic step and no reminder.
-        page.Initialize(kScanLostPartition, 0, 0, &trees.path, &trees.fileType, &trees.deleted, c.scene, false, 0, "V:");
+        page.Initialize(kScanLostPartition, 0, 0, &trees.path, &trees.fileType, &trees.deleted, c.scene, false, 0,
+                        "V:");
         QSignalSpy codes(&page, &CDataReviewWidget::signalDataReviewReturn);
         OnModalDialog([&](QDialog* box) { box->done(c.dialogResult); });
         page.slotReturnHomePage(false);

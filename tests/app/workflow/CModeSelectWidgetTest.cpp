@@ -100,7 +100,8 @@ TEST_F(CModeSelectWidgetTest, SelectionFollowsInitializeAndSetRecoveryMode)
         int index;  // -2: Initialize
         int mode;
     };
-    for (const Case& c : {Case{5, 5}, Case{-2, -1}, Case{0, 0}, Case{6, -1}, Case{-1, -1}}) {
+    for (const Case& c : {Case{5, kModeDeep}, Case{-2, kModeNone}, Case{0, kModeDeleted}, Case{6, kModeNone},
+                          Case{-1, kModeNone}}) {
         SCOPED_TRACE(c.index);
         if (c.index == -2) {
             m_page->Initialize();
@@ -124,7 +125,8 @@ TEST_F(CModeSelectWidgetTest, BuiltInTextsWithoutRemoteTexts)
 
 TEST_F(CModeSelectWidgetTest, RemoteTextsForMode3ChangeOnlyThatTile)
 {
-    Build({Remote(3, "回收站", "清空#也能找回"), Remote(1, "格式化", "说明"), Remote(3, "第二条", "不用")});
+    Build({Remote(kModeRecycleBin, "回收站", "清空#也能找回"), Remote(kModeFormatted, "格式化", "说明"),
+           Remote(kModeRecycleBin, "第二条", "不用")});
     EXPECT_EQ(m_page->GetModeItemInfo(kModeRecycleBin), 0);
     EXPECT_EQ(m_page->GetModeItemInfo(kModeFormatted), 1);
     EXPECT_EQ(m_page->GetModeItemInfo(5), -1);
@@ -137,12 +139,12 @@ TEST_F(CModeSelectWidgetTest, RemoteTextsForMode3ChangeOnlyThatTile)
 
 TEST_F(CModeSelectWidgetTest, RemoteMarkupShowsAsText)
 {
-    Build({Remote(2, "<b>x</b>", "<i>a&b</i>#<img src='y'>")});
+    Build({Remote(kModeRemovable, "<b>x</b>", "<i>a&b</i>#<img src='y'>")});
     EXPECT_EQ(Shown(Title(2)), "<b>x</b>");
     EXPECT_EQ(Shown(Description(2)), "<i>a&b</i>\n<img src='y'>");
     EXPECT_EQ(Shown(Title(0)), kBuiltInTitles[0]);
 
-    m_page->slotUpdateModeItemText({Remote(4, "<u>late</u>", "<s>d</s>")});
+    m_page->slotUpdateModeItemText({Remote(kModeLostPartition, "<u>late</u>", "<s>d</s>")});
     EXPECT_EQ(Shown(Title(4)), "<u>late</u>");
     EXPECT_TRUE(Shown(Description(4)).endsWith("\n<s>d</s>"));
 }
@@ -153,7 +155,7 @@ TEST_F(CModeSelectWidgetTest, LateTextsUpdateOnlyTheirModes)
     const QString before = Description(2)->text();
     m_page->slotUpdateModeItemText({});
     EXPECT_EQ(Description(2)->text(), before);
-    m_page->slotUpdateModeItemText({Remote(2, "新", "追加")});
+    m_page->slotUpdateModeItemText({Remote(kModeRemovable, "新", "追加")});
     EXPECT_EQ(Title(2)->text(), "新");
     EXPECT_EQ(Description(2)->text(), before + "<p>追加</p>");
     EXPECT_EQ(Title(3)->text(), kBuiltInTitles[3]);
