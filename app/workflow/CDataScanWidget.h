@@ -140,6 +140,7 @@ private:
     QTreeItemModelEx* m_pFilePathTree = nullptr;
     QTreeItemModelEx* m_pFileDeleteTree = nullptr;
     QTreeItemModelEx* m_pFileTypeTree = nullptr;
+    // The engine's first and second list of the scan, taken from the drive choice.
     QListModelCommon* m_pFirstList = nullptr;
     QListModelCommon* m_pSecondList = nullptr;
     int m_scanType = -1;
