@@ -192,6 +192,13 @@ void CExportTaskWidget::Initialize(const QString& destination, int treeType, QLi
                                    QTreeItemModelEx* deletedTree, bool fromSearchList, unsigned int fileCount,
                                    const tagSTD_FILEINFO* record, const QString& fileName)
 {
+    Initialize(destination, tagExportSelection{treeType, list, pathTree, fileTypeTree, deletedTree, fromSearchList},
+               fileCount, record, fileName);
+}
+
+void CExportTaskWidget::Initialize(const QString& destination, const tagExportSelection& selection,
+                                   unsigned int fileCount, const tagSTD_FILEINFO* record, const QString& fileName)
+{
     const std::string folder = DatedFolderText(destination.toStdString(), VelmoraBased::VelmoraDateTime());
     m_folder = QString::fromStdString(folder);
     // Nothing is made here: the recovery makes the folder once it has found
@@ -217,7 +224,7 @@ void CExportTaskWidget::Initialize(const QString& destination, int treeType, QLi
         return;
     }
     connect(m_timer, &QTimer::timeout, this, &CExportTaskWidget::slotExportTaskTimeout);
-    StartTask(tagExportSelection{treeType, list, pathTree, fileTypeTree, deletedTree, fromSearchList}, fileCount);
+    StartTask(selection, fileCount);
     m_timer->start();
 }
 
