@@ -39,7 +39,6 @@
 
 namespace {
 
-constexpr int kOfflineKindRecovery = 1;
 constexpr int kScanTypeDeep = 1;
 constexpr int kScanTypeLostPartition = 2;
 constexpr int kScanTypeWholeDisk = 5;
@@ -61,12 +60,6 @@ QPoint SearchPopupPosition(const QRect& button, const QSize& popup, const QRect&
     return QPoint(std::max(window.left(), right - popup.width()), button.top() + 30);
 }
 
-// The results page the disconnected-drive callback asks.
-CDeviceOfflineGuard& OfflineGuard()
-{
-    static CDeviceOfflineGuard guard;
-    return guard;
-}
 
 QString CounterText(const QString& format, ULONGLONG count, ULONGLONG size)
 {
@@ -107,14 +100,14 @@ CDataReviewWidget::CDataReviewWidget(QWidget* parent) : CRecoveryBaseWidget(pare
     connect(m_recoverButton, &QPushButton::clicked, this, &CDataReviewWidget::slotExportBtnClicked);
     // The browser's name-repair request stays unconnected: no page offers that dialog.
 
-    NORV::SetOfflineDriveCallBack(reinterpret_cast<void*>(&CDataReviewWidget::DriveOfflineCallBack));
+    CDeviceOfflineGuard::Instance().Install(CDeviceOfflineGuard::KindRecovery);
     RenewOfflineConnection();
-    OfflineGuard().Attach(this);
+    CDeviceOfflineGuard::Instance().Attach(this, CDeviceOfflineGuard::KindRecovery);
 }
 
 CDataReviewWidget::~CDataReviewWidget()
 {
-    OfflineGuard().Detach(this);
+    CDeviceOfflineGuard::Instance().Detach(this, CDeviceOfflineGuard::KindRecovery);
     qApp->removeNativeEventFilter(this);
 }
 
@@ -193,14 +186,17 @@ void CDataReviewWidget::RenewOfflineConnection()
             Qt::BlockingQueuedConnection);
 }
 
-unsigned int CDataReviewWidget::DriveOfflineCallBack() { return OfflineGuard().Ask(kOfflineKindRecovery); }
+unsigned int CDataReviewWidget::DriveOfflineCallBack()
+{
+    return CDeviceOfflineGuard::Instance().Ask(CDeviceOfflineGuard::KindRecovery);
+}
 
 template <typename Wait>
 void CDataReviewWidget::WithoutOfflinePrompt(Wait wait)
 {
-    OfflineGuard().Detach(this);
+    CDeviceOfflineGuard::Instance().Detach(this, CDeviceOfflineGuard::KindRecovery);
     wait();
-    OfflineGuard().Attach(this);
+    CDeviceOfflineGuard::Instance().Attach(this, CDeviceOfflineGuard::KindRecovery);
 }
 
 void CDataReviewWidget::Initialize(int scanType, unsigned long long, unsigned long long, QTreeItemModelEx* pathTree,
@@ -594,7 +590,7 @@ void CDataReviewWidget::slotPreviewFile(const QModelIndex& index)
 
 void CDataReviewWidget::slotExportBtnClicked(bool)
 {
-    NORV::SetOfflineDriveCallBack(reinterpret_cast<void*>(&CDataReviewWidget::DriveOfflineCallBack));
+    CDeviceOfflineGuard::Instance().Install(CDeviceOfflineGuard::KindRecovery);
     RenewOfflineConnection();
     if (GetScanDrive()->CheckDriveOnOffLine(m_pathTree) == 0) return;
     InnerExport(nullptr, QString());

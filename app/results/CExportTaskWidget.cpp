@@ -36,15 +36,8 @@ namespace {
 
 constexpr int kPollMs = 100;
 constexpr int kNameLabelWidth = 190;
-constexpr int kOfflineKindExport = 2;
 const char kFinishedFont[] = "<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#4D4D4D;'>";
 
-// The progress page the disconnected-drive callback asks.
-CDeviceOfflineGuard& OfflineGuard()
-{
-    static CDeviceOfflineGuard guard;
-    return guard;
-}
 
 QString OutcomeReason(int32_t outcome)
 {
@@ -87,14 +80,14 @@ CExportTaskWidget::CExportTaskWidget(QWidget* parent) : CDeviceOfflineManager(pa
     BuildLayout();
     connect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline,
             Qt::BlockingQueuedConnection);
-    OfflineGuard().Attach(this);
+    CDeviceOfflineGuard::Instance().Attach(this, CDeviceOfflineGuard::KindExport);
 }
 
 CExportTaskWidget::~CExportTaskWidget()
 {
     // A callback already asking is answered first, so the wait for the task
     // and the task's wait for the prompt never meet.
-    OfflineGuard().Detach(this);
+    CDeviceOfflineGuard::Instance().Detach(this, CDeviceOfflineGuard::KindExport);
     if (m_timer && m_timer->isActive()) {
         m_timer->stop();
         StopRecovery();
@@ -103,7 +96,7 @@ CExportTaskWidget::~CExportTaskWidget()
         if (entry) NORV::FreeMemoryForExternal(entry);
     }
     disconnect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline);
-    NORV::SetOfflineDriveCallBack(nullptr);
+    CDeviceOfflineGuard::Instance().Uninstall();
 }
 
 void CExportTaskWidget::StopRecovery()
@@ -123,7 +116,10 @@ void CExportTaskWidget::StopRecovery()
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-unsigned int CExportTaskWidget::DriveOfflineCallBack() { return OfflineGuard().Ask(kOfflineKindExport); }
+unsigned int CExportTaskWidget::DriveOfflineCallBack()
+{
+    return CDeviceOfflineGuard::Instance().Ask(CDeviceOfflineGuard::KindExport);
+}
 
 void CExportTaskWidget::BuildLayout()
 {
@@ -206,7 +202,7 @@ void CExportTaskWidget::Initialize(const QString& destination, int treeType, QLi
     m_allSucceeded = true;
     m_timer = new QTimer(this);
     m_timer->setInterval(kPollMs);
-    NORV::SetOfflineDriveCallBack(reinterpret_cast<void*>(&CExportTaskWidget::DriveOfflineCallBack));
+    CDeviceOfflineGuard::Instance().Install(CDeviceOfflineGuard::KindExport);
     if (record) {
         m_worker = new CExportFileThread(this, MakeExportFolder(made), record);
         m_singleFileName = m_worker->GetFileName().isEmpty() ? fileName : m_worker->GetFileName();

@@ -8,8 +8,10 @@
 
 #include <cstdint>
 
+#include "CEngineTaskPoller.h"
 #include "CRecoveryBaseWidget.h"
 #include "CScanReadHealth.h"
+#include "EngineScanCalls.h"
 
 class CIconTextButton;
 class CImportScanDataThread;
@@ -20,8 +22,6 @@ class QProgressBar;
 class QTimer;
 class QTreeItemModelEx;
 class QWidget;
-struct tagProgessInfo;
-struct tagTreeListInfo;
 
 // The folder of saved scan records: the application folder and "/SaveScan/".
 QString GetScanRecordPath();
@@ -90,7 +90,7 @@ signals:
     void signalShowMainWindow();
 
 public slots:
-    void slotScanResultTimeout();
+    void slotScanProgress(const EngineProgress& progress);
     void slotScanStatusTimeout();
     void slotPauseScan(bool checked);
     void slotContinueScan(bool checked);
@@ -106,14 +106,14 @@ private:
     void BuildLayout();
     QWidget* BuildTipsPanel();
     void InnerStartScan(int fileSystem, int fileTypes, bool removable);
-    tagTreeListInfo Views() const;
+    EngineLink::ScanViews Views() const;
     void InnerSetMediaFlag(int recoveryMode, QListModelCommon* firstList, int row);
     void InnerSelectDrive(QListModelCommon* secondList, QListModelCommon* firstList, int row);
     void InnerSetFileScanType(int fileTypes);
     void InnerCreateModels(bool removable);
-    void InnerUpdateTaskStatus(const tagProgessInfo& progress);
-    void InnerScanLeftTime(const tagProgessInfo& progress);
-    void InnerScanTaskFinished(const tagProgessInfo& progress, bool rebuildRunning);
+    void InnerUpdateTaskStatus(const EngineProgress& progress);
+    void InnerScanLeftTime(const EngineProgress& progress);
+    void InnerScanTaskFinished(const EngineProgress& progress, bool rebuildRunning);
     void InnerCompareScanStatus(eScanHealth health);
     void InnerShowTips(bool alarm, int panelHeight, const QString& first, const QString& second);
     void ExportScanResult();
@@ -124,7 +124,7 @@ private:
     void InnerContinueAfterQuestion();
     void InnerWaitForScanEnd();
     void InnerReleaseModels();
-    void ShowFoundStatus(const tagProgessInfo& progress);
+    void ShowFoundStatus(const EngineProgress& progress);
     uint32_t ElapsedMs() const;
     bool IsDeepScan() const { return m_scanType == 1 || m_scanType == 5; }
     // The guard through which the callback reaches this page.
@@ -155,7 +155,7 @@ private:
     uint64_t m_shownFiles = 0;
     uint64_t m_shownBytes = 0;
     CScanReadHealth m_health;
-    QTimer* m_progressTimer = nullptr;
+    CEngineTaskPoller* m_progressTimer = nullptr;
     QTimer* m_statusTimer = nullptr;
     CImportScanDataThread* m_importThread = nullptr;
     CScanGifWidget* m_circle = nullptr;

@@ -1,0 +1,69 @@
+#include "CEngineTaskPoller.h"
+
+#include "ProductAdapter/DRProgressRecords.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+namespace {
+
+EngineProgress ReadScan(IDataRecoveryScanDriver* driver)
+{
+    tagProgessInfo info;
+    driver->GetProgressInfo(info);
+    EngineProgress progress;
+    progress.running = driver->GetTaskState(kThreadScan) != kThreadStateNotRunning;
+    progress.rebuilding = info.kind == kProgressRebuilding;
+    progress.foundKnown = info.firstResult != 0 || info.secondResult != 0;
+    progress.foundFiles = info.firstResult;
+    progress.foundBytes = info.secondResult;
+    progress.done = info.done;
+    progress.total = info.totalShown;
+    progress.left = info.leftShown;
+    // A left count above the total would wrap; it reads as nothing built.
+    progress.rebuildTotal = info.rebuildTotal;
+    progress.rebuilt = info.rebuildTotal >= info.rebuildLeft ? info.rebuildTotal - info.rebuildLeft : 0;
+    progress.statusText = QString::fromUtf8(info.statusText);
+    return progress;
+}
+
+EngineProgress ReadRename(IDataRecoveryScanDriver* driver)
+{
+    EngineProgress progress;
+    progress.done = driver->GetRenameCompletedFiles();
+    progress.running = driver->GetTaskState(kThreadRename) != kThreadStateNotRunning;
+    if (progress.running) progress.total = driver->GetNeedRenameFiles();
+    progress.left = progress.total > progress.done ? progress.total - progress.done : 0;
+    return progress;
+}
+
+}  // namespace
+
+CEngineTaskPoller::CEngineTaskPoller(eEngineTask task, int periodMs, QObject* parent)
+    : QObject(parent), m_task(task), m_timer(this)
+{
+    qRegisterMetaType<EngineProgress>();
+    m_timer.setInterval(periodMs);
+    connect(&m_timer, &QTimer::timeout, this, &CEngineTaskPoller::LookNow);
+}
+
+void CEngineTaskPoller::start() { m_timer.start(); }
+
+void CEngineTaskPoller::stop() { m_timer.stop(); }
+
+bool CEngineTaskPoller::isActive() const { return m_timer.isActive(); }
+
+void CEngineTaskPoller::LookNow()
+{
+    const EngineProgress progress = Read(m_task);
+    if (progress.running) {
+        emit signalProgress(progress);
+        return;
+    }
+    m_timer.stop();
+    emit signalEnded(progress);
+}
+
+EngineProgress CEngineTaskPoller::Read(eEngineTask task)
+{
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    return task == eEngineTask::Scan ? ReadScan(driver) : ReadRename(driver);
+}

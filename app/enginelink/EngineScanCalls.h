@@ -1,0 +1,62 @@
+// The engine calls of a scan as the scanning page and its dialogs make them:
+// choosing the drive, the file-type filter, starting, steering and ending the
+// scan, the device's read record and the scan record file.
+#pragma once
+
+#include <cstdint>
+
+class QListModelCommon;
+class QTreeItemModelEx;
+
+namespace EngineLink {
+
+// The models a scan fills.
+struct ScanViews {
+    QListModelCommon* list = nullptr;
+    QTreeItemModelEx* pathTree = nullptr;
+    QTreeItemModelEx* fileTypeTree = nullptr;
+    QTreeItemModelEx* deletedTree = nullptr;
+};
+
+// The read record of the scanned device's handle, as the health check reads it.
+struct DeviceReading {
+    uint64_t deviceSizeBytes = 0;
+    uint64_t lastOffset = 0;
+    uint64_t lastLength = 0;
+    uint64_t unreadableSectors = 0;
+    uint64_t readTimeUs = 0;
+};
+
+// What a steering request asks of the scan task.
+enum class eScanRequest { Pause, Resume, Stop, Exit, ForceExit };
+
+// Makes the engine's driver if there is none yet.
+void Prepare();
+// The engine's choose index of a scan type (deep, lost partition, formatted
+// or deleted files).
+int ChooseIndexOfScanType(int scanType);
+// The row's device is removable media.
+bool IsRemovableMedia(QListModelCommon* list, int row);
+// The row's partition has a drive letter in its name.
+bool HasDriveLetter(QListModelCommon* list, int row);
+// Chooses the scan mode of the scan type and the drive lists the scan reads.
+void SelectScanDrive(int scanType, QListModelCommon* first, QListModelCommon* second);
+void SetFileTypeFilter(int code, int enabled, const char* name);
+// Empties the result trees and hands them to the engine.
+void InitTrees(const ScanViews& views);
+// Starts the scan with name repair of deep-scan results on.
+void StartScan(const ScanViews& views, unsigned int fileSystem);
+void RequestScan(eScanRequest request);
+// Returns once the scan task has ended. The engine offers no wait of its own
+// and a page that leaves must not return before its models are free.
+void WaitForScanEnd();
+// The device was met smaller than it opened: what lay past its end was never read.
+bool ScannedSourceShrank();
+// False without a device.
+bool ReadDevice(DeviceReading& reading);
+// Writes the scan record of the path tree; false when it was not written.
+bool ExportScanRecord(QTreeItemModelEx* pathTree, const char* path);
+// Starts the name repair over the path tree.
+void StartRenameFiles(QTreeItemModelEx* pathTree);
+
+}  // namespace EngineLink
