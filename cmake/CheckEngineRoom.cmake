@@ -30,30 +30,16 @@ if(DEFINED NOT_YET_MOVED)
   set(kNotYetMoved ${NOT_YET_MOVED})
 else()
   set(kNotYetMoved
-    entry/CMainWidget.cpp
-    entry/RunApplication.cpp
-    results/CDataReviewWidget.cpp results/CDataReviewWidget.h
-    results/CExportFileDialog.h
+    results/CDataReviewWidget.cpp
     results/CExportFileThread.cpp results/CExportFileThread.h
     results/CExportPathSelectWidget.cpp
-    results/CExportTaskWidget.cpp results/CExportTaskWidget.h
-    results/CFilePreviewDialog.h
+    results/CExportTaskWidget.cpp
     results/CRenameTaskWidget.cpp
-    results/CSearchAnimationWidget.cpp results/CSearchAnimationWidget.h
-    results/CSearchWidget.cpp results/CSearchWidget.h
+    results/CSearchAnimationWidget.cpp
+    results/CSearchWidget.cpp
     results/CViewAnimationWidget.cpp
-    results/CViewWidget.cpp results/CViewWidget.h
+    results/CViewWidget.cpp
     results/ExportFolder.cpp results/ExportFolder.h
-    results/ExportSelection.h
-    results/FINDFILES_ATTRIBOTE_PARA.h
-    shell/CAppGlobalInitThread.cpp
-    workflow/CBaseModeWidget.cpp workflow/CBaseModeWidget.h
-    workflow/CCommonAreaModeWidget.cpp
-    workflow/CDriveSelectWidget.cpp workflow/CDriveSelectWidget.h
-    workflow/CImportScanDataThread.cpp
-    workflow/CPartionModeWidget.cpp
-    workflow/CRecoveryManagerWidget.cpp
-    workflow/CRefershDriveThread.cpp
   )
 endif()
 

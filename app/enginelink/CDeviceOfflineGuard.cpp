@@ -26,6 +26,7 @@ void CDeviceOfflineGuard::Detach(CDeviceOfflineManager* page, Kind kind)
 
 unsigned CDeviceOfflineGuard::Ask(Kind kind)
 {
+    if (kind == KindDriveList) return CDeviceOfflineManager::AnswerRetry;
     CDeviceOfflineManager* page = nullptr;
     {
         std::lock_guard<std::mutex> hold(m_lock);

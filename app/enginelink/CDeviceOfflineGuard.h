@@ -12,7 +12,9 @@ class CDeviceOfflineManager;
 class CDeviceOfflineGuard {
 public:
     // What the engine was doing with the drive; the page's prompt tells them apart.
-    enum Kind : int { KindScan = 0, KindRecovery = 1, KindExport = 2, KindCount = 3 };
+    // While the drive list is read a drive that went away is tried again
+    // without asking anyone.
+    enum Kind : int { KindScan = 0, KindRecovery = 1, KindExport = 2, KindDriveList = 3, KindCount = 4 };
 
     static CDeviceOfflineGuard& Instance();
 
@@ -22,7 +24,8 @@ public:
     // stops asking the page and waits until no callback is inside it. A page
     // calls it before it waits for an engine task, and before it goes.
     void Detach(CDeviceOfflineManager* page, Kind kind);
-    // The answer of the page attached for the kind, or cancel at once without one.
+    // The answer of the page attached for the kind, or cancel at once without
+    // one; retry for the drive list.
     unsigned Ask(Kind kind);
 
     // Hands the engine the callback, which asks the page of the kind; Uninstall

@@ -1,16 +1,35 @@
 #include "CEngineTaskPoller.h"
 
+#include <chrono>
+#include <thread>
+
 #include "ProductAdapter/DRProgressRecords.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
 
-EngineProgress ReadScan(IDataRecoveryScanDriver* driver)
+E_THREAD_TYPE ThreadOf(eEngineTask task)
+{
+    switch (task) {
+    case eEngineTask::Scan: return kThreadScan;
+    case eEngineTask::Rename: return kThreadRename;
+    case eEngineTask::PartitionSearch: break;
+    }
+    return kThreadFindPartition;
+}
+
+bool Running(IDataRecoveryScanDriver* driver, eEngineTask task)
+{
+    return driver->GetTaskState(ThreadOf(task)) != kThreadStateNotRunning;
+}
+
+// The scan and the partition search share the progress record.
+EngineProgress ReadProgressRecord(IDataRecoveryScanDriver* driver, eEngineTask task)
 {
     tagProgessInfo info;
     driver->GetProgressInfo(info);
     EngineProgress progress;
-    progress.running = driver->GetTaskState(kThreadScan) != kThreadStateNotRunning;
+    progress.running = Running(driver, task);
     progress.rebuilding = info.kind == kProgressRebuilding;
     progress.foundKnown = info.firstResult != 0 || info.secondResult != 0;
     progress.foundFiles = info.firstResult;
@@ -29,7 +48,7 @@ EngineProgress ReadRename(IDataRecoveryScanDriver* driver)
 {
     EngineProgress progress;
     progress.done = driver->GetRenameCompletedFiles();
-    progress.running = driver->GetTaskState(kThreadRename) != kThreadStateNotRunning;
+    progress.running = Running(driver, eEngineTask::Rename);
     if (progress.running) progress.total = driver->GetNeedRenameFiles();
     progress.left = progress.total > progress.done ? progress.total - progress.done : 0;
     return progress;
@@ -65,5 +84,11 @@ void CEngineTaskPoller::LookNow()
 EngineProgress CEngineTaskPoller::Read(eEngineTask task)
 {
     IDataRecoveryScanDriver* driver = GetScanDrive();
-    return task == eEngineTask::Scan ? ReadScan(driver) : ReadRename(driver);
+    return task == eEngineTask::Rename ? ReadRename(driver) : ReadProgressRecord(driver, task);
+}
+
+void CEngineTaskPoller::WaitForEnd(eEngineTask task, int pollMs)
+{
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    while (Running(driver, task)) std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
 }

@@ -21,6 +21,10 @@ public:
 
     // The task as the engine reports it now.
     static EngineProgress Read(eEngineTask task);
+    // Returns once the task has ended, looking every pollMs. The engine offers
+    // no wait of its own, and a page that stops a task must not go on while
+    // the task still writes into the page's models.
+    static void WaitForEnd(eEngineTask task, int pollMs);
 
 signals:
     // While the task runs.

@@ -8,8 +8,9 @@
 
 // The engine tasks the pages follow.
 enum class eEngineTask {
-    Scan,    // a scan, then the rebuild of its result trees
-    Rename,  // the name repair after a deep scan
+    Scan,             // a scan, then the rebuild of its result trees
+    Rename,           // the name repair after a deep scan
+    PartitionSearch,  // the search for lost partitions
 };
 
 struct EngineProgress {

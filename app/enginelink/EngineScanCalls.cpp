@@ -1,11 +1,5 @@
 #include "EngineScanCalls.h"
 
-#include <QRegularExpression>
-#include <QString>
-
-#include <chrono>
-#include <thread>
-
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRSelection.h"
 #include "QListModelCommon.h"
@@ -15,9 +9,6 @@
 namespace EngineLink {
 
 namespace {
-
-constexpr int kMediaRemovable = 7;
-constexpr int kScanEndPollMs = 10;
 
 tagTreeListInfo TreeListInfo(const ScanViews& views)
 {
@@ -56,22 +47,6 @@ int ChooseIndexOfScanType(int scanType)
     }
 }
 
-bool IsRemovableMedia(QListModelCommon* list, int row)
-{
-    return list &&
-           NORV::GetDeviceMediaType(static_cast<IListCtrl*>(list), static_cast<unsigned>(row)) == kMediaRemovable;
-}
-
-bool HasDriveLetter(QListModelCommon* list, int row)
-{
-    void* data = list->GetItemData(row);
-    if (!data) return true;
-    tagDiskPartitionInfo info{};
-    GetScanDrive()->GetDiskPartitionInfo(data, &info, false);
-    static const QRegularExpression letter("([A-Z]:)");
-    return QString::fromUtf8(info.name).contains(letter);
-}
-
 void SelectScanDrive(int scanType, QListModelCommon* first, QListModelCommon* second)
 {
     IDataRecoveryScanDriver* driver = GetScanDrive();
@@ -98,13 +73,6 @@ void StartScan(const ScanViews& views, unsigned int fileSystem)
 
 void RequestScan(eScanRequest request) { GetScanDrive()->SetTaskState(StateOf(request), kThreadScan); }
 
-void WaitForScanEnd()
-{
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    while (driver->GetTaskState(kThreadScan) != kThreadStateNotRunning)
-        std::this_thread::sleep_for(std::chrono::milliseconds(kScanEndPollMs));
-}
-
 bool ScannedSourceShrank()
 {
     tagSCAN_DEVICE_READ_INFO read{};
@@ -129,6 +97,11 @@ bool ReadDevice(DeviceReading& reading)
 bool ExportScanRecord(QTreeItemModelEx* pathTree, const char* path)
 {
     return GetScanDrive()->ExportResult(pathTree, path) == 0;
+}
+
+int ImportScanRecord(const ScanViews& views, const char* path, bool (*goOn)(void*), void* context)
+{
+    return GetScanDrive()->ImportScanRst(views.pathTree, views.fileTypeTree, views.deletedTree, path, goOn, context);
 }
 
 void StartRenameFiles(QTreeItemModelEx* pathTree) { GetScanDrive()->StartRenameFiles(pathTree); }

@@ -35,10 +35,6 @@ void Prepare();
 // The engine's choose index of a scan type (deep, lost partition, formatted
 // or deleted files).
 int ChooseIndexOfScanType(int scanType);
-// The row's device is removable media.
-bool IsRemovableMedia(QListModelCommon* list, int row);
-// The row's partition has a drive letter in its name.
-bool HasDriveLetter(QListModelCommon* list, int row);
 // Chooses the scan mode of the scan type and the drive lists the scan reads.
 void SelectScanDrive(int scanType, QListModelCommon* first, QListModelCommon* second);
 void SetFileTypeFilter(int code, int enabled, const char* name);
@@ -47,15 +43,15 @@ void InitTrees(const ScanViews& views);
 // Starts the scan with name repair of deep-scan results on.
 void StartScan(const ScanViews& views, unsigned int fileSystem);
 void RequestScan(eScanRequest request);
-// Returns once the scan task has ended. The engine offers no wait of its own
-// and a page that leaves must not return before its models are free.
-void WaitForScanEnd();
 // The device was met smaller than it opened: what lay past its end was never read.
 bool ScannedSourceShrank();
 // False without a device.
 bool ReadDevice(DeviceReading& reading);
 // Writes the scan record of the path tree; false when it was not written.
 bool ExportScanRecord(QTreeItemModelEx* pathTree, const char* path);
+// Loads a saved scan record into the trees, asking goOn while it reads;
+// 0, or the engine's failure.
+int ImportScanRecord(const ScanViews& views, const char* path, bool (*goOn)(void*), void* context);
 // Starts the name repair over the path tree.
 void StartRenameFiles(QTreeItemModelEx* pathTree);
 

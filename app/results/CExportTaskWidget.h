@@ -11,7 +11,7 @@
 
 #include "CDeviceOfflineManager.h"
 #include "ExportSelection.h"
-#include "ProductAdapter/DRRecoverRecords.h"
+#include "EngineRecords.h"
 
 class CExportFileThread;
 class CExportResultModel;

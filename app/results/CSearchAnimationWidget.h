@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "ProductAdapter/DRExchangeRecords.h"
+#include "EngineRecords.h"
 
 class QListModelCommon;
 class QMovie;

@@ -23,6 +23,7 @@
 #include "CImportScanDataThread.h"
 #include "CMessageDialog.h"
 #include "CScanGifWidget.h"
+#include "EngineDriveCalls.h"
 #include "EngineScanCalls.h"
 #include "Log4z.h"
 #include "QListModelCommon.h"
@@ -36,6 +37,7 @@ namespace {
 
 constexpr int kProgressIntervalMs = 100;
 constexpr int kStatusIntervalMs = 300000;
+constexpr int kScanEndPollMs = 10;
 constexpr int kRecordImportAll = 255;
 constexpr int kLogError = 3;
 
@@ -702,7 +704,7 @@ void CDataScanWidget::InnerWaitForScanEnd()
     // A callback waiting for the user is answered first, so this wait and an
     // engine thread's wait for the prompt never meet.
     DetachOfflineGuard();
-    EngineLink::WaitForScanEnd();
+    CEngineTaskPoller::WaitForEnd(eEngineTask::Scan, kScanEndPollMs);
 }
 
 int CDataScanWidget::Uninitialize(bool release)

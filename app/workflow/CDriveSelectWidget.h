@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "CRecoveryBaseWidget.h"
-#include "ProductAdapter/DRExchangeRecords.h"
+#include "EngineRecords.h"
 
 class CBaseModeWidget;
 class CHyperlinkLabel;
