@@ -34,10 +34,7 @@ else()
     results/CExportFileThread.cpp results/CExportFileThread.h
     results/CExportPathSelectWidget.cpp
     results/CExportTaskWidget.cpp
-    results/CRenameTaskWidget.cpp
-    results/CSearchAnimationWidget.cpp
     results/CSearchWidget.cpp
-    results/CViewAnimationWidget.cpp
     results/CViewWidget.cpp
     results/ExportFolder.cpp results/ExportFolder.h
   )

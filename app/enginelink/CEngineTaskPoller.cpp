@@ -13,9 +13,22 @@ E_THREAD_TYPE ThreadOf(eEngineTask task)
     switch (task) {
     case eEngineTask::Scan: return kThreadScan;
     case eEngineTask::Rename: return kThreadRename;
-    case eEngineTask::PartitionSearch: break;
+    case eEngineTask::PartitionSearch: return kThreadFindPartition;
+    case eEngineTask::Listing: break;
     }
-    return kThreadFindPartition;
+    return kThreadListing;
+}
+
+E_THREAD_STATE StateOf(eTaskRequest request)
+{
+    switch (request) {
+    case eTaskRequest::Pause: return kThreadStatePause;
+    case eTaskRequest::Resume: return kThreadStateResume;
+    case eTaskRequest::Stop: return kThreadStateStop;
+    case eTaskRequest::Exit: return kThreadStateExit;
+    case eTaskRequest::ForceExit: break;
+    }
+    return kThreadStateForceExit;
 }
 
 bool Running(IDataRecoveryScanDriver* driver, eEngineTask task)
@@ -84,7 +97,24 @@ void CEngineTaskPoller::LookNow()
 EngineProgress CEngineTaskPoller::Read(eEngineTask task)
 {
     IDataRecoveryScanDriver* driver = GetScanDrive();
-    return task == eEngineTask::Rename ? ReadRename(driver) : ReadProgressRecord(driver, task);
+    switch (task) {
+    case eEngineTask::Rename: return ReadRename(driver);
+    case eEngineTask::Listing: {
+        // A listing reports no progress, only whether it runs.
+        EngineProgress progress;
+        progress.running = Running(driver, task);
+        return progress;
+    }
+    default: break;
+    }
+    return ReadProgressRecord(driver, task);
+}
+
+bool CEngineTaskPoller::IsRunning(eEngineTask task) { return Running(GetScanDrive(), task); }
+
+void CEngineTaskPoller::Request(eEngineTask task, eTaskRequest request)
+{
+    GetScanDrive()->SetTaskState(StateOf(request), ThreadOf(task));
 }
 
 void CEngineTaskPoller::WaitForEnd(eEngineTask task, int pollMs)

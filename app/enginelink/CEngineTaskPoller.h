@@ -21,6 +21,8 @@ public:
 
     // The task as the engine reports it now.
     static EngineProgress Read(eEngineTask task);
+    static bool IsRunning(eEngineTask task);
+    static void Request(eEngineTask task, eTaskRequest request);
     // Returns once the task has ended, looking every pollMs. The engine offers
     // no wait of its own, and a page that stops a task must not go on while
     // the task still writes into the page's models.

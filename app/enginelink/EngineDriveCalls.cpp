@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 #include <QString>
 
-#include "CEngineTaskPoller.h"
 #include "EngineScanCalls.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "QListModelCommon.h"
@@ -111,14 +110,6 @@ void StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found)
     views.pList = disks;
     views.pPartitionList = found;
     GetScanDrive()->StartFindPartition(&views);
-}
-
-void StopPartitionSearch(int pollMs)
-{
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    if (!driver) return;
-    driver->SetTaskState(kThreadStateStop, kThreadFindPartition);
-    CEngineTaskPoller::WaitForEnd(eEngineTask::PartitionSearch, pollMs);
 }
 
 }  // namespace EngineLink

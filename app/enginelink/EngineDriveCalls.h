@@ -37,7 +37,5 @@ int DriveRowOfPath(QListModelCommon* list, const char* path);
 int FoundPartitionFileSystem(QListModelCommon* found, int row);
 // Searches the chosen row of the disk list for lost partitions, into found.
 void StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found);
-// Stops the search and returns once it has ended.
-void StopPartitionSearch(int pollMs);
 
 }  // namespace EngineLink

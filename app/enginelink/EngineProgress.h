@@ -11,7 +11,11 @@ enum class eEngineTask {
     Scan,             // a scan, then the rebuild of its result trees
     Rename,           // the name repair after a deep scan
     PartitionSearch,  // the search for lost partitions
+    Listing,          // the latest folder listing or file search
 };
+
+// What a page asks of a running task.
+enum class eTaskRequest { Pause, Resume, Stop, Exit, ForceExit };
 
 struct EngineProgress {
     bool running = false;     // the task has not ended

@@ -8,8 +8,6 @@
 
 namespace EngineLink {
 
-namespace {
-
 tagTreeListInfo TreeListInfo(const ScanViews& views)
 {
     tagTreeListInfo info;
@@ -19,20 +17,6 @@ tagTreeListInfo TreeListInfo(const ScanViews& views)
     info.pDeletedTree = views.deletedTree;
     return info;
 }
-
-E_THREAD_STATE StateOf(eScanRequest request)
-{
-    switch (request) {
-    case eScanRequest::Pause: return kThreadStatePause;
-    case eScanRequest::Resume: return kThreadStateResume;
-    case eScanRequest::Stop: return kThreadStateStop;
-    case eScanRequest::Exit: return kThreadStateExit;
-    case eScanRequest::ForceExit: break;
-    }
-    return kThreadStateForceExit;
-}
-
-}  // namespace
 
 void Prepare() { GetScanDrive(); }
 
@@ -70,8 +54,6 @@ void StartScan(const ScanViews& views, unsigned int fileSystem)
     driver->SetSupportRename(kRenameDeepScanOn);
     driver->StartScan(TreeListInfo(views), fileSystem);
 }
-
-void RequestScan(eScanRequest request) { GetScanDrive()->SetTaskState(StateOf(request), kThreadScan); }
 
 bool ScannedSourceShrank()
 {

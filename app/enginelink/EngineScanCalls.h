@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "EngineRecords.h"
+
 class QListModelCommon;
 class QTreeItemModelEx;
 
@@ -18,6 +20,9 @@ struct ScanViews {
     QTreeItemModelEx* deletedTree = nullptr;
 };
 
+// The engine's record of the views.
+tagTreeListInfo TreeListInfo(const ScanViews& views);
+
 // The read record of the scanned device's handle, as the health check reads it.
 struct DeviceReading {
     uint64_t deviceSizeBytes = 0;
@@ -26,9 +31,6 @@ struct DeviceReading {
     uint64_t unreadableSectors = 0;
     uint64_t readTimeUs = 0;
 };
-
-// What a steering request asks of the scan task.
-enum class eScanRequest { Pause, Resume, Stop, Exit, ForceExit };
 
 // Makes the engine's driver if there is none yet.
 void Prepare();
@@ -42,7 +44,6 @@ void SetFileTypeFilter(int code, int enabled, const char* name);
 void InitTrees(const ScanViews& views);
 // Starts the scan with name repair of deep-scan results on.
 void StartScan(const ScanViews& views, unsigned int fileSystem);
-void RequestScan(eScanRequest request);
 // The device was met smaller than it opened: what lay past its end was never read.
 bool ScannedSourceShrank();
 // False without a device.

@@ -630,7 +630,7 @@ void CDataScanWidget::slotPauseScan(bool)
     m_pauseButton->hide();
     m_circle->stopCircle();
     if (m_progressTimer) m_progressTimer->stop();
-    EngineLink::RequestScan(EngineLink::eScanRequest::Pause);
+    CEngineTaskPoller::Request(eEngineTask::Scan, eTaskRequest::Pause);
     m_startTicks = ElapsedMs();
     m_paused = true;
 }
@@ -641,7 +641,7 @@ void CDataScanWidget::slotContinueScan(bool)
     m_pauseButton->show();
     m_continueButton->hide();
     m_circle->startCircle();
-    EngineLink::RequestScan(EngineLink::eScanRequest::Resume);
+    CEngineTaskPoller::Request(eEngineTask::Scan, eTaskRequest::Resume);
     // While paused the member holds the elapsed time, so it carries across.
     m_startTicks = static_cast<uint32_t>(VelmoraBased::velmora_getticks()) - m_startTicks;
     if (m_progressTimer) m_progressTimer->start();
@@ -678,7 +678,7 @@ void CDataScanWidget::slotStopScan(bool)
     InnerContinueAfterQuestion();
     if (answer == CMessageDialog::ResultOk) {
         m_complete = false;
-        EngineLink::RequestScan(EngineLink::eScanRequest::Stop);
+        CEngineTaskPoller::Request(eEngineTask::Scan, eTaskRequest::Stop);
     }
 }
 
@@ -694,7 +694,7 @@ void CDataScanWidget::slotReturnPrePage(bool)
     if (answer != CMessageDialog::ResultOk) return;
     if (m_progressTimer) m_progressTimer->stop();
     if (m_statusTimer) m_statusTimer->stop();
-    EngineLink::RequestScan(EngineLink::eScanRequest::Exit);
+    CEngineTaskPoller::Request(eEngineTask::Scan, eTaskRequest::Exit);
     InnerWaitForScanEnd();
     emit signalDataScanReturn(3);
 }
@@ -715,7 +715,7 @@ int CDataScanWidget::Uninitialize(bool release)
     DetachOfflineGuard();
     if (m_progressTimer && m_progressTimer->isActive()) {
         m_progressTimer->stop();
-        EngineLink::RequestScan(EngineLink::eScanRequest::ForceExit);
+        CEngineTaskPoller::Request(eEngineTask::Scan, eTaskRequest::ForceExit);
         InnerWaitForScanEnd();
     }
     if (m_statusTimer && m_statusTimer->isActive()) m_statusTimer->stop();

@@ -374,7 +374,10 @@ bool CPartionModeWidget::StopSearch()
 {
     if (!m_searching) return false;
     if (m_pollTimer) m_pollTimer->stop();
-    EngineLink::StopPartitionSearch(kStopWaitMs);
+    if (EngineLink::EngineReady()) {
+        CEngineTaskPoller::Request(eEngineTask::PartitionSearch, eTaskRequest::Stop);
+        CEngineTaskPoller::WaitForEnd(eEngineTask::PartitionSearch, kStopWaitMs);
+    }
     ChangeScanDriveStatus(false);
     return true;
 }
