@@ -30,12 +30,8 @@ if(DEFINED NOT_YET_MOVED)
   set(kNotYetMoved ${NOT_YET_MOVED})
 else()
   set(kNotYetMoved
-    results/CDataReviewWidget.cpp
     results/CExportFileThread.cpp results/CExportFileThread.h
-    results/CExportPathSelectWidget.cpp
     results/CExportTaskWidget.cpp
-    results/CSearchWidget.cpp
-    results/CViewWidget.cpp
     results/ExportFolder.cpp results/ExportFolder.h
   )
 endif()

@@ -15,6 +15,7 @@
 #include "CAppServerGlobalSetting.h"
 #include "CDataScanWidget.h"
 #include "CDeviceOfflineGuard.h"
+#include "CEngineTaskPoller.h"
 #include "CExportFileDialog.h"
 #include "CFilePreviewDialog.h"
 #include "CFilterSearchDialog.h"
@@ -24,17 +25,15 @@
 #include "CSearchSettingWidget.h"
 #include "CSearchWidget.h"
 #include "CViewWidget.h"
+#include "EngineResultCalls.h"
 #include "ExportSelection.h"
 #include "Log4z.h"
-#include "ProductAdapter/DRFacadeCalls.h"
-#include "ProductAdapter/DRSelection.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "ScanRecordQuery.h"
 #include "SearchKinds.h"
 #include "ShellWidgetSupport.h"
 #include "VelmoraBasedString.h"
-#include "productadaptermac/IDataRecoveryScanDriver.h"
 #include "urlopen/UrlOpener.h"
 
 namespace {
@@ -322,7 +321,7 @@ void CDataReviewWidget::LeaveForScan(int code)
 {
     // A stop, not a forced exit: the views wait for a stopped task to end,
     // and a forced one never reads as ended.
-    GetScanDrive()->SetTaskState(kThreadStateStop, kThreadListing);
+    CEngineTaskPoller::Request(eEngineTask::Listing, eTaskRequest::Stop);
     emit signalDataReviewReturn(code);
 }
 
@@ -565,26 +564,21 @@ void CDataReviewWidget::slotPreviewFile(const QModelIndex& index)
     }
     const tagCALLFUNCTIONPARA para = selection.CallPara();
     const tagTreeListInfo views = selection.Views();
-    unsigned long long id = 0;
-    void* item = nullptr;
-    if (NORV::GetFileInfoPara(rowData, &id, &item, para, views) != 0) {
+    tagSTD_FILEINFO info{};
+    if (!EngineLink::ReadRowFile(rowData, para, views, info)) {
         Log4zFormat(1, "preview: no file record");
         return;
     }
-    tagSTD_FILEINFO info{};
-    info.itemKind = -1;
-    NORV::FileInfoFdt2Std(&info, id);
     if (info.itemKind != kFileKind) {
-        void* node = nullptr;
-        if (NORV::GetTreeItem(rowData, &node) == 0 && node)
-            m_browser->slotTreeDelegateShowItem(static_cast<QStandardItem*>(node)->index());
+        if (QStandardItem* node = EngineLink::TreeNodeOfRow(rowData))
+            m_browser->slotTreeDelegateShowItem(node->index());
         return;
     }
     const QString title = list->index(row, kPathColumn).data(QListModelCommon::kRolePath).toString() +
                           QString::fromUtf8(info.name);
     auto* preview = new CFilePreviewDialog(this, title, row, info.size, para, views);
     if (preview->exec() != CFilePreviewDialog::kCodeRecover) return;
-    NORV::InitPreView(row, para, views);
+    EngineLink::InitPreview(row, para, views);
     InnerExport(&info, title);
 }
 
@@ -592,7 +586,7 @@ void CDataReviewWidget::slotExportBtnClicked(bool)
 {
     CDeviceOfflineGuard::Instance().Install(CDeviceOfflineGuard::KindRecovery);
     RenewOfflineConnection();
-    if (GetScanDrive()->CheckDriveOnOffLine(m_pathTree) == 0) return;
+    if (!EngineLink::DriveOnline(m_pathTree)) return;
     InnerExport(nullptr, QString());
 }
 
