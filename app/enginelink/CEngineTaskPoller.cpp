@@ -1,5 +1,6 @@
 #include "CEngineTaskPoller.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -14,9 +15,10 @@ E_THREAD_TYPE ThreadOf(eEngineTask task)
     case eEngineTask::Scan: return kThreadScan;
     case eEngineTask::Rename: return kThreadRename;
     case eEngineTask::PartitionSearch: return kThreadFindPartition;
-    case eEngineTask::Listing: break;
+    case eEngineTask::Listing: return kThreadListing;
+    case eEngineTask::Recovery: break;
     }
-    return kThreadListing;
+    return kThreadRecover;
 }
 
 E_THREAD_STATE StateOf(eTaskRequest request)
@@ -67,6 +69,22 @@ EngineProgress ReadRename(IDataRecoveryScanDriver* driver)
     return progress;
 }
 
+// The state is read first: a task found ended has recorded all its outcomes,
+// so a page reading them after this value never misses the last ones.
+EngineProgress ReadRecovery(IDataRecoveryScanDriver* driver)
+{
+    EngineProgress progress;
+    progress.running = Running(driver, eEngineTask::Recovery);
+    if (!progress.running) return progress;
+    unsigned long long total = 0;
+    unsigned long long left = 0;
+    driver->GetRecoverProgress(total, left);
+    progress.total = total;
+    progress.left = std::min(left, total);
+    progress.done = total - progress.left;
+    return progress;
+}
+
 }  // namespace
 
 CEngineTaskPoller::CEngineTaskPoller(eEngineTask task, int periodMs, QObject* parent)
@@ -99,6 +117,7 @@ EngineProgress CEngineTaskPoller::Read(eEngineTask task)
     IDataRecoveryScanDriver* driver = GetScanDrive();
     switch (task) {
     case eEngineTask::Rename: return ReadRename(driver);
+    case eEngineTask::Recovery: return ReadRecovery(driver);
     case eEngineTask::Listing: {
         // A listing reports no progress, only whether it runs.
         EngineProgress progress;

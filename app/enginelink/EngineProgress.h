@@ -12,6 +12,7 @@ enum class eEngineTask {
     Rename,           // the name repair after a deep scan
     PartitionSearch,  // the search for lost partitions
     Listing,          // the latest folder listing or file search
+    Recovery,         // copying the chosen files out
 };
 
 // What a page asks of a running task.
