@@ -601,16 +601,14 @@ void CDataReviewWidget::InnerRecovery(tagSTD_FILEINFO* record, const QString& na
     const tagExportSelection s = CurrentSelection();
     auto* dialog = new CExportFileDialog(this);
     if (record) {
-        dialog->Initialize(s.treeType, s.list, s.pathTree, s.fileTypeTree, s.deletedTree, record, s.fromSearchList,
-                           name, false);
+        dialog->Initialize(s, record, name);
     } else {
         unsigned long long count = 0, size = 0;
         if (s.fromSearchList)
             m_searchView->GetSelectFileInfo(count, size);
         else
             m_browser->GetSelectFileInfo(count, size);
-        dialog->Initialize(s.treeType, s.list, s.pathTree, s.fileTypeTree, s.deletedTree, size, s.fromSearchList,
-                           static_cast<unsigned int>(count), false);
+        dialog->Initialize(s, size, static_cast<unsigned int>(count));
     }
     dialog->exec();
 }

@@ -29,23 +29,37 @@ CExportFileDialog::CExportFileDialog(QWidget* parent) : CPopupDialog(parent, tru
             &CExportFileDialog::slotExportBtnClicked);
 }
 
+void CExportFileDialog::Initialize(const tagExportSelection& selection, unsigned long long totalBytes,
+                                   unsigned int fileCount)
+{
+    m_selection = selection;
+    m_fileCount = fileCount;
+    m_pathPage->Initialize(selection, totalBytes);
+}
+
+void CExportFileDialog::Initialize(const tagExportSelection& selection, const tagSTD_FILEINFO* record,
+                                   const QString& fileName)
+{
+    m_singleFile = true;
+    if (record) m_singleRecord = *record;
+    m_singleFileName = fileName;
+    Initialize(selection, m_singleRecord.size, 1);
+}
+
 void CExportFileDialog::Initialize(int treeType, QListModelCommon* list, QTreeItemModelEx* pathTree,
                                    QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree,
                                    unsigned long long totalBytes, bool fromSearchList, unsigned int fileCount, bool)
 {
-    m_selection = tagExportSelection{treeType, list, pathTree, fileTypeTree, deletedTree, fromSearchList};
-    m_fileCount = fileCount;
-    m_pathPage->Initialize(treeType, list, pathTree, fileTypeTree, deletedTree, totalBytes, fromSearchList);
+    Initialize(tagExportSelection{treeType, list, pathTree, fileTypeTree, deletedTree, fromSearchList}, totalBytes,
+               fileCount);
 }
 
 void CExportFileDialog::Initialize(int treeType, QListModelCommon* list, QTreeItemModelEx* pathTree,
                                    QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree,
                                    const tagSTD_FILEINFO* record, bool fromSearchList, const QString& fileName, bool)
 {
-    m_singleFile = true;
-    if (record) m_singleRecord = *record;
-    m_singleFileName = fileName;
-    Initialize(treeType, list, pathTree, fileTypeTree, deletedTree, m_singleRecord.size, fromSearchList, 1, false);
+    Initialize(tagExportSelection{treeType, list, pathTree, fileTypeTree, deletedTree, fromSearchList}, record,
+               fileName);
 }
 
 void CExportFileDialog::slotExportBtnClicked(const QString& path)
@@ -62,8 +76,7 @@ void CExportFileDialog::StartRecovery()
     connect(m_taskPage, &CExportTaskWidget::signalOpenPathBtnClicked, this,
             &CExportFileDialog::slotOpenPathBtnClicked);
     m_pages->addWidget(m_taskPage);
-    m_taskPage->Initialize(m_destination, m_selection.treeType, m_selection.list, m_selection.pathTree,
-                           m_selection.fileTypeTree, m_selection.deletedTree, m_selection.fromSearchList, m_fileCount, m_singleFile ? &m_singleRecord : nullptr,
+    m_taskPage->Initialize(m_destination, m_selection, m_fileCount, m_singleFile ? &m_singleRecord : nullptr,
                            m_singleFile ? m_singleFileName : QString());
     m_pages->setCurrentWidget(m_taskPage);
 }

@@ -20,11 +20,14 @@ class CExportFileDialog : public CPopupDialog {
 public:
     explicit CExportFileDialog(QWidget* parent);
 
-    // The checked items of the view; the last flag has no effect.
+    // The checked items of the selection.
+    void Initialize(const tagExportSelection& selection, unsigned long long totalBytes, unsigned int fileCount);
+    // One file record of the selection (copied whole) under its name.
+    void Initialize(const tagExportSelection& selection, const tagSTD_FILEINFO* record, const QString& fileName);
+    // The same with the selection as loose arguments; the last flag has no effect.
     void Initialize(int treeType, QListModelCommon* list, QTreeItemModelEx* pathTree, QTreeItemModelEx* fileTypeTree,
                     QTreeItemModelEx* deletedTree, unsigned long long totalBytes, bool fromSearchList,
                     unsigned int fileCount, bool unused);
-    // One file record (copied whole) under its name; the last flag has no effect.
     void Initialize(int treeType, QListModelCommon* list, QTreeItemModelEx* pathTree, QTreeItemModelEx* fileTypeTree,
                     QTreeItemModelEx* deletedTree, const tagSTD_FILEINFO* record, bool fromSearchList,
                     const QString& fileName, bool unused);

@@ -83,7 +83,12 @@ void CExportPathSelectWidget::Initialize(int treeType, QListModelCommon* list, Q
                                          QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree,
                                          unsigned long long neededBytes, bool fromSearchList)
 {
-    m_selection = tagExportSelection{treeType, list, pathTree, fileTypeTree, deletedTree, fromSearchList};
+    Initialize(tagExportSelection{treeType, list, pathTree, fileTypeTree, deletedTree, fromSearchList}, neededBytes);
+}
+
+void CExportPathSelectWidget::Initialize(const tagExportSelection& selection, unsigned long long neededBytes)
+{
+    m_selection = selection;
     m_neededBytes = neededBytes;
     const CUserSetting* settings = CUserSetting::GetUserSetting();
     const QString remembered = settings ? QString::fromStdWString(settings->GetOutputPath()) : QString();

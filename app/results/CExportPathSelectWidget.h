@@ -23,6 +23,8 @@ public:
 
     explicit CExportPathSelectWidget(QWidget* parent);
 
+    void Initialize(const tagExportSelection& selection, unsigned long long neededBytes);
+    // The same with the selection as loose arguments.
     void Initialize(int treeType, QListModelCommon* list, QTreeItemModelEx* pathTree, QTreeItemModelEx* fileTypeTree,
                     QTreeItemModelEx* deletedTree, unsigned long long neededBytes, bool fromSearchList);
 

@@ -167,6 +167,13 @@ void CExportTaskWidget::Initialize(const QString& destination, int treeType, QLi
                                    QTreeItemModelEx* deletedTree, bool fromSearchList, unsigned int fileCount,
                                    const tagSTD_FILEINFO* record, const QString& fileName)
 {
+    Initialize(destination, tagExportSelection{treeType, list, pathTree, fileTypeTree, deletedTree, fromSearchList},
+               fileCount, record, fileName);
+}
+
+void CExportTaskWidget::Initialize(const QString& destination, const tagExportSelection& selection,
+                                   unsigned int fileCount, const tagSTD_FILEINFO* record, const QString& fileName)
+{
     const std::string folder = DatedFolderText(destination.toStdString(), VelmoraBased::VelmoraDateTime());
     m_folder = QString::fromStdString(folder);
     // Nothing is made here: the recovery makes the folder once it has found
@@ -194,7 +201,7 @@ void CExportTaskWidget::Initialize(const QString& destination, int treeType, QLi
     m_taskPoller = new CEngineTaskPoller(eEngineTask::Recovery, kPollMs, this);
     connect(m_taskPoller, &CEngineTaskPoller::signalProgress, this, &CExportTaskWidget::slotExportTaskProgress);
     connect(m_taskPoller, &CEngineTaskPoller::signalEnded, this, &CExportTaskWidget::slotExportTaskEnded);
-    StartTask(tagExportSelection{treeType, list, pathTree, fileTypeTree, deletedTree, fromSearchList}, fileCount);
+    StartTask(selection, fileCount);
     m_taskPoller->start();
 }
 

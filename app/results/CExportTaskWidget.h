@@ -36,7 +36,10 @@ public:
 
     // A record makes it the single-file form (its name is that file's name
     // as the results page shows it); without one the checked items of the
-    // view are recovered.
+    // selection are recovered.
+    void Initialize(const QString& destination, const tagExportSelection& selection, unsigned int fileCount,
+                    const tagSTD_FILEINFO* record, const QString& fileName);
+    // The same with the selection as loose arguments.
     void Initialize(const QString& destination, int treeType, QListModelCommon* list, QTreeItemModelEx* pathTree,
                     QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree, bool fromSearchList,
                     unsigned int fileCount, const tagSTD_FILEINFO* record, const QString& fileName);

@@ -109,9 +109,7 @@ QString QListModelCommon::fileNameFromPtr(const ListItem& row)
 QString QListModelCommon::FileNameOf(const ListItem& row, const tagSTD_FILEINFO& info)
 {
     if (!row.GetRecord()) return QStringLiteral("file name");
-    char name[sizeof(info.name) + 1] = {};
-    std::memcpy(name, info.name, sizeof(info.name));
-    return FromEngineUtf8(name);
+    return FromEngineUtf8(info.name, sizeof(info.name));
 }
 
 QVariant QListModelCommon::RowPicture(const QModelIndex& index, const ListItem& row) const

@@ -108,13 +108,20 @@ void CBaseModeWidget::Uninitialize(bool dropDrives)
     m_loaded = false;
 }
 
-void CBaseModeWidget::GetSelectDriveInfo(QListModelCommon*&, QListModelCommon*& driveList, int& itemIndex, int&,
-                                         QString& name, bool)
+void CBaseModeWidget::FillDriveChoice(DriveChoice& choice)
 {
-    driveList = m_list;
+    choice.partitions = m_list;
     if (m_selectedIndex < 0 || m_selectedIndex >= static_cast<int>(m_tiles.size())) return;
-    itemIndex = m_tiles[m_selectedIndex]->GetItemIndex();
-    name = m_tiles[m_selectedIndex]->GetName();
+    choice.row = m_tiles[m_selectedIndex]->GetItemIndex();
+    choice.name = m_tiles[m_selectedIndex]->GetName();
+}
+
+void CBaseModeWidget::GetSelectDriveInfo(QListModelCommon*& diskList, QListModelCommon*& driveList, int& itemIndex,
+                                         int& value, QString& name, bool)
+{
+    DriveChoice choice{diskList, driveList, itemIndex, value, name};
+    FillDriveChoice(choice);
+    SpreadDriveChoice(choice, diskList, driveList, itemIndex, value, name);
 }
 
 QString CBaseModeWidget::GetSelectDriveName() const

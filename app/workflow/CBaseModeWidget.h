@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "DriveChoice.h"
 #include "EngineRecords.h"
 
 class CDriveSelectItemWidget;
@@ -34,8 +35,12 @@ public:
 
     virtual void Initialize();
     virtual void Uninitialize(bool dropDrives);
-    virtual void GetSelectDriveInfo(QListModelCommon*& diskList, QListModelCommon*& driveList, int& itemIndex,
-                                    int& value, QString& name, bool flag);
+    // The selected tile's partition list, row and name; each page adds what
+    // it knows and leaves the rest of the choice as it was.
+    virtual void FillDriveChoice(DriveChoice& choice);
+    // The choice as loose arguments; the flag has no effect.
+    void GetSelectDriveInfo(QListModelCommon*& diskList, QListModelCommon*& driveList, int& itemIndex, int& value,
+                            QString& name, bool flag);
     virtual void SetDeepScanType(bool deep) { m_deepScan = deep; }
     // True keeps the user on the drive page.
     virtual bool InitRecycleScanDrive() { return false; }

@@ -283,17 +283,22 @@ QWidget* CDataScanWidget::BuildTipsPanel()
     return m_tipsPanel;
 }
 
-int CDataScanWidget::Initialize(int recoveryMode, QListModelCommon* secondList, QListModelCommon* firstList, int row,
+int CDataScanWidget::Initialize(int recoveryMode, QListModelCommon* diskList, QListModelCommon* driveList, int row,
                                 int fileSystem, int fileTypes, QString& driveName)
 {
-    Log4zFormat(1, "scan page start: mode %d row %d", recoveryMode, row);
+    return Initialize(recoveryMode, DriveChoice{diskList, driveList, row, fileSystem, driveName}, fileTypes);
+}
+
+int CDataScanWidget::Initialize(int recoveryMode, const DriveChoice& drive, int fileTypes)
+{
+    Log4zFormat(1, "scan page start: mode %d row %d", recoveryMode, drive.row);
     m_started = true;
     m_complete = true;
     m_sourceLost = false;
     m_loadFailed = false;
-    m_driveName = driveName;
+    m_driveName = drive.name;
     m_recordFile.clear();
-    InnerSetMediaFlag(recoveryMode, firstList, row);
+    InnerSetMediaFlag(recoveryMode, drive);
     m_scanType = ScanTypeOfMode(recoveryMode);
     const bool deep = IsDeepScan();
     if (deep) {
@@ -302,30 +307,32 @@ int CDataScanWidget::Initialize(int recoveryMode, QListModelCommon* secondList, 
     }
     m_deepIcon->setVisible(deep);
     m_deviceIcon->setVisible(deep);
-    InnerSelectDrive(secondList, firstList, row);
-    const bool removable = EngineLink::IsRemovableMedia(firstList, row);
-    InnerStartScan(fileSystem, fileTypes, removable);
+    InnerSelectDrive(drive);
+    const bool removable = EngineLink::IsRemovableMedia(drive.partitions, drive.row);
+    InnerStartScan(drive.fileSystem, fileTypes, removable);
     Log4zFormat(1, "scan page start: end");
     return 0;
 }
 
-void CDataScanWidget::InnerSetMediaFlag(int recoveryMode, QListModelCommon* firstList, int row)
+void CDataScanWidget::InnerSetMediaFlag(int recoveryMode, const DriveChoice& drive)
 {
-    if (recoveryMode != 6 && EngineLink::IsRemovableMedia(firstList, row)) m_mediaFlag = 1;
-    if (!firstList || row < 0 || row >= firstList->GetItemCount()) return;
-    if (!EngineLink::HasDriveLetter(firstList, row)) m_mediaFlag = 0;
+    QListModelCommon* list = drive.partitions;
+    const int row = drive.row;
+    if (recoveryMode != 6 && EngineLink::IsRemovableMedia(list, row)) m_mediaFlag = 1;
+    if (!list || row < 0 || row >= list->GetItemCount()) return;
+    if (!EngineLink::HasDriveLetter(list, row)) m_mediaFlag = 0;
 }
 
-void CDataScanWidget::InnerSelectDrive(QListModelCommon* secondList, QListModelCommon* firstList, int row)
+void CDataScanWidget::InnerSelectDrive(const DriveChoice& drive)
 {
     if (m_scanType == 2) {
-        if (secondList) secondList->m_nSelectItem = -1;
-        if (firstList) firstList->m_nSelectItem = row;
-        m_pFirstList = secondList;
-        m_pSecondList = firstList;
+        if (drive.disks) drive.disks->m_nSelectItem = -1;
+        if (drive.partitions) drive.partitions->m_nSelectItem = drive.row;
+        m_pFirstList = drive.disks;
+        m_pSecondList = drive.partitions;
     } else {
-        if (firstList) firstList->m_nSelectItem = row;
-        m_pFirstList = firstList;
+        if (drive.partitions) drive.partitions->m_nSelectItem = drive.row;
+        m_pFirstList = drive.partitions;
         m_pSecondList = nullptr;
     }
     EngineLink::SelectScanDrive(m_scanType, m_pFirstList, m_pSecondList);

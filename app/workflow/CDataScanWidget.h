@@ -11,6 +11,7 @@
 #include "CEngineTaskPoller.h"
 #include "CRecoveryBaseWidget.h"
 #include "CScanReadHealth.h"
+#include "DriveChoice.h"
 #include "EngineScanCalls.h"
 
 class CIconTextButton;
@@ -48,9 +49,11 @@ public:
     explicit CDataScanWidget(QWidget* parent);
     ~CDataScanWidget() override;
 
-    // A fresh scan of the row of the primary list.
-    int Initialize(int recoveryMode, QListModelCommon* secondList, QListModelCommon* firstList, int row,
-                   int fileSystem, int fileTypes, QString& driveName);
+    // A fresh scan of the chosen drive in the recovery mode; 0.
+    int Initialize(int recoveryMode, const DriveChoice& drive, int fileTypes);
+    // The same with the choice as loose arguments.
+    int Initialize(int recoveryMode, QListModelCommon* diskList, QListModelCommon* driveList, int row, int fileSystem,
+                   int fileTypes, QString& driveName);
     // Loads a saved scan record; 0.
     int Initialize(QString& recordPath);
     // Leaves the page; with release the models are emptied and deleted. 0.
@@ -107,8 +110,10 @@ private:
     QWidget* BuildTipsPanel();
     void InnerStartScan(int fileSystem, int fileTypes, bool removable);
     EngineLink::ScanViews Views() const;
-    void InnerSetMediaFlag(int recoveryMode, QListModelCommon* firstList, int row);
-    void InnerSelectDrive(QListModelCommon* secondList, QListModelCommon* firstList, int row);
+    void InnerSetMediaFlag(int recoveryMode, const DriveChoice& drive);
+    // Hands the engine its first list (where the scan starts) and second
+    // list (the found partitions of a lost-partition scan).
+    void InnerSelectDrive(const DriveChoice& drive);
     void InnerSetFileScanType(int fileTypes);
     void InnerCreateModels(bool removable);
     void InnerUpdateTaskStatus(const EngineProgress& progress);
@@ -135,6 +140,7 @@ private:
     QTreeItemModelEx* m_pFilePathTree = nullptr;
     QTreeItemModelEx* m_pFileDeleteTree = nullptr;
     QTreeItemModelEx* m_pFileTypeTree = nullptr;
+    // The engine's first and second list of the scan, taken from the drive choice.
     QListModelCommon* m_pFirstList = nullptr;
     QListModelCommon* m_pSecondList = nullptr;
     int m_scanType = -1;

@@ -109,14 +109,13 @@ void CDeepModeWidget::slotRefershDriveThreadFinished()
     FinishFilling(g_qsInitializeDiskTitle.arg(partitions), false);
 }
 
-void CDeepModeWidget::GetSelectDriveInfo(QListModelCommon*& diskList, QListModelCommon*& driveList, int& itemIndex,
-                                         int& value, QString& name, bool flag)
+void CDeepModeWidget::FillDriveChoice(DriveChoice& choice)
 {
-    CBaseModeWidget::GetSelectDriveInfo(diskList, driveList, itemIndex, value, name, flag);
+    CBaseModeWidget::FillDriveChoice(choice);
     if (!m_remembered) return;
-    value = m_rememberedValue;
-    itemIndex = GetNewDriveNumber();
-    if (itemIndex >= 0 && itemIndex < static_cast<int>(m_tiles.size())) name = m_tiles[itemIndex]->GetName();
+    choice.fileSystem = m_rememberedValue;
+    choice.row = GetNewDriveNumber();
+    if (choice.row >= 0 && choice.row < static_cast<int>(m_tiles.size())) choice.name = m_tiles[choice.row]->GetName();
 }
 
 bool CDeepModeWidget::MatchDriveNumber(const tagSCAN_DISK_INFORMATION& info)

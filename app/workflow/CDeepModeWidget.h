@@ -12,8 +12,7 @@ public:
 
     void Initialize() override;
     void Uninitialize(bool dropDrives) override;
-    void GetSelectDriveInfo(QListModelCommon*& diskList, QListModelCommon*& driveList, int& itemIndex, int& value,
-                            QString& name, bool flag) override;
+    void FillDriveChoice(DriveChoice& choice) override;
 
 public slots:
     void slotRefershDriveThreadFinished() override;

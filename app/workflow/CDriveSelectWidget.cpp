@@ -236,16 +236,28 @@ int CDriveSelectWidget::InnerLoadScanResult()
     }
 }
 
+void CDriveSelectWidget::FillSelection(tagSelection& selection)
+{
+    selection.useRecord = m_useRecord;
+    if (m_modePage) m_modePage->FillDriveChoice(selection.drive);
+    selection.rescan = m_rescan;
+    selection.recordPath = m_recordPath;
+    selection.mode = m_wholeDiskRescan && m_recoveryMode != kModeLostPartition ? kModeWholeDiskRescan : m_recoveryMode;
+    if (m_recoveryMode == kModeFormatted) selection.drive.fileSystem = m_fileSystemChoice;
+}
+
 void CDriveSelectWidget::GetSelectDriveInfo(QListModelCommon*& diskList, QListModelCommon*& driveList, int& itemIndex,
                                             int& value, bool& rescan, int& mode, QString& name, bool& useRecord,
-                                            QString& recordPath, bool flag)
+                                            QString& recordPath, bool)
 {
-    useRecord = m_useRecord;
-    if (m_modePage) m_modePage->GetSelectDriveInfo(diskList, driveList, itemIndex, value, name, flag && !m_useRecord);
-    rescan = m_rescan;
-    recordPath = m_recordPath;
-    mode = m_wholeDiskRescan && m_recoveryMode != kModeLostPartition ? kModeWholeDiskRescan : m_recoveryMode;
-    if (m_recoveryMode == kModeFormatted) value = m_fileSystemChoice;
+    tagSelection selection{DriveChoice{diskList, driveList, itemIndex, value, name}, mode, rescan, useRecord,
+                           recordPath};
+    FillSelection(selection);
+    SpreadDriveChoice(selection.drive, diskList, driveList, itemIndex, value, name);
+    rescan = selection.rescan;
+    mode = selection.mode;
+    useRecord = selection.useRecord;
+    recordPath = selection.recordPath;
 }
 
 void CDriveSelectWidget::SetResetDriveInfo(const tagSCAN_DISK_INFORMATION& drive, int value, bool rescan,

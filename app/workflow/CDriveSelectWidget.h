@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "CRecoveryBaseWidget.h"
+#include "DriveChoice.h"
 #include "EngineRecords.h"
 
 class CBaseModeWidget;
@@ -30,6 +31,20 @@ public:
 
     void Initialize();
     void Uninitialize(bool dropDrives);
+    // What the page reports with code 4: the drive, the recovery mode of the
+    // scan (6 for a whole-disk rescan), whether the page was rebuilt for a
+    // rescan, and the saved record the user chose to load instead.
+    struct tagSelection {
+        DriveChoice drive;
+        int mode = -1;
+        bool rescan = false;
+        bool useRecord = false;
+        QString recordPath;
+    };
+
+    // The mode page fills what it knows of the drive and leaves the rest as it was.
+    void FillSelection(tagSelection& selection);
+    // The selection as loose arguments; the flag has no effect.
     void GetSelectDriveInfo(QListModelCommon*& diskList, QListModelCommon*& driveList, int& itemIndex, int& value,
                             bool& rescan, int& mode, QString& name, bool& useRecord, QString& recordPath, bool flag);
     void SetResetDriveInfo(const tagSCAN_DISK_INFORMATION& drive, int value, bool rescan, bool wholeDisk);

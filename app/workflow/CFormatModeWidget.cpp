@@ -73,13 +73,12 @@ void CFormatModeWidget::slotRefershDriveThreadFinished()
     FinishFilling(g_qsInitializeDiskTitle.arg(m_list->GetItemCount()), false);
 }
 
-void CFormatModeWidget::GetSelectDriveInfo(QListModelCommon*& diskList, QListModelCommon*& driveList,
-                                           int& itemIndex, int& value, QString& name, bool flag)
+void CFormatModeWidget::FillDriveChoice(DriveChoice& choice)
 {
-    CBaseModeWidget::GetSelectDriveInfo(diskList, driveList, itemIndex, value, name, flag);
+    CBaseModeWidget::FillDriveChoice(choice);
     if (!m_remembered) return;
-    value = m_rememberedValue;
-    itemIndex = GetNewDriveNumber();
+    choice.fileSystem = m_rememberedValue;
+    choice.row = GetNewDriveNumber();
 }
 
 bool CFormatModeWidget::MatchDriveNumber(const tagSCAN_DISK_INFORMATION& info)

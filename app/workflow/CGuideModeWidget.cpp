@@ -154,11 +154,10 @@ void CGuideModeWidget::ClearPartitionTables()
     }
 }
 
-void CGuideModeWidget::GetSelectDriveInfo(QListModelCommon*& diskList, QListModelCommon*& driveList, int& itemIndex,
-                                          int& value, QString& name, bool flag)
+void CGuideModeWidget::FillDriveChoice(DriveChoice& choice)
 {
-    CBaseModeWidget::GetSelectDriveInfo(diskList, driveList, itemIndex, value, name, flag);
-    ResolveAreaSelection(itemIndex);
+    CBaseModeWidget::FillDriveChoice(choice);
+    ResolveAreaSelection(choice.row);
 }
 
 void CGuideModeWidget::slotRefershDriveThreadFinished()

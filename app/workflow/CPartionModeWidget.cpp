@@ -187,12 +187,11 @@ void CPartionModeWidget::Uninitialize(bool dropDrives)
     }
 }
 
-void CPartionModeWidget::GetSelectDriveInfo(QListModelCommon*& diskList, QListModelCommon*& driveList, int& itemIndex,
-                                            int&, QString&, bool)
+void CPartionModeWidget::FillDriveChoice(DriveChoice& choice)
 {
-    diskList = m_list;
-    driveList = m_foundList;
-    itemIndex = m_chosenFoundRow;
+    choice.disks = m_list;
+    choice.partitions = m_foundList;
+    choice.row = m_chosenFoundRow;
 }
 
 QString CPartionModeWidget::FileSystemName(int fileSystemCode)

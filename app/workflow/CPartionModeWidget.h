@@ -22,8 +22,7 @@ public:
     void Initialize() override;
     void Uninitialize(bool dropDrives) override;
     // The disk list, the found-partition list and the chosen found row (-1 when none).
-    void GetSelectDriveInfo(QListModelCommon*& diskList, QListModelCommon*& driveList, int& itemIndex, int& value,
-                            QString& name, bool flag) override;
+    void FillDriveChoice(DriveChoice& choice) override;
     // The text of the file-system column for an engine file-system code.
     static QString FileSystemName(int fileSystemCode);
     // Shows or hides the search display; the tables are disabled while it runs.

@@ -76,15 +76,14 @@ void CQuickModeWidget::slotRefershDriveThreadFinished()
     FinishFilling(g_qsInitializeDiskTitle.arg(m_list->GetItemCount()), false);
 }
 
-void CQuickModeWidget::GetSelectDriveInfo(QListModelCommon*& diskList, QListModelCommon*& driveList, int& itemIndex,
-                                          int& value, QString& name, bool flag)
+void CQuickModeWidget::FillDriveChoice(DriveChoice& choice)
 {
-    CBaseModeWidget::GetSelectDriveInfo(diskList, driveList, itemIndex, value, name, flag);
+    CBaseModeWidget::FillDriveChoice(choice);
     if (m_remembered) {
-        itemIndex = GetNewDriveNumber();
+        choice.row = GetNewDriveNumber();
         return;
     }
-    if (m_quickMode == 0) ResolveAreaSelection(itemIndex);
+    if (m_quickMode == 0) ResolveAreaSelection(choice.row);
 }
 
 bool CQuickModeWidget::MatchDriveNumber(const tagSCAN_DISK_INFORMATION& info)

@@ -26,8 +26,6 @@ constexpr int kModeLostPartition = 4;
 constexpr int kModeDeep = 5;
 constexpr int kModeWholeDisk = 6;
 
-enum eStartKind : int { kStartFresh = 0, kStartRescan = 1, kStartRecord = 2 };
-
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
 // The remote switches count only once their query has ended.
@@ -188,9 +186,7 @@ void CRecoveryManagerWidget::InnerClearWidget()
     ClosePage(m_pages, m_partionSelectWidget);
 }
 
-void CRecoveryManagerWidget::InnerStartScan(QListModelCommon* first, QListModelCommon* second, int mode, int row,
-                                            int fileSystem, int fileTypeFilter, QString driveName, int startKind,
-                                            QString recordPath)
+void CRecoveryManagerWidget::InnerStartScan(const ScanStart& start)
 {
     if (!m_dataScanWidget) {
         m_dataScanWidget = new CDataScanWidget(this);
@@ -200,35 +196,42 @@ void CRecoveryManagerWidget::InnerStartScan(QListModelCommon* first, QListModelC
                 &CRecoveryManagerWidget::slotShowMainWindow);
         m_pages->addWidget(m_dataScanWidget);
     }
-    if (startKind == kStartRecord) {
+    const int mode = start.mode;
+    if (start.kind == kStartRecord) {
         DestroyDrivePage();
         m_recoveryMode = mode;
+        QString recordPath = start.recordPath;
         m_dataScanWidget->Initialize(recordPath);
-    } else if (startKind == kStartRescan) {
+    } else if (start.kind == kStartRescan) {
         // The rebuilt page finds the remembered drive again and reports code 4 by itself.
         tagSCAN_DISK_INFORMATION drive{};
-        if (m_driveSelectWidget) m_driveSelectWidget->GetScanDiskInfo(drive, row);
+        if (m_driveSelectWidget) m_driveSelectWidget->GetScanDiskInfo(drive, start.drive.row);
         DestroyDrivePage();
         m_driveSelectWidget = NewDrivePage(mode == kModeWholeDisk ? kModeDeep : mode, kHomeScene, false, true);
         m_recoveryMode = mode;
         m_driveSelectWidget->Uninitialize(false);
-        m_driveSelectWidget->SetResetDriveInfo(drive, fileSystem, true, mode == kModeWholeDisk);
+        m_driveSelectWidget->SetResetDriveInfo(drive, start.drive.fileSystem, true, mode == kModeWholeDisk);
         m_driveSelectWidget->Initialize();
-    } else if (startKind == kStartFresh) {
-        m_dataScanWidget->Initialize(mode, first, second, row, fileSystem, fileTypeFilter, driveName);
+    } else if (start.kind == kStartFresh) {
+        m_dataScanWidget->Initialize(mode, start.drive, start.fileTypes);
         m_recoveryMode = mode;
         if (m_driveSelectWidget) m_driveSelectWidget->Uninitialize(false);
     }
     ShowPage(m_dataScanWidget);
 }
 
-CRecoveryManagerWidget::tagDriveSelection CRecoveryManagerWidget::SelectionOf(CDriveSelectWidget& page,
-                                                                              bool startFromPage)
+CDriveSelectWidget::tagSelection CRecoveryManagerWidget::SelectionOf(CDriveSelectWidget& page)
 {
-    tagDriveSelection s;
-    page.GetSelectDriveInfo(s.first, s.second, s.row, s.fileSystem, s.reset, s.mode, s.driveName, s.reuse,
-                            s.recordPath, startFromPage);
-    return s;
+    CDriveSelectWidget::tagSelection selection;
+    page.FillSelection(selection);
+    return selection;
+}
+
+CRecoveryManagerWidget::ScanStart CRecoveryManagerWidget::StartOf(const CDriveSelectWidget::tagSelection& selection,
+                                                                  int fileTypes)
+{
+    return ScanStart{selection.drive, selection.mode, fileTypes, selection.useRecord ? kStartRecord : kStartFresh,
+                     selection.recordPath};
 }
 
 int CRecoveryManagerWidget::FileTypeFilter() const
@@ -312,15 +315,15 @@ void CRecoveryManagerWidget::slotDriveSelectReturn(int code)
         }
         m_driveSelectWidget->Uninitialize(false);
     } else if (code == 4) {
-        const tagDriveSelection s = SelectionOf(*m_driveSelectWidget, true);
-        if (s.reset) {
-            // A rebuilt page: the scanning page waits in view for its drive.
-            QString driveName = s.driveName;
-            if (m_dataScanWidget)
-                m_dataScanWidget->Initialize(s.mode, s.first, s.second, s.row, 0, FileTypeFilter(), driveName);
+        const CDriveSelectWidget::tagSelection s = SelectionOf(*m_driveSelectWidget);
+        if (s.rescan) {
+            // A rebuilt page: the scanning page waits in view for its drive;
+            // this start hands no file system on.
+            DriveChoice drive = s.drive;
+            drive.fileSystem = 0;
+            if (m_dataScanWidget) m_dataScanWidget->Initialize(s.mode, drive, FileTypeFilter());
         } else {
-            InnerStartScan(s.first, s.second, s.mode, s.row, s.fileSystem, FileTypeFilter(), s.driveName,
-                           s.reuse ? kStartRecord : kStartFresh, s.recordPath);
+            InnerStartScan(StartOf(s, FileTypeFilter()));
         }
     } else if (code == CDriveSelectWidget::kCodeRescanDriveGone) {
         LeaveRescanOfMissingDrive();
@@ -339,9 +342,7 @@ void CRecoveryManagerWidget::slotGuideModeReturn(int code)
     } else if (code == 4) {
         if (!m_driveSelectWidget) return;
         m_deepRescan = false;
-        const tagDriveSelection s = SelectionOf(*m_driveSelectWidget, true);
-        InnerStartScan(s.first, s.second, s.mode, s.row, s.fileSystem, kAllFileTypes, s.driveName,
-                       s.reuse ? kStartRecord : kStartFresh, s.recordPath);
+        InnerStartScan(StartOf(SelectionOf(*m_driveSelectWidget), kAllFileTypes));
     } else if (code == 6) {
         m_scene = kHomeScene;
         InnerCreateModeSelectWidget();
@@ -376,13 +377,12 @@ void CRecoveryManagerWidget::slotScanSelectReturn(int code)
         DestroyScanSelectPage();
     } else if (code == CScanSelectWidget::kStartScan) {
         m_deepRescan = false;
-        const tagDriveSelection s = SelectionOf(*m_driveSelectWidget, false);
-        const int fileSystem = m_scanSelectWidget->GetFileSystemType();
-        if (fileSystem < 0) return;
-        const int mode = m_scanSelectWidget->GetRecoveryMode();
+        ScanStart start{SelectionOf(*m_driveSelectWidget).drive, -1, kAllFileTypes, kStartRescan, QString()};
+        start.drive.fileSystem = m_scanSelectWidget->GetFileSystemType();
+        if (start.drive.fileSystem < 0) return;
+        start.mode = m_scanSelectWidget->GetRecoveryMode();
         DestroyScanSelectPage();
-        InnerStartScan(s.first, s.second, mode, s.row, fileSystem, kAllFileTypes, s.driveName, kStartRescan,
-                       QString());
+        InnerStartScan(start);
     }
 }
 
@@ -390,9 +390,8 @@ void CRecoveryManagerWidget::slotPartionScanReturn(int code)
 {
     const CSlotTrace trace(this, "slotPartionScanReturn", code);
     if (code == 8 && m_partionSelectWidget) {
-        const tagDriveSelection s = SelectionOf(*m_partionSelectWidget, true);
-        InnerStartScan(s.first, s.second, kModeLostPartition, s.row, s.fileSystem, kAllFileTypes, s.driveName,
-                       kStartFresh, QString());
+        const DriveChoice drive = SelectionOf(*m_partionSelectWidget).drive;
+        InnerStartScan(ScanStart{drive, kModeLostPartition, kAllFileTypes, kStartFresh, QString()});
     } else if (code == 7) {
         if (m_driveSelectWidget) m_driveSelectWidget->Uninitialize(true);
         m_scene = kWizardScene;
@@ -491,9 +490,11 @@ void CRecoveryManagerWidget::StartDeepRescan(int code)
         DestroyResultsPage();
     }
     DestroyScanPage();
-    const tagDriveSelection s = SelectionOf(*m_driveSelectWidget, false);
-    InnerStartScan(s.first, s.second, code == CDataReviewWidget::kCodeDiskScan ? kModeWholeDisk : kModeDeep, s.row, 0,
-                   kAllFileTypes, s.driveName, reuse ? kStartRecord : kStartRescan, recordPath);
+    ScanStart start{SelectionOf(*m_driveSelectWidget).drive,
+                    code == CDataReviewWidget::kCodeDiskScan ? kModeWholeDisk : kModeDeep, kAllFileTypes,
+                    reuse ? kStartRecord : kStartRescan, recordPath};
+    start.drive.fileSystem = 0;
+    InnerStartScan(start);
 }
 
 void CRecoveryManagerWidget::LeaveRescanOfMissingDrive()
@@ -529,7 +530,7 @@ void CRecoveryManagerWidget::ImportScanData(QString recordPath)
 {
     if (m_dataScanWidget && m_pages->currentWidget() == m_dataScanWidget) return;
     InnerClearWidget();
-    InnerStartScan(nullptr, nullptr, kModeLostPartition, -1, 0, kAllFileTypes, QString(), kStartRecord, recordPath);
+    InnerStartScan(ScanStart{DriveChoice(), kModeLostPartition, kAllFileTypes, kStartRecord, recordPath});
 }
 
 bool CRecoveryManagerWidget::CanBeColse()

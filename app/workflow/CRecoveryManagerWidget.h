@@ -7,14 +7,15 @@
 #include <QString>
 #include <QWidget>
 
+#include "CDriveSelectWidget.h"
+#include "DriveChoice.h"
+
 class CDataReviewWidget;
 class CDataScanWidget;
-class CDriveSelectWidget;
 class CFileTypeSelectWidget;
 class CModeSelectWidget;
 class CRecommendProductWidget;
 class CScanSelectWidget;
-class QListModelCommon;
 class QStackedWidget;
 
 class CRecoveryManagerWidget : public QWidget {
@@ -48,24 +49,21 @@ public slots:
     void slotPartionScanReturn(int code);
 
 private:
-    // What a drive page's GetSelectDriveInfo fills.
-    struct tagDriveSelection {
-        QListModelCommon* first = nullptr;
-        QListModelCommon* second = nullptr;
-        int row = -1;
-        int fileSystem = 0;
-        bool reset = false;
+    // How a scan starts: fresh on the scanning page, through a drive page
+    // rebuilt to find the scanned partition again, or from a saved record.
+    enum eStartKind : int { kStartFresh = 0, kStartRescan = 1, kStartRecord = 2 };
+    struct ScanStart {
+        DriveChoice drive;
         int mode = -1;
-        QString driveName;
-        bool reuse = false;
+        int fileTypes = 0;
+        eStartKind kind = kStartFresh;
         QString recordPath;
     };
 
     void InnerCreateModeSelectWidget();
     void InnerCreateDriveSelectWidget();
     void InnerClearWidget();
-    void InnerStartScan(QListModelCommon* first, QListModelCommon* second, int mode, int row, int fileSystem,
-                        int fileTypeFilter, QString driveName, int startKind, QString recordPath);
+    void InnerStartScan(const ScanStart& start);
 
     CDriveSelectWidget* NewDrivePage(int mode, int scene, bool fileTypePageFirst, bool rescan);
     void ShowPage(QWidget* page);
@@ -81,7 +79,9 @@ private:
     // A rescan whose partition is no longer listed: says so and shows a new drive page.
     void LeaveRescanOfMissingDrive();
     int FileTypeFilter() const;
-    static tagDriveSelection SelectionOf(CDriveSelectWidget& page, bool startFromPage);
+    static CDriveSelectWidget::tagSelection SelectionOf(CDriveSelectWidget& page);
+    // The start a drive page's selection asks for: its record when the user chose one.
+    static ScanStart StartOf(const CDriveSelectWidget::tagSelection& selection, int fileTypes);
     bool AskExitDuringScan();
     bool AskDeepScanBeforeExit();
     bool AskExitWithSavedRecord();

@@ -72,12 +72,14 @@ public:
     // A fresh scan (start kind 0) of a row, as the drive page's start would make it.
     static void StartFresh(CRecoveryManagerWidget& m, QListModelCommon* rows, int mode, int row)
     {
-        m.InnerStartScan(nullptr, rows, mode, row, 0, CFileTypeSelectWidget::kAllFileTypes, "F:", 0, QString());
+        m.InnerStartScan({DriveChoice{nullptr, rows, row, 0, "F:"}, mode, CFileTypeSelectWidget::kAllFileTypes,
+                          CRecoveryManagerWidget::kStartFresh, QString()});
     }
     // A rescan (start kind 1) of a row of the drive page, as the scan-kind and results pages start it.
     static void StartRescan(CRecoveryManagerWidget& m, int mode, int row)
     {
-        m.InnerStartScan(nullptr, nullptr, mode, row, 0, CFileTypeSelectWidget::kAllFileTypes, "F:", 1, QString());
+        m.InnerStartScan({DriveChoice{nullptr, nullptr, row, 0, "F:"}, mode, CFileTypeSelectWidget::kAllFileTypes,
+                          CRecoveryManagerWidget::kStartRescan, QString()});
     }
     static void SetDeepRescan(CRecoveryManagerWidget& m, bool deepRescan) { m.m_deepRescan = deepRescan; }
 };
