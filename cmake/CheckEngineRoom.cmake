@@ -3,9 +3,7 @@
 #   cmake -DAPP_DIR=<app folder> -DENGINE_DIR=<engine folder> -P CheckEngineRoom.cmake
 #
 # Only app/enginelink and the models the engine fills may include a header of
-# the engine's folders or call the facade (GetScanDrive(), NORV::). Files not
-# yet moved onto the room are listed in kNotYetMoved; a listed file that no
-# longer reaches the engine is a fault too, so the list only shrinks.
+# the engine's folders or call the facade (GetScanDrive(), NORV::).
 
 cmake_minimum_required(VERSION 3.20)
 
@@ -25,16 +23,6 @@ set(kModels
   results/ShownCheck.h
   results/TreeData.h
 )
-
-if(DEFINED NOT_YET_MOVED)
-  set(kNotYetMoved ${NOT_YET_MOVED})
-else()
-  set(kNotYetMoved
-    results/CExportFileThread.cpp results/CExportFileThread.h
-    results/CExportTaskWidget.cpp
-    results/ExportFolder.cpp results/ExportFolder.h
-  )
-endif()
 
 foreach(dir APP_DIR ENGINE_DIR)
   if(NOT ${dir} OR NOT IS_DIRECTORY "${${dir}}")
@@ -79,11 +67,8 @@ foreach(source IN LISTS sources)
     continue()
   endif()
   reaches_engine(${source} how)
-  if(how AND NOT source IN_LIST kNotYetMoved)
+  if(how)
     message("app/${source} reaches the engine (${how}): go through app/enginelink")
-    math(EXPR violations "${violations} + 1")
-  elseif(NOT how AND source IN_LIST kNotYetMoved)
-    message("app/${source} no longer reaches the engine: take it off kNotYetMoved")
     math(EXPR violations "${violations} + 1")
   endif()
 endforeach()

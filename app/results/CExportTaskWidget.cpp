@@ -42,11 +42,11 @@ QString OutcomeReason(eOutcome outcome)
 }
 
 // The row that says why nothing can be written into the destination.
-QString DestinationProblemText(NORV::eDestinationProblem problem)
+QString DestinationProblemText(DestinationProblem problem)
 {
     switch (problem) {
-    case NORV::eDestinationProblem::kNotFolder: return QString::fromUtf8("目标路径不是文件夹");
-    case NORV::eDestinationProblem::kNotWritable: return QString::fromUtf8("目标文件夹不可写入");
+    case DestinationProblem::kNotFolder: return QString::fromUtf8("目标路径不是文件夹");
+    case DestinationProblem::kNotWritable: return QString::fromUtf8("目标文件夹不可写入");
     default: return QString::fromUtf8("目标路径不存在");
     }
 }
@@ -178,8 +178,8 @@ void CExportTaskWidget::Initialize(const QString& destination, const tagExportSe
     m_folder = QString::fromStdString(folder);
     // Nothing is made here: the recovery makes the folder once it has found
     // the destination off the scanned drive.
-    NORV::CDRRecoveryDestination made(folder);
-    if (made.Problem() != NORV::eDestinationProblem::kNone) {
+    RecoveryDestination made(folder);
+    if (made.Problem() != DestinationProblem::kNone) {
         m_destinationProblem = DestinationProblemText(made.Problem());
         InnerUpdateExportTable(true, false);
         InnerExportFinished(false);
