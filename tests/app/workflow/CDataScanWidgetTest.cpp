@@ -174,6 +174,7 @@ TEST_F(CDataScanWidgetTest, TheFoundCountKeepsItsLastValueWhenTheScanEnds)
 
 TEST_F(CDataScanWidgetTest, PauseAndContinueKeepTheElapsedTime)
 {
+    CSmallReadWindows small;
     CDataScanWidget* page = StartScan(kModeDeep);
     page->slotPauseScan(false);
     ASSERT_TRUE(CDataScanWidgetProbe::Paused(*page));
@@ -187,6 +188,7 @@ TEST_F(CDataScanWidgetTest, PauseAndContinueKeepTheElapsedTime)
 
 TEST_F(CDataScanWidgetTest, StopDeclinedLeavesTheScanRunningAndItEndsComplete)
 {
+    CSmallReadWindows small;
     CDataScanWidget* page = StartScan(kModeDeep);
     page->slotPauseScan(false);
     bool asked = false;
@@ -217,6 +219,7 @@ TEST_F(CDataScanWidgetTest, DeepScanRecordsAreNamedByHowTheScanEnded)
     EXPECT_EQ(QFileInfo(complete).absolutePath() + "/", GetScanRecordPath());
     EXPECT_EQ(name.match(QFileInfo(complete).fileName()).captured(1), "c") << complete.toStdString();
 
+    CSmallReadWindows small;
     CDataScanWidget* stopped = StartScan(kModeDeep, driveName);
     stopped->slotPauseScan(false);
     OnModalDialog([](QDialog* dialog) { dialog->done(1); });
@@ -231,6 +234,7 @@ TEST_F(CDataScanWidgetTest, DeepScanRecordsAreNamedByHowTheScanEnded)
 // was lost and the record is not named complete, so it is never offered for reuse.
 TEST_F(CDataScanWidgetTest, AScanWhoseSourceShrankSaysSoAndItsRecordIsNotComplete)
 {
+    CSmallReadWindows small;
     const std::string kept = s_disk->path + ".whole";
     ASSERT_TRUE(QFile::copy(QString::fromStdString(s_disk->path), QString::fromStdString(kept)));
     CDataScanWidget* page = StartScan(kModeDeep);

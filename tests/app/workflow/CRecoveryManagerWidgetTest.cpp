@@ -528,6 +528,7 @@ TEST_F(CRecoveryManagerWidgetTest, CloseDuringAScanAsksAndEndsTheScanOnOk)
     const tagCase kCases[] = {{"cancel", 0, false}, {"title-bar close", 2, false}, {"OK", 1, true}};
     const int row = ScanPageDiskRow(m_rows, 2, true);
     ASSERT_GE(row, 0);
+    CSmallReadWindows small;
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
         CRecoveryManagerWidget& m = Manager();
@@ -694,6 +695,7 @@ TEST_F(CRecoveryManagerWidgetTest, TheResultsReminderSaysHowTheScanEnded)
         CDialogAnswer reminder(1, c.reminder);
         CDialogAnswer complete(1, "数据扫描已完成");
         if (c.stopScan) {
+            CSmallReadWindows small;
             Probe::StartFresh(m, &m_rows, kModeDeep, ScanPageDiskRow(m_rows, 2, true));
             CDataScanWidget* scan = Probe::Scan(m);
             scan->slotPauseScan(false);

@@ -105,9 +105,12 @@ TEST_F(CRecoveryManagerScreenshotTest, WindowManagerCloseMidScanLeavesNoTaskRunn
     QListModelCommon rows;
     const int row = ScanPageDiskRow(rows, 2, true);
     ASSERT_GE(row, 0);
+    CSmallReadWindows small;
     Probe::StartFresh(*m_manager, &rows, 5, row);
-    QTest::qWait(100);
     ASSERT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateRunning);
+    Probe::Scan(*m_manager)->slotPauseScan(false);
+    QTest::qWait(100);
+    ASSERT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStatePause);
     Grab("manager-scan-before-close");
     m_host->windowHandle()->close();
     QTest::qWait(50);

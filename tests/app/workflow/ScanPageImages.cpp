@@ -96,3 +96,12 @@ void CScanPageDiskTest::TearDownTestSuite()
 }
 
 void CScanPageDiskTest::SetUp() { ASSERT_TRUE(s_made) << "the image tools failed"; }
+
+CSmallReadWindows::CSmallReadWindows() : m_saved(NORV::GetDeepScanHooks())
+{
+    NORV::tagDeepScanHooks hooks = m_saved;
+    hooks.windowBytes = 64 << 10;
+    NORV::SetDeepScanHooks(hooks);
+}
+
+CSmallReadWindows::~CSmallReadWindows() { NORV::SetDeepScanHooks(m_saved); }

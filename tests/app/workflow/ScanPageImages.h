@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "Scaner/DRDeepScanHooks.h"
 #include "TestFolder.h"
 
 class QListModelCommon;
@@ -43,4 +44,18 @@ protected:
     static CTestFolder* s_folder;
     static tagScanPageDisk* s_disk;
     static bool s_made;
+};
+
+// Deep scans started while it lives read the smallest windows, each a place
+// where the scan heeds a pause: the small disk's scan is then still under way
+// when a case pauses it right after its start, however fast the machine.
+class CSmallReadWindows {
+public:
+    CSmallReadWindows();
+    ~CSmallReadWindows();
+    CSmallReadWindows(const CSmallReadWindows&) = delete;
+    CSmallReadWindows& operator=(const CSmallReadWindows&) = delete;
+
+private:
+    NORV::tagDeepScanHooks m_saved;
 };
