@@ -3,18 +3,17 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
+#include "CEngineTaskPoller.h"
+#include "EngineScanCalls.h"
 #include "QTreeItemModelEx.h"
 #include "ShellWidgetSupport.h"
-#include "VelmoraBasedSystem.h"
-#include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
 
 constexpr int kPollMs = 1000;
-constexpr unsigned int kExitPollMs = 10;
+constexpr int kExitPollMs = 10;
 
 const QString& ProgressFormat()
 {
@@ -22,22 +21,16 @@ const QString& ProgressFormat()
     return format;
 }
 
-bool RenameRunning(IDataRecoveryScanDriver* driver)
-{
-    return driver->GetTaskState(kThreadRename) != kThreadStateNotRunning;
-}
-
 }  // namespace
 
 CRenameTaskWidget::CRenameTaskWidget(QWidget* parent)
     : QWidget(parent),
-      m_pollTimer(new QTimer(this)),
+      m_pollTimer(new CEngineTaskPoller(eEngineTask::Rename, kPollMs, this)),
       m_progressBar(new QProgressBar(this)),
       m_tipsLabel(new QLabel(ProgressFormat().arg(0), this)),
       m_okButton(new QPushButton(QString::fromUtf8("确定"), this)),
       m_spacer(new QLabel(this))
 {
-    m_pollTimer->setInterval(kPollMs);
     StyleTaskProgress(m_progressBar, m_tipsLabel);
     m_okButton->setFixedSize(76, 24);
     m_okButton->setObjectName("openPathBtn");
@@ -52,23 +45,23 @@ CRenameTaskWidget::CRenameTaskWidget(QWidget* parent)
     layout->addWidget(m_spacer);
     layout->addWidget(m_okButton, 0, Qt::AlignHCenter);
 
-    connect(m_pollTimer, &QTimer::timeout, this, &CRenameTaskWidget::slotTimeout);
+    connect(m_pollTimer, &CEngineTaskPoller::signalProgress, this, &CRenameTaskWidget::slotRenameProgress);
+    connect(m_pollTimer, &CEngineTaskPoller::signalEnded, this, &CRenameTaskWidget::ShowFinished);
     connect(m_okButton, &QPushButton::clicked, this, &CRenameTaskWidget::slotRenameFinishBtn);
 }
 
 CRenameTaskWidget::~CRenameTaskWidget()
 {
     if (m_pollTimer->isActive()) m_pollTimer->stop();
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    if (!RenameRunning(driver)) return;
+    if (!CEngineTaskPoller::IsRunning(eEngineTask::Rename)) return;
     // The task renames records the tree still points to: it must end first.
-    driver->SetTaskState(kThreadStateExit, kThreadRename);
-    while (RenameRunning(driver)) VelmoraBased::velmora_sleep(kExitPollMs);
+    CEngineTaskPoller::Request(eEngineTask::Rename, eTaskRequest::Exit);
+    CEngineTaskPoller::WaitForEnd(eEngineTask::Rename, kExitPollMs);
 }
 
 void CRenameTaskWidget::Initialize(QTreeItemModelEx* tree)
 {
-    GetScanDrive()->StartRenameFiles(tree);
+    EngineLink::StartRenameFiles(tree);
     m_pollTimer->start();
 }
 
@@ -92,15 +85,12 @@ void CRenameTaskWidget::slotRenameFinishBtn(bool)
     emit signalRenameTaskReturn(true);
 }
 
-void CRenameTaskWidget::slotTimeout()
+void CRenameTaskWidget::slotTimeout() { m_pollTimer->LookNow(); }
+
+void CRenameTaskWidget::slotRenameProgress(const EngineProgress& progress)
 {
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    const unsigned long long done = driver->GetRenameCompletedFiles();
-    if (!RenameRunning(driver)) {
-        ShowFinished();
-        return;
-    }
-    const unsigned long long need = driver->GetNeedRenameFiles();
+    const unsigned long long done = progress.done;
+    const unsigned long long need = progress.total;
     unsigned long long percent = need == 0 ? 0 : done * 100 / need;
     if (percent > 100) {
         // More handled than counted: the task is nearly through, let the user leave.

@@ -4,11 +4,12 @@
 
 #include <QWidget>
 
+class CEngineTaskPoller;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTimer;
 class QTreeItemModelEx;
+struct EngineProgress;
 
 class CRenameTaskWidget : public QWidget {
     Q_OBJECT
@@ -29,13 +30,17 @@ signals:
 
 public slots:
     void slotRenameFinishBtn(bool checked);
+    // A look at the repair, as each period takes.
     void slotTimeout();
+
+private slots:
+    void slotRenameProgress(const EngineProgress& progress);
 
 private:
     void ShowPercent(unsigned long long percent);
     void ShowFinished();
 
-    QTimer* m_pollTimer;
+    CEngineTaskPoller* m_pollTimer;
     QProgressBar* m_progressBar;
     QLabel* m_tipsLabel;
     QPushButton* m_okButton;

@@ -15,8 +15,8 @@
 #include "CMessageDialog.h"
 #include "CRecoveryManagerWidget.h"
 #include "CUpdateDialog.h"
+#include "EngineSetupCalls.h"
 #include "MainWindowLabels.h"
-#include "ProductAdapter/DRNodeLabels.h"
 #include "ScanRecordQuery.h"
 #include "ShellWidgetSupport.h"
 #include "WebPage.h"
@@ -66,7 +66,7 @@ CMainWidget::CMainWidget(QWidget* parent) : QWidget(parent)
     m_contentRowLayout->setSpacing(0);
     m_recoveryManager = new CRecoveryManagerWidget(this);
 
-    HandNodeLabelsToEngine(&NORV::SetTransString);
+    HandNodeLabelsToEngine(EngineLink::NodeLabelSetterOfEngine());
 
     if (m_recoveryManager != nullptr) {
         connect(m_recoveryManager, &CRecoveryManagerWidget::signalPageStateUpdate, this,

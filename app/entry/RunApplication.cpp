@@ -14,7 +14,7 @@
 #include "CMainWidget.h"
 #include "CStartAnimation.h"
 #include "Core/PathText.h"
-#include "productadaptermac/DRRootAuthor.h"
+#include "EngineSetupCalls.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ int Run(int& argc, char** argv, tagRunObjects& run, const tagRunHooks& hooks)
     run.application = std::make_unique<QApplication>(argc, argv);
     if (NeedsRelaunch(ScanMarkers(argc, argv), geteuid() == 0)) {
         // The program's own file, not a name beside it that could be another.
-        GetRootAuthorWithOld(BaseCore::ExecutablePath().c_str());
+        EngineLink::RelaunchAsRoot(BaseCore::ExecutablePath().c_str());
         run.application.reset();
         return 0;
     }

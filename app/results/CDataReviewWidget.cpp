@@ -14,6 +14,7 @@
 
 #include "CAppServerGlobalSetting.h"
 #include "CDeviceOfflineGuard.h"
+#include "CEngineTaskPoller.h"
 #include "CExportFileDialog.h"
 #include "CFilePreviewDialog.h"
 #include "CFilterSearchDialog.h"
@@ -23,22 +24,19 @@
 #include "CSearchSettingWidget.h"
 #include "CSearchWidget.h"
 #include "CViewWidget.h"
+#include "EngineResultCalls.h"
 #include "ExportSelection.h"
 #include "Log4z.h"
-#include "ProductAdapter/DRFacadeCalls.h"
-#include "ProductAdapter/DRSelection.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "ScanRecordQuery.h"
 #include "SearchKinds.h"
 #include "ShellWidgetSupport.h"
 #include "VelmoraBasedString.h"
-#include "productadaptermac/IDataRecoveryScanDriver.h"
 #include "urlopen/UrlOpener.h"
 
 namespace {
 
-constexpr int kOfflineKindRecovery = 1;
 constexpr int kStepDeepScan = 0;
 constexpr int kStepDiskScan = 1;
 constexpr int kFileKind = 6;
@@ -56,12 +54,6 @@ QPoint SearchPopupPosition(const QRect& button, const QSize& popup, const QRect&
     return QPoint(std::max(window.left(), right - popup.width()), button.top() + 30);
 }
 
-// The results page the disconnected-drive callback asks.
-CDeviceOfflineGuard& OfflineGuard()
-{
-    static CDeviceOfflineGuard guard;
-    return guard;
-}
 
 QString CounterText(const QString& format, ULONGLONG count, ULONGLONG size)
 {
@@ -102,14 +94,14 @@ CDataReviewWidget::CDataReviewWidget(QWidget* parent) : CRecoveryBaseWidget(pare
     connect(m_recoverButton, &QPushButton::clicked, this, &CDataReviewWidget::slotExportBtnClicked);
     // The browser's name-repair request stays unconnected: no page offers that dialog.
 
-    NORV::SetOfflineDriveCallBack(reinterpret_cast<void*>(&CDataReviewWidget::DriveOfflineCallBack));
+    CDeviceOfflineGuard::Instance().Install(CDeviceOfflineGuard::KindRecovery);
     RenewOfflineConnection();
-    OfflineGuard().Attach(this);
+    CDeviceOfflineGuard::Instance().Attach(this, CDeviceOfflineGuard::KindRecovery);
 }
 
 CDataReviewWidget::~CDataReviewWidget()
 {
-    OfflineGuard().Detach(this);
+    CDeviceOfflineGuard::Instance().Detach(this, CDeviceOfflineGuard::KindRecovery);
     qApp->removeNativeEventFilter(this);
 }
 
@@ -188,14 +180,17 @@ void CDataReviewWidget::RenewOfflineConnection()
             Qt::BlockingQueuedConnection);
 }
 
-unsigned int CDataReviewWidget::DriveOfflineCallBack() { return OfflineGuard().Ask(kOfflineKindRecovery); }
+unsigned int CDataReviewWidget::DriveOfflineCallBack()
+{
+    return CDeviceOfflineGuard::Instance().Ask(CDeviceOfflineGuard::KindRecovery);
+}
 
 template <typename Wait>
 void CDataReviewWidget::WithoutOfflinePrompt(Wait wait)
 {
-    OfflineGuard().Detach(this);
+    CDeviceOfflineGuard::Instance().Detach(this, CDeviceOfflineGuard::KindRecovery);
     wait();
-    OfflineGuard().Attach(this);
+    CDeviceOfflineGuard::Instance().Attach(this, CDeviceOfflineGuard::KindRecovery);
 }
 
 void CDataReviewWidget::Initialize(int scanType, unsigned long long, unsigned long long, QTreeItemModelEx* pathTree,
@@ -321,7 +316,7 @@ void CDataReviewWidget::LeaveForScan(int code)
 {
     // A stop, not a forced exit: the views wait for a stopped task to end,
     // and a forced one never reads as ended.
-    GetScanDrive()->SetTaskState(kThreadStateStop, kThreadListing);
+    CEngineTaskPoller::Request(eEngineTask::Listing, eTaskRequest::Stop);
     emit signalDataReviewReturn(code);
 }
 
@@ -564,34 +559,29 @@ void CDataReviewWidget::slotPreviewFile(const QModelIndex& index)
     }
     const tagCALLFUNCTIONPARA para = selection.CallPara();
     const tagTreeListInfo views = selection.Views();
-    unsigned long long id = 0;
-    void* item = nullptr;
-    if (NORV::GetFileInfoPara(rowData, &id, &item, para, views) != 0) {
+    tagSTD_FILEINFO info{};
+    if (!EngineLink::ReadRowFile(rowData, para, views, info)) {
         Log4zFormat(1, "preview: no file record");
         return;
     }
-    tagSTD_FILEINFO info{};
-    info.itemKind = -1;
-    NORV::FileInfoFdt2Std(&info, id);
     if (info.itemKind != kFileKind) {
-        void* node = nullptr;
-        if (NORV::GetTreeItem(rowData, &node) == 0 && node)
-            m_browser->slotTreeDelegateShowItem(static_cast<QStandardItem*>(node)->index());
+        if (QStandardItem* node = EngineLink::TreeNodeOfRow(rowData))
+            m_browser->slotTreeDelegateShowItem(node->index());
         return;
     }
     const QString title = list->index(row, kPathColumn).data(QListModelCommon::kRolePath).toString() +
                           QString::fromUtf8(info.name);
     auto* preview = new CFilePreviewDialog(this, title, row, info.size, para, views);
     if (preview->exec() != CFilePreviewDialog::kCodeRecover) return;
-    NORV::InitPreView(row, para, views);
+    EngineLink::InitPreview(row, para, views);
     InnerExport(&info, title);
 }
 
 void CDataReviewWidget::slotExportBtnClicked(bool)
 {
-    NORV::SetOfflineDriveCallBack(reinterpret_cast<void*>(&CDataReviewWidget::DriveOfflineCallBack));
+    CDeviceOfflineGuard::Instance().Install(CDeviceOfflineGuard::KindRecovery);
     RenewOfflineConnection();
-    if (GetScanDrive()->CheckDriveOnOffLine(m_pathTree) == 0) return;
+    if (!EngineLink::DriveOnline(m_pathTree)) return;
     InnerExport(nullptr, QString());
 }
 

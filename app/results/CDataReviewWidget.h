@@ -9,7 +9,7 @@
 
 #include "CRecoveryBaseWidget.h"
 #include "FINDFILES_ATTRIBOTE_PARA.h"
-#include "ProductAdapter/DRAdapterRecords.h"
+#include "EngineRecords.h"
 #include "WorkflowVocabulary.h"
 
 class CFilterSearchDialog;

@@ -7,7 +7,7 @@
 
 #include "CPopupDialog.h"
 #include "ExportSelection.h"
-#include "ProductAdapter/DRRecoverRecords.h"
+#include "EngineRecords.h"
 
 class CExportPathSelectWidget;
 class CExportTaskWidget;

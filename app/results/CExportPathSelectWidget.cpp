@@ -9,10 +9,10 @@
 
 #include "CMessageDialog.h"
 #include "CUserSetting.h"
+#include "EngineResultCalls.h"
 #include "FolderChooser.h"
 #include "ShellWidgetSupport.h"
 #include "VelmoraBasedString.h"
-#include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ int CExportPathSelectWidget::InnerIsSrcSameAsDest(const QString& path)
     long long kind = -1;
     int same = 0;
     QByteArray utf8 = path.toUtf8();
-    GetScanDrive()->IsSavePathSameAsScanDrive(utf8.data(), &para, &views, same, kind);
+    EngineLink::CompareSavePath(utf8.data(), &para, &views, same, kind);
     m_ntfs = kind == kKindNtfs;
     return same;
 }

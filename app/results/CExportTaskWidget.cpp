@@ -12,53 +12,41 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <chrono>
-#include <cstring>
-#include <thread>
-
 #include "CAppSetting.h"
 #include "CDeviceOfflineGuard.h"
+#include "CEngineRecovery.h"
+#include "CEngineTaskPoller.h"
 #include "CExportFileDelegate.h"
 #include "CExportFileThread.h"
 #include "CExportResultModel.h"
 #include "CHyperlinkLabel.h"
 #include "ExportFolder.h"
 #include "ExportTexts.h"
-#include "ProductAdapter/DRFacadeCalls.h"
-#include "ProductAdapter/DRProgressRecords.h"
 #include "ShellWidgetSupport.h"
 #include "VelmoraDateTime.h"
 #include "WebPage.h"
-#include "productadaptermac/IDataRecoveryScanDriver.h"
 #include "urlopen/UrlOpener.h"
 
 namespace {
 
 constexpr int kPollMs = 100;
+constexpr int kStopPollMs = 10;
 constexpr int kNameLabelWidth = 190;
-constexpr int kOfflineKindExport = 2;
 const char kFinishedFont[] = "<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#4D4D4D;'>";
 
-// The progress page the disconnected-drive callback asks.
-CDeviceOfflineGuard& OfflineGuard()
+QString OutcomeReason(eOutcome outcome)
 {
-    static CDeviceOfflineGuard guard;
-    return guard;
-}
-
-QString OutcomeReason(int32_t outcome)
-{
-    if (outcome == NORV::kOutcomeDamaged) return QString::fromUtf8("文件已写入，但部分数据无法读取或文件不完整");
-    if (outcome == NORV::kOutcomeDestinationFull) return QString::fromUtf8("目标磁盘已满，文件未能写入");
+    if (outcome == eOutcome::Damaged) return QString::fromUtf8("文件已写入，但部分数据无法读取或文件不完整");
+    if (outcome == eOutcome::DestinationFull) return QString::fromUtf8("目标磁盘已满，文件未能写入");
     return QString::fromUtf8("文件未能写入");
 }
 
 // The row that says why nothing can be written into the destination.
-QString DestinationProblemText(NORV::eDestinationProblem problem)
+QString DestinationProblemText(DestinationProblem problem)
 {
     switch (problem) {
-    case NORV::eDestinationProblem::kNotFolder: return QString::fromUtf8("目标路径不是文件夹");
-    case NORV::eDestinationProblem::kNotWritable: return QString::fromUtf8("目标文件夹不可写入");
+    case DestinationProblem::kNotFolder: return QString::fromUtf8("目标路径不是文件夹");
+    case DestinationProblem::kNotWritable: return QString::fromUtf8("目标文件夹不可写入");
     default: return QString::fromUtf8("目标路径不存在");
     }
 }
@@ -72,13 +60,6 @@ const char* FinishedText(bool allSucceeded, unsigned recovered, bool destination
     return "数据恢复已完成，导出过程可能存在异常";
 }
 
-// The name of an outcome block, bounded by its own length field.
-QString OutcomeName(const tagRecoverEntry& entry)
-{
-    const size_t length = entry.nameLength > 0 ? static_cast<size_t>(entry.nameLength) : 0;
-    return QString::fromUtf8(entry.name, static_cast<int>(strnlen(entry.name, length)));
-}
-
 }  // namespace
 
 CExportTaskWidget::CExportTaskWidget(QWidget* parent) : CDeviceOfflineManager(parent)
@@ -87,23 +68,21 @@ CExportTaskWidget::CExportTaskWidget(QWidget* parent) : CDeviceOfflineManager(pa
     BuildLayout();
     connect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline,
             Qt::BlockingQueuedConnection);
-    OfflineGuard().Attach(this);
+    CDeviceOfflineGuard::Instance().Attach(this, CDeviceOfflineGuard::KindExport);
 }
 
 CExportTaskWidget::~CExportTaskWidget()
 {
     // A callback already asking is answered first, so the wait for the task
     // and the task's wait for the prompt never meet.
-    OfflineGuard().Detach(this);
-    if (m_timer && m_timer->isActive()) {
-        m_timer->stop();
+    CDeviceOfflineGuard::Instance().Detach(this, CDeviceOfflineGuard::KindExport);
+    if ((m_timer && m_timer->isActive()) || (m_taskPoller && m_taskPoller->isActive())) {
+        if (m_timer) m_timer->stop();
+        if (m_taskPoller) m_taskPoller->stop();
         StopRecovery();
     }
-    for (tagRecoverEntry* entry : m_slots) {
-        if (entry) NORV::FreeMemoryForExternal(entry);
-    }
     disconnect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline);
-    NORV::SetOfflineDriveCallBack(nullptr);
+    CDeviceOfflineGuard::Instance().Uninstall();
 }
 
 void CExportTaskWidget::StopRecovery()
@@ -113,17 +92,13 @@ void CExportTaskWidget::StopRecovery()
         m_worker = nullptr;
         return;
     }
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    if (driver->GetTaskState(kThreadRecover) == kThreadStateNotRunning) return;
-    // A stop, not a forced exit: a forced task reads "forced exit" from the
-    // request on, while its thread still writes into this page's record, and
-    // after it too; a stopped one reads 0 only once its thread has ended.
-    driver->SetTaskState(kThreadStateStop, kThreadRecover);
-    while (driver->GetTaskState(kThreadRecover) != kThreadStateNotRunning)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    CEngineRecovery::StopRunning(kStopPollMs);
 }
 
-unsigned int CExportTaskWidget::DriveOfflineCallBack() { return OfflineGuard().Ask(kOfflineKindExport); }
+unsigned int CExportTaskWidget::DriveOfflineCallBack()
+{
+    return CDeviceOfflineGuard::Instance().Ask(CDeviceOfflineGuard::KindExport);
+}
 
 void CExportTaskWidget::BuildLayout()
 {
@@ -203,18 +178,18 @@ void CExportTaskWidget::Initialize(const QString& destination, const tagExportSe
     m_folder = QString::fromStdString(folder);
     // Nothing is made here: the recovery makes the folder once it has found
     // the destination off the scanned drive.
-    NORV::CDRRecoveryDestination made(folder);
-    if (made.Problem() != NORV::eDestinationProblem::kNone) {
+    RecoveryDestination made(folder);
+    if (made.Problem() != DestinationProblem::kNone) {
         m_destinationProblem = DestinationProblemText(made.Problem());
         InnerUpdateExportTable(true, false);
         InnerExportFinished(false);
         return;
     }
     m_allSucceeded = true;
-    m_timer = new QTimer(this);
-    m_timer->setInterval(kPollMs);
-    NORV::SetOfflineDriveCallBack(reinterpret_cast<void*>(&CExportTaskWidget::DriveOfflineCallBack));
+    CDeviceOfflineGuard::Instance().Install(CDeviceOfflineGuard::KindExport);
     if (record) {
+        m_timer = new QTimer(this);
+        m_timer->setInterval(kPollMs);
         m_worker = new CExportFileThread(this, MakeExportFolder(made), record);
         m_singleFileName = m_worker->GetFileName().isEmpty() ? fileName : m_worker->GetFileName();
         connect(m_timer, &QTimer::timeout, this, &CExportTaskWidget::slotExportThreadTimeout);
@@ -223,40 +198,31 @@ void CExportTaskWidget::Initialize(const QString& destination, const tagExportSe
         InnerUpdateExportTable(false, false);
         return;
     }
-    connect(m_timer, &QTimer::timeout, this, &CExportTaskWidget::slotExportTaskTimeout);
+    m_taskPoller = new CEngineTaskPoller(eEngineTask::Recovery, kPollMs, this);
+    connect(m_taskPoller, &CEngineTaskPoller::signalProgress, this, &CExportTaskWidget::slotExportTaskProgress);
+    connect(m_taskPoller, &CEngineTaskPoller::signalEnded, this, &CExportTaskWidget::slotExportTaskEnded);
     StartTask(selection, fileCount);
-    m_timer->start();
+    m_taskPoller->start();
 }
 
 void CExportTaskWidget::StartTask(const tagExportSelection& selection, unsigned int fileCount)
 {
-    m_slots.assign(fileCount, nullptr);
-    m_progress = std::make_unique<tagRecoverProgessInfo>();
-    m_progress->entries = m_slots.data();
-    m_progress->capacity = fileCount;
-    tagCALLFUNCTIONPARA para = selection.CallPara();
-    tagTreeListInfo views = selection.Views();
-    QByteArray folder = m_folder.toUtf8();
-    GetScanDrive()->StartRecover(folder.data(), &para, m_progress.get(), &views);
+    m_recovery = std::make_unique<CEngineRecovery>();
+    m_recovery->Start(m_folder.toUtf8(), fileCount, selection.CallPara(), selection.Views());
 }
 
 bool CExportTaskWidget::AppendTaskOutcomes()
 {
-    const uint32_t filled = m_progress->nextIndex.load(std::memory_order_acquire);
-    const uint32_t limit = std::min(filled, m_progress->capacity);
     bool appended = false;
-    for (uint32_t i = m_shownCount; i < limit; ++i) {
-        const tagRecoverEntry* entry = m_slots[i];
-        if (!entry) continue;
-        const bool success = entry->result == NORV::kOutcomeSuccess;
+    for (const EngineOutcomeRow& row : m_recovery->TakeOutcomes()) {
+        const bool success = row.outcome == eOutcome::Success;
         if (!success) m_allSucceeded = false;
         if (success) ++m_recovered;
-        if (entry->result == NORV::kOutcomeDestinationFull) m_destinationFull = true;
+        if (row.outcome == eOutcome::DestinationFull) m_destinationFull = true;
         m_model->GetExportFileItemList().append(
-            new CExportFileItem(OutcomeName(*entry), success, success ? QString() : OutcomeReason(entry->result)));
+            new CExportFileItem(row.name, success, success ? QString() : OutcomeReason(row.outcome)));
         appended = true;
     }
-    m_shownCount = std::max(m_shownCount, limit);
     return appended;
 }
 
@@ -279,9 +245,9 @@ void CExportTaskWidget::InnerUpdateExportTable(bool folderFailed, bool workerFin
             appended = true;
         }
         shown = m_singleFileName;
-    } else if (m_progress) {
+    } else if (m_recovery) {
         appended = AppendTaskOutcomes() || appended;
-        shown = QString::fromUtf8(m_progress->GetCurrentName().c_str());
+        shown = m_recovery->CurrentName();
     }
     if (!shown.isEmpty()) {
         QFont font(QStringLiteral("Microsoft YaHei"));
@@ -301,22 +267,17 @@ void CExportTaskWidget::ShowPercent(int percent)
     m_statusLabel->setText(g_qsExportStatusText.arg(percent));
 }
 
-void CExportTaskWidget::slotExportTaskTimeout()
+void CExportTaskWidget::slotExportTaskProgress(const EngineProgress& progress)
 {
-    // The state is read before the outcomes: a task found ended has recorded
-    // all of them, so the last rows are never lost to an outcome recorded
-    // between the two reads.
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    const bool running = driver->GetTaskState(kThreadRecover) != kThreadStateNotRunning;
     InnerUpdateExportTable(false, false);
-    if (running) {
-        unsigned long long total = 0;
-        unsigned long long left = 0;
-        driver->GetRecoverProgress(total, left);
-        if (total != 0) ShowPercent(static_cast<int>((total - std::min(left, total)) * 100 / total));
-    } else {
-        InnerExportFinished(false);
-    }
+    if (progress.total != 0) ShowPercent(static_cast<int>(progress.done * 100 / progress.total));
+    update();
+}
+
+void CExportTaskWidget::slotExportTaskEnded()
+{
+    InnerUpdateExportTable(false, false);
+    InnerExportFinished(false);
     update();
 }
 
@@ -334,10 +295,10 @@ void CExportTaskWidget::slotExportThreadTimeout()
 void CExportTaskWidget::InnerExportFinished(bool)
 {
     if (m_timer && m_timer->isActive()) m_timer->stop();
-    // GetTaskState reads 0 for a task that failed as for one that finished:
-    // a file without its outcome, or past the slots, was not shown as recovered.
-    if (m_progress && m_progress->nextIndex.load(std::memory_order_acquire) != m_progress->capacity)
-        m_allSucceeded = false;
+    if (m_taskPoller) m_taskPoller->stop();
+    // A task that failed reads as ended as one that finished: a file without
+    // its outcome, or past the slots, was not shown as recovered.
+    if (m_recovery && !m_recovery->AllRecorded()) m_allSucceeded = false;
     m_progressBar->setValue(100);
     const char* text = FinishedText(m_allSucceeded, m_recovered, m_destinationFull);
     m_statusLabel->setText(QString::fromUtf8(kFinishedFont) + QString::fromUtf8(text));

@@ -7,12 +7,13 @@
 #include <QString>
 
 #include <memory>
-#include <vector>
 
 #include "CDeviceOfflineManager.h"
 #include "ExportSelection.h"
-#include "ProductAdapter/DRRecoverRecords.h"
+#include "EngineRecords.h"
 
+class CEngineRecovery;
+class CEngineTaskPoller;
 class CExportFileThread;
 class CExportResultModel;
 class CHyperlinkLabel;
@@ -23,6 +24,7 @@ class QPushButton;
 class QTableView;
 class QTimer;
 class QTreeItemModelEx;
+struct EngineProgress;
 
 class CExportTaskWidget : public CDeviceOfflineManager {
     Q_OBJECT
@@ -54,7 +56,8 @@ signals:
     void signalOpenPathBtnClicked();
 
 public slots:
-    void slotExportTaskTimeout();
+    void slotExportTaskProgress(const EngineProgress& progress);
+    void slotExportTaskEnded();
     void slotExportThreadTimeout();
     void slotOpenPathBtnClicked(bool checked);
     void slotOpenHelpUrl(const QString& link);
@@ -77,13 +80,12 @@ private:
 
     QString m_folder;
     QString m_singleFileName;
-    std::unique_ptr<tagRecoverProgessInfo> m_progress;
-    std::vector<tagRecoverEntry*> m_slots;
-    uint32_t m_shownCount = 0;
+    std::unique_ptr<CEngineRecovery> m_recovery;
     bool m_allSucceeded = false;
     unsigned m_recovered = 0;        // files recovered whole
     bool m_destinationFull = false;  // a file failed because the destination took no more
     QString m_destinationProblem;    // why the destination takes no file, when it does not
-    QTimer* m_timer = nullptr;
+    QTimer* m_timer = nullptr;  // follows the single-file worker
+    CEngineTaskPoller* m_taskPoller = nullptr;
     CExportFileThread* m_worker = nullptr;
 };

@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "CPopupDialog.h"
-#include "ProductAdapter/DRAdapterRecords.h"
+#include "EngineRecords.h"
 
 class CLoadingDataWidget;
 class CReadDataThread;

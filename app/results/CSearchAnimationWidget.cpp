@@ -1,16 +1,14 @@
 #include "CSearchAnimationWidget.h"
 
 #include <QMovie>
-#include <QTimer>
-#include <chrono>
-#include <thread>
 
+#include "CEngineTaskPoller.h"
+#include "EngineResultCalls.h"
 #include "Log4z.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "SearchKinds.h"
 #include "LoadingAnimation.h"
-#include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
 
@@ -99,7 +97,7 @@ void CSearchAnimationWidget::Initialize(const QString& text, QTreeItemModelEx* t
     QByteArray nameText;
     const tagFINDFILES_PARA_EX criteria = BuildCriteria(text, kind, nameText);
     Log4zFormat(1, "search kind %d start", kind);
-    GetScanDrive()->StartFindFile(criteria, tree ? tree->GetRootItem() : nullptr, nullptr, tree, list, 0);
+    EngineLink::StartSearch(criteria, tree, list);
     StartPolling();
 }
 
@@ -107,16 +105,15 @@ void CSearchAnimationWidget::Initialize(const tagFINDFILES_PARA_NEW& criteria, Q
                                         QListModelCommon* list)
 {
     Log4zFormat(1, "filter search start");
-    GetScanDrive()->StartFindFileNew(criteria, tree ? tree->GetRootItem() : nullptr, nullptr, tree, list, 0);
+    EngineLink::StartSearch(criteria, tree, list);
     StartPolling();
 }
 
 void CSearchAnimationWidget::StartPolling()
 {
     if (!m_timer) {
-        m_timer = new QTimer(this);
-        m_timer->setInterval(kPollMs);
-        connect(m_timer, &QTimer::timeout, this, &CSearchAnimationWidget::slotSearchDataTimeout);
+        m_timer = new CEngineTaskPoller(eEngineTask::Listing, kPollMs, this);
+        connect(m_timer, &CEngineTaskPoller::signalEnded, this, &CSearchAnimationWidget::slotSearchDataEnded);
     }
     m_movie->start();
     m_timer->start();
@@ -126,24 +123,20 @@ void CSearchAnimationWidget::Uninitialize()
 {
     if (m_timer && m_timer->isActive()) {
         m_timer->stop();
-        IDataRecoveryScanDriver* driver = GetScanDrive();
-        if (driver->GetTaskState(kThreadListing) != kThreadStateNotRunning) {
+        if (CEngineTaskPoller::IsRunning(eEngineTask::Listing)) {
             // A stop, not a forced exit: a forced task reads "forced exit" for
             // good, while a stopped search leaves its walk at the next file and
             // then reads as not running.
-            driver->SetTaskState(kThreadStateStop, kThreadListing);
-            while (driver->GetTaskState(kThreadListing) != kThreadStateNotRunning)
-                std::this_thread::sleep_for(std::chrono::milliseconds(kStopPollMs));
+            CEngineTaskPoller::Request(eEngineTask::Listing, eTaskRequest::Stop);
+            CEngineTaskPoller::WaitForEnd(eEngineTask::Listing, kStopPollMs);
         }
     }
     m_movie->stop();
 }
 
-void CSearchAnimationWidget::slotSearchDataTimeout()
+void CSearchAnimationWidget::slotSearchDataEnded()
 {
-    if (GetScanDrive()->GetTaskState(kThreadListing) != kThreadStateNotRunning) return;
     Log4zFormat(1, "search end");
-    m_timer->stop();
     emit signalSearchDataFinished();
 }
 

@@ -5,11 +5,11 @@
 
 #include <QWidget>
 
-#include "ProductAdapter/DRExchangeRecords.h"
+#include "EngineRecords.h"
 
+class CEngineTaskPoller;
 class QListModelCommon;
 class QMovie;
-class QTimer;
 class QTreeItemModelEx;
 
 class CSearchAnimationWidget : public QWidget {
@@ -35,11 +35,11 @@ signals:
     void signalSearchDataFinished();
 
 private slots:
-    void slotSearchDataTimeout();
+    void slotSearchDataEnded();
 
 private:
     void StartPolling();
 
     QMovie* m_movie = nullptr;
-    QTimer* m_timer = nullptr;
+    CEngineTaskPoller* m_timer = nullptr;
 };

@@ -16,14 +16,14 @@
 #include "CSearchNoDataWidget.h"
 #include "CTableItemDelegate.h"
 #include "CTableViewHeader.h"
+#include "EngineDriveCalls.h"
+#include "EngineResultCalls.h"
 #include "ExportSelection.h"
 #include "ItemPaintSupport.h"
 #include "ListModeBar.h"
-#include "ProductAdapter/DRSelection.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "ResultTableLook.h"
-#include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
 
@@ -174,7 +174,7 @@ void CSearchWidget::ReleaseList(QListModelCommon*& list)
 {
     if (!list) return;
     list->StopReads();
-    GetScanDrive()->DeleteAllListItems(list, 0, kListTypeFiles);
+    EngineLink::ClearList(list);
     delete list;
     list = nullptr;
 }
@@ -192,11 +192,9 @@ tagExportSelection CSearchWidget::Selection() const
 
 void CSearchWidget::GetSelectFileInfo(unsigned long long& count, unsigned long long& size)
 {
-    unsigned long long largest = 0, total = 0, maximum = 0;
-    unsigned int files = 0;
-    if (m_currentList) NORV::GetSelectedTotalSize(largest, total, maximum, files, Selection().Views(), kTreePath, 1, 0);
-    count = files;
-    size = total;
+    count = 0;
+    size = 0;
+    if (m_currentList) EngineLink::SelectedTotals(Selection().Views(), kTreePath, true, count, size);
 }
 
 void CSearchWidget::slotSearchDataFinished()

@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "ProductAdapter/DRExchangeRecords.h"
+#include "EngineRecords.h"
 
 class CIconTextButton;
 struct tagExportSelection;

@@ -1,13 +1,12 @@
 #include "CViewAnimationWidget.h"
 
 #include <QMovie>
-#include <QTimer>
 
+#include "CEngineTaskPoller.h"
+#include "EngineResultCalls.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "LoadingAnimation.h"
-#include "VelmoraBasedSystem.h"
-#include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
 
@@ -26,19 +25,18 @@ void CViewAnimationWidget::Initialize(int treeType, QStandardItem* node, QListMo
                                       QTreeItemModelEx* deletedTree)
 {
     if (!m_timer) {
-        m_timer = new QTimer(this);
-        m_timer->setInterval(kPollMs);
-        connect(m_timer, &QTimer::timeout, this, &CViewAnimationWidget::slotLoadDataTimeout);
+        m_timer = new CEngineTaskPoller(eEngineTask::Listing, kPollMs, this);
+        connect(m_timer, &CEngineTaskPoller::signalEnded, this, &CViewAnimationWidget::slotLoadDataEnded);
     }
     QTreeItemModelEx* tree = treeType == kTreePath ? pathTree : treeType == kTreeFileType ? fileTypeTree : deletedTree;
     if (tree) tree->m_pSelectedItem = node;
     m_movie->start();
-    tagTreeListInfo views;
-    views.pList = list;
-    views.pPathTree = pathTree;
-    views.pFileTypeTree = fileTypeTree;
-    views.pDeletedTree = deletedTree;
-    GetScanDrive()->StartShowTreeChild(node, static_cast<E_TREE_TYPE>(treeType), views, 0);
+    EngineLink::ScanViews views;
+    views.list = list;
+    views.pathTree = pathTree;
+    views.fileTypeTree = fileTypeTree;
+    views.deletedTree = deletedTree;
+    EngineLink::StartListing(node, treeType, views);
     m_timer->start();
 }
 
@@ -49,17 +47,10 @@ void CViewAnimationWidget::Uninitialize()
         // The walk writes into the list the page is about to free: it is asked
         // to stop, which it does at its next row, and its end is waited for.
         // (A listing asked to force-exit would read as forced for good.)
-        IDataRecoveryScanDriver* driver = GetScanDrive();
-        driver->SetTaskState(kThreadStateStop, kThreadListing);
-        while (driver->GetTaskState(kThreadListing) != kThreadStateNotRunning)
-            VelmoraBased::velmora_sleep(kStopPollMs);
+        CEngineTaskPoller::Request(eEngineTask::Listing, eTaskRequest::Stop);
+        CEngineTaskPoller::WaitForEnd(eEngineTask::Listing, kStopPollMs);
     }
     m_movie->stop();
 }
 
-void CViewAnimationWidget::slotLoadDataTimeout()
-{
-    if (GetScanDrive()->GetTaskState(kThreadListing) != kThreadStateNotRunning) return;
-    m_timer->stop();
-    emit signalLoadDataFinished();
-}
+void CViewAnimationWidget::slotLoadDataEnded() { emit signalLoadDataFinished(); }

@@ -5,10 +5,10 @@
 
 #include <QWidget>
 
+class CEngineTaskPoller;
 class QListModelCommon;
 class QMovie;
 class QStandardItem;
-class QTimer;
 class QTreeItemModelEx;
 
 class CViewAnimationWidget : public QWidget {
@@ -27,9 +27,9 @@ signals:
     void signalLoadDataFinished();
 
 private slots:
-    void slotLoadDataTimeout();
+    void slotLoadDataEnded();
 
 private:
     QMovie* m_movie = nullptr;
-    QTimer* m_timer = nullptr;
+    CEngineTaskPoller* m_timer = nullptr;
 };

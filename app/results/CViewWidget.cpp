@@ -24,14 +24,14 @@
 #include "CViewAnimationWidget.h"
 #include "CViewTableNoDataWidget.h"
 #include "CViewTreeNoDataWidget.h"
+#include "EngineDriveCalls.h"
+#include "EngineResultCalls.h"
 #include "ItemPaintSupport.h"
 #include "ListModeBar.h"
-#include "ProductAdapter/DRSelection.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "ResultTableLook.h"
 #include "ShellWidgetSupport.h"
-#include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
 
@@ -450,7 +450,7 @@ void CViewWidget::ReleaseList(QListModelCommon*& list)
 {
     if (!list) return;
     list->StopReads();
-    GetScanDrive()->DeleteAllListItems(list, 0, kListTypeFiles);
+    EngineLink::ClearList(list);
     delete list;
     list = nullptr;
 }
@@ -508,7 +508,7 @@ void CViewWidget::slotTreeDelegateCheckStatus(const QModelIndex& index)
     QStandardItem* node = tree->treeModel->itemFromIndex(index);
     const bool wasChecked = tree->treeModel->GetCheck(node) == kItemChecked;
     PropagateChecks(*tree, [&] {
-        NORV::ClickTreeCheck(node, static_cast<E_TREE_TYPE>(tree->treeType), 0, 0, TreeList(tree->currentList));
+        EngineLink::ClickTreeCheck(node, tree->treeType, TreeList(tree->currentList));
     });
     if (index != tree->currentIndex || wasLoading) {
         slotTreeDelegateShowItem(index);
@@ -528,8 +528,7 @@ void CViewWidget::slotTableItemCheckStatus(const QModelIndex& index)
     TreeData* tree = Current();
     if (!tree || !tree->currentList || index.model() != tree->currentList) return;
     PropagateChecks(*tree, [&] {
-        NORV::ClickListCheck(index.row(), static_cast<E_TREE_TYPE>(tree->treeType), 0, 0,
-                             TreeList(tree->currentList));
+        EngineLink::ClickListCheck(index.row(), tree->treeType, TreeList(tree->currentList));
     });
     SetAllCheckFrom(*tree, tree->currentIndex);
     InnerUpdateCounterInfo();
@@ -537,12 +536,7 @@ void CViewWidget::slotTableItemCheckStatus(const QModelIndex& index)
 
 void CViewWidget::SelectedTotals(const TreeData& tree, unsigned long long& count, unsigned long long& size) const
 {
-    unsigned long long largest = 0, total = 0, maximum = 0;
-    unsigned int files = 0;
-    NORV::GetSelectedTotalSize(largest, total, maximum, files, TreeList(tree.currentList),
-                               static_cast<E_TREE_TYPE>(tree.treeType), 0, 0);
-    count = files;
-    size = total;
+    EngineLink::SelectedTotals(TreeList(tree.currentList), tree.treeType, false, count, size);
 }
 
 void CViewWidget::InnerUpdateCounterInfo()

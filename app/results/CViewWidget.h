@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <array>
 
-#include "ProductAdapter/DRAdapterRecords.h"
+#include "EngineRecords.h"
 #include "TreeData.h"
 
 class CIconTextButton;

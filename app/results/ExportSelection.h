@@ -4,7 +4,7 @@
 // and its tree-list record.
 #pragma once
 
-#include "ProductAdapter/DRAdapterRecords.h"
+#include "EngineRecords.h"
 
 class QListModelCommon;
 class QTreeItemModelEx;

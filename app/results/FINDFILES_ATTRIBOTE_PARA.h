@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "ProductAdapter/DRExchangeRecords.h"
+#include "EngineRecords.h"
 
 // Conditions of the attribute word; a set bit is a chosen condition.
 enum eFilterAttribute : uint32_t {

@@ -20,10 +20,10 @@
 #include "CAppSetting.h"
 #include "CAppSingle.h"
 #include "CUserSetting.h"
+#include "EngineSetupCalls.h"
 #include "IQuillon.h"
 #include "KvqMgrEx.h"
 #include "Log4z.h"
-#include "ProductAdapter/DRRuntimeZlib.h"
 #include "QuillonSettings.h"
 #include "VelmoraBasedSystem.h"
 #include "vessgrid/vessgrid.h"
@@ -187,9 +187,7 @@ bool CAppGlobalInitThread::WaitForFeatureSwitches(const std::function<bool()>& i
 
 void CAppGlobalInitThread::LoadZLib()
 {
-    // The system's own zlib by its soname, never a copy from the program's
-    // folder: the program runs as root.
-    NORV::InitCompressZLib(NORV::kZlibSoname);
+    EngineLink::LoadSystemZlib();
 }
 
 void CAppGlobalInitThread::SetTextCodec()

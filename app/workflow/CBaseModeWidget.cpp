@@ -11,13 +11,12 @@
 
 #include "CDriveSelectItemWidget.h"
 #include "CRefershDriveThread.h"
+#include "EngineDriveCalls.h"
 #include "Log4z.h"
-#include "ProductAdapter/DRFacadeCalls.h"
 #include "QListModelCommon.h"
 #include "ShellWidgetSupport.h"
 #include "VelmoraBasedCodec.h"
 #include "VelmoraBasedString.h"
-#include "productadaptermac/IDataRecoveryScanDriver.h"
 
 const QString CBaseModeWidget::g_qsUninitializeDiskTitle = QStringLiteral("硬盘分区");
 const QString CBaseModeWidget::g_qsInitializeDiskTitle = QStringLiteral("硬盘分区（%1）");
@@ -58,7 +57,7 @@ CBaseModeWidget::~CBaseModeWidget()
     delete m_thread;
     m_thread = nullptr;
     if (m_list) {
-        if (IDataRecoveryScanDriver* driver = GetScanDrive()) driver->DeleteAllListItems(m_list, 0, kListTypeFiles);
+        EngineLink::ClearList(m_list);
         delete m_list;
     }
 }
@@ -93,10 +92,7 @@ void CBaseModeWidget::Uninitialize(bool dropDrives)
     m_uninitialized = true;
     if (!dropDrives && m_loaded) return;
     if (m_list) {
-        if (IDataRecoveryScanDriver* driver = GetScanDrive()) {
-            driver->UpdateFunctionStep(1, 0, m_list, nullptr, nullptr, nullptr, nullptr);
-            driver->DeleteAllListItems(m_list, 0, kListTypeFiles);
-        }
+        EngineLink::ReleaseDriveList(m_list);
         delete m_list;
         m_list = nullptr;
     }
@@ -173,8 +169,7 @@ void CBaseModeWidget::slotDriveStateChange(QWidget* sender, bool doubleClick)
 
 bool CBaseModeWidget::IsRemovable(int itemIndex) const
 {
-    return m_list && itemIndex >= 0 && NORV::IsDeviceRemovable(static_cast<IListCtrl*>(m_list),
-                                                               static_cast<unsigned>(itemIndex)) != 0;
+    return EngineLink::IsDeviceRemovable(m_list, itemIndex);
 }
 
 QString CBaseModeWidget::ProcPartionName(const char* name, int itemIndex)
@@ -207,27 +202,15 @@ void CBaseModeWidget::SetResetDriveInfo(const tagSCAN_DISK_INFORMATION& drive, i
     m_matchBySerial = matchBySerial;
 }
 
-int CBaseModeWidget::ButtonIndex() const
-{
-    switch (m_pageKind) {
-    case 1: return kChooseDeep;
-    case 2: return kChooseLostPartition;
-    case 3: return kChooseFormatted;
-    case 5: return kChooseDeep;
-    default: return kChooseDeleted;
-    }
-}
-
 int CBaseModeWidget::GetScanDiskInfo(tagSCAN_DISK_INFORMATION& info, int itemIndex)
 {
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    if (!driver || !m_list) return -1;
-    return driver->GetDiskInfo(m_list, itemIndex, static_cast<E_CHOOSE_BUTTON_INDEX>(ButtonIndex()), &info);
+    // The page's kind numbers its scan type.
+    return EngineLink::ReadDiskInfo(m_list, itemIndex, m_pageKind, info);
 }
 
 int CBaseModeWidget::GetNewDriveNumber()
 {
-    if (!GetScanDrive() || !m_list) return -1;
+    if (!EngineLink::EngineReady() || !m_list) return -1;
     for (int i = 0; i < static_cast<int>(m_tiles.size()); ++i) {
         tagSCAN_DISK_INFORMATION info{};
         // A clone on another disk has the same type, serial, size and identifier: the disk tells them apart.
@@ -240,20 +223,7 @@ int CBaseModeWidget::GetNewDriveNumber()
 
 bool CBaseModeWidget::ReadPartitionInfo(int itemIndex, tagDiskPartitionInfo& info) const
 {
-    return ReadListRowInfo(m_list, itemIndex, false, info);
-}
-
-bool CBaseModeWidget::ReadListRowInfo(QListModelCommon* list, int row, bool found, tagDiskPartitionInfo& info)
-{
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    void* data = list ? list->GetItemData(row) : nullptr;
-    if (!driver || !data) return false;
-    info = tagDiskPartitionInfo{};
-    info.freeSpace = kFreeSpaceUnknown;
-    info.deviceIndex = -1;
-    info.partitionIndex = -1;
-    driver->GetDiskPartitionInfo(data, &info, found);
-    return true;
+    return EngineLink::ReadListRowInfo(m_list, itemIndex, false, info);
 }
 
 void CBaseModeWidget::SetDriveIcons(DriverItemInfo& item, int itemIndex) const
@@ -333,7 +303,7 @@ void CBaseModeWidget::ShowLoading(bool loading)
 bool CBaseModeWidget::BeginFilling()
 {
     StopThread();
-    return !m_uninitialized && GetScanDrive() && m_list;
+    return !m_uninitialized && EngineLink::EngineReady() && m_list;
 }
 
 CDriveSelectItemWidget* CBaseModeWidget::AddDriveTile(const DriverItemInfo& item, QTableWidget* table, int n,

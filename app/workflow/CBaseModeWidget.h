@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "DriveChoice.h"
-#include "ProductAdapter/DRExchangeRecords.h"
+#include "EngineRecords.h"
 
 class CDriveSelectItemWidget;
 class CRefershDriveThread;
@@ -83,12 +83,8 @@ protected:
     virtual bool MatchDriveNumber(const tagSCAN_DISK_INFORMATION&) { return false; }
     virtual void UpdateCheckBoxState() {}
 
-    // The engine's button index of the page kind, as GetDiskInfo takes it.
-    int ButtonIndex() const;
     // The description of a row, cleared first; false for a row without item data.
     bool ReadPartitionInfo(int itemIndex, tagDiskPartitionInfo& info) const;
-    // The same for a row of any list; found rows are partitions the search found.
-    static bool ReadListRowInfo(QListModelCommon* list, int row, bool found, tagDiskPartitionInfo& info);
     // Name, size text, used share and icons of a listed partition.
     DriverItemInfo PartitionItemInfo(int itemIndex, const tagDiskPartitionInfo& info);
     // Icons by removability.

@@ -8,13 +8,15 @@
 #include <algorithm>
 
 #include "CAppServerGlobalSetting.h"
-#include "ProductAdapter/DRProgressRecords.h"
+#include "CEngineTaskPoller.h"
+#include "EngineScanCalls.h"
 #include "QTreeItemModelEx.h"
 #include "ShellWidgetSupport.h"
 #include "WorkflowVocabulary.h"
-#include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
+
+constexpr int kPollMs = 1000;
 
 bool IsDeepScan(int scanType)
 {
@@ -33,8 +35,8 @@ bool RenameSwitch()
 CBuildDataTreeDialog::CBuildDataTreeDialog(QTreeItemModelEx* pathTree, int scanType, bool rebuildRunning,
                                            QWidget* parent)
     : CPopupDialog(parent, false, true, true),
-      m_buildTimer(new QTimer(this)),
-      m_renameTimer(new QTimer(this)),
+      m_buildTimer(new CEngineTaskPoller(eEngineTask::Scan, kPollMs, this)),
+      m_renameTimer(new CEngineTaskPoller(eEngineTask::Rename, kPollMs, this)),
       m_progressBar(new QProgressBar(this)),
       m_tipsLabel(new QLabel(QString::fromUtf8("正在重建文件目录，请稍后..."), this)),
       m_pathTree(pathTree),
@@ -50,10 +52,10 @@ CBuildDataTreeDialog::CBuildDataTreeDialog(QTreeItemModelEx* pathTree, int scanT
     m_contentLayout->addWidget(m_tipsLabel, 0, Qt::AlignHCenter);
     m_contentLayout->addSpacing(45);
 
-    m_buildTimer->setInterval(1000);
-    m_renameTimer->setInterval(1000);
-    connect(m_buildTimer, &QTimer::timeout, this, &CBuildDataTreeDialog::slotBuildTreeTimeout);
-    connect(m_renameTimer, &QTimer::timeout, this, &CBuildDataTreeDialog::slotRenameFileTimeout);
+    connect(m_buildTimer, &CEngineTaskPoller::signalProgress, this, &CBuildDataTreeDialog::slotBuildTreeProgress);
+    connect(m_buildTimer, &CEngineTaskPoller::signalEnded, this, &CBuildDataTreeDialog::slotBuildTreeEnded);
+    connect(m_renameTimer, &CEngineTaskPoller::signalProgress, this, &CBuildDataTreeDialog::slotRenameFileProgress);
+    connect(m_renameTimer, &CEngineTaskPoller::signalEnded, this, &CBuildDataTreeDialog::slotRenameFileEnded);
     if (rebuildRunning) {
         m_buildTimer->start();
     } else {
@@ -105,20 +107,16 @@ void CBuildDataTreeDialog::ShowPercent(unsigned long long done, unsigned long lo
     m_progressBar->repaint();
 }
 
-void CBuildDataTreeDialog::slotBuildTreeTimeout()
+void CBuildDataTreeDialog::slotBuildTreeTimeout() { m_buildTimer->LookNow(); }
+
+void CBuildDataTreeDialog::slotBuildTreeProgress(const EngineProgress& progress)
 {
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    if (driver->GetTaskState(kThreadScan) != kThreadStateNotRunning) {
-        tagProgessInfo progress;
-        driver->GetProgressInfo(progress);
-        // A left count above the total would wrap; it shows as nothing built.
-        const unsigned long long built =
-            progress.rebuildTotal >= progress.rebuildLeft ? progress.rebuildTotal - progress.rebuildLeft : 0;
-        ShowPercent(built, progress.rebuildTotal);
-        emit signalUpdateFileCount();
-        return;
-    }
-    m_buildTimer->stop();
+    ShowPercent(progress.rebuilt, progress.rebuildTotal);
+    emit signalUpdateFileCount();
+}
+
+void CBuildDataTreeDialog::slotBuildTreeEnded()
+{
     if (IsDeepScan(m_scanType)) {
         InnerStartRenameFile();
         m_renameTimer->start();
@@ -130,23 +128,21 @@ void CBuildDataTreeDialog::slotBuildTreeTimeout()
 void CBuildDataTreeDialog::InnerStartRenameFile()
 {
     if (!m_renameSwitch) return;
-    GetScanDrive()->StartRenameFiles(m_pathTree);
+    EngineLink::StartRenameFiles(m_pathTree);
     m_tipsLabel->setText(QString::fromUtf8("文件名智能修复中，请稍后..."));
 }
 
-void CBuildDataTreeDialog::slotRenameFileTimeout()
+void CBuildDataTreeDialog::slotRenameFileTimeout() { m_renameTimer->LookNow(); }
+
+void CBuildDataTreeDialog::slotRenameFileProgress(const EngineProgress& progress)
 {
+    // Without the switch no repair was started: the dialog ends at its first look.
     if (!m_renameSwitch) {
         m_renameTimer->stop();
         done(1);
         return;
     }
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    const unsigned long long completed = driver->GetRenameCompletedFiles();
-    if (driver->GetTaskState(kThreadRename) != kThreadStateNotRunning) {
-        ShowPercent(completed, driver->GetNeedRenameFiles());
-        return;
-    }
-    m_renameTimer->stop();
-    done(1);
+    ShowPercent(progress.done, progress.total);
 }
+
+void CBuildDataTreeDialog::slotRenameFileEnded() { done(1); }

@@ -5,10 +5,11 @@
 
 #include "CPopupDialog.h"
 
+class CEngineTaskPoller;
 class QLabel;
 class QProgressBar;
-class QTimer;
 class QTreeItemModelEx;
+struct EngineProgress;
 
 class CBuildDataTreeDialog : public CPopupDialog {
     Q_OBJECT
@@ -23,8 +24,15 @@ signals:
     void signalUpdateFileCount();
 
 public slots:
+    // A look at the rebuild or the name repair, as each period takes.
     void slotBuildTreeTimeout();
     void slotRenameFileTimeout();
+
+private slots:
+    void slotBuildTreeProgress(const EngineProgress& progress);
+    void slotBuildTreeEnded();
+    void slotRenameFileProgress(const EngineProgress& progress);
+    void slotRenameFileEnded();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -38,8 +46,8 @@ private:
     void InnerStartRenameFile();
     void ShowPercent(unsigned long long done, unsigned long long total);
 
-    QTimer* m_buildTimer;
-    QTimer* m_renameTimer;
+    CEngineTaskPoller* m_buildTimer;
+    CEngineTaskPoller* m_renameTimer;
     QProgressBar* m_progressBar;
     QLabel* m_tipsLabel;
     QTreeItemModelEx* m_pathTree;

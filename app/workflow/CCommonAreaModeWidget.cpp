@@ -12,7 +12,7 @@
 #include "CCustomSelectItemWidget.h"
 #include "CRecycleDriveSelectDialog.h"
 #include "Core/InvokingUser.h"
-#include "ProductAdapter/DRFacadeCalls.h"
+#include "EngineDriveCalls.h"
 #include "QListModelCommon.h"
 #include "ShellWidgetSupport.h"
 
@@ -89,7 +89,7 @@ int CCommonAreaModeWidget::RowOfArea(const CCustomSelectItemWidget& tile) const
 {
     if (!m_list || tile.GetChosenPath().isEmpty()) return -1;
     const QByteArray path = tile.GetChosenPath().toUtf8();
-    return NORV::GetDriveRowOfPath(static_cast<IListCtrl*>(m_list), path.constData());
+    return EngineLink::DriveRowOfPath(m_list, path.constData());
 }
 
 void CCommonAreaModeWidget::UpdateCustomAreaDriveNumber()

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -18,15 +17,14 @@
 
 #include "CBuildDataTreeDialog.h"
 #include "CDeviceOfflineGuard.h"
+#include "CEngineTaskPoller.h"
 #include "CIconTextButton.h"
 #include "CImportScanDataThread.h"
 #include "CMessageDialog.h"
 #include "CScanGifWidget.h"
+#include "EngineDriveCalls.h"
+#include "EngineScanCalls.h"
 #include "Log4z.h"
-#include "ProductAdapter/DRExchangeRecords.h"
-#include "ProductAdapter/DRFacadeCalls.h"
-#include "ProductAdapter/DRProgressRecords.h"
-#include "ProductAdapter/DRSelection.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "ScanRecordQuery.h"
@@ -35,22 +33,14 @@
 #include "VelmoraBasedString.h"
 #include "VelmoraBasedSystem.h"
 #include "WorkflowVocabulary.h"
-#include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
 
 constexpr int kProgressIntervalMs = 100;
 constexpr int kStatusIntervalMs = 300000;
+constexpr int kScanEndPollMs = 10;
 constexpr int kRecordImportAll = 255;
-constexpr int kMediaRemovable = 7;
 constexpr int kLogError = 3;
-
-// The scanning page the disconnected-drive callback asks.
-CDeviceOfflineGuard& OfflineGuard()
-{
-    static CDeviceOfflineGuard guard;
-    return guard;
-}
 
 void SleepMs(int milliseconds)
 {
@@ -111,21 +101,6 @@ QLabel* IconLabel(QWidget* parent, const char* picture)
     return label;
 }
 
-// The device was met smaller than it opened (an image cut short, a device
-// gone): what lay past its new end was never read.
-bool ScannedSourceShrank()
-{
-    tagSCAN_DEVICE_READ_INFO read{};
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    return driver && driver->GetCurrentDeviceReadInfo(&read) == 0 && read.sourceShrank != 0;
-}
-
-bool ContainsDriveLetter(const char* name)
-{
-    static const QRegularExpression letter("([A-Z]:)");
-    return QString::fromUtf8(name).contains(letter);
-}
-
 }  // namespace
 
 int ModelTransButtonIndex(int kind)
@@ -167,13 +142,7 @@ int ScanTypeOfMode(int recoveryMode)
 
 int ChooseIndexOfScanType(int scanType)
 {
-    switch (scanType) {
-    case kScanDeep:
-    case kScanWholeDiskRescan: return kChooseDeep;
-    case kScanLostPartition: return kChooseLostPartition;
-    case kScanFormatted: return kChooseFormatted;
-    default: return kChooseDeleted;
-    }
+    return EngineLink::ChooseIndexOfScanType(scanType);
 }
 
 CDataScanWidget::CDataScanWidget(QWidget* parent) : CRecoveryBaseWidget(parent, false, false, false, 0)
@@ -191,13 +160,22 @@ CDataScanWidget::~CDataScanWidget()
     InnerStopImport();
 }
 
-void CDataScanWidget::AttachOfflineGuard() { OfflineGuard().Attach(this); }
+void CDataScanWidget::AttachOfflineGuard()
+{
+    CDeviceOfflineGuard::Instance().Attach(this, CDeviceOfflineGuard::KindScan);
+}
 
 // Answers a callback already waiting for the user, so the page's waits and
 // an engine thread's wait for the prompt never meet.
-void CDataScanWidget::DetachOfflineGuard() { OfflineGuard().Detach(this); }
+void CDataScanWidget::DetachOfflineGuard()
+{
+    CDeviceOfflineGuard::Instance().Detach(this, CDeviceOfflineGuard::KindScan);
+}
 
-unsigned int CDataScanWidget::DriveOfflineCallBack() { return OfflineGuard().Ask(0); }
+unsigned int CDataScanWidget::DriveOfflineCallBack()
+{
+    return CDeviceOfflineGuard::Instance().Ask(CDeviceOfflineGuard::KindScan);
+}
 
 void CDataScanWidget::BuildLayout()
 {
@@ -317,8 +295,7 @@ int CDataScanWidget::Initialize(int recoveryMode, const DriveChoice& drive, int 
     m_deepIcon->setVisible(deep);
     m_deviceIcon->setVisible(deep);
     InnerSelectDrive(drive);
-    const bool removable = drive.partitions && NORV::GetDeviceMediaType(static_cast<IListCtrl*>(drive.partitions),
-                                                                        static_cast<unsigned>(drive.row)) == kMediaRemovable;
+    const bool removable = EngineLink::IsRemovableMedia(drive.partitions, drive.row);
     InnerStartScan(drive.fileSystem, fileTypes, removable);
     Log4zFormat(1, "scan page start: end");
     return 0;
@@ -328,15 +305,9 @@ void CDataScanWidget::InnerSetMediaFlag(int recoveryMode, const DriveChoice& dri
 {
     QListModelCommon* list = drive.partitions;
     const int row = drive.row;
-    if (recoveryMode != kModeWholeDiskRescan && list &&
-        NORV::GetDeviceMediaType(static_cast<IListCtrl*>(list), row) == kMediaRemovable)
-        m_mediaFlag = 1;
+    if (recoveryMode != kModeWholeDiskRescan && EngineLink::IsRemovableMedia(list, row)) m_mediaFlag = 1;
     if (!list || row < 0 || row >= list->GetItemCount()) return;
-    void* data = list->GetItemData(row);
-    if (!data) return;
-    tagDiskPartitionInfo info{};
-    GetScanDrive()->GetDiskPartitionInfo(data, &info, false);
-    if (!ContainsDriveLetter(info.name)) m_mediaFlag = 0;
+    if (!EngineLink::HasDriveLetter(list, row)) m_mediaFlag = 0;
 }
 
 void CDataScanWidget::InnerSelectDrive(const DriveChoice& drive)
@@ -351,11 +322,7 @@ void CDataScanWidget::InnerSelectDrive(const DriveChoice& drive)
         m_pFirstList = drive.partitions;
         m_pSecondList = nullptr;
     }
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    const auto index = static_cast<E_CHOOSE_BUTTON_INDEX>(ChooseIndexOfScanType(m_scanType));
-    driver->OnChooseButton(index);
-    driver->UpdateFunctionStep(1, 2, m_pFirstList, m_pSecondList, nullptr, nullptr, nullptr);
-    driver->OnChooseButton(index);
+    EngineLink::SelectScanDrive(m_scanType, m_pFirstList, m_pSecondList);
 }
 
 void CDataScanWidget::InnerSetFileScanType(int fileTypes)
@@ -371,7 +338,7 @@ void CDataScanWidget::InnerSetFileScanType(int fileTypes)
     };
     for (const tagCategory& category : kCategories) {
         const int enabled = category.bit >= 0 ? (fileTypes >> category.bit) & 1 : 0;
-        NORV::SetFileTypeFilter(category.code, enabled, category.name);
+        EngineLink::SetFileTypeFilter(category.code, enabled, category.name);
     }
 }
 
@@ -381,43 +348,41 @@ void CDataScanWidget::InnerCreateModels(bool removable)
     m_pFilePathTree = new QTreeItemModelEx(kTreePath, removable);
     m_pFileDeleteTree = new QTreeItemModelEx(kTreeDeleted, removable);
     m_pFileTypeTree = new QTreeItemModelEx(kTreeFileType, removable);
-    const tagTreeListInfo info = Views();
-    for (int type : {kTreeFileType, kTreeDeleted, kTreePath}) NORV::InitTree(nullptr, type, info);
+    EngineLink::InitTrees(Views());
     m_totalSize = 0;
     m_fileCount = 0;
     m_shownFiles = 0;
     m_shownBytes = 0;
 }
 
-tagTreeListInfo CDataScanWidget::Views() const
+EngineLink::ScanViews CDataScanWidget::Views() const
 {
-    tagTreeListInfo info;
-    info.pList = m_pTableListModel;
-    info.pPathTree = m_pFilePathTree;
-    info.pFileTypeTree = m_pFileTypeTree;
-    info.pDeletedTree = m_pFileDeleteTree;
-    return info;
+    EngineLink::ScanViews views;
+    views.list = m_pTableListModel;
+    views.pathTree = m_pFilePathTree;
+    views.fileTypeTree = m_pFileTypeTree;
+    views.deletedTree = m_pFileDeleteTree;
+    return views;
 }
 
 void CDataScanWidget::InnerStartScan(int fileSystem, int fileTypes, bool removable)
 {
     InnerSetFileScanType(fileTypes);
     AttachOfflineGuard();
-    NORV::SetOfflineDriveCallBack(reinterpret_cast<void*>(&CDataScanWidget::DriveOfflineCallBack));
+    CDeviceOfflineGuard::Instance().Install(CDeviceOfflineGuard::KindScan);
     InnerCreateModels(removable);
     if (!m_progressTimer) {
-        m_progressTimer = new QTimer(this);
-        m_progressTimer->setInterval(kProgressIntervalMs);
-        connect(m_progressTimer, &QTimer::timeout, this, &CDataScanWidget::slotScanResultTimeout);
+        m_progressTimer = new CEngineTaskPoller(eEngineTask::Scan, kProgressIntervalMs, this);
+        connect(m_progressTimer, &CEngineTaskPoller::signalProgress, this, &CDataScanWidget::slotScanProgress);
+        connect(m_progressTimer, &CEngineTaskPoller::signalEnded, this,
+                [this](const EngineProgress& progress) { InnerScanTaskFinished(progress, false); });
     }
     if (IsDeepScan() && !m_statusTimer) {
         m_statusTimer = new QTimer(this);
         m_statusTimer->setInterval(kStatusIntervalMs);
         connect(m_statusTimer, &QTimer::timeout, this, &CDataScanWidget::slotScanStatusTimeout);
     }
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    driver->SetSupportRename(kRenameDeepScanOn);
-    driver->StartScan(Views(), static_cast<unsigned int>(fileSystem));
+    EngineLink::StartScan(Views(), static_cast<unsigned int>(fileSystem));
     m_startTicks = static_cast<uint32_t>(VelmoraBased::velmora_getticks());
     m_progressTimer->start();
     if (m_statusTimer) m_statusTimer->start();
@@ -433,7 +398,7 @@ int CDataScanWidget::Initialize(QString& recordPath)
     m_sourceLost = false;
     m_loadFailed = false;
     m_recordFile = recordPath;
-    GetScanDrive();
+    EngineLink::Prepare();
     InnerSetFileScanType(kRecordImportAll);
     InnerCreateModels(false);
     m_importThread =
@@ -489,34 +454,29 @@ uint32_t CDataScanWidget::ElapsedMs() const
     return static_cast<uint32_t>(VelmoraBased::velmora_getticks()) - m_startTicks;
 }
 
-void CDataScanWidget::slotScanResultTimeout()
+void CDataScanWidget::slotScanProgress(const EngineProgress& progress)
 {
-    tagProgessInfo progress;
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    driver->GetProgressInfo(progress);
-    if (driver->GetTaskState(kThreadScan) == kThreadStateNotRunning)
-        InnerScanTaskFinished(progress, false);
-    else if (progress.kind == 9)
+    if (progress.rebuilding)
         InnerScanTaskFinished(progress, true);
     else
         InnerUpdateTaskStatus(progress);
 }
 
-void CDataScanWidget::ShowFoundStatus(const tagProgessInfo& progress)
+void CDataScanWidget::ShowFoundStatus(const EngineProgress& progress)
 {
-    if (progress.firstResult != 0 || progress.secondResult != 0) {
-        m_shownFiles = progress.firstResult;
-        m_shownBytes = progress.secondResult;
+    if (progress.foundKnown) {
+        m_shownFiles = progress.foundFiles;
+        m_shownBytes = progress.foundBytes;
     }
     m_statusLabel->setText(Utf8("扫描状态：已找到文件数%1（共%2）")
                                .arg(m_shownFiles)
                                .arg(QString::fromStdString(VelmoraBased::convert_file_size(static_cast<long long>(m_shownBytes)))));
 }
 
-void CDataScanWidget::InnerUpdateTaskStatus(const tagProgessInfo& progress)
+void CDataScanWidget::InnerUpdateTaskStatus(const EngineProgress& progress)
 {
-    const uint64_t total = progress.totalShown;
-    const uint64_t left = progress.leftShown;
+    const uint64_t total = progress.total;
+    const uint64_t left = progress.left;
     const float percent = total > left ? float(total - left) * 100.0f / float(total) : 0.0f;
     m_timeLabel->setText(Utf8("已用时间：%1").arg(FormatTimestamp(ElapsedMs())));
     if (m_scanType == kScanFormatted && percent <= 0.0f) {
@@ -528,20 +488,20 @@ void CDataScanWidget::InnerUpdateTaskStatus(const tagProgessInfo& progress)
         }
         ShowFoundStatus(progress);
         InnerScanLeftTime(progress);
-        const QString path = Utf8("已找到文件：%1").arg(QString::fromUtf8(progress.statusText));
+        const QString path = Utf8("已找到文件：%1").arg(progress.statusText);
         m_pathLabel->setText(m_pathLabel->fontMetrics().elidedText(path, Qt::ElideRight, 380));
     }
     update();
 }
 
-void CDataScanWidget::InnerScanLeftTime(const tagProgessInfo& progress)
+void CDataScanWidget::InnerScanLeftTime(const EngineProgress& progress)
 {
-    if (progress.totalShown <= progress.leftShown) return;
-    const uint32_t estimate = ScanLeftTimeMs(ElapsedMs(), progress.totalShown, progress.leftShown);
+    if (progress.total <= progress.left) return;
+    const uint32_t estimate = ScanLeftTimeMs(ElapsedMs(), progress.total, progress.left);
     m_leftTimeLabel->setText(Utf8("预估剩余时间：%1").arg(FormatTimestamp(estimate)));
 }
 
-void CDataScanWidget::InnerScanTaskFinished(const tagProgessInfo& progress, bool rebuildRunning)
+void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool rebuildRunning)
 {
     Log4zFormat(1, "scan page end of scan: start");
     if (m_progressTimer) m_progressTimer->stop();
@@ -555,7 +515,7 @@ void CDataScanWidget::InnerScanTaskFinished(const tagProgessInfo& progress, bool
     ShowFoundStatus(progress);
     repaint();
     emit signalShowMainWindow();
-    m_sourceLost = ScannedSourceShrank();
+    m_sourceLost = EngineLink::ScannedSourceShrank();
     if (rebuildRunning || IsDeepScan()) {
         auto* dialog = new CBuildDataTreeDialog(m_pFilePathTree, m_scanType, rebuildRunning, this);
         connect(dialog, &CBuildDataTreeDialog::signalUpdateFileCount, this, &CDataScanWidget::slotUpdateFileCount);
@@ -599,7 +559,7 @@ void CDataScanWidget::ExportScanResult()
     // The folder ends with "/" already; the name's own "/" is dropped.
     const QString path = folder + name.mid(1);
     const QByteArray utf8 = path.toUtf8();
-    if (GetScanDrive()->ExportResult(m_pFilePathTree, utf8.constData()) != 0) {
+    if (!EngineLink::ExportScanRecord(m_pFilePathTree, utf8.constData())) {
         Log4zFormat(kLogError, "scan record not written: %s", utf8.constData());
         return;
     }
@@ -609,24 +569,21 @@ void CDataScanWidget::ExportScanResult()
 void CDataScanWidget::slotScanStatusTimeout()
 {
     if (m_progressTimer && !m_progressTimer->isActive()) return;
-    tagSCAN_DEVICE_READ_INFO read{};
-    if (NORV::GetCurrentDeviceReadInfo(&read) == -1) {
+    EngineLink::DeviceReading read;
+    if (!EngineLink::ReadDevice(read)) {
         update();
         return;
     }
-    tagProgessInfo progress;
-    GetScanDrive()->GetProgressInfo(progress);
+    const EngineProgress progress = CEngineTaskPoller::Read(eEngineTask::Scan);
     tagScanHealthReading reading;
-    reading.deviceSizeBytes = read.size > 0 ? static_cast<uint64_t>(read.size) : 0;
-    reading.lastOffset = static_cast<uint64_t>(read.lastPosition);
+    reading.deviceSizeBytes = read.deviceSizeBytes;
+    reading.lastOffset = read.lastOffset;
     reading.lastLength = read.lastLength;
-    // The handle counts unreadable sectors in its first word and neither
-    // counts bytes nor times its reads.
-    reading.unreadableSectors = read.statistics[0];
-    reading.readTimeUs = read.statistics[1];
+    reading.unreadableSectors = read.unreadableSectors;
+    reading.readTimeUs = read.readTimeUs;
     reading.done = progress.done;
-    reading.progressTotal = progress.totalShown;
-    reading.progressLeft = progress.leftShown;
+    reading.progressTotal = progress.total;
+    reading.progressLeft = progress.left;
     InnerCompareScanStatus(m_health.Classify(reading));
     update();
 }
@@ -667,7 +624,7 @@ void CDataScanWidget::slotPauseScan(bool)
     m_pauseButton->hide();
     m_circle->stopCircle();
     if (m_progressTimer) m_progressTimer->stop();
-    GetScanDrive()->SetTaskState(kThreadStatePause, kThreadScan);
+    CEngineTaskPoller::Request(eEngineTask::Scan, eTaskRequest::Pause);
     m_startTicks = ElapsedMs();
     m_paused = true;
 }
@@ -678,7 +635,7 @@ void CDataScanWidget::slotContinueScan(bool)
     m_pauseButton->show();
     m_continueButton->hide();
     m_circle->startCircle();
-    GetScanDrive()->SetTaskState(kThreadStateResume, kThreadScan);
+    CEngineTaskPoller::Request(eEngineTask::Scan, eTaskRequest::Resume);
     // While paused the member holds the elapsed time, so it carries across.
     m_startTicks = static_cast<uint32_t>(VelmoraBased::velmora_getticks()) - m_startTicks;
     if (m_progressTimer) m_progressTimer->start();
@@ -715,7 +672,7 @@ void CDataScanWidget::slotStopScan(bool)
     InnerContinueAfterQuestion();
     if (answer == CMessageDialog::ResultOk) {
         m_complete = false;
-        GetScanDrive()->SetTaskState(kThreadStateStop, kThreadScan);
+        CEngineTaskPoller::Request(eEngineTask::Scan, eTaskRequest::Stop);
     }
 }
 
@@ -731,7 +688,7 @@ void CDataScanWidget::slotReturnPrePage(bool)
     if (answer != CMessageDialog::ResultOk) return;
     if (m_progressTimer) m_progressTimer->stop();
     if (m_statusTimer) m_statusTimer->stop();
-    GetScanDrive()->SetTaskState(kThreadStateExit, kThreadScan);
+    CEngineTaskPoller::Request(eEngineTask::Scan, eTaskRequest::Exit);
     InnerWaitForScanEnd();
     emit signalDataScanReturn(kDataScanBack);
 }
@@ -741,8 +698,7 @@ void CDataScanWidget::InnerWaitForScanEnd()
     // A callback waiting for the user is answered first, so this wait and an
     // engine thread's wait for the prompt never meet.
     DetachOfflineGuard();
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    while (driver->GetTaskState(kThreadScan) != kThreadStateNotRunning) SleepMs(10);
+    CEngineTaskPoller::WaitForEnd(eEngineTask::Scan, kScanEndPollMs);
 }
 
 int CDataScanWidget::Uninitialize(bool release)
@@ -753,14 +709,14 @@ int CDataScanWidget::Uninitialize(bool release)
     DetachOfflineGuard();
     if (m_progressTimer && m_progressTimer->isActive()) {
         m_progressTimer->stop();
-        GetScanDrive()->SetTaskState(kThreadStateForceExit, kThreadScan);
+        CEngineTaskPoller::Request(eEngineTask::Scan, eTaskRequest::ForceExit);
         InnerWaitForScanEnd();
     }
     if (m_statusTimer && m_statusTimer->isActive()) m_statusTimer->stop();
     m_circle->stopCircle();
     if (release) InnerReleaseModels();
     disconnect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline);
-    NORV::SetOfflineDriveCallBack(nullptr);
+    CDeviceOfflineGuard::Instance().Uninstall();
     Log4zFormat(1, "scan page leave: end");
     return 0;
 }

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 
+#include "CEngineTaskPoller.h"
 #include "CRecoveryBaseWidget.h"
 #include "CScanReadHealth.h"
 #include "DriveChoice.h"
+#include "EngineScanCalls.h"
 #include "WorkflowVocabulary.h"
 
 class CIconTextButton;
@@ -22,8 +24,6 @@ class QProgressBar;
 class QTimer;
 class QTreeItemModelEx;
 class QWidget;
-struct tagProgessInfo;
-struct tagTreeListInfo;
 
 // The choose index of a mode page's kind number.
 int ModelTransButtonIndex(int kind);
@@ -88,7 +88,7 @@ signals:
     void signalShowMainWindow();
 
 public slots:
-    void slotScanResultTimeout();
+    void slotScanProgress(const EngineProgress& progress);
     void slotScanStatusTimeout();
     void slotPauseScan(bool checked);
     void slotContinueScan(bool checked);
@@ -104,16 +104,16 @@ private:
     void BuildLayout();
     QWidget* BuildTipsPanel();
     void InnerStartScan(int fileSystem, int fileTypes, bool removable);
-    tagTreeListInfo Views() const;
+    EngineLink::ScanViews Views() const;
     void InnerSetMediaFlag(int recoveryMode, const DriveChoice& drive);
     // Hands the engine its first list (where the scan starts) and second
     // list (the found partitions of a lost-partition scan).
     void InnerSelectDrive(const DriveChoice& drive);
     void InnerSetFileScanType(int fileTypes);
     void InnerCreateModels(bool removable);
-    void InnerUpdateTaskStatus(const tagProgessInfo& progress);
-    void InnerScanLeftTime(const tagProgessInfo& progress);
-    void InnerScanTaskFinished(const tagProgessInfo& progress, bool rebuildRunning);
+    void InnerUpdateTaskStatus(const EngineProgress& progress);
+    void InnerScanLeftTime(const EngineProgress& progress);
+    void InnerScanTaskFinished(const EngineProgress& progress, bool rebuildRunning);
     void InnerCompareScanStatus(eScanHealth health);
     void InnerShowTips(bool alarm, int panelHeight, const QString& first, const QString& second);
     void ExportScanResult();
@@ -124,7 +124,7 @@ private:
     void InnerContinueAfterQuestion();
     void InnerWaitForScanEnd();
     void InnerReleaseModels();
-    void ShowFoundStatus(const tagProgessInfo& progress);
+    void ShowFoundStatus(const EngineProgress& progress);
     uint32_t ElapsedMs() const;
     bool IsDeepScan() const { return m_scanType == kScanDeep || m_scanType == kScanWholeDiskRescan; }
     // The guard through which the callback reaches this page.
@@ -156,7 +156,7 @@ private:
     uint64_t m_shownFiles = 0;
     uint64_t m_shownBytes = 0;
     CScanReadHealth m_health;
-    QTimer* m_progressTimer = nullptr;
+    CEngineTaskPoller* m_progressTimer = nullptr;
     QTimer* m_statusTimer = nullptr;
     CImportScanDataThread* m_importThread = nullptr;
     CScanGifWidget* m_circle = nullptr;

@@ -8,6 +8,7 @@
 
 #include "CBaseModeWidget.h"
 #include "CDeepModeWidget.h"
+#include "CDeviceOfflineGuard.h"
 #include "CExternalHardModeWidget.h"
 #include "CFileSystemDialog.h"
 #include "CFormatModeWidget.h"
@@ -19,7 +20,6 @@
 #include "CQuickModeWidget.h"
 #include "CSelectItemWidget.h"
 #include "Log4z.h"
-#include "ProductAdapter/DRFacadeCalls.h"
 #include "ScanRecordQuery.h"
 #include "ShellWidgetSupport.h"
 #include "WorkflowVocabulary.h"
@@ -81,7 +81,7 @@ CDriveSelectWidget::CDriveSelectWidget(QWidget* parent, int recoveryMode, int sc
 CDriveSelectWidget::~CDriveSelectWidget()
 {
     disconnect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline);
-    NORV::SetOfflineDriveCallBack(nullptr);
+    CDeviceOfflineGuard::Instance().Uninstall();
 }
 
 void CDriveSelectWidget::BuildLayout()
@@ -151,7 +151,7 @@ void CDriveSelectWidget::Initialize()
     if (auto* guide = qobject_cast<CGuideModeWidget*>(m_modePage))
         connect(guide, &CGuideModeWidget::signalGuidePageReturn, this, &CDriveSelectWidget::slotGuidePageReturn);
     if (m_rescan) m_modePage->SetResetDriveInfo(m_rememberedDrive, m_fileSystemChoice, true, m_wholeDiskRescan);
-    NORV::SetOfflineDriveCallBack(reinterpret_cast<void*>(&CDriveSelectWidget::DriveOfflineCallBack));
+    CDeviceOfflineGuard::Instance().Install(CDeviceOfflineGuard::KindDriveList);
     m_modePage->Initialize();
     Log4zFormat(1, "drive page initialize: end");
 }
@@ -282,7 +282,7 @@ void CDriveSelectWidget::slotDeepScanCheck(int state)
 
 unsigned int CDriveSelectWidget::DriveOfflineCallBack()
 {
-    return CDeviceOfflineManager::AnswerRetry;
+    return CDeviceOfflineGuard::Instance().Ask(CDeviceOfflineGuard::KindDriveList);
 }
 
 void CDriveSelectWidget::SetToSceneVisule()

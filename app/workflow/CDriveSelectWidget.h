@@ -7,7 +7,7 @@
 
 #include "CRecoveryBaseWidget.h"
 #include "DriveChoice.h"
-#include "ProductAdapter/DRExchangeRecords.h"
+#include "EngineRecords.h"
 #include "WorkflowVocabulary.h"
 
 class CBaseModeWidget;

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <thread>
 
+#include "EngineScanCalls.h"
 #include "QTreeItemModelEx.h"
 #include "VelmoraBasedSystem.h"
-#include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
 
@@ -44,8 +44,11 @@ void CImportScanDataThread::run()
     try {
         const uint32_t start = static_cast<uint32_t>(VelmoraBased::velmora_getticks());
         const QByteArray path = m_recordPath.toUtf8();
-        m_result = GetScanDrive()->ImportScanRst(m_pathTree, m_fileTypeTree, m_deletedTree, path.constData(),
-                                                 &EnumDriveCallback, this);
+        EngineLink::ScanViews views;
+        views.pathTree = m_pathTree;
+        views.fileTypeTree = m_fileTypeTree;
+        views.deletedTree = m_deletedTree;
+        m_result = EngineLink::ImportScanRecord(views, path.constData(), &EnumDriveCallback, this);
         while (!m_stop && static_cast<uint32_t>(static_cast<uint32_t>(VelmoraBased::velmora_getticks()) - start) <= kMinimumImportMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } catch (...) {

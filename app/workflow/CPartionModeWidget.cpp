@@ -6,19 +6,17 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <string>
 
+#include "CEngineTaskPoller.h"
+#include "EngineDriveCalls.h"
 #include "Log4z.h"
-#include "ProductAdapter/DRFacadeCalls.h"
 #include "QListModelCommon.h"
 #include "ShellWidgetSupport.h"
 #include "VelmoraBasedString.h"
-#include "VelmoraBasedSystem.h"
-#include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
 
@@ -276,15 +274,14 @@ void CPartionModeWidget::slotDriveItemSelectionClick(int row, int)
 void CPartionModeWidget::ReleaseFoundModel()
 {
     if (!m_foundList) return;
-    if (IDataRecoveryScanDriver* driver = GetScanDrive()) driver->DeleteAllListItems(m_foundList, 0, kListTypeFiles);
+    EngineLink::ClearList(m_foundList);
     delete m_foundList;
     m_foundList = nullptr;
 }
 
 void CPartionModeWidget::slotScanDiskBtnClicked(bool)
 {
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    if (m_searching || !driver || !m_list) return;
+    if (m_searching || !EngineLink::EngineReady() || !m_list) return;
     m_searching = true;
     Log4zFormat(1, "partition search: start");
     m_foundTable->setRowCount(0);
@@ -293,14 +290,11 @@ void CPartionModeWidget::slotScanDiskBtnClicked(bool)
     m_foundList = new QListModelCommon(this);
     m_searchedDiskRow = m_diskTable->currentRow();
     m_list->m_nSelectItem = m_searchedDiskRow;
-    tagTreeListInfo views;
-    views.pList = m_list;
-    views.pPartitionList = m_foundList;
-    driver->StartFindPartition(&views);
+    EngineLink::StartPartitionSearch(m_list, m_foundList);
     if (!m_pollTimer) {
-        m_pollTimer = new QTimer(this);
-        m_pollTimer->setInterval(kPollIntervalMs);
-        connect(m_pollTimer, &QTimer::timeout, this, &CPartionModeWidget::slotRefreshPartionTimeout);
+        m_pollTimer = new CEngineTaskPoller(eEngineTask::PartitionSearch, kPollIntervalMs, this);
+        connect(m_pollTimer, &CEngineTaskPoller::signalProgress, this, &CPartionModeWidget::slotSearchProgress);
+        connect(m_pollTimer, &CEngineTaskPoller::signalEnded, this, &CPartionModeWidget::slotSearchEnded);
     }
     m_pollTimer->start();
     ChangeScanDriveStatus(true);
@@ -336,21 +330,23 @@ QString CPartionModeWidget::FoundPartitionName(const char* name, int row)
 void CPartionModeWidget::FillFoundRow(int row)
 {
     tagDiskPartitionInfo info{};
-    if (!ReadListRowInfo(m_foundList, row, true, info)) return;
+    if (!EngineLink::ReadListRowInfo(m_foundList, row, true, info)) return;
     SetCell(m_foundTable, row, 0, FoundPartitionName(info.name, row));
     SetRowIcon(m_foundTable, row, false);
     SetCell(m_foundTable, row, 1, SizeText(info.size));
     SetCell(m_foundTable, row, 2, info.freeSpace == kFreeSpaceUnknown ? QString() : SizeText(info.freeSpace));
-    SetCell(m_foundTable, row, 3, FileSystemName(NORV::GetFoundPartitionFileSystem(m_foundList->GetItemData(row))));
+    SetCell(m_foundTable, row, 3, FileSystemName(EngineLink::FoundPartitionFileSystem(m_foundList, row)));
     SetCell(m_foundTable, row, 4, QString::number(info.startSector));
 }
 
 void CPartionModeWidget::slotRefreshPartionTimeout()
 {
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    if (!driver || !m_foundList) return;
-    tagProgessInfo progress;
-    driver->GetProgressInfo(progress);
+    if (m_pollTimer && m_foundList && EngineLink::EngineReady()) m_pollTimer->LookNow();
+}
+
+void CPartionModeWidget::slotSearchProgress(const EngineProgress& progress)
+{
+    if (!m_foundList) return;
     const uint64_t percent = progress.total != 0 ? progress.done * 100 / progress.total : 0;
     ShowPercent(static_cast<int>(std::min<uint64_t>(percent, 100)));
     const int found = m_foundList->GetItemCount();
@@ -359,8 +355,12 @@ void CPartionModeWidget::slotRefreshPartionTimeout()
         m_foundTable->setRowCount(found);
         for (int row = shown; row < found; ++row) FillFoundRow(row);
     }
-    if (driver->GetTaskState(kThreadFindPartition) != kThreadStateNotRunning) return;
-    m_pollTimer->stop();
+}
+
+void CPartionModeWidget::slotSearchEnded(const EngineProgress& progress)
+{
+    if (!m_foundList) return;
+    slotSearchProgress(progress);
     Log4zFormat(1, "partition search: end, %d found", m_foundTable->rowCount());
     if (m_foundTable->rowCount() == 0)
         emit signalRefreshStateChange(false, true);
@@ -373,9 +373,9 @@ bool CPartionModeWidget::StopSearch()
 {
     if (!m_searching) return false;
     if (m_pollTimer) m_pollTimer->stop();
-    if (IDataRecoveryScanDriver* driver = GetScanDrive()) {
-        driver->SetTaskState(kThreadStateStop, kThreadFindPartition);
-        while (driver->GetTaskState(kThreadFindPartition) != kThreadStateNotRunning) VelmoraBased::velmora_sleep(kStopWaitMs);
+    if (EngineLink::EngineReady()) {
+        CEngineTaskPoller::Request(eEngineTask::PartitionSearch, eTaskRequest::Stop);
+        CEngineTaskPoller::WaitForEnd(eEngineTask::PartitionSearch, kStopWaitMs);
     }
     ChangeScanDriveStatus(false);
     return true;

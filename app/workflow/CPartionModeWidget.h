@@ -5,11 +5,12 @@
 
 #include "CBaseModeWidget.h"
 
+class CEngineTaskPoller;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
-class QTimer;
+struct EngineProgress;
 
 class CPartionModeWidget : public CBaseModeWidget {
     Q_OBJECT
@@ -36,7 +37,12 @@ public slots:
     void slotRefreshPartionCloseBtnClicked(bool clicked);
     void slotDiskItemSelectionClick(int row, int column);
     void slotDriveItemSelectionClick(int row, int column);
+    // A look at the search, as each period takes.
     void slotRefreshPartionTimeout();
+
+private slots:
+    void slotSearchProgress(const EngineProgress& progress);
+    void slotSearchEnded(const EngineProgress& progress);
 
 private:
     static void SetUpTable(QTableWidget* table, const std::vector<std::pair<const char*, int>>& columns);
@@ -64,7 +70,7 @@ private:
     QPushButton* m_stopButton = nullptr;
     QListModelCommon* m_foundList = nullptr;
     bool m_searching = false;
-    QTimer* m_pollTimer = nullptr;
+    CEngineTaskPoller* m_pollTimer = nullptr;
     int m_chosenDiskRow = -1;
     int m_chosenFoundRow = -1;
     // The disk row the search ran on: its removability names the found partitions.

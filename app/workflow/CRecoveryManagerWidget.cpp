@@ -13,10 +13,10 @@
 #include "CModeSelectWidget.h"
 #include "CRecommendProductWidget.h"
 #include "CScanSelectWidget.h"
+#include "EngineSetupCalls.h"
 #include "Log4z.h"
 #include "ScanRecordQuery.h"
 #include "WorkflowVocabulary.h"
-#include "productadaptermac/IDataRecoveryScanDriver.h"
 #include "urlopen/UrlOpener.h"
 
 namespace {
@@ -87,10 +87,7 @@ CRecoveryManagerWidget::CRecoveryManagerWidget(QWidget* parent) : QWidget(parent
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
     CAppServerGlobalSetting* setting = CAppServerGlobalSetting::GetInstance();
-    if (IDataRecoveryScanDriver* driver = GetScanDrive()) {
-        const bool merge = setting && setting->m_bFragmentMerge;
-        driver->SetFragmentConfig(static_cast<CONFIG_FRAGMENT_REBUILD>(merge ? 1 : 0));
-    }
+    EngineLink::SetFragmentMerge(setting && setting->m_bFragmentMerge);
     if (!setting || setting->m_bSceneMode) {
         m_scene = kSceneHome;
         InnerCreateModeSelectWidget();

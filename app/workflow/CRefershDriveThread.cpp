@@ -1,8 +1,8 @@
 #include "CRefershDriveThread.h"
 
+#include "EngineDriveCalls.h"
 #include "QListModelCommon.h"
 #include "VelmoraBasedSystem.h"
-#include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
 
@@ -25,16 +25,6 @@ CRefershDriveThread::~CRefershDriveThread()
     }
 }
 
-int CRefershDriveThread::ChooseIndexOf(int pageKind)
-{
-    switch (pageKind) {
-    case 1: return kChooseDeep;
-    case 2: return kChooseLostPartition;
-    case 3: return kChooseFormatted;
-    default: return kChooseDeleted;
-    }
-}
-
 bool CRefershDriveThread::EnumDriveCallback(void* thread)
 {
     return thread && !static_cast<CRefershDriveThread*>(thread)->m_stop.load();
@@ -44,13 +34,7 @@ void CRefershDriveThread::run()
 {
     try {
         const uint64_t start = VelmoraBased::velmora_getticks();
-        IDataRecoveryScanDriver* driver = GetScanDrive();
-        if (!driver) return;
-        driver->UpdateFunctionStep(0, 1, m_list, nullptr, nullptr, nullptr, nullptr);
-        if (m_stop.load()) return;
-        driver->OnChooseButton(static_cast<E_CHOOSE_BUTTON_INDEX>(ChooseIndexOf(m_pageKind)));
-        if (m_stop.load()) return;
-        driver->GetDrives(m_list, &CRefershDriveThread::EnumDriveCallback, this);
+        if (!EngineLink::ListDrives(m_list, m_pageKind, &CRefershDriveThread::EnumDriveCallback, this)) return;
         while (!m_stop.load() && static_cast<uint32_t>(VelmoraBased::velmora_getticks() - start) < kShortestRefreshMs)
             VelmoraBased::velmora_sleep(10);
         m_done.store(true);

@@ -19,9 +19,6 @@ public:
     static bool EnumDriveCallback(void* thread);
     bool IsDone() const { return m_done.load(); }
 
-    // The engine's choose index for the drive listing of a page kind.
-    static int ChooseIndexOf(int pageKind);
-
 protected:
     void run() override;
 

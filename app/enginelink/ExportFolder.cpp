@@ -1,9 +1,9 @@
 #include "ExportFolder.h"
 
+#include "EngineResultCalls.h"
 #include "VelmoraBasedFile.h"
 #include "VelmoraBasedString.h"
 #include "VelmoraDateTime.h"
-#include "productadaptermac/IDataRecoveryScanDriver.h"
 
 std::string DatedFolderText(const std::string& destination, const VelmoraBased::VelmoraDateTime& now)
 {
@@ -17,7 +17,7 @@ NORV::CDRUniqueFd MakeExportFolder(NORV::CDRRecoveryDestination& destination)
     std::string nearest = destination.NearestPath();
     int same = 1;
     long long kind = -1;
-    GetScanDrive()->IsSavePathSameAsScanDrive(&nearest[0], nullptr, nullptr, same, kind);
+    EngineLink::CompareSavePath(&nearest[0], nullptr, nullptr, same, kind);
     if (same != 0 || !destination.MakeMissing()) return NORV::CDRUniqueFd();
     return destination.OpenFolder(std::string());
 }

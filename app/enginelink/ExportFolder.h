@@ -19,3 +19,7 @@ std::string DatedFolderText(const std::string& destination, const VelmoraBased::
 // existing folder off the scanned drive; invalid when it lies there or
 // cannot be made.
 NORV::CDRUniqueFd MakeExportFolder(NORV::CDRRecoveryDestination& destination);
+
+// The destination as the engine checks it, and why it takes no file.
+using RecoveryDestination = NORV::CDRRecoveryDestination;
+using DestinationProblem = NORV::eDestinationProblem;

@@ -1,0 +1,56 @@
+#include "CDeviceOfflineGuard.h"
+
+#include "CDeviceOfflineManager.h"
+#include "ProductAdapter/DRFacadeCalls.h"
+
+CDeviceOfflineGuard& CDeviceOfflineGuard::Instance()
+{
+    static CDeviceOfflineGuard guard;
+    return guard;
+}
+
+void CDeviceOfflineGuard::Attach(CDeviceOfflineManager* page, Kind kind)
+{
+    page->ResumeDeviceOffline();
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_pages[kind] = page;
+}
+
+void CDeviceOfflineGuard::Detach(CDeviceOfflineManager* page, Kind kind)
+{
+    page->WithdrawDeviceOffline();
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (m_pages[kind] == page) m_pages[kind] = nullptr;
+    m_asked.wait(hold, [this, kind] { return m_asks[kind] == 0; });
+}
+
+unsigned CDeviceOfflineGuard::Ask(Kind kind)
+{
+    if (kind == KindDriveList) return CDeviceOfflineManager::AnswerRetry;
+    CDeviceOfflineManager* page = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        page = m_pages[kind];
+        if (!page) return CDeviceOfflineManager::AnswerCancel;
+        ++m_asks[kind];
+    }
+    const unsigned answer = page->AskDeviceOffline(kind);
+    std::lock_guard<std::mutex> hold(m_lock);
+    --m_asks[kind];
+    m_asked.notify_all();
+    return answer;
+}
+
+void CDeviceOfflineGuard::Install(Kind kind)
+{
+    m_installed = kind;
+    NORV::SetOfflineDriveCallBack(reinterpret_cast<void*>(&CDeviceOfflineGuard::AskInstalled));
+}
+
+void CDeviceOfflineGuard::Uninstall() { NORV::SetOfflineDriveCallBack(nullptr); }
+
+unsigned CDeviceOfflineGuard::AskInstalled()
+{
+    CDeviceOfflineGuard& guard = Instance();
+    return guard.Ask(static_cast<Kind>(guard.m_installed.load()));
+}

@@ -1,0 +1,44 @@
+// The disconnected-drive callback the engine is handed, and the page each
+// kind of task asks through it, kept from being destroyed while a callback
+// is asking it. The callback runs on an engine thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+class CDeviceOfflineManager;
+
+class CDeviceOfflineGuard {
+public:
+    // What the engine was doing with the drive; the page's prompt tells them apart.
+    // While the drive list is read a drive that went away is tried again
+    // without asking anyone.
+    enum Kind : int { KindScan = 0, KindRecovery = 1, KindExport = 2, KindDriveList = 3, KindCount = 4 };
+
+    static CDeviceOfflineGuard& Instance();
+
+    // Makes the page the one asked for the kind and takes back its earlier withdrawal.
+    void Attach(CDeviceOfflineManager* page, Kind kind);
+    // Answers a callback already waiting for the page's prompt with cancel,
+    // stops asking the page and waits until no callback is inside it. A page
+    // calls it before it waits for an engine task, and before it goes.
+    void Detach(CDeviceOfflineManager* page, Kind kind);
+    // The answer of the page attached for the kind, or cancel at once without
+    // one; retry for the drive list.
+    unsigned Ask(Kind kind);
+
+    // Hands the engine the callback, which asks the page of the kind; Uninstall
+    // leaves the engine without one.
+    void Install(Kind kind);
+    void Uninstall();
+
+private:
+    static unsigned AskInstalled();
+
+    std::mutex m_lock;
+    std::condition_variable m_asked;
+    CDeviceOfflineManager* m_pages[KindCount] = {};
+    int m_asks[KindCount] = {};  // callbacks inside each page now
+    std::atomic<int> m_installed{KindScan};
+};

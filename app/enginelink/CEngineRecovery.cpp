@@ -1,0 +1,81 @@
+#include "CEngineRecovery.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "CEngineTaskPoller.h"
+#include "ProductAdapter/DRFacadeCalls.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+namespace {
+
+eOutcome OutcomeOf(int32_t result)
+{
+    switch (result) {
+    case NORV::kOutcomeSuccess: return eOutcome::Success;
+    case NORV::kOutcomeDamaged: return eOutcome::Damaged;
+    case NORV::kOutcomeDestinationFull: return eOutcome::DestinationFull;
+    default: return eOutcome::Failed;
+    }
+}
+
+// The name of an outcome block, bounded by its own length field.
+QString OutcomeName(const tagRecoverEntry& entry)
+{
+    const size_t length = entry.nameLength > 0 ? static_cast<size_t>(entry.nameLength) : 0;
+    return QString::fromUtf8(entry.name, static_cast<int>(strnlen(entry.name, length)));
+}
+
+}  // namespace
+
+CEngineRecovery::~CEngineRecovery()
+{
+    for (tagRecoverEntry* entry : m_slots) {
+        if (entry) NORV::FreeMemoryForExternal(entry);
+    }
+}
+
+void CEngineRecovery::Start(const QByteArray& folder, unsigned int fileCount, tagCALLFUNCTIONPARA para,
+                            tagTreeListInfo views)
+{
+    m_slots.assign(fileCount, nullptr);
+    m_progress = std::make_unique<tagRecoverProgessInfo>();
+    m_progress->entries = m_slots.data();
+    m_progress->capacity = fileCount;
+    QByteArray path = folder;
+    GetScanDrive()->StartRecover(path.data(), &para, m_progress.get(), &views);
+}
+
+std::vector<EngineOutcomeRow> CEngineRecovery::TakeOutcomes()
+{
+    std::vector<EngineOutcomeRow> rows;
+    if (!m_progress) return rows;
+    const uint32_t filled = m_progress->nextIndex.load(std::memory_order_acquire);
+    const uint32_t limit = std::min(filled, m_progress->capacity);
+    for (uint32_t i = m_taken; i < limit; ++i) {
+        const tagRecoverEntry* entry = m_slots[i];
+        if (entry) rows.push_back({OutcomeName(*entry), OutcomeOf(entry->result)});
+    }
+    m_taken = std::max(m_taken, limit);
+    return rows;
+}
+
+QString CEngineRecovery::CurrentName() const
+{
+    return m_progress ? QString::fromUtf8(m_progress->GetCurrentName().c_str()) : QString();
+}
+
+bool CEngineRecovery::AllRecorded() const
+{
+    return !m_progress || m_progress->nextIndex.load(std::memory_order_acquire) == m_progress->capacity;
+}
+
+void CEngineRecovery::StopRunning(int pollMs)
+{
+    if (!CEngineTaskPoller::IsRunning(eEngineTask::Recovery)) return;
+    // A stop, not a forced exit: a forced task reads "forced exit" from the
+    // request on, while its thread still writes into the record, and after it
+    // too; a stopped one reads 0 only once its thread has ended.
+    CEngineTaskPoller::Request(eEngineTask::Recovery, eTaskRequest::Stop);
+    CEngineTaskPoller::WaitForEnd(eEngineTask::Recovery, pollMs);
+}

@@ -1,0 +1,45 @@
+// One recovery task of the engine as the progress page follows it: started
+// over a selection into a folder, it hands the page the outcome rows the task
+// has recorded since the last look.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "EngineRecords.h"
+
+enum class eOutcome { Success, Failed, Damaged, DestinationFull };
+
+struct EngineOutcomeRow {
+    QString name;
+    eOutcome outcome = eOutcome::Failed;
+};
+
+class CEngineRecovery {
+public:
+    CEngineRecovery() = default;
+    // Frees the outcome blocks the task handed over.
+    ~CEngineRecovery();
+    CEngineRecovery(const CEngineRecovery&) = delete;
+    CEngineRecovery& operator=(const CEngineRecovery&) = delete;
+
+    // Starts recovering the selection's fileCount files into folder.
+    void Start(const QByteArray& folder, unsigned int fileCount, tagCALLFUNCTIONPARA para, tagTreeListInfo views);
+    // The rows recorded since the last call, in the task's order.
+    std::vector<EngineOutcomeRow> TakeOutcomes();
+    // The file being recovered now.
+    QString CurrentName() const;
+    // Every file has its outcome; a task that failed reads as ended too, so
+    // only this tells a whole run apart.
+    bool AllRecorded() const;
+    // Stops a running recovery and returns once its thread has ended: the task
+    // writes into this object's record until then.
+    static void StopRunning(int pollMs);
+
+private:
+    std::unique_ptr<tagRecoverProgessInfo> m_progress;
+    std::vector<tagRecoverEntry*> m_slots;
+    uint32_t m_taken = 0;
+};

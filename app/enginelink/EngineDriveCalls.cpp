@@ -1,0 +1,115 @@
+#include "EngineDriveCalls.h"
+
+#include <QRegularExpression>
+#include <QString>
+
+#include "EngineScanCalls.h"
+#include "ProductAdapter/DRFacadeCalls.h"
+#include "QListModelCommon.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+namespace EngineLink {
+
+namespace {
+
+constexpr int kMediaRemovable = 7;
+
+E_CHOOSE_BUTTON_INDEX ChooseIndexOfPageKind(int pageKind)
+{
+    switch (pageKind) {
+    case 1: return kChooseDeep;
+    case 2: return kChooseLostPartition;
+    case 3: return kChooseFormatted;
+    default: return kChooseDeleted;
+    }
+}
+
+}  // namespace
+
+bool EngineReady() { return GetScanDrive() != nullptr; }
+
+bool ListDrives(QListModelCommon* list, int pageKind, bool (*goOn)(void*), void* context)
+{
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    if (!driver) return false;
+    driver->UpdateFunctionStep(0, 1, list, nullptr, nullptr, nullptr, nullptr);
+    if (!goOn(context)) return false;
+    driver->OnChooseButton(ChooseIndexOfPageKind(pageKind));
+    if (!goOn(context)) return false;
+    driver->GetDrives(list, goOn, context);
+    return true;
+}
+
+void ClearList(QListModelCommon* list)
+{
+    if (IDataRecoveryScanDriver* driver = GetScanDrive()) driver->DeleteAllListItems(list, 0, kListTypeFiles);
+}
+
+void ReleaseDriveList(QListModelCommon* list)
+{
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    if (!driver) return;
+    driver->UpdateFunctionStep(1, 0, list, nullptr, nullptr, nullptr, nullptr);
+    driver->DeleteAllListItems(list, 0, kListTypeFiles);
+}
+
+bool IsDeviceRemovable(QListModelCommon* list, int row)
+{
+    return list && row >= 0 &&
+           NORV::IsDeviceRemovable(static_cast<IListCtrl*>(list), static_cast<unsigned>(row)) != 0;
+}
+
+bool IsRemovableMedia(QListModelCommon* list, int row)
+{
+    return list &&
+           NORV::GetDeviceMediaType(static_cast<IListCtrl*>(list), static_cast<unsigned>(row)) == kMediaRemovable;
+}
+
+bool HasDriveLetter(QListModelCommon* list, int row)
+{
+    tagDiskPartitionInfo info{};
+    if (!ReadListRowInfo(list, row, false, info)) return true;
+    static const QRegularExpression letter("([A-Z]:)");
+    return QString::fromUtf8(info.name).contains(letter);
+}
+
+bool ReadListRowInfo(QListModelCommon* list, int row, bool found, tagDiskPartitionInfo& info)
+{
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    void* data = list ? list->GetItemData(row) : nullptr;
+    if (!driver || !data) return false;
+    info = tagDiskPartitionInfo{};
+    info.freeSpace = kFreeSpaceUnknown;
+    info.deviceIndex = -1;
+    info.partitionIndex = -1;
+    driver->GetDiskPartitionInfo(data, &info, found);
+    return true;
+}
+
+int ReadDiskInfo(QListModelCommon* list, int row, int scanType, tagSCAN_DISK_INFORMATION& info)
+{
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    if (!driver || !list) return -1;
+    const auto index = static_cast<E_CHOOSE_BUTTON_INDEX>(ChooseIndexOfScanType(scanType));
+    return driver->GetDiskInfo(list, row, index, &info);
+}
+
+int DriveRowOfPath(QListModelCommon* list, const char* path)
+{
+    return NORV::GetDriveRowOfPath(static_cast<IListCtrl*>(list), path);
+}
+
+int FoundPartitionFileSystem(QListModelCommon* found, int row)
+{
+    return NORV::GetFoundPartitionFileSystem(found->GetItemData(row));
+}
+
+void StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found)
+{
+    tagTreeListInfo views;
+    views.pList = disks;
+    views.pPartitionList = found;
+    GetScanDrive()->StartFindPartition(&views);
+}
+
+}  // namespace EngineLink

@@ -1,0 +1,41 @@
+// The engine calls about drive lists as the mode pages, the drive page and
+// the lost-partition page make them: what a row's drive is, and handing the
+// rows back to the engine.
+#pragma once
+
+#include "EngineRecords.h"
+
+class QListModelCommon;
+
+namespace EngineLink {
+
+// The engine's driver is there (made by the first call).
+bool EngineReady();
+// Lists into the list the drives a mode page of the kind offers, asking goOn
+// between the steps and while it waits; false without the engine or when
+// goOn stopped it before the drives were listed.
+bool ListDrives(QListModelCommon* list, int pageKind, bool (*goOn)(void*), void* context);
+// Gives the list's rows back to the engine.
+void ClearList(QListModelCommon* list);
+// Leaves the drive step over the list, then gives its rows back.
+void ReleaseDriveList(QListModelCommon* list);
+// The row's device is removable, as the drive tiles tell it.
+bool IsDeviceRemovable(QListModelCommon* list, int row);
+// The row's device is removable media, as the scan records it.
+bool IsRemovableMedia(QListModelCommon* list, int row);
+// The row's partition has a drive letter in its name; true for a row
+// without data.
+bool HasDriveLetter(QListModelCommon* list, int row);
+// The partition of the row (found: of the partition search's list); false
+// without the engine or the row.
+bool ReadListRowInfo(QListModelCommon* list, int row, bool found, tagDiskPartitionInfo& info);
+// The disk of the row as a scan of the scan type records it; -1 without the engine or list.
+int ReadDiskInfo(QListModelCommon* list, int row, int scanType, tagSCAN_DISK_INFORMATION& info);
+// The folder's drive row of the list, or -1.
+int DriveRowOfPath(QListModelCommon* list, const char* path);
+// The file-system code of a row of the partition search's list, or -1.
+int FoundPartitionFileSystem(QListModelCommon* found, int row);
+// Searches the chosen row of the disk list for lost partitions, into found.
+void StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found);
+
+}  // namespace EngineLink

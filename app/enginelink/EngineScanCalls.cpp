@@ -1,0 +1,91 @@
+#include "EngineScanCalls.h"
+
+#include "ProductAdapter/DRFacadeCalls.h"
+#include "ProductAdapter/DRSelection.h"
+#include "QListModelCommon.h"
+#include "QTreeItemModelEx.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+namespace EngineLink {
+
+tagTreeListInfo TreeListInfo(const ScanViews& views)
+{
+    tagTreeListInfo info;
+    info.pList = views.list;
+    info.pPathTree = views.pathTree;
+    info.pFileTypeTree = views.fileTypeTree;
+    info.pDeletedTree = views.deletedTree;
+    return info;
+}
+
+void Prepare() { GetScanDrive(); }
+
+int ChooseIndexOfScanType(int scanType)
+{
+    switch (scanType) {
+    case 1:
+    case 5: return kChooseDeep;
+    case 2: return kChooseLostPartition;
+    case 3: return kChooseFormatted;
+    default: return kChooseDeleted;
+    }
+}
+
+void SelectScanDrive(int scanType, QListModelCommon* first, QListModelCommon* second)
+{
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    const auto index = static_cast<E_CHOOSE_BUTTON_INDEX>(ChooseIndexOfScanType(scanType));
+    driver->OnChooseButton(index);
+    driver->UpdateFunctionStep(1, 2, first, second, nullptr, nullptr, nullptr);
+    driver->OnChooseButton(index);
+}
+
+void SetFileTypeFilter(int code, int enabled, const char* name) { NORV::SetFileTypeFilter(code, enabled, name); }
+
+void InitTrees(const ScanViews& views)
+{
+    const tagTreeListInfo info = TreeListInfo(views);
+    for (int type : {kTreeFileType, kTreeDeleted, kTreePath}) NORV::InitTree(nullptr, type, info);
+}
+
+void StartScan(const ScanViews& views, unsigned int fileSystem)
+{
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    driver->SetSupportRename(kRenameDeepScanOn);
+    driver->StartScan(TreeListInfo(views), fileSystem);
+}
+
+bool ScannedSourceShrank()
+{
+    tagSCAN_DEVICE_READ_INFO read{};
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    return driver && driver->GetCurrentDeviceReadInfo(&read) == 0 && read.sourceShrank != 0;
+}
+
+bool ReadDevice(DeviceReading& reading)
+{
+    tagSCAN_DEVICE_READ_INFO read{};
+    if (NORV::GetCurrentDeviceReadInfo(&read) == -1) return false;
+    reading.deviceSizeBytes = read.size > 0 ? static_cast<uint64_t>(read.size) : 0;
+    reading.lastOffset = static_cast<uint64_t>(read.lastPosition);
+    reading.lastLength = read.lastLength;
+    // The handle counts unreadable sectors in its first word and neither
+    // counts bytes nor times its reads.
+    reading.unreadableSectors = read.statistics[0];
+    reading.readTimeUs = read.statistics[1];
+    return true;
+}
+
+bool ExportScanRecord(QTreeItemModelEx* pathTree, const char* path)
+{
+    return GetScanDrive()->ExportResult(pathTree, path) == 0;
+}
+
+int ImportScanRecord(const ScanViews& views, const char* path, bool (*goOn)(void*), void* context)
+{
+    return GetScanDrive()->ImportScanRst(views.pathTree, views.fileTypeTree, views.deletedTree, path, goOn, context);
+}
+
+void StartRenameFiles(QTreeItemModelEx* pathTree) { GetScanDrive()->StartRenameFiles(pathTree); }
+
+}  // namespace EngineLink

@@ -1,0 +1,59 @@
+// The engine calls of a scan as the scanning page and its dialogs make them:
+// choosing the drive, the file-type filter, starting, steering and ending the
+// scan, the device's read record and the scan record file.
+#pragma once
+
+#include <cstdint>
+
+#include "EngineRecords.h"
+
+class QListModelCommon;
+class QTreeItemModelEx;
+
+namespace EngineLink {
+
+// The models a scan fills.
+struct ScanViews {
+    QListModelCommon* list = nullptr;
+    QTreeItemModelEx* pathTree = nullptr;
+    QTreeItemModelEx* fileTypeTree = nullptr;
+    QTreeItemModelEx* deletedTree = nullptr;
+};
+
+// The engine's record of the views.
+tagTreeListInfo TreeListInfo(const ScanViews& views);
+
+// The read record of the scanned device's handle, as the health check reads it.
+struct DeviceReading {
+    uint64_t deviceSizeBytes = 0;
+    uint64_t lastOffset = 0;
+    uint64_t lastLength = 0;
+    uint64_t unreadableSectors = 0;
+    uint64_t readTimeUs = 0;
+};
+
+// Makes the engine's driver if there is none yet.
+void Prepare();
+// The engine's choose index of a scan type (deep, lost partition, formatted
+// or deleted files).
+int ChooseIndexOfScanType(int scanType);
+// Chooses the scan mode of the scan type and the drive lists the scan reads.
+void SelectScanDrive(int scanType, QListModelCommon* first, QListModelCommon* second);
+void SetFileTypeFilter(int code, int enabled, const char* name);
+// Empties the result trees and hands them to the engine.
+void InitTrees(const ScanViews& views);
+// Starts the scan with name repair of deep-scan results on.
+void StartScan(const ScanViews& views, unsigned int fileSystem);
+// The device was met smaller than it opened: what lay past its end was never read.
+bool ScannedSourceShrank();
+// False without a device.
+bool ReadDevice(DeviceReading& reading);
+// Writes the scan record of the path tree; false when it was not written.
+bool ExportScanRecord(QTreeItemModelEx* pathTree, const char* path);
+// Loads a saved scan record into the trees, asking goOn while it reads;
+// 0, or the engine's failure.
+int ImportScanRecord(const ScanViews& views, const char* path, bool (*goOn)(void*), void* context);
+// Starts the name repair over the path tree.
+void StartRenameFiles(QTreeItemModelEx* pathTree);
+
+}  // namespace EngineLink

@@ -1,0 +1,3 @@
+#include "ProductAdapter/DRFacadeCalls.h"
+
+void Fill() { NORV::FileSize2String(0, nullptr); }

@@ -1,0 +1,2 @@
+#include "CPageWidget.h"
+#include "ProductAdapter/DRProgressRecords.h"
