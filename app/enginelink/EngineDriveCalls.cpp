@@ -6,6 +6,7 @@
 #include "EngineScanCalls.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "QListModelCommon.h"
+#include "WorkflowVocabulary.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace EngineLink {
@@ -13,16 +14,6 @@ namespace EngineLink {
 namespace {
 
 constexpr int kMediaRemovable = 7;
-
-E_CHOOSE_BUTTON_INDEX ChooseIndexOfPageKind(int pageKind)
-{
-    switch (pageKind) {
-    case 1: return kChooseDeep;
-    case 2: return kChooseLostPartition;
-    case 3: return kChooseFormatted;
-    default: return kChooseDeleted;
-    }
-}
 
 }  // namespace
 
@@ -34,7 +25,7 @@ bool ListDrives(QListModelCommon* list, int pageKind, bool (*goOn)(void*), void*
     if (!driver) return false;
     driver->UpdateFunctionStep(0, 1, list, nullptr, nullptr, nullptr, nullptr);
     if (!goOn(context)) return false;
-    driver->OnChooseButton(ChooseIndexOfPageKind(pageKind));
+    driver->OnChooseButton(static_cast<E_CHOOSE_BUTTON_INDEX>(ChooseIndexOfScanType(pageKind)));
     if (!goOn(context)) return false;
     driver->GetDrives(list, goOn, context);
     return true;

@@ -4,6 +4,7 @@
 #include "ProductAdapter/DRSelection.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
+#include "WorkflowVocabulary.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace EngineLink {
@@ -23,10 +24,10 @@ void Prepare() { GetScanDrive(); }
 int ChooseIndexOfScanType(int scanType)
 {
     switch (scanType) {
-    case 1:
-    case 5: return kChooseDeep;
-    case 2: return kChooseLostPartition;
-    case 3: return kChooseFormatted;
+    case kScanDeep:
+    case kScanWholeDiskRescan: return kChooseDeep;
+    case kScanLostPartition: return kChooseLostPartition;
+    case kScanFormatted: return kChooseFormatted;
     default: return kChooseDeleted;
     }
 }

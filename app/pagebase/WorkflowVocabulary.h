@@ -31,6 +31,10 @@ enum eScanType : int {
     kScanWholeDiskRescan = 5,
 };
 
+// Whether a scan of this type carves the whole range (the rebuild dialog and
+// the scanning page both ask).
+inline bool IsDeepScanType(int scanType) { return scanType == kScanDeep || scanType == kScanWholeDiskRescan; }
+
 // Home page, signalModeSelectReturn.
 enum eModeSelectReturn : int { kModeSelectPhone = 1, kModeSelectTile = 2, kModeSelectWizard = 7 };
 
@@ -81,3 +85,7 @@ enum eDataReviewReturn : int {
     kDataReviewDiskScan = 11,
     kDataReviewStay = 12,
 };
+
+// The file preview on the results page: its panels' signalWatermarkReturn and
+// signalPreviewResultReturn, and the preview dialog's result.
+enum ePreviewReturn : int { kPreviewRecover = 1, kPreviewCopy = 5 };

@@ -572,7 +572,7 @@ void CDataReviewWidget::slotPreviewFile(const QModelIndex& index)
     const QString title = list->index(row, kPathColumn).data(QListModelCommon::kRolePath).toString() +
                           QString::fromUtf8(info.name);
     auto* preview = new CFilePreviewDialog(this, title, row, info.size, para, views);
-    if (preview->exec() != CFilePreviewDialog::kCodeRecover) return;
+    if (preview->exec() != kPreviewRecover) return;
     EngineLink::InitPreview(row, para, views);
     InnerExport(&info, title);
 }

@@ -7,10 +7,10 @@
 
 #include "CReadDataThread.h"
 #include "ShellWidgetSupport.h"
+#include "WorkflowVocabulary.h"
 
 namespace {
 
-constexpr int kCodeRecover = 1;
 const char kRecoverAfterwards[] = "您可以恢复到电脑后进行查看";
 
 QLabel* Text(QWidget* parent, const char* text, const char* objectName)
@@ -71,5 +71,5 @@ void CErrorDataWidget::AddReasons(QVBoxLayout* column)
 
 void CErrorDataWidget::slotRecoveryBtnClicked(bool)
 {
-    emit signalPreviewResultReturn(kCodeRecover);
+    emit signalPreviewResultReturn(kPreviewRecover);
 }

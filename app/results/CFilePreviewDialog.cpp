@@ -11,6 +11,7 @@
 #include "CLoadingDataWidget.h"
 #include "CPopupTitleBarWidget.h"
 #include "CReadDataThread.h"
+#include "WorkflowVocabulary.h"
 
 namespace {
 
@@ -83,9 +84,9 @@ QWidget* CFilePreviewDialog::CreateResultPage()
 
 void CFilePreviewDialog::slotPreviewResultReturn(int code)
 {
-    if (code == kCodeRecover) {
-        done(kCodeRecover);
-    } else if (code == kCodeCopy && m_reader->GetReadResult() == CReadDataThread::kReadText && m_reader->GetText()) {
+    if (code == kPreviewRecover) {
+        done(kPreviewRecover);
+    } else if (code == kPreviewCopy && m_reader->GetReadResult() == CReadDataThread::kReadText && m_reader->GetText()) {
         QApplication::clipboard()->setText(*m_reader->GetText(), QClipboard::Clipboard);
     }
 }

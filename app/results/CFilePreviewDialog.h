@@ -15,8 +15,6 @@ class QStackedWidget;
 class CFilePreviewDialog : public CPopupDialog {
     Q_OBJECT
 public:
-    enum ePreviewCode : int { kCodeRecover = 1, kCodeCopy = 5 };
-
     CFilePreviewDialog(QWidget* parent, const QString& pathText, int row, unsigned long long fileSize,
                        const tagCALLFUNCTIONPARA& para, const tagTreeListInfo& views);
     // A reader still running is asked to stop and frees itself once it ends:

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "WorkflowVocabulary.h"
+
 namespace {
 
 constexpr int kBandHeight = 42;
@@ -55,12 +57,12 @@ void CWatermarkWidget::Initialize(bool picture)
 
 void CWatermarkWidget::slotRecoveryBtnClicked(bool)
 {
-    emit signalWatermarkReturn(kCodeRecover);
+    emit signalWatermarkReturn(kPreviewRecover);
 }
 
 void CWatermarkWidget::slotCopyBtnClicked(bool)
 {
-    emit signalWatermarkReturn(kCodeCopy);
+    emit signalWatermarkReturn(kPreviewCopy);
 }
 
 void CWatermarkWidget::paintEvent(QPaintEvent*)

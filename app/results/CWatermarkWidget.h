@@ -10,8 +10,6 @@ class QPushButton;
 class CWatermarkWidget : public QWidget {
     Q_OBJECT
 public:
-    enum eWatermarkCode : int { kCodeRecover = 1, kCodeCopy = 5 };
-
     CWatermarkWidget(QWidget* parent, const QString& pathText, int width, int height);
 
     // A picture preview gets Recover alone; a text preview Copy content too.

@@ -18,11 +18,6 @@ namespace {
 
 constexpr int kPollMs = 1000;
 
-bool IsDeepScan(int scanType)
-{
-    return scanType == kScanDeep || scanType == kScanWholeDiskRescan;
-}
-
 // The shell's switch; on when no switch reply was read.
 bool RenameSwitch()
 {
@@ -117,7 +112,7 @@ void CBuildDataTreeDialog::slotBuildTreeProgress(const EngineProgress& progress)
 
 void CBuildDataTreeDialog::slotBuildTreeEnded()
 {
-    if (IsDeepScan(m_scanType)) {
+    if (IsDeepScanType(m_scanType)) {
         InnerStartRenameFile();
         m_renameTimer->start();
     } else {

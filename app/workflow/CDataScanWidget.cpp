@@ -105,13 +105,7 @@ QLabel* IconLabel(QWidget* parent, const char* picture)
 
 int ModelTransButtonIndex(int kind)
 {
-    switch (kind) {
-    case 1: return 2;
-    case 2: return 3;
-    case 3: return 1;
-    case 5: return 2;
-    default: return 0;
-    }
+    return EngineLink::ChooseIndexOfScanType(kind);
 }
 
 QString FormatTimestamp(unsigned int milliseconds)

@@ -126,7 +126,7 @@ private:
     void InnerReleaseModels();
     void ShowFoundStatus(const EngineProgress& progress);
     uint32_t ElapsedMs() const;
-    bool IsDeepScan() const { return m_scanType == kScanDeep || m_scanType == kScanWholeDiskRescan; }
+    bool IsDeepScan() const { return IsDeepScanType(m_scanType); }
     // The guard through which the callback reaches this page.
     void AttachOfflineGuard();
     void DetachOfflineGuard();

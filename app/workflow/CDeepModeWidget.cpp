@@ -11,17 +11,17 @@
 #include "QListModelCommon.h"
 #include "ShellWidgetSupport.h"
 #include "VelmoraBasedString.h"
+#include "WorkflowVocabulary.h"
 
 namespace {
 
-constexpr int kPageKindDeep = 1;
 // Item kinds above this are partitions; 0 and 1 are whole disks.
 constexpr int kLastWholeDiskKind = 1;
 
 }  // namespace
 
 CDeepModeWidget::CDeepModeWidget(QWidget* parent)
-    : CBaseModeWidget(parent, ShellResourcePath("/Resources/check_version.gif"), kPageKindDeep),
+    : CBaseModeWidget(parent, ShellResourcePath("/Resources/check_version.gif"), kScanDeep),
       m_diskAreaLabel(new QLabel(this)),
       m_hintLabel(new QLabel(this)),
       m_partitionTable(new QTableWidget(this)),

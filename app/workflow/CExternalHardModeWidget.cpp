@@ -10,15 +10,10 @@
 #include "CHyperlinkLabel.h"
 #include "QListModelCommon.h"
 #include "ShellWidgetSupport.h"
-
-namespace {
-
-constexpr int kPageKindRemovable = 0;
-
-}  // namespace
+#include "WorkflowVocabulary.h"
 
 CExternalHardModeWidget::CExternalHardModeWidget(QWidget* parent)
-    : CBaseModeWidget(parent, ShellResourcePath("/Resources/check_version.gif"), kPageKindRemovable),
+    : CBaseModeWidget(parent, ShellResourcePath("/Resources/check_version.gif"), kScanQuick),
       m_hintLabel(new QLabel(this)),
       m_partitionTable(new QTableWidget(this)),
       m_topSpacer(new QLabel(this)),

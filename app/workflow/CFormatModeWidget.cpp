@@ -8,15 +8,10 @@
 
 #include "QListModelCommon.h"
 #include "ShellWidgetSupport.h"
-
-namespace {
-
-constexpr int kPageKindFormatted = 3;
-
-}  // namespace
+#include "WorkflowVocabulary.h"
 
 CFormatModeWidget::CFormatModeWidget(QWidget* parent)
-    : CBaseModeWidget(parent, ShellResourcePath("/Resources/check_version.gif"), kPageKindFormatted),
+    : CBaseModeWidget(parent, ShellResourcePath("/Resources/check_version.gif"), kScanFormatted),
       m_hintLabel(new QLabel(this)),
       m_driveTable(new QTableWidget(this)),
       m_spacerLabel(new QLabel(this))

@@ -17,10 +17,10 @@
 #include "QListModelCommon.h"
 #include "ShellWidgetSupport.h"
 #include "VelmoraBasedString.h"
+#include "WorkflowVocabulary.h"
 
 namespace {
 
-constexpr int kPageKindLostPartition = 2;
 constexpr int kPollIntervalMs = 1000;
 constexpr int kStopWaitMs = 10;
 constexpr int kRowHeight = 35;
@@ -54,7 +54,7 @@ void SetCell(QTableWidget* table, int row, int column, const QString& text)
 }  // namespace
 
 CPartionModeWidget::CPartionModeWidget(QWidget* parent)
-    : CBaseModeWidget(parent, ShellResourcePath("/Resources/check_version.gif"), kPageKindLostPartition),
+    : CBaseModeWidget(parent, ShellResourcePath("/Resources/check_version.gif"), kScanLostPartition),
       m_content(new QWidget(this)),
       m_loadingBlock(new QWidget(this)),
       m_searchButton(new QPushButton(QStringLiteral("搜索分区"), m_content)),

@@ -11,7 +11,7 @@
 #include "WorkflowVocabulary.h"
 
 CQuickModeWidget::CQuickModeWidget(QWidget* parent, int quickMode)
-    : CCommonAreaModeWidget(parent, 0), m_driveTable(new QTableWidget(this)), m_quickMode(quickMode)
+    : CCommonAreaModeWidget(parent, kScanQuick), m_driveTable(new QTableWidget(this)), m_quickMode(quickMode)
 {
     SetUpDriveTable(m_driveTable, 900, 240);
     CreateAreaTable(100);

@@ -39,6 +39,7 @@
 #include "Screenshot.h"
 #include "SlotOverride.h"
 #include "TestPictures.h"
+#include "WorkflowVocabulary.h"
 
 using namespace NORV;
 
@@ -523,7 +524,7 @@ TEST_F(ScannedResultsTest, PreviewOfAFileAbove30MiBShowsTheErrorPageAndRecoverEn
         GrabScreenshot(shown, "preview_error");
         shown->findChild<QPushButton*>("previewErrorRecoveryBtn")->click();
     });
-    EXPECT_EQ(dialog->exec(), CFilePreviewDialog::kCodeRecover);
+    EXPECT_EQ(dialog->exec(), kPreviewRecover);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull()) << "the dialog deletes itself";
 }
@@ -536,7 +537,7 @@ TEST_F(ScannedResultsTest, PreviewRecoverOnAPicturePageEndsWith1)
     OnModalDialog([](QDialog* shown) {
         for (QPushButton* button : shown->findChildren<QPushButton*>("previewRecoveryBtn")) button->click();
     });
-    EXPECT_EQ(dialog->exec(), CFilePreviewDialog::kCodeRecover);
+    EXPECT_EQ(dialog->exec(), kPreviewRecover);
 }
 
 TEST_F(ScannedResultsTest, ClosingThePreviewDuringALongReadReturnsAtOnce)
