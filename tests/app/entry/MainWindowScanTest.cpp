@@ -17,9 +17,8 @@ namespace {
 using Probe = CRecoveryManagerWidgetProbe;
 const char kExitQuestion[] = "数据正在扫描中，退出后扫描结果不会保留，确定要退出吗？数据丢失越早恢复效果越好！";
 
-// Answers the exit question once with answer. The small disk's scan may end
-// at any moment of a case; the dialogs the results page then brings up are
-// closed for as long as the case lasts, so none waits for a user.
+// Answers the exit question once with answer; any other dialog is closed for
+// as long as the case lasts, so none waits for a user.
 class CExitAnswer : public QObject {
 public:
     explicit CExitAnswer(int answer) : m_answer(answer)
@@ -65,8 +64,12 @@ protected:
         m_window->show();
         const int row = ScanPageDiskRow(m_rows, 2, true);
         EXPECT_GE(row, 0);
+        CHeldDeepScans held;
         Probe::StartFresh(*m_window->RecoveryManager(), &m_rows, kModeDeep, row);
-        EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateRunning);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return GetScanDrive()->GetTaskState(kThreadScan) == kThreadStateRunning; }, 5000));
+        // Paused, so the small disk's scan is still under way when the case closes the window.
+        Probe::Scan(*m_window->RecoveryManager())->slotPauseScan(false);
         return *m_window;
     }
 

@@ -1,7 +1,10 @@
 #include "ScanPageImages.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -105,3 +108,46 @@ CSmallReadWindows::CSmallReadWindows() : m_saved(NORV::GetDeepScanHooks())
 }
 
 CSmallReadWindows::~CSmallReadWindows() { NORV::SetDeepScanHooks(m_saved); }
+
+namespace {
+
+std::mutex s_holdLock;
+std::condition_variable s_holdEnded;
+bool s_released = true;
+NORV::IDRDeepScanFilter* (*s_createFilter)(NORV::CDRDeepScan*) = nullptr;
+
+}  // namespace
+
+CHeldDeepScans::CHeldDeepScans() : m_saved(NORV::GetDeepScanHooks())
+{
+    {
+        std::lock_guard<std::mutex> lock(s_holdLock);
+        s_released = false;
+        s_createFilter = m_saved.createFilter;
+    }
+    NORV::tagDeepScanHooks hooks = m_saved;
+    hooks.createFilter = &CHeldDeepScans::Hold;
+    NORV::SetDeepScanHooks(hooks);
+}
+
+CHeldDeepScans::~CHeldDeepScans()
+{
+    Release();
+    NORV::SetDeepScanHooks(m_saved);
+}
+
+void CHeldDeepScans::Release()
+{
+    {
+        std::lock_guard<std::mutex> lock(s_holdLock);
+        s_released = true;
+    }
+    s_holdEnded.notify_all();
+}
+
+NORV::IDRDeepScanFilter* CHeldDeepScans::Hold(NORV::CDRDeepScan* scan)
+{
+    std::unique_lock<std::mutex> lock(s_holdLock);
+    s_holdEnded.wait_for(lock, std::chrono::seconds(10), [] { return s_released; });
+    return s_createFilter ? s_createFilter(scan) : nullptr;
+}

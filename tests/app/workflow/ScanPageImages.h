@@ -59,3 +59,21 @@ public:
 private:
     NORV::tagDeepScanHooks m_saved;
 };
+
+// Holds every deep scan started while it lives at the start of its carving,
+// until Release() or its end (at most ten seconds each), so a case can pause
+// or close a scan that is certainly under way.
+class CHeldDeepScans {
+public:
+    CHeldDeepScans();
+    ~CHeldDeepScans();
+    CHeldDeepScans(const CHeldDeepScans&) = delete;
+    CHeldDeepScans& operator=(const CHeldDeepScans&) = delete;
+
+    static void Release();
+
+private:
+    static NORV::IDRDeepScanFilter* Hold(NORV::CDRDeepScan* scan);
+
+    NORV::tagDeepScanHooks m_saved;
+};
