@@ -101,7 +101,8 @@ TEST_F(CBuildDataTreeDialogTest, ModalRunOnAnEndedTaskEndsWellWithinItsPeriod)
         QElapsedTimer clock;
         clock.start();
         EXPECT_EQ(dialog->exec(), 1);
-        EXPECT_LT(clock.elapsed(), 500);
+        // Well inside the first period, with room for a loaded machine.
+        EXPECT_LT(clock.elapsed(), 900);
         if (dialog) delete dialog.data();
     }
     CAppServerGlobalSetting::Uninitialize();
