@@ -1,6 +1,6 @@
 #include "Core/HeldThread.h"
 
-#include <cstdint>
+#include <chrono>
 
 #include "Core/Clock.h"
 
@@ -17,7 +17,7 @@ CHeldThread::~CHeldThread()
     // end without running its body, then join it.
     if (m_running && m_held) {
         m_abandoned = true;
-        m_held = false;
+        Signal(m_held, false);
     }
     pthread_join(m_thread, nullptr);
 }
@@ -34,27 +34,46 @@ void* CHeldThread::ThreadProc(void* self)
     return nullptr;
 }
 
+void CHeldThread::Suspend()
+{
+    Signal(m_held, true);
+}
+
+void CHeldThread::Resume()
+{
+    Signal(m_held, false);
+}
+
+void CHeldThread::Signal(std::atomic<bool>& flag, bool value)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        flag = value;
+    }
+    m_changed.notify_all();
+}
+
 void CHeldThread::Run()
 {
-    while (m_held) Sleep(kPollMs);
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait(lock, [this] { return !m_held; });
+    }
     int exitCode = m_abandoned ? -1 : m_body();
     // Exit code first: whoever sees running cleared finds the code in place.
     m_exitCode = exitCode;
-    m_running = false;
+    Signal(m_running, false);
 }
 
 bool CHeldThread::Wait(unsigned ms)
 {
+    std::unique_lock<std::mutex> lock(m_lock);
+    const auto ended = [this] { return !m_running; };
     if (ms == kInfinite) {
-        while (m_running) Sleep(kPollMs);
+        m_changed.wait(lock, ended);
         return true;
     }
-    // 64-bit, so a time-out near the largest value cannot wrap the count.
-    for (uint64_t elapsed = 0;; elapsed += kPollMs) {
-        if (!m_running) return true;
-        if (elapsed >= ms) return false;
-        Sleep(kPollMs);
-    }
+    return m_changed.wait_for(lock, std::chrono::milliseconds(ms), ended);
 }
 
 bool CHeldThread::GetExitCode(unsigned& code) const

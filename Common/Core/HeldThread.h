@@ -5,7 +5,9 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace BaseCore {
 
@@ -20,8 +22,8 @@ public:
     // Creates the thread, held; false when the system refuses.
     bool Start();
     // Only looked at before the body starts.
-    void Suspend() { m_held = true; }
-    void Resume() { m_held = false; }
+    void Suspend();
+    void Resume();
     bool IsSuspended() const { return m_held; }
 
     // True once the thread has ended; kInfinite waits without limit.
@@ -35,7 +37,13 @@ private:
     static void* ThreadProc(void* self);
     void Run();
 
+    // Sets a flag the other side waits for, and wakes it.
+    void Signal(std::atomic<bool>& flag, bool value);
+
     std::function<int()> m_body;
+    // Guards the changes of held and running, so that their waits wake at once.
+    std::mutex m_lock;
+    std::condition_variable m_changed;
     std::atomic<bool> m_held{true};
     std::atomic<bool> m_running{true};
     std::atomic<int> m_exitCode{0};

@@ -54,6 +54,22 @@ TEST(CoreHeldThread, TimedWaits)
     EXPECT_TRUE(thread.Wait(0));
 }
 
+// A scan starts and waits for several threads: a release or an end seen
+// only at the next look of a poll would add its period to each of them.
+TEST(CoreHeldThread, ReleaseAndEndAreSeenAtOnce)
+{
+    constexpr int kThreads = 100;
+    CTickCounter clock;
+    for (int i = 0; i < kThreads; ++i) {
+        CHeldThread thread([] { return 0; });
+        ASSERT_TRUE(thread.Start());
+        thread.Resume();
+        ASSERT_TRUE(thread.Wait(kInfinite));
+    }
+    // Polling every 10 ms takes at least a second here.
+    EXPECT_LT(clock.ElapsedMs(), 600u);
+}
+
 TEST(CoreHeldThread, DestroyedWithoutEverRunning)
 {
     std::atomic<bool> ran{false};
