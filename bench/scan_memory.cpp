@@ -9,33 +9,17 @@
 #include <QStandardItem>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "ProcessMemory.h"
+#include "ScanResultsRelease.h"
 #include "ScannedViews.h"
 
 namespace {
 
 constexpr int kScans = 3;
 constexpr unsigned long long kBaseKiB = 64 * 1024;
-
-// A "Vm...:" figure of /proc/self/status, in KiB; 0 when not read.
-unsigned long long StatusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0) return std::stoull(line.substr(length));
-    return 0;
-}
-
-// Starts the peak resident size afresh from the present one.
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 }  // namespace
 
@@ -53,19 +37,20 @@ int main(int argc, char** argv)
     }
     if (!image) return std::fprintf(stderr, "usage: scan_memory [--mode deep|deleted] IMAGE\n"), 2;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ShareHeapArenas();  // as the program does
     QApplication application(argc, argv);
-    const unsigned long long startKiB = StatusKiB("VmRSS:");
+    const unsigned long long startKiB = ProcessStatusKiB("VmRSS:");
     std::printf("resident before the first scan: %.1f MiB\n", startKiB / 1024.0);
     for (int scan = 1; scan <= kScans; ++scan) {
-        ResetPeak();
-        const unsigned long long beforeKiB = StatusKiB("VmRSS:");
+        ResetPeakMemory();
+        const unsigned long long beforeKiB = ProcessStatusKiB("VmRSS:");
         auto views = std::make_unique<CScannedViews>();
         if (!views->Scan(image, mode)) return std::fprintf(stderr, "scan %d did not end\n", scan), 1;
         QStandardItem* root = views->PathTree().invisibleRootItem();
         if (root->rowCount() == 0 || !views->ListFolder(root->child(0)))
             return std::fprintf(stderr, "scan %d: no results page\n", scan), 1;
         const unsigned long long files = views->PathTree().GetFileItems();
-        const unsigned long long peakKiB = StatusKiB("VmHWM:");
+        const unsigned long long peakKiB = ProcessStatusKiB("VmHWM:");
         const unsigned long long goalKiB = files + kBaseKiB;
         std::printf("scan %d: %llu files; peak %.1f MiB (%.0f bytes a file above 64 MiB), goal %.1f MiB, ratio %.2f; "
                     "peak above the scan's start %.1f MiB\n",
@@ -75,7 +60,7 @@ int main(int argc, char** argv)
         // The page lets the scan go and deletes its models.
         views->Release();
         views.reset();
-        const unsigned long long releasedKiB = StatusKiB("VmRSS:");
+        const unsigned long long releasedKiB = ProcessStatusKiB("VmRSS:");
         std::printf("scan %d released: resident %.1f MiB (%+.1f MiB against before the first scan)\n", scan,
                     releasedKiB / 1024.0, (static_cast<double>(releasedKiB) - startKiB) / 1024.0);
     }

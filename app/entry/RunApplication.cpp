@@ -15,6 +15,7 @@
 #include "CStartAnimation.h"
 #include "Core/PathText.h"
 #include "EngineSetupCalls.h"
+#include "ScanResultsRelease.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ void ShutDownAfterFailure(tagRunObjects& run, const tagRunHooks& hooks)
 
 int Run(int& argc, char** argv, tagRunObjects& run, const tagRunHooks& hooks)
 {
+    ShareHeapArenas();
     QCoreApplication::setSetuidAllowed(true);
     run.application = std::make_unique<QApplication>(argc, argv);
     if (NeedsRelaunch(ScanMarkers(argc, argv), geteuid() == 0)) {

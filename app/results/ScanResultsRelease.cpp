@@ -20,3 +20,10 @@ void ReleaseScanResults(IListCtrl* firstList, IListCtrl* secondList, QListModelC
     malloc_trim(0);
 #endif
 }
+
+void ShareHeapArenas()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}

@@ -19,13 +19,18 @@ constexpr char kWalkDeep[] = "deep";              // home, deep scan of the raw 
 constexpr char kWalkDeepAgain[] = "deep-again";   // the same, reusing the saved record
 constexpr char kWalkLostPartition[] = "lost-partition";  // the wiped disk's second found partition, recovery
 constexpr char kWalkFreeSpace[] = "free-space";   // what the FAT32 partition's tile tells
+// Deep scan of the disk whose size in bytes is the walk's argument, to its
+// results; prints the files found and the process's peak memory against
+// 1 KiB a file plus 64 MiB (bench/window_memory.sh).
+constexpr char kWalkDeepMemory[] = "deep-memory";
 
 // What the free-space walk read on the tile, one line each: its size text
 // ("… 可用，共…"), whether its bar shows (1 or 0) and the bar's value.
 constexpr char kTileReport[] = "tile.txt";
 
 // Runs the application as "tolvarecmac DebugNomal" and walks it; the
-// deleted-files and lost-partition walks recover into destination, the
-// free-space walk writes its report there. Returns 0 when the walk passed
-// and the program ended with 0.
-int RunWalk(const std::string& walk, const std::string& destination);
+// deleted-files and lost-partition walks recover into argument, a folder,
+// the free-space walk writes its report there, the memory walk takes the
+// disk's size from it. Returns 0 when the walk passed and the program ended
+// with 0.
+int RunWalk(const std::string& walk, const std::string& argument);

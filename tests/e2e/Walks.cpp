@@ -28,6 +28,8 @@
 #include "CScanSelectWidget.h"
 #include "CSelectItemWidget.h"
 #include "LostPartitionDisk.h"
+#include "ProcessMemory.h"
+#include "QTreeItemModelEx.h"
 #include "RunApplication.h"
 #include "WalkPlans.h"
 #include "WalkScript.h"
@@ -44,7 +46,8 @@ struct tagWalk {
     QString name;
     QWidget* window = nullptr;
     std::string destination;
-    bool fileTypesSeen = false;
+    uint64_t diskBytes = kRawDiskBytes;
+    unsigned long long homeKiB = 0;  // resident with the home page shown
 };
 using Walk = std::shared_ptr<tagWalk>;
 
@@ -52,6 +55,13 @@ QDialog* ModalDialog()
 {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+// The walk's pictures. The memory walk takes none: a picture of the window
+// would count in the peak it measures.
+void TakeShot(const Walk& w, QWidget* widget, const char* name)
+{
+    if (w->name != kWalkDeepMemory) Shot(widget, w->name, name);
 }
 
 QString TextsOf(QWidget& widget)
@@ -67,7 +77,7 @@ tagWalkStep HomeTile(const Walk& w, int mode)
     return {"home", [w, mode] {
                 CModeSelectWidget* home = Shown<CModeSelectWidget>(*w->window);
                 if (!home) return false;
-                Shot(w->window, w->name, "home");
+                TakeShot(w, w->window, "home");
                 return PressModeTile(*home, mode);
             }};
 }
@@ -75,12 +85,13 @@ tagWalkStep HomeTile(const Walk& w, int mode)
 // The file types, when the feature switches show them, then the drive page.
 tagWalkStep PassFileTypes(const Walk& w)
 {
-    return {"file types", [w] {
+    auto seen = std::make_shared<bool>(false);
+    return {"file types", [w, seen] {
                 if (Shown<CDriveSelectWidget>(*w->window)) return true;
                 CFileTypeSelectWidget* types = Shown<CFileTypeSelectWidget>(*w->window);
-                if (types && !w->fileTypesSeen) {
-                    w->fileTypesSeen = true;
-                    Shot(w->window, w->name, "file-types");
+                if (types && !*seen) {
+                    *seen = true;
+                    TakeShot(w, w->window, "file-types");
                     ClickLater(CommonButton(*types));
                 }
                 return false;
@@ -103,7 +114,7 @@ tagWalkStep ChooseDisk(const Walk& w, uint64_t diskBytes, bool wholeDisk)
     return {"drive", [w, diskBytes, wholeDisk] {
                 CDriveSelectWidget* drive = Shown<CDriveSelectWidget>(*w->window);
                 if (!drive || !PressDiskTile(*drive, diskBytes, wholeDisk)) return false;
-                Shot(w->window, w->name, "drive");
+                TakeShot(w, w->window, "drive");
                 return PressStart(*drive);
             }};
 }
@@ -131,7 +142,7 @@ std::vector<tagWalkStep> ChooseSecondLostPartition(const Walk& w)
              if (row < 0 || !search || !disks) return false;
              ClickRow(*disks, row);
              if (!search->isEnabled()) return false;
-             Shot(w->window, w->name, "disk");
+             TakeShot(w, w->window, "disk");
              ClickLater(search);
              return true;
          }},
@@ -142,7 +153,7 @@ std::vector<tagWalkStep> ChooseSecondLostPartition(const Walk& w)
              QTableWidget* found = PartitionTable(*lost, 1);
              if (!found || found->rowCount() < 2) return false;
              ClickRow(*found, 1);
-             Shot(w->window, w->name, "found-partitions");
+             TakeShot(w, w->window, "found-partitions");
              return true;
          },
          60000},
@@ -163,7 +174,7 @@ tagWalkStep CheckTopNode(const Walk& w)
                 const QModelIndex top = tree && tree->model() ? tree->model()->index(0, 0) : QModelIndex();
                 if (!top.isValid()) return false;
                 ClickTreeNode(*tree, top, true);
-                Shot(w->window, w->name, "volume-checked");
+                TakeShot(w, w->window, "volume-checked");
                 return true;
             }};
 }
@@ -183,7 +194,7 @@ tagWalkStep ReadFreeSpace(const Walk& w)
                 }
                 auto* bar = tile->findChild<QProgressBar*>("partionProgress");
                 if (sizeText.isEmpty() || !bar) return false;
-                Shot(w->window, w->name, "drive");
+                TakeShot(w, w->window, "drive");
                 std::ofstream(w->destination + "/" + kTileReport)
                     << sizeText.toStdString() << "\n" << !bar->isHidden() << "\n" << bar->value() << "\n";
                 return true;
@@ -195,7 +206,7 @@ tagWalkStep ScanShown(const Walk& w)
 {
     return {"scan", [w] {
                 if (Shown<CDataScanWidget>(*w->window)) {
-                    Shot(w->window, w->name, "scan");
+                    TakeShot(w, w->window, "scan");
                     return true;
                 }
                 return Shown<CDataReviewWidget>(*w->window) != nullptr;
@@ -221,7 +232,7 @@ std::vector<tagWalkStep> Results(const Walk& w)
                  QTreeView* tree = PathTree(*Shown<CDataReviewWidget>(*w->window));
                  if (!tree || !tree->model() || tree->model()->rowCount() == 0) return false;
                  tree->expandAll();
-                 Shot(w->window, w->name, "results");
+                 TakeShot(w, w->window, "results");
                  return true;
              }}};
 }
@@ -244,7 +255,7 @@ std::vector<tagWalkStep> CheckFolderAndFiles(const Walk& w)
          [w, results] {
              QTableView* table = FileTable(*results());
              if (TableRow(*table, [](const QString& n) { return n == "a.txt"; }) < 0) return false;
-             Shot(w->window, w->name, "folder-checked");
+             TakeShot(w, w->window, "folder-checked");
              QTreeView* tree = PathTree(*results());
              ClickTreeNode(*tree, TreeNode(*tree, "Docs").parent(), false);
              return true;
@@ -258,7 +269,7 @@ std::vector<tagWalkStep> CheckFolderAndFiles(const Walk& w)
              if (notes < 0 || gone < 0) return false;
              ClickRowCheckBox(*table, notes);
              ClickRowCheckBox(*table, gone);
-             Shot(w->window, w->name, "files-checked");
+             TakeShot(w, w->window, "files-checked");
              return true;
          }},
     };
@@ -280,7 +291,7 @@ std::vector<tagWalkStep> Recover(const Walk& w)
              auto* path = dialog ? dialog->findChild<QLineEdit*>("exportPathEdit") : nullptr;
              if (!path || !path->isVisible()) return false;
              path->setText(QString::fromStdString(w->destination));
-             Shot(dialog, w->name, "destination");
+             TakeShot(w, dialog, "destination");
              QPushButton* confirm = dialog->findChild<QPushButton*>("exportConfirmButton");
              if (!confirm || !confirm->isEnabled()) return false;
              ClickLater(confirm);
@@ -292,7 +303,7 @@ std::vector<tagWalkStep> Recover(const Walk& w)
              auto* dialog = qobject_cast<CExportFileDialog*>(ModalDialog());
              auto* open = dialog ? dialog->findChild<QPushButton*>("exportOpenButton") : nullptr;
              if (!open || open->isHidden()) return false;
-             Shot(dialog, w->name, "recovered");
+             TakeShot(w, dialog, "recovered");
              dialog->slotCloseBtnClicked(false);
              return true;
          },
@@ -309,24 +320,106 @@ tagWalkStep WizardScanKinds(const Walk& w)
                 CScanSelectWidget* kinds = Shown<CScanSelectWidget>(*w->window);
                 QPushButton* start = kinds ? CommonButton(*kinds) : nullptr;
                 if (!start) return false;
-                Shot(w->window, w->name, "scan-kinds");
+                TakeShot(w, w->window, "scan-kinds");
                 ClickLater(start);
                 return true;
             }};
 }
 
-// The question whether to reuse the drive's saved record: yes.
-tagWalkStep ReuseRecord(const Walk& w)
+// The question whether to reuse the drive's saved record: yes, or scan again.
+tagWalkStep AnswerReuse(const Walk& w, bool reuse)
 {
     return {"reuse question",
-            [w] {
+            [w, reuse] {
                 auto* dialog = qobject_cast<CMessageDialog*>(ModalDialog());
                 if (!dialog || !TextsOf(*dialog).contains(QString::fromUtf8(kReuseQuestion))) return false;
-                Shot(dialog, w->name, "reuse-question");
-                dialog->done(CMessageDialog::ResultOk);
+                TakeShot(w, dialog, "reuse-question");
+                dialog->done(reuse ? CMessageDialog::ResultOk : CMessageDialog::ResultCancel);
                 return true;
             },
             30000, true};
+}
+
+// The home page in view: the resident size then, and the peak started afresh
+// for the next scan. After a scan this is what letting its results go left.
+tagWalkStep NoteHomeMemory(const Walk& w, int round)
+{
+    return {"home memory", [w, round] {
+                if (!Shown<CModeSelectWidget>(*w->window)) return false;
+                const unsigned long long residentKiB = ProcessStatusKiB("VmRSS:");
+                if (round == 0) {
+                    w->homeKiB = residentKiB;
+                    std::printf("window: resident at home %.1f MiB\n", residentKiB / 1024.0);
+                } else {
+                    std::printf("window: scan %d released: resident %.1f MiB (%+.1f MiB against home before the "
+                                "first scan)\n",
+                                round, residentKiB / 1024.0,
+                                (static_cast<double>(residentKiB) - static_cast<double>(w->homeKiB)) / 1024.0);
+                }
+                std::fflush(stdout);
+                ResetPeakMemory();
+                return true;
+            }};
+}
+
+// The files the path tree holds and the process's peak memory since the
+// home page, against 1 KiB a file plus 64 MiB.
+tagWalkStep ReportMemory(const Walk& w, int round)
+{
+    return {"memory", [w, round] {
+                QTreeView* tree = PathTree(*Shown<CDataReviewWidget>(*w->window));
+                auto* model = tree ? dynamic_cast<QTreeItemModelEx*>(tree->model()) : nullptr;
+                if (!model) return false;
+                constexpr unsigned long long kBaseKiB = 64 * 1024;
+                const unsigned long long files = model->GetFileItems();
+                const unsigned long long peakKiB = ProcessStatusKiB("VmHWM:");
+                const unsigned long long goalKiB = files + kBaseKiB;
+                std::printf("window: scan %d: %llu files; peak %.1f MiB, goal %.1f MiB, ratio %.2f\n", round, files,
+                            peakKiB / 1024.0, goalKiB / 1024.0, static_cast<double>(peakKiB) / goalKiB);
+                std::fflush(stdout);
+                return true;
+            }};
+}
+
+// The results page's back button, and going on back when asked.
+std::vector<tagWalkStep> BackHome(const Walk& w)
+{
+    return {{"back",
+             [w] {
+                 CDataReviewWidget* results = Shown<CDataReviewWidget>(*w->window);
+                 if (!results) return false;
+                 Later([results] { results->slotReturnHomePage(false); });
+                 return true;
+             }},
+            {"go on back",
+             [] {
+                 auto* dialog = qobject_cast<CMessageDialog*>(ModalDialog());
+                 if (!dialog) return false;
+                 dialog->done(CMessageDialog::ResultOk);
+                 return true;
+             },
+             30000, true}};
+}
+
+// Three deep scans of the disk of the walk's size, each to its results and
+// back home, with the memory each took and left.
+std::vector<tagWalkStep> MemoryRounds(const Walk& w)
+{
+    constexpr int kRounds = 3;
+    std::vector<tagWalkStep> steps;
+    for (int round = 1; round <= kRounds; ++round) {
+        steps.push_back(NoteHomeMemory(w, round - 1));
+        steps.push_back(HomeTile(w, kModeDeep));
+        steps.push_back(PassFileTypes(w));
+        steps.push_back(ChooseDisk(w, w->diskBytes, true));
+        if (round > 1) steps.push_back(AnswerReuse(w, false));
+        steps.push_back(ScanShown(w));
+        for (tagWalkStep& step : Results(w)) steps.push_back(std::move(step));
+        steps.push_back(ReportMemory(w, round));
+        for (tagWalkStep& step : BackHome(w)) steps.push_back(std::move(step));
+    }
+    steps.push_back(NoteHomeMemory(w, kRounds));
+    return steps;
 }
 
 std::vector<tagWalkStep> StepsOf(const Walk& w)
@@ -354,8 +447,10 @@ std::vector<tagWalkStep> StepsOf(const Walk& w)
         add(Recover(w));
     } else if (w->name == kWalkFreeSpace) {
         add({HomeTile(w, kModeDeleted), PassFileTypes(w), ReadFreeSpace(w)});
+    } else if (w->name == kWalkDeepMemory) {
+        add(MemoryRounds(w));
     } else if (w->name == kWalkDeepAgain) {
-        add({HomeTile(w, kModeDeep), PassFileTypes(w), ChooseDisk(w, kRawDiskBytes, true), ReuseRecord(w)});
+        add({HomeTile(w, kModeDeep), PassFileTypes(w), ChooseDisk(w, kRawDiskBytes, true), AnswerReuse(w, true)});
         add(Results(w));
     }
     return steps;
@@ -363,11 +458,12 @@ std::vector<tagWalkStep> StepsOf(const Walk& w)
 
 }  // namespace
 
-int RunWalk(const std::string& walk, const std::string& destination)
+int RunWalk(const std::string& walk, const std::string& argument)
 {
     auto w = std::make_shared<tagWalk>();
     w->name = QString::fromStdString(walk);
-    w->destination = destination;
+    w->destination = argument;
+    if (walk == kWalkDeepMemory) w->diskBytes = std::strtoull(argument.c_str(), nullptr, 10);
     // The script lives and dies with the window; its outcome is read at
     // the first shutdown step, while the window is still there.
     CWalkScript* script = nullptr;
