@@ -25,6 +25,11 @@ constexpr int kKindDrive = 4;
 constexpr int kKindFolder = 5;
 constexpr int kKindFile = 6;
 
+// How far ahead a pass over the rows asks for a row, and for its record
+// (whose row is in the cache by then).
+constexpr size_t kRowPrefetchDistance = 16;
+constexpr size_t kRecordPrefetchDistance = 8;
+
 const QSize kTableIconSize(40, 40);
 const QSize kTileIconSize(38, 40);
 
@@ -96,9 +101,24 @@ QVariant QListModelCommon::headerData(int section, Qt::Orientation orientation, 
 tagSTD_FILEINFO QListModelCommon::FileInfoOf(const ListItem& row)
 {
     tagSTD_FILEINFO info;
-    info.itemKind = -1;
-    if (row.GetRecord()) NORV::FileInfoFdt2Std(&info, RowRecordFileId(row.GetRecord()));
+    ReadFileInfo(row, info);
     return info;
+}
+
+void QListModelCommon::PrefetchRowsAhead(size_t place) const
+{
+    // Rows and their records lie apart on the heap: a pass over all rows
+    // waited on memory for each of them.
+    if (place + kRowPrefetchDistance < m_rows.size()) __builtin_prefetch(m_rows[place + kRowPrefetchDistance].get());
+    if (place + kRecordPrefetchDistance < m_rows.size())
+        __builtin_prefetch(m_rows[place + kRecordPrefetchDistance]->GetRecord());
+}
+
+void QListModelCommon::ReadFileInfo(const ListItem& row, tagSTD_FILEINFO& info)
+{
+    if (row.GetRecord() && NORV::FileInfoFdt2Std(&info, RowRecordFileId(row.GetRecord())) == 0) return;
+    info = tagSTD_FILEINFO();
+    info.itemKind = -1;
 }
 
 QString QListModelCommon::fileNameFromPtr(const ListItem& row)
@@ -175,9 +195,12 @@ void QListModelCommon::sort(int column, Qt::SortOrder order)
             // reads keys side by side instead of looking each up by place.
             std::vector<std::pair<tagListRowKey, size_t>> keys;
             keys.reserve(m_rows.size());
+            // Read into one record row after row, not a freshly cleared one each time.
+            tagSTD_FILEINFO info;
             for (size_t from = 0; from < m_rows.size(); ++from) {
+                PrefetchRowsAhead(from);
                 const ListItem& row = *m_rows[from];
-                const tagSTD_FILEINFO info = FileInfoOf(row);
+                ReadFileInfo(row, info);
                 keys.emplace_back(MakeListRowKey(row, FileNameOf(row, info), info.size, info.itemKind, info.modifyTime),
                                   from);
             }

@@ -89,6 +89,10 @@ private:
     ListItem* Row(int row) const;
     // The row's file details, or a cleared record that reads as a non-file.
     static tagSTD_FILEINFO FileInfoOf(const ListItem& row);
+    // The same into info, which may hold another row's details.
+    static void ReadFileInfo(const ListItem& row, tagSTD_FILEINFO& info);
+    // Asks memory for the rows a pass over m_rows reaches soon; the caller holds m_rowsLock.
+    void PrefetchRowsAhead(size_t place) const;
     static QString fileNameFromPtr(const ListItem& row);
     // The name in the row's file details, read once by FileInfoOf.
     static QString FileNameOf(const ListItem& row, const tagSTD_FILEINFO& info);

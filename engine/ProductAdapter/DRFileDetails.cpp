@@ -60,6 +60,8 @@ void FileInfo2StdInfo(tagSTD_FILEINFO* out, IDRFileInfo* record)
     out->position = record->GetFilePosition();
     const std::string name = GetFileName(record);
     std::memcpy(out->name, name.data(), std::min(name.size(), sizeof(out->name)));
+    // The record may hold an earlier, longer name.
+    if (name.size() < sizeof(out->name)) out->name[name.size()] = '\0';
     tagDRVTIME_ created{};
     tagDRVTIME_ accessed{};
     tagDRVTIME_ modified{};
@@ -67,7 +69,7 @@ void FileInfo2StdInfo(tagSTD_FILEINFO* out, IDRFileInfo* record)
     out->accessTime = Packed(accessed);
     out->modifyTime = Packed(modified);
     out->createTime = Packed(created);
-    if (record->GetIsFileDeleted() != 0) out->deletedType = static_cast<uint8_t>(type);
+    out->deletedType = record->GetIsFileDeleted() != 0 ? static_cast<uint8_t>(type) : 0;
 }
 
 }  // namespace NORV

@@ -3,6 +3,8 @@
 // scanned files through the facade.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <QApplication>
 #include <QClipboard>
@@ -458,6 +460,46 @@ TEST_F(ScannedResultsTest, SortsBySizeAndModificationDateWithNonFilesFirst)
             << "by modification, not by access";
     }
     m_list.DeleteItem(RowOf("folder"));
+}
+
+TEST_F(ScannedResultsTest, SortsByNameWithNonFilesFirst)
+{
+    ASSERT_TRUE(ListRoot());
+    // Each row as (is a file, name): the order the sort must give, either way round.
+    auto rows = [&] {
+        std::vector<std::pair<bool, QString>> shown;
+        for (int row = 0; row < m_list.GetItemCount(); ++row)
+            shown.emplace_back(InfoOf(row).itemKind == 6,
+                               m_list.data(m_list.index(row), QListModelCommon::kRoleName).toString());
+        return shown;
+    };
+    std::vector<std::pair<bool, QString>> expected = rows();
+    ASSERT_GT(expected.size(), s_names.size()) << "files and the desktop and recycle bin rows";
+    std::sort(expected.begin(), expected.end());
+    m_list.sort(0, Qt::AscendingOrder);
+    EXPECT_EQ(rows(), expected);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first == b.first ? b.second < a.second : !a.first; });
+    m_list.sort(0, Qt::DescendingOrder);
+    EXPECT_EQ(rows(), expected);
+}
+
+// The sort reads every row's details into one record in turn.
+TEST_F(ScannedResultsTest, ARecordReadAgainHoldsOnlyTheLaterFilesDetails)
+{
+    ASSERT_TRUE(ListRoot());
+    int deleted = -1;
+    for (int row = 0; row < m_list.GetItemCount(); ++row)
+        if (m_list.data(m_list.index(row), QListModelCommon::kRoleName).toString().mid(1) == "one.txt") deleted = row;
+    ASSERT_GE(deleted, 0);
+    tagSTD_FILEINFO info;
+    ASSERT_EQ(FileInfoFdt2Std(&info, RowRecordFileId(m_list.GetItemData(RowOf("zerofirst.txt")))), 0);
+    ASSERT_EQ(FileInfoFdt2Std(&info, RowRecordFileId(m_list.GetItemData(deleted))), 0);
+    EXPECT_NE(info.deletedType, 0);
+    ASSERT_EQ(FileInfoFdt2Std(&info, RowRecordFileId(m_list.GetItemData(RowOf("tall.png")))), 0);
+    EXPECT_STREQ(info.name, "tall.png");
+    EXPECT_EQ(info.deletedType, 0);
+    EXPECT_EQ(info.size, InfoOf(RowOf("tall.png")).size);
 }
 
 }  // namespace
