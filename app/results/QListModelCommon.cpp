@@ -116,6 +116,8 @@ void QListModelCommon::PrefetchRowsAhead(size_t place) const
 
 void QListModelCommon::ReadFileInfo(const ListItem& row, tagSTD_FILEINFO& info)
 {
+    // The engine marks deleted files only.
+    info.deletedType = 0;
     if (row.GetRecord() && NORV::FileInfoFdt2Std(&info, RowRecordFileId(row.GetRecord())) == 0) return;
     info = tagSTD_FILEINFO();
     info.itemKind = -1;

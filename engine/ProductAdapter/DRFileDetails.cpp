@@ -69,7 +69,7 @@ void FileInfo2StdInfo(tagSTD_FILEINFO* out, IDRFileInfo* record)
     out->accessTime = Packed(accessed);
     out->modifyTime = Packed(modified);
     out->createTime = Packed(created);
-    out->deletedType = record->GetIsFileDeleted() != 0 ? static_cast<uint8_t>(type) : 0;
+    if (record->GetIsFileDeleted() != 0) out->deletedType = static_cast<uint8_t>(type);
 }
 
 }  // namespace NORV
