@@ -33,14 +33,19 @@ gid_t CurrentFsGid() { return static_cast<gid_t>(setfsgid(static_cast<gid_t>(-1)
 
 }  // namespace
 
+tagFileRights UserFileRights(uid_t uid, gid_t gid)
+{
+    tagFileRights rights{uid, gid, {gid}};
+    const std::optional<tagUserAccount> account = FindUserAccount(uid);
+    if (account) rights.groups = account->groups;
+    return rights;
+}
+
 std::optional<tagFileRights> InvokingUserFileRights()
 {
     const std::optional<tagInvokingUser> user = InvokingUser();
     if (!user) return std::nullopt;
-    tagFileRights rights{user->uid, user->gid, {user->gid}};
-    const std::optional<tagUserAccount> account = FindUserAccount(user->uid);
-    if (account) rights.groups = account->groups;
-    return rights;
+    return UserFileRights(user->uid, user->gid);
 }
 
 CFileRightsScope::CFileRightsScope(const std::optional<tagFileRights>& rights)

@@ -18,9 +18,12 @@ struct tagFileRights {
     std::vector<gid_t> groups;  // supplementary groups, the user's own included
 };
 
-// The invoking user's rights (InvokingUser): their groups from the user
-// database, else their group alone. Nothing when there is no invoking user:
-// the process then acts as itself.
+// A user's rights: their groups from the user database, else the group
+// given alone.
+tagFileRights UserFileRights(uid_t uid, gid_t gid);
+
+// The invoking user's rights (InvokingUser, UserFileRights). Nothing when
+// there is no invoking user: the process then acts as itself.
 std::optional<tagFileRights> InvokingUserFileRights();
 
 class CFileRightsScope {

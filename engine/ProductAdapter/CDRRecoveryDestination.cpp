@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -21,6 +22,8 @@ constexpr mode_t kFolderMode = 0755;
 constexpr unsigned long kMaxCounter = 9999999;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kChosenFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// As many links as the kernel follows in one path.
+constexpr int kMaxLinks = 40;
 
 std::string Join(const std::string& parent, const std::string& name)
 {
@@ -34,21 +37,28 @@ CDRUniqueFd OpenChild(int parentFd, const std::string& name)
     return CDRUniqueFd(openat(parentFd, name.c_str(), kFolderFlags));
 }
 
+// The non-empty components of a path.
+std::vector<std::string> SplitPath(const std::string& path)
+{
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > start) names.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return names;
+}
+
 // The components of an absolute path; nothing for a relative path or one
 // with a "." or ".." component, checked before anything is opened or made.
 std::optional<std::vector<std::string>> Components(const std::string& folder)
 {
     if (folder.empty() || folder[0] != '/') return std::nullopt;
-    std::vector<std::string> names;
-    size_t start = 0;
-    while (start < folder.size()) {
-        size_t slash = folder.find('/', start);
-        if (slash == std::string::npos) slash = folder.size();
-        std::string name = folder.substr(start, slash - start);
-        start = slash + 1;
+    std::vector<std::string> names = SplitPath(folder);
+    for (const std::string& name : names)
         if (name == "." || name == "..") return std::nullopt;
-        if (!name.empty()) names.push_back(std::move(name));
-    }
     return names;
 }
 
@@ -138,24 +148,88 @@ CDRRecoveryDestination::CDRRecoveryDestination(const std::string& folder)
     : m_rights(BaseCore::InvokingUserFileRights()), m_rootText(folder)
 {
     if (m_rootText.empty() || m_rootText.back() != '/') m_rootText.push_back('/');
-    std::optional<std::vector<std::string>> names = Components(folder);
+    const std::optional<std::vector<std::string>> names = Components(folder);
+    if (!names) return;
+    if (m_rights || geteuid() != 0)
+        OpenWithRights(*names);
+    else
+        OpenAsRootAlone(*names);
     const BaseCore::CFileRightsScope rights(m_rights);
-    if (!names || !rights.Held()) return;
-    m_root = CDRUniqueFd(open("/", kChosenFolderFlags));
-    size_t i = 0;
-    for (; i < names->size() && m_root.Valid(); ++i) {
-        CDRUniqueFd next(openat(m_root.Get(), (*names)[i].c_str(), kChosenFolderFlags));
-        if (!next.Valid() && errno == ENOENT) break;
-        if (!next.Valid()) m_problem = OpenProblem(errno);
-        m_root = std::move(next);
-    }
-    m_missing.assign(names->begin() + static_cast<std::ptrdiff_t>(i), names->end());
-    if (!m_root.Valid()) return;
+    if (!m_root.Valid() || !rights.Held()) return;
     // The nearest folder takes the files or the first missing folder: the
     // user, not the process, must be able to write there (a read-only mount
     // stops root too).
     const bool writable = faccessat(m_root.Get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
     m_problem = writable ? eDestinationProblem::kNone : eDestinationProblem::kNotWritable;
+}
+
+void CDRRecoveryDestination::OpenWithRights(const std::vector<std::string>& names)
+{
+    const BaseCore::CFileRightsScope rights(m_rights);
+    if (!rights.Held()) return;
+    m_root = CDRUniqueFd(open("/", kChosenFolderFlags));
+    size_t i = 0;
+    for (; i < names.size() && m_root.Valid(); ++i) {
+        CDRUniqueFd next(openat(m_root.Get(), names[i].c_str(), kChosenFolderFlags));
+        if (!next.Valid() && errno == ENOENT) break;
+        if (!next.Valid()) m_problem = OpenProblem(errno);
+        m_root = std::move(next);
+    }
+    m_missing.assign(names.begin() + static_cast<std::ptrdiff_t>(i), names.end());
+}
+
+void CDRRecoveryDestination::OpenAsRootAlone(const std::vector<std::string>& names)
+{
+    std::deque<tagStep> pending;
+    for (const std::string& name : names) pending.push_back({name, false});
+    std::optional<BaseCore::CFileRightsScope> rights;
+    int links = 0;
+    CDRUniqueFd at(open("/", kChosenFolderFlags));
+    while (at.Valid() && !pending.empty()) {
+        struct stat folder {};
+        if (fstat(at.Get(), &folder) != 0) return;
+        // Below a folder of another user's, what that user placed leads only
+        // where that user could go: the walk and the making go on as them.
+        if (!m_rights && folder.st_uid != 0) {
+            m_rights = BaseCore::UserFileRights(folder.st_uid, folder.st_gid);
+            if (!rights.emplace(m_rights).Held()) return;
+        }
+        const tagStep step = pending.front();
+        struct stat entry {};
+        if (fstatat(at.Get(), step.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            m_problem = OpenProblem(errno);
+            // A missing folder is made later, unless a link named it.
+            if (errno != ENOENT || step.fromLink) return;
+            for (const tagStep& rest : pending) m_missing.push_back(rest.name);
+            break;
+        }
+        pending.pop_front();
+        if (S_ISLNK(entry.st_mode)) {
+            // The kernel's protected-links rule: as root, a link is followed
+            // only when root or the owner of its folder made it.
+            if (!m_rights && entry.st_uid != 0 && entry.st_uid != folder.st_uid) {
+                m_problem = eDestinationProblem::kNotWritable;
+                return;
+            }
+            if (++links > kMaxLinks || !FollowLink(at, step.name, pending)) return;
+            continue;
+        }
+        at = CDRUniqueFd(openat(at.Get(), step.name.c_str(), kFolderFlags));
+        if (!at.Valid()) m_problem = OpenProblem(errno);
+    }
+    m_root = std::move(at);
+}
+
+bool CDRRecoveryDestination::FollowLink(CDRUniqueFd& at, const std::string& name, std::deque<tagStep>& pending)
+{
+    char target[PATH_MAX];
+    const ssize_t length = readlinkat(at.Get(), name.c_str(), target, sizeof(target));
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof(target)) return false;
+    const std::string text(target, static_cast<size_t>(length));
+    const std::vector<std::string> names = SplitPath(text);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) pending.push_front({*it, true});
+    if (text[0] == '/') at = CDRUniqueFd(open("/", kChosenFolderFlags));
+    return at.Valid();
 }
 
 std::string CDRRecoveryDestination::NearestPath() const

@@ -3,10 +3,13 @@
 // O_CREAT|O_EXCL|O_NOFOLLOW: nothing lands outside it, nothing existing is
 // truncated, and no symbolic link is followed below it. Run as root, every
 // folder and file of it is made and opened with the invoking user's rights,
-// so a link leads only where that user could write anyway.
+// so a link leads only where that user could write anyway. Root logged in
+// itself takes the rights of the first folder's owner on the path who is not
+// root, and follows no link a user planted in a folder of root's.
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -107,6 +110,20 @@ public:
     bool RemoveFile(int folderFd, const std::string& name) const;
 
 private:
+    // A component of the chosen path still to walk, or of a link's target.
+    struct tagStep {
+        std::string name;
+        bool fromLink;
+    };
+
+    // Opens the nearest existing folder with the invoking user's rights, or
+    // the process's own when there is none and it is not root.
+    void OpenWithRights(const std::vector<std::string>& names);
+    // Opens it as root logged in itself, one component at a time.
+    void OpenAsRootAlone(const std::vector<std::string>& names);
+    // Puts the target's components of the link in the folder `at` before
+    // the pending ones, `at` turning to "/" for an absolute target.
+    static bool FollowLink(CDRUniqueFd& at, const std::string& name, std::deque<tagStep>& pending);
     // OpenFolder for a caller that holds the user's rights already.
     CDRUniqueFd EnterFolder(const std::string& relPath) const;
 

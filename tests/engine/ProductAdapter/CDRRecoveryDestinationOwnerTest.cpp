@@ -2,6 +2,8 @@
 // of its destination with that user's own rights: what it makes is theirs,
 // group included (never root's, never a group read from a malformed
 // SUDO_GID), and a link in the path leads nowhere the user may not write.
+// Root logged in itself makes what lies in a user's folder with that user's
+// rights, and follows no link a user planted in a folder of root's.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,11 +11,32 @@
 #include "NobodyHome.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ScopedEnv.h"
+#include "ScopedUserRights.h"
 
 namespace {
 
 using NORV::CDRRecoveryDestination;
 using NORV::CDRUniqueFd;
+
+constexpr char kDated[] = "2024-01-02 03.04.05";
+
+// What a recovery into the chosen folder gets: its nearest folder opened, its
+// dated folder made, a file made there.
+struct tagRecoveryRun {
+    bool reached;
+    bool made;
+    bool file;
+};
+
+tagRecoveryRun RecoverInto(const std::string& chosen)
+{
+    CDRRecoveryDestination destination(chosen + "/" + kDated + "/");
+    tagRecoveryRun run{destination.Reached(), destination.MakeMissing(), false};
+    std::string created;
+    const CDRUniqueFd root = destination.OpenFolder("");
+    run.file = root.Valid() && destination.CreateFile(root.Get(), "", "a.bin", created).Valid();
+    return run;
+}
 
 TEST(CDRRecoveryDestinationOwnerTest, MadeFoldersGoToTheInvokingUserAndTheirOwnGroup)
 {
@@ -61,20 +84,62 @@ TEST(CDRRecoveryDestinationOwnerTest, ALinkInThePathLeadsOnlyWhereTheUserMayWrit
         SCOPED_TRACE(c.why);
         CNobodyHome nobody;
         ASSERT_TRUE(nobody.Made());
-        const std::string link = nobody.LinkInHome("Recovered", (nobody.*c.target)());
-        CDRRecoveryDestination destination(link + "/2024-01-02 03.04.05/");
-        EXPECT_EQ(destination.Reached(), c.reached);
-        EXPECT_EQ(destination.MakeMissing(), c.made);
-        std::string created;
-        const CDRUniqueFd root = destination.OpenFolder("");
-        const CDRUniqueFd file =
-            root.Valid() ? destination.CreateFile(root.Get(), "", "a.bin", created) : CDRUniqueFd();
-        EXPECT_EQ(file.Valid(), c.made);
+        const tagRecoveryRun run = RecoverInto(nobody.LinkInHome("Recovered", (nobody.*c.target)()));
+        EXPECT_EQ(run.reached, c.reached);
+        EXPECT_EQ(run.made, c.made);
+        EXPECT_EQ(run.file, c.made);
         EXPECT_TRUE(CNobodyHome::Empty(nobody.RootOnly()));
         EXPECT_TRUE(CNobodyHome::Empty(nobody.RootShared()));
         if (!c.made) continue;
-        EXPECT_EQ(CNobodyHome::Owner(nobody.Home() + "/2024-01-02 03.04.05"), 65534u);
-        EXPECT_EQ(CNobodyHome::Owner(nobody.Home() + "/2024-01-02 03.04.05/a.bin"), 65534u);
+        EXPECT_EQ(CNobodyHome::Owner(nobody.Home() + "/" + kDated), 65534u);
+        EXPECT_EQ(CNobodyHome::Owner(nobody.Home() + "/" + kDated + "/a.bin"), 65534u);
+    }
+}
+
+// A link in folder to target, owned by owner; its path.
+std::string LinkOf(uid_t owner, const std::string& folder, const std::string& target)
+{
+    const std::string link = folder + "/Recovered";
+    if (symlink(target.c_str(), link.c_str()) != 0 || lchown(link.c_str(), owner, owner) != 0) return std::string();
+    return link;
+}
+
+TEST(CDRRecoveryDestinationOwnerTest, RootLoggedInItselfWritesInAUsersFolderAsThatUser)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only a process run as root acts for another user";
+    const uid_t nobodyId = CScopedUserRights::NobodyId();
+    struct Case {
+        const char* why;
+        std::string (*path)(const CNobodyHome&);
+        bool made;
+        uid_t owner;
+    };
+    const Case kCases[] = {
+        {"the user's own folder", [](const CNobodyHome& n) { return n.Home(); }, true, nobodyId},
+        {"a link of the user's in their folder to a folder of root's",
+         [](const CNobodyHome& n) { return n.LinkInHome("Recovered", n.RootOnly()); }, false, 0},
+        {"a link of the user's in a folder of root's",
+         [](const CNobodyHome& n) { return LinkOf(CScopedUserRights::NobodyId(), n.RootShared(), n.RootOnly()); },
+         false, 0},
+        {"a link of root's in a folder of root's",
+         [](const CNobodyHome& n) { return LinkOf(0, n.RootShared(), n.RootOnly()); }, true, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CNobodyHome nobody;
+        ASSERT_TRUE(nobody.Made());
+        CScopedEnv env;
+        env.Set("SUDO_UID", nullptr);
+        const std::string chosen = c.path(nobody);
+        ASSERT_FALSE(chosen.empty());
+        const tagRecoveryRun run = RecoverInto(chosen);
+        EXPECT_EQ(run.reached, c.made);
+        EXPECT_EQ(run.made, c.made);
+        EXPECT_EQ(run.file, c.made);
+        if (!c.made) EXPECT_TRUE(CNobodyHome::Empty(nobody.RootOnly()));
+        if (!c.made || !run.file) continue;
+        EXPECT_EQ(CNobodyHome::Owner(chosen + "/" + kDated), c.owner);
+        EXPECT_EQ(CNobodyHome::Owner(chosen + "/" + kDated + "/a.bin"), c.owner);
     }
 }
 
