@@ -25,10 +25,11 @@ std::string LeafName(const tagSTD_FILEINFO& record)
 
 }  // namespace
 
-CExportFileThread::CExportFileThread(QObject* parent, NORV::CDRUniqueFd folder, const tagSTD_FILEINFO* record)
+CExportFileThread::CExportFileThread(QObject* parent, NORV::CDRUniqueFd folder,
+                                     std::optional<BaseCore::tagFileRights> rights, const tagSTD_FILEINFO* record)
     : QThread(parent),
       m_folder(std::move(folder)),
-      m_rights(BaseCore::InvokingUserFileRights()),
+      m_rights(std::move(rights)),
       m_record(record ? *record : tagSTD_FILEINFO())
 {
     m_fileName = QString::fromStdString(NORV::SafeComponent(LeafName(m_record)));

@@ -19,8 +19,10 @@
 class CExportFileThread : public QThread {
     Q_OBJECT
 public:
-    // The folder descriptor is taken over; the record is copied whole.
-    CExportFileThread(QObject* parent, NORV::CDRUniqueFd folder, const tagSTD_FILEINFO* record);
+    // The folder descriptor is taken over; the file is made there with the
+    // rights its destination makes files with; the record is copied whole.
+    CExportFileThread(QObject* parent, NORV::CDRUniqueFd folder, std::optional<BaseCore::tagFileRights> rights,
+                      const tagSTD_FILEINFO* record);
     // Asks the copy to stop and waits for it: the worker never outlives its
     // stream, however slowly the device answers.
     ~CExportFileThread() override;

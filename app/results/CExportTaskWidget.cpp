@@ -190,7 +190,7 @@ void CExportTaskWidget::Initialize(const QString& destination, const tagExportSe
     if (record) {
         m_timer = new QTimer(this);
         m_timer->setInterval(kPollMs);
-        m_worker = new CExportFileThread(this, MakeExportFolder(made), record);
+        m_worker = new CExportFileThread(this, MakeExportFolder(made), made.Rights(), record);
         m_singleFileName = m_worker->GetFileName().isEmpty() ? fileName : m_worker->GetFileName();
         connect(m_timer, &QTimer::timeout, this, &CExportTaskWidget::slotExportThreadTimeout);
         m_worker->start(QThread::InheritPriority);

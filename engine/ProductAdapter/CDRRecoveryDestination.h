@@ -82,6 +82,8 @@ public:
     bool Valid() const { return m_root.Valid() && m_missing.empty(); }
     // Nothing is made in it from now on: Valid() turns false.
     void Refuse() { m_root = CDRUniqueFd(); }
+    // The rights its folders and files are made with; none: the process's own.
+    const std::optional<BaseCore::tagFileRights>& Rights() const { return m_rights; }
     // The destination folder's path text, ending with "/".
     const std::string& Root() const { return m_rootText; }
 

@@ -34,6 +34,7 @@
 #include "ListRowRecord.h"
 #include "ModalDialog.h"
 #include "NobodyHome.h"
+#include "ScopedEnv.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "RecordingOpener.h"
 #include "ProductAdapter/DRFacadeCalls.h"
@@ -494,6 +495,35 @@ TEST_F(ExportRecoveryTest, AsRootForAUserTheDestinationIsWrittenWithTheUsersRigh
     }
 }
 
+// Root logged in itself writes what lands in a user's folder, by both forms,
+// with that user's rights.
+TEST_F(ExportRecoveryTest, RootAloneWritesInAUsersFolderWithTheUsersRights)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only a process run as root acts for another user";
+    ASSERT_TRUE(Scan("(FAT32)"));
+    TickPathTree();
+    tagSTD_FILEINFO record;
+    ASSERT_TRUE(RecordOf("half.bin", record));
+    for (const bool single : {false, true}) {
+        SCOPED_TRACE(single ? "one file" : "checked files");
+        CNobodyHome nobody;
+        ASSERT_TRUE(nobody.Made());
+        CScopedEnv env;
+        env.Set("SUDO_UID", nullptr);
+        CExportTaskWidget page(nullptr);
+        if (single) {
+            RecoverOne(page, nobody.Home(), record);
+        } else {
+            RecoverChecked(page, nobody.Home(), kFileCount);
+        }
+        EXPECT_EQ(Status(page), Utf8(kDone));
+        const std::string folder = page.GetFolder().toStdString();
+        const std::map<std::string, std::string> written = FilesBelow(folder);
+        EXPECT_EQ(written.size(), single ? 1u : kFileCount);
+        for (const auto& file : written) EXPECT_EQ(CNobodyHome::Owner(folder + file.first), CScopedUserRights::NobodyId());
+    }
+}
+
 TEST_F(ExportRecoveryTest, OneFileIsCopiedInBlocksAndPublishesProgressEveryFiveMiB)
 {
     ASSERT_TRUE(Scan("(FAT32)"));
@@ -507,7 +537,7 @@ TEST_F(ExportRecoveryTest, OneFileIsCopiedInBlocksAndPublishesProgressEveryFiveM
         std::vector<int> published;
         std::mutex lock;
         CExportFileThread worker(nullptr, CDRUniqueFd(open(destination.Path().c_str(), O_RDONLY | O_DIRECTORY)),
-                                 &record);
+                                 std::nullopt, &record);
         QObject::connect(&worker, &CExportFileThread::signalPercentPublished, [&](int percent) {
             std::lock_guard<std::mutex> hold(lock);
             published.push_back(percent);
@@ -537,7 +567,8 @@ TEST_F(ExportRecoveryTest, TheSingleFileFormShowsItsRowAndKeepsEarlierCopies)
     EXPECT_EQ(Status(page), Utf8(kDone));
     // A second recovery into the same folder (same second) keeps both.
     const std::string folder = page.GetFolder().toStdString();
-    CExportFileThread again(nullptr, CDRUniqueFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY)), &record);
+    CExportFileThread again(nullptr, CDRUniqueFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY)), std::nullopt,
+                            &record);
     again.start();
     ASSERT_TRUE(again.wait(60000));
     // The same rule as the recovery task's: "(n)" before the extension.
@@ -562,7 +593,8 @@ TEST_F(ExportRecoveryTest, HostileNamesLandInsideTheFolder)
         tagSTD_FILEINFO hostile = record;
         std::memset(hostile.name, 0, sizeof(hostile.name));
         std::memcpy(hostile.name, name, std::strlen(name));
-        CExportFileThread worker(nullptr, CDRUniqueFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY)), &hostile);
+        CExportFileThread worker(nullptr, CDRUniqueFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY)), std::nullopt,
+                                 &hostile);
         worker.start();
         ASSERT_TRUE(worker.wait(60000));
         EXPECT_TRUE(worker.IsSuccess());
