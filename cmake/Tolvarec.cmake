@@ -86,6 +86,11 @@ function(tolvarec_link_closure target out)
     endif()
     foreach(property IN LISTS properties)
       get_target_property(libraries ${current} ${property})
+      # An unset property reads "libraries-NOTFOUND": pending must not end
+      # with it, or the loop's test takes the whole list for false.
+      if(NOT libraries)
+        continue()
+      endif()
       foreach(library IN LISTS libraries)
         string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" library "${library}")
         list(APPEND pending ${library})
