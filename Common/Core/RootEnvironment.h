@@ -1,8 +1,11 @@
 // The environment a root process keeps of what started it. sudo -E or an
 // env_keep line carries in whatever the user had set (QT_PLUGIN_PATH,
 // LD_LIBRARY_PATH, TMPDIR, a program to run as an elevator...), and root must
-// load, run or place nothing by it: only the display, the language, the home
-// folder, who started us and the disk images stay, and PATH is the system's.
+// load, run or place nothing by it: only the display, the language, who
+// started us and the disk images stay, PATH is the system's and HOME root's
+// own (the caller's would have Qt write its settings and read fonts and
+// cursor themes there). The X authority file is read with the caller's rights
+// into a private copy (XAuthorityCopy).
 #pragma once
 
 #include <string>
@@ -11,13 +14,20 @@
 namespace BaseCore {
 
 // The "NAME=value" entries of environment that a root process keeps, in
-// their order, with PATH set to the system's search path (first when it was
-// not there).
-std::vector<std::string> RootEnvironmentOf(const std::vector<std::string>& environment);
+// their order, after PATH set to the system's search path and HOME to
+// ownHome (none when it is empty).
+std::vector<std::string> RootEnvironmentOf(const std::vector<std::string>& environment, const std::string& ownHome);
 
 // When the effective user is root, replaces this process's environment with
-// RootEnvironmentOf it; otherwise changes nothing. Call it before any thread
-// or library reads the environment (before the application object exists).
+// RootEnvironmentOf it, HOME from the user database, and XAUTHORITY naming
+// the private copy of the caller's file read with the invoking user's rights
+// (none when it cannot be read); otherwise changes nothing. Call it before
+// any thread or library reads the environment (before the application object
+// exists).
 void RebuildRootEnvironment();
+
+// The XAUTHORITY the caller gave when RebuildRootEnvironment replaced it, for
+// a program started as that user; else the present one; null when none.
+const char* CallerXAuthority();
 
 }  // namespace BaseCore

@@ -9,7 +9,7 @@
 #include "Core/InvokingUser.h"
 #include "Core/UserAccount.h"
 
-QString FolderChooserHome()
+QString UserHomeFolder()
 {
     const std::optional<BaseCore::tagInvokingUser> user = BaseCore::InvokingUser();
     const std::optional<BaseCore::tagUserAccount> account =
@@ -26,6 +26,6 @@ QFileDialog::Options FolderChooserOptions()
 
 QString ChooseFolder(QWidget* parent, const QString& caption, const QString& start)
 {
-    return QFileDialog::getExistingDirectory(parent, caption, start.isEmpty() ? FolderChooserHome() : start,
+    return QFileDialog::getExistingDirectory(parent, caption, start.isEmpty() ? UserHomeFolder() : start,
                                              FolderChooserOptions());
 }

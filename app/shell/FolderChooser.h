@@ -10,8 +10,10 @@
 
 class QWidget;
 
-// The invoking user's home when running as root for a user, else our own.
-QString FolderChooserHome();
+// The home of the user the program works for: the invoking user's from the
+// user database when running as root for a user, else our own (as root,
+// HOME is root's). The chooser starts there, and the desktop area lies there.
+QString UserHomeFolder();
 
 // Folders only; read-only when running as root.
 QFileDialog::Options FolderChooserOptions();

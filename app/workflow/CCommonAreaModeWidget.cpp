@@ -1,18 +1,12 @@
 #include "CCommonAreaModeWidget.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QTableWidget>
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <vector>
-
 #include "CCustomSelectItemWidget.h"
 #include "CRecycleDriveSelectDialog.h"
-#include "Core/InvokingUser.h"
 #include "EngineDriveCalls.h"
+#include "FolderChooser.h"
 #include "QListModelCommon.h"
 #include "ShellWidgetSupport.h"
 
@@ -20,18 +14,7 @@ namespace {
 
 // The desktop folder of whoever started us: a process running as root for
 // a user shows that user's desktop.
-QString DesktopFolder()
-{
-    QString home = QDir::homePath();
-    if (const auto user = BaseCore::InvokingUser()) {
-        std::vector<char> buffer(16384);
-        passwd entry{};
-        passwd* found = nullptr;
-        if (getpwuid_r(user->uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-            home = QString::fromLocal8Bit(found->pw_dir);
-    }
-    return home + "/Desktop";
-}
+QString DesktopFolder() { return UserHomeFolder() + "/Desktop"; }
 
 }  // namespace
 

@@ -10,15 +10,16 @@
 #include <thread>
 
 #include "Core/ProgramStart.h"
+#include "Core/RootEnvironment.h"
 
 namespace urlopen {
 
 namespace {
 
 // What the child of a root process takes over from it: enough to reach the
-// user's display and desktop session, nothing that steers programs.
-constexpr const char* kKeptVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "LANG", "LC_ALL",
-                                          "XDG_CURRENT_DESKTOP"};
+// user's display and desktop session, nothing that steers programs. The
+// X authority file is the caller's own, not root's private copy.
+constexpr const char* kKeptVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "LANG", "LC_ALL", "XDG_CURRENT_DESKTOP"};
 constexpr char kUserPath[] = "PATH=/usr/local/bin:/usr/bin:/bin";
 
 std::vector<std::string> UserEnvironment(const BaseCore::tagUserAccount& user)
@@ -28,6 +29,7 @@ std::vector<std::string> UserEnvironment(const BaseCore::tagUserAccount& user)
     for (const char* name : kKeptVariables) {
         if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
     }
+    if (const char* authority = BaseCore::CallerXAuthority()) environment.push_back(std::string("XAUTHORITY=") + authority);
     const std::string runtime = "/run/user/" + std::to_string(user.uid);
     struct stat info {};
     if (stat(runtime.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == user.uid) {

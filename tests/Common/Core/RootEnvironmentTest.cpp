@@ -1,15 +1,24 @@
-// What a root process keeps of the environment its caller carried in.
+// What a root process keeps of the environment its caller carried in: root's
+// own home, and the caller's X authority file only as the caller may read it.
 #include "Core/RootEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Core/ProgramStart.h"
+#include "Core/XAuthorityCopy.h"
+#include "NobodyHome.h"
+#include "ScopedUserRights.h"
 
 extern char** environ;
 
@@ -18,6 +27,8 @@ namespace {
 using BaseCore::RootEnvironmentOf;
 
 const std::string kPath = std::string("PATH=") + BaseCore::kSystemSearchPath;
+const std::string kOwnHome = "/root";
+const std::string kHome = "HOME=" + kOwnHome;
 
 TEST(RootEnvironment, OnlyTheAllowedEntriesStayAndPathIsTheSystems)
 {
@@ -27,28 +38,30 @@ TEST(RootEnvironment, OnlyTheAllowedEntriesStayAndPathIsTheSystems)
         std::vector<std::string> kept;
     };
     const Case kCases[] = {
-        {"display, language, home and who started us stay",
-         {"DISPLAY=:0", "XAUTHORITY=/home/u/.Xauthority", "LANG=zh_CN.UTF-8", "LC_ALL=C", "HOME=/home/u",
-          "SUDO_UID=1000", "SUDO_GID=1000", "PKEXEC_UID=1000", "TOLVAREC_DISK_IMAGES=/home/u/a.img"},
-         {kPath, "DISPLAY=:0", "XAUTHORITY=/home/u/.Xauthority", "LANG=zh_CN.UTF-8", "LC_ALL=C", "HOME=/home/u",
+        {"display, language and who started us stay",
+         {"DISPLAY=:0", "XAUTHORITY=/home/u/.Xauthority", "LANG=zh_CN.UTF-8", "LC_ALL=C", "SUDO_UID=1000",
+          "SUDO_GID=1000", "PKEXEC_UID=1000", "TOLVAREC_DISK_IMAGES=/home/u/a.img"},
+         {kPath, kHome, "DISPLAY=:0", "XAUTHORITY=/home/u/.Xauthority", "LANG=zh_CN.UTF-8", "LC_ALL=C",
           "SUDO_UID=1000", "SUDO_GID=1000", "PKEXEC_UID=1000", "TOLVAREC_DISK_IMAGES=/home/u/a.img"}},
+        {"the caller's home gives way to root's own", {"HOME=/home/u"}, {kPath, kHome}},
         {"plugin, library and loader paths go",
          {"QT_PLUGIN_PATH=/home/u/p", "QT_QPA_PLATFORM_PLUGIN_PATH=/home/u/q", "LD_LIBRARY_PATH=/home/u/l",
           "LD_PRELOAD=/home/u/x.so", "QT_QPA_PLATFORM=offscreen"},
-         {kPath}},
-        {"the caller's PATH is replaced", {"PATH=/home/u/bin:/usr/bin"}, {kPath}},
+         {kPath, kHome}},
+        {"the caller's PATH is replaced", {"PATH=/home/u/bin:/usr/bin"}, {kPath, kHome}},
         {"a temporary folder and an elevator of the caller's go",
          {"TMPDIR=/home/u/t", "TOLVAREC_ELEVATOR=/home/u/e", "TOLVAREC_URL_OPENER=/home/u/o"},
-         {kPath}},
+         {kPath, kHome}},
         {"names are whole: prefixes and suffixes of kept names go",
          {"DISPLAYX=1", "XDISPLAY=1", "LC_=1", "LANGUAGE=en", "HOMEDIR=/x"},
-         {kPath}},
-        {"an entry without \"=\" goes", {"DISPLAY"}, {kPath}},
+         {kPath, kHome}},
+        {"an entry without \"=\" goes", {"DISPLAY"}, {kPath, kHome}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(RootEnvironmentOf(c.given), c.kept);
+        EXPECT_EQ(RootEnvironmentOf(c.given, kOwnHome), c.kept);
     }
+    EXPECT_EQ(RootEnvironmentOf({"HOME=/home/u"}, ""), std::vector<std::string>{kPath}) << "no home of our own: none";
 }
 
 std::vector<std::string> ThisEnvironment()
@@ -72,6 +85,7 @@ TEST(RootEnvironment, ThisProcessAsRootKeepsOnlyTheAllowedEntries)
     const std::vector<std::string> saved = ThisEnvironment();
     setenv("QT_PLUGIN_PATH", "/home/u/plugins", 1);
     setenv("DISPLAY", ":9", 1);
+    setenv("HOME", "/home/u", 1);
     BaseCore::RebuildRootEnvironment();
     const std::vector<std::string> after = ThisEnvironment();
     Restore(saved);
@@ -80,11 +94,91 @@ TEST(RootEnvironment, ThisProcessAsRootKeepsOnlyTheAllowedEntries)
     };
     EXPECT_TRUE(has("DISPLAY=:9"));
     if (geteuid() == 0) {
+        const passwd* root = getpwuid(0);
+        ASSERT_NE(root, nullptr);
         EXPECT_FALSE(has("QT_PLUGIN_PATH=/home/u/plugins"));
         EXPECT_TRUE(has(kPath));
-        EXPECT_EQ(after, RootEnvironmentOf(after)) << "nothing beyond the allowed entries";
+        EXPECT_TRUE(has(std::string("HOME=") + root->pw_dir)) << "root's own home, from the user database";
+        EXPECT_EQ(after, RootEnvironmentOf(after, root->pw_dir)) << "nothing beyond the allowed entries";
     } else {
         EXPECT_TRUE(has("QT_PLUGIN_PATH=/home/u/plugins")) << "a plain user's environment stays";
+        EXPECT_TRUE(has("HOME=/home/u"));
+    }
+}
+
+// What XAUTHORITY names once a root process working for "nobody" rebuilt its
+// environment, and the caller's value kept for programs started as them.
+struct tagAuthorityRun {
+    std::optional<std::string> authority;
+    std::string caller;
+};
+
+tagAuthorityRun RebuildWithAuthority(const std::string& path)
+{
+    const std::vector<std::string> saved = ThisEnvironment();
+    setenv("XAUTHORITY", path.c_str(), 1);
+    BaseCore::RebuildRootEnvironment();
+    tagAuthorityRun run;
+    if (const char* authority = std::getenv("XAUTHORITY")) run.authority = authority;
+    if (const char* caller = BaseCore::CallerXAuthority()) run.caller = caller;
+    Restore(saved);
+    return run;
+}
+
+std::string Content(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteOwned(const std::string& path, const std::string& bytes, uid_t owner)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+    return chown(path.c_str(), owner, owner) == 0 && chmod(path.c_str(), 0600) == 0;
+}
+
+TEST(RootEnvironment, TheAuthorityFileIsReadAsTheCallerIntoAPrivateCopy)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only a process run as root replaces the authority file";
+    CNobodyHome nobody;
+    ASSERT_TRUE(nobody.Made());
+    const uid_t nobodyId = CScopedUserRights::NobodyId();
+    const std::string cookie = "MIT-MAGIC-COOKIE-1 of nobody's";
+    const std::string own = nobody.Home() + "/.Xauthority";
+    ASSERT_TRUE(WriteOwned(own, cookie, nobodyId));
+    const std::string rootOnly = nobody.RootOnly() + "/.Xauthority";
+    ASSERT_TRUE(WriteOwned(rootOnly, "root's cookie", 0));
+    const std::string large = nobody.Home() + "/large";
+    ASSERT_TRUE(WriteOwned(large, std::string(BaseCore::kMaxXAuthorityBytes + 1, 'x'), nobodyId));
+    const std::string pipe = nobody.Home() + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    const std::string link = nobody.LinkInHome("link", own);
+
+    const tagAuthorityRun taken = RebuildWithAuthority(own);
+    ASSERT_TRUE(taken.authority.has_value());
+    EXPECT_NE(*taken.authority, own);
+    EXPECT_EQ(Content(*taken.authority), cookie);
+    struct stat info {};
+    ASSERT_EQ(stat(taken.authority->c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(taken.caller, own) << "a program started as the caller gets the caller's file";
+
+    struct Case {
+        const char* why;
+        std::string path;
+    };
+    const Case kDropped[] = {
+        {"a file of root's the caller may not read", rootOnly},
+        {"a link", link},
+        {"a named pipe, which must not hold the start", pipe},
+        {"a device", "/dev/zero"},
+        {"a file larger than any authority file", large},
+        {"a missing file", nobody.Home() + "/missing"},
+    };
+    for (const Case& c : kDropped) {
+        SCOPED_TRACE(c.why);
+        EXPECT_FALSE(RebuildWithAuthority(c.path).authority.has_value());
     }
 }
 

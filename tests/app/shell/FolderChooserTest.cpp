@@ -19,12 +19,12 @@ TEST(FolderChooser, StartsInTheHomeOfTheUserWeWorkFor)
     CTestFolder home;
     CScopedEnv env;
     WorkForOurselves(env, home.Path());
-    EXPECT_EQ(FolderChooserHome(), QString::fromStdString(home.Path())) << "our own home";
+    EXPECT_EQ(UserHomeFolder(), QString::fromStdString(home.Path())) << "our own home";
     if (geteuid() == 0) {
         const passwd* nobody = getpwnam("nobody");
         ASSERT_NE(nobody, nullptr);
         env.Set("SUDO_UID", std::to_string(nobody->pw_uid).c_str());
-        EXPECT_EQ(FolderChooserHome(), QString::fromUtf8(nobody->pw_dir)) << "the invoking user's home";
+        EXPECT_EQ(UserHomeFolder(), QString::fromUtf8(nobody->pw_dir)) << "the invoking user's home";
     }
 }
 
