@@ -28,6 +28,16 @@ function(tolvarec_shared_libraries_of out)
 endfunction()
 
 function(tolvarec_install_application)
+  # The launcher hands pkexec the program's installed path; one in a build or
+  # source folder would have root run whatever lies there later.
+  foreach(folder IN ITEMS ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+    cmake_path(IS_PREFIX folder "${TOLVAREC_INSTALLED_PROGRAM}" NORMALIZE inside)
+    if(inside)
+      install(CODE "message(FATAL_ERROR \"The launcher of this build starts ${TOLVAREC_INSTALLED_PROGRAM}, \
+inside ${folder}: configure a build with -DTOLVAREC_INSTALLED_PROGRAM=PREFIX/tolvarecmac to install\")")
+      return()
+    endif()
+  endforeach()
   set(programs tolvarecmac launcher XloSender)
   tolvarec_shared_libraries_of(libraries ${programs} Xlo)
   install(TARGETS ${programs} Xlo ${libraries}
