@@ -185,15 +185,17 @@ void CDRRecoveryDestination::OpenAsRootAlone(const std::vector<std::string>& nam
     std::optional<BaseCore::CFileRightsScope> rights;
     int links = 0;
     CDRUniqueFd at(open("/", kChosenFolderFlags));
-    while (at.Valid() && !pending.empty()) {
+    while (at.Valid()) {
         struct stat folder {};
         if (fstat(at.Get(), &folder) != 0) return;
-        // Below a folder of another user's, what that user placed leads only
-        // where that user could go: the walk and the making go on as them.
+        // In and below a folder of another user's, what that user placed
+        // leads only where that user could go: the walk and the making go
+        // on as them.
         if (!m_rights && folder.st_uid != 0) {
             m_rights = BaseCore::UserFileRights(folder.st_uid, folder.st_gid);
             if (!rights.emplace(m_rights).Held()) return;
         }
+        if (pending.empty()) break;
         const tagStep step = pending.front();
         struct stat entry {};
         if (fstatat(at.Get(), step.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {

@@ -141,6 +141,14 @@ TEST(CDRRecoveryDestinationOwnerTest, RootLoggedInItselfWritesInAUsersFolderAsTh
         EXPECT_EQ(CNobodyHome::Owner(chosen + "/" + kDated), c.owner);
         EXPECT_EQ(CNobodyHome::Owner(chosen + "/" + kDated + "/a.bin"), c.owner);
     }
+    SCOPED_TRACE("the chosen folder itself the user's");
+    CNobodyHome nobody;
+    ASSERT_TRUE(nobody.Made());
+    CScopedEnv env;
+    env.Set("SUDO_UID", nullptr);
+    CDRRecoveryDestination destination(nobody.Home());
+    ASSERT_EQ(destination.MakeTopFolder("Recovered"), "Recovered");
+    EXPECT_EQ(CNobodyHome::Owner(nobody.Home() + "/Recovered"), nobodyId);
 }
 
 }  // namespace
