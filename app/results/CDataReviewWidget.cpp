@@ -29,6 +29,7 @@
 #include "Log4z.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
+#include "ReuseQuestion.h"
 #include "ScanRecordQuery.h"
 #include "SearchKinds.h"
 #include "ShellWidgetSupport.h"
@@ -323,12 +324,9 @@ void CDataReviewWidget::LeaveForScan(int code)
 bool CDataReviewWidget::InnerToDeepScan()
 {
     QString fileName;
-    if (!QueryScanResult(m_driveName, fileName)) return false;
-    CMessageDialog dialog(this, MESSAGE_TYPE_WARNING, QString::fromUtf8("是否复用？"),
-                          QString::fromUtf8("检测到电脑上保存了该盘符以前扫描的数据，是否直接复用。"),
-                          QString::fromUtf8("确认复用"), QString::fromUtf8("重新扫描"), false);
-    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
-    const int result = dialog.exec();
+    bool unnamed = false;
+    if (!m_recordFit || !QueryScanResult(m_driveName, m_recordFit, fileName, unnamed)) return false;
+    const int result = AskReuseRecord(this, unnamed);
     if (result == CMessageDialog::ResultClosed) return true;
     m_reuse = result == CMessageDialog::ResultOk;
     if (m_reuse) m_recordPath = GetScanRecordPath() + fileName;
