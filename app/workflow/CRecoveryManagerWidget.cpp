@@ -555,6 +555,10 @@ bool CRecoveryManagerWidget::AskExitDuringScan()
                           Utf8("数据正在扫描中，退出后扫描结果不会保留，确定要退出吗？数据丢失越早恢复效果越好！"),
                           QString(), QString(), true);
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    // A scan that ends while the question is open was kept: the question no
+    // longer stands, and the user stays with the results.
+    connect(m_dataScanWidget, &CDataScanWidget::signalDataScanReturn, &dialog,
+            [&dialog] { dialog.done(CMessageDialog::ResultClosed); });
     return dialog.exec() == CMessageDialog::ResultOk;
 }
 
