@@ -296,8 +296,11 @@ void CDataReviewWidget::slotQuickRecoveryReminderTimeout()
     if (ShowEndReminder()) return;
     CAppServerGlobalSetting* settings = CAppServerGlobalSetting::GetInstance();
     if (!settings || !settings->m_bScanFinishDialog) return;
+    // A found partition was scanned as a whole: the quick scan's advice does not fit it.
     ShowReminder(QString::fromUtf8("扫描完成！"),
-                 QString::fromUtf8("若快速扫描没有需要的文件，可进入深度恢复模式，深度扫描可能需要等待较长时间。"));
+                 m_scanType == kScanLostPartition
+                     ? QString::fromUtf8("丢失分区扫描已完成，您可在页面中查找该分区中需要恢复的文件数据。")
+                     : QString::fromUtf8("若快速扫描没有需要的文件，可进入深度恢复模式，深度扫描可能需要等待较长时间。"));
 }
 
 void CDataReviewWidget::slotNotFilesReminderTimeout()

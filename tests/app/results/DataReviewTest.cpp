@@ -14,13 +14,16 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include "BrowserDisk.h"
+#include "CAppServerGlobalSetting.h"
 #include "CDataReviewWidget.h"
 #include "CDataScanWidget.h"
 #include "CExportFileDialog.h"
@@ -57,6 +60,19 @@ struct tagEmptyTrees {
 };
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+// The remote settings, as the program starts them; gone with their state file at the end.
+class CScopedRemoteSettings {
+public:
+    CScopedRemoteSettings() { CAppServerGlobalSetting::Initialize(); }
+    ~CScopedRemoteSettings()
+    {
+        CAppServerGlobalSetting::Uninitialize();
+        std::remove(CAppServerGlobalSetting::DefaultStateFilePath().c_str());
+    }
+    CScopedRemoteSettings(const CScopedRemoteSettings&) = delete;
+    CScopedRemoteSettings& operator=(const CScopedRemoteSettings&) = delete;
+};
 
 // The reuse question's buttons, the same on every route to it.
 const QStringList kReuseButtonOrder = {QString::fromUtf8("重新扫描"), QString::fromUtf8("确认复用")};
@@ -164,11 +180,16 @@ TEST(DataReviewEmptyTest, TheReminderTellsHowTheScanEnded)
         // The quick scan's own reminder waits for a remote switch; a stop is told regardless.
         {"a lost-partition scan the user stopped", kScanLostPartition, End::Stopped, "扫描已停止！",
          "扫描已被停止，结果并不完整，您可在页面中查找已扫描出的文件数据。"},
+        {"a complete lost-partition scan: not the quick scan's advice", kScanLostPartition, End::Complete,
+         "扫描完成！", "丢失分区扫描已完成，您可在页面中查找该分区中需要恢复的文件数据。"},
     };
     int shot = 0;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         tagEmptyTrees trees;
+        // The lost-partition scan's own reminder, like the quick scan's, waits for the remote settings.
+        std::optional<CScopedRemoteSettings> settings;
+        if (c.scanType == kScanLostPartition && c.end == End::Complete) settings.emplace();
         auto* page = new CDataReviewWidget(nullptr);
         QStringList texts;
         bool shown = false;

@@ -667,7 +667,7 @@ TEST_F(CRecoveryManagerWidgetTest, AnEmptyFoundPartitionEndsOnTheResultsPage)
     CDriveSelectWidget* lost = nullptr;
     ASSERT_NO_FATAL_FAILURE(SearchLostPartitions(folder, disk, lost));
     CRecoveryManagerWidget& m = Manager();
-    CDialogAnswer reminder(1, "若快速扫描没有需要的文件");
+    CDialogAnswer reminder(1, "丢失分区扫描已完成");
     emit lost->signalPartionModeReturn(kPartionModeStart);
     ASSERT_TRUE(WaitForPage(m, Probe::kResults, 30000)) << "the empty scan stayed on the scanning page";
     EXPECT_EQ(Probe::Scan(m)->GetFileCount(), 0u);
