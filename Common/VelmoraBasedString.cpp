@@ -217,23 +217,22 @@ std::string URLDecode(const void* data, int n)
 
 std::string convert_file_size(long long bytes)
 {
-    constexpr long long kKiB = 1024;
-    constexpr long long kMiB = kKiB * 1024;
-    constexpr long long kGiB = kMiB * 1024;
-    constexpr long long kTiB = kGiB * 1024;
+    static const char* const kUnits[] = {"KB", "MB", "GB", "TB"};
+    constexpr int kLastUnit = 3;
     char text[64] = {};
-    double value = static_cast<double>(bytes);
-    if (bytes >= kTiB) {
-        std::snprintf(text, sizeof(text), "%.02f TB", value / static_cast<double>(kTiB));
-    } else if (bytes >= kGiB) {
-        std::snprintf(text, sizeof(text), "%.02f GB", value / static_cast<double>(kGiB));
-    } else if (bytes >= kMiB) {
-        std::snprintf(text, sizeof(text), "%.02f MB", value / static_cast<double>(kMiB));
-    } else if (bytes < kKiB) {
+    if (bytes < 1024) {
         std::snprintf(text, sizeof(text), "%lld B", bytes);
-    } else {
-        std::snprintf(text, sizeof(text), "%.02f KB", value / static_cast<double>(kKiB));
+        return text;
     }
+    double value = static_cast<double>(bytes) / 1024.0;
+    int unit = 0;
+    // The next unit as soon as two decimals would read 1024.00, so no size
+    // takes a fifth digit before the point ("1024.00 MB" is "1.00 GB").
+    while (unit < kLastUnit && value >= 1023.995) {
+        value /= 1024.0;
+        ++unit;
+    }
+    std::snprintf(text, sizeof(text), "%.02f %s", value, kUnits[unit]);
     return text;
 }
 

@@ -95,6 +95,27 @@ int FoundPartitionFileSystem(QListModelCommon* found, int row)
     return NORV::GetFoundPartitionFileSystem(found->GetItemData(row));
 }
 
+eRecordFit RecordFitOfRow(QListModelCommon* list, int row, const QString& path)
+{
+    if (!list || row < 0) return eRecordFit::Other;
+    switch (NORV::GetScanRecordDisk(static_cast<IListCtrl*>(list), static_cast<unsigned>(row),
+                                    path.toUtf8().constData())) {
+    case NORV::kScanRecordDiskSame: return eRecordFit::Same;
+    case NORV::kScanRecordDiskUnnamed: return eRecordFit::Unnamed;
+    default: return eRecordFit::Other;
+    }
+}
+
+QString DriveNodeOfRow(QListModelCommon* list, int row)
+{
+    // Image paths are bounded by PATH_MAX.
+    char text[4096 + 1] = {};
+    if (!list || row < 0 ||
+        NORV::GetDriveNode(static_cast<IListCtrl*>(list), static_cast<unsigned>(row), text, sizeof(text)) != 0)
+        return QString();
+    return QString::fromUtf8(text);
+}
+
 void StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found)
 {
     tagTreeListInfo views;

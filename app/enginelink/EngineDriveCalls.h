@@ -4,6 +4,7 @@
 #pragma once
 
 #include "EngineRecords.h"
+#include "ScanRecordQuery.h"
 
 class QListModelCommon;
 
@@ -35,6 +36,12 @@ int ReadDiskInfo(QListModelCommon* list, int row, int scanType, tagSCAN_DISK_INF
 int DriveRowOfPath(QListModelCommon* list, const char* path);
 // The file-system code of a row of the partition search's list, or -1.
 int FoundPartitionFileSystem(QListModelCommon* found, int row);
+// Whether the saved scan record at path was made of the row's disk; one
+// that cannot be read is of no disk.
+eRecordFit RecordFitOfRow(QListModelCommon* list, int row, const QString& path);
+// What the row's disk reads: its image file, or its device ("dev 8:16");
+// empty when not known.
+QString DriveNodeOfRow(QListModelCommon* list, int row);
 // Searches the chosen row of the disk list for lost partitions, into found.
 void StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found);
 

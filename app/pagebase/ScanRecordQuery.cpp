@@ -57,7 +57,7 @@ bool SortScanData(const QString& first, const QString& second)
     return first < second;
 }
 
-bool QueryScanResult(const QString& driveName, QString& fileName)
+bool QueryScanResult(const QString& driveName, const RecordFit& fit, QString& fileName, bool& unnamed)
 {
     if (driveName.isEmpty() || IsArea(driveName)) return false;
     // The key and the date that follows it, so "disk2s1" never takes a record of "disk2s10".
@@ -71,6 +71,9 @@ bool QueryScanResult(const QString& driveName, QString& fileName)
         if (!own.match(name).hasMatch()) continue;
         const qint64 age = now - QFileInfo(folder + name).lastRead().toSecsSinceEpoch();
         if (age < kNewestReadSeconds || age > kOldestReadSeconds) continue;
+        const eRecordFit found = fit(folder + name);
+        if (found == eRecordFit::Other) continue;
+        unnamed = found == eRecordFit::Unnamed;
         fileName = name;
         return true;
     }

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 // The folder of saved scan records: the application folder and "/SaveScan/".
 QString GetScanRecordPath();
 // The record key of a drive: its name with every character that cannot stand
@@ -17,7 +19,12 @@ QString ScanRecordKey(const QString& driveName);
 QDateTime GetStrTime2Tm(const QString& recordName);
 // Newer records first; names without a time after those with one, in name order.
 bool SortScanData(const QString& first, const QString& second);
+// Whether a record (by its path) was made of the chosen disk: drives of one
+// label share a name, so the name alone does not tell.
+enum class eRecordFit { Other, Same, Unnamed /* an older record that names no disk, of a disk alike */ };
+using RecordFit = std::function<eRecordFit(const QString& path)>;
 // The name (not the path) of the newest complete record of the drive in the
-// record folder, last read between 1 and 172799 seconds ago; false when none.
+// record folder that fit says is of the chosen disk, last read between 1 and
+// 172799 seconds ago; unnamed when that record names no disk; false when none.
 // Areas that name no single drive have no record.
-bool QueryScanResult(const QString& driveName, QString& fileName);
+bool QueryScanResult(const QString& driveName, const RecordFit& fit, QString& fileName, bool& unnamed);

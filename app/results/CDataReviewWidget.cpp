@@ -29,6 +29,7 @@
 #include "Log4z.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
+#include "ReuseQuestion.h"
 #include "ScanRecordQuery.h"
 #include "SearchKinds.h"
 #include "ShellWidgetSupport.h"
@@ -295,8 +296,11 @@ void CDataReviewWidget::slotQuickRecoveryReminderTimeout()
     if (ShowEndReminder()) return;
     CAppServerGlobalSetting* settings = CAppServerGlobalSetting::GetInstance();
     if (!settings || !settings->m_bScanFinishDialog) return;
+    // A found partition was scanned as a whole: the quick scan's advice does not fit it.
     ShowReminder(QString::fromUtf8("扫描完成！"),
-                 QString::fromUtf8("若快速扫描没有需要的文件，可进入深度恢复模式，深度扫描可能需要等待较长时间。"));
+                 m_scanType == kScanLostPartition
+                     ? QString::fromUtf8("丢失分区扫描已完成，您可在页面中查找该分区中需要恢复的文件数据。")
+                     : QString::fromUtf8("若快速扫描没有需要的文件，可进入深度恢复模式，深度扫描可能需要等待较长时间。"));
 }
 
 void CDataReviewWidget::slotNotFilesReminderTimeout()
@@ -323,12 +327,9 @@ void CDataReviewWidget::LeaveForScan(int code)
 bool CDataReviewWidget::InnerToDeepScan()
 {
     QString fileName;
-    if (!QueryScanResult(m_driveName, fileName)) return false;
-    CMessageDialog dialog(this, MESSAGE_TYPE_WARNING, QString::fromUtf8("是否复用？"),
-                          QString::fromUtf8("检测到电脑上保存了该盘符以前扫描的数据，是否直接复用。"),
-                          QString::fromUtf8("确认复用"), QString::fromUtf8("重新扫描"), false);
-    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
-    const int result = dialog.exec();
+    bool unnamed = false;
+    if (!m_recordFit || !QueryScanResult(m_driveName, m_recordFit, fileName, unnamed)) return false;
+    const int result = AskReuseRecord(this, unnamed);
     if (result == CMessageDialog::ResultClosed) return true;
     m_reuse = result == CMessageDialog::ResultOk;
     if (m_reuse) m_recordPath = GetScanRecordPath() + fileName;

@@ -8,8 +8,9 @@
 #include <QPointer>
 
 #include "CRecoveryBaseWidget.h"
-#include "FINDFILES_ATTRIBOTE_PARA.h"
 #include "EngineRecords.h"
+#include "FINDFILES_ATTRIBOTE_PARA.h"
+#include "ScanRecordQuery.h"
 #include "WorkflowVocabulary.h"
 
 class CFilterSearchDialog;
@@ -46,6 +47,9 @@ public:
     bool LeavesByItself() const { return m_automaticStep != -1; }
     // Set before Initialize.
     void SetScanEnd(eScanEnd end) { m_scanEnd = end; }
+    // Tells whether a saved record was made of the scanned disk, so only such
+    // a record is offered; none is offered without it. Set before Initialize.
+    void SetRecordFit(RecordFit fit) { m_recordFit = std::move(fit); }
     // The deep-scan step; true when the reuse question was closed unanswered.
     bool SetDataScanResult();
     static unsigned int DriveOfflineCallBack();
@@ -125,6 +129,7 @@ private:
     FINDFILES_ATTRIBOTE_PARA m_filter;
     int m_scanType = -1;
     QString m_driveName;
+    RecordFit m_recordFit;
     bool m_reuse = false;
     QString m_recordPath;
     int m_automaticStep = -1;

@@ -248,6 +248,7 @@ DriverItemInfo CBaseModeWidget::PartitionItemInfo(int itemIndex, const tagDiskPa
     DriverItemInfo item;
     item.itemIndex = itemIndex;
     item.name = ProcPartionName(info.name, itemIndex);
+    item.node = EngineLink::DriveNodeOfRow(m_list, itemIndex);
     // Without a figure from the file system the tile claims neither free nor used space.
     if (info.freeSpace == kFreeSpaceUnknown) {
         item.sizeText = QStringLiteral("共%1").arg(SizeText(info.size));

@@ -23,7 +23,8 @@ CDriveSelectItemWidget::CDriveSelectItemWidget(QWidget* parent, const DriverItem
     nameLabel->setTextFormat(Qt::RichText);
     nameLabel->setText(QString("<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#1A1A1A;'>%1")
                            .arg(elided.toHtmlEscaped()));
-    nameLabel->setToolTip(info.name);
+    setToolTip(info.node.isEmpty() ? info.name : info.name + "\n" + info.node);
+    nameLabel->setToolTip(toolTip());
     auto* used = new QProgressBar(this);
     used->setObjectName("partionProgress");
     used->setRange(0, 100);

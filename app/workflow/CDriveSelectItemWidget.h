@@ -12,6 +12,7 @@ struct DriverItemInfo {
     QString selectedIcon;
     QString name;
     QString sizeText;
+    QString node;  // the image file or device the drive reads, so drives of one label are told apart
 };
 
 class CDriveSelectItemWidget : public CSelectItemWidget {

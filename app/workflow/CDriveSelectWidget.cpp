@@ -17,9 +17,11 @@
 #include "CIconTextButton.h"
 #include "CMessageDialog.h"
 #include "CPartionModeWidget.h"
+#include "EngineDriveCalls.h"
 #include "CQuickModeWidget.h"
 #include "CSelectItemWidget.h"
 #include "Log4z.h"
+#include "ReuseQuestion.h"
 #include "ScanRecordQuery.h"
 #include "ShellWidgetSupport.h"
 #include "WorkflowVocabulary.h"
@@ -204,18 +206,24 @@ int CDriveSelectWidget::GetFileSystemType()
     return (new CFileSystemDialog(this))->exec();
 }
 
+RecordFit CDriveSelectWidget::RecordFitOfChoice()
+{
+    if (m_recordFit) return m_recordFit;
+    DriveChoice choice;
+    if (m_modePage) m_modePage->FillDriveChoice(choice);
+    return [choice](const QString& path) { return EngineLink::RecordFitOfRow(choice.partitions, choice.row, path); };
+}
+
 int CDriveSelectWidget::InnerLoadScanResult()
 {
     const QString drive = m_modePage ? m_modePage->GetSelectDriveName() : QString();
     QString fileName;
-    if (!QueryScanResult(drive, fileName)) {
+    bool unnamed = false;
+    if (!QueryScanResult(drive, RecordFitOfChoice(), fileName, unnamed)) {
         m_useRecord = false;
         return kReuseScan;
     }
-    auto* box = new CMessageDialog(this, MESSAGE_TYPE_WARNING, QStringLiteral("是否复用？"),
-                                   QStringLiteral("检测到电脑上保存了该盘符以前扫描的数据，是否直接复用。"),
-                                   QStringLiteral("确认复用"), QStringLiteral("重新扫描"), true);
-    switch (box->exec()) {
+    switch (AskReuseRecord(this, unnamed)) {
     case CMessageDialog::ResultOk:
         m_recordPath = GetScanRecordPath() + fileName;
         m_useRecord = true;

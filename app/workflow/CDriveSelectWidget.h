@@ -8,6 +8,7 @@
 #include "CRecoveryBaseWidget.h"
 #include "DriveChoice.h"
 #include "EngineRecords.h"
+#include "ScanRecordQuery.h"
 #include "WorkflowVocabulary.h"
 
 class CBaseModeWidget;
@@ -58,6 +59,10 @@ public:
     void InnerGotoStartScan(bool driveSignal);
     // The reuse offer.
     int InnerLoadScanResult();
+    // Tells whether a saved record was made of the chosen drive's disk, as the engine reads the record.
+    RecordFit RecordFitOfChoice();
+    // Replaces the engine's answer (records that no scan wrote).
+    void SetRecordFit(RecordFit fit) { m_recordFit = std::move(fit); }
     void SetToSceneVisule();
     void SetToDeepVisule();
 
@@ -108,4 +113,5 @@ private:
     bool m_wholeDiskRescan = false;
     bool m_useRecord = false;
     QString m_recordPath;
+    RecordFit m_recordFit;
 };

@@ -63,7 +63,9 @@ CPartionModeWidget::CPartionModeWidget(QWidget* parent)
       m_readingLabel(new QLabel(Markup(14, "#666666", QStringLiteral("扇区读取中…")), m_content)),
       m_percentLabel(new QLabel(m_content)),
       m_progressBar(new QProgressBar(m_content)),
-      m_stopButton(new QPushButton(m_content))
+      m_stopButton(new QPushButton(m_content)),
+      m_noneFoundLabel(new QLabel(Markup(14, "#666666", QStringLiteral("搜索已完成，该硬盘上未找到丢失的分区。")),
+                                  m_content))
 {
     m_content->setMinimumWidth(944);
     m_driveAreaLabel->setText(Markup(14, "#666666", QStringLiteral("正在刷新磁盘信息，请稍等…")));
@@ -93,6 +95,8 @@ CPartionModeWidget::CPartionModeWidget(QWidget* parent)
     m_progressBar->hide();
     m_stopButton->setObjectName("driveScanStop");
     m_stopButton->hide();
+    m_noneFoundLabel->setObjectName("noneFoundLabel");
+    m_noneFoundLabel->hide();
 
     auto* diskBar = new QHBoxLayout;
     diskBar->addWidget(new QLabel(Markup(18, "#1A1A1A", QStringLiteral("选择硬盘")), m_content));
@@ -104,6 +108,7 @@ CPartionModeWidget::CPartionModeWidget(QWidget* parent)
     auto* progressText = new QHBoxLayout;
     progressText->addWidget(m_readingLabel);
     progressText->addWidget(m_percentLabel);
+    progressText->addWidget(m_noneFoundLabel);
     progressText->addStretch();
     auto* progressColumn = new QVBoxLayout;
     progressColumn->addLayout(progressText);
@@ -283,6 +288,7 @@ void CPartionModeWidget::slotScanDiskBtnClicked(bool)
 {
     if (m_searching || !EngineLink::EngineReady() || !m_list) return;
     m_searching = true;
+    m_noneFoundLabel->hide();
     Log4zFormat(1, "partition search: start");
     m_foundTable->setRowCount(0);
     m_chosenFoundRow = -1;
@@ -367,6 +373,8 @@ void CPartionModeWidget::slotSearchEnded(const EngineProgress& progress)
     else
         slotDriveItemSelectionClick(0, 0);
     ChangeScanDriveStatus(false);
+    // A search that found nothing says so, rather than leaving an empty table.
+    m_noneFoundLabel->setVisible(m_foundTable->rowCount() == 0);
 }
 
 bool CPartionModeWidget::StopSearch()

@@ -68,6 +68,7 @@ private:
     QLabel* m_percentLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QPushButton* m_stopButton = nullptr;
+    QLabel* m_noneFoundLabel = nullptr;  // after a search that found no partition
     QListModelCommon* m_foundList = nullptr;
     bool m_searching = false;
     CEngineTaskPoller* m_pollTimer = nullptr;

@@ -441,6 +441,7 @@ void CRecoveryManagerWidget::HandOverToResults()
     const CAppServerGlobalSetting* setting = AnsweredSetting();
     const bool treeMode = !setting || setting->m_bFileTypeTreeDefault;
     m_dataReviewWidget->SetScanEnd(ScanEndOf(scan));
+    if (m_driveSelectWidget) m_dataReviewWidget->SetRecordFit(m_driveSelectWidget->RecordFitOfChoice());
     m_dataReviewWidget->Initialize(scan.GetScanType(), scan.GetTotalSize(), scan.GetFileCount(), scan.GetPathTree(),
                                    scan.GetFileTypeTree(), scan.GetDeleteTree(), m_scene, treeMode,
                                    scan.GetMediaFlag(), scan.GetDriveName());
@@ -554,6 +555,10 @@ bool CRecoveryManagerWidget::AskExitDuringScan()
                           Utf8("数据正在扫描中，退出后扫描结果不会保留，确定要退出吗？数据丢失越早恢复效果越好！"),
                           QString(), QString(), true);
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    // A scan that ends while the question is open was kept: the question no
+    // longer stands, and the user stays with the results.
+    connect(m_dataScanWidget, &CDataScanWidget::signalDataScanReturn, &dialog,
+            [&dialog] { dialog.done(CMessageDialog::ResultClosed); });
     return dialog.exec() == CMessageDialog::ResultOk;
 }
 

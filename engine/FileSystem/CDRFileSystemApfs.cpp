@@ -74,9 +74,10 @@ void CDRFileSystemApfs::TakeContainer()
     own.AddNode(kPartitionInfoSizeBytes, sizeBytes);
     own.AddNode(kPartitionInfoStartSector, static_cast<long long>(m_startSector));
     own.AddNode(kPartitionInfoSectorCount, static_cast<long long>(m_endSector - m_startSector));
-    const unsigned long long freeBytes = GetFreeSpaceSize();
-    if (freeBytes <= static_cast<unsigned long long>(sizeBytes))
-        own.AddNode(kPartitionInfoFreeSpaceBytes, static_cast<long long>(freeBytes));
+    // A container without a readable volume claims no free space: "0 B free" would be made up.
+    const std::optional<unsigned long long> freeBytes = KnownFreeSpaceBytes();
+    if (freeBytes && *freeBytes <= static_cast<unsigned long long>(sizeBytes))
+        own.AddNode(kPartitionInfoFreeSpaceBytes, static_cast<long long>(*freeBytes));
 }
 
 bool CDRFileSystemApfs::Usable() const
@@ -161,10 +162,16 @@ int CDRFileSystemApfs::GetSectorsPerCluser()
 
 unsigned long long CDRFileSystemApfs::GetFreeSpaceSize()
 {
-    if (!m_container) return 0;
+    return KnownFreeSpaceBytes().value_or(0);
+}
+
+std::optional<unsigned long long> CDRFileSystemApfs::KnownFreeSpaceBytes()
+{
+    if (!m_container) return std::nullopt;
     const std::optional<CDRApfsVolumeSuperblockView> volume =
         CDRApfsVolumeSuperblockView::From(ByteSpan(m_superblock.data(), m_superblock.size()));
-    return volume ? m_blockBytes * volume->TotalBlocksFreed() : 0;
+    if (!volume) return std::nullopt;
+    return m_blockBytes * volume->TotalBlocksFreed();
 }
 
 std::string CDRFileSystemApfs::GetSerialID()

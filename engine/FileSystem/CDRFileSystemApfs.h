@@ -53,6 +53,8 @@ public:
     unsigned long long GetRootCluser() override { return ~0ull; }
     unsigned long long GetCountCluser() override;
     unsigned long long GetFreeSpaceSize() override;
+    // None without a container or a readable volume superblock.
+    std::optional<unsigned long long> KnownFreeSpaceBytes() override;
     int GetSectorsPerCluser() override;
     int GetSerialID(void* out, int capacity) override;
     int GetVolumName(void* out, int capacity) override;

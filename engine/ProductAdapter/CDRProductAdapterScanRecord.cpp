@@ -108,14 +108,16 @@ int CDRProductAdapter::ExportResult(ITreeCtrl*, const char* path)
 
 IDRDevice* CDRProductAdapter::FindRecordedDevice(const tagScanRecord& record)
 {
+    // An older record that two attached disks fit could be of either: none is taken.
+    CDRRefPtr<IDRDevice> found;
     const int count = m_deviceTask->GetDeviceNum();
     for (int i = 0; i < count; ++i) {
         CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(m_deviceTask->GetDevice(i));
-        if (device && ScanRecordDevice(device.Get()) == record.device &&
-            ScanRecordPartitions(device.Get()) == record.partitions)
-            return device.Detach();
+        if (!device || ScanRecordDiskOf(record, device.Get()) == eScanRecordDisk::Other) continue;
+        if (found) return nullptr;
+        found = std::move(device);
     }
-    return nullptr;
+    return found.Detach();
 }
 
 int CDRProductAdapter::ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree,
@@ -145,7 +147,8 @@ int CDRProductAdapter::ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTre
         }
         const CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(FindRecordedDevice(record));
         if (!device) {
-            LogScanRecordError("the device the scan record belongs to is not attached", path);
+            LogScanRecordError("the device the scan record belongs to is not attached, or not told apart from another",
+                               path);
             return -1;
         }
         return FillFromRecord(record, device.Get(), pathTree, fileTypeTree, deletedTree, goOn, context, path);

@@ -51,12 +51,22 @@ private:
     size_t m_offset = 0;
 };
 
-eScanRecordCheck CheckFrame(ByteSpan bytes, ByteSpan& body)
+// Magic, version and header length; version is set when they check out.
+eScanRecordCheck CheckHeader(ByteSpan bytes, uint32_t& version)
 {
     if (bytes.size < kScanRecordHeaderBytes + kScanRecordChecksumBytes) return eScanRecordCheck::TooShort;
     if (!std::equal(kScanRecordMagic.begin(), kScanRecordMagic.end(), bytes.data)) return eScanRecordCheck::BadMagic;
-    if (ReadLe32(bytes, 8) != kScanRecordVersion) return eScanRecordCheck::OtherVersion;
+    const uint32_t read = ReadLe32(bytes, 8);
+    if (read != kScanRecordVersion && read != kScanRecordUnnamedVersion) return eScanRecordCheck::OtherVersion;
     if (ReadLe32(bytes, 12) != kScanRecordHeaderBytes) return eScanRecordCheck::BadHeaderLength;
+    version = read;
+    return eScanRecordCheck::Ok;
+}
+
+eScanRecordCheck CheckFrame(ByteSpan bytes, uint32_t& version, ByteSpan& body)
+{
+    const eScanRecordCheck header = CheckHeader(bytes, version);
+    if (header != eScanRecordCheck::Ok) return header;
     const uint64_t bodyBytes = ReadLe64(bytes, 16);
     const size_t available = bytes.size - kScanRecordHeaderBytes - kScanRecordChecksumBytes;
     if (bodyBytes != available) return eScanRecordCheck::BadBodyLength;
@@ -66,26 +76,42 @@ eScanRecordCheck CheckFrame(ByteSpan bytes, ByteSpan& body)
     return eScanRecordCheck::Ok;
 }
 
-bool ReadDevice(CRecordCursor& cursor, tagScanRecordDevice& device)
+bool TakeText(CRecordCursor& cursor, std::string& text)
 {
-    uint32_t identifierBytes = 0;
-    return cursor.Take64(device.sizeBytes) && cursor.Take32(device.bytesPerSector) &&
-           cursor.TakeArray(device.mediaUuid) && cursor.Take32(identifierBytes) &&
-           identifierBytes <= kScanRecordMaxIdentifierBytes && cursor.TakeBytes(identifierBytes, device.identifier);
+    uint32_t length = 0;
+    return cursor.Take32(length) && length <= kScanRecordMaxIdentifierBytes && cursor.TakeBytes(length, text);
 }
 
-bool ReadPartitions(CRecordCursor& cursor, std::vector<tagScanRecordPartition>& partitions)
+bool ReadDevice(CRecordCursor& cursor, uint32_t version, tagScanRecordDevice& device)
 {
+    if (!cursor.Take64(device.sizeBytes) || !cursor.Take32(device.bytesPerSector) ||
+        !cursor.TakeArray(device.mediaUuid) || !TakeText(cursor, device.identifier))
+        return false;
+    return version == kScanRecordUnnamedVersion || TakeText(cursor, device.node);
+}
+
+bool ReadPartitions(CRecordCursor& cursor, uint32_t version, std::vector<tagScanRecordPartition>& partitions)
+{
+    const bool named = version != kScanRecordUnnamedVersion;
+    const size_t entryBytes = named ? kScanRecordPartitionBytes : kScanRecordUnnamedPartitionBytes;
     uint32_t count = 0;
-    if (!cursor.Take32(count) || count > kScanRecordMaxPartitions || count > cursor.Left() / kScanRecordPartitionBytes)
+    if (!cursor.Take32(count) || count > kScanRecordMaxPartitions || count > cursor.Left() / entryBytes)
         return false;
     partitions.resize(count);
     for (tagScanRecordPartition& p : partitions) {
         if (!cursor.Take64(p.startOffsetBytes) || !cursor.Take64(p.sizeBytes) || !cursor.Take32(p.fileSystemType) ||
-            !cursor.Take32(p.bytesPerSector))
+            !cursor.Take32(p.bytesPerSector) || (named && !cursor.TakeArray(p.volumeUuid)))
             return false;
     }
     return true;
+}
+
+// The device and partitions at the front of a body.
+eScanRecordCheck ReadDisk(CRecordCursor& cursor, tagScanRecord& record)
+{
+    if (!ReadDevice(cursor, record.version, record.device)) return eScanRecordCheck::BadDevice;
+    if (!ReadPartitions(cursor, record.version, record.partitions)) return eScanRecordCheck::BadPartitions;
+    return eScanRecordCheck::Ok;
 }
 
 bool ReadFile(CRecordCursor& cursor, tagScanRecordFile& file)
@@ -132,15 +158,31 @@ eScanRecordCheck ReadFiles(CRecordCursor& cursor, std::vector<tagScanRecordFile>
 eScanRecordCheck CDRScanRecordReader::Read(ByteSpan bytes, tagScanRecord& record)
 {
     ByteSpan body;
-    const eScanRecordCheck frame = CheckFrame(bytes, body);
+    tagScanRecord read;
+    const eScanRecordCheck frame = CheckFrame(bytes, read.version, body);
     if (frame != eScanRecordCheck::Ok) return frame;
     CRecordCursor cursor(body);
-    tagScanRecord read;
-    if (!ReadDevice(cursor, read.device)) return eScanRecordCheck::BadDevice;
-    if (!ReadPartitions(cursor, read.partitions)) return eScanRecordCheck::BadPartitions;
+    const eScanRecordCheck disk = ReadDisk(cursor, read);
+    if (disk != eScanRecordCheck::Ok) return disk;
     const eScanRecordCheck files = ReadFiles(cursor, read.files);
     if (files != eScanRecordCheck::Ok) return files;
     if (cursor.Left() != 0) return eScanRecordCheck::TrailingBytes;
+    record = std::move(read);
+    return eScanRecordCheck::Ok;
+}
+
+eScanRecordCheck CDRScanRecordReader::ReadDiskOnly(ByteSpan front, tagScanRecord& record)
+{
+    tagScanRecord read;
+    const eScanRecordCheck header = CheckHeader(front, read.version);
+    if (header != eScanRecordCheck::Ok) return header;
+    // Bounded by the bytes at hand and by the body the header claims.
+    const uint64_t bodyBytes = ReadLe64(front, 16);
+    const size_t available = front.size - kScanRecordHeaderBytes;
+    CRecordCursor cursor(front.Sub(kScanRecordHeaderBytes, bodyBytes < available ? static_cast<size_t>(bodyBytes)
+                                                                                  : available));
+    const eScanRecordCheck disk = ReadDisk(cursor, read);
+    if (disk != eScanRecordCheck::Ok) return disk;
     record = std::move(read);
     return eScanRecordCheck::Ok;
 }

@@ -28,6 +28,10 @@ class CDRScanRecordReader {
 public:
     // Fills record only when the whole input checks out.
     static eScanRecordCheck Read(ByteSpan bytes, tagScanRecord& record);
+    // Only the version, device and partitions, from the front of a record
+    // (kScanRecordMaxDiskBytes are enough); the checksum over the whole
+    // record is not checked, so an import still reads it with Read.
+    static eScanRecordCheck ReadDiskOnly(ByteSpan front, tagScanRecord& record);
     // A sentence saying what is wrong, for the log.
     static const char* Describe(eScanRecordCheck check);
 };

@@ -30,7 +30,9 @@ void PutBytes(std::vector<uint8_t>& out, const Bytes& bytes)
 
 bool FitsCaps(const tagScanRecord& record)
 {
-    if (record.device.identifier.size() > kScanRecordMaxIdentifierBytes) return false;
+    if (record.device.identifier.size() > kScanRecordMaxIdentifierBytes ||
+        record.device.node.size() > kScanRecordMaxIdentifierBytes)
+        return false;
     if (record.partitions.size() > kScanRecordMaxPartitions) return false;
     for (const tagScanRecordFile& file : record.files) {
         if (file.name.size() > kScanRecordMaxNameBytes || file.custom.size() > kScanRecordMaxCustomBytes)
@@ -47,6 +49,8 @@ void PutBody(std::vector<uint8_t>& out, const tagScanRecord& record)
     PutBytes(out, device.mediaUuid);
     Put32(out, static_cast<uint32_t>(device.identifier.size()));
     PutBytes(out, device.identifier);
+    Put32(out, static_cast<uint32_t>(device.node.size()));
+    PutBytes(out, device.node);
 
     Put32(out, static_cast<uint32_t>(record.partitions.size()));
     for (const tagScanRecordPartition& p : record.partitions) {
@@ -54,6 +58,7 @@ void PutBody(std::vector<uint8_t>& out, const tagScanRecord& record)
         Put64(out, p.sizeBytes);
         Put32(out, p.fileSystemType);
         Put32(out, p.bytesPerSector);
+        PutBytes(out, p.volumeUuid);
     }
 
     Put64(out, record.files.size());

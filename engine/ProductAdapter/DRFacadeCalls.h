@@ -30,6 +30,17 @@ int IsDeviceRemovable(void* list, unsigned int row);
 int GetDriveRowOfPath(void* list, const char* path);
 // The file-system code of a row of the partition search's list, or -1.
 int GetFoundPartitionFileSystem(void* rowData);
+// Whether the saved scan record at path was made of the row's disk; unknown
+// when the record or the row cannot be read.
+enum eScanRecordDiskAnswer : int {
+    kScanRecordDiskUnknown = -1,
+    kScanRecordDiskOther = 0,
+    kScanRecordDiskSame = 1,
+    kScanRecordDiskUnnamed = 2,  // an older record that does not name its disk, of a disk alike
+};
+int GetScanRecordDisk(void* list, unsigned int row, const char* path);
+// What the row's disk is: its image file, or "dev MAJ:MIN"; -1 when unknown.
+int GetDriveNode(void* list, unsigned int row, char* text, int capacity);
 void SetOfflineDriveCallBack(void* callback);
 int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info);
 int SetDeviceOfflineRetry(unsigned int retries, unsigned long long waitMilliseconds);

@@ -5,16 +5,20 @@
 // Layout (little-endian):
 //   offset  size  value
 //   0       8     magic "TVRSCAN\0"
-//   8       4     version, 1
+//   8       4     version, 2 (1 is still read)
 //   12      4     header length, 24
 //   16      8     body length: bytes between the header and the checksum
 //   24      ...   body
 //   end-4   4     CRC-32 (IEEE) of header and body
 // Body:
 //   device:     size in bytes (8), bytes per sector (4), medium UUID (16),
-//               identifier length (4), identifier bytes
+//               identifier length (4), identifier bytes, node length (4),
+//               node bytes (the image's path or the device's number)
 //   partitions: count (4), then per partition: start offset in bytes (8),
-//               size in bytes (8), file-system type (4), bytes per sector (4)
+//               size in bytes (8), file-system type (4), bytes per sector (4),
+//               volume serial or UUID (16)
+// Version 1 has neither node nor volume serials: its records do not say
+// which of two alike disks they came from.
 //   files:      count (8), then per file: saved id (8), saved parent id (8,
 //               all ones for the top level), the record's 64-byte exchange
 //               form, name length (4), custom-data length (4), the UTF-8
@@ -32,11 +36,13 @@
 namespace NORV {
 
 inline constexpr std::array<uint8_t, 8> kScanRecordMagic = {'T', 'V', 'R', 'S', 'C', 'A', 'N', 0};
-inline constexpr uint32_t kScanRecordVersion = 1;
+inline constexpr uint32_t kScanRecordVersion = 2;
+inline constexpr uint32_t kScanRecordUnnamedVersion = 1;
 inline constexpr size_t kScanRecordHeaderBytes = 24;
 inline constexpr size_t kScanRecordChecksumBytes = 4;
 inline constexpr size_t kScanRecordDeviceFixedBytes = 32;
-inline constexpr size_t kScanRecordPartitionBytes = 24;
+inline constexpr size_t kScanRecordPartitionBytes = 40;
+inline constexpr size_t kScanRecordUnnamedPartitionBytes = 24;
 inline constexpr size_t kScanRecordFileFixedBytes = 88;
 inline constexpr size_t kScanRecordExchangeBytes = 64;
 inline constexpr uint64_t kScanRecordNoParent = ~uint64_t(0);
@@ -46,17 +52,22 @@ inline constexpr uint32_t kScanRecordMaxIdentifierBytes = 4096;
 inline constexpr uint32_t kScanRecordMaxPartitions = 4096;
 inline constexpr uint32_t kScanRecordMaxNameBytes = 4096;
 inline constexpr uint32_t kScanRecordMaxCustomBytes = 65536;
+// The most a header, device and partition list can take.
+inline constexpr size_t kScanRecordMaxDiskBytes = kScanRecordHeaderBytes + kScanRecordDeviceFixedBytes + 4 +
+                                                  2 * kScanRecordMaxIdentifierBytes + 4 +
+                                                  kScanRecordMaxPartitions * kScanRecordPartitionBytes;
 
 struct tagScanRecordDevice {
     uint64_t sizeBytes = 0;
     uint32_t bytesPerSector = 0;
     std::array<uint8_t, 16> mediaUuid{};
     std::string identifier;
+    std::string node;  // empty in a record that does not name its disk
 
     bool operator==(const tagScanRecordDevice& other) const
     {
         return sizeBytes == other.sizeBytes && bytesPerSector == other.bytesPerSector &&
-               mediaUuid == other.mediaUuid && identifier == other.identifier;
+               mediaUuid == other.mediaUuid && identifier == other.identifier && node == other.node;
     }
 };
 
@@ -65,11 +76,13 @@ struct tagScanRecordPartition {
     uint64_t sizeBytes = 0;
     uint32_t fileSystemType = 0;
     uint32_t bytesPerSector = 0;
+    std::array<uint8_t, 16> volumeUuid{};  // all zero when not known
 
     bool operator==(const tagScanRecordPartition& other) const
     {
         return startOffsetBytes == other.startOffsetBytes && sizeBytes == other.sizeBytes &&
-               fileSystemType == other.fileSystemType && bytesPerSector == other.bytesPerSector;
+               fileSystemType == other.fileSystemType && bytesPerSector == other.bytesPerSector &&
+               volumeUuid == other.volumeUuid;
     }
 };
 
@@ -82,6 +95,7 @@ struct tagScanRecordFile {
 };
 
 struct tagScanRecord {
+    uint32_t version = kScanRecordVersion;  // as read; written always as the current one
     tagScanRecordDevice device;
     std::vector<tagScanRecordPartition> partitions;
     std::vector<tagScanRecordFile> files;

@@ -61,6 +61,10 @@ tagScanRecordDevice ScanRecordDevice(IDRDevice* device)
     store->ReadInfoByType(kPartitionInfoMediaGuid, kBasicInfoBlob, identity.mediaUuid.data(),
                           static_cast<int>(identity.mediaUuid.size()));
     identity.identifier = ReadIdentifier(store);
+    int length = 0;
+    const char* node = store->ReadInfoByType(kDeviceInfoNode, length);
+    if (node && length > 0 && static_cast<uint32_t>(length) <= kScanRecordMaxIdentifierBytes)
+        identity.node.assign(node, static_cast<size_t>(length));
     return identity;
 }
 
@@ -72,10 +76,25 @@ std::vector<tagScanRecordPartition> ScanRecordPartitions(IDRDevice* device)
         IDRInformation* store = device->GetPartitionByIndex(i);
         tagPartition_Information info{};
         if (!store || !CDRPartition(store).GetPartitionInformation(&info)) continue;
-        partitions.push_back({info.startOffset, info.size, static_cast<uint32_t>(info.fileSystemType),
-                              info.bytesPerSector});
+        tagScanRecordPartition partition{info.startOffset, info.size, static_cast<uint32_t>(info.fileSystemType),
+                                         info.bytesPerSector};
+        std::copy(info.volumeGuid, info.volumeGuid + partition.volumeUuid.size(), partition.volumeUuid.begin());
+        partitions.push_back(partition);
     }
     return partitions;
+}
+
+eScanRecordDisk ScanRecordDiskOf(const tagScanRecord& record, IDRDevice* device)
+{
+    tagScanRecordDevice attached = ScanRecordDevice(device);
+    std::vector<tagScanRecordPartition> partitions = ScanRecordPartitions(device);
+    if (record.version == kScanRecordUnnamedVersion) {
+        // What such a record holds is all that can be compared.
+        attached.node.clear();
+        for (tagScanRecordPartition& p : partitions) p.volumeUuid = {};
+    }
+    if (!(attached == record.device) || partitions != record.partitions) return eScanRecordDisk::Other;
+    return record.version == kScanRecordUnnamedVersion ? eScanRecordDisk::Unnamed : eScanRecordDisk::Same;
 }
 
 std::vector<tagScanRecordFile> ScanRecordFiles(IDRDataManager* data, long long rootId)

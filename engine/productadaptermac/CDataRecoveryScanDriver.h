@@ -112,6 +112,11 @@ public:
     // The engine's file-system code of a partition the search found (7 NTFS,
     // 12 FAT32, 253 exFAT, 687 APFS, ...); -1 when it cannot be read.
     int GetFoundPartitionFileSystem(void* rowData);
+    // Whether the saved scan record at path was made of the row's disk (eScanRecordDiskAnswer).
+    int GetScanRecordDisk(IListCtrl* list, int row, const char* path);
+    // What the row's disk is (device id 32: its image file, or "dev MAJ:MIN"),
+    // terminated; -1 when it is unknown or does not fit.
+    int GetDriveNode(IListCtrl* list, int row, char* text, int capacity);
     void SetOfflineDriveCallBack(unsigned int (*callback)());
     int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info) override;
     int SetDeviceOfflineRetry(int retries, unsigned long long waitMilliseconds);

@@ -24,6 +24,19 @@ int GetDriveRowOfPath(void* list, const char* path)
     return driver ? driver->GetDriveRowOfPath(static_cast<IListCtrl*>(list), path) : -1;
 }
 
+int GetScanRecordDisk(void* list, unsigned int row, const char* path)
+{
+    CDataRecoveryScanDriver* driver = CDataRecoveryScanDriver::Instance();
+    return driver ? driver->GetScanRecordDisk(static_cast<IListCtrl*>(list), static_cast<int>(row), path)
+                  : kScanRecordDiskUnknown;
+}
+
+int GetDriveNode(void* list, unsigned int row, char* text, int capacity)
+{
+    CDataRecoveryScanDriver* driver = CDataRecoveryScanDriver::Instance();
+    return driver ? driver->GetDriveNode(static_cast<IListCtrl*>(list), static_cast<int>(row), text, capacity) : -1;
+}
+
 int GetFoundPartitionFileSystem(void* rowData)
 {
     CDataRecoveryScanDriver* driver = CDataRecoveryScanDriver::Instance();

@@ -8,8 +8,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -51,4 +54,18 @@ private:
 inline void OnModalDialog(std::function<void(QDialog*)> action, int patienceMs = 5000)
 {
     new CModalDialogAction(std::move(action), patienceMs);
+}
+
+// The texts of a shown dialog's buttons that carry one, from left to right.
+inline QStringList ButtonsInOrder(QDialog* dialog)
+{
+    QList<QPushButton*> buttons;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->isVisible() && !button->text().isEmpty()) buttons << button;
+    std::sort(buttons.begin(), buttons.end(), [dialog](QPushButton* a, QPushButton* b) {
+        return a->mapTo(dialog, QPoint()).x() < b->mapTo(dialog, QPoint()).x();
+    });
+    QStringList texts;
+    for (QPushButton* button : buttons) texts << button->text();
+    return texts;
 }

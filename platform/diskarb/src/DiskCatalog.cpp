@@ -10,10 +10,12 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "ByteSource.h"
 #include "DeviceFacts.h"
 #include "ImageAccess.h"
+#include "ImageEntryReport.h"
 #include "MountTable.h"
 #include "PartitionTable.h"
 #include "SysfsTree.h"
@@ -211,6 +213,7 @@ std::string ImageRefusal(const std::string& image, struct stat& st)
     if (S_ISDIR(st.st_mode)) return "a folder, not a file";
     if (!S_ISREG(st.st_mode)) return "not a regular file";
     if (st.st_size <= 0) return "empty file";
+    if (::access(image.c_str(), R_OK) != 0) return std::strerror(errno);
     return "";
 }
 
@@ -226,8 +229,12 @@ CatalogRoots CatalogRoots::System()
             size_t colon = text.find(':', start);
             if (colon == std::string::npos) colon = text.size();
             const std::string image = text.substr(start, colon - start);
-            if (!image.empty() && InvokingUserMayRead(image)) roots.images.push_back(image);
             start = colon + 1;
+            if (image.empty()) continue;
+            if (InvokingUserMayRead(image))
+                roots.images.push_back(image);
+            else
+                ReportUnusableImage(image, "the user who started the program may not read it");
         }
     }
     return roots;
@@ -252,7 +259,7 @@ CDiskCatalog::CDiskCatalog(CatalogRoots roots) : m_roots(std::move(roots))
         const std::string refusal = ImageRefusal(image, st);
         if (!refusal.empty()) {
             // A listed image that cannot be offered is named, not silently dropped.
-            std::fprintf(stderr, "disk image %s skipped: %s\n", image.c_str(), refusal.c_str());
+            ReportUnusableImage(image, refusal);
             continue;
         }
         Disk disk;

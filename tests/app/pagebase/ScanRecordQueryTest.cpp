@@ -49,6 +49,13 @@ protected:
         m_written << name;
         return name;
     }
+    // The record the drive is offered; every record here is of the chosen disk unless fit says otherwise.
+    static bool Offered(const QString& drive, QString& found,
+                        const RecordFit& fit = [](const QString&) { return eRecordFit::Same; })
+    {
+        bool unnamed = false;
+        return QueryScanResult(drive, fit, found, unnamed);
+    }
     // The tag leads, so one drive's name can begin another's.
     QString Drive(const char* name) const { return m_tag + QString::fromUtf8(name); }
 
@@ -76,7 +83,7 @@ TEST_F(ScanRecordQueryTest, RecordsAreOfferedWithinTwoDaysOfTheirLastRead)
         const QString drive = Drive("disk7s") + QString::number(c.readSecondsAgo);
         const QString name = Write(ScanRecordKey(drive), "-c.tvr", c.readSecondsAgo);
         QString found;
-        EXPECT_EQ(QueryScanResult(drive, found), c.offered);
+        EXPECT_EQ(Offered(drive, found), c.offered);
         if (c.offered) {
             EXPECT_EQ(found, name) << "the name, not the path";
         }
@@ -88,19 +95,19 @@ TEST_F(ScanRecordQueryTest, OnlyCompleteRecordsOfTheSameDriveAreOffered)
     const QString colon = Drive("(C:)");
     Write(Drive("(C-)"), "-c.tvr", kHour);
     QString found;
-    ASSERT_TRUE(QueryScanResult(colon, found)) << "a drive with a colon is looked up with its key";
+    ASSERT_TRUE(Offered(colon, found)) << "a drive with a colon is looked up with its key";
     EXPECT_TRUE(found.startsWith(Drive("(C-)") + "-2026-03-01 at-"));
 
     Write(Drive("disk2s10"), "-c.tvr", kHour);
-    EXPECT_FALSE(QueryScanResult(Drive("disk2s1"), found)) << "another drive whose name begins the same";
+    EXPECT_FALSE(Offered(Drive("disk2s1"), found)) << "another drive whose name begins the same";
     Write(Drive("disk3s1"), "-h.tvr", kHour);
-    EXPECT_FALSE(QueryScanResult(Drive("disk3s1"), found)) << "a stopped scan";
+    EXPECT_FALSE(Offered(Drive("disk3s1"), found)) << "a stopped scan";
     for (const char* area : {"桌面", "回收站", "自定义位置"}) {
         SCOPED_TRACE(area);
         Write(QString::fromUtf8(area), "-c.tvr", kHour);
-        EXPECT_FALSE(QueryScanResult(QString::fromUtf8(area), found)) << "an area names no single drive";
+        EXPECT_FALSE(Offered(QString::fromUtf8(area), found)) << "an area names no single drive";
     }
-    EXPECT_FALSE(QueryScanResult(QString(), found));
+    EXPECT_FALSE(Offered(QString(), found));
 }
 
 TEST_F(ScanRecordQueryTest, TheNewestRecordIsOfferedFirst)
@@ -109,7 +116,7 @@ TEST_F(ScanRecordQueryTest, TheNewestRecordIsOfferedFirst)
     for (const char* time : {"2026-03-01 at-10-20-30", "2026-03-02 at-08-00-00", "2026-02-28 at-23-59-59"})
         Write(key, "-c.tvr", kHour, time);
     QString found;
-    ASSERT_TRUE(QueryScanResult(Drive("disk4s2"), found));
+    ASSERT_TRUE(Offered(Drive("disk4s2"), found));
     EXPECT_EQ(found, key + "-2026-03-02 at-08-00-00-c.tvr");
     EXPECT_EQ(GetStrTime2Tm(found), QDateTime(QDate(2026, 3, 2), QTime(8, 0, 0)));
     EXPECT_FALSE(GetStrTime2Tm("notes.txt").isValid());
@@ -143,3 +150,42 @@ TEST(ScanRecordStoreTest, RecordFolderIsBesideTheProgram)
 }
 
 }  // namespace
+
+TEST_F(ScanRecordQueryTest, OnlyARecordOfTheChosenDiskIsOfferedWhereLabelsAreAlike)
+{
+    // Two disks whose volumes carry one label share the record key.
+    const QString drive = Drive("BENCHNTFS");
+    const QString key = ScanRecordKey(drive);
+    const QString otherDisk = Write(key, "-c.tvr", kHour, "2026-03-02 at-08-00-00");
+    const QString olderRecord = Write(key, "-c.tvr", kHour, "2026-03-01 at-10-20-30");
+    const QString ownDisk = Write(key, "-c.tvr", kHour, "2026-02-28 at-23-59-59");
+    struct tagCase {
+        const char* why;
+        eRecordFit otherDisk, olderRecord, ownDisk;
+        bool offered;
+        QString found;
+        bool unnamed;
+    };
+    const tagCase kCases[] = {
+        {"the newest of another disk is passed over", eRecordFit::Other, eRecordFit::Other, eRecordFit::Same, true,
+         ownDisk, false},
+        {"a record naming no disk is offered as such", eRecordFit::Other, eRecordFit::Unnamed, eRecordFit::Same,
+         true, olderRecord, true},
+        {"none of the chosen disk", eRecordFit::Other, eRecordFit::Other, eRecordFit::Other, false, QString(),
+         false},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        const RecordFit fit = [&](const QString& path) {
+            if (path == GetScanRecordPath() + otherDisk) return c.otherDisk;
+            if (path == GetScanRecordPath() + olderRecord) return c.olderRecord;
+            return path == GetScanRecordPath() + ownDisk ? c.ownDisk : eRecordFit::Other;
+        };
+        QString found;
+        bool unnamed = !c.unnamed;
+        EXPECT_EQ(QueryScanResult(drive, fit, found, unnamed), c.offered);
+        if (!c.offered) continue;
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(unnamed, c.unnamed);
+    }
+}

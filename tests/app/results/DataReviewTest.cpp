@@ -14,13 +14,16 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include "BrowserDisk.h"
+#include "CAppServerGlobalSetting.h"
 #include "CDataReviewWidget.h"
 #include "CDataScanWidget.h"
 #include "CExportFileDialog.h"
@@ -57,6 +60,22 @@ struct tagEmptyTrees {
 };
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+// The remote settings, as the program starts them; gone with their state file at the end.
+class CScopedRemoteSettings {
+public:
+    CScopedRemoteSettings() { CAppServerGlobalSetting::Initialize(); }
+    ~CScopedRemoteSettings()
+    {
+        CAppServerGlobalSetting::Uninitialize();
+        std::remove(CAppServerGlobalSetting::DefaultStateFilePath().c_str());
+    }
+    CScopedRemoteSettings(const CScopedRemoteSettings&) = delete;
+    CScopedRemoteSettings& operator=(const CScopedRemoteSettings&) = delete;
+};
+
+// The reuse question's buttons, the same on every route to it.
+const QStringList kReuseButtonOrder = {QString::fromUtf8("重新扫描"), QString::fromUtf8("确认复用")};
 
 QPushButton* ButtonWithText(QWidget* page, const char* text)
 {
@@ -161,11 +180,16 @@ TEST(DataReviewEmptyTest, TheReminderTellsHowTheScanEnded)
         // The quick scan's own reminder waits for a remote switch; a stop is told regardless.
         {"a lost-partition scan the user stopped", kScanLostPartition, End::Stopped, "扫描已停止！",
          "扫描已被停止，结果并不完整，您可在页面中查找已扫描出的文件数据。"},
+        {"a complete lost-partition scan: not the quick scan's advice", kScanLostPartition, End::Complete,
+         "扫描完成！", "丢失分区扫描已完成，您可在页面中查找该分区中需要恢复的文件数据。"},
     };
     int shot = 0;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         tagEmptyTrees trees;
+        // The lost-partition scan's own reminder, like the quick scan's, waits for the remote settings.
+        std::optional<CScopedRemoteSettings> settings;
+        if (c.scanType == kScanLostPartition && c.end == End::Complete) settings.emplace();
         auto* page = new CDataReviewWidget(nullptr);
         QStringList texts;
         bool shown = false;
@@ -214,14 +238,20 @@ TEST(DataReviewEmptyTest, AnEmptyQuickScanAsksToReuseASavedRecord)
 {
     struct Case {
         const char* why;
+        eRecordFit fit;
         int dialogResult;
         int code;
         bool reuse;
+        const char* asked;  // null: no question
     } const kCases[] = {
-        {"reuse", 1, kDataReviewDeepScan, true},
-        {"scan again", 0, kDataReviewDeepScan, false},
+        {"reuse", eRecordFit::Same, 1, kDataReviewDeepScan, true, "检测到电脑上保存了该盘符以前扫描的数据"},
+        {"scan again", eRecordFit::Same, 0, kDataReviewDeepScan, false, "是否复用？"},
         // Nothing goes on by itself: the empty page must come into view.
-        {"question closed: the page asks to be shown", 2, kDataReviewStay, false},
+        {"question closed: the page asks to be shown", eRecordFit::Same, 2, kDataReviewStay, false, "是否复用？"},
+        {"a record of another disk of the same label is not offered", eRecordFit::Other, 1, kDataReviewDeepScan,
+         false, nullptr},
+        {"an older record that names no disk says so", eRecordFit::Unnamed, 1, kDataReviewDeepScan, true,
+         "没有注明来自哪个磁盘"},
     };
     ASSERT_TRUE(QDir().mkpath(GetScanRecordPath()));
     const QString drive = QString("U%1:").arg(QCoreApplication::applicationPid());
@@ -239,14 +269,25 @@ TEST(DataReviewEmptyTest, AnEmptyQuickScanAsksToReuseASavedRecord)
         auto* page = new CDataReviewWidget(nullptr);
         QSignalSpy codes(page, &CDataReviewWidget::signalDataReviewReturn);
         QStringList texts;
-        OnModalDialog([&](QDialog* box) {
-            for (QLabel* label : box->findChildren<QLabel*>()) texts << label->text();
-            box->done(c.dialogResult);
+        QStringList buttons;
+        if (c.asked) {
+            OnModalDialog([&](QDialog* box) {
+                for (QLabel* label : box->findChildren<QLabel*>()) texts << label->text();
+                buttons = ButtonsInOrder(box);
+                box->done(c.dialogResult);
+            });
+        }
+        page->SetRecordFit([&](const QString& path) {
+            return path == GetScanRecordPath() + name ? c.fit : eRecordFit::Other;
         });
         page->Initialize(kScanQuick, 0, 0, &trees.path, &trees.fileType, &trees.deleted, kSceneHome, false, 0, drive);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 3000));
-        EXPECT_TRUE(texts.contains(Utf8("是否复用？")));
-        QTest::qWait(100);
+        if (c.asked) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 3000));
+            EXPECT_TRUE(texts.join("|").contains(Utf8(c.asked))) << texts.join("|").toStdString();
+            EXPECT_EQ(buttons, kReuseButtonOrder);
+        }
+        QTest::qWait(c.asked ? 100 : 500);
+        EXPECT_EQ(texts.isEmpty(), c.asked == nullptr);
         ASSERT_EQ(codes.count(), 1);
         EXPECT_EQ(codes.first().at(0).toInt(), c.code);
         bool reuse = false;

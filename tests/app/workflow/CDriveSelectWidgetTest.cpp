@@ -275,6 +275,8 @@ TEST_F(CDriveSelectWidgetTest, DeepNextOffersASavedRecordOfTheDrive)
     const QString drive = page.GetModePage()->GetSelectDriveName();
     ASSERT_FALSE(drive.isEmpty());
 
+    // The records here were written by hand: each is taken for one of the drive's disk.
+    page.SetRecordFit([](const QString&) { return eRecordFit::Same; });
     // Read two days ago: not offered, the scan starts at once.
     WriteRecord(drive, 2 * 24 * 3600);
     page.slotNextBtnClicked(false);
@@ -300,6 +302,7 @@ TEST_F(CDriveSelectWidgetTest, DeepNextOffersASavedRecordOfTheDrive)
         bool asked = false;
         OnModalDialog([&](QDialog* shown) {
             asked = true;
+            EXPECT_EQ(ButtonsInOrder(shown), (QStringList{QString::fromUtf8("重新扫描"), QString::fromUtf8("确认复用")}));
             if (c.button)
                 ClickButton(shown, c.button);
             else

@@ -153,6 +153,39 @@ TEST_F(CPartionModeWidgetTest, SearchOnTheWipedDiskListsBothVolumesAndChoosesThe
     EXPECT_EQ(found->rowCount(), 0);
 }
 
+// A disk of zeros holds no partition to find: the page says the search found
+// none, and a search that found some says nothing of the kind.
+TEST_F(CPartionModeWidgetTest, ASearchThatFindsNothingSaysSo)
+{
+    CTestFolder folder;
+    const std::string zeros = folder.Write("zeros.img", std::string(8 << 20, '\0'));
+    struct tagCase {
+        const char* why;
+        std::string disk;
+        bool noneFound;
+    };
+    const tagCase kCases[] = {{"a disk of zeros", zeros, true}, {"the wiped disk", s_disk.path, false}};
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        OfferDisks(folder, {c.disk}, std::string());
+        CPartionModeWidget page(nullptr);
+        ASSERT_TRUE(Load(page));
+        ASSERT_EQ(DiskTable(page)->rowCount(), 1);
+        QLabel* none = page.findChild<QLabel*>("noneFoundLabel");
+        ASSERT_TRUE(none);
+        page.slotScanDiskBtnClicked(false);
+        EXPECT_FALSE(none->isVisibleTo(&page)) << "not while searching";
+        ASSERT_TRUE(WaitForSearchEnd(page));
+        EXPECT_EQ(FoundTable(page)->rowCount() == 0, c.noneFound);
+        EXPECT_EQ(none->isVisibleTo(&page), c.noneFound);
+        if (c.noneFound) {
+            EXPECT_TRUE(none->text().contains(QString::fromUtf8("未找到丢失的分区")));
+        }
+        page.Uninitialize(true);
+        EndScanDriver();
+    }
+}
+
 TEST_F(CPartionModeWidgetTest, StopKeepsTheRowsShownAndLeavingStopsTheSearch)
 {
     CPartionModeWidget page(nullptr);

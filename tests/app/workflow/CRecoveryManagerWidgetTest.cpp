@@ -4,15 +4,20 @@
 // driver; the scan records lie beside the program.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "CAppServerGlobalSetting.h"
+#include "CMessageDialog.h"
 #include "CPartionModeWidget.h"
 #include "DiskImageTools.h"
 #include "ImageDiskScan.h"
@@ -562,6 +567,42 @@ TEST_F(CRecoveryManagerWidgetTest, CloseDuringAScanAsksAndEndsTheScanOnOk)
     }
 }
 
+// The scan ends while the exit question is open: the question goes by
+// itself and the window stays with the results.
+TEST_F(CRecoveryManagerWidgetTest, TheExitQuestionGoesWhenTheScanEnds)
+{
+    const int row = ScanPageDiskRow(m_rows, 2, true);
+    ASSERT_GE(row, 0);
+    CSmallReadWindows small;
+    CRecoveryManagerWidget& m = Manager();
+    Probe::StartFresh(m, &m_rows, kModeDeep, row);
+    Probe::Scan(m)->slotPauseScan(false);
+    bool resumed = false;
+    bool answered = false;
+    QTimer watch;
+    QElapsedTimer open;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        if (!resumed) {
+            resumed = true;
+            open.start();
+            Probe::Scan(m)->slotContinueScan(false);
+        } else if (open.elapsed() > 30000) {
+            answered = true;  // still asking long after the scan could end
+            dialog->done(CMessageDialog::ResultClosed);
+        }
+    });
+    watch.start(10);
+    CDialogAnswer greeting(1, kDeepGreeting);
+    EXPECT_FALSE(m.CanBeColse());
+    watch.stop();
+    EXPECT_TRUE(resumed);
+    EXPECT_FALSE(answered) << "the question stayed open after the scan ended";
+    ASSERT_TRUE(WaitForPage(m, Probe::kResults));
+    KeepRecord();
+}
+
 TEST_F(CRecoveryManagerWidgetTest, CloseOnQuickResultsSuggestsADeepScan)
 {
     struct tagCase {
@@ -626,7 +667,7 @@ TEST_F(CRecoveryManagerWidgetTest, AnEmptyFoundPartitionEndsOnTheResultsPage)
     CDriveSelectWidget* lost = nullptr;
     ASSERT_NO_FATAL_FAILURE(SearchLostPartitions(folder, disk, lost));
     CRecoveryManagerWidget& m = Manager();
-    CDialogAnswer reminder(1, "若快速扫描没有需要的文件");
+    CDialogAnswer reminder(1, "丢失分区扫描已完成");
     emit lost->signalPartionModeReturn(kPartionModeStart);
     ASSERT_TRUE(WaitForPage(m, Probe::kResults, 30000)) << "the empty scan stayed on the scanning page";
     EXPECT_EQ(Probe::Scan(m)->GetFileCount(), 0u);

@@ -585,6 +585,29 @@ TEST_F(ModePagesTest, PagesWithoutPartitionsKeepNextDisabled)
     }
 }
 
+// Two drives of one label: the tooltip names the image file or device each reads.
+TEST(DriveTileTest, TheTooltipNamesWhatTheDriveReads)
+{
+    struct tagCase {
+        const char* why;
+        const char* node;
+        QString tip;
+    };
+    const tagCase kCases[] = {
+        {"an image", "/images/twin.img", QString::fromUtf8("BENCHNTFS\n/images/twin.img")},
+        {"a device", "dev 8:16", QString::fromUtf8("BENCHNTFS\ndev 8:16")},
+        {"not known", "", QString::fromUtf8("BENCHNTFS")},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        DriverItemInfo info;
+        info.name = "BENCHNTFS";
+        info.node = QString::fromUtf8(c.node);
+        CDriveSelectItemWidget tile(nullptr, info);
+        EXPECT_EQ(tile.toolTip(), c.tip);
+    }
+}
+
 TEST(DriveTileTest, NamesShowAsTextAndUnknownSizesAsUnused)
 {
     DriverItemInfo info;

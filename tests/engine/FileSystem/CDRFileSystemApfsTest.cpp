@@ -357,4 +357,29 @@ TEST(ApfsFileSystemAlone, WithoutAContainerEveryClusterIsFreeAndNothingIsLent)
     EXPECT_FALSE(CreateFileSystemApfs(kFileSystemApfs, nullptr, nullptr, 0, 0, 0, nullptr, 0));
 }
 
+// A container whose volume cannot be read, as an empty container's, has no
+// free-space figure: its tile would read "0 B free" with a full bar.
+TEST(ApfsFileSystemAlone, AContainerWithoutAVolumeClaimsNoFreeSpace)
+{
+    CTestFolder folder;
+    const std::string image = folder.File("empty.img");
+    ASSERT_TRUE(MakeCheckedApfsImage(image, kContainerBytes, "Empty"));
+    const uint64_t volume = FirstVolumeBlock(image);
+    ASSERT_NE(volume, 0u);
+    ASSERT_TRUE(WriteApfsBlock(image, volume, std::vector<uint8_t>(kApfsBlockBytes, 0)));
+    CDRRefPtr<IDRDevice> device = MakeImageFileDevice(image);
+    ASSERT_EQ(InitApfsContainer(device.Get(), 0), 0);
+    FileSystemRef fs = FileSystemRef::Adopt(
+        CreateFileSystemApfs(kFileSystemApfs, device.Get(), nullptr, 0, 0, 0, nullptr, 0));
+    ASSERT_TRUE(fs);
+    IDRInformation* info = fs->GetPartitionInfo();
+    ASSERT_TRUE(info);
+    long long sizeBytes = 0;
+    EXPECT_EQ(info->ReadInfoByType(kPartitionInfoSizeBytes, kBasicInfoInt64, &sizeBytes, sizeof(sizeBytes)), 0);
+    EXPECT_EQ(sizeBytes, static_cast<long long>(kContainerBytes));
+    long long freeBytes = -1;
+    EXPECT_NE(info->ReadInfoByType(kPartitionInfoFreeSpaceBytes, kBasicInfoInt64, &freeBytes, sizeof(freeBytes)), 0)
+        << "free " << freeBytes;
+}
+
 }  // namespace

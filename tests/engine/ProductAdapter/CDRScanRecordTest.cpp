@@ -2,6 +2,7 @@
 // scanned image exported and imported again into fresh views.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -12,6 +13,7 @@
 #include "FileSystemCommon/IDRFileStream.h"
 #include "ProductAdapter/CDRScanRecordReader.h"
 #include "ProductAdapter/CDRScanRecordWriter.h"
+#include "ProductAdapter/DRScanRecordContent.h"
 #include "ProductAdapter/DRRecordName.h"
 #include "ImageDiskScan.h"
 #include "RecoveryDisks.h"
@@ -43,7 +45,8 @@ tagScanRecord SmallRecord()
     record.device.bytesPerSector = 512;
     record.device.mediaUuid[3] = 7;
     record.device.identifier = "/images/disk.img";
-    record.partitions = {{2048 * 512, 81920 * 512, 12, 512}, {0, 48ull << 20, 255, 512}};
+    record.device.node = "dev 7:3";
+    record.partitions = {{2048 * 512, 81920 * 512, 12, 512, {0x4e, 0x54}}, {0, 48ull << 20, 255, 512}};
     record.files = {SavedFile(0, kScanRecordNoParent, "hard drive"), SavedFile(1, 0, "DCIM", {1, 2, 3}),
                     SavedFile(2, 1, "a.jpg")};
     return record;
@@ -64,10 +67,33 @@ void Reseal(std::vector<uint8_t>& bytes)
 // Offsets in SmallRecord's bytes.
 constexpr size_t kBody = kScanRecordHeaderBytes;
 constexpr size_t kIdentifierLength = kBody + 28;
-constexpr size_t kPartitionCount = kIdentifierLength + 4 + 16;  // "/images/disk.img"
+constexpr size_t kNodeLength = kIdentifierLength + 4 + 16;  // "/images/disk.img"
+constexpr size_t kPartitionCount = kNodeLength + 4 + 7;      // "dev 7:3"
 constexpr size_t kFileCount = kPartitionCount + 4 + 2 * kScanRecordPartitionBytes;
 constexpr size_t kFirstFile = kFileCount + 8;
 constexpr size_t kSecondFile = kFirstFile + kScanRecordFileFixedBytes + 10;  // "hard drive"
+
+// The record in the layout of version 1, which names no disk: no node and no
+// volume serials.
+std::vector<uint8_t> AsVersion1(const tagScanRecord& record)
+{
+    tagScanRecord unnamed = record;
+    unnamed.device.node.clear();
+    std::vector<uint8_t> bytes = CDRScanRecordWriter::Encode(unnamed);
+    const size_t nodeLength = kBody + kScanRecordDeviceFixedBytes + unnamed.device.identifier.size();
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(nodeLength),
+                bytes.begin() + static_cast<std::ptrdiff_t>(nodeLength + 4));
+    const size_t firstPartition = nodeLength + 4;
+    for (size_t i = unnamed.partitions.size(); i-- > 0;) {
+        const size_t serial = firstPartition + i * kScanRecordPartitionBytes + kScanRecordUnnamedPartitionBytes;
+        bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(serial),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(serial + 16));
+    }
+    PutLe(bytes, 8, kScanRecordUnnamedVersion, 4);
+    PutLe(bytes, 16, bytes.size() - kBody - kScanRecordChecksumBytes, 8);
+    Reseal(bytes);
+    return bytes;
+}
 
 TEST(ScanRecordReaderTest, ASoundRecordReadsBackWhole)
 {
@@ -105,7 +131,7 @@ TEST(ScanRecordReaderTest, DamagedRecordsAreRefusedByTheRightCheck)
         {"header only", kCut, kScanRecordHeaderBytes, 0, false, eScanRecordCheck::TooShort},
         {"cut in the last file", kCut, 200, 0, false, eScanRecordCheck::BadBodyLength},
         {"magic", 0, 'X', 1, false, eScanRecordCheck::BadMagic},
-        {"next version", 8, 2, 4, false, eScanRecordCheck::OtherVersion},
+        {"next version", 8, kScanRecordVersion + 1, 4, false, eScanRecordCheck::OtherVersion},
         {"version 0", 8, 0, 4, false, eScanRecordCheck::OtherVersion},
         {"header length", 12, 32, 4, false, eScanRecordCheck::BadHeaderLength},
         {"body length above the file", 16, 1ull << 40, 8, false, eScanRecordCheck::BadBodyLength},
@@ -115,6 +141,8 @@ TEST(ScanRecordReaderTest, DamagedRecordsAreRefusedByTheRightCheck)
         {"identifier longer than the record", kIdentifierLength, 0xFFFFFFF0u, 4, true, eScanRecordCheck::BadDevice},
         {"identifier above its cap", kIdentifierLength, kScanRecordMaxIdentifierBytes + 1, 4, true,
          eScanRecordCheck::BadDevice},
+        {"node longer than the record", kNodeLength, 0xFFFFFFF0u, 4, true, eScanRecordCheck::BadDevice},
+        {"node above its cap", kNodeLength, kScanRecordMaxIdentifierBytes + 1, 4, true, eScanRecordCheck::BadDevice},
         {"partition count beyond the record", kPartitionCount, 1000, 4, true, eScanRecordCheck::BadPartitions},
         {"file count beyond the record", kFileCount, 1ull << 60, 8, true, eScanRecordCheck::BadFileCount},
         {"more files than the body can hold", kFileCount, 4, 8, true, eScanRecordCheck::BadFileCount},
@@ -143,6 +171,68 @@ TEST(ScanRecordReaderTest, DamagedRecordsAreRefusedByTheRightCheck)
         EXPECT_EQ(CDRScanRecordReader::Read(ByteSpan(bytes), read), row.expected);
         EXPECT_EQ(read.device.identifier, "untouched") << "nothing is kept from a refused record";
         EXPECT_STRNE(CDRScanRecordReader::Describe(row.expected), "");
+    }
+}
+
+TEST(ScanRecordReaderTest, AnOlderRecordThatNamesNoDiskIsStillRead)
+{
+    const tagScanRecord written = SmallRecord();
+    tagScanRecord read;
+    ASSERT_EQ(CDRScanRecordReader::Read(ByteSpan(AsVersion1(written)), read), eScanRecordCheck::Ok);
+    EXPECT_EQ(read.version, kScanRecordUnnamedVersion);
+    EXPECT_EQ(read.device.identifier, written.device.identifier);
+    EXPECT_EQ(read.device.node, "");
+    ASSERT_EQ(read.partitions.size(), 2u);
+    EXPECT_EQ(read.partitions[0].startOffsetBytes, written.partitions[0].startOffsetBytes);
+    EXPECT_EQ(read.partitions[0].volumeUuid, (std::array<uint8_t, 16>{}));
+    ASSERT_EQ(read.files.size(), 3u);
+    EXPECT_EQ(read.files[2].name, "a.jpg");
+}
+
+TEST(ScanRecordReaderTest, TheDiskIsReadFromTheFrontOfARecord)
+{
+    const tagScanRecord written = SmallRecord();
+    const std::vector<uint8_t> sound = CDRScanRecordWriter::Encode(written);
+    const std::vector<uint8_t> older = AsVersion1(written);
+    struct Row {
+        const char* why;
+        std::vector<uint8_t> bytes;
+        eScanRecordCheck expected;
+    };
+    std::vector<uint8_t> tooManyPartitions(sound.begin(), sound.begin() + kFileCount);
+    PutLe(tooManyPartitions, kPartitionCount, 3, 4);
+    std::vector<uint8_t> shortBody = sound;
+    PutLe(shortBody, 16, kPartitionCount - kBody + 4, 8);
+    const Row rows[] = {
+        {"the whole record", sound, eScanRecordCheck::Ok},
+        {"up to the file count", std::vector<uint8_t>(sound.begin(), sound.begin() + kFileCount),
+         eScanRecordCheck::Ok},
+        {"an older record", older, eScanRecordCheck::Ok},
+        {"cut in the partitions", std::vector<uint8_t>(sound.begin(), sound.begin() + kFileCount - 1),
+         eScanRecordCheck::BadPartitions},
+        {"more partitions than the bytes at hand", tooManyPartitions, eScanRecordCheck::BadPartitions},
+        {"a body that ends before its partitions", shortBody, eScanRecordCheck::BadPartitions},
+        {"cut in the node", std::vector<uint8_t>(sound.begin(), sound.begin() + kNodeLength + 6),
+         eScanRecordCheck::BadDevice},
+        {"header only", std::vector<uint8_t>(sound.begin(), sound.begin() + kBody), eScanRecordCheck::TooShort},
+        {"not a record", std::vector<uint8_t>(64, 'x'), eScanRecordCheck::BadMagic},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        tagScanRecord read;
+        read.device.identifier = "untouched";
+        ASSERT_EQ(CDRScanRecordReader::ReadDiskOnly(ByteSpan(row.bytes), read), row.expected);
+        if (row.expected != eScanRecordCheck::Ok) {
+            EXPECT_EQ(read.device.identifier, "untouched");
+            continue;
+        }
+        EXPECT_EQ(read.device.identifier, written.device.identifier);
+        EXPECT_EQ(read.partitions.size(), 2u);
+        EXPECT_TRUE(read.files.empty());
+        if (read.version == kScanRecordVersion) {
+            EXPECT_TRUE(read.device == written.device);
+            EXPECT_EQ(read.partitions, written.partitions);
+        }
     }
 }
 
@@ -317,6 +407,88 @@ TEST_F(ScanRecordRoundTripTest, ARecordOfAnotherDeviceIsRefused)
     ASSERT_TRUE(CDRScanRecordWriter::WriteFile(other, CDRScanRecordWriter::Encode(record), error));
     EXPECT_EQ(Import(other), -1);
     EXPECT_TRUE(m_importedViews.pathTree.TopItems().empty());
+}
+
+// A byte-for-byte copy of the scanned image: the same size, label, serial
+// and partition table, another file.
+class ScanRecordTwinDiskTest : public ScanRecordRoundTripTest {
+protected:
+    void SetUp() override
+    {
+        ScanRecordRoundTripTest::SetUp();
+        m_twin = m_folder.File("twin.img");
+        std::filesystem::copy_file(m_disk.Image(), m_twin);
+    }
+    // An adapter listing the disks in order, with each disk's answer to the record.
+    CDRRefPtr<CDRProductAdapter> Attach(const std::vector<std::string>& images, const tagScanRecord& record,
+                                        std::vector<eScanRecordDisk>& answers)
+    {
+        CDRRefPtr<CDRProductAdapter> adapter = MakeImageAdapter(m_folder, images);
+        if (!adapter) return adapter;
+        for (int i = 0; i < adapter->GetDeviceTask().GetDeviceNum(); ++i) {
+            const CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(adapter->GetDeviceTask().GetDevice(i));
+            answers.push_back(ScanRecordDiskOf(record, device.Get()));
+        }
+        return adapter;
+    }
+    int ImportInto(CDRProductAdapter& adapter, const std::string& path, tagRecordingViews& views)
+    {
+        return adapter.ImportScanRst(&views.pathTree, &views.fileTypeTree, &views.deletedTree, path.c_str(), nullptr,
+                                     nullptr);
+    }
+    bool ReadRecord(tagScanRecord& record) const
+    {
+        const std::string bytes = ReadAll(m_record);
+        return CDRScanRecordReader::Read(ByteSpan(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                                         record) == eScanRecordCheck::Ok;
+    }
+    std::string m_twin;
+};
+
+TEST_F(ScanRecordTwinDiskTest, ARecordNamesTheDiskItWasMadeOf)
+{
+    tagScanRecord record;
+    ASSERT_TRUE(ReadRecord(record));
+    EXPECT_EQ(record.device.node, m_disk.Image());
+
+    // The twin first, so a match on what the disks share would take it.
+    std::vector<eScanRecordDisk> answers;
+    CDRRefPtr<CDRProductAdapter> both = Attach({m_twin, m_disk.Image()}, record, answers);
+    ASSERT_TRUE(both);
+    EXPECT_EQ(answers, (std::vector<eScanRecordDisk>{eScanRecordDisk::Other, eScanRecordDisk::Same}));
+    tagRecordingViews views;
+    EXPECT_EQ(ImportInto(*both, m_record, views), 0);
+    FreeViewRecords(*both, views);
+
+    answers.clear();
+    CDRRefPtr<CDRProductAdapter> twinOnly = Attach({m_twin}, record, answers);
+    ASSERT_TRUE(twinOnly);
+    EXPECT_EQ(answers, (std::vector<eScanRecordDisk>{eScanRecordDisk::Other}));
+    tagRecordingViews twinViews;
+    EXPECT_EQ(ImportInto(*twinOnly, m_record, twinViews), -1) << "never the results of another disk";
+    EXPECT_TRUE(twinViews.pathTree.TopItems().empty());
+    FreeViewRecords(*twinOnly, twinViews);
+}
+
+TEST_F(ScanRecordTwinDiskTest, AnOlderRecordIsImportedOnlyWhereOneDiskFitsIt)
+{
+    tagScanRecord record;
+    ASSERT_TRUE(ReadRecord(record));
+    const std::vector<uint8_t> olderBytes = AsVersion1(record);
+    const std::string older = m_folder.Write("older.tvr", std::string(olderBytes.begin(), olderBytes.end()));
+    tagScanRecord olderRecord;
+    ASSERT_EQ(CDRScanRecordReader::Read(ByteSpan(olderBytes), olderRecord), eScanRecordCheck::Ok);
+
+    std::vector<eScanRecordDisk> answers;
+    CDRRefPtr<CDRProductAdapter> both = Attach({m_twin, m_disk.Image()}, olderRecord, answers);
+    ASSERT_TRUE(both);
+    EXPECT_EQ(answers, (std::vector<eScanRecordDisk>{eScanRecordDisk::Unnamed, eScanRecordDisk::Unnamed}));
+    tagRecordingViews views;
+    EXPECT_EQ(ImportInto(*both, older, views), -1) << "either disk could be the one";
+    EXPECT_TRUE(views.pathTree.TopItems().empty());
+    FreeViewRecords(*both, views);
+
+    EXPECT_EQ(Import(older), 0) << "the one disk alike";
 }
 
 TEST_F(ScanRecordRoundTripTest, TheCallerCanStopAnImport)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -18,6 +21,7 @@
 #include "PartitionTable.h"
 #include "SampleDisks.h"
 #include "ScopedEnv.h"
+#include "vessgrid/vessgrid.h"
 #include "TestFolder.h"
 
 using namespace diskarb;
@@ -380,12 +384,48 @@ TEST(DiskImages, UnusableImagesAreSkippedWithTheirReason)
         ASSERT_TRUE(c.make(image));
         CatalogRoots roots = tree.Roots();
         roots.images = {image};
+        const std::string log = dir.File("recovery.log");
+        ASSERT_TRUE(GetTarskLogger()->Open(log.c_str(), 0));
+        GetTarskLogger()->SetLevel(0, 1);
         testing::internal::CaptureStderr();
         CDiskCatalog catalog(roots);
+        // The drive list is refreshed: the catalog is made again.
+        CDiskCatalog again(roots);
         const std::string said = testing::internal::GetCapturedStderr();
+        GetTarskLogger()->Close();
         EXPECT_TRUE(catalog.ListWholeDisks().empty());
-        EXPECT_EQ(said, "disk image " + image + " skipped: " + c.reason + "\n");
+        EXPECT_TRUE(again.ListWholeDisks().empty());
+        const std::string line = "disk image " + image + " skipped: " + c.reason;
+        EXPECT_EQ(said, line + "\n") << "once, not at every refresh";
+        std::ifstream in(log);
+        const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(logged.find(line), std::string::npos) << logged;
     }
+}
+
+// A file the user cannot read is not offered either, and is told once.
+TEST(DiskImages, AnUnreadableImageIsToldOnce)
+{
+    CTestFolder folder;
+    chmod(folder.Path().c_str(), 0755);
+    const std::string closed = folder.Write("closed.img", std::string(4096, '\0'));
+    chmod(closed.c_str(), 0);
+    CScopedEnv env;
+    env.Set("TOLVAREC_DISK_IMAGES", closed.c_str());
+    env.Set("PKEXEC_UID", nullptr);
+    // Root reads any file: it refuses the images of the user who started it.
+    env.Set("SUDO_UID", geteuid() == 0 ? "65534" : nullptr);
+    testing::internal::CaptureStderr();
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        CFakeDiskTree tree(folder.File("tree" + std::to_string(refresh)));
+        CatalogRoots roots = tree.Roots();
+        roots.images = CatalogRoots::System().images;
+        EXPECT_TRUE(CDiskCatalog(roots).ListWholeDisks().empty());
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string reason =
+        geteuid() == 0 ? "the user who started the program may not read it" : "Permission denied";
+    EXPECT_EQ(said, "disk image " + closed + " skipped: " + reason + "\n");
 }
 
 TEST(CatalogRoots, ImagesComeFromTheEnvironment)
