@@ -83,6 +83,7 @@ int CDRDeepScan::StartScan()
 {
     CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(GetFileHandle());
     if (!handle || !m_fileSystem || !m_dataManager) return -1;
+    handle->TakeCurrentSize();
     CDRRefPtr<IDRUnknown> deviceObject = CDRRefPtr<IDRUnknown>::Adopt(m_dataManager->GetDevice());
     CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Share(DeviceOf(deviceObject.Get()));
     CDRRefPtr<IDRFileSystemDrvMgr> registry = CDRRefPtr<IDRFileSystemDrvMgr>::Adopt(GetFileSystemDrvMgr());

@@ -16,7 +16,10 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <vector>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -229,44 +232,66 @@ TEST_F(CDataScanWidgetTest, DeepScanRecordsAreNamedByHowTheScanEnded)
     EXPECT_EQ(Records().filter(name).size(), 2);
 }
 
+// Answers the message that says the scan lost its source, and keeps its text.
+class CSourceLostWatch {
+public:
+    CSourceLostWatch()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            QString texts;
+            for (QLabel* label : dialog->findChildren<QLabel*>()) texts += label->text();
+            if (!texts.contains(QString::fromUtf8("扫描源已丢失或变小"))) return;
+            m_told = texts;
+            dialog->done(1);
+        });
+        m_timer.start(10);
+    }
+    const QString& Told() const { return m_told; }
+
+private:
+    QTimer m_timer;
+    QString m_told;
+};
+
 // A disk image cut short while the scan reads it: the page says the source
 // was lost and the record is not named complete, so it is never offered for reuse.
 TEST_F(CDataScanWidgetTest, AScanWhoseSourceShrankSaysSoAndItsRecordIsNotComplete)
 {
     CSmallReadWindows small;
-    const std::string kept = s_disk->path + ".whole";
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(s_disk->path), QString::fromStdString(kept)));
+    CImageKeeper image(s_disk->path);
+    ASSERT_TRUE(image.Made());
     CDataScanWidget* page = StartScan(kModeDeep);
     page->slotPauseScan(false);
-    ASSERT_EQ(::truncate(s_disk->path.c_str(), 2ll * 1024 * 1024), 0);
-    QString told;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) return;
-        QString texts;
-        for (QLabel* label : dialog->findChildren<QLabel*>()) texts += label->text();
-        if (!texts.contains(QString::fromUtf8("扫描源已丢失或变小"))) return;
-        told = texts;
-        dialog->done(1);
-    });
-    watch.start(10);
+    ASSERT_TRUE(image.CutTo(2ll * 1024 * 1024));
+    CSourceLostWatch watch;
     page->slotContinueScan(false);
-    const int code = WaitForCode();
-    watch.stop();
-    // The next cases scan the whole image again, through the descriptor the engine holds.
-    {
-        std::ifstream whole(kept, std::ios::binary);
-        std::fstream image(s_disk->path, std::ios::binary | std::ios::in | std::ios::out);
-        image << whole.rdbuf();
-        ASSERT_TRUE(image.good());
-    }
-    QFile::remove(QString::fromStdString(kept));
-    ASSERT_EQ(code, kDataScanResults);
-    EXPECT_FALSE(told.isEmpty()) << "no message said the source was lost";
+    ASSERT_EQ(WaitForCode(), kDataScanResults);
+    EXPECT_FALSE(watch.Told().isEmpty()) << "no message said the source was lost";
     EXPECT_TRUE(page->SourceLost());
     const QString record = page->GetScanRecordFile();
     EXPECT_TRUE(record.endsWith("-h.tvr")) << record.toStdString();
+}
+
+// The drive was listed at its first size; an image cut short before a scan
+// starts is scanned as it is then, and the scan of its whole partition is
+// complete, however often it runs.
+TEST_F(CDataScanWidgetTest, AScanMeasuresTheDriveAsItIsWhenTheScanStarts)
+{
+    CImageKeeper image(s_disk->path);
+    ASSERT_TRUE(image.Made());
+    // The partition lies from 1 MiB to 41 MiB: what is cut is the free space after it.
+    ASSERT_TRUE(image.CutTo(44ll * 1024 * 1024));
+    for (int scan = 0; scan < 2; ++scan) {
+        SCOPED_TRACE(scan);
+        CSourceLostWatch watch;
+        CDataScanWidget* page = StartScan(kModeDeleted);
+        ASSERT_EQ(WaitForCode(), kDataScanResults);
+        EXPECT_TRUE(watch.Told().isEmpty()) << watch.Told().toStdString();
+        EXPECT_FALSE(page->SourceLost());
+        EXPECT_EQ(CountsOf(*page).path, unsigned(tagScanPageDisk::kLiveFiles + tagScanPageDisk::kDeletedFiles));
+    }
 }
 
 TEST_F(CDataScanWidgetTest, ImportedRecordGivesTheSameTreesAndLastsASecond)
