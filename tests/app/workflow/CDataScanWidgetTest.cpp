@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <vector>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -38,6 +38,8 @@ class CDataScanWidgetProbe {
 public:
     static bool Paused(const CDataScanWidget& page) { return page.m_paused; }
     static bool Polling(const CDataScanWidget& page) { return page.m_progressTimer && page.m_progressTimer->isActive(); }
+    static QString LeftTimeRow(const CDataScanWidget& page) { return page.m_leftTimeLabel->text(); }
+    static QString PathRow(const CDataScanWidget& page) { return page.m_pathLabel->text(); }
     static uint32_t ElapsedMs(const CDataScanWidget& page)
     {
         return page.m_paused ? page.m_startTicks : page.ElapsedMs();
@@ -174,12 +176,78 @@ TEST_F(CDataScanWidgetTest, TheFoundCountKeepsItsLastValueWhenTheScanEnds)
     EXPECT_GE(FoundCount(*page), lastSeen) << "the ended scan's status row fell back";
 }
 
+// The status row at the end shows what the engine found, files it filed
+// after the page's last look included.
+TEST_F(CDataScanWidgetTest, TheStatusRowEndsWithTheEnginesLastCount)
+{
+    CDataScanWidget* page = StartScan(kModeDeleted);
+    ASSERT_EQ(WaitForCode(), kDataScanResults);
+    const EngineProgress ended = CEngineTaskPoller::Read(eEngineTask::Scan);
+    EXPECT_TRUE(ended.foundKnown) << "the ended scan hands on no count";
+    EXPECT_GT(ended.foundFiles, 0u);
+    EXPECT_EQ(FoundCount(*page), static_cast<long long>(ended.foundFiles));
+}
+
+// The percentage the page shows; -1 when it shows none.
+double ShownPercent(const CDataScanWidget& page)
+{
+    const QString text = page.findChild<QLabel*>("scanPrecentLabel")->text();
+    bool number = false;
+    const double percent = text.left(text.size() - 1).toDouble(&number);
+    return text.endsWith('%') && number ? percent : -1.0;
+}
+
+// One bar over the whole scan: the walk of the volume's folders, then the
+// carving, which starts its own count again, never sends it back. Before
+// the scan has run long enough, it gives no time left.
+TEST_F(CDataScanWidgetTest, TheBarOnlyMovesForwardOverTheWholeScan)
+{
+    CSmallReadWindows small;
+    CHeldDeepScans held;  // the walk has ended, the carving waits
+    CDataScanWidget* page = StartScan(kModeDeep);
+    std::vector<double> seen;
+    const auto look = [&] {
+        const double percent = ShownPercent(*page);
+        if (percent >= 0.0) seen.push_back(percent);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { look(); return !seen.empty() && seen.back() > 0.0; }, 8000))
+        << "the walk showed no progress";
+    EXPECT_EQ(CDataScanWidgetProbe::LeftTimeRow(*page), QString::fromUtf8("预估剩余时间：正在估算..."));
+    CHeldDeepScans::Release();
+    for (int waited = 0; m_spy->isEmpty() && waited < 60000; waited += 5) {
+        look();
+        QTest::qWait(5);
+    }
+    ASSERT_EQ(m_spy->size(), 1);
+    look();
+    QStringList shown;
+    for (double percent : seen) shown << QString::number(percent);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << shown.join(" ").toStdString();
+    EXPECT_EQ(seen.back(), 100.0);
+}
+
+// A stop lets the scan file what it found before; the page says the count
+// still grows, and the bar of a scan that did not end whole is not full.
+TEST_F(CDataScanWidgetTest, AStopSaysItsFilesAreStillAddedAndLeavesTheBarShort)
+{
+    CSmallReadWindows small;
+    CDataScanWidget* page = StartScan(kModeDeep);
+    page->slotPauseScan(false);
+    OnModalDialog([](QDialog* dialog) { dialog->done(1); });
+    page->slotStopScan(false);
+    EXPECT_TRUE(CDataScanWidgetProbe::PathRow(*page).contains(QString::fromUtf8("正在加入停止前已找到的文件")))
+        << CDataScanWidgetProbe::PathRow(*page).toStdString();
+    ASSERT_EQ(WaitForCode(), kDataScanResults);
+    EXPECT_LT(ShownPercent(*page), 100.0) << "a stopped scan's bar is full";
+}
+
 TEST_F(CDataScanWidgetTest, PauseAndContinueKeepTheElapsedTime)
 {
     CSmallReadWindows small;
     CDataScanWidget* page = StartScan(kModeDeep);
     page->slotPauseScan(false);
     ASSERT_TRUE(CDataScanWidgetProbe::Paused(*page));
+    EXPECT_EQ(CDataScanWidgetProbe::LeftTimeRow(*page), QString::fromUtf8("预估剩余时间：已暂停"));
     const uint32_t before = CDataScanWidgetProbe::ElapsedMs(*page);
     QTest::qWait(1500);
     EXPECT_EQ(CDataScanWidgetProbe::ElapsedMs(*page), before) << "the clock ran while paused";
