@@ -281,6 +281,10 @@ bool CDataReviewWidget::ShowEndReminder()
         ShowReminder(QString::fromUtf8("扫描已停止！"),
                      QString::fromUtf8("扫描已被停止，结果并不完整，您可在页面中查找已扫描出的文件数据。"));
         return true;
+    case eScanEnd::SourceLost:
+        ShowReminder(QString::fromUtf8("扫描源已丢失！"),
+                     QString::fromUtf8("扫描过程中扫描源已丢失，结果并不完整，您可在页面中查找已扫描出的文件数据。"));
+        return true;
     case eScanEnd::NothingLoaded:
         ShowReminder(QString::fromUtf8("读取失败！"), QString::fromUtf8("未能从扫描记录中读取到任何数据。"));
         return true;

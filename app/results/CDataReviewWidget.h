@@ -33,7 +33,7 @@ class CDataReviewWidget : public CRecoveryBaseWidget, public QAbstractNativeEven
 
 public:
     // How the results came to be: the reminder says so rather than "complete".
-    enum class eScanEnd { Complete, Stopped, NothingLoaded };
+    enum class eScanEnd { Complete, Stopped, SourceLost, NothingLoaded };
 
     explicit CDataReviewWidget(QWidget* parent);
     ~CDataReviewWidget() override;

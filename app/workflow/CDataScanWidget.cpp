@@ -41,6 +41,10 @@ constexpr int kStatusIntervalMs = 300000;
 constexpr int kScanEndPollMs = 10;
 constexpr int kRecordImportAll = 255;
 constexpr int kLogError = 3;
+// Before this much scanning time or this share done, the rate says too little
+// for an estimate: the first moments read metadata at another pace than the rest.
+constexpr uint32_t kFirstEstimateMs = 3000;
+constexpr uint64_t kFirstEstimatePercent = 1;
 
 void SleepMs(int milliseconds)
 {
@@ -121,6 +125,15 @@ uint32_t ScanLeftTimeMs(uint32_t elapsedMs, uint64_t total, uint64_t left)
     const unsigned __int128 estimate = static_cast<unsigned __int128>(elapsedMs) * left / (total - left);
     const uint32_t limit = std::numeric_limits<uint32_t>::max();
     return estimate > limit ? limit : static_cast<uint32_t>(estimate);
+}
+
+QString LeftTimeRowText(bool paused, uint32_t elapsedMs, uint64_t total, uint64_t left)
+{
+    if (paused) return Utf8("预估剩余时间：已暂停");
+    const uint64_t done = total > left ? total - left : 0;
+    const bool known = elapsedMs >= kFirstEstimateMs && done != 0 && done >= total / 100 * kFirstEstimatePercent;
+    if (!known) return Utf8("预估剩余时间：正在估算...");
+    return Utf8("预估剩余时间：%1").arg(FormatTimestamp(ScanLeftTimeMs(elapsedMs, total, left)));
 }
 
 int ScanTypeOfMode(int recoveryMode)
@@ -275,6 +288,7 @@ int CDataScanWidget::Initialize(int recoveryMode, const DriveChoice& drive, int 
     Log4zFormat(1, "scan page start: mode %d row %d", recoveryMode, drive.row);
     m_started = true;
     m_complete = true;
+    m_stopping = false;
     m_sourceLost = false;
     m_loadFailed = false;
     m_driveName = drive.name;
@@ -389,6 +403,7 @@ int CDataScanWidget::Initialize(QString& recordPath)
     Log4zFormat(1, "scan page import: start");
     m_scanType = kScanDeep;
     m_complete = true;
+    m_stopping = false;
     m_sourceLost = false;
     m_loadFailed = false;
     m_recordFile = recordPath;
@@ -482,17 +497,18 @@ void CDataScanWidget::InnerUpdateTaskStatus(const EngineProgress& progress)
         }
         ShowFoundStatus(progress);
         InnerScanLeftTime(progress);
-        const QString path = Utf8("已找到文件：%1").arg(progress.statusText);
-        m_pathLabel->setText(m_pathLabel->fontMetrics().elidedText(path, Qt::ElideRight, 380));
+        // While a stop drains, the row keeps saying why the count still grows.
+        if (!m_stopping) {
+            const QString path = Utf8("已找到文件：%1").arg(progress.statusText);
+            m_pathLabel->setText(m_pathLabel->fontMetrics().elidedText(path, Qt::ElideRight, 380));
+        }
     }
     update();
 }
 
 void CDataScanWidget::InnerScanLeftTime(const EngineProgress& progress)
 {
-    if (progress.total <= progress.left) return;
-    const uint32_t estimate = ScanLeftTimeMs(ElapsedMs(), progress.total, progress.left);
-    m_leftTimeLabel->setText(Utf8("预估剩余时间：%1").arg(FormatTimestamp(estimate)));
+    m_leftTimeLabel->setText(LeftTimeRowText(false, ElapsedMs(), progress.total, progress.left));
 }
 
 void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool rebuildRunning)
@@ -502,14 +518,17 @@ void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool
     if (m_statusTimer) m_statusTimer->stop();
     m_circle->stopCircle();
     for (CIconTextButton* button : {m_pauseButton, m_continueButton, m_stopButton}) button->hide();
-    m_progressBar->setValue(100);
-    m_percentLabel->setText("100%");
+    m_sourceLost = EngineLink::ScannedSourceShrank();
+    // Only a whole scan fills the bar; a stopped or cut-short one stays where it ended.
+    if (m_complete && !m_sourceLost) {
+        m_progressBar->setValue(100);
+        m_percentLabel->setText("100%");
+    }
     m_leftTimeLabel->setText(Utf8("预估剩余时间：%1").arg(FormatTimestamp(0)));
     m_pathLabel->setText(Utf8("正在重建文件目录，请稍后..."));
     ShowFoundStatus(progress);
     repaint();
     emit signalShowMainWindow();
-    m_sourceLost = EngineLink::ScannedSourceShrank();
     if (rebuildRunning || IsDeepScan()) {
         auto* dialog = new CBuildDataTreeDialog(m_pFilePathTree, m_scanType, rebuildRunning, this);
         connect(dialog, &CBuildDataTreeDialog::signalUpdateFileCount, this, &CDataScanWidget::slotUpdateFileCount);
@@ -621,6 +640,7 @@ void CDataScanWidget::slotPauseScan(bool)
     CEngineTaskPoller::Request(eEngineTask::Scan, eTaskRequest::Pause);
     m_startTicks = ElapsedMs();
     m_paused = true;
+    m_leftTimeLabel->setText(LeftTimeRowText(true, 0, 0, 0));
 }
 
 void CDataScanWidget::slotContinueScan(bool)
@@ -666,6 +686,10 @@ void CDataScanWidget::slotStopScan(bool)
     InnerContinueAfterQuestion();
     if (answer == CMessageDialog::ResultOk) {
         m_complete = false;
+        // The scan still files what its readers found before the stop, so
+        // the count goes on growing for a moment: the page says why.
+        m_stopping = true;
+        m_pathLabel->setText(Utf8("正在加入停止前已找到的文件，请稍候..."));
         CEngineTaskPoller::Request(eEngineTask::Scan, eTaskRequest::Stop);
     }
 }

@@ -33,6 +33,9 @@ QString FormatTimestamp(unsigned int milliseconds);
 // elapsed × left / (total − left), clamped to the 32-bit range; 0 when
 // nothing is done yet.
 uint32_t ScanLeftTimeMs(uint32_t elapsedMs, uint64_t total, uint64_t left);
+// The left-time row: "paused" while paused, "estimating" until the scan has
+// run long enough and done enough for its rate to tell, then the estimate.
+QString LeftTimeRowText(bool paused, uint32_t elapsedMs, uint64_t total, uint64_t left);
 // The scan type of a recovery mode (0 quick, 1 deep, 2 lost partition,
 // 3 formatted, 5 deep rescan) and the choose index of a scan type.
 int ScanTypeOfMode(int recoveryMode);
@@ -146,6 +149,8 @@ private:
     bool m_sourceLost = false;
     bool m_loadFailed = false;
     bool m_paused = false;
+    // The user stopped the scan and it is still filing what it found before.
+    bool m_stopping = false;
     bool m_importing = false;
     bool m_alarm = false;
     int m_mediaFlag = -1;

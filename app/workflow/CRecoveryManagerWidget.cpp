@@ -56,6 +56,8 @@ private:
 CDataReviewWidget::eScanEnd ScanEndOf(const CDataScanWidget& scan)
 {
     if (scan.LoadFailed()) return CDataReviewWidget::eScanEnd::NothingLoaded;
+    // A lost source is told first: a stop came too late to make the rest whole.
+    if (scan.SourceLost()) return CDataReviewWidget::eScanEnd::SourceLost;
     return scan.WasStopped() ? CDataReviewWidget::eScanEnd::Stopped : CDataReviewWidget::eScanEnd::Complete;
 }
 

@@ -77,6 +77,12 @@ int CDRProductAdapter::GetProgressInfo(tagProgessInfo& info)
     if (HasEnded(scan.Get())) {
         const CDRRefPtr<IDRTaskCtrl> rebuild = CDRRefPtr<IDRTaskCtrl>::Adopt(GetTask(kTaskRebuild));
         FillRebuild(rebuild.Get(), info);
+        // The ended scan's own found figures: files it filed after the last
+        // look show too, not only those the page saw while it ran.
+        TASK_PROGRESS_INFO found{};
+        scan->GetProgress(&found);
+        info.firstResult = found.result0;
+        info.secondResult = found.result1;
         return 0;
     }
     FillFromTask(scan.Get(), info);

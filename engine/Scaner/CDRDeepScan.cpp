@@ -83,6 +83,7 @@ int CDRDeepScan::StartScan()
 {
     CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(GetFileHandle());
     if (!handle || !m_fileSystem || !m_dataManager) return -1;
+    handle->TakeCurrentSize();
     CDRRefPtr<IDRUnknown> deviceObject = CDRRefPtr<IDRUnknown>::Adopt(m_dataManager->GetDevice());
     CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Share(DeviceOf(deviceObject.Get()));
     CDRRefPtr<IDRFileSystemDrvMgr> registry = CDRRefPtr<IDRFileSystemDrvMgr>::Adopt(GetFileSystemDrvMgr());
@@ -106,10 +107,14 @@ int CDRDeepScan::StartScan()
     std::vector<CDRRefPtr<IDRFileSystem>> fileSystems;
     std::vector<CDRRefPtr<IDRFileSystemDrv>> drivers;
     GetFastScanFileSystems(device.Get(), fileSystems);
+    PlanWholeScan(fileSystems);
     if (CDRTaskCtrl* task = GetScanTask()) task->SetTaskStep(0);
     StartFastScan(fileSystems);
     CheckFastScan2Deep(device.Get(), drivers, fileSystems);
-    if (!(m_scanType & kScanTypeCarve)) return 0;
+    if (!(m_scanType & kScanTypeCarve)) {
+        if (m_scanThread) m_scanThread->WholeScan().StartCarve(0);
+        return 0;
+    }
     if (CDRTaskCtrl* task = GetScanTask()) task->SetTaskStep(1);
     return DeepScan(drivers);
 }
@@ -153,9 +158,29 @@ int CDRDeepScan::GetFastScanFileSystems(IDRDevice* device, std::vector<CDRRefPtr
     return 0;
 }
 
+void CDRDeepScan::PlanWholeScan(const std::vector<CDRRefPtr<IDRFileSystem>>& fileSystems)
+{
+    if (!m_scanThread) return;
+    // A walk reads a volume's folders, so its work grows with the bytes the
+    // volume's files take; a volume of no known kind has nothing to walk.
+    std::vector<uint64_t> walkBytes;
+    for (const CDRRefPtr<IDRFileSystem>& fileSystem : fileSystems) {
+        const int type = fileSystem->GetFileSystemType();
+        const bool raw = type == kFileSystemUnknown || type == kFileSystemRawRange || type == kFileSystemWholeDisk;
+        const unsigned long long bytes =
+            Bytes(fileSystem->GetCountSector(), static_cast<unsigned long long>(fileSystem->GetBytesPerSector()));
+        const unsigned long long freeBytes = raw ? bytes : fileSystem->GetFreeSpaceSize();
+        walkBytes.push_back(freeBytes < bytes ? bytes - freeBytes : 0);
+    }
+    const bool carve = (m_scanType & kScanTypeCarve) != 0;
+    m_scanThread->WholeScan().Plan(walkBytes, carve ? m_scanEnd - m_scanStart : 0);
+}
+
 int CDRDeepScan::StartFastScan(std::vector<CDRRefPtr<IDRFileSystem>>& fileSystems)
 {
-    for (const CDRRefPtr<IDRFileSystem>& fileSystem : fileSystems) {
+    for (size_t volume = 0; volume < fileSystems.size(); ++volume) {
+        const CDRRefPtr<IDRFileSystem>& fileSystem = fileSystems[volume];
+        if (m_scanThread) m_scanThread->WholeScan().StartWalk(volume);
         const int type = fileSystem->GetFileSystemType();
         const unsigned long long boot = fileSystem->GetBootSector();
         CDRRefPtr<IDRFileSystemDrv> driver = CDRRefPtr<IDRFileSystemDrv>::Adopt(CreateFileSystemDrv(

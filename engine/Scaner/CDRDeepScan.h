@@ -51,6 +51,8 @@ public:
 
     // Steps of the fast-scan phase.
     int GetFastScanFileSystems(IDRDevice* device, std::vector<CDRRefPtr<IDRFileSystem>>& out);
+    // The whole scan's passes and their shares, before the first runs.
+    void PlanWholeScan(const std::vector<CDRRefPtr<IDRFileSystem>>& fileSystems);
     int StartFastScan(std::vector<CDRRefPtr<IDRFileSystem>>& fileSystems);
     int CheckFastScan2Deep(IDRDevice* device, std::vector<CDRRefPtr<IDRFileSystemDrv>>& drivers,
                            std::vector<CDRRefPtr<IDRFileSystem>>& fileSystems);

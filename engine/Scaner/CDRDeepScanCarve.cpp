@@ -75,6 +75,7 @@ int CDRDeepScan::DeepScan(std::vector<CDRRefPtr<IDRFileSystemDrv>>& drivers)
     m_parserThread = CDRRefPtr<CDRScanParserThread>::Adopt(
         CreateScanParserThread(this, &CDRDeepScan::GetShareBuffer, &CDRDeepScan::NotifyParserStat));
     if (!m_parserThread) return -1;
+    if (m_scanThread) m_scanThread->WholeScan().StartCarve(m_scanEnd - m_scanStart);
     if (CDRTaskCtrl* task = GetScanTask()) {
         task->SetTaskCount(m_scanEnd - m_scanStart);
         task->SetTaskLeft(m_scanEnd - m_scanStart);
@@ -87,6 +88,7 @@ int CDRDeepScan::DeepScan(std::vector<CDRRefPtr<IDRFileSystemDrv>>& drivers)
     ClearResource();
     // The windows kept for reuse go back to the system with the scan.
     CDRWindowBlockPool::Instance().Release();
+    if (m_scanThread) m_scanThread->WholeScan().SetCarveLeft(0);
     if (CDRTaskCtrl* task = GetScanTask()) task->SetTaskLeft(0);
     return 0;
 }
@@ -104,6 +106,7 @@ CDRDeepScan::eLoopEnd CDRDeepScan::CarveRange(std::vector<CDRRefPtr<IDRFileSyste
             return eLoopEnd::Stopped;
         }
         const unsigned long long position = GetCarvingPosition();
+        if (m_scanThread) m_scanThread->WholeScan().SetCarveLeft(m_scanEnd - std::min(position, m_scanEnd));
         if (CDRTaskCtrl* task = GetScanTask()) {
             task->SetTaskLeft(m_scanEnd - std::min(position, m_scanEnd));
             if (task->GetTaskCount() != m_scanEnd - m_scanStart) task->SetTaskCount(m_scanEnd - m_scanStart);

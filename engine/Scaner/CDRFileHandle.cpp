@@ -85,6 +85,19 @@ bool CDRFileHandle::SetSize(long long size)
     return true;
 }
 
+bool CDRFileHandle::TakeCurrentSize()
+{
+    CCriticalAutoLock lock(m_pFileHandlelock);
+    // An early end met by an earlier scan is no part of this one.
+    m_bSourceShrank = false;
+    const long long descriptor = m_holder ? m_holder->GetHandle() : -1;
+    if (descriptor < 0 || descriptor > INT_MAX) return false;
+    const std::optional<uint64_t> now = blockio::DeviceSize(static_cast<int>(descriptor));
+    if (!now || *now > static_cast<uint64_t>(LLONG_MAX)) return false;
+    m_llSize = static_cast<long long>(*now);
+    return true;
+}
+
 int CDRFileHandle::Read(long long offset, void* buffer, unsigned int size)
 {
     // Offsets come from on-disk fields: one far from the base offset names no

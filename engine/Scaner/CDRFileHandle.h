@@ -34,6 +34,7 @@ public:
     int SetFileName(const void* name, int size) override;
     long long GetSize() override;
     bool SetSize(long long size) override;
+    bool TakeCurrentSize() override;
     int Read(long long offset, void* buffer, unsigned int size) override;
     // The first descriptor bound fixes the disk the handle stands for; one of
     // another disk is refused (-1).

@@ -59,6 +59,28 @@ void CDRScanThread::WaitWhilePaused()
     m_pauseChanged.wait(lock, [this] { return GetState() != kTaskPaused; });
 }
 
+double CDRScanThread::GetProgress(TASK_PROGRESS_INFO* info)
+{
+    const double fraction = CDRTaskCtrl::GetProgress(info);
+    const CDRScanProgress::tagFigures figures = m_wholeScan.Figures();
+    if (!info || figures.total == 0) return fraction;
+    info->count = figures.total;
+    info->left = figures.total - figures.done;
+    return static_cast<double>(figures.done) / static_cast<double>(figures.total);
+}
+
+void CDRScanThread::SetTaskCount(unsigned long long count)
+{
+    CDRTaskCtrl::SetTaskCount(count);
+    m_wholeScan.SetWalkCount(count);
+}
+
+void CDRScanThread::SetTaskLeft(unsigned long long left)
+{
+    CDRTaskCtrl::SetTaskLeft(left);
+    m_wholeScan.SetWalkLeft(left);
+}
+
 int CDRScanThread::Execute()
 {
     if (!m_fileSystem || !m_dataManager) return -1;

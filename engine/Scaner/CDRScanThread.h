@@ -10,6 +10,7 @@
 #include "Common/CDRTaskCtrl.h"
 #include "DataManager/IDRDataManager.h"
 #include "FileSystem/IDRFileSystem.h"
+#include "Scaner/CDRScanProgress.h"
 #include "Scaner/CDRScanner.h"
 
 namespace NORV {
@@ -31,6 +32,14 @@ public:
     // Blocks while the task is paused (2); the scan reads its state afterwards.
     void WaitWhilePaused();
 
+    // The count and left a caller reads are the whole scan's, in bytes of
+    // its plan, once the scan has planned its passes; the walks' own counts
+    // go into the plan as well as into the task's figures.
+    double GetProgress(TASK_PROGRESS_INFO* info) override;
+    void SetTaskCount(unsigned long long count) override;
+    void SetTaskLeft(unsigned long long left) override;
+    CDRScanProgress& WholeScan() { return m_wholeScan; }
+
 protected:
     // -1 (failed) without file system or data manager, or when the scan cannot
     // start; otherwise the task ends finished (3) however the scan ended.
@@ -45,6 +54,7 @@ private:
     CDRRefPtr<IDRDataManager> m_dataManager;
     std::mutex m_pauseLock;
     std::condition_variable m_pauseChanged;
+    CDRScanProgress m_wholeScan;
 };
 
 }  // namespace NORV

@@ -75,6 +75,10 @@ public:
     virtual int SetFileName(const void* name, int size) = 0;
     virtual long long GetSize() = 0;
     virtual bool SetSize(long long size) = 0;
+    // Measures the open device again: a scan compares what it reads against
+    // the drive as it is when the scan starts, not as it was when first listed.
+    // False when no descriptor is open or its size cannot be read.
+    virtual bool TakeCurrentSize() = 0;
     // Reads at offset minus the base offset, straight into buffer: the count
     // read (fewer than size at the end of the device or before an unreadable
     // place), 0 when size is 0, or -1 when nothing could be read.

@@ -10,6 +10,7 @@
 #include <QTextDocumentFragment>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -211,6 +212,32 @@ tagWalkStep ScanShown(const Walk& w)
                 }
                 return Shown<CDataReviewWidget>(*w->window) != nullptr;
             }};
+}
+
+// The scan in view, its percentage read at every tick until the results
+// show: one bar over the whole scan never goes back, so a walk whose bar
+// fell stays here until it runs out of patience.
+tagWalkStep ScanNeverGoingBack(const Walk& w)
+{
+    auto highest = std::make_shared<double>(0.0);
+    auto wentBack = std::make_shared<bool>(false);
+    auto shot = std::make_shared<bool>(false);
+    return {"scan, its bar never going back",
+            [w, highest, wentBack, shot] {
+                if (CDataScanWidget* scan = Shown<CDataScanWidget>(*w->window)) {
+                    if (!*shot) TakeShot(w, w->window, "scan");
+                    *shot = true;
+                    auto* label = scan->findChild<QLabel*>("scanPrecentLabel");
+                    const QString text = label ? label->text() : QString();
+                    bool number = false;
+                    const double percent = text.left(text.size() - 1).toDouble(&number);
+                    if (number && percent < *highest) *wentBack = true;
+                    if (number) *highest = std::max(*highest, percent);
+                    return false;
+                }
+                return !*wentBack && Shown<CDataReviewWidget>(*w->window) != nullptr;
+            },
+            kScanPatienceMs};
 }
 
 // The results with the path tree in view, once it holds a node. Nothing
@@ -427,7 +454,8 @@ std::vector<tagWalkStep> StepsOf(const Walk& w)
     std::vector<tagWalkStep> steps;
     auto add = [&steps](std::vector<tagWalkStep> more) { steps.insert(steps.end(), more.begin(), more.end()); };
     if (w->name == kWalkDeleted) {
-        add({HomeTile(w, kModeDeleted), PassFileTypes(w), ChooseDisk(w, kFatDiskBytes, false), ScanShown(w)});
+        add({HomeTile(w, kModeDeleted), PassFileTypes(w), ChooseDisk(w, kFatDiskBytes, false),
+             ScanNeverGoingBack(w)});
         add(Results(w));
         add(CheckFolderAndFiles(w));
         add(Recover(w));
@@ -436,7 +464,7 @@ std::vector<tagWalkStep> StepsOf(const Walk& w)
              ChooseDisk(w, kFatDiskBytes, false), WizardScanKinds(w), ScanShown(w)});
         add(Results(w));
     } else if (w->name == kWalkDeep) {
-        add({HomeTile(w, kModeDeep), PassFileTypes(w), ChooseDisk(w, kRawDiskBytes, true), ScanShown(w)});
+        add({HomeTile(w, kModeDeep), PassFileTypes(w), ChooseDisk(w, kRawDiskBytes, true), ScanNeverGoingBack(w)});
         add(Results(w));
     } else if (w->name == kWalkLostPartition) {
         add({HomeTile(w, kModeLostPartition), PassFileTypes(w)});

@@ -175,6 +175,8 @@ TEST(DataReviewEmptyTest, TheReminderTellsHowTheScanEnded)
          "数据扫描已完成，您可在页面中查找需要恢复的文件数据。"},
         {"a deep scan the user stopped", kScanDeep, End::Stopped, "扫描已停止！",
          "扫描已被停止，结果并不完整，您可在页面中查找已扫描出的文件数据。"},
+        {"a deep scan whose source was lost", kScanDeep, End::SourceLost, "扫描源已丢失！",
+         "扫描过程中扫描源已丢失，结果并不完整，您可在页面中查找已扫描出的文件数据。"},
         {"a record that could not be read", kScanDeep, End::NothingLoaded, "读取失败！",
          "未能从扫描记录中读取到任何数据。"},
         // The quick scan's own reminder waits for a remote switch; a stop is told regardless.

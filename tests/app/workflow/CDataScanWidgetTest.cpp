@@ -17,6 +17,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -35,6 +38,8 @@ class CDataScanWidgetProbe {
 public:
     static bool Paused(const CDataScanWidget& page) { return page.m_paused; }
     static bool Polling(const CDataScanWidget& page) { return page.m_progressTimer && page.m_progressTimer->isActive(); }
+    static QString LeftTimeRow(const CDataScanWidget& page) { return page.m_leftTimeLabel->text(); }
+    static QString PathRow(const CDataScanWidget& page) { return page.m_pathLabel->text(); }
     static uint32_t ElapsedMs(const CDataScanWidget& page)
     {
         return page.m_paused ? page.m_startTicks : page.ElapsedMs();
@@ -171,12 +176,78 @@ TEST_F(CDataScanWidgetTest, TheFoundCountKeepsItsLastValueWhenTheScanEnds)
     EXPECT_GE(FoundCount(*page), lastSeen) << "the ended scan's status row fell back";
 }
 
+// The status row at the end shows what the engine found, files it filed
+// after the page's last look included.
+TEST_F(CDataScanWidgetTest, TheStatusRowEndsWithTheEnginesLastCount)
+{
+    CDataScanWidget* page = StartScan(kModeDeleted);
+    ASSERT_EQ(WaitForCode(), kDataScanResults);
+    const EngineProgress ended = CEngineTaskPoller::Read(eEngineTask::Scan);
+    EXPECT_TRUE(ended.foundKnown) << "the ended scan hands on no count";
+    EXPECT_GT(ended.foundFiles, 0u);
+    EXPECT_EQ(FoundCount(*page), static_cast<long long>(ended.foundFiles));
+}
+
+// The percentage the page shows; -1 when it shows none.
+double ShownPercent(const CDataScanWidget& page)
+{
+    const QString text = page.findChild<QLabel*>("scanPrecentLabel")->text();
+    bool number = false;
+    const double percent = text.left(text.size() - 1).toDouble(&number);
+    return text.endsWith('%') && number ? percent : -1.0;
+}
+
+// One bar over the whole scan: the walk of the volume's folders, then the
+// carving, which starts its own count again, never sends it back. Before
+// the scan has run long enough, it gives no time left.
+TEST_F(CDataScanWidgetTest, TheBarOnlyMovesForwardOverTheWholeScan)
+{
+    CSmallReadWindows small;
+    CHeldDeepScans held;  // the walk has ended, the carving waits
+    CDataScanWidget* page = StartScan(kModeDeep);
+    std::vector<double> seen;
+    const auto look = [&] {
+        const double percent = ShownPercent(*page);
+        if (percent >= 0.0) seen.push_back(percent);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { look(); return !seen.empty() && seen.back() > 0.0; }, 8000))
+        << "the walk showed no progress";
+    EXPECT_EQ(CDataScanWidgetProbe::LeftTimeRow(*page), QString::fromUtf8("预估剩余时间：正在估算..."));
+    CHeldDeepScans::Release();
+    for (int waited = 0; m_spy->isEmpty() && waited < 60000; waited += 5) {
+        look();
+        QTest::qWait(5);
+    }
+    ASSERT_EQ(m_spy->size(), 1);
+    look();
+    QStringList shown;
+    for (double percent : seen) shown << QString::number(percent);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << shown.join(" ").toStdString();
+    EXPECT_EQ(seen.back(), 100.0);
+}
+
+// A stop lets the scan file what it found before; the page says the count
+// still grows, and the bar of a scan that did not end whole is not full.
+TEST_F(CDataScanWidgetTest, AStopSaysItsFilesAreStillAddedAndLeavesTheBarShort)
+{
+    CSmallReadWindows small;
+    CDataScanWidget* page = StartScan(kModeDeep);
+    page->slotPauseScan(false);
+    OnModalDialog([](QDialog* dialog) { dialog->done(1); });
+    page->slotStopScan(false);
+    EXPECT_TRUE(CDataScanWidgetProbe::PathRow(*page).contains(QString::fromUtf8("正在加入停止前已找到的文件")))
+        << CDataScanWidgetProbe::PathRow(*page).toStdString();
+    ASSERT_EQ(WaitForCode(), kDataScanResults);
+    EXPECT_LT(ShownPercent(*page), 100.0) << "a stopped scan's bar is full";
+}
+
 TEST_F(CDataScanWidgetTest, PauseAndContinueKeepTheElapsedTime)
 {
     CSmallReadWindows small;
     CDataScanWidget* page = StartScan(kModeDeep);
     page->slotPauseScan(false);
     ASSERT_TRUE(CDataScanWidgetProbe::Paused(*page));
+    EXPECT_EQ(CDataScanWidgetProbe::LeftTimeRow(*page), QString::fromUtf8("预估剩余时间：已暂停"));
     const uint32_t before = CDataScanWidgetProbe::ElapsedMs(*page);
     QTest::qWait(1500);
     EXPECT_EQ(CDataScanWidgetProbe::ElapsedMs(*page), before) << "the clock ran while paused";
@@ -229,44 +300,66 @@ TEST_F(CDataScanWidgetTest, DeepScanRecordsAreNamedByHowTheScanEnded)
     EXPECT_EQ(Records().filter(name).size(), 2);
 }
 
+// Answers the message that says the scan lost its source, and keeps its text.
+class CSourceLostWatch {
+public:
+    CSourceLostWatch()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            QString texts;
+            for (QLabel* label : dialog->findChildren<QLabel*>()) texts += label->text();
+            if (!texts.contains(QString::fromUtf8("扫描源已丢失或变小"))) return;
+            m_told = texts;
+            dialog->done(1);
+        });
+        m_timer.start(10);
+    }
+    const QString& Told() const { return m_told; }
+
+private:
+    QTimer m_timer;
+    QString m_told;
+};
+
 // A disk image cut short while the scan reads it: the page says the source
 // was lost and the record is not named complete, so it is never offered for reuse.
 TEST_F(CDataScanWidgetTest, AScanWhoseSourceShrankSaysSoAndItsRecordIsNotComplete)
 {
     CSmallReadWindows small;
-    const std::string kept = s_disk->path + ".whole";
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(s_disk->path), QString::fromStdString(kept)));
+    CImageKeeper image(s_disk->path);
+    ASSERT_TRUE(image.Made());
     CDataScanWidget* page = StartScan(kModeDeep);
     page->slotPauseScan(false);
-    ASSERT_EQ(::truncate(s_disk->path.c_str(), 2ll * 1024 * 1024), 0);
-    QString told;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) return;
-        QString texts;
-        for (QLabel* label : dialog->findChildren<QLabel*>()) texts += label->text();
-        if (!texts.contains(QString::fromUtf8("扫描源已丢失或变小"))) return;
-        told = texts;
-        dialog->done(1);
-    });
-    watch.start(10);
+    ASSERT_TRUE(image.CutTo(2ll * 1024 * 1024));
+    CSourceLostWatch watch;
     page->slotContinueScan(false);
-    const int code = WaitForCode();
-    watch.stop();
-    // The next cases scan the whole image again, through the descriptor the engine holds.
-    {
-        std::ifstream whole(kept, std::ios::binary);
-        std::fstream image(s_disk->path, std::ios::binary | std::ios::in | std::ios::out);
-        image << whole.rdbuf();
-        ASSERT_TRUE(image.good());
-    }
-    QFile::remove(QString::fromStdString(kept));
-    ASSERT_EQ(code, kDataScanResults);
-    EXPECT_FALSE(told.isEmpty()) << "no message said the source was lost";
+    ASSERT_EQ(WaitForCode(), kDataScanResults);
+    EXPECT_FALSE(watch.Told().isEmpty()) << "no message said the source was lost";
     EXPECT_TRUE(page->SourceLost());
     const QString record = page->GetScanRecordFile();
     EXPECT_TRUE(record.endsWith("-h.tvr")) << record.toStdString();
+}
+
+// The drive was listed at its first size; an image cut short before a scan
+// starts is scanned as it is then, and the scan of its whole partition is
+// complete, however often it runs.
+TEST_F(CDataScanWidgetTest, AScanMeasuresTheDriveAsItIsWhenTheScanStarts)
+{
+    CImageKeeper image(s_disk->path);
+    ASSERT_TRUE(image.Made());
+    // The partition lies from 1 MiB to 41 MiB: what is cut is the free space after it.
+    ASSERT_TRUE(image.CutTo(44ll * 1024 * 1024));
+    for (int scan = 0; scan < 2; ++scan) {
+        SCOPED_TRACE(scan);
+        CSourceLostWatch watch;
+        CDataScanWidget* page = StartScan(kModeDeleted);
+        ASSERT_EQ(WaitForCode(), kDataScanResults);
+        EXPECT_TRUE(watch.Told().isEmpty()) << watch.Told().toStdString();
+        EXPECT_FALSE(page->SourceLost());
+        EXPECT_EQ(CountsOf(*page).path, unsigned(tagScanPageDisk::kLiveFiles + tagScanPageDisk::kDeletedFiles));
+    }
 }
 
 TEST_F(CDataScanWidgetTest, ImportedRecordGivesTheSameTreesAndLastsASecond)

@@ -721,20 +721,23 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterADeepScanPointsToItsRecord)
 // from a complete scan.
 TEST_F(CRecoveryManagerWidgetTest, TheResultsReminderSaysHowTheScanEnded)
 {
+    enum eEnd { kStop, kShrink, kBadRecord };
     struct tagCase {
         const char* why;
         const char* reminder;
-        bool stopScan;
+        eEnd end;
     };
     const tagCase kCases[] = {
-        {"a deep scan the user stopped", "扫描已被停止，结果并不完整", true},
-        {"a record that could not be read", "未能从扫描记录中读取到任何数据", false},
+        {"a deep scan the user stopped", "扫描已被停止，结果并不完整", kStop},
+        // The scanning page said the source was lost: the results page says the same.
+        {"a deep scan whose image was cut short", "扫描过程中扫描源已丢失，结果并不完整", kShrink},
+        {"a record that could not be read", "未能从扫描记录中读取到任何数据", kBadRecord},
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
         CTestFolder folder;
         QString truncated;
-        if (!c.stopScan) {
+        if (c.end == kBadRecord) {
             const QString record = DeepRecord();
             ASSERT_FALSE(record.isEmpty());
             m_records << record;
@@ -746,23 +749,36 @@ TEST_F(CRecoveryManagerWidgetTest, TheResultsReminderSaysHowTheScanEnded)
         CRecoveryManagerWidget& m = Manager();
         CDialogAnswer reminder(1, c.reminder);
         CDialogAnswer complete(1, "数据扫描已完成");
-        if (c.stopScan) {
+        std::unique_ptr<CImageKeeper> image;
+        std::unique_ptr<CDialogAnswer> lost;
+        if (c.end == kBadRecord) {
+            CDialogAnswer caution(1, "无法读取保存的扫描记录");
+            m.ImportScanData(truncated);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return caution.Seen(); }, 20000));
+        } else {
             CSmallReadWindows small;
             Probe::StartFresh(m, &m_rows, kModeDeep, ScanPageDiskRow(m_rows, 2, true));
             CDataScanWidget* scan = Probe::Scan(m);
             scan->slotPauseScan(false);
-            CDialogAnswer stop(1);
-            scan->slotStopScan(false);
-            ASSERT_TRUE(stop.Seen());
-        } else {
-            CDialogAnswer caution(1, "无法读取保存的扫描记录");
-            m.ImportScanData(truncated);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return caution.Seen(); }, 20000));
+            if (c.end == kStop) {
+                CDialogAnswer stop(1);
+                scan->slotStopScan(false);
+                ASSERT_TRUE(stop.Seen());
+            } else {
+                image = std::make_unique<CImageKeeper>(s_disk->path);
+                ASSERT_TRUE(image->Made());
+                ASSERT_TRUE(image->CutTo(2ll * 1024 * 1024));
+                lost = std::make_unique<CDialogAnswer>(1, "扫描源已丢失或变小");
+                scan->slotContinueScan(false);
+            }
         }
         ASSERT_TRUE(WaitForPage(m, Probe::kResults));
         EXPECT_TRUE(QTest::qWaitFor([&] { return reminder.Seen() || complete.Seen(); }, 5000));
         EXPECT_TRUE(reminder.Seen()) << "no reminder said how it ended";
         EXPECT_FALSE(complete.Seen()) << "the reminder called it complete";
+        if (lost) {
+            EXPECT_TRUE(lost->Seen()) << "the scanning page did not say the source was lost";
+        }
         KeepRecord();
         m_manager.reset();
         Settle();

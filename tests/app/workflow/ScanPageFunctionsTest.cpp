@@ -68,4 +68,23 @@ TEST(ScanPageFunctionsTest, RemainingTime)
     }
 }
 
+// The left-time row gives an estimate only once the scan has run three
+// seconds and done a hundredth of its work, and says when it is paused.
+TEST(ScanPageFunctionsTest, LeftTimeRow)
+{
+    struct Case { const char* why; bool paused; uint32_t elapsed; uint64_t total; uint64_t left; const char* text; };
+    const Case kCases[] = {
+        {"paused", true, 60000, 100, 50, "预估剩余时间：已暂停"},
+        {"nothing done yet", false, 60000, 100, 100, "预估剩余时间：正在估算..."},
+        {"too early", false, 2999, 100, 50, "预估剩余时间：正在估算..."},
+        {"too little done", false, 60000, 100000, 99001, "预估剩余时间：正在估算..."},
+        {"a hundredth done", false, 3000, 100, 99, "预估剩余时间：00:04:57"},
+        {"half done", false, 60000, 100, 50, "预估剩余时间：00:01:00"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(LeftTimeRowText(c.paused, c.elapsed, c.total, c.left).toStdString(), c.text);
+    }
+}
+
 }  // namespace

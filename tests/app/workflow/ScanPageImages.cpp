@@ -3,10 +3,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "DiskImageTools.h"
 #include "ImageDiskScan.h"
@@ -34,6 +39,27 @@ int ListAndFindRow(QListModelCommon& rows, int chooseIndex, Pick pick)
 }
 
 }  // namespace
+
+CImageKeeper::CImageKeeper(std::string path) : m_path(std::move(path)), m_kept(m_path + ".whole")
+{
+    std::ifstream image(m_path, std::ios::binary);
+    std::ofstream kept(m_kept, std::ios::binary | std::ios::trunc);
+    kept << image.rdbuf();
+    m_made = image.good() && kept.good();
+}
+
+CImageKeeper::~CImageKeeper()
+{
+    {
+        std::ifstream whole(m_kept, std::ios::binary);
+        std::fstream image(m_path, std::ios::binary | std::ios::in | std::ios::out);
+        image << whole.rdbuf();
+        EXPECT_TRUE(image.good()) << "the image was not written back";
+    }
+    std::remove(m_kept.c_str());
+}
+
+bool CImageKeeper::CutTo(long long bytes) const { return ::truncate(m_path.c_str(), bytes) == 0; }
 
 bool MakeScanPageDisk(const CTestFolder& folder, tagScanPageDisk& disk)
 {

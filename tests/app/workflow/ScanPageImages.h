@@ -34,6 +34,25 @@ int PartitionRowNamed(QListModelCommon& rows, int chooseIndex, const std::string
 // Whether a listed row's record stands for the disk: its whole-disk row, or its FAT32 partition.
 bool IsScanPageDiskRow(void* rowData, bool wholeDisk);
 
+// Keeps a copy of an image while a case cuts it short, and writes it back
+// through the same file when it goes: the engine holds the image's
+// descriptor, and later cases scan the whole image again.
+class CImageKeeper {
+public:
+    explicit CImageKeeper(std::string path);
+    ~CImageKeeper();
+    CImageKeeper(const CImageKeeper&) = delete;
+    CImageKeeper& operator=(const CImageKeeper&) = delete;
+
+    bool Made() const { return m_made; }
+    bool CutTo(long long bytes) const;
+
+private:
+    std::string m_path;
+    std::string m_kept;
+    bool m_made = false;
+};
+
 // The disk made once for a test program, offered to its scan driver.
 class CScanPageDiskTest : public ::testing::Test {
 protected:

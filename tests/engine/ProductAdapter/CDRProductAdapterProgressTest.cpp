@@ -102,7 +102,10 @@ TEST_F(ProgressInfoTest, ScanProgressAsThePagesShowIt)
     EXPECT_EQ(info.kind, kProgressRebuilding);
     EXPECT_EQ(info.rebuildTotal, 10u);
     EXPECT_EQ(info.rebuildLeft, 0u) << "the rebuild has ended";
-    EXPECT_EQ(info.total, 0u) << "only the rebuild fields are written";
+    EXPECT_EQ(info.total, 0u) << "only the rebuild fields and the found figures are written";
+    // The ended scan's own figures: files filed after the page's last look show too.
+    EXPECT_EQ(info.firstResult, 7u);
+    EXPECT_EQ(info.secondResult, 9u);
 }
 
 }  // namespace

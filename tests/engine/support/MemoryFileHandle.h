@@ -41,6 +41,7 @@ public:
     int SetFileName(const void*, int) override { return 0; }
     long long GetSize() override { return static_cast<long long>(m_bytes.size()); }
     bool SetSize(long long) override { return true; }
+    bool TakeCurrentSize() override { return true; }
     int Read(long long offset, void* buffer, unsigned int size) override;
     int SetHandle(NORV::IDRRealFileHandle*, void*, int) override { return 0; }
     NORV::IDRRealFileHandle* GetHandle() override { return nullptr; }
