@@ -477,7 +477,7 @@ TEST(FileHandle, AListedImageOpensTheFileItsNameLedToWhenListed)
     CTestFolder dir;
     const std::string listed = dir.File("listed.img"), later = dir.File("later.img");
     ASSERT_TRUE(WriteFileBytes(listed, 0, DeviceBytes()));
-    ASSERT_TRUE(WriteFileBytes(later, 0, PatternBytes(kDeviceBytes)));
+    ASSERT_TRUE(WriteFileBytes(later, 0, std::vector<uint8_t>(kDeviceBytes, 0xEE)));
     const std::string entry = dir.File("entry.img");
     ASSERT_EQ(::symlink(listed.c_str(), entry.c_str()), 0);
     CScopedEnv env;
