@@ -230,7 +230,8 @@ std::vector<std::string> ListedNames(const std::string& list)
 
 // The images of TOLVAREC_DISK_IMAGES, opened when the list is first seen
 // and kept while it and the user they were opened for stay the same, so
-// that no snapshot opens a name again.
+// that no snapshot opens a name again once it opened; one that did not open
+// (not made yet) is tried again at the next snapshot.
 DiskImages ListedImages()
 {
     static std::mutex lock;
@@ -243,7 +244,10 @@ DiskImages ListedImages()
     if (key != openedFor) {
         images = OpenDiskImages(ListedNames(list != nullptr ? list : ""));
         openedFor = key;
+        return images;
     }
+    for (std::shared_ptr<const CDiskImage>& image : images)
+        if (!image->IsOpen()) image = CDiskImage::Open(image->Name());
     return images;
 }
 

@@ -409,8 +409,12 @@ TEST(CatalogRoots, ImagesComeFromTheEnvironment)
     CTestFolder dir;
     const std::string a = dir.Write("a.img", "x");
     const std::string b = dir.Write("b c.img", "x");
-    env.Set("TOLVAREC_DISK_IMAGES", (a + "::" + b + ":").c_str());
+    const std::string later = dir.File("later.img");
+    env.Set("TOLVAREC_DISK_IMAGES", (a + "::" + b + ":" + later).c_str());
     EXPECT_EQ(Opened(CatalogRoots::System().images), (std::vector<std::string>{a, b}));
+    dir.Write("later.img", "x");
+    EXPECT_EQ(Opened(CatalogRoots::System().images), (std::vector<std::string>{a, b, later}))
+        << "an image made after the list was read is offered at the next snapshot";
     env.Set("TOLVAREC_DISK_IMAGES", nullptr);
     EXPECT_TRUE(CatalogRoots::System().images.empty());
     EXPECT_EQ(CatalogRoots::System().sysfs, "/sys");
