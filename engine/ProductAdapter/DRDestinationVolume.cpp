@@ -3,6 +3,8 @@
 #include <atomic>
 #include <climits>
 
+#include <unistd.h>
+
 #include "Common/CDRRefPtr.h"
 #include "Scaner/IDRFileHandle.h"
 #include "devicemac/norv_mac_common.h"
@@ -11,11 +13,15 @@ namespace NORV {
 
 namespace {
 
+// The path is opened once and all is asked of that descriptor: a folder the
+// recovery holds open is named "/proc/self/fd/N", which opens that very
+// folder however it was renamed since.
 bool DescribeOnMachine(const char* path, tagDestinationVolume& out)
 {
-    out.storage = diskarb::CStorageTracer().OfPath(path);
-    out.described = GetDeviceInfoFromVolumePath(path, nullptr, nullptr, out.volumeId, out.mediaId, out.deviceId,
-                                                &out.fileSystem);
+    const int fd = diskarb::OpenNearestExisting(path);
+    out.storage = diskarb::CStorageTracer().OfFolder(fd);
+    out.described = fd >= 0 && GetDeviceInfoOfFolder(fd, out.volumeId, out.mediaId, out.deviceId, &out.fileSystem);
+    if (fd >= 0) ::close(fd);
     return out.described || out.storage.kind != diskarb::eStorageKind::kUnknown;
 }
 

@@ -1,6 +1,7 @@
 #include "Scaner/CDRFileHandle.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -185,7 +186,7 @@ int CDRFileHandle::Open()
         bool stop = false;
         for (int attempt = 0; attempt < kOpenAttempts && fd < 0 && !stop; ++attempt) {
             // A pipe or a folder does not become a disk by waiting.
-            fd = OpenNode(NodeToOpen(), stop);
+            fd = OpenNode(stop);
             if (fd < 0 && !stop) TarskBased_Sleep(kOpenPauseMs);
         }
         if (fd < 0) return 0;
@@ -203,32 +204,29 @@ int CDRFileHandle::Open()
     return 0;
 }
 
-std::string CDRFileHandle::NodeToOpen() const
+long long CDRFileHandle::OpenNode(bool& stop) const
 {
-    if (!diskarb::IsBsdDiskName(m_strDevicePath)) return m_strDevicePath;
-    return m_catalogs()->NodeOf(m_strDevicePath);
+    const std::shared_ptr<const diskarb::IDiskCatalog> catalog =
+        diskarb::IsBsdDiskName(m_strDevicePath) ? m_catalogs() : nullptr;
+    return OpenDeviceForReading(m_strDevicePath, blockio::kAcceptFile | blockio::kAcceptBlockDevice, catalog.get(),
+                                stop);
 }
 
-long long CDRFileHandle::OpenNode(const std::string& node, bool& stop) const
+long long OpenDeviceForReading(const std::string& name, unsigned acceptedKinds, const diskarb::IDiskCatalog* catalog,
+                               bool& refused)
 {
-    if (node.empty()) {
-        RecordError(TarskBased::kErrNotFound, "no disk named " + m_strDevicePath, __LINE__);
-        return -1;
-    }
-    return OpenDeviceForReading(node, blockio::kAcceptFile | blockio::kAcceptBlockDevice, stop);
-}
-
-long long OpenDeviceForReading(const std::string& node, unsigned acceptedKinds, bool& refused)
-{
-    const blockio::OpenedNode opened = blockio::OpenForReading(node, acceptedKinds);
+    const blockio::OpenedNode opened =
+        catalog ? catalog->OpenForReading(name, acceptedKinds) : blockio::OpenForReading(name, acceptedKinds);
     refused = opened.fd < 0 && opened.error == 0;
     if (opened.fd >= 0) {
         GetTarskException()->Clear();  // an earlier attempt's failure is over
     } else if (refused) {
-        RecordError(TarskBased::kErrGeneral, node + " is of a kind that holds no sectors", __LINE__);
+        RecordError(TarskBased::kErrGeneral, name + " is of a kind that holds no sectors", __LINE__);
+    } else if (catalog && opened.error == ENOENT) {
+        RecordError(TarskBased::kErrNotFound, "no disk named " + name, __LINE__);
     } else {
         RecordError(TarskBased::kErrFileSystemCall,
-               TarskBased::WithSystemError("file_open error, filename = " + node, opened.error), __LINE__);
+               TarskBased::WithSystemError("file_open error, filename = " + name, opened.error), __LINE__);
     }
     return opened.fd;
 }

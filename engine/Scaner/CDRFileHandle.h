@@ -42,7 +42,8 @@ public:
     IDRRealFileHandle* GetHandle() override;
     int Close() override;
     // Up to 6 attempts 200 ms apart. A BSD disk name ("/dev/disk3s2") opens the
-    // node the disk catalog maps it to; a slice without a node of its own does
+    // disk the catalog maps it to (a listed image through its one open, never
+    // by its name); a slice without a node of its own does
     // not open (the whole disk would give slice offsets the wrong data). Only
     // a file or a block device opens, and once the handle was bound, only the
     // same one: after a reconnect the name may belong to another disk.
@@ -69,11 +70,10 @@ private:
     // A read that ended at endBytes short of what was asked: before the
     // device's size, the source shrank (an image cut short, a device gone).
     void NoteEndAt(unsigned long long endBytes);
-    // The node behind a BSD disk name; any other path is opened as it is.
-    std::string NodeToOpen() const;
     // The open descriptor of a file or block device, or -1 (the reason
-    // recorded; stop is set when trying again cannot help).
-    long long OpenNode(const std::string& node, bool& stop) const;
+    // recorded; stop is set when trying again cannot help). A BSD disk name
+    // opens through a snapshot of the catalogs; any other path as it is.
+    long long OpenNode(bool& stop) const;
     // Under the lock: false when the descriptor is of another disk than the
     // one the handle stands for; the first one fixes it.
     bool KeepIdentity(long long descriptor);

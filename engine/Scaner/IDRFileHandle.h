@@ -114,10 +114,13 @@ extern "C" IDRFileHandle* CreateFileHandle(const char* path);
 // The same, with BSD disk names looked up in the catalogs the source gives
 // (without a source, in the machine's own).
 IDRFileHandle* CreateDeviceFileHandle(const char* path, diskarb::DiskCatalogSource catalogs);
-// Opens node read-only if it is of one of the kinds (blockio::kAccept...):
-// the descriptor, the record cleared; or -1 with the reason recorded,
-// refused telling a node of another kind from one that did not open.
-long long OpenDeviceForReading(const std::string& node, unsigned acceptedKinds, bool& refused);
+// Opens read-only what name stands for if it is of one of the kinds
+// (blockio::kAccept...): with a catalog, the disk of that BSD name (an image
+// through its one open, never by its name), else the path itself. The
+// descriptor, the record cleared; or -1 with the reason recorded, refused
+// telling a node of another kind from one that did not open.
+long long OpenDeviceForReading(const std::string& name, unsigned acceptedKinds, const diskarb::IDiskCatalog* catalog,
+                               bool& refused);
 // A new holder (count 1) that owns descriptor.
 extern "C" IDRRealFileHandle* CreateRealFileHandle(long long descriptor);
 

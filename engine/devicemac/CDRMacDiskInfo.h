@@ -21,6 +21,8 @@ public:
     // empty, invalid description.
     CDRMacDiskInfo(const char* name, long long baseAdjustment, bool byBsdName,
                    const diskarb::IDiskCatalog* catalog = nullptr);
+    // A disk, slice or volume described already (without its slices).
+    explicit CDRMacDiskInfo(const diskarb::DiskDescription& described);
     virtual ~CDRMacDiskInfo();
     CDRMacDiskInfo(const CDRMacDiskInfo&) = delete;
     CDRMacDiskInfo& operator=(const CDRMacDiskInfo&) = delete;
@@ -82,9 +84,6 @@ public:
     std::string m_strUUIDDevice;
 
 private:
-    // A slice of this description's disk.
-    explicit CDRMacDiskInfo(const diskarb::DiskDescription& slice);
-
     void InitMacDisk(const diskarb::DiskDescription& description);
     // Slices s0 to s31 of this description's disk, for names of at most 11 characters.
     void InitChild(const diskarb::IDiskCatalog& catalog);

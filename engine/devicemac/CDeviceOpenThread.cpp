@@ -133,14 +133,14 @@ int CDeviceOpenThread::Execute()
 
     switch (m_device->GetOpenMode()) {
     case kOpenImageFile: {
-        long long descriptor = OpenDevicePath(m_strPath);
+        long long descriptor = OpenDevicePath(nullptr);
         DescriptorCloser closer{descriptor};
         if (descriptor < 0 || !DescribeImage(descriptor, record)) return -1;
         break;
     }
     case kOpenVolume: {
         // Only proves that the volume opens: nothing is described or bound.
-        long long descriptor = OpenDevicePath(m_strPath);
+        long long descriptor = OpenDevicePath(nullptr);
         DescriptorCloser closer{descriptor};
         if (descriptor < 0) return -1;
         record.partitionCount = static_cast<uint32_t>(m_device->GetPartitionCount());
@@ -150,7 +150,7 @@ int CDeviceOpenThread::Execute()
     case kOpenWholeDisk: {
         // One snapshot of the machine's disks names the node and describes it.
         const std::shared_ptr<const diskarb::IDiskCatalog> catalog = m_device->GetDiskCatalogs()();
-        long long descriptor = OpenDevicePath(catalog->NodeOf(m_strPath));
+        long long descriptor = OpenDevicePath(catalog.get());
         DescriptorCloser closer{descriptor};
         if (descriptor < 0 || !DescribeWholeDisk(descriptor, *catalog, record)) return -1;
         record.partitionCount = static_cast<uint32_t>(m_device->GetPartitionCount());
@@ -181,22 +181,18 @@ bool CDeviceOpenThread::StopAsked()
     return state == kTaskForcedExit || state == kTaskFailed || state == kTaskFinished;
 }
 
-long long CDeviceOpenThread::OpenDevicePath(const std::string& node)
+long long CDeviceOpenThread::OpenDevicePath(const diskarb::IDiskCatalog* catalog)
 {
     const int attempts = m_device->GetOpenMode() == kOpenVolume ? kVolumeOpenAttempts : 1;
     for (int attempt = 1;; ++attempt) {
         if (StopAsked()) return -1;
-        if (node.empty()) {
-            RecordError(TarskBased::kErrNotFound, "no disk named " + m_strPath, __LINE__);
-        } else {
-            bool refused = false;
-            const long long descriptor =
-                OpenDeviceForReading(node, AcceptedKinds(m_device->GetOpenMode()), refused);
-            if (descriptor >= 0) return descriptor;
-            if (refused) {  // trying again cannot help
-                Fail();
-                return -1;
-            }
+        bool refused = false;
+        const long long descriptor =
+            OpenDeviceForReading(m_strPath, AcceptedKinds(m_device->GetOpenMode()), catalog, refused);
+        if (descriptor >= 0) return descriptor;
+        if (refused) {  // trying again cannot help
+            Fail();
+            return -1;
         }
         if (attempt == attempts) {
             Fail();

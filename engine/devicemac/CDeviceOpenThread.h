@@ -50,8 +50,9 @@ private:
     int Fail();
     // Reads the state before a step: true when the task is to end now.
     bool StopAsked();
-    // The open descriptor, or -1 with the task ended.
-    long long OpenDevicePath(const std::string& node);
+    // The open descriptor of the device's path, or -1 with the task ended;
+    // with a catalog, the path is a BSD disk name opened through it.
+    long long OpenDevicePath(const diskarb::IDiskCatalog* catalog);
     // Each takes the open descriptor; it is -1 once a file handle owns it.
     bool DescribeImage(long long& descriptor, tagDevice_Information& record);
     bool DescribeWholeDisk(long long& descriptor, const diskarb::IDiskCatalog& catalog,

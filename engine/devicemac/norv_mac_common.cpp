@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "TarskBased/TarskGuard.h"
+#include "diskarb/DiskCatalog.h"
 
 namespace NORV {
 
@@ -248,6 +250,24 @@ bool GetPartitionInfoMac(IDRInformation* partition, CDRMacDiskInfo* disk, int di
     return true;
 }
 
+namespace {
+
+// What GetDeviceInfoFromVolumePath tells of a described volume.
+bool TellVolume(CDRMacDiskInfo& volume, unsigned long long* start, unsigned long long* size,
+                unsigned char* volumeId, unsigned char* mediaId, unsigned char* deviceId, long long* fileSystem)
+{
+    if (!volume.IsValid()) return false;
+    if (start != nullptr) *start = static_cast<unsigned long long>(volume.m_iMediaBaseOffset);
+    if (size != nullptr) *size = static_cast<unsigned long long>(volume.m_iMediaSize);
+    if (volumeId != nullptr) std::memcpy(volumeId, volume.m_uuidVolume, 16);
+    if (mediaId != nullptr) std::memcpy(mediaId, volume.m_uuidMedia, 16);
+    if (deviceId != nullptr) std::memcpy(deviceId, volume.m_guidDevice, 16);
+    if (fileSystem != nullptr) *fileSystem = GetFileSystemTypeMac(&volume);
+    return true;
+}
+
+}  // namespace
+
 bool GetDeviceInfoFromVolumePath(const char* path, unsigned long long* start, unsigned long long* size,
                                  unsigned char* volumeId, unsigned char* mediaId, unsigned char* deviceId,
                                  long long* fileSystem)
@@ -255,14 +275,18 @@ bool GetDeviceInfoFromVolumePath(const char* path, unsigned long long* start, un
     return TarskBased::Guarded(TARSK_HERE, false, [&] {
         if (path == nullptr) return false;
         CDRMacDiskInfo volume(path, 0, false);
-        if (!volume.IsValid()) return false;
-        if (start != nullptr) *start = static_cast<unsigned long long>(volume.m_iMediaBaseOffset);
-        if (size != nullptr) *size = static_cast<unsigned long long>(volume.m_iMediaSize);
-        if (volumeId != nullptr) std::memcpy(volumeId, volume.m_uuidVolume, 16);
-        if (mediaId != nullptr) std::memcpy(mediaId, volume.m_uuidMedia, 16);
-        if (deviceId != nullptr) std::memcpy(deviceId, volume.m_guidDevice, 16);
-        if (fileSystem != nullptr) *fileSystem = GetFileSystemTypeMac(&volume);
-        return true;
+        return TellVolume(volume, start, size, volumeId, mediaId, deviceId, fileSystem);
+    });
+}
+
+bool GetDeviceInfoOfFolder(int folderFd, unsigned char* volumeId, unsigned char* mediaId, unsigned char* deviceId,
+                           long long* fileSystem)
+{
+    return TarskBased::Guarded(TARSK_HERE, false, [&] {
+        const std::optional<diskarb::DiskDescription> described = diskarb::CDiskCatalog().DescribeVolumeOfFolder(folderFd);
+        if (!described) return false;
+        CDRMacDiskInfo volume(*described);
+        return TellVolume(volume, nullptr, nullptr, volumeId, mediaId, deviceId, fileSystem);
     });
 }
 

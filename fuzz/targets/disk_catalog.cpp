@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CFuzzFile image(data, size, "disk.img");
     diskarb::CatalogRoots roots;
     roots.sysfs = roots.dev = roots.udevData = roots.mountInfo = image.Beside("none");
-    roots.images = {image.Path()};
+    roots.images = diskarb::OpenDiskImages({image.Path()});
     diskarb::CDiskCatalog catalog(roots);
     for (const std::string& disk : catalog.ListWholeDisks()) {
         catalog.Describe(disk);

@@ -17,8 +17,12 @@ std::vector<uint8_t> IByteSource::Read(uint64_t offset, size_t length) const
 }
 
 CFileByteSource::CFileByteSource(const std::string& path)
+    : CFileByteSource(blockio::OpenForReading(path, blockio::kAcceptFile | blockio::kAcceptBlockDevice))
 {
-    m_fd = blockio::OpenForReading(path, blockio::kAcceptFile | blockio::kAcceptBlockDevice).fd;
+}
+
+CFileByteSource::CFileByteSource(blockio::OpenedNode opened) : m_fd(opened.fd)
+{
     if (m_fd < 0) return;
     m_sizeBytes = blockio::DeviceSize(m_fd).value_or(0);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ByteSpan.h"
+#include "blockio/BlockIo.h"
 
 namespace diskarb {
 
@@ -26,6 +27,8 @@ public:
 class CFileByteSource : public IByteSource {
 public:
     explicit CFileByteSource(const std::string& path);
+    // Takes over a descriptor opened elsewhere (one that did not open reads nothing).
+    explicit CFileByteSource(blockio::OpenedNode opened);
     ~CFileByteSource() override;
     CFileByteSource(const CFileByteSource&) = delete;
     CFileByteSource& operator=(const CFileByteSource&) = delete;

@@ -13,10 +13,11 @@
 #include <unistd.h>
 
 #include "ByteSource.h"
+#include "Core/InvokingUser.h"
 #include "DeviceFacts.h"
-#include "ImageAccess.h"
 #include "ImageEntryReport.h"
 #include "MountTable.h"
+#include "diskarb/StorageTracer.h"
 #include "PartitionTable.h"
 #include "SysfsTree.h"
 #include "UdevData.h"
@@ -26,8 +27,8 @@ namespace diskarb {
 
 struct CDiskCatalog::Disk {
     int64_t unit = 0;
-    std::string node;  // device node or image file
-    bool isImage = false;
+    std::string node;  // device node, or the image's name as listed
+    std::shared_ptr<const CDiskImage> image;  // set for an image, read through its one descriptor
     SysDisk sys;       // for an image: its size, 512-byte sectors, read-only
 };
 
@@ -39,6 +40,7 @@ constexpr size_t kMaxNumberDigits = 9;
 // length (USB sticks, memory cards, a copy of one partition): that volume is
 // the disk's one slice, numbered 0 since tables number theirs from 1.
 constexpr uint32_t kWholeVolumeSlice = 0;
+constexpr unsigned kDiskKinds = blockio::kAcceptFile | blockio::kAcceptBlockDevice;
 
 struct BsdName {
     int64_t unit = -1;
@@ -82,11 +84,11 @@ public:
     CDiskDescriber(const CDiskCatalog::Disk& disk, const CatalogRoots& roots)
         : m_disk(disk),
           m_roots(roots),
-          m_file(disk.node),
+          m_file(disk.image ? disk.image->Duplicate() : blockio::OpenForReading(disk.node, kDiskKinds)),
           m_source(m_file, 0, disk.sys.sizeBytes),
           m_mounts(ReadMountTable(roots.mountInfo))
     {
-        m_facts = disk.isImage ? ImageFacts(disk.node)
+        m_facts = disk.image ? ImageFacts(disk.node)
                                : ReadDeviceFacts(disk.sys, ReadUdevProperties(roots.udevData, disk.sys.major, disk.sys.minor));
         m_table = ReadPartitionTable(m_source, disk.sys.logicalBlockBytes);
         if (m_table.entries.empty()) m_wholeVolume = ProbeVolume(m_source);
@@ -173,7 +175,7 @@ private:
         d.deviceVendor = m_facts.vendor;
         d.deviceModel = m_facts.model;
         d.deviceRevision = m_facts.revision;
-        d.devicePath = m_disk.isImage ? m_disk.node : m_disk.sys.devicePath;
+        d.devicePath = m_disk.image ? m_disk.node : m_disk.sys.devicePath;
         d.deviceGuid = m_table.diskGuid;
         return d;
     }
@@ -189,7 +191,7 @@ private:
 
     void SetMountPoint(DiskDescription& d, uint32_t major, uint32_t minor) const
     {
-        if (m_disk.isImage) return;
+        if (m_disk.image) return;
         const MountEntry* mount = MountOfDevice(m_mounts, major, minor);
         if (mount == nullptr) return;
         d.volumePath = mount->mountPoint;
@@ -206,15 +208,48 @@ private:
     std::optional<VolumeInfo> m_wholeVolume;
 };
 
-// Why an image listed in the environment cannot be offered; empty when it can.
-std::string ImageRefusal(const std::string& image, struct stat& st)
+// Why a listed image cannot be offered; empty when it can.
+std::string ImageRefusal(const CDiskImage& image, uint64_t sizeBytes)
 {
-    if (::stat(image.c_str(), &st) != 0) return std::strerror(errno);
-    if (S_ISDIR(st.st_mode)) return "a folder, not a file";
-    if (!S_ISREG(st.st_mode)) return "not a regular file";
-    if (st.st_size <= 0) return "empty file";
-    if (::access(image.c_str(), R_OK) != 0) return std::strerror(errno);
+    if (!image.IsOpen()) return image.Refusal();
+    if (sizeBytes == 0) return "empty file";
     return "";
+}
+
+std::vector<std::string> ListedNames(const std::string& list)
+{
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t colon = list.find(':', start);
+        if (colon == std::string::npos) colon = list.size();
+        if (colon > start) names.push_back(list.substr(start, colon - start));
+        start = colon + 1;
+    }
+    return names;
+}
+
+// The images of TOLVAREC_DISK_IMAGES, opened when the list is first seen
+// and kept while it and the user they were opened for stay the same, so
+// that no snapshot opens a name again once it opened; one that did not open
+// (not made yet) is tried again at the next snapshot.
+DiskImages ListedImages()
+{
+    static std::mutex lock;
+    static std::string openedFor;
+    static DiskImages images;
+    const char* list = std::getenv("TOLVAREC_DISK_IMAGES");
+    const std::optional<BaseCore::tagInvokingUser> user = BaseCore::InvokingUser();
+    const std::string key = (user ? std::to_string(user->uid) : std::string()) + ":" + (list != nullptr ? list : "");
+    std::lock_guard<std::mutex> hold(lock);
+    if (key != openedFor) {
+        images = OpenDiskImages(ListedNames(list != nullptr ? list : ""));
+        openedFor = key;
+        return images;
+    }
+    for (std::shared_ptr<const CDiskImage>& image : images)
+        if (!image->IsOpen()) image = CDiskImage::Open(image->Name());
+    return images;
 }
 
 }  // namespace
@@ -222,21 +257,7 @@ std::string ImageRefusal(const std::string& image, struct stat& st)
 CatalogRoots CatalogRoots::System()
 {
     CatalogRoots roots;
-    if (const char* list = std::getenv("TOLVAREC_DISK_IMAGES")) {
-        std::string text = list;
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t colon = text.find(':', start);
-            if (colon == std::string::npos) colon = text.size();
-            const std::string image = text.substr(start, colon - start);
-            start = colon + 1;
-            if (image.empty()) continue;
-            if (InvokingUserMayRead(image))
-                roots.images.push_back(image);
-            else
-                ReportUnusableImage(image, "the user who started the program may not read it");
-        }
-    }
+    roots.images = ListedImages();
     return roots;
 }
 
@@ -254,19 +275,20 @@ CDiskCatalog::CDiskCatalog(CatalogRoots roots) : m_roots(std::move(roots))
         disk.sys = std::move(sys);
         disks->push_back(std::move(disk));
     }
-    for (const std::string& image : m_roots.images) {
-        struct stat st {};
-        const std::string refusal = ImageRefusal(image, st);
+    for (const std::shared_ptr<const CDiskImage>& image : m_roots.images) {
+        if (!image) continue;
+        const uint64_t sizeBytes = image->SizeBytes();
+        const std::string refusal = ImageRefusal(*image, sizeBytes);
         if (!refusal.empty()) {
             // A listed image that cannot be offered is named, not silently dropped.
-            ReportUnusableImage(image, refusal);
+            ReportUnusableImage(image->Name(), refusal);
             continue;
         }
         Disk disk;
         disk.unit = static_cast<int64_t>(disks->size());
-        disk.node = image;
-        disk.isImage = true;
-        disk.sys.sizeBytes = static_cast<uint64_t>(st.st_size);
+        disk.node = image->Name();
+        disk.image = image;
+        disk.sys.sizeBytes = sizeBytes;
         disk.sys.logicalBlockBytes = kImageSectorBytes;
         disk.sys.readOnly = true;
         disks->push_back(std::move(disk));
@@ -313,11 +335,18 @@ std::vector<DiskDescription> CDiskCatalog::DescribeSlices(const std::string& bsd
 
 std::optional<DiskDescription> CDiskCatalog::DescribeVolumeOfPath(const std::string& path) const
 {
-    std::string real = NearestExistingRealPath(path);
+    const int fd = OpenNearestExisting(path);
+    std::optional<DiskDescription> d = DescribeVolumeOfFolder(fd);
+    if (fd >= 0) ::close(fd);
+    return d;
+}
+
+std::optional<DiskDescription> CDiskCatalog::DescribeVolumeOfFolder(int fd) const
+{
     struct stat st {};
-    if (real.empty() || ::stat(real.c_str(), &st) != 0) return std::nullopt;
+    if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
     std::vector<MountEntry> mounts = ReadMountTable(m_roots.mountInfo);
-    const MountEntry* mount = MountHolding(mounts, real);
+    const MountEntry* mount = MountOfFileSystem(mounts, major(st.st_dev), minor(st.st_dev));
     std::optional<SysLocation> at = LocateDevNumber(m_roots.sysfs, major(st.st_dev), minor(st.st_dev));
     // File systems such as btrfs report a device number of their own; the
     // mount's source names the block device.
@@ -328,7 +357,7 @@ std::optional<DiskDescription> CDiskCatalog::DescribeVolumeOfPath(const std::str
 
     const Disk* disk = nullptr;
     for (const Disk& d : *m_disks)
-        if (!d.isImage && d.sys.name == at->diskName) disk = &d;
+        if (!d.image && d.sys.name == at->diskName) disk = &d;
     if (disk == nullptr) return std::nullopt;
     CDiskDescriber describer(*disk, m_roots);
     std::optional<DiskDescription> d;
@@ -351,6 +380,21 @@ std::string CDiskCatalog::NodeOf(const std::string& bsdName) const
     if (!name.slice) return disk->node;
     const SysPartition* p = FindSysPartition(disk->sys, *name.slice);
     return p == nullptr ? std::string() : m_roots.dev + "/" + p->name;
+}
+
+blockio::OpenedNode CDiskCatalog::OpenForReading(const std::string& bsdName, unsigned acceptedKinds) const
+{
+    BsdName name;
+    if (!ParseBsdName(bsdName, name)) return blockio::OpenedNode{-1, ENOENT};
+    const Disk* disk = FindDisk(name.unit);
+    if (disk == nullptr || (disk->image && name.slice)) return blockio::OpenedNode{-1, ENOENT};
+    if (disk->image) {
+        if ((acceptedKinds & blockio::kAcceptFile) == 0) return blockio::OpenedNode{-1, 0, blockio::eNodeKind::File};
+        return disk->image->Duplicate();
+    }
+    const std::string node = NodeOf(bsdName);
+    if (node.empty()) return blockio::OpenedNode{-1, ENOENT};
+    return blockio::OpenForReading(node, acceptedKinds);
 }
 
 namespace {

@@ -1,11 +1,8 @@
 #include "MountTable.h"
 
-#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-#include <sys/stat.h>
 
 namespace diskarb {
 namespace {
@@ -48,12 +45,6 @@ bool ParseLine(const std::string& line, MountEntry& entry)
     return true;
 }
 
-bool IsUnder(const std::string& path, const std::string& dir)
-{
-    if (dir == "/") return !path.empty() && path[0] == '/';
-    return path.compare(0, dir.size(), dir) == 0 && (path.size() == dir.size() || path[dir.size()] == '/');
-}
-
 }  // namespace
 
 std::vector<MountEntry> ReadMountTable(const std::string& path)
@@ -68,16 +59,6 @@ std::vector<MountEntry> ReadMountTable(const std::string& path)
     return mounts;
 }
 
-const MountEntry* MountHolding(const std::vector<MountEntry>& mounts, const std::string& path)
-{
-    const MountEntry* best = nullptr;
-    // Later lines are mounted over earlier ones at the same point.
-    for (const MountEntry& m : mounts)
-        if (IsUnder(path, m.mountPoint) && (best == nullptr || m.mountPoint.size() >= best->mountPoint.size()))
-            best = &m;
-    return best;
-}
-
 const MountEntry* MountOfDevice(const std::vector<MountEntry>& mounts, uint32_t major, uint32_t minor)
 {
     for (const MountEntry& m : mounts)
@@ -85,31 +66,12 @@ const MountEntry* MountOfDevice(const std::vector<MountEntry>& mounts, uint32_t 
     return nullptr;
 }
 
-const MountEntry* MountOfPath(const std::vector<MountEntry>& mounts, uint32_t major, uint32_t minor,
-                              const std::string& path)
+const MountEntry* MountOfFileSystem(const std::vector<MountEntry>& mounts, uint32_t major, uint32_t minor)
 {
-    const MountEntry* holding = nullptr;
-    const MountEntry* any = nullptr;
-    for (const MountEntry& m : mounts) {
-        if (m.major != major || m.minor != minor) continue;
-        if (any == nullptr) any = &m;
-        if (IsUnder(path, m.mountPoint) && (holding == nullptr || m.mountPoint.size() >= holding->mountPoint.size()))
-            holding = &m;
-    }
-    return holding != nullptr ? holding : any;
-}
-
-std::string NearestExistingRealPath(std::string path)
-{
-    struct stat st {};
-    while (!path.empty() && ::stat(path.c_str(), &st) != 0) {
-        size_t slash = path.find_last_of('/');
-        if (slash == std::string::npos) return std::string();
-        path = slash == 0 ? "/" : path.substr(0, slash);
-    }
-    char buffer[PATH_MAX];
-    if (path.empty() || ::realpath(path.c_str(), buffer) == nullptr) return std::string();
-    return buffer;
+    if (const MountEntry* whole = MountOfDevice(mounts, major, minor)) return whole;
+    for (const MountEntry& m : mounts)
+        if (m.major == major && m.minor == minor) return &m;
+    return nullptr;
 }
 
 }  // namespace diskarb

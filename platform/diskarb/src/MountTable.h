@@ -18,20 +18,12 @@ struct MountEntry {
 
 std::vector<MountEntry> ReadMountTable(const std::string& path);
 
-// The mount whose point is the longest leading directory of path (an absolute,
-// canonical path); null when none is.
-const MountEntry* MountHolding(const std::vector<MountEntry>& mounts, const std::string& path);
-
 // The first mount of the whole file system on the device; null when none.
 const MountEntry* MountOfDevice(const std::vector<MountEntry>& mounts, uint32_t major, uint32_t minor);
 
-// The mount of the file system with this device number that holds path, else
-// any mount of it; null when it is not mounted here.
-const MountEntry* MountOfPath(const std::vector<MountEntry>& mounts, uint32_t major, uint32_t minor,
-                              const std::string& path);
-
-// The canonical path of path or, when it does not exist yet, of its nearest
-// existing parent; empty when none can be resolved.
-std::string NearestExistingRealPath(std::string path);
+// A mount of the file system with this device number: of all of it when
+// there is one, else of a part of it (a btrfs subvolume, a bind mount); null
+// when it is not mounted here.
+const MountEntry* MountOfFileSystem(const std::vector<MountEntry>& mounts, uint32_t major, uint32_t minor);
 
 }  // namespace diskarb

@@ -1,10 +1,9 @@
 #include "diskarb/StorageTracer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-
-#include <climits>
-#include <cstdlib>
+#include <unistd.h>
 
 #include "MountTable.h"
 #include "SysfsTree.h"
@@ -44,12 +43,6 @@ uint64_t Join(SysDevNumber number)
     return static_cast<uint64_t>(makedev(number.major, number.minor));
 }
 
-std::string RealPath(const std::string& path)
-{
-    char buffer[PATH_MAX];
-    return ::realpath(path.c_str(), buffer) == nullptr ? std::string() : std::string(buffer);
-}
-
 StorageTrace Traced(std::vector<StorageExtent> extents)
 {
     return StorageTrace{eStorageKind::kTraced, std::move(extents)};
@@ -68,20 +61,39 @@ bool SharesStorage(const StorageTrace& a, const StorageTrace& b)
 
 CStorageTracer::CStorageTracer(CatalogRoots roots) : m_roots(std::move(roots)) {}
 
+int OpenNearestExisting(std::string path)
+{
+    while (!path.empty()) {
+        const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+        if (fd >= 0) return fd;
+        const size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || path == "/") return -1;
+        path = slash == 0 ? "/" : path.substr(0, slash);
+    }
+    return -1;
+}
+
+StorageTrace CStorageTracer::OfFolder(int fd) const
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return StorageTrace{};
+    return OfFileSystem(static_cast<uint64_t>(st.st_dev));
+}
+
 StorageTrace CStorageTracer::OfPath(const std::string& path) const
 {
-    const std::string real = NearestExistingRealPath(path);
-    struct stat st {};
-    if (real.empty() || ::stat(real.c_str(), &st) != 0) return StorageTrace{};
-    return OfFileSystem(static_cast<uint64_t>(st.st_dev), real);
+    const int fd = OpenNearestExisting(path);
+    const StorageTrace trace = OfFolder(fd);
+    if (fd >= 0) ::close(fd);
+    return trace;
 }
 
-StorageTrace CStorageTracer::OfFileSystem(uint64_t device, const std::string& canonicalPath) const
+StorageTrace CStorageTracer::OfFileSystem(uint64_t device) const
 {
-    return TraceFileSystem(device, canonicalPath, 0);
+    return TraceFileSystem(device, 0);
 }
 
-StorageTrace CStorageTracer::TraceFileSystem(uint64_t device, const std::string& canonicalPath, int depth) const
+StorageTrace CStorageTracer::TraceFileSystem(uint64_t device, int depth) const
 {
     std::vector<StorageExtent> extents;
     if (ReadBlockDevice(m_roots.sysfs, Split(device))) {
@@ -92,7 +104,7 @@ StorageTrace CStorageTracer::TraceFileSystem(uint64_t device, const std::string&
     // a number of their own): the mount's source may name what lies below.
     const std::vector<MountEntry> mounts = ReadMountTable(m_roots.mountInfo);
     const SysDevNumber number = Split(device);
-    const MountEntry* mount = MountOfPath(mounts, number.major, number.minor, canonicalPath);
+    const MountEntry* mount = MountOfFileSystem(mounts, number.major, number.minor);
     if (mount == nullptr) return StorageTrace{};
     const std::string& source = mount->source;
     struct stat st {};
@@ -164,14 +176,13 @@ bool CStorageTracer::AddFile(const std::string& path, uint64_t startBytes, uint6
                              int depth, std::vector<StorageExtent>& out) const
 {
     if (depth > kMaxDepth) return false;
-    const std::string real = RealPath(path);
     struct stat st {};
-    if (real.empty() || ::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     out.push_back(StorageExtent{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), startBytes,
                                 lengthBytes});
     if (!withHosts) return true;
     // Writing into the file writes into the file system that holds it.
-    const StorageTrace host = TraceFileSystem(static_cast<uint64_t>(st.st_dev), real, depth + 1);
+    const StorageTrace host = TraceFileSystem(static_cast<uint64_t>(st.st_dev), depth + 1);
     if (host.kind == eStorageKind::kUnknown) return false;
     out.insert(out.end(), host.extents.begin(), host.extents.end());
     return true;

@@ -61,6 +61,10 @@ public:
         return m_disks.DescribeVolumeOfPath(path);
     }
     std::string NodeOf(const std::string& name) const override { return m_disks.NodeOf(name); }
+    blockio::OpenedNode OpenForReading(const std::string& name, unsigned kinds) const override
+    {
+        return m_disks.OpenForReading(name, kinds);
+    }
 
 private:
     void Mark(diskarb::DiskDescription& d) const

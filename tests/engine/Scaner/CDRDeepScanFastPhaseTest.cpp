@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(MakeSparseFile(m_path, kDiskSectors * 512));
         ASSERT_TRUE(PartitionImage(m_path, "label: dos\nstart=2048, size=4096\nstart=8192, size=4096\n"));
         diskarb::CatalogRoots roots = CFakeDiskTree(m_folder.File("tree")).Roots();
-        roots.images = {m_path};
+        roots.images = diskarb::OpenDiskImages({m_path});
         m_device = CDRRefPtr<IDRDevice>::Adopt(new CDRDevice(
             "/dev/disk0", kOpenWholeDisk, [roots] { return std::make_shared<const diskarb::CDiskCatalog>(roots); }));
         ASSERT_TRUE(m_device);

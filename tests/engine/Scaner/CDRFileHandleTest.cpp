@@ -20,9 +20,12 @@
 #include "Common/CDRRefPtr.h"
 #include "DiskImageTools.h"
 #include "FakeDiskCatalog.h"
+#include "FakeDiskTree.h"
 #include "MemoryFileHandle.h"
+#include "ScopedEnv.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskTime.h"
+#include "diskarb/DiskCatalog.h"
 #include "vessgrid/vessgrid.h"
 
 using namespace NORV;
@@ -464,6 +467,36 @@ TEST(FileHandle, OpenMapsDiskNamesToTheirNodes)
     ASSERT_EQ(handle->Read(kMiB, buffer.data(), 4096), 4096);
     EXPECT_EQ(std::memcmp(buffer.data(), DeviceBytes().data() + kMiB, 4096), 0);
     EXPECT_EQ(static_cast<CDRFileHandle*>(handle.Get())->GetDevicePath(), name);
+}
+
+// A listed image opens through the one descriptor the catalog holds for it:
+// once the name leads to another file, every new snapshot still opens the
+// first one, never the file the name now names.
+TEST(FileHandle, AListedImageOpensTheFileItsNameLedToWhenListed)
+{
+    CTestFolder dir;
+    const std::string listed = dir.File("listed.img"), later = dir.File("later.img");
+    ASSERT_TRUE(WriteFileBytes(listed, 0, DeviceBytes()));
+    ASSERT_TRUE(WriteFileBytes(later, 0, std::vector<uint8_t>(kDeviceBytes, 0xEE)));
+    const std::string entry = dir.File("entry.img");
+    ASSERT_EQ(::symlink(listed.c_str(), entry.c_str()), 0);
+    CScopedEnv env;
+    env.Set("TOLVAREC_DISK_IMAGES", entry.c_str());
+    env.Set("SUDO_UID", nullptr);
+    env.Set("PKEXEC_UID", nullptr);
+    const CFakeDiskTree tree(dir.File("tree"));
+    diskarb::CatalogRoots roots = tree.Roots();
+    roots.images = diskarb::CatalogRoots::System().images;
+    ASSERT_EQ(::unlink(entry.c_str()), 0);
+    ASSERT_EQ(::symlink(later.c_str(), entry.c_str()), 0);
+
+    const diskarb::DiskCatalogSource snapshots = [roots] { return std::make_shared<const diskarb::CDiskCatalog>(roots); };
+    CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(new CDRFileHandle("/dev/disk0", snapshots));
+    EXPECT_EQ(handle->Open(), 0);
+    ASSERT_NE(CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()).Get(), nullptr);
+    std::vector<uint8_t> buffer(4096);
+    ASSERT_EQ(handle->Read(kMiB, buffer.data(), 4096), 4096);
+    EXPECT_EQ(std::memcmp(buffer.data(), DeviceBytes().data() + kMiB, 4096), 0) << "the listed file's bytes";
 }
 
 // Disks are numbered anew when one comes or goes: after a reconnect the

@@ -75,7 +75,7 @@ TEST_F(SampleDescriptions, OnlyNamesOfAtMostElevenCharactersGetChildren)
     for (int i = 0; i < 8; ++i) {
         const std::string copy = dir.File(std::to_string(i + 1) + ".img");
         ASSERT_TRUE(WriteFileBytes(copy, 0, ReadFileBytes(image, 0, 2 * 1024 * 1024)));
-        roots.images.push_back(copy);
+        roots.images.push_back(diskarb::CDiskImage::Open(copy));
     }
     diskarb::CDiskCatalog catalog(roots);
     CDRMacDiskInfo eleven("/dev/disk10", 0, true, &catalog);

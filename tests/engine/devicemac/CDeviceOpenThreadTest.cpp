@@ -377,7 +377,7 @@ protected:
     {
         m_image = image;
         diskarb::CatalogRoots roots = CFakeDiskTree(m_dir.File("tree")).Roots();
-        roots.images = {image};
+        roots.images = diskarb::OpenDiskImages({image});
         m_diskName = "/dev/disk0";
         return OpenToEnd(m_diskName, kOpenWholeDisk,
                          [roots] { return std::make_shared<const diskarb::CDiskCatalog>(roots); });

@@ -1,5 +1,7 @@
 #include "FakeDiskCatalog.h"
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 std::shared_ptr<CFakeDiskCatalog> CFakeDiskCatalog::Make(const std::vector<std::string>& images)
@@ -90,4 +92,11 @@ std::string CFakeDiskCatalog::NodeOf(const std::string& bsdName) const
     Disk disk;
     int64_t unit = 0;
     return Find(bsdName, disk, unit) ? disk.image : std::string();
+}
+
+blockio::OpenedNode CFakeDiskCatalog::OpenForReading(const std::string& bsdName, unsigned acceptedKinds) const
+{
+    const std::string node = NodeOf(bsdName);
+    if (node.empty()) return blockio::OpenedNode{-1, ENOENT};
+    return blockio::OpenForReading(node, acceptedKinds);
 }

@@ -82,7 +82,7 @@ bool ScanVolumeOfDisk(CDRProductAdapter& adapter, tagRecordingViews& views)
 diskarb::CatalogRoots ImageCatalogRoots(const CTestFolder& folder, const std::vector<std::string>& images)
 {
     diskarb::CatalogRoots roots;
-    roots.images = images;
+    roots.images = diskarb::OpenDiskImages(images);
     roots.sysfs = folder.File("sys");
     roots.dev = folder.File("dev");
     roots.udevData = folder.File("udev");

@@ -25,7 +25,7 @@ std::shared_ptr<const IDiskCatalog> MachineCatalogOnImages(const CTestFolder& di
                                                            const std::vector<std::string>& images)
 {
     CatalogRoots roots = CFakeDiskTree(dir.File("tree")).Roots();  // a machine without disks of its own
-    roots.images = images;
+    roots.images = OpenDiskImages(images);
     return std::make_shared<const CDiskCatalog>(roots);
 }
 

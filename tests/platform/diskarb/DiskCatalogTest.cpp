@@ -18,6 +18,8 @@
 
 #include "DiskImageTools.h"
 #include "FakeDiskTree.h"
+#include "HeldFolderWithAStrayName.h"
+#include "NobodyHome.h"
 #include "PartitionTable.h"
 #include "SampleDisks.h"
 #include "ScopedEnv.h"
@@ -225,7 +227,7 @@ TEST_F(SampleMachine, DiskImagesFollowTheDisks)
     ASSERT_TRUE(PartitionImage(first, "label: dos\nlabel-id: 0x01020304\nstart=2048, size=4096, type=7\n"));
     ASSERT_TRUE(MakeFileSystemImage(second, "fat32", 8 * kMiB, "SECOND"));
     CatalogRoots roots = Tree().Roots();
-    roots.images = {first, dir.File("missing.img"), second};
+    roots.images = OpenDiskImages({first, dir.File("missing.img"), second});
     CDiskCatalog catalog(roots);
 
     EXPECT_EQ(catalog.ListWholeDisks().size(), 5u);
@@ -263,15 +265,17 @@ TEST(DiskImages, AVolumeWithoutATableIsTheDisksOneSlice)
     CTestFolder dir;
     CFakeDiskTree tree(dir.File("tree"));
     CatalogRoots roots = tree.Roots();
+    std::vector<std::string> images;
     for (const Case& c : kCases) {
-        roots.images.push_back(dir.File(std::string(c.kind) + ".img"));
-        ASSERT_TRUE(MakeFileSystemImage(roots.images.back(), c.kind, 40 * kMiB, c.label)) << c.kind;
+        images.push_back(dir.File(std::string(c.kind) + ".img"));
+        ASSERT_TRUE(MakeFileSystemImage(images.back(), c.kind, 40 * kMiB, c.label)) << c.kind;
     }
     const std::string table = dir.File("table.img");
     ASSERT_TRUE(MakeSparseFile(table, 4 * kMiB));
     ASSERT_TRUE(PartitionImage(table, "label: dos\nstart=2048, size=4096, type=c\n"));
-    ASSERT_TRUE(SpliceFile(roots.images[0], table, kMiB));
-    roots.images.push_back(table);
+    ASSERT_TRUE(SpliceFile(images[0], table, kMiB));
+    images.push_back(table);
+    roots.images = OpenDiskImages(images);
     CDiskCatalog catalog(roots);
 
     for (size_t i = 0; i < 3; ++i) {
@@ -319,7 +323,7 @@ TEST(DiskNumbering, RealDisksComeBeforeLoopDevicesAndImages)
     const std::string image = dir.File("card.img");
     ASSERT_TRUE(MakeSparseFile(image, kMiB));
     CatalogRoots roots = tree.Roots();
-    roots.images = {image};
+    roots.images = OpenDiskImages({image});
     CDiskCatalog catalog(roots);
 
     const std::vector<std::string> names = catalog.ListWholeDisks();
@@ -332,21 +336,21 @@ TEST(DiskNumbering, RealDisksComeBeforeLoopDevicesAndImages)
     EXPECT_EQ(catalog.NodeOf("disk" + std::to_string(kLoops + 2)), image);
 }
 
-// A catalog is a snapshot: what it lists may since have been replaced by
-// something whose open would wait for ever.
-TEST(DiskImages, ImageReplacedByAPipeIsDescribedWithoutWaiting)
+// An image is read through the file its name led to when it was opened:
+// what the name was replaced by since (here a pipe, whose open would wait
+// for ever) is never opened.
+TEST(DiskImages, ImageReplacedAfterItsOpenIsNeverOpened)
 {
     CTestFolder dir;
     CFakeDiskTree tree(dir.File("tree"));
     const std::string image = dir.File("card.img");
     ASSERT_TRUE(MakeFileSystemImage(image, "fat32", 8 * kMiB, "CARD"));
     CatalogRoots roots = tree.Roots();
-    roots.images = {image};
-    CDiskCatalog catalog(roots);
+    roots.images = OpenDiskImages({image});
     ASSERT_EQ(::unlink(image.c_str()), 0);
     ASSERT_EQ(::mkfifo(image.c_str(), 0600), 0);
 
-    auto describing = std::async(std::launch::async, [&] { return catalog.Describe("disk0"); });
+    auto describing = std::async(std::launch::async, [&] { return CDiskCatalog(roots).Describe("disk0s0"); });
     if (describing.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         const int writer = ::open(image.c_str(), O_WRONLY | O_NONBLOCK);  // lets the open return
         describing.wait();
@@ -355,7 +359,7 @@ TEST(DiskImages, ImageReplacedByAPipeIsDescribedWithoutWaiting)
     }
     std::optional<DiskDescription> d = describing.get();
     ASSERT_TRUE(d.has_value());
-    EXPECT_EQ(d->volumeName, "") << "nothing is read from a pipe";
+    EXPECT_EQ(d->volumeName, "CARD");
 }
 
 // An image the catalog cannot offer is left out with one line on standard
@@ -383,7 +387,7 @@ TEST(DiskImages, UnusableImagesAreSkippedWithTheirReason)
         const std::string image = dir.File(c.name);
         ASSERT_TRUE(c.make(image));
         CatalogRoots roots = tree.Roots();
-        roots.images = {image};
+        roots.images = OpenDiskImages({image});
         const std::string log = dir.File("recovery.log");
         ASSERT_TRUE(GetTarskLogger()->Open(log.c_str(), 0));
         GetTarskLogger()->SetLevel(0, 1);
@@ -423,9 +427,16 @@ TEST(DiskImages, AnUnreadableImageIsToldOnce)
         EXPECT_TRUE(CDiskCatalog(roots).ListWholeDisks().empty());
     }
     const std::string said = testing::internal::GetCapturedStderr();
-    const std::string reason =
-        geteuid() == 0 ? "the user who started the program may not read it" : "Permission denied";
-    EXPECT_EQ(said, "disk image " + closed + " skipped: " + reason + "\n");
+    EXPECT_EQ(said, "disk image " + closed + " skipped: Permission denied\n");
+}
+
+// The names of the images that opened.
+std::vector<std::string> Opened(const DiskImages& images)
+{
+    std::vector<std::string> names;
+    for (const std::shared_ptr<const CDiskImage>& image : images)
+        if (image && image->IsOpen()) names.push_back(image->Name());
+    return names;
 }
 
 TEST(CatalogRoots, ImagesComeFromTheEnvironment)
@@ -433,9 +444,16 @@ TEST(CatalogRoots, ImagesComeFromTheEnvironment)
     CScopedEnv env;
     env.Set("SUDO_UID", nullptr);
     env.Set("PKEXEC_UID", nullptr);
-    ASSERT_EQ(setenv("TOLVAREC_DISK_IMAGES", "/a.img::/b c.img:", 1), 0);
-    EXPECT_EQ(CatalogRoots::System().images, (std::vector<std::string>{"/a.img", "/b c.img"}));
-    ASSERT_EQ(unsetenv("TOLVAREC_DISK_IMAGES"), 0);
+    CTestFolder dir;
+    const std::string a = dir.Write("a.img", "x");
+    const std::string b = dir.Write("b c.img", "x");
+    const std::string later = dir.File("later.img");
+    env.Set("TOLVAREC_DISK_IMAGES", (a + "::" + b + ":" + later).c_str());
+    EXPECT_EQ(Opened(CatalogRoots::System().images), (std::vector<std::string>{a, b}));
+    dir.Write("later.img", "x");
+    EXPECT_EQ(Opened(CatalogRoots::System().images), (std::vector<std::string>{a, b, later}))
+        << "an image made after the list was read is offered at the next snapshot";
+    env.Set("TOLVAREC_DISK_IMAGES", nullptr);
     EXPECT_TRUE(CatalogRoots::System().images.empty());
     EXPECT_EQ(CatalogRoots::System().sysfs, "/sys");
 }
@@ -466,7 +484,49 @@ TEST(CatalogRoots, AsRootOnlyImagesTheInvokingUserMayReadAreOffered)
         env.Set("TOLVAREC_DISK_IMAGES", list.c_str());
         env.Set("PKEXEC_UID", nullptr);
         env.Set("SUDO_UID", c.sudoUid);
-        EXPECT_EQ(CatalogRoots::System().images, c.offered);
+        EXPECT_EQ(Opened(CatalogRoots::System().images), c.offered);
+    }
+}
+
+// An entry the user flips from their own image to a root-only one after it
+// was checked: every snapshot describes and opens the checked file, and the
+// root-only one is never read.
+TEST(CatalogRoots, AsRootAnEntrySwappedAfterItsCheckIsNeverOpened)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    CNobodyHome home;
+    ASSERT_TRUE(home.Made());
+    const std::string mine = home.Home() + "/mine.img";
+    const std::string secret = home.RootOnly() + "/secret.img";
+    ASSERT_TRUE(MakeFileSystemImage(mine, "fat32", 8 * kMiB, "MINE"));
+    ASSERT_TRUE(MakeFileSystemImage(secret, "fat32", 8 * kMiB, "SECRET"));
+    chmod(mine.c_str(), 0644);
+    const std::string entry = home.LinkInHome("disk.img", mine);
+    ASSERT_FALSE(entry.empty());
+    CScopedEnv env;
+    env.Set("TOLVAREC_DISK_IMAGES", entry.c_str());
+    CTestFolder treeFolder;
+    CFakeDiskTree tree(treeFolder.File("tree"));
+    CatalogRoots roots = tree.Roots();
+    roots.images = CatalogRoots::System().images;
+    struct stat checked {};
+    ASSERT_EQ(::stat(mine.c_str(), &checked), 0);
+
+    ASSERT_EQ(::unlink(entry.c_str()), 0);
+    ASSERT_EQ(::symlink(secret.c_str(), entry.c_str()), 0);
+    for (const CatalogRoots& snapshot : {roots, CatalogRoots::System()}) {
+        CatalogRoots at = tree.Roots();
+        at.images = snapshot.images;
+        const CDiskCatalog catalog(at);
+        const std::optional<DiskDescription> volume = catalog.Describe("disk0s0");
+        ASSERT_TRUE(volume.has_value());
+        EXPECT_EQ(volume->volumeName, "MINE");
+        const blockio::OpenedNode opened = catalog.OpenForReading("disk0", blockio::kAcceptFile);
+        ASSERT_GE(opened.fd, 0);
+        struct stat read {};
+        EXPECT_EQ(::fstat(opened.fd, &read), 0);
+        ::close(opened.fd);
+        EXPECT_EQ(read.st_ino, checked.st_ino) << "the opened inode is the checked one";
     }
 }
 
@@ -485,6 +545,21 @@ TEST(ThisMachine, VolumeOfAPathIsTheDeviceItLiesOn)
     EXPECT_EQ(d->bsdMinor, static_cast<int64_t>(minor(st.st_dev)));
     ASSERT_FALSE(d->volumePath.empty());
     EXPECT_EQ(folder.Path().compare(0, d->volumePath.size(), d->volumePath), 0);
+}
+
+// A folder held open is described by its descriptor, not by a name that may
+// lead elsewhere by then (here to a file system on no disk).
+TEST(ThisMachine, VolumeOfAnOpenFolderIsThatOfItsDescriptor)
+{
+    CTestFolder folder;
+    const std::optional<DiskDescription> expected = CDiskCatalog().DescribeVolumeOfPath(folder.Path());
+    if (!expected) GTEST_SKIP() << "the temporary folder lies on no disk this machine lists (tmpfs, overlay)";
+    const CHeldFolderWithAStrayName held(folder, "/proc");
+    ASSERT_TRUE(held.Made());
+    const std::optional<DiskDescription> d = CDiskCatalog().DescribeVolumeOfPath(held.HeldPath());
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->bsdName, expected->bsdName);
+    EXPECT_EQ(d->volumePath, expected->volumePath);
 }
 
 }  // namespace

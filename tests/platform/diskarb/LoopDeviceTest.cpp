@@ -26,7 +26,7 @@ TEST(LoopDevice, AttachedImageIsDescribedLikeTheImage)
     if (loop.Node().empty()) GTEST_SKIP() << "no loop device could be attached";
 
     CatalogRoots roots = CatalogRoots::System();
-    roots.images = {image};
+    roots.images = OpenDiskImages({image});
     CDiskCatalog catalog(roots);
     std::vector<std::string> disks = catalog.ListWholeDisks();
     std::optional<DiskDescription> attached;

@@ -11,6 +11,7 @@
 
 #include "DiskImageTools.h"
 #include "FakeDiskTree.h"
+#include "HeldFolderWithAStrayName.h"
 #include "SampleDisks.h"
 
 using namespace diskarb;
@@ -125,7 +126,7 @@ TEST_F(StorageTracerTest, TellsWhetherAFolderLiesOnTheScannedDrive)
     const struct {
         const char* why;
         uint64_t device;  // the folder's st_dev
-        const char* folder;
+        const char* folder;  // where it is mounted, for the reader
         const StorageTrace& scanned;
         eStorageKind kind;
         bool same;
@@ -153,10 +154,28 @@ TEST_F(StorageTracerTest, TellsWhetherAFolderLiesOnTheScannedDrive)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);
-        const StorageTrace folder = tracer.OfFileSystem(c.device, c.folder);
+        const StorageTrace folder = tracer.OfFileSystem(c.device);
         EXPECT_EQ(folder.kind, c.kind);
         EXPECT_EQ(SharesStorage(folder, c.scanned), c.same);
     }
+}
+
+// A folder held open is judged by its descriptor, not by a name that may
+// lead elsewhere by then (here to a file system on no disk).
+TEST_F(StorageTracerTest, AnOpenFolderIsJudgedByItsDescriptorNotItsName)
+{
+    struct stat proc {};
+    ASSERT_EQ(::stat("/proc", &proc), 0);
+    m_tree.AddMountLine("50 1 " + std::to_string(major(proc.st_dev)) + ":" + std::to_string(minor(proc.st_dev)) +
+                        " / /proc rw - proc proc rw");
+    const CHeldFolderWithAStrayName held(m_folder, "/proc");
+    ASSERT_TRUE(held.Made());
+
+    const CStorageTracer tracer(m_tree.Roots());
+    const StorageTrace traced = tracer.OfPath(held.HeldPath());
+    EXPECT_EQ(traced.kind, eStorageKind::kTraced);
+    const StorageTrace hostDisk = tracer.OfBlockDevice(DevOf(m_folder.Path()), 0, StorageExtent::kToTheEnd);
+    EXPECT_TRUE(SharesStorage(traced, hostDisk)) << "the folder lies on the disk of the test's folder";
 }
 
 // The machine's own mount table and sysfs, with or without udev data: a

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "diskarb/DiskImage.h"
 #include "diskarb/IDiskCatalog.h"
 
 namespace diskarb {
@@ -23,10 +24,11 @@ struct CatalogRoots {
     std::string dev = "/dev";
     std::string udevData = "/run/udev/data";
     std::string mountInfo = "/proc/self/mountinfo";
-    std::vector<std::string> images;
+    DiskImages images;
 
-    // The machine's own roots, images from TOLVAREC_DISK_IMAGES (colon-separated);
-    // as root, only those the invoking user may read.
+    // The machine's own roots, images from TOLVAREC_DISK_IMAGES (colon-separated),
+    // each opened once in the process (as root, with the invoking user's
+    // rights) and shared by every snapshot while the list stays the same.
     static CatalogRoots System();
 };
 
@@ -40,8 +42,13 @@ public:
     std::optional<DiskDescription> Describe(const std::string& bsdName) const override;
     // The disk is read once for all its slices.
     std::vector<DiskDescription> DescribeSlices(const std::string& bsdName, uint32_t sliceLimit) const override;
+    // The path's folder (or nearest existing parent) opened once, then as DescribeVolumeOfFolder.
     std::optional<DiskDescription> DescribeVolumeOfPath(const std::string& path) const override;
+    // The volume of an open folder: its device number from the descriptor,
+    // matched with the mounts by number, never by a name looked up again.
+    std::optional<DiskDescription> DescribeVolumeOfFolder(int fd) const;
     std::string NodeOf(const std::string& bsdName) const override;
+    blockio::OpenedNode OpenForReading(const std::string& bsdName, unsigned acceptedKinds) const override;
 
     struct Disk;
 

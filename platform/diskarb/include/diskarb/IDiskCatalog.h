@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "blockio/BlockIo.h"
+
 namespace diskarb {
 
 // 16 identifier bytes exactly as they are stored on disk; all zero when absent.
@@ -67,8 +69,12 @@ public:
     virtual std::vector<DiskDescription> DescribeSlices(const std::string& bsdName, uint32_t sliceLimit) const = 0;
     // The slice (or whole disk) that holds the volume the path lies on.
     virtual std::optional<DiskDescription> DescribeVolumeOfPath(const std::string& path) const = 0;
-    // The node to open for a name Describe accepts; empty when there is none.
+    // The node behind a name Describe accepts, for telling disks apart and
+    // showing; empty when there is none.
     virtual std::string NodeOf(const std::string& bsdName) const = 0;
+    // A descriptor of its own for reading the disk or slice: a device node
+    // opened now, an image file from its one open (never by its name again).
+    virtual blockio::OpenedNode OpenForReading(const std::string& bsdName, unsigned acceptedKinds) const = 0;
 };
 
 // Takes a fresh snapshot each time it is called (never null): disks come and go.

@@ -38,19 +38,26 @@ struct StorageTrace {
 // Whether both are traced and an extent of one overlaps an extent of the other.
 bool SharesStorage(const StorageTrace& a, const StorageTrace& b);
 
+// The path, or when it does not exist yet its nearest existing parent, opened
+// without reading (O_PATH): what lies there is then asked of the descriptor,
+// never of the name again. -1 when nothing opens; the caller closes it.
+int OpenNearestExisting(std::string path);
+
 // Reads the mount table and sysfs below the catalog's roots; tests point
 // them at a tree of their own.
 class CStorageTracer {
 public:
     explicit CStorageTracer(CatalogRoots roots = CatalogRoots::System());
 
-    // Where writes into the folder land: the file system holding it (or its
-    // nearest existing parent) and, when that lies in a file (a loop device,
-    // FUSE over an image), the file and the file system holding the file.
+    // Where writes into the open folder land: the file system holding it
+    // (its device number from the descriptor, matched with the mounts by
+    // number) and, when that lies in a file (a loop device, FUSE over an
+    // image), the file and the file system holding the file.
+    StorageTrace OfFolder(int fd) const;
+    // The same for the folder of a path (or its nearest existing parent), opened once.
     StorageTrace OfPath(const std::string& path) const;
-    // The same for the file system of device number `device` (st_dev) that
-    // holds the canonical path.
-    StorageTrace OfFileSystem(uint64_t device, const std::string& canonicalPath) const;
+    // The same for the file system of device number `device` (st_dev).
+    StorageTrace OfFileSystem(uint64_t device) const;
 
     // What reading bytes [startBytes, startBytes + lengthBytes) of an open
     // disk, partition or image file reads: the file itself, or the whole
@@ -65,7 +72,7 @@ private:
                         std::vector<StorageExtent>& out) const;
     bool AddFile(const std::string& path, uint64_t startBytes, uint64_t lengthBytes, bool withHosts, int depth,
                  std::vector<StorageExtent>& out) const;
-    StorageTrace TraceFileSystem(uint64_t device, const std::string& canonicalPath, int depth) const;
+    StorageTrace TraceFileSystem(uint64_t device, int depth) const;
 
     CatalogRoots m_roots;
 };
