@@ -320,6 +320,11 @@ void CDataReviewWidget::slotNotFilesReminderTimeout()
     }
 }
 
+void CDataReviewWidget::UserActed()
+{
+    if (m_reminderTimer && !LeavesByItself()) m_reminderTimer->stop();
+}
+
 void CDataReviewWidget::LeaveForScan(int code)
 {
     // A stop, not a forced exit: the views wait for a stopped task to end,
@@ -378,6 +383,7 @@ void CDataReviewWidget::slotCheckStateChange(ULONGLONG files, ULONGLONG size, UL
     m_totalLabel->setText(files != 0 ? CounterText(kTotalFormat, files, size) : QString());
     m_selectedLabel->setText(checkedItems != 0 ? CounterText(kSelectedFormat, checkedFiles, checkedSize) : QString());
     m_recoverButton->setEnabled(checkedFiles != 0);
+    if (checkedItems != 0) UserActed();
     update();
 }
 
@@ -465,6 +471,7 @@ void CDataReviewWidget::ShowSearchView()
 void CDataReviewWidget::slotSearchActionClick(bool)
 {
     if (m_searchRunning) return;
+    UserActed();
     m_filterSearch = false;
     const QString text = m_searchEdit->text().trimmed();
     if (!text.isEmpty()) {
@@ -484,6 +491,7 @@ void CDataReviewWidget::slotSearchActionClick(bool)
 void CDataReviewWidget::slotFilterSearch(bool)
 {
     if (m_searchRunning) return;
+    UserActed();
     qRegisterMetaType<FINDFILES_ATTRIBOTE_PARA>("FINDFILES_ATTRIBOTE_PARA");
     // The dialog deletes itself when closed: nothing touches it after exec().
     QPointer<CFilterSearchDialog> dialog = new CFilterSearchDialog(m_filter, this);
@@ -554,6 +562,7 @@ tagExportSelection CDataReviewWidget::CurrentSelection()
 void CDataReviewWidget::slotPreviewFile(const QModelIndex& index)
 {
     if (!index.isValid() || !index.model()) return;
+    UserActed();
     const tagExportSelection selection = CurrentSelection();
     QListModelCommon* list = selection.list;
     const int row = index.row();
@@ -584,6 +593,7 @@ void CDataReviewWidget::slotPreviewFile(const QModelIndex& index)
 
 void CDataReviewWidget::slotExportBtnClicked(bool)
 {
+    UserActed();
     CDeviceOfflineGuard::Instance().Install(CDeviceOfflineGuard::KindRecovery);
     RenewOfflineConnection();
     if (!EngineLink::DriveOnline(m_pathTree)) return;

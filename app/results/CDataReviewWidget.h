@@ -92,6 +92,9 @@ private:
     // The reminder of a stopped scan or an unreadable record; false for a complete scan.
     bool ShowEndReminder();
     void LeaveForScan(int code);
+    // The user began working on the results: a reminder not yet shown would
+    // come up over that work, so it stays away.
+    void UserActed();
     void SetBoxReadOnlyForKind();
     // Swaps the browser for the search view before a search of either kind.
     void ShowSearchView();

@@ -80,4 +80,10 @@ void CDRWindowBlockPool::Release() noexcept
     m_blocks.clear();  // the capacity stays
 }
 
+size_t CDRWindowBlockPool::KeptBlocks()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_blocks.size();
+}
+
 }  // namespace NORV

@@ -29,6 +29,7 @@ public:
     void Give(void* block, size_t bytes) noexcept;
     // Frees every kept block.
     void Release() noexcept;
+    size_t KeptBlocks();
 
 private:
     CDRWindowBlockPool();

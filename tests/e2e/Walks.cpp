@@ -42,6 +42,7 @@ namespace {
 constexpr int kScanPatienceMs = 120000;
 const char kRecoverText[] = "恢复";
 const char kReuseQuestion[] = "是否复用？";
+const char kScanDoneTitle[] = "扫描完成！";
 
 struct tagWalk {
     QString name;
@@ -302,6 +303,17 @@ std::vector<tagWalkStep> CheckFolderAndFiles(const Walk& w)
     };
 }
 
+// The scan-complete reminder, closed as a user closes it, should it come up
+// over the recovery's own dialogs; true when it was there.
+bool AnswerReminder(const Walk& w)
+{
+    auto* dialog = qobject_cast<CMessageDialog*>(ModalDialog());
+    if (!dialog || !TextsOf(*dialog).contains(QString::fromUtf8(kScanDoneTitle))) return false;
+    TakeShot(w, dialog, "reminder");
+    dialog->done(CMessageDialog::ResultOk);
+    return true;
+}
+
 std::vector<tagWalkStep> Recover(const Walk& w)
 {
     return {
@@ -314,6 +326,7 @@ std::vector<tagWalkStep> Recover(const Walk& w)
          }},
         {"destination",
          [w] {
+             if (AnswerReminder(w)) return false;
              auto* dialog = qobject_cast<CExportFileDialog*>(ModalDialog());
              auto* path = dialog ? dialog->findChild<QLineEdit*>("exportPathEdit") : nullptr;
              if (!path || !path->isVisible()) return false;
@@ -327,6 +340,7 @@ std::vector<tagWalkStep> Recover(const Walk& w)
          30000, true},
         {"recovered",
          [w] {
+             if (AnswerReminder(w)) return false;
              auto* dialog = qobject_cast<CExportFileDialog*>(ModalDialog());
              auto* open = dialog ? dialog->findChild<QPushButton*>("exportOpenButton") : nullptr;
              if (!open || open->isHidden()) return false;

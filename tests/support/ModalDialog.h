@@ -1,6 +1,8 @@
 // Acts on the modal dialog a test is about to run with exec(): a timer polls
 // the event loop that exec() runs until the dialog is the active modal
-// widget, then hands it to the action once.
+// widget, then hands it to the action once. An action still waiting when its
+// case has ended is dropped: it would act on a later case's dialog with the
+// ended case's variables.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,7 +21,10 @@
 class CModalDialogAction : public QObject {
 public:
     CModalDialogAction(std::function<void(QDialog*)> action, int patienceMs)
-        : QObject(qApp), m_action(std::move(action)), m_patienceMs(patienceMs)
+        : QObject(qApp),
+          m_action(std::move(action)),
+          m_patienceMs(patienceMs),
+          m_case(::testing::UnitTest::GetInstance()->current_test_info())
     {
         connect(&m_timer, &QTimer::timeout, this, &CModalDialogAction::Poll);
         m_clock.start();
@@ -29,6 +34,14 @@ public:
 private:
     void Poll()
     {
+        if (::testing::UnitTest::GetInstance()->current_test_info() != m_case) {
+            m_timer.stop();
+            // A case that failed has said so already.
+            if (m_case && !m_case->result()->Failed())
+                ADD_FAILURE() << m_case->name() << " ended before the modal dialog it waited for";
+            deleteLater();
+            return;
+        }
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (dialog != nullptr && dialog->isVisible()) {
             m_timer.stop();
@@ -46,6 +59,7 @@ private:
     int m_patienceMs;
     QTimer m_timer;
     QElapsedTimer m_clock;
+    const ::testing::TestInfo* m_case;
 };
 
 // The action runs on the user-interface thread, inside the dialog's exec().

@@ -2,12 +2,63 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <pthread.h>
+
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "Core/Clock.h"
 
+namespace {
+
+// While set, every condition wait of the process lingers a moment before it
+// sleeps, its mutex still held.
+std::atomic<bool> g_lingeringWaits{false};
+constexpr unsigned kLingerMs = 20;
+constexpr unsigned kActAfterMs = 5;
+
+template <typename Real>
+Real NextDefinition(const char* name)
+{
+    return reinterpret_cast<Real>(dlsym(RTLD_NEXT, name));
+}
+
+void Linger()
+{
+    if (g_lingeringWaits) std::this_thread::sleep_for(std::chrono::milliseconds(kLingerMs));
+}
+
+}  // namespace
+
+extern "C" int pthread_cond_wait(pthread_cond_t* cond, pthread_mutex_t* mutex)
+{
+    using Real = int (*)(pthread_cond_t*, pthread_mutex_t*);
+    static const Real real = NextDefinition<Real>("pthread_cond_wait");
+    Linger();
+    return real(cond, mutex);
+}
+
+extern "C" int pthread_cond_clockwait(pthread_cond_t* cond, pthread_mutex_t* mutex, clockid_t clock,
+                                      const struct timespec* until)
+{
+    using Real = int (*)(pthread_cond_t*, pthread_mutex_t*, clockid_t, const struct timespec*);
+    static const Real real = NextDefinition<Real>("pthread_cond_clockwait");
+    Linger();
+    return real(cond, mutex, clock, until);
+}
+
 namespace BaseCore {
 namespace {
+
+class CLingeringWaits {
+public:
+    CLingeringWaits() { g_lingeringWaits = true; }
+    ~CLingeringWaits() { g_lingeringWaits = false; }
+    CLingeringWaits(const CLingeringWaits&) = delete;
+    CLingeringWaits& operator=(const CLingeringWaits&) = delete;
+};
 
 TEST(CoreHeldThread, HeldUntilResumed)
 {
@@ -68,6 +119,35 @@ TEST(CoreHeldThread, ReleaseAndEndAreSeenAtOnce)
     }
     // Polling every 10 ms takes at least a second here.
     EXPECT_LT(clock.ElapsedMs(), 600u);
+}
+
+// A release or an end that lands between a waiter's look at its flag and its
+// sleep must still wake it. The waits are made to linger there, their mutex
+// held, while the other side acts: a flag set without that mutex is then
+// missed every time. Each wait is bounded, so a lost wake-up shows as a wait
+// that ran its whole budget, and a second release frees a thread still held.
+TEST(CoreHeldThread, AReleaseOrEndWhileTheOtherSideGoesToSleepIsNotLost)
+{
+    constexpr int kCycles = 20;
+    constexpr unsigned kBudgetMs = 2000;
+    const CLingeringWaits lingering;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        CHeldThread thread([] {
+            Sleep(kActAfterMs);  // ends while the owner lingers in its wait
+            return 0;
+        });
+        ASSERT_TRUE(thread.Start());
+        Sleep(kActAfterMs);  // releases while the thread lingers in its wait
+        thread.Resume();
+        CTickCounter wait;
+        const bool ended = thread.Wait(kBudgetMs);
+        const bool lost = wait.ElapsedMs() >= kBudgetMs;
+        if (!ended) {
+            thread.Resume();
+            ASSERT_TRUE(thread.Wait(kBudgetMs));
+        }
+        ASSERT_FALSE(lost) << "a wake-up was lost in cycle " << cycle << (ended ? " (the end)" : " (the release)");
+    }
 }
 
 TEST(CoreHeldThread, DestroyedWithoutEverRunning)

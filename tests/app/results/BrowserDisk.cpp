@@ -34,8 +34,9 @@ std::vector<tagBrowserFile> MakeFiles()
         {"Pics/tall.png", 0, false, true},
         {"Pics/square.png", 0, false, true},
     };
-    // Texts for the icon view: one of megabytes among small ones.
-    files.push_back({"Texts/large.txt", 4 * kMiB, false, false});
+    // Texts for the icon view: one of megabytes among small ones, so large
+    // that laying all of it out would hold the window for seconds.
+    files.push_back({"Texts/large.txt", 12 * kMiB, false, false});
     for (const char* name : {"Texts/t1.txt", "Texts/t2.txt", "Texts/t3.txt", "Texts/t4.txt"})
         files.push_back({name, 700, false, false});
     for (int i = 0; i < kManyFiles; ++i)

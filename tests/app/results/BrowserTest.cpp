@@ -363,14 +363,15 @@ TEST_F(BrowserTest, TextThumbnailsArriveForEveryTileWithoutFreezingTheWindow)
     QListModelCommon* list = Probe::CurrentList(*m_view);
     ASSERT_EQ(list->rowCount(), 5);
     // Waits without asking the model for pictures until it has changed
-    // nothing for five seconds, timing each turn of the event loop.
+    // nothing for ten seconds (the large text's read takes a while), timing
+    // each turn of the event loop.
     QSignalSpy changes(list, &QAbstractItemModel::dataChanged);
     qint64 longestStallMs = 0;
     QElapsedTimer clock;
     clock.start();
     qint64 lastChangeMs = 0;
     int seen = 0;
-    while (clock.elapsed() - lastChangeMs < 5000 && clock.elapsed() < 120000) {
+    while (clock.elapsed() - lastChangeMs < 10000 && clock.elapsed() < 120000) {
         const qint64 before = clock.elapsed();
         QTest::qWait(10);
         longestStallMs = std::max(longestStallMs, clock.elapsed() - before - 10);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <cstdio>
 #include <map>
@@ -209,6 +210,29 @@ TEST(DataReviewEmptyTest, TheReminderTellsHowTheScanEnded)
         page->Uninitialize();
         delete page;
     }
+}
+
+// Files ticked before the reminder's moment mean the user is at work on the
+// results: no reminder comes up over the recovery they go on to.
+TEST(DataReviewEmptyTest, NoReminderComesUpOverAUserWhoHasTickedFiles)
+{
+    tagEmptyTrees trees;
+    auto* page = new CDataReviewWidget(nullptr);
+    bool shown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown = true;
+            box->done(1);
+        }
+    });
+    watch.start(10);
+    page->Initialize(kScanDeep, 0, 0, &trees.path, &trees.fileType, &trees.deleted, kSceneHome, false, 0, "Q:");
+    page->slotCheckStateChange(7, 9000, 2, 4000, 3);
+    QTest::qWait(2000);
+    EXPECT_FALSE(shown);
+    page->Uninitialize();
+    delete page;
 }
 
 TEST(DataReviewEmptyTest, TheRecoverButtonFollowsTheSelectedCount)

@@ -310,15 +310,17 @@ TEST(CDRFileSystemFat32ImageTest, DeletedFilesFragmentedAroundLiveFilesReadExact
     }
 }
 
+// Clusters of several sectors, so that the free space counts clusters, not sectors.
 TEST(CDRFileSystemFat32ImageTest, FreeSpaceEqualsTheAllocationTable)
 {
-    for (const tagImageCase& shape : {kImageCases[0], kImageCases[3]}) {
+    for (const tagImageCase& shape : {kImageCases[0], kImageCases[1], kImageCases[3]}) {
         SCOPED_TRACE(shape.why);
         CFat32Image image(shape);
         ASSERT_TRUE(image.Make());
         CDRRefPtr<CDRFileSystemFat32> fs = OpenImage(image, shape);
         ASSERT_TRUE(fs);
         const unsigned long long expected = CountFreeInTable(image.Path(), *fs);
+        EXPECT_EQ(fs->GetFreeSpaceSize(), CheckerFreeBytes("fat32", image.Path())) << "as fsck.fat counts it";
         const unsigned long long clusterBytes = shape.bytesPerSector * shape.sectorsPerCluster;
         const unsigned long long dataStart = fs->GetSectorOfFirstCluser(2) * shape.bytesPerSector;
         const unsigned long long end = fs->GetCountSector() * shape.bytesPerSector;

@@ -7,6 +7,7 @@
 #include "CParserScanDriver.h"
 #include "DeepScanRun.h"
 #include "DiskImageTools.h"
+#include "FileParser/CDRWindowBlockPool.h"
 #include "FileSystem/IDRFileSystemMgr.h"
 #include "ImageFileDevice.h"
 #include "Scaner/CDRDeepScan.h"
@@ -231,6 +232,17 @@ TEST(CDRDeepScanTest, ASecondScanOfTheSameDeviceFilesTheSameRecordsInAFreshStore
     EXPECT_NE(first.data.Get(), second.data.Get());
     EXPECT_EQ(CarvedFiles(*first.data), CarvedFiles(*second.data));
     EXPECT_EQ(first.data->GetItemCount(), second.data->GetItemCount());
+}
+
+// The windows' blocks kept for reuse during a scan are many megabytes the
+// program no longer needs once it ends.
+TEST(CDRDeepScanTest, TheWindowBlocksKeptForReuseGoBackWhenTheScanEnds)
+{
+    UseParserTable();
+    CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(LayOut(3 * kWindow + 8 * kMiB).bytes);
+    CDRRefPtr<IDRScanner> scanner = ScannerOf(*raw);
+    EXPECT_EQ(RunScan(*scanner, *raw).state, kTaskFinished);
+    EXPECT_EQ(CDRWindowBlockPool::Instance().KeptBlocks(), 0u);
 }
 
 TEST(CDRDeepScanTest, TheScannedVolumeIsTheFirstRecordAndCarvedFilesGoUnderTheSecond)
