@@ -5,9 +5,11 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "Core/Clock.h"
 
@@ -109,16 +111,21 @@ TEST(CoreHeldThread, TimedWaits)
 // only at the next look of a poll would add its period to each of them.
 TEST(CoreHeldThread, ReleaseAndEndAreSeenAtOnce)
 {
-    constexpr int kThreads = 100;
-    CTickCounter clock;
-    for (int i = 0; i < kThreads; ++i) {
+    // A 10-ms poll makes nearly every cycle last a poll or more; a loaded
+    // machine slows some cycles too, but not the faster half of them.
+    constexpr int kCycles = 200;
+    constexpr unsigned kPollMs = 10;
+    std::vector<unsigned> cycleMs;
+    for (int i = 0; i < kCycles; ++i) {
+        CTickCounter clock;
         CHeldThread thread([] { return 0; });
         ASSERT_TRUE(thread.Start());
         thread.Resume();
         ASSERT_TRUE(thread.Wait(kInfinite));
+        cycleMs.push_back(static_cast<unsigned>(clock.ElapsedMs()));
     }
-    // Polling every 10 ms takes at least a second here.
-    EXPECT_LT(clock.ElapsedMs(), 600u);
+    std::nth_element(cycleMs.begin(), cycleMs.begin() + kCycles / 2, cycleMs.end());
+    EXPECT_LT(cycleMs[kCycles / 2], kPollMs / 2) << "the median start, release and end took that long";
 }
 
 // A release or an end that lands between a waiter's look at its flag and its
