@@ -19,16 +19,19 @@ function(tolvarec_add_all_subdirectories)
 endfunction()
 
 # tolvarec_add_gtest(NAME SOURCES a.cpp b.cpp LIBRARIES lib1 lib2 [LABELS label...] [OWN_MAIN] [WHOLE]
-#                    [ONE_AT_A_TIME])
+#                    [ONE_AT_A_TIME] [BESIDE target...])
 # One GoogleTest program; its cases are registered with CTest one by one.
 # OWN_MAIN: a listed library brings the main instead of GoogleTest's.
+# BESIDE: the cases reach the files of these targets beside the program
+# through the trust walk from "/" (see tolvarec_run_from_trusted_place);
+# without OWN_MAIN the program gets the main that runs it from a trusted copy.
 # WHOLE: the program also runs whole as whole.NAME (label "whole"), so that
 # no case leans on what another case left behind in the process.
 # ONE_AT_A_TIME: the cases share files beside the program that they cannot
 # tell apart (scan records named by drive and second, read back by later
 # steps), so no two of its runs overlap.
 function(tolvarec_add_gtest name)
-  cmake_parse_arguments(T "OWN_MAIN;WHOLE;ONE_AT_A_TIME" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+  cmake_parse_arguments(T "OWN_MAIN;WHOLE;ONE_AT_A_TIME" "" "SOURCES;LIBRARIES;LABELS;BESIDE" ${ARGN})
   # A missing source fails the configuration: a test program is never dropped silently.
   foreach(src IN LISTS T_SOURCES)
     if(NOT IS_ABSOLUTE ${src})
@@ -42,7 +45,12 @@ function(tolvarec_add_gtest name)
   include(GoogleTest)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gmock Threads::Threads)
-  if(NOT T_OWN_MAIN)
+  if(T_BESIDE)
+    tolvarec_run_from_trusted_place(${name} ${T_BESIDE})
+    if(NOT T_OWN_MAIN)
+      target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TrustedCopyMain.cpp)
+    endif()
+  elseif(NOT T_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
@@ -163,17 +171,28 @@ function(tolvarec_share_test_headers)
 endfunction()
 
 # tolvarec_run_from_trusted_place(NAME TARGET...)
-# For a test program made with OWN_MAIN whose cases reach files beside it
-# through the trust walk from "/": when its build folder fails the walk, its
-# main runs it again from a copy in a place that passes, with the files of
-# the listed targets beside it (tests/support/TrustedCopyMain.cpp).
+# For a test program whose cases reach the files of the listed targets beside
+# it through the trust walk from "/" (the telemetry library, its sender): the
+# files are copied beside the program, and its main (TrustedCopyMain.cpp, or
+# WidgetTestMain.cpp compiled into it) runs it again from a copy in a place
+# that passes when its build folder fails the walk (tests/support/TrustedCopy.h).
+# Declare such programs with BESIDE: the test trust.tests_from_a_writable_folder
+# runs every test program with the telemetry library or its sender beside it
+# from a copy below the temporary folder, where one that does not use this
+# fails.
 function(tolvarec_run_from_trusted_place name)
   set(files)
+  set(copies)
   foreach(target IN LISTS ARGN)
     list(APPEND files $<TARGET_FILE_NAME:${target}>)
+    list(APPEND copies $<TARGET_FILE:${target}>)
   endforeach()
   list(JOIN files ":" beside)
-  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TrustedCopyMain.cpp)
   target_compile_definitions(${name} PRIVATE TOLVAREC_BESIDE_FILES="${beside}")
+  # The trust walk of the copy's place is the library's own check.
+  target_link_libraries(${name} PRIVATE XloCore)
   add_dependencies(${name} ${ARGN})
+  add_custom_command(TARGET ${name} POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${copies} $<TARGET_FILE_DIR:${name}>
+                     VERBATIM)
 endfunction()

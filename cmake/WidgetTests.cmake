@@ -10,15 +10,17 @@ function(tolvarec_copy_resources target)
 endfunction()
 
 
-# tolvarec_add_widget_test(NAME SOURCES a.cpp LIBRARIES lib1 [XVFB] [OWN_APPLICATION])
+# tolvarec_add_widget_test(NAME SOURCES a.cpp LIBRARIES lib1 [XVFB] [OWN_APPLICATION] [BESIDE target...])
 # A GoogleTest program with a QApplication main, the style sheet loaded and
 # the pictures beside it. Without XVFB its cases run one by one on the
 # offscreen platform, and the program once whole. With XVFB the program needs
 # a window system (dragging, screen positions, screenshots): it runs whole
 # under `xvfb-run -a`, labelled "xvfb" (ctest -L xvfb, ctest -LE xvfb). OWN_APPLICATION: the cases make
 # their own application object, so the program gets GoogleTest's main.
+# BESIDE: as for tolvarec_add_gtest; the widget main is compiled into the
+# program, so that it runs the program from a trusted copy when needed.
 function(tolvarec_add_widget_test name)
-  cmake_parse_arguments(W "XVFB;OWN_APPLICATION" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(W "XVFB;OWN_APPLICATION" "" "SOURCES;LIBRARIES;BESIDE" ${ARGN})
   find_package(Qt5 REQUIRED COMPONENTS Widgets Test)
   find_package(GTest REQUIRED)
   if(NOT TARGET WidgetTestMain)
@@ -27,27 +29,37 @@ function(tolvarec_add_widget_test name)
     target_compile_definitions(WidgetTestMain PRIVATE
       TOLVAREC_LSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/support/WidgetTests.supp")
   endif()
+  if(W_OWN_APPLICATION AND W_BESIDE)
+    message(FATAL_ERROR "${name}: BESIDE needs the widget main, not OWN_APPLICATION")
+  endif()
+  set(sources ${W_SOURCES})
   if(W_OWN_APPLICATION)
     set(main GTest::gtest_main)
+  elseif(W_BESIDE)
+    set(main)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/WidgetTestMain.cpp)
   else()
     set(main WidgetTestMain)
   endif()
   if(NOT W_XVFB)
-    tolvarec_add_gtest(${name} SOURCES ${W_SOURCES} LIBRARIES ${W_LIBRARIES} ${main} Qt5::Widgets Qt5::Test
-                       OWN_MAIN WHOLE)
+    tolvarec_add_gtest(${name} SOURCES ${sources} LIBRARIES ${W_LIBRARIES} ${main} Qt5::Widgets Qt5::Test
+                       OWN_MAIN WHOLE BESIDE ${W_BESIDE})
   else()
     find_program(TOLVAREC_XVFB_RUN xvfb-run REQUIRED)
-    add_executable(${name} ${W_SOURCES})
+    add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${W_LIBRARIES} ${main} Qt5::Widgets Qt5::Test GTest::gtest
                           GTest::gmock Threads::Threads)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    if(W_BESIDE)
+      tolvarec_run_from_trusted_place(${name} ${W_BESIDE})
+    endif()
     add_test(NAME ${name}
              COMMAND ${TOLVAREC_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS xvfb
                          ENVIRONMENT QT_QPA_PLATFORM=xcb)
   endif()
-  if(W_OWN_APPLICATION)
+  if(W_OWN_APPLICATION OR W_BESIDE)
     target_compile_definitions(${name} PRIVATE
       TOLVAREC_LSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/support/WidgetTests.supp")
   endif()

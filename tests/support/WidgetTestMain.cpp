@@ -1,11 +1,22 @@
 // The main of the widget tests: one QApplication for every case, with the
 // application's style sheet, on the offscreen platform unless told otherwise.
+// Compiled into a program declared with BESIDE (cmake/WidgetTests.cmake), it
+// first runs the program from a trusted copy when the build folder fails the
+// walk from "/" (TrustedCopy.h).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFile>
 
+#include <string>
+#include <vector>
+
 #include "OffscreenDefault.h"
+#ifdef TOLVAREC_BESIDE_FILES
+#include <optional>
+
+#include "TrustedCopy.h"
+#endif
 
 // Qt's offscreen platform plugin leaks its screens at exit. Full allocation
 // stacks let the suppression name that plugin alone; the tests allocate
@@ -17,9 +28,14 @@ extern "C" const char* __lsan_default_options()
 
 int main(int argc, char** argv)
 {
+    // GoogleTest takes its own flags out; a copy gets them all.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the cases needs no window system.
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+#ifdef TOLVAREC_BESIDE_FILES
+    if (const std::optional<int> copy = RunFromTrustedCopy(arguments, TOLVAREC_BESIDE_FILES)) return *copy;
+#endif
     UseOffscreenUnlessNamed();
     QApplication app(argc, argv);
     QFile sheet(QCoreApplication::applicationDirPath() + "/Resources/stylesheet.qss");
