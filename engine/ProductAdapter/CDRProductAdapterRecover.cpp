@@ -119,7 +119,8 @@ long long CDRProductAdapter::RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInf
         if (!onScannedDrive) destination.MakeMissing();
         CDRRecoveryWriter writer(*this, std::move(destination), sel, *views, progress, &m_recoverState.stopRequested);
         if (onScannedDrive)
-            writer.RefuseDestination("it lies on the drive being recovered, or on none that can be told apart from it");
+            writer.RefuseDestination("it lies on the drive being recovered, or on none that can be told apart from it",
+                                     kOutcomeOnScannedDrive);
         m_recoverState.longPathFolder =
             TarskBased::utf8_to_wide((writer.DestinationRoot() + GetNodeLabel(kLabelLongPathFile) + "/").c_str());
         return sel.FromList() ? writer.RecoverList() : writer.RecoverTree(item);

@@ -132,8 +132,9 @@ protected:
     void TearDown() override { SetDestinationDescriber(nullptr); }
 
     // The recovery ends as failed, writes nothing, counts each of the three
-    // files as not written and logs why.
-    void ExpectRefused(const std::string& destination, const std::string& written, const std::string& why)
+    // files as not written (with the refusal's outcome) and logs why.
+    void ExpectRefused(const std::string& destination, const std::string& written, const std::string& why,
+                       int32_t refused = kOutcomeFailure)
     {
         CTestFolder logFolder;
         const std::string log = logFolder.File("recovery.log");
@@ -147,7 +148,7 @@ protected:
         EXPECT_TRUE(FilesBelow(written).empty());
         ASSERT_EQ(run.Outcomes().size(), 3u);
         for (const tagRecoveryOutcome& outcome : run.Outcomes())
-            EXPECT_EQ(outcome.outcome, kOutcomeFailure) << outcome.name;
+            EXPECT_EQ(outcome.outcome, refused) << outcome.name;
         unsigned long long total = 0;
         unsigned long long left = 9;
         m_disk->Adapter().GetRecoverProgress(total, left);
@@ -193,7 +194,9 @@ TEST_F(RecoveryRefusalTest, NothingIsWrittenOntoTheScannedDrive)
         SCOPED_TRACE(c.why);
         g_destination = c.destination;
         CTestFolder destination;
-        ExpectRefused(destination.Path() + "/", destination.Path(), "lies on the drive being recovered");
+        // The page says why once, from this outcome.
+        ExpectRefused(destination.Path() + "/", destination.Path(), "lies on the drive being recovered",
+                      kOutcomeOnScannedDrive);
         int same = 0;
         long long kind = 0;
         char path[] = "/anywhere";
