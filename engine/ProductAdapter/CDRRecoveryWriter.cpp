@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "Common/CDRRefPtr.h"
@@ -35,6 +37,7 @@ constexpr unsigned long long kBlockBytes = 1024ull * 1024;
 constexpr size_t kMaxPathChars = 1024;
 constexpr int kPathTextBytes = 512;
 constexpr int kLogLevelError = 3;
+constexpr std::chrono::milliseconds kPauseWait{10};
 
 ITreeCtrl* SelectedTree(tagCALLFUNCTIONPARA selection, const tagTreeListInfo& views)
 {
@@ -146,14 +149,23 @@ void CountFileHandled(tagAdapterRecoverState& state)
 
 CDRRecoveryWriter::CDRRecoveryWriter(CDRProductAdapter& adapter, CDRRecoveryDestination destination,
                                      tagCALLFUNCTIONPARA selection, const tagTreeListInfo& views,
-                                     tagRecoverProgessInfo* progress, const std::atomic<bool>* stop)
+                                     tagRecoverProgessInfo* progress, const std::atomic<bool>* stop,
+                                     const std::atomic<bool>* pause)
     : m_adapter(adapter),
       m_destination(std::move(destination)),
       m_selection(selection),
       m_views(views),
       m_progress(progress),
-      m_stop(stop)
+      m_stop(stop),
+      m_pause(pause)
 {
+}
+
+bool CDRRecoveryWriter::Stopped() const
+{
+    const auto stopAsked = [this] { return m_stop && m_stop->load(); };
+    while (m_pause && m_pause->load() && !stopAsked()) std::this_thread::sleep_for(kPauseWait);
+    return stopAsked();
 }
 
 int CDRRecoveryWriter::RecoverTree(void* rootItem)

@@ -40,7 +40,7 @@ public:
 
     CDRRecoveryWriter(CDRProductAdapter& adapter, CDRRecoveryDestination destination, tagCALLFUNCTIONPARA selection,
                       const tagTreeListInfo& views, tagRecoverProgessInfo* progress,
-                      const std::atomic<bool>* stop);
+                      const std::atomic<bool>* stop, const std::atomic<bool>* pause = nullptr);
 
     // The destination folder's path text, ending with "/".
     const std::string& DestinationRoot() const { return m_destination.Root(); }
@@ -70,7 +70,8 @@ private:
         bool made = true;  // false when its folder could not be made: its files fail
     };
 
-    bool Stopped() const { return m_stop && m_stop->load(); }
+    // Whether a stop was asked for; waits here first while paused.
+    bool Stopped() const;
     // Whether files can be made in the destination; logs when not.
     bool DestinationUsable() const;
     int RecoverItemFiles(ITreeCtrl* tree, void* item, const tagFolder& folder);
@@ -104,6 +105,7 @@ private:
     tagTreeListInfo m_views;
     tagRecoverProgessInfo* m_progress;
     const std::atomic<bool>* m_stop;
+    const std::atomic<bool>* m_pause;
     std::string m_refusal;  // why the destination is not used, when it was refused
     int32_t m_refusalOutcome = kOutcomeFailure;
     std::string m_longPathRel;

@@ -204,6 +204,35 @@ TEST_F(RecoveryRefusalTest, NothingIsWrittenOntoTheScannedDrive)
     }
 }
 
+// The source is overwritten after the scan: its boot sector no longer names
+// the scanned volume, so the recovery copies nothing and says why, rather
+// than writing the new bytes under the old names.
+TEST_F(RecoveryRefusalTest, AVolumeChangedSinceTheScanIsNotCopied)
+{
+    tagPartition_Information scanned{};
+    ASSERT_TRUE(CDRPartition(m_disk->Adapter().GetScanPartitionInformation()).GetPartitionInformation(&scanned));
+    struct tagCase {
+        const char* why;
+        unsigned long long offset;  // in the volume
+        std::string bytes;
+    };
+    const tagCase kCases[] = {
+        {"another serial number", 67, std::string("\x01\x02\x03\x04", 4)},
+        {"the boot sector zeroed", 0, std::string(512, '\0')},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::FILE* disk = std::fopen(m_folder.File("disk.img").c_str(), "r+b");
+        ASSERT_NE(disk, nullptr);
+        ASSERT_EQ(std::fseek(disk, static_cast<long>(scanned.startOffset + c.offset), SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite(c.bytes.data(), 1, c.bytes.size(), disk), c.bytes.size());
+        ASSERT_EQ(std::fclose(disk), 0);
+        CTestFolder destination;
+        ExpectRefused(destination.Path() + "/2024-01-02 03.04.05/", destination.Path(),
+                      "the scanned volume changed since the scan", kOutcomeSourceChanged);
+    }
+}
+
 // Run as root for a user, the recovery makes and opens its destination with
 // the user's rights: a link in the chosen path to a folder of root's leads
 // nowhere, and what lands in the user's own folder is the user's.

@@ -488,7 +488,9 @@ TEST(RecoveryWriterCopies, DamagedAndShortCopiesAreNoSuccess)
         EXPECT_EQ(outcomes[c.name], c.outcome);
         // A partial file stays; one with nothing read does not.
         ASSERT_EQ(written.count(c.name), c.writtenBytes < 0 ? 0u : 1u);
-        if (c.writtenBytes >= 0) EXPECT_EQ(written[c.name].size(), static_cast<size_t>(c.writtenBytes));
+        if (c.writtenBytes >= 0) {
+            EXPECT_EQ(written[c.name].size(), static_cast<size_t>(c.writtenBytes));
+        }
         if (c.logged) EXPECT_NE(reasons[c.name].find(c.logged), std::string::npos) << reasons[c.name];
         else EXPECT_EQ(reasons[c.name], "");
     }
