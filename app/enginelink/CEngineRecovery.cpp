@@ -15,6 +15,10 @@ eOutcome OutcomeOf(int32_t result)
     case NORV::kOutcomeSuccess: return eOutcome::Success;
     case NORV::kOutcomeDamaged: return eOutcome::Damaged;
     case NORV::kOutcomeDestinationFull: return eOutcome::DestinationFull;
+    case NORV::kOutcomeDestinationLost: return eOutcome::DestinationLost;
+    case NORV::kOutcomeSourceChanged: return eOutcome::SourceChanged;
+    case NORV::kOutcomeUnreadable: return eOutcome::Unreadable;
+    case NORV::kOutcomeOnScannedDrive: return eOutcome::OnScannedDrive;
     default: return eOutcome::Failed;
     }
 }

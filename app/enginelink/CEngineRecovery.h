@@ -10,7 +10,17 @@
 
 #include "EngineRecords.h"
 
-enum class eOutcome { Success, Failed, Damaged, DestinationFull };
+// How one file of a recovery ended (the engine's outcome codes).
+enum class eOutcome {
+    Success,
+    Failed,
+    Damaged,
+    DestinationFull,
+    DestinationLost,  // its folder was removed during the recovery
+    SourceChanged,    // the source no longer holds what the scan found
+    Unreadable,       // none of its data could be read: no copy kept
+    OnScannedDrive,   // the destination turned out to lie on the scanned drive
+};
 
 struct EngineOutcomeRow {
     QString name;

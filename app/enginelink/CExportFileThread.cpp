@@ -35,7 +35,9 @@ CExportFileThread::CExportFileThread(QObject* parent, NORV::CDRUniqueFd folder,
     m_fileName = QString::fromStdString(NORV::SafeComponent(LeafName(m_record)));
 }
 
-CExportFileThread::~CExportFileThread()
+CExportFileThread::~CExportFileThread() { Stop(); }
+
+void CExportFileThread::Stop()
 {
     m_stopOrFinished = true;
     wait();
@@ -51,6 +53,7 @@ QString CExportFileThread::GetFailure() const
     case eFailure::kDestinationFull: return QString::fromUtf8("写入失败（目标磁盘已满）");
     case eFailure::kDamaged: return QString::fromUtf8("文件已写入，但部分数据无法读取");
     case eFailure::kStopped: return QString::fromUtf8("恢复已停止");
+    case eFailure::kUnreadable: return QString::fromUtf8("文件数据无法读取，未保存");
     default: return QString();
     }
 }
@@ -89,7 +92,8 @@ CExportFileThread::eFailure CExportFileThread::Copy(int fd, void* stream)
         const unsigned long long end = size - offset >= kBlockBytes ? offset + kBlockBytes : size;
         std::fill(buffer.begin(), buffer.end(), 0);
         const int read = driver->ReadFileBuf(stream, buffer.data(), kBlockBytes, offset, end);
-        if (read < 0 || static_cast<unsigned long long>(read) != end - offset) return eFailure::kReadFailed;
+        if (read < 0 || static_cast<unsigned long long>(read) != end - offset)
+            return offset == 0 ? eFailure::kUnreadable : eFailure::kReadFailed;
         if (!NORV::WriteAll(fd, buffer.data(), static_cast<size_t>(end - offset)))
             return NORV::DestinationFull(errno) ? eFailure::kDestinationFull : eFailure::kWriteFailed;
         offset = end;
@@ -111,7 +115,8 @@ void CExportFileThread::run()
         // A record of 0 bytes has nothing to read: its empty file recovers it.
         failure = stream ? Copy(fd.Get(), stream) : m_record.size == 0 ? eFailure::kNone : eFailure::kNoStream;
         if (stream) driver->FreeStream(stream);
-        if (failure == eFailure::kWriteFailed || failure == eFailure::kDestinationFull || failure == eFailure::kStopped)
+        if (failure == eFailure::kWriteFailed || failure == eFailure::kDestinationFull ||
+            failure == eFailure::kStopped || failure == eFailure::kUnreadable)
             RemoveTarget();
     }
     m_failure = failure;

@@ -3,7 +3,8 @@
 // created exclusively ("name(n).ext" when taken, as the recovery task names
 // it) with the invoking user's rights when running as root. A failed read or
 // write, or a copy with data the device could not deliver, is no success; a
-// copy not written whole is removed, so no partial file keeps the name.
+// copy not written whole, or of which nothing could be read, is removed, so
+// no partial file keeps the name.
 #pragma once
 
 #include <QString>
@@ -26,6 +27,8 @@ public:
     // Asks the copy to stop and waits for it: the worker never outlives its
     // stream, however slowly the device answers.
     ~CExportFileThread() override;
+    // Asks the copy to stop and waits for it; a copy cut short is removed.
+    void Stop();
 
     // The name the file is written under, or the name it would have had.
     const QString& GetFileName() const { return m_fileName; }
@@ -45,7 +48,17 @@ protected:
     void run() override;
 
 private:
-    enum class eFailure { kNone, kNoFile, kNoStream, kReadFailed, kWriteFailed, kDestinationFull, kDamaged, kStopped };
+    enum class eFailure {
+        kNone,
+        kNoFile,
+        kNoStream,
+        kReadFailed,
+        kWriteFailed,
+        kDestinationFull,
+        kDamaged,
+        kStopped,
+        kUnreadable  // not one byte could be read
+    };
 
     NORV::CDRUniqueFd CreateTarget();
     // Removes the file CreateTarget made.

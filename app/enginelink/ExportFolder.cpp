@@ -11,13 +11,15 @@ std::string DatedFolderText(const std::string& destination, const VelmoraBased::
     return VelmoraBased::velmora_include_path_backslash(destination.c_str()) + stamp + "/";
 }
 
-NORV::CDRUniqueFd MakeExportFolder(NORV::CDRRecoveryDestination& destination)
+NORV::CDRUniqueFd MakeExportFolder(NORV::CDRRecoveryDestination& destination, bool& onScannedDrive)
 {
+    onScannedDrive = false;
     if (!destination.Reached()) return NORV::CDRUniqueFd();
     std::string nearest = destination.NearestPath();
     int same = 1;
     long long kind = -1;
     EngineLink::CompareSavePath(&nearest[0], nullptr, nullptr, same, kind);
-    if (same != 0 || !destination.MakeMissing()) return NORV::CDRUniqueFd();
+    onScannedDrive = same != 0;
+    if (onScannedDrive || !destination.MakeMissing()) return NORV::CDRUniqueFd();
     return destination.OpenFolder(std::string());
 }

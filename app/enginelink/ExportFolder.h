@@ -16,9 +16,9 @@ class VelmoraDateTime;
 std::string DatedFolderText(const std::string& destination, const VelmoraBased::VelmoraDateTime& now);
 
 // The folder, made once the scan driver has found the destination's nearest
-// existing folder off the scanned drive; invalid when it lies there or
-// cannot be made.
-NORV::CDRUniqueFd MakeExportFolder(NORV::CDRRecoveryDestination& destination);
+// existing folder off the scanned drive; invalid when it lies there (then
+// onScannedDrive is set) or cannot be made.
+NORV::CDRUniqueFd MakeExportFolder(NORV::CDRRecoveryDestination& destination, bool& onScannedDrive);
 
 // The destination as the engine checks it, and why it takes no file.
 using RecoveryDestination = NORV::CDRRecoveryDestination;

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "CExportPathSelectWidget.h"
+#include "CMessageDialog.h"
 #include "CExportTaskWidget.h"
 #include "ShellWidgetSupport.h"
 
@@ -81,6 +82,23 @@ void CExportFileDialog::StartRecovery()
     m_pages->setCurrentWidget(m_taskPage);
 }
 
-void CExportFileDialog::slotCloseBtnClicked(bool) { done(kResultClosed); }
+void CExportFileDialog::slotCloseBtnClicked(bool)
+{
+    // A running recovery ends only at the user's word, and then shows what it
+    // recovered and what not; the dialog closes at the next ×. It is held
+    // while the user decides.
+    if (m_taskPage && m_taskPage->IsRunning()) {
+        m_taskPage->Hold(true);
+        auto* box = new CMessageDialog(this, MESSAGE_TYPE_HINT, QString::fromUtf8("停止恢复"),
+                                       QString::fromUtf8("正在恢复数据，您确认要停止恢复吗？停止后尚未恢复的文件将不会被保存。"),
+                                       QString(), QString(), false);
+        if (box->exec() == CMessageDialog::ResultOk)
+            m_taskPage->Stop();
+        else
+            m_taskPage->Hold(false);
+        return;
+    }
+    done(kResultClosed);
+}
 
 void CExportFileDialog::slotOpenPathBtnClicked() { done(kResultOpened); }

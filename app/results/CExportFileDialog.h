@@ -41,6 +41,7 @@ public:
 
 public slots:
     void slotExportBtnClicked(const QString& path);
+    // Closes the dialog; while a recovery runs, asks first whether to stop it.
     void slotCloseBtnClicked(bool checked) override;
     void slotOpenPathBtnClicked();
 

@@ -10,6 +10,7 @@
 #include "CMessageDialog.h"
 #include "CUserSetting.h"
 #include "EngineResultCalls.h"
+#include "ExportTexts.h"
 #include "FolderChooser.h"
 #include "ShellWidgetSupport.h"
 #include "VelmoraBasedString.h"
@@ -121,7 +122,14 @@ void CExportPathSelectWidget::slotSelectPathEditChange(const QString& text)
     m_sameDrive = 0;
     m_ntfs = false;
     m_sameDrive = InnerIsSrcSameAsDest(m_currentPath);
-    InnerChangeStatus(m_ntfs ? kStatusNtfs : m_sameDrive != 0 ? kStatusScannedDrive : kStatusUsable);
+    // Judged as the recovery judges it, with the rights its files are made
+    // with; missing folders below a writable one are made then.
+    const DestinationProblem problem = RecoveryDestination(m_currentPath.toStdString()).Problem();
+    m_unusable = problem == DestinationProblem::kNone ? QString() : DestinationProblemText(problem);
+    InnerChangeStatus(m_ntfs                   ? kStatusNtfs
+                      : m_sameDrive != 0       ? kStatusScannedDrive
+                      : !m_unusable.isEmpty()  ? kStatusUnusable
+                                               : kStatusUsable);
 }
 
 void CExportPathSelectWidget::InnerChangeStatus(int status)
@@ -140,6 +148,11 @@ void CExportPathSelectWidget::InnerChangeStatus(int status)
         break;
     case kStatusNtfs:
         m_errorLabel->setText(QString::fromUtf8("MacOS不支持写入NTFS分区，请重新选择！"));
+        m_errorLabel->setFixedHeight(14);
+        m_confirmButton->setEnabled(false);
+        break;
+    case kStatusUnusable:
+        m_errorLabel->setText(m_unusable + QString::fromUtf8("，请重新选择！"));
         m_errorLabel->setFixedHeight(14);
         m_confirmButton->setEnabled(false);
         break;

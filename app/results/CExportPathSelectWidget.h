@@ -18,8 +18,9 @@ class CExportPathSelectWidget : public QWidget {
     Q_OBJECT
 public:
     // Statuses of the page: an empty path, the scanned drive, an NTFS
-    // volume, any other folder.
-    enum eStatus { kStatusEmpty = 0, kStatusScannedDrive = 2, kStatusNtfs = 4, kStatusUsable = 5 };
+    // volume, any other folder, and one that can take no file (no folder,
+    // not writable, not there).
+    enum eStatus { kStatusEmpty = 0, kStatusScannedDrive = 2, kStatusNtfs = 4, kStatusUsable = 5, kStatusUnusable = 6 };
 
     explicit CExportPathSelectWidget(QWidget* parent);
 
@@ -62,4 +63,5 @@ private:
     int m_sameDrive = 0;
     bool m_ntfs = false;
     int m_status = kStatusEmpty;
+    QString m_unusable;  // why the path takes no file (status 6)
 };

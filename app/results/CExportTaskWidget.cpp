@@ -1,5 +1,6 @@
 #include "CExportTaskWidget.h"
 
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -33,32 +34,6 @@ constexpr int kPollMs = 100;
 constexpr int kStopPollMs = 10;
 constexpr int kNameLabelWidth = 190;
 const char kFinishedFont[] = "<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#4D4D4D;'>";
-
-QString OutcomeReason(eOutcome outcome)
-{
-    if (outcome == eOutcome::Damaged) return QString::fromUtf8("文件已写入，但部分数据无法读取或文件不完整");
-    if (outcome == eOutcome::DestinationFull) return QString::fromUtf8("目标磁盘已满，文件未能写入");
-    return QString::fromUtf8("文件未能写入");
-}
-
-// The row that says why nothing can be written into the destination.
-QString DestinationProblemText(DestinationProblem problem)
-{
-    switch (problem) {
-    case DestinationProblem::kNotFolder: return QString::fromUtf8("目标路径不是文件夹");
-    case DestinationProblem::kNotWritable: return QString::fromUtf8("目标文件夹不可写入");
-    default: return QString::fromUtf8("目标路径不存在");
-    }
-}
-
-// The final status: a recovery that recovered nothing whole never reads as completed.
-const char* FinishedText(bool allSucceeded, unsigned recovered, bool destinationFull)
-{
-    if (allSucceeded) return "数据恢复已完成";
-    if (destinationFull) return recovered > 0 ? "数据恢复未完成：目标磁盘已满" : "数据恢复失败：目标磁盘已满";
-    if (recovered == 0) return "数据恢复失败，没有文件被完整恢复";
-    return "数据恢复已完成，导出过程可能存在异常";
-}
 
 }  // namespace
 
@@ -176,6 +151,7 @@ void CExportTaskWidget::Initialize(const QString& destination, const tagExportSe
 {
     const std::string folder = DatedFolderText(destination.toStdString(), VelmoraBased::VelmoraDateTime());
     m_folder = QString::fromStdString(folder);
+    m_fileCount = fileCount;
     // Nothing is made here: the recovery makes the folder once it has found
     // the destination off the scanned drive.
     RecoveryDestination made(folder);
@@ -190,7 +166,7 @@ void CExportTaskWidget::Initialize(const QString& destination, const tagExportSe
     if (record) {
         m_timer = new QTimer(this);
         m_timer->setInterval(kPollMs);
-        m_worker = new CExportFileThread(this, MakeExportFolder(made), made.Rights(), record);
+        m_worker = new CExportFileThread(this, MakeExportFolder(made, m_singleOnScannedDrive), made.Rights(), record);
         m_singleFileName = m_worker->GetFileName().isEmpty() ? fileName : m_worker->GetFileName();
         connect(m_timer, &QTimer::timeout, this, &CExportTaskWidget::slotExportThreadTimeout);
         m_worker->start(QThread::InheritPriority);
@@ -217,8 +193,7 @@ bool CExportTaskWidget::AppendTaskOutcomes()
     for (const EngineOutcomeRow& row : m_recovery->TakeOutcomes()) {
         const bool success = row.outcome == eOutcome::Success;
         if (!success) m_allSucceeded = false;
-        if (success) ++m_recovered;
-        if (row.outcome == eOutcome::DestinationFull) m_destinationFull = true;
+        m_tally.Add(row.outcome);
         m_model->GetExportFileItemList().append(
             new CExportFileItem(row.name, success, success ? QString() : OutcomeReason(row.outcome)));
         appended = true;
@@ -238,8 +213,10 @@ void CExportTaskWidget::InnerUpdateExportTable(bool folderFailed, bool workerFin
         if (workerFinished && m_worker) {
             m_singleFileName = m_worker->GetFileName();
             m_allSucceeded = m_worker->IsSuccess();
-            m_recovered = m_allSucceeded ? 1 : 0;
-            m_destinationFull = m_worker->IsDestinationFull();
+            m_tally.Add(m_allSucceeded                  ? eOutcome::Success
+                        : m_singleOnScannedDrive        ? eOutcome::OnScannedDrive
+                        : m_worker->IsDestinationFull() ? eOutcome::DestinationFull
+                                                        : eOutcome::Failed);
             m_model->GetExportFileItemList().append(
                 new CExportFileItem(m_singleFileName, m_allSucceeded, m_worker->GetFailure()));
             appended = true;
@@ -300,10 +277,37 @@ void CExportTaskWidget::InnerExportFinished(bool)
     // its outcome, or past the slots, was not shown as recovered.
     if (m_recovery && !m_recovery->AllRecorded()) m_allSucceeded = false;
     m_progressBar->setValue(100);
-    const char* text = FinishedText(m_allSucceeded, m_recovered, m_destinationFull);
-    m_statusLabel->setText(QString::fromUtf8(kFinishedFont) + QString::fromUtf8(text));
+    const QFileInfo folder(m_folder);
+    const tagExportEnd end{m_allSucceeded, m_stopped, folder.isDir(), m_fileCount};
+    m_statusLabel->setText(QString::fromUtf8(kFinishedFont) + FinishedText(m_tally, end).toHtmlEscaped());
     m_fileNameLabel->hide();
-    m_openButton->show();
+    // Only a folder that is there can be opened.
+    m_openButton->setVisible(end.folderExists);
+    m_finished = true;
+}
+
+bool CExportTaskWidget::IsRunning() const
+{
+    return (m_timer && m_timer->isActive()) || (m_taskPoller && m_taskPoller->isActive());
+}
+
+void CExportTaskWidget::Hold(bool held)
+{
+    if (m_recovery && IsRunning())
+        CEngineTaskPoller::Request(eEngineTask::Recovery, held ? eTaskRequest::Pause : eTaskRequest::Resume);
+}
+
+void CExportTaskWidget::Stop()
+{
+    if (!IsRunning()) return;
+    m_stopped = true;
+    if (m_worker) {
+        m_worker->Stop();
+        slotExportThreadTimeout();
+        return;
+    }
+    CEngineRecovery::StopRunning(kStopPollMs);
+    slotExportTaskEnded();
 }
 
 void CExportTaskWidget::slotOpenPathBtnClicked(bool)

@@ -10,6 +10,7 @@
 
 #include "CDeviceOfflineManager.h"
 #include "ExportSelection.h"
+#include "ExportTally.h"
 #include "EngineRecords.h"
 
 class CEngineRecovery;
@@ -51,6 +52,16 @@ public:
     static unsigned int DriveOfflineCallBack();
 
     const QString& GetFolder() const { return m_folder; }
+    // Whether the recovery is still copying.
+    bool IsRunning() const;
+    // Whether the final status is shown.
+    bool IsFinished() const { return m_finished; }
+    // Holds the engine's recovery between files and blocks, or lets it go
+    // on; the single-file copy is not held.
+    void Hold(bool held);
+    // Stops a running recovery at the user's word and shows what it
+    // recovered and what not.
+    void Stop();
 
 signals:
     void signalOpenPathBtnClicked();
@@ -81,9 +92,12 @@ private:
     QString m_folder;
     QString m_singleFileName;
     std::unique_ptr<CEngineRecovery> m_recovery;
+    unsigned m_fileCount = 0;
     bool m_allSucceeded = false;
-    unsigned m_recovered = 0;        // files recovered whole
-    bool m_destinationFull = false;  // a file failed because the destination took no more
+    bool m_finished = false;
+    bool m_stopped = false;  // the user stopped it
+    bool m_singleOnScannedDrive = false;  // the single file's folder was refused there
+    tagExportTally m_tally;
     QString m_destinationProblem;    // why the destination takes no file, when it does not
     QTimer* m_timer = nullptr;  // follows the single-file worker
     CEngineTaskPoller* m_taskPoller = nullptr;

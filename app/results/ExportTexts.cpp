@@ -4,3 +4,12 @@ const QString g_qsExportStatusText = QString::fromUtf8(
     "<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#4D4D4D;'>数据恢复已完成："
     "<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#178EF0;'>%1%");
 const QString g_qsExportFileName = QString::fromUtf8("正在恢复：%1");
+
+QString DestinationProblemText(DestinationProblem problem)
+{
+    switch (problem) {
+    case DestinationProblem::kNotFolder: return QString::fromUtf8("目标路径不是文件夹");
+    case DestinationProblem::kNotWritable: return QString::fromUtf8("目标文件夹不可写入");
+    default: return QString::fromUtf8("目标路径不存在");
+    }
+}

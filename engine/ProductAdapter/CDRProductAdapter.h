@@ -39,6 +39,9 @@ struct tagAdapterRecoverState {
     // Set by the recovery task's stop request; the writer reads it between
     // files and between blocks.
     std::atomic<bool> stopRequested{false};
+    // Set while the recovery task is paused (the user is asked whether to
+    // stop it); the writer waits at the same points until it is cleared.
+    std::atomic<bool> pauseRequested{false};
 };
 
 class CDRProductAdapter final : public IDRProductAdapter, public CDRReference {

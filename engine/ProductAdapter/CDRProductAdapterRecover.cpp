@@ -17,6 +17,7 @@
 #include "ProductAdapter/DRCandidateStreams.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "ProductAdapter/DRNodeLabels.h"
+#include "ProductAdapter/DRScannedVolumeCheck.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
@@ -116,10 +117,18 @@ long long CDRProductAdapter::RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInf
         // Whoever started it, a recovery never writes onto the drive it
         // recovers: the folder is checked before anything is made in it.
         const bool onScannedDrive = destination.Reached() && NearestOnScannedDrive(*this, destination, sel, views);
-        if (!onScannedDrive) destination.MakeMissing();
-        CDRRecoveryWriter writer(*this, std::move(destination), sel, *views, progress, &m_recoverState.stopRequested);
+        // Nor does it copy a volume that is no longer the one scanned: what
+        // it would write is not what the scan found.
+        const std::string sourceChange = ScannedVolumeChange(CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem()).Get());
+        if (!onScannedDrive && sourceChange.empty()) destination.MakeMissing();
+        CDRRecoveryWriter writer(*this, std::move(destination), sel, *views, progress, &m_recoverState.stopRequested,
+                                 &m_recoverState.pauseRequested);
         if (onScannedDrive)
-            writer.RefuseDestination("it lies on the drive being recovered, or on none that can be told apart from it");
+            writer.RefuseDestination("it lies on the drive being recovered, or on none that can be told apart from it",
+                                     kOutcomeOnScannedDrive);
+        else if (!sourceChange.empty())
+            writer.RefuseDestination("the scanned volume changed since the scan: " + sourceChange,
+                                     kOutcomeSourceChanged);
         m_recoverState.longPathFolder =
             TarskBased::utf8_to_wide((writer.DestinationRoot() + GetNodeLabel(kLabelLongPathFile) + "/").c_str());
         return sel.FromList() ? writer.RecoverList() : writer.RecoverTree(item);

@@ -70,6 +70,18 @@ bool CDRRecoverFile::ForceExitTask()
     return CDRAdapterTask::ForceExitTask();
 }
 
+bool CDRRecoverFile::PauseTask()
+{
+    if (m_recoverAdapter) m_recoverAdapter->GetRecoverState().pauseRequested = true;
+    return CDRAdapterTask::PauseTask();
+}
+
+bool CDRRecoverFile::ResumeTask()
+{
+    if (m_recoverAdapter) m_recoverAdapter->GetRecoverState().pauseRequested = false;
+    return CDRAdapterTask::ResumeTask();
+}
+
 void CDRRecoverFile::RequestStop()
 {
     if (m_recoverAdapter) m_recoverAdapter->GetRecoverState().stopRequested = true;
@@ -84,6 +96,7 @@ IDRTaskCtrl* CreateRecoverTask(CDRProductAdapter* adapter, void* para, int len)
     tagAdapterRecoverState& state = adapter->GetRecoverState();
     std::memcpy(state.counters, record.counters, sizeof(state.counters));
     state.stopRequested = false;
+    state.pauseRequested = false;
     return new CDRRecoverFile(record, adapter);
 }
 

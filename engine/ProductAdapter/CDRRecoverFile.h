@@ -14,6 +14,8 @@ public:
 
     bool StopTask() override;
     bool ForceExitTask() override;
+    bool PauseTask() override;
+    bool ResumeTask() override;
     // A recovery that failed (no usable destination, missing input) ends
     // the task as failed.
     int Execute() override;

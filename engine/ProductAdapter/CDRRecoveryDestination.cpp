@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include "ProductAdapter/DRRecoveryNames.h"
@@ -70,6 +71,14 @@ CDRUniqueFd MakeChild(int parentFd, const std::string& name)
     return OpenChild(parentFd, name);
 }
 
+// Whether the open file or folder was removed from its folder (a removed
+// folder's link count is 0); false for no descriptor.
+bool Unlinked(int fd)
+{
+    struct stat st {};
+    return fd >= 0 && fstat(fd, &st) == 0 && st.st_nlink == 0;
+}
+
 // Why a component of the chosen path did not open (its errno).
 eDestinationProblem OpenProblem(int error)
 {
@@ -82,16 +91,14 @@ eDestinationProblem OpenProblem(int error)
 
 bool DestinationFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
-CDRUniqueFd CreateNumberedFile(int folderFd, const std::string& safeName, unsigned long& next, std::string& created)
+// Makes the safe name through `make`, or, while it answers EEXIST, the
+// name with "(n)" before its extension, n from `next` on (0 counts as 1);
+// `next` is left past the n used. The name made, or empty with errno set.
+std::string MakeNumbered(const std::string& safeName, unsigned long& next,
+                         const std::function<bool(const std::string&)>& make)
 {
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    CDRUniqueFd fd(openat(folderFd, safeName.c_str(), kFlags, kFileMode));
-    if (fd.Valid()) {
-        created = safeName;
-        return fd;
-    }
-    if (errno != EEXIST) return fd;
-
+    if (make(safeName)) return safeName;
+    if (errno != EEXIST) return std::string();
     std::string stem;
     std::string extension;
     SplitName(safeName, stem, extension);
@@ -100,14 +107,24 @@ CDRUniqueFd CreateNumberedFile(int folderFd, const std::string& safeName, unsign
         char counter[16] = {};
         std::snprintf(counter, sizeof(counter), "(%lu)", next);
         const std::string candidate = FitComponent(stem, counter, extension);
-        fd = CDRUniqueFd(openat(folderFd, candidate.c_str(), kFlags, kFileMode));
-        if (fd.Valid()) {
+        if (make(candidate)) {
             ++next;
-            created = candidate;
-            return fd;
+            return candidate;
         }
-        if (errno != EEXIST) return fd;
+        if (errno != EEXIST) return std::string();
     }
+    return std::string();
+}
+
+CDRUniqueFd CreateNumberedFile(int folderFd, const std::string& safeName, unsigned long& next, std::string& created)
+{
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    CDRUniqueFd fd;
+    const std::string name = MakeNumbered(safeName, next, [&](const std::string& candidate) {
+        fd = CDRUniqueFd(openat(folderFd, candidate.c_str(), kFlags, kFileMode));
+        return fd.Valid();
+    });
+    if (fd.Valid()) created = name;
     return fd;
 }
 
@@ -276,13 +293,13 @@ std::string CDRRecoveryDestination::MakeSubFolder(const std::string& parentRel, 
     const CDRUniqueFd parent = rights.Held() ? EnterFolder(parentRel) : CDRUniqueFd();
     if (!parent.Valid()) return std::string();
     const std::wstring trimmed = trimRightW(TarskBased::utf8_to_wide(utf8Name.c_str()));
-    std::string name = SafeComponent(TarskBased::wide_to_utf8(trimmed.c_str()));
-    // A folder of that name that the user already had keeps its content apart.
-    if (faccessat(parent.Get(), name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
-        std::string stem = name;
-        name = FitComponent(stem, "-folder", std::string());
-    }
-    return MakeChild(parent.Get(), name).Valid() ? Join(parentRel, name) : std::string();
+    const std::string safe = SafeComponent(TarskBased::wide_to_utf8(trimmed.c_str()));
+    // Always a new folder, named by the files' rule: whatever had the name
+    // keeps its content apart.
+    const std::string name = MakeNumbered(safe, m_nextSuffix[Join(parentRel, safe) + '/'], [&](const std::string& candidate) {
+        return mkdirat(parent.Get(), candidate.c_str(), kFolderMode) == 0;
+    });
+    return !name.empty() && OpenChild(parent.Get(), name).Valid() ? Join(parentRel, name) : std::string();
 }
 
 std::string CDRRecoveryDestination::MakeTopFolder(const std::string& utf8Name)
@@ -299,6 +316,11 @@ CDRUniqueFd CDRRecoveryDestination::CreateFile(int folderFd, const std::string& 
     if (!rights.Held()) return CDRUniqueFd();
     const std::string safe = SafeComponent(utf8Name);
     return CreateNumberedFile(folderFd, safe, m_nextSuffix[folderRel + '\0' + safe], created);
+}
+
+bool CDRRecoveryDestination::Lost(int folderFd) const
+{
+    return Unlinked(m_root.Get()) || Unlinked(folderFd);
 }
 
 bool CDRRecoveryDestination::RemoveFile(int folderFd, const std::string& name) const

@@ -92,10 +92,10 @@ public:
     // may be a symbolic link. Invalid when it cannot be opened.
     CDRUniqueFd OpenFolder(const std::string& relPath) const;
 
-    // A sub-folder for a name from the disk: its safe, right-trimmed name
-    // when no folder of that name exists yet, else the name with "-folder"
-    // (reused when it exists). The relative path of the usable folder, or
-    // empty when it cannot be made.
+    // A new sub-folder for a name from the disk: its safe, right-trimmed
+    // name, or with "(n)" as a file takes it when the name is in use; an
+    // existing folder is never joined. Its relative path, or empty when it
+    // cannot be made.
     std::string MakeSubFolder(const std::string& parentRel, const std::string& utf8Name);
     // A plain folder of this name directly below the destination, made when
     // missing; its relative path, or empty.
@@ -108,6 +108,9 @@ public:
     // invalid; `created` receives the name used.
     CDRUniqueFd CreateFile(int folderFd, const std::string& folderRel, const std::string& utf8Name,
                            std::string& created);
+    // Whether the destination, or the folder of it open as folderFd (-1 for
+    // none), was removed while the recovery ran: what is written there is lost.
+    bool Lost(int folderFd) const;
     // Removes a file this recovery made in the folder, with the same rights.
     bool RemoveFile(int folderFd, const std::string& name) const;
 
@@ -134,7 +137,7 @@ private:
     CDRUniqueFd m_root;               // the nearest existing folder until MakeMissing
     std::vector<std::string> m_missing;
     std::string m_rootText;
-    std::unordered_map<std::string, unsigned long> m_nextSuffix;
+    std::unordered_map<std::string, unsigned long> m_nextSuffix;  // per folder and name; a folder's ends with "/"
 };
 
 }  // namespace NORV

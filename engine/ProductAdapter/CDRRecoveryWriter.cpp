@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "Common/CDRRefPtr.h"
@@ -19,6 +21,7 @@
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRNodeLabels.h"
 #include "ProductAdapter/DRRecoveryNames.h"
+#include "ProductAdapter/DRSignatureCheck.h"
 #include "ProductAdapter/DRTreeItemData.h"
 #include "Scaner/IDRFileHandle.h"
 #include "vessgrid/vessgrid.h"
@@ -34,6 +37,7 @@ constexpr unsigned long long kBlockBytes = 1024ull * 1024;
 constexpr size_t kMaxPathChars = 1024;
 constexpr int kPathTextBytes = 512;
 constexpr int kLogLevelError = 3;
+constexpr std::chrono::milliseconds kPauseWait{10};
 
 ITreeCtrl* SelectedTree(tagCALLFUNCTIONPARA selection, const tagTreeListInfo& views)
 {
@@ -86,6 +90,9 @@ std::string CopyProblem(CDRRecoveryWriter::eCopy copy, unsigned long long missin
     if (copy == eCopy::kDestinationFull) return "was not written whole: the destination is full";
     if (copy == eCopy::kWriteFailed) return "was not written whole: the destination took no more";
     if (copy == eCopy::kStopped) return "was not written whole: the recovery was stopped";
+    if (copy == eCopy::kUnreadable) return "was not kept: none of its data could be read";
+    if (copy == eCopy::kSourceChanged)
+        return "was not kept: it no longer starts with the signature it was found by, the source changed since the scan";
     if (copy == eCopy::kReadFailed) return "is short: its data could not be read to the end";
     if (missingBytes > 0) return "is short: its last " + std::to_string(missingBytes) + " bytes were not found";
     if (damagedBytes > 0)
@@ -100,15 +107,19 @@ int32_t OutcomeOf(CDRRecoveryWriter::eCopy copy)
     case CDRRecoveryWriter::eCopy::kReadFailed:
     case CDRRecoveryWriter::eCopy::kDamaged: return kOutcomeDamaged;
     case CDRRecoveryWriter::eCopy::kDestinationFull: return kOutcomeDestinationFull;
+    case CDRRecoveryWriter::eCopy::kUnreadable: return kOutcomeUnreadable;
+    case CDRRecoveryWriter::eCopy::kSourceChanged: return kOutcomeSourceChanged;
     default: return kOutcomeFailure;
     }
 }
 
-// A copy that was not written whole: it must not stay under the file's name.
-bool Unfinished(CDRRecoveryWriter::eCopy copy)
+// A copy that was not written whole, or that holds nothing of the file: it
+// must not stay under the file's name.
+bool NotKept(CDRRecoveryWriter::eCopy copy)
 {
     using eCopy = CDRRecoveryWriter::eCopy;
-    return copy == eCopy::kWriteFailed || copy == eCopy::kDestinationFull || copy == eCopy::kStopped;
+    return copy == eCopy::kWriteFailed || copy == eCopy::kDestinationFull || copy == eCopy::kStopped ||
+           copy == eCopy::kUnreadable || copy == eCopy::kSourceChanged;
 }
 
 int Severity(int32_t outcome)
@@ -117,12 +128,14 @@ int Severity(int32_t outcome)
     case kOutcomeSuccess: return 0;
     case kOutcomeDamaged: return 1;
     case kOutcomeDestinationFull: return 3;
+    case kOutcomeDestinationLost: return 4;
     default: return 2;
     }
 }
 
 // A record's outcome over its copies: one copy not written whole outweighs
-// a damaged one, and a full destination, which the user can mend, any other.
+// a damaged one, and a full or removed destination, which the user can
+// mend, any other.
 int32_t Worse(int32_t a, int32_t b) { return Severity(a) >= Severity(b) ? a : b; }
 
 void CountFileHandled(tagAdapterRecoverState& state)
@@ -136,14 +149,23 @@ void CountFileHandled(tagAdapterRecoverState& state)
 
 CDRRecoveryWriter::CDRRecoveryWriter(CDRProductAdapter& adapter, CDRRecoveryDestination destination,
                                      tagCALLFUNCTIONPARA selection, const tagTreeListInfo& views,
-                                     tagRecoverProgessInfo* progress, const std::atomic<bool>* stop)
+                                     tagRecoverProgessInfo* progress, const std::atomic<bool>* stop,
+                                     const std::atomic<bool>* pause)
     : m_adapter(adapter),
       m_destination(std::move(destination)),
       m_selection(selection),
       m_views(views),
       m_progress(progress),
-      m_stop(stop)
+      m_stop(stop),
+      m_pause(pause)
 {
+}
+
+bool CDRRecoveryWriter::Stopped() const
+{
+    const auto stopAsked = [this] { return m_stop && m_stop->load(); };
+    while (m_pause && m_pause->load() && !stopAsked()) std::this_thread::sleep_for(kPauseWait);
+    return stopAsked();
 }
 
 int CDRRecoveryWriter::RecoverTree(void* rootItem)
@@ -224,10 +246,17 @@ bool CDRRecoveryWriter::TooDeep(const std::string& relPath) const
     return m_destination.Root().size() + relPath.size() >= kMaxPathChars;
 }
 
-void CDRRecoveryWriter::RefuseDestination(const std::string& reason)
+void CDRRecoveryWriter::RefuseDestination(const std::string& reason, int32_t outcome)
 {
     m_destination.Refuse();
     m_refusal = reason;
+    m_refusalOutcome = outcome;
+}
+
+int32_t CDRRecoveryWriter::NotWritten(int folderFd) const
+{
+    if (!m_destination.Valid()) return m_refusalOutcome;
+    return m_destination.Lost(folderFd) ? kOutcomeDestinationLost : kOutcomeFailure;
 }
 
 bool CDRRecoveryWriter::DestinationUsable() const
@@ -260,6 +289,7 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
     const CDRUniqueFd folder = folderRel ? m_destination.OpenFolder(*folderRel) : CDRUniqueFd();
     std::string name = SafeComponent(GetFileName(record));
     int created = 0;
+    std::string shownName;
     bool full = false;
     int32_t outcome = kOutcomeSuccess;
     const size_t files = std::max<size_t>(candidates.size(), 1);
@@ -276,7 +306,7 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
             full = full || DestinationFull(errno);
             continue;
         }
-        ++created;
+        if (created++ == 0) shownName = usedName;
         // A record without any stream keeps its empty file.
         if (candidates.empty()) break;
         outcome = Worse(outcome, WriteCandidate(folder.Get(), fd.Get(), usedName, candidates[j].Get(), device.Get(),
@@ -290,9 +320,11 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
     if (created == 0) {
         // An unusable destination was reported once for all files.
         if (folderRel) LogCopyProblem(GetFileName(record), "was not written: no file could be made for it");
-        outcome = full ? kOutcomeDestinationFull : kOutcomeFailure;
+        outcome = full ? kOutcomeDestinationFull : NotWritten(folder.Get());
     }
-    RecordOutcome(record, outcome, bytesBefore);
+    // A file that was not kept is shown under its own name.
+    const bool kept = outcome == kOutcomeSuccess || outcome == kOutcomeDamaged;
+    RecordOutcome(record, kept ? shownName : GetFileName(record), outcome, bytesBefore);
     return outcome;
 }
 
@@ -300,8 +332,13 @@ int32_t CDRRecoveryWriter::WriteCandidate(int folderFd, int fd, const std::strin
                                           IDRFileHandle* device, IDRFileInfo* record, int candidates)
 {
     const eCopy copy = CopyCandidate(fd, stream, device, record, candidates, writtenAs);
-    if (Unfinished(copy) && !m_destination.RemoveFile(folderFd, writtenAs))
-        LogCopyProblem(writtenAs, "was not written whole and could not be removed");
+    if (NotKept(copy) && !m_destination.RemoveFile(folderFd, writtenAs))
+        LogCopyProblem(writtenAs, "was not kept and could not be removed");
+    // Whatever was written into a folder removed meanwhile is gone with it.
+    if (m_destination.Lost(folderFd)) {
+        LogCopyProblem(writtenAs, "is lost: the destination folder was removed during the recovery");
+        return kOutcomeDestinationLost;
+    }
     return OutcomeOf(copy);
 }
 
@@ -313,19 +350,27 @@ CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyCandidate(int fd, IDRFileStream*
     const unsigned long long bytes = static_cast<unsigned long long>(ReadableBytes(stream, size));
     const unsigned long long damagedBefore = DamagedBytes(stream);
     const unsigned long long unreadableBefore = UnreadableSectors(device);
-    const eCopy copy = CopyStream(fd, stream, bytes, candidates);
+    unsigned long long copied = 0;
+    const eCopy copy = CopyStream(fd, stream, bytes, candidates, &copied);
     const unsigned long long damaged = DamagedBytes(stream) - damagedBefore;
     const unsigned long long unreadable = UnreadableSectors(device) - unreadableBefore;
-    // A copy written whole stays, damaged or not.
-    const eCopy result = copy != eCopy::kDone                             ? copy
-                         : bytes < size || damaged > 0 || unreadable > 0 ? eCopy::kDamaged
-                                                                          : eCopy::kDone;
+    // Sectors hold at least 512 bytes: this much of the copy is zeros at least.
+    const unsigned long long zeroed = std::max(damaged, unreadable > copied / 512 ? copied : unreadable * 512);
+    // A copy written whole stays, damaged or not, unless not one byte of it was read.
+    const bool nothingRead = size > 0 && zeroed >= copied;
+    eCopy result = copy;
+    if (copy == eCopy::kDone || copy == eCopy::kReadFailed)
+        result = nothingRead                                                 ? eCopy::kUnreadable
+                 : copy == eCopy::kReadFailed                                ? copy
+                 : bytes < size || damaged > 0 || unreadable > 0             ? eCopy::kDamaged
+                 : CheckSignature(m_head, record) == eSignature::kGone ? eCopy::kSourceChanged
+                                                                       : eCopy::kDone;
     if (result != eCopy::kDone) LogCopyProblem(writtenAs, CopyProblem(result, size - bytes, damaged, unreadable));
     return result;
 }
 
 CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyStream(int fd, IDRFileStream* stream, unsigned long long bytes,
-                                                       int candidates)
+                                                       int candidates, unsigned long long* copied)
 {
     if (fd < 0 || !stream) return eCopy::kWriteFailed;
     const long long streamSize = stream->GetSize();
@@ -336,7 +381,9 @@ CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyStream(int fd, IDRFileStream* st
     const unsigned long long share = candidates > 0 ? static_cast<unsigned long long>(candidates) : 1;
     unsigned long long added = 0;
     eCopy result = eCopy::kDone;
-    for (unsigned long long offset = 0; offset < size;) {
+    unsigned long long offset = 0;
+    m_head.clear();
+    while (offset < size) {
         if (Stopped()) {
             result = eCopy::kStopped;
             break;
@@ -346,6 +393,7 @@ CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyStream(int fd, IDRFileStream* st
             result = eCopy::kReadFailed;
             break;
         }
+        if (offset == 0) m_head.assign(m_block.begin(), m_block.begin() + std::min<size_t>(length, SignatureHeadBytes()));
         if (!WriteAll(fd, m_block.data(), length)) {
             result = DestinationFull(errno) ? eCopy::kDestinationFull : eCopy::kWriteFailed;
             break;
@@ -355,15 +403,17 @@ CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyStream(int fd, IDRFileStream* st
         offset += length;
     }
     if (m_progress && added < size / share) m_progress->bytesDone += size / share - added;
+    if (copied) *copied = offset;
     return result;
 }
 
-void CDRRecoveryWriter::RecordOutcome(IDRFileInfo* record, int32_t outcome, unsigned long long bytesBefore)
+void CDRRecoveryWriter::RecordOutcome(IDRFileInfo* record, const std::string& shownName, int32_t outcome,
+                                      unsigned long long bytesBefore)
 {
     CountFileHandled(m_adapter.GetRecoverState());
     if (!m_progress) return;
     const unsigned long long size = record->GetFileSize();
-    const std::string name = GetFileName(record);
+    const std::string& name = shownName;
     if (m_progress->bytesDone < bytesBefore + size) m_progress->bytesDone = bytesBefore + size;
     m_progress->currentFileSize = size;
     m_progress->SetCurrentName(name.data(), name.size());

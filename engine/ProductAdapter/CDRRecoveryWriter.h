@@ -24,19 +24,30 @@ public:
     // How copying one stream ended. A damaged copy was written whole but
     // holds zeros in place of data that could not be read, or the stream
     // held less than the file. A full destination is a failed write that
-    // the user can do something about.
-    enum class eCopy { kDone, kDamaged, kReadFailed, kWriteFailed, kDestinationFull, kStopped };
+    // the user can do something about. An unreadable copy holds not one byte
+    // that could be read; a changed source no longer starts with the content
+    // signature the scan found the file by.
+    enum class eCopy {
+        kDone,
+        kDamaged,
+        kReadFailed,
+        kWriteFailed,
+        kDestinationFull,
+        kStopped,
+        kUnreadable,
+        kSourceChanged
+    };
 
     CDRRecoveryWriter(CDRProductAdapter& adapter, CDRRecoveryDestination destination, tagCALLFUNCTIONPARA selection,
                       const tagTreeListInfo& views, tagRecoverProgessInfo* progress,
-                      const std::atomic<bool>* stop);
+                      const std::atomic<bool>* stop, const std::atomic<bool>* pause = nullptr);
 
     // The destination folder's path text, ending with "/".
     const std::string& DestinationRoot() const { return m_destination.Root(); }
 
     // Refuses the destination for the reason given: the walk then writes
-    // nothing and counts every ticked file as not written.
-    void RefuseDestination(const std::string& reason);
+    // nothing and gives every ticked file the outcome given.
+    void RefuseDestination(const std::string& reason, int32_t outcome);
 
     // 0; -1 for missing input (no progress record, item, tree or item data)
     // or a destination that cannot be used, every ticked file then counted
@@ -46,8 +57,10 @@ public:
     int RecoverList();
 
     // Copies the first `bytes` of the stream into fd in blocks (all of them
-    // up to 4 MiB, else 1 MiB), advancing bytesDone by their share of `candidates`.
-    eCopy CopyStream(int fd, IDRFileStream* stream, unsigned long long bytes, int candidates);
+    // up to 4 MiB, else 1 MiB), advancing bytesDone by their share of
+    // `candidates`; `copied`, when given, receives the bytes written.
+    eCopy CopyStream(int fd, IDRFileStream* stream, unsigned long long bytes, int candidates,
+                     unsigned long long* copied = nullptr);
 
 private:
     struct tagFolder {
@@ -57,7 +70,8 @@ private:
         bool made = true;  // false when its folder could not be made: its files fail
     };
 
-    bool Stopped() const { return m_stop && m_stop->load(); }
+    // Whether a stop was asked for; waits here first while paused.
+    bool Stopped() const;
     // Whether files can be made in the destination; logs when not.
     bool DestinationUsable() const;
     int RecoverItemFiles(ITreeCtrl* tree, void* item, const tagFolder& folder);
@@ -70,7 +84,8 @@ private:
     // copy not written whole is removed: no partial file keeps a real name.
     int32_t RecoverRecord(IDRFileInfo* record, const std::optional<std::string>& folderRel);
     // Copies one candidate into its new file and removes a file that was
-    // not written whole; its outcome.
+    // not written whole, holds nothing read or no longer the file the scan
+    // found; its outcome.
     int32_t WriteCandidate(int folderFd, int fd, const std::string& writtenAs, IDRFileStream* stream,
                            IDRFileHandle* device, IDRFileInfo* record, int candidates);
     // Copies one candidate of the record and tells whether the copy is whole
@@ -78,7 +93,10 @@ private:
     // sectors must not grow while it is read. Logs what went wrong.
     eCopy CopyCandidate(int fd, IDRFileStream* stream, IDRFileHandle* device, IDRFileInfo* record, int candidates,
                         const std::string& writtenAs);
-    void RecordOutcome(IDRFileInfo* record, int32_t outcome, unsigned long long bytesBefore);
+    // The outcome of a file for which no file was made in the folder (-1 for none).
+    int32_t NotWritten(int folderFd) const;
+    void RecordOutcome(IDRFileInfo* record, const std::string& shownName, int32_t outcome,
+                       unsigned long long bytesBefore);
     std::optional<std::string> ListRowFolder(const std::string& pathText);
 
     CDRProductAdapter& m_adapter;
@@ -87,10 +105,13 @@ private:
     tagTreeListInfo m_views;
     tagRecoverProgessInfo* m_progress;
     const std::atomic<bool>* m_stop;
+    const std::atomic<bool>* m_pause;
     std::string m_refusal;  // why the destination is not used, when it was refused
+    int32_t m_refusalOutcome = kOutcomeFailure;
     std::string m_longPathRel;
     std::unordered_map<std::string, std::string> m_listFolders;
     std::vector<unsigned char> m_block;
+    std::vector<unsigned char> m_head;  // the first bytes of the last copy
 };
 
 }  // namespace NORV

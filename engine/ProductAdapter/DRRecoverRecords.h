@@ -15,7 +15,7 @@
 // One file's outcome in a recovery progress record; allocated by the
 // recovery as one byte array (header, then the terminated UTF-8 name).
 struct tagRecoverEntry {
-    int32_t result;      // 0 success, else a failure (kOutcomeFailure, kOutcomeDamaged, kOutcomeDestinationFull)
+    int32_t result;      // 0 success, else a failure (kOutcome... below)
     int32_t nameLength;  // including the terminator
     uint64_t size;       // bytes
     uint64_t extension;  // packed extension id, 0 without one
@@ -63,15 +63,21 @@ struct tagSTARTRECOVERPARA {
     unsigned long long counters[4] = {0, 0, 0, 0};  // total bytes, largest (twice), file count
 };
 
-// Outcome block: outcome, name length + 1, size, packed extension id, name.
-// The page shows every outcome but success as a failure; the two failures
-// tell a file that was not written whole from a copy that was written but
-// holds zeros or ends early because its data could not all be read.
+// Outcome block: outcome, name length + 1, size, packed extension id, name
+// (the name the file was written under, else the record's own).
+// The page shows every outcome but success as a failure; the failures tell
+// a file that was not written whole from a copy that was written but holds
+// zeros or ends early because its data could not all be read, and say why
+// nothing was kept.
 inline constexpr size_t kOutcomeHeaderBytes = 24;
 inline constexpr int32_t kOutcomeSuccess = 0;
 inline constexpr int32_t kOutcomeFailure = -1;  // not written (no file, no stream, a failed write)
 inline constexpr int32_t kOutcomeDamaged = -2;  // written, but damaged or short
 inline constexpr int32_t kOutcomeDestinationFull = -3;  // not written: the destination took no more
+inline constexpr int32_t kOutcomeDestinationLost = -4;  // not written: the destination folder was removed meanwhile
+inline constexpr int32_t kOutcomeSourceChanged = -5;    // not kept: the source no longer holds what the scan saw
+inline constexpr int32_t kOutcomeUnreadable = -6;       // not kept: none of its bytes could be read
+inline constexpr int32_t kOutcomeOnScannedDrive = -7;   // not written: the destination lies on the scanned drive
 
 }  // namespace NORV
 

@@ -16,12 +16,14 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "CExportFileDelegate.h"
 #include "CExportPathSelectWidget.h"
 #include "CExportResultModel.h"
 #include "CExportTaskWidget.h"
 #include "ExportFolder.h"
+#include "ExportTally.h"
 #include "ExportTexts.h"
 #include "FolderChooserProbe.h"
 #include "ModalDialog.h"
@@ -189,3 +191,41 @@ TEST(ExportTaskWidgetTest, TheDisconnectedDriveCallbackNeverOutlivesThePage)
 }
 
 }  // namespace
+
+// The final status says how the recovery ended and why, and a recovery that
+// did not run to its end, or left nothing in place, never reads as completed.
+TEST(ExportTallyTest, TheFinalStatusSaysWhyARecoveryDidNotComplete)
+{
+    struct tagCase {
+        const char* why;
+        std::vector<eOutcome> rows;
+        tagExportEnd end;
+        const char* status;
+    };
+    const std::vector<eOutcome> oneOfEach = {eOutcome::Success, eOutcome::Failed};
+    const tagCase kCases[] = {
+        {"all recovered", {eOutcome::Success, eOutcome::Success}, {true, false, true, 2}, "数据恢复已完成"},
+        {"stopped by the user", {eOutcome::Success}, {false, true, true, 5},
+         "数据恢复已停止：已恢复1个文件，4个文件未恢复"},
+        {"the folder removed meanwhile", {eOutcome::Success, eOutcome::DestinationLost}, {false, false, false, 2},
+         "数据恢复未完成：目标文件夹在恢复过程中被删除"},
+        {"the folder removed after the last file", {eOutcome::Success}, {true, false, false, 1},
+         "数据恢复未完成：目标文件夹在恢复过程中被删除"},
+        {"every file lost with the folder", {eOutcome::DestinationLost}, {false, false, false, 1},
+         "数据恢复失败：目标文件夹在恢复过程中被删除"},
+        {"the scanned drive, found late", {eOutcome::OnScannedDrive, eOutcome::OnScannedDrive}, {false, false, false, 2},
+         "数据恢复失败：保存位置位于正在恢复的磁盘上，没有写入任何文件"},
+        {"the source changed since the scan", {eOutcome::Success, eOutcome::SourceChanged}, {false, false, true, 2},
+         "数据恢复未完成：扫描后源磁盘已被改动，部分文件已不是扫描时的数据"},
+        {"a full destination", {eOutcome::Success, eOutcome::DestinationFull}, {false, false, true, 2},
+         "数据恢复未完成：目标磁盘已满"},
+        {"nothing recovered", {eOutcome::Unreadable}, {false, false, true, 1}, "数据恢复失败，没有文件被完整恢复"},
+        {"some failed", oneOfEach, {false, false, true, 2}, "数据恢复已完成，导出过程可能存在异常"},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        tagExportTally tally;
+        for (eOutcome row : c.rows) tally.Add(row);
+        EXPECT_EQ(FinishedText(tally, c.end).toStdString(), c.status);
+    }
+}

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "CExportFileDialog.h"
@@ -56,6 +57,7 @@ constexpr uint64_t kVolumeBytes = 40 * kMiB;
 const char kDone[] = "数据恢复已完成";
 const char kProblems[] = "数据恢复已完成，导出过程可能存在异常";
 const char kNothingRecovered[] = "数据恢复失败，没有文件被完整恢复";
+const char kOnScannedDrive[] = "数据恢复失败：保存位置位于正在恢复的磁盘上，没有写入任何文件";
 
 struct tagFixtureFile {
     const char* name;
@@ -103,9 +105,10 @@ QString Status(CExportTaskWidget& page)
 
 bool WaitFinished(CExportTaskWidget& page)
 {
-    QPushButton* open = page.findChild<QPushButton*>("exportOpenButton");
-    return QTest::qWaitFor([open] { return !open->isHidden(); }, 60000);
+    return QTest::qWaitFor([&page] { return page.IsFinished(); }, 60000);
 }
+
+bool OpenOffered(CExportTaskWidget& page) { return !page.findChild<QPushButton*>("exportOpenButton")->isHidden(); }
 
 // Leaf name -> bytes of every file below root.
 std::map<std::string, std::string> LeavesBelow(const std::string& root)
@@ -388,7 +391,9 @@ TEST_F(ExportRecoveryTest, RefusedOrUnusableDestinationsEndWithProblems)
             EXPECT_EQ(row.GetReason(), Utf8("文件未能写入"));
         }
         EXPECT_TRUE(destination.Entries().empty()) << "no dated folder is made before the check";
-        EXPECT_EQ(Status(page), Utf8(kNothingRecovered));
+        // Why, once, in the status; no folder to open.
+        EXPECT_EQ(Status(page), Utf8(kOnScannedDrive));
+        EXPECT_FALSE(OpenOffered(page));
         SetDestinationDescriber(nullptr);
     }
     {
@@ -403,7 +408,8 @@ TEST_F(ExportRecoveryTest, RefusedOrUnusableDestinationsEndWithProblems)
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_FALSE(rows[0].GetSuccess());
         EXPECT_TRUE(destination.Entries().empty()) << "no dated folder is made before the check";
-        EXPECT_EQ(Status(page), Utf8(kNothingRecovered));
+        EXPECT_EQ(Status(page), Utf8(kOnScannedDrive));
+        EXPECT_FALSE(OpenOffered(page));
         SetDestinationDescriber(nullptr);
     }
     // The row says what is wrong with the chosen destination, and nothing starts.
@@ -436,6 +442,7 @@ TEST_F(ExportRecoveryTest, RefusedOrUnusableDestinationsEndWithProblems)
             EXPECT_EQ(rows[0].GetName(), Utf8(c.row));
             EXPECT_FALSE(rows[0].GetSuccess());
             EXPECT_EQ(Status(page), Utf8(kNothingRecovered));
+            EXPECT_FALSE(OpenOffered(page)) << "no folder was made";
             EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadRecover), kThreadStateNotRunning) << "nothing started";
         }
     }
@@ -791,4 +798,106 @@ TEST_F(ExportRecoveryTest, FromTheDestinationToTheOpenedFolder)
     EXPECT_EQ(lines[2], QUrl::fromLocalFile(folder).toEncoded().toStdString());
     EXPECT_NE(lines[2].find("%20"), std::string::npos);
     EXPECT_EQ(LeavesBelow(folder.toStdString()).size(), ticked);
+}
+
+// The × of a running recovery asks as the scan's stop does: declined, the
+// recovery goes on to its end; confirmed, it stops and the page stays, saying
+// how many files were recovered and how many not, with a row per recovered
+// file; the next × closes the dialog.
+TEST_F(ExportRecoveryTest, TheCloseButtonAsksBeforeStoppingAndThenShowsTheTally)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    TickPathTree();
+    Describe(ePlace::kElsewhere);
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "stop confirmed" : "stop declined");
+        CTestFolder destination;
+        auto* dialog = new CExportFileDialog(nullptr);
+        dialog->Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, 15 * kMiB, false,
+                           kFileCount, false);
+        dialog->slotExportBtnClicked(QString::fromStdString(destination.Path()));
+        CExportTaskWidget* page = dialog->GetTaskPage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->IsRunning());
+        bool asked = false;
+        bool runningWhenAnswered = false;
+        OnModalDialog([&](QDialog* box) {
+            asked = qobject_cast<CMessageDialog*>(box) != nullptr;
+            runningWhenAnswered = page->IsRunning();
+            box->done(confirm ? CMessageDialog::ResultOk : CMessageDialog::ResultCancel);
+        });
+        QSignalSpy finished(dialog, &QDialog::finished);
+        dialog->slotCloseBtnClicked(false);
+        EXPECT_TRUE(asked) << "the user was asked";
+        EXPECT_EQ(finished.count(), 0) << "the dialog stays";
+        ASSERT_TRUE(WaitFinished(*page));
+        const std::vector<CExportFileItem> rows = Rows(*page);
+        unsigned recovered = 0;
+        for (const CExportFileItem& row : rows) recovered += row.GetSuccess() ? 1 : 0;
+        // Held while asked, it is still running at the answer.
+        EXPECT_TRUE(runningWhenAnswered);
+        if (confirm) {
+            EXPECT_EQ(Status(*page), Utf8("数据恢复已停止：已恢复%1个文件，%2个文件未恢复")
+                                         .arg(recovered)
+                                         .arg(kFileCount - recovered));
+            EXPECT_EQ(LeavesBelow(page->GetFolder().toStdString()).size(), recovered);
+        } else {
+            EXPECT_EQ(Status(*page), Utf8(kDone));
+        }
+        dialog->slotCloseBtnClicked(false);
+        EXPECT_EQ(finished.count(), 1) << "once ended, × closes without asking";
+        delete dialog;
+    }
+}
+
+// The destination page judges the typed path as the recovery will: a file,
+// a folder the user may not write, or a path that leads nowhere keeps the
+// confirm button off and says why; a missing folder below a writable one is
+// fine (the recovery makes it).
+TEST_F(ExportRecoveryTest, TheDestinationPageRefusesPathsThatTakeNoFile)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    Describe(ePlace::kElsewhere);
+    // Run as root, paths are judged with the rights of the user it acts for.
+    CTestFolder folder;
+    std::unique_ptr<CNobodyHome> nobody;
+    std::string home = folder.Path();
+    std::string readOnly = folder.File("read-only");
+    if (geteuid() == 0) {
+        nobody = std::make_unique<CNobodyHome>();
+        ASSERT_TRUE(nobody->Made());
+        home = nobody->Home();
+        readOnly = nobody->RootShared();
+    } else {
+        ASSERT_EQ(mkdir(readOnly.c_str(), 0555), 0);
+    }
+    const std::string file = home + "/plain";
+    ASSERT_EQ(close(open(file.c_str(), O_CREAT | O_WRONLY, 0644)), 0);
+    struct tagCase {
+        const char* why;
+        std::string path;
+        const char* reason;  // null: usable
+    };
+    const tagCase kCases[] = {
+        {"a file", file, "目标路径不是文件夹"},
+        {"below a file", file + "/inner", "目标路径不是文件夹"},
+        {"a folder that cannot be written", readOnly, "目标文件夹不可写入"},
+        {"a relative path", "relative/folder", "目标路径不存在"},
+        {"a missing folder below a writable one", home + "/new", nullptr},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CExportPathSelectWidget page(nullptr);
+        page.Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, kMiB, false);
+        page.findChild<QLineEdit*>("exportPathEdit")->setText(QString::fromStdString(c.path));
+        const bool usable = c.reason == nullptr;
+        EXPECT_EQ(page.GetStatus(), usable ? CExportPathSelectWidget::kStatusUsable
+                                           : CExportPathSelectWidget::kStatusUnusable);
+        EXPECT_EQ(page.findChild<QPushButton*>("exportConfirmButton")->isEnabled(), usable);
+        QLabel* error = page.findChild<QLabel*>("exportErrorLabel");
+        EXPECT_EQ(error->isHidden(), usable);
+        if (!usable) {
+            EXPECT_TRUE(error->text().startsWith(Utf8(c.reason))) << error->text().toStdString();
+        }
+    }
 }

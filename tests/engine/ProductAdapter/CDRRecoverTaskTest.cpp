@@ -132,8 +132,9 @@ protected:
     void TearDown() override { SetDestinationDescriber(nullptr); }
 
     // The recovery ends as failed, writes nothing, counts each of the three
-    // files as not written and logs why.
-    void ExpectRefused(const std::string& destination, const std::string& written, const std::string& why)
+    // files as not written (with the refusal's outcome) and logs why.
+    void ExpectRefused(const std::string& destination, const std::string& written, const std::string& why,
+                       int32_t refused = kOutcomeFailure)
     {
         CTestFolder logFolder;
         const std::string log = logFolder.File("recovery.log");
@@ -147,7 +148,7 @@ protected:
         EXPECT_TRUE(FilesBelow(written).empty());
         ASSERT_EQ(run.Outcomes().size(), 3u);
         for (const tagRecoveryOutcome& outcome : run.Outcomes())
-            EXPECT_EQ(outcome.outcome, kOutcomeFailure) << outcome.name;
+            EXPECT_EQ(outcome.outcome, refused) << outcome.name;
         unsigned long long total = 0;
         unsigned long long left = 9;
         m_disk->Adapter().GetRecoverProgress(total, left);
@@ -193,11 +194,42 @@ TEST_F(RecoveryRefusalTest, NothingIsWrittenOntoTheScannedDrive)
         SCOPED_TRACE(c.why);
         g_destination = c.destination;
         CTestFolder destination;
-        ExpectRefused(destination.Path() + "/", destination.Path(), "lies on the drive being recovered");
+        // The page says why once, from this outcome.
+        ExpectRefused(destination.Path() + "/", destination.Path(), "lies on the drive being recovered",
+                      kOutcomeOnScannedDrive);
         int same = 0;
         long long kind = 0;
         char path[] = "/anywhere";
         EXPECT_EQ(m_disk->Adapter().IsSavePathSameAsScanDrive(path, nullptr, nullptr, same, kind), 1);
+    }
+}
+
+// The source is overwritten after the scan: its boot sector no longer names
+// the scanned volume, so the recovery copies nothing and says why, rather
+// than writing the new bytes under the old names.
+TEST_F(RecoveryRefusalTest, AVolumeChangedSinceTheScanIsNotCopied)
+{
+    tagPartition_Information scanned{};
+    ASSERT_TRUE(CDRPartition(m_disk->Adapter().GetScanPartitionInformation()).GetPartitionInformation(&scanned));
+    struct tagCase {
+        const char* why;
+        unsigned long long offset;  // in the volume
+        std::string bytes;
+    };
+    const tagCase kCases[] = {
+        {"another serial number", 67, std::string("\x01\x02\x03\x04", 4)},
+        {"the boot sector zeroed", 0, std::string(512, '\0')},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::FILE* disk = std::fopen(m_folder.File("disk.img").c_str(), "r+b");
+        ASSERT_NE(disk, nullptr);
+        ASSERT_EQ(std::fseek(disk, static_cast<long>(scanned.startOffset + c.offset), SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite(c.bytes.data(), 1, c.bytes.size(), disk), c.bytes.size());
+        ASSERT_EQ(std::fclose(disk), 0);
+        CTestFolder destination;
+        ExpectRefused(destination.Path() + "/2024-01-02 03.04.05/", destination.Path(),
+                      "the scanned volume changed since the scan", kOutcomeSourceChanged);
     }
 }
 

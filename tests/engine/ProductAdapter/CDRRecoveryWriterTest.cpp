@@ -16,6 +16,7 @@
 
 #include "AdapterScanTest.h"
 #include "DiskImageTools.h"
+#include "FileParser/CDRFileParserTable.h"
 #include "FileSystem/CDRFileSystem.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileSystem/IDRFileSystemMgr.h"
@@ -125,16 +126,17 @@ struct tagDamageCase {
     long long streamBytes;
     eDamage damage;
     int32_t outcome;
-    size_t writtenBytes;
+    long long writtenBytes;  // -1: no copy is kept
     const char* logged;  // the reason in the log; null when nothing is wrong
 };
 
+// A copy not one byte of which could be read is not kept.
 const tagDamageCase kDamageCases[] = {
     {"sound.bin", 100, 100, eDamage::kNone, kOutcomeSuccess, 100, nullptr},
     {"short.bin", 100, 60, eDamage::kNone, kOutcomeDamaged, 60, "is short: its last 40 bytes were not found"},
-    {"zero-filled.bin", 100, 100, eDamage::kZeroFilled, kOutcomeDamaged, 100, "100 bytes could not be read"},
-    {"unreadable.bin", 100, 100, eDamage::kUnreadableSectors, kOutcomeDamaged, 100, "unreadable sectors"},
-    {"read-fails.bin", 100, 100, eDamage::kReadFails, kOutcomeDamaged, 0, "could not be read to the end"},
+    {"zero-filled.bin", 100, 100, eDamage::kZeroFilled, kOutcomeUnreadable, -1, "none of its data could be read"},
+    {"unreadable.bin", 100, 100, eDamage::kUnreadableSectors, kOutcomeUnreadable, -1, "none of its data"},
+    {"read-fails.bin", 100, 100, eDamage::kReadFails, kOutcomeUnreadable, -1, "none of its data could be read"},
     {"empty.bin", 0, -1, eDamage::kNone, kOutcomeSuccess, 0, nullptr},
     {"no-data.bin", 100, -1, eDamage::kNone, kOutcomeFailure, 0, "offers no data"},
 };
@@ -152,6 +154,13 @@ public:
                 return new CDamagedStream(c.streamBytes, c.damage, GetFileHandle());
         return nullptr;
     }
+};
+
+// A raw volume that offers each file once, read from its sectors.
+class CPlainFileSystem final : public CDRFileSystem {
+public:
+    using CDRFileSystem::CDRFileSystem;
+    static constexpr unsigned long long kType = 0x7E59;
 };
 
 // A raw image read by a file system of the test's own (registered under its
@@ -318,7 +327,14 @@ TEST_F(RecoveryWriterTest, HostileNamesStayInsideTheDestination)
     }();
     EXPECT_EQ(leaves, expected);
     ASSERT_EQ(run.Outcomes().size(), names.size());
-    for (const tagRecoveryOutcome& outcome : run.Outcomes()) EXPECT_EQ(outcome.outcome, kOutcomeSuccess) << outcome.name;
+    // Each row names the file as it was written, "(n)" and all.
+    std::vector<std::string> shown;
+    for (const tagRecoveryOutcome& outcome : run.Outcomes()) {
+        EXPECT_EQ(outcome.outcome, kOutcomeSuccess) << outcome.name;
+        shown.push_back(outcome.name);
+    }
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(RecoveryWriterTest, FilesAreCopiedAndTheProgressRecordFilled)
@@ -470,9 +486,11 @@ TEST(RecoveryWriterCopies, DamagedAndShortCopiesAreNoSuccess)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(outcomes.count(c.name));
         EXPECT_EQ(outcomes[c.name], c.outcome);
-        // The partial file stays.
-        ASSERT_TRUE(written.count(c.name));
-        EXPECT_EQ(written[c.name].size(), c.writtenBytes);
+        // A partial file stays; one with nothing read does not.
+        ASSERT_EQ(written.count(c.name), c.writtenBytes < 0 ? 0u : 1u);
+        if (c.writtenBytes >= 0) {
+            EXPECT_EQ(written[c.name].size(), static_cast<size_t>(c.writtenBytes));
+        }
         if (c.logged) EXPECT_NE(reasons[c.name].find(c.logged), std::string::npos) << reasons[c.name];
         else EXPECT_EQ(reasons[c.name], "");
     }
@@ -548,9 +566,10 @@ TEST_F(RecoveryWriterTest, AFullDestinationIsReportedAndLeavesNoPartialCopy)
     }
 }
 
-// A sub-folder that cannot be made (here its name and the alternative are
-// taken by plain files) still gives each of its files a failed row.
-TEST_F(RecoveryWriterTest, FilesOfAFolderThatCannotBeMadeAreFailed)
+// The destination is removed while the recovery runs (here before it
+// starts, with the folder held open): no folder can be made in it any more,
+// and every file, in a folder or not, is lost rather than merely failed.
+TEST_F(RecoveryWriterTest, FilesOfADestinationRemovedMeanwhileAreLost)
 {
     const long long docs = m_raw->Add(-1, kDRFileTypeFolder, "Docs", 0, 0);
     m_raw->Add(docs, kDRFileTypeFile, "a.txt", 3, 100);
@@ -558,27 +577,17 @@ TEST_F(RecoveryWriterTest, FilesOfAFolderThatCannotBeMadeAreFailed)
     m_raw->Add(inner, kDRFileTypeFile, "b.txt", 5, 200);
     m_raw->Add(-1, kDRFileTypeFile, "top.txt", 7, 50);
     Build();
-    // The volume's folder, as a first recovery names it.
-    CTestFolder first;
-    CRecoveryRun run;
-    ASSERT_TRUE(run.Run(*m_adapter, first.Path() + "/", kPathTreeWord, m_views.Info(), 3));
-    const std::map<std::string, std::string> firstFiles = FilesBelow(first.Path());
-    ASSERT_FALSE(firstFiles.empty());
-    const std::string top = firstFiles.begin()->first.substr(0, firstFiles.begin()->first.find('/'));
-    // A folder the user had keeps its content apart: the recovery goes on in
-    // "<top>-folder", where plain files take both names Docs could get.
-    CTestFolder destination;
-    ASSERT_EQ(mkdir(destination.File(top).c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(destination.File(top + "-folder").c_str(), 0755), 0);
-    destination.Write(top + "-folder/Docs", "x");
-    destination.Write(top + "-folder/Docs-folder", "x");
+    CTestFolder outer;
+    const std::string removed = outer.File("dated");
+    ASSERT_EQ(mkdir(removed.c_str(), 0755), 0);
     tagRecoverProgessInfo progress;
     tagRecoverEntry* slots[8] = {};
     progress.entries = slots;
     progress.capacity = 8;
     std::atomic<bool> stop{false};
-    CDRRecoveryWriter writer(*m_adapter, CDRRecoveryDestination(destination.Path()), tagCALLFUNCTIONPARA{kPathTreeWord},
+    CDRRecoveryWriter writer(*m_adapter, CDRRecoveryDestination(removed), tagCALLFUNCTIONPARA{kPathTreeWord},
                              m_views.Info(), &progress, &stop);
+    ASSERT_EQ(rmdir(removed.c_str()), 0);
     writer.RecoverTree(m_views.pathTree.GetRootItem());
     std::map<std::string, int32_t> outcomes;
     for (uint32_t i = 0; i < progress.nextIndex.load() && i < progress.capacity; ++i) {
@@ -586,8 +595,42 @@ TEST_F(RecoveryWriterTest, FilesOfAFolderThatCannotBeMadeAreFailed)
         outcomes[slots[i]->name] = slots[i]->result;
         delete[] reinterpret_cast<uint8_t*>(slots[i]);
     }
-    EXPECT_EQ(outcomes, (std::map<std::string, int32_t>{
-                            {"a.txt", kOutcomeFailure}, {"b.txt", kOutcomeFailure}, {"top.txt", kOutcomeSuccess}}));
+    EXPECT_EQ(outcomes, (std::map<std::string, int32_t>{{"a.txt", kOutcomeDestinationLost},
+                                                         {"b.txt", kOutcomeDestinationLost},
+                                                         {"top.txt", kOutcomeDestinationLost}}));
+    EXPECT_TRUE(FilesBelow(outer.Path()).empty());
+}
+
+// A file the scan found by its content signature is checked against it once
+// copied: one that no longer starts with that signature (the source was
+// overwritten since the scan) is not kept and says so; a file found through
+// its directory is not judged by its bytes.
+TEST(RecoveryWriterCopies, ACarvedFileWhoseSignatureIsGoneIsNotKept)
+{
+    InitFileParser();
+    // Sector 2 still holds a PDF's start; sector 4 was overwritten with zeros.
+    std::string image = SectorImage();
+    image.replace(2 * 512, 8, "%PDF-1.4");
+    image.replace(4 * 512, 2 * 512, std::string(2 * 512, '\0'));
+    CScriptedVolume<CPlainFileSystem> volume(image);
+    volume.Raw().Add(-1, kDRFileTypeCarved, "kept.pdf", 2, 700);
+    volume.Raw().Add(-1, kDRFileTypeCarved, "overwritten.pdf", 4, 700);
+    volume.Raw().Add(-1, kDRFileTypeFile, "listed.pdf", 4, 700);
+    ASSERT_TRUE(volume.ScanAndTickAll());
+    CTestFolder destination;
+    CRecoveryRun run;
+    ASSERT_TRUE(run.Run(volume.Adapter(), destination.Path() + "/", kPathTreeWord, volume.Views(), 3));
+    std::map<std::string, int32_t> outcomes;
+    for (const tagRecoveryOutcome& outcome : run.Outcomes()) outcomes[outcome.name] = outcome.outcome;
+    EXPECT_EQ(outcomes, (std::map<std::string, int32_t>{{"kept.pdf", kOutcomeSuccess},
+                                                         {"overwritten.pdf", kOutcomeSourceChanged},
+                                                         {"listed.pdf", kOutcomeSuccess}}));
+    std::map<std::string, std::string> written;
+    for (const auto& file : FilesBelow(destination.Path()))
+        written[file.first.substr(file.first.rfind('/') + 1)] = file.second;
+    EXPECT_EQ(written.count("overwritten.pdf"), 0u);
+    EXPECT_EQ(written["kept.pdf"], image.substr(2 * 512, 700));
+    EXPECT_EQ(written["listed.pdf"], std::string(700, '\0'));
 }
 
 TEST(RecoverTaskStart, ARecordShorterThanTheWholeRecordStartsNothing)

@@ -9,6 +9,7 @@
 #include "DiskImageTools.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ProductAdapter/DRRecoveryNames.h"
+#include "RecoveryRun.h"
 #include "TestFolder.h"
 
 using namespace NORV;
@@ -148,13 +149,30 @@ TEST(RecoveryDestination, LinksInTheDestinationAreNeverFollowed)
     ASSERT_EQ(write(fd.Get(), "new", 3), 3);
     EXPECT_EQ(ReadFileBytes(outside.File("secret.txt"), 0, 64), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
 
-    // A folder name taken by a link gets a folder of its own beside it.
-    EXPECT_EQ(destination.MakeSubFolder("", "Docs  "), "Docs-folder");
+    // A folder name taken by a link gets a folder of its own beside it,
+    // named as a file would be.
+    EXPECT_EQ(destination.MakeSubFolder("", "Docs  "), "Docs(1)");
     EXPECT_FALSE(destination.OpenFolder("Docs").Valid());
     struct stat st {};
-    ASSERT_EQ(lstat(folder.File("Docs-folder").c_str(), &st), 0);
+    ASSERT_EQ(lstat(folder.File("Docs(1)").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    // Made again: the same folder is used.
-    EXPECT_EQ(destination.MakeSubFolder("", "Docs"), "Docs-folder");
     EXPECT_EQ(destination.MakeSubFolder("", "../up"), ".._up");
+}
+
+// Folders take the files' one rule: a name in use, by a folder the user had,
+// by one made before or by a file, gives "(n)"; no existing folder is joined.
+TEST(RecoveryDestination, FoldersAreNeverJoinedAndTakeTheFilesNumbers)
+{
+    CTestFolder folder;
+    ASSERT_EQ(mkdir(folder.File("Photos").c_str(), 0755), 0);
+    folder.Write("Photos/old.jpg", "mine");
+    ASSERT_EQ(mkdir(folder.File("Photos-folder").c_str(), 0755), 0);
+    folder.Write("Photos(1)", "a file");
+    CDRRecoveryDestination destination(folder.Path());
+    EXPECT_EQ(destination.MakeSubFolder("", "Photos"), "Photos(2)");
+    EXPECT_EQ(destination.MakeSubFolder("", "Photos"), "Photos(3)") << "a second folder of the name is new too";
+    EXPECT_EQ(destination.MakeSubFolder("", "Photos-folder"), "Photos-folder(1)");
+    EXPECT_EQ(destination.MakeSubFolder("Photos(2)", "Inner"), "Photos(2)/Inner");
+    EXPECT_EQ(FilesBelow(folder.File("Photos")).size(), 1u) << "the user's folder is left alone";
+    EXPECT_TRUE(FilesBelow(folder.File("Photos-folder")).empty());
 }

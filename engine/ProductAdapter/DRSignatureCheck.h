@@ -1,0 +1,26 @@
+// Whether a file the scan found by its content signature still starts with
+// it: a source overwritten since the scan (zeros, other data) reads without
+// any error, so only the bytes themselves tell.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace NORV {
+
+class IDRFileInfo;
+
+// Bytes of a file's start that hold any signature: every tag lies within
+// the first sector's tag offsets.
+std::size_t SignatureHeadBytes();
+
+enum class eSignature {
+    kNotJudged,  // not found by a signature, of a type without one, or unreadable
+    kHolds,
+    kGone,
+};
+
+// Judges the first bytes of the copy (at most SignatureHeadBytes of them).
+eSignature CheckSignature(const std::vector<unsigned char>& head, IDRFileInfo* record);
+
+}  // namespace NORV
