@@ -74,8 +74,11 @@ endfunction()
 
 # Every name target links, directly or through its libraries, target first.
 # Names that are no target here (system libraries, imported targets found in
-# another folder) are listed but not followed.
+# another folder) are listed but not followed. With COMPILE, only the names
+# whose compile options and include paths reach target: its own libraries and
+# what they pass on, not what a static library links privately.
 function(tolvarec_link_closure target out)
+  cmake_parse_arguments(C "COMPILE" "" "" ${ARGN})
   set(pending ${target})
   set(seen)
   while(pending)
@@ -89,7 +92,7 @@ function(tolvarec_link_closure target out)
     endif()
     get_target_property(type ${current} TYPE)
     set(properties INTERFACE_LINK_LIBRARIES)
-    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY" AND (NOT C_COMPILE OR current STREQUAL target))
       list(APPEND properties LINK_LIBRARIES)
     endif()
     foreach(property IN LISTS properties)
@@ -100,6 +103,9 @@ function(tolvarec_link_closure target out)
         continue()
       endif()
       foreach(library IN LISTS libraries)
+        if(C_COMPILE AND library MATCHES "^\\$<LINK_ONLY:")
+          continue()
+        endif()
         string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" library "${library}")
         list(APPEND pending ${library})
       endforeach()
@@ -108,10 +114,11 @@ function(tolvarec_link_closure target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# True in out when target links Qt, directly or through its libraries.
-# Imported targets are seen only where they were found: the name tells.
-function(tolvarec_links_qt target out)
-  tolvarec_link_closure(${target} reached)
+# True in out when target is compiled with Qt's options (position-independent
+# code), through its own libraries or what they pass on. Imported targets are
+# seen only where they were found: the name tells.
+function(tolvarec_compiles_with_qt target out)
+  tolvarec_link_closure(${target} reached COMPILE)
   list(FILTER reached INCLUDE REGEX "^Qt5::")
   if(reached)
     set(${out} TRUE PARENT_SCOPE)
@@ -161,7 +168,7 @@ function(tolvarec_share_test_headers)
   endforeach()
   get_property(programs GLOBAL PROPERTY TOLVAREC_GTEST_PROGRAMS)
   foreach(program IN LISTS programs)
-    tolvarec_links_qt(${program} qt)
+    tolvarec_compiles_with_qt(${program} qt)
     if(qt)
       target_precompile_headers(${program} REUSE_FROM TestHeaders_qt)
     else()
