@@ -41,6 +41,7 @@ function(tolvarec_add_widget_test name)
     target_link_libraries(${name} PRIVATE ${W_LIBRARIES} ${main} Qt5::Widgets Qt5::Test GTest::gtest
                           GTest::gmock Threads::Threads)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    tolvarec_fail_on_dropped_signals(${name})
     add_test(NAME ${name}
              COMMAND ${TOLVAREC_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
