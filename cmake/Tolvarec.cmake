@@ -152,7 +152,8 @@ endfunction()
 # all test programs, not once for each (that cost more than most programs'
 # own sources). Qt makes its users position-independent code, and a
 # precompiled header serves only code compiled alike, so programs with Qt
-# share a second one. Call once every test program is declared.
+# share a second one; those also get the dropped-signal check. Call once
+# every test program is declared.
 function(tolvarec_share_test_headers)
   find_package(GTest REQUIRED)
   find_package(Threads REQUIRED)
@@ -171,10 +172,19 @@ function(tolvarec_share_test_headers)
     tolvarec_compiles_with_qt(${program} qt)
     if(qt)
       target_precompile_headers(${program} REUSE_FROM TestHeaders_qt)
+      tolvarec_fail_on_dropped_signals(${program})
     else()
       target_precompile_headers(${program} REUSE_FROM TestHeaders_plain)
     endif()
   endforeach()
+endfunction()
+
+# A case of the test program fails when Qt drops a signal it cannot queue
+# (tests/support/DroppedSignalCheck.cpp). Every test program with Qt gets it:
+# the GoogleTest programs in tolvarec_share_test_headers, the others where
+# they are made.
+function(tolvarec_fail_on_dropped_signals name)
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/DroppedSignalCheck.cpp)
 endfunction()
 
 # tolvarec_run_from_trusted_place(NAME TARGET...)

@@ -53,6 +53,7 @@ function(tolvarec_add_widget_test name)
     if(W_BESIDE)
       tolvarec_run_from_trusted_place(${name} ${W_BESIDE})
     endif()
+    tolvarec_fail_on_dropped_signals(${name})
     add_test(NAME ${name}
              COMMAND ${TOLVAREC_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

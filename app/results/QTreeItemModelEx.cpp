@@ -38,6 +38,12 @@ QIcon SystemIcon(const QFileIconProvider& provider, QFileIconProvider::IconType 
 QTreeItemModelEx::QTreeItemModelEx(E_TREE_TYPE type, bool removable, QObject* parent)
     : QStandardItemModel(parent), m_bRemovable(removable), m_treeType(type)
 {
+    // The engine fills the tree from its own threads while no view, proxy or
+    // dialog is connected to it. The base connects the model to itself (to
+    // relay dataChanged as itemChanged), which Qt would queue to the thread
+    // the model lives on, and drop: its role vector cannot be queued. Nothing
+    // listens to itemChanged.
+    disconnect(this, &QStandardItemModel::dataChanged, this, nullptr);
     LoadFileTypeIcon();
     NORV::SetClearQtIconFunc(CallBackClearQtIcon, false);
 }

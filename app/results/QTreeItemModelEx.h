@@ -1,7 +1,9 @@
 // One result tree (path, deleted files or file types), built by the engine
 // through ITreeCtrl and browsed through the Qt side. Items are the engine's
 // handles; each carries the engine's node record in role 257 and the check
-// state drawn for the user.
+// state drawn for the user. An engine thread fills a tree only while nothing
+// of the interface is connected to it (pages hand the trees to views once
+// the rebuild or the import has ended), so its signals reach no one.
 #pragma once
 
 #include <QIcon>

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <deque>
+#include <thread>
 
 #include "ProductAdapter/DRTreeItemData.h"
 #include "QTreeItemModelEx.h"
@@ -134,6 +135,26 @@ TEST_F(TreeContractTest, CategoryPicturesAndTheRemovablePictureOnTheFirstTopItem
     void* notRemovable = Insert(fixed, kTreeRootHandle, "disk", kClassIconPictures);
     EXPECT_EQ(iconOf(notRemovable), image.convertToFormat(iconOf(notRemovable).format()));
     EXPECT_FALSE(static_cast<QStandardItem*>(mails)->icon().isNull()) << "by kind, else the other picture";
+}
+
+// The engine fills a tree from its own thread while nothing of the interface
+// is connected to it: the model itself must not be either, or each change
+// is queued to the interface thread, where its role vector cannot go (the
+// dropped-signal check of the test programs fails the case).
+TEST_F(TreeContractTest, AnEngineThreadFillsTheTreeWithoutQueuingItsChanges)
+{
+    void* top = nullptr;
+    std::thread engine([&] {
+        top = Insert(m_tree, kTreeRootHandle, "volume");
+        Insert(m_tree, top, "folder");
+        char text[] = "renamed";
+        m_tree.SetItemText(top, text);
+    });
+    engine.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_tree.GetCount(), 2);
+    EXPECT_EQ(m_tree.rowCount(), 1);
+    EXPECT_EQ(m_tree.item(0)->text().toStdString(), "renamed");
 }
 
 }  // namespace

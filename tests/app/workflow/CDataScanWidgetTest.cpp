@@ -165,14 +165,21 @@ long long FoundCount(const CDataScanWidget& page)
 
 TEST_F(CDataScanWidgetTest, TheFoundCountKeepsItsLastValueWhenTheScanEnds)
 {
+    // Held at the start of its carving, the small disk's scan is still under
+    // way when the page shows what the file-system pass found, however fast
+    // the build.
+    CHeldDeepScans held;
     CDataScanWidget* page = StartScan(kModeDeep);
-    long long lastSeen = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FoundCount(*page) > 0; }, 10000))
+        << "no count was shown during the scan";
+    ASSERT_TRUE(m_spy->isEmpty()) << "the held scan ended";
+    long long lastSeen = FoundCount(*page);
+    CHeldDeepScans::Release();
     for (int waited = 0; m_spy->isEmpty() && waited < 60000; waited += 5) {
         lastSeen = std::max(lastSeen, FoundCount(*page));
         QTest::qWait(5);
     }
     ASSERT_EQ(m_spy->size(), 1);
-    ASSERT_GT(lastSeen, 0) << "the count moved during the scan";
     EXPECT_GE(FoundCount(*page), lastSeen) << "the ended scan's status row fell back";
 }
 
