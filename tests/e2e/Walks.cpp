@@ -371,7 +371,8 @@ tagWalkStep TwinFilesShown(const Walk& w, int index)
                 QTreeView* tree = PathTree(*Shown<CDataReviewWidget>(*w->window));
                 if (!tree) return false;
                 if (TreeNode(*tree, kTwinFolders[1 - index]).isValid()) {
-                    w->script->Fail(QString("the results of %1 hold the other disk's files").arg(w->twins.value(index)));
+                    const QString disk = w->twins.value(index);
+                    w->script->Fail(QString("the results of %1 hold the other disk's files").arg(disk));
                     return false;
                 }
                 if (!TreeNode(*tree, kTwinFolders[index]).isValid()) return false;
