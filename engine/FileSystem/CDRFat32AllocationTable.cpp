@@ -103,6 +103,11 @@ Fat32TablePtr CDRFat32AllocationTable::MakeUnusable(unsigned long long sizeBytes
     return std::make_shared<const CDRFat32AllocationTable>(std::vector<uint8_t>(), nullptr, 0, sizeBytes, false);
 }
 
+bool CDRFat32AllocationTable::IsFreeEntry(uint32_t entry)
+{
+    return (entry & kEntryMask) == 0;
+}
+
 std::optional<uint32_t> CDRFat32AllocationTable::Entry(unsigned long long cluster) const
 {
     if (m_sizeBytes < kEntryBytes || cluster > (m_sizeBytes - kEntryBytes) / kEntryBytes) return std::nullopt;

@@ -45,6 +45,9 @@ public:
 
     // Entry of a cluster number, nullopt when it lies past the table or cannot be read.
     std::optional<uint32_t> Entry(unsigned long long cluster) const;
+    // Whether an entry marks its cluster free: its low 28 bits are 0, the
+    // top four being reserved whatever a writer left in them.
+    static bool IsFreeEntry(uint32_t entry);
     bool IsUsable() const { return m_usable; }
     bool IsInMemory() const { return !m_handle; }
     unsigned long long SizeBytes() const { return m_sizeBytes; }

@@ -33,7 +33,7 @@ std::optional<uint8_t> CDRFat32FreeMap::TableByte(const CDRFat32AllocationTable&
         const unsigned long long cluster = index * 8 + bit;
         if (cluster < kFirstCluster) continue;
         const std::optional<uint32_t> entry = cluster > lastCluster ? std::nullopt : table.Entry(cluster);
-        if (!entry || *entry != 0) byte = static_cast<uint8_t>(byte | (1u << bit));
+        if (!entry || !CDRFat32AllocationTable::IsFreeEntry(*entry)) byte = static_cast<uint8_t>(byte | (1u << bit));
     }
     return byte;
 }

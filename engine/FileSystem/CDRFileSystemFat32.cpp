@@ -279,7 +279,7 @@ bool CDRFileSystemFat32::IsCluserFreeEx(unsigned long long cluster)
     if (cluster > LastClusterOnDevice()) return false;
     const Fat32TablePtr table = Table();
     const std::optional<uint32_t> entry = table ? EntryOf(*table, cluster) : std::nullopt;
-    return entry && *entry == 0;
+    return entry && CDRFat32AllocationTable::IsFreeEntry(*entry);
 }
 
 unsigned long long CDRFileSystemFat32::GetNextCluserFree(unsigned long long cluster)
@@ -294,7 +294,7 @@ bool CDRFileSystemFat32::IsFreeIn(const tagCaches& caches, unsigned long long cl
 {
     if (caches.map) return caches.map->IsFree(cluster).value_or(false);
     const std::optional<uint32_t> entry = caches.table ? EntryOf(*caches.table, cluster) : std::nullopt;
-    return entry && *entry == 0;
+    return entry && CDRFat32AllocationTable::IsFreeEntry(*entry);
 }
 
 unsigned long long CDRFileSystemFat32::NextFreeIn(const tagCaches& caches, unsigned long long cluster,

@@ -49,7 +49,7 @@ public:
         for (uint64_t k = 0; k < 64; ++k) {
             const uint64_t cluster = kFirstCluster + index * 64 + k;
             const std::optional<uint32_t> entry = cluster < m_end ? m_table->Entry(cluster) : std::nullopt;
-            if (!entry || *entry != 0) bits |= 1ull << k;
+            if (!entry || !CDRFat32AllocationTable::IsFreeEntry(*entry)) bits |= 1ull << k;
         }
         return true;
     }

@@ -173,6 +173,35 @@ TEST_F(ApplicationWalkTest, ADeepScanOfARawDiskIsReusedFromItsRecordOnTheNextSta
     EXPECT_TRUE(Bytes(disk) == before) << "the scanned disk changed";
 }
 
+// A disk like MakeFatDisk's whose volume carries the twins' label and holds
+// a folder of its own, with a file, alone.
+bool MakeTwinDisk(const CTestFolder& folder, int index, std::string& disk)
+{
+    const std::string name = kTwinFolders[index];
+    const std::string volume = folder.File(name + "-volume.img");
+    disk = folder.File(name + ".img");
+    return MakeFat32Image(volume, 40 * kMiB, 512, 1) && RunMtool("mlabel", volume, {std::string("::") + kTwinLabel}) &&
+           RunMtool("mmd", volume, {"::" + name}) &&
+           RunMtool("mcopy", volume, {folder.Write(name + ".txt", PatternFiller(6000, name[0])), "::" + name}) &&
+           MakeDiskAroundVolume(disk, volume, "c");
+}
+
+// Two disks of one size whose volumes carry one label: the record of a deep
+// scan of the first is not offered for the second, whose results are its
+// own, and is offered again for the first.
+TEST_F(ApplicationWalkTest, ASavedRecordIsOfferedOnlyForItsOwnDiskOfTwoWithOneLabel)
+{
+    std::string first;
+    std::string second;
+    ASSERT_TRUE(MakeTwinDisk(m_scratch, 0, first) && MakeTwinDisk(m_scratch, 1, second)) << "the image tools failed";
+    CInstallFolder install(TOLVAREC_WALKER);
+    ASSERT_TRUE(install.Made());
+
+    Walk(install, kWalkTwins, first + ":" + second, first + ":" + second);
+
+    EXPECT_EQ(FilesBelow(install.File("SaveScan")).size(), 2u) << "one record of each disk, none of the reuse";
+}
+
 // A disk whose partition table was wiped: of the two volumes the partition
 // search finds, the second (NTFS) is scanned and all it holds recovered. Its
 // files come back once each and byte-exact, the first volume's not at all.

@@ -19,6 +19,13 @@ constexpr char kWalkDeep[] = "deep";              // home, deep scan of the raw 
 constexpr char kWalkDeepAgain[] = "deep-again";   // the same, reusing the saved record
 constexpr char kWalkLostPartition[] = "lost-partition";  // the wiped disk's second found partition, recovery
 constexpr char kWalkFreeSpace[] = "free-space";   // what the FAT32 partition's tile tells
+// Deep scans of two disks whose FAT32 volumes share a label, each disk's
+// record offered for that disk only; the argument is "first:second", the
+// two disks' image paths.
+constexpr char kWalkTwins[] = "twins";
+// The label both twin volumes carry, and the folder each holds alone.
+constexpr char kTwinLabel[] = "TWINS";
+constexpr const char* kTwinFolders[] = {"FirstTwin", "SecondTwin"};
 // Deep scan of the disk whose size in bytes is the walk's argument, to its
 // results; prints the files found and the process's peak memory against
 // 1 KiB a file plus 64 MiB (bench/window_memory.sh).

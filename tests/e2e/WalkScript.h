@@ -30,6 +30,8 @@ public:
     CWalkScript(QWidget& window, std::vector<tagWalkStep> steps);
 
     void Start();
+    // Ends the walk as failed, from a step that saw what must not be.
+    void Fail(const QString& failure) { Finish(failure); }
     bool Passed() const { return m_passed; }
     const QString& Failure() const { return m_failure; }
 

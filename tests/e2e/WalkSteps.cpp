@@ -79,7 +79,7 @@ bool PressModeTile(CModeSelectWidget& home, int mode)
     return false;
 }
 
-CSelectItemWidget* DiskTile(CDriveSelectWidget& drive, uint64_t diskBytes, bool wholeDisk)
+CSelectItemWidget* DiskTile(CDriveSelectWidget& drive, uint64_t diskBytes, bool wholeDisk, const QString& image)
 {
     CBaseModeWidget* mode = drive.GetModePage();
     if (!mode || !mode->IsLoaded()) return nullptr;
@@ -87,14 +87,15 @@ CSelectItemWidget* DiskTile(CDriveSelectWidget& drive, uint64_t diskBytes, bool 
     for (CSelectItemWidget* tile : mode->GetTiles()) {
         const int row = tile->GetItemIndex();
         if (!rows || row < 0 || row >= rows->GetItemCount()) continue;
+        if (!image.isEmpty() && !tile->toolTip().split('\n').contains(image)) continue;
         if (IsImageRow(rows->GetItemData(row), diskBytes, wholeDisk)) return tile;
     }
     return nullptr;
 }
 
-bool PressDiskTile(CDriveSelectWidget& drive, uint64_t diskBytes, bool wholeDisk)
+bool PressDiskTile(CDriveSelectWidget& drive, uint64_t diskBytes, bool wholeDisk, const QString& image)
 {
-    CSelectItemWidget* tile = DiskTile(drive, diskBytes, wholeDisk);
+    CSelectItemWidget* tile = DiskTile(drive, diskBytes, wholeDisk, image);
     if (!tile) return false;
     QTest::mousePress(tile, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     return true;

@@ -40,10 +40,12 @@ bool PressModeTile(CModeSelectWidget& home, int mode);
 
 // Once the drive page has listed its drives, the tile of the disk image of
 // diskBytes: its whole disk, or its partition at sector 2048; null while
-// there is none.
-CSelectItemWidget* DiskTile(CDriveSelectWidget& drive, uint64_t diskBytes, bool wholeDisk);
+// there is none. With image, only a tile whose tooltip names that file (disks
+// of one size and label are told apart so).
+CSelectItemWidget* DiskTile(CDriveSelectWidget& drive, uint64_t diskBytes, bool wholeDisk,
+                            const QString& image = QString());
 // Presses that tile; false while there is none.
-bool PressDiskTile(CDriveSelectWidget& drive, uint64_t diskBytes, bool wholeDisk);
+bool PressDiskTile(CDriveSelectWidget& drive, uint64_t diskBytes, bool wholeDisk, const QString& image = QString());
 // The row of rows that stands for the whole disk image of diskBytes; -1 when none does.
 int WholeDiskRow(QListModelCommon& rows, uint64_t diskBytes);
 

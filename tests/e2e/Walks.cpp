@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringList>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -50,6 +52,9 @@ struct tagWalk {
     std::string destination;
     uint64_t diskBytes = kRawDiskBytes;
     unsigned long long homeKiB = 0;  // resident with the home page shown
+    QStringList twins;               // the twin walk's disk images
+    int round = 0;                   // of a walk that passes a page again; names its pictures
+    CWalkScript* script = nullptr;
 };
 using Walk = std::shared_ptr<tagWalk>;
 
@@ -63,7 +68,8 @@ QDialog* ModalDialog()
 // would count in the peak it measures.
 void TakeShot(const Walk& w, QWidget* widget, const char* name)
 {
-    if (w->name != kWalkDeepMemory) Shot(widget, w->name, name);
+    if (w->name == kWalkDeepMemory) return;
+    Shot(widget, w->name, w->round ? QString("%1-%2").arg(w->round).arg(name) : QString(name));
 }
 
 QString TextsOf(QWidget& widget)
@@ -111,11 +117,11 @@ bool PressStart(CDriveSelectWidget& drive)
 
 // The drive page: the image's tile, then its start button; the next page is
 // grabbed as soon as it is in view.
-tagWalkStep ChooseDisk(const Walk& w, uint64_t diskBytes, bool wholeDisk)
+tagWalkStep ChooseDisk(const Walk& w, uint64_t diskBytes, bool wholeDisk, const QString& image = QString())
 {
-    return {"drive", [w, diskBytes, wholeDisk] {
+    return {"drive", [w, diskBytes, wholeDisk, image] {
                 CDriveSelectWidget* drive = Shown<CDriveSelectWidget>(*w->window);
-                if (!drive || !PressDiskTile(*drive, diskBytes, wholeDisk)) return false;
+                if (!drive || !PressDiskTile(*drive, diskBytes, wholeDisk, image)) return false;
                 TakeShot(w, w->window, "drive");
                 return PressStart(*drive);
             }};
@@ -381,6 +387,55 @@ tagWalkStep AnswerReuse(const Walk& w, bool reuse)
             30000, true};
 }
 
+// The scan begins with no question whether to reuse a record: none of the
+// chosen disk is at hand.
+tagWalkStep NoReuseOffered(const Walk& w)
+{
+    return {"no reuse question",
+            [w] {
+                auto* dialog = qobject_cast<CMessageDialog*>(ModalDialog());
+                if (dialog && TextsOf(*dialog).contains(QString::fromUtf8(kReuseQuestion))) {
+                    TakeShot(w, dialog, "reuse-question");
+                    w->script->Fail("a record of another disk was offered");
+                    return false;
+                }
+                return Shown<CDataScanWidget>(*w->window) || Shown<CDataReviewWidget>(*w->window);
+            },
+            30000, true};
+}
+
+// The results' path tree holds the folder only the twin disk of index has,
+// and never the other's.
+tagWalkStep TwinFilesShown(const Walk& w, int index)
+{
+    return {"the disk's own files", [w, index] {
+                QTreeView* tree = PathTree(*Shown<CDataReviewWidget>(*w->window));
+                if (!tree) return false;
+                if (TreeNode(*tree, kTwinFolders[1 - index]).isValid()) {
+                    const QString disk = w->twins.value(index);
+                    w->script->Fail(QString("the results of %1 hold the other disk's files").arg(disk));
+                    return false;
+                }
+                if (!TreeNode(*tree, kTwinFolders[index]).isValid()) return false;
+                tree->expandAll();
+                TakeShot(w, w->window, "own-files");
+                return true;
+            }};
+}
+
+// Starts the next round of a walk; a record is offered only once it was
+// last read a second ago.
+tagWalkStep NextRound(const Walk& w)
+{
+    auto started = std::make_shared<QElapsedTimer>();
+    return {"next round", [w, started] {
+                if (!started->isValid()) started->start();
+                if (started->elapsed() < 1100) return false;
+                ++w->round;
+                return true;
+            }};
+}
+
 // The home page in view: the resident size then, and the peak started afresh
 // for the next scan. After a scan this is what letting its results go left.
 tagWalkStep NoteHomeMemory(const Walk& w, int round)
@@ -442,6 +497,26 @@ std::vector<tagWalkStep> BackHome(const Walk& w)
              30000, true}};
 }
 
+// Deep scans of the twin disks: the first, then the second, for which the
+// first's record is not offered, then the first again, whose record is.
+std::vector<tagWalkStep> TwinRounds(const Walk& w)
+{
+    std::vector<tagWalkStep> steps;
+    auto add = [&steps](std::vector<tagWalkStep> more) { steps.insert(steps.end(), more.begin(), more.end()); };
+    const int order[] = {0, 1, 0};
+    for (int round = 0; round < 3; ++round) {
+        const int index = order[round];
+        const bool offered = round == 2;
+        add({NextRound(w), HomeTile(w, kModeDeep), PassFileTypes(w),
+             ChooseDisk(w, kFatDiskBytes, false, w->twins.value(index))});
+        add({offered ? AnswerReuse(w, true) : NoReuseOffered(w), ScanShown(w)});
+        add(Results(w));
+        add({TwinFilesShown(w, index)});
+        if (!offered) add(BackHome(w));
+    }
+    return steps;
+}
+
 // Three deep scans of the disk of the walk's size, each to its results and
 // back home, with the memory each took and left.
 std::vector<tagWalkStep> MemoryRounds(const Walk& w)
@@ -494,6 +569,8 @@ std::vector<tagWalkStep> StepsOf(const Walk& w)
     } else if (w->name == kWalkDeepAgain) {
         add({HomeTile(w, kModeDeep), PassFileTypes(w), ChooseDisk(w, kRawDiskBytes, true), AnswerReuse(w, true)});
         add(Results(w));
+    } else if (w->name == kWalkTwins) {
+        add(TwinRounds(w));
     }
     return steps;
 }
@@ -506,6 +583,7 @@ int RunWalk(const std::string& walk, const std::string& argument)
     w->name = QString::fromStdString(walk);
     w->destination = argument;
     if (walk == kWalkDeepMemory) w->diskBytes = std::strtoull(argument.c_str(), nullptr, 10);
+    if (walk == kWalkTwins) w->twins = QString::fromStdString(argument).split(':');
     // The script lives and dies with the window; its outcome is read at
     // the first shutdown step, while the window is still there.
     CWalkScript* script = nullptr;
@@ -515,6 +593,7 @@ int RunWalk(const std::string& walk, const std::string& argument)
     hooks.beforeEventLoop = [&](CMainWidget& window) {
         w->window = &window;
         script = new CWalkScript(window, StepsOf(w));
+        w->script = script;
         script->setObjectName("e2e-" + w->name);
         script->Start();
     };

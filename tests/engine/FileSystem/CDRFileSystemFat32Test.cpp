@@ -303,6 +303,36 @@ TEST(CDRFileSystemFat32Test, AnswersFatEntries)
     }
 }
 
+// The top four bits of an entry are reserved: an entry whose cluster number
+// is 0 marks its cluster free whatever they hold, in the counted free space,
+// the answers per cluster and the free-cluster bitmap alike.
+TEST(CDRFileSystemFat32Test, AnEntryWhoseClusterNumberIs0IsFreeWhateverItsReservedBits)
+{
+    struct Case {
+        const char* why;
+        uint32_t entry;
+        bool free;
+    };
+    const Case kCases[] = {
+        {"zero", 0, true},
+        {"the reserved bits alone", 0xF0000000, true},
+        {"one reserved bit", 0x10000000, true},
+        {"a next cluster under reserved bits", 0xF0000006, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CVolumeBytes bytes;
+        bytes.SetEntry(5, c.entry);
+        tagVolume v = OpenVolume(bytes);
+        // Cluster 2 holds the root folder.
+        EXPECT_EQ(v.fs->KnownFreeSpaceBytes().value_or(0), (kClusters - (c.free ? 1 : 2)) * kClusterBytes);
+        EXPECT_EQ(v.fs->IsCluserFreeEx(5), c.free);
+        EXPECT_EQ(v.fs->GetNextCluserFree(4), c.free ? 5u : 6u);
+        v.fs->InitBitMapBuffer(1073741824, 1048576);
+        EXPECT_EQ(v.fs->IsCluserFree(5), c.free) << "in the bitmap";
+    }
+}
+
 TEST(CDRFileSystemFat32Test, ATableWithoutItsReservedMarksMakesEveryClusterFree)
 {
     struct Case {

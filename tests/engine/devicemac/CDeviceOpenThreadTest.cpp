@@ -528,11 +528,27 @@ uint64_t FsInfoOffset(const std::string& volume)
     return static_cast<uint64_t>(field[0] | field[1] << 8) * 512;
 }
 
+std::vector<uint8_t> Le32(uint32_t value)
+{
+    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+            static_cast<uint8_t>(value >> 24)};
+}
+
 bool PutFsInfoField(const std::string& volume, uint64_t offset, uint32_t value)
 {
-    return WriteFileBytes(volume, FsInfoOffset(volume) + offset,
-                          {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                           static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)});
+    return WriteFileBytes(volume, FsInfoOffset(volume) + offset, Le32(value));
+}
+
+// Sets a FAT32 volume's table entry of cluster, in every copy of the table.
+bool PutFatEntry(const std::string& volume, uint64_t cluster, uint32_t value)
+{
+    const std::vector<uint8_t> boot = ReadFileBytes(volume, 0, 40);
+    const uint64_t reserved = boot[14] | boot[15] << 8;
+    const uint64_t tableSectors = boot[36] | boot[37] << 8 | boot[38] << 16 | static_cast<uint64_t>(boot[39]) << 24;
+    for (uint64_t copy = 0; copy < boot[16]; ++copy) {
+        if (!WriteFileBytes(volume, (reserved + copy * tableSectors) * 512 + cluster * 4, Le32(value))) return false;
+    }
+    return true;
 }
 
 // Each slice's free space is its file system's own figure, as the file
@@ -559,6 +575,11 @@ TEST_F(WholeDiskOpen, SliceShowsItsFileSystemsFreeSpaceAndItsOwnSize)
          [](const std::string& v) { return PutFsInfoField(v, kFsInfoFree, 1) && PutFsInfoField(v, kFsInfoHint, 0x0FFFFFF0); },
          0},
         {"FAT32, no FSInfo signature: counted", "fat32", [](const std::string& v) { return PutFsInfoField(v, 0, 0); },
+         0},
+        {"FAT32, counted: an entry whose reserved top bits alone are set is free", "fat32",
+         [](const std::string& v) {
+             return PutFsInfoField(v, 0, 0) && PutFatEntry(v, 20000, 0xF0000000) && PutFatEntry(v, 30000, 0x10000000);
+         },
          0},
         {"FAT32, an FSInfo count that fits the FAT is taken as it is", "fat32",
          [](const std::string& v) {
