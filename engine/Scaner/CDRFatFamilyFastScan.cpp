@@ -21,8 +21,8 @@ unsigned long long RootClusterOf(IDRFileSystem* fileSystem)
 
 }  // namespace
 
-CDRFatFamilyFastScan::CDRFatFamilyFastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager,
-                                           IDRTaskCtrl* task, bool systemFolders, eFatRefiling refiling)
+CDRFatFamilyFastScan::CDRFatFamilyFastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task,
+                                           bool systemFolders, eFatRefiling refiling)
     : CDRFastScan(fileSystem, dataManager, task),
       m_bytesPerSector(BytesPerSectorOf(fileSystem)),
       m_store(dataManager, RootClusterOf(fileSystem),

@@ -35,8 +35,8 @@ public:
 
 protected:
     // systemFolders and refiling as the record store takes them.
-    CDRFatFamilyFastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task,
-                         bool systemFolders, eFatRefiling refiling);
+    CDRFatFamilyFastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task, bool systemFolders,
+                         eFatRefiling refiling);
 
     virtual unsigned long long VolumeLengthSectors() const = 0;
     // The volume's file-system record, not filed yet.
