@@ -68,7 +68,7 @@ enum eGuidePageReturn : int { kGuidePageLostPartition = 2, kGuidePagePhone = 4 }
 
 // Lost-partition page (a drive page built for mode 4 in the wizard scene),
 // signalPartionModeReturn: back and home alike, or start.
-enum ePartionModeReturn : int { kPartionModeBack = 7, kPartionModeStart = 8 };
+enum ePartitionModeReturn : int { kPartitionModeBack = 7, kPartitionModeStart = 8 };
 
 // Scan-kind page, signalScanSelectReturn: start, or back and home alike.
 enum eScanSelectReturn : int { kScanSelectStart = 4, kScanSelectBack = 7 };

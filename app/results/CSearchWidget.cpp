@@ -23,6 +23,7 @@
 #include "ListModeBar.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
+#include "ResultListRelease.h"
 #include "ResultTableLook.h"
 
 namespace {
@@ -69,8 +70,8 @@ CSearchWidget::CSearchWidget(QWidget* parent) : QWidget(parent)
 CSearchWidget::~CSearchWidget()
 {
     Uninitialize();
-    ReleaseList(m_previousList);
-    ReleaseList(m_currentList);
+    ReleaseResultList(m_previousList);
+    ReleaseResultList(m_currentList);
 }
 
 void CSearchWidget::BuildTable()
@@ -158,25 +159,16 @@ void CSearchWidget::Uninitialize()
     m_runner->Uninitialize();
     if (m_searching) {
         // An interrupted search: its list goes, the one before comes back.
-        ReleaseList(m_currentList);
+        ReleaseResultList(m_currentList);
         m_currentList = m_previousList;
         m_previousList = nullptr;
     } else {
-        ReleaseList(m_previousList);
+        ReleaseResultList(m_previousList);
     }
     m_runner->hide();
     m_noData->hide();
     m_table->hide();
     m_iconView->hide();
-}
-
-void CSearchWidget::ReleaseList(QListModelCommon*& list)
-{
-    if (!list) return;
-    list->StopReads();
-    EngineLink::ClearList(list);
-    delete list;
-    list = nullptr;
 }
 
 void CSearchWidget::GetData(int& treeType, QListModelCommon*& list)

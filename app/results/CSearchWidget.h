@@ -69,7 +69,6 @@ private:
     // The current list as the facade takes it: a search list over the path tree.
     tagExportSelection Selection() const;
     void ReportChecks();
-    static void ReleaseList(QListModelCommon*& list);
 
     CSearchAnimationWidget* m_runner = nullptr;
     CSearchNoDataWidget* m_noData = nullptr;

@@ -30,6 +30,7 @@
 #include "ListModeBar.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
+#include "ResultListRelease.h"
 #include "ResultTableLook.h"
 #include "ShellWidgetSupport.h"
 
@@ -258,8 +259,8 @@ void CViewWidget::Uninitialize(bool all)
 {
     StopLoading();
     if (!all) return;
-    for (TreeData& tree : m_trees) ReleaseList(tree.pendingList);
-    for (TreeData& tree : m_trees) ReleaseList(tree.currentList);
+    for (TreeData& tree : m_trees) ReleaseResultList(tree.pendingList);
+    for (TreeData& tree : m_trees) ReleaseResultList(tree.currentList);
 }
 
 void CViewWidget::GetData(int& treeType, QListModelCommon*& list)
@@ -442,17 +443,8 @@ void CViewWidget::StopLoading()
     if (!Loading()) return;
     m_overlay->Uninitialize();
     m_overlay->hide();
-    if (TreeData* tree = Current()) ReleaseList(tree->pendingList);
+    if (TreeData* tree = Current()) ReleaseResultList(tree->pendingList);
     SetListControlsEnabled(true);
-}
-
-void CViewWidget::ReleaseList(QListModelCommon*& list)
-{
-    if (!list) return;
-    list->StopReads();
-    EngineLink::ClearList(list);
-    delete list;
-    list = nullptr;
 }
 
 void CViewWidget::slotLoadDataFinished()
@@ -474,7 +466,7 @@ void CViewWidget::slotLoadDataFinished()
         m_header->ChangeSortSign(-1, Qt::DescendingOrder);
         SetResultColumnWidths(m_table);
     }
-    ReleaseList(tree->currentList);
+    ReleaseResultList(tree->currentList);
     tree->currentList = loaded;
     tree->pendingList = nullptr;
     tree->shown = true;

@@ -105,8 +105,6 @@ private:
     void StartLoad(TreeData& tree);
     // Stops the overlay and drops the pending list of the tree shown.
     void StopLoading();
-    // Has the engine empty the list, then deletes it; null is left alone.
-    static void ReleaseList(QListModelCommon*& list);
 
     // The facade's propagation changes many items; the views repaint once after it.
     template <typename Propagate>

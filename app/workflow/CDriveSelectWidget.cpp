@@ -176,7 +176,7 @@ void CDriveSelectWidget::slotNextBtnClicked(bool)
     m_modePage->Uninitialize(false);
     if (m_scene == kSceneWizard) {
         if (m_recoveryMode == kModeLostPartition) {
-            emit signalPartionModeReturn(kPartionModeStart);
+            emit signalPartionModeReturn(kPartitionModeStart);
         } else if (SelectionIsQuick()) {
             InnerGotoStartScan(false);
         } else {
@@ -342,7 +342,7 @@ void CDriveSelectWidget::slotReturnBtnClicked(bool)
 {
     if (m_modePage) m_modePage->Uninitialize(false);
     if (m_scene == kSceneWizard)
-        emit signalPartionModeReturn(kPartionModeBack);
+        emit signalPartionModeReturn(kPartitionModeBack);
     else
         emit signalDriveSelectReturn(m_fileTypeFlag ? kDriveSelectBackToFileType : kDriveSelectHome);
 }
@@ -351,7 +351,7 @@ void CDriveSelectWidget::slotHomeBtnClicked(bool)
 {
     if (m_modePage) m_modePage->Uninitialize(false);
     if (m_scene == kSceneWizard)
-        emit signalPartionModeReturn(kPartionModeBack);
+        emit signalPartionModeReturn(kPartitionModeBack);
     else
         emit signalDriveSelectReturn(kDriveSelectHome);
 }

@@ -183,7 +183,7 @@ void CRecoveryManagerWidget::InnerClearWidget()
     DestroyScanPage();
     ClosePage(m_pages, m_fileTypeSelectWidget);
     ClosePage(m_pages, m_scanSelectWidget);
-    ClosePage(m_pages, m_partionSelectWidget);
+    ClosePage(m_pages, m_partitionSelectWidget);
 }
 
 void CRecoveryManagerWidget::InnerStartScan(const ScanStart& start)
@@ -356,14 +356,14 @@ void CRecoveryManagerWidget::slotGuideModeReturn(int code)
         ShowPage(m_scanSelectWidget);
         if (m_driveSelectWidget) m_driveSelectWidget->Uninitialize(false);
     } else if (code == kGuideModeLostPartition) {
-        if (!m_partionSelectWidget) {
-            m_partionSelectWidget = new CDriveSelectWidget(this, kModeLostPartition, kSceneWizard, false, false, -1);
-            connect(m_partionSelectWidget, &CDriveSelectWidget::signalPartionModeReturn, this,
+        if (!m_partitionSelectWidget) {
+            m_partitionSelectWidget = new CDriveSelectWidget(this, kModeLostPartition, kSceneWizard, false, false, -1);
+            connect(m_partitionSelectWidget, &CDriveSelectWidget::signalPartionModeReturn, this,
                     &CRecoveryManagerWidget::slotPartionScanReturn);
         }
-        m_partionSelectWidget->Uninitialize(true);
-        m_partionSelectWidget->Initialize();
-        ShowPage(m_partionSelectWidget);
+        m_partitionSelectWidget->Uninitialize(true);
+        m_partitionSelectWidget->Initialize();
+        ShowPage(m_partitionSelectWidget);
     }
 }
 
@@ -389,10 +389,10 @@ void CRecoveryManagerWidget::slotScanSelectReturn(int code)
 void CRecoveryManagerWidget::slotPartionScanReturn(int code)
 {
     const CSlotTrace trace(this, "slotPartionScanReturn", code);
-    if (code == kPartionModeStart && m_partionSelectWidget) {
-        const DriveChoice drive = SelectionOf(*m_partionSelectWidget).drive;
+    if (code == kPartitionModeStart && m_partitionSelectWidget) {
+        const DriveChoice drive = SelectionOf(*m_partitionSelectWidget).drive;
         InnerStartScan(ScanStart{drive, kModeLostPartition, kAllFileTypes, kStartFresh, QString()});
-    } else if (code == kPartionModeBack) {
+    } else if (code == kPartitionModeBack) {
         if (m_driveSelectWidget) m_driveSelectWidget->Uninitialize(true);
         m_scene = kSceneWizard;
         InnerCreateDriveSelectWidget();

@@ -95,7 +95,7 @@ private:
     CDataScanWidget* m_dataScanWidget = nullptr;
     CDataReviewWidget* m_dataReviewWidget = nullptr;
     CScanSelectWidget* m_scanSelectWidget = nullptr;
-    CDriveSelectWidget* m_partionSelectWidget = nullptr;
+    CDriveSelectWidget* m_partitionSelectWidget = nullptr;
     bool m_completeScanState = false;
     int m_scene = kSceneHome;
     int m_recoveryMode = kModeNone;

@@ -8,6 +8,7 @@
 
 #include "Common/CDRInformation.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
+#include "DataRecoveryCommon/DRPartitionInfoCopy.h"
 #include "DataRecoveryCommon/DRPartitionInformation.h"
 #include "DataManager/IDRDataManager.h"
 #include "Device/IDRDevice.h"
@@ -26,19 +27,6 @@ namespace {
 
 std::atomic<int> g_fileSystemNum{0};
 
-// Copied from given partition information, in this order. Text 10 has no
-// name among the partition ids; copies carry it all the same.
-constexpr int kCopiedTexts[] = {10, kPartitionInfoVolumeName, kPartitionInfoMediaName};
-constexpr int kCopiedIntegers[] = {
-    kPartitionInfoStartOffset,    kPartitionInfoPartitionNumber, kPartitionInfoDiskNumber,
-    kPartitionInfoVolumeIndex,    kPartitionInfoSizeBytes,       kPartitionInfoFreeSpaceBytes,
-    kPartitionInfoSectorCount,    kPartitionInfoStartSector,     kPartitionInfoBootSector,
-    kPartitionInfoCylinders,      kPartitionInfoHeads,           kPartitionInfoSectorsPerTrack,
-    kPartitionInfoBytesPerSector, kPartitionInfoFileSystemType,  kPartitionInfoDriveType,
-    kPartitionInfoExtraValue,
-};
-constexpr int kCopiedGuids[] = {kPartitionInfoMediaGuid, kPartitionInfoVolumeGuid, kPartitionInfoExtraGuid};
-constexpr int kGuidSize = 16;
 // A free-cluster window's stream caches at most this much.
 constexpr long long kMaxWindowCacheBytes = 0x400000;
 
@@ -97,20 +85,7 @@ void CDRFileSystem::CopyPartitionInfo(IDRInformation& partition)
 {
     unsigned char record[sizeof(tagPartition_Information)];
     if (partition.GetCustomInfo(record, sizeof(record)) == 0) m_partitionInfo->SetCustomInfo(record, sizeof(record));
-    for (int id : kCopiedTexts) {
-        const std::string text = ReadText(partition, id);
-        if (!text.empty()) m_partitionInfo->AddNode(id, text);
-    }
-    for (int id : kCopiedIntegers) {
-        const long long value = ReadInteger(partition, id);
-        if (value != -1) m_partitionInfo->AddNode(id, value);
-    }
-    for (int id : kCopiedGuids) {
-        char guid[kGuidSize];
-        if (partition.ReadInfoByType(id, kBasicInfoBlob, guid, sizeof(guid)) == 0) {
-            m_partitionInfo->AddNode(id, guid, sizeof(guid));
-        }
-    }
+    CopyPartitionInfoNodes(partition, *m_partitionInfo, eGuidCopy::Held);
 }
 
 void* CDRFileSystem::GetInterface(const char* name)

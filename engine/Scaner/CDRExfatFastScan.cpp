@@ -8,7 +8,6 @@
 #include "DataRecoveryCommon/DRUtility.h"
 #include "ExfatBootView.h"
 #include "FileParser/IDRFileNode.h"
-#include "FileParser/IDRFileParser.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "Scaner/CDRExfatFolderWalk.h"
 #include "Scaner/IDRFileHandle.h"
@@ -31,17 +30,6 @@ constexpr unsigned long long kUpcaseCluster = 4;
 constexpr unsigned long long kFatEntryBytes = 4;
 constexpr unsigned long long kFirstCluster = 2;
 
-int BytesPerSectorOf(IDRFileSystem* fileSystem)
-{
-    const int bytes = fileSystem ? fileSystem->GetBytesPerSector() : 0;
-    return bytes > 0 ? bytes : 512;
-}
-
-unsigned long long RootClusterOf(IDRFileSystem* fileSystem)
-{
-    return fileSystem ? fileSystem->GetRootCluser() : kFatStoreNone;
-}
-
 std::vector<uint8_t> BootParamsOf(IDRFileSystem* fileSystem)
 {
     std::vector<uint8_t> params(kBootParamBytes, 0);
@@ -52,23 +40,12 @@ std::vector<uint8_t> BootParamsOf(IDRFileSystem* fileSystem)
 }  // namespace
 
 CDRExfatFastScan::CDRExfatFastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task)
-    : CDRFastScan(fileSystem, dataManager, task),
-      m_bytesPerSector(BytesPerSectorOf(fileSystem)),
-      m_bootParams(BootParamsOf(fileSystem)),
-      m_store(dataManager, RootClusterOf(fileSystem),
-              {[this] { return BuildVolumeRecord(); },
-               [this](IDRFileInfo& record) { return InsertVolumeRecord(record); }, false},
-              eFatRefiling::ShareOrTakeOverOwn)
+    : CDRFatFamilyFastScan(fileSystem, dataManager, task, false, eFatRefiling::ShareOrTakeOverOwn),
+      m_bootParams(BootParamsOf(fileSystem))
 {
 }
 
 CDRExfatFastScan::~CDRExfatFastScan() = default;
-
-unsigned long long CDRExfatFastScan::SectorsPerCluster() const
-{
-    const int sectors = m_fileSystem ? m_fileSystem->GetSectorsPerCluser() : 0;
-    return sectors > 0 ? static_cast<unsigned long long>(sectors) : 0;
-}
 
 unsigned long long CDRExfatFastScan::VolumeLengthSectors() const
 {
@@ -131,13 +108,8 @@ unsigned long long CDRExfatFastScan::ClusterOfPosition(unsigned long long positi
 
 int CDRExfatFastScan::InsertParserNode(IDRFileNode* node)
 {
-    IDRFileParser* parser = dynamic_cast<IDRFileParser*>(node);
-    if (!parser || !m_fileSystem) return -1;
+    if (!m_fileSystem || !ParserNodeInVolume(node)) return -1;
     const unsigned long long position = node->GetNodePosition();
-    unsigned long long start = 0;
-    unsigned long long end = 0;
-    GetStartEnd(start, end);
-    if (position < start || position > end || parser->GetParserType() != FILE_PARSER_TYPE_NODE) return -1;
     const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
     const unsigned long long type = node->GetNodeType();
     if (type == kTableBlock) {
@@ -179,96 +151,15 @@ void CDRExfatFastScan::InsertFdtFileNode(IDRFileNode& node)
     }
 }
 
-void CDRExfatFastScan::InsertListFileInfo(FILE_NODE_INFO** entries, int count)
-{
-    if (!entries) return;
-    for (int i = 0; i < count; ++i) {
-        FILE_NODE_INFO* entry = entries[i];
-        if (!entry || !entry->record) continue;
-        m_store.InsertFileInfo(entry->record, entry->index, entry->parentIndex, nullptr);
-    }
-}
-
 bool CDRExfatFastScan::IsFileNodeMine(IDRFileNode* node)
 {
-    if (!node || !m_fileSystem) return false;
-    const unsigned long long sectorsPerCluster = SectorsPerCluster();
-    if (sectorsPerCluster == 0) return false;
-    const unsigned long long dataStart = m_fileSystem->GetSectorOfFirstCluser(2);
-    const unsigned long long sector = node->GetNodePosition() / static_cast<unsigned long long>(m_bytesPerSector);
-    const unsigned long long volumeEnd = m_fileSystem->GetBootSector() + m_fileSystem->GetCountSector();
-    if (sector < dataStart || sector >= volumeEnd) return false;
-    return (sector - dataStart) % sectorsPerCluster == 0;
-}
-
-bool CDRExfatFastScan::IsSameFileSystem(IDRFileSystem* other)
-{
-    return m_fileSystem && IsSameClusterVolume(*m_fileSystem, other);
-}
-
-long long CDRExfatFastScan::GetFileSystemIndex()
-{
-    return m_store.GetFileSystemIndex();
-}
-
-void CDRExfatFastScan::SetFileSystemIndex(long long index)
-{
-    m_store.SetFileSystemIndex(index);
-}
-
-IDRFileStream* CDRExfatFastScan::GetFileNodeStream(IDRFileNode*)
-{
-    return nullptr;
-}
-
-IDRShareMemory* CDRExfatFastScan::ReadBuffer(unsigned long long, int, ENUM_FS_DRV_READ_WAY)
-{
-    return nullptr;
-}
-
-int CDRExfatFastScan::GetStartEnd(unsigned long long& start, unsigned long long& end)
-{
-    start = end = 0;
-    if (!m_fileSystem) return -1;
-    const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
-    start = m_fileSystem->GetStartSector() * bytesPerSector;
-    end = start + VolumeLengthSectors() * bytesPerSector;
-    return 0;
-}
-
-int CDRExfatFastScan::GetPhysicalMaxMin(unsigned long long& start, unsigned long long& end)
-{
-    return GetStartEnd(start, end);
-}
-
-eFileSystemDrvMode CDRExfatFastScan::GetFileSystemMode()
-{
-    return m_mode;
-}
-
-void CDRExfatFastScan::SetFileSystemMode(eFileSystemDrvMode mode)
-{
-    m_mode = mode;
-}
-
-IDRFileInfo* CDRExfatFastScan::GetFileSystemFileInfo()
-{
-    return m_store.GetFileSystemFileInfo();
-}
-
-void CDRExfatFastScan::SetFileSystemFileInfo(IDRFileInfo* record)
-{
-    m_store.SetFileSystemFileInfo(record);
+    unsigned long long dataSectors = 0;
+    return IsAtDataCluster(node, dataSectors);
 }
 
 CDRRefPtr<IDRFileInfo> CDRExfatFastScan::BuildVolumeRecord()
 {
-    if (!m_fileSystem) return nullptr;
-    const std::vector<uint8_t> description =
-        MakeVolumeDescription(static_cast<unsigned long long>(m_fileSystem->GetFileSystemType()),
-                              m_fileSystem->GetBootSector(), kBootImagePosition, ByteSpan(m_bootParams));
-    return MakeVolumeRecord(kFallbackName, VolumeLengthSectors() * static_cast<unsigned long long>(m_bytesPerSector),
-                            description);
+    return MakeFatVolumeRecord(kFallbackName, kBootImagePosition, m_bootParams);
 }
 
 }  // namespace NORV

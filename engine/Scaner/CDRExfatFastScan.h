@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "Scaner/CDRExfatScanMarks.h"
-#include "Scaner/CDRFastScan.h"
-#include "Scaner/CDRFatRecordStore.h"
+#include "Scaner/CDRFatFamilyFastScan.h"
 
 namespace NORV {
 
-class CDRExfatFastScan : public CDRFastScan {
+class CDRExfatFastScan : public CDRFatFamilyFastScan {
 public:
     CDRExfatFastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task);
     ~CDRExfatFastScan() override;
@@ -29,21 +28,8 @@ public:
     // -1 refused; 2 a table or up-case block where the volume has it; for a
     // directory block 0 or 1 when its folder is mapped, else 4 once filed.
     int InsertParserNode(IDRFileNode* node) override;
-    void InsertListFileInfo(FILE_NODE_INFO** entries, int count) override;
     // A block at the start of a cluster of the data area.
     bool IsFileNodeMine(IDRFileNode* node) override;
-    bool IsSameFileSystem(IDRFileSystem* fileSystem) override;
-
-    long long GetFileSystemIndex() override;
-    void SetFileSystemIndex(long long index) override;
-    IDRFileStream* GetFileNodeStream(IDRFileNode* node) override;
-    IDRShareMemory* ReadBuffer(unsigned long long offset, int length, ENUM_FS_DRV_READ_WAY way) override;
-    int GetStartEnd(unsigned long long& start, unsigned long long& end) override;
-    int GetPhysicalMaxMin(unsigned long long& start, unsigned long long& end) override;
-    eFileSystemDrvMode GetFileSystemMode() override;
-    void SetFileSystemMode(eFileSystemDrvMode mode) override;
-    IDRFileInfo* GetFileSystemFileInfo() override;
-    void SetFileSystemFileInfo(IDRFileInfo* record) override;
 
     // Clusters numbered below this are the volume's (0 before the walk).
     unsigned long long FatEntryCount() const { return m_fatEntryCount; }
@@ -54,17 +40,12 @@ private:
     void InsertFdtFileNode(IDRFileNode& node);
     // The cluster holding a device byte offset, kFatStoreNone before the data area.
     unsigned long long ClusterOfPosition(unsigned long long position) const;
-    unsigned long long SectorsPerCluster() const;
-    unsigned long long VolumeLengthSectors() const;
-    CDRRefPtr<IDRFileInfo> BuildVolumeRecord();
+    unsigned long long VolumeLengthSectors() const override;
+    CDRRefPtr<IDRFileInfo> BuildVolumeRecord() override;
 
-    int m_bytesPerSector = 512;
     std::vector<uint8_t> m_bootParams;  // indexed by boot-sector offset, bytes 64 to 109 set
     unsigned long long m_fatEntryCount = 0;
     CDRExfatScanMarks m_marks;
-    CDRFatRecordStore m_store;
-    eFileSystemDrvMode m_mode = kFileSystemDrvModeNone;
-    bool m_rebuildReady = false;
 };
 
 }  // namespace NORV

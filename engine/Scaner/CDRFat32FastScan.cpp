@@ -23,37 +23,15 @@ constexpr uint16_t kBpbBootOffset = 11;
 constexpr int kMaxTrustingMode = 127;
 constexpr int kMaxFatConfirmingMode = 63;
 
-int BytesPerSectorOf(IDRFileSystem* fileSystem)
-{
-    const int bytes = fileSystem ? fileSystem->GetBytesPerSector() : 0;
-    return bytes > 0 ? bytes : 512;
-}
-
-unsigned long long RootClusterOf(IDRFileSystem* fileSystem)
-{
-    return fileSystem ? fileSystem->GetRootCluser() : kFatStoreNone;
-}
-
 }  // namespace
 
 CDRFat32FastScan::CDRFat32FastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task)
-    : CDRFastScan(fileSystem, dataManager, task),
-      m_bytesPerSector(BytesPerSectorOf(fileSystem)),
-      m_fats(fileSystem, m_bytesPerSector),
-      m_store(dataManager, RootClusterOf(fileSystem),
-              {[this] { return BuildVolumeRecord(); }, [this](IDRFileInfo& record) { return InsertVolumeRecord(record); },
-               true},
-              eFatRefiling::ShareStored)
+    : CDRFatFamilyFastScan(fileSystem, dataManager, task, true, eFatRefiling::ShareStored),
+      m_fats(fileSystem, m_bytesPerSector)
 {
 }
 
 CDRFat32FastScan::~CDRFat32FastScan() = default;
-
-unsigned long long CDRFat32FastScan::SectorsPerCluster() const
-{
-    const int sectors = m_fileSystem ? m_fileSystem->GetSectorsPerCluser() : 0;
-    return sectors > 0 ? static_cast<unsigned long long>(sectors) : 0;
-}
 
 void CDRFat32FastScan::InitRebuild()
 {
@@ -127,13 +105,9 @@ int CDRFat32FastScan::EndRebuild()
 
 int CDRFat32FastScan::InsertParserNode(IDRFileNode* node)
 {
-    IDRFileParser* parser = dynamic_cast<IDRFileParser*>(node);
-    if (!parser || node->GetNodeIndex() == kFatStoreNone) return -1;
+    IDRFileParser* parser = node && node->GetNodeIndex() != kFatStoreNone ? ParserNodeInVolume(node) : nullptr;
+    if (!parser) return -1;
     const unsigned long long position = node->GetNodePosition();
-    unsigned long long start = 0;
-    unsigned long long end = 0;
-    GetStartEnd(start, end);
-    if (position < start || position > end || parser->GetParserType() != FILE_PARSER_TYPE_NODE) return -1;
     const unsigned long long type = node->GetNodeType();
     if (type == kTableBlock) return m_fats.TakeFatBlock(position, parser->GetMaxFileSize());
     if (type != kDirectoryBlock || !IsFileNodeMine(node)) return -1;
@@ -153,105 +127,37 @@ void CDRFat32FastScan::InsertFdtFileNode(IDRFileNode& node)
         CDRRefPtr<IDRUnknown> object = CDRRefPtr<IDRUnknown>::Adopt(node.GetFileInfos(i));
         IDRFileInfo* record = dynamic_cast<IDRFileInfo*>(object.Get());
         if (!record) return;
-        m_store.InsertFileInfo(record, record->GetFileIndex(), record->GetParentPosition(),
-                               [this](IDRFileInfo& found) { ReportFoundFile(found); });
+        m_store.InsertFileInfo(record, record->GetFileIndex(), record->GetParentPosition(), FiledProgress());
     }
 }
 
-void CDRFat32FastScan::InsertListFileInfo(FILE_NODE_INFO** entries, int count)
+CDRFatRecordStore::FileFiled CDRFat32FastScan::FiledProgress()
 {
-    if (!entries) return;
-    for (int i = 0; i < count; ++i) {
-        FILE_NODE_INFO* entry = entries[i];
-        if (!entry || !entry->record) continue;
-        m_store.InsertFileInfo(entry->record, entry->index, entry->parentIndex,
-                               [this](IDRFileInfo& found) { ReportFoundFile(found); });
-    }
+    return [this](IDRFileInfo& found) { ReportFoundFile(found); };
 }
 
 bool CDRFat32FastScan::IsFileNodeMine(IDRFileNode* node)
 {
-    if (!node || !m_fileSystem) return false;
-    const unsigned long long sectorsPerCluster = SectorsPerCluster();
-    const unsigned long long dataStart = m_fileSystem->GetSectorOfFirstCluser(2);
-    if (sectorsPerCluster == 0 || dataStart == 0) return false;
-    const unsigned long long sector = node->GetNodePosition() / static_cast<unsigned long long>(m_bytesPerSector);
-    const unsigned long long volumeEnd = m_fileSystem->GetBootSector() + m_fileSystem->GetCountSector();
-    if (sector < dataStart || sector >= volumeEnd || (sector - dataStart) % sectorsPerCluster != 0) return false;
+    if (!m_fileSystem || m_fileSystem->GetSectorOfFirstCluser(2) == 0) return false;
+    unsigned long long dataSectors = 0;
     // Cluster 2 is normally the root folder, which the walk reads itself.
-    return sector - dataStart >= sectorsPerCluster;
-}
-
-bool CDRFat32FastScan::IsSameFileSystem(IDRFileSystem* other)
-{
-    return m_fileSystem && IsSameClusterVolume(*m_fileSystem, other);
-}
-
-long long CDRFat32FastScan::GetFileSystemIndex()
-{
-    return m_store.GetFileSystemIndex();
-}
-
-void CDRFat32FastScan::SetFileSystemIndex(long long index)
-{
-    m_store.SetFileSystemIndex(index);
-}
-
-IDRFileStream* CDRFat32FastScan::GetFileNodeStream(IDRFileNode*)
-{
-    return nullptr;
-}
-
-IDRShareMemory* CDRFat32FastScan::ReadBuffer(unsigned long long, int, ENUM_FS_DRV_READ_WAY)
-{
-    return nullptr;
-}
-
-int CDRFat32FastScan::GetStartEnd(unsigned long long& start, unsigned long long& end)
-{
-    start = end = 0;
-    if (!m_fileSystem) return -1;
-    const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
-    start = m_fileSystem->GetStartSector() * bytesPerSector;
-    end = start + m_fats.TotalSectors() * bytesPerSector;
-    return 0;
-}
-
-int CDRFat32FastScan::GetPhysicalMaxMin(unsigned long long& start, unsigned long long& end)
-{
-    return GetStartEnd(start, end);
-}
-
-eFileSystemDrvMode CDRFat32FastScan::GetFileSystemMode()
-{
-    return m_mode;
+    return IsAtDataCluster(node, dataSectors) && dataSectors >= SectorsPerCluster();
 }
 
 void CDRFat32FastScan::SetFileSystemMode(eFileSystemDrvMode mode)
 {
-    m_mode = mode;
+    CDRFatFamilyFastScan::SetFileSystemMode(mode);
     if (mode <= kMaxTrustingMode) m_fats.Trust();
 }
 
-IDRFileInfo* CDRFat32FastScan::GetFileSystemFileInfo()
+unsigned long long CDRFat32FastScan::VolumeLengthSectors() const
 {
-    return m_store.GetFileSystemFileInfo();
-}
-
-void CDRFat32FastScan::SetFileSystemFileInfo(IDRFileInfo* record)
-{
-    m_store.SetFileSystemFileInfo(record);
+    return m_fats.TotalSectors();
 }
 
 CDRRefPtr<IDRFileInfo> CDRFat32FastScan::BuildVolumeRecord()
 {
-    if (!m_fileSystem) return nullptr;
-    const std::vector<uint8_t>& bpb = m_fats.Bpb();
-    const std::vector<uint8_t> description =
-        MakeVolumeDescription(static_cast<unsigned long long>(m_fileSystem->GetFileSystemType()),
-                              m_fileSystem->GetBootSector(), kBpbBootOffset, ByteSpan(bpb));
-    return CDRFastScan::MakeVolumeRecord(
-        kFallbackName, m_fats.TotalSectors() * static_cast<unsigned long long>(m_bytesPerSector), description);
+    return MakeFatVolumeRecord(kFallbackName, kBpbBootOffset, m_fats.Bpb());
 }
 
 }  // namespace NORV

@@ -11,15 +11,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "Scaner/CDRFastScan.h"
 #include "Scaner/CDRFat32FatLocator.h"
-#include "Scaner/CDRFatRecordStore.h"
+#include "Scaner/CDRFatFamilyFastScan.h"
 
 namespace NORV {
 
 class CDRTaskCtrl;
 
-class CDRFat32FastScan : public CDRFastScan {
+class CDRFat32FastScan : public CDRFatFamilyFastScan {
 public:
     CDRFat32FastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task);
     ~CDRFat32FastScan() override;
@@ -33,22 +32,10 @@ public:
     // -1 refused; for a directory block 5 (its folder is known), 4 or 0; for
     // a table block what the table check answers.
     int InsertParserNode(IDRFileNode* node) override;
-    void InsertListFileInfo(FILE_NODE_INFO** entries, int count) override;
     // A directory block in a whole cluster of the data area past cluster 2.
     bool IsFileNodeMine(IDRFileNode* node) override;
-    bool IsSameFileSystem(IDRFileSystem* fileSystem) override;
-
-    long long GetFileSystemIndex() override;
-    void SetFileSystemIndex(long long index) override;
-    IDRFileStream* GetFileNodeStream(IDRFileNode* node) override;
-    IDRShareMemory* ReadBuffer(unsigned long long offset, int length, ENUM_FS_DRV_READ_WAY way) override;
-    int GetStartEnd(unsigned long long& start, unsigned long long& end) override;
-    int GetPhysicalMaxMin(unsigned long long& start, unsigned long long& end) override;
-    eFileSystemDrvMode GetFileSystemMode() override;
     // A mode of 127 or less trusts the boot parameters' table length.
     void SetFileSystemMode(eFileSystemDrvMode mode) override;
-    IDRFileInfo* GetFileSystemFileInfo() override;
-    void SetFileSystemFileInfo(IDRFileInfo* record) override;
 
     int FatConfirmState() const { return m_fats.ConfirmState(); }
 
@@ -59,14 +46,12 @@ private:
     void CountDown(CDRTaskCtrl& task, IDRFileInfo& record);
     void ReadRoot();
     void InsertFdtFileNode(IDRFileNode& node);
-    CDRRefPtr<IDRFileInfo> BuildVolumeRecord();
-    unsigned long long SectorsPerCluster() const;
+    unsigned long long VolumeLengthSectors() const override;
+    CDRRefPtr<IDRFileInfo> BuildVolumeRecord() override;
+    // Each file filed from a carved block counts as found.
+    CDRFatRecordStore::FileFiled FiledProgress() override;
 
-    int m_bytesPerSector = 512;
     CDRFat32FatLocator m_fats;
-    CDRFatRecordStore m_store;
-    eFileSystemDrvMode m_mode = kFileSystemDrvModeNone;
-    bool m_rebuildReady = false;
     bool m_scanDone = false;
     unsigned long long m_clusterBytes = 0;
     unsigned long long m_leftClusters = 0;  // the walk's thread alone

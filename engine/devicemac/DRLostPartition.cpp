@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DataRecoveryCommon/DRInformationIds.h"
+#include "DataRecoveryCommon/DRPartitionInfoCopy.h"
 #include "DataRecoveryCommon/IDRInformation.h"
 #include "ExfatBootView.h"
 #include "Fat32BootView.h"
@@ -18,19 +19,6 @@ constexpr uint32_t kNtfsClusterMarker = 0x00800080;
 constexpr uint64_t kExfatCountLimit = 1ULL << 48;
 constexpr uint64_t kExfatBackupDistance = 12;
 constexpr size_t kSignatureOffset = 510;
-
-const int kCopiedTexts[] = {10, kPartitionInfoVolumeName, kPartitionInfoMediaName};
-const int kCopiedIntegers[] = {
-    kPartitionInfoStartOffset,   kPartitionInfoPartitionNumber, kPartitionInfoDiskNumber,
-    kPartitionInfoVolumeIndex,   kPartitionInfoSizeBytes,       kPartitionInfoFreeSpaceBytes,
-    kPartitionInfoSectorCount,   kPartitionInfoStartSector,     kPartitionInfoBootSector,
-    kPartitionInfoCylinders,     kPartitionInfoHeads,           kPartitionInfoSectorsPerTrack,
-    kPartitionInfoBytesPerSector, kPartitionInfoFileSystemType, kPartitionInfoDriveType,
-    kPartitionInfoExtraValue,
-};
-const int kCopiedGuids[] = {kPartitionInfoDeviceGuid, kPartitionInfoMediaGuid, kPartitionInfoVolumeGuid,
-                            kPartitionInfoExtraGuid};
-constexpr int kGuidBytes = 16;
 
 bool HasBootSignature(ByteSpan sector)
 {
@@ -194,21 +182,7 @@ int CheckFindPartitionPub(const LOST_PARTITION_PARA& known, const LOST_PARTITION
 void CopyPartitionInfo(IDRInformation* target, IDRInformation* source)
 {
     if (!target || !source) return;
-    for (int id : kCopiedTexts) {
-        int length = 0;
-        const char* text = source->ReadInfoByType(id, length);
-        if (text && length > 0) target->AddNode(id, std::string(text, static_cast<size_t>(length)));
-    }
-    for (int id : kCopiedIntegers) {
-        long long value = -1;
-        source->ReadInfoByType(id, kBasicInfoInt64, &value, sizeof(value));
-        if (value != -1) target->AddNode(id, value);
-    }
-    for (int id : kCopiedGuids) {
-        unsigned char guid[kGuidBytes] = {};
-        source->ReadInfoByType(id, kBasicInfoBlob, guid, sizeof(guid));
-        target->AddNode(id, guid, sizeof(guid));
-    }
+    CopyPartitionInfoNodes(*source, *target, eGuidCopy::AllWithDevice);
 }
 
 }  // namespace NORV

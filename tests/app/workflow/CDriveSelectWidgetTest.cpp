@@ -354,11 +354,11 @@ TEST_F(CDriveSelectWidgetTest, ButtonsAndLinksReportTheirCodes)
         {"home", kSceneHome, kModeDeleted, true, &CDriveSelectWidget::slotHomeBtnClicked, eSignal::Drive,
          kDriveSelectHome},
         {"wizard back", kSceneWizard, kModeLostPartition, false, &CDriveSelectWidget::slotReturnBtnClicked,
-         eSignal::Partion, kPartionModeBack},
+         eSignal::Partion, kPartitionModeBack},
         {"wizard home", kSceneWizard, kModeLostPartition, false, &CDriveSelectWidget::slotHomeBtnClicked,
-         eSignal::Partion, kPartionModeBack},
+         eSignal::Partion, kPartitionModeBack},
         {"wizard partition scan", kSceneWizard, kModeLostPartition, false, &CDriveSelectWidget::slotNextBtnClicked,
-         eSignal::Partion, kPartionModeStart},
+         eSignal::Partion, kPartitionModeStart},
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);

@@ -236,7 +236,7 @@ TEST_F(CRecoveryManagerWidgetTest, RoutesWithoutAScan)
          {{Probe::kScanKind, kNew}, {Probe::kDrive, kKept}}, kSceneWizard},
         {"guide: lost partition", {kWizard}, kGuideLost, Probe::kLost, {{Probe::kLost, kNew}}, kSceneWizard},
         {"guide: lost partition again reuses its page",
-         {kWizard, kGuideLost, {&P::slotPartionScanReturn, kPartionModeBack}}, kGuideLost, Probe::kLost,
+         {kWizard, kGuideLost, {&P::slotPartionScanReturn, kPartitionModeBack}}, kGuideLost, Probe::kLost,
          {{Probe::kLost, kKept}}, kSceneWizard},
         {"guide: code 2", {kWizard}, {&P::slotGuideModeReturn, 2}, Probe::kDrive, {{Probe::kDrive, kKept}},
          kSceneWizard},
@@ -248,7 +248,7 @@ TEST_F(CRecoveryManagerWidgetTest, RoutesWithoutAScan)
          kSceneWizard},
         {"scan kinds: back", {kWizard, kGuideKind}, {&P::slotScanSelectReturn, kScanSelectBack}, Probe::kDrive,
          {{Probe::kScanKind, kGone}, {Probe::kDrive, kKept}}, kSceneWizard},
-        {"lost partition: back", {kWizard, kGuideLost}, {&P::slotPartionScanReturn, kPartionModeBack}, Probe::kDrive,
+        {"lost partition: back", {kWizard, kGuideLost}, {&P::slotPartionScanReturn, kPartitionModeBack}, Probe::kDrive,
          {{Probe::kDrive, kKept}, {Probe::kLost, kKept}}, kSceneWizard},
         {"results: home without a results page", {}, {&P::slotDataReviewReturn, kDataReviewHome}, Probe::kHome,
          {{Probe::kHome, kKept}}, kSceneHome},
@@ -647,7 +647,7 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterALostPartitionScanAsksNothing)
     CDriveSelectWidget* lost = nullptr;
     ASSERT_NO_FATAL_FAILURE(SearchLostPartitions(folder, disk.path, lost));
     CRecoveryManagerWidget& m = Manager();
-    emit lost->signalPartionModeReturn(kPartionModeStart);
+    emit lost->signalPartionModeReturn(kPartitionModeStart);
     EXPECT_EQ(Probe::RecoveryMode(m), kModeLostPartition);
     ASSERT_TRUE(WaitForPage(m, Probe::kResults));
     EXPECT_GE(Probe::Scan(m)->GetFileCount(), unsigned(tagLostPartitionDisk::kFat32Files));
@@ -668,7 +668,7 @@ TEST_F(CRecoveryManagerWidgetTest, AnEmptyFoundPartitionEndsOnTheResultsPage)
     ASSERT_NO_FATAL_FAILURE(SearchLostPartitions(folder, disk, lost));
     CRecoveryManagerWidget& m = Manager();
     CDialogAnswer reminder(1, "丢失分区扫描已完成");
-    emit lost->signalPartionModeReturn(kPartionModeStart);
+    emit lost->signalPartionModeReturn(kPartitionModeStart);
     ASSERT_TRUE(WaitForPage(m, Probe::kResults, 30000)) << "the empty scan stayed on the scanning page";
     EXPECT_EQ(Probe::Scan(m)->GetFileCount(), 0u);
     CDialogAnswer running(1, "数据正在扫描中");

@@ -42,7 +42,7 @@ public:
         case kScan: return m.m_dataScanWidget;
         case kResults: return m.m_dataReviewWidget;
         case kScanKind: return m.m_scanSelectWidget;
-        case kLost: return m.m_partionSelectWidget;
+        case kLost: return m.m_partitionSelectWidget;
         default: return nullptr;
         }
     }
@@ -68,7 +68,7 @@ public:
     static CDataScanWidget* Scan(const CRecoveryManagerWidget& m) { return m.m_dataScanWidget; }
     static CDataReviewWidget* Results(const CRecoveryManagerWidget& m) { return m.m_dataReviewWidget; }
     static CScanSelectWidget* ScanKind(const CRecoveryManagerWidget& m) { return m.m_scanSelectWidget; }
-    static CDriveSelectWidget* Lost(const CRecoveryManagerWidget& m) { return m.m_partionSelectWidget; }
+    static CDriveSelectWidget* Lost(const CRecoveryManagerWidget& m) { return m.m_partitionSelectWidget; }
     // A fresh scan (start kind 0) of a row, as the drive page's start would make it.
     static void StartFresh(CRecoveryManagerWidget& m, QListModelCommon* rows, int mode, int row)
     {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "CDataScanWidget.h"
+#include "WorkflowVocabulary.h"
 
 namespace {
 
@@ -13,8 +14,15 @@ TEST(ScanPageFunctionsTest, ScanTypeAndChooseIndexPerRecoveryMode)
 {
     struct Case { int mode; int scanType; int chooseIndex; };
     const Case kCases[] = {
-        {-1, 0, 0}, {0, 0, 0}, {1, 3, 1}, {2, 0, 0}, {3, 0, 0},
-        {4, 2, 3}, {5, 1, 2}, {6, 5, 2}, {7, 0, 0},
+        {kModeNone, kScanQuick, 0},
+        {kModeDeleted, kScanQuick, 0},
+        {kModeFormatted, kScanFormatted, 1},
+        {kModeRemovable, kScanQuick, 0},
+        {kModeRecycleBin, kScanQuick, 0},
+        {kModeLostPartition, kScanLostPartition, 3},
+        {kModeDeep, kScanDeep, 2},
+        {kModeWholeDiskRescan, kScanWholeDiskRescan, 2},
+        {kModeWholeDiskRescan + 1, kScanQuick, 0},  // no such mode
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.mode);
@@ -25,7 +33,11 @@ TEST(ScanPageFunctionsTest, ScanTypeAndChooseIndexPerRecoveryMode)
 
 TEST(ScanPageFunctionsTest, ModelTransButtonIndex)
 {
-    const int kExpected[][2] = {{0, 0}, {1, 2}, {2, 3}, {3, 1}, {4, 0}, {5, 2}, {6, 0}, {-1, 0}};
+    // 4, 6 and -1 are no scan type.
+    const int kExpected[][2] = {
+        {kScanQuick, 0}, {kScanDeep, 2}, {kScanLostPartition, 3}, {kScanFormatted, 1},
+        {4, 0}, {kScanWholeDiskRescan, 2}, {6, 0}, {-1, 0},
+    };
     for (const auto& row : kExpected) EXPECT_EQ(ModelTransButtonIndex(row[0]), row[1]) << row[0];
 }
 
