@@ -9,6 +9,7 @@
 
 #include "CRecoveryBaseWidget.h"
 #include "FINDFILES_ATTRIBOTE_PARA.h"
+#include "SearchKinds.h"
 #include "EngineRecords.h"
 #include "WorkflowVocabulary.h"
 
@@ -119,6 +120,9 @@ private:
     QTreeItemModelEx* m_deletedTree = nullptr;
     bool m_defaultTree = false;
     int m_searchKind = 0;
+    // What the box held under each search kind, so a switch of the popup's tab
+    // back and forth keeps what was typed.
+    QString m_kindTexts[kSearchKindCount];
     bool m_searchRunning = false;
     bool m_filterSearch = false;
     bool m_deep = false;
