@@ -2,6 +2,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLocale>
@@ -129,12 +130,19 @@ void CCustomCalendarWidget::slotDateButtonClicked()
 
 void CCustomCalendarWidget::slotTodayClicked(bool)
 {
-    emit signalSetCalendarTime(selectedDate(), m_mode);
+    Pick(selectedDate());
 }
 
 void CCustomCalendarWidget::slotDateSectionClicked(const QDate& date)
 {
+    Pick(date);
+}
+
+void CCustomCalendarWidget::Pick(const QDate& date)
+{
+    m_picking = true;
     emit signalSetCalendarTime(date, m_mode);
+    m_picking = false;
 }
 
 void CCustomCalendarWidget::paintCell(QPainter* painter, const QRect& rect, const QDate& date) const
@@ -181,5 +189,22 @@ void CCustomCalendarWidget::paintEvent(QPaintEvent* event)
 void CCustomCalendarWidget::showEvent(QShowEvent* event)
 {
     QCalendarWidget::showEvent(event);
+    m_openedDate = selectedDate();
     m_okButton->update();
+}
+
+void CCustomCalendarWidget::hideEvent(QHideEvent* event)
+{
+    QCalendarWidget::hideEvent(event);
+    // Only a differing date is set back, so the page turned to stays.
+    if (!m_picking && m_openedDate.isValid() && selectedDate() != m_openedDate) setSelectedDate(m_openedDate);
+}
+
+void CCustomCalendarWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        hide();
+        return;
+    }
+    QCalendarWidget::keyPressEvent(event);
 }

@@ -1,5 +1,7 @@
 // A month calendar shown as a frameless window of its own for picking a start
 // or an end date; it reports the picked date with the side its owner chose.
+// Closed without a pick (Escape, or its owner on a click elsewhere) it drops
+// the day clicked meanwhile, so it reopens on the date it showed.
 #pragma once
 
 #include <QCalendarWidget>
@@ -32,11 +34,15 @@ protected:
     void paintCell(QPainter* painter, const QRect& rect, const QDate& date) const override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildTopBar();
     void BuildBottomBar();
     QPushButton* MakeNavigationButton(const char* objectName);
+    // Reports a pick; the owner closes the calendar when it takes the date.
+    void Pick(const QDate& date);
 
     QPushButton* m_previousYearButton = nullptr;
     QPushButton* m_previousMonthButton = nullptr;
@@ -45,4 +51,6 @@ private:
     QPushButton* m_okButton = nullptr;
     QLabel* m_monthLabel = nullptr;
     int m_mode = kModeStart;
+    QDate m_openedDate;
+    bool m_picking = false;
 };

@@ -61,6 +61,11 @@ QString CounterText(const QString& format, ULONGLONG count, ULONGLONG size)
     return format.arg(count).arg(QString::fromStdString(VelmoraBased::convert_file_size(static_cast<long long>(size))));
 }
 
+bool IsSearchKind(int kind)
+{
+    return kind >= 0 && kind < kSearchKindCount;
+}
+
 }  // namespace
 
 CDataReviewWidget::CDataReviewWidget(QWidget* parent) : CRecoveryBaseWidget(parent, true, false, false, 46)
@@ -433,10 +438,13 @@ void CDataReviewWidget::slotSearchSettingReturn(const QString& text, int kind, b
         m_searchEdit->update();
         return;
     }
+    if (kindChanged && IsSearchKind(m_searchKind) && IsSearchKind(kind)) {
+        m_kindTexts[m_searchKind] = m_searchEdit->text();
+        m_searchEdit->setText(m_kindTexts[kind]);
+    }
     m_searchKind = kind;
     SetBoxReadOnlyForKind();
     if (kindChanged) {
-        m_searchEdit->clear();
         m_searchEdit->setPlaceholderText(text);
     } else {
         m_searchEdit->ResetPlaceholderText(QString());
@@ -452,6 +460,7 @@ void CDataReviewWidget::InnerCloseSearchDialog()
     m_searchPopup->AddSearchHistory(m_searchEdit->text().trimmed());
     if (!SearchShown()) {
         m_searchKind = kSearchKindName;
+        for (QString& kept : m_kindTexts) kept.clear();
         m_searchEdit->clear();
         m_searchEdit->setPlaceholderText(QString::fromUtf8(kInitialPlaceholder));
     }

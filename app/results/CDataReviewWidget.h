@@ -11,6 +11,7 @@
 #include "EngineRecords.h"
 #include "FINDFILES_ATTRIBOTE_PARA.h"
 #include "ScanRecordQuery.h"
+#include "SearchKinds.h"
 #include "WorkflowVocabulary.h"
 
 class CFilterSearchDialog;
@@ -126,6 +127,9 @@ private:
     QTreeItemModelEx* m_deletedTree = nullptr;
     bool m_defaultTree = false;
     int m_searchKind = 0;
+    // What the box held under each search kind, so a switch of the popup's tab
+    // back and forth keeps what was typed.
+    QString m_kindTexts[kSearchKindCount];
     bool m_searchRunning = false;
     bool m_filterSearch = false;
     bool m_deep = false;

@@ -1,6 +1,7 @@
 #include "CFilterSearchDialog.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QValidator>
 #include <QLabel>
@@ -27,6 +28,12 @@ const char* const kSizeTexts[] = {"0-100KB", "100KB-10MB", "10MB-100MB", "100MB-
 const QPoint kCalendarOffset(-50, 20);
 constexpr int kChipMinWidth = 56;
 constexpr int kChipPadding = 28;
+constexpr int kChipSpacing = 8;
+constexpr int kDialogWidth = 620;
+constexpr int kDialogHeight = 434;
+constexpr int kBodySideMargin = 30;
+// Room a line edit keeps beside its text: frame, inner margins and cursor.
+constexpr int kDateFieldPadding = 14;
 // Whole numbers only, so a count times its unit always fits in 64 bits.
 constexpr int kMaxSizeCount = 2147483647;
 
@@ -122,14 +129,21 @@ QLineEdit* SizeField(QWidget* parent, const char* objectName)
     return field;
 }
 
-// Disabled, so only the calendar fills it.
+// Disabled, so only the calendar fills it; wide enough for the longest date
+// and for the placeholder.
 QLineEdit* DateField(QWidget* parent, const char* objectName, const char* placeholder)
 {
-    auto* field = RangePart<QLineEdit>(parent, objectName, 74, 30);
-    // Small enough that "2023.12.31" fits the narrow field.
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(objectName);
     QFont font = field->font();
     font.setPixelSize(12);
     field->setFont(font);
+    // Measured in the font the style sheet leaves it.
+    field->ensurePolished();
+    const QFontMetrics metrics = field->fontMetrics();
+    const int text = std::max(metrics.horizontalAdvance(QStringLiteral("2026.12.31")),
+                              metrics.horizontalAdvance(QString::fromUtf8(placeholder)));
+    field->setFixedSize(text + kDateFieldPadding, 30);
     field->setEnabled(false);
     field->setPlaceholderText(QString::fromUtf8(placeholder));
     return field;
@@ -163,7 +177,6 @@ CFilterSearchDialog::CFilterSearchDialog(FINDFILES_ATTRIBOTE_PARA& record, QWidg
     : CPopupDialog(parent, true, true, true)
 {
     qRegisterMetaType<FINDFILES_ATTRIBOTE_PARA>("FINDFILES_ATTRIBOTE_PARA");
-    setFixedSize(620, 434);
     SetTitleLabelText(QString::fromUtf8("筛选"));
     m_titleBar->setFixedHeight(32);
     InitSelectStringList(record);
@@ -176,7 +189,7 @@ CFilterSearchDialog::CFilterSearchDialog(FINDFILES_ATTRIBOTE_PARA& record, QWidg
     m_calendar->hide();
 
     auto* body = new QVBoxLayout();
-    body->setContentsMargins(30, 10, 30, 20);
+    body->setContentsMargins(kBodySideMargin, 10, kBodySideMargin, 20);
     body->setSpacing(10);
     body->addWidget(CreateFileTypeSettingWidget());
     body->addWidget(CreateTimeSettingWidget(record));
@@ -191,6 +204,10 @@ CFilterSearchDialog::CFilterSearchDialog(FINDFILES_ATTRIBOTE_PARA& record, QWidg
     okRow->addWidget(okButton);
     body->addLayout(okRow);
     m_contentLayout->addLayout(body);
+    // Wide enough that the time chips and the open date range share their row.
+    const QMargins frame = layout()->contentsMargins() + m_contentLayout->contentsMargins();
+    setFixedSize(std::max(kDialogWidth, OpenDateRowWidth() + 2 * kBodySideMargin + frame.left() + frame.right()),
+                 kDialogHeight);
 
     for (QObject* watched : std::initializer_list<QObject*>{this, m_startButton, m_startField, m_endButton, m_endField})
         watched->installEventFilter(this);
@@ -209,7 +226,7 @@ QHBoxLayout* CFilterSearchDialog::AddChipRow(QVBoxLayout* column, const std::vec
                                              void (CFilterSearchDialog::*slot)(bool))
 {
     auto* row = new QHBoxLayout();
-    row->setSpacing(8);
+    row->setSpacing(kChipSpacing);
     column->addLayout(row);
     for (const tagSelectString& entry : list) {
         auto* chip = new CFileSearchSelectButton(this, true);
@@ -313,6 +330,13 @@ QWidget* CFilterSearchDialog::CreateSizeRangeWidget(FINDFILES_ATTRIBOTE_PARA& re
         m_maxField->setCursorPosition(0);
     }
     return m_sizeContainer;
+}
+
+int CFilterSearchDialog::OpenDateRowWidth() const
+{
+    int width = m_dateContainer->sizeHint().width();
+    for (const CFileSearchSelectButton* chip : m_timeChips) width += chip->width() + kChipSpacing;
+    return width;
 }
 
 void CFilterSearchDialog::SetDateEditorOpen(bool open)

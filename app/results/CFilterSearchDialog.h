@@ -67,6 +67,8 @@ private:
     QHBoxLayout* AddChipRow(QVBoxLayout* column, const std::vector<tagSelectString>& list,
                             std::vector<CFileSearchSelectButton*>& chips, void (CFilterSearchDialog::*slot)(bool));
     void ToggleSender(const std::vector<CFileSearchSelectButton*>& chips);
+    // The width of the time row with the date range open in it.
+    int OpenDateRowWidth() const;
     void SetDateEditorOpen(bool open);
     void SetSizeEditorOpen(bool open);
     void CloseCalendar();

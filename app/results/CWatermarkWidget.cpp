@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kBandHeight = 42;
 constexpr int kPathWidth = 230;
 
 QPushButton* BarButton(QWidget* parent, const char* text, int width)

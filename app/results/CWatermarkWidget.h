@@ -10,6 +10,9 @@ class QPushButton;
 class CWatermarkWidget : public QWidget {
     Q_OBJECT
 public:
+    // The band's height, at the bottom of the widget.
+    static constexpr int kBandHeight = 42;
+
     CWatermarkWidget(QWidget* parent, const QString& pathText, int width, int height);
 
     // A picture preview gets Recover alone; a text preview Copy content too.

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "CAppDir.h"
@@ -154,9 +153,8 @@ void CRecommendItemWidget::MsgReminder()
     auto* box = new CMessageDialog(this, MESSAGE_TYPE_WARNING, QString::fromUtf8("下载失败"),
                                    QString::fromUtf8("下载过程中出现错误，请重试！"), QString(), QString(), false);
     box->SetCancelButtonVisible(false);
-    if (box->exec() != CMessageDialog::ResultOk) return;
-    // The retry opens its own dialog: only once this one has gone.
-    QTimer::singleShot(0, this, [this] { StartDownloadTask(); });
+    // Said once: a retry is the user's next click on the button.
+    box->exec();
 }
 
 void CRecommendItemWidget::slotOpenHomePage(bool)

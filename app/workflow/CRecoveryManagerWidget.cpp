@@ -580,7 +580,7 @@ bool CRecoveryManagerWidget::AskDeepScanBeforeExit()
 bool CRecoveryManagerWidget::AskExitWithSavedRecord()
 {
     CMessageDialog dialog(this, MESSAGE_TYPE_WARNING, Utf8("退出程序"),
-                          Utf8("本次扫描结果已帮您保存到本地，如果需要可直接在菜单-导入扫描结果快速读取。"),
+                          Utf8("本次扫描结果已帮您保存到本地，下次扫描同一磁盘时选择“确认复用”即可快速读取。"),
                           Utf8("确认退出"), Utf8("打开存放位置"), true);
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
     dialog.SetCancelButtonFixedSize(100, 24);

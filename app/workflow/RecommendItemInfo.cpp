@@ -42,6 +42,8 @@ std::vector<RecommendItemInfo> RecommendItems()
         (keys.downloadable ? info.downloadUrl : info.homePageUrl) = Value(keys.address);
         info.productGuid = Value(keys.guid);
         info.name = Value(keys.name);
+        // A product without a name is nothing to recommend: no blank tile.
+        if (info.name.isEmpty()) continue;
         info.description = Value(keys.describe);
         const QString image = Value(keys.image);
         if (!image.isEmpty()) info.picturePath = ShellResourcePath(image.toUtf8().constData());

@@ -227,6 +227,10 @@ private:
     // the recycle-bin and desktop folders and the subtree counts.
     void FillResultTrees(IDRDataManager* data, unsigned long long rootId, CDRRebuildData* rebuildTask);
     void* InsertFolderWithFiles(IDRDataManager* dm, unsigned long long id, void* parent);
+    // A volume's desktop and recycle-bin folders that hold no file, below
+    // them either, go: listed they would be written as empty folders.
+    void RemoveEmptyGatheredFolders(ITreeCtrl* pathTree);
+    bool IsGatheredFolder(ITreeCtrl* pathTree, void* item);
     void* InsertFolderItem(void* parent, IDRFileInfo* record, ITreeCtrl* tree);
     void* InsertFileLink(void* parent, IDRFileInfo* record, ITreeCtrl* tree);
     bool IsRecycledEntryFolder(ITreeCtrl* tree, void* item);

@@ -147,6 +147,7 @@ void CDRProductAdapter::FillResultTrees(IDRDataManager* data, unsigned long long
     InsertData2Tree(data, rootId, kTreeRootHandle);
     AddAllRecycleBinTreeItems(m_pPathTree);
     AddAllDeskTopTreeItems(m_pPathTree);
+    RemoveEmptyGatheredFolders(m_pPathTree);
     GetFileSubFolder(m_pPathTree, m_pPathTree->GetRootItem());
     GetFileSubFolder(m_pFileTypeTree, m_pFileTypeTree->GetRootItem());
     GetFileSubFolder(m_pDeletedTree, m_pDeletedTree->GetRootItem());
@@ -207,7 +208,6 @@ void* CDRProductAdapter::InsertFolderWithFiles(IDRDataManager* dm, unsigned long
     const long long key = static_cast<long long>(id);
     const long long files = dm->GetChildFileCount(key, false);
     const long long folders = dm->GetChildFolderCount(key, false);
-    if (files <= 0 && folders <= 0 && m_cleared.load()) return nullptr;
     CDRRefPtr<IDRFileInfo> record;
     if (id == kNoId) {
         record = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeDevice));
@@ -216,6 +216,9 @@ void* CDRProductAdapter::InsertFolderWithFiles(IDRDataManager* dm, unsigned long
         record = CDRRefPtr<IDRFileInfo>::Adopt(dm->GetFileInfo(key));
     }
     if (!record) return nullptr;
+    // The desktop folder is filled after the walk; whether it stays is decided then.
+    if (files <= 0 && folders <= 0 && m_cleared.load() && record->GetFileType() != kDRFileTypeDesktop)
+        return nullptr;
     void* item = InsertTreeItem(parent, record.Get(), m_pPathTree);
     if (!item) return nullptr;
     for (long long k = 0; k < files; ++k) {
@@ -487,6 +490,34 @@ int CDRProductAdapter::AddAllDeskTopTreeItems(ITreeCtrl* pathTree)
     for (void* child = pathTree->GetChildItem(root); child; child = pathTree->GetNextSiblingItem(child))
         AddRootDeskTopTreeItems(pathTree, child);
     return 0;
+}
+
+void CDRProductAdapter::RemoveEmptyGatheredFolders(ITreeCtrl* pathTree)
+{
+    void* root = pathTree ? pathTree->GetRootItem() : nullptr;
+    if (!root) return;
+    for (void* volume = pathTree->GetChildItem(root); volume; volume = pathTree->GetNextSiblingItem(volume)) {
+        void* child = pathTree->GetChildItem(volume);
+        while (child) {
+            void* next = pathTree->GetNextSiblingItem(child);
+            if (IsGatheredFolder(pathTree, child) && GetFileSubFolder(pathTree, child) == 0) {
+                DeleteAllChildItem(child, pathTree);
+                DeleteTreeItem(child, pathTree, true, pathTree->GetItemData(child));
+            }
+            child = next;
+        }
+    }
+}
+
+bool CDRProductAdapter::IsGatheredFolder(ITreeCtrl* pathTree, void* item)
+{
+    const CDRRefPtr<IDRFileInfo> record = RecordOfItem(pathTree, item);
+    if (!record) return false;
+    const unsigned long long type = record->GetFileType();
+    if (type == kDRFileTypeDesktop || type == kDRFileTypeRecycleBin) return true;
+    // The recycle-bin reader gives the volume's own recycle folders the label.
+    const std::string recycleBin = GetNodeLabel(kLabelRecycleBin);
+    return !recycleBin.empty() && RecordNameUtf8(record.Get()) == recycleBin;
 }
 
 int CDRProductAdapter::DeleteTreeItem(void* item, ITreeCtrl* tree, bool deleteItem, void* record)

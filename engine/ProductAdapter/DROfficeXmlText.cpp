@@ -31,9 +31,7 @@ void AppendAttributes(xmlTextReaderPtr reader, std::string& text)
     xmlTextReaderMoveToElement(reader);
 }
 
-}  // namespace
-
-void GatherXmlText(const unsigned char* data, size_t length, std::string& text)
+void Gather(const unsigned char* data, size_t length, bool attributes, std::string& text)
 {
     if (data == nullptr || length == 0 || length > static_cast<size_t>(INT_MAX)) return;
     InitXmlOnce();
@@ -43,10 +41,22 @@ void GatherXmlText(const unsigned char* data, size_t length, std::string& text)
     if (reader == nullptr) return;
     xmlTextReaderSetErrorHandler(reader, IgnoreXmlError, nullptr);
     while (xmlTextReaderRead(reader) == 1) {
-        if (xmlTextReaderNodeType(reader) == XML_READER_TYPE_ELEMENT) AppendAttributes(reader, text);
+        if (attributes && xmlTextReaderNodeType(reader) == XML_READER_TYPE_ELEMENT) AppendAttributes(reader, text);
         if (xmlTextReaderHasValue(reader) == 1) AppendValue(reader, text);
     }
     xmlFreeTextReader(reader);
+}
+
+}  // namespace
+
+void GatherXmlText(const unsigned char* data, size_t length, std::string& text)
+{
+    Gather(data, length, true, text);
+}
+
+void GatherXmlNodeText(const unsigned char* data, size_t length, std::string& text)
+{
+    Gather(data, length, false, text);
 }
 
 }  // namespace NORV

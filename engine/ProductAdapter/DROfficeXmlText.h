@@ -1,5 +1,6 @@
 // The text of one Office Open XML part: every attribute value and every node
-// value, in document order, appended without separators.
+// value (or the node values alone), in document order, appended without
+// separators.
 #pragma once
 
 #include <cstddef>
@@ -10,5 +11,9 @@ namespace NORV {
 // Appends the gathered text of the UTF-8 XML in data to text. Reading stops
 // quietly at the first error; what was gathered before stays.
 void GatherXmlText(const unsigned char* data, size_t length, std::string& text);
+
+// As GatherXmlText, the node values alone: what a reader of the document sees,
+// without the namespaces and other attribute values.
+void GatherXmlNodeText(const unsigned char* data, size_t length, std::string& text);
 
 }  // namespace NORV

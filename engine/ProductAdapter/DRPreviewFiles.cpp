@@ -127,7 +127,7 @@ bool ReadTxtFromXml(unsigned char* data, unsigned long long compressedSize, unsi
     const int result = uncompresszip(reinterpret_cast<char*>(part.data()), &produced,
                                      reinterpret_cast<const char*>(data), static_cast<unsigned long>(compressedSize));
     if (result != 0 || produced < uncompressedSize) return false;
-    GatherXmlText(part.data(), part.size(), text);
+    GatherXmlNodeText(part.data(), part.size(), text);
     return true;
 }
 

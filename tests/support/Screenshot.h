@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QWidget>
 
@@ -19,6 +21,26 @@ inline QString ScreenshotPath(const QString& name)
     dir.mkpath(".");
     return dir.filePath(name + ".png");
 }
+
+// While it lives, the application has the program's style sheet with the
+// pictures it names found in Resources beside the test program, as the
+// program finds them beside itself.
+class CProgramStyleSheet {
+public:
+    CProgramStyleSheet() : m_before(qApp->styleSheet())
+    {
+        const QString folder = QCoreApplication::applicationDirPath();
+        QFile sheet(folder + "/Resources/stylesheet.qss");
+        EXPECT_TRUE(sheet.open(QIODevice::ReadOnly)) << "no style sheet beside the test program";
+        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()).replace("imagePath", folder));
+    }
+    ~CProgramStyleSheet() { qApp->setStyleSheet(m_before); }
+    CProgramStyleSheet(const CProgramStyleSheet&) = delete;
+    CProgramStyleSheet& operator=(const CProgramStyleSheet&) = delete;
+
+private:
+    QString m_before;
+};
 
 inline QImage GrabScreenshot(QWidget* widget, const QString& name)
 {

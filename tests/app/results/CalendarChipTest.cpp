@@ -92,6 +92,55 @@ TEST_F(CalendarTest, TheYearButtonsTurnAYear)
     EXPECT_EQ(m_calendar.monthShown(), 5);
 }
 
+// Closed without a pick, by Escape or by its owner on a click elsewhere, the
+// calendar reports nothing and reopens on the date it showed, not on the day
+// clicked meanwhile.
+TEST_F(CalendarTest, ClosingWithoutAPickKeepsTheShownDate)
+{
+    struct tagCase {
+        const char* how;
+        void (*close)(CCustomCalendarWidget&);
+    };
+    const tagCase cases[] = {
+        {"Escape on the days",
+         [](CCustomCalendarWidget& calendar) { QTest::keyClick(calendar.findChild<QTableView*>(), Qt::Key_Escape); }},
+        {"closed by its owner", [](CCustomCalendarWidget& calendar) { calendar.close(); }},
+    };
+    for (const tagCase& c : cases) {
+        SCOPED_TRACE(c.how);
+        m_calendar.show();
+        QApplication::processEvents();
+        QSignalSpy picked(&m_calendar, &CCustomCalendarWidget::signalSetCalendarTime);
+        QTest::mouseClick(Viewport(m_calendar), Qt::LeftButton, Qt::NoModifier, CellOf(m_calendar, 15));
+        ASSERT_EQ(m_calendar.selectedDate(), QDate(2023, 5, 15));
+        c.close(m_calendar);
+        EXPECT_FALSE(m_calendar.isVisible());
+        EXPECT_EQ(picked.count(), 0);
+        EXPECT_EQ(m_calendar.selectedDate(), QDate(2023, 5, 3));
+    }
+}
+
+// The four page turners show their arrows on the white panel, not blank
+// button faces.
+TEST_F(CalendarTest, PageTurnersShowTheirArrows)
+{
+    CProgramStyleSheet programLooks;
+    m_calendar.hide();
+    m_calendar.show();
+    QApplication::processEvents();
+    const QImage picture = GrabScreenshot(&m_calendar, "calendar_page_turners");
+    const QColor arrow(102, 102, 102);
+    for (const char* name :
+         {"CalendarLeftYearBtn", "CalendarLeftMonthBtn", "CalendarRightMonthBtn", "CalendarRightYearBtn"}) {
+        SCOPED_TRACE(name);
+        auto* button = m_calendar.findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr);
+        const QRect area(button->mapTo(&m_calendar, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(HasColourNear(picture, area.adjusted(4, 4, -4, -4), arrow, 24)) << "an arrow";
+        EXPECT_EQ(picture.pixel(area.topLeft() + QPoint(1, 1)), Opaque(255, 255, 255)) << "no button face";
+    }
+}
+
 TEST(CFileSearchSelectButton, SetCheckStateTruthTable)
 {
     struct Case {

@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "BrowserDisk.h"
+#include "CButtonUnderlineWidget.h"
 #include "CDataReviewWidget.h"
 #include "CDataScanWidget.h"
 #include "CSearchLineEdit.h"
@@ -118,6 +120,25 @@ TEST_F(ScannedResultsScreenshotTest, TypingReachesTheBoxWhileThePopupShows)
     EXPECT_EQ(QApplication::activeWindow(), m_page.get()) << "the popup took the keyboard";
     GrabScreenshot(popup, "results-page-search-popup-typing");
     GrabScreenshot(m_page.get(), "results-page-search-typed");
+}
+
+// A switch to another kind's tab and back keeps what was typed for the first.
+TEST_F(ScannedResultsScreenshotTest, SwitchingTheSearchTabKeepsWhatWasTyped)
+{
+    auto* box = m_page->findChild<CSearchLineEdit*>("dataReviewSearchEdit");
+    m_page->slotSearchLineEditClick();
+    auto* popup = m_page->findChild<CSearchSettingWidget*>();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    box->setText("report");
+    box->clearFocus();
+    const QImage typed = GrabScreenshot(box, "results-page-search-box-typed");
+    QTest::mouseClick(popup->Tab(kSearchKindFormat)->findChild<QPushButton*>(), Qt::LeftButton);
+    EXPECT_TRUE(box->text().isEmpty()) << "the format tab has its own text";
+    QTest::mouseClick(popup->Tab(kSearchKindName)->findChild<QPushButton*>(), Qt::LeftButton);
+    EXPECT_EQ(box->text(), "report");
+    box->clearFocus();
+    EXPECT_EQ(GrabScreenshot(box, "results-page-search-box-switched"), typed) << "the box looks otherwise";
 }
 
 TEST(DataReviewScreenshotTest, ReminderOfAnEmptyDeepScan)

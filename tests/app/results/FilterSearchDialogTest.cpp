@@ -8,12 +8,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 #include "CCustomCalendarWidget.h"
 #include "CFileSearchSelectButton.h"
 #include "CFilterSearchDialog.h"
 #include "CIconTextButton.h"
+#include "Screenshot.h"
 
 namespace {
 
@@ -236,6 +239,55 @@ TEST_F(FilterDialogTest, OkEmitsTheRecordAndClosesTheDialog)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull());
     m_dialog = nullptr;
+}
+
+// The width a line edit gives its text.
+int TextRoom(QLineEdit* field)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = field->rect();
+    option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+    const QMargins margins = field->textMargins();
+    // The edit keeps two pixels on each side of its text.
+    return field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field).width() - margins.left() -
+           margins.right() - 4;
+}
+
+// The open date range lies on the panel part beside part, each date and
+// each placeholder whole, the dash between the dates.
+TEST_F(FilterDialogTest, AnOpenDateRangeShowsWholeDatesSideBySide)
+{
+    CProgramStyleSheet programLooks;
+    Open();
+    Child<CIconTextButton>("filterDateCustomBtn")->click();
+    for (const char* name : {"searchDateStartSetting", "searchDateEndSetting"}) {
+        QLineEdit* field = Field(name);
+        EXPECT_LE(field->fontMetrics().horizontalAdvance(field->placeholderText()), TextRoom(field)) << name;
+    }
+    PickDate(2026, 12, 18, CCustomCalendarWidget::kModeStart);
+    PickDate(2026, 12, 31, CCustomCalendarWidget::kModeEnd);
+    m_dialog->show();
+    QApplication::processEvents();
+    const QImage picture = GrabScreenshot(m_dialog, "filter_date_range");
+
+    const QRect panel = m_dialog->rect().adjusted(10, 10, -10, -10);
+    int right = -1;
+    for (const char* name : {"searchDateStartBtn", "searchDateStartSetting", "searchDateSettingIcon", "searchDateEndBtn",
+                             "searchDateEndSetting", "filterDateCloseBtn"}) {
+        SCOPED_TRACE(name);
+        auto* part = Child<QWidget>(name);
+        const QRect area(part->mapTo(m_dialog, QPoint(0, 0)), part->size());
+        EXPECT_TRUE(panel.contains(area));
+        EXPECT_GT(area.left(), right) << "overlaps the part before it";
+        right = area.right();
+        if (auto* field = qobject_cast<QLineEdit*>(part)) {
+            EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), TextRoom(field)) << "cut";
+        }
+    }
+    auto* dash = Child<QWidget>("searchDateSettingIcon");
+    EXPECT_TRUE(HasColourNear(picture, QRect(dash->mapTo(m_dialog, QPoint(0, 0)), dash->size()),
+                              QColor(152, 152, 152), 30));
 }
 
 TEST(FileSizeToString, ShowsWholeUnitsAndNoBoundAsEmpty)

@@ -92,6 +92,17 @@ struct tagScanAdapterLookup {
 
 class ScannedResultsTest : public ::testing::Test {
 protected:
+    // A row without a file record reads as a non-file; the test deletes it
+    // before the listing's own rows go.
+    void AddNonFileRow(tagLIST_ROW_DATA& record, const char* name)
+    {
+        record.third = ~0ull;
+        tagLISTITEM row;
+        row.pszText = const_cast<char*>(name);
+        row.lParam = &record;
+        m_list.InsertItem(&row);
+    }
+
     static void SetUpTestSuite()
     {
         s_folder = new CTestFolder();
@@ -431,12 +442,8 @@ TEST_F(ScannedResultsTest, AnotherFileOrListingAtTheSameRowNeverShowsTheOldPictu
 TEST_F(ScannedResultsTest, SortsBySizeAndModificationDateWithNonFilesFirst)
 {
     ASSERT_TRUE(ListRoot());
-    tagLIST_ROW_DATA folderRecord;  // a row without a file record reads as a non-file
-    folderRecord.third = ~0ull;
-    tagLISTITEM folder;
-    folder.pszText = const_cast<char*>("folder");
-    folder.lParam = &folderRecord;
-    m_list.InsertItem(&folder);
+    tagLIST_ROW_DATA folderRecord;
+    AddNonFileRow(folderRecord, "folder");
     auto before = [&](const std::string& a, const std::string& b) { return RowOf(a) < RowOf(b); };
     // Non-files are the rows without a file record or whose kind is not a file.
     auto nonFilesFirst = [&] {
@@ -465,6 +472,8 @@ TEST_F(ScannedResultsTest, SortsBySizeAndModificationDateWithNonFilesFirst)
 TEST_F(ScannedResultsTest, SortsByNameWithNonFilesFirst)
 {
     ASSERT_TRUE(ListRoot());
+    tagLIST_ROW_DATA folderRecord;
+    AddNonFileRow(folderRecord, "folder");
     // Each row as (is a file, name): the order the sort must give, either way round.
     auto rows = [&] {
         std::vector<std::pair<bool, QString>> shown;
@@ -474,7 +483,7 @@ TEST_F(ScannedResultsTest, SortsByNameWithNonFilesFirst)
         return shown;
     };
     std::vector<std::pair<bool, QString>> expected = rows();
-    ASSERT_GT(expected.size(), s_names.size()) << "files and the desktop and recycle bin rows";
+    ASSERT_GT(expected.size(), s_names.size()) << "files and the folder row";
     std::sort(expected.begin(), expected.end());
     m_list.sort(0, Qt::AscendingOrder);
     EXPECT_EQ(rows(), expected);
@@ -482,6 +491,7 @@ TEST_F(ScannedResultsTest, SortsByNameWithNonFilesFirst)
                      [](const auto& a, const auto& b) { return a.first == b.first ? b.second < a.second : !a.first; });
     m_list.sort(0, Qt::DescendingOrder);
     EXPECT_EQ(rows(), expected);
+    m_list.DeleteItem(RowOf("folder"));
 }
 
 // The sort reads every row's details into one record in turn.

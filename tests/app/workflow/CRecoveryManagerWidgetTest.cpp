@@ -704,7 +704,7 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterADeepScanPointsToItsRecord)
         SCOPED_TRACE(c.why);
         CDialogAnswer answer(c.answer);
         EXPECT_EQ(m.CanBeColse(), c.closes);
-        EXPECT_TRUE(answer.Says("本次扫描结果已帮您保存到本地，如果需要可直接在菜单-导入扫描结果快速读取。"));
+        EXPECT_TRUE(answer.Says("本次扫描结果已帮您保存到本地，下次扫描同一磁盘时选择“确认复用”即可快速读取。"));
         const std::vector<std::string> lines = opener.Lines();
         EXPECT_EQ(lines.size() > opened, c.opensFolder);
         if (c.opensFolder) {
@@ -836,7 +836,7 @@ TEST_F(CRecoveryManagerWidgetTest, ImportOnTheResultsPageLoadsTheRecordInMode4)
     {
         CDialogAnswer answer(2);
         EXPECT_FALSE(m.CanBeColse());
-        EXPECT_TRUE(answer.Says("本次扫描结果已帮您保存到本地，如果需要可直接在菜单-导入扫描结果快速读取。"));
+        EXPECT_TRUE(answer.Says("本次扫描结果已帮您保存到本地，下次扫描同一磁盘时选择“确认复用”即可快速读取。"));
     }
 
     // Back from the loaded record: no drive page was left, a new one is shown.

@@ -1,6 +1,7 @@
 // The recommendation page and its tiles over the built-in configuration and
 // a recording web-page opener: back and home, the failed download with its
-// retry dialogs one at a time, the web tile's address, and tiles without one.
+// dialog said once per click, the web tile's address, tiles without one, and
+// no tile for a product without a name.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -36,8 +37,16 @@ QString DialogTitle(QDialog* dialog)
     return title ? title->text() : QString();
 }
 
+// The built-in configuration names no product; the tests name both.
+void NameBothProducts()
+{
+    CAppSetting::GetAppSetting()->m_appleRecoveryName = "Phone recovery";
+    CAppSetting::GetAppSetting()->m_androidRecoveryName = "Android recovery";
+}
+
 class RecommendPageTest : public ::testing::Test {
 protected:
+    void SetUp() override { NameBothProducts(); }
     CShellSettingScope m_scope;
 };
 
@@ -58,7 +67,9 @@ TEST_F(RecommendPageTest, BackAndHomeReportZeroAndTheVersionShows)
     delete page;
 }
 
-TEST_F(RecommendPageTest, FailedDownloadRetriesOneDialogAtATimeUntilClosed)
+// A failed download is said once per click: answering the dialog ends it, and
+// the next click on the button is the retry.
+TEST_F(RecommendPageTest, FailedDownloadIsSaidOncePerClick)
 {
     CRecommendProductWidget page(nullptr);
     page.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -72,28 +83,22 @@ TEST_F(RecommendPageTest, FailedDownloadRetriesOneDialogAtATimeUntilClosed)
     EXPECT_EQ(action->text(), QString::fromUtf8("马上安装"));
 
     int shown = 0;
-    bool closed = false;
-    std::function<void(QDialog*)> answer = [&](QDialog* dialog) {
+    const std::function<void(QDialog*)> answer = [&](QDialog* dialog) {
         ++shown;
         EXPECT_EQ(DialogTitle(dialog), QString::fromUtf8("下载失败"));
-        EXPECT_EQ(VisibleMessageDialogs(), 1) << "a retry opens its dialog only after the last one went";
         EXPECT_EQ(tile->GetState(), CRecommendItemWidget::kDownloadFailed);
-        if (shown < 3) {
-            OnModalDialog(answer);
-            dialog->findChild<QPushButton*>("messageOkBtn")->click();
-        } else {
-            static_cast<CPopupDialog*>(dialog)->slotCloseBtnClicked(false);
-            closed = true;
-        }
+        dialog->findChild<QPushButton*>("messageOkBtn")->click();
     };
-    OnModalDialog(answer);
-    action->click();
-    for (int waited = 0; !closed && waited < 10000; waited += 10) QTest::qWait(10);
-    QTest::qWait(100);
-    EXPECT_EQ(shown, 3);
-    EXPECT_EQ(VisibleMessageDialogs(), 0) << "closing the dialog ends the retries";
-    EXPECT_EQ(tile->GetState(), CRecommendItemWidget::kDownloadFailed);
-    EXPECT_EQ(action->text(), QString::fromUtf8("马上安装"));
+    for (int click = 1; click <= 2; ++click) {
+        SCOPED_TRACE(click);
+        OnModalDialog(answer);
+        action->click();
+        QTest::qWait(300);
+        EXPECT_EQ(shown, click) << "one dialog per click";
+        EXPECT_EQ(VisibleMessageDialogs(), 0);
+        EXPECT_EQ(tile->GetState(), CRecommendItemWidget::kDownloadFailed);
+        EXPECT_EQ(action->text(), QString::fromUtf8("马上安装"));
+    }
     const QByteArray md5 =
         QCryptographicHash::hash(QByteArray("https://www.zuvelarec.example/phone/download/"), QCryptographicHash::Md5)
             .toHex();
@@ -145,6 +150,19 @@ TEST_F(RecommendPageTest, TileWithoutAnAddressOffersNothing)
         EXPECT_EQ(tile.GetState(), CRecommendItemWidget::kIdle);
         EXPECT_TRUE(CShellSettingScope::Opened().empty());
     }
+}
+
+TEST_F(RecommendPageTest, AProductWithoutANameGetsNoTile)
+{
+    CAppSetting::GetAppSetting()->m_appleRecoveryName.clear();
+    CRecommendProductWidget page(nullptr);
+    page.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_EQ(page.Tiles().size(), 1u);
+    EXPECT_FALSE(page.Tiles().at(0)->findChildren<QLabel*>().isEmpty());
+    CAppSetting::GetAppSetting()->m_androidRecoveryName.clear();
+    CRecommendProductWidget empty(nullptr);
+    empty.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_TRUE(empty.Tiles().empty());
 }
 
 }  // namespace

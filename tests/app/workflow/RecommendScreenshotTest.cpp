@@ -11,17 +11,25 @@
 
 namespace {
 
-TEST(RecommendScreenshotTest, TwoTilesAndTheVersion)
+void ShowOnScreen(CRecommendProductWidget& page)
 {
-    CShellSettingScope scope;
-    CRecommendProductWidget page(nullptr);
     page.setAttribute(Qt::WA_DeleteOnClose, false);
     page.resize(900, 600);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     page.Initialize();
     QTest::qWait(100);
+}
+
+TEST(RecommendScreenshotTest, TwoTilesAndTheVersion)
+{
+    CShellSettingScope scope;
+    CAppSetting::GetAppSetting()->m_appleRecoveryName = "Phone recovery";
+    CAppSetting::GetAppSetting()->m_androidRecoveryName = "Android recovery";
+    CRecommendProductWidget page(nullptr);
+    ShowOnScreen(page);
     const QImage image = GrabScreenshot(&page, "recommend-page");
+    ASSERT_EQ(page.Tiles().size(), 2u);
     for (CRecommendItemWidget* tile : page.Tiles()) {
         const QRect frame = tile->geometry();
         EXPECT_TRUE(HasColourNear(image, QRect(frame.left(), frame.center().y(), 3, 3), QColor(216, 216, 216), 20))
@@ -29,6 +37,18 @@ TEST(RecommendScreenshotTest, TwoTilesAndTheVersion)
     }
     EXPECT_TRUE(HasColourNear(image, QRect(0, page.height() - 46, 300, 46), QColor(102, 102, 102), 40))
         << "no version";
+}
+
+// With nothing to recommend (the built-in configuration names no product)
+// the page shows no blank tile.
+TEST(RecommendScreenshotTest, NoTileWithoutProducts)
+{
+    CShellSettingScope scope;
+    CRecommendProductWidget page(nullptr);
+    ShowOnScreen(page);
+    const QImage image = GrabScreenshot(&page, "recommend-page-empty");
+    EXPECT_FALSE(HasColourNear(image, QRect(0, 60, page.width(), page.height() - 120), QColor(216, 216, 216), 6))
+        << "a tile outline";
 }
 
 }  // namespace

@@ -93,4 +93,49 @@ TEST_F(DesktopFolderTest, AVolumeWhoseFirstChildIsNoDesktopIsLeftAlone)
     EXPECT_EQ(m_adapter->AddRootDeskTopTreeItems(&m_views.pathTree, docsItem->parent), -1);
 }
 
+// A desktop or recycle-bin folder without files is not listed (a recovery of
+// the volume would write it as an empty folder), on the session's first scan
+// as on a later one; a desktop gathered from the users' folders is listed on both.
+TEST_F(DesktopFolderTest, DesktopAndRecycleBinAreListedOnlyWithFiles)
+{
+    struct tagCase {
+        const char* name;
+        bool userDesktop;
+        std::vector<std::string> volumeChildren;
+    };
+    const std::vector<tagCase> cases = {
+        {"nothing gathered", false, {"Docs(1Files)"}},
+        {"a user's desktop", true, {"DeskTop(1Files)", "Docs(1Files)", "Users(1Files)"}},
+    };
+    for (const tagCase& c : cases) {
+        CHandFilledStore store;
+        const long long disk = store.Add(-1, kDRFileTypeDevice, "disk");
+        const long long volume = store.Add(disk, kDRFileTypeFileSystemRoot, "VOL");
+        store.Add(volume, kDRFileTypeDesktop, "DeskTop");
+        store.Add(volume, kDRFileTypeRecycleBin, "RecycleBin");
+        const long long bin = store.Add(volume, kDRFileTypeFolder, "$Recycle.Bin");
+        store.Add(bin, kDRFileTypeFolder, "S-1-5-21-1");
+        const long long docs = store.Add(volume, kDRFileTypeFolder, "Docs");
+        store.Add(docs, kDRFileTypeFile, "a.txt", 1);
+        if (c.userDesktop) {
+            const long long users = store.Add(volume, kDRFileTypeFolder, "Users");
+            const long long bob = store.Add(users, kDRFileTypeFolder, "bob");
+            const long long bobDesktop = store.Add(bob, kDRFileTypeFolder, "Desktop");
+            store.Add(bobDesktop, kDRFileTypeFile, "bob.txt", 20);
+        }
+        for (const char* pass : {"first scan", "scan after a cleared one"}) {
+            tagRecordingViews views;
+            Rebuild(store, views);
+            Item* vol = FindCountedFolder(views.pathTree, "VOL");
+            ASSERT_TRUE(vol) << c.name << ", " << pass;
+            EXPECT_EQ(CRecordingTreeCtrl::TextsOf(vol->children), c.volumeChildren) << c.name << ", " << pass;
+            if (c.userDesktop && !vol->children.empty()) {
+                EXPECT_EQ(FileNames(vol->children.front()), (std::vector<std::string>{"bob.txt"})) << pass;
+            }
+            FreeViewRecords(*m_adapter, views);
+            m_adapter->ClearScan();
+        }
+    }
+}
+
 }  // namespace

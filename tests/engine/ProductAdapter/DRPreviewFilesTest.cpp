@@ -47,12 +47,12 @@ TEST_F(OfficePreview, OpenXmlTextParts)
              .Add("ppt/slides/slide3.xml", "<p:sld><a:t>Third</a:t></p:sld>")
              .Build(),
          "SecondFirstThird"},
-        {"document attributes, namespace declarations first, then text", "docx",
+        {"the document's text, without its namespaces or other attribute values", "docx",
          ZipImageBuilder()
              .Add("docProps/core.xml", "<c><t>not text</t></c>")
              .Add("word/document.xml", "<w:document xmlns:w=\"urn:w\"><w:p w:id=\"7\"><w:t>Hello</w:t></w:p></w:document>")
              .Build(),
-         "urn:w7Hello"},
+         "Hello"},
         {"shared strings only", "xlsx",
          ZipImageBuilder()
              .Add("xl/workbook.xml", "<workbook><sheet name=\"Sheet1\"/></workbook>")
