@@ -419,15 +419,16 @@ protected:
         m_twin = m_folder.File("twin.img");
         std::filesystem::copy_file(m_disk.Image(), m_twin);
     }
-    // An adapter listing the disks in order, with each disk's answer to the record.
+    // An adapter listing the disks, with each disk's answer to the record by
+    // its image (the catalog's order is not the list's).
     CDRRefPtr<CDRProductAdapter> Attach(const std::vector<std::string>& images, const tagScanRecord& record,
-                                        std::vector<eScanRecordDisk>& answers)
+                                        std::map<std::string, eScanRecordDisk>& answers)
     {
         CDRRefPtr<CDRProductAdapter> adapter = MakeImageAdapter(m_folder, images);
         if (!adapter) return adapter;
         for (int i = 0; i < adapter->GetDeviceTask().GetDeviceNum(); ++i) {
             const CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(adapter->GetDeviceTask().GetDevice(i));
-            answers.push_back(ScanRecordDiskOf(record, device.Get()));
+            answers[ScanRecordDevice(device.Get()).node] = ScanRecordDiskOf(record, device.Get());
         }
         return adapter;
     }
@@ -452,10 +453,11 @@ TEST_F(ScanRecordTwinDiskTest, ARecordNamesTheDiskItWasMadeOf)
     EXPECT_EQ(record.device.node, m_disk.Image());
 
     // The twin first, so a match on what the disks share would take it.
-    std::vector<eScanRecordDisk> answers;
+    std::map<std::string, eScanRecordDisk> answers;
     CDRRefPtr<CDRProductAdapter> both = Attach({m_twin, m_disk.Image()}, record, answers);
     ASSERT_TRUE(both);
-    EXPECT_EQ(answers, (std::vector<eScanRecordDisk>{eScanRecordDisk::Other, eScanRecordDisk::Same}));
+    EXPECT_EQ(answers, (std::map<std::string, eScanRecordDisk>{{m_twin, eScanRecordDisk::Other},
+                                                               {m_disk.Image(), eScanRecordDisk::Same}}));
     tagRecordingViews views;
     EXPECT_EQ(ImportInto(*both, m_record, views), 0);
     FreeViewRecords(*both, views);
@@ -463,7 +465,7 @@ TEST_F(ScanRecordTwinDiskTest, ARecordNamesTheDiskItWasMadeOf)
     answers.clear();
     CDRRefPtr<CDRProductAdapter> twinOnly = Attach({m_twin}, record, answers);
     ASSERT_TRUE(twinOnly);
-    EXPECT_EQ(answers, (std::vector<eScanRecordDisk>{eScanRecordDisk::Other}));
+    EXPECT_EQ(answers, (std::map<std::string, eScanRecordDisk>{{m_twin, eScanRecordDisk::Other}}));
     tagRecordingViews twinViews;
     EXPECT_EQ(ImportInto(*twinOnly, m_record, twinViews), -1) << "never the results of another disk";
     EXPECT_TRUE(twinViews.pathTree.TopItems().empty());
@@ -479,10 +481,11 @@ TEST_F(ScanRecordTwinDiskTest, AnOlderRecordIsImportedOnlyWhereOneDiskFitsIt)
     tagScanRecord olderRecord;
     ASSERT_EQ(CDRScanRecordReader::Read(ByteSpan(olderBytes), olderRecord), eScanRecordCheck::Ok);
 
-    std::vector<eScanRecordDisk> answers;
+    std::map<std::string, eScanRecordDisk> answers;
     CDRRefPtr<CDRProductAdapter> both = Attach({m_twin, m_disk.Image()}, olderRecord, answers);
     ASSERT_TRUE(both);
-    EXPECT_EQ(answers, (std::vector<eScanRecordDisk>{eScanRecordDisk::Unnamed, eScanRecordDisk::Unnamed}));
+    EXPECT_EQ(answers, (std::map<std::string, eScanRecordDisk>{{m_twin, eScanRecordDisk::Unnamed},
+                                                               {m_disk.Image(), eScanRecordDisk::Unnamed}}));
     tagRecordingViews views;
     EXPECT_EQ(ImportInto(*both, older, views), -1) << "either disk could be the one";
     EXPECT_TRUE(views.pathTree.TopItems().empty());
