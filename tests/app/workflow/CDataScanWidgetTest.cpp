@@ -98,7 +98,7 @@ protected:
     CDataScanWidget* StartScan(int mode, QString driveName = OwnDriveName())
     {
         const bool deep = mode == kModeDeep;
-        const int row = ScanPageDiskRow(m_drives, deep ? 2 : 0, deep);
+        const int row = ScanPageDiskRow(m_drives, deep ? 2 : 0, deep, m_diskBytes);
         EXPECT_GE(row, 0) << "the disk is not listed";
         CDataScanWidget* page = NewPage();
         m_spy = std::make_unique<QSignalSpy>(page, &CDataScanWidget::signalDataScanReturn);
@@ -137,6 +137,8 @@ protected:
     QListModelCommon m_drives;
     std::vector<std::unique_ptr<CDataScanWidget>> m_pages;
     std::unique_ptr<QSignalSpy> m_spy;
+    // The size the disk is listed at: a case that cuts the image sets it.
+    uint64_t m_diskBytes = tagScanPageDisk::kDiskBytes;
     tagTreeCounts m_deepCounts;
 };
 
@@ -337,11 +339,14 @@ TEST_F(CDataScanWidgetTest, AScanWhoseSourceShrankSaysSoAndItsRecordIsNotComplet
     CSmallReadWindows small;
     CImageKeeper image(s_disk->path);
     ASSERT_TRUE(image.Made());
+    // Held at the start of its carving, the scan has measured the drive
+    // before it is cut.
+    CHeldDeepScans held;
     CDataScanWidget* page = StartScan(kModeDeep);
-    page->slotPauseScan(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FoundCount(*page) > 0; }, 10000)) << "the scan did not get under way";
     ASSERT_TRUE(image.CutTo(2ll * 1024 * 1024));
     CSourceLostWatch watch;
-    page->slotContinueScan(false);
+    CHeldDeepScans::Release();
     ASSERT_EQ(WaitForCode(), kDataScanResults);
     EXPECT_FALSE(watch.Told().isEmpty()) << "no message said the source was lost";
     EXPECT_TRUE(page->SourceLost());
@@ -357,7 +362,8 @@ TEST_F(CDataScanWidgetTest, AScanMeasuresTheDriveAsItIsWhenTheScanStarts)
     CImageKeeper image(s_disk->path);
     ASSERT_TRUE(image.Made());
     // The partition lies from 1 MiB to 41 MiB: what is cut is the free space after it.
-    ASSERT_TRUE(image.CutTo(44ll * 1024 * 1024));
+    m_diskBytes = 44ull * 1024 * 1024;
+    ASSERT_TRUE(image.CutTo(static_cast<long long>(m_diskBytes)));
     for (int scan = 0; scan < 2; ++scan) {
         SCOPED_TRACE(scan);
         CSourceLostWatch watch;

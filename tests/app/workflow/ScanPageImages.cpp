@@ -78,10 +78,11 @@ bool MakeScanPageDisk(const CTestFolder& folder, tagScanPageDisk& disk)
     return made;
 }
 
-int ScanPageDiskRow(QListModelCommon& rows, int chooseIndex, bool wholeDisk)
+int ScanPageDiskRow(QListModelCommon& rows, int chooseIndex, bool wholeDisk, uint64_t diskBytes)
 {
-    return ListAndFindRow(rows, chooseIndex,
-                          [wholeDisk](void* rowData) { return IsScanPageDiskRow(rowData, wholeDisk); });
+    return ListAndFindRow(rows, chooseIndex, [wholeDisk, diskBytes](void* rowData) {
+        return IsScanPageDiskRow(rowData, wholeDisk, diskBytes);
+    });
 }
 
 int PartitionRowNamed(QListModelCommon& rows, int chooseIndex, const std::string& label)
@@ -95,12 +96,13 @@ int PartitionRowNamed(QListModelCommon& rows, int chooseIndex, const std::string
     });
 }
 
-bool IsScanPageDiskRow(void* rowData, bool wholeDisk)
+bool IsScanPageDiskRow(void* rowData, bool wholeDisk, uint64_t diskBytes)
 {
     if (!rowData) return false;
     tagDiskPartitionInfo info{};
     GetScanDrive()->GetDiskPartitionInfo(rowData, &info, false);
-    if (info.diskSize != tagScanPageDisk::kDiskBytes) return false;
+    // A list made earlier in the process may still show the disk at its first size.
+    if (info.diskSize != diskBytes && info.diskSize != tagScanPageDisk::kDiskBytes) return false;
     const bool whole = info.kind == 0 || info.kind == 1;
     return whole == wholeDisk && (whole || info.startSector == 2048);
 }

@@ -26,13 +26,15 @@ struct tagScanPageDisk {
 bool MakeScanPageDisk(const CTestFolder& folder, tagScanPageDisk& disk);
 
 // Lists the drives of the choose index into rows and returns the row of the
-// disk: its whole-disk row, or its FAT32 partition; -1 when not listed.
-int ScanPageDiskRow(QListModelCommon& rows, int chooseIndex, bool wholeDisk);
+// disk listed at diskBytes (or at its first size): its whole-disk row, or its FAT32 partition; -1 when
+// not listed.
+int ScanPageDiskRow(QListModelCommon& rows, int chooseIndex, bool wholeDisk,
+                    uint64_t diskBytes = tagScanPageDisk::kDiskBytes);
 // Lists the drives of the choose index into rows and returns the first
 // partition row whose name holds label; -1 when none is listed.
 int PartitionRowNamed(QListModelCommon& rows, int chooseIndex, const std::string& label);
 // Whether a listed row's record stands for the disk: its whole-disk row, or its FAT32 partition.
-bool IsScanPageDiskRow(void* rowData, bool wholeDisk);
+bool IsScanPageDiskRow(void* rowData, bool wholeDisk, uint64_t diskBytes = tagScanPageDisk::kDiskBytes);
 
 // Keeps a copy of an image while a case cuts it short, and writes it back
 // through the same file when it goes: the engine holds the image's
