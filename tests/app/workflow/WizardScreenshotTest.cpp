@@ -41,10 +41,14 @@ TEST_F(WizardScreenshotTest, GuidePage)
     const QRect link = Inside(page.findChild<QLabel*>("exprtPathTitleTipsLabel"), &page);
     EXPECT_TRUE(image.rect().contains(link)) << "lost-partition row cut off";
     page.slotPhoneButtonState(true);
-    QTest::qWait(400);
-    image = GrabScreenshot(&page, "wizard-guide-page-phone");
-    EXPECT_TRUE(HasColourNear(image, Inside(page.findChild<CPhoneAnimationButton*>(), &page), kDarkText, 60))
-        << "widened phone button shows its text";
+    // The widening is animated: a loaded machine draws its end later.
+    const bool widened = QTest::qWaitFor(
+        [&] {
+            image = GrabScreenshot(&page, "wizard-guide-page-phone");
+            return HasColourNear(image, Inside(page.findChild<CPhoneAnimationButton*>(), &page), kDarkText, 60);
+        },
+        5000);
+    EXPECT_TRUE(widened) << "widened phone button shows its text";
     page.Uninitialize(true);
 }
 
