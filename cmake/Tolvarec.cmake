@@ -18,20 +18,21 @@ function(tolvarec_add_all_subdirectories)
   endforeach()
 endfunction()
 
-# tolvarec_add_gtest(NAME SOURCES a.cpp b.cpp LIBRARIES lib1 lib2 [LABELS label...] [OWN_MAIN] [WHOLE]
+# tolvarec_add_gtest(NAME SOURCES a.cpp b.cpp LIBRARIES lib1 lib2 [LABELS label...] [OWN_MAIN]
 #                    [ONE_AT_A_TIME] [BESIDE target...])
-# One GoogleTest program; its cases are registered with CTest one by one.
+# One GoogleTest program. It runs whole as whole.NAME (label "whole"), so that
+# its fixtures are made once and no case leans on what another case left
+# behind in the process; with TOLVAREC_TEST_CASES its cases are also
+# registered one by one (label "case"), to run or pick one alone.
 # OWN_MAIN: a listed library brings the main instead of GoogleTest's.
 # BESIDE: the cases reach the files of these targets beside the program
 # through the trust walk from "/" (see tolvarec_run_from_trusted_place);
 # without OWN_MAIN the program gets the main that runs it from a trusted copy.
-# WHOLE: the program also runs whole as whole.NAME (label "whole"), so that
-# no case leans on what another case left behind in the process.
 # ONE_AT_A_TIME: the cases share files beside the program that they cannot
 # tell apart (scan records named by drive and second, read back by later
 # steps), so no two of its runs overlap.
 function(tolvarec_add_gtest name)
-  cmake_parse_arguments(T "OWN_MAIN;WHOLE;ONE_AT_A_TIME" "" "SOURCES;LIBRARIES;LABELS;BESIDE" ${ARGN})
+  cmake_parse_arguments(T "OWN_MAIN;ONE_AT_A_TIME" "" "SOURCES;LIBRARIES;LABELS;BESIDE" ${ARGN})
   # A missing source fails the configuration: a test program is never dropped silently.
   foreach(src IN LISTS T_SOURCES)
     if(NOT IS_ABSOLUTE ${src})
@@ -61,15 +62,14 @@ function(tolvarec_add_gtest name)
   if(T_ONE_AT_A_TIME)
     set(lock RESOURCE_LOCK ${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-                       PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}" ${lock})
-  if(T_WHOLE)
-    set(labels ${T_LABELS})
-    list(APPEND labels whole)
-    add_test(NAME whole.${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(whole.${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-                         LABELS "${labels}" ${lock})
+  if(TOLVAREC_TEST_CASES)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+                         PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS};case"
+                         ${lock})
   endif()
+  add_test(NAME whole.${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(whole.${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                       LABELS "${T_LABELS};whole" ${lock})
 endfunction()
 
 # Every name target links, directly or through its libraries, target first.
@@ -154,11 +154,21 @@ endfunction()
 # precompiled header serves only code compiled alike, so programs with Qt
 # share a second one; those also get the dropped-signal check. Call once
 # every test program is declared.
+# With the compiler cache on, nothing is precompiled: the header is made anew
+# in each clone with other bytes, so every test file that used it would miss
+# the cache, and a warm build is worth more than a cold one.
 function(tolvarec_share_test_headers)
   find_package(GTest REQUIRED)
   find_package(Threads REQUIRED)
   find_package(Qt5 REQUIRED COMPONENTS Core)
+  set(precompile TRUE)
+  if(CMAKE_CXX_COMPILER_LAUNCHER)
+    set(precompile FALSE)
+  endif()
   foreach(flavour plain qt)
+    if(NOT precompile)
+      break()
+    endif()
     set(owner TestHeaders_${flavour})
     add_executable(${owner} ${PROJECT_SOURCE_DIR}/tests/support/TestHeaders.cpp)
     target_link_libraries(${owner} PRIVATE GTest::gtest_main GTest::gmock Threads::Threads)
@@ -170,11 +180,13 @@ function(tolvarec_share_test_headers)
   get_property(programs GLOBAL PROPERTY TOLVAREC_GTEST_PROGRAMS)
   foreach(program IN LISTS programs)
     tolvarec_compiles_with_qt(${program} qt)
+    set(flavour plain)
     if(qt)
-      target_precompile_headers(${program} REUSE_FROM TestHeaders_qt)
+      set(flavour qt)
       tolvarec_fail_on_dropped_signals(${program})
-    else()
-      target_precompile_headers(${program} REUSE_FROM TestHeaders_plain)
+    endif()
+    if(precompile)
+      target_precompile_headers(${program} REUSE_FROM TestHeaders_${flavour})
     endif()
   endforeach()
 endfunction()

@@ -43,7 +43,7 @@ function(tolvarec_add_widget_test name)
   endif()
   if(NOT W_XVFB)
     tolvarec_add_gtest(${name} SOURCES ${sources} LIBRARIES ${W_LIBRARIES} ${main} Qt5::Widgets Qt5::Test
-                       OWN_MAIN WHOLE BESIDE ${W_BESIDE})
+                       OWN_MAIN BESIDE ${W_BESIDE})
   else()
     find_program(TOLVAREC_XVFB_RUN xvfb-run REQUIRED)
     add_executable(${name} ${sources})
