@@ -99,7 +99,8 @@ public:
     std::string Get()
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        if (m_path.empty()) {
+        // A forked child makes its own: the parent's folder goes with the parent.
+        if (m_path.empty() || m_owner != getpid()) {
             m_path = MakePrivateFolder(TempRoot() + "tmpfXXXXXX");
             m_owner = getpid();
         }

@@ -82,12 +82,12 @@ TEST(CLogAttachmentsTest, TheWorkFolderGoesWithTheProcessUnlessAnArchiveWaits)
 }
 
 // Archives wait there for the sender: no other user may read or replace them.
+// Made in a child, as the folder is made once per process: this process's
+// own must not lie in a folder the test removes.
 TEST(CLogAttachmentsTest, TheWorkFolderIsPrivate)
 {
     CTestFolder temp;
-    setenv("TMPDIR", temp.Path().c_str(), 1);
-    const std::string folder = CLogAttachments::WorkFolder();
-    unsetenv("TMPDIR");
+    const std::string folder = WorkFolderOfEndedChild(temp.Path(), true);
     ASSERT_EQ(folder.rfind(temp.Path() + "/", 0), 0u) << folder;
     struct stat info {};
     ASSERT_EQ(lstat(folder.c_str(), &info), 0);
@@ -101,7 +101,6 @@ TEST(CLogAttachmentsTest, TheWorkFolderIsPrivate)
 TEST(CLogAttachmentsTest, LinksAreNeverPacked)
 {
     CTestFolder folder;
-    setenv("TMPDIR", folder.MakeFolder("tmp").c_str(), 1);
     CTestConfig config;
     const std::string secret = folder.Write("secret.txt", "root only");
     const std::string link = folder.File("secret.log");
@@ -110,7 +109,6 @@ TEST(CLogAttachmentsTest, LinksAreNeverPacked)
 
     const std::optional<tagLogArchive> archive =
         CLogAttachments::Pack({link, folder.Write("scan.log", "scan failed")}, config.config);
-    unsetenv("TMPDIR");
     ASSERT_TRUE(archive);
     const std::string listing = ReadWhole(archive->path);
     EXPECT_NE(listing.find("scan.log"), std::string::npos);
