@@ -19,6 +19,7 @@ set(kModels
   results/PreviewDecode.cpp results/PreviewDecode.h
   results/QListModelCommon.cpp results/QListModelCommon.h
   results/QTreeItemModelEx.cpp results/QTreeItemModelEx.h
+  results/ResultColumns.cpp
   results/ScanResultsRelease.cpp results/ScanResultsRelease.h
   results/ShownCheck.h
   results/TreeData.h

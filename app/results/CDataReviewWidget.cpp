@@ -29,6 +29,7 @@
 #include "Log4z.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
+#include "ResultColumns.h"
 #include "ReuseQuestion.h"
 #include "ScanRecordQuery.h"
 #include "SearchKinds.h"
@@ -41,7 +42,6 @@ namespace {
 constexpr int kStepDeepScan = 0;
 constexpr int kStepDiskScan = 1;
 constexpr int kFileKind = 6;
-constexpr int kPathColumn = 4;
 constexpr int kEditWide = 165;
 constexpr int kEditNarrow = 135;
 const char kInitialPlaceholder[] = "请输入搜索内容";
@@ -592,7 +592,7 @@ void CDataReviewWidget::slotPreviewFile(const QModelIndex& index)
             m_browser->slotTreeDelegateShowItem(node->index());
         return;
     }
-    const QString title = list->index(row, kPathColumn).data(QListModelCommon::kRolePath).toString() +
+    const QString title = list->index(row, kResultColumnPath).data(QListModelCommon::kRolePath).toString() +
                           QString::fromUtf8(info.name);
     auto* preview = new CFilePreviewDialog(this, title, row, info.size, para, views);
     if (preview->exec() != kPreviewRecover) return;

@@ -9,6 +9,7 @@
 #include "FilePictures.h"
 #include "ItemPaintSupport.h"
 #include "QListModelCommon.h"
+#include "ResultColumns.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ QRect NameRect(const QRect& r) { return EdgeRect(r.left() + 6, r.bottom() - 21, 
 QRect FrameRect(const QRect& r)
 {
     return QRect(r.left() + 2, r.top(), r.right() - r.left() - 9, r.bottom() - r.top() - 33);
-}
-
-QString NameOf(const QModelIndex& index)
-{
-    return index.data(QListModelCommon::kRoleName + index.column()).toString();
 }
 
 }  // namespace
@@ -61,7 +57,7 @@ void CListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->drawRoundedRect(frame, kCornerRadius, kCornerRadius);
     }
     PaintPicture(painter, frame, picture);
-    PaintName(painter, option.rect, frame, NameOf(index), checked);
+    PaintName(painter, option.rect, frame, ResultColumnText(index), checked);
     DrawItemCheckBox(painter, CheckBoxDrawn(option.rect), 20, check, m_checkBox.get());
     painter->restore();
 }
@@ -112,7 +108,7 @@ bool CListItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, co
             m_cursor.Hold(Qt::PointingHandCursor);
         } else {
             m_cursor.Release();
-            if (NameRect(tile).contains(at)) ShowItemToolTip(NameOf(index).trimmed());
+            if (NameRect(tile).contains(at)) ShowItemToolTip(ResultColumnText(index).trimmed());
         }
     } else {
         if (event->type() == QEvent::MouseButtonPress &&

@@ -23,6 +23,7 @@
 #include "ListModeBar.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
+#include "ResultColumns.h"
 #include "ResultListRelease.h"
 #include "ResultTableLook.h"
 
@@ -30,8 +31,6 @@ namespace {
 
 constexpr int kBandHeight = 35;
 const QColor kLineColour(232, 232, 232);
-
-const int kColumnWidths[] = {320, 130, 130, 250};
 
 }  // namespace
 
@@ -213,7 +212,7 @@ void CSearchWidget::slotSearchDataFinished()
     QPixmapCache::clear();
     SetControlsEnabled(true);
     emit signalSearchFinish(true);
-    SetResultColumnWidths(m_table, kColumnWidths);
+    SetSearchColumnWidths(m_table);
 }
 
 void CSearchWidget::SetControlsEnabled(bool enabled)
@@ -260,8 +259,8 @@ void CSearchWidget::ReportChecks()
 void CSearchWidget::slotSearchTableItemShowTips(const QModelIndex& index)
 {
     QToolTip::hideText();
-    if (index.column() == 0 || index.column() == 4)
-        ShowItemToolTip(index.data(QListModelCommon::kRoleName + index.column()).toString());
+    if (index.column() == kResultColumnName || index.column() == kResultColumnPath)
+        ShowItemToolTip(ResultColumnText(index));
 }
 
 void CSearchWidget::slotSearchListModeBtn(bool) { SetViewMode(true); }

@@ -7,17 +7,12 @@
 
 #include "ItemPaintSupport.h"
 #include "QListModelCommon.h"
+#include "ResultColumns.h"
 
 namespace {
 
-constexpr int kDateColumn = 3;
 // What the engine writes for a file without a time; shown as dashes, never as a tip.
 const char kNoDate[] = "1900-0-0 0:0:0";
-
-QString CellText(const QModelIndex& index)
-{
-    return index.data(QListModelCommon::kRoleName + index.column()).toString();
-}
 
 }  // namespace
 
@@ -28,17 +23,17 @@ CTableItemDelegate::~CTableItemDelegate() = default;
 void CTableItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const QRect cell = option.rect;
-    QString text = ShownItemName(CellText(index));
+    QString text = ShownItemName(ResultColumnText(index));
     painter->save();
     if (option.state & QStyle::State_Selected) painter->fillRect(cell, QColor(232, 243, 254));
     painter->setFont(ItemFont(13));
     painter->setPen(ItemTextColor());
-    if (index.column() == 0) {
+    if (index.column() == kResultColumnName) {
         PaintNameCell(painter, cell, index, text);
     } else {
         if (text == QLatin1String(kNoDate)) text = QString::fromUtf8("——————");
         const QString elided = painter->fontMetrics().elidedText(text, Qt::ElideRight, cell.width() - 4);
-        const QRect area = index.column() == kDateColumn
+        const QRect area = index.column() == kResultColumnDate
                                ? EdgeRect(cell.left() + 11, cell.bottom() - 25, cell.right() + 11, cell.bottom() - 1)
                                : EdgeRect(cell.left() + 14, cell.bottom() - 25, cell.right() - 1, cell.bottom() - 1);
         painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, elided);
@@ -69,13 +64,14 @@ bool CTableItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, c
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         const QPoint at = static_cast<QMouseEvent*>(event)->localPos().toPoint();
-        if (index.column() == 0 && EdgeRect(cell.left(), cell.bottom() - 22, cell.left() + 24, cell.bottom() + 2).contains(at))
+        if (index.column() == kResultColumnName &&
+            EdgeRect(cell.left(), cell.bottom() - 22, cell.left() + 24, cell.bottom() + 2).contains(at))
             emit signalItemCheckStatus(index);
         break;
     }
     case QEvent::MouseMove: {
         const QPoint at = static_cast<QMouseEvent*>(event)->localPos().toPoint();
-        const QString text = CellText(index).trimmed();
+        const QString text = ResultColumnText(index).trimmed();
         if (cell.adjusted(10, 10, -10, -10).contains(at) && text != QLatin1String(kNoDate)) ShowItemToolTip(text);
         else QToolTip::hideText();
         break;

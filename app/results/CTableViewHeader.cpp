@@ -4,19 +4,8 @@
 #include <QPainter>
 
 #include "ItemPaintSupport.h"
+#include "ResultColumns.h"
 #include "ShellWidgetSupport.h"
-
-namespace {
-
-constexpr int kTitledSections = 5;
-
-QString SectionTitle(int section)
-{
-    static const char* const kTitles[kTitledSections] = {"文件名称", "文件类型", "文件大小", "修改日期", "文件路径"};
-    return QString::fromUtf8(kTitles[section]);
-}
-
-}  // namespace
 
 CTableViewHeader::CTableViewHeader(Qt::Orientation orientation, QWidget* parent)
     : QHeaderView(orientation, parent),
@@ -42,12 +31,12 @@ void CTableViewHeader::paintSection(QPainter* painter, const QRect& rect, int lo
     const int p = rect.left();
     painter->setPen(QColor(216, 216, 216));
     if (logicalIndex > 0) painter->drawLine(p, rect.top(), p, rect.bottom());
-    if (logicalIndex >= 0 && logicalIndex < kTitledSections) {
-        const int shift = logicalIndex < 2 ? 13 : 14;
+    if (const ResultColumn* column = ResultColumnAt(logicalIndex)) {
+        const int shift = logicalIndex <= kResultColumnType ? 13 : 14;
         painter->setFont(ItemFont(15));
         painter->setPen(ItemTextColor());
         painter->drawText(EdgeRect(p + shift, 8, p + shift + 79, 27), Qt::AlignLeft | Qt::AlignVCenter,
-                          SectionTitle(logicalIndex));
+                          QString::fromUtf8(column->title));
         const QRect mark(p + 78, 15, 10, 6);
         painter->drawPixmap(mark, m_arrows);
         if (logicalIndex == m_sortSection) painter->drawPixmap(mark, m_order == Qt::AscendingOrder ? m_up : m_down);

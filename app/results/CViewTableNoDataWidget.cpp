@@ -5,6 +5,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "ResultColumns.h"
 #include "ResultTableLook.h"
 
 namespace {
@@ -19,9 +20,10 @@ CViewTableNoDataWidget::CViewTableNoDataWidget(QWidget* parent) : QWidget(parent
     m_table->setObjectName("file_list_show");
     m_table->setEnabled(false);
     m_table->setMinimumSize(720, 520);
-    m_table->setHorizontalHeaderLabels({QString::fromUtf8("文件名"), QString::fromUtf8("文件类型"),
-                                        QString::fromUtf8("文件大小"), QString::fromUtf8("修改日期"),
-                                        QString::fromUtf8("文件路径")});
+    QStringList titles;
+    for (int column = 0; column < kResultColumns; ++column)
+        titles << QString::fromUtf8(ResultColumnAt(column)->emptyTitle);
+    m_table->setHorizontalHeaderLabels(titles);
     m_table->horizontalHeader()->setObjectName("file_table");
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ApplyResultTableLook(m_table);

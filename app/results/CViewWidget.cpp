@@ -30,6 +30,7 @@
 #include "ListModeBar.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
+#include "ResultColumns.h"
 #include "ResultListRelease.h"
 #include "ResultTableLook.h"
 #include "ShellWidgetSupport.h"
@@ -583,8 +584,8 @@ void CViewWidget::slotAdjustTreeView(const QModelIndex& index)
 void CViewWidget::slotTableItemShowTips(const QModelIndex& index)
 {
     QToolTip::hideText();
-    if (index.column() == 0 || index.column() == 4)
-        ShowItemToolTip(index.data(QListModelCommon::kRoleName + index.column()).toString());
+    if (index.column() == kResultColumnName || index.column() == kResultColumnPath)
+        ShowItemToolTip(ResultColumnText(index));
 }
 
 void CViewWidget::slotTableRowDoubleClicked(const QModelIndex& index) { emit signalPreviewFile(index); }

@@ -1,14 +1,14 @@
-// One row of the engine-filled list: the engine's row record, the five
-// column texts, the image index and the check state drawn for the user.
+// One row of the engine-filled list: the engine's row record, a text for
+// each result column, the image index and the check state drawn for the user.
 #pragma once
 
 #include <QString>
 #include <array>
 
+#include "ResultColumns.h"
+
 class ListItem {
 public:
-    static constexpr int kColumns = 5;
-
     ListItem(void* record, int image) : m_record(record), m_image(image) {}
 
     int GetShownCheck() const { return m_shownCheck; }
@@ -16,14 +16,14 @@ public:
     void* GetRecord() const { return m_record; }
     void SetRecord(void* record) { m_record = record; }
     int GetImage() const { return m_image; }
-    // Empty for a column outside 0 to 4.
+    // Empty for a column outside the column table.
     QString GetText(int column) const;
-    // Ignored for a column outside 0 to 4.
+    // Ignored for a column outside the column table.
     void SetText(int column, const QString& text);
 
 private:
     int m_shownCheck = 0;
     void* m_record;  // the engine's, never freed here
     int m_image;
-    std::array<QString, kColumns> m_texts;
+    std::array<QString, kResultColumns> m_texts;
 };

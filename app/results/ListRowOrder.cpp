@@ -1,6 +1,7 @@
 #include "ListRowOrder.h"
 
 #include "ListItem.h"
+#include "ResultColumns.h"
 
 namespace {
 
@@ -39,11 +40,11 @@ tagListRowKey MakeListRowKey(const ListItem& row, const QString& name, unsigned 
     key.hasRecord = row.GetRecord() != nullptr;
     key.isFile = key.hasRecord && kind == kKindFile;
     key.name = name;
-    key.type = row.GetText(1);
+    key.type = row.GetText(kResultColumnType);
     key.sizeBytes = sizeBytes;
     key.modified = modifyStamp;
-    key.dateText = row.GetText(3);
-    key.path = row.GetText(4);
+    key.dateText = row.GetText(kResultColumnDate);
+    key.path = row.GetText(kResultColumnPath);
     return key;
 }
 
@@ -53,60 +54,52 @@ bool compareDate(const tagListRowKey& a, const tagListRowKey& b)
     return a.modified >= b.modified;
 }
 
-bool caseAsc0(const tagListRowKey& a, const tagListRowKey& b)
+bool NameAscending(const tagListRowKey& a, const tagListRowKey& b)
 {
     return AllBy(a, b, [](const tagListRowKey& x, const tagListRowKey& y) { return x.name < y.name; });
 }
 
-bool caseAsc1(const tagListRowKey& a, const tagListRowKey& b)
+bool TypeAscending(const tagListRowKey& a, const tagListRowKey& b)
 {
     return FilesBy(a, b, [](const tagListRowKey& x, const tagListRowKey& y) { return x.type < y.type; });
 }
 
-bool caseAsc2(const tagListRowKey& a, const tagListRowKey& b)
+bool SizeAscending(const tagListRowKey& a, const tagListRowKey& b)
 {
     return FilesBy(a, b, [](const tagListRowKey& x, const tagListRowKey& y) { return x.sizeBytes < y.sizeBytes; });
 }
 
-bool caseAsc3(const tagListRowKey& a, const tagListRowKey& b)
+bool DateAscending(const tagListRowKey& a, const tagListRowKey& b)
 {
     return FilesBy(a, b, [](const tagListRowKey& x, const tagListRowKey& y) { return !compareDate(x, y); });
 }
 
-bool caseAsc4(const tagListRowKey& a, const tagListRowKey& b)
+bool PathAscending(const tagListRowKey& a, const tagListRowKey& b)
 {
     return AllBy(a, b, [](const tagListRowKey& x, const tagListRowKey& y) { return x.path < y.path; });
 }
 
-bool caseDesc0(const tagListRowKey& a, const tagListRowKey& b)
+bool NameDescending(const tagListRowKey& a, const tagListRowKey& b)
 {
     return AllBy(a, b, [](const tagListRowKey& x, const tagListRowKey& y) { return y.name < x.name; });
 }
 
-bool caseDesc1(const tagListRowKey& a, const tagListRowKey& b)
+bool TypeDescending(const tagListRowKey& a, const tagListRowKey& b)
 {
     return FilesBy(a, b, [](const tagListRowKey& x, const tagListRowKey& y) { return y.type < x.type; });
 }
 
-bool caseDesc2(const tagListRowKey& a, const tagListRowKey& b)
+bool SizeDescending(const tagListRowKey& a, const tagListRowKey& b)
 {
     return FilesBy(a, b, [](const tagListRowKey& x, const tagListRowKey& y) { return y.sizeBytes < x.sizeBytes; });
 }
 
-bool caseDesc3(const tagListRowKey& a, const tagListRowKey& b)
+bool DateDescending(const tagListRowKey& a, const tagListRowKey& b)
 {
     return FilesBy(a, b, [](const tagListRowKey& x, const tagListRowKey& y) { return y.dateText < x.dateText; });
 }
 
-bool caseDesc4(const tagListRowKey& a, const tagListRowKey& b)
+bool PathDescending(const tagListRowKey& a, const tagListRowKey& b)
 {
     return AllBy(a, b, [](const tagListRowKey& x, const tagListRowKey& y) { return y.path < x.path; });
-}
-
-ListRowLess ListRowComparator(int column, bool ascending)
-{
-    static const ListRowLess kAscending[] = {caseAsc0, caseAsc1, caseAsc2, caseAsc3, caseAsc4};
-    static const ListRowLess kDescending[] = {caseDesc0, caseDesc1, caseDesc2, caseDesc3, caseDesc4};
-    if (column < 0 || column > 4) return nullptr;
-    return ascending ? kAscending[column] : kDescending[column];
 }

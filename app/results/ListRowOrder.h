@@ -1,7 +1,7 @@
-// The orders of the result list's columns. Each row's sort key is read from
-// the engine once per sort; the comparators answer whether row a comes before
-// row b, non-files (folders, drives, rows without a record) first in both
-// directions.
+// The orders of the result list's columns, which ResultColumns.cpp names for
+// each column. Each row's sort key is read from the engine once per sort; the
+// comparators answer whether row a comes before row b, non-files (folders,
+// drives, rows without a record) first in both directions.
 #pragma once
 
 #include <QString>
@@ -29,18 +29,17 @@ tagListRowKey MakeListRowKey(const ListItem& row, const QString& name, unsigned 
                              uint64_t modifyStamp);
 
 using ListRowLess = bool (*)(const tagListRowKey& a, const tagListRowKey& b);
-// Null for a column outside 0 to 4.
-ListRowLess ListRowComparator(int column, bool ascending);
 
 // True when either row has no record or a's modification is not earlier than b's.
 bool compareDate(const tagListRowKey& a, const tagListRowKey& b);
-bool caseAsc0(const tagListRowKey& a, const tagListRowKey& b);
-bool caseAsc1(const tagListRowKey& a, const tagListRowKey& b);
-bool caseAsc2(const tagListRowKey& a, const tagListRowKey& b);
-bool caseAsc3(const tagListRowKey& a, const tagListRowKey& b);
-bool caseAsc4(const tagListRowKey& a, const tagListRowKey& b);
-bool caseDesc0(const tagListRowKey& a, const tagListRowKey& b);
-bool caseDesc1(const tagListRowKey& a, const tagListRowKey& b);
-bool caseDesc2(const tagListRowKey& a, const tagListRowKey& b);
-bool caseDesc3(const tagListRowKey& a, const tagListRowKey& b);
-bool caseDesc4(const tagListRowKey& a, const tagListRowKey& b);
+// Each column's two orders, which the column table names.
+bool NameAscending(const tagListRowKey& a, const tagListRowKey& b);
+bool TypeAscending(const tagListRowKey& a, const tagListRowKey& b);
+bool SizeAscending(const tagListRowKey& a, const tagListRowKey& b);
+bool DateAscending(const tagListRowKey& a, const tagListRowKey& b);
+bool PathAscending(const tagListRowKey& a, const tagListRowKey& b);
+bool NameDescending(const tagListRowKey& a, const tagListRowKey& b);
+bool TypeDescending(const tagListRowKey& a, const tagListRowKey& b);
+bool SizeDescending(const tagListRowKey& a, const tagListRowKey& b);
+bool DateDescending(const tagListRowKey& a, const tagListRowKey& b);
+bool PathDescending(const tagListRowKey& a, const tagListRowKey& b);

@@ -68,7 +68,7 @@ int QListModelCommon::rowCount(const QModelIndex&) const
 
 int QListModelCommon::columnCount(const QModelIndex&) const
 {
-    return ListItem::kColumns;
+    return kResultColumns;
 }
 
 QVariant QListModelCommon::data(const QModelIndex& index, int role) const
@@ -77,24 +77,18 @@ QVariant QListModelCommon::data(const QModelIndex& index, int role) const
     Lock lock(m_rowsLock);
     const ListItem* row = Row(index.row());
     if (!row) return QVariant();
-    switch (role) {
-    case kRoleName:
-    case kRoleType:
-    case kRoleSize:
-    case kRoleDate:
-    case kRolePath: return row->GetText(role - kRoleName);
-    case kRoleCheck: return row->GetShownCheck();
-    case kRolePicture: return RowPicture(index, *row);
-    default: return QVariant();
-    }
+    if (role == kRoleCheck) return row->GetShownCheck();
+    if (role == kRolePicture) return RowPicture(index, *row);
+    const int column = role - kFirstColumnRole;
+    return ResultColumnAt(column) ? QVariant(row->GetText(column)) : QVariant();
 }
 
 QVariant QListModelCommon::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    static const char* const kTitles[] = {"文件名字", "文件类型", "文件大小", "修改日期", "文件路径"};
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
-    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section >= 0 && section < ListItem::kColumns)
-        return QString::fromUtf8(kTitles[section]);
+    const ResultColumn* column = ResultColumnAt(section);
+    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && column)
+        return QString::fromUtf8(column->modelTitle);
     return QVariant();
 }
 
@@ -159,7 +153,7 @@ QPixmap QListModelCommon::SystemPixmap(int kind, const QSize& size) const
 
 QPixmap QListModelCommon::getPixmap(const ListItem& row, const QSize& size) const
 {
-    const bool typed = !row.GetText(1).trimmed().isEmpty();
+    const bool typed = !row.GetText(kResultColumnType).trimmed().isEmpty();
     if (!row.GetRecord()) return typed ? QPixmap() : SystemPixmap(kKindFile, size);
     const int kind = FileInfoOf(row).itemKind;
     if (!typed) return SystemPixmap(kind, size);
@@ -185,12 +179,13 @@ QPixmap QListModelCommon::FileTypePixmap(const ListItem& row, const QSize& size)
 
 void QListModelCommon::sort(int column, Qt::SortOrder order)
 {
-    if (m_sorting || (column == 4 && !m_bSortPath)) return;
+    if (m_sorting || (column == kResultColumnPath && !m_bSortPath)) return;
     {
         Lock lock(m_rowsLock);
         if (m_rows.size() < 2) return;
         m_sorting = true;
-        const ListRowLess less = ListRowComparator(column, order == Qt::AscendingOrder);
+        const ResultColumn* by = ResultColumnAt(column);
+        const ListRowLess less = !by ? nullptr : order == Qt::AscendingOrder ? by->ascending : by->descending;
         if (less && (order == Qt::AscendingOrder || order == Qt::DescendingOrder)) {
             // Each row's key is read from the engine once, not at every
             // comparison, and travels with its row's place: the sort then
@@ -305,7 +300,7 @@ int QListModelCommon::InsertItem(const tagLISTITEM* item)
 {
     if (!item) return -1;
     auto row = std::make_unique<ListItem>(item->lParam, item->iImage);
-    row->SetText(kListColumnName, QString::fromUtf8(item->pszText ? item->pszText : ""));
+    row->SetText(ResultColumnOfEngine(kListColumnName), QString::fromUtf8(item->pszText ? item->pszText : ""));
     // Appended whatever the record's row says; no view shows a list while
     // the engine fills it, so no insertion signal is sent.
     Lock lock(m_rowsLock);
@@ -323,7 +318,7 @@ int QListModelCommon::GetItemText(int row, int column, char* buffer, int size)
     if (!buffer) return 0;
     Lock lock(m_rowsLock);
     const ListItem* item = Row(row);
-    return item ? CopyEngineText(item->GetText(column), buffer, size) : 0;
+    return item ? CopyEngineText(item->GetText(ResultColumnOfEngine(column)), buffer, size) : 0;
 }
 
 int QListModelCommon::SetItemText(int row, int column, char* text)
@@ -332,7 +327,7 @@ int QListModelCommon::SetItemText(int row, int column, char* text)
     Lock lock(m_rowsLock);
     ListItem* item = Row(row);
     if (!item) return 0;
-    item->SetText(column, decoded);
+    item->SetText(ResultColumnOfEngine(column), decoded);
     return 1;
 }
 

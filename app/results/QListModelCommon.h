@@ -15,20 +15,22 @@
 #include "ListItem.h"
 #include "ProductAdapter/DRAdapterRecords.h"
 #include "ProductAdapter/IListCtrl.h"
+#include "ResultColumns.h"
 
 class CGetFileIcon;
 
 class QListModelCommon : public QAbstractListModel, public IListCtrl {
     Q_OBJECT
 public:
-    // Roles of data(); each describes the whole row.
+    // Roles of data(); each describes the whole row. The columns' texts come
+    // first, one role each in column order, then the check and the picture.
     enum eRole : int {
-        kRoleName = Qt::UserRole + 1,
-        kRoleType,
-        kRoleSize,
-        kRoleDate,
-        kRolePath,
-        kRoleCheck,
+        kRoleName = kFirstColumnRole + kResultColumnName,
+        kRoleType = kFirstColumnRole + kResultColumnType,
+        kRoleSize = kFirstColumnRole + kResultColumnSize,
+        kRoleDate = kFirstColumnRole + kResultColumnDate,
+        kRolePath = kFirstColumnRole + kResultColumnPath,
+        kRoleCheck = kFirstColumnRole + kResultColumns,
         kRolePicture,
     };
     // Kilobytes of the process-wide pixmap cache that holds the thumbnails.

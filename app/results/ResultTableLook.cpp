@@ -3,6 +3,27 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include "ResultColumns.h"
+
+namespace {
+
+void SetColumnWidths(QTableView* table, int ResultColumn::*width)
+{
+    QHeaderView* header = table->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        const ResultColumn* shown = ResultColumnAt(column);
+        if (!shown) break;
+        if (shown->*width == 0) {
+            header->setSectionResizeMode(column, QHeaderView::Stretch);
+            continue;
+        }
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+        header->resizeSection(column, shown->*width);
+    }
+}
+
+}  // namespace
+
 void ApplyResultTableLook(QTableView* table)
 {
     table->verticalHeader()->hide();
@@ -16,16 +37,10 @@ void ApplyResultTableLook(QTableView* table)
 
 void SetResultColumnWidths(QTableView* table)
 {
-    static const int kWidths[] = {220, 90, 90, 150};
-    SetResultColumnWidths(table, kWidths);
+    SetColumnWidths(table, &ResultColumn::width);
 }
 
-void SetResultColumnWidths(QTableView* table, const int (&widths)[4])
+void SetSearchColumnWidths(QTableView* table)
 {
-    QHeaderView* header = table->horizontalHeader();
-    for (int column = 0; column < 4 && column < header->count(); ++column) {
-        header->setSectionResizeMode(column, QHeaderView::Interactive);
-        header->resizeSection(column, widths[column]);
-    }
-    if (header->count() > 4) header->setSectionResizeMode(4, QHeaderView::Stretch);
+    SetColumnWidths(table, &ResultColumn::searchWidth);
 }
