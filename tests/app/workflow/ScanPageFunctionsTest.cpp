@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "CDataScanWidget.h"
+#include "ScanTiming.h"
 #include "WorkflowVocabulary.h"
 
 namespace {
