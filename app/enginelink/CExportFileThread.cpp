@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "ProductAdapter/DRBlockCopy.h"
 #include "ProductAdapter/DRRecoveryNames.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -35,7 +35,10 @@ CExportFileThread::CExportFileThread(QObject* parent, NORV::CDRUniqueFd folder,
     m_fileName = QString::fromStdString(NORV::SafeComponent(LeafName(m_record)));
 }
 
-CExportFileThread::~CExportFileThread() { Stop(); }
+CExportFileThread::~CExportFileThread()
+{
+    Stop();
+}
 
 void CExportFileThread::Stop()
 {
@@ -46,15 +49,24 @@ void CExportFileThread::Stop()
 QString CExportFileThread::GetFailure() const
 {
     switch (m_failure.load()) {
-    case eFailure::kNoFile: return QString::fromUtf8("无法在目标文件夹中创建文件");
-    case eFailure::kNoStream: return QString::fromUtf8("文件没有可读取的数据");
-    case eFailure::kReadFailed: return QString::fromUtf8("读取文件数据失败");
-    case eFailure::kWriteFailed: return QString::fromUtf8("写入失败");
-    case eFailure::kDestinationFull: return QString::fromUtf8("写入失败（目标磁盘已满）");
-    case eFailure::kDamaged: return QString::fromUtf8("文件已写入，但部分数据无法读取");
-    case eFailure::kStopped: return QString::fromUtf8("恢复已停止");
-    case eFailure::kUnreadable: return QString::fromUtf8("文件数据无法读取，未保存");
-    default: return QString();
+        case eFailure::kNoFile:
+            return QString::fromUtf8("无法在目标文件夹中创建文件");
+        case eFailure::kNoStream:
+            return QString::fromUtf8("文件没有可读取的数据");
+        case eFailure::kReadFailed:
+            return QString::fromUtf8("读取文件数据失败");
+        case eFailure::kWriteFailed:
+            return QString::fromUtf8("写入失败");
+        case eFailure::kDestinationFull:
+            return QString::fromUtf8("写入失败（目标磁盘已满）");
+        case eFailure::kDamaged:
+            return QString::fromUtf8("文件已写入，但部分数据无法读取");
+        case eFailure::kStopped:
+            return QString::fromUtf8("恢复已停止");
+        case eFailure::kUnreadable:
+            return QString::fromUtf8("文件数据无法读取，未保存");
+        default:
+            return QString();
     }
 }
 
@@ -85,22 +97,30 @@ CExportFileThread::eFailure CExportFileThread::Copy(int fd, void* stream)
 {
     IDataRecoveryScanDriver* driver = GetScanDrive();
     const unsigned long long size = m_record.size;
-    std::vector<unsigned char> buffer(kBlockBytes);
     const unsigned long long damageBefore = driver->GetReadDamage(m_record, stream);
-    unsigned long long offset = 0;
-    while (offset < size) {
-        const unsigned long long end = size - offset >= kBlockBytes ? offset + kBlockBytes : size;
-        std::fill(buffer.begin(), buffer.end(), 0);
-        const int read = driver->ReadFileBuf(stream, buffer.data(), kBlockBytes, offset, end);
-        if (read < 0 || static_cast<unsigned long long>(read) != end - offset)
-            return offset == 0 ? eFailure::kUnreadable : eFailure::kReadFailed;
-        if (!NORV::WriteAll(fd, buffer.data(), static_cast<size_t>(end - offset)))
-            return NORV::DestinationFull(errno) ? eFailure::kDestinationFull : eFailure::kWriteFailed;
-        offset = end;
-        if (offset < size && offset % kPublishBytes == 0) {
-            if (m_stopOrFinished) return eFailure::kStopped;
-            Publish(static_cast<int>(offset * 100 / size));
-        }
+    NORV::tagBlockCopySteps steps;
+    steps.read = [driver, stream](unsigned long long offset, unsigned char* buffer, unsigned int length) {
+        return driver->ReadFileBuf(stream, buffer, length, offset, offset + length) == static_cast<int>(length);
+    };
+    steps.goOn = [this, size](unsigned long long offset) {
+        if (offset == 0 || offset % kPublishBytes != 0) return true;
+        if (m_stopOrFinished) return false;
+        Publish(static_cast<int>(offset * 100 / size));
+        return true;
+    };
+    std::vector<unsigned char> buffer;
+    unsigned long long copied = 0;
+    switch (NORV::CopyBlocks(fd, size, kBlockBytes, steps, buffer, copied)) {
+        case NORV::eBlockCopy::kDone:
+            break;
+        case NORV::eBlockCopy::kReadFailed:
+            return copied == 0 ? eFailure::kUnreadable : eFailure::kReadFailed;
+        case NORV::eBlockCopy::kWriteFailed:
+            return eFailure::kWriteFailed;
+        case NORV::eBlockCopy::kDestinationFull:
+            return eFailure::kDestinationFull;
+        case NORV::eBlockCopy::kStopped:
+            return eFailure::kStopped;
     }
     return driver->GetReadDamage(m_record, stream) != damageBefore ? eFailure::kDamaged : eFailure::kNone;
 }

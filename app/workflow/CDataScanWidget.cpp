@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <limits>
 #include <thread>
 
 #include "CBuildDataTreeDialog.h"
@@ -27,8 +26,11 @@
 #include "Log4z.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
+#include "ScanRecordName.h"
 #include "ScanRecordQuery.h"
 #include "ScanResultsRelease.h"
+#include "ScanTiming.h"
+#include "ScanTips.h"
 #include "ShellWidgetSupport.h"
 #include "VelmoraBasedString.h"
 #include "VelmoraBasedSystem.h"
@@ -41,10 +43,6 @@ constexpr int kStatusIntervalMs = 300000;
 constexpr int kScanEndPollMs = 10;
 constexpr int kRecordImportAll = 255;
 constexpr int kLogError = 3;
-// Before this much scanning time or this share done, the rate says too little
-// for an estimate: the first moments read metadata at another pace than the rest.
-constexpr uint32_t kFirstEstimateMs = 3000;
-constexpr uint64_t kFirstEstimatePercent = 1;
 
 void SleepMs(int milliseconds)
 {
@@ -54,47 +52,6 @@ void SleepMs(int milliseconds)
 QString Utf8(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-// A tip: the first three parts on one line, the second in red, the rest as
-// further paragraphs.
-QString TipText(std::initializer_list<const char*> parts, bool tightLines = false)
-{
-    auto it = parts.begin();
-    QString html = QString("<p style='font-size:14px;color:#333333;'>%1<span style='color:#FF4F4F;'>%2</span>%3</p>")
-                       .arg(Utf8(it[0]), Utf8(it[1]), Utf8(it[2]));
-    const QString paragraph = tightLines ? "<p style='font-size:14px;color:#333333;line-height:80%;'>%1</p>"
-                                         : "<p style='font-size:14px;color:#333333;'>%1</p>";
-    for (it += 3; it != parts.end(); ++it) html += paragraph.arg(Utf8(*it));
-    return html;
-}
-
-QString DeepScanTip()
-{
-    return TipText({"深度恢复可以", "找回更多数据", "，用时会稍久一些，请耐心期待，谢谢！"});
-}
-
-QString DeviceTip()
-{
-    return TipText({"若扫描外接设备，为保证扫描正常进行，请确保", "设备连接稳定", "，谢谢！"});
-}
-
-QString HealthTip(eScanHealth health)
-{
-    switch (health) {
-    case eScanHealth::Stuck:
-        return TipText({"扫描过程中遇到", "未知问题", "，导致了扫描卡死", "建议停止扫描，在结果中查找已扫描出的数据。"});
-    case eScanHealth::ReadError:
-        return TipText({"扫描过程中遇到", "物理损坏区域", "，导致该区域的扫描时间会比较长",
-                        "建议耐心等待，如果有紧急数据待恢复，可以先停止扫描，在结果中查", "找已扫描出的数据"},
-                       true);
-    case eScanHealth::ReadSlow:
-        return TipText({"因物理原因导致磁盘", "读写缓慢", "，导致扫描时间会比较长",
-                        "如果有紧急数据待恢复，可以先停止扫描，在结果中查找已扫描出的数据。"});
-    case eScanHealth::Normal:
-        break;
-    }
-    return DeepScanTip();
 }
 
 QLabel* IconLabel(QWidget* parent, const char* picture)
@@ -112,38 +69,19 @@ int ModelTransButtonIndex(int kind)
     return EngineLink::ChooseIndexOfScanType(kind);
 }
 
-QString FormatTimestamp(unsigned int milliseconds)
-{
-    const unsigned int seconds = milliseconds / 1000;
-    return QString::asprintf("%02u:%02u:%02u", milliseconds / 3600000, (seconds % 3600) / 60, seconds % 60);
-}
-
-uint32_t ScanLeftTimeMs(uint32_t elapsedMs, uint64_t total, uint64_t left)
-{
-    if (total <= left) return 0;
-    // A 32-bit time by a 64-bit count fits in 128 bits: exact, then clamped.
-    const unsigned __int128 estimate = static_cast<unsigned __int128>(elapsedMs) * left / (total - left);
-    const uint32_t limit = std::numeric_limits<uint32_t>::max();
-    return estimate > limit ? limit : static_cast<uint32_t>(estimate);
-}
-
-QString LeftTimeRowText(bool paused, uint32_t elapsedMs, uint64_t total, uint64_t left)
-{
-    if (paused) return Utf8("预估剩余时间：已暂停");
-    const uint64_t done = total > left ? total - left : 0;
-    const bool known = elapsedMs >= kFirstEstimateMs && done != 0 && done >= total / 100 * kFirstEstimatePercent;
-    if (!known) return Utf8("预估剩余时间：正在估算...");
-    return Utf8("预估剩余时间：%1").arg(FormatTimestamp(ScanLeftTimeMs(elapsedMs, total, left)));
-}
-
 int ScanTypeOfMode(int recoveryMode)
 {
     switch (recoveryMode) {
-    case kModeFormatted: return kScanFormatted;
-    case kModeLostPartition: return kScanLostPartition;
-    case kModeDeep: return kScanDeep;
-    case kModeWholeDiskRescan: return kScanWholeDiskRescan;
-    default: return kScanQuick;
+        case kModeFormatted:
+            return kScanFormatted;
+        case kModeLostPartition:
+            return kScanLostPartition;
+        case kModeDeep:
+            return kScanDeep;
+        case kModeWholeDiskRescan:
+            return kScanWholeDiskRescan;
+        default:
+            return kScanQuick;
     }
 }
 
@@ -341,7 +279,7 @@ void CDataScanWidget::InnerSetFileScanType(int fileTypes)
         const char* name;
     };
     static const tagCategory kCategories[] = {
-        {1, 0, "文档"}, {0, 1, "图片"}, {5, 2, "压缩文件"}, {3, 3, "音频"},
+        {1, 0, "文档"}, {0, 1, "图片"},  {5, 2, "压缩文件"}, {3, 3, "音频"},
         {2, 4, "视频"}, {4, -1, "邮件"}, {6, 6, "其他"},
     };
     for (const tagCategory& category : kCategories) {
@@ -410,8 +348,7 @@ int CDataScanWidget::Initialize(QString& recordPath)
     EngineLink::Prepare();
     InnerSetFileScanType(kRecordImportAll);
     InnerCreateModels(false);
-    m_importThread =
-        new CImportScanDataThread(recordPath, this, m_pFilePathTree, m_pFileTypeTree, m_pFileDeleteTree);
+    m_importThread = new CImportScanDataThread(recordPath, this, m_pFilePathTree, m_pFileTypeTree, m_pFileDeleteTree);
     connect(m_importThread, &QThread::finished, this, &CDataScanWidget::slotImportDataThreadFinished);
     m_importThread->start(QThread::InheritPriority);
     m_importing = true;
@@ -477,9 +414,10 @@ void CDataScanWidget::ShowFoundStatus(const EngineProgress& progress)
         m_shownFiles = progress.foundFiles;
         m_shownBytes = progress.foundBytes;
     }
-    m_statusLabel->setText(Utf8("扫描状态：已找到文件数%1（共%2）")
-                               .arg(m_shownFiles)
-                               .arg(QString::fromStdString(VelmoraBased::convert_file_size(static_cast<long long>(m_shownBytes)))));
+    m_statusLabel->setText(
+        Utf8("扫描状态：已找到文件数%1（共%2）")
+            .arg(m_shownFiles)
+            .arg(QString::fromStdString(VelmoraBased::convert_file_size(static_cast<long long>(m_shownBytes)))));
 }
 
 void CDataScanWidget::InnerUpdateTaskStatus(const EngineProgress& progress)
@@ -565,12 +503,9 @@ void CDataScanWidget::ExportScanResult()
     const QString folder = GetScanRecordPath();
     QDir().mkpath(folder);
     m_driveName = ScanRecordKey(m_driveName);
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString name = QString("/%1-%2 at-%3")
-                             .arg(m_driveName, now.toString("yyyy-MM-dd"), now.toString("HH-mm-ss")) +
-                         (m_complete && !m_sourceLost ? "-c" : "-h") + ".tvr";
-    // The folder ends with "/" already; the name's own "/" is dropped.
-    const QString path = folder + name.mid(1);
+    // The folder ends with "/" already.
+    const QString path =
+        folder + ScanRecordFileName(m_driveName, QDateTime::currentDateTime(), m_complete && !m_sourceLost);
     const QByteArray utf8 = path.toUtf8();
     if (!EngineLink::ExportScanRecord(m_pFilePathTree, utf8.constData())) {
         Log4zFormat(kLogError, "scan record not written: %s", utf8.constData());
@@ -604,15 +539,15 @@ void CDataScanWidget::slotScanStatusTimeout()
 void CDataScanWidget::InnerCompareScanStatus(eScanHealth health)
 {
     switch (health) {
-    case eScanHealth::Normal:
-        InnerShowTips(false, 88, DeepScanTip(), DeviceTip());
-        break;
-    case eScanHealth::ReadError:
-        InnerShowTips(true, 116, HealthTip(health), QString());
-        break;
-    default:
-        InnerShowTips(true, 88, HealthTip(health), QString());
-        break;
+        case eScanHealth::Normal:
+            InnerShowTips(false, 88, DeepScanTip(), DeviceTip());
+            break;
+        case eScanHealth::ReadError:
+            InnerShowTips(true, 116, HealthTip(health), QString());
+            break;
+        default:
+            InnerShowTips(true, 88, HealthTip(health), QString());
+            break;
     }
 }
 
@@ -621,8 +556,8 @@ void CDataScanWidget::InnerShowTips(bool alarm, int panelHeight, const QString& 
     m_alarm = alarm;
     m_tipsSpacer->setVisible(alarm);
     m_tipsPanel->setFixedHeight(panelHeight);
-    m_deepIcon->setPixmap(QPixmap(
-        ShellResourcePath(alarm ? "/Resources/icon_error_tips.png" : "/Resources/icon_Depth scan.png")));
+    m_deepIcon->setPixmap(
+        QPixmap(ShellResourcePath(alarm ? "/Resources/icon_error_tips.png" : "/Resources/icon_Depth scan.png")));
     m_deepIcon->show();
     m_deviceIcon->setVisible(!alarm);
     m_secondTip->setVisible(!alarm);

@@ -27,15 +27,6 @@ class QWidget;
 
 // The choose index of a mode page's kind number.
 int ModelTransButtonIndex(int kind);
-// Milliseconds as "HH:MM:SS" (hours may take more digits).
-QString FormatTimestamp(unsigned int milliseconds);
-// The remaining time of a scan from its elapsed time and progress:
-// elapsed × left / (total − left), clamped to the 32-bit range; 0 when
-// nothing is done yet.
-uint32_t ScanLeftTimeMs(uint32_t elapsedMs, uint64_t total, uint64_t left);
-// The left-time row: "paused" while paused, "estimating" until the scan has
-// run long enough and done enough for its rate to tell, then the estimate.
-QString LeftTimeRowText(bool paused, uint32_t elapsedMs, uint64_t total, uint64_t left);
 // The scan type of a recovery mode (0 quick, 1 deep, 2 lost partition,
 // 3 formatted, 5 deep rescan) and the choose index of a scan type.
 int ScanTypeOfMode(int recoveryMode);

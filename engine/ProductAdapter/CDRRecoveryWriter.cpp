@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -17,6 +17,7 @@
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "ProductAdapter/CDRProductAdapter.h"
+#include "ProductAdapter/DRBlockCopy.h"
 #include "ProductAdapter/DRCandidateStreams.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRNodeLabels.h"
@@ -42,9 +43,12 @@ constexpr std::chrono::milliseconds kPauseWait{10};
 ITreeCtrl* SelectedTree(tagCALLFUNCTIONPARA selection, const tagTreeListInfo& views)
 {
     switch (selection.TreeType()) {
-    case kTreeFileType: return views.pFileTypeTree;
-    case kTreeDeleted: return views.pDeletedTree;
-    default: return views.pPathTree;
+        case kTreeFileType:
+            return views.pFileTypeTree;
+        case kTreeDeleted:
+            return views.pDeletedTree;
+        default:
+            return views.pPathTree;
     }
 }
 
@@ -83,8 +87,8 @@ void LogCopyProblem(const std::string& name, const std::string& what)
 }
 
 // Why a copy is not sound, for the log: the first reason found.
-std::string CopyProblem(CDRRecoveryWriter::eCopy copy, unsigned long long missingBytes,
-                        unsigned long long damagedBytes, unsigned long long unreadableSectors)
+std::string CopyProblem(CDRRecoveryWriter::eCopy copy, unsigned long long missingBytes, unsigned long long damagedBytes,
+                        unsigned long long unreadableSectors)
 {
     using eCopy = CDRRecoveryWriter::eCopy;
     if (copy == eCopy::kDestinationFull) return "was not written whole: the destination is full";
@@ -92,7 +96,8 @@ std::string CopyProblem(CDRRecoveryWriter::eCopy copy, unsigned long long missin
     if (copy == eCopy::kStopped) return "was not written whole: the recovery was stopped";
     if (copy == eCopy::kUnreadable) return "was not kept: none of its data could be read";
     if (copy == eCopy::kSourceChanged)
-        return "was not kept: it no longer starts with the signature it was found by, the source changed since the scan";
+        return "was not kept: it no longer starts with the signature it was found by, the source changed since the "
+               "scan";
     if (copy == eCopy::kReadFailed) return "is short: its data could not be read to the end";
     if (missingBytes > 0) return "is short: its last " + std::to_string(missingBytes) + " bytes were not found";
     if (damagedBytes > 0)
@@ -100,16 +105,39 @@ std::string CopyProblem(CDRRecoveryWriter::eCopy copy, unsigned long long missin
     return "is damaged: " + std::to_string(unreadableSectors) + " unreadable sectors of the drive are zeros in it";
 }
 
+CDRRecoveryWriter::eCopy CopyOf(eBlockCopy end)
+{
+    switch (end) {
+        case eBlockCopy::kDone:
+            return CDRRecoveryWriter::eCopy::kDone;
+        case eBlockCopy::kReadFailed:
+            return CDRRecoveryWriter::eCopy::kReadFailed;
+        case eBlockCopy::kDestinationFull:
+            return CDRRecoveryWriter::eCopy::kDestinationFull;
+        case eBlockCopy::kStopped:
+            return CDRRecoveryWriter::eCopy::kStopped;
+        case eBlockCopy::kWriteFailed:
+            break;
+    }
+    return CDRRecoveryWriter::eCopy::kWriteFailed;
+}
+
 int32_t OutcomeOf(CDRRecoveryWriter::eCopy copy)
 {
     switch (copy) {
-    case CDRRecoveryWriter::eCopy::kDone: return kOutcomeSuccess;
-    case CDRRecoveryWriter::eCopy::kReadFailed:
-    case CDRRecoveryWriter::eCopy::kDamaged: return kOutcomeDamaged;
-    case CDRRecoveryWriter::eCopy::kDestinationFull: return kOutcomeDestinationFull;
-    case CDRRecoveryWriter::eCopy::kUnreadable: return kOutcomeUnreadable;
-    case CDRRecoveryWriter::eCopy::kSourceChanged: return kOutcomeSourceChanged;
-    default: return kOutcomeFailure;
+        case CDRRecoveryWriter::eCopy::kDone:
+            return kOutcomeSuccess;
+        case CDRRecoveryWriter::eCopy::kReadFailed:
+        case CDRRecoveryWriter::eCopy::kDamaged:
+            return kOutcomeDamaged;
+        case CDRRecoveryWriter::eCopy::kDestinationFull:
+            return kOutcomeDestinationFull;
+        case CDRRecoveryWriter::eCopy::kUnreadable:
+            return kOutcomeUnreadable;
+        case CDRRecoveryWriter::eCopy::kSourceChanged:
+            return kOutcomeSourceChanged;
+        default:
+            return kOutcomeFailure;
     }
 }
 
@@ -125,24 +153,31 @@ bool NotKept(CDRRecoveryWriter::eCopy copy)
 int Severity(int32_t outcome)
 {
     switch (outcome) {
-    case kOutcomeSuccess: return 0;
-    case kOutcomeDamaged: return 1;
-    case kOutcomeDestinationFull: return 3;
-    case kOutcomeDestinationLost: return 4;
-    default: return 2;
+        case kOutcomeSuccess:
+            return 0;
+        case kOutcomeDamaged:
+            return 1;
+        case kOutcomeDestinationFull:
+            return 3;
+        case kOutcomeDestinationLost:
+            return 4;
+        default:
+            return 2;
     }
 }
 
 // A record's outcome over its copies: one copy not written whole outweighs
 // a damaged one, and a full or removed destination, which the user can
 // mend, any other.
-int32_t Worse(int32_t a, int32_t b) { return Severity(a) >= Severity(b) ? a : b; }
+int32_t Worse(int32_t a, int32_t b)
+{
+    return Severity(a) >= Severity(b) ? a : b;
+}
 
 void CountFileHandled(tagAdapterRecoverState& state)
 {
     unsigned long long left = state.filesLeft.load();
-    while (left > 0 && !state.filesLeft.compare_exchange_weak(left, left - 1)) {
-    }
+    while (left > 0 && !state.filesLeft.compare_exchange_weak(left, left - 1)) {}
 }
 
 }  // namespace
@@ -360,9 +395,9 @@ CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyCandidate(int fd, IDRFileStream*
     const bool nothingRead = size > 0 && zeroed >= copied;
     eCopy result = copy;
     if (copy == eCopy::kDone || copy == eCopy::kReadFailed)
-        result = nothingRead                                                 ? eCopy::kUnreadable
-                 : copy == eCopy::kReadFailed                                ? copy
-                 : bytes < size || damaged > 0 || unreadable > 0             ? eCopy::kDamaged
+        result = nothingRead                                           ? eCopy::kUnreadable
+                 : copy == eCopy::kReadFailed                          ? copy
+                 : bytes < size || damaged > 0 || unreadable > 0       ? eCopy::kDamaged
                  : CheckSignature(m_head, record) == eSignature::kGone ? eCopy::kSourceChanged
                                                                        : eCopy::kDone;
     if (result != eCopy::kDone) LogCopyProblem(writtenAs, CopyProblem(result, size - bytes, damaged, unreadable));
@@ -376,35 +411,26 @@ CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyStream(int fd, IDRFileStream* st
     const long long streamSize = stream->GetSize();
     const unsigned long long size =
         std::min(bytes, streamSize > 0 ? static_cast<unsigned long long>(streamSize) : 0ull);
-    const unsigned long long block = size <= kWholeStreamBytes ? size : kBlockBytes;
-    if (m_block.size() < block) m_block.resize(static_cast<size_t>(block));
     const unsigned long long share = candidates > 0 ? static_cast<unsigned long long>(candidates) : 1;
     unsigned long long added = 0;
-    eCopy result = eCopy::kDone;
-    unsigned long long offset = 0;
     m_head.clear();
-    while (offset < size) {
-        if (Stopped()) {
-            result = eCopy::kStopped;
-            break;
-        }
-        const unsigned int length = static_cast<unsigned int>(std::min(size - offset, block));
-        if (stream->Read(static_cast<long long>(offset), m_block.data(), length) != 0) {
-            result = eCopy::kReadFailed;
-            break;
-        }
-        if (offset == 0) m_head.assign(m_block.begin(), m_block.begin() + std::min<size_t>(length, SignatureHeadBytes()));
-        if (!WriteAll(fd, m_block.data(), length)) {
-            result = DestinationFull(errno) ? eCopy::kDestinationFull : eCopy::kWriteFailed;
-            break;
-        }
+    tagBlockCopySteps steps;
+    steps.read = [this, stream](unsigned long long offset, unsigned char* buffer, unsigned int length) {
+        if (stream->Read(static_cast<long long>(offset), buffer, length) != 0) return false;
+        if (offset == 0) m_head.assign(buffer, buffer + std::min<size_t>(length, SignatureHeadBytes()));
+        return true;
+    };
+    steps.goOn = [this](unsigned long long) { return !Stopped(); };
+    steps.written = [this, share, &added](unsigned int length) {
         if (m_progress) m_progress->bytesDone += length / share;
         added += length / share;
-        offset += length;
-    }
+    };
+    unsigned long long written = 0;
+    const eBlockCopy end =
+        CopyBlocks(fd, size, size <= kWholeStreamBytes ? size : kBlockBytes, steps, m_block, written);
     if (m_progress && added < size / share) m_progress->bytesDone += size / share - added;
-    if (copied) *copied = offset;
-    return result;
+    if (copied) *copied = written;
+    return CopyOf(end);
 }
 
 void CDRRecoveryWriter::RecordOutcome(IDRFileInfo* record, const std::string& shownName, int32_t outcome,

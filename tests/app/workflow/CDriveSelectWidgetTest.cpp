@@ -26,6 +26,7 @@
 #include "CIconTextButton.h"
 #include "CMessageDialog.h"
 #include "CSelectItemWidget.h"
+#include "DriveChoice.h"
 #include "ModalDialog.h"
 #include "ModePageDisks.h"
 #include "QListModelCommon.h"
@@ -38,25 +39,12 @@ namespace {
 constexpr int kUnknownGuidePageCode = 3;
 
 // What the controller reads from the page after code 4.
-struct tagDriveInfo {
-    QListModelCommon* disks = nullptr;
-    QListModelCommon* drives = nullptr;
-    int item = -1;
-    int value = 0;
-    bool rescan = false;
-    int mode = kModeNone;
-    QString name;
-    bool useRecord = false;
-    QString record;
-
-    static tagDriveInfo Of(CDriveSelectWidget& page)
-    {
-        tagDriveInfo i;
-        page.GetSelectDriveInfo(i.disks, i.drives, i.item, i.value, i.rescan, i.mode, i.name, i.useRecord, i.record,
-                                true);
-        return i;
-    }
-};
+CDriveSelectWidget::tagSelection SelectionOf(CDriveSelectWidget& page)
+{
+    CDriveSelectWidget::tagSelection selection;
+    page.FillSelection(selection);
+    return selection;
+}
 
 class CDriveSelectWidgetTest : public CModePageDisksTest {
 protected:
@@ -96,8 +84,8 @@ protected:
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.close();
-        const struct timespec times[2] = {
-            {static_cast<time_t>(QDateTime::currentSecsSinceEpoch() - readSecondsAgo), 0}, {0, UTIME_OMIT}};
+        const struct timespec times[2] = {{static_cast<time_t>(QDateTime::currentSecsSinceEpoch() - readSecondsAgo), 0},
+                                          {0, UTIME_OMIT}};
         ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
         m_records << path;
     }
@@ -218,13 +206,13 @@ TEST_F(CDriveSelectWidgetTest, FormattedNextAsksTheFormerFileSystem)
     page.slotNextBtnClicked(false);
     ASSERT_EQ(codes.size(), 1);
     EXPECT_EQ(codes.first().at(0).toInt(), kDriveSelectStart);
-    const tagDriveInfo info = tagDriveInfo::Of(page);
-    EXPECT_EQ(info.value, 253);
+    const CDriveSelectWidget::tagSelection info = SelectionOf(page);
+    EXPECT_EQ(info.drive.fileSystem, 253);
     EXPECT_EQ(info.mode, kModeFormatted);
     EXPECT_FALSE(info.rescan);
     EXPECT_FALSE(info.useRecord);
-    EXPECT_GE(info.item, 0);
-    EXPECT_NE(info.drives, nullptr);
+    EXPECT_GE(info.drive.row, 0);
+    EXPECT_NE(info.drive.partitions, nullptr);
     page.Uninitialize(true);
 }
 
@@ -246,10 +234,10 @@ TEST_F(CDriveSelectWidgetTest, ARescanStartsByItselfOnlyOnTheDriveItRemembers)
     page.Initialize();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !codes.isEmpty(); }, 20000));
     EXPECT_EQ(codes.first().at(0).toInt(), kDriveSelectStart);
-    const tagDriveInfo info = tagDriveInfo::Of(page);
+    const CDriveSelectWidget::tagSelection info = SelectionOf(page);
     EXPECT_TRUE(info.rescan);
     EXPECT_EQ(info.mode, kModeWholeDiskRescan) << "a whole-disk rescan";
-    EXPECT_GE(info.item, 0);
+    EXPECT_GE(info.drive.row, 0);
     page.Uninitialize(true);
 
     // A drive no longer listed: the page, which nobody sees during a rescan,
@@ -281,7 +269,7 @@ TEST_F(CDriveSelectWidgetTest, DeepNextOffersASavedRecordOfTheDrive)
     WriteRecord(drive, 2 * 24 * 3600);
     page.slotNextBtnClicked(false);
     ASSERT_EQ(codes.size(), 1);
-    const tagDriveInfo info = tagDriveInfo::Of(page);
+    const CDriveSelectWidget::tagSelection info = SelectionOf(page);
     EXPECT_FALSE(info.useRecord);
     EXPECT_EQ(info.mode, kModeDeep);
 
@@ -302,7 +290,8 @@ TEST_F(CDriveSelectWidgetTest, DeepNextOffersASavedRecordOfTheDrive)
         bool asked = false;
         OnModalDialog([&](QDialog* shown) {
             asked = true;
-            EXPECT_EQ(ButtonsInOrder(shown), (QStringList{QString::fromUtf8("重新扫描"), QString::fromUtf8("确认复用")}));
+            EXPECT_EQ(ButtonsInOrder(shown),
+                      (QStringList{QString::fromUtf8("重新扫描"), QString::fromUtf8("确认复用")}));
             if (c.button)
                 ClickButton(shown, c.button);
             else
@@ -311,10 +300,61 @@ TEST_F(CDriveSelectWidgetTest, DeepNextOffersASavedRecordOfTheDrive)
         page.slotNextBtnClicked(false);
         EXPECT_TRUE(asked);
         EXPECT_EQ(codes.size(), c.codes);
-        const tagDriveInfo info = tagDriveInfo::Of(page);
+        const CDriveSelectWidget::tagSelection info = SelectionOf(page);
         EXPECT_EQ(info.useRecord, c.useRecord);
-        EXPECT_EQ(info.record, c.recordPath ? m_records.last() : QString());
+        EXPECT_EQ(info.recordPath, c.recordPath ? m_records.last() : QString());
     }
+    page.Uninitialize(true);
+}
+
+// The loose arguments the controller's calls are fixed to hand out the
+// selection in their order and leave what no page fills as they came.
+TEST_F(CDriveSelectWidgetTest, TheLooseArgumentsCarryTheSelection)
+{
+    CDriveSelectWidget page(nullptr, kModeDeep, kSceneHome, false, false, 0);
+    ASSERT_TRUE(Load(page));
+    const QString drive = page.GetModePage()->GetSelectDriveName();
+    ASSERT_FALSE(drive.isEmpty());
+    page.SetRecordFit([](const QString&) { return eRecordFit::Same; });
+    WriteRecord(drive, 3600);
+    OnModalDialog([](QDialog* shown) { ClickButton(shown, "确认复用"); });
+    page.slotNextBtnClicked(false);
+
+    QListModelCommon passedDisks(nullptr);
+    const DriveChoice passed{&passedDisks, nullptr, -5, 7, "passed"};
+    CDriveSelectWidget::tagSelection expected{passed, kModeNone, true, false, "passed"};
+    page.FillSelection(expected);
+    DriveChoice handed = passed;
+    bool rescan = true;
+    int mode = kModeNone;
+    bool useRecord = false;
+    QString recordPath = "passed";
+    page.GetSelectDriveInfo(handed.disks, handed.partitions, handed.row, handed.fileSystem, rescan, mode, handed.name,
+                            useRecord, recordPath, true);
+    EXPECT_EQ(handed.disks, &passedDisks) << "no page of this mode names disks";
+    EXPECT_EQ(handed.fileSystem, 7) << "nor a file system";
+    EXPECT_EQ(handed.partitions, expected.drive.partitions);
+    EXPECT_NE(handed.partitions, nullptr);
+    EXPECT_EQ(handed.row, expected.drive.row);
+    EXPECT_GE(handed.row, 0);
+    EXPECT_EQ(handed.name, drive);
+    EXPECT_EQ(rescan, expected.rescan);
+    EXPECT_FALSE(rescan);
+    EXPECT_EQ(mode, kModeDeep);
+    EXPECT_TRUE(useRecord);
+    EXPECT_EQ(recordPath, m_records.last());
+
+    // The hosted mode page's own loose form, as its choice.
+    CBaseModeWidget* modePage = page.GetModePage();
+    DriveChoice choice = passed;
+    modePage->FillDriveChoice(choice);
+    DriveChoice loose = passed;
+    modePage->GetSelectDriveInfo(loose.disks, loose.partitions, loose.row, loose.fileSystem, loose.name, false);
+    EXPECT_EQ(loose.disks, choice.disks);
+    EXPECT_EQ(loose.partitions, choice.partitions);
+    EXPECT_EQ(loose.row, choice.row);
+    EXPECT_EQ(loose.fileSystem, choice.fileSystem);
+    EXPECT_EQ(loose.name, choice.name);
     page.Uninitialize(true);
 }
 

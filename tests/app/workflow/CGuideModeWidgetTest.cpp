@@ -20,6 +20,7 @@
 #include "CHyperlinkLabel.h"
 #include "CPhoneAnimationButton.h"
 #include "DiskImageTools.h"
+#include "DriveChoice.h"
 #include "FolderChooserProbe.h"
 #include "ModalDialog.h"
 #include "ModePageDisks.h"
@@ -181,15 +182,12 @@ TEST_F(CGuideModeWidgetTest, CommonAreasAskForAStartAndBindToTheirPartition)
     });
     EXPECT_FALSE(page.InitRecycleScanDrive());
     EXPECT_EQ(page.GetRecycleVolume(), 5) << "the third partition's tile";
-    QListModelCommon* disks = nullptr;
-    QListModelCommon* drives = nullptr;
-    int itemIndex = -5;
-    int value = 0;
-    QString name;
-    page.GetSelectDriveInfo(disks, drives, itemIndex, value, name, false);
-    EXPECT_EQ(itemIndex, 2);
-    EXPECT_EQ(name, QString::fromUtf8("回收站"));
-    EXPECT_EQ(drives, page.GetListModel());
+    DriveChoice choice;
+    choice.row = -5;
+    page.FillDriveChoice(choice);
+    EXPECT_EQ(choice.row, 2);
+    EXPECT_EQ(choice.name, QString::fromUtf8("回收站"));
+    EXPECT_EQ(choice.partitions, page.GetListModel());
     page.Uninitialize(true);
 }
 

@@ -8,14 +8,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardItem>
 #include <QTableWidget>
 #include <QTest>
-#include <QStandardItem>
 
 #include <vector>
 
 #include "CDataScanWidget.h"
 #include "CPartionModeWidget.h"
+#include "DriveChoice.h"
 #include "LostPartitionDisk.h"
 #include "ModePageDisks.h"
 #include "QListModelCommon.h"
@@ -84,9 +85,9 @@ TEST_F(CPartionModeWidgetTest, FileSystemNamesOfTheEngineCodes)
         const char* name;
     };
     const tagCase kCases[] = {
-        {7, "NTFS"}, {12, "FAT32"}, {253, "exFAT"}, {687, "APFS"},
-        {11, "未知格式"},  // the former-file-system dialog's FAT32, not the engine's
-        {0, "未知格式"},  {-1, "未知格式"},
+        {7, "NTFS"},     {12, "FAT32"},    {253, "exFAT"},
+        {687, "APFS"},   {11, "未知格式"},  // the former-file-system dialog's FAT32, not the engine's
+        {0, "未知格式"}, {-1, "未知格式"},
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.code);
@@ -131,23 +132,19 @@ TEST_F(CPartionModeWidgetTest, SearchOnTheWipedDiskListsBothVolumesAndChoosesThe
     EXPECT_FALSE(SearchButton(page)->isEnabled()) << "a search ends with the search button off";
     EXPECT_TRUE(disks->isEnabled());
 
-    QListModelCommon* diskList = nullptr;
-    QListModelCommon* foundList = nullptr;
-    int row = -1;
-    int value = 0;
-    QString name;
-    page.GetSelectDriveInfo(diskList, foundList, row, value, name, false);
-    EXPECT_EQ(diskList, page.GetListModel());
-    EXPECT_EQ(foundList, model);
-    EXPECT_EQ(row, 0);
+    DriveChoice choice;
+    page.FillDriveChoice(choice);
+    EXPECT_EQ(choice.disks, page.GetListModel());
+    EXPECT_EQ(choice.partitions, model);
+    EXPECT_EQ(choice.row, 0);
 
     // The disk row already chosen again: nothing changes; choosing it clears the partition.
     page.slotDriveItemSelectionClick(1, 0);
     page.slotDiskItemSelectionClick(0, 0);
     EXPECT_TRUE(SearchButton(page)->isEnabled());
     EXPECT_EQ(state.last(), (QList<QVariant>{false, true}));
-    page.GetSelectDriveInfo(diskList, foundList, row, value, name, false);
-    EXPECT_EQ(row, -1);
+    page.FillDriveChoice(choice);
+    EXPECT_EQ(choice.row, -1);
     page.Uninitialize(true);
     EXPECT_EQ(page.GetFoundPartitionModel(), nullptr);
     EXPECT_EQ(found->rowCount(), 0);
@@ -277,17 +274,14 @@ void ExpectFoundPartitionScansToItsFiles(CPartionModeWidget& page, const tagLost
     ASSERT_EQ(page.findChildren<QTableWidget*>()[1]->rowCount(), int(disk.files.size()));
     page.slotDriveItemSelectionClick(chosen, 0);
     page.Uninitialize(false);
-    QListModelCommon* diskList = nullptr;
-    QListModelCommon* foundList = nullptr;
-    int row = -1;
-    int value = 0;
-    QString name = "lost";
-    page.GetSelectDriveInfo(diskList, foundList, row, value, name, false);
-    ASSERT_EQ(row, chosen);
+    DriveChoice choice;
+    choice.name = "lost";
+    page.FillDriveChoice(choice);
+    ASSERT_EQ(choice.row, chosen);
 
     auto* scan = new CDataScanWidget(nullptr);
     QSignalSpy code(scan, &CDataScanWidget::signalDataScanReturn);
-    scan->Initialize(kModeLostPartition, diskList, foundList, row, 0, kAllTypes, name);
+    scan->Initialize(kModeLostPartition, choice, kAllTypes);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !code.isEmpty(); }, 60000)) << "the scan of the chosen partition ends";
     EXPECT_EQ(code.first().at(0).toInt(), 5);
     QTreeItemModelEx* tree = scan->GetPathTree();

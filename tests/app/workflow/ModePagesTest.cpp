@@ -28,6 +28,7 @@
 #include "CQuickModeWidget.h"
 #include "CRecycleDriveSelectDialog.h"
 #include "DiskImageTools.h"
+#include "DriveChoice.h"
 #include "ModalDialog.h"
 #include "ModePageDisks.h"
 #include "ProductAdapter/DRDestinationVolume.h"
@@ -153,7 +154,8 @@ TEST_F(ModePagesTest, PartitionAndDiskNames)
     // The disks are opened side by side: the stick's one partition comes first or last.
     int stickRow = -1;
     for (int row = 0; row < page.GetListModel()->GetItemCount(); ++row)
-        if (NORV::IsDeviceRemovable(static_cast<IListCtrl*>(page.GetListModel()), static_cast<unsigned>(row)) != 0) stickRow = row;
+        if (NORV::IsDeviceRemovable(static_cast<IListCtrl*>(page.GetListModel()), static_cast<unsigned>(row)) != 0)
+            stickRow = row;
     ASSERT_TRUE(stickRow == 0 || stickRow == 7) << stickRow;
     const int fixedRow = stickRow == 0 ? 1 : 0;
     EXPECT_EQ(page.ProcPartionName("(E:)Data", stickRow), QString::fromUtf8("外接磁盘-1(E:)Data"));
@@ -271,14 +273,11 @@ TEST_F(ModePagesTest, CommonAreasBindToThePartitionHoldingTheirFolder)
     });
     EXPECT_FALSE(page.InitRecycleScanDrive());
     EXPECT_EQ(page.GetRecycleVolume(), 0);
-    QListModelCommon* disks = nullptr;
-    QListModelCommon* drives = nullptr;
-    int itemIndex = -5;
-    int value = 0;
-    QString name;
-    page.GetSelectDriveInfo(disks, drives, itemIndex, value, name, false);
-    EXPECT_EQ(itemIndex, 1) << "the desktop's answer binds to its partition";
-    EXPECT_EQ(name, QString::fromUtf8("回收站"));
+    DriveChoice choice;
+    choice.row = -5;
+    page.FillDriveChoice(choice);
+    EXPECT_EQ(choice.row, 1) << "the desktop's answer binds to its partition";
+    EXPECT_EQ(choice.name, QString::fromUtf8("回收站"));
 
     page.GetTiles()[1]->SetChecked(true);
     page.slotDriveStateChange(page.GetTiles()[1], false);
@@ -432,7 +431,11 @@ TEST_F(ModePagesTest, RescanFindsTheRememberedPartition)
         {"another file system", [](tagSCAN_DISK_INFORMATION& d) { d.fileSystemType = 7; }, false, -1, 2, -1},
         {"another size, by serial", [](tagSCAN_DISK_INFORMATION& d) { d.diskSize += 512; }, true, -1, -1, -2},
         {"another size", [](tagSCAN_DISK_INFORMATION& d) { d.diskSize += 512; }, false, -1, -1, -1},
-        {"an empty serial by serial", [](tagSCAN_DISK_INFORMATION& d) { d.identifier[0] = '\0'; d.diskSize = 1; },
+        {"an empty serial by serial",
+         [](tagSCAN_DISK_INFORMATION& d) {
+             d.identifier[0] = '\0';
+             d.diskSize = 1;
+         },
          true, -1, -1, -1},
     };
     for (const tagCase& c : kCases) {
@@ -443,22 +446,19 @@ TEST_F(ModePagesTest, RescanFindsTheRememberedPartition)
         CBaseModeWidget* pages[] = {&quick, &format, &deep};
         for (int p = 0; p < 3; ++p) {
             pages[p]->SetResetDriveInfo(drive, 42, true, c.bySerial);
-            QListModelCommon* disks = nullptr;
-            QListModelCommon* drives = nullptr;
-            int itemIndex = -5;
-            int value = 0;
-            QString name;
-            pages[p]->GetSelectDriveInfo(disks, drives, itemIndex, value, name, false);
+            DriveChoice choice;
+            choice.row = -5;
+            pages[p]->FillDriveChoice(choice);
             if (expected[p] == -2) {
                 // The deep page lists the whole disk first: the row is its own.
                 tagSCAN_DISK_INFORMATION found{};
-                ASSERT_GE(itemIndex, 0) << p;
-                ASSERT_EQ(pages[p]->GetScanDiskInfo(found, itemIndex), 0);
+                ASSERT_GE(choice.row, 0) << p;
+                ASSERT_EQ(pages[p]->GetScanDiskInfo(found, choice.row), 0);
                 EXPECT_STREQ(found.identifier, scanned.identifier);
             } else {
-                EXPECT_EQ(itemIndex, expected[p]) << p;
+                EXPECT_EQ(choice.row, expected[p]) << p;
             }
-            if (p > 0) EXPECT_EQ(value, 42) << p;
+            if (p > 0) EXPECT_EQ(choice.fileSystem, 42) << p;
         }
     }
     for (CBaseModeWidget* page : std::vector<CBaseModeWidget*>{&quick, &format, &deep}) page->Uninitialize(true);
@@ -491,13 +491,10 @@ TEST_F(ModePagesTest, RescanFindsTheRememberedPartitionOnItsOwnDiskBesideAClone)
         }
         ASSERT_GE(cloneRow, 0) << "the clone's partitions are listed";
         page->SetResetDriveInfo(scanned, 42, true, false);
-        QListModelCommon* disks = nullptr;
-        QListModelCommon* drives = nullptr;
-        int itemIndex = -5;
-        int value = 0;
-        QString name;
-        page->GetSelectDriveInfo(disks, drives, itemIndex, value, name, false);
-        EXPECT_EQ(itemIndex, cloneRow);
+        DriveChoice choice;
+        choice.row = -5;
+        page->FillDriveChoice(choice);
+        EXPECT_EQ(choice.row, cloneRow);
         page->Uninitialize(true);
     }
 }

@@ -6,13 +6,18 @@
 #include <limits>
 
 #include "CDataScanWidget.h"
+#include "ScanTiming.h"
 #include "WorkflowVocabulary.h"
 
 namespace {
 
 TEST(ScanPageFunctionsTest, ScanTypeAndChooseIndexPerRecoveryMode)
 {
-    struct Case { int mode; int scanType; int chooseIndex; };
+    struct Case {
+        int mode;
+        int scanType;
+        int chooseIndex;
+    };
     const Case kCases[] = {
         {kModeNone, kScanQuick, 0},
         {kModeDeleted, kScanQuick, 0},
@@ -35,15 +40,24 @@ TEST(ScanPageFunctionsTest, ModelTransButtonIndex)
 {
     // 4, 6 and -1 are no scan type.
     const int kExpected[][2] = {
-        {kScanQuick, 0}, {kScanDeep, 2}, {kScanLostPartition, 3}, {kScanFormatted, 1},
-        {4, 0}, {kScanWholeDiskRescan, 2}, {6, 0}, {-1, 0},
+        {kScanQuick, 0},
+        {kScanDeep, 2},
+        {kScanLostPartition, 3},
+        {kScanFormatted, 1},
+        {4, 0},
+        {kScanWholeDiskRescan, 2},
+        {6, 0},
+        {-1, 0},
     };
     for (const auto& row : kExpected) EXPECT_EQ(ModelTransButtonIndex(row[0]), row[1]) << row[0];
 }
 
 TEST(ScanPageFunctionsTest, FormatTimestamp)
 {
-    struct Case { unsigned int ms; const char* text; };
+    struct Case {
+        unsigned int ms;
+        const char* text;
+    };
     const Case kCases[] = {
         {0, "00:00:00"},
         {999, "00:00:00"},
@@ -61,7 +75,13 @@ TEST(ScanPageFunctionsTest, FormatTimestamp)
 TEST(ScanPageFunctionsTest, RemainingTime)
 {
     constexpr uint64_t kMax64 = std::numeric_limits<uint64_t>::max();
-    struct Case { const char* why; uint32_t elapsed; uint64_t total; uint64_t left; uint32_t expected; };
+    struct Case {
+        const char* why;
+        uint32_t elapsed;
+        uint64_t total;
+        uint64_t left;
+        uint32_t expected;
+    };
     const Case kCases[] = {
         {"nothing done yet", 5000, 100, 100, 0},
         {"left above total", 5000, 100, 200, 0},
@@ -84,7 +104,14 @@ TEST(ScanPageFunctionsTest, RemainingTime)
 // seconds and done a hundredth of its work, and says when it is paused.
 TEST(ScanPageFunctionsTest, LeftTimeRow)
 {
-    struct Case { const char* why; bool paused; uint32_t elapsed; uint64_t total; uint64_t left; const char* text; };
+    struct Case {
+        const char* why;
+        bool paused;
+        uint32_t elapsed;
+        uint64_t total;
+        uint64_t left;
+        const char* text;
+    };
     const Case kCases[] = {
         {"paused", true, 60000, 100, 50, "预估剩余时间：已暂停"},
         {"nothing done yet", false, 60000, 100, 100, "预估剩余时间：正在估算..."},

@@ -1,0 +1,32 @@
+// The block loop of a file copy, shared by the recovery task and the
+// single-file copy: each reads a block its own way and decides between
+// blocks whether to go on; the loop writes what was read into the new file.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+namespace NORV {
+
+// How a block copy ended; a full destination is a failed write the user can
+// do something about.
+enum class eBlockCopy { kDone, kReadFailed, kWriteFailed, kDestinationFull, kStopped };
+
+// What the loop asks of its caller; goOn and written may be left empty.
+struct tagBlockCopySteps {
+    // Reads `length` bytes at `offset` into buffer; false when they cannot
+    // all be read. Unreadable parts a reader fills with zeros count as read.
+    std::function<bool(unsigned long long offset, unsigned char* buffer, unsigned int length)> read;
+    // Asked before each block, the first too: false stops the copy there.
+    std::function<bool(unsigned long long offset)> goOn;
+    // Told of each block once it is written.
+    std::function<void(unsigned int length)> written;
+};
+
+// Copies the first `size` bytes into fd in blocks of at most `block` bytes
+// (at least 1), `buffer` grown to hold one; `copied` receives the bytes
+// written. Ends at the first block that cannot be read whole or written whole.
+eBlockCopy CopyBlocks(int fd, unsigned long long size, unsigned long long block, const tagBlockCopySteps& steps,
+                      std::vector<unsigned char>& buffer, unsigned long long& copied);
+
+}  // namespace NORV

@@ -1,0 +1,120 @@
+// The block loop both copies of recovered files go through: what each way
+// of ending leaves in the new file and how many bytes it says it wrote.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "ProductAdapter/DRBlockCopy.h"
+
+using namespace NORV;
+
+namespace {
+
+// The source: bytes 'a', 'b', … by block of 4; a read of a block from
+// `failFrom` on fails, a block from `zeroFrom` on reads as zeros (an
+// unreadable sector the reader fills).
+struct tagSource {
+    unsigned long long failFrom = ~0ull;
+    unsigned long long zeroFrom = ~0ull;
+};
+
+bool ReadSource(const tagSource& source, unsigned long long offset, unsigned char* buffer, unsigned int length)
+{
+    if (offset + length > source.failFrom) return false;
+    for (unsigned int i = 0; i < length; ++i)
+        buffer[i] = offset + i >= source.zeroFrom ? 0 : static_cast<unsigned char>('a' + (offset + i) / 4);
+    return true;
+}
+
+std::string Contents(int fd)
+{
+    std::string bytes(64, '\0');
+    const ssize_t read = pread(fd, bytes.data(), bytes.size(), 0);
+    bytes.resize(read > 0 ? static_cast<size_t>(read) : 0);
+    return bytes;
+}
+
+enum class eTarget { kFile, kReadOnly, kFull };
+
+int OpenTarget(eTarget target)
+{
+    switch (target) {
+        case eTarget::kFile:
+            return memfd_create("copy", 0);
+        case eTarget::kReadOnly:
+            return open("/dev/null", O_RDONLY);
+        case eTarget::kFull:
+            return open("/dev/full", O_WRONLY);
+    }
+    return -1;
+}
+
+TEST(BlockCopy, EachEndLeavesWhatWasWrittenAndCountsIt)
+{
+    struct tagCase {
+        const char* why;
+        unsigned long long size;
+        unsigned long long block;
+        tagSource source;
+        unsigned long long stopAt;  // goOn answers false from this offset on
+        eTarget target;
+        eBlockCopy end;
+        std::string written;
+        std::vector<unsigned long long> reads;
+    };
+    const unsigned long long kNever = ~0ull;
+    const tagCase kCases[] = {
+        {"whole, last block short", 10, 4, {}, kNever, eTarget::kFile, eBlockCopy::kDone, "aaaabbbbcc", {0, 4, 8}},
+        {"one block larger than the file", 10, 64, {}, kNever, eTarget::kFile, eBlockCopy::kDone, "aaaabbbbcc", {0}},
+        {"nothing to copy", 0, 4, {}, kNever, eTarget::kFile, eBlockCopy::kDone, "", {}},
+        {"a block of 0 copies byte by byte", 2, 0, {}, kNever, eTarget::kFile, eBlockCopy::kDone, "aa", {0, 1}},
+        {"first read short", 10, 4, {0}, kNever, eTarget::kFile, eBlockCopy::kReadFailed, "", {0}},
+        {"a later read short", 10, 4, {6}, kNever, eTarget::kFile, eBlockCopy::kReadFailed, "aaaa", {0, 4}},
+        {"unreadable sectors filled with zeros",
+         10,
+         4,
+         {kNever, 5},
+         kNever,
+         eTarget::kFile,
+         eBlockCopy::kDone,
+         std::string("aaaab\0\0\0\0\0", 10),
+         {0, 4, 8}},
+        {"stopped before the first block", 10, 4, {}, 0, eTarget::kFile, eBlockCopy::kStopped, "", {}},
+        {"stopped between blocks", 10, 4, {}, 8, eTarget::kFile, eBlockCopy::kStopped, "aaaabbbb", {0, 4}},
+        {"destination refuses the write", 10, 4, {}, kNever, eTarget::kReadOnly, eBlockCopy::kWriteFailed, "", {0}},
+        {"destination full", 10, 4, {}, kNever, eTarget::kFull, eBlockCopy::kDestinationFull, "", {0}},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        const int fd = OpenTarget(c.target);
+        ASSERT_GE(fd, 0);
+        std::vector<unsigned long long> reads;
+        std::vector<unsigned int> lengths;
+        tagBlockCopySteps steps;
+        steps.read = [&c, &reads](unsigned long long offset, unsigned char* buffer, unsigned int length) {
+            reads.push_back(offset);
+            return ReadSource(c.source, offset, buffer, length);
+        };
+        steps.goOn = [&c](unsigned long long offset) { return offset < c.stopAt; };
+        steps.written = [&lengths](unsigned int length) { lengths.push_back(length); };
+        std::vector<unsigned char> buffer;
+        unsigned long long copied = 99;
+        EXPECT_EQ(CopyBlocks(fd, c.size, c.block, steps, buffer, copied), c.end);
+        EXPECT_EQ(reads, c.reads);
+        EXPECT_EQ(copied, c.written.size());
+        unsigned long long told = 0;
+        for (unsigned int length : lengths) told += length;
+        EXPECT_EQ(told, c.written.size());
+        if (c.target == eTarget::kFile) {
+            EXPECT_EQ(Contents(fd), c.written);
+        }
+        close(fd);
+    }
+}
+
+}  // namespace
