@@ -49,24 +49,15 @@ void CExportFileThread::Stop()
 QString CExportFileThread::GetFailure() const
 {
     switch (m_failure.load()) {
-        case eFailure::kNoFile:
-            return QString::fromUtf8("无法在目标文件夹中创建文件");
-        case eFailure::kNoStream:
-            return QString::fromUtf8("文件没有可读取的数据");
-        case eFailure::kReadFailed:
-            return QString::fromUtf8("读取文件数据失败");
-        case eFailure::kWriteFailed:
-            return QString::fromUtf8("写入失败");
-        case eFailure::kDestinationFull:
-            return QString::fromUtf8("写入失败（目标磁盘已满）");
-        case eFailure::kDamaged:
-            return QString::fromUtf8("文件已写入，但部分数据无法读取");
-        case eFailure::kStopped:
-            return QString::fromUtf8("恢复已停止");
-        case eFailure::kUnreadable:
-            return QString::fromUtf8("文件数据无法读取，未保存");
-        default:
-            return QString();
+    case eFailure::kNoFile: return QString::fromUtf8("无法在目标文件夹中创建文件");
+    case eFailure::kNoStream: return QString::fromUtf8("文件没有可读取的数据");
+    case eFailure::kReadFailed: return QString::fromUtf8("读取文件数据失败");
+    case eFailure::kWriteFailed: return QString::fromUtf8("写入失败");
+    case eFailure::kDestinationFull: return QString::fromUtf8("写入失败（目标磁盘已满）");
+    case eFailure::kDamaged: return QString::fromUtf8("文件已写入，但部分数据无法读取");
+    case eFailure::kStopped: return QString::fromUtf8("恢复已停止");
+    case eFailure::kUnreadable: return QString::fromUtf8("文件数据无法读取，未保存");
+    default: return QString();
     }
 }
 
@@ -111,16 +102,11 @@ CExportFileThread::eFailure CExportFileThread::Copy(int fd, void* stream)
     std::vector<unsigned char> buffer;
     unsigned long long copied = 0;
     switch (NORV::CopyBlocks(fd, size, kBlockBytes, steps, buffer, copied)) {
-        case NORV::eBlockCopy::kDone:
-            break;
-        case NORV::eBlockCopy::kReadFailed:
-            return copied == 0 ? eFailure::kUnreadable : eFailure::kReadFailed;
-        case NORV::eBlockCopy::kWriteFailed:
-            return eFailure::kWriteFailed;
-        case NORV::eBlockCopy::kDestinationFull:
-            return eFailure::kDestinationFull;
-        case NORV::eBlockCopy::kStopped:
-            return eFailure::kStopped;
+    case NORV::eBlockCopy::kDone: break;
+    case NORV::eBlockCopy::kReadFailed: return copied == 0 ? eFailure::kUnreadable : eFailure::kReadFailed;
+    case NORV::eBlockCopy::kWriteFailed: return eFailure::kWriteFailed;
+    case NORV::eBlockCopy::kDestinationFull: return eFailure::kDestinationFull;
+    case NORV::eBlockCopy::kStopped: return eFailure::kStopped;
     }
     return driver->GetReadDamage(m_record, stream) != damageBefore ? eFailure::kDamaged : eFailure::kNone;
 }

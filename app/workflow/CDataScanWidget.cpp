@@ -72,16 +72,11 @@ int ModelTransButtonIndex(int kind)
 int ScanTypeOfMode(int recoveryMode)
 {
     switch (recoveryMode) {
-        case kModeFormatted:
-            return kScanFormatted;
-        case kModeLostPartition:
-            return kScanLostPartition;
-        case kModeDeep:
-            return kScanDeep;
-        case kModeWholeDiskRescan:
-            return kScanWholeDiskRescan;
-        default:
-            return kScanQuick;
+    case kModeFormatted: return kScanFormatted;
+    case kModeLostPartition: return kScanLostPartition;
+    case kModeDeep: return kScanDeep;
+    case kModeWholeDiskRescan: return kScanWholeDiskRescan;
+    default: return kScanQuick;
     }
 }
 
@@ -539,15 +534,9 @@ void CDataScanWidget::slotScanStatusTimeout()
 void CDataScanWidget::InnerCompareScanStatus(eScanHealth health)
 {
     switch (health) {
-        case eScanHealth::Normal:
-            InnerShowTips(false, 88, DeepScanTip(), DeviceTip());
-            break;
-        case eScanHealth::ReadError:
-            InnerShowTips(true, 116, HealthTip(health), QString());
-            break;
-        default:
-            InnerShowTips(true, 88, HealthTip(health), QString());
-            break;
+    case eScanHealth::Normal: InnerShowTips(false, 88, DeepScanTip(), DeviceTip()); break;
+    case eScanHealth::ReadError: InnerShowTips(true, 116, HealthTip(health), QString()); break;
+    default: InnerShowTips(true, 88, HealthTip(health), QString()); break;
     }
 }
 

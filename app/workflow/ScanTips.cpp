@@ -32,18 +32,17 @@ QString DeviceTip()
 QString HealthTip(eScanHealth health)
 {
     switch (health) {
-        case eScanHealth::Stuck:
-            return TipText(
-                {"扫描过程中遇到", "未知问题", "，导致了扫描卡死", "建议停止扫描，在结果中查找已扫描出的数据。"});
-        case eScanHealth::ReadError:
-            return TipText({"扫描过程中遇到", "物理损坏区域", "，导致该区域的扫描时间会比较长",
-                            "建议耐心等待，如果有紧急数据待恢复，可以先停止扫描，在结果中查", "找已扫描出的数据"},
-                           true);
-        case eScanHealth::ReadSlow:
-            return TipText({"因物理原因导致磁盘", "读写缓慢", "，导致扫描时间会比较长",
-                            "如果有紧急数据待恢复，可以先停止扫描，在结果中查找已扫描出的数据。"});
-        case eScanHealth::Normal:
-            break;
+    case eScanHealth::Stuck:
+        return TipText(
+            {"扫描过程中遇到", "未知问题", "，导致了扫描卡死", "建议停止扫描，在结果中查找已扫描出的数据。"});
+    case eScanHealth::ReadError:
+        return TipText({"扫描过程中遇到", "物理损坏区域", "，导致该区域的扫描时间会比较长",
+                        "建议耐心等待，如果有紧急数据待恢复，可以先停止扫描，在结果中查", "找已扫描出的数据"},
+                       true);
+    case eScanHealth::ReadSlow:
+        return TipText({"因物理原因导致磁盘", "读写缓慢", "，导致扫描时间会比较长",
+                        "如果有紧急数据待恢复，可以先停止扫描，在结果中查找已扫描出的数据。"});
+    case eScanHealth::Normal: break;
     }
     return DeepScanTip();
 }

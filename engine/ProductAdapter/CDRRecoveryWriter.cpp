@@ -43,12 +43,9 @@ constexpr std::chrono::milliseconds kPauseWait{10};
 ITreeCtrl* SelectedTree(tagCALLFUNCTIONPARA selection, const tagTreeListInfo& views)
 {
     switch (selection.TreeType()) {
-        case kTreeFileType:
-            return views.pFileTypeTree;
-        case kTreeDeleted:
-            return views.pDeletedTree;
-        default:
-            return views.pPathTree;
+    case kTreeFileType: return views.pFileTypeTree;
+    case kTreeDeleted: return views.pDeletedTree;
+    default: return views.pPathTree;
     }
 }
 
@@ -108,16 +105,11 @@ std::string CopyProblem(CDRRecoveryWriter::eCopy copy, unsigned long long missin
 CDRRecoveryWriter::eCopy CopyOf(eBlockCopy end)
 {
     switch (end) {
-        case eBlockCopy::kDone:
-            return CDRRecoveryWriter::eCopy::kDone;
-        case eBlockCopy::kReadFailed:
-            return CDRRecoveryWriter::eCopy::kReadFailed;
-        case eBlockCopy::kDestinationFull:
-            return CDRRecoveryWriter::eCopy::kDestinationFull;
-        case eBlockCopy::kStopped:
-            return CDRRecoveryWriter::eCopy::kStopped;
-        case eBlockCopy::kWriteFailed:
-            break;
+    case eBlockCopy::kDone: return CDRRecoveryWriter::eCopy::kDone;
+    case eBlockCopy::kReadFailed: return CDRRecoveryWriter::eCopy::kReadFailed;
+    case eBlockCopy::kDestinationFull: return CDRRecoveryWriter::eCopy::kDestinationFull;
+    case eBlockCopy::kStopped: return CDRRecoveryWriter::eCopy::kStopped;
+    case eBlockCopy::kWriteFailed: break;
     }
     return CDRRecoveryWriter::eCopy::kWriteFailed;
 }
@@ -125,19 +117,13 @@ CDRRecoveryWriter::eCopy CopyOf(eBlockCopy end)
 int32_t OutcomeOf(CDRRecoveryWriter::eCopy copy)
 {
     switch (copy) {
-        case CDRRecoveryWriter::eCopy::kDone:
-            return kOutcomeSuccess;
-        case CDRRecoveryWriter::eCopy::kReadFailed:
-        case CDRRecoveryWriter::eCopy::kDamaged:
-            return kOutcomeDamaged;
-        case CDRRecoveryWriter::eCopy::kDestinationFull:
-            return kOutcomeDestinationFull;
-        case CDRRecoveryWriter::eCopy::kUnreadable:
-            return kOutcomeUnreadable;
-        case CDRRecoveryWriter::eCopy::kSourceChanged:
-            return kOutcomeSourceChanged;
-        default:
-            return kOutcomeFailure;
+    case CDRRecoveryWriter::eCopy::kDone: return kOutcomeSuccess;
+    case CDRRecoveryWriter::eCopy::kReadFailed:
+    case CDRRecoveryWriter::eCopy::kDamaged: return kOutcomeDamaged;
+    case CDRRecoveryWriter::eCopy::kDestinationFull: return kOutcomeDestinationFull;
+    case CDRRecoveryWriter::eCopy::kUnreadable: return kOutcomeUnreadable;
+    case CDRRecoveryWriter::eCopy::kSourceChanged: return kOutcomeSourceChanged;
+    default: return kOutcomeFailure;
     }
 }
 
@@ -153,16 +139,11 @@ bool NotKept(CDRRecoveryWriter::eCopy copy)
 int Severity(int32_t outcome)
 {
     switch (outcome) {
-        case kOutcomeSuccess:
-            return 0;
-        case kOutcomeDamaged:
-            return 1;
-        case kOutcomeDestinationFull:
-            return 3;
-        case kOutcomeDestinationLost:
-            return 4;
-        default:
-            return 2;
+    case kOutcomeSuccess: return 0;
+    case kOutcomeDamaged: return 1;
+    case kOutcomeDestinationFull: return 3;
+    case kOutcomeDestinationLost: return 4;
+    default: return 2;
     }
 }
 

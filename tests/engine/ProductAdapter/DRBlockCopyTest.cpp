@@ -44,12 +44,9 @@ enum class eTarget { kFile, kReadOnly, kFull };
 int OpenTarget(eTarget target)
 {
     switch (target) {
-        case eTarget::kFile:
-            return memfd_create("copy", 0);
-        case eTarget::kReadOnly:
-            return open("/dev/null", O_RDONLY);
-        case eTarget::kFull:
-            return open("/dev/full", O_WRONLY);
+    case eTarget::kFile: return memfd_create("copy", 0);
+    case eTarget::kReadOnly: return open("/dev/null", O_RDONLY);
+    case eTarget::kFull: return open("/dev/full", O_WRONLY);
     }
     return -1;
 }
