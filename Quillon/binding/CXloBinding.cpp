@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <link.h>
 
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "CTrustedFile.h"
@@ -16,7 +18,7 @@ namespace {
 
 constexpr char kDefaultLibraryName[] = "xlo2_0.dll";
 constexpr int kNoLibrary = -4;
-// Descriptor numbers tried before the load gives up.
+// Descriptors tried before the load gives up.
 constexpr int kMaxDescriptorTries = 64;
 
 std::string DescriptorPath(int fd)
@@ -24,8 +26,16 @@ std::string DescriptorPath(int fd)
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-bool IsLoadedUnder(const std::string& name)
+// Descriptor names this process has handed to dlopen. A name under which
+// dlopen found a library loaded already stays that library's further name,
+// which dl_iterate_phdr does not show, and dlopen hands it back for the name
+// ever after.
+std::mutex s_namesLock;
+std::set<std::string> s_namesUsed;
+
+bool NameTaken(const std::string& name)
 {
+    if (s_namesUsed.count(name) != 0) return true;
     struct tagSearch {
         const std::string& name;
         bool found;
@@ -40,16 +50,28 @@ bool IsLoadedUnder(const std::string& name)
     return search.found;
 }
 
+// The lowest descriptor number from `number` on whose name is not taken.
+int FirstUntakenFrom(int number)
+{
+    while (NameTaken(DescriptorPath(number))) ++number;
+    return number;
+}
+
 // Loads the checked file through its descriptor. dlopen hands back whatever
-// library is loaded under the same name, and "/proc/self/fd/N" named what N
-// held back then: the file goes in under a number no loaded library's name
-// carries.
+// library is known under the same name, and "/proc/self/fd/N" named what N
+// held back then: the file goes in under a name no library was ever loaded
+// or looked for under.
 void* LoadThrough(int fd)
 {
+    const std::lock_guard<std::mutex> lock(s_namesLock);
     std::vector<BaseCore::CUniqueFd> copies;
     for (int tries = 0; tries < kMaxDescriptorTries && fd >= 0; ++tries) {
-        if (!IsLoadedUnder(DescriptorPath(fd))) return dlopen(DescriptorPath(fd).c_str(), RTLD_LAZY | RTLD_LOCAL);
-        copies.emplace_back(fcntl(fd, F_DUPFD_CLOEXEC, fd + 1));
+        const std::string name = DescriptorPath(fd);
+        if (!NameTaken(name)) {
+            s_namesUsed.insert(name);
+            return dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        }
+        copies.emplace_back(fcntl(fd, F_DUPFD_CLOEXEC, FirstUntakenFrom(fd + 1)));
         fd = copies.back().Get();
     }
     return nullptr;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Common/CDRHookSlot.h"
 #include "Common/CDRRefPtr.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileInfo/IDRFileInfo.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr int kItemTextBytes = 512;
 constexpr unsigned long long kNoId = ~0ull;
 constexpr unsigned long long kShortcutTypeId = MakeFileTypeId("lnk");
+
+CDRHookSlot<tagFolderListingHooks> g_hooks;
 
 std::string ItemText(ITreeCtrl* tree, void* item)
 {
@@ -217,6 +220,7 @@ int ShowTreeChild(void* item, E_TREE_TYPE treeType, tagTreeListInfo views, int r
     if (count > kInlineCheckBitFiles && !bits) return -1;
 
     const tagFileRowContext rows{list, layoutA, path, GetNodeLabel(kLabelShortcut), bits, count, adapter};
+    const tagFolderListingHooks hooks = g_hooks.Get();
     uint32_t position = 0;
     for (tagFILE_LINK* link = folder.files; link && !Stopped(stop); link = link->next, ++position) {
         const CDRRefPtr<IDRFileInfo> record =
@@ -224,8 +228,19 @@ int ShowTreeChild(void* item, E_TREE_TYPE treeType, tagTreeListInfo views, int r
         if (!record) break;
         if (record->IsFolder() == 1) continue;
         ListFile(rows, record.Get(), link->fileId, position);
+        if (hooks.fileRowListed) hooks.fileRowListed();
     }
     return 0;
+}
+
+void SetFolderListingHooks(const tagFolderListingHooks& hooks)
+{
+    g_hooks.Set(hooks);
+}
+
+tagFolderListingHooks GetFolderListingHooks()
+{
+    return g_hooks.Get();
 }
 
 void DeleteAllListItems(IListCtrl* list, int, E_LIST_TYPE)

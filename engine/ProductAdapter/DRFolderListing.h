@@ -19,6 +19,15 @@ class IDRFileInfo;
 int ShowTreeChild(void* item, E_TREE_TYPE treeType, tagTreeListInfo views, int rowLayout,
                   CDRProductAdapter* adapter, const DRSearchStop& stop = nullptr);
 
+// Called on the listing's thread after each file row it adds; null. Tests
+// slow a listing with it, so that it is certainly under way when they leave
+// its folder.
+struct tagFolderListingHooks {
+    void (*fileRowListed)() = nullptr;
+};
+void SetFolderListingHooks(const tagFolderListingHooks& hooks);
+tagFolderListingHooks GetFolderListingHooks();
+
 // Frees every row record, empties the list and zeroes its counters.
 void DeleteAllListItems(IListCtrl* list, int unused, E_LIST_TYPE type);
 

@@ -71,6 +71,31 @@ TEST_F(CXloBindingTest, AFurtherLoadKeepsTheFirstLibrary)
     EXPECT_TRUE(binding.IsBound());
 }
 
+// Loading a library the process holds already leaves the descriptor name it
+// went in under with that library: a later file must not come back as it.
+// Both files lie as deep, so the check opens them under the same number.
+TEST_F(CXloBindingTest, AFileLoadsAsItselfAfterTheSameLibraryLoadedAgain)
+{
+    CTestFolder folder(TestProgramFolder());
+    auto place = [&](const char* copyOf, const char* under) {
+        const std::string inner = folder.MakeFolder(under);
+        std::filesystem::copy_file(OwnFolder() + copyOf, inner + "/xlo2_0.dll");
+        EXPECT_TRUE(tagPlacement({0755, 0755, false, false}).ApplyTo(inner + "/xlo2_0.dll"));
+        return inner;
+    };
+    const std::string real = place("xlo.so", "real");
+    const std::string lacking = place("xlo_lacking_one.so", "lacking");
+    for (int load = 0; load < 2; ++load) {
+        CXloBinding binding;
+        binding.LoadFrom(real, "");
+        ASSERT_TRUE(binding.IsBound());
+    }
+    CXloBinding binding;
+    binding.LoadFrom(lacking, "");
+    EXPECT_TRUE(binding.IsLoaded());
+    EXPECT_FALSE(binding.IsBound()) << "the library loaded before stood in for the file";
+}
+
 // The library runs inside a program that may be root's: a copy that anyone
 // but root or the running user could have placed or replaced, through the
 // file itself or any folder above it, is never loaded.

@@ -5,11 +5,15 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "BrowserDisk.h"
 #include "BrowserProbe.h"
 #include "CDataScanWidget.h"
+#include "ProductAdapter/DRFolderListing.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
@@ -17,6 +21,46 @@ namespace {
 using Probe = CViewWidgetProbe;
 
 constexpr int kHugeFiles = 10000;
+// A slowed listing of the huge folder lasts over 20 s: one that ignores the stop
+// holds the leaving click that long.
+constexpr auto kRowPause = std::chrono::milliseconds(2);
+constexpr qint64 kLeaveLimitMs = 5000;
+
+// Slows every folder listing while it lives by kRowPause after each file
+// row, and counts the rows, so that a case leaves a folder certainly mid-way.
+class CSlowListings {
+public:
+    CSlowListings() : m_saved(NORV::GetFolderListingHooks())
+    {
+        s_rows = 0;
+        NORV::tagFolderListingHooks hooks = m_saved;
+        hooks.fileRowListed = &CSlowListings::Row;
+        NORV::SetFolderListingHooks(hooks);
+    }
+    ~CSlowListings() { NORV::SetFolderListingHooks(m_saved); }
+    CSlowListings(const CSlowListings&) = delete;
+    CSlowListings& operator=(const CSlowListings&) = delete;
+
+    static int Rows() { return s_rows; }
+
+private:
+    static void Row()
+    {
+        ++s_rows;
+        std::this_thread::sleep_for(kRowPause);
+    }
+
+    static std::atomic<int> s_rows;
+    NORV::tagFolderListingHooks m_saved;
+};
+
+std::atomic<int> CSlowListings::s_rows{0};
+
+bool WaitRowsListed(int rows)
+{
+    for (int waited = 0; CSlowListings::Rows() < rows && waited < 60000; waited += 10) QTest::qWait(10);
+    return CSlowListings::Rows() >= rows;
+}
 
 void ClickNode(CViewWidget& view, const QModelIndex& index)
 {
@@ -50,27 +94,26 @@ TEST(BrowserLeaveTest, LeavingAFolderStillListedReturnsAtOnce)
         const QModelIndex small = ChildNodeNamed(tree, volume, "Small");
         ASSERT_TRUE(huge.isValid() && small.isValid()) << volume.data().toString().toStdString();
 
-        // How long the whole folder takes, to leave it well before its end.
+        ClickNode(view, huge);
+        ASSERT_TRUE(WaitListingEnd(view));
+        EXPECT_EQ(Probe::CurrentList(view)->rowCount(), kHugeFiles);
+        ClickNode(view, small);
+        ASSERT_TRUE(WaitListingEnd(view));
+
+        CSlowListings slow;
+        ClickNode(view, huge);
+        ASSERT_TRUE(Probe::Loading(view));
+        ASSERT_TRUE(WaitRowsListed(100)) << "the listing did not start";
         QElapsedTimer clock;
         clock.start();
-        ClickNode(view, huge);
-        ASSERT_TRUE(Probe::Loading(view));
-        ASSERT_TRUE(WaitListingEnd(view));
-        const qint64 wholeMs = clock.elapsed();
-        EXPECT_EQ(Probe::CurrentList(view)->rowCount(), kHugeFiles);
-
-        ClickNode(view, small);
-        ASSERT_TRUE(WaitListingEnd(view));
-        ClickNode(view, huge);
-        ASSERT_TRUE(Probe::Loading(view));
-        QTest::qWait(20);
-        clock.restart();
         ClickNode(view, small);
         const qint64 leaveMs = clock.elapsed();
-        EXPECT_LT(leaveMs * 4, wholeMs) << "leaving took " << leaveMs << " ms, the whole listing " << wholeMs
-                                        << " ms";
+        const int rowsWhenLeft = CSlowListings::Rows();
+        EXPECT_LT(leaveMs, kLeaveLimitMs) << "leaving waited for the listing";
+        EXPECT_LT(rowsWhenLeft, kHugeFiles / 2) << "the listing went on after the stop";
         ASSERT_TRUE(WaitListingEnd(view));
         EXPECT_EQ(Probe::CurrentList(view)->rowCount(), 1);
+        EXPECT_LE(CSlowListings::Rows(), rowsWhenLeft + 1) << "only the small folder's row was listed since";
         view.Uninitialize(true);
     }
     scan->Uninitialize(true);
