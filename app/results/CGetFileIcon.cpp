@@ -78,8 +78,7 @@ void CGetFileIcon::StopReads()
 {
     if (!m_reader) return;
     disconnect(m_reader, nullptr, this, nullptr);
-    m_reader->RequestStop();
-    m_reader->wait();
+    m_reader->StopAndWait();
     m_reader = nullptr;
     m_busy = false;
     m_refused.clear();

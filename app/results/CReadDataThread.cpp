@@ -28,8 +28,15 @@ CReadDataThread::CReadDataThread(QObject* parent, int row, unsigned long long fi
 
 CReadDataThread::~CReadDataThread()
 {
+    StopAndWait();
+}
+
+void CReadDataThread::StopAndWait()
+{
     RequestStop();
     wait();
+    // Takes run()'s end over (see Ended()).
+    Ended();
 }
 
 int CReadDataThread::GetFileDataCallback(void* thread)
@@ -39,6 +46,12 @@ int CReadDataThread::GetFileDataCallback(void* thread)
 }
 
 void CReadDataThread::run()
+{
+    ReadAndDecode();
+    m_ended.store(true, std::memory_order_release);
+}
+
+void CReadDataThread::ReadAndDecode()
 {
     m_result = kReadStopped;
     if (IsStopRequested()) return;

@@ -35,28 +35,40 @@ public:
     // not wait for finished() is still running here.
     ~CReadDataThread() override;
 
+    // Asks the read to stop and waits for it to end; what run() wrote is the
+    // caller's from then on.
+    void StopAndWait();
+
     // The stop callback handed to the engine: 2 stop, 1 go on.
     static int GetFileDataCallback(void* thread);
 
     void RequestStop() { m_stop.store(true); }
     bool IsStopRequested() const { return m_stop.load(); }
     int GetRow() const { return m_row; }
-    int GetReadResult() const { return m_result; }
+    // kReadStopped until run() has ended.
+    int GetReadResult() const { return Ended() ? m_result : kReadStopped; }
     // Result data: the text of result 0, the picture of result 1 (made a
     // pixmap by the caller on the interface thread); null otherwise.
-    const QString* GetText() const { return m_text.get(); }
-    const QImage* GetImage() const { return m_image.get(); }
+    const QString* GetText() const { return Ended() ? m_text.get() : nullptr; }
+    const QImage* GetImage() const { return Ended() ? m_image.get() : nullptr; }
 
 protected:
     void run() override;
 
 private:
+    void ReadAndDecode();
+    // QThread's wait() and finished() hand over through locks inside Qt,
+    // out of a race detector's sight: the end of run() is published here
+    // too, and every reader of the results takes it.
+    bool Ended() const { return m_ended.load(std::memory_order_acquire); }
+
     const int m_row;
     const unsigned long long m_fileSize;
     const tagCALLFUNCTIONPARA m_para;
     const tagTreeListInfo m_views;
     const int m_textChars;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_ended{false};
     int m_result = kReadStopped;
     std::unique_ptr<QString> m_text;
     std::unique_ptr<QImage> m_image;
