@@ -412,8 +412,9 @@ int CDataScanWidget::Initialize(QString& recordPath)
     InnerCreateModels(false);
     m_importThread =
         new CImportScanDataThread(recordPath, this, m_pFilePathTree, m_pFileTypeTree, m_pFileDeleteTree);
-    connect(m_importThread, &QThread::finished, this, &CDataScanWidget::slotImportDataThreadFinished);
-    m_importThread->start(QThread::InheritPriority);
+    connect(m_importThread, &CImportScanDataThread::signalImportEnded, this,
+            &CDataScanWidget::slotImportDataThreadFinished, Qt::QueuedConnection);
+    m_importThread->Start();
     m_importing = true;
     m_circle->startCircle();
     Log4zFormat(1, "scan page import: end");
@@ -449,7 +450,7 @@ void CDataScanWidget::InnerStopImport()
     if (!m_importThread) return;
     disconnect(m_importThread, nullptr, this, nullptr);
     m_importThread->Stop();
-    delete m_importThread;  // its destructor waits for run() to end
+    delete m_importThread;  // its destructor joins the import's thread
     m_importThread = nullptr;
 }
 
