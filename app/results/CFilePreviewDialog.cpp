@@ -39,16 +39,18 @@ CFilePreviewDialog::CFilePreviewDialog(QWidget* parent, const QString& pathText,
     m_loading->StartAnimation();
 
     m_reader = new CReadDataThread(this, row, fileSize, para, views);
-    connect(m_reader, &QThread::finished, this, &CFilePreviewDialog::slotReadDataThreadFinished);
+    connect(m_reader, &CReadDataThread::signalReadEnded, this, &CFilePreviewDialog::slotReadDataThreadFinished,
+            Qt::QueuedConnection);
     CReadDataThread* reader = m_reader;
-    connect(m_reader, &QThread::finished, m_reader, [reader] { DeleteWhenOrphaned(reader); });
-    m_reader->start(QThread::InheritPriority);
+    connect(m_reader, &CReadDataThread::signalReadEnded, m_reader, [reader] { DeleteWhenOrphaned(reader); },
+            Qt::QueuedConnection);
+    m_reader->Start();
 }
 
 CFilePreviewDialog::~CFilePreviewDialog()
 {
     // As a child the reader would be deleted here, which waits for it.
-    if (m_reader->isRunning()) {
+    if (m_reader->IsRunning()) {
         m_reader->RequestStop();
         m_reader->setParent(nullptr);
     }

@@ -66,11 +66,12 @@ bool CGetFileIcon::GetItemIcon(const QModelIndex& index, unsigned long long file
     m_list = info.pList;
     m_key = key;
     m_busy = true;
-    connect(m_reader, &QThread::finished, this, &CGetFileIcon::slotReadIconDataThreadFinished);
+    connect(m_reader, &CReadDataThread::signalReadEnded, this, &CGetFileIcon::slotReadIconDataThreadFinished,
+            Qt::QueuedConnection);
     // Connected before the start, so the reader goes whenever it ends: it is
     // never deleted while it runs, and an owner never waits for it.
-    connect(m_reader, &QThread::finished, m_reader, &QObject::deleteLater);
-    m_reader->start(QThread::InheritPriority);
+    connect(m_reader, &CReadDataThread::signalReadEnded, m_reader, &QObject::deleteLater, Qt::QueuedConnection);
+    m_reader->Start();
     return false;
 }
 
@@ -78,8 +79,7 @@ void CGetFileIcon::StopReads()
 {
     if (!m_reader) return;
     disconnect(m_reader, nullptr, this, nullptr);
-    m_reader->RequestStop();
-    m_reader->wait();
+    m_reader->StopAndWait();
     m_reader = nullptr;
     m_busy = false;
     m_refused.clear();

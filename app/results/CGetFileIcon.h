@@ -63,7 +63,7 @@ private:
     // still on screen without its thumbnail starts the next read.
     void AskRefusedAgain();
 
-    // The running read; it deletes itself once finished() is delivered.
+    // The running read; it deletes itself once signalReadEnded() is delivered.
     CReadDataThread* m_reader = nullptr;
     QModelIndex m_index;
     unsigned long long m_position = 0;

@@ -1,5 +1,7 @@
 #include "CReadDataThread.h"
 
+#include <system_error>
+
 #include "PreviewDecode.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 
@@ -22,14 +24,37 @@ void KeepPrefix(QString& text, int chars)
 
 CReadDataThread::CReadDataThread(QObject* parent, int row, unsigned long long fileSize, tagCALLFUNCTIONPARA para,
                                  tagTreeListInfo views, int textChars)
-    : QThread(parent), m_row(row), m_fileSize(fileSize), m_para(para), m_views(views), m_textChars(textChars)
+    : QObject(parent), m_row(row), m_fileSize(fileSize), m_para(para), m_views(views), m_textChars(textChars)
 {
 }
 
 CReadDataThread::~CReadDataThread()
 {
+    StopAndWait();
+}
+
+void CReadDataThread::Start()
+{
+    if (m_thread.joinable() || Ended()) return;
+    try {
+        m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        // Without a thread the read ends at once, failed.
+        m_result = kReadFailed;
+        m_ended.store(true, std::memory_order_release);
+        emit signalReadEnded();
+    }
+}
+
+void CReadDataThread::Wait()
+{
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void CReadDataThread::StopAndWait()
+{
     RequestStop();
-    wait();
+    Wait();
 }
 
 int CReadDataThread::GetFileDataCallback(void* thread)
@@ -38,7 +63,14 @@ int CReadDataThread::GetFileDataCallback(void* thread)
     return reader && reader->IsStopRequested() ? kCallbackStop : kCallbackGoOn;
 }
 
-void CReadDataThread::run()
+void CReadDataThread::Run()
+{
+    ReadAndDecode();
+    m_ended.store(true, std::memory_order_release);
+    emit signalReadEnded();
+}
+
+void CReadDataThread::ReadAndDecode()
 {
     m_result = kReadStopped;
     if (IsStopRequested()) return;

@@ -4,17 +4,18 @@
 #pragma once
 
 #include <QImage>
+#include <QObject>
 #include <QString>
-#include <QThread>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 #include "ProductAdapter/DRAdapterRecords.h"
 
-class CReadDataThread : public QThread {
+class CReadDataThread : public QObject {
     Q_OBJECT
 public:
-    // Results, readable once finished() has been delivered.
+    // Results, readable once signalReadEnded() has been delivered.
     enum eReadResult : int {
         kReadStopped = -1,
         kReadText = 0,
@@ -31,9 +32,17 @@ public:
     // (0: the whole text).
     CReadDataThread(QObject* parent, int row, unsigned long long fileSize, tagCALLFUNCTIONPARA para,
                     tagTreeListInfo views, int textChars = 0);
-    // Asks the read to stop and waits for it: only a reader whose owner could
-    // not wait for finished() is still running here.
+    // Asks the read to stop and joins its thread: only a reader whose owner
+    // could not wait for signalReadEnded() is still running here.
     ~CReadDataThread() override;
+
+    // Starts the read once.
+    void Start();
+    // Joins the read's thread, if it was started.
+    void Wait();
+    // Asks the read to stop and joins its thread.
+    void StopAndWait();
+    bool IsRunning() const { return m_thread.joinable() && !Ended(); }
 
     // The stop callback handed to the engine: 2 stop, 1 go on.
     static int GetFileDataCallback(void* thread);
@@ -41,23 +50,35 @@ public:
     void RequestStop() { m_stop.store(true); }
     bool IsStopRequested() const { return m_stop.load(); }
     int GetRow() const { return m_row; }
-    int GetReadResult() const { return m_result; }
+    // kReadStopped until the read has ended.
+    int GetReadResult() const { return Ended() ? m_result : kReadStopped; }
     // Result data: the text of result 0, the picture of result 1 (made a
     // pixmap by the caller on the interface thread); null otherwise.
-    const QString* GetText() const { return m_text.get(); }
-    const QImage* GetImage() const { return m_image.get(); }
+    const QString* GetText() const { return Ended() ? m_text.get() : nullptr; }
+    const QImage* GetImage() const { return Ended() ? m_image.get() : nullptr; }
 
-protected:
-    void run() override;
+signals:
+    // Sent from the read's thread as it ends; received queued.
+    void signalReadEnded();
 
 private:
+    void Run();
+    void ReadAndDecode();
+    // The results reach the interface thread through Qt's event queue, out
+    // of a race detector's sight: the end of the read is published here
+    // too, and every reader of the results takes it.
+    bool Ended() const { return m_ended.load(std::memory_order_acquire); }
+
     const int m_row;
     const unsigned long long m_fileSize;
     const tagCALLFUNCTIONPARA m_para;
     const tagTreeListInfo m_views;
     const int m_textChars;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_ended{false};
     int m_result = kReadStopped;
     std::unique_ptr<QString> m_text;
     std::unique_ptr<QImage> m_image;
+    // A joined thread rather than a QThread, whose wait() happens inside Qt.
+    std::thread m_thread;
 };

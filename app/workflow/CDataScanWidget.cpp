@@ -343,9 +343,11 @@ int CDataScanWidget::Initialize(QString& recordPath)
     EngineLink::Prepare();
     InnerSetFileScanType(kRecordImportAll);
     InnerCreateModels(false);
-    m_importThread = new CImportScanDataThread(recordPath, this, m_pFilePathTree, m_pFileTypeTree, m_pFileDeleteTree);
-    connect(m_importThread, &QThread::finished, this, &CDataScanWidget::slotImportDataThreadFinished);
-    m_importThread->start(QThread::InheritPriority);
+    m_importThread =
+        new CImportScanDataThread(recordPath, this, m_pFilePathTree, m_pFileTypeTree, m_pFileDeleteTree);
+    connect(m_importThread, &CImportScanDataThread::signalImportEnded, this,
+            &CDataScanWidget::slotImportDataThreadFinished, Qt::QueuedConnection);
+    m_importThread->Start();
     m_importing = true;
     m_circle->startCircle();
     Log4zFormat(1, "scan page import: end");
@@ -381,7 +383,7 @@ void CDataScanWidget::InnerStopImport()
     if (!m_importThread) return;
     disconnect(m_importThread, nullptr, this, nullptr);
     m_importThread->Stop();
-    delete m_importThread;  // its destructor waits for run() to end
+    delete m_importThread;  // its destructor joins the import's thread
     m_importThread = nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <system_error>
 #include <thread>
 
 #include "EngineScanCalls.h"
@@ -17,7 +18,7 @@ constexpr uint32_t kMinimumImportMs = 999;
 
 CImportScanDataThread::CImportScanDataThread(QString& recordPath, QObject* parent, QTreeItemModelEx* pathTree,
                                              QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree)
-    : QThread(parent),
+    : QObject(parent),
       m_pathTree(pathTree),
       m_fileTypeTree(fileTypeTree),
       m_deletedTree(deletedTree),
@@ -28,9 +29,17 @@ CImportScanDataThread::CImportScanDataThread(QString& recordPath, QObject* paren
 CImportScanDataThread::~CImportScanDataThread()
 {
     Stop();
-    for (int attempt = 1; !wait(5); ++attempt) {
-        if (attempt > 100) quit();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void CImportScanDataThread::Start()
+{
+    if (m_thread.joinable()) return;
+    try {
+        m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        // Without a thread the import ends at once, failed.
+        emit signalImportEnded();
     }
 }
 
@@ -39,7 +48,7 @@ bool CImportScanDataThread::EnumDriveCallback(void* thread)
     return thread != nullptr && !static_cast<CImportScanDataThread*>(thread)->m_stop;
 }
 
-void CImportScanDataThread::run()
+void CImportScanDataThread::Run()
 {
     try {
         const uint32_t start = static_cast<uint32_t>(VelmoraBased::velmora_getticks());
@@ -54,4 +63,5 @@ void CImportScanDataThread::run()
     } catch (...) {
         // A thread entry lets nothing escape; the result stays a failure.
     }
+    emit signalImportEnded();
 }

@@ -3,39 +3,49 @@
 // scanning page's circle is seen. Stop() ends it within moments.
 #pragma once
 
+#include <QObject>
 #include <QString>
-#include <QThread>
 
 #include <atomic>
+#include <thread>
 
 class QTreeItemModelEx;
 
-class CImportScanDataThread : public QThread {
+class CImportScanDataThread : public QObject {
     Q_OBJECT
 public:
     CImportScanDataThread(QString& recordPath, QObject* parent, QTreeItemModelEx* pathTree,
                           QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree);
-    // Stops and waits for the thread; never gives up.
+    // Stops the import and joins its thread: the trees are the caller's
+    // again from then on.
     ~CImportScanDataThread() override;
 
+    // Starts the import once.
+    void Start();
     // Asks the engine's import and the minimum wait to end.
     void Stop() { m_stop = true; }
     bool IsStopped() const { return m_stop; }
     // The engine's answer: 0 loaded, -1 the record could not be read; -1
-    // also until run() has answered.
+    // also until the import has answered.
     int Result() const { return m_result; }
 
     // The continue callback handed to the engine: true while not stopped.
     static bool EnumDriveCallback(void* thread);
 
-protected:
-    void run() override;
+signals:
+    // Sent from the import's thread as it ends; received queued.
+    void signalImportEnded();
 
 private:
+    void Run();
+
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_result{-1};
     QTreeItemModelEx* m_pathTree;
     QTreeItemModelEx* m_fileTypeTree;
     QTreeItemModelEx* m_deletedTree;
     const QString m_recordPath;
+    // A joined thread rather than a QThread: the join is seen by a race
+    // detector, a QThread's wait() happens inside Qt, out of its sight.
+    std::thread m_thread;
 };

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -378,12 +379,12 @@ TEST(DataReviewEmptyTest, TheBackQuestionLeavesOrOpensTheRecordFolderAsTheUser)
 TEST(DataReviewEmptyTest, TheDisconnectedDrivePromptAnswersWhileThePageLivesAndCancelsAfter)
 {
     auto* page = new CDataReviewWidget(nullptr);
-    unsigned answer = 99;
+    std::atomic<unsigned> answer{99};
     OnModalDialog([](QDialog* prompt) { prompt->done(1); });
     std::thread engine([&answer] { answer = CDataReviewWidget::DriveOfflineCallBack(); });
     EXPECT_TRUE(QTest::qWaitFor([&answer] { return answer != 99; }, 5000));
     engine.join();
-    EXPECT_EQ(answer, CDeviceOfflineManager::AnswerRetry);
+    EXPECT_EQ(answer.load(), CDeviceOfflineManager::AnswerRetry);
     page->Uninitialize();
     delete page;
     const auto start = std::chrono::steady_clock::now();

@@ -235,8 +235,8 @@ protected:
     {
         const int row = RowOf(name);
         auto reader = std::make_unique<CReadDataThread>(nullptr, row, InfoOf(row).size, m_list.m_CallPara, Views());
-        reader->start();
-        reader->wait();
+        reader->Start();
+        reader->Wait();
         return reader;
     }
 
@@ -354,8 +354,8 @@ TEST_F(ScannedResultsTest, ReaderResults)
     }
     const auto stopped = std::make_unique<CReadDataThread>(nullptr, RowOf("tall.png"), 100, m_list.m_CallPara, Views());
     stopped->RequestStop();
-    stopped->start();
-    stopped->wait();
+    stopped->Start();
+    stopped->Wait();
     EXPECT_EQ(stopped->GetReadResult(), CReadDataThread::kReadStopped);
     EXPECT_EQ(CReadDataThread::GetFileDataCallback(stopped.get()), 2);
 }
@@ -590,7 +590,7 @@ TEST_F(ScannedResultsTest, ClosingThePreviewDuringALongReadReturnsAtOnce)
     ASSERT_TRUE(ListRoot());
     CFilePreviewDialog* dialog = Preview("exact.txt");
     QPointer<CReadDataThread> reader = dialog->Reader();
-    ASSERT_TRUE(reader->isRunning()) << "30 MiB take longer than this";
+    ASSERT_TRUE(reader->IsRunning()) << "30 MiB take longer than this";
     QElapsedTimer clock;
     clock.start();
     delete dialog;
@@ -598,5 +598,5 @@ TEST_F(ScannedResultsTest, ClosingThePreviewDuringALongReadReturnsAtOnce)
     ASSERT_FALSE(reader.isNull()) << "the dialog did not wait for the reader";
     EXPECT_TRUE(reader->IsStopRequested());
     EXPECT_EQ(reader->parent(), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&reader] { return reader.isNull(); }, 20000)) << "freed after finished()";
+    EXPECT_TRUE(QTest::qWaitFor([&reader] { return reader.isNull(); }, 20000)) << "freed after the read ended";
 }

@@ -50,6 +50,16 @@ namespace {
 
 constexpr int kAllTypes = 2147483647;
 
+// An import left to run lasts at least a second, so one stopped 100 ms in
+// would end some 900 ms after its stop; under ThreadSanitizer the engine's
+// filing of even a small record takes several times as long, and gets more
+// of that time, short of it.
+#if defined(__SANITIZE_THREAD__)
+constexpr qint64 kStopEndsWithinMs = 800;
+#else
+constexpr qint64 kStopEndsWithinMs = 500;
+#endif
+
 struct tagTreeCounts {
     unsigned path = 0;
     unsigned deleted = 0;
@@ -400,7 +410,7 @@ TEST_F(CDataScanWidgetTest, StopEndsAnImportWithinMoments)
     clock.start();
     page->slotStopScan(false);
     EXPECT_EQ(WaitForCode(1000), kDataScanResults);
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_LT(clock.elapsed(), kStopEndsWithinMs);
 }
 
 // A record of many files takes the engine a while to file; the page is left
