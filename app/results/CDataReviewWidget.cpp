@@ -332,7 +332,7 @@ void CDataReviewWidget::UserActed()
 
 void CDataReviewWidget::LeaveForScan(int code)
 {
-    // The views wait for its end as they go.
+    // The listing is only asked to stop: the views wait for its end as they go.
     CEngineTask(eEngineTask::Listing, nullptr).Stop();
     emit signalDataReviewReturn(code);
 }
