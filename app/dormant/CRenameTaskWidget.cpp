@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "CEngineTaskPoller.h"
+#include "CEngineTask.h"
 #include "EngineScanCalls.h"
 #include "QTreeItemModelEx.h"
 #include "ShellWidgetSupport.h"
@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int kPollMs = 1000;
-constexpr int kExitPollMs = 10;
 
 const QString& ProgressFormat()
 {
@@ -25,7 +24,7 @@ const QString& ProgressFormat()
 
 CRenameTaskWidget::CRenameTaskWidget(QWidget* parent)
     : QWidget(parent),
-      m_pollTimer(new CEngineTaskPoller(eEngineTask::Rename, kPollMs, this)),
+      m_rename(new CEngineTask(eEngineTask::Rename, this)),
       m_progressBar(new QProgressBar(this)),
       m_tipsLabel(new QLabel(ProgressFormat().arg(0), this)),
       m_okButton(new QPushButton(QString::fromUtf8("确定"), this)),
@@ -45,24 +44,22 @@ CRenameTaskWidget::CRenameTaskWidget(QWidget* parent)
     layout->addWidget(m_spacer);
     layout->addWidget(m_okButton, 0, Qt::AlignHCenter);
 
-    connect(m_pollTimer, &CEngineTaskPoller::signalProgress, this, &CRenameTaskWidget::slotRenameProgress);
-    connect(m_pollTimer, &CEngineTaskPoller::signalEnded, this, &CRenameTaskWidget::ShowFinished);
+    connect(m_rename, &CEngineTask::signalProgress, this, &CRenameTaskWidget::slotRenameProgress);
+    connect(m_rename, &CEngineTask::signalEnded, this, &CRenameTaskWidget::ShowFinished);
     connect(m_okButton, &QPushButton::clicked, this, &CRenameTaskWidget::slotRenameFinishBtn);
 }
 
 CRenameTaskWidget::~CRenameTaskWidget()
 {
-    if (m_pollTimer->isActive()) m_pollTimer->stop();
-    if (!CEngineTaskPoller::IsRunning(eEngineTask::Rename)) return;
+    m_rename->Unfollow();
     // The task renames records the tree still points to: it must end first.
-    CEngineTaskPoller::Request(eEngineTask::Rename, eTaskRequest::Exit);
-    CEngineTaskPoller::WaitForEnd(eEngineTask::Rename, kExitPollMs);
+    m_rename->ExitAndWait();
 }
 
 void CRenameTaskWidget::Initialize(QTreeItemModelEx* tree)
 {
     EngineLink::StartRenameFiles(tree);
-    m_pollTimer->start();
+    m_rename->Follow(kPollMs);
 }
 
 int CRenameTaskWidget::ProgressValue() const
@@ -85,7 +82,7 @@ void CRenameTaskWidget::slotRenameFinishBtn(bool)
     emit signalRenameTaskReturn(true);
 }
 
-void CRenameTaskWidget::slotTimeout() { m_pollTimer->LookNow(); }
+void CRenameTaskWidget::slotTimeout() { m_rename->LookNow(); }
 
 void CRenameTaskWidget::slotRenameProgress(const EngineProgress& progress)
 {
@@ -110,7 +107,7 @@ void CRenameTaskWidget::ShowPercent(unsigned long long percent)
 void CRenameTaskWidget::ShowFinished()
 {
     m_progressBar->setValue(100);
-    m_pollTimer->stop();
+    m_rename->Unfollow();
     m_spacer->hide();
     m_okButton->show();
     m_tipsLabel->setText(QString::fromUtf8("修复完成"));

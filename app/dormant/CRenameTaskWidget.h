@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class CEngineTaskPoller;
+class CEngineTask;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -40,7 +40,7 @@ private:
     void ShowPercent(unsigned long long percent);
     void ShowFinished();
 
-    CEngineTaskPoller* m_pollTimer;
+    CEngineTask* m_rename;
     QProgressBar* m_progressBar;
     QLabel* m_tipsLabel;
     QPushButton* m_okButton;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "CEngineTaskPoller.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -72,14 +71,4 @@ QString CEngineRecovery::CurrentName() const
 bool CEngineRecovery::AllRecorded() const
 {
     return !m_progress || m_progress->nextIndex.load(std::memory_order_acquire) == m_progress->capacity;
-}
-
-void CEngineRecovery::StopRunning(int pollMs)
-{
-    if (!CEngineTaskPoller::IsRunning(eEngineTask::Recovery)) return;
-    // A stop, not a forced exit: a forced task reads "forced exit" from the
-    // request on, while its thread still writes into the record, and after it
-    // too; a stopped one reads 0 only once its thread has ended.
-    CEngineTaskPoller::Request(eEngineTask::Recovery, eTaskRequest::Stop);
-    CEngineTaskPoller::WaitForEnd(eEngineTask::Recovery, pollMs);
 }

@@ -1,6 +1,7 @@
 // One recovery task of the engine as the progress page follows it: started
 // over a selection into a folder, it hands the page the outcome rows the task
-// has recorded since the last look.
+// has recorded since the last look. The task writes into this object's record
+// until it has ended: the page ends it through its CEngineTask first.
 #pragma once
 
 #include <QString>
@@ -44,9 +45,6 @@ public:
     // Every file has its outcome; a task that failed reads as ended too, so
     // only this tells a whole run apart.
     bool AllRecorded() const;
-    // Stops a running recovery and returns once its thread has ended: the task
-    // writes into this object's record until then.
-    static void StopRunning(int pollMs);
 
 private:
     std::unique_ptr<tagRecoverProgessInfo> m_progress;

@@ -15,9 +15,6 @@ enum class eEngineTask {
     Recovery,         // copying the chosen files out
 };
 
-// What a page asks of a running task.
-enum class eTaskRequest { Pause, Resume, Stop, Exit, ForceExit };
-
 struct EngineProgress {
     bool running = false;     // the task has not ended
     bool rebuilding = false;  // the scan's work is done; the result trees are being filled

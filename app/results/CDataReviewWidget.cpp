@@ -14,7 +14,7 @@
 
 #include "CAppServerGlobalSetting.h"
 #include "CDeviceOfflineGuard.h"
-#include "CEngineTaskPoller.h"
+#include "CEngineTask.h"
 #include "CExportFileDialog.h"
 #include "CFilePreviewDialog.h"
 #include "CFilterSearchDialog.h"
@@ -332,9 +332,8 @@ void CDataReviewWidget::UserActed()
 
 void CDataReviewWidget::LeaveForScan(int code)
 {
-    // A stop, not a forced exit: the views wait for a stopped task to end,
-    // and a forced one never reads as ended.
-    CEngineTaskPoller::Request(eEngineTask::Listing, eTaskRequest::Stop);
+    // The listing is only asked to stop: the views wait for its end as they go.
+    CEngineTask(eEngineTask::Listing, nullptr).Stop();
     emit signalDataReviewReturn(code);
 }
 

@@ -16,7 +16,7 @@
 #include "CAppSetting.h"
 #include "CDeviceOfflineGuard.h"
 #include "CEngineRecovery.h"
-#include "CEngineTaskPoller.h"
+#include "CEngineTask.h"
 #include "CExportFileDelegate.h"
 #include "CExportFileThread.h"
 #include "CExportResultModel.h"
@@ -31,7 +31,6 @@
 namespace {
 
 constexpr int kPollMs = 100;
-constexpr int kStopPollMs = 10;
 constexpr int kNameLabelWidth = 190;
 const char kFinishedFont[] = "<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#4D4D4D;'>";
 
@@ -51,9 +50,9 @@ CExportTaskWidget::~CExportTaskWidget()
     // A callback already asking is answered first, so the wait for the task
     // and the task's wait for the prompt never meet.
     CDeviceOfflineGuard::Instance().Detach(this, CDeviceOfflineGuard::KindExport);
-    if ((m_timer && m_timer->isActive()) || (m_taskPoller && m_taskPoller->isActive())) {
+    if (IsRunning()) {
         if (m_timer) m_timer->stop();
-        if (m_taskPoller) m_taskPoller->stop();
+        if (m_task) m_task->Unfollow();
         StopRecovery();
     }
     disconnect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline);
@@ -67,7 +66,7 @@ void CExportTaskWidget::StopRecovery()
         m_worker = nullptr;
         return;
     }
-    CEngineRecovery::StopRunning(kStopPollMs);
+    m_task->StopAndWait();
 }
 
 unsigned int CExportTaskWidget::DriveOfflineCallBack()
@@ -174,11 +173,11 @@ void CExportTaskWidget::Initialize(const QString& destination, const tagExportSe
         InnerUpdateExportTable(false, false);
         return;
     }
-    m_taskPoller = new CEngineTaskPoller(eEngineTask::Recovery, kPollMs, this);
-    connect(m_taskPoller, &CEngineTaskPoller::signalProgress, this, &CExportTaskWidget::slotExportTaskProgress);
-    connect(m_taskPoller, &CEngineTaskPoller::signalEnded, this, &CExportTaskWidget::slotExportTaskEnded);
+    m_task = new CEngineTask(eEngineTask::Recovery, this);
+    connect(m_task, &CEngineTask::signalProgress, this, &CExportTaskWidget::slotExportTaskProgress);
+    connect(m_task, &CEngineTask::signalEnded, this, &CExportTaskWidget::slotExportTaskEnded);
     StartTask(selection, fileCount);
-    m_taskPoller->start();
+    m_task->Follow(kPollMs);
 }
 
 void CExportTaskWidget::StartTask(const tagExportSelection& selection, unsigned int fileCount)
@@ -272,7 +271,7 @@ void CExportTaskWidget::slotExportThreadTimeout()
 void CExportTaskWidget::InnerExportFinished(bool)
 {
     if (m_timer && m_timer->isActive()) m_timer->stop();
-    if (m_taskPoller) m_taskPoller->stop();
+    if (m_task) m_task->Unfollow();
     // A task that failed reads as ended as one that finished: a file without
     // its outcome, or past the slots, was not shown as recovered.
     if (m_recovery && !m_recovery->AllRecorded()) m_allSucceeded = false;
@@ -288,13 +287,16 @@ void CExportTaskWidget::InnerExportFinished(bool)
 
 bool CExportTaskWidget::IsRunning() const
 {
-    return (m_timer && m_timer->isActive()) || (m_taskPoller && m_taskPoller->isActive());
+    return (m_timer && m_timer->isActive()) || (m_task && m_task->IsFollowed());
 }
 
 void CExportTaskWidget::Hold(bool held)
 {
-    if (m_recovery && IsRunning())
-        CEngineTaskPoller::Request(eEngineTask::Recovery, held ? eTaskRequest::Pause : eTaskRequest::Resume);
+    if (!m_recovery || !IsRunning()) return;
+    if (held)
+        m_task->Pause();
+    else
+        m_task->Resume();
 }
 
 void CExportTaskWidget::Stop()
@@ -306,7 +308,7 @@ void CExportTaskWidget::Stop()
         slotExportThreadTimeout();
         return;
     }
-    CEngineRecovery::StopRunning(kStopPollMs);
+    m_task->StopAndWait();
     slotExportTaskEnded();
 }
 

@@ -14,7 +14,7 @@
 #include "EngineRecords.h"
 
 class CEngineRecovery;
-class CEngineTaskPoller;
+class CEngineTask;
 class CExportFileThread;
 class CExportResultModel;
 class CHyperlinkLabel;
@@ -100,6 +100,6 @@ private:
     tagExportTally m_tally;
     QString m_destinationProblem;    // why the destination takes no file, when it does not
     QTimer* m_timer = nullptr;  // follows the single-file worker
-    CEngineTaskPoller* m_taskPoller = nullptr;
+    CEngineTask* m_task = nullptr;
     CExportFileThread* m_worker = nullptr;
 };

@@ -2,7 +2,7 @@
 
 #include <QMovie>
 
-#include "CEngineTaskPoller.h"
+#include "CEngineTask.h"
 #include "EngineResultCalls.h"
 #include "Log4z.h"
 #include "QListModelCommon.h"
@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int kPollMs = 100;
-constexpr int kStopPollMs = 10;
 constexpr uint64_t kKiB = 1024;
 constexpr uint64_t kMiB = 1024 * kKiB;
 constexpr uint64_t kGiB = 1024 * kMiB;
@@ -111,25 +110,19 @@ void CSearchAnimationWidget::Initialize(const tagFINDFILES_PARA_NEW& criteria, Q
 
 void CSearchAnimationWidget::StartPolling()
 {
-    if (!m_timer) {
-        m_timer = new CEngineTaskPoller(eEngineTask::Listing, kPollMs, this);
-        connect(m_timer, &CEngineTaskPoller::signalEnded, this, &CSearchAnimationWidget::slotSearchDataEnded);
+    if (!m_search) {
+        m_search = new CEngineTask(eEngineTask::Listing, this);
+        connect(m_search, &CEngineTask::signalEnded, this, &CSearchAnimationWidget::slotSearchDataEnded);
     }
     m_movie->start();
-    m_timer->start();
+    m_search->Follow(kPollMs);
 }
 
 void CSearchAnimationWidget::Uninitialize()
 {
-    if (m_timer && m_timer->isActive()) {
-        m_timer->stop();
-        if (CEngineTaskPoller::IsRunning(eEngineTask::Listing)) {
-            // A stop, not a forced exit: a forced task reads "forced exit" for
-            // good, while a stopped search leaves its walk at the next file and
-            // then reads as not running.
-            CEngineTaskPoller::Request(eEngineTask::Listing, eTaskRequest::Stop);
-            CEngineTaskPoller::WaitForEnd(eEngineTask::Listing, kStopPollMs);
-        }
+    if (m_search && m_search->IsFollowed()) {
+        m_search->Unfollow();
+        m_search->StopAndWait();
     }
     m_movie->stop();
 }

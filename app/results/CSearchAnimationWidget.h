@@ -7,7 +7,7 @@
 
 #include "EngineRecords.h"
 
-class CEngineTaskPoller;
+class CEngineTask;
 class QListModelCommon;
 class QMovie;
 class QTreeItemModelEx;
@@ -41,5 +41,5 @@ private:
     void StartPolling();
 
     QMovie* m_movie = nullptr;
-    CEngineTaskPoller* m_timer = nullptr;
+    CEngineTask* m_search = nullptr;
 };

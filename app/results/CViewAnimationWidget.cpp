@@ -2,7 +2,7 @@
 
 #include <QMovie>
 
-#include "CEngineTaskPoller.h"
+#include "CEngineTask.h"
 #include "EngineResultCalls.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
@@ -11,8 +11,6 @@
 namespace {
 
 constexpr int kPollMs = 100;
-// A listing asked to stop ends at its next row.
-constexpr int kStopPollMs = 5;
 
 }  // namespace
 
@@ -24,9 +22,9 @@ void CViewAnimationWidget::Initialize(int treeType, QStandardItem* node, QListMo
                                       QTreeItemModelEx* pathTree, QTreeItemModelEx* fileTypeTree,
                                       QTreeItemModelEx* deletedTree)
 {
-    if (!m_timer) {
-        m_timer = new CEngineTaskPoller(eEngineTask::Listing, kPollMs, this);
-        connect(m_timer, &CEngineTaskPoller::signalEnded, this, &CViewAnimationWidget::slotLoadDataEnded);
+    if (!m_listing) {
+        m_listing = new CEngineTask(eEngineTask::Listing, this);
+        connect(m_listing, &CEngineTask::signalEnded, this, &CViewAnimationWidget::slotLoadDataEnded);
     }
     QTreeItemModelEx* tree = treeType == kTreePath ? pathTree : treeType == kTreeFileType ? fileTypeTree : deletedTree;
     if (tree) tree->m_pSelectedItem = node;
@@ -37,18 +35,15 @@ void CViewAnimationWidget::Initialize(int treeType, QStandardItem* node, QListMo
     views.fileTypeTree = fileTypeTree;
     views.deletedTree = deletedTree;
     EngineLink::StartListing(node, treeType, views);
-    m_timer->start();
+    m_listing->Follow(kPollMs);
 }
 
 void CViewAnimationWidget::Uninitialize()
 {
-    if (m_timer && m_timer->isActive()) {
-        m_timer->stop();
-        // The walk writes into the list the page is about to free: it is asked
-        // to stop, which it does at its next row, and its end is waited for.
-        // (A listing asked to force-exit would read as forced for good.)
-        CEngineTaskPoller::Request(eEngineTask::Listing, eTaskRequest::Stop);
-        CEngineTaskPoller::WaitForEnd(eEngineTask::Listing, kStopPollMs);
+    if (m_listing && m_listing->IsFollowed()) {
+        m_listing->Unfollow();
+        // The walk writes into the list the page is about to free.
+        m_listing->StopAndWait();
     }
     m_movie->stop();
 }

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-class CEngineTaskPoller;
+class CEngineTask;
 class QListModelCommon;
 class QMovie;
 class QStandardItem;
@@ -31,5 +31,5 @@ private slots:
 
 private:
     QMovie* m_movie = nullptr;
-    CEngineTaskPoller* m_timer = nullptr;
+    CEngineTask* m_listing = nullptr;
 };

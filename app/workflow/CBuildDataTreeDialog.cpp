@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "CAppServerGlobalSetting.h"
-#include "CEngineTaskPoller.h"
+#include "CEngineTask.h"
 #include "EngineScanCalls.h"
 #include "QTreeItemModelEx.h"
 #include "ShellWidgetSupport.h"
@@ -30,8 +30,8 @@ bool RenameSwitch()
 CBuildDataTreeDialog::CBuildDataTreeDialog(QTreeItemModelEx* pathTree, int scanType, bool rebuildRunning,
                                            QWidget* parent)
     : CPopupDialog(parent, false, true, true),
-      m_buildTimer(new CEngineTaskPoller(eEngineTask::Scan, kPollMs, this)),
-      m_renameTimer(new CEngineTaskPoller(eEngineTask::Rename, kPollMs, this)),
+      m_build(new CEngineTask(eEngineTask::Scan, this)),
+      m_rename(new CEngineTask(eEngineTask::Rename, this)),
       m_progressBar(new QProgressBar(this)),
       m_tipsLabel(new QLabel(QString::fromUtf8("正在重建文件目录，请稍后..."), this)),
       m_pathTree(pathTree),
@@ -47,22 +47,22 @@ CBuildDataTreeDialog::CBuildDataTreeDialog(QTreeItemModelEx* pathTree, int scanT
     m_contentLayout->addWidget(m_tipsLabel, 0, Qt::AlignHCenter);
     m_contentLayout->addSpacing(45);
 
-    connect(m_buildTimer, &CEngineTaskPoller::signalProgress, this, &CBuildDataTreeDialog::slotBuildTreeProgress);
-    connect(m_buildTimer, &CEngineTaskPoller::signalEnded, this, &CBuildDataTreeDialog::slotBuildTreeEnded);
-    connect(m_renameTimer, &CEngineTaskPoller::signalProgress, this, &CBuildDataTreeDialog::slotRenameFileProgress);
-    connect(m_renameTimer, &CEngineTaskPoller::signalEnded, this, &CBuildDataTreeDialog::slotRenameFileEnded);
+    connect(m_build, &CEngineTask::signalProgress, this, &CBuildDataTreeDialog::slotBuildTreeProgress);
+    connect(m_build, &CEngineTask::signalEnded, this, &CBuildDataTreeDialog::slotBuildTreeEnded);
+    connect(m_rename, &CEngineTask::signalProgress, this, &CBuildDataTreeDialog::slotRenameFileProgress);
+    connect(m_rename, &CEngineTask::signalEnded, this, &CBuildDataTreeDialog::slotRenameFileEnded);
     if (rebuildRunning) {
-        m_buildTimer->start();
+        m_build->Follow(kPollMs);
     } else {
         InnerStartRenameFile();
-        m_renameTimer->start();
+        m_rename->Follow(kPollMs);
     }
 }
 
 CBuildDataTreeDialog::~CBuildDataTreeDialog()
 {
-    m_buildTimer->stop();
-    m_renameTimer->stop();
+    m_build->Unfollow();
+    m_rename->Unfollow();
 }
 
 int CBuildDataTreeDialog::ProgressValue() const
@@ -89,8 +89,8 @@ void CBuildDataTreeDialog::InnerEarlyLook()
     // A rebuild that has ended, or ends within moments of the dialog's
     // opening (it mostly takes a tenth of a second), is seen at once instead
     // of a whole period later; the period's own looks go on as they were.
-    if (m_buildTimer->isActive()) slotBuildTreeTimeout();
-    else if (m_renameTimer->isActive()) slotRenameFileTimeout();
+    if (m_build->IsFollowed()) slotBuildTreeTimeout();
+    else if (m_rename->IsFollowed()) slotRenameFileTimeout();
     else return;
     if (++m_earlyLooks < kEarlyLooks) QTimer::singleShot(kEarlyLookMs, this, &CBuildDataTreeDialog::InnerEarlyLook);
 }
@@ -102,7 +102,7 @@ void CBuildDataTreeDialog::ShowPercent(unsigned long long done, unsigned long lo
     m_progressBar->repaint();
 }
 
-void CBuildDataTreeDialog::slotBuildTreeTimeout() { m_buildTimer->LookNow(); }
+void CBuildDataTreeDialog::slotBuildTreeTimeout() { m_build->LookNow(); }
 
 void CBuildDataTreeDialog::slotBuildTreeProgress(const EngineProgress& progress)
 {
@@ -114,7 +114,7 @@ void CBuildDataTreeDialog::slotBuildTreeEnded()
 {
     if (IsDeepScanType(m_scanType)) {
         InnerStartRenameFile();
-        m_renameTimer->start();
+        m_rename->Follow(kPollMs);
     } else {
         done(1);
     }
@@ -127,13 +127,13 @@ void CBuildDataTreeDialog::InnerStartRenameFile()
     m_tipsLabel->setText(QString::fromUtf8("文件名智能修复中，请稍后..."));
 }
 
-void CBuildDataTreeDialog::slotRenameFileTimeout() { m_renameTimer->LookNow(); }
+void CBuildDataTreeDialog::slotRenameFileTimeout() { m_rename->LookNow(); }
 
 void CBuildDataTreeDialog::slotRenameFileProgress(const EngineProgress& progress)
 {
     // Without the switch no repair was started: the dialog ends at its first look.
     if (!m_renameSwitch) {
-        m_renameTimer->stop();
+        m_rename->Unfollow();
         done(1);
         return;
     }

@@ -5,7 +5,7 @@
 
 #include "CPopupDialog.h"
 
-class CEngineTaskPoller;
+class CEngineTask;
 class QLabel;
 class QProgressBar;
 class QTreeItemModelEx;
@@ -46,8 +46,8 @@ private:
     void InnerStartRenameFile();
     void ShowPercent(unsigned long long done, unsigned long long total);
 
-    CEngineTaskPoller* m_buildTimer;
-    CEngineTaskPoller* m_renameTimer;
+    CEngineTask* m_build;
+    CEngineTask* m_rename;
     QProgressBar* m_progressBar;
     QLabel* m_tipsLabel;
     QTreeItemModelEx* m_pathTree;

@@ -16,7 +16,6 @@
 
 #include "CBuildDataTreeDialog.h"
 #include "CDeviceOfflineGuard.h"
-#include "CEngineTaskPoller.h"
 #include "CIconTextButton.h"
 #include "CImportScanDataThread.h"
 #include "CMessageDialog.h"
@@ -40,7 +39,6 @@ namespace {
 
 constexpr int kProgressIntervalMs = 100;
 constexpr int kStatusIntervalMs = 300000;
-constexpr int kScanEndPollMs = 10;
 constexpr int kRecordImportAll = 255;
 constexpr int kLogError = 3;
 
@@ -89,6 +87,10 @@ CDataScanWidget::CDataScanWidget(QWidget* parent) : CRecoveryBaseWidget(parent, 
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     BuildLayout();
+    m_scan = new CEngineTask(eEngineTask::Scan, this);
+    connect(m_scan, &CEngineTask::signalProgress, this, &CDataScanWidget::slotScanProgress);
+    connect(m_scan, &CEngineTask::signalEnded, this,
+            [this](const EngineProgress& progress) { InnerScanTaskFinished(progress, false); });
     connect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline,
             Qt::BlockingQueuedConnection);
     AttachOfflineGuard();
@@ -312,12 +314,6 @@ void CDataScanWidget::InnerStartScan(int fileSystem, int fileTypes, bool removab
     AttachOfflineGuard();
     CDeviceOfflineGuard::Instance().Install(CDeviceOfflineGuard::KindScan);
     InnerCreateModels(removable);
-    if (!m_progressTimer) {
-        m_progressTimer = new CEngineTaskPoller(eEngineTask::Scan, kProgressIntervalMs, this);
-        connect(m_progressTimer, &CEngineTaskPoller::signalProgress, this, &CDataScanWidget::slotScanProgress);
-        connect(m_progressTimer, &CEngineTaskPoller::signalEnded, this,
-                [this](const EngineProgress& progress) { InnerScanTaskFinished(progress, false); });
-    }
     if (IsDeepScan() && !m_statusTimer) {
         m_statusTimer = new QTimer(this);
         m_statusTimer->setInterval(kStatusIntervalMs);
@@ -325,7 +321,7 @@ void CDataScanWidget::InnerStartScan(int fileSystem, int fileTypes, bool removab
     }
     EngineLink::StartScan(Views(), static_cast<unsigned int>(fileSystem));
     m_startTicks = static_cast<uint32_t>(VelmoraBased::velmora_getticks());
-    m_progressTimer->start();
+    m_scan->Follow(kProgressIntervalMs);
     if (m_statusTimer) m_statusTimer->start();
     m_paused = false;
     m_circle->startCircle();
@@ -389,7 +385,7 @@ void CDataScanWidget::InnerStopImport()
 
 bool CDataScanWidget::IsScanning() const
 {
-    return m_importing || m_paused || (m_progressTimer && m_progressTimer->isActive());
+    return m_importing || m_paused || m_scan->IsFollowed();
 }
 
 uint32_t CDataScanWidget::ElapsedMs() const
@@ -449,7 +445,7 @@ void CDataScanWidget::InnerScanLeftTime(const EngineProgress& progress)
 void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool rebuildRunning)
 {
     Log4zFormat(1, "scan page end of scan: start");
-    if (m_progressTimer) m_progressTimer->stop();
+    m_scan->Unfollow();
     if (m_statusTimer) m_statusTimer->stop();
     m_circle->stopCircle();
     for (CIconTextButton* button : {m_pauseButton, m_continueButton, m_stopButton}) button->hide();
@@ -513,13 +509,13 @@ void CDataScanWidget::ExportScanResult()
 
 void CDataScanWidget::slotScanStatusTimeout()
 {
-    if (m_progressTimer && !m_progressTimer->isActive()) return;
+    if (!m_scan->IsFollowed()) return;
     EngineLink::DeviceReading read;
     if (!EngineLink::ReadDevice(read)) {
         update();
         return;
     }
-    const EngineProgress progress = CEngineTaskPoller::Read(eEngineTask::Scan);
+    const EngineProgress progress = m_scan->Read();
     tagScanHealthReading reading;
     reading.deviceSizeBytes = read.deviceSizeBytes;
     reading.lastOffset = read.lastOffset;
@@ -562,8 +558,8 @@ void CDataScanWidget::slotPauseScan(bool)
     m_continueButton->show();
     m_pauseButton->hide();
     m_circle->stopCircle();
-    if (m_progressTimer) m_progressTimer->stop();
-    CEngineTaskPoller::Request(eEngineTask::Scan, eTaskRequest::Pause);
+    m_scan->Unfollow();
+    m_scan->Pause();
     m_startTicks = ElapsedMs();
     m_paused = true;
     m_leftTimeLabel->setText(LeftTimeRowText(true, 0, 0, 0));
@@ -575,10 +571,10 @@ void CDataScanWidget::slotContinueScan(bool)
     m_pauseButton->show();
     m_continueButton->hide();
     m_circle->startCircle();
-    CEngineTaskPoller::Request(eEngineTask::Scan, eTaskRequest::Resume);
+    m_scan->Resume();
     // While paused the member holds the elapsed time, so it carries across.
     m_startTicks = static_cast<uint32_t>(VelmoraBased::velmora_getticks()) - m_startTicks;
-    if (m_progressTimer) m_progressTimer->start();
+    m_scan->Follow(kProgressIntervalMs);
     m_paused = false;
 }
 
@@ -616,7 +612,7 @@ void CDataScanWidget::slotStopScan(bool)
         // the count goes on growing for a moment: the page says why.
         m_stopping = true;
         m_pathLabel->setText(Utf8("正在加入停止前已找到的文件，请稍候..."));
-        CEngineTaskPoller::Request(eEngineTask::Scan, eTaskRequest::Stop);
+        m_scan->Stop();
     }
 }
 
@@ -630,19 +626,18 @@ void CDataScanWidget::slotReturnPrePage(bool)
     const int answer = box->exec();
     InnerContinueAfterQuestion();
     if (answer != CMessageDialog::ResultOk) return;
-    if (m_progressTimer) m_progressTimer->stop();
+    m_scan->Unfollow();
     if (m_statusTimer) m_statusTimer->stop();
-    CEngineTaskPoller::Request(eEngineTask::Scan, eTaskRequest::Exit);
-    InnerWaitForScanEnd();
+    InnerExitScan();
     emit signalDataScanReturn(kDataScanBack);
 }
 
-void CDataScanWidget::InnerWaitForScanEnd()
+void CDataScanWidget::InnerExitScan()
 {
     // A callback waiting for the user is answered first, so this wait and an
     // engine thread's wait for the prompt never meet.
     DetachOfflineGuard();
-    CEngineTaskPoller::WaitForEnd(eEngineTask::Scan, kScanEndPollMs);
+    m_scan->ExitAndWait();
 }
 
 int CDataScanWidget::Uninitialize(bool release)
@@ -651,10 +646,9 @@ int CDataScanWidget::Uninitialize(bool release)
     if (m_paused) InnerContinueAfterQuestion();
     InnerStopImport();
     DetachOfflineGuard();
-    if (m_progressTimer && m_progressTimer->isActive()) {
-        m_progressTimer->stop();
-        CEngineTaskPoller::Request(eEngineTask::Scan, eTaskRequest::ForceExit);
-        InnerWaitForScanEnd();
+    if (m_scan->IsFollowed()) {
+        m_scan->Unfollow();
+        InnerExitScan();
     }
     if (m_statusTimer && m_statusTimer->isActive()) m_statusTimer->stop();
     m_circle->stopCircle();

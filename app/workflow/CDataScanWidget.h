@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "CEngineTaskPoller.h"
+#include "CEngineTask.h"
 #include "CRecoveryBaseWidget.h"
 #include "CScanReadHealth.h"
 #include "DriveChoice.h"
@@ -116,7 +116,8 @@ private:
     void InnerStopImport();
     void InnerPauseForQuestion();
     void InnerContinueAfterQuestion();
-    void InnerWaitForScanEnd();
+    // Asks the scan to exit and returns once it has ended.
+    void InnerExitScan();
     void InnerReleaseModels();
     void ShowFoundStatus(const EngineProgress& progress);
     uint32_t ElapsedMs() const;
@@ -152,7 +153,7 @@ private:
     uint64_t m_shownFiles = 0;
     uint64_t m_shownBytes = 0;
     CScanReadHealth m_health;
-    CEngineTaskPoller* m_progressTimer = nullptr;
+    CEngineTask* m_scan = nullptr;
     QTimer* m_statusTimer = nullptr;
     CImportScanDataThread* m_importThread = nullptr;
     CScanGifWidget* m_circle = nullptr;

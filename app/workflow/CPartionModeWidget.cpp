@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <string>
 
-#include "CEngineTaskPoller.h"
+#include "CEngineTask.h"
 #include "EngineDriveCalls.h"
 #include "Log4z.h"
 #include "QListModelCommon.h"
@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int kPollIntervalMs = 1000;
-constexpr int kStopWaitMs = 10;
 constexpr int kRowHeight = 35;
 constexpr int kFsNtfs = 7;
 constexpr int kFsFat32 = 12;
@@ -297,12 +296,12 @@ void CPartionModeWidget::slotScanDiskBtnClicked(bool)
     m_searchedDiskRow = m_diskTable->currentRow();
     m_list->m_nSelectItem = m_searchedDiskRow;
     EngineLink::StartPartitionSearch(m_list, m_foundList);
-    if (!m_pollTimer) {
-        m_pollTimer = new CEngineTaskPoller(eEngineTask::PartitionSearch, kPollIntervalMs, this);
-        connect(m_pollTimer, &CEngineTaskPoller::signalProgress, this, &CPartionModeWidget::slotSearchProgress);
-        connect(m_pollTimer, &CEngineTaskPoller::signalEnded, this, &CPartionModeWidget::slotSearchEnded);
+    if (!m_search) {
+        m_search = new CEngineTask(eEngineTask::PartitionSearch, this);
+        connect(m_search, &CEngineTask::signalProgress, this, &CPartionModeWidget::slotSearchProgress);
+        connect(m_search, &CEngineTask::signalEnded, this, &CPartionModeWidget::slotSearchEnded);
     }
-    m_pollTimer->start();
+    m_search->Follow(kPollIntervalMs);
     ChangeScanDriveStatus(true);
     emit signalRefreshStateChange(true, true);
 }
@@ -347,7 +346,7 @@ void CPartionModeWidget::FillFoundRow(int row)
 
 void CPartionModeWidget::slotRefreshPartionTimeout()
 {
-    if (m_pollTimer && m_foundList && EngineLink::EngineReady()) m_pollTimer->LookNow();
+    if (m_search && m_foundList && EngineLink::EngineReady()) m_search->LookNow();
 }
 
 void CPartionModeWidget::slotSearchProgress(const EngineProgress& progress)
@@ -380,11 +379,8 @@ void CPartionModeWidget::slotSearchEnded(const EngineProgress& progress)
 bool CPartionModeWidget::StopSearch()
 {
     if (!m_searching) return false;
-    if (m_pollTimer) m_pollTimer->stop();
-    if (EngineLink::EngineReady()) {
-        CEngineTaskPoller::Request(eEngineTask::PartitionSearch, eTaskRequest::Stop);
-        CEngineTaskPoller::WaitForEnd(eEngineTask::PartitionSearch, kStopWaitMs);
-    }
+    m_search->Unfollow();
+    if (EngineLink::EngineReady()) m_search->StopAndWait();
     ChangeScanDriveStatus(false);
     return true;
 }

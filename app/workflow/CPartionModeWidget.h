@@ -5,7 +5,7 @@
 
 #include "CBaseModeWidget.h"
 
-class CEngineTaskPoller;
+class CEngineTask;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -71,7 +71,7 @@ private:
     QLabel* m_noneFoundLabel = nullptr;  // after a search that found no partition
     QListModelCommon* m_foundList = nullptr;
     bool m_searching = false;
-    CEngineTaskPoller* m_pollTimer = nullptr;
+    CEngineTask* m_search = nullptr;
     int m_chosenDiskRow = -1;
     int m_chosenFoundRow = -1;
     // The disk row the search ran on: its removability names the found partitions.

@@ -1,4 +1,4 @@
-#include "CEngineTaskPoller.h"
+#include "CEngineTask.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,6 +8,10 @@
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
+
+// How often a page waiting for a task's end looks: the engine offers no wait
+// of its own, and a task asked to end does so within a step of its work.
+constexpr int kEndPollMs = 10;
 
 E_THREAD_TYPE ThreadOf(eEngineTask task)
 {
@@ -19,18 +23,6 @@ E_THREAD_TYPE ThreadOf(eEngineTask task)
     case eEngineTask::Recovery: break;
     }
     return kThreadRecover;
-}
-
-E_THREAD_STATE StateOf(eTaskRequest request)
-{
-    switch (request) {
-    case eTaskRequest::Pause: return kThreadStatePause;
-    case eTaskRequest::Resume: return kThreadStateResume;
-    case eTaskRequest::Stop: return kThreadStateStop;
-    case eTaskRequest::Exit: return kThreadStateExit;
-    case eTaskRequest::ForceExit: break;
-    }
-    return kThreadStateForceExit;
 }
 
 bool Running(IDataRecoveryScanDriver* driver, eEngineTask task)
@@ -85,36 +77,8 @@ EngineProgress ReadRecovery(IDataRecoveryScanDriver* driver)
     return progress;
 }
 
-}  // namespace
-
-CEngineTaskPoller::CEngineTaskPoller(eEngineTask task, int periodMs, QObject* parent)
-    : QObject(parent), m_task(task), m_timer(this)
+EngineProgress ReadTask(IDataRecoveryScanDriver* driver, eEngineTask task)
 {
-    qRegisterMetaType<EngineProgress>();
-    m_timer.setInterval(periodMs);
-    connect(&m_timer, &QTimer::timeout, this, &CEngineTaskPoller::LookNow);
-}
-
-void CEngineTaskPoller::start() { m_timer.start(); }
-
-void CEngineTaskPoller::stop() { m_timer.stop(); }
-
-bool CEngineTaskPoller::isActive() const { return m_timer.isActive(); }
-
-void CEngineTaskPoller::LookNow()
-{
-    const EngineProgress progress = Read(m_task);
-    if (progress.running) {
-        emit signalProgress(progress);
-        return;
-    }
-    m_timer.stop();
-    emit signalEnded(progress);
-}
-
-EngineProgress CEngineTaskPoller::Read(eEngineTask task)
-{
-    IDataRecoveryScanDriver* driver = GetScanDrive();
     switch (task) {
     case eEngineTask::Rename: return ReadRename(driver);
     case eEngineTask::Recovery: return ReadRecovery(driver);
@@ -129,15 +93,54 @@ EngineProgress CEngineTaskPoller::Read(eEngineTask task)
     return ReadProgressRecord(driver, task);
 }
 
-bool CEngineTaskPoller::IsRunning(eEngineTask task) { return Running(GetScanDrive(), task); }
+void Request(eEngineTask task, E_THREAD_STATE state) { GetScanDrive()->SetTaskState(state, ThreadOf(task)); }
 
-void CEngineTaskPoller::Request(eEngineTask task, eTaskRequest request)
+}  // namespace
+
+CEngineTask::CEngineTask(eEngineTask task, QObject* parent) : QObject(parent), m_task(task), m_timer(this)
 {
-    GetScanDrive()->SetTaskState(StateOf(request), ThreadOf(task));
+    qRegisterMetaType<EngineProgress>();
+    connect(&m_timer, &QTimer::timeout, this, &CEngineTask::LookNow);
 }
 
-void CEngineTaskPoller::WaitForEnd(eEngineTask task, int pollMs)
+void CEngineTask::Follow(int periodMs)
 {
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    while (Running(driver, task)) std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+    m_timer.setInterval(periodMs);
+    m_timer.start();
+}
+
+void CEngineTask::Unfollow() { m_timer.stop(); }
+
+bool CEngineTask::IsFollowed() const { return m_timer.isActive(); }
+
+void CEngineTask::LookNow()
+{
+    const EngineProgress progress = Read();
+    if (progress.running) {
+        emit signalProgress(progress);
+        return;
+    }
+    m_timer.stop();
+    emit signalEnded(progress);
+}
+
+EngineProgress CEngineTask::Read() const { return ReadTask(GetScanDrive(), m_task); }
+
+bool CEngineTask::IsRunning() const { return Running(GetScanDrive(), m_task); }
+
+void CEngineTask::Pause() { Request(m_task, kThreadStatePause); }
+
+void CEngineTask::Resume() { Request(m_task, kThreadStateResume); }
+
+void CEngineTask::Stop() { Request(m_task, kThreadStateStop); }
+
+void CEngineTask::StopAndWait() { EndAndWait(false); }
+
+void CEngineTask::ExitAndWait() { EndAndWait(true); }
+
+void CEngineTask::EndAndWait(bool exit)
+{
+    if (!IsRunning()) return;
+    Request(m_task, exit ? kThreadStateForceExit : kThreadStateStop);
+    while (IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(kEndPollMs));
 }
