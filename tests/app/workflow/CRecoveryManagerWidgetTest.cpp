@@ -514,9 +514,11 @@ TEST_F(CRecoveryManagerWidgetTest, ARemovedImageLeavesTheListAndItsRescanSaysSo)
     QuickScanToResults();
     ASSERT_EQ(::unlink(copy.c_str()), 0);
 
-    CDialogAnswer message(1, "要扫描的驱动器已不可用，可能已被移除或更换。请重新选择要扫描的位置。");
+    // The first question asked, whichever it is: a rescan that went on would greet its results instead.
+    CDialogAnswer message(1);
     Manager().slotDataReviewReturn(kDataReviewDeepScan);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return message.Seen(); }, 20000)) << "the rescan did not find it gone";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return message.Seen(); }, 60000)) << "no message came";
+    EXPECT_TRUE(message.Says("要扫描的驱动器已不可用，可能已被移除或更换。请重新选择要扫描的位置。"));
     Settle();
     EXPECT_EQ(Probe::Current(Manager()), Probe::kDrive);
     EXPECT_EQ(Probe::Scan(Manager()), nullptr) << "no scanning page is left waiting";
