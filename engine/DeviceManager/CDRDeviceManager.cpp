@@ -6,6 +6,7 @@
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "Device/CDRDevice.h"
 #include "DeviceManager/DRScannerServices.h"
+#include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskBasedThread.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
@@ -69,7 +70,6 @@ CDRDeviceManager::~CDRDeviceManager()
     {
         CCriticalAutoLock lock(m_pDevicelock);
         ClearAllDevices(m_devices);
-        ClearAllDevices(m_enumDevices);
         ClearLogicDevices();
     }
     delete_critical(m_pDevicelock);
@@ -94,10 +94,11 @@ int CDRDeviceManager::Initialize(IDRUnknown* caller, DRCancelCallback cancel)
             if (!m_monitorThread) m_monitorThread = std::make_unique<CUSBMonitorThread>(this);
         }
         if (CancelAsked(caller, cancel)) return -1;
-        EnumAllDevices(m_enumDevices, caller, cancel);
+        DeviceList found;
+        EnumAllDevices(found, caller, cancel);
         if (CancelAsked(caller, cancel)) return -1;
         // The callback learns of these devices when it is installed.
-        AdoptEnumeratedDevices(false);
+        AdoptEnumeratedDevices(found, false);
         return 0;
     });
 }
@@ -169,9 +170,10 @@ IDRScanner* CDRDeviceManager::GetScanner(IDRDevice* device)
 int CDRDeviceManager::Refresh(IDRUnknown* caller, DRCancelCallback cancel)
 {
     return TarskBased::Guarded(TARSK_HERE, -1, [&] {
-        EnumAllDevices(m_enumDevices, caller, cancel);
+        DeviceList found;
+        EnumAllDevices(found, caller, cancel);
         if (CancelAsked(caller, cancel)) return -1;
-        AdoptEnumeratedDevices(true);
+        AdoptEnumeratedDevices(found, true);
         return 0;
     });
 }
@@ -220,7 +222,10 @@ void CDRDeviceManager::EnumAllDevices(DeviceList& list, IDRUnknown* caller, DRCa
             if (!open.task) continue;
             const int state = open.task->GetState();
             if (!HasEnded(state)) continue;
-            if (state == kTaskFinished) AddDeviceEx(open.device.Get(), list);
+            if (state == kTaskFinished) {
+                LetDescriptorGo(open.device.Get());
+                AddDeviceEx(open.device.Get(), list);
+            }
             open.device.Reset();
             open.task.Reset();
             --running;
@@ -236,31 +241,44 @@ void CDRDeviceManager::EnumAllDevices(DeviceList& list, IDRUnknown* caller, DRCa
     opening.clear();
 }
 
-void CDRDeviceManager::AdoptEnumeratedDevices(bool tellCallback)
+void CDRDeviceManager::AdoptEnumeratedDevices(const DeviceList& found, bool tellCallback)
 {
     CCriticalAutoLock lock(m_pDevicelock);
-    DeviceList found;
-    found.swap(m_enumDevices);
+    // The new listing takes the old one's place, measured again: a disk gone
+    // since leaves the list, and devices a scan still holds stay its own.
+    DeviceList listed;
+    listed.swap(m_devices);
     for (const CDRRefPtr<IDRDevice>& device : found) {
-        if (!device || IsListed(device.Get())) continue;
+        if (!device || IsIn(device.Get(), m_devices)) continue;
         AddDevice(device.Get());
-        if (tellCallback && m_pCallback) m_pCallback->AddDevice(device.Get());
+        if (tellCallback && m_pCallback && !IsIn(device.Get(), listed)) m_pCallback->AddDevice(device.Get());
     }
+    if (!tellCallback || !m_pCallback) return;
+    for (const CDRRefPtr<IDRDevice>& device : listed)
+        if (device && !IsIn(device.Get(), m_devices)) m_pCallback->DelDevice(device.Get());
 }
 
-bool CDRDeviceManager::IsListed(IDRDevice* device)
+bool CDRDeviceManager::IsIn(IDRDevice* device, const DeviceList& list)
 {
     // Disks without identifiers all look alike to IsSameDevice: what the disk
     // is (or, when its open did not say, its number) keeps two of them apart.
     // Numbers shift as devices come and go; a disk's node does not.
     const std::string node = NodeOf(device);
     const long long diskNumber = DiskNumberOf(device);
-    for (const CDRRefPtr<IDRDevice>& listed : m_devices) {
+    for (const CDRRefPtr<IDRDevice>& listed : list) {
         if (!listed) continue;
         const bool sameDisk = node.empty() ? DiskNumberOf(listed.Get()) == diskNumber : NodeOf(listed.Get()) == node;
         if (sameDisk && listed->IsSameDevice(device)) return true;
     }
     return false;
+}
+
+void CDRDeviceManager::LetDescriptorGo(IDRDevice* device)
+{
+    // A listed disk is measured, not read: a scan, its results or a search
+    // holds its descriptor again while it reads (IDRFileHandle::Hold).
+    const CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(device->GetFileHandle());
+    if (handle) handle->Close();
 }
 
 int CDRDeviceManager::AddDevice(IDRDevice* device)

@@ -43,12 +43,13 @@ private:
 
     // Opens every disk a fresh catalog lists ("/dev/disk0", "/dev/disk1", ...)
     // at once and appends each device whose open finished to list, in the
-    // order the ends were seen.
+    // order the ends were seen, its descriptor let go once it was measured.
     void EnumAllDevices(DeviceList& list, IDRUnknown* caller, DRCancelCallback cancel);
-    // Moves the enumeration list into the device list, leaving out disks that
-    // are listed already; tells the monitor callback of the new ones when asked.
-    void AdoptEnumeratedDevices(bool tellCallback);
-    bool IsListed(IDRDevice* device);
+    // Makes the enumerated devices the device list (each disk once); when
+    // asked, tells the monitor callback of disks new to it and of disks gone.
+    void AdoptEnumeratedDevices(const DeviceList& found, bool tellCallback);
+    static bool IsIn(IDRDevice* device, const DeviceList& list);
+    static void LetDescriptorGo(IDRDevice* device);
     int AddDevice(IDRDevice* device);
     // The list takes a reference of its own; the index of the entry, or -1 for null.
     static int AddDeviceEx(IDRDevice* device, DeviceList& list);
@@ -59,7 +60,6 @@ private:
     void* m_pDevicelock = nullptr;
     IDRDeviceMonitorCallback* m_pCallback = nullptr;  // not counted
     DeviceList m_devices;
-    DeviceList m_enumDevices;
     std::array<CDRRefPtr<IDRDevice>, kLogicDeviceSlots> m_logicDevices;
     std::unique_ptr<CUSBMonitorThread> m_monitorThread;
 };

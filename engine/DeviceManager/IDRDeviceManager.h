@@ -33,8 +33,9 @@ public:
     virtual int CreateDeviceByImage(const char* path, IDRDevice*& device) = 0;
     // The device's scanner with one reference for the caller, or null.
     virtual IDRScanner* GetScanner(IDRDevice* device) = 0;
-    // Lists the disks found now that are not listed yet, and tells the monitor
-    // callback of each; 0, or -1 as Initialize.
+    // Lists the disks found now in place of the listed ones, each measured
+    // again; tells the monitor callback of each disk not listed before and of
+    // each listed one no longer found. 0, or -1 as Initialize (the list kept).
     virtual int Refresh(IDRUnknown* caller, DRCancelCallback cancel) = 0;
     // One reference for the caller, or null: nothing fills these slots here.
     virtual IDRDevice* GetLogicDevice(int index) = 0;

@@ -165,6 +165,16 @@ void CDRProductAdapter::ReleaseScanner()
     m_pScanner = nullptr;
     const tagAdapterScannerServices services = GetAdapterScannerServices();
     if (scanner && services.release) services.release(scanner);
+    m_deviceInUse.reset();
+}
+
+bool CDRProductAdapter::TakeScannerOf(IDRDevice* device)
+{
+    m_deviceInUse = std::make_unique<CDRDeviceInUse>(device);
+    if (m_deviceInUse->IsHeld()) m_pScanner = GetDeviceManager()->GetScanner(device);
+    if (m_pScanner) return true;
+    ReleaseScanner();
+    return false;
 }
 
 IDRTaskCtrl* CDRProductAdapter::StartTask(void* para, int len, NORV_TASK_ID id)
@@ -213,8 +223,7 @@ IDRTaskCtrl* CDRProductAdapter::StartScan(void* para, int len)
     ReleaseSlot(kSlotRebuild);
     ReleaseSlot(kSlotScan);
 
-    m_pScanner = GetDeviceManager()->GetScanner(record.pDevice);
-    if (!m_pScanner) return nullptr;
+    if (!TakeScannerOf(record.pDevice)) return nullptr;
     InitDataMgr();
     const CDRRefPtr<IDRFileSystem> fileSystem =
         CDRRefPtr<IDRFileSystem>::Adopt(CreatePartitionFileSystem(

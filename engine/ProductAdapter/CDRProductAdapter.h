@@ -8,10 +8,12 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "Common/CDRRefPtr.h"
 #include "Common/CDRReference.h"
+#include "Device/CDRDeviceInUse.h"
 #include "FileParser/IDRFileTypeMgr.h"
 #include "ProductAdapter/CDRAdapterDeviceManager.h"
 #include "ProductAdapter/CDRIconCaches.h"
@@ -208,6 +210,10 @@ private:
     IDRTaskCtrl* StartHookedKind(NORV_TASK_ID id, void* para, int len);
     // found: the index is one of the device's partition search, not of its table.
     IDRFileSystem* CreatePartitionFileSystem(IDRDevice* device, uint32_t partitionIndex, bool found);
+    // After ReleaseScanner: the device's scanner becomes the current one and
+    // its descriptor is held until the scanner is released; false when the
+    // device does not open again or has no scanner.
+    bool TakeScannerOf(IDRDevice* device);
     // Ends the tasks that call back into the adapter before it goes.
     void EndAdapterTasks();
     // The current scan's file-type manager, or null.
@@ -243,6 +249,8 @@ private:
     CDRRefPtr<CDRAdapterDeviceManager> m_deviceTask;
     std::array<CDRRefPtr<IDRTaskCtrl>, kTaskSlots> m_tasks;
     IDRScanner* m_pScanner = nullptr;  // one reference, given back through the scanner services
+    // The scanned device's descriptor, held while its scan and results are read.
+    std::unique_ptr<CDRDeviceInUse> m_deviceInUse;
     CDRRefPtr<IDRFileTypeMgr> m_rebuildFileTypeMgr;
     ITreeCtrl* m_pFileTypeTree = nullptr;
     ITreeCtrl* m_pDeletedTree = nullptr;

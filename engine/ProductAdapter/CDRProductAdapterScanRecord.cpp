@@ -164,9 +164,8 @@ int CDRProductAdapter::FillFromRecord(const tagScanRecord& record, IDRDevice* de
     EndAdapterTasks();
     for (int slot = 0; slot < kTaskSlots; ++slot) ReleaseSlot(slot);
     ReleaseScanner();
-    m_pScanner = GetDeviceManager()->GetScanner(device);
     const tagAdapterScannerServices services = GetAdapterScannerServices();
-    if (!m_pScanner || !services.getDataInterface) {
+    if (!TakeScannerOf(device) || !services.getDataInterface) {
         LogScanRecordError("the device has no scanner", path);
         return -1;
     }

@@ -189,19 +189,50 @@ int CDRFileHandle::Open()
             fd = OpenNode(stop);
             if (fd < 0 && !stop) TarskBased_Sleep(kOpenPauseMs);
         }
-        if (fd < 0) return 0;
-        CDRRefPtr<IDRRealFileHandle> holder = CDRRefPtr<IDRRealFileHandle>::Adopt(CreateRealFileHandle(fd));
-        if (!holder) {
-            ::close(static_cast<int>(fd));
-            return 0;
-        }
-        if (SetHandle(holder.Get(), nullptr, 0) != 0) {
-            holder.Reset();  // closing the descriptor clears the record: the reason is recorded after it
-            RecordAnotherDisk(m_strDevicePath, __LINE__);
-        }
+        if (fd >= 0) Bind(fd);
         return 0;
     });
     return 0;
+}
+
+bool CDRFileHandle::Bind(long long fd)
+{
+    CDRRefPtr<IDRRealFileHandle> holder = CDRRefPtr<IDRRealFileHandle>::Adopt(CreateRealFileHandle(fd));
+    if (!holder) {
+        ::close(static_cast<int>(fd));
+        return false;
+    }
+    if (SetHandle(holder.Get(), nullptr, 0) != 0) {
+        holder.Reset();  // closing the descriptor clears the record: the reason is recorded after it
+        RecordAnotherDisk(m_strDevicePath, __LINE__);
+        return false;
+    }
+    return true;
+}
+
+bool CDRFileHandle::Hold()
+{
+    return TarskBased::Guarded(TARSK_HERE, false, [&] {
+        CCriticalAutoLock lock(m_pFileHandlelock);
+        if (!m_holder) {
+            // A file put in the listed one's place is refused, not read instead of it.
+            bool stop = false;
+            const long long fd = OpenNode(stop);
+            if (fd < 0 || !Bind(fd)) return false;
+            m_openedByHold = true;
+        }
+        ++m_users;
+        return true;
+    });
+}
+
+void CDRFileHandle::LetGo()
+{
+    CDRRefPtr<IDRRealFileHandle> closing;
+    CCriticalAutoLock lock(m_pFileHandlelock);
+    if (m_users == 0 || --m_users > 0 || !m_openedByHold) return;
+    m_openedByHold = false;
+    std::swap(closing, m_holder);
 }
 
 long long CDRFileHandle::OpenNode(bool& stop) const

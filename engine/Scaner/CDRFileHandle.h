@@ -48,6 +48,8 @@ public:
     // a file or a block device opens, and once the handle was bound, only the
     // same one: after a reconnect the name may belong to another disk.
     int Open() override;
+    bool Hold() override;
+    void LetGo() override;
     int GetReadInfo(tagFILE_HANDLE_READ_INFO* info) override;
     bool SetDeviceOfflineRetry(int count, unsigned long long wait) override;
     void SetOfflineDriveCallBack(unsigned int (*callback)()) override;
@@ -74,6 +76,9 @@ private:
     // recorded; stop is set when trying again cannot help). A BSD disk name
     // opens through a snapshot of the catalogs; any other path as it is.
     long long OpenNode(bool& stop) const;
+    // Binds a descriptor just opened (closed when it cannot be bound); false
+    // when it is of another disk than the one the handle stands for.
+    bool Bind(long long fd);
     // Under the lock: false when the descriptor is of another disk than the
     // one the handle stands for; the first one fixes it.
     bool KeepIdentity(long long descriptor);
@@ -91,6 +96,8 @@ private:
     unsigned long long m_ullLastLength = 0;
     unsigned long long m_ullUnreadableSectors = 0;
     bool m_bSourceShrank = false;
+    int m_users = 0;              // Holds not yet ended
+    bool m_openedByHold = false;  // the descriptor goes with the last LetGo
     std::atomic<bool> m_bNeedSipDriver{false};
 };
 

@@ -91,6 +91,13 @@ public:
     virtual int Close() = 0;
     // Opens the device read-only; success shows as a non-null GetHandle.
     virtual int Open() = 0;
+    // A reader's claim on the descriptor for a scan, its results or a
+    // search: a handle without one (closed once its listing was measured)
+    // opens the same disk again, in one attempt, and refuses another. False
+    // when nothing is held; each true is ended by one LetGo.
+    virtual bool Hold() = 0;
+    // Ends a claim; the last one closes a descriptor that a Hold opened.
+    virtual void LetGo() = 0;
     virtual int GetReadInfo(tagFILE_HANDLE_READ_INFO* info) = 0;
     // Keeps nothing: no read is retried.
     virtual bool SetDeviceOfflineRetry(int count, unsigned long long wait) = 0;
@@ -116,7 +123,7 @@ extern "C" IDRFileHandle* CreateFileHandle(const char* path);
 IDRFileHandle* CreateDeviceFileHandle(const char* path, diskarb::DiskCatalogSource catalogs);
 // Opens read-only what name stands for if it is of one of the kinds
 // (blockio::kAccept...): with a catalog, the disk of that BSD name (an image
-// through its one open, never by its name), else the path itself. The
+// through the snapshot's one open of it), else the path itself. The
 // descriptor, the record cleared; or -1 with the reason recorded, refused
 // telling a node of another kind from one that did not open.
 long long OpenDeviceForReading(const std::string& name, unsigned acceptedKinds, const diskarb::IDiskCatalog* catalog,

@@ -7,6 +7,7 @@
 #include "Common/CDRInformation.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRUtility.h"
+#include "Device/CDRDeviceInUse.h"
 #include "FileSystem/IDRFileSystemMgr.h"
 #include "FileSystemCommon/CDRMftRecord.h"
 #include "FileSystemCommon/CDRSectorReader.h"
@@ -154,9 +155,10 @@ int CScanPartitionThread::Execute()
 {
     SetState(kTaskRunning);
     if (!m_device || !ReadGeometry()) return Fail();
-    // The device's file handle stands for the opened device.
+    // The device's file handle stands for the opened device, held open while the search reads it.
+    const CDRDeviceInUse inUse(m_device.Get());
     CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(m_device->GetFileHandle());
-    if (!handle) return Fail();
+    if (!handle || !inUse.IsHeld()) return Fail();
     CDRSectorReader reader(handle.Get(), static_cast<int>(m_geometry.bytesPerSector));
     m_reader = &reader;
     // Zeros past the window: a record starting in its examined part may

@@ -5,6 +5,7 @@
 
 #include "Common/CDRPartition.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
+#include "Device/CDRDeviceInUse.h"
 #include "ProductAdapter/CDRAdapterDeviceManager.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "ProductAdapter/DRListRowData.h"
@@ -342,6 +343,8 @@ int CDataRecoveryScanDriver::GetDriveRowOfPath(IListCtrl* list, const char* path
         if (!ReadPartition(device->GetPartitionByIndex(DriveKeyPartition(key)), record) || record.size == 0 ||
             record.fileSystemType == kFsWholeDisk || record.fileSystemType == kFsDisk2048)
             continue;
+        // A listed drive keeps no descriptor: it is opened again for the trace.
+        const CDRDeviceInUse inUse(device.Get());
         const CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(device->GetFileHandle());
         if (diskarb::SharesStorage(TraceHandleRange(handle.Get(), record.startOffset, record.size), folder.storage))
             return row;

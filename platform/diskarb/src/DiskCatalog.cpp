@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include "ByteSource.h"
-#include "Core/InvokingUser.h"
 #include "DeviceFacts.h"
 #include "ImageEntryReport.h"
 #include "MountTable.h"
@@ -229,27 +228,13 @@ std::vector<std::string> ListedNames(const std::string& list)
     return names;
 }
 
-// The images of TOLVAREC_DISK_IMAGES, opened when the list is first seen
-// and kept while it and the user they were opened for stay the same, so
-// that no snapshot opens a name again once it opened; one that did not open
-// (not made yet) is tried again at the next snapshot.
+// The images of TOLVAREC_DISK_IMAGES, opened for this snapshot alone: a
+// listing measures them as they are now, and one removed since the last
+// listing is not offered again.
 DiskImages ListedImages()
 {
-    static std::mutex lock;
-    static std::string openedFor;
-    static DiskImages images;
     const char* list = std::getenv("TOLVAREC_DISK_IMAGES");
-    const std::optional<BaseCore::tagInvokingUser> user = BaseCore::InvokingUser();
-    const std::string key = (user ? std::to_string(user->uid) : std::string()) + ":" + (list != nullptr ? list : "");
-    std::lock_guard<std::mutex> hold(lock);
-    if (key != openedFor) {
-        images = OpenDiskImages(ListedNames(list != nullptr ? list : ""));
-        openedFor = key;
-        return images;
-    }
-    for (std::shared_ptr<const CDiskImage>& image : images)
-        if (!image->IsOpen()) image = CDiskImage::Open(image->Name());
-    return images;
+    return OpenDiskImages(ListedNames(list != nullptr ? list : ""));
 }
 
 }  // namespace

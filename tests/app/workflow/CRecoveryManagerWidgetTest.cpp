@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -497,6 +499,30 @@ TEST_F(CRecoveryManagerWidgetTest, ARescanOfADriveNoLongerListedSaysSoAndLeadsTo
         m_manager.reset();
         Settle();
     }
+}
+
+// An image removed while its results are shown: the results page's deep scan
+// lists the drives again, no longer finds it and says so.
+TEST_F(CRecoveryManagerWidgetTest, ARemovedImageLeavesTheListAndItsRescanSaysSo)
+{
+    CTestFolder dir;
+    const std::string copy = dir.File("copy.img");
+    ASSERT_TRUE(MakeSparseFile(copy, tagScanPageDisk::kDiskBytes));
+    ASSERT_TRUE(SpliceFile(s_disk->path, copy, 0));
+    CScopedEnv env;
+    env.Set("TOLVAREC_DISK_IMAGES", copy.c_str());
+    QuickScanToResults();
+    ASSERT_EQ(::unlink(copy.c_str()), 0);
+
+    // The first question asked, whichever it is: a rescan that went on would greet its results instead.
+    CDialogAnswer message(1);
+    Manager().slotDataReviewReturn(kDataReviewDeepScan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return message.Seen(); }, 60000)) << "no message came";
+    EXPECT_TRUE(message.Says("要扫描的驱动器已不可用，可能已被移除或更换。请重新选择要扫描的位置。"));
+    Settle();
+    EXPECT_EQ(Probe::Current(Manager()), Probe::kDrive);
+    EXPECT_EQ(Probe::Scan(Manager()), nullptr) << "no scanning page is left waiting";
+    EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateNotRunning);
 }
 
 TEST_F(CRecoveryManagerWidgetTest, TheStateSignalIsOnlyHandedOn)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <string>
@@ -11,12 +13,17 @@
 #include "Common/CDRRefPtr.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "Device/CDRDevice.h"
+#include "Device/CDRDeviceInUse.h"
 #include "DeviceManager/DRScannerServices.h"
 #include "DiskImageTools.h"
 #include "FakeDiskCatalog.h"
+#include "ImageDiskScan.h"
 #include "NonImageFiles.h"
+#include "OpenDescriptors.h"
+#include "ScopedEnv.h"
 #include "SlotOverride.h"
 #include "TarskBased/TarskErrors.h"
+#include "diskarb/DiskCatalog.h"
 #include "vessgrid/vessgrid.h"
 
 using namespace NORV;
@@ -214,7 +221,8 @@ TEST_F(ImageMachine, RefreshAfterTheNumbersShiftListsEachDiskOnce)
     EXPECT_EQ(listedImages(), all) << "the new disk is added, in the place of none";
     m_catalog->Offer({m_gpt, m_mbr, m_blank});
     ASSERT_EQ(manager->Refresh(nullptr, nullptr), 0);
-    EXPECT_EQ(listedImages(), all) << "the numbers shift back: nothing is added";
+    all.erase(std::find(all.begin(), all.end(), m_blank2));
+    EXPECT_EQ(listedImages(), all) << "the numbers shift back: the disk gone leaves, nothing is added";
 }
 
 TEST_F(ImageMachine, RemovedCallbackIsToldNothing)
@@ -328,6 +336,147 @@ TEST_F(ImageMachine, RefreshesOnSeveralThreadsListEachDiskOnce)
     EXPECT_EQ(manager->GetDeviceCount(), listed);
     EXPECT_EQ(static_cast<int>(monitor.AddedPaths().size()), listed) << "no disk was told twice";
     ExpectEachImageDiskOnce(manager.Get());
+}
+
+// Images listed as the machine lists TOLVAREC_DISK_IMAGES, each snapshot
+// opening them again; a mark at 3 MiB tells one file from another.
+class ListedImages : public ::testing::Test {
+protected:
+    static constexpr uint64_t kMarkAt = 3 * kMiB;
+
+    void SetUp() override
+    {
+        m_env.Set("SUDO_UID", nullptr);
+        m_env.Set("PKEXEC_UID", nullptr);
+        m_first = MakeImage("first.img", 'A');
+        m_second = MakeImage("second.img", 'B');
+        ASSERT_FALSE(m_first.empty());
+        ASSERT_FALSE(m_second.empty());
+        m_env.Set("TOLVAREC_DISK_IMAGES", (m_first + ":" + m_second).c_str());
+    }
+
+    std::string MakeImage(const std::string& name, uint8_t mark)
+    {
+        const std::string image = m_dir.File(name);
+        if (!MakeSparseFile(image, 4 * kMiB) ||
+            !PartitionImage(image, "label: dos\nstart=2048, size=4096, type=83\n") ||
+            !WriteFileBytes(image, kMarkAt, {mark}))
+            return std::string();
+        return image;
+    }
+
+    // The machine's catalogs, with no disk of its own.
+    CDRRefPtr<CDRDeviceManager> MakeListingManager()
+    {
+        const diskarb::CatalogRoots empty = ImageCatalogRoots(m_dir, {});
+        return CDRRefPtr<CDRDeviceManager>::Adopt(new CDRDeviceManager([empty] {
+            diskarb::CatalogRoots roots = empty;
+            roots.images = diskarb::CatalogRoots::System().images;
+            return std::make_shared<const diskarb::CDiskCatalog>(roots);
+        }));
+    }
+
+    // The listed device that reads image, with one reference; null when none does.
+    static CDRRefPtr<IDRDevice> DeviceOf(CDRDeviceManager& manager, const std::string& image)
+    {
+        for (int i = 0; i < manager.GetDeviceCount(); ++i) {
+            CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(manager.GetDevice(i));
+            int length = 0;
+            const char* node = device ? device->GetDeviceInfo()->ReadInfoByType(kDeviceInfoNode, length) : nullptr;
+            if (node && std::string(node, static_cast<size_t>(length)) == image) return device;
+        }
+        return nullptr;
+    }
+
+    // The mark the device reads, 0 when the read fails.
+    static uint8_t MarkRead(IDRDevice& device)
+    {
+        CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(device.GetFileHandle());
+        uint8_t mark = 0;
+        if (!handle || handle->Read(static_cast<long long>(kMarkAt), &mark, 1) != 1) return 0;
+        return mark;
+    }
+
+    static long long SizeOf(IDRDevice& device)
+    {
+        long long size = 0;
+        device.GetDeviceInfo()->ReadInfoByType(kDeviceInfoSizeBytes, kBasicInfoInt64, &size, sizeof(size));
+        return size;
+    }
+
+    CScopedEnv m_env;
+    CTestFolder m_dir;
+    std::string m_first, m_second;
+};
+
+// A listed image nobody reads is not held open; a reader (a scan, its
+// results, a search) holds it, through a rename and a removal, until it ends.
+TEST_F(ListedImages, OnlyAReaderHoldsAnImageOpen)
+{
+    const tagFileIdentity file = FileIdentityOf(m_first);
+    CDRRefPtr<CDRDeviceManager> manager = MakeListingManager();
+    ASSERT_EQ(manager->Initialize(nullptr, nullptr), 0);
+    CDRRefPtr<IDRDevice> device = DeviceOf(*manager, m_first);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(DescriptorsOn(file), 0) << "listed, measured and let go";
+    {
+        const CDRDeviceInUse scan(device.Get());
+        ASSERT_TRUE(scan.IsHeld());
+        EXPECT_EQ(DescriptorsOn(file), 1);
+        const std::string renamed = m_dir.File("renamed.img");
+        ASSERT_EQ(::rename(m_first.c_str(), renamed.c_str()), 0);
+        EXPECT_EQ(MarkRead(*device), 'A');
+        ASSERT_EQ(::unlink(renamed.c_str()), 0);
+        EXPECT_EQ(MarkRead(*device), 'A') << "the scan reads on through its descriptor";
+        EXPECT_EQ(DescriptorsOn(file), 1);
+    }
+    EXPECT_EQ(DescriptorsOn(file), 0) << "the last reader's end closes it";
+    EXPECT_EQ(MarkRead(*device), 0);
+}
+
+// A file put in place of a listed one after the listing is not read instead
+// of it: a reader of the listing is refused.
+TEST_F(ListedImages, AFileSwappedInAfterTheListingIsNotRead)
+{
+    CDRRefPtr<CDRDeviceManager> manager = MakeListingManager();
+    ASSERT_EQ(manager->Initialize(nullptr, nullptr), 0);
+    CDRRefPtr<IDRDevice> device = DeviceOf(*manager, m_first);
+    ASSERT_TRUE(device);
+    const std::string swapped = MakeImage("swapped.img", 'S');
+    ASSERT_FALSE(swapped.empty());
+    ASSERT_EQ(::rename(swapped.c_str(), m_first.c_str()), 0);
+    const CDRDeviceInUse scan(device.Get());
+    EXPECT_FALSE(scan.IsHeld());
+    EXPECT_EQ(MarkRead(*device), 0);
+}
+
+// A refresh lists the images as they are now: a removed one leaves (and the
+// monitor hears of it), one that grew or shrank shows its new size.
+TEST_F(ListedImages, ARefreshDropsARemovedImageAndMeasuresTheOthersAgain)
+{
+    CDRRefPtr<CDRDeviceManager> manager = MakeListingManager();
+    ASSERT_EQ(manager->Initialize(nullptr, nullptr), 0);
+    ASSERT_EQ(manager->GetDeviceCount(), 2);
+    CRecordingMonitor monitor;
+    ASSERT_EQ(manager->InstallDeviceMonitorCallbck(&monitor), 0);
+    for (const uint64_t size : {6 * kMiB, 5 * kMiB}) {
+        SCOPED_TRACE(size);
+        ASSERT_EQ(::truncate(m_second.c_str(), static_cast<off_t>(size)), 0);
+        ASSERT_EQ(manager->Refresh(nullptr, nullptr), 0);
+        CDRRefPtr<IDRDevice> second = DeviceOf(*manager, m_second);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(SizeOf(*second), static_cast<long long>(size));
+    }
+    ASSERT_EQ(::unlink(m_first.c_str()), 0);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(manager->Refresh(nullptr, nullptr), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(manager->GetDeviceCount(), 1);
+    EXPECT_FALSE(DeviceOf(*manager, m_first));
+    EXPECT_TRUE(DeviceOf(*manager, m_second));
+    EXPECT_EQ(monitor.m_deleted, 1);
+    EXPECT_EQ(monitor.AddedPaths().size(), 2u) << "the disks still listed are not told of again";
+    ASSERT_EQ(manager->InstallDeviceMonitorCallbck(nullptr), 0);
 }
 
 // Machines with many loop devices (one per installed package) list more than

@@ -47,6 +47,9 @@ public:
     NORV::IDRRealFileHandle* GetHandle() override { return nullptr; }
     int Close() override { return 0; }
     int Open() override { return 0; }
+    // Memory is always there to read.
+    bool Hold() override { return true; }
+    void LetGo() override {}
     int GetReadInfo(NORV::tagFILE_HANDLE_READ_INFO* info) override;
     bool SetDeviceOfflineRetry(int, unsigned long long) override { return true; }
     void SetOfflineDriveCallBack(unsigned int (*)()) override {}

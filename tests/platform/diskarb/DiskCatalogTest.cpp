@@ -20,6 +20,7 @@
 #include "FakeDiskTree.h"
 #include "HeldFolderWithAStrayName.h"
 #include "NobodyHome.h"
+#include "OpenDescriptors.h"
 #include "PartitionTable.h"
 #include "SampleDisks.h"
 #include "ScopedEnv.h"
@@ -488,9 +489,47 @@ TEST(CatalogRoots, AsRootOnlyImagesTheInvokingUserMayReadAreOffered)
     }
 }
 
+// Each snapshot opens the listed images for itself and closes them when it
+// goes: an image nobody lists is not held open, a removed one is not listed
+// again, and one that grew is measured at its new size.
+TEST(CatalogRoots, EachSnapshotHoldsItsImagesForItsOwnLifeOnly)
+{
+    CScopedEnv env;
+    env.Set("SUDO_UID", nullptr);
+    env.Set("PKEXEC_UID", nullptr);
+    CTestFolder dir;
+    CFakeDiskTree tree(dir.File("tree"));
+    const std::string image = dir.File("card.img");
+    ASSERT_TRUE(MakeSparseFile(image, 4 * kMiB));
+    const tagFileIdentity file = FileIdentityOf(image);
+    env.Set("TOLVAREC_DISK_IMAGES", image.c_str());
+    auto snapshot = [&tree] {
+        CatalogRoots roots = tree.Roots();
+        roots.images = CatalogRoots::System().images;
+        return std::make_unique<CDiskCatalog>(roots);
+    };
+
+    std::unique_ptr<CDiskCatalog> listing = snapshot();
+    ASSERT_EQ(listing->ListWholeDisks().size(), 1u);
+    EXPECT_EQ(DescriptorsOn(file), 1) << "the snapshot reads the image through its one open";
+    listing.reset();
+    EXPECT_EQ(DescriptorsOn(file), 0) << "no snapshot is left to read it";
+
+    ASSERT_EQ(::truncate(image.c_str(), 6 * kMiB), 0);
+    const std::optional<DiskDescription> grown = snapshot()->Describe("disk0");
+    ASSERT_TRUE(grown.has_value());
+    EXPECT_EQ(grown->mediaSizeBytes, static_cast<int64_t>(6 * kMiB));
+
+    ASSERT_EQ(::unlink(image.c_str()), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(snapshot()->ListWholeDisks().empty()) << "a removed image is not listed again";
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(DescriptorsOn(file), 0);
+}
+
 // An entry the user flips from their own image to a root-only one after it
-// was checked: every snapshot describes and opens the checked file, and the
-// root-only one is never read.
+// was checked: the snapshot that checked it describes and opens the checked
+// file, a later one refuses the root-only file, and that is never read.
 TEST(CatalogRoots, AsRootAnEntrySwappedAfterItsCheckIsNeverOpened)
 {
     if (geteuid() != 0) GTEST_SKIP() << "needs root";
@@ -514,20 +553,23 @@ TEST(CatalogRoots, AsRootAnEntrySwappedAfterItsCheckIsNeverOpened)
 
     ASSERT_EQ(::unlink(entry.c_str()), 0);
     ASSERT_EQ(::symlink(secret.c_str(), entry.c_str()), 0);
-    for (const CatalogRoots& snapshot : {roots, CatalogRoots::System()}) {
-        CatalogRoots at = tree.Roots();
-        at.images = snapshot.images;
-        const CDiskCatalog catalog(at);
-        const std::optional<DiskDescription> volume = catalog.Describe("disk0s0");
-        ASSERT_TRUE(volume.has_value());
-        EXPECT_EQ(volume->volumeName, "MINE");
-        const blockio::OpenedNode opened = catalog.OpenForReading("disk0", blockio::kAcceptFile);
-        ASSERT_GE(opened.fd, 0);
-        struct stat read {};
-        EXPECT_EQ(::fstat(opened.fd, &read), 0);
-        ::close(opened.fd);
-        EXPECT_EQ(read.st_ino, checked.st_ino) << "the opened inode is the checked one";
-    }
+    const CDiskCatalog catalog(roots);
+    const std::optional<DiskDescription> volume = catalog.Describe("disk0s0");
+    ASSERT_TRUE(volume.has_value());
+    EXPECT_EQ(volume->volumeName, "MINE");
+    const blockio::OpenedNode opened = catalog.OpenForReading("disk0", blockio::kAcceptFile);
+    ASSERT_GE(opened.fd, 0);
+    struct stat read {};
+    EXPECT_EQ(::fstat(opened.fd, &read), 0);
+    ::close(opened.fd);
+    EXPECT_EQ(read.st_ino, checked.st_ino) << "the opened inode is the checked one";
+
+    testing::internal::CaptureStderr();
+    CatalogRoots later = tree.Roots();
+    later.images = CatalogRoots::System().images;
+    const CDiskCatalog relisted(later);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(relisted.ListWholeDisks().empty()) << "the root-only file is refused, not opened";
 }
 
 TEST(ThisMachine, VolumeOfAPathIsTheDeviceItLiesOn)

@@ -27,8 +27,8 @@ struct CatalogRoots {
     DiskImages images;
 
     // The machine's own roots, images from TOLVAREC_DISK_IMAGES (colon-separated),
-    // each opened once in the process (as root, with the invoking user's
-    // rights) and shared by every snapshot while the list stays the same.
+    // opened for this snapshot (as root, with the invoking user's rights) and
+    // closed with it, so that no image stays open for a listing nobody uses.
     static CatalogRoots System();
 };
 

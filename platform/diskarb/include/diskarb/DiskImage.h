@@ -1,8 +1,8 @@
-// A disk-image file a user named, opened once and read only through that
-// descriptor. Run as root for a user, the name is opened with that user's
-// own file rights, so a link to a disk or file the user may not read gets
-// nothing; and since the name is never looked up again, swapping what it
-// names afterwards changes nothing either.
+// A disk-image file a user named, opened once for one snapshot of the disks
+// and read only through that descriptor. Run as root for a user, the name is
+// opened with that user's own file rights, so a link to a disk or file the
+// user may not read gets nothing; the name is not looked up again for that
+// snapshot, so swapping what it names afterwards changes nothing for it.
 #pragma once
 
 #include <memory>
@@ -23,7 +23,7 @@ public:
     CDiskImage(const CDiskImage&) = delete;
     CDiskImage& operator=(const CDiskImage&) = delete;
 
-    // The name as it was listed, for showing; never opened again.
+    // The name as it was listed, for showing; never opened again by this object.
     const std::string& Name() const { return m_name; }
     bool IsOpen() const { return m_fd >= 0; }
     // Why it was not opened; empty when it was.

@@ -73,7 +73,7 @@ public:
     // showing; empty when there is none.
     virtual std::string NodeOf(const std::string& bsdName) const = 0;
     // A descriptor of its own for reading the disk or slice: a device node
-    // opened now, an image file from its one open (never by its name again).
+    // opened now, an image file from the snapshot's one open of it.
     virtual blockio::OpenedNode OpenForReading(const std::string& bsdName, unsigned acceptedKinds) const = 0;
 };
 
