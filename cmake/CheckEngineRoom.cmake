@@ -40,20 +40,10 @@ set(kPageRecords
 set(kFixedHeader enginelink/PageRecords.h)
 
 # Pages that still name other engine records, until the room offers them
-# values of its own.
+# values of its own: the recovery page registers the engine's progress record
+# until the room's task object hands progress on.
 set(kPendingPages
-  enginelink/CExportFileThread.h
-  enginelink/EngineRecords.h
-  enginelink/ExportFolder.h
-  results/CDataReviewWidget.cpp
-  results/CExportPathSelectWidget.cpp
   results/CExportTaskWidget.cpp
-  results/CFilePreviewDialog.cpp
-  results/CFilePreviewDialog.h
-  results/CViewWidget.cpp
-  results/CViewWidget.h
-  results/ExportSelection.cpp
-  results/ExportSelection.h
 )
 
 foreach(dir APP_DIR ENGINE_DIR)

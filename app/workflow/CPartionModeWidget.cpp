@@ -295,7 +295,7 @@ void CPartionModeWidget::slotScanDiskBtnClicked(bool)
     ReleaseFoundModel();
     m_foundList = new QListModelCommon(this);
     m_searchedDiskRow = m_diskTable->currentRow();
-    m_list->m_nSelectItem = m_searchedDiskRow;
+    m_list->SetSelectedItem(m_searchedDiskRow);
     EngineLink::StartPartitionSearch(m_list, m_foundList);
     if (!m_pollTimer) {
         m_pollTimer = new CEngineTaskPoller(eEngineTask::PartitionSearch, kPollIntervalMs, this);
