@@ -3,7 +3,10 @@
 #   cmake -DAPP_DIR=<app folder> -DENGINE_DIR=<engine folder> -P CheckEngineRoom.cmake
 #
 # Only app/enginelink and the models the engine fills may include a header of
-# the engine's folders or call the facade (GetScanDrive(), NORV::).
+# the engine's folders, call the facade (GetScanDrive(), NORV::) or name an
+# engine record (a `tag...` type the engine's headers declare). A page names
+# only the records its fixed signatures carry, as the room's one header of
+# them offers them; no other header of the room includes an engine header.
 
 cmake_minimum_required(VERSION 3.20)
 
@@ -25,6 +28,25 @@ set(kModels
   results/TreeData.h
 )
 
+# The engine records whose names the pages' fixed signatures carry (the drive
+# pages' disk and partition records, the file details the recovery dialog and
+# its worker copy whole, the search criteria); they come from kFixedHeader.
+set(kPageRecords
+  tagDiskPartitionInfo
+  tagFINDFILES_PARA_EX
+  tagFINDFILES_PARA_NEW
+  tagSCAN_DISK_INFORMATION
+  tagSTD_FILEINFO
+)
+set(kFixedHeader enginelink/PageRecords.h)
+
+# Pages that still name other engine records, until the room offers them
+# values of its own: the recovery page registers the engine's progress record
+# until the room's task object hands progress on.
+set(kPendingPages
+  results/CExportTaskWidget.cpp
+)
+
 foreach(dir APP_DIR ENGINE_DIR)
   if(NOT ${dir} OR NOT IS_DIRECTORY "${${dir}}")
     message(FATAL_ERROR "${dir} must name a folder")
@@ -39,8 +61,37 @@ foreach(entry IN LISTS engineEntries)
   endif()
 endforeach()
 
-# Whether a file reaches the engine; the first way it does in `how`.
-function(reaches_engine source how)
+# The record types the engine's headers declare.
+file(GLOB_RECURSE engineHeaders "${ENGINE_DIR}/*.h")
+set(engineRecords "")
+foreach(header IN LISTS engineHeaders)
+  file(STRINGS "${header}" declarations REGEX "(struct|using)[ \t]+tag[A-Za-z0-9_]+")
+  foreach(declaration IN LISTS declarations)
+    string(REGEX MATCHALL "(struct|using)[ \t]+tag[A-Za-z0-9_]+" found "${declaration}")
+    foreach(one IN LISTS found)
+      string(REGEX REPLACE "^(struct|using)[ \t]+" "" one "${one}")
+      list(APPEND engineRecords ${one})
+    endforeach()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES engineRecords)
+
+# The engine record a line names outside kPageRecords, or nothing.
+function(engine_record line record)
+  set(${record} "" PARENT_SCOPE)
+  string(REGEX MATCHALL "(^|[^A-Za-z0-9_])tag[A-Za-z0-9_]+" names "${line}")
+  foreach(name IN LISTS names)
+    string(REGEX REPLACE "^[^t]" "" name "${name}")
+    if(name IN_LIST engineRecords AND NOT name IN_LIST kPageRecords)
+      set(${record} ${name} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
+# Whether a file reaches the engine; the first way it does in `how`. With
+# includesOnly, only an included engine header counts.
+function(reaches_engine source includesOnly how)
   set(${how} "" PARENT_SCOPE)
   file(STRINGS "${APP_DIR}/${source}" lines)
   foreach(line IN LISTS lines)
@@ -53,9 +104,17 @@ function(reaches_engine source how)
         set(${how} "${line}" PARENT_SCOPE)
         return()
       endif()
+    elseif(includesOnly)
+      continue()
     elseif(line MATCHES "GetScanDrive[ \t]*\\(|NORV::")
       set(${how} "a facade call" PARENT_SCOPE)
       return()
+    else()
+      engine_record("${line}" record)
+      if(record)
+        set(${how} "names ${record}" PARENT_SCOPE)
+        return()
+      endif()
     endif()
   endforeach()
 endfunction()
@@ -64,10 +123,20 @@ set(violations 0)
 file(GLOB_RECURSE sources RELATIVE "${APP_DIR}" "${APP_DIR}/*.h" "${APP_DIR}/*.cpp")
 list(SORT sources)
 foreach(source IN LISTS sources)
-  if(source MATCHES "^enginelink/" OR source IN_LIST kModels)
+  if(source IN_LIST kModels OR source IN_LIST kPendingPages OR source STREQUAL kFixedHeader)
     continue()
   endif()
-  reaches_engine(${source} how)
+  if(source MATCHES "^enginelink/")
+    if(source MATCHES "\\.h$")
+      reaches_engine(${source} TRUE how)
+      if(how)
+        message("app/${source} offers the engine's header (${how}): only ${kFixedHeader} may")
+        math(EXPR violations "${violations} + 1")
+      endif()
+    endif()
+    continue()
+  endif()
+  reaches_engine(${source} FALSE how)
   if(how)
     message("app/${source} reaches the engine (${how}): go through app/enginelink")
     math(EXPR violations "${violations} + 1")

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "EngineViews.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -38,14 +39,15 @@ CEngineRecovery::~CEngineRecovery()
     }
 }
 
-void CEngineRecovery::Start(const QByteArray& folder, unsigned int fileCount, tagCALLFUNCTIONPARA para,
-                            tagTreeListInfo views)
+void CEngineRecovery::Start(const QByteArray& folder, unsigned int fileCount, const tagExportSelection& selection)
 {
     m_slots.assign(fileCount, nullptr);
     m_progress = std::make_unique<tagRecoverProgessInfo>();
     m_progress->entries = m_slots.data();
     m_progress->capacity = fileCount;
     QByteArray path = folder;
+    tagCALLFUNCTIONPARA para = EngineLink::SelectionWord(selection);
+    tagTreeListInfo views = EngineLink::TreeListInfo(selection);
     GetScanDrive()->StartRecover(path.data(), &para, m_progress.get(), &views);
 }
 

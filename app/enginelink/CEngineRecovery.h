@@ -9,7 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "EngineRecords.h"
+#include "ExportSelection.h"
+
+struct tagRecoverEntry;
+struct tagRecoverProgessInfo;
 
 // How one file of a recovery ended (the engine's outcome codes).
 enum class eOutcome {
@@ -37,7 +40,7 @@ public:
     CEngineRecovery& operator=(const CEngineRecovery&) = delete;
 
     // Starts recovering the selection's fileCount files into folder.
-    void Start(const QByteArray& folder, unsigned int fileCount, tagCALLFUNCTIONPARA para, tagTreeListInfo views);
+    void Start(const QByteArray& folder, unsigned int fileCount, const tagExportSelection& selection);
     // The rows recorded since the last call, in the task's order.
     std::vector<EngineOutcomeRow> TakeOutcomes();
     // The file being recovered now.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ProductAdapter/DRBlockCopy.h"
 #include "ProductAdapter/DRRecoveryNames.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
@@ -28,7 +29,7 @@ std::string LeafName(const tagSTD_FILEINFO& record)
 CExportFileThread::CExportFileThread(QObject* parent, NORV::CDRUniqueFd folder,
                                      std::optional<BaseCore::tagFileRights> rights, const tagSTD_FILEINFO* record)
     : QThread(parent),
-      m_folder(std::move(folder)),
+      m_folder(std::make_unique<NORV::CDRUniqueFd>(std::move(folder))),
       m_rights(std::move(rights)),
       m_record(record ? *record : tagSTD_FILEINFO())
 {
@@ -67,7 +68,7 @@ NORV::CDRUniqueFd CExportFileThread::CreateTarget()
     if (!rights.Held()) return NORV::CDRUniqueFd();
     unsigned long next = 1;
     std::string created;
-    NORV::CDRUniqueFd fd = NORV::CreateNumberedFile(m_folder.Get(), m_fileName.toStdString(), next, created);
+    NORV::CDRUniqueFd fd = NORV::CreateNumberedFile(m_folder->Get(), m_fileName.toStdString(), next, created);
     if (fd.Valid()) m_fileName = QString::fromStdString(created);
     return fd;
 }
@@ -75,7 +76,7 @@ NORV::CDRUniqueFd CExportFileThread::CreateTarget()
 void CExportFileThread::RemoveTarget()
 {
     const BaseCore::CFileRightsScope rights(m_rights);
-    if (rights.Held()) unlinkat(m_folder.Get(), m_fileName.toStdString().c_str(), 0);
+    if (rights.Held()) unlinkat(m_folder->Get(), m_fileName.toStdString().c_str(), 0);
 }
 
 void CExportFileThread::Publish(int percent)
@@ -114,7 +115,7 @@ CExportFileThread::eFailure CExportFileThread::Copy(int fd, void* stream)
 void CExportFileThread::run()
 {
     eFailure failure = eFailure::kNoFile;
-    const NORV::CDRUniqueFd fd = m_folder.Valid() ? CreateTarget() : NORV::CDRUniqueFd();
+    const NORV::CDRUniqueFd fd = m_folder->Valid() ? CreateTarget() : NORV::CDRUniqueFd();
     if (fd.Valid()) {
         IDataRecoveryScanDriver* driver = GetScanDrive();
         void* stream = driver->GetStream(m_record);

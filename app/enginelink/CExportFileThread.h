@@ -11,11 +11,15 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 
 #include "Core/FileRightsScope.h"
-#include "ProductAdapter/CDRRecoveryDestination.h"
-#include "ProductAdapter/DRRecoverRecords.h"
+#include "PageRecords.h"
+
+namespace NORV {
+class CDRUniqueFd;
+}
 
 class CExportFileThread : public QThread {
     Q_OBJECT
@@ -66,7 +70,7 @@ private:
     eFailure Copy(int fd, void* stream);
     void Publish(int percent);
 
-    NORV::CDRUniqueFd m_folder;
+    std::unique_ptr<NORV::CDRUniqueFd> m_folder;
     std::optional<BaseCore::tagFileRights> m_rights;  // the file is made with these
     tagSTD_FILEINFO m_record;
     QString m_fileName;

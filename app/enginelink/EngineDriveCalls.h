@@ -3,7 +3,7 @@
 // rows back to the engine.
 #pragma once
 
-#include "EngineRecords.h"
+#include "PageRecords.h"
 #include "ScanRecordQuery.h"
 
 class QListModelCommon;

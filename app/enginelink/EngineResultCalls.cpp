@@ -1,5 +1,7 @@
 #include "EngineResultCalls.h"
 
+#include "CReadDataThread.h"
+#include "EngineViews.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRSelection.h"
 #include "QListModelCommon.h"
@@ -23,12 +25,12 @@ void StartSearch(const tagFINDFILES_PARA_NEW& criteria, QTreeItemModelEx* tree, 
     GetScanDrive()->StartFindFileNew(criteria, tree ? tree->GetRootItem() : nullptr, nullptr, tree, list, 0);
 }
 
-bool ReadRowFile(void* rowData, const tagCALLFUNCTIONPARA& para, const tagTreeListInfo& views,
-                 tagSTD_FILEINFO& info)
+bool ReadRowFile(void* rowData, const tagExportSelection& selection, tagSTD_FILEINFO& info)
 {
     unsigned long long id = 0;
     void* item = nullptr;
-    if (NORV::GetFileInfoPara(rowData, &id, &item, para, views) != 0) return false;
+    if (NORV::GetFileInfoPara(rowData, &id, &item, SelectionWord(selection), TreeListInfo(selection)) != 0)
+        return false;
     info = tagSTD_FILEINFO{};
     info.itemKind = -1;
     NORV::FileInfoFdt2Std(&info, id);
@@ -41,36 +43,53 @@ QStandardItem* TreeNodeOfRow(void* rowData)
     return NORV::GetTreeItem(rowData, &node) == 0 ? static_cast<QStandardItem*>(node) : nullptr;
 }
 
-void InitPreview(int row, const tagCALLFUNCTIONPARA& para, const tagTreeListInfo& views)
+void InitPreview(int row, const tagExportSelection& selection)
 {
-    NORV::InitPreView(row, para, views);
+    NORV::InitPreView(row, SelectionWord(selection), TreeListInfo(selection));
 }
 
-void CompareSavePath(char* folder, tagCALLFUNCTIONPARA* para, tagTreeListInfo* views, int& same, long long& kind)
+CReadDataThread* MakePreviewReader(QObject* parent, int row, unsigned long long fileSize,
+                                   const tagExportSelection& selection)
 {
-    GetScanDrive()->IsSavePathSameAsScanDrive(folder, para, views, same, kind);
+    return new CReadDataThread(parent, row, fileSize, SelectionWord(selection), TreeListInfo(selection));
+}
+
+void CompareSavePath(char* folder, const tagExportSelection* selection, int& same, long long& kind)
+{
+    if (!selection) {
+        GetScanDrive()->IsSavePathSameAsScanDrive(folder, nullptr, nullptr, same, kind);
+        return;
+    }
+    tagCALLFUNCTIONPARA para = SelectionWord(*selection);
+    tagTreeListInfo views = TreeListInfo(*selection);
+    GetScanDrive()->IsSavePathSameAsScanDrive(folder, &para, &views, same, kind);
 }
 
 bool DriveOnline(QTreeItemModelEx* pathTree) { return GetScanDrive()->CheckDriveOnOffLine(pathTree) != 0; }
 
-void ClickTreeCheck(QStandardItem* node, int treeType, const tagTreeListInfo& views)
+void GiveListSelection(QListModelCommon* list, const tagExportSelection& selection)
 {
-    NORV::ClickTreeCheck(node, static_cast<E_TREE_TYPE>(treeType), 0, 0, views);
+    list->m_CallPara = SelectionWord(selection);
+    list->m_TreeListInfo = TreeListInfo(selection);
 }
 
-void ClickListCheck(int row, int treeType, const tagTreeListInfo& views)
+void ClickTreeCheck(QStandardItem* node, const tagExportSelection& selection)
 {
-    NORV::ClickListCheck(row, static_cast<E_TREE_TYPE>(treeType), 0, 0, views);
+    NORV::ClickTreeCheck(node, static_cast<E_TREE_TYPE>(selection.treeType), 0, 0, TreeListInfo(selection));
 }
 
-void SelectedTotals(const tagTreeListInfo& views, int treeType, bool fromSearch, unsigned long long& files,
-                    unsigned long long& bytes)
+void ClickListCheck(int row, const tagExportSelection& selection)
+{
+    NORV::ClickListCheck(row, static_cast<E_TREE_TYPE>(selection.treeType), 0, 0, TreeListInfo(selection));
+}
+
+void SelectedTotals(const tagExportSelection& selection, unsigned long long& files, unsigned long long& bytes)
 {
     unsigned long long largest = 0, maximum = 0;
     unsigned int count = 0;
     bytes = 0;
-    NORV::GetSelectedTotalSize(largest, bytes, maximum, count, views, static_cast<E_TREE_TYPE>(treeType),
-                               fromSearch ? 1 : 0, 0);
+    NORV::GetSelectedTotalSize(largest, bytes, maximum, count, TreeListInfo(selection),
+                               static_cast<E_TREE_TYPE>(selection.treeType), selection.fromSearchList ? 1 : 0, 0);
     files = count;
 }
 

@@ -2,9 +2,12 @@
 // searching the results into a list. Both run as the listing task.
 #pragma once
 
-#include "EngineRecords.h"
 #include "EngineScanCalls.h"
+#include "ExportSelection.h"
+#include "PageRecords.h"
 
+class CReadDataThread;
+class QObject;
 class QStandardItem;
 
 namespace EngineLink {
@@ -15,26 +18,31 @@ void StartListing(QStandardItem* node, int treeType, const ScanViews& views);
 void StartSearch(const tagFINDFILES_PARA_EX& criteria, QTreeItemModelEx* tree, QListModelCommon* list);
 void StartSearch(const tagFINDFILES_PARA_NEW& criteria, QTreeItemModelEx* tree, QListModelCommon* list);
 
-// The file record of a list row's data: false when the row has none. A row
-// that stands for a folder reads with an item kind other than a file's.
-bool ReadRowFile(void* rowData, const tagCALLFUNCTIONPARA& para, const tagTreeListInfo& views,
-                 tagSTD_FILEINFO& info);
+// The file record of a list row's data as the selection reads it: false
+// when the row has none. A row that stands for a folder reads with an item
+// kind other than a file's.
+bool ReadRowFile(void* rowData, const tagExportSelection& selection, tagSTD_FILEINFO& info);
 // The tree node a list row's data stands for, or null.
 QStandardItem* TreeNodeOfRow(void* rowData);
 // Readies the row's file for its preview or its recovery.
-void InitPreview(int row, const tagCALLFUNCTIONPARA& para, const tagTreeListInfo& views);
+void InitPreview(int row, const tagExportSelection& selection);
+// The reader of the row's file for its preview, not yet started.
+CReadDataThread* MakePreviewReader(QObject* parent, int row, unsigned long long fileSize,
+                                   const tagExportSelection& selection);
 // Whether the folder lies on the scanned drive (same, left as it is when the
-// engine cannot tell) and the kind of its file system; para and views may be null.
-void CompareSavePath(char* folder, tagCALLFUNCTIONPARA* para, tagTreeListInfo* views, int& same, long long& kind);
+// engine cannot tell) and the kind of its file system; selection may be null.
+void CompareSavePath(char* folder, const tagExportSelection* selection, int& same, long long& kind);
 // The scanned drive is still there.
 bool DriveOnline(QTreeItemModelEx* pathTree);
+// Lends the list the selection it was filled for, which its pictures and
+// sorting read through the engine.
+void GiveListSelection(QListModelCommon* list, const tagExportSelection& selection);
 
-// Toggles the check of a tree node or a list row, with what it holds.
-void ClickTreeCheck(QStandardItem* node, int treeType, const tagTreeListInfo& views);
-void ClickListCheck(int row, int treeType, const tagTreeListInfo& views);
-// The checked files of the views and their bytes; fromSearch counts the
-// search list's rows.
-void SelectedTotals(const tagTreeListInfo& views, int treeType, bool fromSearch, unsigned long long& files,
-                    unsigned long long& bytes);
+// Toggles the check of a tree node or a list row of the selection's view,
+// with what it holds.
+void ClickTreeCheck(QStandardItem* node, const tagExportSelection& selection);
+void ClickListCheck(int row, const tagExportSelection& selection);
+// The checked files of the selection and their bytes.
+void SelectedTotals(const tagExportSelection& selection, unsigned long long& files, unsigned long long& bytes);
 
 }  // namespace EngineLink

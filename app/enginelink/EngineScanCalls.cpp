@@ -1,5 +1,7 @@
 #include "EngineScanCalls.h"
 
+#include "EngineViews.h"
+
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRSelection.h"
 #include "QListModelCommon.h"
@@ -8,16 +10,6 @@
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace EngineLink {
-
-tagTreeListInfo TreeListInfo(const ScanViews& views)
-{
-    tagTreeListInfo info;
-    info.pList = views.list;
-    info.pPathTree = views.pathTree;
-    info.pFileTypeTree = views.fileTypeTree;
-    info.pDeletedTree = views.deletedTree;
-    return info;
-}
 
 void Prepare() { GetScanDrive(); }
 

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "EngineRecords.h"
 
 class QListModelCommon;
 class QTreeItemModelEx;
@@ -19,9 +18,6 @@ struct ScanViews {
     QTreeItemModelEx* fileTypeTree = nullptr;
     QTreeItemModelEx* deletedTree = nullptr;
 };
-
-// The engine's record of the views.
-tagTreeListInfo TreeListInfo(const ScanViews& views);
 
 // The read record of the scanned device's handle, as the health check reads it.
 struct DeviceReading {

@@ -1,6 +1,7 @@
 #include "ExportFolder.h"
 
 #include "EngineResultCalls.h"
+#include "ProductAdapter/CDRRecoveryDestination.h"
 #include "VelmoraBasedFile.h"
 #include "VelmoraBasedString.h"
 #include "VelmoraDateTime.h"
@@ -18,7 +19,7 @@ NORV::CDRUniqueFd MakeExportFolder(NORV::CDRRecoveryDestination& destination, bo
     std::string nearest = destination.NearestPath();
     int same = 1;
     long long kind = -1;
-    EngineLink::CompareSavePath(&nearest[0], nullptr, nullptr, same, kind);
+    EngineLink::CompareSavePath(&nearest[0], nullptr, same, kind);
     onScannedDrive = same != 0;
     if (onScannedDrive || !destination.MakeMissing()) return NORV::CDRUniqueFd();
     return destination.OpenFolder(std::string());

@@ -6,7 +6,10 @@
 
 #include <string>
 
-#include "ProductAdapter/CDRRecoveryDestination.h"
+namespace NORV {
+class CDRRecoveryDestination;
+class CDRUniqueFd;
+}  // namespace NORV
 
 namespace VelmoraBased {
 class VelmoraDateTime;
@@ -19,7 +22,3 @@ std::string DatedFolderText(const std::string& destination, const VelmoraBased::
 // existing folder off the scanned drive; invalid when it lies there (then
 // onScannedDrive is set) or cannot be made.
 NORV::CDRUniqueFd MakeExportFolder(NORV::CDRRecoveryDestination& destination, bool& onScannedDrive);
-
-// The destination as the engine checks it, and why it takes no file.
-using RecoveryDestination = NORV::CDRRecoveryDestination;
-using DestinationProblem = NORV::eDestinationProblem;

@@ -579,10 +579,8 @@ void CDataReviewWidget::slotPreviewFile(const QModelIndex& index)
         Log4zFormat(1, "preview: row %d has no record", row);
         return;
     }
-    const tagCALLFUNCTIONPARA para = selection.CallPara();
-    const tagTreeListInfo views = selection.Views();
     tagSTD_FILEINFO info{};
-    if (!EngineLink::ReadRowFile(rowData, para, views, info)) {
+    if (!EngineLink::ReadRowFile(rowData, selection, info)) {
         Log4zFormat(1, "preview: no file record");
         return;
     }
@@ -593,9 +591,9 @@ void CDataReviewWidget::slotPreviewFile(const QModelIndex& index)
     }
     const QString title = list->index(row, kResultColumnPath).data(QListModelCommon::kRolePath).toString() +
                           QString::fromUtf8(info.name);
-    auto* preview = new CFilePreviewDialog(this, title, row, info.size, para, views);
+    auto* preview = new CFilePreviewDialog(this, title, row, info.size, selection);
     if (preview->exec() != kPreviewRecover) return;
-    EngineLink::InitPreview(row, para, views);
+    EngineLink::InitPreview(row, selection);
     InnerExport(&info, title);
 }
 

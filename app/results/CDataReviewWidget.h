@@ -8,7 +8,7 @@
 #include <QPointer>
 
 #include "CRecoveryBaseWidget.h"
-#include "EngineRecords.h"
+#include "PageRecords.h"
 #include "FINDFILES_ATTRIBOTE_PARA.h"
 #include "ScanRecordQuery.h"
 #include "SearchKinds.h"

@@ -7,7 +7,7 @@
 
 #include "CPopupDialog.h"
 #include "ExportSelection.h"
-#include "EngineRecords.h"
+#include "PageRecords.h"
 
 class CExportPathSelectWidget;
 class CExportTaskWidget;

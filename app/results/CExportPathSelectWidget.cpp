@@ -101,12 +101,10 @@ void CExportPathSelectWidget::Initialize(const tagExportSelection& selection, un
 
 int CExportPathSelectWidget::InnerIsSrcSameAsDest(const QString& path)
 {
-    tagCALLFUNCTIONPARA para = m_selection.CallPara();
-    tagTreeListInfo views = m_selection.Views();
     long long kind = -1;
     int same = 0;
     QByteArray utf8 = path.toUtf8();
-    EngineLink::CompareSavePath(utf8.data(), &para, &views, same, kind);
+    EngineLink::CompareSavePath(utf8.data(), &m_selection, same, kind);
     m_ntfs = kind == kKindNtfs;
     return same;
 }
@@ -124,7 +122,7 @@ void CExportPathSelectWidget::slotSelectPathEditChange(const QString& text)
     m_sameDrive = InnerIsSrcSameAsDest(m_currentPath);
     // Judged as the recovery judges it, with the rights its files are made
     // with; missing folders below a writable one are made then.
-    const DestinationProblem problem = RecoveryDestination(m_currentPath.toStdString()).Problem();
+    const DestinationProblem problem = CExportDestination(m_currentPath.toStdString()).Problem();
     m_unusable = problem == DestinationProblem::kNone ? QString() : DestinationProblemText(problem);
     InnerChangeStatus(m_ntfs                   ? kStatusNtfs
                       : m_sameDrive != 0       ? kStatusScannedDrive

@@ -153,7 +153,7 @@ void CExportTaskWidget::Initialize(const QString& destination, const tagExportSe
     m_fileCount = fileCount;
     // Nothing is made here: the recovery makes the folder once it has found
     // the destination off the scanned drive.
-    RecoveryDestination made(folder);
+    CExportDestination made(folder);
     if (made.Problem() != DestinationProblem::kNone) {
         m_destinationProblem = DestinationProblemText(made.Problem());
         InnerUpdateExportTable(true, false);
@@ -165,7 +165,7 @@ void CExportTaskWidget::Initialize(const QString& destination, const tagExportSe
     if (record) {
         m_timer = new QTimer(this);
         m_timer->setInterval(kPollMs);
-        m_worker = new CExportFileThread(this, MakeExportFolder(made, m_singleOnScannedDrive), made.Rights(), record);
+        m_worker = made.MakeCopy(this, record, m_singleOnScannedDrive);
         m_singleFileName = m_worker->GetFileName().isEmpty() ? fileName : m_worker->GetFileName();
         connect(m_timer, &QTimer::timeout, this, &CExportTaskWidget::slotExportThreadTimeout);
         m_worker->start(QThread::InheritPriority);
@@ -183,7 +183,7 @@ void CExportTaskWidget::Initialize(const QString& destination, const tagExportSe
 void CExportTaskWidget::StartTask(const tagExportSelection& selection, unsigned int fileCount)
 {
     m_recovery = std::make_unique<CEngineRecovery>();
-    m_recovery->Start(m_folder.toUtf8(), fileCount, selection.CallPara(), selection.Views());
+    m_recovery->Start(m_folder.toUtf8(), fileCount, selection);
 }
 
 bool CExportTaskWidget::AppendTaskOutcomes()

@@ -11,7 +11,7 @@
 #include "CDeviceOfflineManager.h"
 #include "ExportSelection.h"
 #include "ExportTally.h"
-#include "EngineRecords.h"
+#include "PageRecords.h"
 
 class CEngineRecovery;
 class CEngineTask;

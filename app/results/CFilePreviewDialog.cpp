@@ -11,6 +11,7 @@
 #include "CLoadingDataWidget.h"
 #include "CPopupTitleBarWidget.h"
 #include "CReadDataThread.h"
+#include "EngineResultCalls.h"
 #include "WorkflowVocabulary.h"
 
 namespace {
@@ -23,9 +24,8 @@ void DeleteWhenOrphaned(CReadDataThread* reader)
 
 }  // namespace
 
-CFilePreviewDialog::CFilePreviewDialog(QWidget* parent, const QString& pathText, int row,
-                                       unsigned long long fileSize, const tagCALLFUNCTIONPARA& para,
-                                       const tagTreeListInfo& views)
+CFilePreviewDialog::CFilePreviewDialog(QWidget* parent, const QString& pathText, int row, unsigned long long fileSize,
+                                       const tagExportSelection& selection)
     : CPopupDialog(parent, true, true, true), m_pathText(pathText)
 {
     setFixedSize(600, 420);
@@ -38,7 +38,7 @@ CFilePreviewDialog::CFilePreviewDialog(QWidget* parent, const QString& pathText,
     m_pages->addWidget(m_loading);
     m_loading->StartAnimation();
 
-    m_reader = new CReadDataThread(this, row, fileSize, para, views);
+    m_reader = EngineLink::MakePreviewReader(this, row, fileSize, selection);
     connect(m_reader, &CReadDataThread::signalReadEnded, this, &CFilePreviewDialog::slotReadDataThreadFinished,
             Qt::QueuedConnection);
     CReadDataThread* reader = m_reader;

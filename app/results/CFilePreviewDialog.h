@@ -6,8 +6,8 @@
 #include <QString>
 
 #include "CPopupDialog.h"
-#include "EngineRecords.h"
 
+struct tagExportSelection;
 class CLoadingDataWidget;
 class CReadDataThread;
 class QStackedWidget;
@@ -16,7 +16,7 @@ class CFilePreviewDialog : public CPopupDialog {
     Q_OBJECT
 public:
     CFilePreviewDialog(QWidget* parent, const QString& pathText, int row, unsigned long long fileSize,
-                       const tagCALLFUNCTIONPARA& para, const tagTreeListInfo& views);
+                       const tagExportSelection& selection);
     // A reader still running is asked to stop and frees itself once it ends:
     // the dialog never waits for the disk.
     ~CFilePreviewDialog() override;

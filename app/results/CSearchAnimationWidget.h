@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "EngineRecords.h"
+#include "PageRecords.h"
 
 class CEngineTask;
 class QListModelCommon;

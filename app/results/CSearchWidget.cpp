@@ -185,7 +185,7 @@ void CSearchWidget::GetSelectFileInfo(unsigned long long& count, unsigned long l
 {
     count = 0;
     size = 0;
-    if (m_currentList) EngineLink::SelectedTotals(Selection().Views(), kTreePath, true, count, size);
+    if (m_currentList) EngineLink::SelectedTotals(Selection(), count, size);
 }
 
 void CSearchWidget::slotSearchDataFinished()
@@ -206,8 +206,7 @@ void CSearchWidget::slotSearchDataFinished()
     if (m_currentList) {
         emit signalCheckStateChange(m_currentList->GetFileItems(), m_currentList->GetAllFileSize(), 0, 0, 0);
         m_currentList->m_bTableMode = true;
-        m_currentList->m_CallPara = Selection().CallPara();
-        m_currentList->m_TreeListInfo = Selection().Views();
+        EngineLink::GiveListSelection(m_currentList, Selection());
     }
     QPixmapCache::clear();
     SetControlsEnabled(true);

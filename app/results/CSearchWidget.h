@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "EngineRecords.h"
+#include "PageRecords.h"
 
 class CIconTextButton;
 struct tagExportSelection;

@@ -224,14 +224,14 @@ TreeData* CViewWidget::Tree(int treeType)
     return nullptr;
 }
 
-tagTreeListInfo CViewWidget::TreeList(QListModelCommon* list) const
+tagExportSelection CViewWidget::Selection(const TreeData& tree, QListModelCommon* list) const
 {
-    tagTreeListInfo views;
-    views.pList = list;
-    views.pPathTree = m_trees[kPathIndex].treeModel;
-    views.pFileTypeTree = m_trees[kFileTypeIndex].treeModel;
-    views.pDeletedTree = m_trees[kDeletedIndex].treeModel;
-    return views;
+    return tagExportSelection{tree.treeType,
+                              list,
+                              m_trees[kPathIndex].treeModel,
+                              m_trees[kFileTypeIndex].treeModel,
+                              m_trees[kDeletedIndex].treeModel,
+                              false};
 }
 
 void CViewWidget::Initialize(bool firstIsFileType, bool expand)
@@ -407,8 +407,7 @@ void CViewWidget::SetListControlsEnabled(bool enabled)
 void CViewWidget::GiveListContext(const TreeData& tree, QListModelCommon* list) const
 {
     list->m_bTableMode = tree.tableMode;
-    list->m_CallPara.word = static_cast<uint32_t>(tree.treeType & 15) << 2;
-    list->m_TreeListInfo = TreeList(list);
+    EngineLink::GiveListSelection(list, Selection(tree, list));
 }
 
 bool CViewWidget::Loading() const { return !m_overlay->isHidden(); }
@@ -501,7 +500,7 @@ void CViewWidget::slotTreeDelegateCheckStatus(const QModelIndex& index)
     QStandardItem* node = tree->treeModel->itemFromIndex(index);
     const bool wasChecked = tree->treeModel->GetCheck(node) == kItemChecked;
     PropagateChecks(*tree, [&] {
-        EngineLink::ClickTreeCheck(node, tree->treeType, TreeList(tree->currentList));
+        EngineLink::ClickTreeCheck(node, Selection(*tree, tree->currentList));
     });
     if (index != tree->currentIndex || wasLoading) {
         slotTreeDelegateShowItem(index);
@@ -521,7 +520,7 @@ void CViewWidget::slotTableItemCheckStatus(const QModelIndex& index)
     TreeData* tree = Current();
     if (!tree || !tree->currentList || index.model() != tree->currentList) return;
     PropagateChecks(*tree, [&] {
-        EngineLink::ClickListCheck(index.row(), tree->treeType, TreeList(tree->currentList));
+        EngineLink::ClickListCheck(index.row(), Selection(*tree, tree->currentList));
     });
     SetAllCheckFrom(*tree, tree->currentIndex);
     InnerUpdateCounterInfo();
@@ -529,7 +528,7 @@ void CViewWidget::slotTableItemCheckStatus(const QModelIndex& index)
 
 void CViewWidget::SelectedTotals(const TreeData& tree, unsigned long long& count, unsigned long long& size) const
 {
-    EngineLink::SelectedTotals(TreeList(tree.currentList), tree.treeType, false, count, size);
+    EngineLink::SelectedTotals(Selection(tree, tree.currentList), count, size);
 }
 
 void CViewWidget::InnerUpdateCounterInfo()

@@ -8,9 +8,9 @@
 #include <QWidget>
 #include <array>
 
-#include "EngineRecords.h"
 #include "TreeData.h"
 
+struct tagExportSelection;
 class CIconTextButton;
 class CListItemDelegate;
 class CTableItemDelegate;
@@ -87,7 +87,8 @@ private:
 
     TreeData* Tree(int treeType);
     TreeData* Current() { return Tree(m_currentTree); }
-    tagTreeListInfo TreeList(QListModelCommon* list) const;
+    // The selection of the tree's view over the list.
+    tagExportSelection Selection(const TreeData& tree, QListModelCommon* list) const;
 
     void InnerTreeBtnClicked(int treeType, bool force);
     void InnerSwitchTreeModel(TreeData& tree);

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "ExportFolder.h"
+#include "CExportDestination.h"
 
 extern const QString g_qsExportStatusText;
 extern const QString g_qsExportFileName;

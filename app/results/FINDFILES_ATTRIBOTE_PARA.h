@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "EngineRecords.h"
+#include "PageRecords.h"
 
 // Conditions of the attribute word; a set bit is a chosen condition.
 enum eFilterAttribute : uint32_t {

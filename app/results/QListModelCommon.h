@@ -82,6 +82,8 @@ public:
     int GetCountPerPage() override;
     void Sort(int column, int order, int kind) override;
     int GetSelectedItem() override;
+    // The row the engine reads as the chosen drive; -1 for none.
+    void SetSelectedItem(int row) { m_nSelectItem = row; }
 
 public slots:
     void slotUpdateIndexIcon(const QModelIndex& index);

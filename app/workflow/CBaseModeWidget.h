@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "DriveChoice.h"
-#include "EngineRecords.h"
+#include "PageRecords.h"
 
 class CDriveSelectItemWidget;
 class CRefershDriveThread;

@@ -256,12 +256,12 @@ void CDataScanWidget::InnerSetMediaFlag(int recoveryMode, const DriveChoice& dri
 void CDataScanWidget::InnerSelectDrive(const DriveChoice& drive)
 {
     if (m_scanType == kScanLostPartition) {
-        if (drive.disks) drive.disks->m_nSelectItem = -1;
-        if (drive.partitions) drive.partitions->m_nSelectItem = drive.row;
+        if (drive.disks) drive.disks->SetSelectedItem(-1);
+        if (drive.partitions) drive.partitions->SetSelectedItem(drive.row);
         m_pFirstList = drive.disks;
         m_pSecondList = drive.partitions;
     } else {
-        if (drive.partitions) drive.partitions->m_nSelectItem = drive.row;
+        if (drive.partitions) drive.partitions->SetSelectedItem(drive.row);
         m_pFirstList = drive.partitions;
         m_pSecondList = nullptr;
     }

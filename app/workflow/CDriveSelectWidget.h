@@ -7,7 +7,7 @@
 
 #include "CRecoveryBaseWidget.h"
 #include "DriveChoice.h"
-#include "EngineRecords.h"
+#include "PageRecords.h"
 #include "ScanRecordQuery.h"
 #include "WorkflowVocabulary.h"
 

@@ -294,7 +294,7 @@ void CPartionModeWidget::slotScanDiskBtnClicked(bool)
     ReleaseFoundModel();
     m_foundList = new QListModelCommon(this);
     m_searchedDiskRow = m_diskTable->currentRow();
-    m_list->m_nSelectItem = m_searchedDiskRow;
+    m_list->SetSelectedItem(m_searchedDiskRow);
     EngineLink::StartPartitionSearch(m_list, m_foundList);
     if (!m_search) {
         m_search = new CEngineTask(eEngineTask::PartitionSearch, this);

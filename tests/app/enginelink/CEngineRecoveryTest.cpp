@@ -80,7 +80,7 @@ TEST_F(CEngineRecoveryTest, RowsAreHandedOnceAndNeverPastTheSlots)
         SCOPED_TRACE(c.name);
         g_record = nullptr;
         CEngineRecovery recovery;
-        recovery.Start(QByteArray(), c.slots, tagCALLFUNCTIONPARA{}, tagTreeListInfo());
+        recovery.Start(QByteArray(), c.slots, tagExportSelection());
         ASSERT_TRUE(g_record) << "the recovery did not start";
         uint32_t next = 0;
         for (size_t take = 0; take < c.recorded.size(); ++take) {

@@ -36,6 +36,7 @@
 #include "ModalDialog.h"
 #include "NobodyHome.h"
 #include "ScopedEnv.h"
+#include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "RecordingOpener.h"
 #include "ProductAdapter/DRFacadeCalls.h"

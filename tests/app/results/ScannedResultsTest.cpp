@@ -28,6 +28,7 @@
 #include "CReadDataThread.h"
 #include "CTextPreviewWidget.h"
 #include "DiskImageTools.h"
+#include "ExportSelection.h"
 #include "ImageDiskScan.h"
 #include "ListRowRecord.h"
 #include "ModalDialog.h"
@@ -245,7 +246,7 @@ protected:
     {
         const int row = RowOf(name);
         return new CFilePreviewDialog(nullptr, QString::fromStdString("/" + name), row, InfoOf(row).size,
-                                      m_list.m_CallPara, Views());
+                                      tagExportSelection{kTreePath, &m_list, &m_pathTree, &m_typeTree, &m_deletedTree, false});
     }
 
     // The page shown once the reader has ended.

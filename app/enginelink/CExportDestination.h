@@ -1,0 +1,36 @@
+// A recovery's destination as the engine judges it, opened once: the folder
+// the single-file copy makes is made below the folder judged, with the
+// rights the destination makes files with.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class CExportFileThread;
+class QObject;
+struct tagSTD_FILEINFO;
+
+namespace NORV {
+class CDRRecoveryDestination;
+}
+
+// Why a chosen destination takes no file.
+enum class DestinationProblem { kNone, kMissing, kNotFolder, kNotWritable };
+
+class CExportDestination {
+public:
+    // Nothing is made yet.
+    explicit CExportDestination(const std::string& folder);
+    ~CExportDestination();
+    CExportDestination(const CExportDestination&) = delete;
+    CExportDestination& operator=(const CExportDestination&) = delete;
+
+    DestinationProblem Problem() const;
+    // The single-file copy of the record into the folder, which is made once
+    // the destination is found off the scanned drive (onScannedDrive is set
+    // when it lies there); not started.
+    CExportFileThread* MakeCopy(QObject* parent, const tagSTD_FILEINFO* record, bool& onScannedDrive);
+
+private:
+    std::unique_ptr<NORV::CDRRecoveryDestination> m_destination;
+};

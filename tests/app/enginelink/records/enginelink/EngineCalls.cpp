@@ -1,0 +1,3 @@
+#include "ProductAdapter/DRAdapterRecords.h"
+
+tagTreeListInfo Views() { return tagTreeListInfo{}; }
