@@ -76,6 +76,13 @@ bool CHeldThread::Wait(unsigned ms)
     return m_changed.wait_for(lock, std::chrono::milliseconds(ms), ended);
 }
 
+void CHeldThread::Join()
+{
+    if (!m_started) return;
+    pthread_join(m_thread, nullptr);
+    m_started = false;
+}
+
 bool CHeldThread::GetExitCode(unsigned& code) const
 {
     if (m_running) return false;

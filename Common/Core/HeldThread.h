@@ -28,6 +28,9 @@ public:
 
     // True once the thread has ended; kInfinite waits without limit.
     bool Wait(unsigned ms);
+    // Once resumed: waits for the end and joins the thread now, for an owner
+    // that may live as long as the process; the destructor then joins nothing.
+    void Join();
     // False while the thread runs (code is then left alone); -1 when it ended
     // without running its body.
     bool GetExitCode(unsigned& code) const;

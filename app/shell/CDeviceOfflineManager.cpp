@@ -62,17 +62,28 @@ unsigned CDeviceOfflineManager::AskDeviceOffline(int kind)
     std::unique_lock<std::mutex> lock(queue->mutex);
     if (queue->withdrawn) return AnswerCancel;
     queue->waiting.push_back(request);
-    QMetaObject::invokeMethod(this, [this, request] { AnswerRequest(request); }, Qt::QueuedConnection);
+    // The call carries nothing: the interface thread takes the request from
+    // the queue under its lock, so that lock alone orders the hand-over.
+    QMetaObject::invokeMethod(this, "slotAnswerWaiting", Qt::QueuedConnection);
     queue->answered.wait(lock, [&] { return request->answered; });
     return request->answer;
 }
 
-void CDeviceOfflineManager::AnswerRequest(const std::shared_ptr<tagOfflineRequest>& request)
+std::shared_ptr<CDeviceOfflineManager::tagOfflineRequest> CDeviceOfflineManager::TakeWaitingRequest()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_queue->mutex);
-        if (request->answered) return;  // withdrawn while it waited in the queue
+    std::lock_guard<std::mutex> lock(m_queue->mutex);
+    for (const std::shared_ptr<tagOfflineRequest>& request : m_queue->waiting) {
+        if (request->asked) continue;
+        request->asked = true;
+        return request;
     }
+    return nullptr;
+}
+
+void CDeviceOfflineManager::slotAnswerWaiting()
+{
+    const std::shared_ptr<tagOfflineRequest> request = TakeWaitingRequest();
+    if (!request) return;
     int answer = AnswerCancel;
     slotDeviceOffline(answer, request->kind);
     std::lock_guard<std::mutex> lock(m_queue->mutex);

@@ -36,9 +36,14 @@ signals:
 public slots:
     void slotDeviceOffline(int& answer, int kind);
 
+private slots:
+    // Asks the oldest request not yet asked; one call is queued per request.
+    void slotAnswerWaiting();
+
 private:
     struct tagOfflineRequest {
         int kind = 0;
+        bool asked = false;
         bool answered = false;
         unsigned answer = AnswerCancel;
     };
@@ -51,7 +56,8 @@ private:
         bool withdrawn = false;
     };
 
-    void AnswerRequest(const std::shared_ptr<tagOfflineRequest>& request);
+    // Null when the request of the queued call was withdrawn meanwhile.
+    std::shared_ptr<tagOfflineRequest> TakeWaitingRequest();
     bool Withdrawn();
 
     std::shared_ptr<tagOfflineQueue> m_queue = std::make_shared<tagOfflineQueue>();

@@ -22,6 +22,8 @@ public:
 
     // True once the thread has ended; kTarskInfinite waits without limit.
     bool Wait(unsigned ms);
+    // Once resumed: waits for the end and joins the thread now.
+    void Join() { m_thread.Join(); }
     bool GetExitCode(unsigned& code) const { return m_thread.GetExitCode(code); }
     // Valid once the thread has ended.
     ITarskException* GetThreadException() { return &m_threadException; }
