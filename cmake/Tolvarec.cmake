@@ -23,7 +23,7 @@ endfunction()
 # One GoogleTest program. It runs whole as whole.NAME (label "whole"), so that
 # its fixtures are made once and no case leans on what another case left
 # behind in the process; with TOLVAREC_TEST_CASES its cases are also
-# registered one by one (label "case"), to run or pick one alone.
+# registered one by one, to run or pick one alone.
 # OWN_MAIN: a listed library brings the main instead of GoogleTest's.
 # BESIDE: the cases reach the files of these targets beside the program
 # through the trust walk from "/" (see tolvarec_run_from_trusted_place);
@@ -64,8 +64,7 @@ function(tolvarec_add_gtest name)
   endif()
   if(TOLVAREC_TEST_CASES)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-                         PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS};case"
-                         ${lock})
+                         PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}" ${lock})
   endif()
   add_test(NAME whole.${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(whole.${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
