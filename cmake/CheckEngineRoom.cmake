@@ -40,13 +40,6 @@ set(kPageRecords
 )
 set(kFixedHeader enginelink/PageRecords.h)
 
-# Pages that still name other engine records, until the room offers them
-# values of its own: the recovery page registers the engine's progress record
-# until the room's task object hands progress on.
-set(kPendingPages
-  results/CExportTaskWidget.cpp
-)
-
 foreach(dir APP_DIR ENGINE_DIR)
   if(NOT ${dir} OR NOT IS_DIRECTORY "${${dir}}")
     message(FATAL_ERROR "${dir} must name a folder")
@@ -123,7 +116,7 @@ set(violations 0)
 file(GLOB_RECURSE sources RELATIVE "${APP_DIR}" "${APP_DIR}/*.h" "${APP_DIR}/*.cpp")
 list(SORT sources)
 foreach(source IN LISTS sources)
-  if(source IN_LIST kModels OR source IN_LIST kPendingPages OR source STREQUAL kFixedHeader)
+  if(source IN_LIST kModels OR source STREQUAL kFixedHeader)
     continue()
   endif()
   if(source MATCHES "^enginelink/")

@@ -38,7 +38,6 @@ const char kFinishedFont[] = "<font style = 'font-family:Microsoft YaHei; font-s
 
 CExportTaskWidget::CExportTaskWidget(QWidget* parent) : CDeviceOfflineManager(parent)
 {
-    qRegisterMetaType<tagProgessInfo>("ProgessInfo");
     BuildLayout();
     connect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline,
             Qt::BlockingQueuedConnection);
