@@ -92,6 +92,10 @@ TEST(RunApplication, TheProgramWithoutAMarkerRelaunchesItselfAndExitsZero)
     program.setProcessEnvironment(environment);
     {
         const CScopedUserRights plainUser;  // root needs no relaunch
+        if (access(TOLVAREC_PROGRAM, X_OK) != 0) {
+            GTEST_SKIP() << "the plain user cannot reach " << TOLVAREC_PROGRAM
+                         << " (a build folder in a home only its owner may enter)";
+        }
         program.start(TOLVAREC_PROGRAM, QStringList());
     }
     ASSERT_TRUE(program.waitForFinished(30000));
