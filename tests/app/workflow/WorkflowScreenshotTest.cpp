@@ -27,6 +27,7 @@ TEST(WorkflowScreenshotTest, RunningScanPage)
     QListModelCommon drives;
     const int row = ScanPageDiskRow(drives, 2, true);
     ASSERT_GE(row, 0);
+    CHeldDeepScans held;  // a small disk's scan would end before the page's first look
     auto* page = new CDataScanWidget(nullptr);
     page->resize(1000, 560);
     page->show();
@@ -38,12 +39,12 @@ TEST(WorkflowScreenshotTest, RunningScanPage)
     for (QLabel* label : page->findChildren<QLabel*>("scanLabel"))
         if (label->text() == initial) timeRow = label;
     ASSERT_NE(timeRow, nullptr);
-    for (int i = 0; i < 200 && timeRow->text() == initial; ++i) QTest::qWait(5);
-    ASSERT_NE(timeRow->text(), initial) << "no progress was shown";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timeRow->text() != initial; }, 10000)) << "no progress was shown";
     const QImage image = GrabScreenshot(page, "scan-page-running");
     EXPECT_TRUE(HasColourNear(image, QRect(40, 40, 260, 260), kAccent, 30)) << "no progress circle";
     EXPECT_TRUE(HasColourNear(image, QRect(330, 40, 600, 400), QColor(255, 79, 79), 20)) << "no red tip words";
     EXPECT_TRUE(HasColourNear(image, QRect(330, 40, 600, 200), QColor(0, 0, 0), 120)) << "no status text";
+    CHeldDeepScans::Release();
     page->Uninitialize(true);
     delete page;
     GetScanDrive()->DeleteAllListItems(&drives, 0, kListTypeFiles);
