@@ -14,8 +14,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CAppServerGlobalSetting.h"
@@ -27,6 +29,7 @@
 #include "ModePageDisks.h"
 #include "RecordingOpener.h"
 #include "RecoveryManagerProbe.h"
+#include "ScanPageImages.h"
 #include "ScanRecordQuery.h"
 #include "ScopedEnv.h"
 #include "WorkflowVocabulary.h"
@@ -877,9 +880,16 @@ TEST_F(CRecoveryManagerWidgetTest, TeardownEndsARunningScanOrImport)
     const int row = ScanPageDiskRow(m_rows, 2, true);
     ASSERT_GE(row, 0);
     CRecoveryManagerWidget& m = Manager();
+    CHeldDeepScans held;  // a small disk's scan could end before the first look
     Probe::StartFresh(m, &m_rows, kModeDeep, row);
     ASSERT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateRunning);
+    // Let go while the teardown waits: the scan goes on only after the exit was asked.
+    std::thread release([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        CHeldDeepScans::Release();
+    });
     m.Uninitialize();
+    release.join();
     EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateNotRunning);
     for (int i = 0; i < Probe::kPageCount; ++i)
         if (i != Probe::kHome && i != Probe::kRecommend)
