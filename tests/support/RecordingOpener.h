@@ -84,8 +84,14 @@ private:
         bool found = false;
         while (dirent* entry = readdir(processes)) {
             if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-            std::ifstream in(std::string("/proc/") + entry->d_name + "/cmdline", std::ios::binary);
-            const std::string arguments((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            // A process that ends while it is read fails the read (the stream would throw).
+            std::string arguments;
+            try {
+                std::ifstream in(std::string("/proc/") + entry->d_name + "/cmdline", std::ios::binary);
+                arguments.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            } catch (const std::exception&) {
+                continue;
+            }
             if (arguments.find(m_script + '\0') != std::string::npos) {
                 found = true;
                 break;
