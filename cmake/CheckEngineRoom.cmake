@@ -23,6 +23,7 @@ set(kModels
   results/QListModelCommon.cpp results/QListModelCommon.h
   results/QTreeItemModelEx.cpp results/QTreeItemModelEx.h
   results/ResultColumns.cpp
+  results/ResultTrees.h
   results/ScanResultsRelease.cpp results/ScanResultsRelease.h
   results/ShownCheck.h
   results/TreeData.h
@@ -69,14 +70,26 @@ foreach(header IN LISTS engineHeaders)
 endforeach()
 list(REMOVE_DUPLICATES engineRecords)
 
-# The engine record a line names outside kPageRecords, or nothing.
-function(engine_record line record)
-  set(${record} "" PARENT_SCOPE)
-  string(REGEX MATCHALL "(^|[^A-Za-z0-9_])tag[A-Za-z0-9_]+" names "${line}")
+# The constants and enumerators of the engine's tree and list interfaces.
+set(engineWords "")
+foreach(header ProductAdapter/ITreeCtrl.h ProductAdapter/IListCtrl.h)
+  file(STRINGS "${ENGINE_DIR}/${header}" declarations REGEX "k[A-Z][A-Za-z0-9_]*[ \t]*=")
+  foreach(declaration IN LISTS declarations)
+    if(declaration MATCHES "(^[ \t]+|[ \t]const[ \t]+|constexpr[ \t]+[A-Za-z0-9_]+[ \t]+)(k[A-Z][A-Za-z0-9_]*)[ \t]*=")
+      list(APPEND engineWords ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+endforeach()
+
+# The engine record (outside kPageRecords) or the engine word a line names,
+# or nothing.
+function(engine_name line found)
+  set(${found} "" PARENT_SCOPE)
+  string(REGEX MATCHALL "(^|[^A-Za-z0-9_])(tag|k)[A-Za-z0-9_]+" names "${line}")
   foreach(name IN LISTS names)
-    string(REGEX REPLACE "^[^t]" "" name "${name}")
-    if(name IN_LIST engineRecords AND NOT name IN_LIST kPageRecords)
-      set(${record} ${name} PARENT_SCOPE)
+    string(REGEX REPLACE "^[^A-Za-z0-9_]" "" name "${name}")
+    if((name IN_LIST engineRecords AND NOT name IN_LIST kPageRecords) OR name IN_LIST engineWords)
+      set(${found} ${name} PARENT_SCOPE)
       return()
     endif()
   endforeach()
@@ -103,9 +116,9 @@ function(reaches_engine source includesOnly how)
       set(${how} "a facade call" PARENT_SCOPE)
       return()
     else()
-      engine_record("${line}" record)
-      if(record)
-        set(${how} "names ${record}" PARENT_SCOPE)
+      engine_name("${line}" name)
+      if(name)
+        set(${how} "names ${name}" PARENT_SCOPE)
         return()
       endif()
     endif()

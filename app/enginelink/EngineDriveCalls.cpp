@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "EngineScanCalls.h"
+#include "EngineViews.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "QListModelCommon.h"
 #include "WorkflowVocabulary.h"
@@ -17,7 +18,10 @@ constexpr int kMediaRemovable = 7;
 
 }  // namespace
 
-bool EngineReady() { return GetScanDrive() != nullptr; }
+bool EngineReady()
+{
+    return GetScanDrive() != nullptr;
+}
 
 bool ListDrives(QListModelCommon* list, int pageKind, bool (*goOn)(void*), void* context)
 {
@@ -46,8 +50,7 @@ void ReleaseDriveList(QListModelCommon* list)
 
 bool IsDeviceRemovable(QListModelCommon* list, int row)
 {
-    return list && row >= 0 &&
-           NORV::IsDeviceRemovable(static_cast<IListCtrl*>(list), static_cast<unsigned>(row)) != 0;
+    return list && row >= 0 && NORV::IsDeviceRemovable(static_cast<IListCtrl*>(list), static_cast<unsigned>(row)) != 0;
 }
 
 bool IsRemovableMedia(QListModelCommon* list, int row)
@@ -98,8 +101,8 @@ int FoundPartitionFileSystem(QListModelCommon* found, int row)
 eRecordFit RecordFitOfRow(QListModelCommon* list, int row, const QString& path)
 {
     if (!list || row < 0) return eRecordFit::Other;
-    switch (NORV::GetScanRecordDisk(static_cast<IListCtrl*>(list), static_cast<unsigned>(row),
-                                    path.toUtf8().constData())) {
+    switch (
+        NORV::GetScanRecordDisk(static_cast<IListCtrl*>(list), static_cast<unsigned>(row), path.toUtf8().constData())) {
     case NORV::kScanRecordDiskSame: return eRecordFit::Same;
     case NORV::kScanRecordDiskUnnamed: return eRecordFit::Unnamed;
     default: return eRecordFit::Other;
@@ -118,9 +121,7 @@ QString DriveNodeOfRow(QListModelCommon* list, int row)
 
 void StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found)
 {
-    tagTreeListInfo views;
-    views.pList = disks;
-    views.pPartitionList = found;
+    tagTreeListInfo views = PartitionSearchInfo(disks, found);
     GetScanDrive()->StartFindPartition(&views);
 }
 

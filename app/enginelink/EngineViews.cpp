@@ -23,6 +23,14 @@ tagTreeListInfo TreeListInfo(const tagExportSelection& selection)
     return TreeListInfo(ScanViews{selection.list, selection.pathTree, selection.fileTypeTree, selection.deletedTree});
 }
 
+tagTreeListInfo PartitionSearchInfo(QListModelCommon* disks, QListModelCommon* found)
+{
+    tagTreeListInfo info;
+    info.pList = disks;
+    info.pPartitionList = found;
+    return info;
+}
+
 tagCALLFUNCTIONPARA SelectionWord(const tagExportSelection& selection)
 {
     tagCALLFUNCTIONPARA para;

@@ -2,6 +2,7 @@
 // for the room's own calls.
 #pragma once
 
+class QListModelCommon;
 struct tagCALLFUNCTIONPARA;
 struct tagExportSelection;
 struct tagTreeListInfo;
@@ -13,6 +14,8 @@ struct ScanViews;
 // The result views: null for every absent model.
 tagTreeListInfo TreeListInfo(const ScanViews& views);
 tagTreeListInfo TreeListInfo(const tagExportSelection& selection);
+// The partition search's views: the disks' list and the list it fills.
+tagTreeListInfo PartitionSearchInfo(QListModelCommon* disks, QListModelCommon* found);
 // Bit 0 the search list, bits 2 to 5 the tree type.
 tagCALLFUNCTIONPARA SelectionWord(const tagExportSelection& selection);
 

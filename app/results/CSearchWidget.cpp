@@ -26,6 +26,7 @@
 #include "ResultColumns.h"
 #include "ResultListRelease.h"
 #include "ResultTableLook.h"
+#include "ResultTrees.h"
 
 namespace {
 
@@ -172,13 +173,13 @@ void CSearchWidget::Uninitialize()
 
 void CSearchWidget::GetData(int& treeType, QListModelCommon*& list)
 {
-    treeType = kTreePath;
+    treeType = kPathTree;
     list = m_currentList;
 }
 
 tagExportSelection CSearchWidget::Selection() const
 {
-    return tagExportSelection{kTreePath, m_currentList, m_pathTree, m_fileTypeTree, m_deletedTree, true};
+    return tagExportSelection{kPathTree, m_currentList, m_pathTree, m_fileTypeTree, m_deletedTree, true};
 }
 
 void CSearchWidget::GetSelectFileInfo(unsigned long long& count, unsigned long long& size)
@@ -225,24 +226,27 @@ void CSearchWidget::slotItemCheckStatus(const QModelIndex& index)
 {
     if (!m_currentList || index.model() != m_currentList) return;
     const int row = index.row();
-    const bool checking = m_currentList->GetCheck(row) != kItemChecked;
-    m_currentList->SetCheckEx(row, checking ? kItemChecked : kItemUnchecked);
+    const bool checking = m_currentList->GetCheck(row) != kChecked;
+    m_currentList->SetCheckEx(row, checking ? kChecked : kUnchecked);
     bool all = checking;
-    for (int r = 0; all && r < m_currentList->GetItemCount(); ++r) all = m_currentList->GetCheck(r) == kItemChecked;
+    for (int r = 0; all && r < m_currentList->GetItemCount(); ++r) all = m_currentList->GetCheck(r) == kChecked;
     m_allCheck->setChecked(all);
     m_table->viewport()->update();
     m_iconView->viewport()->update();
     ReportChecks();
 }
 
-void CSearchWidget::slotSearchItemAllCheckStatus(bool checked) { slotHeaderCheckStatusChanged(checked); }
+void CSearchWidget::slotSearchItemAllCheckStatus(bool checked)
+{
+    slotHeaderCheckStatusChanged(checked);
+}
 
 void CSearchWidget::slotHeaderCheckStatusChanged(bool checked)
 {
     if (!m_currentList) return;
     m_allCheck->setChecked(checked);
     for (int row = 0; row < m_currentList->GetItemCount(); ++row)
-        m_currentList->SetCheck(row, checked ? kItemChecked : kItemUnchecked);
+        m_currentList->SetCheck(row, checked ? kChecked : kUnchecked);
     m_table->viewport()->update();
     m_iconView->viewport()->update();
     ReportChecks();
@@ -262,9 +266,15 @@ void CSearchWidget::slotSearchTableItemShowTips(const QModelIndex& index)
         ShowItemToolTip(ResultColumnText(index));
 }
 
-void CSearchWidget::slotSearchListModeBtn(bool) { SetViewMode(true); }
+void CSearchWidget::slotSearchListModeBtn(bool)
+{
+    SetViewMode(true);
+}
 
-void CSearchWidget::slotSearchIconModeBtn(bool) { SetViewMode(false); }
+void CSearchWidget::slotSearchIconModeBtn(bool)
+{
+    SetViewMode(false);
+}
 
 void CSearchWidget::SetViewMode(bool tableMode)
 {
@@ -286,7 +296,10 @@ void CSearchWidget::slotSort(int column, Qt::SortOrder order)
     m_header->ChangeSortSign(column, order);
 }
 
-void CSearchWidget::slotRowDoubleClicked(const QModelIndex& index) { emit signalPreviewFile(index); }
+void CSearchWidget::slotRowDoubleClicked(const QModelIndex& index)
+{
+    emit signalPreviewFile(index);
+}
 
 void CSearchWidget::paintEvent(QPaintEvent*)
 {

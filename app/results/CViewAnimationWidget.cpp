@@ -4,9 +4,10 @@
 
 #include "CEngineTask.h"
 #include "EngineResultCalls.h"
+#include "LoadingAnimation.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
-#include "LoadingAnimation.h"
+#include "ResultTrees.h"
 
 namespace {
 
@@ -14,9 +15,15 @@ constexpr int kPollMs = 100;
 
 }  // namespace
 
-CViewAnimationWidget::CViewAnimationWidget(QWidget* parent) : QWidget(parent) { m_movie = AddLoadingAnimation(this); }
+CViewAnimationWidget::CViewAnimationWidget(QWidget* parent) : QWidget(parent)
+{
+    m_movie = AddLoadingAnimation(this);
+}
 
-CViewAnimationWidget::~CViewAnimationWidget() { Uninitialize(); }
+CViewAnimationWidget::~CViewAnimationWidget()
+{
+    Uninitialize();
+}
 
 void CViewAnimationWidget::Initialize(int treeType, QStandardItem* node, QListModelCommon* list,
                                       QTreeItemModelEx* pathTree, QTreeItemModelEx* fileTypeTree,
@@ -26,7 +33,7 @@ void CViewAnimationWidget::Initialize(int treeType, QStandardItem* node, QListMo
         m_listing = new CEngineTask(eEngineTask::Listing, this);
         connect(m_listing, &CEngineTask::signalEnded, this, &CViewAnimationWidget::slotLoadDataEnded);
     }
-    QTreeItemModelEx* tree = treeType == kTreePath ? pathTree : treeType == kTreeFileType ? fileTypeTree : deletedTree;
+    QTreeItemModelEx* tree = treeType == kPathTree ? pathTree : treeType == kFileTypeTree ? fileTypeTree : deletedTree;
     if (tree) tree->m_pSelectedItem = node;
     m_movie->start();
     EngineLink::ScanViews views;
@@ -48,4 +55,7 @@ void CViewAnimationWidget::Uninitialize()
     m_movie->stop();
 }
 
-void CViewAnimationWidget::slotLoadDataEnded() { emit signalLoadDataFinished(); }
+void CViewAnimationWidget::slotLoadDataEnded()
+{
+    emit signalLoadDataFinished();
+}

@@ -33,6 +33,7 @@
 #include "ResultColumns.h"
 #include "ResultListRelease.h"
 #include "ResultTableLook.h"
+#include "ResultTrees.h"
 #include "ShellWidgetSupport.h"
 
 namespace {
@@ -49,9 +50,9 @@ struct tagTabInfo {
     const char* text;
 };
 const tagTabInfo kTabs[] = {
-    {kTreePath, "file_path_tree", "文件路径"},
-    {kTreeFileType, "file_type_tree", "文件类型"},
-    {kTreeDeleted, "file_delete_tree", "已删除"},
+    {kPathTree, "file_path_tree", "文件路径"},
+    {kFileTypeTree, "file_type_tree", "文件类型"},
+    {kDeletedTree, "file_delete_tree", "已删除"},
 };
 
 // A column whose parts touch each other and its edges.
@@ -75,9 +76,9 @@ int TreeTypeOfTab(const QString& objectName)
 CViewWidget::CViewWidget(QWidget* parent) : QWidget(parent)
 {
     qRegisterMetaType<ULONGLONG>("ULONGLONG");
-    m_trees[kPathIndex].treeType = kTreePath;
-    m_trees[kFileTypeIndex].treeType = kTreeFileType;
-    m_trees[kDeletedIndex].treeType = kTreeDeleted;
+    m_trees[kPathIndex].treeType = kPathTree;
+    m_trees[kFileTypeIndex].treeType = kFileTypeTree;
+    m_trees[kDeletedIndex].treeType = kDeletedTree;
     m_treeDelegate = new CTreeItemDelegate(this);
     m_tableDelegate = new CTableItemDelegate(this);
     m_iconDelegate = new CListItemDelegate(this);
@@ -91,8 +92,7 @@ CViewWidget::CViewWidget(QWidget* parent) : QWidget(parent)
 
     connect(m_treeDelegate, &CTreeItemDelegate::signalShowItemData, this, &CViewWidget::slotTreeDelegateShowItem);
     connect(m_treeDelegate, &CTreeItemDelegate::signalCheckStatus, this, &CViewWidget::slotTreeDelegateCheckStatus);
-    connect(m_tableDelegate, &CTableItemDelegate::signalItemCheckStatus, this,
-            &CViewWidget::slotTableItemCheckStatus);
+    connect(m_tableDelegate, &CTableItemDelegate::signalItemCheckStatus, this, &CViewWidget::slotTableItemCheckStatus);
     connect(m_iconDelegate, &CListItemDelegate::signalIconCheckStatus, this, &CViewWidget::slotTableItemCheckStatus);
     connect(m_header, &CTableViewHeader::sigSortChanged, this, &CViewWidget::slotSort);
     connect(m_header, &CTableViewHeader::signalRenameFile, this, &CViewWidget::slotRenameFile);
@@ -105,7 +105,10 @@ CViewWidget::CViewWidget(QWidget* parent) : QWidget(parent)
     connect(m_listModeBtn, &CIconTextButton::clicked, this, &CViewWidget::slotListModeBtn);
 }
 
-CViewWidget::~CViewWidget() { Uninitialize(true); }
+CViewWidget::~CViewWidget()
+{
+    Uninitialize(true);
+}
 
 QTreeView* CViewWidget::NewTreeView()
 {
@@ -199,8 +202,8 @@ QWidget* CViewWidget::BuildListColumn()
 
 void CViewWidget::CreateTabButtons(bool fileTypeFirst)
 {
-    static const int kPathFirst[] = {kTreePath, kTreeFileType, kTreeDeleted};
-    static const int kFileTypeFirst[] = {kTreeFileType, kTreePath, kTreeDeleted};
+    static const int kPathFirst[] = {kPathTree, kFileTypeTree, kDeletedTree};
+    static const int kFileTypeFirst[] = {kFileTypeTree, kPathTree, kDeletedTree};
     m_tabRow->addSpacing(5);
     for (int type : fileTypeFirst ? kFileTypeFirst : kPathFirst) {
         for (const tagTabInfo& tab : kTabs) {
@@ -238,7 +241,7 @@ void CViewWidget::Initialize(bool firstIsFileType, bool expand)
 {
     m_expand = expand;
     if (m_currentTree == 0) {
-        m_currentTree = firstIsFileType ? kTreeFileType : kTreePath;
+        m_currentTree = firstIsFileType ? kFileTypeTree : kPathTree;
         CreateTabButtons(firstIsFileType);
     }
     InnerTreeBtnClicked(m_currentTree, true);
@@ -285,7 +288,10 @@ void CViewWidget::selectedFirst()
     if (root) slotTreeDelegateShowItem(root->index());
 }
 
-void CViewWidget::UpdateCounterInfo() { InnerUpdateCounterInfo(); }
+void CViewWidget::UpdateCounterInfo()
+{
+    InnerUpdateCounterInfo();
+}
 
 void CViewWidget::slotTreeBtnClicked(bool)
 {
@@ -341,7 +347,7 @@ void CViewWidget::InnerSwitchTreeModel(TreeData& tree)
         }
         const QModelIndex root = tree.treeModel->index(0, 0);
         tree.treeView->expand(root);
-        if (tree.treeType == kTreePath && m_expand)
+        if (tree.treeType == kPathTree && m_expand)
             for (int row = 0; row < tree.treeModel->rowCount(root); ++row)
                 tree.treeView->expand(tree.treeModel->index(row, 0, root));
     } else {
@@ -394,7 +400,7 @@ void CViewWidget::EnsureCurrentList(TreeData& tree)
 void CViewWidget::SetAllCheckFrom(const TreeData& tree, const QModelIndex& index)
 {
     QStandardItem* node = index.isValid() && tree.treeModel ? tree.treeModel->itemFromIndex(index) : nullptr;
-    m_allCheck->setChecked(node && tree.treeModel->GetCheck(node) == kItemChecked);
+    m_allCheck->setChecked(node && tree.treeModel->GetCheck(node) == kChecked);
 }
 
 void CViewWidget::SetListControlsEnabled(bool enabled)
@@ -410,7 +416,10 @@ void CViewWidget::GiveListContext(const TreeData& tree, QListModelCommon* list) 
     EngineLink::GiveListSelection(list, Selection(tree, list));
 }
 
-bool CViewWidget::Loading() const { return !m_overlay->isHidden(); }
+bool CViewWidget::Loading() const
+{
+    return !m_overlay->isHidden();
+}
 
 void CViewWidget::slotTreeDelegateShowItem(const QModelIndex& index)
 {
@@ -498,10 +507,8 @@ void CViewWidget::slotTreeDelegateCheckStatus(const QModelIndex& index)
     const bool wasLoading = Loading();
     StopLoading();
     QStandardItem* node = tree->treeModel->itemFromIndex(index);
-    const bool wasChecked = tree->treeModel->GetCheck(node) == kItemChecked;
-    PropagateChecks(*tree, [&] {
-        EngineLink::ClickTreeCheck(node, Selection(*tree, tree->currentList));
-    });
+    const bool wasChecked = tree->treeModel->GetCheck(node) == kChecked;
+    PropagateChecks(*tree, [&] { EngineLink::ClickTreeCheck(node, Selection(*tree, tree->currentList)); });
     if (index != tree->currentIndex || wasLoading) {
         slotTreeDelegateShowItem(index);
         return;
@@ -519,9 +526,7 @@ void CViewWidget::slotTableItemCheckStatus(const QModelIndex& index)
 {
     TreeData* tree = Current();
     if (!tree || !tree->currentList || index.model() != tree->currentList) return;
-    PropagateChecks(*tree, [&] {
-        EngineLink::ClickListCheck(index.row(), Selection(*tree, tree->currentList));
-    });
+    PropagateChecks(*tree, [&] { EngineLink::ClickListCheck(index.row(), Selection(*tree, tree->currentList)); });
     SetAllCheckFrom(*tree, tree->currentIndex);
     InnerUpdateCounterInfo();
 }
@@ -541,9 +546,15 @@ void CViewWidget::InnerUpdateCounterInfo()
                                 tree->treeModel ? tree->treeModel->m_ullCheckedItems : 0);
 }
 
-void CViewWidget::slotListModeBtn(bool) { SetViewMode(true); }
+void CViewWidget::slotListModeBtn(bool)
+{
+    SetViewMode(true);
+}
 
-void CViewWidget::slotIconModeBtn(bool) { SetViewMode(false); }
+void CViewWidget::slotIconModeBtn(bool)
+{
+    SetViewMode(false);
+}
 
 void CViewWidget::SetViewMode(bool tableMode)
 {
@@ -587,9 +598,15 @@ void CViewWidget::slotTableItemShowTips(const QModelIndex& index)
         ShowItemToolTip(ResultColumnText(index));
 }
 
-void CViewWidget::slotTableRowDoubleClicked(const QModelIndex& index) { emit signalPreviewFile(index); }
+void CViewWidget::slotTableRowDoubleClicked(const QModelIndex& index)
+{
+    emit signalPreviewFile(index);
+}
 
-void CViewWidget::slotRenameFile() { emit signalRenameFile(true); }
+void CViewWidget::slotRenameFile()
+{
+    emit signalRenameFile(true);
+}
 
 bool CViewWidget::eventFilter(QObject* watched, QEvent* event)
 {

@@ -25,6 +25,7 @@
 #include "Log4z.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
+#include "ResultTrees.h"
 #include "ScanRecordName.h"
 #include "ScanRecordQuery.h"
 #include "ScanResultsRelease.h"
@@ -288,9 +289,9 @@ void CDataScanWidget::InnerSetFileScanType(int fileTypes)
 void CDataScanWidget::InnerCreateModels(bool removable)
 {
     m_pTableListModel = new QListModelCommon(this);
-    m_pFilePathTree = new QTreeItemModelEx(kTreePath, removable);
-    m_pFileDeleteTree = new QTreeItemModelEx(kTreeDeleted, removable);
-    m_pFileTypeTree = new QTreeItemModelEx(kTreeFileType, removable);
+    m_pFilePathTree = new QTreeItemModelEx(kPathTree, removable);
+    m_pFileDeleteTree = new QTreeItemModelEx(kDeletedTree, removable);
+    m_pFileTypeTree = new QTreeItemModelEx(kFileTypeTree, removable);
     EngineLink::InitTrees(Views());
     m_totalSize = 0;
     m_fileCount = 0;
@@ -339,8 +340,7 @@ int CDataScanWidget::Initialize(QString& recordPath)
     EngineLink::Prepare();
     InnerSetFileScanType(kRecordImportAll);
     InnerCreateModels(false);
-    m_importThread =
-        new CImportScanDataThread(recordPath, this, m_pFilePathTree, m_pFileTypeTree, m_pFileDeleteTree);
+    m_importThread = new CImportScanDataThread(recordPath, this, m_pFilePathTree, m_pFileTypeTree, m_pFileDeleteTree);
     connect(m_importThread, &CImportScanDataThread::signalImportEnded, this,
             &CDataScanWidget::slotImportDataThreadFinished, Qt::QueuedConnection);
     m_importThread->Start();
