@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -140,13 +139,7 @@ TEST_F(CGuideModeWidgetTest, CommonAreasAskForAStartAndBindToTheirPartition)
     // Each area asks the drive page for "start scan", the chosen folder's too.
     auto* custom = qobject_cast<CCustomSelectItemWidget*>(page.GetTiles()[2]);
     ASSERT_NE(custom, nullptr);
-    OnModalDialog([](QDialog* dialog) {
-        auto* chooser = qobject_cast<QFileDialog*>(dialog);
-        ASSERT_NE(chooser, nullptr);
-        chooser->setDirectory("/proc");
-        chooser->selectFile("/proc");
-        static_cast<QDialog*>(chooser)->accept();
-    });
+    ChooseFolderInNextChooser(QStringLiteral("/proc"));
     for (int area = 0; area < 3; ++area) {
         SCOPED_TRACE(area);
         text.clear();

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,6 +28,7 @@
 #include "CRecycleDriveSelectDialog.h"
 #include "DiskImageTools.h"
 #include "DriveChoice.h"
+#include "FolderChooserProbe.h"
 #include "ModalDialog.h"
 #include "ModePageDisks.h"
 #include "ProductAdapter/DRDestinationVolume.h"
@@ -220,19 +220,12 @@ TEST_F(ModePagesTest, FolderChooserCancelledAndSameFolderAgain)
     OnModalDialog([](QDialog* dialog) { dialog->reject(); });
     EXPECT_FALSE(custom->SelectCustomPath()) << "cancelled";
     EXPECT_TRUE(custom->GetChosenPath().isEmpty());
-    auto choose = [&](QDialog* dialog) {
-        auto* chooser = qobject_cast<QFileDialog*>(dialog);
-        ASSERT_NE(chooser, nullptr);
-        chooser->setDirectory(folder);
-        chooser->selectFile(folder);
-        static_cast<QDialog*>(chooser)->accept();
-    };
-    OnModalDialog(choose);
+    ChooseFolderInNextChooser(folder);
     EXPECT_TRUE(custom->SelectCustomPath());
     EXPECT_EQ(custom->GetChosenPath(), folder);
     EXPECT_EQ(changed.size(), 1);
     custom->SetChecked(true);
-    OnModalDialog(choose);
+    ChooseFolderInNextChooser(folder);
     EXPECT_FALSE(custom->SelectCustomPath()) << "the same folder on a checked tile";
     EXPECT_EQ(changed.size(), 1);
 }
