@@ -126,12 +126,18 @@ protected:
         return record;
     }
     // Offers the disk alone, opens the wizard's lost-partition page and runs
-    // its search to the end; lost is that page.
+    // its search to the end; lost is that page. The wizard's own drive list
+    // is let finish first, as the user sees it before choosing: a listing
+    // still refreshing the engine's disks when the search starts hides the
+    // disk from it.
     void SearchLostPartitions(const CTestFolder& folder, const std::string& disk, CDriveSelectWidget*& lost)
     {
         OfferDisks(folder, {disk}, std::string());
         CRecoveryManagerWidget& m = Manager();
         m.slotModeSelectReturn(kModeSelectWizard);
+        CDriveSelectWidget* guide = Probe::Drive(m);
+        ASSERT_NE(guide, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return guide->GetModePage()->IsLoaded(); }, 20000));
         m.slotGuideModeReturn(kGuideModeLostPartition);
         lost = Probe::Lost(m);
         ASSERT_NE(lost, nullptr);
