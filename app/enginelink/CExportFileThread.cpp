@@ -9,6 +9,7 @@
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ProductAdapter/DRBlockCopy.h"
 #include "ProductAdapter/DRRecoveryNames.h"
+#include "ProductAdapter/DRSignatureCheck.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
@@ -58,6 +59,7 @@ QString CExportFileThread::GetFailure() const
     case eFailure::kDamaged: return QString::fromUtf8("文件已写入，但部分数据无法读取");
     case eFailure::kStopped: return QString::fromUtf8("恢复已停止");
     case eFailure::kUnreadable: return QString::fromUtf8("文件数据无法读取，未保存");
+    case eFailure::kSourceChanged: return QString::fromUtf8("扫描后源数据已被改动，文件未保存");
     default: return QString();
     }
 }
@@ -101,29 +103,39 @@ CExportFileThread::eFailure CExportFileThread::Copy(int fd, void* stream)
         return true;
     };
     std::vector<unsigned char> buffer;
-    unsigned long long copied = 0;
+    NORV::tagCopiedBytes copied(NORV::SignatureHeadBytes());
     switch (NORV::CopyBlocks(fd, size, kBlockBytes, steps, buffer, copied)) {
     case NORV::eBlockCopy::kDone: break;
-    case NORV::eBlockCopy::kReadFailed: return copied == 0 ? eFailure::kUnreadable : eFailure::kReadFailed;
+    case NORV::eBlockCopy::kReadFailed: return copied.count == 0 ? eFailure::kUnreadable : eFailure::kReadFailed;
     case NORV::eBlockCopy::kWriteFailed: return eFailure::kWriteFailed;
     case NORV::eBlockCopy::kDestinationFull: return eFailure::kDestinationFull;
     case NORV::eBlockCopy::kStopped: return eFailure::kStopped;
     }
+    if (!driver->CopyMatchesScan(m_record, copied.head.data(), static_cast<unsigned int>(copied.head.size())))
+        return eFailure::kSourceChanged;
     return driver->GetReadDamage(m_record, stream) != damageBefore ? eFailure::kDamaged : eFailure::kNone;
+}
+
+CExportFileThread::eFailure CExportFileThread::CheckedCopy(int fd)
+{
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    void* stream = driver->GetStream(m_record);
+    // A record of 0 bytes has nothing to read: its empty file recovers it.
+    const eFailure failure = stream ? Copy(fd, stream) : m_record.size == 0 ? eFailure::kNone : eFailure::kNoStream;
+    if (stream) driver->FreeStream(stream);
+    return failure;
 }
 
 void CExportFileThread::run()
 {
-    eFailure failure = eFailure::kNoFile;
-    const NORV::CDRUniqueFd fd = m_folder->Valid() ? CreateTarget() : NORV::CDRUniqueFd();
+    // What the scan found is no longer there to copy: nothing is made.
+    const bool sourceChanged = m_folder->Valid() && GetScanDrive()->IsSourceChanged(m_record);
+    eFailure failure = sourceChanged ? eFailure::kSourceChanged : eFailure::kNoFile;
+    const NORV::CDRUniqueFd fd = m_folder->Valid() && !sourceChanged ? CreateTarget() : NORV::CDRUniqueFd();
     if (fd.Valid()) {
-        IDataRecoveryScanDriver* driver = GetScanDrive();
-        void* stream = driver->GetStream(m_record);
-        // A record of 0 bytes has nothing to read: its empty file recovers it.
-        failure = stream ? Copy(fd.Get(), stream) : m_record.size == 0 ? eFailure::kNone : eFailure::kNoStream;
-        if (stream) driver->FreeStream(stream);
+        failure = CheckedCopy(fd.Get());
         if (failure == eFailure::kWriteFailed || failure == eFailure::kDestinationFull ||
-            failure == eFailure::kStopped || failure == eFailure::kUnreadable)
+            failure == eFailure::kStopped || failure == eFailure::kUnreadable || failure == eFailure::kSourceChanged)
             RemoveTarget();
     }
     m_failure = failure;

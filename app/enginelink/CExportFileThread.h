@@ -4,7 +4,9 @@
 // it) with the invoking user's rights when running as root. A failed read or
 // write, or a copy with data the device could not deliver, is no success; a
 // copy not written whole, or of which nothing could be read, is removed, so
-// no partial file keeps the name.
+// no partial file keeps the name. Its source is checked as a recovery checks
+// it: nothing is written from a volume that changed since the scan, and a
+// copy that no longer holds what the scan found is removed.
 #pragma once
 
 #include <QString>
@@ -40,6 +42,8 @@ public:
     QString GetFailure() const;
     // Whether the copy failed because the destination took no more.
     bool IsDestinationFull() const { return m_failure.load() == eFailure::kDestinationFull; }
+    // Whether the copy failed because the source changed since the scan.
+    bool IsSourceChanged() const { return m_failure.load() == eFailure::kSourceChanged; }
     bool IsStopOrFinished() const { return m_stopOrFinished.load(); }
     bool IsSuccess() const { return m_success.load(); }
     int GetPercent() const { return m_percent.load(); }
@@ -61,13 +65,16 @@ private:
         kDestinationFull,
         kDamaged,
         kStopped,
-        kUnreadable  // not one byte could be read
+        kUnreadable,  // not one byte could be read
+        kSourceChanged
     };
 
     NORV::CDRUniqueFd CreateTarget();
     // Removes the file CreateTarget made.
     void RemoveTarget();
     eFailure Copy(int fd, void* stream);
+    // The copy's failure once its source was checked.
+    eFailure CheckedCopy(int fd);
     void Publish(int percent);
 
     std::unique_ptr<NORV::CDRUniqueFd> m_folder;

@@ -214,6 +214,7 @@ void CExportTaskWidget::InnerUpdateExportTable(bool folderFailed, bool workerFin
             m_tally.Add(m_allSucceeded                  ? eOutcome::Success
                         : m_singleOnScannedDrive        ? eOutcome::OnScannedDrive
                         : m_worker->IsDestinationFull() ? eOutcome::DestinationFull
+                        : m_worker->IsSourceChanged()   ? eOutcome::SourceChanged
                                                         : eOutcome::Failed);
             m_model->GetExportFileItemList().append(
                 new CExportFileItem(m_singleFileName, m_allSucceeded, m_worker->GetFailure()));

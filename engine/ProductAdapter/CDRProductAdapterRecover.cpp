@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "Common/CDRPartition.h"
 #include "DataManager/IDRDataManager.h"
@@ -13,21 +15,25 @@
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "ProductAdapter/CDRRecoveryWriter.h"
+#include "ProductAdapter/CDRSourceCheck.h"
 #include "ProductAdapter/DRAdapterScannerServices.h"
 #include "ProductAdapter/DRCandidateStreams.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "ProductAdapter/DRNodeLabels.h"
+#include "ProductAdapter/DRRecoveryNames.h"
 #include "ProductAdapter/DRScannedVolumeCheck.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
 #include "TarskBased/TarskUtf8.h"
+#include "vessgrid/vessgrid.h"
 
 namespace NORV {
 
 namespace {
 
 constexpr long long kWholeDiskFileSystem = 255;
+constexpr int kLogLevelError = 3;
 
 bool AllZero(const unsigned char* id)
 {
@@ -132,6 +138,40 @@ long long CDRProductAdapter::RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInf
         m_recoverState.longPathFolder =
             TarskBased::utf8_to_wide((writer.DestinationRoot() + GetNodeLabel(kLabelLongPathFile) + "/").c_str());
         return sel.FromList() ? writer.RecoverList() : writer.RecoverTree(item);
+    });
+}
+
+bool CDRProductAdapter::IsSourceChanged(unsigned long long id)
+{
+    return TarskBased::Guarded(TARSK_HERE, true, [&] {
+        const CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(GetFileInfo(id));
+        if (!record) return false;
+        CDRSourceCheck check;
+        // The scanned drive or volume, then the volume the file lies in,
+        // which a whole-disk scan found inside it.
+        std::string change = check.VolumeChange(CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem()).Get());
+        if (change.empty())
+            change = check.VolumeChange(CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record.Get())).Get());
+        if (change.empty()) return false;
+        const std::string line = "recovered file \"" + GetFileName(record.Get()) +
+                                 "\" was not written: its source changed since the scan: " + change;
+        GetTarskLogger()->Write(kLogLevelError, line.c_str());
+        return true;
+    });
+}
+
+bool CDRProductAdapter::CopyMatchesScan(unsigned long long id, const unsigned char* head, unsigned int length)
+{
+    return TarskBased::Guarded(TARSK_HERE, false, [&] {
+        const CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(GetFileInfo(id));
+        if (!record || !head) return true;
+        CDRSourceCheck check;
+        if (check.CopyMatches(record.Get(), std::vector<unsigned char>(head, head + length), false)) return true;
+        const std::string line = "recovered file \"" + GetFileName(record.Get()) +
+                                 "\" was not kept: the source changed since the scan and no longer holds the data the "
+                                 "scan found";
+        GetTarskLogger()->Write(kLogLevelError, line.c_str());
+        return false;
     });
 }
 

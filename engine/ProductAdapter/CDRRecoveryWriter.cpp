@@ -93,8 +93,7 @@ std::string CopyProblem(CDRRecoveryWriter::eCopy copy, unsigned long long missin
     if (copy == eCopy::kStopped) return "was not written whole: the recovery was stopped";
     if (copy == eCopy::kUnreadable) return "was not kept: none of its data could be read";
     if (copy == eCopy::kSourceChanged)
-        return "was not kept: it no longer starts with the signature it was found by, the source changed since the "
-               "scan";
+        return "was not kept: the source changed since the scan and no longer holds the data the scan found";
     if (copy == eCopy::kReadFailed) return "is short: its data could not be read to the end";
     if (missingBytes > 0) return "is short: its last " + std::to_string(missingBytes) + " bytes were not found";
     if (damagedBytes > 0)
@@ -173,7 +172,8 @@ CDRRecoveryWriter::CDRRecoveryWriter(CDRProductAdapter& adapter, CDRRecoveryDest
       m_views(views),
       m_progress(progress),
       m_stop(stop),
-      m_pause(pause)
+      m_pause(pause),
+      m_copied(SignatureHeadBytes())
 {
 }
 
@@ -203,6 +203,7 @@ int CDRRecoveryWriter::RecoverTree(void* rootItem)
         }
         QueueChildren(tree, folder, stack);
     }
+    SettleZeroCopies();
     return result;
 }
 
@@ -297,10 +298,19 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
     const unsigned long long bytesBefore = m_progress ? m_progress->bytesDone.load() : 0;
     std::vector<CDRRefPtr<IDRFileStream>> candidates;
     CDRRefPtr<IDRFileHandle> device;
+    std::string volumeChange;
     {
         const CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(m_adapter.GetFileSystem(record));
+        if (m_destination.Valid()) volumeChange = m_sourceCheck.VolumeChange(fileSystem.Get());
         candidates = CollectCandidateStreams(fileSystem.Get(), record, eCandidateMode::kAll);
         device = FileHandleOf(fileSystem.Get());
+    }
+    // A volume inside a scanned disk is checked where the scan found it,
+    // before any of its files is made.
+    if (!volumeChange.empty()) {
+        LogCopyProblem(GetFileName(record), "was not written: its volume changed since the scan: " + volumeChange);
+        RecordOutcome(record, GetFileName(record), kOutcomeSourceChanged, bytesBefore);
+        return kOutcomeSourceChanged;
     }
     const CDRUniqueFd folder = folderRel ? m_destination.OpenFolder(*folderRel) : CDRUniqueFd();
     std::string name = SafeComponent(GetFileName(record));
@@ -308,6 +318,8 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
     std::string shownName;
     bool full = false;
     int32_t outcome = kOutcomeSuccess;
+    std::vector<std::string> keptNames;
+    bool zerosOnly = true;
     const size_t files = std::max<size_t>(candidates.size(), 1);
     for (size_t j = 0; j < files && folder.Valid() && !Stopped(); ++j) {
         if (j > 0) {
@@ -325,8 +337,13 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
         if (created++ == 0) shownName = usedName;
         // A record without any stream keeps its empty file.
         if (candidates.empty()) break;
-        outcome = Worse(outcome, WriteCandidate(folder.Get(), fd.Get(), usedName, candidates[j].Get(), device.Get(),
-                                                record, static_cast<int>(candidates.size())));
+        const int32_t copy = WriteCandidate(folder.Get(), fd.Get(), usedName, candidates[j].Get(), device.Get(), record,
+                                            static_cast<int>(candidates.size()));
+        if (copy == kOutcomeSuccess || copy == kOutcomeDamaged) {
+            keptNames.push_back(usedName);
+            zerosOnly = zerosOnly && m_copied.allZero;
+        }
+        outcome = Worse(outcome, copy);
     }
     // An empty file has nothing to read: creating it recovers it.
     if (created > 0 && candidates.empty() && record->GetFileSize() > 0) {
@@ -340,8 +357,31 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
     }
     // A file that was not kept is shown under its own name.
     const bool kept = outcome == kOutcomeSuccess || outcome == kOutcomeDamaged;
+    if (kept && zerosOnly && !keptNames.empty() && record->GetFileSize() > 0 && !m_sourceCheck.Changed()) {
+        m_zeroCopies.push_back(
+            {CDRRefPtr<IDRFileInfo>::Share(record), *folderRel, std::move(keptNames), shownName, outcome, bytesBefore});
+        return outcome;
+    }
     RecordOutcome(record, kept ? shownName : GetFileName(record), outcome, bytesBefore);
+    if (m_sourceCheck.Changed()) SettleZeroCopies();
     return outcome;
+}
+
+void CDRRecoveryWriter::SettleZeroCopies()
+{
+    const bool wiped = m_sourceCheck.Changed();
+    for (const tagZeroCopy& copy : m_zeroCopies) {
+        if (wiped) {
+            const CDRUniqueFd folder = m_destination.OpenFolder(copy.folderRel);
+            for (const std::string& name : copy.names)
+                if (!folder.Valid() || !m_destination.RemoveFile(folder.Get(), name))
+                    LogCopyProblem(name, "was not kept and could not be removed");
+            LogCopyProblem(copy.shownName, CopyProblem(eCopy::kSourceChanged, 0, 0, 0));
+        }
+        RecordOutcome(copy.record.Get(), wiped ? GetFileName(copy.record.Get()) : copy.shownName,
+                      wiped ? kOutcomeSourceChanged : copy.outcome, copy.bytesBefore);
+    }
+    m_zeroCopies.clear();
 }
 
 int32_t CDRRecoveryWriter::WriteCandidate(int folderFd, int fd, const std::string& writtenAs, IDRFileStream* stream,
@@ -366,8 +406,8 @@ CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyCandidate(int fd, IDRFileStream*
     const unsigned long long bytes = static_cast<unsigned long long>(ReadableBytes(stream, size));
     const unsigned long long damagedBefore = DamagedBytes(stream);
     const unsigned long long unreadableBefore = UnreadableSectors(device);
-    unsigned long long copied = 0;
-    const eCopy copy = CopyStream(fd, stream, bytes, candidates, &copied);
+    const eCopy copy = CopyStream(fd, stream, bytes, candidates);
+    const unsigned long long copied = m_copied.count;
     const unsigned long long damaged = DamagedBytes(stream) - damagedBefore;
     const unsigned long long unreadable = UnreadableSectors(device) - unreadableBefore;
     // Sectors hold at least 512 bytes: this much of the copy is zeros at least.
@@ -376,17 +416,17 @@ CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyCandidate(int fd, IDRFileStream*
     const bool nothingRead = size > 0 && zeroed >= copied;
     eCopy result = copy;
     if (copy == eCopy::kDone || copy == eCopy::kReadFailed)
-        result = nothingRead                                           ? eCopy::kUnreadable
-                 : copy == eCopy::kReadFailed                          ? copy
-                 : bytes < size || damaged > 0 || unreadable > 0       ? eCopy::kDamaged
-                 : CheckSignature(m_head, record) == eSignature::kGone ? eCopy::kSourceChanged
-                                                                       : eCopy::kDone;
+        result = nothingRead                                                           ? eCopy::kUnreadable
+                 : copy == eCopy::kReadFailed                                          ? copy
+                 : bytes < size || damaged > 0 || unreadable > 0                       ? eCopy::kDamaged
+                 : !m_sourceCheck.CopyMatches(record, m_copied.head, m_copied.allZero) ? eCopy::kSourceChanged
+                                                                                       : eCopy::kDone;
     if (result != eCopy::kDone) LogCopyProblem(writtenAs, CopyProblem(result, size - bytes, damaged, unreadable));
     return result;
 }
 
 CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyStream(int fd, IDRFileStream* stream, unsigned long long bytes,
-                                                       int candidates, unsigned long long* copied)
+                                                       int candidates)
 {
     if (fd < 0 || !stream) return eCopy::kWriteFailed;
     const long long streamSize = stream->GetSize();
@@ -394,23 +434,18 @@ CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyStream(int fd, IDRFileStream* st
         std::min(bytes, streamSize > 0 ? static_cast<unsigned long long>(streamSize) : 0ull);
     const unsigned long long share = candidates > 0 ? static_cast<unsigned long long>(candidates) : 1;
     unsigned long long added = 0;
-    m_head.clear();
     tagBlockCopySteps steps;
-    steps.read = [this, stream](unsigned long long offset, unsigned char* buffer, unsigned int length) {
-        if (stream->Read(static_cast<long long>(offset), buffer, length) != 0) return false;
-        if (offset == 0) m_head.assign(buffer, buffer + std::min<size_t>(length, SignatureHeadBytes()));
-        return true;
+    steps.read = [stream](unsigned long long offset, unsigned char* buffer, unsigned int length) {
+        return stream->Read(static_cast<long long>(offset), buffer, length) == 0;
     };
     steps.goOn = [this](unsigned long long) { return !Stopped(); };
     steps.written = [this, share, &added](unsigned int length) {
         if (m_progress) m_progress->bytesDone += length / share;
         added += length / share;
     };
-    unsigned long long written = 0;
     const eBlockCopy end =
-        CopyBlocks(fd, size, size <= kWholeStreamBytes ? size : kBlockBytes, steps, m_block, written);
+        CopyBlocks(fd, size, size <= kWholeStreamBytes ? size : kBlockBytes, steps, m_block, m_copied);
     if (m_progress && added < size / share) m_progress->bytesDone += size / share - added;
-    if (copied) *copied = written;
     return CopyOf(end);
 }
 
@@ -440,6 +475,10 @@ int CDRRecoveryWriter::RecoverList()
     if (!list) return -1;
     const bool usable = DestinationUsable();
     const int rows = list->GetItemCount();
+    struct tagSettle {
+        CDRRecoveryWriter& writer;
+        ~tagSettle() { writer.SettleZeroCopies(); }
+    } settle{*this};
     for (int i = 0; i < rows && !Stopped(); ++i) {
         const auto* row = static_cast<const tagLIST_ROW_DATA*>(list->GetItemData(i));
         if (list->GetCheck(i) == 0 || !row) continue;

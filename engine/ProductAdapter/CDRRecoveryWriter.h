@@ -9,14 +9,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Common/CDRRefPtr.h"
+#include "FileInfo/IDRFileInfo.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
+#include "ProductAdapter/CDRSourceCheck.h"
+#include "ProductAdapter/DRBlockCopy.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 
 namespace NORV {
 
 class CDRProductAdapter;
 class IDRFileHandle;
-class IDRFileInfo;
 class IDRFileStream;
 
 class CDRRecoveryWriter {
@@ -25,8 +28,9 @@ public:
     // holds zeros in place of data that could not be read, or the stream
     // held less than the file. A full destination is a failed write that
     // the user can do something about. An unreadable copy holds not one byte
-    // that could be read; a changed source no longer starts with the content
-    // signature the scan found the file by.
+    // that could be read; a changed source no longer holds what the scan
+    // found (its volume's mark or serial, the content signature a carved
+    // file was found by, or, once either was seen gone, any data but zeros).
     enum class eCopy {
         kDone,
         kDamaged,
@@ -58,11 +62,20 @@ public:
 
     // Copies the first `bytes` of the stream into fd in blocks (all of them
     // up to 4 MiB, else 1 MiB), advancing bytesDone by their share of
-    // `candidates`; `copied`, when given, receives the bytes written.
-    eCopy CopyStream(int fd, IDRFileStream* stream, unsigned long long bytes, int candidates,
-                     unsigned long long* copied = nullptr);
+    // `candidates`.
+    eCopy CopyStream(int fd, IDRFileStream* stream, unsigned long long bytes, int candidates);
 
 private:
+    // A file whose copies held nothing but zeros, told once the source is judged.
+    struct tagZeroCopy {
+        CDRRefPtr<IDRFileInfo> record;
+        std::string folderRel;
+        std::vector<std::string> names;  // its copies in that folder
+        std::string shownName;
+        int32_t outcome;
+        unsigned long long bytesBefore;
+    };
+
     struct tagFolder {
         void* item;
         std::string relPath;
@@ -97,6 +110,9 @@ private:
     int32_t NotWritten(int folderFd) const;
     void RecordOutcome(IDRFileInfo* record, const std::string& shownName, int32_t outcome,
                        unsigned long long bytesBefore);
+    // Tells the files whose copies held nothing but zeros: once the source
+    // is found changed they are wiped data and removed, else they are kept.
+    void SettleZeroCopies();
     std::optional<std::string> ListRowFolder(const std::string& pathText);
 
     CDRProductAdapter& m_adapter;
@@ -110,8 +126,10 @@ private:
     int32_t m_refusalOutcome = kOutcomeFailure;
     std::string m_longPathRel;
     std::unordered_map<std::string, std::string> m_listFolders;
+    CDRSourceCheck m_sourceCheck;
     std::vector<unsigned char> m_block;
-    std::vector<unsigned char> m_head;  // the first bytes of the last copy
+    tagCopiedBytes m_copied;  // what the last copy wrote
+    std::vector<tagZeroCopy> m_zeroCopies;
 };
 
 }  // namespace NORV

@@ -3,6 +3,7 @@
 // blocks whether to go on; the loop writes what was read into the new file.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -23,10 +24,20 @@ struct tagBlockCopySteps {
     std::function<void(unsigned int length)> written;
 };
 
+// What a copy wrote: the source checks judge a copy by its first bytes and
+// by whether it held anything but zeros.
+struct tagCopiedBytes {
+    explicit tagCopiedBytes(size_t headBytes = 0) : headBytes(headBytes) {}
+    size_t headBytes;  // how many of the first bytes `head` keeps
+    unsigned long long count = 0;
+    std::vector<unsigned char> head;
+    bool allZero = true;
+};
+
 // Copies the first `size` bytes into fd in blocks of at most `block` bytes
-// (at least 1), `buffer` grown to hold one; `copied` receives the bytes
+// (at least 1), `buffer` grown to hold one; `copied` receives what was
 // written. Ends at the first block that cannot be read whole or written whole.
 eBlockCopy CopyBlocks(int fd, unsigned long long size, unsigned long long block, const tagBlockCopySteps& steps,
-                      std::vector<unsigned char>& buffer, unsigned long long& copied);
+                      std::vector<unsigned char>& buffer, tagCopiedBytes& copied);
 
 }  // namespace NORV

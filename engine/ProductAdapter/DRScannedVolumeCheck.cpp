@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "Common/CDRPartition.h"
@@ -11,6 +12,7 @@
 #include "FileSystem/IDRFileSystem.h"
 #include "ProductAdapter/DRCandidateStreams.h"
 #include "Scaner/IDRFileHandle.h"
+#include "blockio/BlockIo.h"
 
 namespace NORV {
 
@@ -38,6 +40,55 @@ bool AllZero(const unsigned char* bytes, size_t count)
     return std::all_of(bytes, bytes + count, [](unsigned char b) { return b == 0; });
 }
 
+// The drive's size now, read from its descriptor: a drive cut since the
+// scan started still shows its old size to the scan's own records.
+long long MeasuredSize(IDRFileHandle* device)
+{
+    const CDRRefPtr<IDRRealFileHandle> holder = CDRRefPtr<IDRRealFileHandle>::Adopt(device->GetHandle());
+    const long long descriptor = holder ? holder->GetHandle() : -1;
+    const std::optional<uint64_t> size =
+        descriptor >= 0 && descriptor <= INT_MAX ? blockio::DeviceSize(static_cast<int>(descriptor)) : std::nullopt;
+    if (!size || *size > static_cast<uint64_t>(LLONG_MAX)) return device->GetSize();
+    return static_cast<long long>(*size);
+}
+
+// Whether the drive, measured now, no longer holds all of the volume the
+// scan could read: a drive already shorter than its volume when scanned is
+// no change.
+bool DriveCut(IDRFileHandle* device, const tagPartition_Information& scanned)
+{
+    const long long now = MeasuredSize(device);
+    const long long then = device->GetSize();
+    if (now < 0 || then < 0) return false;
+    unsigned long long volumeEnd = 0;
+    if (__builtin_add_overflow(scanned.startOffset, scanned.size, &volumeEnd)) volumeEnd = ~0ull;
+    return static_cast<unsigned long long>(now) < std::min(volumeEnd, static_cast<unsigned long long>(then));
+}
+
+// The volume as the scan recorded it, and where its boot record lies. A
+// volume a whole-disk scan found inside the disk has no record of its own:
+// its file system tells where it lies, where the scan read its boot record
+// (perhaps a backup) and what it is, with no serial to compare.
+bool ScannedRecord(IDRFileSystem* fileSystem, tagPartition_Information& scanned, unsigned long long& bootOffset)
+{
+    IDRInformation* partition = fileSystem->GetPartitionInfo();
+    if (partition && CDRPartition(partition).GetPartitionInformation(&scanned) &&
+        (scanned.fileSystemType != 0 || scanned.size != 0)) {
+        bootOffset = scanned.startOffset;
+        return true;
+    }
+    const unsigned long long sectorBytes =
+        static_cast<unsigned long long>(std::max(fileSystem->GetBytesPerSector(), 0));
+    scanned = tagPartition_Information{};
+    if (sectorBytes == 0 || fileSystem->GetCountSector() == 0 ||
+        __builtin_mul_overflow(fileSystem->GetStartSector(), sectorBytes, &scanned.startOffset) ||
+        __builtin_mul_overflow(fileSystem->GetCountSector(), sectorBytes, &scanned.size) ||
+        __builtin_mul_overflow(fileSystem->GetBootSector(), sectorBytes, &bootOffset))
+        return false;
+    scanned.fileSystemType = fileSystem->GetFileSystemType();
+    return true;
+}
+
 }  // namespace
 
 std::string BootIdentityChange(const uint8_t* head, size_t length, const tagPartition_Information& scanned)
@@ -63,19 +114,16 @@ std::string BootIdentityChange(const uint8_t* head, size_t length, const tagPart
 
 std::string ScannedVolumeChange(IDRFileSystem* fileSystem)
 {
-    IDRInformation* partition = fileSystem ? fileSystem->GetPartitionInfo() : nullptr;
     tagPartition_Information scanned{};
-    if (!partition || !CDRPartition(partition).GetPartitionInformation(&scanned)) return std::string();
+    unsigned long long bootOffset = 0;
+    if (!fileSystem || !ScannedRecord(fileSystem, scanned, bootOffset)) return std::string();
     const CDRRefPtr<IDRFileHandle> device = FileHandleOf(fileSystem);
     if (!device) return std::string();
-    const long long deviceSize = device->GetSize();
-    if (deviceSize >= 0 && (scanned.startOffset > static_cast<unsigned long long>(deviceSize) ||
-                            scanned.size > static_cast<unsigned long long>(deviceSize) - scanned.startOffset))
-        return "the drive is now smaller than the volume the scan found";
+    if (DriveCut(device.Get(), scanned)) return "the drive is now smaller than the volume the scan found";
     std::vector<uint8_t> head(kVolumeHeadBytes, 0);
-    if (scanned.startOffset > static_cast<unsigned long long>(INT64_MAX) ||
-        device->Read(static_cast<long long>(scanned.startOffset), head.data(),
-                     static_cast<unsigned int>(head.size())) != static_cast<int>(head.size()))
+    if (bootOffset > static_cast<unsigned long long>(INT64_MAX) ||
+        device->Read(static_cast<long long>(bootOffset), head.data(), static_cast<unsigned int>(head.size())) !=
+            static_cast<int>(head.size()))
         return std::string();  // an unreadable start is judged file by file
     return BootIdentityChange(head.data(), head.size(), scanned);
 }

@@ -24,7 +24,7 @@ inline constexpr size_t kVolumeHeadBytes = 512;
 std::string BootIdentityChange(const uint8_t* head, size_t length, const tagPartition_Information& scanned);
 
 // Why the scanned volume of the file system changed since the scan (its
-// device read now); empty when nothing tells it did.
+// device read and measured now); empty when nothing tells it did.
 std::string ScannedVolumeChange(IDRFileSystem* fileSystem);
 
 }  // namespace NORV

@@ -1,7 +1,9 @@
 #include "ProductAdapter/DRSignatureCheck.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "Common/CDRRefPtr.h"
 #include "DataRecoveryCommon/DRUtility.h"
@@ -16,19 +18,32 @@ namespace {
 
 // Every tag lies within the first sector's tag offsets.
 constexpr std::size_t kHeadBytes = kMaxParserTagOffset + 1 + kMaxParserTagLength;
+// Each tag of a type carries its variant in the top byte; names filed as
+// aliases are at most 7 bytes, so their top byte is only the variant.
+constexpr unsigned long long kVariantByte = 0xFFull << 56;
+// Matches of one head that are looked at; the table has fewer rows.
+constexpr int kMaxMatches = 256;
 
-// Whether a parser row, or an alias of one, files this type: only then does
-// the type have a signature to look for.
-bool HasSignature(unsigned long long type)
+// Whether the row files files of this extension: under its own name, in any
+// of its variants, or as one of its aliases.
+bool FilesExtension(const tagFILE_PARSER_ROW& row, unsigned long long extension)
 {
-    tagFILE_TYPE_ALIAS aliases[16];
-    for (const tagFILE_PARSER_ROW& row : FileParserTable()) {
-        if (MakeFileTypeId(row.typeName) == type) return true;
-        const size_t count = std::min(FileTypeAliases(row, aliases, std::size(aliases)), std::size(aliases));
-        for (size_t i = 0; i < count; ++i)
-            if (aliases[i].type == type) return true;
-    }
-    return false;
+    if (MakeFileTypeId(row.typeName) == extension) return true;
+    tagFILE_TYPE_ALIAS aliases[32];
+    const size_t count = std::min(FileTypeAliases(row, aliases, std::size(aliases)), std::size(aliases));
+    return std::any_of(aliases, aliases + count, [extension](const tagFILE_TYPE_ALIAS& alias) {
+        return (alias.type & ~kVariantByte) == extension;
+    });
+}
+
+// The type ids of every row that files this extension; empty when no row
+// does, and the type then has no signature to look for.
+std::vector<unsigned long long> SignatureRows(unsigned long long extension)
+{
+    std::vector<unsigned long long> rows;
+    for (const tagFILE_PARSER_ROW& row : FileParserTable())
+        if (FilesExtension(row, extension)) rows.push_back(row.TypeId());
+    return rows;
 }
 
 }  // namespace
@@ -39,13 +54,25 @@ eSignature CheckSignature(const std::vector<unsigned char>& head, IDRFileInfo* r
 {
     if (!record || head.empty() || !IsCarvedFileType(record->GetFileType())) return eSignature::kNotJudged;
     const std::string name = GetFileName(record);
-    const unsigned long long type =
+    const unsigned long long extension =
         GetFileExtName(name.c_str(), static_cast<unsigned short>(std::min<size_t>(name.size(), 0xFFFF)));
-    if (!HasSignature(type)) return eSignature::kNotJudged;
+    const std::vector<unsigned long long> rows = SignatureRows(extension);
+    if (rows.empty()) return eSignature::kNotJudged;
     const CDRRefPtr<IDRFileParserMgr> parsers = CDRRefPtr<IDRFileParserMgr>::Adopt(GetFileParserMgr());
     if (!parsers) return eSignature::kNotJudged;
-    const int length = static_cast<int>(std::min<size_t>(head.size(), kHeadBytes));
-    return parsers->IsFileTypeMatchTag(head.data(), length, type) == 1 ? eSignature::kHolds : eSignature::kGone;
+    // A file shorter than the tag window is judged as the carver saw it: its
+    // sector read on past the file's end.
+    std::vector<unsigned char> window(head.begin(),
+                                      head.begin() + static_cast<long>(std::min(head.size(), kHeadBytes)));
+    window.resize(kHeadBytes, 0);
+    unsigned long long matched[kMaxMatches];
+    const int count = std::min(parsers->GetAllParserFileType(window.data(), static_cast<int>(window.size()), nullptr,
+                                                             matched, nullptr, kMaxMatches),
+                               kMaxMatches);
+    const bool holds = std::any_of(matched, matched + count, [&rows](unsigned long long type) {
+        return std::find(rows.begin(), rows.end(), type) != rows.end();
+    });
+    return holds ? eSignature::kHolds : eSignature::kGone;
 }
 
 }  // namespace NORV

@@ -20,7 +20,10 @@ enum class eSignature {
     kGone,
 };
 
-// Judges the first bytes of the copy (at most SignatureHeadBytes of them).
+// Judges the first bytes of the copy (at most SignatureHeadBytes of them):
+// it holds while any tag of a row that files the name's extension (under
+// its own name, any variant, or an alias) stands there, as the carver
+// matched it.
 eSignature CheckSignature(const std::vector<unsigned char>& head, IDRFileInfo* record);
 
 }  // namespace NORV

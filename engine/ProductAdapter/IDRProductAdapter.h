@@ -73,6 +73,14 @@ public:
     // of GetStream: the stream's zero-filled bytes plus the unreadable
     // sectors of its device. A copy is sound when it did not grow meanwhile.
     virtual unsigned long long GetReadDamage(unsigned long long id, IDRFileStream* stream) = 0;
+    // Whether the file's source changed since the scan, checked before a
+    // single copy as a recovery checks it: the scanned volume's and the
+    // file's own volume's mark and serial, the drive measured now. The
+    // reason is logged.
+    virtual bool IsSourceChanged(unsigned long long id) = 0;
+    // Whether a copy of the file written whole, starting with `head`
+    // (`length` of its first bytes), still holds what the scan found.
+    virtual bool CopyMatchesScan(unsigned long long id, const unsigned char* head, unsigned int length) = 0;
     virtual int ExportResult(ITreeCtrl* tree, const char* path) = 0;
     virtual int ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree, const char* path,
                               bool (*goOn)(void*), void* context) = 0;

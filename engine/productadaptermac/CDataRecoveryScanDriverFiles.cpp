@@ -28,6 +28,16 @@ unsigned long long CDataRecoveryScanDriver::GetReadDamage(tagSTD_FILEINFO info, 
     return m_adapter ? m_adapter->GetReadDamage(info.fileId, static_cast<IDRFileStream*>(stream)) : 0;
 }
 
+bool CDataRecoveryScanDriver::IsSourceChanged(tagSTD_FILEINFO info)
+{
+    return m_adapter && m_adapter->IsSourceChanged(info.fileId);
+}
+
+bool CDataRecoveryScanDriver::CopyMatchesScan(tagSTD_FILEINFO info, const unsigned char* head, unsigned int length)
+{
+    return !m_adapter || m_adapter->CopyMatchesScan(info.fileId, head, length);
+}
+
 int CDataRecoveryScanDriver::ReadFileBuf(void* stream, unsigned char* buffer, unsigned long long bufferLength,
                                          unsigned long long from, unsigned long long to)
 {

@@ -98,6 +98,13 @@ public:
     // zero-filled bytes plus its device's unreadable sectors); a copy made
     // through it is sound when this did not grow while it was read.
     virtual unsigned long long GetReadDamage(tagSTD_FILEINFO info, void* stream) = 0;
+    // Whether the file's source changed since the scan, checked before a
+    // single copy as a recovery checks it (volume marks, serials, the drive's
+    // size now); the reason is logged.
+    virtual bool IsSourceChanged(tagSTD_FILEINFO info) = 0;
+    // Whether a copy written whole, starting with `head` (`length` of its
+    // first bytes), still holds what the scan found.
+    virtual bool CopyMatchesScan(tagSTD_FILEINFO info, const unsigned char* head, unsigned int length) = 0;
     // As the first ReadFileBuf, over a stream from GetStream.
     virtual int ReadFileBuf(void* stream, unsigned char* buffer, unsigned long long bufferLength,
                             unsigned long long from, unsigned long long to) = 0;

@@ -628,6 +628,38 @@ TEST_F(ExportRecoveryTest, ADamagedOrShortSingleCopyIsAFailedRow)
     EXPECT_EQ(Status(page), Utf8(kNothingRecovered));
 }
 
+// The scanned volume is written over after the scan: the single-file copy
+// checks its source as the recovery does, writes nothing and says why.
+TEST_F(ExportRecoveryTest, ASingleCopyFromAVolumeChangedSinceTheScanWritesNothing)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    tagSTD_FILEINFO record;
+    ASSERT_TRUE(RecordOf("half.bin", record));
+    const long volumeStart = 2048 * 512;
+    std::FILE* disk = std::fopen(s_fatDisk.c_str(), "r+b");
+    ASSERT_NE(disk, nullptr);
+    std::string boot(512, '\0');
+    ASSERT_EQ(std::fseek(disk, volumeStart, SEEK_SET), 0);
+    ASSERT_EQ(std::fread(&boot[0], 1, boot.size(), disk), boot.size());
+    const std::string zeros(512, '\0');
+    ASSERT_EQ(std::fseek(disk, volumeStart, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(zeros.data(), 1, zeros.size(), disk), zeros.size());
+    ASSERT_EQ(std::fflush(disk), 0);
+    CTestFolder destination;
+    CExportTaskWidget page(nullptr);
+    RecoverOne(page, destination.Path(), record);
+    // The other cases scan the same disk.
+    ASSERT_EQ(std::fseek(disk, volumeStart, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(boot.data(), 1, boot.size(), disk), boot.size());
+    ASSERT_EQ(std::fclose(disk), 0);
+    const std::vector<CExportFileItem> rows = Rows(page);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0].GetSuccess());
+    EXPECT_EQ(rows[0].GetReason(), Utf8("扫描后源数据已被改动，文件未保存"));
+    EXPECT_TRUE(Status(page).contains(Utf8("扫描后源磁盘已被改动"))) << Status(page).toStdString();
+    EXPECT_TRUE(FilesBelow(destination.Path()).empty());
+}
+
 // A file-size limit stands for a full destination: writes past it fail.
 TEST_F(ExportRecoveryTest, AFullDestinationGivesFailedRows)
 {

@@ -3,6 +3,8 @@
 // formatted volume, a disk whose partition table is gone, raw carving and an
 // APFS container.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -20,8 +22,9 @@
 #include "CarvingHarness.h"
 #include "DiskImageTools.h"
 #include "FacadeRun.h"
-#include "Scaner/DRDeepScanHooks.h"
+#include "ProductAdapter/DRRecoverRecords.h"
 #include "ScanDriverTestBed.h"
+#include "Scaner/DRDeepScanHooks.h"
 
 namespace {
 
@@ -253,6 +256,27 @@ protected:
         if (!CFacadeRun::CanRecover()) return;
         const std::multimap<std::string, std::string> recovered = RecoverAll(kTreePath);
         for (const tagPlacedFile& file : VolumeFiles()) EXPECT_EQ(recovered.count(file.bytes), 1u) << file.path;
+    }
+    // An image of random bytes holding the files sector-aligned, as files
+    // lie on disks, with 1 to `maxGap` random sectors before each, opened
+    // and deep-scanned whole; false when they do not fit or the scan fails.
+    bool ScanFilesAmongRandomBytes(const std::vector<std::string>& files, uint64_t imageBytes, uint32_t maxGap)
+    {
+        const std::string image = m_folder.File("raw.img");
+        std::string bytes = RandomBytes(imageBytes, 7);
+        std::mt19937 random(11);
+        uint64_t offset = 0;
+        for (const std::string& file : files) {
+            offset += (1 + random() % maxGap) * 512;
+            if (offset + file.size() > bytes.size()) return false;
+            bytes.replace(offset, file.size(), file);
+            offset += (file.size() + 511) / 512 * 512;
+        }
+        std::ofstream(image, std::ios::binary) << bytes;
+        Open(image);
+        if (!m_run->ListDrives(kChooseDeep)) return false;
+        const int row = WholeDiskRow(*m_driver, m_run->Drives());
+        return row >= 0 && m_run->Scan(row);
     }
     // Whether the recovery recorded a success for a file of that name.
     bool RecoveredOk(const std::string& name) const
@@ -571,31 +595,93 @@ TEST_F(WipedTableEndToEndTest, FoldersThreeLevelsDownKeepTheirFiles)
 
 TEST_F(EndToEndTest, RawImageHasEveryFileBetweenRandomBytesCarved)
 {
-    const std::string image = m_folder.File("raw.img");
-    std::string bytes = RandomBytes(24 * kMiB, 7);
-    std::mt19937 random(11);
-    uint64_t offset = 0;
-    for (const std::string& name : kCarvedFixtures) {
-        const std::string file = Fixture(name);
-        // Sector-aligned, as files lie on disks, with random sectors between them.
-        offset += (1 + random() % 4000) * 512;
-        ASSERT_LE(offset + file.size(), bytes.size());
-        bytes.replace(offset, file.size(), file);
-        offset += (file.size() + 511) / 512 * 512;
-    }
-    std::ofstream(image, std::ios::binary) << bytes;
-    Open(image);
-
-    ASSERT_TRUE(m_run->ListDrives(kChooseDeep));
-    const int row = WholeDiskRow(*m_driver, m_run->Drives());
-    ASSERT_GE(row, 0) << ::testing::PrintToString(m_run->Drives().Column(0));
-    ASSERT_TRUE(m_run->Scan(row));
+    std::vector<std::string> files;
+    for (const std::string& name : kCarvedFixtures) files.push_back(Fixture(name));
+    ASSERT_TRUE(ScanFilesAmongRandomBytes(files, 24 * kMiB, 4000));
     uint64_t typed = 0;
     for (const tagTreeCount& count : m_run->CountFiles(kTreeFileType)) typed += count.files;
     EXPECT_GE(typed, kCarvedFixtures.size());
 
     if (!CFacadeRun::CanRecover()) GTEST_SKIP() << "the recovery task kind is not installed";
     ExpectEveryFixture(RecoverAll(kTreeFileType));
+}
+
+// Every fixture of the carving tests, and the second tags of the formats the
+// fixtures show only one way: an ID3 v2.2 MP3 and a compressed SWF.
+std::vector<std::string> EveryFormatFixture()
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(TOLVAREC_PARSER_FIXTURES))
+        if (entry.path().extension() != ".sh") files.push_back(Fixture(entry.path().filename().string()));
+    std::sort(files.begin(), files.end());
+    std::string id3v22 = Fixture("id3v1.mp3");
+    id3v22[3] = '\x02';
+    files.push_back(id3v22);
+    const std::string swf = Fixture("swf.swf");
+    uLongf packed = compressBound(static_cast<uLong>(swf.size() - 8));
+    std::string cws(8 + packed, '\0');
+    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(&cws[8]), &packed, reinterpret_cast<const Bytef*>(swf.data() + 8),
+                       static_cast<uLong>(swf.size() - 8)),
+              Z_OK);
+    cws.resize(8 + packed);
+    std::copy(swf.begin(), swf.begin() + 8, cws.begin());
+    cws[0] = 'C';
+    files.push_back(cws);
+    return files;
+}
+
+// On an image nobody touched, no carved file is taken for one whose source
+// changed: whichever of its format's tags the carver matched, the copy keeps.
+TEST_F(EndToEndTest, EveryCarvedFormatFromAnUnchangedImageIsKept)
+{
+    ASSERT_TRUE(ScanFilesAmongRandomBytes(EveryFormatFixture(), 16 * kMiB, 8));
+    if (!CFacadeRun::CanRecover()) GTEST_SKIP() << "the recovery task kind is not installed";
+    RecoverAll(kTreeFileType);
+    size_t kept = 0;
+    for (const tagRecoverOutcome& outcome : m_outcomes) {
+        EXPECT_NE(outcome.result, NORV::kOutcomeSourceChanged) << outcome.name << " was thrown away";
+        kept += outcome.result == NORV::kOutcomeSuccess ? 1 : 0;
+    }
+    EXPECT_GE(kept, EveryFormatFixture().size() / 2);
+}
+
+// A whole disk deep-scanned, then changed: each volume the scan found in it
+// is checked where it lies, and the drive measured again, before any of its
+// files is written; nothing the volume held comes back as zeros.
+TEST_F(EndToEndTest, AWholeDiskChangedSinceItsScanWritesNoneOfItsVolumesFiles)
+{
+    struct tagCase {
+        const char* why;
+        std::function<void(const std::string&)> change;
+    };
+    const tagCase kCases[] = {
+        {"zeroed",
+         [](const std::string& disk) { std::ofstream(disk, std::ios::binary) << std::string(48 * kMiB, '\0'); }},
+        {"cut inside its volume",
+         [](const std::string& disk) { ASSERT_EQ(truncate(disk.c_str(), (kVolumeStartSector + 2048) * 512), 0); }},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        const std::string volume = m_folder.File("volume.img"), disk = m_folder.File("disk.img");
+        std::filesystem::remove(volume);
+        ASSERT_TRUE(MakeFat32Image(volume, 40 * kMiB, 512, 1));
+        ASSERT_TRUE(PutOnFat32(m_folder, volume, LiveVolumeFiles()));
+        ASSERT_TRUE(MakeDisk(disk, volume, "c"));
+        Open(disk);
+        ASSERT_TRUE(m_run->ListDrives(kChooseDeep));
+        const int row = WholeDiskRow(*m_driver, m_run->Drives());
+        ASSERT_GE(row, 0);
+        ASSERT_TRUE(m_run->Scan(row));
+        c.change(disk);
+        if (!CFacadeRun::CanRecover()) GTEST_SKIP() << "the recovery task kind is not installed";
+        const std::multimap<std::string, std::string> recovered = RecoverAll(kTreePath);
+        for (const tagPlacedFile& file : LiveVolumeFiles()) {
+            const std::string name = std::filesystem::path(file.path).filename().string();
+            EXPECT_FALSE(RecoveredOk(name)) << name;
+            EXPECT_EQ(recovered.count(file.bytes), 0u) << name;
+            EXPECT_EQ(recovered.count(std::string(file.bytes.size(), '\0')), 0u) << name << " came back as zeros";
+        }
+    }
 }
 
 TEST_F(EndToEndTest, ApfsContainerHasItsVolumeFoundAndItsRootNamed)

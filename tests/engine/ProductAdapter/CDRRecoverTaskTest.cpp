@@ -64,9 +64,12 @@ TEST_P(RecoverTaskTest, TickedFilesComeBackByteForByte)
     ASSERT_TRUE(disk.Scan());
     TickWholeTree(disk.Views().pathTree);
 
+    // A dated folder not made yet, as the pages name it: the drive check
+    // (the machine's own, no stand-in) looks at the nearest folder there is.
     CTestFolder destination;
     CRecoveryRun run(256);
-    ASSERT_TRUE(run.Run(disk.Adapter(), destination.Path() + "/", kPathTreeWord, disk.Views().Info(), 5));
+    ASSERT_TRUE(
+        run.Run(disk.Adapter(), destination.Path() + "/2024-01-02 03.04.05/", kPathTreeWord, disk.Views().Info(), 5));
     EXPECT_EQ(run.endState, kTaskFinished);
 
     const std::map<std::string, std::string> recovered = FilesBelow(destination.Path());
@@ -231,6 +234,19 @@ TEST_F(RecoveryRefusalTest, AVolumeChangedSinceTheScanIsNotCopied)
         ExpectRefused(destination.Path() + "/2024-01-02 03.04.05/", destination.Path(),
                       "the scanned volume changed since the scan", kOutcomeSourceChanged);
     }
+}
+
+// The drive is cut after the scan, the volume's boot sector kept: what lies
+// past the new end reads as zeros, so the recovery measures the drive again
+// and copies nothing.
+TEST_F(RecoveryRefusalTest, ADriveCutSinceTheScanIsNotCopied)
+{
+    tagPartition_Information scanned{};
+    ASSERT_TRUE(CDRPartition(m_disk->Adapter().GetScanPartitionInformation()).GetPartitionInformation(&scanned));
+    ASSERT_EQ(truncate(m_folder.File("disk.img").c_str(), static_cast<off_t>(scanned.startOffset + 1024 * 1024)), 0);
+    CTestFolder destination;
+    ExpectRefused(destination.Path() + "/2024-01-02 03.04.05/", destination.Path(),
+                  "the drive is now smaller than the volume the scan found", kOutcomeSourceChanged);
 }
 
 // Run as root for a user, the recovery makes and opens its destination with

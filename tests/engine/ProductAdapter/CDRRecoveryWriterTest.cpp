@@ -601,36 +601,75 @@ TEST_F(RecoveryWriterTest, FilesOfADestinationRemovedMeanwhileAreLost)
     EXPECT_TRUE(FilesBelow(outer.Path()).empty());
 }
 
-// A file the scan found by its content signature is checked against it once
-// copied: one that no longer starts with that signature (the source was
-// overwritten since the scan) is not kept and says so; a file found through
-// its directory is not judged by its bytes.
-TEST(RecoveryWriterCopies, ACarvedFileWhoseSignatureIsGoneIsNotKept)
+// A raw volume with the given files (name, type, first sector, size), every
+// one recovered: each file's outcome and each written file's bytes, by name.
+struct tagPlainFile {
+    const char* name;
+    int type;
+    long long sector;
+    long long size;
+};
+
+struct tagPlainRecovery {
+    std::map<std::string, int32_t> outcomes;
+    std::map<std::string, std::string> written;
+};
+
+tagPlainRecovery RecoverPlainVolume(const std::string& image, const std::vector<tagPlainFile>& files)
 {
     InitFileParser();
-    // Sector 2 still holds a PDF's start; sector 4 was overwritten with zeros.
+    CScriptedVolume<CPlainFileSystem> volume(image);
+    for (const tagPlainFile& file : files) volume.Raw().Add(-1, file.type, file.name, file.sector, file.size);
+    tagPlainRecovery recovery;
+    EXPECT_TRUE(volume.ScanAndTickAll());
+    CTestFolder destination;
+    CRecoveryRun run;
+    EXPECT_TRUE(run.Run(volume.Adapter(), destination.Path() + "/", kPathTreeWord, volume.Views(),
+                        static_cast<unsigned>(files.size())));
+    for (const tagRecoveryOutcome& outcome : run.Outcomes()) recovery.outcomes[outcome.name] = outcome.outcome;
+    for (const auto& file : FilesBelow(destination.Path()))
+        recovery.written[file.first.substr(file.first.rfind('/') + 1)] = file.second;
+    return recovery;
+}
+
+// Sector 2 still holds a PDF's start; sectors 4 and 5 were overwritten with zeros.
+std::string OverwrittenImage()
+{
     std::string image = SectorImage();
     image.replace(2 * 512, 8, "%PDF-1.4");
     image.replace(4 * 512, 2 * 512, std::string(2 * 512, '\0'));
-    CScriptedVolume<CPlainFileSystem> volume(image);
-    volume.Raw().Add(-1, kDRFileTypeCarved, "kept.pdf", 2, 700);
-    volume.Raw().Add(-1, kDRFileTypeCarved, "overwritten.pdf", 4, 700);
-    volume.Raw().Add(-1, kDRFileTypeFile, "listed.pdf", 4, 700);
-    ASSERT_TRUE(volume.ScanAndTickAll());
-    CTestFolder destination;
-    CRecoveryRun run;
-    ASSERT_TRUE(run.Run(volume.Adapter(), destination.Path() + "/", kPathTreeWord, volume.Views(), 3));
-    std::map<std::string, int32_t> outcomes;
-    for (const tagRecoveryOutcome& outcome : run.Outcomes()) outcomes[outcome.name] = outcome.outcome;
-    EXPECT_EQ(outcomes, (std::map<std::string, int32_t>{{"kept.pdf", kOutcomeSuccess},
-                                                         {"overwritten.pdf", kOutcomeSourceChanged},
-                                                         {"listed.pdf", kOutcomeSuccess}}));
-    std::map<std::string, std::string> written;
-    for (const auto& file : FilesBelow(destination.Path()))
-        written[file.first.substr(file.first.rfind('/') + 1)] = file.second;
-    EXPECT_EQ(written.count("overwritten.pdf"), 0u);
-    EXPECT_EQ(written["kept.pdf"], image.substr(2 * 512, 700));
-    EXPECT_EQ(written["listed.pdf"], std::string(700, '\0'));
+    return image;
+}
+
+// A file the scan found by its content signature is checked against it once
+// copied: one that no longer starts with that signature (the source was
+// overwritten since the scan) is not kept and says so. A file found through
+// its directory is not judged by its bytes, but once the source is known to
+// have changed, a copy of nothing but zeros is taken for wiped data, whether
+// it was copied before the change was seen or after.
+TEST(RecoveryWriterCopies, ACarvedFileWhoseSignatureIsGoneIsNotKept)
+{
+    const std::string image = OverwrittenImage();
+    const tagPlainRecovery recovery = RecoverPlainVolume(image, {{"kept.pdf", kDRFileTypeCarved, 2, 700},
+                                                                 {"overwritten.pdf", kDRFileTypeCarved, 4, 700},
+                                                                 {"listed.pdf", kDRFileTypeFile, 8, 700},
+                                                                 {"wiped.pdf", kDRFileTypeFile, 4, 700}});
+    EXPECT_EQ(recovery.outcomes, (std::map<std::string, int32_t>{{"kept.pdf", kOutcomeSuccess},
+                                                                 {"overwritten.pdf", kOutcomeSourceChanged},
+                                                                 {"listed.pdf", kOutcomeSuccess},
+                                                                 {"wiped.pdf", kOutcomeSourceChanged}}));
+    EXPECT_EQ(recovery.written, (std::map<std::string, std::string>{{"kept.pdf", image.substr(2 * 512, 700)},
+                                                                    {"listed.pdf", image.substr(8 * 512, 700)}}));
+}
+
+// On a source nothing tells changed, a file of zeros is a file like any other.
+TEST(RecoveryWriterCopies, AFileOfZerosFromAnUnchangedSourceIsKept)
+{
+    const tagPlainRecovery recovery = RecoverPlainVolume(
+        OverwrittenImage(), {{"kept.pdf", kDRFileTypeCarved, 2, 700}, {"zeros.bin", kDRFileTypeFile, 4, 700}});
+    EXPECT_EQ(recovery.outcomes,
+              (std::map<std::string, int32_t>{{"kept.pdf", kOutcomeSuccess}, {"zeros.bin", kOutcomeSuccess}}));
+    EXPECT_EQ(recovery.written.at("zeros.bin"), std::string(700, '\0'));
 }
 
 TEST(RecoverTaskStart, ARecordShorterThanTheWholeRecordStartsNothing)

@@ -81,6 +81,15 @@ TEST(BlockCopy, EachEndLeavesWhatWasWrittenAndCountsIt)
          eBlockCopy::kDone,
          std::string("aaaab\0\0\0\0\0", 10),
          {0, 4, 8}},
+        {"every sector unreadable",
+         10,
+         4,
+         {kNever, 0},
+         kNever,
+         eTarget::kFile,
+         eBlockCopy::kDone,
+         std::string(10, '\0'),
+         {0, 4, 8}},
         {"stopped before the first block", 10, 4, {}, 0, eTarget::kFile, eBlockCopy::kStopped, "", {}},
         {"stopped between blocks", 10, 4, {}, 8, eTarget::kFile, eBlockCopy::kStopped, "aaaabbbb", {0, 4}},
         {"destination refuses the write", 10, 4, {}, kNever, eTarget::kReadOnly, eBlockCopy::kWriteFailed, "", {0}},
@@ -100,10 +109,14 @@ TEST(BlockCopy, EachEndLeavesWhatWasWrittenAndCountsIt)
         steps.goOn = [&c](unsigned long long offset) { return offset < c.stopAt; };
         steps.written = [&lengths](unsigned int length) { lengths.push_back(length); };
         std::vector<unsigned char> buffer;
-        unsigned long long copied = 99;
+        // The head spans two blocks of 4.
+        tagCopiedBytes copied(6);
+        copied.count = 99;
         EXPECT_EQ(CopyBlocks(fd, c.size, c.block, steps, buffer, copied), c.end);
         EXPECT_EQ(reads, c.reads);
-        EXPECT_EQ(copied, c.written.size());
+        EXPECT_EQ(copied.count, c.written.size());
+        EXPECT_EQ(std::string(copied.head.begin(), copied.head.end()), c.written.substr(0, 6));
+        EXPECT_EQ(copied.allZero, c.written.find_first_not_of('\0') == std::string::npos);
         unsigned long long told = 0;
         for (unsigned int length : lengths) told += length;
         EXPECT_EQ(told, c.written.size());
