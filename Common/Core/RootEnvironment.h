@@ -20,14 +20,17 @@ std::vector<std::string> RootEnvironmentOf(const std::vector<std::string>& envir
 
 // When the effective user is root, replaces this process's environment with
 // RootEnvironmentOf it, HOME from the user database, and XAUTHORITY naming
-// the private copy of the caller's file read with the invoking user's rights
-// (none when it cannot be read); otherwise changes nothing. Call it before
+// a private copy of the caller's file read with the invoking user's rights:
+// the file XAUTHORITY named, or when unset the one in the invoking user's
+// home (root logged in itself: its own); an empty copy when it cannot be
+// read, never unset. Otherwise changes nothing. Call it before
 // any thread or library reads the environment (before the application object
 // exists).
 void RebuildRootEnvironment();
 
-// The XAUTHORITY the caller gave when RebuildRootEnvironment replaced it, for
-// a program started as that user; else the present one; null when none.
+// The XAUTHORITY the caller gave when RebuildRootEnvironment replaced it
+// (null when the caller gave none), for a program started as that user;
+// else the present one; null when none.
 const char* CallerXAuthority();
 
 }  // namespace BaseCore

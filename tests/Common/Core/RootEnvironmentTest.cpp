@@ -113,10 +113,14 @@ struct tagAuthorityRun {
     std::string caller;
 };
 
-tagAuthorityRun RebuildWithAuthority(const std::string& path)
+tagAuthorityRun RebuildWithAuthority(const std::optional<std::string>& path)
 {
     const std::vector<std::string> saved = ThisEnvironment();
-    setenv("XAUTHORITY", path.c_str(), 1);
+    if (path) {
+        setenv("XAUTHORITY", path->c_str(), 1);
+    } else {
+        unsetenv("XAUTHORITY");
+    }
     BaseCore::RebuildRootEnvironment();
     tagAuthorityRun run;
     if (const char* authority = std::getenv("XAUTHORITY")) run.authority = authority;
@@ -166,9 +170,15 @@ TEST(RootEnvironment, TheAuthorityFileIsReadAsTheCallerIntoAPrivateCopy)
 
     struct Case {
         const char* why;
-        std::string path;
+        std::optional<std::string> path;
     };
-    const Case kDropped[] = {
+    // Unset, Xlib would read root's own file and send root's cookie to the
+    // display the caller named: the copy is of the invoking user's file in
+    // their home from the user database, and nobody's has none.
+    const std::string nobodyHome = getpwuid(nobodyId)->pw_dir;
+    ASSERT_TRUE(access((nobodyHome + "/.Xauthority").c_str(), F_OK) != 0) << "nobody has an authority file";
+    const Case kEmpty[] = {
+        {"unset, the user's home holding none", std::nullopt},
         {"a file of root's the caller may not read", rootOnly},
         {"a link", link},
         {"a named pipe, which must not hold the start", pipe},
@@ -176,9 +186,13 @@ TEST(RootEnvironment, TheAuthorityFileIsReadAsTheCallerIntoAPrivateCopy)
         {"a file larger than any authority file", large},
         {"a missing file", nobody.Home() + "/missing"},
     };
-    for (const Case& c : kDropped) {
+    for (const Case& c : kEmpty) {
         SCOPED_TRACE(c.why);
-        EXPECT_FALSE(RebuildWithAuthority(c.path).authority.has_value());
+        const tagAuthorityRun run = RebuildWithAuthority(c.path);
+        ASSERT_TRUE(run.authority.has_value()) << "never unset";
+        EXPECT_EQ(run.authority->rfind("/proc/" + std::to_string(getpid()) + "/fd/", 0), 0u) << *run.authority;
+        EXPECT_EQ(Content(*run.authority), "") << "no cookie at all";
+        EXPECT_EQ(run.caller, c.path.value_or("")) << "a program started as the caller gets what the caller gave";
     }
 }
 
