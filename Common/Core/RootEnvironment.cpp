@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 
 #include "Core/FileRightsScope.h"
@@ -20,6 +21,11 @@ namespace {
 constexpr const char* kKeptNames[] = {"DISPLAY",    "XAUTHORITY",          "LANG", "SUDO_UID", "SUDO_GID",
                                       "PKEXEC_UID", "TOLVAREC_DISK_IMAGES"};
 constexpr char kLocalePrefix[] = "LC_";
+// Without a session bus address libdbus would run dbus-launch, which takes
+// the address from a property of the caller's display (any of its clients
+// may set it) or starts a session daemon of root's that outlives us. The
+// accessibility bridge would need that bus: it is off too.
+constexpr const char* kSessionBusOff[] = {"DBUS_SESSION_BUS_ADDRESS=disabled:", "NO_AT_BRIDGE=1"};
 constexpr char kAuthorityName[] = "XAUTHORITY";
 constexpr char kDefaultAuthorityName[] = ".Xauthority";
 // Names no cookie, when not even an empty copy could be made.
@@ -76,6 +82,7 @@ std::vector<std::string> RootEnvironmentOf(const std::vector<std::string>& envir
 {
     std::vector<std::string> kept = {std::string("PATH=") + kSystemSearchPath};
     if (!ownHome.empty()) kept.push_back("HOME=" + ownHome);
+    kept.insert(kept.end(), std::begin(kSessionBusOff), std::end(kSessionBusOff));
     for (const std::string& entry : environment) {
         const size_t equals = entry.find('=');
         if (equals != std::string::npos && IsKept(entry.substr(0, equals))) kept.push_back(entry);

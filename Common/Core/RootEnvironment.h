@@ -4,8 +4,9 @@
 // load, run or place nothing by it: only the display, the language, who
 // started us and the disk images stay, PATH is the system's and HOME root's
 // own (the caller's would have Qt write its settings and read fonts and
-// cursor themes there). The X authority file is read with the caller's rights
-// into a private copy (XAuthorityCopy).
+// cursor themes there). The session bus is disabled, so nothing asks the
+// caller's display where one is. The X authority file is read with the
+// caller's rights into a private copy (XAuthorityCopy).
 #pragma once
 
 #include <string>
@@ -14,8 +15,9 @@
 namespace BaseCore {
 
 // The "NAME=value" entries of environment that a root process keeps, in
-// their order, after PATH set to the system's search path and HOME to
-// ownHome (none when it is empty).
+// their order, after PATH set to the system's search path, HOME to ownHome
+// (none when it is empty), the session bus disabled and the accessibility
+// bridge off.
 std::vector<std::string> RootEnvironmentOf(const std::vector<std::string>& environment, const std::string& ownHome);
 
 // When the effective user is root, replaces this process's environment with
