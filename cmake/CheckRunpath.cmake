@@ -3,10 +3,11 @@
 # An absolute entry names a folder of the machine that built it, a relative
 # one the current folder; whoever may make such a folder runs code in the
 # program, as root when it runs as root.
-#   cmake -DBUILD=build -DPREFIX=folder -P CheckRunpath.cmake
-#       installs the build into folder (emptied first), checks that the
-#       program's files are there and every ELF file below it, and that
-#       each finds every library it needs (ldd)
+#   cmake -DBUILD=build -P CheckRunpath.cmake
+#       installs the build into a new temporary folder (the install refuses
+#       one inside a build or source folder), checks that the program's
+#       files are there and every ELF file below it, and that each finds
+#       every library it needs (ldd); the folder is removed after
 #   cmake -DFILES=a|b -P CheckRunpath.cmake
 #       checks the files
 find_program(READELF readelf REQUIRED)
@@ -18,11 +19,15 @@ macro(fault text)
   math(EXPR faults "${faults} + 1")
 endmacro()
 
-if(PREFIX)
-  file(REMOVE_RECURSE ${PREFIX})
+if(BUILD)
+  execute_process(COMMAND mktemp -d OUTPUT_VARIABLE PREFIX OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot make a temporary folder to install into")
+  endif()
   execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} OUTPUT_QUIET
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
+    file(REMOVE_RECURSE ${PREFIX})
     message(FATAL_ERROR "cmake --install ${BUILD} --prefix ${PREFIX} failed")
   endif()
   foreach(name launcher tolvarecmac xlo.so Xlo Resources/stylesheet.qss Resources/widgets.qm)
@@ -65,6 +70,9 @@ foreach(file IN LISTS files)
     endforeach()
   endforeach()
 endforeach()
+if(BUILD)
+  file(REMOVE_RECURSE ${PREFIX})
+endif()
 if(faults GREATER 0)
   message(FATAL_ERROR "${faults} fault(s) in the installed files")
 endif()

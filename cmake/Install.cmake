@@ -28,16 +28,18 @@ function(tolvarec_shared_libraries_of out)
 endfunction()
 
 function(tolvarec_install_application)
-  # The launcher hands pkexec the program's installed path; one in a build or
-  # source folder would have root run whatever lies there later.
-  foreach(folder IN ITEMS ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
-    cmake_path(IS_PREFIX folder "${TOLVAREC_INSTALLED_PROGRAM}" NORMALIZE inside)
-    if(inside)
-      install(CODE "message(FATAL_ERROR \"The launcher of this build starts ${TOLVAREC_INSTALLED_PROGRAM}, \
-inside ${folder}: configure a build with -DTOLVAREC_INSTALLED_PROGRAM=PREFIX/tolvarecmac to install\")")
-      return()
-    endif()
-  endforeach()
+  # The installed launcher starts, as root, the tolvarecmac beside itself:
+  # one in a build or source folder would have root run whatever is built
+  # there later. The folder is known only when installing (--prefix).
+  install(CODE "
+    get_filename_component(prefix \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
+    foreach(folder IN ITEMS [[${CMAKE_BINARY_DIR}]] [[${PROJECT_SOURCE_DIR}]])
+      cmake_path(IS_PREFIX folder \"\${prefix}\" NORMALIZE inside)
+      if(inside)
+        message(FATAL_ERROR \"The launcher starts the tolvarecmac beside it, here \${prefix}/tolvarecmac, \
+inside \${folder}: install into a folder outside the build and source folders that only root may write\")
+      endif()
+    endforeach()")
   set(programs tolvarecmac launcher XloSender)
   tolvarec_shared_libraries_of(libraries ${programs} Xlo)
   install(TARGETS ${programs} Xlo ${libraries}

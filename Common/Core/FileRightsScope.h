@@ -2,11 +2,16 @@
 // opened with that user's own rights, so that a link the user planted leads
 // only where the user could write anyway. The switch changes the calling
 // thread's file-system identity alone (fsuid, fsgid and its own supplementary
-// groups): the other threads stay root, and root's is back when the scope ends.
+// groups) and empties its effective capabilities, so that none of root's
+// other powers (administration, tracing, the blocks a file system keeps for
+// root) acts for the user meanwhile; the permitted ones stay for the way back.
+// The other threads stay root, and root's is back when the scope ends.
 #pragma once
 
+#include <linux/capability.h>
 #include <sys/types.h>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -26,6 +31,9 @@ tagFileRights UserFileRights(uid_t uid, gid_t gid);
 // there is no invoking user: the process then acts as itself.
 std::optional<tagFileRights> InvokingUserFileRights();
 
+// A thread's capability sets, as capget gives them.
+using ThreadCapabilitySets = std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3>;
+
 class CFileRightsScope {
 public:
     // Takes the rights on the calling thread; without rights nothing changes.
@@ -43,6 +51,7 @@ private:
 
     bool m_held = false;
     bool m_switched = false;
+    ThreadCapabilitySets m_savedCapabilities{};
     uid_t m_savedUid = 0;
     gid_t m_savedGid = 0;
     std::vector<gid_t> m_savedGroups;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 
 #include "Core/FileRightsScope.h"
@@ -17,15 +18,29 @@ namespace BaseCore {
 
 namespace {
 
-constexpr const char* kKeptNames[] = {"DISPLAY",  "XAUTHORITY", "LANG",       "SUDO_UID",
-                                      "SUDO_GID", "PKEXEC_UID", "TOLVAREC_DISK_IMAGES"};
+constexpr const char* kKeptNames[] = {"DISPLAY",    "XAUTHORITY",          "LANG", "SUDO_UID", "SUDO_GID",
+                                      "PKEXEC_UID", "TOLVAREC_DISK_IMAGES"};
 constexpr char kLocalePrefix[] = "LC_";
+// Without a session bus address libdbus would run dbus-launch, which takes
+// the address from a property of the caller's display (any of its clients
+// may set it) or starts a session daemon of root's that outlives us. The
+// accessibility bridge would need that bus: it is off too.
+constexpr const char* kSessionBusOff[] = {"DBUS_SESSION_BUS_ADDRESS=disabled:", "NO_AT_BRIDGE=1"};
 constexpr char kAuthorityName[] = "XAUTHORITY";
+constexpr char kDefaultAuthorityName[] = ".Xauthority";
+// Names no cookie, when not even an empty copy could be made.
+constexpr char kNoAuthority[] = "/dev/null";
 
-// The caller's XAUTHORITY once replaced; set before any thread starts.
-std::optional<std::string>& CallerAuthorityStore()
+// What the caller's XAUTHORITY was once replaced (nothing: unset); set
+// before any thread starts.
+struct tagCallerAuthority {
+    bool replaced = false;
+    std::optional<std::string> value;
+};
+
+tagCallerAuthority& CallerAuthorityStore()
 {
-    static std::optional<std::string> authority;
+    static tagCallerAuthority authority;
     return authority;
 }
 
@@ -37,19 +52,28 @@ bool IsKept(const std::string& name)
     return name.compare(0, sizeof(kLocalePrefix) - 1, kLocalePrefix) == 0 && name.size() >= sizeof(kLocalePrefix);
 }
 
-// XAUTHORITY, when set, names the private copy or goes.
+// The file Xlib reads when XAUTHORITY is unset, for the user it is read as:
+// the invoking user's, from the user database; root's own when root logged
+// in itself. Empty when the database has no such user.
+std::string DefaultAuthorityFile(const std::optional<tagFileRights>& rights)
+{
+    const std::optional<tagUserAccount> user = FindUserAccount(rights ? rights->uid : geteuid());
+    return user && !user->home.empty() ? user->home + "/" + kDefaultAuthorityName : std::string();
+}
+
+// XAUTHORITY always names a private copy: unset, Xlib would read the file in
+// root's home and send root's cookie to the display the caller named. What
+// cannot be read leaves an empty copy, so no cookie at all.
 void ReplaceAuthority()
 {
-    const char* authority = std::getenv(kAuthorityName);
-    if (authority == nullptr) return;
-    const std::string caller = authority;
-    CallerAuthorityStore() = caller;
-    const std::string copy = PrivateXAuthorityCopy(caller, InvokingUserFileRights());
-    if (copy.empty()) {
-        unsetenv(kAuthorityName);
-    } else {
-        setenv(kAuthorityName, copy.c_str(), 1);
-    }
+    tagCallerAuthority& caller = CallerAuthorityStore();
+    caller = tagCallerAuthority{true, std::nullopt};
+    if (const char* authority = std::getenv(kAuthorityName)) caller.value = authority;
+    const std::optional<tagFileRights> rights = InvokingUserFileRights();
+    const std::string source = caller.value ? *caller.value : DefaultAuthorityFile(rights);
+    std::string copy = source.empty() ? std::string() : PrivateXAuthorityCopy(source, rights);
+    if (copy.empty()) copy = SealedXAuthorityCopy(std::string());
+    setenv(kAuthorityName, copy.empty() ? kNoAuthority : copy.c_str(), 1);
 }
 
 }  // namespace
@@ -58,6 +82,7 @@ std::vector<std::string> RootEnvironmentOf(const std::vector<std::string>& envir
 {
     std::vector<std::string> kept = {std::string("PATH=") + kSystemSearchPath};
     if (!ownHome.empty()) kept.push_back("HOME=" + ownHome);
+    kept.insert(kept.end(), std::begin(kSessionBusOff), std::end(kSessionBusOff));
     for (const std::string& entry : environment) {
         const size_t equals = entry.find('=');
         if (equals != std::string::npos && IsKept(entry.substr(0, equals))) kept.push_back(entry);
@@ -82,8 +107,9 @@ void RebuildRootEnvironment()
 
 const char* CallerXAuthority()
 {
-    const std::optional<std::string>& caller = CallerAuthorityStore();
-    return caller ? caller->c_str() : std::getenv(kAuthorityName);
+    const tagCallerAuthority& caller = CallerAuthorityStore();
+    if (!caller.replaced) return std::getenv(kAuthorityName);
+    return caller.value ? caller.value->c_str() : nullptr;
 }
 
 }  // namespace BaseCore

@@ -4,8 +4,9 @@
 // load, run or place nothing by it: only the display, the language, who
 // started us and the disk images stay, PATH is the system's and HOME root's
 // own (the caller's would have Qt write its settings and read fonts and
-// cursor themes there). The X authority file is read with the caller's rights
-// into a private copy (XAuthorityCopy).
+// cursor themes there). The session bus is disabled, so nothing asks the
+// caller's display where one is. The X authority file is read with the
+// caller's rights into a private copy (XAuthorityCopy).
 #pragma once
 
 #include <string>
@@ -14,20 +15,24 @@
 namespace BaseCore {
 
 // The "NAME=value" entries of environment that a root process keeps, in
-// their order, after PATH set to the system's search path and HOME to
-// ownHome (none when it is empty).
+// their order, after PATH set to the system's search path, HOME to ownHome
+// (none when it is empty), the session bus disabled and the accessibility
+// bridge off.
 std::vector<std::string> RootEnvironmentOf(const std::vector<std::string>& environment, const std::string& ownHome);
 
 // When the effective user is root, replaces this process's environment with
 // RootEnvironmentOf it, HOME from the user database, and XAUTHORITY naming
-// the private copy of the caller's file read with the invoking user's rights
-// (none when it cannot be read); otherwise changes nothing. Call it before
+// a private copy of the caller's file read with the invoking user's rights:
+// the file XAUTHORITY named, or when unset the one in the invoking user's
+// home (root logged in itself: its own); an empty copy when it cannot be
+// read, never unset. Otherwise changes nothing. Call it before
 // any thread or library reads the environment (before the application object
 // exists).
 void RebuildRootEnvironment();
 
-// The XAUTHORITY the caller gave when RebuildRootEnvironment replaced it, for
-// a program started as that user; else the present one; null when none.
+// The XAUTHORITY the caller gave when RebuildRootEnvironment replaced it
+// (null when the caller gave none), for a program started as that user;
+// else the present one; null when none.
 const char* CallerXAuthority();
 
 }  // namespace BaseCore

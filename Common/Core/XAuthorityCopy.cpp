@@ -38,7 +38,11 @@ bool ReadSmallFile(const std::string& path, const std::optional<tagFileRights>& 
 std::string PrivateXAuthorityCopy(const std::string& path, const std::optional<tagFileRights>& rights)
 {
     std::string bytes;
-    if (!ReadSmallFile(path, rights, bytes)) return std::string();
+    return ReadSmallFile(path, rights, bytes) ? SealedXAuthorityCopy(bytes) : std::string();
+}
+
+std::string SealedXAuthorityCopy(const std::string& bytes)
+{
     CUniqueFd copy(memfd_create("xauthority", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     constexpr int kSeals = F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
     // An in-memory file takes a write of this size whole or not at all.

@@ -24,4 +24,8 @@ constexpr size_t kMaxXAuthorityBytes = 64 * 1024;
 // taken.
 std::string PrivateXAuthorityCopy(const std::string& path, const std::optional<tagFileRights>& rights);
 
+// The name of a sealed in-memory copy of these bytes, as above; empty when
+// none could be made.
+std::string SealedXAuthorityCopy(const std::string& bytes);
+
 }  // namespace BaseCore

@@ -11,7 +11,8 @@ struct tagAppMarkers {
     bool debugNomal = false;
 };
 
-// Reads the markers from the arguments the application object left. The
+// Reads the markers from the arguments the application object left (as
+// root, the arguments given: Qt gets none of them). The
 // first argument is examined; when it lacks "AuthorInit", the second one is
 // examined instead (the elevated start's form is: program, path, "AuthorInit").
 // "TestAuthor" and "DebugNomal" are looked for only in the examined argument.

@@ -6,7 +6,10 @@
 
 #include <unistd.h>
 
+#include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "AppMarkers.h"
 #include "AppStyleSheet.h"
@@ -15,12 +18,17 @@
 #include "CStartAnimation.h"
 #include "Core/PathText.h"
 #include "EngineSetupCalls.h"
+#include "RootArguments.h"
 #include "ScanResultsRelease.h"
 
 namespace {
 
 // What the run builds, destroyed in the reverse order by ShutDown.
 struct tagRunObjects {
+    // What the application object was given as root; it keeps pointers into it.
+    std::vector<std::string> qtArguments;
+    std::vector<char*> qtArgv;
+    int qtArgc = 0;
     std::unique_ptr<QApplication> application;
     std::unique_ptr<CMainWidget> window;
     std::unique_ptr<QTranslator> qtTranslator;
@@ -79,12 +87,38 @@ void ShutDownAfterFailure(tagRunObjects& run, const tagRunHooks& hooks)
     }
 }
 
+// Exit code of a start as root with an argument it does not take.
+constexpr int kRefusedArguments = 2;
+
+// As root Qt gets the program's name alone and the markers come from the
+// arguments given; otherwise Qt takes its options out first, as it always did.
+tagAppMarkers MakeApplication(int& argc, char** argv, tagRunObjects& run)
+{
+    if (geteuid() != 0) {
+        run.application = std::make_unique<QApplication>(argc, argv);
+        return ScanMarkers(argc, argv);
+    }
+    run.qtArguments = RootQtArguments();
+    for (std::string& argument : run.qtArguments) run.qtArgv.push_back(argument.data());
+    run.qtArgc = static_cast<int>(run.qtArguments.size());
+    run.qtArgv.push_back(nullptr);
+    run.application = std::make_unique<QApplication>(run.qtArgc, run.qtArgv.data());
+    return ScanMarkers(argc, argv);
+}
+
 int Run(int& argc, char** argv, tagRunObjects& run, const tagRunHooks& hooks)
 {
+    if (geteuid() == 0) {
+        if (const int refused = RefusedAsRoot(argc, argv)) {
+            std::cerr << "tolvarecmac: refused as root, an argument the program does not take: \""
+                      << (argv[refused] != nullptr ? argv[refused] : "") << "\"\n";
+            return kRefusedArguments;
+        }
+    }
     ShareHeapArenas();
     QCoreApplication::setSetuidAllowed(true);
-    run.application = std::make_unique<QApplication>(argc, argv);
-    if (NeedsRelaunch(ScanMarkers(argc, argv), geteuid() == 0)) {
+    const tagAppMarkers markers = MakeApplication(argc, argv, run);
+    if (NeedsRelaunch(markers, geteuid() == 0)) {
         // The program's own file, not a name beside it that could be another.
         EngineLink::RelaunchAsRoot(BaseCore::ExecutablePath().c_str());
         run.application.reset();

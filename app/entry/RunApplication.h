@@ -14,8 +14,10 @@ struct tagRunHooks {
     std::function<void(const char* step)> shutdownStep;
 };
 
-// Relaunches through the elevator and returns 0 when the markers ask for it
-// (never as root);
+// As root, refuses an argument the program does not take (RootArguments)
+// with one line on standard error and 2, before Qt starts, and gives Qt the
+// program's name alone. Relaunches through the elevator and returns 0 when
+// the markers ask for it (never as root);
 // otherwise shows the splash while the start-up thread runs, then the main
 // window with the translators and the style sheet, runs the event loop and
 // shuts down. Returns the loop's result, a thrown int, or -1 for any other

@@ -79,6 +79,15 @@ bool Unlinked(int fd)
     return fd >= 0 && fstat(fd, &st) == 0 && st.st_nlink == 0;
 }
 
+// The kernel's protected-links rule, at every step whatever rights the walk
+// holds: a link is followed only when root, the owner of its folder or the
+// user whose rights are in use made it, so a link another user planted in a
+// folder they may write (a sticky, world-writable one) leads nowhere.
+bool MayFollow(uid_t linkOwner, uid_t folderOwner, uid_t follower)
+{
+    return linkOwner == 0 || linkOwner == folderOwner || linkOwner == follower;
+}
+
 // Why a component of the chosen path did not open (its errno).
 eDestinationProblem OpenProblem(int error)
 {
@@ -89,7 +98,10 @@ eDestinationProblem OpenProblem(int error)
 
 }  // namespace
 
-bool DestinationFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+bool DestinationFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
 
 // Makes the safe name through `make`, or, while it answers EEXIST, the
 // name with "(n)" before its extension, n from `next` on (0 counts as 1);
@@ -214,8 +226,12 @@ void CDRRecoveryDestination::OpenAsRootAlone(const std::vector<std::string>& nam
         }
         if (pending.empty()) break;
         const tagStep step = pending.front();
-        struct stat entry {};
-        if (fstatat(at.Get(), step.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        // The entry itself, never what it names: a link's owner and target
+        // are read from this one object, so a link swapped in meanwhile is
+        // judged as what it is.
+        const CDRUniqueFd entry(openat(at.Get(), step.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat entryInfo {};
+        if (!entry.Valid() || fstat(entry.Get(), &entryInfo) != 0) {
             m_problem = OpenProblem(errno);
             // A missing folder is made later, unless a link named it.
             if (errno != ENOENT || step.fromLink) return;
@@ -223,14 +239,12 @@ void CDRRecoveryDestination::OpenAsRootAlone(const std::vector<std::string>& nam
             break;
         }
         pending.pop_front();
-        if (S_ISLNK(entry.st_mode)) {
-            // The kernel's protected-links rule: as root, a link is followed
-            // only when root or the owner of its folder made it.
-            if (!m_rights && entry.st_uid != 0 && entry.st_uid != folder.st_uid) {
+        if (S_ISLNK(entryInfo.st_mode)) {
+            if (!MayFollow(entryInfo.st_uid, folder.st_uid, m_rights ? m_rights->uid : 0)) {
                 m_problem = eDestinationProblem::kNotWritable;
                 return;
             }
-            if (++links > kMaxLinks || !FollowLink(at, step.name, pending)) return;
+            if (++links > kMaxLinks || !FollowLink(at, entry.Get(), pending)) return;
             continue;
         }
         at = CDRUniqueFd(openat(at.Get(), step.name.c_str(), kFolderFlags));
@@ -239,10 +253,10 @@ void CDRRecoveryDestination::OpenAsRootAlone(const std::vector<std::string>& nam
     m_root = std::move(at);
 }
 
-bool CDRRecoveryDestination::FollowLink(CDRUniqueFd& at, const std::string& name, std::deque<tagStep>& pending)
+bool CDRRecoveryDestination::FollowLink(CDRUniqueFd& at, int linkFd, std::deque<tagStep>& pending)
 {
     char target[PATH_MAX];
-    const ssize_t length = readlinkat(at.Get(), name.c_str(), target, sizeof(target));
+    const ssize_t length = readlinkat(linkFd, "", target, sizeof(target));
     if (length <= 0 || static_cast<size_t>(length) >= sizeof(target)) return false;
     const std::string text(target, static_cast<size_t>(length));
     const std::vector<std::string> names = SplitPath(text);
@@ -296,9 +310,9 @@ std::string CDRRecoveryDestination::MakeSubFolder(const std::string& parentRel, 
     const std::string safe = SafeComponent(TarskBased::wide_to_utf8(trimmed.c_str()));
     // Always a new folder, named by the files' rule: whatever had the name
     // keeps its content apart.
-    const std::string name = MakeNumbered(safe, m_nextSuffix[Join(parentRel, safe) + '/'], [&](const std::string& candidate) {
-        return mkdirat(parent.Get(), candidate.c_str(), kFolderMode) == 0;
-    });
+    const std::string name = MakeNumbered(
+        safe, m_nextSuffix[Join(parentRel, safe) + '/'],
+        [&](const std::string& candidate) { return mkdirat(parent.Get(), candidate.c_str(), kFolderMode) == 0; });
     return !name.empty() && OpenChild(parent.Get(), name).Valid() ? Join(parentRel, name) : std::string();
 }
 
@@ -309,8 +323,8 @@ std::string CDRRecoveryDestination::MakeTopFolder(const std::string& utf8Name)
     return rights.Held() && Valid() && MakeChild(m_root.Get(), name).Valid() ? name : std::string();
 }
 
-CDRUniqueFd CDRRecoveryDestination::CreateFile(int folderFd, const std::string& folderRel,
-                                               const std::string& utf8Name, std::string& created)
+CDRUniqueFd CDRRecoveryDestination::CreateFile(int folderFd, const std::string& folderRel, const std::string& utf8Name,
+                                               std::string& created)
 {
     const BaseCore::CFileRightsScope rights(m_rights);
     if (!rights.Held()) return CDRUniqueFd();

@@ -5,7 +5,7 @@
 // folder and file of it is made and opened with the invoking user's rights,
 // so a link leads only where that user could write anyway. Root logged in
 // itself takes the rights of the first folder's owner on the path who is not
-// root, and follows no link a user planted in a folder of root's.
+// root, and at every step follows no link another user planted in a folder.
 #pragma once
 
 #include <cstddef>
@@ -126,15 +126,16 @@ private:
     void OpenWithRights(const std::vector<std::string>& names);
     // Opens it as root logged in itself, one component at a time.
     void OpenAsRootAlone(const std::vector<std::string>& names);
-    // Puts the target's components of the link in the folder `at` before
-    // the pending ones, `at` turning to "/" for an absolute target.
-    static bool FollowLink(CDRUniqueFd& at, const std::string& name, std::deque<tagStep>& pending);
+    // Puts the target's components of the link open as linkFd (O_PATH) in
+    // the folder `at` before the pending ones, `at` turning to "/" for an
+    // absolute target.
+    static bool FollowLink(CDRUniqueFd& at, int linkFd, std::deque<tagStep>& pending);
     // OpenFolder for a caller that holds the user's rights already.
     CDRUniqueFd EnterFolder(const std::string& relPath) const;
 
     std::optional<BaseCore::tagFileRights> m_rights;
     eDestinationProblem m_problem = eDestinationProblem::kMissing;
-    CDRUniqueFd m_root;               // the nearest existing folder until MakeMissing
+    CDRUniqueFd m_root;  // the nearest existing folder until MakeMissing
     std::vector<std::string> m_missing;
     std::string m_rootText;
     std::unordered_map<std::string, unsigned long> m_nextSuffix;  // per folder and name; a folder's ends with "/"

@@ -283,7 +283,10 @@ bool GetDeviceInfoOfFolder(int folderFd, unsigned char* volumeId, unsigned char*
                            long long* fileSystem)
 {
     return TarskBased::Guarded(TARSK_HERE, false, [&] {
-        const std::optional<diskarb::DiskDescription> described = diskarb::CDiskCatalog().DescribeVolumeOfFolder(folderFd);
+        // A folder lies on a mounted disk, never on a listed image: none is
+        // opened, as the destination is checked at each key typed.
+        const std::optional<diskarb::DiskDescription> described =
+            diskarb::CDiskCatalog(diskarb::CatalogRoots()).DescribeVolumeOfFolder(folderFd);
         if (!described) return false;
         CDRMacDiskInfo volume(*described);
         return TellVolume(volume, nullptr, nullptr, volumeId, mediaId, deviceId, fileSystem);

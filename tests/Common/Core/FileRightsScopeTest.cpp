@@ -1,15 +1,18 @@
 // Files made on a user's behalf by a process run as root: the calling thread
-// takes the user's rights, groups included, and gives them back when the
-// scope ends, whatever way it ends; other threads stay root meanwhile.
+// takes the user's rights, groups included, holds none of root's other
+// capabilities, and gives them back when the scope ends, whatever way it
+// ends; other threads stay root meanwhile.
 #include "Core/FileRightsScope.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -44,6 +47,15 @@ int Create(const std::string& folder, const char* name)
     if (fd < 0) return errno;
     close(fd);
     return 0;
+}
+
+// The calling thread's effective capabilities, both words of them.
+std::uint64_t EffectiveCapabilities()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    BaseCore::ThreadCapabilitySets sets{};
+    if (syscall(SYS_capget, &header, sets.data()) != 0) return ~0ull;
+    return sets[0].effective | (static_cast<std::uint64_t>(sets[1].effective) << 32);
 }
 
 uid_t Owner(const std::string& path)
@@ -83,6 +95,8 @@ TEST_F(FileRightsScopeTest, TheThreadWritesWhereTheUserMay)
         {"a group the user is not in opens nothing", nobody, group, EACCES, 0},
         {"a supplementary group of the user opens its folder", inGroup, group, 0, kNobody},
     };
+    const std::uint64_t rootCapabilities = EffectiveCapabilities();
+    ASSERT_NE(rootCapabilities, 0u);
     int n = 0;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -91,7 +105,10 @@ TEST_F(FileRightsScopeTest, TheThreadWritesWhereTheUserMay)
             CFileRightsScope scope(c.rights);
             ASSERT_TRUE(scope.Held());
             EXPECT_EQ(Create(c.folder, name.c_str()), c.error);
+            EXPECT_EQ(EffectiveCapabilities(), c.rights ? 0u : rootCapabilities)
+                << "a user's rights hold none of root's other powers";
         }
+        EXPECT_EQ(EffectiveCapabilities(), rootCapabilities) << "root's own again";
         if (c.error == 0) {
             EXPECT_EQ(Owner(c.folder + "/" + name), c.owner);
         }
@@ -103,16 +120,19 @@ TEST_F(FileRightsScopeTest, OtherThreadsStayRootAndAThrowRestoresRoot)
 {
     const std::string rootOnly = RootFolder(m_base, "root-only", 0755, 0);
     const int groupsBefore = getgroups(0, nullptr);
+    const std::uint64_t rootCapabilities = EffectiveCapabilities();
     // Started before the scope: a thread started inside it would inherit its rights.
     std::promise<void> go;
     std::future<int> other = std::async(std::launch::async, [&rootOnly, started = go.get_future()]() mutable {
         started.wait();
-        return Create(rootOnly, "other-thread");
+        const std::uint64_t capabilities = EffectiveCapabilities();
+        return capabilities == 0 ? -1 : Create(rootOnly, "other-thread");
     });
     try {
         CFileRightsScope scope(tagFileRights{kNobody, kNogroup, {kNogroup, kOtherGroup}});
         ASSERT_TRUE(scope.Held());
         EXPECT_EQ(Create(rootOnly, "mine"), EACCES);
+        EXPECT_EQ(EffectiveCapabilities(), 0u);
         go.set_value();
         EXPECT_EQ(other.get(), 0);
         throw std::runtime_error("a failure inside the scope");
@@ -121,6 +141,7 @@ TEST_F(FileRightsScopeTest, OtherThreadsStayRootAndAThrowRestoresRoot)
     EXPECT_EQ(setfsuid(static_cast<uid_t>(-1)), 0);
     EXPECT_EQ(setfsgid(static_cast<gid_t>(-1)), 0);
     EXPECT_EQ(getgroups(0, nullptr), groupsBefore);
+    EXPECT_EQ(EffectiveCapabilities(), rootCapabilities);
     EXPECT_EQ(Create(rootOnly, "after"), 0);
 }
 

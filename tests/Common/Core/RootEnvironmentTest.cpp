@@ -29,6 +29,8 @@ using BaseCore::RootEnvironmentOf;
 const std::string kPath = std::string("PATH=") + BaseCore::kSystemSearchPath;
 const std::string kOwnHome = "/root";
 const std::string kHome = "HOME=" + kOwnHome;
+const std::string kBus = "DBUS_SESSION_BUS_ADDRESS=disabled:";
+const std::string kNoBridge = "NO_AT_BRIDGE=1";
 
 TEST(RootEnvironment, OnlyTheAllowedEntriesStayAndPathIsTheSystems)
 {
@@ -41,27 +43,32 @@ TEST(RootEnvironment, OnlyTheAllowedEntriesStayAndPathIsTheSystems)
         {"display, language and who started us stay",
          {"DISPLAY=:0", "XAUTHORITY=/home/u/.Xauthority", "LANG=zh_CN.UTF-8", "LC_ALL=C", "SUDO_UID=1000",
           "SUDO_GID=1000", "PKEXEC_UID=1000", "TOLVAREC_DISK_IMAGES=/home/u/a.img"},
-         {kPath, kHome, "DISPLAY=:0", "XAUTHORITY=/home/u/.Xauthority", "LANG=zh_CN.UTF-8", "LC_ALL=C",
+         {kPath, kHome, kBus, kNoBridge, "DISPLAY=:0", "XAUTHORITY=/home/u/.Xauthority", "LANG=zh_CN.UTF-8", "LC_ALL=C",
           "SUDO_UID=1000", "SUDO_GID=1000", "PKEXEC_UID=1000", "TOLVAREC_DISK_IMAGES=/home/u/a.img"}},
-        {"the caller's home gives way to root's own", {"HOME=/home/u"}, {kPath, kHome}},
+        {"the caller's home gives way to root's own", {"HOME=/home/u"}, {kPath, kHome, kBus, kNoBridge}},
         {"plugin, library and loader paths go",
          {"QT_PLUGIN_PATH=/home/u/p", "QT_QPA_PLATFORM_PLUGIN_PATH=/home/u/q", "LD_LIBRARY_PATH=/home/u/l",
           "LD_PRELOAD=/home/u/x.so", "QT_QPA_PLATFORM=offscreen"},
-         {kPath, kHome}},
-        {"the caller's PATH is replaced", {"PATH=/home/u/bin:/usr/bin"}, {kPath, kHome}},
+         {kPath, kHome, kBus, kNoBridge}},
+        {"the caller's PATH is replaced", {"PATH=/home/u/bin:/usr/bin"}, {kPath, kHome, kBus, kNoBridge}},
         {"a temporary folder and an elevator of the caller's go",
          {"TMPDIR=/home/u/t", "TOLVAREC_ELEVATOR=/home/u/e", "TOLVAREC_URL_OPENER=/home/u/o"},
-         {kPath, kHome}},
+         {kPath, kHome, kBus, kNoBridge}},
         {"names are whole: prefixes and suffixes of kept names go",
          {"DISPLAYX=1", "XDISPLAY=1", "LC_=1", "LANGUAGE=en", "HOMEDIR=/x"},
-         {kPath, kHome}},
-        {"an entry without \"=\" goes", {"DISPLAY"}, {kPath, kHome}},
+         {kPath, kHome, kBus, kNoBridge}},
+        {"an entry without \"=\" goes", {"DISPLAY"}, {kPath, kHome, kBus, kNoBridge}},
+        {"the caller's session bus and accessibility settings give way to no bus and no bridge",
+         {"DBUS_SESSION_BUS_ADDRESS=unix:path=/home/u/bus", "NO_AT_BRIDGE=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+          "AT_SPI_BUS_ADDRESS=unix:path=/home/u/a11y"},
+         {kPath, kHome, kBus, kNoBridge}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(RootEnvironmentOf(c.given, kOwnHome), c.kept);
     }
-    EXPECT_EQ(RootEnvironmentOf({"HOME=/home/u"}, ""), std::vector<std::string>{kPath}) << "no home of our own: none";
+    EXPECT_EQ(RootEnvironmentOf({"HOME=/home/u"}, ""), (std::vector<std::string>{kPath, kBus, kNoBridge}))
+        << "no home of our own: none";
 }
 
 std::vector<std::string> ThisEnvironment()
@@ -86,6 +93,7 @@ TEST(RootEnvironment, ThisProcessAsRootKeepsOnlyTheAllowedEntries)
     setenv("QT_PLUGIN_PATH", "/home/u/plugins", 1);
     setenv("DISPLAY", ":9", 1);
     setenv("HOME", "/home/u", 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/home/u/bus", 1);
     BaseCore::RebuildRootEnvironment();
     const std::vector<std::string> after = ThisEnvironment();
     Restore(saved);
@@ -98,6 +106,8 @@ TEST(RootEnvironment, ThisProcessAsRootKeepsOnlyTheAllowedEntries)
         ASSERT_NE(root, nullptr);
         EXPECT_FALSE(has("QT_PLUGIN_PATH=/home/u/plugins"));
         EXPECT_TRUE(has(kPath));
+        EXPECT_TRUE(has(kBus)) << "no session bus, so none is looked for on the caller's display";
+        EXPECT_TRUE(has(kNoBridge));
         EXPECT_TRUE(has(std::string("HOME=") + root->pw_dir)) << "root's own home, from the user database";
         EXPECT_EQ(after, RootEnvironmentOf(after, root->pw_dir)) << "nothing beyond the allowed entries";
     } else {
@@ -113,10 +123,14 @@ struct tagAuthorityRun {
     std::string caller;
 };
 
-tagAuthorityRun RebuildWithAuthority(const std::string& path)
+tagAuthorityRun RebuildWithAuthority(const std::optional<std::string>& path)
 {
     const std::vector<std::string> saved = ThisEnvironment();
-    setenv("XAUTHORITY", path.c_str(), 1);
+    if (path) {
+        setenv("XAUTHORITY", path->c_str(), 1);
+    } else {
+        unsetenv("XAUTHORITY");
+    }
     BaseCore::RebuildRootEnvironment();
     tagAuthorityRun run;
     if (const char* authority = std::getenv("XAUTHORITY")) run.authority = authority;
@@ -166,9 +180,15 @@ TEST(RootEnvironment, TheAuthorityFileIsReadAsTheCallerIntoAPrivateCopy)
 
     struct Case {
         const char* why;
-        std::string path;
+        std::optional<std::string> path;
     };
-    const Case kDropped[] = {
+    // Unset, Xlib would read root's own file and send root's cookie to the
+    // display the caller named: the copy is of the invoking user's file in
+    // their home from the user database, and nobody's has none.
+    const std::string nobodyHome = getpwuid(nobodyId)->pw_dir;
+    ASSERT_TRUE(access((nobodyHome + "/.Xauthority").c_str(), F_OK) != 0) << "nobody has an authority file";
+    const Case kEmpty[] = {
+        {"unset, the user's home holding none", std::nullopt},
         {"a file of root's the caller may not read", rootOnly},
         {"a link", link},
         {"a named pipe, which must not hold the start", pipe},
@@ -176,9 +196,13 @@ TEST(RootEnvironment, TheAuthorityFileIsReadAsTheCallerIntoAPrivateCopy)
         {"a file larger than any authority file", large},
         {"a missing file", nobody.Home() + "/missing"},
     };
-    for (const Case& c : kDropped) {
+    for (const Case& c : kEmpty) {
         SCOPED_TRACE(c.why);
-        EXPECT_FALSE(RebuildWithAuthority(c.path).authority.has_value());
+        const tagAuthorityRun run = RebuildWithAuthority(c.path);
+        ASSERT_TRUE(run.authority.has_value()) << "never unset";
+        EXPECT_EQ(run.authority->rfind("/proc/" + std::to_string(getpid()) + "/fd/", 0), 0u) << *run.authority;
+        EXPECT_EQ(Content(*run.authority), "") << "no cookie at all";
+        EXPECT_EQ(run.caller, c.path.value_or("")) << "a program started as the caller gets what the caller gave";
     }
 }
 

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,9 +25,10 @@
 #include "Core/PathText.h"
 #include "ElevatorRecord.h"
 #include "RecordingOpener.h"
-#include "Screenshot.h"
 #include "ScopedEnv.h"
 #include "ScopedUserRights.h"
+#include "Screenshot.h"
+#include "TestFolder.h"
 
 // Leaks of system libraries at exit, nothing of ours (see WidgetTests.supp).
 extern "C" const char* __lsan_default_options()
@@ -126,6 +129,52 @@ TEST(RunApplication, AsRootTheProgramRunsWithoutRelaunching)
     EXPECT_TRUE(shown);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_TRUE(elevator.Lines().empty()) << "the elevator must not run as root";
+}
+
+// Whether anything opened or read the watched files while the object lived.
+class COpenWatch {
+public:
+    COpenWatch() : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~COpenWatch() { close(m_fd); }
+    bool Watch(const std::string& path) { return inotify_add_watch(m_fd, path.c_str(), IN_OPEN | IN_ACCESS) >= 0; }
+    bool Touched() const
+    {
+        char events[4096];
+        return read(m_fd, events, sizeof(events)) > 0;
+    }
+
+private:
+    int m_fd;
+};
+
+// Started by sudo with the caller's arguments: Qt's own options would have
+// root load plugins from the caller's folder and read the caller's style
+// sheet. The program refuses them before Qt starts, in one line.
+TEST(RunApplication, AsRootTheCallersQtOptionsAreRefusedBeforeQtStarts)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    CTestFolder folder;
+    const std::string plugins = folder.File("plugins");
+    const std::string sheet = folder.File("sheet.qss");
+    ASSERT_EQ(mkdir(plugins.c_str(), 0755), 0);
+    ASSERT_TRUE(QFile(QString::fromStdString(sheet)).open(QIODevice::WriteOnly));
+    COpenWatch watch;
+    ASSERT_TRUE(watch.Watch(plugins));
+    ASSERT_TRUE(watch.Watch(sheet));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Without a display a start that reached Qt ends there instead of opening windows.
+    environment.remove("DISPLAY");
+    program.setProcessEnvironment(environment);
+    program.start(TOLVAREC_PROGRAM, {"-platformpluginpath", QString::fromStdString(plugins), "-stylesheet",
+                                     QString::fromStdString(sheet), "AuthorInit"});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(program.exitCode(), 0);
+    const QByteArray errors = program.readAllStandardError();
+    EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("-platformpluginpath")) << errors.toStdString();
+    EXPECT_FALSE(watch.Touched()) << "the caller's plugin folder or style sheet was opened";
 }
 
 TEST(RunApplication, DebugNomalShowsTheMainWindowAfterTheSplashAndShutsDownInOrder)

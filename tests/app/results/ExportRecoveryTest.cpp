@@ -6,8 +6,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -788,6 +790,57 @@ TEST_F(ExportRecoveryTest, TypedBackslashesAreUsedAsSlashes)
     page.slotExportBtnClicked(false);
     ASSERT_EQ(confirmed.count(), 1);
     EXPECT_EQ(confirmed.at(0).at(0).toString(), Utf8("/media/usb/out"));
+}
+
+// How many times the watched files were opened while the object lived.
+class COpenCount {
+public:
+    COpenCount() : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~COpenCount() { close(m_fd); }
+    // Closes too: two opens in a row not yet read would be told as one.
+    bool Watch(const std::string& path)
+    {
+        return inotify_add_watch(m_fd, path.c_str(), IN_OPEN | IN_CLOSE_NOWRITE) >= 0;
+    }
+    int Opens() const
+    {
+        int opens = 0;
+        alignas(inotify_event) char events[4096];
+        ssize_t got = 0;
+        while ((got = read(m_fd, events, sizeof(events))) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                opens += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return opens;
+    }
+
+private:
+    int m_fd;
+};
+
+// Each text typed is checked against the scanned drive, which the scan reads
+// through its own descriptor: where a folder lies has nothing to do with the
+// listed images, so typing a path opens none of them (once it opened every
+// one of them several times per key, and the typing lagged).
+TEST_F(ExportRecoveryTest, TypingADestinationOpensNoListedImage)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    COpenCount count;
+    ASSERT_TRUE(count.Watch(s_fatDisk));
+    const std::string typed = s_folder->Path() + "/typed/out";
+    {
+        CExportPathSelectWidget page(nullptr);
+        page.Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, kMiB, false);
+        QLineEdit* edit = page.findChild<QLineEdit*>("exportPathEdit");
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromStdString(typed));
+        EXPECT_EQ(page.GetCurrentPath().toStdString(), typed);
+        EXPECT_NE(page.GetStatus(), CExportPathSelectWidget::kStatusEmpty);
+    }
+    EXPECT_EQ(count.Opens(), 0) << "after " << typed.size() << " keys";
 }
 
 // As a user goes: a folder typed into the destination page, confirmed, the

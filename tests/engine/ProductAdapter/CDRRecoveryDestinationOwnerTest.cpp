@@ -3,7 +3,8 @@
 // group included (never root's, never a group read from a malformed
 // SUDO_GID), and a link in the path leads nowhere the user may not write.
 // Root logged in itself makes what lies in a user's folder with that user's
-// rights, and follows no link a user planted in a folder of root's.
+// rights, and follows no link another user planted in a folder, whatever
+// rights it walks with.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +105,22 @@ std::string LinkOf(uid_t owner, const std::string& folder, const std::string& ta
     return link;
 }
 
+// A user id no account has: a third user beside root and nobody.
+constexpr uid_t kThirdUser = 4243;
+
+// In the user's home, a sticky, world-writable folder of the user's, as
+// /tmp is root's, holding a link of owner's to a private folder of the
+// user's; the link's path.
+std::string StickyLinkToPrivate(const CNobodyHome& nobody, uid_t owner)
+{
+    const std::string shared = nobody.Home() + "/shared";
+    const std::string mine = nobody.Home() + "/private";
+    if (mkdir(shared.c_str(), 01777) != 0 || chmod(shared.c_str(), 01777) != 0 || mkdir(mine.c_str(), 0700) != 0 ||
+        !CScopedUserRights::HandOver(shared) || !CScopedUserRights::HandOver(mine))
+        return std::string();
+    return LinkOf(owner, shared, mine);
+}
+
 TEST(CDRRecoveryDestinationOwnerTest, RootLoggedInItselfWritesInAUsersFolderAsThatUser)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only a process run as root acts for another user";
@@ -123,6 +140,10 @@ TEST(CDRRecoveryDestinationOwnerTest, RootLoggedInItselfWritesInAUsersFolderAsTh
          false, 0},
         {"a link of root's in a folder of root's",
          [](const CNobodyHome& n) { return LinkOf(0, n.RootShared(), n.RootOnly()); }, true, 0},
+        {"a third user's link in the user's sticky folder, followed as the user, to the user's private folder",
+         [](const CNobodyHome& n) { return StickyLinkToPrivate(n, kThirdUser); }, false, 0},
+        {"the user's own link in their sticky folder",
+         [](const CNobodyHome& n) { return StickyLinkToPrivate(n, CScopedUserRights::NobodyId()); }, true, nobodyId},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -136,7 +157,11 @@ TEST(CDRRecoveryDestinationOwnerTest, RootLoggedInItselfWritesInAUsersFolderAsTh
         EXPECT_EQ(run.reached, c.made);
         EXPECT_EQ(run.made, c.made);
         EXPECT_EQ(run.file, c.made);
-        if (!c.made) EXPECT_TRUE(CNobodyHome::Empty(nobody.RootOnly()));
+        if (!c.made) {
+            EXPECT_TRUE(CNobodyHome::Empty(nobody.RootOnly()));
+            const std::string mine = nobody.Home() + "/private";
+            EXPECT_TRUE(access(mine.c_str(), F_OK) != 0 || CNobodyHome::Empty(mine));
+        }
         if (!c.made || !run.file) continue;
         EXPECT_EQ(CNobodyHome::Owner(chosen + "/" + kDated), c.owner);
         EXPECT_EQ(CNobodyHome::Owner(chosen + "/" + kDated + "/a.bin"), c.owner);

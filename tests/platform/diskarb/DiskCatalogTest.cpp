@@ -372,6 +372,7 @@ TEST(DiskImages, UnusableImagesAreSkippedWithTheirReason)
         const char* name;
         bool (*make)(const std::string& path);
         const char* reason;
+        bool needsRoot = false;
     };
     const Case kCases[] = {
         {"missing path", "missing.img", [](const std::string&) { return true; }, "No such file or directory"},
@@ -380,9 +381,15 @@ TEST(DiskImages, UnusableImagesAreSkippedWithTheirReason)
          "a folder, not a file"},
         {"pipe", "pipe.img", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
          "not a regular file"},
+        // The first loop device, which opens even when nothing is bound to it;
+        // making its node needs root.
+        {"block device", "block.img",
+         [](const std::string& p) { return ::mknod(p.c_str(), S_IFBLK | 0600, makedev(7, 0)) == 0; },
+         "not a regular file", true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
+        if (c.needsRoot && geteuid() != 0) continue;
         CTestFolder dir;
         CFakeDiskTree tree(dir.File("tree"));
         const std::string image = dir.File(c.name);

@@ -18,7 +18,8 @@
 
 namespace diskarb {
 
-// Where the catalog looks. Tests point it at a fake tree.
+// Where the catalog looks. Tests point it at a fake tree. As made, the
+// machine's own roots without any image.
 struct CatalogRoots {
     std::string sysfs = "/sys";
     std::string dev = "/dev";

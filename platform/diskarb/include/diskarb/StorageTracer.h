@@ -44,10 +44,12 @@ bool SharesStorage(const StorageTrace& a, const StorageTrace& b);
 int OpenNearestExisting(std::string path);
 
 // Reads the mount table and sysfs below the catalog's roots; tests point
-// them at a tree of their own.
+// them at a tree of their own. The listed disk images are no part of it (an
+// open node is traced through its descriptor), so the machine's roots are
+// taken without opening them.
 class CStorageTracer {
 public:
-    explicit CStorageTracer(CatalogRoots roots = CatalogRoots::System());
+    explicit CStorageTracer(CatalogRoots roots = CatalogRoots());
 
     // Where writes into the open folder land: the file system holding it
     // (its device number from the descriptor, matched with the mounts by
