@@ -22,8 +22,23 @@
 #include "DiskImageTools.h"
 #include "FacadeRun.h"
 #include "ImageDriveRow.h"
+#include "ProductAdapter/DRRecoverRecords.h"
 
 namespace {
+
+// Why a file was not recovered, as the recovery's outcome tells it.
+const char* OutcomeReason(int32_t outcome)
+{
+    switch (outcome) {
+    case NORV::kOutcomeDamaged: return "written, but damaged or short";
+    case NORV::kOutcomeDestinationFull: return "not written: the destination is full";
+    case NORV::kOutcomeDestinationLost: return "not written: the destination folder was removed";
+    case NORV::kOutcomeSourceChanged: return "not kept: the source no longer holds what the scan found";
+    case NORV::kOutcomeUnreadable: return "not kept: none of its data could be read";
+    case NORV::kOutcomeOnScannedDrive: return "not written: the destination lies on the scanned drive";
+    default: return "not written";
+    }
+}
 
 constexpr uint32_t kOutcomeSlots = 1u << 22;
 
@@ -198,8 +213,8 @@ int Run(const tagOptions& options)
                 continue;
             }
             ++failed;
-            std::printf("failed: \"%s\" (%llu bytes)\n", outcome.name.c_str(),
-                        static_cast<unsigned long long>(outcome.size));
+            std::printf("failed: \"%s\" (%llu bytes): %s\n", outcome.name.c_str(),
+                        static_cast<unsigned long long>(outcome.size), OutcomeReason(outcome.result));
         }
     }
 
