@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "EngineProgressRecord.h"
 #include "ProductAdapter/DRProgressRecords.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -35,20 +36,8 @@ EngineProgress ReadProgressRecord(IDataRecoveryScanDriver* driver, eEngineTask t
 {
     tagProgessInfo info;
     driver->GetProgressInfo(info);
-    EngineProgress progress;
-    progress.running = Running(driver, task);
-    progress.rebuilding = info.kind == kProgressRebuilding;
-    progress.foundKnown = info.firstResult != 0 || info.secondResult != 0;
-    progress.foundFiles = info.firstResult;
-    progress.foundBytes = info.secondResult;
-    progress.done = info.done;
-    progress.total = info.totalShown;
-    progress.left = info.leftShown;
-    // A left count above the total would wrap; it reads as nothing built.
-    progress.rebuildTotal = info.rebuildTotal;
-    progress.rebuilt = info.rebuildTotal >= info.rebuildLeft ? info.rebuildTotal - info.rebuildLeft : 0;
-    progress.statusText = QString::fromUtf8(info.statusText);
-    return progress;
+    const bool running = Running(driver, task);
+    return ProgressFromRecord(info, running);
 }
 
 EngineProgress ReadRename(IDataRecoveryScanDriver* driver)

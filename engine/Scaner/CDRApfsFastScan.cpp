@@ -44,7 +44,7 @@ bool Multiply(uint64_t a, uint64_t b, uint64_t& out)
 }  // namespace
 
 CDRApfsFastScan::CDRApfsFastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task)
-    : CDRFastScan(fileSystem, dataManager, task),
+    : CDRVolumeFastScan(fileSystem, dataManager, task, kFileSystemDrvModeListed),
       m_records(
           dataManager, [this] { return RootItemId(); }, [this](IDRFileInfo& file) { ReportFile(file); }),
       m_leaves(m_records, dataManager, BlockBytes())
@@ -68,6 +68,12 @@ uint64_t CDRApfsFastScan::BlockBytes() const
     return static_cast<uint64_t>(bytesPerSector) * static_cast<uint64_t>(sectorsPerCluster);
 }
 
+unsigned long long CDRApfsFastScan::SectorBytes() const
+{
+    const int bytesPerSector = m_fileSystem ? m_fileSystem->GetBytesPerSector() : 0;
+    return bytesPerSector > 0 ? static_cast<unsigned long long>(bytesPerSector) : 0;
+}
+
 CDRApfsFastScan::Superblock CDRApfsFastScan::ReadSuperblock() const
 {
     Superblock bytes{};
@@ -81,8 +87,8 @@ CDRRefPtr<IDRApfsContainer> CDRApfsFastScan::FindContainer(IDRDevice& device)
     // its start; any other would walk trees of the wrong container.
     const int bytesPerSector = m_fileSystem ? m_fileSystem->GetBytesPerSector() : 0;
     uint64_t startBytes = 0;
-    if (bytesPerSector > 0 && Multiply(m_fileSystem->GetStartSector(), static_cast<uint64_t>(bytesPerSector),
-                                       startBytes) &&
+    if (bytesPerSector > 0 &&
+        Multiply(m_fileSystem->GetStartSector(), static_cast<uint64_t>(bytesPerSector), startBytes) &&
         startBytes <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
         CDRRefPtr<IDRApfsContainer> own =
             CDRRefPtr<IDRApfsContainer>::Adopt(GetApfsContainer(&device, static_cast<int64_t>(startBytes)));
@@ -276,10 +282,12 @@ int CDRApfsFastScan::InsertTreeNode(IDRFileNode& fileNode)
     const NodeRef node = NodeRef::Adopt(object);
     if (!node) return -1;
     IDRApfsBTree* tree = nullptr;
-    if (node->GetNodeType() == kApfsNodeDir) tree = m_fsTree.Get();
+    if (node->GetNodeType() == kApfsNodeDir)
+        tree = m_fsTree.Get();
     else if (node->GetNodeType() == kApfsNodeMap || node->GetStorageType() == CDRApfsNodeView::kStoragePhysical)
         tree = m_omapTree.Get();
-    else if (node->GetStorageType() == 0) tree = m_fsTree.Get();
+    else if (node->GetStorageType() == 0)
+        tree = m_fsTree.Get();
     if (!tree) return -1;
     const int64_t id = node->GetNodeIndex();
     // The walk has filed this very leaf already: the carving pass meets
@@ -298,8 +306,7 @@ int CDRApfsFastScan::InsertTreeNode(IDRFileNode& fileNode)
 int CDRApfsFastScan::InsertObjMapNode(IDRFileNode& fileNode)
 {
     if (m_omapRootAddress == -1 || !m_fileSystem || !m_omapTree) return -1;
-    const int64_t rootBlock =
-        m_omapTree->GetRootBlockAddr() != -1 ? m_omapTree->GetRootBlockAddr() : m_omapRootAddress;
+    const int64_t rootBlock = m_omapTree->GetRootBlockAddr() != -1 ? m_omapTree->GetRootBlockAddr() : m_omapRootAddress;
     const int bytesPerSector = m_fileSystem->GetBytesPerSector();
     const int sectorsPerCluster = m_fileSystem->GetSectorsPerCluser();
     uint64_t sector = 0, position = 0;
@@ -327,34 +334,9 @@ void CDRApfsFastScan::InsertListFileInfo(FILE_NODE_INFO** entries, int count)
     m_records.WriteChangedExtents();
 }
 
-int CDRApfsFastScan::GetStartEnd(unsigned long long& start, unsigned long long& end)
-{
-    start = end = 0;
-    const int bytesPerSector = m_fileSystem ? m_fileSystem->GetBytesPerSector() : 0;
-    uint64_t first = 0, length = 0;
-    if (bytesPerSector <= 0) return -1;
-    const uint64_t sectorBytes = static_cast<uint64_t>(bytesPerSector);
-    if (!Multiply(m_fileSystem->GetStartSector(), sectorBytes, first) ||
-        !Multiply(m_fileSystem->GetCountSector(), sectorBytes, length) || length > UINT64_MAX - first)
-        return -1;
-    start = first;
-    end = first + length;
-    return 0;
-}
-
-int CDRApfsFastScan::GetPhysicalMaxMin(unsigned long long& start, unsigned long long& end)
-{
-    return GetStartEnd(start, end);
-}
-
 bool CDRApfsFastScan::IsSameFileSystem(IDRFileSystem* other)
 {
-    if (!other || !m_fileSystem) return false;
-    if (other->GetFileSystemType() != m_fileSystem->GetFileSystemType() ||
-        other->GetBytesPerSector() != m_fileSystem->GetBytesPerSector() ||
-        other->GetSectorsPerCluser() != m_fileSystem->GetSectorsPerCluser() ||
-        other->GetCountSector() < m_fileSystem->GetCountSector())
-        return false;
+    if (!CDRVolumeFastScan::IsSameFileSystem(other)) return false;
     Superblock theirs{};
     other->GetBpb(theirs.data(), static_cast<int>(theirs.size()));
     const Superblock ours = ReadSuperblock();
@@ -374,13 +356,7 @@ IDRFileInfo* CDRApfsFastScan::GetFileSystemFileInfo()
         }
     }
     const Superblock superblock = ReadSuperblock();
-    const std::vector<uint8_t> description =
-        MakeVolumeDescription(static_cast<unsigned long long>(m_fileSystem->GetFileSystemType()),
-                              m_fileSystem->GetBootSector(), 0, ByteSpan(superblock.data(), superblock.size()));
-    uint64_t sizeBytes = 0;
-    const int bytesPerSector = m_fileSystem->GetBytesPerSector();
-    if (bytesPerSector > 0) Multiply(m_fileSystem->GetCountSector(), static_cast<uint64_t>(bytesPerSector), sizeBytes);
-    Record root = MakeVolumeRecord(kApfsVolumeName, sizeBytes, description);
+    Record root = MakeOwnVolumeRecord(kApfsVolumeName, 0, ByteSpan(superblock.data(), superblock.size()));
     if (!root) return nullptr;
     const long long id = InsertVolumeRecord(*root);
     if (id < 0) return nullptr;

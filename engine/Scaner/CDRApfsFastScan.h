@@ -16,13 +16,13 @@
 #include "Common/CDRRefPtr.h"
 #include "Scaner/CDRApfsLeafFiler.h"
 #include "Scaner/CDRApfsRecordFiler.h"
-#include "Scaner/CDRFastScan.h"
+#include "Scaner/CDRVolumeFastScan.h"
 
 namespace NORV {
 
 class IDRDevice;
 
-class CDRApfsFastScan : public CDRFastScan {
+class CDRApfsFastScan : public CDRVolumeFastScan {
 public:
     // The superblock bytes the volume's file system keeps.
     static constexpr size_t kSuperblockBytes = 984;
@@ -34,9 +34,8 @@ public:
     // The walker's leaf callback: files leaf `id` of the file-system tree.
     static int64_t NotifyBTreeNode(void* driver, int64_t id, bool walked);
 
-
-    // Same type and geometry, the same volume superblock (checksum and object
-    // id) and the other at least as long.
+    // Same type and geometry, at least as long, and the same volume
+    // superblock (checksum and object id).
     bool IsSameFileSystem(IDRFileSystem* fileSystem) override;
     // Walks the object map, then the file-system tree: 0, or -1 when either
     // tree cannot be set up.
@@ -52,14 +51,6 @@ public:
 
     long long GetFileSystemIndex() override { return m_rootItemId; }
     void SetFileSystemIndex(long long index) override { m_rootItemId = index; }
-    IDRFileStream* GetFileNodeStream(IDRFileNode*) override { return nullptr; }
-    IDRShareMemory* ReadBuffer(unsigned long long, int, ENUM_FS_DRV_READ_WAY) override { return nullptr; }
-    // The volume's sectors in device bytes; -1 (both 0) without a file system
-    // or when they do not fit in 64 bits.
-    int GetStartEnd(unsigned long long& start, unsigned long long& end) override;
-    int GetPhysicalMaxMin(unsigned long long& start, unsigned long long& end) override;
-    eFileSystemDrvMode GetFileSystemMode() override { return m_mode; }
-    void SetFileSystemMode(eFileSystemDrvMode mode) override { m_mode = mode; }
     // Made and filed on the first request; null without a file system.
     IDRFileInfo* GetFileSystemFileInfo() override;
     void SetFileSystemFileInfo(IDRFileInfo* record) override;
@@ -67,6 +58,9 @@ public:
 private:
     using Superblock = std::array<uint8_t, kSuperblockBytes>;
 
+    // The file system's sectors; 0, so that the volume has no range, when it
+    // reports none.
+    unsigned long long SectorBytes() const override;
     Superblock ReadSuperblock() const;
     // True when both trees exist.
     bool InitTree();
@@ -97,7 +91,6 @@ private:
     CDRRefPtr<IDRFileInfo> m_rootRecord;
     long long m_rootItemId = -1;
     uint64_t m_recordCount = 0;
-    eFileSystemDrvMode m_mode = kFileSystemDrvModeListed;
     bool m_scanned = false;
     bool m_complete = false;
     CDRApfsRecordFiler m_records;

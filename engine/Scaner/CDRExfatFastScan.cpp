@@ -159,7 +159,7 @@ bool CDRExfatFastScan::IsFileNodeMine(IDRFileNode* node)
 
 CDRRefPtr<IDRFileInfo> CDRExfatFastScan::BuildVolumeRecord()
 {
-    return MakeFatVolumeRecord(kFallbackName, kBootImagePosition, m_bootParams);
+    return MakeOwnVolumeRecord(kFallbackName, kBootImagePosition, ByteSpan(m_bootParams));
 }
 
 }  // namespace NORV

@@ -6,8 +6,9 @@
 // A driver derives from CDRFastScan, overrides what its volume needs and must
 // implement the eleven operations left pure here (EndRebuild,
 // Get/SetFileSystemIndex, GetFileNodeStream, ReadBuffer, GetStartEnd,
-// GetPhysicalMaxMin, Get/SetFileSystemMode, Get/SetFileSystemFileInfo).
-// Its create function is
+// GetPhysicalMaxMin, Get/SetFileSystemMode, Get/SetFileSystemFileInfo); the
+// fast scan of one volume derives from CDRVolumeFastScan, which answers six
+// of them. Its create function is
 // MakeFileSystemDrv<CDRMyFastScan>; see Scaner/IDRFileSystemDrvMgr.h for how
 // it is registered.
 #pragma once

@@ -157,7 +157,7 @@ unsigned long long CDRFat32FastScan::VolumeLengthSectors() const
 
 CDRRefPtr<IDRFileInfo> CDRFat32FastScan::BuildVolumeRecord()
 {
-    return MakeFatVolumeRecord(kFallbackName, kBpbBootOffset, m_fats.Bpb());
+    return MakeOwnVolumeRecord(kFallbackName, kBpbBootOffset, ByteSpan(m_fats.Bpb()));
 }
 
 }  // namespace NORV

@@ -23,7 +23,7 @@ unsigned long long RootClusterOf(IDRFileSystem* fileSystem)
 
 CDRFatFamilyFastScan::CDRFatFamilyFastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task,
                                            bool systemFolders, eFatRefiling refiling)
-    : CDRFastScan(fileSystem, dataManager, task),
+    : CDRVolumeFastScan(fileSystem, dataManager, task),
       m_bytesPerSector(BytesPerSectorOf(fileSystem)),
       m_store(dataManager, RootClusterOf(fileSystem),
               {[this] { return BuildVolumeRecord(); },
@@ -96,41 +96,6 @@ void CDRFatFamilyFastScan::SetFileSystemIndex(long long index)
     m_store.SetFileSystemIndex(index);
 }
 
-IDRFileStream* CDRFatFamilyFastScan::GetFileNodeStream(IDRFileNode*)
-{
-    return nullptr;
-}
-
-IDRShareMemory* CDRFatFamilyFastScan::ReadBuffer(unsigned long long, int, ENUM_FS_DRV_READ_WAY)
-{
-    return nullptr;
-}
-
-int CDRFatFamilyFastScan::GetStartEnd(unsigned long long& start, unsigned long long& end)
-{
-    start = end = 0;
-    if (!m_fileSystem) return -1;
-    const unsigned long long bytesPerSector = static_cast<unsigned long long>(m_bytesPerSector);
-    start = m_fileSystem->GetStartSector() * bytesPerSector;
-    end = start + VolumeLengthSectors() * bytesPerSector;
-    return 0;
-}
-
-int CDRFatFamilyFastScan::GetPhysicalMaxMin(unsigned long long& start, unsigned long long& end)
-{
-    return GetStartEnd(start, end);
-}
-
-eFileSystemDrvMode CDRFatFamilyFastScan::GetFileSystemMode()
-{
-    return m_mode;
-}
-
-void CDRFatFamilyFastScan::SetFileSystemMode(eFileSystemDrvMode mode)
-{
-    m_mode = mode;
-}
-
 IDRFileInfo* CDRFatFamilyFastScan::GetFileSystemFileInfo()
 {
     return m_store.GetFileSystemFileInfo();
@@ -139,17 +104,6 @@ IDRFileInfo* CDRFatFamilyFastScan::GetFileSystemFileInfo()
 void CDRFatFamilyFastScan::SetFileSystemFileInfo(IDRFileInfo* record)
 {
     m_store.SetFileSystemFileInfo(record);
-}
-
-CDRRefPtr<IDRFileInfo> CDRFatFamilyFastScan::MakeFatVolumeRecord(const char* fallbackName, uint16_t imagePosition,
-                                                                 const std::vector<uint8_t>& image)
-{
-    if (!m_fileSystem) return nullptr;
-    const std::vector<uint8_t> description =
-        MakeVolumeDescription(static_cast<unsigned long long>(m_fileSystem->GetFileSystemType()),
-                              m_fileSystem->GetBootSector(), imagePosition, ondisk::ByteSpan(image));
-    return MakeVolumeRecord(fallbackName, VolumeLengthSectors() * static_cast<unsigned long long>(m_bytesPerSector),
-                            description);
 }
 
 }  // namespace NORV

@@ -34,12 +34,6 @@ constexpr uint64_t kPositionMftSector = 4;
 constexpr int kOpenCacheBytes = 0x400000;
 constexpr uint64_t kPassCacheRecords = 4096;
 
-uint64_t Multiply(uint64_t a, uint64_t b)
-{
-    uint64_t product = 0;
-    return __builtin_mul_overflow(a, b, &product) ? ~0ull : product;
-}
-
 }  // namespace
 
 unsigned CDRNtfsFastScan::RecordBytesOf(const uint8_t* bpb)
@@ -53,15 +47,15 @@ unsigned CDRNtfsFastScan::RecordBytesOf(const uint8_t* bpb)
         const int shift = -perRecord;
         bytes = shift <= kMaxRecordShift ? 1ull << shift : 0;
     } else {
-        bytes = uint64_t(ReadLe16(b, kBpbBytesPerSector)) * static_cast<uint8_t>(perRecord) *
-                b.data[kBpbSectorsPerCluster];
+        bytes =
+            uint64_t(ReadLe16(b, kBpbBytesPerSector)) * static_cast<uint8_t>(perRecord) * b.data[kBpbSectorsPerCluster];
     }
     if (bytes < kMinRecordBytes || bytes % kMinRecordBytes != 0 || bytes > kMaxRecordBytes) return kMinRecordBytes;
     return static_cast<unsigned>(bytes);
 }
 
 CDRNtfsFastScan::CDRNtfsFastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task)
-    : CDRFastScan(fileSystem, dataManager, task),
+    : CDRVolumeFastScan(fileSystem, dataManager, task),
       m_tree(dataManager, m_table, [this] { return MakeRootRecord(); }),
       m_intake(m_table, m_tree, m_extents)
 {
@@ -109,11 +103,11 @@ CDRNtfsFastScan::~CDRNtfsFastScan()
 uint64_t CDRNtfsFastScan::VolumeLimitBytes()
 {
     if (!m_fileSystem) return 0;
-    uint64_t limit = Multiply(m_fileSystem->GetCountSector(), m_bytesPerSector);
+    uint64_t limit = VolumeBytes();
     CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(GetFileHandle());
     if (handle) {
         const uint64_t deviceBytes = static_cast<uint64_t>(std::max(handle->GetSize(), 0ll));
-        const uint64_t start = Multiply(m_fileSystem->GetStartSector(), m_bytesPerSector);
+        const uint64_t start = ProductOrMax(m_fileSystem->GetStartSector(), m_bytesPerSector);
         limit = std::min(limit, deviceBytes > start ? deviceBytes - start : 0);
     }
     return limit;
@@ -126,7 +120,7 @@ bool CDRNtfsFastScan::OpenMft()
     const uint64_t clusterBytes = m_bytesPerSector * m_sectorsPerCluster;
     if (!handle || clusterBytes < 512 || clusterBytes % 512 != 0) return false;
     const uint64_t sector = m_fileSystem->GetSectorOfFirstCluser(ReadLe64(ByteSpan(m_bpb, kBpbBytes), kBpbMftCluster));
-    const uint64_t offset = Multiply(sector, m_bytesPerSector);
+    const uint64_t offset = ProductOrMax(sector, m_bytesPerSector);
     if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
     std::vector<unsigned char> first(m_recordBytes, 0);
     if (handle->Read(static_cast<long long>(offset), first.data(), m_recordBytes) < static_cast<int>(m_recordBytes)) {
@@ -173,9 +167,8 @@ int CDRNtfsFastScan::RunMftPass()
     if (!task) return -1;
     std::vector<unsigned char> buffer(m_recordBytes, 0);
     const long long streamBytes = m_mftStream->GetSize();
-    m_mftStream->SetTmpBufferSize(
-        static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(std::max(streamBytes, 0ll)),
-                                            m_recordBytes * kPassCacheRecords)));
+    m_mftStream->SetTmpBufferSize(static_cast<int>(
+        std::min<uint64_t>(static_cast<uint64_t>(std::max(streamBytes, 0ll)), m_recordBytes * kPassCacheRecords)));
     m_phase = kPhaseMftRecords;
     const uint64_t count = m_table.Count();
     task->SetTaskSubStep(task->GetTaskSubStep() + 1);
@@ -239,7 +232,8 @@ bool CDRNtfsFastScan::CollectLogPages(const std::vector<unsigned char>& bytes, u
     if (handle && record.GetDataSectors(runs, true) == 0 && !runs.empty()) {
         CDRRefPtr<IDRFileStream> data = CDRRefPtr<IDRFileStream>::Adopt(
             CreateSectorStreamEx(handle.Get(), runs.data(), static_cast<long long>(runs.size())));
-        if (data) collected = m_logPass.Collect(*data, sizeBytes, VolumeLimitBytes(), static_cast<int>(m_bytesPerSector));
+        if (data)
+            collected = m_logPass.Collect(*data, sizeBytes, VolumeLimitBytes(), static_cast<int>(m_bytesPerSector));
     }
     m_phase = saved;
     return collected;
@@ -306,18 +300,12 @@ bool CDRNtfsFastScan::IsComplete()
 
 bool CDRNtfsFastScan::IsSameFileSystem(IDRFileSystem* other)
 {
-    if (!other || !m_fileSystem) return false;
-    if (other->GetFileSystemType() != m_fileSystem->GetFileSystemType() ||
-        other->GetBytesPerSector() != m_fileSystem->GetBytesPerSector() ||
-        other->GetSectorsPerCluser() != m_fileSystem->GetSectorsPerCluser()) {
-        return false;
-    }
+    if (!CDRVolumeFastScan::IsSameFileSystem(other)) return false;
     uint8_t otherBpb[kBpbBytes] = {};
     other->GetBpb(otherBpb, kBpbBytes);
     const ByteSpan mine(m_bpb, kBpbBytes), theirs(otherBpb, kBpbBytes);
     return ReadLe64(mine, kBpbMftCluster) == ReadLe64(theirs, kBpbMftCluster) &&
-           ReadLe32(mine, kBpbClustersPerRecord) == ReadLe32(theirs, kBpbClustersPerRecord) &&
-           other->GetCountSector() >= m_fileSystem->GetCountSector();
+           ReadLe32(mine, kBpbClustersPerRecord) == ReadLe32(theirs, kBpbClustersPerRecord);
 }
 
 unsigned long long CDRNtfsFastScan::GetMaxScanIndex()
@@ -359,42 +347,9 @@ void CDRNtfsFastScan::SetFileSystemIndex(long long index)
     m_tree.SetRootId(static_cast<uint64_t>(index));
 }
 
-IDRFileStream* CDRNtfsFastScan::GetFileNodeStream(IDRFileNode*)
+unsigned long long CDRNtfsFastScan::SectorBytes() const
 {
-    return nullptr;
-}
-
-IDRShareMemory* CDRNtfsFastScan::ReadBuffer(unsigned long long, int, ENUM_FS_DRV_READ_WAY)
-{
-    return nullptr;
-}
-
-int CDRNtfsFastScan::GetStartEnd(unsigned long long& start, unsigned long long& end)
-{
-    start = 0;
-    end = 0;
-    if (!m_fileSystem) return -1;
-    const uint64_t first = Multiply(m_fileSystem->GetStartSector(), m_bytesPerSector);
-    const uint64_t length = Multiply(m_fileSystem->GetCountSector(), m_bytesPerSector);
-    if (first == ~0ull || length == ~0ull || length > ~0ull - first) return -1;
-    start = first;
-    end = first + length;
-    return 0;
-}
-
-int CDRNtfsFastScan::GetPhysicalMaxMin(unsigned long long& start, unsigned long long& end)
-{
-    return GetStartEnd(start, end);
-}
-
-eFileSystemDrvMode CDRNtfsFastScan::GetFileSystemMode()
-{
-    return m_mode;
-}
-
-void CDRNtfsFastScan::SetFileSystemMode(eFileSystemDrvMode mode)
-{
-    m_mode = mode;
+    return m_bytesPerSector;
 }
 
 IDRFileInfo* CDRNtfsFastScan::GetFileSystemFileInfo()
@@ -410,12 +365,7 @@ void CDRNtfsFastScan::SetFileSystemFileInfo(IDRFileInfo* record)
 
 CDRRefPtr<IDRFileInfo> CDRNtfsFastScan::MakeRootRecord()
 {
-    if (!m_fileSystem) return nullptr;
-    const std::vector<uint8_t> description =
-        MakeVolumeDescription(static_cast<unsigned long long>(m_fileSystem->GetFileSystemType()),
-                              m_fileSystem->GetBootSector(), kBpbImagePosition, ByteSpan(m_bpb, kBpbBytes));
-    return MakeVolumeRecord(kVolumeFallbackName, Multiply(m_fileSystem->GetCountSector(), m_bytesPerSector),
-                            description);
+    return MakeOwnVolumeRecord(kVolumeFallbackName, kBpbImagePosition, ByteSpan(m_bpb, kBpbBytes));
 }
 
 }  // namespace NORV

@@ -13,18 +13,18 @@
 
 #include "Common/CDRRefPtr.h"
 #include "FileSystemCommon/IDRFileStream.h"
-#include "Scaner/CDRFastScan.h"
 #include "Scaner/CDRNtfsCarvedIntake.h"
 #include "Scaner/CDRNtfsFolderTree.h"
 #include "Scaner/CDRNtfsLogPass.h"
 #include "Scaner/CDRNtfsMftExtents.h"
 #include "Scaner/CDRNtfsRecordTable.h"
+#include "Scaner/CDRVolumeFastScan.h"
 
 namespace NORV {
 
 class CDRNtfsRecordReader;
 
-class CDRNtfsFastScan : public CDRFastScan {
+class CDRNtfsFastScan : public CDRVolumeFastScan {
 public:
     // What the driver is doing.
     enum ePhase : int {
@@ -39,7 +39,6 @@ public:
 
     CDRNtfsFastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task);
     ~CDRNtfsFastScan() override;
-
 
     // 0 when the MFT pass ran to its end; -1 when the MFT cannot be opened,
     // the geometry is unusable, memory runs out or there is no scan task.
@@ -56,18 +55,12 @@ public:
 
     long long GetFileSystemIndex() override;
     void SetFileSystemIndex(long long index) override;
-    IDRFileStream* GetFileNodeStream(IDRFileNode* node) override;
-    IDRShareMemory* ReadBuffer(unsigned long long offset, int length, ENUM_FS_DRV_READ_WAY way) override;
-    // The volume's device byte range: its start sector and its sector count
-    // in the file system's sectors.
-    int GetStartEnd(unsigned long long& start, unsigned long long& end) override;
-    int GetPhysicalMaxMin(unsigned long long& start, unsigned long long& end) override;
-    eFileSystemDrvMode GetFileSystemMode() override;
-    void SetFileSystemMode(eFileSystemDrvMode mode) override;
     IDRFileInfo* GetFileSystemFileInfo() override;
     void SetFileSystemFileInfo(IDRFileInfo* record) override;
 
 private:
+    // The file system's sectors, in which positions count.
+    unsigned long long SectorBytes() const override;
     // The MFT record size the boot parameters give, 1024 when unusable.
     static unsigned RecordBytesOf(const uint8_t* bpb);
     // The bodies of StartScan and Rebuild, whose failures stop there.
@@ -85,9 +78,9 @@ private:
     void ClearOther();
 
     uint8_t m_bpb[kBpbBytes] = {};
-    uint64_t m_bytesPerSector = 512;      // the file system's sectors, in which positions count
-    uint64_t m_sectorsPerCluster = 8;     // of those sectors
-    int m_volumeSectorBytes = 512;        // the volume's own sectors, which update sequences guard
+    uint64_t m_bytesPerSector = 512;   // the file system's sectors, in which positions count
+    uint64_t m_sectorsPerCluster = 8;  // of those sectors
+    int m_volumeSectorBytes = 512;     // the volume's own sectors, which update sequences guard
     unsigned m_recordBytes = 1024;
     CDRRefPtr<IDRFileStream> m_mftStream;
     CDRNtfsMftExtents m_extents;
@@ -95,7 +88,6 @@ private:
     CDRNtfsFolderTree m_tree;
     CDRNtfsLogPass m_logPass;
     CDRNtfsCarvedIntake m_intake;
-    eFileSystemDrvMode m_mode = kFileSystemDrvModeNone;
     int m_phase = kPhaseNone;
     bool m_scanDone = false;
     bool m_rebuilt = false;

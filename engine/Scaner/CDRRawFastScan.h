@@ -5,32 +5,21 @@
 #pragma once
 
 #include "Common/CDRRefPtr.h"
-#include "Scaner/CDRFastScan.h"
+#include "Scaner/CDRVolumeFastScan.h"
 
 namespace NORV {
 
-class CDRRawFastScan : public CDRFastScan {
+class CDRRawFastScan : public CDRVolumeFastScan {
 public:
     CDRRawFastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task);
     ~CDRRawFastScan() override;
 
-
-    // Same type and geometry, and the other at least as long as this range.
-    bool IsSameFileSystem(IDRFileSystem* fileSystem) override;
     int InsertParserNode(IDRFileNode* node) override;
     bool IsComplete() override;
 
     int EndRebuild() override;
     long long GetFileSystemIndex() override;
     void SetFileSystemIndex(long long index) override;
-    IDRFileStream* GetFileNodeStream(IDRFileNode* node) override;
-    IDRShareMemory* ReadBuffer(unsigned long long offset, int length, ENUM_FS_DRV_READ_WAY way) override;
-    // The file system's sectors in device bytes; -1 (both 0) without a file
-    // system or when the range does not fit in 64 bits.
-    int GetStartEnd(unsigned long long& start, unsigned long long& end) override;
-    int GetPhysicalMaxMin(unsigned long long& start, unsigned long long& end) override;
-    eFileSystemDrvMode GetFileSystemMode() override;
-    void SetFileSystemMode(eFileSystemDrvMode mode) override;
     // Made and filed on the first request; null without a file system.
     IDRFileInfo* GetFileSystemFileInfo() override;
     void SetFileSystemFileInfo(IDRFileInfo* record) override;
@@ -40,10 +29,8 @@ private:
     CDRRefPtr<IDRFileInfo> FindFiledRecord();
     CDRRefPtr<IDRFileInfo> MakeRecord();
 
-    int m_sectorSize = 512;
     long long m_fileSystemIndex = -1;
     CDRRefPtr<IDRFileInfo> m_volumeRecord;
-    eFileSystemDrvMode m_mode = kFileSystemDrvModeNone;
 };
 
 }  // namespace NORV

@@ -33,6 +33,7 @@
 #include "Scaner/CDRExfatFastScan.h"
 #include "Scaner/IDRFileSystemDrvMgr.h"
 #include "StructureScan.h"
+#include "VolumeSuite.h"
 #include "NamedContent.h"
 #include "PutBytes.h"
 
@@ -52,26 +53,13 @@ bool MakeEmptyVolume(const std::string& path)
            RunTool({"mkfs.exfat", "-c", std::to_string(kClusterBytes), "-L", "SCANVOL", path});
 }
 
-// A scan of one image: its device, volume, data manager, task and driver.
-struct tagScan {
-    CDRRefPtr<IDRDevice> device;
-    CDRRefPtr<IDRFileSystem> fileSystem;
-    CDRRefPtr<IDRDataManager> manager;
-    CDRRefPtr<CHandTask> task;
-    CDRRefPtr<IDRFileSystemDrv> driver;
-
+// A scan of one image, the driver told its volume is listed.
+struct tagScan : tagVolumeScan {
     explicit tagScan(const std::string& image, int taskState = kTaskRunning)
+        : tagVolumeScan(OpenVolumeScan(image, CreateFileSystemExfat, kFileSystemExfat, kImageBytes / 512, taskState))
     {
-        device = MakeImageFileDevice(image, 512);
-        fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(
-            CreateFileSystemExfat(kFileSystemExfat, device.Get(), nullptr, 0, kImageBytes / 512, 0, nullptr, 0));
-        manager = CDRRefPtr<IDRDataManager>::Adopt(CreateDataManager(device.Get()));
-        task = MakeHandTask(taskState);
-        driver = CDRRefPtr<IDRFileSystemDrv>::Adopt(
-            CreateFileSystemDrv(kFileSystemExfat, fileSystem.Get(), manager.Get(), task.Get(), 0, 0));
         if (driver) driver->SetFileSystemMode(kFileSystemDrvModeListed);
     }
-    std::map<std::string, tagFiledEntry> Tree() { return FiledTree(*manager, driver->GetFileSystemIndex()); }
 };
 
 // The metadata files of every exFAT root, which the scan files as files.
@@ -303,26 +291,7 @@ void ExpectHandCases(const std::map<std::string, tagFiledEntry>& tree)
     }
 }
 
-class CDRExfatFastScanHandTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_volume = new CHandFolders();
-        s_made = BuildHandFolders(*s_volume);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_volume;
-        s_volume = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(s_made) << "mkfs.exfat failed"; }
-
-    static CHandFolders* s_volume;
-    static bool s_made;
-};
-
-CHandFolders* CDRExfatFastScanHandTest::s_volume = nullptr;
-bool CDRExfatFastScanHandTest::s_made = false;
+class CDRExfatFastScanHandTest : public CVolumeSuite<CHandFolders, BuildHandFolders> {};
 
 TEST_F(CDRExfatFastScanHandTest, FilesWhatTheFoldersHold)
 {
@@ -494,24 +463,29 @@ TEST_F(CDRExfatFastScanHandTest, ListedRecordsLandWhereTheirFolderIs)
 {
     tagScan scan(s_volume->Path());
     ASSERT_EQ(scan.driver->StartScan(), 0);
-    CDRRefPtr<IDRFileInfo> known = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFile));
-    known->SetFileName("listed.txt", 10);
-    CDRRefPtr<IDRFileInfo> lost = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFile));
-    lost->SetFileName("stray.txt", 9);
-    FILE_NODE_INFO inSpan{known.Get(), 900, kSpan};
-    FILE_NODE_INFO elsewhere{lost.Get(), 901, 999};
-    FILE_NODE_INFO empty{};
-    FILE_NODE_INFO* list[] = {&inSpan, nullptr, &empty, &elsewhere};
-    TASK_PROGRESS_INFO before{};
-    scan.task->GetProgress(&before);
-    scan.driver->InsertListFileInfo(list, 4);
-    scan.driver->InsertListFileInfo(nullptr, 4);
+    const uint64_t counted = InsertListedRecords(*scan.driver, *scan.task, kSpan);
     const std::map<std::string, tagFiledEntry> tree = scan.Tree();
     EXPECT_EQ(tree.count("span/listed.txt"), 1u);
     EXPECT_EQ(tree.count("/Dir 999/stray.txt"), 1u);
-    TASK_PROGRESS_INFO after{};
-    scan.task->GetProgress(&after);
-    EXPECT_EQ(after.result0, before.result0) << "carved entries do not count as files found by the walk";
+    EXPECT_EQ(counted, 0u) << "carved entries do not count as files found by the walk";
+}
+
+// A boot sector is hostile: a volume length whose bytes pass 64 bits gives
+// the volume no range rather than one wrapped to a few bytes.
+TEST(CDRExfatFastScanRangeTest, AVolumeLengthPast64BitsOfBytesHasNoRange)
+{
+    CTestFolder folder;
+    const std::string image = folder.File("long.img");
+    ASSERT_TRUE(MakeEmptyVolume(image));
+    std::vector<uint8_t> length(8, 0);
+    length[7] = 0x02;  // 2^57 sectors: 2^66 bytes
+    ASSERT_TRUE(WriteFileBytes(image, 0x48, length));
+    tagScan scan(image);
+    ASSERT_TRUE(scan.driver);
+    unsigned long long start = 7;
+    unsigned long long end = 7;
+    EXPECT_EQ(scan.driver->GetStartEnd(start, end), -1);
+    EXPECT_EQ(start + end, 0u);
 }
 
 }  // namespace

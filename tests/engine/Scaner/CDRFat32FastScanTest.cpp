@@ -14,7 +14,6 @@
 #include "ByteSpan.h"
 #include "Common/CDRRefPtr.h"
 #include "DataManager/IDRDataManager.h"
-#include "DataRecoveryCommon/DRInterfaceNames.h"
 #include "Device/IDRDevice.h"
 #include "DeepScanRun.h"
 #include "DiskImageTools.h"
@@ -25,6 +24,7 @@
 #include "Scaner/CDRFat32FastScan.h"
 #include "Scaner/IDRFileSystemDrvMgr.h"
 #include "StructureScan.h"
+#include "VolumeSuite.h"
 #include "NamedContent.h"
 #include "SmallFat32Image.h"
 
@@ -92,28 +92,16 @@ private:
     std::map<std::string, std::string> m_written;
 };
 
-// A scan of one image: its device, volume, data manager, task and driver.
-struct tagScan {
-    CDRRefPtr<IDRDevice> device;
-    CDRRefPtr<IDRFileSystem> fileSystem;
-    CDRRefPtr<IDRDataManager> manager;
-    CDRRefPtr<CHandTask> task;
-    CDRRefPtr<IDRFileSystemDrv> driver;
+// A scan of one image and what its StartScan returned.
+struct tagScan : tagVolumeScan {
     int result = -2;
-
-    std::map<std::string, tagFiledEntry> Tree() { return FiledTree(*manager, driver->GetFileSystemIndex()); }
 };
 
 tagScan Open(const std::string& image, uint64_t imageBytes = kImageBytes)
 {
     tagScan scan;
-    scan.device = MakeImageFileDevice(image, 512);
-    scan.fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(
-        CreateFileSystemFat32(kFileSystemFat32, scan.device.Get(), nullptr, 0, imageBytes / 512, 0, nullptr, 0));
-    scan.manager = CDRRefPtr<IDRDataManager>::Adopt(CreateDataManager(scan.device.Get()));
-    scan.task = MakeHandTask(kTaskRunning);
-    scan.driver = CDRRefPtr<IDRFileSystemDrv>::Adopt(
-        CreateFileSystemDrv(kFileSystemFat32, scan.fileSystem.Get(), scan.manager.Get(), scan.task.Get(), 0, 0));
+    static_cast<tagVolumeScan&>(scan) =
+        OpenVolumeScan(image, CreateFileSystemFat32, kFileSystemFat32, imageBytes / 512, kTaskRunning);
     return scan;
 }
 
@@ -136,34 +124,20 @@ std::set<std::string> Paths(const std::map<std::string, tagFiledEntry>& tree, bo
     return paths;
 }
 
-class CDRFat32FastScanTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_image = new CFat32ScanImage();
-        s_made = s_image->Make();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_image;
-        s_image = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(s_made) << "mkfs.vfat or mtools failed"; }
+bool MakeScanImage(CFat32ScanImage& image)
+{
+    return image.Make();
+}
 
-    static CFat32ScanImage* s_image;
-    static bool s_made;
-};
-
-CFat32ScanImage* CDRFat32FastScanTest::s_image = nullptr;
-bool CDRFat32FastScanTest::s_made = false;
+class CDRFat32FastScanTest : public CVolumeSuite<CFat32ScanImage, MakeScanImage> {};
 
 TEST_F(CDRFat32FastScanTest, TreeIsWhatMdirListsWithDeletedEntriesFlagged)
 {
-    tagScan scan = Scan(s_image->Path());
+    tagScan scan = Scan(s_volume->Path());
     ASSERT_TRUE(scan.driver);
     EXPECT_EQ(scan.result, 0);
     const std::map<std::string, tagFiledEntry> tree = scan.Tree();
-    const std::set<std::string> listed = s_image->Mdir();
+    const std::set<std::string> listed = s_volume->Mdir();
     EXPECT_EQ(listed.size(), 39u) << "mdir lists every folder and file";
     EXPECT_EQ(Paths(tree, false), listed);
     // A long name keeps the å the deletion mark would take from a short name.
@@ -188,7 +162,7 @@ std::map<std::string, tagFiledEntry> VolumeTree(IDRDataManager& manager, const s
 
 TEST_F(CDRFat32FastScanTest, AScanThroughTheScannerFilesTheSameTree)
 {
-    CDRRefPtr<IDRDevice> device = MakeImageFileDevice(s_image->Path(), 512);
+    CDRRefPtr<IDRDevice> device = MakeImageFileDevice(s_volume->Path(), 512);
     CDRRefPtr<IDRFileSystem> fs = CDRRefPtr<IDRFileSystem>::Adopt(
         CreateFileSystemFat32(kFileSystemFat32, device.Get(), nullptr, 0, kImageBytes / 512, 0, nullptr, 0));
     ASSERT_TRUE(fs);
@@ -199,7 +173,7 @@ TEST_F(CDRFat32FastScanTest, AScanThroughTheScannerFilesTheSameTree)
     ASSERT_TRUE(outcome.data);
     const std::map<std::string, tagFiledEntry> tree = VolumeTree(*outcome.data, "small.txt");
     // The scan files the device's record first, so the volume gets the system folders.
-    std::set<std::string> expected = s_image->Mdir();
+    std::set<std::string> expected = s_volume->Mdir();
     expected.insert({"DeskTop/", "RecycleBin/"});
     EXPECT_EQ(Paths(tree, false), expected);
     EXPECT_EQ(Paths(tree, true).size(), 4u);
@@ -207,9 +181,9 @@ TEST_F(CDRFat32FastScanTest, AScanThroughTheScannerFilesTheSameTree)
 
 TEST_F(CDRFat32FastScanTest, EveryFileReadsBackExactly)
 {
-    tagScan scan = Scan(s_image->Path());
+    tagScan scan = Scan(s_volume->Path());
     const std::map<std::string, tagFiledEntry> tree = scan.Tree();
-    for (const auto& [path, content] : s_image->Written()) {
+    for (const auto& [path, content] : s_volume->Written()) {
         SCOPED_TRACE(path);
         const auto found = tree.find(path);
         ASSERT_NE(found, tree.end());
@@ -220,21 +194,16 @@ TEST_F(CDRFat32FastScanTest, EveryFileReadsBackExactly)
 
 TEST_F(CDRFat32FastScanTest, VolumeRecordAndProgress)
 {
-    tagScan scan = Scan(s_image->Path());
+    tagScan scan = Scan(s_volume->Path());
     CDRRefPtr<IDRFileInfo> volume = CDRRefPtr<IDRFileInfo>::Adopt(scan.driver->GetFileSystemFileInfo());
     ASSERT_TRUE(volume);
-    EXPECT_EQ(volume->GetFileType(), static_cast<unsigned long long>(kDRFileTypeFileSystemRoot));
-    EXPECT_EQ(volume->GetParentID(), kDRNoId) << "the first record of an empty store is at the top";
-    EXPECT_EQ(volume->GetFileSize(), kImageBytes);
-    EXPECT_EQ(volume->GetCustomSize(), 100);
     // No "DeskTop" or "RecycleBin" in a store that was empty.
     EXPECT_EQ(scan.manager->GetChildFolderCount(static_cast<long long>(volume->GetFileID()), false), 3);
 
     TASK_PROGRESS_INFO progress{};
     scan.task->GetProgress(&progress);
     EXPECT_EQ(progress.subStep, 1);
-    EXPECT_EQ(progress.left, 0u);
-    EXPECT_EQ(progress.result0, s_image->Written().size()) << "each file found, live or deleted, counts once";
+    EXPECT_EQ(progress.result0, s_volume->Written().size()) << "each file found, live or deleted, counts once";
     // The bar has a total: the volume's used clusters, which its files count down.
     IDRFileSystem& fs = *scan.fileSystem;
     const unsigned long long clusterBytes = static_cast<unsigned long long>(fs.GetSectorsPerCluser()) * 512;
@@ -403,12 +372,12 @@ const tagDamageCase kDamageCases[] = {
 
 TEST_F(CDRFat32FastScanTest, DamagedFolderLinksEndTheWalk)
 {
-    const std::map<std::string, tagFiledEntry> clean = Scan(s_image->Path()).Tree();
-    const tagFatLayout layout(s_image->Path());
+    const std::map<std::string, tagFiledEntry> clean = Scan(s_volume->Path()).Tree();
+    const tagFatLayout layout(s_volume->Path());
     for (const tagDamageCase& c : kDamageCases) {
         SCOPED_TRACE(c.why);
-        const std::string copy = s_image->Folder().File("damaged.img");
-        ASSERT_TRUE(RunTool({"cp", s_image->Path(), copy}));
+        const std::string copy = s_volume->Folder().File("damaged.img");
+        ASSERT_TRUE(RunTool({"cp", s_volume->Path(), copy}));
         ASSERT_TRUE(c.damage(copy, layout, clean));
         tagScan scan = Scan(copy);
         EXPECT_EQ(scan.result, 0);
@@ -426,38 +395,20 @@ TEST_F(CDRFat32FastScanTest, DamagedFolderLinksEndTheWalk)
 
 TEST_F(CDRFat32FastScanTest, ListedRecordsLandWhereTheirFolderIsAndCount)
 {
-    tagScan scan = Scan(s_image->Path());
+    tagScan scan = Scan(s_volume->Path());
     const uint64_t docs = ClusterOf(scan.Tree(), "docs/");
-    CDRRefPtr<IDRFileInfo> known = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFile));
-    known->SetFileName("listed.txt", 10);
-    CDRRefPtr<IDRFileInfo> lost = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFile));
-    lost->SetFileName("stray.txt", 9);
-    FILE_NODE_INFO inDocs{known.Get(), 900, docs};
-    FILE_NODE_INFO elsewhere{lost.Get(), 901, 999};
-    FILE_NODE_INFO empty{};
-    FILE_NODE_INFO* list[] = {&inDocs, nullptr, &empty, &elsewhere};
-    TASK_PROGRESS_INFO before{};
-    scan.task->GetProgress(&before);
-    scan.driver->InsertListFileInfo(list, 4);
-    scan.driver->InsertListFileInfo(nullptr, 4);
+    const uint64_t counted = InsertListedRecords(*scan.driver, *scan.task, docs);
     const std::map<std::string, tagFiledEntry> tree = scan.Tree();
     EXPECT_EQ(tree.count("docs/listed.txt"), 1u);
     EXPECT_EQ(tree.count("/Dir 999/stray.txt"), 1u);
-    TASK_PROGRESS_INFO after{};
-    scan.task->GetProgress(&after);
-    EXPECT_EQ(after.result0, before.result0 + 2);
+    EXPECT_EQ(counted, 2u);
 }
 
-TEST_F(CDRFat32FastScanTest, RangeOwnershipAndInterfaces)
+TEST_F(CDRFat32FastScanTest, OwnsDirectoryBlocksPastTheRootCluster)
 {
-    tagScan scan = Open(s_image->Path());
+    tagScan scan = Open(s_volume->Path());
     ASSERT_TRUE(scan.driver);
-    unsigned long long start = 1, end = 0;
-    EXPECT_EQ(scan.driver->GetStartEnd(start, end), 0);
-    EXPECT_EQ(start, 0u);
-    EXPECT_EQ(end, kImageBytes);
-
-    const tagFatLayout layout(s_image->Path());
+    const tagFatLayout layout(s_volume->Path());
     struct tagNodeCase {
         const char* why;
         uint64_t offset;
@@ -474,18 +425,6 @@ TEST_F(CDRFat32FastScanTest, RangeOwnershipAndInterfaces)
         CDRRefPtr<IDRFileParser> parser = CreateAt(CreateFileParserFat32Fdt, c.offset, "FAT32FDT");
         EXPECT_EQ(scan.driver->IsFileNodeMine(NodeOf(*parser)), c.mine);
     }
-    EXPECT_FALSE(scan.driver->IsFileNodeMine(nullptr));
-
-    EXPECT_TRUE(scan.driver->IsSameFileSystem(scan.fileSystem.Get()));
-    EXPECT_FALSE(scan.driver->IsSameFileSystem(nullptr));
-    CDRRefPtr<IDRFileSystem> raw = CDRRefPtr<IDRFileSystem>::Adopt(
-        CreateFileSystemRaw(kFileSystemRawRange, scan.device.Get(), nullptr, 0, kImageBytes / 512, 0, nullptr, 0));
-    EXPECT_FALSE(scan.driver->IsSameFileSystem(raw.Get()));
-
-    IDRFileSystemDrv* self = scan.driver.Get();
-    EXPECT_EQ(scan.driver->GetInterface(kIDRFileSystemDrvInterface), self);
-    EXPECT_EQ(scan.driver->GetInterface(kIDRUnknownInterface), self);
-    EXPECT_EQ(scan.driver->GetInterface("IDRNothingInterface"), nullptr);
     EXPECT_TRUE(scan.driver->IsReady());
     EXPECT_FALSE(scan.driver->IsComplete());
 }
@@ -529,14 +468,14 @@ const tagCarvedCase kCarvedCases[] = {
 
 TEST_F(CDRFat32FastScanTest, CarvedDirectoryBlocksOfALostVolume)
 {
-    const std::map<std::string, tagFiledEntry> clean = Scan(s_image->Path()).Tree();
-    const tagFatLayout layout(s_image->Path());
-    tagScan lost = OpenLost(s_image->Path());
+    const std::map<std::string, tagFiledEntry> clean = Scan(s_volume->Path()).Tree();
+    const tagFatLayout layout(s_volume->Path());
+    tagScan lost = OpenLost(s_volume->Path());
     ASSERT_TRUE(lost.driver);
     for (const tagCarvedCase& c : kCarvedCases) {
         SCOPED_TRACE(c.why);
         const uint64_t cluster = *c.folder ? ClusterOf(clean, c.folder) : 2;
-        CDRRefPtr<IDRFileParser> parser = CarveFolder(s_image->Path(), layout, cluster);
+        CDRRefPtr<IDRFileParser> parser = CarveFolder(s_volume->Path(), layout, cluster);
         EXPECT_EQ(lost.driver->InsertParserNode(NodeOf(*parser)), c.result);
     }
     // The end of the rebuild reads the root folder: a folder no carved block
@@ -560,12 +499,12 @@ TEST_F(CDRFat32FastScanTest, CarvedDirectoryBlocksOfALostVolume)
 
 TEST_F(CDRFat32FastScanTest, TheBlockOfAFolderFiledByNameAddsNoCopyOfIt)
 {
-    const std::map<std::string, tagFiledEntry> clean = Scan(s_image->Path()).Tree();
-    const tagFatLayout layout(s_image->Path());
-    tagScan lost = OpenLost(s_image->Path());
+    const std::map<std::string, tagFiledEntry> clean = Scan(s_volume->Path()).Tree();
+    const tagFatLayout layout(s_volume->Path());
+    tagScan lost = OpenLost(s_volume->Path());
     ASSERT_TRUE(lost.driver);
     for (const std::string& folder : {std::string("docs/"), std::string("docs/inner/"), kDeeper}) {
-        CDRRefPtr<IDRFileParser> parser = CarveFolder(s_image->Path(), layout, ClusterOf(clean, folder));
+        CDRRefPtr<IDRFileParser> parser = CarveFolder(s_volume->Path(), layout, ClusterOf(clean, folder));
         EXPECT_EQ(lost.driver->InsertParserNode(NodeOf(*parser)), 4) << folder;
     }
     EXPECT_EQ(lost.driver->EndRebuild(), 0);
@@ -581,8 +520,8 @@ TEST_F(CDRFat32FastScanTest, TheBlockOfAFolderFiledByNameAddsNoCopyOfIt)
 // finds every folder below the root, as the walk of a listed volume does.
 TEST_F(CDRFat32FastScanTest, LostVolumeWithoutCarvedBlocksKeepsEveryFolder)
 {
-    const std::map<std::string, tagFiledEntry> clean = Scan(s_image->Path()).Tree();
-    tagScan lost = OpenLost(s_image->Path());
+    const std::map<std::string, tagFiledEntry> clean = Scan(s_volume->Path()).Tree();
+    tagScan lost = OpenLost(s_volume->Path());
     ASSERT_TRUE(lost.driver);
     EXPECT_EQ(lost.driver->EndRebuild(), 0);
     std::set<std::string> paths, expected;

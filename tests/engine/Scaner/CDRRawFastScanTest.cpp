@@ -16,8 +16,6 @@
 #include "FileSystem/IDRFileSystemMgr.h"
 #include "MemoryDevice.h"
 #include "Scaner/DRFileSystemDrvEntries.h"
-#include "TarskBased/TarskErrors.h"
-#include "vessgrid/vessgrid.h"
 
 namespace NORV {
 namespace {
@@ -35,8 +33,8 @@ CDRRefPtr<IDRDevice> Disk(unsigned int bytesPerSector = 512, unsigned long long 
 CDRRefPtr<IDRFileSystem> Range(IDRDevice* device, unsigned long long firstSector, unsigned long long endSector,
                                int type = kFileSystemUnknown, IDRInformation* partition = nullptr)
 {
-    CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystemRaw(
-        kFileSystemRawRange, device, partition, firstSector, endSector, firstSector, nullptr, 0));
+    CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystemRaw(kFileSystemRawRange, device, partition, firstSector, endSector, firstSector, nullptr, 0));
     if (fileSystem) fileSystem->SetFileSystemType(static_cast<eFileSystemType>(type));
     return fileSystem;
 }
@@ -197,12 +195,6 @@ TEST(RawFastScan, StartEndAreTheRangeInDeviceBytes)
         EXPECT_EQ(start, row.start);
         EXPECT_EQ(end, row.end);
     }
-
-    Driver bare = RawDriver(nullptr);
-    unsigned long long start = 7;
-    unsigned long long end = 7;
-    EXPECT_EQ(bare->GetStartEnd(start, end), -1);
-    EXPECT_EQ(start + end, 0u);
 }
 
 TEST(RawFastScan, SameFileSystemNeedsTypeGeometryAndAtLeastItsLength)
@@ -226,7 +218,6 @@ TEST(RawFastScan, SameFileSystemNeedsTypeGeometryAndAtLeastItsLength)
         {"smaller", smaller.Get(), false},
         {"other type", wholeDisk.Get(), false},
         {"other sector size", otherSectors.Get(), false},
-        {"none", nullptr, false},
     };
     ASSERT_TRUE(mine && larger && equal && smaller && wholeDisk && otherSectors);
     Driver driver = RawDriver(mine.Get());
@@ -234,18 +225,14 @@ TEST(RawFastScan, SameFileSystemNeedsTypeGeometryAndAtLeastItsLength)
         SCOPED_TRACE(row.why);
         EXPECT_EQ(driver->IsSameFileSystem(row.other), row.same);
     }
-    EXPECT_FALSE(RawDriver(nullptr)->IsSameFileSystem(larger.Get())) << "a driver without a file system";
 }
 
-TEST(RawFastScan, HasNothingToWalkOrAttach)
+TEST(RawFastScan, HasNothingToWalkOrRebuild)
 {
     CDRRefPtr<IDRDevice> device = Disk();
     CDRRefPtr<IDRFileSystem> fileSystem = Range(device.Get(), 0, 64);
     Driver driver = RawDriver(fileSystem.Get());
     IDRFileSystemDrv& d = *driver;
-    void* other = nullptr;
-    int otherSize = 0;
-    bool complete = false;
     struct Row {
         const char* why;
         std::function<long long()> call;
@@ -258,50 +245,10 @@ TEST(RawFastScan, HasNothingToWalkOrAttach)
         {"StartScan", [&] { return d.StartScan(); }, 0},
         {"Rebuild", [&] { return d.Rebuild(); }, 0},
         {"EndRebuild", [&] { return d.EndRebuild(); }, 0},
-        {"IsFileNodeMine", [&] { return d.IsFileNodeMine(nullptr); }, 0},
-        {"GetDataId", [&] { return static_cast<long long>(d.GetDataId(1)); }, 0},
-        {"GetOtherInfo", [&] { return d.GetOtherInfo(0, other, otherSize); }, 0},
-        {"GetScanBitmap", [&] { return d.GetScanBitmap(other, 0, complete); }, 0},
-        {"ReadBuffer is null", [&] { return d.ReadBuffer(0, 512, FS_DRV_READ_WAY_DIRECT) != nullptr; }, 0},
-        {"GetFileNodeStream is null", [&] { return d.GetFileNodeStream(nullptr) != nullptr; }, 0},
-        {"GetAllLeftFileNodes is null", [&] { return d.GetAllLeftFileNodes() != nullptr; }, 0},
-        {"mode starts at 0", [&] { return d.GetFileSystemMode(); }, 0},
-        {"WriteParameter", [&] { return d.WriteParameter("any", nullptr, 0); }, 0},
-        {"ReadParameter is null", [&] { return d.ReadParameter("any", nullptr) != nullptr; }, 0},
     };
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.why);
         EXPECT_EQ(row.call(), row.expected);
-    }
-    d.SetFileSystemMode(kFileSystemDrvModeListed);
-    EXPECT_EQ(d.GetFileSystemMode(), kFileSystemDrvModeListed);
-}
-
-TEST(RawFastScan, AnswersItsInterfaceNames)
-{
-    CDRRefPtr<IDRDevice> device = Disk();
-    CDRRefPtr<IDRFileSystem> fileSystem = Range(device.Get(), 0, 64);
-    Driver driver = RawDriver(fileSystem.Get());
-    EXPECT_EQ(driver->GetInterface(kIDRFileSystemDrvInterface), static_cast<void*>(driver.Get()));
-    EXPECT_EQ(driver->GetInterface(kIDRUnknownInterface), static_cast<void*>(driver.Get()));
-    auto* counter = static_cast<IDRReference*>(driver->GetInterface(kIDRReferenceInterface));
-    ASSERT_NE(counter, nullptr);
-    EXPECT_EQ(counter->GetCount(), 1);
-
-    struct Row {
-        const char* why;
-        const char* name;
-        int code;
-    };
-    const Row kRows[] = {
-        {"another object's name", kIDRFileSystemInterface, TarskBased::kErrGeneral},
-        {"null", nullptr, TarskBased::kErrBadPointer},
-    };
-    for (const Row& row : kRows) {
-        SCOPED_TRACE(row.why);
-        GetTarskException()->Clear();
-        EXPECT_EQ(driver->GetInterface(row.name), nullptr);
-        EXPECT_EQ(GetTarskException()->GetExceptionCode(), row.code);
     }
 }
 
