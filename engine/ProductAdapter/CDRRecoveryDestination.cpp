@@ -89,7 +89,10 @@ eDestinationProblem OpenProblem(int error)
 
 }  // namespace
 
-bool DestinationFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+bool DestinationFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
 
 // Makes the safe name through `make`, or, while it answers EEXIST, the
 // name with "(n)" before its extension, n from `next` on (0 counts as 1);
@@ -296,9 +299,9 @@ std::string CDRRecoveryDestination::MakeSubFolder(const std::string& parentRel, 
     const std::string safe = SafeComponent(TarskBased::wide_to_utf8(trimmed.c_str()));
     // Always a new folder, named by the files' rule: whatever had the name
     // keeps its content apart.
-    const std::string name = MakeNumbered(safe, m_nextSuffix[Join(parentRel, safe) + '/'], [&](const std::string& candidate) {
-        return mkdirat(parent.Get(), candidate.c_str(), kFolderMode) == 0;
-    });
+    const std::string name = MakeNumbered(
+        safe, m_nextSuffix[Join(parentRel, safe) + '/'],
+        [&](const std::string& candidate) { return mkdirat(parent.Get(), candidate.c_str(), kFolderMode) == 0; });
     return !name.empty() && OpenChild(parent.Get(), name).Valid() ? Join(parentRel, name) : std::string();
 }
 
@@ -309,8 +312,8 @@ std::string CDRRecoveryDestination::MakeTopFolder(const std::string& utf8Name)
     return rights.Held() && Valid() && MakeChild(m_root.Get(), name).Valid() ? name : std::string();
 }
 
-CDRUniqueFd CDRRecoveryDestination::CreateFile(int folderFd, const std::string& folderRel,
-                                               const std::string& utf8Name, std::string& created)
+CDRUniqueFd CDRRecoveryDestination::CreateFile(int folderFd, const std::string& folderRel, const std::string& utf8Name,
+                                               std::string& created)
 {
     const BaseCore::CFileRightsScope rights(m_rights);
     if (!rights.Held()) return CDRUniqueFd();
@@ -321,6 +324,19 @@ CDRUniqueFd CDRRecoveryDestination::CreateFile(int folderFd, const std::string& 
 bool CDRRecoveryDestination::Lost(int folderFd) const
 {
     return Unlinked(m_root.Get()) || Unlinked(folderFd);
+}
+
+bool CDRRecoveryDestination::Gone(const std::string& relPath) const
+{
+    if (Unlinked(m_root.Get())) return true;
+    const BaseCore::CFileRightsScope rights(m_rights);
+    if (!rights.Held() || !Valid()) return false;
+    CDRUniqueFd current(dup(m_root.Get()));
+    for (const std::string& name : SplitPath(relPath)) {
+        current = OpenChild(current.Get(), name);
+        if (!current.Valid()) return errno == ENOENT;
+    }
+    return false;
 }
 
 bool CDRRecoveryDestination::RemoveFile(int folderFd, const std::string& name) const

@@ -111,6 +111,9 @@ public:
     // Whether the destination, or the folder of it open as folderFd (-1 for
     // none), was removed while the recovery ran: what is written there is lost.
     bool Lost(int folderFd) const;
+    // Whether a folder on the relative path (made by this recovery) or the
+    // destination itself is gone: nothing can be made below it any more.
+    bool Gone(const std::string& relPath) const;
     // Removes a file this recovery made in the folder, with the same rights.
     bool RemoveFile(int folderFd, const std::string& name) const;
 
@@ -134,7 +137,7 @@ private:
 
     std::optional<BaseCore::tagFileRights> m_rights;
     eDestinationProblem m_problem = eDestinationProblem::kMissing;
-    CDRUniqueFd m_root;               // the nearest existing folder until MakeMissing
+    CDRUniqueFd m_root;  // the nearest existing folder until MakeMissing
     std::vector<std::string> m_missing;
     std::string m_rootText;
     std::unordered_map<std::string, unsigned long> m_nextSuffix;  // per folder and name; a folder's ends with "/"
