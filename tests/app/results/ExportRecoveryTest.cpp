@@ -35,17 +35,17 @@
 #include "ListRowRecord.h"
 #include "ModalDialog.h"
 #include "NobodyHome.h"
-#include "ScopedEnv.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ProductAdapter/DRDestinationVolume.h"
-#include "RecordingOpener.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRSelection.h"
 #include "ProductAdapter/DRTreeItemData.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
+#include "RecordingOpener.h"
 #include "RecoveryRun.h"
 #include "ScanDriverTestBed.h"
+#include "ScopedEnv.h"
 #include "productadaptermac/DRSelectionTotalsHook.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -89,7 +89,10 @@ bool DescribeAsGiven(const char* path, tagDestinationVolume& out)
 // Where the fake description puts a folder.
 enum class ePlace { kElsewhere, kScannedImage, kNtfs, kNtfsOnScannedImage, kUnresolvable };
 
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
+QString Utf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 std::vector<CExportFileItem> Rows(CExportTaskWidget& page)
 {
@@ -109,7 +112,10 @@ bool WaitFinished(CExportTaskWidget& page)
     return QTest::qWaitFor([&page] { return page.IsFinished(); }, 60000);
 }
 
-bool OpenOffered(CExportTaskWidget& page) { return !page.findChild<QPushButton*>("exportOpenButton")->isHidden(); }
+bool OpenOffered(CExportTaskWidget& page)
+{
+    return !page.findChild<QPushButton*>("exportOpenButton")->isHidden();
+}
 
 // Leaf name -> bytes of every file below root.
 std::map<std::string, std::string> LeavesBelow(const std::string& root)
@@ -143,7 +149,8 @@ protected:
             bool written = !mount.Path().empty();
             for (const tagFixtureFile& file : kFiles)
                 if (file.bytes <= 2 * kMiB) written = written && CopyInto(mount.Path(), file);
-            s_ntfsMade = written && mount.Unmount() && MakeDiskAroundVolume(s_folder->File("ntfs-disk.img"), ntfsVolume, "7");
+            s_ntfsMade =
+                written && mount.Unmount() && MakeDiskAroundVolume(s_folder->File("ntfs-disk.img"), ntfsVolume, "7");
             if (s_ntfsMade) images += ":" + s_folder->File("ntfs-disk.img");
         }
         for (const std::string& path : paths) std::remove(path.c_str());
@@ -195,7 +202,9 @@ protected:
     {
         IDataRecoveryScanDriver* driver = GetScanDrive();
         driver->OnChooseButton(kChooseDeleted);
-        if (driver->GetDrives(&m_drives, [](void*) { return true; }, nullptr) != 0) return false;
+        if (driver->GetDrives(
+                &m_drives, [](void*) { return true; }, nullptr) != 0)
+            return false;
         char text[520] = {};
         for (int row = 0; row < m_drives.GetItemCount(); ++row) {
             std::memset(text, 0, sizeof(text));
@@ -248,7 +257,8 @@ protected:
         IDataRecoveryScanDriver* driver = GetScanDrive();
         return AnyPathItem([&](QStandardItem* item) {
             driver->DeleteAllListItems(&m_list, 0, kListTypeFiles);
-            if (driver->StartShowTreeChild(item, kTreePath, Views(), 0) != 0 || !WaitForTaskEnd(*driver, kThreadListing))
+            if (driver->StartShowTreeChild(item, kTreePath, Views(), 0) != 0 ||
+                !WaitForTaskEnd(*driver, kThreadListing))
                 return false;
             for (int row = 0; row < m_list.GetItemCount(); ++row) {
                 if (m_list.data(m_list.index(row), QListModelCommon::kRoleName).toString().toStdString() != name)
@@ -354,7 +364,8 @@ TEST_F(ExportRecoveryTest, CheckedFilesComeBackIntoTheDatedFolder)
         for (const tagFixtureFile& file : kFiles) {
             if (file.bytes > 2 * kMiB && c.files < kFileCount) continue;
             EXPECT_EQ(written.count(file.name), 1u) << file.name;
-            if (written.count(file.name)) EXPECT_TRUE(written.at(file.name) == PatternFiller(file.bytes, file.seed)) << file.name;
+            if (written.count(file.name))
+                EXPECT_TRUE(written.at(file.name) == PatternFiller(file.bytes, file.seed)) << file.name;
         }
         const std::vector<CExportFileItem> rows = Rows(page);
         EXPECT_EQ(rows.size(), ticked);
@@ -499,7 +510,8 @@ TEST_F(ExportRecoveryTest, AsRootForAUserTheDestinationIsWrittenWithTheUsersRigh
         const std::map<std::string, std::string> written = FilesBelow(folder);
         EXPECT_EQ(written.size(), c.single ? 1u : kFileCount);
         EXPECT_EQ(CNobodyHome::Owner(folder), CScopedUserRights::NobodyId());
-        for (const auto& file : written) EXPECT_EQ(CNobodyHome::Owner(folder + file.first), CScopedUserRights::NobodyId());
+        for (const auto& file : written)
+            EXPECT_EQ(CNobodyHome::Owner(folder + file.first), CScopedUserRights::NobodyId());
     }
 }
 
@@ -528,7 +540,8 @@ TEST_F(ExportRecoveryTest, RootAloneWritesInAUsersFolderWithTheUsersRights)
         const std::string folder = page.GetFolder().toStdString();
         const std::map<std::string, std::string> written = FilesBelow(folder);
         EXPECT_EQ(written.size(), single ? 1u : kFileCount);
-        for (const auto& file : written) EXPECT_EQ(CNobodyHome::Owner(folder + file.first), CScopedUserRights::NobodyId());
+        for (const auto& file : written)
+            EXPECT_EQ(CNobodyHome::Owner(folder + file.first), CScopedUserRights::NobodyId());
     }
 }
 
@@ -575,8 +588,7 @@ TEST_F(ExportRecoveryTest, TheSingleFileFormShowsItsRowAndKeepsEarlierCopies)
     EXPECT_EQ(Status(page), Utf8(kDone));
     // A second recovery into the same folder (same second) keeps both.
     const std::string folder = page.GetFolder().toStdString();
-    CExportFileThread again(nullptr, CDRUniqueFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY)), std::nullopt,
-                            &record);
+    CExportFileThread again(nullptr, CDRUniqueFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY)), std::nullopt, &record);
     again.start();
     ASSERT_TRUE(again.wait(60000));
     // The same rule as the recovery task's: "(n)" before the extension.
@@ -591,8 +603,8 @@ TEST_F(ExportRecoveryTest, HostileNamesLandInsideTheFolder)
     ASSERT_TRUE(Scan("(FAT32)"));
     tagSTD_FILEINFO record;
     ASSERT_TRUE(RecordOf("one.bin", record));
-    const char* kNames[] = {"..", "../../escape.bin", ".", "", "a\\..\\..\\b.bin", "ctl\x01\x1f.bin",
-                            "<b>bold</b>.txt"};
+    const char* kNames[] = {
+        "..", "../../escape.bin", ".", "", "a\\..\\..\\b.bin", "ctl\x01\x1f.bin", "<b>bold</b>.txt"};
     CTestFolder root;
     const std::string folder = root.File("inner");
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
@@ -635,7 +647,7 @@ TEST_F(ExportRecoveryTest, AFullDestinationGivesFailedRows)
     TickPathTree();
     tagSTD_FILEINFO record;
     ASSERT_TRUE(RecordOf("one.bin", record));
-    rlimit before {};
+    rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
     signal(SIGXFSZ, SIG_IGN);
     rlimit limited = before;
@@ -805,50 +817,61 @@ TEST_F(ExportRecoveryTest, FromTheDestinationToTheOpenedFolder)
 // recovery goes on to its end; confirmed, it stops and the page stays, saying
 // how many files were recovered and how many not, with a row per recovered
 // file; the next × closes the dialog.
+// The desktop's close (its title bar, Alt+F4: a close event) is that ×.
 TEST_F(ExportRecoveryTest, TheCloseButtonAsksBeforeStoppingAndThenShowsTheTally)
 {
     ASSERT_TRUE(Scan("(FAT32)"));
     TickPathTree();
     Describe(ePlace::kElsewhere);
-    for (const bool confirm : {false, true}) {
-        SCOPED_TRACE(confirm ? "stop confirmed" : "stop declined");
-        CTestFolder destination;
-        auto* dialog = new CExportFileDialog(nullptr);
-        dialog->Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, 15 * kMiB, false,
-                           kFileCount, false);
-        dialog->slotExportBtnClicked(QString::fromStdString(destination.Path()));
-        CExportTaskWidget* page = dialog->GetTaskPage();
-        ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(page->IsRunning());
-        bool asked = false;
-        bool runningWhenAnswered = false;
-        OnModalDialog([&](QDialog* box) {
-            asked = qobject_cast<CMessageDialog*>(box) != nullptr;
-            runningWhenAnswered = page->IsRunning();
-            box->done(confirm ? CMessageDialog::ResultOk : CMessageDialog::ResultCancel);
-        });
-        QSignalSpy finished(dialog, &QDialog::finished);
-        dialog->slotCloseBtnClicked(false);
-        EXPECT_TRUE(asked) << "the user was asked";
-        EXPECT_EQ(finished.count(), 0) << "the dialog stays";
-        ASSERT_TRUE(WaitFinished(*page));
-        const std::vector<CExportFileItem> rows = Rows(*page);
-        unsigned recovered = 0;
-        for (const CExportFileItem& row : rows) recovered += row.GetSuccess() ? 1 : 0;
-        // Held while asked, it is still running at the answer, unless × came
-        // while the last file was being written: nothing is left to hold then.
-        if (confirm && runningWhenAnswered) {
-            EXPECT_EQ(Status(*page), Utf8("数据恢复已停止：已恢复%1个文件，%2个文件未恢复")
-                                         .arg(recovered)
-                                         .arg(kFileCount - recovered));
-            EXPECT_EQ(LeavesBelow(page->GetFolder().toStdString()).size(), recovered);
-        } else {
-            EXPECT_EQ(Status(*page), Utf8(kDone));
+    struct tagWay {
+        const char* why;
+        std::function<void(CExportFileDialog*)> close;
+    };
+    const tagWay kWays[] = {
+        {"the drawn ×", [](CExportFileDialog* dialog) { dialog->slotCloseBtnClicked(false); }},
+        {"the desktop's close", [](CExportFileDialog* dialog) { dialog->close(); }},
+    };
+    for (const tagWay& way : kWays)
+        for (const bool confirm : {false, true}) {
+            SCOPED_TRACE(way.why);
+            SCOPED_TRACE(confirm ? "stop confirmed" : "stop declined");
+            CTestFolder destination;
+            auto* dialog = new CExportFileDialog(nullptr);
+            dialog->Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, 15 * kMiB, false,
+                               kFileCount, false);
+            dialog->slotExportBtnClicked(QString::fromStdString(destination.Path()));
+            CExportTaskWidget* page = dialog->GetTaskPage();
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(page->IsRunning());
+            bool asked = false;
+            bool runningWhenAnswered = false;
+            OnModalDialog([&](QDialog* box) {
+                asked = qobject_cast<CMessageDialog*>(box) != nullptr;
+                runningWhenAnswered = page->IsRunning();
+                box->done(confirm ? CMessageDialog::ResultOk : CMessageDialog::ResultCancel);
+            });
+            QSignalSpy finished(dialog, &QDialog::finished);
+            way.close(dialog);
+            EXPECT_TRUE(asked) << "the user was asked";
+            EXPECT_EQ(finished.count(), 0) << "the dialog stays";
+            ASSERT_TRUE(WaitFinished(*page));
+            const std::vector<CExportFileItem> rows = Rows(*page);
+            unsigned recovered = 0;
+            for (const CExportFileItem& row : rows) recovered += row.GetSuccess() ? 1 : 0;
+            // Held while asked, it is still running at the answer, unless × came
+            // while the last file was being written: nothing is left to hold then.
+            if (confirm && runningWhenAnswered) {
+                EXPECT_EQ(
+                    Status(*page),
+                    Utf8("数据恢复已停止：已恢复%1个文件，%2个文件未恢复").arg(recovered).arg(kFileCount - recovered));
+                EXPECT_EQ(LeavesBelow(page->GetFolder().toStdString()).size(), recovered);
+            } else {
+                EXPECT_EQ(Status(*page), Utf8(kDone));
+            }
+            way.close(dialog);
+            EXPECT_EQ(finished.count(), 1) << "once ended, × closes without asking";
+            delete dialog;
         }
-        dialog->slotCloseBtnClicked(false);
-        EXPECT_EQ(finished.count(), 1) << "once ended, × closes without asking";
-        delete dialog;
-    }
 }
 
 // The destination page judges the typed path as the recovery will: a file,
@@ -892,8 +915,8 @@ TEST_F(ExportRecoveryTest, TheDestinationPageRefusesPathsThatTakeNoFile)
         page.Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, kMiB, false);
         page.findChild<QLineEdit*>("exportPathEdit")->setText(QString::fromStdString(c.path));
         const bool usable = c.reason == nullptr;
-        EXPECT_EQ(page.GetStatus(), usable ? CExportPathSelectWidget::kStatusUsable
-                                           : CExportPathSelectWidget::kStatusUnusable);
+        EXPECT_EQ(page.GetStatus(),
+                  usable ? CExportPathSelectWidget::kStatusUsable : CExportPathSelectWidget::kStatusUnusable);
         EXPECT_EQ(page.findChild<QPushButton*>("exportConfirmButton")->isEnabled(), usable);
         QLabel* error = page.findChild<QLabel*>("exportErrorLabel");
         EXPECT_EQ(error->isHidden(), usable);
