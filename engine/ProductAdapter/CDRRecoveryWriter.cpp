@@ -203,6 +203,7 @@ int CDRRecoveryWriter::RecoverTree(void* rootItem)
         }
         QueueChildren(tree, folder, stack);
     }
+    m_destination.RemoveEmptyFolders();
     return result;
 }
 
@@ -456,6 +457,7 @@ int CDRRecoveryWriter::RecoverList()
         const std::optional<std::string> folder = usable ? ListRowFolder(pathText, lost) : std::optional<std::string>();
         RecoverRecord(record.Get(), folder, lost);
     }
+    m_destination.RemoveEmptyFolders();
     return usable ? 0 : -1;
 }
 

@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -46,6 +47,7 @@
 #include "RecoveryRun.h"
 #include "ScanDriverTestBed.h"
 #include "ScopedEnv.h"
+#include "Screenshot.h"
 #include "productadaptermac/DRSelectionTotalsHook.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -435,7 +437,7 @@ TEST_F(ExportRecoveryTest, RefusedOrUnusableDestinationsEndWithProblems)
     const tagCase kCases[] = {
         {"a file given as the destination", file, "目标路径不是文件夹"},
         {"a folder below a file", file + "/below", "目标路径不是文件夹"},
-        {"a relative path", "relative/folder", "目标路径不存在"},
+        {"a relative path", "relative/folder", "目标路径不是完整路径"},
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -906,11 +908,15 @@ TEST_F(ExportRecoveryTest, TheDestinationPageRefusesPathsThatTakeNoFile)
         {"a file", file, "目标路径不是文件夹"},
         {"below a file", file + "/inner", "目标路径不是文件夹"},
         {"a folder that cannot be written", readOnly, "目标文件夹不可写入"},
-        {"a relative path", "relative/folder", "目标路径不存在"},
+        {"a missing folder in one that cannot be written", readOnly + "/new", "目标文件夹不存在且无法创建"},
+        {"a relative path", "relative/folder", "目标路径不是完整路径"},
+        {"a relative path, judged by the real describer", "relative/folder", "目标路径不是完整路径"},
         {"a missing folder below a writable one", home + "/new", nullptr},
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
+        // The real describer cannot place a relative path, which once read as the scanned drive.
+        SetDestinationDescriber(std::string(c.why).find("real") != std::string::npos ? nullptr : &DescribeAsGiven);
         CExportPathSelectWidget page(nullptr);
         page.Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, kMiB, false);
         page.findChild<QLineEdit*>("exportPathEdit")->setText(QString::fromStdString(c.path));
@@ -924,4 +930,45 @@ TEST_F(ExportRecoveryTest, TheDestinationPageRefusesPathsThatTakeNoFile)
             EXPECT_TRUE(error->text().startsWith(Utf8(c.reason))) << error->text().toStdString();
         }
     }
+}
+
+// A stopped recovery's bar stays where its progress stood, not at 100 %, and
+// its tally, a seven-digit count included, is shown whole inside the dialog.
+TEST_F(ExportRecoveryTest, AStoppedRecoveryKeepsItsBarAndShowsItsWholeTally)
+{
+    constexpr unsigned kSevenDigits = 1234567;
+    const CProgramStyleSheet look;
+    ASSERT_TRUE(Scan("(FAT32)"));
+    TickPathTree();
+    Describe(ePlace::kElsewhere);
+    CTestFolder destination;
+    auto* dialog = new CExportFileDialog(nullptr);
+    dialog->Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, 15 * kMiB, false, kSevenDigits,
+                       false);
+    dialog->slotExportBtnClicked(QString::fromStdString(destination.Path()));
+    CExportTaskWidget* page = dialog->GetTaskPage();
+    ASSERT_NE(page, nullptr);
+    dialog->show();
+    auto* bar = page->findChild<QProgressBar*>("exportProgressBar");
+    const int before = bar->value();
+    ASSERT_TRUE(page->IsRunning());
+    page->Stop();
+    ASSERT_TRUE(page->IsFinished());
+    EXPECT_EQ(bar->value(), before);
+    EXPECT_LT(bar->value(), 100);
+    unsigned recovered = 0;
+    for (const CExportFileItem& row : Rows(*page)) recovered += row.GetSuccess() ? 1 : 0;
+    EXPECT_EQ(Status(*page),
+              Utf8("数据恢复已停止：已恢复%1个文件，%2个文件未恢复").arg(recovered).arg(kSevenDigits - recovered));
+    // The longest tally a stop can give: seven-digit counts on both sides.
+    QLabel* tally = page->findChild<QLabel*>("exportStatusLabel");
+    tally->setText(tally->text().replace(QRegularExpression(Utf8("已恢复\\d+")), Utf8("已恢复%1").arg(kSevenDigits)));
+    QTest::qWait(50);
+    // Not cut across (the text's narrowest width fits) nor below (its lines
+    // at that width fit), and inside the dialog.
+    EXPECT_LE(tally->minimumSizeHint().width(), tally->width());
+    EXPECT_LE(tally->heightForWidth(tally->width()), tally->height());
+    EXPECT_LE(tally->mapTo(dialog, QPoint(tally->width(), 0)).x(), dialog->width());
+    GrabScreenshot(dialog, "export-progress-stopped");
+    delete dialog;
 }

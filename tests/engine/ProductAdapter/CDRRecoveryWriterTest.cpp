@@ -693,6 +693,29 @@ TEST(RecoveryWriterCopies, FilesBelowAFolderRemovedMeanwhileAreLost)
     EXPECT_EQ(leaves, std::vector<std::string>{"a.txt"});
 }
 
+// A ticked folder with no file written below it (an empty one, or one
+// holding only empty folders) leaves no folder behind; every folder made
+// holds a recovered file below it.
+TEST_F(RecoveryWriterTest, FoldersWithNoFileBelowAreNotLeft)
+{
+    const long long docs = m_raw->Add(-1, kDRFileTypeFolder, "Docs", 0, 0);
+    m_raw->Add(docs, kDRFileTypeFile, "report.txt", 3, 100);
+    m_raw->Add(-1, kDRFileTypeFolder, "Empty", 0, 0);
+    const long long outer = m_raw->Add(-1, kDRFileTypeFolder, "Outer", 0, 0);
+    m_raw->Add(outer, kDRFileTypeFolder, "Inner", 0, 0);
+    Build();
+
+    CTestFolder destination;
+    CRecoveryRun run;
+    ASSERT_TRUE(run.Run(*m_adapter, destination.Path() + "/", kPathTreeWord, m_views.Info(), 1));
+    const std::map<std::string, std::string> files = FilesBelow(destination.Path());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string report = files.begin()->first;
+    ASSERT_EQ(report.substr(report.rfind('/') + 1), "report.txt");
+    for (const std::string& folder : FoldersBelow(destination.Path()))
+        EXPECT_EQ(report.rfind(folder + "/", 0), 0u) << folder << " holds no recovered file";
+}
+
 // A file the scan found by its content signature is checked against it once
 // copied: one that no longer starts with that signature (the source was
 // overwritten since the scan) is not kept and says so; a file found through
