@@ -18,6 +18,8 @@ DestinationProblem CExportDestination::Problem() const
     case NORV::eDestinationProblem::kMissing: return DestinationProblem::kMissing;
     case NORV::eDestinationProblem::kNotFolder: return DestinationProblem::kNotFolder;
     case NORV::eDestinationProblem::kNotWritable: return DestinationProblem::kNotWritable;
+    case NORV::eDestinationProblem::kNotFullPath: return DestinationProblem::kNotFullPath;
+    case NORV::eDestinationProblem::kCannotMake: return DestinationProblem::kCannotMake;
     }
     return DestinationProblem::kMissing;
 }

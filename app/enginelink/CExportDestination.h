@@ -15,7 +15,7 @@ class CDRRecoveryDestination;
 }
 
 // Why a chosen destination takes no file.
-enum class DestinationProblem { kNone, kMissing, kNotFolder, kNotWritable };
+enum class DestinationProblem { kNone, kMissing, kNotFolder, kNotWritable, kNotFullPath, kCannotMake };
 
 class CExportDestination {
 public:

@@ -1,5 +1,6 @@
 #include "CMainWidget.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QGraphicsDropShadowEffect>
@@ -53,10 +54,8 @@ CMainWidget::CMainWidget(QWidget* parent) : QWidget(parent)
     connect(m_titleBar, &CMainTitleBarWidget::signalTitleBarGotoMenu, this, &CMainWidget::slotTitleBarGotoMenu);
     connect(m_titleBar, &CMainTitleBarWidget::signalMinBtnClicked, this, &CMainWidget::slotTitleBarMinBtnClicked);
     connect(m_titleBar, &CMainTitleBarWidget::signalMaxBtnClicked, this, &CMainWidget::slotTitleBarMaxBtnClicked);
-    connect(m_titleBar, &CMainTitleBarWidget::signalCloseBtnClicked, this,
-            &CMainWidget::slotTitleBarCloseBtnClicked);
-    connect(m_titleBar, &CMainTitleBarWidget::signalSetWidgetNormal, this,
-            &CMainWidget::slotTitleBarSetWdigetNormal);
+    connect(m_titleBar, &CMainTitleBarWidget::signalCloseBtnClicked, this, &CMainWidget::slotTitleBarCloseBtnClicked);
+    connect(m_titleBar, &CMainTitleBarWidget::signalSetWidgetNormal, this, &CMainWidget::slotTitleBarSetWdigetNormal);
     m_titleRowLayout->addWidget(m_titleBar);
     SetNormalMargins();
     mainLayout->addLayout(m_titleRowLayout);
@@ -153,8 +152,16 @@ void CMainWidget::slotTitleBarSetWdigetNormal()
 
 void CMainWidget::slotTitleBarCloseBtnClicked(bool /*checked*/)
 {
-    if (m_recoveryManager != nullptr && !m_recoveryManager->CanBeColse()) return;
     close();
+}
+
+void CMainWidget::closeEvent(QCloseEvent* event)
+{
+    if (m_recoveryManager != nullptr && !m_recoveryManager->CanBeColse()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void CMainWidget::slotMenuGotoUpdate()

@@ -51,6 +51,9 @@ public slots:
     void slotDataReviewStateUpdate(int state);
 
 protected:
+    // Every close (the drawn ×, the desktop's title bar, Alt+F4) asks the
+    // workflow first; a refusal keeps the window.
+    void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;

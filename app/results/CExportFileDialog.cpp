@@ -1,11 +1,12 @@
 #include "CExportFileDialog.h"
 
+#include <QCloseEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "CExportPathSelectWidget.h"
-#include "CMessageDialog.h"
 #include "CExportTaskWidget.h"
+#include "CMessageDialog.h"
 #include "ShellWidgetSupport.h"
 
 namespace {
@@ -74,8 +75,7 @@ void CExportFileDialog::StartRecovery()
     if (!m_pages) return;
     m_taskPage = new CExportTaskWidget(this);
     m_pathPage->setFixedSize(400, 280);
-    connect(m_taskPage, &CExportTaskWidget::signalOpenPathBtnClicked, this,
-            &CExportFileDialog::slotOpenPathBtnClicked);
+    connect(m_taskPage, &CExportTaskWidget::signalOpenPathBtnClicked, this, &CExportFileDialog::slotOpenPathBtnClicked);
     m_pages->addWidget(m_taskPage);
     m_taskPage->Initialize(m_destination, m_selection, m_fileCount, m_singleFile ? &m_singleRecord : nullptr,
                            m_singleFile ? m_singleFileName : QString());
@@ -89,9 +89,10 @@ void CExportFileDialog::slotCloseBtnClicked(bool)
     // while the user decides.
     if (m_taskPage && m_taskPage->IsRunning()) {
         m_taskPage->Hold(true);
-        auto* box = new CMessageDialog(this, MESSAGE_TYPE_HINT, QString::fromUtf8("停止恢复"),
-                                       QString::fromUtf8("正在恢复数据，您确认要停止恢复吗？停止后尚未恢复的文件将不会被保存。"),
-                                       QString(), QString(), false);
+        auto* box = new CMessageDialog(
+            this, MESSAGE_TYPE_HINT, QString::fromUtf8("停止恢复"),
+            QString::fromUtf8("正在恢复数据，您确认要停止恢复吗？停止后尚未恢复的文件将不会被保存。"), QString(),
+            QString(), false);
         if (box->exec() == CMessageDialog::ResultOk)
             m_taskPage->Stop();
         else
@@ -101,4 +102,14 @@ void CExportFileDialog::slotCloseBtnClicked(bool)
     done(kResultClosed);
 }
 
-void CExportFileDialog::slotOpenPathBtnClicked() { done(kResultOpened); }
+void CExportFileDialog::closeEvent(QCloseEvent* event)
+{
+    // The × ends the dialog itself, through done(), when it may end.
+    event->ignore();
+    slotCloseBtnClicked(false);
+}
+
+void CExportFileDialog::slotOpenPathBtnClicked()
+{
+    done(kResultOpened);
+}

@@ -45,6 +45,11 @@ public slots:
     void slotCloseBtnClicked(bool checked) override;
     void slotOpenPathBtnClicked();
 
+protected:
+    // The desktop's close (its title bar, Alt+F4) is the drawn ×: it asks
+    // while a recovery runs, and the dialog stays unless the answer ends it.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QStackedWidget* m_pages = nullptr;
     CExportPathSelectWidget* m_pathPage = nullptr;

@@ -27,11 +27,17 @@ QString NoPlaceText()
         "(注：恢复文件不能保存在原丢失分区，这样会导致数据二次破坏）");
 }
 
-QString Slashes(QString path) { return path.replace(QLatin1Char('\\'), QLatin1Char('/')); }
+QString Slashes(QString path)
+{
+    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
 
 }  // namespace
 
-CExportPathSelectWidget::CExportPathSelectWidget(QWidget* parent) : QWidget(parent) { BuildLayout(); }
+CExportPathSelectWidget::CExportPathSelectWidget(QWidget* parent) : QWidget(parent)
+{
+    BuildLayout();
+}
 
 void CExportPathSelectWidget::BuildLayout()
 {
@@ -119,15 +125,21 @@ void CExportPathSelectWidget::slotSelectPathEditChange(const QString& text)
     m_currentPath = Slashes(m_currentPath);
     m_sameDrive = 0;
     m_ntfs = false;
-    m_sameDrive = InnerIsSrcSameAsDest(m_currentPath);
     // Judged as the recovery judges it, with the rights its files are made
     // with; missing folders below a writable one are made then.
     const DestinationProblem problem = CExportDestination(m_currentPath.toStdString()).Problem();
     m_unusable = problem == DestinationProblem::kNone ? QString() : DestinationProblemText(problem);
-    InnerChangeStatus(m_ntfs                   ? kStatusNtfs
-                      : m_sameDrive != 0       ? kStatusScannedDrive
-                      : !m_unusable.isEmpty()  ? kStatusUnusable
-                                               : kStatusUsable);
+    // A path that is not a full one names no drive to compare: it is refused
+    // for what it is, not taken for the scanned drive.
+    if (problem == DestinationProblem::kNotFullPath) {
+        InnerChangeStatus(kStatusUnusable);
+        return;
+    }
+    m_sameDrive = InnerIsSrcSameAsDest(m_currentPath);
+    InnerChangeStatus(m_ntfs                  ? kStatusNtfs
+                      : m_sameDrive != 0      ? kStatusScannedDrive
+                      : !m_unusable.isEmpty() ? kStatusUnusable
+                                              : kStatusUsable);
 }
 
 void CExportPathSelectWidget::InnerChangeStatus(int status)

@@ -80,12 +80,13 @@ void CExportTaskWidget::BuildLayout()
     m_statusLabel = new QLabel(g_qsExportStatusText.arg(0), this);
     m_statusLabel->setObjectName(QStringLiteral("exportStatusLabel"));
     m_statusLabel->setTextFormat(Qt::RichText);
+    // The final tally can be longer than the row: it wraps rather than being cut.
+    m_statusLabel->setWordWrap(true);
     // Recovered names are hostile: never read as markup.
     m_fileNameLabel = new QLabel(g_qsExportFileName.arg(0), this);
     m_fileNameLabel->setObjectName(QStringLiteral("exportFileNameLabel"));
     m_fileNameLabel->setTextFormat(Qt::PlainText);
-    statusRow->addWidget(m_statusLabel);
-    statusRow->addStretch();
+    statusRow->addWidget(m_statusLabel, 1);
     statusRow->addWidget(m_fileNameLabel);
     layout->addLayout(statusRow);
     m_progressBar = new QProgressBar(this);
@@ -154,7 +155,9 @@ void CExportTaskWidget::Initialize(const QString& destination, const tagExportSe
     // the destination off the scanned drive.
     CExportDestination made(folder);
     if (made.Problem() != DestinationProblem::kNone) {
-        m_destinationProblem = DestinationProblemText(made.Problem());
+        // Told of the folder the user chose, not of the dated one to be made in it.
+        const DestinationProblem chosen = CExportDestination(destination.toStdString()).Problem();
+        m_destinationProblem = DestinationProblemText(chosen != DestinationProblem::kNone ? chosen : made.Problem());
         InnerUpdateExportTable(true, false);
         InnerExportFinished(false);
         return;
@@ -275,7 +278,8 @@ void CExportTaskWidget::InnerExportFinished(bool)
     // A task that failed reads as ended as one that finished: a file without
     // its outcome, or past the slots, was not shown as recovered.
     if (m_recovery && !m_recovery->AllRecorded()) m_allSucceeded = false;
-    m_progressBar->setValue(100);
+    // A stopped recovery's bar stays where its progress stood.
+    if (!m_stopped) m_progressBar->setValue(100);
     const QFileInfo folder(m_folder);
     const tagExportEnd end{m_allSucceeded, m_stopped, folder.isDir(), m_fileCount};
     m_statusLabel->setText(QString::fromUtf8(kFinishedFont) + FinishedText(m_tally, end).toHtmlEscaped());

@@ -2,7 +2,10 @@
 
 namespace {
 
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
+QString Utf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 // "未完成" once some files were recovered, else "失败", with the reason.
 QString Ended(unsigned recovered, const char* why)
@@ -40,9 +43,11 @@ QString FinishedText(const tagExportTally& tally, const tagExportEnd& end)
         return Utf8("数据恢复已停止：已恢复%1个文件，%2个文件未恢复").arg(recovered).arg(left);
     }
     const auto seen = [&tally](eOutcome outcome) { return tally.failures.count(outcome) != 0; };
-    if (seen(eOutcome::OnScannedDrive))
-        return Utf8("数据恢复失败：保存位置位于正在恢复的磁盘上，没有写入任何文件");
-    if (seen(eOutcome::SourceChanged)) return Ended(recovered, "扫描后源磁盘已被改动，部分文件已不是扫描时的数据");
+    if (seen(eOutcome::OnScannedDrive)) return Utf8("数据恢复失败：保存位置位于正在恢复的磁盘上，没有写入任何文件");
+    // "Part" only while some files did come back whole.
+    if (seen(eOutcome::SourceChanged))
+        return Ended(recovered,
+                     recovered > 0 ? "扫描后源磁盘已被改动，部分文件已不是扫描时的数据" : "扫描后源磁盘已被改动");
     if (seen(eOutcome::DestinationLost) || (!end.folderExists && recovered > 0))
         return Ended(recovered, "目标文件夹在恢复过程中被删除");
     if (seen(eOutcome::DestinationFull)) return Ended(recovered, "目标磁盘已满");

@@ -10,6 +10,8 @@ QString DestinationProblemText(DestinationProblem problem)
     switch (problem) {
     case DestinationProblem::kNotFolder: return QString::fromUtf8("目标路径不是文件夹");
     case DestinationProblem::kNotWritable: return QString::fromUtf8("目标文件夹不可写入");
+    case DestinationProblem::kNotFullPath: return QString::fromUtf8("目标路径不是完整路径");
+    case DestinationProblem::kCannotMake: return QString::fromUtf8("目标文件夹不存在且无法创建");
     default: return QString::fromUtf8("目标路径不存在");
     }
 }

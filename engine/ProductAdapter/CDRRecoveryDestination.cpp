@@ -178,7 +178,10 @@ CDRRecoveryDestination::CDRRecoveryDestination(const std::string& folder)
 {
     if (m_rootText.empty() || m_rootText.back() != '/') m_rootText.push_back('/');
     const std::optional<std::vector<std::string>> names = Components(folder);
-    if (!names) return;
+    if (!names) {
+        if (!folder.empty()) m_problem = eDestinationProblem::kNotFullPath;
+        return;
+    }
     if (m_rights || geteuid() != 0)
         OpenWithRights(*names);
     else
@@ -189,7 +192,10 @@ CDRRecoveryDestination::CDRRecoveryDestination(const std::string& folder)
     // user, not the process, must be able to write there (a read-only mount
     // stops root too).
     const bool writable = faccessat(m_root.Get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
-    m_problem = writable ? eDestinationProblem::kNone : eDestinationProblem::kNotWritable;
+    if (writable)
+        m_problem = eDestinationProblem::kNone;
+    else
+        m_problem = m_missing.empty() ? eDestinationProblem::kNotWritable : eDestinationProblem::kCannotMake;
 }
 
 void CDRRecoveryDestination::OpenWithRights(const std::vector<std::string>& names)
@@ -313,7 +319,9 @@ std::string CDRRecoveryDestination::MakeSubFolder(const std::string& parentRel, 
     const std::string name = MakeNumbered(
         safe, m_nextSuffix[Join(parentRel, safe) + '/'],
         [&](const std::string& candidate) { return mkdirat(parent.Get(), candidate.c_str(), kFolderMode) == 0; });
-    return !name.empty() && OpenChild(parent.Get(), name).Valid() ? Join(parentRel, name) : std::string();
+    if (name.empty() || !OpenChild(parent.Get(), name).Valid()) return std::string();
+    m_madeFolders.push_back(Join(parentRel, name));
+    return m_madeFolders.back();
 }
 
 std::string CDRRecoveryDestination::MakeTopFolder(const std::string& utf8Name)
@@ -335,6 +343,34 @@ CDRUniqueFd CDRRecoveryDestination::CreateFile(int folderFd, const std::string& 
 bool CDRRecoveryDestination::Lost(int folderFd) const
 {
     return Unlinked(m_root.Get()) || Unlinked(folderFd);
+}
+
+bool CDRRecoveryDestination::Gone(const std::string& relPath) const
+{
+    if (Unlinked(m_root.Get())) return true;
+    const BaseCore::CFileRightsScope rights(m_rights);
+    if (!rights.Held() || !Valid()) return false;
+    CDRUniqueFd current(dup(m_root.Get()));
+    for (const std::string& name : SplitPath(relPath)) {
+        current = OpenChild(current.Get(), name);
+        if (!current.Valid()) return errno == ENOENT;
+    }
+    return false;
+}
+
+void CDRRecoveryDestination::RemoveEmptyFolders()
+{
+    const BaseCore::CFileRightsScope rights(m_rights);
+    if (!rights.Held()) return;
+    // A folder was made after its parent, so it goes first; one that holds
+    // anything stays, as rmdir refuses it.
+    for (auto made = m_madeFolders.rbegin(); made != m_madeFolders.rend(); ++made) {
+        const size_t slash = made->rfind('/');
+        const CDRUniqueFd parent = EnterFolder(slash == std::string::npos ? std::string() : made->substr(0, slash));
+        const std::string name = slash == std::string::npos ? *made : made->substr(slash + 1);
+        if (parent.Valid()) unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR);
+    }
+    m_madeFolders.clear();
 }
 
 bool CDRRecoveryDestination::RemoveFile(int folderFd, const std::string& name) const

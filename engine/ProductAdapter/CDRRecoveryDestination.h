@@ -54,8 +54,10 @@ bool DestinationFull(int error);
 CDRUniqueFd CreateNumberedFile(int folderFd, const std::string& safeName, unsigned long& next, std::string& created);
 
 // Why no file can be made in a destination, judged with the rights its files
-// are made with.
-enum class eDestinationProblem { kNone, kMissing, kNotFolder, kNotWritable };
+// are made with: a path that is not absolute (or has "." or ".." steps), a
+// component that is no folder, a folder that cannot be entered or written,
+// or missing folders that cannot be made in the nearest existing one.
+enum class eDestinationProblem { kNone, kMissing, kNotFolder, kNotWritable, kNotFullPath, kCannotMake };
 
 class CDRRecoveryDestination {
 public:
@@ -111,8 +113,14 @@ public:
     // Whether the destination, or the folder of it open as folderFd (-1 for
     // none), was removed while the recovery ran: what is written there is lost.
     bool Lost(int folderFd) const;
+    // Whether a folder on the relative path (made by this recovery) or the
+    // destination itself is gone: nothing can be made below it any more.
+    bool Gone(const std::string& relPath) const;
     // Removes a file this recovery made in the folder, with the same rights.
     bool RemoveFile(int folderFd, const std::string& name) const;
+    // Removes the folders MakeSubFolder made that hold nothing at the end: a
+    // ticked item with no file written below it leaves no empty folder.
+    void RemoveEmptyFolders();
 
 private:
     // A component of the chosen path still to walk, or of a link's target.
@@ -139,6 +147,7 @@ private:
     std::vector<std::string> m_missing;
     std::string m_rootText;
     std::unordered_map<std::string, unsigned long> m_nextSuffix;  // per folder and name; a folder's ends with "/"
+    std::vector<std::string> m_madeFolders;                       // relative paths, in the order made
 };
 
 }  // namespace NORV

@@ -203,7 +203,7 @@ int CDRRecoveryWriter::RecoverTree(void* rootItem)
         }
         QueueChildren(tree, folder, stack);
     }
-    SettleZeroCopies();
+    FinishWalk();
     return result;
 }
 
@@ -229,7 +229,7 @@ int CDRRecoveryWriter::RecoverItemFiles(ITreeCtrl* tree, void* item, const tagFo
         if (((bits[i / 8] >> (i % 8)) & 1u) == 0 || record->IsFolder() == 1) continue;
         if (m_destination.Valid() && !folderRel)
             LogCopyProblem(GetFileName(record.Get()), "was not written: its folder could not be made");
-        RecoverRecord(record.Get(), folderRel);
+        RecoverRecord(record.Get(), folderRel, folder.lost);
     }
     return 0;
 }
@@ -251,9 +251,11 @@ void CDRRecoveryWriter::QueueChildren(ITreeCtrl* tree, const tagFolder& parent, 
             children.push_back({child, std::string(), true});
             continue;
         }
-        // A folder that cannot be made still has its files walked, each then failed.
+        // A folder that cannot be made still has its files walked, each then
+        // failed, or lost when a folder on its way was removed meanwhile.
         const std::string rel = parent.made ? m_destination.MakeSubFolder(parent.relPath, name) : std::string();
-        children.push_back({child, rel, false, !rel.empty()});
+        const bool lost = rel.empty() && (parent.made ? m_destination.Gone(parent.relPath) : parent.lost);
+        children.push_back({child, rel, false, !rel.empty(), lost});
     }
     stack.insert(stack.end(), std::make_move_iterator(children.rbegin()), std::make_move_iterator(children.rend()));
 }
@@ -270,10 +272,11 @@ void CDRRecoveryWriter::RefuseDestination(const std::string& reason, int32_t out
     m_refusalOutcome = outcome;
 }
 
-int32_t CDRRecoveryWriter::NotWritten(int folderFd) const
+int32_t CDRRecoveryWriter::NotWritten(int folderFd, const std::optional<std::string>& folderRel) const
 {
     if (!m_destination.Valid()) return m_refusalOutcome;
-    return m_destination.Lost(folderFd) ? kOutcomeDestinationLost : kOutcomeFailure;
+    const bool lost = m_destination.Lost(folderFd) || (folderRel && m_destination.Gone(*folderRel));
+    return lost ? kOutcomeDestinationLost : kOutcomeFailure;
 }
 
 bool CDRRecoveryWriter::DestinationUsable() const
@@ -293,7 +296,7 @@ std::optional<std::string> CDRRecoveryWriter::LongPathFolder()
     return m_longPathRel;
 }
 
-int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optional<std::string>& folderRel)
+int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optional<std::string>& folderRel, bool lost)
 {
     const unsigned long long bytesBefore = m_progress ? m_progress->bytesDone.load() : 0;
     std::vector<CDRRefPtr<IDRFileStream>> candidates;
@@ -353,7 +356,7 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
     if (created == 0) {
         // An unusable destination was reported once for all files.
         if (folderRel) LogCopyProblem(GetFileName(record), "was not written: no file could be made for it");
-        outcome = full ? kOutcomeDestinationFull : NotWritten(folder.Get());
+        outcome = full ? kOutcomeDestinationFull : lost ? kOutcomeDestinationLost : NotWritten(folder.Get(), folderRel);
     }
     // A file that was not kept is shown under its own name.
     const bool kept = outcome == kOutcomeSuccess || outcome == kOutcomeDamaged;
@@ -365,6 +368,13 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
     RecordOutcome(record, kept ? shownName : GetFileName(record), outcome, bytesBefore);
     if (m_sourceCheck.Changed()) SettleZeroCopies();
     return outcome;
+}
+
+void CDRRecoveryWriter::FinishWalk()
+{
+    // Copies of zeros removed as wiped data may leave their folders empty.
+    SettleZeroCopies();
+    m_destination.RemoveEmptyFolders();
 }
 
 void CDRRecoveryWriter::SettleZeroCopies()
@@ -475,10 +485,6 @@ int CDRRecoveryWriter::RecoverList()
     if (!list) return -1;
     const bool usable = DestinationUsable();
     const int rows = list->GetItemCount();
-    struct tagSettle {
-        CDRRecoveryWriter& writer;
-        ~tagSettle() { writer.SettleZeroCopies(); }
-    } settle{*this};
     for (int i = 0; i < rows && !Stopped(); ++i) {
         const auto* row = static_cast<const tagLIST_ROW_DATA*>(list->GetItemData(i));
         if (list->GetCheck(i) == 0 || !row) continue;
@@ -488,13 +494,15 @@ int CDRRecoveryWriter::RecoverList()
         if (!record || record->IsFolder() == 1) continue;
         char pathText[kPathTextBytes + 4] = {};
         list->GetItemText(i, kListColumnPath, pathText, kPathTextBytes);
-        const std::optional<std::string> folder = usable ? ListRowFolder(pathText) : std::optional<std::string>();
-        RecoverRecord(record.Get(), folder);
+        bool lost = false;
+        const std::optional<std::string> folder = usable ? ListRowFolder(pathText, lost) : std::optional<std::string>();
+        RecoverRecord(record.Get(), folder, lost);
     }
+    FinishWalk();
     return usable ? 0 : -1;
 }
 
-std::optional<std::string> CDRRecoveryWriter::ListRowFolder(const std::string& pathText)
+std::optional<std::string> CDRRecoveryWriter::ListRowFolder(const std::string& pathText, bool& lost)
 {
     // Each prefix of a row path is prepared once per recovery, so rows of one
     // folder share it and a folder made for an earlier row is not renamed.
@@ -514,8 +522,12 @@ std::optional<std::string> CDRRecoveryWriter::ListRowFolder(const std::string& p
             continue;
         }
         if (TooDeep(rel + "/" + component)) return LongPathFolder();
-        rel = m_destination.MakeSubFolder(rel, component);
-        if (rel.empty()) return std::nullopt;
+        const std::string made = m_destination.MakeSubFolder(rel, component);
+        if (made.empty()) {
+            lost = m_destination.Gone(rel);
+            return std::nullopt;
+        }
+        rel = made;
         m_listFolders.emplace(prefix, rel);
     }
     return rel;

@@ -43,8 +43,8 @@ public:
     };
 
     CDRRecoveryWriter(CDRProductAdapter& adapter, CDRRecoveryDestination destination, tagCALLFUNCTIONPARA selection,
-                      const tagTreeListInfo& views, tagRecoverProgessInfo* progress,
-                      const std::atomic<bool>* stop, const std::atomic<bool>* pause = nullptr);
+                      const tagTreeListInfo& views, tagRecoverProgessInfo* progress, const std::atomic<bool>* stop,
+                      const std::atomic<bool>* pause = nullptr);
 
     // The destination folder's path text, ending with "/".
     const std::string& DestinationRoot() const { return m_destination.Root(); }
@@ -80,7 +80,8 @@ private:
         void* item;
         std::string relPath;
         bool inLongPath;
-        bool made = true;  // false when its folder could not be made: its files fail
+        bool made = true;   // false when its folder could not be made: its files fail
+        bool lost = false;  // not made because a folder on its way is gone
     };
 
     // Whether a stop was asked for; waits here first while paused.
@@ -93,9 +94,10 @@ private:
     std::optional<std::string> LongPathFolder();
     bool TooDeep(const std::string& relPath) const;
     // Writes every candidate of the record into the folder; its outcome.
-    // Without a folder no file is created and the outcome is a failure. A
+    // Without a folder no file is created and the outcome is a failure, or
+    // the destination's loss when `lost` says a folder on its way is gone. A
     // copy not written whole is removed: no partial file keeps a real name.
-    int32_t RecoverRecord(IDRFileInfo* record, const std::optional<std::string>& folderRel);
+    int32_t RecoverRecord(IDRFileInfo* record, const std::optional<std::string>& folderRel, bool lost = false);
     // Copies one candidate into its new file and removes a file that was
     // not written whole, holds nothing read or no longer the file the scan
     // found; its outcome.
@@ -106,14 +108,20 @@ private:
     // sectors must not grow while it is read. Logs what went wrong.
     eCopy CopyCandidate(int fd, IDRFileStream* stream, IDRFileHandle* device, IDRFileInfo* record, int candidates,
                         const std::string& writtenAs);
-    // The outcome of a file for which no file was made in the folder (-1 for none).
-    int32_t NotWritten(int folderFd) const;
+    // The outcome of a file for which no file was made in the folder (-1 for
+    // none) of the relative path (none when it was not made).
+    int32_t NotWritten(int folderFd, const std::optional<std::string>& folderRel) const;
     void RecordOutcome(IDRFileInfo* record, const std::string& shownName, int32_t outcome,
                        unsigned long long bytesBefore);
+    // The end of a walk, stopped or not: zero copies are told and the
+    // folders left empty removed.
+    void FinishWalk();
     // Tells the files whose copies held nothing but zeros: once the source
     // is found changed they are wiped data and removed, else they are kept.
     void SettleZeroCopies();
-    std::optional<std::string> ListRowFolder(const std::string& pathText);
+    // The folder of a list row's path, made when missing; none when it
+    // cannot be made, `lost` then telling whether a folder on its way is gone.
+    std::optional<std::string> ListRowFolder(const std::string& pathText, bool& lost);
 
     CDRProductAdapter& m_adapter;
     CDRRecoveryDestination m_destination;

@@ -1,8 +1,9 @@
-// The main window over a running scan: the workflow may veto the close
-// button, and a close that asks nothing (the window manager's) still ends the
-// scan through the workflow's teardown before the window goes.
+// The main window over a running scan: the workflow may veto every close,
+// the drawn button's and the window manager's alike, and a window that goes
+// without a close still ends the scan through the workflow's teardown.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "CMainWidget.h"
@@ -16,12 +17,13 @@ namespace {
 
 using Probe = CRecoveryManagerWidgetProbe;
 const char kExitQuestion[] = "数据正在扫描中，退出后扫描结果不会保留，确定要退出吗？数据丢失越早恢复效果越好！";
+const char kSavedRecordQuestion[] = "本次扫描结果已帮您保存到本地，下次扫描同一磁盘时选择“确认复用”即可快速读取。";
 
-// Answers the exit question once with answer; any other dialog is closed for
-// as long as the case lasts, so none waits for a user.
+// Answers the question once with answer; any other dialog is closed for as
+// long as the case lasts, so none waits for a user.
 class CExitAnswer : public QObject {
 public:
-    explicit CExitAnswer(int answer) : m_answer(answer)
+    explicit CExitAnswer(int answer, const char* question = kExitQuestion) : m_answer(answer), m_question(question)
     {
         connect(&m_timer, &QTimer::timeout, this, &CExitAnswer::Poll);
         m_timer.start(10);
@@ -35,7 +37,7 @@ private:
         if (!dialog || !dialog->isVisible()) return;
         QString texts;
         for (QLabel* label : dialog->findChildren<QLabel*>()) texts += label->text();
-        if (m_seen || !texts.contains(QString::fromUtf8(kExitQuestion))) {
+        if (m_seen || !texts.contains(QString::fromUtf8(m_question))) {
             dialog->close();
             return;
         }
@@ -44,6 +46,7 @@ private:
     }
 
     int m_answer;
+    const char* m_question;
     bool m_seen = false;
     QTimer m_timer;
 };
@@ -66,8 +69,8 @@ protected:
         EXPECT_GE(row, 0);
         CHeldDeepScans held;
         Probe::StartFresh(*m_window->RecoveryManager(), &m_rows, kModeDeep, row);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [] { return GetScanDrive()->GetTaskState(kThreadScan) == kThreadStateRunning; }, 5000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([] { return GetScanDrive()->GetTaskState(kThreadScan) == kThreadStateRunning; }, 5000));
         // Paused, so the small disk's scan is still under way when the case closes the window.
         Probe::Scan(*m_window->RecoveryManager())->slotPauseScan(false);
         return *m_window;
@@ -78,8 +81,18 @@ protected:
     std::unique_ptr<CMainWidget> m_window;
 };
 
-TEST_F(CMainWindowScanTest, TheCloseButtonAsksTheWorkflowAndAVetoKeepsTheWindow)
+// The window manager's close (its title bar, Alt+F4) reaches the window as a
+// close event; it asks as the drawn button does.
+TEST_F(CMainWindowScanTest, EveryCloseAsksTheWorkflowAndAVetoKeepsTheWindow)
 {
+    struct Way {
+        const char* why;
+        std::function<void(CMainWidget&)> close;
+    };
+    const Way ways[] = {
+        {"the drawn close button", [](CMainWidget& window) { window.slotTitleBarCloseBtnClicked(false); }},
+        {"the window manager's close", [](CMainWidget& window) { window.close(); }},
+    };
     struct Row {
         const char* why;
         int answer;
@@ -88,26 +101,49 @@ TEST_F(CMainWindowScanTest, TheCloseButtonAsksTheWorkflowAndAVetoKeepsTheWindow)
     const Row rows[] = {{"cancel keeps the window", 0, false},
                         {"the message box's own close keeps it", 2, false},
                         {"OK closes it", 1, true}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.why);
-        CMainWidget& window = WindowScanning();
-        CExitAnswer answer(row.answer);
-        window.slotTitleBarCloseBtnClicked(false);
-        EXPECT_TRUE(answer.Seen());
-        EXPECT_EQ(window.isVisible(), !row.closes);
-        // Consent ends the scan before the close.
-        if (row.closes) {
-            EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateNotRunning);
+    for (const Way& way : ways)
+        for (const Row& row : rows) {
+            SCOPED_TRACE(way.why);
+            SCOPED_TRACE(row.why);
+            CMainWidget& window = WindowScanning();
+            CExitAnswer answer(row.answer);
+            way.close(window);
+            EXPECT_TRUE(answer.Seen());
+            EXPECT_EQ(window.isVisible(), !row.closes);
+            // Consent ends the scan before the close.
+            if (row.closes) {
+                EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateNotRunning);
+            }
+            window.UninitializeWorkflow();
+            m_window.reset();
         }
-        window.UninitializeWorkflow();
-        m_window.reset();
+}
+
+// Once the deep scan has reached its results, the window manager's close asks
+// about the saved record as the drawn button does; only OK closes.
+TEST_F(CMainWindowScanTest, OnTheResultsPageTheWindowManagersCloseAsksAboutTheRecord)
+{
+    CMainWidget& window = WindowScanning();
+    CRecoveryManagerWidget& manager = *window.RecoveryManager();
+    {
+        CExitAnswer greeting(1, "");  // closes the greeting of the finished scan
+        Probe::Scan(manager)->slotContinueScan(false);
+        ASSERT_TRUE(WaitForPage(manager, Probe::kResults));
+        QTest::qWait(100);
+    }
+    for (const int answer : {2, 1}) {
+        SCOPED_TRACE(answer == 1 ? "OK closes it" : "the message box's own close keeps it");
+        CExitAnswer exit(answer, kSavedRecordQuestion);
+        window.close();
+        EXPECT_TRUE(exit.Seen());
+        EXPECT_EQ(window.isVisible(), answer != 1);
     }
 }
 
-TEST_F(CMainWindowScanTest, ACloseThatAsksNothingEndsTheScanAtTeardown)
+TEST_F(CMainWindowScanTest, AWindowGoneWithoutACloseEndsTheScanAtTeardown)
 {
     CMainWidget& window = WindowScanning();
-    window.close();  // as the window manager closes it: no question
+    window.hide();  // as a program ends without closing its window: no question
     EXPECT_FALSE(window.isVisible());
     window.UninitializeWorkflow();
     EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateNotRunning);

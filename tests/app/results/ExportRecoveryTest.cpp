@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -37,17 +38,18 @@
 #include "ListRowRecord.h"
 #include "ModalDialog.h"
 #include "NobodyHome.h"
-#include "ScopedEnv.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ProductAdapter/DRDestinationVolume.h"
-#include "RecordingOpener.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRSelection.h"
 #include "ProductAdapter/DRTreeItemData.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
+#include "RecordingOpener.h"
 #include "RecoveryRun.h"
 #include "ScanDriverTestBed.h"
+#include "ScopedEnv.h"
+#include "Screenshot.h"
 #include "productadaptermac/DRSelectionTotalsHook.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -91,7 +93,10 @@ bool DescribeAsGiven(const char* path, tagDestinationVolume& out)
 // Where the fake description puts a folder.
 enum class ePlace { kElsewhere, kScannedImage, kNtfs, kNtfsOnScannedImage, kUnresolvable };
 
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
+QString Utf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 std::vector<CExportFileItem> Rows(CExportTaskWidget& page)
 {
@@ -111,7 +116,10 @@ bool WaitFinished(CExportTaskWidget& page)
     return QTest::qWaitFor([&page] { return page.IsFinished(); }, 60000);
 }
 
-bool OpenOffered(CExportTaskWidget& page) { return !page.findChild<QPushButton*>("exportOpenButton")->isHidden(); }
+bool OpenOffered(CExportTaskWidget& page)
+{
+    return !page.findChild<QPushButton*>("exportOpenButton")->isHidden();
+}
 
 // Leaf name -> bytes of every file below root.
 std::map<std::string, std::string> LeavesBelow(const std::string& root)
@@ -145,7 +153,8 @@ protected:
             bool written = !mount.Path().empty();
             for (const tagFixtureFile& file : kFiles)
                 if (file.bytes <= 2 * kMiB) written = written && CopyInto(mount.Path(), file);
-            s_ntfsMade = written && mount.Unmount() && MakeDiskAroundVolume(s_folder->File("ntfs-disk.img"), ntfsVolume, "7");
+            s_ntfsMade =
+                written && mount.Unmount() && MakeDiskAroundVolume(s_folder->File("ntfs-disk.img"), ntfsVolume, "7");
             if (s_ntfsMade) images += ":" + s_folder->File("ntfs-disk.img");
         }
         for (const std::string& path : paths) std::remove(path.c_str());
@@ -197,7 +206,9 @@ protected:
     {
         IDataRecoveryScanDriver* driver = GetScanDrive();
         driver->OnChooseButton(kChooseDeleted);
-        if (driver->GetDrives(&m_drives, [](void*) { return true; }, nullptr) != 0) return false;
+        if (driver->GetDrives(
+                &m_drives, [](void*) { return true; }, nullptr) != 0)
+            return false;
         char text[520] = {};
         for (int row = 0; row < m_drives.GetItemCount(); ++row) {
             std::memset(text, 0, sizeof(text));
@@ -250,7 +261,8 @@ protected:
         IDataRecoveryScanDriver* driver = GetScanDrive();
         return AnyPathItem([&](QStandardItem* item) {
             driver->DeleteAllListItems(&m_list, 0, kListTypeFiles);
-            if (driver->StartShowTreeChild(item, kTreePath, Views(), 0) != 0 || !WaitForTaskEnd(*driver, kThreadListing))
+            if (driver->StartShowTreeChild(item, kTreePath, Views(), 0) != 0 ||
+                !WaitForTaskEnd(*driver, kThreadListing))
                 return false;
             for (int row = 0; row < m_list.GetItemCount(); ++row) {
                 if (m_list.data(m_list.index(row), QListModelCommon::kRoleName).toString().toStdString() != name)
@@ -356,7 +368,8 @@ TEST_F(ExportRecoveryTest, CheckedFilesComeBackIntoTheDatedFolder)
         for (const tagFixtureFile& file : kFiles) {
             if (file.bytes > 2 * kMiB && c.files < kFileCount) continue;
             EXPECT_EQ(written.count(file.name), 1u) << file.name;
-            if (written.count(file.name)) EXPECT_TRUE(written.at(file.name) == PatternFiller(file.bytes, file.seed)) << file.name;
+            if (written.count(file.name))
+                EXPECT_TRUE(written.at(file.name) == PatternFiller(file.bytes, file.seed)) << file.name;
         }
         const std::vector<CExportFileItem> rows = Rows(page);
         EXPECT_EQ(rows.size(), ticked);
@@ -426,7 +439,7 @@ TEST_F(ExportRecoveryTest, RefusedOrUnusableDestinationsEndWithProblems)
     const tagCase kCases[] = {
         {"a file given as the destination", file, "目标路径不是文件夹"},
         {"a folder below a file", file + "/below", "目标路径不是文件夹"},
-        {"a relative path", "relative/folder", "目标路径不存在"},
+        {"a relative path", "relative/folder", "目标路径不是完整路径"},
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -501,7 +514,8 @@ TEST_F(ExportRecoveryTest, AsRootForAUserTheDestinationIsWrittenWithTheUsersRigh
         const std::map<std::string, std::string> written = FilesBelow(folder);
         EXPECT_EQ(written.size(), c.single ? 1u : kFileCount);
         EXPECT_EQ(CNobodyHome::Owner(folder), CScopedUserRights::NobodyId());
-        for (const auto& file : written) EXPECT_EQ(CNobodyHome::Owner(folder + file.first), CScopedUserRights::NobodyId());
+        for (const auto& file : written)
+            EXPECT_EQ(CNobodyHome::Owner(folder + file.first), CScopedUserRights::NobodyId());
     }
 }
 
@@ -530,7 +544,8 @@ TEST_F(ExportRecoveryTest, RootAloneWritesInAUsersFolderWithTheUsersRights)
         const std::string folder = page.GetFolder().toStdString();
         const std::map<std::string, std::string> written = FilesBelow(folder);
         EXPECT_EQ(written.size(), single ? 1u : kFileCount);
-        for (const auto& file : written) EXPECT_EQ(CNobodyHome::Owner(folder + file.first), CScopedUserRights::NobodyId());
+        for (const auto& file : written)
+            EXPECT_EQ(CNobodyHome::Owner(folder + file.first), CScopedUserRights::NobodyId());
     }
 }
 
@@ -577,8 +592,7 @@ TEST_F(ExportRecoveryTest, TheSingleFileFormShowsItsRowAndKeepsEarlierCopies)
     EXPECT_EQ(Status(page), Utf8(kDone));
     // A second recovery into the same folder (same second) keeps both.
     const std::string folder = page.GetFolder().toStdString();
-    CExportFileThread again(nullptr, CDRUniqueFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY)), std::nullopt,
-                            &record);
+    CExportFileThread again(nullptr, CDRUniqueFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY)), std::nullopt, &record);
     again.start();
     ASSERT_TRUE(again.wait(60000));
     // The same rule as the recovery task's: "(n)" before the extension.
@@ -593,8 +607,8 @@ TEST_F(ExportRecoveryTest, HostileNamesLandInsideTheFolder)
     ASSERT_TRUE(Scan("(FAT32)"));
     tagSTD_FILEINFO record;
     ASSERT_TRUE(RecordOf("one.bin", record));
-    const char* kNames[] = {"..", "../../escape.bin", ".", "", "a\\..\\..\\b.bin", "ctl\x01\x1f.bin",
-                            "<b>bold</b>.txt"};
+    const char* kNames[] = {
+        "..", "../../escape.bin", ".", "", "a\\..\\..\\b.bin", "ctl\x01\x1f.bin", "<b>bold</b>.txt"};
     CTestFolder root;
     const std::string folder = root.File("inner");
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
@@ -669,7 +683,7 @@ TEST_F(ExportRecoveryTest, AFullDestinationGivesFailedRows)
     TickPathTree();
     tagSTD_FILEINFO record;
     ASSERT_TRUE(RecordOf("one.bin", record));
-    rlimit before {};
+    rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
     signal(SIGXFSZ, SIG_IGN);
     rlimit limited = before;
@@ -890,50 +904,61 @@ TEST_F(ExportRecoveryTest, FromTheDestinationToTheOpenedFolder)
 // recovery goes on to its end; confirmed, it stops and the page stays, saying
 // how many files were recovered and how many not, with a row per recovered
 // file; the next × closes the dialog.
+// The desktop's close (its title bar, Alt+F4: a close event) is that ×.
 TEST_F(ExportRecoveryTest, TheCloseButtonAsksBeforeStoppingAndThenShowsTheTally)
 {
     ASSERT_TRUE(Scan("(FAT32)"));
     TickPathTree();
     Describe(ePlace::kElsewhere);
-    for (const bool confirm : {false, true}) {
-        SCOPED_TRACE(confirm ? "stop confirmed" : "stop declined");
-        CTestFolder destination;
-        auto* dialog = new CExportFileDialog(nullptr);
-        dialog->Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, 15 * kMiB, false,
-                           kFileCount, false);
-        dialog->slotExportBtnClicked(QString::fromStdString(destination.Path()));
-        CExportTaskWidget* page = dialog->GetTaskPage();
-        ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(page->IsRunning());
-        bool asked = false;
-        bool runningWhenAnswered = false;
-        OnModalDialog([&](QDialog* box) {
-            asked = qobject_cast<CMessageDialog*>(box) != nullptr;
-            runningWhenAnswered = page->IsRunning();
-            box->done(confirm ? CMessageDialog::ResultOk : CMessageDialog::ResultCancel);
-        });
-        QSignalSpy finished(dialog, &QDialog::finished);
-        dialog->slotCloseBtnClicked(false);
-        EXPECT_TRUE(asked) << "the user was asked";
-        EXPECT_EQ(finished.count(), 0) << "the dialog stays";
-        ASSERT_TRUE(WaitFinished(*page));
-        const std::vector<CExportFileItem> rows = Rows(*page);
-        unsigned recovered = 0;
-        for (const CExportFileItem& row : rows) recovered += row.GetSuccess() ? 1 : 0;
-        // Held while asked, it is still running at the answer, unless × came
-        // while the last file was being written: nothing is left to hold then.
-        if (confirm && runningWhenAnswered) {
-            EXPECT_EQ(Status(*page), Utf8("数据恢复已停止：已恢复%1个文件，%2个文件未恢复")
-                                         .arg(recovered)
-                                         .arg(kFileCount - recovered));
-            EXPECT_EQ(LeavesBelow(page->GetFolder().toStdString()).size(), recovered);
-        } else {
-            EXPECT_EQ(Status(*page), Utf8(kDone));
+    struct tagWay {
+        const char* why;
+        std::function<void(CExportFileDialog*)> close;
+    };
+    const tagWay kWays[] = {
+        {"the drawn ×", [](CExportFileDialog* dialog) { dialog->slotCloseBtnClicked(false); }},
+        {"the desktop's close", [](CExportFileDialog* dialog) { dialog->close(); }},
+    };
+    for (const tagWay& way : kWays)
+        for (const bool confirm : {false, true}) {
+            SCOPED_TRACE(way.why);
+            SCOPED_TRACE(confirm ? "stop confirmed" : "stop declined");
+            CTestFolder destination;
+            auto* dialog = new CExportFileDialog(nullptr);
+            dialog->Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, 15 * kMiB, false,
+                               kFileCount, false);
+            dialog->slotExportBtnClicked(QString::fromStdString(destination.Path()));
+            CExportTaskWidget* page = dialog->GetTaskPage();
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(page->IsRunning());
+            bool asked = false;
+            bool runningWhenAnswered = false;
+            OnModalDialog([&](QDialog* box) {
+                asked = qobject_cast<CMessageDialog*>(box) != nullptr;
+                runningWhenAnswered = page->IsRunning();
+                box->done(confirm ? CMessageDialog::ResultOk : CMessageDialog::ResultCancel);
+            });
+            QSignalSpy finished(dialog, &QDialog::finished);
+            way.close(dialog);
+            EXPECT_TRUE(asked) << "the user was asked";
+            EXPECT_EQ(finished.count(), 0) << "the dialog stays";
+            ASSERT_TRUE(WaitFinished(*page));
+            const std::vector<CExportFileItem> rows = Rows(*page);
+            unsigned recovered = 0;
+            for (const CExportFileItem& row : rows) recovered += row.GetSuccess() ? 1 : 0;
+            // Held while asked, it is still running at the answer, unless × came
+            // while the last file was being written: nothing is left to hold then.
+            if (confirm && runningWhenAnswered) {
+                EXPECT_EQ(
+                    Status(*page),
+                    Utf8("数据恢复已停止：已恢复%1个文件，%2个文件未恢复").arg(recovered).arg(kFileCount - recovered));
+                EXPECT_EQ(LeavesBelow(page->GetFolder().toStdString()).size(), recovered);
+            } else {
+                EXPECT_EQ(Status(*page), Utf8(kDone));
+            }
+            way.close(dialog);
+            EXPECT_EQ(finished.count(), 1) << "once ended, × closes without asking";
+            delete dialog;
         }
-        dialog->slotCloseBtnClicked(false);
-        EXPECT_EQ(finished.count(), 1) << "once ended, × closes without asking";
-        delete dialog;
-    }
 }
 
 // The destination page judges the typed path as the recovery will: a file,
@@ -968,17 +993,21 @@ TEST_F(ExportRecoveryTest, TheDestinationPageRefusesPathsThatTakeNoFile)
         {"a file", file, "目标路径不是文件夹"},
         {"below a file", file + "/inner", "目标路径不是文件夹"},
         {"a folder that cannot be written", readOnly, "目标文件夹不可写入"},
-        {"a relative path", "relative/folder", "目标路径不存在"},
+        {"a missing folder in one that cannot be written", readOnly + "/new", "目标文件夹不存在且无法创建"},
+        {"a relative path", "relative/folder", "目标路径不是完整路径"},
+        {"a relative path, judged by the real describer", "relative/folder", "目标路径不是完整路径"},
         {"a missing folder below a writable one", home + "/new", nullptr},
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
+        // The real describer cannot place a relative path, which once read as the scanned drive.
+        SetDestinationDescriber(std::string(c.why).find("real") != std::string::npos ? nullptr : &DescribeAsGiven);
         CExportPathSelectWidget page(nullptr);
         page.Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, kMiB, false);
         page.findChild<QLineEdit*>("exportPathEdit")->setText(QString::fromStdString(c.path));
         const bool usable = c.reason == nullptr;
-        EXPECT_EQ(page.GetStatus(), usable ? CExportPathSelectWidget::kStatusUsable
-                                           : CExportPathSelectWidget::kStatusUnusable);
+        EXPECT_EQ(page.GetStatus(),
+                  usable ? CExportPathSelectWidget::kStatusUsable : CExportPathSelectWidget::kStatusUnusable);
         EXPECT_EQ(page.findChild<QPushButton*>("exportConfirmButton")->isEnabled(), usable);
         QLabel* error = page.findChild<QLabel*>("exportErrorLabel");
         EXPECT_EQ(error->isHidden(), usable);
@@ -986,4 +1015,45 @@ TEST_F(ExportRecoveryTest, TheDestinationPageRefusesPathsThatTakeNoFile)
             EXPECT_TRUE(error->text().startsWith(Utf8(c.reason))) << error->text().toStdString();
         }
     }
+}
+
+// A stopped recovery's bar stays where its progress stood, not at 100 %, and
+// its tally, a seven-digit count included, is shown whole inside the dialog.
+TEST_F(ExportRecoveryTest, AStoppedRecoveryKeepsItsBarAndShowsItsWholeTally)
+{
+    constexpr unsigned kSevenDigits = 1234567;
+    const CProgramStyleSheet look;
+    ASSERT_TRUE(Scan("(FAT32)"));
+    TickPathTree();
+    Describe(ePlace::kElsewhere);
+    CTestFolder destination;
+    auto* dialog = new CExportFileDialog(nullptr);
+    dialog->Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, 15 * kMiB, false, kSevenDigits,
+                       false);
+    dialog->slotExportBtnClicked(QString::fromStdString(destination.Path()));
+    CExportTaskWidget* page = dialog->GetTaskPage();
+    ASSERT_NE(page, nullptr);
+    dialog->show();
+    auto* bar = page->findChild<QProgressBar*>("exportProgressBar");
+    const int before = bar->value();
+    ASSERT_TRUE(page->IsRunning());
+    page->Stop();
+    ASSERT_TRUE(page->IsFinished());
+    EXPECT_EQ(bar->value(), before);
+    EXPECT_LT(bar->value(), 100);
+    unsigned recovered = 0;
+    for (const CExportFileItem& row : Rows(*page)) recovered += row.GetSuccess() ? 1 : 0;
+    EXPECT_EQ(Status(*page),
+              Utf8("数据恢复已停止：已恢复%1个文件，%2个文件未恢复").arg(recovered).arg(kSevenDigits - recovered));
+    // The longest tally a stop can give: seven-digit counts on both sides.
+    QLabel* tally = page->findChild<QLabel*>("exportStatusLabel");
+    tally->setText(tally->text().replace(QRegularExpression(Utf8("已恢复\\d+")), Utf8("已恢复%1").arg(kSevenDigits)));
+    QTest::qWait(50);
+    // Not cut across (the text's narrowest width fits) nor below (its lines
+    // at that width fit), and inside the dialog.
+    EXPECT_LE(tally->minimumSizeHint().width(), tally->width());
+    EXPECT_LE(tally->heightForWidth(tally->width()), tally->height());
+    EXPECT_LE(tally->mapTo(dialog, QPoint(tally->width(), 0)).x(), dialog->width());
+    GrabScreenshot(dialog, "export-progress-stopped");
+    delete dialog;
 }

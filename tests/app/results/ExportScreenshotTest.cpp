@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -48,6 +49,23 @@ TEST(ExportScreenshotTest, DestinationPageInEachStatus)
         EXPECT_GE(image.width(), 410);
         delete dialog;
     }
+}
+
+// A path that takes no file says why, in the dialog's own words: a relative
+// one is no full path (and no drive to compare with the scanned one).
+TEST(ExportScreenshotTest, DestinationPageNamesARelativePath)
+{
+    auto* dialog = new CExportFileDialog(nullptr);
+    CExportPathSelectWidget* page = dialog->GetPathPage();
+    page->findChild<QLineEdit*>("exportPathEdit")->setText(QStringLiteral("relative/folder"));
+    dialog->show();
+    QTest::qWait(50);
+    const QImage image = GrabScreenshot(dialog, "export-destination-not-full-path");
+    EXPECT_EQ(page->GetStatus(), CExportPathSelectWidget::kStatusUnusable);
+    EXPECT_EQ(page->findChild<QLabel*>("exportErrorLabel")->text(),
+              QString::fromUtf8("目标路径不是完整路径，请重新选择！"));
+    EXPECT_TRUE(HasColourNear(image, QRect(0, 40, image.width(), image.height() - 40), kCaution, 30)) << "caution icon";
+    delete dialog;
 }
 
 TEST(ExportScreenshotTest, ProgressPageWithRows)

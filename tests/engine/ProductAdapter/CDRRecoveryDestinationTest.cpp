@@ -75,12 +75,12 @@ TEST(RecoveryDestinationPath, RefusedFolders)
         eDestinationProblem problem;
     };
     const Row rows[] = {
-        {"relative", "relative/folder/", eDestinationProblem::kMissing},
+        {"relative", "relative/folder/", eDestinationProblem::kNotFullPath},
         {"empty", "", eDestinationProblem::kMissing},
         {"a file", file + "/", eDestinationProblem::kNotFolder},
         {"below a file", file + "/below/", eDestinationProblem::kNotFolder},
-        {"a parent step", root.File("a/../b/"), eDestinationProblem::kMissing},
-        {"a current-folder step", root.File("a/./b/"), eDestinationProblem::kMissing},
+        {"a parent step", root.File("a/../b/"), eDestinationProblem::kNotFullPath},
+        {"a current-folder step", root.File("a/./b/"), eDestinationProblem::kNotFullPath},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -107,8 +107,35 @@ TEST(RecoveryDestinationPath, AFolderTheUserCannotWriteIsNamedSo)
     };
     const Row rows[] = {
         {"the user's own folder", nobody.Home() + "/new/", eDestinationProblem::kNone},
-        {"a folder the user may enter but not write", nobody.RootShared() + "/new/", eDestinationProblem::kNotWritable},
+        {"a folder the user may enter but not write", nobody.RootShared() + "/", eDestinationProblem::kNotWritable},
+        {"a missing folder in one the user may not write", nobody.RootShared() + "/new/",
+         eDestinationProblem::kCannotMake},
         {"a folder the user may not enter", nobody.RootOnly() + "/new/", eDestinationProblem::kNotWritable},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(CDRRecoveryDestination(row.folder).Problem(), row.problem);
+    }
+}
+
+// A missing folder that cannot be made where it would go is told apart from
+// an existing folder that cannot be written.
+TEST(RecoveryDestinationPath, AMissingFolderThatCannotBeMadeIsNamedSo)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "root writes any folder; the case above judges as a user";
+    CTestFolder root;
+    const std::string readOnly = root.File("read-only");
+    ASSERT_EQ(mkdir(readOnly.c_str(), 0555), 0);
+    struct Row {
+        const char* why;
+        std::string folder;
+        eDestinationProblem problem;
+    };
+    const Row rows[] = {
+        {"the read-only folder itself", readOnly + "/", eDestinationProblem::kNotWritable},
+        {"a missing folder in it", readOnly + "/new/", eDestinationProblem::kCannotMake},
+        {"missing folders deeper in it", readOnly + "/new/deeper/", eDestinationProblem::kCannotMake},
+        {"a missing folder in a writable one", root.File("new/"), eDestinationProblem::kNone},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);

@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -15,16 +18,16 @@
 #include <vector>
 
 #include "AdapterScanTest.h"
+#include "DataRecoveryCommon/DRUtility.h"
 #include "DiskImageTools.h"
 #include "FileParser/CDRFileParserTable.h"
 #include "FileSystem/CDRFileSystem.h"
-#include "DataRecoveryCommon/DRUtility.h"
 #include "FileSystem/IDRFileSystemMgr.h"
-#include "ProductAdapter/CDRRecoveryWriter.h"
-#include "ProductAdapter/DRFolderListing.h"
-#include "ProductAdapter/DRCandidateStreams.h"
-#include "ProductAdapter/DRRecoveryNames.h"
 #include "FileSystemCommon/CDRFileStreamBase.h"
+#include "ProductAdapter/CDRRecoveryWriter.h"
+#include "ProductAdapter/DRCandidateStreams.h"
+#include "ProductAdapter/DRFolderListing.h"
+#include "ProductAdapter/DRRecoveryNames.h"
 #include "RawImageStore.h"
 #include "RecoveryDisks.h"
 #include "RecoveryRun.h"
@@ -127,7 +130,7 @@ struct tagDamageCase {
     eDamage damage;
     int32_t outcome;
     long long writtenBytes;  // -1: no copy is kept
-    const char* logged;  // the reason in the log; null when nothing is wrong
+    const char* logged;      // the reason in the log; null when nothing is wrong
 };
 
 // A copy not one byte of which could be read is not kept.
@@ -162,6 +165,34 @@ public:
     using CDRFileSystem::CDRFileSystem;
     static constexpr unsigned long long kType = 0x7E59;
 };
+
+// A raw volume that runs the case's hook, with the file's name, before it
+// offers a file's data: the moment the recovery is about to write it.
+class CHookedFileSystem final : public CDRFileSystem {
+public:
+    using CDRFileSystem::CDRFileSystem;
+    static constexpr unsigned long long kType = 0x7E5A;
+    static std::function<void(const std::string&)>& Hook()
+    {
+        static std::function<void(const std::string&)> hook;
+        return hook;
+    }
+    IDRFileStream* GetStream(IDRFileInfo* record, int& index) override
+    {
+        if (index == -1 && Hook()) Hook()(GetFileName(record));
+        return CDRFileSystem::GetStream(record, index);
+    }
+};
+
+// The folders below root, by their paths relative to it.
+std::vector<std::string> FoldersBelow(const std::string& root)
+{
+    std::vector<std::string> folders;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_directory()) folders.push_back(std::filesystem::relative(entry.path(), root).string());
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
 
 // A raw image read by a file system of the test's own (registered under its
 // kType), scanned through an adapter with every file ticked.
@@ -297,8 +328,17 @@ TEST_F(RecoveryWriterTest, HostileNamesStayInsideTheDestination)
 {
     const long long folder = m_raw->Add(-1, kDRFileTypeFolder, "../../outside", 0, 0);
     const std::vector<std::string> names = {
-        "../../escape.txt", "a/b.txt", "a\\b.txt", "..", ".", std::string("ctl\x01\x7f.txt"),
-        std::string(300, 'x') + ".jpg", "photo.jpg", "photo.jpg", "notes", "notes",
+        "../../escape.txt",
+        "a/b.txt",
+        "a\\b.txt",
+        "..",
+        ".",
+        std::string("ctl\x01\x7f.txt"),
+        std::string(300, 'x') + ".jpg",
+        "photo.jpg",
+        "photo.jpg",
+        "notes",
+        "notes",
     };
     for (size_t i = 0; i < names.size(); ++i) m_raw->Add(folder, kDRFileTypeFile, names[i], 2 + i, 100 + i);
     Build();
@@ -319,8 +359,16 @@ TEST_F(RecoveryWriterTest, HostileNamesStayInsideTheDestination)
     }
     std::sort(leaves.begin(), leaves.end());
     const std::vector<std::string> expected = [&] {
-        std::vector<std::string> e = {".._.._escape.txt", "a_b.txt", "a_b(1).txt", "_..", "_.", "ctl__.txt",
-                                      std::string(251, 'x') + ".jpg", "photo.jpg", "photo(1).jpg", "notes",
+        std::vector<std::string> e = {".._.._escape.txt",
+                                      "a_b.txt",
+                                      "a_b(1).txt",
+                                      "_..",
+                                      "_.",
+                                      "ctl__.txt",
+                                      std::string(251, 'x') + ".jpg",
+                                      "photo.jpg",
+                                      "photo(1).jpg",
+                                      "notes",
                                       "notes(1)"};
         std::sort(e.begin(), e.end());
         return e;
@@ -382,7 +430,8 @@ TEST_F(RecoveryWriterTest, FoldersAreNamedWithoutTheFileCountsTheTreeShows)
     CRecoveryRun run;
     ASSERT_TRUE(run.Run(*m_adapter, destination.Path() + "/", kPathTreeWord, m_views.Info(), 2));
     std::vector<std::string> paths;
-    for (const auto& file : FilesBelow(destination.Path())) paths.push_back(file.first.substr(file.first.find('/') + 1));
+    for (const auto& file : FilesBelow(destination.Path()))
+        paths.push_back(file.first.substr(file.first.find('/') + 1));
     EXPECT_EQ(paths, (std::vector<std::string>{"Docs/Odd(7Files)/inner.txt", "Docs/report.txt"}));
 }
 
@@ -401,14 +450,15 @@ TEST_F(RecoveryWriterTest, OnlyTickedFoldersAreWalked)
     for (Item* item : m_views.pathTree.Subtree())
         if (item->text.rfind("RAW", 0) == 0) volume = item;
     ASSERT_TRUE(volume);
-    volume->check = kItemPartlyChecked;  // a folder partly ticked is walked
+    volume->check = kItemPartlyChecked;                            // a folder partly ticked is walked
     static_cast<tagPATH_ITEM_DATA*>(volume->data)->checkBits = 0;  // but its own file is not ticked
 
     CTestFolder destination;
     CRecoveryRun run;
     ASSERT_TRUE(run.Run(*m_adapter, destination.Path() + "/", kPathTreeWord, m_views.Info(), 1));
     std::vector<std::string> names;
-    for (const auto& file : FilesBelow(destination.Path())) names.push_back(file.first.substr(file.first.rfind('/') + 1));
+    for (const auto& file : FilesBelow(destination.Path()))
+        names.push_back(file.first.substr(file.first.rfind('/') + 1));
     EXPECT_EQ(names, (std::vector<std::string>{"keep.jpg"}));
 }
 
@@ -444,7 +494,8 @@ TEST(RecoveryWriterCopies, EachCandidateStreamGetsAFileOfItsOwn)
     CRecoveryRun run;
     ASSERT_TRUE(run.Run(volume.Adapter(), destination.Path() + "/", kPathTreeWord, volume.Views(), 1));
     std::map<std::string, std::string> byName;
-    for (const auto& file : FilesBelow(destination.Path())) byName[file.first.substr(file.first.rfind('/') + 1)] = file.second;
+    for (const auto& file : FilesBelow(destination.Path()))
+        byName[file.first.substr(file.first.rfind('/') + 1)] = file.second;
     const std::string content = image.substr(5 * 512, 700);
     EXPECT_EQ(byName, (std::map<std::string, std::string>{
                           {"a.jpg", content}, {"a_Copy_(1).jpg", content}, {"a_Copy_(1)_Copy_(2).jpg", content}}));
@@ -468,8 +519,8 @@ TEST(RecoveryWriterCopies, DamagedAndShortCopiesAreNoSuccess)
 
     CTestFolder destination;
     CRecoveryRun run;
-    ASSERT_TRUE(run.Run(volume.Adapter(), destination.Path() + "/", kPathTreeWord, volume.Views(),
-                        std::size(kDamageCases)));
+    ASSERT_TRUE(
+        run.Run(volume.Adapter(), destination.Path() + "/", kPathTreeWord, volume.Views(), std::size(kDamageCases)));
     EXPECT_EQ(run.endState, kTaskFinished);
     std::map<std::string, int32_t> outcomes;
     for (const tagRecoveryOutcome& outcome : run.Outcomes()) outcomes[outcome.name] = outcome.outcome;
@@ -491,8 +542,10 @@ TEST(RecoveryWriterCopies, DamagedAndShortCopiesAreNoSuccess)
         if (c.writtenBytes >= 0) {
             EXPECT_EQ(written[c.name].size(), static_cast<size_t>(c.writtenBytes));
         }
-        if (c.logged) EXPECT_NE(reasons[c.name].find(c.logged), std::string::npos) << reasons[c.name];
-        else EXPECT_EQ(reasons[c.name], "");
+        if (c.logged)
+            EXPECT_NE(reasons[c.name].find(c.logged), std::string::npos) << reasons[c.name];
+        else
+            EXPECT_EQ(reasons[c.name], "");
     }
 }
 
@@ -596,9 +649,71 @@ TEST_F(RecoveryWriterTest, FilesOfADestinationRemovedMeanwhileAreLost)
         delete[] reinterpret_cast<uint8_t*>(slots[i]);
     }
     EXPECT_EQ(outcomes, (std::map<std::string, int32_t>{{"a.txt", kOutcomeDestinationLost},
-                                                         {"b.txt", kOutcomeDestinationLost},
-                                                         {"top.txt", kOutcomeDestinationLost}}));
+                                                        {"b.txt", kOutcomeDestinationLost},
+                                                        {"top.txt", kOutcomeDestinationLost}}));
     EXPECT_TRUE(FilesBelow(outer.Path()).empty());
+}
+
+// The destination is half removed while the recovery runs, as `rm -rf` of
+// it does when it cannot remove a folder still being written: a folder made
+// for later files goes. A file whose folder is gone, and a folder that can
+// no longer be made below it, are lost with the destination, not merely
+// failed; files in folders still there are written.
+TEST(RecoveryWriterCopies, FilesBelowAFolderRemovedMeanwhileAreLost)
+{
+    CScriptedVolume<CHookedFileSystem> volume(SectorImage());
+    const long long docs = volume.Raw().Add(-1, kDRFileTypeFolder, "Docs", 0, 0);
+    volume.Raw().Add(docs, kDRFileTypeFile, "a.txt", 3, 100);
+    const long long later = volume.Raw().Add(-1, kDRFileTypeFolder, "Later", 0, 0);
+    volume.Raw().Add(later, kDRFileTypeFile, "c.txt", 5, 200);
+    const long long deep = volume.Raw().Add(later, kDRFileTypeFolder, "Deep", 0, 0);
+    volume.Raw().Add(deep, kDRFileTypeFile, "d.txt", 7, 50);
+    ASSERT_TRUE(volume.ScanAndTickAll());
+    CTestFolder destination;
+    bool removed = false;
+    CHookedFileSystem::Hook() = [&](const std::string& name) {
+        if (name != "a.txt") return;
+        for (const std::string& folder : FoldersBelow(destination.Path()))
+            if (folder.size() >= 5 && folder.compare(folder.size() - 5, 5, "Later") == 0)
+                removed = std::filesystem::remove_all(destination.Path() + "/" + folder) > 0;
+    };
+    CRecoveryRun run;
+    const bool ran = run.Run(volume.Adapter(), destination.Path() + "/", kPathTreeWord, volume.Views(), 3);
+    CHookedFileSystem::Hook() = nullptr;
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(removed) << "the folder for later files was made before a.txt was written";
+    std::map<std::string, int32_t> outcomes;
+    for (const tagRecoveryOutcome& outcome : run.Outcomes()) outcomes[outcome.name] = outcome.outcome;
+    EXPECT_EQ(outcomes,
+              (std::map<std::string, int32_t>{
+                  {"a.txt", kOutcomeSuccess}, {"c.txt", kOutcomeDestinationLost}, {"d.txt", kOutcomeDestinationLost}}));
+    std::vector<std::string> leaves;
+    for (const auto& file : FilesBelow(destination.Path()))
+        leaves.push_back(file.first.substr(file.first.rfind('/') + 1));
+    EXPECT_EQ(leaves, std::vector<std::string>{"a.txt"});
+}
+
+// A ticked folder with no file written below it (an empty one, or one
+// holding only empty folders) leaves no folder behind; every folder made
+// holds a recovered file below it.
+TEST_F(RecoveryWriterTest, FoldersWithNoFileBelowAreNotLeft)
+{
+    const long long docs = m_raw->Add(-1, kDRFileTypeFolder, "Docs", 0, 0);
+    m_raw->Add(docs, kDRFileTypeFile, "report.txt", 3, 100);
+    m_raw->Add(-1, kDRFileTypeFolder, "Empty", 0, 0);
+    const long long outer = m_raw->Add(-1, kDRFileTypeFolder, "Outer", 0, 0);
+    m_raw->Add(outer, kDRFileTypeFolder, "Inner", 0, 0);
+    Build();
+
+    CTestFolder destination;
+    CRecoveryRun run;
+    ASSERT_TRUE(run.Run(*m_adapter, destination.Path() + "/", kPathTreeWord, m_views.Info(), 1));
+    const std::map<std::string, std::string> files = FilesBelow(destination.Path());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string report = files.begin()->first;
+    ASSERT_EQ(report.substr(report.rfind('/') + 1), "report.txt");
+    for (const std::string& folder : FoldersBelow(destination.Path()))
+        EXPECT_EQ(report.rfind(folder + "/", 0), 0u) << folder << " holds no recovered file";
 }
 
 // A raw volume with the given files (name, type, first sector, size), every
