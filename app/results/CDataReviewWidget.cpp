@@ -266,10 +266,12 @@ bool CDataReviewWidget::SetDataScanResult() { return InnerToDeepScan(); }
 
 void CDataReviewWidget::ShowReminder(const QString& title, const QString& text)
 {
-    CMessageDialog dialog(this, MESSAGE_TYPE_HINT, title, text, QString(), QString(), false);
-    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog.SetCancelButtonVisible(false);
-    dialog.exec();
+    // The page's child, deleted on close: a page that goes while the reminder
+    // is open takes it along, which ends its loop, rather than leaving a
+    // dialog on this stack that the page's end deletes a second time.
+    auto* dialog = new CMessageDialog(this, MESSAGE_TYPE_HINT, title, text, QString(), QString(), false);
+    dialog->SetCancelButtonVisible(false);
+    dialog->exec();
 }
 
 void CDataReviewWidget::slotRecoveryReminderTimeout()

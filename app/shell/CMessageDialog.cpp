@@ -99,6 +99,11 @@ void CMessageDialog::slotCloseBtnClicked(bool)
     done(ResultClosed);
 }
 
+void CMessageDialog::reject()
+{
+    done(ResultClosed);
+}
+
 void CMessageDialog::SetOkButtonHyperlink(const std::wstring& url, bool open)
 {
     m_hyperlink = url;

@@ -58,6 +58,9 @@ public:
     void SetCancelButtonObjectName(const QString& name);
     void SetCancelButtonVisible(bool visible);
 
+    // The desktop's close and Escape end the question as the drawn close does.
+    void reject() override;
+
 public slots:
     void slotCloseBtnClicked(bool checked) override;
     void slotOkBtnClicked(bool checked);

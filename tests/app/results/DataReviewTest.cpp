@@ -162,6 +162,24 @@ TEST(DataReviewEmptyTest, AnEmptyDeepScanWithoutTheMediaFlagShowsTheReminder)
     delete page;
 }
 
+// The page goes while its reminder is still open (the user left it just as
+// the reminder came up): the reminder goes with it, and nothing is freed twice.
+TEST(DataReviewEmptyTest, APageThatGoesWhileItsReminderIsOpenTakesTheReminder)
+{
+    tagEmptyTrees trees;
+    QPointer<CDataReviewWidget> page = new CDataReviewWidget(nullptr);
+    QPointer<QDialog> reminder;
+    OnModalDialog([&](QDialog* box) {
+        reminder = box;
+        page->Uninitialize();
+        delete page;
+    });
+    page->Initialize(kScanDeep, 0, 0, &trees.path, &trees.fileType, &trees.deleted, kSceneHome, false, 0, "Q:");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 3000));
+    QTest::qWait(50);
+    EXPECT_TRUE(reminder.isNull());
+}
+
 TEST(DataReviewEmptyTest, TheReminderTellsHowTheScanEnded)
 {
     using End = CDataReviewWidget::eScanEnd;

@@ -14,7 +14,8 @@
 
 namespace {
 
-enum class eControl { Ok, Cancel, Close };
+// The desktop's close is the window manager's (Alt+F4, the title bar's close).
+enum class eControl { Ok, Cancel, Close, DesktopClose };
 
 QPushButton* Control(QDialog* dialog, eControl control)
 {
@@ -22,6 +23,7 @@ QPushButton* Control(QDialog* dialog, eControl control)
     case eControl::Ok: return dialog->findChild<QPushButton*>("messageOkBtn");
     case eControl::Cancel: return dialog->findChild<QPushButton*>("updateCloseBtn");
     case eControl::Close: return dialog->findChild<QPushButton*>("popwindCloseBtn");
+    case eControl::DesktopClose: break;
     }
     return nullptr;
 }
@@ -53,6 +55,7 @@ TEST(CMessageDialog, EachControlEndsExecWithItsCodeAndEscapeEndsNothing)
         {"close button", eControl::Close, false, 2},
         {"OK with Cancel first", eControl::Ok, true, 1},
         {"Cancel with Cancel first", eControl::Cancel, true, 0},
+        {"the desktop's close, as the drawn one", eControl::DesktopClose, false, 2},
     };
     for (const tagResultCase& c : cases) {
         SCOPED_TRACE(c.why);
@@ -63,6 +66,10 @@ TEST(CMessageDialog, EachControlEndsExecWithItsCodeAndEscapeEndsNothing)
             QTest::keyClick(shown->focusWidget() ? shown->focusWidget() : shown, Qt::Key_Escape);
             QTest::keyClick(shown, Qt::Key_Escape);
             stayedOpen = shown->isVisible();
+            if (c.control == eControl::DesktopClose) {
+                shown->close();
+                return;
+            }
             QPushButton* button = Control(shown, c.control);
             ASSERT_NE(button, nullptr);
             button->click();
