@@ -35,6 +35,11 @@ bool ListDrives(QListModelCommon* list, int pageKind, bool (*goOn)(void*), void*
     return true;
 }
 
+bool DriveListingPending()
+{
+    return NORV::IsDriveListingPending() != 0;
+}
+
 void ClearList(QListModelCommon* list)
 {
     if (IDataRecoveryScanDriver* driver = GetScanDrive()) driver->DeleteAllListItems(list, 0, kListTypeFiles);

@@ -16,6 +16,9 @@ bool EngineReady();
 // between the steps and while it waits; false without the engine or when
 // goOn stopped it before the drives were listed.
 bool ListDrives(QListModelCommon* list, int pageKind, bool (*goOn)(void*), void* context);
+// A drive listing is under way: until it ends the engine offers no drive, so
+// a start waits for it.
+bool DriveListingPending();
 // Gives the list's rows back to the engine.
 void ClearList(QListModelCommon* list);
 // Leaves the drive step over the list, then gives its rows back.

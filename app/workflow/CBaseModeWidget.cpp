@@ -1,6 +1,7 @@
 #include "CBaseModeWidget.h"
 
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMovie>
 #include <QTableWidget>
@@ -85,9 +86,29 @@ void CBaseModeWidget::StopThread()
     m_thread = nullptr;
 }
 
+void CBaseModeWidget::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window hides its pages too, and leaves them where they are.
+    if (event->spontaneous() || !m_thread) return;
+    StopThread();
+    // Rows of a listing cut short are not the page's: the next one starts afresh.
+    if (m_list) EngineLink::ClearList(m_list);
+    m_listingCut = true;
+}
+
+void CBaseModeWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_listingCut) return;
+    m_listingCut = false;
+    if (!m_loaded && !m_uninitialized) Initialize();
+}
+
 void CBaseModeWidget::Uninitialize(bool dropDrives)
 {
     StopThread();
+    m_listingCut = false;
     m_movie->stop();
     m_uninitialized = true;
     if (!dropDrives && m_loaded) return;
@@ -99,11 +120,10 @@ void CBaseModeWidget::Uninitialize(bool dropDrives)
     // The common-area tiles stay where they are; drive tiles leave with their table.
     for (CSelectItemWidget* tile : m_tiles)
         if (tile->GetTileType() == CSelectItemWidget::kDriveTile) tile->deleteLater();
-    m_tiles.erase(std::remove_if(m_tiles.begin(), m_tiles.end(),
-                                 [](CSelectItemWidget* tile) {
-                                     return tile->GetTileType() == CSelectItemWidget::kDriveTile;
-                                 }),
-                  m_tiles.end());
+    m_tiles.erase(
+        std::remove_if(m_tiles.begin(), m_tiles.end(),
+                       [](CSelectItemWidget* tile) { return tile->GetTileType() == CSelectItemWidget::kDriveTile; }),
+        m_tiles.end());
     if (m_selectedIndex >= static_cast<int>(m_tiles.size())) m_selectedIndex = -1;
     m_loaded = false;
 }

@@ -57,6 +57,8 @@ public:
     int GetNewDriveNumber();
 
     bool IsLoaded() const { return m_loaded; }
+    // The page's drive listing runs.
+    bool IsListing() const { return m_thread != nullptr; }
     int GetSelectedIndex() const { return m_selectedIndex; }
     const std::vector<CSelectItemWidget*>& GetTiles() const { return m_tiles; }
     QListModelCommon* GetListModel() const { return m_list; }
@@ -80,6 +82,10 @@ signals:
     void signalNextEnable(bool enabled);
 
 protected:
+    // A page out of view lists nothing: its refresh would hide every drive
+    // from a start made elsewhere meanwhile. It lists again when shown.
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     virtual bool MatchDriveNumber(const tagSCAN_DISK_INFORMATION&) { return false; }
     virtual void UpdateCheckBoxState() {}
 
@@ -117,6 +123,8 @@ protected:
     const int m_pageKind;
     bool m_loaded = false;
     bool m_uninitialized = false;
+    // The listing was stopped when the page left view before it ended.
+    bool m_listingCut = false;
     bool m_deepScan = false;
     int m_removableNameCounter = 0;
     bool m_quick = false;

@@ -18,6 +18,7 @@
 #include "CDeviceOfflineGuard.h"
 #include "CIconTextButton.h"
 #include "CImportScanDataThread.h"
+#include "CListingWait.h"
 #include "CMessageDialog.h"
 #include "CScanGifWidget.h"
 #include "EngineDriveCalls.h"
@@ -89,6 +90,7 @@ CDataScanWidget::CDataScanWidget(QWidget* parent) : CRecoveryBaseWidget(parent, 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     BuildLayout();
     m_scan = new CEngineTask(eEngineTask::Scan, this);
+    m_listingWait = new CListingWait(this);
     connect(m_scan, &CEngineTask::signalProgress, this, &CDataScanWidget::slotScanProgress);
     connect(m_scan, &CEngineTask::signalEnded, this,
             [this](const EngineProgress& progress) { InnerScanTaskFinished(progress, false); });
@@ -229,7 +231,6 @@ int CDataScanWidget::Initialize(int recoveryMode, const DriveChoice& drive, int 
     m_loadFailed = false;
     m_driveName = drive.name;
     m_recordFile.clear();
-    InnerSetMediaFlag(recoveryMode, drive);
     m_scanType = ScanTypeOfMode(recoveryMode);
     const bool deep = IsDeepScan();
     if (deep) {
@@ -238,11 +239,18 @@ int CDataScanWidget::Initialize(int recoveryMode, const DriveChoice& drive, int 
     }
     m_deepIcon->setVisible(deep);
     m_deviceIcon->setVisible(deep);
+    m_circle->startCircle();
+    m_listingWait->Run([this, recoveryMode, drive, fileTypes] { StartListedScan(recoveryMode, drive, fileTypes); });
+    Log4zFormat(1, "scan page start: end");
+    return 0;
+}
+
+void CDataScanWidget::StartListedScan(int recoveryMode, const DriveChoice& drive, int fileTypes)
+{
+    InnerSetMediaFlag(recoveryMode, drive);
     InnerSelectDrive(drive);
     const bool removable = EngineLink::IsRemovableMedia(drive.partitions, drive.row);
     InnerStartScan(drive.fileSystem, fileTypes, removable);
-    Log4zFormat(1, "scan page start: end");
-    return 0;
 }
 
 void CDataScanWidget::InnerSetMediaFlag(int recoveryMode, const DriveChoice& drive)
@@ -385,7 +393,7 @@ void CDataScanWidget::InnerStopImport()
 
 bool CDataScanWidget::IsScanning() const
 {
-    return m_importing || m_paused || m_scan->IsFollowed();
+    return m_importing || m_paused || m_scan->IsFollowed() || m_listingWait->IsWaiting();
 }
 
 uint32_t CDataScanWidget::ElapsedMs() const
@@ -643,6 +651,7 @@ void CDataScanWidget::InnerExitScan()
 int CDataScanWidget::Uninitialize(bool release)
 {
     Log4zFormat(1, "scan page leave: start");
+    m_listingWait->Cancel();
     if (m_paused) InnerContinueAfterQuestion();
     InnerStopImport();
     DetachOfflineGuard();

@@ -17,6 +17,7 @@
 
 class CIconTextButton;
 class CImportScanDataThread;
+class CListingWait;
 class CScanGifWidget;
 class QLabel;
 class QListModelCommon;
@@ -97,6 +98,8 @@ protected:
 private:
     void BuildLayout();
     QWidget* BuildTipsPanel();
+    // The start of a fresh scan once no drive listing hides the drive.
+    void StartListedScan(int recoveryMode, const DriveChoice& drive, int fileTypes);
     void InnerStartScan(int fileSystem, int fileTypes, bool removable);
     EngineLink::ScanViews Views() const;
     void InnerSetMediaFlag(int recoveryMode, const DriveChoice& drive);
@@ -156,6 +159,7 @@ private:
     CEngineTask* m_scan = nullptr;
     QTimer* m_statusTimer = nullptr;
     CImportScanDataThread* m_importThread = nullptr;
+    CListingWait* m_listingWait = nullptr;
     CScanGifWidget* m_circle = nullptr;
 
     QLabel* m_statusLabel = nullptr;

@@ -59,8 +59,8 @@ public:
                       tagTreeListInfo* views) override;
     void StartFindPartition(tagTreeListInfo* views) override;
     int StartShowTreeChild(void* item, E_TREE_TYPE type, tagTreeListInfo views, int rowLayout) override;
-    int StartFindFile(const tagFINDFILES_PARA_EX& para, void* item, const char* path, ITreeCtrl* tree,
-                      IListCtrl* list, int rowLayout) override;
+    int StartFindFile(const tagFINDFILES_PARA_EX& para, void* item, const char* path, ITreeCtrl* tree, IListCtrl* list,
+                      int rowLayout) override;
     int StartFindFileNew(const tagFINDFILES_PARA_NEW& para, void* item, const char* path, ITreeCtrl* tree,
                          IListCtrl* list, int rowLayout) override;
     void GetDiskPartitionInfo(void* rowData, tagDiskPartitionInfo* info, bool found) override;
@@ -91,8 +91,8 @@ public:
     // forwards to the adapter operation of the same name.
     int GetFileInfoPara(void* rowData, unsigned long long& id, void*& item, tagCALLFUNCTIONPARA para,
                         tagTreeListInfo views);
-    int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& data,
-                          int& kind, int& length, void* stop, void* context);
+    int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& data, int& kind,
+                          int& length, void* stop, void* context);
     int InitPreView(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views);
     int FileInfoFdt2Std(tagSTD_FILEINFO* info, unsigned long long id);
     int GetStdFileInfo(void* item, tagSTD_FILEINFO& info, E_TREE_TYPE type, tagTreeListInfo views);
@@ -120,6 +120,8 @@ public:
     void SetOfflineDriveCallBack(unsigned int (*callback)());
     int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info) override;
     int SetDeviceOfflineRetry(int retries, unsigned long long waitMilliseconds);
+    // A drive listing is under way: the engine offers no device until it ends.
+    bool IsDriveListingPending();
     // Lists the current device's whole-disk entries (types 255 and 2048); -1 without a device.
     int GetScanPartitions(IListCtrl* list);
 
@@ -132,6 +134,10 @@ public:
 private:
     // The device task when the adapter starts it; null otherwise.
     NORV::CDRRefPtr<NORV::CDRAdapterDeviceManager> StartDeviceTask();
+    // The device task as it runs; null before the first listing.
+    NORV::CDRRefPtr<NORV::CDRAdapterDeviceManager> DeviceTask();
+    // Waits, bounded, for a listing under way to end.
+    void WaitForListing();
     void WaitForDeviceTask(NORV::CDRAdapterDeviceManager& task, bool (*goOn)(void*), void* context);
     void ListDevicePartitions(IListCtrl* list, NORV::IDRDevice* device, int deviceIndex);
     bool ChooseDrive(IListCtrl* list);

@@ -20,6 +20,9 @@ namespace {
 
 constexpr int kMaxPartitionsListed = 100;
 constexpr unsigned int kDeviceTaskPollMs = 10;
+// A refresh lists every disk of the machine again: a drive asked for
+// meanwhile waits this long for it before it counts as gone.
+constexpr unsigned int kListingWaitMs = 10000;
 constexpr E_ITEM_TYPE kItemTypeDrive = static_cast<E_ITEM_TYPE>(1);
 constexpr long long kFsWholeDisk = 255;
 constexpr long long kFsDisk2048 = 2048;
@@ -88,15 +91,34 @@ CDRRefPtr<CDRAdapterDeviceManager> CDataRecoveryScanDriver::StartDeviceTask()
     return devices ? CDRRefPtr<CDRAdapterDeviceManager>::Share(devices) : nullptr;
 }
 
+CDRRefPtr<CDRAdapterDeviceManager> CDataRecoveryScanDriver::DeviceTask()
+{
+    if (!m_adapter) return nullptr;
+    CDRRefPtr<IDRTaskCtrl> task = CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->GetTask(kTaskDevice));
+    auto* devices = dynamic_cast<CDRAdapterDeviceManager*>(task.Get());
+    return devices ? CDRRefPtr<CDRAdapterDeviceManager>::Share(devices) : nullptr;
+}
+
+void CDataRecoveryScanDriver::WaitForListing()
+{
+    CDRRefPtr<CDRAdapterDeviceManager> task = DeviceTask();
+    if (task) task->WaitForListing(kListingWaitMs);
+}
+
+bool CDataRecoveryScanDriver::IsDriveListingPending()
+{
+    CDRRefPtr<CDRAdapterDeviceManager> task = DeviceTask();
+    return task && !task->ListingVisible();
+}
+
 void CDataRecoveryScanDriver::WaitForDeviceTask(CDRAdapterDeviceManager& task, bool (*goOn)(void*), void* context)
 {
     // A listing that failed ends the task's thread without the finished
-    // flag: the ended thread ends the wait as well.
+    // flag: the ended thread ends the wait as well. A caller that stops
+    // waiting leaves the listing to end by itself: cancelled, the task's
+    // thread would end and no later listing would offer a drive.
     do {
-        if (goOn && !goOn(context)) {
-            m_adapter->StopTask(kTaskDevice);
-            return;
-        }
+        if (goOn && !goOn(context)) return;
         TarskBased_Sleep(kDeviceTaskPollMs);
     } while (!task.IsReady() && !task.Wait(0));
 }
@@ -125,8 +147,7 @@ void CDataRecoveryScanDriver::ListDevicePartitions(IListCtrl* list, IDRDevice* d
         if (!partition) break;
         tagPartition_Information record;
         if (!ReadPartition(partition, record) || !DriveListAdmits(mode, record.fileSystemType)) continue;
-        const std::string label =
-            DriveLabel(record.fileSystemType, Text(record.volumeName), Text(record.mediaName));
+        const std::string label = DriveLabel(record.fileSystemType, Text(record.volumeName), Text(record.mediaName));
         InsertDriveRow(*m_adapter, list, record, label, MakeDriveKey(p, deviceIndex));
     }
 }
@@ -224,9 +245,9 @@ void CDataRecoveryScanDriver::StartScan(tagTreeListInfo views, unsigned int valu
 void CDataRecoveryScanDriver::StartFindPartition(tagTreeListInfo* views)
 {
     if (!m_adapter || !views || !views->pList || !views->pPartitionList) return;
-    CDRRefPtr<IDRTaskCtrl> raw = CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->GetTask(kTaskDevice));
-    auto* devices = dynamic_cast<CDRAdapterDeviceManager*>(raw.Get());
+    CDRRefPtr<CDRAdapterDeviceManager> devices = DeviceTask();
     if (!devices) return;
+    devices->WaitForListing(kListingWaitMs);
     const int row = views->pList->GetSelectedItem();
     uint64_t key = 0;
     if (row < 0 || !RowDriveKey(views->pList, row, key)) return;

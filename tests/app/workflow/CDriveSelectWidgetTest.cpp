@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 
 #include "CBaseModeWidget.h"
+#include "CDataScanWidget.h"
 #include "CDriveSelectWidget.h"
 #include "CFileSystemDialog.h"
 #include "CGuideModeWidget.h"
@@ -30,11 +32,14 @@
 #include "ModalDialog.h"
 #include "ModePageDisks.h"
 #include "QListModelCommon.h"
+#include "QTreeItemModelEx.h"
 #include "ScanRecordQuery.h"
 #include "WorkflowVocabulary.h"
 
 namespace {
 
+// Every file type of the file-type page.
+constexpr int kAllTypes = 2147483647;
 // A code the guide page never sends.
 constexpr int kUnknownGuidePageCode = 3;
 
@@ -143,6 +148,34 @@ TEST_F(CDriveSelectWidgetTest, EachSceneAndModeHostsItsModePage)
         }
         page.Uninitialize(true);
     }
+}
+
+// Another page's refresh offers no drive while it runs: a scan started then
+// waits for it, the page busy, and reads the chosen partition.
+TEST_F(CDriveSelectWidgetTest, AScanStartedDuringARefreshWaitsForItAndReadsThePartition)
+{
+    CDriveSelectWidget page(nullptr, kModeDeleted, kSceneHome, false, false, 0);
+    ASSERT_TRUE(Load(page));
+    DriveChoice choice;
+    choice.partitions = page.GetModePage()->GetListModel();
+    choice.row = 0;
+    choice.name = "F:";
+    CListingGate gate;
+    CDriveSelectWidget other(nullptr, kModeDeep, kSceneHome, false, false, 0);
+    other.Initialize();
+    ASSERT_TRUE(QTest::qWaitFor([] { return CListingGate::Waiting(); }, 10000)) << "no refresh got under way";
+    CDataScanWidget scan(nullptr);
+    QSignalSpy code(&scan, &CDataScanWidget::signalDataScanReturn);
+    scan.Initialize(kModeDeleted, choice, kAllTypes);
+    EXPECT_TRUE(scan.IsScanning()) << "the page is busy while it waits";
+    QTimer::singleShot(300, [&gate] { gate.Open(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !code.isEmpty(); }, 60000));
+    EXPECT_EQ(code.first().at(0).toInt(), kDataScanResults);
+    ASSERT_NE(scan.GetPathTree(), nullptr);
+    EXPECT_EQ(scan.GetPathTree()->invisibleRootItem()->rowCount(), 1) << "the partition was not read";
+    scan.Uninitialize(true);
+    other.Uninitialize(true);
+    page.Uninitialize(true);
 }
 
 TEST_F(CDriveSelectWidgetTest, TheWizardSceneWearsItsWizardFace)

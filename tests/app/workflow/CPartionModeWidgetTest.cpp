@@ -11,6 +11,7 @@
 #include <QStandardItem>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <vector>
 
@@ -148,6 +149,25 @@ TEST_F(CPartionModeWidgetTest, SearchOnTheWipedDiskListsBothVolumesAndChoosesThe
     page.Uninitialize(true);
     EXPECT_EQ(page.GetFoundPartitionModel(), nullptr);
     EXPECT_EQ(found->rowCount(), 0);
+}
+
+// Another page's refresh offers no disk while it runs: a search started then
+// waits for it, the page busy, and searches the chosen disk.
+TEST_F(CPartionModeWidgetTest, ASearchStartedDuringARefreshWaitsForItAndFindsThePartitions)
+{
+    CPartionModeWidget page(nullptr);
+    ASSERT_TRUE(Load(page));
+    CListingGate gate;
+    CPartionModeWidget other(nullptr);
+    other.Initialize();
+    ASSERT_TRUE(QTest::qWaitFor([] { return CListingGate::Waiting(); }, 10000)) << "no refresh got under way";
+    page.slotScanDiskBtnClicked(false);
+    EXPECT_TRUE(page.IsSearching()) << "the page is busy while it waits";
+    QTimer::singleShot(300, [&gate] { gate.Open(); });
+    ASSERT_TRUE(WaitForSearchEnd(page));
+    EXPECT_EQ(FoundTable(page)->rowCount(), int(s_disk.files.size()));
+    other.Uninitialize(true);
+    page.Uninitialize(true);
 }
 
 // A disk of zeros holds no partition to find: the page says the search found

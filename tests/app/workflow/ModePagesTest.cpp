@@ -403,6 +403,29 @@ TEST_F(ModePagesTest, LeavingDuringTheFirstListingDropsWhatWasListed)
     page.Uninitialize(true);
 }
 
+// A page out of view lists nothing, so that its refresh hides no drive from a
+// start made elsewhere: hidden, it stops its listing; shown, it lists again.
+TEST_F(ModePagesTest, APageOutOfViewStopsItsListingAndListsAgainWhenShown)
+{
+    Offer({s_disks.fixedDisk}, false);
+    CQuickModeWidget page(nullptr, 0);
+    page.show();
+    {
+        CListingGate gate;
+        page.Initialize();
+        ASSERT_TRUE(QTest::qWaitFor([] { return CListingGate::Waiting(); }, 10000)) << "no listing got under way";
+        page.hide();
+        EXPECT_FALSE(page.IsListing()) << "a hidden page still lists";
+    }
+    QTest::qWait(1500);
+    EXPECT_FALSE(page.IsLoaded());
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.IsLoaded(); }, 20000));
+    EXPECT_EQ(page.GetListModel()->GetItemCount(), 7) << "each partition listed once";
+    EXPECT_EQ(page.GetTiles().size(), 10u);
+    page.Uninitialize(true);
+}
+
 TEST_F(ModePagesTest, RescanFindsTheRememberedPartition)
 {
     Offer({s_disks.fixedDisk}, false);
