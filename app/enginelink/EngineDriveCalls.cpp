@@ -124,10 +124,11 @@ QString DriveNodeOfRow(QListModelCommon* list, int row)
     return QString::fromUtf8(text);
 }
 
-void StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found)
+bool StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found)
 {
     tagTreeListInfo views = PartitionSearchInfo(disks, found);
     GetScanDrive()->StartFindPartition(&views);
+    return NORV::IsDriveChosen() != 0;
 }
 
 }  // namespace EngineLink

@@ -45,7 +45,8 @@ eRecordFit RecordFitOfRow(QListModelCommon* list, int row, const QString& path);
 // What the row's disk reads: its image file, or its device ("dev 8:16");
 // empty when not known.
 QString DriveNodeOfRow(QListModelCommon* list, int row);
-// Searches the chosen row of the disk list for lost partitions, into found.
-void StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found);
+// Searches the chosen row of the disk list for lost partitions, into found;
+// false when the row's disk is not there (removed or replaced).
+bool StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found);
 
 }  // namespace EngineLink

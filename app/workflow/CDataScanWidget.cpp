@@ -248,7 +248,14 @@ int CDataScanWidget::Initialize(int recoveryMode, const DriveChoice& drive, int 
 void CDataScanWidget::StartListedScan(int recoveryMode, const DriveChoice& drive, int fileTypes)
 {
     InnerSetMediaFlag(recoveryMode, drive);
-    InnerSelectDrive(drive);
+    if (!InnerSelectDrive(drive)) {
+        // Nothing was read: the scan neither ends complete nor offers results.
+        Log4zFormat(kLogError, "scan page start: the chosen drive is gone");
+        m_started = false;
+        m_circle->stopCircle();
+        emit signalDataScanReturn(kDataScanDriveGone);
+        return;
+    }
     const bool removable = EngineLink::IsRemovableMedia(drive.partitions, drive.row);
     InnerStartScan(drive.fileSystem, fileTypes, removable);
 }
@@ -262,7 +269,7 @@ void CDataScanWidget::InnerSetMediaFlag(int recoveryMode, const DriveChoice& dri
     if (!EngineLink::HasDriveLetter(list, row)) m_mediaFlag = 0;
 }
 
-void CDataScanWidget::InnerSelectDrive(const DriveChoice& drive)
+bool CDataScanWidget::InnerSelectDrive(const DriveChoice& drive)
 {
     if (m_scanType == kScanLostPartition) {
         if (drive.disks) drive.disks->SetSelectedItem(-1);
@@ -274,7 +281,7 @@ void CDataScanWidget::InnerSelectDrive(const DriveChoice& drive)
         m_pFirstList = drive.partitions;
         m_pSecondList = nullptr;
     }
-    EngineLink::SelectScanDrive(m_scanType, m_pFirstList, m_pSecondList);
+    return EngineLink::SelectScanDrive(m_scanType, m_pFirstList, m_pSecondList);
 }
 
 void CDataScanWidget::InnerSetFileScanType(int fileTypes)

@@ -13,6 +13,7 @@
 
 #include "CEngineTask.h"
 #include "CListingWait.h"
+#include "DriveGoneNotice.h"
 #include "EngineDriveCalls.h"
 #include "Log4z.h"
 #include "QListModelCommon.h"
@@ -308,7 +309,14 @@ void CPartionModeWidget::slotScanDiskBtnClicked(bool)
 void CPartionModeWidget::StartSearch()
 {
     m_list->SetSelectedItem(m_searchedDiskRow);
-    EngineLink::StartPartitionSearch(m_list, m_foundList);
+    if (!EngineLink::StartPartitionSearch(m_list, m_foundList)) {
+        Log4zFormat(1, "partition search: the chosen disk is gone");
+        ChangeScanDriveStatus(false);
+        m_searchButton->setEnabled(true);
+        emit signalRefreshStateChange(false, true);
+        TellDriveGone(this);
+        return;
+    }
     m_search->Follow(kPollIntervalMs);
 }
 

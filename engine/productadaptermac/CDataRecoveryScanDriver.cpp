@@ -201,7 +201,6 @@ IDRFileInfo* CDataRecoveryScanDriver::GetFileInfo(unsigned long long id)
 IDRDevice* CDataRecoveryScanDriver::GetDeviceFromIndex(int index, bool logical)
 {
     if (!m_adapter) return nullptr;
-    // A refresh under way offers no device: a drive asked for meanwhile waits for it.
-    if (!logical) WaitForListing();
+    if (!logical) return DeviceOfSlot(index).Detach();
     return m_adapter->GetDeviceFromIndex(index, logical);
 }

@@ -14,6 +14,7 @@
 #include "Device/IDRDevice.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "ProductAdapter/IDRProductAdapter.h"
+#include "productadaptermac/DRDriveSlots.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace NORV {
@@ -101,6 +102,8 @@ public:
     void* GetIconFromIndex(int code, void*& qtIcon, char* name);
     // One reference for the caller, or null.
     NORV::IDRFileInfo* GetFileInfo(unsigned long long id);
+    // The listed drive of a row key's device slot (the logical device by its
+    // index), one reference for the caller; null when it is gone.
     NORV::IDRDevice* GetDeviceFromIndex(int index, bool logical);
 
     // Device information 0 (media type) and 4 (removable flag) of a drive row's device; 0 when missing.
@@ -136,11 +139,15 @@ private:
     NORV::CDRRefPtr<NORV::CDRAdapterDeviceManager> StartDeviceTask();
     // The device task as it runs; null before the first listing.
     NORV::CDRRefPtr<NORV::CDRAdapterDeviceManager> DeviceTask();
-    // Waits, bounded, for a listing under way to end.
-    void WaitForListing();
+    // The listed device the slot names, once a listing under way has ended; null when gone.
+    NORV::CDRRefPtr<NORV::IDRDevice> DeviceOfSlot(int slot);
+    // The device of a drive row's key; for a found partition, the device the search read.
+    NORV::CDRRefPtr<NORV::IDRDevice> DeviceOfKey(uint64_t key, bool found);
     void WaitForDeviceTask(NORV::CDRAdapterDeviceManager& task, bool (*goOn)(void*), void* context);
-    void ListDevicePartitions(IListCtrl* list, NORV::IDRDevice* device, int deviceIndex);
-    bool ChooseDrive(IListCtrl* list);
+    void ListDevicePartitions(IListCtrl* list, NORV::IDRDevice* device);
+    // Resolves the selected row to its drive (found: a partition of the
+    // search); false, with no device, when the row names no drive present.
+    bool ChooseDrive(IListCtrl* list, bool found);
     void ForgetDevice();
     // The device of a drive row's key; null when missing.
     NORV::CDRRefPtr<NORV::IDRDevice> DeviceOfRow(IListCtrl* list, int row, uint64_t& key);
@@ -154,6 +161,7 @@ private:
 
     NORV::CDRRefPtr<NORV::IDRProductAdapter> m_adapter;
     NORV::CDRRefPtr<NORV::IDRDevice> m_device;
+    NORV::CDRDriveSlots m_slots;
     std::atomic<int> m_scanMode{0};
     int m_partitionIndex = -1;
     int m_listingTask = NORV::kTaskShowTree;

@@ -182,8 +182,7 @@ TEST_F(CDataScanWidgetTest, TheFoundCountKeepsItsLastValueWhenTheScanEnds)
     // the build.
     CHeldDeepScans held;
     CDataScanWidget* page = StartScan(kModeDeep);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FoundCount(*page) > 0; }, 10000))
-        << "no count was shown during the scan";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FoundCount(*page) > 0; }, 10000)) << "no count was shown during the scan";
     ASSERT_TRUE(m_spy->isEmpty()) << "the held scan ended";
     long long lastSeen = FoundCount(*page);
     CHeldDeepScans::Release();
@@ -229,7 +228,12 @@ TEST_F(CDataScanWidgetTest, TheBarOnlyMovesForwardOverTheWholeScan)
         const double percent = ShownPercent(*page);
         if (percent >= 0.0) seen.push_back(percent);
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { look(); return !seen.empty() && seen.back() > 0.0; }, 8000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            look();
+            return !seen.empty() && seen.back() > 0.0;
+        },
+        8000))
         << "the walk showed no progress";
     EXPECT_EQ(CDataScanWidgetProbe::LeftTimeRow(*page), QString::fromUtf8("预估剩余时间：正在估算..."));
     CHeldDeepScans::Release();
@@ -439,8 +443,7 @@ TEST_F(CDataScanWidgetTest, LeavingInTheMiddleOfALargeImport)
     // Left once the engine has begun to fill the trees (their counters are
     // atomic), so the import thread is still writing into them.
     QTreeItemModelEx* pathTree = page->GetPathTree();
-    for (int i = 0; i < 60000 && pathTree->GetFolderItems() == 0 && pathTree->GetFileItems() == 0; ++i)
-        QTest::qWait(1);
+    for (int i = 0; i < 60000 && pathTree->GetFolderItems() == 0 && pathTree->GetFileItems() == 0; ++i) QTest::qWait(1);
     QElapsedTimer clock;
     clock.start();
     page->Uninitialize(true);
@@ -473,15 +476,19 @@ TEST_F(CDataScanWidgetTest, DamagedRecordIsReportedBeforeTheEmptyResult)
     EXPECT_EQ(CountsOf(*page).path, 0u);
 }
 
-TEST_F(CDataScanWidgetTest, RowThatNamesNoDeviceEndsAtOnceWithEmptyTrees)
+// A row that names no drive reads nothing: the page says the drive is gone,
+// never that a scan ended, even right after a scan of another drive.
+TEST_F(CDataScanWidgetTest, RowThatNamesNoDeviceSaysTheDriveIsGone)
 {
+    StartScan(kModeDeleted);
+    ASSERT_EQ(WaitForCode(), kDataScanResults);
     QListModelCommon empty;
     CDataScanWidget* page = NewPage();
     m_spy = std::make_unique<QSignalSpy>(page, &CDataScanWidget::signalDataScanReturn);
     QString name = "X:";
     page->Initialize(kModeDeleted, nullptr, &empty, 0, 0, kAllTypes, name);
-    ASSERT_EQ(WaitForCode(2000), kDataScanResults);
-    EXPECT_EQ(CountsOf(*page), tagTreeCounts());
+    ASSERT_EQ(WaitForCode(2000), kDataScanDriveGone);
+    EXPECT_FALSE(page->IsScanning());
     EXPECT_TRUE(page->GetScanRecordFile().isEmpty());
 }
 

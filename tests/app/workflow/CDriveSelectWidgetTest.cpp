@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStandardItem>
 #include <QTest>
 #include <QTimer>
 
@@ -176,6 +177,60 @@ TEST_F(CDriveSelectWidgetTest, AScanStartedDuringARefreshWaitsForItAndReadsThePa
     scan.Uninitialize(true);
     other.Uninitialize(true);
     page.Uninitialize(true);
+}
+
+// Disks come and go between the listing and the start: the scan reads the
+// drive the user chose, found by what it is, or says it is gone; never
+// another drive that took its place in the list.
+TEST_F(CDriveSelectWidgetTest, AScanReadsTheChosenDriveWhateverCameOrWentSinceTheListing)
+{
+    struct tagCase {
+        const char* why;
+        std::vector<std::string> listed;
+        std::vector<std::string> atStart;
+        bool gone;
+    };
+    const tagCase kCases[] = {
+        {"a disk listed beside it went", {s_disks.fixedDisk, s_disks.bareVolume}, {s_disks.bareVolume}, false},
+        {"disks came", {s_disks.bareVolume}, {s_disks.fixedDisk, s_disks.stick, s_disks.bareVolume}, false},
+        {"the chosen disk went", {s_disks.fixedDisk, s_disks.bareVolume}, {s_disks.fixedDisk}, true},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        Offer(c.listed, false);
+        CDriveSelectWidget page(nullptr, kModeDeleted, kSceneHome, false, false, 0);
+        ASSERT_TRUE(Load(page));
+        DriveChoice choice;
+        choice.partitions = page.GetModePage()->GetListModel();
+        choice.name = "F:";
+        for (int row = 0; row < choice.partitions->GetItemCount(); ++row) {
+            const QModelIndex index = choice.partitions->index(row);
+            if (choice.partitions->data(index, QListModelCommon::kRoleName).toString().contains("Bare"))
+                choice.row = row;
+        }
+        ASSERT_GE(choice.row, 0) << "the volume is not listed";
+        // Another page lists the drives as they are now.
+        Offer(c.atStart, false);
+        CDriveSelectWidget other(nullptr, kModeDeep, kSceneHome, false, false, 0);
+        ASSERT_TRUE(Load(other));
+        CDataScanWidget scan(nullptr);
+        QSignalSpy code(&scan, &CDataScanWidget::signalDataScanReturn);
+        scan.Initialize(kModeDeleted, choice, kAllTypes);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !code.isEmpty(); }, 60000));
+        if (c.gone) {
+            EXPECT_EQ(code.first().at(0).toInt(), kDataScanDriveGone);
+        } else {
+            EXPECT_EQ(code.first().at(0).toInt(), kDataScanResults);
+            QTreeItemModelEx* tree = scan.GetPathTree();
+            ASSERT_TRUE(tree && tree->invisibleRootItem()->rowCount() == 1) << "nothing was read";
+            EXPECT_TRUE(tree->invisibleRootItem()->child(0)->text().contains("Bare"))
+                << "another drive was read: " << tree->invisibleRootItem()->child(0)->text().toStdString();
+        }
+        scan.Uninitialize(true);
+        other.Uninitialize(true);
+        page.Uninitialize(true);
+        EndScanDriver();
+    }
 }
 
 TEST_F(CDriveSelectWidgetTest, TheWizardSceneWearsItsWizardFace)

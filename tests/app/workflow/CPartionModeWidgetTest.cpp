@@ -283,9 +283,10 @@ QStringList ListedNames(IDataRecoveryScanDriver& driver, QTreeItemModelEx& tree)
 }
 
 // Searches the wiped disk, takes the found partition of a row and scans
-// it: the results hold that volume's files once each, and no other's, under
-// one node.
-void ExpectFoundPartitionScansToItsFiles(CPartionModeWidget& page, const tagLostPartitionDisk& disk, int chosen)
+// it (after another page has listed the drives again, when asked): the
+// results hold that volume's files once each, and no other's, under one node.
+void ExpectFoundPartitionScansToItsFiles(CPartionModeWidget& page, const tagLostPartitionDisk& disk, int chosen,
+                                         bool listedAgain = false)
 {
     page.Initialize();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.IsLoaded(); }, 20000));
@@ -298,6 +299,11 @@ void ExpectFoundPartitionScansToItsFiles(CPartionModeWidget& page, const tagLost
     choice.name = "lost";
     page.FillDriveChoice(choice);
     ASSERT_EQ(choice.row, chosen);
+    CPartionModeWidget other(nullptr);
+    if (listedAgain) {
+        other.Initialize();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return other.IsLoaded(); }, 20000));
+    }
 
     auto* scan = new CDataScanWidget(nullptr);
     QSignalSpy code(scan, &CDataScanWidget::signalDataScanReturn);
@@ -331,6 +337,14 @@ TEST_F(CPartionModeWidgetTest, TheSecondFoundPartitionScansToItsFiles)
 {
     CPartionModeWidget page(nullptr);
     ExpectFoundPartitionScansToItsFiles(page, s_disk, 1);
+}
+
+// A listing since the search measured the disk again: the found partition is
+// still the search's own.
+TEST_F(CPartionModeWidgetTest, AFoundPartitionScansToItsFilesAfterTheDrivesWereListedAgain)
+{
+    CPartionModeWidget page(nullptr);
+    ExpectFoundPartitionScansToItsFiles(page, s_disk, 1, true);
 }
 
 }  // namespace

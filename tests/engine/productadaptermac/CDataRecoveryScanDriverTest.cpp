@@ -192,9 +192,10 @@ TEST_F(ScanDriverDrivesTest, ChoosingADriveSetsDeviceAndPartition)
     EXPECT_FALSE(m_driver->GetCurrentDevice());
     EXPECT_EQ(m_driver->GetPartitionIndex(), -1);
 
-    // No selected row: nothing changes, 1.
-    m_list.SetSelectedItem(-1);
+    // No selected row names no drive: nothing is chosen, 0.
     EXPECT_EQ(m_driver->UpdateFunctionStep(1, 2, &m_list, nullptr, nullptr, nullptr, nullptr), 1);
+    m_list.SetSelectedItem(-1);
+    EXPECT_EQ(m_driver->UpdateFunctionStep(1, 2, &m_list, nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_FALSE(m_driver->GetCurrentDevice());
     EXPECT_EQ(m_driver->UpdateFunctionStep(1, 2, nullptr, nullptr, nullptr, nullptr, nullptr), 1)
         << "without a list it is not a drive choice";
@@ -219,7 +220,8 @@ TEST_F(ScanDriverDrivesTest, LeavingTheScanPageListsTheWholeDisksOfALostPartitio
     ASSERT_EQ(m_driver->UpdateFunctionStep(1, 2, &m_list, &m_list, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(m_driver->UpdateFunctionStep(2, 1, &m_list, &m_second, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(m_second.Column(0), (std::vector<std::string>{"disk.img"}));
-    EXPECT_EQ(static_cast<const tagLIST_ROW_DATA*>(m_second.Rows()[0].data)->third, 0u) << "disk number 0";
+    EXPECT_EQ(static_cast<const tagLIST_ROW_DATA*>(m_second.Rows()[0].data)->third, KeyOf(RowOf("disk.img")))
+        << "the whole disk of the listed row";
     EXPECT_FALSE(m_driver->GetCurrentDevice());
     EXPECT_EQ(m_driver->GetScanPartitions(&m_second), -1) << "no device any more";
 }
