@@ -22,6 +22,7 @@
 const QString CBaseModeWidget::g_qsUninitializeDiskTitle = QStringLiteral("硬盘分区");
 const QString CBaseModeWidget::g_qsInitializeDiskTitle = QStringLiteral("硬盘分区（%1）");
 const QString CBaseModeWidget::g_qsInitializeExternalDiskTitle = QStringLiteral("外接盘分区（%1）");
+QString CBaseModeWidget::s_lastChoice;
 
 namespace {
 
@@ -171,6 +172,8 @@ void CBaseModeWidget::slotDriveStateChange(QWidget* sender, bool doubleClick)
 {
     auto* chosen = qobject_cast<CSelectItemWidget*>(sender);
     if (chosen && chosen->HasCheckMark() && chosen->IsChecked()) {
+        if (chosen->GetTileType() == CSelectItemWidget::kDriveTile && chosen->GetItemIndex() >= 0)
+            s_lastChoice = ChoiceKeyOfRow(chosen->GetItemIndex());
         for (size_t i = 0; i < m_tiles.size(); ++i) {
             if (m_tiles[i] == chosen) {
                 m_selectedIndex = static_cast<int>(i);
@@ -358,8 +361,36 @@ int CBaseModeWidget::FillPartitionTiles(QTableWidget* table)
     return made;
 }
 
+QString CBaseModeWidget::ChoiceKeyOfRow(int itemIndex) const
+{
+    tagDiskPartitionInfo info{};
+    if (!ReadPartitionInfo(itemIndex, info)) return QString();
+    return QStringLiteral("%1|%2|%3")
+        .arg(EngineLink::DriveNodeOfRow(m_list, itemIndex))
+        .arg(info.startSector)
+        .arg(info.kind);
+}
+
+void CBaseModeWidget::RestoreLastChoice()
+{
+    if (s_lastChoice.isEmpty()) return;
+    for (size_t i = 0; i < m_tiles.size(); ++i) {
+        CSelectItemWidget* tile = m_tiles[i];
+        // A tile kept out of every table (hide()) stands for a drive the page does not offer.
+        const bool offered = !(tile->testAttribute(Qt::WA_WState_ExplicitShowHide) && tile->isHidden());
+        if (tile->GetTileType() != CSelectItemWidget::kDriveTile || tile->GetItemIndex() < 0 || !offered ||
+            ChoiceKeyOfRow(tile->GetItemIndex()) != s_lastChoice)
+            continue;
+        for (CSelectItemWidget* other : m_tiles) other->SetChecked(other == tile);
+        m_selectedIndex = static_cast<int>(i);
+        m_quick = tile->IsQuick();
+        return;
+    }
+}
+
 void CBaseModeWidget::FinishFilling(const QString& label, bool nextDisabled)
 {
+    RestoreLastChoice();
     m_loaded = true;
     m_driveAreaLabel->setText(label);
     m_driveAreaLabel->show();

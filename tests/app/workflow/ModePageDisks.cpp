@@ -226,6 +226,8 @@ void CModePageDisksTest::SetUp()
 
 void CModePageDisksTest::TearDown()
 {
+    // Each case meets the pages as a user who has chosen nothing yet.
+    CBaseModeWidget::ForgetLastChoice();
     NORV::SetDestinationDescriber(nullptr);
     EndScanDriver();
 }
