@@ -108,7 +108,7 @@ protected:
     CDataScanWidget* StartScan(int mode, QString driveName = OwnDriveName())
     {
         const bool deep = mode == kModeDeep;
-        const int row = ScanPageDiskRow(m_drives, deep ? 2 : 0, deep, m_diskBytes);
+        const int row = ScanPageDiskRow(m_drives, deep ? 2 : 0, deep);
         EXPECT_GE(row, 0) << "the disk is not listed";
         CDataScanWidget* page = NewPage();
         m_spy = std::make_unique<QSignalSpy>(page, &CDataScanWidget::signalDataScanReturn);
@@ -147,8 +147,6 @@ protected:
     QListModelCommon m_drives;
     std::vector<std::unique_ptr<CDataScanWidget>> m_pages;
     std::unique_ptr<QSignalSpy> m_spy;
-    // The size the disk is listed at: a case that cuts the image sets it.
-    uint64_t m_diskBytes = tagScanPageDisk::kDiskBytes;
     tagTreeCounts m_deepCounts;
 };
 
@@ -368,20 +366,24 @@ TEST_F(CDataScanWidgetTest, AScanWhoseSourceShrankSaysSoAndItsRecordIsNotComplet
     EXPECT_TRUE(record.endsWith("-h.tvr")) << record.toStdString();
 }
 
-// The drive was listed at its first size; an image cut short before a scan
-// starts is scanned as it is then, and the scan of its whole partition is
-// complete, however often it runs.
+// The drive is listed at its whole size and cut short between the listing and
+// the start: each scan measures it again as it starts and scans it as it is
+// then, so the scan of its whole partition is complete and nothing is told lost.
 TEST_F(CDataScanWidgetTest, AScanMeasuresTheDriveAsItIsWhenTheScanStarts)
 {
     CImageKeeper image(s_disk->path);
     ASSERT_TRUE(image.Made());
+    const int row = ScanPageDiskRow(m_drives, 0, false);
+    ASSERT_GE(row, 0) << "the disk is not listed";
     // The partition lies from 1 MiB to 41 MiB: what is cut is the free space after it.
-    m_diskBytes = 44ull * 1024 * 1024;
-    ASSERT_TRUE(image.CutTo(static_cast<long long>(m_diskBytes)));
+    ASSERT_TRUE(image.CutTo(44ll * 1024 * 1024));
     for (int scan = 0; scan < 2; ++scan) {
         SCOPED_TRACE(scan);
         CSourceLostWatch watch;
-        CDataScanWidget* page = StartScan(kModeDeleted);
+        CDataScanWidget* page = NewPage();
+        m_spy = std::make_unique<QSignalSpy>(page, &CDataScanWidget::signalDataScanReturn);
+        QString name = OwnDriveName();
+        page->Initialize(kModeDeleted, nullptr, &m_drives, row, 0, kAllTypes, name);
         ASSERT_EQ(WaitForCode(), kDataScanResults);
         EXPECT_TRUE(watch.Told().isEmpty()) << watch.Told().toStdString();
         EXPECT_FALSE(page->SourceLost());
