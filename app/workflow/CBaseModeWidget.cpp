@@ -168,12 +168,18 @@ void CBaseModeWidget::slotUpdateNextButtonText(bool quick)
     emit signalUpdateNextButtonText(quick);
 }
 
+void CBaseModeWidget::slotTilePressed(QWidget* sender)
+{
+    // A press on the tile chosen for the user makes it the user's own choice too.
+    auto* tile = qobject_cast<CSelectItemWidget*>(sender);
+    if (tile && tile->GetTileType() == CSelectItemWidget::kDriveTile && tile->GetItemIndex() >= 0)
+        s_lastChoice = ChoiceKeyOfRow(tile->GetItemIndex());
+}
+
 void CBaseModeWidget::slotDriveStateChange(QWidget* sender, bool doubleClick)
 {
     auto* chosen = qobject_cast<CSelectItemWidget*>(sender);
     if (chosen && chosen->HasCheckMark() && chosen->IsChecked()) {
-        if (chosen->GetTileType() == CSelectItemWidget::kDriveTile && chosen->GetItemIndex() >= 0)
-            s_lastChoice = ChoiceKeyOfRow(chosen->GetItemIndex());
         for (size_t i = 0; i < m_tiles.size(); ++i) {
             if (m_tiles[i] == chosen) {
                 m_selectedIndex = static_cast<int>(i);
@@ -311,6 +317,7 @@ void CBaseModeWidget::PlaceTile(QTableWidget* table, int n, QWidget* tile)
 
 void CBaseModeWidget::ConnectTile(CSelectItemWidget* tile)
 {
+    connect(tile, &CSelectItemWidget::signalPressed, this, &CBaseModeWidget::slotTilePressed);
     connect(tile, &CSelectItemWidget::signalSelectItemStateChanage, this, &CBaseModeWidget::slotDriveStateChange);
     connect(tile, &CSelectItemWidget::signalUpdateNextButtonText, this, &CBaseModeWidget::slotUpdateNextButtonText);
 }

@@ -73,6 +73,8 @@ public:
 
 public slots:
     virtual void slotDriveStateChange(QWidget* sender, bool doubleClick);
+    // Remembers the drive of a pressed tile as the user's last choice.
+    void slotTilePressed(QWidget* sender);
     virtual void slotRefershDriveThreadFinished() = 0;
     virtual void slotUpdateNextButtonText(bool quick);
 
