@@ -19,6 +19,7 @@
 #include "CPartionModeWidget.h"
 #include "DriveChoice.h"
 #include "LostPartitionDisk.h"
+#include "ModalDialog.h"
 #include "ModePageDisks.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
@@ -166,6 +167,30 @@ TEST_F(CPartionModeWidgetTest, ASearchStartedDuringARefreshWaitsForItAndFindsThe
     QTimer::singleShot(300, [&gate] { gate.Open(); });
     ASSERT_TRUE(WaitForSearchEnd(page));
     EXPECT_EQ(FoundTable(page)->rowCount(), int(s_disk.files.size()));
+    other.Uninitialize(true);
+    page.Uninitialize(true);
+}
+
+// The disk went after the listing and another page listed the drives since:
+// the search reads nothing, says the disk is no longer available, and the
+// page lets the user choose again.
+TEST_F(CPartionModeWidgetTest, ASearchOfADiskThatWentSaysItIsNoLongerAvailable)
+{
+    CPartionModeWidget page(nullptr);
+    ASSERT_TRUE(Load(page));
+    OfferDisks(*s_folder, {}, std::string());
+    CPartionModeWidget other(nullptr);
+    ASSERT_TRUE(Load(other));
+    QString told;
+    OnModalDialog([&told](QDialog* shown) {
+        for (QLabel* label : shown->findChildren<QLabel*>()) told += label->text();
+        shown->reject();
+    });
+    page.slotScanDiskBtnClicked(false);
+    ASSERT_TRUE(WaitForSearchEnd(page));
+    EXPECT_TRUE(told.contains(QString::fromUtf8("要扫描的驱动器已不可用"))) << told.toStdString();
+    EXPECT_EQ(FoundTable(page)->rowCount(), 0);
+    EXPECT_TRUE(SearchButton(page)->isEnabled()) << "the user may choose and search again";
     other.Uninitialize(true);
     page.Uninitialize(true);
 }
