@@ -373,6 +373,7 @@ void CDataScanWidget::slotImportDataThreadFinished()
     InnerStopImport();
     m_circle->stopCircle();
     if (failed) {
+        MarkScanRecordUnreadable(m_recordFile);
         auto* box = new CMessageDialog(this, MESSAGE_TYPE_CAUTION, QString(),
                                        Utf8("无法读取保存的扫描记录，记录可能已损坏，或其扫描的驱动器未连接。"),
                                        QString(), QString(), false);
