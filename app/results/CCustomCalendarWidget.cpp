@@ -46,8 +46,9 @@ CCustomCalendarWidget::CCustomCalendarWidget(QWidget* parent) : QCalendarWidget(
 {
     setFixedSize(290, 275);
     setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setWindowModality(Qt::WindowModal);
+    // A popup: a press anywhere outside closes it, and it keeps the keyboard
+    // while open, so Escape closes it too.
+    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setOffset(0, 0);
     shadow->setBlurRadius(16);

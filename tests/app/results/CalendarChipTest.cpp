@@ -78,6 +78,24 @@ TEST_F(CalendarTest, TheShownMonthIsDarkAndItsNeighboursLight)
     }
 }
 
+// A press anywhere outside the open calendar closes it without a pick.
+TEST_F(CalendarTest, APressOutsideClosesItWithoutAPick)
+{
+    QSignalSpy picked(&m_calendar, &CCustomCalendarWidget::signalSetCalendarTime);
+    QWidget elsewhere;
+    elsewhere.setGeometry(m_calendar.geometry().translated(m_calendar.width() + 20, 0));
+    elsewhere.show();
+    // Another window shown takes the place of an open popup: it opens again over it.
+    m_calendar.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(m_calendar.isVisible());
+    // Through the window, as the system delivers a press.
+    QTest::mousePress(elsewhere.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QApplication::processEvents();
+    EXPECT_FALSE(m_calendar.isVisible()) << "the calendar stays open";
+    EXPECT_EQ(picked.count(), 0);
+}
+
 TEST_F(CalendarTest, ADoubleClickReportsTheDayAtOnceWithTheModeSet)
 {
     m_calendar.Initialize(CCustomCalendarWidget::kModeEnd);
