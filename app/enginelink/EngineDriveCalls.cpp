@@ -35,6 +35,11 @@ bool ListDrives(QListModelCommon* list, int pageKind, bool (*goOn)(void*), void*
     return true;
 }
 
+bool DriveListingPending()
+{
+    return NORV::IsDriveListingPending() != 0;
+}
+
 void ClearList(QListModelCommon* list)
 {
     if (IDataRecoveryScanDriver* driver = GetScanDrive()) driver->DeleteAllListItems(list, 0, kListTypeFiles);
@@ -119,10 +124,11 @@ QString DriveNodeOfRow(QListModelCommon* list, int row)
     return QString::fromUtf8(text);
 }
 
-void StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found)
+bool StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found)
 {
     tagTreeListInfo views = PartitionSearchInfo(disks, found);
     GetScanDrive()->StartFindPartition(&views);
+    return NORV::IsDriveChosen() != 0;
 }
 
 }  // namespace EngineLink

@@ -16,6 +16,9 @@ bool EngineReady();
 // between the steps and while it waits; false without the engine or when
 // goOn stopped it before the drives were listed.
 bool ListDrives(QListModelCommon* list, int pageKind, bool (*goOn)(void*), void* context);
+// A drive listing is under way: until it ends the engine offers no drive, so
+// a start waits for it.
+bool DriveListingPending();
 // Gives the list's rows back to the engine.
 void ClearList(QListModelCommon* list);
 // Leaves the drive step over the list, then gives its rows back.
@@ -42,7 +45,8 @@ eRecordFit RecordFitOfRow(QListModelCommon* list, int row, const QString& path);
 // What the row's disk reads: its image file, or its device ("dev 8:16");
 // empty when not known.
 QString DriveNodeOfRow(QListModelCommon* list, int row);
-// Searches the chosen row of the disk list for lost partitions, into found.
-void StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found);
+// Searches the chosen row of the disk list for lost partitions, into found;
+// false when the row's disk is not there (removed or replaced).
+bool StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found);
 
 }  // namespace EngineLink

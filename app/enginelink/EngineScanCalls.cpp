@@ -11,7 +11,10 @@
 
 namespace EngineLink {
 
-void Prepare() { GetScanDrive(); }
+void Prepare()
+{
+    GetScanDrive();
+}
 
 int ChooseIndexOfScanType(int scanType)
 {
@@ -24,16 +27,20 @@ int ChooseIndexOfScanType(int scanType)
     }
 }
 
-void SelectScanDrive(int scanType, QListModelCommon* first, QListModelCommon* second)
+bool SelectScanDrive(int scanType, QListModelCommon* first, QListModelCommon* second)
 {
     IDataRecoveryScanDriver* driver = GetScanDrive();
     const auto index = static_cast<E_CHOOSE_BUTTON_INDEX>(ChooseIndexOfScanType(scanType));
     driver->OnChooseButton(index);
-    driver->UpdateFunctionStep(1, 2, first, second, nullptr, nullptr, nullptr);
+    const bool chosen = driver->UpdateFunctionStep(1, 2, first, second, nullptr, nullptr, nullptr) == 1;
     driver->OnChooseButton(index);
+    return chosen;
 }
 
-void SetFileTypeFilter(int code, int enabled, const char* name) { NORV::SetFileTypeFilter(code, enabled, name); }
+void SetFileTypeFilter(int code, int enabled, const char* name)
+{
+    NORV::SetFileTypeFilter(code, enabled, name);
+}
 
 void InitTrees(const ScanViews& views)
 {
@@ -79,6 +86,9 @@ int ImportScanRecord(const ScanViews& views, const char* path, bool (*goOn)(void
     return GetScanDrive()->ImportScanRst(views.pathTree, views.fileTypeTree, views.deletedTree, path, goOn, context);
 }
 
-void StartRenameFiles(QTreeItemModelEx* pathTree) { GetScanDrive()->StartRenameFiles(pathTree); }
+void StartRenameFiles(QTreeItemModelEx* pathTree)
+{
+    GetScanDrive()->StartRenameFiles(pathTree);
+}
 
 }  // namespace EngineLink

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-
 class QListModelCommon;
 class QTreeItemModelEx;
 
@@ -33,8 +32,9 @@ void Prepare();
 // The engine's choose index of a scan type (deep, lost partition, formatted
 // or deleted files).
 int ChooseIndexOfScanType(int scanType);
-// Chooses the scan mode of the scan type and the drive lists the scan reads.
-void SelectScanDrive(int scanType, QListModelCommon* first, QListModelCommon* second);
+// Chooses the scan mode of the scan type and the drive lists the scan reads;
+// false when the chosen row's drive is not there (removed or replaced).
+bool SelectScanDrive(int scanType, QListModelCommon* first, QListModelCommon* second);
 void SetFileTypeFilter(int code, int enabled, const char* name);
 // Empties the result trees and hands them to the engine.
 void InitTrees(const ScanViews& views);

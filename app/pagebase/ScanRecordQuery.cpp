@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -17,6 +18,13 @@ const QRegularExpression& RecordTime()
 {
     static const QRegularExpression time("-(\\d{4}-\\d{2}-\\d{2} at-\\d{2}-\\d{2}-\\d{2})-[ch]\\.tvr$");
     return time;
+}
+
+// The records that failed to load in this run, by absolute path.
+QSet<QString>& UnreadableRecords()
+{
+    static QSet<QString> records;
+    return records;
 }
 
 bool IsArea(const QString& driveName)
@@ -57,18 +65,24 @@ bool SortScanData(const QString& first, const QString& second)
     return first < second;
 }
 
+void MarkScanRecordUnreadable(const QString& path)
+{
+    if (!path.isEmpty()) UnreadableRecords().insert(QFileInfo(path).absoluteFilePath());
+}
+
 bool QueryScanResult(const QString& driveName, const RecordFit& fit, QString& fileName, bool& unnamed)
 {
     if (driveName.isEmpty() || IsArea(driveName)) return false;
     // The key and the date that follows it, so "disk2s1" never takes a record of "disk2s10".
     const QRegularExpression own("^" + QRegularExpression::escape(ScanRecordKey(driveName)) +
-                                "-\\d{4}-\\d{2}-\\d{2} at-.*-c\\.tvr$");
+                                 "-\\d{4}-\\d{2}-\\d{2} at-.*-c\\.tvr$");
     const QString folder = GetScanRecordPath();
     QStringList names = QDir(folder).entryList({"*"}, QDir::Files | QDir::Readable, QDir::Name);
     std::stable_sort(names.begin(), names.end(), SortScanData);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (const QString& name : names) {
-        if (!own.match(name).hasMatch()) continue;
+        if (!own.match(name).hasMatch() || UnreadableRecords().contains(QFileInfo(folder + name).absoluteFilePath()))
+            continue;
         const qint64 age = now - QFileInfo(folder + name).lastRead().toSecsSinceEpoch();
         if (age < kNewestReadSeconds || age > kOldestReadSeconds) continue;
         const eRecordFit found = fit(folder + name);

@@ -23,8 +23,11 @@ bool SortScanData(const QString& first, const QString& second);
 // label share a name, so the name alone does not tell.
 enum class eRecordFit { Other, Same, Unnamed /* an older record that names no disk, of a disk alike */ };
 using RecordFit = std::function<eRecordFit(const QString& path)>;
+// A record that failed to load: for the rest of the run it is offered for
+// no drive, so the user is not led to it again.
+void MarkScanRecordUnreadable(const QString& path);
 // The name (not the path) of the newest complete record of the drive in the
-// record folder that fit says is of the chosen disk, last read between 1 and
+// record folder that fit says is of the chosen disk, not marked unreadable, last read between 1 and
 // 172799 seconds ago; unnamed when that record names no disk; false when none.
 // Areas that name no single drive have no record.
 bool QueryScanResult(const QString& driveName, const RecordFit& fit, QString& fileName, bool& unnamed);

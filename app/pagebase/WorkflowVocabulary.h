@@ -12,8 +12,8 @@ enum eRecoveryMode : int {
     kModeFormatted = 1,
     kModeRemovable = 2,  // removable disk or memory card
     kModeRecycleBin = 3,
-    kModeLostPartition = 4,  // also a record imported through the main window
-    kModeDeep = 5,           // also the results page's deep scan of the scanned partition
+    kModeLostPartition = 4,    // also a record imported through the main window
+    kModeDeep = 5,             // also the results page's deep scan of the scanned partition
     kModeWholeDiskRescan = 6,  // the results page's deep rescan of the whole disk
 };
 
@@ -33,7 +33,10 @@ enum eScanType : int {
 
 // Whether a scan of this type carves the whole range (the rebuild dialog and
 // the scanning page both ask).
-inline bool IsDeepScanType(int scanType) { return scanType == kScanDeep || scanType == kScanWholeDiskRescan; }
+inline bool IsDeepScanType(int scanType)
+{
+    return scanType == kScanDeep || scanType == kScanWholeDiskRescan;
+}
 
 // Home page, signalModeSelectReturn.
 enum eModeSelectReturn : int { kModeSelectPhone = 1, kModeSelectTile = 2, kModeSelectWizard = 7 };
@@ -73,8 +76,9 @@ enum ePartitionModeReturn : int { kPartitionModeBack = 7, kPartitionModeStart = 
 // Scan-kind page, signalScanSelectReturn: start, or back and home alike.
 enum eScanSelectReturn : int { kScanSelectStart = 4, kScanSelectBack = 7 };
 
-// Scanning page, signalDataScanReturn: left without results, or results ready.
-enum eDataScanReturn : int { kDataScanBack = 3, kDataScanResults = 5 };
+// Scanning page, signalDataScanReturn: left without results, results ready,
+// or the chosen drive is no longer there and nothing was read.
+enum eDataScanReturn : int { kDataScanBack = 3, kDataScanResults = 5, kDataScanDriveGone = 12 };
 
 // Results page, signalDataReviewReturn. kDataReviewStay: an empty page's step
 // to a deeper scan did not go on; the page itself is to be shown.

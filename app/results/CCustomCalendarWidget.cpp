@@ -20,6 +20,8 @@ const QColor kSelectedFill(0, 145, 255);
 const QColor kTodayColour(0, 161, 255);
 const QColor kOutOfRangeFill(249, 249, 249);
 const QColor kOutOfRangeText(220, 220, 220);
+// Day names and the days of the neighbouring months.
+const QColor kLightText(160, 160, 160);
 
 QWidget* MakeBar(QWidget* parent, int spacing)
 {
@@ -44,8 +46,9 @@ CCustomCalendarWidget::CCustomCalendarWidget(QWidget* parent) : QCalendarWidget(
 {
     setFixedSize(290, 275);
     setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setWindowModality(Qt::WindowModal);
+    // A popup: a press anywhere outside closes it, and it keeps the keyboard
+    // while open, so Escape closes it too.
+    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setOffset(0, 0);
     shadow->setBlurRadius(16);
@@ -56,11 +59,14 @@ CCustomCalendarWidget::CCustomCalendarWidget(QWidget* parent) : QCalendarWidget(
     setNavigationBarVisible(false);
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    // A weekday format is merged into the day names and every day of its
+    // column alike: it sets no colour of text, the day names take theirs
+    // from the header format and the neighbouring months' days from paintCell.
     QTextCharFormat format;
-    format.setForeground(QColor(160, 160, 160));
     format.setBackground(Qt::white);
-    setHeaderTextFormat(format);
     for (int day = Qt::Monday; day <= Qt::Sunday; ++day) setWeekdayTextFormat(static_cast<Qt::DayOfWeek>(day), format);
+    format.setForeground(kLightText);
+    setHeaderTextFormat(format);
 
     BuildTopBar();
     BuildBottomBar();
@@ -122,10 +128,14 @@ void CCustomCalendarWidget::slotDataLabelTimeText(int year, int month)
 void CCustomCalendarWidget::slotDateButtonClicked()
 {
     const QObject* button = sender();
-    if (button == m_previousYearButton) showPreviousYear();
-    else if (button == m_previousMonthButton) showPreviousMonth();
-    else if (button == m_nextYearButton) showNextYear();
-    else if (button == m_nextMonthButton) showNextMonth();
+    if (button == m_previousYearButton)
+        showPreviousYear();
+    else if (button == m_previousMonthButton)
+        showPreviousMonth();
+    else if (button == m_nextYearButton)
+        showNextYear();
+    else if (button == m_nextMonthButton)
+        showNextMonth();
 }
 
 void CCustomCalendarWidget::slotTodayClicked(bool)
@@ -150,7 +160,8 @@ void CCustomCalendarWidget::paintCell(QPainter* painter, const QRect& rect, cons
     const bool selected = date == selectedDate();
     const bool today = date == QDate::currentDate();
     const bool outOfRange = date < minimumDate() || date > maximumDate();
-    if (!selected && !today && !outOfRange) {
+    const bool neighbour = date.month() != monthShown() || date.year() != yearShown();
+    if (!selected && !today && !outOfRange && !neighbour) {
         QCalendarWidget::paintCell(painter, rect, date);
         return;
     }
@@ -167,9 +178,12 @@ void CCustomCalendarWidget::paintCell(QPainter* painter, const QRect& rect, cons
         painter->setBrush(Qt::white);
         painter->drawRoundedRect(CellBand(rect).adjusted(1, 1, -1, -1), 2, 2);
         textColour = kTodayColour;
-    } else {
+    } else if (outOfRange) {
         painter->fillRect(CellBand(rect), kOutOfRangeFill);
         textColour = kOutOfRangeText;
+    } else {
+        painter->fillRect(rect, Qt::white);
+        textColour = kLightText;
     }
     painter->setPen(textColour);
     painter->drawText(rect, Qt::AlignCenter, QString::number(date.day()));

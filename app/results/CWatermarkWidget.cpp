@@ -22,17 +22,20 @@ QPushButton* BarButton(QWidget* parent, const char* text, int width)
 
 }  // namespace
 
-CWatermarkWidget::CWatermarkWidget(QWidget* parent, const QString& pathText, int width, int height)
-    : QWidget(parent)
+CWatermarkWidget::CWatermarkWidget(QWidget* parent, const QString& pathText, int width, int height) : QWidget(parent)
 {
     setFixedSize(width, height);
     setAttribute(Qt::WA_TranslucentBackground);
+    // Only the band is the bar's: above it the mouse and its wheel reach the
+    // content, so a text scrolls under the pointer.
+    setMask(QRegion(0, height - kBandHeight, width, kBandHeight));
     auto* path = new QLabel(this);
     QFont font = path->font();
     font.setPixelSize(14);
     path->setFont(font);
     path->setStyleSheet("color:#1A1A1A;");
-    path->setText(QString::fromUtf8("路径：%1").arg(path->fontMetrics().elidedText(pathText, Qt::ElideRight, kPathWidth)));
+    path->setText(
+        QString::fromUtf8("路径：%1").arg(path->fontMetrics().elidedText(pathText, Qt::ElideRight, kPathWidth)));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 0, 0, 8);
     column->addStretch();

@@ -1,5 +1,6 @@
 // The bar laid over a preview's content: the item's path, Copy content for
-// texts and Recover, on a half-transparent white band.
+// texts and Recover, on a half-transparent white band; the widget is the band
+// alone, the content above it takes the mouse.
 #pragma once
 
 #include <QWidget>

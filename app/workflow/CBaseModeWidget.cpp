@@ -1,6 +1,7 @@
 #include "CBaseModeWidget.h"
 
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMovie>
 #include <QTableWidget>
@@ -21,6 +22,7 @@
 const QString CBaseModeWidget::g_qsUninitializeDiskTitle = QStringLiteral("硬盘分区");
 const QString CBaseModeWidget::g_qsInitializeDiskTitle = QStringLiteral("硬盘分区（%1）");
 const QString CBaseModeWidget::g_qsInitializeExternalDiskTitle = QStringLiteral("外接盘分区（%1）");
+QString CBaseModeWidget::s_lastChoice;
 
 namespace {
 
@@ -85,9 +87,29 @@ void CBaseModeWidget::StopThread()
     m_thread = nullptr;
 }
 
+void CBaseModeWidget::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window hides its pages too, and leaves them where they are.
+    if (event->spontaneous() || !m_thread) return;
+    StopThread();
+    // Rows of a listing cut short are not the page's: the next one starts afresh.
+    if (m_list) EngineLink::ClearList(m_list);
+    m_listingCut = true;
+}
+
+void CBaseModeWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_listingCut) return;
+    m_listingCut = false;
+    if (!m_loaded && !m_uninitialized) Initialize();
+}
+
 void CBaseModeWidget::Uninitialize(bool dropDrives)
 {
     StopThread();
+    m_listingCut = false;
     m_movie->stop();
     m_uninitialized = true;
     if (!dropDrives && m_loaded) return;
@@ -99,11 +121,10 @@ void CBaseModeWidget::Uninitialize(bool dropDrives)
     // The common-area tiles stay where they are; drive tiles leave with their table.
     for (CSelectItemWidget* tile : m_tiles)
         if (tile->GetTileType() == CSelectItemWidget::kDriveTile) tile->deleteLater();
-    m_tiles.erase(std::remove_if(m_tiles.begin(), m_tiles.end(),
-                                 [](CSelectItemWidget* tile) {
-                                     return tile->GetTileType() == CSelectItemWidget::kDriveTile;
-                                 }),
-                  m_tiles.end());
+    m_tiles.erase(
+        std::remove_if(m_tiles.begin(), m_tiles.end(),
+                       [](CSelectItemWidget* tile) { return tile->GetTileType() == CSelectItemWidget::kDriveTile; }),
+        m_tiles.end());
     if (m_selectedIndex >= static_cast<int>(m_tiles.size())) m_selectedIndex = -1;
     m_loaded = false;
 }
@@ -145,6 +166,14 @@ void CBaseModeWidget::ReportNextEnable()
 void CBaseModeWidget::slotUpdateNextButtonText(bool quick)
 {
     emit signalUpdateNextButtonText(quick);
+}
+
+void CBaseModeWidget::slotTilePressed(QWidget* sender)
+{
+    // A press on the tile chosen for the user makes it the user's own choice too.
+    auto* tile = qobject_cast<CSelectItemWidget*>(sender);
+    if (tile && tile->GetTileType() == CSelectItemWidget::kDriveTile && tile->GetItemIndex() >= 0)
+        s_lastChoice = ChoiceKeyOfRow(tile->GetItemIndex());
 }
 
 void CBaseModeWidget::slotDriveStateChange(QWidget* sender, bool doubleClick)
@@ -288,6 +317,7 @@ void CBaseModeWidget::PlaceTile(QTableWidget* table, int n, QWidget* tile)
 
 void CBaseModeWidget::ConnectTile(CSelectItemWidget* tile)
 {
+    connect(tile, &CSelectItemWidget::signalPressed, this, &CBaseModeWidget::slotTilePressed);
     connect(tile, &CSelectItemWidget::signalSelectItemStateChanage, this, &CBaseModeWidget::slotDriveStateChange);
     connect(tile, &CSelectItemWidget::signalUpdateNextButtonText, this, &CBaseModeWidget::slotUpdateNextButtonText);
 }
@@ -338,8 +368,36 @@ int CBaseModeWidget::FillPartitionTiles(QTableWidget* table)
     return made;
 }
 
+QString CBaseModeWidget::ChoiceKeyOfRow(int itemIndex) const
+{
+    tagDiskPartitionInfo info{};
+    if (!ReadPartitionInfo(itemIndex, info)) return QString();
+    return QStringLiteral("%1|%2|%3")
+        .arg(EngineLink::DriveNodeOfRow(m_list, itemIndex))
+        .arg(info.startSector)
+        .arg(info.kind);
+}
+
+void CBaseModeWidget::RestoreLastChoice()
+{
+    if (s_lastChoice.isEmpty()) return;
+    for (size_t i = 0; i < m_tiles.size(); ++i) {
+        CSelectItemWidget* tile = m_tiles[i];
+        // A tile kept out of every table (hide()) stands for a drive the page does not offer.
+        const bool offered = !(tile->testAttribute(Qt::WA_WState_ExplicitShowHide) && tile->isHidden());
+        if (tile->GetTileType() != CSelectItemWidget::kDriveTile || tile->GetItemIndex() < 0 || !offered ||
+            ChoiceKeyOfRow(tile->GetItemIndex()) != s_lastChoice)
+            continue;
+        for (CSelectItemWidget* other : m_tiles) other->SetChecked(other == tile);
+        m_selectedIndex = static_cast<int>(i);
+        m_quick = tile->IsQuick();
+        return;
+    }
+}
+
 void CBaseModeWidget::FinishFilling(const QString& label, bool nextDisabled)
 {
+    RestoreLastChoice();
     m_loaded = true;
     m_driveAreaLabel->setText(label);
     m_driveAreaLabel->show();

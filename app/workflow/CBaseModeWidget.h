@@ -42,6 +42,8 @@ public:
     void GetSelectDriveInfo(QListModelCommon*& diskList, QListModelCommon*& driveList, int& itemIndex, int& value,
                             QString& name, bool flag);
     virtual void SetDeepScanType(bool deep) { m_deepScan = deep; }
+    // Forgets the drive the user chose last, as a fresh start of the program does.
+    static void ForgetLastChoice() { s_lastChoice.clear(); }
     // True keeps the user on the drive page.
     virtual bool InitRecycleScanDrive() { return false; }
 
@@ -57,6 +59,8 @@ public:
     int GetNewDriveNumber();
 
     bool IsLoaded() const { return m_loaded; }
+    // The page's drive listing runs.
+    bool IsListing() const { return m_thread != nullptr; }
     int GetSelectedIndex() const { return m_selectedIndex; }
     const std::vector<CSelectItemWidget*>& GetTiles() const { return m_tiles; }
     QListModelCommon* GetListModel() const { return m_list; }
@@ -69,6 +73,8 @@ public:
 
 public slots:
     virtual void slotDriveStateChange(QWidget* sender, bool doubleClick);
+    // Remembers the drive of a pressed tile as the user's last choice.
+    void slotTilePressed(QWidget* sender);
     virtual void slotRefershDriveThreadFinished() = 0;
     virtual void slotUpdateNextButtonText(bool quick);
 
@@ -80,6 +86,10 @@ signals:
     void signalNextEnable(bool enabled);
 
 protected:
+    // A page out of view lists nothing: its refresh would hide every drive
+    // from a start made elsewhere meanwhile. It lists again when shown.
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     virtual bool MatchDriveNumber(const tagSCAN_DISK_INFORMATION&) { return false; }
     virtual void UpdateCheckBoxState() {}
 
@@ -102,10 +112,16 @@ protected:
     CDriveSelectItemWidget* AddDriveTile(const DriverItemInfo& item, QTableWidget* table, int n, bool first);
     // One partition tile per row with item data; the number of tiles made.
     int FillPartitionTiles(QTableWidget* table);
-    // Loaded, the label set, the loading display gone and the drive page told.
+    // Loaded, the label set, the user's last drive chosen again while it is
+    // listed, the loading display gone and the drive page told.
     void FinishFilling(const QString& label, bool nextDisabled);
     void ShowLoading(bool loading);
     void ReportNextEnable();
+    // What the row's drive is: its disk's node, the partition's start and
+    // kind, so one drive is known again in any listing; empty without data.
+    QString ChoiceKeyOfRow(int itemIndex) const;
+    // Selects the shown tile of the drive the user chose last, when listed.
+    void RestoreLastChoice();
 
     QLabel* m_driveAreaLabel = nullptr;
     QMovie* m_movie = nullptr;
@@ -117,6 +133,10 @@ protected:
     const int m_pageKind;
     bool m_loaded = false;
     bool m_uninitialized = false;
+    // The drive the user last chose on any mode page, as ChoiceKeyOfRow names it.
+    static QString s_lastChoice;
+    // The listing was stopped when the page left view before it ended.
+    bool m_listingCut = false;
     bool m_deepScan = false;
     int m_removableNameCounter = 0;
     bool m_quick = false;

@@ -18,6 +18,7 @@
 #include "CDeviceOfflineGuard.h"
 #include "CIconTextButton.h"
 #include "CImportScanDataThread.h"
+#include "CListingWait.h"
 #include "CMessageDialog.h"
 #include "CScanGifWidget.h"
 #include "EngineDriveCalls.h"
@@ -89,6 +90,7 @@ CDataScanWidget::CDataScanWidget(QWidget* parent) : CRecoveryBaseWidget(parent, 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     BuildLayout();
     m_scan = new CEngineTask(eEngineTask::Scan, this);
+    m_listingWait = new CListingWait(this);
     connect(m_scan, &CEngineTask::signalProgress, this, &CDataScanWidget::slotScanProgress);
     connect(m_scan, &CEngineTask::signalEnded, this,
             [this](const EngineProgress& progress) { InnerScanTaskFinished(progress, false); });
@@ -229,7 +231,6 @@ int CDataScanWidget::Initialize(int recoveryMode, const DriveChoice& drive, int 
     m_loadFailed = false;
     m_driveName = drive.name;
     m_recordFile.clear();
-    InnerSetMediaFlag(recoveryMode, drive);
     m_scanType = ScanTypeOfMode(recoveryMode);
     const bool deep = IsDeepScan();
     if (deep) {
@@ -238,11 +239,25 @@ int CDataScanWidget::Initialize(int recoveryMode, const DriveChoice& drive, int 
     }
     m_deepIcon->setVisible(deep);
     m_deviceIcon->setVisible(deep);
-    InnerSelectDrive(drive);
-    const bool removable = EngineLink::IsRemovableMedia(drive.partitions, drive.row);
-    InnerStartScan(drive.fileSystem, fileTypes, removable);
+    m_circle->startCircle();
+    m_listingWait->Run([this, recoveryMode, drive, fileTypes] { StartListedScan(recoveryMode, drive, fileTypes); });
     Log4zFormat(1, "scan page start: end");
     return 0;
+}
+
+void CDataScanWidget::StartListedScan(int recoveryMode, const DriveChoice& drive, int fileTypes)
+{
+    InnerSetMediaFlag(recoveryMode, drive);
+    if (!InnerSelectDrive(drive)) {
+        // Nothing was read: the scan neither ends complete nor offers results.
+        Log4zFormat(kLogError, "scan page start: the chosen drive is gone");
+        m_started = false;
+        m_circle->stopCircle();
+        emit signalDataScanReturn(kDataScanDriveGone);
+        return;
+    }
+    const bool removable = EngineLink::IsRemovableMedia(drive.partitions, drive.row);
+    InnerStartScan(drive.fileSystem, fileTypes, removable);
 }
 
 void CDataScanWidget::InnerSetMediaFlag(int recoveryMode, const DriveChoice& drive)
@@ -254,7 +269,7 @@ void CDataScanWidget::InnerSetMediaFlag(int recoveryMode, const DriveChoice& dri
     if (!EngineLink::HasDriveLetter(list, row)) m_mediaFlag = 0;
 }
 
-void CDataScanWidget::InnerSelectDrive(const DriveChoice& drive)
+bool CDataScanWidget::InnerSelectDrive(const DriveChoice& drive)
 {
     if (m_scanType == kScanLostPartition) {
         if (drive.disks) drive.disks->SetSelectedItem(-1);
@@ -266,7 +281,7 @@ void CDataScanWidget::InnerSelectDrive(const DriveChoice& drive)
         m_pFirstList = drive.partitions;
         m_pSecondList = nullptr;
     }
-    EngineLink::SelectScanDrive(m_scanType, m_pFirstList, m_pSecondList);
+    return EngineLink::SelectScanDrive(m_scanType, m_pFirstList, m_pSecondList);
 }
 
 void CDataScanWidget::InnerSetFileScanType(int fileTypes)
@@ -358,6 +373,7 @@ void CDataScanWidget::slotImportDataThreadFinished()
     InnerStopImport();
     m_circle->stopCircle();
     if (failed) {
+        MarkScanRecordUnreadable(m_recordFile);
         auto* box = new CMessageDialog(this, MESSAGE_TYPE_CAUTION, QString(),
                                        Utf8("无法读取保存的扫描记录，记录可能已损坏，或其扫描的驱动器未连接。"),
                                        QString(), QString(), false);
@@ -385,7 +401,7 @@ void CDataScanWidget::InnerStopImport()
 
 bool CDataScanWidget::IsScanning() const
 {
-    return m_importing || m_paused || m_scan->IsFollowed();
+    return m_importing || m_paused || m_scan->IsFollowed() || m_listingWait->IsWaiting();
 }
 
 uint32_t CDataScanWidget::ElapsedMs() const
@@ -643,6 +659,7 @@ void CDataScanWidget::InnerExitScan()
 int CDataScanWidget::Uninitialize(bool release)
 {
     Log4zFormat(1, "scan page leave: start");
+    m_listingWait->Cancel();
     if (m_paused) InnerContinueAfterQuestion();
     InnerStopImport();
     DetachOfflineGuard();

@@ -1,7 +1,8 @@
 // The scanning page: runs one scan of a partition or disk, or loads one saved
 // scan record, shows its progress and read-health tips, lets the user pause,
 // continue and stop, names the record of deep scans and hands the filled
-// result models to the results page (code 5), or leaves without them (3).
+// result models to the results page (code 5), or leaves without them (3,
+// or 12 when the chosen drive is gone).
 #pragma once
 
 #include <QString>
@@ -17,6 +18,7 @@
 
 class CIconTextButton;
 class CImportScanDataThread;
+class CListingWait;
 class CScanGifWidget;
 class QLabel;
 class QListModelCommon;
@@ -97,12 +99,15 @@ protected:
 private:
     void BuildLayout();
     QWidget* BuildTipsPanel();
+    // The start of a fresh scan once no drive listing hides the drive.
+    void StartListedScan(int recoveryMode, const DriveChoice& drive, int fileTypes);
     void InnerStartScan(int fileSystem, int fileTypes, bool removable);
     EngineLink::ScanViews Views() const;
     void InnerSetMediaFlag(int recoveryMode, const DriveChoice& drive);
     // Hands the engine its first list (where the scan starts) and second
-    // list (the found partitions of a lost-partition scan).
-    void InnerSelectDrive(const DriveChoice& drive);
+    // list (the found partitions of a lost-partition scan); false when the
+    // chosen drive is not there.
+    bool InnerSelectDrive(const DriveChoice& drive);
     void InnerSetFileScanType(int fileTypes);
     void InnerCreateModels(bool removable);
     void InnerUpdateTaskStatus(const EngineProgress& progress);
@@ -156,6 +161,7 @@ private:
     CEngineTask* m_scan = nullptr;
     QTimer* m_statusTimer = nullptr;
     CImportScanDataThread* m_importThread = nullptr;
+    CListingWait* m_listingWait = nullptr;
     CScanGifWidget* m_circle = nullptr;
 
     QLabel* m_statusLabel = nullptr;

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "CEngineTask.h"
+#include "CListingWait.h"
+#include "DriveGoneNotice.h"
 #include "EngineDriveCalls.h"
 #include "Log4z.h"
 #include "QListModelCommon.h"
@@ -63,8 +65,9 @@ CPartionModeWidget::CPartionModeWidget(QWidget* parent)
       m_percentLabel(new QLabel(m_content)),
       m_progressBar(new QProgressBar(m_content)),
       m_stopButton(new QPushButton(m_content)),
-      m_noneFoundLabel(new QLabel(Markup(14, "#666666", QStringLiteral("搜索已完成，该硬盘上未找到丢失的分区。")),
-                                  m_content))
+      m_noneFoundLabel(
+          new QLabel(Markup(14, "#666666", QStringLiteral("搜索已完成，该硬盘上未找到丢失的分区。")), m_content)),
+      m_listingWait(new CListingWait(this))
 {
     m_content->setMinimumWidth(944);
     m_driveAreaLabel->setText(Markup(14, "#666666", QStringLiteral("正在刷新磁盘信息，请稍等…")));
@@ -82,8 +85,7 @@ CPartionModeWidget::CPartionModeWidget(QWidget* parent)
     m_diskTable->setMinimumWidth(923);
     m_diskTable->setFixedHeight(108);
     m_diskTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    SetUpTable(m_foundTable,
-               {{"分区", 324}, {"总容量", 150}, {"可用容量", 150}, {"文件系统", 150}, {"起始扇区", 150}});
+    SetUpTable(m_foundTable, {{"分区", 324}, {"总容量", 150}, {"可用容量", 150}, {"文件系统", 150}, {"起始扇区", 150}});
     m_foundTable->setFixedSize(925, 146);
     m_readingLabel->hide();
     m_percentLabel->hide();
@@ -294,16 +296,28 @@ void CPartionModeWidget::slotScanDiskBtnClicked(bool)
     ReleaseFoundModel();
     m_foundList = new QListModelCommon(this);
     m_searchedDiskRow = m_diskTable->currentRow();
-    m_list->SetSelectedItem(m_searchedDiskRow);
-    EngineLink::StartPartitionSearch(m_list, m_foundList);
     if (!m_search) {
         m_search = new CEngineTask(eEngineTask::PartitionSearch, this);
         connect(m_search, &CEngineTask::signalProgress, this, &CPartionModeWidget::slotSearchProgress);
         connect(m_search, &CEngineTask::signalEnded, this, &CPartionModeWidget::slotSearchEnded);
     }
-    m_search->Follow(kPollIntervalMs);
     ChangeScanDriveStatus(true);
     emit signalRefreshStateChange(true, true);
+    m_listingWait->Run([this] { StartSearch(); });
+}
+
+void CPartionModeWidget::StartSearch()
+{
+    m_list->SetSelectedItem(m_searchedDiskRow);
+    if (!EngineLink::StartPartitionSearch(m_list, m_foundList)) {
+        Log4zFormat(1, "partition search: the chosen disk is gone");
+        ChangeScanDriveStatus(false);
+        m_searchButton->setEnabled(true);
+        emit signalRefreshStateChange(false, true);
+        TellDriveGone(this);
+        return;
+    }
+    m_search->Follow(kPollIntervalMs);
 }
 
 void CPartionModeWidget::ShowPercent(int percent)
@@ -379,6 +393,7 @@ void CPartionModeWidget::slotSearchEnded(const EngineProgress& progress)
 bool CPartionModeWidget::StopSearch()
 {
     if (!m_searching) return false;
+    m_listingWait->Cancel();
     m_search->Unfollow();
     if (EngineLink::EngineReady()) m_search->StopAndWait();
     ChangeScanDriveStatus(false);

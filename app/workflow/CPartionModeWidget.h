@@ -6,6 +6,7 @@
 #include "CBaseModeWidget.h"
 
 class CEngineTask;
+class CListingWait;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -54,6 +55,8 @@ private:
     void FillFoundRow(int row);
     // A found partition's name: the searched disk's prefix, or its own row's number when nameless.
     QString FoundPartitionName(const char* name, int row);
+    // Starts the search of the chosen disk once no drive listing hides it.
+    void StartSearch();
     // Stops a running search and waits for its end; false when none ran.
     bool StopSearch();
     void ReleaseFoundModel();
@@ -72,6 +75,7 @@ private:
     QListModelCommon* m_foundList = nullptr;
     bool m_searching = false;
     CEngineTask* m_search = nullptr;
+    CListingWait* m_listingWait = nullptr;
     int m_chosenDiskRow = -1;
     int m_chosenFoundRow = -1;
     // The disk row the search ran on: its removability names the found partitions.

@@ -13,6 +13,7 @@
 #include "CModeSelectWidget.h"
 #include "CRecommendProductWidget.h"
 #include "CScanSelectWidget.h"
+#include "DriveGoneNotice.h"
 #include "EngineSetupCalls.h"
 #include "Log4z.h"
 #include "ScanRecordQuery.h"
@@ -23,7 +24,10 @@ namespace {
 
 constexpr int kAllFileTypes = CFileTypeSelectWidget::kAllFileTypes;
 
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
+QString Utf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 // The remote switches count only once their query has ended.
 const CAppServerGlobalSetting* AnsweredSetting()
@@ -101,7 +105,10 @@ CRecoveryManagerWidget::CRecoveryManagerWidget(QWidget* parent) : QWidget(parent
     if (setting) setting->SetSceneState(m_scene == kSceneHome);
 }
 
-CRecoveryManagerWidget::~CRecoveryManagerWidget() { Uninitialize(); }
+CRecoveryManagerWidget::~CRecoveryManagerWidget()
+{
+    Uninitialize();
+}
 
 void CRecoveryManagerWidget::Uninitialize()
 {
@@ -326,7 +333,7 @@ void CRecoveryManagerWidget::slotDriveSelectReturn(int code)
             InnerStartScan(StartOf(s, FileTypeFilter()));
         }
     } else if (code == kDriveSelectRescanGone) {
-        LeaveRescanOfMissingDrive();
+        LeaveForMissingDrive();
     } else if (code == kDriveSelectDeepRecovery) {
         DestroyDrivePage();
         if (m_modeSelectWidget) m_modeSelectWidget->SetRecoveryMode(kModeDeep);
@@ -405,6 +412,9 @@ void CRecoveryManagerWidget::slotDataScanReturn(int code)
     const CSlotTrace trace(this, "slotDataScanReturn", code);
     if (code == kDataScanResults) {
         HandOverToResults();
+    } else if (code == kDataScanDriveGone) {
+        DestroyScanPage();
+        LeaveForMissingDrive();
     } else if (code == kDataScanBack) {
         DestroyScanPage();
         if (m_scene == kSceneWizard) {
@@ -445,8 +455,8 @@ void CRecoveryManagerWidget::HandOverToResults()
     m_dataReviewWidget->SetScanEnd(ScanEndOf(scan));
     if (m_driveSelectWidget) m_dataReviewWidget->SetRecordFit(m_driveSelectWidget->RecordFitOfChoice());
     m_dataReviewWidget->Initialize(scan.GetScanType(), scan.GetTotalSize(), scan.GetFileCount(), scan.GetPathTree(),
-                                   scan.GetFileTypeTree(), scan.GetDeleteTree(), m_scene, treeMode,
-                                   scan.GetMediaFlag(), scan.GetDriveName());
+                                   scan.GetFileTypeTree(), scan.GetDeleteTree(), m_scene, treeMode, scan.GetMediaFlag(),
+                                   scan.GetDriveName());
     // The scanning page stays in view only while the results page goes on by itself.
     if (skipScanPage || !m_dataReviewWidget->LeavesByItself()) ShowResultsPage();
     scan.Uninitialize(false);
@@ -498,20 +508,15 @@ void CRecoveryManagerWidget::StartDeepRescan(int code)
     InnerStartScan(start);
 }
 
-void CRecoveryManagerWidget::LeaveRescanOfMissingDrive()
+void CRecoveryManagerWidget::LeaveForMissingDrive()
 {
-    // The scanning page waited for a drive that will not come: the user
-    // chooses again on the drive page of the scene, the results the rescan
+    // A scan or rescan found its drive gone and read nothing: the user
+    // chooses again on the drive page of the scene, the results a rescan
     // started from having been let go before it began.
     m_deepRescan = false;
     InnerClearWidget();
     InnerCreateDriveSelectWidget();
-    CMessageDialog dialog(this, MESSAGE_TYPE_CAUTION, QString(),
-                          Utf8("要扫描的驱动器已不可用，可能已被移除或更换。请重新选择要扫描的位置。"), QString(),
-                          QString(), false);
-    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog.SetCancelButtonVisible(false);
-    dialog.exec();
+    TellDriveGone(this);
 }
 
 void CRecoveryManagerWidget::slotDataReviewStatesUpdate(int state)

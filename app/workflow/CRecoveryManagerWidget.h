@@ -78,7 +78,7 @@ private:
     void ShowResultsPage();
     void StartDeepRescan(int code);
     // A rescan whose partition is no longer listed: says so and shows a new drive page.
-    void LeaveRescanOfMissingDrive();
+    void LeaveForMissingDrive();
     int FileTypeFilter() const;
     static CDriveSelectWidget::tagSelection SelectionOf(CDriveSelectWidget& page);
     // The start a drive page's selection asks for: its record when the user chose one.

@@ -42,6 +42,7 @@ bool CSelectItemWidget::IsClickInside(QEvent* event) const
 
 void CSelectItemWidget::HandleClick(bool doubleClick)
 {
+    emit signalPressed(this);
     if (doubleClick || !m_checked) {
         SetChecked(true);
         emit signalSelectItemStateChanage(this, doubleClick);

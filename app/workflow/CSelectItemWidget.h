@@ -34,6 +34,8 @@ public:
 
 signals:
     void signalSelectItemStateChanage(QWidget* tile, bool doubleClick);
+    // Every press of the user, on a tile already chosen too.
+    void signalPressed(QWidget* tile);
     void signalUpdateNextButtonText(bool quick);
 
 protected:

@@ -5,38 +5,41 @@ namespace NORV {
 
 // Written by the device open task.
 enum eDeviceInfoId : int {
-    kDeviceInfoMediaType = 0,       // integer
-    kDeviceInfoDiskNumber = 2,      // integer; only for a whole disk
-    kDeviceInfoRemovable = 4,       // integer: 1 removable or ejectable, else 0
-    kDeviceInfoBusType = 5,         // integer
-    kDeviceInfoDriveType = 6,       // integer
-    kDeviceInfoSizeBytes = 9,       // integer
-    kDeviceInfoIdentifier = 10,     // text: the GUID as text; blob: an image file's path
-    kDeviceInfoVendor = 11,         // text
-    kDeviceInfoModel = 12,          // text
-    kDeviceInfoCylinders = 13,      // integer
-    kDeviceInfoHeads = 14,          // integer
+    kDeviceInfoMediaType = 0,         // integer
+    kDeviceInfoDiskNumber = 2,        // integer; only for a whole disk
+    kDeviceInfoRemovable = 4,         // integer: 1 removable or ejectable, else 0
+    kDeviceInfoBusType = 5,           // integer
+    kDeviceInfoDriveType = 6,         // integer
+    kDeviceInfoSizeBytes = 9,         // integer
+    kDeviceInfoIdentifier = 10,       // text: the GUID as text; blob: an image file's path
+    kDeviceInfoVendor = 11,           // text
+    kDeviceInfoModel = 12,            // text
+    kDeviceInfoCylinders = 13,        // integer
+    kDeviceInfoHeads = 14,            // integer
     kDeviceInfoSectorsPerTrack = 15,  // integer
     kDeviceInfoBytesPerSector = 16,   // integer
     // text: what the whole disk is, its device number or its image file; past
     // the partition ids, since IsSameDevice reads id 17 from a device store too
     kDeviceInfoNode = 32,
+    // text: the opened node's identity, "DEVICE:INODE" (a block device: its
+    // device number and 0); stays with the disk however disks are numbered
+    kDeviceInfoIdentity = 33,
 };
 
 // Written by the open task, the file systems, the device manager and the
 // lost-partition search; read into tagPartition_Information.
 enum ePartitionInfoId : int {
-    kPartitionInfoDiskNumber = 0,       // integer
-    kPartitionInfoPartitionNumber = 1,  // integer: -1 whole disk, 0 image file
-    kPartitionInfoVolumeIndex = 2,      // integer
-    kPartitionInfoStartOffset = 3,      // integer, bytes from the start of the disk
-    kPartitionInfoSizeBytes = 4,        // integer
-    kPartitionInfoFreeSpaceBytes = 5,   // integer
-    kPartitionInfoSectorCount = 6,      // integer
-    kPartitionInfoStartSector = 7,      // integer
-    kPartitionInfoBootSector = 8,       // integer
-    kPartitionInfoCylinders = 9,        // integer
-    kPartitionInfoHeads = 10,           // integer
+    kPartitionInfoDiskNumber = 0,        // integer
+    kPartitionInfoPartitionNumber = 1,   // integer: -1 whole disk, 0 image file
+    kPartitionInfoVolumeIndex = 2,       // integer
+    kPartitionInfoStartOffset = 3,       // integer, bytes from the start of the disk
+    kPartitionInfoSizeBytes = 4,         // integer
+    kPartitionInfoFreeSpaceBytes = 5,    // integer
+    kPartitionInfoSectorCount = 6,       // integer
+    kPartitionInfoStartSector = 7,       // integer
+    kPartitionInfoBootSector = 8,        // integer
+    kPartitionInfoCylinders = 9,         // integer
+    kPartitionInfoHeads = 10,            // integer
     kPartitionInfoSectorsPerTrack = 11,  // integer
     kPartitionInfoBytesPerSector = 12,   // integer
     kPartitionInfoVolumeId = 13,         // text

@@ -7,6 +7,12 @@
 
 namespace NORV {
 
+namespace {
+
+constexpr unsigned int kListingPollMs = 10;
+
+}  // namespace
+
 CDRAdapterDeviceManager::CDRAdapterDeviceManager(IDRDeviceManager* manager)
     : m_manager(CDRRefPtr<IDRDeviceManager>::Adopt(manager))
 {
@@ -101,6 +107,16 @@ bool CDRAdapterDeviceManager::ListingVisible()
 {
     if (m_refresh.load()) return false;
     return m_ready.load() || Wait(0);
+}
+
+bool CDRAdapterDeviceManager::WaitForListing(unsigned int timeoutMs)
+{
+    const uint64_t start = TarskBased_GetTicks();
+    while (!ListingVisible()) {
+        if (TarskBased_GetTicks() - start >= timeoutMs) return false;
+        TarskBased_Sleep(kListingPollMs);
+    }
+    return true;
 }
 
 int CDRAdapterDeviceManager::GetDeviceNum()

@@ -39,6 +39,10 @@ public:
     void* ReadParameter(const char* name, int* size) override;
     void* GetDataPtr(const char* name) override;
 
+    // False while a listing or a refresh is under way, when the list offers no device.
+    bool ListingVisible();
+    // Waits up to timeoutMs for a listing under way to end; false when it is still under way.
+    bool WaitForListing(unsigned int timeoutMs);
     // 0 and null while a listing or a refresh is under way.
     int GetDeviceNum();
     // One reference for the caller, or null.
@@ -59,7 +63,6 @@ protected:
 private:
     void Enumerate();
     void CarryOutRefresh();
-    bool ListingVisible();
     // Sleeps until a refresh request or the end of the task.
     bool WaitForRequest();
     bool TaskEnded();

@@ -39,6 +39,10 @@ enum eScanRecordDiskAnswer : int {
     kScanRecordDiskUnnamed = 2,  // an older record that does not name its disk, of a disk alike
 };
 int GetScanRecordDisk(void* list, unsigned int row, const char* path);
+// 1 when the last start (scan or partition search) found the drive of its row, else 0.
+int IsDriveChosen();
+// 1 while a drive listing is under way (the engine offers no device until it ends), else 0.
+int IsDriveListingPending();
 // What the row's disk is: its image file, or "dev MAJ:MIN"; -1 when unknown.
 int GetDriveNode(void* list, unsigned int row, char* text, int capacity);
 void SetOfflineDriveCallBack(void* callback);

@@ -67,11 +67,26 @@ int CDRFileHandle::GetFileHandleInfo(void* info, int size)
     return 0;
 }
 
-int CDRFileHandle::GetProduct(void* buffer, int) { return AnswerNothing(buffer); }
-int CDRFileHandle::GetModel(void* buffer, int) { return AnswerNothing(buffer); }
-int CDRFileHandle::GetSerialID(void* buffer, int) { return AnswerNothing(buffer); }
-int CDRFileHandle::GetFileName(void* buffer, int) { return AnswerNothing(buffer); }
-int CDRFileHandle::SetFileName(const void* name, int) { return AnswerNothing(name); }
+int CDRFileHandle::GetProduct(void* buffer, int)
+{
+    return AnswerNothing(buffer);
+}
+int CDRFileHandle::GetModel(void* buffer, int)
+{
+    return AnswerNothing(buffer);
+}
+int CDRFileHandle::GetSerialID(void* buffer, int)
+{
+    return AnswerNothing(buffer);
+}
+int CDRFileHandle::GetFileName(void* buffer, int)
+{
+    return AnswerNothing(buffer);
+}
+int CDRFileHandle::SetFileName(const void* name, int)
+{
+    return AnswerNothing(name);
+}
 
 long long CDRFileHandle::GetSize()
 {
@@ -119,7 +134,8 @@ int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
             CCriticalAutoLock lock(m_pFileHandlelock);
             if (buffer == nullptr || !m_holder || m_holder->GetHandle() < 0) return -1;
             if (position < 0) {
-                RecordError(TarskBased::kErrFileSystemCall, TarskBased::WithSystemError("file_seek error", EINVAL), __LINE__);
+                RecordError(TarskBased::kErrFileSystemCall, TarskBased::WithSystemError("file_seek error", EINVAL),
+                            __LINE__);
                 return -1;
             }
             holder = m_holder;
@@ -139,7 +155,8 @@ int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
                 CCriticalAutoLock lock(m_pFileHandlelock);
                 ++m_ullUnreadableSectors;
             }
-            RecordError(TarskBased::kErrFileSystemCall, TarskBased::WithSystemError("file_read error", r.error), __LINE__);
+            RecordError(TarskBased::kErrFileSystemCall, TarskBased::WithSystemError("file_read error", r.error),
+                        __LINE__);
         } else if (r.bytes == 0) {
             RecordError(TarskBased::kErrEndOfFile, "End of file", __LINE__);
         }
@@ -174,6 +191,7 @@ int CDRFileHandle::Close()
     CDRRefPtr<IDRRealFileHandle> closing;
     {
         CCriticalAutoLock lock(m_pFileHandlelock);
+        NoteCutBeforeClosing();
         std::swap(closing, m_holder);
     }
     return 0;  // the descriptor closes when its last reader lets go
@@ -232,7 +250,18 @@ void CDRFileHandle::LetGo()
     CCriticalAutoLock lock(m_pFileHandlelock);
     if (m_users == 0 || --m_users > 0 || !m_openedByHold) return;
     m_openedByHold = false;
+    NoteCutBeforeClosing();
     std::swap(closing, m_holder);
+}
+
+void CDRFileHandle::NoteCutBeforeClosing()
+{
+    // A source cut short where no read met its new end is told by its size,
+    // which only the open descriptor can give: a scan that lets it go before
+    // its page asks would otherwise end as whole.
+    if (!m_holder || m_holder->GetHandle() < 0 || m_llSize <= 0) return;
+    const std::optional<uint64_t> now = blockio::DeviceSize(static_cast<int>(m_holder->GetHandle()));
+    if (now && *now < static_cast<uint64_t>(m_llSize)) m_bSourceShrank = true;
 }
 
 long long CDRFileHandle::OpenNode(bool& stop) const
@@ -257,7 +286,7 @@ long long OpenDeviceForReading(const std::string& name, unsigned acceptedKinds, 
         RecordError(TarskBased::kErrNotFound, "no disk named " + name, __LINE__);
     } else {
         RecordError(TarskBased::kErrFileSystemCall,
-               TarskBased::WithSystemError("file_open error, filename = " + name, opened.error), __LINE__);
+                    TarskBased::WithSystemError("file_open error, filename = " + name, opened.error), __LINE__);
     }
     return opened.fd;
 }
@@ -305,9 +334,15 @@ void CDRFileHandle::AddUnreadableSectors(unsigned long long sectors)
     m_ullUnreadableSectors += sectors;
 }
 
-bool CDRFileHandle::SetDeviceOfflineRetry(int, unsigned long long) { return true; }
+bool CDRFileHandle::SetDeviceOfflineRetry(int, unsigned long long)
+{
+    return true;
+}
 
-void CDRFileHandle::SetOfflineDriveCallBack(unsigned int (*callback)()) { m_offlineCallback.store(callback); }
+void CDRFileHandle::SetOfflineDriveCallBack(unsigned int (*callback)())
+{
+    m_offlineCallback.store(callback);
+}
 
 bool CDRFileHandle::SetBaseOffsete(long long offset)
 {

@@ -82,6 +82,9 @@ private:
     // Under the lock: false when the descriptor is of another disk than the
     // one the handle stands for; the first one fixes it.
     bool KeepIdentity(long long descriptor);
+    // Before the descriptor goes: a source now smaller than measured is noted
+    // for the next read record. The lock is held.
+    void NoteCutBeforeClosing();
 
     std::atomic<long long> m_llBaseOffset{0};
     std::string m_strDevicePath;

@@ -89,14 +89,13 @@ void AddFreeSpace(IDRDevice* device, int fileSystem, const CDRMacDiskInfo& slice
     const unsigned long long bytesPerSector = static_cast<unsigned long long>(BytesPerSector(slice));
     const unsigned long long startSector = static_cast<unsigned long long>(slice.m_iMediaBaseOffset) / bytesPerSector;
     const unsigned long long sizeBytes = static_cast<unsigned long long>(slice.m_iMediaSize);
-    CDRRefPtr<IDRFileSystem> fs = CDRRefPtr<IDRFileSystem>::Adopt(
-        CreateFileSystem(static_cast<unsigned long long>(fileSystem), device, nullptr, startSector,
-                         startSector + sizeBytes / bytesPerSector, static_cast<unsigned long long>(bootSector),
-                         nullptr, 0));
+    CDRRefPtr<IDRFileSystem> fs = CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystem(
+        static_cast<unsigned long long>(fileSystem), device, nullptr, startSector,
+        startSector + sizeBytes / bytesPerSector, static_cast<unsigned long long>(bootSector), nullptr, 0));
     IDRInformation* opened = fs ? fs->GetPartitionInfo() : nullptr;
     long long freeBytes = -1;
-    if (!opened || opened->ReadInfoByType(kPartitionInfoFreeSpaceBytes, kBasicInfoInt64, &freeBytes,
-                                          sizeof(freeBytes)) != 0) {
+    if (!opened ||
+        opened->ReadInfoByType(kPartitionInfoFreeSpaceBytes, kBasicInfoInt64, &freeBytes, sizeof(freeBytes)) != 0) {
         return;
     }
     if (freeBytes >= 0 && static_cast<unsigned long long>(freeBytes) <= sizeBytes) {
@@ -157,8 +156,7 @@ int CDeviceOpenThread::Execute()
         m_device->GetDeviceInfo()->SetCustomInfo(&record, sizeof(record));
         break;
     }
-    default:
-        return Fail();
+    default: return Fail();
     }
     m_bComplete = true;
     SetState(kTaskFinished);
@@ -303,6 +301,12 @@ void CDeviceOpenThread::AddSlices(CDRMacDiskInfo& disk, int diskNumber)
 void CDeviceOpenThread::BindFileHandle(long long& descriptor, NORV_DEVICE_INFORMATION& geometry,
                                        long long baseOffsetBytes)
 {
+    if (descriptor >= 0 && descriptor <= INT_MAX) {
+        const std::optional<blockio::NodeIdentity> identity = blockio::IdentityOf(static_cast<int>(descriptor));
+        if (identity)
+            m_device->GetDeviceInfo()->AddNode(
+                kDeviceInfoIdentity, std::to_string(identity->device) + ":" + std::to_string(identity->inode));
+    }
     CDRRefPtr<IDRFileHandle> handle =
         CDRRefPtr<IDRFileHandle>::Adopt(CreateDeviceFileHandle(m_strPath.c_str(), m_device->GetDiskCatalogs()));
     CDRRefPtr<IDRRealFileHandle> holder = CDRRefPtr<IDRRealFileHandle>::Adopt(CreateRealFileHandle(descriptor));
@@ -316,9 +320,8 @@ void CDeviceOpenThread::BindFileHandle(long long& descriptor, NORV_DEVICE_INFORM
 
 IDRTaskCtrl* OpenDevice(IDRDevice* device, IDRUnknown*, DRCancelCallback)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRTaskCtrl*>(nullptr), [&]() -> IDRTaskCtrl* {
-        return new CDeviceOpenThread(device);
-    });
+    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRTaskCtrl*>(nullptr),
+                               [&]() -> IDRTaskCtrl* { return new CDeviceOpenThread(device); });
 }
 
 }  // namespace NORV

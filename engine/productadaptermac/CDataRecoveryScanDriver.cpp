@@ -101,8 +101,8 @@ bool CDataRecoveryScanDriver::IsSavePathValid(char* folder, tagCALLFUNCTIONPARA*
     return m_adapter ? m_adapter->IsSavePathValid(folder, flags, views, info) : false;
 }
 
-int CDataRecoveryScanDriver::IsSavePathSameAsScanDrive(char* folder, tagCALLFUNCTIONPARA* flags,
-                                                       tagTreeListInfo* views, int& same, long long& kind)
+int CDataRecoveryScanDriver::IsSavePathSameAsScanDrive(char* folder, tagCALLFUNCTIONPARA* flags, tagTreeListInfo* views,
+                                                       int& same, long long& kind)
 {
     if (m_adapter) return m_adapter->IsSavePathSameAsScanDrive(folder, flags, views, same, kind);
     // Nothing to tell the folder's drive from the scanned one: fail closed.
@@ -158,8 +158,7 @@ int CDataRecoveryScanDriver::GetFileInfoPara(void* rowData, unsigned long long& 
 }
 
 int CDataRecoveryScanDriver::PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views,
-                                               unsigned char*& data, int& kind, int& length, void* stop,
-                                               void* context)
+                                               unsigned char*& data, int& kind, int& length, void* stop, void* context)
 {
     return m_adapter ? m_adapter->PrePareForPreview(row, para, views, data, kind, length, stop, context) : -1;
 }
@@ -174,8 +173,7 @@ int CDataRecoveryScanDriver::FileInfoFdt2Std(tagSTD_FILEINFO* info, unsigned lon
     return m_adapter ? m_adapter->FileInfoFdt2Std(info, id) : -1;
 }
 
-int CDataRecoveryScanDriver::GetStdFileInfo(void* item, tagSTD_FILEINFO& info, E_TREE_TYPE type,
-                                            tagTreeListInfo views)
+int CDataRecoveryScanDriver::GetStdFileInfo(void* item, tagSTD_FILEINFO& info, E_TREE_TYPE type, tagTreeListInfo views)
 {
     return m_adapter ? m_adapter->GetStdFileInfo(item, info, type, views) : -1;
 }
@@ -202,5 +200,7 @@ IDRFileInfo* CDataRecoveryScanDriver::GetFileInfo(unsigned long long id)
 
 IDRDevice* CDataRecoveryScanDriver::GetDeviceFromIndex(int index, bool logical)
 {
-    return m_adapter ? m_adapter->GetDeviceFromIndex(index, logical) : nullptr;
+    if (!m_adapter) return nullptr;
+    if (!logical) return DeviceOfSlot(index).Detach();
+    return m_adapter->GetDeviceFromIndex(index, logical);
 }

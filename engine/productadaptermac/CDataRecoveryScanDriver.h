@@ -14,6 +14,7 @@
 #include "Device/IDRDevice.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "ProductAdapter/IDRProductAdapter.h"
+#include "productadaptermac/DRDriveSlots.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace NORV {
@@ -59,8 +60,8 @@ public:
                       tagTreeListInfo* views) override;
     void StartFindPartition(tagTreeListInfo* views) override;
     int StartShowTreeChild(void* item, E_TREE_TYPE type, tagTreeListInfo views, int rowLayout) override;
-    int StartFindFile(const tagFINDFILES_PARA_EX& para, void* item, const char* path, ITreeCtrl* tree,
-                      IListCtrl* list, int rowLayout) override;
+    int StartFindFile(const tagFINDFILES_PARA_EX& para, void* item, const char* path, ITreeCtrl* tree, IListCtrl* list,
+                      int rowLayout) override;
     int StartFindFileNew(const tagFINDFILES_PARA_NEW& para, void* item, const char* path, ITreeCtrl* tree,
                          IListCtrl* list, int rowLayout) override;
     void GetDiskPartitionInfo(void* rowData, tagDiskPartitionInfo* info, bool found) override;
@@ -93,8 +94,8 @@ public:
     // forwards to the adapter operation of the same name.
     int GetFileInfoPara(void* rowData, unsigned long long& id, void*& item, tagCALLFUNCTIONPARA para,
                         tagTreeListInfo views);
-    int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& data,
-                          int& kind, int& length, void* stop, void* context);
+    int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& data, int& kind,
+                          int& length, void* stop, void* context);
     int InitPreView(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views);
     int FileInfoFdt2Std(tagSTD_FILEINFO* info, unsigned long long id);
     int GetStdFileInfo(void* item, tagSTD_FILEINFO& info, E_TREE_TYPE type, tagTreeListInfo views);
@@ -103,6 +104,8 @@ public:
     void* GetIconFromIndex(int code, void*& qtIcon, char* name);
     // One reference for the caller, or null.
     NORV::IDRFileInfo* GetFileInfo(unsigned long long id);
+    // The listed drive of a row key's device slot (the logical device by its
+    // index), one reference for the caller; null when it is gone.
     NORV::IDRDevice* GetDeviceFromIndex(int index, bool logical);
 
     // Device information 0 (media type) and 4 (removable flag) of a drive row's device; 0 when missing.
@@ -122,6 +125,8 @@ public:
     void SetOfflineDriveCallBack(unsigned int (*callback)());
     int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info) override;
     int SetDeviceOfflineRetry(int retries, unsigned long long waitMilliseconds);
+    // A drive listing is under way: the engine offers no device until it ends.
+    bool IsDriveListingPending();
     // Lists the current device's whole-disk entries (types 255 and 2048); -1 without a device.
     int GetScanPartitions(IListCtrl* list);
 
@@ -134,9 +139,17 @@ public:
 private:
     // The device task when the adapter starts it; null otherwise.
     NORV::CDRRefPtr<NORV::CDRAdapterDeviceManager> StartDeviceTask();
+    // The device task as it runs; null before the first listing.
+    NORV::CDRRefPtr<NORV::CDRAdapterDeviceManager> DeviceTask();
+    // The listed device the slot names, once a listing under way has ended; null when gone.
+    NORV::CDRRefPtr<NORV::IDRDevice> DeviceOfSlot(int slot);
+    // The device of a drive row's key; for a found partition, the device the search read.
+    NORV::CDRRefPtr<NORV::IDRDevice> DeviceOfKey(uint64_t key, bool found);
     void WaitForDeviceTask(NORV::CDRAdapterDeviceManager& task, bool (*goOn)(void*), void* context);
-    void ListDevicePartitions(IListCtrl* list, NORV::IDRDevice* device, int deviceIndex);
-    bool ChooseDrive(IListCtrl* list);
+    void ListDevicePartitions(IListCtrl* list, NORV::IDRDevice* device);
+    // Resolves the selected row to its drive (found: a partition of the
+    // search); false, with no device, when the row names no drive present.
+    bool ChooseDrive(IListCtrl* list, bool found);
     void ForgetDevice();
     // The device of a drive row's key; null when missing.
     NORV::CDRRefPtr<NORV::IDRDevice> DeviceOfRow(IListCtrl* list, int row, uint64_t& key);
@@ -150,6 +163,7 @@ private:
 
     NORV::CDRRefPtr<NORV::IDRProductAdapter> m_adapter;
     NORV::CDRRefPtr<NORV::IDRDevice> m_device;
+    NORV::CDRDriveSlots m_slots;
     std::atomic<int> m_scanMode{0};
     int m_partitionIndex = -1;
     int m_listingTask = NORV::kTaskShowTree;

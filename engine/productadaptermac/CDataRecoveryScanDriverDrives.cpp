@@ -1,6 +1,8 @@
 // The drive list, the choice of device and partition, the scan start, the
 // partition search and the descriptions of drive rows.
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Common/CDRPartition.h"
@@ -20,6 +22,9 @@ namespace {
 
 constexpr int kMaxPartitionsListed = 100;
 constexpr unsigned int kDeviceTaskPollMs = 10;
+// A refresh lists every disk of the machine again: a drive asked for
+// meanwhile waits this long for it before it counts as gone.
+constexpr unsigned int kListingWaitMs = 10000;
 constexpr E_ITEM_TYPE kItemTypeDrive = static_cast<E_ITEM_TYPE>(1);
 constexpr long long kFsWholeDisk = 255;
 constexpr long long kFsDisk2048 = 2048;
@@ -64,6 +69,41 @@ bool RowDriveKey(IListCtrl* list, int row, uint64_t& key)
     return true;
 }
 
+// The partition's start in bytes, kept in the first field of a listed drive row's record.
+uint64_t RowStartBytes(const void* rowData)
+{
+    return static_cast<const tagLIST_ROW_DATA*>(rowData)->first;
+}
+
+// The partition of a listed row on the row's disk: the row's index while the
+// partition there starts where the row's did, else the one that does; -1
+// when none does (the disk's table changed since the listing).
+int PartitionAtStart(IDRDevice& device, int index, uint64_t startBytes)
+{
+    tagPartition_Information record;
+    if (ReadPartition(device.GetPartitionByIndex(index), record) && record.startOffset == startBytes) return index;
+    const int count = device.GetPartitionCount();
+    for (int p = 0; p < kMaxPartitionsListed && p < count; ++p)
+        if (ReadPartition(device.GetPartitionByIndex(p), record) && record.startOffset == startBytes) return p;
+    return -1;
+}
+
+// The readable partitions of a device, in the order of their starts.
+std::vector<std::pair<int, tagPartition_Information>> PartitionsByStart(IDRDevice& device)
+{
+    std::vector<std::pair<int, tagPartition_Information>> partitions;
+    const int count = device.GetPartitionCount();
+    for (int p = 0; p < kMaxPartitionsListed && p < count; ++p) {
+        IDRInformation* partition = device.GetPartitionByIndex(p);
+        if (!partition) break;
+        tagPartition_Information record;
+        if (ReadPartition(partition, record)) partitions.emplace_back(p, record);
+    }
+    std::stable_sort(partitions.begin(), partitions.end(),
+                     [](const auto& a, const auto& b) { return a.second.startOffset < b.second.startOffset; });
+    return partitions;
+}
+
 unsigned long long DeviceSizeBytes(IDRInformation* info)
 {
     unsigned long long size = 0;
@@ -75,6 +115,7 @@ void InsertDriveRow(IDRProductAdapter& adapter, IListCtrl* list, const tagPartit
                     std::string label, uint64_t key)
 {
     tagLISTNOINFOPARAM para;
+    para.value[0] = record.startOffset;
     para.value[2] = key;
     adapter.InsertListItem(kItemTypeDrive, static_cast<long long>(record.size), &label[0], list, &para);
 }
@@ -88,15 +129,28 @@ CDRRefPtr<CDRAdapterDeviceManager> CDataRecoveryScanDriver::StartDeviceTask()
     return devices ? CDRRefPtr<CDRAdapterDeviceManager>::Share(devices) : nullptr;
 }
 
+CDRRefPtr<CDRAdapterDeviceManager> CDataRecoveryScanDriver::DeviceTask()
+{
+    if (!m_adapter) return nullptr;
+    CDRRefPtr<IDRTaskCtrl> task = CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->GetTask(kTaskDevice));
+    auto* devices = dynamic_cast<CDRAdapterDeviceManager*>(task.Get());
+    return devices ? CDRRefPtr<CDRAdapterDeviceManager>::Share(devices) : nullptr;
+}
+
+bool CDataRecoveryScanDriver::IsDriveListingPending()
+{
+    CDRRefPtr<CDRAdapterDeviceManager> task = DeviceTask();
+    return task && !task->ListingVisible();
+}
+
 void CDataRecoveryScanDriver::WaitForDeviceTask(CDRAdapterDeviceManager& task, bool (*goOn)(void*), void* context)
 {
     // A listing that failed ends the task's thread without the finished
-    // flag: the ended thread ends the wait as well.
+    // flag: the ended thread ends the wait as well. A caller that stops
+    // waiting leaves the listing to end by itself: cancelled, the task's
+    // thread would end and no later listing would offer a drive.
     do {
-        if (goOn && !goOn(context)) {
-            m_adapter->StopTask(kTaskDevice);
-            return;
-        }
+        if (goOn && !goOn(context)) return;
         TarskBased_Sleep(kDeviceTaskPollMs);
     } while (!task.IsReady() && !task.Wait(0));
 }
@@ -108,40 +162,64 @@ int CDataRecoveryScanDriver::GetDrives(IListCtrl* list, bool (*goOn)(void*), voi
     if (!task) return -1;
     WaitForDeviceTask(*task, goOn, context);
     if (!list) return 0;
+    // The task meets devices in the order their opens end: rows keep one
+    // order, disks by identity and partitions by start.
+    std::vector<CDRRefPtr<IDRDevice>> devices;
     const int count = task->GetDeviceNum();
     for (int d = 0; d < count; ++d) {
         CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(task->GetDevice(d));
-        if (device) ListDevicePartitions(list, device.Get(), d);
+        if (device) devices.push_back(std::move(device));
     }
+    std::stable_sort(devices.begin(), devices.end(), [](const CDRRefPtr<IDRDevice>& a, const CDRRefPtr<IDRDevice>& b) {
+        return CDRDriveSlots::ComesBefore(a.Get(), b.Get());
+    });
+    for (const CDRRefPtr<IDRDevice>& device : devices) ListDevicePartitions(list, device.Get());
     return 0;
 }
 
-void CDataRecoveryScanDriver::ListDevicePartitions(IListCtrl* list, IDRDevice* device, int deviceIndex)
+void CDataRecoveryScanDriver::ListDevicePartitions(IListCtrl* list, IDRDevice* device)
 {
+    const int slot = m_slots.SlotOf(device);
+    if (slot < 0) return;
     const int mode = m_scanMode.load();
-    const int count = device->GetPartitionCount();
-    for (int p = 0; p < kMaxPartitionsListed && p < count; ++p) {
-        IDRInformation* partition = device->GetPartitionByIndex(p);
-        if (!partition) break;
-        tagPartition_Information record;
-        if (!ReadPartition(partition, record) || !DriveListAdmits(mode, record.fileSystemType)) continue;
-        const std::string label =
-            DriveLabel(record.fileSystemType, Text(record.volumeName), Text(record.mediaName));
-        InsertDriveRow(*m_adapter, list, record, label, MakeDriveKey(p, deviceIndex));
+    for (const auto& [p, record] : PartitionsByStart(*device)) {
+        if (!DriveListAdmits(mode, record.fileSystemType)) continue;
+        const std::string label = DriveLabel(record.fileSystemType, Text(record.volumeName), Text(record.mediaName));
+        InsertDriveRow(*m_adapter, list, record, label, MakeDriveKey(p, slot));
     }
+}
+
+CDRRefPtr<IDRDevice> CDataRecoveryScanDriver::DeviceOfSlot(int slot)
+{
+    CDRRefPtr<CDRAdapterDeviceManager> task = DeviceTask();
+    if (!task) return nullptr;
+    // A refresh under way offers no device: a drive asked for meanwhile waits for it.
+    task->WaitForListing(kListingWaitMs);
+    const int count = task->GetDeviceNum();
+    for (int d = 0; d < count; ++d) {
+        CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(task->GetDevice(d));
+        if (device && m_slots.Names(slot, device.Get())) return device;
+    }
+    return nullptr;
+}
+
+CDRRefPtr<IDRDevice> CDataRecoveryScanDriver::DeviceOfKey(uint64_t key, bool found)
+{
+    // The partitions a search found belong to the device it read, which a
+    // refresh since has replaced in the listing by a fresh one of the same disk.
+    const int slot = DriveKeyDevice(key);
+    if (found && m_device && m_slots.Names(slot, m_device.Get())) return m_device;
+    return DeviceOfSlot(slot);
 }
 
 int CDataRecoveryScanDriver::GetScanPartitions(IListCtrl* list)
 {
     if (!m_device || !m_adapter || !list) return -1;
-    const int count = m_device->GetPartitionCount();
-    for (int p = 0; p < kMaxPartitionsListed && p < count; ++p) {
-        IDRInformation* partition = m_device->GetPartitionByIndex(p);
-        if (!partition) break;
-        tagPartition_Information record;
-        if (!ReadPartition(partition, record)) continue;
+    const int slot = m_slots.SlotOf(m_device.Get());
+    if (slot < 0) return -1;
+    for (const auto& [p, record] : PartitionsByStart(*m_device)) {
         if (record.fileSystemType != kFsWholeDisk && record.fileSystemType != kFsDisk2048) continue;
-        InsertDriveRow(*m_adapter, list, record, Text(record.volumeName), MakeDriveKey(p, record.diskNumber));
+        InsertDriveRow(*m_adapter, list, record, Text(record.volumeName), MakeDriveKey(p, slot));
     }
     return 0;
 }
@@ -152,18 +230,25 @@ void CDataRecoveryScanDriver::ForgetDevice()
     m_partitionIndex = -1;
 }
 
-bool CDataRecoveryScanDriver::ChooseDrive(IListCtrl* list)
+bool CDataRecoveryScanDriver::ChooseDrive(IListCtrl* list, bool found)
 {
+    // A row that names no drive reads nothing: no earlier choice stands in for it.
+    const int row = list->GetSelectedItem();
     uint64_t key = 0;
-    if (!RowDriveKey(list, list->GetSelectedItem(), key)) return true;
-    m_device = nullptr;
+    if (!RowDriveKey(list, row, key)) {
+        ForgetDevice();
+        return false;
+    }
     if (DriveKeyIsLogical(key)) {
         m_device = CDRRefPtr<IDRDevice>::Adopt(GetDeviceFromIndex(0xFFFF, true));
         m_partitionIndex = 0;
-    } else {
-        m_device = CDRRefPtr<IDRDevice>::Adopt(GetDeviceFromIndex(DriveKeyDevice(key), false));
-        m_partitionIndex = DriveKeyPartition(key);
+        return static_cast<bool>(m_device);
     }
+    m_device = DeviceOfKey(key, found);
+    m_partitionIndex = DriveKeyPartition(key);
+    if (m_device && !found)
+        m_partitionIndex = PartitionAtStart(*m_device, m_partitionIndex, RowStartBytes(list->GetItemData(row)));
+    if (m_partitionIndex < 0) ForgetDevice();
     return static_cast<bool>(m_device);
 }
 
@@ -174,7 +259,7 @@ int CDataRecoveryScanDriver::UpdateFunctionStep(unsigned char step, unsigned cha
     if (step == 0 && sub == 1 && list) return 0;
     if (step == 1 && sub == 2 && list) {
         IListCtrl* rows = lostPartitionMode ? second : list;
-        return rows && ChooseDrive(rows) ? 1 : 0;
+        return rows && ChooseDrive(rows, lostPartitionMode) ? 1 : 0;
     }
     if (step == 2 && sub == 1 && list) {
         if (lostPartitionMode) GetScanPartitions(second);
@@ -224,14 +309,14 @@ void CDataRecoveryScanDriver::StartScan(tagTreeListInfo views, unsigned int valu
 void CDataRecoveryScanDriver::StartFindPartition(tagTreeListInfo* views)
 {
     if (!m_adapter || !views || !views->pList || !views->pPartitionList) return;
-    CDRRefPtr<IDRTaskCtrl> raw = CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->GetTask(kTaskDevice));
-    auto* devices = dynamic_cast<CDRAdapterDeviceManager*>(raw.Get());
-    if (!devices) return;
+    // A search that cannot find its disk leaves no device of an earlier choice behind.
+    ForgetDevice();
     const int row = views->pList->GetSelectedItem();
     uint64_t key = 0;
     if (row < 0 || !RowDriveKey(views->pList, row, key)) return;
     const int deviceIndex = DriveKeyDevice(key);
-    m_device = CDRRefPtr<IDRDevice>::Adopt(devices->GetDevice(deviceIndex));
+    m_device = DeviceOfSlot(deviceIndex);
+    if (!m_device) return;
 
     tagSCANPARTITIONPARA para;
     para.pDevice = m_device.Get();
@@ -246,9 +331,10 @@ void CDataRecoveryScanDriver::GetDiskPartitionInfo(void* rowData, tagDiskPartiti
 {
     if (!info || !rowData || !m_adapter) return;
     const uint64_t key = static_cast<const tagLIST_ROW_DATA*>(rowData)->third;
-    CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(GetDeviceFromIndex(DriveKeyDevice(key), false));
-    if (!device || !device->GetDeviceInfo()) return;
-    const int index = DriveKeyPartition(key);
+    CDRRefPtr<IDRDevice> device = DeviceOfKey(key, found);
+    if (!device || !device->GetDeviceInfo() || DriveKeyPartition(key) == -1) return;
+    const int index =
+        found ? DriveKeyPartition(key) : PartitionAtStart(*device, DriveKeyPartition(key), RowStartBytes(rowData));
     if (index == -1) return;
 
     tagPartition_Information record;
@@ -278,7 +364,7 @@ int CDataRecoveryScanDriver::GetFoundPartitionFileSystem(void* rowData)
 {
     if (!rowData || !m_adapter) return -1;
     const uint64_t key = static_cast<const tagLIST_ROW_DATA*>(rowData)->third;
-    CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(GetDeviceFromIndex(DriveKeyDevice(key), false));
+    CDRRefPtr<IDRDevice> device = DeviceOfKey(key, true);
     if (!device || DriveKeyPartition(key) == -1) return -1;
     tagPartition_Information record;
     bool readable = false;
@@ -291,12 +377,13 @@ int CDataRecoveryScanDriver::GetDiskInfo(IListCtrl* list, int row, E_CHOOSE_BUTT
 {
     uint64_t key = 0;
     if (!list || !info || !m_adapter || !RowDriveKey(list, row, key)) return -1;
-    CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(GetDeviceFromIndex(DriveKeyDevice(key), false));
+    CDRRefPtr<IDRDevice> device = DeviceOfSlot(DriveKeyDevice(key));
     if (!device || !device->GetDeviceInfo() || DriveKeyPartition(key) == -1) return -1;
     info->diskSize = DeviceSizeBytes(device->GetDeviceInfo());
     info->deviceIndex = DriveKeyDevice(key);
     tagPartition_Information record;
-    if (!ReadPartition(device->GetPartitionByIndex(DriveKeyPartition(key)), record)) return 0;
+    const int index = PartitionAtStart(*device, DriveKeyPartition(key), RowStartBytes(list->GetItemData(row)));
+    if (index < 0 || !ReadPartition(device->GetPartitionByIndex(index), record)) return 0;
     info->fileSystemType = static_cast<int32_t>(record.fileSystemType);
     info->diskSize = record.size;
     std::memcpy(info->identifier, record.volumeId, kNameBytes - 1);
@@ -306,7 +393,7 @@ int CDataRecoveryScanDriver::GetDiskInfo(IListCtrl* list, int row, E_CHOOSE_BUTT
 CDRRefPtr<IDRDevice> CDataRecoveryScanDriver::DeviceOfRow(IListCtrl* list, int row, uint64_t& key)
 {
     if (!m_adapter || !RowDriveKey(list, row, key)) return nullptr;
-    return CDRRefPtr<IDRDevice>::Adopt(GetDeviceFromIndex(DriveKeyDevice(key), false));
+    return DeviceOfSlot(DriveKeyDevice(key));
 }
 
 long long CDataRecoveryScanDriver::DeviceInfoValue(IListCtrl* list, int row, int id)
@@ -339,8 +426,9 @@ int CDataRecoveryScanDriver::GetDriveRowOfPath(IListCtrl* list, const char* path
         uint64_t key = 0;
         CDRRefPtr<IDRDevice> device = DeviceOfRow(list, row, key);
         if (!device || DriveKeyIsLogical(key) || DriveKeyPartition(key) == -1) continue;
+        const int index = PartitionAtStart(*device, DriveKeyPartition(key), RowStartBytes(list->GetItemData(row)));
         tagPartition_Information record;
-        if (!ReadPartition(device->GetPartitionByIndex(DriveKeyPartition(key)), record) || record.size == 0 ||
+        if (index < 0 || !ReadPartition(device->GetPartitionByIndex(index), record) || record.size == 0 ||
             record.fileSystemType == kFsWholeDisk || record.fileSystemType == kFsDisk2048)
             continue;
         // A listed drive keeps no descriptor: it is opened again for the trace.

@@ -37,6 +37,18 @@ int GetDriveNode(void* list, unsigned int row, char* text, int capacity)
     return driver ? driver->GetDriveNode(static_cast<IListCtrl*>(list), static_cast<int>(row), text, capacity) : -1;
 }
 
+int IsDriveChosen()
+{
+    CDataRecoveryScanDriver* driver = CDataRecoveryScanDriver::Instance();
+    return driver && driver->GetCurrentDevice() ? 1 : 0;
+}
+
+int IsDriveListingPending()
+{
+    CDataRecoveryScanDriver* driver = CDataRecoveryScanDriver::Instance();
+    return driver && driver->IsDriveListingPending() ? 1 : 0;
+}
+
 int GetFoundPartitionFileSystem(void* rowData)
 {
     CDataRecoveryScanDriver* driver = CDataRecoveryScanDriver::Instance();

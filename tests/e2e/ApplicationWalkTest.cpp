@@ -50,8 +50,8 @@ struct tagPlacedFile {
 // Docs { a.txt, b.txt, Sub { c.txt } }, Photos { x.txt }, notes.txt,
 // keep.txt and gone.txt, which is deleted.
 const tagPlacedFile kFatFiles[] = {
-    {"::", "notes.txt", 3000, 'n'},       {"::", "keep.txt", 9000, 'k'},    {"::", "gone.txt", 5000, 'g'},
-    {"::Docs", "a.txt", 3000, 'a'},       {"::Docs", "b.txt", 70000, 'b'}, {"::Docs/Sub", "c.txt", 9000, 'c'},
+    {"::", "notes.txt", 3000, 'n'},   {"::", "keep.txt", 9000, 'k'},   {"::", "gone.txt", 5000, 'g'},
+    {"::Docs", "a.txt", 3000, 'a'},   {"::Docs", "b.txt", 70000, 'b'}, {"::Docs/Sub", "c.txt", 9000, 'c'},
     {"::Photos", "x.txt", 4000, 'x'},
 };
 
@@ -145,7 +145,8 @@ TEST_F(ApplicationWalkTest, TheWizardSceneLeadsToAScanAndItsResults)
     CInstallFolder install(TOLVAREC_WALKER);
     ASSERT_TRUE(install.Made());
     // The scene switch as a former run left it: the wizard.
-    std::ofstream(install.File("app_config.ini")) << "[RecoveryTheme]\nScene_mode=false\n[AppSatrtState]\nFirstStart=true\n";
+    std::ofstream(install.File("app_config.ini"))
+        << "[RecoveryTheme]\nScene_mode=false\n[AppSatrtState]\nFirstStart=true\n";
 
     Walk(install, kWalkWizard, disk);
 
@@ -200,6 +201,20 @@ TEST_F(ApplicationWalkTest, ASavedRecordIsOfferedOnlyForItsOwnDiskOfTwoWithOneLa
     Walk(install, kWalkTwins, first + ":" + second, first + ":" + second);
 
     EXPECT_EQ(FilesBelow(install.File("SaveScan")).size(), 2u) << "one record of each disk, none of the reuse";
+}
+
+// A disk plugged in after the user chose a partition, and the drives listed
+// again: the chosen tile stays chosen, and the scan reads that partition's
+// disk, not the one now listed first.
+TEST_F(ApplicationWalkTest, APartitionChosenBeforeADiskIsPluggedInIsTheOneScanned)
+{
+    std::string first;
+    std::string second;
+    ASSERT_TRUE(MakeTwinDisk(m_scratch, 0, first) && MakeTwinDisk(m_scratch, 1, second)) << "the image tools failed";
+    CInstallFolder install(TOLVAREC_WALKER);
+    ASSERT_TRUE(install.Made());
+
+    Walk(install, kWalkPlugIn, second, first + ":" + second);
 }
 
 // A disk whose partition table was wiped: of the two volumes the partition
@@ -264,7 +279,8 @@ TEST_F(ApplicationWalkTest, AFat32PartitionTileShowsTheFreeSpaceItsVolumeHas)
     int barValue = -1;
     ASSERT_TRUE(std::getline(read, text) && read >> barShown >> barValue) << "the walk wrote no report";
     std::smatch figures;
-    ASSERT_TRUE(std::regex_match(text, figures, std::regex("([0-9.]+) (B|KB|MB|GB|TB)可用，共([0-9.]+) (B|KB|MB|GB|TB)")))
+    ASSERT_TRUE(
+        std::regex_match(text, figures, std::regex("([0-9.]+) (B|KB|MB|GB|TB)可用，共([0-9.]+) (B|KB|MB|GB|TB)")))
         << text;
     // The text rounds to hundredths of its unit.
     const double freeUnit = UnitBytes(figures[2]);

@@ -13,16 +13,20 @@ constexpr uint64_t kFatDiskBytes = 48ull * 1024 * 1024;
 constexpr uint64_t kRawDiskBytes = 8ull * 1024 * 1024;
 
 // The walks, by the name the program's run is given.
-constexpr char kWalkDeleted[] = "deleted";        // home, deleted files, partition, recovery
-constexpr char kWalkWizard[] = "wizard";          // the wizard scene to the results
-constexpr char kWalkDeep[] = "deep";              // home, deep scan of the raw disk
-constexpr char kWalkDeepAgain[] = "deep-again";   // the same, reusing the saved record
+constexpr char kWalkDeleted[] = "deleted";               // home, deleted files, partition, recovery
+constexpr char kWalkWizard[] = "wizard";                 // the wizard scene to the results
+constexpr char kWalkDeep[] = "deep";                     // home, deep scan of the raw disk
+constexpr char kWalkDeepAgain[] = "deep-again";          // the same, reusing the saved record
 constexpr char kWalkLostPartition[] = "lost-partition";  // the wiped disk's second found partition, recovery
-constexpr char kWalkFreeSpace[] = "free-space";   // what the FAT32 partition's tile tells
+constexpr char kWalkFreeSpace[] = "free-space";          // what the FAT32 partition's tile tells
 // Deep scans of two disks whose FAT32 volumes share a label, each disk's
 // record offered for that disk only; the argument is "first:second", the
 // two disks' image paths.
 constexpr char kWalkTwins[] = "twins";
+// A deleted-files scan of the second twin disk's partition, chosen before the
+// first disk is plugged in (added to the images the program lists) and the
+// drives are listed again; the argument is "first:second".
+constexpr char kWalkPlugIn[] = "plug-in";
 // The label both twin volumes carry, and the folder each holds alone.
 constexpr char kTwinLabel[] = "TWINS";
 constexpr const char* kTwinFolders[] = {"FirstTwin", "SecondTwin"};

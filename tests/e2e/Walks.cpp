@@ -203,8 +203,9 @@ tagWalkStep ReadFreeSpace(const Walk& w)
                 auto* bar = tile->findChild<QProgressBar*>("partionProgress");
                 if (sizeText.isEmpty() || !bar) return false;
                 TakeShot(w, w->window, "drive");
-                std::ofstream(w->destination + "/" + kTileReport)
-                    << sizeText.toStdString() << "\n" << !bar->isHidden() << "\n" << bar->value() << "\n";
+                std::ofstream(w->destination + "/" + kTileReport) << sizeText.toStdString() << "\n"
+                                                                  << !bar->isHidden() << "\n"
+                                                                  << bar->value() << "\n";
                 return true;
             }};
 }
@@ -261,8 +262,7 @@ std::vector<tagWalkStep> Results(const Walk& w)
                  return true;
              },
              kScanPatienceMs},
-            {"path tree",
-             [w] {
+            {"path tree", [w] {
                  QTreeView* tree = PathTree(*Shown<CDataReviewWidget>(*w->window));
                  if (!tree || !tree->model() || tree->model()->rowCount() == 0) return false;
                  tree->expandAll();
@@ -423,6 +423,36 @@ tagWalkStep TwinFilesShown(const Walk& w, int index)
             }};
 }
 
+// The drive page: the second twin's partition chosen, then the first twin
+// plugged in and the drives listed again (刷新). The chosen tile stays chosen,
+// though no longer the first, and the start scans its disk.
+std::vector<tagWalkStep> ChooseThenPlugIn(const Walk& w)
+{
+    return {
+        {"choose the second disk's partition",
+         [w] {
+             CDriveSelectWidget* drive = Shown<CDriveSelectWidget>(*w->window);
+             if (!drive || !PressDiskTile(*drive, kFatDiskBytes, false, w->twins.value(1))) return false;
+             TakeShot(w, w->window, "chosen");
+             qputenv("TOLVAREC_DISK_IMAGES", (w->twins.value(0) + ":" + w->twins.value(1)).toLocal8Bit());
+             Later([drive] { drive->slotRefreshBtnClicked(false); });
+             return true;
+         }},
+        {"listed again with the plugged-in disk",
+         [w] {
+             CDriveSelectWidget* drive = Shown<CDriveSelectWidget>(*w->window);
+             if (!drive || !DiskTile(*drive, kFatDiskBytes, false, w->twins.value(0))) return false;
+             TakeShot(w, w->window, "listed-again");
+             CSelectItemWidget* chosen = DiskTile(*drive, kFatDiskBytes, false, w->twins.value(1));
+             if (!chosen || !chosen->IsChecked()) {
+                 w->script->Fail("the chosen partition's tile is no longer chosen");
+                 return false;
+             }
+             return PressStart(*drive);
+         }},
+    };
+}
+
 // Starts the next round of a walk; a record is offered only once it was
 // last read a second ago.
 tagWalkStep NextRound(const Walk& w)
@@ -447,10 +477,11 @@ tagWalkStep NoteHomeMemory(const Walk& w, int round)
                     w->homeKiB = residentKiB;
                     std::printf("window: resident at home %.1f MiB\n", residentKiB / 1024.0);
                 } else {
-                    std::printf("window: scan %d released: resident %.1f MiB (%+.1f MiB against home before the "
-                                "first scan)\n",
-                                round, residentKiB / 1024.0,
-                                (static_cast<double>(residentKiB) - static_cast<double>(w->homeKiB)) / 1024.0);
+                    std::printf(
+                        "window: scan %d released: resident %.1f MiB (%+.1f MiB against home before the "
+                        "first scan)\n",
+                        round, residentKiB / 1024.0,
+                        (static_cast<double>(residentKiB) - static_cast<double>(w->homeKiB)) / 1024.0);
                 }
                 std::fflush(stdout);
                 ResetPeakMemory();
@@ -543,14 +574,15 @@ std::vector<tagWalkStep> StepsOf(const Walk& w)
     std::vector<tagWalkStep> steps;
     auto add = [&steps](std::vector<tagWalkStep> more) { steps.insert(steps.end(), more.begin(), more.end()); };
     if (w->name == kWalkDeleted) {
-        add({HomeTile(w, kModeDeleted), PassFileTypes(w), ChooseDisk(w, kFatDiskBytes, false),
-             ScanNeverGoingBack(w)});
+        add({HomeTile(w, kModeDeleted), PassFileTypes(w), ChooseDisk(w, kFatDiskBytes, false), ScanNeverGoingBack(w)});
         add(Results(w));
         add(CheckFolderAndFiles(w));
         add(Recover(w));
     } else if (w->name == kWalkWizard) {
         add({{"wizard drive page", [w] { return Shown<CDriveSelectWidget>(*w->window) != nullptr; }},
-             ChooseDisk(w, kFatDiskBytes, false), WizardScanKinds(w), ScanShown(w)});
+             ChooseDisk(w, kFatDiskBytes, false),
+             WizardScanKinds(w),
+             ScanShown(w)});
         add(Results(w));
     } else if (w->name == kWalkDeep) {
         add({HomeTile(w, kModeDeep), PassFileTypes(w), ChooseDisk(w, kRawDiskBytes, true), ScanNeverGoingBack(w)});
@@ -571,6 +603,12 @@ std::vector<tagWalkStep> StepsOf(const Walk& w)
         add(Results(w));
     } else if (w->name == kWalkTwins) {
         add(TwinRounds(w));
+    } else if (w->name == kWalkPlugIn) {
+        add({HomeTile(w, kModeDeleted), PassFileTypes(w)});
+        add(ChooseThenPlugIn(w));
+        add({ScanShown(w)});
+        add(Results(w));
+        add({TwinFilesShown(w, 1)});
     }
     return steps;
 }
@@ -583,7 +621,7 @@ int RunWalk(const std::string& walk, const std::string& argument)
     w->name = QString::fromStdString(walk);
     w->destination = argument;
     if (walk == kWalkDeepMemory) w->diskBytes = std::strtoull(argument.c_str(), nullptr, 10);
-    if (walk == kWalkTwins) w->twins = QString::fromStdString(argument).split(':');
+    if (walk == kWalkTwins || walk == kWalkPlugIn) w->twins = QString::fromStdString(argument).split(':');
     // The script lives and dies with the window; its outcome is read at
     // the first shutdown step, while the window is still there.
     CWalkScript* script = nullptr;

@@ -50,8 +50,8 @@ protected:
         return name;
     }
     // The record the drive is offered; every record here is of the chosen disk unless fit says otherwise.
-    static bool Offered(const QString& drive, QString& found,
-                        const RecordFit& fit = [](const QString&) { return eRecordFit::Same; })
+    static bool Offered(
+        const QString& drive, QString& found, const RecordFit& fit = [](const QString&) { return eRecordFit::Same; })
     {
         bool unnamed = false;
         return QueryScanResult(drive, fit, found, unnamed);
@@ -72,10 +72,8 @@ TEST_F(ScanRecordQueryTest, RecordsAreOfferedWithinTwoDaysOfTheirLastRead)
         bool offered;
     };
     const tagCase kCases[] = {
-        {"read this second", 0, false},
-        {"read a second ago", 1, true},
-        {"read an hour ago", kHour, true},
-        {"the last offered second", 172799, true},
+        {"read this second", 0, false},           {"read a second ago", 1, true},
+        {"read an hour ago", kHour, true},        {"the last offered second", 172799, true},
         {"read 48 hours ago", 48 * kHour, false},
     };
     for (const tagCase& c : kCases) {
@@ -127,7 +125,11 @@ TEST_F(ScanRecordQueryTest, TheNewestRecordIsOfferedFirst)
 
 TEST(ScanRecordStoreTest, RecordKeyKeepsOneFileNameComponent)
 {
-    struct Case { const char* why; QString name; QString key; };
+    struct Case {
+        const char* why;
+        QString name;
+        QString key;
+    };
     const Case kCases[] = {
         {"drive letter", "C:", "C-"},
         {"plain label", "DATA", "DATA"},
@@ -151,6 +153,24 @@ TEST(ScanRecordStoreTest, RecordFolderIsBesideTheProgram)
 
 }  // namespace
 
+// A record that failed to load is not offered again in the run: the older
+// record of the drive is, and none once that one failed too.
+TEST_F(ScanRecordQueryTest, ARecordThatFailedToLoadIsNotOfferedAgain)
+{
+    const QString drive = Drive("UNREADABLE");
+    const QString key = ScanRecordKey(drive);
+    const QString newer = Write(key, "-c.tvr", kHour, "2026-03-02 at-08-00-00");
+    const QString older = Write(key, "-c.tvr", kHour, "2026-03-01 at-10-20-30");
+    QString found;
+    ASSERT_TRUE(Offered(drive, found));
+    EXPECT_EQ(found, newer);
+    MarkScanRecordUnreadable(GetScanRecordPath() + newer);
+    ASSERT_TRUE(Offered(drive, found));
+    EXPECT_EQ(found, older);
+    MarkScanRecordUnreadable(GetScanRecordPath() + older);
+    EXPECT_FALSE(Offered(drive, found));
+}
+
 TEST_F(ScanRecordQueryTest, OnlyARecordOfTheChosenDiskIsOfferedWhereLabelsAreAlike)
 {
     // Two disks whose volumes carry one label share the record key.
@@ -169,10 +189,9 @@ TEST_F(ScanRecordQueryTest, OnlyARecordOfTheChosenDiskIsOfferedWhereLabelsAreAli
     const tagCase kCases[] = {
         {"the newest of another disk is passed over", eRecordFit::Other, eRecordFit::Other, eRecordFit::Same, true,
          ownDisk, false},
-        {"a record naming no disk is offered as such", eRecordFit::Other, eRecordFit::Unnamed, eRecordFit::Same,
-         true, olderRecord, true},
-        {"none of the chosen disk", eRecordFit::Other, eRecordFit::Other, eRecordFit::Other, false, QString(),
-         false},
+        {"a record naming no disk is offered as such", eRecordFit::Other, eRecordFit::Unnamed, eRecordFit::Same, true,
+         olderRecord, true},
+        {"none of the chosen disk", eRecordFit::Other, eRecordFit::Other, eRecordFit::Other, false, QString(), false},
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);

@@ -1,7 +1,10 @@
 // The date picker calendar and the selection chip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractItemModel>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -44,6 +47,54 @@ protected:
     }
     CCustomCalendarWidget m_calendar{nullptr};
 };
+
+// The days of the month shown are written dark, the neighbouring months'
+// days light, and the day names above them light as well.
+TEST_F(CalendarTest, TheShownMonthIsDarkAndItsNeighboursLight)
+{
+    auto* view = m_calendar.findChild<QTableView*>();
+    ASSERT_NE(view, nullptr);
+    const QAbstractItemModel* model = view->model();
+    const QImage picture = Viewport(m_calendar)->grab().toImage();
+    // The darkest ink in a cell.
+    auto ink = [&](int row, int column) {
+        const QRect cell = view->visualRect(model->index(row, column)) & picture.rect();
+        int darkest = 255;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                darkest = std::min(darkest, QColor(picture.pixel(x, y)).lightness());
+        return darkest;
+    };
+    // Six weeks of May 2023: the fourth row holds days of May alone, the
+    // last June's (May ends in the fifth, whichever day a week begins on).
+    const int header = 0, may = 3, june = model->rowCount() - 1;
+    ASSERT_GE(model->data(model->index(may, 0)).toString().toInt(), 8);
+    ASSERT_LE(model->data(model->index(june, 0)).toString().toInt(), 7);
+    for (int column = 0; column < model->columnCount(); ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_LT(ink(may, column), 110) << "a day of the month shown is not dark";
+        EXPECT_GT(ink(june, column), ink(may, column) + 40) << "a day of June is not lighter";
+        EXPECT_GT(ink(header, column), ink(may, column) + 40) << "a day name is not lighter";
+    }
+}
+
+// A press anywhere outside the open calendar closes it without a pick.
+TEST_F(CalendarTest, APressOutsideClosesItWithoutAPick)
+{
+    QSignalSpy picked(&m_calendar, &CCustomCalendarWidget::signalSetCalendarTime);
+    QWidget elsewhere;
+    elsewhere.setGeometry(m_calendar.geometry().translated(m_calendar.width() + 20, 0));
+    elsewhere.show();
+    // Another window shown takes the place of an open popup: it opens again over it.
+    m_calendar.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(m_calendar.isVisible());
+    // Through the window, as the system delivers a press.
+    QTest::mousePress(elsewhere.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QApplication::processEvents();
+    EXPECT_FALSE(m_calendar.isVisible()) << "the calendar stays open";
+    EXPECT_EQ(picked.count(), 0);
+}
 
 TEST_F(CalendarTest, ADoubleClickReportsTheDayAtOnceWithTheModeSet)
 {

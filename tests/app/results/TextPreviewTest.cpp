@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QWheelEvent>
 
 #include "CReadDataThread.h"
 #include "CTextPreviewWidget.h"
@@ -43,6 +44,28 @@ TEST(TextPreview, TheLastLineShowsAboveTheBar)
         const QRect textRow(lastLine.left(), lastLine.top(), 60, lastLine.height());
         EXPECT_TRUE(HasColourNear(picture, textRow, QColor(76, 76, 76), 60)) << "no text on the last line";
     }
+}
+
+// The mouse wheel over the text scrolls it: the bar laid over the preview
+// takes the mouse only on its band.
+TEST(TextPreview, TheWheelOverTheTextScrollsIt)
+{
+    QStringList lines;
+    for (int line = 1; line <= 60; ++line) lines << QString("line %1").arg(line);
+    CTextPreviewWidget preview(nullptr);
+    preview.Initialize(lines.join('\n'), "/S:/notes.txt", CReadDataThread::kReadText);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    QPlainTextEdit* edit = preview.TextEdit();
+    const QPoint overText = edit->viewport()->mapTo(&preview, edit->viewport()->rect().center());
+    QWidget* under = preview.childAt(overText);
+    ASSERT_EQ(under, edit->viewport()) << "the pointer over the text is over "
+                                       << (under ? under->metaObject()->className() : "nothing");
+    const int before = edit->verticalScrollBar()->value();
+    QWheelEvent wheel(QPointF(under->mapFrom(&preview, overText)), QPointF(preview.mapToGlobal(overText)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(under, &wheel);
+    EXPECT_GT(edit->verticalScrollBar()->value(), before);
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ protected:
     CDataScanWidget* StartScan(int mode, QString driveName = OwnDriveName())
     {
         const bool deep = mode == kModeDeep;
-        const int row = ScanPageDiskRow(m_drives, deep ? 2 : 0, deep, m_diskBytes);
+        const int row = ScanPageDiskRow(m_drives, deep ? 2 : 0, deep);
         EXPECT_GE(row, 0) << "the disk is not listed";
         CDataScanWidget* page = NewPage();
         m_spy = std::make_unique<QSignalSpy>(page, &CDataScanWidget::signalDataScanReturn);
@@ -147,8 +147,6 @@ protected:
     QListModelCommon m_drives;
     std::vector<std::unique_ptr<CDataScanWidget>> m_pages;
     std::unique_ptr<QSignalSpy> m_spy;
-    // The size the disk is listed at: a case that cuts the image sets it.
-    uint64_t m_diskBytes = tagScanPageDisk::kDiskBytes;
     tagTreeCounts m_deepCounts;
 };
 
@@ -182,8 +180,7 @@ TEST_F(CDataScanWidgetTest, TheFoundCountKeepsItsLastValueWhenTheScanEnds)
     // the build.
     CHeldDeepScans held;
     CDataScanWidget* page = StartScan(kModeDeep);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FoundCount(*page) > 0; }, 10000))
-        << "no count was shown during the scan";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FoundCount(*page) > 0; }, 10000)) << "no count was shown during the scan";
     ASSERT_TRUE(m_spy->isEmpty()) << "the held scan ended";
     long long lastSeen = FoundCount(*page);
     CHeldDeepScans::Release();
@@ -229,7 +226,12 @@ TEST_F(CDataScanWidgetTest, TheBarOnlyMovesForwardOverTheWholeScan)
         const double percent = ShownPercent(*page);
         if (percent >= 0.0) seen.push_back(percent);
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { look(); return !seen.empty() && seen.back() > 0.0; }, 8000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            look();
+            return !seen.empty() && seen.back() > 0.0;
+        },
+        8000))
         << "the walk showed no progress";
     EXPECT_EQ(CDataScanWidgetProbe::LeftTimeRow(*page), QString::fromUtf8("预估剩余时间：正在估算..."));
     CHeldDeepScans::Release();
@@ -364,20 +366,24 @@ TEST_F(CDataScanWidgetTest, AScanWhoseSourceShrankSaysSoAndItsRecordIsNotComplet
     EXPECT_TRUE(record.endsWith("-h.tvr")) << record.toStdString();
 }
 
-// The drive was listed at its first size; an image cut short before a scan
-// starts is scanned as it is then, and the scan of its whole partition is
-// complete, however often it runs.
+// The drive is listed at its whole size and cut short between the listing and
+// the start: each scan measures it again as it starts and scans it as it is
+// then, so the scan of its whole partition is complete and nothing is told lost.
 TEST_F(CDataScanWidgetTest, AScanMeasuresTheDriveAsItIsWhenTheScanStarts)
 {
     CImageKeeper image(s_disk->path);
     ASSERT_TRUE(image.Made());
+    const int row = ScanPageDiskRow(m_drives, 0, false);
+    ASSERT_GE(row, 0) << "the disk is not listed";
     // The partition lies from 1 MiB to 41 MiB: what is cut is the free space after it.
-    m_diskBytes = 44ull * 1024 * 1024;
-    ASSERT_TRUE(image.CutTo(static_cast<long long>(m_diskBytes)));
+    ASSERT_TRUE(image.CutTo(44ll * 1024 * 1024));
     for (int scan = 0; scan < 2; ++scan) {
         SCOPED_TRACE(scan);
         CSourceLostWatch watch;
-        CDataScanWidget* page = StartScan(kModeDeleted);
+        CDataScanWidget* page = NewPage();
+        m_spy = std::make_unique<QSignalSpy>(page, &CDataScanWidget::signalDataScanReturn);
+        QString name = OwnDriveName();
+        page->Initialize(kModeDeleted, nullptr, &m_drives, row, 0, kAllTypes, name);
         ASSERT_EQ(WaitForCode(), kDataScanResults);
         EXPECT_TRUE(watch.Told().isEmpty()) << watch.Told().toStdString();
         EXPECT_FALSE(page->SourceLost());
@@ -439,8 +445,7 @@ TEST_F(CDataScanWidgetTest, LeavingInTheMiddleOfALargeImport)
     // Left once the engine has begun to fill the trees (their counters are
     // atomic), so the import thread is still writing into them.
     QTreeItemModelEx* pathTree = page->GetPathTree();
-    for (int i = 0; i < 60000 && pathTree->GetFolderItems() == 0 && pathTree->GetFileItems() == 0; ++i)
-        QTest::qWait(1);
+    for (int i = 0; i < 60000 && pathTree->GetFolderItems() == 0 && pathTree->GetFileItems() == 0; ++i) QTest::qWait(1);
     QElapsedTimer clock;
     clock.start();
     page->Uninitialize(true);
@@ -473,15 +478,19 @@ TEST_F(CDataScanWidgetTest, DamagedRecordIsReportedBeforeTheEmptyResult)
     EXPECT_EQ(CountsOf(*page).path, 0u);
 }
 
-TEST_F(CDataScanWidgetTest, RowThatNamesNoDeviceEndsAtOnceWithEmptyTrees)
+// A row that names no drive reads nothing: the page says the drive is gone,
+// never that a scan ended, even right after a scan of another drive.
+TEST_F(CDataScanWidgetTest, RowThatNamesNoDeviceSaysTheDriveIsGone)
 {
+    StartScan(kModeDeleted);
+    ASSERT_EQ(WaitForCode(), kDataScanResults);
     QListModelCommon empty;
     CDataScanWidget* page = NewPage();
     m_spy = std::make_unique<QSignalSpy>(page, &CDataScanWidget::signalDataScanReturn);
     QString name = "X:";
     page->Initialize(kModeDeleted, nullptr, &empty, 0, 0, kAllTypes, name);
-    ASSERT_EQ(WaitForCode(2000), kDataScanResults);
-    EXPECT_EQ(CountsOf(*page), tagTreeCounts());
+    ASSERT_EQ(WaitForCode(2000), kDataScanDriveGone);
+    EXPECT_FALSE(page->IsScanning());
     EXPECT_TRUE(page->GetScanRecordFile().isEmpty());
 }
 

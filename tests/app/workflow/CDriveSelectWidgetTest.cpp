@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStandardItem>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +22,7 @@
 #include <cstring>
 
 #include "CBaseModeWidget.h"
+#include "CDataScanWidget.h"
 #include "CDriveSelectWidget.h"
 #include "CFileSystemDialog.h"
 #include "CGuideModeWidget.h"
@@ -30,11 +33,14 @@
 #include "ModalDialog.h"
 #include "ModePageDisks.h"
 #include "QListModelCommon.h"
+#include "QTreeItemModelEx.h"
 #include "ScanRecordQuery.h"
 #include "WorkflowVocabulary.h"
 
 namespace {
 
+// Every file type of the file-type page.
+constexpr int kAllTypes = 2147483647;
 // A code the guide page never sends.
 constexpr int kUnknownGuidePageCode = 3;
 
@@ -142,6 +148,88 @@ TEST_F(CDriveSelectWidgetTest, EachSceneAndModeHostsItsModePage)
             EXPECT_EQ(mode->GetTiles().size(), 3u) << "the deleted-files page: three areas";
         }
         page.Uninitialize(true);
+    }
+}
+
+// Another page's refresh offers no drive while it runs: a scan started then
+// waits for it, the page busy, and reads the chosen partition.
+TEST_F(CDriveSelectWidgetTest, AScanStartedDuringARefreshWaitsForItAndReadsThePartition)
+{
+    CDriveSelectWidget page(nullptr, kModeDeleted, kSceneHome, false, false, 0);
+    ASSERT_TRUE(Load(page));
+    DriveChoice choice;
+    choice.partitions = page.GetModePage()->GetListModel();
+    choice.row = 0;
+    choice.name = "F:";
+    CListingGate gate;
+    CDriveSelectWidget other(nullptr, kModeDeep, kSceneHome, false, false, 0);
+    other.Initialize();
+    ASSERT_TRUE(QTest::qWaitFor([] { return CListingGate::Waiting(); }, 10000)) << "no refresh got under way";
+    CDataScanWidget scan(nullptr);
+    QSignalSpy code(&scan, &CDataScanWidget::signalDataScanReturn);
+    scan.Initialize(kModeDeleted, choice, kAllTypes);
+    EXPECT_TRUE(scan.IsScanning()) << "the page is busy while it waits";
+    QTimer::singleShot(300, [&gate] { gate.Open(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !code.isEmpty(); }, 60000));
+    EXPECT_EQ(code.first().at(0).toInt(), kDataScanResults);
+    ASSERT_NE(scan.GetPathTree(), nullptr);
+    EXPECT_EQ(scan.GetPathTree()->invisibleRootItem()->rowCount(), 1) << "the partition was not read";
+    scan.Uninitialize(true);
+    other.Uninitialize(true);
+    page.Uninitialize(true);
+}
+
+// Disks come and go between the listing and the start: the scan reads the
+// drive the user chose, found by what it is, or says it is gone; never
+// another drive that took its place in the list.
+TEST_F(CDriveSelectWidgetTest, AScanReadsTheChosenDriveWhateverCameOrWentSinceTheListing)
+{
+    struct tagCase {
+        const char* why;
+        std::vector<std::string> listed;
+        std::vector<std::string> atStart;
+        bool gone;
+    };
+    const tagCase kCases[] = {
+        {"a disk listed beside it went", {s_disks.fixedDisk, s_disks.bareVolume}, {s_disks.bareVolume}, false},
+        {"disks came", {s_disks.bareVolume}, {s_disks.fixedDisk, s_disks.stick, s_disks.bareVolume}, false},
+        {"the chosen disk went", {s_disks.fixedDisk, s_disks.bareVolume}, {s_disks.fixedDisk}, true},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        Offer(c.listed, false);
+        CDriveSelectWidget page(nullptr, kModeDeleted, kSceneHome, false, false, 0);
+        ASSERT_TRUE(Load(page));
+        DriveChoice choice;
+        choice.partitions = page.GetModePage()->GetListModel();
+        choice.name = "F:";
+        for (int row = 0; row < choice.partitions->GetItemCount(); ++row) {
+            const QModelIndex index = choice.partitions->index(row);
+            if (choice.partitions->data(index, QListModelCommon::kRoleName).toString().contains("Bare"))
+                choice.row = row;
+        }
+        ASSERT_GE(choice.row, 0) << "the volume is not listed";
+        // Another page lists the drives as they are now.
+        Offer(c.atStart, false);
+        CDriveSelectWidget other(nullptr, kModeDeep, kSceneHome, false, false, 0);
+        ASSERT_TRUE(Load(other));
+        CDataScanWidget scan(nullptr);
+        QSignalSpy code(&scan, &CDataScanWidget::signalDataScanReturn);
+        scan.Initialize(kModeDeleted, choice, kAllTypes);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !code.isEmpty(); }, 60000));
+        if (c.gone) {
+            EXPECT_EQ(code.first().at(0).toInt(), kDataScanDriveGone);
+        } else {
+            EXPECT_EQ(code.first().at(0).toInt(), kDataScanResults);
+            QTreeItemModelEx* tree = scan.GetPathTree();
+            ASSERT_TRUE(tree && tree->invisibleRootItem()->rowCount() == 1) << "nothing was read";
+            EXPECT_TRUE(tree->invisibleRootItem()->child(0)->text().contains("Bare"))
+                << "another drive was read: " << tree->invisibleRootItem()->child(0)->text().toStdString();
+        }
+        scan.Uninitialize(true);
+        other.Uninitialize(true);
+        page.Uninitialize(true);
+        EndScanDriver();
     }
 }
 

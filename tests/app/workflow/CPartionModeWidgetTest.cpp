@@ -11,6 +11,7 @@
 #include <QStandardItem>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "CPartionModeWidget.h"
 #include "DriveChoice.h"
 #include "LostPartitionDisk.h"
+#include "ModalDialog.h"
 #include "ModePageDisks.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
@@ -150,6 +152,49 @@ TEST_F(CPartionModeWidgetTest, SearchOnTheWipedDiskListsBothVolumesAndChoosesThe
     EXPECT_EQ(found->rowCount(), 0);
 }
 
+// Another page's refresh offers no disk while it runs: a search started then
+// waits for it, the page busy, and searches the chosen disk.
+TEST_F(CPartionModeWidgetTest, ASearchStartedDuringARefreshWaitsForItAndFindsThePartitions)
+{
+    CPartionModeWidget page(nullptr);
+    ASSERT_TRUE(Load(page));
+    CListingGate gate;
+    CPartionModeWidget other(nullptr);
+    other.Initialize();
+    ASSERT_TRUE(QTest::qWaitFor([] { return CListingGate::Waiting(); }, 10000)) << "no refresh got under way";
+    page.slotScanDiskBtnClicked(false);
+    EXPECT_TRUE(page.IsSearching()) << "the page is busy while it waits";
+    QTimer::singleShot(300, [&gate] { gate.Open(); });
+    ASSERT_TRUE(WaitForSearchEnd(page));
+    EXPECT_EQ(FoundTable(page)->rowCount(), int(s_disk.files.size()));
+    other.Uninitialize(true);
+    page.Uninitialize(true);
+}
+
+// The disk went after the listing and another page listed the drives since:
+// the search reads nothing, says the disk is no longer available, and the
+// page lets the user choose again.
+TEST_F(CPartionModeWidgetTest, ASearchOfADiskThatWentSaysItIsNoLongerAvailable)
+{
+    CPartionModeWidget page(nullptr);
+    ASSERT_TRUE(Load(page));
+    OfferDisks(*s_folder, {}, std::string());
+    CPartionModeWidget other(nullptr);
+    ASSERT_TRUE(Load(other));
+    QString told;
+    OnModalDialog([&told](QDialog* shown) {
+        for (QLabel* label : shown->findChildren<QLabel*>()) told += label->text();
+        shown->reject();
+    });
+    page.slotScanDiskBtnClicked(false);
+    ASSERT_TRUE(WaitForSearchEnd(page));
+    EXPECT_TRUE(told.contains(QString::fromUtf8("要扫描的驱动器已不可用"))) << told.toStdString();
+    EXPECT_EQ(FoundTable(page)->rowCount(), 0);
+    EXPECT_TRUE(SearchButton(page)->isEnabled()) << "the user may choose and search again";
+    other.Uninitialize(true);
+    page.Uninitialize(true);
+}
+
 // A disk of zeros holds no partition to find: the page says the search found
 // none, and a search that found some says nothing of the kind.
 TEST_F(CPartionModeWidgetTest, ASearchThatFindsNothingSaysSo)
@@ -263,9 +308,10 @@ QStringList ListedNames(IDataRecoveryScanDriver& driver, QTreeItemModelEx& tree)
 }
 
 // Searches the wiped disk, takes the found partition of a row and scans
-// it: the results hold that volume's files once each, and no other's, under
-// one node.
-void ExpectFoundPartitionScansToItsFiles(CPartionModeWidget& page, const tagLostPartitionDisk& disk, int chosen)
+// it (after another page has listed the drives again, when asked): the
+// results hold that volume's files once each, and no other's, under one node.
+void ExpectFoundPartitionScansToItsFiles(CPartionModeWidget& page, const tagLostPartitionDisk& disk, int chosen,
+                                         bool listedAgain = false)
 {
     page.Initialize();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.IsLoaded(); }, 20000));
@@ -278,6 +324,11 @@ void ExpectFoundPartitionScansToItsFiles(CPartionModeWidget& page, const tagLost
     choice.name = "lost";
     page.FillDriveChoice(choice);
     ASSERT_EQ(choice.row, chosen);
+    CPartionModeWidget other(nullptr);
+    if (listedAgain) {
+        other.Initialize();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return other.IsLoaded(); }, 20000));
+    }
 
     auto* scan = new CDataScanWidget(nullptr);
     QSignalSpy code(scan, &CDataScanWidget::signalDataScanReturn);
@@ -311,6 +362,14 @@ TEST_F(CPartionModeWidgetTest, TheSecondFoundPartitionScansToItsFiles)
 {
     CPartionModeWidget page(nullptr);
     ExpectFoundPartitionScansToItsFiles(page, s_disk, 1);
+}
+
+// A listing since the search measured the disk again: the found partition is
+// still the search's own.
+TEST_F(CPartionModeWidgetTest, AFoundPartitionScansToItsFilesAfterTheDrivesWereListedAgain)
+{
+    CPartionModeWidget page(nullptr);
+    ExpectFoundPartitionScansToItsFiles(page, s_disk, 1, true);
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 #include "CBaseModeWidget.h"
 #include "DiskImageTools.h"
@@ -22,6 +25,22 @@ constexpr uint64_t kSecondPartitionBytes = 8192ull * 512;
 
 std::string g_boundFolder;
 std::string g_fixedDisk;
+
+// The listing gate: closed, a listing of the offered disks waits at its start.
+std::mutex g_gateLock;
+std::condition_variable g_gateOpened;
+bool g_gateClosed = false;
+int g_waitingAtGate = 0;
+// A gate a case forgot never holds a listing for good.
+constexpr auto kLongestGateWait = std::chrono::seconds(20);
+
+void PassGate()
+{
+    std::unique_lock<std::mutex> hold(g_gateLock);
+    ++g_waitingAtGate;
+    g_gateOpened.wait_for(hold, kLongestGateWait, [] { return !g_gateClosed; });
+    --g_waitingAtGate;
+}
 
 bool DescribeDeclared(const char* path, NORV::tagDestinationVolume& out)
 {
@@ -43,7 +62,11 @@ public:
     CStickCatalog(diskarb::CatalogRoots roots, std::string stick) : m_disks(std::move(roots)), m_stick(std::move(stick))
     {
     }
-    std::vector<std::string> ListWholeDisks() const override { return m_disks.ListWholeDisks(); }
+    std::vector<std::string> ListWholeDisks() const override
+    {
+        PassGate();
+        return m_disks.ListWholeDisks();
+    }
     std::optional<diskarb::DiskDescription> Describe(const std::string& name) const override
     {
         std::optional<diskarb::DiskDescription> d = m_disks.Describe(name);
@@ -154,6 +177,30 @@ CHomeOnSecondPartition::~CHomeOnSecondPartition()
         unsetenv("HOME");
 }
 
+CListingGate::CListingGate()
+{
+    std::lock_guard<std::mutex> hold(g_gateLock);
+    g_gateClosed = true;
+}
+
+CListingGate::~CListingGate()
+{
+    Open();
+}
+
+void CListingGate::Open()
+{
+    std::lock_guard<std::mutex> hold(g_gateLock);
+    g_gateClosed = false;
+    g_gateOpened.notify_all();
+}
+
+bool CListingGate::Waiting()
+{
+    std::lock_guard<std::mutex> hold(g_gateLock);
+    return g_waitingAtGate > 0;
+}
+
 CTestFolder* CModePageDisksTest::s_folder = nullptr;
 tagModePageDisks CModePageDisksTest::s_disks;
 bool CModePageDisksTest::s_made = false;
@@ -179,6 +226,8 @@ void CModePageDisksTest::SetUp()
 
 void CModePageDisksTest::TearDown()
 {
+    // Each case meets the pages as a user who has chosen nothing yet.
+    CBaseModeWidget::ForgetLastChoice();
     NORV::SetDestinationDescriber(nullptr);
     EndScanDriver();
 }

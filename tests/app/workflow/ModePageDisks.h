@@ -14,7 +14,7 @@
 class CBaseModeWidget;
 
 struct tagModePageDisks {
-    std::string fixedDisk;  // MBR, seven partitions
+    std::string fixedDisk;   // MBR, seven partitions
     std::string bareVolume;  // exFAT without a table
     std::string stick;       // removable, one FAT32 partition
 };
@@ -50,6 +50,21 @@ private:
     std::string m_home;
     std::string m_keptHome;
     bool m_hadHome = false;
+};
+
+// While it lives, every listing of the offered disks waits at its start until
+// Open() (at most twenty seconds): the engine's refresh is then certainly
+// under way, and offers no drive.
+class CListingGate {
+public:
+    CListingGate();
+    ~CListingGate();
+    CListingGate(const CListingGate&) = delete;
+    CListingGate& operator=(const CListingGate&) = delete;
+
+    void Open();
+    // A listing waits at the gate.
+    static bool Waiting();
 };
 
 // The disks made once for a test program; each case offers those it needs

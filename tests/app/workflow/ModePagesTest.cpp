@@ -28,6 +28,7 @@
 #include "CRecycleDriveSelectDialog.h"
 #include "DiskImageTools.h"
 #include "DriveChoice.h"
+#include "EngineDriveCalls.h"
 #include "FolderChooserProbe.h"
 #include "ModalDialog.h"
 #include "ModePageDisks.h"
@@ -401,6 +402,64 @@ TEST_F(ModePagesTest, LeavingDuringTheFirstListingDropsWhatWasListed)
     EXPECT_EQ(page.GetListModel()->GetItemCount(), 7) << "each partition listed once";
     EXPECT_EQ(page.GetTiles().size(), 10u);
     page.Uninitialize(true);
+}
+
+// A page out of view lists nothing, so that its refresh hides no drive from a
+// start made elsewhere: hidden, it stops its listing; shown, it lists again.
+TEST_F(ModePagesTest, APageOutOfViewStopsItsListingAndListsAgainWhenShown)
+{
+    Offer({s_disks.fixedDisk}, false);
+    CQuickModeWidget page(nullptr, 0);
+    page.show();
+    {
+        CListingGate gate;
+        page.Initialize();
+        ASSERT_TRUE(QTest::qWaitFor([] { return CListingGate::Waiting(); }, 10000)) << "no listing got under way";
+        page.hide();
+        EXPECT_FALSE(page.IsListing()) << "a hidden page still lists";
+    }
+    QTest::qWait(1500);
+    EXPECT_FALSE(page.IsLoaded());
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.IsLoaded(); }, 20000));
+    EXPECT_EQ(page.GetListModel()->GetItemCount(), 7) << "each partition listed once";
+    EXPECT_EQ(page.GetTiles().size(), 10u);
+    page.Uninitialize(true);
+}
+
+// Each listing of one run offers the drives in one order, disks by what they
+// are and partitions by their start, and the drive the user chose stays
+// chosen on every later page while it is listed.
+TEST_F(ModePagesTest, TilesKeepOneOrderAndTheUsersChoiceStaysChosen)
+{
+    Offer({s_disks.fixedDisk, s_disks.bareVolume, s_disks.stick}, false);
+    auto tilesOf = [](CBaseModeWidget& page) {
+        QStringList tiles;
+        for (CSelectItemWidget* tile : page.GetTiles())
+            tiles << tile->GetName() + " " + EngineLink::DriveNodeOfRow(page.GetListModel(), tile->GetItemIndex());
+        return tiles;
+    };
+    QStringList firstTiles;
+    QString chosen;
+    for (int visit = 0; visit < 4; ++visit) {
+        SCOPED_TRACE(visit);
+        CDeepModeWidget page(nullptr);
+        page.resize(960, 480);
+        ASSERT_TRUE(Load(page));
+        const QStringList tiles = tilesOf(page);
+        ASSERT_GE(tiles.size(), 4);
+        if (visit == 0) {
+            firstTiles = tiles;
+            EXPECT_EQ(page.GetSelectedIndex(), 0) << "a user who chose nothing finds the first tile chosen";
+            QTest::mousePress(page.GetTiles().back(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+            chosen = tiles.back();
+        } else {
+            EXPECT_EQ(tiles.join("\n").toStdString(), firstTiles.join("\n").toStdString());
+            ASSERT_GE(page.GetSelectedIndex(), 0);
+            EXPECT_EQ(tiles.value(page.GetSelectedIndex()).toStdString(), chosen.toStdString());
+        }
+        page.Uninitialize(true);
+    }
 }
 
 TEST_F(ModePagesTest, RescanFindsTheRememberedPartition)

@@ -49,7 +49,10 @@ const std::vector<uint8_t>& DeviceBytes()
     return bytes;
 }
 
-int RecordedCode() { return GetTarskException()->GetExceptionCode(); }
+int RecordedCode()
+{
+    return GetTarskException()->GetExceptionCode();
+}
 
 // A handle over an image file, bound as the device open task binds one.
 CDRRefPtr<IDRFileHandle> BindFile(const std::string& path, unsigned int bytesPerSector = 512)
@@ -71,8 +74,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(WriteFileBytes(m_dir.File("device.img"), 0, DeviceBytes()));
-        if (GetParam() == "file") m_handle = BindFile(m_dir.File("device.img"));
-        else m_handle = CMemoryFileHandle::Make(DeviceBytes());
+        if (GetParam() == "file")
+            m_handle = BindFile(m_dir.File("device.img"));
+        else
+            m_handle = CMemoryFileHandle::Make(DeviceBytes());
     }
 
     CTestFolder m_dir;
@@ -260,13 +265,16 @@ TEST(FileHandle, TheReadRecordTellsOfASourceThatShrank)
         const char* why;
         bool readAcrossTheCut;
         bool mendBeforeTheRecord;
+        bool closeBeforeTheRecord;  // the scan let its descriptor go first
         unsigned long long told;
+        unsigned long long toldNext;
     };
     const tagShrinkCase kCases[] = {
-        {"a read ends at the new end", true, false, 1},
-        {"no read went past the cut yet: the size tells", false, false, 1},
-        {"mended after a read met the cut: told once", true, true, 1},
-        {"mended before any read met the cut", false, true, 0},
+        {"a read ends at the new end", true, false, false, 1, 1},
+        {"no read went past the cut yet: the size tells", false, false, false, 1, 1},
+        {"mended after a read met the cut: told once", true, true, false, 1, 0},
+        {"mended before any read met the cut", false, true, false, 0, 0},
+        {"the descriptor went before the record: told once", false, false, true, 1, 0},
     };
     const long long half = static_cast<long long>(kDeviceBytes / 2);
     for (const tagShrinkCase& c : kCases) {
@@ -284,10 +292,11 @@ TEST(FileHandle, TheReadRecordTellsOfASourceThatShrank)
         ASSERT_EQ(::truncate(path.c_str(), half), 0);
         if (c.readAcrossTheCut) EXPECT_EQ(handle->Read(half - 512, buffer.data(), 4096), 512);
         if (c.mendBeforeTheRecord) ASSERT_EQ(::truncate(path.c_str(), static_cast<long long>(kDeviceBytes)), 0);
+        if (c.closeBeforeTheRecord) ASSERT_EQ(handle->Close(), 0);
         ASSERT_EQ(handle->GetReadInfo(&info), 0);
         EXPECT_EQ(info.sourceShrank, c.told);
         ASSERT_EQ(handle->GetReadInfo(&info), 0);
-        EXPECT_EQ(info.sourceShrank, c.mendBeforeTheRecord ? 0u : 1u) << "the next record";
+        EXPECT_EQ(info.sourceShrank, c.toldNext) << "the next record";
     }
 }
 
@@ -460,7 +469,8 @@ TEST(FileHandle, OpenMapsDiskNamesToTheirNodes)
     const std::string name = catalog->DiskNameOf(image);
     ASSERT_EQ(name, "/dev/disk0");
 
-    CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(new CDRFileHandle(name.c_str(), catalog->Source()));
+    CDRRefPtr<IDRFileHandle> handle =
+        CDRRefPtr<IDRFileHandle>::Adopt(new CDRFileHandle(name.c_str(), catalog->Source()));
     EXPECT_EQ(handle->Open(), 0);
     ASSERT_NE(CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()).Get(), nullptr);
     std::vector<uint8_t> buffer(4096);
@@ -490,7 +500,9 @@ TEST(FileHandle, AListedImageOpensTheFileItsNameLedToWhenListed)
     ASSERT_EQ(::unlink(entry.c_str()), 0);
     ASSERT_EQ(::symlink(later.c_str(), entry.c_str()), 0);
 
-    const diskarb::DiskCatalogSource snapshots = [roots] { return std::make_shared<const diskarb::CDiskCatalog>(roots); };
+    const diskarb::DiskCatalogSource snapshots = [roots] {
+        return std::make_shared<const diskarb::CDiskCatalog>(roots);
+    };
     CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(new CDRFileHandle("/dev/disk0", snapshots));
     EXPECT_EQ(handle->Open(), 0);
     ASSERT_NE(CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()).Get(), nullptr);

@@ -15,10 +15,10 @@
 #include "ProductAdapter/DRListRowData.h"
 #include "RecordingListCtrl.h"
 #include "ScanDriverTestBed.h"
-#include "TaskKindOverride.h"
-#include "productadaptermac/DRScanDriverTables.h"
-#include "diskarb/IDiskCatalog.h"
 #include "TarskBased/TarskTime.h"
+#include "TaskKindOverride.h"
+#include "diskarb/IDiskCatalog.h"
+#include "productadaptermac/DRScanDriverTables.h"
 
 using namespace NORV;
 
@@ -31,10 +31,11 @@ bool MakeThreeVolumeDisk(const CTestFolder& folder, const std::string& disk)
 {
     const std::string fat = folder.File("fat.img"), exfat = folder.File("exfat.img"), ntfs = folder.File("ntfs.img");
     return MakeFat32Image(fat, 40 * kMiB, 512, 1) && RunTool({"fatlabel", fat, "CARD"}) &&
-           MakeFileSystemImage(exfat, "exfat", 8 * kMiB, "") &&
-           MakeFileSystemImage(ntfs, "ntfs", 8 * kMiB, "Data") && MakeSparseFile(disk, 64 * kMiB) &&
-           PartitionImage(disk, "label: dos\nstart=2048, size=81920, type=c\nstart=83968, size=16384, type=7\n"
-                                "start=100352, size=16384, type=7\n") &&
+           MakeFileSystemImage(exfat, "exfat", 8 * kMiB, "") && MakeFileSystemImage(ntfs, "ntfs", 8 * kMiB, "Data") &&
+           MakeSparseFile(disk, 64 * kMiB) &&
+           PartitionImage(disk,
+                          "label: dos\nstart=2048, size=81920, type=c\nstart=83968, size=16384, type=7\n"
+                          "start=100352, size=16384, type=7\n") &&
            SpliceFile(fat, disk, 2048 * 512) && SpliceFile(exfat, disk, 83968ull * 512) &&
            SpliceFile(ntfs, disk, 100352ull * 512);
 }
@@ -119,8 +120,10 @@ TEST_F(ScanDriverDrivesTest, ListsWhatEachScanModeAdmits)
         const char* row;
         uint64_t key;
         const char* size;
-    } kRows[] = {{"disk.img", disk, "64.00 MB"}, {"(FAT32)CARD", 1ull << 32 | disk, "40.00 MB"},
-                 {"(NTFS)Data", 3ull << 32 | disk, "8.00 MB"}, {"blank.img", blank, "4.00 MB"}};
+    } kRows[] = {{"disk.img", disk, "64.00 MB"},
+                 {"(FAT32)CARD", 1ull << 32 | disk, "40.00 MB"},
+                 {"(NTFS)Data", 3ull << 32 | disk, "8.00 MB"},
+                 {"blank.img", blank, "4.00 MB"}};
     for (const auto& r : kRows) {
         SCOPED_TRACE(r.row);
         const int row = RowOf(r.row);
@@ -140,12 +143,13 @@ TEST_F(ScanDriverDrivesTest, ACancelOnTheFirstAskStopsWithoutWaiting)
     };
     EXPECT_EQ(m_driver->GetDrives(&m_list, cancel, &asked), 0);
     EXPECT_EQ(asked, 1);
-    // A listing cancelled before it ended leaves the task's thread ended: a
-    // later listing without a callback still returns.
+    // The caller stopped waiting, not the engine listing: a later listing
+    // still offers the drives.
     std::atomic<bool> returned{false};
     std::thread refresh([&] {
         CRecordingListCtrl list;
         EXPECT_EQ(m_driver->GetDrives(&list, nullptr, nullptr), 0);
+        EXPECT_GT(list.GetItemCount(), 0);
         m_driver->DeleteAllListItems(&list, 0, kListTypeFiles);
         returned = true;
     });
@@ -188,9 +192,10 @@ TEST_F(ScanDriverDrivesTest, ChoosingADriveSetsDeviceAndPartition)
     EXPECT_FALSE(m_driver->GetCurrentDevice());
     EXPECT_EQ(m_driver->GetPartitionIndex(), -1);
 
-    // No selected row: nothing changes, 1.
-    m_list.SetSelectedItem(-1);
+    // No selected row names no drive: nothing is chosen, 0.
     EXPECT_EQ(m_driver->UpdateFunctionStep(1, 2, &m_list, nullptr, nullptr, nullptr, nullptr), 1);
+    m_list.SetSelectedItem(-1);
+    EXPECT_EQ(m_driver->UpdateFunctionStep(1, 2, &m_list, nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_FALSE(m_driver->GetCurrentDevice());
     EXPECT_EQ(m_driver->UpdateFunctionStep(1, 2, nullptr, nullptr, nullptr, nullptr, nullptr), 1)
         << "without a list it is not a drive choice";
@@ -215,7 +220,8 @@ TEST_F(ScanDriverDrivesTest, LeavingTheScanPageListsTheWholeDisksOfALostPartitio
     ASSERT_EQ(m_driver->UpdateFunctionStep(1, 2, &m_list, &m_list, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(m_driver->UpdateFunctionStep(2, 1, &m_list, &m_second, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(m_second.Column(0), (std::vector<std::string>{"disk.img"}));
-    EXPECT_EQ(static_cast<const tagLIST_ROW_DATA*>(m_second.Rows()[0].data)->third, 0u) << "disk number 0";
+    EXPECT_EQ(static_cast<const tagLIST_ROW_DATA*>(m_second.Rows()[0].data)->third, KeyOf(RowOf("disk.img")))
+        << "the whole disk of the listed row";
     EXPECT_FALSE(m_driver->GetCurrentDevice());
     EXPECT_EQ(m_driver->GetScanPartitions(&m_second), -1) << "no device any more";
 }
@@ -444,9 +450,8 @@ TEST_F(ScanDriverTaskStateTest, RequestedStatesReachTheTask)
 
 TEST_F(ScanDriverTaskStateTest, ReportedStates)
 {
-    const int kReported[][2] = {{kTaskIdle, 1},     {kTaskRunning, 1},       {kTaskPaused, 4},
-                                {kTaskFinished, 0}, {kTaskFailed, 0},        {kTaskStopRequested, 1},
-                                {kTaskForcedExit, 3}, {kTaskWaiting, 0}};
+    const int kReported[][2] = {{kTaskIdle, 1},   {kTaskRunning, 1},       {kTaskPaused, 4},     {kTaskFinished, 0},
+                                {kTaskFailed, 0}, {kTaskStopRequested, 1}, {kTaskForcedExit, 3}, {kTaskWaiting, 0}};
     for (const auto& row : kReported) {
         Task(row[0]);
         EXPECT_EQ(m_driver->GetTaskState(kThreadRename), row[1]) << "engine state " << row[0];
