@@ -14,6 +14,7 @@
 #include "CRefershDriveThread.h"
 #include "EngineDriveCalls.h"
 #include "Log4z.h"
+#include "ProgressPercent.h"
 #include "QListModelCommon.h"
 #include "ShellWidgetSupport.h"
 #include "VelmoraBasedCodec.h"
@@ -266,10 +267,8 @@ void CBaseModeWidget::SetDriveIcons(DriverItemInfo& item, int itemIndex) const
 
 int CBaseModeWidget::UsedPercent(uint64_t totalBytes, uint64_t freeBytes)
 {
-    if (totalBytes == 0) return 0;
-    // Sizes come from the disk: 128 bits keep the product exact, the free size is capped by the total.
-    const uint64_t usedBytes = totalBytes - std::min(freeBytes, totalBytes);
-    return static_cast<int>(static_cast<unsigned __int128>(usedBytes) * 100 / totalBytes);
+    // Sizes come from the disk: the free size is capped by the total.
+    return ProgressPercent(totalBytes - std::min(freeBytes, totalBytes), totalBytes);
 }
 
 DriverItemInfo CBaseModeWidget::PartitionItemInfo(int itemIndex, const tagDiskPartitionInfo& info)

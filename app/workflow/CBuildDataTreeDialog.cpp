@@ -10,6 +10,7 @@
 #include "CAppServerGlobalSetting.h"
 #include "CEngineTask.h"
 #include "EngineScanCalls.h"
+#include "ProgressPercent.h"
 #include "QTreeItemModelEx.h"
 #include "ShellWidgetSupport.h"
 #include "WorkflowVocabulary.h"
@@ -97,8 +98,7 @@ void CBuildDataTreeDialog::InnerEarlyLook()
 
 void CBuildDataTreeDialog::ShowPercent(unsigned long long done, unsigned long long total)
 {
-    const unsigned long long percent = total == 0 ? 0 : done * 100 / total;
-    m_progressBar->setValue(static_cast<int>(std::min<unsigned long long>(percent, 100)));
+    m_progressBar->setValue(ProgressPercent(done, total));
     m_progressBar->repaint();
 }
 

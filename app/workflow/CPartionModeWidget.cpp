@@ -16,6 +16,7 @@
 #include "DriveGoneNotice.h"
 #include "EngineDriveCalls.h"
 #include "Log4z.h"
+#include "ProgressPercent.h"
 #include "QListModelCommon.h"
 #include "ShellWidgetSupport.h"
 #include "VelmoraBasedString.h"
@@ -366,8 +367,7 @@ void CPartionModeWidget::slotRefreshPartionTimeout()
 void CPartionModeWidget::slotSearchProgress(const EngineProgress& progress)
 {
     if (!m_foundList) return;
-    const uint64_t percent = progress.total != 0 ? progress.done * 100 / progress.total : 0;
-    ShowPercent(static_cast<int>(std::min<uint64_t>(percent, 100)));
+    ShowPercent(ProgressPercent(progress.done, progress.total));
     const int found = m_foundList->GetItemCount();
     const int shown = m_foundTable->rowCount();
     if (found > shown) {

@@ -1,0 +1,9 @@
+#include "ProgressPercent.h"
+
+int ProgressPercent(uint64_t done, uint64_t total)
+{
+    if (total == 0) return 0;
+    if (done >= total) return 100;
+    // 128 bits keep done * 100 exact for any 64-bit done.
+    return static_cast<int>(static_cast<unsigned __int128>(done) * 100 / total);
+}
