@@ -221,13 +221,14 @@ int Run(const tagOptions& options)
     struct stat image{};
     const uint64_t bytes = stat(options.image.c_str(), &image) == 0 ? static_cast<uint64_t>(image.st_size) : 0;
     const double plainSeconds = bench::BestSeconds(1, [&] { return bench::PlainRead(options.image, bytes); });
-    const double scanRate = scanSeconds > 0 ? bytes / scanSeconds : 0;
-    const double plainRate = plainSeconds > 0 ? bytes / plainSeconds : 0;
+    const double mib = static_cast<double>(bytes) / (1 << 20);
+    const double scanRate = scanSeconds > 0 ? mib / scanSeconds : 0;
+    const double plainRate = plainSeconds > 0 ? mib / plainSeconds : 0;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("files recovered: %zu\nfailed outcomes: %zu\n", recovered, failed);
     std::printf("scan seconds: %.3f\nrecovery seconds: %.3f\n", scanSeconds, recoverSeconds);
-    std::printf("bytes scanned per second: %.0f\nplain read bytes per second: %.0f\n", scanRate, plainRate);
+    std::printf("scan rate: %.1f MiB/s\nplain read rate: %.1f MiB/s\n", scanRate, plainRate);
     std::printf("scan to plain read ratio: %.3f\n", plainRate > 0 ? scanRate / plainRate : 0);
     std::printf("scan processor seconds: %.3f\n", scan.processor);
     std::printf("peak memory: %ld KiB\n", usage.ru_maxrss);

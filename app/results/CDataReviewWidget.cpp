@@ -31,6 +31,7 @@
 #include "QTreeItemModelEx.h"
 #include "ResultColumns.h"
 #include "ReuseQuestion.h"
+#include "RichTextAccent.h"
 #include "ScanRecordQuery.h"
 #include "SearchKinds.h"
 #include "ShellWidgetSupport.h"
@@ -147,6 +148,10 @@ void CDataReviewWidget::BuildBottomBar(QLayout* layout)
     m_totalLabel = new QLabel(this);
     m_totalLabel->setFixedWidth(280);
     m_selectedLabel = new QLabel(this);
+    for (QLabel* counter : {m_totalLabel, m_selectedLabel}) {
+        counter->setObjectName("reviewCounter");
+        counter->setTextFormat(Qt::RichText);
+    }
     m_selectedLabel->setFixedWidth(260);
     m_selectedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_tipText = new QLabel(QString::fromUtf8("深度扫描可以找到更多文件"), this);
@@ -380,12 +385,10 @@ void CDataReviewWidget::slotReturnHomePage(bool)
 void CDataReviewWidget::slotCheckStateChange(ULONGLONG files, ULONGLONG size, ULONGLONG checkedFiles,
                                              ULONGLONG checkedSize, ULONGLONG checkedItems)
 {
-    static const QString kTotalFormat = QString::fromUtf8(
-        "<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#666666;'>共<font style =         "
-        "'font-family:Microsoft YaHei; font-size:14px; color:#178EF0;'>%1<font style = 'font-family:Microsoft YaHei;  "
-        "       font-size:14px; color:#666666;'>个文件，大小<font style = 'font-family:Microsoft YaHei; font-size:14px; "
-        "        color:#178EF0;'>%2");
-    static const QString kSelectedFormat = QString(kTotalFormat).replace("%2", QString::fromUtf8("（%2）"));
+    static const QString kTotalFormat = QStringLiteral("共%1个文件，大小%2")
+                                            .arg(Accented(QStringLiteral("%1"), eTextAccent::Figure),
+                                                 Accented(QStringLiteral("%2"), eTextAccent::Figure));
+    static const QString kSelectedFormat = QString(kTotalFormat).replace("%2", QStringLiteral("（%2）"));
     m_totalLabel->setText(files != 0 ? CounterText(kTotalFormat, files, size) : QString());
     m_selectedLabel->setText(checkedItems != 0 ? CounterText(kSelectedFormat, checkedFiles, checkedSize) : QString());
     m_recoverButton->setEnabled(checkedFiles != 0);

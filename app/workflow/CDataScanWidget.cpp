@@ -49,11 +49,6 @@ void SleepMs(int milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-QString Utf8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 QLabel* IconLabel(QWidget* parent, const char* picture)
 {
     auto* label = new QLabel(parent);
@@ -127,21 +122,21 @@ void CDataScanWidget::BuildLayout()
     m_circle = new CScanGifWidget();
     auto* rows = new QVBoxLayout();
     rows->setSpacing(8);
-    const auto statusRow = [this, rows](const char* text) {
+    const auto statusRow = [this, rows](const QString& text) {
         auto* row = new QHBoxLayout();
         auto* icon = new QLabel(this);
         icon->setPixmap(QPixmap(ShellResourcePath("/Resources/partion_scaning.png")));
-        auto* label = new QLabel(Utf8(text), this);
+        auto* label = new QLabel(text, this);
         label->setObjectName("scanLabel");
         row->addWidget(icon);
         row->addWidget(label, 1);
         rows->addLayout(row);
         return label;
     };
-    m_statusLabel = statusRow("扫描状态：");
-    m_timeLabel = statusRow("已用时间：");
-    m_leftTimeLabel = statusRow("预估剩余时间：");
-    m_pathLabel = statusRow("正在查找：");
+    m_statusLabel = statusRow(QStringLiteral("扫描状态："));
+    m_timeLabel = statusRow(QStringLiteral("已用时间："));
+    m_leftTimeLabel = statusRow(QStringLiteral("预估剩余时间："));
+    m_pathLabel = statusRow(QStringLiteral("正在查找："));
     m_percentLabel = new QLabel("0%", this);
     m_percentLabel->setObjectName("scanPrecentLabel");
     m_progressBar = new QProgressBar(this);
@@ -153,13 +148,13 @@ void CDataScanWidget::BuildLayout()
     rows->addWidget(m_percentLabel);
     rows->addWidget(m_progressBar);
 
-    m_pauseButton = new CIconTextButton(this, ICON_TEXT_OUTLINED, Utf8("暂停扫描"),
+    m_pauseButton = new CIconTextButton(this, ICON_TEXT_OUTLINED, QStringLiteral("暂停扫描"),
                                         ShellResourcePath("/Resources/scan_icon_stop.png"),
                                         ShellResourcePath("/Resources/scan_icon_over.png"));
-    m_continueButton = new CIconTextButton(this, ICON_TEXT_OUTLINED, Utf8("继续扫描"),
+    m_continueButton = new CIconTextButton(this, ICON_TEXT_OUTLINED, QStringLiteral("继续扫描"),
                                            ShellResourcePath("/Resources/scan_icon_start.png"),
                                            ShellResourcePath("/Resources/scan_icon_over.png"));
-    m_stopButton = new CIconTextButton(this, ICON_TEXT_OUTLINED, Utf8("停止扫描"),
+    m_stopButton = new CIconTextButton(this, ICON_TEXT_OUTLINED, QStringLiteral("停止扫描"),
                                        ShellResourcePath("/Resources/scan_icon_normal.png"),
                                        ShellResourcePath("/Resources/scan_icon_over.png"));
     auto* buttons = new QHBoxLayout();
@@ -203,6 +198,7 @@ QWidget* CDataScanWidget::BuildTipsPanel()
     m_firstTip = new QLabel(m_tipsPanel);
     m_secondTip = new QLabel(m_tipsPanel);
     for (QLabel* tip : {m_firstTip, m_secondTip}) {
+        tip->setObjectName("scanTip");
         tip->setTextFormat(Qt::RichText);
         tip->setWordWrap(true);
         texts->addWidget(tip);
@@ -374,9 +370,10 @@ void CDataScanWidget::slotImportDataThreadFinished()
     m_circle->stopCircle();
     if (failed) {
         MarkScanRecordUnreadable(m_recordFile);
-        auto* box = new CMessageDialog(this, MESSAGE_TYPE_CAUTION, QString(),
-                                       Utf8("无法读取保存的扫描记录，记录可能已损坏，或其扫描的驱动器未连接。"),
-                                       QString(), QString(), false);
+        auto* box =
+            new CMessageDialog(this, MESSAGE_TYPE_CAUTION, QString(),
+                               QStringLiteral("无法读取保存的扫描记录，记录可能已损坏，或其扫描的驱动器未连接。"),
+                               QString(), QString(), false);
         box->SetCancelButtonVisible(false);
         box->exec();
     }
@@ -424,7 +421,7 @@ void CDataScanWidget::ShowFoundStatus(const EngineProgress& progress)
         m_shownBytes = progress.foundBytes;
     }
     m_statusLabel->setText(
-        Utf8("扫描状态：已找到文件数%1（共%2）")
+        QStringLiteral("扫描状态：已找到文件数%1（共%2）")
             .arg(m_shownFiles)
             .arg(QString::fromStdString(VelmoraBased::convert_file_size(static_cast<long long>(m_shownBytes)))));
 }
@@ -434,9 +431,9 @@ void CDataScanWidget::InnerUpdateTaskStatus(const EngineProgress& progress)
     const uint64_t total = progress.total;
     const uint64_t left = progress.left;
     const float percent = total > left ? float(total - left) * 100.0f / float(total) : 0.0f;
-    m_timeLabel->setText(Utf8("已用时间：%1").arg(FormatTimestamp(ElapsedMs())));
+    m_timeLabel->setText(QStringLiteral("已用时间：%1").arg(FormatTimestamp(ElapsedMs())));
     if (m_scanType == kScanFormatted && percent <= 0.0f) {
-        m_statusLabel->setText(Utf8("正在校验文件系统信息，请耐心等待..."));
+        m_statusLabel->setText(QStringLiteral("正在校验文件系统信息，请耐心等待..."));
     } else {
         if (percent >= 0.0f && percent <= 100.0f) {
             m_progressBar->setValue(static_cast<int>(percent));
@@ -446,7 +443,7 @@ void CDataScanWidget::InnerUpdateTaskStatus(const EngineProgress& progress)
         InnerScanLeftTime(progress);
         // While a stop drains, the row keeps saying why the count still grows.
         if (!m_stopping) {
-            const QString path = Utf8("已找到文件：%1").arg(progress.statusText);
+            const QString path = QStringLiteral("已找到文件：%1").arg(progress.statusText);
             m_pathLabel->setText(m_pathLabel->fontMetrics().elidedText(path, Qt::ElideRight, 380));
         }
     }
@@ -471,8 +468,8 @@ void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool
         m_progressBar->setValue(100);
         m_percentLabel->setText("100%");
     }
-    m_leftTimeLabel->setText(Utf8("预估剩余时间：%1").arg(FormatTimestamp(0)));
-    m_pathLabel->setText(Utf8("正在重建文件目录，请稍后..."));
+    m_leftTimeLabel->setText(QStringLiteral("预估剩余时间：%1").arg(FormatTimestamp(0)));
+    m_pathLabel->setText(QStringLiteral("正在重建文件目录，请稍后..."));
     ShowFoundStatus(progress);
     repaint();
     emit signalShowMainWindow();
@@ -491,10 +488,10 @@ void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool
 
 void CDataScanWidget::TellSourceLost()
 {
-    m_pathLabel->setText(Utf8("扫描源已丢失或变小，扫描未完成"));
+    m_pathLabel->setText(QStringLiteral("扫描源已丢失或变小，扫描未完成"));
     auto* box = new CMessageDialog(this, MESSAGE_TYPE_CAUTION, QString(),
-                                   Utf8("扫描过程中扫描源已丢失或变小（设备已断开或镜像文件被截短），"
-                                        "其后的数据未能扫描，扫描结果不完整。"),
+                                   QStringLiteral("扫描过程中扫描源已丢失或变小（设备已断开或镜像文件被截短），"
+                                                  "其后的数据未能扫描，扫描结果不完整。"),
                                    QString(), QString(), false);
     box->SetCancelButtonVisible(false);
     box->exec();
@@ -503,7 +500,7 @@ void CDataScanWidget::TellSourceLost()
 void CDataScanWidget::slotUpdateFileCount()
 {
     if (!m_pFilePathTree) return;
-    m_statusLabel->setText(Utf8("构建状态：已构建文件数%1").arg(m_pFilePathTree->GetFileItems()));
+    m_statusLabel->setText(QStringLiteral("构建状态：已构建文件数%1").arg(m_pFilePathTree->GetFileItems()));
     repaint();
 }
 
@@ -617,8 +614,8 @@ void CDataScanWidget::slotStopScan(bool)
     }
     if (!m_started) return;
     InnerPauseForQuestion();
-    auto* box = new CMessageDialog(this, MESSAGE_TYPE_HINT, Utf8("停止扫描"),
-                                   Utf8("正在扫描数据，您确认要停止扫描进程吗？停止后则当前扫描任务将结束。"),
+    auto* box = new CMessageDialog(this, MESSAGE_TYPE_HINT, QStringLiteral("停止扫描"),
+                                   QStringLiteral("正在扫描数据，您确认要停止扫描进程吗？停止后则当前扫描任务将结束。"),
                                    QString(), QString(), false);
     const int answer = box->exec();
     InnerContinueAfterQuestion();
@@ -627,7 +624,7 @@ void CDataScanWidget::slotStopScan(bool)
         // The scan still files what its readers found before the stop, so
         // the count goes on growing for a moment: the page says why.
         m_stopping = true;
-        m_pathLabel->setText(Utf8("正在加入停止前已找到的文件，请稍候..."));
+        m_pathLabel->setText(QStringLiteral("正在加入停止前已找到的文件，请稍候..."));
         m_scan->Stop();
     }
 }
@@ -636,9 +633,9 @@ void CDataScanWidget::slotReturnPrePage(bool)
 {
     if (!m_started) return;
     InnerPauseForQuestion();
-    auto* box = new CMessageDialog(this, MESSAGE_TYPE_HINT, Utf8("返回上一步"),
-                                   Utf8("当前正在扫描进程中，您确认要返回上一步？扫描结果将不会保存。"), QString(),
-                                   QString(), false);
+    auto* box = new CMessageDialog(this, MESSAGE_TYPE_HINT, QStringLiteral("返回上一步"),
+                                   QStringLiteral("当前正在扫描进程中，您确认要返回上一步？扫描结果将不会保存。"),
+                                   QString(), QString(), false);
     const int answer = box->exec();
     InnerContinueAfterQuestion();
     if (answer != CMessageDialog::ResultOk) return;

@@ -26,17 +26,6 @@
 #include "ShellWidgetSupport.h"
 #include "WorkflowVocabulary.h"
 
-namespace {
-
-QString Markup(int pixels, const char* colour, const QString& text)
-{
-    return QString("<font style = 'font-family:Microsoft YaHei; font-size:%1px; color:%2;'>%3")
-        .arg(pixels)
-        .arg(QString::fromLatin1(colour), text);
-}
-
-}  // namespace
-
 CDriveSelectWidget::CDriveSelectWidget(QWidget* parent, int recoveryMode, int scene, bool fileTypeFlag, bool rescan,
                                        int)
     : CRecoveryBaseWidget(parent, true, true, false, 46),
@@ -48,16 +37,18 @@ CDriveSelectWidget::CDriveSelectWidget(QWidget* parent, int recoveryMode, int sc
                                           ShellResourcePath("/Resources/icon_refresh.png"),
                                           ShellResourcePath("/Resources/icon_refresh.png"))),
       m_modeHost(new QVBoxLayout),
-      m_titleLabel(new QLabel(Markup(18, "#1A1A1A", QStringLiteral("选择原数据存储位置")), this)),
+      m_titleLabel(new QLabel(QStringLiteral("选择原数据存储位置"), this)),
       m_sceneLink(new CHyperlinkLabel(this)),
-      m_wizardHint(new QLabel(
-          Markup(14, "#666666", QStringLiteral("如果您不想使用向导模式，可以切换至")), this)),
+      m_wizardHint(new QLabel(QStringLiteral("如果您不想使用向导模式，可以切换至"), this)),
       m_separator(new QLabel(this)),
-      m_deepHint(new QLabel(Markup(14, "#666666", QStringLiteral("刷新后仍无法找到你的设备？试试")), this)),
+      m_deepHint(new QLabel(QStringLiteral("刷新后仍无法找到你的设备？试试"), this)),
       m_deepLink(new CHyperlinkLabel(this)),
       m_rescan(rescan)
 {
     m_scene = scene;
+    m_titleLabel->setProperty("m_style", "pageTitle");
+    m_wizardHint->setProperty("m_style", "pageHint");
+    m_deepHint->setProperty("m_style", "pageHint");
     m_completeScanBox->setObjectName("driveSelectCheckbox");
     m_completeScanBox->hide();
     m_startButton->setObjectName("commonBtn");
@@ -127,7 +118,7 @@ CBaseModeWidget* CDriveSelectWidget::CreateModePage()
     case kModeFormatted: SetToDeepVisule(); return new CFormatModeWidget(this);
     case kModeRemovable: SetToDeepVisule(); return new CExternalHardModeWidget(this);
     case kModeRecycleBin:
-        m_titleLabel->setText(Markup(18, "#1A1A1A", QStringLiteral("选择数据放入回收站（删除）前的位置")));
+        m_titleLabel->setText(QStringLiteral("选择数据放入回收站（删除）前的位置"));
         return new CQuickModeWidget(this, kModeRecycleBin);
     case kModeDeep: return new CDeepModeWidget(this);
     default: return nullptr;

@@ -18,6 +18,7 @@
 #include "Log4z.h"
 #include "ProgressPercent.h"
 #include "QListModelCommon.h"
+#include "RichTextAccent.h"
 #include "ShellWidgetSupport.h"
 #include "VelmoraBasedString.h"
 #include "WorkflowVocabulary.h"
@@ -39,11 +40,15 @@ QString SizeText(uint64_t bytes)
     return QString::fromStdString(VelmoraBased::convert_file_size(static_cast<long long>(bytes)));
 }
 
-QString Markup(int pixels, const char* colour, const QString& text)
+// A label in one of the page's looks (m_style in the style sheet), kept rich
+// text: its line is a pixel taller than plain text's, and the rows beside it
+// are centred on that height.
+QLabel* StyledLabel(const QString& text, const char* look, QWidget* parent)
 {
-    return QString("<font style = 'font-family:Microsoft YaHei; font-size:%1px; color:%2;'>%3")
-        .arg(pixels)
-        .arg(QString::fromLatin1(colour), text);
+    auto* label = new QLabel(text, parent);
+    label->setProperty("m_style", look);
+    label->setTextFormat(Qt::RichText);
+    return label;
 }
 
 void SetCell(QTableWidget* table, int row, int column, const QString& text)
@@ -62,16 +67,19 @@ CPartionModeWidget::CPartionModeWidget(QWidget* parent)
       m_searchButton(new QPushButton(QStringLiteral("搜索分区"), m_content)),
       m_diskTable(new QTableWidget(m_content)),
       m_foundTable(new QTableWidget(m_content)),
-      m_readingLabel(new QLabel(Markup(14, "#666666", QStringLiteral("扇区读取中…")), m_content)),
+      m_readingLabel(StyledLabel(QStringLiteral("扇区读取中…"), "pageHint", m_content)),
       m_percentLabel(new QLabel(m_content)),
       m_progressBar(new QProgressBar(m_content)),
       m_stopButton(new QPushButton(m_content)),
-      m_noneFoundLabel(
-          new QLabel(Markup(14, "#666666", QStringLiteral("搜索已完成，该硬盘上未找到丢失的分区。")), m_content)),
+      m_noneFoundLabel(StyledLabel(QStringLiteral("搜索已完成，该硬盘上未找到丢失的分区。"), "pageHint", m_content)),
       m_listingWait(new CListingWait(this))
 {
     m_content->setMinimumWidth(944);
-    m_driveAreaLabel->setText(Markup(14, "#666666", QStringLiteral("正在刷新磁盘信息，请稍等…")));
+    m_driveAreaLabel->setText(QStringLiteral("正在刷新磁盘信息，请稍等…"));
+    m_driveAreaLabel->setProperty("m_style", "pageHint");
+    m_driveAreaLabel->setTextFormat(Qt::RichText);  // as StyledLabel's
+    m_percentLabel->setProperty("m_style", "pageHint");
+    m_percentLabel->setTextFormat(Qt::RichText);
     auto* loading = new QVBoxLayout(m_loadingBlock);
     loading->setContentsMargins(0, 0, 0, 100);
     loading->addStretch();
@@ -101,10 +109,9 @@ CPartionModeWidget::CPartionModeWidget(QWidget* parent)
     m_noneFoundLabel->hide();
 
     auto* diskBar = new QHBoxLayout;
-    diskBar->addWidget(new QLabel(Markup(18, "#1A1A1A", QStringLiteral("选择硬盘")), m_content));
-    diskBar->addWidget(new QLabel(
-        Markup(14, "#999999", QStringLiteral("（如果丢失整个分区，请选择硬盘并点击“搜索”以查找磁盘上的分区）")),
-        m_content));
+    diskBar->addWidget(StyledLabel(QStringLiteral("选择硬盘"), "pageTitle", m_content));
+    diskBar->addWidget(StyledLabel(QStringLiteral("（如果丢失整个分区，请选择硬盘并点击“搜索”以查找磁盘上的分区）"),
+                                   "pageNote", m_content));
     diskBar->addStretch();
     diskBar->addWidget(m_searchButton);
     auto* progressText = new QHBoxLayout;
@@ -122,7 +129,7 @@ CPartionModeWidget::CPartionModeWidget(QWidget* parent)
     content->setContentsMargins(0, 0, 0, 0);
     content->addLayout(diskBar);
     content->addWidget(m_diskTable);
-    content->addWidget(new QLabel(Markup(18, "#1A1A1A", QStringLiteral("已查找到的分区")), m_content));
+    content->addWidget(StyledLabel(QStringLiteral("已查找到的分区"), "pageTitle", m_content));
     content->addWidget(m_foundTable);
     content->addLayout(progressBar);
 
@@ -324,8 +331,8 @@ void CPartionModeWidget::StartSearch()
 void CPartionModeWidget::ShowPercent(int percent)
 {
     m_progressBar->setValue(percent);
-    m_percentLabel->setText(Markup(14, "#178EF0", QString("%1%").arg(percent)) +
-                            Markup(14, "#666666", QStringLiteral("已完成")));
+    m_percentLabel->setText(Accented(QStringLiteral("%1%").arg(percent), eTextAccent::Figure) +
+                            QStringLiteral("已完成"));
 }
 
 void CPartionModeWidget::ChangeScanDriveStatus(bool running)

@@ -2,17 +2,21 @@
 
 #include <initializer_list>
 
+#include "RichTextAccent.h"
+
 namespace {
 
-// A tip: the first three parts on one line, the second in red, the rest as
-// further paragraphs.
+// A tip: the first three parts on one line, the second marked as a warning,
+// the rest as further paragraphs. Font and colour are the tip label's
+// (QLabel#scanTip in the style sheet).
 QString TipText(std::initializer_list<const char*> parts, bool tightLines = false)
 {
     auto it = parts.begin();
-    QString html = QString("<p style='font-size:14px;color:#333333;'>%1<span style='color:#FF4F4F;'>%2</span>%3</p>")
-                       .arg(QString::fromUtf8(it[0]), QString::fromUtf8(it[1]), QString::fromUtf8(it[2]));
-    const QString paragraph = tightLines ? "<p style='font-size:14px;color:#333333;line-height:80%;'>%1</p>"
-                                         : "<p style='font-size:14px;color:#333333;'>%1</p>";
+    QString html = QStringLiteral("<p>%1%2%3</p>")
+                       .arg(QString::fromUtf8(it[0]), Accented(QString::fromUtf8(it[1]), eTextAccent::Warning),
+                            QString::fromUtf8(it[2]));
+    const QString paragraph =
+        tightLines ? QStringLiteral("<p style='line-height:80%;'>%1</p>") : QStringLiteral("<p>%1</p>");
     for (it += 3; it != parts.end(); ++it) html += paragraph.arg(QString::fromUtf8(*it));
     return html;
 }

@@ -7,8 +7,12 @@
 
 #include "ListRowRecord.h"
 #include "QListModelCommon.h"
+#include "ResultColumns.h"
 
 namespace {
+
+// An engine column no row of the column table takes, however many it grows to.
+constexpr int kUnlistedEngineColumn = 64;
 
 class ListContractTest : public ::testing::Test {
 protected:
@@ -53,10 +57,10 @@ TEST_F(ListContractTest, GetItemTextCopiesOnlyWhatFitsWithoutTerminator)
         std::string copied;
     };
     const Case kCases[] = {
-        {"size equal to the length", 0, 10, 1, "0123456789"},
-        {"one less", 0, 9, 0, ""},
-        {"column outside 0 to 4 is empty", 7, 10, 1, ""},
-        {"negative size counts as 0", 0, -1, 0, ""},
+        {"size equal to the length", kListColumnName, 10, 1, "0123456789"},
+        {"one less", kListColumnName, 9, 0, ""},
+        {"a column outside the table is empty", kUnlistedEngineColumn, 10, 1, ""},
+        {"negative size counts as 0", kListColumnName, -1, 0, ""},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -70,12 +74,12 @@ TEST_F(ListContractTest, GetItemTextCopiesOnlyWhatFitsWithoutTerminator)
     EXPECT_EQ(m_list.GetItemText(1, 0, nullptr, 10), 0);
 }
 
-TEST_F(ListContractTest, SetItemTextIgnoresColumnsOutsideTheFive)
+TEST_F(ListContractTest, SetItemTextIgnoresColumnsOutsideTheTable)
 {
     Append("name", &m_records[0]);
-    EXPECT_EQ(m_list.SetItemText(0, 5, const_cast<char*>("x")), 1);
-    EXPECT_EQ(m_list.SetItemText(0, 2, const_cast<char*>("1.5 MB")), 1);
-    EXPECT_EQ(m_list.SetItemText(3, 2, const_cast<char*>("x")), 0);
+    EXPECT_EQ(m_list.SetItemText(0, kUnlistedEngineColumn, const_cast<char*>("x")), 1);
+    EXPECT_EQ(m_list.SetItemText(0, kListColumnSize, const_cast<char*>("1.5 MB")), 1);
+    EXPECT_EQ(m_list.SetItemText(3, kListColumnSize, const_cast<char*>("x")), 0);
     EXPECT_EQ(m_list.data(m_list.index(0), QListModelCommon::kRoleSize).toString(), QStringLiteral("1.5 MB"));
     EXPECT_FALSE(m_list.data(m_list.index(0), Qt::DisplayRole).isValid());
 }
@@ -146,11 +150,12 @@ TEST_F(ListContractTest, SetCheckExWritesTheRecordAndDrawsCheckedForAnyState)
 TEST_F(ListContractTest, RolesHeadersAndCounters)
 {
     Append("name", &m_records[0]);
-    EXPECT_EQ(m_list.columnCount(), 5);
+    EXPECT_EQ(m_list.columnCount(), kResultColumns);
     EXPECT_EQ(m_list.data(m_list.index(0), QListModelCommon::kRoleName).toString(), QStringLiteral("name"));
     EXPECT_FALSE(m_list.data(m_list.index(1), QListModelCommon::kRoleName).isValid());
-    EXPECT_EQ(m_list.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QString::fromUtf8("文件名字"));
-    EXPECT_FALSE(m_list.headerData(0, Qt::Vertical, Qt::DisplayRole).isValid());
+    EXPECT_EQ(m_list.headerData(kResultColumnName, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QString::fromUtf8("文件名字"));
+    EXPECT_FALSE(m_list.headerData(kResultColumnName, Qt::Vertical, Qt::DisplayRole).isValid());
     m_list.SetFileItems(3);
     m_list.SetFolderItems(2);
     m_list.SetAllFileSize(1ull << 33);
@@ -166,20 +171,20 @@ TEST_F(ListContractTest, RolesHeadersAndCounters)
 TEST_F(ListContractTest, PathSortOnlyWhenAllowedAndNothingForOneRow)
 {
     Append("b", &m_records[0]);
-    m_list.SetItemText(0, 4, const_cast<char*>("/z"));
+    m_list.SetItemText(0, kListColumnPath, const_cast<char*>("/z"));
     Append("a", &m_records[1]);
-    m_list.SetItemText(1, 4, const_cast<char*>("/a"));
+    m_list.SetItemText(1, kListColumnPath, const_cast<char*>("/a"));
     int changes = 0;
     QObject::connect(&m_list, &QAbstractItemModel::dataChanged, [&] { ++changes; });
-    m_list.sort(4, Qt::AscendingOrder);
+    m_list.sort(kResultColumnPath, Qt::AscendingOrder);
     EXPECT_EQ(m_list.GetItemData(0), &m_records[0]) << "path sort not allowed";
     EXPECT_EQ(changes, 0);
     m_list.m_bSortPath = true;
-    m_list.sort(4, Qt::AscendingOrder);
+    m_list.sort(kResultColumnPath, Qt::AscendingOrder);
     EXPECT_EQ(m_list.GetItemData(0), &m_records[1]);
     EXPECT_EQ(changes, 1);
     m_list.DeleteItem(1);
-    m_list.sort(4, Qt::DescendingOrder);
+    m_list.sort(kResultColumnPath, Qt::DescendingOrder);
     EXPECT_EQ(changes, 1) << "one row: nothing emitted";
 }
 
