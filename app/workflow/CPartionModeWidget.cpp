@@ -379,8 +379,7 @@ void CPartionModeWidget::slotSearchEnded(const EngineProgress& progress)
 bool CPartionModeWidget::StopSearch()
 {
     if (!m_searching) return false;
-    m_search->Unfollow();
-    if (EngineLink::EngineReady()) m_search->StopAndWait();
+    m_search->Leave();
     ChangeScanDriveStatus(false);
     return true;
 }
