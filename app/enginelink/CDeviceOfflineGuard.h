@@ -23,7 +23,7 @@ public:
     void Attach(CDeviceOfflineManager* page, Kind kind);
     // Answers a callback already waiting for the page's prompt with cancel,
     // stops asking the page and waits until no callback is inside it. A page
-    // calls it before it waits for an engine task, and before it goes.
+    // calls it before it goes.
     void Detach(CDeviceOfflineManager* page, Kind kind);
     // Runs wait with every prompt let go: a callback waiting for a page's
     // prompt is answered with cancel and no page is asked until wait has
