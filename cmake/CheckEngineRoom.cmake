@@ -5,8 +5,11 @@
 # Only app/enginelink and the models the engine fills may include a header of
 # the engine's folders, call the facade (GetScanDrive(), NORV::) or name an
 # engine record (a `tag...` type the engine's headers declare). A page names
-# only the records its fixed signatures carry, as the room's one header of
-# them offers them; no other header of the room includes an engine header.
+# only the records its fixed signatures carry, those the engine headers the
+# room's one header of them includes declare; no other header of the room
+# includes an engine header. The room's own headers (enginelink/private) are
+# the room's alone: a page neither includes one nor calls what they declare,
+# so it cannot make the facade's values itself, not even through `auto`.
 
 cmake_minimum_required(VERSION 3.20)
 
@@ -29,17 +32,8 @@ set(kModels
   results/TreeData.h
 )
 
-# The engine records whose names the pages' fixed signatures carry (the drive
-# pages' disk and partition records, the file details the recovery dialog and
-# its worker copy whole, the search criteria); they come from kFixedHeader.
-set(kPageRecords
-  tagDiskPartitionInfo
-  tagFINDFILES_PARA_EX
-  tagFINDFILES_PARA_NEW
-  tagSCAN_DISK_INFORMATION
-  tagSTD_FILEINFO
-)
 set(kFixedHeader enginelink/PageRecords.h)
+set(kPrivateFolder enginelink/private)
 
 foreach(dir APP_DIR ENGINE_DIR)
   if(NOT ${dir} OR NOT IS_DIRECTORY "${${dir}}")
@@ -55,20 +49,57 @@ foreach(entry IN LISTS engineEntries)
   endif()
 endforeach()
 
+# The record types a header declares, into `records`.
+function(declared_records header records)
+  set(found "")
+  file(STRINGS "${header}" declarations REGEX "(struct|using)[ \t]+tag[A-Za-z0-9_]+")
+  foreach(declaration IN LISTS declarations)
+    string(REGEX MATCHALL "(struct|using)[ \t]+tag[A-Za-z0-9_]+" names "${declaration}")
+    foreach(one IN LISTS names)
+      string(REGEX REPLACE "^(struct|using)[ \t]+" "" one "${one}")
+      list(APPEND found ${one})
+    endforeach()
+  endforeach()
+  set(${records} ${found} PARENT_SCOPE)
+endfunction()
+
 # The record types the engine's headers declare.
 file(GLOB_RECURSE engineHeaders "${ENGINE_DIR}/*.h")
 set(engineRecords "")
 foreach(header IN LISTS engineHeaders)
-  file(STRINGS "${header}" declarations REGEX "(struct|using)[ \t]+tag[A-Za-z0-9_]+")
-  foreach(declaration IN LISTS declarations)
-    string(REGEX MATCHALL "(struct|using)[ \t]+tag[A-Za-z0-9_]+" found "${declaration}")
-    foreach(one IN LISTS found)
-      string(REGEX REPLACE "^(struct|using)[ \t]+" "" one "${one}")
-      list(APPEND engineRecords ${one})
-    endforeach()
-  endforeach()
+  declared_records("${header}" found)
+  list(APPEND engineRecords ${found})
 endforeach()
 list(REMOVE_DUPLICATES engineRecords)
+
+# The engine records whose names the pages' fixed signatures carry: those the
+# engine headers kFixedHeader includes declare themselves.
+set(kPageRecords "")
+if(EXISTS "${APP_DIR}/${kFixedHeader}")
+  file(STRINGS "${APP_DIR}/${kFixedHeader}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[^\"]+\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" header "${line}")
+    if(EXISTS "${ENGINE_DIR}/${header}")
+      declared_records("${ENGINE_DIR}/${header}" found)
+      list(APPEND kPageRecords ${found})
+    endif()
+  endforeach()
+endif()
+
+# The room's own headers by file name, and the functions they declare (a name
+# before an opening parenthesis on a line that starts with its return type).
+file(GLOB privateHeaders RELATIVE "${APP_DIR}/${kPrivateFolder}" "${APP_DIR}/${kPrivateFolder}/*.h")
+set(privateNames "")
+foreach(header IN LISTS privateHeaders)
+  file(STRINGS "${APP_DIR}/${kPrivateFolder}/${header}" declarations
+       REGEX "^[ \t]*[A-Za-z_][A-Za-z0-9_:<>]*[ \t*&]+[A-Za-z_][A-Za-z0-9_]*[ \t]*\\(")
+  foreach(declaration IN LISTS declarations)
+    if(declaration MATCHES "([A-Za-z_][A-Za-z0-9_]*)[ \t]*\\(")
+      list(APPEND privateNames ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES privateNames)
 
 # The constants and enumerators of the engine's tree and list interfaces.
 set(engineWords "")
@@ -81,14 +112,20 @@ foreach(header ProductAdapter/ITreeCtrl.h ProductAdapter/IListCtrl.h)
   endforeach()
 endforeach()
 
-# The engine record (outside kPageRecords) or the engine word a line names,
-# or nothing.
+# The engine record (outside kPageRecords), the engine word or the room's own
+# function a line names, or nothing.
 function(engine_name line found)
   set(${found} "" PARENT_SCOPE)
   string(REGEX MATCHALL "(^|[^A-Za-z0-9_])(tag|k)[A-Za-z0-9_]+" names "${line}")
   foreach(name IN LISTS names)
     string(REGEX REPLACE "^[^A-Za-z0-9_]" "" name "${name}")
     if((name IN_LIST engineRecords AND NOT name IN_LIST kPageRecords) OR name IN_LIST engineWords)
+      set(${found} ${name} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  foreach(name IN LISTS privateNames)
+    if(line MATCHES "(^|[^A-Za-z0-9_])${name}[ \t]*\\(")
       set(${found} ${name} PARENT_SCOPE)
       return()
     endif()
@@ -103,6 +140,14 @@ function(reaches_engine source includesOnly how)
   foreach(line IN LISTS lines)
     if(line MATCHES "^[ \t]*//")
       continue()
+    endif()
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\"")
+      get_filename_component(name "${CMAKE_MATCH_1}" NAME)
+      if(name IN_LIST privateHeaders)
+        string(STRIP "${line}" line)
+        set(${how} "${line}, the room's own" PARENT_SCOPE)
+        return()
+      endif()
     endif()
     if(line MATCHES "^[ \t]*#[ \t]*include[ \t]+\"([^\"/]+)/[^\"]+\"")
       if(CMAKE_MATCH_1 IN_LIST engineFolders)
@@ -135,6 +180,9 @@ file(GLOB_RECURSE sources RELATIVE "${APP_DIR}" "${APP_DIR}/*.h" "${APP_DIR}/*.c
 list(SORT sources)
 foreach(source IN LISTS sources)
   if(source IN_LIST kModels OR source STREQUAL kFixedHeader)
+    continue()
+  endif()
+  if(source MATCHES "^${kPrivateFolder}/")
     continue()
   endif()
   if(source MATCHES "^enginelink/")

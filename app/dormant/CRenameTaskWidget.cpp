@@ -51,9 +51,8 @@ CRenameTaskWidget::CRenameTaskWidget(QWidget* parent)
 
 CRenameTaskWidget::~CRenameTaskWidget()
 {
-    m_rename->Unfollow();
     // The task renames records the tree still points to: it must end first.
-    m_rename->ExitAndWait();
+    m_rename->Leave();
 }
 
 void CRenameTaskWidget::Initialize(QTreeItemModelEx* tree)

@@ -1,5 +1,8 @@
 #include "CDeviceOfflineGuard.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "CDeviceOfflineManager.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 
@@ -22,6 +25,20 @@ void CDeviceOfflineGuard::Detach(CDeviceOfflineManager* page, Kind kind)
     std::unique_lock<std::mutex> hold(m_lock);
     if (m_pages[kind] == page) m_pages[kind] = nullptr;
     m_asked.wait(hold, [this, kind] { return m_asks[kind] == 0; });
+}
+
+void CDeviceOfflineGuard::WithoutPrompts(const std::function<void()>& wait)
+{
+    CDeviceOfflineManager* pages[KindCount] = {};
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        std::copy(std::begin(m_pages), std::end(m_pages), pages);
+    }
+    for (int kind = 0; kind < KindCount; ++kind)
+        if (pages[kind]) Detach(pages[kind], static_cast<Kind>(kind));
+    wait();
+    for (int kind = 0; kind < KindCount; ++kind)
+        if (pages[kind]) Attach(pages[kind], static_cast<Kind>(kind));
 }
 
 unsigned CDeviceOfflineGuard::Ask(Kind kind)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 class CDeviceOfflineManager;
@@ -22,8 +23,14 @@ public:
     void Attach(CDeviceOfflineManager* page, Kind kind);
     // Answers a callback already waiting for the page's prompt with cancel,
     // stops asking the page and waits until no callback is inside it. A page
-    // calls it before it waits for an engine task, and before it goes.
+    // calls it before it goes.
     void Detach(CDeviceOfflineManager* page, Kind kind);
+    // Runs wait with every prompt let go: a callback waiting for a page's
+    // prompt is answered with cancel and no page is asked until wait has
+    // returned, when the pages are asked again. A wait on the interface
+    // thread for an engine task runs through here, so that wait and an
+    // engine thread's wait for a prompt never meet.
+    void WithoutPrompts(const std::function<void()>& wait);
     // The answer of the page attached for the kind, or cancel at once without
     // one; retry for the drive list.
     unsigned Ask(Kind kind);

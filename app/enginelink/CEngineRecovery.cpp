@@ -32,6 +32,8 @@ QString OutcomeName(const tagRecoverEntry& entry)
 
 }  // namespace
 
+CEngineRecovery::CEngineRecovery() = default;
+
 CEngineRecovery::~CEngineRecovery()
 {
     for (tagRecoverEntry* entry : m_slots) {

@@ -33,7 +33,7 @@ struct EngineOutcomeRow {
 
 class CEngineRecovery {
 public:
-    CEngineRecovery() = default;
+    CEngineRecovery();
     // Frees the outcome blocks the task handed over.
     ~CEngineRecovery();
     CEngineRecovery(const CEngineRecovery&) = delete;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "CDeviceOfflineGuard.h"
 #include "EngineProgressRecord.h"
 #include "ProductAdapter/DRProgressRecords.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
@@ -127,9 +128,18 @@ void CEngineTask::StopAndWait() { EndAndWait(false); }
 
 void CEngineTask::ExitAndWait() { EndAndWait(true); }
 
+void CEngineTask::Leave()
+{
+    Unfollow();
+    EndAndWait(m_task == eEngineTask::Scan || m_task == eEngineTask::Rename);
+}
+
 void CEngineTask::EndAndWait(bool exit)
 {
-    if (!IsRunning()) return;
-    Request(m_task, exit ? kThreadStateForceExit : kThreadStateStop);
-    while (IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(kEndPollMs));
+    // Without the engine's driver no task runs.
+    if (!GetScanDrive() || !IsRunning()) return;
+    CDeviceOfflineGuard::Instance().WithoutPrompts([this, exit] {
+        Request(m_task, exit ? kThreadStateForceExit : kThreadStateStop);
+        while (IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(kEndPollMs));
+    });
 }

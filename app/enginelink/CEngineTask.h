@@ -9,7 +9,10 @@
 // rebuilds no trees. Either way its thread writes into the page's models and
 // records until the task reads as ended, which it does only once that thread
 // has returned (an exiting task reads "forced exit" until then), so a page that
-// is about to free them waits for the end.
+// is about to free them waits for the end. While it waits, no disconnected-drive
+// prompt is shown: one the task already waits for is answered with cancel.
+// A page that goes ends a scan and a name repair by exiting (their trees and
+// records are about to be freed) and any other task by stopping it.
 #pragma once
 
 #include <QObject>
@@ -40,6 +43,9 @@ public:
     // Ask a running task to stop, or to exit, and return once it has ended.
     void StopAndWait();
     void ExitAndWait();
+    // What a page does as it goes: stops following the task and ends it by the
+    // rule above, waiting for its end.
+    void Leave();
 
 signals:
     // While the task runs.

@@ -25,8 +25,21 @@ void StartSearch(const tagFINDFILES_PARA_NEW& criteria, QTreeItemModelEx* tree, 
     GetScanDrive()->StartFindFileNew(criteria, tree ? tree->GetRootItem() : nullptr, nullptr, tree, list, 0);
 }
 
-bool ReadRowFile(void* rowData, const tagExportSelection& selection, tagSTD_FILEINFO& info)
+namespace {
+
+// The engine's record of a row of the selection's list, or null.
+void* RowData(int row, const tagExportSelection& selection)
 {
+    QListModelCommon* list = selection.list;
+    return list && row >= 0 && row < list->GetItemCount() ? list->GetItemData(row) : nullptr;
+}
+
+}  // namespace
+
+bool ReadRowFile(int row, const tagExportSelection& selection, tagSTD_FILEINFO& info)
+{
+    void* rowData = RowData(row, selection);
+    if (!rowData) return false;
     unsigned long long id = 0;
     void* item = nullptr;
     if (NORV::GetFileInfoPara(rowData, &id, &item, SelectionWord(selection), TreeListInfo(selection)) != 0)
@@ -37,10 +50,11 @@ bool ReadRowFile(void* rowData, const tagExportSelection& selection, tagSTD_FILE
     return true;
 }
 
-QStandardItem* TreeNodeOfRow(void* rowData)
+QStandardItem* TreeNodeOfRow(int row, const tagExportSelection& selection)
 {
+    void* rowData = RowData(row, selection);
     void* node = nullptr;
-    return NORV::GetTreeItem(rowData, &node) == 0 ? static_cast<QStandardItem*>(node) : nullptr;
+    return rowData && NORV::GetTreeItem(rowData, &node) == 0 ? static_cast<QStandardItem*>(node) : nullptr;
 }
 
 void InitPreview(int row, const tagExportSelection& selection)

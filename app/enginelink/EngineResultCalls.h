@@ -18,12 +18,11 @@ void StartListing(QStandardItem* node, int treeType, const ScanViews& views);
 void StartSearch(const tagFINDFILES_PARA_EX& criteria, QTreeItemModelEx* tree, QListModelCommon* list);
 void StartSearch(const tagFINDFILES_PARA_NEW& criteria, QTreeItemModelEx* tree, QListModelCommon* list);
 
-// The file record of a list row's data as the selection reads it: false
-// when the row has none. A row that stands for a folder reads with an item
-// kind other than a file's.
-bool ReadRowFile(void* rowData, const tagExportSelection& selection, tagSTD_FILEINFO& info);
-// The tree node a list row's data stands for, or null.
-QStandardItem* TreeNodeOfRow(void* rowData);
+// The file record of a row of the selection's list as the selection reads
+// it: false when the row has none (the list tells a file's row from others).
+bool ReadRowFile(int row, const tagExportSelection& selection, tagSTD_FILEINFO& info);
+// The tree node a row of the selection's list stands for, or null.
+QStandardItem* TreeNodeOfRow(int row, const tagExportSelection& selection);
 // Readies the row's file for its preview or its recovery.
 void InitPreview(int row, const tagExportSelection& selection);
 // The reader of the row's file for its preview, not yet started.

@@ -1,8 +1,8 @@
 // The engine's records whose names the pages' fixed signatures carry: the
 // drive pages' disk and partition records, the file details the recovery
 // dialog and its single-file copy take whole, and the search criteria. The
-// one header of the room that offers an engine header; every other engine
-// record stays inside the room.
+// one header of the room that offers an engine header, and it offers no
+// other record; app.engine_room reads the list from it.
 #pragma once
 
-#include "ProductAdapter/DRExchangeRecords.h"
+#include "ProductAdapter/DRPageRecords.h"

@@ -42,7 +42,6 @@ namespace {
 
 constexpr int kStepDeepScan = 0;
 constexpr int kStepDiskScan = 1;
-constexpr int kFileKind = 6;
 constexpr int kEditWide = 165;
 constexpr int kEditNarrow = 135;
 const char kInitialPlaceholder[] = "请输入搜索内容";
@@ -579,18 +578,13 @@ void CDataReviewWidget::slotPreviewFile(const QModelIndex& index)
     const tagExportSelection selection = CurrentSelection();
     QListModelCommon* list = selection.list;
     const int row = index.row();
-    void* rowData = list && row < list->GetItemCount() ? list->GetItemData(row) : nullptr;
-    if (!rowData) {
-        Log4zFormat(1, "preview: row %d has no record", row);
-        return;
-    }
     tagSTD_FILEINFO info{};
-    if (!EngineLink::ReadRowFile(rowData, selection, info)) {
-        Log4zFormat(1, "preview: no file record");
+    if (!EngineLink::ReadRowFile(row, selection, info)) {
+        Log4zFormat(1, "preview: row %d has no file record", row);
         return;
     }
-    if (info.itemKind != kFileKind) {
-        if (QStandardItem* node = EngineLink::TreeNodeOfRow(rowData))
+    if (!list->IsFileRow(row)) {
+        if (QStandardItem* node = EngineLink::TreeNodeOfRow(row, selection))
             m_browser->slotTreeDelegateShowItem(node->index());
         return;
     }

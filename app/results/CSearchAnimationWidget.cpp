@@ -120,10 +120,7 @@ void CSearchAnimationWidget::StartPolling()
 
 void CSearchAnimationWidget::Uninitialize()
 {
-    if (m_search && m_search->IsFollowed()) {
-        m_search->Unfollow();
-        m_search->StopAndWait();
-    }
+    if (m_search && m_search->IsFollowed()) m_search->Leave();
     m_movie->stop();
 }
 

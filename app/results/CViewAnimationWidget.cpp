@@ -47,11 +47,8 @@ void CViewAnimationWidget::Initialize(int treeType, QStandardItem* node, QListMo
 
 void CViewAnimationWidget::Uninitialize()
 {
-    if (m_listing && m_listing->IsFollowed()) {
-        m_listing->Unfollow();
-        // The walk writes into the list the page is about to free.
-        m_listing->StopAndWait();
-    }
+    // The walk writes into the list the page is about to free.
+    if (m_listing && m_listing->IsFollowed()) m_listing->Leave();
     m_movie->stop();
 }
 

@@ -99,6 +99,13 @@ tagSTD_FILEINFO QListModelCommon::FileInfoOf(const ListItem& row)
     return info;
 }
 
+bool QListModelCommon::IsFileRow(int row)
+{
+    Lock lock(m_rowsLock);
+    const ListItem* item = Row(row);
+    return item && item->GetRecord() && FileInfoOf(*item).itemKind == kKindFile;
+}
+
 void QListModelCommon::PrefetchRowsAhead(size_t place) const
 {
     // Rows and their records lie apart on the heap: a pass over all rows

@@ -82,6 +82,9 @@ public:
     int GetCountPerPage() override;
     void Sort(int column, int order, int kind) override;
     int GetSelectedItem() override;
+    // Whether the row stands for a file, not a folder, a drive or another place
+    // the trees hold; false for a row without a file record or beyond the list.
+    bool IsFileRow(int row);
     // The row the engine reads as the chosen drive; -1 for none.
     void SetSelectedItem(int row) { m_nSelectItem = row; }
 

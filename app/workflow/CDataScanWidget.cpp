@@ -639,7 +639,6 @@ void CDataScanWidget::slotReturnPrePage(bool)
     const int answer = box->exec();
     InnerContinueAfterQuestion();
     if (answer != CMessageDialog::ResultOk) return;
-    m_scan->Unfollow();
     if (m_statusTimer) m_statusTimer->stop();
     InnerExitScan();
     emit signalDataScanReturn(kDataScanBack);
@@ -647,10 +646,8 @@ void CDataScanWidget::slotReturnPrePage(bool)
 
 void CDataScanWidget::InnerExitScan()
 {
-    // A callback waiting for the user is answered first, so this wait and an
-    // engine thread's wait for the prompt never meet.
     DetachOfflineGuard();
-    m_scan->ExitAndWait();
+    m_scan->Leave();
 }
 
 int CDataScanWidget::Uninitialize(bool release)
@@ -660,10 +657,7 @@ int CDataScanWidget::Uninitialize(bool release)
     if (m_paused) InnerContinueAfterQuestion();
     InnerStopImport();
     DetachOfflineGuard();
-    if (m_scan->IsFollowed()) {
-        m_scan->Unfollow();
-        InnerExitScan();
-    }
+    if (m_scan->IsFollowed()) InnerExitScan();
     if (m_statusTimer && m_statusTimer->isActive()) m_statusTimer->stop();
     m_circle->stopCircle();
     if (release) InnerReleaseModels();

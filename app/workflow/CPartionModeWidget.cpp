@@ -401,8 +401,7 @@ bool CPartionModeWidget::StopSearch()
 {
     if (!m_searching) return false;
     m_listingWait->Cancel();
-    m_search->Unfollow();
-    if (EngineLink::EngineReady()) m_search->StopAndWait();
+    m_search->Leave();
     ChangeScanDriveStatus(false);
     return true;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ProductAdapter/DRAdapterRecords.h"
+#include "ProductAdapter/DRPageRecords.h"
 
 // One file's outcome in a recovery progress record; allocated by the
 // recovery as one byte array (header, then the terminated UTF-8 name).
@@ -80,23 +81,6 @@ inline constexpr int32_t kOutcomeUnreadable = -6;       // not kept: none of its
 inline constexpr int32_t kOutcomeOnScannedDrive = -7;   // not written: the destination lies on the scanned drive
 
 }  // namespace NORV
-
-// The detail record of one file (FileInfo2StdInfo).
-struct tagSTD_FILEINFO {
-    uint64_t accessTime = 0;  // packed NORV::tagDRVTIME_
-    uint64_t modifyTime = 0;
-    uint64_t createTime = 0;
-    uint64_t position = 0;
-    uint64_t size = 0;
-    uint64_t fileId = 0;
-    uint16_t unused = 0;
-    uint8_t type = 0;
-    uint8_t deletedType = 0;
-    int32_t itemKind = 0;
-    char name[512] = {};
-};
-static_assert(offsetof(tagSTD_FILEINFO, type) == 50, "record layout");
-static_assert(offsetof(tagSTD_FILEINFO, name) == 56, "record layout");
 
 // What IsSavePathValid could report; it writes nothing.
 struct tagPathValidInfo {

@@ -8,7 +8,11 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
+#include "CDeviceOfflineGuard.h"
+#include "CDeviceOfflineManager.h"
 #include "CEngineTask.h"
 #include "Common/CDRTaskCtrl.h"
 #include "ProductAdapter/DRRecoverRecords.h"
@@ -26,6 +30,13 @@ constexpr int kWaitMs = 10000;
 
 std::atomic<bool> g_released{false};
 std::atomic<bool> g_returned{false};
+// The state the task read as it left its work.
+std::atomic<int> g_endState{NORV::kTaskIdle};
+// Whether the task asks the recovery's disconnected-drive prompt as it starts,
+// as the engine does for a drive gone, and what it was answered.
+std::atomic<bool> g_ask{false};
+std::atomic<bool> g_asking{false};
+std::atomic<unsigned> g_answer{CDeviceOfflineManager::AnswerRetry};
 
 // A task that runs, paused or not, until it is released or asked to end, and
 // then takes a while to close the step in hand before its thread returns.
@@ -34,7 +45,12 @@ public:
     CHeldTask() { ResumeTask(); }
     int Execute() override
     {
+        if (g_ask) {
+            g_asking = true;
+            g_answer = CDeviceOfflineGuard::Instance().Ask(CDeviceOfflineGuard::KindExport);
+        }
         while (!g_released && !m_end && Holding()) TarskBased_Sleep(1);
+        g_endState = GetState();
         TarskBased_Sleep(kClosingMs);
         g_returned = true;
         return 0;
@@ -70,6 +86,8 @@ void StartHeld(eEngineTask task)
 {
     g_released = false;
     g_returned = false;
+    g_endState = NORV::kTaskIdle;
+    g_asking = false;
     IDataRecoveryScanDriver* driver = GetScanDrive();
     if (task == eEngineTask::Rename) {
         driver->StartRenameFiles(nullptr);
@@ -150,6 +168,64 @@ TEST_F(CEngineTaskTest, EndedAndWaitedForTaskHasReturnedItsThread)
         EXPECT_TRUE(g_returned) << "returned while the task's thread still ran";
         EXPECT_FALSE(task.IsRunning());
     }
+}
+
+// A page that goes leaves its task in one call: no longer followed, ended by
+// the rule of its kind and waited for.
+TEST_F(CEngineTaskTest, LeavingUnfollowsAndEndsTheTaskByItsKind)
+{
+    const struct {
+        const char* name;
+        eEngineTask task;
+        int endState;
+    } kCases[] = {
+        {"recovery stops", eEngineTask::Recovery, NORV::kTaskStopRequested},
+        {"rename exits", eEngineTask::Rename, NORV::kTaskForcedExit},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        StartHeld(c.task);
+        CEngineTask task(c.task, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return task.IsRunning(); }, kWaitMs));
+        task.Follow(1);
+        task.Leave();
+        EXPECT_FALSE(task.IsFollowed());
+        EXPECT_TRUE(g_returned) << "returned while the task's thread still ran";
+        EXPECT_EQ(g_endState, c.endState);
+    }
+}
+
+// A task that waits for the disconnected-drive prompt while the interface
+// thread waits for the task would hold both for ever: the wait answers the
+// prompt with cancel first, and the page is asked again afterwards.
+TEST_F(CEngineTaskTest, WaitingForATaskLetsThePromptItWaitsForGo)
+{
+    CDeviceOfflineManager page(nullptr);
+    CDeviceOfflineGuard& guard = CDeviceOfflineGuard::Instance();
+    guard.Attach(&page, CDeviceOfflineGuard::KindExport);
+    g_ask = true;
+    StartHeld(eEngineTask::Recovery);
+    // No events are handled here: the prompt stays unanswered until the wait
+    // lets it go.
+    for (int waited = 0; !g_asking && waited < kWaitMs; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(g_asking);
+    CEngineTask(eEngineTask::Recovery, nullptr).StopAndWait();
+    g_ask = false;
+    EXPECT_TRUE(g_returned);
+    EXPECT_EQ(g_answer, CDeviceOfflineManager::AnswerCancel);
+    // Given back: a later ask waits for the page's answer (no events are
+    // handled, so none comes) until the page goes.
+    std::atomic<bool> answered{false};
+    std::thread later([&] {
+        guard.Ask(CDeviceOfflineGuard::KindExport);
+        answered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(kClosingMs));
+    EXPECT_FALSE(answered) << "the page was not asked again";
+    guard.Detach(&page, CDeviceOfflineGuard::KindExport);
+    later.join();
+    QTest::qWait(10);
 }
 
 }  // namespace

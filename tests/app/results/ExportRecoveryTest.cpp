@@ -954,7 +954,10 @@ TEST_F(ExportRecoveryTest, TheCloseButtonAsksBeforeStoppingAndThenShowsTheTally)
                     Utf8("数据恢复已停止：已恢复%1个文件，%2个文件未恢复").arg(recovered).arg(kFileCount - recovered));
                 EXPECT_EQ(LeavesBelow(page->GetFolder().toStdString()).size(), recovered);
             } else if (!confirm) {
-                EXPECT_EQ(Status(*page), Utf8(kDone));
+                std::string reasons;
+                for (const CExportFileItem& row : rows)
+                    reasons += row.GetName().toStdString() + ": " + row.GetReason().toStdString() + "; ";
+                EXPECT_EQ(Status(*page), Utf8(kDone)) << reasons;
             }
             way.close(dialog);
             EXPECT_EQ(finished.count(), 1) << "once ended, × closes without asking";

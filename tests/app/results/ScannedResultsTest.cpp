@@ -495,6 +495,21 @@ TEST_F(ScannedResultsTest, SortsByNameWithNonFilesFirst)
     m_list.DeleteItem(RowOf("folder"));
 }
 
+// The list tells a file's row from the others, which the results page opens
+// in the tree instead of previewing them.
+TEST_F(ScannedResultsTest, TellsAFilesRowFromTheOthers)
+{
+    ASSERT_TRUE(ListRoot());
+    tagLIST_ROW_DATA folderRecord;
+    AddNonFileRow(folderRecord, "folder");
+    EXPECT_TRUE(m_list.IsFileRow(RowOf("tall.png")));
+    EXPECT_TRUE(m_list.IsFileRow(RowOf("blank.txt")));
+    EXPECT_FALSE(m_list.IsFileRow(RowOf("folder"))) << "no file record";
+    EXPECT_FALSE(m_list.IsFileRow(-1));
+    EXPECT_FALSE(m_list.IsFileRow(m_list.GetItemCount()));
+    m_list.DeleteItem(RowOf("folder"));
+}
+
 // The sort reads every row's details into one record in turn.
 TEST_F(ScannedResultsTest, ARecordReadAgainHoldsTheLaterFilesNameAlone)
 {

@@ -1,3 +1,3 @@
 #pragma once
 
-#include "ProductAdapter/DRExchangeRecords.h"
+#include "ProductAdapter/DRPageRecords.h"

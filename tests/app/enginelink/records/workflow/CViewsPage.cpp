@@ -1,0 +1,4 @@
+#include "CViewsPage.h"
+#include "private/EngineViews.h"
+
+void CViewsPage::Show() {}
