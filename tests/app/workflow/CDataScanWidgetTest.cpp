@@ -181,7 +181,7 @@ TEST_F(CDataScanWidgetTest, TheFoundCountKeepsItsLastValueWhenTheScanEnds)
     CHeldDeepScans held;
     CDataScanWidget* page = StartScan(kModeDeep);
     ASSERT_TRUE(QTest::qWaitFor([&] { return FoundCount(*page) > 0; }, 10000)) << "no count was shown during the scan";
-    ASSERT_TRUE(m_spy->isEmpty()) << "the held scan ended";
+    ASSERT_TRUE(m_spy->isEmpty()) << "the held scan ended with code " << m_spy->first().at(0).toInt();
     long long lastSeen = FoundCount(*page);
     CHeldDeepScans::Release();
     for (int waited = 0; m_spy->isEmpty() && waited < 60000; waited += 5) {

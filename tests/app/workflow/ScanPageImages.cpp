@@ -128,7 +128,20 @@ void CScanPageDiskTest::TearDownTestSuite()
 
 void CScanPageDiskTest::SetUp() { ASSERT_TRUE(s_made) << "the image tools failed"; }
 
-CSmallReadWindows::CSmallReadWindows() : m_saved(NORV::GetDeepScanHooks())
+namespace {
+
+// The deep scan's hooks once the engine is wired: wiring sets every hook, so
+// one set before the first scan driver is made would be overwritten when the
+// scan starts, and a case run alone would neither hold nor shrink anything.
+NORV::tagDeepScanHooks WiredDeepScanHooks()
+{
+    GetScanDrive();
+    return NORV::GetDeepScanHooks();
+}
+
+}  // namespace
+
+CSmallReadWindows::CSmallReadWindows() : m_saved(WiredDeepScanHooks())
 {
     NORV::tagDeepScanHooks hooks = m_saved;
     hooks.windowBytes = 64 << 10;
@@ -146,7 +159,7 @@ NORV::IDRDeepScanFilter* (*s_createFilter)(NORV::CDRDeepScan*) = nullptr;
 
 }  // namespace
 
-CHeldDeepScans::CHeldDeepScans() : m_saved(NORV::GetDeepScanHooks())
+CHeldDeepScans::CHeldDeepScans() : m_saved(WiredDeepScanHooks())
 {
     {
         std::lock_guard<std::mutex> lock(s_holdLock);
