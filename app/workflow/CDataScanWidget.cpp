@@ -24,6 +24,7 @@
 #include "EngineDriveCalls.h"
 #include "EngineScanCalls.h"
 #include "Log4z.h"
+#include "ProgressPercent.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "ResultTrees.h"
@@ -430,15 +431,12 @@ void CDataScanWidget::InnerUpdateTaskStatus(const EngineProgress& progress)
 {
     const uint64_t total = progress.total;
     const uint64_t left = progress.left;
-    const float percent = total > left ? float(total - left) * 100.0f / float(total) : 0.0f;
+    const uint64_t done = total > left ? total - left : 0;
     m_timeLabel->setText(QStringLiteral("已用时间：%1").arg(FormatTimestamp(ElapsedMs())));
-    if (m_scanType == kScanFormatted && percent <= 0.0f) {
+    if (m_scanType == kScanFormatted && done == 0) {
         m_statusLabel->setText(QStringLiteral("正在校验文件系统信息，请耐心等待..."));
     } else {
-        if (percent >= 0.0f && percent <= 100.0f) {
-            m_progressBar->setValue(static_cast<int>(percent));
-            m_percentLabel->setText(QString::number(percent, 'f', 2) + "%");
-        }
+        ShowPercent(ProgressPercent(done, total));
         ShowFoundStatus(progress);
         InnerScanLeftTime(progress);
         // While a stop drains, the row keeps saying why the count still grows.
@@ -448,6 +446,14 @@ void CDataScanWidget::InnerUpdateTaskStatus(const EngineProgress& progress)
         }
     }
     update();
+}
+
+// The bar and its label show one figure, so the label never tells another
+// share than the fill beside it.
+void CDataScanWidget::ShowPercent(int percent)
+{
+    m_progressBar->setValue(percent);
+    m_percentLabel->setText(QStringLiteral("%1%").arg(percent));
 }
 
 void CDataScanWidget::InnerScanLeftTime(const EngineProgress& progress)
@@ -464,10 +470,7 @@ void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool
     for (CIconTextButton* button : {m_pauseButton, m_continueButton, m_stopButton}) button->hide();
     m_sourceLost = EngineLink::ScannedSourceShrank();
     // Only a whole scan fills the bar; a stopped or cut-short one stays where it ended.
-    if (m_complete && !m_sourceLost) {
-        m_progressBar->setValue(100);
-        m_percentLabel->setText("100%");
-    }
+    if (m_complete && !m_sourceLost) ShowPercent(100);
     m_leftTimeLabel->setText(QStringLiteral("预估剩余时间：%1").arg(FormatTimestamp(0)));
     m_pathLabel->setText(QStringLiteral("正在重建文件目录，请稍后..."));
     ShowFoundStatus(progress);

@@ -111,6 +111,8 @@ private:
     void InnerSetFileScanType(int fileTypes);
     void InnerCreateModels(bool removable);
     void InnerUpdateTaskStatus(const EngineProgress& progress);
+    // The bar at this whole percentage, and its label saying so.
+    void ShowPercent(int percent);
     void InnerScanLeftTime(const EngineProgress& progress);
     void InnerScanTaskFinished(const EngineProgress& progress, bool rebuildRunning);
     void InnerCompareScanStatus(eScanHealth health);

@@ -1,11 +1,16 @@
 // The scanning page's free functions: scan types and choose indices, the
-// mode pages' choose index, time texts and the remaining time.
+// mode pages' choose index, time texts and the remaining time; and the bar
+// the page shows for the engine's figures.
 #include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
 
 #include <cstdint>
 #include <limits>
 
 #include "CDataScanWidget.h"
+#include "EngineProgress.h"
 #include "ScanTiming.h"
 #include "WorkflowVocabulary.h"
 
@@ -123,6 +128,50 @@ TEST(ScanPageFunctionsTest, LeftTimeRow)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(LeftTimeRowText(c.paused, c.elapsed, c.total, c.left).toStdString(), c.text);
+    }
+}
+
+EngineProgress Running(uint64_t total, uint64_t left)
+{
+    EngineProgress progress;
+    progress.running = true;
+    progress.total = total;
+    progress.left = left;
+    return progress;
+}
+
+int BarValue(const CDataScanWidget& page)
+{
+    return page.findChild<QProgressBar*>("scanProgress")->value();
+}
+
+// The figure of the percentage label; -1 when it shows none.
+double LabelPercent(const CDataScanWidget& page)
+{
+    const QString text = page.findChild<QLabel*>("scanPrecentLabel")->text();
+    bool number = false;
+    const double percent = text.left(text.size() - 1).toDouble(&number);
+    return text.endsWith('%') && number ? percent : -1.0;
+}
+
+// A scan's progress as the page polls it: the label beside the bar says the
+// bar's own figure at every look, never a finer or older one.
+TEST(ScanPageBarTest, TheLabelSaysTheBarsFigureAtEveryStep)
+{
+    struct tagStep {
+        uint64_t total;
+        uint64_t left;
+        int percent;
+    };
+    const tagStep kSteps[] = {
+        {1000, 1000, 0}, {1000, 996, 0}, {1000, 810, 19}, {1000, 805, 19}, {3, 2, 33}, {1000, 334, 66}, {1000, 1, 99},
+    };
+    CDataScanWidget page(nullptr);
+    for (const tagStep& step : kSteps) {
+        SCOPED_TRACE(testing::Message() << step.total - step.left << " of " << step.total);
+        page.slotScanProgress(Running(step.total, step.left));
+        EXPECT_EQ(BarValue(page), step.percent);
+        EXPECT_EQ(LabelPercent(page), BarValue(page));
     }
 }
 
