@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -44,6 +45,8 @@ constexpr int kProgressIntervalMs = 100;
 constexpr int kStatusIntervalMs = 300000;
 constexpr int kRecordImportAll = 255;
 constexpr int kLogError = 3;
+// A running scan's bar stays short of full: only a scan that ended whole fills it.
+constexpr int kRunningPercentMax = 99;
 
 void SleepMs(int milliseconds)
 {
@@ -229,6 +232,7 @@ int CDataScanWidget::Initialize(int recoveryMode, const DriveChoice& drive, int 
     m_driveName = drive.name;
     m_recordFile.clear();
     m_scanType = ScanTypeOfMode(recoveryMode);
+    ShowPercent(0);
     const bool deep = IsDeepScan();
     if (deep) {
         m_firstTip->setText(DeepScanTip());
@@ -344,6 +348,7 @@ int CDataScanWidget::Initialize(QString& recordPath)
 {
     Log4zFormat(1, "scan page import: start");
     m_scanType = kScanDeep;
+    ShowPercent(0);
     m_complete = true;
     m_stopping = false;
     m_sourceLost = false;
@@ -436,7 +441,10 @@ void CDataScanWidget::InnerUpdateTaskStatus(const EngineProgress& progress)
     if (m_scanType == kScanFormatted && done == 0) {
         m_statusLabel->setText(QStringLiteral("正在校验文件系统信息，请耐心等待..."));
     } else {
-        ShowPercent(ProgressPercent(done, total));
+        // The figures are the engine's over a disk that may be damaged: a
+        // left past the total or a done past it moves the bar neither back
+        // nor to its end.
+        ShowPercent(std::min(std::max(m_barPercent, ProgressPercent(done, total)), kRunningPercentMax));
         ShowFoundStatus(progress);
         InnerScanLeftTime(progress);
         // While a stop drains, the row keeps saying why the count still grows.
@@ -452,6 +460,7 @@ void CDataScanWidget::InnerUpdateTaskStatus(const EngineProgress& progress)
 // share than the fill beside it.
 void CDataScanWidget::ShowPercent(int percent)
 {
+    m_barPercent = percent;
     m_progressBar->setValue(percent);
     m_percentLabel->setText(QStringLiteral("%1%").arg(percent));
 }

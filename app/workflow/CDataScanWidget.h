@@ -159,6 +159,8 @@ private:
     // The found figures last shown: an ended scan's progress no longer carries them.
     uint64_t m_shownFiles = 0;
     uint64_t m_shownBytes = 0;
+    // The bar's figure: during a scan it only grows.
+    int m_barPercent = 0;
     CScanReadHealth m_health;
     CEngineTask* m_scan = nullptr;
     QTimer* m_statusTimer = nullptr;

@@ -247,6 +247,20 @@ TEST_F(CDataScanWidgetTest, TheBarOnlyMovesForwardOverTheWholeScan)
     EXPECT_EQ(seen.back(), 100.0);
 }
 
+// The window keeps its scanning page for the next scan, whose bar starts
+// empty rather than where the last scan's ended.
+TEST_F(CDataScanWidgetTest, TheNextScanOnThePageStartsWithAnEmptyBar)
+{
+    CDataScanWidget* page = StartScan(kModeDeleted);
+    ASSERT_EQ(WaitForCode(), kDataScanResults);
+    ASSERT_EQ(ShownPercent(*page), 100.0);
+    page->Uninitialize(true);
+    QString driveName = OwnDriveName();
+    page->Initialize(kModeDeleted, nullptr, &m_drives, ScanPageDiskRow(m_drives, 0, false), 0, kAllTypes, driveName);
+    EXPECT_EQ(ShownPercent(*page), 0.0);
+    EXPECT_EQ(WaitForCode(), kDataScanResults);
+}
+
 // A stop lets the scan file what it found before; the page says the count
 // still grows, and the bar of a scan that did not end whole is not full.
 TEST_F(CDataScanWidgetTest, AStopSaysItsFilesAreStillAddedAndLeavesTheBarShort)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "CDataScanWidget.h"
 #include "EngineProgress.h"
@@ -75,33 +76,50 @@ TEST(ScanPageFunctionsTest, FormatTimestamp)
     for (const Case& c : kCases) EXPECT_EQ(FormatTimestamp(c.ms).toStdString(), c.text) << c.ms;
 }
 
+constexpr uint64_t kMax64 = std::numeric_limits<uint64_t>::max();
+constexpr uint32_t kMax32 = std::numeric_limits<uint32_t>::max();
+
+// The figures of a running scan's progress, a damaged disk's included, and
+// what the page makes of them: the time left, and the bar after a bar at
+// kBarBefore.
+constexpr int kBarBefore = 40;
+struct tagFiguresCase {
+    const char* why;
+    uint32_t elapsed;
+    uint64_t total;
+    uint64_t left;
+    uint32_t leftMs;
+    int bar;
+    // The engine's done count, where a row gives one other than total − left.
+    std::optional<uint64_t> done = {};
+};
+const tagFiguresCase kFiguresCases[] = {
+    {"nothing done yet", 5000, 100, 100, 0, kBarBefore},
+    {"left above total", 5000, 100, 200, 0, kBarBefore},
+    {"total of 0", 5000, 0, 0, 0, kBarBefore},
+    {"half done", 60000, 100, 50, 60000, 50},
+    {"a quarter done", 60000, 100, 75, 180000, kBarBefore},
+    {"one millisecond less than an hour", 3599999, 2, 1, 3599999, 50},
+    {"exactly an hour", 3600000, 2, 1, 3600000, 50},
+    {"beyond 32 bits clamps", 4000000000u, 1000, 999, kMax32, kBarBefore},
+    {"product beyond 64 bits", 4000000000u, kMax64, kMax64 - 1, kMax32, kBarBefore},
+    {"product beyond 64 bits, small result", 1000, kMax64, kMax64 / 2, 999, 50},  // 1000 × (n / 2) / (n / 2 + 1)
+    {"nothing left of a scan still running", 5000, 100, 0, 0, 99},
+    {"one unit left of a huge total", 5000, kMax64, 1, 0, 99},
+    {"nothing left of a huge total", 5000, kMax64, 0, 0, 99},
+    {"a huge left above the total", 5000, 1000, kMax64, 0, kBarBefore},
+    {"left with a total of 0", 5000, 0, 5, 0, kBarBefore},
+    {"done past the total", 5000, 10, 1, 555, 90, 20},
+    {"done past a huge total", 5000, kMax64, kMax64 - 1, kMax32, kBarBefore, kMax64},
+};
+
 // The estimate is the engine's progress carried forward, whatever the remote
 // switches say; it never wraps.
 TEST(ScanPageFunctionsTest, RemainingTime)
 {
-    constexpr uint64_t kMax64 = std::numeric_limits<uint64_t>::max();
-    struct Case {
-        const char* why;
-        uint32_t elapsed;
-        uint64_t total;
-        uint64_t left;
-        uint32_t expected;
-    };
-    const Case kCases[] = {
-        {"nothing done yet", 5000, 100, 100, 0},
-        {"left above total", 5000, 100, 200, 0},
-        {"total of 0", 5000, 0, 0, 0},
-        {"half done", 60000, 100, 50, 60000},
-        {"a quarter done", 60000, 100, 75, 180000},
-        {"one millisecond less than an hour", 3599999, 2, 1, 3599999},
-        {"exactly an hour", 3600000, 2, 1, 3600000},
-        {"beyond 32 bits clamps", 4000000000u, 1000, 999, std::numeric_limits<uint32_t>::max()},
-        {"product beyond 64 bits", 4000000000u, kMax64, kMax64 - 1, std::numeric_limits<uint32_t>::max()},
-        {"product beyond 64 bits, small result", 1000, kMax64, kMax64 / 2, 999}  // 1000 × (n / 2) / (n / 2 + 1),
-    };
-    for (const Case& c : kCases) {
+    for (const tagFiguresCase& c : kFiguresCases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(ScanLeftTimeMs(c.elapsed, c.total, c.left), c.expected);
+        EXPECT_EQ(ScanLeftTimeMs(c.elapsed, c.total, c.left), c.leftMs);
     }
 }
 
@@ -131,12 +149,14 @@ TEST(ScanPageFunctionsTest, LeftTimeRow)
     }
 }
 
-EngineProgress Running(uint64_t total, uint64_t left)
+// A running scan's progress; done as the engine derives it unless given.
+EngineProgress Running(uint64_t total, uint64_t left, std::optional<uint64_t> done = {})
 {
     EngineProgress progress;
     progress.running = true;
     progress.total = total;
     progress.left = left;
+    progress.done = done.value_or(total > left ? total - left : 0);
     return progress;
 }
 
@@ -171,6 +191,21 @@ TEST(ScanPageBarTest, TheLabelSaysTheBarsFigureAtEveryStep)
         SCOPED_TRACE(testing::Message() << step.total - step.left << " of " << step.total);
         page.slotScanProgress(Running(step.total, step.left));
         EXPECT_EQ(BarValue(page), step.percent);
+        EXPECT_EQ(LabelPercent(page), BarValue(page));
+    }
+}
+
+// Whatever figures a damaged disk gives a running scan, its bar never goes
+// back and is not full before the scan has ended.
+TEST(ScanPageBarTest, AnyFiguresNeitherSendTheBarBackNorFillIt)
+{
+    for (const tagFiguresCase& c : kFiguresCases) {
+        SCOPED_TRACE(c.why);
+        CDataScanWidget page(nullptr);
+        page.slotScanProgress(Running(100, 100 - kBarBefore));
+        ASSERT_EQ(BarValue(page), kBarBefore);
+        page.slotScanProgress(Running(c.total, c.left, c.done));
+        EXPECT_EQ(BarValue(page), c.bar);
         EXPECT_EQ(LabelPercent(page), BarValue(page));
     }
 }
