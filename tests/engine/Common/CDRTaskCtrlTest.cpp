@@ -198,7 +198,9 @@ TEST(CDRTaskCtrl, StopOnAPausedTaskReleasesItsThread)
     EXPECT_EQ(task->GetState(), kTaskPaused);
     EXPECT_FALSE(task->Wait(30)) << "a paused task that never started stays held";
     task->StopTask();
-    EXPECT_EQ(task->GetState(), kTaskStopRequested);
+    // The released thread may already have run the body and ended.
+    const int afterStop = task->GetState();
+    EXPECT_TRUE(afterStop == kTaskStopRequested || afterStop == kTaskFinished) << afterStop;
     ASSERT_TRUE(task->Wait(5000));
     EXPECT_EQ(stateSeenByBody, kTaskStopRequested);
     EXPECT_EQ(task->GetState(), kTaskFinished);
