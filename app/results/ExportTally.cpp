@@ -2,15 +2,10 @@
 
 namespace {
 
-QString Utf8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 // "未完成" once some files were recovered, else "失败", with the reason.
-QString Ended(unsigned recovered, const char* why)
+QString Ended(unsigned recovered, const QString& why)
 {
-    return Utf8(recovered > 0 ? "数据恢复未完成：" : "数据恢复失败：") + Utf8(why);
+    return (recovered > 0 ? QStringLiteral("数据恢复未完成：") : QStringLiteral("数据恢复失败：")) + why;
 }
 
 }  // namespace
@@ -26,12 +21,12 @@ void tagExportTally::Add(eOutcome outcome)
 QString OutcomeReason(eOutcome outcome)
 {
     switch (outcome) {
-    case eOutcome::Damaged: return Utf8("文件已写入，但部分数据无法读取或文件不完整");
-    case eOutcome::DestinationFull: return Utf8("目标磁盘已满，文件未能写入");
-    case eOutcome::DestinationLost: return Utf8("目标文件夹已被删除，文件未能保存");
-    case eOutcome::SourceChanged: return Utf8("扫描后源数据已被改动，文件未保存");
-    case eOutcome::Unreadable: return Utf8("文件数据无法读取，未保存");
-    default: return Utf8("文件未能写入");
+    case eOutcome::Damaged: return QStringLiteral("文件已写入，但部分数据无法读取或文件不完整");
+    case eOutcome::DestinationFull: return QStringLiteral("目标磁盘已满，文件未能写入");
+    case eOutcome::DestinationLost: return QStringLiteral("目标文件夹已被删除，文件未能保存");
+    case eOutcome::SourceChanged: return QStringLiteral("扫描后源数据已被改动，文件未保存");
+    case eOutcome::Unreadable: return QStringLiteral("文件数据无法读取，未保存");
+    default: return QStringLiteral("文件未能写入");
     }
 }
 
@@ -40,18 +35,19 @@ QString FinishedText(const tagExportTally& tally, const tagExportEnd& end)
     const unsigned recovered = tally.recovered;
     if (end.stopped) {
         const unsigned left = end.fileCount > recovered ? end.fileCount - recovered : 0;
-        return Utf8("数据恢复已停止：已恢复%1个文件，%2个文件未恢复").arg(recovered).arg(left);
+        return QStringLiteral("数据恢复已停止：已恢复%1个文件，%2个文件未恢复").arg(recovered).arg(left);
     }
     const auto seen = [&tally](eOutcome outcome) { return tally.failures.count(outcome) != 0; };
-    if (seen(eOutcome::OnScannedDrive)) return Utf8("数据恢复失败：保存位置位于正在恢复的磁盘上，没有写入任何文件");
+    if (seen(eOutcome::OnScannedDrive))
+        return QStringLiteral("数据恢复失败：保存位置位于正在恢复的磁盘上，没有写入任何文件");
     // "Part" only while some files did come back whole.
     if (seen(eOutcome::SourceChanged))
-        return Ended(recovered,
-                     recovered > 0 ? "扫描后源磁盘已被改动，部分文件已不是扫描时的数据" : "扫描后源磁盘已被改动");
+        return Ended(recovered, recovered > 0 ? QStringLiteral("扫描后源磁盘已被改动，部分文件已不是扫描时的数据")
+                                              : QStringLiteral("扫描后源磁盘已被改动"));
     if (seen(eOutcome::DestinationLost) || (!end.folderExists && recovered > 0))
-        return Ended(recovered, "目标文件夹在恢复过程中被删除");
-    if (seen(eOutcome::DestinationFull)) return Ended(recovered, "目标磁盘已满");
-    if (end.allSucceeded) return Utf8("数据恢复已完成");
-    if (recovered == 0) return Utf8("数据恢复失败，没有文件被完整恢复");
-    return Utf8("数据恢复已完成，导出过程可能存在异常");
+        return Ended(recovered, QStringLiteral("目标文件夹在恢复过程中被删除"));
+    if (seen(eOutcome::DestinationFull)) return Ended(recovered, QStringLiteral("目标磁盘已满"));
+    if (end.allSucceeded) return QStringLiteral("数据恢复已完成");
+    if (recovered == 0) return QStringLiteral("数据恢复失败，没有文件被完整恢复");
+    return QStringLiteral("数据恢复已完成，导出过程可能存在异常");
 }

@@ -2,19 +2,6 @@
 
 namespace {
 
-// The href is never followed: the owner handles linkActivated.
-const char kHover14[] = "<a style='color:#178EF0;font-family:\"Microsoft YaHei\";font-size:14px;' href='#'>%1</a>";
-const char kNormal14[] = "<a style='color:#666666;font-family:\"Microsoft YaHei\";font-size:14px;' href='#'>%1</a>";
-const char kHover12[] = "<a style='color:#178EF0;font-family:\"Microsoft YaHei\";font-size:12px;' href='#'>%1</a>";
-const char kNormal12[] = "<a style='color:#666666;font-family:\"Microsoft YaHei\";font-size:12px;' href='#'>%1</a>";
-// %1 takes the pixel size when the format is chosen, %2 the text.
-const char kHoverPlain[] =
-    "<a style='color:#178EF0;text-decoration:none;font-family:\"Microsoft YaHei\";font-size:%1px;' href='#'>%2</a>";
-const char kNormalPlainGrey[] =
-    "<a style='color:#666666;text-decoration:none;font-family:\"Microsoft YaHei\";font-size:%1px;' href='#'>%2</a>";
-const char kNormalPlainBlue[] =
-    "<a style='color:#178EF0;text-decoration:none;font-family:\"Microsoft YaHei\";font-size:%1px;' href='#'>%2</a>";
-
 int UnderlineFreePixelSize(int size)
 {
     switch (size) {
@@ -28,42 +15,66 @@ int UnderlineFreePixelSize(int size)
 
 }  // namespace
 
-CHyperlinkLabel::CHyperlinkLabel(QWidget* parent)
-    : QLabel(parent), m_hoverFormat(kHover14), m_normalFormat(kNormal14)
-{
-}
+CHyperlinkLabel::CHyperlinkLabel(QWidget* parent) : QLabel(parent) {}
 
 void CHyperlinkLabel::SetLinkText(const QString& text)
 {
     m_text = text;
-    setText(m_normalFormat.arg(m_text));
+    ShowLinkAs(false);
 }
 
 void CHyperlinkLabel::SetSmallFontStyle()
 {
-    m_hoverFormat = kHover12;
-    m_normalFormat = kNormal12;
+    m_format = tagLinkFormat{12, true, false};
 }
 
 void CHyperlinkLabel::SetHideUnderlineStyle(int size, bool greyNormal)
 {
-    const int pixels = UnderlineFreePixelSize(size);
-    m_hoverFormat = QString(kHoverPlain).arg(pixels);
-    m_normalFormat = QString(greyNormal ? kNormalPlainGrey : kNormalPlainBlue).arg(pixels);
+    m_format = tagLinkFormat{UnderlineFreePixelSize(size), false, !greyNormal};
+}
+
+void CHyperlinkLabel::SetLinkColor(const QColor& colour)
+{
+    m_linkColor = colour;
+    if (m_linkShown) ShowLink();
+}
+
+void CHyperlinkLabel::SetHoverColor(const QColor& colour)
+{
+    m_hoverColor = colour;
+    if (m_linkShown) ShowLink();
+}
+
+void CHyperlinkLabel::ShowLink()
+{
+    const tagLinkFormat& format = m_shownFormat;
+    const QColor& colour = m_shownHovered || format.hoverColourIdle ? m_hoverColor : m_linkColor;
+    // The href is never followed: the owner handles linkActivated.
+    setText(QStringLiteral("<a style='color:%1;%2font-family:\"Microsoft YaHei\";font-size:%3px;' href='#'>%4</a>")
+                .arg(colour.name(), format.underline ? QString() : QStringLiteral("text-decoration:none;"),
+                     QString::number(format.pixels), m_text));
+}
+
+void CHyperlinkLabel::ShowLinkAs(bool hovered)
+{
+    m_shownFormat = m_format;
+    m_shownHovered = hovered;
+    m_linkShown = true;
+    ShowLink();
 }
 
 void CHyperlinkLabel::enterEvent(QEvent* event)
 {
     QLabel::enterEvent(event);
     m_overrideCursor.Set(Qt::PointingHandCursor);
-    setText(m_hoverFormat.arg(m_text));
+    ShowLinkAs(true);
 }
 
 void CHyperlinkLabel::leaveEvent(QEvent* event)
 {
     QLabel::leaveEvent(event);
     m_overrideCursor.Release();
-    setText(m_normalFormat.arg(m_text));
+    ShowLinkAs(false);
 }
 
 void CHyperlinkLabel::hideEvent(QHideEvent* event)

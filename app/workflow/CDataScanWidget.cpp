@@ -710,6 +710,5 @@ void CDataScanWidget::paintEvent(QPaintEvent* event)
     CRecoveryBaseWidget::paintEvent(event);
     if (!IsDeepScan() || !m_started) return;
     QPainter painter(this);
-    const QColor fill = m_alarm ? QColor(255, 79, 79, 14) : QColor(23, 142, 240, 14);
-    painter.fillRect(m_tipsPanel->geometry(), fill);
+    painter.fillRect(m_tipsPanel->geometry(), m_alarm ? m_alarmTint : m_tipsTint);
 }

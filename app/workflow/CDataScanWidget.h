@@ -5,6 +5,7 @@
 // or 12 when the chosen drive is gone).
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 #include <cstdint>
@@ -36,6 +37,10 @@ int ChooseIndexOfScanType(int scanType);
 
 class CDataScanWidget : public CRecoveryBaseWidget {
     Q_OBJECT
+    // The tint behind a deep scan's tips, calm and after a read-health
+    // alarm: the style sheet gives both (qproperty-tipsTint, qproperty-alarmTint).
+    Q_PROPERTY(QColor tipsTint MEMBER m_tipsTint)
+    Q_PROPERTY(QColor alarmTint MEMBER m_alarmTint)
 public:
     explicit CDataScanWidget(QWidget* parent);
     ~CDataScanWidget() override;
@@ -152,6 +157,8 @@ private:
     bool m_stopping = false;
     bool m_importing = false;
     bool m_alarm = false;
+    QColor m_tipsTint = Qt::transparent;
+    QColor m_alarmTint = Qt::transparent;
     int m_mediaFlag = -1;
     uint32_t m_startTicks = 0;
     unsigned long long m_totalSize = 0;

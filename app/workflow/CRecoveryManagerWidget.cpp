@@ -24,11 +24,6 @@ namespace {
 
 constexpr int kAllFileTypes = CFileTypeSelectWidget::kAllFileTypes;
 
-QString Utf8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 // The remote switches count only once their query has ended.
 const CAppServerGlobalSetting* AnsweredSetting()
 {
@@ -558,9 +553,10 @@ bool CRecoveryManagerWidget::CanBeColse()
 
 bool CRecoveryManagerWidget::AskExitDuringScan()
 {
-    CMessageDialog dialog(this, MESSAGE_TYPE_WARNING, Utf8("退出程序"),
-                          Utf8("数据正在扫描中，退出后扫描结果不会保留，确定要退出吗？数据丢失越早恢复效果越好！"),
-                          QString(), QString(), true);
+    CMessageDialog dialog(
+        this, MESSAGE_TYPE_WARNING, QStringLiteral("退出程序"),
+        QStringLiteral("数据正在扫描中，退出后扫描结果不会保留，确定要退出吗？数据丢失越早恢复效果越好！"), QString(),
+        QString(), true);
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
     // A scan that ends while the question is open was kept: the question no
     // longer stands, and the user stays with the results.
@@ -571,9 +567,10 @@ bool CRecoveryManagerWidget::AskExitDuringScan()
 
 bool CRecoveryManagerWidget::AskDeepScanBeforeExit()
 {
-    CMessageDialog dialog(this, MESSAGE_TYPE_WARNING, Utf8("没找到需要的数据么？"),
-                          Utf8("我们还可以进行深度扫描，这样能找到更多复杂环境下丢失的数据，建议马上进行深度扫描。"),
-                          Utf8("深度扫描"), Utf8("关闭软件"), true);
+    CMessageDialog dialog(
+        this, MESSAGE_TYPE_WARNING, QStringLiteral("没找到需要的数据么？"),
+        QStringLiteral("我们还可以进行深度扫描，这样能找到更多复杂环境下丢失的数据，建议马上进行深度扫描。"),
+        QStringLiteral("深度扫描"), QStringLiteral("关闭软件"), true);
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
     const int answer = dialog.exec();
     if (answer == CMessageDialog::ResultCancel) return true;
@@ -584,9 +581,10 @@ bool CRecoveryManagerWidget::AskDeepScanBeforeExit()
 
 bool CRecoveryManagerWidget::AskExitWithSavedRecord()
 {
-    CMessageDialog dialog(this, MESSAGE_TYPE_WARNING, Utf8("退出程序"),
-                          Utf8("本次扫描结果已帮您保存到本地，下次扫描同一磁盘时选择“确认复用”即可快速读取。"),
-                          Utf8("确认退出"), Utf8("打开存放位置"), true);
+    CMessageDialog dialog(
+        this, MESSAGE_TYPE_WARNING, QStringLiteral("退出程序"),
+        QStringLiteral("本次扫描结果已帮您保存到本地，下次扫描同一磁盘时选择“确认复用”即可快速读取。"),
+        QStringLiteral("确认退出"), QStringLiteral("打开存放位置"), true);
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
     dialog.SetCancelButtonFixedSize(100, 24);
     const int answer = dialog.exec();

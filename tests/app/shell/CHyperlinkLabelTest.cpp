@@ -14,6 +14,10 @@
 
 namespace {
 
+// The colours the style sheet gives links.
+const char kGrey[] = "#666666";
+const char kBlue[] = "#178ef0";
+
 QString Link(const char* colour, const char* decoration, int pixels)
 {
     return QString("<a style='color:%1;%2font-family:\"Microsoft YaHei\";font-size:%3px;' href='#'>链接</a>")
@@ -31,25 +35,27 @@ TEST(CHyperlinkLabel, EachStyleGivesItsHoverAndNormalLink)
 {
     const char* none = "text-decoration:none;";
     const tagFormatCase cases[] = {
-        {"default", [](CHyperlinkLabel&) {}, Link("#178EF0", "", 14), Link("#666666", "", 14)},
-        {"small", [](CHyperlinkLabel& l) { l.SetSmallFontStyle(); }, Link("#178EF0", "", 12), Link("#666666", "", 12)},
+        {"default", [](CHyperlinkLabel&) {}, Link(kBlue, "", 14), Link(kGrey, "", 14)},
+        {"small", [](CHyperlinkLabel& l) { l.SetSmallFontStyle(); }, Link(kBlue, "", 12), Link(kGrey, "", 12)},
         {"no underline, size 0 falls back to 10", [](CHyperlinkLabel& l) { l.SetHideUnderlineStyle(0, true); },
-         Link("#178EF0", none, 10), Link("#666666", none, 10)},
+         Link(kBlue, none, 10), Link(kGrey, none, 10)},
         {"no underline, size 1", [](CHyperlinkLabel& l) { l.SetHideUnderlineStyle(1, true); },
-         Link("#178EF0", none, 12), Link("#666666", none, 12)},
+         Link(kBlue, none, 12), Link(kGrey, none, 12)},
         {"no underline, size 2, blue", [](CHyperlinkLabel& l) { l.SetHideUnderlineStyle(2, false); },
-         Link("#178EF0", none, 14), Link("#178EF0", none, 14)},
+         Link(kBlue, none, 14), Link(kBlue, none, 14)},
         {"no underline, size 3", [](CHyperlinkLabel& l) { l.SetHideUnderlineStyle(3, true); },
-         Link("#178EF0", none, 16), Link("#666666", none, 16)},
+         Link(kBlue, none, 16), Link(kGrey, none, 16)},
         {"no underline, size 4, blue", [](CHyperlinkLabel& l) { l.SetHideUnderlineStyle(4, false); },
-         Link("#178EF0", none, 18), Link("#178EF0", none, 18)},
+         Link(kBlue, none, 18), Link(kBlue, none, 18)},
         {"no underline, size 5 falls back to 10", [](CHyperlinkLabel& l) { l.SetHideUnderlineStyle(5, false); },
-         Link("#178EF0", none, 10), Link("#178EF0", none, 10)},
+         Link(kBlue, none, 10), Link(kBlue, none, 10)},
     };
+    CProgramStyleSheet sheet;
     for (const tagFormatCase& c : cases) {
         SCOPED_TRACE(c.why);
         CHyperlinkLabel label(nullptr);
         label.SetLinkText(QString::fromUtf8("链接"));
+        label.ensurePolished();
         c.style(label);
         SendEnter(&label);
         EXPECT_EQ(label.text(), c.hover);
@@ -60,14 +66,30 @@ TEST(CHyperlinkLabel, EachStyleGivesItsHoverAndNormalLink)
 
 TEST(CHyperlinkLabel, TheTextShowsInTheNormalFormatUntilHovered)
 {
+    CProgramStyleSheet sheet;
     CHyperlinkLabel label(nullptr);
+    label.ensurePolished();
     label.SetLinkText(QString::fromUtf8("链接"));
-    EXPECT_EQ(label.text(), Link("#666666", "", 14));
+    EXPECT_EQ(label.text(), Link(kGrey, "", 14));
     label.SetSmallFontStyle();
-    EXPECT_EQ(label.text(), Link("#666666", "", 14)) << "a new style shows at the next enter or leave";
+    EXPECT_EQ(label.text(), Link(kGrey, "", 14)) << "a new style shows at the next enter or leave";
     label.resize(60, 24);
     const QImage image = GrabScreenshot(&label, "hyperlink_label");
     EXPECT_TRUE(HasColourNear(image, image.rect(), QColor(0x66, 0x66, 0x66), 12));
+}
+
+TEST(CHyperlinkLabel, TheStyleSheetGivesTheColoursAlsoToALinkShownBefore)
+{
+    CProgramStyleSheet sheet;
+    CHyperlinkLabel empty(nullptr);
+    empty.ensurePolished();
+    EXPECT_EQ(empty.LinkColor(), QColor(kGrey));
+    EXPECT_EQ(empty.HoverColor(), QColor(kBlue));
+    EXPECT_TRUE(empty.text().isEmpty()) << "no link shows before it has a text";
+    CHyperlinkLabel early(nullptr);
+    early.SetLinkText(QString::fromUtf8("链接"));  // as pages do, before the label is first shown
+    early.ensurePolished();
+    EXPECT_EQ(early.text(), Link(kGrey, "", 14));
 }
 
 TEST(CHyperlinkLabel, HoveringShowsThePointingHandAndLeavingTheArrow)
