@@ -179,6 +179,20 @@ void* GetCheckState(void* itemData, int treeType)
     return nullptr;
 }
 
+bool ListsViews(void* itemData, int treeType)
+{
+    if (!itemData) return false;
+    if (treeType == kTreePath) {
+        const auto* data = static_cast<tagPATH_ITEM_DATA*>(itemData);
+        return data->view || data->viewFiles > 0;
+    }
+    if (treeType == kTreeDeleted || treeType == kTreeFileType) {
+        const auto* data = static_cast<tagGROUP_ITEM_DATA*>(itemData);
+        return data->view || data->viewFiles > 0;
+    }
+    return false;
+}
+
 std::string ItemTextWithoutTotal(ITreeCtrl* tree, void* item)
 {
     if (!tree || !item) return std::string();

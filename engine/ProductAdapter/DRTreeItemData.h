@@ -107,6 +107,8 @@ bool GetTreePara(void* itemData, int treeType, uint64_t& word);
 bool SetTreePara(void* itemData, int treeType, uint64_t word);
 // The folder record's check bits; null for other tree types or null.
 void* GetCheckState(void* itemData, int treeType);
+// Whether the folder is a view or lists views among its own files.
+bool ListsViews(void* itemData, int treeType);
 
 // Files under `item`, its sub-folders included, each once: a view folder
 // below a folder that is none adds nothing, and neither do the folder's own

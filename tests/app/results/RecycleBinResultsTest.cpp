@@ -192,6 +192,30 @@ TEST_F(RecycleBinResultsTest, TheTotalsCountEachFileOnce)
     EXPECT_EQ(Node("DeskTop")->text(), QStringLiteral("DeskTop(1Files)"));
 }
 
+// Checked, the volume selects its five files once; the desktop alone its one.
+TEST_F(RecycleBinResultsTest, TheSelectionCountsEachFileOnce)
+{
+    QStandardItem* docs = Node("Docs");
+    QStandardItem* desktop = Node("DeskTop");
+    ASSERT_TRUE(docs && docs->parent() && desktop);
+    const auto selected = [this](unsigned long long& bytes) {
+        unsigned long long largest = 0, maximum = 0;
+        unsigned int count = 0;
+        bytes = 0;
+        GetFileSize(largest, bytes, maximum, count, Views(), kTreePath, 0, 1);
+        return count;
+    };
+    unsigned long long bytes = 0;
+    ASSERT_EQ(ClickTreeCheck(docs->parent(), kTreePath, 0, 1, Views()), 0);
+    EXPECT_EQ(selected(bytes), 5u);
+    EXPECT_EQ(bytes, m_pathTree.GetAllFileSize());
+    ASSERT_EQ(ClickTreeCheck(docs->parent(), kTreePath, 0, 1, Views()), 0);
+    EXPECT_EQ(selected(bytes), 0u);
+    ASSERT_EQ(ClickTreeCheck(desktop, kTreePath, 0, 1, Views()), 0);
+    EXPECT_EQ(selected(bytes), 1u);
+    EXPECT_EQ(bytes, 3000u);
+}
+
 // The former folder "Users" inside the recycle bin is made up by the
 // rebuild, without a file record: its row is a folder's, with the folder's picture.
 TEST_F(RecycleBinResultsTest, AFormerFolderRowIsAFolder)
