@@ -1,6 +1,7 @@
 // What the models read from the engine's record of a list row: the check
-// bits in the top three bits of its first 32-bit word and the file
-// identifier in its third 64-bit word. The rest belongs to the engine.
+// bits in the top three bits of its first 32-bit word, whether a tree item
+// stands behind it and the file identifier in its third 64-bit word. The rest
+// belongs to the engine.
 #pragma once
 
 #include <cstdint>
@@ -25,4 +26,10 @@ inline void SetRowRecordCheck(void* record, int state)
 inline unsigned long long RowRecordFileId(const void* record)
 {
     return static_cast<const tagLIST_ROW_DATA*>(record)->third;
+}
+
+// A folder's row names its tree item; a file's row names none.
+inline bool RowRecordIsFolder(const void* record)
+{
+    return static_cast<const tagLIST_ROW_DATA*>(record)->item != nullptr;
 }

@@ -121,7 +121,9 @@ void QListModelCommon::ReadFileInfo(const ListItem& row, tagSTD_FILEINFO& info)
     info.deletedType = 0;
     if (row.GetRecord() && NORV::FileInfoFdt2Std(&info, RowRecordFileId(row.GetRecord())) == 0) return;
     info = tagSTD_FILEINFO();
-    info.itemKind = -1;
+    // A folder the engine made up, as the recycle bin's former folders, has
+    // no file record and is still a folder.
+    info.itemKind = row.GetRecord() && RowRecordIsFolder(row.GetRecord()) ? kKindFolder : -1;
 }
 
 QString QListModelCommon::fileNameFromPtr(const ListItem& row)

@@ -147,8 +147,11 @@ public:
     // for, its progress and its forced exit.
     void RebuildFiles(CDRRebuildData* rebuildTask = nullptr);
     void* InsertData2Tree(IDRDataManager* dm, unsigned long long id, void* parent);
-    void* InsertTreeItem(void* parent, IDRFileInfo* record, ITreeCtrl* tree, bool unused = false);
-    void* InsertDeletedTreeItem(void* pathParent, IDRFileInfo* record, ITreeCtrl* pathTree);
+    // view: the record is listed again where it lies on the volume (the
+    // recycle bin's former folders); it is then counted only there
+    // (DRTreeItemData.h) and not filed in the file-type tree again.
+    void* InsertTreeItem(void* parent, IDRFileInfo* record, ITreeCtrl* tree, bool view = false);
+    void* InsertDeletedTreeItem(void* pathParent, IDRFileInfo* record, ITreeCtrl* pathTree, bool view = false);
     void* GetDeletedItem(void* pathItem, ITreeCtrl* pathTree);
     void* InsertFileTypeTreeItem(void* pathParent, IDRFileInfo* record, ITreeCtrl* pathTree);
     void* GetFileTypeItem(std::string extension);
@@ -239,8 +242,10 @@ private:
     // them either, go: listed they would be written as empty folders.
     void RemoveEmptyGatheredFolders(ITreeCtrl* pathTree);
     bool IsGatheredFolder(ITreeCtrl* pathTree, void* item);
-    void* InsertFolderItem(void* parent, IDRFileInfo* record, ITreeCtrl* tree);
-    void* InsertFileLink(void* parent, IDRFileInfo* record, ITreeCtrl* tree);
+    void* InsertFolderItem(void* parent, IDRFileInfo* record, ITreeCtrl* tree, bool view);
+    void* InsertFileLink(void* parent, IDRFileInfo* record, ITreeCtrl* tree, bool view);
+    // Whether any folder from item down lists a file, views included.
+    static bool ListsAnyFile(ITreeCtrl* pathTree, void* item);
     bool IsRecycledEntryFolder(ITreeCtrl* tree, void* item);
     void RememberFolderText(ITreeCtrl* tree, void* item, const std::string& text);
     void* InsertMirror(void* pathItem, void* parentMirror, ITreeCtrl* pathTree);

@@ -128,7 +128,8 @@ void* CDRProductAdapter::InsertTreeItemDesktop(void* parent, IDRFileInfo* record
 {
     if (!tree) tree = m_pPathTree;
     if (!parent || !tree || !record) return nullptr;
-    if (record->IsFolder() == 1) return InsertFolderItem(parent, record, tree);
+    // Every file here is listed where it lies too: the copies are views, counted there.
+    if (record->IsFolder() == 1) return InsertFolderItem(parent, record, tree, true);
     if (parent == kTreeRootHandle) return nullptr;
     tagPATH_ITEM_DATA* data = PathData(tree, parent);
     if (!data || !RecordOfItem(tree, parent)) return nullptr;
@@ -137,8 +138,9 @@ void* CDRProductAdapter::InsertTreeItemDesktop(void* parent, IDRFileInfo* record
     link->fileId = static_cast<int64_t>(record->GetFileID());
     link->next = data->files;
     data->files = link;
-    tree->SetFileItems(tree->GetFileItems() + 1);
-    if (record->GetIsFileDeleted() != 0 || record->GetIsOriginDeleted() != 0) InsertDeletedTreeItem(parent, record, tree);
+    ++data->viewFiles;
+    if (record->GetIsFileDeleted() != 0 || record->GetIsOriginDeleted() != 0)
+        InsertDeletedTreeItem(parent, record, tree, true);
     return link;
 }
 

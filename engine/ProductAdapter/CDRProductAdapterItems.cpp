@@ -215,7 +215,8 @@ int CDRProductAdapter::PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagT
             auto* out = new unsigned char[text.size() + 2]();
             std::memcpy(out, text.data(), text.size());
             data = out;
-            length = static_cast<int>(text.size() + 1);
+            // The terminating zero is no character of the text.
+            length = static_cast<int>(text.size());
         }
         return 0;
     });

@@ -228,14 +228,15 @@ void* CDRProductAdapter::InsertFolderWithFiles(IDRDataManager* dm, unsigned long
     return item;
 }
 
-void* CDRProductAdapter::InsertTreeItem(void* parent, IDRFileInfo* record, ITreeCtrl* tree, bool)
+void* CDRProductAdapter::InsertTreeItem(void* parent, IDRFileInfo* record, ITreeCtrl* tree, bool view)
 {
     if (!tree) tree = m_pPathTree;
     if (!parent || !tree || !record) return nullptr;
-    return record->IsFolder() == 1 ? InsertFolderItem(parent, record, tree) : InsertFileLink(parent, record, tree);
+    return record->IsFolder() == 1 ? InsertFolderItem(parent, record, tree, view)
+                                   : InsertFileLink(parent, record, tree, view);
 }
 
-void* CDRProductAdapter::InsertFolderItem(void* parent, IDRFileInfo* record, ITreeCtrl* tree)
+void* CDRProductAdapter::InsertFolderItem(void* parent, IDRFileInfo* record, ITreeCtrl* tree, bool view)
 {
     std::string text = RecordNameUtf8(record);
     const unsigned long long type = record->GetFileType();
@@ -246,6 +247,8 @@ void* CDRProductAdapter::InsertFolderItem(void* parent, IDRFileInfo* record, ITr
 
     auto* data = new tagPATH_ITEM_DATA();
     data->fileId = static_cast<int64_t>(record->GetFileID());
+    // The desktop folder only ever lists the users' desktops again.
+    data->view = view || type == kDRFileTypeDesktop;
     tagTREEINSERTSTRUCT insert = FolderInsert(parent, text, data);
     void* item = tree->InsertItem(&insert);
     if (!item) {
@@ -257,7 +260,7 @@ void* CDRProductAdapter::InsertFolderItem(void* parent, IDRFileInfo* record, ITr
     return item;
 }
 
-void* CDRProductAdapter::InsertFileLink(void* parent, IDRFileInfo* record, ITreeCtrl* tree)
+void* CDRProductAdapter::InsertFileLink(void* parent, IDRFileInfo* record, ITreeCtrl* tree, bool view)
 {
     // Files are listed in folders, never at the top of a tree.
     if (parent == kTreeRootHandle) return nullptr;
@@ -267,6 +270,13 @@ void* CDRProductAdapter::InsertFileLink(void* parent, IDRFileInfo* record, ITree
     tagFILE_LINK* link = PushLink<tagFILE_LINK>(data->files, data->checkWord, data->checkBits,
                                                 static_cast<int64_t>(record->GetFileID()));
     if (!link) return nullptr;
+    if (view) {
+        // Counted, typed and renamed where the file lies.
+        ++data->viewFiles;
+        if (record->GetIsOriginDeleted() != 0 || record->GetIsFileDeleted() != 0)
+            InsertDeletedTreeItem(parent, record, tree, true);
+        return link;
+    }
     AddToTreeTotals(tree, record);
 
     // FAT32 entries carry only the deleted mark, the other file systems both.
@@ -302,7 +312,8 @@ bool CDRProductAdapter::IsRecycledEntryFolder(ITreeCtrl* tree, void* item)
     return m_recycleTestResult;
 }
 
-void* CDRProductAdapter::InsertDeletedTreeItem(void* pathParent, IDRFileInfo* record, ITreeCtrl* pathTree)
+void* CDRProductAdapter::InsertDeletedTreeItem(void* pathParent, IDRFileInfo* record, ITreeCtrl* pathTree,
+                                                bool view)
 {
     if (!pathParent || !record || !pathTree || !m_pDeletedTree) return nullptr;
     void* mirror = GetDeletedItem(pathParent, pathTree);
@@ -311,7 +322,9 @@ void* CDRProductAdapter::InsertDeletedTreeItem(void* pathParent, IDRFileInfo* re
     if (!data) return nullptr;
     tagFILE_LINK* link = PushLink<tagFILE_LINK>(data->files, data->checkWord, data->checkBits,
                                                 static_cast<int64_t>(record->GetFileID()));
-    if (link) AddToTreeTotals(m_pDeletedTree, record);
+    if (!link) return nullptr;
+    if (view) ++data->viewFiles;
+    else AddToTreeTotals(m_pDeletedTree, record);
     return link;
 }
 
@@ -345,6 +358,7 @@ void* CDRProductAdapter::InsertMirror(void* pathItem, void* parentMirror, ITreeC
     std::string text = ItemText(pathTree, pathItem);
     auto* data = new tagGROUP_ITEM_DATA();
     data->source = pathItem;
+    data->view = pathData && pathData->view;
     tagTREEINSERTSTRUCT insert = FolderInsert(parentMirror ? parentMirror : kTreeRootHandle, text, data);
     void* mirror = m_pDeletedTree->InsertItem(&insert);
     if (!mirror) {
@@ -500,13 +514,27 @@ void CDRProductAdapter::RemoveEmptyGatheredFolders(ITreeCtrl* pathTree)
         void* child = pathTree->GetChildItem(volume);
         while (child) {
             void* next = pathTree->GetNextSiblingItem(child);
-            if (IsGatheredFolder(pathTree, child) && GetFileSubFolder(pathTree, child) == 0) {
+            if (IsGatheredFolder(pathTree, child) && !ListsAnyFile(pathTree, child)) {
                 DeleteAllChildItem(child, pathTree);
                 DeleteTreeItem(child, pathTree, true, pathTree->GetItemData(child));
             }
             child = next;
         }
     }
+}
+
+bool CDRProductAdapter::ListsAnyFile(ITreeCtrl* pathTree, void* item)
+{
+    std::vector<void*> pending{item};
+    while (!pending.empty()) {
+        void* folder = pending.back();
+        pending.pop_back();
+        uint64_t word = 0;
+        if (GetTreePara(pathTree->GetItemData(folder), kTreePath, word) && CheckWordCount(word) != 0) return true;
+        for (void* child = pathTree->GetChildItem(folder); child; child = pathTree->GetNextSiblingItem(child))
+            pending.push_back(child);
+    }
+    return false;
 }
 
 bool CDRProductAdapter::IsGatheredFolder(ITreeCtrl* pathTree, void* item)

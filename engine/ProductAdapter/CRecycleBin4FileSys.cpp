@@ -402,7 +402,8 @@ void* CRecycleBin4FileSys::InsertTreeItem(void* parent, const RECYCLE_FDT_FILEIN
     const unsigned long long type = record->GetFileType();
     if (type == 0 || type == kTypeCodeAllOnes) record->SetFileType(kDRFileTypeFolder);
     if (record->IsFolder() != 1) record->SetIsFileDeleted(1);
-    return m_adapter->InsertTreeItem(parent, record.Get(), m_pathTree, false);
+    // The recycled item is listed in its recycle-bin folder too.
+    return m_adapter->InsertTreeItem(parent, record.Get(), m_pathTree, true);
 }
 
 bool CRecycleBin4FileSys::IsInside(void* item, void* ancestor)
@@ -426,13 +427,14 @@ void CRecycleBin4FileSys::CopyFolderFiles(void* destination, void* source, bool 
     for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
         if (!AddFileCheckBit(to->checkWord, to->checkBits)) break;
         to->files = new tagFILE_LINK{*id, to->files};
+        ++to->viewFiles;
     }
     if (!sourceIsFolder) return;
     for (int64_t id : ids) {
         const Record record = Record::Adopt(m_adapter->GetFileInfo(static_cast<unsigned long long>(id)));
         if (!record) continue;
         if (!record->GetIsFileDeleted()) record->SetIsFileDeleted(1);
-        m_adapter->InsertDeletedTreeItem(destination, record.Get(), m_pathTree);
+        m_adapter->InsertDeletedTreeItem(destination, record.Get(), m_pathTree, true);
     }
 }
 
@@ -464,7 +466,7 @@ int CRecycleBin4FileSys::CopyRecycleBinItem(void* destination, void* source)
             if (!record) continue;
             record->SetIsFileDeleted(1);
             if (record->GetFileSize() > kLargestCopiedSize) record->SetFileSize(0);
-            void* copy = m_adapter->InsertTreeItem(pair.destination, record.Get(), m_pathTree, false);
+            void* copy = m_adapter->InsertTreeItem(pair.destination, record.Get(), m_pathTree, true);
             ++copied;
             if (copy) children.push_back({child, copy});
         }

@@ -1,6 +1,6 @@
 // The text of one Office Open XML part: every attribute value and every node
 // value (or the node values alone), in document order, appended without
-// separators.
+// separators but for the marks of Word's text.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,8 @@ namespace NORV {
 void GatherXmlText(const unsigned char* data, size_t length, std::string& text);
 
 // As GatherXmlText, the node values alone: what a reader of the document sees,
-// without the namespaces and other attribute values.
+// without the namespaces and other attribute values. Word's paragraphs are
+// parted by line breaks, its tabs and breaks read as tab and line break.
 void GatherXmlNodeText(const unsigned char* data, size_t length, std::string& text);
 
 }  // namespace NORV

@@ -9,6 +9,7 @@
 #include "ProductAdapter/CComDocFileFormat.h"
 #include "ProductAdapter/DROfficeXmlText.h"
 #include "ProductAdapter/DRRuntimeZlib.h"
+#include "ProductAdapter/DRZipDirectory.h"
 
 namespace NORV {
 
@@ -56,8 +57,10 @@ bool IsCompoundDocumentType(unsigned long long extension)
     return false;
 }
 
-void ReadOpenXmlText(unsigned char* data, unsigned long long length, std::string& text,
-                     const std::function<bool()>& keepGoing)
+// The text parts in the order their local headers lie, for an image
+// without a central directory (a carved file cut short).
+void ReadLocalHeaderParts(unsigned char* data, unsigned long long length, std::string& text,
+                          const std::function<bool()>& keepGoing)
 {
     unsigned int offset = 0;
     while (!keepGoing || keepGoing()) {
@@ -69,6 +72,23 @@ void ReadOpenXmlText(unsigned char* data, unsigned long long length, std::string
         if (!ReadTxtFromXml(data + offset, compressedSize, static_cast<unsigned long long>(uncompressedSize), text))
             return;
         offset += compressedSize;
+    }
+}
+
+// The text parts in directory order; only the directory gives the sizes of
+// parts written with data descriptors.
+void ReadOpenXmlText(unsigned char* data, unsigned long long length, std::string& text,
+                     const std::function<bool()>& keepGoing)
+{
+    const std::vector<tagZipPart> parts = ListZipParts(data, static_cast<size_t>(length));
+    if (parts.empty()) {
+        ReadLocalHeaderParts(data, length, text, keepGoing);
+        return;
+    }
+    for (const tagZipPart& part : parts) {
+        if (keepGoing && !keepGoing()) return;
+        if (TextPartType(part.name) == 0 || part.compressedSize == 0) continue;
+        if (!ReadTxtFromXml(data + part.dataOffset, part.compressedSize, part.uncompressedSize, text)) return;
     }
 }
 

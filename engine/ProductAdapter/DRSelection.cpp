@@ -1,6 +1,7 @@
 #include "ProductAdapter/DRSelection.h"
 
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "Common/CDRRefPtr.h"
@@ -100,9 +101,9 @@ void AddFile(IDRFileInfo* record, unsigned long long& total, unsigned long long&
     ++count;
 }
 
-// The checked files of one folder's own list.
-void AddOwnFiles(void* data, int treeType, unsigned long long& total, unsigned long long& maximum,
-                 unsigned int& count)
+// Calls take(id) for each checked file of one folder's own list while it answers true.
+template <class Take>
+void ForCheckedFiles(void* data, int treeType, Take take)
 {
     uint64_t word = 0;
     if (!GetTreePara(data, treeType, word)) return;
@@ -110,12 +111,22 @@ void AddOwnFiles(void* data, int treeType, unsigned long long& total, unsigned l
     const auto* bits = static_cast<const uint8_t*>(GetCheckState(data, treeType));
     if (!bits || files == 0) return;
     uint32_t i = 0;
-    for (tagFILE_LINK* link = FileListOf(data, treeType); link && i < files; link = link->next, ++i) {
-        if (!BitSet(bits, i)) continue;
-        const Record record = RecordOf(static_cast<unsigned long long>(link->fileId));
-        if (!record) return;
+    for (tagFILE_LINK* link = FileListOf(data, treeType); link && i < files; link = link->next, ++i)
+        if (BitSet(bits, i) && !take(static_cast<unsigned long long>(link->fileId))) return;
+}
+
+// The checked files of one folder's own list; a file that a view lists
+// again leaves the views' ids (and counts only once).
+void AddOwnFiles(void* data, int treeType, std::unordered_set<unsigned long long>& viewed,
+                 unsigned long long& total, unsigned long long& maximum, unsigned int& count)
+{
+    ForCheckedFiles(data, treeType, [&](unsigned long long id) {
+        const Record record = RecordOf(id);
+        if (!record) return false;
+        if (!viewed.empty()) viewed.erase(id);
         AddFile(record.Get(), total, maximum, count);
-    }
+        return true;
+    });
 }
 
 }  // namespace
@@ -274,15 +285,30 @@ int GetFileSizeItem(void* item, unsigned long long& total, unsigned long long& m
     ITreeCtrl* tree = TotalsTree(info, type);
     if (!item || !tree || tree->GetCheck(item) == kItemUnchecked) return 0;
     const int treeType = tree->GetTreeType();
-    // Only subtrees whose box is not clear are walked.
+    // Only subtrees whose box is not clear are walked. Files a view lists
+    // (the desktop, the recycle bin's former folders) are gathered first and
+    // counted at the end, those not counted where they lie, each once.
+    std::vector<void*> folders;
+    std::unordered_set<unsigned long long> viewed;
     std::vector<void*> pending{item};
     while (!pending.empty()) {
         void* current = pending.back();
         pending.pop_back();
         for (void* child = tree->GetChildItem(current); child; child = tree->GetNextSiblingItem(child))
             if (tree->GetCheck(child) != kItemUnchecked) pending.push_back(child);
-        AddOwnFiles(tree->GetItemData(current), treeType, total, maximum, count);
+        void* data = tree->GetItemData(current);
+        if (!ListsViews(data, treeType)) {
+            folders.push_back(data);
+            continue;
+        }
+        ForCheckedFiles(data, treeType, [&viewed](unsigned long long id) {
+            viewed.insert(id);
+            return true;
+        });
     }
+    for (void* data : folders) AddOwnFiles(data, treeType, viewed, total, maximum, count);
+    for (unsigned long long id : viewed)
+        if (const Record record = RecordOf(id)) AddFile(record.Get(), total, maximum, count);
     return 0;
 }
 

@@ -36,10 +36,41 @@ int32_t* TotalCacheOf(void* itemData, int treeType)
     return nullptr;
 }
 
-uint32_t OwnFileCount(void* itemData, int treeType)
+// What a folder record tells its count: its cache, whether it is a view and
+// how many of its own files it counts.
+struct tagFolderCount {
+    int32_t* cache = nullptr;
+    bool view = false;
+    uint64_t ownFiles = 0;
+};
+
+tagFolderCount FolderCountOf(void* itemData, int treeType)
 {
+    tagFolderCount count;
+    count.cache = TotalCacheOf(itemData, treeType);
+    if (!count.cache) return count;
+    int32_t viewFiles = 0;
+    if (treeType == kTreePath) {
+        const auto* data = static_cast<tagPATH_ITEM_DATA*>(itemData);
+        count.view = data->view;
+        viewFiles = data->viewFiles;
+    } else {
+        const auto* data = static_cast<tagGROUP_ITEM_DATA*>(itemData);
+        count.view = data->view;
+        viewFiles = data->viewFiles;
+    }
     uint64_t word = 0;
-    return GetTreePara(itemData, treeType, word) ? CheckWordCount(word) : 0;
+    const uint64_t listed = GetTreePara(itemData, treeType, word) ? CheckWordCount(word) : 0;
+    // A view counts every file it lists; another folder leaves out the views among its own.
+    const uint64_t views = count.view ? 0 : static_cast<uint64_t>(std::max(viewFiles, 0));
+    count.ownFiles = listed - std::min(listed, views);
+    return count;
+}
+
+// What a sub-folder adds to its parent's total.
+uint64_t ChildShare(bool parentIsView, const tagFolderCount& child)
+{
+    return child.view && !parentIsView ? 0 : static_cast<uint64_t>(*child.cache);
 }
 
 std::string ItemText(ITreeCtrl* tree, void* item)
@@ -148,6 +179,20 @@ void* GetCheckState(void* itemData, int treeType)
     return nullptr;
 }
 
+bool ListsViews(void* itemData, int treeType)
+{
+    if (!itemData) return false;
+    if (treeType == kTreePath) {
+        const auto* data = static_cast<tagPATH_ITEM_DATA*>(itemData);
+        return data->view || data->viewFiles > 0;
+    }
+    if (treeType == kTreeDeleted || treeType == kTreeFileType) {
+        const auto* data = static_cast<tagGROUP_ITEM_DATA*>(itemData);
+        return data->view || data->viewFiles > 0;
+    }
+    return false;
+}
+
 std::string ItemTextWithoutTotal(ITreeCtrl* tree, void* item)
 {
     if (!tree || !item) return std::string();
@@ -171,31 +216,31 @@ unsigned int GetFileSubFolder(ITreeCtrl* tree, void* item)
     // Post-order walk with an explicit stack: a deep tree cannot overflow the stack.
     struct tagFrame {
         void* item;
-        int32_t* cache;
+        tagFolderCount count;
         void* nextChild;
         uint64_t total;
     };
+    const tagFolderCount top = FolderCountOf(tree->GetItemData(item), treeType);
     std::vector<tagFrame> stack;
-    stack.push_back({item, cache, tree->GetChildItem(item), OwnFileCount(tree->GetItemData(item), treeType)});
+    stack.push_back({item, top, tree->GetChildItem(item), top.ownFiles});
     for (;;) {
-        tagFrame& top = stack.back();
-        if (void* child = top.nextChild) {
-            top.nextChild = tree->GetNextSiblingItem(child);
-            void* data = tree->GetItemData(child);
-            int32_t* childCache = TotalCacheOf(data, treeType);
-            if (!childCache) continue;
-            if (*childCache != -1) {
-                top.total += static_cast<uint64_t>(*childCache);
+        tagFrame& frame = stack.back();
+        if (void* child = frame.nextChild) {
+            frame.nextChild = tree->GetNextSiblingItem(child);
+            const tagFolderCount childCount = FolderCountOf(tree->GetItemData(child), treeType);
+            if (!childCount.cache) continue;
+            if (*childCount.cache != -1) {
+                frame.total += ChildShare(frame.count.view, childCount);
                 continue;
             }
-            stack.push_back({child, childCache, tree->GetChildItem(child), OwnFileCount(data, treeType)});
+            stack.push_back({child, childCount, tree->GetChildItem(child), childCount.ownFiles});
             continue;
         }
-        const tagFrame done = top;
+        const tagFrame done = frame;
         stack.pop_back();
-        StoreTotal(tree, done.item, done.cache, done.total);
-        if (stack.empty()) return static_cast<unsigned int>(*done.cache);
-        stack.back().total += static_cast<uint64_t>(*done.cache);
+        StoreTotal(tree, done.item, done.count.cache, done.total);
+        if (stack.empty()) return static_cast<unsigned int>(*done.count.cache);
+        stack.back().total += ChildShare(stack.back().count.view, done.count);
     }
 }
 

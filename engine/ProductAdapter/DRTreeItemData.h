@@ -7,6 +7,13 @@
 // listed files, bits 32-63 the scan driver's bookkeeping. The check bits lie
 // in the 8-byte field itself up to 32 files; from the 33rd file on the field
 // holds a pointer to a heap array.
+//
+// Views: the desktop folder and the recycle bin's former folders list again
+// files that are listed where they lie on the volume. A view folder (and all
+// below it) counts these files for itself, but no folder above it counts them
+// again; viewFiles says how many of a folder's own files are such links (a
+// file recycled from the volume's top lies in the recycle-bin folder itself).
+// Mirrors in the deleted-files tree take their folder's view mark.
 #pragma once
 
 #include <algorithm>
@@ -30,9 +37,10 @@ struct tagPATH_ITEM_DATA {
     uint64_t checkWord = 0;
     uint64_t checkBits = 0;
     void* deletedMirror = nullptr;  // deleted-files tree item, once needed
-    int32_t reserved = 0;
+    int32_t viewFiles = 0;
     int32_t totalFiles = -1;        // -1 until counted
     tagFILE_LINK* files = nullptr;
+    bool view = false;
 };
 
 // Deleted-files and file-type tree folder.
@@ -42,6 +50,8 @@ struct tagGROUP_ITEM_DATA {
     void* source = nullptr;         // mirrored path-tree item; all ones in the file-type tree
     uint64_t checkBits = 0;
     int32_t totalFiles = -1;
+    int32_t viewFiles = 0;
+    bool view = false;
 };
 
 namespace NORV {
@@ -97,9 +107,13 @@ bool GetTreePara(void* itemData, int treeType, uint64_t& word);
 bool SetTreePara(void* itemData, int treeType, uint64_t word);
 // The folder record's check bits; null for other tree types or null.
 void* GetCheckState(void* itemData, int treeType);
+// Whether the folder is a view or lists views among its own files.
+bool ListsViews(void* itemData, int treeType);
 
-// Files under `item`, its sub-folders included; each folder's total is
-// cached in its record and appended to its text as "(<n><label 12>)".
+// Files under `item`, its sub-folders included, each once: a view folder
+// below a folder that is none adds nothing, and neither do the folder's own
+// view links. Each folder's total is cached in its record and appended to its
+// text as "(<n><label 12>)".
 unsigned int GetFileSubFolder(ITreeCtrl* tree, void* item);
 // The item's text without the file count GetFileSubFolder appended to it:
 // the folder's own name, as a recovered folder is named.

@@ -1,5 +1,6 @@
-// The input as an Office Open XML zip image: its preview text, and its
-// renaming through a file record and its stream, as docx, xlsx or pptx.
+// The input as an Office Open XML zip image: the parts its central directory
+// lists, its preview text, and its renaming through a file record and its
+// stream, as docx, xlsx or pptx.
 #include <string>
 #include <vector>
 
@@ -8,9 +9,11 @@
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystemCommon/IDRFileStream.h"
 #include "FuzzInput.h"
+#include "FuzzRequire.h"
 #include "ProductAdapter/COfficeXRename.h"
 #include "ProductAdapter/DRPreviewFiles.h"
 #include "ProductAdapter/DRRuntimeZlib.h"
+#include "ProductAdapter/DRZipDirectory.h"
 
 using namespace NORV;
 
@@ -30,6 +33,13 @@ void Rename(const std::vector<uint8_t>& image, const std::string& name)
     handler->RenameFile(32);
 }
 
+void ListParts(const std::vector<uint8_t>& image)
+{
+    for (const tagZipPart& part : ListZipParts(image.data(), image.size()))
+        FuzzRequire(part.dataOffset <= image.size() && part.compressedSize <= image.size() - part.dataOffset,
+                    "a listed part's data lies inside the image");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -38,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CFuzzInput input(data, size);
     const std::string extension = kExtensions[input.TakeBelow(3)];
     const std::vector<uint8_t> image = input.TakeRest();
+    ListParts(image);
     std::string text;
     GetOfficePreviewText(MakeFileTypeId(extension), image.data(), image.size(), text);
     Rename(image, "1." + extension);

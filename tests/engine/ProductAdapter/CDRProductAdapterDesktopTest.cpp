@@ -62,10 +62,16 @@ TEST_F(DesktopFolderTest, UserDesktopsFromTheVolumeAndItsRecycleBinAreGathered)
     store.Add(daveDesktop, kDRFileTypeFile, "dave.txt", 5);
     Rebuild(store);
 
-    Item* vol = m_views.pathTree.Find({"disk(8Files)", "VOL(8Files)"});
+    // Five files: the desktop lists three of them again, and counts them for itself alone.
+    Item* vol = m_views.pathTree.Find({"disk(5Files)", "VOL(5Files)"});
     ASSERT_TRUE(vol) << m_views.pathTree.TextsOf(m_views.pathTree.TopItems())[0];
+    EXPECT_EQ(m_views.pathTree.GetFileItems(), 5u);
+    EXPECT_EQ(m_views.pathTree.GetAllFileSize(), 70u);
+    EXPECT_EQ(m_views.deletedTree.GetFileItems(), 1u) << "plan.doc";
+    EXPECT_EQ(m_views.fileTypeTree.GetFileItems(), 5u);
     Item* desktop = vol->children.empty() ? nullptr : vol->children.front();
     ASSERT_TRUE(desktop);
+    EXPECT_EQ(desktop->text, "DeskTop(3Files)");
     EXPECT_EQ(FileNames(desktop), (std::vector<std::string>{"alice.txt", "bob.txt"})) << "each once";
     Item* copiedPlans = Child(desktop, "plans");
     ASSERT_TRUE(copiedPlans);

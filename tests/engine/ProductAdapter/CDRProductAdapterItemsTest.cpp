@@ -262,7 +262,7 @@ TEST_F(ItemsTest, PreviewsOfEachKind)
                                            nullptr, nullptr),
               0);
     EXPECT_EQ(office.kind, kPreviewKindUtf8);
-    ASSERT_EQ(office.length, 6);
+    ASSERT_EQ(office.length, 5) << "the terminating zero is no character of the text";
     EXPECT_EQ(std::memcmp(office.data, "hello\0\0", 7), 0);
     SetOfficePreviewText([](const unsigned char*, size_t, int, unsigned long long, DRPreviewStop, void*,
                             std::string&) { return true; });

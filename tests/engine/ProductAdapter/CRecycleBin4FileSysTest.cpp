@@ -456,3 +456,51 @@ TEST_F(RecycleBinScanTest, NamesWithHugeRecordNumbersStayInTheirFolder)
     EXPECT_EQ(std::count(names.begin(), names.end(), "Dc2000000000.jpg"), 1);
     EXPECT_EQ(std::count(names.begin(), names.end(), "Dc4000000000.jpg"), 1);
 }
+
+// Five files: two in Docs, one on bob's desktop, one recycled from bob's
+// Documents and its record. The desktop lists bob's file again and the
+// recycle bin its file under the former path: each is still one file.
+TEST(RecycleBinAndDesktopScan, EachFileIsCountedOnceWhereverItIsShown)
+{
+    CTestFolder folder;
+    const std::string volume = folder.File("views.img");
+    const std::string disk = folder.File("disk.img");
+    const std::string bin = "::$RECYCLE.BIN/S-1-5-21-300";
+    const std::string record = AsText(MakeIndexV2("C:\\Users\\bob\\Documents\\plan.txt"));
+    const size_t bytes = 1000 + 2000 + 3000 + 4000 + record.size();
+    ASSERT_TRUE(MakeFat32Image(volume, 40 * kMiB, 512, 1));
+    ASSERT_TRUE(RunMtool("mmd", volume,
+                         {"::Docs", "::Users", "::Users/bob", "::Users/bob/Desktop", "::$RECYCLE.BIN", bin}));
+    ASSERT_TRUE(RunMtool("mcopy", volume, {folder.Write("a.txt", PatternFiller(1000, 'a')),
+                                           folder.Write("b.txt", PatternFiller(2000, 'b')), "::Docs"}));
+    ASSERT_TRUE(RunMtool("mcopy", volume, {folder.Write("note.txt", PatternFiller(3000, 'n')), "::Users/bob/Desktop"}));
+    ASSERT_TRUE(RunMtool("mcopy", volume, {folder.Write("$RAB12CD.txt", PatternFiller(4000, 'r')),
+                                           folder.Write("$IAB12CD.txt", record), bin}));
+    ASSERT_TRUE(MakeDiskAroundVolume(disk, volume, "c"));
+    CDRRefPtr<CDRProductAdapter> adapter = MakeImageAdapter(folder, {disk});
+    ASSERT_TRUE(adapter);
+    tagRecordingViews views;
+    const tagFreeViewsOnExit freeViews{*adapter, views};
+    ASSERT_TRUE(ScanVolumeOfDisk(*adapter, views));
+
+    Item* docs = FindFolder(views.pathTree.Subtree(), "Docs");
+    ASSERT_TRUE(docs && docs->parent);
+    Item* vol = docs->parent;
+    EXPECT_EQ(vol->text.substr(vol->text.rfind('(')), "(5Files)") << vol->text;
+    EXPECT_EQ(views.pathTree.GetFileItems(), 5u) << "the results page's total";
+    EXPECT_EQ(views.pathTree.GetAllFileSize(), bytes);
+    EXPECT_EQ(views.fileTypeTree.GetFileItems(), 5u);
+    EXPECT_EQ(views.deletedTree.GetFileItems(), 1u) << "the recycled file";
+    for (Item* top : views.deletedTree.TopItems()) EXPECT_EQ(top->text.substr(top->text.rfind('(')), "(1Files)");
+
+    Item* desktop = FindFolder(vol->children, "DeskTop");
+    ASSERT_TRUE(desktop);
+    EXPECT_EQ(desktop->text, "DeskTop(1Files)");
+    EXPECT_EQ(LinkNames(*adapter, desktop), std::vector<std::string>{"note.txt"});
+    Item* recycleBin = FindFolder(vol->children, "Recycle Bin");
+    ASSERT_TRUE(recycleBin);
+    EXPECT_EQ(recycleBin->text, "Recycle Bin(2Files)") << "the recycled file and its record";
+    Item* former = FindFolder(recycleBin->children, "Users");
+    ASSERT_TRUE(former);
+    EXPECT_EQ(former->text, "Users(1Files)");
+}

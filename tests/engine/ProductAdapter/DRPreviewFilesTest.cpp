@@ -9,6 +9,7 @@
 #include "DataRecoveryCommon/DRUtility.h"
 #include "OfficeStreamBytes.h"
 #include "ProductAdapter/DRRuntimeZlib.h"
+#include "ProductAdapter/DRZipDirectory.h"
 #include "ZipImageBuilder.h"
 
 using namespace NORV;
@@ -72,6 +73,120 @@ TEST_F(OfficePreview, OpenXmlTextParts)
         SCOPED_TRACE(c.why);
         EXPECT_EQ(Preview(c.extension, c.zip), c.expected);
     }
+}
+
+namespace {
+
+constexpr char kWordNamespace[] = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+// A memo as an office suite saves it: a byte-order mark and a declaration,
+// prefixes besides Word's own, a tab stop, preserved spaces, a tab, a table,
+// a line break and an empty paragraph.
+std::string SuiteMemo(const std::string& prefix)
+{
+    const std::string p = prefix + ":";
+    return "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<" + p +
+           "document xmlns:o=\"urn:schemas-microsoft-com:office:office\" xmlns:" + prefix + "=\"" + kWordNamespace +
+           "\" xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\"><" + p + "body><" + p + "p><" + p +
+           "pPr><" + p + "tabs><" + p + "tab " + p + "val=\"left\" " + p + "pos=\"720\"/></" + p + "tabs></" + p +
+           "pPr><" + p + "r><" + p + "t>MEMO</" + p + "t></" + p + "r></" + p + "p><" + p + "p><" + p + "r><" + p +
+           "t xml:space=\"preserve\">To: </" + p + "t></" + p + "r><" + p + "r><" + p + "tab/><" + p + "t>Bob</" + p +
+           "t></" + p + "r></" + p + "p><" + p + "tbl><" + p + "tr><" + p + "tc><" + p + "p><" + p + "r><" + p +
+           "t>Cell</" + p + "t></" + p + "r></" + p + "p></" + p + "tc></" + p + "tr></" + p + "tbl><" + p + "p><" +
+           p + "r><" + p + "t>One</" + p + "t><" + p + "br/><" + p + "t>Two</" + p + "t></" + p + "r></" + p + "p><" +
+           p + "p/><" + p + "p><" + p + "r><" + p + "t>End</" + p + "t></" + p + "r></" + p + "p><" + p +
+           "sectPr/></" + p + "body></" + p + "document>";
+}
+
+// The parts an office suite writes, document last.
+ZipImageBuilder SuiteParts(const std::string& document)
+{
+    ZipImageBuilder zip;
+    zip.Add("[Content_Types].xml", "<Types xmlns=\"urn:t\"><Default Extension=\"xml\"/></Types>")
+        .Add("_rels/.rels", "<Relationships><Relationship Target=\"word/document.xml\"/></Relationships>")
+        .Add("docProps/core.xml",
+             "<cp:coreProperties xmlns:cp=\"urn:cp\"><cp:title>not text</cp:title></cp:coreProperties>")
+        .Add("word/_rels/document.xml.rels", "<Relationships><Relationship Target=\"styles.xml\"/></Relationships>")
+        .Add("word/styles.xml", "<w:styles xmlns:w=\"urn:w\"><w:name>Normal</w:name></w:styles>")
+        .Add("word/document.xml", document);
+    return zip;
+}
+
+}  // namespace
+
+TEST_F(OfficePreview, WordDocumentsAsWritersSaveThem)
+{
+    const std::string memoText = "MEMO\nTo: \tBob\nCell\nOne\nTwo\n\nEnd";
+    const std::string plain = std::string("<w:document xmlns:w=\"") + kWordNamespace +
+                              "\"><w:body><w:p><w:r><w:t>Hello</w:t></w:r></w:p></w:body></w:document>";
+    struct Case {
+        const char* why;
+        std::vector<uint8_t> zip;
+        std::string expected;
+    };
+    const std::vector<Case> kCases = {
+        {"a plain document ends with its last character", ZipImageBuilder().Add("word/document.xml", plain).Build(),
+         "Hello"},
+        {"sizes only in the central directory, data descriptors after the data",
+         SuiteParts(SuiteMemo("w")).WithDataDescriptors().Build(), memoText},
+        {"the same with sizes in the local headers", SuiteParts(SuiteMemo("w")).Build(), memoText},
+        {"Word's namespace under another prefix", SuiteParts(SuiteMemo("ns0")).WithDataDescriptors().Build(),
+         memoText},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(Preview("docx", c.zip), c.expected);
+    }
+}
+
+// Where the central directory is missing or damaged, the local headers are
+// walked; a part that names sizes beyond the image is left out.
+TEST_F(OfficePreview, ZipDirectoryEntriesAreBoundedByTheImage)
+{
+    const std::vector<uint8_t> whole =
+        ZipImageBuilder().Add("docProps/app.xml", "<x/>").Add("word/document.xml", "<a>kept kept kept</a>").Build();
+    const std::vector<tagZipPart> parts = ListZipParts(whole.data(), whole.size());
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[1].name, "word/document.xml");
+    EXPECT_EQ(parts[1].uncompressedSize, 21u);
+    EXPECT_EQ(parts[1].compressedSize, RawDeflate(Bytes("<a>kept kept kept</a>")).size());
+
+    // The end record's 22 bytes, before them two central headers of 46 bytes and their names.
+    const size_t firstName = std::string("docProps/app.xml").size();
+    const size_t end = whole.size() - 22;
+    const size_t directory = end - 2 * 46 - firstName - std::string("word/document.xml").size();
+    const size_t second = directory + 46 + firstName;
+    struct Case {
+        const char* why;
+        size_t offset;
+        uint32_t value;
+        size_t width;
+        size_t parts;
+    };
+    const Case kCases[] = {
+        {"entry count beyond what the directory holds", end + 10, 0xFFFF, 2, 0},
+        {"directory offset beyond the end record", end + 16, 0xFFFFFFFF, 4, 0},
+        {"directory size beyond the end record", end + 12, 0x7FFFFFFF, 4, 0},
+        {"compressed size beyond the image", second + 20, 0x7FFFFFFF, 4, 1},
+        {"local header offset beyond the image", second + 42, 0xFFFFFFF0, 4, 1},
+        {"name length beyond the directory", second + 28, 0xFFFF, 2, 1},
+        {"a central header without its signature", second, 0, 4, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> bad = whole;
+        for (size_t k = 0; k < c.width; ++k) bad[c.offset + k] = static_cast<uint8_t>(c.value >> (8 * k));
+        EXPECT_EQ(ListZipParts(bad.data(), bad.size()).size(), c.parts);
+        // Without a usable directory, or without the part, nothing past the image is read.
+        Preview("docx", bad);
+    }
+    EXPECT_TRUE(ListZipParts(whole.data(), 21).empty());
+    EXPECT_TRUE(ListZipParts(nullptr, 100).empty());
+    std::vector<uint8_t> trailing = whole;
+    trailing.resize(whole.size() + 5000, 0x5A);
+    EXPECT_EQ(ListZipParts(trailing.data(), trailing.size()).size(), 2u) << "bytes after the archive, as carved";
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(directory));
+    EXPECT_EQ(Preview("docx", cut), "kept kept kept") << "a carved file cut before its directory";
 }
 
 TEST_F(OfficePreview, DamagedXmlKeepsWhatCameBeforeTheFault)

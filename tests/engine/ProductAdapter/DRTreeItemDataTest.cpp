@@ -127,11 +127,14 @@ TEST(TreeItemRecords, CheckStateOfALargeFolderIsItsHeapArray)
 
 namespace {
 
-// A path tree of folder records: each entry is (parent index or -1, text, own files).
+// A path tree of folder records: each entry is (parent index or -1, text,
+// own files, how many of them are views, whether the folder is a view).
 struct tagFolder {
     int parent;
     const char* text;
     uint32_t files;
+    int32_t viewFiles = 0;
+    bool view = false;
 };
 
 class CountedTree {
@@ -141,6 +144,8 @@ public:
         for (const tagFolder& f : folders) {
             auto* data = new tagPATH_ITEM_DATA();
             for (uint32_t i = 0; i < f.files; ++i) AddFileCheckBit(data->checkWord, data->checkBits);
+            data->viewFiles = f.viewFiles;
+            data->view = f.view;
             std::string text = f.text;
             tagTREEINSERTSTRUCT insert;
             insert.hParent = f.parent < 0 ? kTreeRootHandle : m_items[static_cast<size_t>(f.parent)];
@@ -171,6 +176,30 @@ TEST(TreeFileTotals, TotalsCountSubFoldersAndGoIntoTheTexts)
     EXPECT_EQ(CRecordingTreeCtrl::TextsOf(counted.m_tree.Subtree()),
               (std::vector<std::string>{"Volume(5Files)", "DCIM(5Files)", "Camera(2Files)", "Empty(0Files)"}));
     EXPECT_EQ(counted.m_data[1]->totalFiles, 5);
+}
+
+// The desktop and the recycle bin's former folders list files again that lie
+// elsewhere on the volume: each counts them for itself, the volume once.
+TEST(TreeFileTotals, ViewsCountForThemselvesAndNotAgainAbove)
+{
+    CountedTree counted({{-1, "Volume", 0},
+                         {0, "DeskTop", 1, 1, true},
+                         {1, "Plans", 1, 1, true},
+                         {0, "Docs", 2},
+                         {0, "RecycleBin", 2, 1},  // a recycled file from the volume's top, and its record
+                         {4, "S-1-5-21", 2},
+                         {4, "Users", 0, 0, true},
+                         {6, "bob", 1, 1, true},
+                         {6, "empty", 0, 0, true}});
+    EXPECT_EQ(GetFileSubFolder(&counted.m_tree, counted.m_items[0]), 5u);
+    EXPECT_EQ(CRecordingTreeCtrl::TextsOf(counted.m_tree.Subtree()),
+              (std::vector<std::string>{"Volume(5Files)", "DeskTop(2Files)", "Plans(1Files)", "Docs(2Files)",
+                                        "RecycleBin(3Files)", "S-1-5-21(2Files)", "Users(1Files)", "bob(1Files)",
+                                        "empty(0Files)"}));
+    // Counted from a view down first, the cached totals still add up the same.
+    CountedTree again({{-1, "Volume", 1}, {0, "DeskTop", 2, 2, true}});
+    EXPECT_EQ(GetFileSubFolder(&again.m_tree, again.m_items[1]), 2u);
+    EXPECT_EQ(GetFileSubFolder(&again.m_tree, again.m_items[0]), 1u);
 }
 
 TEST(TreeFileTotals, SecondCallReturnsTheCacheAndLeavesTheTextAlone)

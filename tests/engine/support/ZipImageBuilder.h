@@ -14,6 +14,10 @@ public:
     // Raw data under a local header whose sizes are given as they stand.
     ZipImageBuilder& AddRaw(const std::string& name, const std::vector<uint8_t>& data, uint32_t uncompressedBytes,
                             uint16_t method);
+    // Entries written as a stream writer writes them: flag bit 3 set, no CRC
+    // or sizes in the local header, a data descriptor after the data; only
+    // the central directory holds the sizes.
+    ZipImageBuilder& WithDataDescriptors();
     std::vector<uint8_t> Build() const;
 
 private:
@@ -24,4 +28,5 @@ private:
         uint16_t method;
     };
     std::vector<Entry> m_entries;
+    bool m_descriptors = false;
 };
