@@ -23,6 +23,7 @@
 #include "CHyperlinkLabel.h"
 #include "ExportFolder.h"
 #include "ExportTexts.h"
+#include "ProgressPercent.h"
 #include "ShellWidgetSupport.h"
 #include "VelmoraDateTime.h"
 #include "WebPage.h"
@@ -249,7 +250,7 @@ void CExportTaskWidget::ShowPercent(int percent)
 void CExportTaskWidget::slotExportTaskProgress(const EngineProgress& progress)
 {
     InnerUpdateExportTable(false, false);
-    if (progress.total != 0) ShowPercent(static_cast<int>(progress.done * 100 / progress.total));
+    if (progress.total != 0) ShowPercent(ProgressPercent(progress.done, progress.total));
     update();
 }
 

@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -45,8 +44,6 @@ constexpr int kProgressIntervalMs = 100;
 constexpr int kStatusIntervalMs = 300000;
 constexpr int kRecordImportAll = 255;
 constexpr int kLogError = 3;
-// A running scan's bar stays short of full: only a scan that ended whole fills it.
-constexpr int kRunningPercentMax = 99;
 
 void SleepMs(int milliseconds)
 {
@@ -444,7 +441,7 @@ void CDataScanWidget::InnerUpdateTaskStatus(const EngineProgress& progress)
         // The figures are the engine's over a disk that may be damaged: a
         // left past the total or a done past it moves the bar neither back
         // nor to its end.
-        ShowPercent(std::min(std::max(m_barPercent, ProgressPercent(done, total)), kRunningPercentMax));
+        ShowPercent(RunningPercent(m_barPercent, done, total));
         ShowFoundStatus(progress);
         InnerScanLeftTime(progress);
         // While a stop drains, the row keeps saying why the count still grows.

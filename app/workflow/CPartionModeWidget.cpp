@@ -78,6 +78,7 @@ CPartionModeWidget::CPartionModeWidget(QWidget* parent)
     m_driveAreaLabel->setText(QStringLiteral("正在刷新磁盘信息，请稍等…"));
     m_driveAreaLabel->setProperty("m_style", "pageHint");
     m_driveAreaLabel->setTextFormat(Qt::RichText);  // as StyledLabel's
+    m_percentLabel->setObjectName("partitionPercentLabel");
     m_percentLabel->setProperty("m_style", "pageHint");
     m_percentLabel->setTextFormat(Qt::RichText);
     auto* loading = new QVBoxLayout(m_loadingBlock);
@@ -330,6 +331,7 @@ void CPartionModeWidget::StartSearch()
 
 void CPartionModeWidget::ShowPercent(int percent)
 {
+    m_barPercent = percent;
     m_progressBar->setValue(percent);
     m_percentLabel->setText(Accented(QStringLiteral("%1%").arg(percent), eTextAccent::Figure) +
                             QStringLiteral("已完成"));
@@ -374,7 +376,9 @@ void CPartionModeWidget::slotRefreshPartionTimeout()
 void CPartionModeWidget::slotSearchProgress(const EngineProgress& progress)
 {
     if (!m_foundList) return;
-    ShowPercent(ProgressPercent(progress.done, progress.total));
+    // A search that reports more left than its count gives no done: the
+    // bar keeps its figure rather than going back.
+    ShowPercent(RunningPercent(m_barPercent, progress.done, progress.total));
     const int found = m_foundList->GetItemCount();
     const int shown = m_foundTable->rowCount();
     if (found > shown) {

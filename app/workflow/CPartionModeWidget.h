@@ -70,6 +70,8 @@ private:
     QLabel* m_readingLabel = nullptr;
     QLabel* m_percentLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;
+    // The bar's figure: during a search it only grows.
+    int m_barPercent = 0;
     QPushButton* m_stopButton = nullptr;
     QLabel* m_noneFoundLabel = nullptr;  // after a search that found no partition
     QListModelCommon* m_foundList = nullptr;

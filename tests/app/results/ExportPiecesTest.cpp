@@ -1,6 +1,6 @@
 // The recovery dialog's pieces that need no disk: the dated folder's name,
 // the destination page's folder chooser, the results table, the delegate's
-// plain-text names and the progress page's first state.
+// plain-text names, and the progress page's first state and its bar.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,12 +9,15 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "CExportPathSelectWidget.h"
 #include "CExportResultModel.h"
 #include "CExportTaskWidget.h"
+#include "EngineProgress.h"
 #include "ExportFolder.h"
 #include "ExportTally.h"
 #include "ExportTexts.h"
@@ -151,6 +155,41 @@ TEST(ExportTaskWidgetTest, StartsAtZeroWithTheOpenButtonHidden)
     EXPECT_EQ(name->text(), QString::fromUtf8("正在恢复：0"));
     EXPECT_EQ(name->textFormat(), Qt::PlainText);
     EXPECT_TRUE(page.findChild<QPushButton*>("exportOpenButton")->isHidden());
+}
+
+// The bar and its status take the recovery's share of its total, which may
+// be any 64-bit figure: done * 100 would wrap for a huge total.
+TEST(ExportTaskWidgetTest, TheBarShowsTheShareDoneOfAnyTotal)
+{
+    constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+    struct tagCase {
+        const char* why;
+        uint64_t done;
+        uint64_t total;
+        int percent;
+    };
+    // clang-format off
+    const tagCase kCases[] = {
+        {"a quarter",                     1,          4,          25},
+        {"all done",                      4,          4,          100},
+        {"half of 2^60",                  1ull << 59, 1ull << 60, 50},
+        {"half of a huge total",          kMax / 2,   kMax,       49},
+        {"one unit left of a huge total", kMax - 1,   kMax,       99},
+    };
+    // clang-format on
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CExportTaskWidget page(nullptr);
+        EngineProgress progress;
+        progress.running = true;
+        progress.done = c.done;
+        progress.total = c.total;
+        progress.left = c.total - c.done;
+        page.slotExportTaskProgress(progress);
+        EXPECT_EQ(page.findChild<QProgressBar*>("exportProgressBar")->value(), c.percent);
+        EXPECT_EQ(page.findChild<QLabel*>("exportStatusLabel")->text().toStdString(),
+                  g_qsExportStatusText.arg(c.percent).toStdString());
+    }
 }
 
 // The callback runs on an engine thread: answered by the page's prompt while

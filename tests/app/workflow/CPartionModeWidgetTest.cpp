@@ -11,13 +11,18 @@
 #include <QStandardItem>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "CDataScanWidget.h"
+#include "CEngineTask.h"
 #include "CPartionModeWidget.h"
 #include "DriveChoice.h"
+#include "EngineProgress.h"
 #include "LostPartitionDisk.h"
 #include "ModalDialog.h"
 #include "ModePageDisks.h"
@@ -75,6 +80,17 @@ protected:
     static tagLostPartitionDisk s_disk;
     static bool s_made;
 };
+
+// A running search's progress as its task reports it.
+EngineProgress Searching(uint64_t total, uint64_t left, uint64_t done)
+{
+    EngineProgress progress;
+    progress.running = true;
+    progress.total = total;
+    progress.left = left;
+    progress.done = done;
+    return progress;
+}
 
 CTestFolder* CPartionModeWidgetTest::s_folder = nullptr;
 tagLostPartitionDisk CPartionModeWidgetTest::s_disk;
@@ -225,6 +241,63 @@ TEST_F(CPartionModeWidgetTest, ASearchThatFindsNothingSaysSo)
         }
         page.Uninitialize(true);
         EndScanDriver();
+    }
+}
+
+// Whatever figures the search reports of a damaged disk, its bar never goes
+// back and is not full while the search runs. The figures reach the page as
+// its search task reports them, after a search of the wiped disk.
+TEST_F(CPartionModeWidgetTest, AnyFiguresNeitherSendTheBarBackNorFillIt)
+{
+    constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+    constexpr int kBarBefore = 40;
+    struct tagCase {
+        const char* why;
+        uint64_t total;
+        uint64_t left;
+        uint64_t done;
+        int bar;
+    };
+    // clang-format off
+    const tagCase kCases[] = {
+        {"nothing done yet",                 100,  100,      0,            kBarBefore},
+        {"less than the bar shows",          100,  80,       20,           kBarBefore},
+        {"half done",                        100,  50,       50,           50},
+        {"a count not known yet",            10,   10,       0,            kBarBefore},
+        {"left above total",                 100,  200,      0,            kBarBefore},
+        {"a huge left above the total",      1000, kMax,     0,            kBarBefore},
+        {"total of 0",                       0,    0,        0,            kBarBefore},
+        {"left with a total of 0",           0,    5,        0,            kBarBefore},
+        {"done * 100 past 64 bits",          kMax, kMax / 2, kMax / 2 + 1, 50},
+        {"one unit left",                    100,  1,        99,           99},
+        {"one unit left of a huge total",    kMax, 1,        kMax - 1,     99},
+        {"nothing left of a search running", 100,  0,        100,          99},
+        {"done past the total",              10,   1,        20,           99},
+        {"done past a huge total",           kMax, kMax - 1, kMax,         99},
+    };
+    // clang-format on
+    CPartionModeWidget page(nullptr);
+    ASSERT_TRUE(Load(page));
+    page.slotScanDiskBtnClicked(false);
+    ASSERT_TRUE(WaitForSearchEnd(page));
+    const QList<CEngineTask*> tasks = page.findChildren<CEngineTask*>();
+    ASSERT_EQ(tasks.size(), 1);
+    auto* bar = page.findChild<QProgressBar*>("FindPartionProgress");
+    auto percentLabel = [&page] {
+        QTextDocument text;
+        text.setHtml(page.findChild<QLabel*>("partitionPercentLabel")->text());
+        return text.toPlainText();
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        page.ChangeScanDriveStatus(true);
+        ASSERT_EQ(bar->value(), 0) << "each search starts with an empty bar";
+        emit tasks[0]->signalProgress(Searching(100, 100 - kBarBefore, kBarBefore));
+        ASSERT_EQ(bar->value(), kBarBefore);
+        emit tasks[0]->signalProgress(Searching(c.total, c.left, c.done));
+        EXPECT_EQ(bar->value(), c.bar);
+        EXPECT_EQ(percentLabel(), QStringLiteral("%1%已完成").arg(bar->value()));
+        page.ChangeScanDriveStatus(false);
     }
 }
 
