@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 #include "CEngineTask.h"
 #include "CRecoveryBaseWidget.h"
@@ -158,7 +159,7 @@ private:
     uint64_t m_shownFiles = 0;
     uint64_t m_shownBytes = 0;
     CScanReadHealth m_health;
-    CEngineTask* m_scan = nullptr;
+    std::unique_ptr<CEngineTask> m_scan;  // the latest scan's run
     QTimer* m_statusTimer = nullptr;
     CImportScanDataThread* m_importThread = nullptr;
     CListingWait* m_listingWait = nullptr;
