@@ -24,7 +24,6 @@ const QString& ProgressFormat()
 
 CRenameTaskWidget::CRenameTaskWidget(QWidget* parent)
     : QWidget(parent),
-      m_rename(new CEngineTask(eEngineTask::Rename, this)),
       m_progressBar(new QProgressBar(this)),
       m_tipsLabel(new QLabel(ProgressFormat().arg(0), this)),
       m_okButton(new QPushButton(QString::fromUtf8("确定"), this)),
@@ -44,20 +43,18 @@ CRenameTaskWidget::CRenameTaskWidget(QWidget* parent)
     layout->addWidget(m_spacer);
     layout->addWidget(m_okButton, 0, Qt::AlignHCenter);
 
-    connect(m_rename, &CEngineTask::signalProgress, this, &CRenameTaskWidget::slotRenameProgress);
-    connect(m_rename, &CEngineTask::signalEnded, this, &CRenameTaskWidget::ShowFinished);
     connect(m_okButton, &QPushButton::clicked, this, &CRenameTaskWidget::slotRenameFinishBtn);
 }
 
-CRenameTaskWidget::~CRenameTaskWidget()
-{
-    // The task renames records the tree still points to: it must end first.
-    m_rename->Leave();
-}
+// The repair renames records the tree still points to: its run is left
+// before the tree can go.
+CRenameTaskWidget::~CRenameTaskWidget() = default;
 
 void CRenameTaskWidget::Initialize(QTreeItemModelEx* tree)
 {
-    EngineLink::StartRenameFiles(tree);
+    m_rename = EngineLink::StartRenameFiles(tree);
+    connect(m_rename.get(), &CEngineTask::signalProgress, this, &CRenameTaskWidget::slotRenameProgress);
+    connect(m_rename.get(), &CEngineTask::signalEnded, this, &CRenameTaskWidget::ShowFinished);
     m_rename->Follow(kPollMs);
 }
 
@@ -81,7 +78,10 @@ void CRenameTaskWidget::slotRenameFinishBtn(bool)
     emit signalRenameTaskReturn(true);
 }
 
-void CRenameTaskWidget::slotTimeout() { m_rename->LookNow(); }
+void CRenameTaskWidget::slotTimeout()
+{
+    if (m_rename) m_rename->LookNow();
+}
 
 void CRenameTaskWidget::slotRenameProgress(const EngineProgress& progress)
 {

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class CEngineTask;
 class QLabel;
 class QProgressBar;
@@ -40,7 +42,7 @@ private:
     void ShowPercent(unsigned long long percent);
     void ShowFinished();
 
-    CEngineTask* m_rename;
+    std::unique_ptr<CEngineTask> m_rename;  // once started
     QProgressBar* m_progressBar;
     QLabel* m_tipsLabel;
     QPushButton* m_okButton;

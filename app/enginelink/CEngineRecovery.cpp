@@ -32,31 +32,36 @@ QString OutcomeName(const tagRecoverEntry& entry)
 
 }  // namespace
 
-CEngineRecovery::CEngineRecovery() = default;
+CEngineRecovery::CEngineRecovery(unsigned int fileCount)
+    : CEngineTask(eEngineTask::Recovery), m_progress(std::make_unique<tagRecoverProgessInfo>()), m_slots(fileCount)
+{
+    m_progress->entries = m_slots.data();
+    m_progress->capacity = fileCount;
+}
 
 CEngineRecovery::~CEngineRecovery()
 {
+    // The base would leave the run only once the record below had gone.
+    Leave();
     for (tagRecoverEntry* entry : m_slots) {
         if (entry) NORV::FreeMemoryForExternal(entry);
     }
 }
 
-void CEngineRecovery::Start(const QByteArray& folder, unsigned int fileCount, const tagExportSelection& selection)
+std::unique_ptr<CEngineRecovery> CEngineRecovery::Start(const QByteArray& folder, unsigned int fileCount,
+                                                        const tagExportSelection& selection)
 {
-    m_slots.assign(fileCount, nullptr);
-    m_progress = std::make_unique<tagRecoverProgessInfo>();
-    m_progress->entries = m_slots.data();
-    m_progress->capacity = fileCount;
+    std::unique_ptr<CEngineRecovery> run(new CEngineRecovery(fileCount));
     QByteArray path = folder;
     tagCALLFUNCTIONPARA para = EngineLink::SelectionWord(selection);
     tagTreeListInfo views = EngineLink::TreeListInfo(selection);
-    GetScanDrive()->StartRecover(path.data(), &para, m_progress.get(), &views);
+    run->Begin(GetScanDrive()->StartRecover(path.data(), &para, run->m_progress.get(), &views));
+    return run;
 }
 
 std::vector<EngineOutcomeRow> CEngineRecovery::TakeOutcomes()
 {
     std::vector<EngineOutcomeRow> rows;
-    if (!m_progress) return rows;
     const uint32_t filled = m_progress->nextIndex.load(std::memory_order_acquire);
     const uint32_t limit = std::min(filled, m_progress->capacity);
     for (uint32_t i = m_taken; i < limit; ++i) {
@@ -69,10 +74,10 @@ std::vector<EngineOutcomeRow> CEngineRecovery::TakeOutcomes()
 
 QString CEngineRecovery::CurrentName() const
 {
-    return m_progress ? QString::fromUtf8(m_progress->GetCurrentName().c_str()) : QString();
+    return QString::fromUtf8(m_progress->GetCurrentName().c_str());
 }
 
 bool CEngineRecovery::AllRecorded() const
 {
-    return !m_progress || m_progress->nextIndex.load(std::memory_order_acquire) == m_progress->capacity;
+    return m_progress->nextIndex.load(std::memory_order_acquire) == m_progress->capacity;
 }

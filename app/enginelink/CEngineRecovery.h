@@ -1,14 +1,17 @@
-// One recovery task of the engine as the progress page follows it: started
-// over a selection into a folder, it hands the page the outcome rows the task
-// has recorded since the last look. The task writes into this object's record
-// until it has ended: the page ends it through its CEngineTask first.
+// One run of the engine's recovery as the progress page holds it: started
+// over a selection into a folder, it is followed, held and ended as any run,
+// and hands the page the outcome rows the task has recorded since the last
+// look. The task writes into this handle's record until it has ended, and the
+// handle ends the run before the record goes, so freeing it is always safe.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
 #include <vector>
 
+#include "CEngineTask.h"
 #include "ExportSelection.h"
 
 struct tagRecoverEntry;
@@ -31,16 +34,13 @@ struct EngineOutcomeRow {
     eOutcome outcome = eOutcome::Failed;
 };
 
-class CEngineRecovery {
+class CEngineRecovery : public CEngineTask {
 public:
-    CEngineRecovery();
-    // Frees the outcome blocks the task handed over.
-    ~CEngineRecovery();
-    CEngineRecovery(const CEngineRecovery&) = delete;
-    CEngineRecovery& operator=(const CEngineRecovery&) = delete;
-
-    // Starts recovering the selection's fileCount files into folder.
-    void Start(const QByteArray& folder, unsigned int fileCount, const tagExportSelection& selection);
+    // Starts recovering the selection's fileCount files into folder; the run.
+    static std::unique_ptr<CEngineRecovery> Start(const QByteArray& folder, unsigned int fileCount,
+                                                  const tagExportSelection& selection);
+    // Leaves the run, then frees the outcome blocks the task handed over.
+    ~CEngineRecovery() override;
     // The rows recorded since the last call, in the task's order.
     std::vector<EngineOutcomeRow> TakeOutcomes();
     // The file being recovered now.
@@ -50,6 +50,8 @@ public:
     bool AllRecorded() const;
 
 private:
+    explicit CEngineRecovery(unsigned int fileCount);
+
     std::unique_ptr<tagRecoverProgessInfo> m_progress;
     std::vector<tagRecoverEntry*> m_slots;
     uint32_t m_taken = 0;

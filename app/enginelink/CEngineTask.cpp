@@ -1,6 +1,7 @@
 #include "CEngineTask.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -85,13 +86,33 @@ EngineProgress ReadTask(IDataRecoveryScanDriver* driver, eEngineTask task)
 
 void Request(eEngineTask task, E_THREAD_STATE state) { GetScanDrive()->SetTaskState(state, ThreadOf(task)); }
 
+constexpr size_t kTaskKinds = static_cast<size_t>(eEngineTask::Recovery) + 1;
+
+// The latest run of each kind: the engine keeps one task of a kind, and a
+// start lets the earlier one go. Runs are numbered from 1 across all kinds.
+std::atomic<uint64_t> g_latestRun[kTaskKinds] = {};
+std::atomic<uint64_t> g_runCount{0};
+
+std::atomic<uint64_t>& LatestRun(eEngineTask task) { return g_latestRun[static_cast<size_t>(task)]; }
+
 }  // namespace
 
-CEngineTask::CEngineTask(eEngineTask task, QObject* parent) : QObject(parent), m_task(task), m_timer(this)
+CEngineTask::CEngineTask(eEngineTask task) : m_task(task), m_timer(this)
 {
     qRegisterMetaType<EngineProgress>();
     connect(&m_timer, &QTimer::timeout, this, &CEngineTask::LookNow);
 }
+
+CEngineTask::~CEngineTask() { Leave(); }
+
+void CEngineTask::Begin(bool started)
+{
+    if (!started) return;
+    m_run = ++g_runCount;
+    LatestRun(m_task) = m_run;
+}
+
+bool CEngineTask::IsLatest() const { return m_run != 0 && LatestRun(m_task) == m_run; }
 
 void CEngineTask::Follow(int periodMs)
 {
@@ -114,15 +135,28 @@ void CEngineTask::LookNow()
     emit signalEnded(progress);
 }
 
-EngineProgress CEngineTask::Read() const { return ReadTask(GetScanDrive(), m_task); }
+CEngineTask::eRun CEngineTask::State() const
+{
+    if (m_run == 0) return eRun::NotStarted;
+    return IsLatest() && Running(GetScanDrive(), m_task) ? eRun::Running : eRun::Ended;
+}
 
-bool CEngineTask::IsRunning() const { return Running(GetScanDrive(), m_task); }
+EngineProgress CEngineTask::Read() const { return IsLatest() ? ReadTask(GetScanDrive(), m_task) : EngineProgress(); }
 
-void CEngineTask::Pause() { Request(m_task, kThreadStatePause); }
+void CEngineTask::Pause()
+{
+    if (IsLatest()) Request(m_task, kThreadStatePause);
+}
 
-void CEngineTask::Resume() { Request(m_task, kThreadStateResume); }
+void CEngineTask::Resume()
+{
+    if (IsLatest()) Request(m_task, kThreadStateResume);
+}
 
-void CEngineTask::Stop() { Request(m_task, kThreadStateStop); }
+void CEngineTask::Stop()
+{
+    if (IsLatest()) Request(m_task, kThreadStateStop);
+}
 
 void CEngineTask::StopAndWait() { EndAndWait(false); }
 
@@ -136,8 +170,7 @@ void CEngineTask::Leave()
 
 void CEngineTask::EndAndWait(bool exit)
 {
-    // Without the engine's driver no task runs.
-    if (!GetScanDrive() || !IsRunning()) return;
+    if (!IsRunning()) return;
     CDeviceOfflineGuard::Instance().WithoutPrompts([this, exit] {
         Request(m_task, exit ? kThreadStateForceExit : kThreadStateStop);
         while (IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(kEndPollMs));

@@ -1,61 +1,94 @@
-// One engine task as a page holds it: the page follows it at a period of its
-// own, is handed its progress while it runs and once that it has ended, and
-// pauses, resumes and ends it through here.
+// One run of an engine task, as the page that started it holds it: the
+// room's call that starts a task returns its handle, and the run is the
+// handle's own. The page follows it at a period of its own, is handed its
+// progress while it runs and once that it has ended, and pauses, resumes and
+// ends it through here. A later start of the same kind is another run: the
+// engine lets the earlier one go first, so its handle reads it as ended.
 //
-// How a task is ended. Asked to stop, it ends at its next step and keeps what
+// A run the engine refused never started: it reads as such, never as the end
+// of a run that did, and there is nothing to stop or wait for. Followed, it is
+// handed on as ended at the first look, so a page moves on as after a run.
+//
+// How a run is ended. Asked to stop, it ends at its next step and keeps what
 // it has done: a listing or a search leaves its walk at the next row, a
 // recovery records the file in hand, a scan still files what its readers found
 // and rebuilds its result trees. Asked to exit, it ends where it is: a scan
 // rebuilds no trees. Either way its thread writes into the page's models and
-// records until the task reads as ended, which it does only once that thread
-// has returned (an exiting task reads "forced exit" until then), so a page that
-// is about to free them waits for the end. While it waits, no disconnected-drive
-// prompt is shown: one the task already waits for is answered with cancel.
-// A page that goes ends a scan and a name repair by exiting (their trees and
-// records are about to be freed) and any other task by stopping it.
+// records until the run reads as ended, which it does only once that thread
+// has returned (an exiting task reads "forced exit" until then), so a wait for
+// the end returns only then. While it waits, no disconnected-drive prompt is
+// shown: one the task already waits for is answered with cancel, and the pages
+// are asked again once the wait is over. The handle leaves its run as it goes:
+// a scan and a name repair exit (their trees and records are about to be
+// freed), any other task stops; so a page that frees the handle before what
+// the run writes into never frees it under the run.
 #pragma once
 
 #include <QObject>
 #include <QTimer>
 
+#include <cstdint>
+
 #include "EngineProgress.h"
+
+class CEngineRuns;
 
 class CEngineTask : public QObject {
     Q_OBJECT
 public:
-    CEngineTask(eEngineTask task, QObject* parent);
+    // What became of the run.
+    enum class eRun { NotStarted, Running, Ended };
 
-    // Reads the task every periodMs and hands it on, until it has ended.
+    // Leaves the run (see above) before anything of the handle goes.
+    ~CEngineTask() override;
+    CEngineTask(const CEngineTask&) = delete;
+    CEngineTask& operator=(const CEngineTask&) = delete;
+
+    // Reads the run every periodMs and hands it on, until it has ended.
     void Follow(int periodMs);
     void Unfollow();
     bool IsFollowed() const;
-    // Reads the task once now, outside the period.
+    // Reads the run once now, outside the period.
     void LookNow();
 
-    // The task as the engine reports it now.
+    eRun State() const;
+    bool IsRunning() const { return State() == eRun::Running; }
+    // The run as the engine reports it now; nothing for a run that never
+    // started or that a later run of its kind replaced.
     EngineProgress Read() const;
-    bool IsRunning() const;
 
     void Pause();
     void Resume();
-    // Asks the task to stop and returns at once.
+    // Asks the run to stop and returns at once.
     void Stop();
-    // Ask a running task to stop, or to exit, and return once it has ended.
+    // Ask a running run to stop, or to exit, and return once it has ended.
     void StopAndWait();
     void ExitAndWait();
-    // What a page does as it goes: stops following the task and ends it by the
-    // rule above, waiting for its end.
+    // What a page does as it goes, and the handle as it is freed: stops
+    // following the run and ends it by the rule above, waiting for its end.
     void Leave();
 
 signals:
-    // While the task runs.
+    // While the run runs.
     void signalProgress(const EngineProgress& progress);
-    // Once the task has ended; the task is no longer followed.
+    // Once, when the run has ended or is found never to have started; the run
+    // is no longer followed.
     void signalEnded(const EngineProgress& progress);
 
+protected:
+    // A handle whose run has not begun; the start call begins it.
+    explicit CEngineTask(eEngineTask task);
+    // The start call has been made: started is whether the engine took the task.
+    void Begin(bool started);
+
 private:
+    friend class CEngineRuns;
+
     void EndAndWait(bool exit);
+    // The run is the latest of its kind.
+    bool IsLatest() const;
 
     eEngineTask m_task;
+    uint64_t m_run = 0;  // 0 until a run began
     QTimer m_timer;
 };

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include "CEngineRuns.h"
 #include "EngineScanCalls.h"
 #include "EngineViews.h"
 #include "ProductAdapter/DRFacadeCalls.h"
@@ -124,11 +125,12 @@ QString DriveNodeOfRow(QListModelCommon* list, int row)
     return QString::fromUtf8(text);
 }
 
-bool StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found)
+std::unique_ptr<CEngineTask> StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found)
 {
     tagTreeListInfo views = PartitionSearchInfo(disks, found);
-    GetScanDrive()->StartFindPartition(&views);
-    return NORV::IsDriveChosen() != 0;
+    const bool started = GetScanDrive()->StartFindPartition(&views);
+    if (NORV::IsDriveChosen() == 0) return nullptr;
+    return CEngineRuns::Begin(eEngineTask::PartitionSearch, started);
 }
 
 }  // namespace EngineLink

@@ -3,9 +3,12 @@
 // rows back to the engine.
 #pragma once
 
+#include <memory>
+
 #include "PageRecords.h"
 #include "ScanRecordQuery.h"
 
+class CEngineTask;
 class QListModelCommon;
 
 namespace EngineLink {
@@ -46,7 +49,8 @@ eRecordFit RecordFitOfRow(QListModelCommon* list, int row, const QString& path);
 // empty when not known.
 QString DriveNodeOfRow(QListModelCommon* list, int row);
 // Searches the chosen row of the disk list for lost partitions, into found;
-// false when the row's disk is not there (removed or replaced).
-bool StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found);
+// the search's run, or null when the row's disk is not there (removed or
+// replaced).
+std::unique_ptr<CEngineTask> StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found);
 
 }  // namespace EngineLink

@@ -1,5 +1,6 @@
 #include "EngineResultCalls.h"
 
+#include "CEngineRuns.h"
 #include "CReadDataThread.h"
 #include "EngineViews.h"
 #include "ProductAdapter/DRFacadeCalls.h"
@@ -10,19 +11,27 @@
 
 namespace EngineLink {
 
-void StartListing(QStandardItem* node, int treeType, const ScanViews& views)
+std::unique_ptr<CEngineTask> StartListing(QStandardItem* node, int treeType, const ScanViews& views)
 {
-    GetScanDrive()->StartShowTreeChild(node, static_cast<E_TREE_TYPE>(treeType), TreeListInfo(views), 0);
+    const int started =
+        GetScanDrive()->StartShowTreeChild(node, static_cast<E_TREE_TYPE>(treeType), TreeListInfo(views), 0);
+    return CEngineRuns::Begin(eEngineTask::Listing, started == 0);
 }
 
-void StartSearch(const tagFINDFILES_PARA_EX& criteria, QTreeItemModelEx* tree, QListModelCommon* list)
+std::unique_ptr<CEngineTask> StartSearch(const tagFINDFILES_PARA_EX& criteria, QTreeItemModelEx* tree,
+                                         QListModelCommon* list)
 {
-    GetScanDrive()->StartFindFile(criteria, tree ? tree->GetRootItem() : nullptr, nullptr, tree, list, 0);
+    const int started =
+        GetScanDrive()->StartFindFile(criteria, tree ? tree->GetRootItem() : nullptr, nullptr, tree, list, 0);
+    return CEngineRuns::Begin(eEngineTask::Listing, started == 0);
 }
 
-void StartSearch(const tagFINDFILES_PARA_NEW& criteria, QTreeItemModelEx* tree, QListModelCommon* list)
+std::unique_ptr<CEngineTask> StartSearch(const tagFINDFILES_PARA_NEW& criteria, QTreeItemModelEx* tree,
+                                         QListModelCommon* list)
 {
-    GetScanDrive()->StartFindFileNew(criteria, tree ? tree->GetRootItem() : nullptr, nullptr, tree, list, 0);
+    const int started =
+        GetScanDrive()->StartFindFileNew(criteria, tree ? tree->GetRootItem() : nullptr, nullptr, tree, list, 0);
+    return CEngineRuns::Begin(eEngineTask::Listing, started == 0);
 }
 
 namespace {

@@ -1,11 +1,15 @@
 // The engine calls of the results side: listing a tree node's files and
-// searching the results into a list. Both run as the listing task.
+// searching the results into a list. Both run as the listing task: a start
+// of either lets the earlier run go.
 #pragma once
+
+#include <memory>
 
 #include "EngineScanCalls.h"
 #include "ExportSelection.h"
 #include "PageRecords.h"
 
+class CEngineTask;
 class CReadDataThread;
 class QObject;
 class QStandardItem;
@@ -13,10 +17,12 @@ class QStandardItem;
 namespace EngineLink {
 
 // Lists the files under the node of the tree of the type into the views' list.
-void StartListing(QStandardItem* node, int treeType, const ScanViews& views);
+std::unique_ptr<CEngineTask> StartListing(QStandardItem* node, int treeType, const ScanViews& views);
 // Searches the whole tree by the criteria into the list.
-void StartSearch(const tagFINDFILES_PARA_EX& criteria, QTreeItemModelEx* tree, QListModelCommon* list);
-void StartSearch(const tagFINDFILES_PARA_NEW& criteria, QTreeItemModelEx* tree, QListModelCommon* list);
+std::unique_ptr<CEngineTask> StartSearch(const tagFINDFILES_PARA_EX& criteria, QTreeItemModelEx* tree,
+                                         QListModelCommon* list);
+std::unique_ptr<CEngineTask> StartSearch(const tagFINDFILES_PARA_NEW& criteria, QTreeItemModelEx* tree,
+                                         QListModelCommon* list);
 
 // The file record of a row of the selection's list as the selection reads
 // it: false when the row has none (the list tells a file's row from others).

@@ -1,5 +1,6 @@
 #include "EngineScanCalls.h"
 
+#include "CEngineRuns.h"
 #include "EngineViews.h"
 
 #include "ProductAdapter/DRFacadeCalls.h"
@@ -48,11 +49,11 @@ void InitTrees(const ScanViews& views)
     for (int type : {kTreeFileType, kTreeDeleted, kTreePath}) NORV::InitTree(nullptr, type, info);
 }
 
-void StartScan(const ScanViews& views, unsigned int fileSystem)
+std::unique_ptr<CEngineTask> StartScan(const ScanViews& views, unsigned int fileSystem)
 {
     IDataRecoveryScanDriver* driver = GetScanDrive();
     driver->SetSupportRename(kRenameDeepScanOn);
-    driver->StartScan(TreeListInfo(views), fileSystem);
+    return CEngineRuns::Begin(eEngineTask::Scan, driver->StartScan(TreeListInfo(views), fileSystem));
 }
 
 bool ScannedSourceShrank()
@@ -86,9 +87,9 @@ int ImportScanRecord(const ScanViews& views, const char* path, bool (*goOn)(void
     return GetScanDrive()->ImportScanRst(views.pathTree, views.fileTypeTree, views.deletedTree, path, goOn, context);
 }
 
-void StartRenameFiles(QTreeItemModelEx* pathTree)
+std::unique_ptr<CEngineTask> StartRenameFiles(QTreeItemModelEx* pathTree)
 {
-    GetScanDrive()->StartRenameFiles(pathTree);
+    return CEngineRuns::Begin(eEngineTask::Rename, GetScanDrive()->StartRenameFiles(pathTree));
 }
 
 }  // namespace EngineLink

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+class CEngineTask;
 class QListModelCommon;
 class QTreeItemModelEx;
 
@@ -38,8 +40,8 @@ bool SelectScanDrive(int scanType, QListModelCommon* first, QListModelCommon* se
 void SetFileTypeFilter(int code, int enabled, const char* name);
 // Empties the result trees and hands them to the engine.
 void InitTrees(const ScanViews& views);
-// Starts the scan with name repair of deep-scan results on.
-void StartScan(const ScanViews& views, unsigned int fileSystem);
+// Starts the scan with name repair of deep-scan results on; the scan's run.
+std::unique_ptr<CEngineTask> StartScan(const ScanViews& views, unsigned int fileSystem);
 // The device was met smaller than it opened: what lay past its end was never read.
 bool ScannedSourceShrank();
 // False without a device.
@@ -49,7 +51,7 @@ bool ExportScanRecord(QTreeItemModelEx* pathTree, const char* path);
 // Loads a saved scan record into the trees, asking goOn while it reads;
 // 0, or the engine's failure.
 int ImportScanRecord(const ScanViews& views, const char* path, bool (*goOn)(void*), void* context);
-// Starts the name repair over the path tree.
-void StartRenameFiles(QTreeItemModelEx* pathTree);
+// Starts the name repair over the path tree; the repair's run.
+std::unique_ptr<CEngineTask> StartRenameFiles(QTreeItemModelEx* pathTree);
 
 }  // namespace EngineLink

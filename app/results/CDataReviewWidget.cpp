@@ -14,7 +14,6 @@
 
 #include "CAppServerGlobalSetting.h"
 #include "CDeviceOfflineGuard.h"
-#include "CEngineTask.h"
 #include "CExportFileDialog.h"
 #include "CFilePreviewDialog.h"
 #include "CFilterSearchDialog.h"
@@ -195,14 +194,6 @@ unsigned int CDataReviewWidget::DriveOfflineCallBack()
     return CDeviceOfflineGuard::Instance().Ask(CDeviceOfflineGuard::KindRecovery);
 }
 
-template <typename Wait>
-void CDataReviewWidget::WithoutOfflinePrompt(Wait wait)
-{
-    CDeviceOfflineGuard::Instance().Detach(this, CDeviceOfflineGuard::KindRecovery);
-    wait();
-    CDeviceOfflineGuard::Instance().Attach(this, CDeviceOfflineGuard::KindRecovery);
-}
-
 void CDataReviewWidget::Initialize(int scanType, unsigned long long, unsigned long long, QTreeItemModelEx* pathTree,
                                    QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree, int scene, bool,
                                    int mediaFlag, QString driveName)
@@ -254,10 +245,8 @@ void CDataReviewWidget::Initialize(int scanType, unsigned long long, unsigned lo
 
 void CDataReviewWidget::Uninitialize()
 {
-    WithoutOfflinePrompt([this] {
-        m_browser->Uninitialize(true);
-        m_searchView->Uninitialize();
-    });
+    m_browser->Uninitialize(true);
+    m_searchView->Uninitialize();
 }
 
 void CDataReviewWidget::GetLoadDataResult(bool& reuse, QString& recordPath) const
@@ -339,7 +328,8 @@ void CDataReviewWidget::UserActed()
 void CDataReviewWidget::LeaveForScan(int code)
 {
     // The listing is only asked to stop: the views wait for its end as they go.
-    CEngineTask(eEngineTask::Listing, nullptr).Stop();
+    m_browser->AskLoadStop();
+    m_searchView->AskSearchStop();
     emit signalDataReviewReturn(code);
 }
 
@@ -376,7 +366,7 @@ void CDataReviewWidget::slotReturnHomePage(bool)
         // As the invoking user, never as administrator.
         urlopen::CUrlOpener().Open(QUrl::fromLocalFile(GetScanRecordPath()).toEncoded().toStdString());
     } else if (result == CMessageDialog::ResultOk) {
-        WithoutOfflinePrompt([this] { m_browser->Uninitialize(false); });
+        m_browser->Uninitialize(false);
         emit signalDataReviewReturn(m_scene == kSceneHome ? kDataReviewHome : kDataReviewWizard);
     }
 }
@@ -473,11 +463,9 @@ void CDataReviewWidget::InnerCloseSearchDialog()
 
 void CDataReviewWidget::ShowSearchView()
 {
-    WithoutOfflinePrompt([this] {
-        m_searchView->Uninitialize();
-        m_browser->hide();
-        m_browser->Uninitialize(false);
-    });
+    m_searchView->Uninitialize();
+    m_browser->hide();
+    m_browser->Uninitialize(false);
 }
 
 void CDataReviewWidget::slotSearchActionClick(bool)
@@ -542,7 +530,7 @@ void CDataReviewWidget::slotSearchFinish(bool)
 void CDataReviewWidget::slotSearchActionCancel(bool)
 {
     m_searchView->hide();
-    WithoutOfflinePrompt([this] { m_searchView->Uninitialize(); });
+    m_searchView->Uninitialize();
     m_browser->Initialize(m_defaultTree, m_deep);
     m_browser->show();
     m_searchEdit->clear();

@@ -100,10 +100,6 @@ private:
     // Swaps the browser for the search view before a search of either kind.
     void ShowSearchView();
     void RenewOfflineConnection();
-    // The search view and the browser wait for engine tasks on this thread;
-    // a disconnected-drive prompt meanwhile is answered with cancel.
-    template <typename Wait>
-    void WithoutOfflinePrompt(Wait wait);
     bool SearchShown() const;
     // The tree type and list of the visible view, with the three trees.
     tagExportSelection CurrentSelection();

@@ -16,7 +16,6 @@
 #include "CAppSetting.h"
 #include "CDeviceOfflineGuard.h"
 #include "CEngineRecovery.h"
-#include "CEngineTask.h"
 #include "CExportFileDelegate.h"
 #include "CExportFileThread.h"
 #include "CExportResultModel.h"
@@ -47,26 +46,15 @@ CExportTaskWidget::CExportTaskWidget(QWidget* parent) : CDeviceOfflineManager(pa
 
 CExportTaskWidget::~CExportTaskWidget()
 {
-    // A callback already asking is answered first, so the wait for the task
-    // and the task's wait for the prompt never meet.
+    // The page is asked no more: the run's wait below lets every prompt go
+    // and gives them back only to the pages that stay.
     CDeviceOfflineGuard::Instance().Detach(this, CDeviceOfflineGuard::KindExport);
-    if (IsRunning()) {
-        if (m_timer) m_timer->stop();
-        if (m_task) m_task->Unfollow();
-        StopRecovery();
-    }
+    if (m_timer) m_timer->stop();
+    delete m_worker;  // its destructor joins the copy's thread
+    m_worker = nullptr;
+    m_recovery.reset();
     disconnect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline);
     CDeviceOfflineGuard::Instance().Uninstall();
-}
-
-void CExportTaskWidget::StopRecovery()
-{
-    if (m_worker) {
-        delete m_worker;
-        m_worker = nullptr;
-        return;
-    }
-    m_task->StopAndWait();
 }
 
 unsigned int CExportTaskWidget::DriveOfflineCallBack()
@@ -176,17 +164,15 @@ void CExportTaskWidget::Initialize(const QString& destination, const tagExportSe
         InnerUpdateExportTable(false, false);
         return;
     }
-    m_task = new CEngineTask(eEngineTask::Recovery, this);
-    connect(m_task, &CEngineTask::signalProgress, this, &CExportTaskWidget::slotExportTaskProgress);
-    connect(m_task, &CEngineTask::signalEnded, this, &CExportTaskWidget::slotExportTaskEnded);
     StartTask(selection, fileCount);
-    m_task->Follow(kPollMs);
 }
 
 void CExportTaskWidget::StartTask(const tagExportSelection& selection, unsigned int fileCount)
 {
-    m_recovery = std::make_unique<CEngineRecovery>();
-    m_recovery->Start(m_folder.toUtf8(), fileCount, selection);
+    m_recovery = CEngineRecovery::Start(m_folder.toUtf8(), fileCount, selection);
+    connect(m_recovery.get(), &CEngineTask::signalProgress, this, &CExportTaskWidget::slotExportTaskProgress);
+    connect(m_recovery.get(), &CEngineTask::signalEnded, this, &CExportTaskWidget::slotExportTaskEnded);
+    m_recovery->Follow(kPollMs);
 }
 
 bool CExportTaskWidget::AppendTaskOutcomes()
@@ -275,7 +261,7 @@ void CExportTaskWidget::slotExportThreadTimeout()
 void CExportTaskWidget::InnerExportFinished(bool)
 {
     if (m_timer && m_timer->isActive()) m_timer->stop();
-    if (m_task) m_task->Unfollow();
+    if (m_recovery) m_recovery->Unfollow();
     // A task that failed reads as ended as one that finished: a file without
     // its outcome, or past the slots, was not shown as recovered.
     if (m_recovery && !m_recovery->AllRecorded()) m_allSucceeded = false;
@@ -292,16 +278,16 @@ void CExportTaskWidget::InnerExportFinished(bool)
 
 bool CExportTaskWidget::IsRunning() const
 {
-    return (m_timer && m_timer->isActive()) || (m_task && m_task->IsFollowed());
+    return (m_timer && m_timer->isActive()) || (m_recovery && m_recovery->IsFollowed());
 }
 
 void CExportTaskWidget::Hold(bool held)
 {
     if (!m_recovery || !IsRunning()) return;
     if (held)
-        m_task->Pause();
+        m_recovery->Pause();
     else
-        m_task->Resume();
+        m_recovery->Resume();
 }
 
 void CExportTaskWidget::Stop()
@@ -313,7 +299,7 @@ void CExportTaskWidget::Stop()
         slotExportThreadTimeout();
         return;
     }
-    m_task->StopAndWait();
+    m_recovery->StopAndWait();
     slotExportTaskEnded();
 }
 

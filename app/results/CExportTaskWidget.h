@@ -14,7 +14,6 @@
 #include "PageRecords.h"
 
 class CEngineRecovery;
-class CEngineTask;
 class CExportFileThread;
 class CExportResultModel;
 class CHyperlinkLabel;
@@ -31,8 +30,6 @@ class CExportTaskWidget : public CDeviceOfflineManager {
     Q_OBJECT
 public:
     explicit CExportTaskWidget(QWidget* parent);
-    // Ends a recovery still running and waits for it: the engine writes into
-    // this page's progress record until then.
     ~CExportTaskWidget() override;
 
     // A record makes it the single-file form (its name is that file's name
@@ -79,7 +76,6 @@ private:
     void StartTask(const tagExportSelection& selection, unsigned int fileCount);
     // Rows of the outcomes the task has recorded since the last call.
     bool AppendTaskOutcomes();
-    void StopRecovery();
 
     QLabel* m_statusLabel = nullptr;
     QLabel* m_fileNameLabel = nullptr;
@@ -100,6 +96,5 @@ private:
     tagExportTally m_tally;
     QString m_destinationProblem;    // why the destination takes no file, when it does not
     QTimer* m_timer = nullptr;  // follows the single-file worker
-    CEngineTask* m_task = nullptr;
     CExportFileThread* m_worker = nullptr;
 };

@@ -96,32 +96,33 @@ void CSearchAnimationWidget::Initialize(const QString& text, QTreeItemModelEx* t
     QByteArray nameText;
     const tagFINDFILES_PARA_EX criteria = BuildCriteria(text, kind, nameText);
     Log4zFormat(1, "search kind %d start", kind);
-    EngineLink::StartSearch(criteria, tree, list);
-    StartPolling();
+    StartPolling(EngineLink::StartSearch(criteria, tree, list));
 }
 
 void CSearchAnimationWidget::Initialize(const tagFINDFILES_PARA_NEW& criteria, QTreeItemModelEx* tree,
                                         QListModelCommon* list)
 {
     Log4zFormat(1, "filter search start");
-    EngineLink::StartSearch(criteria, tree, list);
-    StartPolling();
+    StartPolling(EngineLink::StartSearch(criteria, tree, list));
 }
 
-void CSearchAnimationWidget::StartPolling()
+void CSearchAnimationWidget::StartPolling(std::unique_ptr<CEngineTask> search)
 {
-    if (!m_search) {
-        m_search = new CEngineTask(eEngineTask::Listing, this);
-        connect(m_search, &CEngineTask::signalEnded, this, &CSearchAnimationWidget::slotSearchDataEnded);
-    }
+    m_search = std::move(search);
+    connect(m_search.get(), &CEngineTask::signalEnded, this, &CSearchAnimationWidget::slotSearchDataEnded);
     m_movie->start();
     m_search->Follow(kPollMs);
 }
 
 void CSearchAnimationWidget::Uninitialize()
 {
-    if (m_search && m_search->IsFollowed()) m_search->Leave();
+    if (m_search) m_search->Leave();
     m_movie->stop();
+}
+
+void CSearchAnimationWidget::AskStop()
+{
+    if (m_search) m_search->Stop();
 }
 
 void CSearchAnimationWidget::slotSearchDataEnded()

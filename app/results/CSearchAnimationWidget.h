@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 #include "PageRecords.h"
 
 class CEngineTask;
@@ -21,8 +23,10 @@ public:
     // Searches the tree for text of kind (0 name, 1 size, 2 time, 3 format) into list.
     void Initialize(const QString& text, QTreeItemModelEx* tree, QListModelCommon* list, int kind);
     void Initialize(const tagFINDFILES_PARA_NEW& criteria, QTreeItemModelEx* tree, QListModelCommon* list);
-    // Stops polling; a search still running is asked to stop and waited for.
+    // Leaves the search: one still running is asked to stop and waited for.
     void Uninitialize();
+    // Asks a search that still runs to stop and returns at once.
+    void AskStop();
 
     // The criteria a search of kind for text hands to the engine; the name
     // points into nameText, which must outlive the record.
@@ -38,8 +42,8 @@ private slots:
     void slotSearchDataEnded();
 
 private:
-    void StartPolling();
+    void StartPolling(std::unique_ptr<CEngineTask> search);
 
     QMovie* m_movie = nullptr;
-    CEngineTask* m_search = nullptr;
+    std::unique_ptr<CEngineTask> m_search;
 };

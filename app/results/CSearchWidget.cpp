@@ -154,6 +154,8 @@ void CSearchWidget::Initialize(const tagFINDFILES_PARA_NEW& criteria)
     m_runner->Initialize(criteria, m_pathTree, m_currentList);
 }
 
+void CSearchWidget::AskSearchStop() { m_runner->AskStop(); }
+
 void CSearchWidget::Uninitialize()
 {
     m_runner->Uninitialize();

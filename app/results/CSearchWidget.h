@@ -35,6 +35,8 @@ public:
     void Initialize(const tagFINDFILES_PARA_NEW& criteria);
     // Stops a running search, releases the list no longer needed, hides everything.
     void Uninitialize();
+    // Asks a running search to stop and returns at once; Uninitialize waits for it.
+    void AskSearchStop();
     void GetData(int& treeType, QListModelCommon*& list);
     void GetSelectFileInfo(unsigned long long& count, unsigned long long& size);
 

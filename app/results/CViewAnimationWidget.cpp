@@ -29,10 +29,6 @@ void CViewAnimationWidget::Initialize(int treeType, QStandardItem* node, QListMo
                                       QTreeItemModelEx* pathTree, QTreeItemModelEx* fileTypeTree,
                                       QTreeItemModelEx* deletedTree)
 {
-    if (!m_listing) {
-        m_listing = new CEngineTask(eEngineTask::Listing, this);
-        connect(m_listing, &CEngineTask::signalEnded, this, &CViewAnimationWidget::slotLoadDataEnded);
-    }
     QTreeItemModelEx* tree = treeType == kPathTree ? pathTree : treeType == kFileTypeTree ? fileTypeTree : deletedTree;
     if (tree) tree->m_pSelectedItem = node;
     m_movie->start();
@@ -41,15 +37,21 @@ void CViewAnimationWidget::Initialize(int treeType, QStandardItem* node, QListMo
     views.pathTree = pathTree;
     views.fileTypeTree = fileTypeTree;
     views.deletedTree = deletedTree;
-    EngineLink::StartListing(node, treeType, views);
+    m_listing = EngineLink::StartListing(node, treeType, views);
+    connect(m_listing.get(), &CEngineTask::signalEnded, this, &CViewAnimationWidget::slotLoadDataEnded);
     m_listing->Follow(kPollMs);
 }
 
 void CViewAnimationWidget::Uninitialize()
 {
     // The walk writes into the list the page is about to free.
-    if (m_listing && m_listing->IsFollowed()) m_listing->Leave();
+    if (m_listing) m_listing->Leave();
     m_movie->stop();
+}
+
+void CViewAnimationWidget::AskStop()
+{
+    if (m_listing) m_listing->Stop();
 }
 
 void CViewAnimationWidget::slotLoadDataEnded()

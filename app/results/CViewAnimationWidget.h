@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class CEngineTask;
 class QListModelCommon;
 class QMovie;
@@ -20,8 +22,10 @@ public:
     // Starts listing node of the tree of treeType into list and polls the task.
     void Initialize(int treeType, QStandardItem* node, QListModelCommon* list, QTreeItemModelEx* pathTree,
                     QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree);
-    // Stops polling; a listing that still runs is waited for.
+    // Leaves the listing: one that still runs is asked to stop and waited for.
     void Uninitialize();
+    // Asks a listing that still runs to stop and returns at once.
+    void AskStop();
 
 signals:
     void signalLoadDataFinished();
@@ -31,5 +35,5 @@ private slots:
 
 private:
     QMovie* m_movie = nullptr;
-    CEngineTask* m_listing = nullptr;
+    std::unique_ptr<CEngineTask> m_listing;
 };

@@ -447,6 +447,8 @@ void CViewWidget::StartLoad(TreeData& tree)
     emit signalCheckStateChange(tree.fileCount, tree.totalSize, 0, 0, tree.treeModel->m_ullCheckedItems);
 }
 
+void CViewWidget::AskLoadStop() { m_overlay->AskStop(); }
+
 void CViewWidget::StopLoading()
 {
     if (!Loading()) return;

@@ -43,6 +43,8 @@ public:
     void SetData(QTreeItemModelEx* pathTree, QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree);
     // Stops a running load; with all, also empties and deletes every list.
     void Uninitialize(bool all);
+    // Asks a running load to stop and returns at once; Uninitialize waits for it.
+    void AskLoadStop();
     void GetData(int& treeType, QListModelCommon*& list);
     // Number and total size of the checked files of the tree shown.
     void GetSelectFileInfo(unsigned long long& count, unsigned long long& size);

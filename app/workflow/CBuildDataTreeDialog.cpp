@@ -29,10 +29,10 @@ bool RenameSwitch()
 }  // namespace
 
 CBuildDataTreeDialog::CBuildDataTreeDialog(QTreeItemModelEx* pathTree, int scanType, bool rebuildRunning,
-                                           QWidget* parent)
+                                           QWidget* parent, const CEngineTask* scan)
     : CPopupDialog(parent, false, true, true),
-      m_build(new CEngineTask(eEngineTask::Scan, this)),
-      m_rename(new CEngineTask(eEngineTask::Rename, this)),
+      m_scan(scan),
+      m_timer(new QTimer(this)),
       m_progressBar(new QProgressBar(this)),
       m_tipsLabel(new QLabel(QString::fromUtf8("正在重建文件目录，请稍后..."), this)),
       m_pathTree(pathTree),
@@ -48,23 +48,15 @@ CBuildDataTreeDialog::CBuildDataTreeDialog(QTreeItemModelEx* pathTree, int scanT
     m_contentLayout->addWidget(m_tipsLabel, 0, Qt::AlignHCenter);
     m_contentLayout->addSpacing(45);
 
-    connect(m_build, &CEngineTask::signalProgress, this, &CBuildDataTreeDialog::slotBuildTreeProgress);
-    connect(m_build, &CEngineTask::signalEnded, this, &CBuildDataTreeDialog::slotBuildTreeEnded);
-    connect(m_rename, &CEngineTask::signalProgress, this, &CBuildDataTreeDialog::slotRenameFileProgress);
-    connect(m_rename, &CEngineTask::signalEnded, this, &CBuildDataTreeDialog::slotRenameFileEnded);
-    if (rebuildRunning) {
-        m_build->Follow(kPollMs);
-    } else {
-        InnerStartRenameFile();
-        m_rename->Follow(kPollMs);
-    }
+    m_timer->setInterval(kPollMs);
+    connect(m_timer, &QTimer::timeout, this, &CBuildDataTreeDialog::InnerLook);
+    if (!rebuildRunning) InnerStartRenameFile();
+    m_timer->start();
 }
 
-CBuildDataTreeDialog::~CBuildDataTreeDialog()
-{
-    m_build->Unfollow();
-    m_rename->Unfollow();
-}
+// The repair's run, still running only if the dialog was freed before its
+// end, is left as it goes.
+CBuildDataTreeDialog::~CBuildDataTreeDialog() = default;
 
 int CBuildDataTreeDialog::ProgressValue() const
 {
@@ -85,14 +77,21 @@ void CBuildDataTreeDialog::showEvent(QShowEvent* event)
     QTimer::singleShot(0, this, &CBuildDataTreeDialog::InnerEarlyLook);
 }
 
+void CBuildDataTreeDialog::InnerLook()
+{
+    if (m_step == eStep::Rebuild)
+        slotBuildTreeTimeout();
+    else if (m_step == eStep::Repair)
+        slotRenameFileTimeout();
+}
+
 void CBuildDataTreeDialog::InnerEarlyLook()
 {
     // A rebuild that has ended, or ends within moments of the dialog's
     // opening (it mostly takes a tenth of a second), is seen at once instead
     // of a whole period later; the period's own looks go on as they were.
-    if (m_build->IsFollowed()) slotBuildTreeTimeout();
-    else if (m_rename->IsFollowed()) slotRenameFileTimeout();
-    else return;
+    if (m_step == eStep::Done) return;
+    InnerLook();
     if (++m_earlyLooks < kEarlyLooks) QTimer::singleShot(kEarlyLookMs, this, &CBuildDataTreeDialog::InnerEarlyLook);
 }
 
@@ -102,7 +101,14 @@ void CBuildDataTreeDialog::ShowPercent(unsigned long long done, unsigned long lo
     m_progressBar->repaint();
 }
 
-void CBuildDataTreeDialog::slotBuildTreeTimeout() { m_build->LookNow(); }
+void CBuildDataTreeDialog::slotBuildTreeTimeout()
+{
+    const EngineProgress progress = m_scan ? m_scan->Read() : EngineProgress();
+    if (progress.running)
+        slotBuildTreeProgress(progress);
+    else
+        slotBuildTreeEnded();
+}
 
 void CBuildDataTreeDialog::slotBuildTreeProgress(const EngineProgress& progress)
 {
@@ -112,32 +118,40 @@ void CBuildDataTreeDialog::slotBuildTreeProgress(const EngineProgress& progress)
 
 void CBuildDataTreeDialog::slotBuildTreeEnded()
 {
-    if (IsDeepScanType(m_scanType)) {
+    if (IsDeepScanType(m_scanType))
         InnerStartRenameFile();
-        m_rename->Follow(kPollMs);
-    } else {
-        done(1);
-    }
+    else
+        InnerFinish();
 }
 
 void CBuildDataTreeDialog::InnerStartRenameFile()
 {
+    m_step = eStep::Repair;
     if (!m_renameSwitch) return;
-    EngineLink::StartRenameFiles(m_pathTree);
+    m_rename = EngineLink::StartRenameFiles(m_pathTree);
+    connect(m_rename.get(), &CEngineTask::signalProgress, this, &CBuildDataTreeDialog::slotRenameFileProgress);
+    connect(m_rename.get(), &CEngineTask::signalEnded, this, &CBuildDataTreeDialog::slotRenameFileEnded);
     m_tipsLabel->setText(QString::fromUtf8("文件名智能修复中，请稍后..."));
 }
 
-void CBuildDataTreeDialog::slotRenameFileTimeout() { m_rename->LookNow(); }
+void CBuildDataTreeDialog::slotRenameFileTimeout()
+{
+    if (m_rename)
+        m_rename->LookNow();
+    else
+        InnerFinish();
+}
 
 void CBuildDataTreeDialog::slotRenameFileProgress(const EngineProgress& progress)
 {
-    // Without the switch no repair was started: the dialog ends at its first look.
-    if (!m_renameSwitch) {
-        m_rename->Unfollow();
-        done(1);
-        return;
-    }
     ShowPercent(progress.done, progress.total);
 }
 
-void CBuildDataTreeDialog::slotRenameFileEnded() { done(1); }
+void CBuildDataTreeDialog::slotRenameFileEnded() { InnerFinish(); }
+
+void CBuildDataTreeDialog::InnerFinish()
+{
+    m_step = eStep::Done;
+    m_timer->stop();
+    done(1);
+}

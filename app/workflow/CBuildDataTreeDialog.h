@@ -3,18 +3,24 @@
 // The user cannot end it; it ends itself with done(1).
 #pragma once
 
+#include <memory>
+
 #include "CPopupDialog.h"
 
 class CEngineTask;
 class QLabel;
 class QProgressBar;
+class QTimer;
 class QTreeItemModelEx;
 struct EngineProgress;
 
 class CBuildDataTreeDialog : public CPopupDialog {
     Q_OBJECT
 public:
-    CBuildDataTreeDialog(QTreeItemModelEx* pathTree, int scanType, bool rebuildRunning, QWidget* parent);
+    // scan is the scan's run whose rebuild the dialog reads, the page's own;
+    // without one the rebuild reads as ended.
+    CBuildDataTreeDialog(QTreeItemModelEx* pathTree, int scanType, bool rebuildRunning, QWidget* parent,
+                         const CEngineTask* scan = nullptr);
     ~CBuildDataTreeDialog() override;
 
     int ProgressValue() const;
@@ -24,7 +30,8 @@ signals:
     void signalUpdateFileCount();
 
 public slots:
-    // A look at the rebuild or the name repair, as each period takes.
+    // A look at the rebuild or the name repair, as each period takes. Without
+    // the repair's switch no repair is started: its first look ends the dialog.
     void slotBuildTreeTimeout();
     void slotRenameFileTimeout();
 
@@ -38,16 +45,22 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    enum class eStep { Rebuild, Repair, Done };
+
     // Looks in the dialog's first period: at once, then every kEarlyLookMs.
     static constexpr int kEarlyLooks = 10;
     static constexpr int kEarlyLookMs = 100;
 
+    void InnerLook();
     void InnerEarlyLook();
     void InnerStartRenameFile();
+    void InnerFinish();
     void ShowPercent(unsigned long long done, unsigned long long total);
 
-    CEngineTask* m_build;
-    CEngineTask* m_rename;
+    const CEngineTask* m_scan;
+    std::unique_ptr<CEngineTask> m_rename;  // once started
+    QTimer* m_timer;
+    eStep m_step = eStep::Rebuild;
     QProgressBar* m_progressBar;
     QLabel* m_tipsLabel;
     QTreeItemModelEx* m_pathTree;

@@ -85,11 +85,7 @@ CDataScanWidget::CDataScanWidget(QWidget* parent) : CRecoveryBaseWidget(parent, 
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     BuildLayout();
-    m_scan = new CEngineTask(eEngineTask::Scan, this);
     m_listingWait = new CListingWait(this);
-    connect(m_scan, &CEngineTask::signalProgress, this, &CDataScanWidget::slotScanProgress);
-    connect(m_scan, &CEngineTask::signalEnded, this,
-            [this](const EngineProgress& progress) { InnerScanTaskFinished(progress, false); });
     connect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline,
             Qt::BlockingQueuedConnection);
     AttachOfflineGuard();
@@ -333,7 +329,10 @@ void CDataScanWidget::InnerStartScan(int fileSystem, int fileTypes, bool removab
         m_statusTimer->setInterval(kStatusIntervalMs);
         connect(m_statusTimer, &QTimer::timeout, this, &CDataScanWidget::slotScanStatusTimeout);
     }
-    EngineLink::StartScan(Views(), static_cast<unsigned int>(fileSystem));
+    m_scan = EngineLink::StartScan(Views(), static_cast<unsigned int>(fileSystem));
+    connect(m_scan.get(), &CEngineTask::signalProgress, this, &CDataScanWidget::slotScanProgress);
+    connect(m_scan.get(), &CEngineTask::signalEnded, this,
+            [this](const EngineProgress& progress) { InnerScanTaskFinished(progress, false); });
     m_startTicks = static_cast<uint32_t>(VelmoraBased::velmora_getticks());
     m_scan->Follow(kProgressIntervalMs);
     if (m_statusTimer) m_statusTimer->start();
@@ -401,7 +400,7 @@ void CDataScanWidget::InnerStopImport()
 
 bool CDataScanWidget::IsScanning() const
 {
-    return m_importing || m_paused || m_scan->IsFollowed() || m_listingWait->IsWaiting();
+    return m_importing || m_paused || (m_scan && m_scan->IsFollowed()) || m_listingWait->IsWaiting();
 }
 
 uint32_t CDataScanWidget::ElapsedMs() const
@@ -483,7 +482,7 @@ void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool
     repaint();
     emit signalShowMainWindow();
     if (rebuildRunning || IsDeepScan()) {
-        auto* dialog = new CBuildDataTreeDialog(m_pFilePathTree, m_scanType, rebuildRunning, this);
+        auto* dialog = new CBuildDataTreeDialog(m_pFilePathTree, m_scanType, rebuildRunning, this, m_scan.get());
         connect(dialog, &CBuildDataTreeDialog::signalUpdateFileCount, this, &CDataScanWidget::slotUpdateFileCount);
         dialog->exec();
     }
@@ -531,7 +530,7 @@ void CDataScanWidget::ExportScanResult()
 
 void CDataScanWidget::slotScanStatusTimeout()
 {
-    if (!m_scan->IsFollowed()) return;
+    if (!m_scan || !m_scan->IsFollowed()) return;
     EngineLink::DeviceReading read;
     if (!EngineLink::ReadDevice(read)) {
         update();
@@ -580,8 +579,10 @@ void CDataScanWidget::slotPauseScan(bool)
     m_continueButton->show();
     m_pauseButton->hide();
     m_circle->stopCircle();
-    m_scan->Unfollow();
-    m_scan->Pause();
+    if (m_scan) {
+        m_scan->Unfollow();
+        m_scan->Pause();
+    }
     m_startTicks = ElapsedMs();
     m_paused = true;
     m_leftTimeLabel->setText(LeftTimeRowText(true, 0, 0, 0));
@@ -593,10 +594,10 @@ void CDataScanWidget::slotContinueScan(bool)
     m_pauseButton->show();
     m_continueButton->hide();
     m_circle->startCircle();
-    m_scan->Resume();
+    if (m_scan) m_scan->Resume();
     // While paused the member holds the elapsed time, so it carries across.
     m_startTicks = static_cast<uint32_t>(VelmoraBased::velmora_getticks()) - m_startTicks;
-    m_scan->Follow(kProgressIntervalMs);
+    if (m_scan) m_scan->Follow(kProgressIntervalMs);
     m_paused = false;
 }
 
@@ -634,7 +635,7 @@ void CDataScanWidget::slotStopScan(bool)
         // the count goes on growing for a moment: the page says why.
         m_stopping = true;
         m_pathLabel->setText(QStringLiteral("正在加入停止前已找到的文件，请稍候..."));
-        m_scan->Stop();
+        if (m_scan) m_scan->Stop();
     }
 }
 
@@ -656,7 +657,7 @@ void CDataScanWidget::slotReturnPrePage(bool)
 void CDataScanWidget::InnerExitScan()
 {
     DetachOfflineGuard();
-    m_scan->Leave();
+    if (m_scan) m_scan->Leave();
 }
 
 int CDataScanWidget::Uninitialize(bool release)
@@ -666,7 +667,7 @@ int CDataScanWidget::Uninitialize(bool release)
     if (m_paused) InnerContinueAfterQuestion();
     InnerStopImport();
     DetachOfflineGuard();
-    if (m_scan->IsFollowed()) InnerExitScan();
+    if (m_scan && m_scan->IsFollowed()) InnerExitScan();
     if (m_statusTimer && m_statusTimer->isActive()) m_statusTimer->stop();
     m_circle->stopCircle();
     if (release) InnerReleaseModels();

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 #include "CEngineTask.h"
 #include "CRecoveryBaseWidget.h"
@@ -169,7 +170,7 @@ private:
     // The bar's figure: during a scan it only grows.
     int m_barPercent = 0;
     CScanReadHealth m_health;
-    CEngineTask* m_scan = nullptr;
+    std::unique_ptr<CEngineTask> m_scan;  // the latest scan's run
     QTimer* m_statusTimer = nullptr;
     CImportScanDataThread* m_importThread = nullptr;
     CListingWait* m_listingWait = nullptr;

@@ -305,11 +305,6 @@ void CPartionModeWidget::slotScanDiskBtnClicked(bool)
     ReleaseFoundModel();
     m_foundList = new QListModelCommon(this);
     m_searchedDiskRow = m_diskTable->currentRow();
-    if (!m_search) {
-        m_search = new CEngineTask(eEngineTask::PartitionSearch, this);
-        connect(m_search, &CEngineTask::signalProgress, this, &CPartionModeWidget::slotSearchProgress);
-        connect(m_search, &CEngineTask::signalEnded, this, &CPartionModeWidget::slotSearchEnded);
-    }
     ChangeScanDriveStatus(true);
     emit signalRefreshStateChange(true, true);
     m_listingWait->Run([this] { StartSearch(); });
@@ -318,7 +313,8 @@ void CPartionModeWidget::slotScanDiskBtnClicked(bool)
 void CPartionModeWidget::StartSearch()
 {
     m_list->SetSelectedItem(m_searchedDiskRow);
-    if (!EngineLink::StartPartitionSearch(m_list, m_foundList)) {
+    m_search = EngineLink::StartPartitionSearch(m_list, m_foundList);
+    if (!m_search) {
         Log4zFormat(1, "partition search: the chosen disk is gone");
         ChangeScanDriveStatus(false);
         m_searchButton->setEnabled(true);
@@ -326,6 +322,8 @@ void CPartionModeWidget::StartSearch()
         TellDriveGone(this);
         return;
     }
+    connect(m_search.get(), &CEngineTask::signalProgress, this, &CPartionModeWidget::slotSearchProgress);
+    connect(m_search.get(), &CEngineTask::signalEnded, this, &CPartionModeWidget::slotSearchEnded);
     m_search->Follow(kPollIntervalMs);
 }
 
@@ -405,7 +403,7 @@ bool CPartionModeWidget::StopSearch()
 {
     if (!m_searching) return false;
     m_listingWait->Cancel();
-    m_search->Leave();
+    if (m_search) m_search->Leave();
     ChangeScanDriveStatus(false);
     return true;
 }

@@ -3,6 +3,8 @@
 // and the partitions it found, one of which the scan takes.
 #pragma once
 
+#include <memory>
+
 #include "CBaseModeWidget.h"
 
 class CEngineTask;
@@ -76,7 +78,7 @@ private:
     QLabel* m_noneFoundLabel = nullptr;  // after a search that found no partition
     QListModelCommon* m_foundList = nullptr;
     bool m_searching = false;
-    CEngineTask* m_search = nullptr;
+    std::unique_ptr<CEngineTask> m_search;  // the latest search's run
     CListingWait* m_listingWait = nullptr;
     int m_chosenDiskRow = -1;
     int m_chosenFoundRow = -1;

@@ -54,11 +54,11 @@ public:
     int InitInstance() override;
     int ExitInstance() override;
     void OnChooseButton(E_CHOOSE_BUTTON_INDEX mode) override { m_scanMode = mode; }
-    void StartScan(tagTreeListInfo views, unsigned int value) override;
+    bool StartScan(tagTreeListInfo views, unsigned int value) override;
     int CheckDriveOnOffLine(ITreeCtrl* tree) override;
-    void StartRecover(char* folder, tagCALLFUNCTIONPARA* flags, tagRecoverProgessInfo* progress,
+    bool StartRecover(char* folder, tagCALLFUNCTIONPARA* flags, tagRecoverProgessInfo* progress,
                       tagTreeListInfo* views) override;
-    void StartFindPartition(tagTreeListInfo* views) override;
+    bool StartFindPartition(tagTreeListInfo* views) override;
     int StartShowTreeChild(void* item, E_TREE_TYPE type, tagTreeListInfo views, int rowLayout) override;
     int StartFindFile(const tagFINDFILES_PARA_EX& para, void* item, const char* path, ITreeCtrl* tree, IListCtrl* list,
                       int rowLayout) override;
@@ -74,7 +74,7 @@ public:
     void SetSupportRename(E_RENAME_DEEP_SCAN_FILE setting) override;
     unsigned long long GetNeedRenameFiles() override;
     unsigned long long GetRenameCompletedFiles() override;
-    void StartRenameFiles(ITreeCtrl* tree) override;
+    bool StartRenameFiles(ITreeCtrl* tree) override;
     int GetFilesOfFolder(ITreeCtrl* tree, void* item) override;
     int ExportResult(ITreeCtrl* tree, const char* path) override;
     int ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree, const char* path,
@@ -156,8 +156,8 @@ private:
     long long DeviceInfoValue(IListCtrl* list, int row, int id);
     NORV::CDRRefPtr<NORV::IDRFileHandle> CurrentFileHandle();
     // The task reference StartTask hands out, kept as the current listing
-    // task's id when a task came back.
-    void TakeListingTask(NORV::IDRTaskCtrl* task, int id);
+    // task's id when a task came back; 0, or -1 when none did.
+    int TakeListingTask(NORV::IDRTaskCtrl* task, int id);
     std::string StartItemName(void* item, const char* path, ITreeCtrl* tree);
     void ResetWorkflow();
 

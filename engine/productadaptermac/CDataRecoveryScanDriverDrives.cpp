@@ -284,9 +284,9 @@ int CDataRecoveryScanDriver::SetScanPara(unsigned int value, unsigned char*& blo
     return 0;
 }
 
-void CDataRecoveryScanDriver::StartScan(tagTreeListInfo views, unsigned int value)
+bool CDataRecoveryScanDriver::StartScan(tagTreeListInfo views, unsigned int value)
 {
-    if (!m_device || !m_adapter) return;
+    if (!m_device || !m_adapter) return false;
     unsigned char* modeBlock = nullptr;
     int modeLength = 0;
     SetScanPara(value, modeBlock, modeLength);
@@ -304,19 +304,20 @@ void CDataRecoveryScanDriver::StartScan(tagTreeListInfo views, unsigned int valu
     CDRRefPtr<IDRTaskCtrl> task =
         CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(para.data(), static_cast<int>(para.size()), kTaskScan));
     if (task) task->StartTask();
+    return static_cast<bool>(task);
 }
 
-void CDataRecoveryScanDriver::StartFindPartition(tagTreeListInfo* views)
+bool CDataRecoveryScanDriver::StartFindPartition(tagTreeListInfo* views)
 {
-    if (!m_adapter || !views || !views->pList || !views->pPartitionList) return;
+    if (!m_adapter || !views || !views->pList || !views->pPartitionList) return false;
     // A search that cannot find its disk leaves no device of an earlier choice behind.
     ForgetDevice();
     const int row = views->pList->GetSelectedItem();
     uint64_t key = 0;
-    if (row < 0 || !RowDriveKey(views->pList, row, key)) return;
+    if (row < 0 || !RowDriveKey(views->pList, row, key)) return false;
     const int deviceIndex = DriveKeyDevice(key);
     m_device = DeviceOfSlot(deviceIndex);
-    if (!m_device) return;
+    if (!m_device) return false;
 
     tagSCANPARTITIONPARA para;
     para.pDevice = m_device.Get();
@@ -325,6 +326,7 @@ void CDataRecoveryScanDriver::StartFindPartition(tagTreeListInfo* views)
     CDRRefPtr<IDRTaskCtrl> task =
         CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(&para, sizeof(para), kTaskScanPartition));
     if (task) task->StartTask();
+    return static_cast<bool>(task);
 }
 
 void CDataRecoveryScanDriver::GetDiskPartitionInfo(void* rowData, tagDiskPartitionInfo* info, bool found)

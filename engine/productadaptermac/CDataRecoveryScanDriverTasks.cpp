@@ -107,11 +107,12 @@ int CDataRecoveryScanDriver::DeleteTreeItem(void* item, ITreeCtrl* tree, int del
     return m_adapter ? m_adapter->DeleteTreeItem(item, tree, deleteItem != 0, nullptr) : -1;
 }
 
-void CDataRecoveryScanDriver::TakeListingTask(IDRTaskCtrl* task, int id)
+int CDataRecoveryScanDriver::TakeListingTask(IDRTaskCtrl* task, int id)
 {
-    if (!task) return;
+    if (!task) return -1;
     CDRRefPtr<IDRTaskCtrl>::Adopt(task);
     m_listingTask = id;
+    return 0;
 }
 
 int CDataRecoveryScanDriver::StartShowTreeChild(void* item, E_TREE_TYPE type, tagTreeListInfo views, int rowLayout)
@@ -122,8 +123,7 @@ int CDataRecoveryScanDriver::StartShowTreeChild(void* item, E_TREE_TYPE type, ta
     para.treeType = type;
     para.views = views;
     para.rowLayout = rowLayout;
-    TakeListingTask(m_adapter->StartTask(&para, sizeof(para), kTaskShowTree), kTaskShowTree);
-    return 0;
+    return TakeListingTask(m_adapter->StartTask(&para, sizeof(para), kTaskShowTree), kTaskShowTree);
 }
 
 std::string CDataRecoveryScanDriver::StartItemName(void* item, const char* path, ITreeCtrl* tree)
@@ -140,7 +140,7 @@ std::string CDataRecoveryScanDriver::StartItemName(void* item, const char* path,
 int CDataRecoveryScanDriver::StartFindFile(const tagFINDFILES_PARA_EX& para, void* item, const char* path,
                                            ITreeCtrl* tree, IListCtrl* list, int rowLayout)
 {
-    if (!m_adapter) return 0;
+    if (!m_adapter) return -1;
     tagFindFileShowListPara record;
     tagFINDFILES_PARA_& criteria = record.criteria;
     criteria.startDate = DrvTimeOf(CorrectSearchYear(para.startDate));
@@ -159,8 +159,7 @@ int CDataRecoveryScanDriver::StartFindFile(const tagFINDFILES_PARA_EX& para, voi
     record.pTree = tree;
     record.pList = list;
     record.rowLayout = rowLayout;
-    TakeListingTask(m_adapter->StartTask(&record, sizeof(record), kTaskFindFile), kTaskFindFile);
-    return 0;
+    return TakeListingTask(m_adapter->StartTask(&record, sizeof(record), kTaskFindFile), kTaskFindFile);
 }
 
 int CDataRecoveryScanDriver::StartFindFileNew(const tagFINDFILES_PARA_NEW& para, void* item, const char* path,
@@ -183,14 +182,13 @@ int CDataRecoveryScanDriver::StartFindFileNew(const tagFINDFILES_PARA_NEW& para,
     record.pTree = tree;
     record.pList = list;
     record.rowLayout = rowLayout;
-    TakeListingTask(m_adapter->StartTask(&record, sizeof(record), kTaskFindFileNew), kTaskFindFileNew);
-    return 0;
+    return TakeListingTask(m_adapter->StartTask(&record, sizeof(record), kTaskFindFileNew), kTaskFindFileNew);
 }
 
-void CDataRecoveryScanDriver::StartRecover(char* folder, tagCALLFUNCTIONPARA* flags, tagRecoverProgessInfo* progress,
+bool CDataRecoveryScanDriver::StartRecover(char* folder, tagCALLFUNCTIONPARA* flags, tagRecoverProgessInfo* progress,
                                            tagTreeListInfo* views)
 {
-    if (!m_adapter) return;
+    if (!m_adapter) return false;
     tagSTARTRECOVERPARA record;
     record.folder = folder ? folder : "";
     record.selection.word = flags ? flags->word : 0;
@@ -209,10 +207,14 @@ void CDataRecoveryScanDriver::StartRecover(char* folder, tagCALLFUNCTIONPARA* fl
     record.counters[1] = largest;
     record.counters[2] = largest;
     record.counters[3] = count;
-    CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(&record, sizeof(record), kTaskRecover));
+    const CDRRefPtr<IDRTaskCtrl> task =
+        CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(&record, sizeof(record), kTaskRecover));
+    return static_cast<bool>(task);
 }
 
-void CDataRecoveryScanDriver::StartRenameFiles(ITreeCtrl*)
+bool CDataRecoveryScanDriver::StartRenameFiles(ITreeCtrl*)
 {
-    if (m_adapter) CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(nullptr, 0, kTaskRename));
+    if (!m_adapter) return false;
+    const CDRRefPtr<IDRTaskCtrl> task = CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(nullptr, 0, kTaskRename));
+    return static_cast<bool>(task);
 }

@@ -65,11 +65,13 @@ public:
     virtual int InitInstance() = 0;
     virtual int ExitInstance() = 0;
     virtual void OnChooseButton(E_CHOOSE_BUTTON_INDEX mode) = 0;
-    virtual void StartScan(tagTreeListInfo views, unsigned int value) = 0;
+    // The starts of tasks: false (or -1) when the engine took no task, so the
+    // task of an earlier start, if any, is still the one its kind reports.
+    virtual bool StartScan(tagTreeListInfo views, unsigned int value) = 0;
     virtual int CheckDriveOnOffLine(ITreeCtrl* tree) = 0;
-    virtual void StartRecover(char* folder, tagCALLFUNCTIONPARA* flags, tagRecoverProgessInfo* progress,
+    virtual bool StartRecover(char* folder, tagCALLFUNCTIONPARA* flags, tagRecoverProgessInfo* progress,
                               tagTreeListInfo* views) = 0;
-    virtual void StartFindPartition(tagTreeListInfo* views) = 0;
+    virtual bool StartFindPartition(tagTreeListInfo* views) = 0;
     virtual int StartShowTreeChild(void* item, E_TREE_TYPE type, tagTreeListInfo views, int rowLayout) = 0;
     virtual int StartFindFile(const tagFINDFILES_PARA_EX& para, void* item, const char* path, ITreeCtrl* tree,
                               IListCtrl* list, int rowLayout) = 0;
@@ -85,7 +87,7 @@ public:
     virtual void SetSupportRename(E_RENAME_DEEP_SCAN_FILE setting) = 0;
     virtual unsigned long long GetNeedRenameFiles() = 0;
     virtual unsigned long long GetRenameCompletedFiles() = 0;
-    virtual void StartRenameFiles(ITreeCtrl* tree) = 0;
+    virtual bool StartRenameFiles(ITreeCtrl* tree) = 0;
     virtual int GetFilesOfFolder(ITreeCtrl* tree, void* item) = 0;
     virtual int ExportResult(ITreeCtrl* tree, const char* path) = 0;
     virtual int ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree, const char* path,

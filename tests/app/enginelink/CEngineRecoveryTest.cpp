@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,7 @@ TEST_F(CEngineRecoveryTest, RowsAreHandedOnceAndNeverPastTheSlots)
 {
     const struct {
         const char* name;
-        unsigned int slots;
+        unsigned int slotCount;
         std::vector<uint32_t> recorded;  // outcomes recorded before each take
         std::vector<size_t> handed;      // rows each take hands on
     } kCases[] = {
@@ -79,13 +80,13 @@ TEST_F(CEngineRecoveryTest, RowsAreHandedOnceAndNeverPastTheSlots)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         g_record = nullptr;
-        CEngineRecovery recovery;
-        recovery.Start(QByteArray(), c.slots, tagExportSelection());
+        const std::unique_ptr<CEngineRecovery> recovery =
+            CEngineRecovery::Start(QByteArray(), c.slotCount, tagExportSelection());
         ASSERT_TRUE(g_record) << "the recovery did not start";
         uint32_t next = 0;
         for (size_t take = 0; take < c.recorded.size(); ++take) {
             for (uint32_t i = 0; i < c.recorded[take]; ++i) RecordOutcome(*g_record);
-            const std::vector<EngineOutcomeRow> rows = recovery.TakeOutcomes();
+            const std::vector<EngineOutcomeRow> rows = recovery->TakeOutcomes();
             ASSERT_EQ(rows.size(), c.handed[take]) << "take " << take;
             for (const EngineOutcomeRow& row : rows) EXPECT_EQ(row.name.toStdString(), NameOf(next++));
         }

@@ -1,7 +1,9 @@
-// The handle a page holds on an engine task, over tasks of the process's scan
-// driver that the test stands in for: followed, it hands on the end once and
-// stops looking; asked to end and wait, it returns only once the task's
-// thread has returned.
+// The handle of one run of an engine task, as the room's start calls hand it
+// out, over tasks of the process's scan driver that the test stands in for:
+// followed, it hands on the end once and stops looking; asked to end and
+// wait, or freed, it returns only once the task's thread has returned; it
+// speaks for its own run only, and a start the engine refused reads as never
+// started.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -9,12 +11,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "CDeviceOfflineGuard.h"
 #include "CDeviceOfflineManager.h"
+#include "CEngineRecovery.h"
 #include "CEngineTask.h"
 #include "Common/CDRTaskCtrl.h"
+#include "EngineScanCalls.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 #include "TarskBased/TarskTime.h"
 #include "TaskKindOverride.h"
@@ -39,10 +44,12 @@ std::atomic<bool> g_asking{false};
 std::atomic<unsigned> g_answer{CDeviceOfflineManager::AnswerRetry};
 
 // A task that runs, paused or not, until it is released or asked to end, and
-// then takes a while to close the step in hand before its thread returns.
+// then takes a while to close the step in hand before its thread returns. A
+// recovery records that step in the page's record as its last act, as the
+// engine's recovery records the file in hand.
 class CHeldTask final : public NORV::CDRTaskCtrl {
 public:
-    CHeldTask() { ResumeTask(); }
+    explicit CHeldTask(tagRecoverProgessInfo* record) : m_record(record) { ResumeTask(); }
     int Execute() override
     {
         if (g_ask) {
@@ -52,6 +59,7 @@ public:
         while (!g_released && !m_end && Holding()) TarskBased_Sleep(1);
         g_endState = GetState();
         TarskBased_Sleep(kClosingMs);
+        if (m_record) m_record->nextIndex.fetch_add(1);
         g_returned = true;
         return 0;
     }
@@ -71,32 +79,31 @@ private:
         return state == NORV::kTaskRunning || state == NORV::kTaskPaused;
     }
 
+    tagRecoverProgessInfo* m_record;
     std::atomic<bool> m_end{false};
 };
 
-NORV::IDRTaskCtrl* MakeHeldTask(NORV::CDRProductAdapter*, void*, int)
+NORV::IDRTaskCtrl* MakeHeldTask(NORV::CDRProductAdapter*, void* para, int)
 {
-    return new CHeldTask();
+    return new CHeldTask(para ? static_cast<NORV::tagSTARTRECOVERPARA*>(para)->progress : nullptr);
 }
 
-tagRecoverProgessInfo g_progress;
+// The engine takes no task of the kind.
+NORV::IDRTaskCtrl* MakeNoTask(NORV::CDRProductAdapter*, void*, int)
+{
+    return nullptr;
+}
 
-// Starts a held task of the kind through the driver, as the pages' calls do.
-void StartHeld(eEngineTask task)
+// Starts a task of the kind through the room's start call, as the pages do.
+std::unique_ptr<CEngineTask> StartHeld(eEngineTask task)
 {
     g_released = false;
     g_returned = false;
     g_endState = NORV::kTaskIdle;
     g_asking = false;
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    if (task == eEngineTask::Rename) {
-        driver->StartRenameFiles(nullptr);
-        return;
-    }
-    char folder[] = "";
-    tagCALLFUNCTIONPARA para{};
-    tagTreeListInfo views;
-    driver->StartRecover(folder, &para, &g_progress, &views);
+    g_answer = CDeviceOfflineManager::AnswerRetry;
+    if (task == eEngineTask::Rename) return EngineLink::StartRenameFiles(nullptr);
+    return CEngineRecovery::Start(QByteArray(), 1, tagExportSelection());
 }
 
 class CEngineTaskTest : public ::testing::Test {
@@ -110,35 +117,69 @@ protected:
     const CTaskKindOverride m_recovery{NORV::kTaskRecover, &MakeHeldTask};
 };
 
-TEST_F(CEngineTaskTest, FollowedTaskEndsOnceAndIsNoLongerFollowed)
+TEST_F(CEngineTaskTest, FollowedRunEndsOnceAndIsNoLongerFollowed)
 {
-    const struct {
-        const char* name;
-        eEngineTask task;
-        bool started;
-    } kCases[] = {
-        {"rename", eEngineTask::Rename, true},
-        {"recovery", eEngineTask::Recovery, true},
-        {"partition search never started", eEngineTask::PartitionSearch, false},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        if (c.started) StartHeld(c.task);
-        CEngineTask task(c.task, nullptr);
-        QSignalSpy progress(&task, &CEngineTask::signalProgress);
-        QSignalSpy ended(&task, &CEngineTask::signalEnded);
-        task.Follow(1);
-        if (c.started) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !progress.isEmpty(); }, kWaitMs)) << "never seen running";
-            EXPECT_TRUE(ended.isEmpty());
-            g_released = true;
-        }
+    for (eEngineTask kind : {eEngineTask::Rename, eEngineTask::Recovery}) {
+        SCOPED_TRACE(kind == eEngineTask::Rename ? "rename" : "recovery");
+        const std::unique_ptr<CEngineTask> task = StartHeld(kind);
+        QSignalSpy progress(task.get(), &CEngineTask::signalProgress);
+        QSignalSpy ended(task.get(), &CEngineTask::signalEnded);
+        task->Follow(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !progress.isEmpty(); }, kWaitMs)) << "never seen running";
+        EXPECT_TRUE(ended.isEmpty());
+        EXPECT_EQ(task->State(), CEngineTask::eRun::Running);
+        g_released = true;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, kWaitMs)) << "the end never handed on";
-        EXPECT_FALSE(task.IsFollowed());
+        EXPECT_FALSE(task->IsFollowed());
+        EXPECT_EQ(task->State(), CEngineTask::eRun::Ended);
         // Many periods later, still the one end.
         QTest::qWait(50);
         EXPECT_EQ(ended.size(), 1);
     }
+}
+
+// A start the engine refused is no run: it never reads as running or as the
+// end of one, gives nothing to stop or wait for and, followed, is handed on
+// as ended at the first look so that a page moves on.
+TEST_F(CEngineTaskTest, RefusedStartReadsAsNeverStarted)
+{
+    const CTaskKindOverride noRename{NORV::kTaskRename, &MakeNoTask};
+    const CTaskKindOverride noRecovery{NORV::kTaskRecover, &MakeNoTask};
+    for (eEngineTask kind : {eEngineTask::Rename, eEngineTask::Recovery}) {
+        SCOPED_TRACE(kind == eEngineTask::Rename ? "rename" : "recovery");
+        std::unique_ptr<CEngineTask> task = StartHeld(kind);
+        EXPECT_EQ(task->State(), CEngineTask::eRun::NotStarted);
+        EXPECT_FALSE(task->IsRunning());
+        EXPECT_FALSE(task->Read().running);
+        QSignalSpy progress(task.get(), &CEngineTask::signalProgress);
+        QSignalSpy ended(task.get(), &CEngineTask::signalEnded);
+        task->Follow(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, kWaitMs)) << "the page was never let go";
+        QTest::qWait(20);
+        EXPECT_EQ(ended.size(), 1);
+        EXPECT_TRUE(progress.isEmpty());
+        EXPECT_EQ(task->State(), CEngineTask::eRun::NotStarted);
+        task->StopAndWait();
+        task.reset();
+    }
+}
+
+// The engine keeps one task of a kind and lets the earlier one go as another
+// starts: a handle steers its own run only, never the one after it.
+TEST_F(CEngineTaskTest, HandleSpeaksForItsOwnRunOnly)
+{
+    std::unique_ptr<CEngineTask> first = StartHeld(eEngineTask::Rename);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->IsRunning(); }, kWaitMs));
+    const std::unique_ptr<CEngineTask> second = StartHeld(eEngineTask::Rename);
+    g_returned = false;  // the first run's thread has returned
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->IsRunning(); }, kWaitMs));
+    EXPECT_EQ(first->State(), CEngineTask::eRun::Ended);
+    EXPECT_FALSE(first->Read().running);
+    first->Pause();
+    first->Stop();
+    first.reset();
+    EXPECT_TRUE(second->IsRunning()) << "the first run's handle steered the second run";
+    EXPECT_FALSE(g_returned);
 }
 
 TEST_F(CEngineTaskTest, EndedAndWaitedForTaskHasReturnedItsThread)
@@ -157,63 +198,77 @@ TEST_F(CEngineTaskTest, EndedAndWaitedForTaskHasReturnedItsThread)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        StartHeld(c.task);
-        CEngineTask task(c.task, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return task.IsRunning(); }, kWaitMs));
-        if (c.paused) task.Pause();
+        const std::unique_ptr<CEngineTask> task = StartHeld(c.task);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return task->IsRunning(); }, kWaitMs));
+        if (c.paused) task->Pause();
         if (c.exit)
-            task.ExitAndWait();
+            task->ExitAndWait();
         else
-            task.StopAndWait();
+            task->StopAndWait();
         EXPECT_TRUE(g_returned) << "returned while the task's thread still ran";
-        EXPECT_FALSE(task.IsRunning());
+        EXPECT_FALSE(task->IsRunning());
     }
 }
 
-// A page that goes leaves its task in one call: no longer followed, ended by
-// the rule of its kind and waited for.
-TEST_F(CEngineTaskTest, LeavingUnfollowsAndEndsTheTaskByItsKind)
+// A page that goes leaves its run in one call, or by freeing the handle: no
+// longer followed, ended by the rule of its kind and waited for. A recovery
+// writes into the handle's own record until its thread returns, so freeing
+// its handle while it runs is safe.
+TEST_F(CEngineTaskTest, LeavingOrFreeingEndsTheRunByItsKindAndWaits)
 {
     const struct {
         const char* name;
         eEngineTask task;
+        bool freed;
+        bool paused;
         int endState;
     } kCases[] = {
-        {"recovery stops", eEngineTask::Recovery, NORV::kTaskStopRequested},
-        {"rename exits", eEngineTask::Rename, NORV::kTaskForcedExit},
+        {"recovery left stops", eEngineTask::Recovery, false, false, NORV::kTaskStopRequested},
+        {"rename left exits", eEngineTask::Rename, false, false, NORV::kTaskForcedExit},
+        {"recovery freed stops", eEngineTask::Recovery, true, false, NORV::kTaskStopRequested},
+        {"paused recovery freed stops", eEngineTask::Recovery, true, true, NORV::kTaskStopRequested},
+        {"rename freed exits", eEngineTask::Rename, true, false, NORV::kTaskForcedExit},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        StartHeld(c.task);
-        CEngineTask task(c.task, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return task.IsRunning(); }, kWaitMs));
-        task.Follow(1);
-        task.Leave();
-        EXPECT_FALSE(task.IsFollowed());
+        std::unique_ptr<CEngineTask> task = StartHeld(c.task);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return task->IsRunning(); }, kWaitMs));
+        if (c.paused) task->Pause();
+        task->Follow(1);
+        if (c.freed) {
+            task.reset();
+        } else {
+            task->Leave();
+            EXPECT_FALSE(task->IsFollowed());
+        }
         EXPECT_TRUE(g_returned) << "returned while the task's thread still ran";
         EXPECT_EQ(g_endState, c.endState);
     }
 }
 
 // A task that waits for the disconnected-drive prompt while the interface
-// thread waits for the task would hold both for ever: the wait answers the
-// prompt with cancel first, and the page is asked again afterwards.
-TEST_F(CEngineTaskTest, WaitingForATaskLetsThePromptItWaitsForGo)
+// thread waits for the task would hold both for ever: the handle freed while
+// its run waits so answers the prompt with cancel first, and the page is
+// asked again afterwards.
+TEST_F(CEngineTaskTest, FreedHandleLetsThePromptItsRunWaitsForGo)
 {
     CDeviceOfflineManager page(nullptr);
     CDeviceOfflineGuard& guard = CDeviceOfflineGuard::Instance();
     guard.Attach(&page, CDeviceOfflineGuard::KindExport);
     g_ask = true;
-    StartHeld(eEngineTask::Recovery);
-    // No events are handled here: the prompt stays unanswered until the wait
-    // lets it go.
-    for (int waited = 0; !g_asking && waited < kWaitMs; ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(g_asking);
-    CEngineTask(eEngineTask::Recovery, nullptr).StopAndWait();
+    for (eEngineTask kind : {eEngineTask::Recovery, eEngineTask::Rename}) {
+        SCOPED_TRACE(kind == eEngineTask::Rename ? "rename" : "recovery");
+        std::unique_ptr<CEngineTask> task = StartHeld(kind);
+        // No events are handled here: the prompt stays unanswered until the
+        // wait lets it go.
+        for (int waited = 0; !g_asking && waited < kWaitMs; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(g_asking);
+        task.reset();
+        EXPECT_TRUE(g_returned);
+        EXPECT_EQ(g_answer, CDeviceOfflineManager::AnswerCancel);
+    }
     g_ask = false;
-    EXPECT_TRUE(g_returned);
-    EXPECT_EQ(g_answer, CDeviceOfflineManager::AnswerCancel);
     // Given back: a later ask waits for the page's answer (no events are
     // handled, so none comes) until the page goes.
     std::atomic<bool> answered{false};

@@ -37,7 +37,8 @@
 class CDataScanWidgetProbe {
 public:
     static bool Paused(const CDataScanWidget& page) { return page.m_paused; }
-    static bool Polling(const CDataScanWidget& page) { return page.m_scan->IsFollowed(); }
+    static bool Polling(const CDataScanWidget& page) { return page.m_scan && page.m_scan->IsFollowed(); }
+    static EngineProgress ScanRead(const CDataScanWidget& page) { return page.m_scan->Read(); }
     static QString LeftTimeRow(const CDataScanWidget& page) { return page.m_leftTimeLabel->text(); }
     static QString PathRow(const CDataScanWidget& page) { return page.m_pathLabel->text(); }
     static uint32_t ElapsedMs(const CDataScanWidget& page)
@@ -198,7 +199,7 @@ TEST_F(CDataScanWidgetTest, TheStatusRowEndsWithTheEnginesLastCount)
 {
     CDataScanWidget* page = StartScan(kModeDeleted);
     ASSERT_EQ(WaitForCode(), kDataScanResults);
-    const EngineProgress ended = CEngineTask(eEngineTask::Scan, nullptr).Read();
+    const EngineProgress ended = CDataScanWidgetProbe::ScanRead(*page);
     EXPECT_TRUE(ended.foundKnown) << "the ended scan hands on no count";
     EXPECT_GT(ended.foundFiles, 0u);
     EXPECT_EQ(FoundCount(*page), static_cast<long long>(ended.foundFiles));

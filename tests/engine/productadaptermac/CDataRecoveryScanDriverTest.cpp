@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -333,7 +334,7 @@ TEST_F(ScanDriverDrivesTest, ScanStartNeedsAChosenDriveAndReadInfoComesFromItsHa
     tagSCAN_DEVICE_READ_INFO read{};
     EXPECT_EQ(m_driver->GetCurrentDeviceReadInfo(&read), -1) << "no device chosen";
     EXPECT_EQ(m_driver->SetDeviceOfflineRetry(3, 10), 0);
-    m_driver->StartScan(tagTreeListInfo(), 0);
+    EXPECT_FALSE(m_driver->StartScan(tagTreeListInfo(), 0)) << "no device chosen";
     EXPECT_EQ(m_driver->GetTaskState(kThreadScan), kThreadStateNotRunning);
 
     List(0);
@@ -461,6 +462,45 @@ TEST_F(ScanDriverTaskStateTest, ReportedStates)
         EXPECT_EQ(m_driver->GetTaskState(kind), 0) << "no task of kind " << kind;
 }
 
+IDRTaskCtrl* MakeNoTask(CDRProductAdapter*, void*, int)
+{
+    return nullptr;
+}
+
+// A start tells whether the engine took a task: a refused one leaves nothing
+// that a page could wait for or mistake for a run that ended.
+TEST_F(ScanDriverTaskStateTest, StartsSayWhetherTheEngineTookTheTask)
+{
+    tagRecoverProgessInfo record;
+    char folder[] = "";
+    tagCALLFUNCTIONPARA flags{};
+    tagTreeListInfo views;
+    const struct {
+        const char* name;
+        NORV_TASK_ID kind;
+        std::function<bool()> start;
+    } kCases[] = {
+        {"rename", kTaskRename, [this] { return m_driver->StartRenameFiles(nullptr); }},
+        {"recovery", kTaskRecover, [&] { return m_driver->StartRecover(folder, &flags, &record, &views); }},
+        {"search", kTaskFindFile,
+         [this] { return m_driver->StartFindFile(tagFINDFILES_PARA_EX{}, nullptr, "", nullptr, nullptr, 0) == 0; }},
+        {"filter search", kTaskFindFileNew,
+         [this] { return m_driver->StartFindFileNew(tagFINDFILES_PARA_NEW{}, nullptr, "", nullptr, nullptr, 0) == 0; }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        {
+            const CTaskKindOverride taken{c.kind, &MakeRecordingTask};
+            EXPECT_TRUE(c.start());
+            CRecordingTask::s_last->End();
+        }
+        const CTaskKindOverride refused{c.kind, &MakeNoTask};
+        EXPECT_FALSE(c.start());
+        // The start let the earlier task go.
+        CRecordingTask::s_last = nullptr;
+    }
+}
+
 TEST_F(ScanDriverTaskStateTest, ForcedExitReadsNotRunningOnceTheBodyReturned)
 {
     CRecordingTask& task = Task(kTaskForcedExit);
@@ -528,7 +568,7 @@ TEST(ScanDriverWithoutAdapter, AnswersItsFailureValues)
     EXPECT_EQ(driver.GetRenameCompletedFiles(), 0u);
     EXPECT_EQ(driver.StartShowTreeChild(nullptr, kTreePath, tagTreeListInfo(), 0), -1);
     EXPECT_EQ(driver.StartFindFileNew(tagFINDFILES_PARA_NEW{}, nullptr, nullptr, nullptr, nullptr, 0), -1);
-    EXPECT_EQ(driver.StartFindFile(tagFINDFILES_PARA_EX{}, nullptr, nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(driver.StartFindFile(tagFINDFILES_PARA_EX{}, nullptr, nullptr, nullptr, nullptr, 0), -1);
     EXPECT_EQ(driver.ExportResult(nullptr, "x"), -1) << "nothing was saved";
     EXPECT_EQ(driver.ImportScanRst(nullptr, nullptr, nullptr, "x", nullptr, nullptr), -1) << "nothing was read";
     EXPECT_EQ(driver.GetStream(info), nullptr);
@@ -537,9 +577,9 @@ TEST(ScanDriverWithoutAdapter, AnswersItsFailureValues)
     EXPECT_EQ(driver.GetDeviceFromIndex(0, false), nullptr);
     EXPECT_EQ(driver.GetDeviceMediaType(&list, 0), 0);
     EXPECT_EQ(driver.GetScanPartitions(&list), -1);
-    driver.StartRecover(nullptr, nullptr, nullptr, nullptr);
-    driver.StartFindPartition(nullptr);
-    driver.StartRenameFiles(nullptr);
+    EXPECT_FALSE(driver.StartRecover(nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(driver.StartFindPartition(nullptr));
+    EXPECT_FALSE(driver.StartRenameFiles(nullptr));
 }
 
 TEST(ScanDriverMode, BlocksOfTheScanMode)
