@@ -82,6 +82,12 @@ bool ExportScanRecord(QTreeItemModelEx* pathTree, const char* path)
     return GetScanDrive()->ExportResult(pathTree, path) == 0;
 }
 
+void ChooseRecordDrive(QListModelCommon* list, int row)
+{
+    Prepare();
+    NORV::ChooseScanRecordDrive(list ? static_cast<IListCtrl*>(list) : nullptr, row);
+}
+
 int ImportScanRecord(const ScanViews& views, const char* path, bool (*goOn)(void*), void* context)
 {
     return GetScanDrive()->ImportScanRst(views.pathTree, views.fileTypeTree, views.deletedTree, path, goOn, context);

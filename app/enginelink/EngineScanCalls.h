@@ -48,6 +48,10 @@ bool ScannedSourceShrank();
 bool ReadDevice(DeviceReading& reading);
 // Writes the scan record of the path tree; false when it was not written.
 bool ExportScanRecord(QTreeItemModelEx* pathTree, const char* path);
+// The drive row the next record import loads into, taken while its list is
+// there: a record of another drive is then refused. A null list lets the
+// import find the record's own disk.
+void ChooseRecordDrive(QListModelCommon* list, int row);
 // Loads a saved scan record into the trees, asking goOn while it reads;
 // 0, or the engine's failure.
 int ImportScanRecord(const ScanViews& views, const char* path, bool (*goOn)(void*), void* context);

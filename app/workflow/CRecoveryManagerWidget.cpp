@@ -14,6 +14,7 @@
 #include "CRecommendProductWidget.h"
 #include "CScanSelectWidget.h"
 #include "DriveGoneNotice.h"
+#include "EngineScanCalls.h"
 #include "EngineSetupCalls.h"
 #include "Log4z.h"
 #include "ScanRecordQuery.h"
@@ -200,6 +201,8 @@ void CRecoveryManagerWidget::InnerStartScan(const ScanStart& start)
     }
     const int mode = start.mode;
     if (start.kind == kStartRecord) {
+        // The drive list goes with its page: the record's drive is kept first.
+        EngineLink::ChooseRecordDrive(start.drive.partitions, start.drive.row);
         DestroyDrivePage();
         m_recoveryMode = mode;
         QString recordPath = start.recordPath;

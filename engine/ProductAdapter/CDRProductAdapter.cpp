@@ -21,6 +21,7 @@
 #include "ProductAdapter/DRNodeLabels.h"
 #include "ProductAdapter/DRRenameRegistry.h"
 #include "ProductAdapter/DRRuntimeZlib.h"
+#include "ProductAdapter/DRScanRecordContent.h"
 #include "TarskBased/TarskGuard.h"
 
 namespace NORV {
@@ -55,6 +56,17 @@ IDRInformation* FoundPartition(IDRDevice& device, int index)
     IDRInformation* partition = device.GetScanPartitionByIndex(index);
     device.UnlockScanPartition();
     return partition;
+}
+
+// The entry a saved record names the scanned partition by; all zero, which
+// no drive matches, when its record cannot be read.
+tagScanRecordPartition ScannedPartition(IDRDevice& device, uint32_t index, bool found)
+{
+    tagScanRecordPartition entry;
+    if (index > static_cast<uint32_t>(INT32_MAX)) return entry;
+    const int at = static_cast<int>(index);
+    ScanRecordPartitionOf(found ? FoundPartition(device, at) : device.GetPartitionByIndex(at), entry);
+    return entry;
 }
 
 void SetSizeColumn(IListCtrl* list, int row, int column, unsigned long long bytes)
@@ -225,9 +237,9 @@ IDRTaskCtrl* CDRProductAdapter::StartScan(void* para, int len)
 
     if (!TakeScannerOf(record.pDevice)) return nullptr;
     InitDataMgr();
+    const bool found = record.sceneMode == kSceneLostPartition;
     const CDRRefPtr<IDRFileSystem> fileSystem =
-        CDRRefPtr<IDRFileSystem>::Adopt(CreatePartitionFileSystem(
-            record.pDevice, record.partitionIndex, record.sceneMode == kSceneLostPartition));
+        CDRRefPtr<IDRFileSystem>::Adopt(CreatePartitionFileSystem(record.pDevice, record.partitionIndex, found));
     if (!fileSystem) {
         ReleaseScanner();
         return nullptr;
@@ -242,6 +254,7 @@ IDRTaskCtrl* CDRProductAdapter::StartScan(void* para, int len)
     m_pDeletedTree = record.views.pDeletedTree;
     m_scanMode = record.sceneMode;
     m_resultRootId = 0;
+    m_scannedPartition = ScannedPartition(*record.pDevice, record.partitionIndex, found);
     IDRTaskCtrl* forCaller = StoreTask(kSlotScan, scanTask);
     m_tasks[kSlotRebuild] = CDRRefPtr<IDRTaskCtrl>::Adopt(new CDRRebuildData(this, scanTask));
     return forCaller;
@@ -406,6 +419,7 @@ void CDRProductAdapter::ClearScan()
     m_cleared = true;
     m_scanMode = 0;
     m_resultRootId = 0;
+    m_scannedPartition = tagScanRecordPartition{};
     for (unsigned long long& counter : m_recoverState.counters) counter = 0;
     m_recoverState.filesLeft = 0;
     m_recoverState.filesTotal = 0;

@@ -106,6 +106,8 @@ public:
     int ExportResult(ITreeCtrl* tree, const char* path) override;
     int ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree, const char* path,
                       bool (*goOn)(void*), void* context) override;
+    int ImportScanRstInto(const tagScanRecordDrive& drive, ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree,
+                          ITreeCtrl* deletedTree, const char* path, bool (*goOn)(void*), void* context) override;
     void GetBitLockerInfo(int index, tagDiskPartitionInfo* info) override;
     void ClearScan() override;
     int GetProgressInfo(tagProgessInfo& info) override;
@@ -229,6 +231,9 @@ private:
     // Saved scan records: the attached device the record describes (one
     // reference), and the filing of its files and the filling of the trees.
     IDRDevice* FindRecordedDevice(const tagScanRecord& record);
+    // The record at path, read whole and checked; false, logged, when it is
+    // not a sound record or holds no file.
+    static bool ReadScanRecordFile(const char* path, tagScanRecord& record);
     int FillFromRecord(const tagScanRecord& record, IDRDevice* device, ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree,
                        ITreeCtrl* deletedTree, bool (*goOn)(void*), void* context, const char* path);
 
@@ -270,6 +275,8 @@ private:
     // The store record the path tree starts from: 0 after a scan, the first
     // filed record after an import.
     unsigned long long m_resultRootId = 0;
+    // The partition the results are of, as a saved record names it.
+    tagScanRecordPartition m_scannedPartition;
     std::atomic<unsigned int> m_supportRename{1};
     std::atomic<unsigned long long> m_needRenameCount{0};
     std::atomic<unsigned long long> m_renamedCount{0};

@@ -1,7 +1,7 @@
 // Saved scan records: ExportResult writes the results of the current scan,
 // ImportScanRst reads them back into the data manager of the same device
-// and fills the three trees, so they can be browsed and recovered without
-// scanning again.
+// (ImportScanRstInto: only when they are of the chosen drive) and fills the
+// three trees, so they can be browsed and recovered without scanning again.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -96,6 +96,7 @@ int CDRProductAdapter::ExportResult(ITreeCtrl*, const char* path)
         tagScanRecord record;
         record.device = ScanRecordDevice(device.Get());
         record.partitions = ScanRecordPartitions(device.Get());
+        record.scanned = m_scannedPartition;
         record.files = ScanRecordFiles(data.Get(), m_resultRootId);
         std::string error;
         if (!CDRScanRecordWriter::WriteFile(path, CDRScanRecordWriter::Encode(record), error)) {
@@ -128,23 +129,8 @@ int CDRProductAdapter::ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTre
             LogScanRecordError("no scan record or no result trees", path);
             return -1;
         }
-        std::vector<uint8_t> bytes;
-        std::string error;
         tagScanRecord record;
-        if (!ReadWholeFile(path, bytes, error)) {
-            LogScanRecordError(error, path);
-            return -1;
-        }
-        const eScanRecordCheck check = CDRScanRecordReader::Read(ByteSpan(bytes), record);
-        if (check != eScanRecordCheck::Ok) {
-            LogScanRecordError(CDRScanRecordReader::Describe(check), path);
-            return -1;
-        }
-        bytes = std::vector<uint8_t>();
-        if (record.files.empty()) {
-            LogScanRecordError("the scan record holds no files", path);
-            return -1;
-        }
+        if (!ReadScanRecordFile(path, record)) return -1;
         const CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(FindRecordedDevice(record));
         if (!device) {
             LogScanRecordError("the device the scan record belongs to is not attached, or not told apart from another",
@@ -153,6 +139,47 @@ int CDRProductAdapter::ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTre
         }
         return FillFromRecord(record, device.Get(), pathTree, fileTypeTree, deletedTree, goOn, context, path);
     });
+}
+
+int CDRProductAdapter::ImportScanRstInto(const tagScanRecordDrive& drive, ITreeCtrl* pathTree,
+                                         ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree, const char* path,
+                                         bool (*goOn)(void*), void* context)
+{
+    return TarskBased::Guarded(TARSK_HERE, -1, [&]() -> int {
+        if (!path || !pathTree || !fileTypeTree || !deletedTree || !drive.device) {
+            LogScanRecordError("no scan record, no result trees or no chosen drive", path);
+            return -1;
+        }
+        tagScanRecord record;
+        if (!ReadScanRecordFile(path, record)) return -1;
+        if (ScanRecordDriveOf(record, drive) == eScanRecordDisk::Other) {
+            LogScanRecordError("the scan record was not made of the chosen drive, or cannot be told apart from a "
+                               "record of another partition of its disk",
+                               path);
+            return -1;
+        }
+        return FillFromRecord(record, drive.device, pathTree, fileTypeTree, deletedTree, goOn, context, path);
+    });
+}
+
+bool CDRProductAdapter::ReadScanRecordFile(const char* path, tagScanRecord& record)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!ReadWholeFile(path, bytes, error)) {
+        LogScanRecordError(error, path);
+        return false;
+    }
+    const eScanRecordCheck check = CDRScanRecordReader::Read(ByteSpan(bytes), record);
+    if (check != eScanRecordCheck::Ok) {
+        LogScanRecordError(CDRScanRecordReader::Describe(check), path);
+        return false;
+    }
+    if (record.files.empty()) {
+        LogScanRecordError("the scan record holds no files", path);
+        return false;
+    }
+    return true;
 }
 
 int CDRProductAdapter::FillFromRecord(const tagScanRecord& record, IDRDevice* device, ITreeCtrl* pathTree,
@@ -197,6 +224,7 @@ int CDRProductAdapter::FillFromRecord(const tagScanRecord& record, IDRDevice* de
     m_pDeletedTree = deletedTree;
     m_pList = nullptr;
     m_resultRootId = static_cast<unsigned long long>(filedIds[0]);
+    m_scannedPartition = record.scanned;
     m_rebuildFileTypeMgr = CDRRefPtr<IDRFileTypeMgr>::Adopt(CreateFileTypeMgr());
     FillResultTrees(data.Get(), m_resultRootId, nullptr);
     return 0;

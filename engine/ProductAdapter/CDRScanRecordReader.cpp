@@ -57,7 +57,8 @@ eScanRecordCheck CheckHeader(ByteSpan bytes, uint32_t& version)
     if (bytes.size < kScanRecordHeaderBytes + kScanRecordChecksumBytes) return eScanRecordCheck::TooShort;
     if (!std::equal(kScanRecordMagic.begin(), kScanRecordMagic.end(), bytes.data)) return eScanRecordCheck::BadMagic;
     const uint32_t read = ReadLe32(bytes, 8);
-    if (read != kScanRecordVersion && read != kScanRecordUnnamedVersion) return eScanRecordCheck::OtherVersion;
+    if (read != kScanRecordVersion && read != kScanRecordDiskOnlyVersion && read != kScanRecordUnnamedVersion)
+        return eScanRecordCheck::OtherVersion;
     if (ReadLe32(bytes, 12) != kScanRecordHeaderBytes) return eScanRecordCheck::BadHeaderLength;
     version = read;
     return eScanRecordCheck::Ok;
@@ -90,6 +91,12 @@ bool ReadDevice(CRecordCursor& cursor, uint32_t version, tagScanRecordDevice& de
     return version == kScanRecordUnnamedVersion || TakeText(cursor, device.node);
 }
 
+bool ReadPartition(CRecordCursor& cursor, bool named, tagScanRecordPartition& p)
+{
+    return cursor.Take64(p.startOffsetBytes) && cursor.Take64(p.sizeBytes) && cursor.Take32(p.fileSystemType) &&
+           cursor.Take32(p.bytesPerSector) && (!named || cursor.TakeArray(p.volumeUuid));
+}
+
 bool ReadPartitions(CRecordCursor& cursor, uint32_t version, std::vector<tagScanRecordPartition>& partitions)
 {
     const bool named = version != kScanRecordUnnamedVersion;
@@ -99,18 +106,25 @@ bool ReadPartitions(CRecordCursor& cursor, uint32_t version, std::vector<tagScan
         return false;
     partitions.resize(count);
     for (tagScanRecordPartition& p : partitions) {
-        if (!cursor.Take64(p.startOffsetBytes) || !cursor.Take64(p.sizeBytes) || !cursor.Take32(p.fileSystemType) ||
-            !cursor.Take32(p.bytesPerSector) || (named && !cursor.TakeArray(p.volumeUuid)))
-            return false;
+        if (!ReadPartition(cursor, named, p)) return false;
     }
     return true;
 }
 
-// The device and partitions at the front of a body.
+// Only compared with the chosen drive's partition, but an end that wraps
+// is no partition at all.
+bool ReadScanned(CRecordCursor& cursor, tagScanRecordPartition& scanned)
+{
+    return ReadPartition(cursor, true, scanned) && scanned.sizeBytes <= ~uint64_t(0) - scanned.startOffsetBytes;
+}
+
+// The device, partitions and scanned partition at the front of a body.
 eScanRecordCheck ReadDisk(CRecordCursor& cursor, tagScanRecord& record)
 {
     if (!ReadDevice(cursor, record.version, record.device)) return eScanRecordCheck::BadDevice;
     if (!ReadPartitions(cursor, record.version, record.partitions)) return eScanRecordCheck::BadPartitions;
+    if (record.version == kScanRecordVersion && !ReadScanned(cursor, record.scanned))
+        return eScanRecordCheck::BadScanned;
     return eScanRecordCheck::Ok;
 }
 
@@ -199,6 +213,7 @@ const char* CDRScanRecordReader::Describe(eScanRecordCheck check)
     case eScanRecordCheck::BadChecksum: return "the scan record's checksum does not match: it was altered or damaged";
     case eScanRecordCheck::BadDevice: return "the scan record's device description is damaged";
     case eScanRecordCheck::BadPartitions: return "the scan record's partition list is damaged";
+    case eScanRecordCheck::BadScanned: return "the scan record's scanned partition is damaged";
     case eScanRecordCheck::BadFileCount: return "the scan record's file count exceeds its length";
     case eScanRecordCheck::BadFile: return "a file entry of the scan record is damaged";
     case eScanRecordCheck::BadFileOrder: return "a file of the scan record names a parent that does not come before it";

@@ -18,6 +18,7 @@ enum class eScanRecordCheck {
     BadChecksum,      // altered or damaged
     BadDevice,
     BadPartitions,
+    BadScanned,       // the scanned partition is cut short or ends past 2^64 bytes
     BadFileCount,
     BadFile,          // a file entry runs past the body or exceeds a cap
     BadFileOrder,     // ids not rising, or a parent that does not come earlier
@@ -28,7 +29,7 @@ class CDRScanRecordReader {
 public:
     // Fills record only when the whole input checks out.
     static eScanRecordCheck Read(ByteSpan bytes, tagScanRecord& record);
-    // Only the version, device and partitions, from the front of a record
+    // Only the version, device, partitions and scanned partition, from the front of a record
     // (kScanRecordMaxDiskBytes are enough); the checksum over the whole
     // record is not checked, so an import still reads it with Read.
     static eScanRecordCheck ReadDiskOnly(ByteSpan front, tagScanRecord& record);

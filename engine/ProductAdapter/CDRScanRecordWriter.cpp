@@ -28,12 +28,23 @@ void PutBytes(std::vector<uint8_t>& out, const Bytes& bytes)
     out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
+void PutPartition(std::vector<uint8_t>& out, const tagScanRecordPartition& p)
+{
+    Put64(out, p.startOffsetBytes);
+    Put64(out, p.sizeBytes);
+    Put32(out, p.fileSystemType);
+    Put32(out, p.bytesPerSector);
+    PutBytes(out, p.volumeUuid);
+}
+
 bool FitsCaps(const tagScanRecord& record)
 {
     if (record.device.identifier.size() > kScanRecordMaxIdentifierBytes ||
         record.device.node.size() > kScanRecordMaxIdentifierBytes)
         return false;
     if (record.partitions.size() > kScanRecordMaxPartitions) return false;
+    // The reader refuses a scanned partition whose end wraps.
+    if (record.scanned.sizeBytes > ~uint64_t(0) - record.scanned.startOffsetBytes) return false;
     for (const tagScanRecordFile& file : record.files) {
         if (file.name.size() > kScanRecordMaxNameBytes || file.custom.size() > kScanRecordMaxCustomBytes)
             return false;
@@ -53,13 +64,8 @@ void PutBody(std::vector<uint8_t>& out, const tagScanRecord& record)
     PutBytes(out, device.node);
 
     Put32(out, static_cast<uint32_t>(record.partitions.size()));
-    for (const tagScanRecordPartition& p : record.partitions) {
-        Put64(out, p.startOffsetBytes);
-        Put64(out, p.sizeBytes);
-        Put32(out, p.fileSystemType);
-        Put32(out, p.bytesPerSector);
-        PutBytes(out, p.volumeUuid);
-    }
+    for (const tagScanRecordPartition& p : record.partitions) PutPartition(out, p);
+    PutPartition(out, record.scanned);
 
     Put64(out, record.files.size());
     for (const tagScanRecordFile& file : record.files) {

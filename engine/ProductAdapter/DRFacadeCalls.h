@@ -39,6 +39,10 @@ enum eScanRecordDiskAnswer : int {
     kScanRecordDiskUnnamed = 2,  // an older record that does not name its disk, of a disk alike
 };
 int GetScanRecordDisk(void* list, unsigned int row, const char* path);
+// The drive row the next record import loads into; a null list or a row of
+// no drive leaves the import to find the record's own disk. 1 when a drive
+// was kept, else 0.
+int ChooseScanRecordDrive(void* list, int row);
 // 1 when the last start (scan or partition search) found the drive of its row, else 0.
 int IsDriveChosen();
 // 1 while a drive listing is under way (the engine offers no device until it ends), else 0.

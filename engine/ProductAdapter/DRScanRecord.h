@@ -5,7 +5,7 @@
 // Layout (little-endian):
 //   offset  size  value
 //   0       8     magic "TVRSCAN\0"
-//   8       4     version, 2 (1 is still read)
+//   8       4     version, 3 (1 and 2 are still read)
 //   12      4     header length, 24
 //   16      8     body length: bytes between the header and the checksum
 //   24      ...   body
@@ -17,8 +17,12 @@
 //   partitions: count (4), then per partition: start offset in bytes (8),
 //               size in bytes (8), file-system type (4), bytes per sector (4),
 //               volume serial or UUID (16)
+//   scanned:    the partition the scan read, as a partition entry (40): a
+//               listed partition, the whole-disk entry, or one a partition
+//               search found
 // Version 1 has neither node nor volume serials: its records do not say
-// which of two alike disks they came from.
+// which of two alike disks they came from. Version 2 names the disk but not
+// the partition scanned, so two partitions of one label share its records.
 //   files:      count (8), then per file: saved id (8), saved parent id (8,
 //               all ones for the top level), the record's 64-byte exchange
 //               form, name length (4), custom-data length (4), the UTF-8
@@ -36,7 +40,8 @@
 namespace NORV {
 
 inline constexpr std::array<uint8_t, 8> kScanRecordMagic = {'T', 'V', 'R', 'S', 'C', 'A', 'N', 0};
-inline constexpr uint32_t kScanRecordVersion = 2;
+inline constexpr uint32_t kScanRecordVersion = 3;
+inline constexpr uint32_t kScanRecordDiskOnlyVersion = 2;
 inline constexpr uint32_t kScanRecordUnnamedVersion = 1;
 inline constexpr size_t kScanRecordHeaderBytes = 24;
 inline constexpr size_t kScanRecordChecksumBytes = 4;
@@ -52,10 +57,10 @@ inline constexpr uint32_t kScanRecordMaxIdentifierBytes = 4096;
 inline constexpr uint32_t kScanRecordMaxPartitions = 4096;
 inline constexpr uint32_t kScanRecordMaxNameBytes = 4096;
 inline constexpr uint32_t kScanRecordMaxCustomBytes = 65536;
-// The most a header, device and partition list can take.
+// The most a header, device, partition list and scanned partition can take.
 inline constexpr size_t kScanRecordMaxDiskBytes = kScanRecordHeaderBytes + kScanRecordDeviceFixedBytes + 4 +
                                                   2 * kScanRecordMaxIdentifierBytes + 4 +
-                                                  kScanRecordMaxPartitions * kScanRecordPartitionBytes;
+                                                  (kScanRecordMaxPartitions + 1) * kScanRecordPartitionBytes;
 
 struct tagScanRecordDevice {
     uint64_t sizeBytes = 0;
@@ -98,6 +103,7 @@ struct tagScanRecord {
     uint32_t version = kScanRecordVersion;  // as read; written always as the current one
     tagScanRecordDevice device;
     std::vector<tagScanRecordPartition> partitions;
+    tagScanRecordPartition scanned;  // all zero in a record older than version 3
     std::vector<tagScanRecordFile> files;
 };
 

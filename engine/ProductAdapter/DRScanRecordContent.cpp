@@ -73,15 +73,20 @@ std::vector<tagScanRecordPartition> ScanRecordPartitions(IDRDevice* device)
     std::vector<tagScanRecordPartition> partitions;
     const int count = device->GetPartitionCount();
     for (int i = 0; i < count && partitions.size() < kScanRecordMaxPartitions; ++i) {
-        IDRInformation* store = device->GetPartitionByIndex(i);
-        tagPartition_Information info{};
-        if (!store || !CDRPartition(store).GetPartitionInformation(&info)) continue;
-        tagScanRecordPartition partition{info.startOffset, info.size, static_cast<uint32_t>(info.fileSystemType),
-                                         info.bytesPerSector};
-        std::copy(info.volumeGuid, info.volumeGuid + partition.volumeUuid.size(), partition.volumeUuid.begin());
-        partitions.push_back(partition);
+        tagScanRecordPartition partition;
+        if (ScanRecordPartitionOf(device->GetPartitionByIndex(i), partition)) partitions.push_back(partition);
     }
     return partitions;
+}
+
+bool ScanRecordPartitionOf(IDRInformation* partition, tagScanRecordPartition& entry)
+{
+    tagPartition_Information info{};
+    if (!partition || !CDRPartition(partition).GetPartitionInformation(&info)) return false;
+    entry = tagScanRecordPartition{info.startOffset, info.size, static_cast<uint32_t>(info.fileSystemType),
+                                   info.bytesPerSector};
+    std::copy(info.volumeGuid, info.volumeGuid + entry.volumeUuid.size(), entry.volumeUuid.begin());
+    return true;
 }
 
 eScanRecordDisk ScanRecordDiskOf(const tagScanRecord& record, IDRDevice* device)
@@ -95,6 +100,15 @@ eScanRecordDisk ScanRecordDiskOf(const tagScanRecord& record, IDRDevice* device)
     }
     if (!(attached == record.device) || partitions != record.partitions) return eScanRecordDisk::Other;
     return record.version == kScanRecordUnnamedVersion ? eScanRecordDisk::Unnamed : eScanRecordDisk::Same;
+}
+
+eScanRecordDisk ScanRecordDriveOf(const tagScanRecord& record, const tagScanRecordDrive& drive)
+{
+    const eScanRecordDisk disk = drive.device ? ScanRecordDiskOf(record, drive.device) : eScanRecordDisk::Other;
+    if (disk == eScanRecordDisk::Other) return disk;
+    if (record.version == kScanRecordVersion) return record.scanned == drive.partition ? disk : eScanRecordDisk::Other;
+    // Filed under the drive's name alone: another partition of that name could have made it.
+    return drive.nameShared ? eScanRecordDisk::Other : disk;
 }
 
 std::vector<tagScanRecordFile> ScanRecordFiles(IDRDataManager* data, long long rootId)

@@ -6,6 +6,7 @@
 #include "DataRecoveryCommon/IDRTaskCtrl.h"
 #include "DataRecoveryCommon/IDRUnknown.h"
 #include "ProductAdapter/DRAdapterRecords.h"
+#include "ProductAdapter/DRScanRecordContent.h"
 
 namespace NORV {
 
@@ -84,6 +85,10 @@ public:
     virtual int ExportResult(ITreeCtrl* tree, const char* path) = 0;
     virtual int ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree, const char* path,
                               bool (*goOn)(void*), void* context) = 0;
+    // ImportScanRst into the drive the user chose: a record made of another
+    // drive is refused, so its files are never shown as the chosen drive's.
+    virtual int ImportScanRstInto(const tagScanRecordDrive& drive, ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree,
+                                  ITreeCtrl* deletedTree, const char* path, bool (*goOn)(void*), void* context) = 0;
     virtual void GetBitLockerInfo(int index, tagDiskPartitionInfo* info) = 0;
     virtual void ClearScan() = 0;
     virtual int GetProgressInfo(tagProgessInfo& info) = 0;

@@ -140,12 +140,6 @@ int CDataRecoveryScanDriver::ExportResult(ITreeCtrl* tree, const char* path)
     return m_adapter ? m_adapter->ExportResult(tree, path) : -1;
 }
 
-int CDataRecoveryScanDriver::ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree,
-                                           const char* path, bool (*goOn)(void*), void* context)
-{
-    return m_adapter ? m_adapter->ImportScanRst(pathTree, fileTypeTree, deletedTree, path, goOn, context) : -1;
-}
-
 void CDataRecoveryScanDriver::GetBitLockerInfo(int index, tagDiskPartitionInfo* info)
 {
     if (m_adapter) m_adapter->GetBitLockerInfo(index, info);

@@ -13,6 +13,7 @@
 #include "Common/CDRRefPtr.h"
 #include "Device/IDRDevice.h"
 #include "FileInfo/IDRFileInfo.h"
+#include "ProductAdapter/DRScanRecordContent.h"
 #include "ProductAdapter/IDRProductAdapter.h"
 #include "productadaptermac/DRDriveSlots.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
@@ -117,8 +118,13 @@ public:
     // The engine's file-system code of a partition the search found (7 NTFS,
     // 12 FAT32, 253 exFAT, 687 APFS, ...); -1 when it cannot be read.
     int GetFoundPartitionFileSystem(void* rowData);
-    // Whether the saved scan record at path was made of the row's disk (eScanRecordDiskAnswer).
+    // Whether the saved scan record at path was made of the row's drive: its
+    // disk and partition (eScanRecordDiskAnswer).
     int GetScanRecordDisk(IListCtrl* list, int row, const char* path);
+    // The drive the next ImportScanRst loads a record into, kept by the row's
+    // drive key once its list is gone; a row that names no drive (or no list)
+    // leaves the import to find the record's disk itself. False then.
+    bool ChooseRecordDrive(IListCtrl* list, int row);
     // What the row's disk is (device id 32: its image file, or "dev MAJ:MIN"),
     // terminated; -1 when it is unknown or does not fit.
     int GetDriveNode(IListCtrl* list, int row, char* text, int capacity);
@@ -153,6 +159,12 @@ private:
     void ForgetDevice();
     // The device of a drive row's key; null when missing.
     NORV::CDRRefPtr<NORV::IDRDevice> DeviceOfRow(IListCtrl* list, int row, uint64_t& key);
+    // The drive a record is asked about for a listed row's key and start;
+    // false when its disk or partition is gone. device holds drive.device.
+    bool RecordDriveOfKey(uint64_t key, uint64_t startBytes, NORV::CDRRefPtr<NORV::IDRDevice>& device,
+                          NORV::tagScanRecordDrive& drive);
+    bool RecordDriveOfRow(IListCtrl* list, int row, NORV::CDRRefPtr<NORV::IDRDevice>& device,
+                          NORV::tagScanRecordDrive& drive);
     long long DeviceInfoValue(IListCtrl* list, int row, int id);
     NORV::CDRRefPtr<NORV::IDRFileHandle> CurrentFileHandle();
     // The task reference StartTask hands out, kept as the current listing
@@ -167,6 +179,12 @@ private:
     std::atomic<int> m_scanMode{0};
     int m_partitionIndex = -1;
     int m_listingTask = NORV::kTaskShowTree;
+    struct tagRecordRow {
+        uint64_t key = 0;
+        uint64_t startBytes = 0;
+        bool chosen = false;
+    };
+    tagRecordRow m_recordRow;
     // Handed to every recovery as its second text; never set.
     std::string m_secondText;
 

@@ -11,6 +11,7 @@
 #include "ProductAdapter/CDRAdapterDeviceManager.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "ProductAdapter/DRListRowData.h"
+#include "ProductAdapter/DRScanRecordContent.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskTime.h"
 #include "productadaptermac/CDataRecoveryScanDriver.h"
@@ -102,6 +103,21 @@ std::vector<std::pair<int, tagPartition_Information>> PartitionsByStart(IDRDevic
     std::stable_sort(partitions.begin(), partitions.end(),
                      [](const auto& a, const auto& b) { return a.second.startOffset < b.second.startOffset; });
     return partitions;
+}
+
+// Whether another partition of the device is shown by the same name:
+// records are filed under that name alone.
+bool NameShared(IDRDevice& device, int index, const tagPartition_Information& record)
+{
+    const std::string name = DriveLabel(record.fileSystemType, Text(record.volumeName), Text(record.mediaName));
+    const int count = device.GetPartitionCount();
+    for (int p = 0; p < kMaxPartitionsListed && p < count; ++p) {
+        tagPartition_Information other;
+        if (p != index && ReadPartition(device.GetPartitionByIndex(p), other) &&
+            DriveLabel(other.fileSystemType, Text(other.volumeName), Text(other.mediaName)) == name)
+            return true;
+    }
+    return false;
 }
 
 unsigned long long DeviceSizeBytes(IDRInformation* info)
@@ -396,6 +412,36 @@ CDRRefPtr<IDRDevice> CDataRecoveryScanDriver::DeviceOfRow(IListCtrl* list, int r
 {
     if (!m_adapter || !RowDriveKey(list, row, key)) return nullptr;
     return DeviceOfSlot(DriveKeyDevice(key));
+}
+
+bool CDataRecoveryScanDriver::RecordDriveOfKey(uint64_t key, uint64_t startBytes, CDRRefPtr<IDRDevice>& device,
+                                               tagScanRecordDrive& drive)
+{
+    device = m_adapter && !DriveKeyIsLogical(key) ? DeviceOfSlot(DriveKeyDevice(key)) : nullptr;
+    if (!device || DriveKeyPartition(key) == -1) return false;
+    const int index = PartitionAtStart(*device, DriveKeyPartition(key), startBytes);
+    IDRInformation* partition = index < 0 ? nullptr : device->GetPartitionByIndex(index);
+    tagPartition_Information record;
+    if (!ReadPartition(partition, record) || !ScanRecordPartitionOf(partition, drive.partition)) return false;
+    drive.device = device.Get();
+    drive.nameShared = NameShared(*device, index, record);
+    return true;
+}
+
+bool CDataRecoveryScanDriver::RecordDriveOfRow(IListCtrl* list, int row, CDRRefPtr<IDRDevice>& device,
+                                               tagScanRecordDrive& drive)
+{
+    uint64_t key = 0;
+    return RowDriveKey(list, row, key) && RecordDriveOfKey(key, RowStartBytes(list->GetItemData(row)), device, drive);
+}
+
+bool CDataRecoveryScanDriver::ChooseRecordDrive(IListCtrl* list, int row)
+{
+    m_recordRow = tagRecordRow{};
+    uint64_t key = 0;
+    if (row < 0 || !RowDriveKey(list, row, key)) return false;
+    m_recordRow = tagRecordRow{key, RowStartBytes(list->GetItemData(row)), true};
+    return true;
 }
 
 long long CDataRecoveryScanDriver::DeviceInfoValue(IListCtrl* list, int row, int id)

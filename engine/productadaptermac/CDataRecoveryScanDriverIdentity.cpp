@@ -1,24 +1,28 @@
 // Which disk a drive row is: the image file or device it reads, and whether
 // a saved scan record was made of it (only the front of the record, its
-// device and partitions, is read and compared with the row's device).
+// device, partitions and scanned partition, is read and compared with the
+// row's device and partition); the record import into the chosen drive.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
-
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "ProductAdapter/CDRScanRecordReader.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRScanRecordContent.h"
 #include "productadaptermac/CDataRecoveryScanDriver.h"
+#include "vessgrid/vessgrid.h"
 
 using namespace NORV;
 
 namespace {
+
+constexpr int kLogLevelError = 3;
 
 // Up to kScanRecordMaxDiskBytes from the start of the file; empty when it cannot be read.
 std::vector<uint8_t> ReadRecordFront(const char* path)
@@ -47,19 +51,35 @@ std::vector<uint8_t> ReadRecordFront(const char* path)
 
 int CDataRecoveryScanDriver::GetScanRecordDisk(IListCtrl* list, int row, const char* path)
 {
-    uint64_t key = 0;
-    CDRRefPtr<IDRDevice> device = path ? DeviceOfRow(list, row, key) : nullptr;
-    if (!device) return kScanRecordDiskUnknown;
+    CDRRefPtr<IDRDevice> device;
+    tagScanRecordDrive drive;
+    if (!path || !RecordDriveOfRow(list, row, device, drive)) return kScanRecordDiskUnknown;
     const std::vector<uint8_t> front = ReadRecordFront(path);
     tagScanRecord record;
     if (CDRScanRecordReader::ReadDiskOnly(ByteSpan(front), record) != eScanRecordCheck::Ok)
         return kScanRecordDiskUnknown;
-    switch (ScanRecordDiskOf(record, device.Get())) {
+    switch (ScanRecordDriveOf(record, drive)) {
     case eScanRecordDisk::Same: return kScanRecordDiskSame;
     case eScanRecordDisk::Unnamed: return kScanRecordDiskUnnamed;
     case eScanRecordDisk::Other: break;
     }
     return kScanRecordDiskOther;
+}
+
+int CDataRecoveryScanDriver::ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree,
+                                           const char* path, bool (*goOn)(void*), void* context)
+{
+    if (!m_adapter) return -1;
+    if (!m_recordRow.chosen) return m_adapter->ImportScanRst(pathTree, fileTypeTree, deletedTree, path, goOn, context);
+    CDRRefPtr<IDRDevice> device;
+    tagScanRecordDrive drive;
+    if (!RecordDriveOfKey(m_recordRow.key, m_recordRow.startBytes, device, drive)) {
+        const std::string line = std::string("the drive chosen for the scan record is gone (scan record \"") +
+                                 (path ? path : "") + "\")";
+        GetTarskLogger()->Write(kLogLevelError, line.c_str());
+        return -1;
+    }
+    return m_adapter->ImportScanRstInto(drive, pathTree, fileTypeTree, deletedTree, path, goOn, context);
 }
 
 int CDataRecoveryScanDriver::GetDriveNode(IListCtrl* list, int row, char* text, int capacity)

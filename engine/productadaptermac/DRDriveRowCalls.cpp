@@ -31,6 +31,12 @@ int GetScanRecordDisk(void* list, unsigned int row, const char* path)
                   : kScanRecordDiskUnknown;
 }
 
+int ChooseScanRecordDrive(void* list, int row)
+{
+    CDataRecoveryScanDriver* driver = CDataRecoveryScanDriver::Instance();
+    return driver && driver->ChooseRecordDrive(static_cast<IListCtrl*>(list), row) ? 1 : 0;
+}
+
 int GetDriveNode(void* list, unsigned int row, char* text, int capacity)
 {
     CDataRecoveryScanDriver* driver = CDataRecoveryScanDriver::Instance();

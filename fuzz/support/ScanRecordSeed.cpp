@@ -34,6 +34,8 @@ int main(int argc, char** argv)
     tagScanRecord record;
     record.device = ScanRecordDevice(device.Get());
     record.partitions = ScanRecordPartitions(device.Get());
+    // The volume's one partition is the one scanned.
+    if (!record.partitions.empty()) record.scanned = record.partitions[0];
     record.files = ScanRecordFiles(data.Get(), 0);
     const std::vector<uint8_t> bytes = CDRScanRecordWriter::Encode(record);
     if (bytes.empty()) return 1;

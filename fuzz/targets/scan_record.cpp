@@ -1,11 +1,15 @@
 // A saved scan record read from untrusted bytes: as given, and once more
 // with its body length and checksum put right so that the checks behind
 // them are reached; and its disk alone read from its front, as the reuse
-// offer reads it.
+// offer reads it. What the offer reads from the front must be what the
+// import reads from the whole, and a record of the current version that
+// reads must be written back byte for byte.
 #include <cstdint>
 #include <vector>
 
+#include "FuzzRequire.h"
 #include "ProductAdapter/CDRScanRecordReader.h"
+#include "ProductAdapter/CDRScanRecordWriter.h"
 #include "ScanRecordSeal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -17,6 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CDRScanRecordReader::ReadDiskOnly(ByteSpan(data, size), disk);
     std::vector<uint8_t> sealed(data, data + size);
     SealScanRecord(sealed);
-    CDRScanRecordReader::Read(ByteSpan(sealed), record);
+    tagScanRecord whole;
+    if (CDRScanRecordReader::Read(ByteSpan(sealed), whole) != eScanRecordCheck::Ok) return 0;
+    tagScanRecord front;
+    FuzzRequire(CDRScanRecordReader::ReadDiskOnly(ByteSpan(sealed), front) == eScanRecordCheck::Ok,
+                "the front of a sound record does not read");
+    FuzzRequire(front.version == whole.version && front.device == whole.device &&
+                    front.partitions == whole.partitions && front.scanned == whole.scanned,
+                "the front of a record names another drive than the whole");
+    if (whole.version == kScanRecordVersion)
+        FuzzRequire(CDRScanRecordWriter::Encode(whole) == sealed, "a sound record is not written back as read");
     return 0;
 }

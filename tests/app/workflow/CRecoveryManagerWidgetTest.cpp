@@ -820,6 +820,38 @@ TEST_F(CRecoveryManagerWidgetTest, TheResultsReminderSaysHowTheScanEnded)
     }
 }
 
+// A deep scan's record of the whole disk, taken on the drive page for a
+// drive: it loads into the whole disk it scanned, never into a partition of
+// that disk, whose files it would then show as that partition's.
+TEST_F(CRecoveryManagerWidgetTest, ARecordTakenForADriveLoadsOnlyIntoTheDriveItScanned)
+{
+    const QString record = DeepRecord();
+    ASSERT_FALSE(record.isEmpty());
+    m_records << record;
+    struct tagCase {
+        const char* why;
+        bool wholeDisk;
+        bool loads;
+    };
+    const tagCase kCases[] = {
+        {"a partition of the scanned disk", false, false},
+        {"the scanned whole disk", true, true},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        const int row = ScanPageDiskRow(m_rows, 2, c.wholeDisk);
+        ASSERT_GE(row, 0);
+        CRecoveryManagerWidget& m = Manager();
+        CDialogAnswer caution(1, "无法读取保存的扫描记录");
+        Probe::StartRecord(m, &m_rows, row, record);
+        ASSERT_TRUE(WaitForPage(m, Probe::kResults));
+        EXPECT_EQ(caution.Seen(), !c.loads);
+        EXPECT_EQ(Probe::Scan(m)->GetFileCount() > 0, c.loads);
+        m_manager.reset();
+        Settle();
+    }
+}
+
 TEST_F(CRecoveryManagerWidgetTest, ImportWhileAScanIsInViewIsIgnored)
 {
     const QString record = DeepRecord();

@@ -26,6 +26,7 @@
 #include "CSelectItemWidget.h"
 #include "QListModelCommon.h"
 #include "ScanPageImages.h"
+#include "WorkflowVocabulary.h"
 
 class CRecoveryManagerWidgetProbe {
 public:
@@ -80,6 +81,12 @@ public:
     {
         m.InnerStartScan({DriveChoice{nullptr, nullptr, row, 0, "F:"}, mode, CFileTypeSelectWidget::kAllFileTypes,
                           CRecoveryManagerWidget::kStartRescan, QString()});
+    }
+    // A record load (start kind 2) for a row, as the drive page starts it once the user took the record.
+    static void StartRecord(CRecoveryManagerWidget& m, QListModelCommon* rows, int row, const QString& record)
+    {
+        m.InnerStartScan({DriveChoice{nullptr, rows, row, 0, "F:"}, kModeDeep, CFileTypeSelectWidget::kAllFileTypes,
+                          CRecoveryManagerWidget::kStartRecord, record});
     }
     static void SetDeepRescan(CRecoveryManagerWidget& m, bool deepRescan) { m.m_deepRescan = deepRescan; }
 };

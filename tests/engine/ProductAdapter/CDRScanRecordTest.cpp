@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,15 @@
 #include "FileSystemCommon/IDRFileStream.h"
 #include "ProductAdapter/CDRScanRecordReader.h"
 #include "ProductAdapter/CDRScanRecordWriter.h"
+#include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRScanRecordContent.h"
 #include "ProductAdapter/DRRecordName.h"
+#include "DiskImageTools.h"
 #include "ImageDiskScan.h"
 #include "RecoveryDisks.h"
+#include "RecordingListCtrl.h"
 #include "RecoveryRun.h"
+#include "ScanDriverTestBed.h"
 #include "ScannedFat32Disk.h"
 #include "vessgrid/vessgrid.h"
 
@@ -47,6 +52,7 @@ tagScanRecord SmallRecord()
     record.device.identifier = "/images/disk.img";
     record.device.node = "dev 7:3";
     record.partitions = {{2048 * 512, 81920 * 512, 12, 512, {0x4e, 0x54}}, {0, 48ull << 20, 255, 512}};
+    record.scanned = record.partitions[0];
     record.files = {SavedFile(0, kScanRecordNoParent, "hard drive"), SavedFile(1, 0, "DCIM", {1, 2, 3}),
                     SavedFile(2, 1, "a.jpg")};
     return record;
@@ -69,30 +75,41 @@ constexpr size_t kBody = kScanRecordHeaderBytes;
 constexpr size_t kIdentifierLength = kBody + 28;
 constexpr size_t kNodeLength = kIdentifierLength + 4 + 16;  // "/images/disk.img"
 constexpr size_t kPartitionCount = kNodeLength + 4 + 7;      // "dev 7:3"
-constexpr size_t kFileCount = kPartitionCount + 4 + 2 * kScanRecordPartitionBytes;
+constexpr size_t kScanned = kPartitionCount + 4 + 2 * kScanRecordPartitionBytes;
+constexpr size_t kFileCount = kScanned + kScanRecordPartitionBytes;
 constexpr size_t kFirstFile = kFileCount + 8;
 constexpr size_t kSecondFile = kFirstFile + kScanRecordFileFixedBytes + 10;  // "hard drive"
 
-// The record in the layout of version 1, which names no disk: no node and no
-// volume serials.
-std::vector<uint8_t> AsVersion1(const tagScanRecord& record)
+void Erase(std::vector<uint8_t>& bytes, size_t offset, size_t length)
 {
-    tagScanRecord unnamed = record;
-    unnamed.device.node.clear();
-    std::vector<uint8_t> bytes = CDRScanRecordWriter::Encode(unnamed);
-    const size_t nodeLength = kBody + kScanRecordDeviceFixedBytes + unnamed.device.identifier.size();
-    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(nodeLength),
-                bytes.begin() + static_cast<std::ptrdiff_t>(nodeLength + 4));
-    const size_t firstPartition = nodeLength + 4;
-    for (size_t i = unnamed.partitions.size(); i-- > 0;) {
-        const size_t serial = firstPartition + i * kScanRecordPartitionBytes + kScanRecordUnnamedPartitionBytes;
-        bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(serial),
-                    bytes.begin() + static_cast<std::ptrdiff_t>(serial + 16));
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                bytes.begin() + static_cast<std::ptrdiff_t>(offset + length));
+}
+
+// The record in an older layout: version 2 names no scanned partition, and
+// version 1 names no disk either (no node, no volume serials).
+std::vector<uint8_t> AsVersion(const tagScanRecord& record, uint32_t version)
+{
+    tagScanRecord older = record;
+    if (version == kScanRecordUnnamedVersion) older.device.node.clear();
+    std::vector<uint8_t> bytes = CDRScanRecordWriter::Encode(older);
+    const size_t nodeLength = kBody + kScanRecordDeviceFixedBytes + older.device.identifier.size();
+    const size_t firstPartition = nodeLength + 4 + older.device.node.size() + 4;
+    Erase(bytes, firstPartition + older.partitions.size() * kScanRecordPartitionBytes, kScanRecordPartitionBytes);
+    if (version == kScanRecordUnnamedVersion) {
+        for (size_t i = older.partitions.size(); i-- > 0;)
+            Erase(bytes, firstPartition + i * kScanRecordPartitionBytes + kScanRecordUnnamedPartitionBytes, 16);
+        Erase(bytes, nodeLength, 4);
     }
-    PutLe(bytes, 8, kScanRecordUnnamedVersion, 4);
+    PutLe(bytes, 8, version, 4);
     PutLe(bytes, 16, bytes.size() - kBody - kScanRecordChecksumBytes, 8);
     Reseal(bytes);
     return bytes;
+}
+
+std::vector<uint8_t> AsVersion1(const tagScanRecord& record)
+{
+    return AsVersion(record, kScanRecordUnnamedVersion);
 }
 
 TEST(ScanRecordReaderTest, ASoundRecordReadsBackWhole)
@@ -104,6 +121,7 @@ TEST(ScanRecordReaderTest, ASoundRecordReadsBackWhole)
     ASSERT_EQ(CDRScanRecordReader::Read(ByteSpan(bytes), read), eScanRecordCheck::Ok);
     EXPECT_TRUE(read.device == written.device);
     EXPECT_EQ(read.partitions, written.partitions);
+    EXPECT_TRUE(read.scanned == written.scanned);
     ASSERT_EQ(read.files.size(), 3u);
     for (size_t i = 0; i < read.files.size(); ++i) {
         SCOPED_TRACE(i);
@@ -144,6 +162,8 @@ TEST(ScanRecordReaderTest, DamagedRecordsAreRefusedByTheRightCheck)
         {"node longer than the record", kNodeLength, 0xFFFFFFF0u, 4, true, eScanRecordCheck::BadDevice},
         {"node above its cap", kNodeLength, kScanRecordMaxIdentifierBytes + 1, 4, true, eScanRecordCheck::BadDevice},
         {"partition count beyond the record", kPartitionCount, 1000, 4, true, eScanRecordCheck::BadPartitions},
+        {"scanned partition ending past 2^64 bytes", kScanned + 8, ~0ull - 2048 * 512 + 1, 8, true,
+         eScanRecordCheck::BadScanned},
         {"file count beyond the record", kFileCount, 1ull << 60, 8, true, eScanRecordCheck::BadFileCount},
         {"more files than the body can hold", kFileCount, 4, 8, true, eScanRecordCheck::BadFileCount},
         {"fewer files than entries", kFileCount, 2, 8, true, eScanRecordCheck::TrailingBytes},
@@ -174,19 +194,25 @@ TEST(ScanRecordReaderTest, DamagedRecordsAreRefusedByTheRightCheck)
     }
 }
 
-TEST(ScanRecordReaderTest, AnOlderRecordThatNamesNoDiskIsStillRead)
+TEST(ScanRecordReaderTest, OlderRecordsThatNameNoPartitionOrNoDiskAreStillRead)
 {
     const tagScanRecord written = SmallRecord();
-    tagScanRecord read;
-    ASSERT_EQ(CDRScanRecordReader::Read(ByteSpan(AsVersion1(written)), read), eScanRecordCheck::Ok);
-    EXPECT_EQ(read.version, kScanRecordUnnamedVersion);
-    EXPECT_EQ(read.device.identifier, written.device.identifier);
-    EXPECT_EQ(read.device.node, "");
-    ASSERT_EQ(read.partitions.size(), 2u);
-    EXPECT_EQ(read.partitions[0].startOffsetBytes, written.partitions[0].startOffsetBytes);
-    EXPECT_EQ(read.partitions[0].volumeUuid, (std::array<uint8_t, 16>{}));
-    ASSERT_EQ(read.files.size(), 3u);
-    EXPECT_EQ(read.files[2].name, "a.jpg");
+    for (const uint32_t version : {kScanRecordDiskOnlyVersion, kScanRecordUnnamedVersion}) {
+        SCOPED_TRACE(version);
+        tagScanRecord read;
+        ASSERT_EQ(CDRScanRecordReader::Read(ByteSpan(AsVersion(written, version)), read), eScanRecordCheck::Ok);
+        EXPECT_EQ(read.version, version);
+        EXPECT_EQ(read.device.identifier, written.device.identifier);
+        EXPECT_EQ(read.device.node, version == kScanRecordUnnamedVersion ? "" : written.device.node);
+        ASSERT_EQ(read.partitions.size(), 2u);
+        EXPECT_EQ(read.partitions[0].startOffsetBytes, written.partitions[0].startOffsetBytes);
+        const std::array<uint8_t, 16> serial =
+            version == kScanRecordUnnamedVersion ? std::array<uint8_t, 16>{} : written.partitions[0].volumeUuid;
+        EXPECT_EQ(read.partitions[0].volumeUuid, serial);
+        EXPECT_TRUE(read.scanned == tagScanRecordPartition{}) << "no partition is named";
+        ASSERT_EQ(read.files.size(), 3u);
+        EXPECT_EQ(read.files[2].name, "a.jpg");
+    }
 }
 
 TEST(ScanRecordReaderTest, TheDiskIsReadFromTheFrontOfARecord)
@@ -194,13 +220,14 @@ TEST(ScanRecordReaderTest, TheDiskIsReadFromTheFrontOfARecord)
     const tagScanRecord written = SmallRecord();
     const std::vector<uint8_t> sound = CDRScanRecordWriter::Encode(written);
     const std::vector<uint8_t> older = AsVersion1(written);
+    const std::vector<uint8_t> diskOnly = AsVersion(written, kScanRecordDiskOnlyVersion);
     struct Row {
         const char* why;
         std::vector<uint8_t> bytes;
         eScanRecordCheck expected;
     };
     std::vector<uint8_t> tooManyPartitions(sound.begin(), sound.begin() + kFileCount);
-    PutLe(tooManyPartitions, kPartitionCount, 3, 4);
+    PutLe(tooManyPartitions, kPartitionCount, 4, 4);
     std::vector<uint8_t> shortBody = sound;
     PutLe(shortBody, 16, kPartitionCount - kBody + 4, 8);
     const Row rows[] = {
@@ -208,7 +235,10 @@ TEST(ScanRecordReaderTest, TheDiskIsReadFromTheFrontOfARecord)
         {"up to the file count", std::vector<uint8_t>(sound.begin(), sound.begin() + kFileCount),
          eScanRecordCheck::Ok},
         {"an older record", older, eScanRecordCheck::Ok},
-        {"cut in the partitions", std::vector<uint8_t>(sound.begin(), sound.begin() + kFileCount - 1),
+        {"a record naming no partition", diskOnly, eScanRecordCheck::Ok},
+        {"cut in the scanned partition", std::vector<uint8_t>(sound.begin(), sound.begin() + kFileCount - 1),
+         eScanRecordCheck::BadScanned},
+        {"cut in the partitions", std::vector<uint8_t>(sound.begin(), sound.begin() + kScanned - 1),
          eScanRecordCheck::BadPartitions},
         {"more partitions than the bytes at hand", tooManyPartitions, eScanRecordCheck::BadPartitions},
         {"a body that ends before its partitions", shortBody, eScanRecordCheck::BadPartitions},
@@ -232,6 +262,7 @@ TEST(ScanRecordReaderTest, TheDiskIsReadFromTheFrontOfARecord)
         if (read.version == kScanRecordVersion) {
             EXPECT_TRUE(read.device == written.device);
             EXPECT_EQ(read.partitions, written.partitions);
+            EXPECT_TRUE(read.scanned == written.scanned);
         }
     }
 }
@@ -492,6 +523,163 @@ TEST_F(ScanRecordTwinDiskTest, AnOlderRecordIsImportedOnlyWhereOneDiskFitsIt)
     FreeViewRecords(*both, views);
 
     EXPECT_EQ(Import(older), 0) << "the one disk alike";
+}
+
+// One disk of three FAT32 partitions, each with a folder of its own: two
+// labelled alike, so their tiles share a name and records are filed under
+// it, and one labelled apart.
+struct tagDiskPart {
+    const char* label;
+    const char* folder;
+    uint64_t startSector;
+};
+const tagDiskPart kDiskParts[] = {{"TWIN", "TwinA", 2048}, {"TWIN", "TwinB", 83968}, {"SOLO", "Solo", 165888}};
+constexpr int kTwinA = 0;
+constexpr int kTwinB = 1;
+constexpr int kSolo = 2;
+constexpr uint64_t kPartSectors = 81920;  // 40 MiB: mtools reads FAT32 from 65525 clusters up
+
+bool MakeThreePartitionDisk(const CTestFolder& folder, const std::string& disk)
+{
+    std::string table = "label: dos\n";
+    for (const tagDiskPart& part : kDiskParts)
+        table += "start=" + std::to_string(part.startSector) + ", size=" + std::to_string(kPartSectors) + ", type=c\n";
+    if (!MakeSparseFile(disk, 128ull << 20) || !PartitionImage(disk, table)) return false;
+    for (const tagDiskPart& part : kDiskParts) {
+        const std::string volume = folder.File(std::string(part.folder) + ".img");
+        if (!MakeFat32Image(volume, kPartSectors * 512, 512, 1) || !RunTool({"fatlabel", volume, part.label}) ||
+            !RunMtool("mmd", volume, {std::string("::") + part.folder}) ||
+            !RunMtool("mcopy", volume, {folder.Write(std::string(part.folder) + ".txt", PatternFiller(700, 'p')),
+                                        std::string("::") + part.folder}) ||
+            !SpliceFile(volume, disk, part.startSector * 512))
+            return false;
+    }
+    return true;
+}
+
+// The disk's partitions as the drive page lists them, through the scan
+// driver: each partition scanned once, its record saved as a deep scan's.
+class ScanRecordTwinPartitionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string disk = m_folder.File("three.img");
+        ASSERT_TRUE(MakeThreePartitionDisk(m_folder, disk)) << "the image tools failed";
+        m_driver = MakeImageDriver(m_folder, {disk});
+        ASSERT_TRUE(m_driver);
+        m_driver->OnChooseButton(kChooseDeleted);
+        ASSERT_EQ(m_driver->GetDrives(&m_rows, [](void*) { return true; }, nullptr), 0);
+        for (const tagDiskPart& part : kDiskParts) {
+            m_partRows.push_back(RowAt(part.startSector));
+            ASSERT_GE(m_partRows.back(), 0) << part.folder << " is not listed";
+        }
+    }
+    void TearDown() override
+    {
+        if (!m_driver) return;
+        m_driver->DeleteAllListItems(&m_rows, 0, kListTypeFiles);
+        m_driver->UpdateFunctionStep(2, 1, &m_rows, nullptr, nullptr, nullptr, nullptr);
+    }
+    CDRProductAdapter& Adapter() { return *dynamic_cast<CDRProductAdapter*>(m_driver->GetAdapter()); }
+    int RowAt(uint64_t startSector)
+    {
+        for (int row = 0; row < m_rows.GetItemCount(); ++row) {
+            tagDiskPartitionInfo info{};
+            m_driver->GetDiskPartitionInfo(m_rows.GetItemData(row), &info, false);
+            if (info.startSector == startSector) return row;
+        }
+        return -1;
+    }
+    // The record of a scan of the partition, as the scanning page saves it.
+    std::string ScanAndSave(int part)
+    {
+        tagRecordingViews views;
+        m_rows.SetSelectedItem(m_partRows[static_cast<size_t>(part)]);
+        EXPECT_EQ(m_driver->UpdateFunctionStep(1, 2, &m_rows, nullptr, nullptr, nullptr, nullptr), 1);
+        m_driver->StartScan(views.Info(), 0);
+        EXPECT_TRUE(WaitForTaskEnd(*m_driver, kThreadScan));
+        const std::string path = m_folder.File(std::string(kDiskParts[part].folder) + ".tvr");
+        EXPECT_EQ(m_driver->ExportResult(&views.pathTree, path.c_str()), 0);
+        FreeViewRecords(Adapter(), views);
+        return ReadAll(path);
+    }
+    // Loads the record into the partition's drive as the scanning page does
+    // once the user took it; -1 when refused.
+    int LoadInto(int part, const std::string& path, tagRecordingViews& views)
+    {
+        EXPECT_TRUE(m_driver->ChooseRecordDrive(&m_rows, m_partRows[static_cast<size_t>(part)]));
+        return m_driver->ImportScanRst(&views.pathTree, &views.fileTypeTree, &views.deletedTree, path.c_str(),
+                                       nullptr, nullptr);
+    }
+
+    CTestFolder m_folder;
+    std::unique_ptr<CDataRecoveryScanDriver> m_driver;
+    CRecordingListCtrl m_rows;
+    std::vector<int> m_partRows;
+};
+
+// Drives of one disk whose volumes carry one label share a record key, as
+// disks of one label do: a record is offered, and loaded, only for the very
+// partition it scanned; one that names no partition only where no other
+// partition of the disk shares its name.
+TEST_F(ScanRecordTwinPartitionTest, ARecordIsOfferedAndLoadedOnlyForThePartitionItScanned)
+{
+    const std::string twinBytes = ScanAndSave(kTwinA);
+    const std::string soloBytes = ScanAndSave(kSolo);
+    tagScanRecord twin;
+    ASSERT_EQ(CDRScanRecordReader::Read(ByteSpan(reinterpret_cast<const uint8_t*>(twinBytes.data()), twinBytes.size()),
+                                        twin),
+              eScanRecordCheck::Ok);
+    EXPECT_EQ(twin.scanned.startOffsetBytes, kDiskParts[kTwinA].startSector * 512);
+    tagScanRecord solo;
+    ASSERT_EQ(CDRScanRecordReader::Read(ByteSpan(reinterpret_cast<const uint8_t*>(soloBytes.data()), soloBytes.size()),
+                                        solo),
+              eScanRecordCheck::Ok);
+    tagScanRecord wholeDisk = twin;
+    for (const tagScanRecordPartition& p : twin.partitions)
+        if (p.startOffsetBytes == 0 && p.sizeBytes == twin.device.sizeBytes) wholeDisk.scanned = p;
+    ASSERT_FALSE(wholeDisk.scanned == twin.scanned) << "the disk lists its whole-disk entry";
+
+    const auto bytesOf = [](const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+    struct tagCase {
+        const char* why;
+        std::string record;
+        int part;
+        int answer;
+        const char* folder;  // what a load shows; null when it is refused
+    };
+    const tagCase kCases[] = {
+        {"its own partition", twinBytes, kTwinA, kScanRecordDiskSame, "TwinA"},
+        {"the other partition of one label", twinBytes, kTwinB, kScanRecordDiskOther, nullptr},
+        {"a partition of another label", twinBytes, kSolo, kScanRecordDiskOther, nullptr},
+        {"a record of the whole disk, for a partition", bytesOf(CDRScanRecordWriter::Encode(wholeDisk)), kTwinA,
+         kScanRecordDiskOther, nullptr},
+        {"an older record naming no partition, where two share its name",
+         bytesOf(AsVersion(twin, kScanRecordDiskOnlyVersion)), kTwinA, kScanRecordDiskOther, nullptr},
+        {"the same, for the other of the two", bytesOf(AsVersion(twin, kScanRecordDiskOnlyVersion)), kTwinB,
+         kScanRecordDiskOther, nullptr},
+        {"an older record naming no disk, where two share its name", bytesOf(AsVersion1(twin)), kTwinA,
+         kScanRecordDiskOther, nullptr},
+        {"its own partition, of a name no other partition shows", soloBytes, kSolo, kScanRecordDiskSame, "Solo"},
+        {"an older record naming no partition, of a name shown once",
+         bytesOf(AsVersion(solo, kScanRecordDiskOnlyVersion)), kSolo, kScanRecordDiskSame, "Solo"},
+        {"an older record naming no disk, of a name shown once", bytesOf(AsVersion1(solo)), kSolo,
+         kScanRecordDiskUnnamed, "Solo"},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        const std::string path = m_folder.Write("asked.tvr", c.record);
+        const int row = m_partRows[static_cast<size_t>(c.part)];
+        EXPECT_EQ(m_driver->GetScanRecordDisk(&m_rows, row, path.c_str()), c.answer);
+        tagRecordingViews views;
+        EXPECT_EQ(LoadInto(c.part, path, views), c.folder ? 0 : -1);
+        if (c.folder) {
+            EXPECT_TRUE(FindCountedFolder(views.pathTree, c.folder));
+        } else {
+            EXPECT_TRUE(views.pathTree.TopItems().empty()) << "never shown as the chosen partition's";
+        }
+        FreeViewRecords(Adapter(), views);
+    }
 }
 
 TEST_F(ScanRecordRoundTripTest, TheCallerCanStopAnImport)
