@@ -584,7 +584,7 @@ TEST_F(CRecoveryManagerWidgetTest, CloseDuringAScanAsksAndEndsTheScanOnOk)
         SCOPED_TRACE(c.why);
         CRecoveryManagerWidget& m = Manager();
         Probe::StartFresh(m, &m_rows, kModeDeep, row);
-        ASSERT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateRunning);
+        ASSERT_TRUE(WaitForScanRunning());
         // Paused, so the small disk's scan cannot end while the question is open.
         Probe::Scan(m)->slotPauseScan(false);
         CDialogAnswer answer(c.answer);
@@ -920,7 +920,7 @@ TEST_F(CRecoveryManagerWidgetTest, TeardownEndsARunningScanOrImport)
     CRecoveryManagerWidget& m = Manager();
     CHeldDeepScans held;  // a small disk's scan could end before the first look
     Probe::StartFresh(m, &m_rows, kModeDeep, row);
-    ASSERT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateRunning);
+    ASSERT_TRUE(WaitForScanRunning());
     // Let go while the teardown waits: the scan goes on only after the exit was asked.
     std::thread release([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -107,7 +107,7 @@ TEST_F(CRecoveryManagerScreenshotTest, WindowManagerCloseMidScanLeavesNoTaskRunn
     ASSERT_GE(row, 0);
     CSmallReadWindows small;
     Probe::StartFresh(*m_manager, &rows, kModeDeep, row);
-    ASSERT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateRunning);
+    ASSERT_TRUE(WaitForScanRunning());
     Probe::Scan(*m_manager)->slotPauseScan(false);
     QTest::qWait(100);
     ASSERT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStatePause);

@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include <QTest>
+
 #include "DiskImageTools.h"
 #include "ImageDiskScan.h"
 #include "ProductAdapter/DRExchangeRecords.h"
@@ -105,6 +107,11 @@ bool IsScanPageDiskRow(void* rowData, bool wholeDisk, uint64_t diskBytes)
     if (info.diskSize != diskBytes && info.diskSize != tagScanPageDisk::kDiskBytes) return false;
     const bool whole = info.kind == 0 || info.kind == 1;
     return whole == wholeDisk && (whole || info.startSector == 2048);
+}
+
+bool WaitForScanRunning()
+{
+    return QTest::qWaitFor([] { return GetScanDrive()->GetTaskState(kThreadScan) == kThreadStateRunning; }, 20000);
 }
 
 CTestFolder* CScanPageDiskTest::s_folder = nullptr;

@@ -35,6 +35,9 @@ int ScanPageDiskRow(QListModelCommon& rows, int chooseIndex, bool wholeDisk,
 int PartitionRowNamed(QListModelCommon& rows, int chooseIndex, const std::string& label);
 // Whether a listed row's record stands for the disk: its whole-disk row, or its FAT32 partition.
 bool IsScanPageDiskRow(void* rowData, bool wholeDisk, uint64_t diskBytes = tagScanPageDisk::kDiskBytes);
+// Waits for a started scan's task to run: a start first waits for a drive
+// listing that is being refreshed, so the task may not run when it returns.
+bool WaitForScanRunning();
 
 // Keeps a copy of an image while a case cuts it short, and writes it back
 // through the same file when it goes: the engine holds the image's
