@@ -280,8 +280,11 @@ TEST_F(CPartionModeWidgetTest, AnyFiguresNeitherSendTheBarBackNorFillIt)
     ASSERT_TRUE(Load(page));
     page.slotScanDiskBtnClicked(false);
     ASSERT_TRUE(WaitForSearchEnd(page));
-    const QList<CEngineTask*> tasks = page.findChildren<CEngineTask*>();
-    ASSERT_EQ(tasks.size(), 1);
+    // The figures reach the page as its search run hands them on.
+    auto feed = [&page](const EngineProgress& progress) {
+        ASSERT_TRUE(QMetaObject::invokeMethod(&page, "slotSearchProgress", Qt::DirectConnection,
+                                              Q_ARG(EngineProgress, progress)));
+    };
     auto* bar = page.findChild<QProgressBar*>("FindPartionProgress");
     auto percentLabel = [&page] {
         QTextDocument text;
@@ -292,9 +295,9 @@ TEST_F(CPartionModeWidgetTest, AnyFiguresNeitherSendTheBarBackNorFillIt)
         SCOPED_TRACE(c.why);
         page.ChangeScanDriveStatus(true);
         ASSERT_EQ(bar->value(), 0) << "each search starts with an empty bar";
-        emit tasks[0]->signalProgress(Searching(100, 100 - kBarBefore, kBarBefore));
+        feed(Searching(100, 100 - kBarBefore, kBarBefore));
         ASSERT_EQ(bar->value(), kBarBefore);
-        emit tasks[0]->signalProgress(Searching(c.total, c.left, c.done));
+        feed(Searching(c.total, c.left, c.done));
         EXPECT_EQ(bar->value(), c.bar);
         EXPECT_EQ(percentLabel(), QStringLiteral("%1%已完成").arg(bar->value()));
         page.ChangeScanDriveStatus(false);
