@@ -9,9 +9,6 @@ CVelmoraFileStream::CVelmoraFileStream(const char* path, unsigned short mode)
 {
 }
 
-CVelmoraFileStream::~CVelmoraFileStream()
-{
-    velmora_file_close(m_fd);
-}
+CVelmoraFileStream::~CVelmoraFileStream() { velmora_file_close(m_fd); }
 
 }  // namespace VelmoraBased

@@ -13,10 +13,7 @@ bool CVelmoraHandleStream::SetSize(long long size)
     return cut;
 }
 
-int CVelmoraHandleStream::Read(void* buffer, unsigned size)
-{
-    return velmora_file_read(m_fd, buffer, size, &m_eof);
-}
+int CVelmoraHandleStream::Read(void* buffer, unsigned size) { return velmora_file_read(m_fd, buffer, size, &m_eof); }
 
 int CVelmoraHandleStream::Write(const void* data, unsigned length)
 {

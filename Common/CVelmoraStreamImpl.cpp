@@ -11,15 +11,9 @@ constexpr long long kCopyBlockBytes = 61440;
 
 }  // namespace
 
-long long CVelmoraStreamImpl::GetPosition()
-{
-    return Seek(0, kVelmoraSeekCurrent);
-}
+long long CVelmoraStreamImpl::GetPosition() { return Seek(0, kVelmoraSeekCurrent); }
 
-long long CVelmoraStreamImpl::SetPosition(long long position)
-{
-    return Seek(position, kVelmoraSeekBegin);
-}
+long long CVelmoraStreamImpl::SetPosition(long long position) { return Seek(position, kVelmoraSeekBegin); }
 
 long long CVelmoraStreamImpl::GetSize()
 {
@@ -29,10 +23,7 @@ long long CVelmoraStreamImpl::GetSize()
     return size;
 }
 
-bool CVelmoraStreamImpl::SetSize(long long /*size*/)
-{
-    return false;
-}
+bool CVelmoraStreamImpl::SetSize(long long /*size*/) { return false; }
 
 long long CVelmoraStreamImpl::CopyFrom(IVelmoraStream* source, long long count)
 {

@@ -4,9 +4,6 @@
 
 namespace VelmoraBased {
 
-void FailCheck(const char* what, const char* file, int line) noexcept
-{
-    BaseCore::FailCheck(what, file, line);
-}
+void FailCheck(const char* what, const char* file, int line) noexcept { BaseCore::FailCheck(what, file, line); }
 
 }  // namespace VelmoraBased

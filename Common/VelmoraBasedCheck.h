@@ -2,9 +2,9 @@
 // every build type, with the failed condition on the standard error stream.
 #pragma once
 
-#define VELMORA_CHECK(cond)                                                          \
-    do {                                                                             \
-        if (!(cond)) ::VelmoraBased::FailCheck(#cond, __FILE__, __LINE__);           \
+#define VELMORA_CHECK(cond)                                                \
+    do {                                                                   \
+        if (!(cond)) ::VelmoraBased::FailCheck(#cond, __FILE__, __LINE__); \
     } while (0)
 
 namespace VelmoraBased {

@@ -16,8 +16,8 @@ namespace VelmoraBased {
 using BaseCore::u8len;
 using BaseCore::u8swcslen;
 using BaseCore::u8towc;
-using BaseCore::wcsu8slen;
 using BaseCore::wcstou8s;
+using BaseCore::wcsu8slen;
 using BaseCore::wctou8;
 using BaseCore::wcu8len;
 // As BaseCore::u8stowcs.

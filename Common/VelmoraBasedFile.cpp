@@ -73,10 +73,7 @@ bool velmora_make_dir(const char* path)
     return velmora_dir_exists(path);
 }
 
-bool velmora_dir_exists(const char* path)
-{
-    return path && *path && IsDirectory(path);
-}
+bool velmora_dir_exists(const char* path) { return path && *path && IsDirectory(path); }
 
 bool velmora_file_exists(const char* path)
 {
@@ -150,10 +147,7 @@ bool velmora_find_is_folder(const velmora_find_data* find)
     return lstat(velmora_find_get_path(find).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void velmora_find_close(velmora_find_data* find)
-{
-    delete find;
-}
+void velmora_find_close(velmora_find_data* find) { delete find; }
 
 std::string velmora_include_path_backslash(const char* path)
 {
@@ -175,10 +169,7 @@ std::string velmora_extract_file_ext(const char* path)
     return dot == std::string::npos ? std::string() : text.substr(dot);
 }
 
-std::string velmora_extract_file_name(const char* path)
-{
-    return BaseCore::NameOf(velmora_expand_path(path));
-}
+std::string velmora_extract_file_name(const char* path) { return BaseCore::NameOf(velmora_expand_path(path)); }
 
 std::string velmora_extract_file_path(const char* path)
 {
@@ -192,10 +183,7 @@ std::string velmora_get_home_path()
     return home ? home : "";
 }
 
-std::string velmora_get_executable_path()
-{
-    return BaseCore::ExecutablePath();
-}
+std::string velmora_get_executable_path() { return BaseCore::ExecutablePath(); }
 
 long long velmora_get_file_size(const char* path)
 {

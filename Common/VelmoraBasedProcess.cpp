@@ -46,21 +46,13 @@ std::string ResolveProgram(const std::string& name)
 
 }  // namespace
 
-CVelmoraBasedProcess::CVelmoraBasedProcess(const char* commandLine) : m_commandLine(CheckedCopy(commandLine))
-{
-}
+CVelmoraBasedProcess::CVelmoraBasedProcess(const char* commandLine) : m_commandLine(CheckedCopy(commandLine)) {}
 
 CVelmoraBasedProcess::~CVelmoraBasedProcess() = default;
 
-bool CVelmoraBasedProcess::Run(bool startSuspended)
-{
-    return Start(startSuspended, false);
-}
+bool CVelmoraBasedProcess::Run(bool startSuspended) { return Start(startSuspended, false); }
 
-bool CVelmoraBasedProcess::RunBackgroundly(bool startSuspended)
-{
-    return Start(startSuspended, true);
-}
+bool CVelmoraBasedProcess::RunBackgroundly(bool startSuspended) { return Start(startSuspended, true); }
 
 bool CVelmoraBasedProcess::Start(bool startSuspended, bool background)
 {

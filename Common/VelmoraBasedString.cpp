@@ -10,10 +10,7 @@ namespace VelmoraBased {
 
 namespace {
 
-char AsciiUpper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 int HexValue(char c)
 {
@@ -45,65 +42,29 @@ std::string FormatInto(size_t capacity, const char* format, va_list args)
 
 }  // namespace
 
-std::string trim_left(const char* s, const char* chars)
-{
-    return BaseCore::TrimLeft(s, chars);
-}
+std::string trim_left(const char* s, const char* chars) { return BaseCore::TrimLeft(s, chars); }
 
-std::string trim_right(const char* s, const char* chars)
-{
-    return BaseCore::TrimRight(s, chars);
-}
+std::string trim_right(const char* s, const char* chars) { return BaseCore::TrimRight(s, chars); }
 
-std::string trim(const char* s, const char* chars)
-{
-    return BaseCore::Trim(s, chars);
-}
+std::string trim(const char* s, const char* chars) { return BaseCore::Trim(s, chars); }
 
-std::string upper_case(const char* s)
-{
-    return BaseCore::UpperCase(s);
-}
+std::string upper_case(const char* s) { return BaseCore::UpperCase(s); }
 
-std::string lower_case(const char* s)
-{
-    return BaseCore::LowerCase(s);
-}
+std::string lower_case(const char* s) { return BaseCore::LowerCase(s); }
 
-std::vector<std::string> str_split(const char* s, const char* separators)
-{
-    return BaseCore::Split(s, separators);
-}
+std::vector<std::string> str_split(const char* s, const char* separators) { return BaseCore::Split(s, separators); }
 
-long str_left_pos(const char* s, unsigned from, const char* sub)
-{
-    return BaseCore::LeftPos(s, from, sub);
-}
+long str_left_pos(const char* s, unsigned from, const char* sub) { return BaseCore::LeftPos(s, from, sub); }
 
-long str_right_pos(const char* s, unsigned from, const char* sub)
-{
-    return BaseCore::RightPos(s, from, sub);
-}
+long str_right_pos(const char* s, unsigned from, const char* sub) { return BaseCore::RightPos(s, from, sub); }
 
-std::string left_str(const char* s, unsigned n)
-{
-    return BaseCore::LeftStr(s, n);
-}
+std::string left_str(const char* s, unsigned n) { return BaseCore::LeftStr(s, n); }
 
-std::string right_str(const char* s, unsigned n)
-{
-    return BaseCore::RightStr(s, n);
-}
+std::string right_str(const char* s, unsigned n) { return BaseCore::RightStr(s, n); }
 
-std::string sub_str(const char* s, unsigned pos, unsigned n)
-{
-    return BaseCore::SubStr(s, pos, n);
-}
+std::string sub_str(const char* s, unsigned pos, unsigned n) { return BaseCore::SubStr(s, pos, n); }
 
-std::string str_replace(const char* s, const char* old, const char* with)
-{
-    return BaseCore::Replace(s, old, with);
-}
+std::string str_replace(const char* s, const char* old, const char* with) { return BaseCore::Replace(s, old, with); }
 
 bool str_match(const char* name, const char* pattern)
 {
@@ -130,15 +91,9 @@ bool str_match(const char* name, const char* pattern)
     return *pattern == 0;
 }
 
-long long string_to_long(const char* s)
-{
-    return BaseCore::ToLongLong(s);
-}
+long long string_to_long(const char* s) { return BaseCore::ToLongLong(s); }
 
-std::string long_to_string(long long value)
-{
-    return std::to_string(value);
-}
+std::string long_to_string(long long value) { return std::to_string(value); }
 
 std::string int_to_fix_str(int value, int width, char fill, bool hex)
 {
@@ -190,10 +145,7 @@ std::wstring TranslateC2SW(const char* s)
     return out;
 }
 
-std::string TranslateC2SA(const char* s)
-{
-    return wide_2_utf8(TranslateC2SW(s).c_str());
-}
+std::string TranslateC2SA(const char* s) { return wide_2_utf8(TranslateC2SW(s).c_str()); }
 
 std::string URLDecode(const void* data, int n)
 {

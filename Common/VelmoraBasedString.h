@@ -46,8 +46,7 @@ std::string int_to_fix_str(int value, int width, char fill, bool hex);
 // printf-style, at most 4095 bytes. The format comes from code only.
 std::string str_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "File: <file>, Line: <line>, <message>" and a line feed on the standard error stream.
-void print_msg(const char* file, unsigned line, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+void print_msg(const char* file, unsigned line, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // As many wide characters as s has bytes: "\uXXXX" ("\U", "\x", "\X" too)
 // gives one character, every other byte its signed value; the rest stays zero.

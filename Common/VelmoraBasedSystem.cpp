@@ -92,17 +92,12 @@ std::string velmora_create_guid(bool withBraces)
     b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4: random
     b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
     char text[40] = {};
-    std::snprintf(text, sizeof(text),
-                  "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
-                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
-                  b[15]);
+    std::snprintf(text, sizeof(text), "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0],
+                  b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
     return withBraces ? "{" + std::string(text) + "}" : std::string(text);
 }
 
-void velmora_sleep(unsigned ms)
-{
-    BaseCore::Sleep(ms);
-}
+void velmora_sleep(unsigned ms) { BaseCore::Sleep(ms); }
 
 uint64_t velmora_getticks()
 {
@@ -110,20 +105,11 @@ uint64_t velmora_getticks()
     return counter.ElapsedMs();
 }
 
-bool velmora_os_is64bit()
-{
-    return true;
-}
+bool velmora_os_is64bit() { return true; }
 
-int velmora_os_type()
-{
-    return kOsTypeMac;
-}
+int velmora_os_type() { return kOsTypeMac; }
 
-std::string velmora_system_name()
-{
-    return "MacOS";
-}
+std::string velmora_system_name() { return "MacOS"; }
 
 std::string velmora_app_name()
 {
@@ -131,9 +117,6 @@ std::string velmora_app_name()
     return path.empty() ? std::string() : velmora_extract_file_name(path.c_str());
 }
 
-std::string velmora_mac_address()
-{
-    return std::string();
-}
+std::string velmora_mac_address() { return std::string(); }
 
 }  // namespace VelmoraBased

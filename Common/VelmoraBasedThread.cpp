@@ -20,9 +20,6 @@ int CVelmoraBasedThread::RunExecute() noexcept
     }
 }
 
-bool CVelmoraBasedThread::Wait(unsigned ms)
-{
-    return m_thread.Wait(ms);
-}
+bool CVelmoraBasedThread::Wait(unsigned ms) { return m_thread.Wait(ms); }
 
 }  // namespace VelmoraBased

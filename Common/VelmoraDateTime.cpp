@@ -20,10 +20,7 @@ int FieldOrFallback(const std::string& text, int low, int high, int fallback)
     return value >= low && value <= high ? static_cast<int>(value) : fallback;
 }
 
-bool FitsInt(long long value)
-{
-    return value >= INT_MIN && value <= INT_MAX;
-}
+bool FitsInt(long long value) { return value >= INT_MIN && value <= INT_MAX; }
 
 // One field plus a change that carries at most once into the next field.
 int AddWithCarry(int field, long long change, int span, long long& carry)
@@ -41,30 +38,18 @@ int AddWithCarry(int field, long long change, int span, long long& carry)
 
 }  // namespace
 
-VelmoraDateTime::VelmoraDateTime()
-{
-    SetCurrent();
-}
+VelmoraDateTime::VelmoraDateTime() { SetCurrent(); }
 
-VelmoraDateTime::VelmoraDateTime(long long seconds, bool appleEpoch)
-{
-    SetDateTime(seconds, appleEpoch);
-}
+VelmoraDateTime::VelmoraDateTime(long long seconds, bool appleEpoch) { SetDateTime(seconds, appleEpoch); }
 
-VelmoraDateTime::VelmoraDateTime(int hour, int minute, int second)
-    : m_hour(hour), m_minute(minute), m_second(second)
-{
-}
+VelmoraDateTime::VelmoraDateTime(int hour, int minute, int second) : m_hour(hour), m_minute(minute), m_second(second) {}
 
 VelmoraDateTime::VelmoraDateTime(int year, int month, int day, int hour, int minute, int second)
     : VelmoraDate(year, month, day), m_hour(hour), m_minute(minute), m_second(second)
 {
 }
 
-VelmoraDateTime::VelmoraDateTime(const char* text)
-{
-    SetFromText(text);
-}
+VelmoraDateTime::VelmoraDateTime(const char* text) { SetFromText(text); }
 
 void VelmoraDateTime::SetDateTime(long long seconds, bool appleEpoch)
 {
@@ -81,16 +66,12 @@ void VelmoraDateTime::SetDateTime(long long seconds, bool appleEpoch)
     m_second = local.tm_sec;
 }
 
-void VelmoraDateTime::SetCurrent()
-{
-    SetDateTime(static_cast<long long>(std::time(nullptr)), false);
-}
+void VelmoraDateTime::SetCurrent() { SetDateTime(static_cast<long long>(std::time(nullptr)), false); }
 
 void VelmoraDateTime::SetFromText(const char* text)
 {
     std::vector<std::string> halves = str_split(text, " ");
-    std::vector<std::string> date = halves.size() == 2 ? str_split(halves[0].c_str(), "-")
-                                                       : std::vector<std::string>();
+    std::vector<std::string> date = halves.size() == 2 ? str_split(halves[0].c_str(), "-") : std::vector<std::string>();
     if (date.size() != 3) {
         SetCurrent();
         return;
@@ -109,30 +90,15 @@ void VelmoraDateTime::SetFromText(const char* text)
     }
 }
 
-std::string VelmoraDateTime::ToHHMMSS() const
-{
-    return str_format("%02d:%02d:%02d", m_hour, m_minute, m_second);
-}
+std::string VelmoraDateTime::ToHHMMSS() const { return str_format("%02d:%02d:%02d", m_hour, m_minute, m_second); }
 
-std::string VelmoraDateTime::ToHH_MM_SS() const
-{
-    return str_format("%02d-%02d-%02d", m_hour, m_minute, m_second);
-}
+std::string VelmoraDateTime::ToHH_MM_SS() const { return str_format("%02d-%02d-%02d", m_hour, m_minute, m_second); }
 
-std::string VelmoraDateTime::ToMM_DD_YYYYHHMMSS() const
-{
-    return ToMM_DD_YYYY() + " " + ToHHMMSS();
-}
+std::string VelmoraDateTime::ToMM_DD_YYYYHHMMSS() const { return ToMM_DD_YYYY() + " " + ToHHMMSS(); }
 
-std::string VelmoraDateTime::ToYYYY_MM_DD_HHMMSS() const
-{
-    return ToYYYY_MM_DD() + " " + ToHHMMSS();
-}
+std::string VelmoraDateTime::ToYYYY_MM_DD_HHMMSS() const { return ToYYYY_MM_DD() + " " + ToHHMMSS(); }
 
-void VelmoraDateTime::Print() const
-{
-    std::printf("%s\n", ToMM_DD_YYYYHHMMSS().c_str());
-}
+void VelmoraDateTime::Print() const { std::printf("%s\n", ToMM_DD_YYYYHHMMSS().c_str()); }
 
 long long VelmoraDateTime::To1970Time() const
 {
@@ -152,10 +118,7 @@ long long VelmoraDateTime::To1970Time() const
     return mirrored ? -seconds : seconds;
 }
 
-long long VelmoraDateTime::ToIOSDateTime() const
-{
-    return To1970Time() - kAppleEpochSeconds;
-}
+long long VelmoraDateTime::ToIOSDateTime() const { return To1970Time() - kAppleEpochSeconds; }
 
 long VelmoraDateTime::GetUtcOffset()
 {

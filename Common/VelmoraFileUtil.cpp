@@ -14,15 +14,9 @@ namespace {
 constexpr unsigned short kCreateMode = 0xFFFF;
 constexpr mode_t kFilePermissions = 0600;
 
-bool IsValid(int fd)
-{
-    return fd > 0;
-}
+bool IsValid(int fd) { return fd > 0; }
 
-bool HasPath(const char* path)
-{
-    return path != nullptr && *path != '\0';
-}
+bool HasPath(const char* path) { return path != nullptr && *path != '\0'; }
 
 int OpenFlags(unsigned short mode)
 {

@@ -8,8 +8,8 @@ namespace {
 
 bool StaysAsItIs(unsigned char byte)
 {
-    const bool letterOrDigit = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                               (byte >= '0' && byte <= '9');
+    const bool letterOrDigit =
+        (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
     return letterOrDigit || (byte != '\0' && std::strchr("-_.!~*'()", byte) != nullptr);
 }
 

@@ -70,8 +70,8 @@ __attribute__((visibility("default"))) bool KVQGlobalInit(const char* settingPat
                                                             s.setting->GetUserCenterSetting(), arg4, arg5);
         }
         if (!s.dataTrack) {
-            s.dataTrack = std::make_unique<CKVQDataTrack>(appCode, deviceId, s.pool.get(),
-                                                          s.setting->GetDataTrackSetting());
+            s.dataTrack =
+                std::make_unique<CKVQDataTrack>(appCode, deviceId, s.pool.get(), s.setting->GetDataTrackSetting());
         }
         if (!s.record) {
             s.record = std::make_unique<CKVQRecord>(appCode, deviceId, s.pool.get(), s.setting->GetUserRecordSetting(),

@@ -29,9 +29,8 @@ extern "C" {
 __attribute__((visibility("default"))) void InitQuillon(const char* logFolder, const char* applicationId,
                                                         const char* applicationKey, const char* host, int port,
                                                         bool https, const char* urlVersion, int midVersion,
-                                                        bool sandbox, const char* libraryName,
-                                                        const char* sensorHost, int sensorPort,
-                                                        const char* sensorPath, bool enable)
+                                                        bool sandbox, const char* libraryName, const char* sensorHost,
+                                                        int sensorPort, const char* sensorPath, bool enable)
 {
     try {
         CQuillon* quillon = CQuillon::Instance();
@@ -74,5 +73,4 @@ __attribute__((visibility("default"))) void ReleaseQuillon()
     } catch (...) {
     }
 }
-
 }

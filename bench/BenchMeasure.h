@@ -54,10 +54,7 @@ inline tagPassTimes BestTimes(int passes, const std::function<bool()>& pass)
 
 // Seconds of the fastest of `passes` passes, so that a figure holds on a busy
 // machine; -1 when a pass fails.
-inline double BestSeconds(int passes, const std::function<bool()>& pass)
-{
-    return BestTimes(passes, pass).wall;
-}
+inline double BestSeconds(int passes, const std::function<bool()>& pass) { return BestTimes(passes, pass).wall; }
 
 // Reads the first sizeBytes of an open file front to back in window-sized requests.
 inline bool PlainReadPass(int fd, uint64_t sizeBytes, std::vector<uint8_t>& buffer)

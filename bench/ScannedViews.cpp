@@ -41,10 +41,7 @@ int ImageRow(QListModelCommon& rows, unsigned long long diskBytes, bool wholeDis
 
 }  // namespace
 
-tagTreeListInfo CScannedViews::Info()
-{
-    return {&m_list, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree};
-}
+tagTreeListInfo CScannedViews::Info() { return {&m_list, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree}; }
 
 bool CScannedViews::Scan(const char* image, E_CHOOSE_BUTTON_INDEX mode)
 {
@@ -53,7 +50,9 @@ bool CScannedViews::Scan(const char* image, E_CHOOSE_BUTTON_INDEX mode)
     setenv("TOLVAREC_DISK_IMAGES", image, 1);
     IDataRecoveryScanDriver* driver = GetScanDrive();
     driver->OnChooseButton(mode);
-    if (driver->GetDrives(&m_drives, [](void*) { return true; }, nullptr) != 0) return false;
+    if (driver->GetDrives(
+            &m_drives, [](void*) { return true; }, nullptr) != 0)
+        return false;
     m_drives.m_nSelectItem = ImageRow(m_drives, static_cast<unsigned long long>(file.st_size), mode == kChooseDeep);
     if (m_drives.m_nSelectItem < 0) return false;
     if (driver->UpdateFunctionStep(1, 2, &m_drives, nullptr, nullptr, nullptr, nullptr) != 1) return false;

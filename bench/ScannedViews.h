@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "productadaptermac/IDataRecoveryScanDriver.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
 
 class CScannedViews {
 public:

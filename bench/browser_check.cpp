@@ -33,7 +33,9 @@ int PartitionRow(QListModelCommon& rows, unsigned long long diskBytes)
 {
     IDataRecoveryScanDriver* driver = GetScanDrive();
     driver->OnChooseButton(kChooseDeleted);
-    if (driver->GetDrives(&rows, [](void*) { return true; }, nullptr) != 0) return -1;
+    if (driver->GetDrives(
+            &rows, [](void*) { return true; }, nullptr) != 0)
+        return -1;
     for (int row = 0; row < rows.GetItemCount(); ++row) {
         tagDiskPartitionInfo info{};
         driver->GetDiskPartitionInfo(rows.GetItemData(row), &info, false);
@@ -102,20 +104,23 @@ int main(int argc, char** argv)
     if (!WaitFor([&] { return counters.count() >= 3 && all->isEnabled(); }, kFineStepMs))
         return std::fprintf(stderr, "no listing\n"), 1;
     const qint64 usableMs = clock.elapsed();
-    std::printf("scan: %.3f s; from its end: trees rebuilt and the page returned %.3f s, the path tree shown and its "
-                "root listed %.3f s; ratio to the scan %.2f\n",
-                scanEndMs / 1000.0, (returnMs - scanEndMs) / 1000.0, (usableMs - scanEndMs) / 1000.0,
-                static_cast<double>(usableMs - scanEndMs) / std::max<qint64>(scanEndMs, 1));
+    std::printf(
+        "scan: %.3f s; from its end: trees rebuilt and the page returned %.3f s, the path tree shown and its "
+        "root listed %.3f s; ratio to the scan %.2f\n",
+        scanEndMs / 1000.0, (returnMs - scanEndMs) / 1000.0, (usableMs - scanEndMs) / 1000.0,
+        static_cast<double>(usableMs - scanEndMs) / std::max<qint64>(scanEndMs, 1));
     QSignalSpy treeChanges(tree, &QStandardItemModel::dataChanged);
 
     // The select-all box clicks the opened root: on, then off.
-    const double click = bench::BestSeconds(3, [&] {
-        all->click();
-        QApplication::processEvents();
-        all->click();
-        QApplication::processEvents();
-        return true;
-    }) / 2;
+    const double click = bench::BestSeconds(3,
+                                            [&] {
+                                                all->click();
+                                                QApplication::processEvents();
+                                                all->click();
+                                                QApplication::processEvents();
+                                                return true;
+                                            }) /
+                         2;
     const int changes = treeChanges.count();
     all->click();
     tagTreeListInfo views;

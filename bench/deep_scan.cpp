@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <string>
 
+#include "BenchMeasure.h"
 #include "Common/CDRRefPtr.h"
 #include "DataManager/IDRDataManager.h"
 #include "FileParser/CDRFileParserTable.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "ImageFileDevice.h"
-#include "BenchMeasure.h"
 #include "Scaner/IDRScanner.h"
 #include "TarskBased/TarskTime.h"
 #include "productadaptermac/DREngineWiring.h"

@@ -76,7 +76,8 @@ int main(int argc, char** argv)
     CScannedViews scanned;
     const bool engine = argc == 2;
     if (engine) {
-        if (!scanned.Scan(argv[1], kChooseDeleted)) return std::fprintf(stderr, "the image's volume was not scanned\n"), 1;
+        if (!scanned.Scan(argv[1], kChooseDeleted))
+            return std::fprintf(stderr, "the image's volume was not scanned\n"), 1;
         const std::vector<unsigned long long> ids = scanned.FileIds();
         if (ids.empty()) return std::fprintf(stderr, "no file was found\n"), 1;
         std::printf("found files: %zu\n", ids.size());

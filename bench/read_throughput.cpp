@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "BenchMeasure.h"
 #include "Common/CDRRefPtr.h"
 #include "FileParser/IDRShareMemory.h"
 #include "FileSystemCommon/IDRFileStream.h"
-#include "BenchMeasure.h"
 #include "Scaner/IDRFileHandle.h"
 
 namespace {
@@ -83,8 +83,8 @@ int ReadThroughput(const std::string& path)
     const uint64_t size = static_cast<uint64_t>(info.st_size) / 512 * 512;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     CDRRefPtr<IDRFileHandle> handle = OpenImage(path, size);
-    CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(
-        CreateSectorStream(handle.Get(), 0, static_cast<long long>(size / 512), 512));
+    CDRRefPtr<IDRFileStream> stream =
+        CDRRefPtr<IDRFileStream>::Adopt(CreateSectorStream(handle.Get(), 0, static_cast<long long>(size / 512), 512));
     if (fd < 0 || !stream) {
         std::fprintf(stderr, "cannot open %s\n", path.c_str());
         if (fd >= 0) close(fd);

@@ -52,9 +52,11 @@ struct tagOptions {
 
 bool ParseMode(const std::string& text, E_CHOOSE_BUTTON_INDEX& mode)
 {
+    // clang-format off
     static const std::map<std::string, E_CHOOSE_BUTTON_INDEX> kModes = {
         {"deleted", kChooseDeleted}, {"formatted", kChooseFormatted}, {"deep", kChooseDeep},
         {"partition", kChooseLostPartition}};
+    // clang-format on
     const auto found = kModes.find(text);
     if (found == kModes.end()) return false;
     mode = found->second;
@@ -148,8 +150,7 @@ void CompareWithLister(const std::string& image, unsigned long long volumeFiles,
         std::printf("fls to scan ratio: left out, fls listed %zu files, not %llu\n", listed, volumeFiles);
         return;
     }
-    std::printf("fls to scan ratio: %.2f (processor time %.2f)\n", seconds / scan.wall,
-                flsProcessor / scan.processor);
+    std::printf("fls to scan ratio: %.2f (processor time %.2f)\n", seconds / scan.wall, flsProcessor / scan.processor);
 }
 
 int Fail(const char* what)
@@ -218,7 +219,7 @@ int Run(const tagOptions& options)
         }
     }
 
-    struct stat image{};
+    struct stat image {};
     const uint64_t bytes = stat(options.image.c_str(), &image) == 0 ? static_cast<uint64_t>(image.st_size) : 0;
     const double plainSeconds = bench::BestSeconds(1, [&] { return bench::PlainRead(options.image, bytes); });
     const double mib = static_cast<double>(bytes) / (1 << 20);
@@ -245,7 +246,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: scan_image [--mode deleted|formatted|deep|partition] [--listed N] IMAGE OUTDIR\n");
         return 2;
     }
-    struct stat seen{};
+    struct stat seen {};
     if (stat(options.outDir.c_str(), &seen) == 0) return Fail("OUTDIR exists already");
     char* image = realpath(options.image.c_str(), nullptr);
     if (!image) return Fail("IMAGE cannot be found");

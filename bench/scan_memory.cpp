@@ -52,11 +52,11 @@ int main(int argc, char** argv)
         const unsigned long long files = views->PathTree().GetFileItems();
         const unsigned long long peakKiB = ProcessStatusKiB("VmHWM:");
         const unsigned long long goalKiB = files + kBaseKiB;
-        std::printf("scan %d: %llu files; peak %.1f MiB (%.0f bytes a file above 64 MiB), goal %.1f MiB, ratio %.2f; "
-                    "peak above the scan's start %.1f MiB\n",
-                    scan, files, peakKiB / 1024.0,
-                    files ? (static_cast<double>(peakKiB) - kBaseKiB) * 1024.0 / files : 0.0, goalKiB / 1024.0,
-                    static_cast<double>(peakKiB) / goalKiB, (peakKiB - beforeKiB) / 1024.0);
+        std::printf(
+            "scan %d: %llu files; peak %.1f MiB (%.0f bytes a file above 64 MiB), goal %.1f MiB, ratio %.2f; "
+            "peak above the scan's start %.1f MiB\n",
+            scan, files, peakKiB / 1024.0, files ? (static_cast<double>(peakKiB) - kBaseKiB) * 1024.0 / files : 0.0,
+            goalKiB / 1024.0, static_cast<double>(peakKiB) / goalKiB, (peakKiB - beforeKiB) / 1024.0);
         // The page lets the scan go and deletes its models.
         views->Release();
         views.reset();

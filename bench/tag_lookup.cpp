@@ -12,10 +12,10 @@
 #include <random>
 #include <vector>
 
+#include "BenchMeasure.h"
 #include "Common/CDRRefPtr.h"
 #include "FileParser/CDRFileParserMgr.h"
 #include "ParserTagRows.h"
-#include "BenchMeasure.h"
 
 namespace {
 
@@ -28,10 +28,7 @@ constexpr int kSectorBytes = 512;
 constexpr int kMaxMatches = 256;  // what the scanner asks for
 constexpr int kPasses = 3;
 
-IDRFileParser* NoParser(void*)
-{
-    return nullptr;
-}
+IDRFileParser* NoParser(void*) { return nullptr; }
 
 // Every sector of the window asked as the scanner asks: from the sector to the window's end.
 uint64_t LookUpPass(IDRFileParserMgr& registry, const uint8_t* window, int windowBytes)

@@ -22,10 +22,7 @@ constexpr bool HasBootSignatureBefore(ByteSpan sector, size_t end)
 }
 
 // 55 AA at offsets 510 and 511.
-constexpr bool HasBootSignature(ByteSpan sector)
-{
-    return HasBootSignatureBefore(sector, kBootSectorBytes);
-}
+constexpr bool HasBootSignature(ByteSpan sector) { return HasBootSignatureBefore(sector, kBootSectorBytes); }
 
 // 55 AA at offsets 510 and 511 or at the last two bytes of a sector of sectorSize bytes.
 constexpr bool HasBootSignatureAnywhere(ByteSpan sector, size_t sectorSize)

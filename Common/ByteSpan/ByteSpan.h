@@ -19,10 +19,7 @@ struct ByteSpan {
     explicit ByteSpan(const std::vector<uint8_t>& bytes) : data(bytes.data()), size(bytes.size()) {}
 
     // Whether [offset, offset + length) lies inside; the test cannot wrap.
-    constexpr bool Fits(size_t offset, size_t length) const
-    {
-        return offset <= size && length <= size - offset;
-    }
+    constexpr bool Fits(size_t offset, size_t length) const { return offset <= size && length <= size - offset; }
     // That part of the span; empty when it does not lie inside.
     constexpr ByteSpan Sub(size_t offset, size_t length) const
     {

@@ -9,10 +9,7 @@ namespace ondisk {
 
 namespace {
 
-bool HasJump(ByteSpan sector)
-{
-    return (sector.data[0] == 0xEB && sector.data[2] == 0x90) || sector.data[0] == 0xE9;
-}
+bool HasJump(ByteSpan sector) { return (sector.data[0] == 0xEB && sector.data[2] == 0x90) || sector.data[0] == 0xE9; }
 
 // The sector and cluster sizes: the ranges both checks share.
 eFat32BootCheck CheckSizes(const CFat32BootView& view)
@@ -82,10 +79,7 @@ std::string CFat32BootView::Label() const
     return end == std::string::npos ? std::string() : label.substr(0, end + 1);
 }
 
-bool CFat32BootView::NamesFat32() const
-{
-    return std::memcmp(m_block.data + kOffFileSystemType, "FAT32", 5) == 0;
-}
+bool CFat32BootView::NamesFat32() const { return std::memcmp(m_block.data + kOffFileSystemType, "FAT32", 5) == 0; }
 
 bool CFat32BootView::ReservedIsZero() const
 {

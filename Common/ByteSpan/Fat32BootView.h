@@ -39,11 +39,11 @@ namespace ondisk {
 // checks test them.
 enum class eFat32BootCheck {
     Ok,
-    TooShort,            // a sector below 512 bytes, a block below 80
-    NoBootSignature,     // no 55 AA at its end
-    NoJump,              // neither EB xx 90 nor E9 at its start
-    BadSectorSize,       // bytes per sector not a power of two in 512..4096
-    BadClusterSize,      // sectors per cluster not a power of two in 1..128
+    TooShort,         // a sector below 512 bytes, a block below 80
+    NoBootSignature,  // no 55 AA at its end
+    NoJump,           // neither EB xx 90 nor E9 at its start
+    BadSectorSize,    // bytes per sector not a power of two in 512..4096
+    BadClusterSize,   // sectors per cluster not a power of two in 1..128
     NoReservedSectors,
     NoFats,
     FixedRootDirectory,  // root entries counted: FAT12 or FAT16

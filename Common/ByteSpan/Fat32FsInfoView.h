@@ -20,11 +20,11 @@ namespace ondisk {
 // The first rule a sector breaks, in the order the checks test them.
 enum class eFat32FsInfoCheck {
     Ok,
-    TooShort,           // below 512 bytes
+    TooShort,  // below 512 bytes
     BadLeadSignature,
     BadStructSignature,
     BadTrailSignature,
-    UnknownFreeCount,   // 0xFFFFFFFF: the writer did not keep the count
+    UnknownFreeCount,  // 0xFFFFFFFF: the writer did not keep the count
 };
 
 class CFat32FsInfoView {

@@ -9,20 +9,25 @@ namespace BaseCore {
 
 namespace {
 
-template <class C> using View = std::basic_string_view<C>;
-template <class C> using Text = std::basic_string<C>;
+template <class C>
+using View = std::basic_string_view<C>;
+template <class C>
+using Text = std::basic_string<C>;
 
-template <class C> C AsciiUpper(C c)
+template <class C>
+C AsciiUpper(C c)
 {
     return (c >= C('a') && c <= C('z')) ? static_cast<C>(c - C('a') + C('A')) : c;
 }
 
-template <class C> C AsciiLower(C c)
+template <class C>
+C AsciiLower(C c)
 {
     return (c >= C('A') && c <= C('Z')) ? static_cast<C>(c - C('A') + C('a')) : c;
 }
 
-template <class C, class Change> Text<C> ChangeLetters(const C* s, Change change)
+template <class C, class Change>
+Text<C> ChangeLetters(const C* s, Change change)
 {
     Text<C> out = s ? Text<C>(s) : Text<C>();
     std::transform(out.begin(), out.end(), out.begin(), change);
@@ -34,7 +39,8 @@ long long ParseLongLong(const wchar_t* s) { return std::wcstoll(s, nullptr, 10);
 
 }  // namespace
 
-template <class C> Text<C> TrimLeft(const C* s, const C* chars)
+template <class C>
+Text<C> TrimLeft(const C* s, const C* chars)
 {
     if (!s || !chars) return Text<C>();
     View<C> text(s);
@@ -42,7 +48,8 @@ template <class C> Text<C> TrimLeft(const C* s, const C* chars)
     return first == View<C>::npos ? Text<C>() : Text<C>(text.substr(first));
 }
 
-template <class C> Text<C> TrimRight(const C* s, const C* chars)
+template <class C>
+Text<C> TrimRight(const C* s, const C* chars)
 {
     if (!s || !chars) return Text<C>();
     View<C> text(s);
@@ -50,23 +57,27 @@ template <class C> Text<C> TrimRight(const C* s, const C* chars)
     return last == View<C>::npos ? Text<C>() : Text<C>(text.substr(0, last + 1));
 }
 
-template <class C> Text<C> Trim(const C* s, const C* chars)
+template <class C>
+Text<C> Trim(const C* s, const C* chars)
 {
     if (!s || !chars) return Text<C>();
     return TrimLeft(TrimRight(s, chars).c_str(), chars);
 }
 
-template <class C> Text<C> UpperCase(const C* s)
+template <class C>
+Text<C> UpperCase(const C* s)
 {
     return ChangeLetters(s, AsciiUpper<C>);
 }
 
-template <class C> Text<C> LowerCase(const C* s)
+template <class C>
+Text<C> LowerCase(const C* s)
 {
     return ChangeLetters(s, AsciiLower<C>);
 }
 
-template <class C> std::vector<Text<C>> Split(const C* s, const C* separators)
+template <class C>
+std::vector<Text<C>> Split(const C* s, const C* separators)
 {
     std::vector<Text<C>> parts;
     if (!s || !*s || !separators) return parts;
@@ -80,7 +91,8 @@ template <class C> std::vector<Text<C>> Split(const C* s, const C* separators)
     return parts;
 }
 
-template <class C> long LeftPos(const C* s, unsigned from, const C* sub)
+template <class C>
+long LeftPos(const C* s, unsigned from, const C* sub)
 {
     if (!s || !*s || !sub || !*sub) return -1;
     View<C> text(s);
@@ -90,7 +102,8 @@ template <class C> long LeftPos(const C* s, unsigned from, const C* sub)
     return pos == View<C>::npos ? -1 : static_cast<long>(pos);
 }
 
-template <class C> long RightPos(const C* s, unsigned from, const C* sub)
+template <class C>
+long RightPos(const C* s, unsigned from, const C* sub)
 {
     if (!s || !*s || !sub || !*sub) return -1;
     View<C> text(s);
@@ -100,20 +113,23 @@ template <class C> long RightPos(const C* s, unsigned from, const C* sub)
     return pos == View<C>::npos ? -1 : static_cast<long>(pos);
 }
 
-template <class C> Text<C> LeftStr(const C* s, unsigned n)
+template <class C>
+Text<C> LeftStr(const C* s, unsigned n)
 {
     if (!s || n == 0) return Text<C>();
     return Text<C>(View<C>(s).substr(0, n));
 }
 
-template <class C> Text<C> RightStr(const C* s, unsigned n)
+template <class C>
+Text<C> RightStr(const C* s, unsigned n)
 {
     if (!s || n == 0) return Text<C>();
     View<C> text(s);
     return Text<C>(text.substr(text.size() - std::min<size_t>(n, text.size())));
 }
 
-template <class C> Text<C> SubStr(const C* s, unsigned pos, unsigned n)
+template <class C>
+Text<C> SubStr(const C* s, unsigned pos, unsigned n)
 {
     if (!s || !*s) return Text<C>();
     View<C> text(s);
@@ -121,7 +137,8 @@ template <class C> Text<C> SubStr(const C* s, unsigned pos, unsigned n)
     return Text<C>(text.substr(pos, n));
 }
 
-template <class C> Text<C> Replace(const C* s, const C* old, const C* with)
+template <class C>
+Text<C> Replace(const C* s, const C* old, const C* with)
 {
     if (!s || !*s || !old || !with) return Text<C>();
     View<C> text(s);
@@ -136,25 +153,26 @@ template <class C> Text<C> Replace(const C* s, const C* old, const C* with)
     return out.append(text.substr(start));
 }
 
-template <class C> long long ToLongLong(const C* s)
+template <class C>
+long long ToLongLong(const C* s)
 {
     return s ? ParseLongLong(s) : 0;
 }
 
 // The two character types the libraries export.
-#define BASECORE_CHAR_TEXT(C)                                                        \
-    template Text<C> TrimLeft(const C*, const C*);                                   \
-    template Text<C> TrimRight(const C*, const C*);                                  \
-    template Text<C> Trim(const C*, const C*);                                       \
-    template Text<C> UpperCase(const C*);                                            \
-    template Text<C> LowerCase(const C*);                                            \
-    template std::vector<Text<C>> Split(const C*, const C*);                         \
-    template long LeftPos(const C*, unsigned, const C*);                             \
-    template long RightPos(const C*, unsigned, const C*);                            \
-    template Text<C> LeftStr(const C*, unsigned);                                    \
-    template Text<C> RightStr(const C*, unsigned);                                   \
-    template Text<C> SubStr(const C*, unsigned, unsigned);                           \
-    template Text<C> Replace(const C*, const C*, const C*);                          \
+#define BASECORE_CHAR_TEXT(C)                                \
+    template Text<C> TrimLeft(const C*, const C*);           \
+    template Text<C> TrimRight(const C*, const C*);          \
+    template Text<C> Trim(const C*, const C*);               \
+    template Text<C> UpperCase(const C*);                    \
+    template Text<C> LowerCase(const C*);                    \
+    template std::vector<Text<C>> Split(const C*, const C*); \
+    template long LeftPos(const C*, unsigned, const C*);     \
+    template long RightPos(const C*, unsigned, const C*);    \
+    template Text<C> LeftStr(const C*, unsigned);            \
+    template Text<C> RightStr(const C*, unsigned);           \
+    template Text<C> SubStr(const C*, unsigned, unsigned);   \
+    template Text<C> Replace(const C*, const C*, const C*);  \
     template long long ToLongLong(const C*);
 
 BASECORE_CHAR_TEXT(char)

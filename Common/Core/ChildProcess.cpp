@@ -40,8 +40,7 @@ bool CChildProcess::Start(const std::string& program, std::vector<std::string> a
     return false;
 }
 
-void CChildProcess::Launch(std::string program, std::vector<std::string> args, bool startSuspended,
-                           bool background)
+void CChildProcess::Launch(std::string program, std::vector<std::string> args, bool startSuspended, bool background)
 {
     tagProgramStart start;
     start.path = std::move(program);

@@ -37,8 +37,7 @@ public:
     // program makes the child end with kCannotStart. A suspended start stops
     // the child before it runs its program; a background child ignores
     // hang-up. True when a child was created; false while one is watched.
-    bool Start(const std::string& program, std::vector<std::string> args, bool startSuspended,
-               bool background);
+    bool Start(const std::string& program, std::vector<std::string> args, bool startSuspended, bool background);
 
     // The result of kill(): 0 on success; -1 (ESRCH) once the child is reaped.
     int Signal(int signal);

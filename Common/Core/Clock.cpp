@@ -4,10 +4,7 @@
 
 namespace BaseCore {
 
-void Sleep(unsigned ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void Sleep(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 uint64_t CTickCounter::ElapsedMs() const
 {

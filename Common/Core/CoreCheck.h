@@ -2,9 +2,9 @@
 // build type, with the failed condition on the standard error stream.
 #pragma once
 
-#define BASECORE_CHECK(cond)                                                         \
-    do {                                                                             \
-        if (!(cond)) ::BaseCore::FailCheck(#cond, __FILE__, __LINE__);               \
+#define BASECORE_CHECK(cond)                                           \
+    do {                                                               \
+        if (!(cond)) ::BaseCore::FailCheck(#cond, __FILE__, __LINE__); \
     } while (0)
 
 namespace BaseCore {

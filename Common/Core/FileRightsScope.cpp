@@ -49,14 +49,8 @@ ThreadCapabilitySets WithoutEffective(ThreadCapabilitySets sets)
 
 // setfsuid and setfsgid answer the previous value even when they fail; an
 // invalid id changes nothing and tells the present one.
-uid_t CurrentFsUid()
-{
-    return static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1)));
-}
-gid_t CurrentFsGid()
-{
-    return static_cast<gid_t>(setfsgid(static_cast<gid_t>(-1)));
-}
+uid_t CurrentFsUid() { return static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))); }
+gid_t CurrentFsGid() { return static_cast<gid_t>(setfsgid(static_cast<gid_t>(-1))); }
 
 }  // namespace
 
@@ -75,15 +69,9 @@ std::optional<tagFileRights> InvokingUserFileRights()
     return UserFileRights(user->uid, user->gid);
 }
 
-CFileRightsScope::CFileRightsScope(const std::optional<tagFileRights>& rights)
-{
-    m_held = !rights || Switch(*rights);
-}
+CFileRightsScope::CFileRightsScope(const std::optional<tagFileRights>& rights) { m_held = !rights || Switch(*rights); }
 
-CFileRightsScope::~CFileRightsScope()
-{
-    Restore();
-}
+CFileRightsScope::~CFileRightsScope() { Restore(); }
 
 bool CFileRightsScope::Switch(const tagFileRights& rights)
 {

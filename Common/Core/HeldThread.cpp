@@ -6,9 +6,7 @@
 
 namespace BaseCore {
 
-CHeldThread::CHeldThread(std::function<int()> body) : m_body(std::move(body))
-{
-}
+CHeldThread::CHeldThread(std::function<int()> body) : m_body(std::move(body)) {}
 
 CHeldThread::~CHeldThread()
 {
@@ -34,15 +32,9 @@ void* CHeldThread::ThreadProc(void* self)
     return nullptr;
 }
 
-void CHeldThread::Suspend()
-{
-    Signal(m_held, true);
-}
+void CHeldThread::Suspend() { Signal(m_held, true); }
 
-void CHeldThread::Resume()
-{
-    Signal(m_held, false);
-}
+void CHeldThread::Resume() { Signal(m_held, false); }
 
 void CHeldThread::Signal(std::atomic<bool>& flag, bool value)
 {

@@ -58,8 +58,7 @@ void KeepParent(const tagProgramStart& start, int report)
     if (program < 0) EndChild(report);
     if (report >= 0) close(report);
     int status = 0;
-    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {}
     WriteNote(start, status);
     _exit(0);
 }
@@ -125,8 +124,7 @@ pid_t StartProgram(const tagProgramStart& start)
     close(report[0]);
     if (error == 0) return child;
     if (child > 0) {
-        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
     }
     errno = error;
     return -1;

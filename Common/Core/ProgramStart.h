@@ -21,16 +21,16 @@ constexpr char kSystemSearchPath[] = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/
 constexpr int kCannotStartStatus = 254;
 
 struct tagProgramStart {
-    std::string path;                                       // the program's file, when programFd is not given
-    int programFd = -1;                                     // the program's open file, executed as it is
-    std::vector<std::string> args;                          // the argument vector, args[0] included
-    std::optional<std::vector<std::string>> environment;    // "NAME=value" texts; none: this process's own
-    std::optional<tagUserAccount> runAs;                    // the child takes its groups and ids first
-    std::vector<int> inheritedFds;                          // open files the program keeps, under their numbers
-    bool newSession = false;                                // a terminal's hang-up does not reach the child
+    std::string path;                                     // the program's file, when programFd is not given
+    int programFd = -1;                                   // the program's open file, executed as it is
+    std::vector<std::string> args;                        // the argument vector, args[0] included
+    std::optional<std::vector<std::string>> environment;  // "NAME=value" texts; none: this process's own
+    std::optional<tagUserAccount> runAs;                  // the child takes its groups and ids first
+    std::vector<int> inheritedFds;                        // open files the program keeps, under their numbers
+    bool newSession = false;                              // a terminal's hang-up does not reach the child
     bool ignoreHangUp = false;
-    bool stopBeforeExec = false;                            // the child stops itself right before executing
-    bool waitForExec = true;                                // see StartProgram
+    bool stopBeforeExec = false;  // the child stops itself right before executing
+    bool waitForExec = true;      // see StartProgram
     // The child forks once more and waits for the grandchild, which runs the
     // program: the program keeps a living parent though the caller ends
     // (pkexec refuses to serve, or hangs, once its parent has gone). The

@@ -41,9 +41,6 @@ bool CRecursiveMutex::Lock(unsigned ms)
     }
 }
 
-void CRecursiveMutex::Unlock()
-{
-    BASECORE_CHECK(pthread_mutex_unlock(&m_mutex) == 0);
-}
+void CRecursiveMutex::Unlock() { BASECORE_CHECK(pthread_mutex_unlock(&m_mutex) == 0); }
 
 }  // namespace BaseCore

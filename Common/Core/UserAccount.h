@@ -13,10 +13,10 @@ namespace BaseCore {
 
 struct tagUserAccount {
     uid_t uid = 0;
-    gid_t gid = 0;                // the user's own group
+    gid_t gid = 0;  // the user's own group
     std::string name;
     std::string home;
-    std::vector<gid_t> groups;    // every group the user belongs to, their own included
+    std::vector<gid_t> groups;  // every group the user belongs to, their own included
 };
 
 // Nothing when the database has no such user or their groups cannot be read.

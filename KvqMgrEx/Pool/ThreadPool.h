@@ -15,7 +15,7 @@ struct tp_worker {
     void (*job)(void*);
     void* arg;
     std::atomic<bool> busy;  // set by the submitter under the pool lock, cleared by the worker
-    bool exit;  // guarded by lock
+    bool exit;               // guarded by lock
     tp_worker* next;
 };
 

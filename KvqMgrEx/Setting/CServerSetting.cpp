@@ -14,8 +14,7 @@ bool ReadValue(ISetting2* store, const char* appCode, const char* section, const
 {
     const char* value = store->GetString(section, key, nullptr);
     if (value == nullptr || *value == '\0') return false;
-    std::string plain =
-        VelmoraBased::velmora_decode(value, static_cast<int>(std::strlen(value)), appCode, 0);
+    std::string plain = VelmoraBased::velmora_decode(value, static_cast<int>(std::strlen(value)), appCode, 0);
     if (plain.empty()) return false;
     out = plain;
     return true;
@@ -48,8 +47,8 @@ bool CServerSetting::ParseFlag(const std::string& text)
     return true;
 }
 
-void CServerSetting::Read(ISetting2* store, const char* appCode, const char* globalSection,
-                          const char* urlSection, const UrlKeys& urlKeys, bool readMpId)
+void CServerSetting::Read(ISetting2* store, const char* appCode, const char* globalSection, const char* urlSection,
+                          const UrlKeys& urlKeys, bool readMpId)
 {
     std::string text;
     if (store != nullptr && appCode != nullptr) {

@@ -21,10 +21,7 @@ constexpr int kNoLibrary = -4;
 // Descriptors tried before the load gives up.
 constexpr int kMaxDescriptorTries = 64;
 
-std::string DescriptorPath(int fd)
-{
-    return "/proc/self/fd/" + std::to_string(fd);
-}
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // Descriptor names this process has handed to dlopen. A name under which
 // dlopen found a library loaded already stays that library's further name,
@@ -84,10 +81,7 @@ bool BindOne(const CXloBinding::Resolver& resolve, const char* name, Function& t
     return target != nullptr;
 }
 
-unsigned short Port16(int port)
-{
-    return static_cast<unsigned short>(port & 0xFFFF);
-}
+unsigned short Port16(int port) { return static_cast<unsigned short>(port & 0xFFFF); }
 
 }  // namespace
 
@@ -119,37 +113,34 @@ bool CXloBinding::Bind(const Resolver& resolve)
 {
     tagFunctions fn;
     // A library lacking any of them is a broken installation: no telemetry.
-    const bool all = BindOne(resolve, "xloBuildHttpData", fn.buildHttpData) &&
-                     BindOne(resolve, "xloEncryptData", fn.encryptData) &&
-                     BindOne(resolve, "xloDecryptData", fn.decryptData) &&
-                     BindOne(resolve, "xloDataFree", fn.dataFree) && BindOne(resolve, "xloOpenUrl", fn.openUrl) &&
-                     BindOne(resolve, "xloMid", fn.mid) && BindOne(resolve, "xloSetMidVersion", fn.setMidVersion) &&
-                     BindOne(resolve, "xloSetApplyKey", fn.setApplyKey) &&
-                     BindOne(resolve, "xloSetAppInfo", fn.setAppInfo) &&
-                     BindOne(resolve, "xloSetPubCertificate", fn.setPubCertificate) &&
-                     BindOne(resolve, "xloSetPriCcertificate", fn.setPriCcertificate) &&
-                     BindOne(resolve, "xloSetHostInfo", fn.setHostInfo) &&
-                     BindOne(resolve, "xloSetSensorUrl", fn.setSensorUrl) &&
-                     BindOne(resolve, "xloSetDumpTimeStmp", fn.setDumpTimeStmp) &&
-                     BindOne(resolve, "xloSetSensorHostInfo", fn.setSensorHostInfo) &&
-                     BindOne(resolve, "xloSetNetProtocol", fn.setNetProtocol) &&
-                     BindOne(resolve, "xloSetURLVersion", fn.setURLVersion) &&
-                     BindOne(resolve, "xloEnableSandbox", fn.enableSandbox) &&
-                     BindOne(resolve, "xloEnableCrashReport", fn.enableCrashReport) &&
-                     BindOne(resolve, "xloCreate", fn.create) && BindOne(resolve, "xloFree", fn.free) &&
-                     BindOne(resolve, "xloCLTCreate", fn.cltCreate) &&
-                     BindOne(resolve, "xloCLTWriteInt", fn.cltWriteInt) &&
-                     BindOne(resolve, "xloCLTSensorWriteFloatProperties", fn.cltWriteFloat) &&
-                     BindOne(resolve, "xloCLTWriteData", fn.cltWriteData) &&
-                     BindOne(resolve, "xloCLTSensorWriteEvent", fn.cltWriteEvent) &&
-                     BindOne(resolve, "xloCLTSensorWriteIntProperties", fn.cltWriteIntProperty) &&
-                     BindOne(resolve, "xloCLTSensorWriteBoolProperties", fn.cltWriteBoolProperty) &&
-                     BindOne(resolve, "xloCLTSensorWriteStringProperties", fn.cltWriteStringProperty) &&
-                     BindOne(resolve, "xloCLTSensorWriteListProperties", fn.cltWriteListProperty) &&
-                     BindOne(resolve, "xloCLTCommit", fn.cltCommit) && BindOne(resolve, "xloCLTFree", fn.cltFree) &&
-                     BindOne(resolve, "xloSetSensorDistinctID", fn.setSensorDistinctID) &&
-                     BindOne(resolve, "xloSetSensorProperty", fn.setSensorProperty) &&
-                     BindOne(resolve, "xloBindDistinctID", fn.bindDistinctID);
+    const bool all =
+        BindOne(resolve, "xloBuildHttpData", fn.buildHttpData) && BindOne(resolve, "xloEncryptData", fn.encryptData) &&
+        BindOne(resolve, "xloDecryptData", fn.decryptData) && BindOne(resolve, "xloDataFree", fn.dataFree) &&
+        BindOne(resolve, "xloOpenUrl", fn.openUrl) && BindOne(resolve, "xloMid", fn.mid) &&
+        BindOne(resolve, "xloSetMidVersion", fn.setMidVersion) && BindOne(resolve, "xloSetApplyKey", fn.setApplyKey) &&
+        BindOne(resolve, "xloSetAppInfo", fn.setAppInfo) &&
+        BindOne(resolve, "xloSetPubCertificate", fn.setPubCertificate) &&
+        BindOne(resolve, "xloSetPriCcertificate", fn.setPriCcertificate) &&
+        BindOne(resolve, "xloSetHostInfo", fn.setHostInfo) && BindOne(resolve, "xloSetSensorUrl", fn.setSensorUrl) &&
+        BindOne(resolve, "xloSetDumpTimeStmp", fn.setDumpTimeStmp) &&
+        BindOne(resolve, "xloSetSensorHostInfo", fn.setSensorHostInfo) &&
+        BindOne(resolve, "xloSetNetProtocol", fn.setNetProtocol) &&
+        BindOne(resolve, "xloSetURLVersion", fn.setURLVersion) &&
+        BindOne(resolve, "xloEnableSandbox", fn.enableSandbox) &&
+        BindOne(resolve, "xloEnableCrashReport", fn.enableCrashReport) && BindOne(resolve, "xloCreate", fn.create) &&
+        BindOne(resolve, "xloFree", fn.free) && BindOne(resolve, "xloCLTCreate", fn.cltCreate) &&
+        BindOne(resolve, "xloCLTWriteInt", fn.cltWriteInt) &&
+        BindOne(resolve, "xloCLTSensorWriteFloatProperties", fn.cltWriteFloat) &&
+        BindOne(resolve, "xloCLTWriteData", fn.cltWriteData) &&
+        BindOne(resolve, "xloCLTSensorWriteEvent", fn.cltWriteEvent) &&
+        BindOne(resolve, "xloCLTSensorWriteIntProperties", fn.cltWriteIntProperty) &&
+        BindOne(resolve, "xloCLTSensorWriteBoolProperties", fn.cltWriteBoolProperty) &&
+        BindOne(resolve, "xloCLTSensorWriteStringProperties", fn.cltWriteStringProperty) &&
+        BindOne(resolve, "xloCLTSensorWriteListProperties", fn.cltWriteListProperty) &&
+        BindOne(resolve, "xloCLTCommit", fn.cltCommit) && BindOne(resolve, "xloCLTFree", fn.cltFree) &&
+        BindOne(resolve, "xloSetSensorDistinctID", fn.setSensorDistinctID) &&
+        BindOne(resolve, "xloSetSensorProperty", fn.setSensorProperty) &&
+        BindOne(resolve, "xloBindDistinctID", fn.bindDistinctID);
     if (all) m_fn = fn;
     m_bound = all;
     return all;
@@ -172,10 +163,7 @@ void CXloBinding::DataFree(void* buffer) const
     if (m_bound) m_fn.dataFree(buffer);
 }
 
-const char* CXloBinding::Mid() const
-{
-    return m_bound ? m_fn.mid() : nullptr;
-}
+const char* CXloBinding::Mid() const { return m_bound ? m_fn.mid() : nullptr; }
 
 int CXloBinding::SetMidVersion(int version) const
 {
@@ -192,10 +180,7 @@ int CXloBinding::SetAppInfo(const char* clientType, const char* packageName, con
     return m_bound ? m_fn.setAppInfo(clientType, packageName, version) : kNoLibrary;
 }
 
-int CXloBinding::SetPubCertificate(const char* key) const
-{
-    return m_bound ? m_fn.setPubCertificate(key) : kNoLibrary;
-}
+int CXloBinding::SetPubCertificate(const char* key) const { return m_bound ? m_fn.setPubCertificate(key) : kNoLibrary; }
 
 int CXloBinding::SetPriCcertificate(const char* key) const
 {
@@ -207,15 +192,9 @@ int CXloBinding::SetHostInfo(const char* host, int port) const
     return m_bound ? m_fn.setHostInfo(host, Port16(port)) : kNoLibrary;
 }
 
-int CXloBinding::SetSensorUrl(const char* path) const
-{
-    return m_bound ? m_fn.setSensorUrl(path) : kNoLibrary;
-}
+int CXloBinding::SetSensorUrl(const char* path) const { return m_bound ? m_fn.setSensorUrl(path) : kNoLibrary; }
 
-int CXloBinding::SetDumpTimeStmp(const char* stamp) const
-{
-    return m_bound ? m_fn.setDumpTimeStmp(stamp) : kNoLibrary;
-}
+int CXloBinding::SetDumpTimeStmp(const char* stamp) const { return m_bound ? m_fn.setDumpTimeStmp(stamp) : kNoLibrary; }
 
 int CXloBinding::SetSensorHostInfo(const char* host, int port) const
 {
@@ -227,20 +206,11 @@ int CXloBinding::SetNetProtocol(const char* protocol) const
     return m_bound ? m_fn.setNetProtocol(protocol) : kNoLibrary;
 }
 
-int CXloBinding::SetURLVersion(const char* prefix) const
-{
-    return m_bound ? m_fn.setURLVersion(prefix) : kNoLibrary;
-}
+int CXloBinding::SetURLVersion(const char* prefix) const { return m_bound ? m_fn.setURLVersion(prefix) : kNoLibrary; }
 
-int CXloBinding::EnableSandbox() const
-{
-    return m_bound ? m_fn.enableSandbox() : kNoLibrary;
-}
+int CXloBinding::EnableSandbox() const { return m_bound ? m_fn.enableSandbox() : kNoLibrary; }
 
-int CXloBinding::Create(__xloHandle** client) const
-{
-    return m_bound ? m_fn.create(client) : kNoLibrary;
-}
+int CXloBinding::Create(__xloHandle** client) const { return m_bound ? m_fn.create(client) : kNoLibrary; }
 
 void CXloBinding::Free(__xloHandle* client) const
 {
@@ -293,10 +263,7 @@ int CXloBinding::CLTSensorWriteList(__xloCLTHandle* record, const char* key, con
     return m_bound ? m_fn.cltWriteListProperty(record, key, packed, lengths, count) : kNoLibrary;
 }
 
-int CXloBinding::CLTCommit(__xloCLTHandle* record) const
-{
-    return m_bound ? m_fn.cltCommit(record) : kNoLibrary;
-}
+int CXloBinding::CLTCommit(__xloCLTHandle* record) const { return m_bound ? m_fn.cltCommit(record) : kNoLibrary; }
 
 void CXloBinding::CLTFree(__xloCLTHandle* record) const
 {

@@ -9,9 +9,9 @@ namespace quillon {
 tagLocalDate TodayLocal()
 {
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
-    return tagLocalDate {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    return tagLocalDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 std::string CrashArchivePath(const std::string& applicationId, const tagLocalDate& date, const std::string& mid,

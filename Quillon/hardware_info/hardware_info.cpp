@@ -29,10 +29,7 @@ std::string get_mac_address(const hostinfo::IHostInfo& host)
     return std::string();
 }
 
-std::string get_mac_address()
-{
-    return get_mac_address(MachineHost());
-}
+std::string get_mac_address() { return get_mac_address(MachineHost()); }
 
 std::string get_disk_serialno(const hostinfo::IHostInfo& host)
 {
@@ -43,15 +40,9 @@ std::string get_disk_serialno(const hostinfo::IHostInfo& host)
     }
 }
 
-std::string get_disk_serialno()
-{
-    return get_disk_serialno(MachineHost());
-}
+std::string get_disk_serialno() { return get_disk_serialno(MachineHost()); }
 
-std::string get_disk_serialno_ex()
-{
-    return get_disk_serialno();
-}
+std::string get_disk_serialno_ex() { return get_disk_serialno(); }
 
 int get_memory_info(_MemoryInfo& info)
 {
@@ -59,10 +50,7 @@ int get_memory_info(_MemoryInfo& info)
     return 0;
 }
 
-bool get_cpu_info(_CPUInfo&)
-{
-    return true;
-}
+bool get_cpu_info(_CPUInfo&) { return true; }
 
 int get_disk_info(std::vector<_DiskInfo>& disks)
 {
@@ -88,9 +76,6 @@ int get_audio_card_info(std::vector<std::string>& cards)
     return 0;
 }
 
-bool check_virtual_machine()
-{
-    return false;
-}
+bool check_virtual_machine() { return false; }
 
 }  // namespace hardware_info

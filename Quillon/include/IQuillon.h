@@ -9,8 +9,7 @@
 
 class IQuillon {
 public:
-    virtual void LogError(int level, const char* category, const char* code, const char* data,
-                          const char* extra) = 0;
+    virtual void LogError(int level, const char* category, const char* code, const char* data, const char* extra) = 0;
     // Files the calling thread's event under name (null drops it) and sends
     // what is queued while the commit switch is on.
     virtual void SensorAddEvent(const char* name) = 0;

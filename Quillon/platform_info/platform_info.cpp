@@ -7,15 +7,9 @@
 
 namespace platform_info {
 
-std::string time_stmp_of(long long seconds)
-{
-    return std::to_string(seconds) + "000";
-}
+std::string time_stmp_of(long long seconds) { return std::to_string(seconds) + "000"; }
 
-std::string get_time_stmp()
-{
-    return time_stmp_of(static_cast<long long>(time(nullptr)));
-}
+std::string get_time_stmp() { return time_stmp_of(static_cast<long long>(time(nullptr))); }
 
 std::string create_guid()
 {
@@ -26,10 +20,7 @@ std::string create_guid()
     return text;
 }
 
-std::string get_system_name()
-{
-    return "Mac OS X";
-}
+std::string get_system_name() { return "Mac OS X"; }
 
 std::string get_system_version(const hostinfo::IHostInfo& host)
 {
@@ -49,19 +40,10 @@ std::string get_system_version()
     return get_system_version(*host);
 }
 
-bool is_system_64bit()
-{
-    return true;
-}
+bool is_system_64bit() { return true; }
 
-std::string get_sys_language()
-{
-    return "Unknown";
-}
+std::string get_sys_language() { return "Unknown"; }
 
-std::string get_file_version(const std::string&)
-{
-    return std::string();
-}
+std::string get_file_version(const std::string&) { return std::string(); }
 
 }  // namespace platform_info

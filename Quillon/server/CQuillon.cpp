@@ -47,10 +47,7 @@ long TrackId()
     return static_cast<long>(static_cast<int32_t>(device()));
 }
 
-bool HasText(const char* text)
-{
-    return text != nullptr && *text != '\0';
-}
+bool HasText(const char* text) { return text != nullptr && *text != '\0'; }
 
 // True unless a file stands at the marker's name in the log folder ("/"-
 // ended); a folder there is no marker. The program may run as root: the
@@ -85,9 +82,7 @@ bool IsPlainFile(const std::string& path)
 
 }  // namespace
 
-CQuillon::CQuillon(CXloBinding& xlo, SettingsSource settings) : m_xlo(xlo), m_settingsSource(std::move(settings))
-{
-}
+CQuillon::CQuillon(CXloBinding& xlo, SettingsSource settings) : m_xlo(xlo), m_settingsSource(std::move(settings)) {}
 
 CQuillon::~CQuillon()
 {
@@ -133,8 +128,8 @@ void CQuillon::Init(const tagQuillonInit& init)
             m_enable = init.enable;
             if (init.applicationId != nullptr) m_applicationId = init.applicationId;
             // No folder stays no folder: the marker never lands in "/".
-            m_logFolder = HasText(init.logFolder) ? VelmoraBased::velmora_include_path_backslash(init.logFolder)
-                                                  : std::string();
+            m_logFolder =
+                HasText(init.logFolder) ? VelmoraBased::velmora_include_path_backslash(init.logFolder) : std::string();
             m_xlo.Load(init.libraryName);
             if (m_xlo.IsBound()) Configure(init);
             created = m_client != nullptr;
@@ -275,13 +270,9 @@ void CQuillon::LogInstall(int kind, const char* version, const char* url)
     });
 }
 
-void CQuillon::LogDeviceInfo(void* /*device*/)
-{
-}
+void CQuillon::LogDeviceInfo(void* /*device*/) {}
 
-void CQuillon::OpenUrl(const wchar_t* /*url*/, const char* /*first*/, const char* /*second*/)
-{
-}
+void CQuillon::OpenUrl(const wchar_t* /*url*/, const char* /*first*/, const char* /*second*/) {}
 
 void CQuillon::ClearProperty()
 {
@@ -325,7 +316,7 @@ void CQuillon::SensorAddEvent(const char* name)
     Guarded([&] {
         PropertyList properties = m_builder.Take();
         CXVelmoraMutexAutoLock guard(&m_lpLock);
-        if (name != nullptr) m_queue.push_back(tagQueuedEvent {name, std::move(properties)});
+        if (name != nullptr) m_queue.push_back(tagQueuedEvent{name, std::move(properties)});
         CommitSensorEvent();
     });
 }
@@ -373,8 +364,7 @@ void CQuillon::WriteProperty(__xloCLTHandle* record, const IProperty& property) 
                                  lengths.empty() ? nullptr : lengths.data(), static_cast<int>(lengths.size()));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -429,20 +419,14 @@ void* CQuillon::DecryptData(const void* data, int length, int& outLength)
     return result;
 }
 
-const char* CQuillon::GetMid()
-{
-    return m_xlo.Mid();
-}
+const char* CQuillon::GetMid() { return m_xlo.Mid(); }
 
 void CQuillon::FreeData(void* buffer)
 {
     if (buffer != nullptr) m_xlo.DataFree(buffer);
 }
 
-void CQuillon::SetCrashReportCallback(void (*callback)(const char* path))
-{
-    m_crashCallback = callback;
-}
+void CQuillon::SetCrashReportCallback(void (*callback)(const char* path)) { m_crashCallback = callback; }
 
 void CQuillon::SendCrashStackFile(const char* path)
 {
@@ -476,9 +460,6 @@ void CQuillon::SendEvent(const char* name, const std::vector<std::pair<const cha
     SensorAddEvent(name);
 }
 
-bool CQuillon::IsFirstStart()
-{
-    return m_firstStart;
-}
+bool CQuillon::IsFirstStart() { return m_firstStart; }
 
 }  // namespace quillon

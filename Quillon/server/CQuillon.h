@@ -109,13 +109,13 @@ private:
     __xloHandle* m_client = nullptr;
     bool m_enable = true;
     bool m_commit = true;
-    std::atomic<void (*)(const char*)> m_crashCallback {nullptr};
+    std::atomic<void (*)(const char*)> m_crashCallback{nullptr};
     std::string m_applicationId;
     std::string m_logFolder;
     std::string m_currentEventName;
     CEventBuilder m_builder;
     std::vector<tagQueuedEvent> m_queue;
-    std::atomic<bool> m_firstStart {false};
+    std::atomic<bool> m_firstStart{false};
 };
 
 }  // namespace quillon

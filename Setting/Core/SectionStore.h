@@ -79,10 +79,7 @@ public:
         return m_sections[section];
     }
 
-    void Put(const String& section, const String& key, const String& value)
-    {
-        Put(AddSection(section), key, value);
-    }
+    void Put(const String& section, const String& key, const String& value) { Put(AddSection(section), key, value); }
 
     // Inserts or replaces a key of a section returned by AddSection.
     void Put(Keys& keys, const String& key, const String& value)

@@ -17,9 +17,15 @@ namespace SettingCore {
 template <class Char>
 const Char* GeneralSection();
 template <>
-inline const char* GeneralSection<char>() { return "General"; }
+inline const char* GeneralSection<char>()
+{
+    return "General";
+}
 template <>
-inline const wchar_t* GeneralSection<wchar_t>() { return L"General"; }
+inline const wchar_t* GeneralSection<wchar_t>()
+{
+    return L"General";
+}
 
 template <class Interface, class Char>
 class CSettingOperations : public Interface {
@@ -31,9 +37,8 @@ public:
 
     const Char* GetSessionName(int section) override
     {
-        return Guarded<const Char*>(nullptr, [&] {
-            return SeekSession(section) ? m_store.SectionName().c_str() : nullptr;
-        });
+        return Guarded<const Char*>(nullptr,
+                                    [&] { return SeekSession(section) ? m_store.SectionName().c_str() : nullptr; });
     }
 
     int GetSessionKeyCount(int section) override
@@ -43,16 +48,14 @@ public:
 
     const Char* GetSessionKey(int section, int key) override
     {
-        return Guarded<const Char*>(nullptr, [&] {
-            return SeekSessionKey(section, key) ? m_store.KeyName().c_str() : nullptr;
-        });
+        return Guarded<const Char*>(nullptr,
+                                    [&] { return SeekSessionKey(section, key) ? m_store.KeyName().c_str() : nullptr; });
     }
 
     const Char* GetSessionValue(int section, int key) override
     {
-        return Guarded<const Char*>(nullptr, [&] {
-            return SeekSessionKey(section, key) ? m_store.KeyValue().c_str() : nullptr;
-        });
+        return Guarded<const Char*>(
+            nullptr, [&] { return SeekSessionKey(section, key) ? m_store.KeyValue().c_str() : nullptr; });
     }
 
     const Char* GetString(const Char* section, const Char* key, const Char* defaultValue) override

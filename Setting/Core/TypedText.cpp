@@ -1,10 +1,10 @@
 #include "TypedText.h"
 
+#include <locale.h>
 #include <array>
 #include <charconv>
 #include <cstdlib>
 #include <cwchar>
-#include <locale.h>
 
 namespace SettingCore {
 namespace {

@@ -6,10 +6,7 @@
 
 namespace SettingCore {
 
-bool IsScalarValue(wchar_t c)
-{
-    return c >= 0 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
-}
+bool IsScalarValue(wchar_t c) { return c >= 0 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
 
 std::optional<std::wstring> DecodeStrictUtf8(std::string_view utf8)
 {

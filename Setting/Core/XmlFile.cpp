@@ -15,11 +15,13 @@ struct CharRange {
 };
 
 // NameStartChar of XML 1.0 (fifth edition) beyond ASCII.
+// clang-format off
 constexpr CharRange kNameStartRanges[] = {
     {0xC0, 0xD6},     {0xD8, 0xF6},     {0xF8, 0x2FF},    {0x370, 0x37D},     {0x37F, 0x1FFF},
     {0x200C, 0x200D}, {0x2070, 0x218F}, {0x2C00, 0x2FEF}, {0x3001, 0xD7FF},   {0xF900, 0xFDCF},
     {0xFDF0, 0xFFFD}, {0x10000, 0xEFFFF},
 };
+// clang-format on
 // What NameChar adds beyond ASCII.
 constexpr CharRange kNameRanges[] = {{0xB7, 0xB7}, {0x300, 0x36F}, {0x203F, 0x2040}};
 
@@ -59,10 +61,7 @@ constexpr size_t kMaxAttributes = 4096;
 
 // A value that SetString would refuse: an entity can stand for a surrogate, a
 // character past U+10FFFF or U+0000.
-bool IsStorableValue(const std::string& value)
-{
-    return value.find('\0') == std::string::npos && IsUnicodeText(value);
-}
+bool IsStorableValue(const std::string& value) { return value.find('\0') == std::string::npos && IsUnicodeText(value); }
 
 XmlSection ReadSection(const TiXmlElement& element)
 {

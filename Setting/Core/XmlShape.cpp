@@ -32,7 +32,10 @@ bool IsLetter(char c)
     return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b >= 127;
 }
 
-bool IsNameChar(char c) { return IsLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.' || c == ':'; }
+bool IsNameChar(char c)
+{
+    return IsLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.' || c == ':';
+}
 
 // The library's white space also takes in the byte-order mark and the two
 // non-characters U+FFFE and U+FFFF.

@@ -1,14 +1,11 @@
 #include "CINISetting.h"
 
-#include "SettingsFile.h"
 #include "IniFile.h"
+#include "SettingsFile.h"
 
 using SettingCore::eIniField;
 
-CINISetting::CINISetting(const wchar_t* path, bool saveOnFree) : CSetting(path, saveOnFree)
-{
-    LoadFile();
-}
+CINISetting::CINISetting(const wchar_t* path, bool saveOnFree) : CSetting(path, saveOnFree) { LoadFile(); }
 
 void CINISetting::LoadFile()
 {

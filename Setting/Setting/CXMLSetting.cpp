@@ -11,10 +11,7 @@ std::string Utf8(const std::wstring& text) { return VelmoraBased::wide_2_utf8(te
 
 }  // namespace
 
-CXMLSetting::CXMLSetting(const wchar_t* path, bool saveOnFree) : CSetting(path, saveOnFree)
-{
-    LoadFile();
-}
+CXMLSetting::CXMLSetting(const wchar_t* path, bool saveOnFree) : CSetting(path, saveOnFree) { LoadFile(); }
 
 void CXMLSetting::LoadFile()
 {

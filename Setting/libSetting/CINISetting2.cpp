@@ -1,7 +1,7 @@
 #include "CINISetting2.h"
 
-#include "SettingsFile.h"
 #include "IniFile.h"
+#include "SettingsFile.h"
 #include "UnicodeText.h"
 #include "VelmoraBasedCodec.h"
 
@@ -24,9 +24,8 @@ bool CINISetting2::LoadFileImpl()
 bool CINISetting2::SaveFileImpl()
 {
     std::optional<std::string> file = SettingCore::FormatIniFile(
-        m_store.GetSections(), [](const std::string& text, SettingCore::eIniField field) {
-            return TranslateS2CEx(text, field);
-        });
+        m_store.GetSections(),
+        [](const std::string& text, SettingCore::eIniField field) { return TranslateS2CEx(text, field); });
     return file && SettingCore::ReplaceFile(GetPath(), *file);
 }
 

@@ -14,10 +14,7 @@ std::atomic<SenderFactory> g_senderFactory{nullptr};
 
 }  // namespace
 
-void CXloClient::SetSenderFactory(SenderFactory factory)
-{
-    g_senderFactory = factory;
-}
+void CXloClient::SetSenderFactory(SenderFactory factory) { g_senderFactory = factory; }
 
 CXloClient::CXloClient()
 {

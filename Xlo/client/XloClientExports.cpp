@@ -35,9 +35,6 @@ __xloHandle* xloCreate2(void)
     }
 }
 
-void xloFree(__xloHandle* client)
-{
-    delete client;
-}
+void xloFree(__xloHandle* client) { delete client; }
 
 }  // extern "C"

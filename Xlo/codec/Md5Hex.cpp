@@ -52,7 +52,8 @@ std::string md5hex_file(FILE* file, bool upperCase)
     unsigned char block[4096];
     off_t done = 0;
     while (done < size) {
-        size_t want = size - done < static_cast<off_t>(sizeof(block)) ? static_cast<size_t>(size - done) : sizeof(block);
+        size_t want =
+            size - done < static_cast<off_t>(sizeof(block)) ? static_cast<size_t>(size - done) : sizeof(block);
         size_t got = fread(block, 1, want, file);
         if (got == 0 || EVP_DigestUpdate(context.get(), block, got) != 1) return std::string();
         done += static_cast<off_t>(got);

@@ -23,10 +23,7 @@ enum class eKeyKind { Public, Private };
 
 // Keys come from settings as plain PEM; an encrypted key must fail here
 // rather than make the library ask a terminal for a pass phrase.
-int NoPassPhrase(char*, int, int, void*)
-{
-    return -1;
-}
+int NoPassPhrase(char*, int, int, void*) { return -1; }
 
 Key ReadKey(const std::string& pem, eKeyKind kind)
 {
@@ -68,9 +65,8 @@ std::string RunBlocks(const std::string& pem, eKeyKind kind, const void* data, l
     for (size_t done = 0; done < total; done += blockBytes) {
         const size_t inBytes = total - done < blockBytes ? total - done : blockBytes;
         size_t outBytes = out.size();
-        int ok = kind == eKeyKind::Public
-                     ? EVP_PKEY_encrypt(context.get(), out.data(), &outBytes, in + done, inBytes)
-                     : EVP_PKEY_decrypt(context.get(), out.data(), &outBytes, in + done, inBytes);
+        int ok = kind == eKeyKind::Public ? EVP_PKEY_encrypt(context.get(), out.data(), &outBytes, in + done, inBytes)
+                                          : EVP_PKEY_decrypt(context.get(), out.data(), &outBytes, in + done, inBytes);
         if (ok != 1) return std::string();
         result.append(reinterpret_cast<const char*>(out.data()), outBytes);
     }

@@ -15,10 +15,10 @@ class xloData;
 
 enum class eCommit {
     Queued,
-    NotConfigured,    // no public key or application key, no server
+    NotConfigured,  // no public key or application key, no server
     SealFailed,
     CompressFailed,
-    TooLong,          // the mailbox could never carry the message
+    TooLong,  // the mailbox could never carry the message
 };
 
 class CRecordCommit {

@@ -18,10 +18,7 @@ namespace {
 const char* const kDeviceKeys[xloDevice::kTextCount] = {"udid",    "serial_no",  "name",     "brand",    "account",
                                                         "os_name", "os_version", "capacity", "phone_no", "super_user"};
 
-std::string Count(int64_t value)
-{
-    return DecimalText(static_cast<uint64_t>(std::max<int64_t>(value, 0)));
-}
+std::string Count(int64_t value) { return DecimalText(static_cast<uint64_t>(std::max<int64_t>(value, 0))); }
 
 }  // namespace
 

@@ -33,10 +33,7 @@ int WithConfig(Change change)
     }
 }
 
-std::string TextOf(const char* text)
-{
-    return text != nullptr ? std::string(text) : std::string();
-}
+std::string TextOf(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
 
 int SetKey(const char* base64Key, xlo::ePemKeyKind kind)
 {
@@ -80,15 +77,9 @@ int xloSetAppInfo(const char* clientType, const char* packageName, const char* v
     });
 }
 
-int xloSetPubCertificate(const char* base64Key)
-{
-    return SetKey(base64Key, xlo::ePemKeyKind::Public);
-}
+int xloSetPubCertificate(const char* base64Key) { return SetKey(base64Key, xlo::ePemKeyKind::Public); }
 
-int xloSetPriCcertificate(const char* base64Key)
-{
-    return SetKey(base64Key, xlo::ePemKeyKind::Private);
-}
+int xloSetPriCcertificate(const char* base64Key) { return SetKey(base64Key, xlo::ePemKeyKind::Private); }
 
 int xloSetHostInfo(const char* host, unsigned short port)
 {

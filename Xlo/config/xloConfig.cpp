@@ -45,10 +45,7 @@ xloConfig& xloConfig::Instance()
     return config;
 }
 
-void xloConfig::SetMachineIdSource(const char* (*source)())
-{
-    g_machineIdSource = source;
-}
+void xloConfig::SetMachineIdSource(const char* (*source)()) { g_machineIdSource = source; }
 
 std::string xloConfig::MachineId()
 {
@@ -217,8 +214,8 @@ std::string xloConfig::GetUserAgent()
 {
     std::call_once(m_userAgentOnce, [this] {
         CLockHold hold(m_lock);
-        m_userAgent = "Drunel/" + m_sdkVersion + " (" + m_system.GetOsName() + " " + m_system.GetOsVersion() +
-                      ") " + m_packageName + "/" + m_applicationVersion;
+        m_userAgent = "Drunel/" + m_sdkVersion + " (" + m_system.GetOsName() + " " + m_system.GetOsVersion() + ") " +
+                      m_packageName + "/" + m_applicationVersion;
     });
     return m_userAgent;
 }

@@ -44,14 +44,14 @@ typedef enum __xloCltParamType {
     XLO_DEVICE_CAPACITY = 37,
     XLO_DEVICE_PHONE_NO = 38,
     XLO_DEVICE_SUPER_USER = 39,
-    XLO_LOG_LEVEL = 50,          /* int: 1 fatal to 6 profile */
-    XLO_LOG_CATEGORY_CODE = 51,  /* text */
-    XLO_LOG_CODE = 52,           /* text */
-    XLO_LOG_DATA = 53,           /* bytes */
-    XLO_LOG_EXTEND_DATA = 54,    /* bytes */
-    XLO_LOG_ATTACHMENT = 55,     /* text: adds a file path */
-    XLO_LOG_HOST = 200,          /* text */
-    XLO_LOG_PORT = 201           /* int: low 16 bits */
+    XLO_LOG_LEVEL = 50,         /* int: 1 fatal to 6 profile */
+    XLO_LOG_CATEGORY_CODE = 51, /* text */
+    XLO_LOG_CODE = 52,          /* text */
+    XLO_LOG_DATA = 53,          /* bytes */
+    XLO_LOG_EXTEND_DATA = 54,   /* bytes */
+    XLO_LOG_ATTACHMENT = 55,    /* text: adds a file path */
+    XLO_LOG_HOST = 200,         /* text */
+    XLO_LOG_PORT = 201          /* int: low 16 bits */
 } __xloCltParamType;
 
 /* The machine identifier, computed once while the library loads. Never null. */
@@ -114,8 +114,8 @@ XLO_EXPORT int xloCLTSensorWriteListProperties(__xloCLTHandle* record, const cha
 /* Sealed requests; every block returned is released with xloDataFree.
  * The request text of a POST of body to path, with the file (deleted
  * afterwards) as its file part; null on failure, also without keys. */
-XLO_EXPORT char* xloBuildHttpData(const char* path, const char* body, int length, int* resultLength,
-                                  const char* host, const char* urlPrefix, const char* filePath);
+XLO_EXPORT char* xloBuildHttpData(const char* path, const char* body, int length, int* resultLength, const char* host,
+                                  const char* urlPrefix, const char* filePath);
 XLO_EXPORT char* xloEncryptData(const char* data, int length, int* resultLength);
 /* Opens the sealed data field of a reply; null when it does not open whole. */
 XLO_EXPORT char* xloDecryptData(const char* data, int length, int* resultLength);

@@ -23,10 +23,7 @@ std::string TempTemplate()
 
 }  // namespace
 
-CFFMServer::~CFFMServer()
-{
-    Reset();
-}
+CFFMServer::~CFFMServer() { Reset(); }
 
 void CFFMServer::Reset()
 {

@@ -26,8 +26,8 @@ namespace xlo {
 enum class eMailboxTake {
     Taken,
     NothingWaiting,
-    BadMagic,    // not a mailbox of ours
-    BadLength,   // a length the mapping cannot hold
+    BadMagic,   // not a mailbox of ours
+    BadLength,  // a length the mapping cannot hold
 };
 
 class CMailboxHeader {

@@ -8,10 +8,7 @@ namespace xlo {
 
 namespace {
 
-const std::string& Either(const std::string& own, const std::string& fallback)
-{
-    return own.empty() ? fallback : own;
-}
+const std::string& Either(const std::string& own, const std::string& fallback) { return own.empty() ? fallback : own; }
 
 }  // namespace
 

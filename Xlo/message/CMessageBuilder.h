@@ -34,8 +34,8 @@ enum eReportTag : uint8_t {
 
 enum class eMessageBuild {
     Ok,
-    HostNotConfigured,   // neither the record nor the configuration names a server
-    PlainHttpRefused,    // identifiers travel over https only
+    HostNotConfigured,  // neither the record nor the configuration names a server
+    PlainHttpRefused,   // identifiers travel over https only
 };
 
 class CMessageBuilder {

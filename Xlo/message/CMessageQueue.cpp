@@ -36,10 +36,7 @@ std::vector<uint8_t> CMessageQueue::MakeEntry(const std::vector<uint8_t>& messag
     return entry;
 }
 
-std::vector<uint8_t> CMessageQueue::MakeQuitEntry()
-{
-    return MakeEntry(std::vector<uint8_t>{kQuitByte});
-}
+std::vector<uint8_t> CMessageQueue::MakeQuitEntry() { return MakeEntry(std::vector<uint8_t>{kQuitByte}); }
 
 ondisk::ByteSpan CMessageQueue::EntryMessage(const std::vector<uint8_t>& entry)
 {

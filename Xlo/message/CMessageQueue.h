@@ -17,8 +17,8 @@ namespace xlo {
 
 enum class eQueuePush {
     Queued,
-    Ignored,   // an empty entry
-    TooLong,   // the mailbox could never take the message
+    Ignored,  // an empty entry
+    TooLong,  // the mailbox could never take the message
 };
 
 class CMessageQueue {

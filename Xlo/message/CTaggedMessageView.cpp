@@ -23,10 +23,7 @@ eTaggedCheck CTaggedMessageView::Walk(ondisk::ByteSpan message, std::vector<Tagg
     return eTaggedCheck::NoEndTag;
 }
 
-eTaggedCheck CTaggedMessageView::Check(ondisk::ByteSpan message)
-{
-    return Walk(message, nullptr);
-}
+eTaggedCheck CTaggedMessageView::Check(ondisk::ByteSpan message) { return Walk(message, nullptr); }
 
 std::optional<CTaggedMessageView> CTaggedMessageView::From(ondisk::ByteSpan message)
 {

@@ -13,12 +13,12 @@ namespace xlo {
 
 enum class eTaggedCheck {
     Ok,
-    Empty,           // no byte at all
-    CutHeader,       // a tag without its whole length
-    CutField,        // a length that runs past the bytes
-    NoEndTag,        // the bytes end before the end tag
-    BytesAfterEnd,   // something follows the end tag
-    TooManyFields,   // more fields than any message has
+    Empty,          // no byte at all
+    CutHeader,      // a tag without its whole length
+    CutField,       // a length that runs past the bytes
+    NoEndTag,       // the bytes end before the end tag
+    BytesAfterEnd,  // something follows the end tag
+    TooManyFields,  // more fields than any message has
 };
 
 struct TaggedField {

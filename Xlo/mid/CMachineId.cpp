@@ -75,10 +75,7 @@ const char* CMachineId::GetMidEx(int version) const
     return offset == 0 ? nullptr : &m_record[offset];
 }
 
-void CMachineId::CopyRecord(void* destination) const
-{
-    memcpy(destination, m_record.data(), m_record.size());
-}
+void CMachineId::CopyRecord(void* destination) const { memcpy(destination, m_record.data(), m_record.size()); }
 
 bool CMachineId::SetMidVersion(unsigned version)
 {

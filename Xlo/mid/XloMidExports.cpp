@@ -27,15 +27,9 @@ __attribute__((constructor)) void ComputeMachineIdAtLoad()
 
 extern "C" {
 
-const char* xloMid(void)
-{
-    return ProcessMachineId().GetMid();
-}
+const char* xloMid(void) { return ProcessMachineId().GetMid(); }
 
-const char* xloMidEx(int version)
-{
-    return ProcessMachineId().GetMidEx(version);
-}
+const char* xloMidEx(int version) { return ProcessMachineId().GetMidEx(version); }
 
 void* xloMidInfo(void* destination)
 {
@@ -43,14 +37,8 @@ void* xloMidInfo(void* destination)
     return destination;
 }
 
-int xloSetMidVersion(unsigned int version)
-{
-    return ProcessMachineId().SetMidVersion(version) ? 1 : 0;
-}
+int xloSetMidVersion(unsigned int version) { return ProcessMachineId().SetMidVersion(version) ? 1 : 0; }
 
-int xloMidValid(__xloHandle*)
-{
-    return 1;
-}
+int xloMidValid(__xloHandle*) { return 1; }
 
 }  // extern "C"

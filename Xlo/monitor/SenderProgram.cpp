@@ -14,8 +14,8 @@ std::string SenderProgramBesideExecutable()
 
 std::vector<std::string> SenderArguments(const std::string& program, int mailboxFd, int processId)
 {
-    return {program, "-d", DecimalText(static_cast<uint64_t>(mailboxFd)), "-s", "65536", "-p",
-            DecimalText(static_cast<uint64_t>(processId))};
+    return {program, "-d", DecimalText(static_cast<uint64_t>(mailboxFd)), "-s",
+            "65536", "-p", DecimalText(static_cast<uint64_t>(processId))};
 }
 
 }  // namespace xlo

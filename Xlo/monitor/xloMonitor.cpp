@@ -32,10 +32,7 @@ xloMonitor::~xloMonitor()
     ReleasePair();
 }
 
-bool xloMonitor::IsRunning() const
-{
-    return !HasEnded();
-}
+bool xloMonitor::IsRunning() const { return !HasEnded(); }
 
 bool xloMonitor::SleepUnlessStopped(unsigned ms)
 {
@@ -73,10 +70,7 @@ void xloMonitor::ReleasePair()
     m_mailbox.reset();  // removes the mailbox file
 }
 
-bool xloMonitor::ProcessEnded()
-{
-    return m_process->Wait(1);
-}
+bool xloMonitor::ProcessEnded() { return m_process->Wait(1); }
 
 void xloMonitor::Execute()
 {

@@ -74,8 +74,8 @@ int xloCLTSensorWriteFloatProperties(__xloCLTHandle* record, const char* name, f
                        [&](xlo::xloSensor& sensor) { sensor.SetProperty(name, static_cast<double>(value)); });
 }
 
-int xloCLTSensorWriteListProperties(__xloCLTHandle* record, const char* name, const char* texts,
-                                    const int* lengths, int count)
+int xloCLTSensorWriteListProperties(__xloCLTHandle* record, const char* name, const char* texts, const int* lengths,
+                                    int count)
 {
     if (count > 0 && (texts == nullptr || lengths == nullptr)) return -1;
     return SensorWrite(record, name,

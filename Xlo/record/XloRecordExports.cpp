@@ -63,14 +63,10 @@ int xloCLTWriteInt(__xloCLTHandle* record, __xloCltParamType key, int value)
 int xloCLTWriteData(__xloCLTHandle* record, __xloCltParamType key, const void* data, int length)
 {
     if (data == nullptr) return -1;
-    return GuardedWrite(record, [&](xlo::xloData& target) {
-        return target.WriteData(key, static_cast<const char*>(data), length);
-    });
+    return GuardedWrite(
+        record, [&](xlo::xloData& target) { return target.WriteData(key, static_cast<const char*>(data), length); });
 }
 
-void xloCLTFree(__xloCLTHandle* record)
-{
-    delete record;
-}
+void xloCLTFree(__xloCLTHandle* record) { delete record; }
 
 }  // extern "C"

@@ -16,10 +16,7 @@ namespace xlo {
 namespace {
 
 // Seconds since 1970 followed by "000": the servers read milliseconds.
-std::string ClientTimeNow()
-{
-    return DecimalText(static_cast<uint64_t>(std::time(nullptr))) + "000";
-}
+std::string ClientTimeNow() { return DecimalText(static_cast<uint64_t>(std::time(nullptr))) + "000"; }
 
 }  // namespace
 
@@ -37,20 +34,11 @@ std::unique_ptr<xloData> xloData::Create(__xloHandle* client, int type, xloConfi
 
 xloData::xloData(__xloHandle* client, int type) : m_client(client), m_type(type), m_clientTime(ClientTimeNow()) {}
 
-std::string xloData::GetMid() const
-{
-    return xloConfig::MachineId();
-}
+std::string xloData::GetMid() const { return xloConfig::MachineId(); }
 
-int xloData::WriteInt(int, int)
-{
-    return -1;
-}
+int xloData::WriteInt(int, int) { return -1; }
 
-int xloData::WriteData(int, const char*, int)
-{
-    return -1;
-}
+int xloData::WriteData(int, const char*, int) { return -1; }
 
 std::optional<std::string> xloData::TextOf(const char* data)
 {

@@ -19,17 +19,15 @@ int xloLog::WriteInt(int key, int value)
     case XLO_LOG_LEVEL:
         if (value >= 1 && value <= 6) m_level = value;
         return 0;
-    case XLO_LOG_PORT:
-        SetPort(DecimalText(static_cast<uint16_t>(value)));
-        return 0;
+    case XLO_LOG_PORT: SetPort(DecimalText(static_cast<uint16_t>(value))); return 0;
     default: return -1;
     }
 }
 
 int xloLog::WriteData(int key, const char* data, int length)
 {
-    const bool isText = key == XLO_LOG_CATEGORY_CODE || key == XLO_LOG_CODE || key == XLO_LOG_ATTACHMENT ||
-                        key == XLO_LOG_HOST;
+    const bool isText =
+        key == XLO_LOG_CATEGORY_CODE || key == XLO_LOG_CODE || key == XLO_LOG_ATTACHMENT || key == XLO_LOG_HOST;
     if (!isText && key != XLO_LOG_DATA && key != XLO_LOG_EXTEND_DATA) return -1;
     std::optional<std::string> value = isText ? TextOf(data) : BytesOf(data, length);
     if (!value) return -1;

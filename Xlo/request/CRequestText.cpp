@@ -7,10 +7,7 @@ namespace xlo {
 
 namespace {
 
-bool IsHeaderSafe(const std::string& value)
-{
-    return value.find_first_of("\r\n") == std::string::npos;
-}
+bool IsHeaderSafe(const std::string& value) { return value.find_first_of("\r\n") == std::string::npos; }
 
 }  // namespace
 
@@ -18,8 +15,8 @@ std::optional<std::string> CRequestText::Build(const tagRequestFields& fields)
 {
     CMultipartForm form;
     form.AddFile("file", fields.file);
-    for (const std::string* value : {&fields.host, &fields.urlPath, &fields.sdkVersion, &fields.userAgent,
-                                     &fields.sandbox}) {
+    for (const std::string* value :
+         {&fields.host, &fields.urlPath, &fields.sdkVersion, &fields.userAgent, &fields.sandbox}) {
         if (!IsHeaderSafe(*value)) return std::nullopt;
     }
     form.AddText("client_time", fields.clientTime);

@@ -25,10 +25,7 @@ char* CopyOut(const std::string& bytes, int* resultLength)
     return block;
 }
 
-std::string TextOrEmpty(const char* text)
-{
-    return text != nullptr ? std::string(text) : std::string();
-}
+std::string TextOrEmpty(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
 
 // The file argument is consumed on every way out, as on success.
 void DropFile(const char* filePath)
@@ -102,9 +99,6 @@ char* xloDecryptData(const char* data, int length, int* resultLength)
     }
 }
 
-void xloDataFree(void* buffer)
-{
-    std::free(buffer);
-}
+void xloDataFree(void* buffer) { std::free(buffer); }
 
 }  // extern "C"

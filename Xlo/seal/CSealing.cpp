@@ -10,10 +10,7 @@ namespace xlo {
 
 namespace {
 
-std::string Md5Text(const std::string& text)
-{
-    return md5hex(text.data(), static_cast<long>(text.size()), false);
-}
+std::string Md5Text(const std::string& text) { return md5hex(text.data(), static_cast<long>(text.size()), false); }
 
 }  // namespace
 
@@ -41,8 +38,7 @@ std::string CSealing::OpenData(const std::string& privateKeyPem, const char* tex
     return RsaDecrypt(privateKeyPem, cipher.data(), static_cast<long>(cipher.size()));
 }
 
-std::optional<tagSealed> CSealing::Seal(const std::string& body, const std::string& clientTime,
-                                        const xloConfig& config)
+std::optional<tagSealed> CSealing::Seal(const std::string& body, const std::string& clientTime, const xloConfig& config)
 {
     const std::string publicKey = config.GetPublicKeyPem();
     if (publicKey.empty()) return std::nullopt;

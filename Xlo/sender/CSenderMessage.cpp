@@ -14,10 +14,7 @@ const std::string kEmpty;
 
 constexpr uint8_t kAnalyticsTags[] = {TagHost, TagPort, TagPath, TagUserAgent, TagData, TagLiveId};
 
-bool IsReportTag(uint8_t tag)
-{
-    return tag >= TagHost && tag <= TagProtocol;
-}
+bool IsReportTag(uint8_t tag) { return tag >= TagHost && tag <= TagProtocol; }
 
 std::optional<int> ParsePort(const std::string& text)
 {

@@ -11,10 +11,7 @@ namespace xlo {
 
 namespace {
 
-bool IsHeaderSafe(const std::string& value)
-{
-    return value.find_first_of("\r\n") == std::string::npos;
-}
+bool IsHeaderSafe(const std::string& value) { return value.find_first_of("\r\n") == std::string::npos; }
 
 std::optional<std::string> AnalyticsText(const tagSenderMessage& message)
 {

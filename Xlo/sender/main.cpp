@@ -24,8 +24,8 @@ int main(int argc, char** argv)
         // Started through its descriptor, the program would otherwise be
         // listed under the descriptor's number.
         prctl(PR_SET_NAME, xlo::kSenderProgramName);
-        const std::string caFile = xlo::CSenderProgram::ChooseCaFile(std::getenv(kCaFileVariable),
-                                                                     xlo::CSenderProgram::RunsAsAdministrator());
+        const std::string caFile =
+            xlo::CSenderProgram::ChooseCaFile(std::getenv(kCaFileVariable), xlo::CSenderProgram::RunsAsAdministrator());
         SetNetworkAccessCaFile(caFile.c_str());
         INetworkAccess* access = CreateNetworkAccess();
         if (access == nullptr) return 1;

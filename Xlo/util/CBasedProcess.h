@@ -56,10 +56,10 @@ private:
     int m_inheritedFd = -1;
     std::atomic<bool> m_waitWhenDestruct{true};
     bool m_startSuspended = false;
-    std::atomic<pid_t> m_pid{0};            // -1 while the start is under way
-    std::atomic<bool> m_watching{false};    // the child has not ended
-    std::atomic<bool> m_abandoned{false};   // the watcher stops watching
-    bool m_hasWatcher = false;              // created and not joined yet
+    std::atomic<pid_t> m_pid{0};           // -1 while the start is under way
+    std::atomic<bool> m_watching{false};   // the child has not ended
+    std::atomic<bool> m_abandoned{false};  // the watcher stops watching
+    bool m_hasWatcher = false;             // created and not joined yet
     pthread_t m_watcher{};
 };
 

@@ -34,9 +34,6 @@ bool CLock::Lock(unsigned timeoutMs)
     return false;
 }
 
-bool CLock::Unlock()
-{
-    return pthread_mutex_unlock(&m_mutex) == 0;
-}
+bool CLock::Unlock() { return pthread_mutex_unlock(&m_mutex) == 0; }
 
 }  // namespace xlo

@@ -31,15 +31,9 @@ bool SplitAbsolute(const std::string& path, std::vector<std::string>& components
     return !components.empty();
 }
 
-bool OwnedByUs(const struct stat& info)
-{
-    return info.st_uid == 0 || info.st_uid == geteuid();
-}
+bool OwnedByUs(const struct stat& info) { return info.st_uid == 0 || info.st_uid == geteuid(); }
 
-bool WritableByOthers(const struct stat& info)
-{
-    return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-}
+bool WritableByOthers(const struct stat& info) { return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
 eTrust CheckFolder(int fd)
 {

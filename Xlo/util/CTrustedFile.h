@@ -17,13 +17,13 @@ namespace xlo {
 
 enum class eTrust {
     Trusted,
-    NotAbsolute,          // not "/"-based, or holds "." or ".." components
-    Missing,              // a component could not be opened, or one above is no folder
-    NotRegular,           // a link, a folder, a device...
-    NotExecutable,        // a program without the owner's execute bit
-    BadOwner,             // the file belongs to another user
-    WritableByOthers,     // group or others may write the file
-    FolderBadOwner,       // a folder above belongs to another user
+    NotAbsolute,             // not "/"-based, or holds "." or ".." components
+    Missing,                 // a component could not be opened, or one above is no folder
+    NotRegular,              // a link, a folder, a device...
+    NotExecutable,           // a program without the owner's execute bit
+    BadOwner,                // the file belongs to another user
+    WritableByOthers,        // group or others may write the file
+    FolderBadOwner,          // a folder above belongs to another user
     FolderWritableByOthers,  // group or others may change a folder above, sticky or not
 };
 

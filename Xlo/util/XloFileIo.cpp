@@ -5,10 +5,7 @@
 
 namespace xlo {
 
-int FileCreate(const std::string& path)
-{
-    return open(path.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0666);
-}
+int FileCreate(const std::string& path) { return open(path.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0666); }
 
 int FileOpen(const std::string& path, int mode)
 {
@@ -17,15 +14,9 @@ int FileOpen(const std::string& path, int mode)
     return open(path.c_str(), kFlags[mode] | O_CLOEXEC);
 }
 
-ssize_t FileWrite(int fd, const void* data, size_t length)
-{
-    return write(fd, data, length);
-}
+ssize_t FileWrite(int fd, const void* data, size_t length) { return write(fd, data, length); }
 
-off_t FileSeek(int fd, off_t offset, int whence)
-{
-    return lseek(fd, offset, whence);
-}
+off_t FileSeek(int fd, off_t offset, int whence) { return lseek(fd, offset, whence); }
 
 void FileClose(int fd)
 {

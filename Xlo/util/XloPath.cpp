@@ -59,17 +59,11 @@ std::string ResolveMissing(const std::string& path)
     return resolved;
 }
 
-bool StatOf(const std::string& path, struct stat& info)
-{
-    return !path.empty() && stat(path.c_str(), &info) == 0;
-}
+bool StatOf(const std::string& path, struct stat& info) { return !path.empty() && stat(path.c_str(), &info) == 0; }
 
 }  // namespace
 
-std::string ExecutablePath()
-{
-    return VelmoraBased::velmora_get_executable_path();
-}
+std::string ExecutablePath() { return VelmoraBased::velmora_get_executable_path(); }
 
 std::string AbsolutePath(const std::string& path)
 {
@@ -206,10 +200,7 @@ bool DeleteTree(const std::string& path)
     return lstat(path.c_str(), &info) != 0;
 }
 
-bool DeleteFile(const std::string& path)
-{
-    return unlink(path.c_str()) == 0;
-}
+bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 std::string MakeTempFile(const std::string& extension)
 {

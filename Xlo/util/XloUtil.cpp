@@ -6,10 +6,7 @@
 
 namespace xlo {
 
-void SleepMs(unsigned ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void SleepMs(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 bool WildcardMatch(const std::string& pattern, const std::string& text)
 {
@@ -51,9 +48,6 @@ std::string ReplaceAll(const std::string& text, const std::string& from, const s
     return result;
 }
 
-std::string DecimalText(uint64_t value)
-{
-    return std::to_string(value);
-}
+std::string DecimalText(uint64_t value) { return std::to_string(value); }
 
 }  // namespace xlo

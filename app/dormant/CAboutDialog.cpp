@@ -22,6 +22,7 @@ struct tagLinkKey {
 };
 
 // The address each link opens.
+// clang-format off
 const tagLinkKey kLinkKeys[] = {
     {"LINK_WebUrl", &CAppSetting::m_homePageUrl},
     {"LINK_WebChat", &CAppSetting::m_officialWechatUrl},
@@ -30,6 +31,7 @@ const tagLinkKey kLinkKeys[] = {
     {"LINK_userAgree", &CAppSetting::m_userLicenseUrl},
     {"LINK_companyUrl", &CAppSetting::m_brandHomePageUrl},
 };
+// clang-format on
 
 std::string Setting(std::string CAppSetting::*value)
 {
@@ -47,9 +49,8 @@ CAboutDialog::CAboutDialog(QWidget* parent) : CPopupDialog(parent, true, false, 
     m_logoLabel->setPixmap(QPixmap(ShellResourcePath("/Resources/product_logo.png")));
     m_productNameLabel = new QLabel(QString::fromStdString(Setting(&CAppSetting::m_productName)), this);
     m_productNameLabel->setObjectName("aboutProductName");
-    m_versionLabel =
-        new QLabel(QString::fromUtf8(kVersionFormat).arg(QString::fromStdString(Setting(&CAppSetting::m_appVersion))),
-                   this);
+    m_versionLabel = new QLabel(
+        QString::fromUtf8(kVersionFormat).arg(QString::fromStdString(Setting(&CAppSetting::m_appVersion))), this);
     m_webUrlLink = NewLink("官网", "LINK_WebUrl");
     m_firstBoundary = NewBoundary();
     m_wechatLink = NewLink("微信", "LINK_WebChat");
@@ -76,8 +77,8 @@ CAboutDialog::CAboutDialog(QWidget* parent) : CPopupDialog(parent, true, false, 
     line->setFixedSize(320, 1);
     line->setObjectName("aboutFrameLine");
 
-    m_ownerLabel = new QLabel(QString(kOwnerFormat).arg(QString::fromStdString(Setting(&CAppSetting::m_infoCopyright))),
-                              this);
+    m_ownerLabel =
+        new QLabel(QString(kOwnerFormat).arg(QString::fromStdString(Setting(&CAppSetting::m_infoCopyright))), this);
     m_ownerLabel->setObjectName("commonLabel");
     m_lawTipLink = NewLink("法律声明", "LINK_lawTip");
     m_userAgreeLink = NewLink("用户协议", "LINK_userAgree");

@@ -46,12 +46,6 @@ CCheckUpdateFailedWidget::CCheckUpdateFailedWidget(QWidget* parent) : QWidget(pa
     connect(m_retryBtn, &QPushButton::clicked, this, &CCheckUpdateFailedWidget::slotRetryBtnClicked);
 }
 
-void CCheckUpdateFailedWidget::slotRetryBtnClicked(bool)
-{
-    emit signalRetryBtnClicked();
-}
+void CCheckUpdateFailedWidget::slotRetryBtnClicked(bool) { emit signalRetryBtnClicked(); }
 
-void CCheckUpdateFailedWidget::slotCloseBtnClicked(bool)
-{
-    emit signalCloseBtnClicked();
-}
+void CCheckUpdateFailedWidget::slotCloseBtnClicked(bool) { emit signalCloseBtnClicked(); }

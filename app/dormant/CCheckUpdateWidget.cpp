@@ -56,18 +56,14 @@ CCheckUpdateWidget::CCheckUpdateWidget(QWidget* parent, tagSupportPost post, uns
     connect(m_closeBtn, &QPushButton::clicked, this, &CCheckUpdateWidget::slotCloseBtnClicked);
 }
 
-CCheckUpdateWidget::~CCheckUpdateWidget()
-{
-    Uninitialize();
-}
+CCheckUpdateWidget::~CCheckUpdateWidget() { Uninitialize(); }
 
 void CCheckUpdateWidget::Initialize()
 {
     m_movie->start();
     if (m_updateThread == nullptr) {
-        m_updateThread = new CUpdateThread(&CCheckUpdateWidget::ThreadFinishedCallback, this,
-                                           g_latestUpdateInformation, g_historyUpdateInformation, m_post,
-                                           m_startDelayMs);
+        m_updateThread = new CUpdateThread(&CCheckUpdateWidget::ThreadFinishedCallback, this, g_latestUpdateInformation,
+                                           g_historyUpdateInformation, m_post, m_startDelayMs);
     }
 }
 
@@ -78,15 +74,9 @@ void CCheckUpdateWidget::Uninitialize()
     m_updateThread = nullptr;
 }
 
-bool CCheckUpdateWidget::IsCheckCompleted()
-{
-    return g_bUpdateCompleted;
-}
+bool CCheckUpdateWidget::IsCheckCompleted() { return g_bUpdateCompleted; }
 
-UpdateInformation* CCheckUpdateWidget::GetLastUpdateInformation()
-{
-    return &g_latestUpdateInformation;
-}
+UpdateInformation* CCheckUpdateWidget::GetLastUpdateInformation() { return &g_latestUpdateInformation; }
 
 std::vector<UpdateInformation*>* CCheckUpdateWidget::GetHistoryUpdateInformation()
 {
@@ -100,10 +90,7 @@ QString CCheckUpdateWidget::VersionLabelText()
     return QString::fromUtf8(kVersionFormat).arg(QString::fromStdString(version));
 }
 
-void CCheckUpdateWidget::slotCloseBtnClicked(bool)
-{
-    emit signalCloseBtnClicked();
-}
+void CCheckUpdateWidget::slotCloseBtnClicked(bool) { emit signalCloseBtnClicked(); }
 
 void CCheckUpdateWidget::ThreadFinishedCallback(void* context, bool completed)
 {

@@ -42,8 +42,8 @@ CFeekbackDialog::CFeekbackDialog(QWidget* parent, const std::string& userId, CSe
     setFixedSize(620, 420);
     SetTitleLabelText(QString::fromUtf8("意见反馈"));
 
-    m_descriptionLabel = new QLabel(
-        QString(kHeadingFormat).arg(QString::fromUtf8("意见描述"), QString::fromUtf8("不超过1000字")), this);
+    m_descriptionLabel =
+        new QLabel(QString(kHeadingFormat).arg(QString::fromUtf8("意见描述"), QString::fromUtf8("不超过1000字")), this);
     m_contentEdit = new QTextEdit(this);
     m_contentEdit->setObjectName("feekbackContentEdit");
     m_contentEdit->setFixedSize(540, 124);
@@ -119,7 +119,4 @@ void CFeekbackDialog::slotSubmitBtnClicked(bool)
     emit signalCommitCompleted();
 }
 
-void CFeekbackDialog::slotTextChanged()
-{
-    m_tipsLabel->clear();
-}
+void CFeekbackDialog::slotTextChanged() { m_tipsLabel->clear(); }

@@ -39,15 +39,9 @@ void CFileRenameDialog::slotRenameConfirmReturn(int code)
         CloseWithOutcome();
 }
 
-void CFileRenameDialog::slotRenameTaskReturn(bool)
-{
-    done(1);
-}
+void CFileRenameDialog::slotRenameTaskReturn(bool) { done(1); }
 
-void CFileRenameDialog::slotCloseBtnClicked(bool)
-{
-    CloseWithOutcome();
-}
+void CFileRenameDialog::slotCloseBtnClicked(bool) { CloseWithOutcome(); }
 
 void CFileRenameDialog::StartRenaming()
 {
@@ -56,7 +50,4 @@ void CFileRenameDialog::StartRenaming()
     m_taskWidget->show();
 }
 
-void CFileRenameDialog::CloseWithOutcome()
-{
-    done(m_taskWidget->GetRenameTaskFinish() ? 1 : 0);
-}
+void CFileRenameDialog::CloseWithOutcome() { done(m_taskWidget->GetRenameTaskFinish() ? 1 : 0); }

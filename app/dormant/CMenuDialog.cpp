@@ -49,10 +49,7 @@ CMenuDialog::CMenuDialog(QWidget* parent) : QDialog(parent)
     connect(m_aboutBtn, &QPushButton::clicked, this, &CMenuDialog::slotAboutBtnClicked);
 }
 
-CMenuDialog::~CMenuDialog()
-{
-    StopMonitorTimer();
-}
+CMenuDialog::~CMenuDialog() { StopMonitorTimer(); }
 
 QPushButton* CMenuDialog::NewEntry(const char* text)
 {
@@ -63,10 +60,7 @@ QPushButton* CMenuDialog::NewEntry(const char* text)
     return entry;
 }
 
-void CMenuDialog::SetRectEx(unsigned long long anchorId)
-{
-    m_anchorId = static_cast<WId>(anchorId);
-}
+void CMenuDialog::SetRectEx(unsigned long long anchorId) { m_anchorId = static_cast<WId>(anchorId); }
 
 void CMenuDialog::StartMonitorTimer()
 {

@@ -49,7 +49,8 @@ CNewVersionWidget::CNewVersionWidget(CPopupDialog* dialog) : QWidget(dialog), m_
     buttons->addWidget(m_closeBtn);
 
     m_failureRow = new QWidget(this);
-    m_failureLabel = new QLabel(QString(kFailureFormat).arg(QString::fromUtf8("下载失败，请检查您的网络")), m_failureRow);
+    m_failureLabel =
+        new QLabel(QString(kFailureFormat).arg(QString::fromUtf8("下载失败，请检查您的网络")), m_failureRow);
     m_retryBtn = FixedButton("重试一次", 80, 30, "updateCloseBtn", m_failureRow);
     auto* failure = new QHBoxLayout(m_failureRow);
     failure->setContentsMargins(0, 0, 0, 10);
@@ -103,15 +104,9 @@ void CNewVersionWidget::Initialize()
     }
 }
 
-void CNewVersionWidget::slotUpdateBtnClicked(bool)
-{
-    StartDownload();
-}
+void CNewVersionWidget::slotUpdateBtnClicked(bool) { StartDownload(); }
 
-void CNewVersionWidget::slotRetryBtnClicked(bool)
-{
-    StartDownload();
-}
+void CNewVersionWidget::slotRetryBtnClicked(bool) { StartDownload(); }
 
 void CNewVersionWidget::slotCloseBtnClicked(bool)
 {

@@ -35,7 +35,4 @@ CNoUpdateWidget::CNoUpdateWidget(QWidget* parent) : QWidget(parent)
     connect(m_closeBtn, &QPushButton::clicked, this, &CNoUpdateWidget::slotCloseBtnClicked);
 }
 
-void CNoUpdateWidget::slotCloseBtnClicked(bool)
-{
-    emit signalCloseBtnClicked();
-}
+void CNoUpdateWidget::slotCloseBtnClicked(bool) { emit signalCloseBtnClicked(); }

@@ -67,22 +67,10 @@ CRenameConfirmWidget::CRenameConfirmWidget(QWidget* parent, const QString&, cons
     connect(m_cancelButton, &QPushButton::clicked, this, &CRenameConfirmWidget::slotCancleBtnClicked);
 }
 
-QString CRenameConfirmWidget::TitleText() const
-{
-    return m_titleLabel->text();
-}
+QString CRenameConfirmWidget::TitleText() const { return m_titleLabel->text(); }
 
-QString CRenameConfirmWidget::ContentText() const
-{
-    return m_contentLabel->text();
-}
+QString CRenameConfirmWidget::ContentText() const { return m_contentLabel->text(); }
 
-void CRenameConfirmWidget::slotRenameBtnClicked(bool)
-{
-    emit signalRenameConfirmReturn(kRenameConfirmRepair);
-}
+void CRenameConfirmWidget::slotRenameBtnClicked(bool) { emit signalRenameConfirmReturn(kRenameConfirmRepair); }
 
-void CRenameConfirmWidget::slotCancleBtnClicked(bool)
-{
-    emit signalRenameConfirmReturn(kRenameConfirmView);
-}
+void CRenameConfirmWidget::slotCancleBtnClicked(bool) { emit signalRenameConfirmReturn(kRenameConfirmView); }

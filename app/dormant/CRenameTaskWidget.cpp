@@ -58,25 +58,13 @@ void CRenameTaskWidget::Initialize(QTreeItemModelEx* tree)
     m_rename->Follow(kPollMs);
 }
 
-int CRenameTaskWidget::ProgressValue() const
-{
-    return m_progressBar->value();
-}
+int CRenameTaskWidget::ProgressValue() const { return m_progressBar->value(); }
 
-QString CRenameTaskWidget::TipsText() const
-{
-    return m_tipsLabel->text();
-}
+QString CRenameTaskWidget::TipsText() const { return m_tipsLabel->text(); }
 
-bool CRenameTaskWidget::OkButtonShown() const
-{
-    return !m_okButton->isHidden();
-}
+bool CRenameTaskWidget::OkButtonShown() const { return !m_okButton->isHidden(); }
 
-void CRenameTaskWidget::slotRenameFinishBtn(bool)
-{
-    emit signalRenameTaskReturn(true);
-}
+void CRenameTaskWidget::slotRenameFinishBtn(bool) { emit signalRenameTaskReturn(true); }
 
 void CRenameTaskWidget::slotTimeout()
 {

@@ -101,8 +101,8 @@ std::unique_ptr<NetworkInfo> CSendDataThread::TakeFirst()
 void CSendDataThread::Send(const NetworkInfo& info)
 {
     try {
-        const std::string sealed = m_network.Seal(info.path.c_str(), info.body,
-                                                  info.attachment.empty() ? nullptr : info.attachment.c_str());
+        const std::string sealed =
+            m_network.Seal(info.path.c_str(), info.body, info.attachment.empty() ? nullptr : info.attachment.c_str());
         if (!sealed.empty()) m_network.Post(sealed);
     } catch (...) {
         // A stop during the post: the request is dropped like a failed one.

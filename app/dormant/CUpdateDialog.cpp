@@ -74,10 +74,7 @@ void CUpdateDialog::slotCheckUpdateWidgetFinished(bool bCompleted)
     }
 }
 
-void CUpdateDialog::slotCheckUpdateWidgetCloseBtnClicked()
-{
-    close();
-}
+void CUpdateDialog::slotCheckUpdateWidgetCloseBtnClicked() { close(); }
 
 void CUpdateDialog::slotCheckUpdateFailedWidgetRetryBtnClicked()
 {
@@ -86,20 +83,11 @@ void CUpdateDialog::slotCheckUpdateFailedWidgetRetryBtnClicked()
     m_checkUpdateWidget->Initialize();
 }
 
-void CUpdateDialog::slotCheckUpdateFailedWidgetCloseBtnClicked()
-{
-    close();
-}
+void CUpdateDialog::slotCheckUpdateFailedWidgetCloseBtnClicked() { close(); }
 
-void CUpdateDialog::slotNoUpdateWidgetCloseBtnClicked()
-{
-    close();
-}
+void CUpdateDialog::slotNoUpdateWidgetCloseBtnClicked() { close(); }
 
-void CUpdateDialog::slotNewVersionWidgetCloseUpdate()
-{
-    close();
-}
+void CUpdateDialog::slotNewVersionWidgetCloseUpdate() { close(); }
 
 void CUpdateDialog::slotNewVersionWidgetCloseSoftware()
 {

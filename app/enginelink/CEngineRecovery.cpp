@@ -72,10 +72,7 @@ std::vector<EngineOutcomeRow> CEngineRecovery::TakeOutcomes()
     return rows;
 }
 
-QString CEngineRecovery::CurrentName() const
-{
-    return QString::fromUtf8(m_progress->GetCurrentName().c_str());
-}
+QString CEngineRecovery::CurrentName() const { return QString::fromUtf8(m_progress->GetCurrentName().c_str()); }
 
 bool CEngineRecovery::AllRecorded() const
 {

@@ -37,10 +37,7 @@ CExportFileThread::CExportFileThread(QObject* parent, NORV::CDRUniqueFd folder,
     m_fileName = QString::fromStdString(NORV::SafeComponent(LeafName(m_record)));
 }
 
-CExportFileThread::~CExportFileThread()
-{
-    Stop();
-}
+CExportFileThread::~CExportFileThread() { Stop(); }
 
 void CExportFileThread::Stop()
 {

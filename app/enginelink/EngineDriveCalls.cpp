@@ -19,10 +19,7 @@ constexpr int kMediaRemovable = 7;
 
 }  // namespace
 
-bool EngineReady()
-{
-    return GetScanDrive() != nullptr;
-}
+bool EngineReady() { return GetScanDrive() != nullptr; }
 
 bool ListDrives(QListModelCommon* list, int pageKind, bool (*goOn)(void*), void* context)
 {
@@ -36,10 +33,7 @@ bool ListDrives(QListModelCommon* list, int pageKind, bool (*goOn)(void*), void*
     return true;
 }
 
-bool DriveListingPending()
-{
-    return NORV::IsDriveListingPending() != 0;
-}
+bool DriveListingPending() { return NORV::IsDriveListingPending() != 0; }
 
 void ClearList(QListModelCommon* list)
 {

@@ -12,10 +12,7 @@
 
 namespace EngineLink {
 
-void Prepare()
-{
-    GetScanDrive();
-}
+void Prepare() { GetScanDrive(); }
 
 int ChooseIndexOfScanType(int scanType)
 {
@@ -38,10 +35,7 @@ bool SelectScanDrive(int scanType, QListModelCommon* first, QListModelCommon* se
     return chosen;
 }
 
-void SetFileTypeFilter(int code, int enabled, const char* name)
-{
-    NORV::SetFileTypeFilter(code, enabled, name);
-}
+void SetFileTypeFilter(int code, int enabled, const char* name) { NORV::SetFileTypeFilter(code, enabled, name); }
 
 void InitTrees(const ScanViews& views)
 {

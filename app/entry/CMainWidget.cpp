@@ -105,15 +105,9 @@ bool CMainWidget::nativeEventFilter(const QByteArray& /*eventType*/, void* /*mes
     return false;
 }
 
-bool CMainWidget::nativeEvent(const QByteArray& /*eventType*/, void* /*message*/, long* /*result*/)
-{
-    return false;
-}
+bool CMainWidget::nativeEvent(const QByteArray& /*eventType*/, void* /*message*/, long* /*result*/) { return false; }
 
-void CMainWidget::SetNormalMargins()
-{
-    m_titleRowLayout->setContentsMargins(kShadowBand, kShadowBand, kShadowBand, 0);
-}
+void CMainWidget::SetNormalMargins() { m_titleRowLayout->setContentsMargins(kShadowBand, kShadowBand, kShadowBand, 0); }
 
 void CMainWidget::slotTitleBarGotoMenu()
 {
@@ -123,10 +117,7 @@ void CMainWidget::slotTitleBarGotoMenu()
     MacTmpServerOpenUrl(url.c_str());
 }
 
-void CMainWidget::slotTitleBarMinBtnClicked(bool /*checked*/)
-{
-    showMinimized();
-}
+void CMainWidget::slotTitleBarMinBtnClicked(bool /*checked*/) { showMinimized(); }
 
 void CMainWidget::slotTitleBarMaxBtnClicked(bool /*checked*/)
 {
@@ -150,10 +141,7 @@ void CMainWidget::slotTitleBarSetWdigetNormal()
     m_titleBar->ChangeWidgetSize(false);
 }
 
-void CMainWidget::slotTitleBarCloseBtnClicked(bool /*checked*/)
-{
-    close();
-}
+void CMainWidget::slotTitleBarCloseBtnClicked(bool /*checked*/) { close(); }
 
 void CMainWidget::closeEvent(QCloseEvent* event)
 {
@@ -201,10 +189,7 @@ void CMainWidget::slotUpdateDialogCloseSoftware()
     close();
 }
 
-void CMainWidget::slotMenuGotoFeedback()
-{
-    InnerShowFeedbackWindow(0);
-}
+void CMainWidget::slotMenuGotoFeedback() { InnerShowFeedbackWindow(0); }
 
 void CMainWidget::InnerShowFeedbackWindow(int /*unused*/)
 {

@@ -18,10 +18,7 @@ bool HoldsMarker(const char* argument)
 }
 
 // The installed path or the program's own, both absolute: never an option.
-bool IsPath(const char* argument)
-{
-    return argument[0] == '/' && !HoldsMarker(argument);
-}
+bool IsPath(const char* argument) { return argument[0] == '/' && !HoldsMarker(argument); }
 
 }  // namespace
 
@@ -37,7 +34,4 @@ int RefusedAsRoot(int argc, const char* const* argv)
     return 0;
 }
 
-std::vector<std::string> RootQtArguments()
-{
-    return {kProgramName};
-}
+std::vector<std::string> RootQtArguments() { return {kProgramName}; }

@@ -35,10 +35,7 @@ bool IsArea(const QString& driveName)
 
 }  // namespace
 
-QString GetScanRecordPath()
-{
-    return QCoreApplication::applicationDirPath() + "/SaveScan/";
-}
+QString GetScanRecordPath() { return QCoreApplication::applicationDirPath() + "/SaveScan/"; }
 
 QString ScanRecordKey(const QString& driveName)
 {

@@ -33,10 +33,7 @@ enum eScanType : int {
 
 // Whether a scan of this type carves the whole range (the rebuild dialog and
 // the scanning page both ask).
-inline bool IsDeepScanType(int scanType)
-{
-    return scanType == kScanDeep || scanType == kScanWholeDiskRescan;
-}
+inline bool IsDeepScanType(int scanType) { return scanType == kScanDeep || scanType == kScanWholeDiskRescan; }
 
 // Home page, signalModeSelectReturn.
 enum eModeSelectReturn : int { kModeSelectPhone = 1, kModeSelectTile = 2, kModeSelectWizard = 7 };

@@ -16,10 +16,7 @@ CBasePreviewWidget* CBasePreviewWidget::CreatePreviewWidgetByType(QWidget* paren
     return nullptr;
 }
 
-CBasePreviewWidget::CBasePreviewWidget(QWidget* parent) : QWidget(parent)
-{
-    setFixedSize(590, 390);
-}
+CBasePreviewWidget::CBasePreviewWidget(QWidget* parent) : QWidget(parent) { setFixedSize(590, 390); }
 
 void CBasePreviewWidget::Initialize(const QVariant&, const QString& pathText, int result)
 {
@@ -45,7 +42,4 @@ void CBasePreviewWidget::Initialize(const QVariant&, const QString& pathText, in
     m_watermark->Initialize(GetPreviewType() != 0);
 }
 
-void CBasePreviewWidget::slotWatermarkReturn(int code)
-{
-    emit signalPreviewResultReturn(code);
-}
+void CBasePreviewWidget::slotWatermarkReturn(int code) { emit signalPreviewResultReturn(code); }

@@ -35,10 +35,7 @@ QWidget* MakeBar(QWidget* parent, int spacing)
 }
 
 // The filled cell band, inset 3 pixels from the cell's top and bottom.
-QRectF CellBand(const QRect& rect)
-{
-    return QRectF(rect.x(), rect.y() + 3, rect.width(), rect.height() - 6);
-}
+QRectF CellBand(const QRect& rect) { return QRectF(rect.x(), rect.y() + 3, rect.width(), rect.height() - 6); }
 
 }  // namespace
 
@@ -138,15 +135,9 @@ void CCustomCalendarWidget::slotDateButtonClicked()
         showNextMonth();
 }
 
-void CCustomCalendarWidget::slotTodayClicked(bool)
-{
-    Pick(selectedDate());
-}
+void CCustomCalendarWidget::slotTodayClicked(bool) { Pick(selectedDate()); }
 
-void CCustomCalendarWidget::slotDateSectionClicked(const QDate& date)
-{
-    Pick(date);
-}
+void CCustomCalendarWidget::slotDateSectionClicked(const QDate& date) { Pick(date); }
 
 void CCustomCalendarWidget::Pick(const QDate& date)
 {

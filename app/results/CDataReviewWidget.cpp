@@ -54,16 +54,12 @@ QPoint SearchPopupPosition(const QRect& button, const QSize& popup, const QRect&
     return QPoint(std::max(window.left(), right - popup.width()), button.top() + 30);
 }
 
-
 QString CounterText(const QString& format, ULONGLONG count, ULONGLONG size)
 {
     return format.arg(count).arg(QString::fromStdString(VelmoraBased::convert_file_size(static_cast<long long>(size))));
 }
 
-bool IsSearchKind(int kind)
-{
-    return kind >= 0 && kind < kSearchKindCount;
-}
+bool IsSearchKind(int kind) { return kind >= 0 && kind < kSearchKindCount; }
 
 }  // namespace
 
@@ -271,7 +267,8 @@ void CDataReviewWidget::slotRecoveryReminderTimeout()
 {
     m_reminderTimer->stop();
     if (!ShowEndReminder())
-        ShowReminder(QString::fromUtf8("扫描完成！"), QString::fromUtf8("数据扫描已完成，您可在页面中查找需要恢复的文件数据。"));
+        ShowReminder(QString::fromUtf8("扫描完成！"),
+                     QString::fromUtf8("数据扫描已完成，您可在页面中查找需要恢复的文件数据。"));
 }
 
 bool CDataReviewWidget::ShowEndReminder()
@@ -288,8 +285,7 @@ bool CDataReviewWidget::ShowEndReminder()
     case eScanEnd::NothingLoaded:
         ShowReminder(QString::fromUtf8("读取失败！"), QString::fromUtf8("未能从扫描记录中读取到任何数据。"));
         return true;
-    case eScanEnd::Complete:
-        break;
+    case eScanEnd::Complete: break;
     }
     return false;
 }
@@ -301,10 +297,11 @@ void CDataReviewWidget::slotQuickRecoveryReminderTimeout()
     CAppServerGlobalSetting* settings = CAppServerGlobalSetting::GetInstance();
     if (!settings || !settings->m_bScanFinishDialog) return;
     // A found partition was scanned as a whole: the quick scan's advice does not fit it.
-    ShowReminder(QString::fromUtf8("扫描完成！"),
-                 m_scanType == kScanLostPartition
-                     ? QString::fromUtf8("丢失分区扫描已完成，您可在页面中查找该分区中需要恢复的文件数据。")
-                     : QString::fromUtf8("若快速扫描没有需要的文件，可进入深度恢复模式，深度扫描可能需要等待较长时间。"));
+    ShowReminder(
+        QString::fromUtf8("扫描完成！"),
+        m_scanType == kScanLostPartition
+            ? QString::fromUtf8("丢失分区扫描已完成，您可在页面中查找该分区中需要恢复的文件数据。")
+            : QString::fromUtf8("若快速扫描没有需要的文件，可进入深度恢复模式，深度扫描可能需要等待较长时间。"));
 }
 
 void CDataReviewWidget::slotNotFilesReminderTimeout()
@@ -576,8 +573,8 @@ void CDataReviewWidget::slotPreviewFile(const QModelIndex& index)
             m_browser->slotTreeDelegateShowItem(node->index());
         return;
     }
-    const QString title = list->index(row, kResultColumnPath).data(QListModelCommon::kRolePath).toString() +
-                          QString::fromUtf8(info.name);
+    const QString title =
+        list->index(row, kResultColumnPath).data(QListModelCommon::kRolePath).toString() + QString::fromUtf8(info.name);
     auto* preview = new CFilePreviewDialog(this, title, row, info.size, selection);
     if (preview->exec() != kPreviewRecover) return;
     EngineLink::InitPreview(row, selection);

@@ -8,8 +8,8 @@
 #include <QPointer>
 
 #include "CRecoveryBaseWidget.h"
-#include "PageRecords.h"
 #include "FINDFILES_ATTRIBOTE_PARA.h"
+#include "PageRecords.h"
 #include "ScanRecordQuery.h"
 #include "SearchKinds.h"
 #include "WorkflowVocabulary.h"

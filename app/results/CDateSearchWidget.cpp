@@ -53,7 +53,8 @@ CDateSearchWidget::CDateSearchWidget(QWidget* parent, QStringList history, QWidg
     QVBoxLayout* column = CreatePanelLayout("可选时间范围");
     auto* range = new QHBoxLayout();
     range->setSpacing(0);
-    for (QWidget* part : std::initializer_list<QWidget*>{m_startButton, m_startField, m_spareLabel, m_endButton, m_endField})
+    for (QWidget* part :
+         std::initializer_list<QWidget*>{m_startButton, m_startField, m_spareLabel, m_endButton, m_endField})
         range->addWidget(part);
     range->addStretch();
     column->addLayout(range);
@@ -65,10 +66,7 @@ CDateSearchWidget::CDateSearchWidget(QWidget* parent, QStringList history, QWidg
     m_calendar->hide();
 }
 
-void CDateSearchWidget::HideCalendarWidget()
-{
-    m_calendar->hide();
-}
+void CDateSearchWidget::HideCalendarWidget() { m_calendar->hide(); }
 
 bool CDateSearchWidget::PressedOn(const QWidget* widget, const QPoint& globalPos) const
 {

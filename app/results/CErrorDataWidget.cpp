@@ -69,7 +69,4 @@ void CErrorDataWidget::AddReasons(QVBoxLayout* column)
     column->addLayout(row);
 }
 
-void CErrorDataWidget::slotRecoveryBtnClicked(bool)
-{
-    emit signalPreviewResultReturn(kPreviewRecover);
-}
+void CErrorDataWidget::slotRecoveryBtnClicked(bool) { emit signalPreviewResultReturn(kPreviewRecover); }

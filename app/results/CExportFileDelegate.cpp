@@ -21,8 +21,7 @@ void CExportFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QRect cell = option.rect;
     if (index.column() == 1) {
         const QPixmap icon = index.data(Qt::DecorationRole).value<QPixmap>();
-        if (!icon.isNull())
-            painter->drawPixmap(QRect(cell.left() + 18, cell.top() + 7, kIconSide, kIconSide), icon);
+        if (!icon.isNull()) painter->drawPixmap(QRect(cell.left() + 18, cell.top() + 7, kIconSide, kIconSide), icon);
     } else if (index.column() == 0) {
         QFont font(QStringLiteral("Microsoft YaHei"));
         font.setPixelSize(12);

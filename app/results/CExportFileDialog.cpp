@@ -109,7 +109,4 @@ void CExportFileDialog::closeEvent(QCloseEvent* event)
     slotCloseBtnClicked(false);
 }
 
-void CExportFileDialog::slotOpenPathBtnClicked()
-{
-    done(kResultOpened);
-}
+void CExportFileDialog::slotOpenPathBtnClicked() { done(kResultOpened); }

@@ -27,17 +27,11 @@ QString NoPlaceText()
         "(注：恢复文件不能保存在原丢失分区，这样会导致数据二次破坏）");
 }
 
-QString Slashes(QString path)
-{
-    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
+QString Slashes(QString path) { return path.replace(QLatin1Char('\\'), QLatin1Char('/')); }
 
 }  // namespace
 
-CExportPathSelectWidget::CExportPathSelectWidget(QWidget* parent) : QWidget(parent)
-{
-    BuildLayout();
-}
+CExportPathSelectWidget::CExportPathSelectWidget(QWidget* parent) : QWidget(parent) { BuildLayout(); }
 
 void CExportPathSelectWidget::BuildLayout()
 {

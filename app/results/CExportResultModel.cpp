@@ -8,10 +8,7 @@ CExportResultModel::CExportResultModel(QObject* parent) : QAbstractTableModel(pa
 
 CExportResultModel::~CExportResultModel() { qDeleteAll(m_items); }
 
-int CExportResultModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_items.size();
-}
+int CExportResultModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_items.size(); }
 
 int CExportResultModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
 

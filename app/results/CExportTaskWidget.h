@@ -91,10 +91,10 @@ private:
     unsigned m_fileCount = 0;
     bool m_allSucceeded = false;
     bool m_finished = false;
-    bool m_stopped = false;  // the user stopped it
+    bool m_stopped = false;               // the user stopped it
     bool m_singleOnScannedDrive = false;  // the single file's folder was refused there
     tagExportTally m_tally;
-    QString m_destinationProblem;    // why the destination takes no file, when it does not
-    QTimer* m_timer = nullptr;  // follows the single-file worker
+    QString m_destinationProblem;  // why the destination takes no file, when it does not
+    QTimer* m_timer = nullptr;     // follows the single-file worker
     CExportFileThread* m_worker = nullptr;
 };

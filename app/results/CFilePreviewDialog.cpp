@@ -42,8 +42,9 @@ CFilePreviewDialog::CFilePreviewDialog(QWidget* parent, const QString& pathText,
     connect(m_reader, &CReadDataThread::signalReadEnded, this, &CFilePreviewDialog::slotReadDataThreadFinished,
             Qt::QueuedConnection);
     CReadDataThread* reader = m_reader;
-    connect(m_reader, &CReadDataThread::signalReadEnded, m_reader, [reader] { DeleteWhenOrphaned(reader); },
-            Qt::QueuedConnection);
+    connect(
+        m_reader, &CReadDataThread::signalReadEnded, m_reader, [reader] { DeleteWhenOrphaned(reader); },
+        Qt::QueuedConnection);
     m_reader->Start();
 }
 

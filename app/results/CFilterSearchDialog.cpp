@@ -3,12 +3,12 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <algorithm>
 #include <utility>
 
@@ -52,15 +52,9 @@ public:
 };
 
 // A field's count, bounded as the validator bounds typing.
-uint64_t SizeCount(const QLineEdit* field)
-{
-    return std::min<uint64_t>(field->text().toULongLong(), kMaxSizeCount);
-}
+uint64_t SizeCount(const QLineEdit* field) { return std::min<uint64_t>(field->text().toULongLong(), kMaxSizeCount); }
 
-uint32_t Bit(int bit)
-{
-    return 1u << bit;
-}
+uint32_t Bit(int bit) { return 1u << bit; }
 
 template <size_t N>
 std::vector<CFilterSearchDialog::tagSelectString> SelectList(const char* const (&texts)[N], int firstBit,
@@ -88,10 +82,7 @@ uint64_t UnitBytes(const QString& unit)
     return 0;
 }
 
-QString DateText(int year, int month, int day)
-{
-    return QString("%1.%2.%3").arg(year).arg(month).arg(day);
-}
+QString DateText(int year, int month, int day) { return QString("%1.%2.%3").arg(year).arg(month).arg(day); }
 
 // The date a field shows, or an invalid date.
 QDate FieldDate(const QLineEdit* field)
@@ -184,8 +175,7 @@ CFilterSearchDialog::CFilterSearchDialog(FINDFILES_ATTRIBOTE_PARA& record, QWidg
     m_calendar = new CCustomCalendarWidget(this);
     disconnect(m_calendar, &QCalendarWidget::selectionChanged, nullptr, nullptr);
     disconnect(m_calendar, &QCalendarWidget::clicked, nullptr, nullptr);
-    connect(m_calendar, &CCustomCalendarWidget::signalSetCalendarTime, this,
-            &CFilterSearchDialog::slotSetCalendarTime);
+    connect(m_calendar, &CCustomCalendarWidget::signalSetCalendarTime, this, &CFilterSearchDialog::slotSetCalendarTime);
     m_calendar->hide();
 
     auto* body = new QVBoxLayout();
@@ -231,7 +221,8 @@ QHBoxLayout* CFilterSearchDialog::AddChipRow(QVBoxLayout* column, const std::vec
     for (const tagSelectString& entry : list) {
         auto* chip = new CFileSearchSelectButton(this, true);
         chip->setText(entry.text);
-        chip->setFixedSize(std::max(kChipMinWidth, chip->fontMetrics().horizontalAdvance(entry.text) + kChipPadding), 30);
+        chip->setFixedSize(std::max(kChipMinWidth, chip->fontMetrics().horizontalAdvance(entry.text) + kChipPadding),
+                           30);
         chip->SetCheckState(entry.checked, false);
         connect(chip, &QPushButton::clicked, this, slot);
         row->addWidget(chip);
@@ -273,8 +264,8 @@ QWidget* CFilterSearchDialog::CreateDateRangeWidget(FINDFILES_ATTRIBOTE_PARA& re
     auto* close = RangePart<QPushButton>(this, "filterDateCloseBtn", 18, 30);
     ShowRangeClosePicture(close);
     connect(close, &QPushButton::clicked, this, &CFilterSearchDialog::slotCloseDateSetting);
-    m_dateContainer =
-        RangeContainer(this, "filterDateRangeWidget", {m_startButton, m_startField, icon, m_endButton, m_endField, close});
+    m_dateContainer = RangeContainer(this, "filterDateRangeWidget",
+                                     {m_startButton, m_startField, icon, m_endButton, m_endField, close});
     if (record.flags & kFilterCustomDate) {
         m_startField->setText(
             DateText(record.startYear, FilterDateMonth(record.startDate), FilterDateDay(record.startDate)));
@@ -353,10 +344,7 @@ void CFilterSearchDialog::SetSizeEditorOpen(bool open)
     m_sizeContainer->setVisible(open);
 }
 
-void CFilterSearchDialog::CloseCalendar()
-{
-    m_calendar->close();
-}
+void CFilterSearchDialog::CloseCalendar() { m_calendar->close(); }
 
 void CFilterSearchDialog::ToggleSender(const std::vector<CFileSearchSelectButton*>& chips)
 {
@@ -364,10 +352,7 @@ void CFilterSearchDialog::ToggleSender(const std::vector<CFileSearchSelectButton
         if (chip == sender()) chip->SetCheckState(true, true);
 }
 
-void CFilterSearchDialog::slotFileTypeSelect(bool)
-{
-    ToggleSender(m_typeChips);
-}
+void CFilterSearchDialog::slotFileTypeSelect(bool) { ToggleSender(m_typeChips); }
 
 void CFilterSearchDialog::slotFileTimeSelect(bool)
 {
@@ -409,15 +394,9 @@ void CFilterSearchDialog::slotCloseSizeSetting(bool)
     m_maxField->clear();
 }
 
-void CFilterSearchDialog::slotMinSizeChange(int index)
-{
-    m_maxUnit->setCurrentIndex(index);
-}
+void CFilterSearchDialog::slotMinSizeChange(int index) { m_maxUnit->setCurrentIndex(index); }
 
-void CFilterSearchDialog::slotMaxSizeChange(int index)
-{
-    m_minUnit->setCurrentIndex(index);
-}
+void CFilterSearchDialog::slotMaxSizeChange(int index) { m_minUnit->setCurrentIndex(index); }
 
 QRect CFilterSearchDialog::StartArea() const
 {
@@ -436,8 +415,10 @@ bool CFilterSearchDialog::eventFilter(QObject* watched, QEvent* event)
         if (press->button() == Qt::LeftButton) {
             const QPoint inRange = m_dateContainer->mapFromGlobal(press->globalPos());
             int mode = -1;
-            if (StartArea().contains(inRange)) mode = CCustomCalendarWidget::kModeStart;
-            else if (EndArea().contains(inRange)) mode = CCustomCalendarWidget::kModeEnd;
+            if (StartArea().contains(inRange))
+                mode = CCustomCalendarWidget::kModeStart;
+            else if (EndArea().contains(inRange))
+                mode = CCustomCalendarWidget::kModeEnd;
             if (mode >= 0) {
                 m_calendar->Initialize(mode);
                 if (m_dateEditorOpen) {
@@ -489,10 +470,14 @@ void CFilterSearchDialog::slotCloseBtnClicked(bool checked)
 void CFilterSearchDialog::getFilterAttributes(FINDFILES_ATTRIBOTE_PARA& record)
 {
     record.flags |= CheckedBits(m_typeChips, kFilterTypeFirstBit);
-    if (m_dateEditorOpen) ReadDateRange(record);
-    else record.flags |= CheckedBits(m_timeChips, kFilterTimeFirstBit);
-    if (m_sizeEditorOpen) ReadSizeRange(record);
-    else record.flags |= CheckedBits(m_sizeChips, kFilterSizeFirstBit);
+    if (m_dateEditorOpen)
+        ReadDateRange(record);
+    else
+        record.flags |= CheckedBits(m_timeChips, kFilterTimeFirstBit);
+    if (m_sizeEditorOpen)
+        ReadSizeRange(record);
+    else
+        record.flags |= CheckedBits(m_sizeChips, kFilterSizeFirstBit);
     record.name = nullptr;
     ColloctFilterInfo(record);
 }
@@ -506,9 +491,12 @@ void CFilterSearchDialog::ReadDateRange(FINDFILES_ATTRIBOTE_PARA& record)
     if (!hasStart && !hasEnd) return;
     record.flags |= kFilterCustomDate;
     // One filled field is a range of that one day.
-    if (!hasStart) SetDateSetting(record, endParts, endParts);
-    else if (!hasEnd) SetDateSetting(record, startParts, startParts);
-    else SetDateSetting(record, startParts, endParts);
+    if (!hasStart)
+        SetDateSetting(record, endParts, endParts);
+    else if (!hasEnd)
+        SetDateSetting(record, startParts, startParts);
+    else
+        SetDateSetting(record, startParts, endParts);
 }
 
 void CFilterSearchDialog::ReadSizeRange(FINDFILES_ATTRIBOTE_PARA& record)
@@ -519,11 +507,12 @@ void CFilterSearchDialog::ReadSizeRange(FINDFILES_ATTRIBOTE_PARA& record)
     const uint64_t unitBytes = UnitBytes(record.unit);
     uint64_t lower = SizeCount(m_minField) * unitBytes;
     // An empty upper field is no upper bound, whatever the lower field holds.
-    uint64_t upper = m_maxField->text().isEmpty() ? kNoUpperSizeBound
-                                                  : SizeCount(m_maxField) * unitBytes;
+    uint64_t upper = m_maxField->text().isEmpty() ? kNoUpperSizeBound : SizeCount(m_maxField) * unitBytes;
     if (upper < lower) {
-        if (upper == 0) upper = kNoUpperSizeBound;
-        else std::swap(upper, lower);
+        if (upper == 0)
+            upper = kNoUpperSizeBound;
+        else
+            std::swap(upper, lower);
     }
     record.smallestSize = lower;
     record.largestSize = upper;

@@ -37,8 +37,7 @@ CGetFileIcon::~CGetFileIcon()
     m_reader->RequestStop();
 }
 
-QString CGetFileIcon::CacheKey(const QModelIndex& index, unsigned long long fileId,
-                               unsigned long long position) const
+QString CGetFileIcon::CacheKey(const QModelIndex& index, unsigned long long fileId, unsigned long long position) const
 {
     return QStringLiteral("%1-%2-%3-%4-%5")
         .arg(m_generation.load())
@@ -139,8 +138,8 @@ void CGetFileIcon::ProcImageData(const QPixmap* picture)
         QPixmapCache::insert(m_key, *picture);
         return;
     }
-    QPixmapCache::insert(m_key, picture->scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio,
-                                                Qt::FastTransformation));
+    QPixmapCache::insert(m_key,
+                         picture->scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio, Qt::FastTransformation));
 }
 
 void CGetFileIcon::ProcTextData(const QString* text)

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <QModelIndex>
-#include <QPersistentModelIndex>
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QString>
 #include <QVector>

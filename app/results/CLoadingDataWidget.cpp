@@ -23,12 +23,6 @@ CLoadingDataWidget::CLoadingDataWidget(QWidget* parent) : QWidget(parent)
     column->addStretch();
 }
 
-void CLoadingDataWidget::StartAnimation()
-{
-    m_movie->start();
-}
+void CLoadingDataWidget::StartAnimation() { m_movie->start(); }
 
-void CLoadingDataWidget::StopAnimation()
-{
-    m_movie->stop();
-}
+void CLoadingDataWidget::StopAnimation() { m_movie->stop(); }

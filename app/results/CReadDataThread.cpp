@@ -28,10 +28,7 @@ CReadDataThread::CReadDataThread(QObject* parent, int row, unsigned long long fi
 {
 }
 
-CReadDataThread::~CReadDataThread()
-{
-    StopAndWait();
-}
+CReadDataThread::~CReadDataThread() { StopAndWait(); }
 
 void CReadDataThread::Start()
 {
@@ -83,10 +80,14 @@ void CReadDataThread::ReadAndDecode()
     int length = 0;
     const int answer = NORV::PrePareForPreview(m_row, m_para, m_views, bytes, kind, length,
                                                reinterpret_cast<void*>(&GetFileDataCallback), this);
-    if (IsStopRequested()) m_result = kReadStopped;
-    else if (length > 0 && static_cast<unsigned long long>(length) > kMaxReadBytes) m_result = kReadTooLarge;
-    else if (answer == -1 || length < 0) m_result = kReadFailed;
-    else m_result = DecodePreviewData(bytes, length, kind, m_text, m_image);
+    if (IsStopRequested())
+        m_result = kReadStopped;
+    else if (length > 0 && static_cast<unsigned long long>(length) > kMaxReadBytes)
+        m_result = kReadTooLarge;
+    else if (answer == -1 || length < 0)
+        m_result = kReadFailed;
+    else
+        m_result = DecodePreviewData(bytes, length, kind, m_text, m_image);
     NORV::FreeMemoryForExternal(bytes);
     if (m_text) KeepPrefix(*m_text, m_textChars);
 }

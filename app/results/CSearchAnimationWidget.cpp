@@ -4,11 +4,11 @@
 
 #include "CEngineTask.h"
 #include "EngineResultCalls.h"
+#include "LoadingAnimation.h"
 #include "Log4z.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "SearchKinds.h"
-#include "LoadingAnimation.h"
 
 namespace {
 
@@ -53,7 +53,10 @@ uint64_t DateBound(const QString& text, int dayShift)
 
 }  // namespace
 
-CSearchAnimationWidget::CSearchAnimationWidget(QWidget* parent) : QWidget(parent) { m_movie = AddLoadingAnimation(this); }
+CSearchAnimationWidget::CSearchAnimationWidget(QWidget* parent) : QWidget(parent)
+{
+    m_movie = AddLoadingAnimation(this);
+}
 
 CSearchAnimationWidget::~CSearchAnimationWidget() { Uninitialize(); }
 
@@ -85,8 +88,7 @@ tagFINDFILES_PARA_EX CSearchAnimationWidget::BuildCriteria(const QString& text, 
         criteria.nameOn = 1;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return criteria;
 }

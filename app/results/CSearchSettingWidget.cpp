@@ -35,10 +35,7 @@ const int kTabOrder[kSearchKindCount] = {kSearchKindName, kSearchKindTime, kSear
 
 // GB18030 reads every GB2312 file unchanged and encodes every character, so
 // a stored text comes back as it was searched.
-void UseHistoryCodec(QSettings& settings)
-{
-    settings.setIniCodec(QTextCodec::codecForName("GB18030"));
-}
+void UseHistoryCodec(QSettings& settings) { settings.setIniCodec(QTextCodec::codecForName("GB18030")); }
 
 // The history tells what the user looked for: only its owner may read it.
 // QSettings writes a new file and renames it over the old one, and the new
@@ -99,10 +96,7 @@ CSearchSettingWidget::CSearchSettingWidget(QWidget* parent, QString historyPath)
     ResetSearchMode(m_kind);
 }
 
-CSearchSettingWidget::~CSearchSettingWidget()
-{
-    WriteSearchHistoryConfig();
-}
+CSearchSettingWidget::~CSearchSettingWidget() { WriteSearchHistoryConfig(); }
 
 void CSearchSettingWidget::BuildTabs(QVBoxLayout* layout)
 {
@@ -225,10 +219,7 @@ void CSearchSettingWidget::slotSearchSettingReturn(const QString& text, bool run
     emit signalSearchSettingReturn(text, m_kind, false, run);
 }
 
-void CSearchSettingWidget::slotRemoveGroup(int)
-{
-    RemoveHistory();
-}
+void CSearchSettingWidget::slotRemoveGroup(int) { RemoveHistory(); }
 
 void CSearchSettingWidget::paintEvent(QPaintEvent*)
 {

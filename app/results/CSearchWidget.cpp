@@ -238,10 +238,7 @@ void CSearchWidget::slotItemCheckStatus(const QModelIndex& index)
     ReportChecks();
 }
 
-void CSearchWidget::slotSearchItemAllCheckStatus(bool checked)
-{
-    slotHeaderCheckStatusChanged(checked);
-}
+void CSearchWidget::slotSearchItemAllCheckStatus(bool checked) { slotHeaderCheckStatusChanged(checked); }
 
 void CSearchWidget::slotHeaderCheckStatusChanged(bool checked)
 {
@@ -268,15 +265,9 @@ void CSearchWidget::slotSearchTableItemShowTips(const QModelIndex& index)
         ShowItemToolTip(ResultColumnText(index));
 }
 
-void CSearchWidget::slotSearchListModeBtn(bool)
-{
-    SetViewMode(true);
-}
+void CSearchWidget::slotSearchListModeBtn(bool) { SetViewMode(true); }
 
-void CSearchWidget::slotSearchIconModeBtn(bool)
-{
-    SetViewMode(false);
-}
+void CSearchWidget::slotSearchIconModeBtn(bool) { SetViewMode(false); }
 
 void CSearchWidget::SetViewMode(bool tableMode)
 {
@@ -298,10 +289,7 @@ void CSearchWidget::slotSort(int column, Qt::SortOrder order)
     m_header->ChangeSortSign(column, order);
 }
 
-void CSearchWidget::slotRowDoubleClicked(const QModelIndex& index)
-{
-    emit signalPreviewFile(index);
-}
+void CSearchWidget::slotRowDoubleClicked(const QModelIndex& index) { emit signalPreviewFile(index); }
 
 void CSearchWidget::paintEvent(QPaintEvent*)
 {

@@ -13,10 +13,12 @@ struct tagSizePreset {
     const char* objectName;
 };
 
+// clang-format off
 const tagSizePreset kPresets[CSizeSearchWidget::kPresetCount] = {
     {"0-100KB", "KBSizeLabel"},       {"100KB-10MB", "MBSizeLabel"}, {"10MB-100MB", "MBLargeSizeLabel"},
     {"100MB-1GB", "GBSizeLabel"},     {"大于1GB", "GBLargeSizeLabel"},
 };
+// clang-format on
 constexpr int kLargestPreset = CSizeSearchWidget::kPresetCount - 1;
 
 }  // namespace

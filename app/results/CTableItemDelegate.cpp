@@ -72,8 +72,10 @@ bool CTableItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, c
     case QEvent::MouseMove: {
         const QPoint at = static_cast<QMouseEvent*>(event)->localPos().toPoint();
         const QString text = ResultColumnText(index).trimmed();
-        if (cell.adjusted(10, 10, -10, -10).contains(at) && text != QLatin1String(kNoDate)) ShowItemToolTip(text);
-        else QToolTip::hideText();
+        if (cell.adjusted(10, 10, -10, -10).contains(at) && text != QLatin1String(kNoDate))
+            ShowItemToolTip(text);
+        else
+            QToolTip::hideText();
         break;
     }
     case QEvent::Leave: QToolTip::hideText(); break;

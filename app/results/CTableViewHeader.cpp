@@ -68,8 +68,10 @@ bool CTableViewHeader::NearSectionEdge(int x) const
 
 void CTableViewHeader::mouseMoveEvent(QMouseEvent* event)
 {
-    if (NearSectionEdge(event->pos().x())) m_cursor.Hold(Qt::SplitHCursor);
-    else m_cursor.Release();
+    if (NearSectionEdge(event->pos().x()))
+        m_cursor.Hold(Qt::SplitHCursor);
+    else
+        m_cursor.Release();
     QHeaderView::mouseMoveEvent(event);
 }
 

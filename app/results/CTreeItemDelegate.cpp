@@ -52,8 +52,10 @@ bool CTreeItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, co
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         const QPoint at = static_cast<QMouseEvent*>(event)->localPos().toPoint();
-        if (CheckBoxArea(r).contains(at)) emit signalCheckStatus(index);
-        else if (LabelArea(r).contains(at)) emit signalShowItemData(index);
+        if (CheckBoxArea(r).contains(at))
+            emit signalCheckStatus(index);
+        else if (LabelArea(r).contains(at))
+            emit signalShowItemData(index);
         break;
     }
     case QEvent::Leave: QToolTip::hideText(); break;

@@ -15,15 +15,9 @@ constexpr int kPollMs = 100;
 
 }  // namespace
 
-CViewAnimationWidget::CViewAnimationWidget(QWidget* parent) : QWidget(parent)
-{
-    m_movie = AddLoadingAnimation(this);
-}
+CViewAnimationWidget::CViewAnimationWidget(QWidget* parent) : QWidget(parent) { m_movie = AddLoadingAnimation(this); }
 
-CViewAnimationWidget::~CViewAnimationWidget()
-{
-    Uninitialize();
-}
+CViewAnimationWidget::~CViewAnimationWidget() { Uninitialize(); }
 
 void CViewAnimationWidget::Initialize(int treeType, QStandardItem* node, QListModelCommon* list,
                                       QTreeItemModelEx* pathTree, QTreeItemModelEx* fileTypeTree,
@@ -54,7 +48,4 @@ void CViewAnimationWidget::AskStop()
     if (m_listing) m_listing->Stop();
 }
 
-void CViewAnimationWidget::slotLoadDataEnded()
-{
-    emit signalLoadDataFinished();
-}
+void CViewAnimationWidget::slotLoadDataEnded() { emit signalLoadDataFinished(); }

@@ -105,10 +105,7 @@ CViewWidget::CViewWidget(QWidget* parent) : QWidget(parent)
     connect(m_listModeBtn, &CIconTextButton::clicked, this, &CViewWidget::slotListModeBtn);
 }
 
-CViewWidget::~CViewWidget()
-{
-    Uninitialize(true);
-}
+CViewWidget::~CViewWidget() { Uninitialize(true); }
 
 QTreeView* CViewWidget::NewTreeView()
 {
@@ -288,10 +285,7 @@ void CViewWidget::selectedFirst()
     if (root) slotTreeDelegateShowItem(root->index());
 }
 
-void CViewWidget::UpdateCounterInfo()
-{
-    InnerUpdateCounterInfo();
-}
+void CViewWidget::UpdateCounterInfo() { InnerUpdateCounterInfo(); }
 
 void CViewWidget::slotTreeBtnClicked(bool)
 {
@@ -416,10 +410,7 @@ void CViewWidget::GiveListContext(const TreeData& tree, QListModelCommon* list) 
     EngineLink::GiveListSelection(list, Selection(tree, list));
 }
 
-bool CViewWidget::Loading() const
-{
-    return !m_overlay->isHidden();
-}
+bool CViewWidget::Loading() const { return !m_overlay->isHidden(); }
 
 void CViewWidget::slotTreeDelegateShowItem(const QModelIndex& index)
 {
@@ -548,15 +539,9 @@ void CViewWidget::InnerUpdateCounterInfo()
                                 tree->treeModel ? tree->treeModel->m_ullCheckedItems : 0);
 }
 
-void CViewWidget::slotListModeBtn(bool)
-{
-    SetViewMode(true);
-}
+void CViewWidget::slotListModeBtn(bool) { SetViewMode(true); }
 
-void CViewWidget::slotIconModeBtn(bool)
-{
-    SetViewMode(false);
-}
+void CViewWidget::slotIconModeBtn(bool) { SetViewMode(false); }
 
 void CViewWidget::SetViewMode(bool tableMode)
 {
@@ -600,15 +585,9 @@ void CViewWidget::slotTableItemShowTips(const QModelIndex& index)
         ShowItemToolTip(ResultColumnText(index));
 }
 
-void CViewWidget::slotTableRowDoubleClicked(const QModelIndex& index)
-{
-    emit signalPreviewFile(index);
-}
+void CViewWidget::slotTableRowDoubleClicked(const QModelIndex& index) { emit signalPreviewFile(index); }
 
-void CViewWidget::slotRenameFile()
-{
-    emit signalRenameFile(true);
-}
+void CViewWidget::slotRenameFile() { emit signalRenameFile(true); }
 
 bool CViewWidget::eventFilter(QObject* watched, QEvent* event)
 {

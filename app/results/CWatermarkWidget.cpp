@@ -57,15 +57,9 @@ void CWatermarkWidget::Initialize(bool picture)
     m_row->addWidget(recover);
 }
 
-void CWatermarkWidget::slotRecoveryBtnClicked(bool)
-{
-    emit signalWatermarkReturn(kPreviewRecover);
-}
+void CWatermarkWidget::slotRecoveryBtnClicked(bool) { emit signalWatermarkReturn(kPreviewRecover); }
 
-void CWatermarkWidget::slotCopyBtnClicked(bool)
-{
-    emit signalWatermarkReturn(kPreviewCopy);
-}
+void CWatermarkWidget::slotCopyBtnClicked(bool) { emit signalWatermarkReturn(kPreviewCopy); }
 
 void CWatermarkWidget::paintEvent(QPaintEvent*)
 {

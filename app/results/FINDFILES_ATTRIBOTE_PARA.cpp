@@ -32,12 +32,6 @@ uint32_t PackFilterDate(int month, int day)
            ((static_cast<uint32_t>(day) & kDayMask) << kDayShift);
 }
 
-int FilterDateMonth(uint32_t packed)
-{
-    return static_cast<int>((packed >> kMonthShift) & kMonthMask);
-}
+int FilterDateMonth(uint32_t packed) { return static_cast<int>((packed >> kMonthShift) & kMonthMask); }
 
-int FilterDateDay(uint32_t packed)
-{
-    return static_cast<int>((packed >> kDayShift) & kDayMask);
-}
+int FilterDateDay(uint32_t packed) { return static_cast<int>((packed >> kDayShift) & kDayMask); }

@@ -10,8 +10,8 @@
 
 // Conditions of the attribute word; a set bit is a chosen condition.
 enum eFilterAttribute : uint32_t {
-    kFilterTypeFirstBit = 0,   // bits 0..7: Word, PPT, Excel, PDF, pictures, audio, video, other
-    kFilterTimeFirstBit = 9,   // bits 9..12: the four time presets
+    kFilterTypeFirstBit = 0,  // bits 0..7: Word, PPT, Excel, PDF, pictures, audio, video, other
+    kFilterTimeFirstBit = 9,  // bits 9..12: the four time presets
     kFilterCustomDate = 1u << 13,
     kFilterSizeFirstBit = 14,  // bits 14..18: the five size presets
     kFilterCustomSize = 1u << 19,

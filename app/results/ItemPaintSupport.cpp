@@ -32,14 +32,19 @@ void DrawItemCheckBox(QPainter* painter, const QRect& box, int iconSize, int sta
     option.rect.moveCenter(box.center());
     option.iconSize = QSize(iconSize, iconSize);
     option.state = QStyle::State_Enabled;
-    if (state == Qt::Checked) option.state |= QStyle::State_On;
-    else if (state == Qt::PartiallyChecked) option.state |= QStyle::State_NoChange;
-    else option.state |= QStyle::State_Off;
+    if (state == Qt::Checked)
+        option.state |= QStyle::State_On;
+    else if (state == Qt::PartiallyChecked)
+        option.state |= QStyle::State_NoChange;
+    else
+        option.state |= QStyle::State_Off;
     styled->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, painter, styled);
 }
 
 void ShowItemToolTip(const QString& text)
 {
-    if (text.isEmpty()) QToolTip::hideText();
-    else QToolTip::showText(QCursor::pos(), text);
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(QCursor::pos(), text);
 }

@@ -18,7 +18,10 @@ QColor ItemTextColor();
 // "$RECYCLE.BIN" in any case reads "回收站"; other texts as they are.
 QString ShownItemName(const QString& text);
 // The rectangle with these inclusive edges.
-inline QRect EdgeRect(int left, int top, int right, int bottom) { return QRect(QPoint(left, top), QPoint(right, bottom)); }
+inline QRect EdgeRect(int left, int top, int right, int bottom)
+{
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
 // The style's check-box indicator for a check state (0 empty, 1 partial,
 // 2 checked), iconSize square in the middle of box; styled is the widget
 // whose style sheet applies.

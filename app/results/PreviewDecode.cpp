@@ -52,8 +52,7 @@ std::unique_ptr<QImage> DecodePicture(const unsigned char* bytes, int length)
 QString DecodeUtf16Le(const unsigned char* bytes, int length)
 {
     std::vector<char16_t> units(static_cast<size_t>(length) / 2);
-    for (size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    for (size_t i = 0; i < units.size(); ++i) units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     units.back() = 0;
     size_t count = 0;
     while (units[count] != 0) ++count;
@@ -95,9 +94,8 @@ int DecodePreviewData(const unsigned char* bytes, int length, int kind, std::uni
         image = std::move(picture);
         return CReadDataThread::kReadPicture;
     }
-    const bool isText = kind == kKindLatin1 || kind == kKindUtf8 || kind == kKindUtf8Marked ||
-                        kind == kKindUtf16Le || kind == kKindUtf8Unsure;
+    const bool isText = kind == kKindLatin1 || kind == kKindUtf8 || kind == kKindUtf8Marked || kind == kKindUtf16Le ||
+                        kind == kKindUtf8Unsure;
     if (!isText) return CReadDataThread::kReadUnsupported;
     return DecodeText(bytes, bytes ? std::max(length, 0) : 0, kind, text);
 }
-

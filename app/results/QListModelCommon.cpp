@@ -10,9 +10,9 @@
 #include "FilePictures.h"
 #include "ListRowOrder.h"
 #include "ListRowRecord.h"
-#include "ShownCheck.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRRecoverRecords.h"
+#include "ShownCheck.h"
 
 namespace {
 
@@ -50,10 +50,7 @@ QListModelCommon::~QListModelCommon()
     m_nSelectItem = -1;
 }
 
-void QListModelCommon::StopReads()
-{
-    m_icons->StopReads();
-}
+void QListModelCommon::StopReads() { m_icons->StopReads(); }
 
 ListItem* QListModelCommon::Row(int row) const
 {
@@ -66,10 +63,7 @@ int QListModelCommon::rowCount(const QModelIndex&) const
     return static_cast<int>(m_rows.size());
 }
 
-int QListModelCommon::columnCount(const QModelIndex&) const
-{
-    return kResultColumns;
-}
+int QListModelCommon::columnCount(const QModelIndex&) const { return kResultColumns; }
 
 QVariant QListModelCommon::data(const QModelIndex& index, int role) const
 {
@@ -126,10 +120,7 @@ void QListModelCommon::ReadFileInfo(const ListItem& row, tagSTD_FILEINFO& info)
     info.itemKind = row.GetRecord() && RowRecordIsFolder(row.GetRecord()) ? kKindFolder : -1;
 }
 
-QString QListModelCommon::fileNameFromPtr(const ListItem& row)
-{
-    return FileNameOf(row, FileInfoOf(row));
-}
+QString QListModelCommon::fileNameFromPtr(const ListItem& row) { return FileNameOf(row, FileInfoOf(row)); }
 
 QString QListModelCommon::FileNameOf(const ListItem& row, const tagSTD_FILEINFO& info)
 {
@@ -153,10 +144,14 @@ QVariant QListModelCommon::RowPicture(const QModelIndex& index, const ListItem& 
 QPixmap QListModelCommon::SystemPixmap(int kind, const QSize& size) const
 {
     QFileIconProvider::IconType type = QFileIconProvider::File;
-    if (kind == kKindDesktop) type = QFileIconProvider::Desktop;
-    else if (kind == kKindRecycleBin) type = QFileIconProvider::Trashcan;
-    else if (kind == kKindDrive) type = QFileIconProvider::Drive;
-    else if (kind == kKindFolder) type = QFileIconProvider::Folder;
+    if (kind == kKindDesktop)
+        type = QFileIconProvider::Desktop;
+    else if (kind == kKindRecycleBin)
+        type = QFileIconProvider::Trashcan;
+    else if (kind == kKindDrive)
+        type = QFileIconProvider::Drive;
+    else if (kind == kKindFolder)
+        type = QFileIconProvider::Folder;
     return m_systemIcons.icon(type).pixmap(size);
 }
 
@@ -210,7 +205,8 @@ void QListModelCommon::sort(int column, Qt::SortOrder order)
                 keys.emplace_back(MakeListRowKey(row, FileNameOf(row, info), info.size, info.itemKind, info.modifyTime),
                                   from);
             }
-            std::sort(keys.begin(), keys.end(), [less](const auto& a, const auto& b) { return less(a.first, b.first); });
+            std::sort(keys.begin(), keys.end(),
+                      [less](const auto& a, const auto& b) { return less(a.first, b.first); });
             std::vector<std::unique_ptr<ListItem>> sorted;
             sorted.reserve(m_rows.size());
             for (const auto& key : keys) sorted.push_back(std::move(m_rows[key.second]));
@@ -233,10 +229,7 @@ int QListModelCommon::SetCheckEx(int row, E_ITEM_CHECK_STATE state)
     return 1;
 }
 
-void QListModelCommon::slotUpdateIndexIcon(const QModelIndex& index)
-{
-    emit dataChanged(index, index, {});
-}
+void QListModelCommon::slotUpdateIndexIcon(const QModelIndex& index) { emit dataChanged(index, index, {}); }
 
 unsigned int QListModelCommon::GetFileItems() { return m_fileItems; }
 void QListModelCommon::SetFileItems(unsigned int count) { m_fileItems = count; }
@@ -269,15 +262,9 @@ void* QListModelCommon::GetItemData(int row)
     return item ? item->GetRecord() : nullptr;
 }
 
-int QListModelCommon::GetSelectedCount()
-{
-    return m_nSelectItem != -1 ? 1 : 0;
-}
+int QListModelCommon::GetSelectedCount() { return m_nSelectItem != -1 ? 1 : 0; }
 
-int QListModelCommon::GetNextItem(int row, int)
-{
-    return row + 1;
-}
+int QListModelCommon::GetNextItem(int row, int) { return row + 1; }
 
 int QListModelCommon::GetCheck(int row)
 {
@@ -317,10 +304,7 @@ int QListModelCommon::InsertItem(const tagLISTITEM* item)
     return static_cast<int>(m_rows.size()) - 1;
 }
 
-int QListModelCommon::InsertItem(int row, char*)
-{
-    return row;
-}
+int QListModelCommon::InsertItem(int row, char*) { return row; }
 
 int QListModelCommon::GetItemText(int row, int column, char* buffer, int size)
 {
@@ -356,14 +340,8 @@ int QListModelCommon::DeleteAllItems()
     return 1;
 }
 
-int QListModelCommon::GetCountPerPage()
-{
-    return 0;
-}
+int QListModelCommon::GetCountPerPage() { return 0; }
 
 void QListModelCommon::Sort(int, int, int) {}
 
-int QListModelCommon::GetSelectedItem()
-{
-    return m_nSelectItem;
-}
+int QListModelCommon::GetSelectedItem() { return m_nSelectItem; }

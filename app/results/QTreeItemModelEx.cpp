@@ -79,21 +79,22 @@ QIcon QTreeItemModelEx::PictureOf(const tagTREEINSERTSTRUCT& insert) const
         tagSTD_FILEINFO info;
         info.itemKind = -1;
         if (m_treeType == kTreePath && insert.lParam)
-            NORV::FileInfoFdt2Std(&info, static_cast<unsigned long long>(
-                                             static_cast<const tagPATH_ITEM_DATA*>(insert.lParam)->fileId));
-        if (info.itemKind == kKindDesktop) icon = m_desktop;
-        else if (info.itemKind == kKindRecycleBin) icon = m_recycleBin;
-        else if (info.itemKind == kKindDrive) icon = m_drive;
-        else icon = m_folder;
+            NORV::FileInfoFdt2Std(
+                &info, static_cast<unsigned long long>(static_cast<const tagPATH_ITEM_DATA*>(insert.lParam)->fileId));
+        if (info.itemKind == kKindDesktop)
+            icon = m_desktop;
+        else if (info.itemKind == kKindRecycleBin)
+            icon = m_recycleBin;
+        else if (info.itemKind == kKindDrive)
+            icon = m_drive;
+        else
+            icon = m_folder;
     }
     }
     return icon.isNull() ? m_other : icon;
 }
 
-int QTreeItemModelEx::DrawnCheck(const QStandardItem& item)
-{
-    return item.data(Qt::CheckStateRole).toInt();
-}
+int QTreeItemModelEx::DrawnCheck(const QStandardItem& item) { return item.data(Qt::CheckStateRole).toInt(); }
 
 unsigned int QTreeItemModelEx::GetFileItems() { return m_fileItems; }
 void QTreeItemModelEx::SetFileItems(unsigned int count) { m_fileItems = count; }
@@ -103,10 +104,7 @@ unsigned long long QTreeItemModelEx::GetAllFileSize() { return m_allFileSize; }
 void QTreeItemModelEx::SetAllFileSize(unsigned long long bytes) { m_allFileSize = bytes; }
 int QTreeItemModelEx::GetCount() { return m_itemCount; }
 
-bool QTreeItemModelEx::ItemHasChildren(void* item)
-{
-    return item && ItemOf(item)->hasChildren();
-}
+bool QTreeItemModelEx::ItemHasChildren(void* item) { return item && ItemOf(item)->hasChildren(); }
 
 void* QTreeItemModelEx::GetItemData(void* item)
 {
@@ -223,8 +221,10 @@ int QTreeItemModelEx::SetCheck(void* item, E_ITEM_CHECK_STATE state)
     const int wanted = static_cast<int>(state) & static_cast<int>(NORV::kCheckStateMask);
     NORV::SetTreePara(GetItemData(item), m_treeType, (word & ~NORV::kCheckStateMask) | static_cast<uint64_t>(wanted));
     if (wanted != drawn) node->setCheckState(static_cast<Qt::CheckState>(wanted));
-    if (drawn == kItemUnchecked && wanted != kItemUnchecked) ++m_ullCheckedItems;
-    else if (drawn != kItemUnchecked && wanted == kItemUnchecked && m_ullCheckedItems > 0) --m_ullCheckedItems;
+    if (drawn == kItemUnchecked && wanted != kItemUnchecked)
+        ++m_ullCheckedItems;
+    else if (drawn != kItemUnchecked && wanted == kItemUnchecked && m_ullCheckedItems > 0)
+        --m_ullCheckedItems;
     return 1;
 }
 
@@ -245,22 +245,13 @@ void* QTreeItemModelEx::GetNextItem(void* item, unsigned int code)
     return parent ? parent->child(ItemOf(item)->row() + 1) : nullptr;
 }
 
-void* QTreeItemModelEx::GetChildItem(void* item)
-{
-    return item ? ItemOf(item)->child(0) : nullptr;
-}
+void* QTreeItemModelEx::GetChildItem(void* item) { return item ? ItemOf(item)->child(0) : nullptr; }
 
-void* QTreeItemModelEx::GetNextSiblingItem(void* item)
-{
-    return GetNextItem(item, 1);
-}
+void* QTreeItemModelEx::GetNextSiblingItem(void* item) { return GetNextItem(item, 1); }
 
 void* QTreeItemModelEx::GetPrevSiblingItem(void*) { return nullptr; }
 
-void* QTreeItemModelEx::GetParentItem(void* item)
-{
-    return item ? ItemOf(item)->parent() : nullptr;
-}
+void* QTreeItemModelEx::GetParentItem(void* item) { return item ? ItemOf(item)->parent() : nullptr; }
 
 void* QTreeItemModelEx::GetFirstVisibleItem() { return nullptr; }
 void* QTreeItemModelEx::GetNextVisibleItem(void*) { return nullptr; }

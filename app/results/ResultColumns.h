@@ -45,9 +45,6 @@ const ResultColumn* ResultColumnAt(int column);
 // The result column the engine's column index fills, or -1.
 int ResultColumnOfEngine(int engineColumn);
 // The model's role of the column's text.
-inline int ResultColumnRole(int column)
-{
-    return kFirstColumnRole + column;
-}
+inline int ResultColumnRole(int column) { return kFirstColumnRole + column; }
 // The text of the index's column, empty outside the table.
 QString ResultColumnText(const QModelIndex& index);

@@ -35,12 +35,6 @@ void ApplyResultTableLook(QTableView* table)
     table->setAlternatingRowColors(true);
 }
 
-void SetResultColumnWidths(QTableView* table)
-{
-    SetColumnWidths(table, &ResultColumn::width);
-}
+void SetResultColumnWidths(QTableView* table) { SetColumnWidths(table, &ResultColumn::width); }
 
-void SetSearchColumnWidths(QTableView* table)
-{
-    SetColumnWidths(table, &ResultColumn::searchWidth);
-}
+void SetSearchColumnWidths(QTableView* table) { SetColumnWidths(table, &ResultColumn::searchWidth); }

@@ -16,10 +16,7 @@ const tagSearchKindText kKinds[kSearchKindCount] = {
     {"请输入文件格式", "FileFormatHistory", "search_file_format"},
 };
 
-const tagSearchKindText* KindText(int kind)
-{
-    return kind >= 0 && kind < kSearchKindCount ? &kKinds[kind] : nullptr;
-}
+const tagSearchKindText* KindText(int kind) { return kind >= 0 && kind < kSearchKindCount ? &kKinds[kind] : nullptr; }
 
 }  // namespace
 

@@ -57,10 +57,7 @@ std::string CAppDir::m_userSettingFilePath;
 std::string CAppDir::m_appExportLogFilePath;
 std::string CAppDir::m_ucConfigureFilePath;
 
-std::string CAppDir::GetProductCode()
-{
-    return kProductCode;
-}
+std::string CAppDir::GetProductCode() { return kProductCode; }
 
 const std::string& CAppDir::GetAppPath()
 {

@@ -185,25 +185,13 @@ bool CAppGlobalInitThread::WaitForFeatureSwitches(const std::function<bool()>& i
     }
 }
 
-void CAppGlobalInitThread::LoadZLib()
-{
-    EngineLink::LoadSystemZlib();
-}
+void CAppGlobalInitThread::LoadZLib() { EngineLink::LoadSystemZlib(); }
 
-void CAppGlobalInitThread::SetTextCodec()
-{
-    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
-}
+void CAppGlobalInitThread::SetTextCodec() { QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8")); }
 
-void CAppGlobalInitThread::LoadProductConfigure()
-{
-    CAppSetting::CreateAppSetting();
-}
+void CAppGlobalInitThread::LoadProductConfigure() { CAppSetting::CreateAppSetting(); }
 
-void CAppGlobalInitThread::LoadUserSettingConfigure()
-{
-    CUserSetting::CreateUserSetting();
-}
+void CAppGlobalInitThread::LoadUserSettingConfigure() { CUserSetting::CreateUserSetting(); }
 
 void CAppGlobalInitThread::CreateAppLog()
 {

@@ -37,8 +37,7 @@ public:
     // "tolvarec_Recovery-[stamp]-2.log" and so on up to -100 when that name
     // is taken, mode 0600. The engine logger then writes to it. Its path, or
     // empty when no log could be made.
-    static std::string CreateAppRecoveryLog(int logFolder, const std::string& logFolderPath,
-                                            const std::string& stamp);
+    static std::string CreateAppRecoveryLog(int logFolder, const std::string& logFolderPath, const std::string& stamp);
 
 protected:
     void run() override;

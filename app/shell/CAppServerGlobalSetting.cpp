@@ -24,6 +24,7 @@ struct tagScenePair {
 };
 
 // The scene texts in the order the scene page lists them.
+// clang-format off
 const tagScenePair kScenePairs[] = {
     {0, "scene_delete_title", "scene_delete_content"},
     {1, "scene_misformat_title", "scene_misformat_content"},
@@ -32,6 +33,7 @@ const tagScenePair kScenePairs[] = {
     {4, "scene_partion_title", "scene_partion_content"},
     {5, "scene_deep_title", "scene_deep_content"},
 };
+// clang-format on
 
 const Json::Value* Member(const Json::Value& holder, const char* name)
 {
@@ -62,8 +64,7 @@ void SetFromInt(std::atomic<bool>& flag, const Json::Value& reply, const char* o
     if (const Json::Value* value = FindInt(reply, object, member)) flag = value->asInt() != 0;
 }
 
-void SetFromText(std::string& text, std::mutex& lock, const Json::Value& reply, const char* object,
-                 const char* member)
+void SetFromText(std::string& text, std::mutex& lock, const Json::Value& reply, const char* object, const char* member)
 {
     if (const Json::Value* value = FindText(reply, object, member)) {
         std::string copy = value->asString();
@@ -89,20 +90,11 @@ void CAppServerGlobalSetting::Initialize()
     if (!m_pInstance) m_pInstance = std::make_unique<CAppServerGlobalSetting>();
 }
 
-void CAppServerGlobalSetting::Uninitialize()
-{
-    m_pInstance.reset();
-}
+void CAppServerGlobalSetting::Uninitialize() { m_pInstance.reset(); }
 
-CAppServerGlobalSetting* CAppServerGlobalSetting::GetInstance()
-{
-    return m_pInstance.get();
-}
+CAppServerGlobalSetting* CAppServerGlobalSetting::GetInstance() { return m_pInstance.get(); }
 
-std::string CAppServerGlobalSetting::DefaultStateFilePath()
-{
-    return CAppDir::GetAppPath() + kStateFileName;
-}
+std::string CAppServerGlobalSetting::DefaultStateFilePath() { return CAppDir::GetAppPath() + kStateFileName; }
 
 CAppServerGlobalSetting::CAppServerGlobalSetting(std::string stateFilePath, tagSupportPost post)
     : CServerSettingThread(std::move(post)), m_stateFilePath(std::move(stateFilePath))
@@ -111,10 +103,7 @@ CAppServerGlobalSetting::CAppServerGlobalSetting(std::string stateFilePath, tagS
     StartThread();
 }
 
-CAppServerGlobalSetting::~CAppServerGlobalSetting()
-{
-    EndThread();
-}
+CAppServerGlobalSetting::~CAppServerGlobalSetting() { EndThread(); }
 
 void CAppServerGlobalSetting::ReadStateFile()
 {
@@ -175,6 +164,7 @@ std::string CAppServerGlobalSetting::BuildSendData()
 bool CAppServerGlobalSetting::ParseRes(const std::string& text)
 {
     using Parser = void (CAppServerGlobalSetting::*)(const Json::Value&);
+    // clang-format off
     static const Parser kParsers[] = {
         &CAppServerGlobalSetting::ParseFileTypeSwitch,       &CAppServerGlobalSetting::ParseQuickModeSpaceScan,
         &CAppServerGlobalSetting::ParseSceneModeDisplayTest, &CAppServerGlobalSetting::ParseRecoveryModeSwitch,
@@ -182,6 +172,7 @@ bool CAppServerGlobalSetting::ParseRes(const std::string& text)
         &CAppServerGlobalSetting::ParseFileRenameSwitch,     &CAppServerGlobalSetting::ParseScanLeftTimeSwitch,
         &CAppServerGlobalSetting::ParseScanFinishDialogSwitch,
     };
+    // clang-format on
     try {
         Json::Value reply;
         if (!CSupportExchange::ParseObject(text, reply)) return false;

@@ -77,7 +77,7 @@ private:
 
     const std::string m_stateFilePath;
     std::atomic<bool> m_bStartRecorded{false};
-    std::mutex m_configMutex;  // rewrites of the state file
+    std::mutex m_configMutex;        // rewrites of the state file
     mutable std::mutex m_textMutex;  // the texts and the scene list
     std::string m_spaceScanTips;
     std::string m_renameTitle;

@@ -77,17 +77,8 @@ bool CAppSetting::CreateAppSetting()
     return true;
 }
 
-CAppSetting* CAppSetting::GetAppSetting()
-{
-    return m_instance.get();
-}
+CAppSetting* CAppSetting::GetAppSetting() { return m_instance.get(); }
 
-void CAppSetting::ReleaseAppSetting()
-{
-    m_instance.reset();
-}
+void CAppSetting::ReleaseAppSetting() { m_instance.reset(); }
 
-const char* CAppSetting::AppVersion()
-{
-    return kAppVersion;
-}
+const char* CAppSetting::AppVersion() { return kAppVersion; }

@@ -28,10 +28,7 @@ CButtonUnderlineWidget::CButtonUnderlineWidget(QWidget* parent, int buttonHeight
     ChangeBtnClicked(false, true);
 }
 
-void CButtonUnderlineWidget::slotBtnClicked(bool checked)
-{
-    emit signalBtnClicked(checked);
-}
+void CButtonUnderlineWidget::slotBtnClicked(bool checked) { emit signalBtnClicked(checked); }
 
 void CButtonUnderlineWidget::ChangeBtnClicked(bool selected, bool force)
 {

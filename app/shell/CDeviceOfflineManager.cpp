@@ -32,10 +32,7 @@ CDeviceOfflineManager::CDeviceOfflineManager(QWidget* parent) : QWidget(parent)
             Qt::BlockingQueuedConnection);
 }
 
-CDeviceOfflineManager::~CDeviceOfflineManager()
-{
-    WithdrawDeviceOffline();
-}
+CDeviceOfflineManager::~CDeviceOfflineManager() { WithdrawDeviceOffline(); }
 
 void CDeviceOfflineManager::slotDeviceOffline(int& answer, int kind)
 {

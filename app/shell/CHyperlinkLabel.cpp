@@ -23,10 +23,7 @@ void CHyperlinkLabel::SetLinkText(const QString& text)
     ShowLinkAs(false);
 }
 
-void CHyperlinkLabel::SetSmallFontStyle()
-{
-    m_format = tagLinkFormat{12, true, false};
-}
+void CHyperlinkLabel::SetSmallFontStyle() { m_format = tagLinkFormat{12, true, false}; }
 
 void CHyperlinkLabel::SetHideUnderlineStyle(int size, bool greyNormal)
 {

@@ -20,10 +20,7 @@ QPixmap LoadIcon(const QString& path)
     return QPixmap(path.isEmpty() ? ShellResourcePath("/Resources/common_icon_back.png") : path);
 }
 
-QPen ThinPen(const QColor& colour)
-{
-    return QPen(QBrush(colour), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-}
+QPen ThinPen(const QColor& colour) { return QPen(QBrush(colour), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin); }
 
 }  // namespace
 
@@ -37,10 +34,7 @@ CIconTextButton::CIconTextButton(QWidget* parent, IconTextButtonType look, const
 {
 }
 
-void CIconTextButton::SetButtonCurrentShow(bool current)
-{
-    m_current = current;
-}
+void CIconTextButton::SetButtonCurrentShow(bool current) { m_current = current; }
 
 QRect CIconTextButton::IconRect(const QPixmap& icon, int x) const
 {
@@ -71,19 +65,15 @@ void CIconTextButton::paintEvent(QPaintEvent*)
         painter.setPen(textColour);
         painter.drawText(TextRect(icon), Qt::AlignCenter, m_text);
         break;
-    case ICON_TEXT_FILLED:
-        PaintFilled(painter, icon, !m_hover ? kHover : m_pressed ? kPressed : kAccent);
-        break;
+    case ICON_TEXT_FILLED: PaintFilled(painter, icon, !m_hover ? kHover : m_pressed ? kPressed : kAccent); break;
     case ICON_TEXT_OUTLINED:
-        if (m_hover) PaintFilled(painter, icon, m_pressed ? kPressed : kHover);
-        else PaintOutlined(painter, icon);
+        if (m_hover)
+            PaintFilled(painter, icon, m_pressed ? kPressed : kHover);
+        else
+            PaintOutlined(painter, icon);
         break;
-    case ICON_TEXT_ROUNDED:
-        PaintRounded(painter, icon);
-        break;
-    case ICON_TEXT_ROUNDED_TRAILING:
-        PaintRoundedTrailing(painter, icon);
-        break;
+    case ICON_TEXT_ROUNDED: PaintRounded(painter, icon); break;
+    case ICON_TEXT_ROUNDED_TRAILING: PaintRoundedTrailing(painter, icon); break;
     }
 }
 

@@ -7,10 +7,10 @@
 #include "CHoverPressButton.h"
 
 enum IconTextButtonType : int {
-    ICON_TEXT_PLAIN = 0,          // icon and text, no background
-    ICON_TEXT_FILLED = 1,         // icon and white text on a blue fill
-    ICON_TEXT_OUTLINED = 2,       // outlined, filled while hovered
-    ICON_TEXT_ROUNDED = 3,        // rounded outline, icon then text
+    ICON_TEXT_PLAIN = 0,             // icon and text, no background
+    ICON_TEXT_FILLED = 1,            // icon and white text on a blue fill
+    ICON_TEXT_OUTLINED = 2,          // outlined, filled while hovered
+    ICON_TEXT_ROUNDED = 3,           // rounded outline, icon then text
     ICON_TEXT_ROUNDED_TRAILING = 4,  // rounded outline, text then icon
 };
 

@@ -57,10 +57,7 @@ void CMainTitleBarWidget::slotContactUSBtnClicked(bool)
     MacTmpServerOpenUrl(url.c_str());
 }
 
-void CMainTitleBarWidget::slotMenuBtnClicked(bool)
-{
-    emit signalTitleBarGotoMenu();
-}
+void CMainTitleBarWidget::slotMenuBtnClicked(bool) { emit signalTitleBarGotoMenu(); }
 
 void CMainTitleBarWidget::ChangeWidgetSize(bool maximized)
 {

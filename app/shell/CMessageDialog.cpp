@@ -89,20 +89,11 @@ void CMessageDialog::slotOkBtnClicked(bool)
     done(ResultOk);
 }
 
-void CMessageDialog::slotCancleBtnClicked(bool)
-{
-    done(ResultCancel);
-}
+void CMessageDialog::slotCancleBtnClicked(bool) { done(ResultCancel); }
 
-void CMessageDialog::slotCloseBtnClicked(bool)
-{
-    done(ResultClosed);
-}
+void CMessageDialog::slotCloseBtnClicked(bool) { done(ResultClosed); }
 
-void CMessageDialog::reject()
-{
-    done(ResultClosed);
-}
+void CMessageDialog::reject() { done(ResultClosed); }
 
 void CMessageDialog::SetOkButtonHyperlink(const std::wstring& url, bool open)
 {

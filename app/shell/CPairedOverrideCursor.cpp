@@ -3,10 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-CPairedOverrideCursor::~CPairedOverrideCursor()
-{
-    Release();
-}
+CPairedOverrideCursor::~CPairedOverrideCursor() { Release(); }
 
 void CPairedOverrideCursor::Set(Qt::CursorShape shape)
 {

@@ -67,10 +67,7 @@ bool CPopupDialog::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void CPopupDialog::slotCloseBtnClicked(bool)
-{
-    close();
-}
+void CPopupDialog::slotCloseBtnClicked(bool) { close(); }
 
 void CPopupDialog::SetTitleLabelFixedSize(int width, int height)
 {

@@ -6,10 +6,7 @@
 
 CProgressBarButton::CProgressBarButton(QWidget* parent, const QString&) : CHoverPressButton(parent) {}
 
-void CProgressBarButton::SetProgressStatus(bool progress)
-{
-    m_progress = progress;
-}
+void CProgressBarButton::SetProgressStatus(bool progress) { m_progress = progress; }
 
 void CProgressBarButton::SetProgressValue(int percent)
 {

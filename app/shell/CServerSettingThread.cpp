@@ -24,10 +24,7 @@ CServerSettingThread::CServerSettingThread(tagSupportPost post, unsigned startDe
 {
 }
 
-CServerSettingThread::~CServerSettingThread()
-{
-    EndThread();
-}
+CServerSettingThread::~CServerSettingThread() { EndThread(); }
 
 void CServerSettingThread::EndThread()
 {
@@ -54,10 +51,7 @@ bool CServerSettingThread::NetwrokQueryIsComplete()
     return Wait(1);
 }
 
-void CServerSettingThread::QueryThreadState() const
-{
-    m_exchange.QueryStop();
-}
+void CServerSettingThread::QueryThreadState() const { m_exchange.QueryStop(); }
 
 int CServerSettingThread::Execute()
 {

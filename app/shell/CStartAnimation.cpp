@@ -70,8 +70,10 @@ void CStartAnimation::slotAnimationTimeout()
         if (t >= kLastTick) m_timer->stop();
         closeNow = MayCloseLocked();
     }
-    if (closeNow) close();
-    else update();
+    if (closeNow)
+        close();
+    else
+        update();
 }
 
 void CStartAnimation::slotThreadFinished()
@@ -102,8 +104,10 @@ void CStartAnimation::closeEvent(QCloseEvent* event)
         std::lock_guard<std::mutex> hold(m_lock);
         mayClose = MayCloseLocked();
     }
-    if (mayClose) QDialog::closeEvent(event);
-    else event->ignore();
+    if (mayClose)
+        QDialog::closeEvent(event);
+    else
+        event->ignore();
 }
 
 void CStartAnimation::paintEvent(QPaintEvent* /*event*/)

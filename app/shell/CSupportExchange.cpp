@@ -33,10 +33,7 @@ CSupportExchange::CSupportExchange(tagSupportPost post, const std::atomic<bool>&
 {
 }
 
-CSupportExchange::~CSupportExchange()
-{
-    Disconnect();
-}
+CSupportExchange::~CSupportExchange() { Disconnect(); }
 
 void CSupportExchange::QueryStop() const
 {
@@ -91,8 +88,7 @@ std::string CSupportExchange::Post(const std::string& request)
         QueryStop();
         int length = 0;
         char* reply = m_network->PostToHost(m_post.host.c_str(), m_post.port, request.data(),
-                                            static_cast<int>(request.size()), &length, m_post.timeoutMs,
-                                            kSecureFlag);
+                                            static_cast<int>(request.size()), &length, m_post.timeoutMs, kSecureFlag);
         std::string copy = reply != nullptr && length > 0 ? std::string(reply, static_cast<size_t>(length)) : "";
         m_network->FreeBuffer(reply);
         if (!copy.empty()) return copy;

@@ -29,20 +29,11 @@ CTitleBarWidget::CTitleBarWidget(QWidget* parent, bool closeButton, bool logoLab
     }
 }
 
-void CTitleBarWidget::slotMinBtnClicked(bool checked)
-{
-    emit signalMinBtnClicked(checked);
-}
+void CTitleBarWidget::slotMinBtnClicked(bool checked) { emit signalMinBtnClicked(checked); }
 
-void CTitleBarWidget::slotMaxBtnClicked(bool checked)
-{
-    emit signalMaxBtnClicked(checked);
-}
+void CTitleBarWidget::slotMaxBtnClicked(bool checked) { emit signalMaxBtnClicked(checked); }
 
-void CTitleBarWidget::slotCloseBtnClicked(bool checked)
-{
-    emit signalCloseBtnClicked(checked);
-}
+void CTitleBarWidget::slotCloseBtnClicked(bool checked) { emit signalCloseBtnClicked(checked); }
 
 void CTitleBarWidget::mousePressEvent(QMouseEvent* event)
 {
@@ -62,7 +53,4 @@ void CTitleBarWidget::mouseMoveEvent(QMouseEvent* event)
     }
 }
 
-void CTitleBarWidget::mouseReleaseEvent(QMouseEvent*)
-{
-    m_pressed = false;
-}
+void CTitleBarWidget::mouseReleaseEvent(QMouseEvent*) { m_pressed = false; }

@@ -12,8 +12,7 @@ class CTitleBarWidget : public QWidget {
     Q_OBJECT
 public:
     // Each part exists only when asked for; the others stay null.
-    CTitleBarWidget(QWidget* parent, bool closeButton, bool logoLabel, bool titleLabel, bool minButton,
-                    bool maxButton);
+    CTitleBarWidget(QWidget* parent, bool closeButton, bool logoLabel, bool titleLabel, bool minButton, bool maxButton);
 
     QLabel* TitleLabel() const { return m_titleLabel; }
     QPushButton* CloseButton() const { return m_closeButton; }

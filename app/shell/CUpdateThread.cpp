@@ -33,10 +33,7 @@ CUpdateThread::~CUpdateThread()
     Wait(VelmoraBased::kVelmoraInfinite);
 }
 
-void CUpdateThread::QueryThreadState() const
-{
-    m_exchange.QueryStop();
-}
+void CUpdateThread::QueryThreadState() const { m_exchange.QueryStop(); }
 
 int CUpdateThread::Execute()
 {

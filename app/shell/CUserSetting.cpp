@@ -8,22 +8,10 @@ bool CUserSetting::CreateUserSetting()
     return true;
 }
 
-CUserSetting* CUserSetting::GetUserSetting()
-{
-    return m_instance.get();
-}
+CUserSetting* CUserSetting::GetUserSetting() { return m_instance.get(); }
 
-void CUserSetting::ReleaseUserSetting()
-{
-    m_instance.reset();
-}
+void CUserSetting::ReleaseUserSetting() { m_instance.reset(); }
 
-std::wstring CUserSetting::GetOutputPath() const
-{
-    return std::wstring();
-}
+std::wstring CUserSetting::GetOutputPath() const { return std::wstring(); }
 
-int CUserSetting::SetOutputPath(const std::wstring&)
-{
-    return 0;
-}
+int CUserSetting::SetOutputPath(const std::wstring&) { return 0; }

@@ -12,8 +12,7 @@
 QString UserHomeFolder()
 {
     const std::optional<BaseCore::tagInvokingUser> user = BaseCore::InvokingUser();
-    const std::optional<BaseCore::tagUserAccount> account =
-        user ? BaseCore::FindUserAccount(user->uid) : std::nullopt;
+    const std::optional<BaseCore::tagUserAccount> account = user ? BaseCore::FindUserAccount(user->uid) : std::nullopt;
     return account ? QString::fromStdString(account->home) : QDir::homePath();
 }
 

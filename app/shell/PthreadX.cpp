@@ -18,10 +18,7 @@ struct tagWakeCondition {
 
 }  // namespace
 
-void* pthreadx_mutex_init()
-{
-    return new (std::nothrow) std::mutex;
-}
+void* pthreadx_mutex_init() { return new (std::nothrow) std::mutex; }
 
 void pthreadx_mutex_lock(void* mutex)
 {
@@ -33,15 +30,9 @@ void pthreadx_mutex_unlock(void* mutex)
     if (mutex) static_cast<std::mutex*>(mutex)->unlock();
 }
 
-void pthreadx_mutex_destroy(void* mutex)
-{
-    delete static_cast<std::mutex*>(mutex);
-}
+void pthreadx_mutex_destroy(void* mutex) { delete static_cast<std::mutex*>(mutex); }
 
-void* pthreadx_cond_init()
-{
-    return new (std::nothrow) tagWakeCondition;
-}
+void* pthreadx_cond_init() { return new (std::nothrow) tagWakeCondition; }
 
 int pthreadx_cond_wait(void* cond)
 {
@@ -64,10 +55,7 @@ void pthreadx_cond_signal(void* cond, int)
     condition->wake.notify_one();
 }
 
-void pthreadx_cond_destroy(void* cond)
-{
-    delete static_cast<tagWakeCondition*>(cond);
-}
+void pthreadx_cond_destroy(void* cond) { delete static_cast<tagWakeCondition*>(cond); }
 
 void* pthreadx_create(int (*body)(void*), void* argument)
 {
@@ -87,17 +75,8 @@ void pthreadx_destroy(void* thread)
     delete running;
 }
 
-void pthreadx_sleep(unsigned milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void pthreadx_sleep(unsigned milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-unsigned long pthreadx_self()
-{
-    return static_cast<unsigned long>(pthread_self());
-}
+unsigned long pthreadx_self() { return static_cast<unsigned long>(pthread_self()); }
 
-void pthreadx_exit()
-{
-    pthread_exit(nullptr);
-}
+void pthreadx_exit() { pthread_exit(nullptr); }

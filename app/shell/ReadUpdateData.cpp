@@ -64,8 +64,7 @@ void SetFlags(int64_t status, UpdateInformation& latest)
         latest.forceUpdate = true;
         latest.hasUpdate = true;
         break;
-    default:
-        break;  // an unknown status changes nothing
+    default: break;  // an unknown status changes nothing
     }
 }
 

@@ -1,6 +1,3 @@
 #include "UpdateInformation.h"
 
-void UpdateInformation::ClearData()
-{
-    *this = UpdateInformation();
-}
+void UpdateInformation::ClearData() { *this = UpdateInformation(); }

@@ -27,10 +27,7 @@ std::atomic<WebPageOpener>& Opener()
 
 }  // namespace
 
-void SetWebPageOpener(WebPageOpener opener)
-{
-    Opener() = opener ? opener : &OpenWithMachineId;
-}
+void SetWebPageOpener(WebPageOpener opener) { Opener() = opener ? opener : &OpenWithMachineId; }
 
 void MacTmpServerOpenUrl(const wchar_t* url)
 {

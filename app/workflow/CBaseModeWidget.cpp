@@ -29,10 +29,7 @@ namespace {
 
 constexpr int kRowHeight = 80;
 
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromStdWString(VelmoraBased::utf8_2_wide(text.c_str()));
-}
+QString FromUtf8(const std::string& text) { return QString::fromStdWString(VelmoraBased::utf8_2_wide(text.c_str())); }
 
 QString SizeText(uint64_t bytes)
 {
@@ -159,15 +156,9 @@ bool CBaseModeWidget::CanStartFromSelection() const
     return tile->GetItemIndex() >= 0 || tile->GetTileType() == CSelectItemWidget::kRecycleBinTile;
 }
 
-void CBaseModeWidget::ReportNextEnable()
-{
-    emit signalNextEnable(m_loaded && CanStartFromSelection());
-}
+void CBaseModeWidget::ReportNextEnable() { emit signalNextEnable(m_loaded && CanStartFromSelection()); }
 
-void CBaseModeWidget::slotUpdateNextButtonText(bool quick)
-{
-    emit signalUpdateNextButtonText(quick);
-}
+void CBaseModeWidget::slotUpdateNextButtonText(bool quick) { emit signalUpdateNextButtonText(quick); }
 
 void CBaseModeWidget::slotTilePressed(QWidget* sender)
 {
@@ -197,10 +188,7 @@ void CBaseModeWidget::slotDriveStateChange(QWidget* sender, bool doubleClick)
     ReportNextEnable();
 }
 
-bool CBaseModeWidget::IsRemovable(int itemIndex) const
-{
-    return EngineLink::IsDeviceRemovable(m_list, itemIndex);
-}
+bool CBaseModeWidget::IsRemovable(int itemIndex) const { return EngineLink::IsDeviceRemovable(m_list, itemIndex); }
 
 QString CBaseModeWidget::ProcPartionName(const char* name, int itemIndex)
 {

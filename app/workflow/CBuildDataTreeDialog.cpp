@@ -58,15 +58,9 @@ CBuildDataTreeDialog::CBuildDataTreeDialog(QTreeItemModelEx* pathTree, int scanT
 // end, is left as it goes.
 CBuildDataTreeDialog::~CBuildDataTreeDialog() = default;
 
-int CBuildDataTreeDialog::ProgressValue() const
-{
-    return m_progressBar->value();
-}
+int CBuildDataTreeDialog::ProgressValue() const { return m_progressBar->value(); }
 
-QString CBuildDataTreeDialog::TipsText() const
-{
-    return m_tipsLabel->text();
-}
+QString CBuildDataTreeDialog::TipsText() const { return m_tipsLabel->text(); }
 
 void CBuildDataTreeDialog::showEvent(QShowEvent* event)
 {

@@ -33,8 +33,9 @@ void CCommonAreaModeWidget::CreateAreaTable(int height)
     m_areaNote = new QLabel(this);
     m_areaNote->setObjectName("areaUnlistedLabel");
     m_areaNote->setTextFormat(Qt::RichText);
-    m_areaNote->setText(QStringLiteral("<font style = 'font-family:Microsoft YaHei; font-size:12px; color:#E64340;'>"
-                                       "该位置所在的磁盘不在磁盘列表中，无法扫描"));
+    m_areaNote->setText(
+        QStringLiteral("<font style = 'font-family:Microsoft YaHei; font-size:12px; color:#E64340;'>"
+                       "该位置所在的磁盘不在磁盘列表中，无法扫描"));
     m_areaNote->hide();
 }
 

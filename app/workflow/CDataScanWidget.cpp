@@ -45,10 +45,7 @@ constexpr int kStatusIntervalMs = 300000;
 constexpr int kRecordImportAll = 255;
 constexpr int kLogError = 3;
 
-void SleepMs(int milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void SleepMs(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 QLabel* IconLabel(QWidget* parent, const char* picture)
 {
@@ -60,10 +57,7 @@ QLabel* IconLabel(QWidget* parent, const char* picture)
 
 }  // namespace
 
-int ModelTransButtonIndex(int kind)
-{
-    return EngineLink::ChooseIndexOfScanType(kind);
-}
+int ModelTransButtonIndex(int kind) { return EngineLink::ChooseIndexOfScanType(kind); }
 
 int ScanTypeOfMode(int recoveryMode)
 {
@@ -76,10 +70,7 @@ int ScanTypeOfMode(int recoveryMode)
     }
 }
 
-int ChooseIndexOfScanType(int scanType)
-{
-    return EngineLink::ChooseIndexOfScanType(scanType);
-}
+int ChooseIndexOfScanType(int scanType) { return EngineLink::ChooseIndexOfScanType(scanType); }
 
 CDataScanWidget::CDataScanWidget(QWidget* parent) : CRecoveryBaseWidget(parent, false, false, false, 0)
 {

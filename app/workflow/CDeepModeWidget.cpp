@@ -95,9 +95,9 @@ void CDeepModeWidget::slotRefershDriveThreadFinished()
             item = PartitionItemInfo(i, info);
             item.tileKind = 2;
             item.name = ProcDiskName(info.name);
-            item.sizeText = QStringLiteral("总大小：%1")
-                                .arg(QString::fromStdString(
-                                    VelmoraBased::convert_file_size(static_cast<long long>(info.size))));
+            item.sizeText =
+                QStringLiteral("总大小：%1")
+                    .arg(QString::fromStdString(VelmoraBased::convert_file_size(static_cast<long long>(info.size))));
             table = m_diskTable;
             placed = &disks;
         }

@@ -17,9 +17,9 @@
 #include "CIconTextButton.h"
 #include "CMessageDialog.h"
 #include "CPartionModeWidget.h"
-#include "EngineDriveCalls.h"
 #include "CQuickModeWidget.h"
 #include "CSelectItemWidget.h"
+#include "EngineDriveCalls.h"
 #include "Log4z.h"
 #include "ReuseQuestion.h"
 #include "ScanRecordQuery.h"
@@ -192,10 +192,7 @@ void CDriveSelectWidget::InnerGotoStartScan(bool driveSignal)
         emit signalGuidModeReturn(kGuideModeStart);
 }
 
-int CDriveSelectWidget::GetFileSystemType()
-{
-    return (new CFileSystemDialog(this))->exec();
-}
+int CDriveSelectWidget::GetFileSystemType() { return (new CFileSystemDialog(this))->exec(); }
 
 RecordFit CDriveSelectWidget::RecordFitOfChoice()
 {
@@ -269,10 +266,7 @@ void CDriveSelectWidget::SetCompleteScanState(bool complete)
     if (m_recoveryMode == kModeDeleted && m_modePage) m_modePage->SetDeepScanType(complete);
 }
 
-bool CDriveSelectWidget::GetCompleteScanState() const
-{
-    return m_completeScanBox->isChecked();
-}
+bool CDriveSelectWidget::GetCompleteScanState() const { return m_completeScanBox->isChecked(); }
 
 void CDriveSelectWidget::slotDeepScanCheck(int state)
 {
@@ -361,8 +355,7 @@ void CDriveSelectWidget::slotGuidePageReturn(int code)
 
 void CDriveSelectWidget::slotUpdateNextButtonText(bool quick)
 {
-    if (m_scene == kSceneWizard)
-        m_startButton->setText(quick ? QStringLiteral("开始扫描") : QStringLiteral("下一步"));
+    if (m_scene == kSceneWizard) m_startButton->setText(quick ? QStringLiteral("开始扫描") : QStringLiteral("下一步"));
 }
 
 void CDriveSelectWidget::slotGotoDeepRecovery(const QString&)

@@ -133,7 +133,4 @@ void CExternalHardModeWidget::slotRefershDriveThreadFinished()
     FinishFilling(g_qsInitializeDiskTitle.arg(removable), removable == 0);
 }
 
-void CExternalHardModeWidget::UpdateCheckBoxState()
-{
-    m_partitionTable->viewport()->update();
-}
+void CExternalHardModeWidget::UpdateCheckBoxState() { m_partitionTable->viewport()->update(); }

@@ -23,7 +23,8 @@ const tagFileSystemChoice kChoices[] = {
 }  // namespace
 
 CFileSystemDialog::CFileSystemDialog(QWidget* parent)
-    : CModeQuestionDialog(parent, QStringLiteral("请选择分区格式化前文件系统（*必选）")), m_group(new QButtonGroup(this))
+    : CModeQuestionDialog(parent, QStringLiteral("请选择分区格式化前文件系统（*必选）")),
+      m_group(new QButtonGroup(this))
 {
     auto* grid = new QGridLayout;
     grid->setVerticalSpacing(7);
@@ -38,12 +39,6 @@ CFileSystemDialog::CFileSystemDialog(QWidget* parent)
     m_choiceLayout->addSpacing(13);
 }
 
-void CFileSystemDialog::slotSetFileSystem(bool)
-{
-    done(m_group->checkedId());
-}
+void CFileSystemDialog::slotSetFileSystem(bool) { done(m_group->checkedId()); }
 
-void CFileSystemDialog::slotCloseBtnClicked(bool)
-{
-    done(kClosed);
-}
+void CFileSystemDialog::slotCloseBtnClicked(bool) { done(kClosed); }

@@ -34,15 +34,9 @@ CFileTypeItemWidget::CFileTypeItemWidget(QWidget* parent, const FileTypeInfo& in
     installEventFilter(this);
 }
 
-bool CFileTypeItemWidget::IsChecked() const
-{
-    return m_checkBox->isChecked();
-}
+bool CFileTypeItemWidget::IsChecked() const { return m_checkBox->isChecked(); }
 
-void CFileTypeItemWidget::SetChecked(bool checked)
-{
-    m_checkBox->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-}
+void CFileTypeItemWidget::SetChecked(bool checked) { m_checkBox->setCheckState(checked ? Qt::Checked : Qt::Unchecked); }
 
 bool CFileTypeItemWidget::eventFilter(QObject* watched, QEvent* event)
 {
@@ -56,7 +50,4 @@ bool CFileTypeItemWidget::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-void CFileTypeItemWidget::slotCheckBoxClicked(bool)
-{
-    emit signalCheckStateChange(m_fileType);
-}
+void CFileTypeItemWidget::slotCheckBoxClicked(bool) { emit signalCheckStateChange(m_fileType); }

@@ -131,19 +131,12 @@ void CFileTypeSelectWidget::slotCheckAllClicked(bool)
         m_checkAll->setCheckState(Qt::Checked);
         SetAllItemsChecked(true);
         break;
-    case Qt::Checked:
-        SetAllItemsChecked(true);
-        break;
-    case Qt::Unchecked:
-        SetAllItemsChecked(false);
-        break;
+    case Qt::Checked: SetAllItemsChecked(true); break;
+    case Qt::Unchecked: SetAllItemsChecked(false); break;
     }
 }
 
-void CFileTypeSelectWidget::slotCheckAllStateChange(int state)
-{
-    m_nextButton->setEnabled(state != Qt::Unchecked);
-}
+void CFileTypeSelectWidget::slotCheckAllStateChange(int state) { m_nextButton->setEnabled(state != Qt::Unchecked); }
 
 void CFileTypeSelectWidget::slotFileTypeItemCheckStateChange(int)
 {
@@ -155,20 +148,11 @@ void CFileTypeSelectWidget::slotFileTypeItemCheckStateChange(int)
     m_checkAll->setCheckState(state);
 }
 
-void CFileTypeSelectWidget::slotGotoDrivePage(bool)
-{
-    emit signalFileTypeSelectReturn(kFileTypeSelectNext);
-}
+void CFileTypeSelectWidget::slotGotoDrivePage(bool) { emit signalFileTypeSelectReturn(kFileTypeSelectNext); }
 
-void CFileTypeSelectWidget::slotReturnPrePage(bool)
-{
-    emit signalFileTypeSelectReturn(kFileTypeSelectBack);
-}
+void CFileTypeSelectWidget::slotReturnPrePage(bool) { emit signalFileTypeSelectReturn(kFileTypeSelectBack); }
 
-void CFileTypeSelectWidget::slotReturnHomePage(bool)
-{
-    emit signalFileTypeSelectReturn(kFileTypeSelectBack);
-}
+void CFileTypeSelectWidget::slotReturnHomePage(bool) { emit signalFileTypeSelectReturn(kFileTypeSelectBack); }
 
 void CFileTypeSelectWidget::SetAllItemsChecked(bool checked)
 {

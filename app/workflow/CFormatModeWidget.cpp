@@ -84,7 +84,4 @@ bool CFormatModeWidget::MatchDriveNumber(const tagSCAN_DISK_INFORMATION& info)
            strncmp(drive.identifier, info.identifier, sizeof(drive.identifier)) == 0;
 }
 
-void CFormatModeWidget::UpdateCheckBoxState()
-{
-    m_driveTable->viewport()->update();
-}
+void CFormatModeWidget::UpdateCheckBoxState() { m_driveTable->viewport()->update(); }

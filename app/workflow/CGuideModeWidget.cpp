@@ -195,10 +195,7 @@ void CGuideModeWidget::slotCustomAreaChange(QWidget* sender)
     emit signalUpdateNextButtonText(true);
 }
 
-void CGuideModeWidget::slotGotoPartionPage(const QString&)
-{
-    emit signalGuidePageReturn(kGuidePageLostPartition);
-}
+void CGuideModeWidget::slotGotoPartionPage(const QString&) { emit signalGuidePageReturn(kGuidePageLostPartition); }
 
 void CGuideModeWidget::slotRefershExternalDrives(bool)
 {
@@ -213,10 +210,7 @@ void CGuideModeWidget::slotPhoneButtonState(bool entered)
     m_phoneAnimation->start();
 }
 
-void CGuideModeWidget::slotGotoPhoneRecovery(bool)
-{
-    emit signalGuidePageReturn(kGuidePagePhone);
-}
+void CGuideModeWidget::slotGotoPhoneRecovery(bool) { emit signalGuidePageReturn(kGuidePagePhone); }
 
 void CGuideModeWidget::UpdateCheckBoxState()
 {

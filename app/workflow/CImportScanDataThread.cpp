@@ -58,7 +58,8 @@ void CImportScanDataThread::Run()
         views.fileTypeTree = m_fileTypeTree;
         views.deletedTree = m_deletedTree;
         m_result = EngineLink::ImportScanRecord(views, path.constData(), &EnumDriveCallback, this);
-        while (!m_stop && static_cast<uint32_t>(static_cast<uint32_t>(VelmoraBased::velmora_getticks()) - start) <= kMinimumImportMs)
+        while (!m_stop && static_cast<uint32_t>(static_cast<uint32_t>(VelmoraBased::velmora_getticks()) - start) <=
+                              kMinimumImportMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } catch (...) {
         // A thread entry lets nothing escape; the result stays a failure.

@@ -134,10 +134,7 @@ QLayout* CModeSelectWidget::BuildBottomRow()
     return row;
 }
 
-void CModeSelectWidget::Initialize()
-{
-    m_selectedItem = -1;
-}
+void CModeSelectWidget::Initialize() { m_selectedItem = -1; }
 
 void CModeSelectWidget::Uninitialize() {}
 
@@ -147,10 +144,7 @@ int CModeSelectWidget::GetRecoveryMode() const
     return m_items[m_selectedItem]->GetMode();
 }
 
-void CModeSelectWidget::SetRecoveryMode(int index)
-{
-    m_selectedItem = index;
-}
+void CModeSelectWidget::SetRecoveryMode(int index) { m_selectedItem = index; }
 
 int CModeSelectWidget::GetModeItemInfo(int mode) const
 {
@@ -174,15 +168,9 @@ bool CModeSelectWidget::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-void CModeSelectWidget::slotPhoneRecovery(bool)
-{
-    emit signalModeSelectReturn(kModeSelectPhone);
-}
+void CModeSelectWidget::slotPhoneRecovery(bool) { emit signalModeSelectReturn(kModeSelectPhone); }
 
-void CModeSelectWidget::slotChangeScene(const QString&)
-{
-    emit signalModeSelectReturn(kModeSelectWizard);
-}
+void CModeSelectWidget::slotChangeScene(const QString&) { emit signalModeSelectReturn(kModeSelectWizard); }
 
 void CModeSelectWidget::slotUpdateModeItemText(const std::vector<ModeItemInfo>& remoteTexts)
 {

@@ -42,15 +42,9 @@ void CPhoneAnimationButton::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(m_phoneIcon.width() + 32, 25, 126, h), "手机数据恢复", QTextOption());
 }
 
-void CPhoneAnimationButton::enterEvent(QEvent*)
-{
-    emit signalMouseState(true);
-}
+void CPhoneAnimationButton::enterEvent(QEvent*) { emit signalMouseState(true); }
 
-void CPhoneAnimationButton::leaveEvent(QEvent*)
-{
-    emit signalMouseState(false);
-}
+void CPhoneAnimationButton::leaveEvent(QEvent*) { emit signalMouseState(false); }
 
 void CPhoneAnimationButton::mousePressEvent(QMouseEvent* event)
 {

@@ -85,8 +85,7 @@ bool CQuickModeWidget::MatchDriveNumber(const tagSCAN_DISK_INFORMATION& info)
 {
     const tagSCAN_DISK_INFORMATION& drive = m_rememberedDrive;
     return drive.fileSystemType == info.fileSystemType && drive.volumeSerial == info.volumeSerial &&
-           drive.diskSize == info.diskSize &&
-           strncmp(drive.identifier, info.identifier, sizeof(drive.identifier)) == 0;
+           drive.diskSize == info.diskSize && strncmp(drive.identifier, info.identifier, sizeof(drive.identifier)) == 0;
 }
 
 void CQuickModeWidget::UpdateCheckBoxState()

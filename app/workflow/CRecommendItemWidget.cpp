@@ -53,11 +53,11 @@ CRecommendItemWidget::CRecommendItemWidget(QWidget* parent, const RecommendItemI
     layout->addStretch();
     layout->addWidget(picture, 0, Qt::AlignHCenter);
     layout->addSpacing(5);
-    layout->addWidget(RichLabel(
-        this, "<font style = 'font-family:Microsoft YaHei; font-size:18px; color:#000000;'>%1", info.name));
+    layout->addWidget(
+        RichLabel(this, "<font style = 'font-family:Microsoft YaHei; font-size:18px; color:#000000;'>%1", info.name));
     layout->addSpacing(5);
-    layout->addWidget(RichLabel(
-        this, "<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#666666;'>%1", info.description));
+    layout->addWidget(RichLabel(this, "<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#666666;'>%1",
+                                info.description));
     layout->addSpacing(10);
     layout->addWidget(m_openButton, 0, Qt::AlignHCenter);
     layout->addWidget(m_actionButton, 0, Qt::AlignHCenter);
@@ -80,15 +80,9 @@ void CRecommendItemWidget::Initialize()
     update();
 }
 
-bool CRecommendItemWidget::HasAction() const
-{
-    return !(m_downloadable ? m_downloadUrl : m_homePageUrl).isEmpty();
-}
+bool CRecommendItemWidget::HasAction() const { return !(m_downloadable ? m_downloadUrl : m_homePageUrl).isEmpty(); }
 
-QString CRecommendItemWidget::GetSoftwarePathByGuid(const QString&)
-{
-    return QString();
-}
+QString CRecommendItemWidget::GetSoftwarePathByGuid(const QString&) { return QString(); }
 
 bool CRecommendItemWidget::RefreshInstalled()
 {
@@ -163,9 +157,9 @@ void CRecommendItemWidget::slotOpenHomePage(bool)
     const CAppSetting* setting = CAppSetting::GetAppSetting();
     IQuillon* quillon = GetQuillon();
     const char* mid = quillon ? quillon->GetMid() : nullptr;
-    const QString url = m_homePageUrl + "?from=" +
-                        QString::fromStdString(setting ? setting->m_productCode : std::string()) + "&_mid=" +
-                        QString::fromUtf8(mid ? mid : "");
+    const QString url = m_homePageUrl +
+                        "?from=" + QString::fromStdString(setting ? setting->m_productCode : std::string()) +
+                        "&_mid=" + QString::fromUtf8(mid ? mid : "");
     MacTmpServerOpenUrl(url.toStdWString().c_str());
 }
 

@@ -15,8 +15,15 @@ class CRecommendItemWidget : public QWidget {
     Q_OBJECT
 public:
     // Install states of a tile.
-    enum State { kIdle = 0, kDownloading = 1, kDownloadFailed = 2, kDownloaded = 3, kInstalling = 4,
-                 kInstallFailed = 5, kInstalled = 6 };
+    enum State {
+        kIdle = 0,
+        kDownloading = 1,
+        kDownloadFailed = 2,
+        kDownloaded = 3,
+        kInstalling = 4,
+        kInstallFailed = 5,
+        kInstalled = 6
+    };
 
     CRecommendItemWidget(QWidget* parent, const RecommendItemInfo& info);
 

@@ -59,12 +59,6 @@ void CRecommendProductWidget::Uninitialize()
     for (CRecommendItemWidget* tile : m_tiles) tile->Uninitialize();
 }
 
-void CRecommendProductWidget::slotRecoveryReturn(bool)
-{
-    emit signalRecommendationReturn(kRecommendationBack);
-}
+void CRecommendProductWidget::slotRecoveryReturn(bool) { emit signalRecommendationReturn(kRecommendationBack); }
 
-void CRecommendProductWidget::slotRecoveryBaseGoHome(bool)
-{
-    emit signalRecommendationReturn(kRecommendationBack);
-}
+void CRecommendProductWidget::slotRecoveryBaseGoHome(bool) { emit signalRecommendationReturn(kRecommendationBack); }

@@ -101,10 +101,7 @@ CRecoveryManagerWidget::CRecoveryManagerWidget(QWidget* parent) : QWidget(parent
     if (setting) setting->SetSceneState(m_scene == kSceneHome);
 }
 
-CRecoveryManagerWidget::~CRecoveryManagerWidget()
-{
-    Uninitialize();
-}
+CRecoveryManagerWidget::~CRecoveryManagerWidget() { Uninitialize(); }
 
 void CRecoveryManagerWidget::Uninitialize()
 {

@@ -54,7 +54,4 @@ void CRecycleDriveSelectDialog::slotSetFileSystem(bool)
     done(kChosenBase + id);
 }
 
-void CRecycleDriveSelectDialog::slotCloseBtnClicked(bool)
-{
-    done(kClosed);
-}
+void CRecycleDriveSelectDialog::slotCloseBtnClicked(bool) { done(kClosed); }

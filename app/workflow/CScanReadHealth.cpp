@@ -7,10 +7,7 @@ constexpr uint64_t kGiB = uint64_t(1) << 30;
 constexpr uint32_t kStuckReadings = 5;
 constexpr double kSlowMiBPerSecond = 10.0;
 
-double Rate(uint64_t bytes, uint64_t timeUs)
-{
-    return timeUs == 0 ? 0.0 : double(bytes) / double(timeUs);
-}
+double Rate(uint64_t bytes, uint64_t timeUs) { return timeUs == 0 ? 0.0 : double(bytes) / double(timeUs); }
 
 }  // namespace
 

@@ -19,6 +19,7 @@ struct tagScanOption {
     const char* description;
 };
 
+// clang-format off
 const tagScanOption kOptions[] = {
     {CScanSelectWidget::kQuickOption, "快速恢复", "/Resources/pattern_icon_fastscan.png",
      "桌面文件消失、清空回收站删除、Shift+Delete永久误删、被杀毒软件误删除、被病毒和木马误删除等，支持文件系统FAT32/"
@@ -30,6 +31,7 @@ const tagScanOption kOptions[] = {
      "移动硬盘、U盘、SD卡等进行过格式化，且格式化前文件系统为NTFS/FAT32/exFAT，可使用格式化扫描并恢复格式化前文件系统"
      "中文件。"},
 };
+// clang-format on
 
 int ModeOfOption(int scanType)
 {
@@ -110,17 +112,8 @@ void CScanSelectWidget::slotScanItemCheckStateChange(int scanType, bool doubleCl
     update();
 }
 
-void CScanSelectWidget::slotGotoScanPage(bool)
-{
-    emit signalScanSelectReturn(kScanSelectStart);
-}
+void CScanSelectWidget::slotGotoScanPage(bool) { emit signalScanSelectReturn(kScanSelectStart); }
 
-void CScanSelectWidget::slotReturnPrePage(bool)
-{
-    emit signalScanSelectReturn(kScanSelectBack);
-}
+void CScanSelectWidget::slotReturnPrePage(bool) { emit signalScanSelectReturn(kScanSelectBack); }
 
-void CScanSelectWidget::slotReturnHomePage(bool)
-{
-    emit signalScanSelectReturn(kScanSelectBack);
-}
+void CScanSelectWidget::slotReturnHomePage(bool) { emit signalScanSelectReturn(kScanSelectBack); }

@@ -17,6 +17,7 @@ struct tagProductKeys {
     bool downloadable;
 };
 
+// clang-format off
 const tagProductKeys kProducts[] = {
     {&CAppSetting::m_appleRecoveryDownloadUrl, &CAppSetting::m_appleRecoveryGuid, &CAppSetting::m_appleRecoveryName,
      &CAppSetting::m_appleRecoveryDescribe, &CAppSetting::m_appleRecoveryImage, true},
@@ -24,6 +25,7 @@ const tagProductKeys kProducts[] = {
      &CAppSetting::m_androidRecoveryName, &CAppSetting::m_androidRecoveryDescribe,
      &CAppSetting::m_androidRecoveryImage, false},
 };
+// clang-format on
 
 // A value of the configuration, empty while none was read.
 QString Value(Key key)

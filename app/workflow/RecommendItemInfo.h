@@ -5,12 +5,12 @@
 #include <vector>
 
 struct RecommendItemInfo {
-    QString homePageUrl;   // the product's web site; empty for a downloadable product
-    QString downloadUrl;   // the product's installer; empty for a web-site product
-    QString productGuid;   // names the product's installation
+    QString homePageUrl;  // the product's web site; empty for a downloadable product
+    QString downloadUrl;  // the product's installer; empty for a web-site product
+    QString productGuid;  // names the product's installation
     QString name;
     QString description;
-    QString picturePath;   // application folder and a path under "/Resources/"; empty for none
+    QString picturePath;  // application folder and a path under "/Resources/"; empty for none
     bool downloadable = false;
 };
 

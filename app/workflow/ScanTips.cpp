@@ -23,15 +23,9 @@ QString TipText(std::initializer_list<const char*> parts, bool tightLines = fals
 
 }  // namespace
 
-QString DeepScanTip()
-{
-    return TipText({"深度恢复可以", "找回更多数据", "，用时会稍久一些，请耐心期待，谢谢！"});
-}
+QString DeepScanTip() { return TipText({"深度恢复可以", "找回更多数据", "，用时会稍久一些，请耐心期待，谢谢！"}); }
 
-QString DeviceTip()
-{
-    return TipText({"若扫描外接设备，为保证扫描正常进行，请确保", "设备连接稳定", "，谢谢！"});
-}
+QString DeviceTip() { return TipText({"若扫描外接设备，为保证扫描正常进行，请确保", "设备连接稳定", "，谢谢！"}); }
 
 QString HealthTip(eScanHealth health)
 {

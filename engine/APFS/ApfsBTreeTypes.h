@@ -19,10 +19,10 @@ enum eBTREENODETYPE : int {
 // Where a tree stands with one node id.
 enum tagBTreeNodeStat : int {
     kNodeNotSeen = 0,
-    kNodeKept = 1,        // parsed and held (a file-system leaf handed to the callback)
-    kNodeParsed = 2,      // parsed, about to be released
+    kNodeKept = 1,    // parsed and held (a file-system leaf handed to the callback)
+    kNodeParsed = 2,  // parsed, about to be released
     kNodeReadFailed = 3,
-    kNodeDone = 4,        // released; never read again
+    kNodeDone = 4,  // released; never read again
 };
 
 // First word of every file-system key: low 60 bits object id, top 4 bits record type.

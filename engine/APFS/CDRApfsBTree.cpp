@@ -87,8 +87,10 @@ int CDRApfsBTree::LookUpTree(int64_t id)
     const int result = ParseNode(node.Get(), true);
     if (result == 0) SetNodeStat(id, kNodeParsed);
     if (result == 1) SetNodeStat(id, kNodeKept);
-    if (node->IsLeafNode()) Notify(id, true);
-    else CheckChild(node.Get());
+    if (node->IsLeafNode())
+        Notify(id, true);
+    else
+        CheckChild(node.Get());
     SettleParsed(id);
     return result;
 }
@@ -219,8 +221,10 @@ void CDRApfsBTree::InsertNode(int64_t id, const NodeRef& node)
 
 void CDRApfsBTree::ReleaseNode(int64_t id)
 {
-    if (IsNamelessRoot(id)) m_namelessRoot.Reset();
-    else m_nodes.erase(id);
+    if (IsNamelessRoot(id))
+        m_namelessRoot.Reset();
+    else
+        m_nodes.erase(id);
 }
 
 void CDRApfsBTree::SetNodeOnly(int64_t id, const NodeRef& node)
@@ -377,8 +381,10 @@ tagBTreeNodeStat CDRApfsBTree::GetNodeStat(int64_t id)
 
 void CDRApfsBTree::SetNodeStat(int64_t id, tagBTreeNodeStat stat)
 {
-    if (IsNamelessRoot(id)) m_rootStat = stat;
-    else m_states[id] = stat;
+    if (IsNamelessRoot(id))
+        m_rootStat = stat;
+    else
+        m_states[id] = stat;
 }
 
 int64_t CDRApfsBTree::GetSiblingInode(int64_t key)

@@ -46,10 +46,7 @@ CDRApfsBTreeNode::CDRApfsBTreeNode(const CDRApfsNodeView& view, int blockSize, u
 
 // Reads the last table entry where it would lie with the table at its usual
 // place, so a node read from the device is known to hold what it names.
-int CDRApfsBTreeNode::GetMinNodeBufferSize(ByteSpan bytes)
-{
-    return GetMinNodeBufferSize(bytes, bytes.size);
-}
+int CDRApfsBTreeNode::GetMinNodeBufferSize(ByteSpan bytes) { return GetMinNodeBufferSize(bytes, bytes.size); }
 
 int CDRApfsBTreeNode::GetMinNodeBufferSize(ByteSpan bytes, uint64_t limit)
 {
@@ -181,8 +178,8 @@ int CDRApfsBTreeNode::ParseAndClearBuffer()
         ByteSpan key, value;
         // The key's first word names the child's first object, so it needs 8 bytes.
         if (!GetEntry(i, key, value) || key.size < 8 || value.size < 8) continue;
-        m_children.push_back({static_cast<int64_t>(ReadLe64(key, 0) & kApfsObjIdMask),
-                              static_cast<int64_t>(ReadLe64(value, 0))});
+        m_children.push_back(
+            {static_cast<int64_t>(ReadLe64(key, 0) & kApfsObjIdMask), static_cast<int64_t>(ReadLe64(value, 0))});
     }
     FreeBuffer();
     return GetChildNodeCount();

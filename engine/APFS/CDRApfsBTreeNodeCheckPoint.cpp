@@ -39,8 +39,10 @@ void CDRApfsBTreeNodeCheckPoint::ClearMapVec()
 
 int CDRApfsBTreeNodeCheckPoint::GetBlockAddrVec(std::vector<apfs_checkpoint_mapping>& out, bool take)
 {
-    if (take) m_mappings.swap(out);
-    else out.insert(out.end(), m_mappings.begin(), m_mappings.end());
+    if (take)
+        m_mappings.swap(out);
+    else
+        out.insert(out.end(), m_mappings.begin(), m_mappings.end());
     return static_cast<int>(out.size());
 }
 

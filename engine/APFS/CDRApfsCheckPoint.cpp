@@ -148,8 +148,7 @@ void CDRApfsCheckPoint::Init()
     if (!container) return;
     apfs_nx_superblock superblock;
     if (!container->GetNxSuperBlock(superblock)) return;
-    const CApfsSuperblockView view =
-        *CApfsSuperblockView::Fields(ByteSpan(superblock.bytes, sizeof(superblock.bytes)));
+    const CApfsSuperblockView view = *CApfsSuperblockView::Fields(ByteSpan(superblock.bytes, sizeof(superblock.bytes)));
     m_notContiguous = !view.DescContiguous();
     m_descBlockCount = view.DescBlocks();
     if (m_notContiguous) m_descTreeRoot = static_cast<int64_t>(view.DescBase());
@@ -191,9 +190,8 @@ bool CDRApfsCheckPoint::ReadCheckPointMappingRealBuffer(int i)
 
 extern "C" IDRApfsCheckPoint* CreateApfsCheckPoint(IDRApfsContainer* container)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRApfsCheckPoint*>(nullptr), [&]() -> IDRApfsCheckPoint* {
-        return new CDRApfsCheckPoint(container);
-    });
+    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRApfsCheckPoint*>(nullptr),
+                               [&]() -> IDRApfsCheckPoint* { return new CDRApfsCheckPoint(container); });
 }
 
 }  // namespace NORV

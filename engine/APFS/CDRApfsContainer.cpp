@@ -42,8 +42,7 @@ CDRApfsContainer::~CDRApfsContainer()
 void* CDRApfsContainer::GetInterface(const char* name)
 {
     IDRApfsContainer* container = this;
-    return FindInterface(name, static_cast<CDRReference*>(this), container,
-                         {{kIDRApfsContainerInterface, container}});
+    return FindInterface(name, static_cast<CDRReference*>(this), container, {{kIDRApfsContainerInterface, container}});
 }
 
 bool CDRApfsContainer::GetNxSuperBlock(apfs_nx_superblock& out)
@@ -71,10 +70,7 @@ bool CDRApfsContainer::TakeSuperblockBlock(ByteSpan block)
     return true;
 }
 
-int CDRApfsContainer::GetBlockSize()
-{
-    return static_cast<int>(CApfsSuperblockView::Fields(Kept())->BlockSize());
-}
+int CDRApfsContainer::GetBlockSize() { return static_cast<int>(CApfsSuperblockView::Fields(Kept())->BlockSize()); }
 
 uint64_t CDRApfsContainer::GetBlockCount()
 {
@@ -119,8 +115,7 @@ bool CDRApfsContainer::OmapBlockIsMap(const CApfsSuperblockView& superblock, std
     return object->TypeCode() == kApfsTypeOmap || (subtypeCounts && object->SubtypeCode() == kApfsTypeOmap);
 }
 
-void CDRApfsContainer::OfferCandidate(ByteSpan copy, std::vector<uint8_t>& spare, bool& keptValid,
-                                      bool subtypeCounts)
+void CDRApfsContainer::OfferCandidate(ByteSpan copy, std::vector<uint8_t>& spare, bool& keptValid, bool subtypeCounts)
 {
     const std::optional<CApfsSuperblockView> candidate = CApfsSuperblockView::From(copy);
     if (!candidate || candidate->BlockSize() != static_cast<uint32_t>(GetBlockSize())) return;
@@ -145,8 +140,8 @@ void CDRApfsContainer::InitNxSuperBlock(bool keptTrusted)
     for (uint64_t done = 0; done < areaBytes; done += chunkBytes) {
         std::fill(chunk.begin(), chunk.end(), 0);
         const uint64_t want = std::min(chunkBytes, areaBytes - done);
-        const int got = ReadBlock(static_cast<int64_t>(descBase + done / blockBytes), chunk.data(),
-                                  static_cast<int>(want));
+        const int got =
+            ReadBlock(static_cast<int64_t>(descBase + done / blockBytes), chunk.data(), static_cast<int>(want));
         if (got <= 0) continue;
         for (uint64_t at = 0; at + blockBytes <= static_cast<uint64_t>(got); at += blockBytes) {
             const ByteSpan block(chunk.data() + at, static_cast<size_t>(blockBytes));
@@ -230,8 +225,7 @@ int64_t CDRApfsContainer::GetVolSuperBlockAddr(int index)
     const uint64_t tries = std::max<uint64_t>(checkPoint->GetCheckPointMapBufferNum(), 1);
     for (uint64_t i = 0; i < tries; ++i) {
         int64_t address = -1, fsOid = -1;
-        if (checkPoint->GetSpaceManBlockAddrAndFsId(static_cast<int64_t>(i), static_cast<int64_t>(oid), address,
-                                                    fsOid))
+        if (checkPoint->GetSpaceManBlockAddrAndFsId(static_cast<int64_t>(i), static_cast<int64_t>(oid), address, fsOid))
             return address;
     }
     return -1;
@@ -317,8 +311,8 @@ void SetMapRoot(CDRApfsContainer& container, IDRApfsBTree& tree)
 {
     apfs_nx_superblock superblock;
     container.GetNxSuperBlock(superblock);
-    const uint64_t omapOid = CApfsSuperblockView::Fields(ByteSpan(superblock.bytes, sizeof(superblock.bytes)))
-                                 ->OmapOid();
+    const uint64_t omapOid =
+        CApfsSuperblockView::Fields(ByteSpan(superblock.bytes, sizeof(superblock.bytes)))->OmapOid();
     std::vector<uint8_t> block(kVolumeReadBytes, 0);
     const int got = container.ReadBlock(static_cast<int64_t>(omapOid), block.data(), kVolumeReadBytes);
     if (got <= 0) return;
@@ -339,9 +333,8 @@ void SetMapRoot(CDRApfsContainer& container, IDRApfsBTree& tree)
 
 extern "C" IDRApfsContainer* CreateApfsContainer(IDRDevice* device)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRApfsContainer*>(nullptr), [&]() -> IDRApfsContainer* {
-        return new CDRApfsContainer(device);
-    });
+    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRApfsContainer*>(nullptr),
+                               [&]() -> IDRApfsContainer* { return new CDRApfsContainer(device); });
 }
 
 extern "C" IDRApfsContainer* GetApfsContainer(IDRDevice* device, int64_t offsetBytes)

@@ -23,8 +23,8 @@
 #include "APFS/IDRApfsSpaceManager.h"
 #include "ApfsSuperblockView.h"
 #include "ByteSpan.h"
-#include "Common/CDRReference.h"
 #include "Common/CDRRefPtr.h"
+#include "Common/CDRReference.h"
 #include "Device/IDRDevice.h"
 
 namespace NORV {

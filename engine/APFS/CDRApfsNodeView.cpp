@@ -55,8 +55,8 @@ std::optional<tagApfsNodeSlice> CDRApfsNodeView::Value(uint64_t i) const
     const std::optional<uint64_t> slot = Slot(i);
     if (!slot) return std::nullopt;
     const uint64_t back = ReadLe16(m_bytes, *slot + (IsFixed() ? 2 : 4));
-    const uint64_t length = IsFixed() ? (IsLeaf() ? kFixedLeafValueBytes : kFixedIndexValueBytes)
-                                      : ReadLe16(m_bytes, *slot + 6);
+    const uint64_t length =
+        IsFixed() ? (IsLeaf() ? kFixedLeafValueBytes : kFixedIndexValueBytes) : ReadLe16(m_bytes, *slot + 6);
     if (back > ValueEnd()) return std::nullopt;
     const uint64_t offset = ValueEnd() - back;
     if (!InsideEntries(offset, length)) return std::nullopt;

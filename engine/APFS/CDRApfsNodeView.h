@@ -23,7 +23,7 @@ namespace NORV {
 
 enum class eApfsNodeCheck {
     Ok,
-    TooShort,         // less than the node header
+    TooShort,           // less than the node header
     NoRoomForRootInfo,  // a root too short to hold its tree information
 };
 

@@ -154,8 +154,9 @@ int64_t CDRApfsSpaceManager::GetBitMap(uint64_t byteOffset, uint8_t* out, int le
     if (!out || length <= 0 || !EnsureCopy()) return -1;
     const int blockBytes = m_container.Get()->GetBlockSize();
     const std::optional<CDRApfsSpacemanView> spaceman = CDRApfsSpacemanView::From(ByteSpan(m_copy));
-    if (!spaceman || !CApfsSuperblockView::IsBlockBytes(blockBytes) || spaceman->BlockSize() != static_cast<uint32_t>(blockBytes) ||
-        spaceman->BlocksPerChunk() == 0 || spaceman->ChunksPerCib() == 0)
+    if (!spaceman || !CApfsSuperblockView::IsBlockBytes(blockBytes) ||
+        spaceman->BlockSize() != static_cast<uint32_t>(blockBytes) || spaceman->BlocksPerChunk() == 0 ||
+        spaceman->ChunksPerCib() == 0)
         return -1;
     uint64_t b = byteOffset / static_cast<uint64_t>(blockBytes);
     int64_t total = 0;
@@ -205,16 +206,12 @@ bool CDRApfsSpaceManager::IsBlockInIP(int64_t block)
            static_cast<uint64_t>(block) - base < spaceman->IpBlockCount();
 }
 
-int CDRApfsSpaceManager::GetBitMapFromIP(int64_t block, uint8_t*, int, int64_t&)
-{
-    return IsBlockInIP(block) ? 0 : -1;
-}
+int CDRApfsSpaceManager::GetBitMapFromIP(int64_t block, uint8_t*, int, int64_t&) { return IsBlockInIP(block) ? 0 : -1; }
 
 extern "C" IDRApfsSpaceManager* CreateApfsSpaceManager(IDRApfsContainer* container)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRApfsSpaceManager*>(nullptr), [&]() -> IDRApfsSpaceManager* {
-        return new CDRApfsSpaceManager(container);
-    });
+    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRApfsSpaceManager*>(nullptr),
+                               [&]() -> IDRApfsSpaceManager* { return new CDRApfsSpaceManager(container); });
 }
 
 }  // namespace NORV

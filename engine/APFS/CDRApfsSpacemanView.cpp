@@ -4,8 +4,7 @@ namespace NORV {
 
 eApfsSpacemanCheck CDRApfsSpacemanView::Check(ByteSpan bytes)
 {
-    return bytes.size < static_cast<size_t>(kApfsSpacemanBytes) ? eApfsSpacemanCheck::TooShort
-                                                                : eApfsSpacemanCheck::Ok;
+    return bytes.size < static_cast<size_t>(kApfsSpacemanBytes) ? eApfsSpacemanCheck::TooShort : eApfsSpacemanCheck::Ok;
 }
 
 std::optional<CDRApfsSpacemanView> CDRApfsSpacemanView::From(ByteSpan bytes)

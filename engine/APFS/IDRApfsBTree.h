@@ -69,7 +69,6 @@ protected:
 };
 
 // A tree (count 1) over device, whose container starts at startOffset bytes.
-extern "C" IDRApfsBTree* CreateApfsBTree(IDRDevice* device, int blockSize, eBTREENODETYPE kind,
-                                         uint64_t startOffset);
+extern "C" IDRApfsBTree* CreateApfsBTree(IDRDevice* device, int blockSize, eBTREENODETYPE kind, uint64_t startOffset);
 
 }  // namespace NORV

@@ -76,8 +76,8 @@ protected:
 
 // A node of kind (eBTREENODETYPE) over a copy of size bytes read at byteOffset;
 // count 1. Null for another kind, bytes that are no B-tree node, or on failure.
-extern "C" IDRApfsBTreeNode* CreateApfsBTreeNode(int kind, const uint8_t* bytes, int blockSize,
-                                                 uint64_t byteOffset, int size);
+extern "C" IDRApfsBTreeNode* CreateApfsBTreeNode(int kind, const uint8_t* bytes, int blockSize, uint64_t byteOffset,
+                                                 int size);
 
 // Orders search keys: object id, record type, second part, then the names.
 extern "C" int apfs_keycmp(const apfs_find_key* a, const apfs_find_key* b);

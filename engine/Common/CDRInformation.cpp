@@ -11,15 +11,9 @@ namespace {
 
 constexpr int kNumberBytes = 8;
 
-bool IsFloating(eBasicInfoType kind)
-{
-    return kind == kBasicInfoFloat || kind == kBasicInfoDouble;
-}
+bool IsFloating(eBasicInfoType kind) { return kind == kBasicInfoFloat || kind == kBasicInfoDouble; }
 
-bool IsKnownKind(eBasicInfoType kind)
-{
-    return kind >= kBasicInfoBlob && kind <= kBasicInfoText;
-}
+bool IsKnownKind(eBasicInfoType kind) { return kind >= kBasicInfoBlob && kind <= kBasicInfoText; }
 
 // Copies bytes the caller asked for: 0, or the length needed when the buffer is smaller.
 template <class Bytes>

@@ -2,10 +2,7 @@
 
 namespace NORV {
 
-int CDRReference::AddRef()
-{
-    return m_count.fetch_add(1, std::memory_order_relaxed) + 1;
-}
+int CDRReference::AddRef() { return m_count.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 int CDRReference::Release()
 {
@@ -15,15 +12,9 @@ int CDRReference::Release()
     return 0;
 }
 
-int CDRReference::GetCount()
-{
-    return m_count.load(std::memory_order_relaxed);
-}
+int CDRReference::GetCount() { return m_count.load(std::memory_order_relaxed); }
 
-void CDRReference::Free()
-{
-    Destroy();
-}
+void CDRReference::Free() { Destroy(); }
 
 void CDRReference::Destroy()
 {

@@ -50,8 +50,7 @@ CDRTaskCtrl::~CDRTaskCtrl()
 void* CDRTaskCtrl::GetInterface(const char* name)
 {
     IDRTaskCtrl* task = this;
-    return FindInterface(name, static_cast<CDRReference*>(this), task,
-                         {{kIDRTaskCtrlInterface, task}});
+    return FindInterface(name, static_cast<CDRReference*>(this), task, {{kIDRTaskCtrlInterface, task}});
 }
 
 bool CDRTaskCtrl::ForceExitTask()
@@ -74,8 +73,7 @@ bool CDRTaskCtrl::StartTask()
 bool CDRTaskCtrl::StopTask()
 {
     Lock lock(m_taskLock);
-    if (m_state == kTaskIdle || m_state == kTaskRunning || m_state == kTaskPaused ||
-        m_state == kTaskWaiting) {
+    if (m_state == kTaskIdle || m_state == kTaskRunning || m_state == kTaskPaused || m_state == kTaskWaiting) {
         m_state = kTaskStopRequested;
         // A held or paused task must reach its stop test.
         ReleaseThread();
@@ -141,105 +139,45 @@ int CDRTaskCtrl::GetState()
     return m_state;
 }
 
-void* CDRTaskCtrl::GetDataPtr(const char*)
-{
-    return nullptr;
-}
+void* CDRTaskCtrl::GetDataPtr(const char*) { return nullptr; }
 
-int CDRTaskCtrl::GetTaskStep()
-{
-    return Load(m_taskLock, m_step);
-}
+int CDRTaskCtrl::GetTaskStep() { return Load(m_taskLock, m_step); }
 
-bool CDRTaskCtrl::Wait(unsigned int milliseconds)
-{
-    return CTarskBasedThread::Wait(milliseconds);
-}
+bool CDRTaskCtrl::Wait(unsigned int milliseconds) { return CTarskBasedThread::Wait(milliseconds); }
 
-void CDRTaskCtrl::SetTaskCount(unsigned long long count)
-{
-    Store(m_taskLock, m_count, count);
-}
+void CDRTaskCtrl::SetTaskCount(unsigned long long count) { Store(m_taskLock, m_count, count); }
 
-void CDRTaskCtrl::SetTaskLeft(unsigned long long left)
-{
-    Store(m_taskLock, m_left, left);
-}
+void CDRTaskCtrl::SetTaskLeft(unsigned long long left) { Store(m_taskLock, m_left, left); }
 
-void CDRTaskCtrl::SetTaskResult0(unsigned long long value)
-{
-    Store(m_taskLock, m_result0, value);
-}
+void CDRTaskCtrl::SetTaskResult0(unsigned long long value) { Store(m_taskLock, m_result0, value); }
 
-void CDRTaskCtrl::SetTaskResult1(unsigned long long value)
-{
-    Store(m_taskLock, m_result1, value);
-}
+void CDRTaskCtrl::SetTaskResult1(unsigned long long value) { Store(m_taskLock, m_result1, value); }
 
-void CDRTaskCtrl::SetTaskStep(int step)
-{
-    Store(m_taskLock, m_step, step);
-}
+void CDRTaskCtrl::SetTaskStep(int step) { Store(m_taskLock, m_step, step); }
 
-void CDRTaskCtrl::SetTaskSubStep(int subStep)
-{
-    Store(m_taskLock, m_subStep, subStep);
-}
+void CDRTaskCtrl::SetTaskSubStep(int subStep) { Store(m_taskLock, m_subStep, subStep); }
 
-void CDRTaskCtrl::SetTaskErrorStat(int errorStat)
-{
-    Store(m_taskLock, m_errorStat, errorStat);
-}
+void CDRTaskCtrl::SetTaskErrorStat(int errorStat) { Store(m_taskLock, m_errorStat, errorStat); }
 
-void CDRTaskCtrl::SetTaskDescrible(const std::string& text)
-{
-    Store(m_taskLock, m_desc, text);
-}
+void CDRTaskCtrl::SetTaskDescrible(const std::string& text) { Store(m_taskLock, m_desc, text); }
 
-void CDRTaskCtrl::SetTaskStatDescrible(const std::string& text)
-{
-    Store(m_taskLock, m_statDesc, text);
-}
+void CDRTaskCtrl::SetTaskStatDescrible(const std::string& text) { Store(m_taskLock, m_statDesc, text); }
 
-unsigned long long CDRTaskCtrl::GetTaskCount()
-{
-    return Load(m_taskLock, m_count);
-}
+unsigned long long CDRTaskCtrl::GetTaskCount() { return Load(m_taskLock, m_count); }
 
-unsigned long long CDRTaskCtrl::GetTaskLeft()
-{
-    return Load(m_taskLock, m_left);
-}
+unsigned long long CDRTaskCtrl::GetTaskLeft() { return Load(m_taskLock, m_left); }
 
-unsigned long long CDRTaskCtrl::GetTaskResult0()
-{
-    return Load(m_taskLock, m_result0);
-}
+unsigned long long CDRTaskCtrl::GetTaskResult0() { return Load(m_taskLock, m_result0); }
 
-unsigned long long CDRTaskCtrl::GetTaskResult1()
-{
-    return Load(m_taskLock, m_result1);
-}
+unsigned long long CDRTaskCtrl::GetTaskResult1() { return Load(m_taskLock, m_result1); }
 
-int CDRTaskCtrl::GetTaskSubStep()
-{
-    return Load(m_taskLock, m_subStep);
-}
+int CDRTaskCtrl::GetTaskSubStep() { return Load(m_taskLock, m_subStep); }
 
-int CDRTaskCtrl::GetTaskErrorStat()
-{
-    return Load(m_taskLock, m_errorStat);
-}
+int CDRTaskCtrl::GetTaskErrorStat() { return Load(m_taskLock, m_errorStat); }
 
-std::string CDRTaskCtrl::GetTaskDescrible()
-{
-    return Load(m_taskLock, m_desc);
-}
+std::string CDRTaskCtrl::GetTaskDescrible() { return Load(m_taskLock, m_desc); }
 
-std::string CDRTaskCtrl::GetTaskStatDescrible()
-{
-    return Load(m_taskLock, m_statDesc);
-}
+std::string CDRTaskCtrl::GetTaskStatDescrible() { return Load(m_taskLock, m_statDesc); }
 
 void CDRTaskCtrl::SetState(int state)
 {

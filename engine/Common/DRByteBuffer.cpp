@@ -7,8 +7,7 @@ namespace NORV {
 DRByteBuffer CreateByteBuffer(int size) noexcept
 {
     if (size <= 0) return nullptr;
-    return TarskBased::Guarded(TARSK_HERE, DRByteBuffer(),
-                               [size] { return DRByteBuffer(new unsigned char[size]); });
+    return TarskBased::Guarded(TARSK_HERE, DRByteBuffer(), [size] { return DRByteBuffer(new unsigned char[size]); });
 }
 
 }  // namespace NORV

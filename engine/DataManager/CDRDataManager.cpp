@@ -155,8 +155,7 @@ CDRDataManager::tagFOLDER_CHILD_VEC* CDRDataManager::ChildrenLocked(long long pa
     tagFOLDER_CHILD_VEC& children = found->second;
     if (!children.pendingRemoval.empty()) {
         auto moved = [&children](long long id) { return children.pendingRemoval.count(id) != 0; };
-        children.files.erase(std::remove_if(children.files.begin(), children.files.end(), moved),
-                             children.files.end());
+        children.files.erase(std::remove_if(children.files.begin(), children.files.end(), moved), children.files.end());
         children.folders.erase(std::remove_if(children.folders.begin(), children.folders.end(), moved),
                                children.folders.end());
         children.pendingRemoval.clear();
@@ -613,10 +612,7 @@ IDRFileSystem* CDRDataManager::GetFileSystem(long long id)
     return nullptr;
 }
 
-IDRUnknown* CDRDataManager::GetDevice()
-{
-    return CDRRefPtr<IDRUnknown>(m_device).Detach();
-}
+IDRUnknown* CDRDataManager::GetDevice() { return CDRRefPtr<IDRUnknown>(m_device).Detach(); }
 
 long long CDRDataManager::GetSectorFromOffset(long long id, long long offset)
 {

@@ -11,9 +11,9 @@
 #include "Common/CDRRefPtr.h"
 #include "Common/CDRReference.h"
 #include "DataManager/IDRDataManager.h"
-#include "FileSystem/IDRFileSystem.h"
 #include "FileInfo/DRFileInfoAll.h"
 #include "FileParser/IDRFileTypeMgr.h"
+#include "FileSystem/IDRFileSystem.h"
 
 namespace NORV {
 

@@ -37,8 +37,7 @@ struct ITEM_MODIFY_NOTIFY_MESSAGE {
 };
 
 // Called after the store's lock has been left; the result is ignored.
-using DataManagerNotifyCallBack = long long (*)(IDRUnknown* object, long long id,
-                                                ITEM_MODIFY_NOTIFY_MESSAGE message);
+using DataManagerNotifyCallBack = long long (*)(IDRUnknown* object, long long id, ITEM_MODIFY_NOTIFY_MESSAGE message);
 
 enum eDataManagerFileStat : int {
     kDataManagerAllFiles = 0,  // every record from the start
@@ -77,8 +76,7 @@ public:
     // removed ids give null) from the start or from the last fetch, and
     // returns 0. With a null array, an empty store or nothing new it returns
     // how many there are; -1 for another stat.
-    virtual long long GetFileList(IDRUnknown** array, unsigned long long capacity,
-                                  eDataManagerFileStat stat) = 0;
+    virtual long long GetFileList(IDRUnknown** array, unsigned long long capacity, eDataManagerFileStat stat) = 0;
     // Enters (true) or leaves (false) the store's recursive lock so that a
     // caller can make a series of calls atomic; returns its argument.
     virtual bool LockData(bool lock) = 0;

@@ -11,10 +11,7 @@ namespace {
 constexpr size_t kMaxTypeNameChars = 8;
 constexpr unsigned kNoIndex = 0xFFFFFFFFu;
 
-unsigned char ByteOf(unsigned long long typeId, unsigned k)
-{
-    return static_cast<unsigned char>(typeId >> (8 * k));
-}
+unsigned char ByteOf(unsigned long long typeId, unsigned k) { return static_cast<unsigned char>(typeId >> (8 * k)); }
 
 // Letters 1 to 26 (case ignored), digits 27 to 36, anything else 0.
 unsigned IndexDigit(unsigned char c)
@@ -27,10 +24,7 @@ unsigned IndexDigit(unsigned char c)
 
 }  // namespace
 
-unsigned long long GetFileTypeExtName(const std::string& extension)
-{
-    return MakeFileTypeId(extension);
-}
+unsigned long long GetFileTypeExtName(const std::string& extension) { return MakeFileTypeId(extension); }
 
 unsigned long long GetFileExtName(const char* name, unsigned short length)
 {

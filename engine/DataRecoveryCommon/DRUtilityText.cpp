@@ -13,17 +13,11 @@ namespace NORV {
 namespace {
 
 constexpr size_t kDeviceNamePrefixChars = 9;  // "/dev/disk"
-constexpr size_t kSizeTextBytes = 15;          // 14 characters and the zero
+constexpr size_t kSizeTextBytes = 15;         // 14 characters and the zero
 
-bool IsHighSurrogate(unsigned short unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
+bool IsHighSurrogate(unsigned short unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
-bool IsLowSurrogate(unsigned short unit)
-{
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
+bool IsLowSurrogate(unsigned short unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 template <class Text>
 void ChangeAsciiCase(Text& text, bool toUpper)
@@ -55,25 +49,13 @@ std::string WordUtf16toUtf8(const unsigned short* units, int count)
     return TarskBased::wide_to_utf8(wide.c_str());
 }
 
-void MakeCStringLower(std::string& text)
-{
-    text = TarskBased::LowerCase(text);
-}
+void MakeCStringLower(std::string& text) { text = TarskBased::LowerCase(text); }
 
-void MakeCStringUpper(std::string& text)
-{
-    text = TarskBased::UpperCase(text);
-}
+void MakeCStringUpper(std::string& text) { text = TarskBased::UpperCase(text); }
 
-void MakeCStringLowerW(std::wstring& text)
-{
-    ChangeAsciiCase(text, false);
-}
+void MakeCStringLowerW(std::wstring& text) { ChangeAsciiCase(text, false); }
 
-void MakeCStringUpperW(std::wstring& text)
-{
-    ChangeAsciiCase(text, true);
-}
+void MakeCStringUpperW(std::wstring& text) { ChangeAsciiCase(text, true); }
 
 int GetFileSizeStr(unsigned long long bytes, char* out, unsigned long long limit)
 {
@@ -125,17 +107,13 @@ int GetFileSystemFromPartitionType(int partitionType)
 {
     switch (partitionType) {
     case 0x07:
-    case 0x17:
-        return kFileSystemNtfs;
+    case 0x17: return kFileSystemNtfs;
     case 0x0B:
     case 0x0C:
     case 0x1B:
-    case 0x1C:
-        return kFileSystemFat32;
-    case 0xFD:
-        return kFileSystemExfat;
-    default:
-        return 0;
+    case 0x1C: return kFileSystemFat32;
+    case 0xFD: return kFileSystemExfat;
+    default: return 0;
     }
 }
 

@@ -17,10 +17,7 @@ constexpr long long kDays1601To1970 = 134774;
 // The ticks of 30828-01-01 no longer fit in 63 bits.
 constexpr unsigned kLastYear = 30827;
 
-bool IsLeapYear(unsigned year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool IsLeapYear(unsigned year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 unsigned DaysInMonth(unsigned year, unsigned month)
 {

@@ -11,14 +11,14 @@ namespace NORV {
 
 // Task states; the values are shared with every caller and the facade.
 enum eTaskState : int {
-    kTaskIdle = 0,           // created, thread not yet released
+    kTaskIdle = 0,  // created, thread not yet released
     kTaskRunning = 1,
     kTaskPaused = 2,
     kTaskFinished = 3,
     kTaskFailed = 4,
     kTaskStopRequested = 5,
     kTaskForcedExit = 6,
-    kTaskWaiting = 7,        // nothing to do until another task produces input
+    kTaskWaiting = 7,  // nothing to do until another task produces input
 };
 
 // Progress exchanged whole with callers, who clear it before GetProgress.

@@ -24,16 +24,14 @@ namespace {
 
 int IDRUnknown::WriteParameter(const char* name, const void*, int)
 {
-    return TarskBased::Guarded(TARSK_HERE, 0, [&]() -> int {
-        ThrowNameNotFound("write parameter name=\"%s\" not found", name);
-    });
+    return TarskBased::Guarded(TARSK_HERE, 0,
+                               [&]() -> int { ThrowNameNotFound("write parameter name=\"%s\" not found", name); });
 }
 
 void* IDRUnknown::ReadParameter(const char* name, int*)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<void*>(nullptr), [&]() -> void* {
-        ThrowNameNotFound("read parameter name=\"%s\" not found", name);
-    });
+    return TarskBased::Guarded(TARSK_HERE, static_cast<void*>(nullptr),
+                               [&]() -> void* { ThrowNameNotFound("read parameter name=\"%s\" not found", name); });
 }
 
 void* FindInterface(const char* name, IDRReference* reference, IDRUnknown* main,

@@ -24,10 +24,7 @@ uint64_t ParserNodeKey(long long position, int type, int group)
            (static_cast<uint64_t>(static_cast<uint8_t>(group)) << 56);
 }
 
-[[noreturn]] void ThrowBadIndex()
-{
-    TARSK_THROW(TarskBased::kErrBadIndex, "Bad index");
-}
+[[noreturn]] void ThrowBadIndex() { TARSK_THROW(TarskBased::kErrBadIndex, "Bad index"); }
 
 // The device ids IsSameDevice compares: blob 17 (zeros when absent) and text 10.
 struct DeviceIdentity {
@@ -48,15 +45,9 @@ DeviceIdentity IdentityOf(IDRInformation* store)
 
 }  // namespace
 
-void SetScanPartitionTaskFactory(ScanPartitionTaskFactory factory)
-{
-    g_scanPartitionTaskFactory.store(factory);
-}
+void SetScanPartitionTaskFactory(ScanPartitionTaskFactory factory) { g_scanPartitionTaskFactory.store(factory); }
 
-ScanPartitionTaskFactory GetScanPartitionTaskFactory()
-{
-    return g_scanPartitionTaskFactory.load();
-}
+ScanPartitionTaskFactory GetScanPartitionTaskFactory() { return g_scanPartitionTaskFactory.load(); }
 
 void CDRDevice::StoreDisposer::operator()(IDRInformation* store) const
 {
@@ -68,9 +59,7 @@ void CDRDevice::StoreDisposer::operator()(IDRInformation* store) const
 }
 
 CDRDevice::CDRDevice(const char* path, eOpenMode mode, diskarb::DiskCatalogSource catalogs)
-    : m_eOpenMode(mode),
-      m_catalogs(catalogs ? std::move(catalogs) : diskarb::MachineDiskCatalogs()),
-      m_strPath(path)
+    : m_eOpenMode(mode), m_catalogs(catalogs ? std::move(catalogs) : diskarb::MachineDiskCatalogs()), m_strPath(path)
 {
     m_pScanPartitionLock = init_critical();
     TARSK_CHECK(m_pScanPartitionLock);
@@ -104,10 +93,7 @@ bool CDRDevice::GetDeviceInfoStruct(tagDevice_Information* out)
     return GetCustomInfo(out, sizeof(tagDevice_Information)) == 0;
 }
 
-int CDRDevice::GetPartitionCount()
-{
-    return static_cast<int>(m_partitions.size());
-}
+int CDRDevice::GetPartitionCount() { return static_cast<int>(m_partitions.size()); }
 
 IDRInformation* CDRDevice::GetPartitionByIndex(int index)
 {
@@ -178,10 +164,7 @@ void CDRDevice::UnlockScanPartition()
     });
 }
 
-IDRFileHandle* CDRDevice::GetFileHandle()
-{
-    return CDRRefPtr<IDRFileHandle>(m_fileHandle).Detach();
-}
+IDRFileHandle* CDRDevice::GetFileHandle() { return CDRRefPtr<IDRFileHandle>(m_fileHandle).Detach(); }
 
 void CDRDevice::SetFileHandle(IDRUnknown* handle)
 {

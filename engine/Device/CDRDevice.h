@@ -24,8 +24,7 @@ class CDRDevice;
 // Starts the lost-partition search of a device: a running task with one
 // reference for the caller of ScanPartition, or null with the reason
 // recorded. The task holds the device and calls ForgetSearchTask before it goes.
-using ScanPartitionTaskFactory = IDRTaskCtrl* (*)(CDRDevice* device, ScanPartitionCallback callback,
-                                                  void* userData);
+using ScanPartitionTaskFactory = IDRTaskCtrl* (*)(CDRDevice* device, ScanPartitionCallback callback, void* userData);
 // InstallEngine installs the lost-partition search here; until then
 // ScanPartition answers null.
 void SetScanPartitionTaskFactory(ScanPartitionTaskFactory factory);

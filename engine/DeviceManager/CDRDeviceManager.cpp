@@ -28,10 +28,7 @@ bool CancelAsked(IDRUnknown* caller, DRCancelCallback cancel)
     return true;
 }
 
-bool HasEnded(int state)
-{
-    return state == kTaskFinished || state == kTaskFailed || state == kTaskForcedExit;
-}
+bool HasEnded(int state) { return state == kTaskFinished || state == kTaskFailed || state == kTaskForcedExit; }
 
 // Device id 2, -1 for a device that is no whole disk.
 long long DiskNumberOf(IDRDevice* device)
@@ -150,8 +147,7 @@ IDRScanner* CDRDeviceManager::GetScanner(IDRDevice* device)
     return TarskBased::Guarded(TARSK_HERE, static_cast<IDRScanner*>(nullptr), [&]() -> IDRScanner* {
         if (!device) return nullptr;
         const tagScannerServices services = GetScannerServices();
-        if (!services.getScannerMgr || !services.createScanner || !services.addScanner ||
-            !services.releaseScannerMgr) {
+        if (!services.getScannerMgr || !services.createScanner || !services.addScanner || !services.releaseScannerMgr) {
             TARSK_THROW(TarskBased::kErrGeneral, "no scanner can be made: scanning is not installed");
         }
         IDRScannerMgr* manager = services.getScannerMgr();
@@ -281,10 +277,7 @@ void CDRDeviceManager::LetDescriptorGo(IDRDevice* device)
     if (handle) handle->Close();
 }
 
-int CDRDeviceManager::AddDevice(IDRDevice* device)
-{
-    return AddDeviceEx(device, m_devices);
-}
+int CDRDeviceManager::AddDevice(IDRDevice* device) { return AddDeviceEx(device, m_devices); }
 
 int CDRDeviceManager::AddDeviceEx(IDRDevice* device, DeviceList& list)
 {
@@ -299,10 +292,7 @@ int CDRDeviceManager::AddDeviceEx(IDRDevice* device, DeviceList& list)
     return static_cast<int>(list.size() - 1);
 }
 
-void CDRDeviceManager::ClearAllDevices(DeviceList& list)
-{
-    list.clear();
-}
+void CDRDeviceManager::ClearAllDevices(DeviceList& list) { list.clear(); }
 
 void CDRDeviceManager::ClearLogicDevices()
 {

@@ -10,9 +10,6 @@ CUSBMonitorThread::CUSBMonitorThread(void* owner) : m_pOwner(owner)
     Join();
 }
 
-int CUSBMonitorThread::Execute()
-{
-    return 0;
-}
+int CUSBMonitorThread::Execute() { return 0; }
 
 }  // namespace NORV

@@ -10,14 +10,8 @@ CDRHookSlot<tagScannerServices> g_slot;
 
 }  // namespace
 
-void SetScannerServices(const tagScannerServices& services)
-{
-    g_slot.Set(services);
-}
+void SetScannerServices(const tagScannerServices& services) { g_slot.Set(services); }
 
-tagScannerServices GetScannerServices()
-{
-    return g_slot.Get();
-}
+tagScannerServices GetScannerServices() { return g_slot.Get(); }
 
 }  // namespace NORV

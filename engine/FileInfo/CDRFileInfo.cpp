@@ -166,10 +166,7 @@ void CDRFileInfo::SetField(tagDRBasicField field, uint64_t value)
     if (DR_FILE_BASIC_INFO* basic = Basic()) basic->Set(field, value);
 }
 
-int CDRFileInfo::GetNodeFlag(uint32_t flag) const
-{
-    return m_node && m_node->HasFlag(flag) ? 1 : 0;
-}
+int CDRFileInfo::GetNodeFlag(uint32_t flag) const { return m_node && m_node->HasFlag(flag) ? 1 : 0; }
 
 void CDRFileInfo::SetNodeFlag(uint32_t flag, int value)
 {
@@ -258,10 +255,7 @@ unsigned long long CDRFileInfo::GetParentID()
     return m_node ? m_node->ParentID.load(std::memory_order_acquire) : kDRNoId;
 }
 
-unsigned long long CDRFileInfo::GetCopyID()
-{
-    return reinterpret_cast<uintptr_t>(Basic());
-}
+unsigned long long CDRFileInfo::GetCopyID() { return reinterpret_cast<uintptr_t>(Basic()); }
 
 void CDRFileInfo::AddCopy()
 {
@@ -299,70 +293,31 @@ void CDRFileInfo::SetCopyID(IDRUnknown* manager, unsigned long long id)
     m_node->SetFlag(kDRNodeIsCopy, true);
 }
 
-unsigned long long CDRFileInfo::GetFilePosition()
-{
-    return GetField(DRBasicField::FilePosition, kDRNoId);
-}
+unsigned long long CDRFileInfo::GetFilePosition() { return GetField(DRBasicField::FilePosition, kDRNoId); }
 
-unsigned long long CDRFileInfo::GetFileIndex()
-{
-    return GetField(DRBasicField::FileIndex, kDRNoId);
-}
+unsigned long long CDRFileInfo::GetFileIndex() { return GetField(DRBasicField::FileIndex, kDRNoId); }
 
-unsigned long long CDRFileInfo::GetParentPosition()
-{
-    return GetField(DRBasicField::ParentPosition, kDRNoId);
-}
+unsigned long long CDRFileInfo::GetParentPosition() { return GetField(DRBasicField::ParentPosition, kDRNoId); }
 
-unsigned long long CDRFileInfo::GetFileSize()
-{
-    return GetField(DRBasicField::FileSize, 0);
-}
+unsigned long long CDRFileInfo::GetFileSize() { return GetField(DRBasicField::FileSize, 0); }
 
-unsigned long long CDRFileInfo::GetModifyTime()
-{
-    return GetField(DRBasicField::ModifyTime, 0);
-}
+unsigned long long CDRFileInfo::GetModifyTime() { return GetField(DRBasicField::ModifyTime, 0); }
 
-unsigned long long CDRFileInfo::GetCreateTime()
-{
-    return GetField(DRBasicField::CreateTime, 0);
-}
+unsigned long long CDRFileInfo::GetCreateTime() { return GetField(DRBasicField::CreateTime, 0); }
 
-unsigned long long CDRFileInfo::GetAccessTime()
-{
-    return GetField(DRBasicField::AccessTime, 0);
-}
+unsigned long long CDRFileInfo::GetAccessTime() { return GetField(DRBasicField::AccessTime, 0); }
 
-unsigned long long CDRFileInfo::GetFileAttr()
-{
-    return GetField(DRBasicField::FileAttr, 0);
-}
+unsigned long long CDRFileInfo::GetFileAttr() { return GetField(DRBasicField::FileAttr, 0); }
 
-unsigned long long CDRFileInfo::GetFileType()
-{
-    return GetField(DRBasicField::FileType, 0);
-}
+unsigned long long CDRFileInfo::GetFileType() { return GetField(DRBasicField::FileType, 0); }
 
-unsigned long long CDRFileInfo::GetIsFileDeleted()
-{
-    return GetField(DRBasicField::IsFileDeleted, 0);
-}
+unsigned long long CDRFileInfo::GetIsFileDeleted() { return GetField(DRBasicField::IsFileDeleted, 0); }
 
-unsigned long long CDRFileInfo::GetIsOriginDeleted()
-{
-    return GetField(DRBasicField::IsOriginDeleted, 0);
-}
+unsigned long long CDRFileInfo::GetIsOriginDeleted() { return GetField(DRBasicField::IsOriginDeleted, 0); }
 
-unsigned long long CDRFileInfo::GetFilePositionType()
-{
-    return GetField(DRBasicField::FilePositionType, 0);
-}
+unsigned long long CDRFileInfo::GetFilePositionType() { return GetField(DRBasicField::FilePositionType, 0); }
 
-unsigned long long CDRFileInfo::GetFileNameCodeType()
-{
-    return GetField(DRBasicField::FileNameCodeType, kDRNoId);
-}
+unsigned long long CDRFileInfo::GetFileNameCodeType() { return GetField(DRBasicField::FileNameCodeType, kDRNoId); }
 
 unsigned long long CDRFileInfo::GetFileNameSize()
 {
@@ -370,150 +325,63 @@ unsigned long long CDRFileInfo::GetFileNameSize()
     return basic ? basic->GetNameSize() : 0;
 }
 
-int CDRFileInfo::IsFileStatSelfChecked()
-{
-    return GetNodeFlag(kDRNodeSelfChecked);
-}
+int CDRFileInfo::IsFileStatSelfChecked() { return GetNodeFlag(kDRNodeSelfChecked); }
 
-int CDRFileInfo::IsFileStatChildrenAllChecked()
-{
-    return GetNodeFlag(kDRNodeChildrenAllChecked);
-}
+int CDRFileInfo::IsFileStatChildrenAllChecked() { return GetNodeFlag(kDRNodeChildrenAllChecked); }
 
-int CDRFileInfo::IsFileStatChildrenPartyChecked()
-{
-    return GetNodeFlag(kDRNodeChildrenPartyChecked);
-}
+int CDRFileInfo::IsFileStatChildrenPartyChecked() { return GetNodeFlag(kDRNodeChildrenPartyChecked); }
 
-int CDRFileInfo::IsFileStatReady()
-{
-    return GetNodeFlag(kDRNodeReady);
-}
+int CDRFileInfo::IsFileStatReady() { return GetNodeFlag(kDRNodeReady); }
 
-int CDRFileInfo::IsFileStatChangging()
-{
-    return GetNodeFlag(kDRNodeChangging);
-}
+int CDRFileInfo::IsFileStatChangging() { return GetNodeFlag(kDRNodeChangging); }
 
-int CDRFileInfo::IsFileStatChanged()
-{
-    return GetNodeFlag(kDRNodeChanged);
-}
+int CDRFileInfo::IsFileStatChanged() { return GetNodeFlag(kDRNodeChanged); }
 
-int CDRFileInfo::IsUnknownName()
-{
-    return static_cast<int>(GetField(DRBasicField::IsUnknownName, 0));
-}
+int CDRFileInfo::IsUnknownName() { return static_cast<int>(GetField(DRBasicField::IsUnknownName, 0)); }
 
-int CDRFileInfo::IsReNamed()
-{
-    return static_cast<int>(GetField(DRBasicField::IsReNamed, 0));
-}
+int CDRFileInfo::IsReNamed() { return static_cast<int>(GetField(DRBasicField::IsReNamed, 0)); }
 
-void CDRFileInfo::SetFilePosition(unsigned long long value)
-{
-    SetField(DRBasicField::FilePosition, value);
-}
+void CDRFileInfo::SetFilePosition(unsigned long long value) { SetField(DRBasicField::FilePosition, value); }
 
-void CDRFileInfo::SetFileIndex(unsigned long long value)
-{
-    SetField(DRBasicField::FileIndex, value);
-}
+void CDRFileInfo::SetFileIndex(unsigned long long value) { SetField(DRBasicField::FileIndex, value); }
 
-void CDRFileInfo::SetParentPosition(unsigned long long value)
-{
-    SetField(DRBasicField::ParentPosition, value);
-}
+void CDRFileInfo::SetParentPosition(unsigned long long value) { SetField(DRBasicField::ParentPosition, value); }
 
-void CDRFileInfo::SetFileSize(unsigned long long value)
-{
-    SetField(DRBasicField::FileSize, value);
-}
+void CDRFileInfo::SetFileSize(unsigned long long value) { SetField(DRBasicField::FileSize, value); }
 
-void CDRFileInfo::SetModifyTime(unsigned long long value)
-{
-    SetField(DRBasicField::ModifyTime, value);
-}
+void CDRFileInfo::SetModifyTime(unsigned long long value) { SetField(DRBasicField::ModifyTime, value); }
 
-void CDRFileInfo::SetCreateTime(unsigned long long value)
-{
-    SetField(DRBasicField::CreateTime, value);
-}
+void CDRFileInfo::SetCreateTime(unsigned long long value) { SetField(DRBasicField::CreateTime, value); }
 
-void CDRFileInfo::SetAccessTime(unsigned long long value)
-{
-    SetField(DRBasicField::AccessTime, value);
-}
+void CDRFileInfo::SetAccessTime(unsigned long long value) { SetField(DRBasicField::AccessTime, value); }
 
-void CDRFileInfo::SetFileAttr(unsigned long long value)
-{
-    SetField(DRBasicField::FileAttr, value);
-}
+void CDRFileInfo::SetFileAttr(unsigned long long value) { SetField(DRBasicField::FileAttr, value); }
 
-void CDRFileInfo::SetFileType(unsigned long long value)
-{
-    SetField(DRBasicField::FileType, value);
-}
+void CDRFileInfo::SetFileType(unsigned long long value) { SetField(DRBasicField::FileType, value); }
 
-void CDRFileInfo::SetIsFileDeleted(unsigned long long value)
-{
-    SetField(DRBasicField::IsFileDeleted, value != 0);
-}
+void CDRFileInfo::SetIsFileDeleted(unsigned long long value) { SetField(DRBasicField::IsFileDeleted, value != 0); }
 
-void CDRFileInfo::SetIsOriginDeleted(int value)
-{
-    SetField(DRBasicField::IsOriginDeleted, value != 0);
-}
+void CDRFileInfo::SetIsOriginDeleted(int value) { SetField(DRBasicField::IsOriginDeleted, value != 0); }
 
-void CDRFileInfo::SetFilePositionType(unsigned long long value)
-{
-    SetField(DRBasicField::FilePositionType, value);
-}
+void CDRFileInfo::SetFilePositionType(unsigned long long value) { SetField(DRBasicField::FilePositionType, value); }
 
-void CDRFileInfo::SetFileNameCodeType(unsigned long long value)
-{
-    SetField(DRBasicField::FileNameCodeType, value);
-}
+void CDRFileInfo::SetFileNameCodeType(unsigned long long value) { SetField(DRBasicField::FileNameCodeType, value); }
 
-void CDRFileInfo::SetIsFileStatSelfChecked(int value)
-{
-    SetNodeFlag(kDRNodeSelfChecked, value);
-}
+void CDRFileInfo::SetIsFileStatSelfChecked(int value) { SetNodeFlag(kDRNodeSelfChecked, value); }
 
-void CDRFileInfo::SetIsFileStatChildrenAllChecked(int value)
-{
-    SetNodeFlag(kDRNodeChildrenAllChecked, value);
-}
+void CDRFileInfo::SetIsFileStatChildrenAllChecked(int value) { SetNodeFlag(kDRNodeChildrenAllChecked, value); }
 
-void CDRFileInfo::SetIsFileStatChildrenPartyChecked(int value)
-{
-    SetNodeFlag(kDRNodeChildrenPartyChecked, value);
-}
+void CDRFileInfo::SetIsFileStatChildrenPartyChecked(int value) { SetNodeFlag(kDRNodeChildrenPartyChecked, value); }
 
-void CDRFileInfo::SetIsFileStatReady(int value)
-{
-    SetNodeFlag(kDRNodeReady, value);
-}
+void CDRFileInfo::SetIsFileStatReady(int value) { SetNodeFlag(kDRNodeReady, value); }
 
-void CDRFileInfo::SetIsFileStatChangging(int value)
-{
-    SetNodeFlag(kDRNodeChangging, value);
-}
+void CDRFileInfo::SetIsFileStatChangging(int value) { SetNodeFlag(kDRNodeChangging, value); }
 
-void CDRFileInfo::SetIsFileStatChanged(int value)
-{
-    SetNodeFlag(kDRNodeChanged, value);
-}
+void CDRFileInfo::SetIsFileStatChanged(int value) { SetNodeFlag(kDRNodeChanged, value); }
 
-void CDRFileInfo::SetIsUnknownName(int value)
-{
-    SetField(DRBasicField::IsUnknownName, value & 1);
-}
+void CDRFileInfo::SetIsUnknownName(int value) { SetField(DRBasicField::IsUnknownName, value & 1); }
 
-void CDRFileInfo::SetIsReNamed(int value)
-{
-    SetField(DRBasicField::IsReNamed, value & 1);
-}
+void CDRFileInfo::SetIsReNamed(int value) { SetField(DRBasicField::IsReNamed, value & 1); }
 
 int CDRFileInfo::GetCustomData(void* buffer, int size)
 {

@@ -46,10 +46,7 @@ std::wstring WideFromBytes(const void* bytes, size_t byteCount)
     return wide;
 }
 
-long long GetFileNameBufferBytes()
-{
-    return g_strAllMem.load(std::memory_order_relaxed);
-}
+long long GetFileNameBufferBytes() { return g_strAllMem.load(std::memory_order_relaxed); }
 
 // Holds the busy flag: an indivisible test-and-set, and a 1 ms sleep while
 // another thread holds it.
@@ -93,16 +90,14 @@ void DR_FILE_BASIC_INFO::Set(tagDRBasicField field, uint64_t value)
     const uint64_t mask = MaskOf(field);
     std::atomic<uint64_t>& word = m_words[field.word];
     uint64_t old = word.load(std::memory_order_relaxed);
-    while (!word.compare_exchange_weak(old, (old & ~mask) | ((value << field.shift) & mask),
-                                       std::memory_order_acq_rel, std::memory_order_relaxed)) {
-    }
+    while (!word.compare_exchange_weak(old, (old & ~mask) | ((value << field.shift) & mask), std::memory_order_acq_rel,
+                                       std::memory_order_relaxed)) {}
 }
 
 void DR_FILE_BASIC_INFO::DecCopy()
 {
     uint32_t count = m_copyCount.load(std::memory_order_relaxed);
-    while (count > 0 && !m_copyCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {
-    }
+    while (count > 0 && !m_copyCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {}
 }
 
 bool DR_FILE_BASIC_INFO::DropShare()
@@ -144,8 +139,8 @@ bool DR_FILE_BASIC_INFO::SetName(const char* utf8)
     // not UTF-8; what decoded before them is then kept.
     const size_t wideBytes = wide.size() * sizeof(wchar_t);
     if (wideBytes + sizeof(wchar_t) < utf8Bytes) {
-        return SetStoredName(reinterpret_cast<const unsigned char*>(wide.data()),
-                             static_cast<uint32_t>(wideBytes), kDRFileNameWide);
+        return SetStoredName(reinterpret_cast<const unsigned char*>(wide.data()), static_cast<uint32_t>(wideBytes),
+                             kDRFileNameWide);
     }
     if (utf8Bytes > UINT32_MAX - sizeof(wchar_t)) return false;
     return SetStoredName(reinterpret_cast<const unsigned char*>(utf8), static_cast<uint32_t>(utf8Bytes),

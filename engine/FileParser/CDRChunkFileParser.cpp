@@ -18,10 +18,7 @@ constexpr size_t kCrcBytes = 4;
 // Chunk lengths are at most 2^31 - 1.
 constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
 
-bool IsLetter(uint8_t c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Chunk types are four letters; their case bits say critical, private and
 // safe-to-copy, and any such chunk may be passed over by its length.

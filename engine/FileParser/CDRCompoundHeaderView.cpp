@@ -48,9 +48,6 @@ std::optional<CDRCompoundHeaderView> CDRCompoundHeaderView::From(ondisk::ByteSpa
     return CDRCompoundHeaderView(bytes);
 }
 
-uint32_t CDRCompoundHeaderView::HeaderFatSectors() const
-{
-    return std::min(FatSectorCount(), kHeaderFatSectors);
-}
+uint32_t CDRCompoundHeaderView::HeaderFatSectors() const { return std::min(FatSectorCount(), kHeaderFatSectors); }
 
 }  // namespace NORV

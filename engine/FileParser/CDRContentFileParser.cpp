@@ -30,10 +30,7 @@ CDRContentFileParser::CDRContentFileParser(const tagFILE_PARSER_PARA& para)
 
 CDRContentFileParser::~CDRContentFileParser() = default;
 
-IDRUnknown* CDRContentFileParser::GetFileInfo()
-{
-    return CDRRefPtr<IDRUnknown>(m_fileInfo).Detach();
-}
+IDRUnknown* CDRContentFileParser::GetFileInfo() { return CDRRefPtr<IDRUnknown>(m_fileInfo).Detach(); }
 
 bool CDRContentFileParser::InFirstSector(int bytesPerSector) const
 {
@@ -76,8 +73,7 @@ bool CDRContentFileParser::GetNextOffsetNeedBufferSize(IDRFileSystem* fileSystem
     return true;
 }
 
-bool CDRContentFileParser::FitPlannedRead(IDRFileSystem& fileSystem, unsigned long long& from,
-                                          unsigned long long& unit)
+bool CDRContentFileParser::FitPlannedRead(IDRFileSystem& fileSystem, unsigned long long& from, unsigned long long& unit)
 {
     const unsigned long long diskEnd = DiskEnd(fileSystem);
     const unsigned long long bytesPerSector = static_cast<unsigned long long>(fileSystem.GetBytesPerSector());
@@ -198,8 +194,9 @@ bool CDRContentFileParser::RunsPastDiskEnd()
     // before holds the file system it was planned through.
     IDRShareMemory* window = dynamic_cast<IDRShareMemory*>(m_pShareBuffer.Get());
     const unsigned long long diskEnd = window ? DiskEnd(*window) : m_fileSystem ? DiskEnd(*m_fileSystem) : kNoOffset;
-    const int bytesPerSector =
-        window ? window->GetBytesPerSector() : m_fileSystem ? m_fileSystem->GetBytesPerSector() : 0;
+    const int bytesPerSector = window         ? window->GetBytesPerSector()
+                               : m_fileSystem ? m_fileSystem->GetBytesPerSector()
+                                              : 0;
     if (diskEnd == kNoOffset || bytesPerSector <= 0 || m_startSector == kNoOffset) return false;
     unsigned long long start = 0, end = 0;
     return __builtin_mul_overflow(m_startSector, static_cast<unsigned long long>(bytesPerSector), &start) ||

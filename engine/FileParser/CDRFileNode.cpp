@@ -7,17 +7,11 @@ namespace NORV {
 
 namespace {
 
-IDRReference* CounterOf(IDRUnknown* object)
-{
-    return dynamic_cast<IDRReference*>(object);
-}
+IDRReference* CounterOf(IDRUnknown* object) { return dynamic_cast<IDRReference*>(object); }
 
 }  // namespace
 
-CDRFileNode::~CDRFileNode()
-{
-    ReleaseGroup();
-}
+CDRFileNode::~CDRFileNode() { ReleaseGroup(); }
 
 void* CDRFileNode::GetInterface(const char* name)
 {
@@ -48,15 +42,9 @@ void CDRFileNode::SetGroupList(IDRFileNodeList* list)
     HoldGroup(list);
 }
 
-IDRFileNodeList* CDRFileNode::GetGroupList()
-{
-    return CDRRefPtr<IDRFileNodeList>::Share(m_pGroupList).Detach();
-}
+IDRFileNodeList* CDRFileNode::GetGroupList() { return CDRRefPtr<IDRFileNodeList>::Share(m_pGroupList).Detach(); }
 
-void CDRFileNode::HoldGroup(IDRFileNodeList* list)
-{
-    m_pGroupList = CDRRefPtr<IDRFileNodeList>::Share(list).Detach();
-}
+void CDRFileNode::HoldGroup(IDRFileNodeList* list) { m_pGroupList = CDRRefPtr<IDRFileNodeList>::Share(list).Detach(); }
 
 void CDRFileNode::ReleaseGroup()
 {

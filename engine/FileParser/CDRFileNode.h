@@ -37,8 +37,7 @@ public:
     void SetNodeIndex(unsigned long long) override {}
     void SetNodeParentIndex(unsigned long long index) override { m_nParentIndex = index; }
     IDRUnknown* GetFileInfos(int) override { return nullptr; }
-    bool GetMaxEndMinStart(unsigned long long, unsigned long long, unsigned long long&,
-                           unsigned long long&) override
+    bool GetMaxEndMinStart(unsigned long long, unsigned long long, unsigned long long&, unsigned long long&) override
     {
         return false;
     }
@@ -69,8 +68,8 @@ protected:
     unsigned long long m_nNodePosition = 0;  // device byte offset
     // The gap limit to the next node; a node without a concrete kind has none.
     unsigned long long m_nNodeDistance = 0;
-    unsigned long long m_nNodeType = 0;  // packed type id
-    void* m_pNodePtr = nullptr;          // the group's handle to the node's place in its list
+    unsigned long long m_nNodeType = 0;       // packed type id
+    void* m_pNodePtr = nullptr;               // the group's handle to the node's place in its list
     IDRFileNodeList* m_pGroupList = nullptr;  // one reference held
     uint8_t m_nUsedStat = 0xFF;               // 0 once placed in a group
     uint8_t m_nIndexType = 0;

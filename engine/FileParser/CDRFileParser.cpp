@@ -29,10 +29,7 @@ CDRFileParser::CDRFileParser(unsigned long long startOffset, eFileParserType typ
     m_staticNums.fetch_add(1, std::memory_order_relaxed);
 }
 
-CDRFileParser::~CDRFileParser()
-{
-    m_staticNums.fetch_sub(1, std::memory_order_relaxed);
-}
+CDRFileParser::~CDRFileParser() { m_staticNums.fetch_sub(1, std::memory_order_relaxed); }
 
 void* CDRFileParser::GetInterface(const char* name)
 {
@@ -41,10 +38,7 @@ void* CDRFileParser::GetInterface(const char* name)
     return FindInterface(name, static_cast<CDRReference*>(this), root, {{kIDRFileParserInterface, self}});
 }
 
-IDRUnknown* CDRFileParser::GetShareBuffer()
-{
-    return CDRRefPtr<IDRUnknown>(m_pShareBuffer).Detach();
-}
+IDRUnknown* CDRFileParser::GetShareBuffer() { return CDRRefPtr<IDRUnknown>(m_pShareBuffer).Detach(); }
 
 bool CDRFileParser::UpdateParserBuffer(IDRUnknown* window, unsigned long long offset)
 {
@@ -67,8 +61,7 @@ unsigned long long CDRFileParser::ReadUnitOf(long long bytesPerSector)
 }
 
 bool CDRFileParser::GetNextOffsetNeedBufferSize(IDRFileSystem* fileSystem, unsigned long long& nextOffset,
-                                                unsigned long long& nextEnd, unsigned long long& readSize,
-                                                int mode)
+                                                unsigned long long& nextEnd, unsigned long long& readSize, int mode)
 {
     if (m_nParserStat & PARSER_STAT_ENDED) return false;
     if (!m_bReadPlanned && !PlanRead(fileSystem, mode)) return false;
@@ -161,10 +154,7 @@ bool CDRFileParser::PlanReadInWindow(IDRShareMemory& window, int bytesPerSector)
     return true;
 }
 
-int CDRFileParser::GetFileSystemType()
-{
-    return kFileSystemUnknown;
-}
+int CDRFileParser::GetFileSystemType() { return kFileSystemUnknown; }
 
 int CDRFileParser::CheckFileFormat(unsigned char* data, int len, long long& size, long long)
 {
@@ -178,14 +168,10 @@ int CDRFileParser::StopParse()
     return 0;
 }
 
-void CDRFileParser::ClearParserBuffer()
-{
-    m_pShareBuffer.Reset();
-}
+void CDRFileParser::ClearParserBuffer() { m_pShareBuffer.Reset(); }
 
 extern "C" IDRFileParser* CreateFileParser(unsigned long long startOffset, eFileParserType type, void* userData,
-                                           GetShareBufferFunc getShareBuffer,
-                                           NotifyParserStatFunc notifyParserStat)
+                                           GetShareBufferFunc getShareBuffer, NotifyParserStatFunc notifyParserStat)
 {
     return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileParser*>(nullptr), [&]() -> IDRFileParser* {
         return new CDRFileParser(startOffset, type, userData, getShareBuffer, notifyParserStat);

@@ -13,7 +13,6 @@ using ondisk::ReadBe32;
 using ondisk::ReadLe32;
 using ondisk::ReadLe64;
 
-
 // The end of the next header; 0 (no size) when it passes 2^64.
 unsigned long long SumOrZero(unsigned long long a, unsigned long long b, unsigned long long c)
 {
@@ -29,10 +28,7 @@ CDRFileParser7z::CDRFileParser7z(const tagFILE_PARSER_PARA& para) : CDRHeaderSiz
     m_staticMemorySize.fetch_add(sizeof(*this));
 }
 
-CDRFileParser7z::~CDRFileParser7z()
-{
-    m_staticMemorySize.fetch_sub(sizeof(*this));
-}
+CDRFileParser7z::~CDRFileParser7z() { m_staticMemorySize.fetch_sub(sizeof(*this)); }
 
 bool CDRFileParser7z::HasSignature(const uint8_t* bytes, size_t length) const
 {
@@ -45,9 +41,6 @@ unsigned long long CDRFileParser7z::HeaderFileSize(const uint8_t* bytes, size_t 
     return SumOrZero(kSignatureHeaderBytes, ReadLe64(header, 12), ReadLe64(header, 20));
 }
 
-extern "C" IDRFileParser* CreateFileParser7z(void* para)
-{
-    return CreateContentFileParser<CDRFileParser7z>(para);
-}
+extern "C" IDRFileParser* CreateFileParser7z(void* para) { return CreateContentFileParser<CDRFileParser7z>(para); }
 
 }  // namespace NORV

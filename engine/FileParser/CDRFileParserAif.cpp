@@ -33,10 +33,7 @@ CDRFileParserAif::CDRFileParserAif(const tagFILE_PARSER_PARA& para) : CDRContent
     m_staticMemorySize.fetch_add(sizeof(*this));
 }
 
-CDRFileParserAif::~CDRFileParserAif()
-{
-    m_staticMemorySize.fetch_sub(sizeof(*this));
-}
+CDRFileParserAif::~CDRFileParserAif() { m_staticMemorySize.fetch_sub(sizeof(*this)); }
 
 int CDRFileParserAif::CheckFileFormat(unsigned char* data, int len, long long& size, long long)
 {
@@ -51,9 +48,6 @@ int CDRFileParserAif::Step(const uint8_t* bytes, size_t remaining, int)
     return PARSER_STAT_COMPLETE;
 }
 
-extern "C" IDRFileParser* CreateFileParserAif(void* para)
-{
-    return CreateContentFileParser<CDRFileParserAif>(para);
-}
+extern "C" IDRFileParser* CreateFileParserAif(void* para) { return CreateContentFileParser<CDRFileParserAif>(para); }
 
 }  // namespace NORV

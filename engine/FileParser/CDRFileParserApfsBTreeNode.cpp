@@ -34,10 +34,7 @@ CDRFileParserApfsBTreeNode::~CDRFileParserApfsBTreeNode()
     m_staticMemorySize.fetch_sub(sizeof(*this), std::memory_order_relaxed);
 }
 
-int CDRFileParserApfsBTreeNode::GetFileSystemType()
-{
-    return kFileSystemApfs;
-}
+int CDRFileParserApfsBTreeNode::GetFileSystemType() { return kFileSystemApfs; }
 
 int CDRFileParserApfsBTreeNode::CheckFileFormat(unsigned char* data, int len, long long&, long long)
 {

@@ -28,10 +28,7 @@ CDRFileParserApfsContainer::~CDRFileParserApfsContainer()
     m_staticMemorySize.fetch_sub(sizeof(*this), std::memory_order_relaxed);
 }
 
-int CDRFileParserApfsContainer::GetFileSystemType()
-{
-    return kFileSystemApfs;
-}
+int CDRFileParserApfsContainer::GetFileSystemType() { return kFileSystemApfs; }
 
 int CDRFileParserApfsContainer::CheckFileFormat(unsigned char* data, int len, long long&, long long)
 {

@@ -31,10 +31,7 @@ bool IsMainHeader(ByteSpan header)
            !(header.data[8] & kGarbled) && header.data[10] == kMainHeader;
 }
 
-unsigned long long SecuredSize(ByteSpan header)
-{
-    return (header.data[8] & kSecured) ? ReadLe32(header, 20) : 0;
-}
+unsigned long long SecuredSize(ByteSpan header) { return (header.data[8] & kSecured) ? ReadLe32(header, 20) : 0; }
 
 // The bytes of the header at the start with its CRC and extended headers,
 // 0 when it does not lie whole in the bytes; `end` says it is the
@@ -108,9 +105,6 @@ int CDRFileParserArj::Step(const uint8_t* bytes, size_t remaining, int)
     return kGoOn;
 }
 
-extern "C" IDRFileParser* CreateFileParserArj(void* para)
-{
-    return CreateContentFileParser<CDRFileParserArj>(para);
-}
+extern "C" IDRFileParser* CreateFileParserArj(void* para) { return CreateContentFileParser<CDRFileParserArj>(para); }
 
 }  // namespace NORV

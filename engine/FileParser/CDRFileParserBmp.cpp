@@ -46,14 +46,8 @@ unsigned long long CDRFileParserBmp::HeaderFileSize(const uint8_t* bytes, size_t
     return ReadLe32(ByteSpan(bytes, length), 2);
 }
 
-unsigned long long CDRFileParserBmp::HeaderBytes() const
-{
-    return kFileHeaderBytes + 12;
-}
+unsigned long long CDRFileParserBmp::HeaderBytes() const { return kFileHeaderBytes + 12; }
 
-extern "C" IDRFileParser* CreateFileParserBmp(void* para)
-{
-    return CreateContentFileParser<CDRFileParserBmp>(para);
-}
+extern "C" IDRFileParser* CreateFileParserBmp(void* para) { return CreateContentFileParser<CDRFileParserBmp>(para); }
 
 }  // namespace NORV

@@ -53,15 +53,9 @@ CDRFileParserBoot::CDRFileParserBoot(unsigned long long startOffset, unsigned lo
     g_ntfsNode.fetch_add(1, std::memory_order_relaxed);
 }
 
-CDRFileParserBoot::~CDRFileParserBoot()
-{
-    g_ntfsNode.fetch_sub(1, std::memory_order_relaxed);
-}
+CDRFileParserBoot::~CDRFileParserBoot() { g_ntfsNode.fetch_sub(1, std::memory_order_relaxed); }
 
-int CDRFileParserBoot::GetFileSystemType()
-{
-    return kFileSystemNtfs;
-}
+int CDRFileParserBoot::GetFileSystemType() { return kFileSystemNtfs; }
 
 unsigned long long CDRFileParserBoot::GetReadUnit(int bytesPerSector) const
 {
@@ -97,8 +91,8 @@ int CDRFileParserBoot::StartParse()
     unsigned char* boot = bytes.buffer + bytes.position;
     // The sector must lie on the device; the volume it describes may begin
     // here (a primary boot sector) or end here (the backup boot sector).
-    const bool found = deviceRemaining >= sector && IsNtfsBootSector(boot, sectorSize, ~0ull) &&
-                       !RepeatsSectorBefore(bytes, sector);
+    const bool found =
+        deviceRemaining >= sector && IsNtfsBootSector(boot, sectorSize, ~0ull) && !RepeatsSectorBefore(bytes, sector);
     m_bReadPlanned = false;
     if (!found || !AppendRecords(boot, sector, deviceRemaining)) {
         EndParse(PARSER_STAT_END);
@@ -133,9 +127,6 @@ bool CDRFileParserBoot::AppendRecords(const unsigned char* boot, unsigned long l
     return true;
 }
 
-extern "C" IDRFileParser* CreateFileParserBoot(void* para)
-{
-    return CreateStructureParser<CDRFileParserBoot>(para);
-}
+extern "C" IDRFileParser* CreateFileParserBoot(void* para) { return CreateStructureParser<CDRFileParserBoot>(para); }
 
 }  // namespace NORV

@@ -61,9 +61,6 @@ int CDRFileParserCab::Step(const uint8_t* bytes, size_t remaining, int)
     return m_fileSize != 0 ? PARSER_STAT_COMPLETE : PARSER_STAT_END;
 }
 
-extern "C" IDRFileParser* CreateFileParserCab(void* para)
-{
-    return CreateContentFileParser<CDRFileParserCab>(para);
-}
+extern "C" IDRFileParser* CreateFileParserCab(void* para) { return CreateContentFileParser<CDRFileParserCab>(para); }
 
 }  // namespace NORV

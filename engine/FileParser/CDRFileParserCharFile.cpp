@@ -39,9 +39,8 @@ bool IsUpcaseTableStart(const unsigned char* bytes)
     return true;
 }
 
-CDRFileParserCharFile::CDRFileParserCharFile(unsigned long long startOffset, unsigned long long typeId,
-                                             void* context, GetShareBufferFunc getShareBuffer,
-                                             NotifyParserStatFunc notifyParserStat)
+CDRFileParserCharFile::CDRFileParserCharFile(unsigned long long startOffset, unsigned long long typeId, void* context,
+                                             GetShareBufferFunc getShareBuffer, NotifyParserStatFunc notifyParserStat)
     : CDRStructureParser(startOffset, typeId, FILE_PARSER_TYPE_NODE, context, getShareBuffer, notifyParserStat,
                          kNodeDistance, kNoIndexType)
 {
@@ -53,10 +52,7 @@ CDRFileParserCharFile::~CDRFileParserCharFile()
     m_staticMemorySize.fetch_sub(sizeof(*this), std::memory_order_relaxed);
 }
 
-int CDRFileParserCharFile::GetFileSystemType()
-{
-    return kFileSystemExfat;
-}
+int CDRFileParserCharFile::GetFileSystemType() { return kFileSystemExfat; }
 
 int CDRFileParserCharFile::CheckFileFormat(unsigned char* data, int len, long long&, long long)
 {

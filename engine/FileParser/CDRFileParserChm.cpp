@@ -37,9 +37,6 @@ unsigned long long CDRFileParserChm::HeaderFileSize(const uint8_t* bytes, size_t
     return ReadLe32(ondisk::ByteSpan(bytes, length), 104);
 }
 
-extern "C" IDRFileParser* CreateFileParserChm(void* para)
-{
-    return CreateContentFileParser<CDRFileParserChm>(para);
-}
+extern "C" IDRFileParser* CreateFileParserChm(void* para) { return CreateContentFileParser<CDRFileParserChm>(para); }
 
 }  // namespace NORV

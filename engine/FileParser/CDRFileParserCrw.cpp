@@ -30,9 +30,6 @@ bool CDRFileParserCrw::HasHeader(const uint8_t* bytes, size_t length) const
     return length >= 14 && byteOrder && std::memcmp(bytes + 6, "HEAPCCDR", 8) == 0;
 }
 
-extern "C" IDRFileParser* CreateFileParserCrw(void* para)
-{
-    return CreateContentFileParser<CDRFileParserCrw>(para);
-}
+extern "C" IDRFileParser* CreateFileParserCrw(void* para) { return CreateContentFileParser<CDRFileParserCrw>(para); }
 
 }  // namespace NORV

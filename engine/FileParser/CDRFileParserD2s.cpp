@@ -37,9 +37,6 @@ unsigned long long CDRFileParserD2s::HeaderFileSize(const uint8_t* bytes, size_t
     return ReadLe32(ondisk::ByteSpan(bytes, length), 8);
 }
 
-extern "C" IDRFileParser* CreateFileParserD2s(void* para)
-{
-    return CreateContentFileParser<CDRFileParserD2s>(para);
-}
+extern "C" IDRFileParser* CreateFileParserD2s(void* para) { return CreateContentFileParser<CDRFileParserD2s>(para); }
 
 }  // namespace NORV

@@ -37,9 +37,6 @@ unsigned long long CDRFileParserDjv::HeaderFileSize(const uint8_t* bytes, size_t
     return 12ull + ReadBe32(ByteSpan(bytes, length), 8);
 }
 
-extern "C" IDRFileParser* CreateFileParserDjv(void* para)
-{
-    return CreateContentFileParser<CDRFileParserDjv>(para);
-}
+extern "C" IDRFileParser* CreateFileParserDjv(void* para) { return CreateContentFileParser<CDRFileParserDjv>(para); }
 
 }  // namespace NORV

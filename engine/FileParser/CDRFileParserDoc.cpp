@@ -34,10 +34,12 @@ struct tagStreamKind {
 };
 
 // Tested in this order on each entry.
+// clang-format off
 constexpr tagStreamKind kStreamKinds[] = {
     {"WordDocument", Kind("doc")}, {"Workbook", Kind("xls")},     {"PowerPoint", Kind("ppt")},
     {"ProjInfo", Kind("suo")},     {"VisioDocument", Kind("vsd")}, {"Objects", Kind("pub")},
 };
+// clang-format on
 
 // Whether the UTF-16LE name holds the ASCII text.
 bool NameContains(const uint8_t* name, size_t units, const char* text)
@@ -68,10 +70,7 @@ unsigned long long EntryKind(ByteSpan entry, bool& valid)
     return 0;
 }
 
-bool IsRootEntry(const uint8_t* entry)
-{
-    return NameContains(entry, kNameBytes / 2, "Root Entry");
-}
+bool IsRootEntry(const uint8_t* entry) { return NameContains(entry, kNameBytes / 2, "Root Entry"); }
 
 bool AllZero(const uint8_t* bytes, size_t length)
 {
@@ -101,7 +100,7 @@ int CDRFileParserDoc::CheckFileFormat(unsigned char* data, int len, long long&, 
 {
     if (!data || len < 512) return PARSER_CONFIDENCE_NONE;
     return CDRCompoundHeaderView::HasSignature(ByteSpan(data, static_cast<size_t>(len))) ? PARSER_CONFIDENCE_CERTAIN
-                                                                                       : PARSER_CONFIDENCE_NONE;
+                                                                                         : PARSER_CONFIDENCE_NONE;
 }
 
 int CDRFileParserDoc::Step(const uint8_t* bytes, size_t remaining, int bytesPerSector)
@@ -229,9 +228,6 @@ const char* CDRFileParserDoc::NamePattern() const
     }
 }
 
-extern "C" IDRFileParser* CreateFileParserDoc(void* para)
-{
-    return CreateContentFileParser<CDRFileParserDoc>(para);
-}
+extern "C" IDRFileParser* CreateFileParserDoc(void* para) { return CreateContentFileParser<CDRFileParserDoc>(para); }
 
 }  // namespace NORV

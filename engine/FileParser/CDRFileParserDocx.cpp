@@ -89,10 +89,8 @@ int CDRFileParserDocx::CheckFileFormat(unsigned char* data, int len, long long&,
     switch (RecordAt(data, static_cast<size_t>(len))) {
     case eZipRecord::Local:
     case eZipRecord::Central:
-    case eZipRecord::EndOfDirectory:
-        return PARSER_CONFIDENCE_CERTAIN;
-    default:
-        return PARSER_CONFIDENCE_NONE;
+    case eZipRecord::EndOfDirectory: return PARSER_CONFIDENCE_CERTAIN;
+    default: return PARSER_CONFIDENCE_NONE;
     }
 }
 
@@ -123,9 +121,6 @@ const char* CDRFileParserDocx::NamePattern() const
     }
 }
 
-extern "C" IDRFileParser* CreateFileParserDocx(void* para)
-{
-    return CreateContentFileParser<CDRFileParserDocx>(para);
-}
+extern "C" IDRFileParser* CreateFileParserDocx(void* para) { return CreateContentFileParser<CDRFileParserDocx>(para); }
 
 }  // namespace NORV

@@ -18,10 +18,7 @@ constexpr size_t kFileSizeAt = 16;
 // The generic header's file information section.
 constexpr unsigned long long kFileInformationBytes = 768;
 
-bool IsLittleEndian(const uint8_t* bytes)
-{
-    return std::memcmp(bytes, "XPDS", 4) == 0;
-}
+bool IsLittleEndian(const uint8_t* bytes) { return std::memcmp(bytes, "XPDS", 4) == 0; }
 
 }  // namespace
 
@@ -49,14 +46,8 @@ unsigned long long CDRFileParserDpx::HeaderFileSize(const uint8_t* bytes, size_t
     return IsLittleEndian(bytes) ? ReadLe32(header, kFileSizeAt) : ReadBe32(header, kFileSizeAt);
 }
 
-unsigned long long CDRFileParserDpx::HeaderBytes() const
-{
-    return kFileInformationBytes;
-}
+unsigned long long CDRFileParserDpx::HeaderBytes() const { return kFileInformationBytes; }
 
-extern "C" IDRFileParser* CreateFileParserDpx(void* para)
-{
-    return CreateContentFileParser<CDRFileParserDpx>(para);
-}
+extern "C" IDRFileParser* CreateFileParserDpx(void* para) { return CreateContentFileParser<CDRFileParserDpx>(para); }
 
 }  // namespace NORV

@@ -33,9 +33,6 @@ bool CDRFileParserDwg::HasHeader(const uint8_t* bytes, size_t length) const
     return false;
 }
 
-extern "C" IDRFileParser* CreateFileParserDwg(void* para)
-{
-    return CreateContentFileParser<CDRFileParserDwg>(para);
-}
+extern "C" IDRFileParser* CreateFileParserDwg(void* para) { return CreateContentFileParser<CDRFileParserDwg>(para); }
 
 }  // namespace NORV

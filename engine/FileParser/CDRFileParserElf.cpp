@@ -78,9 +78,6 @@ int CDRFileParserElf::Step(const uint8_t* bytes, size_t remaining, int bytesPerS
     return CDRZeroRunFileParser::Step(bytes, remaining, bytesPerSector);
 }
 
-extern "C" IDRFileParser* CreateFileParserElf(void* para)
-{
-    return CreateContentFileParser<CDRFileParserElf>(para);
-}
+extern "C" IDRFileParser* CreateFileParserElf(void* para) { return CreateContentFileParser<CDRFileParserElf>(para); }
 
 }  // namespace NORV

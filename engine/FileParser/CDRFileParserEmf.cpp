@@ -37,9 +37,6 @@ unsigned long long CDRFileParserEmf::HeaderFileSize(const uint8_t* bytes, size_t
     return ReadLe32(ByteSpan(bytes, length), 48);
 }
 
-extern "C" IDRFileParser* CreateFileParserEmf(void* para)
-{
-    return CreateContentFileParser<CDRFileParserEmf>(para);
-}
+extern "C" IDRFileParser* CreateFileParserEmf(void* para) { return CreateContentFileParser<CDRFileParserEmf>(para); }
 
 }  // namespace NORV

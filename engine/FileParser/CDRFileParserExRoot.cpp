@@ -14,10 +14,7 @@ constexpr CDRFileParserExfatFdt::tagDirectoryKind kRoot = {
     4, 0x2000000, 0x2000000, 1ull << 28, 1, false, false, 0, false,
 };
 
-uint8_t EntryType(const unsigned char* sector, size_t index)
-{
-    return sector[index * CDRExfatEntryView::kSize];
-}
+uint8_t EntryType(const unsigned char* sector, size_t index) { return sector[index * CDRExfatEntryView::kSize]; }
 
 }  // namespace
 
@@ -27,8 +24,7 @@ CDRFileParserExRoot::CDRFileParserExRoot(unsigned long long startOffset, unsigne
 {
 }
 
-bool CDRFileParserExRoot::AcceptsFirstSector(const unsigned char* sector, unsigned long long length,
-                                             int& state) const
+bool CDRFileParserExRoot::AcceptsFirstSector(const unsigned char* sector, unsigned long long length, int& state) const
 {
     // The label entry stands even on a volume without a label (a count of 0).
     const bool opens = IsExfatKind(EntryType(sector, 0), kExfatEntryLabel) &&

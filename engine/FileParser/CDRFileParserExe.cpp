@@ -105,10 +105,7 @@ long long PeSize(const unsigned char* p, size_t length, uint16_t bits)
     return size > kMaxSize ? kRejected : static_cast<long long>(size);
 }
 
-bool Decides(long long result)
-{
-    return result != kNoHeader && result != kRejected;
-}
+bool Decides(long long result) { return result != kNoHeader && result != kRejected; }
 
 // The tests in their order, the deciding one's result and kind.
 long long Classify(const unsigned char* p, size_t length, unsigned long long& kind)
@@ -129,20 +126,11 @@ long long Classify(const unsigned char* p, size_t length, unsigned long long& ki
 
 }  // namespace
 
-long long IsDllFile(const unsigned char* p, size_t length)
-{
-    return PeSize(p, length, kLibrary);
-}
+long long IsDllFile(const unsigned char* p, size_t length) { return PeSize(p, length, kLibrary); }
 
-long long IsSysFile(const unsigned char* p, size_t length)
-{
-    return PeSize(p, length, kSystemFile);
-}
+long long IsSysFile(const unsigned char* p, size_t length) { return PeSize(p, length, kSystemFile); }
 
-long long IsExeFile(const unsigned char* p, size_t length)
-{
-    return PeSize(p, length, 0);
-}
+long long IsExeFile(const unsigned char* p, size_t length) { return PeSize(p, length, 0); }
 
 CDRFileParserExe::CDRFileParserExe(const tagFILE_PARSER_PARA& para) : CDRContentFileParser(para)
 {
@@ -282,9 +270,6 @@ const char* CDRFileParserExe::NamePattern() const
     }
 }
 
-extern "C" IDRFileParser* CreateFileParserExe(void* para)
-{
-    return CreateContentFileParser<CDRFileParserExe>(para);
-}
+extern "C" IDRFileParser* CreateFileParserExe(void* para) { return CreateContentFileParser<CDRFileParserExe>(para); }
 
 }  // namespace NORV

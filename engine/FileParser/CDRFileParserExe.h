@@ -51,10 +51,10 @@ private:
 
     eStage m_stage = eStage::Headers;
     unsigned long long m_extension = 0;
-    unsigned long long m_position = 0;          // file offset of the bytes the next step reads
-    unsigned long long m_claimedEnd = 0;        // the end the last byte confirms
-    unsigned long long m_stringTable = 0;       // file offset of the string table, 0 when none
-    unsigned long long m_certificate = 0;       // file offset of the certificate table, 0 when none
+    unsigned long long m_position = 0;     // file offset of the bytes the next step reads
+    unsigned long long m_claimedEnd = 0;   // the end the last byte confirms
+    unsigned long long m_stringTable = 0;  // file offset of the string table, 0 when none
+    unsigned long long m_certificate = 0;  // file offset of the certificate table, 0 when none
     unsigned long long m_certificateBytes = 0;
 };
 

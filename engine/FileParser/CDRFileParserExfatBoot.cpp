@@ -56,9 +56,8 @@ bool IsExfatBootSector(unsigned char* sector, int sectorSize, unsigned long long
            named == static_cast<unsigned long long>(sectorSize);
 }
 
-CDRFileParserExfatBoot::CDRFileParserExfatBoot(unsigned long long startOffset, unsigned long long typeId,
-                                               void* context, GetShareBufferFunc getShareBuffer,
-                                               NotifyParserStatFunc notifyParserStat)
+CDRFileParserExfatBoot::CDRFileParserExfatBoot(unsigned long long startOffset, unsigned long long typeId, void* context,
+                                               GetShareBufferFunc getShareBuffer, NotifyParserStatFunc notifyParserStat)
     : CDRStructureParser(startOffset, typeId, FILE_PARSER_TYPE_BOOT, context, getShareBuffer, notifyParserStat,
                          kNodeDistance, kNoIndexType)
 {
@@ -70,10 +69,7 @@ CDRFileParserExfatBoot::~CDRFileParserExfatBoot()
     m_staticMemorySize.fetch_sub(sizeof(*this), std::memory_order_relaxed);
 }
 
-int CDRFileParserExfatBoot::GetFileSystemType()
-{
-    return kFileSystemExfat;
-}
+int CDRFileParserExfatBoot::GetFileSystemType() { return kFileSystemExfat; }
 
 int CDRFileParserExfatBoot::CheckFileFormat(unsigned char* data, int len, long long&, long long)
 {

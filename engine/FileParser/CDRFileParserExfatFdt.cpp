@@ -32,23 +32,19 @@ constexpr CDRFileParserExfatFdt::tagDirectoryKind kBlock = {
     3, 0x800000000ull, 0x200000, 0x4000000, 3, true, true, 2, true,
 };
 
-bool IsDirectoryType(unsigned long long type)
-{
-    return (type & ~kVariantBit) == kFdtType || type == kRootType;
-}
+bool IsDirectoryType(unsigned long long type) { return (type & ~kVariantBit) == kFdtType || type == kRootType; }
 
 }  // namespace
 
-CDRFileParserExfatFdt::CDRFileParserExfatFdt(unsigned long long startOffset, unsigned long long typeId,
-                                             void* context, GetShareBufferFunc getShareBuffer,
-                                             NotifyParserStatFunc notifyParserStat)
+CDRFileParserExfatFdt::CDRFileParserExfatFdt(unsigned long long startOffset, unsigned long long typeId, void* context,
+                                             GetShareBufferFunc getShareBuffer, NotifyParserStatFunc notifyParserStat)
     : CDRFileParserExfatFdt(startOffset, typeId, context, getShareBuffer, notifyParserStat, kBlock)
 {
 }
 
-CDRFileParserExfatFdt::CDRFileParserExfatFdt(unsigned long long startOffset, unsigned long long typeId,
-                                             void* context, GetShareBufferFunc getShareBuffer,
-                                             NotifyParserStatFunc notifyParserStat, const tagDirectoryKind& kind)
+CDRFileParserExfatFdt::CDRFileParserExfatFdt(unsigned long long startOffset, unsigned long long typeId, void* context,
+                                             GetShareBufferFunc getShareBuffer, NotifyParserStatFunc notifyParserStat,
+                                             const tagDirectoryKind& kind)
     : CDRStructureParser(startOffset, typeId, FILE_PARSER_TYPE_NODE, context, getShareBuffer, notifyParserStat,
                          kind.nodeDistance, kNoIndexType),
       m_kind(kind),
@@ -65,18 +61,11 @@ CDRFileParserExfatFdt::~CDRFileParserExfatFdt()
     if (m_kind.counted) g_exFatNodes.fetch_sub(1, std::memory_order_relaxed);
 }
 
-int CDRFileParserExfatFdt::GetFileSystemType()
-{
-    return kFileSystemExfat;
-}
+int CDRFileParserExfatFdt::GetFileSystemType() { return kFileSystemExfat; }
 
-IDRUnknown* CDRFileParserExfatFdt::GetFileInfo()
-{
-    return CDRRefPtr<IDRUnknown>(m_dirRecord).Detach();
-}
+IDRUnknown* CDRFileParserExfatFdt::GetFileInfo() { return CDRRefPtr<IDRUnknown>(m_dirRecord).Detach(); }
 
-bool CDRFileParserExfatFdt::AcceptsFirstSector(const unsigned char* sector, unsigned long long length,
-                                               int& state) const
+bool CDRFileParserExfatFdt::AcceptsFirstSector(const unsigned char* sector, unsigned long long length, int& state) const
 {
     const CDRExfatEntryView first = *CDRExfatEntryView::From(ByteSpan(sector, CDRExfatEntryView::kSize));
     return IsExfatKind(first.Type(), kExfatEntryFile) && first.SecondaryCount() >= kMinSecondaries &&
@@ -236,9 +225,6 @@ extern "C" IDRFileParser* CreateFileParserExfatFdt(void* para)
     return CreateStructureParser<CDRFileParserExfatFdt>(para);
 }
 
-extern "C" int GetExFatNodes()
-{
-    return g_exFatNodes.load(std::memory_order_relaxed);
-}
+extern "C" int GetExFatNodes() { return g_exFatNodes.load(std::memory_order_relaxed); }
 
 }  // namespace NORV

@@ -39,9 +39,8 @@ bool IsFat32BootSector(unsigned char* sector, int sectorSize, unsigned long long
            HasBootJumpNop(bytes) && bpb.SectorsPerTrack() < 256 && bpb.Heads() < 256 && bpb.ReservedIsZero();
 }
 
-CDRFileParserFat32Boot::CDRFileParserFat32Boot(unsigned long long startOffset, unsigned long long typeId,
-                                               void* context, GetShareBufferFunc getShareBuffer,
-                                               NotifyParserStatFunc notifyParserStat)
+CDRFileParserFat32Boot::CDRFileParserFat32Boot(unsigned long long startOffset, unsigned long long typeId, void* context,
+                                               GetShareBufferFunc getShareBuffer, NotifyParserStatFunc notifyParserStat)
     : CDRStructureParser(startOffset, typeId, FILE_PARSER_TYPE_BOOT, context, getShareBuffer, notifyParserStat,
                          kNodeDistance, kNoIndexType)
 {
@@ -55,10 +54,7 @@ CDRFileParserFat32Boot::~CDRFileParserFat32Boot()
     g_fat32Node.fetch_sub(1, std::memory_order_relaxed);
 }
 
-int CDRFileParserFat32Boot::GetFileSystemType()
-{
-    return kFileSystemFat32;
-}
+int CDRFileParserFat32Boot::GetFileSystemType() { return kFileSystemFat32; }
 
 int CDRFileParserFat32Boot::CheckFileFormat(unsigned char* data, int len, long long&, long long)
 {

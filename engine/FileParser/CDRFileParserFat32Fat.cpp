@@ -17,11 +17,10 @@ constexpr size_t kEntry1TopByte = 7;
 
 }  // namespace
 
-CDRFileParserFat32Fat::CDRFileParserFat32Fat(unsigned long long startOffset, unsigned long long typeId,
-                                             void* context, GetShareBufferFunc getShareBuffer,
-                                             NotifyParserStatFunc notifyParserStat)
-    : CDRStructureParser(startOffset, typeId, FILE_PARSER_TYPE_NODE, context, getShareBuffer, notifyParserStat,
-                         ~0ull, kNoIndexType),
+CDRFileParserFat32Fat::CDRFileParserFat32Fat(unsigned long long startOffset, unsigned long long typeId, void* context,
+                                             GetShareBufferFunc getShareBuffer, NotifyParserStatFunc notifyParserStat)
+    : CDRStructureParser(startOffset, typeId, FILE_PARSER_TYPE_NODE, context, getShareBuffer, notifyParserStat, ~0ull,
+                         kNoIndexType),
       m_groupType(FILE_NODE_GROUP_TYPE_TABLE)
 {
     m_nNodeIndex = 0;
@@ -36,10 +35,7 @@ CDRFileParserFat32Fat::~CDRFileParserFat32Fat()
     g_Fat32FatNode.fetch_sub(1, std::memory_order_relaxed);
 }
 
-int CDRFileParserFat32Fat::GetFileSystemType()
-{
-    return kFileSystemFat32;
-}
+int CDRFileParserFat32Fat::GetFileSystemType() { return kFileSystemFat32; }
 
 int CDRFileParserFat32Fat::CheckFileFormat(unsigned char* data, int len, long long&, long long)
 {
@@ -48,10 +44,7 @@ int CDRFileParserFat32Fat::CheckFileFormat(unsigned char* data, int len, long lo
     return top == 0xFF || top == 0x0F ? 2 : PARSER_CONFIDENCE_NONE;
 }
 
-int CDRFileParserFat32Fat::StartParse()
-{
-    return CompleteOnFirstSector();
-}
+int CDRFileParserFat32Fat::StartParse() { return CompleteOnFirstSector(); }
 
 int CDRFileParserFat32Fat::GetNodeGroupType(IDRFileNode* previous)
 {

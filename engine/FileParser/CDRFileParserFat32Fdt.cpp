@@ -47,9 +47,8 @@ bool ClusterSizeKnown(uint32_t size)
 
 }  // namespace
 
-CDRFileParserFat32Fdt::CDRFileParserFat32Fdt(unsigned long long startOffset, unsigned long long typeId,
-                                             void* context, GetShareBufferFunc getShareBuffer,
-                                             NotifyParserStatFunc notifyParserStat)
+CDRFileParserFat32Fdt::CDRFileParserFat32Fdt(unsigned long long startOffset, unsigned long long typeId, void* context,
+                                             GetShareBufferFunc getShareBuffer, NotifyParserStatFunc notifyParserStat)
     : CDRStructureParser(startOffset, typeId, FILE_PARSER_TYPE_NODE, context, getShareBuffer, notifyParserStat,
                          kNodeDistance, kIndexTypeCluster),
       m_dirRecord(CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFolder)))
@@ -65,15 +64,9 @@ CDRFileParserFat32Fdt::~CDRFileParserFat32Fdt()
     g_fat32FdtNode.fetch_sub(1, std::memory_order_relaxed);
 }
 
-int CDRFileParserFat32Fdt::GetFileSystemType()
-{
-    return kFileSystemFat32;
-}
+int CDRFileParserFat32Fdt::GetFileSystemType() { return kFileSystemFat32; }
 
-IDRUnknown* CDRFileParserFat32Fdt::GetFileInfo()
-{
-    return CDRRefPtr<IDRUnknown>(m_dirRecord).Detach();
-}
+IDRUnknown* CDRFileParserFat32Fdt::GetFileInfo() { return CDRRefPtr<IDRUnknown>(m_dirRecord).Detach(); }
 
 int CDRFileParserFat32Fdt::CheckFileFormat(unsigned char* data, int len, long long&, long long)
 {
@@ -136,7 +129,7 @@ bool CDRFileParserFat32Fdt::ReadHeader(const unsigned char* sector, unsigned lon
 }
 
 long long CDRFileParserFat32Fdt::AcceptSectors(IDRShareMemory& window, const tagWindowBytes& bytes,
-                                                unsigned long long sectorSize)
+                                               unsigned long long sectorSize)
 {
     const unsigned char* at = bytes.buffer + bytes.position;
     const bool firstRun = m_dirBytes.empty();
@@ -251,8 +244,8 @@ bool CDRFileParserFat32Fdt::CanBeInsertAfter(IDRFileNode* previous, unsigned lon
     // The scan offers nodes in device order; a node before its predecessor would wrap the gap.
     if (m_nNodePosition <= before) return false;
     const unsigned long long gap = m_nNodePosition - before;
-    if (previous->GetNodeIndex() < m_nNodeIndex && previous->GetNodeType() == m_nNodeType &&
-        gap % kClusterStep == 0 && gap <= previous->GetMaxDistance()) {
+    if (previous->GetNodeIndex() < m_nNodeIndex && previous->GetNodeType() == m_nNodeType && gap % kClusterStep == 0 &&
+        gap <= previous->GetMaxDistance()) {
         return FollowsDirectory(*previous, gap);
     }
     return FollowsSecondTable(*previous, gap);
@@ -278,8 +271,8 @@ bool CDRFileParserFat32Fdt::FollowsDirectory(IDRFileNode& previous, unsigned lon
 
 bool CDRFileParserFat32Fdt::FollowsSecondTable(IDRFileNode& previous, unsigned long long gap)
 {
-    if (previous.GetNodeType() != kFat32FatType || previous.GetNodeIndex() != 1 ||
-        gap > previous.GetMaxDistance() || m_nNodeIndex < kFirstDataCluster + 1 || m_nNodeIndex == kNoIndex) {
+    if (previous.GetNodeType() != kFat32FatType || previous.GetNodeIndex() != 1 || gap > previous.GetMaxDistance() ||
+        m_nNodeIndex < kFirstDataCluster + 1 || m_nNodeIndex == kNoIndex) {
         return false;
     }
     IDRFileParser* table = static_cast<IDRFileParser*>(previous.GetInterface(kIDRFileParserInterface));
@@ -301,9 +294,6 @@ extern "C" IDRFileParser* CreateFileParserFat32Fdt(void* para)
     return CreateStructureParser<CDRFileParserFat32Fdt>(para);
 }
 
-extern "C" long long GetFat32Nodes()
-{
-    return g_fat32FdtNode.load(std::memory_order_relaxed);
-}
+extern "C" long long GetFat32Nodes() { return g_fat32FdtNode.load(std::memory_order_relaxed); }
 
 }  // namespace NORV

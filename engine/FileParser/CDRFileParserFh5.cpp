@@ -37,9 +37,6 @@ unsigned long long CDRFileParserFh5::HeaderFileSize(const uint8_t* bytes, size_t
     return ReadBe32(ondisk::ByteSpan(bytes, length), 8);
 }
 
-extern "C" IDRFileParser* CreateFileParserFh5(void* para)
-{
-    return CreateContentFileParser<CDRFileParserFh5>(para);
-}
+extern "C" IDRFileParser* CreateFileParserFh5(void* para) { return CreateContentFileParser<CDRFileParserFh5>(para); }
 
 }  // namespace NORV

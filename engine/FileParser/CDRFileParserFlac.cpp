@@ -29,9 +29,6 @@ bool CDRFileParserFlac::HasHeader(const uint8_t* bytes, size_t length) const
     return length >= 4 && std::memcmp(bytes, "fLaC", 4) == 0;
 }
 
-extern "C" IDRFileParser* CreateFileParserFlac(void* para)
-{
-    return CreateContentFileParser<CDRFileParserFlac>(para);
-}
+extern "C" IDRFileParser* CreateFileParserFlac(void* para) { return CreateContentFileParser<CDRFileParserFlac>(para); }
 
 }  // namespace NORV

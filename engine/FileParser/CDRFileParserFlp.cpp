@@ -42,9 +42,6 @@ bool CDRFileParserFlp::SameSize(unsigned long long given, unsigned long long len
     return given == length || given == length + 16;
 }
 
-extern "C" IDRFileParser* CreateFileParserFlp(void* para)
-{
-    return CreateContentFileParser<CDRFileParserFlp>(para);
-}
+extern "C" IDRFileParser* CreateFileParserFlp(void* para) { return CreateContentFileParser<CDRFileParserFlp>(para); }
 
 }  // namespace NORV

@@ -29,9 +29,6 @@ bool CDRFileParserFlv::HasHeader(const uint8_t* bytes, size_t length) const
     return length >= 4 && std::memcmp(bytes, "FLV\x01", 4) == 0;
 }
 
-extern "C" IDRFileParser* CreateFileParserFlv(void* para)
-{
-    return CreateContentFileParser<CDRFileParserFlv>(para);
-}
+extern "C" IDRFileParser* CreateFileParserFlv(void* para) { return CreateContentFileParser<CDRFileParserFlv>(para); }
 
 }  // namespace NORV

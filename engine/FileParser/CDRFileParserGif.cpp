@@ -21,16 +21,10 @@ bool IsHeader(const uint8_t* bytes, size_t remaining)
            bytes[5] == 'a';
 }
 
-size_t ColourTableBytes(uint8_t packed)
-{
-    return (packed & kHasColourTable) ? 3u << ((packed & 7) + 1) : 0;
-}
+size_t ColourTableBytes(uint8_t packed) { return (packed & kHasColourTable) ? 3u << ((packed & 7) + 1) : 0; }
 
 // Graphic control, comment, application and plain text.
-bool IsKnownExtension(uint8_t label)
-{
-    return label == 0xF9 || label == 0xFE || label == 0xFF || label == 0x01;
-}
+bool IsKnownExtension(uint8_t label) { return label == 0xF9 || label == 0xFE || label == 0xFF || label == 0x01; }
 
 }  // namespace
 
@@ -82,9 +76,7 @@ int CDRFileParserGif::BlockStep(const uint8_t* bytes, size_t remaining, size_t a
     case kImage:
         if (left < kDescriptorBytes) return PARSER_STAT_END;
         return Take(at + kDescriptorBytes + 1ull + ColourTableBytes(block[9]));
-    case kTrailer:
-        m_fileSize += at + 1;
-        return PARSER_STAT_COMPLETE;
+    case kTrailer: m_fileSize += at + 1; return PARSER_STAT_COMPLETE;
     default:
         if (m_fileSize >= kMaxResyncSize) {
             m_fileSize += 1;
@@ -94,9 +86,6 @@ int CDRFileParserGif::BlockStep(const uint8_t* bytes, size_t remaining, size_t a
     }
 }
 
-extern "C" IDRFileParser* CreateFileParserGif(void* para)
-{
-    return CreateContentFileParser<CDRFileParserGif>(para);
-}
+extern "C" IDRFileParser* CreateFileParserGif(void* para) { return CreateContentFileParser<CDRFileParserGif>(para); }
 
 }  // namespace NORV

@@ -36,9 +36,6 @@ unsigned long long CDRFileParserIco::HeaderFileSize(const uint8_t* bytes, size_t
     return directory ? directory->FileBytes() : 0;
 }
 
-extern "C" IDRFileParser* CreateFileParserIco(void* para)
-{
-    return CreateContentFileParser<CDRFileParserIco>(para);
-}
+extern "C" IDRFileParser* CreateFileParserIco(void* para) { return CreateContentFileParser<CDRFileParserIco>(para); }
 
 }  // namespace NORV

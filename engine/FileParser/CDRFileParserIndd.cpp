@@ -41,9 +41,6 @@ unsigned long long CDRFileParserIndd::HeaderFileSize(const uint8_t* bytes, size_
     return (static_cast<uint32_t>(ReadLe32(ByteSpan(bytes, length), 280) + 1u)) * 4096ull;
 }
 
-extern "C" IDRFileParser* CreateFileParserIndd(void* para)
-{
-    return CreateContentFileParser<CDRFileParserIndd>(para);
-}
+extern "C" IDRFileParser* CreateFileParserIndd(void* para) { return CreateContentFileParser<CDRFileParserIndd>(para); }
 
 }  // namespace NORV

@@ -41,9 +41,6 @@ bool CDRFileParserItu::SameSize(unsigned long long given, unsigned long long len
     return given == length || given == length + 8;
 }
 
-extern "C" IDRFileParser* CreateFileParserItu(void* para)
-{
-    return CreateContentFileParser<CDRFileParserItu>(para);
-}
+extern "C" IDRFileParser* CreateFileParserItu(void* para) { return CreateContentFileParser<CDRFileParserItu>(para); }
 
 }  // namespace NORV

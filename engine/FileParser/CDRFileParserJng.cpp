@@ -24,9 +24,6 @@ CDRFileParserJng::~CDRFileParserJng()
     --g_DocNode;
 }
 
-extern "C" IDRFileParser* CreateFileParserJng(void* para)
-{
-    return CreateContentFileParser<CDRFileParserJng>(para);
-}
+extern "C" IDRFileParser* CreateFileParserJng(void* para) { return CreateContentFileParser<CDRFileParserJng>(para); }
 
 }  // namespace NORV

@@ -111,8 +111,8 @@ int CDRFileParserJpg::MarkerStep(const uint8_t* bytes, size_t remaining)
         return Take(2);
     }
     if (remaining < 4) return PARSER_STAT_END;
-    const bool frame = code <= kLastFrameCode && code != kHuffmanTables && code != kReservedJpg &&
-                       code != kArithmeticConditioning;
+    const bool frame =
+        code <= kLastFrameCode && code != kHuffmanTables && code != kReservedJpg && code != kArithmeticConditioning;
     if (frame) return FrameStep(bytes, remaining);
     if (code == kStartOfScan) m_inScan = true;
     return Take(ReadBe16(ByteSpan(bytes, remaining), 2) + 2ull);
@@ -163,9 +163,6 @@ int CDRFileParserJpg::ScanStep(const uint8_t* bytes, size_t remaining)
     return Take(next);
 }
 
-extern "C" IDRFileParser* CreateFileParserJpg(void* para)
-{
-    return CreateContentFileParser<CDRFileParserJpg>(para);
-}
+extern "C" IDRFileParser* CreateFileParserJpg(void* para) { return CreateContentFileParser<CDRFileParserJpg>(para); }
 
 }  // namespace NORV

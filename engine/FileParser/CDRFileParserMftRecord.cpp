@@ -63,9 +63,8 @@ std::string FileNameOf(ByteSpan value)
 
 }  // namespace
 
-CDRFileParserMftRecord::CDRFileParserMftRecord(unsigned long long startOffset, unsigned long long typeId,
-                                               void* context, GetShareBufferFunc getShareBuffer,
-                                               NotifyParserStatFunc notifyParserStat)
+CDRFileParserMftRecord::CDRFileParserMftRecord(unsigned long long startOffset, unsigned long long typeId, void* context,
+                                               GetShareBufferFunc getShareBuffer, NotifyParserStatFunc notifyParserStat)
     : CDRStructureParser(startOffset, typeId, FILE_PARSER_TYPE_NODE, context, getShareBuffer, notifyParserStat,
                          kDefaultRecordBytes, kIndexTypeUnparsed)
 {
@@ -79,10 +78,7 @@ CDRFileParserMftRecord::~CDRFileParserMftRecord()
     g_mftNode.fetch_sub(1, std::memory_order_relaxed);
 }
 
-int CDRFileParserMftRecord::GetFileSystemType()
-{
-    return kFileSystemNtfs;
-}
+int CDRFileParserMftRecord::GetFileSystemType() { return kFileSystemNtfs; }
 
 unsigned long long CDRFileParserMftRecord::GetReadUnit(int bytesPerSector) const
 {
@@ -300,9 +296,6 @@ extern "C" IDRFileParser* CreateFileParserMftRecord(void* para)
     return CreateStructureParser<CDRFileParserMftRecord>(para);
 }
 
-extern "C" long long GetMftNodes()
-{
-    return g_mftNode.load(std::memory_order_relaxed);
-}
+extern "C" long long GetMftNodes() { return g_mftNode.load(std::memory_order_relaxed); }
 
 }  // namespace NORV

@@ -19,10 +19,7 @@ constexpr int kMaxTypeMatches = 256;
 constexpr int kPrefetchDistance = 4096;
 constexpr int kCacheLine = 64;
 
-bool IsType(unsigned long long type)
-{
-    return type != kNoType && type != kBadType;
-}
+bool IsType(unsigned long long type) { return type != kNoType && type != kBadType; }
 
 }  // namespace
 
@@ -152,8 +149,7 @@ int CDRFileParserMgr::IsTagRight(const _FILE_PARSER_FUNC_* record, const unsigne
 }
 
 int CDRFileParserMgr::GetAllParserFileType(const unsigned char* data, int len, FileParserCreateFunc* create,
-                                           unsigned long long* fileTypes, unsigned long long* fileSystemTypes,
-                                           int max)
+                                           unsigned long long* fileTypes, unsigned long long* fileSystemTypes, int max)
 {
     if (!data || len < 4) return 0;
     // The scanner asks sector after sector: fetch the tag bytes of a sector
@@ -182,8 +178,7 @@ int CDRFileParserMgr::GetAllParserFileType(const unsigned char* data, int len, F
     return count;
 }
 
-unsigned long long CDRFileParserMgr::GetParserFileType(const unsigned char* data, int len,
-                                                       FileParserCreateFunc& create,
+unsigned long long CDRFileParserMgr::GetParserFileType(const unsigned char* data, int len, FileParserCreateFunc& create,
                                                        unsigned long long& fileSystemType)
 {
     if (!data || len < 4) return kNoType;

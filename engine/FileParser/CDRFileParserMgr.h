@@ -26,8 +26,8 @@ public:
     void* GetInterface(const char* name) override;
     void RegisterFileParser(const char* libPath, int useLib, unsigned long long fileType,
                             unsigned long long fileSystemType, FileParserCreateFunc create,
-                            unsigned long long tagOffset, const char* tag, int tagLen,
-                            eFILEPARSERPRIORITY priority, unsigned long long baseType) override;
+                            unsigned long long tagOffset, const char* tag, int tagLen, eFILEPARSERPRIORITY priority,
+                            unsigned long long baseType) override;
     unsigned long long GetParserFileType(const unsigned char* data, int len, FileParserCreateFunc& create,
                                          unsigned long long& fileSystemType) override;
     int IsFileTypeMatchTag(const unsigned char* data, int len, unsigned long long fileType) override;
@@ -48,8 +48,7 @@ public:
     // The tag length when the record's tag matches data at offset, also when
     // the data ends inside the tag after at least 2 compared bytes; 0 when it
     // does not match; -1 for bad input or fewer than 5 bytes from offset on.
-    static int IsTagRight(const _FILE_PARSER_FUNC_* record, const unsigned char* data, int len,
-                          unsigned int offset);
+    static int IsTagRight(const _FILE_PARSER_FUNC_* record, const unsigned char* data, int len, unsigned int offset);
 
 private:
     // Indexes into the tables below; 0 is "none" in each.
@@ -81,15 +80,14 @@ private:
     }
     // The list of the bucket that data selects at a registered non-zero
     // offset; null when data does not reach 4 bytes past the offset.
-    const std::vector<uint32_t>* OffsetCandidates(const tagOffsetEntry& entry, const unsigned char* data,
-                                                  int len) const
+    const std::vector<uint32_t>* OffsetCandidates(const tagOffsetEntry& entry, const unsigned char* data, int len) const
     {
         if (len < static_cast<long long>(entry.offset) + 4) return nullptr;
         const MapId map = entry.maps[data[entry.offset]];
         return map == 0 ? nullptr : &List(map, data[entry.offset + 1]);
     }
 
-    std::vector<_FILE_PARSER_FUNC_> m_records;  // in filing order
+    std::vector<_FILE_PARSER_FUNC_> m_records;   // in filing order
     std::vector<std::vector<uint32_t>> m_lists;  // record indexes, in filing order
     std::vector<KeyMap> m_maps;
     // Offset 0: the map of tag bytes 0 and 1 (byte 1 is 0 for a 1-byte tag),

@@ -73,9 +73,6 @@ int CDRFileParserMid::Step(const uint8_t* bytes, size_t remaining, int)
     return m_fileSize > kMaxFileSize ? PARSER_STAT_END : kGoOn;
 }
 
-extern "C" IDRFileParser* CreateFileParserMid(void* para)
-{
-    return CreateContentFileParser<CDRFileParserMid>(para);
-}
+extern "C" IDRFileParser* CreateFileParserMid(void* para) { return CreateContentFileParser<CDRFileParserMid>(para); }
 
 }  // namespace NORV

@@ -17,8 +17,8 @@ constexpr uint32_t kSegmentId = 0x18538067;
 constexpr uint32_t kClusterId = 0x1F43B675;
 constexpr uint32_t kTracksId = 0x1654AE6B;
 // Elements a segment holds directly, and those a cluster holds.
-constexpr uint32_t kSegmentChildren[] = {0x114D9B74, 0x1549A966, kTracksId, kClusterId, 0x1C53BB6B,
-                                         0x1043A770, 0x1254C367, 0x1941A469, 0xEC,      0xBF};
+constexpr uint32_t kSegmentChildren[] = {0x114D9B74, 0x1549A966, kTracksId,  kClusterId, 0x1C53BB6B,
+                                         0x1043A770, 0x1254C367, 0x1941A469, 0xEC,       0xBF};
 constexpr uint32_t kClusterChildren[] = {0xE7, 0xA3, 0xA0, 0xA7, 0xAB, 0x5854, 0xAF, 0xEC, 0xBF};
 
 struct tagElement {
@@ -139,9 +139,8 @@ int CDRFileParserMkv::ElementStep(const uint8_t* bytes, size_t remaining)
     if (!ReadElement(bytes, remaining, element)) return EndOfElements();
     const bool segmentChild =
         IsOneOf(element.id, kSegmentChildren, sizeof(kSegmentChildren) / sizeof(kSegmentChildren[0]));
-    const bool clusterChild =
-        m_level == kInCluster &&
-        IsOneOf(element.id, kClusterChildren, sizeof(kClusterChildren) / sizeof(kClusterChildren[0]));
+    const bool clusterChild = m_level == kInCluster && IsOneOf(element.id, kClusterChildren,
+                                                               sizeof(kClusterChildren) / sizeof(kClusterChildren[0]));
     if (!segmentChild && !clusterChild) return EndOfElements();
     if (segmentChild) m_level = kInSegment;
     m_tracksSeen = m_tracksSeen || element.id == kTracksId;
@@ -156,9 +155,6 @@ int CDRFileParserMkv::ElementStep(const uint8_t* bytes, size_t remaining)
     return Take(element.headerBytes + element.dataBytes);
 }
 
-extern "C" IDRFileParser* CreateFileParserMkv(void* para)
-{
-    return CreateContentFileParser<CDRFileParserMkv>(para);
-}
+extern "C" IDRFileParser* CreateFileParserMkv(void* para) { return CreateContentFileParser<CDRFileParserMkv>(para); }
 
 }  // namespace NORV

@@ -24,9 +24,6 @@ CDRFileParserMng::~CDRFileParserMng()
     --g_DocNode;
 }
 
-extern "C" IDRFileParser* CreateFileParserMng(void* para)
-{
-    return CreateContentFileParser<CDRFileParserMng>(para);
-}
+extern "C" IDRFileParser* CreateFileParserMng(void* para) { return CreateContentFileParser<CDRFileParserMng>(para); }
 
 }  // namespace NORV

@@ -131,9 +131,6 @@ int CDRFileParserMp3::Step(const uint8_t* bytes, size_t remaining, int)
     return EndOfFrames();
 }
 
-extern "C" IDRFileParser* CreateFileParserMp3(void* para)
-{
-    return CreateContentFileParser<CDRFileParserMp3>(para);
-}
+extern "C" IDRFileParser* CreateFileParserMp3(void* para) { return CreateContentFileParser<CDRFileParserMp3>(para); }
 
 }  // namespace NORV

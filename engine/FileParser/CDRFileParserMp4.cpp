@@ -23,10 +23,7 @@ constexpr uint32_t kLargeSize = 1;
 constexpr char kTopLevelTypes[][5] = {"frea", "mfra", "meta", "uuid", "wide", "free", "moof", "pdin",
                                       "meco", "skip", "styp", "mdat", "prft", "moov", "sidx", "ssix"};
 
-bool IsType(const uint8_t* type, const char* name)
-{
-    return std::memcmp(type, name, 4) == 0;
-}
+bool IsType(const uint8_t* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
 
 bool IsTopLevelType(const uint8_t* type)
 {
@@ -121,9 +118,6 @@ const char* CDRFileParserMp4::NamePattern() const
     return "VIDEO_%llu.mp4";
 }
 
-extern "C" IDRFileParser* CreateFileParserMp4(void* para)
-{
-    return CreateContentFileParser<CDRFileParserMp4>(para);
-}
+extern "C" IDRFileParser* CreateFileParserMp4(void* para) { return CreateContentFileParser<CDRFileParserMp4>(para); }
 
 }  // namespace NORV

@@ -40,9 +40,6 @@ unsigned long long CDRFileParserMrw::HeaderFileSize(const uint8_t* data, size_t 
     return ((bits + 7) >> 3) + ReadBe32(bytes, 4) + 8;
 }
 
-extern "C" IDRFileParser* CreateFileParserMrw(void* para)
-{
-    return CreateContentFileParser<CDRFileParserMrw>(para);
-}
+extern "C" IDRFileParser* CreateFileParserMrw(void* para) { return CreateContentFileParser<CDRFileParserMrw>(para); }
 
 }  // namespace NORV

@@ -24,15 +24,9 @@ CDRFileParserObjMap::CDRFileParserObjMap(unsigned long long startOffset, unsigne
     m_staticMemorySize.fetch_add(sizeof(*this), std::memory_order_relaxed);
 }
 
-CDRFileParserObjMap::~CDRFileParserObjMap()
-{
-    m_staticMemorySize.fetch_sub(sizeof(*this), std::memory_order_relaxed);
-}
+CDRFileParserObjMap::~CDRFileParserObjMap() { m_staticMemorySize.fetch_sub(sizeof(*this), std::memory_order_relaxed); }
 
-int CDRFileParserObjMap::GetFileSystemType()
-{
-    return kFileSystemApfs;
-}
+int CDRFileParserObjMap::GetFileSystemType() { return kFileSystemApfs; }
 
 int CDRFileParserObjMap::CheckFileFormat(unsigned char* data, int len, long long&, long long offset)
 {

@@ -38,9 +38,6 @@ unsigned long long CDRFileParserOne::HeaderFileSize(const uint8_t* bytes, size_t
     return ReadLe32(ondisk::ByteSpan(bytes, length), 196);
 }
 
-extern "C" IDRFileParser* CreateFileParserOne(void* para)
-{
-    return CreateContentFileParser<CDRFileParserOne>(para);
-}
+extern "C" IDRFileParser* CreateFileParserOne(void* para) { return CreateContentFileParser<CDRFileParserOne>(para); }
 
 }  // namespace NORV

@@ -27,9 +27,6 @@ bool CDRFileParserOrf::HasHeader(const uint8_t* bytes, size_t length) const
     return length >= 4 && (std::memcmp(bytes, "IIRS", 4) == 0 || std::memcmp(bytes, "IIRO", 4) == 0);
 }
 
-extern "C" IDRFileParser* CreateFileParserOrf(void* para)
-{
-    return CreateContentFileParser<CDRFileParserOrf>(para);
-}
+extern "C" IDRFileParser* CreateFileParserOrf(void* para) { return CreateContentFileParser<CDRFileParserOrf>(para); }
 
 }  // namespace NORV

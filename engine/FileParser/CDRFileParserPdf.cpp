@@ -14,10 +14,7 @@ constexpr size_t kEndMarkerBytes = 5;
 // between them is still found whole.
 constexpr size_t kOverlapBytes = 8;
 
-bool IsLineEnd(uint8_t c)
-{
-    return c == '\r' || c == '\n';
-}
+bool IsLineEnd(uint8_t c) { return c == '\r' || c == '\n'; }
 
 bool IsZero(const uint8_t* bytes, size_t length)
 {
@@ -37,10 +34,7 @@ bool IsEmpty(const uint8_t* span, size_t length)
     return true;
 }
 
-bool IsDigit(uint8_t c)
-{
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 // Digits at `at`, then one space; the position behind them, or 0 without.
 size_t SkipNumber(const uint8_t* bytes, size_t length, size_t at)
@@ -82,7 +76,7 @@ int CDRFileParserPdf::CheckFileFormat(unsigned char* data, int len, long long&, 
 {
     if (!data || len < 512) return PARSER_CONFIDENCE_NONE;
     return std::memcmp(data, "%PDF-", 5) == 0 && data[5] >= '1' && data[5] <= '9' ? PARSER_CONFIDENCE_CERTAIN
-                                                                                   : PARSER_CONFIDENCE_NONE;
+                                                                                  : PARSER_CONFIDENCE_NONE;
 }
 
 int CDRFileParserPdf::Step(const uint8_t* bytes, size_t remaining, int bytesPerSector)
@@ -118,9 +112,6 @@ int CDRFileParserPdf::Step(const uint8_t* bytes, size_t remaining, int bytesPerS
     return m_fileSize >= kMaxFileSize ? PARSER_STAT_END : kGoOn;
 }
 
-extern "C" IDRFileParser* CreateFileParserPdf(void* para)
-{
-    return CreateContentFileParser<CDRFileParserPdf>(para);
-}
+extern "C" IDRFileParser* CreateFileParserPdf(void* para) { return CreateContentFileParser<CDRFileParserPdf>(para); }
 
 }  // namespace NORV

@@ -40,9 +40,6 @@ unsigned long long CDRFileParserPfx::HeaderFileSize(const uint8_t* bytes, size_t
     return ReadBe16(ondisk::ByteSpan(bytes, length), 2) + 4ull;
 }
 
-extern "C" IDRFileParser* CreateFileParserPfx(void* para)
-{
-    return CreateContentFileParser<CDRFileParserPfx>(para);
-}
+extern "C" IDRFileParser* CreateFileParserPfx(void* para) { return CreateContentFileParser<CDRFileParserPfx>(para); }
 
 }  // namespace NORV

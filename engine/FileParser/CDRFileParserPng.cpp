@@ -24,9 +24,6 @@ CDRFileParserPng::~CDRFileParserPng()
     --g_PngNode;
 }
 
-extern "C" IDRFileParser* CreateFileParserPng(void* para)
-{
-    return CreateContentFileParser<CDRFileParserPng>(para);
-}
+extern "C" IDRFileParser* CreateFileParserPng(void* para) { return CreateContentFileParser<CDRFileParserPng>(para); }
 
 }  // namespace NORV

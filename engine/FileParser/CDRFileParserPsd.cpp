@@ -28,10 +28,7 @@ CDRFileParserPsd::CDRFileParserPsd(const tagFILE_PARSER_PARA& para) : CDRContent
     m_staticMemorySize.fetch_add(sizeof(*this));
 }
 
-CDRFileParserPsd::~CDRFileParserPsd()
-{
-    m_staticMemorySize.fetch_sub(sizeof(*this));
-}
+CDRFileParserPsd::~CDRFileParserPsd() { m_staticMemorySize.fetch_sub(sizeof(*this)); }
 
 int CDRFileParserPsd::CheckFileFormat(unsigned char* data, int len, long long&, long long)
 {
@@ -65,8 +62,7 @@ int CDRFileParserPsd::Step(const uint8_t* bytes, size_t remaining, int)
 {
     const ByteSpan span(bytes, remaining);
     switch (m_section) {
-    case kHeader:
-        return HeaderStep(bytes, remaining);
+    case kHeader: return HeaderStep(bytes, remaining);
     case kResources:
         if (!span.Fits(0, 8)) return PARSER_STAT_END;
         // A section that does not begin with a resource block is read as the next section's length.
@@ -78,10 +74,8 @@ int CDRFileParserPsd::Step(const uint8_t* bytes, size_t remaining, int)
     case kLayers:
         if (m_isPsb) return span.Fits(0, 8) ? Take(8 + ReadBe64(span, 0), kDataHeader) : PARSER_STAT_END;
         return span.Fits(0, 4) ? Take(kSectionLengthBytes + ReadBe32(span, 0), kDataHeader) : PARSER_STAT_END;
-    case kDataHeader:
-        return DataHeaderStep(bytes, remaining);
-    case kRowCounts:
-        return RowCountsStep(bytes, remaining);
+    case kDataHeader: return DataHeaderStep(bytes, remaining);
+    case kRowCounts: return RowCountsStep(bytes, remaining);
     }
     return PARSER_STAT_END;
 }
@@ -128,9 +122,6 @@ int CDRFileParserPsd::RowCountsStep(const uint8_t* bytes, size_t remaining)
     return Take(take * countBytes, kRowCounts);
 }
 
-extern "C" IDRFileParser* CreateFileParserPsd(void* para)
-{
-    return CreateContentFileParser<CDRFileParserPsd>(para);
-}
+extern "C" IDRFileParser* CreateFileParserPsd(void* para) { return CreateContentFileParser<CDRFileParserPsd>(para); }
 
 }  // namespace NORV

@@ -37,11 +37,11 @@ private:
     int EndAfter(unsigned long long dataBytes);
 
     eSection m_section = kHeader;
-    unsigned long long m_filePos = 0;      // the walk's offset from the file's start
+    unsigned long long m_filePos = 0;  // the walk's offset from the file's start
     bool m_isPsb = false;
     unsigned long long m_channels = 0, m_height = 0, m_width = 0, m_depth = 0;
-    unsigned long long m_rowsLeft = 0;     // run-length row counts still to add
-    unsigned long long m_rowDataBytes = 0; // their sum so far
+    unsigned long long m_rowsLeft = 0;      // run-length row counts still to add
+    unsigned long long m_rowDataBytes = 0;  // their sum so far
 };
 
 extern "C" IDRFileParser* CreateFileParserPsd(void* para);

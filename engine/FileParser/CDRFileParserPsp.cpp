@@ -29,9 +29,6 @@ bool CDRFileParserPsp::HasHeader(const uint8_t* bytes, size_t length) const
     return length >= 25 && std::memcmp(bytes, "Paint Shop Pro Image File", 25) == 0;
 }
 
-extern "C" IDRFileParser* CreateFileParserPsp(void* para)
-{
-    return CreateContentFileParser<CDRFileParserPsp>(para);
-}
+extern "C" IDRFileParser* CreateFileParserPsp(void* para) { return CreateContentFileParser<CDRFileParserPsp>(para); }
 
 }  // namespace NORV

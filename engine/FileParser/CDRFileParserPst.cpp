@@ -47,9 +47,6 @@ unsigned long long CDRFileParserPst::HeaderFileSize(const uint8_t* data, size_t 
     }
 }
 
-extern "C" IDRFileParser* CreateFileParserPst(void* para)
-{
-    return CreateContentFileParser<CDRFileParserPst>(para);
-}
+extern "C" IDRFileParser* CreateFileParserPst(void* para) { return CreateContentFileParser<CDRFileParserPst>(para); }
 
 }  // namespace NORV

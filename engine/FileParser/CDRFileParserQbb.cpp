@@ -37,9 +37,6 @@ unsigned long long CDRFileParserQbb::HeaderFileSize(const uint8_t* bytes, size_t
     return ReadLe32(ondisk::ByteSpan(bytes, length), 55);
 }
 
-extern "C" IDRFileParser* CreateFileParserQbb(void* para)
-{
-    return CreateContentFileParser<CDRFileParserQbb>(para);
-}
+extern "C" IDRFileParser* CreateFileParserQbb(void* para) { return CreateContentFileParser<CDRFileParserQbb>(para); }
 
 }  // namespace NORV

@@ -38,9 +38,6 @@ unsigned long long CDRFileParserQbw::HeaderFileSize(const uint8_t* bytes, size_t
     return static_cast<unsigned long long>(ReadLe32(ondisk::ByteSpan(bytes, length), 52)) * 1024 + 1024;
 }
 
-extern "C" IDRFileParser* CreateFileParserQbw(void* para)
-{
-    return CreateContentFileParser<CDRFileParserQbw>(para);
-}
+extern "C" IDRFileParser* CreateFileParserQbw(void* para) { return CreateContentFileParser<CDRFileParserQbw>(para); }
 
 }  // namespace NORV

@@ -136,9 +136,6 @@ int CDRFileParserRa::ChunkStep(const uint8_t* bytes, size_t remaining)
     return Take(size);
 }
 
-extern "C" IDRFileParser* CreateFileParserRa(void* para)
-{
-    return CreateContentFileParser<CDRFileParserRa>(para);
-}
+extern "C" IDRFileParser* CreateFileParserRa(void* para) { return CreateContentFileParser<CDRFileParserRa>(para); }
 
 }  // namespace NORV

@@ -29,9 +29,6 @@ bool CDRFileParserRaf::HasHeader(const uint8_t* bytes, size_t length) const
     return length >= 8 && std::memcmp(bytes, "FUJIFILM", 8) == 0;
 }
 
-extern "C" IDRFileParser* CreateFileParserRaf(void* para)
-{
-    return CreateContentFileParser<CDRFileParserRaf>(para);
-}
+extern "C" IDRFileParser* CreateFileParserRaf(void* para) { return CreateContentFileParser<CDRFileParserRaf>(para); }
 
 }  // namespace NORV

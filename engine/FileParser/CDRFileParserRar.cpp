@@ -82,9 +82,6 @@ int CDRFileParserRar::Step(const uint8_t* bytes, size_t remaining, int)
     return kGoOn;
 }
 
-extern "C" IDRFileParser* CreateFileParserRar(void* para)
-{
-    return CreateContentFileParser<CDRFileParserRar>(para);
-}
+extern "C" IDRFileParser* CreateFileParserRar(void* para) { return CreateContentFileParser<CDRFileParserRar>(para); }
 
 }  // namespace NORV

@@ -29,9 +29,6 @@ bool CDRFileParserRaw::HasHeader(const uint8_t* bytes, size_t length) const
     return length >= 4 && std::memcmp(bytes, "IIU\0", 4) == 0;
 }
 
-extern "C" IDRFileParser* CreateFileParserRaw(void* para)
-{
-    return CreateContentFileParser<CDRFileParserRaw>(para);
-}
+extern "C" IDRFileParser* CreateFileParserRaw(void* para) { return CreateContentFileParser<CDRFileParserRaw>(para); }
 
 }  // namespace NORV

@@ -27,9 +27,6 @@ bool CDRFileParserRdc::HasHeader(const uint8_t* bytes, size_t length) const
     return length >= 9 && std::memcmp(bytes, "DSC-Image", 9) == 0;
 }
 
-extern "C" IDRFileParser* CreateFileParserRdc(void* para)
-{
-    return CreateContentFileParser<CDRFileParserRdc>(para);
-}
+extern "C" IDRFileParser* CreateFileParserRdc(void* para) { return CreateContentFileParser<CDRFileParserRdc>(para); }
 
 }  // namespace NORV

@@ -76,14 +76,8 @@ int CDRFileParserRiff::Step(const uint8_t* bytes, size_t remaining, int)
     return PARSER_STAT_COMPLETE;
 }
 
-const char* CDRFileParserRiff::NamePattern() const
-{
-    return m_namePattern;
-}
+const char* CDRFileParserRiff::NamePattern() const { return m_namePattern; }
 
-extern "C" IDRFileParser* CreateFileParserRiff(void* para)
-{
-    return CreateContentFileParser<CDRFileParserRiff>(para);
-}
+extern "C" IDRFileParser* CreateFileParserRiff(void* para) { return CreateContentFileParser<CDRFileParserRiff>(para); }
 
 }  // namespace NORV

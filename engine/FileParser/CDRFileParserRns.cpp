@@ -28,9 +28,6 @@ bool CDRFileParserRns::HasHeader(const uint8_t* bytes, size_t length) const
     return length >= sizeof(kSignature) - 1 && std::memcmp(bytes, kSignature, sizeof(kSignature) - 1) == 0;
 }
 
-extern "C" IDRFileParser* CreateFileParserRns(void* para)
-{
-    return CreateContentFileParser<CDRFileParserRns>(para);
-}
+extern "C" IDRFileParser* CreateFileParserRns(void* para) { return CreateContentFileParser<CDRFileParserRns>(para); }
 
 }  // namespace NORV

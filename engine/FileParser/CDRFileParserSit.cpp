@@ -30,9 +30,6 @@ bool CDRFileParserSit::HasHeader(const uint8_t* bytes, size_t length) const
     return length >= kSignatureBytes && std::memcmp(bytes, kSignature, kSignatureBytes) == 0;
 }
 
-extern "C" IDRFileParser* CreateFileParserSit(void* para)
-{
-    return CreateContentFileParser<CDRFileParserSit>(para);
-}
+extern "C" IDRFileParser* CreateFileParserSit(void* para) { return CreateContentFileParser<CDRFileParserSit>(para); }
 
 }  // namespace NORV

@@ -29,9 +29,6 @@ bool CDRFileParserSkd::HasHeader(const uint8_t* bytes, size_t length) const
     return length >= 29 && std::memcmp(bytes, "AutoSketch drawing database\r\n", 29) == 0;
 }
 
-extern "C" IDRFileParser* CreateFileParserSkd(void* para)
-{
-    return CreateContentFileParser<CDRFileParserSkd>(para);
-}
+extern "C" IDRFileParser* CreateFileParserSkd(void* para) { return CreateContentFileParser<CDRFileParserSkd>(para); }
 
 }  // namespace NORV

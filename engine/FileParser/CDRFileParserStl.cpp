@@ -40,9 +40,6 @@ unsigned long long CDRFileParserStl::HeaderFileSize(const uint8_t* bytes, size_t
     return 84 + 50ull * ReadLe32(ondisk::ByteSpan(bytes, length), 80);
 }
 
-extern "C" IDRFileParser* CreateFileParserStl(void* para)
-{
-    return CreateContentFileParser<CDRFileParserStl>(para);
-}
+extern "C" IDRFileParser* CreateFileParserStl(void* para) { return CreateContentFileParser<CDRFileParserStl>(para); }
 
 }  // namespace NORV

@@ -36,10 +36,7 @@ CDRFileParserSuperBlock::~CDRFileParserSuperBlock()
     m_staticMemorySize.fetch_sub(sizeof(*this), std::memory_order_relaxed);
 }
 
-int CDRFileParserSuperBlock::GetFileSystemType()
-{
-    return kFileSystemApfs;
-}
+int CDRFileParserSuperBlock::GetFileSystemType() { return kFileSystemApfs; }
 
 int CDRFileParserSuperBlock::CheckFileFormat(unsigned char* data, int len, long long&, long long)
 {

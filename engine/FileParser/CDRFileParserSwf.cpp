@@ -47,9 +47,6 @@ int CDRFileParserSwf::Step(const uint8_t* bytes, size_t remaining, int)
     return PARSER_STAT_COMPLETE;
 }
 
-extern "C" IDRFileParser* CreateFileParserSwf(void* para)
-{
-    return CreateContentFileParser<CDRFileParserSwf>(para);
-}
+extern "C" IDRFileParser* CreateFileParserSwf(void* para) { return CreateContentFileParser<CDRFileParserSwf>(para); }
 
 }  // namespace NORV

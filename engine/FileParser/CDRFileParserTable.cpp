@@ -108,6 +108,7 @@ constexpr eFileSystemType kContent = kFileSystemUnknown;
 // saved with data descriptors get the docx rows 2 and 3, so that the archive
 // parser leaves them to docx. ID3 v2.2 and v2.4, AIFF-C and RealAudio 3 files
 // begin with their own tags.
+// clang-format off
 const tagFILE_PARSER_ROW kRows[] = {
     {"mft", 0, kFileSystemNtfs, CreateFileParserMftRecord, 0, "FILE"sv, P0, kNode, ""},
     {"ntfs", 0, kFileSystemNtfs, CreateFileParserBoot, 3, "NTFS"sv, P0, kBoot, ""},
@@ -212,6 +213,7 @@ const tagFILE_PARSER_ROW kRows[] = {
      "\xE4\x52\x5C\x7B\x8C\xD8\xA7\x4D\xAE\xB1\x53\x78\xD0\x29\x96\xD3"sv, P0, kFile, ""},
     {"wpd", 0, kContent, CreateFileParserWpd, 0, "\xFFWPC"sv, P0, kFile, "wpg wpp wp wp5 wp6"},
 };
+// clang-format on
 
 bool ParseAlias(const char* name, size_t length, unsigned char rowVariant, unsigned long long& type)
 {
@@ -231,15 +233,9 @@ bool ParseAlias(const char* name, size_t length, unsigned char rowVariant, unsig
 
 }  // namespace
 
-unsigned long long tagFILE_PARSER_ROW::TypeId() const
-{
-    return MakeFileTypeId(typeName, variant);
-}
+unsigned long long tagFILE_PARSER_ROW::TypeId() const { return MakeFileTypeId(typeName, variant); }
 
-tagFILE_PARSER_TABLE FileParserTable()
-{
-    return {kRows, std::size(kRows)};
-}
+tagFILE_PARSER_TABLE FileParserTable() { return {kRows, std::size(kRows)}; }
 
 size_t FileTypeAliases(const tagFILE_PARSER_ROW& row, tagFILE_TYPE_ALIAS* out, size_t max)
 {

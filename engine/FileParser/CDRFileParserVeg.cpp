@@ -37,9 +37,6 @@ unsigned long long CDRFileParserVeg::HeaderFileSize(const uint8_t* bytes, size_t
     return ReadLe32(ByteSpan(bytes, length), 16);
 }
 
-extern "C" IDRFileParser* CreateFileParserVeg(void* para)
-{
-    return CreateContentFileParser<CDRFileParserVeg>(para);
-}
+extern "C" IDRFileParser* CreateFileParserVeg(void* para) { return CreateContentFileParser<CDRFileParserVeg>(para); }
 
 }  // namespace NORV

@@ -40,8 +40,7 @@ bool FindFileSize(ByteSpan bytes, unsigned long long& fileSize)
         if (!bytes.Fits(at, kObjectHeaderBytes)) return false;
         const unsigned long long size = ReadLe64(bytes, at + 16);
         if (size < kObjectHeaderBytes || size > bytes.size - at) return false;
-        if (std::memcmp(bytes.data + at, kFilePropertiesObject, kGuidBytes) == 0 &&
-            size >= kFileSizeOffset + 8) {
+        if (std::memcmp(bytes.data + at, kFilePropertiesObject, kGuidBytes) == 0 && size >= kFileSizeOffset + 8) {
             fileSize = ReadLe64(bytes, at + kFileSizeOffset);
             return true;
         }
@@ -86,9 +85,6 @@ int CDRFileParserWmv::Step(const uint8_t* bytes, size_t remaining, int)
     return PARSER_STAT_COMPLETE;
 }
 
-extern "C" IDRFileParser* CreateFileParserWmv(void* para)
-{
-    return CreateContentFileParser<CDRFileParserWmv>(para);
-}
+extern "C" IDRFileParser* CreateFileParserWmv(void* para) { return CreateContentFileParser<CDRFileParserWmv>(para); }
 
 }  // namespace NORV

@@ -36,9 +36,6 @@ unsigned long long CDRFileParserWpd::HeaderFileSize(const uint8_t* bytes, size_t
     return ReadLe64(ondisk::ByteSpan(bytes, length), 20);
 }
 
-extern "C" IDRFileParser* CreateFileParserWpd(void* para)
-{
-    return CreateContentFileParser<CDRFileParserWpd>(para);
-}
+extern "C" IDRFileParser* CreateFileParserWpd(void* para) { return CreateContentFileParser<CDRFileParserWpd>(para); }
 
 }  // namespace NORV

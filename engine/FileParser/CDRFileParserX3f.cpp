@@ -29,9 +29,6 @@ bool CDRFileParserX3f::HasHeader(const uint8_t* bytes, size_t length) const
     return length >= 4 && std::memcmp(bytes, "FOVb", 4) == 0;
 }
 
-extern "C" IDRFileParser* CreateFileParserX3f(void* para)
-{
-    return CreateContentFileParser<CDRFileParserX3f>(para);
-}
+extern "C" IDRFileParser* CreateFileParserX3f(void* para) { return CreateContentFileParser<CDRFileParserX3f>(para); }
 
 }  // namespace NORV

@@ -37,9 +37,6 @@ unsigned long long CDRFileParserXpt::HeaderFileSize(const uint8_t* bytes, size_t
     return ReadBe32(ByteSpan(bytes, length), 20);
 }
 
-extern "C" IDRFileParser* CreateFileParserXpt(void* para)
-{
-    return CreateContentFileParser<CDRFileParserXpt>(para);
-}
+extern "C" IDRFileParser* CreateFileParserXpt(void* para) { return CreateContentFileParser<CDRFileParserXpt>(para); }
 
 }  // namespace NORV

@@ -29,9 +29,6 @@ bool CDRFileParserXv::HasHeader(const uint8_t* bytes, size_t length) const
     return length >= 7 && std::memcmp(bytes, "P7 332\n", 7) == 0;
 }
 
-extern "C" IDRFileParser* CreateFileParserXv(void* para)
-{
-    return CreateContentFileParser<CDRFileParserXv>(para);
-}
+extern "C" IDRFileParser* CreateFileParserXv(void* para) { return CreateContentFileParser<CDRFileParserXv>(para); }
 
 }  // namespace NORV

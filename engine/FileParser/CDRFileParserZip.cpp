@@ -22,10 +22,8 @@ unsigned long long FirstRecordLength(const uint8_t* bytes, size_t length)
         return 30ull + ReadLe16(record, 26) + ReadLe16(record, 28) + ReadLe32(record, 18);
     case CDRZipRecordParser::eZipRecord::Central:
         return 46ull + ReadLe16(record, 28) + ReadLe16(record, 30) + ReadLe16(record, 32);
-    case CDRZipRecordParser::eZipRecord::EndOfDirectory:
-        return 22ull + ReadLe16(record, 20);
-    default:
-        return 0;
+    case CDRZipRecordParser::eZipRecord::EndOfDirectory: return 22ull + ReadLe16(record, 20);
+    default: return 0;
     }
 }
 
@@ -70,9 +68,6 @@ int CDRFileParserZip::EndsBeforeStep() const
     return m_documentMember ? PARSER_STAT_END : 0;
 }
 
-extern "C" IDRFileParser* CreateFileParserZip(void* para)
-{
-    return CreateContentFileParser<CDRFileParserZip>(para);
-}
+extern "C" IDRFileParser* CreateFileParserZip(void* para) { return CreateContentFileParser<CDRFileParserZip>(para); }
 
 }  // namespace NORV

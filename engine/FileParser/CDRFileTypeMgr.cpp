@@ -11,10 +11,12 @@ namespace NORV {
 
 namespace {
 
+// clang-format off
 const char* const kClassNames[kFileClassCount] = {
     "Other", "Videos", "Audios", "Compress Files", "Mails", "Office2003 Documents", "Office2007 Documents",
     "Pictures", "PDF", "Text File", "XML", "Source Code", "Exe",
 };
+// clang-format on
 
 // The built-in classes of the types; a variant number goes into the top byte
 // of each id of its row. Classes 0, 10 and 11 have no built-in types.

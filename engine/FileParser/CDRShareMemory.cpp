@@ -12,16 +12,13 @@ namespace NORV {
 
 namespace {
 
-uint64_t CeilDiv(uint64_t value, uint64_t unit)
-{
-    return value / unit + (value % unit != 0 ? 1 : 0);
-}
+uint64_t CeilDiv(uint64_t value, uint64_t unit) { return value / unit + (value % unit != 0 ? 1 : 0); }
 
 // One bit per cluster of a grid (least significant bit first), each taken
 // from `allocatedBit(first sector of the cluster)`.
 template <class Lookup>
-std::vector<unsigned char> BuildBitmap(uint64_t gridOrigin, uint64_t sectorsPerCluser,
-                                       uint64_t clusterCount, Lookup allocatedBit)
+std::vector<unsigned char> BuildBitmap(uint64_t gridOrigin, uint64_t sectorsPerCluser, uint64_t clusterCount,
+                                       Lookup allocatedBit)
 {
     std::vector<unsigned char> bitmap(CeilDiv(clusterCount, 8), 0);
     for (uint64_t c = 0; c < clusterCount; ++c) {
@@ -457,8 +454,8 @@ void CDRShareMemory::SetFreeClustersBitmap(const unsigned long long* clusers, lo
     }
 }
 
-void CDRShareMemory::StoreFreeData(std::vector<unsigned long long> clusers, std::vector<unsigned char> bitmap,
-                                   int bit, uint64_t gridOffsetSectors)
+void CDRShareMemory::StoreFreeData(std::vector<unsigned long long> clusers, std::vector<unsigned char> bitmap, int bit,
+                                   uint64_t gridOffsetSectors)
 {
     m_freeClusers = std::move(clusers);
     m_freeBitmap = std::move(bitmap);
@@ -466,8 +463,8 @@ void CDRShareMemory::StoreFreeData(std::vector<unsigned long long> clusers, std:
     m_gridOffsetSectors = gridOffsetSectors;
 }
 
-void CDRShareMemory::GetFreeClustersBitmap(unsigned long long*& clusers, long long& count,
-                                           unsigned char*& bitmap, long long& size, int& bit)
+void CDRShareMemory::GetFreeClustersBitmap(unsigned long long*& clusers, long long& count, unsigned char*& bitmap,
+                                           long long& size, int& bit)
 {
     clusers = m_freeClusers.empty() ? nullptr : m_freeClusers.data();
     count = static_cast<long long>(m_freeClusers.size());
@@ -543,10 +540,7 @@ void CDRShareMemory::SetDevice(IDRUnknown* device)
     m_device = CDRRefPtr<IDRUnknown>::Share(device);
 }
 
-IDRUnknown* CDRShareMemory::GetDevice()
-{
-    return CDRRefPtr<IDRUnknown>(m_device).Detach();
-}
+IDRUnknown* CDRShareMemory::GetDevice() { return CDRRefPtr<IDRUnknown>(m_device).Detach(); }
 
 IDRShareMemory* CreateShareMemory(int clusterCount, int bufferSize, int bitmapSize, int kind)
 {

@@ -23,8 +23,7 @@ public:
     // Arrays that cannot be allocated stay empty; creators test GetBuffer and
     // GetClusers. A buffer filled ByCaller starts undefined: its creator
     // writes every byte before anyone reads it.
-    CDRShareMemory(int clusterCount, int bufferSize, int bitmapSize, int kind,
-                   eBufferFill fill = eBufferFill::Zeroed);
+    CDRShareMemory(int clusterCount, int bufferSize, int bitmapSize, int kind, eBufferFill fill = eBufferFill::Zeroed);
 
     // "IDRReferenceInterface", "IDRUnknownInterface" and "IDRShareMemoryInterface".
     void* GetInterface(const char* name) override;
@@ -51,10 +50,10 @@ public:
     IDRShareMemory* AddShareMemory(IDRShareMemory* other, bool order) override;
     int GetHaveParser(unsigned long long bufferOffset) override;
     void SetHaveParser(unsigned long long bufferOffset) override;
-    void SetFreeClustersBitmap(const unsigned long long* clusers, long long count,
-                               const unsigned char* bitmap, long long size, int bit) override;
-    void GetFreeClustersBitmap(unsigned long long*& clusers, long long& count,
-                               unsigned char*& bitmap, long long& size, int& bit) override;
+    void SetFreeClustersBitmap(const unsigned long long* clusers, long long count, const unsigned char* bitmap,
+                               long long size, int bit) override;
+    void GetFreeClustersBitmap(unsigned long long*& clusers, long long& count, unsigned char*& bitmap, long long& size,
+                               int& bit) override;
     // True when the device byte's cluster is free or nothing is known of it.
     bool IsFreeCluser(long long deviceOffset) override;
     void SetDevice(IDRUnknown* device) override;
@@ -91,8 +90,8 @@ private:
 
     // Kind-3 free-cluster data, kept on the cluster grid of the window that
     // first received it.
-    void StoreFreeData(std::vector<unsigned long long> clusers, std::vector<unsigned char> bitmap,
-                       int bit, uint64_t gridOffsetSectors);
+    void StoreFreeData(std::vector<unsigned long long> clusers, std::vector<unsigned char> bitmap, int bit,
+                       uint64_t gridOffsetSectors);
     int AllocatedBit(uint64_t clusterFirstSector) const;
     uint64_t GridOrigin() const { return m_startSector - m_gridOffsetSectors; }
     // False when memory runs out.

@@ -11,8 +11,8 @@
 
 namespace NORV {
 
-CDRStructureParser::CDRStructureParser(unsigned long long startOffset, unsigned long long typeId,
-                                       eFileParserType kind, void* context, GetShareBufferFunc getShareBuffer,
+CDRStructureParser::CDRStructureParser(unsigned long long startOffset, unsigned long long typeId, eFileParserType kind,
+                                       void* context, GetShareBufferFunc getShareBuffer,
                                        NotifyParserStatFunc notifyParserStat, unsigned long long nodeDistance,
                                        uint8_t indexType)
     : CDRFileParser(startOffset, kind, context, getShareBuffer, notifyParserStat)
@@ -116,8 +116,7 @@ bool CDRStructureParser::PlanSectorRead(IDRShareMemory& window, int sectorSize)
     return false;
 }
 
-bool CDRStructureParser::NeedBytesAtOffset(IDRShareMemory& window, unsigned long long needBytes,
-                                           tagWindowBytes& bytes)
+bool CDRStructureParser::NeedBytesAtOffset(IDRShareMemory& window, unsigned long long needBytes, tagWindowBytes& bytes)
 {
     if (WindowBytesAt(window, m_nCurOffset, bytes) && bytes.remaining >= needBytes) return true;
     m_bReadPlanned = false;

@@ -34,8 +34,7 @@ public:
     // Entry i of the records made, one reference added; null out of range.
     IDRUnknown* GetFileInfos(int index) override;
     IDRUnknown* GetFileInfo() override { return GetFileInfos(0); }
-    bool GetMaxEndMinStart(unsigned long long, unsigned long long, unsigned long long&,
-                           unsigned long long&) override
+    bool GetMaxEndMinStart(unsigned long long, unsigned long long, unsigned long long&, unsigned long long&) override
     {
         return true;
     }
@@ -57,8 +56,8 @@ protected:
         unsigned long long remaining = 0;  // bytes from there to the window's end
     };
 
-    CDRStructureParser(unsigned long long startOffset, unsigned long long typeId, eFileParserType kind,
-                       void* context, GetShareBufferFunc getShareBuffer, NotifyParserStatFunc notifyParserStat,
+    CDRStructureParser(unsigned long long startOffset, unsigned long long typeId, eFileParserType kind, void* context,
+                       GetShareBufferFunc getShareBuffer, NotifyParserStatFunc notifyParserStat,
                        unsigned long long nodeDistance, uint8_t indexType);
     ~CDRStructureParser() override;
 
@@ -103,8 +102,8 @@ protected:
     // bootLength bytes of the boot sector, four zero bytes). False when the
     // record cannot be made.
     bool AppendRootRecord(unsigned long long fileSystemType, const char* name, unsigned long long sizeBytes,
-                          unsigned long long positionSector, unsigned long long startSector,
-                          const unsigned char* boot, uint16_t bootLength);
+                          unsigned long long positionSector, unsigned long long startSector, const unsigned char* boot,
+                          uint16_t bootLength);
 
     unsigned long long m_deviceSize = 0;
     CDRRefPtr<IDRFileSystem> m_fileSystem;

@@ -31,10 +31,7 @@ CDRWindowBlockPool& CDRWindowBlockPool::Instance()
     return *pool;
 }
 
-CDRWindowBlockPool::CDRWindowBlockPool()
-{
-    m_blocks.reserve(kMostKeptBlocks);
-}
+CDRWindowBlockPool::CDRWindowBlockPool() { m_blocks.reserve(kMostKeptBlocks); }
 
 void* CDRWindowBlockPool::Take(size_t bytes)
 {

@@ -94,8 +94,7 @@ int CDRZipRecordParser::RecordStep(const uint8_t* bytes, size_t remaining)
 {
     const ByteSpan record(bytes, remaining);
     switch (RecordAt(bytes, remaining)) {
-    case eZipRecord::Local:
-        return LocalStep(bytes, remaining);
+    case eZipRecord::Local: return LocalStep(bytes, remaining);
     case eZipRecord::Central: {
         if (!record.Fits(0, kCentralHeaderBytes)) return PARSER_STAT_END;
         const size_t nameBytes = ReadLe16(record, 28);
@@ -114,12 +113,9 @@ int CDRZipRecordParser::RecordStep(const uint8_t* bytes, size_t remaining)
         if (rest > kMaxSearch32) return PARSER_STAT_END;
         return Take(kZip64EndLead + rest);
     }
-    case eZipRecord::Zip64Locator:
-        return Take(kZip64LocatorBytes);
-    case eZipRecord::Descriptor:
-        return DescriptorStep(bytes, remaining);
-    case eZipRecord::None:
-        break;
+    case eZipRecord::Zip64Locator: return Take(kZip64LocatorBytes);
+    case eZipRecord::Descriptor: return DescriptorStep(bytes, remaining);
+    case eZipRecord::None: break;
     }
     // The first bytes that continue no archive end it.
     return EndOfRecords();
@@ -144,8 +140,8 @@ int CDRZipRecordParser::LocalStep(const uint8_t* bytes, size_t remaining)
     if (header.Fits(kLocalHeaderBytes, nameBytes)) OnMemberName(bytes + kLocalHeaderBytes, nameBytes);
     const ByteSpan extra = header.Sub(kLocalHeaderBytes + nameBytes, extraBytes);
     unsigned long long zip64Size = 0;
-    m_zip64Entry = extra.size == extraBytes &&
-                   Zip64CompressedSize(extra, ReadLe32(header, 22) == kZip64Marker, zip64Size);
+    m_zip64Entry =
+        extra.size == extraBytes && Zip64CompressedSize(extra, ReadLe32(header, 22) == kZip64Marker, zip64Size);
     if (dataBytes == kZip64Marker) {
         if (!m_zip64Entry) return PARSER_STAT_END;
         dataBytes = zip64Size;

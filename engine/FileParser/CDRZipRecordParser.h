@@ -36,9 +36,9 @@ private:
     int SearchStep(const uint8_t* bytes, size_t remaining);
     int Take(unsigned long long length);
 
-    bool m_searching = false;         // inside an entry whose size stands in its descriptor
-    bool m_endRecordSeen = false;     // the last archive walked ended with its end record
-    bool m_zip64Entry = false;        // that entry's descriptor holds 64-bit sizes
+    bool m_searching = false;           // inside an entry whose size stands in its descriptor
+    bool m_endRecordSeen = false;       // the last archive walked ended with its end record
+    bool m_zip64Entry = false;          // that entry's descriptor holds 64-bit sizes
     unsigned long long m_searched = 0;  // bytes of that entry's data passed so far
 };
 

@@ -38,8 +38,8 @@ public:
     virtual void SetNodeParentIndex(unsigned long long index) = 0;
     // The i-th file record the structure yields, one reference, or null.
     virtual IDRUnknown* GetFileInfos(int index) = 0;
-    virtual bool GetMaxEndMinStart(unsigned long long maxEnd, unsigned long long minStart,
-                                   unsigned long long& end, unsigned long long& start) = 0;
+    virtual bool GetMaxEndMinStart(unsigned long long maxEnd, unsigned long long minStart, unsigned long long& end,
+                                   unsigned long long& start) = 0;
     virtual int GetTestFileSystemMinNum() = 0;
     // The structure bytes the node keeps; their count, or -1 / 0 for none.
     virtual int GetBuffer(unsigned char*& buffer) = 0;

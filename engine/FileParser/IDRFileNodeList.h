@@ -14,8 +14,8 @@ class IDRFileSystemDrv;
 // What the drivers offered a group made of it.
 enum E_FILE_NODE_LIST_FILTER_STAT : int {
     FILE_NODE_LIST_FILTER_STAT_UNTESTED = -1,
-    FILE_NODE_LIST_FILTER_STAT_TAKEN = 1,     // a driver took some nodes
-    FILE_NODE_LIST_FILTER_STAT_CONSUMED = 2,  // a driver in a taking mode took every node
+    FILE_NODE_LIST_FILTER_STAT_TAKEN = 1,        // a driver took some nodes
+    FILE_NODE_LIST_FILTER_STAT_CONSUMED = 2,     // a driver in a taking mode took every node
     FILE_NODE_LIST_FILTER_STAT_UNKNOWN_DRV = 3,  // IsFileSystemDrvExist: the driver was never offered the group
 };
 

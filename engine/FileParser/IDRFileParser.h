@@ -78,8 +78,7 @@ public:
     // The bytes needed next: [nextOffset, nextEnd), read in units of readSize.
     // `mode` is handed on to the file system's GetOffsetEnd.
     virtual bool GetNextOffsetNeedBufferSize(IDRFileSystem* fileSystem, unsigned long long& nextOffset,
-                                             unsigned long long& nextEnd, unsigned long long& readSize,
-                                             int mode) = 0;
+                                             unsigned long long& nextEnd, unsigned long long& readSize, int mode) = 0;
     virtual int StartParse() = 0;  // the status
     virtual int GetFileSystemType() = 0;
     virtual unsigned long long GetFileFormatType() = 0;
@@ -98,7 +97,6 @@ protected:
 
 // The plain base parser, one reference, or null (the failure recorded).
 extern "C" IDRFileParser* CreateFileParser(unsigned long long startOffset, eFileParserType type, void* userData,
-                                           GetShareBufferFunc getShareBuffer,
-                                           NotifyParserStatFunc notifyParserStat);
+                                           GetShareBufferFunc getShareBuffer, NotifyParserStatFunc notifyParserStat);
 
 }  // namespace NORV

@@ -31,7 +31,7 @@ struct _FILE_PARSER_FUNC_ {
     unsigned int nTagOffset;             // 0..1023
     int nPriority;                       // 0..3
     FileParserCreateFunc pfnCreate;
-    int nTagLen;                         // 1..60
+    int nTagLen;  // 1..60
     unsigned char szTag[kMaxParserTagLength];
 };
 
@@ -57,8 +57,7 @@ public:
     // at most max entries of each non-null array and returns the number of
     // matches, which may exceed max. Safe to call from several threads at once.
     virtual int GetAllParserFileType(const unsigned char* data, int len, FileParserCreateFunc* create,
-                                     unsigned long long* fileTypes, unsigned long long* fileSystemTypes,
-                                     int max) = 0;
+                                     unsigned long long* fileTypes, unsigned long long* fileSystemTypes, int max) = 0;
     virtual int AddFileTypeScanSuccess(unsigned long long fileType) = 0;  // does nothing, 0
     // The type's name, zero-terminated when there is room: its length, or -1
     // for a null buffer or one shorter than 8 bytes.

@@ -44,10 +44,10 @@ public:
     // Free-cluster data of a kind-3 window: the first sectors of its free
     // clusters and an excerpt of the allocation bitmap (a set bit marks an
     // allocated cluster) whose first cluster is bit `bit` of its first byte.
-    virtual void SetFreeClustersBitmap(const unsigned long long* clusers, long long count,
-                                       const unsigned char* bitmap, long long size, int bit) = 0;
-    virtual void GetFreeClustersBitmap(unsigned long long*& clusers, long long& count,
-                                       unsigned char*& bitmap, long long& size, int& bit) = 0;
+    virtual void SetFreeClustersBitmap(const unsigned long long* clusers, long long count, const unsigned char* bitmap,
+                                       long long size, int bit) = 0;
+    virtual void GetFreeClustersBitmap(unsigned long long*& clusers, long long& count, unsigned char*& bitmap,
+                                       long long& size, int& bit) = 0;
     virtual bool IsFreeCluser(long long deviceOffset) = 0;
     virtual void SetDevice(IDRUnknown* device) = 0;
     virtual IDRUnknown* GetDevice() = 0;  // one reference for the caller, or null

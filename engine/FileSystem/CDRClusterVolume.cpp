@@ -9,25 +9,13 @@ CDRClusterVolume::CDRClusterVolume(int fileSystemType, IDRUnknown* device, IDRIn
 {
 }
 
-unsigned long long CDRClusterVolume::GetRootCluser()
-{
-    return m_rootCluster;
-}
+unsigned long long CDRClusterVolume::GetRootCluser() { return m_rootCluster; }
 
-unsigned long long CDRClusterVolume::GetCountCluser()
-{
-    return m_clusterCount;
-}
+unsigned long long CDRClusterVolume::GetCountCluser() { return m_clusterCount; }
 
-unsigned long long CDRClusterVolume::GetFreeSpaceSize()
-{
-    return 0;
-}
+unsigned long long CDRClusterVolume::GetFreeSpaceSize() { return 0; }
 
-int CDRClusterVolume::GetSectorsPerCluser()
-{
-    return static_cast<int>(m_sectorsPerCluster);
-}
+int CDRClusterVolume::GetSectorsPerCluser() { return static_cast<int>(m_sectorsPerCluster); }
 
 int CDRClusterVolume::GetSerialID(void* buffer, int size)
 {
@@ -35,9 +23,6 @@ int CDRClusterVolume::GetSerialID(void* buffer, int size)
     return CopyVolumeText(DeviceIdentifier(), buffer, size);
 }
 
-bool CDRClusterVolume::CompareFileSystem(IDRFileSystem* other)
-{
-    return IsSameVolume(other, m_volumeType, 4);
-}
+bool CDRClusterVolume::CompareFileSystem(IDRFileSystem* other) { return IsSameVolume(other, m_volumeType, 4); }
 
 }  // namespace NORV

@@ -25,8 +25,8 @@ public:
 
 protected:
     // fileSystemType: the type another volume must have to be this one.
-    CDRClusterVolume(int fileSystemType, IDRUnknown* device, IDRInformation* partition,
-                     unsigned long long startSector, unsigned long long endSector, unsigned long long bootSector);
+    CDRClusterVolume(int fileSystemType, IDRUnknown* device, IDRInformation* partition, unsigned long long startSector,
+                     unsigned long long endSector, unsigned long long bootSector);
 
     unsigned long long m_clusterCount = 0;
     uint32_t m_rootCluster = 0;

@@ -9,10 +9,7 @@ namespace NORV {
 
 namespace {
 
-uint64_t BitmapBytes(uint64_t clusterCount)
-{
-    return (clusterCount + 7) / 8;
-}
+uint64_t BitmapBytes(uint64_t clusterCount) { return (clusterCount + 7) / 8; }
 
 }  // namespace
 

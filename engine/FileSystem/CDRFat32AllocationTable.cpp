@@ -56,8 +56,7 @@ bool ReadGrowing(IDRFileHandle& handle, unsigned long long offset, unsigned long
 }  // namespace
 
 CDRFat32AllocationTable::CDRFat32AllocationTable(std::vector<uint8_t> bytes, CDRRefPtr<IDRFileHandle> handle,
-                                                 unsigned long long offset, unsigned long long sizeBytes,
-                                                 bool usable)
+                                                 unsigned long long offset, unsigned long long sizeBytes, bool usable)
     : m_handle(std::move(handle)), m_offset(offset), m_sizeBytes(sizeBytes), m_usable(usable), m_bytes(std::move(bytes))
 {
 }
@@ -68,7 +67,8 @@ Fat32TablePtr CDRFat32AllocationTable::Load(IDRFileHandle& handle, const tagFat3
     result = eFat32TableLoad::ReadFailed;
     const unsigned long long bytesPerSector = geometry.bytesPerSector;
     // A page of one sector must hold the reserved marks and whole entries.
-    if (geometry.sectors == 0 || bytesPerSector < kMarkBytes || bytesPerSector % kEntryBytes != 0 || geometry.sectors > LLONG_MAX / bytesPerSector ||
+    if (geometry.sectors == 0 || bytesPerSector < kMarkBytes || bytesPerSector % kEntryBytes != 0 ||
+        geometry.sectors > LLONG_MAX / bytesPerSector ||
         geometry.firstSector > (LLONG_MAX - geometry.sectors * bytesPerSector) / bytesPerSector) {
         return nullptr;
     }
@@ -103,10 +103,7 @@ Fat32TablePtr CDRFat32AllocationTable::MakeUnusable(unsigned long long sizeBytes
     return std::make_shared<const CDRFat32AllocationTable>(std::vector<uint8_t>(), nullptr, 0, sizeBytes, false);
 }
 
-bool CDRFat32AllocationTable::IsFreeEntry(uint32_t entry)
-{
-    return (entry & kEntryMask) == 0;
-}
+bool CDRFat32AllocationTable::IsFreeEntry(uint32_t entry) { return (entry & kEntryMask) == 0; }
 
 std::optional<uint32_t> CDRFat32AllocationTable::Entry(unsigned long long cluster) const
 {

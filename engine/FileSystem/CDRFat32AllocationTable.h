@@ -38,8 +38,8 @@ class CDRFat32AllocationTable {
 public:
     // Whole into memory when the table is at most sizeHint bytes, otherwise
     // paged with pages of cacheSize bytes (a small default when 0).
-    static Fat32TablePtr Load(IDRFileHandle& handle, const tagFat32TableGeometry& geometry,
-                              unsigned long long sizeHint, int cacheSize, eFat32TableLoad& result);
+    static Fat32TablePtr Load(IDRFileHandle& handle, const tagFat32TableGeometry& geometry, unsigned long long sizeHint,
+                              int cacheSize, eFat32TableLoad& result);
     // The zero stand-in: every entry reads 0, so every cluster is free and no chain continues.
     static Fat32TablePtr MakeUnusable(unsigned long long sizeBytes);
 

@@ -11,10 +11,7 @@ constexpr unsigned long long kFirstCluster = 2;
 constexpr uint8_t kAllAllocated = 0xFF;
 constexpr uint8_t kAllFree = 0x00;
 
-bool BitClear(uint8_t byte, unsigned long long cluster)
-{
-    return (byte & (1u << (cluster % 8))) == 0;
-}
+bool BitClear(uint8_t byte, unsigned long long cluster) { return (byte & (1u << (cluster % 8))) == 0; }
 
 }  // namespace
 
@@ -23,8 +20,8 @@ CDRFat32FreeMap::CDRFat32FreeMap(std::vector<uint8_t> bits, unsigned long long l
 {
 }
 
-std::optional<uint8_t> CDRFat32FreeMap::TableByte(const CDRFat32AllocationTable& table,
-                                                  unsigned long long clusterCount, unsigned long long index)
+std::optional<uint8_t> CDRFat32FreeMap::TableByte(const CDRFat32AllocationTable& table, unsigned long long clusterCount,
+                                                  unsigned long long index)
 {
     const unsigned long long lastCluster = clusterCount + 1;
     if (index > lastCluster / 8) return std::nullopt;

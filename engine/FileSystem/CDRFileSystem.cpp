@@ -7,10 +7,10 @@
 #include <new>
 
 #include "Common/CDRInformation.h"
+#include "DataManager/IDRDataManager.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRPartitionInfoCopy.h"
 #include "DataRecoveryCommon/DRPartitionInformation.h"
-#include "DataManager/IDRDataManager.h"
 #include "Device/IDRDevice.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileParser/IDRShareMemory.h"
@@ -76,10 +76,7 @@ CDRFileSystem::CDRFileSystem(IDRUnknown* device, IDRInformation* partition, unsi
     }
 }
 
-CDRFileSystem::~CDRFileSystem()
-{
-    g_fileSystemNum.fetch_sub(1, std::memory_order_relaxed);
-}
+CDRFileSystem::~CDRFileSystem() { g_fileSystemNum.fetch_sub(1, std::memory_order_relaxed); }
 
 void CDRFileSystem::CopyPartitionInfo(IDRInformation& partition)
 {
@@ -92,39 +89,20 @@ void* CDRFileSystem::GetInterface(const char* name)
 {
     IDRFileSystem* self = this;
     // The partition information is reached with GetPartitionInfo only.
-    return FindInterface(name, this, self,
-                         {{kIDRFileSystemInterface, self}, {kIDRInformationInterface, nullptr}});
+    return FindInterface(name, this, self, {{kIDRFileSystemInterface, self}, {kIDRInformationInterface, nullptr}});
 }
 
-IDRInformation* CDRFileSystem::GetPartitionInfo()
-{
-    return m_partitionInfo.get();
-}
+IDRInformation* CDRFileSystem::GetPartitionInfo() { return m_partitionInfo.get(); }
 
-unsigned long long CDRFileSystem::GetCluserFromSector(unsigned long long sector)
-{
-    return sector - m_startSector;
-}
+unsigned long long CDRFileSystem::GetCluserFromSector(unsigned long long sector) { return sector - m_startSector; }
 
-bool CDRFileSystem::IsCluserFree(unsigned long long)
-{
-    return true;
-}
+bool CDRFileSystem::IsCluserFree(unsigned long long) { return true; }
 
-unsigned long long CDRFileSystem::GetNextCluserFree(unsigned long long cluster)
-{
-    return cluster + 1;
-}
+unsigned long long CDRFileSystem::GetNextCluserFree(unsigned long long cluster) { return cluster + 1; }
 
-unsigned long long CDRFileSystem::GetNextCluser(unsigned long long cluster)
-{
-    return cluster + 1;
-}
+unsigned long long CDRFileSystem::GetNextCluser(unsigned long long cluster) { return cluster + 1; }
 
-unsigned long long CDRFileSystem::GetSectorOfFirstCluser(unsigned long long)
-{
-    return m_startSector;
-}
+unsigned long long CDRFileSystem::GetSectorOfFirstCluser(unsigned long long) { return m_startSector; }
 
 long long CDRFileSystem::GetFreeClusers(unsigned long long from, unsigned long long to, unsigned long long* clusters,
                                         int capacity)
@@ -143,10 +121,7 @@ long long CDRFileSystem::GetFreeClusers(unsigned long long from, unsigned long l
     return static_cast<long long>(count);
 }
 
-int CDRFileSystem::GetBootSector(void*, void*, bool, void*)
-{
-    return -1;
-}
+int CDRFileSystem::GetBootSector(void*, void*, bool, void*) { return -1; }
 
 void CDRFileSystem::SetBpb(void*, int) {}
 
@@ -168,90 +143,42 @@ IDRFileStream* CDRFileSystem::GetStream(IDRFileInfo* record, int& stream)
     return data;
 }
 
-bool CDRFileSystem::IsCluserBad(unsigned long long)
-{
-    return false;
-}
+bool CDRFileSystem::IsCluserBad(unsigned long long) { return false; }
 
-bool CDRFileSystem::IsSectorBad(unsigned long long)
-{
-    return false;
-}
+bool CDRFileSystem::IsSectorBad(unsigned long long) { return false; }
 
-int CDRFileSystem::GetFileSystemType()
-{
-    return m_fileSystemType;
-}
+int CDRFileSystem::GetFileSystemType() { return m_fileSystemType; }
 
-void CDRFileSystem::SetFileSystemType(eFileSystemType type)
-{
-    m_fileSystemType = type;
-}
+void CDRFileSystem::SetFileSystemType(eFileSystemType type) { m_fileSystemType = type; }
 
-unsigned long long CDRFileSystem::GetRootCluser()
-{
-    return 0;
-}
+unsigned long long CDRFileSystem::GetRootCluser() { return 0; }
 
-unsigned long long CDRFileSystem::GetCountCluser()
-{
-    return GetCountSector();
-}
+unsigned long long CDRFileSystem::GetCountCluser() { return GetCountSector(); }
 
-unsigned long long CDRFileSystem::GetCountSector()
-{
-    return m_endSector - m_startSector;
-}
+unsigned long long CDRFileSystem::GetCountSector() { return m_endSector - m_startSector; }
 
 unsigned long long CDRFileSystem::GetFreeSpaceSize()
 {
     return GetCountSector() * static_cast<unsigned long long>(GetBytesPerSector());
 }
 
-unsigned long long CDRFileSystem::GetBootSector()
-{
-    return m_bootSector;
-}
+unsigned long long CDRFileSystem::GetBootSector() { return m_bootSector; }
 
-unsigned long long CDRFileSystem::GetStartSector()
-{
-    return m_startSector;
-}
+unsigned long long CDRFileSystem::GetStartSector() { return m_startSector; }
 
-int CDRFileSystem::GetBytesPerSector()
-{
-    return m_bytesPerSector;
-}
+int CDRFileSystem::GetBytesPerSector() { return m_bytesPerSector; }
 
-int CDRFileSystem::GetSectorsPerCluser()
-{
-    return 1;
-}
+int CDRFileSystem::GetSectorsPerCluser() { return 1; }
 
-int CDRFileSystem::GetSerialID(void* buffer, int size)
-{
-    return CopyText(m_serialId, buffer, size);
-}
+int CDRFileSystem::GetSerialID(void* buffer, int size) { return CopyText(m_serialId, buffer, size); }
 
-int CDRFileSystem::GetVolumName(void* buffer, int size)
-{
-    return CopyText(m_volumeName, buffer, size);
-}
+int CDRFileSystem::GetVolumName(void* buffer, int size) { return CopyText(m_volumeName, buffer, size); }
 
-unsigned long long CDRFileSystem::GetBackupBootSector()
-{
-    return m_backupBootSector;
-}
+unsigned long long CDRFileSystem::GetBackupBootSector() { return m_backupBootSector; }
 
-unsigned long long CDRFileSystem::GetOriginBootSector()
-{
-    return m_bootSector;
-}
+unsigned long long CDRFileSystem::GetOriginBootSector() { return m_bootSector; }
 
-int CDRFileSystem::InitBuffer(int)
-{
-    return 0;
-}
+int CDRFileSystem::InitBuffer(int) { return 0; }
 
 void CDRFileSystem::ClearBuffer() {}
 
@@ -260,8 +187,7 @@ IDRShareMemory* CDRFileSystem::GetShareMemory(unsigned long long offset, int len
     return ReadPlainWindow(offset, length, 0, 1);
 }
 
-IDRShareMemory* CDRFileSystem::ReadPlainWindow(unsigned long long offset, int length, int kind,
-                                               int sectorsPerCluster)
+IDRShareMemory* CDRFileSystem::ReadPlainWindow(unsigned long long offset, int length, int kind, int sectorsPerCluster)
 {
     // A window's first byte is the first byte of its start sector: an offset
     // inside a sector is read from that sector's start, so the bytes asked
@@ -313,8 +239,8 @@ IDRShareMemory* CDRFileSystem::ReadFreeClusterWindow(
     std::copy(list.begin(), list.end(), clusters);
     const std::vector<tagSECTOR_OR_CLUSER_NODE> runs =
         CDRSectorRuns::FromClusterStarts(list, static_cast<uint64_t>(sectorsPerCluster));
-    CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(
-        GetStreamContinueSector(runs.data(), static_cast<long long>(runs.size())));
+    CDRRefPtr<IDRFileStream> stream =
+        CDRRefPtr<IDRFileStream>::Adopt(GetStreamContinueSector(runs.data(), static_cast<long long>(runs.size())));
     if (!stream) return nullptr;
     stream->SetTmpBufferSize(static_cast<int>(std::min<long long>(stream->GetSize(), kMaxWindowCacheBytes)));
     const long long readable = std::min<long long>(stream->GetSize(), length);
@@ -337,10 +263,7 @@ long long CDRFileSystem::GetDistance(unsigned long long from, unsigned long long
     return static_cast<long long>(to - from);
 }
 
-IDRUnknown* CDRFileSystem::GetDevice()
-{
-    return CDRRefPtr<IDRUnknown>(m_device).Detach();
-}
+IDRUnknown* CDRFileSystem::GetDevice() { return CDRRefPtr<IDRUnknown>(m_device).Detach(); }
 
 void CDRFileSystem::InitRawFileTypeIndex(IDRUnknown* manager)
 {
@@ -348,54 +271,33 @@ void CDRFileSystem::InitRawFileTypeIndex(IDRUnknown* manager)
     m_dataManager = CDRRefPtr<IDRUnknown>::Share(manager);
 }
 
-long long CDRFileSystem::GetRawFileTypeIndex(unsigned long long)
-{
-    return -1;
-}
+long long CDRFileSystem::GetRawFileTypeIndex(unsigned long long) { return -1; }
 
-long long CDRFileSystem::InitBitMapBuffer(int, int)
-{
-    return -1;
-}
+long long CDRFileSystem::InitBitMapBuffer(int, int) { return -1; }
 
 void CDRFileSystem::ClearBitMapBuffer() {}
 
 void CDRFileSystem::SetCustomData(int, void*) {}
 
-void* CDRFileSystem::GetCustomData(int)
-{
-    return nullptr;
-}
+void* CDRFileSystem::GetCustomData(int) { return nullptr; }
 
-bool CDRFileSystem::IsRawFreeSpace()
-{
-    return m_rawFreeSpace;
-}
+bool CDRFileSystem::IsRawFreeSpace() { return m_rawFreeSpace; }
 
-void CDRFileSystem::SetRawFreeSpace(bool raw)
-{
-    m_rawFreeSpace = raw;
-}
+void CDRFileSystem::SetRawFreeSpace(bool raw) { m_rawFreeSpace = raw; }
 
-bool CDRFileSystem::IsFileSystemBad()
-{
-    return m_bad;
-}
+bool CDRFileSystem::IsFileSystemBad() { return m_bad; }
 
 bool CDRFileSystem::CompareFileSystem(IDRFileSystem* other)
 {
     return other && other->GetStartSector() == m_startSector && other->GetBootSector() == m_bootSector;
 }
 
-int CDRFileSystem::IsFileMine(void*)
-{
-    return 0;
-}
+int CDRFileSystem::IsFileMine(void*) { return 0; }
 
 void CDRFileSystem::InitPartitionInfo()
 {
-    AddPartitionInfo({std::string(), kDefaultBytesPerSector, kDefaultHeads, kDefaultSectorsPerTrack,
-                      m_endSector - m_startSector});
+    AddPartitionInfo(
+        {std::string(), kDefaultBytesPerSector, kDefaultHeads, kDefaultSectorsPerTrack, m_endSector - m_startSector});
 }
 
 void CDRFileSystem::AddPartitionInfo(const tagPartitionDefaults& defaults)
@@ -512,9 +414,6 @@ extern "C" IDRFileSystem* CreateFileSystemRaw(unsigned long long, IDRUnknown* de
     });
 }
 
-extern "C" int GetFileSystemNum()
-{
-    return g_fileSystemNum.load(std::memory_order_relaxed);
-}
+extern "C" int GetFileSystemNum() { return g_fileSystemNum.load(std::memory_order_relaxed); }
 
 }  // namespace NORV

@@ -160,10 +160,7 @@ int CDRFileSystemApfs::GetSectorsPerCluser()
     return static_cast<int>(std::max<uint64_t>(blockBytes / static_cast<uint64_t>(m_bytesPerSector), 1));
 }
 
-unsigned long long CDRFileSystemApfs::GetFreeSpaceSize()
-{
-    return KnownFreeSpaceBytes().value_or(0);
-}
+unsigned long long CDRFileSystemApfs::GetFreeSpaceSize() { return KnownFreeSpaceBytes().value_or(0); }
 
 std::optional<unsigned long long> CDRFileSystemApfs::KnownFreeSpaceBytes()
 {
@@ -174,10 +171,7 @@ std::optional<unsigned long long> CDRFileSystemApfs::KnownFreeSpaceBytes()
     return m_blockBytes * volume->TotalBlocksFreed();
 }
 
-std::string CDRFileSystemApfs::GetSerialID()
-{
-    return DeviceIdentifier();
-}
+std::string CDRFileSystemApfs::GetSerialID() { return DeviceIdentifier(); }
 
 int CDRFileSystemApfs::GetSerialID(void* out, int capacity)
 {
@@ -328,10 +322,7 @@ IDRFileStream* CDRFileSystemApfs::GetFreeStream(unsigned long long offset, unsig
     return StreamOfRuns(runs, static_cast<long long>(size));
 }
 
-bool CDRFileSystemApfs::CompareFileSystem(IDRFileSystem* other)
-{
-    return IsSameVolume(other, kFileSystemApfs, 0);
-}
+bool CDRFileSystemApfs::CompareFileSystem(IDRFileSystem* other) { return IsSameVolume(other, kFileSystemApfs, 0); }
 
 void CDRFileSystemApfs::InitPartitionInfo()
 {

@@ -109,9 +109,8 @@ private:
     uint64_t m_blockBytes = 4096;
 };
 
-extern "C" IDRFileSystem* CreateFileSystemApfs(unsigned long long type, IDRUnknown* device,
-                                               IDRInformation* partition, unsigned long long startSector,
-                                               unsigned long long endSector, unsigned long long bootSector,
-                                               void* bootImage, int bootLength);
+extern "C" IDRFileSystem* CreateFileSystemApfs(unsigned long long type, IDRUnknown* device, IDRInformation* partition,
+                                               unsigned long long startSector, unsigned long long endSector,
+                                               unsigned long long bootSector, void* bootImage, int bootLength);
 
 }  // namespace NORV

@@ -16,7 +16,6 @@ namespace NORV {
 
 namespace {
 
-
 bool IsSectorMultiple(int bytesPerSector) { return bytesPerSector > 0 && bytesPerSector % 512 == 0; }
 
 // The space manager's allocation as words for CDRFreeClusterWalker, from
@@ -72,7 +71,7 @@ long long CDRFileSystemApfs::GetFreeClusers(unsigned long long begin, unsigned l
 }
 
 long long CDRFileSystemApfs::GetFreeClusersEx(unsigned long long begin, unsigned long long end,
-                                               std::vector<unsigned long long>& sectors)
+                                              std::vector<unsigned long long>& sectors)
 {
     if (!Usable() || begin < StartByte() || end > EndByte() || end < begin) return -1;
     const uint64_t first = (begin - StartByte()) / m_blockBytes;
@@ -124,10 +123,9 @@ IDRShareMemory* CDRFileSystemApfs::FreeClusterWindow(unsigned long long offset, 
     if (offset < StartByte() || offset >= EndByte()) return nullptr;
     const uint64_t inCluster = (offset - StartByte()) % m_blockBytes;
     const uint64_t count = (inCluster + static_cast<uint64_t>(length) + m_blockBytes - 1) / m_blockBytes;
-    return ReadFreeClusterWindow(offset, length, count, GetSectorsPerCluser(),
-                                 [&](std::vector<unsigned long long>& list) {
-                                     return GetFreeClusers(offset, length, list);
-                                 });
+    return ReadFreeClusterWindow(
+        offset, length, count, GetSectorsPerCluser(),
+        [&](std::vector<unsigned long long>& list) { return GetFreeClusers(offset, length, list); });
 }
 
 long long CDRFileSystemApfs::GetOffsetEnd(unsigned long long offset, long long length, int mode)

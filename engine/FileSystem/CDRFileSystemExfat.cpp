@@ -30,15 +30,9 @@ constexpr unsigned long long kNone = ~0ull;
 // The backup boot region begins 12 sectors after the main one.
 constexpr unsigned long long kBackupBootDistance = 12;
 
-bool IsSectorSize(long long bytes)
-{
-    return bytes > 0 && bytes % 512 == 0;
-}
+bool IsSectorSize(long long bytes) { return bytes > 0 && bytes % 512 == 0; }
 
-unsigned long long CeilDiv(unsigned long long a, unsigned long long b)
-{
-    return a / b + (a % b != 0);
-}
+unsigned long long CeilDiv(unsigned long long a, unsigned long long b) { return a / b + (a % b != 0); }
 
 }  // namespace
 
@@ -147,10 +141,7 @@ unsigned long long CDRFileSystemExfat::ClusterBytes() const
     return static_cast<unsigned long long>(m_sectorsPerCluster) * static_cast<unsigned long long>(m_bytesPerSector);
 }
 
-bool CDRFileSystemExfat::GeometryUsable() const
-{
-    return IsSectorSize(m_bytesPerSector) && m_sectorsPerCluster != 0;
-}
+bool CDRFileSystemExfat::GeometryUsable() const { return IsSectorSize(m_bytesPerSector) && m_sectorsPerCluster != 0; }
 
 unsigned long long CDRFileSystemExfat::GetCluserFromSector(unsigned long long sector)
 {
@@ -182,10 +173,7 @@ bool CDRFileSystemExfat::OffsetInHeap(unsigned long long offset) const
     return sector >= FirstDataSector() && sector < m_endSector;
 }
 
-unsigned long long CDRFileSystemExfat::GetCountSector()
-{
-    return m_volumeLength;
-}
+unsigned long long CDRFileSystemExfat::GetCountSector() { return m_volumeLength; }
 
 unsigned long long CDRFileSystemExfat::GetOriginBootSector()
 {
@@ -222,10 +210,7 @@ std::string CDRFileSystemExfat::GetVolumName()
     return std::string();
 }
 
-std::string CDRFileSystemExfat::GetSerialID()
-{
-    return DeviceIdentifier();
-}
+std::string CDRFileSystemExfat::GetSerialID() { return DeviceIdentifier(); }
 
 int CDRFileSystemExfat::GetVolumName(void* buffer, int size)
 {
@@ -308,16 +293,15 @@ void CDRFileSystemExfat::ContiguousRuns(unsigned long long firstSector, unsigned
     runs.push_back({end, 0});
 }
 
-void CDRFileSystemExfat::GetDataSectors(unsigned long long cluster, unsigned long long sectors, bool,
-                                        bool freeMode, std::vector<tagSECTOR_OR_CLUSER_NODE>& runs)
+void CDRFileSystemExfat::GetDataSectors(unsigned long long cluster, unsigned long long sectors, bool, bool freeMode,
+                                        std::vector<tagSECTOR_OR_CLUSER_NODE>& runs)
 {
     if (freeMode && !IsCluserFree(cluster)) cluster = GetNextCluserFree(cluster);
     const CDRClusterChainWalker::NextCluster next = [this, freeMode](unsigned long long at) {
         return freeMode ? GetNextCluserFree(at) : GetNextCluser(at);
     };
-    const CDRClusterChainWalker walker(m_clusterCount + 1, m_sectorsPerCluster, [this](unsigned long long at) {
-        return GetSectorOfFirstCluser(at);
-    });
+    const CDRClusterChainWalker walker(m_clusterCount + 1, m_sectorsPerCluster,
+                                       [this](unsigned long long at) { return GetSectorOfFirstCluser(at); });
     walker.Walk(cluster, sectors, !freeMode, next, runs);
 }
 

@@ -130,7 +130,7 @@ private:
     IDRShareMemory* FreeClusterWindow(unsigned long long offset, int length);
     IDRShareMemory* MappedWindow(unsigned long long offset, int length);
 
-    unsigned long long m_volumeLength = 0;  // sectors
+    unsigned long long m_volumeLength = 0;     // sectors
     unsigned long long m_partitionOffset = 0;  // sectors
     unsigned long long m_fatOffset = 0;        // sectors from the boot sector
     uint32_t m_serialNumber = 0;
@@ -142,9 +142,8 @@ private:
     CDRExfatClusterMap m_map;
 };
 
-extern "C" IDRFileSystem* CreateFileSystemExfat(unsigned long long type, IDRUnknown* device,
-                                                IDRInformation* partition, unsigned long long startSector,
-                                                unsigned long long endSector, unsigned long long bootSector,
-                                                void* bootImage, int bootLength);
+extern "C" IDRFileSystem* CreateFileSystemExfat(unsigned long long type, IDRUnknown* device, IDRInformation* partition,
+                                                unsigned long long startSector, unsigned long long endSector,
+                                                unsigned long long bootSector, void* bootImage, int bootLength);
 
 }  // namespace NORV

@@ -29,10 +29,7 @@ constexpr unsigned long long kNone = ~0ull;
 constexpr long long kWindowFatLimit = 0x10000000;
 constexpr int kWindowFatCache = 0x1000000;
 
-unsigned long long CeilDiv(unsigned long long a, unsigned long long b)
-{
-    return a / b + (a % b != 0);
-}
+unsigned long long CeilDiv(unsigned long long a, unsigned long long b) { return a / b + (a % b != 0); }
 
 // The allocation bitmap read a piece at a time, the buffer growing as the
 // pieces arrive: the length comes from the boot sector, so a bitmap that runs
@@ -126,10 +123,7 @@ std::optional<unsigned long long> CDRFileSystemExfat::FreeClusterCount()
     return m_clusterCount - used;
 }
 
-unsigned long long CDRFileSystemExfat::GetFreeSpaceSize()
-{
-    return KnownFreeSpaceBytes().value_or(0);
-}
+unsigned long long CDRFileSystemExfat::GetFreeSpaceSize() { return KnownFreeSpaceBytes().value_or(0); }
 
 std::optional<unsigned long long> CDRFileSystemExfat::KnownFreeSpaceBytes()
 {
@@ -180,8 +174,7 @@ void CDRFileSystemExfat::InitBitMapFromFat()
 int CDRFileSystemExfat::InitBuffer(int)
 {
     CDRRefPtr<IDRFileHandle> handle = GetFileHandle();
-    if (!handle || m_fatLength == 0 || m_fatLength == ~0u || m_sectorsPerCluster == 0 ||
-        m_sectorsPerCluster == ~0u) {
+    if (!handle || m_fatLength == 0 || m_fatLength == ~0u || m_sectorsPerCluster == 0 || m_sectorsPerCluster == ~0u) {
         return -1;
     }
     m_map.Clear();
@@ -201,10 +194,7 @@ void CDRFileSystemExfat::ClearBuffer()
     m_map.Clear();
 }
 
-void CDRFileSystemExfat::ClearBitMapBuffer()
-{
-    m_map.Clear();
-}
+void CDRFileSystemExfat::ClearBitMapBuffer() { m_map.Clear(); }
 
 void CDRFileSystemExfat::ClearBitFat()
 {
@@ -413,10 +403,9 @@ IDRShareMemory* CDRFileSystemExfat::FreeClusterWindow(unsigned long long offset,
     const unsigned long long cb = ClusterBytes();
     const unsigned long long rel = offset - FirstDataSector() * static_cast<unsigned long long>(m_bytesPerSector);
     const unsigned long long count = CeilDiv(static_cast<unsigned long long>(length) + rel % cb, cb);
-    return ReadFreeClusterWindow(offset, length, count, static_cast<int>(m_sectorsPerCluster),
-                                 [&](std::vector<unsigned long long>& list) {
-                                     return GetFreeClusers(offset, length, list);
-                                 });
+    return ReadFreeClusterWindow(
+        offset, length, count, static_cast<int>(m_sectorsPerCluster),
+        [&](std::vector<unsigned long long>& list) { return GetFreeClusers(offset, length, list); });
 }
 
 IDRShareMemory* CDRFileSystemExfat::MappedWindow(unsigned long long offset, int length)
@@ -430,8 +419,7 @@ IDRShareMemory* CDRFileSystemExfat::MappedWindow(unsigned long long offset, int 
     const unsigned long long start = GetSectorOfFirstCluser(c);
     const unsigned long long lead = offset - start * b;
     if (lead > static_cast<unsigned long long>(INT_MAX - length)) return nullptr;
-    CDRRefPtr<IDRShareMemory> window =
-        CDRRefPtr<IDRShareMemory>::Adopt(
+    CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(
         ReadPlainWindow(start * b, length + static_cast<int>(lead), 3, static_cast<int>(m_sectorsPerCluster)));
     if (!window) return nullptr;
     std::vector<unsigned long long> list;
@@ -451,9 +439,8 @@ extern "C" IDRFileSystem* CreateFileSystemExfat(unsigned long long, IDRUnknown* 
 {
     return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileSystem*>(nullptr), [&]() -> IDRFileSystem* {
         if (!device) TARSK_THROW(TarskBased::kErrBadPointer, "Bad pointer");
-        CDRRefPtr<CDRFileSystemExfat> fs =
-            CDRRefPtr<CDRFileSystemExfat>::Adopt(new CDRFileSystemExfat(device, partition, startSector, endSector,
-                                                                        bootSector));
+        CDRRefPtr<CDRFileSystemExfat> fs = CDRRefPtr<CDRFileSystemExfat>::Adopt(
+            new CDRFileSystemExfat(device, partition, startSector, endSector, bootSector));
         fs->InitBoot(bootImage, bootLength);
         if (!partition) fs->InitPartitionInfo();
         return static_cast<IDRFileSystem*>(fs.Detach());

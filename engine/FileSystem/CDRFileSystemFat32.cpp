@@ -44,16 +44,13 @@ void PutLe(uint8_t* bytes, size_t offset, unsigned long long value, size_t width
     for (size_t k = 0; k < width; ++k) bytes[offset + k] = static_cast<uint8_t>(value >> (8 * k));
 }
 
-bool ValidSectorSize(long long bytes)
-{
-    return bytes >= 1 && bytes % 512 == 0 && bytes <= 32768;
-}
+bool ValidSectorSize(long long bytes) { return bytes >= 1 && bytes % 512 == 0 && bytes <= 32768; }
 
 }  // namespace
 
-CDRFileSystemFat32::CDRFileSystemFat32(IDRUnknown* device, IDRInformation* partition,
-                                       unsigned long long startSector, unsigned long long endSector,
-                                       unsigned long long bootSector, void* image, int length)
+CDRFileSystemFat32::CDRFileSystemFat32(IDRUnknown* device, IDRInformation* partition, unsigned long long startSector,
+                                       unsigned long long endSector, unsigned long long bootSector, void* image,
+                                       int length)
     : CDRClusterVolume(kFileSystemFat32, device, partition, startSector, endSector, bootSector)
 {
     SetDefaults();
@@ -63,10 +60,7 @@ CDRFileSystemFat32::CDRFileSystemFat32(IDRUnknown* device, IDRInformation* parti
 
 CDRFileSystemFat32::~CDRFileSystemFat32() = default;
 
-void CDRFileSystemFat32::SetFileRater(Fat32FileRater rater)
-{
-    g_fileRater.store(rater);
-}
+void CDRFileSystemFat32::SetFileRater(Fat32FileRater rater) { g_fileRater.store(rater); }
 
 void CDRFileSystemFat32::SetDefaults()
 {
@@ -153,8 +147,8 @@ void CDRFileSystemFat32::ComputeGeometry()
     m_firstFatSector = m_volumeSector + m_reservedSectors;
     m_dataOffsetSectors = m_reservedSectors + static_cast<unsigned long long>(m_fatCount) * m_sectorsPerFat;
     // A data offset past the volume's end leaves no clusters rather than a wrapped count.
-    m_clusterCount = m_totalSectors > m_dataOffsetSectors ? (m_totalSectors - m_dataOffsetSectors) / m_sectorsPerCluster
-                                                          : 0;
+    m_clusterCount =
+        m_totalSectors > m_dataOffsetSectors ? (m_totalSectors - m_dataOffsetSectors) / m_sectorsPerCluster : 0;
 }
 
 void CDRFileSystemFat32::GetBpb(void* bpb, int length)
@@ -260,7 +254,7 @@ CDRFileSystemFat32::tagCaches CDRFileSystemFat32::Snapshot()
 }
 
 std::optional<uint32_t> CDRFileSystemFat32::EntryOf(const CDRFat32AllocationTable& table,
-                                                     unsigned long long cluster) const
+                                                    unsigned long long cluster) const
 {
     if (cluster < kFirstCluster || cluster > LastCluster()) return std::nullopt;
     return table.Entry(cluster);
@@ -316,8 +310,7 @@ void CDRFileSystemFat32::ClearBitFat()
 // ---- Data runs and streams ----
 
 std::vector<tagSECTOR_OR_CLUSER_NODE> CDRFileSystemFat32::GetDataSectors(unsigned long long first,
-                                                                         unsigned long long sectors,
-                                                                         bool freeOnly)
+                                                                         unsigned long long sectors, bool freeOnly)
 {
     std::vector<tagSECTOR_OR_CLUSER_NODE> runs;
     if (sectors == 0 || first < kFirstCluster || first > LastCluster()) return runs;
@@ -360,7 +353,7 @@ IDRFileStream* CDRFileSystemFat32::RangeStream(unsigned long long firstSector, u
 }
 
 IDRFileStream* CDRFileSystemFat32::ChainOrRangeStream(unsigned long long cluster, unsigned long long size,
-                                                       bool freeOnly)
+                                                      bool freeOnly)
 {
     if (cluster < kFirstCluster || cluster > LastCluster()) return nullptr;
     if (freeOnly) return RunStream(GetDataSectors(cluster, SectorsFor(size), true));
@@ -368,7 +361,7 @@ IDRFileStream* CDRFileSystemFat32::ChainOrRangeStream(unsigned long long cluster
 }
 
 IDRFileStream* CDRFileSystemFat32::PositionStream(IDRFileInfo& record, unsigned long long position,
-                                                   unsigned long long size)
+                                                  unsigned long long size)
 {
     // Position type 2 is a byte offset: the stream starts at its sector and
     // covers the bytes in front of it in that sector too.
@@ -417,7 +410,7 @@ IDRFileStream* CDRFileSystemFat32::GetStream(IDRFileInfo* record, int& stream)
 }
 
 IDRFileStream* CDRFileSystemFat32::DeletedFileStream(IDRFileInfo& record, int& stream, unsigned long long position,
-                                                      unsigned long long size)
+                                                     unsigned long long size)
 {
     // A deletion may clear the high word of the first cluster: each call with
     // a counter of -1 or more tries the next high word, tested against the
@@ -484,15 +477,9 @@ bool CDRFileSystemFat32::CheckIsFileMatch(unsigned long long typeId, unsigned lo
 
 // ---- Volume answers ----
 
-int CDRFileSystemFat32::GetFileSystemType()
-{
-    return kFileSystemFat32;
-}
+int CDRFileSystemFat32::GetFileSystemType() { return kFileSystemFat32; }
 
-unsigned long long CDRFileSystemFat32::GetCountSector()
-{
-    return m_totalSectors;
-}
+unsigned long long CDRFileSystemFat32::GetCountSector() { return m_totalSectors; }
 
 int CDRFileSystemFat32::GetVolumName(void* buffer, int size)
 {

@@ -11,15 +11,15 @@
 
 #include <atomic>
 #include <functional>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "FileSystem/CDRClusterChainWalker.h"
+#include "FileSystem/CDRClusterVolume.h"
 #include "FileSystem/CDRFat32AllocationTable.h"
 #include "FileSystem/CDRFat32FreeMap.h"
-#include "FileSystem/CDRClusterVolume.h"
 #include "FileSystemCommon/IDRFileStream.h"
 
 namespace NORV {
@@ -171,9 +171,8 @@ private:
 };
 
 // The FAT32 factory of the registry (type codes 12 and 268).
-extern "C" IDRFileSystem* CreateFileSystemFat32(unsigned long long type, IDRUnknown* device,
-                                                IDRInformation* partition, unsigned long long startSector,
-                                                unsigned long long endSector, unsigned long long bootSector,
-                                                void* bootImage, int bootLength);
+extern "C" IDRFileSystem* CreateFileSystemFat32(unsigned long long type, IDRUnknown* device, IDRInformation* partition,
+                                                unsigned long long startSector, unsigned long long endSector,
+                                                unsigned long long bootSector, void* bootImage, int bootLength);
 
 }  // namespace NORV

@@ -61,10 +61,7 @@ private:
 
 }  // namespace
 
-unsigned long long CDRFileSystemFat32::GetFreeSpaceSize()
-{
-    return KnownFreeSpaceBytes().value_or(0);
-}
+unsigned long long CDRFileSystemFat32::GetFreeSpaceSize() { return KnownFreeSpaceBytes().value_or(0); }
 
 std::optional<unsigned long long> CDRFileSystemFat32::KnownFreeSpaceBytes()
 {
@@ -261,8 +258,8 @@ long long CDRFileSystemFat32::GetFreeClusers(unsigned long long offset, long lon
     if (length == 0) return Saturated(offset);
     const unsigned long long inCluster =
         (offset - DataStartSector() * static_cast<unsigned long long>(m_bytesPerSector)) % ClusterBytes();
-    const unsigned long long wanted = (static_cast<unsigned long long>(length) + inCluster + ClusterBytes() - 1) /
-                                      ClusterBytes();
+    const unsigned long long wanted =
+        (static_cast<unsigned long long>(length) + inCluster + ClusterBytes() - 1) / ClusterBytes();
     tagCaches caches = Snapshot();
     if (!caches.map) caches.table = Table();
     return WalkAllocation(caches, true, [&](const IDRClusterBitmap& bits) {
@@ -281,10 +278,9 @@ long long CDRFileSystemFat32::GetFreeClustersEx(unsigned long long offset, unsig
     if (!first || !map || end < offset) return -1;
     const unsigned long long dataStart = DataStartSector() * static_cast<unsigned long long>(m_bytesPerSector);
     const unsigned long long last = std::min((end - dataStart) / ClusterBytes() + kFirstCluster, LastCluster() + 1);
-    const std::optional<uint64_t> appended =
-        CDRFreeClusterWalker::ForEachFree(*map, *first, last, ~0ull, [&](unsigned long long cluster) {
-            list.push_back(GetSectorOfFirstCluser(cluster));
-        });
+    const std::optional<uint64_t> appended = CDRFreeClusterWalker::ForEachFree(
+        *map, *first, last, ~0ull,
+        [&](unsigned long long cluster) { list.push_back(GetSectorOfFirstCluser(cluster)); });
     return static_cast<long long>(appended.value_or(0));
 }
 
@@ -307,13 +303,14 @@ long long CDRFileSystemFat32::GetOffsetEnd(unsigned long long offset, long long 
     const std::optional<unsigned long long> first = ClusterOfOffset(offset);
     if (length < 0 || !first) return -1;
     if (length == 0) return Saturated(offset);
-    if (mode == 0) return Saturated(offset + std::min<unsigned long long>(static_cast<unsigned long long>(length),
-                                                                           ~0ull - offset));
+    if (mode == 0)
+        return Saturated(offset +
+                         std::min<unsigned long long>(static_cast<unsigned long long>(length), ~0ull - offset));
     tagCaches caches = Snapshot();
     if (!caches.map || caches.map->IsAllFree()) caches.table = caches.table ? caches.table : Table();
     return WalkAllocation(caches, false, [&](const IDRClusterBitmap& bits) -> long long {
-        const std::optional<CDRFreeClusterWalker::tagRunEnd> end = CDRFreeClusterWalker::FindRunEnd(
-            bits, *first, static_cast<unsigned long long>(length), ClusterBytes());
+        const std::optional<CDRFreeClusterWalker::tagRunEnd> end =
+            CDRFreeClusterWalker::FindRunEnd(bits, *first, static_cast<unsigned long long>(length), ClusterBytes());
         if (!end) return -1;
         return Saturated(GetSectorOfFirstCluser(end->cluster) * static_cast<unsigned long long>(m_bytesPerSector) +
                          end->bytesInCluster);

@@ -8,7 +8,6 @@
 #include "Common/CDRInformation.h"
 #include "DataRecoveryCommon/DRPartitionInformation.h"
 #include "Device/IDRDevice.h"
-#include "devicemac/tagDevice_Information.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/CDRFileSystemApfs.h"
 #include "FileSystem/CDRFileSystemExfat.h"
@@ -17,6 +16,7 @@
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
+#include "devicemac/tagDevice_Information.h"
 
 namespace NORV {
 
@@ -28,6 +28,7 @@ struct tagBuiltInFileSystem {
     FileSystemCreateFunc create;
 };
 
+// clang-format off
 const tagBuiltInFileSystem kBuiltInFileSystems[] = {
     {kFileSystemNtfs, &CreateFileSystemNtfs},
     {kFileSystemNtfsRange, &CreateFileSystemNtfs},
@@ -40,6 +41,7 @@ const tagBuiltInFileSystem kBuiltInFileSystems[] = {
     {kFileSystemFat32Range, &CreateFileSystemFat32},
     {kFileSystemApfs, &CreateFileSystemApfs},
 };
+// clang-format on
 
 // Custom data of a file-system root record, little-endian:
 //   0   8  file-system type code

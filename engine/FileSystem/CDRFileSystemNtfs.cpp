@@ -86,7 +86,7 @@ bool IsVolumeFileName(const std::string& name)
 // Types passed over while looking for the volume name.
 bool IsPassedOver(uint32_t type)
 {
-    static const uint32_t kTypes[] = {0x10, 0x20, 0x40, 0x50, 0x70, 0x80, 0x90, 0xA0,
+    static const uint32_t kTypes[] = {0x10, 0x20, 0x40, 0x50, 0x70, 0x80,  0x90,  0xA0,
                                       0xB0, 0xC0, 0xD0, 0xE0, 0xF0, 0x100, 0x1000};
     return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
 }
@@ -94,8 +94,8 @@ bool IsPassedOver(uint32_t type)
 }  // namespace
 
 CDRFileSystemNtfs::CDRFileSystemNtfs(IDRUnknown* device, IDRInformation* partition, unsigned long long startSector,
-                                     unsigned long long endSector, unsigned long long bootSector,
-                                     const void* bootImage, int bootLength)
+                                     unsigned long long endSector, unsigned long long bootSector, const void* bootImage,
+                                     int bootLength)
     : CDRFileSystem(device, partition, startSector, endSector, bootSector)
 {
     m_fileSystemType = kFileSystemNtfs;
@@ -107,10 +107,7 @@ CDRFileSystemNtfs::CDRFileSystemNtfs(IDRUnknown* device, IDRInformation* partiti
     g_memoryNtfs.fetch_add(1, std::memory_order_relaxed);
 }
 
-CDRFileSystemNtfs::~CDRFileSystemNtfs()
-{
-    g_memoryNtfs.fetch_sub(1, std::memory_order_relaxed);
-}
+CDRFileSystemNtfs::~CDRFileSystemNtfs() { g_memoryNtfs.fetch_sub(1, std::memory_order_relaxed); }
 
 void CDRFileSystemNtfs::InitBoot(const void* image, int length)
 {
@@ -127,8 +124,8 @@ void CDRFileSystemNtfs::InitBoot(const void* image, int length)
             m_deviceBytesPerSector = m_bytesPerSector;
         }
     }
-    std::vector<unsigned char> boot = ReadDevice(m_bootSector * static_cast<unsigned>(m_bytesPerSector),
-                                                 static_cast<size_t>(m_bytesPerSector));
+    std::vector<unsigned char> boot =
+        ReadDevice(m_bootSector * static_cast<unsigned>(m_bytesPerSector), static_cast<size_t>(m_bytesPerSector));
     if (boot.empty()) {
         SetFileSystemBad(true);
         return;
@@ -158,8 +155,8 @@ void CDRFileSystemNtfs::SetBpb(void* bpb, int length)
         CNtfsBootView::IsClusterBytes(static_cast<uint64_t>(sectorsPerCluster) * m_volumeBytesPerSector)
             ? sectorsPerCluster
             : 8;
-    m_mftRecordBytes = CNtfsBootView::IsRecordBytes(view->RecordBytes()) ? static_cast<unsigned>(view->RecordBytes())
-                                                                          : 0;
+    m_mftRecordBytes =
+        CNtfsBootView::IsRecordBytes(view->RecordBytes()) ? static_cast<unsigned>(view->RecordBytes()) : 0;
     if (CNtfsBootView::CheckVolume(block) != eNtfsBootCheck::Ok) SetFileSystemBad(true);
     // Sectors are counted in the device's units: an image of a volume of
     // 4096-byte sectors is read as a device of 512-byte sectors. Only a
@@ -189,8 +186,8 @@ void CDRFileSystemNtfs::GetBpb(void* bpb, int length)
     PutLe(b + View::kOffSectorsPerTrack, m_sectorsPerTrack, 2);
     PutLe(b + View::kOffHeads, m_heads, 2);
     PutLe(b + View::kOffHiddenSectors, m_hiddenSectors, 4);
-    const unsigned __int128 volumeSectors =
-        static_cast<unsigned __int128>(m_totalSectors) * static_cast<unsigned>(m_bytesPerSector) / m_volumeBytesPerSector;
+    const unsigned __int128 volumeSectors = static_cast<unsigned __int128>(m_totalSectors) *
+                                            static_cast<unsigned>(m_bytesPerSector) / m_volumeBytesPerSector;
     PutLe(b + View::kOffTotalSectors, static_cast<unsigned long long>(volumeSectors), 8);
     PutLe(b + View::kOffMftCluster, m_mftCluster, 8);
     PutLe(b + View::kOffMirrorCluster, m_mftMirrorCluster, 8);
@@ -239,25 +236,16 @@ unsigned long long CDRFileSystemNtfs::GetSectorOfFirstCluser(unsigned long long 
     return m_bootSector + cluster * m_sectorsPerCluster;
 }
 
-unsigned long long CDRFileSystemNtfs::GetRootCluser()
-{
-    return m_mftCluster;
-}
+unsigned long long CDRFileSystemNtfs::GetRootCluser() { return m_mftCluster; }
 
 unsigned long long CDRFileSystemNtfs::GetCountCluser()
 {
     return m_sectorsPerCluster == 0 ? 0 : m_totalSectors / m_sectorsPerCluster;
 }
 
-unsigned long long CDRFileSystemNtfs::GetCountSector()
-{
-    return m_totalSectors;
-}
+unsigned long long CDRFileSystemNtfs::GetCountSector() { return m_totalSectors; }
 
-int CDRFileSystemNtfs::GetSectorsPerCluser()
-{
-    return m_sectorsPerCluster;
-}
+int CDRFileSystemNtfs::GetSectorsPerCluser() { return m_sectorsPerCluster; }
 
 unsigned long long CDRFileSystemNtfs::GetOriginBootSector()
 {
@@ -348,8 +336,7 @@ std::vector<unsigned char> CDRFileSystemNtfs::ReadAttributeList(const CDRMftReco
     const unsigned long long size =
         std::min<unsigned long long>(list.dataSize & kRecordNumberMask, kMaxAttributeListBytes);
     if (!RunsToSectors(reader.GetExtentRuns(list), sectors) || sectors.empty() || size == 0) return {};
-    CDRRefPtr<IDRFileStream> stream =
-        CDRRefPtr<IDRFileStream>::Adopt(GetStream(sectors, static_cast<long long>(size)));
+    CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(GetStream(sectors, static_cast<long long>(size)));
     std::vector<unsigned char> bytes(static_cast<size_t>(size), 0);
     if (!stream || stream->Read(0, bytes.data(), static_cast<unsigned>(size)) < 0) return {};
     return bytes;
@@ -369,8 +356,8 @@ bool CDRFileSystemNtfs::GetAttributeRuns(const std::vector<unsigned char>& baseR
         for (const NTFS_ATTRIBUTE& a : record.FindAttributes(type)) {
             if (!a.nonResident || a.nameLength != 0) continue;
             const uint64_t lowest = a.lowestVcn & kRecordNumberMask;
-            const bool known = std::any_of(extents.begin(), extents.end(),
-                                           [&](const tagExtent& e) { return e.lowestVcn == lowest; });
+            const bool known =
+                std::any_of(extents.begin(), extents.end(), [&](const tagExtent& e) { return e.lowestVcn == lowest; });
             if (known) continue;
             if (lowest == 0) {
                 dataSize = a.dataSize & kRecordNumberMask;
@@ -532,10 +519,7 @@ std::string CDRFileSystemNtfs::GetVolumName()
     return std::string();
 }
 
-std::string CDRFileSystemNtfs::GetSerialID()
-{
-    return DeviceIdentifier();
-}
+std::string CDRFileSystemNtfs::GetSerialID() { return DeviceIdentifier(); }
 
 int CDRFileSystemNtfs::GetSerialID(void* buffer, int size)
 {
@@ -547,10 +531,7 @@ int CDRFileSystemNtfs::GetVolumName(void* buffer, int size)
     return CopyOut(!m_volumeName.empty() ? m_volumeName : GetVolumName(), buffer, size);
 }
 
-bool CDRFileSystemNtfs::CompareFileSystem(IDRFileSystem* other)
-{
-    return IsSameVolume(other, kFileSystemNtfs, 0);
-}
+bool CDRFileSystemNtfs::CompareFileSystem(IDRFileSystem* other) { return IsSameVolume(other, kFileSystemNtfs, 0); }
 
 void CDRFileSystemNtfs::InitPartitionInfo()
 {

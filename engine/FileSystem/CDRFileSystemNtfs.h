@@ -65,9 +65,8 @@ public:
     // Runs of every extent of the unnamed attribute of the type, following
     // the record's attribute list, in VCN order; the first extent's data size
     // and, when asked, its header (flags, initialized size).
-    bool GetAttributeRuns(const std::vector<unsigned char>& baseRecord, uint32_t type,
-                          std::vector<tagNTFS_RUN>& runs, unsigned long long& dataSize,
-                          NTFS_ATTRIBUTE* first = nullptr);
+    bool GetAttributeRuns(const std::vector<unsigned char>& baseRecord, uint32_t type, std::vector<tagNTFS_RUN>& runs,
+                          unsigned long long& dataSize, NTFS_ATTRIBUTE* first = nullptr);
     // The data of a file found in the MFT (position type 3: record number,
     // 4: record at a device sector): its unnamed $DATA, resident or not,
     // sparse and compressed units included, cut to the file's size; null

@@ -24,10 +24,7 @@ constexpr unsigned long long kNone = ~0ull;
 constexpr int kWindowStreamBuffer = 0x400000;
 
 // A walk's number of clusters, or -1 when the map could not be read.
-long long FoundOrFailure(const std::optional<uint64_t>& found)
-{
-    return found ? static_cast<long long>(*found) : -1;
-}
+long long FoundOrFailure(const std::optional<uint64_t>& found) { return found ? static_cast<long long>(*found) : -1; }
 
 }  // namespace
 
@@ -76,20 +73,14 @@ void CDRFileSystemNtfs::ClearBitMapBuffer()
     m_bitmapTried = false;
 }
 
-bool CDRFileSystemNtfs::IsCluserFree(unsigned long long cluster)
-{
-    return Bitmap().IsFree(cluster);
-}
+bool CDRFileSystemNtfs::IsCluserFree(unsigned long long cluster) { return Bitmap().IsFree(cluster); }
 
 unsigned long long CDRFileSystemNtfs::GetNextCluserFree(unsigned long long cluster)
 {
     return static_cast<unsigned long long>(Bitmap().NextFree(cluster));
 }
 
-unsigned long long CDRFileSystemNtfs::GetFreeSpaceSize()
-{
-    return Bitmap().CountFree() * ClusterBytes();
-}
+unsigned long long CDRFileSystemNtfs::GetFreeSpaceSize() { return Bitmap().CountFree() * ClusterBytes(); }
 
 int CDRFileSystemNtfs::GetBitMap(unsigned long long offset, unsigned char* out, int size)
 {
@@ -114,8 +105,8 @@ long long CDRFileSystemNtfs::GetFreeClustersEx(unsigned long long begin, unsigne
         Bitmap(), first, last, ~0ull, [&](uint64_t cluster) { sectors.push_back(GetSectorOfFirstCluser(cluster)); }));
 }
 
-long long CDRFileSystemNtfs::GetFreeClusers(unsigned long long from, unsigned long long to,
-                                            unsigned long long* sectors, int capacity)
+long long CDRFileSystemNtfs::GetFreeClusers(unsigned long long from, unsigned long long to, unsigned long long* sectors,
+                                            int capacity)
 {
     const unsigned long long bps = static_cast<unsigned>(m_bytesPerSector);
     if (!sectors || !ValidGeometry() || from < m_bootSector * bps || to / bps > m_endSector || to < from) return -1;
@@ -171,8 +162,8 @@ long long CDRFileSystemNtfs::GetDistance(unsigned long long begin, unsigned long
     const unsigned long long cutEnd = std::min(end, bps * m_endSector);
     if (cutEnd < begin) return -1;
     if (mode == 0) return static_cast<long long>(cutEnd - begin);
-    if (!ValidGeometry() || begin / bps < m_startSector || begin / bps >= m_endSector ||
-        cutEnd / bps < m_startSector || cutEnd / bps >= m_endSector) {
+    if (!ValidGeometry() || begin / bps < m_startSector || begin / bps >= m_endSector || cutEnd / bps < m_startSector ||
+        cutEnd / bps >= m_endSector) {
         return -1;
     }
     const unsigned long long cb = ClusterBytes();
@@ -220,8 +211,8 @@ IDRShareMemory* CDRFileSystemNtfs::GetShareMemory(unsigned long long offset, int
     const unsigned long long inCluster = (offset - m_bootSector * bps) % cb;
     const unsigned long long count = (static_cast<unsigned long long>(length) + inCluster + cb - 1) / cb;
     if (count > INT_MAX) return nullptr;
-    CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(
-        CreateShareMemory(type == 1 ? static_cast<int>(count) : 0, length, 0, type));
+    CDRRefPtr<IDRShareMemory> window =
+        CDRRefPtr<IDRShareMemory>::Adopt(CreateShareMemory(type == 1 ? static_cast<int>(count) : 0, length, 0, type));
     if (!window) return nullptr;
     void* buffer = nullptr;
     window->GetBuffer(buffer);
@@ -251,8 +242,8 @@ IDRShareMemory* CDRFileSystemNtfs::GetShareMemory(unsigned long long offset, int
     free.resize(used);
     window->SetStartSector(offset / bps);
     const std::vector<tagSECTOR_OR_CLUSER_NODE> runs = Clusers2ContinueSectors(free);
-    CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(
-        GetStreamContinueSector(runs.data(), static_cast<long long>(runs.size())));
+    CDRRefPtr<IDRFileStream> stream =
+        CDRRefPtr<IDRFileStream>::Adopt(GetStreamContinueSector(runs.data(), static_cast<long long>(runs.size())));
     if (!stream) return nullptr;
     stream->SetTmpBufferSize(static_cast<int>(std::min<long long>(stream->GetSize(), kWindowStreamBuffer)));
     stream->Read(0, buffer, static_cast<unsigned>(length));

@@ -8,15 +8,9 @@ namespace {
 
 constexpr uint64_t kWordClusters = 64;
 
-uint64_t MaskBelow(uint64_t bit)
-{
-    return bit >= kWordClusters ? ~0ull : (1ull << bit) - 1;
-}
+uint64_t MaskBelow(uint64_t bit) { return bit >= kWordClusters ? ~0ull : (1ull << bit) - 1; }
 
-uint64_t CountBits(uint64_t bits)
-{
-    return static_cast<uint64_t>(__builtin_popcountll(bits));
-}
+uint64_t CountBits(uint64_t bits) { return static_cast<uint64_t>(__builtin_popcountll(bits)); }
 
 // The free clusters from `cluster` (at or past the origin) up to `stop` (at
 // most the map's end) that share its word, as bits from the word's first
@@ -36,8 +30,8 @@ bool ReadFree(const IDRClusterBitmap& bits, uint64_t& cluster, uint64_t stop, ui
 }  // namespace
 
 std::optional<CDRFreeClusterWalker::tagRunEnd> CDRFreeClusterWalker::FindRunEnd(const IDRClusterBitmap& bits,
-                                                                              uint64_t first, uint64_t length,
-                                                                              uint64_t clusterBytes)
+                                                                                uint64_t first, uint64_t length,
+                                                                                uint64_t clusterBytes)
 {
     if (length == 0 || clusterBytes == 0) return std::nullopt;
     const uint64_t end = bits.EndCluster();
@@ -60,8 +54,7 @@ std::optional<CDRFreeClusterWalker::tagRunEnd> CDRFreeClusterWalker::FindRunEnd(
 }
 
 std::optional<uint64_t> CDRFreeClusterWalker::CountFreeBytes(const IDRClusterBitmap& bits, uint64_t first,
-                                                             uint64_t last, uint64_t lastBytes,
-                                                             uint64_t clusterBytes)
+                                                             uint64_t last, uint64_t lastBytes, uint64_t clusterBytes)
 {
     const uint64_t end = bits.EndCluster();
     const uint64_t stop = std::min(last, end);
@@ -80,8 +73,8 @@ std::optional<uint64_t> CDRFreeClusterWalker::CountFreeBytes(const IDRClusterBit
     return total;
 }
 
-std::optional<uint64_t> CDRFreeClusterWalker::ForEachFree(const IDRClusterBitmap& bits, uint64_t first,
-                                                          uint64_t stop, uint64_t most,
+std::optional<uint64_t> CDRFreeClusterWalker::ForEachFree(const IDRClusterBitmap& bits, uint64_t first, uint64_t stop,
+                                                          uint64_t most,
                                                           const std::function<void(uint64_t cluster)>& take)
 {
     stop = std::min(stop, bits.EndCluster());

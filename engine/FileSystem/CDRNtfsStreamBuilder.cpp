@@ -142,11 +142,10 @@ void CDRNtfsStreamBuilder::AddClusters(std::vector<unsigned long long>& sectors)
         const uint64_t first = sectors.front();
         const uint64_t count = sectors.size() * m_sectorsPerCluster;
         CDRRefPtr<IDRFileHandle> handle = m_fs.GetFileHandle();
-        IDRFileStream* stream = handle && first < kMaxSector ? CreateSectorStream(handle.Get(),
-                                                                                   static_cast<long long>(first),
-                                                                                   static_cast<long long>(count),
-                                                                                   m_fs.GetBytesPerSector())
-                                                             : nullptr;
+        IDRFileStream* stream = handle && first < kMaxSector
+                                    ? CreateSectorStream(handle.Get(), static_cast<long long>(first),
+                                                         static_cast<long long>(count), m_fs.GetBytesPerSector())
+                                    : nullptr;
         AddPiece(kNtfsPieceSectors, stream, bytes);
         return;
     }
@@ -162,9 +161,9 @@ void CDRNtfsStreamBuilder::AddCompressedUnit(std::vector<unsigned long long>& se
     tagSTREAM_NODE data = m_nodes.back();
     m_nodes.resize(before);
     const long long firstVcn = static_cast<long long>(m_unitVcn);
-    IDRFileStream* unit = new (std::nothrow)
-        CNtfsDecompress(firstVcn, firstVcn + static_cast<long long>(kUnitClusters) - 1,
-                        static_cast<int>(m_clusterBytes), static_cast<int>(clusters), data, m_cache);
+    IDRFileStream* unit =
+        new (std::nothrow) CNtfsDecompress(firstVcn, firstVcn + static_cast<long long>(kUnitClusters) - 1,
+                                           static_cast<int>(m_clusterBytes), static_cast<int>(clusters), data, m_cache);
     if (!unit) CDRRefPtr<IDRFileStream>::Adopt(data.stream);
     AddPiece(kNtfsPieceCompressedUnit, unit, kUnitClusters * m_clusterBytes);
 }
@@ -181,10 +180,10 @@ void CDRNtfsStreamBuilder::AddSectors(uint64_t firstCluster, uint64_t clusters)
     }
     const long long first = static_cast<long long>(m_fs.GetSectorOfFirstCluser(firstCluster));
     CDRRefPtr<IDRFileHandle> handle = m_fs.GetFileHandle();
-    IDRFileStream* stream = handle ? CreateSectorStream(handle.Get(), first,
-                                                        static_cast<long long>(clusters * m_sectorsPerCluster),
-                                                        m_fs.GetBytesPerSector())
-                                   : nullptr;
+    IDRFileStream* stream =
+        handle ? CreateSectorStream(handle.Get(), first, static_cast<long long>(clusters * m_sectorsPerCluster),
+                                    m_fs.GetBytesPerSector())
+               : nullptr;
     AddPiece(kNtfsPieceSectors, stream, bytes);
 }
 

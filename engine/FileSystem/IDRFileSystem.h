@@ -91,16 +91,14 @@ protected:
 // The factory form of every file system: type code, device, partition
 // information (may be null), start, end (exclusive) and boot sectors, and
 // for the subclasses a boot-record image and its length.
-using FileSystemCreateFunc = IDRFileSystem* (*)(unsigned long long type, IDRUnknown* device,
-                                                IDRInformation* partition, unsigned long long startSector,
-                                                unsigned long long endSector, unsigned long long bootSector,
-                                                void* bootImage, int bootLength);
+using FileSystemCreateFunc = IDRFileSystem* (*)(unsigned long long type, IDRUnknown* device, IDRInformation* partition,
+                                                unsigned long long startSector, unsigned long long endSector,
+                                                unsigned long long bootSector, void* bootImage, int bootLength);
 
 // The raw file system: every sector a cluster, every cluster free.
-extern "C" IDRFileSystem* CreateFileSystemRaw(unsigned long long type, IDRUnknown* device,
-                                              IDRInformation* partition, unsigned long long startSector,
-                                              unsigned long long endSector, unsigned long long bootSector,
-                                              void* bootImage, int bootLength);
+extern "C" IDRFileSystem* CreateFileSystemRaw(unsigned long long type, IDRUnknown* device, IDRInformation* partition,
+                                              unsigned long long startSector, unsigned long long endSector,
+                                              unsigned long long bootSector, void* bootImage, int bootLength);
 // Live file-system objects.
 extern "C" int GetFileSystemNum();
 

@@ -21,10 +21,7 @@ CDRBufferIndexStream::CDRBufferIndexStream(std::unique_ptr<unsigned char[]> data
 {
 }
 
-bool CDRBufferIndexStream::SetSize(long long)
-{
-    return true;
-}
+bool CDRBufferIndexStream::SetSize(long long) { return true; }
 
 int CDRBufferIndexStream::Read(long long offset, void* buffer, unsigned int length)
 {
@@ -33,10 +30,7 @@ int CDRBufferIndexStream::Read(long long offset, void* buffer, unsigned int leng
     return 0;
 }
 
-bool CDRBufferIndexStream::SetTmpBufferSize(int)
-{
-    return true;
-}
+bool CDRBufferIndexStream::SetTmpBufferSize(int) { return true; }
 
 int CDRBufferIndexStream::GetTmpBufferSize()
 {

@@ -83,9 +83,9 @@ int CDRCluserIndexStream::Read(long long offset, void* buffer, unsigned int leng
     if (length == 0) return 0;
     uint8_t* dest = static_cast<uint8_t*>(buffer);
     const uint64_t from = static_cast<uint64_t>(offset);
-    const bool ok = m_tmpBuffer.GetSize() > 0
-                        ? m_tmpBuffer.Read(from, dest, length, static_cast<uint64_t>(size), m_cluserBytes, DeviceFiller())
-                        : ReadClusers(from, dest, length);
+    const bool ok = m_tmpBuffer.GetSize() > 0 ? m_tmpBuffer.Read(from, dest, length, static_cast<uint64_t>(size),
+                                                                 m_cluserBytes, DeviceFiller())
+                                              : ReadClusers(from, dest, length);
     return ok ? 0 : -1;
 }
 

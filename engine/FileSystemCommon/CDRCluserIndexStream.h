@@ -20,8 +20,8 @@ class CDRCluserIndexStream : public CDRFileStreamBase {
 public:
     // A null list or a count below 1 gives an empty stream. Throws for
     // sectors per cluster of 0 or less or a size past 2^63 bytes.
-    CDRCluserIndexStream(IDRUnknown* device, const unsigned long long* clusers, long long count,
-                         int sectorsPerCluser, bool listOrder);
+    CDRCluserIndexStream(IDRUnknown* device, const unsigned long long* clusers, long long count, int sectorsPerCluser,
+                         bool listOrder);
 
     long long GetSize() override { return m_size; }
     bool SetSize(long long size) override;

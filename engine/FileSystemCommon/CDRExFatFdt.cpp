@@ -29,22 +29,13 @@ bool In(unsigned type, std::initializer_list<unsigned> set)
 }
 
 // Bitmap, up-case and label entries, in use or deleted.
-bool IsVolumeEntry(unsigned t)
-{
-    return (t >= 0x01 && t <= 0x03) || (t >= 0x81 && t <= 0x83);
-}
+bool IsVolumeEntry(unsigned t) { return (t >= 0x01 && t <= 0x03) || (t >= 0x81 && t <= 0x83); }
 
 // After these a file entry starts a set in order.
-bool FileFollowsInOrder(unsigned p)
-{
-    return p <= 0x03 || IsVolumeEntry(p) || In(p, {0x41, 0xC1});
-}
+bool FileFollowsInOrder(unsigned p) { return p <= 0x03 || IsVolumeEntry(p) || In(p, {0x41, 0xC1}); }
 
 // After these a file entry starts a set out of order: the previous set broke off.
-bool FileFollowsBrokenSet(unsigned p)
-{
-    return In(p, {0x05, 0x40, 0x85, 0xC0});
-}
+bool FileFollowsBrokenSet(unsigned p) { return In(p, {0x05, 0x40, 0x85, 0xC0}); }
 
 // Types that may follow a file or stream entry.
 bool IsKnownNextType(unsigned n)
@@ -390,10 +381,7 @@ void CDRExFatFdt::Take(void* buffer, int length, bool copy, bool release)
     m_length = length;
 }
 
-uint8_t CDRExFatFdt::TypeAt(int index) const
-{
-    return m_buffer[static_cast<size_t>(index) * CDRExfatEntryView::kSize];
-}
+uint8_t CDRExFatFdt::TypeAt(int index) const { return m_buffer[static_cast<size_t>(index) * CDRExfatEntryView::kSize]; }
 
 int CDRExFatFdt::IsExFatDir(int& valid, int& previousType, unsigned long long& highestCluster)
 {
@@ -488,19 +476,10 @@ int CDRExFatFdt::GetExFatFDT(int index, IDRFileInfo* record)
     return -1;
 }
 
-long long GetExFatCreateTime(const void* fileEntry)
-{
-    return StampTicks(fileEntry, 8);
-}
+long long GetExFatCreateTime(const void* fileEntry) { return StampTicks(fileEntry, 8); }
 
-long long GetExFatModTime(const void* fileEntry)
-{
-    return StampTicks(fileEntry, 12);
-}
+long long GetExFatModTime(const void* fileEntry) { return StampTicks(fileEntry, 12); }
 
-long long GetExFatAccessTime(const void* fileEntry)
-{
-    return StampTicks(fileEntry, 16);
-}
+long long GetExFatAccessTime(const void* fileEntry) { return StampTicks(fileEntry, 16); }
 
 }  // namespace NORV

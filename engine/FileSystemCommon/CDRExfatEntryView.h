@@ -36,15 +36,9 @@ enum eExfatEntryType : uint8_t {
 inline constexpr uint8_t kExfatEntryInUse = 0x80;
 
 // The deleted form of an in-use type.
-constexpr uint8_t ExfatDeleted(uint8_t type)
-{
-    return static_cast<uint8_t>(type & ~kExfatEntryInUse);
-}
+constexpr uint8_t ExfatDeleted(uint8_t type) { return static_cast<uint8_t>(type & ~kExfatEntryInUse); }
 // Whether type is the in-use or the deleted form of kind.
-constexpr bool IsExfatKind(unsigned type, uint8_t kind)
-{
-    return type == kind || type == ExfatDeleted(kind);
-}
+constexpr bool IsExfatKind(unsigned type, uint8_t kind) { return type == kind || type == ExfatDeleted(kind); }
 
 // kind in the same state (in use or deleted) as type.
 constexpr unsigned ExfatKindAs(unsigned type, uint8_t kind)

@@ -31,8 +31,8 @@ void CDRExfatFatTable::Load(IDRUnknown* device, uint64_t firstSector, uint32_t l
         m_stream = CDRRefPtr<IDRFileStream>::Adopt(CreateZeroStream(tableBytes));
         return;
     }
-    const uint64_t usedSectors = std::min<uint64_t>((clusterCount * 4 + 8 + sectorBytes - 1) / sectorBytes,
-                                                    lengthSectors);
+    const uint64_t usedSectors =
+        std::min<uint64_t>((clusterCount * 4 + 8 + sectorBytes - 1) / sectorBytes, lengthSectors);
     const uint64_t usedBytes = usedSectors * sectorBytes;
     uint8_t head[sizeof(kSignature)] = {};
     if (limit > 0 && usedBytes <= static_cast<uint64_t>(limit)) {
@@ -77,10 +77,7 @@ uint64_t CDRExfatFatTable::EntryCount() const
     return m_stream ? static_cast<uint64_t>(std::max(m_stream->GetSize(), 0LL)) / 4 : 0;
 }
 
-void CDRExfatFatTable::ClearImage()
-{
-    std::vector<uint8_t>().swap(m_image);
-}
+void CDRExfatFatTable::ClearImage() { std::vector<uint8_t>().swap(m_image); }
 
 void CDRExfatFatTable::Clear()
 {

@@ -30,9 +30,6 @@ void CDRFat32DirEntryView::LongNameUnits(uint16_t (&units)[kUnitsPerLongEntry]) 
     for (int k = 0; k < kUnitsPerLongEntry; ++k) units[k] = ReadLe16(m_bytes, kLongNameUnitOffsets[k]);
 }
 
-bool CDRFat32DirEntryView::NameIs(const char (&name)[9]) const
-{
-    return std::memcmp(m_bytes.data, name, 8) == 0;
-}
+bool CDRFat32DirEntryView::NameIs(const char (&name)[9]) const { return std::memcmp(m_bytes.data, name, 8) == 0; }
 
 }  // namespace NORV

@@ -41,10 +41,7 @@ constexpr uint16_t kCodePage437High[128] = {
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-ByteSpan EntryAt(const uint8_t* entries, size_t index)
-{
-    return ByteSpan(entries + index * kEntrySize, kEntrySize);
-}
+ByteSpan EntryAt(const uint8_t* entries, size_t index) { return ByteSpan(entries + index * kEntrySize, kEntrySize); }
 
 // Every entry inside the buffer is 32 bytes long, so the view always exists.
 CDRFat32DirEntryView ViewAt(const uint8_t* entries, size_t index)
@@ -81,8 +78,8 @@ char16_t LowerInCodePage437(char16_t c)
     const bool greek = c >= 0x0391 && c <= 0x03A9;
     if (!latin && !greek) return c;
     const char16_t lower = static_cast<char16_t>(c + 0x20);
-    const bool held = std::find(std::begin(kCodePage437High), std::end(kCodePage437High), lower) !=
-                      std::end(kCodePage437High);
+    const bool held =
+        std::find(std::begin(kCodePage437High), std::end(kCodePage437High), lower) != std::end(kCodePage437High);
     return held ? lower : c;
 }
 
@@ -106,11 +103,12 @@ std::u16string ShortName(const CDRFat32DirEntryView& entry, uint8_t caseFlags)
 {
     uint8_t base[8];
     std::memcpy(base, entry.NameBytes(), sizeof(base));
-    if (base[0] == CDRFat32DirEntryView::kDeletedMark) base[0] = kNumberSign;
-    else if (base[0] == CDRFat32DirEntryView::kLeadingE5) base[0] = CDRFat32DirEntryView::kDeletedMark;
+    if (base[0] == CDRFat32DirEntryView::kDeletedMark)
+        base[0] = kNumberSign;
+    else if (base[0] == CDRFat32DirEntryView::kLeadingE5)
+        base[0] = CDRFat32DirEntryView::kDeletedMark;
     std::u16string name = ShortNamePart(base, sizeof(base), (caseFlags & kCaseLowerBase) != 0);
-    const std::u16string extension =
-        ShortNamePart(entry.ExtensionBytes(), 3, (caseFlags & kCaseLowerExtension) != 0);
+    const std::u16string extension = ShortNamePart(entry.ExtensionBytes(), 3, (caseFlags & kCaseLowerExtension) != 0);
     if (!extension.empty()) name += u'.' + extension;
     return name;
 }
@@ -145,8 +143,7 @@ CDRFat32Fdt::CDRFat32Fdt(void* buffer, int length, bool copy, bool release)
 
 CDRFat32Fdt::~CDRFat32Fdt() = default;
 
-int CDRFat32Fdt::IsFat32DirCluser(unsigned long long clusterLimit, int& kind, unsigned long long cluster,
-                                  bool strict)
+int CDRFat32Fdt::IsFat32DirCluser(unsigned long long clusterLimit, int& kind, unsigned long long cluster, bool strict)
 {
     if (!m_entries || static_cast<size_t>(m_length) < kMinClassifyBytes) return -1;
     const CDRFat32DirEntryView first = ViewAt(m_entries, 0);
@@ -175,8 +172,7 @@ int CDRFat32Fdt::IsFat32DirCluser(unsigned long long clusterLimit, int& kind, un
     return 0;
 }
 
-int CDRFat32Fdt::IsFat32Dir(int& kind, unsigned long long& self, unsigned long long& parent,
-                            unsigned long long& size)
+int CDRFat32Fdt::IsFat32Dir(int& kind, unsigned long long& self, unsigned long long& parent, unsigned long long& size)
 {
     if (!m_entries || static_cast<size_t>(m_length) < kMinClassifyBytes) return -1;
     const CDRFat32DirEntryView first = ViewAt(m_entries, 0);

@@ -33,10 +33,7 @@ constexpr uint64_t kLow48 = 0xFFFFFFFFFFFFull;
 // A clamped run longer than this is handed out in pieces.
 constexpr uint64_t kMaxRunUnits = 0x40000000;
 
-bool HasSignature(ByteSpan r)
-{
-    return std::memcmp(r.data + kSignature, "FILE", 4) == 0;
-}
+bool HasSignature(ByteSpan r) { return std::memcmp(r.data + kSignature, "FILE", 4) == 0; }
 
 // Calls visit(tail, entry) for each sector the update sequence covers, up to
 // the first whose tail or entry lies past the record; stops when visit
@@ -214,10 +211,7 @@ uint64_t NameSize(ByteSpan r, size_t field)
     return ReadLe64(ByteSpan(name), field);
 }
 
-int64_t RunBudget(const NTFS_ATTRIBUTE& a)
-{
-    return static_cast<int64_t>(a.length) - a.nameLength - 24;
-}
+int64_t RunBudget(const NTFS_ATTRIBUTE& a) { return static_cast<int64_t>(a.length) - a.nameLength - 24; }
 
 }  // namespace
 
@@ -315,10 +309,7 @@ std::vector<NTFS_ATTRIBUTE> CDRMftRecord::AllAttributes() const
     return found;
 }
 
-ByteSpan CDRMftRecord::Value(const NTFS_ATTRIBUTE& attribute) const
-{
-    return ResidentValue(Bytes(), attribute);
-}
+ByteSpan CDRMftRecord::Value(const NTFS_ATTRIBUTE& attribute) const { return ResidentValue(Bytes(), attribute); }
 
 int CDRMftRecord::GetData(int type, DRByteBuffer& value)
 {
@@ -649,8 +640,10 @@ bool GetMftBytesPerCluser(const NTFS_ATTRIBUTE& a, ByteSpan record, int bytesPer
     }
     uint64_t candidate = 0;
     for (uint64_t v = bps; v <= bps * 256; v *= 2) {
-        if (alloc % v == 0 && alloc / v >= sum) candidate = v;
-        else if (candidate != 0 && alloc / v < sum) break;
+        if (alloc % v == 0 && alloc / v >= sum)
+            candidate = v;
+        else if (candidate != 0 && alloc / v < sum)
+            break;
     }
     if (candidate == 0) return false;
     clusterBytes = candidate;
@@ -799,8 +792,7 @@ long long GetNtfsFileAttrPartition(int type, ByteSpan record, int bytesPerSector
         value = CopyValue(times, size);
         return size;
     }
-    return ExtractDataPartition(a, r, type == kNtfsStandardInformation || wantValue, value, clusterBytes,
-                                firstCluster);
+    return ExtractDataPartition(a, r, type == kNtfsStandardInformation || wantValue, value, clusterBytes, firstCluster);
 }
 
 long long ExtractRealAllocSizeEx(unsigned int offset, ByteSpan record, unsigned long long clusterBytes)

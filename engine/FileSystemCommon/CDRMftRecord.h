@@ -18,8 +18,6 @@
 
 namespace NORV {
 
-
-
 enum eNtfsAttributeType : uint32_t {
     kNtfsStandardInformation = 0x10,
     kNtfsAttributeList = 0x20,

@@ -62,10 +62,7 @@ bool IsFileAt(const unsigned char* page, size_t at)
     return at <= kPage - 4 && std::memcmp(page + at, "FILE", 4) == 0;
 }
 
-size_t RoundUp8(size_t value)
-{
-    return (value + 7) & ~size_t(7);
-}
+size_t RoundUp8(size_t value) { return (value + 7) & ~size_t(7); }
 
 // The image that starts at `start`: its length, or 0 when it runs into the
 // page's end before it is whole (its rest lies in the next page).
@@ -85,8 +82,8 @@ void ApplyImageFixups(unsigned char* image)
 {
     const ByteSpan r(image, kImageBytes);
     const uint16_t offset = ReadLe16(r, kRecordUpdateOffset);
-    if (std::memcmp(image, "FILE", 4) != 0 || ReadLe16(r, kRecordUpdateCount) != 3 ||
-        offset < kMinRecordUpdateOffset || offset > kMaxRecordUpdateOffset) {
+    if (std::memcmp(image, "FILE", 4) != 0 || ReadLe16(r, kRecordUpdateCount) != 3 || offset < kMinRecordUpdateOffset ||
+        offset > kMaxRecordUpdateOffset) {
         return;
     }
     std::memcpy(image + 510, image + offset + 2, 2);
@@ -138,8 +135,8 @@ int CheckLogSequenceLogPage(unsigned char* page, int length)
     return 0;
 }
 
-int GetMftRecordFromLogPage(unsigned char* page, int length, unsigned char* destination, int destinationSize,
-                            int, int start, int which, int& offset)
+int GetMftRecordFromLogPage(unsigned char* page, int length, unsigned char* destination, int destinationSize, int,
+                            int start, int which, int& offset)
 {
     if (!page || !destination || length < static_cast<int>(kPage) || start < 0 || start > kLastImageStart ||
         which < 0 || destinationSize <= 0) {
@@ -170,8 +167,8 @@ int GetFileInfoFromMftRecord(unsigned long long position, unsigned char* image, 
     DRByteBuffer standard, name, data;
     const long long standardBytes = GetNtfsFileAttrPartition(kNtfsStandardInformation, record, bytesPerSector, true,
                                                              standard, false, clusterBytes, firstCluster);
-    const long long nameBytes = GetNtfsFileAttrPartition(kNtfsFileName, record, bytesPerSector, true, name, false,
-                                                         clusterBytes, firstCluster);
+    const long long nameBytes =
+        GetNtfsFileAttrPartition(kNtfsFileName, record, bytesPerSector, true, name, false, clusterBytes, firstCluster);
     if (!name || nameBytes < kMinNameValue || nameBytes > kMaxNameValue) return -1;
     const ByteSpan n(name.get(), static_cast<size_t>(nameBytes));
     const std::string text = NameOf(n);
@@ -214,8 +211,8 @@ int GetFileInfoFromMftRecord(unsigned long long position, unsigned char* image, 
     return 0;
 }
 
-int GetFileInfoFromLogPage(unsigned long long base, unsigned char* page, int length,
-                           std::vector<tagLOGFILEINFO*>* out, int bytesPerSector)
+int GetFileInfoFromLogPage(unsigned long long base, unsigned char* page, int length, std::vector<tagLOGFILEINFO*>* out,
+                           int bytesPerSector)
 {
     if (!page || length <= 0 || !out || CheckLogSequenceLogPage(page, length) != 0) return -1;
     // Each image found moves the search past it, so the walk ends within the page.

@@ -19,7 +19,7 @@ struct tagLOGFILEINFO {
     uint64_t mftNumber = 0;
     uint64_t parentNumber = 0;
     DR_FILE_INFORMATION info{};
-    std::string name;  // UTF-8
+    std::string name;   // UTF-8
     bool made = false;  // the fast scan clears it once the record is placed
 };
 
@@ -54,7 +54,7 @@ int GetFileInfoFromMftRecord(unsigned long long position, unsigned char* image, 
                              tagLOGFILEINFO& out);
 // Appends a new record for every usable image of the page; 0, or -1 for a
 // page that is not a valid log record page.
-int GetFileInfoFromLogPage(unsigned long long base, unsigned char* page, int length,
-                           std::vector<tagLOGFILEINFO*>* out, int bytesPerSector);
+int GetFileInfoFromLogPage(unsigned long long base, unsigned char* page, int length, std::vector<tagLOGFILEINFO*>* out,
+                           int bytesPerSector);
 
 }  // namespace NORV

@@ -46,8 +46,7 @@ bool CDRNtfsRunList::ReadRun(ByteSpan record, uint64_t at, uint64_t end, tagRawR
 }
 
 std::vector<tagNTFS_RUN> CDRNtfsRunList::Decode(ByteSpan record, uint64_t offset, int64_t budgetBytes,
-                                                uint64_t needClusters, uint64_t allocatedBytes,
-                                                uint64_t clusterBytes)
+                                                uint64_t needClusters, uint64_t allocatedBytes, uint64_t clusterBytes)
 {
     std::vector<tagNTFS_RUN> runs;
     if (clusterBytes == 0) return runs;

@@ -12,9 +12,9 @@
 namespace NORV {
 
 struct tagNTFS_RUN {
-    uint64_t firstCluster;    // LCN; a sparse run keeps the previous run's start
+    uint64_t firstCluster;  // LCN; a sparse run keeps the previous run's start
     uint64_t lengthClusters;
-    bool sparse;              // no offset field: the run has no clusters on disk
+    bool sparse;  // no offset field: the run has no clusters on disk
 };
 
 class CDRNtfsRunList {
@@ -24,8 +24,8 @@ public:
     // Stops at the first bad header, at a start cluster below 0, once
     // `needClusters` were emitted or once the bytes covered pass
     // `allocatedBytes`.
-    static std::vector<tagNTFS_RUN> Decode(ByteSpan record, uint64_t offset, int64_t budgetBytes,
-                                           uint64_t needClusters, uint64_t allocatedBytes, uint64_t clusterBytes);
+    static std::vector<tagNTFS_RUN> Decode(ByteSpan record, uint64_t offset, int64_t budgetBytes, uint64_t needClusters,
+                                           uint64_t allocatedBytes, uint64_t clusterBytes);
 
     // Sums the run lengths until the sum reaches `limitClusters`; 0 when the
     // list is empty or starts outside the record.

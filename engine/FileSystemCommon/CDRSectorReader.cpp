@@ -74,7 +74,8 @@ long long CDRSectorReader::SizeOf(uint64_t sectors, uint64_t bytesPerSector)
 {
     uint64_t bytes = 0;
     if (__builtin_mul_overflow(sectors, bytesPerSector, &bytes) || bytes > static_cast<uint64_t>(INT64_MAX)) {
-        TARSK_THROW(TarskBased::kErrGeneral, ("stream of " + std::to_string(sectors) + " sectors is too large").c_str());
+        TARSK_THROW(TarskBased::kErrGeneral,
+                    ("stream of " + std::to_string(sectors) + " sectors is too large").c_str());
     }
     return static_cast<long long>(bytes);
 }
@@ -112,7 +113,8 @@ void CDRSectorReader::CountPastEnd(uint64_t firstSector, uint64_t offset, uint64
     if (length == 0 || end == UINT64_MAX) return;
     uint64_t start = 0;
     uint64_t past = length;  // a start no device has
-    if (!__builtin_mul_overflow(firstSector, m_bytesPerSector, &start) && !__builtin_add_overflow(start, offset, &start))
+    if (!__builtin_mul_overflow(firstSector, m_bytesPerSector, &start) &&
+        !__builtin_add_overflow(start, offset, &start))
         past = start >= end ? length : (length > end - start ? length - (end - start) : 0);
     if (past > 0) m_pastEndBytes.fetch_add(past, std::memory_order_relaxed);
 }
@@ -227,7 +229,8 @@ void CDRSectorReader::Salvage(uint64_t sector, uint8_t* dest, uint64_t bytes)
             skipSectors = std::min(skipSectors * 2, kMaxSkipSectors);
             if (TrimStride(r.sector, dest + r.offset, strideSectors) < strideSectors) skipSectors = 1;
             const uint64_t strideBytes = strideSectors * b;
-            if (strideBytes < r.bytes) pending.push_back({r.sector + strideSectors, r.offset + strideBytes, r.bytes - strideBytes});
+            if (strideBytes < r.bytes)
+                pending.push_back({r.sector + strideSectors, r.offset + strideBytes, r.bytes - strideBytes});
             continue;
         }
         skipSectors = 1;

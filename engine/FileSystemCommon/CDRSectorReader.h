@@ -66,8 +66,8 @@ private:
     CDRRefPtr<IDRUnknown> m_device;
     IDRFileHandle* m_handle = nullptr;  // m_device's handle side
     uint64_t m_bytesPerSector;
-    uint64_t m_maxDirectBytes;  // largest whole-sector read
-    uint64_t m_scratchBytes;    // span served through the scratch block
+    uint64_t m_maxDirectBytes;                // largest whole-sector read
+    uint64_t m_scratchBytes;                  // span served through the scratch block
     std::atomic<uint64_t> m_pastEndBytes{0};  // streams are read on several threads
 };
 

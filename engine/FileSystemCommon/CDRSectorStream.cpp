@@ -4,8 +4,7 @@
 
 namespace NORV {
 
-CDRSectorStream::CDRSectorStream(IDRUnknown* device, long long startSector, long long sectorCount,
-                                 int bytesPerSector)
+CDRSectorStream::CDRSectorStream(IDRUnknown* device, long long startSector, long long sectorCount, int bytesPerSector)
     : m_reader(device, bytesPerSector),
       m_size(CDRSectorReader::SizeOf(sectorCount > 0 ? static_cast<uint64_t>(sectorCount) : 0,
                                      m_reader.GetBytesPerSector())),
@@ -67,8 +66,7 @@ long long CDRSectorStream::GetSector(long long offset)
                         static_cast<uint64_t>(offset) / m_reader.GetBytesPerSector());
 }
 
-IDRFileStream* CreateSectorStream(IDRUnknown* device, long long startSector, long long sectorCount,
-                                  int bytesPerSector)
+IDRFileStream* CreateSectorStream(IDRUnknown* device, long long startSector, long long sectorCount, int bytesPerSector)
 {
     return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileStream*>(nullptr), [&]() -> IDRFileStream* {
         return new CDRSectorStream(device, startSector, sectorCount, bytesPerSector);

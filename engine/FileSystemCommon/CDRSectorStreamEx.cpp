@@ -129,9 +129,8 @@ long long CDRSectorStreamEx::GetSector(long long offset)
 
 IDRFileStream* CreateSectorStreamEx(IDRUnknown* device, const tagSECTOR_OR_CLUSER_NODE* runs, long long count)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileStream*>(nullptr), [&]() -> IDRFileStream* {
-        return new CDRSectorStreamEx(device, runs, count);
-    });
+    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileStream*>(nullptr),
+                               [&]() -> IDRFileStream* { return new CDRSectorStreamEx(device, runs, count); });
 }
 
 }  // namespace NORV

@@ -42,7 +42,7 @@ private:
     CDRSectorReader m_reader;
     std::vector<tagSECTOR_OR_CLUSER_NODE> m_runs;
     std::vector<uint64_t> m_runFirstStreamSectors;  // stream sectors before each run, ascending
-    std::atomic<long long> m_size{0};  // GetSize and GetSector read it without the lock
+    std::atomic<long long> m_size{0};               // GetSize and GetSector read it without the lock
     uint64_t m_curOffset = 0;  // where the last positioning landed; a first temp buffer is filled from it
     CDRTmpBuffer m_tmpBuffer;
     uint64_t m_rangeStartSector = 0;

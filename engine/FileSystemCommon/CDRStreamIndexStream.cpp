@@ -112,10 +112,7 @@ IDRFileStream* CreateStreamIndexStream(const tagSTREAM_NODE* nodes, int count)
     });
 }
 
-long long GetStreamNodeSize(tagSTREAM_NODE* node)
-{
-    return node && node->stream ? node->stream->GetSize() : -1;
-}
+long long GetStreamNodeSize(tagSTREAM_NODE* node) { return node && node->stream ? node->stream->GetSize() : -1; }
 
 void ClearStreamNode(tagSTREAM_NODE* node)
 {

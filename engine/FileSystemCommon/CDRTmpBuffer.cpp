@@ -20,8 +20,7 @@ bool CDRTmpBuffer::Holds(uint64_t offset) const
     return offset >= start && offset - start < m_validBytes;
 }
 
-bool CDRTmpBuffer::Resize(int requestedBytes, uint64_t unit, uint64_t origin, uint64_t streamSize,
-                          const Filler& fill)
+bool CDRTmpBuffer::Resize(int requestedBytes, uint64_t unit, uint64_t origin, uint64_t streamSize, const Filler& fill)
 {
     if (requestedBytes <= 0) {
         Release();
@@ -66,8 +65,8 @@ bool CDRTmpBuffer::Refill(uint64_t origin, uint64_t streamSize, const Filler& fi
     return true;
 }
 
-bool CDRTmpBuffer::Read(uint64_t offset, uint8_t* dest, uint64_t length, uint64_t streamSize,
-                        uint64_t refillAlign, const Filler& fill)
+bool CDRTmpBuffer::Read(uint64_t offset, uint8_t* dest, uint64_t length, uint64_t streamSize, uint64_t refillAlign,
+                        const Filler& fill)
 {
     uint64_t done = 0;
     while (done < length) {

@@ -31,8 +31,8 @@ public:
     // Serves [offset, offset + length), which lies inside the stream, through
     // the block. Refills start at a multiple of refillAlign; requests at least
     // as large as the block bypass it. A failed refill empties the block.
-    bool Read(uint64_t offset, uint8_t* dest, uint64_t length, uint64_t streamSize,
-              uint64_t refillAlign, const Filler& fill);
+    bool Read(uint64_t offset, uint8_t* dest, uint64_t length, uint64_t streamSize, uint64_t refillAlign,
+              const Filler& fill);
 
 private:
     bool Grow(uint64_t sizeBytes, uint64_t origin, uint64_t streamSize, const Filler& fill);

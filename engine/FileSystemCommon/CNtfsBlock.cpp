@@ -20,16 +20,13 @@ CNtfsBlock::CNtfsBlock(long long firstVcn, long long lastVcn, int clusterSize, u
 {
 }
 
-CNtfsBlock::~CNtfsBlock()
-{
-    CDRRefPtr<IDRFileStream>::Adopt(m_data.stream);
-}
+CNtfsBlock::~CNtfsBlock() { CDRRefPtr<IDRFileStream>::Adopt(m_data.stream); }
 
 long long CNtfsBlock::GetBlockSize()
 {
     // Wrapping arithmetic on damaged VCNs gives a meaningless size, never undefined behaviour.
-    const unsigned long long clusters = static_cast<unsigned long long>(m_lastVcn) -
-                                        static_cast<unsigned long long>(m_firstVcn) + 1;
+    const unsigned long long clusters =
+        static_cast<unsigned long long>(m_lastVcn) - static_cast<unsigned long long>(m_firstVcn) + 1;
     return static_cast<long long>(clusters * static_cast<unsigned long long>(static_cast<long long>(m_clusterBytes)));
 }
 

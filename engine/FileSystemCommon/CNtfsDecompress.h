@@ -19,8 +19,8 @@ class CNtfsDecompress : public CDRFileStreamBase, public CNtfsBlock {
 public:
     // Takes over the caller's reference on data.stream. Units of one file
     // share a cache (null: one of its own).
-    CNtfsDecompress(long long firstVcn, long long lastVcn, int clusterSize, int compressedClusters,
-                    tagSTREAM_NODE data, std::shared_ptr<CNtfsUnitCache> cache);
+    CNtfsDecompress(long long firstVcn, long long lastVcn, int clusterSize, int compressedClusters, tagSTREAM_NODE data,
+                    std::shared_ptr<CNtfsUnitCache> cache);
 
     long long GetSize() override { return m_streamSize; }
     bool SetSize(long long size) override;
@@ -36,7 +36,7 @@ private:
     void Decode(std::vector<uint8_t>& unit);
 
     long long m_streamSize;
-    size_t m_unitBytes;          // 0: the unit's geometry is damaged, every read fails
+    size_t m_unitBytes;  // 0: the unit's geometry is damaged, every read fails
     size_t m_compressedBytes;
     std::shared_ptr<CNtfsUnitCache> m_cache;
     uint64_t m_key;

@@ -48,8 +48,7 @@ struct tagSTREAM_NODE {
 // failure in the calling thread's exception record. The device handle is an
 // IDRUnknown whose object is an IDRFileHandle; the stream holds a reference.
 extern "C" {
-IDRFileStream* CreateSectorStream(IDRUnknown* device, long long startSector, long long sectorCount,
-                                  int bytesPerSector);
+IDRFileStream* CreateSectorStream(IDRUnknown* device, long long startSector, long long sectorCount, int bytesPerSector);
 // Two nodes with count 0 and an increasing start give the sectors between
 // them (range form); any other list is read run after run.
 IDRFileStream* CreateSectorStreamEx(IDRUnknown* device, const tagSECTOR_OR_CLUSER_NODE* runs, long long count);

@@ -117,10 +117,7 @@ bool CBaseFileFormat::IsTmpBufferNeedFree(unsigned char* data, unsigned long len
     return !inside;
 }
 
-std::string CBaseFileFormat::GetRecordName() const
-{
-    return RecordNameUtf8(m_record.Get());
-}
+std::string CBaseFileFormat::GetRecordName() const { return RecordNameUtf8(m_record.Get()); }
 
 void CBaseFileFormat::PrependToRecordName(const std::string& text, size_t maxBytes)
 {
@@ -131,9 +128,6 @@ void CBaseFileFormat::PrependToRecordName(const std::string& text, size_t maxByt
     m_record->SetFileName(name.c_str(), static_cast<int>(name.size()));
 }
 
-IRenameFile* CreateBaseRename()
-{
-    return new CBaseFileFormat();
-}
+IRenameFile* CreateBaseRename() { return new CBaseFileFormat(); }
 
 }  // namespace NORV

@@ -50,22 +50,17 @@ constexpr unsigned long long kMinPropertyTime = 10000000;
 
 constexpr int kNarrowTextLimit = 260;
 
-const char* const kEntryNames[] = {"",       "WordDocument", "SummaryInformation", "DocumentSummaryInformation",
-                                   "PowerPoint Document", "Workbook", "ProjInfo", "Root Entry"};
+const char* const kEntryNames[] = {
+    "",         "WordDocument", "SummaryInformation", "DocumentSummaryInformation", "PowerPoint Document",
+    "Workbook", "ProjInfo",     "Root Entry"};
 
 // Bounds-checked little-endian reads of a byte buffer.
 bool Has(const std::vector<uint8_t>& bytes, uint64_t offset, uint64_t count)
 {
     return offset <= bytes.size() && count <= bytes.size() - offset;
 }
-uint16_t Le16(const std::vector<uint8_t>& bytes, uint64_t offset)
-{
-    return ReadLe16(ByteSpan(bytes), offset);
-}
-uint32_t Le32(const std::vector<uint8_t>& bytes, uint64_t offset)
-{
-    return ReadLe32(ByteSpan(bytes), offset);
-}
+uint16_t Le16(const std::vector<uint8_t>& bytes, uint64_t offset) { return ReadLe16(ByteSpan(bytes), offset); }
+uint32_t Le32(const std::vector<uint8_t>& bytes, uint64_t offset) { return ReadLe32(ByteSpan(bytes), offset); }
 
 // Entry names may begin with a control character ("\x05SummaryInformation").
 std::string EntryName(const std::vector<uint8_t>& directory, size_t offset)
@@ -89,15 +84,16 @@ int64_t CharsAllowed(int limit, const std::string& text)
 std::string Utf16Text(const uint8_t* bytes, int64_t units)
 {
     std::vector<unsigned short> buffer(static_cast<size_t>(std::max<int64_t>(units, 0)));
-    for (size_t k = 0; k < buffer.size(); ++k) buffer[k] = static_cast<unsigned short>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
+    for (size_t k = 0; k < buffer.size(); ++k)
+        buffer[k] = static_cast<unsigned short>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
     return WordUtf16toUtf8(buffer.data(), static_cast<int>(buffer.size()));
 }
 
 // Disk times are UTC; the record shows them in the machine's own zone.
 unsigned long long ToLocalTicks(unsigned long long fileTime)
 {
-    const long long seconds =
-        (static_cast<long long>(fileTime) - static_cast<long long>(kTicks1601To1970)) / static_cast<long long>(kTicksPerSecond);
+    const long long seconds = (static_cast<long long>(fileTime) - static_cast<long long>(kTicks1601To1970)) /
+                              static_cast<long long>(kTicksPerSecond);
     return fileTime + static_cast<unsigned long long>(GetLocalUtcOffsetTicks(seconds));
 }
 
@@ -377,9 +373,8 @@ void ReadProperty(const std::vector<uint8_t>& stream, uint32_t id, uint64_t at, 
         uint64_t* times[] = {&info.editingTime, &info.lastPrinted, &info.created, &info.lastSaved};
         *times[id - 10] = ReadLe64(ByteSpan(stream), value);
     } else if ((type == 30 || type == 31) && ((id >= 2 && id <= 9) || id == 18)) {
-        std::string* strings[] = {&info.title,    &info.subject,    &info.author,
-                                  &info.keywords, &info.comments,   &info.templateName,
-                                  &info.lastAuthor, &info.revisionNumber};
+        std::string* strings[] = {&info.title,    &info.subject,      &info.author,     &info.keywords,
+                                  &info.comments, &info.templateName, &info.lastAuthor, &info.revisionNumber};
         std::string* target = id == 18 ? &info.applicationName : strings[id - 2];
         const uint64_t count = Le32(stream, value);
         const uint64_t left = stream.size() - (value + 4);
@@ -439,8 +434,8 @@ int CComDocFileFormat::ReadTxtFromExcel2003(std::string& text, unsigned int& /*c
         if (((type & 0xFF) == 0xFC || (type & 0xFF) == 0xD7) && end - record > 8) {
             if (!Has(stream, record + 4, 8)) return 1;
             uint64_t strings = static_cast<uint64_t>(Le32(stream, record + 4)) + Le32(stream, record + 8);
-            for (uint64_t at = record + 12; static_cast<int64_t>(text.size()) < m_textLimit && strings > 0 && Has(stream, at, 3);
-                 --strings) {
+            for (uint64_t at = record + 12;
+                 static_cast<int64_t>(text.size()) < m_textLimit && strings > 0 && Has(stream, at, 3); --strings) {
                 const uint64_t chars = Le16(stream, at);
                 const uint8_t options = stream[at + 2];
                 uint64_t headerBytes = 3;
@@ -529,7 +524,8 @@ void CComDocFileFormat::RenameFile(int limit)
     IDRFileInfo* record = GetRecord();
     if (record == nullptr || record->GetFileSize() > static_cast<unsigned long long>(kMaxBytes)) return;
     const std::string name = GetRecordName();
-    const unsigned long long extension = GetFileExtName(name.c_str(), static_cast<unsigned short>(std::min<size_t>(name.size(), 0xFFFF)));
+    const unsigned long long extension =
+        GetFileExtName(name.c_str(), static_cast<unsigned short>(std::min<size_t>(name.size(), 0xFFFF)));
     if (extension == kNoFileTypeName || extension == kInvalidFileTypeId) return;
     m_textLimit = limit;
     int available = 0;
@@ -560,9 +556,6 @@ void CComDocFileFormat::RenameFile(int limit)
     record->SetFileName(renamed.c_str(), static_cast<int>(renamed.size()));
 }
 
-IRenameFile* CreateComDocumentRename()
-{
-    return new CComDocFileFormat();
-}
+IRenameFile* CreateComDocumentRename() { return new CComDocFileFormat(); }
 
 }  // namespace NORV

@@ -83,25 +83,13 @@ bool CDRAdapterDeviceManager::ForceExitTask()
     return true;
 }
 
-void* CDRAdapterDeviceManager::GetInterface(const char*)
-{
-    return nullptr;
-}
+void* CDRAdapterDeviceManager::GetInterface(const char*) { return nullptr; }
 
-int CDRAdapterDeviceManager::WriteParameter(const char*, const void*, int)
-{
-    return 1;
-}
+int CDRAdapterDeviceManager::WriteParameter(const char*, const void*, int) { return 1; }
 
-void* CDRAdapterDeviceManager::ReadParameter(const char*, int*)
-{
-    return nullptr;
-}
+void* CDRAdapterDeviceManager::ReadParameter(const char*, int*) { return nullptr; }
 
-void* CDRAdapterDeviceManager::GetDataPtr(const char*)
-{
-    return nullptr;
-}
+void* CDRAdapterDeviceManager::GetDataPtr(const char*) { return nullptr; }
 
 bool CDRAdapterDeviceManager::ListingVisible()
 {

@@ -28,15 +28,9 @@ CDRAdapterTask::CDRAdapterTask(const void* record, int length, CDRProductAdapter
     }
 }
 
-CDRAdapterTask::~CDRAdapterTask()
-{
-    m_done = true;
-}
+CDRAdapterTask::~CDRAdapterTask() { m_done = true; }
 
-unsigned long long CDRAdapterTask::CopiedRecordBytes()
-{
-    return g_copiedRecordBytes.load();
-}
+unsigned long long CDRAdapterTask::CopiedRecordBytes() { return g_copiedRecordBytes.load(); }
 
 void CDRAdapterTask::Begin()
 {
@@ -44,10 +38,7 @@ void CDRAdapterTask::Begin()
     TarskBased_Sleep(1);
 }
 
-bool CDRAdapterTask::CanRun() const
-{
-    return HasRecord() && m_length > 0 && HasAdapterAndWork();
-}
+bool CDRAdapterTask::CanRun() const { return HasRecord() && m_length > 0 && HasAdapterAndWork(); }
 
 int CDRAdapterTask::Execute()
 {

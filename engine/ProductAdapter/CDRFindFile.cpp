@@ -41,10 +41,7 @@ CDRFindFile::CDRFindFile(const void* record, int length, CDRProductAdapter* adap
     Begin();
 }
 
-int CDRFindFile::Execute()
-{
-    return RunAsSearchTask(*this);
-}
+int CDRFindFile::Execute() { return RunAsSearchTask(*this); }
 
 void StartFindFileCall(void* record, int length, CDRProductAdapter* adapter)
 {

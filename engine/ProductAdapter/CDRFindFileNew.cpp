@@ -16,10 +16,7 @@ CDRFindFileNew::CDRFindFileNew(const void* record, int length, CDRProductAdapter
     Begin();
 }
 
-int CDRFindFileNew::Execute()
-{
-    return RunAsSearchTask(*this);
-}
+int CDRFindFileNew::Execute() { return RunAsSearchTask(*this); }
 
 void StartFindFileNewCall(void* record, int length, CDRProductAdapter* adapter)
 {

@@ -44,8 +44,7 @@ void InitFileParserOnce()
 bool ScanPartitionsCallback(IDRUnknown* device, void* adapter, int found)
 {
     if (found <= 0 || !adapter) return false;
-    return static_cast<CDRProductAdapter*>(adapter)->GetScanPartitionInfo(dynamic_cast<IDRDevice*>(device),
-                                                                           found - 1);
+    return static_cast<CDRProductAdapter*>(adapter)->GetScanPartitionInfo(dynamic_cast<IDRDevice*>(device), found - 1);
 }
 
 // A lost-partition scan names a partition that the device's search found;
@@ -107,29 +106,16 @@ void CDRProductAdapter::EndAdapterTasks()
 void* CDRProductAdapter::GetInterface(const char* name)
 {
     IDRProductAdapter* adapter = this;
-    return FindInterface(name, static_cast<CDRReference*>(this), adapter,
-                         {{kIDRProductAdapterInterface, adapter}});
+    return FindInterface(name, static_cast<CDRReference*>(this), adapter, {{kIDRProductAdapterInterface, adapter}});
 }
 
-int CDRProductAdapter::AddRef()
-{
-    return CDRReference::AddRef();
-}
+int CDRProductAdapter::AddRef() { return CDRReference::AddRef(); }
 
-int CDRProductAdapter::Release()
-{
-    return CDRReference::Release();
-}
+int CDRProductAdapter::Release() { return CDRReference::Release(); }
 
-int CDRProductAdapter::GetCount()
-{
-    return CDRReference::GetCount();
-}
+int CDRProductAdapter::GetCount() { return CDRReference::GetCount(); }
 
-void CDRProductAdapter::Free()
-{
-    CDRReference::Free();
-}
+void CDRProductAdapter::Free() { CDRReference::Free(); }
 
 int CDRProductAdapter::InitDataRecovery()
 {
@@ -166,10 +152,7 @@ IDRTaskCtrl* CDRProductAdapter::StoreTask(int slot, IDRTaskCtrl* task)
     return CDRRefPtr<IDRTaskCtrl>::Share(task).Detach();
 }
 
-void CDRProductAdapter::ReleaseSlot(int slot)
-{
-    m_tasks[static_cast<size_t>(slot)] = nullptr;
-}
+void CDRProductAdapter::ReleaseSlot(int slot) { m_tasks[static_cast<size_t>(slot)] = nullptr; }
 
 void CDRProductAdapter::ReleaseScanner()
 {
@@ -199,11 +182,11 @@ IDRTaskCtrl* CDRProductAdapter::StartTask(void* para, int len, NORV_TASK_ID id)
             if (!para || len < kShowTreeChildParaMinBytes) return nullptr;
             ReleaseSlot(kSlotShowTree);
             return StoreTask(kSlotShowTree, new CDRShowTree(para, len, this, &ShowTreeChildCall));
-        case kTaskDevice:
-            m_deviceTask->StartTask();
-            return GetTask(kTaskDevice);
-        case kTaskRecover: case kTaskRename: case kTaskFindFile: case kTaskFindFileNew:
-            return StartHookedKind(id, para, len);
+        case kTaskDevice: m_deviceTask->StartTask(); return GetTask(kTaskDevice);
+        case kTaskRecover:
+        case kTaskRename:
+        case kTaskFindFile:
+        case kTaskFindFileNew: return StartHookedKind(id, para, len);
         default: return nullptr;
         }
     });
@@ -319,10 +302,7 @@ void CDRProductAdapter::TimeOutTask(NORV_TASK_ID id)
 
 void CDRProductAdapter::ReleaseTask(NORV_TASK_ID) {}
 
-IDRDeviceManager* CDRProductAdapter::GetDeviceManager()
-{
-    return m_deviceTask->GetDeviceManager();
-}
+IDRDeviceManager* CDRProductAdapter::GetDeviceManager() { return m_deviceTask->GetDeviceManager(); }
 
 IDRScanner* CDRProductAdapter::GetCurScanner()
 {
@@ -335,8 +315,7 @@ void CDRProductAdapter::InitDataMgr()
 {
     const tagAdapterScannerServices services = GetAdapterScannerServices();
     if (!m_pScanner || !services.getDataInterface) return;
-    const CDRRefPtr<IDRDataManager> data =
-        CDRRefPtr<IDRDataManager>::Adopt(services.getDataInterface(m_pScanner));
+    const CDRRefPtr<IDRDataManager> data = CDRRefPtr<IDRDataManager>::Adopt(services.getDataInterface(m_pScanner));
     if (!data) return;
     const CDRRefPtr<IDRFileTypeMgr> types = CDRRefPtr<IDRFileTypeMgr>::Adopt(data->GetFileTypeMgr());
     if (!types) return;
@@ -394,8 +373,7 @@ IDRFileInfo* CDRProductAdapter::GetFileInfo(unsigned long long id)
 {
     const tagAdapterScannerServices services = GetAdapterScannerServices();
     if (!m_pScanner || !services.getDataInterface) return nullptr;
-    const CDRRefPtr<IDRDataManager> data =
-        CDRRefPtr<IDRDataManager>::Adopt(services.getDataInterface(m_pScanner));
+    const CDRRefPtr<IDRDataManager> data = CDRRefPtr<IDRDataManager>::Adopt(services.getDataInterface(m_pScanner));
     return data ? data->GetFileInfo(static_cast<long long>(id)) : nullptr;
 }
 
@@ -465,44 +443,23 @@ void CDRProductAdapter::SetSupportRename(E_RENAME_DEEP_SCAN_FILE setting)
     m_supportRename = static_cast<unsigned int>(setting);
 }
 
-unsigned long long CDRProductAdapter::GetNeedRenameFiles()
-{
-    return m_needRenameCount.load();
-}
+unsigned long long CDRProductAdapter::GetNeedRenameFiles() { return m_needRenameCount.load(); }
 
-unsigned long long CDRProductAdapter::GetRenameCompletedFiles()
-{
-    return m_renamedCount.load();
-}
+unsigned long long CDRProductAdapter::GetRenameCompletedFiles() { return m_renamedCount.load(); }
 
 void CDRProductAdapter::SetFragmentConfig(CONFIG_FRAGMENT_REBUILD) {}
 
-int CDRProductAdapter::CheckDriveOnOffLine(ITreeCtrl*)
-{
-    return 1;
-}
+int CDRProductAdapter::CheckDriveOnOffLine(ITreeCtrl*) { return 1; }
 
-int CDRProductAdapter::GetDeviceMediaType(IListCtrl*, int)
-{
-    return 0;
-}
+int CDRProductAdapter::GetDeviceMediaType(IListCtrl*, int) { return 0; }
 
 void CDRProductAdapter::SetOfflineDriveCallBack(unsigned int (*)()) {}
 
-bool CDRProductAdapter::IsDeviceRemovable(IListCtrl*, int)
-{
-    return false;
-}
+bool CDRProductAdapter::IsDeviceRemovable(IListCtrl*, int) { return false; }
 
-int CDRProductAdapter::GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO*)
-{
-    return -1;
-}
+int CDRProductAdapter::GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO*) { return -1; }
 
-int CDRProductAdapter::SetDeviceOfflineRetry(int, unsigned long long)
-{
-    return 0;
-}
+int CDRProductAdapter::SetDeviceOfflineRetry(int, unsigned long long) { return 0; }
 
 void CDRProductAdapter::GetBitLockerInfo(int, tagDiskPartitionInfo*) {}
 

@@ -72,8 +72,8 @@ public:
     int InitPreView(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views) override;
     int GetFileInfoPara(void* rowData, unsigned long long& id, void*& item, tagCALLFUNCTIONPARA para,
                         tagTreeListInfo views) override;
-    int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& data,
-                          int& kind, int& length, void* stop, void* context) override;
+    int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& data, int& kind,
+                          int& length, void* stop, void* context) override;
     IDRFileInfo* GetFileInfo(unsigned long long id) override;
     int ReadFileBuf(unsigned long long id, unsigned char* buffer, unsigned long long bufferBytes,
                     unsigned long long from, unsigned long long to) override;

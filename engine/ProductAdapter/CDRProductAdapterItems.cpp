@@ -41,7 +41,9 @@ long long PreviewTypeOfClass(unsigned long long fileClass)
     case kFileClassOffice2007Documents: return kPreviewOffice2007;
     case kFileClassPictures: return kPreviewPicture;
     case kFileClassPdf: return 8;
-    case kFileClassTextFile: case kFileClassXml: case kFileClassSourceCode: return kPreviewText;
+    case kFileClassTextFile:
+    case kFileClassXml:
+    case kFileClassSourceCode: return kPreviewText;
     default: return kPreviewOther;
     }
 }
@@ -63,7 +65,8 @@ unsigned long long TreeItemFileId(void* itemData, E_TREE_TYPE tree, const tagTre
         return mirrored ? static_cast<unsigned long long>(mirrored->fileId) : kNoId;
     }
     case kTreeFileType:
-        return static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(static_cast<tagGROUP_ITEM_DATA*>(itemData)->source));
+        return static_cast<unsigned long long>(
+            reinterpret_cast<uintptr_t>(static_cast<tagGROUP_ITEM_DATA*>(itemData)->source));
     default: return kNoId;
     }
 }
@@ -175,8 +178,8 @@ int CDRProductAdapter::InitPreView(int row, tagCALLFUNCTIONPARA para, tagTreeLis
     return static_cast<int>(GetPreViewType(GetFileInfoType(record.Get())));
 }
 
-int CDRProductAdapter::PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views,
-                                         unsigned char*& data, int& kind, int& length, void* stop, void* context)
+int CDRProductAdapter::PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& data,
+                                         int& kind, int& length, void* stop, void* context)
 {
     return TarskBased::Guarded(TARSK_HERE, -1, [&]() -> int {
         const CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(GetRowFileRecord(row, para, views));

@@ -40,18 +40,18 @@ bool AllZero(const unsigned char* id)
     return std::all_of(id, id + 16, [](unsigned char b) { return b == 0; });
 }
 
-bool SameId(const unsigned char* a, const unsigned char* b)
-{
-    return !AllZero(a) && std::memcmp(a, b, 16) == 0;
-}
+bool SameId(const unsigned char* a, const unsigned char* b) { return !AllZero(a) && std::memcmp(a, b, 16) == 0; }
 
 long long DestinationKind(long long code)
 {
     switch (code) {
-    case 7: case 263: return 0;
-    case 12: case 268: return 1;
+    case 7:
+    case 263: return 0;
+    case 12:
+    case 268: return 1;
     case 14: return 2;
-    case 253: case 509: return 3;
+    case 253:
+    case 509: return 3;
     case 254: return 4;
     case 255: return 5;
     case 256: return 6;
@@ -125,7 +125,8 @@ long long CDRProductAdapter::RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInf
         const bool onScannedDrive = destination.Reached() && NearestOnScannedDrive(*this, destination, sel, views);
         // Nor does it copy a volume that is no longer the one scanned: what
         // it would write is not what the scan found.
-        const std::string sourceChange = ScannedVolumeChange(CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem()).Get());
+        const std::string sourceChange =
+            ScannedVolumeChange(CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem()).Get());
         if (!onScannedDrive && sourceChange.empty()) destination.MakeMissing();
         CDRRecoveryWriter writer(*this, std::move(destination), sel, *views, progress, &m_recoverState.stopRequested,
                                  &m_recoverState.pauseRequested);

@@ -28,11 +28,19 @@ constexpr int kRenameLimitBytes = 32;
 bool IsForbiddenInName(wchar_t c)
 {
     switch (c) {
-    case L'\t': case L'\n': case L'\r': case L'"': case L'*': case L'/': case L':': case L'<': case L'>':
-    case L'?': case L'|': case L'\\':
-        return true;
-    default:
-        return false;
+    case L'\t':
+    case L'\n':
+    case L'\r':
+    case L'"':
+    case L'*':
+    case L'/':
+    case L':':
+    case L'<':
+    case L'>':
+    case L'?':
+    case L'|':
+    case L'\\': return true;
+    default: return false;
     }
 }
 
@@ -107,8 +115,8 @@ void CDRProductAdapter::RenameDeepFile(IDRFileInfo* record)
         if (!handler) return 0;
         const CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record));
         int streamIndex = -1;
-        const CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(
-            fileSystem ? fileSystem->GetStream(record, streamIndex) : nullptr);
+        const CDRRefPtr<IDRFileStream> stream =
+            CDRRefPtr<IDRFileStream>::Adopt(fileSystem ? fileSystem->GetStream(record, streamIndex) : nullptr);
         handler->Init(record, stream.Get());
         handler->RenameFile(kRenameLimitBytes);
         std::string renamed = RecordNameUtf8(record);
@@ -124,10 +132,8 @@ IDRFileSystem* CDRProductAdapter::GetFileSystem(IDRFileInfo* record)
     const tagAdapterScannerServices services = GetAdapterScannerServices();
     if (!record || !m_pScanner) return nullptr;
     if (services.getDataInterface) {
-        const CDRRefPtr<IDRDataManager> data =
-            CDRRefPtr<IDRDataManager>::Adopt(services.getDataInterface(m_pScanner));
-        IDRFileSystem* fileSystem =
-            data ? data->GetFileSystem(static_cast<long long>(record->GetFileID())) : nullptr;
+        const CDRRefPtr<IDRDataManager> data = CDRRefPtr<IDRDataManager>::Adopt(services.getDataInterface(m_pScanner));
+        IDRFileSystem* fileSystem = data ? data->GetFileSystem(static_cast<long long>(record->GetFileID())) : nullptr;
         if (fileSystem) return fileSystem;
     }
     // Files carved outside any found volume belong to the scanned one.

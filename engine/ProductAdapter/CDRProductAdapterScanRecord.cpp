@@ -86,8 +86,7 @@ int CDRProductAdapter::ExportResult(ITreeCtrl*, const char* path)
             LogScanRecordError("no scan results to save", path);
             return -1;
         }
-        const CDRRefPtr<IDRDataManager> data =
-            CDRRefPtr<IDRDataManager>::Adopt(services.getDataInterface(m_pScanner));
+        const CDRRefPtr<IDRDataManager> data = CDRRefPtr<IDRDataManager>::Adopt(services.getDataInterface(m_pScanner));
         const CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(services.getDeviceInterface(m_pScanner));
         if (!data || !device) {
             LogScanRecordError("no scan results to save", path);
@@ -141,9 +140,8 @@ int CDRProductAdapter::ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTre
     });
 }
 
-int CDRProductAdapter::ImportScanRstInto(const tagScanRecordDrive& drive, ITreeCtrl* pathTree,
-                                         ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree, const char* path,
-                                         bool (*goOn)(void*), void* context)
+int CDRProductAdapter::ImportScanRstInto(const tagScanRecordDrive& drive, ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree,
+                                         ITreeCtrl* deletedTree, const char* path, bool (*goOn)(void*), void* context)
 {
     return TarskBased::Guarded(TARSK_HERE, -1, [&]() -> int {
         if (!path || !pathTree || !fileTypeTree || !deletedTree || !drive.device) {
@@ -153,9 +151,10 @@ int CDRProductAdapter::ImportScanRstInto(const tagScanRecordDrive& drive, ITreeC
         tagScanRecord record;
         if (!ReadScanRecordFile(path, record)) return -1;
         if (ScanRecordDriveOf(record, drive) == eScanRecordDisk::Other) {
-            LogScanRecordError("the scan record was not made of the chosen drive, or cannot be told apart from a "
-                               "record of another partition of its disk",
-                               path);
+            LogScanRecordError(
+                "the scan record was not made of the chosen drive, or cannot be told apart from a "
+                "record of another partition of its disk",
+                path);
             return -1;
         }
         return FillFromRecord(record, drive.device, pathTree, fileTypeTree, deletedTree, goOn, context, path);

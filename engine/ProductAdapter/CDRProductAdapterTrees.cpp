@@ -57,9 +57,12 @@ int ClassIcon(unsigned long long fileClass)
     case kFileClassAudios: return kClassIconAudios;
     case kFileClassCompressFiles: return kClassIconArchives;
     case kFileClassMails: return kClassIconMails;
-    case kFileClassOffice2003Documents: case kFileClassOffice2007Documents: case kFileClassPdf:
-    case kFileClassTextFile: case kFileClassXml: case kFileClassSourceCode:
-        return kClassIconDocuments;
+    case kFileClassOffice2003Documents:
+    case kFileClassOffice2007Documents:
+    case kFileClassPdf:
+    case kFileClassTextFile:
+    case kFileClassXml:
+    case kFileClassSourceCode: return kClassIconDocuments;
     case kFileClassPictures: return kClassIconPictures;
     default: return kClassIconOther;
     }
@@ -112,8 +115,10 @@ void EmptyFolderRecord(Record* data, bool typeLinks, bool freeRecord)
 {
     // A checked folder keeps its files unless the record itself goes.
     if ((data->checkWord & kCheckStateMask) != kItemChecked || freeRecord) {
-        if (typeLinks) FreeLinks<tagTYPE_FILE_LINK>(data->files);
-        else FreeLinks<tagFILE_LINK>(data->files);
+        if (typeLinks)
+            FreeLinks<tagTYPE_FILE_LINK>(data->files);
+        else
+            FreeLinks<tagFILE_LINK>(data->files);
     }
     ClearFileCheckBits(data->checkWord, data->checkBits);
     if (freeRecord) delete data;
@@ -217,8 +222,7 @@ void* CDRProductAdapter::InsertFolderWithFiles(IDRDataManager* dm, unsigned long
     }
     if (!record) return nullptr;
     // The desktop folder is filled after the walk; whether it stays is decided then.
-    if (files <= 0 && folders <= 0 && m_cleared.load() && record->GetFileType() != kDRFileTypeDesktop)
-        return nullptr;
+    if (files <= 0 && folders <= 0 && m_cleared.load() && record->GetFileType() != kDRFileTypeDesktop) return nullptr;
     void* item = InsertTreeItem(parent, record.Get(), m_pPathTree);
     if (!item) return nullptr;
     for (long long k = 0; k < files; ++k) {
@@ -312,8 +316,7 @@ bool CDRProductAdapter::IsRecycledEntryFolder(ITreeCtrl* tree, void* item)
     return m_recycleTestResult;
 }
 
-void* CDRProductAdapter::InsertDeletedTreeItem(void* pathParent, IDRFileInfo* record, ITreeCtrl* pathTree,
-                                                bool view)
+void* CDRProductAdapter::InsertDeletedTreeItem(void* pathParent, IDRFileInfo* record, ITreeCtrl* pathTree, bool view)
 {
     if (!pathParent || !record || !pathTree || !m_pDeletedTree) return nullptr;
     void* mirror = GetDeletedItem(pathParent, pathTree);
@@ -323,8 +326,10 @@ void* CDRProductAdapter::InsertDeletedTreeItem(void* pathParent, IDRFileInfo* re
     tagFILE_LINK* link = PushLink<tagFILE_LINK>(data->files, data->checkWord, data->checkBits,
                                                 static_cast<int64_t>(record->GetFileID()));
     if (!link) return nullptr;
-    if (view) ++data->viewFiles;
-    else AddToTreeTotals(m_pDeletedTree, record);
+    if (view)
+        ++data->viewFiles;
+    else
+        AddToTreeTotals(m_pDeletedTree, record);
     return link;
 }
 
@@ -448,6 +453,7 @@ void* CDRProductAdapter::InsertGroupFolder(void* parent, const std::string& text
 
 void CDRProductAdapter::SetFileTypeFilter(E_TYPE_ITEM_INDEX category, bool flag, char* label)
 {
+    // clang-format off
     static const std::vector<std::vector<eFileClass>> kCategoryClasses = {
         {kFileClassPictures},
         {kFileClassOffice2003Documents, kFileClassPdf, kFileClassOffice2007Documents, kFileClassTextFile,
@@ -458,6 +464,7 @@ void CDRProductAdapter::SetFileTypeFilter(E_TYPE_ITEM_INDEX category, bool flag,
         {kFileClassCompressFiles},
         {kFileClassOther},
     };
+    // clang-format on
     if (category < 0 || static_cast<size_t>(category) >= kCategoryClasses.size() || !label || !*label ||
         !m_rebuildFileTypeMgr)
         return;
@@ -584,8 +591,10 @@ void CDRProductAdapter::DeleteAllChildItem(void* item, ITreeCtrl* tree)
             continue;
         }
         top.nextChild = tree->GetNextSiblingItem(child);
-        if (tree->ItemHasChildren(child)) stack.push_back({child, tree->GetChildItem(child)});
-        else DeleteTreeItem(child, tree, true, tree->GetItemData(child));
+        if (tree->ItemHasChildren(child))
+            stack.push_back({child, tree->GetChildItem(child)});
+        else
+            DeleteTreeItem(child, tree, true, tree->GetItemData(child));
     }
 }
 

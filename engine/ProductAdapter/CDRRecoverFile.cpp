@@ -106,8 +106,8 @@ long long StartRecoverCall(const tagSTARTRECOVERPARA& para, CDRProductAdapter* a
     ITreeCtrl* tree = TreeOfSelection(para.selection, para.views);
     if (!tree) return -1;
     void* root = tree->GetRootItem();
-    return adapter->RecoverFile(para.selection, const_cast<tagTreeListInfo*>(&para.views), root,
-                                para.folder.c_str(), para.progress, para.text2.c_str());
+    return adapter->RecoverFile(para.selection, const_cast<tagTreeListInfo*>(&para.views), root, para.folder.c_str(),
+                                para.progress, para.text2.c_str());
 }
 
 }  // namespace NORV

@@ -98,10 +98,7 @@ eDestinationProblem OpenProblem(int error)
 
 }  // namespace
 
-bool DestinationFull(int error)
-{
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
-}
+bool DestinationFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
 // Makes the safe name through `make`, or, while it answers EEXIST, the
 // name with "(n)" before its extension, n from `next` on (0 counts as 1);
@@ -340,10 +337,7 @@ CDRUniqueFd CDRRecoveryDestination::CreateFile(int folderFd, const std::string& 
     return CreateNumberedFile(folderFd, safe, m_nextSuffix[folderRel + '\0' + safe], created);
 }
 
-bool CDRRecoveryDestination::Lost(int folderFd) const
-{
-    return Unlinked(m_root.Get()) || Unlinked(folderFd);
-}
+bool CDRRecoveryDestination::Lost(int folderFd) const { return Unlinked(m_root.Get()) || Unlinked(folderFd); }
 
 bool CDRRecoveryDestination::Gone(const std::string& relPath) const
 {

@@ -149,10 +149,7 @@ int Severity(int32_t outcome)
 // A record's outcome over its copies: one copy not written whole outweighs
 // a damaged one, and a full or removed destination, which the user can
 // mend, any other.
-int32_t Worse(int32_t a, int32_t b)
-{
-    return Severity(a) >= Severity(b) ? a : b;
-}
+int32_t Worse(int32_t a, int32_t b) { return Severity(a) >= Severity(b) ? a : b; }
 
 void CountFileHandled(tagAdapterRecoverState& state)
 {

@@ -4,16 +4,12 @@
 
 namespace NORV {
 
-CDRRenameFile::CDRRenameFile(CDRProductAdapter* adapter, DRAdapterWork work)
-    : CDRAdapterTask(nullptr, 0, adapter, work)
+CDRRenameFile::CDRRenameFile(CDRProductAdapter* adapter, DRAdapterWork work) : CDRAdapterTask(nullptr, 0, adapter, work)
 {
     Begin();
 }
 
-bool CDRRenameFile::CanRun() const
-{
-    return HasAdapterAndWork();
-}
+bool CDRRenameFile::CanRun() const { return HasAdapterAndWork(); }
 
 void StartRenameCall(void*, int, CDRProductAdapter* adapter)
 {

@@ -102,8 +102,7 @@ bool ReadPartitions(CRecordCursor& cursor, uint32_t version, std::vector<tagScan
     const bool named = version != kScanRecordUnnamedVersion;
     const size_t entryBytes = named ? kScanRecordPartitionBytes : kScanRecordUnnamedPartitionBytes;
     uint32_t count = 0;
-    if (!cursor.Take32(count) || count > kScanRecordMaxPartitions || count > cursor.Left() / entryBytes)
-        return false;
+    if (!cursor.Take32(count) || count > kScanRecordMaxPartitions || count > cursor.Left() / entryBytes) return false;
     partitions.resize(count);
     for (tagScanRecordPartition& p : partitions) {
         if (!ReadPartition(cursor, named, p)) return false;
@@ -193,8 +192,8 @@ eScanRecordCheck CDRScanRecordReader::ReadDiskOnly(ByteSpan front, tagScanRecord
     // Bounded by the bytes at hand and by the body the header claims.
     const uint64_t bodyBytes = ReadLe64(front, 16);
     const size_t available = front.size - kScanRecordHeaderBytes;
-    CRecordCursor cursor(front.Sub(kScanRecordHeaderBytes, bodyBytes < available ? static_cast<size_t>(bodyBytes)
-                                                                                  : available));
+    CRecordCursor cursor(
+        front.Sub(kScanRecordHeaderBytes, bodyBytes < available ? static_cast<size_t>(bodyBytes) : available));
     const eScanRecordCheck disk = ReadDisk(cursor, read);
     if (disk != eScanRecordCheck::Ok) return disk;
     record = std::move(read);

@@ -10,19 +10,19 @@ namespace NORV {
 
 enum class eScanRecordCheck {
     Ok,
-    TooShort,         // shorter than a header and a checksum
+    TooShort,  // shorter than a header and a checksum
     BadMagic,
     OtherVersion,
     BadHeaderLength,
-    BadBodyLength,    // the body length does not match the file's length
-    BadChecksum,      // altered or damaged
+    BadBodyLength,  // the body length does not match the file's length
+    BadChecksum,    // altered or damaged
     BadDevice,
     BadPartitions,
-    BadScanned,       // the scanned partition is cut short or ends past 2^64 bytes
+    BadScanned,  // the scanned partition is cut short or ends past 2^64 bytes
     BadFileCount,
-    BadFile,          // a file entry runs past the body or exceeds a cap
-    BadFileOrder,     // ids not rising, or a parent that does not come earlier
-    TrailingBytes,    // the body holds more than its entries
+    BadFile,        // a file entry runs past the body or exceeds a cap
+    BadFileOrder,   // ids not rising, or a parent that does not come earlier
+    TrailingBytes,  // the body holds more than its entries
 };
 
 class CDRScanRecordReader {

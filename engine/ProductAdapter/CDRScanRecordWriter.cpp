@@ -46,8 +46,7 @@ bool FitsCaps(const tagScanRecord& record)
     // The reader refuses a scanned partition whose end wraps.
     if (record.scanned.sizeBytes > ~uint64_t(0) - record.scanned.startOffsetBytes) return false;
     for (const tagScanRecordFile& file : record.files) {
-        if (file.name.size() > kScanRecordMaxNameBytes || file.custom.size() > kScanRecordMaxCustomBytes)
-            return false;
+        if (file.name.size() > kScanRecordMaxNameBytes || file.custom.size() > kScanRecordMaxCustomBytes) return false;
     }
     return true;
 }

@@ -14,10 +14,7 @@ CDRShowTree::CDRShowTree(const void* record, int length, CDRProductAdapter* adap
     Begin();
 }
 
-int CDRShowTree::Execute()
-{
-    return RunAsSearchTask(*this);
-}
+int CDRShowTree::Execute() { return RunAsSearchTask(*this); }
 
 void ShowTreeChildCall(void* record, int length, CDRProductAdapter* adapter)
 {

@@ -18,10 +18,7 @@ constexpr unsigned long long kApp1PayloadStart = 10;
 constexpr unsigned long long kCommentPayloadStart = 4;
 constexpr size_t kCommentBytes = 30;
 
-unsigned int SegmentLength(const unsigned char* block)
-{
-    return (static_cast<unsigned int>(block[2]) << 8) | block[3];
-}
+unsigned int SegmentLength(const unsigned char* block) { return (static_cast<unsigned int>(block[2]) << 8) | block[3]; }
 
 bool IsFrameMarker(unsigned char code)
 {
@@ -89,8 +86,7 @@ unsigned long long CJpgFileFormat::CheckJpgTag(unsigned long long offset, int bl
 {
     unsigned long long next = 0;
     const unsigned long long size = static_cast<unsigned int>(GetDataSize());
-    if (GetNextOffset(block, blockLength, offset, next) != 0 || next <= offset || next >= size || WalkEnded())
-        return 0;
+    if (GetNextOffset(block, blockLength, offset, next) != 0 || next <= offset || next >= size || WalkEnded()) return 0;
 
     unsigned long long start = 0;
     if (marker == kMarkerApp1 && !(GetCheckNum() & kJpgApp1Handled)) {
@@ -144,9 +140,6 @@ void CJpgFileFormat::HandleComment(const unsigned char* payload, int length)
     PrependToRecordName(m_comment, kCommentBytes);
 }
 
-IRenameFile* CreateJpgRename()
-{
-    return new CJpgFileFormat();
-}
+IRenameFile* CreateJpgRename() { return new CJpgFileFormat(); }
 
 }  // namespace NORV

@@ -14,8 +14,8 @@ namespace NORV {
 
 namespace {
 
-constexpr unsigned long long kMaxFileBytes = 0x6400000;    // 100 MiB
-constexpr unsigned long long kMaxPartBytes = 0x500000;     // 5 MiB inflated
+constexpr unsigned long long kMaxFileBytes = 0x6400000;  // 100 MiB
+constexpr unsigned long long kMaxPartBytes = 0x500000;   // 5 MiB inflated
 // Deflate grows incompressible data by a few bytes per 16 KiB block at
 // most, so a larger stored entry cannot hold a part we inflate.
 constexpr unsigned long long kMaxEntryBytes = 2 * kMaxPartBytes;
@@ -29,10 +29,7 @@ constexpr unsigned long long kDocxId = MakeFileTypeId("docx");
 constexpr unsigned long long kXlsxId = MakeFileTypeId("xlsx");
 constexpr unsigned long long kPptxId = MakeFileTypeId("pptx");
 
-bool Contains(std::string_view name, std::string_view part)
-{
-    return name.find(part) != std::string_view::npos;
-}
+bool Contains(std::string_view name, std::string_view part) { return name.find(part) != std::string_view::npos; }
 
 // The mode a part is read in for this kind of document, or -1 to pass it over.
 int ModeOf(std::string_view name, unsigned long long extension)
@@ -49,10 +46,7 @@ int ModeOf(std::string_view name, unsigned long long extension)
     return -1;
 }
 
-bool HasDate(const tagDRVTIME_& time)
-{
-    return time.year != 0 && time.month != 0 && time.day != 0;
-}
+bool HasDate(const tagDRVTIME_& time) { return time.year != 0 && time.month != 0 && time.day != 0; }
 
 void ParseDate(const std::wstring& text, const wchar_t* begin, const wchar_t* end, tagDRVTIME_& time)
 {
@@ -76,7 +70,8 @@ void COfficeXRename::RenameFile(int /*limit*/)
 
     std::vector<unsigned char> chunk(kChunkBytes + 2);
     for (unsigned long long chunkStart = 0; chunkStart < dataBytes && !m_done;) {
-        const unsigned int chunkBytes = static_cast<unsigned int>(std::min<unsigned long long>(kChunkBytes, dataBytes - chunkStart));
+        const unsigned int chunkBytes =
+            static_cast<unsigned int>(std::min<unsigned long long>(kChunkBytes, dataBytes - chunkStart));
         int available = 0;
         unsigned char* data = nullptr;
         if (GetBuffer(static_cast<unsigned int>(chunkStart), static_cast<int>(chunkBytes), available, data) != 0) break;
@@ -106,7 +101,8 @@ bool COfficeXRename::WalkChunk(const std::vector<unsigned char>& chunk, unsigned
         if (at + kLocalHeaderBytes + nameBytes >= chunkBytes) return false;
         const unsigned long long wholeBytes =
             kLocalHeaderBytes + nameBytes + ReadLe16(bytes, at + 28) + ReadLe32(bytes, at + 18);
-        const std::string_view entryName(reinterpret_cast<const char*>(chunk.data() + at + kLocalHeaderBytes), nameBytes);
+        const std::string_view entryName(reinterpret_cast<const char*>(chunk.data() + at + kLocalHeaderBytes),
+                                         nameBytes);
         const int mode = ModeOf(entryName, extension);
         if (mode >= 0) AnalyzeOfficeXNode(dataOffset, wholeBytes, ReadLe32(bytes, at + 22), mode);
         dataOffset += wholeBytes;
@@ -218,9 +214,6 @@ void COfficeXRename::ApplyTimes()
     }
 }
 
-IRenameFile* CreateOfficeXRename()
-{
-    return new COfficeXRename();
-}
+IRenameFile* CreateOfficeXRename() { return new COfficeXRename(); }
 
 }  // namespace NORV

@@ -4,9 +4,6 @@ namespace NORV {
 
 void CPdfRename::RenameFile(int) {}
 
-IRenameFile* CreatePdfRename()
-{
-    return new CPdfRename();
-}
+IRenameFile* CreatePdfRename() { return new CPdfRename(); }
 
 }  // namespace NORV

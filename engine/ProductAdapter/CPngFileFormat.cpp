@@ -20,7 +20,7 @@ constexpr unsigned long long kSignatureBytes = 8;
 constexpr unsigned long long kChunkOverheadBytes = 12;
 constexpr unsigned long long kChunkHeaderBytes = 8;
 constexpr unsigned long long kMaxChunkBytes = 0x2000000;  // 32 MiB
-constexpr unsigned long kMaxInflatedBytes = 0x100000;      // 1 MiB
+constexpr unsigned long kMaxInflatedBytes = 0x100000;     // 1 MiB
 constexpr unsigned long kFirstInflateBytes = 0x10000;
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 // zlib stream header before the deflate data.
@@ -75,10 +75,7 @@ bool InflateZlibData(const unsigned char* data, size_t length, std::string& text
 
 }  // namespace
 
-bool CPngFileFormat::StopConditionHolds()
-{
-    return (m_found & kPngFoundTitle) && (m_found & kPngFoundCreationTime);
-}
+bool CPngFileFormat::StopConditionHolds() { return (m_found & kPngFoundTitle) && (m_found & kPngFoundCreationTime); }
 
 void CPngFileFormat::RenameFile(int limit)
 {
@@ -105,7 +102,8 @@ long long CPngFileFormat::CheckPngTag(unsigned long long offset, int blockLength
                                       const unsigned char* block, int)
 {
     if (!block || blockLength < static_cast<int>(kChunkHeaderBytes)) return -1;
-    if (offset == 0) return std::memcmp(block, kSignature, sizeof(kSignature)) == 0 ? static_cast<long long>(kSignatureBytes) : -1;
+    if (offset == 0)
+        return std::memcmp(block, kSignature, sizeof(kSignature)) == 0 ? static_cast<long long>(kSignatureBytes) : -1;
 
     const unsigned long long size = static_cast<unsigned int>(GetDataSize());
     const unsigned long long next = offset + kChunkOverheadBytes + ReadBe32(ByteSpan(block, 4), 0);
@@ -234,8 +232,7 @@ void CPngFileFormat::StorePair(const std::string& keyword, const std::string& te
         if (keyword != f.keyword) continue;
         if (!(m_found & f.flag)) {
             // Text chunks are Latin-1 by the format, iTXt UTF-8: both end up UTF-8.
-            *f.field = GetStrEnCode(reinterpret_cast<const unsigned char*>(text.data()),
-                                    static_cast<int>(text.size()));
+            *f.field = GetStrEnCode(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
             if (!f.field->empty()) m_found |= f.flag;
         }
         return;
@@ -248,8 +245,7 @@ void CPngFileFormat::SetCreationTime(const std::string& text)
     if ((m_found & kPngFoundCreationTime) || !GetRecord()) return;
     tagDRVTIME_ t{};
     if (GetStrTime2Tm(text, t) != 0) return;
-    if (t.day < 1 || t.day > 31 || t.month < 1 || t.month > 12 || t.hour > 23 || t.minute > 59 || t.second > 59)
-        return;
+    if (t.day < 1 || t.day > 31 || t.month < 1 || t.month > 12 || t.hour > 23 || t.minute > 59 || t.second > 59) return;
     const long long ticks = Get1601Time(t);
     if (ticks < 0) return;
     m_found |= kPngFoundCreationTime;
@@ -301,9 +297,6 @@ int unCompressPngTxt(unsigned char* destination, unsigned long* destinationLengt
     return result;
 }
 
-IRenameFile* CreatePngRename()
-{
-    return new CPngFileFormat();
-}
+IRenameFile* CreatePngRename() { return new CPngFileFormat(); }
 
 }  // namespace NORV

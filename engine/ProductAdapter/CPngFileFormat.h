@@ -33,8 +33,8 @@ public:
 
     // The chunk at `offset` (`block` holds its first bytes): the offset of the
     // next chunk, 8 after the signature, 0 or -1 to stop.
-    long long CheckPngTag(unsigned long long offset, int blockLength, unsigned int unused,
-                          const unsigned char* block, int unused2);
+    long long CheckPngTag(unsigned long long offset, int blockLength, unsigned int unused, const unsigned char* block,
+                          int unused2);
     // Each takes the whole chunk (length, type, data, check value) and its
     // byte count; -1 for a missing or too short chunk, else 0.
     int CheckPngtEXt(int length, const unsigned char* chunk);

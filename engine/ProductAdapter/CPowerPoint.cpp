@@ -25,6 +25,7 @@ struct TypeRange {
 };
 
 // Record types whose data is not itself a sequence of records, sorted.
+// clang-format off
 constexpr TypeRange kAtomTypes[] = {
     {0x03E9, 0x03EA}, {0x03EF, 0x03EF}, {0x03F1, 0x03F1}, {0x03F3, 0x03F3}, {0x03F9, 0x03F9},
     {0x03FB, 0x03FB}, {0x03FD, 0x03FE}, {0x0400, 0x0401}, {0x0406, 0x0406}, {0x040A, 0x040A},
@@ -41,6 +42,7 @@ constexpr TypeRange kAtomTypes[] = {
     {0x32C8, 0x32C8}, {0x36B0, 0x36B2}, {0x3715, 0x3715}, {0xF127, 0xF129}, {0xF133, 0xF13B},
     {0xF140, 0xF143},
 };
+// clang-format on
 
 // Texts the presentation program puts into empty title and body boxes.
 const wchar_t* const kPlaceholders[] = {
@@ -97,8 +99,8 @@ E_PPT_PARSER_STAT CPowerPoint::ParserContainer(unsigned char* data, unsigned int
     return WalkContainer(data, length, state, 0);
 }
 
-E_PPT_PARSER_STAT CPowerPoint::WalkContainer(const unsigned char* data, unsigned int length,
-                                             E_PPT_PARSER_STAT state, int depth)
+E_PPT_PARSER_STAT CPowerPoint::WalkContainer(const unsigned char* data, unsigned int length, E_PPT_PARSER_STAT state,
+                                             int depth)
 {
     if (data == nullptr || length < kRecordHeaderBytes) return PPT_PARSER_NO_DATA;
     unsigned int offset = 0;

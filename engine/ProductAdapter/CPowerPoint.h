@@ -36,8 +36,7 @@ public:
     static std::wstring& replace_wstr(std::wstring& text, const std::wstring& from, const std::wstring& to);
 
 private:
-    E_PPT_PARSER_STAT WalkContainer(const unsigned char* data, unsigned int length, E_PPT_PARSER_STAT state,
-                                    int depth);
+    E_PPT_PARSER_STAT WalkContainer(const unsigned char* data, unsigned int length, E_PPT_PARSER_STAT state, int depth);
     void RemovePlaceholders(std::wstring& characters) const;
 
     std::wstring m_text;

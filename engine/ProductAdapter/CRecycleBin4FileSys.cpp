@@ -85,10 +85,7 @@ CRecycleBin4FileSys::CRecycleBin4FileSys(ITreeCtrl* pathTree, void* topItem, ITr
 {
 }
 
-CRecycleBin4FileSys::~CRecycleBin4FileSys()
-{
-    UnInit();
-}
+CRecycleBin4FileSys::~CRecycleBin4FileSys() { UnInit(); }
 
 int CRecycleBin4FileSys::AddRecycleBinTreeItems()
 {
@@ -112,8 +109,8 @@ int CRecycleBin4FileSys::GetAllFilePathFromRecycleWin7(const uint8_t* data, size
     const ByteSpan bytes(data, size);
     if (ReadLe64(bytes, 8) == ~0ull) return -1;
     const uint64_t units = ReadLe32(bytes, 24);
-    const bool version2 = size == kIndexV2PathOffset + 2 * units ||
-                          (size == kIndexV1Bytes && bytes.data[26] == 0 && bytes.data[27] == 0);
+    const bool version2 =
+        size == kIndexV2PathOffset + 2 * units || (size == kIndexV1Bytes && bytes.data[26] == 0 && bytes.data[27] == 0);
     if (version2) {
         path = Utf16At(bytes, kIndexV2PathOffset, std::min<uint64_t>(units, (size - kIndexV2PathOffset) / 2));
     } else {
@@ -122,16 +119,16 @@ int CRecycleBin4FileSys::GetAllFilePathFromRecycleWin7(const uint8_t* data, size
     return 0;
 }
 
-long long CRecycleBin4FileSys::GetAllFilePathFromInfo2(const uint8_t* data, size_t size, uint32_t n,
-                                                       std::string& path, uint32_t& recordNumber)
+long long CRecycleBin4FileSys::GetAllFilePathFromInfo2(const uint8_t* data, size_t size, uint32_t n, std::string& path,
+                                                       uint32_t& recordNumber)
 {
     if (!data || size < kInfo2HeaderBytes || n == 0) return -1;
     const ByteSpan bytes(data, size);
     const uint64_t count = ReadLe32(bytes, 4);
     if (n > count) return -1;
     // 64-bit products of 32-bit factors cannot wrap.
-    const uint64_t recordBytes = size < kInfo2HeaderBytes + kInfo2LongRecord * count ? kInfo2ShortRecord
-                                                                                     : kInfo2LongRecord;
+    const uint64_t recordBytes =
+        size < kInfo2HeaderBytes + kInfo2LongRecord * count ? kInfo2ShortRecord : kInfo2LongRecord;
     const uint64_t start = kInfo2HeaderBytes + (n - 1) * recordBytes;
     if (!bytes.Fits(start, recordBytes)) return -1;
     const ByteSpan record = bytes.Sub(start, recordBytes);
@@ -184,9 +181,12 @@ int CRecycleBin4FileSys::FindTreeItems()
         int64_t id = kRecycleNoId;
         const std::string name = Lower(ItemName(child, id));
         if (id == kRecycleNoId) continue;
-        if (name == "$recycle.bin") m_laterKindFolders.push_back(child);
-        else if (name == "recycler" || name == "recycled") m_earlierKindFolders.push_back(child);
-        else continue;
+        if (name == "$recycle.bin")
+            m_laterKindFolders.push_back(child);
+        else if (name == "recycler" || name == "recycled")
+            m_earlierKindFolders.push_back(child);
+        else
+            continue;
         MarkRecycleBinFolder(child);
     }
     return 0;
@@ -213,8 +213,10 @@ int CRecycleBin4FileSys::GetItemsS15Item(void* folder, E_RECYCLE_BIN_TYPE kind)
     }
     if (userFolders.empty()) userFolders.push_back(folder);
     for (void* user : userFolders) {
-        if (kind == kRecycleBinLaterKind) GetRIFileItemsFromRecycleWin7(user);
-        else GetItemsRecycleInfo2(user);
+        if (kind == kRecycleBinLaterKind)
+            GetRIFileItemsFromRecycleWin7(user);
+        else
+            GetItemsRecycleInfo2(user);
     }
     return 0;
 }

@@ -229,9 +229,6 @@ void CTiffFileFormat::ApplyTimes()
         GetRecord()->SetModifyTime(static_cast<unsigned long long>(Get1601Time(time)));
 }
 
-IRenameFile* CreateTiffRename()
-{
-    return new CTiffFileFormat();
-}
+IRenameFile* CreateTiffRename() { return new CTiffFileFormat(); }
 
 }  // namespace NORV

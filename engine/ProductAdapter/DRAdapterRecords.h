@@ -54,8 +54,8 @@ struct tagLISTNOINFOPARAM {
 struct tagSTARTSCANPARA {
     NORV::IDRDevice* pDevice = nullptr;  // one reference, the scan driver's
     tagTreeListInfo views;
-    uint8_t sceneMode = 0;               // 0 deleted files, 1 formatted, 2 deep, 3 lost partition
-    uint32_t partitionIndex = 0;         // index in the device's partition list
+    uint8_t sceneMode = 0;        // 0 deleted files, 1 formatted, 2 deep, 3 lost partition
+    uint32_t partitionIndex = 0;  // index in the device's partition list
 };
 inline constexpr int kStartScanParaMinBytes = 64;
 

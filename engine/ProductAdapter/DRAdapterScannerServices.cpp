@@ -10,14 +10,8 @@ CDRHookSlot<tagAdapterScannerServices> g_slot;
 
 }  // namespace
 
-void SetAdapterScannerServices(const tagAdapterScannerServices& services)
-{
-    g_slot.Set(services);
-}
+void SetAdapterScannerServices(const tagAdapterScannerServices& services) { g_slot.Set(services); }
 
-tagAdapterScannerServices GetAdapterScannerServices()
-{
-    return g_slot.Get();
-}
+tagAdapterScannerServices GetAdapterScannerServices() { return g_slot.Get(); }
 
 }  // namespace NORV

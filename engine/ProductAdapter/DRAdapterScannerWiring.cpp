@@ -23,20 +23,14 @@ Wanted* AsInterface(IDRUnknown* object)
     return wanted;
 }
 
-IDRTaskCtrl* Scan(IDRScanner* scanner, int mode, IDRFileSystem* fileSystem)
-{
-    return scanner->Scan(mode, fileSystem);
-}
+IDRTaskCtrl* Scan(IDRScanner* scanner, int mode, IDRFileSystem* fileSystem) { return scanner->Scan(mode, fileSystem); }
 
 IDRDataManager* GetDataInterface(IDRScanner* scanner)
 {
     return AsInterface<IDRDataManager>(scanner->GetDataInterface());
 }
 
-IDRDevice* GetDeviceInterface(IDRScanner* scanner)
-{
-    return AsInterface<IDRDevice>(scanner->GetDeviceInterface());
-}
+IDRDevice* GetDeviceInterface(IDRScanner* scanner) { return AsInterface<IDRDevice>(scanner->GetDeviceInterface()); }
 
 IDRFileSystem* GetScanFileSystem(IDRScanner* scanner)
 {

@@ -4,10 +4,10 @@
 #include <atomic>
 #include <initializer_list>
 
-#include "ProductAdapter/CDRRenameFile.h"
-#include "ProductAdapter/CDRRecoverFile.h"
 #include "ProductAdapter/CDRFindFile.h"
 #include "ProductAdapter/CDRFindFileNew.h"
+#include "ProductAdapter/CDRRecoverFile.h"
+#include "ProductAdapter/CDRRenameFile.h"
 
 namespace NORV {
 

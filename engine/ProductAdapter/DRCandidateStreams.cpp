@@ -20,17 +20,13 @@ constexpr long long kNearBytes = 8;
 
 long long Distance(unsigned long long recordSize, long long streamSize)
 {
-    const long long size = recordSize > static_cast<unsigned long long>(LLONG_MAX)
-                               ? LLONG_MAX
-                               : static_cast<long long>(recordSize);
+    const long long size =
+        recordSize > static_cast<unsigned long long>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(recordSize);
     // Both are non-negative, so the difference cannot overflow.
     return size - (streamSize < 0 ? 0 : streamSize);
 }
 
-long long Magnitude(long long d)
-{
-    return d < 0 ? -d : d;
-}
+long long Magnitude(long long d) { return d < 0 ? -d : d; }
 
 }  // namespace
 

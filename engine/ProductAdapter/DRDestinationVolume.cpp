@@ -34,10 +34,7 @@ void SetDestinationDescriber(DRDestinationDescriber describer)
     g_describer.store(describer ? describer : &DescribeOnMachine);
 }
 
-bool DescribeDestination(const char* path, tagDestinationVolume& out)
-{
-    return path && g_describer.load()(path, out);
-}
+bool DescribeDestination(const char* path, tagDestinationVolume& out) { return path && g_describer.load()(path, out); }
 
 diskarb::StorageTrace TraceOpenDevice(int fd, unsigned long long startBytes, unsigned long long lengthBytes)
 {

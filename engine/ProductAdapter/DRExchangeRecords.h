@@ -11,8 +11,8 @@
 #include <string>
 
 #include "ProductAdapter/DRAdapterRecords.h"
-#include "ProductAdapter/DRPageRecords.h"
 #include "ProductAdapter/DRFileSearchRecords.h"
+#include "ProductAdapter/DRPageRecords.h"
 #include "ProductAdapter/DRProgressRecords.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 

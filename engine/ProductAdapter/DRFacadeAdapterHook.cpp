@@ -10,15 +10,9 @@ std::atomic<DRFacadeAdapterLookup> g_lookup{nullptr};
 
 }  // namespace
 
-void SetFacadeAdapterLookup(DRFacadeAdapterLookup lookup)
-{
-    g_lookup.store(lookup);
-}
+void SetFacadeAdapterLookup(DRFacadeAdapterLookup lookup) { g_lookup.store(lookup); }
 
-DRFacadeAdapterLookup GetFacadeAdapterLookup()
-{
-    return g_lookup.load();
-}
+DRFacadeAdapterLookup GetFacadeAdapterLookup() { return g_lookup.load(); }
 
 IDRProductAdapter* GetFacadeAdapter()
 {

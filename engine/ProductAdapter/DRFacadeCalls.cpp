@@ -91,24 +91,12 @@ void FileSize2String(unsigned long long size, char* text)
     if (text) GetFileSizeStr(size, text, ~0ull);
 }
 
-char* MBToUTF8(const char* text)
-{
-    return text ? CopyOut(TarskBased::local_to_utf8(text)) : nullptr;
-}
+char* MBToUTF8(const char* text) { return text ? CopyOut(TarskBased::local_to_utf8(text)) : nullptr; }
 
-char* UTF8ToMB(const char* text)
-{
-    return text ? CopyOut(TarskBased::utf8_to_local(text)) : nullptr;
-}
+char* UTF8ToMB(const char* text) { return text ? CopyOut(TarskBased::utf8_to_local(text)) : nullptr; }
 
-void FreeMemoryForExternal(void* buffer)
-{
-    delete[] static_cast<unsigned char*>(buffer);
-}
+void FreeMemoryForExternal(void* buffer) { delete[] static_cast<unsigned char*>(buffer); }
 
-int GetChildFilesFolders()
-{
-    return 0;
-}
+int GetChildFilesFolders() { return 0; }
 
 }  // namespace NORV

@@ -32,9 +32,11 @@ int32_t ItemKindOfType(unsigned long long typeCode)
     switch (typeCode) {
     case 3: return 5;
     case 4: return 6;
-    case 5: case 6: return 4;
+    case 5:
+    case 6: return 4;
     case 7: return 6;
-    case 8: case 9: return 4;
+    case 8:
+    case 9: return 4;
     case 10: return 1;
     case 11: return 2;
     default: return 6;

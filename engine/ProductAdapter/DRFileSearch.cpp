@@ -24,23 +24,17 @@ using Record = CDRRefPtr<IDRFileInfo>;
 
 constexpr uint32_t kFilterMask = 0x1FDFFF;  // every bit but the custom date range
 constexpr uint32_t kCategoryBits = 0xFF | kFilterExtension | kFilterFolders;
-constexpr uint32_t kTimeBits = kFilterLast3Days | kFilterLastWeek | kFilterLast15Days | kFilterLastMonth |
-                               kFilterDateRange;
-constexpr uint32_t kSizeBits = kFilterSizeTo100K | kFilterSize100KTo10M | kFilterSize10MTo100M |
-                               kFilterSize100MTo1G | kFilterSizeFrom1G | kFilterSizeRange;
+constexpr uint32_t kTimeBits =
+    kFilterLast3Days | kFilterLastWeek | kFilterLast15Days | kFilterLastMonth | kFilterDateRange;
+constexpr uint32_t kSizeBits = kFilterSizeTo100K | kFilterSize100KTo10M | kFilterSize10MTo100M | kFilterSize100MTo1G |
+                               kFilterSizeFrom1G | kFilterSizeRange;
 constexpr unsigned long long kTicksPerDay = 24 * kTicksPerHour;
 // A month back counts as 30 days.
 constexpr unsigned long long kMonthDays = 30;
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-std::string TextOf(const char* bytes, size_t capacity)
-{
-    return std::string(bytes, strnlen(bytes, capacity));
-}
+std::string TextOf(const char* bytes, size_t capacity) { return std::string(bytes, strnlen(bytes, capacity)); }
 
 tagDRVTIME_ TimeOf(unsigned long long ticks)
 {
@@ -236,8 +230,10 @@ bool FilterFolder(const tagSearchWalk& walk, const tagFilter& f, void* item, con
     const Record own = FileRecord(walk.adapter, data->fileId);
     if (!own) return false;
     if (PassesFilter(f, own.Get())) {
-        if (own->IsFolder() == 1) walk.AddFolderRow(own.Get(), item, path);
-        else walk.AddFileRow(own.Get(), path);
+        if (own->IsFolder() == 1)
+            walk.AddFolderRow(own.Get(), item, path);
+        else
+            walk.AddFileRow(own.Get(), path);
     }
     for (tagFILE_LINK* link = data->files; link; link = link->next) {
         if (walk.Stopped()) return false;
@@ -297,10 +293,7 @@ int CompareTime(tagDRVTIME_ a, tagDRVTIME_ b)
     return 0;
 }
 
-int CompareTimeEx(tagDRVTIME_ a, tagDRVTIME b)
-{
-    return CompareTime(a, b);
-}
+int CompareTimeEx(tagDRVTIME_ a, tagDRVTIME b) { return CompareTime(a, b); }
 
 std::string trimRight(const std::string& text)
 {
@@ -359,13 +352,15 @@ int FindFilesNew(const tagFINDFILES_PARA_INNEW_& criteria, void* folder, std::st
     if (data && !FileRecord(adapter, data->fileId)) return -1;
 
     const std::string text = TextOf(criteria.text, sizeof(criteria.text));
-    tagFilter filter{criteria, criteria.flags & kFilterMask,
+    tagFilter filter{criteria,
+                     criteria.flags & kFilterMask,
                      GetFileExtName(text.c_str(), static_cast<unsigned short>(std::min<size_t>(text.size(), 0xFFFF))),
                      CurrentFileTypeMgr(adapter),
                      {}};
     FillWindowStarts(filter.windowStarts);
     const tagSearchWalk walk{tree, list, rowLayout != 0, adapter, stop, GetNodeLabel(kLabelShortcut)};
-    WalkFolders(walk, folder, path, [&](void* item, const std::string& at) { return FilterFolder(walk, filter, item, at); });
+    WalkFolders(walk, folder, path,
+                [&](void* item, const std::string& at) { return FilterFolder(walk, filter, item, at); });
     return 0;
 }
 

@@ -81,15 +81,9 @@ std::string FolderPath(ITreeCtrl* tree, void* item, E_TREE_TYPE type, const tagT
     return path;
 }
 
-void SetColumn(IListCtrl* list, int row, int column, std::string text)
-{
-    list->SetItemText(row, column, &text[0]);
-}
+void SetColumn(IListCtrl* list, int row, int column, std::string text) { list->SetItemText(row, column, &text[0]); }
 
-bool Stopped(const DRSearchStop& stop)
-{
-    return stop && stop();
-}
+bool Stopped(const DRSearchStop& stop) { return stop && stop(); }
 
 void ListSubFolders(ITreeCtrl* tree, void* item, E_TREE_TYPE type, const tagTreeListInfo& views, bool layoutA,
                     const std::string& path, CDRProductAdapter* adapter, const DRSearchStop& stop)
@@ -233,15 +227,9 @@ int ShowTreeChild(void* item, E_TREE_TYPE treeType, tagTreeListInfo views, int r
     return 0;
 }
 
-void SetFolderListingHooks(const tagFolderListingHooks& hooks)
-{
-    g_hooks.Set(hooks);
-}
+void SetFolderListingHooks(const tagFolderListingHooks& hooks) { g_hooks.Set(hooks); }
 
-tagFolderListingHooks GetFolderListingHooks()
-{
-    return g_hooks.Get();
-}
+tagFolderListingHooks GetFolderListingHooks() { return g_hooks.Get(); }
 
 void DeleteAllListItems(IListCtrl* list, int, E_LIST_TYPE)
 {

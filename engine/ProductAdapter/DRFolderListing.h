@@ -16,8 +16,8 @@ class IDRFileInfo;
 // 0 when the folder's files were listed, or when stop (asked before each
 // row) ended the walk (the rows added stay); -1 for bad arguments, a folder without files or without a
 // readable first file (the rows added stay).
-int ShowTreeChild(void* item, E_TREE_TYPE treeType, tagTreeListInfo views, int rowLayout,
-                  CDRProductAdapter* adapter, const DRSearchStop& stop = nullptr);
+int ShowTreeChild(void* item, E_TREE_TYPE treeType, tagTreeListInfo views, int rowLayout, CDRProductAdapter* adapter,
+                  const DRSearchStop& stop = nullptr);
 
 // Called on the listing's thread after each file row it adds; null. Tests
 // slow a listing with it, so that it is certainly under way when they leave

@@ -8,11 +8,13 @@ namespace NORV {
 namespace {
 
 std::mutex g_labelsLock;
+// clang-format off
 std::array<std::string, kNodeLabelCount> g_labels = {
     "File Type", "Rebuilding",   "Unknown Path-Folder", "Raw Scan",    "Root",
     "Partition", "Disk",         "Raw Format Scan",     "Unknown Path-File", "Long Path File",
     "Recycle Bin", "External Drive", "Files",           "",            "",
 };
+// clang-format on
 
 }  // namespace
 

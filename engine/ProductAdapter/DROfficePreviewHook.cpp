@@ -10,14 +10,8 @@ std::atomic<DROfficePreviewText> g_reader{nullptr};
 
 }  // namespace
 
-void SetOfficePreviewText(DROfficePreviewText reader)
-{
-    g_reader.store(reader);
-}
+void SetOfficePreviewText(DROfficePreviewText reader) { g_reader.store(reader); }
 
-DROfficePreviewText GetOfficePreviewText()
-{
-    return g_reader.load();
-}
+DROfficePreviewText GetOfficePreviewText() { return g_reader.load(); }
 
 }  // namespace NORV

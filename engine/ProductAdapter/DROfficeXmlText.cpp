@@ -95,21 +95,20 @@ void Gather(const unsigned char* data, size_t length, bool attributes, std::stri
     if (data == nullptr || length == 0 || length > static_cast<size_t>(INT_MAX)) return;
     InitXmlOnce();
     // No network and no entity substitution: the part comes from a disk.
-    xmlTextReaderPtr reader = xmlReaderForMemory(reinterpret_cast<const char*>(data), static_cast<int>(length),
-                                                 nullptr, "UTF-8", XML_PARSE_NONET);
+    xmlTextReaderPtr reader = xmlReaderForMemory(reinterpret_cast<const char*>(data), static_cast<int>(length), nullptr,
+                                                 "UTF-8", XML_PARSE_NONET);
     if (reader == nullptr) return;
     xmlTextReaderSetErrorHandler(reader, IgnoreXmlError, nullptr);
-    if (attributes) GatherAll(reader, text);
-    else GatherNodes(reader, text);
+    if (attributes)
+        GatherAll(reader, text);
+    else
+        GatherNodes(reader, text);
     xmlFreeTextReader(reader);
 }
 
 }  // namespace
 
-void GatherXmlText(const unsigned char* data, size_t length, std::string& text)
-{
-    Gather(data, length, true, text);
-}
+void GatherXmlText(const unsigned char* data, size_t length, std::string& text) { Gather(data, length, true, text); }
 
 void GatherXmlNodeText(const unsigned char* data, size_t length, std::string& text)
 {

@@ -28,10 +28,7 @@ constexpr unsigned long long kXlsxId = MakeFileTypeId("xlsx");
 constexpr unsigned long long kPptxId = MakeFileTypeId("pptx");
 constexpr unsigned long long kOle2MinBytes = 512;
 
-bool Contains(std::string_view name, std::string_view part)
-{
-    return name.find(part) != std::string_view::npos;
-}
+bool Contains(std::string_view name, std::string_view part) { return name.find(part) != std::string_view::npos; }
 
 // The packed id of the text part a zip entry name is, or 0.
 unsigned long long TextPartType(std::string_view name)
@@ -107,8 +104,8 @@ long long FindXmlDataFromOffice(unsigned char* data, unsigned long long& type, u
         unsigned long long recordBytes = 0;
         if (signature == kCentralHeaderSignature) {
             if (remaining < kCentralHeaderBytes) return -1;
-            recordBytes = kCentralHeaderBytes + ReadLe16(image, at + 28) + ReadLe16(image, at + 30) +
-                          ReadLe16(image, at + 32);
+            recordBytes =
+                kCentralHeaderBytes + ReadLe16(image, at + 28) + ReadLe16(image, at + 30) + ReadLe16(image, at + 32);
         } else if (signature == kEndOfCentralSignature) {
             recordBytes = kEndOfCentralBytes + ReadLe16(image, at + 20);
         } else if (signature == kLocalHeaderSignature) {
@@ -186,8 +183,8 @@ bool GetOfficePreviewText(unsigned long long extension, const unsigned char* dat
     return true;
 }
 
-bool ReadOfficePreview(const unsigned char* bytes, size_t size, int, unsigned long long extensionId,
-                       DRPreviewStop stop, void* context, std::string& text)
+bool ReadOfficePreview(const unsigned char* bytes, size_t size, int, unsigned long long extensionId, DRPreviewStop stop,
+                       void* context, std::string& text)
 {
     return GetOfficePreviewText(extensionId, bytes, size, text,
                                 [stop, context] { return !stop || stop(context) == 1; });

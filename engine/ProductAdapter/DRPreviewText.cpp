@@ -4,10 +4,7 @@ namespace NORV {
 
 namespace {
 
-bool IsContinuation(unsigned char b)
-{
-    return b >= 0x80 && b <= 0xBF;
-}
+bool IsContinuation(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
 
 }  // namespace
 
@@ -32,8 +29,8 @@ int DetectTextKind(const unsigned char* bytes, size_t size, DRPreviewStop stop, 
         } else {
             // Three-byte sequences decide; the second and third byte are
             // taken up to DF as the engine always has.
-            const bool wellFormed = bytes[i + 1] >= 0x80 && bytes[i + 1] <= 0xDF && bytes[i + 2] >= 0x80 &&
-                                    bytes[i + 2] <= 0xDF;
+            const bool wellFormed =
+                bytes[i + 1] >= 0x80 && bytes[i + 1] <= 0xDF && bytes[i + 2] >= 0x80 && bytes[i + 2] <= 0xDF;
             return wellFormed ? kPreviewKindUtf8 : kPreviewKind8Bit;
         }
     }

@@ -16,7 +16,8 @@ std::string RecordNameUtf8(IDRFileInfo* record)
     if (size > static_cast<unsigned long long>(INT_MAX)) return std::string();
     std::vector<char> buffer(static_cast<size_t>(size), 0);
     if (record->GetFileName(buffer.data(), static_cast<int>(size)) != 0) return std::string();
-    if (record->GetFileNameCodeType() != kDRFileNameWide) return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
+    if (record->GetFileNameCodeType() != kDRFileNameWide)
+        return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
     std::wstring wide(buffer.size() / sizeof(wchar_t), L'\0');
     std::memcpy(&wide[0], buffer.data(), wide.size() * sizeof(wchar_t));
     return TarskBased::wide_to_utf8(wide.c_str());

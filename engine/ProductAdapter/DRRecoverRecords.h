@@ -72,8 +72,8 @@ struct tagSTARTRECOVERPARA {
 // nothing was kept.
 inline constexpr size_t kOutcomeHeaderBytes = 24;
 inline constexpr int32_t kOutcomeSuccess = 0;
-inline constexpr int32_t kOutcomeFailure = -1;  // not written (no file, no stream, a failed write)
-inline constexpr int32_t kOutcomeDamaged = -2;  // written, but damaged or short
+inline constexpr int32_t kOutcomeFailure = -1;          // not written (no file, no stream, a failed write)
+inline constexpr int32_t kOutcomeDamaged = -2;          // written, but damaged or short
 inline constexpr int32_t kOutcomeDestinationFull = -3;  // not written: the destination took no more
 inline constexpr int32_t kOutcomeDestinationLost = -4;  // not written: the destination folder was removed meanwhile
 inline constexpr int32_t kOutcomeSourceChanged = -5;    // not kept: the source no longer holds what the scan saw

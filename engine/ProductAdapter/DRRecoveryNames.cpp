@@ -11,20 +11,22 @@ namespace {
 wchar_t MapChar(wchar_t c)
 {
     switch (c) {
-    case L'"': case L'*': case L':': case L'?': case L'|': return L'~';
+    case L'"':
+    case L'*':
+    case L':':
+    case L'?':
+    case L'|': return L'~';
     case L'<': return L'(';
     case L'>': return L')';
-    case L'/': case L'\\': return L'_';
+    case L'/':
+    case L'\\': return L'_';
     default: break;
     }
     if (c < 0x20 || c == 0x7F) return L'_';
     return c;
 }
 
-bool IsContinuationByte(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u;
-}
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u; }
 
 // The longest prefix of text of at most bytes bytes that ends on a character boundary.
 std::string CutUtf8(const std::string& text, size_t bytes)
@@ -39,9 +41,11 @@ std::string CutUtf8(const std::string& text, size_t bytes)
 size_t SequenceLength(const std::string& text, size_t i)
 {
     const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : (lead >> 4) == 0xE ? 3
-                          : lead >= 0xF0 && lead <= 0xF4                ? 4
-                                                                         : 0;
+    const size_t length = lead < 0x80                    ? 1
+                          : lead >= 0xC2 && lead <= 0xDF ? 2
+                          : (lead >> 4) == 0xE           ? 3
+                          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                         : 0;
     if (length == 0 || length > text.size() - i) return 0;
     for (size_t k = 1; k < length; ++k)
         if (!IsContinuationByte(text[i + k])) return 0;
@@ -87,10 +91,7 @@ std::wstring trimRightW(const std::wstring& text)
     return text.substr(0, end);
 }
 
-std::string GetFileName(IDRFileInfo* record)
-{
-    return RecordNameUtf8(record);
-}
+std::string GetFileName(IDRFileInfo* record) { return RecordNameUtf8(record); }
 
 void SplitName(const std::string& name, std::string& stem, std::string& extension)
 {

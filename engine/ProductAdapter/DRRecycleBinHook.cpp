@@ -10,14 +10,8 @@ std::atomic<DRRecycleBinReader> g_reader{nullptr};
 
 }  // namespace
 
-void SetRecycleBinReader(DRRecycleBinReader reader)
-{
-    g_reader.store(reader);
-}
+void SetRecycleBinReader(DRRecycleBinReader reader) { g_reader.store(reader); }
 
-DRRecycleBinReader GetRecycleBinReader()
-{
-    return g_reader.load();
-}
+DRRecycleBinReader GetRecycleBinReader() { return g_reader.load(); }
 
 }  // namespace NORV

@@ -35,10 +35,7 @@ int AddRecyclebinFolderNodes(std::vector<RECYCLE_FDT_FILEINFO>& nodes, const std
     return 0;
 }
 
-void ClearRecyclebinFolderNodes(std::vector<RECYCLE_FDT_FILEINFO>& nodes)
-{
-    nodes.clear();
-}
+void ClearRecyclebinFolderNodes(std::vector<RECYCLE_FDT_FILEINFO>& nodes) { nodes.clear(); }
 
 bool CompareFuncRecycleBin(const PATH_FDT_FILEINFO& a, const PATH_FDT_FILEINFO& b)
 {

@@ -12,10 +12,10 @@ inline constexpr int64_t kRecycleNoId = -1;
 
 // One recycled item with its former path.
 struct PATH_FDT_FILEINFO {
-    std::string path;           // UTF-8, "C:\Users\me\a.jpg"
-    int64_t id = kRecycleNoId;  // the recycled item
-    std::string name;           // the part after the last "\"
-    void* folderItem = nullptr; // tree item of a recycled folder; null for files
+    std::string path;            // UTF-8, "C:\Users\me\a.jpg"
+    int64_t id = kRecycleNoId;   // the recycled item
+    std::string name;            // the part after the last "\"
+    void* folderItem = nullptr;  // tree item of a recycled folder; null for files
 };
 
 // One component of a former path on its way into the tree.
@@ -23,7 +23,7 @@ struct RECYCLE_FDT_FILEINFO {
     void* item = nullptr;        // its tree item, once inserted
     void* folderItem = nullptr;  // the recycled folder, for the last component of a folder
     int32_t counter = 0;
-    int64_t id = kRecycleNoId;   // the recycled item; none for the folders along the path
+    int64_t id = kRecycleNoId;  // the recycled item; none for the folders along the path
     std::string name;
 };
 

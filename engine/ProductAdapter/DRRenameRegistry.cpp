@@ -5,8 +5,8 @@
 #include <unordered_map>
 
 #include "DataRecoveryCommon/DRUtility.h"
-#include "ProductAdapter/CJpgFileFormat.h"
 #include "ProductAdapter/CComDocFileFormat.h"
+#include "ProductAdapter/CJpgFileFormat.h"
 #include "ProductAdapter/COfficeXRename.h"
 #include "ProductAdapter/CPdfRename.h"
 #include "ProductAdapter/CPngFileFormat.h"
@@ -22,6 +22,7 @@ struct tagRenameRow {
 };
 
 // One row per extension that has a handler.
+// clang-format off
 const tagRenameRow kRenameRows[] = {
     {"jpg", CreateJpgRename},
     {"jpeg", CreateJpgRename},
@@ -39,6 +40,7 @@ const tagRenameRow kRenameRows[] = {
     {"xlsx", CreateOfficeXRename},
     {"pdf", CreatePdfRename},
 };
+// clang-format on
 
 struct tagRenameRegistry {
     std::mutex lock;

@@ -9,10 +9,7 @@ namespace NORV {
 
 namespace {
 
-bool IsContinuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // Length of the well-formed UTF-8 sequence at text[i] (RFC 3629: no
 // over-long forms, no surrogates, nothing above U+10FFFF), 0 when there is

@@ -71,8 +71,8 @@ struct tagScanRecordDevice {
 
     bool operator==(const tagScanRecordDevice& other) const
     {
-        return sizeBytes == other.sizeBytes && bytesPerSector == other.bytesPerSector &&
-               mediaUuid == other.mediaUuid && identifier == other.identifier && node == other.node;
+        return sizeBytes == other.sizeBytes && bytesPerSector == other.bytesPerSector && mediaUuid == other.mediaUuid &&
+               identifier == other.identifier && node == other.node;
     }
 };
 

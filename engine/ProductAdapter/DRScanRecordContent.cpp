@@ -134,8 +134,7 @@ std::vector<tagScanRecordFile> ScanRecordFiles(IDRDataManager* data, long long r
         }
         const long long folderCount = data->GetChildFolderCount(folder.id, false);
         for (long long k = 0; k < folderCount; ++k) {
-            const CDRRefPtr<IDRFileInfo> child =
-                CDRRefPtr<IDRFileInfo>::Adopt(data->GetChildFolder(folder.id, k - 1));
+            const CDRRefPtr<IDRFileInfo> child = CDRRefPtr<IDRFileInfo>::Adopt(data->GetChildFolder(folder.id, k - 1));
             if (!child) continue;
             const long long childId = static_cast<long long>(child->GetFileID());
             if (!visited.insert(childId).second) continue;

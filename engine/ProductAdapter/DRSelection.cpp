@@ -35,15 +35,9 @@ ITreeCtrl* TotalsTree(const tagTreeListInfo& info, int type)
     return type == kTreeDeleted || type == kTreeFileType ? TreeOfType(info, type) : info.pPathTree;
 }
 
-size_t BitmapBytes(uint32_t files)
-{
-    return (static_cast<size_t>(files) + 7) / 8;
-}
+size_t BitmapBytes(uint32_t files) { return (static_cast<size_t>(files) + 7) / 8; }
 
-bool BitSet(const uint8_t* bits, uint32_t i)
-{
-    return ((bits[i / 8] >> (i % 8)) & 1u) != 0;
-}
+bool BitSet(const uint8_t* bits, uint32_t i) { return ((bits[i / 8] >> (i % 8)) & 1u) != 0; }
 
 // Fills the folder's bitmap and C for state 0 or 2.
 void FillFolderBits(void* data, int treeType, E_ITEM_CHECK_STATE state)
@@ -68,8 +62,10 @@ E_ITEM_CHECK_STATE DerivedState(ITreeCtrl* tree, void* item, uint32_t files, uin
     for (void* child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child)) {
         const int state = tree->GetCheck(child);
         if (state == kItemPartlyChecked) return kItemPartlyChecked;
-        if (state == kItemChecked) anyChecked = true;
-        else anyUnchecked = true;
+        if (state == kItemChecked)
+            anyChecked = true;
+        else
+            anyUnchecked = true;
     }
     if (files > 0 && checked == files) return anyUnchecked ? kItemPartlyChecked : kItemChecked;
     if (files > 0) return anyChecked ? kItemPartlyChecked : kItemUnchecked;
@@ -82,10 +78,7 @@ const tagLIST_ROW_DATA* RowData(IListCtrl* list, int row)
     return static_cast<const tagLIST_ROW_DATA*>(list->GetItemData(row));
 }
 
-Record RecordOf(unsigned long long id)
-{
-    return Record::Adopt(GetFileInfo(id));
-}
+Record RecordOf(unsigned long long id) { return Record::Adopt(GetFileInfo(id)); }
 
 tagFILE_LINK* FileListOf(void* data, int treeType)
 {
@@ -117,8 +110,8 @@ void ForCheckedFiles(void* data, int treeType, Take take)
 
 // The checked files of one folder's own list; a file that a view lists
 // again leaves the views' ids (and counts only once).
-void AddOwnFiles(void* data, int treeType, std::unordered_set<unsigned long long>& viewed,
-                 unsigned long long& total, unsigned long long& maximum, unsigned int& count)
+void AddOwnFiles(void* data, int treeType, std::unordered_set<unsigned long long>& viewed, unsigned long long& total,
+                 unsigned long long& maximum, unsigned int& count)
 {
     ForCheckedFiles(data, treeType, [&](unsigned long long id) {
         const Record record = RecordOf(id);
@@ -247,10 +240,7 @@ int ClickListCheck(int row, E_TREE_TYPE type, int onlyRow, int layout, tagTreeLi
     return 0;
 }
 
-int ListCheckALL()
-{
-    return 0;
-}
+int ListCheckALL() { return 0; }
 
 unsigned long long GetFileSize(unsigned long long& largest, unsigned long long& total, unsigned long long& maximum,
                                unsigned int& count, tagTreeListInfo info, E_TREE_TYPE type, int listMode, int layout)
@@ -370,8 +360,7 @@ IDRFileInfo* GetFileInfo(void* rowData, tagCALLFUNCTIONPARA para, tagTreeListInf
     return GetFileInfo(id);
 }
 
-int GetFileInfoPara(void* rowData, unsigned long long* id, void** item, tagCALLFUNCTIONPARA para,
-                    tagTreeListInfo info)
+int GetFileInfoPara(void* rowData, unsigned long long* id, void** item, tagCALLFUNCTIONPARA para, tagTreeListInfo info)
 {
     IDRProductAdapter* adapter = GetFacadeAdapter();
     if (!adapter || !id || !item) return -1;
@@ -382,8 +371,7 @@ IDRFileInfo* GetFdtFileInfo(void* data, E_TREE_TYPE type, tagTreeListInfo info)
 {
     if (!data || !info.pPathTree) return nullptr;
     switch (type) {
-    case kTreePath:
-        return GetFileInfo(static_cast<unsigned long long>(static_cast<tagPATH_ITEM_DATA*>(data)->fileId));
+    case kTreePath: return GetFileInfo(static_cast<unsigned long long>(static_cast<tagPATH_ITEM_DATA*>(data)->fileId));
     case kTreeDeleted: {
         void* pathItem = static_cast<tagGROUP_ITEM_DATA*>(data)->source;
         auto* pathData = static_cast<tagPATH_ITEM_DATA*>(pathItem ? info.pPathTree->GetItemData(pathItem) : nullptr);

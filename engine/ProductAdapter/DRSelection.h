@@ -51,8 +51,7 @@ int GetFileInfoAndNextNode(void* node, void*& next, unsigned long long& id, E_TR
 // each record comes with one reference for the caller, or is null.
 IDRFileInfo* GetFileInfo(unsigned long long id);
 IDRFileInfo* GetFileInfo(void* rowData, tagCALLFUNCTIONPARA para, tagTreeListInfo info);
-int GetFileInfoPara(void* rowData, unsigned long long* id, void** item, tagCALLFUNCTIONPARA para,
-                    tagTreeListInfo info);
+int GetFileInfoPara(void* rowData, unsigned long long* id, void** item, tagCALLFUNCTIONPARA para, tagTreeListInfo info);
 // The record of a tree item from its record: type 1 its file id, type 2
 // through the path-tree item it mirrors, type 3 its reference field.
 IDRFileInfo* GetFdtFileInfo(void* data, E_TREE_TYPE type, tagTreeListInfo info);

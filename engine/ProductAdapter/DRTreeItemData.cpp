@@ -18,10 +18,7 @@ constexpr size_t kFirstHeapBytes = 8;
 // Item texts are read into a cleared buffer larger than the size passed.
 constexpr int kItemTextBytes = 512;
 
-uint8_t* HeapBits(uint64_t checkBits)
-{
-    return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(checkBits));
-}
+uint8_t* HeapBits(uint64_t checkBits) { return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(checkBits)); }
 
 void SetCount(uint64_t& checkWord, uint32_t count)
 {
@@ -32,7 +29,8 @@ int32_t* TotalCacheOf(void* itemData, int treeType)
 {
     if (!itemData) return nullptr;
     if (treeType == kTreePath) return &static_cast<tagPATH_ITEM_DATA*>(itemData)->totalFiles;
-    if (treeType == kTreeDeleted || treeType == kTreeFileType) return &static_cast<tagGROUP_ITEM_DATA*>(itemData)->totalFiles;
+    if (treeType == kTreeDeleted || treeType == kTreeFileType)
+        return &static_cast<tagGROUP_ITEM_DATA*>(itemData)->totalFiles;
     return nullptr;
 }
 
@@ -80,10 +78,7 @@ std::string ItemText(ITreeCtrl* tree, void* item)
     return std::string(text, strnlen(text, sizeof(text)));
 }
 
-std::string TotalSuffix(int32_t total)
-{
-    return "(" + std::to_string(total) + GetNodeLabel(kLabelFiles) + ")";
-}
+std::string TotalSuffix(int32_t total) { return "(" + std::to_string(total) + GetNodeLabel(kLabelFiles) + ")"; }
 
 void StoreTotal(ITreeCtrl* tree, void* item, int32_t* cache, uint64_t total)
 {

@@ -38,7 +38,7 @@ struct tagPATH_ITEM_DATA {
     uint64_t checkBits = 0;
     void* deletedMirror = nullptr;  // deleted-files tree item, once needed
     int32_t viewFiles = 0;
-    int32_t totalFiles = -1;        // -1 until counted
+    int32_t totalFiles = -1;  // -1 until counted
     tagFILE_LINK* files = nullptr;
     bool view = false;
 };
@@ -60,19 +60,13 @@ inline constexpr uint64_t kCheckStateMask = 0x3;
 inline constexpr uint32_t kInlineCheckBitFiles = 32;
 inline void* const kNoSourceItem = reinterpret_cast<void*>(~static_cast<uintptr_t>(0));
 
-inline uint32_t CheckWordCount(uint64_t checkWord)
-{
-    return static_cast<uint32_t>((checkWord & 0xFFFFFFFFu) >> 2);
-}
+inline uint32_t CheckWordCount(uint64_t checkWord) { return static_cast<uint32_t>((checkWord & 0xFFFFFFFFu) >> 2); }
 
 // Bits 34-63: how many of the listed files are checked; bits 32-33 are
 // flags that only the scan driver reads.
 inline constexpr unsigned kCheckedCountShift = 34;
 
-inline uint32_t CheckWordChecked(uint64_t checkWord)
-{
-    return static_cast<uint32_t>(checkWord >> kCheckedCountShift);
-}
+inline uint32_t CheckWordChecked(uint64_t checkWord) { return static_cast<uint32_t>(checkWord >> kCheckedCountShift); }
 
 inline uint64_t WithCheckedCount(uint64_t checkWord, uint32_t checked)
 {

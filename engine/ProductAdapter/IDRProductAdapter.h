@@ -58,8 +58,8 @@ public:
     virtual void SetFragmentConfig(CONFIG_FRAGMENT_REBUILD config) = 0;
     virtual bool IsSavePathValid(char* folder, tagCALLFUNCTIONPARA* para, tagTreeListInfo* views,
                                  tagPathValidInfo& info) = 0;
-    virtual int IsSavePathSameAsScanDrive(char* folder, tagCALLFUNCTIONPARA* para, tagTreeListInfo* views,
-                                          int& same, long long& kind) = 0;
+    virtual int IsSavePathSameAsScanDrive(char* folder, tagCALLFUNCTIONPARA* para, tagTreeListInfo* views, int& same,
+                                          long long& kind) = 0;
     virtual int CheckDriveOnOffLine(ITreeCtrl* tree) = 0;
     virtual int GetDeviceMediaType(IListCtrl* list, int row) = 0;
     virtual void SetOfflineDriveCallBack(unsigned int (*callback)()) = 0;

@@ -20,14 +20,14 @@ enum eListColumn : int {
 
 struct tagLISTITEM {
     uint32_t mask = 0;
-    int32_t iItem = 0;      // the row count at the call: rows are appended
+    int32_t iItem = 0;  // the row count at the call: rows are appended
     int32_t iSubItem = 0;
     uint32_t state = 0;
     uint32_t stateMask = 0;
     char* pszText = nullptr;  // UTF-8 name column
     int32_t cchTextMax = 0;
     int32_t iImage = 0;
-    void* lParam = nullptr;   // the row record, owned by the list from then on
+    void* lParam = nullptr;  // the row record, owned by the list from then on
     int32_t iIndent = 0;
     int32_t iGroupId = 0;
     uint32_t cColumns = 0;

@@ -55,8 +55,8 @@ struct tagTREEINSERTSTRUCT {
     int32_t iImage = 0;
     int32_t iSelectedImage = 0;
     int32_t cChildren = 0;
-    void* lParam = nullptr;   // the item record, owned by the engine
-    int32_t iCategory = 0;    // class icon of file-type tree folders
+    void* lParam = nullptr;  // the item record, owned by the engine
+    int32_t iCategory = 0;   // class icon of file-type tree folders
 };
 
 // Operations in the order of the interface's table; a null item gives 0 or

@@ -49,8 +49,7 @@ CDRApfsExtentArray::ePlace CDRApfsExtentArray::Place(const std::vector<tagBTreeN
     const uint64_t end = extent.lengthBytes > UINT64_MAX - start ? UINT64_MAX : start + extent.lengthBytes;
     const tagBTreeNodeFileBlocksEx& first = extents.front();
     const uint64_t firstStart = static_cast<uint64_t>(first.logicalOffsetBytes);
-    const uint64_t firstEnd =
-        first.lengthBytes > UINT64_MAX - firstStart ? UINT64_MAX : firstStart + first.lengthBytes;
+    const uint64_t firstEnd = first.lengthBytes > UINT64_MAX - firstStart ? UINT64_MAX : firstStart + first.lengthBytes;
     const uint64_t rounded = RoundedSize(sizeBytes, blockBytes);
     if (end <= firstStart) return kFront;
     if (start < firstStart) return kRefused;

@@ -36,10 +36,7 @@ constexpr int kNodeObjectBytes = static_cast<int>(sizeof(void*));
 // Progress texts hold at most 255 bytes.
 constexpr size_t kProgressTextBytes = sizeof(TASK_PROGRESS_INFO::statDesc) - 1;
 
-bool Multiply(uint64_t a, uint64_t b, uint64_t& out)
-{
-    return !__builtin_mul_overflow(a, b, &out);
-}
+bool Multiply(uint64_t a, uint64_t b, uint64_t& out) { return !__builtin_mul_overflow(a, b, &out); }
 
 }  // namespace
 
@@ -245,10 +242,7 @@ int CDRApfsFastScan::EndRebuild()
     return 0;
 }
 
-unsigned long long CDRApfsFastScan::GetMaxScanIndex()
-{
-    return m_recordCount - 1;
-}
+unsigned long long CDRApfsFastScan::GetMaxScanIndex() { return m_recordCount - 1; }
 
 int CDRApfsFastScan::SetMaxScanIndex(unsigned long long unit)
 {

@@ -17,7 +17,6 @@
 
 namespace NORV {
 
-
 // A further name of a hard-linked inode.
 struct tagSiblingInfoDrv {
     uint64_t linkId;

@@ -213,8 +213,7 @@ bool CDRApfsRecordFiler::PlaceExtent(uint64_t inode, const tagBTreeNodeFileBlock
     return true;
 }
 
-void CDRApfsRecordFiler::SettlePlaceholder(IDRFileInfo& item, const std::string& name, uint64_t inode,
-                                           uint64_t parent)
+void CDRApfsRecordFiler::SettlePlaceholder(IDRFileInfo& item, const std::string& name, uint64_t inode, uint64_t parent)
 {
     const uint64_t id = item.GetFileID();
     if (id == kDRNoId || !m_dataManager) return;
@@ -258,8 +257,8 @@ void CDRApfsRecordFiler::SetChildrenParentPosition(uint64_t id, uint64_t inode)
     const long long folder = static_cast<long long>(id);
     ITEM_MODIFY_NOTIFY_MESSAGE message{kItemModifyParentPosition};
     for (bool files : {true, false}) {
-        const long long count = files ? m_dataManager->GetChildFileCount(folder, false)
-                                      : m_dataManager->GetChildFolderCount(folder, false);
+        const long long count =
+            files ? m_dataManager->GetChildFileCount(folder, false) : m_dataManager->GetChildFolderCount(folder, false);
         for (long long previous = -1; previous + 1 < count; ++previous) {
             Record child = Record::Adopt(files ? m_dataManager->GetChildFile(folder, previous)
                                                : m_dataManager->GetChildFolder(folder, previous));

@@ -21,7 +21,6 @@
 
 namespace NORV {
 
-
 class CDRApfsRecordFiler {
 public:
     // A record of the volume held by inode number, with its extents and the

@@ -35,15 +35,9 @@ CDRBaseScan::CDRBaseScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager,
     g_baseScanNum.fetch_add(1, std::memory_order_relaxed);
 }
 
-CDRBaseScan::~CDRBaseScan()
-{
-    g_baseScanNum.fetch_sub(1, std::memory_order_relaxed);
-}
+CDRBaseScan::~CDRBaseScan() { g_baseScanNum.fetch_sub(1, std::memory_order_relaxed); }
 
-int CDRBaseScan::GetCluserScanFlag(unsigned long long)
-{
-    return 0;
-}
+int CDRBaseScan::GetCluserScanFlag(unsigned long long) { return 0; }
 
 IDRDevice* CDRBaseScan::GetDevice()
 {
@@ -80,14 +74,8 @@ unsigned long long CDRBaseScan::GetMaxFileSize(bool wholeDevice)
     return sectors * perSector;
 }
 
-CDRTaskCtrl* CDRBaseScan::GetScanTask() const
-{
-    return dynamic_cast<CDRTaskCtrl*>(m_task.Get());
-}
+CDRTaskCtrl* CDRBaseScan::GetScanTask() const { return dynamic_cast<CDRTaskCtrl*>(m_task.Get()); }
 
-extern "C" int GetFileSystemDrvNum()
-{
-    return g_baseScanNum.load(std::memory_order_relaxed);
-}
+extern "C" int GetFileSystemDrvNum() { return g_baseScanNum.load(std::memory_order_relaxed); }
 
 }  // namespace NORV

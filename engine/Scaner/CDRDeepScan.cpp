@@ -24,10 +24,7 @@ unsigned long long Bytes(unsigned long long sectors, unsigned long long bytesPer
     return __builtin_mul_overflow(sectors, bytesPerSector, &bytes) ? ~0ull : bytes;
 }
 
-bool IsSectorSize(long long bytesPerSector)
-{
-    return bytesPerSector > 0 && bytesPerSector % 512 == 0;
-}
+bool IsSectorSize(long long bytesPerSector) { return bytesPerSector > 0 && bytesPerSector % 512 == 0; }
 
 IDRDevice* DeviceOf(IDRUnknown* object)
 {
@@ -190,7 +187,8 @@ int CDRDeepScan::StartFastScan(std::vector<CDRRefPtr<IDRFileSystem>>& fileSystem
         driver->StartScan();
         driver->Rebuild();
         int category = driver->GetTestFileSystemTypeIndex();
-        if (category < 0 || category >= kTestFileSystemDrvIndexCount) category = TEST_FILE_SYSTEM_DRV_INDEX_NomalPartition;
+        if (category < 0 || category >= kTestFileSystemDrvIndexCount)
+            category = TEST_FILE_SYSTEM_DRV_INDEX_NomalPartition;
         const unsigned long long start =
             Bytes(fileSystem->GetStartSector(), static_cast<unsigned long long>(fileSystem->GetBytesPerSector()));
         std::lock_guard<std::recursive_mutex> lock(m_driverCacheLock);

@@ -80,8 +80,7 @@ public:
     unsigned long long GetCurrentRangeStart() const { return m_rangeStart; }
 
     // The drivers known by volume: fast-scanned ones and those of carved boot sectors.
-    int AddCacheMapVecFSDrv(unsigned long long type, unsigned long long offset, int category,
-                            IDRFileSystemDrv* driver);
+    int AddCacheMapVecFSDrv(unsigned long long type, unsigned long long offset, int category, IDRFileSystemDrv* driver);
     void Insert2OldBootOffset(unsigned long long offset);
     void Insert2OldBootNode(unsigned long long offset, IDRFileSystemDrv* driver);
     std::vector<unsigned long long> GetBootOffsets();

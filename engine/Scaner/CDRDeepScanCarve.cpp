@@ -20,17 +20,14 @@ constexpr unsigned kThreadEndStepMs = 100;
 // Windows are carved in milliseconds: a thread still busy after this long is stuck.
 constexpr unsigned kDrainIdleWaitMs = 30000;
 
-bool IsSectorSizeOf(int bytesPerSector)
-{
-    return bytesPerSector > 0 && bytesPerSector % 512 == 0;
-}
+bool IsSectorSizeOf(int bytesPerSector) { return bytesPerSector > 0 && bytesPerSector % 512 == 0; }
 
 unsigned long long WindowBytesOf(const tagDeepScanHooks& hooks)
 {
     constexpr unsigned long long kWindowStep = 64ull << 10;
     const unsigned long long bytes = hooks.windowBytes;
     return bytes >= kWindowStep && bytes <= kDeepScanWindowBytes && bytes % kWindowStep == 0 ? bytes
-                                                                                              : kDeepScanWindowBytes;
+                                                                                             : kDeepScanWindowBytes;
 }
 
 // The window maps its bytes to consecutive device sectors.
@@ -45,10 +42,7 @@ unsigned long long StartByte(IDRShareMemory& window)
     return window.GetStartSector() * static_cast<unsigned long long>(window.GetBytesPerSector());
 }
 
-bool HasEnded(int state)
-{
-    return state == kTaskFinished || state == kTaskFailed || state == kTaskForcedExit;
-}
+bool HasEnded(int state) { return state == kTaskFinished || state == kTaskFailed || state == kTaskForcedExit; }
 
 void WaitForEnd(IDRTaskCtrl& task)
 {
@@ -258,8 +252,8 @@ CDRRefPtr<IDRShareMemory> CDRDeepScan::JoinHeldWindows(unsigned long long start,
             return nullptr;
         }
         const long long nextBytes = windows[i + 1]->GetBufferSize(end);
-        const unsigned long long head = std::min(static_cast<unsigned long long>(std::max(nextBytes, 0ll)),
-                                                 std::max(least, kStraddleJoinBytes));
+        const unsigned long long head =
+            std::min(static_cast<unsigned long long>(std::max(nextBytes, 0ll)), std::max(least, kStraddleJoinBytes));
         CDRRefPtr<IDRShareMemory> tail =
             CDRRefPtr<IDRShareMemory>::Adopt(windows[i]->GetPartiShareMemory(start, static_cast<int>(bytes)));
         CDRRefPtr<IDRShareMemory> next =
@@ -329,10 +323,7 @@ void CDRDeepScan::WaitWhilePaused()
     if (m_scanThread) m_scanThread->WaitWhilePaused();
 }
 
-int CDRDeepScan::ReadTaskState()
-{
-    return m_task ? m_task->GetState() : kTaskRunning;
-}
+int CDRDeepScan::ReadTaskState() { return m_task ? m_task->GetState() : kTaskRunning; }
 
 long long CDRDeepScan::TakeCarvingRange(IDRShareMemory& window)
 {

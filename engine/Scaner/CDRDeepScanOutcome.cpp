@@ -35,13 +35,10 @@ int CDRDeepScan::ParserStatCheck(IDRFileParser* parser)
     if (!parser || !m_registry) return -1;
     const int status = parser->GetParserStat();
     switch (parser->GetParserType()) {
-    case FILE_PARSER_TYPE_BOOT:
-        CheckBootNode(parser);
-        break;
+    case FILE_PARSER_TYPE_BOOT: CheckBootNode(parser); break;
     case FILE_PARSER_TYPE_NODE: {
         IDRFileNode* node = dynamic_cast<IDRFileNode*>(parser);
-        CDRRefPtr<IDRFileNodeList> group =
-            CDRRefPtr<IDRFileNodeList>::Adopt(node ? node->GetGroupList() : nullptr);
+        CDRRefPtr<IDRFileNodeList> group = CDRRefPtr<IDRFileNodeList>::Adopt(node ? node->GetGroupList() : nullptr);
         if (!group || !(status & (PARSER_STAT_END | PARSER_STAT_COMPLETE))) break;
         group->AddReadyNodeNum(1);
         // A node that ended unconfirmed leaves its group.
@@ -54,8 +51,7 @@ int CDRDeepScan::ParserStatCheck(IDRFileParser* parser)
     case FILE_PARSER_TYPE_FILE:
         if (status & PARSER_STAT_COMPLETE) FileCarvedRecord(*parser);
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }
@@ -103,7 +99,8 @@ int CDRDeepScan::CheckBootNode(IDRFileParser* parser)
     CDRRefPtr<IDRFileSystemDrv> d1 = CDRRefPtr<IDRFileSystemDrv>::Adopt(GetFileSystemDrvFileInfo(r1, o1));
     for (IDRFileSystemDrv* driver : {d0.Get(), d1.Get()}) {
         if (!driver) continue;
-        driver->SetFileSystemMode(static_cast<eFileSystemDrvMode>(driver->GetFileSystemMode() | kFileSystemDrvModeFromBoot));
+        driver->SetFileSystemMode(
+            static_cast<eFileSystemDrvMode>(driver->GetFileSystemMode() | kFileSystemDrvModeFromBoot));
         driver->SetTestFileSystemTypeIndex(TEST_FILE_SYSTEM_DRV_INDEX_Boot);
     }
     bool entered = false;
@@ -137,8 +134,7 @@ IDRFileSystemDrv* CDRDeepScan::GetFileSystemDrvFileInfo(IDRFileInfo* record, uns
     CDRRefPtr<IDRUnknown> device = CDRRefPtr<IDRUnknown>::Adopt(m_dataManager->GetDevice());
     CDRRefPtr<IDRFileSystemMgr> fileSystems = CDRRefPtr<IDRFileSystemMgr>::Adopt(GetFileSystemMgr());
     if (!device || !fileSystems) return nullptr;
-    CDRRefPtr<IDRFileSystem> volume =
-        CDRRefPtr<IDRFileSystem>::Adopt(fileSystems->GetFileSystem(device.Get(), record));
+    CDRRefPtr<IDRFileSystem> volume = CDRRefPtr<IDRFileSystem>::Adopt(fileSystems->GetFileSystem(device.Get(), record));
     CDRRefPtr<IDRFileSystemDrvMgr> drivers = CDRRefPtr<IDRFileSystemDrvMgr>::Adopt(GetFileSystemDrvMgr());
     if (!volume || !drivers) return nullptr;
     FileSystemDrvCreateFunc create = drivers->GetFileSystemDrvCreateFunc(volume->GetFileSystemType());
@@ -202,9 +198,6 @@ int CDRDeepScan::InsertFileNodeList2System(IDRFileSystemDrv* driver, IDRFileNode
     return known == FILE_NODE_LIST_FILTER_STAT_UNKNOWN_DRV ? group->SetFileSystemDrv(driver) : known;
 }
 
-void CDRDeepScan::LockGroupListNotify(unsigned long long offset)
-{
-    m_groupBoundary = offset;
-}
+void CDRDeepScan::LockGroupListNotify(unsigned long long offset) { m_groupBoundary = offset; }
 
 }  // namespace NORV

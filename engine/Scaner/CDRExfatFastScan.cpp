@@ -67,8 +67,8 @@ void CDRExfatFastScan::InitRebuild()
         CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(GetFileHandle());
         const unsigned long long clusterBytes = SectorsPerCluster() * static_cast<unsigned long long>(m_bytesPerSector);
         if (handle && handle->GetSize() > 0 && clusterBytes > 0)
-            m_fatEntryCount = std::min(m_fatEntryCount,
-                                       static_cast<unsigned long long>(handle->GetSize()) / clusterBytes + kFirstCluster);
+            m_fatEntryCount = std::min(
+                m_fatEntryCount, static_cast<unsigned long long>(handle->GetSize()) / clusterBytes + kFirstCluster);
     }
     m_marks.Reset(m_fatEntryCount, GetScanTask());
     m_rebuildReady = true;
@@ -81,9 +81,9 @@ int CDRExfatFastScan::StartScan()
     task->SetTaskSubStep(task->GetTaskSubStep() + 1);
     InitRebuild();
     m_store.InsertRootItem();
-    CDRExfatFolderWalk walk(*m_fileSystem, m_store, m_marks, task,
-                            [this](IDRFileInfo& record) { ReportFoundFile(record); }, m_bytesPerSector,
-                            m_fatEntryCount);
+    CDRExfatFolderWalk walk(
+        *m_fileSystem, m_store, m_marks, task, [this](IDRFileInfo& record) { ReportFoundFile(record); },
+        m_bytesPerSector, m_fatEntryCount);
     CDRRefPtr<IDRFileInfo> root = walk.MakeRootRecord(static_cast<unsigned long long>(m_store.GetFileSystemIndex()));
     if (!root) return -1;
     walk.Walk(*root);
@@ -117,7 +117,8 @@ int CDRExfatFastScan::InsertParserNode(IDRFileNode* node)
         const unsigned long long fatOffset = boot ? boot->FatOffsetSectors() : 0;
         return position == (fatOffset + m_fileSystem->GetBootSector()) * bytesPerSector ? 2 : -1;
     }
-    if (type == kUpcaseBlock) return position == m_fileSystem->GetSectorOfFirstCluser(kUpcaseCluster) * bytesPerSector ? 2 : -1;
+    if (type == kUpcaseBlock)
+        return position == m_fileSystem->GetSectorOfFirstCluser(kUpcaseCluster) * bytesPerSector ? 2 : -1;
     const bool rootBlock = type == kRootBlock;
     if (rootBlock && position == m_fileSystem->GetSectorOfFirstCluser(m_store.RootCluster()) * bytesPerSector) {
         if (!m_store.IsFolderRead(m_store.RootCluster())) {

@@ -20,7 +20,6 @@ public:
     CDRExfatFastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task);
     ~CDRExfatFastScan() override;
 
-
     // The walk; 0 after it, -1 without an engine task or a root record.
     int StartScan() override;
     // Forgets the folder maps.

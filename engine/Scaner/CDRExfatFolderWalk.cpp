@@ -43,9 +43,8 @@ struct CDRExfatFolderWalk::tagOpenFolder {
     unsigned long long slots;
 };
 
-CDRExfatFolderWalk::CDRExfatFolderWalk(IDRFileSystem& fileSystem, CDRFatRecordStore& store,
-                                       CDRExfatScanMarks& marks, CDRTaskCtrl* task,
-                                       CDRFatRecordStore::FileFiled onFile, int bytesPerSector,
+CDRExfatFolderWalk::CDRExfatFolderWalk(IDRFileSystem& fileSystem, CDRFatRecordStore& store, CDRExfatScanMarks& marks,
+                                       CDRTaskCtrl* task, CDRFatRecordStore::FileFiled onFile, int bytesPerSector,
                                        unsigned long long fatEntryCount)
     : m_fileSystem(fileSystem),
       m_store(store),
@@ -248,7 +247,8 @@ bool CDRExfatFolderWalk::FileEntry(IDRFileInfo& entry, tagOpenFolder& folder, bo
     if (live && type == kDRFileTypeFile && cluster < m_fatEntryCount && m_marks.Get(cluster) == kExfatMarkNone &&
         m_fileSystem.IsCluserFree(cluster))
         m_marks.Set(cluster, kExfatMarkFileData);
-    if (cluster == folder.folder->GetFilePosition() || cluster < kFirstCluster || cluster >= m_fatEntryCount) return false;
+    if (cluster == folder.folder->GetFilePosition() || cluster < kFirstCluster || cluster >= m_fatEntryCount)
+        return false;
     if (type == kDRFileTypeFolder && entry.GetFileSize() > kMaxFolderBytes) return false;
     if (entry.GetFileSize() > m_deviceBytes) entry.SetFileSize(0);
     if (entry.GetFileSize() == 0) return false;

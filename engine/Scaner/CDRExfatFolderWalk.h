@@ -27,9 +27,8 @@ class IDRFileSystem;
 
 class CDRExfatFolderWalk {
 public:
-    CDRExfatFolderWalk(IDRFileSystem& fileSystem, CDRFatRecordStore& store, CDRExfatScanMarks& marks,
-                       CDRTaskCtrl* task, CDRFatRecordStore::FileFiled onFile, int bytesPerSector,
-                       unsigned long long fatEntryCount);
+    CDRExfatFolderWalk(IDRFileSystem& fileSystem, CDRFatRecordStore& store, CDRExfatScanMarks& marks, CDRTaskCtrl* task,
+                       CDRFatRecordStore::FileFiled onFile, int bytesPerSector, unsigned long long fatEntryCount);
 
     // The root folder's record: type 3, named "Root", its position and index
     // the root cluster, its size that of its chain (at most 4097 clusters).

@@ -12,10 +12,7 @@ constexpr unsigned kMarksPerByte = 4;
 constexpr unsigned kBitsPerMark = 2;
 constexpr uint8_t kMarkMask = 3;
 
-unsigned ShiftOf(unsigned long long cluster)
-{
-    return static_cast<unsigned>(cluster % kMarksPerByte) * kBitsPerMark;
-}
+unsigned ShiftOf(unsigned long long cluster) { return static_cast<unsigned>(cluster % kMarksPerByte) * kBitsPerMark; }
 
 }  // namespace
 

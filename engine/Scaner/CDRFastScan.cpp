@@ -79,154 +79,67 @@ void* CDRFastScan::GetInterface(const char* name)
     return FindInterface(name, this, self, {{kIDRFileSystemDrvInterface, self}});
 }
 
-int CDRFastScan::WriteParameter(const char*, const void*, int)
-{
-    return 0;
-}
+int CDRFastScan::WriteParameter(const char*, const void*, int) { return 0; }
 
-void* CDRFastScan::ReadParameter(const char*, int*)
-{
-    return nullptr;
-}
+void* CDRFastScan::ReadParameter(const char*, int*) { return nullptr; }
 
-IDRFileSystem* CDRFastScan::GetFileSystem()
-{
-    return CDRRefPtr<IDRFileSystem>(m_fileSystem).Detach();
-}
+IDRFileSystem* CDRFastScan::GetFileSystem() { return CDRRefPtr<IDRFileSystem>(m_fileSystem).Detach(); }
 
-bool CDRFastScan::IsFileNodeMine(IDRFileNode*)
-{
-    return false;
-}
+bool CDRFastScan::IsFileNodeMine(IDRFileNode*) { return false; }
 
-bool CDRFastScan::IsSameFileSystem(IDRFileSystem*)
-{
-    return false;
-}
+bool CDRFastScan::IsSameFileSystem(IDRFileSystem*) { return false; }
 
-IDRFileNodeList* CDRFastScan::GetAllLeftFileNodes()
-{
-    return nullptr;
-}
+IDRFileNodeList* CDRFastScan::GetAllLeftFileNodes() { return nullptr; }
 
-int CDRFastScan::GetScanBitmap(void*, int, bool&)
-{
-    return 0;
-}
+int CDRFastScan::GetScanBitmap(void*, int, bool&) { return 0; }
 
-int CDRFastScan::SetScanBitmap(void*, int, bool)
-{
-    return 0;
-}
+int CDRFastScan::SetScanBitmap(void*, int, bool) { return 0; }
 
-int CDRFastScan::StartScan()
-{
-    return 0;
-}
+int CDRFastScan::StartScan() { return 0; }
 
-int CDRFastScan::Rebuild()
-{
-    return 0;
-}
+int CDRFastScan::Rebuild() { return 0; }
 
-unsigned long long CDRFastScan::GetDataId(unsigned long long)
-{
-    return 0;
-}
+unsigned long long CDRFastScan::GetDataId(unsigned long long) { return 0; }
 
-int CDRFastScan::SetDataId(unsigned long long, unsigned long long)
-{
-    return 0;
-}
+int CDRFastScan::SetDataId(unsigned long long, unsigned long long) { return 0; }
 
-int CDRFastScan::GetScanStat(unsigned long long)
-{
-    return 0;
-}
+int CDRFastScan::GetScanStat(unsigned long long) { return 0; }
 
-int CDRFastScan::SetScanStat(unsigned long long, int)
-{
-    return 0;
-}
+int CDRFastScan::SetScanStat(unsigned long long, int) { return 0; }
 
-unsigned long long CDRFastScan::GetMaxScanIndex()
-{
-    return 0;
-}
+unsigned long long CDRFastScan::GetMaxScanIndex() { return 0; }
 
-int CDRFastScan::SetMaxScanIndex(unsigned long long)
-{
-    return 0;
-}
+int CDRFastScan::SetMaxScanIndex(unsigned long long) { return 0; }
 
-int CDRFastScan::InsertParserNode(IDRFileNode*)
-{
-    return 0;
-}
+int CDRFastScan::InsertParserNode(IDRFileNode*) { return 0; }
 
-IDRFileNode* CDRFastScan::GetNextParserNode(IDRFileNode*)
-{
-    return nullptr;
-}
+IDRFileNode* CDRFastScan::GetNextParserNode(IDRFileNode*) { return nullptr; }
 
-IDRFileNode* CDRFastScan::GetPreParserNode(IDRFileNode*)
-{
-    return nullptr;
-}
+IDRFileNode* CDRFastScan::GetPreParserNode(IDRFileNode*) { return nullptr; }
 
-IDRFileNode* CDRFastScan::GetFirstParserNode(IDRFileNode*)
-{
-    return nullptr;
-}
+IDRFileNode* CDRFastScan::GetFirstParserNode(IDRFileNode*) { return nullptr; }
 
-IDRFileNode* CDRFastScan::GetLastParserNode(IDRFileNode*)
-{
-    return nullptr;
-}
+IDRFileNode* CDRFastScan::GetLastParserNode(IDRFileNode*) { return nullptr; }
 
 void CDRFastScan::RemoveParserNode(IDRFileNode*) {}
 
-int CDRFastScan::SetOtherInfo(int, void*, int)
-{
-    return 0;
-}
+int CDRFastScan::SetOtherInfo(int, void*, int) { return 0; }
 
-int CDRFastScan::GetOtherInfo(int, void*&, int&)
-{
-    return 0;
-}
+int CDRFastScan::GetOtherInfo(int, void*&, int&) { return 0; }
 
-TEST_FILE_SYSTEM_DRV_INDEX CDRFastScan::GetTestFileSystemTypeIndex()
-{
-    return m_testIndex;
-}
+TEST_FILE_SYSTEM_DRV_INDEX CDRFastScan::GetTestFileSystemTypeIndex() { return m_testIndex; }
 
-void CDRFastScan::SetTestFileSystemTypeIndex(TEST_FILE_SYSTEM_DRV_INDEX index)
-{
-    m_testIndex = index;
-}
+void CDRFastScan::SetTestFileSystemTypeIndex(TEST_FILE_SYSTEM_DRV_INDEX index) { m_testIndex = index; }
 
-bool CDRFastScan::IsReady()
-{
-    return true;
-}
+bool CDRFastScan::IsReady() { return true; }
 
-bool CDRFastScan::IsComplete()
-{
-    return false;
-}
+bool CDRFastScan::IsComplete() { return false; }
 
 void CDRFastScan::InsertListFileInfo(FILE_NODE_INFO**, int) {}
 
-int CDRFastScan::AddFileNode(IDRFileNode*)
-{
-    return 0;
-}
+int CDRFastScan::AddFileNode(IDRFileNode*) { return 0; }
 
-int CDRFastScan::DelFileNode(IDRFileNode*)
-{
-    return 0;
-}
+int CDRFastScan::DelFileNode(IDRFileNode*) { return 0; }
 
 std::vector<uint8_t> CDRFastScan::MakeVolumeDescription(unsigned long long type, unsigned long long bootSector,
                                                         uint16_t imagePosition, ByteSpan image)

@@ -122,9 +122,8 @@ template <class Driver>
 IDRFileSystemDrv* MakeFileSystemDrv(TarskBased::SourcePlace where, IDRFileSystem* fileSystem,
                                     IDRDataManager* dataManager, IDRTaskCtrl* task) noexcept
 {
-    return TarskBased::Guarded(where, static_cast<IDRFileSystemDrv*>(nullptr), [&]() -> IDRFileSystemDrv* {
-        return new Driver(fileSystem, dataManager, task);
-    });
+    return TarskBased::Guarded(where, static_cast<IDRFileSystemDrv*>(nullptr),
+                               [&]() -> IDRFileSystemDrv* { return new Driver(fileSystem, dataManager, task); });
 }
 
 }  // namespace NORV

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Common/CDRTaskCtrl.h"
-#include "DataRecoveryCommon/DRUtility.h"
 #include "DataRecoveryCommon/DRInterfaceNames.h"
+#include "DataRecoveryCommon/DRUtility.h"
 #include "FileParser/IDRFileNode.h"
 #include "FileParser/IDRFileParser.h"
 #include "FileSystem/IDRFileSystem.h"
@@ -47,12 +47,13 @@ int CDRFat32FastScan::StartScan()
     task->SetTaskSubStep(task->GetTaskSubStep() + 1);
     InitRebuild();
     StartProgress(*task);
-    CDRFat32FolderWalk walk(*m_fileSystem, m_store,
-                            [this, task](IDRFileInfo& record) {
-                                ReportFoundFile(record);
-                                CountDown(*task, record);
-                            },
-                            m_bytesPerSector);
+    CDRFat32FolderWalk walk(
+        *m_fileSystem, m_store,
+        [this, task](IDRFileInfo& record) {
+            ReportFoundFile(record);
+            CountDown(*task, record);
+        },
+        m_bytesPerSector);
     CDRRefPtr<IDRFileInfo> root = walk.MakeRootRecord(m_store.GetFolderDataId(m_store.RootCluster()));
     if (!root) return -1;
     walk.Walk(*root, true);
@@ -88,8 +89,8 @@ void CDRFat32FastScan::CountDown(CDRTaskCtrl& task, IDRFileInfo& record)
 void CDRFat32FastScan::ReadRoot()
 {
     if (!m_fileSystem) return;
-    CDRFat32FolderWalk walk(*m_fileSystem, m_store, [this](IDRFileInfo& record) { ReportFoundFile(record); },
-                            m_bytesPerSector);
+    CDRFat32FolderWalk walk(
+        *m_fileSystem, m_store, [this](IDRFileInfo& record) { ReportFoundFile(record); }, m_bytesPerSector);
     CDRRefPtr<IDRFileInfo> root = walk.MakeRootRecord(m_store.GetFolderDataId(m_store.RootCluster()));
     // A folder of the root whose block was never carved is still read through
     // its chain; folders already filed from their blocks are only named.
@@ -150,10 +151,7 @@ void CDRFat32FastScan::SetFileSystemMode(eFileSystemDrvMode mode)
     if (mode <= kMaxTrustingMode) m_fats.Trust();
 }
 
-unsigned long long CDRFat32FastScan::VolumeLengthSectors() const
-{
-    return m_fats.TotalSectors();
-}
+unsigned long long CDRFat32FastScan::VolumeLengthSectors() const { return m_fats.TotalSectors(); }
 
 CDRRefPtr<IDRFileInfo> CDRFat32FastScan::BuildVolumeRecord()
 {

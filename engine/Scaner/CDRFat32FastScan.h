@@ -23,7 +23,6 @@ public:
     CDRFat32FastScan(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task);
     ~CDRFat32FastScan() override;
 
-
     // The walk; 0 after it, -1 without an engine task or a root record.
     int StartScan() override;
     // Reads the root folder when the walk never ran, descending only into

@@ -38,10 +38,7 @@ unsigned long long CDRFat32FatLocator::ReservedSectors() const
     return ReadLe16(ByteSpan(m_bpb), Bpb::kOffReservedSectors);
 }
 
-unsigned long long CDRFat32FatLocator::FatCount() const
-{
-    return m_bpb[Bpb::kOffFatCount];
-}
+unsigned long long CDRFat32FatLocator::FatCount() const { return m_bpb[Bpb::kOffFatCount]; }
 
 unsigned long long CDRFat32FatLocator::SectorsPerFat() const
 {
@@ -83,7 +80,8 @@ int CDRFat32FatLocator::TakeFatBlock(unsigned long long position, unsigned long 
         m_fatStart = sector;
         return CheckConfirmFat();
     }
-    if (sector < bootSector + kMaxReservedSectors) return TakeAsFirstFat(sector, bootSector, distance, parserFatSectors);
+    if (sector < bootSector + kMaxReservedSectors)
+        return TakeAsFirstFat(sector, bootSector, distance, parserFatSectors);
     return TakeAsSecondFat(sector, bootSector, dataStart, distance);
 }
 
@@ -120,8 +118,7 @@ int CDRFat32FatLocator::TakeAsSecondFat(unsigned long long sector, unsigned long
     return CheckConfirmFat();
 }
 
-void CDRFat32FatLocator::Rewrite(unsigned long long reserved, unsigned long long fats,
-                                 unsigned long long sectorsPerFat)
+void CDRFat32FatLocator::Rewrite(unsigned long long reserved, unsigned long long fats, unsigned long long sectorsPerFat)
 {
     if (m_confirm > kFat32FatFits) return;
     PutField(m_bpb, Bpb::kOffSectorsPerFat, sectorsPerFat, 4);

@@ -16,10 +16,10 @@ class IDRFileSystem;
 // What is known about the table length.
 enum eFat32FatConfirm : int {
     kFat32FatUntested = -1,
-    kFat32FatMisfits = 0,      // the table length does not fit the volume
-    kFat32FatFits = 1,         // it fits the volume
-    kFat32FatConfirmed = 2,    // a carved table block confirmed the boot parameters
-    kFat32FatTrusted = 3,      // the driver's mode trusts the boot parameters
+    kFat32FatMisfits = 0,    // the table length does not fit the volume
+    kFat32FatFits = 1,       // it fits the volume
+    kFat32FatConfirmed = 2,  // a carved table block confirmed the boot parameters
+    kFat32FatTrusted = 3,    // the driver's mode trusts the boot parameters
 };
 
 class CDRFat32FatLocator {

@@ -41,10 +41,7 @@ CDRFat32FolderWalk::CDRFat32FolderWalk(IDRFileSystem& fileSystem, CDRFatRecordSt
 {
 }
 
-unsigned long long CDRFat32FolderWalk::ClusterBytes() const
-{
-    return m_bytesPerSector * m_sectorsPerCluster;
-}
+unsigned long long CDRFat32FolderWalk::ClusterBytes() const { return m_bytesPerSector * m_sectorsPerCluster; }
 
 unsigned long long CDRFat32FolderWalk::ChainBytes(unsigned long long firstCluster)
 {
@@ -169,8 +166,7 @@ int CDRFat32FolderWalk::DecodeBlock(CDRFat32Fdt& block, int slot, int slots, boo
     return slots;
 }
 
-void CDRFat32FolderWalk::HandleEntry(IDRFileInfo& entry, IDRFileInfo& folder, bool descend,
-                                     std::vector<Record>& found)
+void CDRFat32FolderWalk::HandleEntry(IDRFileInfo& entry, IDRFileInfo& folder, bool descend, std::vector<Record>& found)
 {
     const unsigned long long own = entry.GetFileIndex();
     const unsigned long long parent = folder.GetFileIndex();

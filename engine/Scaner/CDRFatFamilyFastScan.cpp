@@ -34,10 +34,7 @@ CDRFatFamilyFastScan::CDRFatFamilyFastScan(IDRFileSystem* fileSystem, IDRDataMan
 
 CDRFatFamilyFastScan::~CDRFatFamilyFastScan() = default;
 
-CDRFatRecordStore::FileFiled CDRFatFamilyFastScan::FiledProgress()
-{
-    return nullptr;
-}
+CDRFatRecordStore::FileFiled CDRFatFamilyFastScan::FiledProgress() { return nullptr; }
 
 unsigned long long CDRFatFamilyFastScan::SectorsPerCluster() const
 {
@@ -86,24 +83,12 @@ bool CDRFatFamilyFastScan::IsSameFileSystem(IDRFileSystem* other)
     return m_fileSystem && IsSameClusterVolume(*m_fileSystem, other);
 }
 
-long long CDRFatFamilyFastScan::GetFileSystemIndex()
-{
-    return m_store.GetFileSystemIndex();
-}
+long long CDRFatFamilyFastScan::GetFileSystemIndex() { return m_store.GetFileSystemIndex(); }
 
-void CDRFatFamilyFastScan::SetFileSystemIndex(long long index)
-{
-    m_store.SetFileSystemIndex(index);
-}
+void CDRFatFamilyFastScan::SetFileSystemIndex(long long index) { m_store.SetFileSystemIndex(index); }
 
-IDRFileInfo* CDRFatFamilyFastScan::GetFileSystemFileInfo()
-{
-    return m_store.GetFileSystemFileInfo();
-}
+IDRFileInfo* CDRFatFamilyFastScan::GetFileSystemFileInfo() { return m_store.GetFileSystemFileInfo(); }
 
-void CDRFatFamilyFastScan::SetFileSystemFileInfo(IDRFileInfo* record)
-{
-    m_store.SetFileSystemFileInfo(record);
-}
+void CDRFatFamilyFastScan::SetFileSystemFileInfo(IDRFileInfo* record) { m_store.SetFileSystemFileInfo(record); }
 
 }  // namespace NORV

@@ -11,10 +11,7 @@ namespace NORV {
 
 namespace {
 
-CDRRefPtr<IDRFileInfo> NewRecord(int type)
-{
-    return CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(type));
-}
+CDRRefPtr<IDRFileInfo> NewRecord(int type) { return CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(type)); }
 
 }  // namespace
 
@@ -40,8 +37,8 @@ CDRRefPtr<IDRFileInfo> MakeFatRootRecord(unsigned long long rootCluster, unsigne
     return root;
 }
 
-CDRFatRecordStore::CDRFatRecordStore(IDRDataManager* manager, unsigned long long rootCluster,
-                                     tagFatVolumeRecord volume, eFatRefiling refiling)
+CDRFatRecordStore::CDRFatRecordStore(IDRDataManager* manager, unsigned long long rootCluster, tagFatVolumeRecord volume,
+                                     eFatRefiling refiling)
     : m_manager(manager), m_volume(std::move(volume)), m_refiling(refiling), m_rootCluster(rootCluster)
 {
 }
@@ -209,11 +206,15 @@ void CDRFatRecordStore::FileFolder(IDRFileInfo& record, unsigned long long own, 
     const unsigned long long firstParent = first->GetParentID();
     const bool placeholder = first->IsUnknownName() != 0;
     if (firstParent == parentId) {
-        if (placeholder) TakeOver(record, *first, parentId);
-        else if (!first->IsSameName(&record)) FileAsCopy(record, *first, parentId);
+        if (placeholder)
+            TakeOver(record, *first, parentId);
+        else if (!first->IsSameName(&record))
+            FileAsCopy(record, *first, parentId);
     } else if (firstParent == m_unknownFolderId) {
-        if (placeholder) TakeOver(record, *first, parentId);
-        else FileAsCopy(record, *first, parentId);
+        if (placeholder)
+            TakeOver(record, *first, parentId);
+        else
+            FileAsCopy(record, *first, parentId);
     } else if (parentId == m_unknownFolderId && firstParent != kFatStoreNone && placeholder) {
         // The entry's own folder is not known but the placeholder already
         // sits somewhere: it keeps its place.
@@ -250,8 +251,8 @@ std::vector<CDRFatRecordStore::tagUnreadFolder> CDRFatRecordStore::UnreadFolders
         const unsigned long long cluster = folder.first;
         if (cluster == m_rootCluster || IsFolderRead(cluster)) continue;
         const auto record = m_folderRecordByCluster.find(cluster);
-        const bool deleted = record != m_folderRecordByCluster.end() && record->second &&
-                             record->second->GetIsFileDeleted() != 0;
+        const bool deleted =
+            record != m_folderRecordByCluster.end() && record->second && record->second->GetIsFileDeleted() != 0;
         unread.push_back({cluster, deleted});
     }
     std::sort(unread.begin(), unread.end(),

@@ -46,8 +46,8 @@ CDRRefPtr<IDRFileInfo> MakeFatRootRecord(unsigned long long rootCluster, unsigne
 
 // How an entry that a carved block already filed is filed again.
 enum class eFatRefiling {
-    ShareStored,          // a copy that shares the stored record's information
-    ShareOrTakeOverOwn,   // that, or the record's own information indexed by its cluster
+    ShareStored,         // a copy that shares the stored record's information
+    ShareOrTakeOverOwn,  // that, or the record's own information indexed by its cluster
 };
 
 class CDRFatRecordStore {
@@ -110,7 +110,8 @@ private:
     // The parent id an entry of folder `parent` goes under, or kFatStoreNone.
     unsigned long long ParentIdFor(unsigned long long parent);
     Record RecordToFile(IDRFileInfo* record, unsigned long long own);
-    void FileFolder(IDRFileInfo& record, unsigned long long own, unsigned long long parent, unsigned long long parentId);
+    void FileFolder(IDRFileInfo& record, unsigned long long own, unsigned long long parent,
+                    unsigned long long parentId);
     void TakeOver(IDRFileInfo& record, IDRFileInfo& placeholder, unsigned long long parentId);
     void FileAsCopy(IDRFileInfo& record, IDRFileInfo& first, unsigned long long parentId);
 

@@ -67,26 +67,11 @@ int CDRFileHandle::GetFileHandleInfo(void* info, int size)
     return 0;
 }
 
-int CDRFileHandle::GetProduct(void* buffer, int)
-{
-    return AnswerNothing(buffer);
-}
-int CDRFileHandle::GetModel(void* buffer, int)
-{
-    return AnswerNothing(buffer);
-}
-int CDRFileHandle::GetSerialID(void* buffer, int)
-{
-    return AnswerNothing(buffer);
-}
-int CDRFileHandle::GetFileName(void* buffer, int)
-{
-    return AnswerNothing(buffer);
-}
-int CDRFileHandle::SetFileName(const void* name, int)
-{
-    return AnswerNothing(name);
-}
+int CDRFileHandle::GetProduct(void* buffer, int) { return AnswerNothing(buffer); }
+int CDRFileHandle::GetModel(void* buffer, int) { return AnswerNothing(buffer); }
+int CDRFileHandle::GetSerialID(void* buffer, int) { return AnswerNothing(buffer); }
+int CDRFileHandle::GetFileName(void* buffer, int) { return AnswerNothing(buffer); }
+int CDRFileHandle::SetFileName(const void* name, int) { return AnswerNothing(name); }
 
 long long CDRFileHandle::GetSize()
 {
@@ -334,15 +319,9 @@ void CDRFileHandle::AddUnreadableSectors(unsigned long long sectors)
     m_ullUnreadableSectors += sectors;
 }
 
-bool CDRFileHandle::SetDeviceOfflineRetry(int, unsigned long long)
-{
-    return true;
-}
+bool CDRFileHandle::SetDeviceOfflineRetry(int, unsigned long long) { return true; }
 
-void CDRFileHandle::SetOfflineDriveCallBack(unsigned int (*callback)())
-{
-    m_offlineCallback.store(callback);
-}
+void CDRFileHandle::SetOfflineDriveCallBack(unsigned int (*callback)()) { m_offlineCallback.store(callback); }
 
 bool CDRFileHandle::SetBaseOffsete(long long offset)
 {
@@ -366,10 +345,7 @@ int CDRFileHandle::RetryReadEx(long long, void* buffer, unsigned int size, int, 
     return static_cast<int>(std::min<unsigned int>(size, INT_MAX));
 }
 
-IDRFileHandle* CreateFileHandle(const char* path)
-{
-    return CreateDeviceFileHandle(path, {});
-}
+IDRFileHandle* CreateFileHandle(const char* path) { return CreateDeviceFileHandle(path, {}); }
 
 IDRFileHandle* CreateDeviceFileHandle(const char* path, diskarb::DiskCatalogSource catalogs)
 {

@@ -40,7 +40,8 @@ IDRFileNodeList* CDRFileNodeGrouping::InsertNode(IDRFileNode* node, unsigned lon
 {
     IDRFileParser* parser = node ? dynamic_cast<IDRFileParser*>(node) : nullptr;
     if (!parser) return nullptr;
-    const unsigned long long type = static_cast<unsigned long long>(static_cast<long long>(parser->GetFileSystemType()));
+    const unsigned long long type =
+        static_cast<unsigned long long>(static_cast<long long>(parser->GetFileSystemType()));
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     NodeChains& chains = m_chains[type];
     if (chains.empty() || !chains.back()) {
@@ -54,7 +55,8 @@ IDRFileNodeList* CDRFileNodeGrouping::InsertNode(IDRFileNode* node, unsigned lon
 IDRFileNodeList* CDRFileNodeGrouping::StartGroup(tagLIDRFILENODELIST& chain, IDRFileNode& node,
                                                  unsigned long long lastBootOffset, unsigned long long rangeStart)
 {
-    CDRRefPtr<IDRFileNodeList> group = CDRRefPtr<IDRFileNodeList>::Adopt(CreateFileNodeList(lastBootOffset, rangeStart));
+    CDRRefPtr<IDRFileNodeList> group =
+        CDRRefPtr<IDRFileNodeList>::Adopt(CreateFileNodeList(lastBootOffset, rangeStart));
     if (!group || !group->InsertNode(nullptr, &node, false)) return nullptr;
     chain.groups.push_back(group);
     NotePosition(chain, node.GetNodePosition());

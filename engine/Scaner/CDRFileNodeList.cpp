@@ -38,8 +38,7 @@ constexpr long long kOffsetSkipped = -2;
 
 bool IsTaken(int answer)
 {
-    return answer == kAnswerTaken || answer == kAnswerKept || answer == kAnswerTakenNear ||
-           answer == kAnswerWholeList;
+    return answer == kAnswerTaken || answer == kAnswerKept || answer == kAnswerTakenNear || answer == kAnswerWholeList;
 }
 
 unsigned long long FileSystemTypeOf(IDRFileNode& node)
@@ -209,13 +208,10 @@ int CDRFileNodeList::GroupTypeAfter(IDRFileNode& last, IDRFileNode& node) const
     }
     switch (m_groupType) {
     case FILE_NODE_GROUP_TYPE_RUN:
-    case FILE_NODE_GROUP_TYPE_VOLUME:
-        return continuous && sameKind ? m_groupType : FILE_NODE_GROUP_TYPE_SINGLE;
+    case FILE_NODE_GROUP_TYPE_VOLUME: return continuous && sameKind ? m_groupType : FILE_NODE_GROUP_TYPE_SINGLE;
     case FILE_NODE_GROUP_TYPE_TABLE:
-    case kGroupTypeSameKind:
-        return sameKind ? m_groupType : FILE_NODE_GROUP_TYPE_SINGLE;
-    default:
-        return FILE_NODE_GROUP_TYPE_SINGLE;
+    case kGroupTypeSameKind: return sameKind ? m_groupType : FILE_NODE_GROUP_TYPE_SINGLE;
+    default: return FILE_NODE_GROUP_TYPE_SINGLE;
     }
 }
 
@@ -420,9 +416,9 @@ int CDRFileNodeList::OfferNodes(IDRFileSystemDrv& driver, int mode, bool offsetM
         if (answer == -1 && wholeList) break;
         if (!IsTaken(answer)) continue;
         ++taken;
-        const bool leaves = (answer == kAnswerTaken || answer == kAnswerWholeList ||
-                             (answer == kAnswerTakenNear && offsetMatched)) &&
-                            (mode & kModeTaking);
+        const bool leaves =
+            (answer == kAnswerTaken || answer == kAnswerWholeList || (answer == kAnswerTakenNear && offsetMatched)) &&
+            (mode & kModeTaking);
         if (leaves) RemoveNode(node.Get());
     }
     return taken;
@@ -525,10 +521,7 @@ void CDRFileNodeList::ClearDrivers()
     for (const auto& entry : drivers) CDRRefPtr<IDRFileSystemDrv>::Adopt(entry.first);
 }
 
-void CDRFileNodeList::ClearRecords()
-{
-    ReleaseRecords(m_records);
-}
+void CDRFileNodeList::ClearRecords() { ReleaseRecords(m_records); }
 
 void CDRFileNodeList::SetNodeListStat(int state)
 {
@@ -587,8 +580,8 @@ IDRFileNodeList* CreateFileNodeList(unsigned long long closestBootOffset,
                                     unsigned long long closestNomalPartitionOffset)
 {
     return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileNodeList*>(nullptr), [&]() -> IDRFileNodeList* {
-        CDRRefPtr<CDRFileNodeList> group = CDRRefPtr<CDRFileNodeList>::Adopt(
-            new CDRFileNodeList(closestBootOffset, closestNomalPartitionOffset));
+        CDRRefPtr<CDRFileNodeList> group =
+            CDRRefPtr<CDRFileNodeList>::Adopt(new CDRFileNodeList(closestBootOffset, closestNomalPartitionOffset));
         return CDRRefPtr<IDRFileNodeList>(group).Detach();
     });
 }

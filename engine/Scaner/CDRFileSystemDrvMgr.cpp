@@ -38,10 +38,7 @@ const tagBuiltInDrv kBuiltInDrvs[] = {
 };
 
 // Type codes come in as int and are widened with their sign.
-unsigned long long TypeCode(int type)
-{
-    return static_cast<unsigned long long>(static_cast<long long>(type));
-}
+unsigned long long TypeCode(int type) { return static_cast<unsigned long long>(static_cast<long long>(type)); }
 
 }  // namespace
 
@@ -62,10 +59,7 @@ CDRFileSystemDrvMgr* CDRFileSystemDrvMgr::CreateInstance()
     return instance;
 }
 
-CDRFileSystemDrvMgr::~CDRFileSystemDrvMgr()
-{
-    ExitInstance();
-}
+CDRFileSystemDrvMgr::~CDRFileSystemDrvMgr() { ExitInstance(); }
 
 void CDRFileSystemDrvMgr::InitInstance()
 {

@@ -62,8 +62,7 @@ constexpr int kWordUnknownDefault = 0x20;
 unsigned long long WallClockMs()
 {
     using namespace std::chrono;
-    return static_cast<unsigned long long>(
-        duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+    return static_cast<unsigned long long>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
 }
 
 unsigned long long TypeOf(IDRFileSystemDrv& driver)
@@ -208,13 +207,13 @@ void CDRFilterParserThread::MergeFirstCaches(CDRDeepScan& scan, unsigned long lo
     m_waitCount = 0;
 }
 
-bool CDRFilterParserThread::CheckDuplicate(unsigned long long type, unsigned long long offset,
-                                           IDRFileSystemDrv* driver)
+bool CDRFilterParserThread::CheckDuplicate(unsigned long long type, unsigned long long offset, IDRFileSystemDrv* driver)
 {
     Lock driver2nd(m_driver2ndLock);
     Lock drivers(m_driverLock);
     if (CDRRefPtr<IDRFileSystemDrv>::Adopt(NORV::CheckDuplicate(m_driverCache2nd, type, offset, driver))) return true;
-    return static_cast<bool>(CDRRefPtr<IDRFileSystemDrv>::Adopt(NORV::CheckDuplicate(m_driverCache, type, offset, driver)));
+    return static_cast<bool>(
+        CDRRefPtr<IDRFileSystemDrv>::Adopt(NORV::CheckDuplicate(m_driverCache, type, offset, driver)));
 }
 
 IDRFileNodeList* CDRFilterParserThread::GroupFileNode(IDRFileNode* node, unsigned long long lastBootOffset,
@@ -400,7 +399,8 @@ int CDRFilterParserThread::PartitionTest(IDRFileNodeList& group)
     }
     if (TestWithBootDrivers(group) == kConsumed) return kConsumed;
     int result = -1;
-    if (group.ListSize() > 0) result = CheckGroupFilterEx(nullptr, kNone, group, TEST_FILE_SYSTEM_DRV_INDEX_UnknownNoDefault);
+    if (group.ListSize() > 0)
+        result = CheckGroupFilterEx(nullptr, kNone, group, TEST_FILE_SYSTEM_DRV_INDEX_UnknownNoDefault);
     if (result != kConsumed && group.ListSize() > 0) {
         result = CheckGroupFilterEx(nullptr, kNone, group, TEST_FILE_SYSTEM_DRV_INDEX_UnknownDefault);
     }
@@ -499,8 +499,10 @@ int CDRFilterParserThread::TestNewDriver(CDRRefPtr<IDRFileSystemDrv> found, unsi
     const unsigned long long type = group.GetFileSystemType();
     CDRRefPtr<IDRFileSystemDrv> known =
         CDRRefPtr<IDRFileSystemDrv>::Adopt(m_scan->CheckFirstCacheDuplicate(type, offset, found.Get()));
-    if (!known) known = CDRRefPtr<IDRFileSystemDrv>::Adopt(NORV::CheckDuplicate(m_driverCache2nd, type, offset, found.Get()));
-    if (!known) known = CDRRefPtr<IDRFileSystemDrv>::Adopt(NORV::CheckDuplicate(m_driverCache, type, offset, found.Get()));
+    if (!known)
+        known = CDRRefPtr<IDRFileSystemDrv>::Adopt(NORV::CheckDuplicate(m_driverCache2nd, type, offset, found.Get()));
+    if (!known)
+        known = CDRRefPtr<IDRFileSystemDrv>::Adopt(NORV::CheckDuplicate(m_driverCache, type, offset, found.Get()));
     // A volume known already keeps its driver; the new one is dropped.
     if (known) return OfferTracked(*known, group, category);
     const int offered = m_scan->InsertFileNodeList2System(found.Get(), &group, category);
@@ -588,11 +590,10 @@ void CDRFilterParserThread::DropCompleteDrivers()
             for (auto entry = byOffset.begin(); entry != byOffset.end();) {
                 if (m_finalPass || entry->first < m_highestChainStart) {
                     auto& list = entry->second;
-                    list.erase(std::remove_if(list.begin(), list.end(),
-                                              [](const CDRRefPtr<IDRFileSystemDrv>& driver) {
-                                                  return driver->IsComplete();
-                                              }),
-                               list.end());
+                    list.erase(
+                        std::remove_if(list.begin(), list.end(),
+                                       [](const CDRRefPtr<IDRFileSystemDrv>& driver) { return driver->IsComplete(); }),
+                        list.end());
                 }
                 if (!entry->second.empty()) {
                     ++entry;

@@ -40,8 +40,7 @@ public:
     bool CheckDuplicate(unsigned long long type, unsigned long long offset, IDRFileSystemDrv* driver) override;
 
     // The scan's grouping of a carved structure node: the node's group, one reference; null.
-    IDRFileNodeList* GroupFileNode(IDRFileNode* node, unsigned long long lastBootOffset,
-                                   unsigned long long rangeStart);
+    IDRFileNodeList* GroupFileNode(IDRFileNode* node, unsigned long long lastBootOffset, unsigned long long rangeStart);
 
     // The hand-over; the caller holds the node-list and driver second-cache locks.
     int GroupFileNodeList1stTo2ndCache(NodeCache& first, unsigned long long boundary);
@@ -66,8 +65,7 @@ private:
     int CascadeCategory(IDRFileNodeList& group, GROUP_FILE_SYSTEM_DRV& drivers, int category);
     int PartitionTest(IDRFileNodeList& group);
     int TestWithBootDrivers(IDRFileNodeList& group);
-    int CheckGroupFilterEx(IDRFileSystemDrv* driver, unsigned long long offset, IDRFileNodeList& group,
-                           int category);
+    int CheckGroupFilterEx(IDRFileSystemDrv* driver, unsigned long long offset, IDRFileNodeList& group, int category);
     int TestNewDriver(CDRRefPtr<IDRFileSystemDrv> found, unsigned long long offset, IDRFileNodeList& group,
                       int category, bool& done);
     int OfferTracked(IDRFileSystemDrv& driver, IDRFileNodeList& group, int category);

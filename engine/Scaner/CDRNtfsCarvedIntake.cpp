@@ -30,8 +30,7 @@ std::string NameOf(IDRFileInfo& record)
 
 }  // namespace
 
-CDRNtfsCarvedIntake::CDRNtfsCarvedIntake(CDRNtfsRecordTable& table, CDRNtfsFolderTree& tree,
-                                         CDRNtfsMftExtents& extents)
+CDRNtfsCarvedIntake::CDRNtfsCarvedIntake(CDRNtfsRecordTable& table, CDRNtfsFolderTree& tree, CDRNtfsMftExtents& extents)
     : m_table(table), m_tree(tree), m_extents(extents)
 {
 }
@@ -62,8 +61,7 @@ int CDRNtfsCarvedIntake::TakeWithExtents(IDRFileNode* node, uint64_t index, bool
     return Queue(node, mode, start, end);
 }
 
-int CDRNtfsCarvedIntake::TakeWithoutExtents(IDRFileNode* node, uint64_t index, int mode, uint64_t start,
-                                            uint64_t end)
+int CDRNtfsCarvedIntake::TakeWithoutExtents(IDRFileNode* node, uint64_t index, int mode, uint64_t start, uint64_t end)
 {
     const int kind = index <= 1 ? CheckIsMft(node) : -1;
     switch (kind) {
@@ -76,14 +74,12 @@ int CDRNtfsCarvedIntake::TakeWithoutExtents(IDRFileNode* node, uint64_t index, i
         TakeExtents(node);
         ConfirmWaitingGroups();
         return kAlreadyCovered;
-    case 0:
-        return Queue(node, mode, start, end);
-    case 2:
-        return kTaken;
-    default:
-        break;
+    case 0: return Queue(node, mode, start, end);
+    case 2: return kTaken;
+    default: break;
     }
-    const uint64_t mirrorSlot = SectorOfCluster(m_volume.mirrorCluster) + m_volume.recordBytes / m_volume.bytesPerSector;
+    const uint64_t mirrorSlot =
+        SectorOfCluster(m_volume.mirrorCluster) + m_volume.recordBytes / m_volume.bytesPerSector;
     Record record = RecordOf(node);
     if (record && record->GetFilePosition() == mirrorSlot) return kAlreadyCovered;
     return Queue(node, mode, start, end);
@@ -227,10 +223,7 @@ void CDRNtfsCarvedIntake::FileWaitingGroups()
     }
 }
 
-void CDRNtfsCarvedIntake::DropWaitingGroups()
-{
-    m_waiting.clear();
-}
+void CDRNtfsCarvedIntake::DropWaitingGroups() { m_waiting.clear(); }
 
 void CDRNtfsCarvedIntake::TakeList(FILE_NODE_INFO** entries, int count, bool scanDone)
 {

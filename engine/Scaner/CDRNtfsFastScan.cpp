@@ -288,15 +288,9 @@ void CDRNtfsFastScan::ClearOther()
     m_intake.DropWaitingGroups();
 }
 
-bool CDRNtfsFastScan::IsReady()
-{
-    return !m_extents.Empty();
-}
+bool CDRNtfsFastScan::IsReady() { return !m_extents.Empty(); }
 
-bool CDRNtfsFastScan::IsComplete()
-{
-    return m_complete;
-}
+bool CDRNtfsFastScan::IsComplete() { return m_complete; }
 
 bool CDRNtfsFastScan::IsSameFileSystem(IDRFileSystem* other)
 {
@@ -308,15 +302,9 @@ bool CDRNtfsFastScan::IsSameFileSystem(IDRFileSystem* other)
            ReadLe32(mine, kBpbClustersPerRecord) == ReadLe32(theirs, kBpbClustersPerRecord);
 }
 
-unsigned long long CDRNtfsFastScan::GetMaxScanIndex()
-{
-    return m_table.Count() - 1;
-}
+unsigned long long CDRNtfsFastScan::GetMaxScanIndex() { return m_table.Count() - 1; }
 
-int CDRNtfsFastScan::SetMaxScanIndex(unsigned long long index)
-{
-    return static_cast<int>(m_table.SetMaxIndex(index));
-}
+int CDRNtfsFastScan::SetMaxScanIndex(unsigned long long index) { return static_cast<int>(m_table.SetMaxIndex(index)); }
 
 int CDRNtfsFastScan::InsertParserNode(IDRFileNode* node)
 {
@@ -342,15 +330,9 @@ long long CDRNtfsFastScan::GetFileSystemIndex()
     return id == CDRNtfsRecordTable::kNoId ? -1 : static_cast<long long>(id);
 }
 
-void CDRNtfsFastScan::SetFileSystemIndex(long long index)
-{
-    m_tree.SetRootId(static_cast<uint64_t>(index));
-}
+void CDRNtfsFastScan::SetFileSystemIndex(long long index) { m_tree.SetRootId(static_cast<uint64_t>(index)); }
 
-unsigned long long CDRNtfsFastScan::SectorBytes() const
-{
-    return m_bytesPerSector;
-}
+unsigned long long CDRNtfsFastScan::SectorBytes() const { return m_bytesPerSector; }
 
 IDRFileInfo* CDRNtfsFastScan::GetFileSystemFileInfo()
 {
@@ -358,10 +340,7 @@ IDRFileInfo* CDRNtfsFastScan::GetFileSystemFileInfo()
                                [this] { return m_tree.RootRecord().Detach(); });
 }
 
-void CDRNtfsFastScan::SetFileSystemFileInfo(IDRFileInfo* record)
-{
-    m_tree.SetRootRecord(record);
-}
+void CDRNtfsFastScan::SetFileSystemFileInfo(IDRFileInfo* record) { m_tree.SetRootRecord(record); }
 
 CDRRefPtr<IDRFileInfo> CDRNtfsFastScan::MakeRootRecord()
 {

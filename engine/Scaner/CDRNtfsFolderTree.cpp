@@ -56,8 +56,8 @@ Record CDRNtfsFolderTree::RootRecord()
     // A store that already holds the device's items gets the volume's
     // desktop and recycle-bin folders.
     if (itemsBefore != 0) {
-        for (const auto& folder : {std::make_pair(kDRFileTypeDesktop, "DeskTop"),
-                                   std::make_pair(kDRFileTypeRecycleBin, "RecycleBin")}) {
+        for (const auto& folder :
+             {std::make_pair(kDRFileTypeDesktop, "DeskTop"), std::make_pair(kDRFileTypeRecycleBin, "RecycleBin")}) {
             Record made = MakeFolder(folder.first, folder.second);
             if (made) m_dataManager->Insert(id, made.Get());
         }
@@ -183,7 +183,7 @@ CDRNtfsFolderTree::tagStep CDRNtfsFolderTree::Resolve(uint64_t index, const uint
 }
 
 CDRNtfsFolderTree::tagStep CDRNtfsFolderTree::ResolveFolder(uint64_t index, IDRFileInfo& record,
-                                                           const uint64_t* parentResult)
+                                                            const uint64_t* parentResult)
 {
     tagStep done;
     const uint64_t number = m_table.NumberOf(index);
@@ -197,8 +197,10 @@ CDRNtfsFolderTree::tagStep CDRNtfsFolderTree::ResolveFolder(uint64_t index, IDRF
         if (known != record.GetFileID()) {
             Record item = Record::Adopt(m_dataManager->GetFileInfo(static_cast<long long>(known)));
             // An unnamed folder made for this number while it was lost stands in for it.
-            if (item && IsStandIn(*item, false)) m_table.SetRecord(index, item);
-            else if (!item) FileInto(m_rootId, record);
+            if (item && IsStandIn(*item, false))
+                m_table.SetRecord(index, item);
+            else if (!item)
+                FileInto(m_rootId, record);
             DropUnfiled(index);
         }
         done.id = known;
@@ -217,7 +219,7 @@ CDRNtfsFolderTree::tagStep CDRNtfsFolderTree::ResolveFolder(uint64_t index, IDRF
 }
 
 CDRNtfsFolderTree::tagStep CDRNtfsFolderTree::ResolveFile(uint64_t index, IDRFileInfo& record,
-                                                         const uint64_t* parentResult)
+                                                          const uint64_t* parentResult)
 {
     tagStep parent = ParentOf(index, false, parentResult);
     if (parent.needsParent) return parent;

@@ -32,15 +32,9 @@ std::string NameOf(IDRFileInfo& record)
     return std::string(name.data());
 }
 
-uint64_t TypeOf(const tagLOGFILEINFO& image)
-{
-    return GetInfoFlag(image.info.Flags, DRInfoFlag::FileType);
-}
+uint64_t TypeOf(const tagLOGFILEINFO& image) { return GetInfoFlag(image.info.Flags, DRInfoFlag::FileType); }
 
-bool StartsWithRecycled(const std::string& name)
-{
-    return name.compare(0, 2, "$R") == 0;
-}
+bool StartsWithRecycled(const std::string& name) { return name.compare(0, 2, "$R") == 0; }
 
 CDRRefPtr<IDRFileInfo> RecordOf(const tagLOGFILEINFO& image)
 {
@@ -55,8 +49,7 @@ CDRRefPtr<IDRFileInfo> RecordOf(const tagLOGFILEINFO& image)
 
 // A slot filled from an image gets the image's own number and parent, so
 // that it can be filed under its logged parent.
-void PlaceImage(CDRNtfsRecordTable& table, uint64_t number, const tagLOGFILEINFO& image,
-                CDRRefPtr<IDRFileInfo> record)
+void PlaceImage(CDRNtfsRecordTable& table, uint64_t number, const tagLOGFILEINFO& image, CDRRefPtr<IDRFileInfo> record)
 {
     table.SetRecord(number, std::move(record));
     table.SetParentOf(number, static_cast<uint32_t>(image.parentNumber < table.Count() ? image.parentNumber : number));

@@ -54,7 +54,8 @@ uint64_t CDRNtfsMftExtents::SectorOfRecord(uint64_t number)
     while (m_hint > 0 && offset < m_runs[m_hint].offsetBytes) --m_hint;
     while (m_hint + 1 < m_runs.size() && offset >= m_runs[m_hint + 1].offsetBytes) ++m_hint;
     const CLUSER_SECTOR_INDEX& run = m_runs[m_hint];
-    const unsigned __int128 runEnd = static_cast<unsigned __int128>(run.clusterCount) * ClusterBytes() + run.offsetBytes;
+    const unsigned __int128 runEnd =
+        static_cast<unsigned __int128>(run.clusterCount) * ClusterBytes() + run.offsetBytes;
     if (offset < run.offsetBytes || offset >= runEnd) {
         m_hint = 0;
         return kNone;

@@ -146,8 +146,7 @@ bool CDRNtfsRecordReader::ReadExtension(const std::vector<unsigned char>& bytes,
         if (type == kNtfsFileName && (!longest || nameLength > longest[kEntryNameLength])) longest = e.data;
         at += entryLength;
     }
-    return (!data || ExtensionDataBytes(data, out.dataBytes)) &&
-           (!longest || ExtensionFileName(longest, out.fileName));
+    return (!data || ExtensionDataBytes(data, out.dataBytes)) && (!longest || ExtensionFileName(longest, out.fileName));
 }
 
 bool CDRNtfsRecordReader::ExtensionDataBytes(const unsigned char* entry, uint64_t& bytes)

@@ -82,8 +82,10 @@ void CDRNtfsRecordTable::SetFolderDataId(uint64_t number, uint64_t id)
 
 void CDRNtfsRecordTable::ClearFolderDataId(uint64_t number)
 {
-    if (InSlots(number)) m_dataIdOf[number] = kNoId;
-    else m_overflowDataIds.erase(number);
+    if (InSlots(number))
+        m_dataIdOf[number] = kNoId;
+    else
+        m_overflowDataIds.erase(number);
 }
 
 void CDRNtfsRecordTable::SetFolderRecord(uint64_t number, IDRFileInfo* record)

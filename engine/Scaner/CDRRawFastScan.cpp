@@ -24,30 +24,15 @@ CDRRawFastScan::CDRRawFastScan(IDRFileSystem* fileSystem, IDRDataManager* dataMa
 
 CDRRawFastScan::~CDRRawFastScan() = default;
 
-int CDRRawFastScan::InsertParserNode(IDRFileNode*)
-{
-    return -1;
-}
+int CDRRawFastScan::InsertParserNode(IDRFileNode*) { return -1; }
 
-bool CDRRawFastScan::IsComplete()
-{
-    return true;
-}
+bool CDRRawFastScan::IsComplete() { return true; }
 
-int CDRRawFastScan::EndRebuild()
-{
-    return 0;
-}
+int CDRRawFastScan::EndRebuild() { return 0; }
 
-long long CDRRawFastScan::GetFileSystemIndex()
-{
-    return m_fileSystemIndex;
-}
+long long CDRRawFastScan::GetFileSystemIndex() { return m_fileSystemIndex; }
 
-void CDRRawFastScan::SetFileSystemIndex(long long index)
-{
-    m_fileSystemIndex = index;
-}
+void CDRRawFastScan::SetFileSystemIndex(long long index) { m_fileSystemIndex = index; }
 
 IDRFileInfo* CDRRawFastScan::GetFileSystemFileInfo()
 {

@@ -20,15 +20,9 @@ constexpr int kMaxCandidates = 256;
 using ListLock = std::lock_guard<std::recursive_mutex>;
 using ControlLock = std::unique_lock<std::mutex>;
 
-bool IsKnownList(int list)
-{
-    return list >= kParserListRun && list <= kParserListBackRun;
-}
+bool IsKnownList(int list) { return list >= kParserListRun && list <= kParserListBackRun; }
 
-bool IsType(unsigned long long type)
-{
-    return type != 0 && type != ~0ull;
-}
+bool IsType(unsigned long long type) { return type != 0 && type != ~0ull; }
 
 // A boot sector that repeats the adjacent sector before it is a copy, not a
 // volume's start; an unusable sector size never yields a candidate.
@@ -290,8 +284,9 @@ int CDRScanParserThread::NewParser(IDRShareMemory& window)
     long long position = length - held;
     long long last = -1;
     for (; position < length; position += bytesPerSector) {
-        const long long offset = contiguous ? static_cast<long long>(windowStart + static_cast<unsigned long long>(position))
-                                            : window.GetFileOffset(static_cast<unsigned long long>(position));
+        const long long offset = contiguous
+                                     ? static_cast<long long>(windowStart + static_cast<unsigned long long>(position))
+                                     : window.GetFileOffset(static_cast<unsigned long long>(position));
         if (offset < 0) continue;
         const unsigned long long deviceOffset = static_cast<unsigned long long>(offset);
         const int bytesToEnd = length - static_cast<int>(position);
@@ -319,9 +314,9 @@ int CDRScanParserThread::CreateFileParsers(IDRShareMemory& window, unsigned char
     FileParserCreateFunc creates[kMaxCandidates];
     unsigned long long types[kMaxCandidates];
     unsigned long long fileSystemTypes[kMaxCandidates];
-    const int count = std::min(
-        m_registry->GetAllParserFileType(sector, bytesToEnd, creates, types, fileSystemTypes, kMaxCandidates),
-        kMaxCandidates);
+    const int count =
+        std::min(m_registry->GetAllParserFileType(sector, bytesToEnd, creates, types, fileSystemTypes, kMaxCandidates),
+                 kMaxCandidates);
     int bar = PARSER_CONFIDENCE_LOWEST;
     int accepted = 0;
     IDRTaskCtrl* context = this;
@@ -432,14 +427,13 @@ void CDRScanParserThread::FinalPass()
 CDRScanParserThread* CreateScanParserThread(CDRDeepScan* scan, GetShareBufferFunc getShareBuffer,
                                             NotifyParserStatFunc notifyParserStat)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<CDRScanParserThread*>(nullptr),
-                               [&]() -> CDRScanParserThread* {
-                                   if (!scan) return nullptr;
-                                   CDRRefPtr<CDRScanParserThread> thread = CDRRefPtr<CDRScanParserThread>::Adopt(
-                                       new CDRScanParserThread(scan, getShareBuffer, notifyParserStat));
-                                   thread->StartTask();
-                                   return thread.Detach();
-                               });
+    return TarskBased::Guarded(TARSK_HERE, static_cast<CDRScanParserThread*>(nullptr), [&]() -> CDRScanParserThread* {
+        if (!scan) return nullptr;
+        CDRRefPtr<CDRScanParserThread> thread =
+            CDRRefPtr<CDRScanParserThread>::Adopt(new CDRScanParserThread(scan, getShareBuffer, notifyParserStat));
+        thread->StartTask();
+        return thread.Detach();
+    });
 }
 
 }  // namespace NORV

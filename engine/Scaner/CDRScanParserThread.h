@@ -114,7 +114,7 @@ private:
     std::mutex m_controlLock;
     std::condition_variable m_control;
     CDRRefPtr<IDRShareMemory> m_mainWindow;
-    bool m_windowPending = false;   // installed, not yet carved
+    bool m_windowPending = false;  // installed, not yet carved
     bool m_carving = false;
     bool m_workAdded = false;
     bool m_idle = false;

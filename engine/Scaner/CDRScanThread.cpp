@@ -49,7 +49,9 @@ bool CDRScanThread::ResumeTask()
 void CDRScanThread::WakePaused()
 {
     // Taken so that a scan between its state test and its wait cannot miss the change.
-    { std::lock_guard<std::mutex> lock(m_pauseLock); }
+    {
+        std::lock_guard<std::mutex> lock(m_pauseLock);
+    }
     m_pauseChanged.notify_all();
 }
 
@@ -86,8 +88,8 @@ int CDRScanThread::Execute()
     if (!m_fileSystem || !m_dataManager) return -1;
     const int scanType = m_scanner ? m_scanner->GetScanType() : kScanTypeFull;
     IDRTaskCtrl* self = this;
-    CDRRefPtr<CDRDeepScan> scan = CDRRefPtr<CDRDeepScan>::Adopt(
-        new CDRDeepScan(m_fileSystem.Get(), m_dataManager.Get(), self, scanType));
+    CDRRefPtr<CDRDeepScan> scan =
+        CDRRefPtr<CDRDeepScan>::Adopt(new CDRDeepScan(m_fileSystem.Get(), m_dataManager.Get(), self, scanType));
     // A scan that could not start must not read as finished over stale results.
     if (scan->StartScan() < 0) return -1;
     m_finished = true;

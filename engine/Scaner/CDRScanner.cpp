@@ -44,26 +44,16 @@ IDRTaskCtrl* CDRScanner::MakeScanTask(IDRUnknown* fileSystem)
     return CDRRefPtr<IDRTaskCtrl>::Share(control).Detach();
 }
 
-IDRUnknown* CDRScanner::GetDataInterface()
-{
-    return CDRRefPtr<IDRUnknown>(m_dataManager).Detach();
-}
+IDRUnknown* CDRScanner::GetDataInterface() { return CDRRefPtr<IDRUnknown>(m_dataManager).Detach(); }
 
-IDRUnknown* CDRScanner::GetDeviceInterface()
-{
-    return CDRRefPtr<IDRUnknown>(m_device).Detach();
-}
+IDRUnknown* CDRScanner::GetDeviceInterface() { return CDRRefPtr<IDRUnknown>(m_device).Detach(); }
 
-IDRUnknown* CDRScanner::GetScanFileSystem()
-{
-    return CDRRefPtr<IDRUnknown>(m_scanFileSystem).Detach();
-}
+IDRUnknown* CDRScanner::GetScanFileSystem() { return CDRRefPtr<IDRUnknown>(m_scanFileSystem).Detach(); }
 
 IDRScanner* CreateScanner(IDRUnknown* device)
 {
-    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRScanner*>(nullptr), [&]() -> IDRScanner* {
-        return new CDRScanner(device);
-    });
+    return TarskBased::Guarded(TARSK_HERE, static_cast<IDRScanner*>(nullptr),
+                               [&]() -> IDRScanner* { return new CDRScanner(device); });
 }
 
 }  // namespace NORV

@@ -11,10 +11,7 @@ CDRTimerThread::CDRTimerThread(Callback callback, int periodMs, void* context)
 {
 }
 
-CDRTimerThread::~CDRTimerThread()
-{
-    BeforeDestroy();
-}
+CDRTimerThread::~CDRTimerThread() { BeforeDestroy(); }
 
 bool CDRTimerThread::StopTask()
 {

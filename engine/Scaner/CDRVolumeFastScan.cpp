@@ -9,10 +9,7 @@ namespace {
 // A file system that reports no sector size keeps 512-byte sectors.
 constexpr unsigned long long kDefaultSectorBytes = 512;
 
-bool Multiply(uint64_t a, uint64_t b, uint64_t& out)
-{
-    return !__builtin_mul_overflow(a, b, &out);
-}
+bool Multiply(uint64_t a, uint64_t b, uint64_t& out) { return !__builtin_mul_overflow(a, b, &out); }
 
 }  // namespace
 
@@ -33,15 +30,9 @@ bool CDRVolumeFastScan::IsSameFileSystem(IDRFileSystem* other)
            other->GetCountSector() >= m_fileSystem->GetCountSector();
 }
 
-IDRFileStream* CDRVolumeFastScan::GetFileNodeStream(IDRFileNode*)
-{
-    return nullptr;
-}
+IDRFileStream* CDRVolumeFastScan::GetFileNodeStream(IDRFileNode*) { return nullptr; }
 
-IDRShareMemory* CDRVolumeFastScan::ReadBuffer(unsigned long long, int, ENUM_FS_DRV_READ_WAY)
-{
-    return nullptr;
-}
+IDRShareMemory* CDRVolumeFastScan::ReadBuffer(unsigned long long, int, ENUM_FS_DRV_READ_WAY) { return nullptr; }
 
 int CDRVolumeFastScan::GetStartEnd(unsigned long long& start, unsigned long long& end)
 {
@@ -64,15 +55,9 @@ int CDRVolumeFastScan::GetPhysicalMaxMin(unsigned long long& start, unsigned lon
     return GetStartEnd(start, end);
 }
 
-eFileSystemDrvMode CDRVolumeFastScan::GetFileSystemMode()
-{
-    return m_mode;
-}
+eFileSystemDrvMode CDRVolumeFastScan::GetFileSystemMode() { return m_mode; }
 
-void CDRVolumeFastScan::SetFileSystemMode(eFileSystemDrvMode mode)
-{
-    m_mode = mode;
-}
+void CDRVolumeFastScan::SetFileSystemMode(eFileSystemDrvMode mode) { m_mode = mode; }
 
 unsigned long long CDRVolumeFastScan::SectorBytes() const
 {
@@ -85,10 +70,7 @@ unsigned long long CDRVolumeFastScan::VolumeLengthSectors() const
     return m_fileSystem ? m_fileSystem->GetCountSector() : 0;
 }
 
-unsigned long long CDRVolumeFastScan::VolumeBytes() const
-{
-    return ProductOrMax(VolumeLengthSectors(), SectorBytes());
-}
+unsigned long long CDRVolumeFastScan::VolumeBytes() const { return ProductOrMax(VolumeLengthSectors(), SectorBytes()); }
 
 CDRRefPtr<IDRFileInfo> CDRVolumeFastScan::MakeOwnVolumeRecord(const char* fallbackName, uint16_t imagePosition,
                                                               ondisk::ByteSpan image)

@@ -10,14 +10,8 @@ CDRHookSlot<tagDeepScanHooks> g_slot;
 
 }  // namespace
 
-void SetDeepScanHooks(const tagDeepScanHooks& hooks)
-{
-    g_slot.Set(hooks);
-}
+void SetDeepScanHooks(const tagDeepScanHooks& hooks) { g_slot.Set(hooks); }
 
-tagDeepScanHooks GetDeepScanHooks()
-{
-    return g_slot.Get();
-}
+tagDeepScanHooks GetDeepScanHooks() { return g_slot.Get(); }
 
 }  // namespace NORV

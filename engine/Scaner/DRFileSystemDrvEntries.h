@@ -28,11 +28,9 @@ extern "C" IDRFileSystemDrv* CreateFileSystemDrvRaw(IDRFileSystem* fileSystem, I
 // Lost-volume test functions (FileSystemDrvTestFunc in Scaner/IDRFileSystemDrvMgr.h).
 extern "C" IDRFileSystemDrv* TestFileSystemDrvNtfs(IDRFileNodeList* group, IDRFileSystemDrv* given, IDRDevice* device,
                                                    IDRDataManager* dataManager, IDRTaskCtrl* task, int mode);
-extern "C" IDRFileSystemDrv* TestFileSystemDrvExfat(IDRFileNodeList* group, IDRFileSystemDrv* given,
-                                                    IDRDevice* device, IDRDataManager* dataManager, IDRTaskCtrl* task,
-                                                    int mode);
-extern "C" IDRFileSystemDrv* TestFileSystemDrvFat32(IDRFileNodeList* group, IDRFileSystemDrv* given,
-                                                    IDRDevice* device, IDRDataManager* dataManager, IDRTaskCtrl* task,
-                                                    int mode);
+extern "C" IDRFileSystemDrv* TestFileSystemDrvExfat(IDRFileNodeList* group, IDRFileSystemDrv* given, IDRDevice* device,
+                                                    IDRDataManager* dataManager, IDRTaskCtrl* task, int mode);
+extern "C" IDRFileSystemDrv* TestFileSystemDrvFat32(IDRFileNodeList* group, IDRFileSystemDrv* given, IDRDevice* device,
+                                                    IDRDataManager* dataManager, IDRTaskCtrl* task, int mode);
 
 }  // namespace NORV

@@ -32,8 +32,7 @@ void ReadGivenFat32(IDRFileSystem& fileSystem, uint64_t start, TEST_FAT_PARA& la
 
 // The given exFAT volume's layout, into both records; its cluster size is
 // not proposed again.
-void ReadGivenExfat(IDRFileSystem& fileSystem, TEST_EXFAT_PARA& para, TEST_FAT_PARA& layout,
-                    unsigned long long& mask)
+void ReadGivenExfat(IDRFileSystem& fileSystem, TEST_EXFAT_PARA& para, TEST_FAT_PARA& layout, unsigned long long& mask)
 {
     uint8_t boot[kBootBytes] = {};
     fileSystem.GetBpb(boot, sizeof(boot));
@@ -67,8 +66,8 @@ IDRFileSystemDrv* TestExfat(IDRFileNodeList* group, IDRFileSystemDrv* given, IDR
         if (!IsLostVolumeSectorSize(para.bytesPerSector)) return nullptr;
         const tagLostVolumeGroupHooks hooks = GetLostVolumeGroupHooks();
         unsigned long long bootOffset = 0;
-        if (hooks.clusterSizesAt && !__builtin_mul_overflow(para.startSector,
-                                                             static_cast<uint64_t>(para.bytesPerSector), &bootOffset)) {
+        if (hooks.clusterSizesAt &&
+            !__builtin_mul_overflow(para.startSector, static_cast<uint64_t>(para.bytesPerSector), &bootOffset)) {
             mask |= hooks.clusterSizesAt(group, bootOffset);
         }
         fileSystem.Reset();
@@ -96,9 +95,8 @@ extern "C" IDRFileSystemDrv* CreateFileSystemDrvExfat(IDRFileSystem* fileSystem,
     return MakeFileSystemDrv<CDRExfatFastScan>(TARSK_HERE, fileSystem, dataManager, task);
 }
 
-extern "C" IDRFileSystemDrv* TestFileSystemDrvExfat(IDRFileNodeList* group, IDRFileSystemDrv* given,
-                                                    IDRDevice* device, IDRDataManager* dataManager,
-                                                    IDRTaskCtrl* task, int mode)
+extern "C" IDRFileSystemDrv* TestFileSystemDrvExfat(IDRFileNodeList* group, IDRFileSystemDrv* given, IDRDevice* device,
+                                                    IDRDataManager* dataManager, IDRTaskCtrl* task, int mode)
 {
     return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileSystemDrv*>(nullptr),
                                [&] { return TestExfat(group, given, device, dataManager, task, mode); });

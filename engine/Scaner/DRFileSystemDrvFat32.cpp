@@ -61,9 +61,8 @@ extern "C" IDRFileSystemDrv* CreateFileSystemDrvFat32(IDRFileSystem* fileSystem,
     return MakeFileSystemDrv<CDRFat32FastScan>(TARSK_HERE, fileSystem, dataManager, task);
 }
 
-extern "C" IDRFileSystemDrv* TestFileSystemDrvFat32(IDRFileNodeList* group, IDRFileSystemDrv* given,
-                                                   IDRDevice* device, IDRDataManager* dataManager,
-                                                   IDRTaskCtrl* task, int mode)
+extern "C" IDRFileSystemDrv* TestFileSystemDrvFat32(IDRFileNodeList* group, IDRFileSystemDrv* given, IDRDevice* device,
+                                                    IDRDataManager* dataManager, IDRTaskCtrl* task, int mode)
 {
     return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileSystemDrv*>(nullptr),
                                [&] { return TestFat32(group, given, device, dataManager, task, mode); });

@@ -34,15 +34,9 @@ constexpr size_t kMaxWalkNodes = 256;
 
 using NodeRef = CDRRefPtr<IDRFileNode>;
 
-bool IsType(const NodeRef& node, unsigned long long type)
-{
-    return node && node->GetNodeType() == type;
-}
+bool IsType(const NodeRef& node, unsigned long long type) { return node && node->GetNodeType() == type; }
 
-bool Qualifies(uint64_t distance)
-{
-    return distance >= kSpacingUnit && distance % kSpacingUnit == 0;
-}
+bool Qualifies(uint64_t distance) { return distance >= kSpacingUnit && distance % kSpacingUnit == 0; }
 
 uint64_t Distance(IDRFileNode& from, IDRFileNode& to)
 {
@@ -379,8 +373,8 @@ bool IsBuildable(const TEST_EXFAT_PARA& para, uint64_t start)
 
 }  // namespace
 
-int Test33ExfatPara(IDRFileNodeList* group, IDRFileNode* node, TEST_EXFAT_PARA& candidate,
-                    const TEST_FAT_PARA& layout, unsigned long long mask)
+int Test33ExfatPara(IDRFileNodeList* group, IDRFileNode* node, TEST_EXFAT_PARA& candidate, const TEST_FAT_PARA& layout,
+                    unsigned long long mask)
 {
     if (!group || !node || candidate.bytesPerSector <= 0) return -1;
     tagSpacing spacing;

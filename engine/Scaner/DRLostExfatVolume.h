@@ -55,13 +55,13 @@ IDRFileSystemDrv* TestExfatWithBootExfat(IDRFileNodeList* group, IDRDevice* devi
                                          IDRTaskCtrl* task, IDRFileSystemDrv* given, int mode, TEST_EXFAT_PARA& para,
                                          TEST_FAT_PARA& layout, unsigned long long mask);
 IDRFileSystemDrv* TestExfatWithBootNoExfat(IDRFileNodeList* group, IDRDevice* device, IDRDataManager* dataManager,
-                                           IDRTaskCtrl* task, IDRFileSystemDrv* given, int mode,
-                                           TEST_EXFAT_PARA& para, TEST_FAT_PARA& layout, unsigned long long mask);
+                                           IDRTaskCtrl* task, IDRFileSystemDrv* given, int mode, TEST_EXFAT_PARA& para,
+                                           TEST_FAT_PARA& layout, unsigned long long mask);
 
 // The best level (0, or 8 to 30) a candidate reaches from `node` on, the
 // candidate holding its geometry; -1 when the nodes give no usable spacing.
-int Test33ExfatPara(IDRFileNodeList* group, IDRFileNode* node, TEST_EXFAT_PARA& candidate,
-                    const TEST_FAT_PARA& layout, unsigned long long mask);
+int Test33ExfatPara(IDRFileNodeList* group, IDRFileNode* node, TEST_EXFAT_PARA& candidate, const TEST_FAT_PARA& layout,
+                    unsigned long long mask);
 bool IsSameExfatPara(const TEST_EXFAT_PARA& a, const TEST_EXFAT_PARA& b);
 
 // An exFAT driver over a boot sector written from the geometry; an unknown

@@ -252,8 +252,7 @@ bool IsBuildable(const TEST_FAT32_PARA& para)
         return false;
     }
     const uint64_t reserved = para.fatSector - para.startSector;
-    if (reserved == 0 || reserved > kMaxReservedSectors ||
-        static_cast<uint64_t>(para.reservedSectors) != reserved) {
+    if (reserved == 0 || reserved > kMaxReservedSectors || static_cast<uint64_t>(para.reservedSectors) != reserved) {
         return false;
     }
     const uint64_t tables = static_cast<uint64_t>(para.fatCount) * para.sectorsPerFat;

@@ -38,11 +38,9 @@ struct TEST_FAT32_PARA {
 IDRFileSystemDrv* TestFat32Unknown(IDRFileNodeList* group, IDRDevice* device, IDRDataManager* dataManager,
                                    IDRTaskCtrl* task, int mode, TEST_FAT32_PARA& para);
 IDRFileSystemDrv* TestFat32WithBootFat32(IDRFileNodeList* group, IDRDevice* device, IDRDataManager* dataManager,
-                                         IDRTaskCtrl* task, IDRFileSystemDrv* given, int mode,
-                                         TEST_FAT32_PARA& para);
+                                         IDRTaskCtrl* task, IDRFileSystemDrv* given, int mode, TEST_FAT32_PARA& para);
 IDRFileSystemDrv* TestFat32WithBootNoFat32(IDRFileNodeList* group, IDRDevice* device, IDRDataManager* dataManager,
-                                           IDRTaskCtrl* task, IDRFileSystemDrv* given, int mode,
-                                           TEST_FAT32_PARA& para);
+                                           IDRTaskCtrl* task, IDRFileSystemDrv* given, int mode, TEST_FAT32_PARA& para);
 
 // Two directory blocks of one volume lie as many clusters apart as their
 // cluster numbers differ: 1 when `node` and the node after it agree with the

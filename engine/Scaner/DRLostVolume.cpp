@@ -6,12 +6,12 @@
 #include "Common/CDRInformation.h"
 #include "DataRecoveryCommon/DRPartitionInformation.h"
 #include "Device/IDRDevice.h"
-#include "devicemac/tagDevice_Information.h"
 #include "Fat32BootView.h"
 #include "FileParser/IDRFileNodeList.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "FileSystem/IDRFileSystemMgr.h"
 #include "Scaner/IDRFileSystemDrvMgr.h"
+#include "devicemac/tagDevice_Information.h"
 
 namespace NORV {
 
@@ -49,10 +49,7 @@ tagPartition_Information PartitionRecord(IDRDevice& device, const tagLostVolumeP
 
 }  // namespace
 
-bool IsLostVolumeSectorSize(long long bytesPerSector)
-{
-    return bytesPerSector > 0 && bytesPerSector % 512 == 0;
-}
+bool IsLostVolumeSectorSize(long long bytesPerSector) { return bytesPerSector > 0 && bytesPerSector % 512 == 0; }
 
 bool ReadLostVolumeDevice(IDRDevice* device, unsigned int& bytesPerSector, unsigned long long& sectors)
 {
@@ -66,10 +63,7 @@ bool ReadLostVolumeDevice(IDRDevice* device, unsigned int& bytesPerSector, unsig
     return true;
 }
 
-CDRRefPtr<IDRFileNode> HeadNodeOf(IDRFileNodeList& group)
-{
-    return CDRRefPtr<IDRFileNode>::Adopt(group.GetHeadNode());
-}
+CDRRefPtr<IDRFileNode> HeadNodeOf(IDRFileNodeList& group) { return CDRRefPtr<IDRFileNode>::Adopt(group.GetHeadNode()); }
 
 CDRRefPtr<IDRFileNode> NodeAfter(IDRFileNodeList& group, IDRFileNode* node)
 {

@@ -10,14 +10,8 @@ CDRHookSlot<tagLostVolumeGroupHooks> g_slot;
 
 }  // namespace
 
-void SetLostVolumeGroupHooks(const tagLostVolumeGroupHooks& hooks)
-{
-    g_slot.Set(hooks);
-}
+void SetLostVolumeGroupHooks(const tagLostVolumeGroupHooks& hooks) { g_slot.Set(hooks); }
 
-tagLostVolumeGroupHooks GetLostVolumeGroupHooks()
-{
-    return g_slot.Get();
-}
+tagLostVolumeGroupHooks GetLostVolumeGroupHooks() { return g_slot.Get(); }
 
 }  // namespace NORV

@@ -19,10 +19,7 @@ void ReleaseScannerMgr(IDRScannerMgr* manager)
     if (counter) counter->Release();
 }
 
-IDRDeepScanFilter* CreateFilter(CDRDeepScan* scan)
-{
-    return CreateFilterParserThread(scan);
-}
+IDRDeepScanFilter* CreateFilter(CDRDeepScan* scan) { return CreateFilterParserThread(scan); }
 
 IDRFileNodeList* GroupFileNode(CDRDeepScan* scan, IDRFileNode* node)
 {
@@ -31,10 +28,7 @@ IDRFileNodeList* GroupFileNode(CDRDeepScan* scan, IDRFileNode* node)
     return filter->GroupFileNode(node, scan->GetLastBootOffset(), scan->GetCurrentRangeStart());
 }
 
-bool GroupHasDriver(IDRFileNodeList* group)
-{
-    return group && group->IsFileSystemDrvExist(nullptr) != 0;
-}
+bool GroupHasDriver(IDRFileNodeList* group) { return group && group->IsFileSystemDrvExist(nullptr) != 0; }
 
 unsigned long long GroupClusterSizesAt(IDRFileNodeList* group, unsigned long long bootOffset)
 {

@@ -20,7 +20,7 @@ constexpr unsigned int kDefaultBytesPerSector = 512;
 // Geometry and type of a device, exchanged whole. bytesPerSector is the sector
 // size every reader of the device uses.
 struct NORV_DEVICE_INFORMATION {
-    unsigned long long size = 0;   // bytes
+    unsigned long long size = 0;  // bytes
     unsigned long long cylinders = 1;
     unsigned int heads = kDefaultHeads;
     unsigned int sectorsPerTrack = kDefaultSectorsPerTrack;
@@ -41,9 +41,9 @@ static_assert(offsetof(NORV_DEVICE_INFORMATION, heads) == 16 &&
 
 // The last read and the read health of a device, 64 bytes.
 struct tagFILE_HANDLE_READ_INFO {
-    long long size;                  // device bytes
-    long long lastPosition;          // device-relative, after the base offset is taken off
-    unsigned long long lastLength;   // bytes asked
+    long long size;                        // device bytes
+    long long lastPosition;                // device-relative, after the base offset is taken off
+    unsigned long long lastLength;         // bytes asked
     unsigned long long unreadableSectors;  // sectors whose read alone failed
     unsigned long long reserved[3];
     // 1 while the device is smaller than it opened, or when a read met its

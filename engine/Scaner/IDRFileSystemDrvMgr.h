@@ -31,9 +31,8 @@ using FileSystemDrvCreateFunc = IDRFileSystemDrv* (*)(IDRFileSystem* fileSystem,
 // its driver with one reference (`given` with a reference added, or a new
 // one), or null. `given` may be null; mode is GetFileSystemDrvMode of the
 // group's test category.
-using FileSystemDrvTestFunc = IDRFileSystemDrv* (*)(IDRFileNodeList* group, IDRFileSystemDrv* given,
-                                                    IDRDevice* device, IDRDataManager* dataManager,
-                                                    IDRTaskCtrl* task, int mode);
+using FileSystemDrvTestFunc = IDRFileSystemDrv* (*)(IDRFileNodeList* group, IDRFileSystemDrv* given, IDRDevice* device,
+                                                    IDRDataManager* dataManager, IDRTaskCtrl* task, int mode);
 
 // One registration.
 struct FILE_SYSTEM_DRV_FUNC {

@@ -16,10 +16,7 @@ constexpr uint32_t kMaxSlices = 32;
 // Texts are taken when they fit a 1024-byte buffer with their terminating zero.
 constexpr size_t kMaxTextBytes = 1023;
 
-std::string Text(const std::string& value)
-{
-    return value.size() <= kMaxTextBytes ? value : std::string();
-}
+std::string Text(const std::string& value) { return value.size() <= kMaxTextBytes ? value : std::string(); }
 
 void CopyId(unsigned char (&to)[16], const diskarb::Identifier& from) { std::memcpy(to, from.data(), 16); }
 
@@ -63,8 +60,8 @@ std::string CDRMacDiskInfo::GUID2String(const unsigned char* b)
     char text[40];
     std::snprintf(text, sizeof(text), "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
                   static_cast<unsigned>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<unsigned>(b[3]) << 24),
-                  static_cast<unsigned>(b[4] | b[5] << 8), static_cast<unsigned>(b[6] | b[7] << 8), b[8], b[9],
-                  b[10], b[11], b[12], b[13], b[14], b[15]);
+                  static_cast<unsigned>(b[4] | b[5] << 8), static_cast<unsigned>(b[6] | b[7] << 8), b[8], b[9], b[10],
+                  b[11], b[12], b[13], b[14], b[15]);
     return text;
 }
 

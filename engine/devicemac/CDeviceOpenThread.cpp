@@ -105,15 +105,9 @@ void AddFreeSpace(IDRDevice* device, int fileSystem, const CDRMacDiskInfo& slice
 
 }  // namespace
 
-void SetApfsVolumeStartHook(ApfsVolumeStartHook hook)
-{
-    g_apfsVolumeStartHook.store(hook);
-}
+void SetApfsVolumeStartHook(ApfsVolumeStartHook hook) { g_apfsVolumeStartHook.store(hook); }
 
-ApfsVolumeStartHook GetApfsVolumeStartHook()
-{
-    return g_apfsVolumeStartHook.load();
-}
+ApfsVolumeStartHook GetApfsVolumeStartHook() { return g_apfsVolumeStartHook.load(); }
 
 CDeviceOpenThread::CDeviceOpenThread(IDRUnknown* device)
     : m_device(CDRRefPtr<CDRDevice>::Share(dynamic_cast<CDRDevice*>(device)))

@@ -55,8 +55,7 @@ private:
     long long OpenDevicePath(const diskarb::IDiskCatalog* catalog);
     // Each takes the open descriptor; it is -1 once a file handle owns it.
     bool DescribeImage(long long& descriptor, tagDevice_Information& record);
-    bool DescribeWholeDisk(long long& descriptor, const diskarb::IDiskCatalog& catalog,
-                           tagDevice_Information& record);
+    bool DescribeWholeDisk(long long& descriptor, const diskarb::IDiskCatalog& catalog, tagDevice_Information& record);
     void AddSlices(CDRMacDiskInfo& disk, int diskNumber);
     void BindFileHandle(long long& descriptor, NORV_DEVICE_INFORMATION& geometry, long long baseOffsetBytes);
 

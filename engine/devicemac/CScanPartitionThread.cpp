@@ -75,9 +75,8 @@ tagDataRun DataOf(ByteSpan record, int bytesPerSector)
 {
     tagDataRun run;
     DRByteBuffer value;
-    run.size =
-        GetNtfsFileAttrPartition(kNtfsData, record, bytesPerSector, false, value, false, run.clusterBytes,
-                                 run.firstCluster);
+    run.size = GetNtfsFileAttrPartition(kNtfsData, record, bytesPerSector, false, value, false, run.clusterBytes,
+                                        run.firstCluster);
     return run;
 }
 
@@ -147,8 +146,7 @@ int CScanPartitionThread::Fail()
 bool CScanPartitionThread::StopAsked()
 {
     const int state = GetState();
-    return state == kTaskStopRequested || state == kTaskForcedExit || state == kTaskFailed ||
-           state == kTaskFinished;
+    return state == kTaskStopRequested || state == kTaskForcedExit || state == kTaskFailed || state == kTaskFinished;
 }
 
 int CScanPartitionThread::Execute()
@@ -430,10 +428,9 @@ void CScanPartitionThread::Record(const LOST_PARTITION_PARA& para, const uint8_t
     const int code = CodeOf(start, m_geometry.bytesPerSector, boot);
     if (code <= 0) return;
     // The registry takes an end sector, not a count.
-    CDRRefPtr<IDRFileSystem> fs = CDRRefPtr<IDRFileSystem>::Adopt(
-        CreateFileSystem(static_cast<unsigned long long>(code), m_device.Get(), nullptr, start,
-                         start + para.entry.sectorCount, start, const_cast<uint8_t*>(boot),
-                         static_cast<int>(m_geometry.bytesPerSector)));
+    CDRRefPtr<IDRFileSystem> fs = CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystem(
+        static_cast<unsigned long long>(code), m_device.Get(), nullptr, start, start + para.entry.sectorCount, start,
+        const_cast<uint8_t*>(boot), static_cast<int>(m_geometry.bytesPerSector)));
     IDRInformation* opened = fs ? fs->GetPartitionInfo() : nullptr;
     if (!opened) return;
     m_found.push_back(para);

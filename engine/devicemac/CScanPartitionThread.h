@@ -43,10 +43,10 @@ private:
         uint64_t bytesPerSector = 0;
         uint64_t sectorsPerCylinder = 0;
         uint64_t diskSectors = 0;
-        uint64_t readUnit = 0;     // sectors a window reads
-        uint64_t windowStep = 0;   // distance of the windows inside a cylinder
+        uint64_t readUnit = 0;       // sectors a window reads
+        uint64_t windowStep = 0;     // distance of the windows inside a cylinder
         uint64_t recordSectors = 0;  // sectors of a 1024-byte file record
-        uint64_t cylinders = 0;    // cylinders searched, the last partial one too
+        uint64_t cylinders = 0;      // cylinders searched, the last partial one too
     };
 
     int Fail();

@@ -58,6 +58,7 @@ struct ProtocolRow {
 
 // First row whose text the protocol contains wins, so "SATA" precedes "ATA"
 // and "ISCSI" precedes "SCSI". A PCI protocol is reported on the SATA bus.
+// clang-format off
 const ProtocolRow kProtocols[] = {
     {"SATA", kBusSata, kMediaFixedDisk},   {"ISCSI", kBusIscsi, kMediaFixedDisk},
     {"SCSI", kBusScsi, kMediaFixedDisk},   {"RAID", kBusRaid, kMediaFixedDisk},
@@ -67,6 +68,7 @@ const ProtocolRow kProtocols[] = {
     {"FIB", kBusFibre, kMediaFixedDisk},   {"VIRTUAL", kBusVirtual, kMediaVirtual},
     {"SD", kBusSd, kMediaSdCard},          {"PCI", kBusSata, kPciMedia},
 };
+// clang-format on
 
 const ProtocolRow* FindProtocol(const std::string& protocol)
 {
@@ -80,6 +82,7 @@ struct PartitionTypeRow {
     int type;
 };
 
+// clang-format off
 const PartitionTypeRow kPartitionTypes[] = {
     {"Apple_HFS", 175},   {"Linux_RAID", 253},      {"Apple_Boot", 171},     {"Apple_Encrypted", 174},
     {"NetBSD", 169},      {"Apple_UFS", 168},       {"Apple_Rhapsody_UFS", 167}, {"OpenBSD", 166},
@@ -87,6 +90,7 @@ const PartitionTypeRow kPartitionTypes[] = {
     {"Windows_LDM", 66},  {"Windows_FAT_16", 14},   {"Windows_FAT_32", 12},  {"Windows_NTFS", 7},
     {"DOS_FAT_16_S", 4},  {"DOS_FAT_32", 11},       {"DOS_FAT_16", 6},       {"DOS_FAT_12", 1},
 };
+// clang-format on
 
 long long SectorBytes(const CDRMacDiskInfo* disk)
 {
@@ -243,9 +247,9 @@ bool GetPartitionInfoMac(IDRInformation* partition, CDRMacDiskInfo* disk, int di
     partition->AddNode(kPartitionInfoVolumeGuid, disk->m_uuidVolume, 16);
     const int fileSystem = whole ? static_cast<int>(kFileSystemWholeDisk) : GetFileSystemTypeMac(disk);
     partition->AddNode(kPartitionInfoFileSystemType, static_cast<long long>(fileSystem));
-    partition->AddNode(kPartitionInfoVolumeName,
-                       whole ? disk->m_strVolumeName + disk->m_strDeviceVendor + disk->m_strDeviceModel
-                             : disk->m_strVolumeName);
+    partition->AddNode(
+        kPartitionInfoVolumeName,
+        whole ? disk->m_strVolumeName + disk->m_strDeviceVendor + disk->m_strDeviceModel : disk->m_strVolumeName);
     partition->AddNode(kPartitionInfoMediaName, disk->m_strMediaName);
     return true;
 }
@@ -253,8 +257,8 @@ bool GetPartitionInfoMac(IDRInformation* partition, CDRMacDiskInfo* disk, int di
 namespace {
 
 // What GetDeviceInfoFromVolumePath tells of a described volume.
-bool TellVolume(CDRMacDiskInfo& volume, unsigned long long* start, unsigned long long* size,
-                unsigned char* volumeId, unsigned char* mediaId, unsigned char* deviceId, long long* fileSystem)
+bool TellVolume(CDRMacDiskInfo& volume, unsigned long long* start, unsigned long long* size, unsigned char* volumeId,
+                unsigned char* mediaId, unsigned char* deviceId, long long* fileSystem)
 {
     if (!volume.IsValid()) return false;
     if (start != nullptr) *start = static_cast<unsigned long long>(volume.m_iMediaBaseOffset);

@@ -40,8 +40,8 @@ bool GetPartitionInfoMac(IDRInformation* partition, CDRMacDiskInfo* disk, int di
 // when null) and its file-system code. False, nothing written, when path is
 // null or lies on no described volume.
 extern "C" bool GetDeviceInfoFromVolumePath(const char* path, unsigned long long* start, unsigned long long* size,
-                                            unsigned char* volumeId, unsigned char* mediaId,
-                                            unsigned char* deviceId, long long* fileSystem);
+                                            unsigned char* volumeId, unsigned char* mediaId, unsigned char* deviceId,
+                                            long long* fileSystem);
 // The same identifiers and file-system code for the volume holding an open
 // folder, told by the descriptor's device number, never by a name.
 bool GetDeviceInfoOfFolder(int folderFd, unsigned char* volumeId, unsigned char* mediaId, unsigned char* deviceId,

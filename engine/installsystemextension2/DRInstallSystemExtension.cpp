@@ -1,6 +1,3 @@
 #include "installsystemextension2/DRInstallSystemExtension.h"
 
-extern "C" __attribute__((visibility("default"))) int StartInstallExtension(void*)
-{
-    return 0;
-}
+extern "C" __attribute__((visibility("default"))) int StartInstallExtension(void*) { return 0; }

@@ -50,10 +50,7 @@ void CDataRecoveryScanDriver::DeleteInstance()
     delete leaving;
 }
 
-extern "C" IDataRecoveryScanDriver* GetScanDrive()
-{
-    return CDataRecoveryScanDriver::CreateInstance();
-}
+extern "C" IDataRecoveryScanDriver* GetScanDrive() { return CDataRecoveryScanDriver::CreateInstance(); }
 
 extern "C" void DelScanDrive(void* driver)
 {

@@ -31,10 +31,7 @@ constexpr long long kFsWholeDisk = 255;
 constexpr long long kFsDisk2048 = 2048;
 constexpr size_t kNameBytes = 80;
 
-std::string Text(const char (&field)[kNameBytes])
-{
-    return std::string(field, strnlen(field, kNameBytes));
-}
+std::string Text(const char (&field)[kNameBytes]) { return std::string(field, strnlen(field, kNameBytes)); }
 
 // The partition record of a store; false when it cannot be read. A store
 // without a free-space figure reads kFreeSpaceUnknown, not 0 (a full volume).
@@ -71,10 +68,7 @@ bool RowDriveKey(IListCtrl* list, int row, uint64_t& key)
 }
 
 // The partition's start in bytes, kept in the first field of a listed drive row's record.
-uint64_t RowStartBytes(const void* rowData)
-{
-    return static_cast<const tagLIST_ROW_DATA*>(rowData)->first;
-}
+uint64_t RowStartBytes(const void* rowData) { return static_cast<const tagLIST_ROW_DATA*>(rowData)->first; }
 
 // The partition of a listed row on the row's disk: the row's index while the
 // partition there starts where the row's did, else the one that does; -1

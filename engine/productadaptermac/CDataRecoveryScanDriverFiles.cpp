@@ -5,9 +5,8 @@
 
 using namespace NORV;
 
-int CDataRecoveryScanDriver::ReadFileBuf(tagSTD_FILEINFO info, unsigned char* buffer,
-                                         unsigned long long bufferLength, unsigned long long from,
-                                         unsigned long long to)
+int CDataRecoveryScanDriver::ReadFileBuf(tagSTD_FILEINFO info, unsigned char* buffer, unsigned long long bufferLength,
+                                         unsigned long long from, unsigned long long to)
 {
     if (!m_adapter || !buffer || !ReadRangeAllowed(from, to, bufferLength)) return -1;
     return m_adapter->ReadFileBuf(info.fileId, buffer, bufferLength, from, to);

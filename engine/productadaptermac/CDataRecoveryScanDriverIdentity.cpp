@@ -74,8 +74,8 @@ int CDataRecoveryScanDriver::ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileT
     CDRRefPtr<IDRDevice> device;
     tagScanRecordDrive drive;
     if (!RecordDriveOfKey(m_recordRow.key, m_recordRow.startBytes, device, drive)) {
-        const std::string line = std::string("the drive chosen for the scan record is gone (scan record \"") +
-                                 (path ? path : "") + "\")";
+        const std::string line =
+            std::string("the drive chosen for the scan record is gone (scan record \"") + (path ? path : "") + "\")";
         GetTarskLogger()->Write(kLogLevelError, line.c_str());
         return -1;
     }

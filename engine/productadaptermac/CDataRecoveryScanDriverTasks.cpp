@@ -36,10 +36,7 @@ void CopyText(char (&field)[N], const std::string& text)
     field[cut.size()] = '\0';
 }
 
-bool TaskEnded(int state)
-{
-    return state == kTaskFinished || state == kTaskFailed;
-}
+bool TaskEnded(int state) { return state == kTaskFinished || state == kTaskFailed; }
 
 }  // namespace
 
@@ -52,11 +49,13 @@ int CDataRecoveryScanDriver::SetTaskState(E_THREAD_STATE state, E_THREAD_TYPE ki
     if (!task) return -1;
     const int current = task->GetState();
     switch (state) {
-    case kThreadStateRunning: case kThreadStateResume: task->ResumeTask(); break;
+    case kThreadStateRunning:
+    case kThreadStateResume: task->ResumeTask(); break;
     case kThreadStateStop:
         if (!TaskEnded(current)) task->StopTask();
         break;
-    case kThreadStateForceExit: case kThreadStateExit:
+    case kThreadStateForceExit:
+    case kThreadStateExit:
         if (!TaskEnded(current)) task->ForceExitTask();
         break;
     case kThreadStatePause: task->PauseTask(); break;

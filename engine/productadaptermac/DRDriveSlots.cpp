@@ -49,9 +49,6 @@ bool CDRDriveSlots::Names(int slot, IDRDevice* device) const
            m_identities[static_cast<size_t>(slot)] == identity;
 }
 
-bool CDRDriveSlots::ComesBefore(IDRDevice* a, IDRDevice* b)
-{
-    return IdentityOf(a) < IdentityOf(b);
-}
+bool CDRDriveSlots::ComesBefore(IDRDevice* a, IDRDevice* b) { return IdentityOf(a) < IdentityOf(b); }
 
 }  // namespace NORV

@@ -26,22 +26,17 @@ constexpr tagFileSystemName kLabelledTypes[] = {
     {kFsNtfs, "NTFS"}, {kFsFat32, "FAT32"}, {kFsExfat, "ExFat"}, {kFsRaw, "RAW"}, {kFsApfs, "APFS"},
 };
 
-bool IsVolumeType(long long type)
-{
-    return type == kFsNtfs || type == kFsFat32 || type == kFsExfat || type == kFsApfs;
-}
+bool IsVolumeType(long long type) { return type == kFsNtfs || type == kFsFat32 || type == kFsExfat || type == kFsApfs; }
 
-bool IsWholeDiskType(long long type)
-{
-    return type == kFsWholeDisk || type == kFsDisk2048;
-}
+bool IsWholeDiskType(long long type) { return type == kFsWholeDisk || type == kFsDisk2048; }
 
 }  // namespace
 
 bool DriveListAdmits(int mode, long long type)
 {
     switch (mode) {
-    case 0: case 1: return IsVolumeType(type);
+    case 0:
+    case 1: return IsVolumeType(type);
     case 2: return IsVolumeType(type) || type == kFsRaw || IsWholeDiskType(type);
     case 3: return IsWholeDiskType(type);
     default: return false;
@@ -71,7 +66,9 @@ int TaskIdOfThreadType(int kind, int currentListingTask)
 int ReportedTaskState(int engineState)
 {
     switch (engineState) {
-    case kTaskIdle: case kTaskRunning: case kTaskStopRequested: return 1;
+    case kTaskIdle:
+    case kTaskRunning:
+    case kTaskStopRequested: return 1;
     case kTaskPaused: return 4;
     case kTaskForcedExit: return 3;
     default: return 0;

@@ -10,14 +10,8 @@ std::atomic<DRSelectionTotals> g_totals{nullptr};
 
 }  // namespace
 
-void SetSelectionTotals(DRSelectionTotals totals)
-{
-    g_totals.store(totals);
-}
+void SetSelectionTotals(DRSelectionTotals totals) { g_totals.store(totals); }
 
-DRSelectionTotals GetSelectionTotals()
-{
-    return g_totals.load();
-}
+DRSelectionTotals GetSelectionTotals() { return g_totals.load(); }
 
 }  // namespace NORV

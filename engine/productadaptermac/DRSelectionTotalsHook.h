@@ -11,8 +11,7 @@ namespace NORV {
 // maximum; returns total.
 using DRSelectionTotals = unsigned long long (*)(unsigned long long& largest, unsigned long long& total,
                                                  unsigned long long& maximum, unsigned int& count,
-                                                 tagTreeListInfo views, E_TREE_TYPE type, int listMode,
-                                                 int rowLayout);
+                                                 tagTreeListInfo views, E_TREE_TYPE type, int listMode, int rowLayout);
 
 void SetSelectionTotals(DRSelectionTotals totals);
 DRSelectionTotals GetSelectionTotals();

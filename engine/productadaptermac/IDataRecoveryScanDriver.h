@@ -80,8 +80,8 @@ public:
     virtual void GetDiskPartitionInfo(void* rowData, tagDiskPartitionInfo* info, bool found) = 0;
     virtual bool IsSavePathValid(char* folder, tagCALLFUNCTIONPARA* flags, tagTreeListInfo* views,
                                  tagPathValidInfo& info) = 0;
-    virtual int IsSavePathSameAsScanDrive(char* folder, tagCALLFUNCTIONPARA* flags, tagTreeListInfo* views,
-                                          int& same, long long& kind) = 0;
+    virtual int IsSavePathSameAsScanDrive(char* folder, tagCALLFUNCTIONPARA* flags, tagTreeListInfo* views, int& same,
+                                          long long& kind) = 0;
     virtual void SetFragmentConfig(CONFIG_FRAGMENT_REBUILD config) = 0;
     virtual int GetDiskInfo(IListCtrl* list, int row, E_CHOOSE_BUTTON_INDEX mode, tagSCAN_DISK_INFORMATION* info) = 0;
     virtual void SetSupportRename(E_RENAME_DEEP_SCAN_FILE setting) = 0;

@@ -16,7 +16,8 @@ CFuzzFile::CFuzzFile(const uint8_t* data, size_t size, const std::string& name)
     }
     m_folder = pattern;
     m_path = Beside(name);
-    std::ofstream(m_path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(m_path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 CFuzzFile::~CFuzzFile()

@@ -25,8 +25,8 @@ public:
         const CDRRefPtr<IDRFileSystem> fileSystem = m_fileSystemOf(record);
         for (const CDRRefPtr<IDRFileStream>& stream :
              CollectCandidateStreams(fileSystem.Get(), &record, eCandidateMode::kAll)) {
-            const long long bytes = std::min({ReadableBytes(stream.Get(), record.GetFileSize()), kMaxStreamBytes,
-                                              kMaxInputBytes - m_readBytes});
+            const long long bytes = std::min(
+                {ReadableBytes(stream.Get(), record.GetFileSize()), kMaxStreamBytes, kMaxInputBytes - m_readBytes});
             if (bytes <= 0) continue;
             m_block.resize(static_cast<size_t>(bytes));
             stream->Read(0, m_block.data(), static_cast<unsigned int>(bytes));

@@ -28,8 +28,7 @@ int main(int argc, char** argv)
     if (volume.empty()) return 1;
     const CDRRefPtr<IDRDevice> device = MakeFuzzVolume(volume);
     const CDRRefPtr<IDRFileSystem> fileSystem = OpenVolume(*device, 0, volume.size() / 512, volume.data(), 512);
-    const CDRRefPtr<IDRDataManager> data =
-        fileSystem ? ScanVolume(*device, *fileSystem, kScanTypeFastScan) : nullptr;
+    const CDRRefPtr<IDRDataManager> data = fileSystem ? ScanVolume(*device, *fileSystem, kScanTypeFastScan) : nullptr;
     if (!data) return 1;
     tagScanRecord record;
     record.device = ScanRecordDevice(device.Get());

@@ -48,12 +48,8 @@ void CStreamPlan::Run(NORV::IDRFileStream* raw) const
             stream->SetTmpBufferSize(static_cast<int>(step.amount % (kMaxWindowBytes + kReleaseRange)) -
                                      static_cast<int>(kReleaseRange));
             break;
-        case kSetSize:
-            stream->SetSize(position);
-            break;
-        case kGetSector:
-            stream->GetSector(position);
-            break;
+        case kSetSize: stream->SetSize(position); break;
+        case kGetSector: stream->GetSector(position); break;
         }
     }
 }

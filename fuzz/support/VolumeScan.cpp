@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "FuzzDevice.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileSystem/IDRFileSystemMgr.h"
+#include "FuzzDevice.h"
 #include "ResultReads.h"
 #include "Scaner/IDRScanner.h"
 #include "TarskBased/TarskTime.h"
@@ -21,8 +21,8 @@ CDRRefPtr<IDRFileSystem> OpenVolume(IDRDevice& device, uint64_t first, uint64_t 
     // A copy with spare zeros, as the registry hands boot images over.
     std::vector<uint8_t> image(boot, boot + bytesPerSector);
     image.resize(image.size() + 16, 0);
-    return CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystem(type, &device, nullptr, first, end, first, image.data(),
-                                                            static_cast<int>(bytesPerSector)));
+    return CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystem(type, &device, nullptr, first, end, first, image.data(), static_cast<int>(bytesPerSector)));
 }
 
 CDRRefPtr<IDRDataManager> ScanVolume(IDRDevice& device, IDRFileSystem& fileSystem, int scanType)

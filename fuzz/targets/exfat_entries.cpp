@@ -5,9 +5,9 @@
 #include "ExfatBootView.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/CDRExfatClusterMap.h"
+#include "FileSystemCommon/CDRExFatFdt.h"
 #include "FileSystemCommon/CDRExfatEntryView.h"
 #include "FileSystemCommon/CDRExfatFatTable.h"
-#include "FileSystemCommon/CDRExFatFdt.h"
 #include "FuzzDevice.h"
 #include "FuzzInput.h"
 
@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int cache = static_cast<int>(input.TakeBelow(1 << 16));
     std::vector<uint8_t> block = input.TakeRest();
 
-    for (size_t at = 0; at < block.size(); at += 32) CDRExfatEntryView::From(ByteSpan(block.data() + at, block.size() - at));
+    for (size_t at = 0; at < block.size(); at += 32)
+        CDRExfatEntryView::From(ByteSpan(block.data() + at, block.size() - at));
     CExfatBootView::Check(ByteSpan(block));
     if (auto boot = CExfatBootView::FromVolume(ByteSpan(block))) ReadFat(*boot, block, limit, cache);
     DecodeFolder(std::move(block), previousType);

@@ -17,8 +17,7 @@ namespace {
 
 constexpr unsigned long long kMaxEntriesRead = 1 << 14;
 
-void DecodeFolder(std::vector<uint8_t>& block, unsigned long long clusterLimit, unsigned long long cluster,
-                  bool strict)
+void DecodeFolder(std::vector<uint8_t>& block, unsigned long long clusterLimit, unsigned long long cluster, bool strict)
 {
     const int length = static_cast<int>(block.size());
     CDRFat32Fdt fdt(block.data(), length, true, false);

@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const unsigned long long sectors = volume.size() / 512;
     std::vector<uint8_t> boot(volume.begin(), volume.begin() + std::min<size_t>(volume.size(), 512));
     auto device = MakeFuzzVolume(std::move(volume));
-    CDRRefPtr<CDRFileSystemFat32> fs = CDRRefPtr<CDRFileSystemFat32>::Adopt(
-        dynamic_cast<CDRFileSystemFat32*>(CreateFileSystemFat32(kFileSystemFat32, device.Get(), nullptr, 0, sectors,
-                                                                0, boot.data(), static_cast<int>(boot.size()))));
+    CDRRefPtr<CDRFileSystemFat32> fs =
+        CDRRefPtr<CDRFileSystemFat32>::Adopt(dynamic_cast<CDRFileSystemFat32*>(CreateFileSystemFat32(
+            kFileSystemFat32, device.Get(), nullptr, 0, sectors, 0, boot.data(), static_cast<int>(boot.size()))));
     if (!fs) return 0;
     for (const auto& [path, found] : WalkFat32Volume(*fs, 200)) {
         int selector = -1;

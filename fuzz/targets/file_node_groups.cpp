@@ -5,8 +5,8 @@
 
 #include "CParserScanDriver.h"
 #include "DataRecoveryCommon/DRUtility.h"
-#include "FakeFileSystemDrv.h"
 #include "FakeCarvedNode.h"
+#include "FakeFileSystemDrv.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FuzzInput.h"
 #include "Scaner/CDRFileNodeGrouping.h"

@@ -33,8 +33,8 @@ CDRRefPtr<IDRFileSystemDrv> GivenVolume(CFuzzInput& input, IDRDevice& device, ID
     const unsigned long long end = start + input.TakeBelow(deviceSectors - start + 1);
     std::vector<uint8_t> boot = input.TakeBytes(512);
     boot.resize(512 + 16, 0);
-    CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(
-        CreateFileSystem(type, &device, nullptr, start, end, start, boot.data(), 512));
+    CDRRefPtr<IDRFileSystem> fileSystem =
+        CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystem(type, &device, nullptr, start, end, start, boot.data(), 512));
     if (!fileSystem) return CDRRefPtr<IDRFileSystemDrv>();
     return CDRRefPtr<IDRFileSystemDrv>::Adopt(
         CreateFileSystemDrv(static_cast<int>(type), fileSystem.Get(), &manager, &task, start * 512, end * 512));

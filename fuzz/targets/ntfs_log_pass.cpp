@@ -41,7 +41,8 @@ void FillSlots(CDRNtfsRecordTable& table)
         int type;
         const char* name;
         uint32_t parent;
-    } kSlotsFilled[] = {{5, kDRFileTypeFolder, ".", 5}, {6, kDRFileTypeFolder, "$R0001", 5}, {7, kDRFileTypeFile, "x", 6}};
+    } kSlotsFilled[] = {
+        {5, kDRFileTypeFolder, ".", 5}, {6, kDRFileTypeFolder, "$R0001", 5}, {7, kDRFileTypeFile, "x", 6}};
     for (const auto& s : kSlotsFilled) {
         table.SetRecord(s.slot, Record(s.type, s.name));
         table.SetNumberOf(s.slot, s.slot);

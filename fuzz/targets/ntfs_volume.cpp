@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const unsigned long long offset = input.TakeU64();
     std::vector<uint8_t> volume = input.TakeRest();
     const unsigned long long sectors = volume.size() / 512;
-    CDRRefPtr<CDRFileSystemNtfs> fs = CDRRefPtr<CDRFileSystemNtfs>::Adopt(dynamic_cast<CDRFileSystemNtfs*>(
-        CreateFileSystemNtfs(kFileSystemNtfs, MakeFuzzVolume(std::move(volume)).Get(), nullptr, 0, sectors, 0,
-                             nullptr, 0)));
+    CDRRefPtr<CDRFileSystemNtfs> fs =
+        CDRRefPtr<CDRFileSystemNtfs>::Adopt(dynamic_cast<CDRFileSystemNtfs*>(CreateFileSystemNtfs(
+            kFileSystemNtfs, MakeFuzzVolume(std::move(volume)).Get(), nullptr, 0, sectors, 0, nullptr, 0)));
     if (!fs) return 0;
     fs->IsCluserFree(cluster);
     fs->GetFreeSpaceSize();

@@ -11,10 +11,7 @@ namespace {
 
 constexpr int kMaxMatches = 64;
 
-IDRFileParser* CreateNothing(void*)
-{
-    return nullptr;
-}
+IDRFileParser* CreateNothing(void*) { return nullptr; }
 
 CDRFileParserMgr& Registry()
 {

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> custom = input.TakeBytes(input.TakeBelow(4096));
     // Past the known types the custom data's own type stands.
     if (typeChoice < sizeof(kTypes) / sizeof(kTypes[0]) && custom.size() >= 8) {
-        for (int i = 0; i < 8; ++i) custom[static_cast<size_t>(i)] = static_cast<uint8_t>(kTypes[typeChoice] >> (8 * i));
+        for (int i = 0; i < 8; ++i)
+            custom[static_cast<size_t>(i)] = static_cast<uint8_t>(kTypes[typeChoice] >> (8 * i));
     }
     auto device = MakeFuzzVolume(input.TakeRest());
 

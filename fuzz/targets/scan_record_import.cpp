@@ -32,8 +32,8 @@ namespace {
 CDRRefPtr<CDRProductAdapter> AdapterOfDisk(const std::string& image)
 {
     const std::shared_ptr<CFakeDiskCatalog> catalog = CFakeDiskCatalog::Make({image});
-    CDRRefPtr<CDRProductAdapter> adapter = CDRRefPtr<CDRProductAdapter>::Adopt(
-        new CDRProductAdapter(new CDRDeviceManager(catalog->Source())));
+    CDRRefPtr<CDRProductAdapter> adapter =
+        CDRRefPtr<CDRProductAdapter>::Adopt(new CDRProductAdapter(new CDRDeviceManager(catalog->Source())));
     CDRRefPtr<IDRTaskCtrl>::Adopt(adapter->StartTask(nullptr, 0, kTaskDevice));
     for (int i = 0; i < 5000 && !adapter->GetDeviceTask().IsReady(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -56,8 +56,7 @@ std::vector<uint8_t> RecordOfDisk(std::vector<uint8_t> bytes, CDRProductAdapter&
 void ReadImportedFiles(CDRProductAdapter& adapter)
 {
     const CDRRefPtr<IDRScanner> scanner = CDRRefPtr<IDRScanner>::Adopt(adapter.GetCurScanner());
-    const CDRRefPtr<IDRUnknown> object =
-        CDRRefPtr<IDRUnknown>::Adopt(scanner ? scanner->GetDataInterface() : nullptr);
+    const CDRRefPtr<IDRUnknown> object = CDRRefPtr<IDRUnknown>::Adopt(scanner ? scanner->GetDataInterface() : nullptr);
     auto* data = object ? static_cast<IDRDataManager*>(object->GetInterface(kIDRDataManagerInterface)) : nullptr;
     if (!data) return;
     ReadResultFiles(*data, [&adapter](IDRFileInfo& record) {
@@ -83,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (record.empty()) return 0;
     const CFuzzFile saved(record.data(), record.size(), "scan.tvr");
     tagRecordingViews views;
-    if (adapter->ImportScanRst(&views.pathTree, &views.fileTypeTree, &views.deletedTree, saved.Path().c_str(),
-                               nullptr, nullptr) == 0) {
+    if (adapter->ImportScanRst(&views.pathTree, &views.fileTypeTree, &views.deletedTree, saved.Path().c_str(), nullptr,
+                               nullptr) == 0) {
         ReadImportedFiles(*adapter);
     }
     FreeViewRecords(*adapter, views);

@@ -12,14 +12,12 @@ NORV::IDRFileStream* MakePiece(CFuzzInput& input, NORV::IDRUnknown* device)
         std::vector<uint8_t> bytes = input.TakeBytes(input.TakeByte());
         return NORV::CreateBufferIndexStream(bytes.data(), static_cast<long long>(bytes.size()));
     }
-    case 1:
-        return NORV::CreateZeroStream(static_cast<long long>(input.TakeU64()));
+    case 1: return NORV::CreateZeroStream(static_cast<long long>(input.TakeU64()));
     case 2: {
         long long start = static_cast<long long>(input.TakeU64());
         return NORV::CreateSectorStream(device, start, static_cast<long long>(input.TakeU64()), 512);
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 

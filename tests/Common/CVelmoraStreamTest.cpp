@@ -1,7 +1,7 @@
 // Handle and file streams: sizes, cutting, copying, and what they do over a
 // bad descriptor or a source that ends early.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
@@ -96,7 +96,9 @@ TEST(CVelmoraStreamTest, OnlyTheFileStreamClosesItsDescriptor)
     const std::string path = folder.Write("data.bin", "abc");
     const int fd = open(path.c_str(), O_RDONLY);
     ASSERT_GT(fd, 0);
-    { CVelmoraHandleStream borrowed(fd); }
+    {
+        CVelmoraHandleStream borrowed(fd);
+    }
     EXPECT_NE(fcntl(fd, F_GETFD), -1) << "a handle stream leaves it open";
     close(fd);
     int owned = -1;

@@ -118,8 +118,7 @@ TEST(VelmoraFile, Listing)
 
     using Names = std::set<std::string>;
     EXPECT_EQ(ListNames(tmp.Path(), "*.txt"), (Names{"Report.TXT", "notes.txt", "sub.txt/"}));
-    EXPECT_EQ(ListNames(tmp.Path(), "*"),
-              (Names{"Report.TXT", "notes.txt", "image.jpg", "sub.txt/", "empty/"}));
+    EXPECT_EQ(ListNames(tmp.Path(), "*"), (Names{"Report.TXT", "notes.txt", "image.jpg", "sub.txt/", "empty/"}));
     EXPECT_EQ(ListNames(tmp.Path(), "?mage.*"), (Names{"image.jpg"}));
     EXPECT_EQ(ListNames(tmp.Path() + "/", "*.jpg"), (Names{"image.jpg"}));
 

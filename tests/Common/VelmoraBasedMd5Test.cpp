@@ -34,6 +34,7 @@ struct Rfc1321Case {
     const char* digest;
 };
 // The test suite of RFC 1321, appendix A.5.
+// clang-format off
 const Rfc1321Case kRfc1321Suite[] = {
     {"", "d41d8cd98f00b204e9800998ecf8427e"},
     {"a", "0cc175b9c0f1b6a831c399e269772661"},
@@ -45,6 +46,7 @@ const Rfc1321Case kRfc1321Suite[] = {
     {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
      "57edf4a22be3c955ac49da2e2107b67a"},
 };
+// clang-format on
 
 TEST(VelmoraMd5, Rfc1321SuiteInOneAndManyPieces)
 {
@@ -67,12 +69,9 @@ TEST(VelmoraMd5, PaddingAroundTheBlockEnd)
         size_t bytes;
         const char* digest;
     } cases[] = {
-        {55, "6912ee65fff2d9f9ce2508cddf8bcda0"},
-        {56, "51fdd1acda72405dfdfa03fcb85896d7"},
-        {63, "48a6295221902e8e0938f773a7185e72"},
-        {64, "b2d3f56bc197fd985d5965079b5e7148"},
-        {119, "1c772251899a7ff007400b888d6b2042"},
-        {120, "b7ba1efc6022e9ed272f00b8831e26e6"},
+        {55, "6912ee65fff2d9f9ce2508cddf8bcda0"},   {56, "51fdd1acda72405dfdfa03fcb85896d7"},
+        {63, "48a6295221902e8e0938f773a7185e72"},   {64, "b2d3f56bc197fd985d5965079b5e7148"},
+        {119, "1c772251899a7ff007400b888d6b2042"},  {120, "b7ba1efc6022e9ed272f00b8831e26e6"},
         {1024, "b2ea9f7fcea831a4a63b213f41a8855b"},
     };
     for (const Case& c : cases) {

@@ -25,6 +25,7 @@ struct NullCase {
     bool (*givesEmptyResult)();
 };
 
+// clang-format off
 const NullCase kNullCases[] = {
     // Codec
     {"u8len", [] { return u8len(nullptr, 4) == 0; }},
@@ -190,6 +191,7 @@ const NullCase kNullCases[] = {
          return parse_cmd_line(nullptr, args) == 0 && args.empty();
      }},
 };
+// clang-format on
 
 TEST(VelmoraNullArguments, GiveTheEmptyResult)
 {

@@ -120,8 +120,8 @@ TEST(VelmoraString, FileSizeText)
         {1023, "1023 B"},
         {1024, "1.00 KB"},
         {1536, "1.50 KB"},
-        {1048575, "1.00 MB"},                  // would read 1024.00 KB
-        {1073741824 - 512, "1.00 GB"},         // a 1 GiB disk less one sector, not "1024.00 MB"
+        {1048575, "1.00 MB"},           // would read 1024.00 KB
+        {1073741824 - 512, "1.00 GB"},  // a 1 GiB disk less one sector, not "1024.00 MB"
         {1073741824 - 10 * 1048576, "1014.00 MB"},
         {1048576, "1.00 MB"},
         {1073741824, "1.00 GB"},

@@ -8,9 +8,9 @@
 #include <memory>
 #include <thread>
 
+#include "FailingCondInit.h"
 #include "VelmoraBasedSystem.h"
 #include "XVelmoraEvent.h"
-#include "FailingCondInit.h"
 #include "XVelmoraMutex.h"
 
 using namespace VelmoraBased;

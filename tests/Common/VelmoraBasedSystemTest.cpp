@@ -85,7 +85,7 @@ TEST(VelmoraSystem, LibrarySearchPath)
         const char* why;
         const char* before;  // null: unset
         const char* folder;
-        const char* after;   // null: unset
+        const char* after;  // null: unset
     } cases[] = {
         {"unset: the folder alone, no empty entry", nullptr, "/opt/a", "/opt/a"},
         {"appended", "/usr/x", "/opt/a", "/usr/x:/opt/a"},

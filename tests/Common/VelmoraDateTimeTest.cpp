@@ -48,14 +48,10 @@ TEST(VelmoraDateTime, ParsingWithFallbacks)
         const char* text;
         const char* expected;
     } cases[] = {
-        {"12-31-2023 23:59:59", "2023-12-31 23:59:59"},
-        {"13-40-2023 25:61:00", "2023-01-01 08:00:00"},
-        {"00-00-2023 -1:59:60", "2023-01-01 08:59:00"},
-        {"02-03-9999 10:11:12", "2001-02-03 10:11:12"},
-        {"02-03-0 10:11:12", "0-02-03 10:11:12"},
-        {"02-03-2020 10:11", "2020-02-03 08:00:00"},
-        {"02-03-2020 10:11:12:13", "2020-02-03 08:00:00"},
-        {"2-3-2020   10:11:12", "2020-02-03 10:11:12"},
+        {"12-31-2023 23:59:59", "2023-12-31 23:59:59"},    {"13-40-2023 25:61:00", "2023-01-01 08:00:00"},
+        {"00-00-2023 -1:59:60", "2023-01-01 08:59:00"},    {"02-03-9999 10:11:12", "2001-02-03 10:11:12"},
+        {"02-03-0 10:11:12", "0-02-03 10:11:12"},          {"02-03-2020 10:11", "2020-02-03 08:00:00"},
+        {"02-03-2020 10:11:12:13", "2020-02-03 08:00:00"}, {"2-3-2020   10:11:12", "2020-02-03 10:11:12"},
         {"02-03-2020 ab:cd:ef", "2020-02-03 00:00:00"},
     };
     for (const Case& c : cases) {
@@ -67,6 +63,7 @@ TEST(VelmoraDateTime, ParsingWithFallbacks)
 
 TEST(VelmoraDateTime, TextsOfAnotherShapeGiveTheCurrentTime)
 {
+    // clang-format off
     const char* cases[] = {
         "12-31-2023",               // date only
         "12--2023 01:02:03",        // two date parts: empty ones are dropped
@@ -75,6 +72,7 @@ TEST(VelmoraDateTime, TextsOfAnotherShapeGiveTheCurrentTime)
         "",
         nullptr,
     };
+    // clang-format on
     for (const char* text : cases) {
         SCOPED_TRACE(text ? text : "(null)");
         long long before = VelmoraDateTime().To1970Time();
@@ -93,12 +91,9 @@ TEST(VelmoraDateTime, FromSeconds)
         bool appleEpoch;
         const char* expected;
     } cases[] = {
-        {"UTC0", 0, false, "1970-01-01 00:00:00"},
-        {"UTC0", 978307200, false, "2001-01-01 00:00:00"},
-        {"UTC0", 0, true, "2001-01-01 00:00:00"},
-        {"UTC0", -1, false, "1969-12-31 23:59:59"},
-        {"CST-8", 0, false, "1970-01-01 08:00:00"},
-        {"EST5", 86399, true, "2001-01-01 18:59:59"},
+        {"UTC0", 0, false, "1970-01-01 00:00:00"},      {"UTC0", 978307200, false, "2001-01-01 00:00:00"},
+        {"UTC0", 0, true, "2001-01-01 00:00:00"},       {"UTC0", -1, false, "1969-12-31 23:59:59"},
+        {"CST-8", 0, false, "1970-01-01 08:00:00"},     {"EST5", 86399, true, "2001-01-01 18:59:59"},
         {"UTC0", LLONG_MAX, true, "0-00-00 00:00:00"},  // cannot be converted: unchanged
         {"UTC0", LLONG_MAX, false, "0-00-00 00:00:00"},
     };
@@ -173,11 +168,9 @@ TEST(VelmoraDateTime, AddSecond)
     } cases[] = {
         {"hours, minutes and seconds", VelmoraDateTime(2024, 1, 5, 10, 0, 0), 3725, "2024-01-05 11:02:05"},
         {"every field carries", VelmoraDateTime(2024, 1, 5, 23, 59, 59), 1, "2024-01-06 00:00:00"},
-        {"the day changes without a month carry", VelmoraDateTime(2024, 1, 31, 23, 0, 0), 3600,
-         "2024-01-32 00:00:00"},
+        {"the day changes without a month carry", VelmoraDateTime(2024, 1, 31, 23, 0, 0), 3600, "2024-01-32 00:00:00"},
         {"backwards", VelmoraDateTime(2024, 1, 5, 0, 0, 0), -1, "2024-01-04 23:59:59"},
-        {"a carry happens at most once", VelmoraDateTime(2024, 1, 5, 0, 0, 0), 50 * 3600,
-         "2024-01-06 26:00:00"},
+        {"a carry happens at most once", VelmoraDateTime(2024, 1, 5, 0, 0, 0), 50 * 3600, "2024-01-06 26:00:00"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.why);

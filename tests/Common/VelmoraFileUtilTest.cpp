@@ -1,7 +1,7 @@
 // The file unit: descriptors, failure results and messages, and the
 // permissions of the files it creates.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

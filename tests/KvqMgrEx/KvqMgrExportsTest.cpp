@@ -100,9 +100,9 @@ TEST(KvqMgrExportsTest, InitAndUninitTwiceInARow)
 TEST(KvqMgrExportsTest, AccessorsAnswerNullOnceTheUninitHasBegun)
 {
     CTestFolder folder;
-    const std::string path = folder.Write(
-        "kvq.ini", "[DT_GLOBAL]\n" + Line("1", "127.0.0.1") + Line("2", std::to_string(ClosedPort())) +
-                       Line("4", "true") + "[DT_URL]\n" + Line("2", "/login"));
+    const std::string path =
+        folder.Write("kvq.ini", "[DT_GLOBAL]\n" + Line("1", "127.0.0.1") + Line("2", std::to_string(ClosedPort())) +
+                                    Line("4", "true") + "[DT_URL]\n" + Line("2", "/login"));
     ASSERT_TRUE(KVQGlobalInit(path.c_str(), "code", "device", "4", nullptr, nullptr, nullptr));
     IKVQTask* task = DataTrackObject()->DTLoginReport("a", "b", "c", "d", "e", "f");
     ASSERT_NE(nullptr, task);

@@ -50,10 +50,7 @@ CWalkScript::CWalkScript(QWidget& window, std::vector<tagWalkStep> steps)
     connect(&m_timer, &QTimer::timeout, this, &CWalkScript::Tick);
 }
 
-void CWalkScript::Start()
-{
-    m_timer.start(kTickMs);
-}
+void CWalkScript::Start() { m_timer.start(kTickMs); }
 
 void CWalkScript::Tick()
 {
@@ -125,7 +122,4 @@ void CWalkScript::CloseDialogsThenWindow()
     }
 }
 
-void Later(std::function<void()> action)
-{
-    QTimer::singleShot(0, qApp, std::move(action));
-}
+void Later(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }

@@ -144,12 +144,6 @@ void ClickRow(QTableView& table, int row)
     QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, table.visualRect(index).center());
 }
 
-QTreeView* PathTree(CDataReviewWidget& results)
-{
-    return Shown<QTreeView>(results);
-}
+QTreeView* PathTree(CDataReviewWidget& results) { return Shown<QTreeView>(results); }
 
-QTableView* FileTable(CDataReviewWidget& results)
-{
-    return results.findChild<QTableView*>("file_list_show");
-}
+QTableView* FileTable(CDataReviewWidget& results) { return results.findChild<QTableView*>("file_list_show"); }

@@ -85,7 +85,8 @@ public:
         close(errors);
         tagLaunch launch;
         int status = 0;
-        if (failed == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) launch.status = WEXITSTATUS(status);
+        if (failed == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+            launch.status = WEXITSTATUS(status);
         launch.errors = ReadWhole(errorsFile);
         return launch;
     }
@@ -132,8 +133,8 @@ TEST(LauncherTest, OutcomesWithoutAStartedMainProgram)
         const char* why;
         bool withMainProgram;
         eElevator elevator;
-        bool fails;          // non-zero status and a message; else status 0
-        const char* later;   // the line the elevator's keeper writes once it ends
+        bool fails;         // non-zero status and a message; else status 0
+        const char* later;  // the line the elevator's keeper writes once it ends
     };
     const Row rows[] = {
         {"no main program beside the launcher", false, eElevator::Recording, true, ""},
@@ -184,11 +185,12 @@ TEST(LauncherTest, TheElevatorKeepsALauncherAsParentOnceTheLauncherHasEnded)
     ASSERT_TRUE(CScopedUserRights::HandOver(root.Path())) << "the elevator writes its record there";
     const std::string go = root.File("go");
     const std::string record = root.File("record");
-    const std::string elevator =
-        WriteProgram(root, "elevator",
-                     "i=0; while [ ! -e '" + go + "' ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done\n"
-                     "parent=$(cut -d' ' -f4 /proc/$$/stat)\n"
-                     "readlink /proc/$parent/exe > '" + record + ".part'; mv '" + record + ".part' '" + record + "'\n");
+    const std::string elevator = WriteProgram(root, "elevator",
+                                              "i=0; while [ ! -e '" + go +
+                                                  "' ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done\n"
+                                                  "parent=$(cut -d' ' -f4 /proc/$$/stat)\n"
+                                                  "readlink /proc/$parent/exe > '" +
+                                                  record + ".part'; mv '" + record + ".part' '" + record + "'\n");
     CScopedEnv env;
     env.Set("TOLVAREC_ELEVATOR", elevator.c_str());
     const tagLaunch launch = install.Run(root.File("errors"));
@@ -206,8 +208,11 @@ TEST(LauncherTest, AsRootTheMainProgramStartsDirectlyAndNoElevatorIsAsked)
     if (geteuid() != 0) GTEST_SKIP() << "needs root";
     CTestFolder root;
     const std::string record = root.File("main-record");
-    const CInstall install(root, "app", true, "printf '%s\\n' \"$(id -u)\" \"$DISPLAY\" \"$@\" > '" + record + ".part'\n"
-                                              "mv '" + record + ".part' '" + record + "'\n");
+    const CInstall install(root, "app", true,
+                           "printf '%s\\n' \"$(id -u)\" \"$DISPLAY\" \"$@\" > '" + record +
+                               ".part'\n"
+                               "mv '" +
+                               record + ".part' '" + record + "'\n");
     CRecordingOpener elevator;
     CScopedEnv env;
     env.Set("TOLVAREC_ELEVATOR", elevator.Script().c_str());

@@ -83,7 +83,10 @@ inline std::vector<uint8_t> MakeExfatBoot(const tagExfatBootShape& shape = tagEx
 {
     const bool inRange = shape.sectorShift >= 9 && shape.sectorShift <= 12;
     std::vector<uint8_t> boot(inRange ? size_t{1} << shape.sectorShift : 512, 0);
-    bootsectors::PutText(boot, 0, "\xEB\x76\x90" "EXFAT   ", 11);
+    bootsectors::PutText(boot, 0,
+                         "\xEB\x76\x90"
+                         "EXFAT   ",
+                         11);
     PutLe64(boot, 0x40, shape.partitionOffset);
     PutLe64(boot, 0x48, shape.volumeLength);
     PutLe32(boot, 0x50, shape.fatOffset);

@@ -46,7 +46,8 @@ public:
     {
         const std::vector<CModalDialogAction*> pending = Pending();
         for (CModalDialogAction* action : pending) {
-            if (!action->m_done && !action->m_gaveUp) ADD_FAILURE() << "the case ended before the modal dialog it waited for";
+            if (!action->m_done && !action->m_gaveUp)
+                ADD_FAILURE() << "the case ended before the modal dialog it waited for";
             delete action;
         }
     }

@@ -18,7 +18,4 @@ inline unsigned long long ProcessStatusKiB(const char* field)
 }
 
 // Starts the peak resident size (VmHWM) afresh from the present one.
-inline void ResetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+inline void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }

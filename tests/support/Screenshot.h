@@ -66,7 +66,4 @@ inline bool HasColourNear(const QImage& image, const QRect& area, const QColor& 
     return false;
 }
 
-inline QRgb Opaque(int r, int g, int b)
-{
-    return qRgba(r, g, b, 255);
-}
+inline QRgb Opaque(int r, int g, int b) { return qRgba(r, g, b, 255); }

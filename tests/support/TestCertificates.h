@@ -68,8 +68,8 @@ inline CTestIdentity Make(const std::string& commonName, const CTestIdentity* is
     X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
     X509_set_pubkey(cert, made.key.get());
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName.c_str()), -1,
+                               -1, 0);
     X509* issuerCert = issuer ? issuer->cert.get() : cert;
     X509_set_issuer_name(cert, X509_get_subject_name(issuerCert));
     if (issuer == nullptr) {
@@ -88,10 +88,7 @@ inline CTestIdentity Make(const std::string& commonName, const CTestIdentity* is
 
 }  // namespace testcert
 
-inline CTestIdentity MakeTestCa(const std::string& commonName)
-{
-    return testcert::Make(commonName, nullptr, "");
-}
+inline CTestIdentity MakeTestCa(const std::string& commonName) { return testcert::Make(commonName, nullptr, ""); }
 
 // altNames as OpenSSL writes them: "IP:127.0.0.1,DNS:localhost".
 inline CTestIdentity MakeTestServerCert(const CTestIdentity& ca, const std::string& altNames)

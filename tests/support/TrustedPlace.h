@@ -46,8 +46,8 @@ inline std::string RefusalForUserAndNobody(const std::string& path)
 }
 
 struct tagTrustedPlace {
-    std::string folder;     // "" when no candidate passes
-    std::string refusals;   // why each candidate before it was refused
+    std::string folder;    // "" when no candidate passes
+    std::string refusals;  // why each candidate before it was refused
 };
 
 // Candidates are tried with a probe: a new folder and program file below

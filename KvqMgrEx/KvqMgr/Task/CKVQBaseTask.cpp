@@ -261,10 +261,7 @@ int CKVQBaseTask::NetworkErrorCodeToKVQErrorCode(int code)
     return KVQ_OTHER_FAILURE;
 }
 
-bool CKVQBaseTask::IsHeaderSafe(const char* text)
-{
-    return text != nullptr && std::strpbrk(text, "\r\n") == nullptr;
-}
+bool CKVQBaseTask::IsHeaderSafe(const char* text) { return text != nullptr && std::strpbrk(text, "\r\n") == nullptr; }
 
 bool CKVQBaseTask::CarriesCredentials(const std::string& headerLines)
 {

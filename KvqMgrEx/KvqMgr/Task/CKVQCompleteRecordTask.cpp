@@ -4,7 +4,8 @@
 
 #include "CKVQTokenHeader.h"
 
-CKVQCompleteRecordTask::CKVQCompleteRecordTask(const CServerSetting& setting, IKVQToken* token, const char* id, int fileSize, int duration, const char* spec)
+CKVQCompleteRecordTask::CKVQCompleteRecordTask(const CServerSetting& setting, IKVQToken* token, const char* id,
+                                               int fileSize, int duration, const char* spec)
     : CKVQPostProtocolTask(false, setting.GetHost(), *setting.GetPort(), setting.GetUrl(2), setting.GetApiVersion(),
                            *setting.HasSSL(), HeaderLinesWithToken(setting, token))
 {

@@ -7,6 +7,7 @@
 
 class CKVQCompleteRecordTask : public CKVQPostProtocolTask {
 public:
-    CKVQCompleteRecordTask(const CServerSetting& setting, IKVQToken* token, const char* id, int fileSize, int duration, const char* spec);
+    CKVQCompleteRecordTask(const CServerSetting& setting, IKVQToken* token, const char* id, int fileSize, int duration,
+                           const char* spec);
     bool ParseRes(Json::Value&) override { return true; }
 };

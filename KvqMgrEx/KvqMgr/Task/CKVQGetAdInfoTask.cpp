@@ -49,7 +49,8 @@ bool CKVQGetAdInfoTask::ParseRes(Json::Value& data)
                    ReadMember(data, "utm_term", &CKVQAdInfo::SetUtmTerm, *info) &&
                    ReadMember(data, "bd_vid", &CKVQAdInfo::SetBdVid, *info) &&
                    ReadMember(data, "url_path", &CKVQAdInfo::SetUrlPath, *info);
-        if (data.isMember("match_result") && data["match_result"].isInt()) info->SetMatchType(data["match_result"].asInt());
+        if (data.isMember("match_result") && data["match_result"].isInt())
+            info->SetMatchType(data["match_result"].asInt());
     }
     if (!readable) {
         FailInvalid();

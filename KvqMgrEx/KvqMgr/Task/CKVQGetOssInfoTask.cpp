@@ -79,8 +79,8 @@ void CKVQGetOssInfoTask::Run(INetworkAccess* network)
             SetCode(KVQ_OTHER_FAILURE);
         } else if (!request.empty() && !IsStopped()) {
             int length = 0;
-            char* reply = network->SendRequest(connection, request.data(), static_cast<int>(request.size()), &length,
-                                               kTimeoutMs);
+            char* reply =
+                network->SendRequest(connection, request.data(), static_cast<int>(request.size()), &length, kTimeoutMs);
             std::string copy(reply != nullptr && length > 0 ? std::string(reply, static_cast<size_t>(length)) : "");
             network->FreeBuffer(reply);
             if (!copy.empty() && !IsStopped()) {

@@ -10,7 +10,7 @@
 namespace {
 constexpr int kHomePagePath = 4;
 constexpr int kUrlInfoType = 19;
-}
+}  // namespace
 
 CKVQOpenHomePageTask::CKVQOpenHomePageTask(const CServerSetting& setting, IKVQToken* token)
     : CKVQGetProtocolTask(true, *setting.HasSSL(), HeaderLinesWithToken(setting, token))

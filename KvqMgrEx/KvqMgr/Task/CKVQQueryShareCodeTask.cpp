@@ -10,11 +10,11 @@
 namespace {
 constexpr int kShareCodePath = 17;
 constexpr int kMessageType = 5;
-}
+}  // namespace
 
 CKVQQueryShareCodeTask::CKVQQueryShareCodeTask(const CServerSetting& setting, IKVQToken* token,
-                                               const char* strategyCode, const char* businessCode,
-                                               const char* password, bool isDuplicateCreation)
+                                               const char* strategyCode, const char* businessCode, const char* password,
+                                               bool isDuplicateCreation)
     : CKVQPostProtocolTask(true, setting.GetHost(), *setting.GetPort(), setting.GetUrl(kShareCodePath),
                            setting.GetApiVersion(), *setting.HasSSL(), HeaderLinesWithToken(setting, token))
 {

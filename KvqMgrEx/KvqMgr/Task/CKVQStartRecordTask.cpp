@@ -4,10 +4,11 @@
 
 #include "CKVQData.h"
 #include "CKVQRecordStartInfo.h"
-#include "JsonText.h"
 #include "CKVQTokenHeader.h"
+#include "JsonText.h"
 
-CKVQStartRecordTask::CKVQStartRecordTask(const CServerSetting& setting, IKVQToken* token, const char* storageCode, const char* format)
+CKVQStartRecordTask::CKVQStartRecordTask(const CServerSetting& setting, IKVQToken* token, const char* storageCode,
+                                         const char* format)
     : CKVQPostProtocolTask(true, setting.GetHost(), *setting.GetPort(), setting.GetUrl(1), setting.GetApiVersion(),
                            *setting.HasSSL(), HeaderLinesWithToken(setting, token))
 {

@@ -4,7 +4,8 @@
 
 #include "CKVQTokenHeader.h"
 
-CKVQUploadThumbTask::CKVQUploadThumbTask(const CServerSetting& setting, IKVQToken* token, const char* id, const char* fullName, const char* storageCode)
+CKVQUploadThumbTask::CKVQUploadThumbTask(const CServerSetting& setting, IKVQToken* token, const char* id,
+                                         const char* fullName, const char* storageCode)
     : CKVQPostProtocolTask(false, setting.GetHost(), *setting.GetPort(), setting.GetUrl(3), setting.GetApiVersion(),
                            *setting.HasSSL(), HeaderLinesWithToken(setting, token))
 {

@@ -7,6 +7,7 @@
 
 class CKVQUploadThumbTask : public CKVQPostProtocolTask {
 public:
-    CKVQUploadThumbTask(const CServerSetting& setting, IKVQToken* token, const char* id, const char* fullName, const char* storageCode);
+    CKVQUploadThumbTask(const CServerSetting& setting, IKVQToken* token, const char* id, const char* fullName,
+                        const char* storageCode);
     bool ParseRes(Json::Value&) override { return true; }
 };

@@ -9,10 +9,7 @@ CBaseException::CBaseException(int code, const char* msg, int line, const char* 
     SetException(code, msg, line, file);
 }
 
-CBaseException::CBaseException(ITarskException* other)
-{
-    Copy(other);
-}
+CBaseException::CBaseException(ITarskException* other) { Copy(other); }
 
 CBaseException::CBaseException(const CBaseException& other) = default;
 CBaseException& CBaseException::operator=(const CBaseException& other) = default;

@@ -31,10 +31,7 @@ CDataBuffer2::CDataBuffer2(bool threadSafe)
     if (threadSafe) m_lock = std::make_unique<CXMutex>();
 }
 
-CDataBuffer2::~CDataBuffer2()
-{
-    Clear();
-}
+CDataBuffer2::~CDataBuffer2() { Clear(); }
 
 CDataBuffer2::Chunk CDataBuffer2::CopyChunk(const void* data, size_t n)
 {

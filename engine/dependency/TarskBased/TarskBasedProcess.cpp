@@ -8,21 +8,13 @@
 
 namespace TarskBased {
 
-CTarskBasedProcess::CTarskBasedProcess(const std::string& commandLine) : m_commandLine(commandLine)
-{
-}
+CTarskBasedProcess::CTarskBasedProcess(const std::string& commandLine) : m_commandLine(commandLine) {}
 
 CTarskBasedProcess::~CTarskBasedProcess() = default;
 
-bool CTarskBasedProcess::Run(bool startSuspended)
-{
-    return Start(startSuspended, false);
-}
+bool CTarskBasedProcess::Run(bool startSuspended) { return Start(startSuspended, false); }
 
-bool CTarskBasedProcess::RunBackgroundly(bool startSuspended)
-{
-    return Start(startSuspended, true);
-}
+bool CTarskBasedProcess::RunBackgroundly(bool startSuspended) { return Start(startSuspended, true); }
 
 bool CTarskBasedProcess::Start(bool startSuspended, bool background)
 {

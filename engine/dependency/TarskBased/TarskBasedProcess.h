@@ -30,8 +30,8 @@ public:
 
     // The rest raise 10021019 "The process has not run" before a start and
     // otherwise behave as their BaseCore::CChildProcess namesakes.
-    int Suspend();  // SIGSTOP; 0 on success
-    int Resume();   // SIGCONT; 0 on success
+    int Suspend();           // SIGSTOP; 0 on success
+    int Resume();            // SIGCONT; 0 on success
     bool Wait(unsigned ms);  // kTarskInfinite: no limit
     bool Terminate(unsigned code);
     // The exit status (0..255), or all bits set for a child ended by a signal.

@@ -5,8 +5,7 @@
 
 namespace TarskBased {
 
-CTarskBasedThread::CTarskBasedThread()
-    : m_threadException(0, "", 0, ""), m_thread([this] { return RunExecute(); })
+CTarskBasedThread::CTarskBasedThread() : m_threadException(0, "", 0, ""), m_thread([this] { return RunExecute(); })
 {
     if (!m_thread.Start()) TARSK_THROW(kErrGeneral, "Unexpected error");
 }
@@ -21,9 +20,6 @@ int CTarskBasedThread::RunExecute() noexcept
     return exitCode;
 }
 
-bool CTarskBasedThread::Wait(unsigned ms)
-{
-    return m_thread.Wait(ms);
-}
+bool CTarskBasedThread::Wait(unsigned ms) { return m_thread.Wait(ms); }
 
 }  // namespace TarskBased

@@ -28,10 +28,7 @@ struct find_data {
 
 namespace {
 
-bool IsDotEntry(const std::string& name)
-{
-    return name == "." || name == "..";
-}
+bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
 bool NextMatch(find_data* fd, bool skipDots)
 {
@@ -46,10 +43,7 @@ bool NextMatch(find_data* fd, bool skipDots)
     return false;
 }
 
-char AsciiUpper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsSymbolicLink(const char* path)
 {
@@ -109,15 +103,9 @@ find_data* find_first(const char* folder, const char* pattern)
     return fd.release();
 }
 
-bool find_next(find_data* fd)
-{
-    return fd && NextMatch(fd, fd->skipDots);
-}
+bool find_next(find_data* fd) { return fd && NextMatch(fd, fd->skipDots); }
 
-std::string find_get_path(find_data* fd)
-{
-    return fd->folder + fd->name;
-}
+std::string find_get_path(find_data* fd) { return fd->folder + fd->name; }
 
 bool find_is_folder(find_data* fd)
 {

@@ -24,8 +24,7 @@ bool get_environment_variable(const std::string& name, std::string& value)
 {
     const char* found = std::getenv(name.c_str());
     if (!found) {
-        TARSK_THROW(kErrNotFound,
-                    WithSystemError("get_environment_variable error, name = " + name, ENOENT).c_str());
+        TARSK_THROW(kErrNotFound, WithSystemError("get_environment_variable error, name = " + name, ENOENT).c_str());
     }
     value = found;
     return true;

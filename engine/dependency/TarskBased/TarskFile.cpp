@@ -22,10 +22,7 @@ namespace {
 constexpr mode_t kNewFileMode = 0666;
 
 // A handle that cannot be a descriptor makes the system call fail with EBADF.
-int Descriptor(long long fd)
-{
-    return fd >= 0 && fd <= INT_MAX ? static_cast<int>(fd) : -1;
-}
+int Descriptor(long long fd) { return fd >= 0 && fd <= INT_MAX ? static_cast<int>(fd) : -1; }
 
 [[noreturn]] void ThrowSystem(int code, const std::string& operation, int err)
 {
@@ -62,8 +59,7 @@ long long file_create(const std::string& name)
     return Guarded(TARSK_HERE, -1LL, [&]() -> long long {
         if (name.empty()) TARSK_THROW(kErrBadFileName, "filename can't be empty");
         RefuseWritableDevice(name, "file_create error, filename is " + name);
-        int fd = ::open(name.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC | O_NOFOLLOW,
-                        kNewFileMode);
+        int fd = ::open(name.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC | O_NOFOLLOW, kNewFileMode);
         if (fd < 0) ThrowSystem(kErrFileSystemCall, "file_create error, filename is " + name, errno);
         return fd;
     });

@@ -30,8 +30,8 @@ std::string GetLastTarskExpAsText()
     int line = 0;
     std::string file = record->GetExceptionSource(&line);
     return "[!!! Exception Code: " + std::to_string(record->GetExceptionCode()) + "\n" +
-           "Msg: " + record->GetExceptionMsg() + "\n" + "File: " + file + "\n" +
-           "Line: " + std::to_string(line) + " !!!]";
+           "Msg: " + record->GetExceptionMsg() + "\n" + "File: " + file + "\n" + "Line: " + std::to_string(line) +
+           " !!!]";
 }
 
 std::string FormatTarskExp(const CBaseException& e, std::string format)
@@ -44,9 +44,6 @@ std::string FormatTarskExp(const CBaseException& e, std::string format)
     return buffer;
 }
 
-void FailCheck(const char* what, const char* file, int line) noexcept
-{
-    BaseCore::FailCheck(what, file, line);
-}
+void FailCheck(const char* what, const char* file, int line) noexcept { BaseCore::FailCheck(what, file, line); }
 
 }  // namespace TarskBased

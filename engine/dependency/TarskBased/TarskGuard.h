@@ -40,9 +40,9 @@ std::string FormatTarskExp(const CBaseException& e, std::string format);
 #define TARSK_HERE (::TarskBased::SourcePlace{__LINE__, __FILE__})
 
 // Programming errors that must stop the program in every build type.
-#define TARSK_CHECK(cond)                                                            \
-    do {                                                                             \
-        if (!(cond)) ::TarskBased::FailCheck(#cond, __FILE__, __LINE__);             \
+#define TARSK_CHECK(cond)                                                \
+    do {                                                                 \
+        if (!(cond)) ::TarskBased::FailCheck(#cond, __FILE__, __LINE__); \
     } while (0)
 
 namespace TarskBased {

@@ -27,10 +27,7 @@ AlignedHeader ReadHeader(const void* p)
 
 }  // namespace
 
-MallocAllocator::~MallocAllocator()
-{
-    std::free(m_block);
-}
+MallocAllocator::~MallocAllocator() { std::free(m_block); }
 
 void* MallocAllocator::Malloc(size_t n)
 {

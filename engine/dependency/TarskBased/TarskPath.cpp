@@ -55,10 +55,7 @@ std::string extract_file_ext(const std::string& path)
     return dot == std::string::npos ? std::string() : path.substr(dot);
 }
 
-std::string extract_file_path(const std::string& path)
-{
-    return BaseCore::FolderOf(expand_path(path.c_str()));
-}
+std::string extract_file_path(const std::string& path) { return BaseCore::FolderOf(expand_path(path.c_str())); }
 
 std::string extract_file_name(const std::string& path)
 {
@@ -102,9 +99,6 @@ std::string get_home_path()
     return home;
 }
 
-std::string get_executable_path()
-{
-    return BaseCore::ExecutablePath();
-}
+std::string get_executable_path() { return BaseCore::ExecutablePath(); }
 
 }  // namespace TarskBased

@@ -14,15 +14,9 @@ namespace {
 
 constexpr size_t kFormatBufferBytes = 256;
 
-char AsciiUpper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-char AsciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 template <class Text>
 std::vector<Text> SplitAtAny(const Text& s, const Text& separators, bool keepEmpty)
@@ -40,16 +34,12 @@ std::vector<Text> SplitAtAny(const Text& s, const Text& separators, bool keepEmp
 
 int AsPosition(size_t pos)
 {
-    return pos == std::string::npos || pos > static_cast<size_t>(INT_MAX) ? -1
-                                                                           : static_cast<int>(pos);
+    return pos == std::string::npos || pos > static_cast<size_t>(INT_MAX) ? -1 : static_cast<int>(pos);
 }
 
 }  // namespace
 
-int strCaseInsensitiveCompare(const std::string& a, const std::string& b)
-{
-    return strcasecmp(a.c_str(), b.c_str());
-}
+int strCaseInsensitiveCompare(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()); }
 
 std::string UpperCase(const std::string& s)
 {
@@ -79,10 +69,7 @@ std::string TrimRight(const std::string& s, const std::string& chars)
     return last == std::string::npos ? std::string() : s.substr(0, last + 1);
 }
 
-std::string Trim(const std::string& s, const std::string& chars)
-{
-    return TrimLeft(TrimRight(s, chars), chars);
-}
+std::string Trim(const std::string& s, const std::string& chars) { return TrimLeft(TrimRight(s, chars), chars); }
 
 int StrPos(const std::string& s, unsigned from, const std::string& sub)
 {
@@ -97,15 +84,9 @@ int StrRPos(const std::string& s, unsigned from, const std::string& sub)
     return AsPosition(s.rfind(sub, start));
 }
 
-std::string LeftStr(const std::string& s, unsigned n)
-{
-    return s.substr(0, n);
-}
+std::string LeftStr(const std::string& s, unsigned n) { return s.substr(0, n); }
 
-std::string RightStr(const std::string& s, unsigned n)
-{
-    return n >= s.size() ? s : s.substr(s.size() - n);
-}
+std::string RightStr(const std::string& s, unsigned n) { return n >= s.size() ? s : s.substr(s.size() - n); }
 
 std::string SubStr(const std::string& s, unsigned pos, unsigned n)
 {
@@ -113,20 +94,17 @@ std::string SubStr(const std::string& s, unsigned pos, unsigned n)
     return LeftStr(s.substr(pos), n);
 }
 
-std::vector<std::string> StrSplit(const std::string& s, const std::string& separators,
-                                  bool keepEmpty)
+std::vector<std::string> StrSplit(const std::string& s, const std::string& separators, bool keepEmpty)
 {
     return SplitAtAny(s, separators, keepEmpty);
 }
 
-std::vector<std::wstring> WStrSplit(const std::wstring& s, const std::wstring& separators,
-                                    bool keepEmpty)
+std::vector<std::wstring> WStrSplit(const std::wstring& s, const std::wstring& separators, bool keepEmpty)
 {
     return SplitAtAny(s, separators, keepEmpty);
 }
 
-bool GetNameValue(const std::string& text, const std::string& separator, std::string& name,
-                  std::string& value)
+bool GetNameValue(const std::string& text, const std::string& separator, std::string& name, std::string& value)
 {
     if (separator.empty() || separator.size() > text.size()) return false;
     size_t at = text.find(separator);
@@ -164,10 +142,7 @@ std::string vformat(const char* format, va_list args)
     return buffer;
 }
 
-std::string IntToStr(int value)
-{
-    return std::to_string(value);
-}
+std::string IntToStr(int value) { return std::to_string(value); }
 
 std::string IntToFixStr(int value, int width, char fill, bool hex)
 {
@@ -192,10 +167,7 @@ long long StringToInt64(const char* s)
     return std::strtoll(s, nullptr, 10);
 }
 
-std::string Int64ToString(long long value)
-{
-    return std::to_string(value);
-}
+std::string Int64ToString(long long value) { return std::to_string(value); }
 
 std::string CreateGUIDString(bool withBraces)
 {

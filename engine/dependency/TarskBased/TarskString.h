@@ -29,14 +29,11 @@ std::string SubStr(const std::string& s, unsigned pos, unsigned n);
 
 // Cuts at every character of separators. keepEmpty keeps the empty parts
 // between, before and after separators (an empty s gives one empty part).
-std::vector<std::string> StrSplit(const std::string& s, const std::string& separators,
-                                  bool keepEmpty);
-std::vector<std::wstring> WStrSplit(const std::wstring& s, const std::wstring& separators,
-                                    bool keepEmpty);
+std::vector<std::string> StrSplit(const std::string& s, const std::string& separators, bool keepEmpty);
+std::vector<std::wstring> WStrSplit(const std::wstring& s, const std::wstring& separators, bool keepEmpty);
 // Splits at the first separator; false (outputs untouched) when the separator
 // is empty, missing or at position 0.
-bool GetNameValue(const std::string& text, const std::string& separator, std::string& name,
-                  std::string& value);
+bool GetNameValue(const std::string& text, const std::string& separator, std::string& name, std::string& value);
 // Replaces every occurrence, going on after each inserted text.
 std::string StrReplaceAll(const std::string& s, const std::string& from, const std::string& to);
 

@@ -4,10 +4,7 @@
 
 static_assert(kTarskInfinite == BaseCore::kInfinite, "one value means no limit in every timed wait");
 
-void TarskBased_Sleep(unsigned ms)
-{
-    BaseCore::Sleep(ms);
-}
+void TarskBased_Sleep(unsigned ms) { BaseCore::Sleep(ms); }
 
 uint64_t TarskBased_GetTicks()
 {

@@ -39,10 +39,7 @@ int get_cpu_count()
     return count >= 1 && count <= INT_MAX ? static_cast<int>(count) : 1;
 }
 
-long long get_system_time()
-{
-    return 0;
-}
+long long get_system_time() { return 0; }
 
 void debug_print(const char* format, ...)
 {

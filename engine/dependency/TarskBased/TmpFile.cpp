@@ -23,10 +23,7 @@ std::string TemporaryFolder()
     return folder && dir_exists(folder) ? folder : "/tmp";
 }
 
-[[noreturn]] void ThrowNoTemporaryFile()
-{
-    TARSK_THROW(kErrGeneral, "Unexpected error");
-}
+[[noreturn]] void ThrowNoTemporaryFile() { TARSK_THROW(kErrGeneral, "Unexpected error"); }
 
 std::string CreateUnique(const std::string& folder, const std::string& ending)
 {
@@ -53,10 +50,7 @@ std::string CreateNamed(const std::string& ending, const std::string& name)
 
 }  // namespace
 
-CTmpFile::CTmpFile(const std::string& folder, const std::string& ending)
-    : m_filePath(CreateUnique(folder, ending))
-{
-}
+CTmpFile::CTmpFile(const std::string& folder, const std::string& ending) : m_filePath(CreateUnique(folder, ending)) {}
 
 CTmpFile::CTmpFile(const std::string& ending, const char* name)
     : m_filePath(name ? CreateNamed(ending, name) : CreateUnique("", ending))

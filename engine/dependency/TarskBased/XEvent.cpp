@@ -15,17 +15,8 @@ CXEvent::CXEvent(bool autoReset, bool initialState) : m_event(autoReset, initial
 
 CXEvent::~CXEvent() = default;
 
-void CXEvent::Set()
-{
-    m_event.Set();
-}
+void CXEvent::Set() { m_event.Set(); }
 
-void CXEvent::Reset()
-{
-    m_event.Reset();
-}
+void CXEvent::Reset() { m_event.Reset(); }
 
-bool CXEvent::Wait(unsigned ms)
-{
-    return m_event.Wait(ms);
-}
+bool CXEvent::Wait(unsigned ms) { return m_event.Wait(ms); }

@@ -9,10 +9,7 @@ CXMutex::CXMutex() = default;
 
 CXMutex::~CXMutex() = default;
 
-bool CXMutex::Lock(unsigned ms)
-{
-    return m_mutex.Lock(ms);
-}
+bool CXMutex::Lock(unsigned ms) { return m_mutex.Lock(ms); }
 
 bool CXMutex::Unlock()
 {
@@ -30,30 +27,15 @@ CXMutex* AsMutex(void* cs)
 
 }  // namespace
 
-void* init_critical()
-{
-    return new CXMutex;
-}
+void* init_critical() { return new CXMutex; }
 
-void delete_critical(void* cs)
-{
-    delete AsMutex(cs);
-}
+void delete_critical(void* cs) { delete AsMutex(cs); }
 
-void enter_critical(void* cs)
-{
-    TARSK_CHECK(AsMutex(cs)->Lock(kTarskInfinite));
-}
+void enter_critical(void* cs) { TARSK_CHECK(AsMutex(cs)->Lock(kTarskInfinite)); }
 
-bool leave_critical(void* cs)
-{
-    return AsMutex(cs)->Unlock();
-}
+bool leave_critical(void* cs) { return AsMutex(cs)->Unlock(); }
 
-CCriticalAutoLock::CCriticalAutoLock(void* cs) : m_cs(cs)
-{
-    enter_critical(cs);
-}
+CCriticalAutoLock::CCriticalAutoLock(void* cs) : m_cs(cs) { enter_critical(cs); }
 
 CCriticalAutoLock::~CCriticalAutoLock()
 {

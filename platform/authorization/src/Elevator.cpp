@@ -114,8 +114,7 @@ eElevateResult CElevator::Start(const std::vector<std::string>& elevatorArgs, st
     // this process runs on.
     std::thread([child] {
         int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
     return eElevateResult::Started;
 }

@@ -30,8 +30,7 @@ std::string ProtocolOf(const SysDisk& disk, const std::map<std::string, std::str
     }
     const std::string& n = disk.name;
     if (StartsWith(n, "nvme")) return kPciExpress;
-    if (StartsWith(n, "mmcblk"))
-        return ReadSysAttribute(disk.dir + "/device/type") == "MMC" ? kMmc : kSecureDigital;
+    if (StartsWith(n, "mmcblk")) return ReadSysAttribute(disk.dir + "/device/type") == "MMC" ? kMmc : kSecureDigital;
     if (StartsWith(n, "vd") || StartsWith(n, "xvd") || StartsWith(n, "loop")) return kVirtual;
     return disk.devicePath.find("/ata") != std::string::npos ? kSata : kScsi;
 }

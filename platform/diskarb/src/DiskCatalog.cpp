@@ -16,19 +16,19 @@
 #include "DeviceFacts.h"
 #include "ImageEntryReport.h"
 #include "MountTable.h"
-#include "diskarb/StorageTracer.h"
 #include "PartitionTable.h"
 #include "SysfsTree.h"
 #include "UdevData.h"
 #include "VolumeProbe.h"
+#include "diskarb/StorageTracer.h"
 
 namespace diskarb {
 
 struct CDiskCatalog::Disk {
     int64_t unit = 0;
-    std::string node;  // device node, or the image's name as listed
+    std::string node;                         // device node, or the image's name as listed
     std::shared_ptr<const CDiskImage> image;  // set for an image, read through its one descriptor
-    SysDisk sys;       // for an image: its size, 512-byte sectors, read-only
+    SysDisk sys;                              // for an image: its size, 512-byte sectors, read-only
 };
 
 namespace {
@@ -87,8 +87,9 @@ public:
           m_source(m_file, 0, disk.sys.sizeBytes),
           m_mounts(ReadMountTable(roots.mountInfo))
     {
-        m_facts = disk.image ? ImageFacts(disk.node)
-                               : ReadDeviceFacts(disk.sys, ReadUdevProperties(roots.udevData, disk.sys.major, disk.sys.minor));
+        m_facts = disk.image
+                      ? ImageFacts(disk.node)
+                      : ReadDeviceFacts(disk.sys, ReadUdevProperties(roots.udevData, disk.sys.major, disk.sys.minor));
         m_table = ReadPartitionTable(m_source, disk.sys.logicalBlockBytes);
         if (m_table.entries.empty()) m_wholeVolume = ProbeVolume(m_source);
     }
@@ -107,8 +108,10 @@ public:
         d.mediaWhole = true;
         d.mediaLeaf = m_table.entries.empty() && !m_wholeVolume;
         d.mediaName = m_facts.model;
-        if (m_table.scheme == eTableScheme::Gpt) d.mediaContent = "GUID_partition_scheme";
-        else if (m_table.scheme == eTableScheme::Mbr && !m_wholeVolume) d.mediaContent = "FDisk_partition_scheme";
+        if (m_table.scheme == eTableScheme::Gpt)
+            d.mediaContent = "GUID_partition_scheme";
+        else if (m_table.scheme == eTableScheme::Mbr && !m_wholeVolume)
+            d.mediaContent = "FDisk_partition_scheme";
         // A volume without a table is described, and mounted, as the disk's slice.
         if (!m_wholeVolume) SetMountPoint(d, m_disk.sys.major, m_disk.sys.minor);
         return d;
@@ -154,8 +157,8 @@ private:
         d.bsdMinor = m_disk.sys.minor;
         // The volume's own length: a small volume in a large (sparse) image is no larger for it.
         const uint64_t ownBytes = m_wholeVolume->sizeBytes;
-        d.mediaSizeBytes = static_cast<int64_t>(ownBytes != 0 && ownBytes < m_disk.sys.sizeBytes ? ownBytes
-                                                                                                 : m_disk.sys.sizeBytes);
+        d.mediaSizeBytes =
+            static_cast<int64_t>(ownBytes != 0 && ownBytes < m_disk.sys.sizeBytes ? ownBytes : m_disk.sys.sizeBytes);
         d.mediaLeaf = true;
         SetVolume(d, *m_wholeVolume);
         SetMountPoint(d, m_disk.sys.major, m_disk.sys.minor);

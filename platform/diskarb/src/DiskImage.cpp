@@ -26,9 +26,12 @@ std::shared_ptr<const CDiskImage> CDiskImage::Open(const std::string& name)
     }
     image->m_fd = opened.fd;
     if (opened.fd >= 0) return image;
-    if (opened.error != 0) image->m_refusal = std::strerror(opened.error);
-    else if (opened.kind == blockio::eNodeKind::Folder) image->m_refusal = "a folder, not a file";
-    else image->m_refusal = "not a regular file";
+    if (opened.error != 0)
+        image->m_refusal = std::strerror(opened.error);
+    else if (opened.kind == blockio::eNodeKind::Folder)
+        image->m_refusal = "a folder, not a file";
+    else
+        image->m_refusal = "not a regular file";
     return image;
 }
 
@@ -37,10 +40,7 @@ CDiskImage::~CDiskImage()
     if (m_fd >= 0) ::close(m_fd);
 }
 
-uint64_t CDiskImage::SizeBytes() const
-{
-    return m_fd >= 0 ? blockio::DeviceSize(m_fd).value_or(0) : 0;
-}
+uint64_t CDiskImage::SizeBytes() const { return m_fd >= 0 ? blockio::DeviceSize(m_fd).value_or(0) : 0; }
 
 blockio::OpenedNode CDiskImage::Duplicate() const
 {

@@ -21,7 +21,8 @@ std::string RootDirectoryLabel(const IByteSource& volume, const CExfatBootView& 
     if (root < 2 || root - 2 >= boot.ClusterCount()) return std::string();
     const uint64_t clusterBytes = 1ull << (boot.SectorShift() + boot.ClusterShift());
     const uint64_t offset = (boot.HeapOffsetSectors() << boot.SectorShift()) + (root - 2ull) * clusterBytes;
-    std::vector<uint8_t> dir = volume.Read(offset, static_cast<size_t>(std::min<uint64_t>(clusterBytes, kMaxLabelSearchBytes)));
+    std::vector<uint8_t> dir =
+        volume.Read(offset, static_cast<size_t>(std::min<uint64_t>(clusterBytes, kMaxLabelSearchBytes)));
     ByteSpan span(dir);
     for (size_t off = 0; off + kDirEntryBytes <= span.size; off += kDirEntryBytes) {
         uint8_t type = span.data[off];

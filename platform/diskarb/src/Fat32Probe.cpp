@@ -23,7 +23,8 @@ std::string RootDirectoryLabel(const IByteSource& volume, const CFat32BootView& 
         boot.ReservedSectors() + static_cast<uint64_t>(boot.FatCount()) * boot.SectorsPerFat();
     if (boot.RootCluster() < 2) return std::string();
     const uint64_t offset = firstDataSector * boot.BytesPerSector() + (boot.RootCluster() - 2ull) * clusterBytes;
-    std::vector<uint8_t> dir = volume.Read(offset, static_cast<size_t>(std::min<uint64_t>(clusterBytes, kMaxLabelSearchBytes)));
+    std::vector<uint8_t> dir =
+        volume.Read(offset, static_cast<size_t>(std::min<uint64_t>(clusterBytes, kMaxLabelSearchBytes)));
     ByteSpan span(dir);
     for (size_t off = 0; off + kDirEntryBytes <= span.size; off += kDirEntryBytes) {
         uint8_t first = span.data[off];

@@ -8,8 +8,7 @@ namespace diskarb {
 namespace {
 
 // The header at lba and its entry array, when both pass their CRCs.
-bool ReadAt(const IByteSource& disk, uint32_t sectorBytes, uint64_t lba, uint64_t diskSectors,
-            PartitionTable& table)
+bool ReadAt(const IByteSource& disk, uint32_t sectorBytes, uint64_t lba, uint64_t diskSectors, PartitionTable& table)
 {
     if (lba >= diskSectors) return false;
     std::vector<uint8_t> sector = disk.Read(lba * sectorBytes, sectorBytes);

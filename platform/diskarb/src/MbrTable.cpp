@@ -21,13 +21,12 @@ bool IsExtended(uint8_t type) { return type == 0x05 || type == 0x0F || type == 0
 void AddClamped(PartitionTable& table, PartitionEntry entry, uint64_t diskSectors)
 {
     if (entry.startSector == 0 || entry.sectorCount == 0 || entry.startSector >= diskSectors) return;
-    if (entry.sectorCount > diskSectors - entry.startSector)
-        entry.sectorCount = diskSectors - entry.startSector;
+    if (entry.sectorCount > diskSectors - entry.startSector) entry.sectorCount = diskSectors - entry.startSector;
     table.entries.push_back(entry);
 }
 
-void WalkExtended(const IByteSource& disk, uint32_t sectorBytes, uint64_t extStart,
-                  uint64_t diskSectors, uint32_t& nextNumber, PartitionTable& table)
+void WalkExtended(const IByteSource& disk, uint32_t sectorBytes, uint64_t extStart, uint64_t diskSectors,
+                  uint32_t& nextNumber, PartitionTable& table)
 {
     std::set<uint64_t> visited;
     uint64_t ebr = extStart;

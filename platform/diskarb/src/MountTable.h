@@ -10,7 +10,7 @@ namespace diskarb {
 struct MountEntry {
     uint32_t major = 0;
     uint32_t minor = 0;
-    std::string root;        // the mounted directory inside its file system
+    std::string root;  // the mounted directory inside its file system
     std::string mountPoint;
     std::string fsType;
     std::string source;

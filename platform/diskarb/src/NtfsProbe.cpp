@@ -25,8 +25,7 @@ std::string VolumeName(const IByteSource& volume, const CNtfsBootView& boot)
     // Each attribute takes at least its header's bytes, which bounds the walk.
     ByteSpan rest = record->Attributes();
     while (std::optional<CNtfsAttributeView> attribute = CNtfsAttributeView::From(rest)) {
-        if (attribute->Type() == kVolumeNameType && attribute->IsResident())
-            return Utf16LeToUtf8(attribute->Value());
+        if (attribute->Type() == kVolumeNameType && attribute->IsResident()) return Utf16LeToUtf8(attribute->Value());
         rest = rest.Sub(attribute->Length(), rest.size - attribute->Length());
     }
     return std::string();

@@ -12,6 +12,7 @@ struct MbrTypeName {
 
 // Content names of MBR partition types, as the engine's partition-type table
 // reads them back.
+// clang-format off
 const MbrTypeName kMbrTypeNames[] = {
     {0x01, "DOS_FAT_12"},     {0x04, "DOS_FAT_16_S"},   {0x06, "DOS_FAT_16"},
     {0x07, "Windows_NTFS"},   {0x0B, "DOS_FAT_32"},     {0x0C, "Windows_FAT_32"},
@@ -21,6 +22,7 @@ const MbrTypeName kMbrTypeNames[] = {
     {0xA9, "NetBSD"},         {0xAB, "Apple_Boot"},     {0xAF, "Apple_HFS"},
     {0xEE, "EFI"},            {0xFD, "Linux_RAID"},
 };
+// clang-format on
 
 }  // namespace
 
@@ -38,9 +40,8 @@ PartitionTable ReadPartitionTable(const IByteSource& disk, uint32_t sectorBytes)
 std::string GuidText(const Identifier& g)
 {
     char text[40];
-    std::snprintf(text, sizeof(text), "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                  g[3], g[2], g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12], g[13],
-                  g[14], g[15]);
+    std::snprintf(text, sizeof(text), "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", g[3],
+                  g[2], g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
     return text;
 }
 

@@ -18,15 +18,15 @@ struct PartitionEntry {
     uint32_t number = 0;       // MBR: slot 1 to 4, logical partitions from 5; GPT: entry index + 1
     uint64_t startSector = 0;  // in the disk's sectors
     uint64_t sectorCount = 0;
-    uint8_t mbrType = 0;       // MBR only
-    Identifier typeGuid{};     // GPT only
-    Identifier uniqueGuid{};   // GPT only
-    std::string name;          // GPT only
+    uint8_t mbrType = 0;      // MBR only
+    Identifier typeGuid{};    // GPT only
+    Identifier uniqueGuid{};  // GPT only
+    std::string name;         // GPT only
 };
 
 struct PartitionTable {
     eTableScheme scheme = eTableScheme::None;
-    Identifier diskGuid{};  // GPT disk GUID; for MBR the 4-byte disk signature, then zeros
+    Identifier diskGuid{};                // GPT disk GUID; for MBR the 4-byte disk signature, then zeros
     std::vector<PartitionEntry> entries;  // in number order; extended containers left out
 };
 

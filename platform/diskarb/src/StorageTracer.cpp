@@ -28,20 +28,14 @@ bool Overlap(const StorageExtent& a, const StorageExtent& b)
     return a.device == b.device && a.inode == b.inode && a.startBytes < EndOf(b) && b.startBytes < EndOf(a);
 }
 
-uint64_t Add(uint64_t a, uint64_t b)
-{
-    return b > StorageExtent::kToTheEnd - a ? StorageExtent::kToTheEnd : a + b;
-}
+uint64_t Add(uint64_t a, uint64_t b) { return b > StorageExtent::kToTheEnd - a ? StorageExtent::kToTheEnd : a + b; }
 
 SysDevNumber Split(uint64_t device)
 {
     return SysDevNumber{major(static_cast<dev_t>(device)), minor(static_cast<dev_t>(device))};
 }
 
-uint64_t Join(SysDevNumber number)
-{
-    return static_cast<uint64_t>(makedev(number.major, number.minor));
-}
+uint64_t Join(SysDevNumber number) { return static_cast<uint64_t>(makedev(number.major, number.minor)); }
 
 StorageTrace Traced(std::vector<StorageExtent> extents)
 {
@@ -88,10 +82,7 @@ StorageTrace CStorageTracer::OfPath(const std::string& path) const
     return trace;
 }
 
-StorageTrace CStorageTracer::OfFileSystem(uint64_t device) const
-{
-    return TraceFileSystem(device, 0);
-}
+StorageTrace CStorageTracer::OfFileSystem(uint64_t device) const { return TraceFileSystem(device, 0); }
 
 StorageTrace CStorageTracer::TraceFileSystem(uint64_t device, int depth) const
 {
@@ -135,8 +126,8 @@ StorageTrace CStorageTracer::OfOpenNode(int fd, uint64_t startBytes, uint64_t le
     if (fd < 0 || ::fstat(fd, &st) != 0) return StorageTrace{};
     if (S_ISBLK(st.st_mode)) return OfBlockDevice(static_cast<uint64_t>(st.st_rdev), startBytes, lengthBytes);
     if (!S_ISREG(st.st_mode)) return StorageTrace{};
-    return Traced({StorageExtent{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), startBytes,
-                                 lengthBytes}});
+    return Traced(
+        {StorageExtent{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), startBytes, lengthBytes}});
 }
 
 StorageTrace CStorageTracer::OfBlockDevice(uint64_t device, uint64_t startBytes, uint64_t lengthBytes) const
@@ -178,8 +169,8 @@ bool CStorageTracer::AddFile(const std::string& path, uint64_t startBytes, uint6
     if (depth > kMaxDepth) return false;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    out.push_back(StorageExtent{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), startBytes,
-                                lengthBytes});
+    out.push_back(
+        StorageExtent{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), startBytes, lengthBytes});
     if (!withHosts) return true;
     // Writing into the file writes into the file system that holds it.
     const StorageTrace host = TraceFileSystem(static_cast<uint64_t>(st.st_dev), depth + 1);

@@ -6,7 +6,7 @@ namespace {
 // A boot sector, or the part of an APFS container's first block its
 // superblock takes.
 constexpr size_t kFirstBlockBytes = 4096;
-}
+}  // namespace
 
 std::optional<VolumeInfo> ProbeVolume(const IByteSource& volume)
 {

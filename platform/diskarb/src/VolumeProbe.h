@@ -12,10 +12,10 @@
 namespace diskarb {
 
 struct VolumeInfo {
-    std::string kind;   // "msdos", "exfat", "ntfs", "apfs"
-    std::string type;   // "MS-DOS (FAT32)", "ExFAT", "NTFS", "APFS"
-    std::string label;  // UTF-8, trailing blanks removed
-    Identifier uuid{};  // serial number bytes as stored (FAT32, exFAT: 4, NTFS: 8), APFS container UUID
+    std::string kind;        // "msdos", "exfat", "ntfs", "apfs"
+    std::string type;        // "MS-DOS (FAT32)", "ExFAT", "NTFS", "APFS"
+    std::string label;       // UTF-8, trailing blanks removed
+    Identifier uuid{};       // serial number bytes as stored (FAT32, exFAT: 4, NTFS: 8), APFS container UUID
     uint64_t sizeBytes = 0;  // the length the volume gives itself; 0 when it does not fit 64 bits
 };
 

@@ -25,8 +25,9 @@ QIcon ThemeIconFor(const QMimeType& type)
 
 bool IsArchive(const QMimeType& type)
 {
-    for (const char* archive : {"application/zip", "application/x-tar", "application/gzip", "application/x-7z-compressed",
-                                "application/vnd.rar", "application/x-rar", "application/x-bzip2", "application/x-xz"})
+    for (const char* archive :
+         {"application/zip", "application/x-tar", "application/gzip", "application/x-7z-compressed",
+          "application/vnd.rar", "application/x-rar", "application/x-bzip2", "application/x-xz"})
         if (type.inherits(QString::fromLatin1(archive))) return true;
     return false;
 }
@@ -47,11 +48,16 @@ QImage CategoryPicture(const QMimeType& type)
 {
     const QString name = type.name();
     QColor colour(120, 120, 120);  // other
-    if (name.startsWith(QLatin1String("image/"))) colour = QColor(46, 160, 67);
-    else if (name.startsWith(QLatin1String("video/"))) colour = QColor(200, 60, 60);
-    else if (name.startsWith(QLatin1String("audio/"))) colour = QColor(150, 70, 190);
-    else if (IsArchive(type)) colour = QColor(210, 150, 30);
-    else if (IsDocument(type)) colour = QColor(41, 98, 200);
+    if (name.startsWith(QLatin1String("image/")))
+        colour = QColor(46, 160, 67);
+    else if (name.startsWith(QLatin1String("video/")))
+        colour = QColor(200, 60, 60);
+    else if (name.startsWith(QLatin1String("audio/")))
+        colour = QColor(150, 70, 190);
+    else if (IsArchive(type))
+        colour = QColor(210, 150, 30);
+    else if (IsDocument(type))
+        colour = QColor(41, 98, 200);
     QImage picture(kPictureSide, kPictureSide, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
@@ -79,7 +85,4 @@ extern "C" void* TVRGetCGImageRefFromFileType(const char* extension)
     return new QImage(std::move(image));
 }
 
-extern "C" void TvrReleaseCGImageRef(void* image)
-{
-    delete static_cast<QImage*>(image);
-}
+extern "C" void TvrReleaseCGImageRef(void* image) { delete static_cast<QImage*>(image); }

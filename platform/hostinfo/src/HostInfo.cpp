@@ -4,10 +4,7 @@
 
 namespace hostinfo {
 
-std::unique_ptr<IHostInfo> CreateHostInfo(const HostRoots& roots)
-{
-    return std::make_unique<CLinuxHostInfo>(roots);
-}
+std::unique_ptr<IHostInfo> CreateHostInfo(const HostRoots& roots) { return std::make_unique<CLinuxHostInfo>(roots); }
 
 std::string MacAddressText(const MacAddress& address)
 {

@@ -39,10 +39,7 @@ std::string Trim(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
-std::string ReadHostText(const std::string& path, size_t maxBytes)
-{
-    return Trim(ReadBounded(path, maxBytes));
-}
+std::string ReadHostText(const std::string& path, size_t maxBytes) { return Trim(ReadBounded(path, maxBytes)); }
 
 std::vector<std::string> ReadHostLines(const std::string& path, size_t maxBytes)
 {

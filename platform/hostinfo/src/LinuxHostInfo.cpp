@@ -21,10 +21,12 @@ constexpr size_t kMaxSerialBytes = 2047;
 // numbers would give every such machine the same identifier.
 bool IsPlaceholderSerial(const std::string& serial)
 {
+    // clang-format off
     static const char* const kPlaceholders[] = {
         "to be filled by o.e.m.", "default string", "system serial number", "not specified",
         "not applicable", "none", "n/a", "0123456789", "123456789", "chassis serial number",
     };
+    // clang-format on
     std::string lower;
     for (char c : serial) lower += static_cast<char>(tolower(static_cast<unsigned char>(c)));
     for (const char* placeholder : kPlaceholders) {

@@ -60,18 +60,15 @@ bool IsPlainHost(const std::string& host)
 {
     if (host.empty() || host.size() > 255) return false;
     if (host.front() == '[') {
-        return host.size() > 2 && host.back() == ']' &&
-               std::all_of(host.begin() + 1, host.end() - 1,
-                           [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; });
+        return host.size() > 2 && host.back() == ']' && std::all_of(host.begin() + 1, host.end() - 1, [](char c) {
+                   return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+               });
     }
     return std::all_of(host.begin(), host.end(),
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'; });
 }
 
-bool IsPort(int port)
-{
-    return port > 0 && port <= 65535;
-}
+bool IsPort(int port) { return port > 0 && port <= 65535; }
 
 std::string OriginOf(const std::string& host, int port, bool secure)
 {
@@ -126,10 +123,7 @@ std::string UrlEscape(CURL* curl, const std::string& text)
 
 }  // namespace
 
-CCurlNetworkAccess::CCurlNetworkAccess(std::string caFile) : m_caFile(std::move(caFile))
-{
-    InitCurlOnce();
-}
+CCurlNetworkAccess::CCurlNetworkAccess(std::string caFile) : m_caFile(std::move(caFile)) { InitCurlOnce(); }
 
 char* CCurlNetworkAccess::PostToHost(const char* host, int port, const char* request, int requestLength,
                                      int* replyLength, int timeoutMs, int secure)
@@ -162,8 +156,8 @@ void CCurlNetworkAccess::ResetRequest()
     m_jsonBody.clear();
 }
 
-char* CCurlNetworkAccess::BuildFormPost(const char* host, const char* path, const char* apiVersion,
-                                        int* requestLength, const char* headerLines)
+char* CCurlNetworkAccess::BuildFormPost(const char* host, const char* path, const char* apiVersion, int* requestLength,
+                                        const char* headerLines)
 {
     if (requestLength) *requestLength = 0;
     return Guarded([&] {
@@ -172,8 +166,8 @@ char* CCurlNetworkAccess::BuildFormPost(const char* host, const char* path, cons
     });
 }
 
-char* CCurlNetworkAccess::BuildJsonPost(const char* host, const char* path, const char* apiVersion,
-                                        int* requestLength, const char* headerLines)
+char* CCurlNetworkAccess::BuildJsonPost(const char* host, const char* path, const char* apiVersion, int* requestLength,
+                                        const char* headerLines)
 {
     if (requestLength) *requestLength = 0;
     return Guarded([&] {
@@ -182,15 +176,9 @@ char* CCurlNetworkAccess::BuildJsonPost(const char* host, const char* path, cons
     });
 }
 
-void CCurlNetworkAccess::FreeBuffer(char* buffer)
-{
-    std::free(buffer);
-}
+void CCurlNetworkAccess::FreeBuffer(char* buffer) { std::free(buffer); }
 
-void CCurlNetworkAccess::Release()
-{
-    delete this;
-}
+void CCurlNetworkAccess::Release() { delete this; }
 
 char* CCurlNetworkAccess::SendRequest(const tagNetConnInfo* connection, const char* request, int requestLength,
                                       int* replyLength, int timeoutMs)
@@ -229,8 +217,8 @@ char* CCurlNetworkAccess::GetUrl(const tagNetConnInfo* connection, const std::st
     return Perform(target, *lines, nullptr, replyLength, timeoutMs);
 }
 
-char* CCurlNetworkAccess::Replay(const std::string& host, int port, bool secure, const char* request,
-                                 int requestLength, int* replyLength, int timeoutMs) const
+char* CCurlNetworkAccess::Replay(const std::string& host, int port, bool secure, const char* request, int requestLength,
+                                 int* replyLength, int timeoutMs) const
 {
     if (request == nullptr || requestLength <= 0 || !IsPlainHost(host) || !IsPort(port)) return nullptr;
     std::optional<tagHttpRequest> parsed = ParseHttpRequest(request, static_cast<size_t>(requestLength));

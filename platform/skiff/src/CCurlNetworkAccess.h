@@ -28,16 +28,16 @@ public:
                         const char* headerLines) override;
     void FreeBuffer(char* buffer) override;
     void Release() override;
-    char* SendRequest(const tagNetConnInfo* connection, const char* request, int requestLength,
-                      int* replyLength, int timeoutMs) override;
+    char* SendRequest(const tagNetConnInfo* connection, const char* request, int requestLength, int* replyLength,
+                      int timeoutMs) override;
     char* Get(const tagNetConnInfo* connection, const char* url, int* replyLength, const char* headerLines,
               int timeoutMs) override;
 
 private:
     ~CCurlNetworkAccess() = default;
 
-    char* GetUrl(const tagNetConnInfo* connection, const std::string& url, int* replyLength,
-                 const char* headerLines, int timeoutMs) const;
+    char* GetUrl(const tagNetConnInfo* connection, const std::string& url, int* replyLength, const char* headerLines,
+                 int timeoutMs) const;
     char* Replay(const std::string& host, int port, bool secure, const char* request, int requestLength,
                  int* replyLength, int timeoutMs) const;
     // A POST of body, or a GET when body is null.

@@ -29,7 +29,8 @@ std::vector<std::string> UserEnvironment(const BaseCore::tagUserAccount& user)
     for (const char* name : kKeptVariables) {
         if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
     }
-    if (const char* authority = BaseCore::CallerXAuthority()) environment.push_back(std::string("XAUTHORITY=") + authority);
+    if (const char* authority = BaseCore::CallerXAuthority())
+        environment.push_back(std::string("XAUTHORITY=") + authority);
     const std::string runtime = "/run/user/" + std::to_string(user.uid);
     struct stat info {};
     if (stat(runtime.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == user.uid) {
@@ -44,8 +45,7 @@ void ReapInBackground(pid_t child, const std::string& path)
 {
     std::thread([child, path] {
         int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
         const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         std::fprintf(stderr, "the page opener \"%s\" ended with status %d\n", path.c_str(), code);

@@ -102,7 +102,7 @@ eOpenResult CUrlOpener::Open(const std::string& url) const
     const std::string program = BaseCore::FindProgram(m_opener, BaseCore::ProgramSearchPath());
     if (program.empty()) return eOpenResult::NoOpener;
     return StartAsUser(program, {m_opener, url}, *user) == eRunStatus::Started ? eOpenResult::Started
-                                                                                : eOpenResult::StartFailed;
+                                                                               : eOpenResult::StartFailed;
 }
 
 }  // namespace urlopen

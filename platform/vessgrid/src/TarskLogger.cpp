@@ -25,8 +25,8 @@ public:
         CloseLocked();
         if (!path || !*path) return false;
         // Without O_NONBLOCK a named pipe would hold the open until a reader came.
-        const int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (append ? O_APPEND : 0),
-                            0600);
+        const int fd =
+            open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (append ? O_APPEND : 0), 0600);
         if (fd < 0) return false;
         if (!IsRegularFile(fd) || (!append && ftruncate(fd, 0) != 0) ||
             fcntl(fd, F_SETFL, append ? O_APPEND : 0) != 0) {

@@ -54,7 +54,4 @@ ITarskException* GetTarskException()
     return t_record.get();
 }
 
-void ReleaseTarskException()
-{
-    t_record.reset();
-}
+void ReleaseTarskException() { t_record.reset(); }

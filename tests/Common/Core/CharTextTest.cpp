@@ -13,7 +13,8 @@ namespace BaseCore {
 namespace {
 
 // A row's text as the character type under test; null stays null.
-template <class C> class Text {
+template <class C>
+class Text {
 public:
     explicit Text(const char* s) : m_null(s == nullptr)
     {
@@ -27,12 +28,15 @@ private:
     std::basic_string<C> m_text;
 };
 
-template <class C> std::basic_string<C> Widen(const char* s)
+template <class C>
+std::basic_string<C> Widen(const char* s)
 {
     return Text<C>(s).str();
 }
 
-template <class C> class CoreCharText : public testing::Test {};
+template <class C>
+class CoreCharText : public testing::Test {
+};
 using CharTypes = testing::Types<char, wchar_t>;
 TYPED_TEST_SUITE(CoreCharText, CharTypes);
 
@@ -219,13 +223,8 @@ TYPED_TEST(CoreCharText, LeadingNumber)
         const char* text;
         long long expected;
     } cases[] = {
-        {"42", 42},
-        {"  -17abc", -17},
-        {" -12abc", -12},
-        {"9223372036854775807", 9223372036854775807LL},
-        {"abc", 0},
-        {"", 0},
-        {nullptr, 0},
+        {"42", 42}, {"  -17abc", -17}, {" -12abc", -12}, {"9223372036854775807", 9223372036854775807LL},
+        {"abc", 0}, {"", 0},           {nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(null)");

@@ -26,10 +26,7 @@ char ProcessState(int pid)
 
 const std::string kShell = "/bin/sh";
 
-std::vector<std::string> Shell(const std::string& script)
-{
-    return {kShell, "-c", script};
-}
+std::vector<std::string> Shell(const std::string& script) { return {kShell, "-c", script}; }
 
 unsigned ExitCodeOf(const CChildProcess& child)
 {

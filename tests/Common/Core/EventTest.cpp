@@ -63,9 +63,10 @@ TEST(CoreEvent, ManualResetWakesEveryWaiter)
     CEvent event(false, false);
     std::atomic<int> woken{0};
     std::thread waiters[3];
-    for (std::thread& t : waiters) t = std::thread([&] {
-        if (event.Wait(kInfinite)) ++woken;
-    });
+    for (std::thread& t : waiters)
+        t = std::thread([&] {
+            if (event.Wait(kInfinite)) ++woken;
+        });
     Sleep(20);
     event.Set();
     for (std::thread& t : waiters) t.join();

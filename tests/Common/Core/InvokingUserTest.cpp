@@ -65,8 +65,8 @@ TEST(InvokingUser, OnlyRootHasOneAndSudoDecidesBeforePkexec)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
-        const std::optional<BaseCore::tagInvokingUser> user = InvokingUserOf(c.effective, c.pkexecUid, c.sudoUid,
-                                                                             c.sudoGid);
+        const std::optional<BaseCore::tagInvokingUser> user =
+            InvokingUserOf(c.effective, c.pkexecUid, c.sudoUid, c.sudoGid);
         ASSERT_EQ(user.has_value(), c.uid.has_value());
         if (user) {
             EXPECT_EQ(user->uid, *c.uid);

@@ -19,16 +19,11 @@ TEST(CoreUtf8, LeadByteLength)
         size_t n;
         int expected;
     } cases[] = {
-        {"null text", nullptr, 4, 0},
-        {"no bytes allowed", "a", 0, 0},
-        {"end of text", "", 1, 0},
-        {"ascii", "A", 1, 1},
-        {"two-byte lead", "\xC3", 1, 2},
-        {"three-byte lead", "\xE2", 1, 3},
-        {"four-byte lead", "\xF0", 1, 4},
-        {"two-byte lead with its follow byte", "\xC3\xA9", 4, 2},
-        {"F8 leads nothing", "\xF8", 1, -1},
-        {"follow byte cannot lead", "\x80", 1, -1},
+        {"null text", nullptr, 4, 0},        {"no bytes allowed", "a", 0, 0},
+        {"end of text", "", 1, 0},           {"ascii", "A", 1, 1},
+        {"two-byte lead", "\xC3", 1, 2},     {"three-byte lead", "\xE2", 1, 3},
+        {"four-byte lead", "\xF0", 1, 4},    {"two-byte lead with its follow byte", "\xC3\xA9", 4, 2},
+        {"F8 leads nothing", "\xF8", 1, -1}, {"follow byte cannot lead", "\x80", 1, -1},
         {"FF leads nothing", "\xFF", 1, -1},
     };
     for (const Case& c : cases) {
@@ -89,7 +84,10 @@ TEST(CoreUtf8, CountsWideCharactersNeverTooFew)
         {"two-byte and ascii", "\xC3\xA9x", 2},
         {"mixed widths", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 4},
         {"bad lead counts six", "a\xFF", 7},
-        {"bad lead between characters", "a\xFF" "b", 8},
+        {"bad lead between characters",
+         "a\xFF"
+         "b",
+         8},
         {"each stray follow byte counts six", "\x80\x80", 12},
         {"bad following byte counts 6, then the byte itself", "\xC3(", 7},
         {"sequence cut short ends the count", "a\xE2\x82", 1},
@@ -126,7 +124,10 @@ TEST(CoreUtf8, DecodesTextIntoABoundedBuffer)
         const char* text;
         std::wstring before;
     } bad[] = {
-        {"invalid lead", "ab\xFF" "c", L"ab"},
+        {"invalid lead",
+         "ab\xFF"
+         "c",
+         L"ab"},
         {"bad follow byte", "x\xC3(", L"x"},
     };
     for (const Case& c : bad) {
@@ -219,7 +220,10 @@ TEST(CoreUtf8, Utf8ToWideKeepsWhatDecodedBeforeAFault)
         {"plain", "name.txt", L"name.txt"},
         {"valid", "h\xC3\xA9llo", L"h\x00E9llo"},
         {"accents and emoji", "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80", L"\u00E9t\u00E9 \U0001F600"},
-        {"invalid byte after two characters", "ab\xFF" "cd", L"ab"},
+        {"invalid byte after two characters",
+         "ab\xFF"
+         "cd",
+         L"ab"},
         {"bad follow byte", "ab\xC3(cd", L"ab"},
         {"cut short at the end", "ab\xC3", L"ab"},
         {"above U+10FFFF", "\xF4\x90\x80\x80", std::wstring(1, static_cast<wchar_t>(0x110000))},

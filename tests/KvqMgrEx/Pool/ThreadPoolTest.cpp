@@ -134,7 +134,8 @@ TEST(ThreadPoolTest, AJobHandedOverBeforeDestroyStillRuns)
     for (int round = 0; round < 50; ++round) {
         tp_pool* pool = creat_thread_pool(1, 1);
         ASSERT_TRUE(pool->init(pool));
-        ASSERT_TRUE(pool->process_job(pool, [](void* counter) { ++*static_cast<std::atomic<int>*>(counter); }, &ran));
+        ASSERT_TRUE(pool->process_job(
+            pool, [](void* counter) { ++*static_cast<std::atomic<int>*>(counter); }, &ran));
         pool->destroy(pool);
         ASSERT_EQ(round + 1, ran.load());
     }

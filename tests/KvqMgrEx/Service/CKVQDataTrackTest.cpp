@@ -26,9 +26,10 @@ TEST_F(CKVQDataTrackTest, InstallReportSendsSortedFieldsAndKeepsTheAttribution)
     tagReceivedRequest request = OnlyRequest();
     EXPECT_EQ(0u, request.head.find("POST /v1/install "));
     EXPECT_NE(std::string::npos, request.head.find("uc-appCode: service-app\r\n"));
-    EXPECT_EQ("ad_account=account&app_id=app&app_version=1.0&cam=cam&distinct_id=&mid=mid&session_id=session&"
-              "time_stamp=123&url_channel=channel",
-              request.body);
+    EXPECT_EQ(
+        "ad_account=account&app_id=app&app_version=1.0&cam=cam&distinct_id=&mid=mid&session_id=session&"
+        "time_stamp=123&url_channel=channel",
+        request.body);
     IKVQData* copy = m_track->CloneADInfo();
     ASSERT_NE(nullptr, copy);
     EXPECT_EQ(16, copy->GetDataType());
@@ -71,7 +72,8 @@ TEST_F(CKVQDataTrackTest, InstallReplies)
         m_record.calls = 0;
         m_record.text.clear();
         m_server.SetReply(Json(c.reply));
-        IKVQTask* task = m_track->DTInstallReport(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        IKVQTask* task =
+            m_track->DTInstallReport(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, task);
         EXPECT_EQ(c.code, RunToEnd(task));
         EXPECT_EQ(c.message, m_record.text);

@@ -38,8 +38,8 @@ TEST_F(CKVQRecordTest, RequiredTexts)
 TEST_F(CKVQRecordTest, StartReplyBecomesTheStartInfo)
 {
     m_center->GetToken()->SetAccessToken("tok");
-    m_server.SetReply(Json(
-        R"({"code":"server.success","data":{"id":"7","fileName":"f.mp4","fullName":"dir/f.mp4","videoName":3}})"));
+    m_server.SetReply(
+        Json(R"({"code":"server.success","data":{"id":"7","fileName":"f.mp4","fullName":"dir/f.mp4","videoName":3}})"));
     IKVQTask* task = m_service->StartRecord("storage", "mp4");
     ASSERT_NE(nullptr, task);
     EXPECT_EQ(16, RunToEnd(task));

@@ -37,8 +37,9 @@ protected:
 
 TEST_F(CKVQSealedCredentialTest, SealedRequestAndOpenedReply)
 {
-    std::string sealed = Seal(R"({"business":{"accessKeyId":"id","accessKeySecret":"secret","securityToken":"st",)"
-                              R"("baseDir":"up/","duration":3600,"storages":[{"code":"c1","bucket":"b","endpoint":"e"}]}})");
+    std::string sealed =
+        Seal(R"({"business":{"accessKeyId":"id","accessKeySecret":"secret","securityToken":"st",)"
+             R"("baseDir":"up/","duration":3600,"storages":[{"code":"c1","bucket":"b","endpoint":"e"}]}})");
     ASSERT_FALSE(sealed.empty());
     m_server.SetReply(Json(R"({"code":"server.success","data":")" + sealed + "\"}"));
     IKVQTask* task = m_service->GetOssToken("user-1");

@@ -28,19 +28,20 @@ TEST_F(CKVQUserCenterTest, ShareCodeBodyAndTokenLine)
     tagReceivedRequest request = OnlyRequest();
     EXPECT_EQ(0u, request.head.find("POST /v1/share "));
     EXPECT_EQ(std::string::npos, request.head.find("uc-token"));
-    EXPECT_EQ("{\n"
-              "\t\"businessCode\" : \"business\",\n"
-              "\t\"isDuplicateCreation\" : false,\n"
-              "\t\"item\" : \n"
-              "\t[\n"
-              "\t\t{\n"
-              "\t\t\t\"code\" : \"password\",\n"
-              "\t\t\t\"value\" : \"pw\"\n"
-              "\t\t}\n"
-              "\t],\n"
-              "\t\"strategyCode\" : \"strategy\"\n"
-              "}\n",
-              request.body);
+    EXPECT_EQ(
+        "{\n"
+        "\t\"businessCode\" : \"business\",\n"
+        "\t\"isDuplicateCreation\" : false,\n"
+        "\t\"item\" : \n"
+        "\t[\n"
+        "\t\t{\n"
+        "\t\t\t\"code\" : \"password\",\n"
+        "\t\t\t\"value\" : \"pw\"\n"
+        "\t\t}\n"
+        "\t],\n"
+        "\t\"strategyCode\" : \"strategy\"\n"
+        "}\n",
+        request.body);
     IKVQData* data = task->GetData();
     ASSERT_NE(nullptr, data);
     EXPECT_STREQ("12345", static_cast<IKVQMssage*>(data->GetDataInterface())->GetText());
@@ -75,8 +76,7 @@ TEST_F(CKVQUserCenterTest, ReasonListFromItsReply)
     ASSERT_NE(nullptr, task);
     auto* base = static_cast<CKVQGetProtocolTask*>(static_cast<CKVQBaseTask*>(task));
     EXPECT_EQ("https://127.0.0.1v1/reasons?appCode=service-app", base->Url());
-    std::string reply =
-        R"({"code":"server.success","data":[{"reasonId":"r1","name":"slow"},{"name":"ugly"},3,null]})";
+    std::string reply = R"({"code":"server.success","data":[{"reasonId":"r1","name":"slow"},{"name":"ugly"},3,null]})";
     EXPECT_TRUE(task->ParseData(reply.c_str(), static_cast<int>(reply.size())));
     IKVQData* data = task->GetData();
     ASSERT_NE(nullptr, data);

@@ -21,15 +21,18 @@ protected:
     {
         return m_folder.Write("server.ini", "[RC_GLOBAL]\n" + globalLines + "[RC_URL]\n" + urlLines);
     }
-    static std::string Line(const char* key, const std::string& plain) { return std::string(key) + "=" + Encode(plain) + "\n"; }
+    static std::string Line(const char* key, const std::string& plain)
+    {
+        return std::string(key) + "=" + Encode(plain) + "\n";
+    }
     CTestFolder m_folder;
 };
 
 TEST_F(CServerSettingFileTest, ValuesDecipheredIntoFields)
 {
-    std::string path = WriteFile(Line("1", "rc.example.test") + Line("2", "8080") + Line("3", "/v2") + Line("4", "false") +
-                                     Line("5", "mp-1"),
-                                 Line("1", "/start") + Line("2", "/thumb") + Line("3", "/complete") + Line("5", "/oss"));
+    std::string path = WriteFile(
+        Line("1", "rc.example.test") + Line("2", "8080") + Line("3", "/v2") + Line("4", "false") + Line("5", "mp-1"),
+        Line("1", "/start") + Line("2", "/thumb") + Line("3", "/complete") + Line("5", "/oss"));
     CServerSettingMgr manager(path.c_str(), kAppCode);
     const CUserRecordSetting* record = manager.GetUserRecordSetting();
     ASSERT_NE(nullptr, record);

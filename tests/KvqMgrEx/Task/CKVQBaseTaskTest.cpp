@@ -121,8 +121,8 @@ TEST(CKVQBaseTaskParseTest, RepliesWithTextCodes)
         {"success without data, data needed", true, R"({"code":"server.success"})", false, 17, ""},
         {"success with readable data", true, R"({"code":"server.success","data":{"value":"v"}})", true, 16, ""},
         {"success with unreadable data", true, R"({"code":"server.success","data":[1]})", false, 17, ""},
-        {"expired token keeps the message", false, R"({"code":"server.auth.tokenTimeout","message":"expired"})",
-         false, 20, "expired"},
+        {"expired token keeps the message", false, R"({"code":"server.auth.tokenTimeout","message":"expired"})", false,
+         20, "expired"},
         {"a numeric code", false, R"({"code":0})", false, 17, ""},
         {"no code", false, R"({"data":{}})", false, 17, ""},
         {"not JSON", false, "<html>", false, 17, ""},
@@ -233,7 +233,7 @@ TEST_F(CKVQTaskRunTest, AJobThatCannotRunFailsAndCallsBack)
 {
     auto* task = new CTestPostTask(false);
     task->SetCallback2(&m_record, tagCallbackRecord::Record);
-    task->AddRef();  // the job's reference
+    task->AddRef();    // the job's reference
     TPCallback(task);  // no pool recorded in the task
     EXPECT_EQ(1, m_record.calls);
     EXPECT_EQ(31, m_record.code);

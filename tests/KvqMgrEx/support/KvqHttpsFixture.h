@@ -33,7 +33,8 @@ struct tagCallbackRecord {
         self->context = context;
         auto* result = static_cast<IKVQData*>(data);
         if (result != nullptr) {
-            if (result->GetDataType() == 5) self->text = static_cast<IKVQMssage*>(result->GetDataInterface())->GetText();
+            if (result->GetDataType() == 5)
+                self->text = static_cast<IKVQMssage*>(result->GetDataInterface())->GetText();
             result->Release();
         }
         self->done.notify_all();
@@ -49,7 +50,9 @@ struct tagCallbackRecord {
 class KvqHttpsFixture : public ::testing::Test {
 protected:
     KvqHttpsFixture()
-        : m_ca(MakeTestCa("services test CA")), m_identity(MakeTestServerCert(m_ca, "IP:127.0.0.1")), m_server(m_identity)
+        : m_ca(MakeTestCa("services test CA")),
+          m_identity(MakeTestServerCert(m_ca, "IP:127.0.0.1")),
+          m_server(m_identity)
     {
         SetNetworkAccessCaFile(m_folder.Write("ca.pem", m_ca.CertPem()).c_str());
         std::strcpy(m_connection.host, "127.0.0.1");

@@ -18,7 +18,10 @@ protected:
     {
         return VelmoraBased::velmora_encode(plain.data(), static_cast<int>(plain.size()), kAppCode, 0);
     }
-    static std::string Line(const std::string& key, const std::string& plain) { return key + "=" + Encode(plain) + "\n"; }
+    static std::string Line(const std::string& key, const std::string& plain)
+    {
+        return key + "=" + Encode(plain) + "\n";
+    }
     std::string Global(const std::string& section, const std::string& host, const std::string& tls = "True")
     {
         return "[" + section + "]\n" + Line("1", host) + Line("2", std::to_string(m_server.Port())) + Line("3", "v1") +
@@ -29,9 +32,8 @@ protected:
     {
         std::string text = Global("DT_GLOBAL", host, tls) + "[DT_URL]\n" + Line("1", "/install") + Line("2", "/login") +
                            Global("UC_GLOBAL", host, tls) + "[UC_URL]\n" + Line("16", "/reasons") +
-                           Line("17", "/share") + Global("RC_GLOBAL", host, tls) + "[RC_URL]\n" +
-                           Line("1", "/start") + Line("2", "/thumb") + Line("3", "/complete") + Line("4", "/home") +
-                           Line("5", "/oss");
+                           Line("17", "/share") + Global("RC_GLOBAL", host, tls) + "[RC_URL]\n" + Line("1", "/start") +
+                           Line("2", "/thumb") + Line("3", "/complete") + Line("4", "/home") + Line("5", "/oss");
         m_settings = std::make_unique<CServerSettingMgr>(m_folder.Write("kvq.ini", text).c_str(), kAppCode);
     }
     // Starts the task and waits for its callback; the result code.

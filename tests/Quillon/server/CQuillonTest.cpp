@@ -50,7 +50,7 @@ std::vector<tagFakeRecord> Records(int type)
 
 tagQuillonSettings TestSettings()
 {
-    return tagQuillonSettings {"server-public-key-line", "client-private-key-line", "console.test"};
+    return tagQuillonSettings{"server-public-key-line", "client-private-key-line", "console.test"};
 }
 
 class CQuillonTest : public ::testing::Test {
@@ -421,7 +421,7 @@ TEST_F(CQuillonTest, CrashReportSendsTheFatalRecordAndTheConsoleAddress)
     EXPECT_EQ(logs[0].One("51"), "0001");
     EXPECT_EQ(logs[0].One("52"), "0001");
     EXPECT_TRUE(logs[0].All("53").empty());
-    EXPECT_EQ(logs[0].All("55"), (std::vector<std::string> {m_logFolder + "/scan.log", "/tmp/crash.dmp"}));
+    EXPECT_EQ(logs[0].All("55"), (std::vector<std::string>{m_logFolder + "/scan.log", "/tmp/crash.dmp"}));
 
     const std::string stamp = FakeXlo().dumpStamp;
     ASSERT_GT(stamp.size(), 3u);
@@ -490,10 +490,7 @@ TEST(CQuillonWithoutLibraryTest, EveryCallAnswersNoTelemetry)
 
 void RememberCrash(const char* path);
 std::string g_crashPath;
-void RememberCrash(const char* path)
-{
-    g_crashPath = path;
-}
+void RememberCrash(const char* path) { g_crashPath = path; }
 
 TEST(CQuillonCrashHookTest, TellsTheStoredCallbackWithoutTelemetry)
 {

@@ -11,7 +11,7 @@
 #include "CXloBinding.h"
 
 struct tagFakeField {
-    std::string key;    // a record field key as a number, or a property name
+    std::string key;  // a record field key as a number, or a property name
     std::string value;
 };
 
@@ -72,18 +72,42 @@ inline char* Crypt(const char*, int, int*) { return nullptr; }
 inline void DataFree(void* buffer) { free(buffer); }
 inline void OpenUrl(const char*) {}
 inline const char* Mid() { return FakeXlo().mid; }
-inline int SetMidVersion(unsigned) { FakeCall("SetMidVersion"); return 1; }
-inline int Two(const char*, const char*) { FakeCall("setter"); return 0; }
-inline int Three(const char*, const char*, const char*) { FakeCall("SetAppInfo"); return 0; }
-inline int One(const char*) { FakeCall("setter"); return 0; }
+inline int SetMidVersion(unsigned)
+{
+    FakeCall("SetMidVersion");
+    return 1;
+}
+inline int Two(const char*, const char*)
+{
+    FakeCall("setter");
+    return 0;
+}
+inline int Three(const char*, const char*, const char*)
+{
+    FakeCall("SetAppInfo");
+    return 0;
+}
+inline int One(const char*)
+{
+    FakeCall("setter");
+    return 0;
+}
 inline int SetDumpTimeStmp(const char* stamp)
 {
     std::lock_guard<std::mutex> guard(FakeXlo().mutex);
     FakeXlo().dumpStamp = stamp;
     return 0;
 }
-inline int Host(const char* host, unsigned short port) { FakeCall(std::string(host) + ":" + std::to_string(port)); return 0; }
-inline int NoArgument() { FakeCall("EnableSandbox"); return 0; }
+inline int Host(const char* host, unsigned short port)
+{
+    FakeCall(std::string(host) + ":" + std::to_string(port));
+    return 0;
+}
+inline int NoArgument()
+{
+    FakeCall("EnableSandbox");
+    return 0;
+}
 inline int EnableCrashReport(void (*)(void*, const char*), void*) { return 0; }
 inline int Create(__xloHandle** client)
 {
@@ -142,8 +166,7 @@ inline int WriteStringProperty(__xloCLTHandle* record, const char* name, const c
     return 0;
 }
 // "<packed>|<number of lengths or null>"
-inline int WriteListProperty(__xloCLTHandle* record, const char* name, const char* texts, const int* lengths,
-                             int count)
+inline int WriteListProperty(__xloCLTHandle* record, const char* name, const char* texts, const int* lengths, int count)
 {
     FakeField(record, name, std::string(texts) + "|" + (lengths != nullptr ? std::to_string(count) : "null"));
     return 0;
@@ -155,7 +178,11 @@ inline int Commit(__xloCLTHandle* record)
     return 0;
 }
 inline void CLTFree(__xloCLTHandle* record) { delete reinterpret_cast<tagFakeRecord*>(record); }
-inline int BindIds(const char*, const char*) { FakeCall("BindDistinctID"); return 0; }
+inline int BindIds(const char*, const char*)
+{
+    FakeCall("BindDistinctID");
+    return 0;
+}
 
 }  // namespace fake_xlo
 

@@ -43,5 +43,4 @@ char* xloEncryptData(const char*, int, int*) { return nullptr; }
 char* xloDecryptData(const char*, int, int*) { return nullptr; }
 void xloDataFree(void*) {}
 void xloOpenUrl(const char*) {}
-
 }

@@ -5,8 +5,8 @@
 #include <string>
 
 using SettingCore::DecodeIniText;
-using SettingCore::EncodeIniText;
 using SettingCore::eIniField;
+using SettingCore::EncodeIniText;
 
 namespace {
 
@@ -102,6 +102,7 @@ TEST(IniText, RefusesCharactersThatAreNotUnicodeScalars)
 
 TEST(IniText, EveryTextReadsBackAsWritten)
 {
+    // clang-format off
     const std::wstring kTexts[] = {
         L"plain",
         L"\\",
@@ -121,6 +122,7 @@ TEST(IniText, EveryTextReadsBackAsWritten)
         L"  padded  ",
         L"\x7F\x01",
     };
+    // clang-format on
     for (const std::wstring& text : kTexts) {
         for (eIniField field : {eIniField::Name, eIniField::Key, eIniField::Value}) {
             for (bool paired : {true, false}) {

@@ -59,7 +59,7 @@ TEST(SettingsFile, ReportsFailureAndLeavesNothingBehind)
     CTestFolder folder;
     EXPECT_FALSE(SettingCore::ReplaceFile(folder.File("missing/settings.ini"), "x"));
     EXPECT_FALSE(SettingCore::ReplaceFile("", "x"));
-    EXPECT_FALSE(SettingCore::ReplaceFile(folder.File("") , "x"));
+    EXPECT_FALSE(SettingCore::ReplaceFile(folder.File(""), "x"));
 
     std::string occupied = folder.File("folder.ini");
     ASSERT_EQ(mkdir(occupied.c_str(), 0755), 0);

@@ -19,8 +19,13 @@ TEST(TypedText, ParsesIntegersAsLld)
         const char* text;
         long long expected;
     } const kCases[] = {
-        {"12", 12}, {"12abc", 12}, {"abc", 0}, {"  -7", -7}, {"+5", 5},
-        {"-9223372036854775808", INT64_MIN}, {"9223372036854775807", INT64_MAX},
+        {"12", 12},
+        {"12abc", 12},
+        {"abc", 0},
+        {"  -7", -7},
+        {"+5", 5},
+        {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775807", INT64_MAX},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -35,8 +40,8 @@ TEST(TypedText, ReadsFalseOnlyForZeroAndFalse)
         const char* text;
         bool isFalse;
     } const kCases[] = {
-        {"0", true}, {"false", true}, {"FALSE", true}, {"FaLsE", true},
-        {"00", false}, {"0.0", false}, {" 0", false}, {"no", false}, {"falsey", false}, {"fals", false}, {"1", false},
+        {"0", true},   {"false", true}, {"FALSE", true},   {"FaLsE", true}, {"00", false}, {"0.0", false},
+        {" 0", false}, {"no", false},   {"falsey", false}, {"fals", false}, {"1", false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);

@@ -167,13 +167,29 @@ TEST(XmlFile, KnowsXmlNames)
         const wchar_t* name;
         bool valid;
     } const kCases[] = {
-        {L"General", true}, {L"_a", true}, {L"a-b.c:d9", true}, {L"\u00E9t\u00E9", true}, {L"\u4E2D", true},
-        {L"a\u00B7\u0300", true}, {L"\U00010000", true},
-        {L"", false}, {L"a b", false}, {L"9a", false}, {L"-a", false}, {L".a", false}, {L":a", false},
-        {L"a\"b", false}, {L"a=b", false}, {L"a<b", false}, {L"\u00B7a", false}, {L"a\u00D7", false},
-        {L"\uFFFE", false}, {L"a\n", false},
+        {L"General", true},
+        {L"_a", true},
+        {L"a-b.c:d9", true},
+        {L"\u00E9t\u00E9", true},
+        {L"\u4E2D", true},
+        {L"a\u00B7\u0300", true},
+        {L"\U00010000", true},
+        {L"", false},
+        {L"a b", false},
+        {L"9a", false},
+        {L"-a", false},
+        {L".a", false},
+        {L":a", false},
+        {L"a\"b", false},
+        {L"a=b", false},
+        {L"a<b", false},
+        {L"\u00B7a", false},
+        {L"a\u00D7", false},
+        {L"\uFFFE", false},
+        {L"a\n", false},
         // The XML library skips a byte-order mark where a name begins.
-        {L"\uFEFFa", false}, {L"a\uFEFF", true},
+        {L"\uFEFFa", false},
+        {L"a\uFEFF", true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - kCases));

@@ -48,8 +48,10 @@ TEST(XmlShape, CountsWhatTheLibraryMeetsAndNeverLess)
         {"a decimal one too", "<a>&#</a>#65;<b/></a>", 2, 0},
         {"a reference in a value reaches over its quote", "<a x=\"&#x\"/><b/>x41;\"><c y='&#1;' z=''/></a>", 2, 2},
         {"a bad reference ends the parse", "<a>&#xZ;<b><c/></b></a>", 1, 0},
-        {"the fuzzer's first find", "<doc>\n    t <Main e=\"a&#x\" />\n cjk9\"&#x4E2D;\" lines=\"a\" "
-                                    "quote='\"&lt;' flag=\"f\" />\n</doc>", 2, 4},
+        {"the fuzzer's first find",
+         "<doc>\n    t <Main e=\"a&#x\" />\n cjk9\"&#x4E2D;\" lines=\"a\" "
+         "quote='\"&lt;' flag=\"f\" />\n</doc>",
+         2, 4},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);

@@ -15,8 +15,8 @@ TEST(CreateSetting, ChoosesTheFormByTheLastThreeCharacters)
         const char* name;
         const char* firstBytes;  // what a save writes first; null: no store
     } const kCases[] = {
-        {"a.XML", "<?xml"}, {"a.xml", "<?xml"}, {"a.Ini", "[S]"}, {"abini", "[S]"}, {"abxml", "<?xml"},
-        {"a.xm", nullptr},  {"a.txt", nullptr}, {"", nullptr},
+        {"a.XML", "<?xml"}, {"a.xml", "<?xml"}, {"a.Ini", "[S]"},   {"abini", "[S]"},
+        {"abxml", "<?xml"}, {"a.xm", nullptr},  {"a.txt", nullptr}, {"", nullptr},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -19,7 +19,7 @@ TEST(SettingStrings, WcsnicmpTellsWhetherTextsDiffer)
         bool ignoreCase;
         bool differ;
     } const kCases[] = {
-        {L"ABC", L"abc", true, false}, {L"ABC", L"abc", false, true}, {L"ab", L"abc", true, true},
+        {L"ABC", L"abc", true, false}, {L"ABC", L"abc", false, true},  {L"ab", L"abc", true, true},
         {L"ab", L"abc", false, true},  {L"abc", L"abc", false, false}, {L"\u00C9", L"\u00E9", true, true},
         {L"", L"", false, false},
     };

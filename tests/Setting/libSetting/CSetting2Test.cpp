@@ -53,9 +53,9 @@ TEST_P(Setting2Test, TypedReads)
         double real;
         bool boolean;
     } const kCases[] = {
-        {"12abc", 12, 12.0, true}, {"abc", 0, 0.0, true},    {"0", 0, 0.0, false},
-        {"FALSE", 0, 0.0, false},  {"0.0", 0, 0.0, true},    {" 0", 0, 0.0, true},
-        {"1.5", 1, 1.5, true},     {"-3", -3, -3.0, true},   {"false", 0, 0.0, false},
+        {"12abc", 12, 12.0, true}, {"abc", 0, 0.0, true},  {"0", 0, 0.0, false},
+        {"FALSE", 0, 0.0, false},  {"0.0", 0, 0.0, true},  {" 0", 0, 0.0, true},
+        {"1.5", 1, 1.5, true},     {"-3", -3, -3.0, true}, {"false", 0, 0.0, false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);

@@ -51,8 +51,8 @@ TEST_F(XmlSetting2Test, WritesTheGoldenFile)
 
 TEST_F(XmlSetting2Test, ValuesReadBackUnchanged)
 {
-    const char* const kValues[] = {"&amp; & < > \" '", "line\nfeed\r\ttab", "\"/><evil a=\"1", "  blanks  ",
-                                   "\xF0\x9F\x98\x80", ""};
+    const char* const kValues[] = {"&amp; & < > \" '", "line\nfeed\r\ttab", "\"/><evil a=\"1",
+                                   "  blanks  ",       "\xF0\x9F\x98\x80",  ""};
     {
         SettingPtr setting = Load("");
         for (int i = 0; i < static_cast<int>(std::size(kValues)); ++i) {
@@ -72,8 +72,16 @@ TEST_F(XmlSetting2Test, ValuesReadBackUnchanged)
 TEST_F(XmlSetting2Test, RefusesNamesTheFileCouldNotHold)
 {
     SettingPtr setting = Load("");
-    const char* const kBadNames[] = {"a b", "9lives", "-x", ":x", "a\"b", "a<b", "a=b", "a\nb",
-                                     "\xEF\xBB\xBF" "a"};  // read back as "a"
+    const char* const kBadNames[] = {"a b",
+                                     "9lives",
+                                     "-x",
+                                     ":x",
+                                     "a\"b",
+                                     "a<b",
+                                     "a=b",
+                                     "a\nb",
+                                     "\xEF\xBB\xBF"
+                                     "a"};  // read back as "a"
     for (const char* name : kBadNames) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(setting->SetString(name, "k", "v"));

@@ -54,18 +54,9 @@ public:
     bool IsRunning() const override { return false; }
 };
 
-std::unique_ptr<IXloSender> MakeTaking(CMessageQueue& queue)
-{
-    return std::make_unique<CTakingSender>(queue);
-}
-std::unique_ptr<IXloSender> MakeEnded(CMessageQueue&)
-{
-    return std::make_unique<CEndedSender>();
-}
-std::unique_ptr<IXloSender> MakeNone(CMessageQueue&)
-{
-    return nullptr;
-}
+std::unique_ptr<IXloSender> MakeTaking(CMessageQueue& queue) { return std::make_unique<CTakingSender>(queue); }
+std::unique_ptr<IXloSender> MakeEnded(CMessageQueue&) { return std::make_unique<CEndedSender>(); }
+std::unique_ptr<IXloSender> MakeNone(CMessageQueue&) { return nullptr; }
 
 class CXloClientTest : public ::testing::Test {
 protected:

@@ -9,10 +9,7 @@ using namespace xlo;
 
 namespace {
 
-std::string Encode(const std::string& bytes)
-{
-    return UrlEncode(bytes.data(), static_cast<long>(bytes.size()));
-}
+std::string Encode(const std::string& bytes) { return UrlEncode(bytes.data(), static_cast<long>(bytes.size())); }
 
 // Exactly as long as the text on the heap, so AddressSanitizer sees a read
 // past its end.

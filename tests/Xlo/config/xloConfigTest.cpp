@@ -13,10 +13,7 @@ namespace {
 
 using xlo::xloConfig;
 
-const char* TestMid()
-{
-    return "0123456789abcdef0123456789abcdef";
-}
+const char* TestMid() { return "0123456789abcdef0123456789abcdef"; }
 
 class xloConfigTest : public ::testing::Test, protected CTestConfig {};
 
@@ -63,6 +60,7 @@ TEST_F(xloConfigTest, SuperPropertiesAtCreation)
         const char* key;
         Json::Value expected;
     };
+    // clang-format off
     const Row rows[] = {
         {"$lib", "cpp"},         {"$lib_version", "0.1"}, {"platformType", "PC"},
         {"appId", ""},           {"app_version", ""},     {"ip", ""},
@@ -71,6 +69,7 @@ TEST_F(xloConfigTest, SuperPropertiesAtCreation)
         {"cpu_core", "4"},       {"memory", Json::Int64(2048)}, {"display_card", "GPU"},
         {"remain_disk_space", ""},
     };
+    // clang-format on
     EXPECT_EQ(properties.size(), std::size(rows));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);

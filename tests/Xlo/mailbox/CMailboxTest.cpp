@@ -24,10 +24,7 @@ std::string ReadFile(const std::string& path)
 }
 
 // The reader gets an open file, as the sender program inherits it.
-int OpenToRead(const std::string& path)
-{
-    return open(path.c_str(), O_RDWR | O_CLOEXEC);
-}
+int OpenToRead(const std::string& path) { return open(path.c_str(), O_RDWR | O_CLOEXEC); }
 
 TEST(CMailboxTest, NewMailboxIsAPrivateFileWithItsHeaderAndGoesWithItsWriter)
 {

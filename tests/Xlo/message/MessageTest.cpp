@@ -19,20 +19,11 @@ namespace {
 
 using namespace xlo;
 
-const char* FixedMid()
-{
-    return "MID";
-}
+const char* FixedMid() { return "MID"; }
 
-std::string Text(ondisk::ByteSpan bytes)
-{
-    return std::string(reinterpret_cast<const char*>(bytes.data), bytes.size);
-}
+std::string Text(ondisk::ByteSpan bytes) { return std::string(reinterpret_cast<const char*>(bytes.data), bytes.size); }
 
-std::vector<uint8_t> Bytes(const std::string& text)
-{
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 class MessageTest : public ::testing::Test, protected CTestConfig {
 protected:
@@ -85,12 +76,14 @@ TEST_F(MessageTest, ReportLayoutInTagOrderWithItsSources)
         uint8_t tag;
         std::string value;
     };
+    // clang-format off
     const Row rows[] = {
         {0x70, "reports.example"}, {0x71, "443"}, {0x72, "/v1/log/function-log"}, {0x73, record->GetClientTime()},
         {0x74, "sig"}, {0x75, "2.0.0.1"}, {0x76, "False"}, {0x77, "app"}, {0x78, "1.0"},
         {0x79, "Drunel/2.0.0.1 (Mac OS X 6.1.0) Tolvarec/1.0"}, {0x7A, "MID"}, {0x7B, "sealed"},
         {0x7C, "/tmp/a.zip"}, {0x7D, ""}, {0x7E, config.GetTripId()}, {0x7F, "mac_app"}, {0x80, "https"},
     };
+    // clang-format on
     const std::vector<TaggedField>& fields = view->GetFields();
     ASSERT_EQ(fields.size(), std::size(rows));
     size_t fieldBytes = 0;
@@ -168,8 +161,8 @@ TEST(TaggedMessageViewTest, HostileMessagesAreRefusedByTheRightCheck)
 
     struct Row {
         const char* why;
-        size_t keepBytes;      // bytes kept from the start of the good message
-        size_t lengthOffset;   // where to put a length, or 0
+        size_t keepBytes;     // bytes kept from the start of the good message
+        size_t lengthOffset;  // where to put a length, or 0
         uint32_t length;
         std::vector<uint8_t> append;
         eTaggedCheck expected;

@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <json/json.h>
 #include <chrono>
 #include <filesystem>
-#include <json/json.h>
 #include <memory>
 
 #include "../codec/TestKeys.h"
@@ -88,11 +88,13 @@ protected:
     static tagChild Sender()
     {
         tagChild found;
-        WaitUntil([&] {
-            std::vector<tagChild> children = ChildrenNamed("Xlo");
-            if (children.size() == 1) found = children[0];
-            return children.size() == 1;
-        }, std::chrono::seconds(5));
+        WaitUntil(
+            [&] {
+                std::vector<tagChild> children = ChildrenNamed("Xlo");
+                if (children.size() == 1) found = children[0];
+                return children.size() == 1;
+            },
+            std::chrono::seconds(5));
         return found;
     }
 
@@ -146,10 +148,12 @@ TEST_F(XloSenderEndToEndTest, CommitsReachTheServerThroughTheSenderAndAKilledSen
     EXPECT_EQ(request.body.rfind("data_list=", 0), 0u);
 
     ASSERT_EQ(kill(first.pid, SIGKILL), 0);
-    ASSERT_TRUE(WaitUntil([&] {
-        std::vector<tagChild> children = ChildrenNamed("Xlo");
-        return children.size() == 1 && children[0].pid != first.pid;
-    }, std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::vector<tagChild> children = ChildrenNamed("Xlo");
+            return children.size() == 1 && children[0].pid != first.pid;
+        },
+        std::chrono::seconds(10)));
     const tagChild second = Sender();
     EXPECT_NE(MailboxOf(second), firstMailbox);
     EXPECT_NE(access(firstMailbox.c_str(), F_OK), 0) << "the dead program's mailbox is removed";
@@ -158,7 +162,8 @@ TEST_F(XloSenderEndToEndTest, CommitsReachTheServerThroughTheSenderAndAKilledSen
 
     xloFree(client);
     EXPECT_NE(access(MailboxOf(second).c_str(), F_OK), 0) << "mailboxes are gone afterwards";
-    EXPECT_TRUE(WaitUntil([] { return ChildrenNamed("Xlo").empty(); }, std::chrono::seconds(5))) << "the quit message ends the program";
+    EXPECT_TRUE(WaitUntil([] { return ChildrenNamed("Xlo").empty(); }, std::chrono::seconds(5)))
+        << "the quit message ends the program";
 }
 
 TEST_F(XloSenderEndToEndTest, FunctionLogArchiveIsUploadedAndRemovedOnceSent)

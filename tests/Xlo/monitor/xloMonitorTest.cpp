@@ -26,10 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string g_program;
 
-std::unique_ptr<IXloSender> MakeMonitor(CMessageQueue& queue)
-{
-    return std::make_unique<xloMonitor>(queue, g_program);
-}
+std::unique_ptr<IXloSender> MakeMonitor(CMessageQueue& queue) { return std::make_unique<xloMonitor>(queue, g_program); }
 
 std::string WriteScript(const CTestFolder& folder, const std::string& name, const std::string& body, mode_t mode)
 {

@@ -60,11 +60,11 @@ struct KeyCase {
     int type;
     eWrite write;
     int key;
-    int value;            // Int writes
-    std::string bytes;    // Data writes
-    int length;           // Data writes
+    int value;          // Int writes
+    std::string bytes;  // Data writes
+    int length;         // Data writes
     int result;
-    std::string field;    // FieldOf(record, key) afterwards
+    std::string field;  // FieldOf(record, key) afterwards
 };
 
 const std::string kNulInside("ab\0de", 5);
@@ -135,8 +135,8 @@ TEST_F(ReportRecordTest, FieldKeysOfEveryRecordType)
         SCOPED_TRACE(c.why);
         std::unique_ptr<xloData> record = Make(c.type);
         ASSERT_TRUE(record);
-        const int result = c.write == Int ? record->WriteInt(c.key, c.value)
-                                          : record->WriteData(c.key, c.bytes.c_str(), c.length);
+        const int result =
+            c.write == Int ? record->WriteInt(c.key, c.value) : record->WriteData(c.key, c.bytes.c_str(), c.length);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(FieldOf(*record, c.key), c.field);
     }
@@ -164,9 +164,9 @@ TEST_F(ReportRecordTest, FreshRecordHasClientTimeInMillisecondsAndEmptyFields)
     ASSERT_GE(time.size(), 4u);
     EXPECT_EQ(time.substr(time.size() - 3), "000");
     EXPECT_GE(std::stoll(time.substr(0, time.size() - 3)), static_cast<long long>(before));
-    for (const std::string* field : {&record->GetSignature(), &record->GetData(), &record->GetFile(),
-                                     &record->GetPath(), &record->GetLiveId(), &record->GetHost(),
-                                     &record->GetPort(), &record->GetProtocol()}) {
+    for (const std::string* field :
+         {&record->GetSignature(), &record->GetData(), &record->GetFile(), &record->GetPath(), &record->GetLiveId(),
+          &record->GetHost(), &record->GetPort(), &record->GetProtocol()}) {
         EXPECT_EQ(*field, "");
     }
 }
@@ -193,10 +193,7 @@ TEST(xloLogTest, LevelTexts)
     EXPECT_EQ(xloLog::LevelText(-1), "");
 }
 
-const char* FixedMid()
-{
-    return "machine";
-}
+const char* FixedMid() { return "machine"; }
 
 TEST_F(ReportRecordTest, AnalyticsRecordAnswersTheDistinctIdBeforeTheMachine)
 {

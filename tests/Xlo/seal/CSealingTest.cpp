@@ -12,10 +12,7 @@ namespace {
 
 using namespace xlo;
 
-std::string Md5(const std::string& text)
-{
-    return md5hex(text.data(), static_cast<long>(text.size()), false);
-}
+std::string Md5(const std::string& text) { return md5hex(text.data(), static_cast<long>(text.size()), false); }
 
 TEST(CSealingTest, SealedBodyOpensWithThePrivateKeyAndItsSignatureChainRecomputes)
 {

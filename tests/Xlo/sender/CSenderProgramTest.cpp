@@ -102,6 +102,7 @@ TEST(CSenderProgramTest, PostsWhatItCanAndEndsWithTheQuitMessage)
     CFFMServer server;
     char path[CFFMServer::kPathBufferBytes];
     ASSERT_TRUE(server.Create("", path, 0));
+    // clang-format off
     const std::vector<std::vector<uint8_t>> messages = {
         AnalyticsMessage("8106"),
         {0x01, 0x02},             // not a message of ours: skipped
@@ -109,6 +110,7 @@ TEST(CSenderProgramTest, PostsWhatItCanAndEndsWithTheQuitMessage)
         AnalyticsMessage("9443"),
         {0xFF},
     };
+    // clang-format on
     std::thread writer([&] { WriteAll(server, messages); });
     CRecordingAccess access;
     EXPECT_EQ(CSenderProgram(access).Run(Options(path)), 0);

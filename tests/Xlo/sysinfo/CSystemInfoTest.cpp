@@ -33,8 +33,9 @@ TEST(CSystemInfoTest, OsVersionIsReadEveryTime)
 TEST(CSystemInfoTest, ProfileValuesAreKeptOnceKnown)
 {
     CFakeHostInfo host;
-    host.hardwareProfile = "  Processor Name: CPU\n  Processor Speed: 3.00 GHz\n  Total Number of Cores: 4\n"
-                           "  Memory: 2048 MB\n";
+    host.hardwareProfile =
+        "  Processor Name: CPU\n  Processor Speed: 3.00 GHz\n  Total Number of Cores: 4\n"
+        "  Memory: 2048 MB\n";
     host.displayProfile = "  Chipset Model: GPU\n";
     CSystemInfo info(host);
     EXPECT_EQ(info.GetProcessorModel(), "3.00 GHz CPU");

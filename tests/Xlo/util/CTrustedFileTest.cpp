@@ -59,6 +59,7 @@ TEST(CTrustedFileTest, EachKindOfFileMeetsTheCheckThatRefusesIt)
         };
     };
     const auto nothing = [](const CTestFolder&) {};
+    // clang-format off
     const Case cases[] = {
         {"a library or settings file without execute bits", eTrustedUse::Read, file(0644), "/app/file",
          eTrust::Trusted, false},
@@ -109,6 +110,7 @@ TEST(CTrustedFileTest, EachKindOfFileMeetsTheCheckThatRefusesIt)
          },
          "/app/file", eTrust::FolderBadOwner, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         if (c.needsRoot && geteuid() != 0) continue;  // only root hands files over

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "XloFileIo.h"
 #include "TestFolder.h"
+#include "XloFileIo.h"
 
 using namespace xlo;
 
@@ -47,6 +47,7 @@ TEST(XloUtilTest, ReplaceAll)
         const char* to;
         const char* result;
     };
+    // clang-format off
     const Case cases[] = {
         {"a-b-c", "-", "+", "a+b+c"},
         {"aaa", "a", "aa", "aaaaaa"},  // a replacement is not scanned again
@@ -54,6 +55,7 @@ TEST(XloUtilTest, ReplaceAll)
         {"xyz", "", "q", "xyz"},
         {"xyz", "w", "q", "xyz"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ReplaceAll(c.text, c.from, c.to), c.result);

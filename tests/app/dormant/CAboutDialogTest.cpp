@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 
 #include "CHyperlinkLabel.h"
@@ -21,6 +21,7 @@ TEST(CAboutDialog, EachLinkOpensItsOwnKeyWhateverItShows)
         const char* objectName;
         const std::string& opens;
     };
+    // clang-format off
     const Case cases[] = {
         {"LINK_WebUrl", setting.m_homePageUrl},
         {"LINK_WebChat", setting.m_officialWechatUrl},
@@ -29,6 +30,7 @@ TEST(CAboutDialog, EachLinkOpensItsOwnKeyWhateverItShows)
         {"LINK_userAgree", setting.m_userLicenseUrl},
         {"LINK_companyUrl", setting.m_brandHomePageUrl},
     };
+    // clang-format on
     CAboutDialog dialog(nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.objectName);

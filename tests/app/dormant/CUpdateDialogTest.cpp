@@ -43,7 +43,8 @@ protected:
     CUpdateDialog* Open()
     {
         auto* dialog = new CUpdateDialog(nullptr, Post(1), 0);
-        QObject::connect(dialog, &CUpdateDialog::signalUpdateDialogReturn, [this](int code) { m_returns.push_back(code); });
+        QObject::connect(dialog, &CUpdateDialog::signalUpdateDialogReturn,
+                         [this](int code) { m_returns.push_back(code); });
         m_dialogs.push_back(dialog);
         return dialog;
     }
@@ -229,7 +230,8 @@ TEST_F(CUpdateDialogTest, UpdateNowAndRetryEndOnTheFailureRow)
 
 TEST_F(CUpdateDialogTest, NotesAreOneParagraphPerLineAfterTheVersionAndAClosingOne)
 {
-    const QString version = "<p style=\"color:#666666;font-family:Arial;font-size:14px;font-weight:bold\">&nbsp;2.1</p>";
+    const QString version =
+        "<p style=\"color:#666666;font-family:Arial;font-size:14px;font-weight:bold\">&nbsp;2.1</p>";
     const QString note = "<p style=\"color:#666666;font-family:'Microsoft YaHei';font-size:12px\">&nbsp;%1</p>";
     struct Case {
         const char* why;
@@ -252,7 +254,7 @@ TEST_F(CUpdateDialogTest, NotesAreOneParagraphPerLineAfterTheVersionAndAClosingO
     UpdateInformation hostile;
     hostile.version = "<b>9</b>";
     EXPECT_TRUE(CNewVersionWidget::NotesHtml(hostile).startsWith(version.left(version.indexOf("2.1")) +
-                                                                  "&lt;b&gt;9&lt;/b&gt;</p>"));
+                                                                 "&lt;b&gt;9&lt;/b&gt;</p>"));
 
     UpdateInformation shown;
     shown.hasUpdate = true;

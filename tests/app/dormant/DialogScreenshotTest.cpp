@@ -32,10 +32,7 @@ QImage Show(QWidget& widget, const QString& name)
     return GrabScreenshot(&widget, name);
 }
 
-QRect AreaOf(QWidget* widget, QWidget* window)
-{
-    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
-}
+QRect AreaOf(QWidget* widget, QWidget* window) { return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()); }
 
 class DialogScreenshot : public ::testing::Test {
 protected:
@@ -73,7 +70,8 @@ TEST_F(DialogScreenshot, Feedback)
     CSendDataThread dropping{tagSupportPost{}};
     std::unique_ptr<CFeekbackDialog> dialog(new CFeekbackDialog(nullptr, "", &dropping));
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->findChild<QTextEdit*>("feekbackContentEdit")->setPlainText(QString::fromUtf8("扫描很快，希望能支持更多格式。"));
+    dialog->findChild<QTextEdit*>("feekbackContentEdit")
+        ->setPlainText(QString::fromUtf8("扫描很快，希望能支持更多格式。"));
     dialog->findChildren<QLineEdit*>()[1]->setText("13800-13800");
     dialog->findChild<QPushButton*>("commonBtn")->click();  // the phone tip
     const QImage image = Show(*dialog, "feedback_dialog");

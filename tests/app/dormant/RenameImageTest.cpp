@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -112,10 +112,7 @@ private:
     NORV::CDRProductAdapter* m_adapter;
 };
 
-NORV::IDRTaskCtrl* StartHeldRename(NORV::CDRProductAdapter* adapter, void*, int)
-{
-    return new CHeldRename(adapter);
-}
+NORV::IDRTaskCtrl* StartHeldRename(NORV::CDRProductAdapter* adapter, void*, int) { return new CHeldRename(adapter); }
 
 // The disk is made once, before the first scan driver; each case scans it afresh.
 class RenameImageTest : public ::testing::Test {

@@ -117,7 +117,12 @@ TEST(RenameGuideTest, OnlyItsButtonClosesTheOverlay)
     ASSERT_EQ(button.size(), QSize(94, 30));
     EXPECT_EQ(button.center().x(), 399);
 
-    struct Case { const char* why; QPoint at; Qt::MouseButton button; bool closes; };
+    struct Case {
+        const char* why;
+        QPoint at;
+        Qt::MouseButton button;
+        bool closes;
+    };
     const Case kCases[] = {
         {"left of the button", button.topLeft() - QPoint(3, 0), Qt::LeftButton, false},
         {"on the picture", QPoint(400, 100), Qt::LeftButton, false},

@@ -33,10 +33,7 @@ NORV::IDRTaskCtrl* KeepRecord(NORV::CDRProductAdapter*, void* para, int)
     return new CRecordKeeper();
 }
 
-std::string NameOf(uint32_t index)
-{
-    return "file" + std::to_string(index) + ".jpg";
-}
+std::string NameOf(uint32_t index) { return "file" + std::to_string(index) + ".jpg"; }
 
 // As the writer records a file: into its slot while there is one, and the
 // index past it whatever the slots.

@@ -89,10 +89,7 @@ NORV::IDRTaskCtrl* MakeHeldTask(NORV::CDRProductAdapter*, void* para, int)
 }
 
 // The engine takes no task of the kind.
-NORV::IDRTaskCtrl* MakeNoTask(NORV::CDRProductAdapter*, void*, int)
-{
-    return nullptr;
-}
+NORV::IDRTaskCtrl* MakeNoTask(NORV::CDRProductAdapter*, void*, int) { return nullptr; }
 
 // Starts a task of the kind through the room's start call, as the pages do.
 std::unique_ptr<CEngineTask> StartHeld(eEngineTask task)

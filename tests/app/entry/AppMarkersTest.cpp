@@ -17,6 +17,7 @@ TEST(AppMarkers, OneRowPerArgumentForm)
         bool debugNomal;
         bool relaunch;
     };
+    // clang-format off
     const Row rows[] = {
         {"no arguments", {}, false, false, false, true},
         {"the marker alone", {"AuthorInit"}, true, false, false, false},
@@ -37,6 +38,7 @@ TEST(AppMarkers, OneRowPerArgumentForm)
          false, true},
         {"DebugNomal wins over TestAuthor", {"TestAuthor DebugNomal"}, false, true, true, false},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         std::vector<const char*> argv{"tolvarecmac"};

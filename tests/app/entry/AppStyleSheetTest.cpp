@@ -13,6 +13,7 @@ TEST(AppStyleSheet, TextAsTheProgramSetsIt)
         QByteArray bytes;
         QString expected;
     };
+    // clang-format off
     const Row rows[] = {
         {"imagePath becomes the folder", QByteArray("QLabel{image:url(imagePath/Resources/a.png);}"),
          "QLabel{image:url(/opt/app/Resources/a.png);}"},
@@ -24,6 +25,7 @@ TEST(AppStyleSheet, TextAsTheProgramSetsIt)
         {"bytes above 127 are Latin-1", QByteArray("a{font-family:\"\xe9\";}"), QString::fromUtf8("a{font-family:\"é\";}")},
         {"empty file", QByteArray(), ""},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         EXPECT_EQ(StyleSheetText(row.bytes, "/opt/app"), row.expected);

@@ -30,11 +30,13 @@ namespace {
 // A code the update dialog never sends.
 constexpr int kUnknownUpdateCode = 7;
 
+// clang-format off
 const std::vector<std::pair<int, std::string>> kPartLabels = {
     {2, "未知路径-文件夹"}, {8, "未知路径-文件"}, {0, "文件类型"}, {1, "正在重建目录，请稍后。。。"},
     {3, "格式扫描找到的文件"}, {4, "根目录"}, {5, "分区"}, {6, "磁盘"}, {7, "文件格式扫描"},
     {9, "长文件名"}, {10, "回收站"}, {11, "外置磁盘"}, {12, "个文件"}, {13, "桌面"},
 };
+// clang-format on
 
 std::vector<std::pair<int, std::string>>& Handed()
 {
@@ -110,8 +112,10 @@ TEST(CMainWidget, OneFeedbackOrAboutDialogAtATime)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         auto open = [&] {
-            if (row.open != nullptr) (window.*row.open)();
-            else window.slotDataReviewStateUpdate(1);
+            if (row.open != nullptr)
+                (window.*row.open)();
+            else
+                window.slotDataReviewStateUpdate(1);
         };
         int dialogsSeen = 0;
         OnModalDialog([&](QDialog* dialog) {

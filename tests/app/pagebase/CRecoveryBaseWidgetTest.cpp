@@ -30,7 +30,10 @@ QImage Painted(CBasePage& page)
 
 TEST(CRecoveryBaseWidgetTest, ButtonsAsAsked)
 {
-    struct Case { bool back; bool home; };
+    struct Case {
+        bool back;
+        bool home;
+    };
     for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
         CBasePage page(nullptr, c.back, c.home, false, 46);
         ASSERT_EQ(page.Back() != nullptr, c.back);
@@ -58,7 +61,12 @@ TEST(CRecoveryBaseWidgetTest, FrameWithAndWithoutBottomBand)
     const QRgb line = qRgb(232, 232, 232);
     const QRgb grey = qRgb(249, 249, 249);
     const QRgb white = qRgb(255, 255, 255);
-    struct Case { const char* why; bool greyBackground; int band; QRgb body; };
+    struct Case {
+        const char* why;
+        bool greyBackground;
+        int band;
+        QRgb body;
+    };
     const Case kCases[] = {
         {"white page with band", false, 46, white},
         {"grey page with band", true, 46, grey},

@@ -1,8 +1,8 @@
 #include "BrowserDisk.h"
 
 #include <QFile>
-#include <QTest>
 #include <QSignalSpy>
+#include <QTest>
 #include <cstdlib>
 #include <set>
 

@@ -54,7 +54,8 @@ TEST(BrowserScreenshotTest, TableAndIconModesOfThePicturesFolder)
         // Check the first tile, as a press on its box does.
         QListView* icons = Probe::Icons(view);
         const QRect tile = icons->visualRect(Probe::CurrentList(view)->index(0, 0));
-        QTest::mouseClick(icons->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(tile.right() - 25, tile.top() + 10));
+        QTest::mouseClick(icons->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(tile.right() - 25, tile.top() + 10));
         QImage iconsShot;
         const QRect iconArea = icons->geometry().translated(icons->parentWidget()->pos());
         for (int waited = 0; waited < 10000; waited += 100) {

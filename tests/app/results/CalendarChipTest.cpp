@@ -32,10 +32,7 @@ QPoint CellOf(CCustomCalendarWidget& calendar, int day)
     return QPoint(-1, -1);
 }
 
-QWidget* Viewport(CCustomCalendarWidget& calendar)
-{
-    return calendar.findChild<QTableView*>()->viewport();
-}
+QWidget* Viewport(CCustomCalendarWidget& calendar) { return calendar.findChild<QTableView*>()->viewport(); }
 
 class CalendarTest : public ::testing::Test {
 protected:

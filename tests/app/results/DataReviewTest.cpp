@@ -124,8 +124,8 @@ TEST(DataReviewEmptyTest, AnEmptyScanMovesOnByItselfAfterAMoment)
         tagEmptyTrees trees;
         auto* page = new CDataReviewWidget(nullptr);
         QSignalSpy codes(page, &CDataReviewWidget::signalDataReviewReturn);
-        page->Initialize(c.scanType, 0, 0, &trees.path, &trees.fileType, &trees.deleted, kSceneHome, false,
-                         c.mediaFlag, QString("Q%1:").arg(QCoreApplication::applicationPid()));
+        page->Initialize(c.scanType, 0, 0, &trees.path, &trees.fileType, &trees.deleted, kSceneHome, false, c.mediaFlag,
+                         QString("Q%1:").arg(QCoreApplication::applicationPid()));
         EXPECT_TRUE(codes.isEmpty()) << "not before the page was shown";
         ASSERT_TRUE(codes.wait(2000));
         EXPECT_EQ(codes.takeFirst().at(0).toInt(), c.code);
@@ -190,6 +190,7 @@ TEST(DataReviewEmptyTest, TheReminderTellsHowTheScanEnded)
         const char* title;
         const char* text;
     };
+    // clang-format off
     const Case kCases[] = {
         {"a complete deep scan", kScanDeep, End::Complete, "扫描完成！",
          "数据扫描已完成，您可在页面中查找需要恢复的文件数据。"},
@@ -205,6 +206,7 @@ TEST(DataReviewEmptyTest, TheReminderTellsHowTheScanEnded)
         {"a complete lost-partition scan: not the quick scan's advice", kScanLostPartition, End::Complete,
          "扫描完成！", "丢失分区扫描已完成，您可在页面中查找该分区中需要恢复的文件数据。"},
     };
+    // clang-format on
     int shot = 0;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -293,8 +295,8 @@ TEST(DataReviewEmptyTest, AnEmptyQuickScanAsksToReuseASavedRecord)
         {"scan again", eRecordFit::Same, 0, kDataReviewDeepScan, false, "是否复用？"},
         // Nothing goes on by itself: the empty page must come into view.
         {"question closed: the page asks to be shown", eRecordFit::Same, 2, kDataReviewStay, false, "是否复用？"},
-        {"a record of another disk of the same label is not offered", eRecordFit::Other, 1, kDataReviewDeepScan,
-         false, nullptr},
+        {"a record of another disk of the same label is not offered", eRecordFit::Other, 1, kDataReviewDeepScan, false,
+         nullptr},
         {"an older record that names no disk says so", eRecordFit::Unnamed, 1, kDataReviewDeepScan, true,
          "没有注明来自哪个磁盘"},
     };
@@ -322,9 +324,8 @@ TEST(DataReviewEmptyTest, AnEmptyQuickScanAsksToReuseASavedRecord)
                 box->done(c.dialogResult);
             });
         }
-        page->SetRecordFit([&](const QString& path) {
-            return path == GetScanRecordPath() + name ? c.fit : eRecordFit::Other;
-        });
+        page->SetRecordFit(
+            [&](const QString& path) { return path == GetScanRecordPath() + name ? c.fit : eRecordFit::Other; });
         page->Initialize(kScanQuick, 0, 0, &trees.path, &trees.fileType, &trees.deleted, kSceneHome, false, 0, drive);
         if (c.asked) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 3000));
@@ -418,8 +419,8 @@ protected:
         if (!s_scan) return;
         m_page = new CDataReviewWidget(nullptr);
         m_page->resize(1100, 700);
-        m_page->Initialize(kScanQuick, 0, 0, s_scan->GetPathTree(), s_scan->GetFileTypeTree(),
-                           s_scan->GetDeleteTree(), kSceneHome, false, 0, "R:");
+        m_page->Initialize(kScanQuick, 0, 0, s_scan->GetPathTree(), s_scan->GetFileTypeTree(), s_scan->GetDeleteTree(),
+                           kSceneHome, false, 0, "R:");
         m_edit = m_page->findChild<CSearchLineEdit*>("dataReviewSearchEdit");
         m_search = m_page->findChild<CSearchWidget*>();
         m_browser = m_page->findChild<CViewWidget*>();

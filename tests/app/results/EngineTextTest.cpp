@@ -16,6 +16,7 @@ struct tagDecodeCase {
 
 TEST(EngineText, NamesDecodeAlikeWhateverTheirBytes)
 {
+    // clang-format off
     const tagDecodeCase cases[] = {
         {"no text", nullptr, QString()},
         {"empty", "", QString()},
@@ -26,6 +27,7 @@ TEST(EngineText, NamesDecodeAlikeWhateverTheirBytes)
         {"four-byte character", "\xf0\x9f\x93\xb7.png", QString::fromUtf8("📷.png")},
         {"an invalid byte after ASCII", "ab\xff" "cd", QStringLiteral("ab")},
     };
+    // clang-format on
     for (const tagDecodeCase& c : cases) EXPECT_EQ(FromEngineUtf8(c.text), c.expected) << c.why;
 }
 

@@ -93,10 +93,7 @@ bool DescribeAsGiven(const char* path, tagDestinationVolume& out)
 // Where the fake description puts a folder.
 enum class ePlace { kElsewhere, kScannedImage, kNtfs, kNtfsOnScannedImage, kUnresolvable };
 
-QString Utf8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
 std::vector<CExportFileItem> Rows(CExportTaskWidget& page)
 {
@@ -116,10 +113,7 @@ bool WaitFinished(CExportTaskWidget& page)
     return QTest::qWaitFor([&page] { return page.IsFinished(); }, 60000);
 }
 
-bool OpenOffered(CExportTaskWidget& page)
-{
-    return !page.findChild<QPushButton*>("exportOpenButton")->isHidden();
-}
+bool OpenOffered(CExportTaskWidget& page) { return !page.findChild<QPushButton*>("exportOpenButton")->isHidden(); }
 
 // Leaf name -> bytes of every file below root.
 std::map<std::string, std::string> LeavesBelow(const std::string& root)

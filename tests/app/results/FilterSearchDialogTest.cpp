@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <functional>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -11,6 +10,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTest>
+#include <functional>
 
 #include "CCustomCalendarWidget.h"
 #include "CFileSearchSelectButton.h"
@@ -78,6 +78,7 @@ TEST_F(FilterDialogTest, CustomRangesGiveTheseRecords)
         bool conditions;
     };
     const int mb = 1;
+    // clang-format off
     const Case kCases[] = {
         {"lower 0 MB with an empty upper field finds every size",
          [mb](FilterDialogTest& t) { t.TypeSizes("0", "", mb); }, kFilterCustomSize, 0, kNoUpperSizeBound, true},
@@ -115,6 +116,7 @@ TEST_F(FilterDialogTest, CustomRangesGiveTheseRecords)
          },
          (1u << 3) | (1u << 6), 0, 0, true},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         Open();
@@ -273,8 +275,8 @@ TEST_F(FilterDialogTest, AnOpenDateRangeShowsWholeDatesSideBySide)
 
     const QRect panel = m_dialog->rect().adjusted(10, 10, -10, -10);
     int right = -1;
-    for (const char* name : {"searchDateStartBtn", "searchDateStartSetting", "searchDateSettingIcon", "searchDateEndBtn",
-                             "searchDateEndSetting", "filterDateCloseBtn"}) {
+    for (const char* name : {"searchDateStartBtn", "searchDateStartSetting", "searchDateSettingIcon",
+                             "searchDateEndBtn", "searchDateEndSetting", "filterDateCloseBtn"}) {
         SCOPED_TRACE(name);
         auto* part = Child<QWidget>(name);
         const QRect area(part->mapTo(m_dialog, QPoint(0, 0)), part->size());
@@ -286,12 +288,13 @@ TEST_F(FilterDialogTest, AnOpenDateRangeShowsWholeDatesSideBySide)
         }
     }
     auto* dash = Child<QWidget>("searchDateSettingIcon");
-    EXPECT_TRUE(HasColourNear(picture, QRect(dash->mapTo(m_dialog, QPoint(0, 0)), dash->size()),
-                              QColor(152, 152, 152), 30));
+    EXPECT_TRUE(
+        HasColourNear(picture, QRect(dash->mapTo(m_dialog, QPoint(0, 0)), dash->size()), QColor(152, 152, 152), 30));
 }
 
 TEST(FileSizeToString, ShowsWholeUnitsAndNoBoundAsEmpty)
 {
+    // clang-format off
     const struct {
         uint64_t bytes;
         const char* unit;
@@ -301,6 +304,7 @@ TEST(FileSizeToString, ShowsWholeUnitsAndNoBoundAsEmpty)
         {1073741824, "GB", "1"},       {kNoUpperSizeBound, "MB", ""},     {kLegacyNoUpperSizeBound, "GB", ""},
         {5 * kMiB, "mb", ""},          {0, "KB", "0"},
     };
+    // clang-format on
     for (const auto& c : kCases)
         EXPECT_EQ(CFilterSearchDialog::FileSizeToString(c.bytes, c.unit), c.text) << c.bytes << c.unit;
 }

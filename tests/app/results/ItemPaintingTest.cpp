@@ -216,6 +216,7 @@ TEST(ItemPaintingTest, PressesEmitOnlyInsideTheirAreas)
         int check;
         int open;
     };
+    // clang-format off
     const TreeCase kTreeCases[] = {
         {"box, top left", {tl, tb - 23}, 1, 0},
         {"box, right edge", {tl + 24, tb}, 1, 0},
@@ -224,6 +225,7 @@ TEST(ItemPaintingTest, PressesEmitOnlyInsideTheirAreas)
         {"right of the label", {tr - 4, tb - 10}, 0, 0},
         {"above the label", {tl + 60, tb - 20}, 0, 0},
     };
+    // clang-format on
     CTreeItemDelegate tree;
     QStandardItemModel treeModel;
     treeModel.appendRow(new QStandardItem("Docs"));

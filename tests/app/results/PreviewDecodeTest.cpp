@@ -12,14 +12,11 @@ namespace {
 
 int Decode(const std::string& bytes, int kind, std::unique_ptr<QString>& text, std::unique_ptr<QImage>& image)
 {
-    return DecodePreviewData(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
-                             kind, text, image);
+    return DecodePreviewData(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()), kind,
+                             text, image);
 }
 
-std::string Le16(unsigned value)
-{
-    return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-}
+std::string Le16(unsigned value) { return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)}; }
 
 // A GIF whose header claims a picture of side x side pixels.
 std::string ClaimingGif(unsigned side)

@@ -49,12 +49,13 @@ bool MakeVolumeWithViews(const CTestFolder& folder, const std::string& disk)
     return MakeFat32Image(volume, 40 * kMiB, 512, 1) &&
            RunMtool("mmd", volume,
                     {"::Docs", "::Users", "::Users/bob", "::Users/bob/Desktop", "::$RECYCLE.BIN", bin}) &&
-           RunMtool("mcopy", volume, {folder.Write("a.txt", PatternFiller(1000, 'a')),
-                                      folder.Write("b.txt", PatternFiller(2000, 'b')), "::Docs"}) &&
+           RunMtool("mcopy", volume,
+                    {folder.Write("a.txt", PatternFiller(1000, 'a')), folder.Write("b.txt", PatternFiller(2000, 'b')),
+                     "::Docs"}) &&
            RunMtool("mcopy", volume, {folder.Write("note.txt", PatternFiller(3000, 'n')), "::Users/bob/Desktop"}) &&
-           RunMtool("mcopy", volume, {folder.Write("$RAB12CD.txt", PatternFiller(4000, 'r')),
-                                      folder.Write("$IAB12CD.txt", IndexRecord("C:\\Users\\bob\\Documents\\plan.txt")),
-                                      bin}) &&
+           RunMtool("mcopy", volume,
+                    {folder.Write("$RAB12CD.txt", PatternFiller(4000, 'r')),
+                     folder.Write("$IAB12CD.txt", IndexRecord("C:\\Users\\bob\\Documents\\plan.txt")), bin}) &&
            MakeDiskAroundVolume(disk, volume, "c");
 }
 
@@ -115,7 +116,9 @@ protected:
     bool Scan()
     {
         m_driver->OnChooseButton(kChooseDeleted);
-        if (m_driver->GetDrives(&m_drives, [](void*) { return true; }, nullptr) != 0) return false;
+        if (m_driver->GetDrives(
+                &m_drives, [](void*) { return true; }, nullptr) != 0)
+            return false;
         char text[520] = {};
         for (int row = 0; row < m_drives.GetItemCount(); ++row) {
             std::memset(text, 0, sizeof(text));

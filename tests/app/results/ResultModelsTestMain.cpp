@@ -8,17 +8,11 @@
 #include "productadaptermac/DREngineWiring.h"
 
 // The offscreen platform plugin keeps its screen objects until the process ends.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:QPlatformScreen\nleak:libqoffscreen.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:QPlatformScreen\nleak:libqoffscreen.so\n"; }
 
 // A thread's end is ordered before wait() returns by Qt's own locks, which
 // the thread sanitizer does not see in an uninstrumented Qt.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "race:QWaitCondition::wakeAll\n";
-}
+extern "C" const char* __tsan_default_suppressions() { return "race:QWaitCondition::wakeAll\n"; }
 
 int main(int argc, char** argv)
 {

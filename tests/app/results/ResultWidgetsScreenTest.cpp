@@ -75,8 +75,8 @@ TEST(SearchPopupScreen, EachTabIsDrawnAndTheCalendarOpensBelowTheRangeIcon)
     const struct {
         const char* widget;
         int mode;
-    } kCases[] = {{"searchDateStartBtn", 0}, {"searchDateStartSetting", 0}, {"searchDateEndBtn", 1},
-                  {"searchDateEndSetting", 1}};
+    } kCases[] = {
+        {"searchDateStartBtn", 0}, {"searchDateStartSetting", 0}, {"searchDateEndBtn", 1}, {"searchDateEndSetting", 1}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.widget);
         panel->HideCalendarWidget();
@@ -139,7 +139,8 @@ TEST(FilterDialogScreen, TheStartAndEndAreasOpenTheCalendarForTheirSide)
     for (const char* name : {"searchDateStartBtn", "searchDateSettingIcon", "searchDateEndBtn"})
         EXPECT_TRUE(ShowsPicture(open, dialog->findChild<QWidget*>(name), dialog)) << name << " is blank";
     for (const char* name : {"filterDateCloseBtn", "filterSizeCloseBtn"})
-        EXPECT_TRUE(ShowsPicture(open, dialog->findChild<QWidget*>(name), dialog, QColor(192, 192, 192))) << name << " is blank";
+        EXPECT_TRUE(ShowsPicture(open, dialog->findChild<QWidget*>(name), dialog, QColor(192, 192, 192)))
+            << name << " is blank";
     LeftPress(dialog, QPoint(30, 400));
     EXPECT_FALSE(dialog->Calendar()->isVisible()) << "a press elsewhere closes it";
     delete dialog;

@@ -5,20 +5,20 @@
 
 #include <algorithm>
 
-#include <cstdio>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
-#include <QPixmap>
-#include <QPixmapCache>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -109,6 +109,7 @@ protected:
         s_folder = new CTestFolder();
         const std::string volume = s_folder->File("fat32.img");
         const std::string disk = s_folder->File("disk.img");
+        // clang-format off
         const std::map<std::string, std::string> files = {
             {"wide.png", PngBytes(1000, 500)},
             {"tall.png", PngBytes(60, 87)},
@@ -125,6 +126,7 @@ protected:
             {"newmod.txt", "modified 2010, read 2002"},
             {"gone.txt", "deleted"},
         };
+        // clang-format on
         std::vector<std::string> paths;
         for (const auto& file : files) paths.push_back(s_folder->Write(file.first, file.second));
         paths.push_back("::");
@@ -176,7 +178,9 @@ protected:
     bool Scan()
     {
         m_driver->OnChooseButton(kChooseDeleted);
-        if (m_driver->GetDrives(&m_drives, [](void*) { return true; }, nullptr) != 0) return false;
+        if (m_driver->GetDrives(
+                &m_drives, [](void*) { return true; }, nullptr) != 0)
+            return false;
         char text[520] = {};
         for (int row = 0; row < m_drives.GetItemCount(); ++row) {
             std::memset(text, 0, sizeof(text));
@@ -245,8 +249,9 @@ protected:
     CFilePreviewDialog* Preview(const std::string& name)
     {
         const int row = RowOf(name);
-        return new CFilePreviewDialog(nullptr, QString::fromStdString("/" + name), row, InfoOf(row).size,
-                                      tagExportSelection{kTreePath, &m_list, &m_pathTree, &m_typeTree, &m_deletedTree, false});
+        return new CFilePreviewDialog(
+            nullptr, QString::fromStdString("/" + name), row, InfoOf(row).size,
+            tagExportSelection{kTreePath, &m_list, &m_pathTree, &m_typeTree, &m_deletedTree, false});
     }
 
     // The page shown once the reader has ended.
@@ -319,8 +324,7 @@ TEST_F(ScannedResultsTest, PreviewAnswersKindBeforeLength)
     ASSERT_TRUE(ListRoot());
     unsigned char* bytes = nullptr;
     int kind = -1, length = -1;
-    ASSERT_EQ(PrePareForPreview(RowOf("tall.png"), m_list.m_CallPara, Views(), bytes, kind, length, nullptr,
-                                nullptr),
+    ASSERT_EQ(PrePareForPreview(RowOf("tall.png"), m_list.m_CallPara, Views(), bytes, kind, length, nullptr, nullptr),
               0);
     EXPECT_EQ(kind, 4);
     EXPECT_EQ(static_cast<unsigned long long>(length), InfoOf(RowOf("tall.png")).size);
@@ -335,6 +339,7 @@ TEST_F(ScannedResultsTest, ReaderResults)
         int result;
         QString text;
     };
+    // clang-format off
     const Case kCases[] = {
         {"exact.txt", CReadDataThread::kReadText, QString()},
         {"over.txt", CReadDataThread::kReadTooLarge, QString()},
@@ -344,6 +349,7 @@ TEST_F(ScannedResultsTest, ReaderResults)
         {"utf8.txt", CReadDataThread::kReadText, QString::fromUtf8("\xEF\xBB\xBF" "caf\xC3\xA9 \xE4\xB8\x96\xE7\x95\x8C")},
         {"wide.png", CReadDataThread::kReadPicture, QString()},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const auto reader = Read(c.name);
@@ -464,8 +470,7 @@ TEST_F(ScannedResultsTest, SortsBySizeAndModificationDateWithNonFilesFirst)
         EXPECT_EQ(before("exact.txt", "over.txt"), order == Qt::AscendingOrder);
         m_list.sort(3, order);
         EXPECT_TRUE(nonFilesFirst());
-        EXPECT_EQ(before("oldmod.txt", "newmod.txt"), order == Qt::AscendingOrder)
-            << "by modification, not by access";
+        EXPECT_EQ(before("oldmod.txt", "newmod.txt"), order == Qt::AscendingOrder) << "by modification, not by access";
     }
     m_list.DeleteItem(RowOf("folder"));
 }

@@ -37,6 +37,7 @@ bool SetModified(const std::string& local, const tagSearchFile& file)
 
 const std::vector<tagSearchFile>& SearchFiles()
 {
+    // clang-format off
     static const std::vector<tagSearchFile> files = {
         {"report.txt", 3000, 2023, 5, 1},
         {"Docs/Annual Report.docx", 5000, 2023, 5, 2},
@@ -46,6 +47,7 @@ const std::vector<tagSearchFile>& SearchFiles()
         {"above.bin", 102401, 2022, 1, 10},
         {"big.bin", 11 * kMiB, 2022, 1, 10},
     };
+    // clang-format on
     return files;
 }
 

@@ -53,8 +53,8 @@ protected:
     QTemporaryDir m_folder;
 };
 
-const QFile::Permissions kOthersAndGroup = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
-                                            QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+const QFile::Permissions kOthersAndGroup =
+    QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
 
 mode_t ModeOf(const QString& path)
 {
@@ -76,8 +76,12 @@ TEST(GetSearchPlaceholderText, GivesEachKindsTextAndNothingElsewhere)
     const struct {
         int kind;
         const char* text;
-    } kCases[] = {{0, "请输入文件名"},  {1, "请选择下方文件大小区间"}, {2, "请选择文件修改时间"},
-                  {3, "请输入文件格式"}, {4, ""},                     {-1, ""}};
+    } kCases[] = {{0, "请输入文件名"},
+                  {1, "请选择下方文件大小区间"},
+                  {2, "请选择文件修改时间"},
+                  {3, "请输入文件格式"},
+                  {4, ""},
+                  {-1, ""}};
     for (const auto& c : kCases) EXPECT_EQ(GetSearchPlaceholderText(c.kind), QString::fromUtf8(c.text)) << c.kind;
 }
 

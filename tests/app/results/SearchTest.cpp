@@ -163,7 +163,9 @@ TEST_F(SearchTest, EachKindFindsTheseFiles)
         {"upper case text", "REPORT", kSearchKindName, {"report.txt", "Annual Report.docx"}},
         {"no such name", "zebra", kSearchKindName, {}},
         {"format in upper case", "JPG", kSearchKindFormat, {"a.jpg"}},
-        {"102400 bytes is in both presets", "0-100KB", kSearchKindSize,
+        {"102400 bytes is in both presets",
+         "0-100KB",
+         kSearchKindSize,
          {"report.txt", "Annual Report.docx", "a.jpg", "below.bin", "exact.bin"}},
         {"102400 bytes is in both presets", "100KB-10MB", kSearchKindSize, {"exact.bin", "above.bin"}},
         {"11 MiB", "10MB-100MB", kSearchKindSize, {"big.bin"}},
@@ -238,7 +240,8 @@ TEST_F(SearchTest, FoundRowsShowTheirTypeAndTheTotal)
             EXPECT_EQ(list->index(row, 0).data(QListModelCommon::kRoleType).toString().toStdString(),
                       name.substr(name.rfind('.') + 1));
             for (const tagSearchFile& file : SearchFiles())
-                if (file.path.size() >= name.size() && file.path.compare(file.path.size() - name.size(), name.size(), name) == 0)
+                if (file.path.size() >= name.size() &&
+                    file.path.compare(file.path.size() - name.size(), name.size(), name) == 0)
                     bytes += file.bytes;
         }
         ASSERT_FALSE(counts.isEmpty());

@@ -40,8 +40,8 @@ TEST_F(TreeContractTest, CheckStatesKeepTheCheckedItemsCounter)
         unsigned long long counted;
         int drawn;
     };
-    const Step kSteps[] = {{kItemUnchecked, 0, 0}, {kItemChecked, 1, 2}, {kItemPartlyChecked, 1, 1},
-                           {kItemUnchecked, 0, 0}};
+    const Step kSteps[] = {
+        {kItemUnchecked, 0, 0}, {kItemChecked, 1, 2}, {kItemPartlyChecked, 1, 1}, {kItemUnchecked, 0, 0}};
     for (const Step& s : kSteps) {
         SCOPED_TRACE(s.state);
         EXPECT_EQ(m_tree.SetCheck(folder, s.state), 1);

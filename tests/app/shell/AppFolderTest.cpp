@@ -34,10 +34,7 @@ bool SameFile(int fd, const std::string& path)
            open.st_ino == named.st_ino;
 }
 
-size_t Lines(const std::string& text)
-{
-    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-}
+size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 class AppFolderTest : public ::testing::Test {
 protected:
@@ -150,8 +147,7 @@ TEST_F(AppFolderTest, AFolderOfAnotherUserIsSetAsideAndAFreshOneMade)
     ExpectFreshFolder(folder);
     EXPECT_EQ(Lstat(Log() + ".untrusted").st_uid, CScopedUserRights::NobodyId());
     EXPECT_EQ(Lines(shown), 1u) << shown;
-    EXPECT_NE(shown.find(Log() + " belongs to uid " + std::to_string(CScopedUserRights::NobodyId())),
-              std::string::npos)
+    EXPECT_NE(shown.find(Log() + " belongs to uid " + std::to_string(CScopedUserRights::NobodyId())), std::string::npos)
         << shown;
 }
 
@@ -173,8 +169,7 @@ TEST_F(AppFolderTest, ALinkOrAFileAtTheNameIsSetAsideAndNothingBehindALinkIsTouc
     folder = OpenLog(&shown);
     ExpectFreshFolder(folder);
     EXPECT_TRUE(S_ISREG(Lstat(Log() + ".untrusted.2").st_mode)) << "the next free name";
-    EXPECT_NE(shown.find(Log() + " is no folder: set aside as " + Log() + ".untrusted.2"), std::string::npos)
-        << shown;
+    EXPECT_NE(shown.find(Log() + " is no folder: set aside as " + Log() + ".untrusted.2"), std::string::npos) << shown;
 }
 
 // The program run as root for an ordinary user (pkexec, sudo) keeps the

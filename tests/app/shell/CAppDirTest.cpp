@@ -9,10 +9,7 @@
 
 namespace {
 
-std::string ExecutableFolder()
-{
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/";
-}
+std::string ExecutableFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/"; }
 
 bool IsFolder(const std::string& path)
 {

@@ -94,8 +94,9 @@ TEST(CAppGlobalInitThread, RecoveryLogRotationKeepsTheNewestOldLogAndAddsOne)
     struct Row {
         const char* why;
         std::vector<std::pair<std::string, int>> before;  // name, age in seconds
-        std::vector<std::string> after;                    // besides the new log
+        std::vector<std::string> after;                   // besides the new log
     };
+    // clang-format off
     const Row rows[] = {
         {"three older logs: the newest stays, whatever the names say",
          {{"tolvarec_Recovery-[2020-01-01 00-00-00].log", 30},
@@ -109,6 +110,7 @@ TEST(CAppGlobalInitThread, RecoveryLogRotationKeepsTheNewestOldLogAndAddsOne)
           "tolvarec_Recovery-c.txt"}},
         {"no older log", {{"other.log", 5}}, {"other.log"}},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         CTestFolder folder;
@@ -263,8 +265,8 @@ std::vector<tagShutdownSeen>& Seen()
 
 void RecordShutdownStep(const char* step)
 {
-    Seen().push_back({step, CAppServerGlobalSetting::GetInstance() != nullptr,
-                      CAppSetting::GetAppSetting() != nullptr, CUserSetting::GetUserSetting() != nullptr});
+    Seen().push_back({step, CAppServerGlobalSetting::GetInstance() != nullptr, CAppSetting::GetAppSetting() != nullptr,
+                      CUserSetting::GetUserSetting() != nullptr});
 }
 
 // Runs the whole start-up on its thread; without a support host the feature
@@ -322,9 +324,12 @@ TEST(CAppGlobalInitThread, StartUpMakesEveryServiceAndShutdownReleasesThemInOrde
     CAppGlobalInitThread::Uninitialize();  // a second shutdown finds nothing to release
     CAppGlobalInitThread::SetShutdownObserver(nullptr);
 
-    const std::vector<std::string> order = {"CAppServerGlobalSetting::Uninitialize", "CAppSetting::ReleaseAppSetting",
-                                            "CUserSetting::ReleaseUserSetting",      "ReleaseQuillon",
-                                            "KVQGlobalUninit",                       "Log4zEnd",
+    const std::vector<std::string> order = {"CAppServerGlobalSetting::Uninitialize",
+                                            "CAppSetting::ReleaseAppSetting",
+                                            "CUserSetting::ReleaseUserSetting",
+                                            "ReleaseQuillon",
+                                            "KVQGlobalUninit",
+                                            "Log4zEnd",
                                             "CAppSingle::StopApp"};
     ASSERT_EQ(Seen().size(), 2 * order.size());
     for (size_t i = 0; i < order.size(); ++i) {

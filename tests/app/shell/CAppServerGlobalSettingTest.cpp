@@ -128,6 +128,7 @@ TEST_F(CAppServerGlobalSettingTest, EachFlagParserReadsOnlyItsMemberOfItsType)
         Flag flag;
         bool expected;
     };
+    // clang-format off
     const Case kCases[] = {
         {"file type 1", R"({"file_type_switch":{"is_enable":1}})", &CAppServerGlobalSetting::m_bFileTypeSwitch, true},
         {"file type object missing", R"({"file_type":{"is_enable":1}})", &CAppServerGlobalSetting::m_bFileTypeSwitch,
@@ -171,6 +172,7 @@ TEST_F(CAppServerGlobalSettingTest, EachFlagParserReadsOnlyItsMemberOfItsType)
         {"finish dialog \"0\"", R"({"Qucik_Scan_Finish_Dialog_Switch":{"scan_finish_dialog":"0"}})",
          &CAppServerGlobalSetting::m_bScanFinishDialog, true},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         std::remove(StatePath().c_str());
@@ -212,9 +214,10 @@ TEST_F(CAppServerGlobalSettingTest, SceneTextsKeepTheCompletePairsInModeOrder)
 {
     struct Case {
         const char* why;
-        std::string scenes;  // the members of "scene_mode_display_test"
+        std::string scenes;    // the members of "scene_mode_display_test"
         std::string expected;  // mode:title:content of each record
     };
+    // clang-format off
     const Case kCases[] = {
         {"only the deep-scan pair", R"("scene_deep_title":"深度","scene_deep_content":"慢")", "5:深度:慢"},
         {"pairs given out of order", R"("scene_recycle_content":"rc","scene_delete_title":"dt",)"
@@ -225,6 +228,7 @@ TEST_F(CAppServerGlobalSettingTest, SceneTextsKeepTheCompletePairsInModeOrder)
          "4:pt:pc"},
         {"a pair with a number is skipped", R"("scene_misformat_title":"mt","scene_misformat_content":1)", ""},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         auto setting = RunWithReply(R"({"scene_mode_display_test":{)" + c.scenes + "}}");
@@ -265,8 +269,9 @@ TEST_F(CAppServerGlobalSettingTest, FirstStartSendsTheInstallReportOnceAndRecord
     auto setting = RunWithReply(kEverySwitchChanged);
     EXPECT_TRUE(setting->InstallSent());
     EXPECT_FALSE(setting->m_bSceneMode);
-    EXPECT_EQ(StateText(), "AppInstallState/NeedSendInstall=false AppSatrtState/FirstStart=true "
-                           "RecoveryTheme/Scene_mode=false");
+    EXPECT_EQ(StateText(),
+              "AppInstallState/NeedSendInstall=false AppSatrtState/FirstStart=true "
+              "RecoveryTheme/Scene_mode=false");
 
     const std::vector<tagReceivedRequest> installs = Received(kInstallPath);
     ASSERT_EQ(installs.size(), 1u);
@@ -291,15 +296,17 @@ TEST_F(CAppServerGlobalSettingTest, FirstStartSendsTheInstallReportOnceAndRecord
 
 TEST_F(CAppServerGlobalSettingTest, LaterStartTakesTheSceneModeFromTheFile)
 {
-    WriteState({{"AppSatrtState/FirstStart", true}, {"RecoveryTheme/Scene_mode", false},
+    WriteState({{"AppSatrtState/FirstStart", true},
+                {"RecoveryTheme/Scene_mode", false},
                 {"AppInstallState/NeedSendInstall", false}});
     auto setting = RunWithReply(R"({"recovery_mode_switch":{"scene_mode_switch":"1"},)"
                                 R"("file_type_switch":{"is_enable":1}})");
     EXPECT_TRUE(setting->m_bFileTypeSwitch) << "the reply was read";
     EXPECT_FALSE(setting->m_bSceneMode);
     EXPECT_TRUE(Received(kInstallPath).empty());
-    EXPECT_EQ(StateText(), "AppInstallState/NeedSendInstall=false AppSatrtState/FirstStart=true "
-                           "RecoveryTheme/Scene_mode=false");
+    EXPECT_EQ(StateText(),
+              "AppInstallState/NeedSendInstall=false AppSatrtState/FirstStart=true "
+              "RecoveryTheme/Scene_mode=false");
 }
 
 TEST_F(CAppServerGlobalSettingTest, NoInstallReportWhenTheFileSaysItIsNotDue)
@@ -308,8 +315,9 @@ TEST_F(CAppServerGlobalSettingTest, NoInstallReportWhenTheFileSaysItIsNotDue)
     auto setting = RunWithReply(R"({"recovery_mode_switch":{"scene_mode_switch":"1"}})");
     EXPECT_TRUE(Received(kInstallPath).empty());
     EXPECT_EQ(Received(kSwitchPath).size(), 1u);
-    EXPECT_EQ(StateText(), "AppInstallState/NeedSendInstall=false AppSatrtState/FirstStart=true "
-                           "RecoveryTheme/Scene_mode=true");
+    EXPECT_EQ(StateText(),
+              "AppInstallState/NeedSendInstall=false AppSatrtState/FirstStart=true "
+              "RecoveryTheme/Scene_mode=true");
 }
 
 TEST_F(CAppServerGlobalSettingTest, SceneStateSetBeforeTheReplyStaysInTheFile)
@@ -320,13 +328,15 @@ TEST_F(CAppServerGlobalSettingTest, SceneStateSetBeforeTheReplyStaysInTheFile)
     Script(kSwitchPath, late);
     CAppServerGlobalSetting setting(StatePath(), Post(10));
     setting.SetSceneState(true);
-    EXPECT_EQ(StateText(), "AppInstallState/NeedSendInstall=false AppSatrtState/FirstStart=true "
-                           "RecoveryTheme/Scene_mode=true");
+    EXPECT_EQ(StateText(),
+              "AppInstallState/NeedSendInstall=false AppSatrtState/FirstStart=true "
+              "RecoveryTheme/Scene_mode=true");
     ASSERT_TRUE(WaitUntil([&] { return setting.NetwrokQueryIsComplete(); }));
     EXPECT_EQ(Received(kSwitchPath).size(), 1u);
     EXPECT_FALSE(setting.m_bSceneMode) << "this run still follows the reply";
-    EXPECT_EQ(StateText(), "AppInstallState/NeedSendInstall=false AppSatrtState/FirstStart=true "
-                           "RecoveryTheme/Scene_mode=true");
+    EXPECT_EQ(StateText(),
+              "AppInstallState/NeedSendInstall=false AppSatrtState/FirstStart=true "
+              "RecoveryTheme/Scene_mode=true");
 }
 
 TEST_F(CAppServerGlobalSettingTest, EnvelopeFailuresEndQuietly)

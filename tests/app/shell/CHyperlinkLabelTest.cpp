@@ -34,6 +34,7 @@ struct tagFormatCase {
 TEST(CHyperlinkLabel, EachStyleGivesItsHoverAndNormalLink)
 {
     const char* none = "text-decoration:none;";
+    // clang-format off
     const tagFormatCase cases[] = {
         {"default", [](CHyperlinkLabel&) {}, Link(kBlue, "", 14), Link(kGrey, "", 14)},
         {"small", [](CHyperlinkLabel& l) { l.SetSmallFontStyle(); }, Link(kBlue, "", 12), Link(kGrey, "", 12)},
@@ -50,6 +51,7 @@ TEST(CHyperlinkLabel, EachStyleGivesItsHoverAndNormalLink)
         {"no underline, size 5 falls back to 10", [](CHyperlinkLabel& l) { l.SetHideUnderlineStyle(5, false); },
          Link(kBlue, none, 10), Link(kBlue, none, 10)},
     };
+    // clang-format on
     CProgramStyleSheet sheet;
     for (const tagFormatCase& c : cases) {
         SCOPED_TRACE(c.why);

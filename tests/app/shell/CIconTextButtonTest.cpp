@@ -59,9 +59,9 @@ struct tagLookCase {
     const char* why;
     IconTextButtonType look;
     eMouse mouse;
-    QColor fill;     // at the top right corner; invalid: not filled
-    QColor text;     // found in the text
-    QColor absent;   // not in the text; invalid: not checked
+    QColor fill;    // at the top right corner; invalid: not filled
+    QColor text;    // found in the text
+    QColor absent;  // not in the text; invalid: not checked
 };
 
 const tagLookCase kLookCases[] = {

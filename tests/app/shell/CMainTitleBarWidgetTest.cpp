@@ -69,8 +69,7 @@ TEST(CMainTitleBarWidget, CustomerServiceOpensTheContactPageAndTheSiteButtonAsks
     ASSERT_NE(site, nullptr);
 
     contact->click();
-    EXPECT_EQ(CShellSettingScope::Opened(),
-              std::vector<std::string>{CAppSetting::GetAppSetting()->m_contactsUsUrl});
+    EXPECT_EQ(CShellSettingScope::Opened(), std::vector<std::string>{CAppSetting::GetAppSetting()->m_contactsUsUrl});
     EXPECT_EQ(menu.count(), 0);
 
     site->click();
@@ -85,11 +84,13 @@ TEST(CMainTitleBarWidget, WindowButtonsLeftNameInTheMiddleTextButtonsRight)
     bar.resize(900, 60);
     bar.show();
     QApplication::processEvents();
+    // clang-format off
     const QWidget* order[] = {
         bar.findChild<QPushButton*>("closeBtn"), bar.findChild<QPushButton*>("minBtn"),
         bar.findChild<QPushButton*>("maxBtn"), bar.findChild<QLabel*>("MainTitleProductName"),
         TextButton(bar, "客服"), TextButton(bar, "官网"),
     };
+    // clang-format on
     for (size_t i = 0; i < std::size(order); ++i) {
         ASSERT_NE(order[i], nullptr) << i;
         if (i > 0) {

@@ -83,12 +83,14 @@ TEST(CMessageDialog, EachControlEndsExecWithItsCodeAndEscapeEndsNothing)
 TEST(CMessageDialog, TypesWithoutIconKeepTheTextColumnInPlace)
 {
     int hintTextX = -1;
+    // clang-format off
     const struct {
         MessageType type;
         bool icon;
     } cases[] = {{MESSAGE_TYPE_HINT, true},   {MESSAGE_TYPE_CAUTION, true},
                  {MESSAGE_TYPE_WARNING, true}, {MESSAGE_TYPE_NONE, false},
                  {static_cast<MessageType>(4), false}};
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.type));
         std::unique_ptr<CMessageDialog> box(MakeBox(c.type, true));

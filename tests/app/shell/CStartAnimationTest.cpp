@@ -72,10 +72,12 @@ TEST(CStartAnimation, TickScheduleSpeedsUpThenSlowsDownAndStopsAt950)
         int interval;
         bool active;
     };
+    // clang-format off
     const Row rows[] = {
         {179, 3, true}, {180, 1, true}, {539, 1, true}, {540, 5, true},
         {664, 5, true}, {949, 5, true}, {950, 5, false},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.tick);
         Tick(*splash, row.tick - splash->TickCount());

@@ -39,8 +39,7 @@ protected:
     // A check against the local host, its start delay short.
     std::unique_ptr<CUpdateThread> Check(const tagSupportPost& post)
     {
-        return std::make_unique<CUpdateThread>(&tagCallbackRecord::Record, &m_callback, m_latest, m_history, post,
-                                               10);
+        return std::make_unique<CUpdateThread>(&tagCallbackRecord::Record, &m_callback, m_latest, m_history, post, 10);
     }
 
     tagCallbackRecord m_callback;

@@ -77,8 +77,8 @@ TEST(ReadUpdateData, SizeIsTheLeadingDecimalNumberOfItsText)
         SCOPED_TRACE(c.size);
         tagRecords records;
         records.latest.size = 7;
-        ASSERT_TRUE(ReadUpdateData(std::string(R"({"status":1,"size":")") + c.size + "\"}", records.latest,
-                                   records.history));
+        ASSERT_TRUE(
+            ReadUpdateData(std::string(R"({"status":1,"size":")") + c.size + "\"}", records.latest, records.history));
         EXPECT_EQ(records.latest.size, c.expected);
     }
 }
@@ -90,6 +90,7 @@ TEST(ReadUpdateData, HistoryDescriptionsBecomeParagraphsOfEscapedText)
         std::string description;  // as JSON text
         std::string expected;
     };
+    // clang-format off
     const Case kCases[] = {
         {"CR LF and an empty line", R"(first\r\n\r\nsecond)", "<p>first</p><p>second</p>"},
         {"lone CR and LF", R"(a\rb\nc\n)", "<p>a</p><p>b</p><p>c</p>"},
@@ -97,6 +98,7 @@ TEST(ReadUpdateData, HistoryDescriptionsBecomeParagraphsOfEscapedText)
         {"markup is shown as text", R"(<b>new</b> & \"fast\")",
          "<p>&lt;b&gt;new&lt;/b&gt; &amp; &quot;fast&quot;</p>"},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         tagRecords records;
@@ -110,9 +112,10 @@ TEST(ReadUpdateData, HistoryDescriptionsBecomeParagraphsOfEscapedText)
 TEST(ReadUpdateData, HistoryRecordsAreAppendedByEveryCheck)
 {
     tagRecords records;
-    const std::string reply = R"({"status":1,"history":[)"
-                              R"({"version":"1.0.1.6","online_time":"t6","md5":"m6","size":"66","url":"u6","status":2},)"
-                              R"({"version":"1.0.1.5"}]})";
+    const std::string reply =
+        R"({"status":1,"history":[)"
+        R"({"version":"1.0.1.6","online_time":"t6","md5":"m6","size":"66","url":"u6","status":2},)"
+        R"({"version":"1.0.1.5"}]})";
     ASSERT_TRUE(ReadUpdateData(reply, records.latest, records.history));
     ASSERT_TRUE(ReadUpdateData(reply, records.latest, records.history));
     ASSERT_EQ(records.history.size(), 4u);

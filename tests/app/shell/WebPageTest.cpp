@@ -15,10 +15,7 @@ std::vector<std::string>& Opened()
     return opened;
 }
 
-void RecordOpened(const char* url)
-{
-    Opened().push_back(url);
-}
+void RecordOpened(const char* url) { Opened().push_back(url); }
 
 class WebPageTest : public ::testing::Test {
 protected:

@@ -3,8 +3,8 @@
 // rebuild has just ended.
 #include <gtest/gtest.h>
 
-#include <QPointer>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -24,7 +24,13 @@ protected:
 
 TEST_F(CBuildDataTreeDialogTest, EndsAfterRebuildWithOrWithoutRepair)
 {
-    struct Case { const char* why; int scanType; bool rebuildRunning; int buildTicks; QString tipsAfter; };
+    struct Case {
+        const char* why;
+        int scanType;
+        bool rebuildRunning;
+        int buildTicks;
+        QString tipsAfter;
+    };
     const Case kCases[] = {
         {"quick scan: rebuild only", 0, true, 1, kRebuildText},
         {"formatted scan: rebuild only", 3, true, 1, kRebuildText},
@@ -34,8 +40,8 @@ TEST_F(CBuildDataTreeDialogTest, EndsAfterRebuildWithOrWithoutRepair)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
-        QPointer<CBuildDataTreeDialog> dialog = new CBuildDataTreeDialog(&m_pathTree, c.scanType, c.rebuildRunning,
-                                                                         nullptr);
+        QPointer<CBuildDataTreeDialog> dialog =
+            new CBuildDataTreeDialog(&m_pathTree, c.scanType, c.rebuildRunning, nullptr);
         EXPECT_EQ(dialog->size(), QSize(420, 210));
         EXPECT_EQ(dialog->TipsText(), c.rebuildRunning ? kRebuildText : kRepairText);
         QSignalSpy finished(dialog.data(), &QDialog::finished);
@@ -88,7 +94,11 @@ TEST_F(CBuildDataTreeDialogTest, ModalRunOnAnEndedTaskEndsWellWithinItsPeriod)
     CAppServerGlobalSetting::Initialize();
     ASSERT_NE(CAppServerGlobalSetting::GetInstance(), nullptr);
     CAppServerGlobalSetting::GetInstance()->m_bRenameSwitch = false;
-    struct Case { const char* why; int scanType; bool rebuildRunning; };
+    struct Case {
+        const char* why;
+        int scanType;
+        bool rebuildRunning;
+    };
     const Case kCases[] = {
         {"quick scan", 0, true},
         {"formatted scan", 3, true},
@@ -96,8 +106,8 @@ TEST_F(CBuildDataTreeDialogTest, ModalRunOnAnEndedTaskEndsWellWithinItsPeriod)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
-        QPointer<CBuildDataTreeDialog> dialog = new CBuildDataTreeDialog(&m_pathTree, c.scanType, c.rebuildRunning,
-                                                                         nullptr);
+        QPointer<CBuildDataTreeDialog> dialog =
+            new CBuildDataTreeDialog(&m_pathTree, c.scanType, c.rebuildRunning, nullptr);
         QElapsedTimer clock;
         clock.start();
         EXPECT_EQ(dialog->exec(), 1);

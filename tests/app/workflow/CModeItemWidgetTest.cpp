@@ -19,10 +19,7 @@ ModeItemInfo TileInfo()
     return info;
 }
 
-QLabel* Label(const CModeItemWidget& tile, const char* name)
-{
-    return tile.findChild<QLabel*>(name);
-}
+QLabel* Label(const CModeItemWidget& tile, const char* name) { return tile.findChild<QLabel*>(name); }
 
 void Send(QWidget* widget, QEvent::Type type)
 {

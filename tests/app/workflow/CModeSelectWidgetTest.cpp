@@ -100,8 +100,8 @@ TEST_F(CModeSelectWidgetTest, SelectionFollowsInitializeAndSetRecoveryMode)
         int index;  // -2: Initialize
         int mode;
     };
-    for (const Case& c : {Case{5, kModeDeep}, Case{-2, kModeNone}, Case{0, kModeDeleted}, Case{6, kModeNone},
-                          Case{-1, kModeNone}}) {
+    for (const Case& c :
+         {Case{5, kModeDeep}, Case{-2, kModeNone}, Case{0, kModeDeleted}, Case{6, kModeNone}, Case{-1, kModeNone}}) {
         SCOPED_TRACE(c.index);
         if (c.index == -2) {
             m_page->Initialize();
@@ -134,7 +134,8 @@ TEST_F(CModeSelectWidgetTest, RemoteTextsForMode3ChangeOnlyThatTile)
     EXPECT_EQ(Description(3)->text(), "<p style='line-height:40%;'>清空</p><p>也能找回</p>");
     EXPECT_EQ(Title(1)->text(), "格式化");
     for (int tile : {0, 2, 4, 5}) EXPECT_EQ(Title(tile)->text(), kBuiltInTitles[tile]);
-    EXPECT_EQ(Description(5)->text(), "<p style='line-height:40%;'>全面深度扫描分区或磁盘，最大程度</p><p>地找回丢失文件</p>");
+    EXPECT_EQ(Description(5)->text(),
+              "<p style='line-height:40%;'>全面深度扫描分区或磁盘，最大程度</p><p>地找回丢失文件</p>");
 }
 
 TEST_F(CModeSelectWidgetTest, RemoteMarkupShowsAsText)

@@ -32,8 +32,8 @@ TEST(CPhoneAnimationButtonTest, TextOnlyOnceWiderThanCollapsed)
         QColor fill;
         bool text;
     };
-    for (const Case& c : {Case{78, kCollapsedFill, false}, Case{79, kExpandedFill, true},
-                          Case{220, kExpandedFill, true}}) {
+    for (const Case& c :
+         {Case{78, kCollapsedFill, false}, Case{79, kExpandedFill, true}, Case{220, kExpandedFill, true}}) {
         SCOPED_TRACE(c.width);
         CPhoneAnimationButton button(nullptr);
         const QImage image = Painted(button, c.width);

@@ -208,6 +208,7 @@ TEST_F(CRecoveryManagerWidgetTest, RoutesWithoutAScan)
     const tagStep kWizard{&P::slotModeSelectReturn, kModeSelectWizard};
     const tagStep kGuideKind{&P::slotGuideModeReturn, kGuideModeScanKind};
     const tagStep kGuideLost{&P::slotGuideModeReturn, kGuideModeLostPartition};
+    // clang-format off
     const tagCase kCases[] = {
         {"home: phone entry", {}, {&P::slotModeSelectReturn, kModeSelectPhone}, Probe::kRecommend,
          {{Probe::kRecommend, kNew}}, kSceneHome},
@@ -266,6 +267,7 @@ TEST_F(CRecoveryManagerWidgetTest, RoutesWithoutAScan)
         {"results: deep scan without a drive page", {}, {&P::slotDataReviewReturn, kDataReviewDeepScan}, Probe::kHome,
          {}, kSceneHome},
     };
+    // clang-format on
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
         CRecoveryManagerWidget& m = Manager();
@@ -779,7 +781,8 @@ TEST_F(CRecoveryManagerWidgetTest, TheResultsReminderSaysHowTheScanEnded)
             QFile whole(record);
             ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
             const QByteArray bytes = whole.readAll();
-            truncated = QString::fromStdString(folder.Write("truncated.tvr", bytes.left(bytes.size() / 2).toStdString()));
+            truncated =
+                QString::fromStdString(folder.Write("truncated.tvr", bytes.left(bytes.size() / 2).toStdString()));
         }
         CRecoveryManagerWidget& m = Manager();
         CDialogAnswer reminder(1, c.reminder);

@@ -44,7 +44,12 @@ int FirstReadErrorAt(uint64_t sizeBytes)
 
 TEST(CScanReadHealthTest, SlowIntervalsBeforeTheReadErrorTipBySize)
 {
-    struct Case { const char* why; uint64_t size; int intervals; };
+    struct Case {
+        const char* why;
+        uint64_t size;
+        int intervals;
+    };
+    // clang-format off
     const Case kCases[] = {
         {"100 GiB", 100 * kGiB, 6},
         {"just below 256 GiB", 256 * kGiB - 1, 6},
@@ -53,6 +58,7 @@ TEST(CScanReadHealthTest, SlowIntervalsBeforeTheReadErrorTipBySize)
         {"exactly 512 GiB", 512 * kGiB, 12},
         {"1 TiB", 1024 * kGiB, 12},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(CScanReadHealth::SlowIntervalLimit(c.size), uint32_t(c.intervals));
@@ -75,7 +81,10 @@ TEST(CScanReadHealthTest, StuckAtTheSixthUnchangedReading)
 
 TEST(CScanReadHealthTest, AnyChangeRestartsTheStuckCount)
 {
-    struct Case { const char* why; void (*change)(tagScanHealthReading&); };
+    struct Case {
+        const char* why;
+        void (*change)(tagScanHealthReading&);
+    };
     const Case kCases[] = {
         {"offset", [](tagScanHealthReading& r) { r.lastOffset += 512; }},
         {"length", [](tagScanHealthReading& r) { r.lastLength += 512; }},
@@ -103,7 +112,13 @@ TEST(CScanReadHealthTest, AReadOfLengthZeroIsNeverStuck)
 
 TEST(CScanReadHealthTest, ReadSlowPastHalfwayBelowTenMiBPerSecond)
 {
-    struct Case { const char* why; uint64_t left; uint64_t bytes; uint64_t timeUs; eScanHealth expected; };
+    struct Case {
+        const char* why;
+        uint64_t left;
+        uint64_t bytes;
+        uint64_t timeUs;
+        eScanHealth expected;
+    };
     const Case kCases[] = {
         {"past halfway, 5 MiB/s", 400, 50 * kMiB, 10000000, eScanHealth::ReadSlow},
         {"exactly halfway", 500, 50 * kMiB, 10000000, eScanHealth::Normal},
@@ -146,8 +161,8 @@ TEST(CScanReadHealthTest, GrowingUnreadableCountShowsTheReadErrorTip)
         reading.unreadableSectors = count;
         seen.push_back(health.Classify(reading));
     }
-    const std::vector<eScanHealth> expected = {eScanHealth::Normal,    eScanHealth::Normal, eScanHealth::ReadError,
-                                               eScanHealth::Normal,    eScanHealth::ReadError, eScanHealth::Normal};
+    const std::vector<eScanHealth> expected = {eScanHealth::Normal, eScanHealth::Normal,    eScanHealth::ReadError,
+                                               eScanHealth::Normal, eScanHealth::ReadError, eScanHealth::Normal};
     EXPECT_EQ(seen, expected);
 }
 

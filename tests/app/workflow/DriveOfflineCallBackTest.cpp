@@ -36,7 +36,11 @@ protected:
 
 TEST_F(DriveOfflineCallBackTest, ThePromptsAnswerReachesTheEngineThread)
 {
-    struct Case { const char* why; int dialogResult; unsigned answer; };
+    struct Case {
+        const char* why;
+        int dialogResult;
+        unsigned answer;
+    };
     const Case kCases[] = {{"retry", 1, 2}, {"cancel", 0, 0}, {"closed", 2, 1}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);

@@ -27,8 +27,7 @@ protected:
         page.resize(1000, 640);
         page.show();
         page.Initialize();
-        EXPECT_TRUE(page.GetModePage() &&
-                    QTest::qWaitFor([&] { return page.GetModePage()->IsLoaded(); }, 20000));
+        EXPECT_TRUE(page.GetModePage() && QTest::qWaitFor([&] { return page.GetModePage()->IsLoaded(); }, 20000));
         QTest::qWait(50);
         QImage image = GrabScreenshot(&page, name);
         EXPECT_TRUE(HasColourNear(image, QRect(0, 0, 1000, 120), kText, 60)) << "no title";

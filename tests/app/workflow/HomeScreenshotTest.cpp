@@ -45,8 +45,7 @@ TEST(HomeScreenshotTest, HomePage)
         EXPECT_TRUE(HasColourNear(image, area.adjusted(20, 120, -20, -10), kDarkText, 60)) << "tile title";
     }
     EXPECT_EQ(image.pixel(5, 100), Opaque(249, 249, 249)) << "grey page";
-    EXPECT_TRUE(HasColourNear(image, QRect(0, image.height() - 40, 300, 40), QColor(102, 102, 102), 40))
-        << "version";
+    EXPECT_TRUE(HasColourNear(image, QRect(0, image.height() - 40, 300, 40), QColor(102, 102, 102), 40)) << "version";
 
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(tiles[0], &enter);
@@ -54,8 +53,7 @@ TEST(HomeScreenshotTest, HomePage)
     image = GrabScreenshot(page, "home-page-hovered");
     const QRect hovered = Inside(tiles[0], page);
     EXPECT_TRUE(HasColourNear(image, QRect(hovered.left() + 4, hovered.top() + 4, 4, 4), kAccent, 3)) << "blue";
-    EXPECT_TRUE(HasColourNear(image, hovered.adjusted(20, 100, -20, -10), QColor(255, 255, 255), 5))
-        << "description";
+    EXPECT_TRUE(HasColourNear(image, hovered.adjusted(20, 100, -20, -10), QColor(255, 255, 255), 5)) << "description";
     delete page;
     while (QGuiApplication::overrideCursor() != nullptr) {
         ADD_FAILURE() << "override cursor left by the hovered tile";

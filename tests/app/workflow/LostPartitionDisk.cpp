@@ -26,8 +26,7 @@ bool FillFat32(const CTestFolder& folder, const std::string& image)
 bool FillNtfs(const CTestFolder& folder, const std::string& image)
 {
     for (const tagLostPartitionFile& f : kNtfsFiles)
-        if (!RunTool({"ntfscp", image, folder.Write(f.name, PatternFiller(f.sizeBytes, f.seed)), f.name}))
-            return false;
+        if (!RunTool({"ntfscp", image, folder.Write(f.name, PatternFiller(f.sizeBytes, f.seed)), f.name})) return false;
     return true;
 }
 
@@ -45,9 +44,10 @@ bool MakeLostPartitionDisk(const CTestFolder& folder, tagLostPartitionDisk& disk
     disk.files = {kFat32Files, kNtfsFiles};
     const std::string fat = folder.File("lost-fat32.img");
     const std::string ntfs = folder.File("lost-ntfs.img");
-    const std::string script = "label: dos\n"
-                               "start=2048, size=81920, type=c\n"
-                               "start=86016, size=32768, type=7\n";
+    const std::string script =
+        "label: dos\n"
+        "start=2048, size=81920, type=c\n"
+        "start=86016, size=32768, type=7\n";
     if (!MakeSparseFile(disk.path, tagLostPartitionDisk::kDiskBytes) || !PartitionImage(disk.path, script) ||
         !MakeFat32Image(fat, 40 * kMiB, 512, 1) || !FillFat32(folder, fat) ||
         !SpliceFile(fat, disk.path, tagLostPartitionDisk::kFat32StartSector * kSectorBytes) ||

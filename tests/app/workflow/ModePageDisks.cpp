@@ -153,10 +153,7 @@ void DeclareFolderOnSecondPartition(const std::string& fixedDisk, const std::str
     NORV::SetDestinationDescriber(&DescribeDeclared);
 }
 
-void EndScanDriver()
-{
-    DelScanDrive(GetScanDrive());
-}
+void EndScanDriver() { DelScanDrive(GetScanDrive()); }
 
 CHomeOnSecondPartition::CHomeOnSecondPartition(const CTestFolder& folder, const std::string& fixedDisk)
     : m_home(folder.File("home"))
@@ -183,10 +180,7 @@ CListingGate::CListingGate()
     g_gateClosed = true;
 }
 
-CListingGate::~CListingGate()
-{
-    Open();
-}
+CListingGate::~CListingGate() { Open(); }
 
 void CListingGate::Open()
 {

@@ -130,7 +130,10 @@ TEST_F(RecommendPageTest, WebTileOpensItsAddressWithProductAndMachine)
 
 TEST_F(RecommendPageTest, TileWithoutAnAddressOffersNothing)
 {
-    struct Case { const char* why; bool downloadable; };
+    struct Case {
+        const char* why;
+        bool downloadable;
+    };
     const Case kCases[] = {{"downloadable without installer address", true}, {"web tile without site", false}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);

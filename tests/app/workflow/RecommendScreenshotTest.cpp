@@ -35,8 +35,7 @@ TEST(RecommendScreenshotTest, TwoTilesAndTheVersion)
         EXPECT_TRUE(HasColourNear(image, QRect(frame.left(), frame.center().y(), 3, 3), QColor(216, 216, 216), 20))
             << "no tile outline";
     }
-    EXPECT_TRUE(HasColourNear(image, QRect(0, page.height() - 46, 300, 46), QColor(102, 102, 102), 40))
-        << "no version";
+    EXPECT_TRUE(HasColourNear(image, QRect(0, page.height() - 46, 300, 46), QColor(102, 102, 102), 40)) << "no version";
 }
 
 // With nothing to recommend (the built-in configuration names no product)

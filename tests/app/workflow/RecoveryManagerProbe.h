@@ -149,7 +149,8 @@ inline bool ChooseScanPageDisk(CDriveSelectWidget& drive)
     return true;
 }
 
-inline bool WaitForPage(const CRecoveryManagerWidget& m, CRecoveryManagerWidgetProbe::ePage page, int patienceMs = 60000)
+inline bool WaitForPage(const CRecoveryManagerWidget& m, CRecoveryManagerWidgetProbe::ePage page,
+                        int patienceMs = 60000)
 {
     return QTest::qWaitFor([&] { return CRecoveryManagerWidgetProbe::Current(m) == page; }, patienceMs);
 }

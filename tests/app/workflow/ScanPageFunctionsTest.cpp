@@ -160,10 +160,7 @@ EngineProgress Running(uint64_t total, uint64_t left, std::optional<uint64_t> do
     return progress;
 }
 
-int BarValue(const CDataScanWidget& page)
-{
-    return page.findChild<QProgressBar*>("scanProgress")->value();
-}
+int BarValue(const CDataScanWidget& page) { return page.findChild<QProgressBar*>("scanProgress")->value(); }
 
 // The figure of the percentage label; -1 when it shows none.
 double LabelPercent(const CDataScanWidget& page)

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -34,7 +34,9 @@ int ListAndFindRow(QListModelCommon& rows, int chooseIndex, Pick pick)
     IDataRecoveryScanDriver* driver = GetScanDrive();
     driver->DeleteAllListItems(&rows, 0, kListTypeFiles);
     driver->OnChooseButton(static_cast<E_CHOOSE_BUTTON_INDEX>(chooseIndex));
-    if (driver->GetDrives(&rows, [](void*) { return true; }, nullptr) != 0) return -1;
+    if (driver->GetDrives(
+            &rows, [](void*) { return true; }, nullptr) != 0)
+        return -1;
     for (int row = 0; row < rows.GetItemCount(); ++row)
         if (pick(rows.GetItemData(row))) return row;
     return -1;

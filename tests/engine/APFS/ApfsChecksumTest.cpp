@@ -24,8 +24,7 @@ TEST(ApfsChecksum, AgreesWithTheChecksumsMkapfsWrites)
         EXPECT_EQ(ApfsFletcher64(ByteSpan(object)), ReadLe64(ByteSpan(object), 0));
         EXPECT_TRUE(ApfsObjVerifyCheckSum(4096, reinterpret_cast<apfs_obj_phys*>(object.data())));
         object[100] ^= 1;
-        EXPECT_FALSE(ApfsObjVerifyCheckSum(4096, reinterpret_cast<apfs_obj_phys*>(object.data())))
-            << "one flipped bit";
+        EXPECT_FALSE(ApfsObjVerifyCheckSum(4096, reinterpret_cast<apfs_obj_phys*>(object.data()))) << "one flipped bit";
     }
 }
 
@@ -39,8 +38,8 @@ TEST(ApfsChecksum, RefusesWhatIsNoObject)
         const char* why;
         int64_t blockSize;
     };
-    const tagCase kCases[] = {{"shorter than a header", 16}, {"not whole words", 4094}, {"past 64 KiB", 131072},
-                              {"negative", -4096}};
+    const tagCase kCases[] = {
+        {"shorter than a header", 16}, {"not whole words", 4094}, {"past 64 KiB", 131072}, {"negative", -4096}};
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
         EXPECT_FALSE(ApfsObjVerifyCheckSum(c.blockSize, header));

@@ -105,6 +105,7 @@ TEST(CDRApfsBTreeNodeDir, ModeIsSignExtended)
 
 TEST(CDRApfsBTreeNodeDir, ExtentsListTheDataAroundAHole)
 {
+    // clang-format off
     CDRRefPtr<IDRApfsBTreeNode> leaf = ParsedLeaf({
         {FsKey(20, kExtent, ExtentKey(0)), ExtentValue(8192, 500)},
         // 8192..16383 is a hole: no extent covers it
@@ -112,6 +113,7 @@ TEST(CDRApfsBTreeNodeDir, ExtentsListTheDataAroundAHole)
         {FsKey(20, kExtent, std::vector<uint8_t>(4, 0)), ExtentValue(4096, 1)},  // key too short
         {FsKey(20, kExtent, ExtentKey(20480)), std::vector<uint8_t>(8, 0)},      // value too short
     });
+    // clang-format on
     ASSERT_EQ(leaf->GetFileBlockNum(), 2);
     tagBTreeNodeFileBlocks first{}, second{};
     ASSERT_EQ(leaf->GetFileBlocks(0, first), 0);
@@ -159,6 +161,7 @@ TEST(CDRApfsBTreeNodeDir, PassesOverOtherRecordsAndDamagedEntries)
     tagInodeSpec inode;
     std::vector<uint8_t> shortInode = InodeValue(inode);
     shortInode.resize(91);
+    // clang-format off
     CDRRefPtr<IDRApfsBTreeNode> leaf = ParsedLeaf({
         {FsKey(1, kDirRecord, std::vector<uint8_t>(10, 1)), std::vector<uint8_t>(18, 2)},
         {FsKey(2, kInode), shortInode},
@@ -167,6 +170,7 @@ TEST(CDRApfsBTreeNodeDir, PassesOverOtherRecordsAndDamagedEntries)
         {FsKey(2, kSibling, Le64(9)), std::vector<uint8_t>(9, 0)},        // value without a name field
         {FsKey(2, kSibling, Le64(9)), SiblingValue(1, "")},
     });
+    // clang-format on
     EXPECT_EQ(leaf->GetNodeInfoNum(), 0);
     EXPECT_EQ(leaf->GetFileBlockNum(), 0);
     EXPECT_EQ(leaf->GetSiblingNum(), 1);
@@ -181,7 +185,8 @@ TEST(CDRApfsBTreeNodeDir, ValueRunningPastTheNodeIsSkippedAlone)
     spec.oid = 31;
     spec.subtype = kSubtypeFsTree;
     spec.flags = kFlagLeaf;
-    spec.entries = {{FsKey(2, kInode), InodeValue(inode)}, {FsKey(3, kInode), InodeValue(inode)},
+    spec.entries = {{FsKey(2, kInode), InodeValue(inode)},
+                    {FsKey(3, kInode), InodeValue(inode)},
                     {FsKey(4, kInode), InodeValue(inode)}};
     std::vector<uint8_t> bytes = BuildNode(spec);
     PutLe16(bytes, TableSlotOffset(spec, 1) + 6, 0x7FFF);

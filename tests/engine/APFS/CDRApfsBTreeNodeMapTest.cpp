@@ -28,6 +28,7 @@ CDRRefPtr<CDRApfsBTreeNodeMap> ParsedLeaf(const std::vector<tagEntry>& entries, 
 
 TEST(CDRApfsBTreeNodeMap, KeepsOneMappingPerObjectTheNewestTransaction)
 {
+    // clang-format off
     CDRRefPtr<CDRApfsBTreeNodeMap> leaf = ParsedLeaf({
         {OmapKey(1026, 5), OmapValue(0, 500)},
         {OmapKey(1026, 9), OmapValue(0, 900)},   // newer: replaces
@@ -37,6 +38,7 @@ TEST(CDRApfsBTreeNodeMap, KeepsOneMappingPerObjectTheNewestTransaction)
         {OmapKey(1028, 0x8000000000000001ull), OmapValue(0, 800)},  // compared signed: older than 2
         {OmapKey(1028, 2), OmapValue(0, 802)},
     });
+    // clang-format on
     ASSERT_EQ(leaf->GetBlockInodeVecSize(), 3);
     EXPECT_EQ(leaf->GetBlockAddrInode(1026), 900);
     EXPECT_EQ(leaf->GetBlockAddrInode(1027), 300);

@@ -17,8 +17,7 @@ using NodeRef = CDRRefPtr<IDRApfsBTreeNode>;
 
 NodeRef Create(int kind, const std::vector<uint8_t>& bytes, uint64_t byteOffset = 0)
 {
-    return NodeRef::Adopt(
-        CreateApfsBTreeNode(kind, bytes.data(), 4096, byteOffset, static_cast<int>(bytes.size())));
+    return NodeRef::Adopt(CreateApfsBTreeNode(kind, bytes.data(), 4096, byteOffset, static_cast<int>(bytes.size())));
 }
 
 // An object-map index node (fixed entries) at block 40 with children 41 and 42.
@@ -91,8 +90,10 @@ TEST(CDRApfsBTreeNode, MinimumLengthHoldsTheLastValue)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> node = BuildNode(spec);
-        if (c.offset == 36) PutLe32(node, 36, c.value);
-        else if (c.offset) PutLe16(node, c.offset, static_cast<uint16_t>(c.value));
+        if (c.offset == 36)
+            PutLe32(node, 36, c.value);
+        else if (c.offset)
+            PutLe16(node, c.offset, static_cast<uint16_t>(c.value));
         EXPECT_EQ(CDRApfsBTreeNode::GetMinNodeBufferSize(ByteSpan(node.data(), c.length)), c.expected);
     }
     spec.flags |= kFlagRoot;

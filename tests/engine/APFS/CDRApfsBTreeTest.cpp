@@ -10,8 +10,8 @@
 #include "APFS/IDRApfsBTree.h"
 #include "ApfsNodeBuilder.h"
 #include "ByteSpan.h"
-#include "DiskImageTools.h"
 #include "Common/CDRRefPtr.h"
+#include "DiskImageTools.h"
 #include "MemoryDevice.h"
 #include "MemoryFileHandle.h"
 #include "PutBytes.h"
@@ -143,9 +143,9 @@ TEST(CDRApfsBTree, WalksAnObjectMapDepthFirstReadingEachNodeOnce)
     CImage image(16);
     // Child 11 is listed twice: the walk meets it again and does not read it again.
     image.Put(10, OmapIndexNode(10, true, {{100, 11}, {250, 11}, {300, 12}}));
-    image.Put(11, OmapLeaf(11, false,
-                           {{OmapKey(100, 1), OmapValue(0, 1000)},
-                            {OmapKey(200, 1), OmapValue(kOmapValueDeleted, 2000)}}));
+    image.Put(11,
+              OmapLeaf(11, false,
+                       {{OmapKey(100, 1), OmapValue(0, 1000)}, {OmapKey(200, 1), OmapValue(kOmapValueDeleted, 2000)}}));
     image.Put(12, OmapLeaf(12, false, {{OmapKey(300, 1), OmapValue(0, 3000)}, {OmapKey(100, 5), OmapValue(0, 1005)}}));
     CMemoryFileHandle* handle = nullptr;
     CDRRefPtr<IDRDevice> device = image.Device(handle);

@@ -138,14 +138,14 @@ TEST_F(ApfsContainer, FindsTheObjectMapSpaceManagerAndVolumeOfAnImageMadeByMkapf
 // its first block and the superblock copy at its second; the rest is empty.
 struct tagChoiceCase {
     const char* why;
-    bool tearBlockZero;       // block 0 changed after it was sealed
-    int64_t copyXid;          // -1: no copy written
+    bool tearBlockZero;  // block 0 changed after it was sealed
+    int64_t copyXid;     // -1: no copy written
     bool sealCopy;
     uint64_t copyOmapOid;     // 0: the real one
     uint64_t copyBlockCount;  // 0: the real one
     uint32_t copyBlockSize;   // 0: the real one
     int64_t expectedXid;
-    bool expectCopyUuid;      // the written copy's marked UUID is kept
+    bool expectCopyUuid;  // the written copy's marked UUID is kept
 };
 
 TEST_F(ApfsContainer, ChoosesTheNewestSealedSuperblockOfTheDescriptorArea)
@@ -188,9 +188,9 @@ TEST_F(ApfsContainer, ChoosesTheNewestSealedSuperblockOfTheDescriptorArea)
         ContainerRef container = Open(device);
         ASSERT_TRUE(container);
         EXPECT_EQ(KeptXid(*container), c.expectedXid);
-        const std::vector<uint8_t> expectedUuid(c.expectCopyUuid ? copy.begin() + kUuid : blockZero.begin() + kUuid,
-                                                c.expectCopyUuid ? copy.begin() + kUuid + 16
-                                                                 : blockZero.begin() + kUuid + 16);
+        const std::vector<uint8_t> expectedUuid(
+            c.expectCopyUuid ? copy.begin() + kUuid : blockZero.begin() + kUuid,
+            c.expectCopyUuid ? copy.begin() + kUuid + 16 : blockZero.begin() + kUuid + 16);
         EXPECT_EQ(KeptUuid(*container), expectedUuid);
     }
 }

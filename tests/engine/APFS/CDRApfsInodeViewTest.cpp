@@ -57,7 +57,7 @@ TEST(CDRApfsInodeView, ExtendedFieldsGiveNameAndStreamSize)
     struct Case {
         const char* why;
         std::vector<tagExtField> fields;
-        const char* name;  // null: no name
+        const char* name;    // null: no name
         int64_t streamSize;  // -1: none
     } const kCases[] = {
         {"name then data stream", {Name("report.txt"), Stream(123456)}, "report.txt", 123456},

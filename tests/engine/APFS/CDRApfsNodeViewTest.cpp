@@ -40,8 +40,7 @@ TEST(CDRApfsNodeView, CheckNamesTheRuleBroken)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(CDRApfsNodeView::Check(ByteSpan(root.data(), c.length)), c.expected);
-        EXPECT_EQ(CDRApfsNodeView::From(ByteSpan(root.data(), c.length)).has_value(),
-                  c.expected == eApfsNodeCheck::Ok);
+        EXPECT_EQ(CDRApfsNodeView::From(ByteSpan(root.data(), c.length)).has_value(), c.expected == eApfsNodeCheck::Ok);
     }
 }
 

@@ -84,10 +84,7 @@ TEST(CDRPartition, RecordBytesFromAFullStore)
     EXPECT_EQ(RecordBytes(&store), golden);
 }
 
-TEST(CDRPartition, NullStoreGivesAnAllZeroRecord)
-{
-    EXPECT_EQ(RecordBytes(nullptr), Bytes(432, 0));
-}
+TEST(CDRPartition, NullStoreGivesAnAllZeroRecord) { EXPECT_EQ(RecordBytes(nullptr), Bytes(432, 0)); }
 
 TEST(CDRPartition, FieldsTakeWhatFitsThem)
 {

@@ -52,10 +52,7 @@ private:
 
 using TaskPtr = CDRRefPtr<CTestTask>;
 
-TaskPtr MakeTask(CTestTask::Body body)
-{
-    return TaskPtr::Adopt(new CTestTask(std::move(body)));
-}
+TaskPtr MakeTask(CTestTask::Body body) { return TaskPtr::Adopt(new CTestTask(std::move(body))); }
 
 // Longest wait for a task to reach a point; a task that hangs fails its
 // test instead of hanging the suite.
@@ -120,6 +117,7 @@ TEST(CDRTaskCtrl, StateAfterTheBodyEnds)
         Control control;
         int expected;
     };
+    // clang-format off
     const Case kCases[] = {
         {"body returns without setting a state", [](CTestTask&) { return 0; }, Start, kTaskFinished},
         {"body sets finished", [](CTestTask& t) { t.SetState(kTaskFinished); return 0; }, Start,
@@ -148,6 +146,7 @@ TEST(CDRTaskCtrl, StateAfterTheBodyEnds)
          },
          StartThenStop, kTaskFinished},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         TaskPtr task = MakeTask(c.body);
@@ -179,7 +178,10 @@ TEST(CDRTaskCtrl, ControlsAfterTheEnd)
     EXPECT_EQ(finished->GetState(), kTaskForcedExit);
     EXPECT_EQ(finished->GetState(), kTaskForcedExit);
 
-    TaskPtr failed = MakeTask([](CTestTask& t) { t.SetState(kTaskFailed); return 0; });
+    TaskPtr failed = MakeTask([](CTestTask& t) {
+        t.SetState(kTaskFailed);
+        return 0;
+    });
     failed->StartTask();
     ASSERT_TRUE(failed->Wait(kDeadlineMs));
     ASSERT_EQ(failed->GetState(), kTaskFailed);

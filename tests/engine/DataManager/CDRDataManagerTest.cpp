@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <atomic>
+#include <climits>
 #include <random>
 #include <string>
 #include <thread>
@@ -70,7 +70,10 @@ protected:
     }
 
     Record Get(long long id) { return Record::Adopt(m_store->GetFileInfo(id)); }
-    Record ChildFile(long long parent, long long previous) { return Record::Adopt(m_store->GetChildFile(parent, previous)); }
+    Record ChildFile(long long parent, long long previous)
+    {
+        return Record::Adopt(m_store->GetChildFile(parent, previous));
+    }
     Record ChildFolder(long long parent, long long previous)
     {
         return Record::Adopt(m_store->GetChildFolder(parent, previous));

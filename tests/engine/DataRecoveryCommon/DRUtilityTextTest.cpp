@@ -18,6 +18,7 @@ TEST(DRUtilityText, Utf16UnitsToUtf8)
         int count;
         std::string expected;
     };
+    // clang-format off
     const Case kCases[] = {
         {"ends at the first zero unit", {'a', 'b', 0, 'c'}, 4, "ab"},
         {"count limits the units", {'a', 'b', 'c'}, 2, "ab"},
@@ -28,6 +29,7 @@ TEST(DRUtilityText, Utf16UnitsToUtf8)
         {"count 0", {'a'}, 0, ""},
         {"negative count", {'a'}, -3, ""},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(WordUtf16toUtf8(c.units.data(), c.count), c.expected);

@@ -14,8 +14,8 @@
 namespace NORV {
 namespace {
 
-void ExpectTime(const tagDRVTIME_& t, unsigned year, unsigned month, unsigned day, unsigned hour,
-                unsigned minute, unsigned second)
+void ExpectTime(const tagDRVTIME_& t, unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute,
+                unsigned second)
 {
     EXPECT_EQ(t.year, year);
     EXPECT_EQ(t.month, month);
@@ -80,11 +80,13 @@ TEST(EngineTime, TicksToCalendarTime)
 
 TEST(EngineTime, RoundTrips)
 {
+    // clang-format off
     const tagDRVTIME_ kTimes[] = {
         CalendarTime(2024, 2, 29, 12, 0, 0),   CalendarTime(2000, 2, 29, 23, 59, 59), CalendarTime(1601, 12, 31, 23, 59, 59),
         CalendarTime(1999, 12, 31, 23, 59, 59), CalendarTime(2400, 2, 29, 1, 2, 3),   CalendarTime(30827, 12, 31, 23, 59, 59),
         CalendarTime(1980, 1, 1, 0, 0, 0),
     };
+    // clang-format on
     for (const tagDRVTIME_& time : kTimes) {
         SCOPED_TRACE(std::to_string(time.year) + "-" + std::to_string(time.month) + "-" + std::to_string(time.day));
         long long ticks = Get1601Time(time);
@@ -112,16 +114,17 @@ TEST(EngineTime, PresentTimeUsesTheMachinesOwnOffset)
         GetSystemTime2FileTime(&now);
         const long long shift = static_cast<long long>(now - utcBefore);
         EXPECT_GE(shift, c.offsetHours * static_cast<long long>(kTicksPerHour));
-        EXPECT_LT(shift, c.offsetHours * static_cast<long long>(kTicksPerHour) + 2 * static_cast<long long>(kTicksPerSecond));
+        EXPECT_LT(shift,
+                  c.offsetHours * static_cast<long long>(kTicksPerHour) + 2 * static_cast<long long>(kTicksPerSecond));
     }
     GetSystemTime2FileTime(nullptr);
 }
 
 TEST(EngineTime, MillisecondsSince1970)
 {
-    const auto system = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    const auto system =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     const long long ours = static_cast<long long>(GetHiSystemTimes());
     EXPECT_LE(std::llabs(ours - system), 1000);
 }

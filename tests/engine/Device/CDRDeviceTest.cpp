@@ -24,15 +24,9 @@ using namespace NORV;
 
 namespace {
 
-int RecordedCode()
-{
-    return GetTarskException()->GetExceptionCode();
-}
+int RecordedCode() { return GetTarskException()->GetExceptionCode(); }
 
-std::string RecordedMessage()
-{
-    return GetTarskException()->GetExceptionMsg();
-}
+std::string RecordedMessage() { return GetTarskException()->GetExceptionMsg(); }
 
 CDRRefPtr<CDRDevice> MakeDevice(const char* path = "/dev/disk0", eOpenMode mode = kOpenWholeDisk)
 {
@@ -63,6 +57,7 @@ TEST(Device, BadIndexesGiveNull)
         int index;
         bool lostList;
     };
+    // clang-format off
     const Case kCases[] = {
         {"negative", -1, false},
         {"the count", 1, false},
@@ -70,11 +65,12 @@ TEST(Device, BadIndexesGiveNull)
         {"negative, lost list", -1, true},
         {"empty lost list", 0, true},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         GetTarskException()->Clear();
-        IDRInformation* found = c.lostList ? device->GetScanPartitionByIndex(c.index)
-                                           : device->GetPartitionByIndex(c.index);
+        IDRInformation* found =
+            c.lostList ? device->GetScanPartitionByIndex(c.index) : device->GetPartitionByIndex(c.index);
         EXPECT_EQ(found, nullptr);
         EXPECT_EQ(RecordedCode(), TarskBased::kErrBadIndex);
         EXPECT_EQ(RecordedMessage(), "Bad index");

@@ -32,10 +32,7 @@ namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
 
-int RecordedCode()
-{
-    return GetTarskException()->GetExceptionCode();
-}
+int RecordedCode() { return GetTarskException()->GetExceptionCode(); }
 
 CDRRefPtr<CDRDeviceManager> MakeManager()
 {
@@ -48,10 +45,7 @@ CDRRefPtr<CDRDeviceManager> MakeManager(CFakeDiskCatalog& catalog)
     return CDRRefPtr<CDRDeviceManager>::Adopt(new CDRDeviceManager(catalog.Source()));
 }
 
-std::string PathOf(IDRDevice* device)
-{
-    return dynamic_cast<CDRDevice*>(device)->GetDevicePathName();
-}
+std::string PathOf(IDRDevice* device) { return dynamic_cast<CDRDevice*>(device)->GetDevicePathName(); }
 
 // The path of every listed device, in list order.
 std::vector<std::string> ListedPaths(CDRDeviceManager* manager)
@@ -591,10 +585,7 @@ void FakeAddScanner(IDRScannerMgr* manager, IDRScanner* scanner)
         ++g_scanning.added;
     }
 }
-void FakeReleaseScannerMgr(IDRScannerMgr*)
-{
-    ++g_scanning.released;
-}
+void FakeReleaseScannerMgr(IDRScannerMgr*) { ++g_scanning.released; }
 
 // Installs the given services for one test and puts back the engine's.
 struct ScannerServicesScope : CSlotOverride<tagScannerServices> {

@@ -13,8 +13,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -322,7 +322,8 @@ TEST_P(VolumeEndToEndTest, LiveAndDeletedFilesComeBackInTheirFolders)
     const int row = RowStartingWith(m_run->Drives(), kind.rowPrefix);
     ASSERT_GE(row, 0) << ::testing::PrintToString(m_run->Drives().Column(0));
     ASSERT_TRUE(m_run->Scan(row));
-    for (const char* folder : {"DCIM", "Docs", "Sub"}) EXPECT_TRUE(FindFolder(m_run->Views().pathTree, folder)) << folder;
+    for (const char* folder : {"DCIM", "Docs", "Sub"})
+        EXPECT_TRUE(FindFolder(m_run->Views().pathTree, folder)) << folder;
     EXPECT_TRUE(FindFolder(m_run->Views().deletedTree, "Docs")) << "the deleted file's folder";
     Item* dcim = FindFolder(m_run->Views().pathTree, "DCIM");
     ASSERT_TRUE(dcim);
@@ -551,7 +552,8 @@ TEST_F(WipedTableEndToEndTest, LostPartitionKeepsEveryFolder)
 {
     SearchAndScan();
     if (HasFatalFailure() || IsSkipped()) return;
-    for (const char* folder : {"DCIM", "Docs", "Sub"}) EXPECT_TRUE(FindFolder(m_run->Views().pathTree, folder)) << folder;
+    for (const char* folder : {"DCIM", "Docs", "Sub"})
+        EXPECT_TRUE(FindFolder(m_run->Views().pathTree, folder)) << folder;
 
     if (!CFacadeRun::CanRecover()) GTEST_SKIP() << "the recovery task kind is not installed";
     const std::multimap<std::string, std::string> recovered = RecoverAll(kTreePath);
@@ -689,7 +691,8 @@ TEST_F(EndToEndTest, ApfsContainerHasItsVolumeFoundAndItsRootNamed)
     const std::string container = m_folder.File("apfs.img"), disk = m_folder.File("disk.img");
     if (!MakeFileSystemImage(container, "apfs", 128 * kMiB, "Orchard")) GTEST_SKIP() << "mkapfs is not here";
     ASSERT_TRUE(MakeSparseFile(disk, 136 * kMiB));
-    ASSERT_TRUE(PartitionImage(disk, "label: gpt\nstart=2048, size=262144, type=7C3457EF-0000-11AA-AA11-00306543ECAC\n"));
+    ASSERT_TRUE(
+        PartitionImage(disk, "label: gpt\nstart=2048, size=262144, type=7C3457EF-0000-11AA-AA11-00306543ECAC\n"));
     ASSERT_TRUE(SpliceFile(container, disk, kVolumeStartSector * 512));
     Open(disk);
 

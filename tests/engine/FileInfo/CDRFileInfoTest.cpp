@@ -19,20 +19,11 @@ namespace {
 
 using Record = CDRRefPtr<IDRFileInfo>;
 
-Record NewRecord(int type)
-{
-    return Record::Adopt(CreateFileInfo(type));
-}
+Record NewRecord(int type) { return Record::Adopt(CreateFileInfo(type)); }
 
-CDRFileInfo& Concrete(const Record& record)
-{
-    return *dynamic_cast<CDRFileInfo*>(record.Get());
-}
+CDRFileInfo& Concrete(const Record& record) { return *dynamic_cast<CDRFileInfo*>(record.Get()); }
 
-std::string NameOf(const Record& record)
-{
-    return Concrete(record).GetSelfFileName();
-}
+std::string NameOf(const Record& record) { return Concrete(record).GetSelfFileName(); }
 
 TEST(CDRFileInfoTest, IsFolderFollowsTheTypeTable)
 {
@@ -40,10 +31,12 @@ TEST(CDRFileInfoTest, IsFolderFollowsTheTypeTable)
         int type;
         int folder;
     };
+    // clang-format off
     const Case kCases[] = {
         {0, 1}, {1, 0}, {2, 0}, {3, 1}, {4, 1}, {8, 1}, {9, 1}, {10, 1}, {11, 1}, {20, 0}, {21, 0}, {22, 0},
         {130, 0},  // low 7 bits: type 2
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.type);
         Record record = NewRecord(c.type);
@@ -152,6 +145,7 @@ Record MakeExchangeRecord()
     return record;
 }
 
+// clang-format off
 const unsigned char kExchangeGolden[64] = {
     0xBC, 0x9A, 0x78, 0x56, 0x34, 0x12, 0x00, 0x00,  // FileIndex
     0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // FileSize
@@ -165,6 +159,7 @@ const unsigned char kExchangeGolden[64] = {
     // file type 21 (bits 57-63).
     0x02, 0x10, 0x05, 0x10, 0x01, 0x20, 0x03, 0x2A,
 };
+// clang-format on
 
 TEST(CDRFileInfoTest, ExchangeFormMatchesTheGoldenBytes)
 {
@@ -179,6 +174,7 @@ TEST(CDRFileInfoTest, ExchangeFormMatchesTheGoldenBytes)
 TEST(CDRFileInfoTest, EachFieldLandsOnItsOwnBitsOfTheExchangeForm)
 {
     // A new record of type 0: the 48-bit "none" values, code type 1, one share.
+    // clang-format off
     const unsigned char kNewRecord[64] = {
         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00,  // FileIndex
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // FileSize
@@ -189,6 +185,7 @@ TEST(CDRFileInfoTest, EachFieldLandsOnItsOwnBitsOfTheExchangeForm)
         0, 0, 0, 0, 0, 0, 0, 0,                          // AccessTime
         0x01, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // flags
     };
+    // clang-format on
     struct Change {
         size_t offset;
         unsigned char value;
@@ -198,6 +195,7 @@ TEST(CDRFileInfoTest, EachFieldLandsOnItsOwnBitsOfTheExchangeForm)
         void (*change)(IDRFileInfo&);
         std::vector<Change> bytes;  // what differs from the new record
     };
+    // clang-format off
     const Case kCases[] = {
         {"copy count 2047 (bits 0-10)", [](IDRFileInfo& r) { for (int i = 0; i < 2046; ++i) r.AddCopy(); },
          {{56, 0xFF}, {57, 0x17}}},
@@ -223,6 +221,7 @@ TEST(CDRFileInfoTest, EachFieldLandsOnItsOwnBitsOfTheExchangeForm)
         {"times, all 64 bits", [](IDRFileInfo& r) { r.SetAccessTime(0x8877665544332211ull); },
          {{48, 0x11}, {49, 0x22}, {50, 0x33}, {51, 0x44}, {52, 0x55}, {53, 0x66}, {54, 0x77}, {55, 0x88}}},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         Record record = NewRecord(0);
@@ -353,16 +352,17 @@ TEST(CDRFileInfoTest, SetFileNameReusesABufferOfTheSameLength)
 
 struct NameCase {
     const char* why;
-    std::string name;            // what SetFileName gets
-    unsigned codeType;           // stored form
-    unsigned long long size;     // GetFileNameSize
-    std::string utf8;            // GetSelfFileName
-    std::wstring wide;           // GetSelfFileNameW
+    std::string name;         // what SetFileName gets
+    unsigned codeType;        // stored form
+    unsigned long long size;  // GetFileNameSize
+    std::string utf8;         // GetSelfFileName
+    std::wstring wide;        // GetSelfFileNameW
 };
 
 std::vector<NameCase> NameCases()
 {
     const std::string tail(40, 'z');
+    // clang-format off
     return {
         {"ascii", "photo.jpg", 1, 9, "photo.jpg", L"photo.jpg"},
         {"two-byte", "caf\xC3\xA9", 1, 5, "caf\xC3\xA9", L"caf\u00E9"},
@@ -378,6 +378,7 @@ std::vector<NameCase> NameCases()
          std::wstring(1, wchar_t(0x1F600))},
         {"empty", "", 1, 0, "", L""},
     };
+    // clang-format on
 }
 
 TEST(CDRFileInfoTest, NamesAreStoredInTheShorterForm)

@@ -159,6 +159,7 @@ TEST_F(CDRContentFileParserTest, AWalkThatReachesItsCapHasNoConfirmedEnd)
         const char* fixture;
         int expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"JPEG, the start-of-image marker reaches the cap", WalkedFar<CDRFileParserJpg>("jpg", jpegCap - 1),
          "jfif.jpg", PARSER_STAT_END},
@@ -175,6 +176,7 @@ TEST_F(CDRContentFileParserTest, AWalkThatReachesItsCapHasNoConfirmedEnd)
         {"GIF below the cap", WalkedFar<CDRFileParserGif>("gif", gifCap - 4096), "gif89a.gif",
          PARSER_STAT_COMPLETE},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> bytes(16384, 0);
@@ -211,6 +213,7 @@ TEST_F(CDRContentFileParserTest, AStepPastTheDisksEndEndsTheWalkThere)
         uint64_t offset;
     };
     const uint64_t diskBytes = 2 * kWindow;
+    // clang-format off
     const Case cases[] = {
         {"GIF in the disk's last two sectors", {MakeFileTypeId("gif"), CreateFileParserGif, 0, "GIF8"}, gif,
          diskBytes - 2 * kSector},
@@ -218,6 +221,7 @@ TEST_F(CDRContentFileParserTest, AStepPastTheDisksEndEndsTheWalkThere)
          {MakeFileTypeId("gif"), CreateFileParserGif, 0, "GIF8"}, gif, kWindow - kSector},
         {"ZIP in the first window", {MakeFileTypeId("zip"), CreateFileParserZip, 0, "PK\x03\x04"}, zip, kSector},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> bytes(c.offset == kWindow - kSector ? kWindow + kSector : diskBytes, 0);

@@ -44,6 +44,7 @@ constexpr uint64_t kWindow = 64 * 1024;
 
 const std::vector<tagParserRow>& Rows()
 {
+    // clang-format off
     static const std::vector<tagParserRow> rows = {
         {MakeFileTypeId("arj"), CreateFileParserArj, 0, "\x60\xEA"},
         {MakeFileTypeId("cab"), CreateFileParserCab, 0, "MSCF"},
@@ -72,6 +73,7 @@ const std::vector<tagParserRow>& Rows()
         {MakeFileTypeId("wpd"), CreateFileParserWpd, 0, "\xFFWPC"},
         {MakeFileTypeId("zip"), CreateFileParserZip, 0, "PK\x03\x04"},
     };
+    // clang-format on
     return rows;
 }
 
@@ -80,8 +82,8 @@ const std::vector<tagParserRow>& Rows()
 TEST(CDRDamagedContentTest, WalksOverDamagedFilesStayInsideTheirWindows)
 {
     const CDRRefPtr<CDRFileParserMgr> registry = MakeRegistry(Rows());
-    const char* fixtures[] = {"stored.zip", "streamed.zip", "docx.docx", "doc.doc",  "xls.xls", "pe32.dll",
-                              "pe64-symbols.exe", "arj.arj", "cab.cab", "pfx.pfx", "elf.elf", "rar4.rar"};
+    const char* fixtures[] = {"stored.zip",       "streamed.zip", "docx.docx", "doc.doc", "xls.xls", "pe32.dll",
+                              "pe64-symbols.exe", "arj.arj",      "cab.cab",   "pfx.pfx", "elf.elf", "rar4.rar"};
     std::mt19937 random(7);
     for (int round = 0; round < 64; ++round) {
         std::vector<uint8_t> disk(2 * kWindow, 0);

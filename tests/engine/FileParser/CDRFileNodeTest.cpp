@@ -14,8 +14,7 @@ namespace NORV {
 namespace {
 
 // A node with the reference count a structure parser brings along.
-class CTestNode : public CDRFileNode, public CDRReference {
-};
+class CTestNode : public CDRFileNode, public CDRReference {};
 
 // A node group as the deep scan keeps one: it holds a reference on each of
 // its nodes and removes a node the way the scan's group list does.

@@ -23,9 +23,9 @@ CDRRefPtr<CDRFileParserMgr> Registry()
 TEST(CDRFileParserAifTest, CarvesFilesThatTodaysToolsWriteByteExact)
 {
     ExpectFixturesCarvedInsideAndAcrossWindow(*Registry(), {
-        {"sox.aif", "aif"},
-        {"sox.aifc", "aif"},
-    });
+                                                               {"sox.aif", "aif"},
+                                                               {"sox.aifc", "aif"},
+                                                           });
 }
 
 TEST(CDRFileParserAifTest, TakesTheLengthFromTheFormChunk)
@@ -53,13 +53,14 @@ TEST(CDRFileParserAifTest, TakesTheLengthFromTheFormChunk)
 
 TEST(CDRFileParserAifTest, RatesTheHeader)
 {
-    ExpectHeaderRatings(CreateFileParserAif, MakeFileTypeId("aif"), {
-        {"AIFF", TextBytes(std::string("FORM\0\0\0\0AIFF", 12)), 512, 4},
-        {"AIFF-C", TextBytes(std::string("FORM\0\0\0\0AIFC", 12)), 512, 4},
-        {"511 bytes offered", TextBytes(std::string("FORM\0\0\0\0AIFF", 12)), 511, 0},
-        {"another form type", TextBytes(std::string("FORM\0\0\0\0AIFX", 12)), 512, 0},
-        {"no FORM", TextBytes(std::string("RIFF\0\0\0\0AIFF", 12)), 512, 0},
-    });
+    ExpectHeaderRatings(CreateFileParserAif, MakeFileTypeId("aif"),
+                        {
+                            {"AIFF", TextBytes(std::string("FORM\0\0\0\0AIFF", 12)), 512, 4},
+                            {"AIFF-C", TextBytes(std::string("FORM\0\0\0\0AIFC", 12)), 512, 4},
+                            {"511 bytes offered", TextBytes(std::string("FORM\0\0\0\0AIFF", 12)), 511, 0},
+                            {"another form type", TextBytes(std::string("FORM\0\0\0\0AIFX", 12)), 512, 0},
+                            {"no FORM", TextBytes(std::string("RIFF\0\0\0\0AIFF", 12)), 512, 0},
+                        });
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ TEST_F(CApfsContainerImage, RatesContainerSuperblocks)
         uint32_t value;
         int rating;
     };
+    // clang-format off
     const tagCase kCases[] = {
         {"as mkapfs wrote it", 36, 4096, 4},
         {"storage bits beside type 1", 24, 0x80000001u, 4},
@@ -88,6 +89,7 @@ TEST_F(CApfsContainerImage, RatesContainerSuperblocks)
         {"block size 65536", 36, 65536, 4},
         {"no magic", 32, 0x4253584F, 0},
     };
+    // clang-format on
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> block = Superblock();

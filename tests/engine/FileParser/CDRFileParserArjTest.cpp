@@ -75,8 +75,10 @@ TEST(CDRFileParserArjTest, RejectsMainHeadersThatBreakARule)
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> sector = MainHeader();
         sector.resize(512, 0);
-        if (c.offset == 3) PutLe16(sector, 2, 2601);
-        else sector[c.offset] = c.value;
+        if (c.offset == 3)
+            PutLe16(sector, 2, 2601);
+        else
+            sector[c.offset] = c.value;
         long long size = 0;
         EXPECT_EQ(parser->CheckFileFormat(sector.data(), 512, size, 0), 0);
     }

@@ -206,8 +206,7 @@ TEST(CDRFileParserBootTest, VolumeMustFitTheKnownDevice)
     }
 }
 
-class CNtfsImageScan : public ::testing::TestWithParam<unsigned> {
-};
+class CNtfsImageScan : public ::testing::TestWithParam<unsigned> {};
 
 // mkntfs volumes at sector 2048 of a larger disk: the primary boot sector
 // names the volume's start, the backup boot sector at the volume's end names

@@ -81,7 +81,7 @@ TEST(CDRFileParserDocTest, SizesFromTheFatAndKindsFromAnyDirectoryEntry)
         const char* name;
         uint64_t size;  // the whole file when 0
     };
-    const std::vector<std::string> many = {"Root Entry", "CompObj", "Ole", "1Table", "SummaryInformation",
+    const std::vector<std::string> many = {"Root Entry",         "CompObj", "Ole", "1Table", "SummaryInformation",
                                            "PowerPoint Document"};
     const Case cases[] = {
         {"Word stream as entry 1", {}, "1.doc", 0},

@@ -17,7 +17,9 @@ constexpr uint64_t kWindow = 64 * 1024;
 
 CDRRefPtr<CDRFileParserMgr> Registry()
 {
-    return MakeRegistry({{MakeFileTypeId("elf"), CreateFileParserElf, 0, "\x7F" "ELF"},
+    return MakeRegistry({{MakeFileTypeId("elf"), CreateFileParserElf, 0,
+                          "\x7F"
+                          "ELF"},
                          {MakeFileTypeId("sit"), CreateFileParserSit, 0, "7100 3.3D 7100"}});
 }
 
@@ -47,7 +49,11 @@ TEST(CDRFileParserElfTest, WithoutASizeTheFileEndsBeforeSixteenEmptySectors)
         const char* extension;
     };
     // An ELF header without a section table: class 0 names none.
-    const Case cases[] = {{"ELF without a section table", std::string("\x7F" "ELF\0", 5), "elf"},
+    const Case cases[] = {{"ELF without a section table",
+                           std::string("\x7F"
+                                       "ELF\0",
+                                       5),
+                           "elf"},
                           {"archive", "7100 3.3D 7100", "sit"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -70,7 +76,10 @@ TEST(CDRFileParserElfTest, RatesTheSignaturesOnly)
     tagFILE_PARSER_PARA para{0, MakeFileTypeId("elf"), nullptr, nullptr, nullptr};
     CDRRefPtr<IDRFileParser> elf = CDRRefPtr<IDRFileParser>::Adopt(CreateFileParserElf(&para));
     CDRRefPtr<IDRFileParser> sit = CDRRefPtr<IDRFileParser>::Adopt(CreateFileParserSit(&para));
-    std::vector<uint8_t> elfSector = Region("\x7F" "ELF", 1);
+    std::vector<uint8_t> elfSector = Region(
+        "\x7F"
+        "ELF",
+        1);
     std::vector<uint8_t> sitSector = Region("7100 3.3D 7100", 1);
     long long size = 7;
     EXPECT_EQ(elf->CheckFileFormat(elfSector.data(), 512, size, 0), 4);

@@ -50,9 +50,11 @@ TEST(CDRFileParserExeTest, CarvesMingwProgramsAndLibrariesByteExact)
         const char* fixture;
         const char* extension;
     };
+    // clang-format off
     const Case cases[] = {
         {"pe32.exe", "exe"}, {"pe32.dll", "dll"}, {"pe64.exe", "exe"}, {"pe64.dll", "dll"},
         {"pe64-symbols.exe", "exe"}};
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
         const std::vector<uint8_t> file = ReadFixture(c.fixture);

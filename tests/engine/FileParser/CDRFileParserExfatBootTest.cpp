@@ -68,8 +68,10 @@ TEST(CDRFileParserExfatBootTest, RatesBootSectors)
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> boot = ExfatSector();
-        if (c.width == 1) boot[c.offset] = static_cast<uint8_t>(c.value);
-        else PutLe32(boot, c.offset, c.value);
+        if (c.width == 1)
+            boot[c.offset] = static_cast<uint8_t>(c.value);
+        else
+            PutLe32(boot, c.offset, c.value);
         if (c.offset == 109 && c.value == 16) {
             PutLe32(boot, 92, 15);
             PutLe32(boot, 96, 2);

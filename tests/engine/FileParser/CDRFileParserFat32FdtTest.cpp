@@ -69,7 +69,10 @@ TEST(CDRFileParserFat32FdtTest, ListsADirectoryUpToFreeSpace)
     PutLong(bytes, index + 1, 0xE5, Checksum("GONEFI~1TXT"), u"gone file.txt", 0);
     PutShort(bytes, index + 2, "\xE5ONEFI~1TXT", kFat32File, 9, 10);
     index += 3;
-    PutShort(bytes, index++, "\xE5" "EST    TXT", kFat32File, 10, 20);
+    PutShort(bytes, index++,
+             "\xE5"
+             "EST    TXT",
+             kFat32File, 10, 20);
     PutShort(bytes, index++, "SUB        ", kFat32Folder, 11, 0);
     // The end mark at entry 10; stale entries after it open the second and
     // third sectors: collected, not listed.
@@ -184,8 +187,7 @@ TEST(CDRFileParserFat32FdtTest, InfersTheClusterSize)
     EXPECT_EQ(static_cast<CDRFileParserFat32Fdt*>(three.Get())->GetClusterSize(), 4096u);
 }
 
-class CFat32ImageScan : public ::testing::TestWithParam<bool> {
-};
+class CFat32ImageScan : public ::testing::TestWithParam<bool> {};
 
 // An mkfs.vfat volume at sector 2048 (2048-byte clusters) with folders and
 // files from mtools, its OEM name as the formatter wrote it or patched to
@@ -246,8 +248,10 @@ TEST_P(CFat32ImageScan, FindsTheVolumeStructures)
     IDRFileNode* sub = nullptr;
     for (IDRFileParser* parser : CompleteOfType(driver.Structures(), "FAT32FDT")) {
         IDRFileNode* node = NodeOf(*parser);
-        if (node->GetNodeParentIndex() == 2) docs = node;
-        else sub = node;
+        if (node->GetNodeParentIndex() == 2)
+            docs = node;
+        else
+            sub = node;
     }
     ASSERT_TRUE(docs && sub);
     EXPECT_EQ(sub->GetNodeParentIndex(), docs->GetNodeIndex());

@@ -19,15 +19,9 @@ CDRRefPtr<CDRFileParserMgr> GifRegistry()
     return MakeRegistry({{MakeFileTypeId("gif"), CreateFileParserGif, 0, "GIF8"}});
 }
 
-std::string GifName(uint64_t offset)
-{
-    return "Image_" + std::to_string(offset / kSector) + ".gif";
-}
+std::string GifName(uint64_t offset) { return "Image_" + std::to_string(offset / kSector) + ".gif"; }
 
-uint64_t Sectors(size_t bytes)
-{
-    return (bytes + kSector - 1) / kSector * kSector;
-}
+uint64_t Sectors(size_t bytes) { return (bytes + kSector - 1) / kSector * kSector; }
 
 TEST(CDRFileParserGifTest, CarvesImagesThatTodaysToolsWriteByteExact)
 {
@@ -44,10 +38,7 @@ TEST(CDRFileParserGifTest, CarvesImagesThatTodaysToolsWriteByteExact)
     EXPECT_EQ(Carve(*GifRegistry(), disk), expected);
 }
 
-size_t ColourBytes(uint8_t packed)
-{
-    return (packed & 0x80) ? 3u << ((packed & 7) + 1) : 0;
-}
+size_t ColourBytes(uint8_t packed) { return (packed & 0x80) ? 3u << ((packed & 7) + 1) : 0; }
 
 // GIF89a, 2 x 2, a global table of 4 entries; the image's own packed byte
 // and the extension label given.
@@ -90,8 +81,8 @@ TEST(CDRFileParserGifTest, WalksTablesAndBlocksToTheTrailer)
 // trailer follows them.
 TEST(CDRFileParserGifTest, StepsOverUnknownBytesOnlyUpTo32MiB)
 {
-    const std::vector<uint8_t> head = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0, 0, 0,
-                                       0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0, 8};
+    const std::vector<uint8_t> head = {'G', 'I',  'F', '8', '9', 'a', 2, 0, 2, 0, 0, 0,
+                                       0,   0x2C, 0,   0,   0,   0,   2, 0, 2, 0, 0, 8};
     struct Case {
         const char* why;
         uint64_t subBlockBytes;  // sub-blocks of 255 bytes behind the image descriptor

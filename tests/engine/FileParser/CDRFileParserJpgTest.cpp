@@ -22,10 +22,7 @@ CDRRefPtr<CDRFileParserMgr> JpgRegistry()
     return MakeRegistry({{kJpg, CreateFileParserJpg, 0, std::string("\xFF\xD8", 2)}});
 }
 
-std::string JpgName(uint64_t offset)
-{
-    return "IMG_" + std::to_string(offset / kSector) + ".jpg";
-}
+std::string JpgName(uint64_t offset) { return "IMG_" + std::to_string(offset / kSector) + ".jpg"; }
 
 // Marker segment with a payload of `payload` bytes of 0x11.
 void Segment(std::vector<uint8_t>& out, uint8_t code, size_t payload)
@@ -45,10 +42,10 @@ std::vector<uint8_t> Head(uint16_t width, uint16_t height, const std::vector<uin
     out.insert(out.end(), 9, 0);
     out.insert(out.end(), {0xFF, 0xC0});
     const size_t length = 8 + 3 * sampling.size();
-    out.insert(out.end(), {static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), 8,
-                           static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
-                           static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width),
-                           static_cast<uint8_t>(sampling.size())});
+    out.insert(out.end(),
+               {static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), 8, static_cast<uint8_t>(height >> 8),
+                static_cast<uint8_t>(height), static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width),
+                static_cast<uint8_t>(sampling.size())});
     for (size_t i = 0; i < sampling.size(); ++i) out.insert(out.end(), {static_cast<uint8_t>(i + 1), sampling[i], 0});
     Segment(out, 0xDA, 10);
     return out;

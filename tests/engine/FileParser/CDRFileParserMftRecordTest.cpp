@@ -277,8 +277,7 @@ TEST(CDRFileParserMftRecordTest, MftRecordGivesItsRunsAndTheVolumeStart)
     EXPECT_EQ(ReadLe64(ByteSpan(custom, sizeof(custom)), 32), 786432u);
 }
 
-class CNtfsRecordScan : public ::testing::TestWithParam<unsigned> {
-};
+class CNtfsRecordScan : public ::testing::TestWithParam<unsigned> {};
 
 // MFT records of an mkntfs volume at sector 2048: $MFT hands out its runs
 // and places the volume, a file copied in is named under the root folder,

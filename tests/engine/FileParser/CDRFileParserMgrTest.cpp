@@ -20,24 +20,12 @@ namespace {
 
 using Registry = CDRRefPtr<CDRFileParserMgr>;
 
-IDRFileParser* CreateA(void*)
-{
-    return nullptr;
-}
-IDRFileParser* CreateB(void*)
-{
-    return nullptr;
-}
+IDRFileParser* CreateA(void*) { return nullptr; }
+IDRFileParser* CreateB(void*) { return nullptr; }
 
-Registry MakeRegistry()
-{
-    return Registry::Adopt(new CDRFileParserMgr());
-}
+Registry MakeRegistry() { return Registry::Adopt(new CDRFileParserMgr()); }
 
-unsigned long long Type(const char* name, unsigned char variant = 0)
-{
-    return MakeFileTypeId(name, variant);
-}
+unsigned long long Type(const char* name, unsigned char variant = 0) { return MakeFileTypeId(name, variant); }
 
 // A row that names itself as base, with the create function A.
 void Register(CDRFileParserMgr& registry, const char* name, unsigned offset, const std::string& tag,
@@ -84,6 +72,7 @@ TEST(CDRFileParserMgr, GetAllParserFileTypeFindsTheBucketsOfTheDataBytes)
 {
     const std::string mz("MZ");
     const std::string mz90("MZ\x90\x00", 4);
+    // clang-format off
     const tagLookUpCase cases[] = {
         {"fewer than 4 bytes match nothing", {{"ab", {0, "AB"}}}, std::string("AB\0", 3), {}},
         {"4 bytes: a tag needs 5 bytes from its offset", {{"ab", {0, "AB"}}}, std::string("AB\0\0", 4), {}},
@@ -135,6 +124,7 @@ TEST(CDRFileParserMgr, GetAllParserFileTypeFindsTheBucketsOfTheDataBytes)
          Sector({{0, "MZ"}, {3, "NTFS"}, {32, "NXSB"}}),
          Types({"zero", "late", "early"})},
     };
+    // clang-format on
     for (const tagLookUpCase& c : cases) {
         SCOPED_TRACE(c.why);
         Registry registry = MakeRegistry();
@@ -175,6 +165,7 @@ TEST(CDRFileParserMgr, TheRegistrationTableYieldsItsBucketsInOrder)
         std::string data;
         std::vector<unsigned long long> expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"docx before zip", Sector({{0, kDocx}}), {Type("docx"), Type("zip")}},
         {"docx #1 before zip", Sector({{0, pk0304 + std::string("\x0A\x00\x00\x00", 4)}}),
@@ -206,6 +197,7 @@ TEST(CDRFileParserMgr, TheRegistrationTableYieldsItsBucketsInOrder)
          {Type("OBJMAP"), Type("mp4")}},
         {"zeros", Sector({}), {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(Matches(*registry, c.data), c.expected);
@@ -225,7 +217,8 @@ TEST(CDRFileParserMgr, NoRowOfTheRegistrationTableIsHidden)
         std::vector<std::string> sectors = {Sector({{row.tagOffset, tag}})};
         for (const tagParserTagRow& other : rows) {
             const std::string longer = TagBytes(other);
-            if (other.tagOffset == row.tagOffset && longer.size() > tag.size() && longer.compare(0, tag.size(), tag) == 0) {
+            if (other.tagOffset == row.tagOffset && longer.size() > tag.size() &&
+                longer.compare(0, tag.size(), tag) == 0) {
                 sectors.push_back(Sector({{row.tagOffset, longer}}));
             }
         }
@@ -251,6 +244,7 @@ TEST(CDRFileParserMgr, GetParserFileTypePicksTheLongestTag)
         FileParserCreateFunc create;
         unsigned long long code;
     };
+    // clang-format off
     const Case cases[] = {
         {"the longer tag; the first of two equal ones", Sector({{0, kDocx}}), Type("docx"), CreateB, 7},
         {"the shorter tag alone", Sector({{0, kZip + "xy"}}), Type("zip"), CreateA, 254},
@@ -263,6 +257,7 @@ TEST(CDRFileParserMgr, GetParserFileTypePicksTheLongestTag)
         {"a 2-byte tag before another third byte", Sector({{0, "MZ\x90"}}), 0, nullptr, 5},
         {"no match", Sector({{0, "nothing"}}), 0, nullptr, 5},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         FileParserCreateFunc create = nullptr;

@@ -57,18 +57,19 @@ TEST(CDRFileParserMidTest, WalksMidiChunksToTheLastTrack)
     Place(disk, 0, tracks);
     const uint64_t next = (tracks.size() + kCarveSector - 1) / kCarveSector * kCarveSector;
     Place(disk, next, tracks);
-    EXPECT_EQ(Carve(*Registry(), disk), (std::vector<tagCarvedFile>{{0, tracks.size(), "0.mid"},
-                                                                     {next / kCarveSector, tracks.size(),
-                                                                      CarvedName(next, "mid")}}));
+    EXPECT_EQ(Carve(*Registry(), disk),
+              (std::vector<tagCarvedFile>{{0, tracks.size(), "0.mid"},
+                                          {next / kCarveSector, tracks.size(), CarvedName(next, "mid")}}));
 }
 
 TEST(CDRFileParserMidTest, RatesTheHeader)
 {
-    ExpectHeaderRatings(CreateFileParserMid, MakeFileTypeId("mid"), {
-        {"header chunk", TextBytes("MThd"), 512, 4},
-        {"511 bytes offered", TextBytes("MThd"), 511, 0},
-        {"another chunk", TextBytes("MTrk"), 512, 0},
-    });
+    ExpectHeaderRatings(CreateFileParserMid, MakeFileTypeId("mid"),
+                        {
+                            {"header chunk", TextBytes("MThd"), 512, 4},
+                            {"511 bytes offered", TextBytes("MThd"), 511, 0},
+                            {"another chunk", TextBytes("MTrk"), 512, 0},
+                        });
 }
 
 }  // namespace

@@ -17,15 +17,9 @@ constexpr uint64_t kWindow = 64 * 1024;
 
 const unsigned long long kMkv = MakeFileTypeId("mkv");
 
-CDRRefPtr<CDRFileParserMgr> MkvRegistry()
-{
-    return MakeRegistry({{kMkv, CreateFileParserMkv, 0, "\x1A\x45\xDF\xA3"}});
-}
+CDRRefPtr<CDRFileParserMgr> MkvRegistry() { return MakeRegistry({{kMkv, CreateFileParserMkv, 0, "\x1A\x45\xDF\xA3"}}); }
 
-std::string MkvName(uint64_t offset)
-{
-    return std::to_string(offset / kSector) + ".mkv";
-}
+std::string MkvName(uint64_t offset) { return std::to_string(offset / kSector) + ".mkv"; }
 
 // An element: its ID bytes, a one- to eight-byte size, `length` data bytes.
 void Element(std::vector<uint8_t>& out, std::vector<uint8_t> id, uint64_t length, bool unknownSize = false,
@@ -82,6 +76,7 @@ TEST(CDRFileParserMkvTest, EndsAtTheSegmentsEndOrBehindItsLastElement)
     };
     std::vector<uint8_t> known = head();
     Element(known, kSegment, 9000);
+    // clang-format off
     const Case cases[] = {
         {"a segment of known size", known, 36 + 12 + 9000},
         {"a segment of unknown size", live(true, false, {}), 36 + 12 + 32 + 72 + 3012 + 712},
@@ -91,6 +86,7 @@ TEST(CDRFileParserMkvTest, EndsAtTheSegmentsEndOrBehindItsLastElement)
         {"no tracks", live(false, false, {}), 0},
         {"no segment", head(), 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> disk(2 * kWindow, 0);
@@ -137,6 +133,7 @@ TEST(CDRFileParserMkvTest, DecodesVariableSizeIntegersWithinTheirBytes)
         unsigned long long value;
         unsigned char length;
     };
+    // clang-format off
     const Case cases[] = {
         {{0x81}, 1, 1},
         {{0x40, 0x02}, 2, 2},
@@ -144,6 +141,7 @@ TEST(CDRFileParserMkvTest, DecodesVariableSizeIntegersWithinTheirBytes)
         {{0x00, 0xFF}, 0, 9},
         {{0x20, 0x01}, 0, 9},  // three bytes announced, two present
     };
+    // clang-format on
     for (const Case& c : cases) {
         unsigned char length = 0;
         EXPECT_EQ(GetEbmlSize(c.bytes.data(), c.bytes.size(), length), c.value);

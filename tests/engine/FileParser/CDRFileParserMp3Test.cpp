@@ -56,11 +56,11 @@ std::vector<uint8_t> Id3v1()
 TEST(CDRFileParserMp3Test, CarvesFilesThatTodaysToolsWriteByteExact)
 {
     ExpectFixturesCarvedInsideAndAcrossWindow(*Mp3Registry(), {{"id3v1.mp3", "mp3"},
-                                                                {"noid3v1.mp3", "mp3"},
-                                                                {"id3v24.mp3", "mp3"},
-                                                                {"xing.mp3", "mp3"},
-                                                                {"mpeg2.mp3", "mp3"},
-                                                                {"mpeg25.mp3", "mp3"}});
+                                                               {"noid3v1.mp3", "mp3"},
+                                                               {"id3v24.mp3", "mp3"},
+                                                               {"xing.mp3", "mp3"},
+                                                               {"mpeg2.mp3", "mp3"},
+                                                               {"mpeg25.mp3", "mp3"}});
 }
 
 TEST(CDRFileParserMp3Test, StepsByTheFrameLengthOfEveryVersionAndLayer)
@@ -115,6 +115,7 @@ TEST(CDRFileParserMp3Test, EndsBehindTheLastFrameOrTagItAccepts)
         Frames(xing, frame, 417, 3);
     }
     std::vector<uint8_t> tagsBehind = file(Tag(), 3, Tag({0, 0, 0, 50}, 4));
+    // clang-format off
     const Case cases[] = {
         {"an ID3v1 tag ends the file", file(Tag(), 4, Id3v1()), 267 + 4 * 417 + 128},
         {"without an ID3v1 tag, zeros end it behind the last frame", file(Tag(), 4, {}), 267 + 4 * 417},
@@ -132,6 +133,7 @@ TEST(CDRFileParserMp3Test, EndsBehindTheLastFrameOrTagItAccepts)
         {"a free-format frame with a Xing byte count", xing, 267 + 4 * 417},
         {"a tag without frames", Tag(), 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> disk(2 * kWindow, 0);

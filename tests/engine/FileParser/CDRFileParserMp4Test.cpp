@@ -46,10 +46,7 @@ void Box(std::vector<uint8_t>& out, const char* type, uint64_t length, uint32_t 
     if (length > out.size() - at && length < 1000000) out.resize(at + length, 0x5A);
 }
 
-void Box(std::vector<uint8_t>& out, const char* type, uint32_t length)
-{
-    Box(out, type, length, length);
-}
+void Box(std::vector<uint8_t>& out, const char* type, uint32_t length) { Box(out, type, length, length); }
 
 std::vector<uint8_t> FileType(const char* brand = "isom")
 {
@@ -65,10 +62,12 @@ TEST(CDRFileParserMp4Test, CarvesFilesThatTodaysToolsWriteByteExact)
         const char* fixture;
         const char* extension;
     };
+    // clang-format off
     const Case cases[] = {
         {"mp4.mp4", "mp4"},       {"faststart.mp4", "mp4"}, {"fragmented.mp4", "mp4"},
         {"mov.mov", "mov"},       {"m4a.m4a", "m4a"},       {"3gp.3gp", "3gp"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
         const std::vector<uint8_t> file = ReadFixture(c.fixture);
@@ -76,10 +75,9 @@ TEST(CDRFileParserMp4Test, CarvesFilesThatTodaysToolsWriteByteExact)
         std::vector<uint8_t> disk(3 * kWindow, 0);
         Place(disk, kSector, file);
         Place(disk, kWindow - kSector, file);
-        EXPECT_EQ(Carve(*Mp4Registry(), disk),
-                  (std::vector<tagCarvedFile>{{1, file.size(), Name(kSector, c.extension)},
-                                              {(kWindow - kSector) / kSector, file.size(),
-                                               Name(kWindow - kSector, c.extension)}}));
+        EXPECT_EQ(Carve(*Mp4Registry(), disk), (std::vector<tagCarvedFile>{{1, file.size(), Name(kSector, c.extension)},
+                                                                           {(kWindow - kSector) / kSector, file.size(),
+                                                                            Name(kWindow - kSector, c.extension)}}));
     }
 }
 
@@ -95,12 +93,12 @@ TEST(CDRFileParserMp4Test, EndsBeforeWhatFollowsTheFile)
     const uint64_t second = 8 * kSector;
     Place(disk, second, mp4);
     Place(disk, second + mp4.size(), mov);
-    EXPECT_EQ(Carve(*Mp4Registry(), disk),
-              (std::vector<tagCarvedFile>{{0, mp4.size(), Name(0, "mp4")},
-                                          {mp4.size() / kSector, jpg.size(), "IMG_2.jpg"},
-                                          {second / kSector, mp4.size(), Name(second, "mp4")},
-                                          {(second + mp4.size()) / kSector, mov.size(),
-                                           Name(second + mp4.size(), "mov")}}));
+    EXPECT_EQ(
+        Carve(*Mp4Registry(), disk),
+        (std::vector<tagCarvedFile>{{0, mp4.size(), Name(0, "mp4")},
+                                    {mp4.size() / kSector, jpg.size(), "IMG_2.jpg"},
+                                    {second / kSector, mp4.size(), Name(second, "mp4")},
+                                    {(second + mp4.size()) / kSector, mov.size(), Name(second + mp4.size(), "mov")}}));
 }
 
 TEST(CDRFileParserMp4Test, PublishesOnlyAWalkedFileTypeMovieAndMediaData)

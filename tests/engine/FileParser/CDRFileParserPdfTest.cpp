@@ -20,15 +20,9 @@ CDRRefPtr<CDRFileParserMgr> PdfRegistry()
     return MakeRegistry({{MakeFileTypeId("pdf"), CreateFileParserPdf, 0, "%PDF"}});
 }
 
-std::string PdfName(uint64_t offset)
-{
-    return std::to_string(offset / kSector) + ".pdf";
-}
+std::string PdfName(uint64_t offset) { return std::to_string(offset / kSector) + ".pdf"; }
 
-std::vector<uint8_t> Text(const std::string& text)
-{
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
+std::vector<uint8_t> Text(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 TEST(CDRFileParserPdfTest, CarvesDocumentsByteExact)
 {
@@ -53,6 +47,7 @@ TEST(CDRFileParserPdfTest, EndsBehindTheLastMarkerBeforeEmptySpace)
         std::string behind;  // in the next sector
         uint64_t expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"CR LF behind the marker", "%PDF-1.7\n" + std::string(280, 'a') + "%%EOF\r\n", "", 296},
         {"LF behind the marker", "%PDF-1.4\n" + std::string(281, 'a') + "%%EOF\n", "", 296},
@@ -69,6 +64,7 @@ TEST(CDRFileParserPdfTest, EndsBehindTheLastMarkerBeforeEmptySpace)
         {"empty spans inside the document do not end it", "%PDF-1.4\n" + body,
          std::string(7 * kSector, '\0') + "z%%EOF\n", 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> disk(2 * kWindow, 0);

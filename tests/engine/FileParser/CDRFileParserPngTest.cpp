@@ -19,10 +19,7 @@ CDRRefPtr<CDRFileParserMgr> PngRegistry()
     return MakeRegistry({{MakeFileTypeId("png"), CreateFileParserPng, 0, "\x89PNG"}});
 }
 
-std::string PngName(uint64_t offset)
-{
-    return "IMAGE_" + std::to_string(offset / kSector) + ".png";
-}
+std::string PngName(uint64_t offset) { return "IMAGE_" + std::to_string(offset / kSector) + ".png"; }
 
 void Chunk(std::vector<uint8_t>& out, uint32_t length, const char* type, std::vector<uint8_t> crc = {1, 2, 3, 4})
 {

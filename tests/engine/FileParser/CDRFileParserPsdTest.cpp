@@ -20,10 +20,7 @@ CDRRefPtr<CDRFileParserMgr> PsdRegistry()
     return MakeRegistry({{MakeFileTypeId("psd"), CreateFileParserPsd, 0, "8BPS"}});
 }
 
-std::string PsdName(uint64_t offset)
-{
-    return std::to_string(offset / kSector) + ".psd";
-}
+std::string PsdName(uint64_t offset) { return std::to_string(offset / kSector) + ".psd"; }
 
 TEST(CDRFileParserPsdTest, CarvesRunLengthAndRawDocumentsByteExact)
 {

@@ -23,10 +23,7 @@ CDRRefPtr<CDRFileParserMgr> Registry()
                          {MakeFileTypeId("ra", 1), CreateFileParserRa, 0, std::string(".ra\xFD", 4)}});
 }
 
-std::string Named(uint64_t offset, const char* extension)
-{
-    return std::to_string(offset / kSector) + "." + extension;
-}
+std::string Named(uint64_t offset, const char* extension) { return std::to_string(offset / kSector) + "." + extension; }
 
 std::vector<uint8_t> Bytes(const std::string& text, size_t size = 0)
 {
@@ -60,10 +57,9 @@ TEST(CDRFileParserRaTest, CarvesFilesThatTodaysToolsWriteByteExact)
         std::vector<uint8_t> disk(3 * kWindow, 0);
         Place(disk, kSector, file);
         Place(disk, kWindow - kSector, file);
-        EXPECT_EQ(Carve(*Registry(), disk),
-                  (std::vector<tagCarvedFile>{{1, file.size(), Named(kSector, c.extension)},
-                                              {(kWindow - kSector) / kSector, file.size(),
-                                               Named(kWindow - kSector, c.extension)}}));
+        EXPECT_EQ(Carve(*Registry(), disk), (std::vector<tagCarvedFile>{{1, file.size(), Named(kSector, c.extension)},
+                                                                        {(kWindow - kSector) / kSector, file.size(),
+                                                                         Named(kWindow - kSector, c.extension)}}));
     }
 }
 
@@ -123,6 +119,7 @@ TEST(CDRFileParserRaTest, WalksRealMediaChunksAndPackets)
         std::vector<uint8_t> file;
         uint64_t size;
     };
+    // clang-format off
     const Case cases[] = {
         {"packets, then an index", rm(5, index), 86 + 500 + 34},
         {"packets, then something foreign", rm(5, foreign), 86 + 500},
@@ -133,12 +130,12 @@ TEST(CDRFileParserRaTest, WalksRealMediaChunksAndPackets)
              return headers;
          }(), 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         Expect(c.file, c.size, "ra");
     }
 }
-
 
 TEST(CDRFileParserRaTest, RatesTheHeader)
 {

@@ -20,10 +20,10 @@ CDRRefPtr<CDRFileParserMgr> Registry()
 TEST(CDRFileParserRiffTest, CarvesFilesThatTodaysToolsWriteByteExact)
 {
     ExpectFixturesCarvedInsideAndAcrossWindow(*Registry(), {
-        {"sox.wav", "wav"},
-        {"wav-ffmpeg.wav", "wav"},
-        {"avi.avi", "avi"},
-    });
+                                                               {"sox.wav", "wav"},
+                                                               {"wav-ffmpeg.wav", "wav"},
+                                                               {"avi.avi", "avi"},
+                                                           });
 }
 
 TEST(CDRFileParserRiffTest, TakesTheLengthFromTheHeaderAndTheExtensionFromTheForm)
@@ -63,7 +63,6 @@ TEST(CDRFileParserRiffTest, AnswersTheExpectedSizeWithTheHeader)
     EXPECT_EQ(parser->CheckFileFormat(riff.data(), 512, size, 0), 1);
     EXPECT_EQ(size, 1008);
     EXPECT_EQ(parser->CheckFileFormat(riff.data(), 511, size, 0), 0);
-
 }
 
 }  // namespace

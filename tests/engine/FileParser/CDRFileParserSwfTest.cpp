@@ -21,8 +21,8 @@ CDRRefPtr<CDRFileParserMgr> Registry()
 TEST(CDRFileParserSwfTest, CarvesFilesThatTodaysToolsWriteByteExact)
 {
     ExpectFixturesCarvedInsideAndAcrossWindow(*Registry(), {
-        {"swf.swf", "swf"},
-    });
+                                                               {"swf.swf", "swf"},
+                                                           });
 }
 
 TEST(CDRFileParserSwfTest, TakesTheLengthFromTheHeader)
@@ -50,12 +50,13 @@ TEST(CDRFileParserSwfTest, TakesTheLengthFromTheHeader)
 
 TEST(CDRFileParserSwfTest, RatesTheHeader)
 {
-    ExpectHeaderRatings(CreateFileParserSwf, MakeFileTypeId("swf"), {
-        {"uncompressed", TextBytes("FWS"), 512, 3},
-        {"compressed", TextBytes("CWS"), 512, 3},
-        {"511 bytes offered", TextBytes("FWS"), 511, 0},
-        {"another first letter", TextBytes("ZWS"), 512, 0},
-    });
+    ExpectHeaderRatings(CreateFileParserSwf, MakeFileTypeId("swf"),
+                        {
+                            {"uncompressed", TextBytes("FWS"), 512, 3},
+                            {"compressed", TextBytes("CWS"), 512, 3},
+                            {"511 bytes offered", TextBytes("FWS"), 511, 0},
+                            {"another first letter", TextBytes("ZWS"), 512, 0},
+                        });
 }
 
 }  // namespace

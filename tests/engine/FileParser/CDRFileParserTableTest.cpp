@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Common/CDRRefPtr.h"
-#include "FileSystem/IDRFileSystem.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileParser/CDRFileParserMgr.h"
+#include "FileSystem/IDRFileSystem.h"
 
 namespace NORV {
 namespace {
@@ -45,10 +45,10 @@ std::vector<tagMatch> Matches(IDRFileParserMgr& registry, const std::string& dat
 {
     unsigned long long types[kMaxMatches];
     FileParserCreateFunc creates[kMaxMatches];
-    const int count = std::min(registry.GetAllParserFileType(reinterpret_cast<const unsigned char*>(data.data()),
-                                                             static_cast<int>(data.size()), creates, types, nullptr,
-                                                             kMaxMatches),
-                               kMaxMatches);
+    const int count =
+        std::min(registry.GetAllParserFileType(reinterpret_cast<const unsigned char*>(data.data()),
+                                               static_cast<int>(data.size()), creates, types, nullptr, kMaxMatches),
+                 kMaxMatches);
     std::vector<tagMatch> matches;
     for (int i = 0; i < count; ++i) matches.push_back({types[i], creates[i]});
     return matches;
@@ -61,10 +61,7 @@ std::vector<unsigned long long> TypesOf(const std::vector<tagMatch>& matches)
     return types;
 }
 
-unsigned long long Type(const char* name, unsigned char variant = 0)
-{
-    return MakeFileTypeId(name, variant);
-}
+unsigned long long Type(const char* name, unsigned char variant = 0) { return MakeFileTypeId(name, variant); }
 
 TEST(CDRFileParserTable, EveryRowIsWellFormed)
 {
@@ -128,8 +125,7 @@ TEST(CDRFileParserTable, NonZeroOffsetsInTheOrderFirstRegistered)
                                        {96, "MAUI"}});
     EXPECT_EQ(TypesOf(Matches(*registry, sector)),
               (std::vector<unsigned long long>{Type("exe"), Type("char"), Type("APFSNX"), Type("FAT32", 1),
-                                               Type("OBJMAP"), Type("mp4"), Type("emf"), Type("aif", 1),
-                                               Type("qbw")}));
+                                               Type("OBJMAP"), Type("mp4"), Type("emf"), Type("aif", 1), Type("qbw")}));
 }
 
 TEST(CDRFileParserTable, CandidatesOfOneSectorInTheOrderTheScanTriesThem)
@@ -141,6 +137,7 @@ TEST(CDRFileParserTable, CandidatesOfOneSectorInTheOrderTheScanTriesThem)
         std::string data;
         std::vector<unsigned long long> expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"an Office document before the archive", Sector({{0, pk + std::string("\x14\x00\x06\x00", 4)}}),
          {Type("docx"), Type("zip")}},
@@ -168,6 +165,7 @@ TEST(CDRFileParserTable, CandidatesOfOneSectorInTheOrderTheScanTriesThem)
          {Type("BTNODE", 5)}},
         {"zeros", Sector({}), {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(TypesOf(Matches(*registry, c.data)), c.expected);
@@ -197,8 +195,8 @@ TEST(CDRFileParserTable, AliasesNameTheirBase)
         unsigned long long alias;
         unsigned long long base;
     };
-    const Case named[] = {{Type("jar"), Type("zip")},         {Type("rm", 1), Type("rif")},
-                          {Type("rm"), Type("ra")},           {Type("xlsx", 1), Type("docx", 1)},
+    const Case named[] = {{Type("jar"), Type("zip")},        {Type("rm", 1), Type("rif")},
+                          {Type("rm"), Type("ra")},          {Type("xlsx", 1), Type("docx", 1)},
                           {Type("emmx", 2), Type("zip", 2)}, {Type("vbx"), Type("exe")}};
     for (const Case& c : named) EXPECT_EQ(registry->GetRelateFileType(c.alias), c.base);
 }

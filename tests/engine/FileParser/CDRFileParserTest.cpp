@@ -44,10 +44,7 @@ protected:
 using Probe = CDRRefPtr<CProbeParser>;
 using Window = CDRRefPtr<IDRShareMemory>;
 
-Probe MakeProbe()
-{
-    return Probe::Adopt(new CProbeParser());
-}
+Probe MakeProbe() { return Probe::Adopt(new CProbeParser()); }
 
 Window Contiguous(unsigned long long startSector, int size, int bytesPerSector = 512)
 {
@@ -236,6 +233,7 @@ TEST(CDRFileParser, PlansTheNextReadInsideTheWindow)
         int status;
         unsigned long long next, end, unit;
     };
+    // clang-format off
     const Case cases[] = {
         {"512-byte sectors read 4096 bytes", 512, windowStart + 1000, 24, 1, windowStart + 1024,
          windowStart + 1024 + 4096, 4096},
@@ -250,6 +248,7 @@ TEST(CDRFileParser, PlansTheNextReadInsideTheWindow)
         {"no current offset", 512, kNone, 0, 0x81, 0, 0, 0},
         {"520-byte sectors", 520, 8 * 520, 0, 0x81, 0, 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         Window window = Contiguous(8, 65536, c.bytesPerSector);

@@ -23,9 +23,9 @@ CDRRefPtr<CDRFileParserMgr> Registry()
 TEST(CDRFileParserWmvTest, CarvesFilesThatTodaysToolsWriteByteExact)
 {
     ExpectFixturesCarvedInsideAndAcrossWindow(*Registry(), {
-        {"wma.wma", "wmv"},
-        {"wmv.wmv", "wmv"},
-    });
+                                                               {"wma.wma", "wmv"},
+                                                               {"wmv.wmv", "wmv"},
+                                                           });
 }
 
 TEST(CDRFileParserWmvTest, FindsTheAsfFileSizeInTheHeaderObjects)

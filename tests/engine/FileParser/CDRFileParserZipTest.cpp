@@ -22,10 +22,7 @@ CDRRefPtr<CDRFileParserMgr> ZipRegistry()
                          {MakeFileTypeId("zip", 2), CreateFileParserZip, 0, "PK\x05\x06"}});
 }
 
-std::string ZipName(uint64_t offset)
-{
-    return std::to_string(offset / kSector) + ".zip";
-}
+std::string ZipName(uint64_t offset) { return std::to_string(offset / kSector) + ".zip"; }
 
 void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes)
 {
@@ -112,8 +109,8 @@ TEST(CDRFileParserZipTest, CarvesInfoZipArchivesByteExact)
         std::vector<uint8_t> disk(2 * kWindow, 0);
         Place(disk, kWindow - 2 * kSector, zip);  // straddles the window boundary
         EXPECT_EQ(Carve(*ZipRegistry(), disk),
-                  (std::vector<tagCarvedFile>{{(kWindow - 2 * kSector) / kSector, zip.size(),
-                                               ZipName(kWindow - 2 * kSector)}}));
+                  (std::vector<tagCarvedFile>{
+                      {(kWindow - 2 * kSector) / kSector, zip.size(), ZipName(kWindow - 2 * kSector)}}));
     }
 }
 
@@ -127,8 +124,8 @@ TEST(CDRFileParserZipTest, WalksRecordsToTheEndRecord)
     const std::vector<uint8_t> plain = Archive({{"a.txt", 100}});
     std::vector<uint8_t> trailed = plain;
     Append(trailed, Data(300));
-    std::vector<uint8_t> zip64 = Archive({{"big.bin", 40, 0, 0xFFFFFFFF, {1, 0, 16, 0, 40, 0, 0, 0, 0, 0, 0, 0,
-                                                                          40, 0, 0, 0, 0, 0, 0, 0}}});
+    std::vector<uint8_t> zip64 =
+        Archive({{"big.bin", 40, 0, 0xFFFFFFFF, {1, 0, 16, 0, 40, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0}}});
     PutLe32(zip64, 22, 0xFFFFFFFF);
     // A ZIP64 end record (12 + 44 bytes) and its locator before the classic end record.
     std::vector<uint8_t> zip64End = Archive({{"a.txt", 100}});
@@ -137,6 +134,7 @@ TEST(CDRFileParserZipTest, WalksRecordsToTheEndRecord)
     PutLe64(records, 4, 44);
     PutLe32(records, 56, 0x07064B50);
     zip64End.insert(zip64End.end() - 22, records.begin(), records.end());
+    // clang-format off
     const Case cases[] = {
         {"one stored entry: 135 + 51 + 22", plain, 208},
         {"ZIP64 end records are walked", zip64End, 0},
@@ -149,6 +147,7 @@ TEST(CDRFileParserZipTest, WalksRecordsToTheEndRecord)
         {"a descriptor behind data whose size the header gave too", Archive({{"a.txt", 500, 8}}), 0},
         {"ZIP64 sizes in the extra field", zip64, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> disk(4 * kWindow, 0);

@@ -19,7 +19,8 @@ using Manager = CDRRefPtr<IDRFileTypeMgr>;
 unsigned long long TypeId(const char* name, unsigned variant = 0)
 {
     unsigned long long id = 0;
-    for (size_t i = 0; i < std::strlen(name) && i < 8; ++i) id |= static_cast<unsigned long long>(uint8_t(name[i])) << (8 * i);
+    for (size_t i = 0; i < std::strlen(name) && i < 8; ++i)
+        id |= static_cast<unsigned long long>(uint8_t(name[i])) << (8 * i);
     return id | (static_cast<unsigned long long>(variant) << 56);
 }
 
@@ -95,9 +96,19 @@ TEST(CDRFileTypeMgrTest, FormatSettingsAreKeptPerType)
 
 TEST(CDRFileTypeMgrTest, ClassSettings)
 {
-    const char* const kNames[] = {"Other", "Videos", "Audios", "Compress Files", "Mails",
-                                  "Office2003 Documents", "Office2007 Documents", "Pictures", "PDF",
-                                  "Text File", "XML", "Source Code", "Exe"};
+    const char* const kNames[] = {"Other",
+                                  "Videos",
+                                  "Audios",
+                                  "Compress Files",
+                                  "Mails",
+                                  "Office2003 Documents",
+                                  "Office2007 Documents",
+                                  "Pictures",
+                                  "PDF",
+                                  "Text File",
+                                  "XML",
+                                  "Source Code",
+                                  "Exe"};
     Manager manager = Manager::Adopt(CreateFileTypeMgr());
     for (int i = 0; i < kFileClassCount; ++i) {
         SCOPED_TRACE(i);

@@ -129,7 +129,10 @@ std::vector<uint8_t> Bmp(uint32_t size, uint32_t infoBytes)
 std::vector<uint8_t> Dpx(const tagKind& kind, uint32_t size)
 {
     std::vector<uint8_t> out = Bytes(2048, kind.tag + std::string("\0\0\0\0V2.0", 8));
-    if (kind.tag == "XPDS") PutLe32(out, 16, size); else PutBe32(out, 16, size);
+    if (kind.tag == "XPDS")
+        PutLe32(out, 16, size);
+    else
+        PutBe32(out, 16, size);
     return out;
 }
 
@@ -214,8 +217,10 @@ std::vector<uint8_t> Pst(uint16_t version, size_t at, uint64_t length)
         PutLe16(h, 10, version);
         h[14] = 1;
         h[15] = 1;
-        if (at == 184) PutLe64(h, at, length);
-        else PutLe32(h, at, static_cast<uint32_t>(length));
+        if (at == 184)
+            PutLe64(h, at, length);
+        else
+            PutLe32(h, at, static_cast<uint32_t>(length));
     });
 }
 
@@ -238,6 +243,7 @@ TEST(CDRHeaderSizeFileParserTest, TakesTheHeadersSize)
         std::vector<uint8_t> file;
         uint64_t expected;  // 0: nothing carved
     };
+    // clang-format off
     const Case cases[] = {
         {"BMP of 1,000,054 bytes", &kBmp, Bmp(1000054, 40), 1000054},
         {"BMP with a version 5 header", &kBmp, Bmp(6000, 124), 6000},
@@ -290,6 +296,7 @@ TEST(CDRHeaderSizeFileParserTest, TakesTheHeadersSize)
         {"D2S, a little-endian length", &kD2s, Header(kD2s.tag, [](auto& h) { h[9] = 1; }), 256},
         {"D2S of length 0", &kD2s, Header(kD2s.tag), 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         // Near the disk's start, and in the last sector of a window, where
@@ -298,8 +305,8 @@ TEST(CDRHeaderSizeFileParserTest, TakesTheHeadersSize)
             const std::vector<tagCarvedFile> expected =
                 c.expected ? One(*c.kind, offset, c.expected) : std::vector<tagCarvedFile>{};
             // The disk holds the file and a window more, no further: every window costs a scan.
-            const uint64_t diskBytes = (offset + std::max<uint64_t>(c.expected, c.file.size())) / kWindow * kWindow +
-                                       2 * kWindow;
+            const uint64_t diskBytes =
+                (offset + std::max<uint64_t>(c.expected, c.file.size())) / kWindow * kWindow + 2 * kWindow;
             EXPECT_EQ(CarveOne(*c.kind, c.file, offset, diskBytes), expected);
         }
     }
@@ -350,6 +357,7 @@ TEST(CDRHeaderSizeFileParserTest, SomeKindsNeedOnlyOneSectorAhead)
         std::vector<uint8_t> file;
         int expected;
     };
+    // clang-format off
     const Case cases[] = {
         {&kEmf, Emf(9000), PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE},
         {&kDjv, Djv(5000), PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE},
@@ -366,6 +374,7 @@ TEST(CDRHeaderSizeFileParserTest, SomeKindsNeedOnlyOneSectorAhead)
         {&kItu, Header(kItu.tag, [](auto& h) { PutLe32(h, 8, 1000); }), PARSER_STAT_RUNNING | PARSER_STAT_COMPLETE},
         {&kPst, Pst(23, 184, 20000), PARSER_STAT_RUNNING | PARSER_STAT_NEED_DATA},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind->ext);
         std::vector<uint8_t> disk(2 * kWindow, 0);

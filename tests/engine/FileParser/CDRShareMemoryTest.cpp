@@ -20,10 +20,7 @@ namespace {
 using Window = CDRRefPtr<IDRShareMemory>;
 
 // Byte i of a window filled by Fill(seed): distinct per position and per seed.
-unsigned char Pattern(size_t i, int seed)
-{
-    return static_cast<unsigned char>((i / 512) * 31 + i * 7 + seed);
-}
+unsigned char Pattern(size_t i, int seed) { return static_cast<unsigned char>((i / 512) * 31 + i * 7 + seed); }
 
 std::vector<unsigned char> Bytes(IDRShareMemory* window)
 {

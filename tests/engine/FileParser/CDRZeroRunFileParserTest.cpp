@@ -38,6 +38,7 @@ struct tagKind {
     std::string header;  // what the header test needs at the file's start
 };
 
+// clang-format off
 const tagKind kKinds[] = {
     {"psp", CreateFileParserPsp, 0, "Paint Shop Pro Image File", "Paint Shop Pro Image File"},
     {"raf", CreateFileParserRaf, 0, "FUJIFILM", "FUJIFILM"},
@@ -55,6 +56,7 @@ const tagKind kKinds[] = {
     {"sit", CreateFileParserSit, 0, "7100", "7100 3.3D 7100"},
     {"elf", CreateFileParserElf, 0, "\x7F" "ELF", "\x7F" "ELF"},
 };
+// clang-format on
 
 // A header sector, then the sectors given: 'd' data, '0' empty.
 std::vector<uint8_t> File(const tagKind& kind, const std::string& sectors)
@@ -119,8 +121,8 @@ TEST(CDRZeroRunFileParserTest, AFileEndsWithItsLastDataSectorAtTheDisksEnd)
             const uint64_t lastData = c.sectors.find_last_of('d') + 2;
             auto registry = MakeRegistry({{MakeFileTypeId(kind.ext), kind.create, kind.tagOffset, kind.tag}});
             EXPECT_EQ(Carve(*registry, disk),
-                      (std::vector<tagCarvedFile>{{offset / kSector, lastData * kSector,
-                                                   std::to_string(offset / kSector) + "." + kind.ext}}));
+                      (std::vector<tagCarvedFile>{
+                          {offset / kSector, lastData * kSector, std::to_string(offset / kSector) + "." + kind.ext}}));
         }
     }
 }

@@ -25,8 +25,7 @@ const unsigned long long kBoot = MakeFileTypeId("tvrboot");
 
 using Registry = CDRRefPtr<CDRFileParserMgr>;
 
-void RegisterFake(CDRFileParserMgr& registry, unsigned long long type, FileParserCreateFunc create,
-                  const char* magic)
+void RegisterFake(CDRFileParserMgr& registry, unsigned long long type, FileParserCreateFunc create, const char* magic)
 {
     registry.RegisterFileParser(nullptr, 0, type, kFileSystemUnknown, create, 0, magic, 8, FILE_PARSER_PRIORITY_0,
                                 type);
@@ -73,10 +72,7 @@ std::vector<tagFound> Found(const CParserScanDriver& driver)
     return found;
 }
 
-std::string NameAt(uint64_t offset)
-{
-    return std::to_string(offset / kSector) + ".tvr";
-}
+std::string NameAt(uint64_t offset) { return std::to_string(offset / kSector) + ".tvr"; }
 
 // Every parser the driver made is gone once it has scanned.
 class CParserScanDriverTest : public ::testing::Test {

@@ -14,15 +14,14 @@
 
 #include "CarvingHarness.h"
 #include "DataRecoveryCommon/DRUtility.h"
-#include "PutBytes.h"
 #include "FileParser/CDRFileParserArj.h"
 #include "FileParser/CDRFileParserBmp.h"
 #include "FileParser/CDRFileParserCab.h"
 #include "FileParser/CDRFileParserDoc.h"
 #include "FileParser/CDRFileParserDocx.h"
+#include "FileParser/CDRFileParserDpx.h"
 #include "FileParser/CDRFileParserElf.h"
 #include "FileParser/CDRFileParserExe.h"
-#include "FileParser/CDRFileParserDpx.h"
 #include "FileParser/CDRFileParserGif.h"
 #include "FileParser/CDRFileParserIco.h"
 #include "FileParser/CDRFileParserJng.h"
@@ -38,6 +37,7 @@
 #include "FileParser/CDRFileParserRa.h"
 #include "FileParser/CDRFileParserRar.h"
 #include "FileParser/CDRFileParserZip.h"
+#include "PutBytes.h"
 
 namespace NORV {
 namespace {
@@ -45,10 +45,7 @@ namespace {
 constexpr uint64_t kSector = 512;
 
 // Bytes that grow a file of `size` to whole sectors, at least `least`.
-size_t FillerBytes(size_t size, size_t least)
-{
-    return least + (kSector - (size + least) % kSector) % kSector;
-}
+size_t FillerBytes(size_t size, size_t least) { return least + (kSector - (size + least) % kSector) % kSector; }
 
 // The file followed by a free box of at least `least` bytes: whole sectors,
 // every byte of them the file's.
@@ -62,22 +59,16 @@ std::vector<uint8_t> WithFreeBoxOf(std::vector<uint8_t> file, size_t least)
     return file;
 }
 
-std::vector<uint8_t> WithFreeBox(std::vector<uint8_t> file)
-{
-    return WithFreeBoxOf(std::move(file), 8);
-}
+std::vector<uint8_t> WithFreeBox(std::vector<uint8_t> file) { return WithFreeBoxOf(std::move(file), 8); }
 
 // A free box the walk steps over past its window, onto the disk's end.
-std::vector<uint8_t> WithLongFreeBox(std::vector<uint8_t> file)
-{
-    return WithFreeBoxOf(std::move(file), 100 * 1024);
-}
+std::vector<uint8_t> WithLongFreeBox(std::vector<uint8_t> file) { return WithFreeBoxOf(std::move(file), 100 * 1024); }
 
 // The file with its ID3v2 tag's padding grown to end it with a sector.
 std::vector<uint8_t> WithTagPadding(std::vector<uint8_t> file)
 {
-    const uint32_t tag = static_cast<uint32_t>(file[6] & 0x7F) << 21 | (file[7] & 0x7F) << 14 |
-                         (file[8] & 0x7F) << 7 | (file[9] & 0x7F);
+    const uint32_t tag =
+        static_cast<uint32_t>(file[6] & 0x7F) << 21 | (file[7] & 0x7F) << 14 | (file[8] & 0x7F) << 7 | (file[9] & 0x7F);
     const size_t filler = FillerBytes(file.size(), 0);
     file.insert(file.begin() + 10 + tag, filler, 0);
     const uint32_t grown = tag + static_cast<uint32_t>(filler);
@@ -130,6 +121,7 @@ TEST(ContentParsersTogetherTest, CarvesEveryFixtureOnceByteExact)
         const char* prefix;
         const char* ext;
     };
+    // clang-format off
     const Fixture fixtures[] = {
         {"jfif.jpg", "IMG_", "jpg"},       {"exif.jpg", "IMG_", "jpg"},    {"progressive.jpg", "IMG_", "jpg"},
         {"grey.jpg", "IMG_", "jpg"},       {"cmyk.jpg", "IMG_", "jpg"},    {"plain.png", "IMAGE_", "png"},
@@ -138,6 +130,7 @@ TEST(ContentParsersTogetherTest, CarvesEveryFixtureOnceByteExact)
         {"v3.bmp", "", "bmp"},             {"icon.ico", "", "ico"},        {"dpx.dpx", "", "dpx"},
         {"mng.mng", "", "mng"},            {"jng.jng", "", "jng"},         {"doc.pdf", "", "pdf"},
     };
+    // clang-format on
     std::vector<uint8_t> disk;
     std::vector<tagCarvedFile> expected;
     for (const Fixture& f : fixtures) {
@@ -164,6 +157,7 @@ TEST(ContentParsersTogetherTest, ArchivesDocumentsAndProgramsInTheDisksLastSecto
         const char* ext;
     };
     const std::string pk("PK\x03\x04");
+    // clang-format off
     const Fixture fixtures[] = {
         {"stored.zip", CreateFileParserZip, 0, pk, "zip"},
         {"deflated.zip", CreateFileParserZip, 0, pk, "zip"},
@@ -182,6 +176,7 @@ TEST(ContentParsersTogetherTest, ArchivesDocumentsAndProgramsInTheDisksLastSecto
         {"rar4.rar", CreateFileParserRar, 0, "Rar!\x1A\x07", "rar"},
         {"pfx.pfx", CreateFileParserPfx, 4, "\x02\x01\x03\x30\x82", "pfx"},
     };
+    // clang-format on
     for (const Fixture& f : fixtures) {
         SCOPED_TRACE(f.file);
         const std::vector<uint8_t> bytes = ReadFixture(f.file);

@@ -14,10 +14,7 @@ constexpr unsigned long long kLastCluster = 11;
 constexpr unsigned long long kClusterSectors = 4;
 constexpr unsigned long long kEnd = ~0ull;
 
-unsigned long long SectorOf(unsigned long long cluster)
-{
-    return 100 + (cluster - 2) * kClusterSectors;
-}
+unsigned long long SectorOf(unsigned long long cluster) { return 100 + (cluster - 2) * kClusterSectors; }
 
 using Runs = std::vector<std::pair<unsigned long long, unsigned long long>>;
 
@@ -31,6 +28,7 @@ TEST(CDRClusterChainWalkerTest, FollowsTheChainUntilItsEndOrItsFirstRepeat)
         bool guardLoops;
         Runs runs;
     };
+    // clang-format off
     const Case kCases[] = {
         {"adjacent clusters make one run", {{2, 3}, {3, 4}}, 2, 100, true, {{100, 12}}},
         {"a jump opens a run", {{2, 3}, {3, 7}}, 2, 100, true, {{100, 8}, {120, 4}}},
@@ -45,6 +43,7 @@ TEST(CDRClusterChainWalkerTest, FollowsTheChainUntilItsEndOrItsFirstRepeat)
         {"without the guard a loop runs no longer than the volume has clusters", {{2, 3}, {3, 2}}, 2, 1000, false,
          {{100, 8}, {100, 8}, {100, 8}, {100, 8}, {100, 8}}},
     };
+    // clang-format on
     const CDRClusterChainWalker walker(kLastCluster, kClusterSectors, &SectorOf);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);

@@ -27,11 +27,11 @@ namespace {
 
 using FileSystemRef = CDRRefPtr<IDRFileSystem>;
 
-constexpr uint64_t kContainerBytes = 128ull << 20;        // 32768 blocks
-constexpr uint64_t kFirstStart = 1ull << 20;              // sector 2048
-constexpr uint64_t kSecondStart = 200ull << 20;           // sector 409600
+constexpr uint64_t kContainerBytes = 128ull << 20;                               // 32768 blocks
+constexpr uint64_t kFirstStart = 1ull << 20;                                     // sector 2048
+constexpr uint64_t kSecondStart = 200ull << 20;                                  // sector 409600
 constexpr uint64_t kDiskBytes = kSecondStart + kContainerBytes + (12ull << 20);  // room past the last container
-constexpr uint64_t kPatternBlock = 30000;                 // free in a fresh container
+constexpr uint64_t kPatternBlock = 30000;                                        // free in a fresh container
 constexpr int kPatternBlocks = 4;
 
 std::vector<uint8_t> Pattern(int n)
@@ -276,8 +276,8 @@ TEST_F(ApfsFileSystem, OffsetsAndDistancesPassOverUsedClusters)
     // The container's metadata fills its first blocks: f - 2 and f - 1 are used, f and f + 1 free.
     const uint64_t count = fs->GetCountCluser();
     uint64_t f = 2;
-    while (f + 1 < count && !(!fs->IsCluserFree(f - 2) && !fs->IsCluserFree(f - 1) && fs->IsCluserFree(f) &&
-                              fs->IsCluserFree(f + 1))) {
+    while (f + 1 < count &&
+           !(!fs->IsCluserFree(f - 2) && !fs->IsCluserFree(f - 1) && fs->IsCluserFree(f) && fs->IsCluserFree(f + 1))) {
         ++f;
     }
     ASSERT_LT(f + 1, count);
@@ -344,8 +344,8 @@ TEST_F(ApfsFileSystem, FixedAnswersAndComparison)
 TEST(ApfsFileSystemAlone, WithoutAContainerEveryClusterIsFreeAndNothingIsLent)
 {
     CDRRefPtr<IDRDevice> device = MakeMemoryDevice(std::vector<uint8_t>(64 * 1024, 0));
-    FileSystemRef fs = FileSystemRef::Adopt(CreateFileSystemApfs(kFileSystemApfs, device.Get(), nullptr, 0, 128, 0,
-                                                                 nullptr, 0));
+    FileSystemRef fs =
+        FileSystemRef::Adopt(CreateFileSystemApfs(kFileSystemApfs, device.Get(), nullptr, 0, 128, 0, nullptr, 0));
     ASSERT_TRUE(fs);
     EXPECT_TRUE(fs->IsCluserFree(0));
     EXPECT_EQ(fs->GetSectorsPerCluser(), 8) << "4096-byte blocks assumed";
@@ -369,8 +369,8 @@ TEST(ApfsFileSystemAlone, AContainerWithoutAVolumeClaimsNoFreeSpace)
     ASSERT_TRUE(WriteApfsBlock(image, volume, std::vector<uint8_t>(kApfsBlockBytes, 0)));
     CDRRefPtr<IDRDevice> device = MakeImageFileDevice(image);
     ASSERT_EQ(InitApfsContainer(device.Get(), 0), 0);
-    FileSystemRef fs = FileSystemRef::Adopt(
-        CreateFileSystemApfs(kFileSystemApfs, device.Get(), nullptr, 0, 0, 0, nullptr, 0));
+    FileSystemRef fs =
+        FileSystemRef::Adopt(CreateFileSystemApfs(kFileSystemApfs, device.Get(), nullptr, 0, 0, 0, nullptr, 0));
     ASSERT_TRUE(fs);
     IDRInformation* info = fs->GetPartitionInfo();
     ASSERT_TRUE(info);

@@ -130,8 +130,8 @@ private:
 CDRRefPtr<CDRFileSystemExfat> OpenExfat(const Bytes& image)
 {
     CDRRefPtr<IDRDevice> device = MakeMemoryDevice(image, 512);
-    IDRFileSystem* fs = CreateFileSystemExfat(kFileSystemExfat, device.Get(), nullptr, 0, image.size() / 512, 0,
-                                              nullptr, 0);
+    IDRFileSystem* fs =
+        CreateFileSystemExfat(kFileSystemExfat, device.Get(), nullptr, 0, image.size() / 512, 0, nullptr, 0);
     return CDRRefPtr<CDRFileSystemExfat>::Adopt(dynamic_cast<CDRFileSystemExfat*>(fs));
 }
 
@@ -363,8 +363,7 @@ TEST_F(CDRFileSystemExfatHandTest, FatWalksCountWhatTheFatLeavesFree)
 TEST_F(CDRFileSystemExfatHandTest, FreeClusterWindowsHoldOnlyFreeClusters)
 {
     const unsigned long long heap = 16 * 512;
-    CDRRefPtr<IDRShareMemory> window =
-        CDRRefPtr<IDRShareMemory>::Adopt(m_fs->GetShareMemory(heap + 7 * 512, 1024, 1));
+    CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(m_fs->GetShareMemory(heap + 7 * 512, 1024, 1));
     ASSERT_TRUE(window);
     unsigned long long* clusters = nullptr;
     ASSERT_EQ(window->GetClusers(clusters), 2);
@@ -600,8 +599,8 @@ CDRRefPtr<CDRFileSystemExfat> OpenExfatImage(const std::string& path)
 {
     CDRRefPtr<IDRDevice> device = MakeImageFileDevice(path, 512);
     if (!device) return nullptr;
-    IDRFileSystem* fs = CreateFileSystemExfat(kFileSystemExfat, device.Get(), nullptr, 0, kToolImageBytes / 512, 0,
-                                              nullptr, 0);
+    IDRFileSystem* fs =
+        CreateFileSystemExfat(kFileSystemExfat, device.Get(), nullptr, 0, kToolImageBytes / 512, 0, nullptr, 0);
     return CDRRefPtr<CDRFileSystemExfat>::Adopt(dynamic_cast<CDRFileSystemExfat*>(fs));
 }
 

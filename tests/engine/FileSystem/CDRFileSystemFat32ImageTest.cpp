@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "Common/CDRRefPtr.h"
 #include "ByteSpan.h"
+#include "Common/CDRRefPtr.h"
 #include "Device/IDRDevice.h"
 #include "DiskImageTools.h"
 #include "Fat32VolumeWalk.h"
@@ -50,8 +50,8 @@ public:
                Put("small.txt", 100) && Put("UPPER.TXT", 700) && Put("\xC3\x89t\xC3\xA9 long name.txt", 5000) &&
                Put(u8"\u65E5\u672C\u8A9E\u306E\u30D5\u30A1\u30A4\u30EB.bin", 20000) &&
                Put(u8"\u03A9\u03BC\u03AD\u03B3\u03B1 \u0444\u0430\u0439\u043B.jpg", 3000) &&
-               Mtool("mmd", {"::/docs"}) && Mtool("mmd", {"::/docs/inner"}) &&
-               Put("docs/notes long name.txt", 9000) && Put("docs/inner/deep.dat", 1) &&
+               Mtool("mmd", {"::/docs"}) && Mtool("mmd", {"::/docs/inner"}) && Put("docs/notes long name.txt", 9000) &&
+               Put("docs/inner/deep.dat", 1) &&
                // A hole left by a deleted file, then a file larger than the hole.
                Put("a.bin", 3 * cluster) && Put("b.bin", 3 * cluster) && Put("c.bin", 2 * cluster + 17) &&
                Mtool("mdel", {"::/b.bin"}) && ForgetNextFreeHint() && Put("fragmented file.bin", 10 * cluster + 5) &&
@@ -141,10 +141,7 @@ CDRRefPtr<CDRFileSystemFat32> OpenImage(const CFat32Image& image, const tagImage
     return CDRRefPtr<CDRFileSystemFat32>::Adopt(dynamic_cast<CDRFileSystemFat32*>(made));
 }
 
-int AcceptAnything(const unsigned char*, int, unsigned long long, long long, long long&)
-{
-    return 1;
-}
+int AcceptAnything(const unsigned char*, int, unsigned long long, long long, long long&) { return 1; }
 
 TEST(CDRFileSystemFat32ImageTest, ReadsWhatMtoolsWrote)
 {
@@ -300,8 +297,7 @@ TEST(CDRFileSystemFat32ImageTest, DeletedFilesFragmentedAroundLiveFilesReadExact
             SCOPED_TRACE(path);
             EXPECT_FALSE(fs->IsCluserFreeEx(entry.record->GetFilePosition() + 1)) << "a live file follows its start";
             int stream = -1;
-            CDRRefPtr<IDRFileStream> data =
-                CDRRefPtr<IDRFileStream>::Adopt(fs->GetStream(entry.record.Get(), stream));
+            CDRRefPtr<IDRFileStream> data = CDRRefPtr<IDRFileStream>::Adopt(fs->GetStream(entry.record.Get(), stream));
             ASSERT_TRUE(data);
             EXPECT_TRUE(ReadStream(*data, size) == deleted->second);
             ++read;
@@ -358,8 +354,7 @@ TEST(CDRFileSystemFat32ImageTest, SeveralThreadsReadFilesOfOneVolume)
                     CDRRefPtr<IDRFileStream> data =
                         CDRRefPtr<IDRFileStream>::Adopt(fs->GetStream(record.Get(), stream));
                     std::string read(content.size(), '\0');
-                    const bool readable =
-                        data && data->Read(0, &read[0], static_cast<unsigned int>(read.size())) == 0;
+                    const bool readable = data && data->Read(0, &read[0], static_cast<unsigned int>(read.size())) == 0;
                     if (!readable || read != content) ++wrong;
                 }
             }

@@ -34,15 +34,9 @@ constexpr unsigned long long kClusters = 100;
 constexpr unsigned long long kTotalSectors = kDataSector + kClusters * kClusterSectors;
 constexpr uint32_t kEnd = 0x0FFFFFFF;
 
-unsigned long long SectorOf(unsigned long long cluster)
-{
-    return kDataSector + (cluster - 2) * kClusterSectors;
-}
+unsigned long long SectorOf(unsigned long long cluster) { return kDataSector + (cluster - 2) * kClusterSectors; }
 
-unsigned long long OffsetOf(unsigned long long cluster)
-{
-    return SectorOf(cluster) * kSector;
-}
+unsigned long long OffsetOf(unsigned long long cluster) { return SectorOf(cluster) * kSector; }
 
 class CVolumeBytes {
 public:
@@ -192,8 +186,10 @@ TEST(CDRFileSystemFat32Test, TakesOrRejectsParameterBlocks)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         CVolumeBytes bytes;
-        if (c.offset == 13 || c.offset == 16) bytes.Bytes()[c.offset] = static_cast<uint8_t>(c.value);
-        else PutLe16(bytes.Bytes(), c.offset, c.value);
+        if (c.offset == 13 || c.offset == 16)
+            bytes.Bytes()[c.offset] = static_cast<uint8_t>(c.value);
+        else
+            PutLe16(bytes.Bytes(), c.offset, c.value);
         tagVolume v = OpenVolume(bytes);
         ASSERT_TRUE(v.fs);
         EXPECT_EQ(v.fs->GetBytesPerSector(), c.bytesPerSector);
@@ -457,10 +453,7 @@ TEST(CDRFileSystemFat32Test, MergesClusterListsIntoRunsAndEmptiesTheList)
 }
 
 // A test parser verdict: every cluster might start a file of the asked type.
-int AcceptAnything(const unsigned char*, int, unsigned long long, long long, long long&)
-{
-    return 1;
-}
+int AcceptAnything(const unsigned char*, int, unsigned long long, long long, long long&) { return 1; }
 
 TEST(CDRFileSystemFat32Test, AFileWithoutItsChainReadsTheFreeClustersFromItsStart)
 {
@@ -633,6 +626,7 @@ TEST_F(CDRFileSystemFat32FreeSpaceTest, RunEndsAndDistancesCountFreeClusters)
         long long expected;
     };
     const long long freeBytes = static_cast<long long>(92 * kClusterBytes);
+    // clang-format off
     const Case kCases[] = {
         {"mode 0 counts every byte", [](auto& f, auto o) { return f.GetOffsetEnd(o, 100, 0); },
          static_cast<long long>(inNine + 100)},
@@ -654,6 +648,7 @@ TEST_F(CDRFileSystemFat32FreeSpaceTest, RunEndsAndDistancesCountFreeClusters)
         {"up to the volume's end", [](auto& f, auto o) { return f.GetDistance(o, ~0ull - 1, 1); }, freeBytes},
         {"before the data area", [](auto& f, auto) { return f.GetOffsetEnd(100, 100, 1); }, -1},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(c.ask(fs, inNine), c.expected);

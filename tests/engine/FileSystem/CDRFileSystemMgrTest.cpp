@@ -49,8 +49,8 @@ IDRFileSystem* RecordingCreate(unsigned long long type, IDRUnknown* device, IDRI
     g_call.boot = boot;
     g_call.length = length;
     const uint8_t* bytes = static_cast<const uint8_t*>(image);
-    g_call.image = bytes && length >= 0 ? std::vector<uint8_t>(bytes, bytes + length + g_spareBytes)
-                                        : std::vector<uint8_t>();
+    g_call.image =
+        bytes && length >= 0 ? std::vector<uint8_t>(bytes, bytes + length + g_spareBytes) : std::vector<uint8_t>();
     g_call.hasPartition = partition && partition->GetCustomInfo(&g_call.partition, sizeof(g_call.partition)) == 0;
     return CreateFileSystemRaw(type, device, partition, start, end, boot, image, length);
 }
@@ -133,8 +133,9 @@ TEST_F(CDRFileSystemMgrTest, CreatesFileSystemsByTypeCode)
         unsigned long long type;
         bool made;
     };
-    const Case kCases[] = {{kFileSystemWholeDisk, true}, {kFileSystemUnknown, true}, {kFileSystemRawRange, true},
-                           {0, false},                  {kFileSystemApfs + 1, false}, {900, false}};
+    const Case kCases[] = {{kFileSystemWholeDisk, true}, {kFileSystemUnknown, true},
+                           {kFileSystemRawRange, true},  {0, false},
+                           {kFileSystemApfs + 1, false}, {900, false}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.type);
         GetTarskException()->Clear();
@@ -249,8 +250,8 @@ TEST(CDRFileSystemMgrAfterSuiteTest, LaterSuitesGetTheEnginesFat32Volumes)
     EXPECT_EQ(registry->GetFileSystemCreateFunc(kFileSystemFat32), &CreateFileSystemFat32);
     std::vector<uint8_t> boot(512, 0);
     CDRRefPtr<IDRDevice> device = MakeMemoryDevice(std::vector<uint8_t>(64 * 1024), 512);
-    FileSystem fs = FileSystem::Adopt(
-        CreateFileSystem(kFileSystemFat32, device.Get(), nullptr, 0, 128, 0, boot.data(), static_cast<int>(boot.size())));
+    FileSystem fs = FileSystem::Adopt(CreateFileSystem(kFileSystemFat32, device.Get(), nullptr, 0, 128, 0, boot.data(),
+                                                       static_cast<int>(boot.size())));
     ASSERT_TRUE(fs);
     EXPECT_EQ(fs->GetFileSystemType(), kFileSystemFat32);
 }

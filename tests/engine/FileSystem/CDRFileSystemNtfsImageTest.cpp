@@ -32,10 +32,7 @@ std::vector<uint8_t> Pattern(size_t size, unsigned seed)
     return bytes;
 }
 
-std::string AsText(const std::vector<uint8_t>& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 std::string Cat(const std::vector<std::string>& args)
 {
@@ -271,8 +268,8 @@ TEST_F(CDRFileSystemNtfsMountedTest, HardLinkedFragmentedFileIsReadWholeThroughI
         // data moves to an extension record.
         for (int i = 0; i < 40; ++i) {
             const std::vector<uint8_t> piece = Pattern(4096, 17 + i);
-            std::ofstream(file, std::ios::binary | std::ios::app).write(reinterpret_cast<const char*>(piece.data()),
-                                                                        static_cast<std::streamsize>(piece.size()));
+            std::ofstream(file, std::ios::binary | std::ios::app)
+                .write(reinterpret_cast<const char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
             content.insert(content.end(), piece.begin(), piece.end());
             std::ofstream(mount.Path() + "/between_" + std::to_string(i), std::ios::binary) << AsText(piece);
         }
@@ -314,8 +311,8 @@ TEST_F(CDRFileSystemNtfsMountedTest, DeletedFileIsCarvedBackFromFreeClusters)
         ASSERT_GT(inode, 0);
         std::vector<tagNTFS_RUN> runs;
         unsigned long long size = 0;
-        ASSERT_TRUE(fs.GetAttributeRuns(fs.GetMftRecord(true, static_cast<unsigned long long>(inode)), kNtfsData,
-                                        runs, size));
+        ASSERT_TRUE(
+            fs.GetAttributeRuns(fs.GetMftRecord(true, static_cast<unsigned long long>(inode)), kNtfsData, runs, size));
         ASSERT_EQ(runs.size(), 1u);
         firstCluster = runs[0].firstCluster;
         EXPECT_FALSE(fs.IsCluserFree(firstCluster));
@@ -331,8 +328,8 @@ TEST_F(CDRFileSystemNtfsMountedTest, DeletedFileIsCarvedBackFromFreeClusters)
     CDRFileSystemNtfs& fs = dynamic_cast<CDRFileSystemNtfs&>(*v.fs);
     EXPECT_TRUE(fs.IsCluserFree(firstCluster));
     ExpectBitmapAgrees(fs, m_image);
-    CDRRefPtr<IDRFileStream> carved = CDRRefPtr<IDRFileStream>::Adopt(
-        fs.GetFreeStream(firstCluster * 4096, static_cast<long long>(content.size())));
+    CDRRefPtr<IDRFileStream> carved =
+        CDRRefPtr<IDRFileStream>::Adopt(fs.GetFreeStream(firstCluster * 4096, static_cast<long long>(content.size())));
     ASSERT_TRUE(carved);
     std::vector<uint8_t> bytes(content.size());
     ASSERT_EQ(carved->Read(0, bytes.data(), static_cast<unsigned>(bytes.size())), 0);
@@ -380,8 +377,8 @@ protected:
 
 TEST_F(CDRFileSystemNtfsDataStreamTest, ResidentSparseAndCompressedFilesEqualWhatNtfscatReads)
 {
-    const std::vector<std::string> names = {"/resident.txt", "/sparse.bin",   "/text.cmp",
-                                            "/random.cmp",   "/holes.cmp",    "/tail.cmp"};
+    const std::vector<std::string> names = {"/resident.txt", "/sparse.bin", "/text.cmp",
+                                            "/random.cmp",   "/holes.cmp",  "/tail.cmp"};
     {
         CFuseNtfsMount mount(m_image, m_mountPoint);
         if (mount.Path().empty()) GTEST_SKIP() << "FUSE does not work here";

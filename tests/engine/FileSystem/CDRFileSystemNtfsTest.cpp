@@ -36,10 +36,7 @@ constexpr size_t kFirstExtent = 40;
 constexpr size_t kSecondExtent = 60;
 constexpr size_t kListCluster = 70;  // the attribute list, when it is not resident
 
-uint8_t SplitFileByte(size_t i)
-{
-    return static_cast<uint8_t>(i * 13 + i / 256 + 1);
-}
+uint8_t SplitFileByte(size_t i) { return static_cast<uint8_t>(i * 13 + i / 256 + 1); }
 
 std::vector<uint8_t> BootSector()
 {
@@ -141,15 +138,11 @@ private:
 CDRRefPtr<IDRFileSystem> OpenNtfs(IDRUnknown* device, unsigned long long sectors, const void* boot = nullptr,
                                   int bootLength = 0, unsigned long long start = 0)
 {
-    return CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystemNtfs(kFileSystemNtfs, device, nullptr, start,
-                                                                start + sectors, start,
-                                                                const_cast<void*>(boot), bootLength));
+    return CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystemNtfs(
+        kFileSystemNtfs, device, nullptr, start, start + sectors, start, const_cast<void*>(boot), bootLength));
 }
 
-CDRFileSystemNtfs& AsNtfs(const CDRRefPtr<IDRFileSystem>& fs)
-{
-    return *dynamic_cast<CDRFileSystemNtfs*>(fs.Get());
-}
+CDRFileSystemNtfs& AsNtfs(const CDRRefPtr<IDRFileSystem>& fs) { return *dynamic_cast<CDRFileSystemNtfs*>(fs.Get()); }
 
 std::vector<uint8_t> ReadStream(IDRFileStream* stream)
 {
@@ -585,8 +578,8 @@ TEST_F(CDRFileSystemNtfsTest, WindowsOfFreeClustersAndOfTheDevice)
 
 TEST_F(CDRFileSystemNtfsTest, RegistryMakesNtfsForBothCodes)
 {
-    for (unsigned long long code : {static_cast<unsigned long long>(kFileSystemNtfs),
-                                    static_cast<unsigned long long>(kFileSystemNtfsRange)}) {
+    for (unsigned long long code :
+         {static_cast<unsigned long long>(kFileSystemNtfs), static_cast<unsigned long long>(kFileSystemNtfsRange)}) {
         SCOPED_TRACE(code);
         CDRRefPtr<IDRFileSystem> fs = CDRRefPtr<IDRFileSystem>::Adopt(
             CreateFileSystem(code, m_device.Get(), nullptr, 0, kClusters * 2, 0, nullptr, 0));
@@ -676,11 +669,23 @@ TEST_F(CDRFileSystemNtfsTest, DamagedMetadataIsReadWithinBounds)
     // set to a hostile value on a fresh copy; every query must stay inside
     // what was read (the sanitizers watch) and give an answer.
     const size_t mft = kMftCluster * kCluster;
-    const size_t kOffsets[] = {0x0B, 0x0D, 0x28, 0x30, 0x40,
-                               mft + 0x14, mft + 0x1C, mft + 0x38 + 4, mft + 0x38 + 0x5C, mft + 0x38 + 0x60,
-                               mft + 0x38 + 0x88, mft + 0x38 + 0x90, mft + 0x38 + 0x98,
-                               mft + 6 * 1024 + 0x38 + 0x5C + 0x30, mft + 6 * 1024 + 0x38 + 0x5C + 0x40,
-                               mft + 10 * 1024 + 0x38 + 0x60 + 4, mft + 10 * 1024 + 0x38 + 0x60 + 0x10,
+    const size_t kOffsets[] = {0x0B,
+                               0x0D,
+                               0x28,
+                               0x30,
+                               0x40,
+                               mft + 0x14,
+                               mft + 0x1C,
+                               mft + 0x38 + 4,
+                               mft + 0x38 + 0x5C,
+                               mft + 0x38 + 0x60,
+                               mft + 0x38 + 0x88,
+                               mft + 0x38 + 0x90,
+                               mft + 0x38 + 0x98,
+                               mft + 6 * 1024 + 0x38 + 0x5C + 0x30,
+                               mft + 6 * 1024 + 0x38 + 0x5C + 0x40,
+                               mft + 10 * 1024 + 0x38 + 0x60 + 4,
+                               mft + 10 * 1024 + 0x38 + 0x60 + 0x10,
                                mft + 11 * 1024 + 0x38 + 0x40};
     const uint64_t kValues[] = {0, 1, 0x7F, 0x80, 0xFF, 0xFFFF, 0x7FFFFFFF, ~0ull};
     const CHandVolume clean;

@@ -153,8 +153,7 @@ TEST_F(CDRFileSystemTest, StreamOfARecordCoversItsSectors)
 
 TEST_F(CDRFileSystemTest, ReadWindowHoldsTheDeviceBytes)
 {
-    CDRRefPtr<IDRShareMemory> window =
-        CDRRefPtr<IDRShareMemory>::Adopt(m_raw->GetShareMemory(2050 * 512ull, 4096, 0));
+    CDRRefPtr<IDRShareMemory> window = CDRRefPtr<IDRShareMemory>::Adopt(m_raw->GetShareMemory(2050 * 512ull, 4096, 0));
     ASSERT_TRUE(window);
     void* buffer = nullptr;
     ASSERT_EQ(window->GetBuffer(buffer), 4096);

@@ -85,6 +85,7 @@ TEST(CDRFreeClusterWalkerTest, CountsFreeBytesUpToAPlaceInTheLastCluster)
         bool readable;
         unsigned long long bytes;
     };
+    // clang-format off
     const Case kCases[] = {
         {"free bytes in one step", CTestBits({0x00, 0x00}), 2, 12, 3, true, 10 * kCluster + 3},
         {"allocated last cluster adds nothing of itself", CTestBits({0x00, 0x01}), 2, 8, 3, true, 6 * kCluster},
@@ -96,6 +97,7 @@ TEST(CDRFreeClusterWalkerTest, CountsFreeBytesUpToAPlaceInTheLastCluster)
         {"no bytes of the last cluster read nothing of it", CTestBits(UsedWordThen({0x00}), 0, 1), 2, 64, 0, true,
          0},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         const auto bytes = CDRFreeClusterWalker::CountFreeBytes(c.bits, c.first, c.last, c.lastBytes, kCluster);

@@ -73,15 +73,9 @@ std::vector<uint8_t> VolumeBytes()
     return v;
 }
 
-tagNTFS_RUN Real(uint64_t lcn, uint64_t clusters)
-{
-    return {lcn, clusters, false};
-}
+tagNTFS_RUN Real(uint64_t lcn, uint64_t clusters) { return {lcn, clusters, false}; }
 
-tagNTFS_RUN Sparse(uint64_t clusters)
-{
-    return {0, clusters, true};
-}
+tagNTFS_RUN Sparse(uint64_t clusters) { return {0, clusters, true}; }
 
 // What a reader must see, piece by piece.
 struct Expect {
@@ -148,6 +142,7 @@ TEST_F(CDRNtfsStreamBuilderTest, RunListsReadAsTheirDataHolesAndUnits)
         uint64_t size;
         Expect expected;
     };
+    // clang-format off
     const Case kCases[] = {
         {"plain run, then a sparse run", {Real(40, 16), Sparse(8)}, false, 24 * kCluster,
          Expect().Clusters(40, 16).Zeros(8 * kCluster)},
@@ -171,6 +166,7 @@ TEST_F(CDRNtfsStreamBuilderTest, RunListsReadAsTheirDataHolesAndUnits)
          Expect().Text(at100, 100)},
         {"sparse units", {Sparse(48)}, true, 3 * unit, Expect().Zeros(3 * unit)},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(Read(c.runs, c.compressed, c.size), c.expected.bytes);

@@ -52,6 +52,7 @@ TEST(CDRCluserIndexStream, ContiguousClustersAreOneDeviceRead)
         Clusers readOrder;  // the clusters as the stream reads them
         Reads reads;
     };
+    // clang-format off
     const Case kCases[] = {
         {"in order", {800, 808, 816}, true, {800, 808, 816}, {{800 * 512, 12288}}},
         {"disk order sorts them", {816, 800, 808}, false, {800, 808, 816}, {{800 * 512, 12288}}},
@@ -59,6 +60,7 @@ TEST(CDRCluserIndexStream, ContiguousClustersAreOneDeviceRead)
          {{816 * 512, 4096}, {800 * 512, 8192}}},
         {"a gap splits the read", {800, 816}, true, {800, 816}, {{800 * 512, 4096}, {816 * 512, 4096}}},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         Fixture f(c.clusers, c.listOrder);
@@ -208,8 +210,8 @@ TEST(CDRCluserIndexStream, CreationRules)
     Stream empty = Stream::Adopt(CreateCluserIndexStream(device.Get(), nullptr, 4, 8));
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->GetSize(), 0);
-    Stream large = Stream::Adopt(CreateCluserIndexStream(CMemoryFileHandle::Make(Image(65536), 4096).Get(),
-                                                         clusers.data(), 1, 2));
+    Stream large =
+        Stream::Adopt(CreateCluserIndexStream(CMemoryFileHandle::Make(Image(65536), 4096).Get(), clusers.data(), 1, 2));
     EXPECT_EQ(large->GetSize(), 8192) << "sector size from the device";
 }
 

@@ -41,6 +41,7 @@ struct ClassifierCase {
 
 TEST(CDRExFatFdtTest, ClassifiersJudgeBlocks)
 {
+    // clang-format off
     const ClassifierCase kCases[] = {
         {"a block whose first entry is free", [](Block&) {}, 0, 0, 0},
         {"a root directory: label, bitmap, up-case, then a set",
@@ -114,6 +115,7 @@ TEST(CDRExFatFdtTest, ClassifiersJudgeBlocks)
          },
          0, 1, 1},
     };
+    // clang-format on
     for (const ClassifierCase& c : kCases) {
         SCOPED_TRACE(c.why);
         Block block = Of(c.build);
@@ -165,10 +167,7 @@ TEST(CDRExFatFdtTest, ClassifiersNeedFiveHundredTwelveBytes)
     EXPECT_EQ(none.IsExFatDir(valid, previous, highest), -1);
 }
 
-CDRRefPtr<IDRFileInfo> NewRecord()
-{
-    return CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(0));
-}
+CDRRefPtr<IDRFileInfo> NewRecord() { return CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(0)); }
 
 std::string NameOf(IDRFileInfo& record)
 {

@@ -8,8 +8,8 @@
 
 #include "Common/CDRRefPtr.h"
 #include "DataRecoveryCommon/DRUtility.h"
-#include "FileInfo/IDRFileInfo.h"
 #include "Fat32EntryBytes.h"
+#include "FileInfo/IDRFileInfo.h"
 #include "PutBytes.h"
 
 namespace NORV {
@@ -22,10 +22,7 @@ std::string NameOf(IDRFileInfo& record)
     return name;
 }
 
-CDRRefPtr<IDRFileInfo> NewRecord()
-{
-    return CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFile));
-}
+CDRRefPtr<IDRFileInfo> NewRecord() { return CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFile)); }
 
 TEST(CDRFat32FdtTest, DecodesNamesOfShortAndLongEntries)
 {
@@ -36,6 +33,7 @@ TEST(CDRFat32FdtTest, DecodesNamesOfShortAndLongEntries)
         int used;
         bool deleted;
     };
+    // clang-format off
     const Case kCases[] = {
         {"8.3 name drops its padding", [](auto& b) { PutShort(b, 0, "FOO     TXT", 0x20, 3, 1); }, "FOO.TXT", 1, false},
         {"no extension, no full stop", [](auto& b) { PutShort(b, 0, "README     ", 0x20, 3, 1); }, "README", 1, false},
@@ -87,6 +85,7 @@ TEST(CDRFat32FdtTest, DecodesNamesOfShortAndLongEntries)
         {"without the flags code page letters stay as stored",
          [](auto& b) { PutShort(b, 0, "\x8FR\x99     TXT", 0x20, 3, 1); }, "\xC3\x85R\xC3\x96.TXT", 1, false},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> bytes(512, 0);
@@ -211,6 +210,7 @@ TEST(CDRFat32FdtTest, ClassifiesDirectoryClusters)
     std::vector<uint8_t> foreignLong(512, 0);
     PutLong(foreignLong, 0, 0x42, 1, u"abcdefghijklmnopqrstuvwxyz", 13);
     PutLong(foreignLong, 1, 0x01, 2, u"abcdefghijklmnopqrstuvwxyz", 0);
+    // clang-format off
     const Case kCases[] = {
         {"first cluster of a folder in the root", FolderStart(100, 0), 100, false, 0, kFat32DirFirstOfRoot},
         {"first cluster of a folder in a folder", FolderStart(100, 5), 100, true, 0, kFat32DirFirst},
@@ -223,6 +223,7 @@ TEST(CDRFat32FdtTest, ClassifiesDirectoryClusters)
         {"long-name entries of two checksums", foreignLong, 50, false, 0, kFat32DirNone},
         {"511 bytes are too few", std::vector<uint8_t>(511, 0), 2, false, -1, 77},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> bytes = c.bytes;

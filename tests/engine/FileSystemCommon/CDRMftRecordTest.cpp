@@ -33,6 +33,7 @@ struct RecordCase {
 
 TEST(CDRMftRecordTest, RecordTestNamesEachBrokenRule)
 {
+    // clang-format off
     const RecordCase kCases[] = {
         {"a sealed record", 0, {}, false, eMftRecordCheck::Ok},
         {"a sealed record, fixed", 0, {}, true, eMftRecordCheck::Ok},
@@ -47,6 +48,7 @@ TEST(CDRMftRecordTest, RecordTestNamesEachBrokenRule)
         {"two update-sequence words with 512-byte sectors", 6, {2, 0}, false,
          eMftRecordCheck::TooFewUpdateSequenceWords},
     };
+    // clang-format on
     for (const RecordCase& c : kCases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> record = SealedRecord();
@@ -328,9 +330,9 @@ TEST(CDRMftRecordFreeTest, AttributesByIdAndByIndexFromACopy)
     EXPECT_TRUE(IsAttrCompressIndex(kNtfsData, cursor, 1, bytes, 512, lowest, highest, size));
 
     unsigned long long clusterBytes = 0, firstCluster = 0;
-    EXPECT_EQ(GetNtfsFileAttrPartition(kNtfsStandardInformation, bytes, 512, false, value, true, clusterBytes,
-                                       firstCluster),
-              48);
+    EXPECT_EQ(
+        GetNtfsFileAttrPartition(kNtfsStandardInformation, bytes, 512, false, value, true, clusterBytes, firstCluster),
+        48);
     EXPECT_EQ(value[0], 0x5A);
     EXPECT_EQ(r.bytes, stored) << "the caller's record is never fixed in place";
 }
@@ -342,9 +344,9 @@ TEST(CDRMftRecordFreeTest, PartitionReaderOfANonResidentData)
     SealTestRecord(r);
     DRByteBuffer value;
     unsigned long long clusterBytes = 0, firstCluster = 0;
-    EXPECT_EQ(GetNtfsFileAttrPartition(kNtfsData, ByteSpan(r.bytes), 512, true, value, true, clusterBytes,
-                                       firstCluster),
-              10000);
+    EXPECT_EQ(
+        GetNtfsFileAttrPartition(kNtfsData, ByteSpan(r.bytes), 512, true, value, true, clusterBytes, firstCluster),
+        10000);
     EXPECT_EQ(clusterBytes, 4096u);
     EXPECT_EQ(firstCluster, 0x1234u);
     EXPECT_FALSE(value);
@@ -359,9 +361,8 @@ TEST(CDRMftRecordFreeTest, AnEmptyResidentDataOutsideItsAttributeGivesAnEmptyVal
     SealTestRecord(r);
     DRByteBuffer value;
     unsigned long long clusterBytes = 0, firstCluster = 0;
-    EXPECT_EQ(GetNtfsFileAttrPartition(kNtfsData, ByteSpan(r.bytes), 512, true, value, true, clusterBytes,
-                                       firstCluster),
-              0);
+    EXPECT_EQ(
+        GetNtfsFileAttrPartition(kNtfsData, ByteSpan(r.bytes), 512, true, value, true, clusterBytes, firstCluster), 0);
     ASSERT_TRUE(value);
     EXPECT_EQ(value[0], 0);
 }

@@ -30,8 +30,8 @@ struct Records {
 TEST(CDRNtfsLogFile, RecordPagesYieldTheFilesOfTheirImages)
 {
     std::vector<uint8_t> page = LogRecordPage({{64, LogRecordImage("alpha.txt", 41, 0x0001, 5, 300)},
-                                         {64 + 1024, LogRecordImage("beta.doc", 42, 0x0000, 41, 12)},
-                                         {64 + 2048, LogRecordImage("gamma", 43, 0x0003, 5, 0, true)}});
+                                               {64 + 1024, LogRecordImage("beta.doc", 42, 0x0000, 41, 12)},
+                                               {64 + 2048, LogRecordImage("gamma", 43, 0x0003, 5, 0, true)}});
     Records found;
     ASSERT_EQ(GetFileInfoFromLogPage(kBase, page.data(), static_cast<int>(page.size()), &found.list, 512), 0);
     ASSERT_EQ(found.list.size(), 3u);

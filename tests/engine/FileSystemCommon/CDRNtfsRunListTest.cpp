@@ -28,6 +28,7 @@ struct RunCase {
 
 TEST(CDRNtfsRunListTest, DecodesAndStopsAtDamage)
 {
+    // clang-format off
     const RunCase kCases[] = {
         {"two runs, the second one cluster back", {0x11, 4, 10, 0x11, 2, 0xFF, 0}, 64, kPlenty, kPlenty,
          {{10, 4, false}, {9, 2, false}}},
@@ -48,6 +49,7 @@ TEST(CDRNtfsRunListTest, DecodesAndStopsAtDamage)
          {{1, 1, false}}},
         {"a list cut by the record's end", {0x21, 4}, 64, kPlenty, kPlenty, {}},
     };
+    // clang-format on
     for (const RunCase& c : kCases) {
         SCOPED_TRACE(c.why);
         const std::vector<tagNTFS_RUN> runs =

@@ -29,6 +29,7 @@ TEST(CDRSectorReader, DeviceReadsAreWholeSectorsAndFew)
         Reads expected;  // device position and length of each read
     };
     const uint64_t base = 10 * 512;  // first sector 10
+    // clang-format off
     const Case kCases[] = {
         {"aligned: straight into the caller's buffer", 1024, 4096, {{base + 1024, 4096}}},
         {"inside one sector", 100, 20, {{base, 512}}},
@@ -43,6 +44,7 @@ TEST(CDRSectorReader, DeviceReadsAreWholeSectorsAndFew)
          200000,
          {{base, 65536}, {base + 65536, 134144}, {base + 65536 + 134144, 512}}},
     };
+    // clang-format on
     const std::vector<uint8_t> image = Image(1 << 20);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -63,7 +65,7 @@ TEST(CDRSectorReader, WhatTheDeviceDoesNotDeliverReadsAsZeros)
         uint64_t length;
         uint64_t failFrom;  // device bytes whose reads fail
         uint64_t failLength;
-        uint64_t stopAt;  // reads stop short at this device byte
+        uint64_t stopAt;     // reads stop short at this device byte
         uint64_t zerosFrom;  // bytes of the request that read as zeros
         uint64_t zerosTo;
         uint64_t pastEnd;  // of them, past the device's end
@@ -225,7 +227,8 @@ TEST(CDRSectorReader, ReadableSectorsBesideDamageAreKeptAndLossesCounted)
                 ASSERT_NE(lastBad, UINT64_MAX) << "sector " << sector;
                 ASSERT_LT(sector - lastBad, 2048u) << "sector " << sector;
                 bool badFollows = false;
-                for (uint64_t next = sector + 1; next < sector + 2048 && !badFollows; ++next) badFollows = isBadSector[next];
+                for (uint64_t next = sector + 1; next < sector + 2048 && !badFollows; ++next)
+                    badFollows = isBadSector[next];
                 ASSERT_TRUE(badFollows) << "sector " << sector;
             } else {
                 ASSERT_FALSE(isBad) << "sector " << sector;

@@ -57,7 +57,8 @@ TEST(CDRSectorStreamEx, RunListReadsRunAfterRun)
         ASSERT_EQ(f.stream->GetSize(), 3072);
         ASSERT_FALSE(f.Ex()->IsRangeForm());
         int result = -1;
-        EXPECT_EQ(ReadBytes(f.stream.Get(), c.offset, c.length, &result), Expected(f.image, f.runs, c.offset, c.length));
+        EXPECT_EQ(ReadBytes(f.stream.Get(), c.offset, c.length, &result),
+                  Expected(f.image, f.runs, c.offset, c.length));
         EXPECT_EQ(result, 0);
     }
 }

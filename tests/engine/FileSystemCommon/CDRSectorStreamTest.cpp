@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "IDRFileStreamTestKit.h"
 #include "DataRecoveryCommon/DRInterfaceNames.h"
 #include "FileSystemCommon/IDRStreamDamage.h"
+#include "IDRFileStreamTestKit.h"
 #include "MemoryFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "vessgrid/vessgrid.h"
@@ -117,7 +117,7 @@ TEST(CDRSectorStream, TmpBufferSizing)
     struct Case {
         const char* why;
         long long readFirstAt;  // sets the current offset; -1 none
-        int firstSize;         // 0: no buffer before the call
+        int firstSize;          // 0: no buffer before the call
         int size;
         bool expected;
         int sizeAfter;

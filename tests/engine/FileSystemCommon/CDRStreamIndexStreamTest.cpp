@@ -29,10 +29,7 @@ IDRFileStream* Counting(int first, int size)
 }
 
 // A stream of the given size whose every read fails.
-IDRFileStream* Failing(int size)
-{
-    return new CDRBufferIndexStream(static_cast<const void*>(nullptr), size);
-}
+IDRFileStream* Failing(int size) { return new CDRBufferIndexStream(static_cast<const void*>(nullptr), size); }
 
 // Sizes 0, 100 and 50: bytes 0..99 of the second, 100..149 of the third.
 Stream ZeroHundredFifty()

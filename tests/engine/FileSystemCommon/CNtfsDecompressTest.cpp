@@ -25,8 +25,7 @@ std::vector<uint8_t> CompressedClusters(size_t clusterBytes, size_t clusters, si
 }
 
 CDRRefPtr<IDRFileStream> MakeUnit(long long firstVcn, int clusterBytes, int compressedClusters,
-                                  const std::vector<uint8_t>& data,
-                                  std::shared_ptr<CNtfsUnitCache> cache = nullptr)
+                                  const std::vector<uint8_t>& data, std::shared_ptr<CNtfsUnitCache> cache = nullptr)
 {
     IDRFileStream* piece = CreateBufferIndexStream(data.data(), static_cast<long long>(data.size()));
     return CDRRefPtr<IDRFileStream>::Adopt(static_cast<IDRFileStream*>(new CNtfsDecompress(
@@ -35,9 +34,8 @@ CDRRefPtr<IDRFileStream> MakeUnit(long long firstVcn, int clusterBytes, int comp
 
 TEST(CNtfsDecompress, UnitOfSixteenClustersReadsWholeOrNotAtAll)
 {
-    CDRRefPtr<IDRFileStream> unit = CDRRefPtr<IDRFileStream>::Adopt(
-        CreateNtfsDecompress(0, 15, 4096, 5, kPieceSectors,
-                             CreateBufferIndexStream(CompressedClusters(4096, 5, 1).data(), 5 * 4096)));
+    CDRRefPtr<IDRFileStream> unit = CDRRefPtr<IDRFileStream>::Adopt(CreateNtfsDecompress(
+        0, 15, 4096, 5, kPieceSectors, CreateBufferIndexStream(CompressedClusters(4096, 5, 1).data(), 5 * 4096)));
     ASSERT_TRUE(unit);
     EXPECT_EQ(unit->GetSize(), 65536);
     std::vector<uint8_t> out(16, 0xEE);

@@ -36,7 +36,8 @@ inline std::vector<uint8_t> Laid(const std::vector<uint8_t>& image,
                                  uint64_t length)
 {
     std::vector<uint8_t> layout;
-    for (const auto& [from, count] : pieces) layout.insert(layout.end(), image.begin() + from, image.begin() + from + count);
+    for (const auto& [from, count] : pieces)
+        layout.insert(layout.end(), image.begin() + from, image.begin() + from + count);
     layout.resize(std::max<size_t>(layout.size(), offset + length), 0);
     return Slice(layout, offset, length);
 }

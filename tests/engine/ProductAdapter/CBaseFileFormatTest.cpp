@@ -31,10 +31,7 @@ CDRRefPtr<CBaseFileFormat> NewBase()
     return CDRRefPtr<CBaseFileFormat>::Adopt(static_cast<CBaseFileFormat*>(CreateBaseRename()));
 }
 
-IRenameFile* CreateOther()
-{
-    return CreateBaseRename();
-}
+IRenameFile* CreateOther() { return CreateBaseRename(); }
 
 TEST(RenameRegistryTest, ExtensionsFindTheirCreatorAndTheFirstRegistrationStays)
 {
@@ -189,6 +186,7 @@ TEST(RenameTextTest, TextEncodingIsGuessedToValidUtf8)
         std::string bytes;
         std::string expected;
     };
+    // clang-format off
     const Case kCases[] = {
         {"ASCII", "Canon", "Canon"},
         {"accented Latin in UTF-8 stays UTF-8", "Caf\xC3\xA9 cr\xC3\xA8me", "Caf\xC3\xA9 cr\xC3\xA8me"},
@@ -198,11 +196,12 @@ TEST(RenameTextTest, TextEncodingIsGuessedToValidUtf8)
         {"ends at the first zero", std::string("ab\0cd", 5), "ab"},
         {"over-long form is not UTF-8", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(GetStrEnCode(reinterpret_cast<const unsigned char*>(c.bytes.data()),
-                               static_cast<int>(c.bytes.size())),
-                  c.expected);
+        EXPECT_EQ(
+            GetStrEnCode(reinterpret_cast<const unsigned char*>(c.bytes.data()), static_cast<int>(c.bytes.size())),
+            c.expected);
     }
     EXPECT_EQ(RemoveChar(std::string("NIKON D70\0tail", 14), ' '), "NIKOND70");
     std::string out;

@@ -18,13 +18,12 @@ using namespace NORV;
 namespace {
 
 const std::string kSummary = "\x05SummaryInformation";
-const std::string kDocSummary = "\x05" "DocumentSummaryInformation";
+const std::string kDocSummary =
+    "\x05"
+    "DocumentSummaryInformation";
 constexpr size_t kWordStreamBytes = 8192;  // above the mini stream cutoff
 
-std::vector<uint8_t> Summary(const std::vector<OfficeProperty>& props)
-{
-    return PropertySetBytes({props});
-}
+std::vector<uint8_t> Summary(const std::vector<OfficeProperty>& props) { return PropertySetBytes({props}); }
 
 std::string Renamed(const std::string& name, const std::vector<uint8_t>& image)
 {
@@ -55,6 +54,7 @@ TEST(ComDocRename, NamesFromTitleSubjectOrDocumentText)
         std::vector<std::pair<std::string, std::vector<uint8_t>>> streams;
         std::string expected;
     };
+    // clang-format off
     const std::vector<Case> kCases = {
         {"title then subject, no separators", 9, "123.doc",
          {{kSummary, Summary({PropText8(2, "Report"), PropText8(3, "Q3")})}}, "ReportQ3123.doc"},
@@ -93,6 +93,7 @@ TEST(ComDocRename, NamesFromTitleSubjectOrDocumentText)
          {{"WordDocument", WordDocumentBytes("Meeting notes", false, 1024, kWordStreamBytes)}}, "x.suo"},
         {"no metadata at all", 9, "2.doc", {{"Other", std::vector<uint8_t>(100, 'a')}}, "2.doc"},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         CompoundFileBuilder builder(c.shift);
@@ -127,10 +128,10 @@ TEST(ComDocRename, TimesMoveByTheMachinesOwnOffset)
     for (const tagZoneOffset& c : kZoneOffsets) {
         SCOPED_TRACE(c.zone);
         CScopedTimeZone zone(c.zone);
-        const CompoundImage image = CompoundFileBuilder()
-                                        .Add(kSummary, Summary({PropText8(2, "Dated"), PropFileTime(12, created),
-                                                                PropFileTime(13, saved)}))
-                                        .Build();
+        const CompoundImage image =
+            CompoundFileBuilder()
+                .Add(kSummary, Summary({PropText8(2, "Dated"), PropFileTime(12, created), PropFileTime(13, saved)}))
+                .Build();
         RenameTestFile file("1.doc", image.bytes);
         file.RunHandler(CreateComDocumentRename);
         const long long shift = c.offsetHours * static_cast<long long>(kTicksPerHour);
@@ -205,9 +206,8 @@ TEST(ComDocHeader, ImagesUpTo32MiBAreRead)
 
 TEST(ComDocChains, LoopsAndDamagedLinksEndTheChain)
 {
-    CompoundImage image = CompoundFileBuilder()
-                              .Add("WordDocument", WordDocumentBytes("Loop", false, 1024, kWordStreamBytes))
-                              .Build();
+    CompoundImage image =
+        CompoundFileBuilder().Add("WordDocument", WordDocumentBytes("Loop", false, 1024, kWordStreamBytes)).Build();
     const uint32_t wordStart = 0;  // the first stream placed
     {
         InMemory doc(image.bytes);

@@ -147,10 +147,7 @@ std::vector<IDRDevice*> Listed(CDRAdapterDeviceManager& task)
     return devices;
 }
 
-std::string ThreadMessage(CDRAdapterDeviceManager& task)
-{
-    return task.GetThreadException()->GetExceptionMsg();
-}
+std::string ThreadMessage(CDRAdapterDeviceManager& task) { return task.GetThreadException()->GetExceptionMsg(); }
 
 }  // namespace
 
@@ -346,8 +343,10 @@ TEST(AdapterDeviceTask, ListsTheImagesOfTheEnvironmentAndRefreshes)
     const std::string previous = saved ? saved : "";
     setenv("TOLVAREC_DISK_IMAGES", (first + ":" + second).c_str(), 1);
     diskarb::CatalogRoots roots = diskarb::CatalogRoots::System();
-    if (saved) setenv("TOLVAREC_DISK_IMAGES", previous.c_str(), 1);
-    else unsetenv("TOLVAREC_DISK_IMAGES");
+    if (saved)
+        setenv("TOLVAREC_DISK_IMAGES", previous.c_str(), 1);
+    else
+        unsetenv("TOLVAREC_DISK_IMAGES");
     // Only the images: the machine's own disks stay out of the test.
     roots.sysfs = folder.File("sys");
     roots.dev = folder.File("dev");

@@ -31,19 +31,13 @@ void* MakeImage(const char* extension)
     ++g_log.imagesMade[extension];
     return g_log.giveImages ? &g_images[g_next++ % 16] : nullptr;
 }
-void ReleaseImage(void* image)
-{
-    g_log.imagesReleased.push_back(image);
-}
+void ReleaseImage(void* image) { g_log.imagesReleased.push_back(image); }
 bool FreeIcon(void* icon)
 {
     g_log.iconsFreed.push_back(icon);
     return true;
 }
-bool OtherFreeIcon(void* icon)
-{
-    return FreeIcon(icon);
-}
+bool OtherFreeIcon(void* icon) { return FreeIcon(icon); }
 
 class IconCacheTest : public ::testing::Test {
 protected:

@@ -12,9 +12,9 @@
 #include "AdapterScanTest.h"
 #include "DiskImageTools.h"
 #include "FileSystemCommon/IDRFileStream.h"
-#include "ProductAdapter/DRFolderListing.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "ProductAdapter/DRFileDetails.h"
+#include "ProductAdapter/DRFolderListing.h"
 #include "ProductAdapter/DROfficePreviewHook.h"
 #include "ProductAdapter/DRPreviewText.h"
 #include "RawImageStore.h"
@@ -112,22 +112,23 @@ TEST(PreviewText, KindsByMarkAndFirstDecidingBytes)
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(DetectTextKind(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), nullptr,
-                                 nullptr),
-                  c.expected);
+        EXPECT_EQ(
+            DetectTextKind(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), nullptr, nullptr),
+            c.expected);
     }
     // A stop answer other than 1 ends the scan with the kind found so far.
     int asked = 0;
     const std::string late = std::string(100, 'a') + "\xB0\xA1zz";
-    EXPECT_EQ(DetectTextKind(reinterpret_cast<const unsigned char*>(late.data()), late.size(),
-                             [](void* c) { return ++*static_cast<int*>(c) < 10 ? 1 : 0; }, &asked),
+    EXPECT_EQ(DetectTextKind(
+                  reinterpret_cast<const unsigned char*>(late.data()), late.size(),
+                  [](void* c) { return ++*static_cast<int*>(c) < 10 ? 1 : 0; }, &asked),
               kPreviewKindPlainText);
     EXPECT_EQ(asked, 10);
 }
 
 TEST(FileDetails, ItemKindsByTypeCode)
 {
-    const std::pair<unsigned long long, int32_t> kCases[] = {{3, 5}, {4, 6}, {5, 4}, {6, 4}, {7, 6}, {8, 4},
+    const std::pair<unsigned long long, int32_t> kCases[] = {{3, 5}, {4, 6},  {5, 4},  {6, 4}, {7, 6},  {8, 4},
                                                              {9, 4}, {10, 1}, {11, 2}, {1, 6}, {200, 6}};
     for (const auto& c : kCases) EXPECT_EQ(ItemKindOfType(c.first), c.second) << c.first;
 }
@@ -228,8 +229,8 @@ TEST_F(ItemsTest, PreviewsOfEachKind)
     tagPreview video;
     const int clip = RowOf("clip.mp4");
     ASSERT_GE(clip, 0);
-    EXPECT_EQ(m_adapter->PrePareForPreview(clip, layout, m_views.Info(), video.data, video.kind, video.length,
-                                           nullptr, nullptr),
+    EXPECT_EQ(m_adapter->PrePareForPreview(clip, layout, m_views.Info(), video.data, video.kind, video.length, nullptr,
+                                           nullptr),
               0);
     EXPECT_EQ(video.kind, kPreviewKindNone);
     EXPECT_EQ(video.data, nullptr);
@@ -238,9 +239,9 @@ TEST_F(ItemsTest, PreviewsOfEachKind)
     tagPreview huge;
     const int big = RowOf("huge.jpg");
     ASSERT_GE(big, 0);
-    EXPECT_EQ(m_adapter->PrePareForPreview(big, layout, m_views.Info(), huge.data, huge.kind, huge.length, nullptr,
-                                           nullptr),
-              -1);
+    EXPECT_EQ(
+        m_adapter->PrePareForPreview(big, layout, m_views.Info(), huge.data, huge.kind, huge.length, nullptr, nullptr),
+        -1);
     EXPECT_EQ(huge.data, nullptr);
 
     // Without an Office reader a document has no preview; with one its text.
@@ -248,15 +249,15 @@ TEST_F(ItemsTest, PreviewsOfEachKind)
     ASSERT_GE(letter, 0);
     SetOfficePreviewText(nullptr);
     tagPreview none;
-    EXPECT_EQ(m_adapter->PrePareForPreview(letter, layout, m_views.Info(), none.data, none.kind, none.length,
-                                           nullptr, nullptr),
+    EXPECT_EQ(m_adapter->PrePareForPreview(letter, layout, m_views.Info(), none.data, none.kind, none.length, nullptr,
+                                           nullptr),
               0);
     EXPECT_EQ(none.kind, kPreviewKindNone);
-    SetOfficePreviewText([](const unsigned char*, size_t size, int type, unsigned long long, DRPreviewStop, void*,
-                            std::string& out) {
-        out = type == kPreviewOffice2007 && size == 300 ? "hello" : "";
-        return true;
-    });
+    SetOfficePreviewText(
+        [](const unsigned char*, size_t size, int type, unsigned long long, DRPreviewStop, void*, std::string& out) {
+            out = type == kPreviewOffice2007 && size == 300 ? "hello" : "";
+            return true;
+        });
     tagPreview office;
     EXPECT_EQ(m_adapter->PrePareForPreview(letter, layout, m_views.Info(), office.data, office.kind, office.length,
                                            nullptr, nullptr),
@@ -264,8 +265,8 @@ TEST_F(ItemsTest, PreviewsOfEachKind)
     EXPECT_EQ(office.kind, kPreviewKindUtf8);
     ASSERT_EQ(office.length, 5) << "the terminating zero is no character of the text";
     EXPECT_EQ(std::memcmp(office.data, "hello\0\0", 7), 0);
-    SetOfficePreviewText([](const unsigned char*, size_t, int, unsigned long long, DRPreviewStop, void*,
-                            std::string&) { return true; });
+    SetOfficePreviewText(
+        [](const unsigned char*, size_t, int, unsigned long long, DRPreviewStop, void*, std::string&) { return true; });
     tagPreview empty;
     EXPECT_EQ(m_adapter->PrePareForPreview(letter, layout, m_views.Info(), empty.data, empty.kind, empty.length,
                                            nullptr, nullptr),
@@ -325,6 +326,7 @@ TEST_F(ItemsTest, TheSameDriveCheckAsksTheKernelAndFailsClosed)
         int same;
         long long kind;
     };
+    // clang-format off
     const tagCase kCases[] = {
         {"nothing is known of the path", false, Destination(unknown, false, 0), 1, -7},
         {"another disk", true, Destination(otherDisk, true, 0x11), 0, 8},
@@ -336,6 +338,7 @@ TEST_F(ItemsTest, TheSameDriveCheckAsksTheKernelAndFailsClosed)
          Destination(TracedTo(image.st_dev, image.st_ino), false, 0), 1, -7},
         {"a volume the kernel cannot trace", true, Destination(unknown, true, 0x11), 1, 8},
     };
+    // clang-format on
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
         g_known = c.known;

@@ -32,10 +32,7 @@ namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
 
-int RecordedCode()
-{
-    return GetTarskException()->GetExceptionCode();
-}
+int RecordedCode() { return GetTarskException()->GetExceptionCode(); }
 
 // A task of a hooked kind that runs until the test lets it end.
 class CLatch {
@@ -87,8 +84,8 @@ protected:
 IDRTaskCtrl* CreateHookedTask(CDRProductAdapter* adapter, void* para, int len)
 {
     const auto* bytes = static_cast<const unsigned char*>(para);
-    g_kindCalls.push_back({adapter, bytes ? std::vector<unsigned char>(bytes, bytes + len) : std::vector<unsigned char>(),
-                           len});
+    g_kindCalls.push_back(
+        {adapter, bytes ? std::vector<unsigned char>(bytes, bytes + len) : std::vector<unsigned char>(), len});
     return new CHookedTask(para, len, adapter);
 }
 
@@ -378,7 +375,8 @@ TEST_F(ScanStartTest, FileRecordsAreLookedUpInTheScannersDataManager)
     const long long file = store.Add(disk, kDRFileTypeFile, "f.txt", 3);
     EXPECT_EQ(m_adapter->GetFileInfo(static_cast<unsigned long long>(file)), nullptr) << "no scan yet";
     Rebuild(store);
-    CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(m_adapter->GetFileInfo(static_cast<unsigned long long>(file)));
+    CDRRefPtr<IDRFileInfo> record =
+        CDRRefPtr<IDRFileInfo>::Adopt(m_adapter->GetFileInfo(static_cast<unsigned long long>(file)));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->GetFileSize(), 3u);
     EXPECT_EQ(m_adapter->GetFileInfo(12345), nullptr);

@@ -16,7 +16,10 @@ using Item = CRecordingTreeCtrl::Item;
 
 class RebuildTest : public CAdapterScanTest {
 protected:
-    static std::vector<std::string> Texts(const std::vector<Item*>& items) { return CRecordingTreeCtrl::TextsOf(items); }
+    static std::vector<std::string> Texts(const std::vector<Item*>& items)
+    {
+        return CRecordingTreeCtrl::TextsOf(items);
+    }
     static tagPATH_ITEM_DATA* PathData(Item* item) { return static_cast<tagPATH_ITEM_DATA*>(item->data); }
     static tagGROUP_ITEM_DATA* GroupData(Item* item) { return static_cast<tagGROUP_ITEM_DATA*>(item->data); }
 };
@@ -39,8 +42,8 @@ TEST_F(RebuildTest, PathTreeHoldsFoldersWithTheirFilesAndCounts)
     Rebuild(store);
 
     CRecordingTreeCtrl& tree = m_views.pathTree;
-    EXPECT_EQ(Texts(tree.Subtree()),
-              (std::vector<std::string>{"disk(5Files)", "VOL(5Files)", "DCIM(5Files)", "Camera(2Files)", "Empty(0Files)"}));
+    EXPECT_EQ(Texts(tree.Subtree()), (std::vector<std::string>{"disk(5Files)", "VOL(5Files)", "DCIM(5Files)",
+                                                               "Camera(2Files)", "Empty(0Files)"}));
     EXPECT_EQ(tree.GetFileItems(), 5u);
     EXPECT_EQ(tree.GetFolderItems(), 5u);
     EXPECT_EQ(tree.GetAllFileSize(), 1500u);

@@ -124,9 +124,8 @@ class RecoveryRefusalTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::vector<tagVolumeFile> files = {{"a.bin", RecoveryFiller(3000, 1)},
-                                                  {"Docs/b.txt", RecoveryFiller(700, 2)},
-                                                  {"empty.txt", std::string()}};
+        const std::vector<tagVolumeFile> files = {
+            {"a.bin", RecoveryFiller(3000, 1)}, {"Docs/b.txt", RecoveryFiller(700, 2)}, {"empty.txt", std::string()}};
         m_disk = std::make_unique<CScannedRecoveryDisk>(m_folder, eRecoveryVolume::kFat32, files);
         ASSERT_TRUE(m_disk->Built());
         ASSERT_TRUE(m_disk->Scan());
@@ -150,8 +149,7 @@ protected:
         EXPECT_EQ(run.endState, kTaskFailed);
         EXPECT_TRUE(FilesBelow(written).empty());
         ASSERT_EQ(run.Outcomes().size(), 3u);
-        for (const tagRecoveryOutcome& outcome : run.Outcomes())
-            EXPECT_EQ(outcome.outcome, refused) << outcome.name;
+        for (const tagRecoveryOutcome& outcome : run.Outcomes()) EXPECT_EQ(outcome.outcome, refused) << outcome.name;
         unsigned long long total = 0;
         unsigned long long left = 9;
         m_disk->Adapter().GetRecoverProgress(total, left);

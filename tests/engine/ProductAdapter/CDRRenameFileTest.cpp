@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "AdapterScanTest.h"
+#include "CalendarTicks.h"
 #include "DiskImageTools.h"
 #include "MetadataImages.h"
 #include "ProductAdapter/DRRecordName.h"
-#include "CalendarTicks.h"
 
 using namespace NORV;
 

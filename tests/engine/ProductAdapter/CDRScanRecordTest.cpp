@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "DiskImageTools.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "FileSystemCommon/IDRFileStream.h"
+#include "ImageDiskScan.h"
 #include "ProductAdapter/CDRScanRecordReader.h"
 #include "ProductAdapter/CDRScanRecordWriter.h"
 #include "ProductAdapter/DRFacadeCalls.h"
-#include "ProductAdapter/DRScanRecordContent.h"
 #include "ProductAdapter/DRRecordName.h"
-#include "DiskImageTools.h"
-#include "ImageDiskScan.h"
-#include "RecoveryDisks.h"
+#include "ProductAdapter/DRScanRecordContent.h"
 #include "RecordingListCtrl.h"
+#include "RecoveryDisks.h"
 #include "RecoveryRun.h"
 #include "ScanDriverTestBed.h"
 #include "ScannedFat32Disk.h"
@@ -74,7 +74,7 @@ void Reseal(std::vector<uint8_t>& bytes)
 constexpr size_t kBody = kScanRecordHeaderBytes;
 constexpr size_t kIdentifierLength = kBody + 28;
 constexpr size_t kNodeLength = kIdentifierLength + 4 + 16;  // "/images/disk.img"
-constexpr size_t kPartitionCount = kNodeLength + 4 + 7;      // "dev 7:3"
+constexpr size_t kPartitionCount = kNodeLength + 4 + 7;     // "dev 7:3"
 constexpr size_t kScanned = kPartitionCount + 4 + 2 * kScanRecordPartitionBytes;
 constexpr size_t kFileCount = kScanned + kScanRecordPartitionBytes;
 constexpr size_t kFirstFile = kFileCount + 8;
@@ -107,10 +107,7 @@ std::vector<uint8_t> AsVersion(const tagScanRecord& record, uint32_t version)
     return bytes;
 }
 
-std::vector<uint8_t> AsVersion1(const tagScanRecord& record)
-{
-    return AsVersion(record, kScanRecordUnnamedVersion);
-}
+std::vector<uint8_t> AsVersion1(const tagScanRecord& record) { return AsVersion(record, kScanRecordUnnamedVersion); }
 
 TEST(ScanRecordReaderTest, ASoundRecordReadsBackWhole)
 {
@@ -140,7 +137,7 @@ TEST(ScanRecordReaderTest, DamagedRecordsAreRefusedByTheRightCheck)
         size_t offset;  // where value goes; SIZE_MAX: cut the record to `value` bytes
         uint64_t value;
         int width;
-        bool reseal;    // recompute the checksum so the structural check is reached
+        bool reseal;  // recompute the checksum so the structural check is reached
         eScanRecordCheck expected;
     };
     const size_t kCut = SIZE_MAX;
@@ -230,6 +227,7 @@ TEST(ScanRecordReaderTest, TheDiskIsReadFromTheFrontOfARecord)
     PutLe(tooManyPartitions, kPartitionCount, 4, 4);
     std::vector<uint8_t> shortBody = sound;
     PutLe(shortBody, 16, kPartitionCount - kBody + 4, 8);
+    // clang-format off
     const Row rows[] = {
         {"the whole record", sound, eScanRecordCheck::Ok},
         {"up to the file count", std::vector<uint8_t>(sound.begin(), sound.begin() + kFileCount),
@@ -247,6 +245,7 @@ TEST(ScanRecordReaderTest, TheDiskIsReadFromTheFrontOfARecord)
         {"header only", std::vector<uint8_t>(sound.begin(), sound.begin() + kBody), eScanRecordCheck::TooShort},
         {"not a record", std::vector<uint8_t>(64, 'x'), eScanRecordCheck::BadMagic},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         tagScanRecord read;
@@ -549,8 +548,9 @@ bool MakeThreePartitionDisk(const CTestFolder& folder, const std::string& disk)
         const std::string volume = folder.File(std::string(part.folder) + ".img");
         if (!MakeFat32Image(volume, kPartSectors * 512, 512, 1) || !RunTool({"fatlabel", volume, part.label}) ||
             !RunMtool("mmd", volume, {std::string("::") + part.folder}) ||
-            !RunMtool("mcopy", volume, {folder.Write(std::string(part.folder) + ".txt", PatternFiller(700, 'p')),
-                                        std::string("::") + part.folder}) ||
+            !RunMtool("mcopy", volume,
+                      {folder.Write(std::string(part.folder) + ".txt", PatternFiller(700, 'p')),
+                       std::string("::") + part.folder}) ||
             !SpliceFile(volume, disk, part.startSector * 512))
             return false;
     }
@@ -568,7 +568,9 @@ protected:
         m_driver = MakeImageDriver(m_folder, {disk});
         ASSERT_TRUE(m_driver);
         m_driver->OnChooseButton(kChooseDeleted);
-        ASSERT_EQ(m_driver->GetDrives(&m_rows, [](void*) { return true; }, nullptr), 0);
+        ASSERT_EQ(m_driver->GetDrives(
+                      &m_rows, [](void*) { return true; }, nullptr),
+                  0);
         for (const tagDiskPart& part : kDiskParts) {
             m_partRows.push_back(RowAt(part.startSector));
             ASSERT_GE(m_partRows.back(), 0) << part.folder << " is not listed";
@@ -608,8 +610,8 @@ protected:
     int LoadInto(int part, const std::string& path, tagRecordingViews& views)
     {
         EXPECT_TRUE(m_driver->ChooseRecordDrive(&m_rows, m_partRows[static_cast<size_t>(part)]));
-        return m_driver->ImportScanRst(&views.pathTree, &views.fileTypeTree, &views.deletedTree, path.c_str(),
-                                       nullptr, nullptr);
+        return m_driver->ImportScanRst(&views.pathTree, &views.fileTypeTree, &views.deletedTree, path.c_str(), nullptr,
+                                       nullptr);
     }
 
     CTestFolder m_folder;
@@ -627,14 +629,14 @@ TEST_F(ScanRecordTwinPartitionTest, ARecordIsOfferedAndLoadedOnlyForThePartition
     const std::string twinBytes = ScanAndSave(kTwinA);
     const std::string soloBytes = ScanAndSave(kSolo);
     tagScanRecord twin;
-    ASSERT_EQ(CDRScanRecordReader::Read(ByteSpan(reinterpret_cast<const uint8_t*>(twinBytes.data()), twinBytes.size()),
-                                        twin),
-              eScanRecordCheck::Ok);
+    ASSERT_EQ(
+        CDRScanRecordReader::Read(ByteSpan(reinterpret_cast<const uint8_t*>(twinBytes.data()), twinBytes.size()), twin),
+        eScanRecordCheck::Ok);
     EXPECT_EQ(twin.scanned.startOffsetBytes, kDiskParts[kTwinA].startSector * 512);
     tagScanRecord solo;
-    ASSERT_EQ(CDRScanRecordReader::Read(ByteSpan(reinterpret_cast<const uint8_t*>(soloBytes.data()), soloBytes.size()),
-                                        solo),
-              eScanRecordCheck::Ok);
+    ASSERT_EQ(
+        CDRScanRecordReader::Read(ByteSpan(reinterpret_cast<const uint8_t*>(soloBytes.data()), soloBytes.size()), solo),
+        eScanRecordCheck::Ok);
     tagScanRecord wholeDisk = twin;
     for (const tagScanRecordPartition& p : twin.partitions)
         if (p.startOffsetBytes == 0 && p.sizeBytes == twin.device.sizeBytes) wholeDisk.scanned = p;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "CalendarTicks.h"
 #include "MetadataImages.h"
 #include "RenameTestFile.h"
-#include "CalendarTicks.h"
 
 using namespace NORV;
 
@@ -38,6 +38,7 @@ TEST(CJpgFileFormatTest, CommentsAndExifNameTheFile)
     // After SOI (2 bytes) and APP0 (18): the frame, its component count at 9.
     fourComponents[20 + 9] = 4;
     fourComponents.insert(fourComponents.begin() + 20 + 19, {0xFF, 0xFE, 0, 6, 'L', 'a', 't', 'e'});
+    // clang-format off
     const tagJpgCase kCases[] = {
         {"comment", BuildJpeg({CommentSegment("My Photo")}), "MyPhoto_IMG_12.jpg"},
         {"comment of 40 letters", BuildJpeg({CommentSegment(std::string(40, 'c'))}),
@@ -61,6 +62,7 @@ TEST(CJpgFileFormatTest, CommentsAndExifNameTheFile)
         {"two bytes", {0xFF, 0xD8}, "IMG_12.jpg"},
         {"bytes that start no marker", Bytes(600, 0x41), "IMG_12.jpg"},
     };
+    // clang-format on
     for (const tagJpgCase& c : kCases) {
         SCOPED_TRACE(c.why);
         RenameTestFile file("IMG_12.jpg", c.file);

@@ -38,10 +38,7 @@ std::string Paragraph(const std::string& text)
     return "<w:document><w:body><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:body></w:document>";
 }
 
-std::string SharedStrings(const std::string& text)
-{
-    return "<sst count=\"1\"><si><t>" + text + "</t></si></sst>";
-}
+std::string SharedStrings(const std::string& text) { return "<sst count=\"1\"><si><t>" + text + "</t></si></sst>"; }
 
 unsigned long long Ticks(int y, int mo, int d, int h, int mi, int s)
 {
@@ -70,6 +67,7 @@ TEST_F(OfficeXRename, NamesFromSheetTitleOrFirstText)
         std::vector<uint8_t> zip;
         std::string expected;
     };
+    // clang-format off
     const std::vector<Case> kCases = {
         {"first sheet title", "55.xlsx",
          ZipImageBuilder().Add("docProps/app.xml", App("Budget 2020")).Add("xl/sharedStrings.xml", SharedStrings("cells")).Build(),
@@ -106,6 +104,7 @@ TEST_F(OfficeXRename, NamesFromSheetTitleOrFirstText)
         {"empty text parts leave the name", "12.docx", ZipImageBuilder().Add("word/document.xml", "<w:document/>").Build(),
          "12.docx"},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         RenameTestFile file(c.name, c.zip);
@@ -119,18 +118,16 @@ TEST_F(OfficeXRename, NamesFromSheetTitleOrFirstText)
 
 TEST_F(OfficeXRename, CorePropertiesBeforeTheTextSetTheTimes)
 {
-    RenameTestFile first("1.docx", ZipImageBuilder()
-                                       .Add("docProps/core.xml", kCore)
-                                       .Add("word/document.xml", Paragraph("Text"))
-                                       .Build());
+    RenameTestFile first(
+        "1.docx",
+        ZipImageBuilder().Add("docProps/core.xml", kCore).Add("word/document.xml", Paragraph("Text")).Build());
     first.RunHandler(CreateOfficeXRename);
     EXPECT_EQ(first.record->GetCreateTime(), Ticks(2021, 3, 4, 5, 6, 7));
     EXPECT_EQ(first.record->GetModifyTime(), Ticks(2022, 8, 9, 10, 11, 12));
 
-    RenameTestFile later("2.docx", ZipImageBuilder()
-                                       .Add("word/document.xml", Paragraph("Text"))
-                                       .Add("docProps/core.xml", kCore)
-                                       .Build());
+    RenameTestFile later(
+        "2.docx",
+        ZipImageBuilder().Add("word/document.xml", Paragraph("Text")).Add("docProps/core.xml", kCore).Build());
     later.record->SetCreateTime(5);
     later.RunHandler(CreateOfficeXRename);
     EXPECT_EQ(later.Name(), "Text_2.docx");
@@ -201,7 +198,8 @@ TEST_F(OfficeXRename, HostileArchivesStayBounded)
 TEST(OfficeXRenameWithoutZlib, NothingIsRenamed)
 {
     InitCompressZLib(nullptr);
-    RenameTestFile file("1.docx", ZipImageBuilder().Add("docProps/core.xml", kCore).Add("word/document.xml", Paragraph("T1")).Build());
+    RenameTestFile file(
+        "1.docx", ZipImageBuilder().Add("docProps/core.xml", kCore).Add("word/document.xml", Paragraph("T1")).Build());
     file.record->SetCreateTime(5);
     EXPECT_EQ(file.RunHandler(CreateOfficeXRename), "1.docx");
     EXPECT_EQ(file.record->GetCreateTime(), 5u);
@@ -215,12 +213,14 @@ TEST(OfficeRenameRegistry, OfficeExtensionsHaveTheirHandlers)
         const char* extension;
         RenameFileCreate expected;
     };
+    // clang-format off
     const Case kCases[] = {
         {"doc", CreateComDocumentRename}, {"dot", CreateComDocumentRename}, {"ppt", CreateComDocumentRename},
         {"suo", CreateComDocumentRename}, {"xls", CreateComDocumentRename}, {"xla", CreateComDocumentRename},
         {"docx", CreateOfficeXRename},    {"pptx", CreateOfficeXRename},    {"xlsx", CreateOfficeXRename},
         {"pps", nullptr},                 {"odt", nullptr},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.extension);
         EXPECT_EQ(GetRenameFunc(MakeFileTypeId(c.extension)), c.expected);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "CalendarTicks.h"
 #include "MetadataImages.h"
 #include "RenameTestFile.h"
-#include "CalendarTicks.h"
 
 using namespace NORV;
 
@@ -27,6 +27,7 @@ struct tagPngCase {
 TEST(CPngFileFormatTest, TextChunksNameTheFile)
 {
     const Bytes exif = PngChunk("eXIf", BuildTiff(true, {{kMake, "Canon"}}));
+    // clang-format off
     const tagPngCase kCases[] = {
         {"title", {PngText("Title", "Holiday")}, "Holiday_IMAGE_5.png"},
         {"title of 40 bytes", {PngText("Title", std::string(40, 't'))}, std::string(32, 't') + "_IMAGE_5.png"},
@@ -57,6 +58,7 @@ TEST(CPngFileFormatTest, TextChunksNameTheFile)
         {"zTXt that does not inflate", {PngChunk("zTXt", Concat({ToBytes("Title"), {0, 0, 0x78, 0x9C, 0xFF, 0xFF}}))},
          "IMAGE_5.png"},
     };
+    // clang-format on
     for (const tagPngCase& c : kCases) {
         SCOPED_TRACE(c.why);
         RenameTestFile file("IMAGE_5.png", BuildPng(c.chunks));
@@ -66,26 +68,28 @@ TEST(CPngFileFormatTest, TextChunksNameTheFile)
 
 TEST(CPngFileFormatTest, CreationTimeIsTheFirstValidOne)
 {
-    RenameTestFile file("IMAGE_5.png", BuildPng({PngText("CreationTime", "2019-13-04T10:20:30"),
-                                                PngText("Creation Time", "2017-01-01T00:00:00"),
-                                                PngText("CreationTime", "2019-05-04T10:20:30"),
-                                                PngText("CreationTime", "2016-05-04T10:20:30")}));
+    RenameTestFile file(
+        "IMAGE_5.png",
+        BuildPng({PngText("CreationTime", "2019-13-04T10:20:30"), PngText("Creation Time", "2017-01-01T00:00:00"),
+                  PngText("CreationTime", "2019-05-04T10:20:30"), PngText("CreationTime", "2016-05-04T10:20:30")}));
     EXPECT_EQ(file.RunHandler(CreatePngRename), "IMAGE_5.png");
     EXPECT_EQ(file.record->GetCreateTime(), TicksOf(2019, 5, 4, 10, 20, 30));
 }
 
 TEST(CPngFileFormatTest, WalkStopsOnceTitleAndTimeAreKnown)
 {
-    const Bytes exif = PngChunk("eXIf", BuildTiff(false, {{kMake, "Canon"}}, {{kDateTimeOriginal, "2000:01:01 00:00:00"}}));
-    RenameTestFile file("IMAGE_5.png", BuildPng({PngText("Title", "T"), PngText("CreationTime", "2019-05-04T10:20:30"),
-                                                exif}));
+    const Bytes exif =
+        PngChunk("eXIf", BuildTiff(false, {{kMake, "Canon"}}, {{kDateTimeOriginal, "2000:01:01 00:00:00"}}));
+    RenameTestFile file("IMAGE_5.png",
+                        BuildPng({PngText("Title", "T"), PngText("CreationTime", "2019-05-04T10:20:30"), exif}));
     EXPECT_EQ(file.RunHandler(CreatePngRename), "T_IMAGE_5.png");
     EXPECT_EQ(file.record->GetCreateTime(), TicksOf(2019, 5, 4, 10, 20, 30));
 }
 
 TEST(CPngFileFormatTest, ExifKeepsAFoundCreationTimeAndTheRecordSize)
 {
-    const Bytes exif = PngChunk("eXIf", BuildTiff(false, {{kMake, "Canon"}}, {{kDateTimeOriginal, "2000:01:01 00:00:00"}}));
+    const Bytes exif =
+        PngChunk("eXIf", BuildTiff(false, {{kMake, "Canon"}}, {{kDateTimeOriginal, "2000:01:01 00:00:00"}}));
     const Bytes png = BuildPng({PngText("CreationTime", "2019-05-04T10:20:30"), exif});
     RenameTestFile file("IMAGE_5.png", png);
     EXPECT_EQ(file.RunHandler(CreatePngRename), "Canon_IMAGE_5.png");

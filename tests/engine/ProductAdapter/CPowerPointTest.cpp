@@ -21,8 +21,8 @@ std::string Collect(std::vector<uint8_t> stream, int limit, E_PPT_PARSER_STAT* r
 {
     CPowerPoint ppt;
     ppt.SetCharLimit(limit);
-    const E_PPT_PARSER_STAT r = ppt.ParserContainer(stream.data(), static_cast<unsigned int>(stream.size()),
-                                                    PPT_PARSER_COLLECT);
+    const E_PPT_PARSER_STAT r =
+        ppt.ParserContainer(stream.data(), static_cast<unsigned int>(stream.size()), PPT_PARSER_COLLECT);
     if (result) *result = r;
     std::string text;
     const int length = ppt.GetUtf8Text(text);
@@ -74,14 +74,17 @@ TEST(PowerPointText, LimitCutsTheAtomAndStopsTheWalk)
 TEST(PowerPointText, PlaceholdersAreLeftOutOfNamesOnly)
 {
     const std::vector<uint8_t> stream = PptContainer(
-        kDocument, {PptTextBytes("Click here to add a title"), PptTextChars(u"单击此处添加标题"), PptTextBytes("Plan")});
+        kDocument,
+        {PptTextBytes("Click here to add a title"), PptTextChars(u"单击此处添加标题"), PptTextBytes("Plan")});
     EXPECT_EQ(Collect(stream, kRenameLimit), "Plan");
     EXPECT_EQ(Collect(stream, kPreviewLimit), "Click here to add a title单击此处添加标题Plan");
 }
 
 TEST(PowerPointText, SurrogatePairsBecomeOneCharacter)
 {
-    EXPECT_EQ(Collect(PptTextChars(u"A\U0001F600B"), kRenameLimit), "A\xF0\x9F\x98\x80" "B");
+    EXPECT_EQ(Collect(PptTextChars(u"A\U0001F600B"), kRenameLimit),
+              "A\xF0\x9F\x98\x80"
+              "B");
 }
 
 TEST(PowerPointText, DamagedRecordsEndTheirContainerOnly)

@@ -106,6 +106,7 @@ TEST(RecycleBinRecords, IndexRecordsGiveTheirFormerPath)
         int result;
         std::string path;
     };
+    // clang-format off
     const Case kCases[] = {
         {"version 2 of 28 + 2 x 20 bytes: the whole path", MakeIndexV2(nineteen), 0, nineteen},
         {"version 1 of 544 bytes: the path at 24", MakeIndexV1("C:\\Users\\me\\Pictures\\a.jpg"), 0,
@@ -118,6 +119,7 @@ TEST(RecycleBinRecords, IndexRecordsGiveTheirFormerPath)
         {"former size of all ones", allOnes, -1, "<untouched>"},
         {"27 bytes are no record", Bytes(27, 0x41), -1, "<untouched>"},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         int result = 0;
@@ -130,9 +132,8 @@ TEST(RecycleBinRecords, IndexRecordsGiveTheirFormerPath)
 TEST(RecycleBinRecords, Info2RecordsGiveTheirFormerPathAndNumber)
 {
     const std::string long200 = "C:\\" + std::string(197, 'p');
-    const Bytes narrow = MakeInfo2({{"C:\\Docs\\b.jpg", 1, 10}, {"C:\\Docs\\c.jpg", 7, 20},
-                                    {"C:\\gone.jpg", 3, 0xFFFFFFFF}},
-                                   false);
+    const Bytes narrow =
+        MakeInfo2({{"C:\\Docs\\b.jpg", 1, 10}, {"C:\\Docs\\c.jpg", 7, 20}, {"C:\\gone.jpg", 3, 0xFFFFFFFF}}, false);
     const Bytes wide = MakeInfo2({{long200, 1, 30}}, true);
     Bytes bigCount = narrow;
     PutLe(bigCount, 4, 0xFFFFFFFF, 4);
@@ -225,10 +226,7 @@ namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
 
-std::string AsText(const Bytes& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // A FAT32 volume with both kinds of recycle bin:
 //   $RECYCLE.BIN/S-1-5-21-100/ $RABC123.jpg + $IABC123.jpg (C:\Users\me\Pictures\a.jpg)
@@ -247,8 +245,8 @@ bool MakeRecycleVolume(CTestFolder& folder, const std::string& volume)
     };
     const std::string bin = "::$RECYCLE.BIN/S-1-5-21-100";
     const std::string info2 = "::RECYCLER/S-1-5-21-200";
-    return RunMtool("mmd", volume, {"::$RECYCLE.BIN", bin, bin + "/$RDIR1", bin + "/$RDIR1/Sub", "::RECYCLER",
-                                    info2}) &&
+    return RunMtool("mmd", volume,
+                    {"::$RECYCLE.BIN", bin, bin + "/$RDIR1", bin + "/$RDIR1/Sub", "::RECYCLER", info2}) &&
            RunMtool("mcopy", volume,
                     {write("$RABC123.jpg", PatternFiller(3000, 'a')),
                      write("$IABC123.jpg", AsText(MakeIndexV2("C:\\Users\\me\\Pictures\\a.jpg"))),
@@ -261,11 +259,12 @@ bool MakeRecycleVolume(CTestFolder& folder, const std::string& volume)
                      write("$IBIG.jpg", PatternFiller(100 * 1024, 'g')), bin}) &&
            RunMtool("mcopy", volume, {write("inner.txt", PatternFiller(700, 'i')), bin + "/$RDIR1"}) &&
            RunMtool("mcopy", volume, {write("deep.txt", PatternFiller(600, 'd')), bin + "/$RDIR1/Sub"}) &&
-           RunMtool("mcopy", volume,
-                    {write("INFO2", AsText(MakeInfo2({{"C:\\Docs\\b.jpg", 1, 2000}, {"C:\\Docs\\c.jpg", 7, 2100}},
-                                                     false))),
-                     write("Dc1.jpg", PatternFiller(2000, 'c')), write("Dc2.jpg", PatternFiller(2100, 'e')),
-                     write("Dc4000000000.jpg", PatternFiller(10, 'f')), write("Dc2000000000.jpg", PatternFiller(10, 'h')), info2});
+           RunMtool(
+               "mcopy", volume,
+               {write("INFO2", AsText(MakeInfo2({{"C:\\Docs\\b.jpg", 1, 2000}, {"C:\\Docs\\c.jpg", 7, 2100}}, false))),
+                write("Dc1.jpg", PatternFiller(2000, 'c')), write("Dc2.jpg", PatternFiller(2100, 'e')),
+                write("Dc4000000000.jpg", PatternFiller(10, 'f')), write("Dc2000000000.jpg", PatternFiller(10, 'h')),
+                info2});
 }
 
 Item* FindFolder(const std::vector<Item*>& items, const std::string& text)
@@ -469,13 +468,15 @@ TEST(RecycleBinAndDesktopScan, EachFileIsCountedOnceWhereverItIsShown)
     const std::string record = AsText(MakeIndexV2("C:\\Users\\bob\\Documents\\plan.txt"));
     const size_t bytes = 1000 + 2000 + 3000 + 4000 + record.size();
     ASSERT_TRUE(MakeFat32Image(volume, 40 * kMiB, 512, 1));
-    ASSERT_TRUE(RunMtool("mmd", volume,
-                         {"::Docs", "::Users", "::Users/bob", "::Users/bob/Desktop", "::$RECYCLE.BIN", bin}));
-    ASSERT_TRUE(RunMtool("mcopy", volume, {folder.Write("a.txt", PatternFiller(1000, 'a')),
-                                           folder.Write("b.txt", PatternFiller(2000, 'b')), "::Docs"}));
+    ASSERT_TRUE(
+        RunMtool("mmd", volume, {"::Docs", "::Users", "::Users/bob", "::Users/bob/Desktop", "::$RECYCLE.BIN", bin}));
+    ASSERT_TRUE(RunMtool(
+        "mcopy", volume,
+        {folder.Write("a.txt", PatternFiller(1000, 'a')), folder.Write("b.txt", PatternFiller(2000, 'b')), "::Docs"}));
     ASSERT_TRUE(RunMtool("mcopy", volume, {folder.Write("note.txt", PatternFiller(3000, 'n')), "::Users/bob/Desktop"}));
-    ASSERT_TRUE(RunMtool("mcopy", volume, {folder.Write("$RAB12CD.txt", PatternFiller(4000, 'r')),
-                                           folder.Write("$IAB12CD.txt", record), bin}));
+    ASSERT_TRUE(
+        RunMtool("mcopy", volume,
+                 {folder.Write("$RAB12CD.txt", PatternFiller(4000, 'r')), folder.Write("$IAB12CD.txt", record), bin}));
     ASSERT_TRUE(MakeDiskAroundVolume(disk, volume, "c"));
     CDRRefPtr<CDRProductAdapter> adapter = MakeImageAdapter(folder, {disk});
     ASSERT_TRUE(adapter);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "CalendarTicks.h"
 #include "MetadataImages.h"
 #include "RenameTestFile.h"
-#include "CalendarTicks.h"
 
 using namespace NORV;
 
@@ -30,6 +30,7 @@ struct tagTiffNameCase {
 TEST(CTiffFileFormatTest, TitleIsChosenInOrderWithoutBlanksInBothByteOrders)
 {
     const std::string forty(40, 'x');
+    // clang-format off
     const tagTiffNameCase kCases[] = {
         {"maker and model joined", {{kMake, "NIKON CORPORATION"}, {kModel, "NIKON D70"}},
          "NIKONCORPORATIONNIKOND70_1234.tif"},
@@ -47,6 +48,7 @@ TEST(CTiffFileFormatTest, TitleIsChosenInOrderWithoutBlanksInBothByteOrders)
         {"blanks only", {{kDescription, "   "}}, "1234.tif"},
         {"nothing to name by", {{kDateTime, "2019:05:04 13:22:10"}}, "1234.tif"},
     };
+    // clang-format on
     for (const bool big : {false, true}) {
         for (const tagTiffNameCase& c : kCases) {
             SCOPED_TRACE(std::string(c.why) + (big ? " (big-endian)" : " (little-endian)"));

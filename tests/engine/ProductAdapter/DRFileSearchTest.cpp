@@ -84,8 +84,8 @@ protected:
         return ListedNames();
     }
 
-    std::vector<std::string> Filter(uint32_t flags, const std::string& text = std::string(),
-                                    tagDRVTIME_ start = {}, tagDRVTIME_ end = {})
+    std::vector<std::string> Filter(uint32_t flags, const std::string& text = std::string(), tagDRVTIME_ start = {},
+                                    tagDRVTIME_ end = {})
     {
         tagFINDFILES_PARA_INNEW_ criteria;
         criteria.flags = flags;
@@ -95,8 +95,7 @@ protected:
         criteria.largestSize = 3000;
         Put(criteria.text, text);
         DeleteAllListItems(&m_views.list, 0, kListTypeFiles);
-        EXPECT_EQ(FindFilesNew(criteria, Photos(), "disk/Photos", &m_views.pathTree, &m_views.list, 1,
-                               m_adapter.Get()),
+        EXPECT_EQ(FindFilesNew(criteria, Photos(), "disk/Photos", &m_views.pathTree, &m_views.list, 1, m_adapter.Get()),
                   0);
         return ListedNames();
     }
@@ -128,6 +127,7 @@ TEST_F(FileSearchTest, SearchTestsEverySwitchedOnCriterion)
         uint32_t byStart, byEnd;
         Names expected;
     };
+    // clang-format off
     const Case kCases[] = {
         {"no switch lists every file, sub-folders included", "", 0, 0, 0, 0, 0, {}, {}, 0, 0,
          {"a.jpg", "b.JPG", "c.png", "d.mp4", "myjpgfile.txt"}},
@@ -143,6 +143,7 @@ TEST_F(FileSearchTest, SearchTestsEverySwitchedOnCriterion)
         {"start date is inclusive", "", 0, 0, 0, 0, 0, CalendarTime(2024, 5, 6, 7, 8, 9), {}, 1, 0, {"a.jpg", "b.JPG"}},
         {"criteria combine", "jpg", 1, 0, 200000, 0, 1, CalendarTime(2023, 1, 1), {}, 1, 0, {"a.jpg", "myjpgfile.txt"}},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         tagFINDFILES_PARA_ criteria;
@@ -280,6 +281,7 @@ TEST(FileSearchCategory, ClassesAndDocumentExtensionsGiveTheirBits)
         const char* extension;
         uint32_t bits;
     };
+    // clang-format off
     const Case kCases[] = {
         {"jpg", kFilterPictures},
         {"mp4", kFilterVideo},
@@ -292,6 +294,7 @@ TEST(FileSearchCategory, ClassesAndDocumentExtensionsGiveTheirBits)
         {"zip", kFilterOtherTypes},
         {"qqqq", kFilterOtherTypes},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.extension);
         EXPECT_EQ(FilterCategoryBits(MakeFileTypeId(c.extension), types.Get()), c.bits);
@@ -346,6 +349,7 @@ TEST_F(FileSearchTest, FilterTimeWindows)
         tagDRVTIME_ start, end;
         Names expected;
     };
+    // clang-format off
     const Case kCases[] = {
         {"last week: the recent file and the one without a time", kFilterPictures | kFilterLastWeek, {}, {},
          {"b.JPG", "c.png"}},
@@ -358,6 +362,7 @@ TEST_F(FileSearchTest, FilterTimeWindows)
         {"custom range alone: records without a time are skipped", kFilterDateRange, CalendarTime(2000, 1, 1),
          CalendarTime(2100, 1, 1), {"a.jpg", "c.png", "d.mp4", "myjpgfile.txt"}},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(Filter(c.flags, "", c.start, c.end), c.expected);

@@ -38,6 +38,7 @@ TEST_F(OfficePreview, OpenXmlTextParts)
         std::vector<uint8_t> zip;
         std::string expected;
     };
+    // clang-format off
     const std::vector<Case> kCases = {
         {"slides in archive order, never layouts or masters", "pptx",
          ZipImageBuilder()
@@ -69,6 +70,7 @@ TEST_F(OfficePreview, OpenXmlTextParts)
          "one one one one one one"},
         {"not a zip image", "docx", Bytes(std::string(200, 'Q')), ""},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(Preview(c.extension, c.zip), c.expected);
@@ -92,10 +94,10 @@ std::string SuiteMemo(const std::string& prefix)
            "pPr><" + p + "r><" + p + "t>MEMO</" + p + "t></" + p + "r></" + p + "p><" + p + "p><" + p + "r><" + p +
            "t xml:space=\"preserve\">To: </" + p + "t></" + p + "r><" + p + "r><" + p + "tab/><" + p + "t>Bob</" + p +
            "t></" + p + "r></" + p + "p><" + p + "tbl><" + p + "tr><" + p + "tc><" + p + "p><" + p + "r><" + p +
-           "t>Cell</" + p + "t></" + p + "r></" + p + "p></" + p + "tc></" + p + "tr></" + p + "tbl><" + p + "p><" +
-           p + "r><" + p + "t>One</" + p + "t><" + p + "br/><" + p + "t>Two</" + p + "t></" + p + "r></" + p + "p><" +
-           p + "p/><" + p + "p><" + p + "r><" + p + "t>End</" + p + "t></" + p + "r></" + p + "p><" + p +
-           "sectPr/></" + p + "body></" + p + "document>";
+           "t>Cell</" + p + "t></" + p + "r></" + p + "p></" + p + "tc></" + p + "tr></" + p + "tbl><" + p + "p><" + p +
+           "r><" + p + "t>One</" + p + "t><" + p + "br/><" + p + "t>Two</" + p + "t></" + p + "r></" + p + "p><" + p +
+           "p/><" + p + "p><" + p + "r><" + p + "t>End</" + p + "t></" + p + "r></" + p + "p><" + p + "sectPr/></" + p +
+           "body></" + p + "document>";
 }
 
 // The parts an office suite writes, document last.
@@ -124,6 +126,7 @@ TEST_F(OfficePreview, WordDocumentsAsWritersSaveThem)
         std::vector<uint8_t> zip;
         std::string expected;
     };
+    // clang-format off
     const std::vector<Case> kCases = {
         {"a plain document ends with its last character", ZipImageBuilder().Add("word/document.xml", plain).Build(),
          "Hello"},
@@ -133,6 +136,7 @@ TEST_F(OfficePreview, WordDocumentsAsWritersSaveThem)
         {"Word's namespace under another prefix", SuiteParts(SuiteMemo("ns0")).WithDataDescriptors().Build(),
          memoText},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(Preview("docx", c.zip), c.expected);
@@ -201,10 +205,8 @@ TEST_F(OfficePreview, DamagedXmlKeepsWhatCameBeforeTheFault)
 
 TEST_F(OfficePreview, FindXmlDataWalksRecords)
 {
-    std::vector<uint8_t> zip = ZipImageBuilder()
-                                   .Add("docProps/app.xml", "<x/>")
-                                   .Add("xl/sharedStrings.xml", "<sst>abc</sst>")
-                                   .Build();
+    std::vector<uint8_t> zip =
+        ZipImageBuilder().Add("docProps/app.xml", "<x/>").Add("xl/sharedStrings.xml", "<sst>abc</sst>").Build();
     unsigned long long type = 0;
     unsigned int offset = 0;
     unsigned int compressed = 0;

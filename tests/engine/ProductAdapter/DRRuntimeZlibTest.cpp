@@ -92,8 +92,8 @@ TEST_F(RuntimeZlib, DamagedOrOversizedInputFails)
         SCOPED_TRACE(c.why);
         std::vector<char> dest(c.capacity > 1000 ? 1000 : c.capacity);
         unsigned long produced = c.capacity;
-        EXPECT_EQ(uncompresszip(dest.data(), &produced, reinterpret_cast<const char*>(c.source.data()),
-                                c.source.size()),
-                  c.expected);
+        EXPECT_EQ(
+            uncompresszip(dest.data(), &produced, reinterpret_cast<const char*>(c.source.data()), c.source.size()),
+            c.expected);
     }
 }

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "ImageDiskScan.h"
 #include "ProductAdapter/DRFacadeAdapterHook.h"
 #include "ProductAdapter/DRFolderListing.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRRecordName.h"
-#include "ImageDiskScan.h"
 #include "ScannedFat32Disk.h"
 #include "SlotOverride.h"
 
@@ -164,10 +164,7 @@ TEST(InitTreeTest, TheFileTypeTreeGetsItsTopItem)
 
 // The adapter the selection functions reach, as the scan driver would give it.
 CDRProductAdapter* g_adapter = nullptr;
-IDRProductAdapter* TestAdapter()
-{
-    return g_adapter;
-}
+IDRProductAdapter* TestAdapter() { return g_adapter; }
 
 class ScannedSelectionTest : public ::testing::Test {
 protected:

@@ -103,9 +103,8 @@ protected:
         }
         const unsigned long long bootSector = m_builder->VolumeBlock() * kApfsBlockBytes / 512;
         uint8_t* image = superblock.empty() ? nullptr : superblock.data();
-        m_fs = CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystemApfs(kFileSystemApfs, m_device.Get(), nullptr, 0, 0,
-                                                                    bootSector, image,
-                                                                    static_cast<int>(superblock.size())));
+        m_fs = CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystemApfs(
+            kFileSystemApfs, m_device.Get(), nullptr, 0, 0, bootSector, image, static_cast<int>(superblock.size())));
         ASSERT_TRUE(m_fs);
         m_dataManager = CDRRefPtr<IDRDataManager>::Adopt(CreateDataManager(m_device.Get()));
         m_task = CDRRefPtr<CDRTaskCtrl>::Adopt(new CIdleTask);
@@ -297,10 +296,10 @@ TEST_F(ApfsFastScan, ExtentsInOtherLeavesThanTheirInodeReachTheFile)
     tagFile early{21, kRootFolder, "early.bin", Pattern(2 * 4096, 4)};
     AddData(late);
     AddData(early);
-    m_builder->AddFsNode(1027, false, true,
-                         {InodeEntry(late.inode, kRootFolder, kModeFile, late.name, late.bytes.size()),
-                          ExtentEntry(late.inode, 0, 4096, late.firstBlock),
-                          ExtentEntry(early.inode, 0, 4096, early.firstBlock)});
+    m_builder->AddFsNode(
+        1027, false, true,
+        {InodeEntry(late.inode, kRootFolder, kModeFile, late.name, late.bytes.size()),
+         ExtentEntry(late.inode, 0, 4096, late.firstBlock), ExtentEntry(early.inode, 0, 4096, early.firstBlock)});
     m_builder->AddFsNode(1028, false, true,
                          {ExtentEntry(late.inode, 4096, 2 * 4096, late.firstBlock + 1),
                           InodeEntry(early.inode, kRootFolder, kModeFile, early.name, early.bytes.size()),
@@ -331,8 +330,10 @@ TEST_F(ApfsFastScan, AFileOfMoreThan42ExtentsKeepsThemAll)
     std::vector<std::vector<tagEntry>> leaves(3);
     leaves[0].push_back(InodeEntry(file.inode, kRootFolder, kModeFile, file.name, file.bytes.size()));
     for (size_t i = 0; i < kExtents; ++i)
-        leaves[i < 30 ? 0 : i < 70 ? 1 : 2].push_back(
-            ExtentEntry(file.inode, i * 4096, 4096, onDisk.firstBlock + (kExtents - 1 - i)));
+        leaves[i < 30   ? 0
+               : i < 70 ? 1
+                        : 2]
+            .push_back(ExtentEntry(file.inode, i * 4096, 4096, onDisk.firstBlock + (kExtents - 1 - i)));
     m_builder->AddFsNode(1027, false, true, leaves[0]);
     m_builder->AddFsNode(1028, false, true, leaves[1]);
     m_builder->AddFsNode(1029, false, true, leaves[2]);
@@ -353,21 +354,21 @@ TEST_F(ApfsFastScan, EachHardLinkNameListsTheFileWithAllItsBytes)
     m_builder->AddFsNode(1027, false, true,
                          {InodeEntry(16, kRootFolder, kModeFolder, "docs", 0),
                           InodeEntry(file.inode, kRootFolder, kModeFile, file.name, file.bytes.size()),
-                          SiblingEntry(file.inode, 100, kRootFolder, "one"),
-                          SiblingEntry(file.inode, 101, 16, "two"), ExtentEntry(file.inode, 0, 4096, file.firstBlock)});
+                          SiblingEntry(file.inode, 100, kRootFolder, "one"), SiblingEntry(file.inode, 101, 16, "two"),
+                          ExtentEntry(file.inode, 0, 4096, file.firstBlock)});
     // A further name in a folder not seen yet, and the file's last extent
     // after every name was filed.
-    m_builder->AddFsNode(1028, false, true,
-                         {SiblingEntry(file.inode, 102, 40, "three"),
-                          ExtentEntry(file.inode, 4096, 4096, file.firstBlock + 1)});
+    m_builder->AddFsNode(
+        1028, false, true,
+        {SiblingEntry(file.inode, 102, 40, "three"), ExtentEntry(file.inode, 4096, 4096, file.firstBlock + 1)});
     m_builder->AddFsNode(1029, false, true, {InodeEntry(40, kRootFolder, kModeFolder, "later", 0)});
     m_builder->AddFsNode(kRootOid, true, false,
                          {ChildEntry(16, 1027), ChildEntry(file.inode, 1028), ChildEntry(40, 1029)});
     Open(m_builder->Finish(kRootOid));
     Scan();
 
-    EXPECT_EQ(Tree(), (std::vector<std::string>{"/", "docs/", "docs/two 6000", "later/", "later/three 6000",
-                                                "one 6000"}))
+    EXPECT_EQ(Tree(),
+              (std::vector<std::string>{"/", "docs/", "docs/two 6000", "later/", "later/three 6000", "one 6000"}))
         << "the unnamed folder stays, empty, once the placeholder it held has found its place";
     for (const char* path : {"one", "docs/two", "later/three"}) {
         SCOPED_TRACE(path);

@@ -16,11 +16,10 @@ namespace {
 
 constexpr unsigned long long kSectorBytes = 512;
 
-CDRRefPtr<IDRFileSystem> RawFileSystem(IDRDevice* device, unsigned long long startSector,
-                                       unsigned long long endSector)
+CDRRefPtr<IDRFileSystem> RawFileSystem(IDRDevice* device, unsigned long long startSector, unsigned long long endSector)
 {
-    return CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystemRaw(kFileSystemRawRange, device, nullptr, startSector,
-                                                               endSector, startSector, nullptr, 0));
+    return CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystemRaw(kFileSystemRawRange, device, nullptr, startSector, endSector, startSector, nullptr, 0));
 }
 
 TEST(BaseScan, MaxFileSizeIsTheVolumeOrTheWholeDevice)

@@ -8,12 +8,12 @@
 #include "FileParser/CDRFileParser.h"
 #include "FileParser/CDRFileParserFat32Boot.h"
 #include "FileSystem/IDRFileSystemMgr.h"
-#include "Scaner/DRFileSystemDrvEntries.h"
-#include "Scaner/IDRFileSystemDrvMgr.h"
-#include "TestFolder.h"
 #include "Scaner/CDRDeepScan.h"
 #include "Scaner/CDRRawFastScan.h"
+#include "Scaner/DRFileSystemDrvEntries.h"
+#include "Scaner/IDRFileSystemDrvMgr.h"
 #include "Scaner/IDRScanner.h"
+#include "TestFolder.h"
 
 using namespace NORV;
 
@@ -221,12 +221,11 @@ protected:
         void* buffer = nullptr;
         const int length = window->GetBuffer(buffer);
         long long size = 0;
-        EXPECT_GT(parser->CheckFileFormat(static_cast<unsigned char*>(buffer), length, size,
-                                          static_cast<long long>(offset)),
-                  0);
+        EXPECT_GT(
+            parser->CheckFileFormat(static_cast<unsigned char*>(buffer), length, size, static_cast<long long>(offset)),
+            0);
         parser->UpdateParserBuffer(window.Get(), offset);
-        for (int step = 0; step < 16 && !(parser->StartParse() & PARSER_STAT_ENDED); ++step) {
-        }
+        for (int step = 0; step < 16 && !(parser->StartParse() & PARSER_STAT_ENDED); ++step) {}
         EXPECT_TRUE(parser->GetParserStat() & PARSER_STAT_COMPLETE);
         return parser;
     }
@@ -271,8 +270,7 @@ TEST_F(CDRDeepScanBootTest, ABootSectorOfAVolumeTheFastScanFoundEntersNothing)
 {
     CDRRefPtr<IDRUnknown> device = CDRRefPtr<IDRUnknown>::Adopt(m_disk->GetDevice());
     std::vector<CDRRefPtr<IDRFileSystem>> listed = {CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystem(
-        kFileSystemFat32, device.Get(), nullptr, kVolumeSector, kVolumeSector + 40 * 2048, kVolumeSector, nullptr,
-        0))};
+        kFileSystemFat32, device.Get(), nullptr, kVolumeSector, kVolumeSector + 40 * 2048, kVolumeSector, nullptr, 0))};
     ASSERT_TRUE(listed[0]);
     m_scan->StartFastScan(listed);
     CDRRefPtr<IDRFileParser> parser = BootParserAt(kVolumeSector);

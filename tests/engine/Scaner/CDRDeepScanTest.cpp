@@ -100,11 +100,13 @@ TEST(CDRDeepScanTest, TheDeviceEndEndsEveryFileAndNoneRunsPastIt)
         std::vector<std::pair<uint64_t, const std::vector<uint8_t>*>> placed;
         std::vector<tagCarvedFile> expected;
     };
+    // clang-format off
     const tagCase cases[] = {
         {"a FLAC stream and a bitmap header", {{flacAt, &flac}, {64 * 512, &bmp}},
          {{flacAt / 512, flac.size(), std::to_string(flacAt / 512) + ".flac"}}},
         {"a GIF cut by the device's end", {{sizeBytes - gif.size(), &gif}}, {}},
     };
+    // clang-format on
     for (const tagCase& c : cases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> disk(sizeBytes);
@@ -200,9 +202,9 @@ TEST(CDRDeepScanTest, AKnownVolumeIsCarvedFromItsFirstDataByteToItsLastSector)
     Place(disk, after, ReadFixture("plain.png"));
     CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(disk);
     CDRRefPtr<IDRUnknown> device = CDRRefPtr<IDRUnknown>::Adopt(raw->GetDevice());
-    CDRRefPtr<IDRFileSystem> fat32 = CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystem(
-        kFileSystemFat32, device.Get(), nullptr, volumeSector, volumeSector + volumeBytes / 512, volumeSector,
-        nullptr, 0));
+    CDRRefPtr<IDRFileSystem> fat32 =
+        CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystem(kFileSystemFat32, device.Get(), nullptr, volumeSector,
+                                                         volumeSector + volumeBytes / 512, volumeSector, nullptr, 0));
     ASSERT_TRUE(fat32);
     const uint64_t firstDataByte = fat32->GetSectorOfFirstCluser(0) * 512;
 
@@ -214,8 +216,9 @@ TEST(CDRDeepScanTest, AKnownVolumeIsCarvedFromItsFirstDataByteToItsLastSector)
     const std::vector<tagCarvedFile> found = CarvedFiles(*outcome.data);
     ASSERT_EQ(found.size(), 1u) << "the file inside, not the one after the volume";
     EXPECT_EQ(found[0].size, jpeg.size());
-    EXPECT_EQ(std::vector<uint8_t>(disk.begin() + found[0].sector * 512, disk.begin() + found[0].sector * 512 + jpeg.size()),
-              jpeg);
+    EXPECT_EQ(
+        std::vector<uint8_t>(disk.begin() + found[0].sector * 512, disk.begin() + found[0].sector * 512 + jpeg.size()),
+        jpeg);
 }
 
 TEST(CDRDeepScanTest, ASecondScanOfTheSameDeviceFilesTheSameRecordsInAFreshStore)
@@ -301,7 +304,8 @@ protected:
         m_task = CDRRefPtr<IDRTaskCtrl>::Adopt(m_scanner->Scan(kScanTypeFull, m_disk.Get()));
         ASSERT_TRUE(m_task);
         m_task->StartTask();
-        ASSERT_TRUE(WaitUntil([this] { return Left() + 2 * kWindow < kImageBytes; }, kPatience)) << "carving never began";
+        ASSERT_TRUE(WaitUntil([this] { return Left() + 2 * kWindow < kImageBytes; }, kPatience))
+            << "carving never began";
     }
 
     uint64_t Left()

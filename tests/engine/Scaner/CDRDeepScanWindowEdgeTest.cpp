@@ -60,10 +60,7 @@ std::vector<uint8_t> RandomBytes(uint64_t size, unsigned seed)
     return bytes;
 }
 
-uint64_t RoundUp(uint64_t value, uint64_t multiple)
-{
-    return (value + multiple - 1) / multiple * multiple;
-}
+uint64_t RoundUp(uint64_t value, uint64_t multiple) { return (value + multiple - 1) / multiple * multiple; }
 
 // Every content fixture, and a large file of each kind that walks through
 // many windows.
@@ -323,8 +320,8 @@ std::vector<std::string> FileRecords(IDRFileNode& node)
     std::vector<std::string> lines;
     for (int i = 0; CDRRefPtr<IDRFileInfo> record = NodeRecord(node, i); ++i) {
         lines.push_back(RecordName(*record) + " at " + std::to_string(record->GetFilePosition()) + " in " +
-                        std::to_string(record->GetParentPosition()) + ", " +
-                        std::to_string(record->GetFileSize()) + " bytes");
+                        std::to_string(record->GetParentPosition()) + ", " + std::to_string(record->GetFileSize()) +
+                        " bytes");
     }
     return lines;
 }
@@ -332,8 +329,8 @@ std::vector<std::string> FileRecords(IDRFileNode& node)
 tagNodeSeen Seen(IDRFileNode& node)
 {
     IDRFileParser& parser = *static_cast<IDRFileParser*>(node.GetInterface(kIDRFileParserInterface));
-    tagNodeSeen seen{node.GetNodePosition(), parser.GetFileFormatType(), node.GetNodeIndex(),
-                     node.GetNodeParentIndex(), parser.GetParserStat(), {}};
+    tagNodeSeen seen{node.GetNodePosition(),    parser.GetFileFormatType(), node.GetNodeIndex(),
+                     node.GetNodeParentIndex(), parser.GetParserStat(),     {}};
     if (parser.GetFileSystemType() != kFileSystemApfs) {
         seen.records = FileRecords(node);
     } else if (CDRRefPtr<IDRApfsBTreeNode> object = ApfsNodeObject(parser)) {

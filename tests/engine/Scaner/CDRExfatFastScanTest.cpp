@@ -19,8 +19,8 @@
 #include "ByteSpan.h"
 #include "Common/CDRRefPtr.h"
 #include "DataManager/IDRDataManager.h"
-#include "Device/IDRDevice.h"
 #include "DeepScanRun.h"
+#include "Device/IDRDevice.h"
 #include "DiskImageTools.h"
 #include "ExfatEntries.h"
 #include "FastScanHarness.h"
@@ -30,12 +30,12 @@
 #include "FileParser/CDRFileParserExfatFdt.h"
 #include "FileSystem/CDRFileSystemExfat.h"
 #include "ImageFileDevice.h"
+#include "NamedContent.h"
+#include "PutBytes.h"
 #include "Scaner/CDRExfatFastScan.h"
 #include "Scaner/IDRFileSystemDrvMgr.h"
 #include "StructureScan.h"
 #include "VolumeSuite.h"
-#include "NamedContent.h"
-#include "PutBytes.h"
 
 namespace NORV {
 namespace {
@@ -82,8 +82,8 @@ TEST(CDRExfatFastScanToolTest, TreeIsWhatWasWrittenWithDeletedEntriesFlagged)
     const std::string image = folder.File("exfat.img");
     ASSERT_TRUE(MakeEmptyVolume(image));
     std::map<std::string, std::string> written;
-    const std::set<std::string> folders = {"docs/", "docs/inner/", u8"docs/inner/\u0444\u0430\u0439\u043B\u044B deeper/",
-                                           "crowd/"};
+    const std::set<std::string> folders = {"docs/", "docs/inner/",
+                                           u8"docs/inner/\u0444\u0430\u0439\u043B\u044B deeper/", "crowd/"};
     {
         CFuseExfatMount mount(image);
         if (mount.Path().empty()) GTEST_SKIP() << "no FUSE exFAT mount here";
@@ -212,34 +212,34 @@ std::function<void(std::vector<uint8_t>&)> FileSet(const std::string& name, uint
 std::function<void(std::vector<uint8_t>&)> FolderSet(const std::string& name, uint32_t cluster, uint64_t size,
                                                      uint8_t flags = kNoFatChain, bool deleted = false)
 {
-    return [=](std::vector<uint8_t>& b) { ExfatEntries::Set(b, deleted, kDirectory, flags, cluster, size, size, name); };
+    return
+        [=](std::vector<uint8_t>& b) { ExfatEntries::Set(b, deleted, kDirectory, flags, cluster, size, size, name); };
 }
 
 // Clusters far from what mkfs.exfat uses.
-constexpr uint32_t kSpan = 200;     // "span": two clusters without a FAT chain, a stale FAT entry
-constexpr uint32_t kLoop = 210;     // "loop": names the root and itself
-constexpr uint32_t kTrash = 220;    // "trash": deleted, with an entry in use
-constexpr uint32_t kTwin = 230;     // "twin a" (one cluster), "twin b" (two)
-constexpr uint32_t kSmall = 240;    // "small folder": 100 bytes recorded
-constexpr uint32_t kData = 300;     // file data, never read
+constexpr uint32_t kSpan = 200;   // "span": two clusters without a FAT chain, a stale FAT entry
+constexpr uint32_t kLoop = 210;   // "loop": names the root and itself
+constexpr uint32_t kTrash = 220;  // "trash": deleted, with an entry in use
+constexpr uint32_t kTwin = 230;   // "twin a" (one cluster), "twin b" (two)
+constexpr uint32_t kSmall = 240;  // "small folder": 100 bytes recorded
+constexpr uint32_t kData = 300;   // file data, never read
 
 bool BuildHandFolders(CHandFolders& volume)
 {
     if (!volume.Make()) return false;
-    volume.AddToRoot(Sets({FolderSet("span", kSpan, 2 * kClusterBytes), FolderSet("loop", kLoop, kClusterBytes),
-                           FolderSet("trash", kTrash, kClusterBytes, kNoFatChain, true),
-                           FolderSet("twin a", kTwin, kClusterBytes), FolderSet("twin b", kTwin, 2 * kClusterBytes),
-                           FolderSet("small folder", kSmall, 100), FileSet("huge.bin", kData, 1ull << 40),
-                           FileSet("empty.txt", kData, 0), FileSet("cluster zero.bin", 0, 10),
-                           FileSet("past the table.bin", 0x00FFFFFF, 10),
-                           FolderSet("giant folder", kData, 0x4000001), FileSet("plain.txt", kData, 10)}));
+    volume.AddToRoot(
+        Sets({FolderSet("span", kSpan, 2 * kClusterBytes), FolderSet("loop", kLoop, kClusterBytes),
+              FolderSet("trash", kTrash, kClusterBytes, kNoFatChain, true), FolderSet("twin a", kTwin, kClusterBytes),
+              FolderSet("twin b", kTwin, 2 * kClusterBytes), FolderSet("small folder", kSmall, 100),
+              FileSet("huge.bin", kData, 1ull << 40), FileSet("empty.txt", kData, 0),
+              FileSet("cluster zero.bin", 0, 10), FileSet("past the table.bin", 0x00FFFFFF, 10),
+              FolderSet("giant folder", kData, 0x4000001), FileSet("plain.txt", kData, 10)}));
     // The first cluster full of entry sets (128 entries), so that the folder goes on in the next.
     std::vector<uint8_t> full = Sets({FileSet("first.txt", kData, 10)});
     for (int k = 1; k < 40; ++k) FileSet("span file " + std::to_string(k), kData, 10)(full);
     for (const char* name : {"a longer span file name A", "a longer span file name B"}) FileSet(name, kData, 10)(full);
     if (full.size() != kClusterBytes) return false;
-    return volume.Fill(kSpan, full) &&
-           volume.Fill(kSpan + 1, Sets({FileSet("second.txt", kData, 10)})) &&
+    return volume.Fill(kSpan, full) && volume.Fill(kSpan + 1, Sets({FileSet("second.txt", kData, 10)})) &&
            volume.Fill(kLoop, Sets({FolderSet("back to root", volume.Root(), kClusterBytes, kChain),
                                     FolderSet("back to itself", kLoop, kClusterBytes),
                                     FileSet("inside loop.txt", kData, 10)})) &&

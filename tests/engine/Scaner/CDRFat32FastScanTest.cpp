@@ -14,19 +14,19 @@
 #include "ByteSpan.h"
 #include "Common/CDRRefPtr.h"
 #include "DataManager/IDRDataManager.h"
-#include "Device/IDRDevice.h"
 #include "DeepScanRun.h"
+#include "Device/IDRDevice.h"
 #include "DiskImageTools.h"
 #include "FastScanHarness.h"
-#include "FileSystem/CDRFileSystemFat32.h"
 #include "FileParser/CDRFileParserFat32Fdt.h"
+#include "FileSystem/CDRFileSystemFat32.h"
 #include "ImageFileDevice.h"
+#include "NamedContent.h"
 #include "Scaner/CDRFat32FastScan.h"
 #include "Scaner/IDRFileSystemDrvMgr.h"
+#include "SmallFat32Image.h"
 #include "StructureScan.h"
 #include "VolumeSuite.h"
-#include "NamedContent.h"
-#include "SmallFat32Image.h"
 
 namespace NORV {
 namespace {
@@ -34,10 +34,7 @@ namespace {
 constexpr uint64_t kImageBytes = 40ull << 20;  // 512-byte clusters: enough of them for FAT32
 constexpr int kCrowdSize = 30;
 
-std::string CrowdName(int k)
-{
-    return "crowd/member number " + std::to_string(k) + " with a long name.txt";
-}
+std::string CrowdName(int k) { return "crowd/member number " + std::to_string(k) + " with a long name.txt"; }
 
 // One volume with nested folders, long non-ASCII names, a folder of many
 // clusters whose long names cross cluster ends, and deleted files and folders.
@@ -124,10 +121,7 @@ std::set<std::string> Paths(const std::map<std::string, tagFiledEntry>& tree, bo
     return paths;
 }
 
-bool MakeScanImage(CFat32ScanImage& image)
-{
-    return image.Make();
-}
+bool MakeScanImage(CFat32ScanImage& image) { return image.Make(); }
 
 class CDRFat32FastScanTest : public CVolumeSuite<CFat32ScanImage, MakeScanImage> {};
 
@@ -231,8 +225,8 @@ TEST(CDRFat32FastScanSizeFieldTest, VolumesOfEitherTotalSectorFieldListAndReadEv
     std::map<std::string, std::string> live;
     const std::string gone = NamedContent("gone.txt", 3000);
     ASSERT_TRUE(MakeFat32Image(full, kImageBytes, 512, 1) && RunMtool("mmd", full, {"::/docs"}));
-    for (const auto& [path, size] : {std::pair<std::string, size_t>{"docs/notes.txt", 900},
-                                     {"a long file name.bin", 9000}, {"small.txt", 1}}) {
+    for (const auto& [path, size] :
+         {std::pair<std::string, size_t>{"docs/notes.txt", 900}, {"a long file name.bin", 9000}, {"small.txt", 1}}) {
         live[path] = NamedContent(path, size);
         ASSERT_TRUE(RunMtool("mcopy", full, {folder.Write("source", live[path]), "::/" + path}));
     }
@@ -300,8 +294,8 @@ struct tagFatLayout {
         bool ok = true;
         for (uint64_t k = 0; k < fats; ++k) {
             const uint64_t at = (reserved + k * sectorsPerFat) * bytesPerSector + 4 * cluster;
-            ok = ok && WriteFileBytes(image, at, {uint8_t(next), uint8_t(next >> 8), uint8_t(next >> 16),
-                                                  uint8_t(next >> 24)});
+            ok = ok && WriteFileBytes(image, at,
+                                      {uint8_t(next), uint8_t(next >> 8), uint8_t(next >> 16), uint8_t(next >> 24)});
         }
         return ok;
     }
@@ -337,6 +331,7 @@ struct tagDamageCase {
 
 const std::string kDeeper = u8"docs/inner/\u0444\u0430\u0439\u043B\u044B deeper/";
 
+// clang-format off
 const tagDamageCase kDamageCases[] = {
     {"a folder entry names its grandparent's cluster",
      [](const std::string& image, const tagFatLayout& layout, const std::map<std::string, tagFiledEntry>& clean) {
@@ -369,6 +364,7 @@ const tagDamageCase kDamageCases[] = {
      },
      1, kCrowdSize - 1},
 };
+// clang-format on
 
 TEST_F(CDRFat32FastScanTest, DamagedFolderLinksEndTheWalk)
 {
@@ -486,12 +482,20 @@ TEST_F(CDRFat32FastScanTest, CarvedDirectoryBlocksOfALostVolume)
     const std::map<std::string, tagFiledEntry> tree = lost.Tree();
     std::set<std::string> paths;
     for (const auto& entry : tree) paths.insert(entry.first);
-    std::set<std::string> expected = {"small.txt", "\xC3\x89t\xC3\xA9 long name.txt",
+    std::set<std::string> expected = {"small.txt",
+                                      "\xC3\x89t\xC3\xA9 long name.txt",
                                       u8"\u65E5\u672C\u8A9E\u306E\u30D5\u30A1\u30A4\u30EB.bin",
-                                      "gone with long name.txt", u8"\u00E5rsrapport.txt", "docs/",
+                                      "gone with long name.txt",
+                                      u8"\u00E5rsrapport.txt",
+                                      "docs/",
                                       "docs/notes long name.txt",
-                                      "docs/inner/", kDeeper, kDeeper + "deep.dat", "crowd/", "old folder/",
-                                      "old folder/kept inside.txt", "/"};
+                                      "docs/inner/",
+                                      kDeeper,
+                                      kDeeper + "deep.dat",
+                                      "crowd/",
+                                      "old folder/",
+                                      "old folder/kept inside.txt",
+                                      "/"};
     for (int k = 0; k < kCrowdSize; ++k) expected.insert(CrowdName(k));
     EXPECT_EQ(paths, expected) << "the placeholder of docs was taken over; the unnamed folder stays";
     EXPECT_TRUE(tree.at("gone with long name.txt").deleted);

@@ -18,10 +18,7 @@ namespace {
 constexpr uint32_t kReserved = 32;
 
 // Table length a volume of `sectors` 512-byte clusters needs: 4 bytes a cluster and 8.
-uint32_t NeededFatSectors(uint32_t sectors)
-{
-    return static_cast<uint32_t>((uint64_t(sectors) * 4 + 8 + 511) / 512);
-}
+uint32_t NeededFatSectors(uint32_t sectors) { return static_cast<uint32_t>((uint64_t(sectors) * 4 + 8 + 511) / 512); }
 
 struct tagVolume {
     CDRRefPtr<IDRDevice> device;
@@ -39,8 +36,9 @@ tagVolume MakeVolume(uint32_t totalSectors, uint32_t sectorsPerFat)
     std::vector<uint8_t> boot = MakeFat32Boot(shape);
     tagVolume volume;
     volume.device = MakeMemoryDevice(boot);
-    volume.fs = CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystemFat32(
-        kFileSystemFat32, volume.device.Get(), nullptr, 0, totalSectors, 0, boot.data(), static_cast<int>(boot.size())));
+    volume.fs = CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystemFat32(kFileSystemFat32, volume.device.Get(), nullptr, 0,
+                                                                      totalSectors, 0, boot.data(),
+                                                                      static_cast<int>(boot.size())));
     return volume;
 }
 
@@ -95,17 +93,18 @@ struct tagBlockCase {
     const char* why;
     uint32_t totalSectors;
     uint32_t sectorsPerFat;
-    bool placed;              // Prepare ran: both tables are known
+    bool placed;  // Prepare ran: both tables are known
     uint64_t blockSector;
     uint64_t parserFatSectors;
     int result;
     int state;
-    uint64_t fatStart;        // afterwards
+    uint64_t fatStart;  // afterwards
     uint32_t sectorsPerFatAfter;
 };
 
 const uint32_t kFat = NeededFatSectors(kTotal);
 
+// clang-format off
 const tagBlockCase kBlockCases[] = {
     {"a block where the boot sector puts the first table, as long as the parser measured, confirms it", kTotal,
      kFat, false, kReserved, kFat, 1, kFat32FatConfirmed, kReserved, kFat},
@@ -122,6 +121,7 @@ const tagBlockCase kBlockCases[] = {
     {"a block far from the boot sector is the second table of the boot sector's layout", kBigTotal, kBigFat, false,
      kReserved + kBigFat, kBigFat, 0, kFat32FatFits, CDRFat32FatLocator::kUnknown, kBigFat},
 };
+// clang-format on
 
 TEST(CDRFat32FatLocatorTest, CarvedTableBlocksPlaceTheTables)
 {

@@ -49,10 +49,7 @@ const std::vector<uint8_t>& DeviceBytes()
     return bytes;
 }
 
-int RecordedCode()
-{
-    return GetTarskException()->GetExceptionCode();
-}
+int RecordedCode() { return GetTarskException()->GetExceptionCode(); }
 
 // A handle over an image file, bound as the device open task binds one.
 CDRRefPtr<IDRFileHandle> BindFile(const std::string& path, unsigned int bytesPerSector = 512)

@@ -128,8 +128,7 @@ TEST(CDRFileNodeGroupingTest, ASubFolderBlockJoinsTheRootDirectoryOfItsVolume)
 
 TEST(CDRFileNodeGroupingTest, ANodeThatIsNoParserIsNotGrouped)
 {
-    class CBareNode : public CDRFileNode, public CDRReference {
-    };
+    class CBareNode : public CDRFileNode, public CDRReference {};
     CDRFileNodeGrouping grouping;
     CDRRefPtr<CBareNode> node = CDRRefPtr<CBareNode>::Adopt(new CBareNode());
     EXPECT_EQ(grouping.InsertNode(node.Get(), 0, kNone), nullptr);

@@ -4,8 +4,8 @@
 
 #include "CParserScanDriver.h"
 #include "DataRecoveryCommon/DRUtility.h"
-#include "FakeFileSystemDrv.h"
 #include "FakeCarvedNode.h"
+#include "FakeFileSystemDrv.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "MemoryDevice.h"
 

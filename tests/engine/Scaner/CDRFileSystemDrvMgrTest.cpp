@@ -23,10 +23,7 @@ namespace {
 using Registry = CDRRefPtr<IDRFileSystemDrvMgr>;
 using Driver = CDRRefPtr<IDRFileSystemDrv>;
 
-Registry TheRegistry()
-{
-    return Registry::Adopt(GetFileSystemDrvMgr());
-}
+Registry TheRegistry() { return Registry::Adopt(GetFileSystemDrvMgr()); }
 
 IDRFileSystemDrv* CreateNothing(IDRFileSystem*, IDRDataManager*, IDRTaskCtrl*, unsigned long long, unsigned long long)
 {
@@ -119,10 +116,9 @@ TEST(FileSystemDrvMgr, ModeTableHoldsFourteenCategories)
         int index;
         int mode;
     };
-    const Row kRows[] = {{0, 0x27},  {1, 0x26},  {2, 0x24},   {3, 0x87},   {4, 0x47},
-                         {5, 0x86},  {6, 0x46},  {7, 0x84},   {8, 0x44},   {9, 0x10F},
-                         {10, 0x10E}, {11, 0x10C}, {12, 0x490}, {13, 0x690}, {14, 0},
-                         {-1, 0},    {INT32_MIN, 0}, {INT32_MAX, 0}};
+    const Row kRows[] = {{0, 0x27},   {1, 0x26},   {2, 0x24}, {3, 0x87},  {4, 0x47},      {5, 0x86},
+                         {6, 0x46},   {7, 0x84},   {8, 0x44}, {9, 0x10F}, {10, 0x10E},    {11, 0x10C},
+                         {12, 0x490}, {13, 0x690}, {14, 0},   {-1, 0},    {INT32_MIN, 0}, {INT32_MAX, 0}};
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.index);
         EXPECT_EQ(GetFileSystemDrvMode(row.index), row.mode);

@@ -8,8 +8,8 @@
 
 #include "Common/CDRTaskCtrl.h"
 #include "DataRecoveryCommon/DRUtility.h"
-#include "FakeFileSystemDrv.h"
 #include "FakeCarvedNode.h"
+#include "FakeFileSystemDrv.h"
 #include "MemoryDevice.h"
 #include "Scaner/CDRDeepScan.h"
 #include "Scaner/IDRFileSystemDrvMgr.h"
@@ -46,8 +46,7 @@ struct tagTestFunction {
 };
 tagTestFunction* g_testFunction = nullptr;
 
-IDRFileSystemDrv* TestFunction(IDRFileNodeList*, IDRFileSystemDrv*, IDRDevice*, IDRDataManager*, IDRTaskCtrl*,
-                               int mode)
+IDRFileSystemDrv* TestFunction(IDRFileNodeList*, IDRFileSystemDrv*, IDRDevice*, IDRDataManager*, IDRTaskCtrl*, int mode)
 {
     if (!g_testFunction) return nullptr;
     std::lock_guard<std::mutex> hold(g_testFunction->lock);

@@ -70,10 +70,7 @@ constexpr uint32_t kFolderCluster = 5;
 constexpr uint32_t kRootFileCluster = 20;
 constexpr uint32_t kSubFileCluster = 40;
 
-std::vector<uint8_t> Bytes(const std::string& text)
-{
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 bool MakeExfat(const std::string& path)
 {
@@ -124,9 +121,9 @@ protected:
         const std::string exfat = s_folder->Path() + "/exfat.img";
         s_ready = MakeFat32(*s_folder, fat) && MakeNtfs(*s_folder, ntfs) && MakeExfat(exfat) &&
                   MakeSparseFile(s_disk, kDiskBytes) && SpliceFile(fat, s_disk, kFat32At) &&
-                  SpliceFile(ntfs, s_disk, kNtfsAt) &&
-                  SpliceFile(exfat, s_disk, kExfatAt) && WipeBoots(s_disk, kFat32At, 6) &&
-                  WipeBoots(s_disk, kNtfsAt, kNtfsBytes / 512 - 1) && WipeBoots(s_disk, kExfatAt, 12);
+                  SpliceFile(ntfs, s_disk, kNtfsAt) && SpliceFile(exfat, s_disk, kExfatAt) &&
+                  WipeBoots(s_disk, kFat32At, 6) && WipeBoots(s_disk, kNtfsAt, kNtfsBytes / 512 - 1) &&
+                  WipeBoots(s_disk, kExfatAt, 12);
     }
     static void TearDownTestSuite()
     {

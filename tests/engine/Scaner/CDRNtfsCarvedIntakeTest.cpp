@@ -256,8 +256,8 @@ TEST_F(CDRNtfsCarvedIntakeTest, NodesOutsideTheVolumeAreRefusedUnlessTheModeSays
 {
     // The same disk with the volume said to start past the MFT.
     const uint64_t start = m_mftBytes / 512 + 8;
-    CDRRefPtr<IDRFileSystem> shifted = CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystemNtfs(
-        kFileSystemNtfs, m_run.device.Get(), nullptr, start, kImageBytes / 512, 0, nullptr, 0));
+    CDRRefPtr<IDRFileSystem> shifted = CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystemNtfs(kFileSystemNtfs, m_run.device.Get(), nullptr, start, kImageBytes / 512, 0, nullptr, 0));
     ASSERT_TRUE(shifted);
     CDRRefPtr<IDRFileSystemDrv> driver = CDRRefPtr<IDRFileSystemDrv>::Adopt(
         CreateFileSystemDrvNtfs(shifted.Get(), m_run.dataManager.Get(), m_run.task.Get()));

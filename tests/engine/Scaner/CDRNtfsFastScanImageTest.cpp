@@ -39,10 +39,7 @@ std::vector<uint8_t> Pattern(size_t size, unsigned seed)
     return bytes;
 }
 
-std::string AsText(const std::vector<uint8_t>& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // Paths ntfsls -R lists, system files and the "." and ".." entries left out.
 std::set<std::string> ListedPaths(const std::string& image)
@@ -85,8 +82,8 @@ protected:
     {
         const tagVolume v = GetParam();
         m_image = m_folder.File("ntfs.img");
-        ASSERT_TRUE(MakeNtfsImage(m_image, kImageBytes, v.sectorBytes, v.clusterBytes, "Scan Vol",
-                                  v.clusterBytes <= 4096));
+        ASSERT_TRUE(
+            MakeNtfsImage(m_image, kImageBytes, v.sectorBytes, v.clusterBytes, "Scan Vol", v.clusterBytes <= 4096));
         m_deleted = Pattern(70000, 5);
         m_deletedSmall = "a short deleted text that fits in its record";
         CFuseNtfsMount mount(m_image, m_folder.MakeFolder("mnt"), "streams_interface=windows");
@@ -151,7 +148,8 @@ TEST_P(CDRNtfsFastScanImageTest, TreeHoldsWhatTheVolumeListsAndTheDeletedFiles)
     std::string sparse(3000000, '\0');
     sparse.replace(1500000, 6, "middle");
     EXPECT_EQ(run.Data(tree.at(kSparseFile)), sparse);
-    EXPECT_EQ(tree.at(live.count(kLinkA) ? kLinkA : kLinkB).size, 8u) << "the unnamed stream's size, not the named one's";
+    EXPECT_EQ(tree.at(live.count(kLinkA) ? kLinkA : kLinkB).size, 8u)
+        << "the unnamed stream's size, not the named one's";
 }
 
 TEST_P(CDRNtfsFastScanImageTest, ProgressCountsEveryFileAndRebuildRunsOnce)

@@ -77,6 +77,7 @@ TEST(CDRNtfsRecordReader, NamesTimesAndKinds)
         uint64_t created;
         uint64_t type;
     };
+    // clang-format off
     const Case kCases[] = {
         {"a plain file", Standard(), Name("report.txt"), true, "report.txt", kStdCreate, kDRFileTypeFile},
         {"a folder by its name's flags", Standard(), Name("photos", 0, true), true, "photos", kStdCreate,
@@ -88,6 +89,7 @@ TEST(CDRNtfsRecordReader, NamesTimesAndKinds)
          kNameCreate, kDRFileTypeFile},
         {"a file name value under 66 bytes", Standard(), std::vector<uint8_t>(60, 0), false, "", 0, 0},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         tagTestRecord record = MakeTestRecord();

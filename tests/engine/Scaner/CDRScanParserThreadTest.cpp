@@ -88,10 +88,7 @@ private:
     CDRRefPtr<CDRScanParserThread> m_thread;
 };
 
-std::vector<uint8_t> Disk(unsigned long long sectors)
-{
-    return std::vector<uint8_t>(sectors * kSector, 0);
-}
+std::vector<uint8_t> Disk(unsigned long long sectors) { return std::vector<uint8_t>(sectors * kSector, 0); }
 
 void Put(std::vector<uint8_t>& disk, unsigned long long sector, const std::vector<uint8_t>& bytes)
 {

@@ -21,6 +21,7 @@ TEST(CDRScanProgressTest, PassesShareTheWholeByTheirBytesAndNeverGoBack)
     CDRScanProgress progress;
     // Two volumes of 100 and 300 bytes to walk, 600 bytes to carve.
     progress.Plan({100, 300}, 600);
+    // clang-format off
     const tagStep kSteps[] = {
         {"nothing started", [](CDRScanProgress&) {}, 0},
         {"first walk counts 10 units", [](CDRScanProgress& p) { p.StartWalk(0); p.SetWalkCount(10); }, 0},
@@ -35,6 +36,7 @@ TEST(CDRScanProgressTest, PassesShareTheWholeByTheirBytesAndNeverGoBack)
         {"a quarter carved", [](CDRScanProgress& p) { p.SetCarveLeft(300); }, 500},
         {"all carved", [](CDRScanProgress& p) { p.SetCarveLeft(0); }, 800},
     };
+    // clang-format on
     for (const tagStep& step : kSteps) {
         SCOPED_TRACE(step.why);
         step.act(progress);

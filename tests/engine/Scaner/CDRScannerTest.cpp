@@ -14,10 +14,7 @@ using namespace NORV;
 
 namespace {
 
-int CountOf(IDRUnknown* object)
-{
-    return dynamic_cast<IDRReference*>(object)->GetCount();
-}
+int CountOf(IDRUnknown* object) { return dynamic_cast<IDRReference*>(object)->GetCount(); }
 
 struct tagNameCase {
     const char* why;

@@ -25,11 +25,11 @@
 #include "FileSystem/IDRFileSystem.h"
 #include "ImageFileDevice.h"
 #include "LostVolumeRun.h"
+#include "NamedContent.h"
 #include "Scaner/DRFileSystemDrvEntries.h"
 #include "Scaner/DRLostVolumeHooks.h"
 #include "Scaner/IDRFileSystemDrvMgr.h"
 #include "SlotOverride.h"
-#include "NamedContent.h"
 
 namespace NORV {
 namespace {
@@ -75,7 +75,8 @@ public:
         std::vector<uint8_t> docs, photos, inner;
         bool ok = Folder(root, "docs", 5) && Folder(root, "photos", 6) && Folder(docs, "inner", 7) &&
                   File(root, "top.txt", 300, 10) && File(docs, "report.doc", 20000, 11) &&
-                  File(photos, "one.jpg", 9000, 14) && Chained(inner, "deep.bin", 3 * kClusterBytes - 100, {20, 23, 21});
+                  File(photos, "one.jpg", 9000, 14) &&
+                  Chained(inner, "deep.bin", 3 * kClusterBytes - 100, {20, 23, 21});
         return ok && Fill(4, root) && Fill(5, docs) && Fill(6, photos) && Fill(7, inner) &&
                PlaceWipedVolume(m_volume, m_disk, kDiskBytes, kVolumeOffset, {{0, 24}});
     }
@@ -112,9 +113,9 @@ private:
                                       {uint8_t(next), uint8_t(next >> 8), uint8_t(next >> 16), uint8_t(next >> 24)});
             const size_t from = k * kClusterBytes;
             const size_t to = std::min(size, from + kClusterBytes);
-            ok = ok && WriteFileBytes(m_volume, ClusterOffset(clusters[k]),
-                                      std::vector<uint8_t>(m_written[path].begin() + from,
-                                                           m_written[path].begin() + to));
+            ok = ok &&
+                 WriteFileBytes(m_volume, ClusterOffset(clusters[k]),
+                                std::vector<uint8_t>(m_written[path].begin() + from, m_written[path].begin() + to));
         }
         return ok;
     }
@@ -185,10 +186,7 @@ struct tagScoreCase {
 
 constexpr uint64_t kBase = 1ull << 30;
 
-TEST_FAT_PARA NoVolume()
-{
-    return TEST_FAT_PARA();
-}
+TEST_FAT_PARA NoVolume() { return TEST_FAT_PARA(); }
 
 TEST_FAT_PARA GivenExfat(uint64_t fatSector, uint64_t firstData)
 {
@@ -201,6 +199,7 @@ TEST_FAT_PARA GivenExfat(uint64_t fatSector, uint64_t firstData)
 
 const std::vector<tagScoreCase>& ScoreCases()
 {
+    // clang-format off
     static const std::vector<tagScoreCase> cases = {
         {"distances of 8192 and 12288 bytes: only 4 and 8 sectors",
          {{"ExFDT", kBase}, {"ExFDT", kBase + 8192}, {"ExFDT", kBase + 8192 + 12288}}, NoVolume(), ~0ull,
@@ -222,6 +221,7 @@ const std::vector<tagScoreCase>& ScoreCases()
          NoVolume(), ~0ull, 4ull << 21, 0, 25, 16, kBase / 512 - 32},
         {"a single node spaces nothing", {{"ExFDT", kBase}}, NoVolume(), ~0ull, 4ull << 21, 0, -1, 0, 0},
     };
+    // clang-format on
     return cases;
 }
 
@@ -314,8 +314,8 @@ TEST(DRLostExfatBuildTest, BootShiftsAndHostileGeometry)
         SCOPED_TRACE(c.why);
         TEST_EXFAT_PARA damaged = para;
         c.damage(damaged);
-        EXPECT_FALSE(MakeFileSystemDrv(damaged, bench.device.Get(), bench.manager.Get(), bench.task.Get(), 0x10,
-                                       c.lowestNode));
+        EXPECT_FALSE(
+            MakeFileSystemDrv(damaged, bench.device.Get(), bench.manager.Get(), bench.task.Get(), 0x10, c.lowestNode));
     }
 }
 
@@ -334,8 +334,8 @@ TEST(DRLostExfatBuildTest, AGroupThatHoldsADriverIsNotSearched)
     const std::string image = folder.File("disk.img");
     ASSERT_TRUE(MakeSparseFile(image, 4ull << 30));
     tagLostVolumeBench bench = MakeLostVolumeBench(MakeImageFileDevice(image));
-    EXPECT_FALSE(TestExfatUnknown(group.Get(), bench.device.Get(), bench.manager.Get(), bench.task.Get(),
-                                  kUnknownMode, para, layout, 0));
+    EXPECT_FALSE(TestExfatUnknown(group.Get(), bench.device.Get(), bench.manager.Get(), bench.task.Get(), kUnknownMode,
+                                  para, layout, 0));
 }
 
 // ---- Search bounds ----
@@ -378,8 +378,8 @@ TEST(DRLostExfatBoundTest, SearchesOnATwoTebibyteDeviceTakeOneStepPerClusterSize
     // The whole test beside a raw range of the device's first 2^20 sectors.
     CDRRefPtr<IDRFileSystem> raw = CDRRefPtr<IDRFileSystem>::Adopt(
         CreateFileSystemRaw(kFileSystemRawRange, bench.device.Get(), nullptr, 0, 1ull << 20, 0, nullptr, 0));
-    CDRRefPtr<IDRFileSystemDrv> given = CDRRefPtr<IDRFileSystemDrv>::Adopt(
-        CreateFileSystemDrvRaw(raw.Get(), bench.manager.Get(), bench.task.Get()));
+    CDRRefPtr<IDRFileSystemDrv> given =
+        CDRRefPtr<IDRFileSystemDrv>::Adopt(CreateFileSystemDrvRaw(raw.Get(), bench.manager.Get(), bench.task.Get()));
     ASSERT_TRUE(given);
     CDRRefPtr<IDRFileSystemDrv> none = CDRRefPtr<IDRFileSystemDrv>::Adopt(TestFileSystemDrvExfat(
         group.Get(), given.Get(), bench.device.Get(), bench.manager.Get(), bench.task.Get(), 0x46));

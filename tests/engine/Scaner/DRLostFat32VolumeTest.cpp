@@ -19,9 +19,9 @@
 #include "FileSystem/IDRFileSystem.h"
 #include "ImageFileDevice.h"
 #include "LostVolumeRun.h"
+#include "NamedContent.h"
 #include "Scaner/DRFileSystemDrvEntries.h"
 #include "Scaner/IDRFileSystemDrvMgr.h"
-#include "NamedContent.h"
 
 namespace NORV {
 namespace {
@@ -138,14 +138,14 @@ TEST_F(DRLostFat32VolumeTest, NoUnknownSearchWithoutItsModeBitOrWithoutAGroup)
 {
     tagLostVolumeBench bench = MakeLostVolumeBench(MakeImageFileDevice(s_disk->Path()));
     CHeldNodeGroup group = Carve(*bench.device);
-    EXPECT_FALSE(TestFileSystemDrvFat32(group.Get(), nullptr, bench.device.Get(), bench.manager.Get(),
-                                        bench.task.Get(), kUnknownMode & ~0x10));
+    EXPECT_FALSE(TestFileSystemDrvFat32(group.Get(), nullptr, bench.device.Get(), bench.manager.Get(), bench.task.Get(),
+                                        kUnknownMode & ~0x10));
     EXPECT_FALSE(TestFileSystemDrvFat32(nullptr, nullptr, bench.device.Get(), bench.manager.Get(), bench.task.Get(),
                                         kUnknownMode));
-    EXPECT_FALSE(TestFileSystemDrvFat32(group.Get(), nullptr, nullptr, bench.manager.Get(), bench.task.Get(),
-                                        kUnknownMode));
-    EXPECT_FALSE(TestFileSystemDrvFat32(group.Get(), nullptr, bench.device.Get(), nullptr, bench.task.Get(),
-                                        kUnknownMode));
+    EXPECT_FALSE(
+        TestFileSystemDrvFat32(group.Get(), nullptr, nullptr, bench.manager.Get(), bench.task.Get(), kUnknownMode));
+    EXPECT_FALSE(
+        TestFileSystemDrvFat32(group.Get(), nullptr, bench.device.Get(), nullptr, bench.task.Get(), kUnknownMode));
 }
 
 // Two table nodes alone beside a volume of another type make a FAT32 volume
@@ -153,10 +153,10 @@ TEST_F(DRLostFat32VolumeTest, NoUnknownSearchWithoutItsModeBitOrWithoutAGroup)
 TEST_F(DRLostFat32VolumeTest, TwoTablesBesideAnotherVolumeMakeOne)
 {
     tagLostVolumeBench bench = MakeLostVolumeBench(MakeImageFileDevice(s_disk->Path()));
-    CDRRefPtr<IDRFileSystem> raw = CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystemRaw(
-        kFileSystemRawRange, bench.device.Get(), nullptr, 0, kDiskBytes / 512, 0, nullptr, 0));
-    CDRRefPtr<IDRFileSystemDrv> given = CDRRefPtr<IDRFileSystemDrv>::Adopt(
-        CreateFileSystemDrvRaw(raw.Get(), bench.manager.Get(), bench.task.Get()));
+    CDRRefPtr<IDRFileSystem> raw = CDRRefPtr<IDRFileSystem>::Adopt(
+        CreateFileSystemRaw(kFileSystemRawRange, bench.device.Get(), nullptr, 0, kDiskBytes / 512, 0, nullptr, 0));
+    CDRRefPtr<IDRFileSystemDrv> given =
+        CDRRefPtr<IDRFileSystemDrv>::Adopt(CreateFileSystemDrvRaw(raw.Get(), bench.manager.Get(), bench.task.Get()));
     ASSERT_TRUE(given);
     CDRRefPtr<CFakeStructureNode> first = CFakeStructureNode::Make("FAT32FAT", s_disk->FatSector() * 512, 0);
     CDRRefPtr<CFakeStructureNode> second =
@@ -229,6 +229,7 @@ struct tagLayoutCase {
 
 constexpr uint64_t kUnknownStart = ~0ull;
 
+// clang-format off
 const tagLayoutCase kLayoutCases[] = {
     {"tables at 70000 with unknown start", eFat32Layout::UnknownStart, kUnknownStart, 4000000, 70000, 1000, 72000,
      true, 4465, 70000, 2, 65535, 1000},
@@ -246,6 +247,7 @@ const tagLayoutCase kLayoutCases[] = {
     {"unknown start, data past the device's end", eFat32Layout::UnknownStart, kUnknownStart, 100, 0, 0, 200, false,
      0, 0, 0, 0, 0},
 };
+// clang-format on
 
 TEST(DRLostFat32LayoutTest, TablesAreLaidOutInFrontOfTheData)
 {
@@ -306,8 +308,8 @@ TEST(DRLostFat32GeometryTest, HostileGeometryMakesNoFileSystem)
         para.sectorsPerFat = c.sectorsPerFat;
         para.firstDataSector = c.firstData;
         para.reservedSectors = c.reserved;
-        CDRRefPtr<IDRFileSystemDrv> driver = CDRRefPtr<IDRFileSystemDrv>::Adopt(MakeFileSystemDrv(
-            para, bench.device.Get(), bench.manager.Get(), bench.task.Get(), 0x490, c.lowestNode));
+        CDRRefPtr<IDRFileSystemDrv> driver = CDRRefPtr<IDRFileSystemDrv>::Adopt(
+            MakeFileSystemDrv(para, bench.device.Get(), bench.manager.Get(), bench.task.Get(), 0x490, c.lowestNode));
         EXPECT_EQ(static_cast<bool>(driver), c.built);
     }
     TEST_FAT32_PARA sound;

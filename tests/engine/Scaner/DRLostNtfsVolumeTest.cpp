@@ -18,8 +18,8 @@
 #include "FileSystem/IDRFileSystem.h"
 #include "ImageFileDevice.h"
 #include "LostVolumeRun.h"
-#include "Scaner/DRFileSystemDrvEntries.h"
 #include "NamedContent.h"
+#include "Scaner/DRFileSystemDrvEntries.h"
 
 namespace NORV {
 namespace {
@@ -88,9 +88,8 @@ protected:
 
     CDRRefPtr<IDRFileSystemDrv> Test(IDRFileNodeList* group, IDRFileSystemDrv* given, int mode)
     {
-        return CDRRefPtr<IDRFileSystemDrv>::Adopt(TestFileSystemDrvNtfs(group, given, m_bench.device.Get(),
-                                                                        m_bench.manager.Get(), m_bench.task.Get(),
-                                                                        mode));
+        return CDRRefPtr<IDRFileSystemDrv>::Adopt(
+            TestFileSystemDrvNtfs(group, given, m_bench.device.Get(), m_bench.manager.Get(), m_bench.task.Get(), mode));
     }
     void ExpectEveryFile(IDRFileSystemDrv& driver)
     {
@@ -141,8 +140,7 @@ TEST_F(DRLostNtfsVolumeTest, TheMirrorsRecordsPlaceItByTheMirrorsCluster)
 
 TEST_F(DRLostNtfsVolumeTest, GroupsThatDoNotOpenWithRecordsZeroAndOneAreRefused)
 {
-    CHeldNodeGroup carved =
-        CarveNodeGroup(*m_bench.device, kMftRows, s_disk->MftOffset(), s_disk->MftOffset() + 16384);
+    CHeldNodeGroup carved = CarveNodeGroup(*m_bench.device, kMftRows, s_disk->MftOffset(), s_disk->MftOffset() + 16384);
     ASSERT_GE(carved->ListSize(), 4);
     std::vector<IDRFileNode*> nodes;
     for (CDRRefPtr<IDRFileNode> node = CDRRefPtr<IDRFileNode>::Adopt(carved->GetHeadNode()); node;
@@ -180,6 +178,7 @@ struct tagPlaceCase {
 constexpr uint64_t k3GiB = 3221225472ull;
 constexpr uint64_t kBigDiskBytes = 4ull << 30;
 
+// clang-format off
 const tagPlaceCase kPlaceCases[] = {
     {"the MFT's first five records at 3 GiB",
      {{k3GiB, 4096, 1024, 0, 786432}, {k3GiB + 1024, 4096, 1024, 1, 2}, {k3GiB + 2048, 4096, 1024, 2, 0},
@@ -214,6 +213,7 @@ const tagPlaceCase kPlaceCases[] = {
     {"a lone record whose number puts the MFT's start before the device",
      {{k3GiB, 4096, 1024, (1ull << 54) - 1, 9}}, 0x50, false, 0, 0},
 };
+// clang-format on
 
 TEST(DRLostNtfsPlaceTest, RecordsPlaceTheVolumeOrAreRefused)
 {

@@ -171,7 +171,8 @@ TEST(DeviceOpenTask, ImageFileIsOneDeviceWithTheFixedGeometry)
         EXPECT_EQ(IntegerOf(store, kDeviceInfoDiskNumber), -1) << "only a whole disk has a disk number";
         std::string pathBlob(image.size(), '\0');
         EXPECT_EQ(store->ReadInfoByType(kDeviceInfoIdentifier, kBasicInfoBlob, &pathBlob[0],
-                                        static_cast<int>(pathBlob.size())), 0);
+                                        static_cast<int>(pathBlob.size())),
+                  0);
         EXPECT_EQ(pathBlob, image);
 
         tagDevice_Information record{};
@@ -257,7 +258,8 @@ TEST(DeviceOpenTask, DiskThatBecameAPipeFailsWithoutWaiting)
     std::shared_ptr<CFakeDiskCatalog> catalog = CFakeDiskCatalog::Make({image});
     ASSERT_EQ(::unlink(image.c_str()), 0);
     ASSERT_EQ(::mkfifo(image.c_str(), 0600), 0);
-    auto opening = std::async(std::launch::async, [&] { return OpenToEnd("/dev/disk0", kOpenWholeDisk, catalog->Source()); });
+    auto opening =
+        std::async(std::launch::async, [&] { return OpenToEnd("/dev/disk0", kOpenWholeDisk, catalog->Source()); });
     if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         const int writer = ::open(image.c_str(), O_WRONLY | O_NONBLOCK);  // lets the open return
         opening.wait();
@@ -285,8 +287,7 @@ protected:
     }
     static long long MillisecondsSince(std::chrono::steady_clock::time_point start)
     {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-            .count();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     }
 
     CTestFolder m_dir;
@@ -497,10 +498,11 @@ TEST_F(WholeDiskOpen, MbrDiskWithThreeSlicesGivesFourRecords)
 {
     const std::string image = m_dir.File("mbr.img"), fat = m_dir.File("fat.img"), exfat = m_dir.File("exfat.img");
     ASSERT_TRUE(MakeSparseFile(image, 24 * kMiB));
-    ASSERT_TRUE(PartitionImage(image, "label: dos\nlabel-id: 0x1234ABCD\n"
-                                      "start=2048, size=16384, type=c\n"
-                                      "start=18432, size=16384, type=7\n"
-                                      "start=34816, size=8192, type=83\n"));
+    ASSERT_TRUE(PartitionImage(image,
+                               "label: dos\nlabel-id: 0x1234ABCD\n"
+                               "start=2048, size=16384, type=c\n"
+                               "start=18432, size=16384, type=7\n"
+                               "start=34816, size=8192, type=83\n"));
     ASSERT_TRUE(MakeFileSystemImage(fat, "fat32", 8 * kMiB, "ALPHA"));
     ASSERT_TRUE(MakeFileSystemImage(exfat, "exfat", 8 * kMiB, "BRAVO"));
     ASSERT_TRUE(SpliceFile(fat, image, 2048 * 512));
@@ -567,6 +569,7 @@ TEST_F(WholeDiskOpen, SliceShowsItsFileSystemsFreeSpaceAndItsOwnSize)
         bool told = true;     // false: the volume tells no figure
     };
     const auto asMade = [](const std::string&) { return true; };
+    // clang-format off
     const tagFreeRow kRows[] = {
         {"FAT32, FSInfo as written", "fat32", asMade, 0},
         {"FAT32, FSInfo counting more clusters than the FAT has: counted", "fat32",
@@ -597,6 +600,7 @@ TEST_F(WholeDiskOpen, SliceShowsItsFileSystemsFreeSpaceAndItsOwnSize)
         {"exFAT, from its allocation bitmap", "exfat", asMade, 0},
         {"NTFS, from its $Bitmap", "ntfs", asMade, 0},
     };
+    // clang-format on
     for (const tagFreeRow& row : kRows) {
         SCOPED_TRACE(row.why);
         const std::string kind = row.kind;
@@ -612,7 +616,8 @@ TEST_F(WholeDiskOpen, SliceShowsItsFileSystemsFreeSpaceAndItsOwnSize)
         ASSERT_GT(checkerFree, 0u);
         const uint64_t clusterBytes = kind == "fat32" ? FatClusterBytes(volume) : 0;
         ASSERT_TRUE(row.change(volume));
-        const long long expectedFree = static_cast<long long>(checkerFree) + row.clustersOff * static_cast<long long>(clusterBytes);
+        const long long expectedFree =
+            static_cast<long long>(checkerFree) + row.clustersOff * static_cast<long long>(clusterBytes);
         ASSERT_EQ(::truncate(volume.c_str(), static_cast<off_t>(256 * kMiB)), 0) << "a sparse image around it";
 
         tagOpened opened = OpenImageDisk(volume);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "ByteSpan.h"
 #include "Common/CDRRefPtr.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
-#include "ByteSpan.h"
 #include "DiskImageTools.h"
 #include "FileSystem/IDRFileSystemMgr.h"
 #include "TarskBased/TarskTime.h"
@@ -161,12 +161,11 @@ void ExpectEveryVolumeFoundOnce(const std::vector<tagVolume>& volumes, uint64_t 
             EXPECT_GT(IntegerOf(store, kPartitionInfoFreeSpaceBytes), 0);
             continue;
         }
-        CDRRefPtr<IDRFileSystem> fs = CDRRefPtr<IDRFileSystem>::Adopt(
-            CreateFileSystem(static_cast<unsigned long long>(v.code), device.Get(), nullptr,
-                             static_cast<unsigned long long>(start), static_cast<unsigned long long>(start) +
-                             static_cast<unsigned long long>(bytes) / kSector,
-                             static_cast<unsigned long long>(start), made[static_cast<size_t>(i)].boot.data(),
-                             static_cast<int>(kSector)));
+        CDRRefPtr<IDRFileSystem> fs = CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystem(
+            static_cast<unsigned long long>(v.code), device.Get(), nullptr, static_cast<unsigned long long>(start),
+            static_cast<unsigned long long>(start) + static_cast<unsigned long long>(bytes) / kSector,
+            static_cast<unsigned long long>(start), made[static_cast<size_t>(i)].boot.data(),
+            static_cast<int>(kSector)));
         ASSERT_TRUE(fs);
         EXPECT_EQ(fs->GetFileSystemType(), v.code);
         EXPECT_GT(fs->GetCountCluser(), 0u);

@@ -26,10 +26,7 @@ std::vector<uint8_t> Fat32Sector()
     return MakeFat32Boot(shape);
 }
 
-std::vector<uint8_t> NtfsSector()
-{
-    return MakeNtfsBoot();
-}
+std::vector<uint8_t> NtfsSector() { return MakeNtfsBoot(); }
 
 std::vector<uint8_t> ExfatSector()
 {
@@ -84,12 +81,14 @@ struct tagDamage {
 
 TEST(LostPartitionBoot, DamagedFat32BootSectorsFail)
 {
+    // clang-format off
     const tagDamage kCases[] = {
         {"no signature", 511, 0},        {"no FAT32 text", 84, 'X'},     {"other sector size", 12, 4},
         {"no FAT", 16, 0},               {"three FATs", 16, 3},          {"no extended signature", 66, 0x28},
         {"no NOP in the jump", 2, 0},    {"16-bit sector count", 25, 1}, {"16-bit FAT size", 27, 1},
         {"reserved bytes used", 57, 1},
     };
+    // clang-format on
     for (const tagDamage& c : kCases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> s = Fat32Sector();
@@ -193,8 +192,9 @@ TEST(LostPartitionRelation, TellsSameVolumeBackupAndStrangers)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         const auto boot = [&](uint8_t type) {
-            return type == kPartitionTypeExfat ? ExfatSector() : type == kPartitionTypeNtfs ? NtfsSector()
-                                                                                           : Fat32Sector();
+            return type == kPartitionTypeExfat  ? ExfatSector()
+                   : type == kPartitionTypeNtfs ? NtfsSector()
+                                                : Fat32Sector();
         };
         const uint8_t knownKind = c.knownType == 0x0C ? static_cast<uint8_t>(kPartitionTypeFat32) : c.knownType;
         LOST_PARTITION_PARA known = ParaOf(boot(knownKind), knownKind, 2048);

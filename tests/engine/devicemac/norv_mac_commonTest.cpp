@@ -100,10 +100,12 @@ TEST(FileSystemCodes, KindTypeAndContentNameTheFileSystem)
 
 TEST(PartitionTypeCodes, ContentNamesGiveTheirTypeByte)
 {
+    // clang-format off
     const std::pair<const char*, int> kCases[] = {
         {"Apple_HFS", 175}, {"Linux_Swap", 130}, {"Linux", 131},        {"Windows_NTFS", 7},
         {"DOS_FAT_16_S", 4}, {"DOS_FAT_32", 11}, {"Windows_FAT_32", 12}, {"0x99", 5},
     };
+    // clang-format on
     for (const auto& [content, type] : kCases) {
         CDRMacDiskInfo disk = Empty();
         disk.m_strMediaContent = content;
@@ -273,6 +275,7 @@ TEST_F(SampleRecords, DisksAreDescribedIntoTheExactDeviceAndPartitionRecords)
         {"/dev/disk0", 8, 0, 11, 33554432, 5, sample::kNvmeDiskGuid, "", "Samsung SSD 970 EVO 500GB"},
         {"/dev/disk1", 7, 1, 7, 16777216, 3, "CAFEF00D-0000-0000-0000-000000000000", "SanDisk", "Cruzer Blade"},
     };
+    // clang-format off
     const ExpectedPartition kPartitions[] = {
         // A disk without a table: its name is its model alone, its volume is its slice 0.
         {"/dev/disk2", -1, 2, -1, kFileSystemWholeDisk, 0, 8388608, 2, "", "", "", "", "camera.img", "camera.img"},
@@ -288,6 +291,7 @@ TEST_F(SampleRecords, DisksAreDescribedIntoTheExactDeviceAndPartitionRecords)
         {"disk1s1", 0, 1, 1, kFileSystemFat32, 1048576, 15728640, 2, "0df0feca", "", "efbe0000",
          "0000BEEF-0000-0000-0000-000000000000", "USBSTICK", ""},
     };
+    // clang-format on
     diskarb::CDiskCatalog catalog(Tree().Roots());
     for (const ExpectedDevice& e : kDevices) {
         SCOPED_TRACE(e.name);
@@ -351,8 +355,8 @@ TEST(VolumePath, APathOnThisMachineMapsToItsDiskAndPartition)
     unsigned long long start = 1, size = 1;
     long long fileSystem = 1;
     unsigned char volumeId[16], mediaId[16], deviceId[16];
-    ASSERT_TRUE(GetDeviceInfoFromVolumePath(folder.Path().c_str(), &start, &size, volumeId, mediaId, deviceId,
-                                            &fileSystem));
+    ASSERT_TRUE(
+        GetDeviceInfoFromVolumePath(folder.Path().c_str(), &start, &size, volumeId, mediaId, deviceId, &fileSystem));
     EXPECT_EQ(start, static_cast<unsigned long long>(expected->mediaBaseOffsetBytes));
     EXPECT_EQ(size, static_cast<unsigned long long>(expected->mediaSizeBytes));
     EXPECT_EQ(std::memcmp(volumeId, expected->volumeUuid.data(), 16), 0);
@@ -362,8 +366,8 @@ TEST(VolumePath, APathOnThisMachineMapsToItsDiskAndPartition)
     EXPECT_EQ(fileSystem, GetFileSystemTypeMac(&described));
     EXPECT_GT(size, 0u);
     // Identifiers are optional.
-    EXPECT_TRUE(GetDeviceInfoFromVolumePath(folder.Path().c_str(), &start, &size, nullptr, nullptr, nullptr,
-                                            &fileSystem));
+    EXPECT_TRUE(
+        GetDeviceInfoFromVolumePath(folder.Path().c_str(), &start, &size, nullptr, nullptr, nullptr, &fileSystem));
 }
 
 }  // namespace

@@ -462,10 +462,7 @@ TEST_F(ScanDriverTaskStateTest, ReportedStates)
         EXPECT_EQ(m_driver->GetTaskState(kind), 0) << "no task of kind " << kind;
 }
 
-IDRTaskCtrl* MakeNoTask(CDRProductAdapter*, void*, int)
-{
-    return nullptr;
-}
+IDRTaskCtrl* MakeNoTask(CDRProductAdapter*, void*, int) { return nullptr; }
 
 // A start tells whether the engine took a task: a refused one leaves nothing
 // that a page could wait for or mistake for a run that ended.

@@ -30,8 +30,10 @@ public:
     }
     ~CScopedElevator()
     {
-        if (m_had) setenv("TOLVAREC_ELEVATOR", m_saved.c_str(), 1);
-        else unsetenv("TOLVAREC_ELEVATOR");
+        if (m_had)
+            setenv("TOLVAREC_ELEVATOR", m_saved.c_str(), 1);
+        else
+            unsetenv("TOLVAREC_ELEVATOR");
     }
 
 private:

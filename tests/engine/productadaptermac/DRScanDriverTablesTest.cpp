@@ -78,8 +78,8 @@ TEST(ScanDriverTables, SearchYearCorrection)
         uint64_t given;
         uint64_t searched;
     };
-    const YearCase kCases[] = {{3621, 2020}, {3920, 2020}, {3500, 3500}, {3501, 1900}, {3870, 2269},
-                               {3871, 1971}, {2020, 2020}, {0, 0}};
+    const YearCase kCases[] = {{3621, 2020}, {3920, 2020}, {3500, 3500}, {3501, 1900},
+                               {3870, 2269}, {3871, 1971}, {2020, 2020}, {0, 0}};
     const uint64_t timeWord = 0x5A41F0FFull;
     for (const YearCase& c : kCases) {
         SCOPED_TRACE(c.given);
@@ -95,8 +95,8 @@ TEST(ScanDriverTables, DiskPartitionKinds)
         long long type;
         int letter;
         int kind;
-    } kCases[] = {{255, 0, 0}, {2048, 0, 1}, {7, 'C', 2}, {7, 'c', 2}, {254, 'z', 2},
-                  {7, 0, 3}, {687, '1', 3}, {254, 0, 4}, {255, '@', 0}};
+    } kCases[] = {{255, 0, 0}, {2048, 0, 1},  {7, 'C', 2}, {7, 'c', 2},  {254, 'z', 2},
+                  {7, 0, 3},   {687, '1', 3}, {254, 0, 4}, {255, '@', 0}};
     for (const auto& c : kCases) EXPECT_EQ(DiskPartitionKind(c.type, c.letter), c.kind) << c.type << " " << c.letter;
 }
 

@@ -3,22 +3,22 @@
 // the task state polled until the task has ended.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <sys/stat.h>
 
 #include "AdapterTestBed.h"
 #include "DiskImageTools.h"
 #include "FacadeRun.h"
-#include "ImageDriveRow.h"
 #include "ImageDiskScan.h"
-#include "RecoveryRun.h"
+#include "ImageDriveRow.h"
 #include "ProductAdapter/CDRFindFile.h"
 #include "ProductAdapter/CDRRecoverFile.h"
 #include "ProductAdapter/DRAdapterTaskKinds.h"
+#include "RecoveryRun.h"
 #include "ScanDriverTestBed.h"
 #include "SlotOverride.h"
 #include "TaskKindOverride.h"
@@ -43,8 +43,9 @@ bool MakeCardDisk(const CTestFolder& folder, const std::string& disk)
     const std::string volume = folder.File("card.img");
     return MakeFat32Image(volume, 40 * kMiB, 512, 1) && RunTool({"fatlabel", volume, "CARD"}) &&
            RunMtool("mmd", volume, {"::DCIM", "::Docs"}) &&
-           RunMtool("mcopy", volume, {folder.Write("a.jpg", PatternFiller(3000, 'a')), folder.Write("b.jpg", PatternFiller(5000, 'b')),
-                                      "::DCIM"}) &&
+           RunMtool("mcopy", volume,
+                    {folder.Write("a.jpg", PatternFiller(3000, 'a')), folder.Write("b.jpg", PatternFiller(5000, 'b')),
+                     "::DCIM"}) &&
            RunMtool("mcopy", volume, {folder.Write("notes.txt", PatternFiller(700, 'n')), "::Docs"}) &&
            MakeDiskAroundVolume(disk, volume, "c");
 }
@@ -89,7 +90,9 @@ protected:
     static bool ScanLikeThePages()
     {
         s_driver->OnChooseButton(kChooseDeleted);
-        if (s_driver->GetDrives(&s_drives, [](void*) { return true; }, nullptr) != 0) return false;
+        if (s_driver->GetDrives(
+                &s_drives, [](void*) { return true; }, nullptr) != 0)
+            return false;
         const std::vector<std::string> rows = s_drives.Column(0);
         const auto card = std::find(rows.begin(), rows.end(), "(FAT32)CARD");
         if (card == rows.end()) return false;

@@ -65,10 +65,9 @@ uint64_t CApfsVolumeBuilder::AddData(const std::vector<uint8_t>& bytes)
 
 std::vector<uint8_t> CApfsVolumeBuilder::Finish(uint64_t rootOid, bool rootDirect)
 {
-    std::sort(m_mappings.begin(), m_mappings.end(),
-              [](const tagEntry& a, const tagEntry& b) {
-                  return NORV::ReadLe64(NORV::ByteSpan(a.key), 0) < NORV::ReadLe64(NORV::ByteSpan(b.key), 0);
-              });
+    std::sort(m_mappings.begin(), m_mappings.end(), [](const tagEntry& a, const tagEntry& b) {
+        return NORV::ReadLe64(NORV::ByteSpan(a.key), 0) < NORV::ReadLe64(NORV::ByteSpan(b.key), 0);
+    });
     tagNodeSpec root;
     const uint64_t rootBlock = m_nextNode++;
     root.oid = rootBlock;
@@ -96,9 +95,6 @@ std::vector<uint8_t> CApfsVolumeBuilder::Finish(uint64_t rootOid, bool rootDirec
     return superblock;
 }
 
-std::vector<uint8_t> CApfsVolumeBuilder::Block(uint64_t block) const
-{
-    return ReadApfsBlock(m_image, block);
-}
+std::vector<uint8_t> CApfsVolumeBuilder::Block(uint64_t block) const { return ReadApfsBlock(m_image, block); }
 
 }  // namespace apfstest

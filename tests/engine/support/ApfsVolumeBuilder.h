@@ -23,8 +23,7 @@ public:
 
     // A virtual file-system node, written at the next node block and mapped
     // there with the given object-map value flags; its block.
-    uint64_t AddFsNode(uint64_t oid, bool root, bool leaf, const std::vector<tagEntry>& entries,
-                       uint32_t mapFlags = 0);
+    uint64_t AddFsNode(uint64_t oid, bool root, bool leaf, const std::vector<tagEntry>& entries, uint32_t mapFlags = 0);
     // The same node written without a mapping (an older copy the map no
     // longer reaches); its block.
     uint64_t AddUnmappedFsNode(uint64_t oid, const std::vector<tagEntry>& entries);

@@ -16,10 +16,7 @@ constexpr int kSectorBytes = 512;
 constexpr size_t kMagicBytes = 8;
 constexpr int kCarvedWithConfirmedEnd = 21;
 
-bool Begins(const unsigned char* bytes, const char* magic)
-{
-    return std::memcmp(bytes, magic, kMagicBytes) == 0;
-}
+bool Begins(const unsigned char* bytes, const char* magic) { return std::memcmp(bytes, magic, kMagicBytes) == 0; }
 
 IDRFileParser* Make(void* para, eFileParserType kind, int bias)
 {
@@ -40,15 +37,9 @@ CFakeFileParser::CFakeFileParser(const tagFILE_PARSER_PARA& para, eFileParserTyp
     m_staticMemorySize.fetch_add(sizeof(*this));
 }
 
-CFakeFileParser::~CFakeFileParser()
-{
-    m_staticMemorySize.fetch_sub(sizeof(*this));
-}
+CFakeFileParser::~CFakeFileParser() { m_staticMemorySize.fetch_sub(sizeof(*this)); }
 
-IDRUnknown* CFakeFileParser::GetFileInfo()
-{
-    return CDRRefPtr<IDRUnknown>(m_fileInfo).Detach();
-}
+IDRUnknown* CFakeFileParser::GetFileInfo() { return CDRRefPtr<IDRUnknown>(m_fileInfo).Detach(); }
 
 int CFakeFileParser::CheckFileFormat(unsigned char* data, int len, long long&, long long)
 {
@@ -144,20 +135,11 @@ int CFakeFileParser::End(int bits)
     return m_nParserStat;
 }
 
-extern "C" IDRFileParser* CreateFakeFileParser(void* para)
-{
-    return Make(para, FILE_PARSER_TYPE_FILE, 0);
-}
+extern "C" IDRFileParser* CreateFakeFileParser(void* para) { return Make(para, FILE_PARSER_TYPE_FILE, 0); }
 
-extern "C" IDRFileParser* CreateFakeFileParserDoubter(void* para)
-{
-    return Make(para, FILE_PARSER_TYPE_FILE, 1);
-}
+extern "C" IDRFileParser* CreateFakeFileParserDoubter(void* para) { return Make(para, FILE_PARSER_TYPE_FILE, 1); }
 
-extern "C" IDRFileParser* CreateFakeBootParser(void* para)
-{
-    return Make(para, FILE_PARSER_TYPE_BOOT, 0);
-}
+extern "C" IDRFileParser* CreateFakeBootParser(void* para) { return Make(para, FILE_PARSER_TYPE_BOOT, 0); }
 
 std::vector<uint8_t> MakeFakeFile(uint32_t sizeBytes, int confidence, bool confirmedEnd, bool askNextBuffer)
 {

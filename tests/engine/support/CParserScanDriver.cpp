@@ -14,10 +14,7 @@ namespace {
 constexpr int kMaxCandidates = 256;
 constexpr unsigned long long kNoOffset = ~0ull;
 
-bool IsType(unsigned long long type)
-{
-    return type != 0 && type != ~0ull;
-}
+bool IsType(unsigned long long type) { return type != 0 && type != ~0ull; }
 
 }  // namespace
 

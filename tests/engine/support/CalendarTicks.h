@@ -22,8 +22,8 @@ inline unsigned long long TicksOf(const NORV::tagDRVTIME_& t)
     return static_cast<unsigned long long>(NORV::Get1601Time(t));
 }
 
-inline unsigned long long TicksOf(unsigned year, unsigned month, unsigned day, unsigned hour = 0,
-                                  unsigned minute = 0, unsigned second = 0)
+inline unsigned long long TicksOf(unsigned year, unsigned month, unsigned day, unsigned hour = 0, unsigned minute = 0,
+                                  unsigned second = 0)
 {
     return TicksOf(CalendarTime(year, month, day, hour, minute, second));
 }

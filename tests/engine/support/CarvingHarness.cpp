@@ -63,7 +63,7 @@ std::vector<uint8_t> ReadFixture(const std::string& name)
 }
 
 CDRRefPtr<IDRFileInfo> EndWalkWaitingPastTheDisk(FileParserCreateFunc create, unsigned long long fileType,
-                                                  const std::vector<uint8_t>& disk)
+                                                 const std::vector<uint8_t>& disk)
 {
     CDRRefPtr<IDRFileSystem> raw = MakeRawDisk(disk);
     CDRRefPtr<IDRShareMemory> window =

@@ -14,10 +14,7 @@ constexpr size_t kMiniSectorBytes = 64;
 constexpr size_t kMiniCutoff = 4096;
 constexpr size_t kEntryBytes = 128;
 
-size_t Blocks(size_t bytes, size_t block)
-{
-    return (bytes + block - 1) / block;
-}
+size_t Blocks(size_t bytes, size_t block) { return (bytes + block - 1) / block; }
 
 // Chains start..start+count-1 in table (4-byte entries).
 void Chain(std::vector<uint32_t>& table, uint32_t start, size_t count)

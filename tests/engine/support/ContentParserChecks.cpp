@@ -53,9 +53,9 @@ void ExpectFixturesCarvedInsideAndAcrossWindow(IDRFileParserMgr& registry, const
         std::vector<uint8_t> disk(3 * kCarveWindow, 0);
         Place(disk, kCarveSector, file);
         Place(disk, acrossEnd, file);
-        EXPECT_EQ(Carve(registry, disk),
-                  (std::vector<tagCarvedFile>{{1, file.size(), CarvedName(kCarveSector, c.extension)},
-                                              {acrossEnd / kCarveSector, file.size(),
-                                               CarvedName(acrossEnd, c.extension)}}));
+        EXPECT_EQ(
+            Carve(registry, disk),
+            (std::vector<tagCarvedFile>{{1, file.size(), CarvedName(kCarveSector, c.extension)},
+                                        {acrossEnd / kCarveSector, file.size(), CarvedName(acrossEnd, c.extension)}}));
     }
 }

@@ -68,7 +68,8 @@ std::vector<tagCarvedFile> CarvedFiles(IDRDataManager& data)
     std::vector<tagCarvedFile> found;
     for (long long id = 0; id < data.GetItemCount(); ++id) {
         CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(data.GetFileInfo(id));
-        if (!record || record->GetFileType() < kDRFileTypeCarvedFirst || record->GetFileType() > kDRFileTypeCarvedLast) {
+        if (!record || record->GetFileType() < kDRFileTypeCarvedFirst ||
+            record->GetFileType() > kDRFileTypeCarvedLast) {
             continue;
         }
         char name[64] = {};

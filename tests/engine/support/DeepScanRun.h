@@ -32,8 +32,7 @@ struct tagScanOutcome {
 };
 
 // Starts a scan of fileSystem through the scanner and waits for its end.
-tagScanOutcome RunScan(NORV::IDRScanner& scanner, NORV::IDRFileSystem& fileSystem,
-                       int scanType = NORV::kScanTypeFull);
+tagScanOutcome RunScan(NORV::IDRScanner& scanner, NORV::IDRFileSystem& fileSystem, int scanType = NORV::kScanTypeFull);
 // A new scanner of the file system's device.
 NORV::CDRRefPtr<NORV::IDRScanner> ScannerOf(NORV::IDRFileSystem& fileSystem);
 

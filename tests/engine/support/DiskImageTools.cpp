@@ -75,8 +75,8 @@ bool WriteFileBytes(const std::string& path, uint64_t offset, const std::vector<
 {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    bool ok = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) ==
-              static_cast<ssize_t>(bytes.size());
+    bool ok =
+        ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) == static_cast<ssize_t>(bytes.size());
     ::close(fd);
     return ok;
 }
@@ -108,8 +108,7 @@ bool SpliceFile(const std::string& from, const std::string& to, uint64_t offset)
         bool allZero = true;
         for (std::streamsize i = 0; i < n && allZero; ++i) allZero = chunk[static_cast<size_t>(i)] == 0;
         // Zero runs are skipped so that sparse images stay sparse.
-        if (n > 0 && !allZero)
-            ok = ::pwrite(fd, chunk.data(), static_cast<size_t>(n), static_cast<off_t>(offset)) == n;
+        if (n > 0 && !allZero) ok = ::pwrite(fd, chunk.data(), static_cast<size_t>(n), static_cast<off_t>(offset)) == n;
         offset += static_cast<uint64_t>(n);
     }
     ::close(fd);
@@ -121,16 +120,20 @@ bool PartitionImage(const std::string& image, const std::string& script)
     return RunTool({"sfdisk", "--no-reread", "--no-tell-kernel", image}, script);
 }
 
-bool MakeFileSystemImage(const std::string& path, const std::string& kind, uint64_t sizeBytes,
-                         const std::string& label)
+bool MakeFileSystemImage(const std::string& path, const std::string& kind, uint64_t sizeBytes, const std::string& label)
 {
     if (!MakeSparseFile(path, sizeBytes)) return false;
     std::vector<std::string> argv;
-    if (kind == "fat32") argv = {"mkfs.vfat", "-F", "32"};
-    else if (kind == "exfat") argv = {"mkfs.exfat"};
-    else if (kind == "ntfs") argv = {"mkntfs", "-q", "-F", "-f"};
-    else if (kind == "apfs") argv = {"mkapfs"};
-    else return false;
+    if (kind == "fat32")
+        argv = {"mkfs.vfat", "-F", "32"};
+    else if (kind == "exfat")
+        argv = {"mkfs.exfat"};
+    else if (kind == "ntfs")
+        argv = {"mkntfs", "-q", "-F", "-f"};
+    else if (kind == "apfs")
+        argv = {"mkapfs"};
+    else
+        return false;
     if (!label.empty()) {
         argv.push_back(kind == "fat32" ? "-n" : "-L");
         argv.push_back(label);
@@ -142,9 +145,8 @@ bool MakeFileSystemImage(const std::string& path, const std::string& kind, uint6
 bool MakeFat32Image(const std::string& path, uint64_t sizeBytes, unsigned int bytesPerSector,
                     unsigned int sectorsPerCluster)
 {
-    return MakeSparseFile(path, sizeBytes) &&
-           RunTool({"mkfs.vfat", "-F", "32", "-S", std::to_string(bytesPerSector), "-s",
-                    std::to_string(sectorsPerCluster), path});
+    return MakeSparseFile(path, sizeBytes) && RunTool({"mkfs.vfat", "-F", "32", "-S", std::to_string(bytesPerSector),
+                                                       "-s", std::to_string(sectorsPerCluster), path});
 }
 
 bool RunMtool(const std::string& tool, const std::string& image, const std::vector<std::string>& args,
@@ -163,8 +165,8 @@ bool MakeNtfsImage(const std::string& path, uint64_t sizeBytes, unsigned sectorB
                    const std::string& label, bool compressed)
 {
     if (!MakeSparseFile(path, sizeBytes)) return false;
-    std::vector<std::string> argv = {"mkntfs", "-q", "-F", "-Q", "-s", std::to_string(sectorBytes),
-                                     "-c", std::to_string(clusterBytes), "-L", label};
+    std::vector<std::string> argv = {
+        "mkntfs", "-q", "-F", "-Q", "-s", std::to_string(sectorBytes), "-c", std::to_string(clusterBytes), "-L", label};
     if (compressed) argv.push_back("-C");
     argv.push_back(path);
     return RunTool(argv);
@@ -189,10 +191,7 @@ CFuseNtfsMount::CFuseNtfsMount(const std::string& image, const std::string& fold
     if (RunTool(argv)) m_path = folder;
 }
 
-CFuseNtfsMount::~CFuseNtfsMount()
-{
-    Unmount();
-}
+CFuseNtfsMount::~CFuseNtfsMount() { Unmount(); }
 
 bool CFuseNtfsMount::Unmount()
 {
@@ -214,10 +213,7 @@ CAttachedLoop::~CAttachedLoop()
     if (!m_node.empty()) RunTool({"losetup", "-d", m_node});
 }
 
-bool CAttachedLoop::Available()
-{
-    return ::geteuid() == 0 && ::access("/dev/loop-control", R_OK | W_OK) == 0;
-}
+bool CAttachedLoop::Available() { return ::geteuid() == 0 && ::access("/dev/loop-control", R_OK | W_OK) == 0; }
 
 CFuseExfatMount::CFuseExfatMount(const std::string& image)
 {
@@ -232,10 +228,7 @@ CFuseExfatMount::CFuseExfatMount(const std::string& image)
     if (RunTool({"mount.exfat-fuse", m_loop, point})) m_path = point;
 }
 
-CFuseExfatMount::~CFuseExfatMount()
-{
-    Unmount();
-}
+CFuseExfatMount::~CFuseExfatMount() { Unmount(); }
 
 bool CFuseExfatMount::Unmount()
 {

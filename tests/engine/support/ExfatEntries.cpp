@@ -78,9 +78,6 @@ void Label(std::vector<uint8_t>& block, uint8_t type, const std::string& text, u
     for (size_t i = 0; i < text.size() && i < 11; ++i) PutLe16(block, at + 2 + 2 * i, static_cast<uint8_t>(text[i]));
 }
 
-void Bare(std::vector<uint8_t>& block, uint8_t type)
-{
-    Grow(block, type);
-}
+void Bare(std::vector<uint8_t>& block, uint8_t type) { Grow(block, type); }
 
 }  // namespace ExfatEntries

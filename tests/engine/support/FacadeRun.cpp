@@ -22,10 +22,7 @@ constexpr auto kPollStep = std::chrono::milliseconds(10);
 // other than the process-wide one lasts.
 IDRProductAdapter* g_runAdapter = nullptr;
 
-IDRProductAdapter* RunAdapter()
-{
-    return g_runAdapter;
-}
+IDRProductAdapter* RunAdapter() { return g_runAdapter; }
 
 uint64_t OwnFiles(CRecordingTreeCtrl& tree, CRecordingTreeCtrl::Item* item)
 {
@@ -75,7 +72,8 @@ bool CFacadeRun::ListDrives(E_CHOOSE_BUTTON_INDEX mode)
 {
     m_lostPartitionMode = mode == kChooseLostPartition;
     m_driver.OnChooseButton(mode);
-    return m_driver.GetDrives(&m_drives, [](void*) { return true; }, nullptr) == 0;
+    return m_driver.GetDrives(
+               &m_drives, [](void*) { return true; }, nullptr) == 0;
 }
 
 int CFacadeRun::RowOf(const CRecordingListCtrl& list, const std::string& text)
@@ -125,7 +123,8 @@ std::vector<tagTreeCount> CFacadeRun::CountFiles(E_TREE_TYPE type, int depth)
     std::vector<CRecordingTreeCtrl::Item*> level = tree.TopItems();
     for (int i = 0; i < depth; ++i) {
         std::vector<CRecordingTreeCtrl::Item*> next;
-        for (CRecordingTreeCtrl::Item* item : level) next.insert(next.end(), item->children.begin(), item->children.end());
+        for (CRecordingTreeCtrl::Item* item : level)
+            next.insert(next.end(), item->children.begin(), item->children.end());
         level.swap(next);
     }
     std::vector<tagTreeCount> counts;
@@ -159,10 +158,7 @@ unsigned int CFacadeRun::TickedFiles(E_TREE_TYPE type, unsigned long long& bytes
     return count;
 }
 
-bool CFacadeRun::CanRecover()
-{
-    return GetTaskKindCreate(kTaskRecover) != nullptr;
-}
+bool CFacadeRun::CanRecover() { return GetTaskKindCreate(kTaskRecover) != nullptr; }
 
 bool CFacadeRun::Recover(const std::string& folder, E_TREE_TYPE type, std::vector<tagRecoverOutcome>& outcomes,
                          uint32_t capacity)

@@ -17,10 +17,7 @@ struct tagFakeScanner {
     CDRRefPtr<IDRFileSystem> fileSystem;
 };
 
-tagFakeScanner* Fake(IDRScanner* scanner)
-{
-    return reinterpret_cast<tagFakeScanner*>(scanner);
-}
+tagFakeScanner* Fake(IDRScanner* scanner) { return reinterpret_cast<tagFakeScanner*>(scanner); }
 
 class CFakeScanTask final : public CDRTaskCtrl {
 public:
@@ -35,18 +32,15 @@ private:
     CFakeAdapterScanning* m_owner;
 };
 
-IDRScannerMgr* GetManager()
-{
-    return reinterpret_cast<IDRScannerMgr*>(&g_scannerManager);
-}
+IDRScannerMgr* GetManager() { return reinterpret_cast<IDRScannerMgr*>(&g_scannerManager); }
 
 IDRScanner* CreateScanner(IDRUnknown* device)
 {
     if (!g_scanning || !g_scanning->giveScanner) return nullptr;
     auto* scanner = new tagFakeScanner();
     scanner->device = CDRRefPtr<IDRDevice>::Share(dynamic_cast<IDRDevice*>(device));
-    scanner->data = g_scanning->nextData ? g_scanning->nextData
-                                         : CDRRefPtr<IDRDataManager>::Adopt(CreateDataManager(device));
+    scanner->data =
+        g_scanning->nextData ? g_scanning->nextData : CDRRefPtr<IDRDataManager>::Adopt(CreateDataManager(device));
     ++g_scanning->liveScanners;
     return reinterpret_cast<IDRScanner*>(scanner);
 }
@@ -67,25 +61,16 @@ IDRTaskCtrl* Scan(IDRScanner* scanner, int mode, IDRFileSystem* fileSystem)
     return new CFakeScanTask(g_scanning);
 }
 
-IDRDataManager* GetData(IDRScanner* scanner)
-{
-    return CDRRefPtr<IDRDataManager>(Fake(scanner)->data).Detach();
-}
+IDRDataManager* GetData(IDRScanner* scanner) { return CDRRefPtr<IDRDataManager>(Fake(scanner)->data).Detach(); }
 
-IDRDevice* GetDevice(IDRScanner* scanner)
-{
-    return CDRRefPtr<IDRDevice>(Fake(scanner)->device).Detach();
-}
+IDRDevice* GetDevice(IDRScanner* scanner) { return CDRRefPtr<IDRDevice>(Fake(scanner)->device).Detach(); }
 
 IDRFileSystem* GetFileSystem(IDRScanner* scanner)
 {
     return CDRRefPtr<IDRFileSystem>(Fake(scanner)->fileSystem).Detach();
 }
 
-void AddRef(IDRScanner* scanner)
-{
-    ++Fake(scanner)->references;
-}
+void AddRef(IDRScanner* scanner) { ++Fake(scanner)->references; }
 
 void Release(IDRScanner* scanner)
 {

@@ -11,10 +11,7 @@ CFakeCarvedNode::CFakeCarvedNode(const tagFakeNodeShape& shape)
     m_nNodeIndex = shape.index;
 }
 
-void CFakeCarvedNode::AddRecord(IDRFileInfo* record)
-{
-    m_vecFileInfos.push_back(CDRRefPtr<IDRUnknown>::Share(record));
-}
+void CFakeCarvedNode::AddRecord(IDRFileInfo* record) { m_vecFileInfos.push_back(CDRRefPtr<IDRUnknown>::Share(record)); }
 
 CDRRefPtr<CFakeCarvedNode> MakeFakeNode(const tagFakeNodeShape& shape)
 {

@@ -25,7 +25,8 @@ public:
 
     std::vector<std::string> ListWholeDisks() const override;
     std::optional<diskarb::DiskDescription> Describe(const std::string& bsdName) const override;
-    std::vector<diskarb::DiskDescription> DescribeSlices(const std::string& bsdName, uint32_t sliceLimit) const override;
+    std::vector<diskarb::DiskDescription> DescribeSlices(const std::string& bsdName,
+                                                         uint32_t sliceLimit) const override;
     std::optional<diskarb::DiskDescription> DescribeVolumeOfPath(const std::string& path) const override;
     std::string NodeOf(const std::string& bsdName) const override;
     // The offered image opened by its name: the test's own files.

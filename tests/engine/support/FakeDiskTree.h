@@ -16,8 +16,7 @@ public:
     // The disk's node <dev>/<name> is left to the test.
     void AddDisk(const std::string& name, const std::string& deviceDir, const std::string& devNumber,
                  uint64_t sizeBytes);
-    void AddPartition(const std::string& disk, const std::string& name, uint32_t number,
-                      const std::string& devNumber);
+    void AddPartition(const std::string& disk, const std::string& name, uint32_t number, const std::string& devNumber);
     // An attribute file below the disk's directory ("removable", "device/model").
     void SetAttribute(const std::string& disk, const std::string& relPath, const std::string& value);
     void SetUdev(const std::string& devNumber, const std::string& lines);

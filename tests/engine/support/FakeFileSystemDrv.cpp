@@ -85,8 +85,7 @@ std::vector<std::pair<unsigned long long, unsigned long long>> CFakeFileSystemDr
     return m_records;
 }
 
-CDRRefPtr<CFakeFileSystemDrv> MakeFakeDriver(IDRFileSystem* fileSystem, IDRDataManager* dataManager,
-                                             IDRTaskCtrl* task)
+CDRRefPtr<CFakeFileSystemDrv> MakeFakeDriver(IDRFileSystem* fileSystem, IDRDataManager* dataManager, IDRTaskCtrl* task)
 {
     return CDRRefPtr<CFakeFileSystemDrv>::Adopt(new CFakeFileSystemDrv(fileSystem, dataManager, task));
 }

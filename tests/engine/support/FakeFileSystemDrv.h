@@ -57,5 +57,5 @@ private:
 };
 
 // A driver with one reference over the given file system.
-NORV::CDRRefPtr<CFakeFileSystemDrv> MakeFakeDriver(NORV::IDRFileSystem* fileSystem,
-                                                   NORV::IDRDataManager* dataManager, NORV::IDRTaskCtrl* task);
+NORV::CDRRefPtr<CFakeFileSystemDrv> MakeFakeDriver(NORV::IDRFileSystem* fileSystem, NORV::IDRDataManager* dataManager,
+                                                   NORV::IDRTaskCtrl* task);

@@ -7,10 +7,7 @@
 
 using namespace NORV;
 
-CFakeNodeGroup::~CFakeNodeGroup()
-{
-    Clear();
-}
+CFakeNodeGroup::~CFakeNodeGroup() { Clear(); }
 
 void* CFakeNodeGroup::GetInterface(const char* name)
 {
@@ -66,7 +63,4 @@ void CFakeNodeGroup::Clear()
     while (!m_nodes.empty()) RemoveNode(m_nodes.back());
 }
 
-void CFakeNodeGroup::CheckNodeFileInfo2FileSystemDrv(IDRFileSystemDrv*)
-{
-    ++m_handOvers;
-}
+void CFakeNodeGroup::CheckNodeFileInfo2FileSystemDrv(IDRFileSystemDrv*) { ++m_handOvers; }

@@ -15,10 +15,7 @@ CDRRefPtr<CHandTask> MakeHandTask(int state)
     return task;
 }
 
-std::map<std::string, tagFiledEntry> tagVolumeScan::Tree()
-{
-    return FiledTree(*manager, driver->GetFileSystemIndex());
-}
+std::map<std::string, tagFiledEntry> tagVolumeScan::Tree() { return FiledTree(*manager, driver->GetFileSystemIndex()); }
 
 tagVolumeScan OpenVolumeScan(const std::string& image, FileSystemCreateFunc create, int type, uint64_t sectors,
                              int taskState)

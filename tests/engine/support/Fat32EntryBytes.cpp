@@ -54,7 +54,6 @@ size_t PutNamed(std::vector<uint8_t>& bytes, size_t index, const std::u16string&
     return pieces + 1;
 }
 
-
 std::vector<uint8_t> DirectoryHeader(uint32_t cluster, uint32_t parent, size_t sectors)
 {
     std::vector<uint8_t> bytes(512 * sectors, 0);

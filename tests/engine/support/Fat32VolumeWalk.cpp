@@ -27,8 +27,8 @@ std::vector<uint8_t> Fat32FolderBytes(CDRFileSystemFat32& fs, unsigned long long
     const std::vector<tagSECTOR_OR_CLUSER_NODE> runs = fs.GetDataSectors(firstCluster, kMaxFolderSectors, false);
     unsigned long long sectors = 0;
     for (const tagSECTOR_OR_CLUSER_NODE& run : runs) sectors += run.sectorCount;
-    CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(
-        fs.GetStreamContinueSector(runs.data(), static_cast<long long>(runs.size())));
+    CDRRefPtr<IDRFileStream> stream =
+        CDRRefPtr<IDRFileStream>::Adopt(fs.GetStreamContinueSector(runs.data(), static_cast<long long>(runs.size())));
     std::vector<uint8_t> bytes(sectors * static_cast<unsigned long long>(fs.GetBytesPerSector()));
     if (!stream || bytes.empty()) return {};
     if (stream->Read(0, bytes.data(), static_cast<unsigned int>(bytes.size())) != 0) return {};

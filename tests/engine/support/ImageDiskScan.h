@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "AdapterTestBed.h"
-#include "diskarb/DiskCatalog.h"
 #include "TestFolder.h"
+#include "diskarb/DiskCatalog.h"
 
 // File content no carving parser takes for a file of its own: a short
 // repeating pattern that starts at seed.
@@ -24,8 +24,7 @@ diskarb::CatalogRoots ImageCatalogRoots(const CTestFolder& folder, const std::ve
 
 // A new adapter whose device manager lists only these images, with its
 // device task run; null when no disk is listed in time.
-NORV::CDRRefPtr<NORV::CDRProductAdapter> MakeImageAdapter(CTestFolder& folder,
-                                                          const std::vector<std::string>& images);
+NORV::CDRRefPtr<NORV::CDRProductAdapter> MakeImageAdapter(CTestFolder& folder, const std::vector<std::string>& images);
 
 // Starts the scan of the partition at sector 2048 of the first disk the
 // adapter lists into the views; the started scan task, or null when the

@@ -48,4 +48,3 @@ int ImageDriveRow(CDataRecoveryScanDriver& driver, CRecordingListCtrl& rows, con
     }
     return chosen;
 }
-

@@ -10,5 +10,4 @@
 
 // A deep scan takes the whole disk, the other modes a volume when one is
 // listed; -1 when no row's device is the image.
-int ImageDriveRow(CDataRecoveryScanDriver& driver, CRecordingListCtrl& rows, const std::string& image,
-                  bool wholeDisk);
+int ImageDriveRow(CDataRecoveryScanDriver& driver, CRecordingListCtrl& rows, const std::string& image, bool wholeDisk);

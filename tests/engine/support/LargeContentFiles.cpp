@@ -17,10 +17,7 @@ void Append(std::vector<uint8_t>& out, std::initializer_list<uint8_t> bytes)
     out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
-void AppendText(std::vector<uint8_t>& out, const std::string& text)
-{
-    out.insert(out.end(), text.begin(), text.end());
-}
+void AppendText(std::vector<uint8_t>& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
 
 void AppendRandom(std::vector<uint8_t>& out, size_t count, std::mt19937& random)
 {
@@ -50,12 +47,13 @@ std::vector<uint8_t> LargeJpeg(size_t scanBytes, unsigned seed)
     std::mt19937 random(seed);
     std::vector<uint8_t> out;
     Append(out, {0xFF, 0xD8});
-    Append(out, {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00});
+    Append(out,
+           {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00});
     Append(out, {0xFF, 0xDB, 0x00, 0x43, 0x00});
     AppendRandom(out, 64, random);
     // 2048 x 1536, luma sampled 2 x 2, chroma 1 x 1.
-    Append(out, {0xFF, 0xC0, 0x00, 0x11, 0x08, 0x06, 0x00, 0x08, 0x00, 0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01,
-                 0x03, 0x11, 0x01});
+    Append(out, {0xFF, 0xC0, 0x00, 0x11, 0x08, 0x06, 0x00, 0x08, 0x00, 0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03,
+                 0x11, 0x01});
     Append(out, {0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3F, 0x00});
     for (size_t k = 0; k < scanBytes; ++k) {
         const uint8_t byte = static_cast<uint8_t>(random());
@@ -153,7 +151,10 @@ std::vector<uint8_t> LargePdf(size_t streamBytes, unsigned seed)
 
 std::vector<uint8_t> LargeDoc(size_t streamBytes)
 {
-    return CompoundFileBuilder().Add("WordDocument", WordDocumentBytes("Notes", false, 1024, streamBytes)).Build().bytes;
+    return CompoundFileBuilder()
+        .Add("WordDocument", WordDocumentBytes("Notes", false, 1024, streamBytes))
+        .Build()
+        .bytes;
 }
 
 std::vector<uint8_t> LargePptx(size_t mediaBytes, unsigned seed)

@@ -32,8 +32,7 @@ CHeldNodeGroup GroupOf(const std::vector<IDRFileNode*>& nodes)
     return group;
 }
 
-CHeldNodeGroup CarveNodeGroup(IDRDevice& device, const std::vector<tagStructureRow>& rows, uint64_t start,
-                                         uint64_t end)
+CHeldNodeGroup CarveNodeGroup(IDRDevice& device, const std::vector<tagStructureRow>& rows, uint64_t start, uint64_t end)
 {
     CDRRefPtr<CDRFileParserMgr> registry = MakeStructureRegistry(rows);
     CDRRefPtr<IDRFileSystem> raw = CDRRefPtr<IDRFileSystem>::Adopt(
@@ -44,14 +43,12 @@ CHeldNodeGroup CarveNodeGroup(IDRDevice& device, const std::vector<tagStructureR
     for (const CDRRefPtr<IDRFileParser>& parser : driver.Structures()) {
         if (IDRFileNode* node = NodeOf(*parser)) nodes.push_back(node);
     }
-    std::stable_sort(nodes.begin(), nodes.end(), [](IDRFileNode* a, IDRFileNode* b) {
-        return a->GetNodePosition() < b->GetNodePosition();
-    });
-    nodes.erase(std::unique(nodes.begin(), nodes.end(),
-                            [](IDRFileNode* a, IDRFileNode* b) {
-                                return a->GetNodePosition() == b->GetNodePosition();
-                            }),
-                nodes.end());
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [](IDRFileNode* a, IDRFileNode* b) { return a->GetNodePosition() < b->GetNodePosition(); });
+    nodes.erase(
+        std::unique(nodes.begin(), nodes.end(),
+                    [](IDRFileNode* a, IDRFileNode* b) { return a->GetNodePosition() == b->GetNodePosition(); }),
+        nodes.end());
     return GroupOf(nodes);
 }
 

@@ -10,8 +10,8 @@ NORV::CDRRefPtr<NORV::IDRDevice> MakeMemoryDevice(std::vector<uint8_t> bytes, un
     return MakeMemoryDevice(CMemoryFileHandle::Make(std::move(bytes), bytesPerSector), sizeBytes, bytesPerSector);
 }
 
-NORV::CDRRefPtr<NORV::IDRDevice> MakeMemoryDevice(const NORV::CDRRefPtr<CMemoryFileHandle>& handle,
-                                                  uint64_t sizeBytes, unsigned int bytesPerSector)
+NORV::CDRRefPtr<NORV::IDRDevice> MakeMemoryDevice(const NORV::CDRRefPtr<CMemoryFileHandle>& handle, uint64_t sizeBytes,
+                                                  unsigned int bytesPerSector)
 {
     if (!handle) return nullptr;
     return MakeImageDevice("memory", *handle, bytesPerSector, sizeBytes);

@@ -12,5 +12,5 @@
 
 NORV::CDRRefPtr<NORV::IDRDevice> MakeMemoryDevice(std::vector<uint8_t> bytes, unsigned int bytesPerSector = 512);
 // The same over a handle the test keeps, to make chosen reads fail.
-NORV::CDRRefPtr<NORV::IDRDevice> MakeMemoryDevice(const NORV::CDRRefPtr<CMemoryFileHandle>& handle,
-                                                  uint64_t sizeBytes, unsigned int bytesPerSector = 512);
+NORV::CDRRefPtr<NORV::IDRDevice> MakeMemoryDevice(const NORV::CDRRefPtr<CMemoryFileHandle>& handle, uint64_t sizeBytes,
+                                                  unsigned int bytesPerSector = 512);

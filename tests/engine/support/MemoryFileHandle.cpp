@@ -64,7 +64,8 @@ int CMemoryFileHandle::Read(long long offset, void* buffer, unsigned int size)
     if (size == 0) return 0;
     if (static_cast<uint64_t>(position) >= m_bytes.size()) return -1;
     const uint64_t start = static_cast<uint64_t>(position);
-    uint64_t end = std::min<uint64_t>({start + std::min<unsigned int>(size, INT_MAX), m_bytes.size(), std::max(m_stopAt, start)});
+    uint64_t end =
+        std::min<uint64_t>({start + std::min<unsigned int>(size, INT_MAX), m_bytes.size(), std::max(m_stopAt, start)});
     for (const auto& [from, length] : m_failing) {
         if (start < from + length && from < end) {
             if (!m_deliverBeforeFailures || from <= start) return Unreadable(size);

@@ -60,10 +60,7 @@ private:
     bool m_big;
 };
 
-void Append(Bytes& out, const Bytes& part)
-{
-    out.insert(out.end(), part.begin(), part.end());
-}
+void Append(Bytes& out, const Bytes& part) { out.insert(out.end(), part.begin(), part.end()); }
 
 void PutBe32(Bytes& out, uint32_t v)
 {
@@ -81,10 +78,7 @@ Bytes Deflate(const std::string& text)
 
 }  // namespace
 
-Bytes ToBytes(const std::string& text)
-{
-    return Bytes(text.begin(), text.end());
-}
+Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 Bytes Concat(const std::vector<Bytes>& parts)
 {
@@ -123,10 +117,7 @@ Bytes ExifSegment(const Bytes& tiff)
     return JpegSegment(0xE1, payload);
 }
 
-Bytes CommentSegment(const std::string& text)
-{
-    return JpegSegment(0xFE, ToBytes(text));
-}
+Bytes CommentSegment(const std::string& text) { return JpegSegment(0xFE, ToBytes(text)); }
 
 Bytes BuildJpeg(const std::vector<Bytes>& segments)
 {

@@ -8,10 +8,7 @@ namespace {
 constexpr size_t kUsaOffset = 0x30;
 constexpr uint16_t kSequenceNumber = 0x0A0B;
 
-size_t Align8(size_t n)
-{
-    return (n + 7) & ~size_t(7);
-}
+size_t Align8(size_t n) { return (n + 7) & ~size_t(7); }
 
 }  // namespace
 
@@ -25,9 +22,9 @@ tagTestRecord MakeTestRecord(size_t size, size_t bytesPerSector)
     const size_t sectors = size / bytesPerSector;
     PutLe16(r.bytes, 4, kUsaOffset);
     PutLe16(r.bytes, 6, static_cast<uint16_t>(sectors + 1));
-    PutLe16(r.bytes, 0x10, 1);     // sequence
-    PutLe16(r.bytes, 0x12, 1);     // links
-    PutLe16(r.bytes, 0x16, 1);     // in use
+    PutLe16(r.bytes, 0x10, 1);  // sequence
+    PutLe16(r.bytes, 0x12, 1);  // links
+    PutLe16(r.bytes, 0x16, 1);  // in use
     PutLe32(r.bytes, 0x1C, static_cast<uint32_t>(size));
     r.next = Align8(kUsaOffset + 2 + 2 * sectors);
     PutLe16(r.bytes, 0x14, static_cast<uint16_t>(r.next));
@@ -48,8 +45,8 @@ size_t AddResident(tagTestRecord& r, uint32_t type, const std::vector<uint8_t>& 
     return at;
 }
 
-size_t AddNonResident(tagTestRecord& r, uint32_t type, uint64_t lowestVcn, uint64_t highestVcn,
-                      uint64_t allocatedBytes, uint64_t dataBytes, const std::vector<uint8_t>& runs)
+size_t AddNonResident(tagTestRecord& r, uint32_t type, uint64_t lowestVcn, uint64_t highestVcn, uint64_t allocatedBytes,
+                      uint64_t dataBytes, const std::vector<uint8_t>& runs)
 {
     const size_t at = r.next;
     const size_t length = Align8(0x40 + runs.size() + 1);

@@ -26,9 +26,9 @@ std::map<std::string, tagScannedItem> ItemsBelow(IDRDataManager& dataManager, lo
     std::function<void(long long, const std::string&)> walk = [&](long long parent, const std::string& path) {
         for (int kind = 0; kind < 2; ++kind) {
             for (long long previous = -1;; ++previous) {
-                CDRRefPtr<IDRFileInfo> child = CDRRefPtr<IDRFileInfo>::Adopt(
-                    kind == 0 ? dataManager.GetChildFolder(parent, previous)
-                              : dataManager.GetChildFile(parent, previous));
+                CDRRefPtr<IDRFileInfo> child =
+                    CDRRefPtr<IDRFileInfo>::Adopt(kind == 0 ? dataManager.GetChildFolder(parent, previous)
+                                                            : dataManager.GetChildFile(parent, previous));
                 if (!child) break;
                 std::string childPath = path + "/" + NameOf(*child);
                 if (items.count(childPath)) childPath += " #2";

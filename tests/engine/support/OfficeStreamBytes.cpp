@@ -21,10 +21,7 @@ void AppendLe(std::vector<uint8_t>& out, uint64_t value, size_t width)
 
 }  // namespace
 
-std::vector<uint8_t> Bytes(const std::string& text)
-{
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 OfficeProperty PropText8(uint32_t id, const std::string& text)
 {
@@ -137,10 +134,7 @@ std::vector<uint8_t> PptContainer(uint16_t type, const std::vector<std::vector<u
     return out;
 }
 
-std::vector<uint8_t> PptTextBytes(const std::string& text)
-{
-    return PptRecord(0x0FA8, Bytes(text));
-}
+std::vector<uint8_t> PptTextBytes(const std::string& text) { return PptRecord(0x0FA8, Bytes(text)); }
 
 std::vector<uint8_t> PptTextChars(const std::u16string& text)
 {

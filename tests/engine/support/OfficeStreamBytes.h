@@ -14,9 +14,9 @@ struct OfficeProperty {
     std::vector<uint8_t> value;
 };
 
-OfficeProperty PropText8(uint32_t id, const std::string& text);          // type 30, with its NUL
-OfficeProperty PropText16(uint32_t id, const std::u16string& text);      // type 31, with its NUL
-OfficeProperty PropFileTime(uint32_t id, uint64_t fileTime);            // type 64
+OfficeProperty PropText8(uint32_t id, const std::string& text);      // type 30, with its NUL
+OfficeProperty PropText16(uint32_t id, const std::u16string& text);  // type 31, with its NUL
+OfficeProperty PropFileTime(uint32_t id, uint64_t fileTime);         // type 64
 
 // A property set stream with one section per list.
 std::vector<uint8_t> PropertySetBytes(const std::vector<std::vector<OfficeProperty>>& sections);
@@ -30,8 +30,8 @@ std::vector<uint8_t> WorkbookBytes(const std::vector<std::string>& strings, size
 // PowerPoint records: an atom with its data, and a container of records.
 std::vector<uint8_t> PptRecord(uint16_t type, const std::vector<uint8_t>& data);
 std::vector<uint8_t> PptContainer(uint16_t type, const std::vector<std::vector<uint8_t>>& children);
-std::vector<uint8_t> PptTextBytes(const std::string& text);      // 0x0FA8 atom
-std::vector<uint8_t> PptTextChars(const std::u16string& text);   // 0x0FA0 atom
+std::vector<uint8_t> PptTextBytes(const std::string& text);     // 0x0FA8 atom
+std::vector<uint8_t> PptTextChars(const std::u16string& text);  // 0x0FA0 atom
 
 // Raw deflate data (no header) holding bytes in stored blocks.
 std::vector<uint8_t> RawDeflateStored(const std::vector<uint8_t>& bytes);

@@ -1,19 +1,10 @@
 #include "ParserTagRows.h"
 
-NORV::tagFILE_PARSER_TABLE ParserTagRows()
-{
-    return NORV::FileParserTable();
-}
+NORV::tagFILE_PARSER_TABLE ParserTagRows() { return NORV::FileParserTable(); }
 
-unsigned long long TypeOf(const tagParserTagRow& row)
-{
-    return row.TypeId();
-}
+unsigned long long TypeOf(const tagParserTagRow& row) { return row.TypeId(); }
 
-std::string TagBytes(const tagParserTagRow& row)
-{
-    return std::string(row.tag);
-}
+std::string TagBytes(const tagParserTagRow& row) { return std::string(row.tag); }
 
 void RegisterParserTagRows(NORV::IDRFileParserMgr& registry, NORV::FileParserCreateFunc create)
 {

@@ -13,8 +13,8 @@ CRawImageStore::CRawImageStore(const std::string& path, const std::string& image
     store = CDRRefPtr<IDRDataManager>::Adopt(CreateDataManager(device.Get()));
     if (!store) return;
     const uint8_t noBootImage[4] = {};
-    const std::vector<uint8_t> description = CDRFastScan::MakeVolumeDescription(
-        fileSystemType, 0, 0, ondisk::ByteSpan(noBootImage, sizeof(noBootImage)));
+    const std::vector<uint8_t> description =
+        CDRFastScan::MakeVolumeDescription(fileSystemType, 0, 0, ondisk::ByteSpan(noBootImage, sizeof(noBootImage)));
     // The first record (id 0) is the device the rebuild starts from.
     CDRRefPtr<IDRFileInfo> disk = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeDevice));
     disk->SetFileName("disk", 0);

@@ -17,15 +17,9 @@ int CRecordingListCtrl::SetItemData(int row, void* data)
     return 1;
 }
 
-void* CRecordingListCtrl::GetItemData(int row)
-{
-    return Has(row) ? m_rows[static_cast<size_t>(row)].data : nullptr;
-}
+void* CRecordingListCtrl::GetItemData(int row) { return Has(row) ? m_rows[static_cast<size_t>(row)].data : nullptr; }
 
-int CRecordingListCtrl::GetCheck(int row)
-{
-    return Has(row) ? m_rows[static_cast<size_t>(row)].check : 0;
-}
+int CRecordingListCtrl::GetCheck(int row) { return Has(row) ? m_rows[static_cast<size_t>(row)].check : 0; }
 
 int CRecordingListCtrl::SetCheck(int row, E_ITEM_CHECK_STATE state)
 {
@@ -60,7 +54,8 @@ int CRecordingListCtrl::GetItemText(int row, int column, char* buffer, int size)
 int CRecordingListCtrl::SetItemText(int row, int column, char* text)
 {
     if (!Has(row)) return 0;
-    if (column >= 0 && column <= 4) m_rows[static_cast<size_t>(row)].columns[static_cast<size_t>(column)] = text ? text : "";
+    if (column >= 0 && column <= 4)
+        m_rows[static_cast<size_t>(row)].columns[static_cast<size_t>(column)] = text ? text : "";
     return 1;
 }
 

@@ -43,15 +43,9 @@ std::vector<CRecordingTreeCtrl::Item*> CRecordingTreeCtrl::Subtree(Item* item) c
     return out;
 }
 
-bool CRecordingTreeCtrl::ItemHasChildren(void* item)
-{
-    return item && !AsItem(item)->children.empty();
-}
+bool CRecordingTreeCtrl::ItemHasChildren(void* item) { return item && !AsItem(item)->children.empty(); }
 
-void* CRecordingTreeCtrl::GetItemData(void* item)
-{
-    return item ? AsItem(item)->data : nullptr;
-}
+void* CRecordingTreeCtrl::GetItemData(void* item) { return item ? AsItem(item)->data : nullptr; }
 
 int CRecordingTreeCtrl::SetItemData(void* item, void* data)
 {
@@ -134,10 +128,7 @@ int CRecordingTreeCtrl::SetItemText(void* item, char* text)
     return 1;
 }
 
-int CRecordingTreeCtrl::GetCheck(void* item)
-{
-    return item ? AsItem(item)->check : 0;
-}
+int CRecordingTreeCtrl::GetCheck(void* item) { return item ? AsItem(item)->check : 0; }
 
 int CRecordingTreeCtrl::SetCheck(void* item, E_ITEM_CHECK_STATE state)
 {
@@ -164,10 +155,7 @@ void* CRecordingTreeCtrl::GetNextSiblingItem(void* item)
     return it == siblings.end() || ++it == siblings.end() ? nullptr : *it;
 }
 
-void* CRecordingTreeCtrl::GetParentItem(void* item)
-{
-    return item ? AsItem(item)->parent : nullptr;
-}
+void* CRecordingTreeCtrl::GetParentItem(void* item) { return item ? AsItem(item)->parent : nullptr; }
 
 int CRecordingTreeCtrl::GetItemText(void* item, char* buffer, int size)
 {

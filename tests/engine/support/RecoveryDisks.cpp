@@ -24,8 +24,7 @@ bool WriteFat32Files(CTestFolder& folder, const std::string& volume, const std::
     std::set<std::string> folders;
     for (const tagVolumeFile& file : files) {
         const std::string parent = ParentOf(file.path);
-        if (!parent.empty() && folders.insert(parent).second && !RunMtool("mmd", volume, {"::" + parent}))
-            return false;
+        if (!parent.empty() && folders.insert(parent).second && !RunMtool("mmd", volume, {"::" + parent})) return false;
         const std::string source = folder.Write("source" + std::to_string(n++), file.content);
         if (!RunMtool("mcopy", volume, {source, "::" + file.path})) return false;
     }

@@ -14,8 +14,7 @@ bool MakeCamera(CFakeDiskTree& tree)
     tree.SetAttribute("loop0", "loop/backing_file", "/images/camera.img");
     tree.AddDisk("loop1", "devices/virtual/block", "7:1", 8 * kMiB);  // detached: no backing file
     const std::string node = tree.Node("loop0");
-    return MakeFileSystemImage(node, "exfat", 8 * kMiB, "CAMERA") &&
-           RunTool({"tune.exfat", "-I", "0x0BADCAFE", node});
+    return MakeFileSystemImage(node, "exfat", 8 * kMiB, "CAMERA") && RunTool({"tune.exfat", "-I", "0x0BADCAFE", node});
 }
 
 bool MakeNvme(CFakeDiskTree& tree, const std::string& scratch)
@@ -31,11 +30,12 @@ bool MakeNvme(CFakeDiskTree& tree, const std::string& scratch)
     tree.AddMountLine("40 28 259:2 / /mnt/windows rw,relatime shared:5 - ntfs3 /dev/nvme0n1p2 rw");
 
     const std::string node = tree.Node("nvme0n1");
-    const std::string table = std::string("label: gpt\nlabel-id: ") + kNvmeDiskGuid + "\n" +
-                              "start=2048, size=16384, type=C12A7328-F81F-11D2-BA4B-00A0C93EC93B, uuid=" +
-                              kEfiPartitionGuid + ", name=\"EFI system\"\n" +
-                              "start=18432, size=40960, type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7, uuid=" +
-                              kWindowsPartitionGuid + ", name=\"Basic data\"\n";
+    const std::string table =
+        std::string("label: gpt\nlabel-id: ") + kNvmeDiskGuid + "\n" +
+        "start=2048, size=16384, type=C12A7328-F81F-11D2-BA4B-00A0C93EC93B, uuid=" + kEfiPartitionGuid +
+        ", name=\"EFI system\"\n" +
+        "start=18432, size=40960, type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7, uuid=" + kWindowsPartitionGuid +
+        ", name=\"Basic data\"\n";
     const std::string efi = scratch + "/efi.img", windows = scratch + "/windows.img";
     return MakeSparseFile(node, 32 * kMiB) && PartitionImage(node, table) && MakeSparseFile(efi, 8 * kMiB) &&
            RunTool({"mkfs.vfat", "-F", "32", "-n", "EFI", "-i", "1234ABCD", efi}) &&

@@ -19,8 +19,10 @@ std::unique_ptr<CDataRecoveryScanDriver> MakeImageDriver(const CTestFolder& fold
     const std::string previous = saved ? saved : "";
     setenv("TOLVAREC_DISK_IMAGES", list.c_str(), 1);
     diskarb::CatalogRoots roots = diskarb::CatalogRoots::System();
-    if (saved) setenv("TOLVAREC_DISK_IMAGES", previous.c_str(), 1);
-    else unsetenv("TOLVAREC_DISK_IMAGES");
+    if (saved)
+        setenv("TOLVAREC_DISK_IMAGES", previous.c_str(), 1);
+    else
+        unsetenv("TOLVAREC_DISK_IMAGES");
     roots.sysfs = folder.File("no-sys");
     roots.dev = folder.File("no-dev");
     roots.udevData = folder.File("no-udev");

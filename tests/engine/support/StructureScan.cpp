@@ -52,8 +52,8 @@ CDRRefPtr<IDRFileSystem> PlaceVolumesOnDiskFile(const std::string& image, const 
         CreateFileSystemRaw(kFileSystemUnknown, device.Get(), nullptr, 0, diskBytes / 512, 0, nullptr, 0));
 }
 
-std::vector<IDRFileParser*> CompleteOfType(const std::vector<CDRRefPtr<IDRFileParser>>& parsers,
-                                           const char* typeName, unsigned char variant)
+std::vector<IDRFileParser*> CompleteOfType(const std::vector<CDRRefPtr<IDRFileParser>>& parsers, const char* typeName,
+                                           unsigned char variant)
 {
     std::vector<IDRFileParser*> found;
     for (const CDRRefPtr<IDRFileParser>& parser : parsers) {

@@ -14,8 +14,7 @@ void AppendLe(std::vector<uint8_t>& out, uint64_t value, size_t width)
 ZipImageBuilder& ZipImageBuilder::Add(const std::string& name, const std::string& content, bool stored)
 {
     const std::vector<uint8_t> bytes = Bytes(content);
-    return AddRaw(name, stored ? bytes : RawDeflate(bytes), static_cast<uint32_t>(bytes.size()),
-                  stored ? 0 : 8);
+    return AddRaw(name, stored ? bytes : RawDeflate(bytes), static_cast<uint32_t>(bytes.size()), stored ? 0 : 8);
 }
 
 ZipImageBuilder& ZipImageBuilder::AddRaw(const std::string& name, const std::vector<uint8_t>& data,

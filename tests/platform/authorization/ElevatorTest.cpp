@@ -37,8 +37,10 @@ TEST(ElevatorTest, ChoosesTheElevatorFromTheEnvironment)
     if (geteuid() == 0) {
         EXPECT_EQ(CElevator().Elevator(), "pkexec") << "root never takes it from the environment";
     }
-    if (saved) setenv("TOLVAREC_ELEVATOR", restore.c_str(), 1);
-    else unsetenv("TOLVAREC_ELEVATOR");
+    if (saved)
+        setenv("TOLVAREC_ELEVATOR", restore.c_str(), 1);
+    else
+        unsetenv("TOLVAREC_ELEVATOR");
 }
 
 TEST(ElevatorTest, ArgumentsReachTheElevatorUnchanged)
@@ -141,8 +143,9 @@ TEST(ElevatorTest, TheElevatorsParentIsAChildOfTheCaller)
     // pkexec judges its parent; the caller may end, the parent must not.
     CTestFolder folder;
     const std::string record = folder.File("record");
-    const std::string script = folder.Write(
-        "elevator", "#!/bin/sh\nprintf '%s %s\\n' \"$PPID\" \"$(cut -d' ' -f4 /proc/$PPID/stat)\" > '" + record + "'\n");
+    const std::string script =
+        folder.Write("elevator", "#!/bin/sh\nprintf '%s %s\\n' \"$PPID\" \"$(cut -d' ' -f4 /proc/$PPID/stat)\" > '" +
+                                     record + "'\n");
     chmod(script.c_str(), 0755);
     ASSERT_EQ(CElevator(script).Run("/bin/true", {}), eElevateResult::Started);
     pid_t parent = 0, grandparent = 0;

@@ -108,7 +108,8 @@ TEST(ReadFully, ServesTheRequestUpToTheEndOfTheDevice)
         const blockio::ReadResult r = blockio::ReadFully(opened.fd, buffer.data(), c.length, c.offset);
         EXPECT_EQ(r.bytes, c.served);
         EXPECT_EQ(r.error, 0) << "the end of a device is no failure";
-        EXPECT_EQ(std::string(buffer.data(), r.bytes), content.substr(std::min<size_t>(c.offset, content.size()), c.served));
+        EXPECT_EQ(std::string(buffer.data(), r.bytes),
+                  content.substr(std::min<size_t>(c.offset, content.size()), c.served));
         EXPECT_EQ(buffer[c.served], '\x5A') << "nothing written past what was served";
     }
     char byte = 0;

@@ -24,8 +24,8 @@
 #include "PartitionTable.h"
 #include "SampleDisks.h"
 #include "ScopedEnv.h"
-#include "vessgrid/vessgrid.h"
 #include "TestFolder.h"
+#include "vessgrid/vessgrid.h"
 
 using namespace diskarb;
 
@@ -39,13 +39,12 @@ std::string Render(const DiskDescription& d, const std::string& root)
     std::ostringstream o;
     o << "name " << d.bsdName << " node " << d.nodePath << " unit " << d.bsdUnit << " dev " << d.bsdMajor << ":"
       << d.bsdMinor << " partition " << d.partitionNumber << "\n"
-      << "base " << d.mediaBaseOffsetBytes << " size " << d.mediaSizeBytes << " block " << d.mediaBlockSizeBytes
-      << "\n"
+      << "base " << d.mediaBaseOffsetBytes << " size " << d.mediaSizeBytes << " block " << d.mediaBlockSizeBytes << "\n"
       << "whole " << d.mediaWhole << " leaf " << d.mediaLeaf << " writable " << d.mediaWritable << " ejectable "
       << d.mediaEjectable << " internal " << d.deviceInternal << " mountable " << d.volumeMountable << "\n"
       << "content " << d.mediaContent << " | media " << d.mediaName << "\n"
-      << "device " << d.deviceProtocol << " | " << d.deviceVendor << " | " << d.deviceModel << " | "
-      << d.deviceRevision << " | " << d.devicePath << "\n"
+      << "device " << d.deviceProtocol << " | " << d.deviceVendor << " | " << d.deviceModel << " | " << d.deviceRevision
+      << " | " << d.devicePath << "\n"
       << "volume " << d.volumeKind << " | " << d.volumeType << " | " << d.volumeName << " | " << d.volumePath << "\n"
       << "ids " << GuidText(d.mediaUuid) << " " << GuidText(d.volumeUuid) << " " << GuidText(d.deviceGuid) << "\n";
     std::string text = o.str();
@@ -112,9 +111,8 @@ TEST_F(SampleMachine, DescribesNvmeDiskAndItsSlices)
               "base 9437184 size 20971520 block 512\n"
               "whole 0 leaf 1 writable 1 ejectable 0 internal 1 mountable 1\n"
               "content EBD0A0A2-B9E5-4433-87C0-68B6B72699C7 | media Basic data\n" +
-                  device + "volume ntfs | NTFS | Windows | /mnt/windows\n" + "ids " +
-                  sample::kWindowsPartitionGuid + " 89ABCDEF-4567-0123-0000-000000000000 " +
-                  sample::kNvmeDiskGuid + "\n");
+                  device + "volume ntfs | NTFS | Windows | /mnt/windows\n" + "ids " + sample::kWindowsPartitionGuid +
+                  " 89ABCDEF-4567-0123-0000-000000000000 " + sample::kNvmeDiskGuid + "\n");
 }
 
 TEST_F(SampleMachine, SlicesOfADiskAreDescribedAsEachAlone)
@@ -157,6 +155,7 @@ TEST_F(SampleMachine, AcceptsOnlyWellFormedNamesOfExistingDisks)
         bool described;
         const char* node;  // below the tree's root; nullptr: no node
     };
+    // clang-format off
     const Case kCases[] = {
         {"disk0", true, "/dev/nvme0n1"},
         {"/dev/disk1s1", true, "/dev/sdb1"},
@@ -172,6 +171,7 @@ TEST_F(SampleMachine, AcceptsOnlyWellFormedNamesOfExistingDisks)
         {"/dev/disk-1", false, nullptr},
         {"disk99999999999", false, nullptr},
     };
+    // clang-format on
     CDiskCatalog catalog(Tree().Roots());
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +190,8 @@ TEST_F(SampleMachine, VolumeOfAPathIsTheSliceThatHoldsIt)
     own.Tree().LinkDevNumber(devNumber, "nvme0n1", "nvme0n1p2");
     own.Tree().AddMountLine("50 28 " + devNumber + " / " + folder.Path() + " rw - ntfs3 /dev/nvme0n1p2 rw");
 
-    std::optional<DiskDescription> d = CDiskCatalog(own.Tree().Roots()).DescribeVolumeOfPath(folder.Path() + "/not/made/yet");
+    std::optional<DiskDescription> d =
+        CDiskCatalog(own.Tree().Roots()).DescribeVolumeOfPath(folder.Path() + "/not/made/yet");
     ASSERT_TRUE(d.has_value());
     EXPECT_EQ(d->bsdName, "disk0s2");
     EXPECT_EQ(d->volumePath, folder.Path());
@@ -374,6 +375,7 @@ TEST(DiskImages, UnusableImagesAreSkippedWithTheirReason)
         const char* reason;
         bool needsRoot = false;
     };
+    // clang-format off
     const Case kCases[] = {
         {"missing path", "missing.img", [](const std::string&) { return true; }, "No such file or directory"},
         {"empty file", "empty.img", [](const std::string& p) { return MakeSparseFile(p, 0); }, "empty file"},
@@ -387,6 +389,7 @@ TEST(DiskImages, UnusableImagesAreSkippedWithTheirReason)
          [](const std::string& p) { return ::mknod(p.c_str(), S_IFBLK | 0600, makedev(7, 0)) == 0; },
          "not a regular file", true},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         if (c.needsRoot && geteuid() != 0) continue;

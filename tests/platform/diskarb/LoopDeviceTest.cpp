@@ -18,8 +18,9 @@ TEST(LoopDevice, AttachedImageIsDescribedLikeTheImage)
     CTestFolder dir;
     const std::string image = dir.File("stick.img"), volume = dir.File("volume.img");
     ASSERT_TRUE(MakeSparseFile(image, 16 * kMiB));
-    ASSERT_TRUE(PartitionImage(image, "label: gpt\nstart=2048, size=16384, type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7, "
-                                      "name=\"Photos\"\n"));
+    ASSERT_TRUE(PartitionImage(image,
+                               "label: gpt\nstart=2048, size=16384, type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7, "
+                               "name=\"Photos\"\n"));
     ASSERT_TRUE(MakeFileSystemImage(volume, "fat32", 8 * kMiB, "PHOTOS"));
     ASSERT_TRUE(SpliceFile(volume, image, 1 * kMiB));
     CAttachedLoop loop(image);

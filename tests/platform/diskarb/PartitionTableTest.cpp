@@ -59,10 +59,12 @@ protected:
         const std::string script =
             "label: gpt\n"
             "label-id: 3F2504E0-4F89-41D3-9A0C-0305E82C3301\n" +
-            m_image + "1 : start=2048, size=4096, type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7, "
-                      "uuid=21EC2020-3AEA-1069-A2DD-08002B30309D, name=\"Photos \xC3\xA4\"\n" +
-            m_image + "4 : start=8192, size=8192, type=7C3457EF-0000-11AA-AA11-00306543ECAC, "
-                      "uuid=B6FA30E4-2D2C-4B1E-9E5A-3C4D5E6F7A8B\n";
+            m_image +
+            "1 : start=2048, size=4096, type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7, "
+            "uuid=21EC2020-3AEA-1069-A2DD-08002B30309D, name=\"Photos \xC3\xA4\"\n" +
+            m_image +
+            "4 : start=8192, size=8192, type=7C3457EF-0000-11AA-AA11-00306543ECAC, "
+            "uuid=B6FA30E4-2D2C-4B1E-9E5A-3C4D5E6F7A8B\n";
         ASSERT_TRUE(PartitionImage(m_image, script));
         m_lastLba = 16 * kMiB / 512 - 1;
     }
@@ -224,6 +226,7 @@ TEST(MbrBytes, DamagedRecordsGiveWhatIsSound)
         std::vector<std::pair<uint64_t, uint64_t>> startsAndCounts;
     };
     using R = eMbrSectorCheck;
+    // clang-format off
     const Case kCases[] = {
         {"sound record", {{0x80, 0x07, 10, 100}}, true, R::Ok, eTableScheme::Mbr, {{10, 100}}},
         {"no 55 AA signature", {{0x00, 0x07, 10, 100}}, false, R::NoBootSignature, eTableScheme::None, {}},
@@ -234,6 +237,7 @@ TEST(MbrBytes, DamagedRecordsGiveWhatIsSound)
         {"entry over the boot record", {{0x00, 0x07, 0, 10}}, true, R::Ok, eTableScheme::Mbr, {}},
         {"empty entry", {{0x00, 0x00, 10, 100}}, true, R::Ok, eTableScheme::Mbr, {}},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> disk(kDiskSectors * 512, 0);
@@ -488,8 +492,7 @@ TEST(PartitionContent, NamesMbrTypesAndFormatsGuids)
     entry.mbrType = 0x99;
     EXPECT_EQ(PartitionContent(eTableScheme::Mbr, entry), "0x99");
     // GPT stores the first three groups little-endian.
-    Identifier guid = {0xA2, 0xA0, 0xD0, 0xEB, 0xE5, 0xB9, 0x33, 0x44,
-                       0x87, 0xC0, 0x68, 0xB6, 0xB7, 0x26, 0x99, 0xC7};
+    Identifier guid = {0xA2, 0xA0, 0xD0, 0xEB, 0xE5, 0xB9, 0x33, 0x44, 0x87, 0xC0, 0x68, 0xB6, 0xB7, 0x26, 0x99, 0xC7};
     EXPECT_EQ(GuidText(guid), "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7");
 }
 

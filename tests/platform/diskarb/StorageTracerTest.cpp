@@ -23,15 +23,9 @@ constexpr uint64_t kMiB = 1024 * 1024;
 // of this machine's, which the tree also describes (the folder's own disk).
 constexpr uint32_t kFake = 4095;
 
-uint64_t Number(uint32_t minorNumber)
-{
-    return makedev(kFake, minorNumber);
-}
+uint64_t Number(uint32_t minorNumber) { return makedev(kFake, minorNumber); }
 
-std::string Text(uint32_t minorNumber)
-{
-    return std::to_string(kFake) + ":" + std::to_string(minorNumber);
-}
+std::string Text(uint32_t minorNumber) { return std::to_string(kFake) + ":" + std::to_string(minorNumber); }
 
 uint64_t DevOf(const std::string& path)
 {
@@ -39,8 +33,8 @@ uint64_t DevOf(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_dev) : 0;
 }
 
-void SetPartitionPlace(CFakeDiskTree& tree, const std::string& disk, const std::string& partition,
-                       uint64_t startBytes, uint64_t sizeBytes)
+void SetPartitionPlace(CFakeDiskTree& tree, const std::string& disk, const std::string& partition, uint64_t startBytes,
+                       uint64_t sizeBytes)
 {
     tree.SetAttribute(disk, partition + "/start", std::to_string(startBytes / 512));
     tree.SetAttribute(disk, partition + "/size", std::to_string(sizeBytes / 512));
@@ -123,6 +117,7 @@ TEST_F(StorageTracerTest, TellsWhetherAFolderLiesOnTheScannedDrive)
     ASSERT_EQ(wholeDisk.kind, eStorageKind::kTraced);
     ASSERT_EQ(image.kind, eStorageKind::kTraced);
 
+    // clang-format off
     const struct {
         const char* why;
         uint64_t device;  // the folder's st_dev
@@ -152,6 +147,7 @@ TEST_F(StorageTracerTest, TellsWhetherAFolderLiesOnTheScannedDrive)
          eStorageKind::kTraced, true},
         {"a device and a mount nobody knows", Number(99), "/mnt/gone", partition, eStorageKind::kUnknown, false},
     };
+    // clang-format on
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);
         const StorageTrace folder = tracer.OfFileSystem(c.device);

@@ -55,6 +55,7 @@ TEST(VolumeProbe, FileSystemsMadeByTheirTools)
         std::string label;
         std::string uuidHex;
     };
+    // clang-format off
     const Case kCases[] = {
         {"FAT32", 8 * kMiB, {"mkfs.vfat", "-F", "32", "-n", "FOTOS", "-i", "1234ABCD", "@"}, {},
          "MS-DOS (FAT32)", "FOTOS", "cdab3412000000000000000000000000"},
@@ -67,6 +68,7 @@ TEST(VolumeProbe, FileSystemsMadeByTheirTools)
         {"APFS", 128 * kMiB, {"mkapfs", "-U", "01234567-89AB-CDEF-0123-456789ABCDEF", "@"}, {}, "APFS", "",
          "0123456789abcdef0123456789abcdef"},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         CTestFolder dir;
@@ -270,16 +272,16 @@ std::vector<uint8_t> NtfsVolume()
     b.resize(kVolumeBytes, 0);
     const size_t r = kNtfsRecordOffset;
     std::memcpy(b.data() + r, "FILE", 4);
-    PutLe16(b, r + 4, 48);   // update sequence at 48: check value, then two saved words
+    PutLe16(b, r + 4, 48);  // update sequence at 48: check value, then two saved words
     PutLe16(b, r + 6, 3);
-    PutLe16(b, r + 20, 56);  // first attribute
+    PutLe16(b, r + 20, 56);   // first attribute
     PutLe32(b, r + 24, 112);  // bytes in use
     PutLe16(b, r + 48, 0x0101);
     PutLe16(b, r + 510, 0x0101);
     PutLe16(b, r + 1022, 0x0101);
     PutLe32(b, r + 56, 0x60);  // $VOLUME_NAME, 32 bytes, resident
     PutLe32(b, r + 60, 32);
-    PutLe32(b, r + 72, 6);     // value: 6 bytes at 24
+    PutLe32(b, r + 72, 6);  // value: 6 bytes at 24
     PutLe16(b, r + 76, 24);
     PutUtf16(b, r + 80, "Vol");
     PutLe32(b, r + 88, 0xFFFFFFFF);

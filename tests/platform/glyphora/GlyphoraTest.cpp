@@ -9,10 +9,7 @@
 #include <cstdlib>
 
 // The offscreen platform plugin keeps its screen objects until the process ends.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:QPlatformScreen\nleak:libqoffscreen.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:QPlatformScreen\nleak:libqoffscreen.so\n"; }
 
 TEST(Glyphora, NoPictureWithoutAnExtensionOrAGraphicalApplication)
 {

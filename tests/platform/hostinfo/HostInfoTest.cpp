@@ -145,8 +145,10 @@ TEST(HostInfoTest, HardwareProfileFromCpuinfoAndMeminfo)
     CFakeMachine machine;
     std::string cpuinfo;
     for (int cpu = 0; cpu < 4; ++cpu) {
-        cpuinfo += "processor\t: " + std::to_string(cpu) + "\nmodel name\t: Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz\n"
-                   "cpu MHz\t\t: 1800.000\nphysical id\t: 0\ncore id\t\t: " + std::to_string(cpu % 2) + "\n\n";
+        cpuinfo += "processor\t: " + std::to_string(cpu) +
+                   "\nmodel name\t: Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz\n"
+                   "cpu MHz\t\t: 1800.000\nphysical id\t: 0\ncore id\t\t: " +
+                   std::to_string(cpu % 2) + "\n\n";
     }
     machine.Write("proc/cpuinfo", cpuinfo);
     machine.Write("proc/meminfo", "MemTotal:       16318432 kB\nMemFree:         1234 kB\n");

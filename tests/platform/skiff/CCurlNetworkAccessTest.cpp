@@ -52,8 +52,8 @@ protected:
     std::unique_ptr<std::string> Post(const std::string& request, int timeoutMs = 5000)
     {
         int length = -1;
-        char* reply = m_access->PostToHost(kLoopback, m_https.Port(), request.data(),
-                                           static_cast<int>(request.size()), &length, timeoutMs, 1);
+        char* reply = m_access->PostToHost(kLoopback, m_https.Port(), request.data(), static_cast<int>(request.size()),
+                                           &length, timeoutMs, 1);
         return Take(m_access.get(), reply, length);
     }
 

@@ -10,10 +10,7 @@ using skiff::tagHttpRequest;
 
 namespace {
 
-std::optional<tagHttpRequest> Parse(const std::string& text)
-{
-    return ParseHttpRequest(text.data(), text.size());
-}
+std::optional<tagHttpRequest> Parse(const std::string& text) { return ParseHttpRequest(text.data(), text.size()); }
 
 TEST(HttpRequestText, SplitsRequestLineHeadersAndBody)
 {
@@ -113,9 +110,8 @@ TEST(HttpRequestText, BuiltPostParsesBack)
     ASSERT_TRUE(request);
     EXPECT_EQ(request->target, "/v1/a");
     EXPECT_EQ(request->body, "{\"a\":1}");
-    EXPECT_EQ(request->headerLines,
-              (std::vector<std::string>{"Host: h.example", "X-Key: 1", "Content-Type: application/json",
-                                        "Content-Length: 7"}));
+    EXPECT_EQ(request->headerLines, (std::vector<std::string>{"Host: h.example", "X-Key: 1",
+                                                              "Content-Type: application/json", "Content-Length: 7"}));
 }
 
 }  // namespace

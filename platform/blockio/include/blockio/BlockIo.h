@@ -19,8 +19,8 @@ enum : unsigned {
 };
 
 struct OpenedNode {
-    int fd = -1;     // -1 when the open failed or the kind was refused
-    int error = 0;   // errno of a failed open; 0 when the kind was refused
+    int fd = -1;    // -1 when the open failed or the kind was refused
+    int error = 0;  // errno of a failed open; 0 when the kind was refused
     eNodeKind kind = eNodeKind::Other;
 };
 

@@ -24,7 +24,7 @@ struct DiskDescription {
     int64_t bsdUnit = -1;  // N of diskN
     int64_t bsdMajor = 0;
     int64_t bsdMinor = 0;
-    int64_t partitionNumber = -1;  // M of diskNsM; -1 for a whole disk
+    int64_t partitionNumber = -1;      // M of diskNsM; -1 for a whole disk
     int64_t mediaBaseOffsetBytes = 0;  // start within the whole disk
     int64_t mediaSizeBytes = 0;
     int64_t mediaBlockSizeBytes = 512;

@@ -11,8 +11,8 @@
 namespace skiff {
 
 struct tagHttpRequest {
-    std::string method;  // "GET" or "POST"
-    std::string target;  // origin form: starts with "/"
+    std::string method;                    // "GET" or "POST"
+    std::string target;                    // origin form: starts with "/"
     std::vector<std::string> headerLines;  // "Name: value", without CR LF
     std::string body;
 };

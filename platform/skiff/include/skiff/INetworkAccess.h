@@ -14,7 +14,7 @@ struct tagProxyConnInfo;
 struct tagNetConnInfo {
     char host[256];  // zero-terminated
     int32_t port;
-    bool secure;  // true: HTTPS
+    bool secure;              // true: HTTPS
     tagProxyConnInfo* proxy;  // always null: no proxy is offered
 };
 static_assert(sizeof(tagNetConnInfo) == 272, "the connection record is shared by layout");
@@ -25,8 +25,8 @@ public:
     // line, body) to host:port; secure 1 uses HTTPS, 0 plain HTTP. Null when
     // the text is malformed, no reply came within timeoutMs or the server
     // failed (status 5xx).
-    virtual char* PostToHost(const char* host, int port, const char* request, int requestLength,
-                             int* replyLength, int timeoutMs, int secure) = 0;
+    virtual char* PostToHost(const char* host, int port, const char* request, int requestLength, int* replyLength,
+                             int timeoutMs, int secure) = 0;
     virtual void AddFormField(const char* name, const char* value) = 0;
     virtual void SetJsonBody(const char* json) = 0;
     // Forgets the form fields and the JSON body.
@@ -34,10 +34,10 @@ public:
     // A POST request text to "/" + apiVersion + path on host; headerLines are
     // complete "Name: value\r\n" lines or null. Null when a header line or a
     // value holds CR or LF where it must not.
-    virtual char* BuildFormPost(const char* host, const char* path, const char* apiVersion,
-                                int* requestLength, const char* headerLines) = 0;
-    virtual char* BuildJsonPost(const char* host, const char* path, const char* apiVersion,
-                                int* requestLength, const char* headerLines) = 0;
+    virtual char* BuildFormPost(const char* host, const char* path, const char* apiVersion, int* requestLength,
+                                const char* headerLines) = 0;
+    virtual char* BuildJsonPost(const char* host, const char* path, const char* apiVersion, int* requestLength,
+                                const char* headerLines) = 0;
     // Null does nothing.
     virtual void FreeBuffer(char* buffer) = 0;
     // The owner's last call: destroys the object.
@@ -48,8 +48,8 @@ public:
                               int* replyLength, int timeoutMs) = 0;
     // url is absolute (http or https) or a path joined to the record's host,
     // port and scheme.
-    virtual char* Get(const tagNetConnInfo* connection, const char* url, int* replyLength,
-                      const char* headerLines, int timeoutMs) = 0;
+    virtual char* Get(const tagNetConnInfo* connection, const char* url, int* replyLength, const char* headerLines,
+                      int timeoutMs) = 0;
 
 protected:
     ~INetworkAccess() = default;

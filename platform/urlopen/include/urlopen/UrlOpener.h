@@ -11,11 +11,11 @@
 namespace urlopen {
 
 enum class eOpenResult {
-    Started,       // the opener runs; its end is not waited for (see Open)
-    NotWebUrl,     // neither http, https nor an existing local folder, or holds blanks or control characters
-    NoUser,        // root without a non-root invoking user
-    NoOpener,      // the opener program was not found
-    StartFailed,   // the child could not be made, become the user or run the opener
+    Started,      // the opener runs; its end is not waited for (see Open)
+    NotWebUrl,    // neither http, https nor an existing local folder, or holds blanks or control characters
+    NoUser,       // root without a non-root invoking user
+    NoOpener,     // the opener program was not found
+    StartFailed,  // the child could not be made, become the user or run the opener
 };
 
 // "http://" or "https://" (any letter case) followed by a host, and no byte

@@ -11,10 +11,7 @@
 
 namespace {
 
-std::string SourceOf(ITarskException& e, int* line)
-{
-    return e.GetExceptionSource(line);
-}
+std::string SourceOf(ITarskException& e, int* line) { return e.GetExceptionSource(line); }
 
 TEST(BaseException, SetExceptionWithNullTextsKeepsCodeAndLine)
 {
@@ -60,8 +57,7 @@ TEST(BaseException, CopyTakesAllFourValuesAndIgnoresItself)
 
 TEST(BaseException, SystemErrorSuffix)
 {
-    EXPECT_EQ(TarskBased::WithSystemError("file_read error", 2),
-              "file_read error: errno: 2 No such file or directory");
+    EXPECT_EQ(TarskBased::WithSystemError("file_read error", 2), "file_read error: errno: 2 No such file or directory");
     // Thread-primitive texts end in ": " and so show two colons.
     EXPECT_EQ(TarskBased::WithSystemError("pthread_cond_init: ", 12).rfind("pthread_cond_init: : errno: 12 ", 0), 0u);
 }
@@ -87,11 +83,11 @@ TEST(TarskGuard, RecordsWhatTheBodyRaisedAndReturnsTheFailureValue)
     for (const GuardCase& c : kGuardCases) {
         SCOPED_TRACE(c.why);
         GetTarskException()->Clear();
-        int* result = TarskBased::Guarded(TarskBased::SourcePlace{321, "guard.cpp"}, static_cast<int*>(nullptr),
-                                          [&]() -> int* {
-                                              c.raise();
-                                              return nullptr;
-                                          });
+        int* result =
+            TarskBased::Guarded(TarskBased::SourcePlace{321, "guard.cpp"}, static_cast<int*>(nullptr), [&]() -> int* {
+                c.raise();
+                return nullptr;
+            });
         EXPECT_EQ(result, nullptr);
         ITarskException* record = GetTarskException();
         int line = 0;

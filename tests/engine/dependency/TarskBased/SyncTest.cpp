@@ -39,7 +39,9 @@ TEST(CriticalSection, NullPointerIsRaisedAndScopedLockReleases)
     }
 
     void* cs = init_critical();
-    { CCriticalAutoLock lock(cs); }
+    {
+        CCriticalAutoLock lock(cs);
+    }
     bool got = false;
     std::thread other([&] {
         got = static_cast<CXMutex*>(cs)->Lock(0);

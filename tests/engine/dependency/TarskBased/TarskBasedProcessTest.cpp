@@ -31,11 +31,13 @@ TEST(CTarskBasedProcess, OperationsBeforeAStartRaise)
 {
     CTarskBasedProcess process("/bin/true");
     unsigned code = 0;
+    // clang-format off
     const std::function<void()> calls[] = {
         [&] { process.Suspend(); },      [&] { process.Resume(); },
         [&] { process.Wait(10); },       [&] { process.Terminate(1); },
         [&] { process.GetExitCode(code); },
     };
+    // clang-format on
     for (const auto& call : calls) ExpectRaised(call, kErrProcessState, "The process has not run");
     EXPECT_EQ(process.GetPipeData(nullptr, 0), 0u);
 }

@@ -31,9 +31,8 @@ TEST(TarskBasedThread, ExitCodeAndFreshRecord)
 
 TEST(TarskBasedThread, ExceptionInBodyReachesTheCreatorAfterTheThreadEnds)
 {
-    CFunctionThread thread([]() -> int {
-        throw CBaseException(TarskBased::kErrFileSystemCall, "file_read error", 99, "reader.cpp");
-    });
+    CFunctionThread thread(
+        []() -> int { throw CBaseException(TarskBased::kErrFileSystemCall, "file_read error", 99, "reader.cpp"); });
     thread.Resume();
     ASSERT_TRUE(thread.Wait(5000));
     unsigned code = 0;
@@ -58,8 +57,8 @@ TEST(TarskBasedThread, AnyFailureOfTheBodyEndsWithMinusOne)
         int code;
         const char* message;
     } cases[] = {
-        {"standard exception", []() -> int { throw std::runtime_error("disk gone"); },
-         TarskBased::kErrStdException, "disk gone"},
+        {"standard exception", []() -> int { throw std::runtime_error("disk gone"); }, TarskBased::kErrStdException,
+         "disk gone"},
         {"anything else", []() -> int { throw 3; }, TarskBased::kErrGeneral, "Unknown exception"},
     };
     for (const Case& c : cases) {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "TestFolder.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskFile.h"
 #include "TarskRecord.h"
+#include "TestFolder.h"
 
 namespace TarskBased {
 namespace {
@@ -31,8 +31,7 @@ std::vector<Listed> ListSorted(const std::string& folder, const char* pattern)
         EXPECT_EQ(path.rfind(folder + "/", 0), 0u) << path;
         entries.push_back({path.substr(folder.size() + 1), find_is_folder(listing.get())});
     } while (find_next(listing.get()));
-    std::sort(entries.begin(), entries.end(),
-              [](const Listed& a, const Listed& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
     return entries;
 }
 
@@ -43,8 +42,8 @@ TEST(StrMatch, Wildcards)
         const char* pattern;
         bool expected;
     } cases[] = {
-        {"Report.TXT", "*.txt", true},   // case-insensitive
-        {"ab", "a?b", false},            // "?" needs a character
+        {"Report.TXT", "*.txt", true},  // case-insensitive
+        {"ab", "a?b", false},           // "?" needs a character
         {"", "*", true},
         {"", "?", false},
         {"", "", true},
@@ -71,8 +70,7 @@ TEST(FindFiles, ListsMatchesWithoutDotEntries)
     folder.Write("B.TXT", "");
     folder.Write("c.dat", "");
     folder.MakeFolder("sub");
-    EXPECT_EQ(ListSorted(folder.Path(), "*.txt"),
-              (std::vector<Listed>{{"B.TXT", false}, {"a.txt", false}}));
+    EXPECT_EQ(ListSorted(folder.Path(), "*.txt"), (std::vector<Listed>{{"B.TXT", false}, {"a.txt", false}}));
     EXPECT_EQ(ListSorted(folder.Path(), "*"),
               (std::vector<Listed>{{"B.TXT", false}, {"a.txt", false}, {"c.dat", false}, {"sub", true}}));
     EXPECT_FALSE(find_next(nullptr));
@@ -122,8 +120,7 @@ TEST(MakeDir, CreatesEveryLevel)
 
     folder.Write("file", "");
     std::string blocked = folder.File("file/y");
-    ExpectRaised([&] { make_dir(blocked.c_str()); }, kErrGeneral,
-                 "Can't create directory, DirName = " + blocked);
+    ExpectRaised([&] { make_dir(blocked.c_str()); }, kErrGeneral, "Can't create directory, DirName = " + blocked);
     ExpectRaised([] { make_dir(nullptr); }, kErrBadPointer, "Bad pointer");
 }
 

@@ -13,9 +13,9 @@
 #include <functional>
 #include <string>
 
-#include "TestFolder.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskRecord.h"
+#include "TestFolder.h"
 
 namespace TarskBased {
 namespace {

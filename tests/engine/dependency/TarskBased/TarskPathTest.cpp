@@ -8,10 +8,10 @@
 #include <string>
 
 #include "SavedVariable.h"
-#include "TestFolder.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskFile.h"
 #include "TarskRecord.h"
+#include "TestFolder.h"
 
 namespace TarskBased {
 namespace {
@@ -25,12 +25,9 @@ TEST(TarskPath, ChangeFileExtReplacesTheLastComponentsExtension)
         const char* ext;
         const char* changedToD;
     } cases[] = {
-        {"/x.y/z", "", "/x.y/z.d"},
-        {"/x/y.tar.gz", ".gz", "/x/y.tar.d"},
-        {"/a.b/c", "", "/a.b/c.d"},
-        {"a.b\\c", "", "a.b\\c.d"},
-        {"name.", ".", "name.d"},
-        {"", "", ".d"},
+        {"/x.y/z", "", "/x.y/z.d"}, {"/x/y.tar.gz", ".gz", "/x/y.tar.d"},
+        {"/a.b/c", "", "/a.b/c.d"}, {"a.b\\c", "", "a.b\\c.d"},
+        {"name.", ".", "name.d"},   {"", "", ".d"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -52,8 +49,7 @@ TEST(TarskPath, ExpandRaisesWhatItCannotResolve)
 {
     CTestFolder folder;
     std::string throughFile = folder.Write("file", "") + "/x";
-    ExpectRaised([&] { expand_path(throughFile.c_str()); }, kErrGeneral,
-                 "Can't expand path, path = " + throughFile);
+    ExpectRaised([&] { expand_path(throughFile.c_str()); }, kErrGeneral, "Can't expand path, path = " + throughFile);
     ExpectRaised([] { expand_path(""); }, kErrGeneral, "Can't expand path, path = ");
     ExpectRaised([] { expand_path(nullptr); }, kErrGeneral, "Can't expand path, path = ");
     EXPECT_EQ(expand_path((folder.Path() + "/a/b/c.txt").c_str()), folder.Path() + "/a/b/c.txt");

@@ -19,10 +19,7 @@ inline void ExpectRecord(int code, const std::string& messageStart)
 }
 
 // Leaves an error in the record so a test can see a call clear it.
-inline void SoilRecord()
-{
-    GetTarskException()->SetException(1, "earlier failure", 1, "earlier.cpp");
-}
+inline void SoilRecord() { GetTarskException()->SetException(1, "earlier failure", 1, "earlier.cpp"); }
 
 // The call must raise a CBaseException with this code and message start.
 inline void ExpectRaised(const std::function<void()>& call, int code, const std::string& messageStart)

@@ -117,8 +117,7 @@ TEST(TarskString, SplitsAtAnySeparator)
         SCOPED_TRACE(c.why);
         EXPECT_EQ(StrSplit(c.s, c.separators, c.keepEmpty), c.expected);
     }
-    EXPECT_EQ(WStrSplit(L"a,,\x00E9", L",", true),
-              (std::vector<std::wstring>{L"a", L"", L"\x00E9"}));
+    EXPECT_EQ(WStrSplit(L"a,,\x00E9", L",", true), (std::vector<std::wstring>{L"a", L"", L"\x00E9"}));
 }
 
 TEST(TarskString, SplitsNameAndValueAtTheFirstSeparator)
@@ -170,11 +169,8 @@ TEST(TarskString, FormatsIntegers)
         bool hex;
         std::string expected;
     } cases[] = {
-        {255, 4, '0', true, "00ff"},
-        {7, 3, ' ', false, "  7"},
-        {-1, 0, '0', true, "ffffffff"},
-        {-12, 5, '0', false, "00-12"},
-        {12345, 2, '0', false, "12345"},
+        {255, 4, '0', true, "00ff"},   {7, 3, ' ', false, "  7"},       {-1, 0, '0', true, "ffffffff"},
+        {-12, 5, '0', false, "00-12"}, {12345, 2, '0', false, "12345"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -191,11 +187,7 @@ TEST(TarskString, ReadsTheNumberAtTheStart)
         long long expected64;
         int expected;
     } cases[] = {
-        {"  -12abc", -12, -12},
-        {"+7", 7, 7},
-        {"abc", 0, 0},
-        {"", 0, 0},
-        {"9000000000", 9000000000LL, 2147483647},
+        {"  -12abc", -12, -12}, {"+7", 7, 7}, {"abc", 0, 0}, {"", 0, 0}, {"9000000000", 9000000000LL, 2147483647},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "SavedVariable.h"
-#include "TestFolder.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskFile.h"
 #include "TarskRecord.h"
+#include "TestFolder.h"
 
 namespace TarskBased {
 namespace {
@@ -80,8 +80,7 @@ TEST(CTmpFile, SystemFolderAndNamedFiles)
         SCOPED_TRACE(c.why);
         ExpectRaised([&] { CTmpFile again(".gz", c.name); }, kErrGeneral, "Unexpected error");
     }
-    ExpectRaised([&] { CTmpFile missing(folder.File("missing"), std::string("")); }, kErrGeneral,
-                 "Unexpected error");
+    ExpectRaised([&] { CTmpFile missing(folder.File("missing"), std::string("")); }, kErrGeneral, "Unexpected error");
 }
 
 }  // namespace

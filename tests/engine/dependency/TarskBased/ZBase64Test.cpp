@@ -10,8 +10,8 @@ namespace {
 
 std::string Encode(const std::string& bytes, bool lineBreaks)
 {
-    return ZBase64::Encode(reinterpret_cast<const unsigned char*>(bytes.data()),
-                           static_cast<int>(bytes.size()), lineBreaks);
+    return ZBase64::Encode(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
+                           lineBreaks);
 }
 
 std::string Decode(const std::string& text)
@@ -28,8 +28,14 @@ TEST(ZBase64, Rfc4648Vectors)
         std::string bytes;
         std::string text;
     } cases[] = {
-        {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"abc", "YWJj"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"abc", "YWJj"},
         {std::string("\xFB\xFF\xBF", 3), "+/+/"},
     };
     for (const Case& c : cases) {
