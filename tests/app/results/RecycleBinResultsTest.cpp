@@ -17,6 +17,7 @@
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "ScanDriverTestBed.h"
+#include "ScannedModelsTest.h"
 #include "SlotOverride.h"
 #include "WorkflowVocabulary.h"
 
@@ -59,22 +60,10 @@ bool MakeVolumeWithViews(const CTestFolder& folder, const std::string& disk)
            MakeDiskAroundVolume(disk, volume, "c");
 }
 
-IDRProductAdapter* g_adapter = nullptr;
-IDRProductAdapter* ScanAdapter() { return g_adapter; }
-
-// The plain facade functions reach the test's driver while this lasts; the
-// models are made after it, as the pages are made after the driver.
-struct tagScanAdapterLookup {
-    explicit tagScanAdapterLookup(CDataRecoveryScanDriver* driver)
-    {
-        g_adapter = driver ? driver->GetAdapter() : nullptr;
-    }
-    ~tagScanAdapterLookup() { g_adapter = nullptr; }
-    CSlotOverride<DRFacadeAdapterLookup> slot{&GetFacadeAdapterLookup, &SetFacadeAdapterLookup, &ScanAdapter};
-};
-
-class RecycleBinResultsTest : public ::testing::Test {
+class RecycleBinResultsTest : public CScannedModelsTest {
 protected:
+    RecycleBinResultsTest() : CScannedModelsTest(s_folder, s_disk, s_made) {}
+
     static void SetUpTestSuite()
     {
         s_folder = new CTestFolder();
@@ -85,51 +74,6 @@ protected:
     {
         delete s_folder;
         s_folder = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_made) << "the image tools failed";
-        ASSERT_TRUE(Scan());
-    }
-
-    void TearDown() override
-    {
-        if (!m_driver) return;
-        m_list.StopReads();
-        m_driver->DeleteAllListItems(&m_list, 0, kListTypeFiles);
-        m_driver->DeleteAllListItems(&m_drives, 0, kListTypeFiles);
-        for (QTreeItemModelEx* tree : {&m_pathTree, &m_typeTree, &m_deletedTree}) m_driver->DeleteAllTreeItem(tree);
-        m_driver->UpdateFunctionStep(2, 1, &m_drives, nullptr, nullptr, nullptr, nullptr);
-    }
-
-    tagTreeListInfo Views()
-    {
-        tagTreeListInfo views;
-        views.pList = &m_list;
-        views.pPathTree = &m_pathTree;
-        views.pFileTypeTree = &m_typeTree;
-        views.pDeletedTree = &m_deletedTree;
-        return views;
-    }
-
-    bool Scan()
-    {
-        m_driver->OnChooseButton(kChooseDeleted);
-        if (m_driver->GetDrives(
-                &m_drives, [](void*) { return true; }, nullptr) != 0)
-            return false;
-        char text[520] = {};
-        for (int row = 0; row < m_drives.GetItemCount(); ++row) {
-            std::memset(text, 0, sizeof(text));
-            m_drives.GetItemText(row, 0, text, 512);
-            if (std::string(text).rfind("(FAT32)", 0) == 0) m_drives.m_nSelectItem = row;
-        }
-        if (m_drives.m_nSelectItem < 0) return false;
-        if (m_driver->UpdateFunctionStep(1, 2, &m_drives, nullptr, nullptr, nullptr, nullptr) != 1) return false;
-        for (E_TREE_TYPE type : {kTreePath, kTreeFileType, kTreeDeleted}) InitTree(nullptr, type, Views());
-        m_driver->StartScan(Views(), 0);
-        return WaitForTaskEnd(*m_driver, kThreadScan);
     }
 
     // The first item of the path tree whose text starts with the name and "(".
@@ -165,14 +109,6 @@ protected:
     static CTestFolder* s_folder;
     static bool s_made;
     static std::string s_disk;
-
-    std::unique_ptr<CDataRecoveryScanDriver> m_driver{s_made ? MakeImageDriver(*s_folder, {s_disk}) : nullptr};
-    tagScanAdapterLookup m_lookup{m_driver.get()};
-    QListModelCommon m_drives;
-    QListModelCommon m_list;
-    QTreeItemModelEx m_pathTree{kTreePath, false};
-    QTreeItemModelEx m_typeTree{kTreeFileType, false};
-    QTreeItemModelEx m_deletedTree{kTreeDeleted, false};
 };
 
 CTestFolder* RecycleBinResultsTest::s_folder = nullptr;
