@@ -121,9 +121,10 @@ public:
     // Whether the saved scan record at path was made of the row's drive: its
     // disk and partition (eScanRecordDiskAnswer).
     int GetScanRecordDisk(IListCtrl* list, int row, const char* path);
-    // The drive the next ImportScanRst loads a record into, kept by the row's
-    // drive key once its list is gone; a row that names no drive (or no list)
-    // leaves the import to find the record's disk itself. False then.
+    // The drive the next ImportScanRst, and only that one, loads a record
+    // into, kept by the row's drive key once its list is gone; a row that
+    // names no drive (or no list) leaves the import to find the record's disk
+    // itself. False then.
     bool ChooseRecordDrive(IListCtrl* list, int row);
     // What the row's disk is (device id 32: its image file, or "dev MAJ:MIN"),
     // terminated; -1 when it is unknown or does not fit.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DataRecoveryCommon/DRInformationIds.h"
@@ -70,10 +71,13 @@ int CDataRecoveryScanDriver::ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileT
                                            const char* path, bool (*goOn)(void*), void* context)
 {
     if (!m_adapter) return -1;
-    if (!m_recordRow.chosen) return m_adapter->ImportScanRst(pathTree, fileTypeTree, deletedTree, path, goOn, context);
+    // The choice is for this import alone: a later one (the results page's
+    // import) finds its record's disk itself.
+    const tagRecordRow chosen = std::exchange(m_recordRow, tagRecordRow{});
+    if (!chosen.chosen) return m_adapter->ImportScanRst(pathTree, fileTypeTree, deletedTree, path, goOn, context);
     CDRRefPtr<IDRDevice> device;
     tagScanRecordDrive drive;
-    if (!RecordDriveOfKey(m_recordRow.key, m_recordRow.startBytes, device, drive)) {
+    if (!RecordDriveOfKey(chosen.key, chosen.startBytes, device, drive)) {
         const std::string line =
             std::string("the drive chosen for the scan record is gone (scan record \"") + (path ? path : "") + "\")";
         GetTarskLogger()->Write(kLogLevelError, line.c_str());

@@ -684,6 +684,27 @@ TEST_F(ScanRecordTwinPartitionTest, ARecordIsOfferedAndLoadedOnlyForThePartition
     }
 }
 
+// A drive chosen for one load binds that load alone: an import made later
+// without a choice (the results page's) finds its record's own disk, whether
+// the chosen load was taken or refused.
+TEST_F(ScanRecordTwinPartitionTest, AChosenDriveBindsOnlyTheNextLoad)
+{
+    const std::string twin = m_folder.Write("twin.tvr", ScanAndSave(kTwinA));
+    const std::string solo = m_folder.Write("solo.tvr", ScanAndSave(kSolo));
+    for (const int chosen : {kTwinA, kTwinB}) {
+        SCOPED_TRACE(kDiskParts[chosen].folder);
+        tagRecordingViews loaded;
+        EXPECT_EQ(LoadInto(chosen, twin, loaded), chosen == kTwinA ? 0 : -1);
+        FreeViewRecords(Adapter(), loaded);
+        tagRecordingViews later;
+        EXPECT_EQ(m_driver->ImportScanRst(&later.pathTree, &later.fileTypeTree, &later.deletedTree, solo.c_str(),
+                                          nullptr, nullptr),
+                  0);
+        EXPECT_TRUE(FindCountedFolder(later.pathTree, "Solo"));
+        FreeViewRecords(Adapter(), later);
+    }
+}
+
 TEST_F(ScanRecordRoundTripTest, TheCallerCanStopAnImport)
 {
     const int imported = m_importer->ImportScanRst(
