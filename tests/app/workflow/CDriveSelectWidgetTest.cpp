@@ -197,6 +197,9 @@ TEST_F(CDriveSelectWidgetTest, AScanReadsTheChosenDriveWhateverCameOrWentSinceTh
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
+        // The pages of the round before went at its end, after its driver:
+        // one made a new driver over the disks offered then.
+        EndScanDriver();
         Offer(c.listed, false);
         CDriveSelectWidget page(nullptr, kModeDeleted, kSceneHome, false, false, 0);
         ASSERT_TRUE(Load(page));
@@ -229,7 +232,6 @@ TEST_F(CDriveSelectWidgetTest, AScanReadsTheChosenDriveWhateverCameOrWentSinceTh
         scan.Uninitialize(true);
         other.Uninitialize(true);
         page.Uninitialize(true);
-        EndScanDriver();
     }
 }
 

@@ -225,6 +225,9 @@ TEST_F(CPartionModeWidgetTest, ASearchThatFindsNothingSaysSo)
     const tagCase kCases[] = {{"a disk of zeros", zeros, true}, {"the wiped disk", s_disk.path, false}};
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
+        // The pages of the round before went at its end, after its driver:
+        // one made a new driver over the disks offered then.
+        EndScanDriver();
         OfferDisks(folder, {c.disk}, std::string());
         CPartionModeWidget page(nullptr);
         ASSERT_TRUE(Load(page));
@@ -240,7 +243,6 @@ TEST_F(CPartionModeWidgetTest, ASearchThatFindsNothingSaysSo)
             EXPECT_TRUE(none->text().contains(QString::fromUtf8("未找到丢失的分区")));
         }
         page.Uninitialize(true);
-        EndScanDriver();
     }
 }
 
