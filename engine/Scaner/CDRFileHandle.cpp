@@ -25,6 +25,7 @@ namespace {
 constexpr int kOpenAttempts = 6;
 constexpr unsigned kOpenPauseMs = 200;
 constexpr unsigned kRetryPauseMs = 5;
+constexpr unsigned kNodeKinds = blockio::kAcceptFile | blockio::kAcceptBlockDevice;
 
 void RecordAnotherDisk(const std::string& path, int line)
 {
@@ -253,8 +254,37 @@ long long CDRFileHandle::OpenNode(bool& stop) const
 {
     const std::shared_ptr<const diskarb::IDiskCatalog> catalog =
         diskarb::IsBsdDiskName(m_strDevicePath) ? m_catalogs() : nullptr;
-    return OpenDeviceForReading(m_strDevicePath, blockio::kAcceptFile | blockio::kAcceptBlockDevice, catalog.get(),
-                                stop);
+    const long long fd = OpenDeviceForReading(m_strDevicePath, kNodeKinds, catalog.get(), stop);
+    if (!catalog || !m_identity || IsOwnDisk(fd)) return fd;
+    // Disks that came or went since this one was opened numbered the others
+    // anew: the disk is found again by what it is, under its new name.
+    const long long moved = OpenMovedDisk(*catalog);
+    if (moved < 0) return fd;
+    if (fd >= 0) ::close(static_cast<int>(fd));
+    stop = false;
+    return moved;
+}
+
+bool CDRFileHandle::IsOwnDisk(long long fd) const
+{
+    if (fd < 0 || fd > INT_MAX) return false;
+    const std::optional<blockio::NodeIdentity> identity = blockio::IdentityOf(static_cast<int>(fd));
+    return !identity || !m_identity || *identity == *m_identity;
+}
+
+long long CDRFileHandle::OpenMovedDisk(const diskarb::IDiskCatalog& catalog) const
+{
+    // "/dev/disk2s1": the part after the unit's digits names the slice.
+    const size_t unit = m_strDevicePath.rfind("disk") + 4;
+    const size_t slice = m_strDevicePath.find_first_not_of("0123456789", unit);
+    const std::string sliceName = slice == std::string::npos ? std::string() : m_strDevicePath.substr(slice);
+    for (const std::string& disk : catalog.ListWholeDisks()) {
+        bool refused = false;
+        const long long fd = OpenDeviceForReading(disk + sliceName, kNodeKinds, &catalog, refused);
+        if (fd >= 0 && IsOwnDisk(fd)) return fd;
+        if (fd >= 0) ::close(static_cast<int>(fd));
+    }
+    return -1;
 }
 
 long long OpenDeviceForReading(const std::string& name, unsigned acceptedKinds, const diskarb::IDiskCatalog* catalog,

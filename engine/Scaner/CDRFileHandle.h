@@ -76,6 +76,12 @@ private:
     // recorded; stop is set when trying again cannot help). A BSD disk name
     // opens through a snapshot of the catalogs; any other path as it is.
     long long OpenNode(bool& stop) const;
+    // Whether an open descriptor is of the disk the handle stands for (or
+    // nothing tells yet).
+    bool IsOwnDisk(long long fd) const;
+    // The descriptor of the handle's disk found among the catalog's disks by
+    // its identity, or -1.
+    long long OpenMovedDisk(const diskarb::IDiskCatalog& catalog) const;
     // Binds a descriptor just opened (closed when it cannot be bound); false
     // when it is of another disk than the one the handle stands for.
     bool Bind(long long fd);

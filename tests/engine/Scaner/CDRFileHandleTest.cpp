@@ -509,25 +509,48 @@ TEST(FileHandle, AListedImageOpensTheFileItsNameLedToWhenListed)
 }
 
 // Disks are numbered anew when one comes or goes: after a reconnect the
-// handle's name may stand for another disk, which it does not bind.
-TEST(FileHandle, ReopenOfARenumberedDiskBindsNothing)
+// handle's name may stand for another disk, which it does not bind; it finds
+// its own disk under its new name, and binds nothing once that disk is gone.
+TEST(FileHandle, ReopenOfARenumberedDiskFindsItsOwnDiskOrNone)
 {
     CTestFolder dir;
-    const std::string first = dir.File("first.img"), second = dir.File("second.img");
+    const std::string first = dir.File("first.img"), second = dir.File("second.img"), third = dir.File("third.img");
     ASSERT_TRUE(WriteFileBytes(first, 0, DeviceBytes()));
     ASSERT_TRUE(WriteFileBytes(second, 0, PatternBytes(8192)));
-    std::shared_ptr<CFakeDiskCatalog> catalog = CFakeDiskCatalog::Make({first, second});
-    CDRRefPtr<IDRFileHandle> handle =
-        CDRRefPtr<IDRFileHandle>::Adopt(new CDRFileHandle("/dev/disk1", catalog->Source()));
-    EXPECT_EQ(handle->Open(), 0);
-    ASSERT_NE(CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()).Get(), nullptr);
+    ASSERT_TRUE(WriteFileBytes(third, 0, std::vector<uint8_t>(8192, 0x33)));
+    struct tagCase {
+        const char* why;
+        std::vector<std::string> offered;
+        bool found;
+    };
+    const tagCase kCases[] = {
+        {"the disk before it went away and came back", {second, first}, true},
+        {"the disk before it went away", {second}, true},
+        {"a disk came before it", {third, first, second}, true},
+        {"it went and another took its number", {first, third}, false},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::shared_ptr<CFakeDiskCatalog> catalog = CFakeDiskCatalog::Make({first, second});
+        CDRRefPtr<IDRFileHandle> handle =
+            CDRRefPtr<IDRFileHandle>::Adopt(new CDRFileHandle("/dev/disk1", catalog->Source()));
+        EXPECT_EQ(handle->Open(), 0);
+        ASSERT_NE(CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()).Get(), nullptr);
 
-    handle->Close();
-    catalog->Offer({second, first});  // the disk before it went away and came back
-    GetTarskException()->Clear();
-    EXPECT_EQ(handle->Open(), 0);
-    EXPECT_EQ(CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()).Get(), nullptr);
-    EXPECT_EQ(RecordedCode(), TarskBased::kErrNotFound);
+        handle->Close();
+        catalog->Offer(c.offered);
+        GetTarskException()->Clear();
+        EXPECT_EQ(handle->Open(), 0);
+        if (c.found) {
+            ASSERT_NE(CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()).Get(), nullptr);
+            std::vector<uint8_t> buffer(4096);
+            ASSERT_EQ(handle->Read(0, buffer.data(), 4096), 4096);
+            EXPECT_EQ(std::memcmp(buffer.data(), PatternBytes(8192).data(), 4096), 0) << "the second disk's bytes";
+        } else {
+            EXPECT_EQ(CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()).Get(), nullptr);
+            EXPECT_EQ(RecordedCode(), TarskBased::kErrNotFound);
+        }
+    }
 }
 
 TEST(FileHandle, OpenOfWhatNeverOpensGivesUpAfterSixTries)
