@@ -234,15 +234,20 @@ void CDataScanWidget::StartListedScan(int recoveryMode, const DriveChoice& drive
 {
     InnerSetMediaFlag(recoveryMode, drive);
     if (!InnerSelectDrive(drive)) {
-        // Nothing was read: the scan neither ends complete nor offers results.
         Log4zFormat(kLogError, "scan page start: the chosen drive is gone");
-        m_started = false;
-        m_circle->stopCircle();
-        emit signalDataScanReturn(kDataScanDriveGone);
+        EndUnread();
         return;
     }
     const bool removable = EngineLink::IsRemovableMedia(drive.partitions, drive.row);
     InnerStartScan(drive.fileSystem, fileTypes, removable);
+}
+
+// Nothing was read: the scan neither ends complete nor offers results.
+void CDataScanWidget::EndUnread()
+{
+    m_started = false;
+    m_circle->stopCircle();
+    emit signalDataScanReturn(kDataScanDriveGone);
 }
 
 void CDataScanWidget::InnerSetMediaFlag(int recoveryMode, const DriveChoice& drive)
@@ -321,6 +326,13 @@ void CDataScanWidget::InnerStartScan(int fileSystem, int fileTypes, bool removab
         connect(m_statusTimer, &QTimer::timeout, this, &CDataScanWidget::slotScanStatusTimeout);
     }
     m_scan = EngineLink::StartScan(Views(), static_cast<unsigned int>(fileSystem));
+    if (m_scan->State() == CEngineTask::eRun::NotStarted) {
+        // The engine could not take the drive (it did not open again as the
+        // disk it was listed as): no results stand for a scan that never ran.
+        Log4zFormat(kLogError, "scan page start: the engine could not read the chosen drive");
+        EndUnread();
+        return;
+    }
     connect(m_scan.get(), &CEngineTask::signalProgress, this, &CDataScanWidget::slotScanProgress);
     connect(m_scan.get(), &CEngineTask::signalEnded, this,
             [this](const EngineProgress& progress) { InnerScanTaskFinished(progress, false); });

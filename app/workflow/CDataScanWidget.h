@@ -107,6 +107,7 @@ private:
     QWidget* BuildTipsPanel();
     // The start of a fresh scan once no drive listing hides the drive.
     void StartListedScan(int recoveryMode, const DriveChoice& drive, int fileTypes);
+    void EndUnread();
     void InnerStartScan(int fileSystem, int fileTypes, bool removable);
     EngineLink::ScanViews Views() const;
     void InnerSetMediaFlag(int recoveryMode, const DriveChoice& drive);

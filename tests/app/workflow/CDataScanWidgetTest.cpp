@@ -31,6 +31,7 @@
 #include "QTreeItemModelEx.h"
 #include "ScanPageImages.h"
 #include "ScanRecordQuery.h"
+#include "ScopedEnv.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 // Reads the page's state the user sees only as moving labels.
@@ -507,6 +508,23 @@ TEST_F(CDataScanWidgetTest, RowThatNamesNoDeviceSaysTheDriveIsGone)
     ASSERT_EQ(WaitForCode(2000), kDataScanDriveGone);
     EXPECT_FALSE(page->IsScanning());
     EXPECT_TRUE(page->GetScanRecordFile().isEmpty());
+}
+
+// A drive the engine cannot open again as the disk it listed (here: no
+// longer offered when the scan starts) reads nothing: the page says the drive
+// is gone, never that a scan ended with no files.
+TEST_F(CDataScanWidgetTest, AStartTheEngineRefusesSaysTheDriveIsGone)
+{
+    const int row = ScanPageDiskRow(m_drives, 0, false);
+    ASSERT_GE(row, 0);
+    CScopedEnv env;
+    env.Set("TOLVAREC_DISK_IMAGES", "");
+    CDataScanWidget* page = NewPage();
+    m_spy = std::make_unique<QSignalSpy>(page, &CDataScanWidget::signalDataScanReturn);
+    QString name = OwnDriveName();
+    page->Initialize(kModeDeleted, nullptr, &m_drives, row, 0, kAllTypes, name);
+    EXPECT_EQ(WaitForCode(), kDataScanDriveGone);
+    EXPECT_FALSE(page->IsScanning());
 }
 
 }  // namespace
