@@ -314,7 +314,8 @@ void CPartionModeWidget::StartSearch()
 {
     m_list->SetSelectedItem(m_searchedDiskRow);
     m_search = EngineLink::StartPartitionSearch(m_list, m_foundList);
-    if (!m_search) {
+    // A disk the engine cannot open again as the one it listed is gone too.
+    if (!m_search || m_search->State() == CEngineTask::eRun::NotStarted) {
         Log4zFormat(1, "partition search: the chosen disk is gone");
         ChangeScanDriveStatus(false);
         m_searchButton->setEnabled(true);

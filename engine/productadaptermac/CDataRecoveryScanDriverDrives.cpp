@@ -327,7 +327,9 @@ bool CDataRecoveryScanDriver::StartFindPartition(tagTreeListInfo* views)
     if (row < 0 || !RowDriveKey(views->pList, row, key)) return false;
     const int deviceIndex = DriveKeyDevice(key);
     m_device = DeviceOfSlot(deviceIndex);
-    if (!m_device) return false;
+    // A disk still listed that no longer opens as itself is gone: refused, as
+    // a scan's start is, rather than searched to no partition.
+    if (!m_device || !CDRDeviceInUse(m_device.Get()).IsHeld()) return false;
 
     tagSCANPARTITIONPARA para;
     para.pDevice = m_device.Get();

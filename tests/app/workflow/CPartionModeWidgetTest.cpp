@@ -187,28 +187,34 @@ TEST_F(CPartionModeWidgetTest, ASearchStartedDuringARefreshWaitsForItAndFindsThe
     page.Uninitialize(true);
 }
 
-// The disk went after the listing and another page listed the drives since:
-// the search reads nothing, says the disk is no longer available, and the
-// page lets the user choose again.
+// The disk went after the listing: the search reads nothing, says the disk is
+// no longer available, and the page lets the user choose again; whether
+// another page listed the drives since, or the engine, still listing the disk,
+// cannot open it again.
 TEST_F(CPartionModeWidgetTest, ASearchOfADiskThatWentSaysItIsNoLongerAvailable)
 {
-    CPartionModeWidget page(nullptr);
-    ASSERT_TRUE(Load(page));
-    OfferDisks(*s_folder, {}, std::string());
-    CPartionModeWidget other(nullptr);
-    ASSERT_TRUE(Load(other));
-    QString told;
-    OnModalDialog([&told](QDialog* shown) {
-        for (QLabel* label : shown->findChildren<QLabel*>()) told += label->text();
-        shown->reject();
-    });
-    page.slotScanDiskBtnClicked(false);
-    ASSERT_TRUE(WaitForSearchEnd(page));
-    EXPECT_TRUE(told.contains(QString::fromUtf8("要扫描的驱动器已不可用"))) << told.toStdString();
-    EXPECT_EQ(FoundTable(page)->rowCount(), 0);
-    EXPECT_TRUE(SearchButton(page)->isEnabled()) << "the user may choose and search again";
-    other.Uninitialize(true);
-    page.Uninitialize(true);
+    for (const bool listedSince : {true, false}) {
+        SCOPED_TRACE(listedSince ? "listed since" : "not listed since");
+        EndScanDriver();
+        OfferDisks(*s_folder, {s_disk.path}, std::string());
+        CPartionModeWidget page(nullptr);
+        ASSERT_TRUE(Load(page));
+        OfferDisks(*s_folder, {}, std::string());
+        CPartionModeWidget other(nullptr);
+        if (listedSince) ASSERT_TRUE(Load(other));
+        QString told;
+        OnModalDialog([&told](QDialog* shown) {
+            for (QLabel* label : shown->findChildren<QLabel*>()) told += label->text();
+            shown->reject();
+        });
+        page.slotScanDiskBtnClicked(false);
+        ASSERT_TRUE(WaitForSearchEnd(page));
+        EXPECT_TRUE(told.contains(QString::fromUtf8("要扫描的驱动器已不可用"))) << told.toStdString();
+        EXPECT_EQ(FoundTable(page)->rowCount(), 0);
+        EXPECT_TRUE(SearchButton(page)->isEnabled()) << "the user may choose and search again";
+        other.Uninitialize(true);
+        page.Uninitialize(true);
+    }
 }
 
 // A disk of zeros holds no partition to find: the page says the search found
