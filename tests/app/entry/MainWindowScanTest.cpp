@@ -69,8 +69,7 @@ protected:
         EXPECT_GE(row, 0);
         CHeldDeepScans held;
         Probe::StartFresh(*m_window->RecoveryManager(), &m_rows, kModeDeep, row);
-        EXPECT_TRUE(
-            QTest::qWaitFor([] { return GetScanDrive()->GetTaskState(kThreadScan) == kThreadStateRunning; }, 5000));
+        EXPECT_TRUE(WaitForScanRunning());
         // Paused, so the small disk's scan is still under way when the case closes the window.
         Probe::Scan(*m_window->RecoveryManager())->slotPauseScan(false);
         return *m_window;
