@@ -8,6 +8,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,19 +27,25 @@ namespace {
 constexpr uint64_t kMiB = 1024 * 1024;
 // MakeDiskAroundVolume makes a disk of tagScanPageDisk::kDiskBytes around it.
 constexpr uint64_t kVolumeBytes = 40 * kMiB;
+constexpr int kListingAttempts = 100;
+constexpr auto kListingPause = std::chrono::milliseconds(100);
 
-// Lists the drives of the choose index into rows; the first row pick takes, or -1.
+// Lists the drives of the choose index into rows; the first row pick takes, or
+// -1. A listing taken while the engine lists its devices again holds none of
+// them, so a listing without the row is taken again for a while.
 template <typename Pick>
 int ListAndFindRow(QListModelCommon& rows, int chooseIndex, Pick pick)
 {
     IDataRecoveryScanDriver* driver = GetScanDrive();
-    driver->DeleteAllListItems(&rows, 0, kListTypeFiles);
-    driver->OnChooseButton(static_cast<E_CHOOSE_BUTTON_INDEX>(chooseIndex));
-    if (driver->GetDrives(
-            &rows, [](void*) { return true; }, nullptr) != 0)
-        return -1;
-    for (int row = 0; row < rows.GetItemCount(); ++row)
-        if (pick(rows.GetItemData(row))) return row;
+    const auto anyDrive = [](void*) { return true; };
+    for (int attempt = 0; attempt < kListingAttempts; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(kListingPause);
+        driver->DeleteAllListItems(&rows, 0, kListTypeFiles);
+        driver->OnChooseButton(static_cast<E_CHOOSE_BUTTON_INDEX>(chooseIndex));
+        if (driver->GetDrives(&rows, anyDrive, nullptr) != 0) continue;
+        for (int row = 0; row < rows.GetItemCount(); ++row)
+            if (pick(rows.GetItemData(row))) return row;
+    }
     return -1;
 }
 
