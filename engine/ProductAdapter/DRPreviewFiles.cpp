@@ -15,14 +15,6 @@ namespace NORV {
 
 namespace {
 
-// Zip records, after the published ZIP file format.
-constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
-constexpr uint32_t kCentralHeaderSignature = 0x02014B50;
-constexpr uint32_t kEndOfCentralSignature = 0x06054B50;
-constexpr unsigned long long kLocalHeaderBytes = 30;
-constexpr unsigned long long kCentralHeaderBytes = 46;
-constexpr unsigned long long kEndOfCentralBytes = 22;
-
 constexpr unsigned long long kDocxId = MakeFileTypeId("docx");
 constexpr unsigned long long kXlsxId = MakeFileTypeId("xlsx");
 constexpr unsigned long long kPptxId = MakeFileTypeId("pptx");
@@ -94,28 +86,28 @@ void ReadOpenXmlText(unsigned char* data, unsigned long long length, std::string
 long long FindXmlDataFromOffice(unsigned char* data, unsigned long long& type, unsigned int& offset,
                                 unsigned int& compressedSize, unsigned long long length)
 {
-    if (data == nullptr || length <= kEndOfCentralBytes) return -1;
+    if (data == nullptr || length <= kZipEndOfCentralBytes) return -1;
     const ByteSpan image(data, length);
     // Each record moves the offset on by at least 22 bytes, so the walk ends.
     unsigned long long at = offset;
-    while (at < length - kEndOfCentralBytes) {
+    while (at < length - kZipEndOfCentralBytes) {
         const unsigned long long remaining = length - at;
         const uint32_t signature = ReadLe32(image, at);
         unsigned long long recordBytes = 0;
-        if (signature == kCentralHeaderSignature) {
-            if (remaining < kCentralHeaderBytes) return -1;
+        if (signature == kZipCentralHeaderSignature) {
+            if (remaining < kZipCentralHeaderBytes) return -1;
             recordBytes =
-                kCentralHeaderBytes + ReadLe16(image, at + 28) + ReadLe16(image, at + 30) + ReadLe16(image, at + 32);
-        } else if (signature == kEndOfCentralSignature) {
-            recordBytes = kEndOfCentralBytes + ReadLe16(image, at + 20);
-        } else if (signature == kLocalHeaderSignature) {
-            if (remaining < kLocalHeaderBytes) return -1;
+                kZipCentralHeaderBytes + ReadLe16(image, at + 28) + ReadLe16(image, at + 30) + ReadLe16(image, at + 32);
+        } else if (signature == kZipEndOfCentralSignature) {
+            recordBytes = kZipEndOfCentralBytes + ReadLe16(image, at + 20);
+        } else if (signature == kZipLocalHeaderSignature) {
+            if (remaining < kZipLocalHeaderBytes) return -1;
             compressedSize = ReadLe32(image, at + 18);
             const uint32_t uncompressedSize = ReadLe32(image, at + 22);
             const unsigned long long nameBytes = ReadLe16(image, at + 26);
-            const unsigned long long dataStart = kLocalHeaderBytes + nameBytes + ReadLe16(image, at + 28);
+            const unsigned long long dataStart = kZipLocalHeaderBytes + nameBytes + ReadLe16(image, at + 28);
             if (dataStart > remaining || compressedSize > remaining - dataStart) return -1;
-            const std::string_view name(reinterpret_cast<const char*>(data + at + kLocalHeaderBytes), nameBytes);
+            const std::string_view name(reinterpret_cast<const char*>(data + at + kZipLocalHeaderBytes), nameBytes);
             const unsigned long long partType = TextPartType(name);
             if (partType != 0) {
                 type = partType;

@@ -8,17 +8,11 @@ namespace NORV {
 
 namespace {
 
-constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
-constexpr uint32_t kCentralHeaderSignature = 0x02014B50;
-constexpr uint32_t kEndOfCentralSignature = 0x06054B50;
-constexpr size_t kLocalHeaderBytes = 30;
-constexpr size_t kCentralHeaderBytes = 46;
-constexpr size_t kEndOfCentralBytes = 22;
 // The end record's comment is at most this long, so the record lies this
 // close to the end, unless bytes follow the archive (a carved file).
 constexpr size_t kLongestComment = 0xFFFF;
 // The walk back also passes what a carved file may hold beyond the archive.
-constexpr size_t kEndSearchBytes = kEndOfCentralBytes + kLongestComment + 0x10000;  // 64 KiB of trailing bytes
+constexpr size_t kEndSearchBytes = kZipEndOfCentralBytes + kLongestComment + 0x10000;  // 64 KiB of trailing bytes
 
 struct tagDirectory {
     size_t offset;
@@ -29,14 +23,14 @@ struct tagDirectory {
 // The last end record whose directory lies before it.
 std::optional<tagDirectory> FindDirectory(ByteSpan image)
 {
-    if (image.size < kEndOfCentralBytes) return std::nullopt;
+    if (image.size < kZipEndOfCentralBytes) return std::nullopt;
     const size_t lowest = image.size > kEndSearchBytes ? image.size - kEndSearchBytes : 0;
-    for (size_t at = image.size - kEndOfCentralBytes + 1; at-- > lowest;) {
-        if (ReadLe32(image, at) != kEndOfCentralSignature) continue;
+    for (size_t at = image.size - kZipEndOfCentralBytes + 1; at-- > lowest;) {
+        if (ReadLe32(image, at) != kZipEndOfCentralSignature) continue;
         const tagDirectory directory{ReadLe32(image, at + 16), ReadLe32(image, at + 12), ReadLe16(image, at + 10)};
         // Zip64 marks its fields with all ones; those archives are not read.
         if (directory.offset <= at && directory.bytes <= at - directory.offset &&
-            directory.entries <= directory.bytes / kCentralHeaderBytes)
+            directory.entries <= directory.bytes / kZipCentralHeaderBytes)
             return directory;
     }
     return std::nullopt;
@@ -45,9 +39,9 @@ std::optional<tagDirectory> FindDirectory(ByteSpan image)
 // The data of the entry whose local header lies at offset, when it fits.
 bool PlaceData(ByteSpan image, size_t offset, tagZipPart& part)
 {
-    if (!image.Fits(offset, kLocalHeaderBytes) || ReadLe32(image, offset) != kLocalHeaderSignature) return false;
+    if (!image.Fits(offset, kZipLocalHeaderBytes) || ReadLe32(image, offset) != kZipLocalHeaderSignature) return false;
     // The local name and extra field may differ in length from the central ones.
-    const size_t start = offset + kLocalHeaderBytes + ReadLe16(image, offset + 26) + ReadLe16(image, offset + 28);
+    const size_t start = offset + kZipLocalHeaderBytes + ReadLe16(image, offset + 26) + ReadLe16(image, offset + 28);
     if (!image.Fits(start, part.compressedSize)) return false;
     part.dataOffset = start;
     return true;
@@ -64,14 +58,14 @@ std::vector<tagZipPart> ListZipParts(const uint8_t* data, size_t length)
     if (!directory) return parts;
     const ByteSpan entries = image.Sub(directory->offset, directory->bytes);
     size_t at = 0;
-    for (size_t k = 0; k < directory->entries && entries.Fits(at, kCentralHeaderBytes); ++k) {
-        if (ReadLe32(entries, at) != kCentralHeaderSignature) break;
+    for (size_t k = 0; k < directory->entries && entries.Fits(at, kZipCentralHeaderBytes); ++k) {
+        if (ReadLe32(entries, at) != kZipCentralHeaderSignature) break;
         const size_t nameBytes = ReadLe16(entries, at + 28);
         const size_t recordBytes =
-            kCentralHeaderBytes + nameBytes + ReadLe16(entries, at + 30) + ReadLe16(entries, at + 32);
+            kZipCentralHeaderBytes + nameBytes + ReadLe16(entries, at + 30) + ReadLe16(entries, at + 32);
         if (!entries.Fits(at, recordBytes)) break;
         tagZipPart part;
-        part.name.assign(reinterpret_cast<const char*>(entries.data + at + kCentralHeaderBytes), nameBytes);
+        part.name.assign(reinterpret_cast<const char*>(entries.data + at + kZipCentralHeaderBytes), nameBytes);
         part.method = ReadLe16(entries, at + 10);
         part.compressedSize = ReadLe32(entries, at + 20);
         part.uncompressedSize = ReadLe32(entries, at + 24);

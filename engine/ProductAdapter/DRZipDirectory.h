@@ -21,6 +21,14 @@
 
 namespace NORV {
 
+// The zip records' signatures and fixed lengths.
+constexpr uint32_t kZipLocalHeaderSignature = 0x04034B50;
+constexpr uint32_t kZipCentralHeaderSignature = 0x02014B50;
+constexpr uint32_t kZipEndOfCentralSignature = 0x06054B50;
+constexpr size_t kZipLocalHeaderBytes = 30;
+constexpr size_t kZipCentralHeaderBytes = 46;
+constexpr size_t kZipEndOfCentralBytes = 22;
+
 struct tagZipPart {
     std::string name;
     uint16_t method = 0;
