@@ -269,6 +269,7 @@ TEST_F(CDataScanWidgetTest, AStopSaysItsFilesAreStillAddedAndLeavesTheBarShort)
 {
     CSmallReadWindows small;
     CDataScanWidget* page = StartScan(kModeDeep);
+    ASSERT_TRUE(WaitForScanRunning());
     page->slotPauseScan(false);
     OnModalDialog([](QDialog* dialog) { dialog->done(1); });
     page->slotStopScan(false);
@@ -282,6 +283,7 @@ TEST_F(CDataScanWidgetTest, PauseAndContinueKeepTheElapsedTime)
 {
     CSmallReadWindows small;
     CDataScanWidget* page = StartScan(kModeDeep);
+    ASSERT_TRUE(WaitForScanRunning());
     page->slotPauseScan(false);
     ASSERT_TRUE(CDataScanWidgetProbe::Paused(*page));
     EXPECT_EQ(CDataScanWidgetProbe::LeftTimeRow(*page), QString::fromUtf8("预估剩余时间：已暂停"));
@@ -297,6 +299,7 @@ TEST_F(CDataScanWidgetTest, StopDeclinedLeavesTheScanRunningAndItEndsComplete)
 {
     CSmallReadWindows small;
     CDataScanWidget* page = StartScan(kModeDeep);
+    ASSERT_TRUE(WaitForScanRunning());
     page->slotPauseScan(false);
     bool asked = false;
     OnModalDialog([&](QDialog* dialog) {
@@ -328,6 +331,7 @@ TEST_F(CDataScanWidgetTest, DeepScanRecordsAreNamedByHowTheScanEnded)
 
     CSmallReadWindows small;
     CDataScanWidget* stopped = StartScan(kModeDeep, driveName);
+    ASSERT_TRUE(WaitForScanRunning());
     stopped->slotPauseScan(false);
     OnModalDialog([](QDialog* dialog) { dialog->done(1); });
     stopped->slotStopScan(false);

@@ -613,6 +613,7 @@ TEST_F(CRecoveryManagerWidgetTest, TheExitQuestionGoesWhenTheScanEnds)
     CSmallReadWindows small;
     CRecoveryManagerWidget& m = Manager();
     Probe::StartFresh(m, &m_rows, kModeDeep, row);
+    ASSERT_TRUE(WaitForScanRunning());
     Probe::Scan(m)->slotPauseScan(false);
     bool resumed = false;
     bool answered = false;
@@ -796,6 +797,7 @@ TEST_F(CRecoveryManagerWidgetTest, TheResultsReminderSaysHowTheScanEnded)
         } else {
             CSmallReadWindows small;
             Probe::StartFresh(m, &m_rows, kModeDeep, ScanPageDiskRow(m_rows, 2, true));
+            ASSERT_TRUE(WaitForScanRunning());
             CDataScanWidget* scan = Probe::Scan(m);
             scan->slotPauseScan(false);
             if (c.end == kStop) {
