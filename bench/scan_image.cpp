@@ -21,7 +21,7 @@
 #include "BenchMeasure.h"
 #include "DiskImageTools.h"
 #include "FacadeRun.h"
-#include "ImageDriveRow.h"
+#include "ImageRoad.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 
 namespace {
@@ -174,19 +174,14 @@ int Run(const tagOptions& options)
 {
     CDataRecoveryScanDriver& driver = *static_cast<CDataRecoveryScanDriver*>(GetScanDrive());
     CFacadeRun run(driver, 0);
-    if (!run.ListDrives(options.mode)) return Fail("the drives could not be listed");
-    const int row = ImageDriveRow(driver, run.Drives(), options.image, options.mode == kChooseDeep);
-    if (row < 0) return Fail("the image is not among the drives of this mode");
-    std::printf("drive \"%s\"\n", run.Drives().Column(0)[static_cast<size_t>(row)].c_str());
-
-    int scanRow = row;
-    if (options.mode == kChooseLostPartition) {
-        if (!run.SearchPartitions(row)) return Fail("the partition search did not end");
-        if (run.FoundPartitions().GetItemCount() == 0) return Fail("no lost partition was found");
-        scanRow = 0;
+    const tagImageRoad road = ChooseImageRoad(run, driver, options.image, options.mode);
+    if (road.driveRow >= 0)
+        std::printf("drive \"%s\"\n", run.Drives().Column(0)[static_cast<size_t>(road.driveRow)].c_str());
+    if (road.scanRow < 0) return Fail(road.failure.c_str());
+    if (options.mode == kChooseLostPartition)
         std::printf("lost partitions found: %d, scanning \"%s\"\n", run.FoundPartitions().GetItemCount(),
                     run.FoundPartitions().Column(0)[0].c_str());
-    }
+    const int scanRow = road.scanRow;
     bool scanned = false;
     const bench::tagPassTimes scan = bench::BestTimes(1, [&] { return scanned = run.Scan(scanRow); });
     if (!scanned) return Fail("the scan could not be started");

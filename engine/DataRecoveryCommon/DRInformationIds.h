@@ -52,6 +52,9 @@ enum ePartitionInfoId : int {
     kPartitionInfoExtraValue = 20,       // integer; carried by copies only
     kPartitionInfoMediaName = 21,        // text
     kPartitionInfoDriveType = 22,        // integer
+    // integer: 1 for a volume the deep scan rebuilt from what was left of it,
+    // over a boot sector of its own making that the disk never held
+    kPartitionInfoRebuilt = 23,
 };
 
 }  // namespace NORV

@@ -16,7 +16,7 @@ constexpr int kCopiedIntegers[] = {
     kPartitionInfoSectorCount,    kPartitionInfoStartSector,     kPartitionInfoBootSector,
     kPartitionInfoCylinders,      kPartitionInfoHeads,           kPartitionInfoSectorsPerTrack,
     kPartitionInfoBytesPerSector, kPartitionInfoFileSystemType,  kPartitionInfoDriveType,
-    kPartitionInfoExtraValue,
+    kPartitionInfoExtraValue,     kPartitionInfoRebuilt,
 };
 constexpr int kCopiedGuids[] = {kPartitionInfoDeviceGuid, kPartitionInfoMediaGuid, kPartitionInfoVolumeGuid,
                                 kPartitionInfoExtraGuid};
@@ -43,6 +43,14 @@ void CopyPartitionInfoNodes(IDRInformation& source, IDRInformation& target, eGui
         const bool held = source.ReadInfoByType(id, kBasicInfoBlob, guid, sizeof(guid)) == 0;
         if (held || all) target.AddNode(id, guid, sizeof(guid));
     }
+}
+
+bool IsRebuiltVolume(IDRInformation* partition)
+{
+    long long rebuilt = 0;
+    return partition &&
+           partition->ReadInfoByType(kPartitionInfoRebuilt, kBasicInfoInt64, &rebuilt, sizeof(rebuilt)) == 0 &&
+           rebuilt == 1;
 }
 
 }  // namespace NORV

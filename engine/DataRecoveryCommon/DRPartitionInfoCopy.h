@@ -14,4 +14,8 @@ enum class eGuidCopy { Held, AllWithDevice };
 // Texts and integers the source does not hold are left out.
 void CopyPartitionInfoNodes(IDRInformation& source, IDRInformation& target, eGuidCopy guids);
 
+// Whether the store describes a volume the deep scan rebuilt from what was
+// left of it, over a boot sector of its own making; false for null.
+bool IsRebuiltVolume(IDRInformation* partition);
+
 }  // namespace NORV

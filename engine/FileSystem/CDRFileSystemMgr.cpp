@@ -6,6 +6,7 @@
 
 #include "ByteSpan.h"
 #include "Common/CDRInformation.h"
+#include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRPartitionInformation.h"
 #include "Device/IDRDevice.h"
 #include "FileInfo/IDRFileInfo.h"
@@ -142,7 +143,9 @@ CDRRefPtr<IDRFileSystem> CDRFileSystemMgr::CreateFromRoot(IDRUnknown* device, ID
                                                           const std::string& custom)
 {
     const ByteSpan bytes(reinterpret_cast<const uint8_t*>(custom.data()), custom.size());
-    const unsigned long long type = ReadLe64(bytes, 0);
+    const unsigned long long described = ReadLe64(bytes, 0);
+    const unsigned long long type = described & ~kRebuiltVolumeType;
+    const bool rebuilt = (described & kRebuiltVolumeType) != 0;
     const unsigned long long firstSector = ReadLe64(bytes, 8);
     const size_t pieceLength = ReadLe16(bytes, 16) + 4;
     const size_t pieceOffset = ReadLe16(bytes, 18);
@@ -161,6 +164,8 @@ CDRRefPtr<IDRFileSystem> CDRFileSystemMgr::CreateFromRoot(IDRUnknown* device, ID
     CDRInformation store;
     tagPartition_Information copy = partition;
     store.SetCustomInfo(&copy, sizeof(copy));
+    // The volume's own checks must know its boot sector was never on the disk.
+    if (rebuilt) store.AddNode(kPartitionInfoRebuilt, 1LL);
     return CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystem(type, device, &store, firstSector,
                                                             firstSector + sectorCount, firstSector, image.data(),
                                                             static_cast<int>(custom.size())));

@@ -11,6 +11,7 @@
 #include "FileSystem/CDRFreeClusterWalker.h"
 #include "FileSystemCommon/CDRMftRecord.h"
 #include "FileSystemCommon/CDRSectorReader.h"
+#include "FileSystemCommon/CDRSectorRuns.h"
 #include "FileSystemCommon/IDRFileStream.h"
 #include "Scaner/IDRFileHandle.h"
 
@@ -193,7 +194,9 @@ IDRFileStream* CDRFileSystemNtfs::GetFreeStream(unsigned long long offset, long 
             clusters.push_back(offset / bps + i * m_sectorsPerCluster);
         }
     }
-    const std::vector<tagSECTOR_OR_CLUSER_NODE> runs = Clusers2ContinueSectors(clusters);
+    std::vector<tagSECTOR_OR_CLUSER_NODE> runs = Clusers2ContinueSectors(clusters);
+    // The file starts where its head was found, not at the start of its cluster.
+    CDRSectorRuns::StartAt(runs, offset / bps);
     return GetStreamContinueSector(runs.data(), static_cast<long long>(runs.size()));
 }
 

@@ -29,6 +29,11 @@ enum eFileSystemType : int {
     kFileSystemExfatRange = kFileSystemRawRange + kFileSystemExfat,
 };
 
+// Set beside the type code in a volume record's description when the deep
+// scan rebuilt the volume from what was left of it: the boot sector the
+// description holds is of the scan's own making, never read from the disk.
+inline constexpr unsigned long long kRebuiltVolumeType = 1ull << 63;
+
 class IDRFileSystem : public IDRUnknown {
 public:
     // The file system's own partition information, borrowed (it lives as

@@ -24,4 +24,13 @@ std::vector<tagSECTOR_OR_CLUSER_NODE> CDRSectorRuns::FromClusterStarts(const std
     return runs;
 }
 
+void CDRSectorRuns::StartAt(std::vector<tagSECTOR_OR_CLUSER_NODE>& runs, uint64_t sector)
+{
+    if (runs.empty()) return;
+    tagSECTOR_OR_CLUSER_NODE& first = runs.front();
+    if (sector <= first.startSector || sector - first.startSector >= first.sectorCount) return;
+    first.sectorCount -= sector - first.startSector;
+    first.startSector = sector;
+}
+
 }  // namespace NORV

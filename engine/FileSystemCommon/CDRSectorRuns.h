@@ -20,6 +20,10 @@ public:
     // Runs over whole clusters given by their first sectors, in file order.
     static std::vector<tagSECTOR_OR_CLUSER_NODE> FromClusterStarts(const std::vector<unsigned long long>& starts,
                                                                    uint64_t sectorsPerCluster);
+    // Drops the sectors of the first run before `sector`, where a file found
+    // by its content starts inside the first cluster; nothing when the
+    // sector lies outside that run.
+    static void StartAt(std::vector<tagSECTOR_OR_CLUSER_NODE>& runs, uint64_t sector);
 };
 
 }  // namespace NORV

@@ -9,6 +9,7 @@
 
 #include "Common/CDRPartition.h"
 #include "Common/CDRRefPtr.h"
+#include "DataRecoveryCommon/DRPartitionInfoCopy.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "ProductAdapter/DRCandidateStreams.h"
 #include "Scaner/IDRFileHandle.h"
@@ -120,6 +121,8 @@ std::string ScannedVolumeChange(IDRFileSystem* fileSystem)
     const CDRRefPtr<IDRFileHandle> device = FileHandleOf(fileSystem);
     if (!device) return std::string();
     if (DriveCut(device.Get(), scanned)) return "the drive is now smaller than the volume the scan found";
+    // Only what the scan read is compared: a rebuilt volume is judged file by file.
+    if (IsRebuiltVolume(fileSystem->GetPartitionInfo())) return std::string();
     std::vector<uint8_t> head(kVolumeHeadBytes, 0);
     if (bootOffset > static_cast<unsigned long long>(INT64_MAX) ||
         device->Read(static_cast<long long>(bootOffset), head.data(), static_cast<unsigned int>(head.size())) !=

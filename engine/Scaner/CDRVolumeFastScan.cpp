@@ -1,5 +1,6 @@
 #include "Scaner/CDRVolumeFastScan.h"
 
+#include "DataRecoveryCommon/DRPartitionInfoCopy.h"
 #include "FileSystem/IDRFileSystem.h"
 
 namespace NORV {
@@ -76,9 +77,10 @@ CDRRefPtr<IDRFileInfo> CDRVolumeFastScan::MakeOwnVolumeRecord(const char* fallba
                                                               ondisk::ByteSpan image)
 {
     if (!m_fileSystem) return nullptr;
+    unsigned long long type = static_cast<unsigned long long>(m_fileSystem->GetFileSystemType());
+    if (IsRebuiltVolume(m_fileSystem->GetPartitionInfo())) type |= kRebuiltVolumeType;
     const std::vector<uint8_t> description =
-        MakeVolumeDescription(static_cast<unsigned long long>(m_fileSystem->GetFileSystemType()),
-                              m_fileSystem->GetBootSector(), imagePosition, image);
+        MakeVolumeDescription(type, m_fileSystem->GetBootSector(), imagePosition, image);
     return MakeVolumeRecord(fallbackName, VolumeBytes(), description);
 }
 

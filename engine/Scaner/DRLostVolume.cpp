@@ -4,6 +4,7 @@
 
 #include "ByteSpan.h"
 #include "Common/CDRInformation.h"
+#include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRPartitionInformation.h"
 #include "Device/IDRDevice.h"
 #include "Fat32BootView.h"
@@ -104,6 +105,8 @@ IDRFileSystemDrv* MakeLostVolumeDrv(const tagLostVolumePlace& place, IDRDevice* 
     CDRInformation store;
     tagPartition_Information record = PartitionRecord(*device, place);
     store.SetCustomInfo(&record, sizeof(record));
+    // The boot sector is written here, not read: no check may look for it on the disk.
+    store.AddNode(kPartitionInfoRebuilt, 1LL);
     const unsigned long long end = place.startSector + place.sectorCount;
     std::vector<uint8_t> boot = place.boot;
     CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(

@@ -205,6 +205,51 @@ TEST_F(RecoveryRefusalTest, NothingIsWrittenOntoTheScannedDrive)
     }
 }
 
+namespace {
+
+// A chosen folder relinked while the recovery checks it: the describer
+// moves the folder the recovery opened away and puts a new one in its
+// place, then tells a folder on the scanned drive by its identity.
+struct tagRelinked {
+    std::string chosen;
+    std::string moved;
+    struct stat opened {};
+    diskarb::StorageTrace scannedDrive;
+};
+tagRelinked g_relinked;
+
+bool DescribeAfterRelinking(const char* path, tagDestinationVolume& out)
+{
+    if (::rename(g_relinked.chosen.c_str(), g_relinked.moved.c_str()) == 0) ::mkdir(g_relinked.chosen.c_str(), 0755);
+    struct stat seen {};
+    const bool opened =
+        ::stat(path, &seen) == 0 && seen.st_dev == g_relinked.opened.st_dev && seen.st_ino == g_relinked.opened.st_ino;
+    out = tagDestinationVolume();
+    out.storage = opened ? g_relinked.scannedDrive : diskarb::StorageTrace{diskarb::eStorageKind::kNoBlockDevice, {}};
+    return true;
+}
+
+}  // namespace
+
+// The folder the recovery holds open is the one judged, not the path's
+// text: a path relinked to another drive after the folder was opened does
+// not let files into the opened folder on the scanned drive.
+TEST_F(RecoveryRefusalTest, TheOpenedFolderIsJudgedNotThePathsText)
+{
+    struct stat disk {};
+    ASSERT_EQ(stat(m_folder.File("disk.img").c_str(), &disk), 0);
+    const diskarb::StorageExtent image{disk.st_dev, disk.st_ino, 0, diskarb::StorageExtent::kToTheEnd};
+    CTestFolder destination;
+    g_relinked.chosen = destination.MakeFolder("chosen");
+    g_relinked.moved = destination.File("moved");
+    ASSERT_EQ(stat(g_relinked.chosen.c_str(), &g_relinked.opened), 0);
+    g_relinked.scannedDrive = diskarb::StorageTrace{diskarb::eStorageKind::kTraced, {image}};
+    SetDestinationDescriber(&DescribeAfterRelinking);
+    ExpectRefused(g_relinked.chosen + "/", g_relinked.moved, "lies on the drive being recovered",
+                  kOutcomeOnScannedDrive);
+    EXPECT_TRUE(FilesBelow(g_relinked.chosen).empty());
+}
+
 // The source is overwritten after the scan: its boot sector no longer names
 // the scanned volume, so the recovery copies nothing and says why, rather
 // than writing the new bytes under the old names.

@@ -765,16 +765,33 @@ std::string OverwrittenImage()
 TEST(RecoveryWriterCopies, ACarvedFileWhoseSignatureIsGoneIsNotKept)
 {
     const std::string image = OverwrittenImage();
-    const tagPlainRecovery recovery = RecoverPlainVolume(image, {{"kept.pdf", kDRFileTypeCarved, 2, 700},
-                                                                 {"overwritten.pdf", kDRFileTypeCarved, 4, 700},
-                                                                 {"listed.pdf", kDRFileTypeFile, 8, 700},
-                                                                 {"wiped.pdf", kDRFileTypeFile, 4, 700}});
-    EXPECT_EQ(recovery.outcomes, (std::map<std::string, int32_t>{{"kept.pdf", kOutcomeSuccess},
-                                                                 {"overwritten.pdf", kOutcomeSourceChanged},
-                                                                 {"listed.pdf", kOutcomeSuccess},
-                                                                 {"wiped.pdf", kOutcomeSourceChanged}}));
-    EXPECT_EQ(recovery.written, (std::map<std::string, std::string>{{"kept.pdf", image.substr(2 * 512, 700)},
-                                                                    {"listed.pdf", image.substr(8 * 512, 700)}}));
+    const tagPlainFile kept{"kept.pdf", kDRFileTypeCarved, 2, 700};
+    const tagPlainFile overwritten{"overwritten.pdf", kDRFileTypeCarved, 4, 700};
+    const tagPlainFile listed{"listed.pdf", kDRFileTypeFile, 8, 700};
+    const tagPlainFile wiped{"wiped.pdf", kDRFileTypeFile, 4, 700};
+    // Carved beside the overwritten file, of a type without a signature.
+    const tagPlainFile zeros{"zeros.txt", kDRFileTypeCarved, 4, 700};
+    struct tagCase {
+        const char* why;
+        std::vector<tagPlainFile> files;
+    };
+    // Carved files share a folder of their own, copied after the files of
+    // the root; within it they are copied in the order they were found.
+    const tagCase kCases[] = {
+        {"the carved zeros copied once the change is known", {kept, overwritten, zeros, listed, wiped}},
+        {"the carved zeros copied before the change is seen", {zeros, kept, overwritten, listed, wiped}},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        const tagPlainRecovery recovery = RecoverPlainVolume(image, c.files);
+        EXPECT_EQ(recovery.outcomes, (std::map<std::string, int32_t>{{"kept.pdf", kOutcomeSuccess},
+                                                                     {"overwritten.pdf", kOutcomeSourceChanged},
+                                                                     {"zeros.txt", kOutcomeSourceChanged},
+                                                                     {"listed.pdf", kOutcomeSuccess},
+                                                                     {"wiped.pdf", kOutcomeSourceChanged}}));
+        EXPECT_EQ(recovery.written, (std::map<std::string, std::string>{{"kept.pdf", image.substr(2 * 512, 700)},
+                                                                        {"listed.pdf", image.substr(8 * 512, 700)}}));
+    }
 }
 
 // On a source nothing tells changed, a file of zeros is a file like any other.

@@ -90,6 +90,9 @@ TEST(SignatureCheck, WhatIsNotJudged)
         // The carver read the whole sector: a file shorter than the window still holds.
         {"a file shorter than the tag window", kDRFileTypeCarved, "a.pdf", {'%', 'P', 'D', 'F'}, eSignature::kHolds},
         {"zeros where the signature was", kDRFileTypeCarved, "a.mp3", zeros, eSignature::kGone},
+        // Any known signature is not enough: the carved format's own must stand there.
+        {"another format's signature where the carved one was", kDRFileTypeCarved, "a.jpg",
+         Head(0, "\x89PNG\r\n\x1a\n"), eSignature::kGone},
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
