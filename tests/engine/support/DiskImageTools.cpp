@@ -208,6 +208,11 @@ CAttachedLoop::CAttachedLoop(const std::string& image)
         m_node = out.substr(0, out.find('\n'));
 }
 
+CAttachedLoop::CAttachedLoop(const std::string& image, const std::string& node)
+{
+    if (Available() && RunTool({"losetup", "-r", "-P", node, image})) m_node = node;
+}
+
 CAttachedLoop::~CAttachedLoop()
 {
     if (!m_node.empty()) RunTool({"losetup", "-d", m_node});
