@@ -455,14 +455,8 @@ TEST(FileHandle, ReopenRefusesAnotherMediumAttachedAtTheSameNode)
     handle->Close();
 
     first.reset();
-    // The kernel lets the node go once its last opener (udev's probe among
-    // them) closed it: a bounded number of tries at the node this test freed.
-    std::unique_ptr<CAttachedLoop> second;
-    for (int attempt = 0; attempt < 100 && (!second || second->Node().empty()); ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        second = std::make_unique<CAttachedLoop>(dir.File("second.img"), node);
-    }
-    if (second->Node().empty()) GTEST_SKIP() << "another attach took " << node << " meanwhile";
+    const CAttachedLoop second(dir.File("second.img"), node);
+    if (second.Node().empty()) GTEST_SKIP() << "another attach took " << node << " meanwhile";
 
     GetTarskException()->Clear();
     EXPECT_EQ(handle->Open(), 0);
