@@ -19,6 +19,7 @@ eOutcome OutcomeOf(int32_t result)
     case NORV::kOutcomeSourceChanged: return eOutcome::SourceChanged;
     case NORV::kOutcomeUnreadable: return eOutcome::Unreadable;
     case NORV::kOutcomeOnScannedDrive: return eOutcome::OnScannedDrive;
+    case NORV::kOutcomeSourceLost: return eOutcome::SourceLost;
     default: return eOutcome::Failed;
     }
 }

@@ -27,6 +27,7 @@ enum class eOutcome {
     SourceChanged,    // the source no longer holds what the scan found
     Unreadable,       // none of its data could be read: no copy kept
     OnScannedDrive,   // the destination turned out to lie on the scanned drive
+    SourceLost,       // the source disk was disconnected while it was read
 };
 
 struct EngineOutcomeRow {

@@ -4,6 +4,7 @@
 #include "CReadDataThread.h"
 #include "EngineViews.h"
 #include "ProductAdapter/DRFacadeCalls.h"
+#include "ProductAdapter/DRRecoverRecords.h"
 #include "ProductAdapter/DRSelection.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
@@ -87,6 +88,8 @@ void CompareSavePath(char* folder, const tagExportSelection* selection, int& sam
     tagTreeListInfo views = TreeListInfo(*selection);
     GetScanDrive()->IsSavePathSameAsScanDrive(folder, &para, &views, same, kind);
 }
+
+bool IsSourceGoneAnswer(int same) { return same == NORV::kSavePathSourceGone; }
 
 bool DriveOnline(QTreeItemModelEx* pathTree) { return GetScanDrive()->CheckDriveOnOffLine(pathTree) != 0; }
 

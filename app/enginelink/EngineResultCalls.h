@@ -37,6 +37,8 @@ CReadDataThread* MakePreviewReader(QObject* parent, int row, unsigned long long 
 // Whether the folder lies on the scanned drive (same, left as it is when the
 // engine cannot tell) and the kind of its file system; selection may be null.
 void CompareSavePath(char* folder, const tagExportSelection* selection, int& same, long long& kind);
+// Whether a same-drive answer says the scanned drive no longer answers.
+bool IsSourceGoneAnswer(int same);
 // The scanned drive is still there.
 bool DriveOnline(QTreeItemModelEx* pathTree);
 // Lends the list the selection it was filled for, which its pictures and

@@ -130,10 +130,11 @@ void CExportPathSelectWidget::slotSelectPathEditChange(const QString& text)
         return;
     }
     m_sameDrive = InnerIsSrcSameAsDest(m_currentPath);
-    InnerChangeStatus(m_ntfs                  ? kStatusNtfs
-                      : m_sameDrive != 0      ? kStatusScannedDrive
-                      : !m_unusable.isEmpty() ? kStatusUnusable
-                                              : kStatusUsable);
+    InnerChangeStatus(EngineLink::IsSourceGoneAnswer(m_sameDrive) ? kStatusSourceGone
+                      : m_ntfs                                    ? kStatusNtfs
+                      : m_sameDrive != 0                          ? kStatusScannedDrive
+                      : !m_unusable.isEmpty()                     ? kStatusUnusable
+                                                                  : kStatusUsable);
 }
 
 void CExportPathSelectWidget::InnerChangeStatus(int status)
@@ -149,6 +150,11 @@ void CExportPathSelectWidget::InnerChangeStatus(int status)
         m_errorLabel->setText(NoPlaceText());
         m_errorLabel->setFixedHeight(30);
         m_confirmButton->setEnabled(status == kStatusScannedDrive);
+        break;
+    case kStatusSourceGone:
+        m_errorLabel->setText(QStringLiteral("扫描源已丢失：源磁盘已断开连接或已被更换，无法恢复文件。"));
+        m_errorLabel->setFixedHeight(14);
+        m_confirmButton->setEnabled(false);
         break;
     case kStatusNtfs:
         m_errorLabel->setText(QString::fromUtf8("MacOS不支持写入NTFS分区，请重新选择！"));

@@ -18,9 +18,17 @@ class CExportPathSelectWidget : public QWidget {
     Q_OBJECT
 public:
     // Statuses of the page: an empty path, the scanned drive, an NTFS
-    // volume, any other folder, and one that can take no file (no folder,
-    // not writable, not there).
-    enum eStatus { kStatusEmpty = 0, kStatusScannedDrive = 2, kStatusNtfs = 4, kStatusUsable = 5, kStatusUnusable = 6 };
+    // volume, any other folder, one that can take no file (no folder, not
+    // writable, not there), and a scanned drive that is gone, where no
+    // folder is to blame.
+    enum eStatus {
+        kStatusEmpty = 0,
+        kStatusScannedDrive = 2,
+        kStatusNtfs = 4,
+        kStatusUsable = 5,
+        kStatusUnusable = 6,
+        kStatusSourceGone = 7
+    };
 
     explicit CExportPathSelectWidget(QWidget* parent);
 

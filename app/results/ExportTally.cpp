@@ -26,6 +26,7 @@ QString OutcomeReason(eOutcome outcome)
     case eOutcome::DestinationLost: return QStringLiteral("目标文件夹已被删除，文件未能保存");
     case eOutcome::SourceChanged: return QStringLiteral("扫描后源数据已被改动，文件未保存");
     case eOutcome::Unreadable: return QStringLiteral("文件数据无法读取，未保存");
+    case eOutcome::SourceLost: return QStringLiteral("源磁盘已断开连接，文件未保存");
     default: return QStringLiteral("文件未能写入");
     }
 }
@@ -40,6 +41,8 @@ QString FinishedText(const tagExportTally& tally, const tagExportEnd& end)
     const auto seen = [&tally](eOutcome outcome) { return tally.failures.count(outcome) != 0; };
     if (seen(eOutcome::OnScannedDrive))
         return QStringLiteral("数据恢复失败：保存位置位于正在恢复的磁盘上，没有写入任何文件");
+    // A disk that went explains every file after it, changed or not.
+    if (seen(eOutcome::SourceLost)) return Ended(recovered, QStringLiteral("源磁盘已断开连接"));
     // "Part" only while some files did come back whole.
     if (seen(eOutcome::SourceChanged))
         return Ended(recovered, recovered > 0 ? QStringLiteral("扫描后源磁盘已被改动，部分文件已不是扫描时的数据")

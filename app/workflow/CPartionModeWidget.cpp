@@ -321,6 +321,9 @@ void CPartionModeWidget::StartSearch()
         m_searchButton->setEnabled(true);
         emit signalRefreshStateChange(false, true);
         TellDriveGone(this);
+        // The gone disk's row leaves at once: the disks are listed anew.
+        Uninitialize(true);
+        Initialize();
         return;
     }
     connect(m_search.get(), &CEngineTask::signalProgress, this, &CPartionModeWidget::slotSearchProgress);

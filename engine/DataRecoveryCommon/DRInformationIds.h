@@ -21,8 +21,8 @@ enum eDeviceInfoId : int {
     // text: what the whole disk is, its device number or its image file; past
     // the partition ids, since IsSameDevice reads id 17 from a device store too
     kDeviceInfoNode = 32,
-    // text: the opened node's identity, "DEVICE:INODE" (a block device: its
-    // device number and 0); stays with the disk however disks are numbered
+    // text: the identity of the opened medium (diskarb::MediumIdentity); stays
+    // with the disk however disks are numbered, and changes with the medium
     kDeviceInfoIdentity = 33,
 };
 

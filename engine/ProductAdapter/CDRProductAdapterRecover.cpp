@@ -98,6 +98,19 @@ diskarb::StorageTrace ScannedDrive(IDRFileSystem* fileSystem, IDRDevice* device,
     return ScannedStorage(handle.Get(), whole);
 }
 
+// Whether the scanned drive stopped answering: one sector is read, so a drive
+// that went since its last read is told from one that was only idle.
+bool ScannedSourceGone(IDRFileSystem* fileSystem, IDRDevice* device)
+{
+    const CDRRefPtr<IDRFileHandle> handle = fileSystem ? FileHandleOf(fileSystem)
+                                            : device   ? CDRRefPtr<IDRFileHandle>::Adopt(device->GetFileHandle())
+                                                       : CDRRefPtr<IDRFileHandle>();
+    if (!handle) return false;
+    unsigned char sector[512];
+    if (!handle->IsSourceGone()) handle->Read(handle->GetBaseOffset(), sector, sizeof(sector));
+    return handle->IsSourceGone();
+}
+
 // Whether the nearest existing folder of the destination lies on the scanned
 // drive: the folder opened, not its path, which may be relinked meanwhile.
 bool NearestOnScannedDrive(CDRProductAdapter& adapter, const CDRRecoveryDestination& destination,
@@ -120,17 +133,22 @@ long long CDRProductAdapter::RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInf
         m_recoverState.filesTotal = files;
         m_recoverState.filesLeft = files;
         CDRRecoveryDestination destination(dest ? dest : "");
+        const CDRRefPtr<IDRFileSystem> scanned = CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem());
+        // A drive that went is read no more, and no destination is blamed for it.
+        const bool sourceGone = ScannedSourceGone(scanned.Get(), nullptr);
         // Whoever started it, a recovery never writes onto the drive it
         // recovers: the folder is checked before anything is made in it.
-        const bool onScannedDrive = destination.Reached() && NearestOnScannedDrive(*this, destination, sel, views);
+        const bool onScannedDrive =
+            !sourceGone && destination.Reached() && NearestOnScannedDrive(*this, destination, sel, views);
         // Nor does it copy a volume that is no longer the one scanned: what
         // it would write is not what the scan found.
-        const std::string sourceChange =
-            ScannedVolumeChange(CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem()).Get());
-        if (!onScannedDrive && sourceChange.empty()) destination.MakeMissing();
+        const std::string sourceChange = sourceGone ? std::string() : ScannedVolumeChange(scanned.Get());
+        if (!sourceGone && !onScannedDrive && sourceChange.empty()) destination.MakeMissing();
         CDRRecoveryWriter writer(*this, std::move(destination), sel, *views, progress, &m_recoverState.stopRequested,
                                  &m_recoverState.pauseRequested);
-        if (onScannedDrive)
+        if (sourceGone)
+            writer.RefuseDestination("the source disk was disconnected since the scan", kOutcomeSourceLost);
+        else if (onScannedDrive)
             writer.RefuseDestination("it lies on the drive being recovered, or on none that can be told apart from it",
                                      kOutcomeOnScannedDrive);
         else if (!sourceChange.empty())
@@ -192,6 +210,12 @@ int CDRProductAdapter::IsSavePathSameAsScanDrive(char* folder, tagCALLFUNCTIONPA
     const CDRRefPtr<IDRDevice> device = m_pScanner && services.getDeviceInterface
                                             ? CDRRefPtr<IDRDevice>::Adopt(services.getDeviceInterface(m_pScanner))
                                             : CDRRefPtr<IDRDevice>();
+    if (ScannedSourceGone(fileSystem.Get(), device.Get())) {
+        same = kSavePathSourceGone;
+        RecordError(TarskBased::kErrNotFound, "the scanned drive was disconnected: nothing can be recovered from it",
+                    __LINE__);
+        return same;
+    }
     tagPartition_Information scanned{};
     bool scannedVolume = false;
     const diskarb::StorageTrace read = ScannedDrive(fileSystem.Get(), device.Get(), scanned, scannedVolume);

@@ -94,6 +94,7 @@ std::string CopyProblem(CDRRecoveryWriter::eCopy copy, unsigned long long missin
     if (copy == eCopy::kUnreadable) return "was not kept: none of its data could be read";
     if (copy == eCopy::kSourceChanged)
         return "was not kept: the source changed since the scan and no longer holds the data the scan found";
+    if (copy == eCopy::kSourceLost) return "was not kept: the source disk was disconnected while it was read";
     if (copy == eCopy::kReadFailed) return "is short: its data could not be read to the end";
     if (missingBytes > 0) return "is short: its last " + std::to_string(missingBytes) + " bytes were not found";
     if (damagedBytes > 0)
@@ -122,6 +123,7 @@ int32_t OutcomeOf(CDRRecoveryWriter::eCopy copy)
     case CDRRecoveryWriter::eCopy::kDestinationFull: return kOutcomeDestinationFull;
     case CDRRecoveryWriter::eCopy::kUnreadable: return kOutcomeUnreadable;
     case CDRRecoveryWriter::eCopy::kSourceChanged: return kOutcomeSourceChanged;
+    case CDRRecoveryWriter::eCopy::kSourceLost: return kOutcomeSourceLost;
     default: return kOutcomeFailure;
     }
 }
@@ -132,7 +134,7 @@ bool NotKept(CDRRecoveryWriter::eCopy copy)
 {
     using eCopy = CDRRecoveryWriter::eCopy;
     return copy == eCopy::kWriteFailed || copy == eCopy::kDestinationFull || copy == eCopy::kStopped ||
-           copy == eCopy::kUnreadable || copy == eCopy::kSourceChanged;
+           copy == eCopy::kUnreadable || copy == eCopy::kSourceChanged || copy == eCopy::kSourceLost;
 }
 
 int Severity(int32_t outcome)
@@ -305,6 +307,12 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
         candidates = CollectCandidateStreams(fileSystem.Get(), record, eCandidateMode::kAll);
         device = FileHandleOf(fileSystem.Get());
     }
+    // A disk that went is read no more: its files are lost, not zeros.
+    if (device && device->IsSourceGone()) {
+        LogCopyProblem(GetFileName(record), "was not written: the source disk was disconnected");
+        RecordOutcome(record, GetFileName(record), kOutcomeSourceLost, bytesBefore);
+        return kOutcomeSourceLost;
+    }
     // A volume inside a scanned disk is checked where the scan found it,
     // before any of its files is made.
     if (!volumeChange.empty()) {
@@ -422,7 +430,10 @@ CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyCandidate(int fd, IDRFileStream*
     // A copy written whole stays, damaged or not, unless not one byte of it was read.
     const bool nothingRead = size > 0 && zeroed >= copied;
     eCopy result = copy;
-    if (copy == eCopy::kDone || copy == eCopy::kReadFailed)
+    // What was read after the disk went are zeros in place of the file.
+    if ((copy == eCopy::kDone || copy == eCopy::kReadFailed) && device && device->IsSourceGone())
+        result = eCopy::kSourceLost;
+    else if (copy == eCopy::kDone || copy == eCopy::kReadFailed)
         result = nothingRead                                                           ? eCopy::kUnreadable
                  : copy == eCopy::kReadFailed                                          ? copy
                  : bytes < size || damaged > 0 || unreadable > 0                       ? eCopy::kDamaged

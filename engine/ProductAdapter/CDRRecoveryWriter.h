@@ -30,7 +30,8 @@ public:
     // the user can do something about. An unreadable copy holds not one byte
     // that could be read; a changed source no longer holds what the scan
     // found (its volume's mark or serial, the content signature a carved
-    // file was found by, or, once either was seen gone, any data but zeros).
+    // file was found by, or, once either was seen gone, any data but zeros);
+    // a lost source stopped answering (disconnected) while the copy was read.
     enum class eCopy {
         kDone,
         kDamaged,
@@ -39,7 +40,8 @@ public:
         kDestinationFull,
         kStopped,
         kUnreadable,
-        kSourceChanged
+        kSourceChanged,
+        kSourceLost
     };
 
     CDRRecoveryWriter(CDRProductAdapter& adapter, CDRRecoveryDestination destination, tagCALLFUNCTIONPARA selection,

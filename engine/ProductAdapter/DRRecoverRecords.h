@@ -79,6 +79,12 @@ inline constexpr int32_t kOutcomeDestinationLost = -4;  // not written: the dest
 inline constexpr int32_t kOutcomeSourceChanged = -5;    // not kept: the source no longer holds what the scan saw
 inline constexpr int32_t kOutcomeUnreadable = -6;       // not kept: none of its bytes could be read
 inline constexpr int32_t kOutcomeOnScannedDrive = -7;   // not written: the destination lies on the scanned drive
+inline constexpr int32_t kOutcomeSourceLost = -8;       // not kept: the source disk went while it was read
+
+// What the destination check answers besides 0 (another drive) and 1 (the
+// scanned drive, or one that cannot be told apart from it): the scanned
+// drive no longer answers, so no destination is to blame.
+inline constexpr int kSavePathSourceGone = 2;
 
 }  // namespace NORV
 

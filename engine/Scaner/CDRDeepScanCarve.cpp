@@ -90,12 +90,15 @@ int CDRDeepScan::DeepScan(std::vector<CDRRefPtr<IDRFileSystemDrv>>& drivers)
 CDRDeepScan::eLoopEnd CDRDeepScan::CarveRange(std::vector<CDRRefPtr<IDRFileSystemDrv>>& drivers)
 {
     size_t driverIndex = 0;
+    const CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(GetFileHandle());
     m_readAheadWindow = ReadWindow(m_scanStart);
     for (;;) {
         WaitWhilePaused();
         const int state = ReadTaskState();
         if (state == kTaskForcedExit) return eLoopEnd::Forced;
-        if (state == kTaskStopRequested) {
+        // A device that went is not carved on as zeros to its end: the scan
+        // ends where its source did, keeping what it found before.
+        if (state == kTaskStopRequested || (handle && handle->IsSourceGone())) {
             MergeCaches();
             return eLoopEnd::Stopped;
         }

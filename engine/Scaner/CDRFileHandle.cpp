@@ -17,6 +17,7 @@
 #include "TarskBased/XMutex.h"
 #include "blockio/BlockIo.h"
 #include "diskarb/DiskCatalog.h"
+#include "diskarb/MediumIdentity.h"
 
 namespace NORV {
 
@@ -30,6 +31,20 @@ constexpr unsigned kNodeKinds = blockio::kAcceptFile | blockio::kAcceptBlockDevi
 void RecordAnotherDisk(const std::string& path, int line)
 {
     RecordError(TarskBased::kErrNotFound, path + " is another disk now", line);
+}
+
+void RecordSourceGone(const std::string& path, int line)
+{
+    RecordError(TarskBased::kErrNotFound, path + " no longer answers: the device is gone", line);
+}
+
+// A failed read of a device that went (unplugged, detached, its medium
+// taken out) rather than of a damaged place on one still there.
+bool NoLongerAnswers(IDRRealFileHandle& holder, int error)
+{
+    if (error == ENODEV || error == ENXIO) return true;
+    const long long fd = holder.GetHandle();
+    return error == EIO && fd >= 0 && fd <= INT_MAX && blockio::HasLostMedium(static_cast<int>(fd));
 }
 
 // Writes nothing: these identities are not kept by the handle.
@@ -130,8 +145,17 @@ int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
             if (m_geometry.bytesPerSector > 0) sectorBytes = m_geometry.bytesPerSector;
         }
         if (want == 0) return 0;
-        const int fd = static_cast<int>(holder->GetHandle());
-        const blockio::ReadResult r = blockio::ReadFully(fd, buffer, want, static_cast<uint64_t>(position));
+        if (m_sourceGone.load()) {
+            RecordSourceGone(m_strDevicePath, __LINE__);
+            return -1;
+        }
+        const blockio::ReadResult r = holder->ReadAt(buffer, want, static_cast<uint64_t>(position));
+        if (r.error != 0 && NoLongerAnswers(*holder, r.error)) {
+            // Not a damaged place: nothing after it can be read either.
+            m_sourceGone.store(true);
+            RecordSourceGone(m_strDevicePath, __LINE__);
+            return r.bytes > 0 ? static_cast<int>(r.bytes) : -1;
+        }
         if (r.error != 0) {
             // Unreadable sectors are normal on a failing disk. A sector counts
             // once a read of it alone fails: the read streams narrow a failed
@@ -268,7 +292,7 @@ long long CDRFileHandle::OpenNode(bool& stop) const
 bool CDRFileHandle::IsOwnDisk(long long fd) const
 {
     if (fd < 0 || fd > INT_MAX) return false;
-    const std::optional<blockio::NodeIdentity> identity = blockio::IdentityOf(static_cast<int>(fd));
+    const std::optional<std::string> identity = diskarb::MediumIdentity(static_cast<int>(fd));
     return !identity || !m_identity || *identity == *m_identity;
 }
 
@@ -309,7 +333,7 @@ long long OpenDeviceForReading(const std::string& name, unsigned acceptedKinds, 
 bool CDRFileHandle::KeepIdentity(long long descriptor)
 {
     if (descriptor < 0 || descriptor > INT_MAX) return true;  // nothing to tell disks apart by
-    const std::optional<blockio::NodeIdentity> identity = blockio::IdentityOf(static_cast<int>(descriptor));
+    const std::optional<std::string> identity = diskarb::MediumIdentity(static_cast<int>(descriptor));
     if (!identity) return true;
     if (!m_identity) m_identity = identity;
     return *m_identity == *identity;
@@ -334,7 +358,9 @@ int CDRFileHandle::GetReadInfo(tagFILE_HANDLE_READ_INFO* info)
         smaller = now && *now < static_cast<uint64_t>(m_llSize);
     }
     *info = tagFILE_HANDLE_READ_INFO{};
-    info->sourceShrank = m_bSourceShrank || smaller ? 1 : 0;
+    // A source gone is told in every record: the scan it cut is not whole.
+    info->sourceGone = m_sourceGone.load() ? 1 : 0;
+    info->sourceShrank = m_bSourceShrank || smaller || info->sourceGone != 0 ? 1 : 0;
     m_bSourceShrank = false;
     info->size = m_llSize;
     info->lastPosition = m_llLastPosition;
@@ -342,6 +368,8 @@ int CDRFileHandle::GetReadInfo(tagFILE_HANDLE_READ_INFO* info)
     info->unreadableSectors = m_ullUnreadableSectors;
     return 0;
 }
+
+bool CDRFileHandle::IsSourceGone() { return m_sourceGone.load(); }
 
 void CDRFileHandle::AddUnreadableSectors(unsigned long long sectors)
 {

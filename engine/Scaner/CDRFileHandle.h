@@ -58,6 +58,8 @@ public:
     bool IsNeedSipDriver() override { return m_bNeedSipDriver.load(); }
     void SetNeedSipDriver(bool need) override { m_bNeedSipDriver.store(need); }
     void AddUnreadableSectors(unsigned long long sectors) override;
+    // Once a read found the device gone, the handle reads nothing more.
+    bool IsSourceGone() override;
 
     // As Read, at offset itself (no base offset), after 5 ms from the second attempt on.
     int ReadEx(long long offset, void* buffer, unsigned int size, int attempt);
@@ -95,7 +97,7 @@ private:
     std::atomic<long long> m_llBaseOffset{0};
     std::string m_strDevicePath;
     diskarb::DiskCatalogSource m_catalogs;
-    std::optional<blockio::NodeIdentity> m_identity;
+    std::optional<std::string> m_identity;  // of the medium the first descriptor read
     void* m_pFileHandlelock = nullptr;
     CDRRefPtr<IDRRealFileHandle> m_holder;
     std::atomic<unsigned int (*)()> m_offlineCallback{nullptr};
@@ -105,6 +107,7 @@ private:
     unsigned long long m_ullLastLength = 0;
     unsigned long long m_ullUnreadableSectors = 0;
     bool m_bSourceShrank = false;
+    std::atomic<bool> m_sourceGone{false};
     int m_users = 0;              // Holds not yet ended
     bool m_openedByHold = false;  // the descriptor goes with the last LetGo
     std::atomic<bool> m_bNeedSipDriver{false};

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "DataRecoveryCommon/IDRUnknown.h"
+#include "blockio/BlockIo.h"
 #include "diskarb/IDiskCatalog.h"
 
 namespace NORV {
@@ -45,12 +47,15 @@ struct tagFILE_HANDLE_READ_INFO {
     long long lastPosition;                // device-relative, after the base offset is taken off
     unsigned long long lastLength;         // bytes asked
     unsigned long long unreadableSectors;  // sectors whose read alone failed
-    unsigned long long reserved[3];
+    unsigned long long reserved[2];
+    // 1 once the device stopped answering (gone, size 0): nothing more is read
+    unsigned long long sourceGone;
     // 1 while the device is smaller than it opened, or when a read met its
     // end early since the last record
     unsigned long long sourceShrank;
 };
 static_assert(sizeof(tagFILE_HANDLE_READ_INFO) == 64 && offsetof(tagFILE_HANDLE_READ_INFO, unreadableSectors) == 24 &&
+                  offsetof(tagFILE_HANDLE_READ_INFO, sourceGone) == 48 &&
                   offsetof(tagFILE_HANDLE_READ_INFO, sourceShrank) == 56,
               "copied unchanged into the interface's read record");
 
@@ -58,6 +63,8 @@ static_assert(sizeof(tagFILE_HANDLE_READ_INFO) == 64 && offsetof(tagFILE_HANDLE_
 class IDRRealFileHandle : public IDRUnknown {
 public:
     virtual long long GetHandle() = 0;  // -1 when none
+    // Reads until length bytes are served, the device ends or a read fails.
+    virtual blockio::ReadResult ReadAt(void* buffer, size_t length, uint64_t offset) = 0;
 
 protected:
     ~IDRRealFileHandle() override = default;
@@ -111,6 +118,9 @@ public:
     // Counts sectors a reader gave up on without a read of each alone (passed
     // over inside a damaged zone) as unreadable in the read record.
     virtual void AddUnreadableSectors(unsigned long long sectors) = 0;
+    // Whether the device stopped answering (gone, its size 0, another medium
+    // at its node): unlike an unreadable sector, nothing after it can be read.
+    virtual bool IsSourceGone() = 0;
 
 protected:
     ~IDRFileHandle() override = default;

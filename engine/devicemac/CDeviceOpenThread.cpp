@@ -20,6 +20,7 @@
 #include "devicemac/CDRMacDiskInfo.h"
 #include "devicemac/norv_mac_common.h"
 #include "diskarb/DiskCatalog.h"
+#include "diskarb/MediumIdentity.h"
 
 namespace NORV {
 
@@ -296,10 +297,8 @@ void CDeviceOpenThread::BindFileHandle(long long& descriptor, NORV_DEVICE_INFORM
                                        long long baseOffsetBytes)
 {
     if (descriptor >= 0 && descriptor <= INT_MAX) {
-        const std::optional<blockio::NodeIdentity> identity = blockio::IdentityOf(static_cast<int>(descriptor));
-        if (identity)
-            m_device->GetDeviceInfo()->AddNode(
-                kDeviceInfoIdentity, std::to_string(identity->device) + ":" + std::to_string(identity->inode));
+        const std::optional<std::string> identity = diskarb::MediumIdentity(static_cast<int>(descriptor));
+        if (identity) m_device->GetDeviceInfo()->AddNode(kDeviceInfoIdentity, *identity);
     }
     CDRRefPtr<IDRFileHandle> handle =
         CDRRefPtr<IDRFileHandle>::Adopt(CreateDeviceFileHandle(m_strPath.c_str(), m_device->GetDiskCatalogs()));

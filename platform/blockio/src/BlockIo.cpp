@@ -91,6 +91,14 @@ std::optional<uint64_t> DeviceSize(int fd)
     return std::nullopt;
 }
 
+bool HasLostMedium(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISBLK(status.st_mode)) return false;
+    const std::optional<uint64_t> bytes = DeviceSize(fd);
+    return !bytes || *bytes == 0;
+}
+
 std::optional<NodeIdentity> IdentityOf(int fd)
 {
     struct stat status {};

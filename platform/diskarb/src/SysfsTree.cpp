@@ -211,10 +211,12 @@ std::optional<SysBlockDevice> ReadBlockDevice(const std::string& sysRoot, SysDev
     if (dir.empty()) return std::nullopt;
     SysBlockDevice device;
     device.sizeBytes = ReadNumber(dir + "/size") * kSysfsSectorBytes;
+    device.diskSequence = ReadNumber(dir + "/diskseq");
     if (Exists(dir + "/partition")) {
         const std::string disk = dir.substr(0, dir.find_last_of('/'));
         if (!ReadDevNumber(disk + "/dev", device.disk.major, device.disk.minor)) return std::nullopt;
         device.isPartition = true;
+        device.diskSequence = ReadNumber(disk + "/diskseq");
         device.partitionStartBytes = ReadNumber(dir + "/start") * kSysfsSectorBytes;
         return device;
     }

@@ -56,6 +56,10 @@ struct SysDevNumber {
 // One block device as <sysfs>/dev/block/MAJ:MIN shows it.
 struct SysBlockDevice {
     uint64_t sizeBytes = 0;
+    // The kernel's sequence number of the disk (a partition's: its disk's),
+    // renewed whenever a medium is attached at the node; 0 when the kernel
+    // gives none.
+    uint64_t diskSequence = 0;
     // A partition: where it starts on its disk, and the disk.
     bool isPartition = false;
     uint64_t partitionStartBytes = 0;

@@ -8,12 +8,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -24,6 +26,7 @@
 #include <unistd.h>
 
 #include "CDataScanWidget.h"
+#include "FailingReadHolder.h"
 #include "ModalDialog.h"
 #include "ProductAdapter/CDRScanRecordReader.h"
 #include "ProductAdapter/CDRScanRecordWriter.h"
@@ -31,6 +34,7 @@
 #include "QTreeItemModelEx.h"
 #include "ScanPageImages.h"
 #include "ScanRecordQuery.h"
+#include "Scaner/CDRDeepScan.h"
 #include "ScopedEnv.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -382,6 +386,32 @@ TEST_F(CDataScanWidgetTest, AScanWhoseSourceShrankSaysSoAndItsRecordIsNotComplet
     ASSERT_EQ(WaitForCode(), kDataScanResults);
     EXPECT_FALSE(watch.Told().isEmpty()) << "no message said the source was lost";
     EXPECT_TRUE(page->SourceLost());
+    const QString record = page->GetScanRecordFile();
+    EXPECT_TRUE(record.endsWith("-h.tvr")) << record.toStdString();
+}
+
+// The disk goes while the scan reads it (every read fails as it does once a
+// device was pulled out): the scan ends there rather than carving zeros to
+// the end, says the source was lost, leaves the bar short of its end, and
+// its record is not named complete.
+TEST_F(CDataScanWidgetTest, AScanWhoseDiskWentEndsLostNotComplete)
+{
+    CHeldDeepScans held;
+    CDataScanWidget* page = StartScan(kModeDeep);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FoundCount(*page) > 0; }, 10000)) << "the scan did not get under way";
+    CSourceLostWatch watch;
+    CHeldDeepScans::Release([](NORV::CDRDeepScan& scan) {
+        const auto handle = NORV::CDRRefPtr<NORV::IDRFileHandle>::Adopt(scan.GetFileHandle());
+        const auto held = NORV::CDRRefPtr<NORV::IDRRealFileHandle>::Adopt(handle ? handle->GetHandle() : nullptr);
+        if (!held) return;
+        const auto gone = NORV::CDRRefPtr<NORV::IDRRealFileHandle>::Adopt(
+            new CFailingReadHolder(::dup(static_cast<int>(held->GetHandle())), ENODEV));
+        handle->SetHandle(gone.Get(), nullptr, 0);
+    });
+    ASSERT_EQ(WaitForCode(), kDataScanResults);
+    EXPECT_FALSE(watch.Told().isEmpty()) << "no message said the source was lost";
+    EXPECT_TRUE(page->SourceLost());
+    EXPECT_LT(page->findChild<QProgressBar*>("scanProgress")->value(), 100);
     const QString record = page->GetScanRecordFile();
     EXPECT_TRUE(record.endsWith("-h.tvr")) << record.toStdString();
 }

@@ -22,6 +22,7 @@
 #include "CEngineTask.h"
 #include "CPartionModeWidget.h"
 #include "DriveChoice.h"
+#include "EngineDriveCalls.h"
 #include "EngineProgress.h"
 #include "LostPartitionDisk.h"
 #include "ModalDialog.h"
@@ -69,6 +70,14 @@ protected:
     static bool WaitForSearchEnd(CPartionModeWidget& page)
     {
         return QTest::qWaitFor([&] { return !page.IsSearching(); }, 60000);
+    }
+    // The disk table's row of an image, found by the node the engine reports
+    // for it; -1 when it is not listed.
+    static int RowOfImage(CPartionModeWidget& page, const std::string& image)
+    {
+        for (int row = 0; row < DiskTable(page)->rowCount(); ++row)
+            if (EngineLink::DriveNodeOfRow(page.GetListModel(), row) == QString::fromStdString(image)) return row;
+        return -1;
     }
     static QString Cell(QTableWidget* table, int row, int column)
     {
@@ -188,18 +197,24 @@ TEST_F(CPartionModeWidgetTest, ASearchStartedDuringARefreshWaitsForItAndFindsThe
 }
 
 // The disk went after the listing: the search reads nothing, says the disk is
-// no longer available, and the page lets the user choose again; whether
-// another page listed the drives since, or the engine, still listing the disk,
-// cannot open it again.
+// no longer available, and the page lists the disks anew, the gone one no
+// longer among them, so the user chooses again among what is there; whether
+// another page listed the drives since, or the engine, still listing the
+// disk, cannot open it again.
 TEST_F(CPartionModeWidgetTest, ASearchOfADiskThatWentSaysItIsNoLongerAvailable)
 {
+    CTestFolder folder;
+    const std::string stays = folder.Write("stays.img", std::string(8 << 20, '\0'));
     for (const bool listedSince : {true, false}) {
         SCOPED_TRACE(listedSince ? "listed since" : "not listed since");
         EndScanDriver();
-        OfferDisks(*s_folder, {s_disk.path}, std::string());
+        OfferDisks(*s_folder, {s_disk.path, stays}, std::string());
         CPartionModeWidget page(nullptr);
         ASSERT_TRUE(Load(page));
-        OfferDisks(*s_folder, {}, std::string());
+        const int goneRow = RowOfImage(page, s_disk.path);
+        ASSERT_GE(goneRow, 0) << "the disk is not listed";
+        page.slotDiskItemSelectionClick(goneRow, 0);
+        OfferDisks(*s_folder, {stays}, std::string());
         CPartionModeWidget other(nullptr);
         if (listedSince) ASSERT_TRUE(Load(other));
         QString told;
@@ -211,6 +226,9 @@ TEST_F(CPartionModeWidgetTest, ASearchOfADiskThatWentSaysItIsNoLongerAvailable)
         ASSERT_TRUE(WaitForSearchEnd(page));
         EXPECT_TRUE(told.contains(QString::fromUtf8("要扫描的驱动器已不可用"))) << told.toStdString();
         EXPECT_EQ(FoundTable(page)->rowCount(), 0);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return page.IsLoaded() && DiskTable(page)->rowCount() == 1 && RowOfImage(page, stays) == 0; }, 20000))
+            << "the gone disk's row is still listed";
         EXPECT_TRUE(SearchButton(page)->isEnabled()) << "the user may choose and search again";
         other.Uninitialize(true);
         page.Uninitialize(true);

@@ -172,6 +172,7 @@ std::mutex s_holdLock;
 std::condition_variable s_holdEnded;
 bool s_released = true;
 NORV::IDRDeepScanFilter* (*s_createFilter)(NORV::CDRDeepScan*) = nullptr;
+std::function<void(NORV::CDRDeepScan&)> s_stepBeforeCarving;
 
 }  // namespace
 
@@ -193,11 +194,14 @@ CHeldDeepScans::~CHeldDeepScans()
     NORV::SetDeepScanHooks(m_saved);
 }
 
-void CHeldDeepScans::Release()
+void CHeldDeepScans::Release() { Release(nullptr); }
+
+void CHeldDeepScans::Release(std::function<void(NORV::CDRDeepScan&)> step)
 {
     {
         std::lock_guard<std::mutex> lock(s_holdLock);
         s_released = true;
+        s_stepBeforeCarving = std::move(step);
     }
     s_holdEnded.notify_all();
 }
@@ -206,5 +210,6 @@ NORV::IDRDeepScanFilter* CHeldDeepScans::Hold(NORV::CDRDeepScan* scan)
 {
     std::unique_lock<std::mutex> lock(s_holdLock);
     s_holdEnded.wait_for(lock, std::chrono::seconds(10), [] { return s_released; });
+    if (s_stepBeforeCarving && scan) std::exchange(s_stepBeforeCarving, nullptr)(*scan);
     return s_createFilter ? s_createFilter(scan) : nullptr;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "Scaner/DRDeepScanHooks.h"
@@ -95,6 +96,9 @@ public:
     CHeldDeepScans& operator=(const CHeldDeepScans&) = delete;
 
     static void Release();
+    // Releases the held scan after running step on it, on the scan's own
+    // thread, before it carves anything.
+    static void Release(std::function<void(NORV::CDRDeepScan&)> step);
 
 private:
     static NORV::IDRDeepScanFilter* Hold(NORV::CDRDeepScan* scan);

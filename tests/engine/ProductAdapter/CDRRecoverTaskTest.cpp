@@ -3,13 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Common/CDRPartition.h"
+#include "FailingReadHolder.h"
+#include "FileSystem/IDRFileSystem.h"
 #include "NobodyHome.h"
+#include "ProductAdapter/DRCandidateStreams.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "RecoveryDisks.h"
 #include "RecoveryRun.h"
@@ -290,6 +294,29 @@ TEST_F(RecoveryRefusalTest, ADriveCutSinceTheScanIsNotCopied)
     CTestFolder destination;
     ExpectRefused(destination.Path() + "/2024-01-02 03.04.05/", destination.Path(),
                   "the drive is now smaller than the volume the scan found", kOutcomeSourceChanged);
+}
+
+// The scanned disk went after the scan: nothing more is read from it, no
+// file is made, and no destination is blamed for it: the check says the
+// source is gone, not that the folder lies on the scanned drive.
+TEST_F(RecoveryRefusalTest, ADiskThatWentSinceTheScanIsNotReadAndNoDestinationIsBlamed)
+{
+    const CDRRefPtr<IDRFileHandle> device =
+        FileHandleOf(CDRRefPtr<IDRFileSystem>::Adopt(m_disk->Adapter().GetScanFileSystem()).Get());
+    ASSERT_TRUE(device);
+    const CDRRefPtr<IDRRealFileHandle> held = CDRRefPtr<IDRRealFileHandle>::Adopt(device->GetHandle());
+    ASSERT_TRUE(held);
+    const CDRRefPtr<IDRRealFileHandle> gone =
+        CDRRefPtr<IDRRealFileHandle>::Adopt(new CFailingReadHolder(::dup(static_cast<int>(held->GetHandle())), ENODEV));
+    ASSERT_EQ(device->SetHandle(gone.Get(), nullptr, 0), 0);
+
+    CTestFolder destination;
+    std::string path = destination.Path();
+    int same = 0;
+    long long kind = 0;
+    EXPECT_EQ(m_disk->Adapter().IsSavePathSameAsScanDrive(&path[0], nullptr, nullptr, same, kind), kSavePathSourceGone);
+    ExpectRefused(destination.Path() + "/2024-01-02 03.04.05/", destination.Path(), "the source disk was disconnected",
+                  kOutcomeSourceLost);
 }
 
 // Run as root for a user, the recovery makes and opens its destination with

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -19,6 +20,7 @@
 
 #include "Common/CDRRefPtr.h"
 #include "DiskImageTools.h"
+#include "FailingReadHolder.h"
 #include "FakeDiskCatalog.h"
 #include "FakeDiskTree.h"
 #include "MemoryFileHandle.h"
@@ -393,6 +395,73 @@ TEST(FileHandle, ReadsOfABlockDeviceStopAtItsEnd)
     tagFILE_HANDLE_READ_INFO info;
     ASSERT_EQ(handle->GetReadInfo(&info), 0);
     EXPECT_EQ(info.unreadableSectors, 0u) << "the end of the device is no damage";
+}
+
+// A device that no longer answers is not a damaged disk: its reads are not
+// counted as unreadable sectors, every read record says the source went,
+// and nothing more is read from it, even where its descriptor reads again.
+TEST(FileHandle, ADeviceThatNoLongerAnswersIsGoneNotDamaged)
+{
+    struct tagGoneCase {
+        const char* why;
+        int error;
+        bool gone;
+    };
+    const tagGoneCase kCases[] = {
+        {"the device is gone", ENODEV, true},
+        {"no such device or address", ENXIO, true},
+        {"an unreadable place on a disk still there", EIO, false},
+    };
+    for (const tagGoneCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CTestFolder dir;
+        const std::string image = dir.File("device.img");
+        ASSERT_TRUE(WriteFileBytes(image, 0, DeviceBytes()));
+        CDRRefPtr<IDRFileHandle> handle = BindFile(image);
+        CDRRefPtr<IDRRealFileHandle> answering = CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle());
+        CDRRefPtr<IDRRealFileHandle> failing = CDRRefPtr<IDRRealFileHandle>::Adopt(
+            new CFailingReadHolder(::open(image.c_str(), O_RDONLY | O_CLOEXEC), c.error));
+        ASSERT_EQ(handle->SetHandle(failing.Get(), nullptr, 0), 0);
+
+        std::vector<uint8_t> buffer(512);
+        EXPECT_EQ(handle->Read(4096, buffer.data(), 512), -1);
+        EXPECT_EQ(handle->IsSourceGone(), c.gone);
+        for (int record = 0; record < 2; ++record) {
+            tagFILE_HANDLE_READ_INFO info;
+            ASSERT_EQ(handle->GetReadInfo(&info), 0);
+            EXPECT_EQ(info.sourceGone, c.gone ? 1u : 0u);
+            EXPECT_EQ(info.sourceShrank, c.gone ? 1u : 0u) << "record " << record << ": the scan it cut is not whole";
+            EXPECT_EQ(info.unreadableSectors, c.gone ? 0u : 1u);
+        }
+        ASSERT_EQ(handle->SetHandle(answering.Get(), nullptr, 0), 0);
+        EXPECT_EQ(handle->Read(4096, buffer.data(), 512), c.gone ? -1 : 512) << "read again";
+    }
+}
+
+// A loop device detached and attached to another image at the same node
+// keeps its device number; the handle binds only the medium it was opened on.
+TEST(FileHandle, ReopenRefusesAnotherMediumAttachedAtTheSameNode)
+{
+    if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
+    CTestFolder dir;
+    ASSERT_TRUE(WriteFileBytes(dir.File("first.img"), 0, DeviceBytes()));
+    ASSERT_TRUE(WriteFileBytes(dir.File("second.img"), 0, DeviceBytes()));
+    auto first = std::make_unique<CAttachedLoop>(dir.File("first.img"));
+    const std::string node = first->Node();
+    if (node.empty()) GTEST_SKIP() << "no loop device could be attached";
+    CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(CreateFileHandle(node.c_str()));
+    handle->Open();
+    ASSERT_NE(CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()).Get(), nullptr);
+    handle->Close();
+
+    first.reset();
+    const CAttachedLoop second(dir.File("second.img"), node);
+    if (second.Node().empty()) GTEST_SKIP() << "another attach took " << node << " meanwhile";
+
+    GetTarskException()->Clear();
+    EXPECT_EQ(handle->Open(), 0);
+    EXPECT_EQ(CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()).Get(), nullptr) << "the other image at " << node;
+    EXPECT_EQ(RecordedCode(), TarskBased::kErrNotFound);
 }
 
 TEST(FileHandle, SetHandleWithTheBoundHolderCopiesNoGeometry)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -213,6 +214,33 @@ TEST(DeviceOpenTask, ImageFileIsOneDeviceWithTheFixedGeometry)
         ASSERT_EQ(sector.size(), 512u);
         EXPECT_TRUE(std::equal(marker.begin(), marker.end(), sector.begin()));
     }
+}
+
+// A loop device detached and attached to another image at the same node
+// keeps its device number: the identity the open records is the medium's,
+// so the drive slots and records never take the second for the first.
+TEST(DeviceOpenTask, AnotherMediumAtTheSameNodeHasAnotherIdentity)
+{
+    if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
+    CTestFolder dir;
+    ASSERT_TRUE(MakeSparseFile(dir.File("first.img"), 4 * kMiB));
+    ASSERT_TRUE(MakeSparseFile(dir.File("second.img"), 4 * kMiB));
+    const auto identityOf = [](const std::string& node) {
+        tagOpened opened = OpenToEnd(node, kOpenImageFile);
+        int length = 0;
+        const char* text = opened.device->GetDeviceInfo()->ReadInfoByType(kDeviceInfoIdentity, length);
+        return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
+    };
+    auto first = std::make_unique<CAttachedLoop>(dir.File("first.img"));
+    const std::string node = first->Node();
+    if (node.empty()) GTEST_SKIP() << "no loop device could be attached";
+    const std::string before = identityOf(node);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(identityOf(node), before) << "the same medium opened again";
+    first.reset();
+    const CAttachedLoop second(dir.File("second.img"), node);
+    if (second.Node().empty()) GTEST_SKIP() << "another attach took " << node << " meanwhile";
+    EXPECT_NE(identityOf(node), before);
 }
 
 TEST(DeviceOpenTask, ImageThatIsNoDeviceFails)

@@ -1,10 +1,12 @@
 #include "DiskImageTools.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -206,6 +208,16 @@ CAttachedLoop::CAttachedLoop(const std::string& image)
     std::string out;
     if (Available() && RunTool({"losetup", "-r", "-P", "-f", "--show", image}, "", &out))
         m_node = out.substr(0, out.find('\n'));
+}
+
+CAttachedLoop::CAttachedLoop(const std::string& image, const std::string& node)
+{
+    // The kernel lets a detached node go once its last opener (udev's probe
+    // among them) closed it: a bounded number of tries, 20 ms apart.
+    for (int attempt = 0; attempt < 100 && m_node.empty() && Available(); ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (RunTool({"losetup", "-r", "-P", node, image})) m_node = node;
+    }
 }
 
 CAttachedLoop::~CAttachedLoop()

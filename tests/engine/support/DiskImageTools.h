@@ -78,6 +78,10 @@ private:
 class CAttachedLoop {
 public:
     explicit CAttachedLoop(const std::string& image);
+    // Attached at the node given (a node the test detached itself), waiting
+    // a bounded time for the kernel to let it go; not at all when another
+    // attach took the node meanwhile: Node() is then empty.
+    CAttachedLoop(const std::string& image, const std::string& node);
     ~CAttachedLoop();
     CAttachedLoop(const CAttachedLoop&) = delete;
     CAttachedLoop& operator=(const CAttachedLoop&) = delete;

@@ -58,6 +58,8 @@ public:
     bool IsNeedSipDriver() override { return false; }
     void SetNeedSipDriver(bool) override {}
     void AddUnreadableSectors(unsigned long long sectors) override;
+    // Memory never goes away.
+    bool IsSourceGone() override { return false; }
 
 private:
     CMemoryFileHandle(std::vector<uint8_t> bytes, unsigned int bytesPerSector);

@@ -42,6 +42,10 @@ ReadResult ReadFully(int fd, void* buffer, size_t length, uint64_t offset);
 // nothing for other kinds or when the device does not answer.
 std::optional<uint64_t> DeviceSize(int fd);
 
+// Whether an open block device has lost its medium (its size reads 0, or
+// cannot be read): false for a file or a device that still has one.
+bool HasLostMedium(int fd);
+
 // What an open descriptor is: a block device by its device number, which
 // stays with the disk however the disks are numbered; anything else by its
 // file system's device and its inode.
