@@ -231,6 +231,7 @@ TEST(RecycleBinPaths, FormerPathsSplitIntoFolderComponents)
 namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
+constexpr uint32_t kPathTreeWord = kTreePath << 2;
 
 std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -510,11 +511,17 @@ TEST(RecycleBinAndDesktopScan, EachFileIsCountedOnceWhereverItIsShown)
     Item* former = FindFolder(recycleBin->children, "Users");
     ASSERT_TRUE(former);
     EXPECT_EQ(former->text, "Users(1Files)");
+
+    // Recovered whole, each file is written once and has its outcome.
+    TickWholeTree(views.pathTree);
+    CTestFolder destination;
+    CRecoveryRun run(5);
+    ASSERT_TRUE(run.Run(*adapter, destination.Path() + "/", kPathTreeWord, views.Info(), 5));
+    EXPECT_EQ(FilesBelow(destination.Path()).size(), 5u);
+    EXPECT_EQ(run.progress.nextIndex.load(), 5u);
 }
 
 namespace {
-
-constexpr uint32_t kPathTreeWord = kTreePath << 2;
 
 struct tagRecycledCase {
     const char* why;
