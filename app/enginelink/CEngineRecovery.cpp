@@ -74,6 +74,14 @@ std::vector<EngineOutcomeRow> CEngineRecovery::TakeOutcomes()
 
 QString CEngineRecovery::CurrentName() const { return QString::fromUtf8(m_progress->GetCurrentName().c_str()); }
 
+std::vector<uint32_t> CEngineRecovery::LostRows() const
+{
+    std::vector<uint32_t> rows;
+    for (uint32_t entry : m_progress->lostEntries)
+        if (entry < m_taken && m_slots[entry]) rows.push_back(entry);
+    return rows;
+}
+
 bool CEngineRecovery::AllRecorded() const
 {
     return m_progress->nextIndex.load(std::memory_order_acquire) == m_progress->capacity;

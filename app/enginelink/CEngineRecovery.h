@@ -48,6 +48,9 @@ public:
     // Every file has its outcome; a task that failed reads as ended too, so
     // only this tells a whole run apart.
     bool AllRecorded() const;
+    // Once the run has ended: the rows handed out (counted from the first)
+    // whose file was written but had gone from the destination at the end.
+    std::vector<uint32_t> LostRows() const;
 
 private:
     explicit CEngineRecovery(unsigned int fileCount);
