@@ -49,8 +49,9 @@ public:
     // only this tells a whole run apart.
     bool AllRecorded() const;
     // Once the run has ended: the rows handed out (counted from the first)
-    // whose file was written but had gone from the destination at the end.
-    std::vector<uint32_t> LostRows() const;
+    // whose file was written but had gone from the destination at the end,
+    // each handed out once.
+    std::vector<uint32_t> TakeLostRows();
 
 private:
     explicit CEngineRecovery(unsigned int fileCount);
@@ -58,4 +59,5 @@ private:
     std::unique_ptr<tagRecoverProgessInfo> m_progress;
     std::vector<tagRecoverEntry*> m_slots;
     uint32_t m_taken = 0;
+    size_t m_lostTaken = 0;
 };

@@ -192,7 +192,7 @@ bool CExportTaskWidget::AppendTaskOutcomes()
 void CExportTaskWidget::MarkLostRows()
 {
     QList<CExportFileItem*>& rows = m_model->GetExportFileItemList();
-    const std::vector<uint32_t> lost = m_recovery->LostRows();
+    const std::vector<uint32_t> lost = m_recovery->TakeLostRows();
     for (uint32_t row : lost) {
         if (row >= static_cast<uint32_t>(rows.size())) continue;
         CExportFileItem* item = rows[static_cast<int>(row)];

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -527,7 +528,7 @@ uint32_t CDRRecoveryWriter::RecordOutcome(IDRFileInfo* record, const std::string
                                           unsigned long long bytesBefore)
 {
     CountFileHandled(m_adapter.GetRecoverState());
-    if (!m_progress) return 0;
+    if (!m_progress) return UINT32_MAX;
     const unsigned long long size = record->GetFileSize();
     const std::string& name = shownName;
     if (m_progress->bytesDone < bytesBefore + size) m_progress->bytesDone = bytesBefore + size;

@@ -125,7 +125,8 @@ private:
     // The outcome of a file for which no file was made in the folder (-1 for
     // none) of the relative path (none when it was not made).
     int32_t NotWritten(int folderFd, const std::optional<std::string>& folderRel) const;
-    // The index of the entry that tells it; the capacity when none could.
+    // Tells the file's outcome; the index of the entry that tells it, which
+    // is past the entries when they are full (or missing).
     uint32_t RecordOutcome(IDRFileInfo* record, const std::string& shownName, int32_t outcome,
                            unsigned long long bytesBefore);
     // Keeps where the copies told by the entry lie, to be looked at again at the end.
