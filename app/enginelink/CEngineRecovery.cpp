@@ -75,6 +75,15 @@ std::vector<EngineOutcomeRow> CEngineRecovery::TakeOutcomes()
 
 QString CEngineRecovery::CurrentName() const { return QString::fromUtf8(m_progress->GetCurrentName().c_str()); }
 
+std::vector<uint32_t> CEngineRecovery::TakeLostRows()
+{
+    std::vector<uint32_t> rows;
+    const std::vector<uint32_t>& lost = m_progress->lostEntries;
+    for (; m_lostTaken < lost.size(); ++m_lostTaken)
+        if (lost[m_lostTaken] < m_taken && m_slots[lost[m_lostTaken]]) rows.push_back(lost[m_lostTaken]);
+    return rows;
+}
+
 bool CEngineRecovery::AllRecorded() const
 {
     return m_progress->nextIndex.load(std::memory_order_acquire) == m_progress->capacity;

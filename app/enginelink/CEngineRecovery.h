@@ -49,6 +49,10 @@ public:
     // Every file has its outcome; a task that failed reads as ended too, so
     // only this tells a whole run apart.
     bool AllRecorded() const;
+    // Once the run has ended: the rows handed out (counted from the first)
+    // whose file was written but had gone from the destination at the end,
+    // each handed out once.
+    std::vector<uint32_t> TakeLostRows();
 
 private:
     explicit CEngineRecovery(unsigned int fileCount);
@@ -56,4 +60,5 @@ private:
     std::unique_ptr<tagRecoverProgessInfo> m_progress;
     std::vector<tagRecoverEntry*> m_slots;
     uint32_t m_taken = 0;
+    size_t m_lostTaken = 0;
 };

@@ -131,8 +131,9 @@ void CExportFileThread::run()
     const NORV::CDRUniqueFd fd = m_folder->Valid() && !sourceChanged ? CreateTarget() : NORV::CDRUniqueFd();
     if (fd.Valid()) {
         failure = CheckedCopy(fd.Get());
-        if (failure == eFailure::kWriteFailed || failure == eFailure::kDestinationFull ||
-            failure == eFailure::kStopped || failure == eFailure::kUnreadable || failure == eFailure::kSourceChanged)
+        // Only a whole or a damaged copy keeps the file's name: a file left
+        // empty for want of data would pass for it.
+        if (failure != eFailure::kNone && failure != eFailure::kDamaged && failure != eFailure::kReadFailed)
             RemoveTarget();
     }
     m_failure = failure;

@@ -189,6 +189,21 @@ bool CExportTaskWidget::AppendTaskOutcomes()
     return appended;
 }
 
+void CExportTaskWidget::MarkLostRows()
+{
+    QList<CExportFileItem*>& rows = m_model->GetExportFileItemList();
+    const std::vector<uint32_t> lost = m_recovery->TakeLostRows();
+    for (uint32_t row : lost) {
+        if (row >= static_cast<uint32_t>(rows.size())) continue;
+        CExportFileItem* item = rows[static_cast<int>(row)];
+        m_tally.Lose(item->GetSuccess());
+        *item = CExportFileItem(item->GetName(), false, OutcomeReason(eOutcome::DestinationLost));
+    }
+    if (lost.empty()) return;
+    m_allSucceeded = false;
+    m_model->UpdateExportView();
+}
+
 void CExportTaskWidget::InnerUpdateExportTable(bool folderFailed, bool workerFinished)
 {
     bool appended = false;
@@ -243,6 +258,7 @@ void CExportTaskWidget::slotExportTaskProgress(const EngineProgress& progress)
 void CExportTaskWidget::slotExportTaskEnded()
 {
     InnerUpdateExportTable(false, false);
+    MarkLostRows();
     InnerExportFinished(false);
     update();
 }

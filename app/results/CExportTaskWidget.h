@@ -76,6 +76,9 @@ private:
     void StartTask(const tagExportSelection& selection, unsigned int fileCount);
     // Rows of the outcomes the task has recorded since the last call.
     bool AppendTaskOutcomes();
+    // Once the task has ended: the rows of files that were written but are
+    // gone from the destination now read as lost, and are not counted.
+    void MarkLostRows();
 
     QLabel* m_statusLabel = nullptr;
     QLabel* m_fileNameLabel = nullptr;

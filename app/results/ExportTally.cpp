@@ -18,6 +18,12 @@ void tagExportTally::Add(eOutcome outcome)
         failures.insert(outcome);
 }
 
+void tagExportTally::Lose(bool wasRecovered)
+{
+    if (wasRecovered && recovered > 0) --recovered;
+    failures.insert(eOutcome::DestinationLost);
+}
+
 QString OutcomeReason(eOutcome outcome)
 {
     switch (outcome) {

@@ -14,6 +14,8 @@ struct tagExportTally {
     std::set<eOutcome> failures;
 
     void Add(eOutcome outcome);
+    // A file added before was written but is gone from the destination now.
+    void Lose(bool wasRecovered);
 };
 
 // How the recovery ended besides its rows.

@@ -284,11 +284,10 @@ void* CDRProductAdapter::InsertFileLink(void* parent, IDRFileInfo* record, ITree
     AddToTreeTotals(tree, record);
 
     // FAT32 entries carry only the deleted mark, the other file systems both.
-    bool deleted = record->GetIsOriginDeleted() != 0 || record->GetIsFileDeleted() != 0;
-    if (!deleted && recycledEntries && IsRecycledEntryName(RecordNameUtf8(record))) {
-        deleted = true;
-        record->SetIsFileDeleted(1);
-    }
+    // A recycled item is listed as deleted, but its record keeps the file
+    // system's own mark: a live FAT32 entry marked deleted offers no data.
+    const bool deleted = record->GetIsOriginDeleted() != 0 || record->GetIsFileDeleted() != 0 ||
+                         (recycledEntries && IsRecycledEntryName(RecordNameUtf8(record)));
     if (deleted) InsertDeletedTreeItem(parent, record, tree);
     InsertFileTypeTreeItem(parent, record, tree);
     if (record->GetFileType() == kCarvedWithEnd) ++m_needRenameCount;

@@ -367,6 +367,13 @@ void CDRRecoveryDestination::RemoveEmptyFolders()
     m_madeFolders.clear();
 }
 
+bool CDRRecoveryDestination::FileGone(int folderFd, const std::string& name) const
+{
+    const BaseCore::CFileRightsScope rights(m_rights);
+    struct stat st {};
+    return rights.Held() && fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
 bool CDRRecoveryDestination::RemoveFile(int folderFd, const std::string& name) const
 {
     const BaseCore::CFileRightsScope rights(m_rights);

@@ -118,6 +118,10 @@ public:
     bool Gone(const std::string& relPath) const;
     // Removes a file this recovery made in the folder, with the same rights.
     bool RemoveFile(int folderFd, const std::string& name) const;
+    // Whether a file this recovery made is gone from the open folder: removed
+    // since it was written. A file that cannot be looked at for another
+    // reason is not gone.
+    bool FileGone(int folderFd, const std::string& name) const;
     // Removes the folders MakeSubFolder made that hold nothing at the end: a
     // ticked item with no file written below it leaves no empty folder.
     void RemoveEmptyFolders();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -49,10 +50,31 @@ ITreeCtrl* SelectedTree(tagCALLFUNCTIONPARA selection, const tagTreeListInfo& vi
     }
 }
 
+// The tree type whose folder records the selection's items carry.
+int RecordTreeType(tagCALLFUNCTIONPARA selection)
+{
+    const int selected = selection.TreeType();
+    return selected == kTreeDeleted || selected == kTreeFileType ? selected : kTreePath;
+}
+
 tagFILE_LINK* FilesOf(void* itemData, int treeType)
 {
     if (treeType == kTreePath) return static_cast<tagPATH_ITEM_DATA*>(itemData)->files;
     return static_cast<tagGROUP_ITEM_DATA*>(itemData)->files;
+}
+
+// The ids of a folder record's ticked files, in the order it lists them.
+std::vector<int64_t> TickedFileIds(void* itemData, int treeType)
+{
+    std::vector<int64_t> ids;
+    uint64_t word = 0;
+    const auto* bits = static_cast<const uint8_t*>(GetCheckState(itemData, treeType));
+    if (!GetTreePara(itemData, treeType, word) || !bits) return ids;
+    const uint32_t count = CheckWordCount(word);
+    uint32_t i = 0;
+    for (tagFILE_LINK* link = FilesOf(itemData, treeType); link && i < count; link = link->next, ++i)
+        if ((bits[i / 8] >> (i % 8)) & 1u) ids.push_back(link->fileId);
+    return ids;
 }
 
 unsigned long long PackedExtension(const std::string& name)
@@ -191,6 +213,7 @@ int CDRRecoveryWriter::RecoverTree(void* rootItem)
     // each one is counted as not written.
     const bool usable = DestinationUsable();
     int result = usable ? 0 : -1;
+    GatherViewedFiles(tree, rootItem, RecordTreeType(m_selection));
     // Depth first with an explicit stack: a deep tree cannot exhaust the thread's stack.
     std::vector<tagFolder> stack{{rootItem, std::string(), false}};
     while (!stack.empty() && !Stopped()) {
@@ -210,27 +233,43 @@ int CDRRecoveryWriter::RecoverItemFiles(ITreeCtrl* tree, void* item, const tagFo
 {
     if (tree->GetCheck(item) == 0) return 0;
     void* data = tree->GetItemData(item);
-    const int selected = m_selection.TreeType();
-    const int treeType = selected == kTreeDeleted || selected == kTreeFileType ? selected : kTreePath;
-    uint64_t word = 0;
-    const auto* bits = static_cast<const uint8_t*>(GetCheckState(data, treeType));
-    if (!GetTreePara(data, treeType, word) || !bits) return 0;
-    const uint32_t count = CheckWordCount(word);
-    if (count == 0) return 0;
-    tagFILE_LINK* link = FilesOf(data, treeType);
-    if (!link) return -1;
+    const int treeType = RecordTreeType(m_selection);
+    const std::vector<int64_t> ticked = TickedFileIds(data, treeType);
+    if (ticked.empty()) return 0;
+    const bool inView = ListsViews(data, treeType);
     std::optional<std::string> folderRel;
     if (m_destination.Valid() && folder.made) folderRel = folder.inLongPath ? LongPathFolder() : folder.relPath;
-    for (uint32_t i = 0; link && i < count && !Stopped(); link = link->next, ++i) {
+    for (size_t i = 0; i < ticked.size() && !Stopped(); ++i) {
         const CDRRefPtr<IDRFileInfo> record =
-            CDRRefPtr<IDRFileInfo>::Adopt(m_adapter.GetFileInfo(static_cast<unsigned long long>(link->fileId)));
+            CDRRefPtr<IDRFileInfo>::Adopt(m_adapter.GetFileInfo(static_cast<unsigned long long>(ticked[i])));
         if (!record) break;
-        if (((bits[i / 8] >> (i % 8)) & 1u) == 0 || record->IsFolder() == 1) continue;
+        if (record->IsFolder() == 1 || !WrittenHere(ticked[i], inView)) continue;
         if (m_destination.Valid() && !folderRel)
             LogCopyProblem(GetFileName(record.Get()), "was not written: its folder could not be made");
         RecoverRecord(record.Get(), folderRel, folder.lost);
     }
     return 0;
+}
+
+void CDRRecoveryWriter::GatherViewedFiles(ITreeCtrl* tree, void* rootItem, int treeType)
+{
+    // The walk's own way down: ticked children only, with an explicit stack.
+    std::vector<void*> pending{rootItem};
+    while (!pending.empty()) {
+        void* item = pending.back();
+        pending.pop_back();
+        void* data = tree->GetItemData(item);
+        if (!data) continue;
+        if (tree->GetCheck(item) != 0 && ListsViews(data, treeType))
+            for (int64_t id : TickedFileIds(data, treeType)) m_viewed.insert(id);
+        for (void* child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child))
+            if (tree->GetCheck(child) != 0) pending.push_back(child);
+    }
+}
+
+bool CDRRecoveryWriter::WrittenHere(int64_t id, bool inView)
+{
+    return inView ? m_viewWritten.insert(id).second : m_viewed.count(id) == 0;
 }
 
 void CDRRecoveryWriter::QueueChildren(ITreeCtrl* tree, const tagFolder& parent, std::vector<tagFolder>& stack)
@@ -320,6 +359,12 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
         RecordOutcome(record, GetFileName(record), kOutcomeSourceChanged, bytesBefore);
         return kOutcomeSourceChanged;
     }
+    // No file is made for data that cannot be read: an empty one would pass for it.
+    if (candidates.empty() && record->GetFileSize() > 0) {
+        LogCopyProblem(GetFileName(record), "was not written: its file system offers no data for it");
+        RecordOutcome(record, GetFileName(record), kOutcomeFailure, bytesBefore);
+        return kOutcomeFailure;
+    }
     const CDRUniqueFd folder = folderRel ? m_destination.OpenFolder(*folderRel) : CDRUniqueFd();
     std::string name = SafeComponent(GetFileName(record));
     int created = 0;
@@ -343,7 +388,7 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
             continue;
         }
         if (created++ == 0) shownName = usedName;
-        // A record without any stream keeps its empty file.
+        // An empty record has nothing to read: its empty file recovers it.
         if (candidates.empty()) break;
         const int32_t copy = WriteCandidate(folder.Get(), fd.Get(), usedName, candidates[j].Get(), device.Get(), record,
                                             static_cast<int>(candidates.size()));
@@ -352,11 +397,6 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
             zerosOnly = zerosOnly && m_copied.allZero;
         }
         outcome = Worse(outcome, copy);
-    }
-    // An empty file has nothing to read: creating it recovers it.
-    if (created > 0 && candidates.empty() && record->GetFileSize() > 0) {
-        LogCopyProblem(GetFileName(record), "was not written: its file system offers no data for it");
-        outcome = kOutcomeFailure;
     }
     if (created == 0) {
         // An unusable destination was reported once for all files.
@@ -370,7 +410,8 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
             {CDRRefPtr<IDRFileInfo>::Share(record), *folderRel, std::move(keptNames), shownName, outcome, bytesBefore});
         return outcome;
     }
-    RecordOutcome(record, kept ? shownName : GetFileName(record), outcome, bytesBefore);
+    const uint32_t entry = RecordOutcome(record, kept ? shownName : GetFileName(record), outcome, bytesBefore);
+    if (kept && !keptNames.empty()) RememberKept(*folderRel, std::move(keptNames), entry);
     if (m_sourceCheck.Changed()) SettleZeroCopies();
     return outcome;
 }
@@ -379,6 +420,7 @@ void CDRRecoveryWriter::FinishWalk()
 {
     // Copies of zeros removed as wiped data may leave their folders empty.
     SettleZeroCopies();
+    CheckKeptFiles();
     m_destination.RemoveEmptyFolders();
 }
 
@@ -393,10 +435,36 @@ void CDRRecoveryWriter::SettleZeroCopies()
                     LogCopyProblem(name, "was not kept and could not be removed");
             LogCopyProblem(copy.shownName, CopyProblem(eCopy::kSourceChanged, 0, 0, 0));
         }
-        RecordOutcome(copy.record.Get(), wiped ? GetFileName(copy.record.Get()) : copy.shownName,
-                      wiped ? kOutcomeSourceChanged : copy.outcome, copy.bytesBefore);
+        const uint32_t entry = RecordOutcome(copy.record.Get(), wiped ? GetFileName(copy.record.Get()) : copy.shownName,
+                                             wiped ? kOutcomeSourceChanged : copy.outcome, copy.bytesBefore);
+        if (!wiped) RememberKept(copy.folderRel, copy.names, entry);
     }
     m_zeroCopies.clear();
+}
+
+void CDRRecoveryWriter::RememberKept(const std::string& folderRel, std::vector<std::string> names, uint32_t entry)
+{
+    if (m_progress && entry < m_progress->capacity) m_kept[folderRel].push_back({std::move(names), entry});
+}
+
+void CDRRecoveryWriter::CheckKeptFiles()
+{
+    // One look per folder and one fstatat per copy: cheap beside the copies.
+    for (const auto& folder : m_kept) {
+        const CDRUniqueFd fd = m_destination.OpenFolder(folder.first);
+        const bool folderGone = !fd.Valid() && m_destination.Gone(folder.first);
+        for (const tagKeptFile& file : folder.second) {
+            const bool gone =
+                folderGone ||
+                (fd.Valid() && std::any_of(file.names.begin(), file.names.end(), [&](const std::string& name) {
+                     return m_destination.FileGone(fd.Get(), name);
+                 }));
+            if (!gone) continue;
+            LogCopyProblem(file.names.front(), "is lost: the destination folder was removed during the recovery");
+            m_progress->lostEntries.push_back(file.entry);
+        }
+    }
+    m_kept.clear();
 }
 
 int32_t CDRRecoveryWriter::WriteCandidate(int folderFd, int fd, const std::string& writtenAs, IDRFileStream* stream,
@@ -467,11 +535,11 @@ CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyStream(int fd, IDRFileStream* st
     return CopyOf(end);
 }
 
-void CDRRecoveryWriter::RecordOutcome(IDRFileInfo* record, const std::string& shownName, int32_t outcome,
-                                      unsigned long long bytesBefore)
+uint32_t CDRRecoveryWriter::RecordOutcome(IDRFileInfo* record, const std::string& shownName, int32_t outcome,
+                                          unsigned long long bytesBefore)
 {
     CountFileHandled(m_adapter.GetRecoverState());
-    if (!m_progress) return;
+    if (!m_progress) return UINT32_MAX;
     const unsigned long long size = record->GetFileSize();
     const std::string& name = shownName;
     if (m_progress->bytesDone < bytesBefore + size) m_progress->bytesDone = bytesBefore + size;
@@ -485,6 +553,7 @@ void CDRRecoveryWriter::RecordOutcome(IDRFileInfo* record, const std::string& sh
     }
     // The page reads an entry once it sees the index past it.
     m_progress->nextIndex.store(slot + 1, std::memory_order_release);
+    return slot < m_progress->capacity ? slot : m_progress->capacity;
 }
 
 int CDRRecoveryWriter::RecoverList()

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Common/CDRRefPtr.h"
@@ -78,6 +80,12 @@ private:
         unsigned long long bytesBefore;
     };
 
+    // The copies kept of one file and the entry that tells it.
+    struct tagKeptFile {
+        std::vector<std::string> names;
+        uint32_t entry;
+    };
+
     struct tagFolder {
         void* item;
         std::string relPath;
@@ -92,6 +100,12 @@ private:
     bool DestinationUsable() const;
     int RecoverItemFiles(ITreeCtrl* tree, void* item, const tagFolder& folder);
     void QueueChildren(ITreeCtrl* tree, const tagFolder& parent, std::vector<tagFolder>& stack);
+    // Gathers the ticked files that a ticked view (the desktop, the recycle
+    // bin's former folders) lists below the root: each is written there,
+    // once, and not again where it lies, as the selection counts it once.
+    void GatherViewedFiles(ITreeCtrl* tree, void* rootItem, int treeType);
+    // Whether the file is written from this folder's list (a view's or not).
+    bool WrittenHere(int64_t id, bool inView);
     // Made on first use; none when it cannot be made.
     std::optional<std::string> LongPathFolder();
     bool TooDeep(const std::string& relPath) const;
@@ -113,8 +127,15 @@ private:
     // The outcome of a file for which no file was made in the folder (-1 for
     // none) of the relative path (none when it was not made).
     int32_t NotWritten(int folderFd, const std::optional<std::string>& folderRel) const;
-    void RecordOutcome(IDRFileInfo* record, const std::string& shownName, int32_t outcome,
-                       unsigned long long bytesBefore);
+    // Tells the file's outcome; the index of the entry that tells it, which
+    // is past the entries when they are full (or missing).
+    uint32_t RecordOutcome(IDRFileInfo* record, const std::string& shownName, int32_t outcome,
+                           unsigned long long bytesBefore);
+    // Keeps where the copies told by the entry lie, to be looked at again at the end.
+    void RememberKept(const std::string& folderRel, std::vector<std::string> names, uint32_t entry);
+    // Tells the files that were written but are gone from the destination
+    // now (a folder removed meanwhile): they are not on disk to be counted.
+    void CheckKeptFiles();
     // The end of a walk, stopped or not: zero copies are told and the
     // folders left empty removed.
     void FinishWalk();
@@ -140,6 +161,9 @@ private:
     std::vector<unsigned char> m_block;
     tagCopiedBytes m_copied;  // what the last copy wrote
     std::vector<tagZeroCopy> m_zeroCopies;
+    std::unordered_set<int64_t> m_viewed;                    // ticked files a ticked view lists
+    std::unordered_set<int64_t> m_viewWritten;               // of those, the ones written
+    std::map<std::string, std::vector<tagKeptFile>> m_kept;  // by folder
 };
 
 }  // namespace NORV

@@ -69,9 +69,10 @@ long long Info2Number(const std::string& name)
     return negative ? -n : n;
 }
 
+// A deleted entry's first character is lost: the scan names it "#".
 bool IsLaterKindRecycledName(const std::string& name)
 {
-    return name.size() >= 3 && name[0] == '$' && (name[1] == 'R' || name[1] == 'I');
+    return name.size() >= 3 && (name[0] == '$' || name[0] == '#') && (name[1] == 'R' || name[1] == 'I');
 }
 
 }  // namespace
@@ -403,9 +404,18 @@ void* CRecycleBin4FileSys::InsertTreeItem(void* parent, const RECYCLE_FDT_FILEIN
     record->SetFileName(component.name.c_str(), 0);
     const unsigned long long type = record->GetFileType();
     if (type == 0 || type == kTypeCodeAllOnes) record->SetFileType(kDRFileTypeFolder);
-    if (record->IsFolder() != 1) record->SetIsFileDeleted(1);
     // The recycled item is listed in its recycle-bin folder too.
-    return m_adapter->InsertTreeItem(parent, record.Get(), m_pathTree, true);
+    return InsertRecycledView(parent, record.Get());
+}
+
+void* CRecycleBin4FileSys::InsertRecycledView(void* parent, IDRFileInfo* record)
+{
+    void* item = m_adapter->InsertTreeItem(parent, record, m_pathTree, true);
+    // A file still in the recycle bin keeps its record's own mark (its data
+    // is read as a live file's) and is listed as deleted all the same.
+    if (item && record->IsFolder() != 1 && record->GetIsFileDeleted() == 0 && record->GetIsOriginDeleted() == 0)
+        m_adapter->InsertDeletedTreeItem(parent, record, m_pathTree, true);
+    return item;
 }
 
 bool CRecycleBin4FileSys::IsInside(void* item, void* ancestor)
@@ -434,9 +444,7 @@ void CRecycleBin4FileSys::CopyFolderFiles(void* destination, void* source, bool 
     if (!sourceIsFolder) return;
     for (int64_t id : ids) {
         const Record record = Record::Adopt(m_adapter->GetFileInfo(static_cast<unsigned long long>(id)));
-        if (!record) continue;
-        if (!record->GetIsFileDeleted()) record->SetIsFileDeleted(1);
-        m_adapter->InsertDeletedTreeItem(destination, record.Get(), m_pathTree, true);
+        if (record) m_adapter->InsertDeletedTreeItem(destination, record.Get(), m_pathTree, true);
     }
 }
 
@@ -466,9 +474,8 @@ int CRecycleBin4FileSys::CopyRecycleBinItem(void* destination, void* source)
             if (id == kRecycleNoId || !visited.insert(child).second) continue;
             const Record record = Record::Adopt(m_adapter->GetFileInfo(static_cast<unsigned long long>(id)));
             if (!record) continue;
-            record->SetIsFileDeleted(1);
             if (record->GetFileSize() > kLargestCopiedSize) record->SetFileSize(0);
-            void* copy = m_adapter->InsertTreeItem(pair.destination, record.Get(), m_pathTree, true);
+            void* copy = InsertRecycledView(pair.destination, record.Get());
             ++copied;
             if (copy) children.push_back({child, copy});
         }

@@ -94,6 +94,7 @@ private:
     int Info2Items2AllPathFileInfo();
     int GetRecycleBinFolderNodes();
     void* InsertTreeItem(void* parent, const RECYCLE_FDT_FILEINFO& component);
+    void* InsertRecycledView(void* parent, IDRFileInfo* record);
     int CopyRecycleBinItem(void* destination, void* source);
     bool IsFolder(int64_t id);
     void UnInit();

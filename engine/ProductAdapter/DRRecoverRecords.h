@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ProductAdapter/DRAdapterRecords.h"
 #include "ProductAdapter/DRPageRecords.h"
@@ -36,6 +37,10 @@ struct tagRecoverProgessInfo {
     std::atomic<uint64_t> currentFileSize{0};
     char currentName[1024] = {};
     std::mutex nameLock;
+    // Entries (by index) of files that were written but had gone from the
+    // destination when the recovery ended or stopped (a folder removed
+    // meanwhile); filled before the task ends, read once it has.
+    std::vector<uint32_t> lostEntries;
 
     // At most 1023 bytes of the name, terminated.
     void SetCurrentName(const char* text, size_t length)

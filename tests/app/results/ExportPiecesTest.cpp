@@ -243,6 +243,7 @@ TEST(ExportTallyTest, TheFinalStatusSaysWhyARecoveryDidNotComplete)
         std::vector<eOutcome> rows;
         tagExportEnd end;
         const char* status;
+        unsigned lostAfter = 0;  // recovered rows whose files were gone at the end
     };
     const std::vector<eOutcome> oneOfEach = {eOutcome::Success, eOutcome::Failed};
     const tagCase kCases[] = {
@@ -289,11 +290,22 @@ TEST(ExportTallyTest, TheFinalStatusSaysWhyARecoveryDidNotComplete)
          "数据恢复未完成：目标磁盘已满"},
         {"nothing recovered", {eOutcome::Unreadable}, {false, false, true, 1}, "数据恢复失败，没有文件被完整恢复"},
         {"some failed", oneOfEach, {false, false, true, 2}, "数据恢复已完成，导出过程可能存在异常"},
+        {"files removed from a finished folder",
+         {eOutcome::Success, eOutcome::Success, eOutcome::Success},
+         {false, false, true, 3},
+         "数据恢复未完成：目标文件夹在恢复过程中被删除",
+         2},
+        {"stopped after files were removed",
+         {eOutcome::Success, eOutcome::Success, eOutcome::Success},
+         {false, true, true, 5},
+         "数据恢复已停止：已恢复1个文件，4个文件未恢复",
+         2},
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
         tagExportTally tally;
         for (eOutcome row : c.rows) tally.Add(row);
+        for (unsigned i = 0; i < c.lostAfter; ++i) tally.Lose(true);
         EXPECT_EQ(FinishedText(tally, c.end).toStdString(), c.status);
     }
 }

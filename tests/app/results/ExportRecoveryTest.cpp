@@ -638,6 +638,24 @@ TEST_F(ExportRecoveryTest, ADamagedOrShortSingleCopyIsAFailedRow)
     EXPECT_EQ(Status(page), Utf8(kNothingRecovered));
 }
 
+// A file the scan listed but whose volume offers no data for it: the
+// single-file copy fails and leaves no empty file under its name.
+TEST_F(ExportRecoveryTest, ASingleCopyWithoutDataLeavesNoFile)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    tagSTD_FILEINFO record;
+    ASSERT_TRUE(RecordOf("half.bin", record));
+    // An id the scan never filed: nothing can be read for it.
+    record.fileId = ~0ull >> 1;
+    CTestFolder destination;
+    CExportTaskWidget page(nullptr);
+    RecoverOne(page, destination.Path(), record);
+    const std::vector<CExportFileItem> rows = Rows(page);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0].GetSuccess());
+    EXPECT_TRUE(LeavesBelow(page.GetFolder().toStdString()).empty());
+}
+
 // The scanned volume is written over after the scan: the single-file copy
 // checks its source as the recovery does, writes nothing and says why.
 TEST_F(ExportRecoveryTest, ASingleCopyFromAVolumeChangedSinceTheScanWritesNothing)

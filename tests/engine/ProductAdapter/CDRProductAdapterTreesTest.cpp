@@ -70,14 +70,16 @@ TEST_F(RebuildTest, DeletedMarksAndRecycleBinRulesDecideWhatIsDeleted)
         const char* file;
         eMarks marks;  // what the file system put on the record
         bool deleted;  // listed in the deleted-files tree
-        bool marked;   // carries the deleted mark after the rebuild
+        // Carries the deleted mark after the rebuild: only a mark the file
+        // system put there, as a live entry marked deleted offers no data.
+        bool marked;
     };
     const Case kCases[] = {
-        {"entry of a recycle bin", "$Recycle.Bin", "$RABC123.jpg", kNoMark, true, true},
-        {"recycle bin name in another case", "$RECYCLE.BIN", "#R0001.doc", kNoMark, true, true},
-        {"older recycler folder", "$Recycler", "$Rold.txt", kNoMark, true, true},
-        {"oldest recycled folder", "$recycled", "$Roldest.txt", kNoMark, true, true},
-        {"a user's folder inside a recycle bin", "S-1-5-21-1000", "#Rnote.txt", kNoMark, true, true},
+        {"entry of a recycle bin", "$Recycle.Bin", "$RABC123.jpg", kNoMark, true, false},
+        {"recycle bin name in another case", "$RECYCLE.BIN", "#R0001.doc", kNoMark, true, false},
+        {"older recycler folder", "$Recycler", "$Rold.txt", kNoMark, true, false},
+        {"oldest recycled folder", "$recycled", "$Roldest.txt", kNoMark, true, false},
+        {"a user's folder inside a recycle bin", "S-1-5-21-1000", "#Rnote.txt", kNoMark, true, false},
         {"index file of an entry is not an entry", "$Recycle.Bin", "$IABC123.jpg", kNoMark, false, false},
         {"entry name in an ordinary folder", "Photos", "$RXYZ.jpg", kNoMark, false, false},
         {"folder that only contains the user prefix", "xS-1-5-21", "$Rq.txt", kNoMark, false, false},

@@ -142,7 +142,7 @@ const tagDamageCase kDamageCases[] = {
     {"unreadable.bin", 100, 100, eDamage::kUnreadableSectors, kOutcomeUnreadable, -1, "none of its data"},
     {"read-fails.bin", 100, 100, eDamage::kReadFails, kOutcomeUnreadable, -1, "none of its data could be read"},
     {"empty.bin", 0, -1, eDamage::kNone, kOutcomeSuccess, 0, nullptr},
-    {"no-data.bin", 100, -1, eDamage::kNone, kOutcomeFailure, 0, "offers no data"},
+    {"no-data.bin", 100, -1, eDamage::kNone, kOutcomeFailure, -1, "offers no data"},
 };
 
 // A volume whose files read as the damage cases say, one stream each.
@@ -739,6 +739,58 @@ TEST(RecoveryWriterCopies, FilesOfASourceDiskThatWentAreLostNotZeros)
     for (const auto& file : FilesBelow(destination.Path()))
         written[file.first.substr(file.first.rfind('/') + 1)] = file.second;
     EXPECT_EQ(written, kept);
+}
+
+// A folder the recovery had finished is removed while a later file is
+// written (`rm -rf` of it), and the recovery then ends or is stopped: the
+// files that were written there and are gone are told as lost at the end,
+// whatever their rows said when they were written.
+TEST(RecoveryWriterCopies, FilesGoneFromAFinishedFolderAreToldLost)
+{
+    struct tagCase {
+        const char* why;
+        bool stopAfterRemoval;
+        std::vector<std::string> rows;  // the files with an outcome
+    };
+    const tagCase kCases[] = {
+        {"the recovery runs to its end", false, {"a.txt", "b.txt", "c.txt", "d.txt"}},
+        {"the recovery is stopped after the removal", true, {"a.txt", "b.txt", "c.txt"}},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CScriptedVolume<CHookedFileSystem> volume(SectorImage());
+        const long long docs = volume.Raw().Add(-1, kDRFileTypeFolder, "Docs", 0, 0);
+        volume.Raw().Add(docs, kDRFileTypeFile, "a.txt", 3, 100);
+        volume.Raw().Add(docs, kDRFileTypeFile, "b.txt", 4, 100);
+        const long long later = volume.Raw().Add(-1, kDRFileTypeFolder, "Later", 0, 0);
+        volume.Raw().Add(later, kDRFileTypeFile, "c.txt", 5, 200);
+        const long long last = volume.Raw().Add(-1, kDRFileTypeFolder, "Last", 0, 0);
+        volume.Raw().Add(last, kDRFileTypeFile, "d.txt", 7, 50);
+        ASSERT_TRUE(volume.ScanAndTickAll());
+        CTestFolder destination;
+        bool removed = false;
+        CHookedFileSystem::Hook() = [&](const std::string& name) {
+            if (name != "c.txt") return;
+            for (const std::string& folder : FoldersBelow(destination.Path()))
+                if (folder.size() >= 4 && folder.compare(folder.size() - 4, 4, "Docs") == 0)
+                    removed = std::filesystem::remove_all(destination.Path() + "/" + folder) > 0;
+            if (c.stopAfterRemoval) volume.Adapter().GetRecoverState().stopRequested = true;
+        };
+        CRecoveryRun run;
+        const bool ran = run.Run(volume.Adapter(), destination.Path() + "/", kPathTreeWord, volume.Views(), 4);
+        CHookedFileSystem::Hook() = nullptr;
+        ASSERT_TRUE(ran);
+        ASSERT_TRUE(removed) << "Docs was written before c.txt";
+        const std::vector<tagRecoveryOutcome> outcomes = run.Outcomes();
+        std::vector<std::string> rows;
+        for (const tagRecoveryOutcome& outcome : outcomes) rows.push_back(outcome.name);
+        std::sort(rows.begin(), rows.end());
+        ASSERT_EQ(rows, c.rows);
+        std::vector<std::string> lost;
+        for (uint32_t entry : run.progress.lostEntries) lost.push_back(outcomes.at(entry).name);
+        std::sort(lost.begin(), lost.end());
+        EXPECT_EQ(lost, (std::vector<std::string>{"a.txt", "b.txt"}));
+    }
 }
 
 // A ticked folder with no file written below it (an empty one, or one

@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "AdapterTestBed.h"
 #include "DiskImageTools.h"
 #include "ImageDiskScan.h"
+#include "ProductAdapter/DRFacadeAdapterHook.h"
 #include "ProductAdapter/DRNodeLabels.h"
 #include "ProductAdapter/DRRecordName.h"
+#include "ProductAdapter/DRSelection.h"
+#include "RecoveryDisks.h"
+#include "RecoveryRun.h"
+#include "SlotOverride.h"
 #include "TarskBased/TarskTime.h"
 
 using namespace NORV;
@@ -225,6 +231,7 @@ TEST(RecycleBinPaths, FormerPathsSplitIntoFolderComponents)
 namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
+constexpr uint32_t kPathTreeWord = kTreePath << 2;
 
 std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -504,4 +511,153 @@ TEST(RecycleBinAndDesktopScan, EachFileIsCountedOnceWhereverItIsShown)
     Item* former = FindFolder(recycleBin->children, "Users");
     ASSERT_TRUE(former);
     EXPECT_EQ(former->text, "Users(1Files)");
+
+    // Recovered whole, each file is written once and has its outcome.
+    TickWholeTree(views.pathTree);
+    CTestFolder destination;
+    CRecoveryRun run(5);
+    ASSERT_TRUE(run.Run(*adapter, destination.Path() + "/", kPathTreeWord, views.Info(), 5));
+    EXPECT_EQ(FilesBelow(destination.Path()).size(), 5u);
+    EXPECT_EQ(run.progress.nextIndex.load(), 5u);
+}
+
+namespace {
+
+struct tagRecycledCase {
+    const char* why;
+    const char* key;  // of the "$R"/"$I" names
+    int version;      // of the "$I" record
+    const char* former;
+    const char* formerFolder;  // below the recycle-bin item
+    size_t bytes;
+    char seed;
+    bool emptied;  // the bin was emptied: both files are deleted entries
+};
+
+// clang-format off
+const tagRecycledCase kRecycled[] = {
+    {"in the bin, record version 1", "A1", 1, "C:\\Users\\user\\Documents\\report.txt", "Users/user/Documents", 2100, 'p', false},
+    {"in the bin, record version 2", "B2", 2, "C:\\Users\\user\\Documents\\plan.txt", "Users/user/Documents", 1700, 'q', false},
+    {"emptied bin, record version 1", "C3", 1, "C:\\Users\\user\\Music\\old.txt", "Users/user/Music", 1300, 's', true},
+    {"emptied bin, record version 2", "D4", 2, "C:\\Users\\user\\Music\\older.txt", "Users/user/Music", 900, 't', true},
+};
+// clang-format on
+
+// The adapter the selection's count reaches, as the scan driver would give it.
+CDRProductAdapter* g_countingAdapter = nullptr;
+IDRProductAdapter* CountingAdapter() { return g_countingAdapter; }
+
+std::string Leaf(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
+
+// One user's bin holds the files still recycled; another's held the rest
+// until it was emptied (their entries deleted, first characters lost).
+bool MakeRecycledFilesVolume(CTestFolder& folder, const std::string& volume)
+{
+    const std::string kept = "::$RECYCLE.BIN/S-1-5-21-400";
+    const std::string emptied = "::$RECYCLE.BIN/S-1-5-21-500";
+    if (!MakeFat32Image(volume, 40 * kMiB, 512, 1) || !RunMtool("mmd", volume, {"::$RECYCLE.BIN", kept, emptied}))
+        return false;
+    for (const tagRecycledCase& c : kRecycled) {
+        const std::string key = std::string(c.key) + ".txt";
+        const Bytes record = c.version == 1 ? MakeIndexV1(c.former, c.bytes) : MakeIndexV2(c.former, c.bytes);
+        const std::string bin = c.emptied ? emptied : kept;
+        if (!RunMtool("mcopy", volume,
+                      {folder.Write("$R" + key, PatternFiller(c.bytes, c.seed)),
+                       folder.Write("$I" + key, AsText(record)), bin}))
+            return false;
+    }
+    // Emptied once all were written: no later file takes a deleted entry's place.
+    for (const tagRecycledCase& c : kRecycled) {
+        const std::string key = std::string(c.key) + ".txt";
+        if (c.emptied && !RunMtool("mdel", volume, {emptied + "/$R" + key, emptied + "/$I" + key})) return false;
+    }
+    return true;
+}
+
+int64_t LinkIdNamed(CDRProductAdapter& adapter, Item* folder, const std::string& name)
+{
+    for (tagFILE_LINK* link = folder ? static_cast<tagPATH_ITEM_DATA*>(folder->data)->files : nullptr; link;
+         link = link->next) {
+        const CDRRefPtr<IDRFileInfo> record =
+            CDRRefPtr<IDRFileInfo>::Adopt(adapter.GetFileInfo(static_cast<unsigned long long>(link->fileId)));
+        if (record && RecordNameUtf8(record.Get()) == name) return link->fileId;
+    }
+    return -1;
+}
+
+Item* FolderAt(Item* from, const std::string& path)
+{
+    size_t start = 0;
+    while (from && start < path.size()) {
+        const size_t slash = std::min(path.find('/', start), path.size());
+        from = FindFolder(from->children, path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return from;
+}
+
+}  // namespace
+
+// A file rebuilt from a recycle-bin record, still in the bin or deleted with
+// it, takes the name its record gives and reads the data of its recycled
+// item: in the preview and the single-file copy (a read of the file) and in
+// a recovery of the whole volume, which writes each file once, under its
+// former path, and tells each file it writes.
+TEST(RecycledFilesScan, ComeBackUnderTheirFormerNamesWithTheirData)
+{
+    CTestFolder folder;
+    const std::string volume = folder.File("recycled.img");
+    const std::string disk = folder.File("disk.img");
+    ASSERT_TRUE(MakeRecycledFilesVolume(folder, volume));
+    ASSERT_TRUE(MakeDiskAroundVolume(disk, volume, "c"));
+    CDRRefPtr<CDRProductAdapter> adapter = MakeImageAdapter(folder, {disk});
+    ASSERT_TRUE(adapter);
+    tagRecordingViews views;
+    const tagFreeViewsOnExit freeViews{*adapter, views};
+    ASSERT_TRUE(ScanVolumeOfDisk(*adapter, views));
+    Item* bin = FindFolder(views.pathTree.Subtree(), "Recycle Bin");
+    ASSERT_TRUE(bin);
+
+    for (const tagRecycledCase& c : kRecycled) {
+        SCOPED_TRACE(c.why);
+        const int64_t id = LinkIdNamed(*adapter, FolderAt(bin, c.formerFolder), Leaf(c.former));
+        ASSERT_NE(id, -1) << "listed under its former path and name";
+        std::string read(c.bytes + 16, '\0');
+        const int length =
+            adapter->ReadFileBuf(static_cast<unsigned long long>(id), reinterpret_cast<unsigned char*>(&read[0]),
+                                 read.size(), 0, read.size());
+        ASSERT_EQ(length, static_cast<int>(c.bytes));
+        EXPECT_EQ(read.substr(0, c.bytes), PatternFiller(c.bytes, c.seed));
+    }
+
+    // The page sizes the outcome list by the selection's count of files.
+    TickWholeTree(views.pathTree);
+    unsigned long long largest = 0, total = 0, maximum = 0;
+    unsigned int selected = 0;
+    g_countingAdapter = adapter.Get();
+    {
+        const CSlotOverride<DRFacadeAdapterLookup> lookup(&GetFacadeAdapterLookup, &SetFacadeAdapterLookup,
+                                                          &CountingAdapter);
+        GetFileSize(largest, total, maximum, selected, views.Info(), kTreePath, 0, 1);
+    }
+    g_countingAdapter = nullptr;
+    ASSERT_GT(selected, 0u);
+    CTestFolder destination;
+    CRecoveryRun run(selected);
+    ASSERT_TRUE(run.Run(*adapter, destination.Path() + "/", kPathTreeWord, views.Info(), selected));
+    const std::map<std::string, std::string> written = FilesBelow(destination.Path());
+    for (const tagRecycledCase& c : kRecycled) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::string> copies;
+        for (const auto& file : written)
+            if (Leaf(file.first) == Leaf(c.former)) copies.push_back(file.first);
+        ASSERT_EQ(copies.size(), 1u) << "written once, where its record says it was";
+        const std::string tail = std::string(c.formerFolder) + "/" + Leaf(c.former);
+        EXPECT_EQ(copies[0].substr(copies[0].size() - std::min(copies[0].size(), tail.size())), tail);
+        EXPECT_EQ(written.at(copies[0]), PatternFiller(c.bytes, c.seed));
+    }
+    EXPECT_EQ(run.progress.nextIndex.load(), selected) << "one outcome per selected file";
+    EXPECT_EQ(written.size(), run.Outcomes().size()) << "every file written has its row";
+    for (const tagRecoveryOutcome& outcome : run.Outcomes())
+        EXPECT_EQ(outcome.outcome, kOutcomeSuccess) << outcome.name;
 }
