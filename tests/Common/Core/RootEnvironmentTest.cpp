@@ -151,6 +151,58 @@ bool WriteOwned(const std::string& path, const std::string& bytes, uid_t owner)
     return chown(path.c_str(), owner, owner) == 0 && chmod(path.c_str(), 0600) == 0;
 }
 
+// Which file the copy is read from, and with whose rights, over a user
+// database of the test's own: unset, Xlib would read the file in the home of
+// the process's own user, root's, whose cookie must never reach a display the
+// caller named; the invoking user's home is meant.
+TEST(RootEnvironment, TheAuthorityIsReadFromTheFileOfTheUserItIsReadAs)
+{
+    constexpr uid_t kUser = 1234;
+    constexpr uid_t kUnknownUser = 4321;
+    struct tagRead {
+        std::string path;
+        std::optional<uid_t> as;
+        bool operator==(const tagRead& other) const { return path == other.path && as == other.as; }
+    };
+    std::vector<tagRead> reads;
+    BaseCore::tagAuthorityReading reading;
+    reading.findUser = [](uid_t uid) -> std::optional<BaseCore::tagUserAccount> {
+        if (uid == kUnknownUser) return std::nullopt;
+        BaseCore::tagUserAccount account;
+        account.uid = uid;
+        account.home = "/home/u" + std::to_string(uid);
+        return account;
+    };
+    reading.copy = [&reads](const std::string& path, const std::optional<BaseCore::tagFileRights>& rights) {
+        reads.push_back({path, rights ? std::optional<uid_t>(rights->uid) : std::nullopt});
+        return "copy of " + path;
+    };
+    const std::string ownHome = "/home/u" + std::to_string(geteuid());
+    struct tagCase {
+        const char* why;
+        const char* value;
+        std::optional<uid_t> user;
+        std::vector<tagRead> reads;
+    };
+    // clang-format off
+    const tagCase kCases[] = {
+        {"unset, started for a user", nullptr, kUser, {{"/home/u1234/.Xauthority", kUser}}},
+        {"unset, root logged in itself", nullptr, std::nullopt, {{ownHome + "/.Xauthority", std::nullopt}}},
+        {"set, started for a user", "/tmp/a", kUser, {{"/tmp/a", kUser}}},
+        {"unset, for a user the database does not know", nullptr, kUnknownUser, {}},
+    };
+    // clang-format on
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        reads.clear();
+        std::optional<BaseCore::tagFileRights> rights;
+        if (c.user) rights = BaseCore::tagFileRights{*c.user, *c.user, {*c.user}};
+        const std::string copy = BaseCore::CallerAuthorityCopy(c.value, rights, reading);
+        EXPECT_EQ(reads, c.reads);
+        EXPECT_EQ(copy, c.reads.empty() ? std::string() : "copy of " + c.reads[0].path);
+    }
+}
+
 TEST(RootEnvironment, TheAuthorityFileIsReadAsTheCallerIntoAPrivateCopy)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only a process run as root replaces the authority file";
