@@ -26,6 +26,13 @@ constexpr char kLocalePrefix[] = "LC_";
 // may set it) or starts a session daemon of root's that outlives us. The
 // accessibility bridge would need that bus: it is off too.
 constexpr const char* kSessionBusOff[] = {"DBUS_SESSION_BUS_ADDRESS=disabled:", "NO_AT_BRIDGE=1"};
+// The cursor library joins a theme name that any client of the display may
+// set (the resource Xcursor.theme, the settings manager's
+// Gtk/CursorThemeName) to each folder of its search path, follows "..", and
+// reads what it finds there: no search path of folders keeps it in root's.
+// A file as the only entry leaves no name below it that resolves, so the
+// pointer takes the X server's own cursors and no theme file is opened.
+constexpr char kCursorPathOff[] = "XCURSOR_PATH=/dev/null";
 constexpr char kAuthorityName[] = "XAUTHORITY";
 constexpr char kDefaultAuthorityName[] = ".Xauthority";
 // Names no cookie, when not even an empty copy could be made.
@@ -87,6 +94,7 @@ std::vector<std::string> RootEnvironmentOf(const std::vector<std::string>& envir
     std::vector<std::string> kept = {std::string("PATH=") + kSystemSearchPath};
     if (!ownHome.empty()) kept.push_back("HOME=" + ownHome);
     kept.insert(kept.end(), std::begin(kSessionBusOff), std::end(kSessionBusOff));
+    kept.push_back(kCursorPathOff);
     for (const std::string& entry : environment) {
         const size_t equals = entry.find('=');
         if (equals != std::string::npos && IsKept(entry.substr(0, equals))) kept.push_back(entry);

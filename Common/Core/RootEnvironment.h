@@ -5,7 +5,8 @@
 // started us and the disk images stay, PATH is the system's and HOME root's
 // own (the caller's would have Qt write its settings and read fonts and
 // cursor themes there). The session bus is disabled, so nothing asks the
-// caller's display where one is. The X authority file is read with the
+// caller's display where one is, and the cursor library finds no theme, so
+// no theme name the display gives leads root to a file. The X authority file is read with the
 // caller's rights into a private copy (XAuthorityCopy).
 #pragma once
 
@@ -41,8 +42,8 @@ std::string CallerAuthorityCopy(const char* callerValue, const std::optional<tag
 
 // The "NAME=value" entries of environment that a root process keeps, in
 // their order, after PATH set to the system's search path, HOME to ownHome
-// (none when it is empty), the session bus disabled and the accessibility
-// bridge off.
+// (none when it is empty), the session bus disabled, the accessibility
+// bridge off and the cursor search path emptied of folders.
 std::vector<std::string> RootEnvironmentOf(const std::vector<std::string>& environment, const std::string& ownHome);
 
 // When the effective user is root, replaces this process's environment with

@@ -31,6 +31,7 @@ const std::string kOwnHome = "/root";
 const std::string kHome = "HOME=" + kOwnHome;
 const std::string kBus = "DBUS_SESSION_BUS_ADDRESS=disabled:";
 const std::string kNoBridge = "NO_AT_BRIDGE=1";
+const std::string kNoCursorThemes = "XCURSOR_PATH=/dev/null";
 
 TEST(RootEnvironment, OnlyTheAllowedEntriesStayAndPathIsTheSystems)
 {
@@ -43,31 +44,40 @@ TEST(RootEnvironment, OnlyTheAllowedEntriesStayAndPathIsTheSystems)
         {"display, language and who started us stay",
          {"DISPLAY=:0", "XAUTHORITY=/home/u/.Xauthority", "LANG=zh_CN.UTF-8", "LC_ALL=C", "SUDO_UID=1000",
           "SUDO_GID=1000", "PKEXEC_UID=1000", "TOLVAREC_DISK_IMAGES=/home/u/a.img"},
-         {kPath, kHome, kBus, kNoBridge, "DISPLAY=:0", "XAUTHORITY=/home/u/.Xauthority", "LANG=zh_CN.UTF-8", "LC_ALL=C",
-          "SUDO_UID=1000", "SUDO_GID=1000", "PKEXEC_UID=1000", "TOLVAREC_DISK_IMAGES=/home/u/a.img"}},
-        {"the caller's home gives way to root's own", {"HOME=/home/u"}, {kPath, kHome, kBus, kNoBridge}},
+         {kPath, kHome, kBus, kNoBridge, kNoCursorThemes, "DISPLAY=:0", "XAUTHORITY=/home/u/.Xauthority",
+          "LANG=zh_CN.UTF-8", "LC_ALL=C", "SUDO_UID=1000", "SUDO_GID=1000", "PKEXEC_UID=1000",
+          "TOLVAREC_DISK_IMAGES=/home/u/a.img"}},
+        {"the caller's home gives way to root's own",
+         {"HOME=/home/u"},
+         {kPath, kHome, kBus, kNoBridge, kNoCursorThemes}},
         {"plugin, library and loader paths go",
          {"QT_PLUGIN_PATH=/home/u/p", "QT_QPA_PLATFORM_PLUGIN_PATH=/home/u/q", "LD_LIBRARY_PATH=/home/u/l",
           "LD_PRELOAD=/home/u/x.so", "QT_QPA_PLATFORM=offscreen"},
-         {kPath, kHome, kBus, kNoBridge}},
-        {"the caller's PATH is replaced", {"PATH=/home/u/bin:/usr/bin"}, {kPath, kHome, kBus, kNoBridge}},
+         {kPath, kHome, kBus, kNoBridge, kNoCursorThemes}},
+        {"the caller's PATH is replaced",
+         {"PATH=/home/u/bin:/usr/bin"},
+         {kPath, kHome, kBus, kNoBridge, kNoCursorThemes}},
         {"a temporary folder and an elevator of the caller's go",
          {"TMPDIR=/home/u/t", "TOLVAREC_ELEVATOR=/home/u/e", "TOLVAREC_URL_OPENER=/home/u/o"},
-         {kPath, kHome, kBus, kNoBridge}},
+         {kPath, kHome, kBus, kNoBridge, kNoCursorThemes}},
         {"names are whole: prefixes and suffixes of kept names go",
          {"DISPLAYX=1", "XDISPLAY=1", "LC_=1", "LANGUAGE=en", "HOMEDIR=/x"},
-         {kPath, kHome, kBus, kNoBridge}},
-        {"an entry without \"=\" goes", {"DISPLAY"}, {kPath, kHome, kBus, kNoBridge}},
+         {kPath, kHome, kBus, kNoBridge, kNoCursorThemes}},
+        {"an entry without \"=\" goes", {"DISPLAY"}, {kPath, kHome, kBus, kNoBridge, kNoCursorThemes}},
         {"the caller's session bus and accessibility settings give way to no bus and no bridge",
          {"DBUS_SESSION_BUS_ADDRESS=unix:path=/home/u/bus", "NO_AT_BRIDGE=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
           "AT_SPI_BUS_ADDRESS=unix:path=/home/u/a11y"},
-         {kPath, kHome, kBus, kNoBridge}},
+         {kPath, kHome, kBus, kNoBridge, kNoCursorThemes}},
+        {"the caller's cursor search path and theme give way to a path below which nothing resolves",
+         {"XCURSOR_PATH=/home/u/icons", "XCURSOR_THEME=../../home/u/t"},
+         {kPath, kHome, kBus, kNoBridge, kNoCursorThemes}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(RootEnvironmentOf(c.given, kOwnHome), c.kept);
     }
-    EXPECT_EQ(RootEnvironmentOf({"HOME=/home/u"}, ""), (std::vector<std::string>{kPath, kBus, kNoBridge}))
+    EXPECT_EQ(RootEnvironmentOf({"HOME=/home/u"}, ""),
+              (std::vector<std::string>{kPath, kBus, kNoBridge, kNoCursorThemes}))
         << "no home of our own: none";
 }
 
