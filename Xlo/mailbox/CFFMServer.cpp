@@ -28,16 +28,18 @@ std::string TempTemplate()
 // destructor: the signal removes the mailbox file first. The handler reads
 // the path of the live mailbox through one atomic pointer into a buffer that
 // is never written while published; the newest mailbox of the process is
-// the one kept.
+// the one kept. A child forked before it runs another program keeps the
+// handler, but the mailbox is its parent's.
 char g_signalPaths[2][CFFMServer::kPathBufferBytes];
 std::atomic<const char*> g_signalPath{nullptr};
+std::atomic<pid_t> g_signalPathOwner{0};
 std::mutex g_signalPathLock;
 const int kEndingSignals[] = {SIGTERM, SIGHUP};
 
 void RemoveOnSignal(int signal)
 {
     const char* path = g_signalPath.load();
-    if (path != nullptr) unlink(path);
+    if (path != nullptr && g_signalPathOwner.load() == getpid()) unlink(path);
     // SA_RESETHAND gave the signal back its default: it ends the program
     // once this handler returns.
     raise(signal);
@@ -63,9 +65,10 @@ void PublishPath(const std::string& path)
     static std::once_flag handled;
     std::call_once(handled, HandleEndingSignals);
     const std::lock_guard<std::mutex> hold(g_signalPathLock);
-    char* free = g_signalPath.load() == g_signalPaths[0] ? g_signalPaths[1] : g_signalPaths[0];
-    std::memcpy(free, path.c_str(), path.size() + 1);
-    g_signalPath.store(free);
+    char* spare = g_signalPath.load() == g_signalPaths[0] ? g_signalPaths[1] : g_signalPaths[0];
+    std::memcpy(spare, path.c_str(), path.size() + 1);
+    g_signalPathOwner.store(getpid());
+    g_signalPath.store(spare);
 }
 
 void WithdrawPath(const std::string& path)
