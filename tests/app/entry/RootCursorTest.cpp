@@ -3,6 +3,8 @@
 // Xcursor.theme, as `xrdb -merge` sets it, or the settings manager's
 // Gtk/CursorThemeName), joins it to each folder of its search path and
 // follows "..": a start as root must open no file such a name leads to.
+// The library keeps the search path of its first use for the process's
+// life, so nothing in this program uses it before a start forked here.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/inotify.h>
