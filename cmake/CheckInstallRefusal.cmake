@@ -1,16 +1,70 @@
-# Fails unless installing the build into PREFIX, a folder inside the build,
-# is refused with nothing installed: the installed launcher would have root
-# start whatever is built there later.
+# Fails unless installing the build into each folder below is refused with
+# one line saying why and nothing installed: the installed launcher has root
+# start the tolvarecmac beside it, so a folder inside the build (where
+# anything may be built later), one reached through a link into it, or one
+# that anyone but root may write (the folder or one on its path) would have
+# root run what someone else placed.
 #   cmake -DBUILD=build -DPREFIX=folder -P CheckInstallRefusal.cmake
-file(REMOVE_RECURSE ${PREFIX})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
-                RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE said)
-if(status EQUAL 0)
-  message(FATAL_ERROR "cmake --install ${BUILD} --prefix ${PREFIX} installed into the build folder")
+# PREFIX is a folder inside the build; the other folders are made in a new
+# temporary folder, removed after.
+cmake_minimum_required(VERSION 3.20)
+execute_process(COMMAND mktemp -d OUTPUT_VARIABLE work OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cannot make a temporary folder")
 endif()
-if(NOT said MATCHES "The launcher starts the tolvarecmac beside it")
-  message(FATAL_ERROR "the install failed for another reason: ${said}")
+execute_process(COMMAND id -u OUTPUT_VARIABLE installer OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+set(faults 0)
+# Each row: why|the folder to install into|where the install would land|what
+# the refusal names|commands that make the folders, joined with ";" as
+# CMake lists ("+" separates a command's arguments).
+set(rows
+  "a folder inside the build|${PREFIX}|${PREFIX}|inside|"
+  "a link to a folder inside the build|${work}/link|${PREFIX}|inside|mkdir+-p+${PREFIX},ln+-s+${PREFIX}+${work}/link"
+  "a folder others may write|${work}/open|${work}/open|others than its owner may write ${work}/open|mkdir+${work}/open,chmod+0777+${work}/open"
+  "a missing folder below one others may write|${work}/shared/app/new|${work}/shared/app/new|may write ${work}/shared|mkdir+-p+${work}/shared/app,chmod+0777+${work}/shared"
+  "a missing folder in a sticky folder anyone may write|${work}/sticky/new|${work}/sticky/new|may write ${work}/sticky|mkdir+${work}/sticky,chmod+1777+${work}/sticky"
+)
+# Only root can give a folder to another user.
+if(installer EQUAL 0)
+  list(APPEND rows "a folder of another user|${work}/theirs|${work}/theirs|belongs to user 65534|mkdir+${work}/theirs,chown+65534+${work}/theirs")
 endif()
-if(EXISTS ${PREFIX})
-  message(FATAL_ERROR "the refused install left ${PREFIX}")
+
+foreach(row IN LISTS rows)
+  string(REPLACE "|" ";" fields "${row}")
+  list(LENGTH fields count)
+  list(GET fields 0 why)
+  list(GET fields 1 prefix)
+  list(GET fields 2 landing)
+  list(GET fields 3 reason)
+  set(steps "")
+  if(count GREATER 4)
+    list(GET fields 4 steps)
+  endif()
+  file(REMOVE_RECURSE ${PREFIX})
+  string(REPLACE "," ";" steps "${steps}")
+  foreach(step IN LISTS steps)
+    string(REPLACE "+" ";" step "${step}")
+    execute_process(COMMAND ${step} RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "${why}: cannot prepare the folder (${step})")
+    endif()
+  endforeach()
+  execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix}
+                  RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE said)
+  if(status EQUAL 0)
+    message("${why}: cmake --install ${BUILD} --prefix ${prefix} installed")
+    math(EXPR faults "${faults} + 1")
+  elseif(NOT said MATCHES "The launcher starts the tolvarecmac beside it" OR NOT said MATCHES "${reason}")
+    message("${why}: the install failed for another reason than \"${reason}\": ${said}")
+    math(EXPR faults "${faults} + 1")
+  endif()
+  if(EXISTS ${landing}/tolvarecmac OR EXISTS ${landing}/launcher)
+    message("${why}: the refused install left files in ${landing}")
+    math(EXPR faults "${faults} + 1")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${work} ${PREFIX})
+if(faults GREATER 0)
+  message(FATAL_ERROR "${faults} install folder faults")
 endif()

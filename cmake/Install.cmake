@@ -29,17 +29,11 @@ endfunction()
 
 function(tolvarec_install_application)
   # The installed launcher starts, as root, the tolvarecmac beside itself:
-  # one in a build or source folder would have root run whatever is built
-  # there later. The folder is known only when installing (--prefix).
-  install(CODE "
-    get_filename_component(prefix \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
-    foreach(folder IN ITEMS [[${CMAKE_BINARY_DIR}]] [[${PROJECT_SOURCE_DIR}]])
-      cmake_path(IS_PREFIX folder \"\${prefix}\" NORMALIZE inside)
-      if(inside)
-        message(FATAL_ERROR \"The launcher starts the tolvarecmac beside it, here \${prefix}/tolvarecmac, \
-inside \${folder}: install into a folder outside the build and source folders that only root may write\")
-      endif()
-    endforeach()")
+  # the folder is checked before anything is installed, once it is known
+  # (--prefix).
+  install(CODE "set(TOLVAREC_BUILD_FOLDER [[${CMAKE_BINARY_DIR}]])
+                set(TOLVAREC_SOURCE_FOLDER [[${PROJECT_SOURCE_DIR}]])")
+  install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/InstallPrefixCheck.cmake)
   set(programs tolvarecmac launcher XloSender)
   tolvarec_shared_libraries_of(libraries ${programs} Xlo)
   install(TARGETS ${programs} Xlo ${libraries}

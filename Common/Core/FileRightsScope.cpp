@@ -56,10 +56,9 @@ gid_t CurrentFsGid() { return static_cast<gid_t>(setfsgid(static_cast<gid_t>(-1)
 
 tagFileRights UserFileRights(uid_t uid, gid_t gid)
 {
-    tagFileRights rights{uid, gid, {gid}};
     const std::optional<tagUserAccount> account = FindUserAccount(uid);
-    if (account) rights.groups = account->groups;
-    return rights;
+    if (!account) return tagFileRights{uid, gid, {gid}};
+    return tagFileRights{uid, account->gid, account->groups};
 }
 
 std::optional<tagFileRights> InvokingUserFileRights()

@@ -23,8 +23,8 @@ struct tagFileRights {
     std::vector<gid_t> groups;  // supplementary groups, the user's own included
 };
 
-// A user's rights: their groups from the user database, else the group
-// given alone.
+// A user's rights: their own group and groups from the user database, else
+// the group given alone.
 tagFileRights UserFileRights(uid_t uid, gid_t gid);
 
 // The invoking user's rights (InvokingUser, UserFileRights). Nothing when

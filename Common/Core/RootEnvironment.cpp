@@ -26,6 +26,13 @@ constexpr char kLocalePrefix[] = "LC_";
 // may set it) or starts a session daemon of root's that outlives us. The
 // accessibility bridge would need that bus: it is off too.
 constexpr const char* kSessionBusOff[] = {"DBUS_SESSION_BUS_ADDRESS=disabled:", "NO_AT_BRIDGE=1"};
+// The cursor library joins a theme name that any client of the display may
+// set (the resource Xcursor.theme, the settings manager's
+// Gtk/CursorThemeName) to each folder of its search path, follows "..", and
+// reads what it finds there: no search path of folders keeps it in root's.
+// A file as the only entry leaves no name below it that resolves, so the
+// pointer takes the X server's own cursors and no theme file is opened.
+constexpr char kCursorPathOff[] = "XCURSOR_PATH=/dev/null";
 constexpr char kAuthorityName[] = "XAUTHORITY";
 constexpr char kDefaultAuthorityName[] = ".Xauthority";
 // Names no cookie, when not even an empty copy could be made.
@@ -52,15 +59,6 @@ bool IsKept(const std::string& name)
     return name.compare(0, sizeof(kLocalePrefix) - 1, kLocalePrefix) == 0 && name.size() >= sizeof(kLocalePrefix);
 }
 
-// The file Xlib reads when XAUTHORITY is unset, for the user it is read as:
-// the invoking user's, from the user database; root's own when root logged
-// in itself. Empty when the database has no such user.
-std::string DefaultAuthorityFile(const std::optional<tagFileRights>& rights)
-{
-    const std::optional<tagUserAccount> user = FindUserAccount(rights ? rights->uid : geteuid());
-    return user && !user->home.empty() ? user->home + "/" + kDefaultAuthorityName : std::string();
-}
-
 // XAUTHORITY always names a private copy: unset, Xlib would read the file in
 // root's home and send root's cookie to the display the caller named. What
 // cannot be read leaves an empty copy, so no cookie at all.
@@ -69,20 +67,34 @@ void ReplaceAuthority()
     tagCallerAuthority& caller = CallerAuthorityStore();
     caller = tagCallerAuthority{true, std::nullopt};
     if (const char* authority = std::getenv(kAuthorityName)) caller.value = authority;
-    const std::optional<tagFileRights> rights = InvokingUserFileRights();
-    const std::string source = caller.value ? *caller.value : DefaultAuthorityFile(rights);
-    std::string copy = source.empty() ? std::string() : PrivateXAuthorityCopy(source, rights);
+    std::string copy = CallerAuthorityCopy(caller.value ? caller.value->c_str() : nullptr, InvokingUserFileRights(),
+                                           SystemAuthorityReading());
     if (copy.empty()) copy = SealedXAuthorityCopy(std::string());
     setenv(kAuthorityName, copy.empty() ? kNoAuthority : copy.c_str(), 1);
 }
 
 }  // namespace
 
+tagAuthorityReading SystemAuthorityReading() { return {FindUserAccount, PrivateXAuthorityCopy}; }
+
+std::string CallerAuthorityCopy(const char* callerValue, const std::optional<tagFileRights>& rights,
+                                const tagAuthorityReading& reading)
+{
+    std::string source = callerValue ? callerValue : std::string();
+    // The file Xlib reads when XAUTHORITY is unset, for the user it is read as.
+    if (!callerValue) {
+        const std::optional<tagUserAccount> user = reading.findUser(rights ? rights->uid : geteuid());
+        if (user && !user->home.empty()) source = user->home + "/" + kDefaultAuthorityName;
+    }
+    return source.empty() ? std::string() : reading.copy(source, rights);
+}
+
 std::vector<std::string> RootEnvironmentOf(const std::vector<std::string>& environment, const std::string& ownHome)
 {
     std::vector<std::string> kept = {std::string("PATH=") + kSystemSearchPath};
     if (!ownHome.empty()) kept.push_back("HOME=" + ownHome);
     kept.insert(kept.end(), std::begin(kSessionBusOff), std::end(kSessionBusOff));
+    kept.push_back(kCursorPathOff);
     for (const std::string& entry : environment) {
         const size_t equals = entry.find('=');
         if (equals != std::string::npos && IsKept(entry.substr(0, equals))) kept.push_back(entry);

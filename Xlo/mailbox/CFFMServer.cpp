@@ -1,11 +1,14 @@
 #include "CFFMServer.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "XloPath.h"
 
@@ -21,6 +24,60 @@ std::string TempTemplate()
     return IncludeTrailingSeparator(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "tmpfXXXXXX" + kExtension;
 }
 
+// A program ended by SIGTERM or SIGHUP (sudo's terminal closing) runs no
+// destructor: the signal removes the mailbox file first. The handler reads
+// the path of the live mailbox through one atomic pointer into a buffer that
+// is never written while published; the newest mailbox of the process is
+// the one kept. A child forked before it runs another program keeps the
+// handler, but the mailbox is its parent's.
+char g_signalPaths[2][CFFMServer::kPathBufferBytes];
+std::atomic<const char*> g_signalPath{nullptr};
+std::atomic<pid_t> g_signalPathOwner{0};
+std::mutex g_signalPathLock;
+const int kEndingSignals[] = {SIGTERM, SIGHUP};
+
+void RemoveOnSignal(int signal)
+{
+    const char* path = g_signalPath.load();
+    if (path != nullptr && g_signalPathOwner.load() == getpid()) unlink(path);
+    // SA_RESETHAND gave the signal back its default: it ends the program
+    // once this handler returns.
+    raise(signal);
+}
+
+// Only where the program keeps the default, which ends it; a handler or
+// an ignored signal of the program's own stays.
+void HandleEndingSignals()
+{
+    for (const int signal : kEndingSignals) {
+        struct sigaction present = {};
+        if (sigaction(signal, nullptr, &present) != 0 || present.sa_handler != SIG_DFL) continue;
+        struct sigaction removing = {};
+        removing.sa_handler = RemoveOnSignal;
+        removing.sa_flags = SA_RESETHAND;
+        sigemptyset(&removing.sa_mask);
+        sigaction(signal, &removing, nullptr);
+    }
+}
+
+void PublishPath(const std::string& path)
+{
+    static std::once_flag handled;
+    std::call_once(handled, HandleEndingSignals);
+    const std::lock_guard<std::mutex> hold(g_signalPathLock);
+    char* spare = g_signalPath.load() == g_signalPaths[0] ? g_signalPaths[1] : g_signalPaths[0];
+    std::memcpy(spare, path.c_str(), path.size() + 1);
+    g_signalPathOwner.store(getpid());
+    g_signalPath.store(spare);
+}
+
+void WithdrawPath(const std::string& path)
+{
+    const std::lock_guard<std::mutex> hold(g_signalPathLock);
+    const char* published = g_signalPath.load();
+    if (published != nullptr && path == published) g_signalPath.store(nullptr);
+}
+
 }  // namespace
 
 CFFMServer::~CFFMServer() { Reset(); }
@@ -29,7 +86,10 @@ void CFFMServer::Reset()
 {
     if (m_mapped != nullptr) munmap(m_mapped, m_mappedBytes);
     if (m_fd >= 0) close(m_fd);
-    if (!m_path.empty()) unlink(m_path.c_str());
+    if (!m_path.empty()) {
+        WithdrawPath(m_path);
+        unlink(m_path.c_str());
+    }
     m_mapped = nullptr;
     m_mappedBytes = 0;
     m_fd = -1;
@@ -49,6 +109,7 @@ bool CFFMServer::Create(const char*, char* pathBuffer, size_t size)
     m_fd = mkstemps(&path[0], static_cast<int>(sizeof(kExtension) - 1));
     if (m_fd < 0) return false;
     m_path = path;
+    PublishPath(m_path);
     fcntl(m_fd, F_SETFD, FD_CLOEXEC);
     if (ftruncate(m_fd, static_cast<off_t>(mappedBytes + kExtraFileBytes)) != 0) {
         Reset();

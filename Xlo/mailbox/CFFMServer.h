@@ -1,7 +1,8 @@
 // The writer of a mailbox: a new private file in the temporary folder
 // ("tmpf<random>.share", mode 0600, made with mkstemps, so nothing that
 // already exists is ever opened), mapped shared. The file is removed when
-// the writer goes.
+// the writer goes, and when SIGTERM or SIGHUP ends the program meanwhile
+// (where the program left those signals their default).
 #pragma once
 
 #include <cstddef>

@@ -99,6 +99,7 @@ CExportFileThread::eFailure CExportFileThread::Copy(int fd, void* stream)
         Publish(static_cast<int>(offset * 100 / size));
         return true;
     };
+    steps.rights = m_rights;
     std::vector<unsigned char> buffer;
     NORV::tagCopiedBytes copied(NORV::SignatureHeadBytes());
     switch (NORV::CopyBlocks(fd, size, kBlockBytes, steps, buffer, copied)) {

@@ -1,10 +1,10 @@
 // Copies one file record into the recovery folder through the facade's read
 // stream, in blocks of 1 MiB. The file takes the record's safe leaf name,
 // created exclusively ("name(n).ext" when taken, as the recovery task names
-// it) with the invoking user's rights when running as root. A failed read or
-// write, or a copy with data the device could not deliver, is no success; a
-// copy not written whole, or of which nothing could be read, is removed, so
-// no partial file keeps the name. Its source is checked as a recovery checks
+// it), written and removed with the invoking user's rights when running as
+// root. A failed read or write, or a copy with data the device could not
+// deliver, is no success; a copy not written whole, or of which nothing could
+// be read, is removed, so no partial file keeps the name. Its source is checked as a recovery checks
 // it: nothing is written from a volume that changed since the scan, and a
 // copy that no longer holds what the scan found is removed.
 #pragma once

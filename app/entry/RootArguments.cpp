@@ -27,9 +27,13 @@ int RefusedAsRoot(int argc, const char* const* argv)
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (argument == nullptr || i > kMarkerPlace) return i;
-        // The first argument is the path when another follows it.
-        const bool taken = i == 1 && i + 1 < argc ? IsPath(argument) : HoldsMarker(argument);
-        if (!taken) return i;
+        // The first argument is the path when another follows it; a marker
+        // there takes nothing after it, so the one after is refused.
+        if (i == 1 && i + 1 < argc) {
+            if (IsPath(argument)) continue;
+            return HoldsMarker(argument) ? i + 1 : i;
+        }
+        if (!HoldsMarker(argument)) return i;
     }
     return 0;
 }

@@ -25,6 +25,10 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kChosenFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // As many links as the kernel follows in one path.
 constexpr int kMaxLinks = 40;
+// The group of a folder's owner whom the user database does not know: the
+// kernel's overflow group, which grants no one anything. Never the folder's
+// own group, which may be root's.
+constexpr gid_t kUnknownOwnersGroup = 65534;
 
 std::string Join(const std::string& parent, const std::string& name)
 {
@@ -222,9 +226,9 @@ void CDRRecoveryDestination::OpenAsRootAlone(const std::vector<std::string>& nam
         if (fstat(at.Get(), &folder) != 0) return;
         // In and below a folder of another user's, what that user placed
         // leads only where that user could go: the walk and the making go
-        // on as them.
+        // on as them, with their own groups.
         if (!m_rights && folder.st_uid != 0) {
-            m_rights = BaseCore::UserFileRights(folder.st_uid, folder.st_gid);
+            m_rights = BaseCore::UserFileRights(folder.st_uid, kUnknownOwnersGroup);
             if (!rights.emplace(m_rights).Held()) return;
         }
         if (pending.empty()) break;

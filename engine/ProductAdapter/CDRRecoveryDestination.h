@@ -5,7 +5,8 @@
 // folder and file of it is made and opened with the invoking user's rights,
 // so a link leads only where that user could write anyway. Root logged in
 // itself takes the rights of the first folder's owner on the path who is not
-// root, and at every step follows no link another user planted in a folder.
+// root (the owner's own groups, never the folder's), and at every step follows no link another user planted in a
+// folder.
 #pragma once
 
 #include <cstddef>

@@ -525,6 +525,7 @@ CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyStream(int fd, IDRFileStream* st
         return stream->Read(static_cast<long long>(offset), buffer, length) == 0;
     };
     steps.goOn = [this](unsigned long long) { return !Stopped(); };
+    steps.rights = m_destination.Rights();
     steps.written = [this, share, &added](unsigned int length) {
         if (m_progress) m_progress->bytesDone += length / share;
         added += length / share;

@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <vector>
+
+#include "Core/FileRightsScope.h"
 
 namespace NORV {
 
@@ -22,6 +25,10 @@ struct tagBlockCopySteps {
     std::function<bool(unsigned long long offset)> goOn;
     // Told of each block once it is written.
     std::function<void(unsigned int length)> written;
+    // The rights each block is written with, as the file was made with them:
+    // run as root for a user, the user's limits and quota hold for the data
+    // too. None: the process's own.
+    std::optional<BaseCore::tagFileRights> rights;
 };
 
 // What a copy wrote: the source checks judge a copy by its first bytes and

@@ -31,6 +31,7 @@ const std::string kOwnHome = "/root";
 const std::string kHome = "HOME=" + kOwnHome;
 const std::string kBus = "DBUS_SESSION_BUS_ADDRESS=disabled:";
 const std::string kNoBridge = "NO_AT_BRIDGE=1";
+const std::string kNoCursorThemes = "XCURSOR_PATH=/dev/null";
 
 TEST(RootEnvironment, OnlyTheAllowedEntriesStayAndPathIsTheSystems)
 {
@@ -43,31 +44,40 @@ TEST(RootEnvironment, OnlyTheAllowedEntriesStayAndPathIsTheSystems)
         {"display, language and who started us stay",
          {"DISPLAY=:0", "XAUTHORITY=/home/u/.Xauthority", "LANG=zh_CN.UTF-8", "LC_ALL=C", "SUDO_UID=1000",
           "SUDO_GID=1000", "PKEXEC_UID=1000", "TOLVAREC_DISK_IMAGES=/home/u/a.img"},
-         {kPath, kHome, kBus, kNoBridge, "DISPLAY=:0", "XAUTHORITY=/home/u/.Xauthority", "LANG=zh_CN.UTF-8", "LC_ALL=C",
-          "SUDO_UID=1000", "SUDO_GID=1000", "PKEXEC_UID=1000", "TOLVAREC_DISK_IMAGES=/home/u/a.img"}},
-        {"the caller's home gives way to root's own", {"HOME=/home/u"}, {kPath, kHome, kBus, kNoBridge}},
+         {kPath, kHome, kBus, kNoBridge, kNoCursorThemes, "DISPLAY=:0", "XAUTHORITY=/home/u/.Xauthority",
+          "LANG=zh_CN.UTF-8", "LC_ALL=C", "SUDO_UID=1000", "SUDO_GID=1000", "PKEXEC_UID=1000",
+          "TOLVAREC_DISK_IMAGES=/home/u/a.img"}},
+        {"the caller's home gives way to root's own",
+         {"HOME=/home/u"},
+         {kPath, kHome, kBus, kNoBridge, kNoCursorThemes}},
         {"plugin, library and loader paths go",
          {"QT_PLUGIN_PATH=/home/u/p", "QT_QPA_PLATFORM_PLUGIN_PATH=/home/u/q", "LD_LIBRARY_PATH=/home/u/l",
           "LD_PRELOAD=/home/u/x.so", "QT_QPA_PLATFORM=offscreen"},
-         {kPath, kHome, kBus, kNoBridge}},
-        {"the caller's PATH is replaced", {"PATH=/home/u/bin:/usr/bin"}, {kPath, kHome, kBus, kNoBridge}},
+         {kPath, kHome, kBus, kNoBridge, kNoCursorThemes}},
+        {"the caller's PATH is replaced",
+         {"PATH=/home/u/bin:/usr/bin"},
+         {kPath, kHome, kBus, kNoBridge, kNoCursorThemes}},
         {"a temporary folder and an elevator of the caller's go",
          {"TMPDIR=/home/u/t", "TOLVAREC_ELEVATOR=/home/u/e", "TOLVAREC_URL_OPENER=/home/u/o"},
-         {kPath, kHome, kBus, kNoBridge}},
+         {kPath, kHome, kBus, kNoBridge, kNoCursorThemes}},
         {"names are whole: prefixes and suffixes of kept names go",
          {"DISPLAYX=1", "XDISPLAY=1", "LC_=1", "LANGUAGE=en", "HOMEDIR=/x"},
-         {kPath, kHome, kBus, kNoBridge}},
-        {"an entry without \"=\" goes", {"DISPLAY"}, {kPath, kHome, kBus, kNoBridge}},
+         {kPath, kHome, kBus, kNoBridge, kNoCursorThemes}},
+        {"an entry without \"=\" goes", {"DISPLAY"}, {kPath, kHome, kBus, kNoBridge, kNoCursorThemes}},
         {"the caller's session bus and accessibility settings give way to no bus and no bridge",
          {"DBUS_SESSION_BUS_ADDRESS=unix:path=/home/u/bus", "NO_AT_BRIDGE=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
           "AT_SPI_BUS_ADDRESS=unix:path=/home/u/a11y"},
-         {kPath, kHome, kBus, kNoBridge}},
+         {kPath, kHome, kBus, kNoBridge, kNoCursorThemes}},
+        {"the caller's cursor search path and theme give way to a path below which nothing resolves",
+         {"XCURSOR_PATH=/home/u/icons", "XCURSOR_THEME=../../home/u/t"},
+         {kPath, kHome, kBus, kNoBridge, kNoCursorThemes}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(RootEnvironmentOf(c.given, kOwnHome), c.kept);
     }
-    EXPECT_EQ(RootEnvironmentOf({"HOME=/home/u"}, ""), (std::vector<std::string>{kPath, kBus, kNoBridge}))
+    EXPECT_EQ(RootEnvironmentOf({"HOME=/home/u"}, ""),
+              (std::vector<std::string>{kPath, kBus, kNoBridge, kNoCursorThemes}))
         << "no home of our own: none";
 }
 
@@ -149,6 +159,58 @@ bool WriteOwned(const std::string& path, const std::string& bytes, uid_t owner)
 {
     std::ofstream(path, std::ios::binary) << bytes;
     return chown(path.c_str(), owner, owner) == 0 && chmod(path.c_str(), 0600) == 0;
+}
+
+// Which file the copy is read from, and with whose rights, over a user
+// database of the test's own: unset, Xlib would read the file in the home of
+// the process's own user, root's, whose cookie must never reach a display the
+// caller named; the invoking user's home is meant.
+TEST(RootEnvironment, TheAuthorityIsReadFromTheFileOfTheUserItIsReadAs)
+{
+    constexpr uid_t kUser = 1234;
+    constexpr uid_t kUnknownUser = 4321;
+    struct tagRead {
+        std::string path;
+        std::optional<uid_t> as;
+        bool operator==(const tagRead& other) const { return path == other.path && as == other.as; }
+    };
+    std::vector<tagRead> reads;
+    BaseCore::tagAuthorityReading reading;
+    reading.findUser = [](uid_t uid) -> std::optional<BaseCore::tagUserAccount> {
+        if (uid == kUnknownUser) return std::nullopt;
+        BaseCore::tagUserAccount account;
+        account.uid = uid;
+        account.home = "/home/u" + std::to_string(uid);
+        return account;
+    };
+    reading.copy = [&reads](const std::string& path, const std::optional<BaseCore::tagFileRights>& rights) {
+        reads.push_back({path, rights ? std::optional<uid_t>(rights->uid) : std::nullopt});
+        return "copy of " + path;
+    };
+    const std::string ownHome = "/home/u" + std::to_string(geteuid());
+    struct tagCase {
+        const char* why;
+        const char* value;
+        std::optional<uid_t> user;
+        std::vector<tagRead> reads;
+    };
+    // clang-format off
+    const tagCase kCases[] = {
+        {"unset, started for a user", nullptr, kUser, {{"/home/u1234/.Xauthority", kUser}}},
+        {"unset, root logged in itself", nullptr, std::nullopt, {{ownHome + "/.Xauthority", std::nullopt}}},
+        {"set, started for a user", "/tmp/a", kUser, {{"/tmp/a", kUser}}},
+        {"unset, for a user the database does not know", nullptr, kUnknownUser, {}},
+    };
+    // clang-format on
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        reads.clear();
+        std::optional<BaseCore::tagFileRights> rights;
+        if (c.user) rights = BaseCore::tagFileRights{*c.user, *c.user, {*c.user}};
+        const std::string copy = BaseCore::CallerAuthorityCopy(c.value, rights, reading);
+        EXPECT_EQ(reads, c.reads);
+        EXPECT_EQ(copy, c.reads.empty() ? std::string() : "copy of " + c.reads[0].path);
+    }
 }
 
 TEST(RootEnvironment, TheAuthorityFileIsReadAsTheCallerIntoAPrivateCopy)

@@ -4,9 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -45,6 +48,39 @@ TEST(CMailboxTest, NewMailboxIsAPrivateFileWithItsHeaderAndGoesWithItsWriter)
         EXPECT_TRUE(server.IsWritable());
     }
     EXPECT_NE(access(path.c_str(), F_OK), 0) << "removed after use";
+}
+
+// A program ended by SIGTERM, or by SIGHUP when sudo's terminal closes, runs
+// no destructor: its mailbox must not stay in the temporary folder.
+TEST(CMailboxTest, AProgramEndedBySignalLeavesNoMailbox)
+{
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        int ends[2] = {-1, -1};
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CFFMServer server;
+            char buffer[CFFMServer::kPathBufferBytes] = {};
+            if (server.Create("ignored", buffer, 0) && write(ends[1], buffer, strlen(buffer)) < 0) _exit(1);
+            close(ends[1]);
+            for (;;) pause();
+        }
+        close(ends[1]);
+        // Told once the mailbox is made (or the pipe closes without it).
+        std::string path(CFFMServer::kPathBufferBytes, '\0');
+        const ssize_t got = read(ends[0], &path[0], path.size());
+        close(ends[0]);
+        path.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        EXPECT_EQ(access(path.c_str(), F_OK), 0) << "the mailbox is made";
+        ASSERT_EQ(kill(child, signal), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "the signal still ends the program";
+        EXPECT_NE(access(path.c_str(), F_OK), 0) << path << " stays";
+        if (!path.empty()) unlink(path.c_str());
+    }
 }
 
 TEST(CMailboxTest, MessagesAreHandedOverOneAtATime)

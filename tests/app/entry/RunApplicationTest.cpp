@@ -177,6 +177,57 @@ TEST(RunApplication, AsRootTheCallersQtOptionsAreRefusedBeforeQtStarts)
     EXPECT_FALSE(watch.Touched()) << "the caller's plugin folder or style sheet was opened";
 }
 
+// Started by root with a caller's Qt option that holds a marker, so the
+// argument check takes it: Qt still gets the program's name alone and never
+// reads the style sheet it names.
+TEST(RunApplication, AsRootQtNeverSeesTheCallersArguments)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    CTestFolder folder;
+    const std::string sheet = folder.File("AuthorInit.qss");
+    ASSERT_TRUE(QFile(QString::fromStdString(sheet)).open(QIODevice::WriteOnly));
+    COpenWatch watch;
+    ASSERT_TRUE(watch.Watch(sheet));
+    QStringList arguments;
+    tagRunHooks hooks;
+    hooks.beforeEventLoop = [&](CMainWidget& window) {
+        arguments = QCoreApplication::arguments();
+        QTimer::singleShot(0, &window, [&window] { window.close(); });
+    };
+    EXPECT_EQ(RunWith({"tolvarecmac", "-stylesheet=" + sheet}, hooks), 0);
+    EXPECT_EQ(arguments, QStringList{"tolvarecmac"});
+    EXPECT_FALSE(watch.Touched()) << "the caller's style sheet was opened";
+}
+
+// The program started with root's rights lent to another user, as a
+// set-user-ID install would start it: that user could name, through
+// SUDO_UID, whom root acts for, so the start is refused in one line.
+class CLentRootProcess : public QProcess {
+protected:
+    void setupChildProcess() override
+    {
+        if (setresuid(CScopedUserRights::NobodyId(), 0, 0) != 0) _exit(126);
+    }
+};
+
+TEST(RunApplication, AStartWithRootsRightsLentToAnotherUserIsRefused)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    CLentRootProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Without a display a start that reached Qt ends there instead of opening windows.
+    environment.remove("DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    program.setProcessEnvironment(environment);
+    program.start(TOLVAREC_PROGRAM, {"DebugNomal"});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 2);
+    const QByteArray errors = program.readAllStandardError();
+    EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("set-user-ID")) << errors.toStdString();
+}
+
 TEST(RunApplication, DebugNomalShowsTheMainWindowAfterTheSplashAndShutsDownInOrder)
 {
     std::vector<std::string> steps;

@@ -9,6 +9,7 @@
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QLabel>
@@ -735,6 +736,33 @@ TEST_F(ExportRecoveryTest, AFullDestinationGivesFailedRows)
     std::vector<std::string> left;
     for (const auto& file : LeavesBelow(destination.Path())) left.push_back(file.first);
     EXPECT_EQ(left, std::vector<std::string>{"zero.bin"});
+}
+
+// On a volume that keeps half its blocks for root, one file copied as root
+// for a user stops where the user's own writes would: a full destination,
+// and the copy cut short is removed.
+TEST_F(ExportRecoveryTest, AsRootForAUserOneFileStopsAtTheUsersLimit)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only a process run as root acts for another user";
+    ASSERT_TRUE(Scan("(FAT32)"));
+    tagSTD_FILEINFO record;
+    ASSERT_TRUE(RecordOf("twelve.bin", record));
+    CReservedExt4Mount volume(0x1400000);  // 20 MiB
+    if (volume.Path().empty()) GTEST_SKIP() << volume.Why();
+    struct statvfs space {};
+    ASSERT_EQ(statvfs(volume.Path().c_str(), &space), 0);
+    ASSERT_LT(space.f_bavail * space.f_frsize, record.size) << "the file is past the user's share";
+    ASSERT_LT(record.size, space.f_bfree * space.f_frsize) << "and within root's";
+    const std::string home = volume.Path() + "/home";
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    ASSERT_TRUE(CScopedUserRights::HandOver(home));
+    CExportFileThread worker(nullptr, CDRUniqueFd(open(home.c_str(), O_RDONLY | O_DIRECTORY)),
+                             BaseCore::UserFileRights(CScopedUserRights::NobodyId(), CScopedUserRights::NobodyGroup()),
+                             &record);
+    worker.start();
+    ASSERT_TRUE(worker.wait(60000));
+    EXPECT_TRUE(worker.IsDestinationFull()) << worker.GetFailure().toStdString();
+    EXPECT_TRUE(LeavesBelow(home).empty());
 }
 
 TEST_F(ExportRecoveryTest, ClosingTheDialogWaitsForTheRecoveryTask)

@@ -121,6 +121,20 @@ std::string StickyLinkToPrivate(const CNobodyHome& nobody, uid_t owner)
     return LinkOf(owner, shared, mine);
 }
 
+// The user's home as a folder root gave the user: theirs, root's group, 0770.
+std::string HomeWithRootsGroup(const CNobodyHome& nobody)
+{
+    const bool given =
+        chown(nobody.Home().c_str(), CScopedUserRights::NobodyId(), 0) == 0 && chmod(nobody.Home().c_str(), 0770) == 0;
+    return given ? nobody.Home() : std::string();
+}
+
+gid_t GroupOf(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? info.st_gid : static_cast<gid_t>(-1);
+}
+
 TEST(CDRRecoveryDestinationOwnerTest, RootLoggedInItselfWritesInAUsersFolderAsThatUser)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only a process run as root acts for another user";
@@ -144,6 +158,7 @@ TEST(CDRRecoveryDestinationOwnerTest, RootLoggedInItselfWritesInAUsersFolderAsTh
          [](const CNobodyHome& n) { return StickyLinkToPrivate(n, kThirdUser); }, false, 0},
         {"the user's own link in their sticky folder",
          [](const CNobodyHome& n) { return StickyLinkToPrivate(n, CScopedUserRights::NobodyId()); }, true, nobodyId},
+        {"the user's folder with root's group", &HomeWithRootsGroup, true, nobodyId},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -163,8 +178,13 @@ TEST(CDRRecoveryDestinationOwnerTest, RootLoggedInItselfWritesInAUsersFolderAsTh
             EXPECT_TRUE(access(mine.c_str(), F_OK) != 0 || CNobodyHome::Empty(mine));
         }
         if (!c.made || !run.file) continue;
-        EXPECT_EQ(CNobodyHome::Owner(chosen + "/" + kDated), c.owner);
-        EXPECT_EQ(CNobodyHome::Owner(chosen + "/" + kDated + "/a.bin"), c.owner);
+        // What a user's rights make takes the user's own group, never the folder's.
+        const gid_t group = c.owner == 0 ? 0 : CScopedUserRights::NobodyGroup();
+        for (const std::string& made : {chosen + "/" + kDated, chosen + "/" + kDated + "/a.bin"}) {
+            SCOPED_TRACE(made);
+            EXPECT_EQ(CNobodyHome::Owner(made), c.owner);
+            EXPECT_EQ(GroupOf(made), group);
+        }
     }
     SCOPED_TRACE("the chosen folder itself the user's");
     CNobodyHome nobody;

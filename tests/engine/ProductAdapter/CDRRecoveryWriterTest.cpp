@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,12 +13,14 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AdapterScanTest.h"
@@ -32,6 +38,8 @@
 #include "RawImageStore.h"
 #include "RecoveryDisks.h"
 #include "RecoveryRun.h"
+#include "ScopedEnv.h"
+#include "ScopedUserRights.h"
 #include "vessgrid/vessgrid.h"
 
 using namespace NORV;
@@ -182,6 +190,19 @@ public:
     {
         if (index == -1 && Hook()) Hook()(GetFileName(record));
         return CDRFileSystem::GetStream(record, index);
+    }
+};
+
+// A volume that offers each file whole, as a stream of 'd' bytes as long as
+// its record, whatever the image holds.
+class CSizedFileSystem final : public CDRFileSystem {
+public:
+    using CDRFileSystem::CDRFileSystem;
+    static constexpr unsigned long long kType = 0x7E5B;
+    IDRFileStream* GetStream(IDRFileInfo* record, int& index) override
+    {
+        if (index != -1) return nullptr;
+        return new CDamagedStream(static_cast<long long>(record->GetFileSize()), eDamage::kNone, GetFileHandle());
     }
 };
 
@@ -618,6 +639,127 @@ TEST_F(RecoveryWriterTest, AFullDestinationIsReportedAndLeavesNoPartialCopy)
         for (const auto& file : FilesBelow(destination.Path()))
             EXPECT_EQ(file.first.find("big.bin"), std::string::npos) << file.first << " is left";
     }
+}
+
+// What /proc tells of a thread: its file-system user id (the last of its
+// Uid line) and its effective capabilities.
+struct tagThreadRights {
+    std::string fsUid;
+    std::string capEff;
+};
+
+tagThreadRights RightsOf(pid_t thread)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    tagThreadRights rights;
+    for (std::string line; std::getline(status, line);) {
+        std::istringstream fields(line);
+        std::string name;
+        fields >> name;
+        if (name == "Uid:")
+            for (int i = 0; i < 4; ++i) fields >> rights.fsUid;
+        if (name == "CapEff:") fields >> rights.capEff;
+    }
+    return rights;
+}
+
+// The rights of the thread that runs `write` into a pipe, read while it is
+// inside the write: a block larger than the pipe holds waits there until the
+// test reads it.
+tagThreadRights RightsWhileWriting(unsigned long long bytes, const std::function<void(int fd)>& write)
+{
+    constexpr int kWaitMs = 30000;
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC) != 0) return {};
+    std::atomic<pid_t> writer{0};
+    std::thread thread([&] {
+        writer = static_cast<pid_t>(syscall(SYS_gettid));
+        write(ends[1]);
+    });
+    pollfd readable{ends[0], POLLIN, 0};
+    tagThreadRights seen;
+    if (poll(&readable, 1, kWaitMs) == 1) seen = RightsOf(writer);
+    std::vector<char> sink(0x10000);  // 64 KiB
+    for (unsigned long long drained = 0; drained < bytes && poll(&readable, 1, kWaitMs) == 1;) {
+        const ssize_t got = read(ends[0], sink.data(), sink.size());
+        if (got <= 0) break;
+        drained += static_cast<unsigned long long>(got);
+    }
+    thread.join();
+    close(ends[0]);
+    close(ends[1]);
+    return seen;
+}
+
+// Run as root for a user, the recovered data itself is written with the
+// user's file-system identity and none of root's capabilities (the blocks a
+// file system keeps for root, quotas), not only the file made so.
+TEST_F(RecoveryWriterTest, AsRootForAUserEachBlockIsWrittenWithTheUsersRights)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only a process run as root acts for another user";
+    const std::string nobody = std::to_string(CScopedUserRights::NobodyId());
+    struct tagCase {
+        const char* why;
+        const char* sudoUid;
+        std::string fsUid;
+        bool capabilities;
+    };
+    const tagCase kCases[] = {
+        {"started for a user", nobody.c_str(), nobody, false},
+        {"root logged in itself, into a folder of root's", nullptr, "0", true},
+    };
+    constexpr unsigned long long kBytes = 0x200000;  // 2 MiB, one block
+    const std::string bytes(kBytes, 'w');
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CScopedEnv env;
+        env.Set("PKEXEC_UID", nullptr);
+        env.Set("SUDO_UID", c.sudoUid);
+        CTestFolder destination;
+        tagRecoverProgessInfo progress;
+        CDRRecoveryWriter writer(*m_adapter, CDRRecoveryDestination(destination.Path()),
+                                 tagCALLFUNCTIONPARA{kPathTreeWord}, m_views.Info(), &progress, nullptr);
+        const CDRRefPtr<IDRFileStream> stream =
+            CDRRefPtr<IDRFileStream>::Adopt(CreateBufferIndexStream(bytes.data(), kBytes));
+        CDRRecoveryWriter::eCopy copy = CDRRecoveryWriter::eCopy::kWriteFailed;
+        const tagThreadRights seen =
+            RightsWhileWriting(kBytes, [&](int fd) { copy = writer.CopyStream(fd, stream.Get(), kBytes, 1); });
+        EXPECT_EQ(copy, CDRRecoveryWriter::eCopy::kDone);
+        EXPECT_EQ(seen.fsUid, c.fsUid);
+        ASSERT_FALSE(seen.capEff.empty());
+        EXPECT_EQ(seen.capEff.find_first_not_of('0') != std::string::npos, c.capabilities) << seen.capEff;
+    }
+}
+
+// On a volume that keeps half its blocks for root, a recovery run as root
+// for a user stops where the user's own writes would: a file past the user's
+// share is a full destination and leaves nothing, as it would for the user.
+TEST(RecoveryWriterCopies, AsRootForAUserTheCopyStopsAtTheUsersLimit)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only a process run as root acts for another user";
+    CReservedExt4Mount volume(0x1400000);  // 20 MiB
+    if (volume.Path().empty()) GTEST_SKIP() << volume.Why();
+    struct statvfs space {};
+    ASSERT_EQ(statvfs(volume.Path().c_str(), &space), 0);
+    const unsigned long long userBytes = space.f_bavail * space.f_frsize;
+    const unsigned long long rootBytes = space.f_bfree * space.f_frsize;
+    ASSERT_LT(userBytes + 0x100000, rootBytes);
+    const std::string home = volume.Path() + "/home";
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    ASSERT_TRUE(CScopedUserRights::HandOver(home));
+    CScopedEnv env;
+    env.Set("PKEXEC_UID", nullptr);
+    env.Set("SUDO_UID", std::to_string(CScopedUserRights::NobodyId()).c_str());
+
+    CScriptedVolume<CSizedFileSystem> source(SectorImage());
+    // Past the user's share, within root's.
+    source.Raw().Add(-1, kDRFileTypeFile, "big.bin", 2, (userBytes + rootBytes) / 2);
+    ASSERT_TRUE(source.ScanAndTickAll());
+    CRecoveryRun run;
+    ASSERT_TRUE(run.Run(source.Adapter(), home + "/", kPathTreeWord, source.Views(), 1));
+    ASSERT_EQ(run.Outcomes().size(), 1u);
+    EXPECT_EQ(run.Outcomes()[0].outcome, kOutcomeDestinationFull);
+    EXPECT_TRUE(FilesBelow(home).empty());
 }
 
 // The destination is removed while the recovery runs (here before it

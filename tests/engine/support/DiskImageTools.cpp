@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -297,4 +298,25 @@ uint64_t CheckerFreeBytes(const std::string& kind, const std::string& volume)
     }
     return ReportedNumber({"ntfsinfo", "-m", volume}, "Free Clusters:") *
            ReportedNumber({"ntfsinfo", "-m", volume}, "Cluster Size:");
+}
+
+CReservedExt4Mount::CReservedExt4Mount(uint64_t sizeBytes)
+{
+    const std::string image = m_folder.File("ext4.img");
+    const std::string point = m_folder.MakeFolder("mnt");
+    // Another user may reach the volume, as the test writes there with their rights.
+    ::chmod(m_folder.Path().c_str(), 0755);
+    if (::geteuid() != 0)
+        m_why = "only root may mount a volume";
+    else if (!MakeSparseFile(image, sizeBytes) || !RunTool({"mkfs.ext4", "-q", "-F", "-m", "50", image}))
+        m_why = "mkfs.ext4 did not make the volume";
+    else if (!RunTool({"mount", "-t", "ext4", "-o", "loop", image, point}))
+        m_why = "the volume could not be mounted through a loop device";
+    else
+        m_path = point;
+}
+
+CReservedExt4Mount::~CReservedExt4Mount()
+{
+    if (!m_path.empty()) RunTool({"umount", m_path});
 }

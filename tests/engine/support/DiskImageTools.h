@@ -114,3 +114,23 @@ private:
     std::string m_loop;
     std::string m_path;
 };
+
+// An ext4 volume of its own with half its blocks kept for root (mkfs.ext4
+// -m 50), mounted through a loop device for the life of the object (mount -o
+// loop, whose device goes again at the unmount). Path() is empty when that
+// cannot be done here, Why() then saying what failed.
+class CReservedExt4Mount {
+public:
+    explicit CReservedExt4Mount(uint64_t sizeBytes);
+    ~CReservedExt4Mount();
+    CReservedExt4Mount(const CReservedExt4Mount&) = delete;
+    CReservedExt4Mount& operator=(const CReservedExt4Mount&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    const std::string& Why() const { return m_why; }
+
+private:
+    CTestFolder m_folder;
+    std::string m_path;
+    std::string m_why;
+};
