@@ -30,5 +30,5 @@ ln "$walker" "$install/tolvarecmac" 2>/dev/null || cp "$walker" "$install/tolvar
 
 cd "$install"
 TOLVAREC_DISK_IMAGES="$image" QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none \
-  xvfb-run -a -s "-screen 0 1280x1024x24" ./tolvarecmac --walk deep-memory "$(stat -c %s "$image")" 2>&1 |
+  xvfb-run -a -s "-screen 0 1280x1024x24" ./tolvarecmac --walk deep-memory 2>&1 |
   grep -E "^window:|walk .* failed"

@@ -6,9 +6,6 @@
 #include <cstdint>
 #include <string>
 
-// A FAT32 volume in an MBR disk (see MakeDiskAroundVolume); no disk of the
-// machine has this size.
-constexpr uint64_t kFatDiskBytes = 48ull * 1024 * 1024;
 // A disk image with no partition table or file system, only files to carve.
 constexpr uint64_t kRawDiskBytes = 8ull * 1024 * 1024;
 
@@ -30,8 +27,8 @@ constexpr char kWalkPlugIn[] = "plug-in";
 // The label both twin volumes carry, and the folder each holds alone.
 constexpr char kTwinLabel[] = "TWINS";
 constexpr const char* kTwinFolders[] = {"FirstTwin", "SecondTwin"};
-// Deep scan of the disk whose size in bytes is the walk's argument, to its
-// results; prints the files found and the process's peak memory against
+// Deep scan of the one disk image the program is offered, to its results;
+// prints the files found and the process's peak memory against
 // 1 KiB a file plus 64 MiB (bench/window_memory.sh).
 constexpr char kWalkDeepMemory[] = "deep-memory";
 

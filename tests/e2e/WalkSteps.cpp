@@ -12,6 +12,7 @@
 #include "CModeItemWidget.h"
 #include "CModeSelectWidget.h"
 #include "CSelectItemWidget.h"
+#include "ImageDriveRow.h"
 #include "ProductAdapter/DRExchangeRecords.h"
 #include "QListModelCommon.h"
 #include "Screenshot.h"
@@ -20,14 +21,15 @@
 
 namespace {
 
-// Whether a drive row stands for the image: the whole disk (kinds 0 and 1)
-// or its partition at sector 2048.
-bool IsImageRow(void* rowData, uint64_t diskBytes, bool wholeDisk)
+// Whether a drive row stands for the image (the walk's own when empty): the
+// whole disk (kinds 0 and 1) or its partition at sector 2048.
+bool IsImageRow(QListModelCommon& rows, int row, const QString& image, bool wholeDisk)
 {
-    if (!rowData) return false;
+    if (row < 0 || row >= rows.GetItemCount() || !rows.GetItemData(row) ||
+        !RowReadsImage(rows, row, image.isEmpty() ? OfferedImage() : image.toStdString()))
+        return false;
     tagDiskPartitionInfo info{};
-    GetScanDrive()->GetDiskPartitionInfo(rowData, &info, false);
-    if (info.diskSize != diskBytes) return false;
+    GetScanDrive()->GetDiskPartitionInfo(rows.GetItemData(row), &info, false);
     const bool whole = info.kind == 0 || info.kind == 1;
     return whole == wholeDisk && (whole || info.startSector == 2048);
 }
@@ -79,32 +81,28 @@ bool PressModeTile(CModeSelectWidget& home, int mode)
     return false;
 }
 
-CSelectItemWidget* DiskTile(CDriveSelectWidget& drive, uint64_t diskBytes, bool wholeDisk, const QString& image)
+CSelectItemWidget* DiskTile(CDriveSelectWidget& drive, bool wholeDisk, const QString& image)
 {
     CBaseModeWidget* mode = drive.GetModePage();
     if (!mode || !mode->IsLoaded()) return nullptr;
     QListModelCommon* rows = mode->GetListModel();
-    for (CSelectItemWidget* tile : mode->GetTiles()) {
-        const int row = tile->GetItemIndex();
-        if (!rows || row < 0 || row >= rows->GetItemCount()) continue;
-        if (!image.isEmpty() && !tile->toolTip().split('\n').contains(image)) continue;
-        if (IsImageRow(rows->GetItemData(row), diskBytes, wholeDisk)) return tile;
-    }
+    for (CSelectItemWidget* tile : mode->GetTiles())
+        if (rows && IsImageRow(*rows, tile->GetItemIndex(), image, wholeDisk)) return tile;
     return nullptr;
 }
 
-bool PressDiskTile(CDriveSelectWidget& drive, uint64_t diskBytes, bool wholeDisk, const QString& image)
+bool PressDiskTile(CDriveSelectWidget& drive, bool wholeDisk, const QString& image)
 {
-    CSelectItemWidget* tile = DiskTile(drive, diskBytes, wholeDisk, image);
+    CSelectItemWidget* tile = DiskTile(drive, wholeDisk, image);
     if (!tile) return false;
     QTest::mousePress(tile, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     return true;
 }
 
-int WholeDiskRow(QListModelCommon& rows, uint64_t diskBytes)
+int WholeDiskRow(QListModelCommon& rows)
 {
     for (int row = 0; row < rows.GetItemCount(); ++row)
-        if (IsImageRow(rows.GetItemData(row), diskBytes, true)) return row;
+        if (IsImageRow(rows, row, QString(), true)) return row;
     return -1;
 }
 

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <cstdint>
 #include <functional>
 
 class CDataReviewWidget;
@@ -38,16 +37,14 @@ void ClickLater(QPushButton* button);
 // Presses the home page's tile of a recovery mode as the mouse does.
 bool PressModeTile(CModeSelectWidget& home, int mode);
 
-// Once the drive page has listed its drives, the tile of the disk image of
-// diskBytes: its whole disk, or its partition at sector 2048; null while
-// there is none. With image, only a tile whose tooltip names that file (disks
-// of one size and label are told apart so).
-CSelectItemWidget* DiskTile(CDriveSelectWidget& drive, uint64_t diskBytes, bool wholeDisk,
-                            const QString& image = QString());
+// Once the drive page has listed its drives, the tile of the disk image (the
+// one the walk is offered when empty), found by the file its row reads: its
+// whole disk, or its partition at sector 2048; null while there is none.
+CSelectItemWidget* DiskTile(CDriveSelectWidget& drive, bool wholeDisk, const QString& image = QString());
 // Presses that tile; false while there is none.
-bool PressDiskTile(CDriveSelectWidget& drive, uint64_t diskBytes, bool wholeDisk, const QString& image = QString());
-// The row of rows that stands for the whole disk image of diskBytes; -1 when none does.
-int WholeDiskRow(QListModelCommon& rows, uint64_t diskBytes);
+bool PressDiskTile(CDriveSelectWidget& drive, bool wholeDisk, const QString& image = QString());
+// The row of rows that stands for the whole disk image the walk is offered; -1 when none does.
+int WholeDiskRow(QListModelCommon& rows);
 
 // The path tree's node labelled name ("Docs(3Files)"), searched depth first;
 // invalid when none is.

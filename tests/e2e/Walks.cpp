@@ -30,7 +30,6 @@
 #include "CPartionModeWidget.h"
 #include "CScanSelectWidget.h"
 #include "CSelectItemWidget.h"
-#include "LostPartitionDisk.h"
 #include "ProcessMemory.h"
 #include "QTreeItemModelEx.h"
 #include "RunApplication.h"
@@ -50,7 +49,6 @@ struct tagWalk {
     QString name;
     QWidget* window = nullptr;
     std::string destination;
-    uint64_t diskBytes = kRawDiskBytes;
     unsigned long long homeKiB = 0;  // resident with the home page shown
     QStringList twins;               // the twin walk's disk images
     int round = 0;                   // of a walk that passes a page again; names its pictures
@@ -117,11 +115,11 @@ bool PressStart(CDriveSelectWidget& drive)
 
 // The drive page: the image's tile, then its start button; the next page is
 // grabbed as soon as it is in view.
-tagWalkStep ChooseDisk(const Walk& w, uint64_t diskBytes, bool wholeDisk, const QString& image = QString())
+tagWalkStep ChooseDisk(const Walk& w, bool wholeDisk, const QString& image = QString())
 {
-    return {"drive", [w, diskBytes, wholeDisk, image] {
+    return {"drive", [w, wholeDisk, image] {
                 CDriveSelectWidget* drive = Shown<CDriveSelectWidget>(*w->window);
-                if (!drive || !PressDiskTile(*drive, diskBytes, wholeDisk, image)) return false;
+                if (!drive || !PressDiskTile(*drive, wholeDisk, image)) return false;
                 TakeShot(w, w->window, "drive");
                 return PressStart(*drive);
             }};
@@ -144,7 +142,7 @@ std::vector<tagWalkStep> ChooseSecondLostPartition(const Walk& w)
          [w, page] {
              CPartionModeWidget* lost = page();
              if (!lost || !lost->IsLoaded() || !lost->GetListModel()) return false;
-             const int row = WholeDiskRow(*lost->GetListModel(), tagLostPartitionDisk::kDiskBytes);
+             const int row = WholeDiskRow(*lost->GetListModel());
              auto* search = lost->findChild<QPushButton*>("exportPath");
              QTableWidget* disks = PartitionTable(*lost, 0);
              if (row < 0 || !search || !disks) return false;
@@ -193,7 +191,7 @@ tagWalkStep ReadFreeSpace(const Walk& w)
 {
     return {"free space", [w] {
                 CDriveSelectWidget* drive = Shown<CDriveSelectWidget>(*w->window);
-                CSelectItemWidget* tile = drive ? DiskTile(*drive, kFatDiskBytes, false) : nullptr;
+                CSelectItemWidget* tile = drive ? DiskTile(*drive, false) : nullptr;
                 if (!tile) return false;
                 QString sizeText;
                 for (QLabel* label : tile->findChildren<QLabel*>()) {
@@ -432,7 +430,7 @@ std::vector<tagWalkStep> ChooseThenPlugIn(const Walk& w)
         {"choose the second disk's partition",
          [w] {
              CDriveSelectWidget* drive = Shown<CDriveSelectWidget>(*w->window);
-             if (!drive || !PressDiskTile(*drive, kFatDiskBytes, false, w->twins.value(1))) return false;
+             if (!drive || !PressDiskTile(*drive, false, w->twins.value(1))) return false;
              TakeShot(w, w->window, "chosen");
              qputenv("TOLVAREC_DISK_IMAGES", (w->twins.value(0) + ":" + w->twins.value(1)).toLocal8Bit());
              Later([drive] { drive->slotRefreshBtnClicked(false); });
@@ -441,11 +439,13 @@ std::vector<tagWalkStep> ChooseThenPlugIn(const Walk& w)
         {"listed again with the plugged-in disk",
          [w] {
              CDriveSelectWidget* drive = Shown<CDriveSelectWidget>(*w->window);
-             if (!drive || !DiskTile(*drive, kFatDiskBytes, false, w->twins.value(0))) return false;
+             if (!drive || !DiskTile(*drive, false, w->twins.value(0))) return false;
              TakeShot(w, w->window, "listed-again");
-             CSelectItemWidget* chosen = DiskTile(*drive, kFatDiskBytes, false, w->twins.value(1));
+             CSelectItemWidget* chosen = DiskTile(*drive, false, w->twins.value(1));
+             // Told apart: a listing that lost the chosen disk is not a page that lost the choice.
              if (!chosen || !chosen->IsChecked()) {
-                 w->script->Fail("the chosen partition's tile is no longer chosen");
+                 w->script->Fail(chosen ? "the chosen partition's tile is no longer chosen"
+                                        : "the chosen partition's disk is no longer listed");
                  return false;
              }
              return PressStart(*drive);
@@ -538,8 +538,7 @@ std::vector<tagWalkStep> TwinRounds(const Walk& w)
     for (int round = 0; round < 3; ++round) {
         const int index = order[round];
         const bool offered = round == 2;
-        add({NextRound(w), HomeTile(w, kModeDeep), PassFileTypes(w),
-             ChooseDisk(w, kFatDiskBytes, false, w->twins.value(index))});
+        add({NextRound(w), HomeTile(w, kModeDeep), PassFileTypes(w), ChooseDisk(w, false, w->twins.value(index))});
         add({offered ? AnswerReuse(w, true) : NoReuseOffered(w), ScanShown(w)});
         add(Results(w));
         add({TwinFilesShown(w, index)});
@@ -548,7 +547,7 @@ std::vector<tagWalkStep> TwinRounds(const Walk& w)
     return steps;
 }
 
-// Three deep scans of the disk of the walk's size, each to its results and
+// Three deep scans of the offered disk, each to its results and
 // back home, with the memory each took and left.
 std::vector<tagWalkStep> MemoryRounds(const Walk& w)
 {
@@ -558,7 +557,7 @@ std::vector<tagWalkStep> MemoryRounds(const Walk& w)
         steps.push_back(NoteHomeMemory(w, round - 1));
         steps.push_back(HomeTile(w, kModeDeep));
         steps.push_back(PassFileTypes(w));
-        steps.push_back(ChooseDisk(w, w->diskBytes, true));
+        steps.push_back(ChooseDisk(w, true));
         if (round > 1) steps.push_back(AnswerReuse(w, false));
         steps.push_back(ScanShown(w));
         for (tagWalkStep& step : Results(w)) steps.push_back(std::move(step));
@@ -574,18 +573,18 @@ std::vector<tagWalkStep> StepsOf(const Walk& w)
     std::vector<tagWalkStep> steps;
     auto add = [&steps](std::vector<tagWalkStep> more) { steps.insert(steps.end(), more.begin(), more.end()); };
     if (w->name == kWalkDeleted) {
-        add({HomeTile(w, kModeDeleted), PassFileTypes(w), ChooseDisk(w, kFatDiskBytes, false), ScanNeverGoingBack(w)});
+        add({HomeTile(w, kModeDeleted), PassFileTypes(w), ChooseDisk(w, false), ScanNeverGoingBack(w)});
         add(Results(w));
         add(CheckFolderAndFiles(w));
         add(Recover(w));
     } else if (w->name == kWalkWizard) {
         add({{"wizard drive page", [w] { return Shown<CDriveSelectWidget>(*w->window) != nullptr; }},
-             ChooseDisk(w, kFatDiskBytes, false),
+             ChooseDisk(w, false),
              WizardScanKinds(w),
              ScanShown(w)});
         add(Results(w));
     } else if (w->name == kWalkDeep) {
-        add({HomeTile(w, kModeDeep), PassFileTypes(w), ChooseDisk(w, kRawDiskBytes, true), ScanNeverGoingBack(w)});
+        add({HomeTile(w, kModeDeep), PassFileTypes(w), ChooseDisk(w, true), ScanNeverGoingBack(w)});
         add(Results(w));
     } else if (w->name == kWalkLostPartition) {
         add({HomeTile(w, kModeLostPartition), PassFileTypes(w)});
@@ -599,7 +598,7 @@ std::vector<tagWalkStep> StepsOf(const Walk& w)
     } else if (w->name == kWalkDeepMemory) {
         add(MemoryRounds(w));
     } else if (w->name == kWalkDeepAgain) {
-        add({HomeTile(w, kModeDeep), PassFileTypes(w), ChooseDisk(w, kRawDiskBytes, true), AnswerReuse(w, true)});
+        add({HomeTile(w, kModeDeep), PassFileTypes(w), ChooseDisk(w, true), AnswerReuse(w, true)});
         add(Results(w));
     } else if (w->name == kWalkTwins) {
         add(TwinRounds(w));
@@ -620,7 +619,6 @@ int RunWalk(const std::string& walk, const std::string& argument)
     auto w = std::make_shared<tagWalk>();
     w->name = QString::fromStdString(walk);
     w->destination = argument;
-    if (walk == kWalkDeepMemory) w->diskBytes = std::strtoull(argument.c_str(), nullptr, 10);
     if (walk == kWalkTwins || walk == kWalkPlugIn) w->twins = QString::fromStdString(argument).split(':');
     // The script lives and dies with the window; its outcome is read at
     // the first shutdown step, while the window is still there.

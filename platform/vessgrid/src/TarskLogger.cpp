@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
+#include <cerrno>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -15,6 +16,28 @@ bool IsRegularFile(int fd)
 {
     struct stat info {};
     return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string FormatLine(int level, const char* text)
+{
+    char stamp[32] = {};
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M:%S", &local);
+    return std::string(stamp) + " [" + std::to_string(level) + "] " + text + "\n";
+}
+
+// Gives up on the line at the first real error: a full disk must not hold the caller.
+void WriteAll(int fd, const std::string& line)
+{
+    size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t written = write(fd, line.data() + done, line.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        done += static_cast<size_t>(written);
+    }
 }
 
 class CTarskLogger final : public ITarskLogger {
@@ -33,7 +56,8 @@ public:
             close(fd);
             return false;
         }
-        return AdoptLocked(fd, append ? "a" : "w");
+        m_fd = fd;
+        return true;
     }
 
     bool OpenDescriptor(int fd) override
@@ -45,27 +69,22 @@ public:
             close(fd);
             return false;
         }
-        return AdoptLocked(fd, "w");
+        m_fd = fd;
+        return true;
     }
 
     void Write(int level, const char* text) override
     {
         if (!text || level < m_minLevel.load() || !m_enabled.load()) return;
+        const std::string line = FormatLine(level, text);
+        // One write per line, nothing held back: a kill or a crash keeps
+        // every line logged before it, and the line it explains.
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_file) return;
-        char stamp[32] = {};
-        std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M:%S", &local);
-        std::fprintf(m_file, "%s [%d] %s\n", stamp, level, text);
+        if (m_fd >= 0) WriteAll(m_fd, line);
     }
 
-    void Flush() override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_file) std::fflush(m_file);
-    }
+    // Nothing is held back, so there is nothing to flush.
+    void Flush() override {}
 
     void Close() override
     {
@@ -80,21 +99,14 @@ public:
     }
 
 private:
-    bool AdoptLocked(int fd, const char* mode)
-    {
-        m_file = fdopen(fd, mode);
-        if (m_file == nullptr) close(fd);
-        return m_file != nullptr;
-    }
-
     void CloseLocked()
     {
-        if (m_file) std::fclose(m_file);
-        m_file = nullptr;
+        if (m_fd >= 0) close(m_fd);
+        m_fd = -1;
     }
 
     std::mutex m_mutex;
-    std::FILE* m_file = nullptr;
+    int m_fd = -1;
     std::atomic<int> m_minLevel{0};
     std::atomic<bool> m_enabled{true};
 };

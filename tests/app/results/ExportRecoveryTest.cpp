@@ -36,6 +36,7 @@
 #include "CMessageDialog.h"
 #include "DiskImageTools.h"
 #include "ImageDiskScan.h"
+#include "ImageDriveRow.h"
 #include "ListRowRecord.h"
 #include "ModalDialog.h"
 #include "NobodyHome.h"
@@ -196,7 +197,7 @@ protected:
         return views;
     }
 
-    // Scans the partition whose drive row starts with `prefix`.
+    // Scans the partition of an image of the test whose drive row starts with `prefix`.
     bool Scan(const char* prefix)
     {
         IDataRecoveryScanDriver* driver = GetScanDrive();
@@ -208,7 +209,8 @@ protected:
         for (int row = 0; row < m_drives.GetItemCount(); ++row) {
             std::memset(text, 0, sizeof(text));
             m_drives.GetItemText(row, 0, text, 512);
-            if (std::string(text).rfind(prefix, 0) == 0) m_drives.m_nSelectItem = row;
+            if (std::string(text).rfind(prefix, 0) == 0 && RowReadsOfferedImage(m_drives, row))
+                m_drives.m_nSelectItem = row;
         }
         if (m_drives.m_nSelectItem < 0) return false;
         if (driver->UpdateFunctionStep(1, 2, &m_drives, nullptr, nullptr, nullptr, nullptr) != 1) return false;

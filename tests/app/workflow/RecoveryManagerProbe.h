@@ -133,8 +133,7 @@ inline CSelectItemWidget* ScanPageDiskTile(CBaseModeWidget& mode)
     QListModelCommon* rows = mode.GetListModel();
     for (CSelectItemWidget* tile : mode.GetTiles()) {
         const int row = tile->GetItemIndex();
-        if (rows && row >= 0 && row < rows->GetItemCount() && IsScanPageDiskRow(rows->GetItemData(row), false))
-            return tile;
+        if (rows && IsScanPageDiskRow(*rows, row, false)) return tile;
     }
     return nullptr;
 }

@@ -44,7 +44,7 @@ int ListAndFindRow(QListModelCommon& rows, int chooseIndex, Pick pick)
         driver->OnChooseButton(static_cast<E_CHOOSE_BUTTON_INDEX>(chooseIndex));
         if (driver->GetDrives(&rows, anyDrive, nullptr) != 0) continue;
         for (int row = 0; row < rows.GetItemCount(); ++row)
-            if (pick(rows.GetItemData(row))) return row;
+            if (pick(row)) return row;
     }
     return -1;
 }
@@ -89,16 +89,17 @@ bool MakeScanPageDisk(const CTestFolder& folder, tagScanPageDisk& disk)
     return made;
 }
 
-int ScanPageDiskRow(QListModelCommon& rows, int chooseIndex, bool wholeDisk, uint64_t diskBytes)
+int ScanPageDiskRow(QListModelCommon& rows, int chooseIndex, bool wholeDisk, const std::string& image)
 {
-    return ListAndFindRow(rows, chooseIndex, [wholeDisk, diskBytes](void* rowData) {
-        return IsScanPageDiskRow(rowData, wholeDisk, diskBytes);
+    return ListAndFindRow(rows, chooseIndex, [&rows, wholeDisk, &image](int row) {
+        return IsScanPageDiskRow(rows, row, wholeDisk, image);
     });
 }
 
 int PartitionRowNamed(QListModelCommon& rows, int chooseIndex, const std::string& label)
 {
-    return ListAndFindRow(rows, chooseIndex, [&label](void* rowData) {
+    return ListAndFindRow(rows, chooseIndex, [&rows, &label](int row) {
+        void* rowData = rows.GetItemData(row);
         if (!rowData) return false;
         tagDiskPartitionInfo info{};
         GetScanDrive()->GetDiskPartitionInfo(rowData, &info, false);
@@ -107,13 +108,12 @@ int PartitionRowNamed(QListModelCommon& rows, int chooseIndex, const std::string
     });
 }
 
-bool IsScanPageDiskRow(void* rowData, bool wholeDisk, uint64_t diskBytes)
+bool IsScanPageDiskRow(QListModelCommon& rows, int row, bool wholeDisk, const std::string& image)
 {
-    if (!rowData) return false;
+    if (row < 0 || row >= rows.GetItemCount() || !rows.GetItemData(row) || !RowReadsImage(rows, row, image))
+        return false;
     tagDiskPartitionInfo info{};
-    GetScanDrive()->GetDiskPartitionInfo(rowData, &info, false);
-    // A list made earlier in the process may still show the disk at its first size.
-    if (info.diskSize != diskBytes && info.diskSize != tagScanPageDisk::kDiskBytes) return false;
+    GetScanDrive()->GetDiskPartitionInfo(rows.GetItemData(row), &info, false);
     const bool whole = info.kind == 0 || info.kind == 1;
     return whole == wholeDisk && (whole || info.startSector == 2048);
 }

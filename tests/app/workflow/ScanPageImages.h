@@ -9,13 +9,13 @@
 #include <functional>
 #include <string>
 
+#include "ImageDriveRow.h"
 #include "Scaner/DRDeepScanHooks.h"
 #include "TestFolder.h"
 
 class QListModelCommon;
 
 struct tagScanPageDisk {
-    // No disk of the machine has this size.
     static constexpr unsigned long long kDiskBytes = 48ull * 1024 * 1024;
     static constexpr int kLiveFiles = 3;
     static constexpr int kDeletedFiles = 1;
@@ -27,15 +27,14 @@ struct tagScanPageDisk {
 bool MakeScanPageDisk(const CTestFolder& folder, tagScanPageDisk& disk);
 
 // Lists the drives of the choose index into rows and returns the row of the
-// disk listed at diskBytes (or at its first size): its whole-disk row, or its FAT32 partition; -1 when
-// not listed.
-int ScanPageDiskRow(QListModelCommon& rows, int chooseIndex, bool wholeDisk,
-                    uint64_t diskBytes = tagScanPageDisk::kDiskBytes);
+// image (by default the one the process offers now): its whole-disk row, or
+// its FAT32 partition; -1 when not listed.
+int ScanPageDiskRow(QListModelCommon& rows, int chooseIndex, bool wholeDisk, const std::string& image = OfferedImage());
 // Lists the drives of the choose index into rows and returns the first
 // partition row whose name holds label; -1 when none is listed.
 int PartitionRowNamed(QListModelCommon& rows, int chooseIndex, const std::string& label);
-// Whether a listed row's record stands for the disk: its whole-disk row, or its FAT32 partition.
-bool IsScanPageDiskRow(void* rowData, bool wholeDisk, uint64_t diskBytes = tagScanPageDisk::kDiskBytes);
+// Whether a listed row stands for the image: its whole-disk row, or its FAT32 partition.
+bool IsScanPageDiskRow(QListModelCommon& rows, int row, bool wholeDisk, const std::string& image = OfferedImage());
 // Waits for a started scan's task to run: a start first waits for a drive
 // listing that is being refreshed, so the task may not run when it returns.
 bool WaitForScanRunning();

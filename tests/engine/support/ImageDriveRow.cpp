@@ -2,15 +2,22 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <sstream>
+
 #include "Common/CDRRefPtr.h"
 #include "Device/CDRDevice.h"
 #include "FacadeRun.h"
 #include "ProductAdapter/DRExchangeRecords.h"
+#include "ProductAdapter/DRFacadeCalls.h"
 #include "diskarb/DiskCatalog.h"
 
 using namespace NORV;
 
 namespace {
+
+// Room for any path the engine names a disk by.
+constexpr int kNodeBytes = 4096;
 
 bool SameFile(const std::string& a, const std::string& b)
 {
@@ -47,4 +54,39 @@ int ImageDriveRow(CDataRecoveryScanDriver& driver, CRecordingListCtrl& rows, con
         if (whole == wholeDisk) return row;
     }
     return chosen;
+}
+
+std::string DriveRowNode(IListCtrl& rows, int row)
+{
+    char node[kNodeBytes] = {};
+    if (row < 0 || NORV::GetDriveNode(&rows, static_cast<unsigned>(row), node, kNodeBytes) != 0) return std::string();
+    return node;
+}
+
+bool RowReadsImage(IListCtrl& rows, int row, const std::string& image)
+{
+    return SameFile(DriveRowNode(rows, row), image);
+}
+
+std::vector<std::string> OfferedImages()
+{
+    const char* list = std::getenv("TOLVAREC_DISK_IMAGES");
+    std::vector<std::string> images;
+    std::istringstream names(list ? list : "");
+    for (std::string name; std::getline(names, name, ':');)
+        if (!name.empty()) images.push_back(name);
+    return images;
+}
+
+std::string OfferedImage()
+{
+    const std::vector<std::string> images = OfferedImages();
+    return images.empty() ? std::string() : images.front();
+}
+
+bool RowReadsOfferedImage(IListCtrl& rows, int row)
+{
+    for (const std::string& image : OfferedImages())
+        if (RowReadsImage(rows, row, image)) return true;
+    return false;
 }

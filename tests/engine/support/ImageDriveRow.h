@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "RecordingListCtrl.h"
 #include "productadaptermac/CDataRecoveryScanDriver.h"
@@ -11,3 +12,18 @@
 // A deep scan takes the whole disk, the other modes a volume when one is
 // listed; -1 when no row's device is the image.
 int ImageDriveRow(CDataRecoveryScanDriver& driver, CRecordingListCtrl& rows, const std::string& image, bool wholeDisk);
+
+// What the disk of a row of a list the process's scan driver filled is, as
+// the engine names it: its image file, or "dev MAJ:MIN"; empty when unknown.
+std::string DriveRowNode(IListCtrl& rows, int row);
+// Whether a row of a list the process's scan driver filled reads the image
+// file, by the node the engine reports for the row's disk; never by size or
+// place, which any disk or loop device of the machine may share.
+bool RowReadsImage(IListCtrl& rows, int row, const std::string& image);
+
+// The images this process offers the scan driver now (TOLVAREC_DISK_IMAGES), in their order.
+std::vector<std::string> OfferedImages();
+// The first of them; empty when it offers none.
+std::string OfferedImage();
+// Whether the row reads one of them.
+bool RowReadsOfferedImage(IListCtrl& rows, int row);

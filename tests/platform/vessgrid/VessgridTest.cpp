@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -130,6 +133,68 @@ TEST(Vessgrid, LoggerAppendsOrStartsAfresh)
     logger->Close();
     EXPECT_EQ(ReadAll(path).find("earlier"), std::string::npos) << "emptied first";
     EXPECT_NE(ReadAll(path).find("fresh"), std::string::npos);
+}
+
+// A log must outlive the crash it explains: a child logs, says so, and is
+// ended without any chance to tidy up; every line it logged is in the file,
+// whole.
+TEST(Vessgrid, LinesLoggedBeforeTheProcessIsKilledAreInTheFile)
+{
+    constexpr int kLines = 120;          // more than a stdio buffer holds
+    constexpr int kReadyWaitMs = 20000;  // the child only logs and answers
+    const std::string kLine = "copying file of the failed recovery, line ";
+    // clang-format off
+    const struct { const char* why; int signal; } kCases[] = {
+        {"kill -9", SIGKILL},
+        {"kill -TERM", SIGTERM},
+        {"an abort", SIGABRT},
+    };
+    // clang-format on
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CTestFolder folder;
+        const std::string path = folder.File("recovery.log");
+        int ready[2] = {-1, -1};
+        int hold[2] = {-1, -1};
+        ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+        ASSERT_EQ(pipe2(hold, O_CLOEXEC), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            close(hold[1]);
+            ITarskLogger* logger = GetTarskLogger();
+            if (!logger->Open(path.c_str(), 0)) _exit(1);
+            logger->SetLevel(0, 1);
+            for (int i = 0; i < kLines; ++i) logger->Write(1, (kLine + std::to_string(i)).c_str());
+            char byte = 1;
+            if (write(ready[1], &byte, 1) != 1) _exit(1);
+            // Runs on until killed; ends alone if the test itself is gone.
+            while (read(hold[0], &byte, 1) != 0) {}
+            _exit(0);
+        }
+        close(ready[1]);
+        close(hold[0]);
+        pollfd waitReady{ready[0], POLLIN, 0};
+        const bool logged = poll(&waitReady, 1, kReadyWaitMs) == 1;
+        EXPECT_TRUE(logged) << "the child never said it had logged";
+        kill(child, c.signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        close(ready[0]);
+        close(hold[1]);
+        ASSERT_TRUE(logged);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), c.signal);
+        std::istringstream text(ReadAll(path));
+        int count = 0;
+        for (std::string line; std::getline(text, line); ++count) {
+            const std::string tail = kLine + std::to_string(count);
+            ASSERT_GE(line.size(), tail.size()) << "line " << count << " cut: " << line;
+            EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
+        }
+        EXPECT_EQ(count, kLines);
+    }
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ protected:
     ~ITarskException() = default;
 };
 
-// The engine logger: writes timestamped lines to one file.
+// The engine logger: writes timestamped lines to one file, each line as it
+// is logged, so that a kill or a crash keeps what led up to it.
 class ITarskLogger {
 public:
     // Starts a log at path (UTF-8); append != 0 keeps what the file holds.
