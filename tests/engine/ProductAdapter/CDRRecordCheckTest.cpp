@@ -239,6 +239,7 @@ TEST_P(RecordCheckTest, EachFileIsJudgedByItsOwnRecord)
     const std::vector<tagRecoveryOutcome> outcomes = run.Outcomes();
     for (const tagRecoveryOutcome& outcome : outcomes)
         EXPECT_EQ(outcome.outcome == kOutcomeSourceChanged, Refused(c.change, outcome.name)) << outcome.name;
+    EXPECT_TRUE(c.change != eChange::DataAreaZeroed || written.empty()) << "nothing is written";
     const std::map<std::string, unsigned long long> ids = FileIds(disk);
     for (const tagVolumeFile& file : kFiles) {
         const std::string name = file.path.substr(file.path.rfind('/') + 1);
@@ -248,10 +249,11 @@ TEST_P(RecordCheckTest, EachFileIsJudgedByItsOwnRecord)
                                           [&name](const tagRecoveryOutcome& o) { return o.name == name; });
         ASSERT_NE(outcome, outcomes.end());
         EXPECT_EQ(outcome->outcome, refused ? kOutcomeSourceChanged : kOutcomeSuccess);
-        if (refused)
+        if (refused) {
             EXPECT_EQ(written.count(name), 0u);
-        else
+        } else {
             EXPECT_EQ(written[name], file.content);
+        }
         // The single-file copy, handed the head the copy read.
         ASSERT_EQ(ids.count(name), 1u);
         const std::string head = file.content.substr(0, 64);
