@@ -40,9 +40,7 @@ void KeepRecordDigest(IDRFileInfo& file, uint64_t deviceOffset, const uint8_t* b
 void KeepRecordDigest(IDRFileInfo& file, IDRFileStream& stream, uint64_t offset, const uint8_t* bytes, uint32_t length,
                       uint64_t bytesPerSector)
 {
-    if (!bytes || length == 0 || length > kMaxRecordDigestBytes || bytesPerSector == 0 ||
-        offset > static_cast<uint64_t>(INT64_MAX) - length)
-        return;
+    if (length == 0 || bytesPerSector == 0 || offset > static_cast<uint64_t>(INT64_MAX) - length) return;
     const long long first = stream.GetSector(static_cast<long long>(offset));
     const long long last = stream.GetSector(static_cast<long long>(offset + length - 1));
     const uint64_t inSector = offset % bytesPerSector;
@@ -50,8 +48,7 @@ void KeepRecordDigest(IDRFileInfo& file, IDRFileStream& stream, uint64_t offset,
     if (first < 0 || last < first || static_cast<uint64_t>(last - first) != (inSector + length - 1) / bytesPerSector ||
         static_cast<uint64_t>(first) > (UINT64_MAX - inSector) / bytesPerSector)
         return;
-    file.SetRecordDigest(
-        {HashRecordBytes(bytes, length), static_cast<uint64_t>(first) * bytesPerSector + inSector, length});
+    KeepRecordDigest(file, static_cast<uint64_t>(first) * bytesPerSector + inSector, bytes, length);
 }
 
 }  // namespace NORV
