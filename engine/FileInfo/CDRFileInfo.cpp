@@ -410,6 +410,7 @@ void CDRFileInfo::CopyFileInfo(IDRFileInfo* other)
     DR_FILE_INFORMATION info{};
     if (other->GetFileInfo(&info, kExchangeSize) != 0) return;
     const int renamed = other->IsReNamed();
+    const tagRecordDigest digest = other->GetRecordDigest();
     std::vector<unsigned char> custom(static_cast<size_t>(std::max(other->GetCustomSize(), 0)));
     if (custom.empty() || other->GetCustomData(custom.data(), static_cast<int>(custom.size())) != 0) custom.clear();
     const uint64_t nameSize = other->GetFileNameSize();
@@ -427,6 +428,7 @@ void CDRFileInfo::CopyFileInfo(IDRFileInfo* other)
     if (!basic) return;
     WriteExchange(*basic, info);
     basic->Set(DRBasicField::IsReNamed, renamed & 1);
+    basic->SetRecordDigest(digest);
     if (!custom.empty()) basic->SetCustomData(custom.data(), static_cast<int>(custom.size()));
     if (!name.empty()) basic->SetStoredName(name.data(), static_cast<uint32_t>(nameSize), codeType);
     m_node->BasicInfo.store(basic.release(), std::memory_order_release);
@@ -456,6 +458,17 @@ DR_FILE_INFO_ALL* CDRFileInfo::GetAllFileInfo(int hold)
 void CDRFileInfo::SetFileNameSize(unsigned long long value)
 {
     if (DR_FILE_BASIC_INFO* basic = Basic()) basic->SetNameSize(value);
+}
+
+tagRecordDigest CDRFileInfo::GetRecordDigest()
+{
+    DR_FILE_BASIC_INFO* basic = Basic();
+    return basic ? basic->GetRecordDigest() : tagRecordDigest();
+}
+
+void CDRFileInfo::SetRecordDigest(const tagRecordDigest& digest)
+{
+    if (DR_FILE_BASIC_INFO* basic = Basic()) basic->SetRecordDigest(digest);
 }
 
 extern "C" IDRFileInfo* CreateFileInfo(int type)

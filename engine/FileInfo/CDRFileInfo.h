@@ -80,6 +80,8 @@ public:
     bool IsSameName(IDRFileInfo* other) override;
     DR_FILE_INFO_ALL* GetAllFileInfo(int hold) override;
     void SetFileNameSize(unsigned long long value) override;
+    tagRecordDigest GetRecordDigest() override;
+    void SetRecordDigest(const tagRecordDigest& digest) override;
 
     // The name as wide characters; size in bytes: 0 when copied (terminator
     // only when there is room), the needed size when too small, -1 for null.

@@ -94,6 +94,22 @@ void DR_FILE_BASIC_INFO::Set(tagDRBasicField field, uint64_t value)
                                        std::memory_order_relaxed)) {}
 }
 
+tagRecordDigest DR_FILE_BASIC_INFO::GetRecordDigest() const
+{
+    tagRecordDigest digest;
+    digest.lengthBytes = m_recordBytes.load(std::memory_order_acquire);
+    digest.hash = m_recordHash.load(std::memory_order_relaxed);
+    digest.offsetBytes = m_recordOffset.load(std::memory_order_relaxed);
+    return digest;
+}
+
+void DR_FILE_BASIC_INFO::SetRecordDigest(const tagRecordDigest& digest)
+{
+    m_recordHash.store(digest.hash, std::memory_order_relaxed);
+    m_recordOffset.store(digest.offsetBytes, std::memory_order_relaxed);
+    m_recordBytes.store(digest.lengthBytes, std::memory_order_release);
+}
+
 void DR_FILE_BASIC_INFO::DecCopy()
 {
     uint32_t count = m_copyCount.load(std::memory_order_relaxed);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Common/DRByteBuffer.h"
+#include "FileInfo/DRRecordDigest.h"
 
 namespace NORV {
 
@@ -81,17 +82,24 @@ public:
     bool SetCustomData(const void* data, int size);
     uint32_t GetCustomSize() const { return m_customSize.load(std::memory_order_acquire); }
 
+    // Kept by the scan that filed the record, read by the copies.
+    tagRecordDigest GetRecordDigest() const;
+    void SetRecordDigest(const tagRecordDigest& digest);
+
 private:
     class CBusyScope;
     void FreeNameLocked();
 
     std::atomic<uint64_t> m_words[7];
     std::atomic<uint32_t> m_copyCount{1};
-    std::atomic<uint32_t> m_nameSize{0};    // FileNameSize as recorded
-    std::atomic<uint32_t> m_customSize{0};  // CustomSize
-    uint32_t m_nameBufferSize = 0;          // stored length, without the terminator
-    DRByteBuffer m_name;                    // m_nameBufferSize + 1 bytes, zero-terminated
-    DRByteBuffer m_custom;                  // m_customSize bytes
+    std::atomic<uint32_t> m_nameSize{0};     // FileNameSize as recorded
+    std::atomic<uint32_t> m_customSize{0};   // CustomSize
+    std::atomic<uint32_t> m_recordBytes{0};  // the digest's length, stored last
+    std::atomic<uint64_t> m_recordHash{0};
+    std::atomic<uint64_t> m_recordOffset{0};
+    uint32_t m_nameBufferSize = 0;  // stored length, without the terminator
+    DRByteBuffer m_name;            // m_nameBufferSize + 1 bytes, zero-terminated
+    DRByteBuffer m_custom;          // m_customSize bytes
 };
 
 // The wide characters held in byteCount bytes: whole characters only, up to

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "DataRecoveryCommon/IDRUnknown.h"
+#include "FileInfo/DRRecordDigest.h"
 
 namespace NORV {
 
@@ -173,6 +174,10 @@ protected:
 
 public:
     virtual void SetFileNameSize(unsigned long long value) = 0;
+    // The digest of the file-system record the scan read for the file; a
+    // length of 0 when none was kept.
+    virtual tagRecordDigest GetRecordDigest() = 0;
+    virtual void SetRecordDigest(const tagRecordDigest& digest) = 0;
 };
 
 // Carved files have no directory: consumers treat 20 to 22 as one range.

@@ -14,6 +14,7 @@
 #include "Device/IDRDevice.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/IDRFileSystem.h"
+#include "ProductAdapter/CDRRecordCheck.h"
 #include "ProductAdapter/CDRRecoveryWriter.h"
 #include "ProductAdapter/CDRSourceCheck.h"
 #include "ProductAdapter/DRAdapterScannerServices.h"
@@ -185,7 +186,11 @@ bool CDRProductAdapter::CopyMatchesScan(unsigned long long id, const unsigned ch
         const CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(GetFileInfo(id));
         if (!record || !head) return true;
         CDRSourceCheck check;
-        if (check.CopyMatches(record.Get(), std::vector<unsigned char>(head, head + length), false)) return true;
+        CDRRecordCheck records;
+        const CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record.Get()));
+        if (check.CopyMatches(record.Get(), std::vector<unsigned char>(head, head + length), false) &&
+            records.Holds(record.Get(), FileHandleOf(fileSystem.Get()).Get()))
+            return true;
         const std::string line = "recovered file \"" + GetFileName(record.Get()) +
                                  "\" was not kept: the source changed since the scan and no longer holds the data the "
                                  "scan found";

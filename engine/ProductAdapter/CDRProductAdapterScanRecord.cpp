@@ -70,6 +70,8 @@ long long FileSavedRecord(IDRDataManager* data, const tagScanRecordFile& saved, 
     record->SetFileNameCodeType(kDRFileNameUtf8);
     record->SetFileName(saved.name.c_str(), 0);
     if (!saved.custom.empty()) record->SetCustomData(saved.custom.data(), static_cast<int>(saved.custom.size()));
+    // Its copies are still judged by the record the scan read for it.
+    record->SetRecordDigest(saved.digest);
     if (IsCarvedFileType(type)) record->SetFileType(kDRFileTypeFile);
     const long long id = data->Insert(parent, record.Get());
     if (IsCarvedFileType(type)) record->SetFileType(type);

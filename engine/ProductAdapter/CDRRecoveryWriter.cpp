@@ -352,10 +352,14 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
         RecordOutcome(record, GetFileName(record), kOutcomeSourceLost, bytesBefore);
         return kOutcomeSourceLost;
     }
-    // A volume inside a scanned disk is checked where the scan found it,
-    // before any of its files is made.
-    if (!volumeChange.empty()) {
-        LogCopyProblem(GetFileName(record), "was not written: its volume changed since the scan: " + volumeChange);
+    // A volume inside a scanned disk is checked where the scan found it, and
+    // the file's own record where the scan read it, before any file is made.
+    const std::string change = !volumeChange.empty() ? "its volume changed since the scan: " + volumeChange
+                               : m_destination.Valid() && !m_recordCheck.Holds(record, device.Get())
+                                   ? "its record in the file system changed since the scan"
+                                   : std::string();
+    if (!change.empty()) {
+        LogCopyProblem(GetFileName(record), "was not written: " + change);
         RecordOutcome(record, GetFileName(record), kOutcomeSourceChanged, bytesBefore);
         return kOutcomeSourceChanged;
     }

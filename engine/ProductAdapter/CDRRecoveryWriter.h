@@ -13,6 +13,7 @@
 
 #include "Common/CDRRefPtr.h"
 #include "FileInfo/IDRFileInfo.h"
+#include "ProductAdapter/CDRRecordCheck.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ProductAdapter/CDRSourceCheck.h"
 #include "ProductAdapter/DRBlockCopy.h"
@@ -158,6 +159,7 @@ private:
     std::string m_longPathRel;
     std::unordered_map<std::string, std::string> m_listFolders;
     CDRSourceCheck m_sourceCheck;
+    CDRRecordCheck m_recordCheck;
     std::vector<unsigned char> m_block;
     tagCopiedBytes m_copied;  // what the last copy wrote
     std::vector<tagZeroCopy> m_zeroCopies;

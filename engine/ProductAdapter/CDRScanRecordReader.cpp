@@ -57,8 +57,7 @@ eScanRecordCheck CheckHeader(ByteSpan bytes, uint32_t& version)
     if (bytes.size < kScanRecordHeaderBytes + kScanRecordChecksumBytes) return eScanRecordCheck::TooShort;
     if (!std::equal(kScanRecordMagic.begin(), kScanRecordMagic.end(), bytes.data)) return eScanRecordCheck::BadMagic;
     const uint32_t read = ReadLe32(bytes, 8);
-    if (read != kScanRecordVersion && read != kScanRecordDiskOnlyVersion && read != kScanRecordUnnamedVersion)
-        return eScanRecordCheck::OtherVersion;
+    if (read < kScanRecordUnnamedVersion || read > kScanRecordVersion) return eScanRecordCheck::OtherVersion;
     if (ReadLe32(bytes, 12) != kScanRecordHeaderBytes) return eScanRecordCheck::BadHeaderLength;
     version = read;
     return eScanRecordCheck::Ok;
@@ -122,12 +121,23 @@ eScanRecordCheck ReadDisk(CRecordCursor& cursor, tagScanRecord& record)
 {
     if (!ReadDevice(cursor, record.version, record.device)) return eScanRecordCheck::BadDevice;
     if (!ReadPartitions(cursor, record.version, record.partitions)) return eScanRecordCheck::BadPartitions;
-    if (record.version == kScanRecordVersion && !ReadScanned(cursor, record.scanned))
+    if (record.version >= kScanRecordUndigestedVersion && !ReadScanned(cursor, record.scanned))
         return eScanRecordCheck::BadScanned;
     return eScanRecordCheck::Ok;
 }
 
-bool ReadFile(CRecordCursor& cursor, tagScanRecordFile& file)
+bool ReadDigest(CRecordCursor& cursor, tagRecordDigest& digest)
+{
+    uint64_t hash = 0;
+    uint64_t offset = 0;
+    uint32_t length = 0;
+    if (!cursor.Take64(hash) || !cursor.Take64(offset) || !cursor.Take32(length) || length > kMaxRecordDigestBytes)
+        return false;
+    digest = {hash, offset, length};
+    return true;
+}
+
+bool ReadFile(CRecordCursor& cursor, uint32_t version, tagScanRecordFile& file)
 {
     uint32_t nameBytes = 0;
     uint32_t customBytes = 0;
@@ -135,6 +145,7 @@ bool ReadFile(CRecordCursor& cursor, tagScanRecordFile& file)
         !cursor.Take32(nameBytes) || !cursor.Take32(customBytes))
         return false;
     if (nameBytes > kScanRecordMaxNameBytes || customBytes > kScanRecordMaxCustomBytes) return false;
+    if (version >= kScanRecordVersion && !ReadDigest(cursor, file.digest)) return false;
     if (!cursor.TakeBytes(nameBytes, file.name) || !cursor.TakeBytes(customBytes, file.custom)) return false;
     // Names are handed on as zero-terminated texts.
     return file.name.find('\0') == std::string::npos;
@@ -153,14 +164,15 @@ bool ParentComesEarlier(const std::vector<tagScanRecordFile>& files, size_t inde
     return found != end && found->id == file.parentId;
 }
 
-eScanRecordCheck ReadFiles(CRecordCursor& cursor, std::vector<tagScanRecordFile>& files)
+eScanRecordCheck ReadFiles(CRecordCursor& cursor, uint32_t version, std::vector<tagScanRecordFile>& files)
 {
+    const size_t fixedBytes =
+        version >= kScanRecordVersion ? kScanRecordFileFixedBytes : kScanRecordUndigestedFileFixedBytes;
     uint64_t count = 0;
-    if (!cursor.Take64(count) || count > cursor.Left() / kScanRecordFileFixedBytes)
-        return eScanRecordCheck::BadFileCount;
+    if (!cursor.Take64(count) || count > cursor.Left() / fixedBytes) return eScanRecordCheck::BadFileCount;
     files.resize(static_cast<size_t>(count));
     for (size_t i = 0; i < files.size(); ++i) {
-        if (!ReadFile(cursor, files[i])) return eScanRecordCheck::BadFile;
+        if (!ReadFile(cursor, version, files[i])) return eScanRecordCheck::BadFile;
         if (!ParentComesEarlier(files, i)) return eScanRecordCheck::BadFileOrder;
     }
     return eScanRecordCheck::Ok;
@@ -177,7 +189,7 @@ eScanRecordCheck CDRScanRecordReader::Read(ByteSpan bytes, tagScanRecord& record
     CRecordCursor cursor(body);
     const eScanRecordCheck disk = ReadDisk(cursor, read);
     if (disk != eScanRecordCheck::Ok) return disk;
-    const eScanRecordCheck files = ReadFiles(cursor, read.files);
+    const eScanRecordCheck files = ReadFiles(cursor, read.version, read.files);
     if (files != eScanRecordCheck::Ok) return files;
     if (cursor.Left() != 0) return eScanRecordCheck::TrailingBytes;
     record = std::move(read);

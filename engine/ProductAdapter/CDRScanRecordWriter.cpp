@@ -46,7 +46,9 @@ bool FitsCaps(const tagScanRecord& record)
     // The reader refuses a scanned partition whose end wraps.
     if (record.scanned.sizeBytes > ~uint64_t(0) - record.scanned.startOffsetBytes) return false;
     for (const tagScanRecordFile& file : record.files) {
-        if (file.name.size() > kScanRecordMaxNameBytes || file.custom.size() > kScanRecordMaxCustomBytes) return false;
+        if (file.name.size() > kScanRecordMaxNameBytes || file.custom.size() > kScanRecordMaxCustomBytes ||
+            file.digest.lengthBytes > kMaxRecordDigestBytes)
+            return false;
     }
     return true;
 }
@@ -73,6 +75,9 @@ void PutBody(std::vector<uint8_t>& out, const tagScanRecord& record)
         PutBytes(out, file.exchange);
         Put32(out, static_cast<uint32_t>(file.name.size()));
         Put32(out, static_cast<uint32_t>(file.custom.size()));
+        Put64(out, file.digest.hash);
+        Put64(out, file.digest.offsetBytes);
+        Put32(out, file.digest.lengthBytes);
         PutBytes(out, file.name);
         PutBytes(out, file.custom);
     }

@@ -5,7 +5,7 @@
 // Layout (little-endian):
 //   offset  size  value
 //   0       8     magic "TVRSCAN\0"
-//   8       4     version, 3 (1 and 2 are still read)
+//   8       4     version, 4 (1 to 3 are still read)
 //   12      4     header length, 24
 //   16      8     body length: bytes between the header and the checksum
 //   24      ...   body
@@ -25,8 +25,12 @@
 // the partition scanned, so two partitions of one label share its records.
 //   files:      count (8), then per file: saved id (8), saved parent id (8,
 //               all ones for the top level), the record's 64-byte exchange
-//               form, name length (4), custom-data length (4), the UTF-8
-//               name, the custom data
+//               form, name length (4), custom-data length (4), the digest
+//               of the file-system record the scan read for the file: hash
+//               (8), offset on the device in bytes (8), length (4, 0 when
+//               none was kept); then the UTF-8 name, the custom data
+// Version 3 keeps no digests: its files are not compared with their
+// records when they are copied.
 // A parent is always a file that comes earlier in the record, so reading
 // needs no second pass and no link can form a cycle.
 #pragma once
@@ -37,10 +41,13 @@
 #include <string>
 #include <vector>
 
+#include "FileInfo/DRRecordDigest.h"
+
 namespace NORV {
 
 inline constexpr std::array<uint8_t, 8> kScanRecordMagic = {'T', 'V', 'R', 'S', 'C', 'A', 'N', 0};
-inline constexpr uint32_t kScanRecordVersion = 3;
+inline constexpr uint32_t kScanRecordVersion = 4;
+inline constexpr uint32_t kScanRecordUndigestedVersion = 3;
 inline constexpr uint32_t kScanRecordDiskOnlyVersion = 2;
 inline constexpr uint32_t kScanRecordUnnamedVersion = 1;
 inline constexpr size_t kScanRecordHeaderBytes = 24;
@@ -48,7 +55,8 @@ inline constexpr size_t kScanRecordChecksumBytes = 4;
 inline constexpr size_t kScanRecordDeviceFixedBytes = 32;
 inline constexpr size_t kScanRecordPartitionBytes = 40;
 inline constexpr size_t kScanRecordUnnamedPartitionBytes = 24;
-inline constexpr size_t kScanRecordFileFixedBytes = 88;
+inline constexpr size_t kScanRecordFileFixedBytes = 108;
+inline constexpr size_t kScanRecordUndigestedFileFixedBytes = 88;
 inline constexpr size_t kScanRecordExchangeBytes = 64;
 inline constexpr uint64_t kScanRecordNoParent = ~uint64_t(0);
 
@@ -97,6 +105,7 @@ struct tagScanRecordFile {
     std::array<uint8_t, kScanRecordExchangeBytes> exchange{};
     std::string name;
     std::vector<uint8_t> custom;
+    tagRecordDigest digest;  // none in a record older than version 4
 };
 
 struct tagScanRecord {

@@ -46,6 +46,7 @@ bool SavedFileOf(IDRFileInfo* record, uint64_t id, uint64_t parentId, tagScanRec
     if (customBytes < 0 || static_cast<uint32_t>(customBytes) > kScanRecordMaxCustomBytes) return false;
     file.custom.assign(static_cast<size_t>(customBytes), 0);
     if (customBytes > 0 && record->GetCustomData(file.custom.data(), customBytes) != 0) return false;
+    file.digest = record->GetRecordDigest();
     return file.name.size() <= kScanRecordMaxNameBytes;
 }
 
@@ -106,7 +107,8 @@ eScanRecordDisk ScanRecordDriveOf(const tagScanRecord& record, const tagScanReco
 {
     const eScanRecordDisk disk = drive.device ? ScanRecordDiskOf(record, drive.device) : eScanRecordDisk::Other;
     if (disk == eScanRecordDisk::Other) return disk;
-    if (record.version == kScanRecordVersion) return record.scanned == drive.partition ? disk : eScanRecordDisk::Other;
+    if (record.version >= kScanRecordUndigestedVersion)
+        return record.scanned == drive.partition ? disk : eScanRecordDisk::Other;
     // Filed under the drive's name alone: another partition of that name could have made it.
     return drive.nameShared ? eScanRecordDisk::Other : disk;
 }

@@ -9,6 +9,7 @@
 #include "DataManager/IDRDataManager.h"
 #include "DataRecoveryCommon/DRInterfaceNames.h"
 #include "Device/IDRDevice.h"
+#include "FileInfo/DRRecordDigest.h"
 #include "FileSystem/CDRClusterChainWalker.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "FileSystemCommon/CDRExFatFdt.h"
@@ -41,6 +42,7 @@ struct CDRExfatFolderWalk::tagOpenFolder {
     std::vector<uint8_t> bytes;
     unsigned long long nextSlot;
     unsigned long long slots;
+    std::vector<unsigned long long> clusters;  // those read, in folder order
 };
 
 CDRExfatFolderWalk::CDRExfatFolderWalk(IDRFileSystem& fileSystem, CDRFatRecordStore& store, CDRExfatScanMarks& marks,
@@ -99,7 +101,7 @@ bool CDRExfatFolderWalk::ReadClusters(unsigned long long firstCluster, unsigned 
 }
 
 bool CDRExfatFolderWalk::ReadFolder(unsigned long long firstCluster, bool noFatChain, unsigned long long byteOffset,
-                                    unsigned long long length, uint8_t* dest)
+                                    unsigned long long length, uint8_t* dest, std::vector<unsigned long long>& clusters)
 {
     const unsigned long long skip = byteOffset / m_clusterBytes;
     if (noFatChain) {
@@ -107,7 +109,10 @@ bool CDRExfatFolderWalk::ReadFolder(unsigned long long firstCluster, bool noFatC
         const unsigned long long cluster = firstCluster + skip;
         if (cluster < firstCluster || cluster >= m_fatEntryCount) return true;
         const unsigned long long available = (m_fatEntryCount - cluster) * m_clusterBytes;
-        return ReadClusters(cluster, std::min(length, available), dest);
+        const unsigned long long bytes = std::min(length, available);
+        for (unsigned long long k = 0; k < (bytes + m_clusterBytes - 1) / m_clusterBytes; ++k)
+            clusters.push_back(cluster + k);
+        return ReadClusters(cluster, bytes, dest);
     }
     std::unordered_set<unsigned long long> met{firstCluster};
     auto next = [&](unsigned long long cluster) {
@@ -129,6 +134,7 @@ bool CDRExfatFolderWalk::ReadFolder(unsigned long long firstCluster, bool noFatC
             following = next(last);
         }
         const unsigned long long bytes = std::min(runBytes, length - done);
+        for (unsigned long long k = cluster; k <= last; ++k) clusters.push_back(k);
         if (!ReadClusters(cluster, bytes, dest + done)) return false;
         done += bytes;
         cluster = following;
@@ -174,12 +180,13 @@ int CDRExfatFolderWalk::Walk(IDRFileInfo& root)
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    if (!ReadFolder(rootCluster, false, 0, rootBytes, bytes.data())) return -1;
+    std::vector<unsigned long long> clusters;
+    if (!ReadFolder(rootCluster, false, 0, rootBytes, bytes.data(), clusters)) return -1;
     if (!IsFolderContent(bytes, rootCluster)) return 0;
     m_marks.Set(rootCluster, kExfatMarkOpenFolder);
     m_store.SetFolderDataId(rootCluster, root.GetFileID());
     m_store.SetFolderRead(rootCluster);
-    stack.push_back({Record::Share(&root), std::move(bytes), 0, rootBytes / kEntryBytes});
+    stack.push_back({Record::Share(&root), std::move(bytes), 0, rootBytes / kEntryBytes, std::move(clusters)});
     m_heldBytes = rootBytes;
 
     int result = 0;
@@ -205,6 +212,7 @@ bool CDRExfatFolderWalk::TakeEntrySet(std::vector<tagOpenFolder>& stack, int& re
         CDRExFatFdt block(open.bytes.data(), static_cast<int>(open.bytes.size()), false, false);
         const int used = block.GetExFatFDT(static_cast<int>(open.nextSlot), entry.Get());
         if (used <= 0) return false;
+        KeepSetDigest(open, open.nextSlot, used, *entry);
         open.nextSlot += static_cast<unsigned long long>(used);
     }
     const bool folderDeleted = stack[depth].folder->GetIsFileDeleted() != 0;
@@ -232,6 +240,22 @@ bool CDRExfatFolderWalk::TakeEntrySet(std::vector<tagOpenFolder>& stack, int& re
         return false;
     }
     return true;
+}
+
+void CDRExfatFolderWalk::KeepSetDigest(const tagOpenFolder& folder, unsigned long long slot, int used,
+                                       IDRFileInfo& entry)
+{
+    const unsigned long long offset = slot * kEntryBytes;
+    const unsigned long long length = static_cast<unsigned long long>(used) * kEntryBytes;
+    const unsigned long long first = offset / m_clusterBytes;
+    const unsigned long long last = (offset + length - 1) / m_clusterBytes;
+    if (used <= 0 || last >= folder.clusters.size() || offset + length > folder.bytes.size()) return;
+    // A set split over clusters apart has no one place to read it again.
+    for (unsigned long long k = first + 1; k <= last; ++k)
+        if (folder.clusters[k] != folder.clusters[first] + (k - first)) return;
+    const unsigned long long sector = m_fileSystem.GetSectorOfFirstCluser(folder.clusters[first]);
+    if (sector == kNone || sector > (kNone - m_clusterBytes) / m_bytesPerSector) return;
+    KeepRecordDigest(entry, sector * m_bytesPerSector + offset % m_clusterBytes, folder.bytes.data() + offset, length);
 }
 
 bool CDRExfatFolderWalk::FileEntry(IDRFileInfo& entry, tagOpenFolder& folder, bool folderDeleted)
@@ -300,13 +324,15 @@ bool CDRExfatFolderWalk::OpenFolder(IDRFileInfo& entry, unsigned long long resum
         return false;
     }
     const unsigned long long firstBytes = std::min(m_clusterBytes, sizeBytes);
-    if (!ReadFolder(cluster, noFatChain, 0, firstBytes, bytes.data())) return false;
+    std::vector<unsigned long long> clusters;
+    if (!ReadFolder(cluster, noFatChain, 0, firstBytes, bytes.data(), clusters)) return false;
     if (!IsFolderContent(bytes, cluster)) return true;
     if (sizeBytes > firstBytes &&
-        !ReadFolder(cluster, noFatChain, firstBytes, sizeBytes - firstBytes, bytes.data() + firstBytes))
+        !ReadFolder(cluster, noFatChain, firstBytes, sizeBytes - firstBytes, bytes.data() + firstBytes, clusters))
         return false;
     m_marks.Set(cluster, kExfatMarkOpenFolder);
-    stack.push_back({Record::Share(&entry), std::move(bytes), resumeBytes / kEntryBytes, sizeBytes / kEntryBytes});
+    stack.push_back({Record::Share(&entry), std::move(bytes), resumeBytes / kEntryBytes, sizeBytes / kEntryBytes,
+                     std::move(clusters)});
     m_heldBytes += sizeBytes;
     return true;
 }

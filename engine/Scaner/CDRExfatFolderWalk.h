@@ -52,14 +52,18 @@ private:
     // Reads length bytes of a folder from byteOffset (a whole number of
     // clusters): along its FAT chain, or as one extent without one. Bytes no
     // cluster supplies stay as they were. False when the device cannot be read.
+    // The clusters read are appended to `clusters` in folder order.
     bool ReadFolder(unsigned long long firstCluster, bool noFatChain, unsigned long long byteOffset,
-                    unsigned long long length, uint8_t* dest);
+                    unsigned long long length, uint8_t* dest, std::vector<unsigned long long>& clusters);
     bool ReadClusters(unsigned long long firstCluster, unsigned long long count, uint8_t* dest);
     unsigned long long RootChainBytes();
     bool IsFolderContent(std::vector<uint8_t>& bytes, unsigned long long cluster);
     unsigned long long ParentPositionOf(IDRFileInfo& folder) const;
     // One entry set at the current folder's next slot; false ends the folder.
     bool TakeEntrySet(std::vector<tagOpenFolder>& stack, int& result);
+    // Keeps on `entry` the digest of its set, `used` entries from `slot` of
+    // the folder, when they lie in consecutive clusters.
+    void KeepSetDigest(const tagOpenFolder& folder, unsigned long long slot, int used, IDRFileInfo& entry);
     // Files a decoded entry; true when it was filed.
     bool FileEntry(IDRFileInfo& entry, tagOpenFolder& folder, bool folderDeleted);
     void MarkFileClusters(IDRFileInfo& entry);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "DataManager/IDRDataManager.h"
+#include "FileInfo/DRRecordDigest.h"
 #include "FileSystem/CDRClusterChainWalker.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "FileSystemCommon/CDRFat32Fdt.h"
@@ -137,28 +138,33 @@ int CDRFat32FolderWalk::WalkFolder(IDRFileInfo& folder, bool isRoot, bool descen
         }
         first = false;
         const int slots = static_cast<int>(bytes / kEntryBytes);
-        const int next = DecodeBlock(block, slot, slots, length - offset <= clusterBytes, folder, descend, found);
+        const int next = DecodeBlock({buffer.data(), block, *stream, offset}, slot, slots,
+                                     length - offset <= clusterBytes, folder, descend, found);
         if (next < 0) break;
         offset += static_cast<unsigned long long>(next) * kEntryBytes;
     }
     return 0;
 }
 
-int CDRFat32FolderWalk::DecodeBlock(CDRFat32Fdt& block, int slot, int slots, bool lastBlock, IDRFileInfo& folder,
-                                    bool descend, std::vector<Record>& found)
+int CDRFat32FolderWalk::DecodeBlock(const tagFolderBlock& block, int slot, int slots, bool lastBlock,
+                                    IDRFileInfo& folder, bool descend, std::vector<Record>& found)
 {
     const int start = slot;
     while (slot < slots) {
         if (!lastBlock && slots - slot <= kCarrySlots && slot > start) return slot;
         Record entry = Record::Adopt(CreateFileInfo(kDRFileTypeUndecided));
         if (!entry) return -1;
-        const int used = block.GetFat32FDT(slot, entry.Get());
+        const int used = block.entries.GetFat32FDT(slot, entry.Get());
         if (used <= 0) return -1;
         // A long name cut by the block's end: the next read starts with it,
         // unless it already started this block (a name longer than a block).
         if (entry->GetFileType() == kDRFileTypeUndecided) {
             if (!lastBlock && slot > start) return slot;
         } else if ((entry->GetFileAttr() & kAttrVolumeLabel) == 0) {
+            // The short entry, last of the set, says where the data lies and how long it is.
+            const unsigned long long shortEntry = static_cast<unsigned long long>(slot + used - 1) * kEntryBytes;
+            KeepRecordDigest(*entry, block.stream, block.offset + shortEntry, block.bytes + shortEntry,
+                             static_cast<uint32_t>(kEntryBytes), m_bytesPerSector);
             HandleEntry(*entry, folder, descend, found);
         }
         slot += used;

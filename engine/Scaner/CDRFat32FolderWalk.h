@@ -20,6 +20,7 @@
 namespace NORV {
 
 class IDRFileSystem;
+class IDRFileStream;
 class CDRFat32Fdt;
 
 class CDRFat32FolderWalk {
@@ -48,12 +49,21 @@ private:
     void WalkPending(std::vector<Record>& pending, bool descend);
     void ReadUnreadFolders();
 
+    // One block of a folder's entries as read: its bytes, their entries, and
+    // where they lie in the folder's stream.
+    struct tagFolderBlock {
+        const uint8_t* bytes;
+        CDRFat32Fdt& entries;
+        IDRFileStream& stream;
+        unsigned long long offset;
+    };
+
     unsigned long long ClusterBytes() const;
     // Reads one folder; its new subfolders are appended to found in entry order.
     int WalkFolder(IDRFileInfo& folder, bool isRoot, bool descend, std::vector<Record>& found);
     // Decodes the entries of one block from slot; the first unhandled slot,
     // or -1 at the folder's end.
-    int DecodeBlock(CDRFat32Fdt& block, int slot, int slots, bool lastBlock, IDRFileInfo& folder, bool descend,
+    int DecodeBlock(const tagFolderBlock& block, int slot, int slots, bool lastBlock, IDRFileInfo& folder, bool descend,
                     std::vector<Record>& found);
     void HandleEntry(IDRFileInfo& entry, IDRFileInfo& folder, bool descend, std::vector<Record>& found);
     void NamePlaceholder(unsigned long long id, IDRFileInfo& entry);

@@ -5,6 +5,7 @@
 #include "ByteSpan.h"
 #include "Common/CDRTaskCtrl.h"
 #include "DataRecoveryCommon/DRInterfaceNames.h"
+#include "FileInfo/DRRecordDigest.h"
 #include "FileSystem/CDRFileSystemNtfs.h"
 #include "FileSystemCommon/CDRMftRecord.h"
 #include "Scaner/CDRNtfsRecordReader.h"
@@ -166,6 +167,9 @@ int CDRNtfsFastScan::RunMftPass()
     CDRTaskCtrl* task = GetScanTask();
     if (!task) return -1;
     std::vector<unsigned char> buffer(m_recordBytes, 0);
+    // The fix-up rewrites each sector's last bytes: the digest is of what
+    // lies on the disk, so a copy read again compares as it is.
+    std::vector<unsigned char> raw(m_recordBytes, 0);
     const long long streamBytes = m_mftStream->GetSize();
     m_mftStream->SetTmpBufferSize(static_cast<int>(
         std::min<uint64_t>(static_cast<uint64_t>(std::max(streamBytes, 0ll)), m_recordBytes * kPassCacheRecords)));
@@ -179,11 +183,10 @@ int CDRNtfsFastScan::RunMftPass()
                                [this](uint64_t slot, std::vector<unsigned char>& out) { return ReadSlot(slot, out); });
     for (uint64_t index = 0; index < count; ++index) {
         task->SetTaskLeft(count - index);
-        if (!ReadSlot(index, buffer) ||
-            !bIsMftRecord(buffer.data(), static_cast<int>(m_recordBytes), m_volumeSectorBytes, true)) {
-            continue;
-        }
-        if (!ScanSlot(reader, index, buffer)) return -1;
+        if (!ReadSlot(index, buffer)) continue;
+        raw.assign(buffer.begin(), buffer.end());
+        if (!bIsMftRecord(buffer.data(), static_cast<int>(m_recordBytes), m_volumeSectorBytes, true)) continue;
+        if (!ScanSlot(reader, index, buffer, raw)) return -1;
     }
     m_scanDone = true;
     task->SetTaskLeft(0);
@@ -198,7 +201,8 @@ bool CDRNtfsFastScan::ReadSlot(uint64_t index, std::vector<unsigned char>& buffe
            m_mftStream->Read(static_cast<long long>(offset), buffer.data(), m_recordBytes) == 0;
 }
 
-bool CDRNtfsFastScan::ScanSlot(CDRNtfsRecordReader& reader, uint64_t index, std::vector<unsigned char>& buffer)
+bool CDRNtfsFastScan::ScanSlot(CDRNtfsRecordReader& reader, uint64_t index, std::vector<unsigned char>& buffer,
+                               const std::vector<unsigned char>& raw)
 {
     const uint64_t count = m_table.Count();
     tagNtfsScannedRecord scanned;
@@ -206,6 +210,7 @@ bool CDRNtfsFastScan::ScanSlot(CDRNtfsRecordReader& reader, uint64_t index, std:
     IDRFileInfo& file = *scanned.file;
     file.SetFilePosition(static_cast<uint64_t>(m_mftStream->GetSector(static_cast<long long>(index * m_recordBytes))));
     file.SetFilePositionType(kPositionMftSector);
+    KeepRecordDigest(file, *m_mftStream, index * m_recordBytes, raw.data(), m_recordBytes, m_bytesPerSector);
     if (index == kLogFileIndex && scanned.name == kLogFileName && !CollectLogPages(buffer, file.GetFileSize())) {
         return false;
     }

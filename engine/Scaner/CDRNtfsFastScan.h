@@ -71,7 +71,9 @@ private:
     uint64_t VolumeLimitBytes();
     bool InitRebuild();
     bool ReadSlot(uint64_t index, std::vector<unsigned char>& buffer);
-    bool ScanSlot(CDRNtfsRecordReader& reader, uint64_t index, std::vector<unsigned char>& buffer);
+    // `buffer` holds the record fixed up, `raw` as it lies on the disk.
+    bool ScanSlot(CDRNtfsRecordReader& reader, uint64_t index, std::vector<unsigned char>& buffer,
+                  const std::vector<unsigned char>& raw);
     bool CollectLogPages(const std::vector<unsigned char>& record, uint64_t sizeBytes);
     CDRRefPtr<IDRFileInfo> MakeRootRecord();
     void ClearRebuild();

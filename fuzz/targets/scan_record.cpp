@@ -3,7 +3,8 @@
 // them are reached; and its disk alone read from its front, as the reuse
 // offer reads it. What the offer reads from the front must be what the
 // import reads from the whole, and a record of the current version that
-// reads must be written back byte for byte.
+// reads must be written back byte for byte, and no record digest it hands
+// on to the copies is longer than any record.
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzRequire(front.version == whole.version && front.device == whole.device &&
                     front.partitions == whole.partitions && front.scanned == whole.scanned,
                 "the front of a record names another drive than the whole");
+    for (const tagScanRecordFile& file : whole.files)
+        FuzzRequire(file.digest.lengthBytes <= kMaxRecordDigestBytes, "a record digest longer than any record is read");
     if (whole.version == kScanRecordVersion)
         FuzzRequire(CDRScanRecordWriter::Encode(whole) == sealed, "a sound record is not written back as read");
     return 0;

@@ -506,6 +506,7 @@ TEST(CDRFileInfoTest, CopyFileInfoGivesARecordItsOwnEqualInformation)
     Record original = MakeExchangeRecord();
     original->DecCopy();
     original->SetIsReNamed(1);
+    original->SetRecordDigest({0x1122334455667788ull, 0x100200ull, 32});
     Record copy = NewRecord(0);
     copy->CopyFileInfo(original.Get());
     EXPECT_NE(copy->GetCopyID(), original->GetCopyID());
@@ -514,6 +515,10 @@ TEST(CDRFileInfoTest, CopyFileInfoGivesARecordItsOwnEqualInformation)
     ASSERT_EQ(copy->GetFileInfo(b, 64), 0);
     EXPECT_EQ(0, std::memcmp(a, b, 64));
     EXPECT_EQ(copy->IsReNamed(), 1);
+    // The record the scan read for the file still judges the copy.
+    EXPECT_EQ(copy->GetRecordDigest().hash, 0x1122334455667788ull);
+    EXPECT_EQ(copy->GetRecordDigest().offsetBytes, 0x100200ull);
+    EXPECT_EQ(copy->GetRecordDigest().lengthBytes, 32u);
     EXPECT_EQ(NameOf(copy), "abc");
     unsigned char custom[5] = {};
     ASSERT_EQ(copy->GetCustomData(custom, 5), 0);

@@ -55,6 +55,7 @@ tagScanRecord SmallRecord()
     record.scanned = record.partitions[0];
     record.files = {SavedFile(0, kScanRecordNoParent, "hard drive"), SavedFile(1, 0, "DCIM", {1, 2, 3}),
                     SavedFile(2, 1, "a.jpg")};
+    record.files[2].digest = {0x0123456789ABCDEFull, 2048 * 512 + 0x4020, 32};
     return record;
 }
 
@@ -86,8 +87,30 @@ void Erase(std::vector<uint8_t>& bytes, size_t offset, size_t length)
                 bytes.begin() + static_cast<std::ptrdiff_t>(offset + length));
 }
 
-// The record in an older layout: version 2 names no scanned partition, and
-// version 1 names no disk either (no node, no volume serials).
+uint32_t Le32At(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | bytes[offset + static_cast<size_t>(i)];
+    return value;
+}
+
+// The files from `firstFile` on without their record digests.
+void EraseDigests(std::vector<uint8_t>& bytes, size_t firstFile, size_t files)
+{
+    constexpr size_t kNameLength = 80;
+    constexpr size_t kCustomLength = 84;
+    size_t at = firstFile;
+    for (size_t i = 0; i < files; ++i) {
+        const size_t named = Le32At(bytes, at + kNameLength) + Le32At(bytes, at + kCustomLength);
+        Erase(bytes, at + kScanRecordUndigestedFileFixedBytes,
+              kScanRecordFileFixedBytes - kScanRecordUndigestedFileFixedBytes);
+        at += kScanRecordUndigestedFileFixedBytes + named;
+    }
+}
+
+// The record in an older layout: version 3 keeps no record digests,
+// version 2 names no scanned partition either, and version 1 names no disk
+// (no node, no volume serials).
 std::vector<uint8_t> AsVersion(const tagScanRecord& record, uint32_t version)
 {
     tagScanRecord older = record;
@@ -95,7 +118,9 @@ std::vector<uint8_t> AsVersion(const tagScanRecord& record, uint32_t version)
     std::vector<uint8_t> bytes = CDRScanRecordWriter::Encode(older);
     const size_t nodeLength = kBody + kScanRecordDeviceFixedBytes + older.device.identifier.size();
     const size_t firstPartition = nodeLength + 4 + older.device.node.size() + 4;
-    Erase(bytes, firstPartition + older.partitions.size() * kScanRecordPartitionBytes, kScanRecordPartitionBytes);
+    const size_t scanned = firstPartition + older.partitions.size() * kScanRecordPartitionBytes;
+    EraseDigests(bytes, scanned + kScanRecordPartitionBytes + 8, older.files.size());
+    if (version < kScanRecordUndigestedVersion) Erase(bytes, scanned, kScanRecordPartitionBytes);
     if (version == kScanRecordUnnamedVersion) {
         for (size_t i = older.partitions.size(); i-- > 0;)
             Erase(bytes, firstPartition + i * kScanRecordPartitionBytes + kScanRecordUnnamedPartitionBytes, 16);
@@ -127,6 +152,9 @@ TEST(ScanRecordReaderTest, ASoundRecordReadsBackWhole)
         EXPECT_EQ(read.files[i].exchange, written.files[i].exchange);
         EXPECT_EQ(read.files[i].name, written.files[i].name);
         EXPECT_EQ(read.files[i].custom, written.files[i].custom);
+        EXPECT_EQ(read.files[i].digest.hash, written.files[i].digest.hash);
+        EXPECT_EQ(read.files[i].digest.offsetBytes, written.files[i].digest.offsetBytes);
+        EXPECT_EQ(read.files[i].digest.lengthBytes, written.files[i].digest.lengthBytes);
     }
 }
 
@@ -168,6 +196,8 @@ TEST(ScanRecordReaderTest, DamagedRecordsAreRefusedByTheRightCheck)
         {"custom data above its cap", kFirstFile + 84, kScanRecordMaxCustomBytes + 1, 4, true,
          eScanRecordCheck::BadFile},
         {"NUL inside a name", kFirstFile + kScanRecordFileFixedBytes + 4, 0, 1, true, eScanRecordCheck::BadFile},
+        {"record digest above the largest record", kFirstFile + 104, kMaxRecordDigestBytes + 1, 4, true,
+         eScanRecordCheck::BadFile},
         {"parent of a later file", kSecondFile + 8, 2, 8, true, eScanRecordCheck::BadFileOrder},
         {"parent of itself", kSecondFile + 8, 1, 8, true, eScanRecordCheck::BadFileOrder},
         {"unknown parent", kSecondFile + 8, 77, 8, true, eScanRecordCheck::BadFileOrder},
@@ -194,7 +224,8 @@ TEST(ScanRecordReaderTest, DamagedRecordsAreRefusedByTheRightCheck)
 TEST(ScanRecordReaderTest, OlderRecordsThatNameNoPartitionOrNoDiskAreStillRead)
 {
     const tagScanRecord written = SmallRecord();
-    for (const uint32_t version : {kScanRecordDiskOnlyVersion, kScanRecordUnnamedVersion}) {
+    for (const uint32_t version :
+         {kScanRecordUndigestedVersion, kScanRecordDiskOnlyVersion, kScanRecordUnnamedVersion}) {
         SCOPED_TRACE(version);
         tagScanRecord read;
         ASSERT_EQ(CDRScanRecordReader::Read(ByteSpan(AsVersion(written, version)), read), eScanRecordCheck::Ok);
@@ -206,9 +237,12 @@ TEST(ScanRecordReaderTest, OlderRecordsThatNameNoPartitionOrNoDiskAreStillRead)
         const std::array<uint8_t, 16> serial =
             version == kScanRecordUnnamedVersion ? std::array<uint8_t, 16>{} : written.partitions[0].volumeUuid;
         EXPECT_EQ(read.partitions[0].volumeUuid, serial);
-        EXPECT_TRUE(read.scanned == tagScanRecordPartition{}) << "no partition is named";
+        const tagScanRecordPartition named =
+            version < kScanRecordUndigestedVersion ? tagScanRecordPartition{} : written.scanned;
+        EXPECT_TRUE(read.scanned == named);
         ASSERT_EQ(read.files.size(), 3u);
         EXPECT_EQ(read.files[2].name, "a.jpg");
+        EXPECT_EQ(read.files[2].digest.lengthBytes, 0u) << "no record is compared";
     }
 }
 
@@ -393,6 +427,31 @@ TEST_F(ScanRecordRoundTripTest, AnImportedRecordGivesTheSameTreesAndReadableFile
     const std::string again = m_folder.File("again.tvr");
     ASSERT_EQ(m_importer->ExportResult(&m_importedViews.pathTree, again.c_str()), 0);
     EXPECT_EQ(ReadAll(again), ReadAll(m_record));
+}
+
+// A file read back from a record is still judged by the entry the scan read
+// for it: its entry overwritten since, it alone is not copied.
+TEST_F(ScanRecordRoundTripTest, AnImportedFileIsStillJudgedByItsOwnEntry)
+{
+    ASSERT_EQ(Import(m_record), 0);
+    std::string image = ReadAll(m_disk.Image());
+    const std::string shortName = "NOTES   TXT";
+    size_t entry = 0;
+    while (entry < image.size() && image.compare(entry, shortName.size(), shortName) != 0) entry += 32;
+    ASSERT_LT(entry, image.size());
+    image.replace(entry, 32, std::string(32, '\0'));
+    std::ofstream(m_disk.Image(), std::ios::binary | std::ios::in | std::ios::out)
+        .write(image.data(), static_cast<std::streamsize>(image.size()));
+
+    TickWholeTree(m_importedViews.pathTree);
+    CTestFolder destination;
+    CRecoveryRun run(128);
+    ASSERT_TRUE(run.Run(*m_importer, destination.Path() + "/", kTreePath << 2, m_importedViews.Info()));
+    std::map<std::string, int32_t> outcomes;
+    for (const tagRecoveryOutcome& outcome : run.Outcomes()) outcomes[outcome.name] = outcome.outcome;
+    EXPECT_EQ(outcomes["notes.txt"], kOutcomeSourceChanged);
+    EXPECT_EQ(outcomes["b.jpg"], kOutcomeSuccess);
+    EXPECT_EQ(outcomes["f07.txt"], kOutcomeSuccess);
 }
 
 TEST_F(ScanRecordRoundTripTest, TruncatedOrAlteredRecordsAreRefusedAndLogged)
