@@ -26,6 +26,8 @@ DestinationProblem CExportDestination::Problem() const
 
 CExportFileThread* CExportDestination::MakeCopy(QObject* parent, const tagSTD_FILEINFO* record, bool& onScannedDrive)
 {
-    return new CExportFileThread(parent, MakeExportFolder(*m_destination, onScannedDrive), m_destination->Rights(),
-                                 record);
+    auto* copy = new CExportFileThread(parent, MakeExportFolder(*m_destination, onScannedDrive),
+                                       m_destination->Rights(), record);
+    copy->TakeDestination(std::move(m_destination));
+    return copy;
 }

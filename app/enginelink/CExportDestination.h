@@ -28,7 +28,8 @@ public:
     DestinationProblem Problem() const;
     // The single-file copy of the record into the folder, which is made once
     // the destination is found off the scanned drive (onScannedDrive is set
-    // when it lies there); not started.
+    // when it lies there); not started. The copy takes the destination over:
+    // nothing else is asked of this one afterwards.
     CExportFileThread* MakeCopy(QObject* parent, const tagSTD_FILEINFO* record, bool& onScannedDrive);
 
 private:

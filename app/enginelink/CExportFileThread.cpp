@@ -39,6 +39,11 @@ CExportFileThread::CExportFileThread(QObject* parent, NORV::CDRUniqueFd folder,
 
 CExportFileThread::~CExportFileThread() { Stop(); }
 
+void CExportFileThread::TakeDestination(std::unique_ptr<NORV::CDRRecoveryDestination> destination)
+{
+    m_destination = std::move(destination);
+}
+
 void CExportFileThread::Stop()
 {
     m_stopOrFinished = true;
@@ -137,6 +142,8 @@ void CExportFileThread::run()
         if (failure != eFailure::kNone && failure != eFailure::kDamaged && failure != eFailure::kReadFailed)
             RemoveTarget();
     }
+    // Before the end is told: the page offers only a folder that is there.
+    if (m_destination) m_destination->RemoveEmptyFolders();
     m_failure = failure;
     Publish(100);
     m_success = failure == eFailure::kNone;

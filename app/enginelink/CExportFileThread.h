@@ -20,8 +20,9 @@
 #include "PageRecords.h"
 
 namespace NORV {
+class CDRRecoveryDestination;
 class CDRUniqueFd;
-}
+}  // namespace NORV
 
 class CExportFileThread : public QThread {
     Q_OBJECT
@@ -35,6 +36,9 @@ public:
     ~CExportFileThread() override;
     // Asks the copy to stop and waits for it; a copy cut short is removed.
     void Stop();
+    // Takes over the destination the folder was made in, before the start: a
+    // copy that leaves no file there leaves none of the folders made for it.
+    void TakeDestination(std::unique_ptr<NORV::CDRRecoveryDestination> destination);
 
     // The name the file is written under, or the name it would have had.
     const QString& GetFileName() const { return m_fileName; }
@@ -78,6 +82,7 @@ private:
     void Publish(int percent);
 
     std::unique_ptr<NORV::CDRUniqueFd> m_folder;
+    std::unique_ptr<NORV::CDRRecoveryDestination> m_destination;
     std::optional<BaseCore::tagFileRights> m_rights;  // the file is made with these
     tagSTD_FILEINFO m_record;
     QString m_fileName;

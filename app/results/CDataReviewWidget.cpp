@@ -354,12 +354,15 @@ void CDataReviewWidget::slotReturnHomePage(bool)
         return;
     }
     if (m_browser->isHidden()) return;
+    // Without a saved record there is no storage location to open.
     CMessageDialog dialog(this, MESSAGE_TYPE_WARNING, QString::fromUtf8("返回上一步"), QString(),
-                          QString::fromUtf8("继续返回"), QString::fromUtf8("打开存放位置"), false);
+                          QString::fromUtf8("继续返回"), m_savedRecord ? QString::fromUtf8("打开存放位置") : QString(),
+                          false);
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
     dialog.SetCancelButtonFixedSize(100, 24);
+    dialog.SetCancelButtonVisible(m_savedRecord);
     const int result = dialog.exec();
-    if (result == CMessageDialog::ResultCancel) {
+    if (result == CMessageDialog::ResultCancel && m_savedRecord) {
         // As the invoking user, never as administrator.
         urlopen::CUrlOpener().Open(QUrl::fromLocalFile(GetScanRecordPath()).toEncoded().toStdString());
     } else if (result == CMessageDialog::ResultOk) {

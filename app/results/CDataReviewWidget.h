@@ -51,6 +51,9 @@ public:
     // Tells whether a saved record was made of the scanned disk, so only such
     // a record is offered; none is offered without it. Set before Initialize.
     void SetRecordFit(RecordFit fit) { m_recordFit = std::move(fit); }
+    // Whether a record of these results was saved, so the back question may
+    // point to where records are kept. Set before Initialize.
+    void SetSavedRecord(bool saved) { m_savedRecord = saved; }
     // The deep-scan step; true when the reuse question was closed unanswered.
     bool SetDataScanResult();
     static unsigned int DriveOfflineCallBack();
@@ -135,6 +138,7 @@ private:
     RecordFit m_recordFit;
     bool m_reuse = false;
     QString m_recordPath;
+    bool m_savedRecord = false;
     int m_automaticStep = -1;
     eScanEnd m_scanEnd = eScanEnd::Complete;
 };

@@ -32,6 +32,10 @@ CErrorDataWidget::CErrorDataWidget(QWidget* parent, int result) : QWidget(parent
         picture->setPixmap(QPixmap(ShellResourcePath("/Resources/preview_image_noimage.png")));
         column->addWidget(Text(this, "不支持预览超过30MB的文件", "errDataTipsLabel"), 0, Qt::AlignHCenter);
         column->addWidget(Text(this, kRecoverAfterwards, "pDescriptionTitleLabel"), 0, Qt::AlignHCenter);
+    } else if (result == CReadDataThread::kReadSourceChanged) {
+        // Its zeros or other data would pass for the file: nothing is shown.
+        picture->setPixmap(QPixmap(ShellResourcePath("/Resources/preview_image_nosee.png")));
+        column->addWidget(Text(this, "扫描后源数据已被改动，无法预览", "previewErrorTitle"), 0, Qt::AlignHCenter);
     } else if (result == CReadDataThread::kReadFailed) {
         picture->setPixmap(QPixmap(ShellResourcePath("/Resources/preview_image_nosee.png")));
         column->addWidget(Text(this, "无法预览，可以恢复后查看", "previewErrorTitle"), 0, Qt::AlignHCenter);

@@ -281,8 +281,9 @@ void CExportTaskWidget::InnerExportFinished(bool)
     // A task that failed reads as ended as one that finished: a file without
     // its outcome, or past the slots, was not shown as recovered.
     if (m_recovery && !m_recovery->AllRecorded()) m_allSucceeded = false;
-    // A stopped recovery's bar stays where its progress stood.
-    if (!m_stopped) m_progressBar->setValue(100);
+    // A stopped recovery's bar stays where its progress stood; one that
+    // failed files shows the share that did come back, never a full bar.
+    if (!m_stopped) m_progressBar->setValue(m_allSucceeded ? 100 : ProgressPercent(m_tally.recovered, m_fileCount));
     const QFileInfo folder(m_folder);
     const tagExportEnd end{m_allSucceeded, m_stopped, folder.isDir(), m_fileCount};
     m_statusLabel->setText(QString::fromUtf8(kFinishedFont) + FinishedText(m_tally, end).toHtmlEscaped());

@@ -4,6 +4,7 @@
 
 #include "PreviewDecode.h"
 #include "ProductAdapter/DRFacadeCalls.h"
+#include "ProductAdapter/DRPreviewText.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ void CReadDataThread::ReadAndDecode()
         m_result = kReadStopped;
     else if (length > 0 && static_cast<unsigned long long>(length) > kMaxReadBytes)
         m_result = kReadTooLarge;
+    else if (answer == NORV::kPreviewSourceChanged)
+        m_result = kReadSourceChanged;
     else if (answer == -1 || length < 0)
         m_result = kReadFailed;
     else

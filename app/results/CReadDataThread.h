@@ -24,6 +24,7 @@ public:
         kReadFailed = 3,
         kReadUnsupported = 4,
         kReadNothing = 5,
+        kReadSourceChanged = 6,  // the source changed since the scan
     };
     // Files above 30 MiB are never read.
     static constexpr unsigned long long kMaxReadBytes = 31457280;

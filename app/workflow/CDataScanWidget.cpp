@@ -375,6 +375,8 @@ void CDataScanWidget::slotImportDataThreadFinished()
     m_circle->stopCircle();
     if (failed) {
         MarkScanRecordUnreadable(m_recordFile);
+        // Nothing was loaded from it, and nothing saved: no record stands for these results.
+        m_recordFile.clear();
         auto* box =
             new CMessageDialog(this, MESSAGE_TYPE_CAUTION, QString(),
                                QStringLiteral("无法读取保存的扫描记录，记录可能已损坏，或其扫描的驱动器未连接。"),

@@ -449,6 +449,7 @@ void CRecoveryManagerWidget::HandOverToResults()
     const bool treeMode = !setting || setting->m_bFileTypeTreeDefault;
     m_dataReviewWidget->SetScanEnd(ScanEndOf(scan));
     if (m_driveSelectWidget) m_dataReviewWidget->SetRecordFit(m_driveSelectWidget->RecordFitOfChoice());
+    m_dataReviewWidget->SetSavedRecord(!scan.GetScanRecordFile().isEmpty());
     m_dataReviewWidget->Initialize(scan.GetScanType(), scan.GetTotalSize(), scan.GetFileCount(), scan.GetPathTree(),
                                    scan.GetFileTypeTree(), scan.GetDeleteTree(), m_scene, treeMode, scan.GetMediaFlag(),
                                    scan.GetDriveName());

@@ -334,7 +334,7 @@ bool CDRDataManager::CopyDeep(long long destination, long long source)
 long long CDRDataManager::Insert(long long parent, IDRUnknown* record)
 {
     IDRFileInfo* info = dynamic_cast<IDRFileInfo*>(record);
-    if (!info) return -1;
+    if (!info || !FitsVolume(*info, parent)) return -1;
     Notes notes;
     const long long id = TarskBased::Guarded(TARSK_HERE, -1LL, [&] {
         CCriticalAutoLock lock(m_pDataLock);
@@ -346,6 +346,34 @@ long long CDRDataManager::Insert(long long parent, IDRUnknown* record)
     });
     Notify(notes);
     return id;
+}
+
+bool CDRDataManager::FitsVolume(IDRFileInfo& record, long long parent)
+{
+    // Carved files are bounded by the device where they are found, and go
+    // under folders of their own rather than below parent.
+    const unsigned long long type = record.GetFileType();
+    if (record.IsFolder() == 1 || type == kDRFileTypeFileSystemRoot || IsCarvedFileType(type)) return true;
+    const Record volume = RootAtOrAbove(parent);
+    const unsigned long long volumeBytes = volume ? volume->GetFileSize() : 0;
+    // A size read from damaged or stray records can pass the whole disk: such
+    // a file cannot lie in its volume, and would swell every total it is
+    // counted in. A volume larger than its cut-short image keeps its files.
+    return volumeBytes == 0 || record.GetFileSize() <= volumeBytes;
+}
+
+CDRRefPtr<IDRFileInfo> CDRDataManager::RootAtOrAbove(long long id)
+{
+    // Parent links come from disk: a walk longer than the store is a cycle.
+    const long long steps = GetItemCount();
+    long long current = id;
+    for (long long step = 0; current >= 0 && step <= steps; ++step) {
+        Record record = Record::Adopt(GetFileInfo(current));
+        if (!record) return nullptr;
+        if (record->GetFileType() == kDRFileTypeFileSystemRoot) return record;
+        current = static_cast<long long>(record->GetParentID());
+    }
+    return nullptr;
 }
 
 long long CDRDataManager::InsertLocked(long long parent, IDRFileInfo& record, Notes& notes)
@@ -596,20 +624,10 @@ long long CDRDataManager::InitFileFormatLocked(long long classFolder, const std:
 
 IDRFileSystem* CDRDataManager::GetFileSystem(long long id)
 {
-    // Parent links come from disk: a walk longer than the store is a cycle.
-    const long long steps = GetItemCount();
-    long long current = id;
-    for (long long step = 0; step <= steps; ++step) {
-        Record record = Record::Adopt(GetFileInfo(current));
-        if (!record) return nullptr;
-        if (record->GetFileType() == kDRFileTypeFileSystemRoot) {
-            CDRRefPtr<IDRFileSystemMgr> registry = CDRRefPtr<IDRFileSystemMgr>::Adopt(GetFileSystemMgr());
-            return registry ? registry->GetFileSystem(m_device.Get(), record.Get()) : nullptr;
-        }
-        current = static_cast<long long>(record->GetParentID());
-        if (current < 0) return nullptr;
-    }
-    return nullptr;
+    const Record root = RootAtOrAbove(id);
+    if (!root) return nullptr;
+    CDRRefPtr<IDRFileSystemMgr> registry = CDRRefPtr<IDRFileSystemMgr>::Adopt(GetFileSystemMgr());
+    return registry ? registry->GetFileSystem(m_device.Get(), root.Get()) : nullptr;
 }
 
 IDRUnknown* CDRDataManager::GetDevice() { return CDRRefPtr<IDRUnknown>(m_device).Detach(); }

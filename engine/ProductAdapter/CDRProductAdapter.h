@@ -223,6 +223,9 @@ private:
     bool TakeScannerOf(IDRDevice* device);
     // Ends the tasks that call back into the adapter before it goes.
     void EndAdapterTasks();
+    // How the scanned drive or volume, or the volume the file lies in, changed
+    // since the scan; empty when neither did.
+    std::string SourceChangeOf(IDRFileInfo* record);
     // The current scan's file-type manager, or null.
     CDRRefPtr<IDRFileTypeMgr> GetScanFileTypeMgr();
     // The record of a list row's file (not a folder), one reference; or null.

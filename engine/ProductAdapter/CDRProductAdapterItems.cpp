@@ -184,6 +184,8 @@ int CDRProductAdapter::PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagT
     return TarskBased::Guarded(TARSK_HERE, -1, [&]() -> int {
         const CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(GetRowFileRecord(row, para, views));
         if (!record) return -1;
+        // What would be shown is no longer what the scan found.
+        if (!SourceChangeOf(record.Get()).empty()) return kPreviewSourceChanged;
         const long long previewType = GetPreViewType(GetFileInfoType(record.Get()));
         const auto stopFunction = reinterpret_cast<DRPreviewStop>(stop);
         const DROfficePreviewText office = GetOfficePreviewText();

@@ -166,18 +166,23 @@ bool CDRProductAdapter::IsSourceChanged(unsigned long long id)
     return TarskBased::Guarded(TARSK_HERE, true, [&] {
         const CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(GetFileInfo(id));
         if (!record) return false;
-        CDRSourceCheck check;
-        // The scanned drive or volume, then the volume the file lies in,
-        // which a whole-disk scan found inside it.
-        std::string change = check.VolumeChange(CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem()).Get());
-        if (change.empty())
-            change = check.VolumeChange(CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record.Get())).Get());
+        const std::string change = SourceChangeOf(record.Get());
         if (change.empty()) return false;
         const std::string line = "recovered file \"" + GetFileName(record.Get()) +
                                  "\" was not written: its source changed since the scan: " + change;
         GetTarskLogger()->Write(kLogLevelError, line.c_str());
         return true;
     });
+}
+
+std::string CDRProductAdapter::SourceChangeOf(IDRFileInfo* record)
+{
+    CDRSourceCheck check;
+    // The scanned drive or volume, then the volume the file lies in, which a
+    // whole-disk scan found inside it.
+    std::string change = check.VolumeChange(CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem()).Get());
+    if (change.empty()) change = check.VolumeChange(CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record)).Get());
+    return change;
 }
 
 bool CDRProductAdapter::CopyMatchesScan(unsigned long long id, const unsigned char* head, unsigned int length)

@@ -1,14 +1,18 @@
 #include "ProductAdapter/CDRRecoveryDestination.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <optional>
 
 #include "ProductAdapter/DRRecoveryNames.h"
@@ -90,6 +94,22 @@ bool Unlinked(int fd)
 bool MayFollow(uid_t linkOwner, uid_t folderOwner, uid_t follower)
 {
     return linkOwner == 0 || linkOwner == folderOwner || linkOwner == follower;
+}
+
+// Whether the open folder lies on one of the kernel's own file systems,
+// which hold no files of anyone's: root may pass their permission checks,
+// yet every folder and file made there fails.
+bool OnKernelFileSystem(int folderFd)
+{
+    static const long kKernelTypes[] = {
+        PROC_SUPER_MAGIC, SYSFS_MAGIC,    DEVPTS_SUPER_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC,
+        DEBUGFS_MAGIC,    TRACEFS_MAGIC,  SECURITYFS_MAGIC,   PSTOREFS_MAGIC,     EFIVARFS_MAGIC,
+        BPF_FS_MAGIC,     BINFMTFS_MAGIC, SELINUX_MAGIC,
+    };
+    struct statfs info {};
+    if (fstatfs(folderFd, &info) != 0) return false;
+    return std::find(std::begin(kKernelTypes), std::end(kKernelTypes), static_cast<long>(info.f_type)) !=
+           std::end(kKernelTypes);
 }
 
 // Why a component of the chosen path did not open (its errno).
@@ -191,8 +211,9 @@ CDRRecoveryDestination::CDRRecoveryDestination(const std::string& folder)
     if (!m_root.Valid() || !rights.Held()) return;
     // The nearest folder takes the files or the first missing folder: the
     // user, not the process, must be able to write there (a read-only mount
-    // stops root too).
-    const bool writable = faccessat(m_root.Get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+    // stops root too, and so does a kernel file system).
+    const bool writable =
+        faccessat(m_root.Get(), ".", W_OK | X_OK, AT_EACCESS) == 0 && !OnKernelFileSystem(m_root.Get());
     if (writable)
         m_problem = eDestinationProblem::kNone;
     else
@@ -282,7 +303,9 @@ bool CDRRecoveryDestination::MakeMissing()
     const BaseCore::CFileRightsScope rights(m_rights);
     if (!rights.Held()) return false;
     while (m_root.Valid() && !m_missing.empty()) {
-        m_root = MakeChild(m_root.Get(), m_missing.front());
+        CDRUniqueFd made = MakeChild(m_root.Get(), m_missing.front());
+        if (made.Valid()) m_madeMissing.push_back({std::move(m_root), m_missing.front()});
+        m_root = std::move(made);
         m_missing.erase(m_missing.begin());
     }
     return Valid();
@@ -369,6 +392,11 @@ void CDRRecoveryDestination::RemoveEmptyFolders()
         if (parent.Valid()) unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR);
     }
     m_madeFolders.clear();
+    // The destination's own folders too, when nothing at all was written:
+    // a recovery that kept no file leaves no empty dated folder behind.
+    for (auto made = m_madeMissing.rbegin(); made != m_madeMissing.rend(); ++made)
+        unlinkat(made->parent.Get(), made->name.c_str(), AT_REMOVEDIR);
+    m_madeMissing.clear();
 }
 
 bool CDRRecoveryDestination::FileGone(int folderFd, const std::string& name) const

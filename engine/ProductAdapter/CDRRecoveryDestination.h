@@ -123,8 +123,9 @@ public:
     // since it was written. A file that cannot be looked at for another
     // reason is not gone.
     bool FileGone(int folderFd, const std::string& name) const;
-    // Removes the folders MakeSubFolder made that hold nothing at the end: a
-    // ticked item with no file written below it leaves no empty folder.
+    // Removes the folders MakeSubFolder and MakeMissing made that hold
+    // nothing at the end: a ticked item with no file written below it leaves
+    // no empty folder, a recovery that wrote nothing no destination folder.
     void RemoveEmptyFolders();
 
 private:
@@ -153,6 +154,12 @@ private:
     std::string m_rootText;
     std::unordered_map<std::string, unsigned long> m_nextSuffix;  // per folder and name; a folder's ends with "/"
     std::vector<std::string> m_madeFolders;                       // relative paths, in the order made
+    // A folder of the destination's path MakeMissing made, in its open parent.
+    struct tagMadeMissing {
+        CDRUniqueFd parent;
+        std::string name;
+    };
+    std::vector<tagMadeMissing> m_madeMissing;  // in the order made
 };
 
 }  // namespace NORV

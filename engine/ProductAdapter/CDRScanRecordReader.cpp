@@ -212,6 +212,17 @@ eScanRecordCheck CDRScanRecordReader::ReadDiskOnly(ByteSpan front, tagScanRecord
     return eScanRecordCheck::Ok;
 }
 
+eScanRecordCheck CDRScanRecordReader::CheckLength(ByteSpan front, uint64_t fileBytes)
+{
+    uint32_t version = 0;
+    const eScanRecordCheck header = CheckHeader(front, version);
+    if (header != eScanRecordCheck::Ok) return header;
+    // The header check saw at least a header and a checksum in front.
+    const uint64_t frame = kScanRecordHeaderBytes + kScanRecordChecksumBytes;
+    if (fileBytes < frame || ReadLe64(front, 16) != fileBytes - frame) return eScanRecordCheck::BadBodyLength;
+    return eScanRecordCheck::Ok;
+}
+
 const char* CDRScanRecordReader::Describe(eScanRecordCheck check)
 {
     switch (check) {

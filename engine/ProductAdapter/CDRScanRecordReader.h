@@ -33,6 +33,10 @@ public:
     // (kScanRecordMaxDiskBytes are enough); the checksum over the whole
     // record is not checked, so an import still reads it with Read.
     static eScanRecordCheck ReadDiskOnly(ByteSpan front, tagScanRecord& record);
+    // Whether the body length the front of a record claims is what a file of
+    // fileBytes holds: a record cut short (or appended to) is known before
+    // anything is offered from its front.
+    static eScanRecordCheck CheckLength(ByteSpan front, uint64_t fileBytes);
     // A sentence saying what is wrong, for the log.
     static const char* Describe(eScanRecordCheck check);
 };

@@ -13,7 +13,9 @@ int FileInfoFdt2Std(tagSTD_FILEINFO* info, unsigned long long id);
 int GetStdFileInfo(void* data, tagSTD_FILEINFO& info, E_TREE_TYPE type, tagTreeListInfo views);
 // The preview kind of a row or item; -1.
 int InitPreView(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views);
-// The preview data in a buffer the caller frees with FreeMemoryForExternal; -1.
+// The preview data in a buffer the caller frees with FreeMemoryForExternal;
+// -1, or kPreviewSourceChanged (DRPreviewText.h) when the file's source
+// changed since the scan.
 int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& buffer, int& kind,
                       int& length, void* stop, void* context);
 // Icon cache of the adapter: 1 when the hook or icon was taken, else 0;

@@ -16,6 +16,10 @@ inline constexpr int kPreviewKindUtf16Le = 16;
 inline constexpr int kPreviewKindUtf16Be = 17;
 inline constexpr int kPreviewKind8Bit = 18;  // a byte that cannot start or continue UTF-8
 
+// What the preview call answers, besides 0 and -1, when the file's source
+// changed since the scan: its bytes are no longer what the scan found.
+inline constexpr int kPreviewSourceChanged = -2;
+
 // The kind of a text file: its byte-order mark, else the first deciding byte
 // sequence. The last two bytes are never looked at without a mark. A stop
 // callback (asked before each byte when both it and the context are given)

@@ -93,8 +93,12 @@ int CDRDeepScan::StartScan()
         CreateFileSystemDrv(type, m_fileSystem.Get(), m_dataManager.Get(), m_task.Get(), boot, end));
     // The scanned volume must be the store's first record.
     if (volume && InsertFileSystemInfo(volume.Get()) != 0) return -1;
-    CDRRefPtr<IDRFileSystemDrv> carved = CDRRefPtr<IDRFileSystemDrv>::Adopt(
-        CreateFileSystemDrv(type, m_fileSystem.Get(), m_dataManager.Get(), m_task.Get(), boot, end));
+    // Only a scan that carves has files to file under the format-scan root.
+    CDRRefPtr<IDRFileSystemDrv> carved;
+    if (m_scanType & kScanTypeCarve) {
+        carved = CDRRefPtr<IDRFileSystemDrv>::Adopt(
+            CreateFileSystemDrv(type, m_fileSystem.Get(), m_dataManager.Get(), m_task.Get(), boot, end));
+    }
     if (carved) {
         const long long id = InsertFileSystemInfo(carved.Get());
         if (id != -1) m_dataManager->InitRawId(id);

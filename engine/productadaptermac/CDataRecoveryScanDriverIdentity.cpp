@@ -25,8 +25,9 @@ namespace {
 
 constexpr int kLogLevelError = 3;
 
-// Up to kScanRecordMaxDiskBytes from the start of the file; empty when it cannot be read.
-std::vector<uint8_t> ReadRecordFront(const char* path)
+// Up to kScanRecordMaxDiskBytes from the start of the file, and the file's
+// length; empty when it cannot be read.
+std::vector<uint8_t> ReadRecordFront(const char* path, uint64_t& fileBytes)
 {
     std::vector<uint8_t> bytes(kScanRecordMaxDiskBytes);
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -36,6 +37,7 @@ std::vector<uint8_t> ReadRecordFront(const char* path)
         close(fd);
         return {};
     }
+    fileBytes = static_cast<uint64_t>(info.st_size);
     size_t got = 0;
     while (got < bytes.size()) {
         const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
@@ -55,9 +57,12 @@ int CDataRecoveryScanDriver::GetScanRecordDisk(IListCtrl* list, int row, const c
     CDRRefPtr<IDRDevice> device;
     tagScanRecordDrive drive;
     if (!path || !RecordDriveOfRow(list, row, device, drive)) return kScanRecordDiskUnknown;
-    const std::vector<uint8_t> front = ReadRecordFront(path);
+    uint64_t fileBytes = 0;
+    const std::vector<uint8_t> front = ReadRecordFront(path, fileBytes);
     tagScanRecord record;
-    if (CDRScanRecordReader::ReadDiskOnly(ByteSpan(front), record) != eScanRecordCheck::Ok)
+    // A record cut short would only fail to load once chosen.
+    if (CDRScanRecordReader::CheckLength(ByteSpan(front), fileBytes) != eScanRecordCheck::Ok ||
+        CDRScanRecordReader::ReadDiskOnly(ByteSpan(front), record) != eScanRecordCheck::Ok)
         return kScanRecordDiskUnknown;
     switch (ScanRecordDriveOf(record, drive)) {
     case eScanRecordDisk::Same: return kScanRecordDiskSame;

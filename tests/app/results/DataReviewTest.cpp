@@ -352,14 +352,16 @@ TEST(DataReviewEmptyTest, TheBackQuestionLeavesOrOpensTheRecordFolderAsTheUser)
     struct Case {
         const char* why;
         int scene;
+        bool saved;  // a record of the results was saved
         int dialogResult;
         int code;  // -1: none
         bool opened;
     } const kCases[] = {
-        {"home scene", kSceneHome, 1, kDataReviewHome, false},
-        {"wizard scene", kSceneWizard, 1, kDataReviewWizard, false},
-        {"open the storage location", kSceneHome, 0, -1, true},
-        {"closed", kSceneHome, 2, -1, false},
+        {"home scene", kSceneHome, true, 1, kDataReviewHome, false},
+        {"wizard scene", kSceneWizard, true, 1, kDataReviewWizard, false},
+        {"open the storage location", kSceneHome, true, 0, -1, true},
+        {"closed", kSceneHome, true, 2, -1, false},
+        {"no record saved: no storage location to open", kSceneHome, false, 0, -1, false},
     };
     ASSERT_TRUE(QDir().mkpath(GetScanRecordPath()));
     for (const Case& c : kCases) {
@@ -371,11 +373,18 @@ TEST(DataReviewEmptyTest, TheBackQuestionLeavesOrOpensTheRecordFolderAsTheUser)
         CDataReviewWidget page(nullptr);
         page.setAttribute(Qt::WA_DeleteOnClose, false);
         // A lost-partition scan: no automatic step and no reminder.
+        page.SetSavedRecord(c.saved);
         page.Initialize(kScanLostPartition, 0, 0, &trees.path, &trees.fileType, &trees.deleted, c.scene, false, 0,
                         "V:");
         QSignalSpy codes(&page, &CDataReviewWidget::signalDataReviewReturn);
-        OnModalDialog([&](QDialog* box) { box->done(c.dialogResult); });
+        bool offered = false;
+        OnModalDialog([&](QDialog* box) {
+            for (QPushButton* button : box->findChildren<QPushButton*>())
+                offered = offered || (button->isVisible() && button->text() == QStringLiteral("打开存放位置"));
+            box->done(c.dialogResult);
+        });
         page.slotReturnHomePage(false);
+        EXPECT_EQ(offered, c.saved);
         unsetenv("TOLVAREC_URL_OPENER");
         unsetenv("SUDO_UID");
         ASSERT_EQ(codes.count(), c.code < 0 ? 0 : 1);

@@ -404,9 +404,10 @@ TEST_F(ExportRecoveryTest, RefusedOrUnusableDestinationsEndWithProblems)
             EXPECT_EQ(row.GetReason(), Utf8("文件未能写入"));
         }
         EXPECT_TRUE(destination.Entries().empty()) << "no dated folder is made before the check";
-        // Why, once, in the status; no folder to open.
+        // Why, once, in the status; no folder to open, and no full bar beside a failure.
         EXPECT_EQ(Status(page), Utf8(kOnScannedDrive));
         EXPECT_FALSE(OpenOffered(page));
+        EXPECT_EQ(page.findChild<QProgressBar*>("exportProgressBar")->value(), 0);
         SetDestinationDescriber(nullptr);
     }
     {
@@ -688,7 +689,9 @@ TEST_F(ExportRecoveryTest, ASingleCopyFromAVolumeChangedSinceTheScanWritesNothin
     EXPECT_FALSE(rows[0].GetSuccess());
     EXPECT_EQ(rows[0].GetReason(), Utf8("扫描后源数据已被改动，文件未保存"));
     EXPECT_TRUE(Status(page).contains(Utf8("扫描后源磁盘已被改动"))) << Status(page).toStdString();
-    EXPECT_TRUE(FilesBelow(destination.Path()).empty());
+    EXPECT_TRUE(destination.Entries().empty()) << "an empty dated folder was left";
+    EXPECT_FALSE(OpenOffered(page)) << "an empty folder was offered";
+    EXPECT_EQ(page.findChild<QProgressBar*>("exportProgressBar")->value(), 0);
 }
 
 // A file-size limit stands for a full destination: writes past it fail.
@@ -1040,6 +1043,7 @@ TEST_F(ExportRecoveryTest, TheDestinationPageRefusesPathsThatTakeNoFile)
         {"below a file", file + "/inner", "目标路径不是文件夹"},
         {"a folder that cannot be written", readOnly, "目标文件夹不可写入"},
         {"a missing folder in one that cannot be written", readOnly + "/new", "目标文件夹不存在且无法创建"},
+        {"a missing folder below the process list", "/proc/nosuchdir/x", "目标文件夹不存在且无法创建"},
         {"a relative path", "relative/folder", "目标路径不是完整路径"},
         {"a relative path, judged by the real describer", "relative/folder", "目标路径不是完整路径"},
         {"a missing folder below a writable one", home + "/new", nullptr},

@@ -530,6 +530,28 @@ TEST_F(ScannedResultsTest, PreviewOfAFileAbove30MiBShowsTheErrorPageAndRecoverEn
     EXPECT_TRUE(alive.isNull()) << "the dialog deletes itself";
 }
 
+// A file whose volume changed since the scan shows no bytes that would pass
+// for it (a wiped volume's zeros read as an empty text), and says why.
+TEST_F(ScannedResultsTest, PreviewOfAFileWhoseSourceChangedSaysSo)
+{
+    ASSERT_TRUE(ListRoot());
+    constexpr uint64_t kBootAt = 2048 * 512;  // the volume's boot sector in the disk
+    const std::vector<uint8_t> boot = ReadFileBytes(s_disk, kBootAt, 512);
+    ASSERT_EQ(boot.size(), 512u);
+    ASSERT_TRUE(WriteFileBytes(s_disk, kBootAt, std::vector<uint8_t>(512, 0)));
+    const std::unique_ptr<CReadDataThread> reader = Read("utf8.txt");
+    CFilePreviewDialog* dialog = Preview("utf8.txt");
+    QWidget* page = ResultPage(dialog);
+    ASSERT_TRUE(WriteFileBytes(s_disk, kBootAt, boot)) << "the other cases read the same disk";
+    EXPECT_EQ(reader->GetReadResult(), CReadDataThread::kReadSourceChanged);
+    ASSERT_NE(qobject_cast<CErrorDataWidget*>(page), nullptr);
+    bool said = false;
+    for (QLabel* label : page->findChildren<QLabel*>())
+        said = said || label->text() == QString::fromUtf8("扫描后源数据已被改动，无法预览");
+    EXPECT_TRUE(said);
+    delete dialog;
+}
+
 TEST_F(ScannedResultsTest, PreviewRecoverOnAPicturePageEndsWith1)
 {
     ASSERT_TRUE(ListRoot());

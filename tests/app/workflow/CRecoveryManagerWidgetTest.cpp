@@ -689,7 +689,7 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterALostPartitionScanAsksNothing)
     EXPECT_EQ(Probe::RecoveryMode(m), kModeLostPartition);
     ASSERT_TRUE(WaitForPage(m, Probe::kResults));
     EXPECT_GE(Probe::Scan(m)->GetFileCount(), unsigned(tagLostPartitionDisk::kFat32Files));
-    EXPECT_TRUE(Probe::Scan(m)->GetScanRecordFile().isEmpty());
+    EXPECT_TRUE(Probe::Scan(m)->GetScanRecordFile().isEmpty()) << Probe::Scan(m)->GetScanRecordFile().toStdString();
     CDialogAnswer any(1);
     EXPECT_TRUE(m.CanBeColse());
     EXPECT_FALSE(any.Seen()) << "nothing was saved to point to";
@@ -752,6 +752,32 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterADeepScanPointsToItsRecord)
         opened = lines.size();
         EXPECT_EQ(Probe::Current(m), Probe::kResults);
     }
+}
+
+// A record that failed to load was neither loaded nor saved: closing does
+// not claim these results were kept.
+TEST_F(CRecoveryManagerWidgetTest, CloseAfterARecordFailedToLoadSpeaksOfNoSavedRecord)
+{
+    const QString record = DeepRecord();
+    ASSERT_FALSE(record.isEmpty());
+    m_records << record;
+    QFile whole(record);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    CTestFolder folder;
+    const QString truncated = QString::fromStdString(folder.Write("cut.tvr", whole.readAll().left(64).toStdString()));
+    CRecoveryManagerWidget& m = Manager();
+    {
+        CDialogAnswer caution(1, "无法读取保存的扫描记录");
+        CDialogAnswer reminder(1, "未能从扫描记录中读取到任何数据");
+        m.ImportScanData(truncated);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return caution.Seen(); }, 20000));
+        ASSERT_TRUE(WaitForPage(m, Probe::kResults));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reminder.Seen(); }, 5000));
+    }
+    EXPECT_TRUE(Probe::Scan(m)->GetScanRecordFile().isEmpty()) << Probe::Scan(m)->GetScanRecordFile().toStdString();
+    CDialogAnswer exit(2);
+    EXPECT_TRUE(m.CanBeColse()) << "a question held the close";
+    EXPECT_FALSE(exit.Seen());
 }
 
 // Imports: ignored while a scan is in view, loaded with mode 4 otherwise.

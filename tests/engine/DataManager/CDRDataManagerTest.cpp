@@ -678,5 +678,34 @@ TEST(CDRDataManagerFileSystemTest, FilesReadThroughTheFileSystemOfTheirRoot)
     EXPECT_EQ(deviceCount->GetCount(), deviceRefs) << "the kept file system went with the store";
 }
 
+TEST_F(CDRDataManagerTest, AFileLargerThanItsVolumeIsNotFiled)
+{
+    constexpr unsigned long long kVolumeBytes = 64 * 512;
+    const long long volume = File(kDataManagerTopLevel, kDRFileTypeFileSystemRoot, "volume", kVolumeBytes);
+    const long long folder = File(volume, kDRFileTypeFolder, "folder");
+    struct tagCase {
+        const char* why;
+        long long parent;
+        int type;
+        unsigned long long sizeBytes;
+        bool filed;
+    };
+    // clang-format off
+    const tagCase kCases[] = {
+        {"a file as large as its volume", folder, kDRFileTypeFile, kVolumeBytes, true},
+        {"a file one byte larger (a stray directory entry)", folder, kDRFileTypeFile, kVolumeBytes + 1, false},
+        {"a size no volume here holds, straight in the volume", volume, kDRFileTypeFile, 3180000000ull, false},
+        {"a folder keeps whatever its chain says", folder, kDRFileTypeFolder, kVolumeBytes * 2, true},
+        {"a file in no volume has no bound to meet", kDataManagerTopLevel, kDRFileTypeFile, 3180000000ull, true},
+    };
+    // clang-format on
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(File(c.parent, c.type, "entry.bin", c.sizeBytes) >= 0, c.filed);
+    }
+    EXPECT_LE(static_cast<unsigned long long>(m_store->GetChildFileSize(volume, true)), kVolumeBytes)
+        << "the totals hold only what can lie in the volume";
+}
+
 }  // namespace
 }  // namespace NORV

@@ -35,13 +35,18 @@ std::string PatternImage()
     return image;
 }
 
+constexpr unsigned long long kClaimedVolumeBytes = 0x10000000;  // 256 MiB
+
 class ItemsTest : public CAdapterScanTest {
 protected:
     void SetUp() override
     {
         CAdapterScanTest::SetUp();
         m_image = PatternImage();
-        m_raw = std::make_unique<CRawImageStore>(m_folder.File("raw.img"), m_image);
+        // The volume claims more than the image holds, as a copy cut short
+        // does, so a file above the preview's limit can be filed in it.
+        m_raw = std::make_unique<CRawImageStore>(m_folder.File("raw.img"), m_image, kFileSystemUnknown,
+                                                 kClaimedVolumeBytes);
         ASSERT_TRUE(m_raw->Ready());
     }
     void TearDown() override

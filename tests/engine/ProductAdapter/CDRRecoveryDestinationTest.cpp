@@ -54,6 +54,34 @@ TEST(RecoveryDestinationPath, MissingFoldersAreMadeBelowTheNearestExistingOneWhe
     EXPECT_TRUE(IsFolder(root.File("new/other")));
 }
 
+TEST(RecoveryDestinationPath, FoldersItMadeGoWhenNothingWasWrittenInThem)
+{
+    struct tagCase {
+        const char* why;
+        bool writeFile;
+        bool datedStays;
+    };
+    const tagCase kCases[] = {
+        {"a recovery that wrote nothing leaves no dated folder", false, false},
+        {"one that wrote a file keeps it", true, true},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CTestFolder root;
+        CDRRecoveryDestination destination(root.File("new/2024-01-02 03.04.05/"));
+        ASSERT_TRUE(destination.MakeMissing());
+        if (c.writeFile) {
+            std::string created;
+            const NORV::CDRUniqueFd folder = destination.OpenFolder(std::string());
+            ASSERT_TRUE(destination.CreateFile(folder.Get(), std::string(), "kept.txt", created).Valid());
+        }
+        destination.RemoveEmptyFolders();
+        EXPECT_EQ(IsFolder(root.File("new/2024-01-02 03.04.05")), c.datedStays);
+        EXPECT_EQ(IsFolder(root.File("new")), c.datedStays);
+        EXPECT_TRUE(IsFolder(root.Path())) << "the folder that was there stays";
+    }
+}
+
 TEST(RecoveryDestinationPath, ALinkPlantedWhereAFolderIsToBeMadeIsNotEntered)
 {
     CTestFolder root;
@@ -91,6 +119,27 @@ TEST(RecoveryDestinationPath, RefusedFolders)
         EXPECT_FALSE(destination.MakeMissing());
     }
     EXPECT_FALSE(IsFolder(root.File("a"))) << "nothing is made before the bad step";
+}
+
+// The kernel's own file systems take no folder and no file, even from root,
+// whose permission checks there pass.
+TEST(RecoveryDestinationPath, KernelFileSystemsAreNoDestination)
+{
+    struct Row {
+        const char* why;
+        std::string folder;
+        eDestinationProblem problem;
+    };
+    const Row rows[] = {
+        {"a missing folder below the process list", "/proc/nosuchdir/x/", eDestinationProblem::kCannotMake},
+        {"a folder of the device tree", "/sys/kernel/", eDestinationProblem::kNotWritable},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        CDRRecoveryDestination destination(row.folder);
+        ASSERT_TRUE(destination.Reached()) << "the nearest folder opens";
+        EXPECT_EQ(destination.Problem(), row.problem);
+    }
 }
 
 // Run as root for a user, a folder is judged with the user's rights: root

@@ -104,28 +104,34 @@ TEST_F(CDRDeepScanFastPhaseTest, WithoutTheFastScanBitThereIsNoDriverList)
     EXPECT_TRUE(drivers.empty());
 }
 
-TEST_F(CDRDeepScanFastPhaseTest, TheScanFilesTheDiskAsFirstRecordAndTheCarvedFilesRootUnderIt)
+TEST_F(CDRDeepScanFastPhaseTest, TheScanFilesTheDiskAsFirstRecordAndTheCarvedFilesRootUnderItWhenItCarves)
 {
-    CDRRefPtr<IDRScanner> scanner = CDRRefPtr<IDRScanner>::Adopt(CreateScanner(m_device.Get()));
-    const tagScanOutcome outcome = RunScan(*scanner, *m_disk, kScanTypeFastScan);
-    EXPECT_EQ(outcome.state, kTaskFinished);
-    ASSERT_TRUE(outcome.data);
-    struct tagRoot {
+    struct tagRun {
         const char* why;
-        long long id;
-        unsigned long long parent;
+        int scanType;
+        bool carvedRoot;
     };
-    const tagRoot roots[] = {
-        {"the scanned disk at the top", 0, kDRNoId},
-        {"the root of the carved files under it", 1, 0},
+    const tagRun runs[] = {
+        {"a scan that carves has a root for what it carves", kScanTypeFull, true},
+        {"a scan that does not carve lists no empty format-scan root", kScanTypeFastScan, false},
     };
-    for (const tagRoot& root : roots) {
-        SCOPED_TRACE(root.why);
-        CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(outcome.data->GetFileInfo(root.id));
-        ASSERT_TRUE(record);
-        EXPECT_EQ(record->GetFileType(), static_cast<unsigned long long>(kDRFileTypeFileSystemRoot));
-        EXPECT_EQ(record->GetParentID(), root.parent);
-        EXPECT_EQ(record->GetFileSize(), kDiskSectors * 512);
+    for (const tagRun& run : runs) {
+        SCOPED_TRACE(run.why);
+        CDRRefPtr<IDRScanner> scanner = CDRRefPtr<IDRScanner>::Adopt(CreateScanner(m_device.Get()));
+        const tagScanOutcome outcome = RunScan(*scanner, *m_disk, run.scanType);
+        EXPECT_EQ(outcome.state, kTaskFinished);
+        ASSERT_TRUE(outcome.data);
+        // Both roots span the whole disk; the second is the carved files' one.
+        int wholeDiskRoots = 0;
+        for (long long id = 0; id < outcome.data->GetItemCount(); ++id) {
+            CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(outcome.data->GetFileInfo(id));
+            if (!record || record->GetFileType() != kDRFileTypeFileSystemRoot) continue;
+            if (record->GetFileSize() != kDiskSectors * 512) continue;
+            EXPECT_EQ(record->GetParentID(), wholeDiskRoots == 0 ? kDRNoId : 0ull) << "record " << id;
+            if (wholeDiskRoots == 0) EXPECT_EQ(id, 0) << "the scanned disk comes first";
+            ++wholeDiskRoots;
+        }
+        EXPECT_EQ(wholeDiskRoots, run.carvedRoot ? 2 : 1);
     }
 }
 

@@ -5,7 +5,8 @@
 
 using namespace NORV;
 
-CRawImageStore::CRawImageStore(const std::string& path, const std::string& image, unsigned long long fileSystemType)
+CRawImageStore::CRawImageStore(const std::string& path, const std::string& image, unsigned long long fileSystemType,
+                               unsigned long long volumeBytes)
 {
     if (!WriteFileBytes(path, 0, std::vector<uint8_t>(image.begin(), image.end()))) return;
     device = OpenImageDevice(path);
@@ -21,7 +22,7 @@ CRawImageStore::CRawImageStore(const std::string& path, const std::string& image
     const long long diskId = store->Insert(-1, disk.Get());
     CDRRefPtr<IDRFileInfo> root = CDRRefPtr<IDRFileInfo>::Adopt(CreateFileInfo(kDRFileTypeFileSystemRoot));
     root->SetFileName("RAW", 0);
-    root->SetFileSize(image.size());
+    root->SetFileSize(volumeBytes != 0 ? volumeBytes : image.size());
     root->SetCustomData(description.data(), static_cast<int>(description.size()));
     m_volume = store->Insert(diskId, root.Get());
 }

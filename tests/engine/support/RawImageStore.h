@@ -11,9 +11,11 @@
 class CRawImageStore {
 public:
     // Writes `image` (whole sectors) to path and opens it as a device; the
-    // volume's file system is made by the registry for `fileSystemType`.
+    // volume's file system is made by the registry for `fileSystemType`. The
+    // volume record claims volumeBytes (0: the image's size); files larger
+    // than it are not filed.
     CRawImageStore(const std::string& path, const std::string& image,
-                   unsigned long long fileSystemType = NORV::kFileSystemUnknown);
+                   unsigned long long fileSystemType = NORV::kFileSystemUnknown, unsigned long long volumeBytes = 0);
     bool Ready() const { return store && m_volume >= 0; }
 
     // A file (or folder) record under parent (the volume when -1); its id.
