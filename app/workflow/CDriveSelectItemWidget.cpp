@@ -1,5 +1,6 @@
 #include "CDriveSelectItemWidget.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -14,7 +15,10 @@ constexpr int kNameWidth = 128;
 }  // namespace
 
 CDriveSelectItemWidget::CDriveSelectItemWidget(QWidget* parent, const DriverItemInfo& info)
-    : CSelectItemWidget(parent, kDriveTile, info.name, info.itemIndex, info.normalIcon, info.selectedIcon)
+    : CSelectItemWidget(parent, kDriveTile, info.name, info.itemIndex, info.normalIcon, info.selectedIcon),
+      m_sizeLabel(new QLabel(this)),
+      m_sizeText(info.sizeText),
+      m_node(info.node)
 {
     setFixedSize(250, 96);
     auto* nameLabel = new QLabel(this);
@@ -36,20 +40,29 @@ CDriveSelectItemWidget::CDriveSelectItemWidget(QWidget* parent, const DriverItem
     keepRoom.setRetainSizeWhenHidden(true);
     used->setSizePolicy(keepRoom);
     used->setVisible(info.usedPercent >= 0);
-    auto* sizeLabel = new QLabel(this);
-    sizeLabel->setTextFormat(Qt::RichText);
-    sizeLabel->setText(QString("<font style = 'font-family:Microsoft YaHei; font-size:12px; color:#666666;'>%1")
-                           .arg(info.sizeText.toHtmlEscaped()));
+    m_sizeLabel->setTextFormat(Qt::RichText);
+    SetSizeLine(m_sizeText);
 
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
     column->addWidget(nameLabel);
     column->addWidget(used);
-    column->addWidget(sizeLabel);
+    column->addWidget(m_sizeLabel);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 15, 0, 15);
     row->setSpacing(8);
     row->addWidget(m_checkLabel);
     row->addWidget(m_iconLabel);
     row->addLayout(column, 1);
+}
+
+void CDriveSelectItemWidget::ShowNodeName()
+{
+    if (!m_node.isEmpty()) SetSizeLine(QFileInfo(m_node).fileName() + "  " + m_sizeText);
+}
+
+void CDriveSelectItemWidget::SetSizeLine(const QString& text)
+{
+    m_sizeLabel->setText(QString("<font style = 'font-family:Microsoft YaHei; font-size:12px; color:#666666;'>%1")
+                             .arg(text.toHtmlEscaped()));
 }

@@ -15,8 +15,21 @@ struct DriverItemInfo {
     QString node;  // the image file or device the drive reads, so drives of one label are told apart
 };
 
+class QLabel;
+
 class CDriveSelectItemWidget : public CSelectItemWidget {
     Q_OBJECT
 public:
     CDriveSelectItemWidget(QWidget* parent, const DriverItemInfo& info);
+
+    // Puts the node's name (sdb1, loop0p2) before the size: for a tile whose
+    // name another tile shows too.
+    void ShowNodeName();
+
+private:
+    void SetSizeLine(const QString& text);
+
+    QLabel* m_sizeLabel = nullptr;
+    QString m_sizeText;
+    QString m_node;
 };
