@@ -135,7 +135,7 @@ TEST_F(ScannedResultsScreenshotTest, AfterATabIsChosenTypingReachesTheBox)
     ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
     popup->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == popup; }, 5000));
     QTest::mouseClick(popup->Tab(kSearchKindFormat)->findChild<QPushButton*>(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == m_page.get(); }, 5000))
         << "the popup kept the keyboard";
