@@ -162,6 +162,8 @@ bool CBaseModeWidget::SelectionKeepsUsersChoice() const
     if (s_lastChoice.isEmpty()) return true;
     if (m_selectedIndex < 0 || m_selectedIndex >= static_cast<int>(m_tiles.size())) return false;
     const CSelectItemWidget* tile = m_tiles[m_selectedIndex];
+    // An area tile stays through a listing: the user's pick, whatever drive it binds to.
+    if (tile->GetTileType() != CSelectItemWidget::kDriveTile) return true;
     return tile->GetItemIndex() >= 0 && ChoiceKeyOfRow(tile->GetItemIndex()) == s_lastChoice;
 }
 

@@ -72,7 +72,8 @@ public:
     // Whether Next may start from the selection: a tile that stands for a
     // row, or the recycle-bin tile, whose volume its dialog asks for.
     bool CanStartFromSelection() const;
-    // Whether the selection is the drive the user chose last, or the user chose none.
+    // Whether the selection is the drive the user chose last, an area tile,
+    // or the user chose none.
     bool SelectionKeepsUsersChoice() const;
     // A tile table: its columns without headers, grid, editing, focus or
     // sideways scrolling, named for the style sheet.

@@ -38,6 +38,7 @@
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "QListModelCommon.h"
+#include "Screenshot.h"
 #include "VelmoraBasedString.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -174,6 +175,8 @@ TEST_F(ModePagesTest, TilesOfPartitionsWithOneLabelDiffer)
     }
     ASSERT_EQ(shown.size(), 2) << shown.join(" || ").toStdString();
     EXPECT_NE(shown[0], shown[1]);
+    page.resize(960, 480);
+    GrabScreenshot(&page, "quick-page-tiles-of-one-label");
     page.Uninitialize(true);
 }
 
