@@ -162,6 +162,12 @@ bool CDriveSelectWidget::SelectionIsQuick() const
     return index >= 0 && index < static_cast<int>(tiles.size()) && tiles[index]->IsQuick();
 }
 
+bool CDriveSelectWidget::StartWaitsForListing() const
+{
+    // The lost-partition page starts from a found partition, which no disk listing offers.
+    return m_recoveryMode != kModeLostPartition && m_modePage && m_modePage->IsListing();
+}
+
 void CDriveSelectWidget::StartOnceListed()
 {
     m_startWhenListed = true;
@@ -187,7 +193,7 @@ void CDriveSelectWidget::StartListed()
 
 void CDriveSelectWidget::slotNextBtnClicked(bool)
 {
-    if (m_modePage && m_modePage->IsListing()) {
+    if (StartWaitsForListing()) {
         StartOnceListed();
         return;
     }
@@ -340,7 +346,7 @@ void CDriveSelectWidget::slotRefreshStateChange(bool refreshDisabled, bool nextD
     m_refreshButton->setEnabled(!refreshDisabled);
     // While the drives are listed a press on start is taken, never lost.
     const bool listing = m_modePage && m_modePage->IsListing();
-    m_startButton->setEnabled(!nextDisabled || (listing && !m_startWhenListed));
+    m_startButton->setEnabled(!nextDisabled || (StartWaitsForListing() && !m_startWhenListed));
     EnableLinks(true);
     // Queued: the listing's end is still being told to the mode page's other listeners.
     if (m_startWhenListed && m_refreshDone && !listing)

@@ -94,6 +94,7 @@ private:
     bool SelectionIsQuick() const;
     // A start pressed while the drives are listed: the page shows itself
     // busy, and the start goes on once the listing has ended.
+    bool StartWaitsForListing() const;
     void StartOnceListed();
     void StartListed();
     void DropPendingStart();
