@@ -1,6 +1,7 @@
 #include "CDriveSelectItemWidget.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -16,19 +17,14 @@ constexpr int kNameWidth = 128;
 
 CDriveSelectItemWidget::CDriveSelectItemWidget(QWidget* parent, const DriverItemInfo& info)
     : CSelectItemWidget(parent, kDriveTile, info.name, info.itemIndex, info.normalIcon, info.selectedIcon),
-      m_sizeLabel(new QLabel(this)),
-      m_sizeText(info.sizeText),
+      m_nameLabel(new QLabel(this)),
       m_node(info.node)
 {
     setFixedSize(250, 96);
-    auto* nameLabel = new QLabel(this);
-    // A volume label comes from the scanned disk: it is shown as text, never as markup.
-    const QString elided = nameLabel->fontMetrics().elidedText(info.name, Qt::ElideRight, kNameWidth);
-    nameLabel->setTextFormat(Qt::RichText);
-    nameLabel->setText(QString("<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#1A1A1A;'>%1")
-                           .arg(elided.toHtmlEscaped()));
+    m_nameLabel->setTextFormat(Qt::RichText);
+    SetNameLine(QString());
     setToolTip(info.node.isEmpty() ? info.name : info.name + "\n" + info.node);
-    nameLabel->setToolTip(toolTip());
+    m_nameLabel->setToolTip(toolTip());
     auto* used = new QProgressBar(this);
     used->setObjectName("partionProgress");
     used->setRange(0, 100);
@@ -40,14 +36,16 @@ CDriveSelectItemWidget::CDriveSelectItemWidget(QWidget* parent, const DriverItem
     keepRoom.setRetainSizeWhenHidden(true);
     used->setSizePolicy(keepRoom);
     used->setVisible(info.usedPercent >= 0);
-    m_sizeLabel->setTextFormat(Qt::RichText);
-    SetSizeLine(m_sizeText);
+    auto* sizeLabel = new QLabel(this);
+    sizeLabel->setTextFormat(Qt::RichText);
+    sizeLabel->setText(QString("<font style = 'font-family:Microsoft YaHei; font-size:12px; color:#666666;'>%1")
+                           .arg(info.sizeText.toHtmlEscaped()));
 
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
-    column->addWidget(nameLabel);
+    column->addWidget(m_nameLabel);
     column->addWidget(used);
-    column->addWidget(m_sizeLabel);
+    column->addWidget(sizeLabel);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 15, 0, 15);
     row->setSpacing(8);
@@ -58,11 +56,17 @@ CDriveSelectItemWidget::CDriveSelectItemWidget(QWidget* parent, const DriverItem
 
 void CDriveSelectItemWidget::ShowNodeName()
 {
-    if (!m_node.isEmpty()) SetSizeLine(QFileInfo(m_node).fileName() + "  " + m_sizeText);
+    if (!m_node.isEmpty()) SetNameLine(QFileInfo(m_node).fileName());
 }
 
-void CDriveSelectItemWidget::SetSizeLine(const QString& text)
+void CDriveSelectItemWidget::SetNameLine(const QString& tag)
 {
-    m_sizeLabel->setText(QString("<font style = 'font-family:Microsoft YaHei; font-size:12px; color:#666666;'>%1")
-                             .arg(text.toHtmlEscaped()));
+    const QString shownTag = tag.isEmpty() ? QString() : QStringLiteral(" · ") + tag;
+    const QFontMetrics metrics = m_nameLabel->fontMetrics();
+    // The name gives way to the tag, down to a third of its room.
+    const int room = std::max(kNameWidth - metrics.horizontalAdvance(shownTag), kNameWidth / 3);
+    // A volume label comes from the scanned disk: it is shown as text, never as markup.
+    const QString elided = metrics.elidedText(GetName(), Qt::ElideRight, room);
+    m_nameLabel->setText(QString("<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#1A1A1A;'>%1")
+                             .arg((elided + shownTag).toHtmlEscaped()));
 }

@@ -22,14 +22,14 @@ class CDriveSelectItemWidget : public CSelectItemWidget {
 public:
     CDriveSelectItemWidget(QWidget* parent, const DriverItemInfo& info);
 
-    // Puts the node's name (sdb1, loop0p2) before the size: for a tile whose
+    // Adds the node's name (sdb1, loop0p2) to the name line: for a tile whose
     // name another tile shows too.
     void ShowNodeName();
 
 private:
-    void SetSizeLine(const QString& text);
+    // The name, and the tag after it when there is one.
+    void SetNameLine(const QString& tag);
 
-    QLabel* m_sizeLabel = nullptr;
-    QString m_sizeText;
+    QLabel* m_nameLabel = nullptr;
     QString m_node;
 };
