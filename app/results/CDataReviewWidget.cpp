@@ -439,6 +439,11 @@ void CDataReviewWidget::slotSearchSettingReturn(const QString& text, int kind, b
     SetBoxReadOnlyForKind();
     if (kindChanged) {
         m_searchEdit->setPlaceholderText(text);
+        // The press on the popup's tab took the keyboard: what the user types next is for the box.
+        if (!m_searchEdit->isReadOnly()) {
+            activateWindow();
+            m_searchEdit->setFocus(Qt::OtherFocusReason);
+        }
     } else {
         m_searchEdit->ResetPlaceholderText(QString());
         m_searchEdit->setText(text);

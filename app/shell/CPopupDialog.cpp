@@ -1,5 +1,6 @@
 #include "CPopupDialog.h"
 
+#include <QCloseEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QIcon>
 #include <QKeyEvent>
@@ -65,6 +66,20 @@ bool CPopupDialog::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void CPopupDialog::closeEvent(QCloseEvent* event)
+{
+    if (!event->spontaneous()) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    // Queued: a close() the drawn × runs would be swallowed by the close under way.
+    const QPushButton* drawn = m_titleBar->CloseButton();
+    if (drawn && !drawn->isHidden())
+        QMetaObject::invokeMethod(
+            this, [this] { slotCloseBtnClicked(false); }, Qt::QueuedConnection);
 }
 
 void CPopupDialog::slotCloseBtnClicked(bool) { close(); }

@@ -37,6 +37,9 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The window system's close (a title bar's ×, Alt+F4) answers as the
+    // drawn × does, and is ignored where none is drawn.
+    void closeEvent(QCloseEvent* event) override;
 
     CPopupTitleBarWidget* m_titleBar = nullptr;
     QVBoxLayout* m_contentLayout = nullptr;

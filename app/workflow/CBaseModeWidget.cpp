@@ -24,6 +24,7 @@ const QString CBaseModeWidget::g_qsUninitializeDiskTitle = QStringLiteral("硬�
 const QString CBaseModeWidget::g_qsInitializeDiskTitle = QStringLiteral("硬盘分区（%1）");
 const QString CBaseModeWidget::g_qsInitializeExternalDiskTitle = QStringLiteral("外接盘分区（%1）");
 QString CBaseModeWidget::s_lastChoice;
+QString CBaseModeWidget::s_lastSearchedDisk;
 
 namespace {
 
@@ -154,6 +155,16 @@ bool CBaseModeWidget::CanStartFromSelection() const
     if (m_selectedIndex < 0 || m_selectedIndex >= static_cast<int>(m_tiles.size())) return false;
     const CSelectItemWidget* tile = m_tiles[m_selectedIndex];
     return tile->GetItemIndex() >= 0 || tile->GetTileType() == CSelectItemWidget::kRecycleBinTile;
+}
+
+bool CBaseModeWidget::SelectionKeepsUsersChoice() const
+{
+    if (s_lastChoice.isEmpty()) return true;
+    if (m_selectedIndex < 0 || m_selectedIndex >= static_cast<int>(m_tiles.size())) return false;
+    const CSelectItemWidget* tile = m_tiles[m_selectedIndex];
+    // An area tile stays through a listing: the user's pick, whatever drive it binds to.
+    if (tile->GetTileType() != CSelectItemWidget::kDriveTile) return true;
+    return tile->GetItemIndex() >= 0 && ChoiceKeyOfRow(tile->GetItemIndex()) == s_lastChoice;
 }
 
 void CBaseModeWidget::ReportNextEnable() { emit signalNextEnable(m_loaded && CanStartFromSelection()); }
@@ -382,8 +393,21 @@ void CBaseModeWidget::RestoreLastChoice()
     }
 }
 
+void CBaseModeWidget::TellSharedNamesApart()
+{
+    for (CSelectItemWidget* tile : m_tiles) {
+        auto* drive = qobject_cast<CDriveSelectItemWidget*>(tile);
+        const auto sameName = [tile](const CSelectItemWidget* other) {
+            return other != tile && other->GetTileType() == CSelectItemWidget::kDriveTile &&
+                   other->GetName() == tile->GetName();
+        };
+        if (drive && std::any_of(m_tiles.begin(), m_tiles.end(), sameName)) drive->ShowNodeName();
+    }
+}
+
 void CBaseModeWidget::FinishFilling(const QString& label, bool nextDisabled)
 {
+    TellSharedNamesApart();
     RestoreLastChoice();
     m_loaded = true;
     m_driveAreaLabel->setText(label);

@@ -42,8 +42,13 @@ public:
     void GetSelectDriveInfo(QListModelCommon*& diskList, QListModelCommon*& driveList, int& itemIndex, int& value,
                             QString& name, bool flag);
     virtual void SetDeepScanType(bool deep) { m_deepScan = deep; }
-    // Forgets the drive the user chose last, as a fresh start of the program does.
-    static void ForgetLastChoice() { s_lastChoice.clear(); }
+    // Forgets the drive the user chose last and the disk searched last, as a
+    // fresh start of the program does.
+    static void ForgetLastChoice()
+    {
+        s_lastChoice.clear();
+        s_lastSearchedDisk.clear();
+    }
     // True keeps the user on the drive page.
     virtual bool InitRecycleScanDrive() { return false; }
 
@@ -67,6 +72,9 @@ public:
     // Whether Next may start from the selection: a tile that stands for a
     // row, or the recycle-bin tile, whose volume its dialog asks for.
     bool CanStartFromSelection() const;
+    // Whether the selection is the drive the user chose last, an area tile,
+    // or the user chose none.
+    bool SelectionKeepsUsersChoice() const;
     // A tile table: its columns without headers, grid, editing, focus or
     // sideways scrolling, named for the style sheet.
     static void SetUpDriveTable(QTableWidget* table, int width, int height, int columns = 3, int columnWidth = 300);
@@ -117,6 +125,8 @@ protected:
     void FinishFilling(const QString& label, bool nextDisabled);
     void ShowLoading(bool loading);
     void ReportNextEnable();
+    // Drive tiles that show one name tell which drive each is by its node.
+    void TellSharedNamesApart();
     // What the row's drive is: its disk's node, the partition's start and
     // kind, so one drive is known again in any listing; empty without data.
     QString ChoiceKeyOfRow(int itemIndex) const;
@@ -135,6 +145,8 @@ protected:
     bool m_uninitialized = false;
     // The drive the user last chose on any mode page, as ChoiceKeyOfRow names it.
     static QString s_lastChoice;
+    // The disk the user last searched for lost partitions, named the same way.
+    static QString s_lastSearchedDisk;
     // The listing was stopped when the page left view before it ended.
     bool m_listingCut = false;
     bool m_deepScan = false;

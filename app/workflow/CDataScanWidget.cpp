@@ -458,12 +458,13 @@ void CDataScanWidget::InnerUpdateTaskStatus(const EngineProgress& progress)
 }
 
 // The bar and its label show one figure, so the label never tells another
-// share than the fill beside it.
+// share than the fill beside it. The label first: the bar paints at once,
+// and takes the label's waiting change along into the same paint.
 void CDataScanWidget::ShowPercent(int percent)
 {
     m_barPercent = percent;
-    m_progressBar->setValue(percent);
     m_percentLabel->setText(QStringLiteral("%1%").arg(percent));
+    m_progressBar->setValue(percent);
 }
 
 void CDataScanWidget::InnerScanLeftTime(const EngineProgress& progress)

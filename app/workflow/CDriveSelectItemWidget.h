@@ -15,8 +15,21 @@ struct DriverItemInfo {
     QString node;  // the image file or device the drive reads, so drives of one label are told apart
 };
 
+class QLabel;
+
 class CDriveSelectItemWidget : public CSelectItemWidget {
     Q_OBJECT
 public:
     CDriveSelectItemWidget(QWidget* parent, const DriverItemInfo& info);
+
+    // Adds the node's name (sdb1, loop0p2) to the name line: for a tile whose
+    // name another tile shows too.
+    void ShowNodeName();
+
+private:
+    // The name, and the tag after it when there is one.
+    void SetNameLine(const QString& tag);
+
+    QLabel* m_nameLabel = nullptr;
+    QString m_node;
 };

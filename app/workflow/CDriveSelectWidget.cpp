@@ -151,6 +151,7 @@ void CDriveSelectWidget::Initialize()
 
 void CDriveSelectWidget::Uninitialize(bool dropDrives)
 {
+    DropPendingStart();
     if (m_modePage) m_modePage->Uninitialize(dropDrives);
 }
 
@@ -161,8 +162,41 @@ bool CDriveSelectWidget::SelectionIsQuick() const
     return index >= 0 && index < static_cast<int>(tiles.size()) && tiles[index]->IsQuick();
 }
 
+bool CDriveSelectWidget::StartWaitsForListing() const
+{
+    // The lost-partition page starts from a found partition, which no disk listing offers.
+    return m_recoveryMode != kModeLostPartition && m_modePage && m_modePage->IsListing();
+}
+
+void CDriveSelectWidget::StartOnceListed()
+{
+    m_startWhenListed = true;
+    m_startButton->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+}
+
+void CDriveSelectWidget::DropPendingStart()
+{
+    m_startWhenListed = false;
+    unsetCursor();
+}
+
+void CDriveSelectWidget::StartListed()
+{
+    if (!m_startWhenListed) return;
+    DropPendingStart();
+    // The user's own choice gone from the new listing: the user chooses again.
+    if (isVisible() && m_modePage && m_modePage->IsLoaded() && m_modePage->CanStartFromSelection() &&
+        m_modePage->SelectionKeepsUsersChoice())
+        slotNextBtnClicked(false);
+}
+
 void CDriveSelectWidget::slotNextBtnClicked(bool)
 {
+    if (StartWaitsForListing()) {
+        StartOnceListed();
+        return;
+    }
     if (!m_modePage || m_modePage->InitRecycleScanDrive()) return;
     m_modePage->Uninitialize(false);
     if (m_scene == kSceneWizard) {
@@ -310,8 +344,13 @@ void CDriveSelectWidget::slotRefreshStateChange(bool refreshDisabled, bool nextD
 {
     m_refreshDone = !refreshDisabled;
     m_refreshButton->setEnabled(!refreshDisabled);
-    m_startButton->setEnabled(!nextDisabled);
+    // While the drives are listed a press on start is taken, never lost.
+    const bool listing = m_modePage && m_modePage->IsListing();
+    m_startButton->setEnabled(!nextDisabled || (StartWaitsForListing() && !m_startWhenListed));
     EnableLinks(true);
+    // Queued: the listing's end is still being told to the mode page's other listeners.
+    if (m_startWhenListed && m_refreshDone && !listing)
+        QMetaObject::invokeMethod(this, &CDriveSelectWidget::StartListed, Qt::QueuedConnection);
     // A rescan starts by itself only on the partition it remembers; when that
     // is no longer listed the page says so, as nobody sees it to choose another.
     if (m_refreshDone && m_rescan && m_modePage && m_modePage->IsLoaded())

@@ -92,10 +92,17 @@ private:
     CBaseModeWidget* CreateModePage();
     void EnableLinks(bool enabled);
     bool SelectionIsQuick() const;
+    // A start pressed while the drives are listed: the page shows itself
+    // busy, and the start goes on once the listing has ended.
+    bool StartWaitsForListing() const;
+    void StartOnceListed();
+    void StartListed();
+    void DropPendingStart();
 
     int m_recoveryMode = kModeNone;
     bool m_fileTypeFlag = false;
     bool m_refreshDone = false;
+    bool m_startWhenListed = false;
     QCheckBox* m_completeScanBox = nullptr;
     QPushButton* m_startButton = nullptr;
     CIconTextButton* m_refreshButton = nullptr;

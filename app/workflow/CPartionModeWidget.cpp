@@ -245,11 +245,19 @@ void CPartionModeWidget::slotRefershDriveThreadFinished()
     ShowLoading(false);
     m_content->show();
     if (m_diskTable->rowCount() > 0) {
-        slotDiskItemSelectionClick(0, 0);
+        slotDiskItemSelectionClick(LastSearchedDiskRow(), 0);
     } else {
         // Nothing listed: the refresh may be asked for again, Next stays off.
         emit signalRefreshStateChange(false, true);
     }
+}
+
+int CPartionModeWidget::LastSearchedDiskRow() const
+{
+    if (s_lastSearchedDisk.isEmpty()) return 0;
+    for (int row = 0; row < m_diskTable->rowCount(); ++row)
+        if (ChoiceKeyOfRow(row) == s_lastSearchedDisk) return row;
+    return 0;
 }
 
 void CPartionModeWidget::ClearChoice(QTableWidget* table, int& chosenRow)
@@ -305,6 +313,7 @@ void CPartionModeWidget::slotScanDiskBtnClicked(bool)
     ReleaseFoundModel();
     m_foundList = new QListModelCommon(this);
     m_searchedDiskRow = m_diskTable->currentRow();
+    s_lastSearchedDisk = ChoiceKeyOfRow(m_searchedDiskRow);
     ChangeScanDriveStatus(true);
     emit signalRefreshStateChange(true, true);
     m_listingWait->Run([this] { StartSearch(); });

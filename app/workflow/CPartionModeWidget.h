@@ -63,6 +63,8 @@ private:
     bool StopSearch();
     void ReleaseFoundModel();
     void ShowPercent(int percent);
+    // The row of the disk searched last while it is listed, else the first.
+    int LastSearchedDiskRow() const;
 
     QWidget* m_content = nullptr;
     QWidget* m_loadingBlock = nullptr;

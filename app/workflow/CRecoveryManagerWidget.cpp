@@ -196,12 +196,15 @@ void CRecoveryManagerWidget::InnerStartScan(const ScanStart& start)
                 &CRecoveryManagerWidget::slotShowMainWindow);
         m_pages->addWidget(m_dataScanWidget);
     }
+    // In view before it starts: a start that finds its drive gone leaves the
+    // page at once, through a question, and nothing may show it after that.
+    ShowPage(m_dataScanWidget);
     const int mode = start.mode;
+    m_recoveryMode = mode;
     if (start.kind == kStartRecord) {
         // The drive list goes with its page: the record's drive is kept first.
         EngineLink::ChooseRecordDrive(start.drive.partitions, start.drive.row);
         DestroyDrivePage();
-        m_recoveryMode = mode;
         QString recordPath = start.recordPath;
         m_dataScanWidget->Initialize(recordPath);
     } else if (start.kind == kStartRescan) {
@@ -210,16 +213,13 @@ void CRecoveryManagerWidget::InnerStartScan(const ScanStart& start)
         if (m_driveSelectWidget) m_driveSelectWidget->GetScanDiskInfo(drive, start.drive.row);
         DestroyDrivePage();
         m_driveSelectWidget = NewDrivePage(mode == kModeWholeDiskRescan ? kModeDeep : mode, kSceneHome, false, true);
-        m_recoveryMode = mode;
         m_driveSelectWidget->Uninitialize(false);
         m_driveSelectWidget->SetResetDriveInfo(drive, start.drive.fileSystem, true, mode == kModeWholeDiskRescan);
         m_driveSelectWidget->Initialize();
     } else if (start.kind == kStartFresh) {
-        m_dataScanWidget->Initialize(mode, start.drive, start.fileTypes);
-        m_recoveryMode = mode;
         if (m_driveSelectWidget) m_driveSelectWidget->Uninitialize(false);
+        m_dataScanWidget->Initialize(mode, start.drive, start.fileTypes);
     }
-    ShowPage(m_dataScanWidget);
 }
 
 CDriveSelectWidget::tagSelection CRecoveryManagerWidget::SelectionOf(CDriveSelectWidget& page)
@@ -379,9 +379,11 @@ void CRecoveryManagerWidget::slotScanSelectReturn(int code)
         DestroyScanSelectPage();
     } else if (code == kScanSelectStart) {
         m_deepRescan = false;
+        const int fileSystem = m_scanSelectWidget->GetFileSystemType();
+        // The question may have run long enough for the pages to change under it.
+        if (fileSystem < 0 || !m_scanSelectWidget || !m_driveSelectWidget) return;
         ScanStart start{SelectionOf(*m_driveSelectWidget).drive, -1, kAllFileTypes, kStartRescan, QString()};
-        start.drive.fileSystem = m_scanSelectWidget->GetFileSystemType();
-        if (start.drive.fileSystem < 0) return;
+        start.drive.fileSystem = fileSystem;
         start.mode = m_scanSelectWidget->GetRecoveryMode();
         DestroyScanSelectPage();
         InnerStartScan(start);

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -119,4 +120,15 @@ inline QStringList ButtonsInOrder(QDialog* dialog)
     QStringList texts;
     for (QPushButton* button : buttons) texts << button->text();
     return texts;
+}
+
+// The window system's close of a shown window, as a desktop sends it for a
+// title bar's × or Alt+F4: QWindow::close() hands the window a spontaneous
+// close event through the window-system interface. QWidget::close() sends
+// a plain one, which no desktop does.
+inline void CloseFromWindowSystem(QWidget* widget)
+{
+    QWindow* window = widget->window()->windowHandle();
+    ASSERT_NE(window, nullptr) << "the window was never shown";
+    window->close();
 }

@@ -1,5 +1,6 @@
 // The main of the widget tests: one QApplication for every case, with the
-// application's style sheet, on the offscreen platform unless told otherwise.
+// application's style sheet, on the offscreen platform unless told otherwise;
+// a case left in a question nobody answers fails by itself.
 // Compiled into a program declared with BESIDE (cmake/WidgetTests.cmake), it
 // first runs the program from a trusted copy when the build folder fails the
 // walk from "/" (TrustedCopy.h).
@@ -12,11 +13,19 @@
 #include <vector>
 
 #include "OffscreenDefault.h"
+#include "UnansweredQuestionWatch.h"
 #ifdef TOLVAREC_BESIDE_FILES
 #include <optional>
 
 #include "TrustedCopy.h"
 #endif
+
+namespace {
+
+// Longer than any question a case answers takes, well inside CTest's limit of a case.
+constexpr int kLongestUnansweredMs = 120000;
+
+}  // namespace
 
 // Qt's offscreen platform plugin leaks its screens at exit. Full allocation
 // stacks let the suppression name that plugin alone; the tests allocate
@@ -40,5 +49,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QFile sheet(QCoreApplication::applicationDirPath() + "/Resources/stylesheet.qss");
     if (sheet.open(QIODevice::ReadOnly)) app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    const CUnansweredQuestionWatch watch(kLongestUnansweredMs);
     return RUN_ALL_TESTS();
 }

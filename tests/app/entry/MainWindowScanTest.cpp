@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "CMainWidget.h"
+#include "ModalDialog.h"
 #include "QListModelCommon.h"
 #include "RecoveryManagerProbe.h"
 #include "ShellSettingScope.h"
@@ -90,7 +91,7 @@ TEST_F(CMainWindowScanTest, EveryCloseAsksTheWorkflowAndAVetoKeepsTheWindow)
     };
     const Way ways[] = {
         {"the drawn close button", [](CMainWidget& window) { window.slotTitleBarCloseBtnClicked(false); }},
-        {"the window manager's close", [](CMainWidget& window) { window.close(); }},
+        {"the window manager's close", [](CMainWidget& window) { CloseFromWindowSystem(&window); }},
     };
     struct Row {
         const char* why;
@@ -133,7 +134,7 @@ TEST_F(CMainWindowScanTest, OnTheResultsPageTheWindowManagersCloseAsksAboutTheRe
     for (const int answer : {2, 1}) {
         SCOPED_TRACE(answer == 1 ? "OK closes it" : "the message box's own close keeps it");
         CExitAnswer exit(answer, kSavedRecordQuestion);
-        window.close();
+        CloseFromWindowSystem(&window);
         EXPECT_TRUE(exit.Seen());
         EXPECT_EQ(window.isVisible(), answer != 1);
     }

@@ -122,6 +122,28 @@ TEST_F(ScannedResultsScreenshotTest, TypingReachesTheBoxWhileThePopupShows)
     GrabScreenshot(m_page.get(), "results-page-search-typed");
 }
 
+// The press on a tab of the popup gives the popup the keyboard, as a desktop
+// does; once a kind that takes typing is chosen, the keyboard is the box's
+// again, and what the user types lands there without a click into it.
+TEST_F(ScannedResultsScreenshotTest, AfterATabIsChosenTypingReachesTheBox)
+{
+    m_page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
+    auto* box = m_page->findChild<CSearchLineEdit*>("dataReviewSearchEdit");
+    QTest::mouseClick(box, Qt::LeftButton);
+    auto* popup = m_page->findChild<CSearchSettingWidget*>();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    popup->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == popup; }, 5000));
+    QTest::mouseClick(popup->Tab(kSearchKindFormat)->findChild<QPushButton*>(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == m_page.get(); }, 5000))
+        << "the popup kept the keyboard";
+    QWindow* keyboard = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : m_page->windowHandle();
+    for (const char key : std::string("docx")) QTest::keyClick(keyboard, key);
+    EXPECT_EQ(box->text(), "docx");
+}
+
 // A switch to another kind's tab and back keeps what was typed for the first.
 TEST_F(ScannedResultsScreenshotTest, SwitchingTheSearchTabKeepsWhatWasTyped)
 {

@@ -961,7 +961,11 @@ TEST_F(ExportRecoveryTest, TheCloseButtonAsksBeforeStoppingAndThenShowsTheTally)
     };
     const tagWay kWays[] = {
         {"the drawn ×", [](CExportFileDialog* dialog) { dialog->slotCloseBtnClicked(false); }},
-        {"the desktop's close", [](CExportFileDialog* dialog) { dialog->close(); }},
+        {"the desktop's close",
+         [](CExportFileDialog* dialog) {
+             dialog->show();
+             CloseFromWindowSystem(dialog);
+         }},
     };
     for (const tagWay& way : kWays)
         for (const bool confirm : {false, true}) {

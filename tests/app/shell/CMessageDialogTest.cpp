@@ -67,7 +67,7 @@ TEST(CMessageDialog, EachControlEndsExecWithItsCodeAndEscapeEndsNothing)
             QTest::keyClick(shown, Qt::Key_Escape);
             stayedOpen = shown->isVisible();
             if (c.control == eControl::DesktopClose) {
-                shown->close();
+                CloseFromWindowSystem(shown);
                 return;
             }
             QPushButton* button = Control(shown, c.control);

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "ModalDialog.h"
+#include "UnansweredQuestionWatch.h"
 
 namespace {
 
@@ -36,6 +37,20 @@ TEST(ModalDialogSupport, AnActionLeftWaitingFailsTheCaseThatSetItUp)
     QTest::qWait(30);
     EXPECT_NONFATAL_FAILURE(CModalDialogAction::EndCase(), "the case ended before the modal dialog it waited for");
     QTest::qWait(30);
+}
+
+// A case left in a question nobody answers fails by its own bound, naming
+// itself, and goes on, rather than hanging until CTest's limit.
+TEST(ModalDialogSupport, AQuestionNobodyAnswersFailsTheCaseThatWaitsInIt)
+{
+    const CUnansweredQuestionWatch watch(200);
+    QDialog unanswered;
+    QTimer::singleShot(kFallbackCloseMs, &unanswered, &QDialog::accept);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_NONFATAL_FAILURE(unanswered.exec(),
+                            "AQuestionNobodyAnswersFailsTheCaseThatWaitsInIt: a question stayed unanswered");
+    EXPECT_LT(clock.elapsed(), kFallbackCloseMs / 2) << "the question was left open";
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "CBaseModeWidget.h"
 #include "CDataScanWidget.h"
@@ -30,6 +32,8 @@
 #include "CMessageDialog.h"
 #include "CSelectItemWidget.h"
 #include "DriveChoice.h"
+#include "EngineDriveCalls.h"
+#include "EngineScanCalls.h"
 #include "ModalDialog.h"
 #include "ModePageDisks.h"
 #include "QListModelCommon.h"
@@ -175,6 +179,32 @@ TEST_F(CDriveSelectWidgetTest, AScanStartedDuringARefreshWaitsForItAndReadsThePa
     ASSERT_NE(scan.GetPathTree(), nullptr);
     EXPECT_EQ(scan.GetPathTree()->invisibleRootItem()->rowCount(), 1) << "the partition was not read";
     scan.Uninitialize(true);
+    other.Uninitialize(true);
+    page.Uninitialize(true);
+}
+
+// The scan driver itself waits for a refresh under way before it takes the
+// chosen drive: a start that did not wait for the listing first still finds
+// the drive, rather than counting it gone.
+TEST_F(CDriveSelectWidgetTest, TheScanDriverTakesADriveOnlyOnceARefreshUnderWayHasEnded)
+{
+    CDriveSelectWidget page(nullptr, kModeDeleted, kSceneHome, false, false, 0);
+    ASSERT_TRUE(Load(page));
+    QListModelCommon* rows = page.GetModePage()->GetListModel();
+    ASSERT_GT(rows->GetItemCount(), 0);
+    CListingGate gate;
+    CDriveSelectWidget other(nullptr, kModeDeep, kSceneHome, false, false, 0);
+    other.Initialize();
+    ASSERT_TRUE(QTest::qWaitFor([] { return CListingGate::Waiting(); }, 10000)) << "no refresh got under way";
+    ASSERT_TRUE(EngineLink::DriveListingPending());
+    // The driver's wait holds this thread: the gate opens from another.
+    std::thread opener([&gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        gate.Open();
+    });
+    rows->SetSelectedItem(0);
+    EXPECT_TRUE(EngineLink::SelectScanDrive(kScanQuick, rows, nullptr)) << "the drive counted as gone";
+    opener.join();
     other.Uninitialize(true);
     page.Uninitialize(true);
 }
@@ -453,7 +483,7 @@ TEST_F(CDriveSelectWidgetTest, ADoubleClickStartsOnlyWhileStartIsEnabled)
     CDriveSelectWidget page(nullptr, kModeDeleted, kSceneHome, false, false, 0);
     QSignalSpy codes(&page, &CDriveSelectWidget::signalDriveSelectReturn);
     page.Initialize();
-    ASSERT_FALSE(StartButton(page)->isEnabled()) << "listing";
+    ASSERT_TRUE(page.GetModePage()->IsListing());
     page.slotDbClickSelectItem();
     EXPECT_TRUE(codes.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.GetModePage()->IsLoaded(); }, 20000));
@@ -462,6 +492,40 @@ TEST_F(CDriveSelectWidgetTest, ADoubleClickStartsOnlyWhileStartIsEnabled)
     ASSERT_EQ(codes.size(), 1);
     EXPECT_EQ(codes.first().at(0).toInt(), kDriveSelectStart);
     page.Uninitialize(true);
+}
+
+// A press on start while the drives are listed again (刷新, or back on the
+// page) is not lost: the page shows itself busy and, once the listing has
+// ended, starts on the drive the user chose.
+TEST_F(CDriveSelectWidgetTest, AStartPressedWhileTheDrivesAreListedStartsOnceTheyAre)
+{
+    CBaseModeWidget::ForgetLastChoice();
+    CDriveSelectWidget page(nullptr, kModeDeleted, kSceneHome, false, false, 0);
+    page.show();
+    ASSERT_TRUE(Load(page));
+    const auto driveOf = [&page](int row) {
+        return EngineLink::DriveNodeOfRow(page.GetModePage()->GetListModel(), row).toStdString();
+    };
+    // The user's drive: the last tile, not the one the page chose by itself.
+    CSelectItemWidget* tile = page.GetModePage()->GetTiles().back();
+    ASSERT_GE(tile->GetItemIndex(), 0);
+    const std::string chosen = driveOf(tile->GetItemIndex());
+    QTest::mousePress(tile, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QSignalSpy codes(&page, &CDriveSelectWidget::signalDriveSelectReturn);
+    {
+        CListingGate gate;
+        page.slotRefreshBtnClicked(false);
+        ASSERT_TRUE(QTest::qWaitFor([] { return CListingGate::Waiting(); }, 10000)) << "no refresh got under way";
+        QTest::mouseClick(StartButton(page), Qt::LeftButton);
+        EXPECT_EQ(page.cursor().shape(), Qt::BusyCursor) << "the page does not show it is busy";
+        EXPECT_TRUE(codes.isEmpty()) << "started before the drives were listed";
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !codes.isEmpty(); }, 20000)) << "the press on start was lost";
+    EXPECT_EQ(codes.first().at(0).toInt(), kDriveSelectStart);
+    EXPECT_EQ(driveOf(SelectionOf(page).drive.row), chosen);
+    EXPECT_NE(page.cursor().shape(), Qt::BusyCursor);
+    page.Uninitialize(true);
+    CBaseModeWidget::ForgetLastChoice();
 }
 
 TEST_F(CDriveSelectWidgetTest, ButtonsAndLinksReportTheirCodes)

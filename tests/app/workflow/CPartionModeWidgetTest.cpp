@@ -196,6 +196,43 @@ TEST_F(CPartionModeWidgetTest, ASearchStartedDuringARefreshWaitsForItAndFindsThe
     page.Uninitialize(true);
 }
 
+// Back on the page (a new one, as the workflow builds it), the disk searched
+// last is the chosen row again, wherever the listing puts it; so a search
+// right away searches that disk, not the first row's.
+TEST_F(CPartionModeWidgetTest, TheDiskSearchedLastIsChosenAgainOnANewPage)
+{
+    CBaseModeWidget::ForgetLastChoice();
+    CTestFolder folder;
+    std::string empty;
+    ASSERT_TRUE(MakeEmptyLostPartitionDisk(folder, empty));
+    OfferDisks(*s_folder, {s_disk.path, empty}, std::string());
+    const auto rowOf = [](CPartionModeWidget& page, const std::string& image) {
+        for (int row = 0; row < DiskTable(page)->rowCount(); ++row)
+            if (EngineLink::DriveNodeOfRow(page.GetListModel(), row) == QString::fromStdString(image)) return row;
+        return -1;
+    };
+    std::string searched;
+    {
+        CPartionModeWidget page(nullptr);
+        ASSERT_TRUE(Load(page));
+        ASSERT_EQ(DiskTable(page)->rowCount(), 2);
+        ASSERT_EQ(DiskTable(page)->currentRow(), 0) << "a first visit chooses the first row";
+        // The disk the page did not choose by itself.
+        searched = rowOf(page, s_disk.path) == 0 ? empty : s_disk.path;
+        const int row = rowOf(page, searched);
+        ASSERT_GT(row, 0);
+        page.slotDiskItemSelectionClick(row, 0);
+        page.slotScanDiskBtnClicked(false);
+        ASSERT_TRUE(WaitForSearchEnd(page));
+        page.Uninitialize(true);
+    }
+    CPartionModeWidget again(nullptr);
+    ASSERT_TRUE(Load(again));
+    EXPECT_EQ(DiskTable(again)->currentRow(), rowOf(again, searched));
+    again.Uninitialize(true);
+    CBaseModeWidget::ForgetLastChoice();
+}
+
 // The disk went after the listing: the search reads nothing, says the disk is
 // no longer available, and the page lists the disks anew, the gone one no
 // longer among them, so the user chooses again among what is there; whether

@@ -60,6 +60,14 @@ eLife LifeOf(const QPointer<QWidget>& before, QWidget* beforeRaw, QWidget* after
     return after == beforeRaw && !before.isNull() ? kKept : kNew;
 }
 
+// The drive tile whose name holds label; null when none is listed.
+CSelectItemWidget* TileNamed(CBaseModeWidget& mode, const char* label)
+{
+    for (CSelectItemWidget* tile : mode.GetTiles())
+        if (tile->GetItemIndex() >= 0 && tile->GetName().contains(QString::fromUtf8(label))) return tile;
+    return nullptr;
+}
+
 class CRecoveryManagerWidgetTest : public CScanPageDiskTest {
 protected:
     // Each case meets a scan driver that has listed only the machine's disks.
@@ -534,6 +542,75 @@ TEST_F(CRecoveryManagerWidgetTest, ARemovedImageLeavesTheListAndItsRescanSaysSo)
     EXPECT_EQ(Probe::Current(Manager()), Probe::kDrive);
     EXPECT_EQ(Probe::Scan(Manager()), nullptr) << "no scanning page is left waiting";
     EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateNotRunning);
+}
+
+// The chosen drive goes after the page listed it: its start says so, and
+// once the notice is answered the program is on a drive page that lists
+// the drives again, on every road that starts a scan from a listed row.
+TEST_F(CRecoveryManagerWidgetTest, AStartOfADriveGoneSinceTheListingSaysSoAndListsTheDrivesAgain)
+{
+    enum eRoad { kQuick, kDeep, kLostPartition };
+    struct tagCase {
+        const char* why;
+        eRoad road;
+    };
+    const tagCase kCases[] = {
+        {"a quick scan", kQuick},
+        {"a deep scan", kDeep},
+        {"a found partition's scan", kLostPartition},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CTestFolder folder;
+        CRecoveryManagerWidget& m = Manager();
+        CDriveSelectWidget* start = nullptr;
+        std::string disk;
+        if (c.road == kLostPartition) {
+            tagLostPartitionDisk lost;
+            ASSERT_TRUE(MakeLostPartitionDisk(folder, lost));
+            disk = lost.path;
+            ASSERT_NO_FATAL_FAILURE(SearchLostPartitions(folder, disk, start));
+        } else {
+            const std::string volume = folder.File("gone-fat32.img");
+            disk = folder.File("gone.img");
+            ASSERT_TRUE(MakeFileSystemImage(volume, "fat32", 40ull * 1024 * 1024, "GONEVOL") &&
+                        MakeDiskAroundVolume(disk, volume, "c"));
+            OfferDisks(folder, {disk}, std::string());
+            ToDrivePage(c.road == kDeep ? kModeDeep : kModeDeleted);
+            start = Probe::Drive(m);
+            ASSERT_NE(start, nullptr);
+            CBaseModeWidget* tiles = start->GetModePage();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return tiles->IsLoaded(); }, 20000));
+            CSelectItemWidget* tile = TileNamed(*tiles, "GONEVOL");
+            ASSERT_NE(tile, nullptr) << "the disk's partition is not listed";
+            QTest::mousePress(tile, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        }
+        // The disk goes, and the machine's drives are listed again meanwhile.
+        OfferDisks(folder, {}, std::string());
+        {
+            CDriveSelectWidget elsewhere(nullptr, kModeDeep, kSceneHome, false, false, 0);
+            elsewhere.Initialize();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return elsewhere.GetModePage()->IsLoaded(); }, 20000));
+            elsewhere.Uninitialize(true);
+        }
+        CDialogAnswer notice(1, "要扫描的驱动器已不可用");
+        start->slotNextBtnClicked(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notice.Seen(); }, 20000)) << "no notice came";
+        Settle();
+        EXPECT_EQ(Probe::Current(m), Probe::kDrive);
+        EXPECT_EQ(Probe::Scan(m), nullptr) << "no scanning page is left behind";
+        CDriveSelectWidget* drive = Probe::Drive(m);
+        ASSERT_NE(drive, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drive->GetModePage()->IsLoaded(); }, 20000))
+            << "the drive page did not list the drives again";
+        // The gone disk was the only one offered.
+        for (CSelectItemWidget* tile : drive->GetModePage()->GetTiles())
+            EXPECT_LT(tile->GetItemIndex(), 0) << "still offered: " << tile->GetName().toStdString();
+        EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateNotRunning);
+        m_manager.reset();
+        Settle();
+        diskarb::SetMachineDiskCatalogs(nullptr);
+    }
 }
 
 TEST_F(CRecoveryManagerWidgetTest, TheStateSignalIsOnlyHandedOn)

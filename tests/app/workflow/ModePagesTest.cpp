@@ -17,6 +17,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "CBaseModeWidget.h"
 #include "CCustomSelectItemWidget.h"
 #include "CDeepModeWidget.h"
@@ -30,11 +32,13 @@
 #include "DriveChoice.h"
 #include "EngineDriveCalls.h"
 #include "FolderChooserProbe.h"
+#include "ImageDiskScan.h"
 #include "ModalDialog.h"
 #include "ModePageDisks.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "QListModelCommon.h"
+#include "Screenshot.h"
 #include "VelmoraBasedString.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -144,6 +148,35 @@ TEST_F(ModePagesTest, TilesShowTheFreeSpaceTheFileSystemTells)
         EXPECT_EQ(bar->isVisibleTo(tile), row.bar);
         if (row.bar) EXPECT_EQ(bar->value(), row.used);
     }
+    page.Uninitialize(true);
+}
+
+// Two partitions, on two disks, whose volumes carry one label: each tile
+// says which drive it is, so the two never look alike.
+TEST_F(ModePagesTest, TilesOfPartitionsWithOneLabelDiffer)
+{
+    std::vector<std::string> disks;
+    for (const char* name : {"twin-a", "twin-b"}) {
+        const std::string volume = s_folder->File(std::string(name) + "-fat32.img");
+        disks.push_back(s_folder->File(std::string(name) + ".img"));
+        ASSERT_TRUE(MakeFileSystemImage(volume, "fat32", 40ull * 1024 * 1024, "TWIN") &&
+                    MakeDiskAroundVolume(disks.back(), volume, "c"));
+    }
+    Offer(disks, false);
+    CQuickModeWidget page(nullptr, 0);
+    ASSERT_TRUE(Load(page));
+    QStringList shown;
+    for (CSelectItemWidget* tile : page.GetTiles()) {
+        if (tile->GetItemIndex() < 0 || !tile->GetName().contains("TWIN")) continue;
+        QStringList texts;
+        for (QLabel* label : tile->findChildren<QLabel*>())
+            texts << QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+        shown << texts.join(" | ");
+    }
+    ASSERT_EQ(shown.size(), 2) << shown.join(" || ").toStdString();
+    EXPECT_NE(shown[0], shown[1]);
+    page.resize(960, 480);
+    GrabScreenshot(&page, "quick-page-tiles-of-one-label");
     page.Uninitialize(true);
 }
 
@@ -432,7 +465,7 @@ TEST_F(ModePagesTest, APageOutOfViewStopsItsListingAndListsAgainWhenShown)
 // chosen on every later page while it is listed.
 TEST_F(ModePagesTest, TilesKeepOneOrderAndTheUsersChoiceStaysChosen)
 {
-    Offer({s_disks.fixedDisk, s_disks.bareVolume, s_disks.stick}, false);
+    std::vector<std::string> offered = {s_disks.fixedDisk, s_disks.bareVolume, s_disks.stick};
     auto tilesOf = [](CBaseModeWidget& page) {
         QStringList tiles;
         for (CSelectItemWidget* tile : page.GetTiles())
@@ -443,6 +476,9 @@ TEST_F(ModePagesTest, TilesKeepOneOrderAndTheUsersChoiceStaysChosen)
     QString chosen;
     for (int visit = 0; visit < 4; ++visit) {
         SCOPED_TRACE(visit);
+        // Each visit meets the disks in another order, as they come when plugged in.
+        Offer(offered, false);
+        std::rotate(offered.begin(), offered.begin() + 1, offered.end());
         CDeepModeWidget page(nullptr);
         page.resize(960, 480);
         ASSERT_TRUE(Load(page));

@@ -3,8 +3,10 @@
 // the page shows for the engine's figures.
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTest>
 
 #include <cstdint>
 #include <limits>
@@ -189,6 +191,41 @@ TEST(ScanPageBarTest, TheLabelSaysTheBarsFigureAtEveryStep)
         page.slotScanProgress(Running(step.total, step.left));
         EXPECT_EQ(BarValue(page), step.percent);
         EXPECT_EQ(LabelPercent(page), BarValue(page));
+    }
+}
+
+// Counts the paints a widget gets.
+class CPaintCounter : public QObject {
+public:
+    explicit CPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// The bar paints the moment its figure changes; the label is painted with it,
+// never an event loop later, so the screen never shows the step before
+// beside the bar's new fill.
+TEST(ScanPageBarTest, TheLabelIsPaintedWithTheBar)
+{
+    CDataScanWidget page(nullptr);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    auto* bar = page.findChild<QProgressBar*>("scanProgress");
+    auto* label = page.findChild<QLabel*>("scanPrecentLabel");
+    for (const uint64_t left : {75, 40, 11}) {
+        SCOPED_TRACE(left);
+        QCoreApplication::processEvents();
+        CPaintCounter barPaints(bar);
+        CPaintCounter labelPaints(label);
+        page.slotScanProgress(Running(100, left));
+        ASSERT_EQ(barPaints.paints, 1);
+        EXPECT_EQ(labelPaints.paints, 1) << "the label still shows the figure before";
     }
 }
 

@@ -27,6 +27,7 @@ TEST(CDRScanProgressTest, PassesShareTheWholeByTheirBytesAndNeverGoBack)
         {"first walk counts 10 units", [](CDRScanProgress& p) { p.StartWalk(0); p.SetWalkCount(10); }, 0},
         {"half of them", [](CDRScanProgress& p) { p.SetWalkLeft(5); }, 50},
         {"left that rises does not send it back", [](CDRScanProgress& p) { p.SetWalkLeft(9); }, 50},
+        {"more left than counted neither sends it back nor on", [](CDRScanProgress& p) { p.SetWalkLeft(15); }, 50},
         {"a second part takes the rest of the walk's share", [](CDRScanProgress& p) { p.SetWalkCount(4); }, 50},
         {"half of the second part", [](CDRScanProgress& p) { p.SetWalkLeft(2); }, 75},
         {"the next volume: the first counts as done", [](CDRScanProgress& p) { p.StartWalk(1); }, 100},
