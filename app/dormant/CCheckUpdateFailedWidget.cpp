@@ -20,12 +20,12 @@ CCheckUpdateFailedWidget::CCheckUpdateFailedWidget(QWidget* parent) : QWidget(pa
     m_imageLabel = new QLabel(this);
     const QPixmap image(ShellResourcePath("/Resources/common_image_defeat.png"));
     if (!image.isNull()) m_imageLabel->setPixmap(image.scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation));
-    m_messageLabel = new QLabel(QString(kMessageFormat).arg(QString::fromUtf8("检查失败，请检查您的网络")), this);
+    m_messageLabel = new QLabel(QString(kMessageFormat).arg(QStringLiteral("检查失败，请检查您的网络")), this);
     m_versionLabel = new QLabel(CCheckUpdateWidget::VersionLabelText(), this);
-    m_closeBtn = new QPushButton(QString::fromUtf8("关闭"), this);
+    m_closeBtn = new QPushButton(QStringLiteral("关闭"), this);
     m_closeBtn->setFixedSize(120, 36);
     m_closeBtn->setObjectName("updateCloseBtn");
-    m_retryBtn = new QPushButton(QString::fromUtf8("重试"), this);
+    m_retryBtn = new QPushButton(QStringLiteral("重试"), this);
     m_retryBtn->setFixedSize(120, 36);
     m_retryBtn->setObjectName("commonBtn");
 

@@ -38,9 +38,9 @@ CCheckUpdateWidget::CCheckUpdateWidget(QWidget* parent, tagSupportPost post, uns
     m_animationLabel->setMovie(m_movie);
     m_animationLabel->setFixedHeight(102);
     m_animationLabel->setAlignment(Qt::AlignCenter);
-    m_messageLabel = new QLabel(QString(kMessageFormat).arg(QString::fromUtf8("正在检查更新信息...")), this);
+    m_messageLabel = new QLabel(QString(kMessageFormat).arg(QStringLiteral("正在检查更新信息...")), this);
     m_versionLabel = new QLabel(VersionLabelText(), this);
-    m_closeBtn = new QPushButton(QString::fromUtf8("关闭"), this);
+    m_closeBtn = new QPushButton(QStringLiteral("关闭"), this);
     m_closeBtn->setFixedSize(120, 36);
     m_closeBtn->setObjectName("updateCloseBtn");
 

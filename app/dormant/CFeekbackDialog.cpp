@@ -40,17 +40,17 @@ CFeekbackDialog::CFeekbackDialog(QWidget* parent, const std::string& userId, CSe
     : CPopupDialog(parent, true, true, true), m_userId(userId), m_sender(sender)
 {
     setFixedSize(620, 420);
-    SetTitleLabelText(QString::fromUtf8("意见反馈"));
+    SetTitleLabelText(QStringLiteral("意见反馈"));
 
     m_descriptionLabel =
-        new QLabel(QString(kHeadingFormat).arg(QString::fromUtf8("意见描述"), QString::fromUtf8("不超过1000字")), this);
+        new QLabel(QString(kHeadingFormat).arg(QStringLiteral("意见描述"), QStringLiteral("不超过1000字")), this);
     m_contentEdit = new QTextEdit(this);
     m_contentEdit->setObjectName("feekbackContentEdit");
     m_contentEdit->setFixedSize(540, 124);
-    m_contactLabel = new QLabel(QString(kHeadingFormat)
-                                    .arg(QString::fromUtf8("联系方式"),
-                                         QString::fromUtf8("联系方式选填，未填写联系方式我们将无法与您取得联系喔")),
-                                this);
+    m_contactLabel = new QLabel(
+        QString(kHeadingFormat)
+            .arg(QStringLiteral("联系方式"), QStringLiteral("联系方式选填，未填写联系方式我们将无法与您取得联系喔")),
+        this);
     m_emailLabel = NormalLabel("邮箱：", this);
     m_emailEdit = ContactEdit(this);
     m_phoneLabel = NormalLabel("手机：", this);
@@ -59,7 +59,7 @@ CFeekbackDialog::CFeekbackDialog(QWidget* parent, const std::string& userId, CSe
     m_tipsLabel->setObjectName("feekbackTipsLabel");
     m_tipsLabel->setFixedHeight(18);
     m_tipsLabel->setAlignment(Qt::AlignCenter);
-    m_submitBtn = new QPushButton(QString::fromUtf8("提交"), this);
+    m_submitBtn = new QPushButton(QStringLiteral("提交"), this);
     m_submitBtn->setObjectName("commonBtn");
     m_submitBtn->setFixedSize(120, 36);
 
@@ -89,12 +89,12 @@ QString CFeekbackDialog::CheckInput(const QString& text, const QString& email, c
 {
     // Code points, not UTF-16 units: characters outside the basic plane count once.
     const int length = text.toUcs4().size();
-    if (length == 0) return QString::fromUtf8("请您先输入反馈的内容！");
+    if (length == 0) return QStringLiteral("请您先输入反馈的内容！");
     if (length > kMaxCodePoints) {
-        return QString::fromUtf8("您反馈的内容超过了1000字，请将反馈的内容缩减到1000字以内！");
+        return QStringLiteral("您反馈的内容超过了1000字，请将反馈的内容缩减到1000字以内！");
     }
-    if (!email.isEmpty() && !IsEmailAddress(email)) return QString::fromUtf8("您输入的邮箱格式有误，请重新输入！");
-    if (!phone.isEmpty() && !IsPhoneNumber(phone)) return QString::fromUtf8("您输入的手机号格式有误，请重新输入！");
+    if (!email.isEmpty() && !IsEmailAddress(email)) return QStringLiteral("您输入的邮箱格式有误，请重新输入！");
+    if (!phone.isEmpty() && !IsPhoneNumber(phone)) return QStringLiteral("您输入的手机号格式有误，请重新输入！");
     return QString();
 }
 

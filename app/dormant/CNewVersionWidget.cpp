@@ -49,8 +49,7 @@ CNewVersionWidget::CNewVersionWidget(CPopupDialog* dialog) : QWidget(dialog), m_
     buttons->addWidget(m_closeBtn);
 
     m_failureRow = new QWidget(this);
-    m_failureLabel =
-        new QLabel(QString(kFailureFormat).arg(QString::fromUtf8("下载失败，请检查您的网络")), m_failureRow);
+    m_failureLabel = new QLabel(QString(kFailureFormat).arg(QStringLiteral("下载失败，请检查您的网络")), m_failureRow);
     m_retryBtn = FixedButton("重试一次", 80, 30, "updateCloseBtn", m_failureRow);
     auto* failure = new QHBoxLayout(m_failureRow);
     failure->setContentsMargins(0, 0, 0, 10);
@@ -95,12 +94,12 @@ void CNewVersionWidget::Initialize()
     const UpdateInformation& release = *CCheckUpdateWidget::GetLastUpdateInformation();
     m_notesEdit->setHtml(NotesHtml(release));
     if (release.forceUpdate) {
-        m_tipLabel->setText(QString(kTipFormat).arg(QString::fromUtf8("您的版本过低已不能使用，请快更新到最新版本。")));
+        m_tipLabel->setText(QString(kTipFormat).arg(QStringLiteral("您的版本过低已不能使用，请快更新到最新版本。")));
         m_tipLabel->show();
-        m_closeBtn->setText(QString::fromUtf8("关闭软件"));
-        m_dialog->SetTitleLabelText(QString(kTitleFormat).arg(QString::fromUtf8("已检测到新版本，请尽快更新")));
+        m_closeBtn->setText(QStringLiteral("关闭软件"));
+        m_dialog->SetTitleLabelText(QString(kTitleFormat).arg(QStringLiteral("已检测到新版本，请尽快更新")));
     } else {
-        m_dialog->SetTitleLabelText(QString(kTitleFormat).arg(QString::fromUtf8("发现新版本")));
+        m_dialog->SetTitleLabelText(QString(kTitleFormat).arg(QStringLiteral("发现新版本")));
     }
 }
 

@@ -18,9 +18,9 @@ CNoUpdateWidget::CNoUpdateWidget(QWidget* parent) : QWidget(parent)
 {
     m_logoLabel = new QLabel(this);
     m_logoLabel->setPixmap(QPixmap(ShellResourcePath("/Resources/product_logo.png")));
-    m_messageLabel = new QLabel(QString(kMessageFormat).arg(QString::fromUtf8("恭喜您，当前已是最新版本")), this);
+    m_messageLabel = new QLabel(QString(kMessageFormat).arg(QStringLiteral("恭喜您，当前已是最新版本")), this);
     m_versionLabel = new QLabel(CCheckUpdateWidget::VersionLabelText(), this);
-    m_closeBtn = new QPushButton(QString::fromUtf8("关闭"), this);
+    m_closeBtn = new QPushButton(QStringLiteral("关闭"), this);
     m_closeBtn->setFixedSize(120, 36);
     m_closeBtn->setObjectName("updateCloseBtn");
 

@@ -29,8 +29,8 @@ CRenameConfirmWidget::CRenameConfirmWidget(QWidget* parent, const QString&, cons
                                          "深度扫描已完成，检测到部分文件名称丢失，是否需要修复?"
                                          "名称修改后可以搜索到更多文件。"),
                                 this)),
-      m_renameButton(new QPushButton(QString::fromUtf8("修复名称"), this)),
-      m_cancelButton(new QPushButton(QString::fromUtf8("直接查看"), this))
+      m_renameButton(new QPushButton(QStringLiteral("修复名称"), this)),
+      m_cancelButton(new QPushButton(QStringLiteral("直接查看"), this))
 {
     m_hintIconLabel->setPixmap(QPixmap(ShellResourcePath("/Resources/common_icon_hint.png")));
     m_titleLabel->setObjectName("pDescriptionTitleLabel");

@@ -23,8 +23,8 @@ QFont GuideFont(int pixels)
 CRenameGuideWidget::CRenameGuideWidget(QWidget* parent)
     : QWidget(parent),
       m_background(ShellResourcePath("/Resources/rename_guide_bg.png")),
-      m_guideText(QString::fromUtf8("将数字名称文件进行名称修复")),
-      m_buttonText(QString::fromUtf8("我知道了"))
+      m_guideText(QStringLiteral("将数字名称文件进行名称修复")),
+      m_buttonText(QStringLiteral("我知道了"))
 {
     installEventFilter(this);
 }

@@ -16,7 +16,7 @@ constexpr int kPollMs = 1000;
 
 const QString& ProgressFormat()
 {
-    static const QString format = QString::fromUtf8("正在重命名文件，已完成 %1 %");
+    static const QString format = QStringLiteral("正在重命名文件，已完成 %1 %");
     return format;
 }
 
@@ -26,7 +26,7 @@ CRenameTaskWidget::CRenameTaskWidget(QWidget* parent)
     : QWidget(parent),
       m_progressBar(new QProgressBar(this)),
       m_tipsLabel(new QLabel(ProgressFormat().arg(0), this)),
-      m_okButton(new QPushButton(QString::fromUtf8("确定"), this)),
+      m_okButton(new QPushButton(QStringLiteral("确定"), this)),
       m_spacer(new QLabel(this))
 {
     StyleTaskProgress(m_progressBar, m_tipsLabel);
@@ -97,6 +97,6 @@ void CRenameTaskWidget::ShowFinished()
     m_rename->Unfollow();
     m_spacer->hide();
     m_okButton->show();
-    m_tipsLabel->setText(QString::fromUtf8("修复完成"));
+    m_tipsLabel->setText(QStringLiteral("修复完成"));
     m_finished = true;
 }

@@ -11,17 +11,17 @@ CExportDestination::CExportDestination(const std::string& folder)
 
 CExportDestination::~CExportDestination() = default;
 
-DestinationProblem CExportDestination::Problem() const
+eDestinationProblem CExportDestination::Problem() const
 {
     switch (m_destination->Problem()) {
-    case NORV::eDestinationProblem::kNone: return DestinationProblem::kNone;
-    case NORV::eDestinationProblem::kMissing: return DestinationProblem::kMissing;
-    case NORV::eDestinationProblem::kNotFolder: return DestinationProblem::kNotFolder;
-    case NORV::eDestinationProblem::kNotWritable: return DestinationProblem::kNotWritable;
-    case NORV::eDestinationProblem::kNotFullPath: return DestinationProblem::kNotFullPath;
-    case NORV::eDestinationProblem::kCannotMake: return DestinationProblem::kCannotMake;
+    case NORV::DestinationProblem::kNone: return eDestinationProblem::None;
+    case NORV::DestinationProblem::kMissing: return eDestinationProblem::Missing;
+    case NORV::DestinationProblem::kNotFolder: return eDestinationProblem::NotFolder;
+    case NORV::DestinationProblem::kNotWritable: return eDestinationProblem::NotWritable;
+    case NORV::DestinationProblem::kNotFullPath: return eDestinationProblem::NotFullPath;
+    case NORV::DestinationProblem::kCannotMake: return eDestinationProblem::CannotMake;
     }
-    return DestinationProblem::kMissing;
+    return eDestinationProblem::Missing;
 }
 
 CExportFileThread* CExportDestination::MakeCopy(QObject* parent, const tagSTD_FILEINFO* record, bool& onScannedDrive)

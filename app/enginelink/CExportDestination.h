@@ -15,7 +15,7 @@ class CDRRecoveryDestination;
 }
 
 // Why a chosen destination takes no file.
-enum class DestinationProblem { kNone, kMissing, kNotFolder, kNotWritable, kNotFullPath, kCannotMake };
+enum class eDestinationProblem { None, Missing, NotFolder, NotWritable, NotFullPath, CannotMake };
 
 class CExportDestination {
 public:
@@ -25,7 +25,7 @@ public:
     CExportDestination(const CExportDestination&) = delete;
     CExportDestination& operator=(const CExportDestination&) = delete;
 
-    DestinationProblem Problem() const;
+    eDestinationProblem Problem() const;
     // The single-file copy of the record into the folder, which is made once
     // the destination is found off the scanned drive (onScannedDrive is set
     // when it lies there); not started. The copy takes the destination over:

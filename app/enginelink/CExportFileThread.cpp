@@ -53,15 +53,15 @@ void CExportFileThread::Stop()
 QString CExportFileThread::GetFailure() const
 {
     switch (m_failure.load()) {
-    case eFailure::kNoFile: return QString::fromUtf8("无法在目标文件夹中创建文件");
-    case eFailure::kNoStream: return QString::fromUtf8("文件没有可读取的数据");
-    case eFailure::kReadFailed: return QString::fromUtf8("读取文件数据失败");
-    case eFailure::kWriteFailed: return QString::fromUtf8("写入失败");
-    case eFailure::kDestinationFull: return QString::fromUtf8("写入失败（目标磁盘已满）");
-    case eFailure::kDamaged: return QString::fromUtf8("文件已写入，但部分数据无法读取");
-    case eFailure::kStopped: return QString::fromUtf8("恢复已停止");
-    case eFailure::kUnreadable: return QString::fromUtf8("文件数据无法读取，未保存");
-    case eFailure::kSourceChanged: return QString::fromUtf8("扫描后源数据已被改动，文件未保存");
+    case eFailure::kNoFile: return QStringLiteral("无法在目标文件夹中创建文件");
+    case eFailure::kNoStream: return QStringLiteral("文件没有可读取的数据");
+    case eFailure::kReadFailed: return QStringLiteral("读取文件数据失败");
+    case eFailure::kWriteFailed: return QStringLiteral("写入失败");
+    case eFailure::kDestinationFull: return QStringLiteral("写入失败（目标磁盘已满）");
+    case eFailure::kDamaged: return QStringLiteral("文件已写入，但部分数据无法读取");
+    case eFailure::kStopped: return QStringLiteral("恢复已停止");
+    case eFailure::kUnreadable: return QStringLiteral("文件数据无法读取，未保存");
+    case eFailure::kSourceChanged: return QStringLiteral("扫描后源数据已被改动，文件未保存");
     default: return QString();
     }
 }

@@ -205,9 +205,9 @@ void CMainWidget::InnerShowFeedbackWindow(int /*unused*/)
 void CMainWidget::slotFeedbackDialogCommitCompleted()
 {
     repaint();
-    auto* message = new CMessageDialog(this, MESSAGE_TYPE_HINT, QString::fromUtf8("反馈成功"),
-                                       QString::fromUtf8("谢谢您宝贵的建议，我们会认真查看并尽快处理。"), QString(),
-                                       QString(), true);
+    auto* message =
+        new CMessageDialog(this, MESSAGE_TYPE_HINT, QStringLiteral("反馈成功"),
+                           QStringLiteral("谢谢您宝贵的建议，我们会认真查看并尽快处理。"), QString(), QString(), true);
     message->SetCancelButtonVisible(false);
     CentreDialog(message);
     message->exec();
@@ -226,7 +226,7 @@ void CMainWidget::slotMenuGotoAbout()
 void CMainWidget::slotMenuGotoImportData()
 {
     if (m_recoveryManager == nullptr) return;
-    const QString path = QFileDialog::getOpenFileName(this, QString::fromUtf8("打开扫描历史"), GetScanRecordPath(),
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开扫描历史"), GetScanRecordPath(),
                                                       tr("Tvr files(*.TVR);;All files (*.*)"));
     if (!path.isEmpty()) m_recoveryManager->ImportScanData(path);
 }

@@ -104,7 +104,7 @@ void CCustomCalendarWidget::BuildTopBar()
 
 void CCustomCalendarWidget::BuildBottomBar()
 {
-    m_okButton = new QPushButton(QString::fromUtf8("确定"), this);
+    m_okButton = new QPushButton(QStringLiteral("确定"), this);
     m_okButton->setObjectName("CalendarTodayBtn");
     m_okButton->setFixedSize(35, 18);
     connect(m_okButton, &QPushButton::clicked, this, &CCustomCalendarWidget::slotTodayClicked);
@@ -119,7 +119,7 @@ void CCustomCalendarWidget::BuildBottomBar()
 
 void CCustomCalendarWidget::slotDataLabelTimeText(int year, int month)
 {
-    m_monthLabel->setText(QString::fromUtf8("%1年%2月").arg(year).arg(month));
+    m_monthLabel->setText(QStringLiteral("%1年%2月").arg(year).arg(month));
 }
 
 void CCustomCalendarWidget::slotDateButtonClicked()

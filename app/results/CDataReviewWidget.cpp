@@ -109,7 +109,7 @@ CDataReviewWidget::~CDataReviewWidget()
 void CDataReviewWidget::BuildTopBar(QLayout* layout)
 {
     auto* top = new QHBoxLayout;
-    m_filterButton = new CIconTextButton(this, ICON_TEXT_ROUNDED, QString::fromUtf8("筛选"),
+    m_filterButton = new CIconTextButton(this, ICON_TEXT_ROUNDED, QStringLiteral("筛选"),
                                          ShellResourcePath("/Resources/icon_FileFilter_nor.png"),
                                          ShellResourcePath("/Resources/icon_FileFilter_sel.png"));
     m_filterButton->setFixedSize(62, 28);
@@ -123,7 +123,7 @@ void CDataReviewWidget::BuildTopBar(QLayout* layout)
     m_clearSearchButton->setFlat(true);
     m_clearSearchButton->setIcon(QIcon(ShellResourcePath("/Resources/search_icon_clear.png")));
     m_clearSearchButton->hide();
-    m_searchButton = new QPushButton(QString::fromUtf8("搜索"), this);
+    m_searchButton = new QPushButton(QStringLiteral("搜索"), this);
     m_searchButton->setObjectName("SearchButton");
     m_searchButton->setFixedSize(45, 28);
     top->addWidget(m_pBackButton);
@@ -148,18 +148,18 @@ void CDataReviewWidget::BuildBottomBar(QLayout* layout)
     }
     m_selectedLabel->setFixedWidth(260);
     m_selectedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_tipText = new QLabel(QString::fromUtf8("深度扫描可以找到更多文件"), this);
+    m_tipText = new QLabel(QStringLiteral("深度扫描可以找到更多文件"), this);
     m_tipText->setFixedHeight(30);
     m_tipText->setObjectName("exprtPathTitleTipsLabel");
     m_tipText->hide();
-    m_diskButton = new QPushButton(QString::fromUtf8("物理磁盘"), this);
+    m_diskButton = new QPushButton(QStringLiteral("物理磁盘"), this);
     m_diskButton->setFixedSize(120, 36);
     m_diskButton->setObjectName("commonBtn");
     m_diskButton->hide();
     m_tipIcon = new QLabel(this);
     m_tipIcon->setPixmap(QPixmap(ShellResourcePath("/Resources/deep_scan_icon_tips.png")));
     m_tipIcon->hide();
-    m_recoverButton = new QPushButton(QString::fromUtf8("恢复"), this);
+    m_recoverButton = new QPushButton(QStringLiteral("恢复"), this);
     m_recoverButton->setFixedSize(120, 36);
     m_recoverButton->setObjectName("commonBtn");
     m_recoverButton->setEnabled(false);
@@ -194,7 +194,7 @@ void CDataReviewWidget::Initialize(int scanType, unsigned long long, unsigned lo
                                    QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree, int scene, bool,
                                    int mediaFlag, QString driveName)
 {
-    Log4zFormat(1, "results page initialize start");
+    Log4zFormat(kLog4zDebug, "results page initialize start");
     m_scene = scene;
     m_pathTree = pathTree;
     m_fileTypeTree = fileTypeTree;
@@ -236,7 +236,7 @@ void CDataReviewWidget::Initialize(int scanType, unsigned long long, unsigned lo
     }
     m_reminderTimer->start();
     update();
-    Log4zFormat(1, "results page initialize end");
+    Log4zFormat(kLog4zDebug, "results page initialize end");
 }
 
 void CDataReviewWidget::Uninitialize()
@@ -267,23 +267,23 @@ void CDataReviewWidget::slotRecoveryReminderTimeout()
 {
     m_reminderTimer->stop();
     if (!ShowEndReminder())
-        ShowReminder(QString::fromUtf8("扫描完成！"),
-                     QString::fromUtf8("数据扫描已完成，您可在页面中查找需要恢复的文件数据。"));
+        ShowReminder(QStringLiteral("扫描完成！"),
+                     QStringLiteral("数据扫描已完成，您可在页面中查找需要恢复的文件数据。"));
 }
 
 bool CDataReviewWidget::ShowEndReminder()
 {
     switch (m_scanEnd) {
     case eScanEnd::Stopped:
-        ShowReminder(QString::fromUtf8("扫描已停止！"),
-                     QString::fromUtf8("扫描已被停止，结果并不完整，您可在页面中查找已扫描出的文件数据。"));
+        ShowReminder(QStringLiteral("扫描已停止！"),
+                     QStringLiteral("扫描已被停止，结果并不完整，您可在页面中查找已扫描出的文件数据。"));
         return true;
     case eScanEnd::SourceLost:
-        ShowReminder(QString::fromUtf8("扫描源已丢失！"),
-                     QString::fromUtf8("扫描过程中扫描源已丢失，结果并不完整，您可在页面中查找已扫描出的文件数据。"));
+        ShowReminder(QStringLiteral("扫描源已丢失！"),
+                     QStringLiteral("扫描过程中扫描源已丢失，结果并不完整，您可在页面中查找已扫描出的文件数据。"));
         return true;
     case eScanEnd::NothingLoaded:
-        ShowReminder(QString::fromUtf8("读取失败！"), QString::fromUtf8("未能从扫描记录中读取到任何数据。"));
+        ShowReminder(QStringLiteral("读取失败！"), QStringLiteral("未能从扫描记录中读取到任何数据。"));
         return true;
     case eScanEnd::Complete: break;
     }
@@ -297,11 +297,10 @@ void CDataReviewWidget::slotQuickRecoveryReminderTimeout()
     CAppServerGlobalSetting* settings = CAppServerGlobalSetting::GetInstance();
     if (!settings || !settings->m_bScanFinishDialog) return;
     // A found partition was scanned as a whole: the quick scan's advice does not fit it.
-    ShowReminder(
-        QString::fromUtf8("扫描完成！"),
-        m_scanType == kScanLostPartition
-            ? QString::fromUtf8("丢失分区扫描已完成，您可在页面中查找该分区中需要恢复的文件数据。")
-            : QString::fromUtf8("若快速扫描没有需要的文件，可进入深度恢复模式，深度扫描可能需要等待较长时间。"));
+    ShowReminder(QStringLiteral("扫描完成！"),
+                 m_scanType == kScanLostPartition
+                     ? QStringLiteral("丢失分区扫描已完成，您可在页面中查找该分区中需要恢复的文件数据。")
+                     : QStringLiteral("若快速扫描没有需要的文件，可进入深度恢复模式，深度扫描可能需要等待较长时间。"));
 }
 
 void CDataReviewWidget::slotNotFilesReminderTimeout()
@@ -355,8 +354,8 @@ void CDataReviewWidget::slotReturnHomePage(bool)
     }
     if (m_browser->isHidden()) return;
     // Without a saved record there is no storage location to open.
-    CMessageDialog dialog(this, MESSAGE_TYPE_WARNING, QString::fromUtf8("返回上一步"), QString(),
-                          QString::fromUtf8("继续返回"), m_savedRecord ? QString::fromUtf8("打开存放位置") : QString(),
+    CMessageDialog dialog(this, MESSAGE_TYPE_WARNING, QStringLiteral("返回上一步"), QString(),
+                          QStringLiteral("继续返回"), m_savedRecord ? QStringLiteral("打开存放位置") : QString(),
                           false);
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
     dialog.SetCancelButtonFixedSize(100, 24);
@@ -573,7 +572,7 @@ void CDataReviewWidget::slotPreviewFile(const QModelIndex& index)
     const int row = index.row();
     tagSTD_FILEINFO info{};
     if (!EngineLink::ReadRowFile(row, selection, info)) {
-        Log4zFormat(1, "preview: row %d has no file record", row);
+        Log4zFormat(kLog4zDebug, "preview: row %d has no file record", row);
         return;
     }
     if (!list->IsFileRow(row)) {

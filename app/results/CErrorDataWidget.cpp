@@ -46,7 +46,7 @@ CErrorDataWidget::CErrorDataWidget(QWidget* parent, int result) : QWidget(parent
         column->addWidget(Text(this, "该文件格式暂不支持预览，敬请期待", "errDataTipsLabel"), 0, Qt::AlignHCenter);
         column->addWidget(Text(this, kRecoverAfterwards, "pDescriptionTitleLabel"), 0, Qt::AlignHCenter);
     }
-    auto* recover = new QPushButton(QString::fromUtf8("恢复"), this);
+    auto* recover = new QPushButton(QStringLiteral("恢复"), this);
     recover->setObjectName("previewErrorRecoveryBtn");
     recover->setFixedSize(88, 30);
     connect(recover, &QPushButton::clicked, this, &CErrorDataWidget::slotRecoveryBtnClicked);

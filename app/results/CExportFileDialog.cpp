@@ -89,10 +89,10 @@ void CExportFileDialog::slotCloseBtnClicked(bool)
     // while the user decides.
     if (m_taskPage && m_taskPage->IsRunning()) {
         m_taskPage->Hold(true);
-        auto* box = new CMessageDialog(
-            this, MESSAGE_TYPE_HINT, QString::fromUtf8("停止恢复"),
-            QString::fromUtf8("正在恢复数据，您确认要停止恢复吗？停止后尚未恢复的文件将不会被保存。"), QString(),
-            QString(), false);
+        auto* box =
+            new CMessageDialog(this, MESSAGE_TYPE_HINT, QStringLiteral("停止恢复"),
+                               QStringLiteral("正在恢复数据，您确认要停止恢复吗？停止后尚未恢复的文件将不会被保存。"),
+                               QString(), QString(), false);
         if (box->exec() == CMessageDialog::ResultOk)
             m_taskPage->Stop();
         else

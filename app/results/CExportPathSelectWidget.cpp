@@ -36,14 +36,14 @@ CExportPathSelectWidget::CExportPathSelectWidget(QWidget* parent) : QWidget(pare
 void CExportPathSelectWidget::BuildLayout()
 {
     auto* layout = new QVBoxLayout(this);
-    m_titleLabel = new QLabel(QString::fromUtf8("保存恢复的数据到以下路径："), this);
+    m_titleLabel = new QLabel(QStringLiteral("保存恢复的数据到以下路径："), this);
     m_titleLabel->setObjectName(QStringLiteral("exportPathTitleLabel"));
     layout->addWidget(m_titleLabel);
 
     auto* pathRow = new QHBoxLayout();
     m_pathEdit = new QLineEdit(this);
     m_pathEdit->setObjectName(QStringLiteral("exportPathEdit"));
-    m_browseButton = new QPushButton(QString::fromUtf8("保存到..."), this);
+    m_browseButton = new QPushButton(QStringLiteral("保存到..."), this);
     m_browseButton->setObjectName(QStringLiteral("exportBrowseButton"));
     pathRow->addWidget(m_pathEdit, 1);
     pathRow->addWidget(m_browseButton);
@@ -69,7 +69,7 @@ void CExportPathSelectWidget::BuildLayout()
     layout->addStretch();
 
     auto* bottomRow = new QHBoxLayout();
-    m_confirmButton = new QPushButton(QString::fromUtf8("确定"), this);
+    m_confirmButton = new QPushButton(QStringLiteral("确定"), this);
     m_confirmButton->setObjectName(QStringLiteral("exportConfirmButton"));
     bottomRow->addStretch();
     bottomRow->addWidget(m_confirmButton);
@@ -121,11 +121,11 @@ void CExportPathSelectWidget::slotSelectPathEditChange(const QString& text)
     m_ntfs = false;
     // Judged as the recovery judges it, with the rights its files are made
     // with; missing folders below a writable one are made then.
-    const DestinationProblem problem = CExportDestination(m_currentPath.toStdString()).Problem();
-    m_unusable = problem == DestinationProblem::kNone ? QString() : DestinationProblemText(problem);
+    const eDestinationProblem problem = CExportDestination(m_currentPath.toStdString()).Problem();
+    m_unusable = problem == eDestinationProblem::None ? QString() : DestinationProblemText(problem);
     // A path that is not a full one names no drive to compare: it is refused
     // for what it is, not taken for the scanned drive.
-    if (problem == DestinationProblem::kNotFullPath) {
+    if (problem == eDestinationProblem::NotFullPath) {
         InnerChangeStatus(kStatusUnusable);
         return;
     }
@@ -157,18 +157,18 @@ void CExportPathSelectWidget::InnerChangeStatus(int status)
         m_confirmButton->setEnabled(false);
         break;
     case kStatusNtfs:
-        m_errorLabel->setText(QString::fromUtf8("MacOS不支持写入NTFS分区，请重新选择！"));
+        m_errorLabel->setText(QStringLiteral("MacOS不支持写入NTFS分区，请重新选择！"));
         m_errorLabel->setFixedHeight(14);
         m_confirmButton->setEnabled(false);
         break;
     case kStatusUnusable:
-        m_errorLabel->setText(m_unusable + QString::fromUtf8("，请重新选择！"));
+        m_errorLabel->setText(m_unusable + QStringLiteral("，请重新选择！"));
         m_errorLabel->setFixedHeight(14);
         m_confirmButton->setEnabled(false);
         break;
     default: {
         const std::string size = VelmoraBased::convert_file_size(static_cast<long long>(m_neededBytes));
-        m_neededLabel->setText(QString::fromUtf8("所需空间：%1").arg(QString::fromStdString(size)));
+        m_neededLabel->setText(QStringLiteral("所需空间：%1").arg(QString::fromStdString(size)));
         m_confirmButton->setEnabled(true);
         break;
     }
@@ -178,7 +178,7 @@ void CExportPathSelectWidget::InnerChangeStatus(int status)
 
 void CExportPathSelectWidget::slotSelectPathBtnClicked(bool)
 {
-    const QString chosen = ChooseFolder(this, QString::fromUtf8("自定义存储位置"), m_currentPath);
+    const QString chosen = ChooseFolder(this, QStringLiteral("自定义存储位置"), m_currentPath);
     if (chosen.isEmpty()) return;
     const QString path = Slashes(chosen);
     if (path != m_currentPath) m_pathEdit->setText(path);
@@ -188,10 +188,10 @@ void CExportPathSelectWidget::slotExportBtnClicked(bool)
 {
     if (m_sameDrive != 0) {
         auto* box = new CMessageDialog(
-            this, MESSAGE_TYPE_CAUTION, QString::fromUtf8("位置选择错误！"),
-            QString::fromUtf8("文件保存位置选择为原数据丢失分区，会导致数据的二次破坏，我们建议您选择其他位置进行保存，"
-                              "或者选择外置存储设备。"),
-            QString::fromUtf8("确认"), QString(), false);
+            this, MESSAGE_TYPE_CAUTION, QStringLiteral("位置选择错误！"),
+            QStringLiteral("文件保存位置选择为原数据丢失分区，会导致数据的二次破坏，我们建议您选择其他位置进行保存，"
+                           "或者选择外置存储设备。"),
+            QStringLiteral("确认"), QString(), false);
         box->SetCancelButtonText(QString());
         box->SetCancelButtonVisible(false);
         box->exec();

@@ -32,7 +32,6 @@ namespace {
 
 constexpr int kPollMs = 100;
 constexpr int kNameLabelWidth = 190;
-const char kFinishedFont[] = "<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#4D4D4D;'>";
 
 }  // namespace
 
@@ -86,9 +85,9 @@ void CExportTaskWidget::BuildLayout()
     layout->addWidget(m_progressBar);
 
     auto* headerRow = new QHBoxLayout();
-    auto* resultHeader = new QLabel(QString::fromUtf8("文件恢复结果"), this);
+    auto* resultHeader = new QLabel(QStringLiteral("文件恢复结果"), this);
     resultHeader->setObjectName(QStringLiteral("exportHeaderLabel"));
-    auto* stateHeader = new QLabel(QString::fromUtf8("导出状态"), this);
+    auto* stateHeader = new QLabel(QStringLiteral("导出状态"), this);
     stateHeader->setObjectName(QStringLiteral("exportHeaderLabel"));
     headerRow->addWidget(resultHeader);
     headerRow->addStretch();
@@ -113,9 +112,9 @@ void CExportTaskWidget::BuildLayout()
     auto* bottomRow = new QHBoxLayout();
     m_helpLink = new CHyperlinkLabel(this);
     m_helpLink->SetSmallFontStyle();
-    m_helpLink->SetLinkText(QString::fromUtf8("文件导出过程出错，如何解决？"));
+    m_helpLink->SetLinkText(QStringLiteral("文件导出过程出错，如何解决？"));
     connect(m_helpLink, &QLabel::linkActivated, this, &CExportTaskWidget::slotOpenHelpUrl);
-    m_openButton = new QPushButton(QString::fromUtf8("打开"), this);
+    m_openButton = new QPushButton(QStringLiteral("打开"), this);
     m_openButton->setObjectName(QStringLiteral("exportOpenButton"));
     m_openButton->hide();
     connect(m_openButton, &QPushButton::clicked, this, &CExportTaskWidget::slotOpenPathBtnClicked);
@@ -143,10 +142,10 @@ void CExportTaskWidget::Initialize(const QString& destination, const tagExportSe
     // Nothing is made here: the recovery makes the folder once it has found
     // the destination off the scanned drive.
     CExportDestination made(folder);
-    if (made.Problem() != DestinationProblem::kNone) {
+    if (made.Problem() != eDestinationProblem::None) {
         // Told of the folder the user chose, not of the dated one to be made in it.
-        const DestinationProblem chosen = CExportDestination(destination.toStdString()).Problem();
-        m_destinationProblem = DestinationProblemText(chosen != DestinationProblem::kNone ? chosen : made.Problem());
+        const eDestinationProblem chosen = CExportDestination(destination.toStdString()).Problem();
+        m_destinationProblem = DestinationProblemText(chosen != eDestinationProblem::None ? chosen : made.Problem());
         InnerUpdateExportTable(true, false);
         InnerExportFinished(false);
         return;
@@ -286,7 +285,7 @@ void CExportTaskWidget::InnerExportFinished(bool)
     if (!m_stopped) m_progressBar->setValue(m_allSucceeded ? 100 : ProgressPercent(m_tally.recovered, m_fileCount));
     const QFileInfo folder(m_folder);
     const tagExportEnd end{m_allSucceeded, m_stopped, folder.isDir(), m_fileCount};
-    m_statusLabel->setText(QString::fromUtf8(kFinishedFont) + FinishedText(m_tally, end).toHtmlEscaped());
+    m_statusLabel->setText(FinishedText(m_tally, end).toHtmlEscaped());
     m_fileNameLabel->hide();
     // Only a folder that is there can be opened.
     m_openButton->setVisible(end.folderExists);

@@ -29,7 +29,7 @@ CFilePreviewDialog::CFilePreviewDialog(QWidget* parent, const QString& pathText,
     : CPopupDialog(parent, true, true, true), m_pathText(pathText)
 {
     setFixedSize(600, 420);
-    SetTitleLabelText(QString::fromUtf8("文件预览"));
+    SetTitleLabelText(QStringLiteral("文件预览"));
     SetTitleLabelFixedHeight(26);
     m_titleBar->setFixedHeight(28);
     m_pages = new QStackedWidget(this);

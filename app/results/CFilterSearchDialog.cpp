@@ -142,7 +142,7 @@ QLineEdit* DateField(QWidget* parent, const char* objectName, const char* placeh
 
 CIconTextButton* CustomRangeButton(QWidget* parent, const char* objectName)
 {
-    auto* button = new CIconTextButton(parent, ICON_TEXT_ROUNDED_TRAILING, QString::fromUtf8("自定义"),
+    auto* button = new CIconTextButton(parent, ICON_TEXT_ROUNDED_TRAILING, QStringLiteral("自定义"),
                                        ShellResourcePath("/Resources/icon_custom.png"),
                                        ShellResourcePath("/Resources/icon_custom_hover.png"));
     button->setObjectName(objectName);
@@ -168,7 +168,7 @@ CFilterSearchDialog::CFilterSearchDialog(FINDFILES_ATTRIBOTE_PARA& record, QWidg
     : CPopupDialog(parent, true, true, true)
 {
     qRegisterMetaType<FINDFILES_ATTRIBOTE_PARA>("FINDFILES_ATTRIBOTE_PARA");
-    SetTitleLabelText(QString::fromUtf8("筛选"));
+    SetTitleLabelText(QStringLiteral("筛选"));
     m_titleBar->setFixedHeight(32);
     InitSelectStringList(record);
 
@@ -185,7 +185,7 @@ CFilterSearchDialog::CFilterSearchDialog(FINDFILES_ATTRIBOTE_PARA& record, QWidg
     body->addWidget(CreateTimeSettingWidget(record));
     body->addWidget(CreateSizeSettingWidget(record));
     body->addStretch();
-    auto* okButton = new QPushButton(QString::fromUtf8("确定"), this);
+    auto* okButton = new QPushButton(QStringLiteral("确定"), this);
     okButton->setObjectName("filterOkBtn");
     okButton->setFixedSize(88, 30);
     connect(okButton, &QPushButton::clicked, this, &CFilterSearchDialog::slotStartSearchClicked);
@@ -307,7 +307,7 @@ QWidget* CFilterSearchDialog::CreateSizeRangeWidget(FINDFILES_ATTRIBOTE_PARA& re
     connect(m_maxUnit, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &CFilterSearchDialog::slotMaxSizeChange);
     auto* icon = RangePart<QLabel>(this, "filterSizeRangeIcon", 18, 28);
-    icon->setText(QString::fromUtf8("—"));
+    icon->setText(QStringLiteral("—"));
     icon->setAlignment(Qt::AlignCenter);
     auto* close = RangePart<QPushButton>(this, "filterSizeCloseBtn", 18, 28);
     ShowRangeClosePicture(close);

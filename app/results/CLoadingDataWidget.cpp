@@ -13,7 +13,7 @@ CLoadingDataWidget::CLoadingDataWidget(QWidget* parent) : QWidget(parent)
     m_movie->setScaledSize(QSize(112, 36));
     animation->setMovie(m_movie);
     animation->setFixedSize(112, 36);
-    auto* text = new QLabel(QString::fromUtf8("加载中，请稍后..."), this);
+    auto* text = new QLabel(QStringLiteral("加载中，请稍后..."), this);
     text->setObjectName("errDataTipsLabel");
     auto* column = new QVBoxLayout(this);
     column->addStretch();

@@ -97,14 +97,14 @@ void CSearchAnimationWidget::Initialize(const QString& text, QTreeItemModelEx* t
 {
     QByteArray nameText;
     const tagFINDFILES_PARA_EX criteria = BuildCriteria(text, kind, nameText);
-    Log4zFormat(1, "search kind %d start", kind);
+    Log4zFormat(kLog4zDebug, "search kind %d start", kind);
     StartPolling(EngineLink::StartSearch(criteria, tree, list));
 }
 
 void CSearchAnimationWidget::Initialize(const tagFINDFILES_PARA_NEW& criteria, QTreeItemModelEx* tree,
                                         QListModelCommon* list)
 {
-    Log4zFormat(1, "filter search start");
+    Log4zFormat(kLog4zDebug, "filter search start");
     StartPolling(EngineLink::StartSearch(criteria, tree, list));
 }
 
@@ -129,7 +129,7 @@ void CSearchAnimationWidget::AskStop()
 
 void CSearchAnimationWidget::slotSearchDataEnded()
 {
-    Log4zFormat(1, "search end");
+    Log4zFormat(kLog4zDebug, "search end");
     emit signalSearchDataFinished();
 }
 

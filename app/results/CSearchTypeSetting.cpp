@@ -27,7 +27,7 @@ const char kChipStyle[] =
 CSearchTypeSetting::CSearchTypeSetting(QWidget* parent, QStringList history)
     : QWidget(parent), m_history(std::move(history))
 {
-    m_clearButton = new CIconTextButton(this, ICON_TEXT_PLAIN, QString::fromUtf8("清空记录"),
+    m_clearButton = new CIconTextButton(this, ICON_TEXT_PLAIN, QStringLiteral("清空记录"),
                                         ShellResourcePath("/Resources/search_icon_dele_nor.png"),
                                         ShellResourcePath("/Resources/search_icon_dele_hover.png"));
     m_clearButton->setFixedWidth(90);
@@ -39,7 +39,7 @@ CSearchTypeSetting::CSearchTypeSetting(QWidget* parent, QStringList history)
     m_emptyPicture = new QLabel(this);
     m_emptyPicture->setPixmap(QPixmap(ShellResourcePath("/Resources/Group.png")));
     m_emptyPicture->hide();
-    m_historyTitle = new QLabel(QString::fromUtf8("历史搜索"), this);
+    m_historyTitle = new QLabel(QStringLiteral("历史搜索"), this);
     m_historyTitle->setObjectName("searchHistoryTips");
     m_historyContainer = new QWidget(this);
     m_historyLayout = new QVBoxLayout(m_historyContainer);

@@ -111,7 +111,7 @@ void CSearchWidget::BuildIconView()
 
 QLayout* CSearchWidget::BuildBottomBar()
 {
-    const tagListModeBar bar = BuildListModeBar(this, QString::fromUtf8("全选"));
+    const tagListModeBar bar = BuildListModeBar(this, QStringLiteral("全选"));
     m_allCheck = bar.allCheck;
     m_iconModeBtn = bar.iconModeBtn;
     m_listModeBtn = bar.listModeBtn;

@@ -31,7 +31,7 @@ void CTableItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (index.column() == kResultColumnName) {
         PaintNameCell(painter, cell, index, text);
     } else {
-        if (text == QLatin1String(kNoDate)) text = QString::fromUtf8("——————");
+        if (text == QLatin1String(kNoDate)) text = QStringLiteral("——————");
         const QString elided = painter->fontMetrics().elidedText(text, Qt::ElideRight, cell.width() - 4);
         const QRect area = index.column() == kResultColumnDate
                                ? EdgeRect(cell.left() + 11, cell.bottom() - 25, cell.right() + 11, cell.bottom() - 1)

@@ -28,7 +28,7 @@ CViewTableNoDataWidget::CViewTableNoDataWidget(QWidget* parent) : QWidget(parent
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ApplyResultTableLook(m_table);
     SetResultColumnWidths(m_table);
-    m_noIcons = new QLabel(QString::fromUtf8("没有可预览的文件"), this);
+    m_noIcons = new QLabel(QStringLiteral("没有可预览的文件"), this);
     m_noIcons->setObjectName("NoIconDataLable");
     m_noIcons->setAlignment(Qt::AlignCenter);
     m_noIcons->hide();

@@ -33,9 +33,9 @@ CViewTreeNoDataWidget::CViewTreeNoDataWidget(QWidget* parent) : QWidget(parent)
 void CViewTreeNoDataWidget::SetNoDataType(int treeType)
 {
     switch (treeType) {
-    case 1: m_tips->setText(QString::fromUtf8("未找到有效数据…")); break;
-    case 2: m_tips->setText(QString::fromUtf8("未找到已删除数据…")); break;
-    case 3: m_tips->setText(QString::fromUtf8("未找到分类数据…")); break;
+    case 1: m_tips->setText(QStringLiteral("未找到有效数据…")); break;
+    case 2: m_tips->setText(QStringLiteral("未找到已删除数据…")); break;
+    case 3: m_tips->setText(QStringLiteral("未找到分类数据…")); break;
     default: break;
     }
     update();

@@ -189,7 +189,7 @@ QWidget* CViewWidget::BuildListColumn()
     m_separator->setMinimumWidth(720);
     layout->addWidget(m_separator);
 
-    const tagListModeBar bar = BuildListModeBar(column, QString::fromUtf8("  全选"));
+    const tagListModeBar bar = BuildListModeBar(column, QStringLiteral("  全选"));
     m_allCheck = bar.allCheck;
     m_iconModeBtn = bar.iconModeBtn;
     m_listModeBtn = bar.listModeBtn;

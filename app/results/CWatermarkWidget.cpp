@@ -34,8 +34,7 @@ CWatermarkWidget::CWatermarkWidget(QWidget* parent, const QString& pathText, int
     font.setPixelSize(14);
     path->setFont(font);
     path->setStyleSheet("color:#1A1A1A;");
-    path->setText(
-        QString::fromUtf8("路径：%1").arg(path->fontMetrics().elidedText(pathText, Qt::ElideRight, kPathWidth)));
+    path->setText(QStringLiteral("路径：%1").arg(path->fontMetrics().elidedText(pathText, Qt::ElideRight, kPathWidth)));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 0, 0, 8);
     column->addStretch();

@@ -3,15 +3,15 @@
 const QString g_qsExportStatusText = QString::fromUtf8(
     "<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#4D4D4D;'>数据恢复已完成："
     "<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#178EF0;'>%1%");
-const QString g_qsExportFileName = QString::fromUtf8("正在恢复：%1");
+const QString g_qsExportFileName = QStringLiteral("正在恢复：%1");
 
-QString DestinationProblemText(DestinationProblem problem)
+QString DestinationProblemText(eDestinationProblem problem)
 {
     switch (problem) {
-    case DestinationProblem::kNotFolder: return QString::fromUtf8("目标路径不是文件夹");
-    case DestinationProblem::kNotWritable: return QString::fromUtf8("目标文件夹不可写入");
-    case DestinationProblem::kNotFullPath: return QString::fromUtf8("目标路径不是完整路径");
-    case DestinationProblem::kCannotMake: return QString::fromUtf8("目标文件夹不存在且无法创建");
-    default: return QString::fromUtf8("目标路径不存在");
+    case eDestinationProblem::NotFolder: return QStringLiteral("目标路径不是文件夹");
+    case eDestinationProblem::NotWritable: return QStringLiteral("目标文件夹不可写入");
+    case eDestinationProblem::NotFullPath: return QStringLiteral("目标路径不是完整路径");
+    case eDestinationProblem::CannotMake: return QStringLiteral("目标文件夹不存在且无法创建");
+    default: return QStringLiteral("目标路径不存在");
     }
 }

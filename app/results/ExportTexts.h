@@ -10,4 +10,4 @@
 extern const QString g_qsExportStatusText;
 extern const QString g_qsExportFileName;
 
-QString DestinationProblemText(DestinationProblem problem);
+QString DestinationProblemText(eDestinationProblem problem);

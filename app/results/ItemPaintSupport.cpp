@@ -19,7 +19,7 @@ QColor ItemTextColor() { return QColor(102, 102, 102); }
 
 QString ShownItemName(const QString& text)
 {
-    if (text.compare(QLatin1String("$RECYCLE.BIN"), Qt::CaseInsensitive) == 0) return QString::fromUtf8("回收站");
+    if (text.compare(QLatin1String("$RECYCLE.BIN"), Qt::CaseInsensitive) == 0) return QStringLiteral("回收站");
     return text;
 }
 

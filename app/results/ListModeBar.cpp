@@ -15,11 +15,11 @@ tagListModeBar BuildListModeBar(QWidget* parent, const QString& allText)
     bar.allCheck = new QCheckBox(parent);
     auto* allLabel = new QLabel(allText, parent);
     allLabel->setObjectName("allCheckLabel");
-    bar.iconModeBtn = new CIconTextButton(parent, ICON_TEXT_PLAIN, QString::fromUtf8("预览模式"),
+    bar.iconModeBtn = new CIconTextButton(parent, ICON_TEXT_PLAIN, QStringLiteral("预览模式"),
                                           ShellResourcePath("/Resources/common_icon_photo_normal.png"),
                                           ShellResourcePath("/Resources/common_icon_photo_hover.png"));
     bar.iconModeBtn->setFixedSize(120, 36);
-    bar.listModeBtn = new CIconTextButton(parent, ICON_TEXT_PLAIN, QString::fromUtf8("列表模式"),
+    bar.listModeBtn = new CIconTextButton(parent, ICON_TEXT_PLAIN, QStringLiteral("列表模式"),
                                           ShellResourcePath("/Resources/common_icon_list_normal.png"),
                                           ShellResourcePath("/Resources/common_icon_list__hover.png"));
     bar.listModeBtn->setFixedSize(120, 36);

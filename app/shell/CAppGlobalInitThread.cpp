@@ -32,7 +32,6 @@ namespace {
 
 // The single-instance hook's identifier; the hook itself does nothing.
 const wchar_t kInstanceId[] = L"{6F1C2B7E-3D45-4A8B-9E0F-1A2B3C4D5E6F}";
-constexpr int kLogLevelInfo = 2;
 constexpr auto kFeatureSwitchWait = std::chrono::seconds(5);
 constexpr auto kFeatureSwitchPoll = std::chrono::milliseconds(10);
 const char kRecoveryLogPrefix[] = "tolvarec_Recovery";
@@ -196,7 +195,7 @@ void CAppGlobalInitThread::LoadUserSettingConfigure() { CUserSetting::CreateUser
 void CAppGlobalInitThread::CreateAppLog()
 {
     Log4zBegin(CAppDir::GetAppLogPath().c_str(), CAppDir::GetAppUILogFileName().c_str(), 0);
-    Log4zFormat(kLogLevelInfo, "-----------------OsName=%s, OsBit=%d-----------------",
+    Log4zFormat(kLog4zInfo, "-----------------OsName=%s, OsBit=%d-----------------",
                 OsName(VelmoraBased::velmora_os_type()), VelmoraBased::velmora_os_is64bit() ? 64 : 32);
 }
 
@@ -250,5 +249,5 @@ void CAppGlobalInitThread::CreateQuillon()
                 analyticsHost.c_str(), kAnalyticsPort, kAnalyticsPath, telemetry);
     IQuillon* quillon = GetQuillon();
     const char* mid = quillon != nullptr ? quillon->GetMid() : nullptr;
-    Log4zFormat(kLogLevelInfo, "[CAppInitialize][Initialize] MID=%s", mid != nullptr ? mid : "null");
+    Log4zFormat(kLog4zInfo, "[CAppInitialize][Initialize] MID=%s", mid != nullptr ? mid : "null");
 }

@@ -10,9 +10,8 @@ namespace {
 
 QString OfflineMessage(int kind)
 {
-    return kind == 0
-               ? QString::fromUtf8("未找到驱动器/连接设备已断开，请重新插入外置存储设备后重试，点击取消将终止扫描。")
-               : QString::fromUtf8("未找到驱动器/连接设备已断开，请重新插入外置存储设备后重试。");
+    return kind == 0 ? QStringLiteral("未找到驱动器/连接设备已断开，请重新插入外置存储设备后重试，点击取消将终止扫描。")
+                     : QStringLiteral("未找到驱动器/连接设备已断开，请重新插入外置存储设备后重试。");
 }
 
 unsigned AnswerOf(int result)
@@ -40,8 +39,8 @@ void CDeviceOfflineManager::slotDeviceOffline(int& answer, int kind)
         answer = AnswerCancel;
         return;
     }
-    auto* box = new CMessageDialog(this, MESSAGE_TYPE_WARNING, QString(), OfflineMessage(kind),
-                                   QString::fromUtf8("重试"), QString::fromUtf8("取消"), true);
+    auto* box = new CMessageDialog(this, MESSAGE_TYPE_WARNING, QString(), OfflineMessage(kind), QStringLiteral("重试"),
+                                   QStringLiteral("取消"), true);
     answer = static_cast<int>(AnswerOf(box->exec()));
 }
 

@@ -27,7 +27,7 @@ QPen ThinPen(const QColor& colour) { return QPen(QBrush(colour), 1, Qt::SolidLin
 CIconTextButton::CIconTextButton(QWidget* parent, IconTextButtonType look, const QString& text,
                                  const QString& normalIcon, const QString& activeIcon)
     : CHoverPressButton(parent),
-      m_text(text.isEmpty() ? QString::fromUtf8("返回") : text),
+      m_text(text.isEmpty() ? QStringLiteral("返回") : text),
       m_activeIcon(LoadIcon(activeIcon)),
       m_normalIcon(LoadIcon(normalIcon)),
       m_look(look)

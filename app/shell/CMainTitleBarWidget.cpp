@@ -38,13 +38,13 @@ CMainTitleBarWidget::CMainTitleBarWidget(QWidget* parent) : CTitleBarWidget(pare
     m_layout->addWidget(m_titleLabel);
     m_layout->addStretch();
 
-    m_contactUsButton = new QPushButton(QString::fromUtf8("客服"), this);
+    m_contactUsButton = new QPushButton(QStringLiteral("客服"), this);
     m_contactUsButton->setObjectName("titleBtn");
     m_contactUsButton->setFixedSize(52, 60);
     connect(m_contactUsButton, &QPushButton::clicked, this, &CMainTitleBarWidget::slotContactUSBtnClicked);
     m_layout->addWidget(m_contactUsButton);
 
-    m_menuButton = new QPushButton(QString::fromUtf8("官网"), this);
+    m_menuButton = new QPushButton(QStringLiteral("官网"), this);
     m_menuButton->setObjectName("titleBtn");
     m_menuButton->setFixedSize(52, 60);
     connect(m_menuButton, &QPushButton::clicked, this, &CMainTitleBarWidget::slotMenuBtnClicked);

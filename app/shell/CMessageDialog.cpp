@@ -62,12 +62,12 @@ CMessageDialog::CMessageDialog(QWidget* parent, MessageType type, const QString&
     messageRow->addLayout(textColumn);
     m_contentLayout->addLayout(messageRow);
 
-    m_cancelButton = new QPushButton(cancelText.isEmpty() ? QString::fromUtf8("取消") : cancelText, this);
+    m_cancelButton = new QPushButton(cancelText.isEmpty() ? QStringLiteral("取消") : cancelText, this);
     m_cancelButton->setFixedSize(76, 24);
     m_cancelButton->setObjectName("updateCloseBtn");
     connect(m_cancelButton, &QPushButton::clicked, this, &CMessageDialog::slotCancleBtnClicked);
 
-    m_okButton = new QPushButton(okText.isEmpty() ? QString::fromUtf8("确定") : okText, this);
+    m_okButton = new QPushButton(okText.isEmpty() ? QStringLiteral("确定") : okText, this);
     m_okButton->setObjectName("messageOkBtn");
     m_okButton->setProperty("m_style", "normal");
     m_okButton->setFixedSize(76, 24);

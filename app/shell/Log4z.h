@@ -4,6 +4,10 @@
 
 #include "ShellExport.h"
 
+// The levels a line is logged at.
+constexpr int kLog4zDebug = 1;
+constexpr int kLog4zInfo = 2;
+
 extern "C" {
 SHELL_EXPORT void Log4zBegin(const char* folder, const char* fileName, int);
 SHELL_EXPORT void Log4zFormat(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -17,7 +17,6 @@
 #include "ProgressPercent.h"
 #include "QListModelCommon.h"
 #include "ShellWidgetSupport.h"
-#include "VelmoraBasedCodec.h"
 #include "VelmoraBasedString.h"
 
 const QString CBaseModeWidget::g_qsUninitializeDiskTitle = QStringLiteral("硬盘分区");
@@ -29,8 +28,6 @@ QString CBaseModeWidget::s_lastSearchedDisk;
 namespace {
 
 constexpr int kRowHeight = 80;
-
-QString FromUtf8(const std::string& text) { return QString::fromStdWString(VelmoraBased::utf8_2_wide(text.c_str())); }
 
 QString SizeText(uint64_t bytes)
 {
@@ -65,7 +62,7 @@ CBaseModeWidget::~CBaseModeWidget()
 
 void CBaseModeWidget::Initialize()
 {
-    Log4zFormat(1, "mode page initialize: start");
+    Log4zFormat(kLog4zDebug, "mode page initialize: start");
     m_uninitialized = false;
     m_removableNameCounter = 0;
     if (m_loaded) return;
@@ -75,7 +72,7 @@ void CBaseModeWidget::Initialize()
     connect(m_thread, &QThread::finished, this, &CBaseModeWidget::slotRefershDriveThreadFinished);
     m_thread->start(QThread::InheritPriority);
     emit signalRefreshStateChange(true, true);
-    Log4zFormat(1, "mode page initialize: end");
+    Log4zFormat(kLog4zDebug, "mode page initialize: end");
 }
 
 void CBaseModeWidget::StopThread()
@@ -207,19 +204,19 @@ QString CBaseModeWidget::ProcPartionName(const char* name, int itemIndex)
     text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
     const bool driveLetter = text.size() >= 3 && text[0] == '(' && text[2] == ':';
     if (IsRemovable(itemIndex)) {
-        if (!driveLetter) return FromUtf8(text);
+        if (!driveLetter) return QString::fromStdString(text);
         ++m_removableNameCounter;
-        return QStringLiteral("外接磁盘-%1").arg(m_removableNameCounter) + FromUtf8(text);
+        return QStringLiteral("外接磁盘-%1").arg(m_removableNameCounter) + QString::fromStdString(text);
     }
-    if (driveLetter) return QStringLiteral("本地磁盘 ") + FromUtf8(text);
+    if (driveLetter) return QStringLiteral("本地磁盘 ") + QString::fromStdString(text);
     if (text.empty()) return QStringLiteral("Std Vol %1").arg(itemIndex + 1);
-    return FromUtf8(text);
+    return QString::fromStdString(text);
 }
 
 QString CBaseModeWidget::ProcDiskName(const char* name)
 {
     if (!name || !*name) return QStringLiteral("（无标题磁盘）");
-    return FromUtf8(name);
+    return QString::fromUtf8(name);
 }
 
 void CBaseModeWidget::SetResetDriveInfo(const tagSCAN_DISK_INFORMATION& drive, int value, bool remembered,

@@ -34,7 +34,7 @@ CBuildDataTreeDialog::CBuildDataTreeDialog(QTreeItemModelEx* pathTree, int scanT
       m_scan(scan),
       m_timer(new QTimer(this)),
       m_progressBar(new QProgressBar(this)),
-      m_tipsLabel(new QLabel(QString::fromUtf8("正在重建文件目录，请稍后..."), this)),
+      m_tipsLabel(new QLabel(QStringLiteral("正在重建文件目录，请稍后..."), this)),
       m_pathTree(pathTree),
       m_scanType(scanType),
       m_renameSwitch(RenameSwitch())
@@ -125,7 +125,7 @@ void CBuildDataTreeDialog::InnerStartRenameFile()
     m_rename = EngineLink::StartRenameFiles(m_pathTree);
     connect(m_rename.get(), &CEngineTask::signalProgress, this, &CBuildDataTreeDialog::slotRenameFileProgress);
     connect(m_rename.get(), &CEngineTask::signalEnded, this, &CBuildDataTreeDialog::slotRenameFileEnded);
-    m_tipsLabel->setText(QString::fromUtf8("文件名智能修复中，请稍后..."));
+    m_tipsLabel->setText(QStringLiteral("文件名智能修复中，请稍后..."));
 }
 
 void CBuildDataTreeDialog::slotRenameFileTimeout()

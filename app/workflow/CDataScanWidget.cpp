@@ -207,7 +207,7 @@ int CDataScanWidget::Initialize(int recoveryMode, QListModelCommon* diskList, QL
 
 int CDataScanWidget::Initialize(int recoveryMode, const DriveChoice& drive, int fileTypes)
 {
-    Log4zFormat(1, "scan page start: mode %d row %d", recoveryMode, drive.row);
+    Log4zFormat(kLog4zDebug, "scan page start: mode %d row %d", recoveryMode, drive.row);
     m_started = true;
     m_complete = true;
     m_stopping = false;
@@ -226,7 +226,7 @@ int CDataScanWidget::Initialize(int recoveryMode, const DriveChoice& drive, int 
     m_deviceIcon->setVisible(deep);
     m_circle->startCircle();
     m_listingWait->Run([this, recoveryMode, drive, fileTypes] { StartListedScan(recoveryMode, drive, fileTypes); });
-    Log4zFormat(1, "scan page start: end");
+    Log4zFormat(kLog4zDebug, "scan page start: end");
     return 0;
 }
 
@@ -345,7 +345,7 @@ void CDataScanWidget::InnerStartScan(int fileSystem, int fileTypes, bool removab
 
 int CDataScanWidget::Initialize(QString& recordPath)
 {
-    Log4zFormat(1, "scan page import: start");
+    Log4zFormat(kLog4zDebug, "scan page import: start");
     m_scanType = kScanDeep;
     ShowPercent(0);
     m_complete = true;
@@ -362,7 +362,7 @@ int CDataScanWidget::Initialize(QString& recordPath)
     m_importThread->Start();
     m_importing = true;
     m_circle->startCircle();
-    Log4zFormat(1, "scan page import: end");
+    Log4zFormat(kLog4zDebug, "scan page import: end");
     return 0;
 }
 
@@ -474,7 +474,7 @@ void CDataScanWidget::InnerScanLeftTime(const EngineProgress& progress)
 
 void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool rebuildRunning)
 {
-    Log4zFormat(1, "scan page end of scan: start");
+    Log4zFormat(kLog4zDebug, "scan page end of scan: start");
     m_scan->Unfollow();
     if (m_statusTimer) m_statusTimer->stop();
     m_circle->stopCircle();
@@ -496,7 +496,7 @@ void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool
     m_totalSize = m_pFilePathTree ? m_pFilePathTree->GetAllFileSize() : 0;
     m_fileCount = m_pFilePathTree ? m_pFilePathTree->GetFileItems() : 0;
     if (m_sourceLost) TellSourceLost();
-    Log4zFormat(1, "scan page end of scan: end");
+    Log4zFormat(kLog4zDebug, "scan page end of scan: end");
     emit signalDataScanReturn(kDataScanResults);
 }
 
@@ -668,7 +668,7 @@ void CDataScanWidget::InnerExitScan()
 
 int CDataScanWidget::Uninitialize(bool release)
 {
-    Log4zFormat(1, "scan page leave: start");
+    Log4zFormat(kLog4zDebug, "scan page leave: start");
     m_listingWait->Cancel();
     if (m_paused) InnerContinueAfterQuestion();
     InnerStopImport();
@@ -679,7 +679,7 @@ int CDataScanWidget::Uninitialize(bool release)
     if (release) InnerReleaseModels();
     disconnect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline);
     CDeviceOfflineGuard::Instance().Uninstall();
-    Log4zFormat(1, "scan page leave: end");
+    Log4zFormat(kLog4zDebug, "scan page leave: end");
     return 0;
 }
 

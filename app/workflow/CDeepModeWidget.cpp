@@ -127,7 +127,7 @@ bool CDeepModeWidget::MatchDriveNumber(const tagSCAN_DISK_INFORMATION& info)
     if (drive.fileSystemType == info.fileSystemType && drive.volumeSerial == info.volumeSerial &&
         drive.diskSize == info.diskSize && sameSerial)
         return true;
-    Log4zFormat(1, "deep mode page: item of %d does not match the remembered disk", info.deviceIndex);
+    Log4zFormat(kLog4zDebug, "deep mode page: item of %d does not match the remembered disk", info.deviceIndex);
     return false;
 }
 

@@ -127,7 +127,7 @@ CBaseModeWidget* CDriveSelectWidget::CreateModePage()
 
 void CDriveSelectWidget::Initialize()
 {
-    Log4zFormat(1, "drive page initialize: start");
+    Log4zFormat(kLog4zDebug, "drive page initialize: start");
     m_refreshDone = false;
     if (!m_modePage) {
         m_modePage = CreateModePage();
@@ -146,7 +146,7 @@ void CDriveSelectWidget::Initialize()
     if (m_rescan) m_modePage->SetResetDriveInfo(m_rememberedDrive, m_fileSystemChoice, true, m_wholeDiskRescan);
     CDeviceOfflineGuard::Instance().Install(CDeviceOfflineGuard::KindDriveList);
     m_modePage->Initialize();
-    Log4zFormat(1, "drive page initialize: end");
+    Log4zFormat(kLog4zDebug, "drive page initialize: end");
 }
 
 void CDriveSelectWidget::Uninitialize(bool dropDrives)

@@ -10,6 +10,9 @@ class CFileSystemDialog : public CModeQuestionDialog {
 public:
     // Results: the chosen file system, or kClosed for the title bar's close button.
     static constexpr int kNtfs = 7;
+    // FAT32 answers 11 here, while the engine reports a found FAT32
+    // partition as 12: these are the formatted scan's own codes, fixed
+    // apart from the engine's, so neither table is mended to the other.
     static constexpr int kFat32 = 11;
     static constexpr int kExfat = 253;
     static constexpr int kNotSure = 0;

@@ -307,7 +307,7 @@ void CPartionModeWidget::slotScanDiskBtnClicked(bool)
     if (m_searching || !EngineLink::EngineReady() || !m_list) return;
     m_searching = true;
     m_noneFoundLabel->hide();
-    Log4zFormat(1, "partition search: start");
+    Log4zFormat(kLog4zDebug, "partition search: start");
     m_foundTable->setRowCount(0);
     m_chosenFoundRow = -1;
     ReleaseFoundModel();
@@ -325,7 +325,7 @@ void CPartionModeWidget::StartSearch()
     m_search = EngineLink::StartPartitionSearch(m_list, m_foundList);
     // A disk the engine cannot open again as the one it listed is gone too.
     if (!m_search || m_search->State() == CEngineTask::eRun::NotStarted) {
-        Log4zFormat(1, "partition search: the chosen disk is gone");
+        Log4zFormat(kLog4zDebug, "partition search: the chosen disk is gone");
         ChangeScanDriveStatus(false);
         m_searchButton->setEnabled(true);
         emit signalRefreshStateChange(false, true);
@@ -402,7 +402,7 @@ void CPartionModeWidget::slotSearchEnded(const EngineProgress& progress)
 {
     if (!m_foundList) return;
     slotSearchProgress(progress);
-    Log4zFormat(1, "partition search: end, %d found", m_foundTable->rowCount());
+    Log4zFormat(kLog4zDebug, "partition search: end, %d found", m_foundTable->rowCount());
     if (m_foundTable->rowCount() == 0)
         emit signalRefreshStateChange(false, true);
     else

@@ -39,7 +39,7 @@ CProgressBarButton* TileButton(QWidget* parent, const QString& text)
 
 CRecommendItemWidget::CRecommendItemWidget(QWidget* parent, const RecommendItemInfo& info)
     : QWidget(parent),
-      m_openButton(TileButton(this, QString::fromUtf8("打开软件"))),
+      m_openButton(TileButton(this, QStringLiteral("打开软件"))),
       m_actionButton(TileButton(this, QString::fromUtf8(info.downloadable ? kInstallNow : "打开官网"))),
       m_downloadable(info.downloadable),
       m_productGuid(info.productGuid),
@@ -135,7 +135,7 @@ void CRecommendItemWidget::StartDownloadTask()
                           ".exe";
     }
     m_state = kDownloadFailed;
-    Log4zFormat(1, "[CRecommendItemWidget][StartDownloadTask] create download interface failed");
+    Log4zFormat(kLog4zDebug, "[CRecommendItemWidget][StartDownloadTask] create download interface failed");
     MsgReminder();
 }
 
@@ -144,8 +144,8 @@ void CRecommendItemWidget::MsgReminder()
     m_actionButton->SetProgressStatus(false);
     m_actionButton->setText(QString::fromUtf8(kInstallNow));
     if (!isVisible() || m_state != kDownloadFailed) return;
-    auto* box = new CMessageDialog(this, MESSAGE_TYPE_WARNING, QString::fromUtf8("下载失败"),
-                                   QString::fromUtf8("下载过程中出现错误，请重试！"), QString(), QString(), false);
+    auto* box = new CMessageDialog(this, MESSAGE_TYPE_WARNING, QStringLiteral("下载失败"),
+                                   QStringLiteral("下载过程中出现错误，请重试！"), QString(), QString(), false);
     box->SetCancelButtonVisible(false);
     // Said once: a retry is the user's next click on the button.
     box->exec();

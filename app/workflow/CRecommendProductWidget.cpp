@@ -18,7 +18,7 @@ CRecommendProductWidget::CRecommendProductWidget(QWidget* parent)
     for (const RecommendItemInfo& info : RecommendItems()) m_tiles.push_back(new CRecommendItemWidget(this, info));
     const CAppSetting* setting = CAppSetting::GetAppSetting();
     m_versionLabel->setText(
-        QString::fromUtf8("<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#666666;'>当前版本：%1")
+        QStringLiteral("<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#666666;'>当前版本：%1")
             .arg(QString::fromStdString(setting ? setting->m_appVersion : std::string(CAppSetting::AppVersion()))));
 
     connect(m_pBackButton, &QPushButton::clicked, this, &CRecommendProductWidget::slotRecoveryReturn);

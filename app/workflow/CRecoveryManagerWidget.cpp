@@ -37,11 +37,11 @@ class CSlotTrace {
 public:
     CSlotTrace(QWidget* widget, const char* slot, int code) : m_widget(widget), m_slot(slot)
     {
-        Log4zFormat(1, "%s %d: start", m_slot, code);
+        Log4zFormat(kLog4zDebug, "%s %d: start", m_slot, code);
     }
     ~CSlotTrace()
     {
-        Log4zFormat(1, "%s: end", m_slot);
+        Log4zFormat(kLog4zDebug, "%s: end", m_slot);
         m_widget->update();
     }
     CSlotTrace(const CSlotTrace&) = delete;

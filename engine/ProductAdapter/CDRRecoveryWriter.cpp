@@ -379,6 +379,9 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
     bool zerosOnly = true;
     const size_t files = std::max<size_t>(candidates.size(), 1);
     for (size_t j = 0; j < files && folder.Valid() && !Stopped(); ++j) {
+        // Each further stream is named from the one before it, so the marks
+        // chain ("a_Copy_(1)_Copy_(2).jpg"): the names such copies have always
+        // had, kept on purpose.
         if (j > 0) {
             std::string stem;
             std::string extension;

@@ -116,7 +116,8 @@ public:
     // asked), or -1 when no listed partition can be told to hold it.
     int GetDriveRowOfPath(IListCtrl* list, const char* path);
     // The engine's file-system code of a partition the search found (7 NTFS,
-    // 12 FAT32, 253 exFAT, 687 APFS, ...); -1 when it cannot be read.
+    // 12 FAT32, 253 exFAT, 687 APFS, ...); -1 when it cannot be read. The
+    // formatted scan's question answers FAT32 as 11: the two tables differ.
     int GetFoundPartitionFileSystem(void* rowData);
     // Whether the saved scan record at path was made of the row's drive: its
     // disk and partition (eScanRecordDiskAnswer).
