@@ -62,6 +62,7 @@ QString CExportFileThread::GetFailure() const
     case eFailure::kStopped: return QStringLiteral("恢复已停止");
     case eFailure::kUnreadable: return QStringLiteral("文件数据无法读取，未保存");
     case eFailure::kSourceChanged: return QStringLiteral("扫描后源数据已被改动，文件未保存");
+    case eFailure::kSourceLost: return QStringLiteral("源磁盘已断开连接，文件未保存");
     default: return QString();
     }
 }
@@ -126,15 +127,23 @@ CExportFileThread::eFailure CExportFileThread::CheckedCopy(int fd)
     // A record of 0 bytes has nothing to read: its empty file recovers it.
     const eFailure failure = stream ? Copy(fd, stream) : m_record.size == 0 ? eFailure::kNone : eFailure::kNoStream;
     if (stream) driver->FreeStream(stream);
-    return failure;
+    // What was read after the disk went stands in for data it no longer gave.
+    const bool read = failure != eFailure::kStopped && failure != eFailure::kWriteFailed &&
+                      failure != eFailure::kDestinationFull && failure != eFailure::kNoStream;
+    return read && driver->IsSourceGone(m_record) ? eFailure::kSourceLost : failure;
 }
 
 void CExportFileThread::run()
 {
-    // What the scan found is no longer there to copy: nothing is made.
-    const bool sourceChanged = m_folder->Valid() && GetScanDrive()->IsSourceChanged(m_record);
-    eFailure failure = sourceChanged ? eFailure::kSourceChanged : eFailure::kNoFile;
-    const NORV::CDRUniqueFd fd = m_folder->Valid() && !sourceChanged ? CreateTarget() : NORV::CDRUniqueFd();
+    // A disk that went, or what the scan found no longer there: nothing is made.
+    IDataRecoveryScanDriver* driver = GetScanDrive();
+    const bool sourceGone = driver->IsSourceGone(m_record);
+    const bool sourceChanged = !sourceGone && m_folder->Valid() && driver->IsSourceChanged(m_record);
+    eFailure failure = sourceGone      ? eFailure::kSourceLost
+                       : sourceChanged ? eFailure::kSourceChanged
+                                       : eFailure::kNoFile;
+    const NORV::CDRUniqueFd fd =
+        m_folder->Valid() && !sourceGone && !sourceChanged ? CreateTarget() : NORV::CDRUniqueFd();
     if (fd.Valid()) {
         failure = CheckedCopy(fd.Get());
         // Only a whole or a damaged copy keeps the file's name: a file left

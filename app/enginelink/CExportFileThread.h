@@ -5,8 +5,9 @@
 // root. A failed read or write, or a copy with data the device could not
 // deliver, is no success; a copy not written whole, or of which nothing could
 // be read, is removed, so no partial file keeps the name. Its source is checked as a recovery checks
-// it: nothing is written from a volume that changed since the scan, and a
-// copy that no longer holds what the scan found is removed.
+// it: nothing is written from a volume that changed since the scan or a disk
+// that went, and a copy that no longer holds what the scan found, or read
+// while its disk went, is removed.
 #pragma once
 
 #include <QString>
@@ -48,6 +49,8 @@ public:
     bool IsDestinationFull() const { return m_failure.load() == eFailure::kDestinationFull; }
     // Whether the copy failed because the source changed since the scan.
     bool IsSourceChanged() const { return m_failure.load() == eFailure::kSourceChanged; }
+    // Whether the copy failed because the source disk was disconnected.
+    bool IsSourceLost() const { return m_failure.load() == eFailure::kSourceLost; }
     bool IsStopOrFinished() const { return m_stopOrFinished.load(); }
     bool IsSuccess() const { return m_success.load(); }
     int GetPercent() const { return m_percent.load(); }
@@ -70,7 +73,8 @@ private:
         kDamaged,
         kStopped,
         kUnreadable,  // not one byte could be read
-        kSourceChanged
+        kSourceChanged,
+        kSourceLost  // the source disk stopped answering
     };
 
     NORV::CDRUniqueFd CreateTarget();

@@ -20,6 +20,8 @@ NORV::CDRUniqueFd MakeExportFolder(NORV::CDRRecoveryDestination& destination, bo
     int same = 1;
     long long kind = -1;
     EngineLink::CompareSavePath(&nearest[0], nullptr, same, kind);
+    // A scanned drive that went leaves nothing to copy, and no folder to blame.
+    if (EngineLink::IsSourceGoneAnswer(same)) return NORV::CDRUniqueFd();
     onScannedDrive = same != 0;
     if (onScannedDrive || !destination.MakeMissing()) return NORV::CDRUniqueFd();
     return destination.OpenFolder(std::string());

@@ -20,5 +20,5 @@ std::string DatedFolderText(const std::string& destination, const VelmoraBased::
 
 // The folder, made once the scan driver has found the destination's nearest
 // existing folder off the scanned drive; invalid when it lies there (then
-// onScannedDrive is set) or cannot be made.
+// onScannedDrive is set), when the scanned drive went, or it cannot be made.
 NORV::CDRUniqueFd MakeExportFolder(NORV::CDRRecoveryDestination& destination, bool& onScannedDrive);

@@ -102,6 +102,7 @@ public:
     IDRFileStream* GetStream(unsigned long long id) override;
     unsigned long long GetReadDamage(unsigned long long id, IDRFileStream* stream) override;
     bool IsSourceChanged(unsigned long long id) override;
+    bool IsSourceGone(unsigned long long id) override;
     bool CopyMatchesScan(unsigned long long id, const unsigned char* head, unsigned int length) override;
     int ExportResult(ITreeCtrl* tree, const char* path) override;
     int ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree, const char* path,

@@ -85,6 +85,7 @@ public:
     void FreeStream(void* stream) override;
     unsigned long long GetReadDamage(tagSTD_FILEINFO info, void* stream) override;
     bool IsSourceChanged(tagSTD_FILEINFO info) override;
+    bool IsSourceGone(tagSTD_FILEINFO info) override;
     bool CopyMatchesScan(tagSTD_FILEINFO info, const unsigned char* head, unsigned int length) override;
     int ReadFileBuf(void* stream, unsigned char* buffer, unsigned long long bufferLength, unsigned long long from,
                     unsigned long long to) override;

@@ -32,6 +32,11 @@ bool CDataRecoveryScanDriver::IsSourceChanged(tagSTD_FILEINFO info)
     return m_adapter && m_adapter->IsSourceChanged(info.fileId);
 }
 
+bool CDataRecoveryScanDriver::IsSourceGone(tagSTD_FILEINFO info)
+{
+    return m_adapter && m_adapter->IsSourceGone(info.fileId);
+}
+
 bool CDataRecoveryScanDriver::CopyMatchesScan(tagSTD_FILEINFO info, const unsigned char* head, unsigned int length)
 {
     return !m_adapter || m_adapter->CopyMatchesScan(info.fileId, head, length);

@@ -104,6 +104,9 @@ public:
     // single copy as a recovery checks it (volume marks, serials, the drive's
     // size now); the reason is logged.
     virtual bool IsSourceChanged(tagSTD_FILEINFO info) = 0;
+    // Whether the disk the file lies on stopped answering (disconnected),
+    // before a single copy and after it; the reason is logged.
+    virtual bool IsSourceGone(tagSTD_FILEINFO info) = 0;
     // Whether a copy written whole, starting with `head` (`length` of its
     // first bytes), still holds what the scan found.
     virtual bool CopyMatchesScan(tagSTD_FILEINFO info, const unsigned char* head, unsigned int length) = 0;

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -35,12 +36,16 @@
 #include "CExportTaskWidget.h"
 #include "CMessageDialog.h"
 #include "DiskImageTools.h"
+#include "FailingReadHolder.h"
+#include "FileSystem/IDRFileSystem.h"
 #include "ImageDiskScan.h"
 #include "ImageDriveRow.h"
 #include "ListRowRecord.h"
 #include "ModalDialog.h"
 #include "NobodyHome.h"
+#include "ProductAdapter/CDRProductAdapter.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
+#include "ProductAdapter/DRCandidateStreams.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRSelection.h"
@@ -52,6 +57,7 @@
 #include "ScanDriverTestBed.h"
 #include "ScopedEnv.h"
 #include "Screenshot.h"
+#include "productadaptermac/CDataRecoveryScanDriver.h"
 #include "productadaptermac/DRSelectionTotalsHook.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -80,6 +86,8 @@ const tagFixtureFile kFiles[] = {
     {"twelve.bin", 12 * kMiB, 't'},
 };
 constexpr unsigned kFileCount = 4;
+// Copies of the FAT32 disk, one for each case that pulls its disk out.
+const char* const kDisksThatGo[] = {"gone-before.img", "gone-during.img", "gone-dialog.img"};
 
 tagDestinationVolume g_destination;
 bool g_describable = true;
@@ -140,6 +148,12 @@ protected:
         s_made = MakeFat32Image(fatVolume, kVolumeBytes, 512, 1) && RunMtool("mcopy", fatVolume, copy) &&
                  MakeDiskAroundVolume(s_fatDisk, fatVolume, "c");
         std::string images = s_fatDisk;
+        // A disk that goes stays gone for the engine: each case that pulls
+        // one out has a copy of its own.
+        for (const char* disk : kDisksThatGo) {
+            s_made = s_made && MakeDiskAroundVolume(s_folder->File(disk), fatVolume, "c");
+            images += ":" + s_folder->File(disk);
+        }
         // The NTFS volume is written through ntfs-3g, where FUSE works.
         const std::string ntfsVolume = s_folder->File("ntfs.img");
         const std::string mountPoint = s_folder->File("mnt");
@@ -152,6 +166,7 @@ protected:
             s_ntfsMade =
                 written && mount.Unmount() && MakeDiskAroundVolume(s_folder->File("ntfs-disk.img"), ntfsVolume, "7");
             if (s_ntfsMade) images += ":" + s_folder->File("ntfs-disk.img");
+            s_ntfsDisk = s_folder->File("ntfs-disk.img");
         }
         for (const std::string& path : paths) std::remove(path.c_str());
         std::remove(fatVolume.c_str());
@@ -197,9 +212,14 @@ protected:
         return views;
     }
 
-    // Scans the partition of an image of the test whose drive row starts with `prefix`.
-    bool Scan(const char* prefix)
+    // Scans the partition whose drive row starts with `prefix` of the disk
+    // image (by default the FAT32 or the NTFS disk).
+    bool Scan(const char* prefix, const std::string& disk = std::string())
     {
+        const auto own = [this, &disk](int row) {
+            return disk.empty() ? RowReadsImage(m_drives, row, s_fatDisk) || RowReadsImage(m_drives, row, s_ntfsDisk)
+                                : RowReadsImage(m_drives, row, disk);
+        };
         IDataRecoveryScanDriver* driver = GetScanDrive();
         driver->OnChooseButton(kChooseDeleted);
         if (driver->GetDrives(
@@ -209,8 +229,7 @@ protected:
         for (int row = 0; row < m_drives.GetItemCount(); ++row) {
             std::memset(text, 0, sizeof(text));
             m_drives.GetItemText(row, 0, text, 512);
-            if (std::string(text).rfind(prefix, 0) == 0 && RowReadsOfferedImage(m_drives, row))
-                m_drives.m_nSelectItem = row;
+            if (std::string(text).rfind(prefix, 0) == 0 && own(row)) m_drives.m_nSelectItem = row;
         }
         if (m_drives.m_nSelectItem < 0) return false;
         if (driver->UpdateFunctionStep(1, 2, &m_drives, nullptr, nullptr, nullptr, nullptr) != 1) return false;
@@ -287,6 +306,22 @@ protected:
         ASSERT_TRUE(WaitFinished(page));
     }
 
+    // The scanned drive answers `answered` more bytes, then every read
+    // fails as it does once the disk was pulled out.
+    static bool PullScannedDisk(uint64_t answered)
+    {
+        auto* adapter =
+            static_cast<CDRProductAdapter*>(static_cast<CDataRecoveryScanDriver*>(GetScanDrive())->GetAdapter());
+        const CDRRefPtr<IDRFileHandle> device =
+            FileHandleOf(CDRRefPtr<IDRFileSystem>::Adopt(adapter->GetScanFileSystem()).Get());
+        const CDRRefPtr<IDRRealFileHandle> held =
+            device ? CDRRefPtr<IDRRealFileHandle>::Adopt(device->GetHandle()) : CDRRefPtr<IDRRealFileHandle>();
+        if (!held) return false;
+        const CDRRefPtr<IDRRealFileHandle> gone = CDRRefPtr<IDRRealFileHandle>::Adopt(
+            new CFailingReadHolder(::dup(static_cast<int>(held->GetHandle())), ENODEV, answered));
+        return device->SetHandle(gone.Get(), nullptr, 0) == 0;
+    }
+
     void Describe(ePlace place)
     {
         struct stat image {};
@@ -308,6 +343,7 @@ protected:
     static bool s_made;
     static bool s_ntfsMade;
     static std::string s_fatDisk;
+    static std::string s_ntfsDisk;
 
     bool m_scanned = false;
     QListModelCommon m_drives;
@@ -321,6 +357,7 @@ CTestFolder* ExportRecoveryTest::s_folder = nullptr;
 bool ExportRecoveryTest::s_made = false;
 bool ExportRecoveryTest::s_ntfsMade = false;
 std::string ExportRecoveryTest::s_fatDisk;
+std::string ExportRecoveryTest::s_ntfsDisk;
 
 // The dated folder below destination, with exactly one "/" before it.
 void ExpectDatedFolder(const std::string& destination, const QString& folder)
@@ -692,6 +729,65 @@ TEST_F(ExportRecoveryTest, ASingleCopyFromAVolumeChangedSinceTheScanWritesNothin
     EXPECT_TRUE(destination.Entries().empty()) << "an empty dated folder was left";
     EXPECT_FALSE(OpenOffered(page)) << "an empty folder was offered";
     EXPECT_EQ(page.findChild<QProgressBar*>("exportProgressBar")->value(), 0);
+}
+
+// The scanned disk goes before one file is copied, or half way through it:
+// the copy is not kept, its row says the source disk went as a recovery's
+// rows do, and so does the headline. No destination is blamed for it.
+TEST_F(ExportRecoveryTest, ASingleCopyFromADiskThatWentIsNotKept)
+{
+    struct tagCase {
+        const char* disk;  // one of kDisksThatGo
+        const char* file;
+        uint64_t answered;  // bytes the disk still gives
+    };
+    const tagCase kCases[] = {
+        {"gone-before.img", "half.bin", 0},
+        {"gone-during.img", "twelve.bin", 6 * kMiB},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.disk);
+        TearDown();
+        ASSERT_TRUE(Scan("(FAT32)", s_folder->File(c.disk)));
+        tagSTD_FILEINFO record;
+        ASSERT_TRUE(RecordOf(c.file, record));
+        ASSERT_TRUE(PullScannedDisk(c.answered));
+        CTestFolder destination;
+        CExportTaskWidget page(nullptr);
+        RecoverOne(page, destination.Path(), record);
+        const std::vector<CExportFileItem> rows = Rows(page);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_FALSE(rows[0].GetSuccess());
+        EXPECT_EQ(rows[0].GetReason(), Utf8("源磁盘已断开连接，文件未保存"));
+        EXPECT_TRUE(Status(page).contains(Utf8("源磁盘已断开连接"))) << Status(page).toStdString();
+        EXPECT_TRUE(LeavesBelow(destination.Path()).empty());
+    }
+}
+
+// The scanned disk went before a destination is chosen: whatever folder is
+// typed, the page says the source is gone and offers no start.
+TEST_F(ExportRecoveryTest, TheDestinationPageSaysASourceThatWentIsGone)
+{
+    ASSERT_TRUE(Scan("(FAT32)", s_folder->File("gone-dialog.img")));
+    ASSERT_TRUE(PullScannedDisk(0));
+    CTestFolder destination;
+    struct tagCase {
+        const char* why;
+        ePlace place;
+    };
+    const tagCase kCases[] = {{"any other folder", ePlace::kElsewhere}, {"an NTFS volume", ePlace::kNtfs}};
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        Describe(c.place);
+        CExportPathSelectWidget page(nullptr);
+        page.Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, kMiB, false);
+        page.findChild<QLineEdit*>("exportPathEdit")->setText(QString::fromStdString(destination.Path()));
+        EXPECT_EQ(page.GetStatus(), CExportPathSelectWidget::kStatusSourceGone);
+        EXPECT_FALSE(page.findChild<QPushButton*>("exportConfirmButton")->isEnabled());
+        QLabel* error = page.findChild<QLabel*>("exportErrorLabel");
+        EXPECT_FALSE(error->isHidden());
+        EXPECT_EQ(error->text(), Utf8("扫描源已丢失：源磁盘已断开连接或已被更换，无法恢复文件。"));
+    }
 }
 
 // A file-size limit stands for a full destination: writes past it fail.
