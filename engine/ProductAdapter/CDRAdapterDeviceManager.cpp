@@ -62,10 +62,17 @@ void CDRAdapterDeviceManager::DelDevice(IDRDevice* device)
 
 bool CDRAdapterDeviceManager::StartTask()
 {
-    bool ready = true;
-    if (m_ready.compare_exchange_strong(ready, false)) {
-        m_refresh = true;
-        Wake();
+    {
+        // A refresh under way may have passed a disk plugged in since it
+        // began: the request asks for one more. The first listing answers
+        // requests made while it runs.
+        std::lock_guard<std::mutex> hold(m_wakeLock);
+        if (m_ready.load() || m_refresh.load()) {
+            m_refresh = true;
+            m_requested = true;
+            m_ready = false;
+            m_wake.notify_all();
+        }
     }
     return CDRTaskCtrl::StartTask();
 }
@@ -109,15 +116,16 @@ bool CDRAdapterDeviceManager::WaitForListing(unsigned int timeoutMs)
 
 int CDRAdapterDeviceManager::GetDeviceNum()
 {
-    if (!ListingVisible()) return 0;
+    // Checked under the lock a refresh clears the list under.
     std::lock_guard<std::mutex> hold(m_devicesLock);
+    if (!ListingVisible()) return 0;
     return static_cast<int>(m_devices.size());
 }
 
 IDRDevice* CDRAdapterDeviceManager::GetDevice(int index)
 {
-    if (!ListingVisible()) return nullptr;
     std::lock_guard<std::mutex> hold(m_devicesLock);
+    if (!ListingVisible()) return nullptr;
     if (index < 0 || static_cast<size_t>(index) >= m_devices.size()) return nullptr;
     return CDRRefPtr<IDRDevice>(m_devices[static_cast<size_t>(index)]).Detach();
 }
@@ -167,8 +175,12 @@ void CDRAdapterDeviceManager::CarryOutRefresh()
     m_manager->InstallDeviceMonitorCallbck(nullptr);
     m_manager->Refresh(nullptr, nullptr);
     m_manager->InstallDeviceMonitorCallbck(this);
-    m_ready = true;
+    // The list shows once ready: the refresh flag clears first, and not
+    // while a request that came meanwhile waits for the next refresh.
+    std::lock_guard<std::mutex> hold(m_wakeLock);
+    if (m_requested) return;
     m_refresh = false;
+    m_ready = true;
 }
 
 bool CDRAdapterDeviceManager::TaskEnded()
@@ -180,7 +192,8 @@ bool CDRAdapterDeviceManager::TaskEnded()
 bool CDRAdapterDeviceManager::WaitForRequest()
 {
     std::unique_lock<std::mutex> hold(m_wakeLock);
-    m_wake.wait(hold, [&] { return m_refresh.load() || TaskEnded(); });
+    m_wake.wait(hold, [&] { return m_requested || TaskEnded(); });
+    m_requested = false;
     return !TaskEnded();
 }
 

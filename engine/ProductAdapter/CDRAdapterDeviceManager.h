@@ -26,7 +26,8 @@ public:
     void AddDevice(IDRDevice* device) override;
     void DelDevice(IDRDevice* device) override;
 
-    // A completed listing turns into a refresh request; then marks the task running.
+    // After the first listing, asks for a refresh that begins after the
+    // call; then marks the task running.
     bool StartTask() override;
     // Cancels a listing still running; then asks the task to stop.
     bool StopTask() override;
@@ -74,6 +75,8 @@ private:
     std::mutex m_devicesLock;
     std::vector<CDRRefPtr<IDRDevice>> m_devices;
     std::mutex m_wakeLock;
+    // A refresh asked for and not yet begun; guarded by m_wakeLock.
+    bool m_requested = false;
     std::condition_variable m_wake;
 };
 

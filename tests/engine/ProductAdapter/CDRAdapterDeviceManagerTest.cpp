@@ -63,7 +63,8 @@ private:
 
 // A device manager whose listing the test steers. Like the engine's, it
 // tells a new monitor callback of every listed device, and a refresh tells
-// it only of devices not listed before.
+// it only of devices not listed before; a refresh sees the disks plugged in
+// when it begins, not those plugged in while it runs.
 class CScriptedDeviceManager final : public IDRDeviceManager, public CDRReference {
 public:
     std::vector<CDRRefPtr<IDRDevice>> listed;
@@ -101,17 +102,27 @@ public:
     int Refresh(IDRUnknown*, DRCancelCallback) override
     {
         ++refreshes;
+        std::vector<CDRRefPtr<IDRDevice>> found;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            found.swap(foundByRefresh);
+        }
         if (refreshGate) {
             refreshGate->MarkReached();
             refreshGate->WaitOpen();
         }
         std::lock_guard<std::mutex> hold(m_lock);
-        for (const CDRRefPtr<IDRDevice>& device : foundByRefresh) {
+        for (const CDRRefPtr<IDRDevice>& device : found) {
             listed.push_back(device);
             if (m_callback) m_callback->AddDevice(device.Get());
         }
-        foundByRefresh.clear();
         return 0;
+    }
+    // A disk plugged in while the task runs: the next refresh to begin finds it.
+    void PlugIn(const CDRRefPtr<IDRDevice>& device)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        foundByRefresh.push_back(device);
     }
     IDRDevice* GetLogicDevice(int) override { return nullptr; }
 
@@ -195,7 +206,43 @@ TEST(AdapterDeviceTask, ListIsHiddenWhileARefreshRuns)
     gate.Open();
     ASSERT_TRUE(WaitUntil([&] { return t.task->GetDeviceNum() == 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(t.manager->refreshes.load(), 1) << "requests during a refresh are the same refresh";
+    EXPECT_EQ(t.manager->refreshes.load(), 2) << "requests during a refresh ask for one more, together";
+}
+
+// As the drive page asks: a listing asked while a refresh runs waits for
+// one that begins after the ask, and so holds a disk plugged in meanwhile.
+TEST(AdapterDeviceTask, AListingAskedDuringARefreshHoldsADiskPluggedInSinceItBegan)
+{
+    CGate gate;
+    CDRRefPtr<IDRDevice> a = NamedDevice("a.img"), plugged = NamedDevice("plugged.img");
+    tagTaskUnderTest t = MakeTask([&](CScriptedDeviceManager& m) {
+        m.listed = {a};
+        m.refreshGate = &gate;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return t.task->IsReady(); }));
+    t.task->StartTask();
+    ASSERT_TRUE(gate.WaitReached());
+    t.manager->PlugIn(plugged);
+    t.task->StartTask();
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return t.task->IsReady(); }));
+    EXPECT_EQ(Listed(*t.task), (std::vector<IDRDevice*>{a.Get(), plugged.Get()}));
+}
+
+// As the drive page reads: once the task says ready the list is whole, at
+// whatever moment of a refresh's end the reader looks.
+TEST(AdapterDeviceTask, AListingReadOnceReadyIsNeverEmpty)
+{
+    CDRRefPtr<IDRDevice> a = NamedDevice("a.img");
+    tagTaskUnderTest t = MakeTask([&](CScriptedDeviceManager& m) { m.listed = {a}; });
+    ASSERT_TRUE(WaitUntil([&] { return t.task->IsReady(); }));
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (int listing = 0; listing < 20000; ++listing) {
+        t.task->StartTask();
+        // Spins: the moment right after the task turns ready is the one looked at.
+        while (!t.task->IsReady()) ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "listing " << listing;
+        ASSERT_EQ(t.task->GetDeviceNum(), 1) << "listing " << listing;
+    }
 }
 
 TEST(AdapterDeviceTask, StartDuringTheFirstListingAsksForNoRefresh)
