@@ -14,12 +14,12 @@ CExportDestination::~CExportDestination() = default;
 eDestinationProblem CExportDestination::Problem() const
 {
     switch (m_destination->Problem()) {
-    case NORV::DestinationProblem::kNone: return eDestinationProblem::None;
-    case NORV::DestinationProblem::kMissing: return eDestinationProblem::Missing;
-    case NORV::DestinationProblem::kNotFolder: return eDestinationProblem::NotFolder;
-    case NORV::DestinationProblem::kNotWritable: return eDestinationProblem::NotWritable;
-    case NORV::DestinationProblem::kNotFullPath: return eDestinationProblem::NotFullPath;
-    case NORV::DestinationProblem::kCannotMake: return eDestinationProblem::CannotMake;
+    case NORV::eDestinationProblem::kNone: return eDestinationProblem::None;
+    case NORV::eDestinationProblem::kMissing: return eDestinationProblem::Missing;
+    case NORV::eDestinationProblem::kNotFolder: return eDestinationProblem::NotFolder;
+    case NORV::eDestinationProblem::kNotWritable: return eDestinationProblem::NotWritable;
+    case NORV::eDestinationProblem::kNotFullPath: return eDestinationProblem::NotFullPath;
+    case NORV::eDestinationProblem::kCannotMake: return eDestinationProblem::CannotMake;
     }
     return eDestinationProblem::Missing;
 }
