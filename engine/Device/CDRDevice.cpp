@@ -1,6 +1,7 @@
 #include "Device/CDRDevice.h"
 
 #include <cstring>
+#include <utility>
 
 #include "Common/CDRPartition.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
@@ -58,11 +59,21 @@ void CDRDevice::StoreDisposer::operator()(IDRInformation* store) const
     }
 }
 
-CDRDevice::CDRDevice(const char* path, eOpenMode mode, diskarb::DiskCatalogSource catalogs)
-    : m_eOpenMode(mode), m_catalogs(catalogs ? std::move(catalogs) : diskarb::MachineDiskCatalogs()), m_strPath(path)
+CDRDevice::CDRDevice(const char* path, eOpenMode mode, diskarb::DiskCatalogSource catalogs,
+                     std::shared_ptr<const diskarb::IDiskCatalog> listedIn)
+    : m_eOpenMode(mode),
+      m_catalogs(catalogs ? std::move(catalogs) : diskarb::MachineDiskCatalogs()),
+      m_listedIn(std::move(listedIn)),
+      m_strPath(path)
 {
     m_pScanPartitionLock = init_critical();
     TARSK_CHECK(m_pScanPartitionLock);
+}
+
+std::shared_ptr<const diskarb::IDiskCatalog> CDRDevice::TakeListingCatalog()
+{
+    std::lock_guard<std::mutex> lock(m_listedInLock);
+    return std::move(m_listedIn);
 }
 
 CDRDevice::~CDRDevice()

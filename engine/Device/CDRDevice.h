@@ -34,8 +34,10 @@ class CDRDevice : public IDRDevice, public CDRReference, public CDRInformation {
 public:
     // A whole disk is looked up in the catalogs the source gives (by its open
     // and by its file handle when it opens again); without a source, in the
-    // machine's own.
-    CDRDevice(const char* path, eOpenMode mode, diskarb::DiskCatalogSource catalogs = {});
+    // machine's own. A disk a listing found in the snapshot listedIn is
+    // opened under its name there, as the disk it was listed as.
+    CDRDevice(const char* path, eOpenMode mode, diskarb::DiskCatalogSource catalogs = {},
+              std::shared_ptr<const diskarb::IDiskCatalog> listedIn = nullptr);
     ~CDRDevice() override;
 
     // "IDRReferenceInterface", "IDRUnknownInterface", "IDRDeviceInterface"
@@ -64,6 +66,9 @@ public:
     const char* GetDevicePathName() const { return m_strPath.c_str(); }
     eOpenMode GetOpenMode() const { return m_eOpenMode; }
     const diskarb::DiskCatalogSource& GetDiskCatalogs() const { return m_catalogs; }
+    // The snapshot the device was listed from, handed over once to its open:
+    // kept, it would hold the listing's images open.
+    std::shared_ptr<const diskarb::IDiskCatalog> TakeListingCatalog();
     // The device takes the store over (no reference is added) after storing
     // its 432-byte partition record in it as the custom blob. False for null.
     bool AddPartitionInfo(IDRInformation* partition);
@@ -82,6 +87,8 @@ private:
 
     const eOpenMode m_eOpenMode;
     const diskarb::DiskCatalogSource m_catalogs;
+    std::mutex m_listedInLock;
+    std::shared_ptr<const diskarb::IDiskCatalog> m_listedIn;
     // The running search, not owned: the search holds the device, so the
     // device holding the search would keep both alive.
     std::mutex m_searchTaskLock;

@@ -1,5 +1,6 @@
 #include "DeviceManager/CDRDeviceManager.h"
 
+#include <memory>
 #include <string>
 
 #include "DataRecoveryCommon/DRErrorRecord.h"
@@ -199,14 +200,15 @@ IDRDevice* CDRDeviceManager::GetDevice(int index)
 void CDRDeviceManager::EnumAllDevices(DeviceList& list, IDRUnknown* caller, DRCancelCallback cancel)
 {
     CCriticalAutoLock lock(m_pDevicelock);
-    const std::vector<std::string> disks = m_catalogs()->ListWholeDisks();
+    const std::shared_ptr<const diskarb::IDiskCatalog> catalog = m_catalogs();
+    const std::vector<std::string> disks = catalog->ListWholeDisks();
     std::vector<tagOpening> opening;
     opening.reserve(disks.size());
     for (const std::string& disk : disks) {
         if (CancelAsked(caller, cancel)) break;
         const std::string name = "/dev/" + disk;
         CDRRefPtr<IDRDevice> device =
-            CDRRefPtr<IDRDevice>::Adopt(new CDRDevice(name.c_str(), kOpenWholeDisk, m_catalogs));
+            CDRRefPtr<IDRDevice>::Adopt(new CDRDevice(name.c_str(), kOpenWholeDisk, m_catalogs, catalog));
         CDRRefPtr<IDRTaskCtrl> task = CDRRefPtr<IDRTaskCtrl>::Adopt(OpenDevice(device.Get(), caller, cancel));
         if (task) opening.push_back({std::move(device), std::move(task)});
     }

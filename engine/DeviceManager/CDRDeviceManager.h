@@ -42,8 +42,9 @@ private:
     static constexpr int kLogicDeviceSlots = 1024;
 
     // Opens every disk a fresh catalog lists ("/dev/disk0", "/dev/disk1", ...)
-    // at once and appends each device whose open finished to list, in the
-    // order the ends were seen, its descriptor let go once it was measured.
+    // at once, each through that same snapshot, and appends each device whose
+    // open finished to list, in the order the ends were seen, its descriptor
+    // let go once it was measured.
     void EnumAllDevices(DeviceList& list, IDRUnknown* caller, DRCancelCallback cancel);
     // Makes the enumerated devices the device list (each disk once); when
     // asked, tells the monitor callback of disks new to it and of disks gone.

@@ -142,8 +142,11 @@ int CDeviceOpenThread::Execute()
         break;
     }
     case kOpenWholeDisk: {
-        // One snapshot of the machine's disks names the node and describes it.
-        const std::shared_ptr<const diskarb::IDiskCatalog> catalog = m_device->GetDiskCatalogs()();
+        // One snapshot of the machine's disks names the node and describes it:
+        // the listing's own, since disks that came or went after it renumber
+        // the others in any later one.
+        std::shared_ptr<const diskarb::IDiskCatalog> catalog = m_device->TakeListingCatalog();
+        if (!catalog) catalog = m_device->GetDiskCatalogs()();
         long long descriptor = OpenDevicePath(catalog.get());
         DescriptorCloser closer{descriptor};
         if (descriptor < 0 || !DescribeWholeDisk(descriptor, *catalog, record)) return -1;

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Common/CDRRefPtr.h"
@@ -442,6 +444,34 @@ TEST_F(ListedImages, AFileSwappedInAfterTheListingIsNotRead)
     const CDRDeviceInUse scan(device.Get());
     EXPECT_FALSE(scan.IsHeld());
     EXPECT_EQ(MarkRead(*device), 0);
+}
+
+// A disk attached right after the listing's snapshot numbers the listed ones
+// anew in every later snapshot (loop devices come before images): each listed
+// disk is still opened as the disk it was listed as, and none goes missing.
+TEST_F(ListedImages, ADiskAttachedBetweenTheListingAndTheOpensShiftsNothing)
+{
+    const std::string attached = MakeImage("attached.img", 'C');
+    ASSERT_FALSE(attached.empty());
+    const diskarb::CatalogRoots listing = ImageCatalogRoots(m_dir, {m_first, m_second});
+    const diskarb::CatalogRoots later = ImageCatalogRoots(m_dir, {attached, m_first, m_second});
+    auto snapshots = std::make_shared<std::atomic<int>>(0);
+    CDRRefPtr<CDRDeviceManager> manager =
+        CDRRefPtr<CDRDeviceManager>::Adopt(new CDRDeviceManager([listing, later, snapshots] {
+            return std::make_shared<const diskarb::CDiskCatalog>(snapshots->fetch_add(1) == 0 ? listing : later);
+        }));
+    ASSERT_EQ(manager->Refresh(nullptr, nullptr), 0);
+    EXPECT_EQ(manager->GetDeviceCount(), 2);
+    EXPECT_FALSE(DeviceOf(*manager, attached)) << "not in the listing";
+    for (const auto& [image, mark] : {std::pair{m_first, 'A'}, std::pair{m_second, 'B'}}) {
+        SCOPED_TRACE(image);
+        CDRRefPtr<IDRDevice> device = DeviceOf(*manager, image);
+        ASSERT_TRUE(device);
+        const CDRDeviceInUse scan(device.Get());
+        ASSERT_TRUE(scan.IsHeld());
+        EXPECT_EQ(MarkRead(*device), mark);
+    }
+    EXPECT_GT(snapshots->load(), 1) << "the reads found their disks in a renumbered snapshot";
 }
 
 // A refresh lists the images as they are now: a removed one leaves (and the
