@@ -64,7 +64,9 @@ CDRRefPtr<IDRFileInfo> FolderRecord(ITreeCtrl* tree, void* item, E_TREE_TYPE typ
 }
 
 // "Volume/DCIM/Camera/" for a path-tree folder; levels without a record
-// contribute their item text and "\".
+// contribute their item text and "\". The top record is the scanned drive,
+// not a folder: a scanned partition's volume below it bears its name again.
+// Paths start below it, as a search's rows and a tree's recovery do.
 std::string FolderPath(ITreeCtrl* tree, void* item, E_TREE_TYPE type, const tagTreeListInfo& views,
                        CDRProductAdapter* adapter)
 {
@@ -72,7 +74,7 @@ std::string FolderPath(ITreeCtrl* tree, void* item, E_TREE_TYPE type, const tagT
     for (void* level = item; level; level = tree->GetParentItem(level)) {
         const CDRRefPtr<IDRFileInfo> record = FolderRecord(tree, level, type, views, adapter);
         if (record) {
-            path.insert(0, RecordNameUtf8(record.Get()) + "/");
+            if (tree->GetParentItem(level)) path.insert(0, RecordNameUtf8(record.Get()) + "/");
             continue;
         }
         const std::string text = ItemText(tree, level);

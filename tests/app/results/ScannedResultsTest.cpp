@@ -242,6 +242,17 @@ TEST_F(ScannedResultsTest, ListAndTreesHoldTheFixture)
     EXPECT_TRUE(deletedFound);
 }
 
+// The scanned partition and the volume found on it bear one label; the path
+// column, which the preview's path also reads, names it once.
+TEST_F(ScannedResultsTest, APathNamesTheScannedVolumeOnce)
+{
+    ASSERT_TRUE(ListRoot());
+    const int row = RowOf("wide.png");
+    ASSERT_GE(row, 0);
+    const QVariant path = m_list.index(row, kResultColumnPath).data(QListModelCommon::kRolePath);
+    EXPECT_EQ(path.toString().toStdString(), "NO NAME/");
+}
+
 TEST_F(ScannedResultsTest, TreeDeletionLeavesNoFreedRecordReachable)
 {
     auto* root = static_cast<QStandardItem*>(m_pathTree.GetRootItem());

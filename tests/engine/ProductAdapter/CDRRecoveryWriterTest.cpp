@@ -501,8 +501,8 @@ TEST_F(RecoveryWriterTest, TickedListRowsAreRecoveredUnderTheirPath)
     CRecoveryRun run;
     ASSERT_TRUE(run.Run(*m_adapter, destination.Path() + "/", kListWord, m_views.Info(), 2));
     const std::map<std::string, std::string> files = FilesBelow(destination.Path());
-    EXPECT_EQ(files.at("disk/RAW/Camera/one.jpg"), Bytes(4, 600));
-    EXPECT_EQ(files.at("disk/RAW/Camera/two.jpg"), Bytes(6, 700));
+    EXPECT_EQ(files.at("RAW/Camera/one.jpg"), Bytes(4, 600));
+    EXPECT_EQ(files.at("RAW/Camera/two.jpg"), Bytes(6, 700));
 }
 
 TEST(RecoveryWriterCopies, EachCandidateStreamGetsAFileOfItsOwn)

@@ -71,7 +71,7 @@ TEST_F(FolderListingTest, SubFolderRowsComeFirstThenOneRowPerFileNewestFirst)
     const std::vector<Row>& rows = m_views.list.Rows();
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(m_views.list.Column(0), (std::vector<std::string>{"Camera(1Files)", "x.lnk", "notes", "a.jpg"}));
-    EXPECT_EQ(m_views.list.Column(4), std::vector<std::string>(4, "disk/VOL/DCIM/"));
+    EXPECT_EQ(m_views.list.Column(4), std::vector<std::string>(4, "VOL/DCIM/"));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(rows[static_cast<size_t>(i)].indexGiven, i) << "rows are appended";
     EXPECT_EQ(m_views.list.GetFileItems(), 3u);
 
@@ -162,7 +162,7 @@ TEST_F(FolderListingTest, PathsOfDeletedAndFileTypeFolders)
     ASSERT_TRUE(mirror);
     ASSERT_EQ(List(mirror, kTreeDeleted), 0);
     EXPECT_EQ(m_views.list.Column(0), std::vector<std::string>{"x.lnk"});
-    EXPECT_EQ(m_views.list.Column(4), std::vector<std::string>{"disk/VOL/DCIM/"}) << "the mirrored folders' names";
+    EXPECT_EQ(m_views.list.Column(4), std::vector<std::string>{"VOL/DCIM/"}) << "the mirrored folders' names";
 
     Item* pictures = nullptr;
     for (Item* item : m_views.fileTypeTree.Subtree())
@@ -172,6 +172,50 @@ TEST_F(FolderListingTest, PathsOfDeletedAndFileTypeFolders)
     EXPECT_EQ(m_views.list.Column(0), std::vector<std::string>{"a.jpg"});
     EXPECT_EQ(m_views.list.Column(4),
               std::vector<std::string>{"File Type(4Files)\\" + pictures->parent->text + "\\jpg(1Files)\\"});
+}
+
+// A scanned partition is the top record, and the volume found on it bears
+// its label again: the path names the volume once, in every tree of records.
+TEST_F(FolderListingTest, PathsOfAScannedPartitionNameItsVolumeOnce)
+{
+    const long long drive = m_store.Add(-1, kDRFileTypeFileSystemRoot, "LOOKSVOL");
+    const long long volume = m_store.Add(drive, kDRFileTypeFileSystemRoot, "LOOKSVOL");
+    m_store.Add(volume, kDRFileTypeFile, "memo.docx", 10, true);
+    const long long sub = m_store.Add(volume, kDRFileTypeFolder, "Sub");
+    m_store.Add(sub, kDRFileTypeFile, "plan.txt", 5, true);
+    Rebuild(m_store);
+    struct Case {
+        const char* why;
+        E_TREE_TYPE type;
+        std::vector<std::string> items;
+        const char* file;
+        const char* path;
+    };
+    const Case kCases[] = {
+        {"a file at the volume's root", kTreePath, {"LOOKSVOL(2Files)", "LOOKSVOL(2Files)"}, "memo.docx", "LOOKSVOL/"},
+        {"a file in a folder",
+         kTreePath,
+         {"LOOKSVOL(2Files)", "LOOKSVOL(2Files)", "Sub(1Files)"},
+         "plan.txt",
+         "LOOKSVOL/Sub/"},
+        {"a deleted file at the volume's root",
+         kTreeDeleted,
+         {"LOOKSVOL(2Files)", "LOOKSVOL(2Files)"},
+         "memo.docx",
+         "LOOKSVOL/"},
+        {"a deleted file in a folder",
+         kTreeDeleted,
+         {"LOOKSVOL(2Files)", "LOOKSVOL(2Files)", "Sub(1Files)"},
+         "plan.txt",
+         "LOOKSVOL/Sub/"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        Item* folder = (c.type == kTreePath ? m_views.pathTree : m_views.deletedTree).Find(c.items);
+        ASSERT_TRUE(folder);
+        List(folder, c.type);
+        EXPECT_EQ(RowNamed(c.file).columns[4], c.path);
+    }
 }
 
 TEST_F(FolderListingTest, FolderWithoutFilesListsItsSubFoldersAndAnswersFailure)
