@@ -256,7 +256,10 @@ IDRApfsBTreeNode* CDRApfsBTree::ReadNode(int64_t id)
     if (CDRApfsBTreeNode::GetMinNodeBufferSize(ByteSpan(bytes)) < 1) return nullptr;
     if (!sizeKnown) m_nodeSize = m_blockSize;
     const int kind = CDRApfsBTreeNode::GetNodeTypeRaw(ByteSpan(bytes), block);
-    return CreateApfsBTreeNode(kind, bytes.data(), m_blockSize, offset, static_cast<int>(bytes.size()));
+    IDRApfsBTreeNode* node =
+        CreateApfsBTreeNode(kind, bytes.data(), m_blockSize, offset, static_cast<int>(bytes.size()));
+    if (node) node->KeepBytesHash();
+    return node;
 }
 
 bool CDRApfsBTree::TakeIn(int64_t id, IDRApfsBTreeNode& node, bool walked)

@@ -6,6 +6,7 @@
 #include "APFS/CDRApfsBTreeNodeCheckPoint.h"
 #include "APFS/CDRApfsBTreeNodeDir.h"
 #include "APFS/CDRApfsBTreeNodeMap.h"
+#include "DataRecoveryCommon/DRRecordHash.h"
 #include "TarskBased/TarskGuard.h"
 
 namespace NORV {
@@ -167,6 +168,13 @@ int CDRApfsBTreeNode::GetNodeType()
 {
     if (m_kind == -1 && HasBuffer()) m_kind = GetNodeTypeRaw(ByteSpan(m_buffer), m_blockAddr);
     return m_kind;
+}
+
+void CDRApfsBTreeNode::KeepBytesHash()
+{
+    if (!HasBuffer()) return;
+    m_bytesHash = HashRecordBytes(m_buffer.data(), m_buffer.size());
+    m_hashedBytes = static_cast<int>(m_buffer.size());
 }
 
 int CDRApfsBTreeNode::ParseAndClearBuffer()

@@ -88,6 +88,12 @@ public:
     void SetHaveSureTree(bool sure) override { m_sureTree = sure; }
     uint32_t GetStorageType() override { return m_storageType; }
     int64_t GetByteOffset() override { return m_byteOffset; }
+    void KeepBytesHash() override;
+    uint64_t GetBytesHash(int& length) override
+    {
+        length = m_hashedBytes;
+        return m_bytesHash;
+    }
 
 protected:
     // The view over the bytes while they are held.
@@ -112,6 +118,8 @@ private:
     int64_t m_blockAddr;
     int64_t m_byteOffset;
     uint32_t m_storageType;
+    uint64_t m_bytesHash = 0;
+    int m_hashedBytes = 0;
     bool m_sureTree = false;
     std::vector<tagApfsChildNode> m_children;
 };

@@ -69,6 +69,12 @@ public:
     virtual void SetHaveSureTree(bool sure) = 0;
     virtual uint32_t GetStorageType() = 0;
     virtual int64_t GetByteOffset() = 0;
+    // Hashes the bytes while they are held (HashRecordBytes): for a node
+    // read where its tree lies on the device, so that a later read there can
+    // tell whether it still holds them.
+    virtual void KeepBytesHash() = 0;
+    // That hash and the count of bytes it covers; 0 bytes when none was kept.
+    virtual uint64_t GetBytesHash(int& length) = 0;
 
 protected:
     ~IDRApfsBTreeNode() override = default;

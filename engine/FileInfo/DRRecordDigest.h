@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "DataRecoveryCommon/DRRecordHash.h"
+
 namespace NORV {
 
 class IDRFileInfo;
@@ -23,11 +25,11 @@ struct tagRecordDigest {
 // length is a damaged field and keeps no digest.
 inline constexpr uint32_t kMaxRecordDigestBytes = 0x10000;  // 64 KiB
 
-uint64_t HashRecordBytes(const uint8_t* bytes, size_t length);
-
 // Keeps on `file` the digest of the `length` bytes at `deviceOffset`, which
 // the scan read into `bytes`; nothing for a length out of range.
 void KeepRecordDigest(IDRFileInfo& file, uint64_t deviceOffset, const uint8_t* bytes, uint64_t length);
+// The same for bytes hashed (by HashRecordBytes) when they were read.
+void KeepHashedRecordDigest(IDRFileInfo& file, uint64_t deviceOffset, uint64_t hash, uint64_t length);
 
 // Keeps on `file` the digest of the `length` bytes at `offset` of `stream`,
 // which the scan read into `bytes`; nothing when they do not lie in one run

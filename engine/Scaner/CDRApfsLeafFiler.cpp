@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "DataManager/IDRDataManager.h"
+#include "FileInfo/DRRecordDigest.h"
 #include "FileInfo/IDRFileInfo.h"
 
 namespace NORV {
@@ -63,7 +64,7 @@ void CDRApfsLeafFiler::FileInodes(IDRApfsBTreeNode& node, bool deleted)
         if (type == kModeDirectory) {
             FileFolder(info, InodeName(node, i), deleted);
         } else if (type == kModeRegular) {
-            Record file = MakeRecord(info, InodeName(node, i), deleted, kDRFileTypeFile);
+            Record file = MakeRecord(info, InodeName(node, i), deleted, kDRFileTypeFile, &node);
             if (!file) continue;
             m_records.HoldRecord(info.inodeId, file.Get());
             TakePendingExtents(info.inodeId);
@@ -77,7 +78,7 @@ void CDRApfsLeafFiler::FileFolder(const tagBTreeNodeINodeInfo& info, const std::
     if (info.inodeId == CDRApfsRecordFiler::kRootParentInode || info.inodeId == CDRApfsRecordFiler::kRootInode) return;
     const uint64_t known = m_records.GetFolderDataId(info.inodeId);
     if (known == kDRNoId) {
-        MakeRecord(info, name, deleted, kDRFileTypeFolder);
+        MakeRecord(info, name, deleted, kDRFileTypeFolder, nullptr);
         return;
     }
     // A folder whose item the store lost is passed over; the leaf's other
@@ -85,14 +86,14 @@ void CDRApfsLeafFiler::FileFolder(const tagBTreeNodeINodeInfo& info, const std::
     Record item = Record::Adopt(m_dataManager->GetFileInfo(static_cast<long long>(known)));
     if (!item) return;
     if (item->IsFolder() != 1) {
-        MakeRecord(info, name, deleted, kDRFileTypeFolder);
+        MakeRecord(info, name, deleted, kDRFileTypeFolder, nullptr);
         return;
     }
     if (item->IsUnknownName()) m_records.SettlePlaceholder(*item, name, info.inodeId, info.parentId);
 }
 
 CDRRefPtr<IDRFileInfo> CDRApfsLeafFiler::MakeRecord(const tagBTreeNodeINodeInfo& info, const std::string& name,
-                                                    bool deleted, eDRFileType type)
+                                                    bool deleted, eDRFileType type, IDRApfsBTreeNode* leaf)
 {
     Record record = Record::Adopt(CreateFileInfo(type));
     if (!record) return nullptr;
@@ -107,9 +108,21 @@ CDRRefPtr<IDRFileInfo> CDRApfsLeafFiler::MakeRecord(const tagBTreeNodeINodeInfo&
     // Hard links compare their folder with the one the record is filed in.
     record->SetParentPosition(info.parentId);
     if (!name.empty()) record->SetFileName(name.c_str(), static_cast<int>(name.size()));
+    if (leaf) KeepLeafDigest(*leaf, *record);
     m_records.GetFolderDataId(info.parentId);
     m_records.InsertFileInfo(record.Get(), info.inodeId, info.parentId);
     return record;
+}
+
+void CDRApfsLeafFiler::KeepLeafDigest(IDRApfsBTreeNode& leaf, IDRFileInfo& record)
+{
+    // The whole leaf stands for the inode: its records move within the node
+    // and the node is written anew when any of them changes.
+    int length = 0;
+    const uint64_t hash = leaf.GetBytesHash(length);
+    const int64_t offset = leaf.GetByteOffset();
+    if (length > 0 && offset >= 0)
+        KeepHashedRecordDigest(record, static_cast<uint64_t>(offset), hash, static_cast<uint64_t>(length));
 }
 
 void CDRApfsLeafFiler::TakePendingExtents(uint64_t inode)

@@ -46,9 +46,13 @@ private:
     void FileInodes(IDRApfsBTreeNode& node, bool deleted);
     void FileFolder(const tagBTreeNodeINodeInfo& info, const std::string& name, bool deleted);
     void FileLinks(IDRApfsBTreeNode& node);
-    // A record made from an inode and filed; null when none could be made.
+    // A record made from an inode and filed, with the digest of the leaf
+    // that holds the inode when given; null when none could be made.
     CDRRefPtr<IDRFileInfo> MakeRecord(const tagBTreeNodeINodeInfo& info, const std::string& name, bool deleted,
-                                      eDRFileType type);
+                                      eDRFileType type, IDRApfsBTreeNode* leaf);
+    // Keeps the leaf's bytes as the record the scan read for the file, where
+    // the leaf was read on the device; nothing for a leaf found elsewhere.
+    static void KeepLeafDigest(IDRApfsBTreeNode& leaf, IDRFileInfo& record);
     // Gives the new record of inode what waited for it.
     void TakePendingExtents(uint64_t inode);
     void TakePendingLinks(uint64_t inode, IDRFileInfo& record);

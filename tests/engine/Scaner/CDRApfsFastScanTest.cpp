@@ -23,7 +23,9 @@
 #include "FileSystem/CDRFileSystemApfs.h"
 #include "FileSystemCommon/IDRFileStream.h"
 #include "ImageFileDevice.h"
+#include "ProductAdapter/CDRRecordCheck.h"
 #include "Scaner/DRFileSystemDrvEntries.h"
+#include "Scaner/IDRFileHandle.h"
 #include "StructureScan.h"
 #include "TestFolder.h"
 
@@ -549,3 +551,51 @@ TEST_F(ApfsFastScan, KnowsItsOwnVolumeByItsSuperblock)
 }
 
 }  // namespace
+
+// A file's record is the leaf that holds its inode, where the scan read it:
+// a copy is refused once that leaf no longer reads as it did, and a change
+// anywhere else leaves the file alone.
+TEST_F(ApfsFastScan, EachFileIsJudgedByTheLeafThatHoldsItsInode)
+{
+    tagFile first{20, kRootFolder, "first.txt", Pattern(3000, 5)};
+    tagFile second{21, kRootFolder, "second.txt", Pattern(700, 6)};
+    AddData(first);
+    AddData(second);
+    const uint64_t firstLeaf = m_builder->AddFsNode(1027, false, true, FileEntries(first));
+    const uint64_t secondLeaf = m_builder->AddFsNode(1028, false, true, FileEntries(second));
+    const uint64_t index =
+        m_builder->AddFsNode(kRootOid, true, false, {ChildEntry(first.inode, 1027), ChildEntry(second.inode, 1028)});
+    Open(m_builder->Finish(kRootOid));
+    Scan();
+    ASSERT_EQ(Tree(), (std::vector<std::string>{"first.txt 3000", "second.txt 700"}));
+
+    struct tagCase {
+        const char* why;
+        std::vector<uint64_t> zeroed;  // blocks written over with zeros since the scan
+        bool firstHolds;
+        bool secondHolds;
+    };
+    // clang-format off
+    const tagCase kCases[] = {
+        {"unchanged", {}, true, true},
+        {"the first file's leaf zeroed", {firstLeaf}, false, true},
+        {"the second file's leaf zeroed", {secondLeaf}, true, false},
+        {"the index node zeroed: the leaves still stand", {index}, true, true},
+        {"a file's data zeroed: judged by its data, not here", {first.firstBlock}, true, true},
+    };
+    // clang-format on
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::map<uint64_t, std::vector<uint8_t>> kept;
+        for (uint64_t block : c.zeroed) {
+            kept[block] = ReadApfsBlock(m_image, block);
+            ASSERT_TRUE(WriteApfsBlock(m_image, block, std::vector<uint8_t>(kApfsBlockBytes, 0)));
+        }
+        const CDRRefPtr<IDRDevice> now = MakeImageFileDevice(m_image);
+        const CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(now->GetFileHandle());
+        CDRRecordCheck check;
+        EXPECT_EQ(check.Holds(RecordAt("first.txt").Get(), handle.Get()), c.firstHolds);
+        EXPECT_EQ(check.Holds(RecordAt("second.txt").Get(), handle.Get()), c.secondHolds);
+        for (const auto& block : kept) ASSERT_TRUE(WriteApfsBlock(m_image, block.first, block.second));
+    }
+}
