@@ -221,10 +221,12 @@ std::vector<std::string> FoldersBelow(const std::string& root)
 template <class FileSystem>
 class CScriptedVolume {
 public:
-    explicit CScriptedVolume(const std::string& image)
+    // The volume claims volumeBytes (0: the image's size), so a file may be
+    // larger than the few sectors the image holds.
+    explicit CScriptedVolume(const std::string& image, unsigned long long volumeBytes = 0)
     {
         CDRRefPtr<IDRFileSystemMgr>::Adopt(GetFileSystemMgr())->RegisterFileSystem(FileSystem::kType, &Create);
-        m_raw = std::make_unique<CRawImageStore>(m_folder.File("raw.img"), image, FileSystem::kType);
+        m_raw = std::make_unique<CRawImageStore>(m_folder.File("raw.img"), image, FileSystem::kType, volumeBytes);
     }
     ~CScriptedVolume() { FreeViewRecords(*m_adapter, m_views); }
 
@@ -751,7 +753,7 @@ TEST(RecoveryWriterCopies, AsRootForAUserTheCopyStopsAtTheUsersLimit)
     env.Set("PKEXEC_UID", nullptr);
     env.Set("SUDO_UID", std::to_string(CScopedUserRights::NobodyId()).c_str());
 
-    CScriptedVolume<CSizedFileSystem> source(SectorImage());
+    CScriptedVolume<CSizedFileSystem> source(SectorImage(), 0x4000000);  // 64 MiB
     // Past the user's share, within root's.
     source.Raw().Add(-1, kDRFileTypeFile, "big.bin", 2, (userBytes + rootBytes) / 2);
     ASSERT_TRUE(source.ScanAndTickAll());
