@@ -35,7 +35,7 @@ struct EngineOutcomeRow {
     eOutcome outcome = eOutcome::Failed;
 };
 
-class CEngineRecovery : public CEngineTask {
+class CEngineRecovery final : public CEngineTask {
 public:
     // Starts recovering the selection's fileCount files into folder; the run.
     static std::unique_ptr<CEngineRecovery> Start(const QByteArray& folder, unsigned int fileCount,

@@ -114,8 +114,16 @@ void CEngineTask::Begin(bool started)
 
 bool CEngineTask::IsLatest() const { return m_run != 0 && LatestRun(m_task) == m_run; }
 
+CEngineTask::eEnd CEngineTask::EndOf() const
+{
+    if (m_run == 0) return eEnd::Refused;
+    if (m_stopAsked) return eEnd::Stopped;
+    return IsLatest() ? eEnd::Finished : eEnd::Replaced;
+}
+
 void CEngineTask::Follow(int periodMs)
 {
+    if (m_endHandedOn) return;
     m_timer.setInterval(periodMs);
     m_timer.start();
 }
@@ -126,13 +134,15 @@ bool CEngineTask::IsFollowed() const { return m_timer.isActive(); }
 
 void CEngineTask::LookNow()
 {
+    if (m_endHandedOn) return;
     const EngineProgress progress = Read();
     if (progress.running) {
         emit signalProgress(progress);
         return;
     }
     m_timer.stop();
-    emit signalEnded(progress);
+    m_endHandedOn = true;
+    emit signalEnded(progress, EndOf());
 }
 
 CEngineTask::eRun CEngineTask::State() const
@@ -155,7 +165,9 @@ void CEngineTask::Resume()
 
 void CEngineTask::Stop()
 {
-    if (IsLatest()) Request(m_task, kThreadStateStop);
+    if (!IsRunning()) return;
+    m_stopAsked = true;
+    Request(m_task, kThreadStateStop);
 }
 
 void CEngineTask::StopAndWait() { EndAndWait(false); }
@@ -171,6 +183,7 @@ void CEngineTask::Leave()
 void CEngineTask::EndAndWait(bool exit)
 {
     if (!IsRunning()) return;
+    m_stopAsked = true;
     CDeviceOfflineGuard::Instance().WithoutPrompts([this, exit] {
         Request(m_task, exit ? kThreadStateForceExit : kThreadStateStop);
         while (IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(kEndPollMs));

@@ -7,7 +7,11 @@
 //
 // A run the engine refused never started: it reads as such, never as the end
 // of a run that did, and there is nothing to stop or wait for. Followed, it is
-// handed on as ended at the first look, so a page moves on as after a run.
+// handed on as ended (refused) at the first look, so a page moves on as after
+// a run. Every start call hands out such a handle when the engine refuses.
+//
+// The end is handed on once per handle, saying how the run ended; a look or a
+// follow after that hands on nothing.
 //
 // How a run is ended. Asked to stop, it ends at its next step and keeps what
 // it has done: a listing or a search leaves its walk at the next row, a
@@ -38,13 +42,19 @@ class CEngineTask : public QObject {
 public:
     // What became of the run.
     enum class eRun { NotStarted, Running, Ended };
+    // How the run ended, as its end is handed on: it ran to its end, the page
+    // asked it to stop, a later start of its kind let it go, or the engine
+    // never took it.
+    enum class eEnd { Finished, Stopped, Replaced, Refused };
+    Q_ENUM(eEnd)
 
     // Leaves the run (see above) before anything of the handle goes.
     ~CEngineTask() override;
     CEngineTask(const CEngineTask&) = delete;
     CEngineTask& operator=(const CEngineTask&) = delete;
 
-    // Reads the run every periodMs and hands it on, until it has ended.
+    // Reads the run every periodMs and hands it on, until it has ended; a run
+    // whose end was handed on is not followed again.
     void Follow(int periodMs);
     void Unfollow();
     bool IsFollowed() const;
@@ -71,24 +81,29 @@ public:
 signals:
     // While the run runs.
     void signalProgress(const EngineProgress& progress);
-    // Once, when the run has ended or is found never to have started; the run
-    // is no longer followed.
-    void signalEnded(const EngineProgress& progress);
+    // Once per handle, when a look finds the run ended or never started; the
+    // run is no longer followed.
+    void signalEnded(const EngineProgress& progress, CEngineTask::eEnd end);
 
-protected:
+private:
+    // Only the room makes and begins handles: a page cannot make one of its
+    // own, nor derive one that takes a run over.
+    friend class CEngineRuns;
+    friend class CEngineRecovery;
+
     // A handle whose run has not begun; the start call begins it.
     explicit CEngineTask(eEngineTask task);
     // The start call has been made: started is whether the engine took the task.
     void Begin(bool started);
 
-private:
-    friend class CEngineRuns;
-
     void EndAndWait(bool exit);
     // The run is the latest of its kind.
     bool IsLatest() const;
+    eEnd EndOf() const;
 
     eEngineTask m_task;
     uint64_t m_run = 0;  // 0 until a run began
+    bool m_stopAsked = false;
+    bool m_endHandedOn = false;
     QTimer m_timer;
 };

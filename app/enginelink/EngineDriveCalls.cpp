@@ -122,9 +122,8 @@ QString DriveNodeOfRow(QListModelCommon* list, int row)
 std::unique_ptr<CEngineTask> StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found)
 {
     tagTreeListInfo views = PartitionSearchInfo(disks, found);
-    const bool started = GetScanDrive()->StartFindPartition(&views);
-    if (NORV::IsDriveChosen() == 0) return nullptr;
-    return CEngineRuns::Begin(eEngineTask::PartitionSearch, started);
+    // The engine takes no search of a disk that is no longer there.
+    return CEngineRuns::Begin(eEngineTask::PartitionSearch, GetScanDrive()->StartFindPartition(&views));
 }
 
 }  // namespace EngineLink

@@ -49,7 +49,7 @@ eRecordFit RecordFitOfRow(QListModelCommon* list, int row, const QString& path);
 // empty when not known.
 QString DriveNodeOfRow(QListModelCommon* list, int row);
 // Searches the chosen row of the disk list for lost partitions, into found;
-// the search's run, or null when the row's disk is not there (removed or
+// the search's run, refused when the row's disk is not there (removed or
 // replaced).
 std::unique_ptr<CEngineTask> StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found);
 

@@ -295,7 +295,7 @@ void CExportTaskWidget::InnerExportFinished(bool)
 
 bool CExportTaskWidget::IsRunning() const
 {
-    return (m_timer && m_timer->isActive()) || (m_recovery && m_recovery->IsFollowed());
+    return (m_timer && m_timer->isActive()) || (m_recovery && m_recovery->IsRunning());
 }
 
 void CExportTaskWidget::Hold(bool held)

@@ -405,7 +405,7 @@ void CDataScanWidget::InnerStopImport()
 
 bool CDataScanWidget::IsScanning() const
 {
-    return m_importing || m_paused || (m_scan && m_scan->IsFollowed()) || m_listingWait->IsWaiting();
+    return m_importing || m_paused || (m_scan && m_scan->IsRunning()) || m_listingWait->IsWaiting();
 }
 
 uint32_t CDataScanWidget::ElapsedMs() const
@@ -536,6 +536,7 @@ void CDataScanWidget::ExportScanResult()
 
 void CDataScanWidget::slotScanStatusTimeout()
 {
+    // Health is read only while the page follows the scan: not paused, not ended.
     if (!m_scan || !m_scan->IsFollowed()) return;
     EngineLink::DeviceReading read;
     if (!EngineLink::ReadDevice(read)) {
@@ -673,7 +674,7 @@ int CDataScanWidget::Uninitialize(bool release)
     if (m_paused) InnerContinueAfterQuestion();
     InnerStopImport();
     DetachOfflineGuard();
-    if (m_scan && m_scan->IsFollowed()) InnerExitScan();
+    if (m_scan && m_scan->IsRunning()) InnerExitScan();
     if (m_statusTimer && m_statusTimer->isActive()) m_statusTimer->stop();
     m_circle->stopCircle();
     if (release) InnerReleaseModels();
@@ -685,6 +686,8 @@ int CDataScanWidget::Uninitialize(bool release)
 
 void CDataScanWidget::InnerReleaseModels()
 {
+    // The run writes into the models until it has ended: its handle goes first.
+    m_scan.reset();
     ReleaseScanResults(m_pFirstList, m_pSecondList, m_pTableListModel,
                        {m_pFileDeleteTree, m_pFileTypeTree, m_pFilePathTree});
     delete m_pTableListModel;

@@ -324,7 +324,7 @@ void CPartionModeWidget::StartSearch()
     m_list->SetSelectedItem(m_searchedDiskRow);
     m_search = EngineLink::StartPartitionSearch(m_list, m_foundList);
     // A disk the engine cannot open again as the one it listed is gone too.
-    if (!m_search || m_search->State() == CEngineTask::eRun::NotStarted) {
+    if (m_search->State() == CEngineTask::eRun::NotStarted) {
         Log4zFormat(kLog4zDebug, "partition search: the chosen disk is gone");
         ChangeScanDriveStatus(false);
         m_searchButton->setEnabled(true);

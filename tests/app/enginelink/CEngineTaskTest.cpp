@@ -135,6 +135,50 @@ TEST_F(CEngineTaskTest, FollowedRunEndsOnceAndIsNoLongerFollowed)
     }
 }
 
+// The end is handed on once per handle, saying how the run ended; looking or
+// following again afterwards hands on nothing more.
+TEST_F(CEngineTaskTest, EndIsHandedOnOnceSayingHowTheRunEnded)
+{
+    enum class eHow { Release, Stop, StartAnother, Refuse };
+    const struct {
+        const char* name;
+        eHow how;
+        CEngineTask::eEnd end;
+    } kCases[] = {
+        {"ran to its end", eHow::Release, CEngineTask::eEnd::Finished},
+        {"stopped by the page", eHow::Stop, CEngineTask::eEnd::Stopped},
+        {"let go for a later start", eHow::StartAnother, CEngineTask::eEnd::Replaced},
+        {"never taken", eHow::Refuse, CEngineTask::eEnd::Refused},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CEngineTask> task;
+        if (c.how == eHow::Refuse) {
+            const CTaskKindOverride noRename{NORV::kTaskRename, &MakeNoTask};
+            task = StartHeld(eEngineTask::Rename);
+        } else {
+            task = StartHeld(eEngineTask::Rename);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return task->IsRunning(); }, kWaitMs));
+        }
+        QSignalSpy ended(task.get(), &CEngineTask::signalEnded);
+        task->Follow(1);
+        std::unique_ptr<CEngineTask> later;
+        switch (c.how) {
+        case eHow::Release: g_released = true; break;
+        case eHow::Stop: task->Stop(); break;
+        case eHow::StartAnother: later = StartHeld(eEngineTask::Rename); break;
+        case eHow::Refuse: break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, kWaitMs)) << "the end never handed on";
+        EXPECT_EQ(ended.at(0).at(1).value<CEngineTask::eEnd>(), c.end);
+        task->LookNow();
+        task->Follow(1);
+        QTest::qWait(20);
+        EXPECT_EQ(ended.size(), 1) << "the end was handed on again";
+        g_released = true;
+    }
+}
+
 // A start the engine refused is no run: it never reads as running or as the
 // end of one, gives nothing to stop or wait for and, followed, is handed on
 // as ended at the first look so that a page moves on.
