@@ -5,7 +5,8 @@
 //
 // The image is offered as a further drive (TOLVAREC_DISK_IMAGES) and the
 // scan takes the drive that reads that very file, or stops when no drive
-// does; OUTDIR must not exist yet. See README.md for what is printed.
+// does; OUTDIR must not exist yet, and a relative one is taken from the
+// working folder. See README.md for what is printed.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include "DiskImageTools.h"
 #include "FacadeRun.h"
 #include "ImageRoad.h"
+#include "OutputFolder.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 
 namespace {
@@ -243,6 +245,8 @@ int main(int argc, char** argv)
     }
     struct stat seen {};
     if (stat(options.outDir.c_str(), &seen) == 0) return Fail("OUTDIR exists already");
+    options.outDir = FullOutputFolder(options.outDir);
+    if (options.outDir.empty()) return Fail("OUTDIR must name a new folder in an existing one");
     char* image = realpath(options.image.c_str(), nullptr);
     if (!image) return Fail("IMAGE cannot be found");
     options.image = image;
