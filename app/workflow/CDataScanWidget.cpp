@@ -17,10 +17,11 @@
 #include "CBuildDataTreeDialog.h"
 #include "CDeviceOfflineGuard.h"
 #include "CIconTextButton.h"
-#include "CImportScanDataThread.h"
 #include "CListingWait.h"
 #include "CMessageDialog.h"
 #include "CScanGifWidget.h"
+#include "CScanRecordImport.h"
+#include "CScanTipsPanel.h"
 #include "EngineDriveCalls.h"
 #include "EngineScanCalls.h"
 #include "Log4z.h"
@@ -32,7 +33,6 @@
 #include "ScanRecordQuery.h"
 #include "ScanResultsRelease.h"
 #include "ScanTiming.h"
-#include "ScanTips.h"
 #include "ShellWidgetSupport.h"
 #include "VelmoraBasedString.h"
 #include "VelmoraBasedSystem.h"
@@ -47,13 +47,7 @@ constexpr int kLogError = 3;
 
 void SleepMs(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-QLabel* IconLabel(QWidget* parent, const char* picture)
-{
-    auto* label = new QLabel(parent);
-    label->setPixmap(QPixmap(ShellResourcePath(picture)));
-    label->hide();
-    return label;
-}
+QString ScanStatusCaption() { return QStringLiteral("扫描状态："); }
 
 }  // namespace
 
@@ -77,6 +71,8 @@ CDataScanWidget::CDataScanWidget(QWidget* parent) : CRecoveryBaseWidget(parent, 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     BuildLayout();
     m_listingWait = new CListingWait(this);
+    m_import = new CScanRecordImport(this);
+    connect(m_import, &CScanRecordImport::signalImportEnded, this, &CDataScanWidget::slotImportDataThreadFinished);
     connect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline,
             Qt::BlockingQueuedConnection);
     AttachOfflineGuard();
@@ -85,7 +81,7 @@ CDataScanWidget::CDataScanWidget(QWidget* parent) : CRecoveryBaseWidget(parent, 
 CDataScanWidget::~CDataScanWidget()
 {
     DetachOfflineGuard();
-    InnerStopImport();
+    m_import->Stop();
 }
 
 void CDataScanWidget::AttachOfflineGuard()
@@ -121,9 +117,9 @@ void CDataScanWidget::BuildLayout()
         rows->addLayout(row);
         return label;
     };
-    m_statusLabel = statusRow(QStringLiteral("扫描状态："));
-    m_timeLabel = statusRow(QStringLiteral("已用时间："));
-    m_leftTimeLabel = statusRow(QStringLiteral("预估剩余时间："));
+    m_statusLabel = statusRow(ScanStatusCaption());
+    m_timeLabel = statusRow(ElapsedTimeCaption());
+    m_leftTimeLabel = statusRow(LeftTimeCaption());
     m_pathLabel = statusRow(QStringLiteral("正在查找："));
     m_percentLabel = new QLabel("0%", this);
     m_percentLabel->setObjectName("scanPrecentLabel");
@@ -158,7 +154,8 @@ void CDataScanWidget::BuildLayout()
     rows->addSpacing(12);
     rows->addLayout(buttons);
     rows->addSpacing(12);
-    rows->addWidget(BuildTipsPanel());
+    m_tipsPanel = new CScanTipsPanel(this);
+    rows->addWidget(m_tipsPanel);
     rows->addStretch();
 
     auto* page = new QHBoxLayout(this);
@@ -166,37 +163,6 @@ void CDataScanWidget::BuildLayout()
     page->addWidget(m_circle, 0, Qt::AlignTop);
     page->addSpacing(30);
     page->addLayout(rows, 1);
-}
-
-QWidget* CDataScanWidget::BuildTipsPanel()
-{
-    m_tipsPanel = new QWidget(this);
-    m_tipsPanel->setFixedSize(546, 88);
-    auto* icons = new QVBoxLayout();
-    m_tipsSpacer = new QWidget(m_tipsPanel);
-    m_tipsSpacer->setFixedSize(1, 4);
-    m_tipsSpacer->hide();
-    m_deepIcon = IconLabel(m_tipsPanel, "/Resources/icon_Depth scan.png");
-    m_deviceIcon = IconLabel(m_tipsPanel, "/Resources/icon_Device_connection.png");
-    icons->addWidget(m_tipsSpacer);
-    icons->addWidget(m_deepIcon);
-    icons->addWidget(m_deviceIcon);
-    icons->addStretch();
-    auto* texts = new QVBoxLayout();
-    m_firstTip = new QLabel(m_tipsPanel);
-    m_secondTip = new QLabel(m_tipsPanel);
-    for (QLabel* tip : {m_firstTip, m_secondTip}) {
-        tip->setObjectName("scanTip");
-        tip->setTextFormat(Qt::RichText);
-        tip->setWordWrap(true);
-        texts->addWidget(tip);
-    }
-    texts->addStretch();
-    auto* panel = new QHBoxLayout(m_tipsPanel);
-    panel->setContentsMargins(12, 10, 12, 6);
-    panel->addLayout(icons);
-    panel->addLayout(texts, 1);
-    return m_tipsPanel;
 }
 
 int CDataScanWidget::Initialize(int recoveryMode, QListModelCommon* diskList, QListModelCommon* driveList, int row,
@@ -217,13 +183,7 @@ int CDataScanWidget::Initialize(int recoveryMode, const DriveChoice& drive, int 
     m_recordFile.clear();
     m_scanType = ScanTypeOfMode(recoveryMode);
     ShowPercent(0);
-    const bool deep = IsDeepScan();
-    if (deep) {
-        m_firstTip->setText(DeepScanTip());
-        m_secondTip->setText(DeviceTip());
-    }
-    m_deepIcon->setVisible(deep);
-    m_deviceIcon->setVisible(deep);
+    m_tipsPanel->ShowForScan(IsDeepScan());
     m_circle->startCircle();
     m_listingWait->Run([this, recoveryMode, drive, fileTypes] { StartListedScan(recoveryMode, drive, fileTypes); });
     Log4zFormat(kLog4zDebug, "scan page start: end");
@@ -356,11 +316,7 @@ int CDataScanWidget::Initialize(QString& recordPath)
     EngineLink::Prepare();
     InnerSetFileScanType(kRecordImportAll);
     InnerCreateModels(false);
-    m_importThread = new CImportScanDataThread(recordPath, this, m_pFilePathTree, m_pFileTypeTree, m_pFileDeleteTree);
-    connect(m_importThread, &CImportScanDataThread::signalImportEnded, this,
-            &CDataScanWidget::slotImportDataThreadFinished, Qt::QueuedConnection);
-    m_importThread->Start();
-    m_importing = true;
+    m_import->Start(recordPath, m_pFilePathTree, m_pFileTypeTree, m_pFileDeleteTree);
     m_circle->startCircle();
     Log4zFormat(kLog4zDebug, "scan page import: end");
     return 0;
@@ -368,22 +324,12 @@ int CDataScanWidget::Initialize(QString& recordPath)
 
 void CDataScanWidget::slotImportDataThreadFinished()
 {
-    if (!m_importThread) return;
-    const bool failed = m_importThread->Result() != 0 && !m_importThread->IsStopped();
+    if (!m_import->IsRunning()) return;
+    const bool failed = m_import->Finish();
     m_loadFailed = failed;
-    InnerStopImport();
     m_circle->stopCircle();
-    if (failed) {
-        MarkScanRecordUnreadable(m_recordFile);
-        // Nothing was loaded from it, and nothing saved: no record stands for these results.
-        m_recordFile.clear();
-        auto* box =
-            new CMessageDialog(this, MESSAGE_TYPE_CAUTION, QString(),
-                               QStringLiteral("无法读取保存的扫描记录，记录可能已损坏，或其扫描的驱动器未连接。"),
-                               QString(), QString(), false);
-        box->SetCancelButtonVisible(false);
-        box->exec();
-    }
+    // No record stands for the results of one that could not be read.
+    if (failed) m_import->DropUnreadable(m_recordFile);
     if (m_pFilePathTree) {
         m_totalSize = m_pFilePathTree->GetAllFileSize();
         m_fileCount = m_pFilePathTree->GetFileItems();
@@ -391,21 +337,9 @@ void CDataScanWidget::slotImportDataThreadFinished()
     emit signalDataScanReturn(kDataScanResults);
 }
 
-// Stops a running import and waits for its thread before anything touches
-// the trees it fills.
-void CDataScanWidget::InnerStopImport()
-{
-    m_importing = false;
-    if (!m_importThread) return;
-    disconnect(m_importThread, nullptr, this, nullptr);
-    m_importThread->Stop();
-    delete m_importThread;  // its destructor joins the import's thread
-    m_importThread = nullptr;
-}
-
 bool CDataScanWidget::IsScanning() const
 {
-    return m_importing || m_paused || (m_scan && m_scan->IsRunning()) || m_listingWait->IsWaiting();
+    return m_import->IsRunning() || m_paused || (m_scan && m_scan->IsRunning()) || m_listingWait->IsWaiting();
 }
 
 uint32_t CDataScanWidget::ElapsedMs() const
@@ -428,7 +362,7 @@ void CDataScanWidget::ShowFoundStatus(const EngineProgress& progress)
         m_shownBytes = progress.foundBytes;
     }
     m_statusLabel->setText(
-        QStringLiteral("扫描状态：已找到文件数%1（共%2）")
+        (ScanStatusCaption() + QStringLiteral("已找到文件数%1（共%2）"))
             .arg(m_shownFiles)
             .arg(QString::fromStdString(VelmoraBased::convert_file_size(static_cast<long long>(m_shownBytes)))));
 }
@@ -438,7 +372,7 @@ void CDataScanWidget::InnerUpdateTaskStatus(const EngineProgress& progress)
     const uint64_t total = progress.total;
     const uint64_t left = progress.left;
     const uint64_t done = total > left ? total - left : 0;
-    m_timeLabel->setText(QStringLiteral("已用时间：%1").arg(FormatTimestamp(ElapsedMs())));
+    m_timeLabel->setText(ElapsedTimeCaption() + FormatTimestamp(ElapsedMs()));
     if (m_scanType == kScanFormatted && done == 0) {
         m_statusLabel->setText(QStringLiteral("正在校验文件系统信息，请耐心等待..."));
     } else {
@@ -482,7 +416,7 @@ void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool
     m_sourceLost = EngineLink::ScannedSourceShrank();
     // Only a whole scan fills the bar; a stopped or cut-short one stays where it ended.
     if (m_complete && !m_sourceLost) ShowPercent(100);
-    m_leftTimeLabel->setText(QStringLiteral("预估剩余时间：%1").arg(FormatTimestamp(0)));
+    m_leftTimeLabel->setText(LeftTimeCaption() + FormatTimestamp(0));
     m_pathLabel->setText(QStringLiteral("正在重建文件目录，请稍后..."));
     ShowFoundStatus(progress);
     repaint();
@@ -544,40 +478,8 @@ void CDataScanWidget::slotScanStatusTimeout()
         return;
     }
     const EngineProgress progress = m_scan->Read();
-    tagScanHealthReading reading;
-    reading.deviceSizeBytes = read.deviceSizeBytes;
-    reading.lastOffset = read.lastOffset;
-    reading.lastLength = read.lastLength;
-    reading.unreadableSectors = read.unreadableSectors;
-    reading.readTimeUs = read.readTimeUs;
-    reading.done = progress.done;
-    reading.progressTotal = progress.total;
-    reading.progressLeft = progress.left;
-    InnerCompareScanStatus(m_health.Classify(reading));
+    m_tipsPanel->ShowHealth(m_health.Classify(HealthReading(read, progress)));
     update();
-}
-
-void CDataScanWidget::InnerCompareScanStatus(eScanHealth health)
-{
-    switch (health) {
-    case eScanHealth::Normal: InnerShowTips(false, 88, DeepScanTip(), DeviceTip()); break;
-    case eScanHealth::ReadError: InnerShowTips(true, 116, HealthTip(health), QString()); break;
-    default: InnerShowTips(true, 88, HealthTip(health), QString()); break;
-    }
-}
-
-void CDataScanWidget::InnerShowTips(bool alarm, int panelHeight, const QString& first, const QString& second)
-{
-    m_alarm = alarm;
-    m_tipsSpacer->setVisible(alarm);
-    m_tipsPanel->setFixedHeight(panelHeight);
-    m_deepIcon->setPixmap(
-        QPixmap(ShellResourcePath(alarm ? "/Resources/icon_error_tips.png" : "/Resources/icon_Depth scan.png")));
-    m_deepIcon->show();
-    m_deviceIcon->setVisible(!alarm);
-    m_secondTip->setVisible(!alarm);
-    m_firstTip->setText(first);
-    m_secondTip->setText(second);
 }
 
 void CDataScanWidget::slotPauseScan(bool)
@@ -623,8 +525,8 @@ void CDataScanWidget::InnerContinueAfterQuestion()
 
 void CDataScanWidget::slotStopScan(bool)
 {
-    if (m_importing && m_importThread) {
-        InnerStopImport();
+    if (m_import->IsRunning()) {
+        m_import->Stop();
         m_circle->stopCircle();
         emit signalDataScanReturn(kDataScanResults);
         return;
@@ -672,7 +574,7 @@ int CDataScanWidget::Uninitialize(bool release)
     Log4zFormat(kLog4zDebug, "scan page leave: start");
     m_listingWait->Cancel();
     if (m_paused) InnerContinueAfterQuestion();
-    InnerStopImport();
+    m_import->Stop();
     DetachOfflineGuard();
     if (m_scan && m_scan->IsRunning()) InnerExitScan();
     if (m_statusTimer && m_statusTimer->isActive()) m_statusTimer->stop();
@@ -717,5 +619,5 @@ void CDataScanWidget::paintEvent(QPaintEvent* event)
     CRecoveryBaseWidget::paintEvent(event);
     if (!IsDeepScan() || !m_started) return;
     QPainter painter(this);
-    painter.fillRect(m_tipsPanel->geometry(), m_alarm ? m_alarmTint : m_tipsTint);
+    painter.fillRect(m_tipsPanel->geometry(), m_tipsPanel->IsAlarm() ? m_alarmTint : m_tipsTint);
 }

@@ -19,9 +19,10 @@
 #include "WorkflowVocabulary.h"
 
 class CIconTextButton;
-class CImportScanDataThread;
 class CListingWait;
 class CScanGifWidget;
+class CScanRecordImport;
+class CScanTipsPanel;
 class QLabel;
 class QListModelCommon;
 class QProgressBar;
@@ -104,7 +105,6 @@ protected:
 
 private:
     void BuildLayout();
-    QWidget* BuildTipsPanel();
     // The start of a fresh scan once no drive listing hides the drive.
     void StartListedScan(int recoveryMode, const DriveChoice& drive, int fileTypes);
     void EndUnread();
@@ -122,12 +122,9 @@ private:
     void ShowPercent(int percent);
     void InnerScanLeftTime(const EngineProgress& progress);
     void InnerScanTaskFinished(const EngineProgress& progress, bool rebuildRunning);
-    void InnerCompareScanStatus(eScanHealth health);
-    void InnerShowTips(bool alarm, int panelHeight, const QString& first, const QString& second);
     void ExportScanResult();
     // Says on the page and in a message that the scan lost part of its source.
     void TellSourceLost();
-    void InnerStopImport();
     void InnerPauseForQuestion();
     void InnerContinueAfterQuestion();
     // Asks the scan to exit and returns once it has ended.
@@ -157,8 +154,6 @@ private:
     bool m_paused = false;
     // The user stopped the scan and it is still filing what it found before.
     bool m_stopping = false;
-    bool m_importing = false;
-    bool m_alarm = false;
     QColor m_tipsTint = Qt::transparent;
     QColor m_alarmTint = Qt::transparent;
     int m_mediaFlag = -1;
@@ -173,7 +168,7 @@ private:
     CScanReadHealth m_health;
     std::unique_ptr<CEngineTask> m_scan;  // the latest scan's run
     QTimer* m_statusTimer = nullptr;
-    CImportScanDataThread* m_importThread = nullptr;
+    CScanRecordImport* m_import = nullptr;
     CListingWait* m_listingWait = nullptr;
     CScanGifWidget* m_circle = nullptr;
 
@@ -186,12 +181,7 @@ private:
     CIconTextButton* m_pauseButton = nullptr;
     CIconTextButton* m_continueButton = nullptr;
     CIconTextButton* m_stopButton = nullptr;
-    QWidget* m_tipsPanel = nullptr;
-    QWidget* m_tipsSpacer = nullptr;
-    QLabel* m_deepIcon = nullptr;
-    QLabel* m_deviceIcon = nullptr;
-    QLabel* m_firstTip = nullptr;
-    QLabel* m_secondTip = nullptr;
+    CScanTipsPanel* m_tipsPanel = nullptr;
 
     friend class CDataScanWidgetProbe;
 };

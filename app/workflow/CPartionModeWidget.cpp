@@ -74,20 +74,29 @@ CPartionModeWidget::CPartionModeWidget(QWidget* parent)
       m_noneFoundLabel(StyledLabel(QStringLiteral("搜索已完成，该硬盘上未找到丢失的分区。"), "pageHint", m_content)),
       m_listingWait(new CListingWait(this))
 {
-    m_content->setMinimumWidth(944);
+    BuildLoadingBlock();
+    BuildTables();
+    BuildSearchDisplay();
+    BuildLayout();
+    BuildConnections();
+}
+
+// The animation and its text shown while the disks are listed.
+void CPartionModeWidget::BuildLoadingBlock()
+{
     m_driveAreaLabel->setText(QStringLiteral("正在刷新磁盘信息，请稍等…"));
     m_driveAreaLabel->setProperty("m_style", "pageHint");
     m_driveAreaLabel->setTextFormat(Qt::RichText);  // as StyledLabel's
-    m_percentLabel->setObjectName("partitionPercentLabel");
-    m_percentLabel->setProperty("m_style", "pageHint");
-    m_percentLabel->setTextFormat(Qt::RichText);
     auto* loading = new QVBoxLayout(m_loadingBlock);
     loading->setContentsMargins(0, 0, 0, 100);
     loading->addStretch();
     loading->addWidget(m_movieLabel, 0, Qt::AlignCenter);
     loading->addWidget(m_driveAreaLabel, 0, Qt::AlignCenter);
     loading->addStretch();
+}
 
+void CPartionModeWidget::BuildTables()
+{
     m_searchButton->setFixedSize(80, 30);
     m_searchButton->setObjectName("exportPath");
     m_searchButton->setEnabled(false);
@@ -97,6 +106,14 @@ CPartionModeWidget::CPartionModeWidget(QWidget* parent)
     m_diskTable->setSelectionMode(QAbstractItemView::SingleSelection);
     SetUpTable(m_foundTable, {{"分区", 324}, {"总容量", 150}, {"可用容量", 150}, {"文件系统", 150}, {"起始扇区", 150}});
     m_foundTable->setFixedSize(925, 146);
+}
+
+// The search's texts, bar and stop button, hidden until a search runs or ends.
+void CPartionModeWidget::BuildSearchDisplay()
+{
+    m_percentLabel->setObjectName("partitionPercentLabel");
+    m_percentLabel->setProperty("m_style", "pageHint");
+    m_percentLabel->setTextFormat(Qt::RichText);
     m_readingLabel->hide();
     m_percentLabel->hide();
     m_progressBar->setRange(0, 100);
@@ -108,13 +125,35 @@ CPartionModeWidget::CPartionModeWidget(QWidget* parent)
     m_stopButton->hide();
     m_noneFoundLabel->setObjectName("noneFoundLabel");
     m_noneFoundLabel->hide();
+}
 
+void CPartionModeWidget::BuildLayout()
+{
+    m_content->setMinimumWidth(944);
     auto* diskBar = new QHBoxLayout;
     diskBar->addWidget(StyledLabel(QStringLiteral("选择硬盘"), "pageTitle", m_content));
     diskBar->addWidget(StyledLabel(QStringLiteral("（如果丢失整个分区，请选择硬盘并点击“搜索”以查找磁盘上的分区）"),
                                    "pageNote", m_content));
     diskBar->addStretch();
     diskBar->addWidget(m_searchButton);
+    auto* content = new QVBoxLayout(m_content);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->addLayout(diskBar);
+    content->addWidget(m_diskTable);
+    content->addWidget(StyledLabel(QStringLiteral("已查找到的分区"), "pageTitle", m_content));
+    content->addWidget(m_foundTable);
+    content->addLayout(SearchDisplayLayout());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_loadingBlock);
+    layout->addWidget(m_content, 0, Qt::AlignCenter);
+    setMinimumHeight(470);
+}
+
+// The search's texts in a row above its bar, the stop button beside both.
+QLayout* CPartionModeWidget::SearchDisplayLayout()
+{
     auto* progressText = new QHBoxLayout;
     progressText->addWidget(m_readingLabel);
     progressText->addWidget(m_percentLabel);
@@ -126,20 +165,11 @@ CPartionModeWidget::CPartionModeWidget(QWidget* parent)
     auto* progressBar = new QHBoxLayout;
     progressBar->addLayout(progressColumn, 1);
     progressBar->addWidget(m_stopButton);
-    auto* content = new QVBoxLayout(m_content);
-    content->setContentsMargins(0, 0, 0, 0);
-    content->addLayout(diskBar);
-    content->addWidget(m_diskTable);
-    content->addWidget(StyledLabel(QStringLiteral("已查找到的分区"), "pageTitle", m_content));
-    content->addWidget(m_foundTable);
-    content->addLayout(progressBar);
+    return progressBar;
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_loadingBlock);
-    layout->addWidget(m_content, 0, Qt::AlignCenter);
-    setMinimumHeight(470);
-
+void CPartionModeWidget::BuildConnections()
+{
     connect(m_searchButton, &QPushButton::clicked, this, &CPartionModeWidget::slotScanDiskBtnClicked);
     // The stop button is not checkable: its clicked passes false, so Next is disabled after it.
     connect(m_stopButton, &QPushButton::clicked, this, &CPartionModeWidget::slotRefreshPartionCloseBtnClicked);

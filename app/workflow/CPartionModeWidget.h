@@ -10,6 +10,7 @@
 class CEngineTask;
 class CListingWait;
 class QLabel;
+class QLayout;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
@@ -48,6 +49,12 @@ private slots:
     void slotSearchEnded(const EngineProgress& progress);
 
 private:
+    void BuildLoadingBlock();
+    void BuildTables();
+    void BuildSearchDisplay();
+    void BuildLayout();
+    QLayout* SearchDisplayLayout();
+    void BuildConnections();
     static void SetUpTable(QTableWidget* table, const std::vector<std::pair<const char*, int>>& columns);
     void SetRowIcon(QTableWidget* table, int row, bool chosen);
     // The chosen row of a table back to the normal icon, none chosen.

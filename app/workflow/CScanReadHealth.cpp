@@ -1,5 +1,8 @@
 #include "CScanReadHealth.h"
 
+#include "EngineProgress.h"
+#include "EngineScanCalls.h"
+
 namespace {
 
 constexpr uint64_t kGiB = uint64_t(1) << 30;
@@ -10,6 +13,20 @@ constexpr double kSlowMiBPerSecond = 10.0;
 double Rate(uint64_t bytes, uint64_t timeUs) { return timeUs == 0 ? 0.0 : double(bytes) / double(timeUs); }
 
 }  // namespace
+
+tagScanHealthReading HealthReading(const EngineLink::DeviceReading& device, const EngineProgress& progress)
+{
+    tagScanHealthReading reading;
+    reading.deviceSizeBytes = device.deviceSizeBytes;
+    reading.lastOffset = device.lastOffset;
+    reading.lastLength = device.lastLength;
+    reading.unreadableSectors = device.unreadableSectors;
+    reading.readTimeUs = device.readTimeUs;
+    reading.done = progress.done;
+    reading.progressTotal = progress.total;
+    reading.progressLeft = progress.left;
+    return reading;
+}
 
 uint32_t CScanReadHealth::SlowIntervalLimit(uint64_t deviceSizeBytes)
 {

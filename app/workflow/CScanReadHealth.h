@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+namespace EngineLink {
+struct DeviceReading;
+}
+struct EngineProgress;
+
 enum class eScanHealth { Normal, Stuck, ReadError, ReadSlow };
 
 // One reading, in the engine's own figures.
@@ -20,6 +25,9 @@ struct tagScanHealthReading {
     uint64_t progressTotal = 0;
     uint64_t progressLeft = 0;
 };
+
+// The reading of the scanned device's read record at the scan's progress.
+tagScanHealthReading HealthReading(const EngineLink::DeviceReading& device, const EngineProgress& progress);
 
 class CScanReadHealth {
 public:

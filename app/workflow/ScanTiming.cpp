@@ -11,6 +11,10 @@ constexpr uint64_t kFirstEstimatePercent = 1;
 
 }  // namespace
 
+QString ElapsedTimeCaption() { return QStringLiteral("已用时间："); }
+
+QString LeftTimeCaption() { return QStringLiteral("预估剩余时间："); }
+
 QString FormatTimestamp(unsigned int milliseconds)
 {
     const unsigned int seconds = milliseconds / 1000;
@@ -28,9 +32,9 @@ uint32_t ScanLeftTimeMs(uint32_t elapsedMs, uint64_t total, uint64_t left)
 
 QString LeftTimeRowText(bool paused, uint32_t elapsedMs, uint64_t total, uint64_t left)
 {
-    if (paused) return QStringLiteral("预估剩余时间：已暂停");
+    if (paused) return LeftTimeCaption() + QStringLiteral("已暂停");
     const uint64_t done = total > left ? total - left : 0;
     const bool known = elapsedMs >= kFirstEstimateMs && done != 0 && done >= total / 100 * kFirstEstimatePercent;
-    if (!known) return QStringLiteral("预估剩余时间：正在估算...");
-    return QStringLiteral("预估剩余时间：%1").arg(FormatTimestamp(ScanLeftTimeMs(elapsedMs, total, left)));
+    if (!known) return LeftTimeCaption() + QStringLiteral("正在估算...");
+    return LeftTimeCaption() + FormatTimestamp(ScanLeftTimeMs(elapsedMs, total, left));
 }

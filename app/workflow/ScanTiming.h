@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// The captions of the elapsed-time and left-time rows, each row's text
+// before its figure.
+QString ElapsedTimeCaption();
+QString LeftTimeCaption();
 // Milliseconds as "HH:MM:SS" (hours may take more digits).
 QString FormatTimestamp(unsigned int milliseconds);
 // The remaining time of a scan from its elapsed time and progress:

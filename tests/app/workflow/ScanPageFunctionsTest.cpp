@@ -19,6 +19,19 @@
 
 namespace {
 
+// The engine's choose indices (its E_CHOOSE_BUTTON_INDEX), the scan modes the
+// page hands it.
+constexpr int kIndexDeleted = 0;  // deleted files, removable disk and recycle bin
+constexpr int kIndexFormatted = 1;
+constexpr int kIndexDeep = 2;
+constexpr int kIndexLostPartition = 3;
+
+// Numbers that are neither a recovery mode nor a scan type.
+constexpr int kNoSuchMode = kModeWholeDiskRescan + 1;
+constexpr int kScanTypeGap = 4;  // between formatted and whole-disk rescan
+constexpr int kScanTypePastLast = kScanWholeDiskRescan + 1;
+constexpr int kNoScanType = -1;
+
 TEST(ScanPageFunctionsTest, ScanTypeAndChooseIndexPerRecoveryMode)
 {
     struct Case {
@@ -27,15 +40,15 @@ TEST(ScanPageFunctionsTest, ScanTypeAndChooseIndexPerRecoveryMode)
         int chooseIndex;
     };
     const Case kCases[] = {
-        {kModeNone, kScanQuick, 0},
-        {kModeDeleted, kScanQuick, 0},
-        {kModeFormatted, kScanFormatted, 1},
-        {kModeRemovable, kScanQuick, 0},
-        {kModeRecycleBin, kScanQuick, 0},
-        {kModeLostPartition, kScanLostPartition, 3},
-        {kModeDeep, kScanDeep, 2},
-        {kModeWholeDiskRescan, kScanWholeDiskRescan, 2},
-        {kModeWholeDiskRescan + 1, kScanQuick, 0},  // no such mode
+        {kModeNone, kScanQuick, kIndexDeleted},
+        {kModeDeleted, kScanQuick, kIndexDeleted},
+        {kModeFormatted, kScanFormatted, kIndexFormatted},
+        {kModeRemovable, kScanQuick, kIndexDeleted},
+        {kModeRecycleBin, kScanQuick, kIndexDeleted},
+        {kModeLostPartition, kScanLostPartition, kIndexLostPartition},
+        {kModeDeep, kScanDeep, kIndexDeep},
+        {kModeWholeDiskRescan, kScanWholeDiskRescan, kIndexDeep},
+        {kNoSuchMode, kScanQuick, kIndexDeleted},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.mode);
@@ -46,18 +59,23 @@ TEST(ScanPageFunctionsTest, ScanTypeAndChooseIndexPerRecoveryMode)
 
 TEST(ScanPageFunctionsTest, ModelTransButtonIndex)
 {
-    // 4, 6 and -1 are no scan type.
-    const int kExpected[][2] = {
-        {kScanQuick, 0},
-        {kScanDeep, 2},
-        {kScanLostPartition, 3},
-        {kScanFormatted, 1},
-        {4, 0},
-        {kScanWholeDiskRescan, 2},
-        {6, 0},
-        {-1, 0},
+    struct Case {
+        int scanType;
+        int chooseIndex;
     };
-    for (const auto& row : kExpected) EXPECT_EQ(ModelTransButtonIndex(row[0]), row[1]) << row[0];
+    const Case kCases[] = {
+        // clang-format off
+        {kScanQuick, kIndexDeleted},
+        {kScanDeep, kIndexDeep},
+        {kScanLostPartition, kIndexLostPartition},
+        {kScanFormatted, kIndexFormatted},
+        {kScanTypeGap, kIndexDeleted},
+        {kScanWholeDiskRescan, kIndexDeep},
+        {kScanTypePastLast, kIndexDeleted},
+        {kNoScanType, kIndexDeleted},
+        // clang-format on
+    };
+    for (const Case& c : kCases) EXPECT_EQ(ModelTransButtonIndex(c.scanType), c.chooseIndex) << c.scanType;
 }
 
 TEST(ScanPageFunctionsTest, FormatTimestamp)
