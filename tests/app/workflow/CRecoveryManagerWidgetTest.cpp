@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -899,20 +900,25 @@ TEST_F(CRecoveryManagerWidgetTest, TheResultsReminderSaysHowTheScanEnded)
             ASSERT_TRUE(QTest::qWaitFor([&] { return caution.Seen(); }, 20000));
         } else {
             CSmallReadWindows small;
+            // The image is cut only once the scan has measured it and before
+            // it carves: a loaded machine could otherwise finish the scan first.
+            std::optional<CHeldDeepScans> held;
+            if (c.end == kShrink) held.emplace();
             Probe::StartFresh(m, &m_rows, kModeDeep, ScanPageDiskRow(m_rows, 2, true));
             ASSERT_TRUE(WaitForScanRunning());
             CDataScanWidget* scan = Probe::Scan(m);
-            scan->slotPauseScan(false);
             if (c.end == kStop) {
+                scan->slotPauseScan(false);
                 CDialogAnswer stop(1);
                 scan->slotStopScan(false);
                 ASSERT_TRUE(stop.Seen());
             } else {
+                ASSERT_TRUE(QTest::qWaitFor([] { return CHeldDeepScans::IsHolding(); }, 10000));
                 image = std::make_unique<CImageKeeper>(s_disk->path);
                 ASSERT_TRUE(image->Made());
                 ASSERT_TRUE(image->CutTo(2ll * 1024 * 1024));
                 lost = std::make_unique<CDialogAnswer>(1, "扫描源已丢失或变小");
-                scan->slotContinueScan(false);
+                CHeldDeepScans::Release();
             }
         }
         ASSERT_TRUE(WaitForPage(m, Probe::kResults));

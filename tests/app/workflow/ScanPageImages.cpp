@@ -171,6 +171,7 @@ namespace {
 std::mutex s_holdLock;
 std::condition_variable s_holdEnded;
 bool s_released = true;
+bool s_holding = false;
 NORV::IDRDeepScanFilter* (*s_createFilter)(NORV::CDRDeepScan*) = nullptr;
 std::function<void(NORV::CDRDeepScan&)> s_stepBeforeCarving;
 
@@ -181,6 +182,7 @@ CHeldDeepScans::CHeldDeepScans() : m_saved(WiredDeepScanHooks())
     {
         std::lock_guard<std::mutex> lock(s_holdLock);
         s_released = false;
+        s_holding = false;
         s_createFilter = m_saved.createFilter;
     }
     NORV::tagDeepScanHooks hooks = m_saved;
@@ -196,6 +198,12 @@ CHeldDeepScans::~CHeldDeepScans()
 
 void CHeldDeepScans::Release() { Release(nullptr); }
 
+bool CHeldDeepScans::IsHolding()
+{
+    std::lock_guard<std::mutex> lock(s_holdLock);
+    return s_holding;
+}
+
 void CHeldDeepScans::Release(std::function<void(NORV::CDRDeepScan&)> step)
 {
     {
@@ -209,6 +217,7 @@ void CHeldDeepScans::Release(std::function<void(NORV::CDRDeepScan&)> step)
 NORV::IDRDeepScanFilter* CHeldDeepScans::Hold(NORV::CDRDeepScan* scan)
 {
     std::unique_lock<std::mutex> lock(s_holdLock);
+    s_holding = !s_released;
     s_holdEnded.wait_for(lock, std::chrono::seconds(10), [] { return s_released; });
     if (s_stepBeforeCarving && scan) std::exchange(s_stepBeforeCarving, nullptr)(*scan);
     return s_createFilter ? s_createFilter(scan) : nullptr;

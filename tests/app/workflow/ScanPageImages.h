@@ -98,6 +98,8 @@ public:
     // Releases the held scan after running step on it, on the scan's own
     // thread, before it carves anything.
     static void Release(std::function<void(NORV::CDRDeepScan&)> step);
+    // A scan has reached the hold: it has measured its drive and not carved.
+    static bool IsHolding();
 
 private:
     static NORV::IDRDeepScanFilter* Hold(NORV::CDRDeepScan* scan);
