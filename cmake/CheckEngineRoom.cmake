@@ -32,7 +32,7 @@ set(kModels
   results/TreeData.h
 )
 
-set(kFixedHeader enginelink/PageRecords.h)
+set(kFixedHeader enginelink/include/PageRecords.h)
 set(kPrivateFolder enginelink/private)
 
 foreach(dir APP_DIR ENGINE_DIR)
