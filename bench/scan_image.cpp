@@ -23,6 +23,7 @@
 #include "FacadeRun.h"
 #include "ImageRoad.h"
 #include "ProductAdapter/DRRecoverRecords.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 
 namespace {
 

@@ -103,7 +103,7 @@ list(REMOVE_DUPLICATES privateNames)
 
 # The constants and enumerators of the engine's tree and list interfaces.
 set(engineWords "")
-foreach(header ProductAdapter/ITreeCtrl.h ProductAdapter/IListCtrl.h)
+foreach(header ProductAdapter/DRTreeListRecords.h)
   file(STRINGS "${ENGINE_DIR}/${header}" declarations REGEX "k[A-Z][A-Za-z0-9_]*[ \t]*=")
   foreach(declaration IN LISTS declarations)
     if(declaration MATCHES "(^[ \t]+|[ \t]const[ \t]+|constexpr[ \t]+[A-Za-z0-9_]+[ \t]+)(k[A-Z][A-Za-z0-9_]*)[ \t]*=")
