@@ -10,6 +10,7 @@
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 #include "ProductAdapter/DRSelection.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "ScanResultsRelease.h"
 
 namespace {

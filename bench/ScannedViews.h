@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"

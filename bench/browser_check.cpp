@@ -22,6 +22,7 @@
 #include "CViewWidget.h"
 #include "ProductAdapter/DRProgressRecords.h"
 #include "ProductAdapter/DRSelection.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"

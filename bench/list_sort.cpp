@@ -18,6 +18,7 @@
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRRecoverRecords.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "QListModelCommon.h"
 #include "ScannedViews.h"
 

@@ -25,6 +25,7 @@
 #include "ImageRoad.h"
 #include "OutputFolder.h"
 #include "ProductAdapter/DRRecoverRecords.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 
 namespace {
 

@@ -2,37 +2,25 @@
 # CTest as app.engine_room):
 #   cmake -DAPP_DIR=<app folder> -DENGINE_DIR=<engine folder> -P CheckEngineRoom.cmake
 #
-# Only app/enginelink and the models the engine fills may include a header of
-# the engine's folders, call the facade (GetScanDrive(), NORV::) or name an
-# engine record (a `tag...` type the engine's headers declare). A page names
-# only the records its fixed signatures carry, those the engine headers the
-# room's one header of them includes declare; no other header of the room
-# includes an engine header. The room's own headers (enginelink/private) are
-# the room's alone: a page neither includes one nor calls what they declare,
-# so it cannot make the facade's values itself, not even through `auto`.
+# Only app/enginelink and the models the engine fills (every file of
+# app/results/models) may include a header of the engine's folders, call the
+# facade (GetScanDrive(), NORV::) or name an engine record (a `tag...` type the
+# engine's headers declare). A page names only the records its fixed
+# signatures carry, those the engine headers the room's one header of them
+# (enginelink/include/PageRecords.h) includes declare; no other header of the
+# room includes an engine header. The room's own headers (enginelink/private)
+# are the room's alone: a page neither includes one nor calls what they
+# declare, so it cannot make the facade's values itself, not even through
+# `auto`. The compiler holds the same line for includes: a page's include
+# path has neither private/ nor an engine header beyond the page records and
+# the list and tree interfaces (app.engine_room.compiler_holds).
 
 cmake_minimum_required(VERSION 3.20)
 
-# The models the engine fills through its list and tree interfaces.
-set(kModels
-  results/CGetFileIcon.cpp results/CGetFileIcon.h
-  results/CReadDataThread.cpp results/CReadDataThread.h
-  results/EngineText.cpp results/EngineText.h
-  results/FilePictures.cpp results/FilePictures.h
-  results/ListItem.cpp results/ListItem.h
-  results/ListRowOrder.cpp results/ListRowOrder.h
-  results/ListRowRecord.h
-  results/PreviewDecode.cpp results/PreviewDecode.h
-  results/QListModelCommon.cpp results/QListModelCommon.h
-  results/QTreeItemModelEx.cpp results/QTreeItemModelEx.h
-  results/ResultColumns.cpp
-  results/ResultTrees.h
-  results/ScanResultsRelease.cpp results/ScanResultsRelease.h
-  results/ShownCheck.h
-  results/TreeData.h
-)
-
-set(kFixedHeader enginelink/PageRecords.h)
+# The models the engine fills through its list and tree interfaces: every file
+# of this folder.
+set(kModelsFolder results/models)
+set(kFixedHeader enginelink/include/PageRecords.h)
 set(kPrivateFolder enginelink/private)
 
 foreach(dir APP_DIR ENGINE_DIR)
@@ -103,7 +91,7 @@ list(REMOVE_DUPLICATES privateNames)
 
 # The constants and enumerators of the engine's tree and list interfaces.
 set(engineWords "")
-foreach(header ProductAdapter/ITreeCtrl.h ProductAdapter/IListCtrl.h)
+foreach(header ProductAdapter/DRTreeListRecords.h)
   file(STRINGS "${ENGINE_DIR}/${header}" declarations REGEX "k[A-Z][A-Za-z0-9_]*[ \t]*=")
   foreach(declaration IN LISTS declarations)
     if(declaration MATCHES "(^[ \t]+|[ \t]const[ \t]+|constexpr[ \t]+[A-Za-z0-9_]+[ \t]+)(k[A-Z][A-Za-z0-9_]*)[ \t]*=")
@@ -179,10 +167,10 @@ endmacro()
 file(GLOB_RECURSE sources RELATIVE "${APP_DIR}" "${APP_DIR}/*.h" "${APP_DIR}/*.cpp")
 list(SORT sources)
 foreach(source IN LISTS sources)
-  if(source IN_LIST kModels OR source STREQUAL kFixedHeader)
+  if(source STREQUAL kFixedHeader)
     continue()
   endif()
-  if(source MATCHES "^${kPrivateFolder}/")
+  if(source MATCHES "^(${kModelsFolder}|${kPrivateFolder})/")
     continue()
   endif()
   if(source MATCHES "^enginelink/")

@@ -95,8 +95,8 @@ bool DriveOnline(QTreeItemModelEx* pathTree) { return GetScanDrive()->CheckDrive
 
 void GiveListSelection(QListModelCommon* list, const tagExportSelection& selection)
 {
-    list->m_CallPara = SelectionWord(selection);
-    list->m_TreeListInfo = TreeListInfo(selection);
+    *list->m_CallPara = SelectionWord(selection);
+    *list->m_TreeListInfo = TreeListInfo(selection);
 }
 
 void ClickTreeCheck(QStandardItem* node, const tagExportSelection& selection)

@@ -4,6 +4,7 @@
 #include "FileInfo/IDRFileInfo.h"
 #include "ProductAdapter/CDRProductAdapter.h"
 #include "ProductAdapter/DRRecordName.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "ProductAdapter/ITreeCtrl.h"
 #include "glyphora/Glyphora.h"
 

@@ -22,6 +22,7 @@
 #include "ProductAdapter/DRRenameRegistry.h"
 #include "ProductAdapter/DRRuntimeZlib.h"
 #include "ProductAdapter/DRScanRecordContent.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "TarskBased/TarskGuard.h"
 
 namespace NORV {

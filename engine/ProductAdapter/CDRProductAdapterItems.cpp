@@ -17,6 +17,7 @@
 #include "ProductAdapter/DRPreviewText.h"
 #include "ProductAdapter/DRRecoveryNames.h"
 #include "ProductAdapter/DRTreeItemData.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "TarskBased/TarskGuard.h"
 
 namespace NORV {

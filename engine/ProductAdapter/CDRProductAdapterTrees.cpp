@@ -16,6 +16,7 @@
 #include "ProductAdapter/DRRecordName.h"
 #include "ProductAdapter/DRRecycleBinHook.h"
 #include "ProductAdapter/DRTreeItemData.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 
 namespace NORV {
 

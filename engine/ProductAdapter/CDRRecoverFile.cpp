@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ProductAdapter/CDRProductAdapter.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 
 namespace NORV {
 

@@ -25,6 +25,7 @@
 #include "ProductAdapter/DRRecoveryNames.h"
 #include "ProductAdapter/DRSignatureCheck.h"
 #include "ProductAdapter/DRTreeItemData.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "Scaner/IDRFileHandle.h"
 #include "vessgrid/vessgrid.h"
 

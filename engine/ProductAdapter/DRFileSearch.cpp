@@ -14,6 +14,7 @@
 #include "ProductAdapter/DRNodeLabels.h"
 #include "ProductAdapter/DRRecordName.h"
 #include "ProductAdapter/DRTreeItemData.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "TarskBased/TarskUtf8.h"
 
 namespace NORV {

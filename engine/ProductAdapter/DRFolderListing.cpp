@@ -13,6 +13,7 @@
 #include "ProductAdapter/DRNodeLabels.h"
 #include "ProductAdapter/DRRecordName.h"
 #include "ProductAdapter/DRTreeItemData.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 
 namespace NORV {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ProductAdapter/DRNodeLabels.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 
 namespace NORV {
 

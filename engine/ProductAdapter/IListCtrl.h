@@ -1,40 +1,11 @@
 // A result or drive list of the user interface as the engine fills it: rows
-// of text columns, each carrying an engine row record.
+// of text columns, each carrying an engine row record. The check states and
+// the row record are declared only; ProductAdapter/DRTreeListRecords.h
+// defines them.
 #pragma once
 
-#include <cstdint>
-
-#include "ProductAdapter/ITreeCtrl.h"
-
-// Mask of every row: text, image, parameter and state valid.
-inline constexpr uint32_t kListItemMask = 15;
-
-// Columns written with SetItemText; column 0 is the row text.
-enum eListColumn : int {
-    kListColumnName = 0,
-    kListColumnType = 1,
-    kListColumnSize = 2,
-    kListColumnDate = 3,
-    kListColumnPath = 4,
-};
-
-struct tagLISTITEM {
-    uint32_t mask = 0;
-    int32_t iItem = 0;  // the row count at the call: rows are appended
-    int32_t iSubItem = 0;
-    uint32_t state = 0;
-    uint32_t stateMask = 0;
-    char* pszText = nullptr;  // UTF-8 name column
-    int32_t cchTextMax = 0;
-    int32_t iImage = 0;
-    void* lParam = nullptr;  // the row record, owned by the list from then on
-    int32_t iIndent = 0;
-    int32_t iGroupId = 0;
-    uint32_t cColumns = 0;
-    uint32_t* puColumns = nullptr;
-    // 0 for folder and file rows, -1 for rows without a file record.
-    int32_t iRecordKind = 0;
-};
+enum E_ITEM_CHECK_STATE : int;
+struct tagLISTITEM;
 
 // Operations in the order of the interface's table; a row outside the list
 // gives 0 or null and changes nothing.

@@ -11,6 +11,7 @@
 #include "CRenameGuideWidget.h"
 #include "CRenameTaskWidget.h"
 #include "QTreeItemModelEx.h"
+#include "ResultTrees.h"
 #include "Screenshot.h"
 
 namespace {
@@ -20,7 +21,7 @@ const QColor kText(0, 0, 0);
 
 TEST(RenameScreenshotTest, OfferThenFinishedProgress)
 {
-    QTreeItemModelEx tree(kTreePath, false);
+    QTreeItemModelEx tree(kPathTree, false);
     QPointer<CFileRenameDialog> dialog = new CFileRenameDialog(nullptr, false);
     dialog->Initialize(&tree);
     dialog->show();

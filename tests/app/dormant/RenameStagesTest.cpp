@@ -14,6 +14,7 @@
 #include "CRenameGuideWidget.h"
 #include "CRenameTaskWidget.h"
 #include "QTreeItemModelEx.h"
+#include "ResultTrees.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
@@ -42,7 +43,7 @@ TEST(RenameConfirmTest, BuiltInTextsAndButtonCodes)
 
 TEST(RenameTaskStageTest, EndOfTaskShowsRepairCompleteAndOk)
 {
-    QTreeItemModelEx tree(kTreePath, false);
+    QTreeItemModelEx tree(kPathTree, false);
     CRenameTaskWidget stage(nullptr);
     EXPECT_EQ(stage.TipsText(), QString::fromUtf8("正在重命名文件，已完成 0 %"));
     EXPECT_FALSE(stage.OkButtonShown());
@@ -73,7 +74,7 @@ TEST(FileRenameDialogTest, OutcomeOfEachWayOut)
         {"at once, title bar after the end", true, 0, true, false, 1},
         {"at once, title bar before any poll", true, 0, false, false, 0},
     };
-    QTreeItemModelEx tree(kTreePath, false);
+    QTreeItemModelEx tree(kPathTree, false);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         QPointer<CFileRenameDialog> dialog = new CFileRenameDialog(nullptr, c.startAtOnce);

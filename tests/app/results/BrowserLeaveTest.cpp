@@ -14,6 +14,7 @@
 #include "BrowserProbe.h"
 #include "CDataScanWidget.h"
 #include "ProductAdapter/DRFolderListing.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {

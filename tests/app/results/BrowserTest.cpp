@@ -19,6 +19,7 @@
 #include "CDataScanWidget.h"
 #include "CGetFileIcon.h"
 #include "ProductAdapter/DRSelection.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "CSearchSettingWidget.h"
 #include "CSearchWidget.h"
 #include "ModalDialog.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "QTreeItemModelEx.h"
 #include "Screenshot.h"
 #include "SearchDisk.h"

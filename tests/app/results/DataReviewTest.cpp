@@ -41,6 +41,7 @@
 #include "FINDFILES_ATTRIBOTE_PARA.h"
 #include "ImageDiskScan.h"
 #include "ModalDialog.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "RecordingOpener.h"

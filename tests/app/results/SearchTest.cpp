@@ -16,6 +16,7 @@
 #include "CFilterSearchDialog.h"
 #include "CSearchAnimationWidget.h"
 #include "CSearchWidget.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "QListModelCommon.h"
 #include "SearchDisk.h"
 #include "SearchKinds.h"

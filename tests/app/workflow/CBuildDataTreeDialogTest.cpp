@@ -11,6 +11,7 @@
 #include "CAppServerGlobalSetting.h"
 #include "CBuildDataTreeDialog.h"
 #include "QTreeItemModelEx.h"
+#include "ResultTrees.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ const QString kRepairText = QString::fromUtf8("文件名智能修复中，请稍
 
 class CBuildDataTreeDialogTest : public ::testing::Test {
 protected:
-    QTreeItemModelEx m_pathTree{kTreePath, false};
+    QTreeItemModelEx m_pathTree{kPathTree, false};
 };
 
 TEST_F(CBuildDataTreeDialogTest, EndsAfterRebuildWithOrWithoutRepair)

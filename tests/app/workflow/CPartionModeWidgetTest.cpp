@@ -29,6 +29,7 @@
 #include "ModePageDisks.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
+#include "ResultTrees.h"
 #include "ScanDriverTestBed.h"
 #include "WorkflowVocabulary.h"
 #include "diskarb/DiskCatalog.h"
@@ -434,7 +435,7 @@ QStringList ListedNames(IDataRecoveryScanDriver& driver, QTreeItemModelEx& tree)
         std::vector<QStandardItem*> next;
         for (QStandardItem* item : level) {
             driver.DeleteAllListItems(&list, 0, kListTypeFiles);
-            if (driver.StartShowTreeChild(item, kTreePath, views, 0) != 0 || !WaitForTaskEnd(driver, kThreadListing))
+            if (driver.StartShowTreeChild(item, kPathTree, views, 0) != 0 || !WaitForTaskEnd(driver, kThreadListing))
                 return names;
             for (int row = 0; row < list.GetItemCount(); ++row)
                 names << list.data(list.index(row), QListModelCommon::kRoleName).toString();

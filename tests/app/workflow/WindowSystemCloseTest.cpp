@@ -13,6 +13,7 @@
 #include "CRecycleDriveSelectDialog.h"
 #include "ModalDialog.h"
 #include "QTreeItemModelEx.h"
+#include "ResultTrees.h"
 #include "ReuseQuestion.h"
 #include "WorkflowVocabulary.h"
 
@@ -30,7 +31,7 @@ int AskAndCloseFromWindowSystem(const std::function<int()>& ask)
 
 TEST(WindowSystemClose, AnswersAsTheDrawnCloseOrIsIgnoredWhereNoneIsDrawn)
 {
-    QTreeItemModelEx pathTree(kTreePath, false);
+    QTreeItemModelEx pathTree(kPathTree, false);
     struct tagCase {
         const char* why;
         std::function<int()> run;

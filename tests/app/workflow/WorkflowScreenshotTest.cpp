@@ -10,6 +10,7 @@
 #include "CDataScanWidget.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
+#include "ResultTrees.h"
 #include "ScanPageImages.h"
 #include "Screenshot.h"
 #include "WorkflowVocabulary.h"
@@ -52,7 +53,7 @@ TEST(WorkflowScreenshotTest, RunningScanPage)
 
 TEST(WorkflowScreenshotTest, BuildDialog)
 {
-    QTreeItemModelEx tree(kTreePath, false);
+    QTreeItemModelEx tree(kPathTree, false);
     auto* dialog = new CBuildDataTreeDialog(&tree, 1, true, nullptr);
     dialog->findChild<QProgressBar*>("buildProgressbar")->setValue(40);
     dialog->show();

@@ -27,6 +27,7 @@
 #include "ImageRoad.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 #include "ProductAdapter/DRTreeItemData.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "ScanDriverTestBed.h"
 #include "Scaner/DRDeepScanHooks.h"
 

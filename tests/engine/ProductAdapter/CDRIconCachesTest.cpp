@@ -8,6 +8,7 @@
 
 #include "Common/CDRRefPtr.h"
 #include "FileInfo/IDRFileInfo.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "ProductAdapter/ITreeCtrl.h"
 
 using namespace NORV;

@@ -17,6 +17,7 @@
 #include "ProductAdapter/DRFolderListing.h"
 #include "ProductAdapter/DROfficePreviewHook.h"
 #include "ProductAdapter/DRPreviewText.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "RawImageStore.h"
 #include "SlotOverride.h"
 

@@ -10,6 +10,7 @@
 #include "ImageDiskScan.h"
 #include "ProductAdapter/DRFolderListing.h"
 #include "ProductAdapter/DRRecordName.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "TarskBased/TarskTime.h"
 
 using namespace NORV;

@@ -7,6 +7,7 @@
 #include "AdapterScanTest.h"
 #include "DataManager/CDRDataManager.h"
 #include "ProductAdapter/DRTreeItemData.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 
 using namespace NORV;
 

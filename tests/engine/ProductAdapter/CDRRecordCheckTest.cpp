@@ -16,6 +16,7 @@
 #include "MemoryFileHandle.h"
 #include "ProductAdapter/DRRecordName.h"
 #include "ProductAdapter/DRTreeItemData.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "RecoveryDisks.h"
 #include "RecoveryRun.h"
 

@@ -15,6 +15,7 @@
 #include "NobodyHome.h"
 #include "ProductAdapter/DRCandidateStreams.h"
 #include "ProductAdapter/DRDestinationVolume.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "RecoveryDisks.h"
 #include "RecoveryRun.h"
 #include "vessgrid/vessgrid.h"

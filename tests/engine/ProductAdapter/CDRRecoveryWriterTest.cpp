@@ -35,6 +35,7 @@
 #include "ProductAdapter/DRCandidateStreams.h"
 #include "ProductAdapter/DRFolderListing.h"
 #include "ProductAdapter/DRRecoveryNames.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "RawImageStore.h"
 #include "RecoveryDisks.h"
 #include "RecoveryRun.h"

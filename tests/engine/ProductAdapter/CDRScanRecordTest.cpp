@@ -19,6 +19,7 @@
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRRecordName.h"
 #include "ProductAdapter/DRScanRecordContent.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "RecordingListCtrl.h"
 #include "RecoveryDisks.h"
 #include "RecoveryRun.h"

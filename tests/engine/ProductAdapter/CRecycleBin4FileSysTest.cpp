@@ -14,6 +14,7 @@
 #include "ProductAdapter/DRNodeLabels.h"
 #include "ProductAdapter/DRRecordName.h"
 #include "ProductAdapter/DRSelection.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "RecoveryDisks.h"
 #include "RecoveryRun.h"
 #include "SlotOverride.h"

@@ -7,6 +7,7 @@
 
 #include "ProductAdapter/DRFacadeAdapterHook.h"
 #include "ProductAdapter/DRSelection.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "SlotOverride.h"
 
 using namespace NORV;

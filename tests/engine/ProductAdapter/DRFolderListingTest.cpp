@@ -12,6 +12,7 @@
 #include "HoldingListCtrl.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRNodeLabels.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "TarskBased/TarskTime.h"
 
 using namespace NORV;

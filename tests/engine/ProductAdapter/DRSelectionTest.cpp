@@ -14,6 +14,7 @@
 #include "ProductAdapter/DRFolderListing.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRRecordName.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "ScannedFat32Disk.h"
 #include "SlotOverride.h"
 

@@ -14,6 +14,7 @@
 #include "ProductAdapter/CDRProductAdapter.h"
 #include "ProductAdapter/DRAdapterTaskKinds.h"
 #include "ProductAdapter/DRListRowData.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "RecordingListCtrl.h"
 #include "ScanDriverTestBed.h"
 #include "TarskBased/TarskTime.h"

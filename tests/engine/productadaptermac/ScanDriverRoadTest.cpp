@@ -18,6 +18,7 @@
 #include "ProductAdapter/CDRFindFile.h"
 #include "ProductAdapter/CDRRecoverFile.h"
 #include "ProductAdapter/DRAdapterTaskKinds.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "RecoveryRun.h"
 #include "ScanDriverTestBed.h"
 #include "SlotOverride.h"

@@ -7,6 +7,7 @@
 #include "ProductAdapter/DRFolderListing.h"
 #include "ProductAdapter/DRNodeLabels.h"
 #include "ProductAdapter/DRTreeItemData.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "TarskBased/TarskTime.h"
 
 using namespace NORV;

@@ -15,6 +15,7 @@
 #include "FileInfo/IDRFileInfo.h"
 #include "ProductAdapter/CDRProductAdapter.h"
 #include "ProductAdapter/DRTreeItemData.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "RecordingListCtrl.h"
 #include "RecordingTreeCtrl.h"
 

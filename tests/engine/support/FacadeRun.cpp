@@ -10,6 +10,7 @@
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRSelection.h"
 #include "ProductAdapter/DRTreeItemData.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "productadaptermac/DRScanDriverTables.h"
 
 using namespace NORV;

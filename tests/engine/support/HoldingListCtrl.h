@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "RecordingListCtrl.h"
 #include "TarskBased/TarskTime.h"
 

@@ -1,5 +1,7 @@
 #include "RecordingListCtrl.h"
 
+#include "ProductAdapter/DRTreeListRecords.h"
+
 #include <algorithm>
 #include <cstring>
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "ProductAdapter/IListCtrl.h"
 
 class CRecordingListCtrl : public IListCtrl {

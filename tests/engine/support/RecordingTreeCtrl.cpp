@@ -1,5 +1,7 @@
 #include "RecordingTreeCtrl.h"
 
+#include "ProductAdapter/DRTreeListRecords.h"
+
 #include <algorithm>
 #include <cstring>
 

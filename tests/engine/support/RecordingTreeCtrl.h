@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "ProductAdapter/ITreeCtrl.h"
 
 class CRecordingTreeCtrl : public ITreeCtrl {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "ImageDiskScan.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 
 using namespace NORV;
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "WorkflowVocabulary.h"
 
 using namespace NORV;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ListRowRecord.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "QListModelCommon.h"
 #include "ResultColumns.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ListRowRecord.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "QListModelCommon.h"
 #include "ResultColumns.h"
 

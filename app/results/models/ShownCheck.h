@@ -2,7 +2,7 @@
 // the state the engine keeps in its record (code 3 of the check calls).
 #pragma once
 
-#include "ProductAdapter/ITreeCtrl.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 
 // A drawn check clears when the record is unchecked; a record checked in full
 // draws a check; a partly checked record leaves the drawing as it is.

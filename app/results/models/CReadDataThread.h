@@ -10,7 +10,8 @@
 #include <memory>
 #include <thread>
 
-#include "ProductAdapter/DRAdapterRecords.h"
+struct tagCALLFUNCTIONPARA;
+struct tagTreeListInfo;
 
 class CReadDataThread : public QObject {
     Q_OBJECT
@@ -72,8 +73,9 @@ private:
 
     const int m_row;
     const unsigned long long m_fileSize;
-    const tagCALLFUNCTIONPARA m_para;
-    const tagTreeListInfo m_views;
+    // Held apart, so that a page that includes this header needs no engine record.
+    const std::unique_ptr<const tagCALLFUNCTIONPARA> m_para;
+    const std::unique_ptr<const tagTreeListInfo> m_views;
     const int m_textChars;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_ended{false};

@@ -10,7 +10,13 @@
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 #include "ProductAdapter/DRTreeItemData.h"
+#include "ProductAdapter/DRTreeListRecords.h"
+#include "ResultTrees.h"
 #include "ShownCheck.h"
+
+// The pages' names of the trees and check states are the engine's values.
+static_assert(kPathTree == kTreePath && kDeletedTree == kTreeDeleted && kFileTypeTree == kTreeFileType);
+static_assert(kUnchecked == kItemUnchecked && kChecked == kItemChecked);
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "ResultColumns.h"
 
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "ProductAdapter/IListCtrl.h"
 
 namespace {

@@ -11,9 +11,10 @@
 #include <QVector>
 #include <atomic>
 
-#include "ProductAdapter/DRAdapterRecords.h"
-
 class CReadDataThread;
+class IListCtrl;
+struct tagCALLFUNCTIONPARA;
+struct tagTreeListInfo;
 
 class CGetFileIcon : public QObject {
     Q_OBJECT

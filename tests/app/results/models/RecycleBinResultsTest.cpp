@@ -14,6 +14,7 @@
 #include "ImageDiskScan.h"
 #include "ProductAdapter/DRFacadeAdapterHook.h"
 #include "ProductAdapter/DRSelection.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "ScanDriverTestBed.h"

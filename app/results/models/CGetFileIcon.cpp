@@ -5,6 +5,7 @@
 
 #include "CReadDataThread.h"
 #include "ListRowRecord.h"
+#include "ProductAdapter/DRAdapterRecords.h"
 #include "ProductAdapter/IListCtrl.h"
 
 namespace {

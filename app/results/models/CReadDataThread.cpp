@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "PreviewDecode.h"
+#include "ProductAdapter/DRAdapterRecords.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRPreviewText.h"
 
@@ -25,7 +26,12 @@ void KeepPrefix(QString& text, int chars)
 
 CReadDataThread::CReadDataThread(QObject* parent, int row, unsigned long long fileSize, tagCALLFUNCTIONPARA para,
                                  tagTreeListInfo views, int textChars)
-    : QObject(parent), m_row(row), m_fileSize(fileSize), m_para(para), m_views(views), m_textChars(textChars)
+    : QObject(parent),
+      m_row(row),
+      m_fileSize(fileSize),
+      m_para(std::make_unique<const tagCALLFUNCTIONPARA>(para)),
+      m_views(std::make_unique<const tagTreeListInfo>(views)),
+      m_textChars(textChars)
 {
 }
 
@@ -79,7 +85,7 @@ void CReadDataThread::ReadAndDecode()
     unsigned char* bytes = nullptr;
     int kind = 0;
     int length = 0;
-    const int answer = NORV::PrePareForPreview(m_row, m_para, m_views, bytes, kind, length,
+    const int answer = NORV::PrePareForPreview(m_row, *m_para, *m_views, bytes, kind, length,
                                                reinterpret_cast<void*>(&GetFileDataCallback), this);
     if (IsStopRequested())
         m_result = kReadStopped;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ProductAdapter/DRTreeItemData.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "QTreeItemModelEx.h"
 
 namespace {

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "ListItem.h"
-#include "ProductAdapter/DRAdapterRecords.h"
 #include "ProductAdapter/IListCtrl.h"
 #include "ResultColumns.h"
 
 class CGetFileIcon;
+struct tagCALLFUNCTIONPARA;
+struct tagSTD_FILEINFO;
+struct tagTreeListInfo;
 
 class QListModelCommon : public QAbstractListModel, public IListCtrl {
     Q_OBJECT
@@ -42,8 +44,10 @@ public:
 
     bool m_bSortPath = false;
     int m_nSelectItem = -1;
-    tagCALLFUNCTIONPARA m_CallPara{};
-    tagTreeListInfo m_TreeListInfo{};
+    // The selection word and views a thumbnail read hands the engine; held
+    // apart, so that a page that includes this header needs no engine record.
+    const std::unique_ptr<tagCALLFUNCTIONPARA> m_CallPara;
+    const std::unique_ptr<tagTreeListInfo> m_TreeListInfo;
     bool m_bTableMode = true;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

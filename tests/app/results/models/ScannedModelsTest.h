@@ -10,6 +10,7 @@
 
 #include "ProductAdapter/DRFacadeAdapterHook.h"
 #include "ProductAdapter/DRSelection.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "ScanDriverTestBed.h"

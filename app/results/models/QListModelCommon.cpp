@@ -10,8 +10,10 @@
 #include "FilePictures.h"
 #include "ListRowOrder.h"
 #include "ListRowRecord.h"
+#include "ProductAdapter/DRAdapterRecords.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRRecoverRecords.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "ShownCheck.h"
 
 namespace {
@@ -36,7 +38,10 @@ const QSize kTileIconSize(38, 40);
 }  // namespace
 
 QListModelCommon::QListModelCommon(QObject* parent)
-    : QAbstractListModel(parent), m_icons(std::make_unique<CGetFileIcon>())
+    : QAbstractListModel(parent),
+      m_CallPara(std::make_unique<tagCALLFUNCTIONPARA>()),
+      m_TreeListInfo(std::make_unique<tagTreeListInfo>()),
+      m_icons(std::make_unique<CGetFileIcon>())
 {
     NORV::SetClearQtIconFunc(CallBackClearQtIcon, false);
     QPixmapCache::setCacheLimit(kPixmapCacheKb);
@@ -135,7 +140,7 @@ QVariant QListModelCommon::RowPicture(const QModelIndex& index, const ListItem& 
         const tagSTD_FILEINFO info = FileInfoOf(row);
         QPixmap thumbnail;
         if (info.size != 0 && m_icons->GetItemIcon(index, RowRecordFileId(row.GetRecord()), info.size, info.position,
-                                                   m_CallPara, m_TreeListInfo, &thumbnail))
+                                                   *m_CallPara, *m_TreeListInfo, &thumbnail))
             return thumbnail;
     }
     return getPixmap(row, kTileIconSize);

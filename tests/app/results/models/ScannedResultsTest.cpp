@@ -36,6 +36,7 @@
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 #include "ProductAdapter/DRSelection.h"
+#include "ProductAdapter/DRTreeListRecords.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "ScanDriverTestBed.h"
@@ -152,8 +153,8 @@ protected:
                     return false;
                 if (RowOf("wide.png") >= 0) {
                     m_pathTree.m_pSelectedItem = item;
-                    m_list.m_CallPara.word = static_cast<uint32_t>(kTreePath) << 2;
-                    m_list.m_TreeListInfo = Views();
+                    m_list.m_CallPara->word = static_cast<uint32_t>(kTreePath) << 2;
+                    *m_list.m_TreeListInfo = Views();
                     return true;
                 }
                 for (int i = 0; i < static_cast<QStandardItem*>(item)->rowCount(); ++i)
@@ -182,7 +183,7 @@ protected:
     std::unique_ptr<CReadDataThread> Read(const std::string& name)
     {
         const int row = RowOf(name);
-        auto reader = std::make_unique<CReadDataThread>(nullptr, row, InfoOf(row).size, m_list.m_CallPara, Views());
+        auto reader = std::make_unique<CReadDataThread>(nullptr, row, InfoOf(row).size, *m_list.m_CallPara, Views());
         reader->Start();
         reader->Wait();
         return reader;
@@ -270,7 +271,7 @@ TEST_F(ScannedResultsTest, PreviewAnswersKindBeforeLength)
     ASSERT_TRUE(ListRoot());
     unsigned char* bytes = nullptr;
     int kind = -1, length = -1;
-    ASSERT_EQ(PrePareForPreview(RowOf("tall.png"), m_list.m_CallPara, Views(), bytes, kind, length, nullptr, nullptr),
+    ASSERT_EQ(PrePareForPreview(RowOf("tall.png"), *m_list.m_CallPara, Views(), bytes, kind, length, nullptr, nullptr),
               0);
     EXPECT_EQ(kind, 4);
     EXPECT_EQ(static_cast<unsigned long long>(length), InfoOf(RowOf("tall.png")).size);
@@ -305,7 +306,8 @@ TEST_F(ScannedResultsTest, ReaderResults)
             EXPECT_EQ(*reader->GetText(), c.text);
         }
     }
-    const auto stopped = std::make_unique<CReadDataThread>(nullptr, RowOf("tall.png"), 100, m_list.m_CallPara, Views());
+    const auto stopped =
+        std::make_unique<CReadDataThread>(nullptr, RowOf("tall.png"), 100, *m_list.m_CallPara, Views());
     stopped->RequestStop();
     stopped->Start();
     stopped->Wait();
