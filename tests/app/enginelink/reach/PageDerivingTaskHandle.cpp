@@ -1,0 +1,9 @@
+// A page that derives a handle of its own to take a run over.
+#include "CEngineTask.h"
+
+class CPageTask : public CEngineTask {
+public:
+    CPageTask() : CEngineTask(eEngineTask::Scan) { Begin(true); }
+};
+
+CPageTask* MakePageTask() { return new CPageTask; }
