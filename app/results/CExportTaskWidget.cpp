@@ -293,10 +293,7 @@ void CExportTaskWidget::InnerExportFinished(bool)
     m_finished = true;
 }
 
-bool CExportTaskWidget::IsRunning() const
-{
-    return (m_timer && m_timer->isActive()) || (m_recovery && m_recovery->IsRunning());
-}
+bool CExportTaskWidget::IsRunning() const { return (m_timer && m_timer->isActive()) || (m_recovery && !m_finished); }
 
 void CExportTaskWidget::Hold(bool held)
 {

@@ -49,7 +49,8 @@ public:
     static unsigned int DriveOfflineCallBack();
 
     const QString& GetFolder() const { return m_folder; }
-    // Whether the recovery is still copying.
+    // Until the recovery's end is shown: a stop before then still ends it
+    // with its tally.
     bool IsRunning() const;
     // Whether the final status is shown.
     bool IsFinished() const { return m_finished; }

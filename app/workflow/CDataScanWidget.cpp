@@ -576,7 +576,9 @@ int CDataScanWidget::Uninitialize(bool release)
     if (m_paused) InnerContinueAfterQuestion();
     m_import->Stop();
     DetachOfflineGuard();
-    if (m_scan && m_scan->IsRunning()) InnerExitScan();
+    // Left even when it has just ended: an end not yet handed on must not
+    // reach a page that has gone.
+    InnerExitScan();
     if (m_statusTimer && m_statusTimer->isActive()) m_statusTimer->stop();
     m_circle->stopCircle();
     if (release) InnerReleaseModels();
