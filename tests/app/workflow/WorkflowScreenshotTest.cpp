@@ -8,6 +8,7 @@
 
 #include "CBuildDataTreeDialog.h"
 #include "CDataScanWidget.h"
+#include "CScanTipsPanel.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "ResultTrees.h"
@@ -49,6 +50,42 @@ TEST(WorkflowScreenshotTest, RunningScanPage)
     page->Uninitialize(true);
     delete page;
     GetScanDrive()->DeleteAllListItems(&drives, 0, kListTypeFiles);
+}
+
+// The deep scan's tips in each reading of the disk's health: every tip shows
+// whole, with its red words, and only the calm one keeps the device tip.
+TEST(WorkflowScreenshotTest, ScanTipsInEachHealth)
+{
+    const struct {
+        const char* name;
+        eScanHealth health;
+        bool alarm;
+    } kCases[] = {
+        {"scan-tips-normal", eScanHealth::Normal, false},
+        {"scan-tips-stuck", eScanHealth::Stuck, true},
+        {"scan-tips-read-error", eScanHealth::ReadError, true},
+        {"scan-tips-read-slow", eScanHealth::ReadSlow, true},
+    };
+    const CProgramStyleSheet look;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CScanTipsPanel panel(nullptr);
+        panel.ShowForScan(true);
+        panel.ShowHealth(c.health);
+        panel.show();
+        QTest::qWait(50);
+        EXPECT_EQ(panel.IsAlarm(), c.alarm);
+        const QImage image = GrabScreenshot(&panel, c.name);
+        EXPECT_TRUE(HasColourNear(image, image.rect(), QColor(255, 79, 79), 20)) << "no red tip words";
+        int shownTips = 0;
+        for (QLabel* tip : panel.findChildren<QLabel*>("scanTip")) {
+            if (tip->isHidden()) continue;
+            ++shownTips;
+            EXPECT_LE(tip->heightForWidth(tip->width()), tip->height()) << "cut off: " << tip->text().toStdString();
+            EXPECT_LE(tip->geometry().bottom(), panel.height()) << "below the panel: " << tip->text().toStdString();
+        }
+        EXPECT_EQ(shownTips, c.alarm ? 1 : 2);
+    }
 }
 
 TEST(WorkflowScreenshotTest, BuildDialog)
