@@ -22,7 +22,7 @@ constexpr long long kKindNtfs = 0;
 
 QString NoPlaceText()
 {
-    return QString::fromUtf8(
+    return QStringLiteral(
         "未找到符合文件保存的位置，请准备外置存储设备进行保存。\n"
         "(注：恢复文件不能保存在原丢失分区，这样会导致数据二次破坏）");
 }

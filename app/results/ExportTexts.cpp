@@ -1,6 +1,6 @@
 #include "ExportTexts.h"
 
-const QString g_qsExportStatusText = QString::fromUtf8(
+const QString g_qsExportStatusText = QStringLiteral(
     "<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#4D4D4D;'>数据恢复已完成："
     "<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#178EF0;'>%1%");
 const QString g_qsExportFileName = QStringLiteral("正在恢复：%1");

@@ -250,15 +250,16 @@ IDRApfsBTreeNode* CDRApfsBTree::ReadNode(int64_t id)
     if (!handle) return nullptr;
     const bool sizeKnown = m_nodeSize != -1;
     std::vector<uint8_t> bytes(static_cast<size_t>(sizeKnown ? m_nodeSize : m_blockSize));
-    if (handle->Read(static_cast<long long>(offset), bytes.data(), static_cast<unsigned int>(bytes.size())) < 1) {
-        return nullptr;
-    }
+    const int read =
+        handle->Read(static_cast<long long>(offset), bytes.data(), static_cast<unsigned int>(bytes.size()));
+    if (read < 1) return nullptr;
     if (CDRApfsBTreeNode::GetMinNodeBufferSize(ByteSpan(bytes)) < 1) return nullptr;
     if (!sizeKnown) m_nodeSize = m_blockSize;
     const int kind = CDRApfsBTreeNode::GetNodeTypeRaw(ByteSpan(bytes), block);
     IDRApfsBTreeNode* node =
         CreateApfsBTreeNode(kind, bytes.data(), m_blockSize, offset, static_cast<int>(bytes.size()));
-    if (node) node->KeepBytesHash();
+    // A node cut short by the device's end is no record to judge a copy by.
+    if (node && read == static_cast<int>(bytes.size())) node->KeepBytesHash();
     return node;
 }
 

@@ -22,7 +22,6 @@
 #include <QTest>
 #include <QUrl>
 
-#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -315,12 +314,7 @@ protected:
             static_cast<CDRProductAdapter*>(static_cast<CDataRecoveryScanDriver*>(GetScanDrive())->GetAdapter());
         const CDRRefPtr<IDRFileHandle> device =
             FileHandleOf(CDRRefPtr<IDRFileSystem>::Adopt(adapter->GetScanFileSystem()).Get());
-        const CDRRefPtr<IDRRealFileHandle> held =
-            device ? CDRRefPtr<IDRRealFileHandle>::Adopt(device->GetHandle()) : CDRRefPtr<IDRRealFileHandle>();
-        if (!held) return false;
-        const CDRRefPtr<IDRRealFileHandle> gone = CDRRefPtr<IDRRealFileHandle>::Adopt(
-            new CFailingReadHolder(::dup(static_cast<int>(held->GetHandle())), ENODEV, answered));
-        return device->SetHandle(gone.Get(), nullptr, 0) == 0;
+        return device && PullOut(*device, answered);
     }
 
     void Describe(ePlace place)

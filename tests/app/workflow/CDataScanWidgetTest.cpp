@@ -15,15 +15,13 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 #include "CDataScanWidget.h"
 #include "FailingReadHolder.h"
@@ -379,7 +377,8 @@ TEST_F(CDataScanWidgetTest, AScanWhoseSourceShrankSaysSoAndItsRecordIsNotComplet
     // before it is cut.
     CHeldDeepScans held;
     CDataScanWidget* page = StartScan(kModeDeep);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FoundCount(*page) > 0; }, 10000)) << "the scan did not get under way";
+    ASSERT_TRUE(QTest::qWaitFor([] { return CHeldDeepScans::IsHolding(); }, 10000))
+        << "the scan never reached its carving";
     ASSERT_TRUE(image.CutTo(2ll * 1024 * 1024));
     CSourceLostWatch watch;
     CHeldDeepScans::Release();
@@ -398,17 +397,16 @@ TEST_F(CDataScanWidgetTest, AScanWhoseDiskWentEndsLostNotComplete)
 {
     CHeldDeepScans held;
     CDataScanWidget* page = StartScan(kModeDeep);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FoundCount(*page) > 0; }, 10000)) << "the scan did not get under way";
+    ASSERT_TRUE(QTest::qWaitFor([] { return CHeldDeepScans::IsHolding(); }, 10000))
+        << "the scan never reached its carving";
     CSourceLostWatch watch;
-    CHeldDeepScans::Release([](NORV::CDRDeepScan& scan) {
+    std::atomic<bool> pulled{false};
+    CHeldDeepScans::Release([&pulled](NORV::CDRDeepScan& scan) {
         const auto handle = NORV::CDRRefPtr<NORV::IDRFileHandle>::Adopt(scan.GetFileHandle());
-        const auto held = NORV::CDRRefPtr<NORV::IDRRealFileHandle>::Adopt(handle ? handle->GetHandle() : nullptr);
-        if (!held) return;
-        const auto gone = NORV::CDRRefPtr<NORV::IDRRealFileHandle>::Adopt(
-            new CFailingReadHolder(::dup(static_cast<int>(held->GetHandle())), ENODEV));
-        handle->SetHandle(gone.Get(), nullptr, 0);
+        pulled = handle && PullOut(*handle);
     });
     ASSERT_EQ(WaitForCode(), kDataScanResults);
+    ASSERT_TRUE(pulled) << "the disk was never pulled out";
     EXPECT_FALSE(watch.Told().isEmpty()) << "no message said the source was lost";
     EXPECT_TRUE(page->SourceLost());
     EXPECT_LT(page->findChild<QProgressBar*>("scanProgress")->value(), 100);

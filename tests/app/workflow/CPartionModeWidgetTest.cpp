@@ -207,11 +207,6 @@ TEST_F(CPartionModeWidgetTest, TheDiskSearchedLastIsChosenAgainOnANewPage)
     std::string empty;
     ASSERT_TRUE(MakeEmptyLostPartitionDisk(folder, empty));
     OfferDisks(*s_folder, {s_disk.path, empty}, std::string());
-    const auto rowOf = [](CPartionModeWidget& page, const std::string& image) {
-        for (int row = 0; row < DiskTable(page)->rowCount(); ++row)
-            if (EngineLink::DriveNodeOfRow(page.GetListModel(), row) == QString::fromStdString(image)) return row;
-        return -1;
-    };
     std::string searched;
     {
         CPartionModeWidget page(nullptr);
@@ -219,8 +214,8 @@ TEST_F(CPartionModeWidgetTest, TheDiskSearchedLastIsChosenAgainOnANewPage)
         ASSERT_EQ(DiskTable(page)->rowCount(), 2);
         ASSERT_EQ(DiskTable(page)->currentRow(), 0) << "a first visit chooses the first row";
         // The disk the page did not choose by itself.
-        searched = rowOf(page, s_disk.path) == 0 ? empty : s_disk.path;
-        const int row = rowOf(page, searched);
+        searched = RowOfImage(page, s_disk.path) == 0 ? empty : s_disk.path;
+        const int row = RowOfImage(page, searched);
         ASSERT_GT(row, 0);
         page.slotDiskItemSelectionClick(row, 0);
         page.slotScanDiskBtnClicked(false);
@@ -229,7 +224,7 @@ TEST_F(CPartionModeWidgetTest, TheDiskSearchedLastIsChosenAgainOnANewPage)
     }
     CPartionModeWidget again(nullptr);
     ASSERT_TRUE(Load(again));
-    EXPECT_EQ(DiskTable(again)->currentRow(), rowOf(again, searched));
+    EXPECT_EQ(DiskTable(again)->currentRow(), RowOfImage(again, searched));
     again.Uninitialize(true);
     CBaseModeWidget::ForgetLastChoice();
 }

@@ -237,6 +237,34 @@ TEST(CDRApfsBTree, UnreadableOrTruncatedNodesAreMarkedAndTheWalkGoesOn)
     EXPECT_EQ(tree->LookUpTree(99), -1) << "an id past the device";
 }
 
+// A node the device's end cuts short keeps no hash of its bytes: one taken
+// over its unread tail would call a later whole read a changed record.
+TEST(CDRApfsBTree, OnlyANodeReadWholeKeepsTheHashOfItsBytes)
+{
+    const struct {
+        const char* name;
+        size_t deviceBytes;
+        int hashedBytes;
+    } kCases[] = {
+        {"read whole", 3 * kBlockBytes, static_cast<int>(kBlockBytes)},
+        {"cut short by the device's end", 2 * kBlockBytes + 2048, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CImage image(3);
+        image.Put(2, OmapLeaf(2, true, {{OmapKey(2, 1), OmapValue(0, 200)}}));
+        std::vector<uint8_t> bytes = image.Block(0, 3);
+        bytes.resize(c.deviceBytes);
+        CDRRefPtr<IDRDevice> device = MakeMemoryDevice(bytes, 512);
+        TreeRef tree = MakeTree(device.Get(), kApfsNodeMap);
+        NodeRef node = NodeRef::Adopt(tree->ReadNode(2));
+        ASSERT_TRUE(node);
+        int length = -1;
+        node->GetBytesHash(length);
+        EXPECT_EQ(length, c.hashedBytes);
+    }
+}
+
 TEST(CDRApfsBTree, FileSystemTreeReadsItsNodesThroughItsObjectMap)
 {
     CImage image(40);

@@ -666,12 +666,12 @@ TEST_F(EndToEndTest, EveryCarvedFormatFromAnUnchangedImageIsKept)
     EXPECT_GE(kept, EveryFormatFixture().size() / 2);
 }
 
-// A FAT32 volume holding LiveVolumeFiles, made anew, in an MBR disk.
-bool MakeLiveCardDisk(const CTestFolder& folder, const std::string& disk)
+// A FAT32 volume holding the files, made anew, in an MBR disk.
+bool MakeFat32CardDisk(const CTestFolder& folder, const std::string& disk, const std::vector<tagPlacedFile>& files)
 {
     const std::string volume = folder.File("volume.img");
     std::filesystem::remove(volume);
-    return MakeFat32Image(volume, 40 * kMiB, 512, 1) && PutOnFat32(folder, volume, LiveVolumeFiles()) &&
+    return MakeFat32Image(volume, 40 * kMiB, 512, 1) && PutOnFat32(folder, volume, files) &&
            MakeDisk(disk, volume, "c");
 }
 
@@ -693,7 +693,7 @@ TEST_F(EndToEndTest, AWholeDiskChangedSinceItsScanWritesNoneOfItsVolumesFiles)
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
         const std::string disk = m_folder.File("disk.img");
-        ASSERT_TRUE(MakeLiveCardDisk(m_folder, disk));
+        ASSERT_TRUE(MakeFat32CardDisk(m_folder, disk, LiveVolumeFiles()));
         ASSERT_TRUE(DeepScanWhole(disk));
         c.change(disk);
         if (!CFacadeRun::CanRecover()) GTEST_SKIP() << "the recovery task kind is not installed";
@@ -723,7 +723,7 @@ std::vector<int64_t> FileIdsOf(CRecordingTreeCtrl& tree, Item* folder)
 TEST_F(EndToEndTest, TheSingleFileCopyChecksTheFilesOwnVolumeAfterAWholeDiskScan)
 {
     const std::string disk = m_folder.File("disk.img");
-    ASSERT_TRUE(MakeLiveCardDisk(m_folder, disk));
+    ASSERT_TRUE(MakeFat32CardDisk(m_folder, disk, LiveVolumeFiles()));
     ASSERT_TRUE(DeepScanWhole(disk));
     Item* dcim = FindFolder(m_run->Views().pathTree, "DCIM");
     ASSERT_TRUE(dcim);
@@ -805,9 +805,7 @@ struct tagRoadImage {
 
 bool MakeFat32Disk(const CTestFolder& folder, const std::string& image, bool&)
 {
-    const std::string volume = folder.File("volume.img");
-    return MakeFat32Image(volume, 40 * kMiB, 512, 1) && PutOnFat32(folder, volume, RoadFiles()) &&
-           MakeDisk(image, volume, "c");
+    return MakeFat32CardDisk(folder, image, RoadFiles());
 }
 
 bool MakeExfatDisk(const CTestFolder& folder, const std::string& image, bool& made)

@@ -236,8 +236,9 @@ TEST(AdapterDeviceTask, AListingReadOnceReadyIsNeverEmpty)
     CDRRefPtr<IDRDevice> a = NamedDevice("a.img");
     tagTaskUnderTest t = MakeTask([&](CScriptedDeviceManager& m) { m.listed = {a}; });
     ASSERT_TRUE(WaitUntil([&] { return t.task->IsReady(); }));
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     for (int listing = 0; listing < 20000; ++listing) {
+        // Each listing has its own patience: a loaded machine slows them all.
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
         t.task->StartTask();
         // Spins: the moment right after the task turns ready is the one looked at.
         while (!t.task->IsReady()) ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "listing " << listing;

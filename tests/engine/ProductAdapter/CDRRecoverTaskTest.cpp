@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -305,11 +304,7 @@ TEST_F(RecoveryRefusalTest, ADiskThatWentSinceTheScanIsNotReadAndNoDestinationIs
     const CDRRefPtr<IDRFileHandle> device =
         FileHandleOf(CDRRefPtr<IDRFileSystem>::Adopt(m_disk->Adapter().GetScanFileSystem()).Get());
     ASSERT_TRUE(device);
-    const CDRRefPtr<IDRRealFileHandle> held = CDRRefPtr<IDRRealFileHandle>::Adopt(device->GetHandle());
-    ASSERT_TRUE(held);
-    const CDRRefPtr<IDRRealFileHandle> gone =
-        CDRRefPtr<IDRRealFileHandle>::Adopt(new CFailingReadHolder(::dup(static_cast<int>(held->GetHandle())), ENODEV));
-    ASSERT_EQ(device->SetHandle(gone.Get(), nullptr, 0), 0);
+    ASSERT_TRUE(PullOut(*device));
 
     CTestFolder destination;
     std::string path = destination.Path();

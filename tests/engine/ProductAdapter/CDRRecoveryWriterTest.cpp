@@ -855,11 +855,7 @@ TEST(RecoveryWriterCopies, FilesOfASourceDiskThatWentAreLostNotZeros)
     std::vector<std::string> walked;
     CHookedFileSystem::Hook() = [&device, &walked](const std::string& name) {
         walked.push_back(name);
-        if (name != "during.bin") return;
-        const CDRRefPtr<IDRRealFileHandle> held = CDRRefPtr<IDRRealFileHandle>::Adopt(device->GetHandle());
-        const CDRRefPtr<IDRRealFileHandle> gone = CDRRefPtr<IDRRealFileHandle>::Adopt(
-            new CFailingReadHolder(held ? ::dup(static_cast<int>(held->GetHandle())) : -1, ENODEV));
-        device->SetHandle(gone.Get(), nullptr, 0);
+        if (name == "during.bin") PullOut(*device);
     };
     CTestFolder destination;
     CRecoveryRun run;

@@ -4,9 +4,13 @@
 // read. It owns the descriptor it is given, which identity checks look at.
 #pragma once
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 
+#include "Common/CDRRefPtr.h"
 #include "Scaner/CDRRealFileHandle.h"
 
 class CFailingReadHolder final : public NORV::CDRRealFileHandle {
@@ -26,3 +30,15 @@ private:
     uint64_t m_answered;  // bytes read before every read fails
     std::atomic<uint64_t> m_served{0};
 };
+
+// Pulls the disk out from under the device's handle: its reads answer
+// `answered` more bytes, then fail as a disconnected disk's do. False when
+// the handle holds no descriptor to pull.
+inline bool PullOut(NORV::IDRFileHandle& device, uint64_t answered = 0)
+{
+    const auto held = NORV::CDRRefPtr<NORV::IDRRealFileHandle>::Adopt(device.GetHandle());
+    if (!held) return false;
+    const auto gone = NORV::CDRRefPtr<NORV::IDRRealFileHandle>::Adopt(
+        new CFailingReadHolder(::dup(static_cast<int>(held->GetHandle())), ENODEV, answered));
+    return device.SetHandle(gone.Get(), nullptr, 0) == 0;
+}
