@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CEngineRecovery.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ProductAdapter/DRBlockCopy.h"
 #include "ProductAdapter/DRRecoveryNames.h"
@@ -60,9 +61,9 @@ QString CExportFileThread::GetFailure() const
     case eFailure::kDestinationFull: return QStringLiteral("写入失败（目标磁盘已满）");
     case eFailure::kDamaged: return QStringLiteral("文件已写入，但部分数据无法读取");
     case eFailure::kStopped: return QStringLiteral("恢复已停止");
-    case eFailure::kUnreadable: return QStringLiteral("文件数据无法读取，未保存");
-    case eFailure::kSourceChanged: return QStringLiteral("扫描后源数据已被改动，文件未保存");
-    case eFailure::kSourceLost: return QStringLiteral("源磁盘已断开连接，文件未保存");
+    case eFailure::kUnreadable: return OutcomeReason(eOutcome::Unreadable);
+    case eFailure::kSourceChanged: return OutcomeReason(eOutcome::SourceChanged);
+    case eFailure::kSourceLost: return OutcomeReason(eOutcome::SourceLost);
     default: return QString();
     }
 }

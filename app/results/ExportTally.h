@@ -26,7 +26,5 @@ struct tagExportEnd {
     unsigned fileCount = 0;     // files the recovery was to recover
 };
 
-// The reason shown on a failed row.
-QString OutcomeReason(eOutcome outcome);
 // The final status, without markup.
 QString FinishedText(const tagExportTally& tally, const tagExportEnd& end);

@@ -30,6 +30,9 @@ enum class eOutcome {
     SourceLost,       // the source disk was disconnected while it was read
 };
 
+// The reason shown on a failed row.
+QString OutcomeReason(eOutcome outcome);
+
 struct EngineOutcomeRow {
     QString name;
     eOutcome outcome = eOutcome::Failed;
