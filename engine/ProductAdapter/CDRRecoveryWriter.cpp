@@ -58,23 +58,15 @@ int RecordTreeType(tagCALLFUNCTIONPARA selection)
     return selected == kTreeDeleted || selected == kTreeFileType ? selected : kTreePath;
 }
 
-tagFILE_LINK* FilesOf(void* itemData, int treeType)
-{
-    if (treeType == kTreePath) return static_cast<tagPATH_ITEM_DATA*>(itemData)->files;
-    return static_cast<tagGROUP_ITEM_DATA*>(itemData)->files;
-}
-
-// The ids of a folder record's ticked files, in the order it lists them.
+// The ids of a folder record's ticked files, in the order it lists them:
+// taken before any is written, as the list may change meanwhile.
 std::vector<int64_t> TickedFileIds(void* itemData, int treeType)
 {
     std::vector<int64_t> ids;
-    uint64_t word = 0;
-    const auto* bits = static_cast<const uint8_t*>(GetCheckState(itemData, treeType));
-    if (!GetTreePara(itemData, treeType, word) || !bits) return ids;
-    const uint32_t count = CheckWordCount(word);
-    uint32_t i = 0;
-    for (tagFILE_LINK* link = FilesOf(itemData, treeType); link && i < count; link = link->next, ++i)
-        if ((bits[i / 8] >> (i % 8)) & 1u) ids.push_back(link->fileId);
+    ForCheckedFiles(itemData, treeType, [&ids](unsigned long long id) {
+        ids.push_back(static_cast<int64_t>(id));
+        return true;
+    });
     return ids;
 }
 
@@ -262,7 +254,10 @@ void CDRRecoveryWriter::GatherViewedFiles(ITreeCtrl* tree, void* rootItem, int t
         void* data = tree->GetItemData(item);
         if (!data) continue;
         if (tree->GetCheck(item) != 0 && ListsViews(data, treeType))
-            for (int64_t id : TickedFileIds(data, treeType)) m_viewed.insert(id);
+            ForCheckedFiles(data, treeType, [this](unsigned long long id) {
+                m_viewed.insert(static_cast<int64_t>(id));
+                return true;
+            });
         for (void* child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child))
             if (tree->GetCheck(child) != 0) pending.push_back(child);
     }

@@ -38,8 +38,6 @@ ITreeCtrl* TotalsTree(const tagTreeListInfo& info, int type)
 
 size_t BitmapBytes(uint32_t files) { return (static_cast<size_t>(files) + 7) / 8; }
 
-bool BitSet(const uint8_t* bits, uint32_t i) { return ((bits[i / 8] >> (i % 8)) & 1u) != 0; }
-
 // Fills the folder's bitmap and C for state 0 or 2.
 void FillFolderBits(void* data, int treeType, E_ITEM_CHECK_STATE state)
 {
@@ -81,32 +79,12 @@ const tagLIST_ROW_DATA* RowData(IListCtrl* list, int row)
 
 Record RecordOf(unsigned long long id) { return Record::Adopt(GetFileInfo(id)); }
 
-tagFILE_LINK* FileListOf(void* data, int treeType)
-{
-    if (treeType == kTreePath) return static_cast<tagPATH_ITEM_DATA*>(data)->files;
-    return static_cast<tagGROUP_ITEM_DATA*>(data)->files;
-}
-
 void AddFile(IDRFileInfo* record, unsigned long long& total, unsigned long long& maximum, unsigned int& count)
 {
     const unsigned long long size = record->GetFileSize();
     total += size;
     if (size > maximum) maximum = size;
     ++count;
-}
-
-// Calls take(id) for each checked file of one folder's own list while it answers true.
-template <class Take>
-void ForCheckedFiles(void* data, int treeType, Take take)
-{
-    uint64_t word = 0;
-    if (!GetTreePara(data, treeType, word)) return;
-    const uint32_t files = CheckWordCount(word);
-    const auto* bits = static_cast<const uint8_t*>(GetCheckState(data, treeType));
-    if (!bits || files == 0) return;
-    uint32_t i = 0;
-    for (tagFILE_LINK* link = FileListOf(data, treeType); link && i < files; link = link->next, ++i)
-        if (BitSet(bits, i) && !take(static_cast<unsigned long long>(link->fileId))) return;
 }
 
 // The checked files of one folder's own list; a file that a view lists

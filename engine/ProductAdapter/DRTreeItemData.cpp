@@ -175,6 +175,12 @@ void* GetCheckState(void* itemData, int treeType)
     return nullptr;
 }
 
+tagFILE_LINK* FileListOf(void* itemData, int treeType)
+{
+    if (treeType == kTreePath) return static_cast<tagPATH_ITEM_DATA*>(itemData)->files;
+    return static_cast<tagGROUP_ITEM_DATA*>(itemData)->files;
+}
+
 bool ListsViews(void* itemData, int treeType)
 {
     if (!itemData) return false;

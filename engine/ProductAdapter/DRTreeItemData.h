@@ -103,6 +103,23 @@ bool SetTreePara(void* itemData, int treeType, uint64_t word);
 void* GetCheckState(void* itemData, int treeType);
 // Whether the folder is a view or lists views among its own files.
 bool ListsViews(void* itemData, int treeType);
+// The first link of the folder record's own file list (tree types 1 to 3).
+tagFILE_LINK* FileListOf(void* itemData, int treeType);
+
+// Calls take(id) for each ticked file of the folder record's own list, in
+// its order, while take answers true.
+template <class Take>
+void ForCheckedFiles(void* itemData, int treeType, Take take)
+{
+    uint64_t word = 0;
+    if (!GetTreePara(itemData, treeType, word)) return;
+    const uint32_t files = CheckWordCount(word);
+    const auto* bits = static_cast<const uint8_t*>(GetCheckState(itemData, treeType));
+    if (!bits || files == 0) return;
+    uint32_t i = 0;
+    for (tagFILE_LINK* link = FileListOf(itemData, treeType); link && i < files; link = link->next, ++i)
+        if (((bits[i / 8] >> (i % 8)) & 1u) != 0 && !take(static_cast<unsigned long long>(link->fileId))) return;
+}
 
 // Files under `item`, its sub-folders included, each once: a view folder
 // below a folder that is none adds nothing, and neither do the folder's own
