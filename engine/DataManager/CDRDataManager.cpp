@@ -334,10 +334,16 @@ bool CDRDataManager::CopyDeep(long long destination, long long source)
 long long CDRDataManager::Insert(long long parent, IDRUnknown* record)
 {
     IDRFileInfo* info = dynamic_cast<IDRFileInfo*>(record);
-    if (!info || !FitsVolume(*info, parent)) return -1;
+    if (!info) return -1;
+    // Carved files are bounded by the device where they are found, and go
+    // under folders of their own rather than below parent.
+    const unsigned long long type = info->GetFileType();
+    const bool inVolume = info->IsFolder() != 1 && type != kDRFileTypeFileSystemRoot && !IsCarvedFileType(type);
+    const unsigned long long size = info->GetFileSize();
     Notes notes;
     const long long id = TarskBased::Guarded(TARSK_HERE, -1LL, [&] {
         CCriticalAutoLock lock(m_pDataLock);
+        if (inVolume && !FitsVolumeLocked(size, parent)) return -1LL;
         // A filed record must not make folders for a name it got since.
         const unsigned long long filedId = info->GetFileID();
         if (filedId != kDRNoId) return static_cast<long long>(filedId);
@@ -348,18 +354,25 @@ long long CDRDataManager::Insert(long long parent, IDRUnknown* record)
     return id;
 }
 
-bool CDRDataManager::FitsVolume(IDRFileInfo& record, long long parent)
+bool CDRDataManager::FitsVolumeLocked(unsigned long long size, long long parent) const
 {
-    // Carved files are bounded by the device where they are found, and go
-    // under folders of their own rather than below parent.
-    const unsigned long long type = record.GetFileType();
-    if (record.IsFolder() == 1 || type == kDRFileTypeFileSystemRoot || IsCarvedFileType(type)) return true;
-    const Record volume = RootAtOrAbove(parent);
-    const unsigned long long volumeBytes = volume ? volume->GetFileSize() : 0;
     // A size read from damaged or stray records can pass the whole disk: such
     // a file cannot lie in its volume, and would swell every total it is
     // counted in. A volume larger than its cut-short image keeps its files.
-    return volumeBytes == 0 || record.GetFileSize() <= volumeBytes;
+    // Read from the nodes themselves: every filed file asks.
+    const long long steps = static_cast<long long>(m_nodes.size());
+    long long current = parent;
+    for (long long step = 0; current >= 0 && step <= steps; ++step) {
+        const DR_FILE_INFO_ALL* node = NodeLocked(current);
+        if (!node) return true;
+        const DR_FILE_BASIC_INFO* basic = node->BasicInfo.load(std::memory_order_acquire);
+        if (basic && basic->Get(DRBasicField::FileType) == kDRFileTypeFileSystemRoot) {
+            const uint64_t volumeBytes = basic->Get(DRBasicField::FileSize);
+            return volumeBytes == 0 || size <= volumeBytes;
+        }
+        current = static_cast<long long>(node->ParentID.load(std::memory_order_acquire));
+    }
+    return true;
 }
 
 CDRRefPtr<IDRFileInfo> CDRDataManager::RootAtOrAbove(long long id)

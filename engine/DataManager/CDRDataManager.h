@@ -75,8 +75,9 @@ private:
     long long CountChildren(long long parent, bool recursive, bool folders);
     bool IsFolderOrRoot(long long id);
     bool CopyDeep(long long destination, long long source);
-    // False for a file larger than the volume it is filed in (below parent).
-    bool FitsVolume(IDRFileInfo& record, long long parent);
+    // False for a file of size bytes larger than the volume it is filed in
+    // (below parent).
+    bool FitsVolumeLocked(unsigned long long size, long long parent) const;
     // The file-system root record that is id or holds it; null when none.
     CDRRefPtr<IDRFileInfo> RootAtOrAbove(long long id);
     long long InsertLocked(long long parent, IDRFileInfo& record, Notes& notes);
