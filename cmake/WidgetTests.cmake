@@ -2,10 +2,13 @@
 # and widget tests, offscreen or under a virtual X server.
 
 # Copies Resources/ (pictures and style sheet) beside the target's program,
-# where the shell looks for them.
+# where the shell looks for them. Programs that share a folder copy in turn:
+# two copies into one folder at once can fail on the folders they both make.
+find_program(TOLVAREC_FLOCK flock REQUIRED)
 function(tolvarec_copy_resources target)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/Resources $<TARGET_FILE_DIR:${target}>/Resources
+    COMMAND ${TOLVAREC_FLOCK} $<TARGET_FILE_DIR:${target}>/.resources.lock
+            ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/Resources $<TARGET_FILE_DIR:${target}>/Resources
     VERBATIM)
 endfunction()
 
