@@ -24,39 +24,111 @@ std::string TempTemplate()
     return IncludeTrailingSeparator(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "tmpfXXXXXX" + kExtension;
 }
 
-// A program ended by SIGTERM or SIGHUP (sudo's terminal closing) runs no
-// destructor: the signal removes the mailbox file first. The handler reads
-// the path of the live mailbox through one atomic pointer into a buffer that
-// is never written while published; the newest mailbox of the process is
-// the one kept. A child forked before it runs another program keeps the
-// handler, but the mailbox is its parent's.
+// A program ended by a signal runs no destructor: the signal removes the
+// mailbox file first. The handler reads the path of the live mailbox through
+// one atomic pointer into a buffer that is never written while published; the
+// newest mailbox of the process is the one kept. A child forked before it
+// runs another program keeps the handler, but the mailbox is its parent's.
 char g_signalPaths[2][CFFMServer::kPathBufferBytes];
 std::atomic<const char*> g_signalPath{nullptr};
 std::atomic<pid_t> g_signalPathOwner{0};
 std::mutex g_signalPathLock;
-const int kEndingSignals[] = {SIGTERM, SIGHUP};
 
-void RemoveOnSignal(int signal)
+// Every signal whose default ends the program and that reaches a program an
+// ordinary user started as root: the terminal's (hang-up, Ctrl-C, Ctrl-\),
+// those sudo passes on from her, and those of the limits and timers she set
+// before it started. The program's own faults (SIGSEGV, SIGABRT, ...) are
+// left to the sanitizers; SIGKILL cannot be caught.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGALRM,   SIGPIPE,
+                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+constexpr size_t kEndingSignalCount = sizeof(kEndingSignals) / sizeof(kEndingSignals[0]);
+
+// What the program had made of each signal before the mailbox's handler came:
+// written once, before that handler is installed, and only read after.
+struct sigaction g_earlier[kEndingSignalCount];
+// A one-shot handler of the program's, once called, gives the signal its
+// default again.
+std::atomic<bool> g_earlierSpent[kEndingSignalCount];
+
+size_t EndingSignalIndex(int signal)
+{
+    size_t index = 0;
+    while (index < kEndingSignalCount && kEndingSignals[index] != signal) ++index;
+    return index;
+}
+
+bool IsHandler(const struct sigaction& action)
+{
+    return (action.sa_flags & SA_SIGINFO) != 0 || (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN);
+}
+
+void RemovePublishedMailbox()
 {
     const char* path = g_signalPath.load();
     if (path != nullptr && g_signalPathOwner.load() == getpid()) unlink(path);
-    // SA_RESETHAND gave the signal back its default: it ends the program
-    // once this handler returns.
-    raise(signal);
 }
 
-// Only where the program keeps the default, which ends it; a handler or
-// an ignored signal of the program's own stays.
+// The default action, at once: the signal is blocked while its handler runs.
+void EndByDefault(int signal)
+{
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal, &byDefault, nullptr);
+    raise(signal);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+// The program's handler gave the signal its default again and raised it, the
+// usual way to pass a signal on: the program ends as this handler returns.
+bool IsPassedOnToDefault(int signal)
+{
+    struct sigaction present = {};
+    sigset_t pending;
+    return sigaction(signal, nullptr, &present) == 0 && !IsHandler(present) && present.sa_handler == SIG_DFL &&
+           sigpending(&pending) == 0 && sigismember(&pending, signal) == 1;
+}
+
+// A handler of the program's own decides what the signal does, and a
+// program that goes on or leaves normally removes the mailbox through its
+// owner; a default that ends the program removes it first.
+void OnEndingSignal(int signal, siginfo_t* info, void* context)
+{
+    const size_t index = EndingSignalIndex(signal);
+    if (index < kEndingSignalCount && IsHandler(g_earlier[index]) && !g_earlierSpent[index].load()) {
+        const struct sigaction& earlier = g_earlier[index];
+        if ((earlier.sa_flags & SA_RESETHAND) != 0) g_earlierSpent[index].store(true);
+        if ((earlier.sa_flags & SA_SIGINFO) != 0) {
+            earlier.sa_sigaction(signal, info, context);
+        } else {
+            earlier.sa_handler(signal);
+        }
+        if (IsPassedOnToDefault(signal)) RemovePublishedMailbox();
+        return;
+    }
+    RemovePublishedMailbox();
+    EndByDefault(signal);
+}
+
+// Installed once, at the first mailbox, over the default or a handler of the
+// program's (kept and called); an ignored signal stays ignored. A handler
+// the program installs later replaces this one, and calling this one from
+// it does what the signal did before: ends the program, mailbox removed.
 void HandleEndingSignals()
 {
-    for (const int signal : kEndingSignals) {
-        struct sigaction present = {};
-        if (sigaction(signal, nullptr, &present) != 0 || present.sa_handler != SIG_DFL) continue;
+    for (size_t index = 0; index < kEndingSignalCount; ++index) {
+        struct sigaction& earlier = g_earlier[index];
+        if (sigaction(kEndingSignals[index], nullptr, &earlier) != 0) continue;
+        if (!IsHandler(earlier) && earlier.sa_handler == SIG_IGN) continue;
         struct sigaction removing = {};
-        removing.sa_handler = RemoveOnSignal;
-        removing.sa_flags = SA_RESETHAND;
-        sigemptyset(&removing.sa_mask);
-        sigaction(signal, &removing, nullptr);
+        removing.sa_sigaction = OnEndingSignal;
+        removing.sa_mask = earlier.sa_mask;
+        // A one-shot handler stays one-shot through g_earlierSpent.
+        removing.sa_flags = (IsHandler(earlier) ? earlier.sa_flags & ~SA_RESETHAND : 0) | SA_SIGINFO;
+        sigaction(kEndingSignals[index], &removing, nullptr);
     }
 }
 

@@ -1,8 +1,10 @@
 // The writer of a mailbox: a new private file in the temporary folder
 // ("tmpf<random>.share", mode 0600, made with mkstemps, so nothing that
 // already exists is ever opened), mapped shared. The file is removed when
-// the writer goes, and when SIGTERM or SIGHUP ends the program meanwhile
-// (where the program left those signals their default).
+// the writer goes, and first when a signal's default ends the program
+// meanwhile (hang-up, Ctrl-C, Ctrl-\, SIGTERM and the others a user can
+// have sent); a handler of the program's own is still called, and a program
+// it lets leave normally removes the file through the writer.
 #pragma once
 
 #include <cstddef>

@@ -4,14 +4,20 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "CFFMClient.h"
 #include "TestFolder.h"
@@ -50,36 +56,176 @@ TEST(CMailboxTest, NewMailboxIsAPrivateFileWithItsHeaderAndGoesWithItsWriter)
     EXPECT_NE(access(path.c_str(), F_OK), 0) << "removed after use";
 }
 
-// A program ended by SIGTERM, or by SIGHUP when sudo's terminal closes, runs
-// no destructor: its mailbox must not stay in the temporary folder.
-TEST(CMailboxTest, AProgramEndedBySignalLeavesNoMailbox)
+// How long a holder may take to make its mailbox, run a handler or end.
+constexpr int kHolderBoundMs = 10000;
+constexpr int kHolderPollMs = 10;
+// Where the holder makes its mailbox.
+constexpr char kTemporaryFolderSetting[] = "TMPDIR=";
+
+// The null-ended list of pointers an exec takes; texts outlive it.
+std::vector<char*> Pointers(const std::vector<std::string>& texts)
 {
-    for (const int signal : {SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
+    std::vector<char*> pointers;
+    for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// A mailbox holder (support/MailboxHolder.cpp) running, its mailbox in its
+// own temporary folder; killed if a case leaves it running.
+class CMailboxHolder {
+public:
+    CMailboxHolder(const std::string& what, int signal, const CTestFolder& folder)
+    {
         int ends[2] = {-1, -1};
-        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            CFFMServer server;
-            char buffer[CFFMServer::kPathBufferBytes] = {};
-            if (server.Create("ignored", buffer, 0) && write(ends[1], buffer, strlen(buffer)) < 0) _exit(1);
-            close(ends[1]);
-            for (;;) pause();
+        if (pipe2(ends, O_CLOEXEC) != 0) return;
+        m_output = ends[0];
+        std::vector<std::string> environment = {kTemporaryFolderSetting + folder.Path()};
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            if (std::strncmp(*variable, kTemporaryFolderSetting, sizeof(kTemporaryFolderSetting) - 1) != 0) {
+                environment.emplace_back(*variable);
+            }
         }
+        const std::string number = std::to_string(signal);
+        const std::vector<std::string> args = {XLO_MAILBOX_HOLDER, what, number};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+        if (posix_spawn(&m_pid, XLO_MAILBOX_HOLDER, &actions, nullptr, Pointers(args).data(),
+                        Pointers(environment).data()) != 0) {
+            m_pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
         close(ends[1]);
-        // Told once the mailbox is made (or the pipe closes without it).
-        std::string path(CFFMServer::kPathBufferBytes, '\0');
-        const ssize_t got = read(ends[0], &path[0], path.size());
-        close(ends[0]);
-        path.resize(got > 0 ? static_cast<size_t>(got) : 0);
-        EXPECT_EQ(access(path.c_str(), F_OK), 0) << "the mailbox is made";
-        ASSERT_EQ(kill(child, signal), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "the signal still ends the program";
+    }
+    ~CMailboxHolder()
+    {
+        if (m_pid > 0 && !m_ended) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_output >= 0) close(m_output);
+    }
+    CMailboxHolder(const CMailboxHolder&) = delete;
+    CMailboxHolder& operator=(const CMailboxHolder&) = delete;
+
+    // The mailbox's path once it is made, "" when it is not in time.
+    std::string Mailbox()
+    {
+        std::string path;
+        char got = 0;
+        while (Read(&got) && got != '\n') path += got;
+        return got == '\n' ? path : std::string();
+    }
+    // True once a handler of the holder's own has run.
+    bool HandlerRan()
+    {
+        char got = 0;
+        return Read(&got) && got == 'h';
+    }
+    bool Signal(int signal) const { return m_pid > 0 && kill(m_pid, signal) == 0; }
+    // The holder's status once it ended, nothing when it is not in time.
+    std::optional<int> End()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHolderBoundMs);
+        while (m_pid > 0 && std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_ended = true;
+                return status;
+            }
+            usleep(kHolderPollMs * 1000);
+        }
+        return std::nullopt;
+    }
+
+private:
+    bool Read(char* byte) const
+    {
+        pollfd ready = {m_output, POLLIN, 0};
+        return m_output >= 0 && poll(&ready, 1, kHolderBoundMs) == 1 && read(m_output, byte, 1) == 1;
+    }
+
+    pid_t m_pid = -1;
+    int m_output = -1;
+    bool m_ended = false;
+};
+
+// A program ended by a signal runs no destructor: whatever ends it but
+// SIGKILL must not leave its mailbox, root's file, in the temporary folder.
+TEST(CMailboxTest, NoSignalThatEndsTheProgramLeavesItsMailbox)
+{
+    struct Case {
+        const char* why;
+        int signal;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"the terminal hangs up (sudo's closing)", SIGHUP},
+        {"Ctrl-C", SIGINT},
+        {"Ctrl-\\", SIGQUIT},
+        {"kill", SIGTERM},
+        {"an alarm sudo passes on", SIGALRM},
+        {"a broken pipe sudo passes on", SIGPIPE},
+        {"the first user signal sudo passes on", SIGUSR1},
+        {"the second user signal sudo passes on", SIGUSR2},
+        {"a processor time limit set before the start", SIGXCPU},
+        {"a file size limit set before the start", SIGXFSZ},
+        {"a virtual timer kept through the start", SIGVTALRM},
+        {"a profiling timer kept through the start", SIGPROF},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        CTestFolder folder;
+        CMailboxHolder holder("default", c.signal, folder);
+        const std::string path = holder.Mailbox();
+        ASSERT_FALSE(path.empty()) << "the mailbox is made";
+        ASSERT_TRUE(holder.Signal(c.signal));
+        const std::optional<int> status = holder.End();
+        ASSERT_TRUE(status.has_value()) << "the signal ends the program in time";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << "the signal still ends the program";
         EXPECT_NE(access(path.c_str(), F_OK), 0) << path << " stays";
-        if (!path.empty()) unlink(path.c_str());
+    }
+}
+
+// The program's own handler of a signal still runs, wherever it was set,
+// and the mailbox goes both when the program then leaves normally and when
+// the handler passes the signal on to its default.
+TEST(CMailboxTest, AHandlerOfTheProgramStillRunsAndNoMailboxStays)
+{
+    struct Case {
+        const char* why;
+        const char* what;  // the holder's first argument
+        int signal;
+        int sent;          // how many times the signal is sent
+        int endingSignal;  // 0: the program leaves normally
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a handler set before the mailbox, then a normal end", "before", SIGTERM, 1, 0},
+        {"a handler set after the mailbox, then a normal end", "after", SIGINT, 1, 0},
+        {"a handler set before that passes the signal on to its default", "passes-on", SIGHUP, 1, SIGHUP},
+        {"a one-shot handler set before, then the signal's default", "one-shot", SIGINT, 2, SIGINT},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        CTestFolder folder;
+        CMailboxHolder holder(c.what, c.signal, folder);
+        const std::string path = holder.Mailbox();
+        ASSERT_FALSE(path.empty()) << "the mailbox is made";
+        ASSERT_TRUE(holder.Signal(c.signal));
+        EXPECT_TRUE(holder.HandlerRan()) << "the program's handler runs";
+        for (int again = 1; again < c.sent; ++again) ASSERT_TRUE(holder.Signal(c.signal));
+        const std::optional<int> status = holder.End();
+        ASSERT_TRUE(status.has_value()) << "the program ends in time";
+        if (c.endingSignal == 0) {
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "the program leaves normally";
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.endingSignal) << "the signal ends the program";
+        }
+        EXPECT_NE(access(path.c_str(), F_OK), 0) << path << " stays";
     }
 }
 
