@@ -1,9 +1,10 @@
 # Fails unless installing the build into each folder below is refused with
 # one line saying why and nothing installed: the installed launcher has root
 # start the tolvarecmac beside it, so a folder inside the build (where
-# anything may be built later), one reached through a link into it, or one
-# that anyone but root may write (the folder or one on its path) would have
-# root run what someone else placed.
+# anything may be built later), one reached through a link into it, one
+# that anyone but root may write (the folder or one on its path, a link's
+# folder among them) or one reached through a link another user made (she
+# may point it elsewhere later) would have root run what someone else placed.
 #   cmake -DBUILD=build -DPREFIX=folder -P CheckInstallRefusal.cmake
 # PREFIX is a folder inside the build; the other folders are made in a new
 # temporary folder, removed after.
@@ -25,9 +26,16 @@ set(rows
   "a missing folder below one others may write|${work}/shared/app/new|${work}/shared/app/new|may write ${work}/shared|mkdir+-p+${work}/shared/app,chmod+0777+${work}/shared"
   "a missing folder in a sticky folder anyone may write|${work}/sticky/new|${work}/sticky/new|may write ${work}/sticky|mkdir+${work}/sticky,chmod+1777+${work}/sticky"
 )
-# Only root can give a folder to another user.
+list(APPEND rows
+  "a link in a folder others may write|${work}/shared2/link/app|${work}/target/app|may write ${work}/shared2|mkdir+${work}/shared2+${work}/target,chmod+0777+${work}/shared2,ln+-s+${work}/target+${work}/shared2/link"
+)
+# Only root can give a folder or a link to another user.
 if(installer EQUAL 0)
-  list(APPEND rows "a folder of another user|${work}/theirs|${work}/theirs|belongs to user 65534|mkdir+${work}/theirs,chown+65534+${work}/theirs")
+  list(APPEND rows
+    "a folder of another user|${work}/theirs|${work}/theirs|belongs to user 65534|mkdir+${work}/theirs,chown+65534+${work}/theirs"
+    "a link another user made to a folder of root's|${work}/alice-opt/app|${work}/root-opt/app|${work}/alice-opt is a link that root did not make|mkdir+${work}/root-opt,ln+-s+${work}/root-opt+${work}/alice-opt,chown+-h+65534:65534+${work}/alice-opt"
+    "a link of root's whose text goes through another user's link|${work}/root-link/app|${work}/root-opt2/app|${work}/hers is a link that root did not make|mkdir+${work}/root-opt2,ln+-s+${work}/root-opt2+${work}/hers,chown+-h+65534:65534+${work}/hers,ln+-s+hers+${work}/root-link"
+  )
 endif()
 
 foreach(row IN LISTS rows)

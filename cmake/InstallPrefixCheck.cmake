@@ -1,41 +1,136 @@
 # Run first by the install step: refuses an install folder where the launcher,
 # which starts the tolvarecmac beside it as root, would have root run what
-# someone else placed. The folder is judged where it really lies (the real
-# path of its nearest existing folder, so a link is judged by its target):
+# someone else placed or could place later. The path is walked name by name
+# from /, each link followed where it is met, so the folder is judged where it
+# really lies:
 #   - not inside the build or source folders (TOLVAREC_BUILD_FOLDER and
 #     TOLVAREC_SOURCE_FOLDER), which anyone may later build into;
-#   - every existing folder on its path from / owned by root or the installing
-#     user, and writable by neither its group nor others; a sticky folder of
-#     root's above the nearest existing one (as /tmp) is let pass, since no one
-#     else may rename or remove what lies in it, but never as that nearest one,
-#     where anyone could make the missing folders first.
+#   - no link on the way (in the path as given or in a link's text) that root
+#     (or the installing user) did not make: its owner could point it
+#     elsewhere later, and whatever starts the program by that path as root
+#     would run her files;
+#   - every folder looked in on the way, and the nearest existing one, owned
+#     by root or the installing user and writable by neither its group nor
+#     others; a sticky folder of root's (as /tmp) is let pass above the
+#     nearest existing one, since no one else may rename or remove what lies
+#     in it, but never as that nearest one, where anyone could make the
+#     missing folders first.
 # One line says why (an error message would be wrapped), and nothing is
 # installed.
+
+# Included by the install script, which sets no policies.
+cmake_policy(PUSH)
+cmake_policy(VERSION 3.20)
+
+# As the kernel bounds links followed in one path.
+set(TOLVAREC_MOST_LINKS 40)
+
 function(tolvarec_refuse_install prefix why)
   message(NOTICE "The launcher starts the tolvarecmac beside it, here ${prefix}/tolvarecmac, ${why}: install "
                  "into a folder outside the build and source folders that only root may write")
   message(FATAL_ERROR "Nothing was installed.")
 endfunction()
 
-# The real path the prefix text leads to: the nearest existing folder resolved,
-# the missing names after it.
-function(tolvarec_resolved_prefix prefix out nearestOut)
-  set(existing "${prefix}")
-  set(missing "")
-  while(NOT EXISTS "${existing}")
-    get_filename_component(name "${existing}" NAME)
-    get_filename_component(existing "${existing}" DIRECTORY)
-    if(IS_SYMLINK "${existing}/${name}" OR name STREQUAL "." OR name STREQUAL "..")
-      tolvarec_refuse_install("${prefix}" "where ${existing}/${name} is no folder that can be made")
-    endif()
-    set(missing "/${name}${missing}")
-  endwhile()
-  if(NOT IS_DIRECTORY "${existing}")
-    tolvarec_refuse_install("${prefix}" "where ${existing} is no folder")
+# The owner and mode (hex, as stat's %f) of a path, never following a link.
+function(tolvarec_lstat prefix path ownerOut modeOut)
+  execute_process(COMMAND stat -c "%u %f" -- "${path}" OUTPUT_VARIABLE info RESULT_VARIABLE status
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT status EQUAL 0)
+    tolvarec_refuse_install("${prefix}" "where ${path} cannot be examined")
   endif()
-  file(REAL_PATH "${existing}" real)
-  set(${nearestOut} "${real}" PARENT_SCOPE)
-  set(${out} "${real}${missing}" PARENT_SCOPE)
+  string(REPLACE " " ";" info "${info}")
+  list(GET info 0 owner)
+  list(GET info 1 mode)
+  set(${ownerOut} "${owner}" PARENT_SCOPE)
+  set(${modeOut} "${mode}" PARENT_SCOPE)
+endfunction()
+
+# folder/name, where folder is a real path.
+function(tolvarec_join folder name out)
+  if(folder STREQUAL "/")
+    set(${out} "/${name}" PARENT_SCOPE)
+  else()
+    set(${out} "${folder}/${name}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The names of a path, for the walk.
+function(tolvarec_path_names prefix path out)
+  if(path MATCHES ";")
+    tolvarec_refuse_install("${prefix}" "where a name on the way holds a \";\"")
+  endif()
+  string(REPLACE "/" ";" names "${path}")
+  list(FILTER names EXCLUDE REGEX "^(\\.?)$")
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+# Walks the prefix from /: sets the real path of its nearest existing folder,
+# the names missing after it, and every folder a name was looked up in.
+function(tolvarec_walk_prefix prefix installer nearestOut missingOut lookedOut)
+  tolvarec_path_names("${prefix}" "${prefix}" pending)
+  set(folder "/")
+  set(looked "")
+  set(links 0)
+  # Counted: a list of one name such as "off" reads as false.
+  list(LENGTH pending left)
+  while(left GREATER 0)
+    list(POP_FRONT pending name)
+    list(LENGTH pending left)
+    if(name STREQUAL "..")
+      get_filename_component(folder "${folder}" DIRECTORY)
+      continue()
+    endif()
+    list(APPEND looked "${folder}")
+    tolvarec_join("${folder}" "${name}" path)
+    if(IS_SYMLINK "${path}")
+      tolvarec_lstat("${prefix}" "${path}" owner mode)
+      if(NOT owner EQUAL 0 AND NOT owner EQUAL installer)
+        tolvarec_refuse_install("${prefix}" "where ${path} is a link that root did not make (user ${owner})")
+      endif()
+      math(EXPR links "${links} + 1")
+      if(links GREATER TOLVAREC_MOST_LINKS)
+        tolvarec_refuse_install("${prefix}" "where the links on the way do not end")
+      endif()
+      file(READ_SYMLINK "${path}" target)
+      tolvarec_path_names("${prefix}" "${target}" names)
+      list(PREPEND pending ${names})
+      list(LENGTH pending left)
+      if(IS_ABSOLUTE "${target}")
+        set(folder "/")
+      endif()
+      continue()
+    endif()
+    if(NOT EXISTS "${path}")
+      list(PREPEND pending "${name}")
+      break()
+    endif()
+    if(NOT IS_DIRECTORY "${path}")
+      tolvarec_refuse_install("${prefix}" "where ${path} is no folder")
+    endif()
+    set(folder "${path}")
+  endwhile()
+  if(".." IN_LIST pending)
+    tolvarec_refuse_install("${prefix}" "where a link leads to \"..\" after the missing ${folder}/${name}")
+  endif()
+  list(APPEND looked "${folder}")
+  list(REMOVE_DUPLICATES looked)
+  set(${nearestOut} "${folder}" PARENT_SCOPE)
+  set(${missingOut} "${pending}" PARENT_SCOPE)
+  set(${lookedOut} "${looked}" PARENT_SCOPE)
+endfunction()
+
+# Owned by root or the installer, and writable by no one else.
+function(tolvarec_check_folder prefix folder nearest installer)
+  tolvarec_lstat("${prefix}" "${folder}" owner mode)
+  # Group- or other-writable (020 | 002), and sticky (01000).
+  math(EXPR writable "0x${mode} & 0x12")
+  math(EXPR sticky "0x${mode} & 0x200")
+  if(NOT owner EQUAL 0 AND NOT owner EQUAL installer)
+    tolvarec_refuse_install("${prefix}" "where ${folder} belongs to user ${owner}")
+  endif()
+  if(writable AND (NOT sticky OR NOT owner EQUAL 0 OR folder STREQUAL nearest))
+    tolvarec_refuse_install("${prefix}" "where others than its owner may write ${folder}")
+  endif()
 endfunction()
 
 function(tolvarec_check_install_prefix prefix)
@@ -43,7 +138,16 @@ function(tolvarec_check_install_prefix prefix)
   if(NOT IS_ABSOLUTE "${prefix}")
     tolvarec_refuse_install("${prefix}" "a relative path")
   endif()
-  tolvarec_resolved_prefix("${prefix}" resolved nearest)
+  # The install may take ".." by its text, where the walk follows links.
+  if(prefix MATCHES "(^|/)\\.\\.(/|$)")
+    tolvarec_refuse_install("${prefix}" "a path that goes back up (\"..\")")
+  endif()
+  execute_process(COMMAND id -u OUTPUT_VARIABLE installer OUTPUT_STRIP_TRAILING_WHITESPACE)
+  tolvarec_walk_prefix("${prefix}" "${installer}" nearest missing looked)
+  set(resolved "${nearest}")
+  foreach(name IN LISTS missing)
+    tolvarec_join("${resolved}" "${name}" resolved)
+  endforeach()
   foreach(folder IN ITEMS "${TOLVAREC_BUILD_FOLDER}" "${TOLVAREC_SOURCE_FOLDER}")
     file(REAL_PATH "${folder}" real)
     cmake_path(IS_PREFIX real "${resolved}" NORMALIZE inside)
@@ -51,35 +155,10 @@ function(tolvarec_check_install_prefix prefix)
       tolvarec_refuse_install("${prefix}" "inside ${real}")
     endif()
   endforeach()
-  execute_process(COMMAND id -u OUTPUT_VARIABLE installer OUTPUT_STRIP_TRAILING_WHITESPACE)
-  # Every folder from / down to the nearest existing one.
-  set(folder "${nearest}")
-  set(above "${nearest}")
-  while(above)
-    execute_process(COMMAND stat -c "%u %f" "${folder}" OUTPUT_VARIABLE info RESULT_VARIABLE status
-                    OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT status EQUAL 0)
-      tolvarec_refuse_install("${prefix}" "where ${folder} cannot be examined")
-    endif()
-    string(REPLACE " " ";" info "${info}")
-    list(GET info 0 owner)
-    list(GET info 1 mode)
-    # Group- or other-writable (020 | 002), and sticky (01000).
-    math(EXPR writable "0x${mode} & 0x12")
-    math(EXPR sticky "0x${mode} & 0x200")
-    if(NOT owner EQUAL 0 AND NOT owner EQUAL installer)
-      tolvarec_refuse_install("${prefix}" "where ${folder} belongs to user ${owner}")
-    endif()
-    if(writable AND (NOT sticky OR NOT owner EQUAL 0 OR folder STREQUAL nearest))
-      tolvarec_refuse_install("${prefix}" "where others than its owner may write ${folder}")
-    endif()
-    # Up to / itself, whose parent is itself.
-    get_filename_component(above "${folder}" DIRECTORY)
-    if(above STREQUAL folder)
-      set(above "")
-    endif()
-    set(folder "${above}")
-  endwhile()
+  foreach(folder IN LISTS looked)
+    tolvarec_check_folder("${prefix}" "${folder}" "${nearest}" "${installer}")
+  endforeach()
 endfunction()
 
 tolvarec_check_install_prefix("${CMAKE_INSTALL_PREFIX}")
+cmake_policy(POP)
