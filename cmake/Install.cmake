@@ -27,19 +27,27 @@ function(tolvarec_shared_libraries_of out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# Modes the install gives whatever the umask: programs and libraries 0755,
+# other files 0644, folders 0755; InstallModeCheck.cmake fails on any other.
+set(TOLVAREC_MODE_0755 OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(TOLVAREC_MODE_0644 OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
 function(tolvarec_install_application)
-  # The installed launcher starts, as root, the tolvarecmac beside itself:
+  # The installed launcher starts, as root, the tolvarecmac beside it:
   # the folder is checked before anything is installed, once it is known
-  # (--prefix).
+  # (--prefix), and what was installed is checked after.
   install(CODE "set(TOLVAREC_BUILD_FOLDER [[${CMAKE_BINARY_DIR}]])
                 set(TOLVAREC_SOURCE_FOLDER [[${PROJECT_SOURCE_DIR}]])")
   install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/InstallPrefixCheck.cmake)
   set(programs tolvarecmac launcher XloSender)
   tolvarec_shared_libraries_of(libraries ${programs} Xlo)
   install(TARGETS ${programs} Xlo ${libraries}
-          RUNTIME DESTINATION . LIBRARY DESTINATION .)
-  install(DIRECTORY $<TARGET_FILE_DIR:tolvarecmac>/Resources DESTINATION .)
+          RUNTIME DESTINATION . PERMISSIONS ${TOLVAREC_MODE_0755}
+          LIBRARY DESTINATION . PERMISSIONS ${TOLVAREC_MODE_0755})
+  install(DIRECTORY $<TARGET_FILE_DIR:tolvarecmac>/Resources DESTINATION .
+          FILE_PERMISSIONS ${TOLVAREC_MODE_0644} DIRECTORY_PERMISSIONS ${TOLVAREC_MODE_0755})
   if(TOLVAREC_QUILLON_INI)
     install(FILES ${TOLVAREC_QUILLON_INI} DESTINATION . RENAME quillon.ini PERMISSIONS OWNER_READ OWNER_WRITE)
   endif()
+  install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/InstallModeCheck.cmake)
 endfunction()

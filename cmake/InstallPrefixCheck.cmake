@@ -16,7 +16,10 @@
 #     in it, but never as that nearest one, where anyone could make the
 #     missing folders first.
 # One line says why (an error message would be wrapped), and nothing is
-# installed.
+# installed. Then the missing folders are made, mode 0755 whatever the umask;
+# an install folder it makes is held at 0700 until InstallModeCheck.cmake
+# has checked what the install made, so no one else can reach a file while
+# it is being written. A folder that was there already is never changed.
 
 # Included by the install script, which sets no policies.
 cmake_policy(PUSH)
@@ -158,7 +161,33 @@ function(tolvarec_check_install_prefix prefix)
   foreach(folder IN LISTS looked)
     tolvarec_check_folder("${prefix}" "${folder}" "${nearest}" "${installer}")
   endforeach()
+  set(TOLVAREC_INSTALL_NEAREST "${nearest}" PARENT_SCOPE)
+  set(TOLVAREC_INSTALL_MISSING "${missing}" PARENT_SCOPE)
+endfunction()
+
+# Makes the missing folders one by one, 0755 and the install folder 0700
+# (mkdir -m sets the mode as chmod does, never widened by the umask).
+function(tolvarec_make_install_folders nearest missing)
+  set(folder "${nearest}")
+  set(made "")
+  list(LENGTH missing left)
+  foreach(name IN LISTS missing)
+    tolvarec_join("${folder}" "${name}" folder)
+    math(EXPR left "${left} - 1")
+    if(left EQUAL 0)
+      set(mode 0700)
+    else()
+      set(mode 0755)
+    endif()
+    execute_process(COMMAND mkdir -m ${mode} -- "${folder}" RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "cannot make ${folder}")
+    endif()
+    list(APPEND made "${folder}")
+  endforeach()
+  set(TOLVAREC_INSTALL_MADE_FOLDERS "${made}" PARENT_SCOPE)
 endfunction()
 
 tolvarec_check_install_prefix("${CMAKE_INSTALL_PREFIX}")
+tolvarec_make_install_folders("${TOLVAREC_INSTALL_NEAREST}" "${TOLVAREC_INSTALL_MISSING}")
 cmake_policy(POP)
