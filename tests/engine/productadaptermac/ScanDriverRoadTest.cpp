@@ -18,6 +18,7 @@
 #include "ProductAdapter/CDRFindFile.h"
 #include "ProductAdapter/CDRRecoverFile.h"
 #include "ProductAdapter/DRAdapterTaskKinds.h"
+#include "ProductAdapter/DRNodeLabels.h"
 #include "ProductAdapter/DRTreeListRecords.h"
 #include "RecoveryRun.h"
 #include "ScanDriverTestBed.h"
@@ -129,6 +130,16 @@ TEST_F(ScanDriverRoadTest, ScanFillsTheTreesAndAFolderIsListed)
     EXPECT_EQ(s_driver->GetCurrentListingTask(), kTaskShowTree);
     ASSERT_TRUE(WaitForTaskEnd(*s_driver, kThreadListing));
     EXPECT_EQ(Sorted(s_views->list.Column(0)), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+}
+
+// The quick scan carves too, but the card holds nothing known by its bytes:
+// the root filed for carved files stays empty and shows no node, on the
+// first scan of a session as on later ones.
+TEST_F(ScanDriverRoadTest, AScanThatCarvesNothingShowsNoFormatScanNode)
+{
+    const std::string label = GetNodeLabel(kLabelRawFormatScan);
+    ASSERT_FALSE(label.empty());
+    for (Item* item : s_views->pathTree.Subtree()) EXPECT_NE(item->text.rfind(label, 0), 0u) << item->text;
 }
 
 TEST_F(ScanDriverRoadTest, SearchByNameFromTheTop)
