@@ -281,9 +281,10 @@ void CExportTaskWidget::InnerExportFinished(bool)
     // A task that failed reads as ended as one that finished: a file without
     // its outcome, or past the slots, was not shown as recovered.
     if (m_recovery && !m_recovery->AllRecorded()) m_allSucceeded = false;
-    // A stopped recovery's bar stays where its progress stood; one that
-    // failed files shows the share that did come back, never a full bar.
-    if (!m_stopped) m_progressBar->setValue(m_allSucceeded ? 100 : ProgressPercent(m_tally.recovered, m_fileCount));
+    // Once ended the bar shows the share that came back: full only for a
+    // recovery that ran to its end with every file whole, not the share a
+    // stopped or failing run had worked through.
+    m_progressBar->setValue(m_allSucceeded && !m_stopped ? 100 : ProgressPercent(m_tally.recovered, m_fileCount));
     const QFileInfo folder(m_folder);
     const tagExportEnd end{m_allSucceeded, m_stopped, folder.isDir(), m_fileCount};
     m_statusLabel->setText(FinishedText(m_tally, end).toHtmlEscaped());

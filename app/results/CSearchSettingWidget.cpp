@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
@@ -200,6 +201,19 @@ void CSearchSettingWidget::ResetSearchMode(int kind)
 void CSearchSettingWidget::slotCloseBtnClicked(bool)
 {
     emit signalSearchSettingReturn(QString(), kSearchKindClosed, false, false);
+}
+
+void CSearchSettingWidget::closeEvent(QCloseEvent* event)
+{
+    if (!event->spontaneous()) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    // The desktop's close is the drawn ×: the page keeps the typed text and
+    // closes the popup itself, once this close is over.
+    event->ignore();
+    QMetaObject::invokeMethod(
+        this, [this] { slotCloseBtnClicked(false); }, Qt::QueuedConnection);
 }
 
 void CSearchSettingWidget::slotSearchTypeClicked(bool)

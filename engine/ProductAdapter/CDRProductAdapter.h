@@ -251,6 +251,10 @@ private:
     // them either, go: listed they would be written as empty folders.
     void RemoveEmptyGatheredFolders(ITreeCtrl* pathTree);
     bool IsGatheredFolder(ITreeCtrl* pathTree, void* item);
+    // A file-system root below the top that, its empty gathered folders
+    // gone, holds nothing goes too: the root of carved files is filed before
+    // carving starts, and a scan that carves nothing leaves it empty.
+    void RemoveEmptyRoots(ITreeCtrl* pathTree);
     void* InsertFolderItem(void* parent, IDRFileInfo* record, ITreeCtrl* tree, bool view);
     void* InsertFileLink(void* parent, IDRFileInfo* record, ITreeCtrl* tree, bool view);
     // Whether any folder from item down lists a file, views included.

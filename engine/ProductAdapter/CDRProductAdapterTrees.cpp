@@ -154,6 +154,7 @@ void CDRProductAdapter::FillResultTrees(IDRDataManager* data, unsigned long long
     AddAllRecycleBinTreeItems(m_pPathTree);
     AddAllDeskTopTreeItems(m_pPathTree);
     RemoveEmptyGatheredFolders(m_pPathTree);
+    RemoveEmptyRoots(m_pPathTree);
     GetFileSubFolder(m_pPathTree, m_pPathTree->GetRootItem());
     GetFileSubFolder(m_pFileTypeTree, m_pFileTypeTree->GetRootItem());
     GetFileSubFolder(m_pDeletedTree, m_pDeletedTree->GetRootItem());
@@ -527,6 +528,21 @@ void CDRProductAdapter::RemoveEmptyGatheredFolders(ITreeCtrl* pathTree)
             }
             child = next;
         }
+    }
+}
+
+void CDRProductAdapter::RemoveEmptyRoots(ITreeCtrl* pathTree)
+{
+    void* top = pathTree ? pathTree->GetRootItem() : nullptr;
+    if (!top) return;
+    void* child = pathTree->GetChildItem(top);
+    while (child) {
+        void* next = pathTree->GetNextSiblingItem(child);
+        const CDRRefPtr<IDRFileInfo> record = RecordOfItem(pathTree, child);
+        if (record && record->GetFileType() == kDRFileTypeFileSystemRoot && !pathTree->ItemHasChildren(child) &&
+            !ListsAnyFile(pathTree, child))
+            DeleteTreeItem(child, pathTree, true, pathTree->GetItemData(child));
+        child = next;
     }
 }
 

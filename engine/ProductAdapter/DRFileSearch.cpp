@@ -82,7 +82,9 @@ struct tagSearchWalk {
             auto* data = static_cast<tagPATH_ITEM_DATA*>(tree->GetItemData(child));
             if (!data) continue;
             const Record record = FileRecord(adapter, data->fileId);
-            pending.push_back({child, path + "/" + (record ? RecordNameUtf8(record.Get()) : std::string())});
+            const std::string name = record ? RecordNameUtf8(record.Get()) : std::string();
+            // A search from the top of the tree starts its paths below it.
+            pending.push_back({child, path.empty() ? name : path + "/" + name});
         }
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstNew), pending.end());
     }

@@ -173,6 +173,8 @@ private:
     // The task reference StartTask hands out, kept as the current listing
     // task's id when a task came back; 0, or -1 when none did.
     int TakeListingTask(NORV::IDRTaskCtrl* task, int id);
+    // A search's start path: the page's own, else the start folder's name;
+    // empty for the top of the tree, which the folder listing leaves out too.
     std::string StartItemName(void* item, const char* path, ITreeCtrl* tree);
     void ResetWorkflow();
 

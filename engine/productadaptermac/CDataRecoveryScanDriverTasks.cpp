@@ -128,6 +128,8 @@ int CDataRecoveryScanDriver::StartShowTreeChild(void* item, E_TREE_TYPE type, ta
 std::string CDataRecoveryScanDriver::StartItemName(void* item, const char* path, ITreeCtrl* tree)
 {
     if (path) return path;
+    // The top record is the scanned drive: its volume below it bears its name again.
+    if (!item || !tree || !tree->GetParentItem(item)) return std::string();
     // A path-tree item's record starts with its file id.
     const auto* data = item && tree ? static_cast<const int64_t*>(tree->GetItemData(item)) : nullptr;
     if (!data || !m_adapter) return std::string();

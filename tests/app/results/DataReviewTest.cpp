@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QUrl>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <thread>
@@ -604,6 +606,40 @@ TEST_F(DataReviewTest, PopupClosedByItsButtonOrLeftThroughAHistoryChipGoesSafely
     EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000));
     ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
     EXPECT_EQ(SearchList()->rowCount(), 2);
+}
+
+// The desktop's close of the popup (its title bar, Alt+F4: a close event from
+// the window system) answers as its drawn × does: the popup goes, and the
+// text typed into the box is kept in 历史搜索.
+TEST_F(DataReviewTest, ThePopupsDesktopCloseKeepsTheTypedTextAsItsDrawnCloseDoes)
+{
+    // Left by an earlier run, the history could hold the texts already.
+    QFile::remove(CSearchSettingWidget::DefaultHistoryPath());
+    struct tagWay {
+        const char* why;
+        const char* typed;
+        std::function<void(CSearchSettingWidget*)> close;
+    };
+    const tagWay kWays[] = {
+        {"the drawn ×", "holiday",
+         [](CSearchSettingWidget* popup) { QTest::mouseClick(popup->TitleBar()->CloseButton(), Qt::LeftButton); }},
+        {"the desktop's close", "invoice", [](CSearchSettingWidget* popup) { CloseFromWindowSystem(popup); }},
+    };
+    for (const tagWay& way : kWays) {
+        SCOPED_TRACE(way.why);
+        QPointer<CSearchSettingWidget> popup = OpenPopup();
+        ASSERT_FALSE(popup.isNull());
+        QTest::keyClicks(m_edit, QString::fromUtf8(way.typed));
+        way.close(popup);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000)) << "the popup goes";
+        m_edit->clear();
+        popup = OpenPopup();
+        ASSERT_FALSE(popup.isNull());
+        EXPECT_TRUE(popup->History(kSearchKindName).contains(QString::fromUtf8(way.typed)))
+            << popup->History(kSearchKindName).join(", ").toStdString();
+        popup->slotCloseBtnClicked(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000));
+    }
 }
 
 TEST_F(DataReviewTest, RecoverInThePreviewRecoversThatFileByteForByte)

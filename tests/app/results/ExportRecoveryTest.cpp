@@ -35,6 +35,7 @@
 #include "CExportTaskWidget.h"
 #include "CMessageDialog.h"
 #include "DiskImageTools.h"
+#include "EngineProgress.h"
 #include "FailingReadHolder.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "ImageDiskScan.h"
@@ -50,6 +51,7 @@
 #include "ProductAdapter/DRSelection.h"
 #include "ProductAdapter/DRTreeItemData.h"
 #include "ProductAdapter/DRTreeListRecords.h"
+#include "ProgressPercent.h"
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "RecordingOpener.h"
@@ -1162,9 +1164,10 @@ TEST_F(ExportRecoveryTest, TheDestinationPageRefusesPathsThatTakeNoFile)
     }
 }
 
-// A stopped recovery's bar stays where its progress stood, not at 100 %, and
-// its tally, a seven-digit count included, is shown whole inside the dialog.
-TEST_F(ExportRecoveryTest, AStoppedRecoveryKeepsItsBarAndShowsItsWholeTally)
+// A stopped recovery's bar shows the share of its files that came back, not
+// how far its work had gone, and its tally, a seven-digit count included, is
+// shown whole inside the dialog.
+TEST_F(ExportRecoveryTest, AStoppedRecoveryShowsTheShareRecoveredAndItsWholeTally)
 {
     constexpr unsigned kSevenDigits = 1234567;
     const CProgramStyleSheet look;
@@ -1180,14 +1183,20 @@ TEST_F(ExportRecoveryTest, AStoppedRecoveryKeepsItsBarAndShowsItsWholeTally)
     ASSERT_NE(page, nullptr);
     dialog->show();
     auto* bar = page->findChild<QProgressBar*>("exportProgressBar");
-    const int before = bar->value();
     ASSERT_TRUE(page->IsRunning());
+    // The engine's tick: 11 % of the work done when the user stops.
+    EngineProgress tick;
+    tick.running = true;
+    tick.done = 11;
+    tick.total = 100;
+    tick.left = tick.total - tick.done;
+    page->slotExportTaskProgress(tick);
+    ASSERT_EQ(bar->value(), 11);
     page->Stop();
     ASSERT_TRUE(page->IsFinished());
-    EXPECT_EQ(bar->value(), before);
-    EXPECT_LT(bar->value(), 100);
     unsigned recovered = 0;
     for (const CExportFileItem& row : Rows(*page)) recovered += row.GetSuccess() ? 1 : 0;
+    EXPECT_EQ(bar->value(), ProgressPercent(recovered, kSevenDigits));
     EXPECT_EQ(Status(*page),
               Utf8("数据恢复已停止：已恢复%1个文件，%2个文件未恢复").arg(recovered).arg(kSevenDigits - recovered));
     // The longest tally a stop can give: seven-digit counts on both sides.

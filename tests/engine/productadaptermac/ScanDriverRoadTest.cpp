@@ -18,6 +18,7 @@
 #include "ProductAdapter/CDRFindFile.h"
 #include "ProductAdapter/CDRRecoverFile.h"
 #include "ProductAdapter/DRAdapterTaskKinds.h"
+#include "ProductAdapter/DRNodeLabels.h"
 #include "ProductAdapter/DRTreeListRecords.h"
 #include "RecoveryRun.h"
 #include "ScanDriverTestBed.h"
@@ -131,10 +132,30 @@ TEST_F(ScanDriverRoadTest, ScanFillsTheTreesAndAFolderIsListed)
     EXPECT_EQ(Sorted(s_views->list.Column(0)), (std::vector<std::string>{"a.jpg", "b.jpg"}));
 }
 
+// The quick scan carves too, but the card holds nothing known by its bytes:
+// the root filed for carved files stays empty and shows no node, on the
+// first scan of a session as on later ones.
+TEST_F(ScanDriverRoadTest, AScanThatCarvesNothingShowsNoFormatScanNode)
+{
+    const std::string label = GetNodeLabel(kLabelRawFormatScan);
+    ASSERT_FALSE(label.empty());
+    for (Item* item : s_views->pathTree.Subtree()) EXPECT_NE(item->text.rfind(label, 0), 0u) << item->text;
+}
+
+// Searched from the top, as the results page searches, a row names its
+// folder as the folder listing does: the volume once, not again below the
+// scanned drive that bears its name.
 TEST_F(ScanDriverRoadTest, SearchByNameFromTheTop)
 {
     if (!GetTaskKindCreate(kTaskFindFile)) GTEST_SKIP() << "the search task kind is not installed";
-    // The page empties the list before a search; earlier cases of this suite fill it.
+    Item* dcim = FindCountedFolder(s_views->pathTree, "DCIM");
+    ASSERT_TRUE(dcim);
+    ASSERT_EQ(s_driver->StartShowTreeChild(dcim, kTreePath, s_views->Info(), 0), 0);
+    ASSERT_TRUE(WaitForTaskEnd(*s_driver, kThreadListing));
+    ASSERT_FALSE(s_views->list.Column(4).empty());
+    EXPECT_EQ(s_views->list.Column(4).front(), "CARD/DCIM/");
+
+    // The page empties the list before a search.
     s_driver->DeleteAllListItems(&s_views->list, 0, kListTypeFiles);
     Item* top = s_views->pathTree.TopItems().front();
     tagFINDFILES_PARA_EX para{};
@@ -144,6 +165,7 @@ TEST_F(ScanDriverRoadTest, SearchByNameFromTheTop)
     EXPECT_EQ(s_driver->GetCurrentListingTask(), kTaskFindFile);
     ASSERT_TRUE(WaitForTaskEnd(*s_driver, kThreadListing));
     EXPECT_EQ(s_views->list.Column(0), (std::vector<std::string>{"b.jpg"}));
+    EXPECT_EQ(s_views->list.Column(4), (std::vector<std::string>{"CARD/DCIM"}));
 }
 
 TEST_F(ScanDriverRoadTest, RecoveryOfCheckedRowsWritesTheFiles)
