@@ -6,6 +6,7 @@
 #include <QTest>
 #include <cstdlib>
 
+#include "ImageDriveRow.h"
 #include "ListRowRecord.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRRecoverRecords.h"
@@ -27,19 +28,6 @@ bool WaitForTaskEnd(E_THREAD_TYPE kind)
     return false;
 }
 
-// The row of the image's whole disk (deep scan) or of its volume at sector
-// 2048; -1 when none.
-int ImageRow(QListModelCommon& rows, unsigned long long diskBytes, bool wholeDisk)
-{
-    for (int row = 0; row < rows.GetItemCount(); ++row) {
-        tagDiskPartitionInfo info{};
-        GetScanDrive()->GetDiskPartitionInfo(rows.GetItemData(row), &info, false);
-        const bool whole = info.kind == 0 || info.kind == 1;
-        if (info.diskSize == diskBytes && whole == wholeDisk && (whole || info.startSector == 2048)) return row;
-    }
-    return -1;
-}
-
 }  // namespace
 
 tagTreeListInfo CScannedViews::Info() { return {&m_list, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree}; }
@@ -54,7 +42,8 @@ bool CScannedViews::Scan(const char* image, E_CHOOSE_BUTTON_INDEX mode)
     if (driver->GetDrives(
             &m_drives, [](void*) { return true; }, nullptr) != 0)
         return false;
-    m_drives.m_nSelectItem = ImageRow(m_drives, static_cast<unsigned long long>(file.st_size), mode == kChooseDeep);
+    // The image's own row, wherever it starts and whatever else is listed.
+    m_drives.m_nSelectItem = ImageDriveRow(*CDataRecoveryScanDriver::Instance(), m_drives, image, mode == kChooseDeep);
     if (m_drives.m_nSelectItem < 0) return false;
     if (driver->UpdateFunctionStep(1, 2, &m_drives, nullptr, nullptr, nullptr, nullptr) != 1) return false;
     for (E_TREE_TYPE type : {kTreePath, kTreeFileType, kTreeDeleted}) NORV::InitTree(nullptr, type, Info());

@@ -44,6 +44,9 @@ const char* OutcomeReason(int32_t outcome)
 }
 
 constexpr uint32_t kOutcomeSlots = 1u << 22;
+// Plain reads after a warming one: a single pass swings with what the page
+// cache still holds of the image, taking the ratio with it.
+constexpr int kPlainPasses = 5;
 
 struct tagOptions {
     E_CHOOSE_BUTTON_INDEX mode = kChooseDeep;
@@ -219,7 +222,9 @@ int Run(const tagOptions& options)
 
     struct stat image {};
     const uint64_t bytes = stat(options.image.c_str(), &image) == 0 ? static_cast<uint64_t>(image.st_size) : 0;
-    const double plainSeconds = bench::BestSeconds(1, [&] { return bench::PlainRead(options.image, bytes); });
+    bench::PlainRead(options.image, bytes);  // warms the page cache
+    const double plainSeconds =
+        bench::BestSeconds(kPlainPasses, [&] { return bench::PlainRead(options.image, bytes); });
     const double mib = static_cast<double>(bytes) / (1 << 20);
     const double scanRate = scanSeconds > 0 ? mib / scanSeconds : 0;
     const double plainRate = plainSeconds > 0 ? mib / plainSeconds : 0;

@@ -13,7 +13,9 @@
 # declare, so it cannot make the facade's values itself, not even through
 # `auto`. The compiler holds the same line for includes: a page's include
 # path has neither private/ nor an engine header beyond the page records and
-# the list and tree interfaces (app.engine_room.compiler_holds).
+# the list and tree interfaces (app.engine_room.compiler_holds). No file of
+# the app tree includes by a path that climbs out of a folder (`..`): such a
+# path reaches any folder of the tree, the engine's among them, past both.
 
 cmake_minimum_required(VERSION 3.20)
 
@@ -164,9 +166,26 @@ macro(fault text)
   math(EXPR violations "${violations} + 1")
 endmacro()
 
+# The first include of a file whose path climbs out of a folder, or nothing.
+function(climbing_include source found)
+  file(STRINGS "${APP_DIR}/${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*/)?\\.\\./")
+  list(LENGTH lines count)
+  set(line "")
+  if(count GREATER 0)
+    list(GET lines 0 line)
+    string(STRIP "${line}" line)
+  endif()
+  set(${found} "${line}" PARENT_SCOPE)
+endfunction()
+
 file(GLOB_RECURSE sources RELATIVE "${APP_DIR}" "${APP_DIR}/*.h" "${APP_DIR}/*.cpp")
 list(SORT sources)
 foreach(source IN LISTS sources)
+  climbing_include(${source} climb)
+  if(climb)
+    fault("app/${source} includes by a path out of its folder (${climb}): name the header by its own folder")
+    continue()
+  endif()
   if(source STREQUAL kFixedHeader)
     continue()
   endif()

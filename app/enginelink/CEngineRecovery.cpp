@@ -62,14 +62,15 @@ CEngineRecovery::~CEngineRecovery()
     }
 }
 
-std::unique_ptr<CEngineRecovery> CEngineRecovery::Start(const QByteArray& folder, unsigned int fileCount,
-                                                        const tagExportSelection& selection)
+std::unique_ptr<CEngineRecovery> EngineLink::StartRecovery(const QByteArray& folder, unsigned int fileCount,
+                                                           const tagExportSelection& selection)
 {
     std::unique_ptr<CEngineRecovery> run(new CEngineRecovery(fileCount));
     QByteArray path = folder;
-    tagCALLFUNCTIONPARA para = EngineLink::SelectionWord(selection);
-    tagTreeListInfo views = EngineLink::TreeListInfo(selection);
-    run->Begin(GetScanDrive()->StartRecover(path.data(), &para, run->m_progress.get(), &views));
+    tagCALLFUNCTIONPARA para = SelectionWord(selection);
+    tagTreeListInfo views = TreeListInfo(selection);
+    tagRecoverProgessInfo* progress = run->m_progress.get();
+    run->Begin([&] { return GetScanDrive()->StartRecover(path.data(), &para, progress, &views); });
     return run;
 }
 

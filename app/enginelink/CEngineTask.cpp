@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "CDeviceOfflineGuard.h"
@@ -97,28 +98,78 @@ std::atomic<uint64_t>& LatestRun(eEngineTask task) { return g_latestRun[static_c
 
 }  // namespace
 
-CEngineTask::CEngineTask(eEngineTask task) : m_task(task), m_timer(this)
+class CEngineTask::CRunEnd {
+public:
+    // Fixes the end unless it is fixed already.
+    void Fix(eEnd end)
+    {
+        int open = kOpen;
+        m_end.compare_exchange_strong(open, static_cast<int>(end));
+    }
+    std::optional<eEnd> Read() const
+    {
+        const int end = m_end.load();
+        if (end == kOpen) return std::nullopt;
+        return static_cast<eEnd>(end);
+    }
+
+private:
+    static constexpr int kOpen = -1;
+    std::atomic<int> m_end{kOpen};
+};
+
+CEngineTask::CEngineTask(eEngineTask task) : m_task(task), m_end(std::make_shared<CRunEnd>()), m_timer(this)
 {
     qRegisterMetaType<EngineProgress>();
+    qRegisterMetaType<CEngineTask::eEnd>();
     connect(&m_timer, &QTimer::timeout, this, &CEngineTask::LookNow);
 }
 
 CEngineTask::~CEngineTask() { Leave(); }
 
-void CEngineTask::Begin(bool started)
+std::unique_ptr<CEngineTask> CEngineTask::Start(eEngineTask task, const std::function<bool()>& start)
 {
-    if (!started) return;
+    std::unique_ptr<CEngineTask> run(new CEngineTask(task));
+    run->Begin(start);
+    return run;
+}
+
+void CEngineTask::Begin(const std::function<bool()>& start)
+{
+    // Read before the start: once the engine took the new task, the earlier
+    // one reads ended whether it ran to its end or was let go.
+    const bool earlierRunning = Running(GetScanDrive(), m_task);
+    if (!start()) return;
+    const std::shared_ptr<CRunEnd> earlier = ExchangeLatestEnd(m_task, m_end);
+    if (earlier) earlier->Fix(earlierRunning ? eEnd::Replaced : eEnd::Finished);
     m_run = ++g_runCount;
     LatestRun(m_task) = m_run;
 }
 
+std::shared_ptr<CEngineTask::CRunEnd> CEngineTask::ExchangeLatestEnd(eEngineTask task,
+                                                                     const std::shared_ptr<CRunEnd>& end)
+{
+    static std::mutex lock;
+    static std::shared_ptr<CRunEnd> latest[kTaskKinds];
+    const std::lock_guard<std::mutex> hold(lock);
+    std::shared_ptr<CRunEnd> earlier = std::move(latest[static_cast<size_t>(task)]);
+    latest[static_cast<size_t>(task)] = end;
+    return earlier;
+}
+
 bool CEngineTask::IsLatest() const { return m_run != 0 && LatestRun(m_task) == m_run; }
 
-CEngineTask::eEnd CEngineTask::EndOf() const
+std::optional<CEngineTask::eEnd> CEngineTask::End() const
 {
     if (m_run == 0) return eEnd::Refused;
-    if (m_stopAsked) return eEnd::Stopped;
-    return IsLatest() ? eEnd::Finished : eEnd::Replaced;
+    if (const std::optional<eEnd> end = m_end->Read()) return end;
+    // A later start fixes the end of the run it let go; a run no longer the
+    // latest without one was let go by a start outside the room.
+    if (!IsLatest())
+        m_end->Fix(eEnd::Replaced);
+    else if (!Running(GetScanDrive(), m_task))
+        m_end->Fix(eEnd::Finished);
+    return m_end->Read();
 }
 
 void CEngineTask::Follow(int periodMs)
@@ -137,12 +188,12 @@ void CEngineTask::LookNow()
     if (m_endHandedOn) return;
     const EngineProgress progress = Read();
     if (progress.running) {
-        emit signalProgress(progress);
+        emit signalProgress(progress, QPrivateSignal());
         return;
     }
     m_timer.stop();
     m_endHandedOn = true;
-    emit signalEnded(progress, EndOf());
+    emit signalEnded(progress, End().value_or(eEnd::Finished), QPrivateSignal());
 }
 
 CEngineTask::eRun CEngineTask::State() const
@@ -166,7 +217,7 @@ void CEngineTask::Resume()
 void CEngineTask::Stop()
 {
     if (!IsRunning()) return;
-    m_stopAsked = true;
+    m_end->Fix(eEnd::Stopped);
     Request(m_task, kThreadStateStop);
 }
 
@@ -183,7 +234,7 @@ void CEngineTask::Leave()
 void CEngineTask::EndAndWait(bool exit)
 {
     if (!IsRunning()) return;
-    m_stopAsked = true;
+    m_end->Fix(eEnd::Stopped);
     CDeviceOfflineGuard::Instance().WithoutPrompts([this, exit] {
         Request(m_task, exit ? kThreadStateForceExit : kThreadStateStop);
         while (IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(kEndPollMs));

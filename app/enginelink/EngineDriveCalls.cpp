@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QString>
 
-#include "CEngineRuns.h"
+#include "CEngineTask.h"
 #include "EngineScanCalls.h"
 #include "EngineViews.h"
 #include "ProductAdapter/DRFacadeCalls.h"
@@ -123,7 +123,7 @@ std::unique_ptr<CEngineTask> StartPartitionSearch(QListModelCommon* disks, QList
 {
     tagTreeListInfo views = PartitionSearchInfo(disks, found);
     // The engine takes no search of a disk that is no longer there.
-    return CEngineRuns::Begin(eEngineTask::PartitionSearch, GetScanDrive()->StartFindPartition(&views));
+    return CEngineTask::Start(eEngineTask::PartitionSearch, [&] { return GetScanDrive()->StartFindPartition(&views); });
 }
 
 }  // namespace EngineLink

@@ -1,6 +1,6 @@
 #include "EngineResultCalls.h"
 
-#include "CEngineRuns.h"
+#include "CEngineTask.h"
 #include "CReadDataThread.h"
 #include "EngineViews.h"
 #include "ProductAdapter/DRFacadeCalls.h"
@@ -14,25 +14,28 @@ namespace EngineLink {
 
 std::unique_ptr<CEngineTask> StartListing(QStandardItem* node, int treeType, const ScanViews& views)
 {
-    const int started =
-        GetScanDrive()->StartShowTreeChild(node, static_cast<E_TREE_TYPE>(treeType), TreeListInfo(views), 0);
-    return CEngineRuns::Begin(eEngineTask::Listing, started == 0);
+    return CEngineTask::Start(eEngineTask::Listing, [&] {
+        const E_TREE_TYPE type = static_cast<E_TREE_TYPE>(treeType);
+        return GetScanDrive()->StartShowTreeChild(node, type, TreeListInfo(views), 0) == 0;
+    });
 }
 
 std::unique_ptr<CEngineTask> StartSearch(const tagFINDFILES_PARA_EX& criteria, QTreeItemModelEx* tree,
                                          QListModelCommon* list)
 {
-    const int started =
-        GetScanDrive()->StartFindFile(criteria, tree ? tree->GetRootItem() : nullptr, nullptr, tree, list, 0);
-    return CEngineRuns::Begin(eEngineTask::Listing, started == 0);
+    return CEngineTask::Start(eEngineTask::Listing, [&] {
+        void* root = tree ? tree->GetRootItem() : nullptr;
+        return GetScanDrive()->StartFindFile(criteria, root, nullptr, tree, list, 0) == 0;
+    });
 }
 
 std::unique_ptr<CEngineTask> StartSearch(const tagFINDFILES_PARA_NEW& criteria, QTreeItemModelEx* tree,
                                          QListModelCommon* list)
 {
-    const int started =
-        GetScanDrive()->StartFindFileNew(criteria, tree ? tree->GetRootItem() : nullptr, nullptr, tree, list, 0);
-    return CEngineRuns::Begin(eEngineTask::Listing, started == 0);
+    return CEngineTask::Start(eEngineTask::Listing, [&] {
+        void* root = tree ? tree->GetRootItem() : nullptr;
+        return GetScanDrive()->StartFindFileNew(criteria, root, nullptr, tree, list, 0) == 0;
+    });
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #include "EngineScanCalls.h"
 
-#include "CEngineRuns.h"
+#include "CEngineTask.h"
 #include "EngineViews.h"
 
 #include "ProductAdapter/DRFacadeCalls.h"
@@ -48,7 +48,7 @@ std::unique_ptr<CEngineTask> StartScan(const ScanViews& views, unsigned int file
 {
     IDataRecoveryScanDriver* driver = GetScanDrive();
     driver->SetSupportRename(kRenameDeepScanOn);
-    return CEngineRuns::Begin(eEngineTask::Scan, driver->StartScan(TreeListInfo(views), fileSystem));
+    return CEngineTask::Start(eEngineTask::Scan, [&] { return driver->StartScan(TreeListInfo(views), fileSystem); });
 }
 
 bool ScannedSourceShrank()
@@ -90,7 +90,7 @@ int ImportScanRecord(const ScanViews& views, const char* path, bool (*goOn)(void
 
 std::unique_ptr<CEngineTask> StartRenameFiles(QTreeItemModelEx* pathTree)
 {
-    return CEngineRuns::Begin(eEngineTask::Rename, GetScanDrive()->StartRenameFiles(pathTree));
+    return CEngineTask::Start(eEngineTask::Rename, [&] { return GetScanDrive()->StartRenameFiles(pathTree); });
 }
 
 }  // namespace EngineLink

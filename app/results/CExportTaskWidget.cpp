@@ -168,7 +168,7 @@ void CExportTaskWidget::Initialize(const QString& destination, const tagExportSe
 
 void CExportTaskWidget::StartTask(const tagExportSelection& selection, unsigned int fileCount)
 {
-    m_recovery = CEngineRecovery::Start(m_folder.toUtf8(), fileCount, selection);
+    m_recovery = EngineLink::StartRecovery(m_folder.toUtf8(), fileCount, selection);
     connect(m_recovery.get(), &CEngineTask::signalProgress, this, &CExportTaskWidget::slotExportTaskProgress);
     connect(m_recovery.get(), &CEngineTask::signalEnded, this, &CExportTaskWidget::slotExportTaskEnded);
     m_recovery->Follow(kPollMs);
@@ -281,12 +281,13 @@ void CExportTaskWidget::InnerExportFinished(bool)
     // A task that failed reads as ended as one that finished: a file without
     // its outcome, or past the slots, was not shown as recovered.
     if (m_recovery && !m_recovery->AllRecorded()) m_allSucceeded = false;
+    const bool stopped = m_recovery ? m_recovery->End() == CEngineTask::eEnd::Stopped : m_singleStopped;
     // Once ended the bar shows the share that came back: full only for a
     // recovery that ran to its end with every file whole, not the share a
     // stopped or failing run had worked through.
-    m_progressBar->setValue(m_allSucceeded && !m_stopped ? 100 : ProgressPercent(m_tally.recovered, m_fileCount));
+    m_progressBar->setValue(m_allSucceeded && !stopped ? 100 : ProgressPercent(m_tally.recovered, m_fileCount));
     const QFileInfo folder(m_folder);
-    const tagExportEnd end{m_allSucceeded, m_stopped, folder.isDir(), m_fileCount};
+    const tagExportEnd end{m_allSucceeded, stopped, folder.isDir(), m_fileCount};
     m_statusLabel->setText(FinishedText(m_tally, end).toHtmlEscaped());
     m_fileNameLabel->hide();
     // Only a folder that is there can be opened.
@@ -308,8 +309,8 @@ void CExportTaskWidget::Hold(bool held)
 void CExportTaskWidget::Stop()
 {
     if (!IsRunning()) return;
-    m_stopped = true;
     if (m_worker) {
+        m_singleStopped = true;
         m_worker->Stop();
         slotExportThreadTimeout();
         return;

@@ -95,7 +95,7 @@ private:
     unsigned m_fileCount = 0;
     bool m_allSucceeded = false;
     bool m_finished = false;
-    bool m_stopped = false;               // the user stopped it
+    bool m_singleStopped = false;         // the user stopped the single file's copy
     bool m_singleOnScannedDrive = false;  // the single file's folder was refused there
     tagExportTally m_tally;
     QString m_destinationProblem;  // why the destination takes no file, when it does not

@@ -175,8 +175,8 @@ int CDataScanWidget::Initialize(int recoveryMode, const DriveChoice& drive, int 
 {
     Log4zFormat(kLog4zDebug, "scan page start: mode %d row %d", recoveryMode, drive.row);
     m_started = true;
-    m_complete = true;
-    m_stopping = false;
+    // The last scan's run speaks for that scan only.
+    m_scan.reset();
     m_sourceLost = false;
     m_loadFailed = false;
     m_driveName = drive.name;
@@ -308,8 +308,7 @@ int CDataScanWidget::Initialize(QString& recordPath)
     Log4zFormat(kLog4zDebug, "scan page import: start");
     m_scanType = kScanDeep;
     ShowPercent(0);
-    m_complete = true;
-    m_stopping = false;
+    m_scan.reset();
     m_sourceLost = false;
     m_loadFailed = false;
     m_recordFile = recordPath;
@@ -383,7 +382,7 @@ void CDataScanWidget::InnerUpdateTaskStatus(const EngineProgress& progress)
         ShowFoundStatus(progress);
         InnerScanLeftTime(progress);
         // While a stop drains, the row keeps saying why the count still grows.
-        if (!m_stopping) {
+        if (m_scan->End() != CEngineTask::eEnd::Stopped) {
             const QString path = QStringLiteral("已找到文件：%1").arg(progress.statusText);
             m_pathLabel->setText(m_pathLabel->fontMetrics().elidedText(path, Qt::ElideRight, 380));
         }
@@ -415,7 +414,7 @@ void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool
     for (CIconTextButton* button : {m_pauseButton, m_continueButton, m_stopButton}) button->hide();
     m_sourceLost = EngineLink::ScannedSourceShrank();
     // Only a whole scan fills the bar; a stopped or cut-short one stays where it ended.
-    if (m_complete && !m_sourceLost) ShowPercent(100);
+    if (!WasStopped() && !m_sourceLost) ShowPercent(100);
     m_leftTimeLabel->setText(LeftTimeCaption() + FormatTimestamp(0));
     m_pathLabel->setText(QStringLiteral("正在重建文件目录，请稍后..."));
     ShowFoundStatus(progress);
@@ -459,7 +458,7 @@ void CDataScanWidget::ExportScanResult()
     m_driveName = ScanRecordKey(m_driveName);
     // The folder ends with "/" already.
     const QString path =
-        folder + ScanRecordFileName(m_driveName, QDateTime::currentDateTime(), m_complete && !m_sourceLost);
+        folder + ScanRecordFileName(m_driveName, QDateTime::currentDateTime(), !WasStopped() && !m_sourceLost);
     const QByteArray utf8 = path.toUtf8();
     if (!EngineLink::ExportScanRecord(m_pFilePathTree, utf8.constData())) {
         Log4zFormat(kLogError, "scan record not written: %s", utf8.constData());
@@ -539,10 +538,8 @@ void CDataScanWidget::slotStopScan(bool)
     const int answer = box->exec();
     InnerContinueAfterQuestion();
     if (answer == CMessageDialog::ResultOk) {
-        m_complete = false;
         // The scan still files what its readers found before the stop, so
         // the count goes on growing for a moment: the page says why.
-        m_stopping = true;
         m_pathLabel->setText(QStringLiteral("正在加入停止前已找到的文件，请稍候..."));
         if (m_scan) m_scan->Stop();
     }

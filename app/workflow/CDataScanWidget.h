@@ -76,7 +76,7 @@ public:
     // A scan or a record import is under way, running or paused.
     bool IsScanning() const;
     // The user stopped the scan: its results are not whole.
-    bool WasStopped() const { return !m_complete; }
+    bool WasStopped() const { return m_scan && m_scan->End() == CEngineTask::eEnd::Stopped; }
     // The record could not be read: nothing was loaded.
     bool LoadFailed() const { return m_loadFailed; }
     // The scanned device shrank or went away during the scan: its results are not whole.
@@ -148,12 +148,9 @@ private:
     QString m_driveName;
     QString m_recordFile;
     bool m_started = false;
-    bool m_complete = true;
     bool m_sourceLost = false;
     bool m_loadFailed = false;
     bool m_paused = false;
-    // The user stopped the scan and it is still filing what it found before.
-    bool m_stopping = false;
     QColor m_tipsTint = Qt::transparent;
     QColor m_alarmTint = Qt::transparent;
     int m_mediaFlag = -1;

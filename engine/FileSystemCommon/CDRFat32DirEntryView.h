@@ -36,6 +36,9 @@ public:
     static constexpr uint8_t kDeletedMark = 0xE5;
     // A live name whose first character is the byte 0xE5 stores 0x05 there.
     static constexpr uint8_t kLeadingE5 = 0x05;
+    // What a deleted entry's name shows for its first letter, which the
+    // deletion overwrote with kDeletedMark.
+    static constexpr char kLostFirstLetter = '#';
     static constexpr uint8_t kAttrLongName = 0x0F;
     static constexpr uint8_t kAttrFolder = 0x10;
     static constexpr int kUnitsPerLongEntry = 13;

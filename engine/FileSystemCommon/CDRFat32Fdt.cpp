@@ -25,7 +25,6 @@ constexpr uint8_t kCaseLowerBase = 0x08;
 constexpr uint8_t kCaseLowerExtension = 0x10;
 // Dot entries that name clusters past 2^27 are taken as damage.
 constexpr unsigned long long kMaxClusterNumber = 0x07FFFFFF;
-constexpr uint8_t kNumberSign = 0x23;
 
 // Code page 437, the FAT default for short names, bytes 0x80 to 0xFF.
 constexpr uint16_t kCodePage437High[128] = {
@@ -104,7 +103,7 @@ std::u16string ShortName(const CDRFat32DirEntryView& entry, uint8_t caseFlags)
     uint8_t base[8];
     std::memcpy(base, entry.NameBytes(), sizeof(base));
     if (base[0] == CDRFat32DirEntryView::kDeletedMark)
-        base[0] = kNumberSign;
+        base[0] = CDRFat32DirEntryView::kLostFirstLetter;
     else if (base[0] == CDRFat32DirEntryView::kLeadingE5)
         base[0] = CDRFat32DirEntryView::kDeletedMark;
     std::u16string name = ShortNamePart(base, sizeof(base), (caseFlags & kCaseLowerBase) != 0);

@@ -9,6 +9,7 @@
 #include "ByteSpan/ByteSpan.h"
 #include "DataRecoveryCommon/DRUtility.h"
 #include "FileInfo/IDRFileInfo.h"
+#include "FileSystemCommon/CDRFat32DirEntryView.h"
 #include "FileSystemCommon/IDRFileStream.h"
 #include "ProductAdapter/CDRProductAdapter.h"
 #include "ProductAdapter/DRNodeLabels.h"
@@ -69,10 +70,11 @@ long long Info2Number(const std::string& name)
     return negative ? -n : n;
 }
 
-// A deleted entry's first character is lost: the scan names it "#".
+// A deleted FAT entry's first letter is lost: the scan names it with a placeholder.
 bool IsLaterKindRecycledName(const std::string& name)
 {
-    return name.size() >= 3 && (name[0] == '$' || name[0] == '#') && (name[1] == 'R' || name[1] == 'I');
+    return name.size() >= 3 && (name[0] == '$' || name[0] == CDRFat32DirEntryView::kLostFirstLetter) &&
+           (name[1] == 'R' || name[1] == 'I');
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Linked into every test program with Qt: a case fails when Qt says it could
-// not queue a signal's arguments. Such a signal was emitted on one thread to
-// an object of another and was dropped, which Qt only prints.
+// not queue a signal's arguments, or that a signal spy cannot record one. The
+// first signal was emitted on one thread to an object of another and was
+// dropped; the spy records an invalid value for the argument, which reads as
+// a default and lets a comparison pass whatever was sent. Qt only prints
+// either.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -14,6 +17,8 @@ void FailOnDroppedSignal(QtMsgType type, const QMessageLogContext& context, cons
 {
     if (message.contains(QLatin1String("Cannot queue arguments")))
         ADD_FAILURE() << "Qt dropped a signal: " << message.toStdString();
+    if (message.contains(QLatin1String("Unable to handle parameter")))
+        ADD_FAILURE() << "a signal spy records nothing of an argument: " << message.toStdString();
     if (s_next) s_next(type, context, message);
 }
 

@@ -2,13 +2,14 @@
 // like every test program with Qt: a queued signal whose argument type Qt was
 // never told of fails the case that sent it, whether it crossed threads or
 // was queued on its own thread; one of a registered type arrives and fails
-// nothing.
+// nothing. A signal spy that cannot record an argument fails the case too.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QMetaType>
 #include <QObject>
+#include <QSignalSpy>
 
 #include <string>
 #include <thread>
@@ -108,6 +109,36 @@ TEST(DroppedSignalCheck, AQueuedSignalQtCannotCarryFailsTheCase)
         EXPECT_NE(sent.failures.front().find("Qt dropped a signal"), std::string::npos) << sent.failures.front();
         EXPECT_NE(sent.failures.front().find("tagUnregistered"), std::string::npos) << sent.failures.front();
     }
+}
+
+// The failures the check added while a spy was made on one of the signals.
+std::vector<std::string> SpyOn(bool registered)
+{
+    CSender sender;
+    testing::TestPartResultArray results;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+        if (registered)
+            QSignalSpy spy(&sender, &CSender::signalRegistered);
+        else
+            QSignalSpy spy(&sender, &CSender::signalUnregistered);
+    }
+    std::vector<std::string> failures;
+    for (int i = 0; i < results.size(); ++i) failures.push_back(results.GetTestPartResult(i).message());
+    return failures;
+}
+
+// The spy would record an invalid value that reads as the type's default, so
+// a comparison of the recorded argument passes whatever was sent.
+TEST(DroppedSignalCheck, ASpyThatCannotRecordAnArgumentFailsTheCase)
+{
+    qRegisterMetaType<tagRegistered>();
+    const std::vector<std::string> unregistered = SpyOn(false);
+    ASSERT_EQ(unregistered.size(), 1u) << "the spy that records nothing failed no case";
+    EXPECT_NE(unregistered.front().find("tagUnregistered"), std::string::npos) << unregistered.front();
+    const std::vector<std::string> registered = SpyOn(true);
+    EXPECT_TRUE(registered.empty()) << registered.front();
 }
 
 }  // namespace

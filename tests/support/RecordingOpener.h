@@ -63,19 +63,55 @@ public:
         }
     }
 
-    // Every line the opener wrote, once every opener still running ends (for
-    // at most ten seconds): the URL opener returns as soon as it started one.
-    std::vector<std::string> Lines() const
+    // Every line the opener wrote, once it has written the given number of
+    // whole runs (for at most ten seconds): the URL opener returns as soon as
+    // it started one, which may not have reached the script yet, the longer
+    // the busier the machine. With none expected, once every opener still
+    // running ends.
+    std::vector<std::string> Lines(size_t runs = 1) const
     {
-        for (int i = 0; i < 1000 && OpenerRuns(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream in(m_record);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
+        std::vector<std::string> lines = WrittenLines();
+        for (int i = 0; i < kWaits && WholeRuns(lines) < runs; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs));
+            lines = WrittenLines();
+        }
+        if (runs > 0) return lines;
+        for (int i = 0; i < kWaits && OpenerRuns(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs));
+        return WrittenLines();
     }
     void Clear() const { std::ofstream(m_record, std::ios::trunc); }
 
 private:
+    static constexpr int kWaits = 1000;
+    static constexpr int kWaitMs = 10;
+
+    // The lines written so far; a line not yet ended is not one.
+    std::vector<std::string> WrittenLines() const
+    {
+        std::ifstream in(m_record, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::string> lines;
+        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
+        return lines;
+    }
+
+    // How many whole runs the lines hold: each wrote its user, its argument
+    // count and that many arguments.
+    static size_t WholeRuns(const std::vector<std::string>& lines)
+    {
+        size_t runs = 0;
+        for (size_t at = 0; at + 1 < lines.size(); ++runs) {
+            const std::string& count = lines[at + 1];
+            if (count.empty() || count.size() > 6 || count.find_first_not_of("0123456789") != std::string::npos) break;
+            const size_t arguments = std::stoul(count);
+            if (arguments > lines.size() - at - 2) break;
+            at += 2 + arguments;
+        }
+        return runs;
+    }
+
     // A process whose arguments name the script (the shell running it).
     bool OpenerRuns() const
     {

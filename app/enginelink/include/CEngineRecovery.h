@@ -30,6 +30,12 @@ enum class eOutcome {
     SourceLost,       // the source disk was disconnected while it was read
 };
 
+namespace EngineLink {
+// Starts recovering the selection's fileCount files into folder; the run.
+std::unique_ptr<CEngineRecovery> StartRecovery(const QByteArray& folder, unsigned int fileCount,
+                                               const tagExportSelection& selection);
+}  // namespace EngineLink
+
 // The reason shown on a failed row.
 QString OutcomeReason(eOutcome outcome);
 
@@ -40,9 +46,6 @@ struct EngineOutcomeRow {
 
 class CEngineRecovery final : public CEngineTask {
 public:
-    // Starts recovering the selection's fileCount files into folder; the run.
-    static std::unique_ptr<CEngineRecovery> Start(const QByteArray& folder, unsigned int fileCount,
-                                                  const tagExportSelection& selection);
     // Leaves the run, then frees the outcome blocks the task handed over.
     ~CEngineRecovery() override;
     // The rows recorded since the last call, in the task's order.
@@ -58,6 +61,9 @@ public:
     std::vector<uint32_t> TakeLostRows();
 
 private:
+    friend std::unique_ptr<CEngineRecovery> EngineLink::StartRecovery(const QByteArray&, unsigned int,
+                                                                      const tagExportSelection&);
+
     explicit CEngineRecovery(unsigned int fileCount);
 
     std::unique_ptr<tagRecoverProgessInfo> m_progress;

@@ -11,7 +11,10 @@
 // a run. Every start call hands out such a handle when the engine refuses.
 //
 // The end is handed on once per handle, saying how the run ended; a look or a
-// follow after that hands on nothing.
+// follow after that hands on nothing. How it ended is fixed as it ends, not
+// as the page looks: a run that ran to its end reads so even when it is
+// looked at after a later start of its kind, and a run the page asked to stop
+// reads stopped from the ask on. Only the handle hands its signals on.
 //
 // How a run is ended. Asked to stop, it ends at its next step and keeps what
 // it has done: a listing or a search leaves its walk at the next row, a
@@ -32,10 +35,38 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 
 #include "EngineProgress.h"
 
-class CEngineRuns;
+class CEngineRecovery;
+class CEngineTask;
+class QByteArray;
+class QListModelCommon;
+class QStandardItem;
+class QTreeItemModelEx;
+struct tagExportSelection;
+struct tagFINDFILES_PARA_EX;
+struct tagFINDFILES_PARA_NEW;
+
+// The room's start calls (declared with their pages' calls too): the only
+// makers of handles. A page that wrote a maker of its own would have to
+// define one of these, which the room already does.
+namespace EngineLink {
+struct ScanViews;
+std::unique_ptr<CEngineTask> StartScan(const ScanViews& views, unsigned int fileSystem);
+std::unique_ptr<CEngineTask> StartRenameFiles(QTreeItemModelEx* pathTree);
+std::unique_ptr<CEngineTask> StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found);
+std::unique_ptr<CEngineTask> StartListing(QStandardItem* node, int treeType, const ScanViews& views);
+std::unique_ptr<CEngineTask> StartSearch(const tagFINDFILES_PARA_EX& criteria, QTreeItemModelEx* tree,
+                                         QListModelCommon* list);
+std::unique_ptr<CEngineTask> StartSearch(const tagFINDFILES_PARA_NEW& criteria, QTreeItemModelEx* tree,
+                                         QListModelCommon* list);
+std::unique_ptr<CEngineRecovery> StartRecovery(const QByteArray& folder, unsigned int fileCount,
+                                               const tagExportSelection& selection);
+}  // namespace EngineLink
 
 class CEngineTask : public QObject {
     Q_OBJECT
@@ -63,6 +94,10 @@ public:
 
     eRun State() const;
     bool IsRunning() const { return State() == eRun::Running; }
+    // How the run ended: nothing while it runs, except that a run the page
+    // asked to stop reads Stopped from then on; Refused for a run that never
+    // started.
+    std::optional<eEnd> End() const;
     // The run as the engine reports it now; nothing for a run that never
     // started or that a later run of its kind replaced.
     EngineProgress Read() const;
@@ -80,30 +115,48 @@ public:
 
 signals:
     // While the run runs.
-    void signalProgress(const EngineProgress& progress);
+    void signalProgress(const EngineProgress& progress, QPrivateSignal);
     // Once per handle, when a look finds the run ended or never started; the
     // run is no longer followed.
-    void signalEnded(const EngineProgress& progress, CEngineTask::eEnd end);
+    void signalEnded(const EngineProgress& progress, CEngineTask::eEnd end, QPrivateSignal);
+
+protected:
+    // A handle whose run has not begun: only a start call begins one, so a
+    // handle made otherwise (a derived one) is no run and steers none.
+    explicit CEngineTask(eEngineTask task);
 
 private:
-    // Only the room makes and begins handles: a page cannot make one of its
-    // own, nor derive one that takes a run over.
-    friend class CEngineRuns;
-    friend class CEngineRecovery;
+    // Only the room's start calls make and begin handles.
+    friend std::unique_ptr<CEngineTask> EngineLink::StartScan(const EngineLink::ScanViews&, unsigned int);
+    friend std::unique_ptr<CEngineTask> EngineLink::StartRenameFiles(QTreeItemModelEx*);
+    friend std::unique_ptr<CEngineTask> EngineLink::StartPartitionSearch(QListModelCommon*, QListModelCommon*);
+    friend std::unique_ptr<CEngineTask> EngineLink::StartListing(QStandardItem*, int, const EngineLink::ScanViews&);
+    friend std::unique_ptr<CEngineTask> EngineLink::StartSearch(const tagFINDFILES_PARA_EX&, QTreeItemModelEx*,
+                                                                QListModelCommon*);
+    friend std::unique_ptr<CEngineTask> EngineLink::StartSearch(const tagFINDFILES_PARA_NEW&, QTreeItemModelEx*,
+                                                                QListModelCommon*);
+    friend std::unique_ptr<CEngineRecovery> EngineLink::StartRecovery(const QByteArray&, unsigned int,
+                                                                      const tagExportSelection&);
 
-    // A handle whose run has not begun; the start call begins it.
-    explicit CEngineTask(eEngineTask task);
-    // The start call has been made: started is whether the engine took the task.
-    void Begin(bool started);
+    // How a run ended, kept where both its handle and the next start of its
+    // kind reach it: whichever sees the end first fixes it.
+    class CRunEnd;
+
+    // A handle of the kind whose run start begins.
+    static std::unique_ptr<CEngineTask> Start(eEngineTask task, const std::function<bool()>& start);
+    // Makes the start call (whether the engine took the task); the earlier
+    // run of the kind has its end fixed as the engine lets it go.
+    void Begin(const std::function<bool()>& start);
+    // Makes end the latest of the kind's ends; the one it replaces.
+    static std::shared_ptr<CRunEnd> ExchangeLatestEnd(eEngineTask task, const std::shared_ptr<CRunEnd>& end);
 
     void EndAndWait(bool exit);
     // The run is the latest of its kind.
     bool IsLatest() const;
-    eEnd EndOf() const;
 
     eEngineTask m_task;
     uint64_t m_run = 0;  // 0 until a run began
-    bool m_stopAsked = false;
+    std::shared_ptr<CRunEnd> m_end;
     bool m_endHandedOn = false;
     QTimer m_timer;
 };

@@ -6,6 +6,7 @@
 namespace {
 
 // Path takes the room the others leave.
+// clang-format off
 const ResultColumn kColumns[kResultColumns] = {
     {kResultColumnName, "文件名称", "文件名字", "文件名", 220, 320, kListColumnName, NameAscending, NameDescending},
     {kResultColumnType, "文件类型", "文件类型", "文件类型", 90, 130, kListColumnType, TypeAscending, TypeDescending},
@@ -13,6 +14,7 @@ const ResultColumn kColumns[kResultColumns] = {
     {kResultColumnDate, "修改日期", "修改日期", "修改日期", 150, 250, kListColumnDate, DateAscending, DateDescending},
     {kResultColumnPath, "文件路径", "文件路径", "文件路径", 0, 0, kListColumnPath, PathAscending, PathDescending},
 };
+// clang-format on
 
 }  // namespace
 

@@ -40,7 +40,7 @@ TEST(XloOpenUrlTest, NothingRunsForMissingOrForeignAddresses)
     xloOpenUrl("file:///etc/passwd");
     xloOpenUrl("--version");
     unsetenv("TOLVAREC_URL_OPENER");
-    EXPECT_TRUE(opener.Lines().empty());
+    EXPECT_TRUE(opener.Lines(0).empty());
 }
 
 }  // namespace

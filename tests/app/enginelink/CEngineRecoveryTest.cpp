@@ -78,7 +78,7 @@ TEST_F(CEngineRecoveryTest, RowsAreHandedOnceAndNeverPastTheSlots)
         SCOPED_TRACE(c.name);
         g_record = nullptr;
         const std::unique_ptr<CEngineRecovery> recovery =
-            CEngineRecovery::Start(QByteArray(), c.slotCount, tagExportSelection());
+            EngineLink::StartRecovery(QByteArray(), c.slotCount, tagExportSelection());
         ASSERT_TRUE(g_record) << "the recovery did not start";
         uint32_t next = 0;
         for (size_t take = 0; take < c.recorded.size(); ++take) {

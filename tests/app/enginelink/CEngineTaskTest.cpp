@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "CDeviceOfflineGuard.h"
@@ -100,7 +101,7 @@ std::unique_ptr<CEngineTask> StartHeld(eEngineTask task)
     g_asking = false;
     g_answer = CDeviceOfflineManager::AnswerRetry;
     if (task == eEngineTask::Rename) return EngineLink::StartRenameFiles(nullptr);
-    return CEngineRecovery::Start(QByteArray(), 1, tagExportSelection());
+    return EngineLink::StartRecovery(QByteArray(), 1, tagExportSelection());
 }
 
 class CEngineTaskTest : public ::testing::Test {
@@ -135,21 +136,26 @@ TEST_F(CEngineTaskTest, FollowedRunEndsOnceAndIsNoLongerFollowed)
     }
 }
 
-// The end is handed on once per handle, saying how the run ended; looking or
-// following again afterwards hands on nothing more.
+// The end is handed on once per handle, saying how the run ended, and the
+// handle reads the same; looking or following again afterwards hands on
+// nothing more. How it ended is fixed as it ends: a run that ran to its end
+// before a later start of its kind reads so when looked at afterwards.
 TEST_F(CEngineTaskTest, EndIsHandedOnOnceSayingHowTheRunEnded)
 {
-    enum class eHow { Release, Stop, StartAnother, Refuse };
+    enum class eHow { Release, ReleaseThenStartAnother, Stop, StartAnother, Refuse };
+    // clang-format off
     const struct {
         const char* name;
         eHow how;
         CEngineTask::eEnd end;
     } kCases[] = {
         {"ran to its end", eHow::Release, CEngineTask::eEnd::Finished},
+        {"ran to its end, looked at after a later start", eHow::ReleaseThenStartAnother, CEngineTask::eEnd::Finished},
         {"stopped by the page", eHow::Stop, CEngineTask::eEnd::Stopped},
         {"let go for a later start", eHow::StartAnother, CEngineTask::eEnd::Replaced},
         {"never taken", eHow::Refuse, CEngineTask::eEnd::Refused},
     };
+    // clang-format on
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<CEngineTask> task;
@@ -160,17 +166,25 @@ TEST_F(CEngineTaskTest, EndIsHandedOnOnceSayingHowTheRunEnded)
             task = StartHeld(eEngineTask::Rename);
             ASSERT_TRUE(QTest::qWaitFor([&] { return task->IsRunning(); }, kWaitMs));
         }
+        EXPECT_EQ(task->End(), c.how == eHow::Refuse ? std::optional(CEngineTask::eEnd::Refused) : std::nullopt);
+        std::unique_ptr<CEngineTask> later;
+        if (c.how == eHow::ReleaseThenStartAnother) {
+            g_released = true;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !task->IsRunning(); }, kWaitMs)) << "the run never ended";
+            later = StartHeld(eEngineTask::Rename);
+        }
         QSignalSpy ended(task.get(), &CEngineTask::signalEnded);
         task->Follow(1);
-        std::unique_ptr<CEngineTask> later;
         switch (c.how) {
         case eHow::Release: g_released = true; break;
+        case eHow::ReleaseThenStartAnother: break;
         case eHow::Stop: task->Stop(); break;
         case eHow::StartAnother: later = StartHeld(eEngineTask::Rename); break;
         case eHow::Refuse: break;
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, kWaitMs)) << "the end never handed on";
         EXPECT_EQ(ended.at(0).at(1).value<CEngineTask::eEnd>(), c.end);
+        EXPECT_EQ(task->End(), c.end);
         task->LookNow();
         task->Follow(1);
         QTest::qWait(20);

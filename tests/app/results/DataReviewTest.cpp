@@ -394,7 +394,7 @@ TEST(DataReviewEmptyTest, TheBackQuestionLeavesOrOpensTheRecordFolderAsTheUser)
         if (c.code >= 0) {
             EXPECT_EQ(codes.first().at(0).toInt(), c.code);
         }
-        const std::vector<std::string> lines = opener.Lines();
+        const std::vector<std::string> lines = opener.Lines(c.opened ? 1 : 0);
         if (!c.opened) {
             EXPECT_TRUE(lines.empty());
             page.Uninitialize();

@@ -815,13 +815,15 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterADeepScanPointsToItsRecord)
     opener.SetInvokingUser();
     CRecoveryManagerWidget& m = Manager();
     ASSERT_FALSE(Probe::Scan(m)->GetScanRecordFile().isEmpty());
-    size_t opened = 0;
+    size_t runs = 0;    // the opener's runs so far
+    size_t opened = 0;  // the lines they wrote
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
         CDialogAnswer answer(c.answer);
         EXPECT_EQ(m.CanBeColse(), c.closes);
         EXPECT_TRUE(answer.Says("本次扫描结果已帮您保存到本地，下次扫描同一磁盘时选择“确认复用”即可快速读取。"));
-        const std::vector<std::string> lines = opener.Lines();
+        if (c.opensFolder) ++runs;
+        const std::vector<std::string> lines = opener.Lines(runs);
         EXPECT_EQ(lines.size() > opened, c.opensFolder);
         if (c.opensFolder) {
             ASSERT_FALSE(lines.empty());

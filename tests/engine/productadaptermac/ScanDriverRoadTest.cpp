@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -411,6 +412,49 @@ TEST(ImageDriveRow, IsTheRowOfTheImagesOwnDevice)
     EXPECT_EQ(run.Drives().Column(0)[static_cast<size_t>(volume)], "(FAT32)WANTED");
     EXPECT_EQ(ImageDriveRow(*driver, run.Drives(), folder.File("missing.img"), false), -1);
     EXPECT_EQ(ImageDriveRow(*driver, run.Drives(), unlisted, false), -1) << "no drive reads it";
+}
+
+// A disk that comes before the image after the listing numbers the disks
+// anew: the row is still found by what the listing saw, never by a catalog
+// made since.
+TEST(ImageDriveRow, IsFoundByTheListingThoughDisksCameSince)
+{
+    CTestFolder folder;
+    const std::string wanted = folder.File("wanted.img");
+    const std::string other = folder.File("other.img");
+    ASSERT_TRUE(MakeLabelledDisk(folder, wanted, "WANTED"));
+    ASSERT_TRUE(MakeLabelledDisk(folder, other, "OTHER"));
+    std::atomic<bool> otherCame{false};
+    std::unique_ptr<CDataRecoveryScanDriver> driver = MakeChangingImageDriver(folder, [&] {
+        return otherCame ? std::vector<std::string>{other, wanted} : std::vector<std::string>{wanted, other};
+    });
+    CFacadeRun run(*driver, 60);
+    ASSERT_TRUE(run.ListDrives(kChooseDeleted));
+    otherCame = true;
+    const int row = ImageDriveRow(*driver, run.Drives(), wanted, false);
+    ASSERT_GE(row, 0) << "the image is not among the drives";
+    EXPECT_EQ(run.Drives().Column(0)[static_cast<size_t>(row)], "(FAT32)WANTED");
+}
+
+// Over the machine's own disks and loop devices, which other programs attach
+// and detach at any time: each of a bounded number of listings finds the
+// image's own row. Loop devices are numbered before images, so one attached
+// or detached between a listing and the look-up shifts the image's number.
+TEST(ImageDriveRow, IsTheImagesOwnRowWhileLoopDevicesComeAndGo)
+{
+    constexpr int kListings = 25;
+    CTestFolder folder;
+    const std::string wanted = folder.File("wanted.img");
+    ASSERT_TRUE(MakeLabelledDisk(folder, wanted, "WANTED"));
+    std::unique_ptr<CDataRecoveryScanDriver> driver = MakeMachineImageDriver({wanted});
+    for (int listing = 0; listing < kListings; ++listing) {
+        SCOPED_TRACE("listing " + std::to_string(listing));
+        CFacadeRun run(*driver, 60);
+        ASSERT_TRUE(run.ListDrives(kChooseDeleted));
+        const int row = ImageDriveRow(*driver, run.Drives(), wanted, false);
+        ASSERT_GE(row, 0) << "the image is not among the drives";
+        ASSERT_EQ(run.Drives().Column(0)[static_cast<size_t>(row)], "(FAT32)WANTED");
+    }
 }
 
 }  // namespace

@@ -5,12 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "Common/CDRRefPtr.h"
-#include "Device/CDRDevice.h"
-#include "FacadeRun.h"
 #include "ProductAdapter/DRExchangeRecords.h"
 #include "ProductAdapter/DRFacadeCalls.h"
-#include "diskarb/DiskCatalog.h"
 
 using namespace NORV;
 
@@ -27,26 +23,23 @@ bool SameFile(const std::string& a, const std::string& b)
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// The node the device of a drive row reads, as its own disk catalog names it.
-std::string NodeOfDevice(CDataRecoveryScanDriver& driver, int deviceIndex)
+// The node a drive row's disk reads, as the listing that made the row named
+// it: a catalog made now numbers disks anew, so any disk or loop device that
+// came or went since would put another disk under the row's name.
+std::string NodeOfRow(CDataRecoveryScanDriver& driver, IListCtrl& rows, int row)
 {
-    const CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(driver.GetDeviceFromIndex(deviceIndex, false));
-    const auto* own = dynamic_cast<const CDRDevice*>(device.Get());
-    if (!own) return std::string();
-    // A device opened from a path (an image file, a volume) names its node itself.
-    const std::string name = own->GetDevicePathName();
-    if (!diskarb::IsBsdDiskName(name) || !own->GetDiskCatalogs()) return name;
-    return own->GetDiskCatalogs()()->NodeOf(name);
+    char node[kNodeBytes] = {};
+    if (driver.GetDriveNode(&rows, row, node, kNodeBytes) != 0) return std::string();
+    return node;
 }
 
 }  // namespace
 
-int ImageDriveRow(CDataRecoveryScanDriver& driver, CRecordingListCtrl& rows, const std::string& image, bool wholeDisk)
+int ImageDriveRow(CDataRecoveryScanDriver& driver, IListCtrl& rows, const std::string& image, bool wholeDisk)
 {
     int chosen = -1;
     for (int row = 0; row < rows.GetItemCount(); ++row) {
-        const int device = CFacadeRun::DeviceOfRow(rows, row);
-        if (device < 0 || !SameFile(NodeOfDevice(driver, device), image)) continue;
+        if (!SameFile(NodeOfRow(driver, rows, row), image)) continue;
         tagDiskPartitionInfo info{};
         driver.GetDiskPartitionInfo(rows.GetItemData(row), &info, false);
         const bool whole = info.kind == 0 || info.kind == 1;

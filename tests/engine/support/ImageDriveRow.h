@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "RecordingListCtrl.h"
+#include "ProductAdapter/IListCtrl.h"
 #include "productadaptermac/CDataRecoveryScanDriver.h"
 
 // A deep scan takes the whole disk, the other modes a volume when one is
-// listed; -1 when no row's device is the image.
-int ImageDriveRow(CDataRecoveryScanDriver& driver, CRecordingListCtrl& rows, const std::string& image, bool wholeDisk);
+// listed; -1 when no row's device is the image. Rows are told by the node
+// their listing named (the driver's drive list, in any list the driver filled).
+int ImageDriveRow(CDataRecoveryScanDriver& driver, IListCtrl& rows, const std::string& image, bool wholeDisk);
 
 // What the disk of a row of a list the process's scan driver filled is, as
 // the engine names it: its image file, or "dev MAJ:MIN"; empty when unknown.

@@ -15,6 +15,13 @@
 // A driver whose drives are the images, in the order given.
 std::unique_ptr<CDataRecoveryScanDriver> MakeImageDriver(const CTestFolder& folder,
                                                          const std::vector<std::string>& images);
+// One whose every disk catalog offers the images offered() names as the
+// catalog is made: images coming and going between a listing and what
+// follows it, as disks do.
+std::unique_ptr<CDataRecoveryScanDriver> MakeChangingImageDriver(const CTestFolder& folder,
+                                                                 std::function<std::vector<std::string>()> offered);
+// One over the machine's own disks and loop devices, the images after them.
+std::unique_ptr<CDataRecoveryScanDriver> MakeMachineImageDriver(const std::vector<std::string>& images);
 
 // Polls every 10 ms, as the pages do on their timer, for at most a minute.
 bool PollUntil(const std::function<bool()>& reached);

@@ -63,14 +63,14 @@ TEST(MediumIdentity, ChangesWithTheMediumAndNothingElse)
         CFakeDiskTree tree(dir.File("tree"));
         AddLoopDisk(tree, dir.File("a.img"));
         const std::string sysfs = tree.Roots().sysfs;
-        const std::optional<std::string> disk = diskarb::BlockMediumIdentity(sysfs, 7, 7);
-        const std::optional<std::string> partition = diskarb::BlockMediumIdentity(sysfs, 259, 3);
+        const std::optional<diskarb::tagBlockMedium> disk = diskarb::BlockMedium(sysfs, 7, 7);
+        const std::optional<diskarb::tagBlockMedium> partition = diskarb::BlockMedium(sysfs, 259, 3);
         ASSERT_TRUE(disk && partition);
         EXPECT_NE(*disk, *partition);
 
         c.change(tree, dir);
-        EXPECT_EQ(diskarb::BlockMediumIdentity(sysfs, 7, 7) == disk, c.diskSame);
-        EXPECT_EQ(diskarb::BlockMediumIdentity(sysfs, 259, 3) == partition, c.partitionSame);
+        EXPECT_EQ(diskarb::BlockMedium(sysfs, 7, 7) == disk, c.diskSame);
+        EXPECT_EQ(diskarb::BlockMedium(sysfs, 259, 3) == partition, c.partitionSame);
     }
 }
 
@@ -78,7 +78,7 @@ TEST(MediumIdentity, ADeviceSysfsDoesNotShowHasNone)
 {
     CTestFolder dir;
     CFakeDiskTree tree(dir.File("tree"));
-    EXPECT_EQ(diskarb::BlockMediumIdentity(tree.Roots().sysfs, 7, 7), std::nullopt);
+    EXPECT_EQ(diskarb::BlockMedium(tree.Roots().sysfs, 7, 7), std::nullopt);
 }
 
 // An image file is known by its file, whatever its size: a cut image is

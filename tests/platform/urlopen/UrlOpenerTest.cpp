@@ -125,7 +125,7 @@ TEST(UrlOpenerTest, RefusalsRunNothing)
         EXPECT_EQ(CUrlOpener(opener.Script()).Open("https://x.example/"), eOpenResult::NoUser);
         unsetenv("PKEXEC_UID");
     }
-    EXPECT_TRUE(opener.Lines().empty());
+    EXPECT_TRUE(opener.Lines(0).empty());
 }
 
 // True once done() holds, polled for at most ten seconds.

@@ -8,18 +8,34 @@
 #include <optional>
 #include <string>
 
+#include "blockio/BlockIo.h"
+
 namespace diskarb {
 
-// The identity of what an open descriptor reads, as text. An image file: its
-// file system's device and its inode ("DEVICE:INODE"). A block device: its
-// device number, then its disk's sequence number (renewed at every attach),
-// its size, a partition's start and a loop device's backing file (device and
-// inode), as sysfs under sysRoot (the machine's own unless a test gives its
-// tree) tells them. Nothing when the descriptor cannot be looked at.
+// What sysfs tells of a block device that changes with its medium.
+struct tagBlockMedium {
+    uint64_t diskSequence = 0;  // renewed at every attach
+    uint64_t sizeBytes = 0;
+    std::optional<uint64_t> partitionStartBytes;  // a partition's only
+    bool isLoop = false;
+    // A loop device's file, by what it is rather than by its name; nothing
+    // when it names none (detached, or removed: the kernel marks a removed
+    // one "(deleted)").
+    std::optional<blockio::NodeIdentity> backingFile;
+
+    bool operator==(const tagBlockMedium& other) const;
+    bool operator!=(const tagBlockMedium& other) const { return !(*this == other); }
+};
+
+// The identity of what an open descriptor reads, as the text the engine keeps
+// and compares. An image file: its file ("DEVICE:INODE"). A block device: its
+// device number, then its medium as sysfs under sysRoot (the machine's own
+// unless a test gives its tree) tells it. Nothing when the descriptor cannot
+// be looked at.
 std::optional<std::string> MediumIdentity(int fd, const std::string& sysRoot = "/sys");
 
-// The part of a block device's identity that sysfs under sysRoot tells, for
-// the device number major:minor; nothing when sysfs has no such device.
-std::optional<std::string> BlockMediumIdentity(const std::string& sysRoot, uint32_t major, uint32_t minor);
+// The medium of the block device major:minor as sysfs under sysRoot tells
+// it; nothing when sysfs has no such device.
+std::optional<tagBlockMedium> BlockMedium(const std::string& sysRoot, uint32_t major, uint32_t minor);
 
 }  // namespace diskarb

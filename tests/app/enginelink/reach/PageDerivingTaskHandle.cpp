@@ -3,7 +3,10 @@
 
 class CPageTask : public CEngineTask {
 public:
-    CPageTask() : CEngineTask(eEngineTask::Scan) { Begin(true); }
+    CPageTask() : CEngineTask(eEngineTask::Scan)
+    {
+        Begin([] { return true; });
+    }
 };
 
 CPageTask* MakePageTask() { return new CPageTask; }

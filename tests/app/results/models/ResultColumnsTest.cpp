@@ -132,7 +132,11 @@ TEST(ResultColumnsTest, EachEngineColumnIsOneModelColumn)
         EXPECT_EQ(list.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
                   QString::fromUtf8(ResultColumnAt(column)->modelTitle));
     }
-    EXPECT_EQ(shown.size(), size_t(kResultColumns)) << "no two engine columns share a model column";
+    // Each model column shows an engine column of its own: one that shows
+    // none is named, whether it is new or two engine columns share another.
+    for (int column = 0; column < kResultColumns; ++column)
+        EXPECT_EQ(shown.count(column), 1u)
+            << "model column " << column << " (" << ResultColumnAt(column)->modelTitle << ") shows no engine column";
     EXPECT_EQ(ResultColumnOfEngine(kListColumnPath + 1), -1);
 }
 

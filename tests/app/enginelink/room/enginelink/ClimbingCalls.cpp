@@ -1,0 +1,3 @@
+#include "../../engine/ProductAdapter/DRFacadeCalls.h"
+
+int Start() { return 0; }

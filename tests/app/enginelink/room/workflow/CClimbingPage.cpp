@@ -1,0 +1,2 @@
+#include "CClimbingPage.h"
+#include "../../engine/ProductAdapter/DRProgressRecords.h"
