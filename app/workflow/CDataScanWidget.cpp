@@ -382,7 +382,7 @@ void CDataScanWidget::InnerUpdateTaskStatus(const EngineProgress& progress)
         ShowFoundStatus(progress);
         InnerScanLeftTime(progress);
         // While a stop drains, the row keeps saying why the count still grows.
-        if (m_scan->End() != CEngineTask::eEnd::Stopped) {
+        if (!WasStopped()) {
             const QString path = QStringLiteral("已找到文件：%1").arg(progress.statusText);
             m_pathLabel->setText(m_pathLabel->fontMetrics().elidedText(path, Qt::ElideRight, 380));
         }
