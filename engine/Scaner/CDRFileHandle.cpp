@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -27,6 +28,12 @@ constexpr int kOpenAttempts = 6;
 constexpr unsigned kOpenPauseMs = 200;
 constexpr unsigned kRetryPauseMs = 5;
 constexpr unsigned kNodeKinds = blockio::kAcceptFile | blockio::kAcceptBlockDevice;
+// After a probe found the device answering, failed reads take it as
+// answering still for this long or this many failures, whichever ends first.
+constexpr std::chrono::milliseconds kProbeQuiet{1000};
+constexpr unsigned kProbeQuietFailures = 256;
+// Sectors read again by a probe are never larger than this.
+constexpr unsigned int kLargestProbedSector = 4096;
 
 void RecordAnotherDisk(const std::string& path, int line)
 {
@@ -38,13 +45,12 @@ void RecordSourceGone(const std::string& path, int line)
     RecordError(TarskBased::kErrNotFound, path + " no longer answers: the device is gone", line);
 }
 
-// A failed read of a device that went (unplugged, detached, its medium
-// taken out) rather than of a damaged place on one still there.
-bool NoLongerAnswers(IDRRealFileHandle& holder, int error)
+// A block device whose size reads 0 has lost its medium (detached, its card
+// taken out).
+bool LostMedium(IDRRealFileHandle& holder)
 {
-    if (error == ENODEV || error == ENXIO) return true;
     const long long fd = holder.GetHandle();
-    return error == EIO && fd >= 0 && fd <= INT_MAX && blockio::HasLostMedium(static_cast<int>(fd));
+    return fd >= 0 && fd <= INT_MAX && blockio::HasLostMedium(static_cast<int>(fd));
 }
 
 // Writes nothing: these identities are not kept by the handle.
@@ -150,7 +156,8 @@ int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
             return -1;
         }
         const blockio::ReadResult r = holder->ReadAt(buffer, want, static_cast<uint64_t>(position));
-        if (r.error != 0 && NoLongerAnswers(*holder, r.error)) {
+        if (r.bytes > 0) NoteAnswered(position, r.bytes, sectorBytes);
+        if (FoundGone(*holder, r, position, want, sectorBytes)) {
             // Not a damaged place: nothing after it can be read either.
             m_sourceGone.store(true);
             RecordSourceGone(m_strDevicePath, __LINE__);
@@ -173,6 +180,75 @@ int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
         if (r.error == 0 && r.bytes < want) NoteEndAt(static_cast<unsigned long long>(position) + r.bytes);
         return r.bytes > 0 ? static_cast<int>(r.bytes) : -1;
     });
+}
+
+bool CDRFileHandle::FoundGone(IDRRealFileHandle& holder, const blockio::ReadResult& r, long long position, size_t want,
+                              unsigned int sectorBytes)
+{
+    if (r.error == ENODEV || r.error == ENXIO) return true;
+    bool endedEarly = false;
+    if (r.error == 0 && r.bytes < want) {
+        CCriticalAutoLock lock(m_pFileHandlelock);
+        endedEarly = static_cast<unsigned long long>(position) + r.bytes < static_cast<unsigned long long>(m_llSize);
+    }
+    if (r.error == 0 && !endedEarly) return false;
+    if (LostMedium(holder)) return true;
+    // An image cut short ends early and still answers; only a failure asks.
+    return r.error != 0 && !StillAnswers(holder, sectorBytes);
+}
+
+void CDRFileHandle::NoteAnswered(long long position, size_t bytes, unsigned int sectorBytes)
+{
+    CCriticalAutoLock lock(m_pFileHandlelock);
+    if (m_answeredPosition >= 0) return;
+    m_answeredPosition = position;
+    m_answeredBytes = static_cast<unsigned int>(std::min<size_t>(bytes, std::min(sectorBytes, kLargestProbedSector)));
+}
+
+bool CDRFileHandle::StillAnswers(IDRRealFileHandle& holder, unsigned int sectorBytes)
+{
+    std::vector<long long> positions;
+    {
+        CCriticalAutoLock lock(m_pFileHandlelock);
+        const auto now = std::chrono::steady_clock::now();
+        if (m_probeAnswered && ++m_failuresSinceProbe <= kProbeQuietFailures && now - m_probeAnsweredAt < kProbeQuiet)
+            return true;
+        if (m_answeredPosition >= 0) {
+            positions = {m_answeredPosition};
+        } else {
+            // Nothing read well yet: the device answers if any of its first,
+            // middle and last sectors does.
+            const long long sectors = m_llSize / static_cast<long long>(sectorBytes);
+            positions = {0};
+            if (sectors > 2) positions.push_back(sectors / 2 * static_cast<long long>(sectorBytes));
+            if (sectors > 1) positions.push_back((sectors - 1) * static_cast<long long>(sectorBytes));
+        }
+    }
+    for (const long long position : positions) {
+        if (ProbeAnswers(holder, position, sectorBytes)) return true;
+    }
+    return false;
+}
+
+bool CDRFileHandle::ProbeAnswers(IDRRealFileHandle& holder, long long position, unsigned int sectorBytes)
+{
+    unsigned char sector[kLargestProbedSector];
+    unsigned int bytes = std::min(sectorBytes, kLargestProbedSector);
+    {
+        CCriticalAutoLock lock(m_pFileHandlelock);
+        if (position == m_answeredPosition && m_answeredBytes > 0) bytes = m_answeredBytes;
+    }
+    const blockio::ReadResult r = holder.ReadPastCaches(sector, bytes, static_cast<uint64_t>(position));
+    if (r.error != 0 || r.bytes < bytes) return false;
+    CCriticalAutoLock lock(m_pFileHandlelock);
+    m_probeAnswered = true;
+    m_probeAnsweredAt = std::chrono::steady_clock::now();
+    m_failuresSinceProbe = 0;
+    if (m_answeredPosition < 0) {
+        m_answeredPosition = position;
+        m_answeredBytes = bytes;
+    }
+    return true;
 }
 
 int CDRFileHandle::SetHandle(IDRRealFileHandle* holder, void* info, int infoSize)

@@ -65,6 +65,8 @@ public:
     virtual long long GetHandle() = 0;  // -1 when none
     // Reads until length bytes are served, the device ends or a read fails.
     virtual blockio::ReadResult ReadAt(void* buffer, size_t length, uint64_t offset) = 0;
+    // As ReadAt, from the device itself, past every cache: whether it still answers.
+    virtual blockio::ReadResult ReadPastCaches(void* buffer, size_t length, uint64_t offset) = 0;
 
 protected:
     ~IDRRealFileHandle() override = default;
