@@ -113,12 +113,19 @@ bool CDRFileHandle::TakeCurrentSize()
     CCriticalAutoLock lock(m_pFileHandlelock);
     // An early end met by an earlier scan is no part of this one.
     m_bSourceShrank = false;
+    m_bScannedPastEnd = false;
     const long long descriptor = m_holder ? m_holder->GetHandle() : -1;
     if (descriptor < 0 || descriptor > INT_MAX) return false;
     const std::optional<uint64_t> now = blockio::DeviceSize(static_cast<int>(descriptor));
     if (!now || *now > static_cast<uint64_t>(LLONG_MAX)) return false;
     m_llSize = static_cast<long long>(*now);
     return true;
+}
+
+void CDRFileHandle::NoteScannedEnd(unsigned long long endBytes)
+{
+    CCriticalAutoLock lock(m_pFileHandlelock);
+    if (m_llSize > 0 && endBytes > static_cast<unsigned long long>(m_llSize)) m_bScannedPastEnd = true;
 }
 
 int CDRFileHandle::Read(long long offset, void* buffer, unsigned int size)
@@ -436,7 +443,7 @@ int CDRFileHandle::GetReadInfo(tagFILE_HANDLE_READ_INFO* info)
     *info = tagFILE_HANDLE_READ_INFO{};
     // A source gone is told in every record: the scan it cut is not whole.
     info->sourceGone = m_sourceGone.load() ? 1 : 0;
-    info->sourceShrank = m_bSourceShrank || smaller || info->sourceGone != 0 ? 1 : 0;
+    info->sourceShrank = m_bSourceShrank || m_bScannedPastEnd || smaller || info->sourceGone != 0 ? 1 : 0;
     m_bSourceShrank = false;
     info->size = m_llSize;
     info->lastPosition = m_llLastPosition;

@@ -36,6 +36,7 @@ public:
     long long GetSize() override;
     bool SetSize(long long size) override;
     bool TakeCurrentSize() override;
+    void NoteScannedEnd(unsigned long long endBytes) override;
     int Read(long long offset, void* buffer, unsigned int size) override;
     // The first descriptor bound fixes the disk the handle stands for; one of
     // another disk is refused (-1).
@@ -121,6 +122,7 @@ private:
     unsigned long long m_ullLastLength = 0;
     unsigned long long m_ullUnreadableSectors = 0;
     bool m_bSourceShrank = false;
+    bool m_bScannedPastEnd = false;  // a volume being scanned reaches past the device's end
     std::atomic<bool> m_sourceGone{false};
     long long m_answeredPosition = -1;  // the first sector read well, past the base offset
     unsigned int m_answeredBytes = 0;
