@@ -206,10 +206,12 @@ bool CDRFileHandle::FoundGone(IDRRealFileHandle& holder, const blockio::ReadResu
 
 void CDRFileHandle::NoteAnswered(long long position, size_t bytes, unsigned int sectorBytes)
 {
+    // Kept once: the reads that follow take no lock here.
+    if (m_answeredPosition.load() >= 0) return;
     CCriticalAutoLock lock(m_pFileHandlelock);
-    if (m_answeredPosition >= 0) return;
-    m_answeredPosition = position;
+    if (m_answeredPosition.load() >= 0) return;
     m_answeredBytes = static_cast<unsigned int>(std::min<size_t>(bytes, std::min(sectorBytes, kLargestProbedSector)));
+    m_answeredPosition.store(position);
 }
 
 bool CDRFileHandle::StillAnswers(IDRRealFileHandle& holder, unsigned int sectorBytes)
@@ -220,8 +222,8 @@ bool CDRFileHandle::StillAnswers(IDRRealFileHandle& holder, unsigned int sectorB
         const auto now = std::chrono::steady_clock::now();
         if (m_probeAnswered && ++m_failuresSinceProbe <= kProbeQuietFailures && now - m_probeAnsweredAt < kProbeQuiet)
             return true;
-        if (m_answeredPosition >= 0) {
-            positions = {m_answeredPosition};
+        if (m_answeredPosition.load() >= 0) {
+            positions = {m_answeredPosition.load()};
         } else {
             // Nothing read well yet: the device answers if any of its first,
             // middle and last sectors does.
@@ -243,7 +245,7 @@ bool CDRFileHandle::ProbeAnswers(IDRRealFileHandle& holder, long long position, 
     unsigned int bytes = std::min(sectorBytes, kLargestProbedSector);
     {
         CCriticalAutoLock lock(m_pFileHandlelock);
-        if (position == m_answeredPosition && m_answeredBytes > 0) bytes = m_answeredBytes;
+        if (position == m_answeredPosition.load() && m_answeredBytes > 0) bytes = m_answeredBytes;
     }
     const blockio::ReadResult r = holder.ReadPastCaches(sector, bytes, static_cast<uint64_t>(position));
     if (r.error != 0 || r.bytes < bytes) return false;
@@ -251,9 +253,9 @@ bool CDRFileHandle::ProbeAnswers(IDRRealFileHandle& holder, long long position, 
     m_probeAnswered = true;
     m_probeAnsweredAt = std::chrono::steady_clock::now();
     m_failuresSinceProbe = 0;
-    if (m_answeredPosition < 0) {
-        m_answeredPosition = position;
+    if (m_answeredPosition.load() < 0) {
         m_answeredBytes = bytes;
+        m_answeredPosition.store(position);
     }
     return true;
 }
