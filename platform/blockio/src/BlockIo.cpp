@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -56,6 +57,7 @@ ReadResult ReadDirect(int direct, void* buffer, size_t length, uint64_t offset)
 {
     const uint64_t start = offset / kDirectAlignment * kDirectAlignment;
     const size_t skip = static_cast<size_t>(offset - start);
+    if (length > SIZE_MAX - skip - kDirectAlignment) return ReadResult{0, EINVAL};
     const size_t span = (skip + length + kDirectAlignment - 1) / kDirectAlignment * kDirectAlignment;
     void* raw = nullptr;
     if (::posix_memalign(&raw, kDirectAlignment, span) != 0) return ReadResult{0, ENOMEM};
