@@ -19,6 +19,7 @@
 #include "blockio/BlockIo.h"
 #include "diskarb/DiskCatalog.h"
 #include "diskarb/MediumIdentity.h"
+#include "vessgrid/vessgrid.h"
 
 namespace NORV {
 
@@ -34,6 +35,7 @@ constexpr std::chrono::milliseconds kProbeQuiet{1000};
 constexpr unsigned kProbeQuietFailures = 256;
 // Sectors read again by a probe are never larger than this.
 constexpr unsigned int kLargestProbedSector = 4096;
+constexpr int kLogLevelError = 3;
 
 void RecordAnotherDisk(const std::string& path, int line)
 {
@@ -43,6 +45,13 @@ void RecordAnotherDisk(const std::string& path, int line)
 void RecordSourceGone(const std::string& path, int line)
 {
     RecordError(TarskBased::kErrNotFound, path + " no longer answers: the device is gone", line);
+}
+
+// Once a handle: whatever ends early after it, the log says why.
+void LogSourceGone(const std::string& path)
+{
+    const std::string line = path + " stopped answering: the device is gone and nothing more is read from it";
+    GetTarskLogger()->Write(kLogLevelError, line.c_str());
 }
 
 // A block device whose size reads 0 has lost its medium (detached, its card
@@ -166,7 +175,7 @@ int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
         if (r.bytes > 0) NoteAnswered(position, r.bytes, sectorBytes);
         if (FoundGone(*holder, r, position, want, sectorBytes)) {
             // Not a damaged place: nothing after it can be read either.
-            m_sourceGone.store(true);
+            if (!m_sourceGone.exchange(true)) LogSourceGone(m_strDevicePath);
             RecordSourceGone(m_strDevicePath, __LINE__);
             return r.bytes > 0 ? static_cast<int>(r.bytes) : -1;
         }

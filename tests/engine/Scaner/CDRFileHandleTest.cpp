@@ -436,14 +436,26 @@ TEST(FileHandle, ADeviceThatNoLongerAnswersIsGoneNotDamaged)
             new CFailingReadHolder(::open(image.c_str(), O_RDONLY | O_CLOEXEC), c.error, 0, c.probe));
         ASSERT_EQ(handle->SetHandle(failing.Get(), nullptr, 0), 0);
 
+        const std::string log = dir.File("recovery.log");
+        ASSERT_TRUE(GetTarskLogger()->Open(log.c_str(), 0));
+        GetTarskLogger()->SetLevel(0, 1);
         EXPECT_EQ(handle->Read(4096, buffer.data(), 512), -1);
+        EXPECT_EQ(handle->Read(8192, buffer.data(), 512), -1);
+        GetTarskLogger()->Close();
         EXPECT_EQ(handle->IsSourceGone(), c.gone);
+        const std::vector<uint8_t> logged = ReadFileBytes(log, 0, 4096);
+        const std::string text(logged.begin(), logged.end());
+        const size_t said = text.find("stopped answering");
+        EXPECT_EQ(said != std::string::npos, c.gone) << text;
+        if (said != std::string::npos) {
+            EXPECT_EQ(text.find("stopped answering", said + 1), std::string::npos) << "once";
+        }
         for (int record = 0; record < 2; ++record) {
             tagFILE_HANDLE_READ_INFO info;
             ASSERT_EQ(handle->GetReadInfo(&info), 0);
             EXPECT_EQ(info.sourceGone, c.gone ? 1u : 0u);
             EXPECT_EQ(info.sourceShrank, c.gone ? 1u : 0u) << "record " << record << ": the scan it cut is not whole";
-            EXPECT_EQ(info.unreadableSectors, c.gone ? 0u : 1u);
+            EXPECT_EQ(info.unreadableSectors, c.gone ? 0u : 2u);
         }
         ASSERT_EQ(handle->SetHandle(answering.Get(), nullptr, 0), 0);
         EXPECT_EQ(handle->Read(4096, buffer.data(), 512), c.gone ? -1 : 512) << "read again";
