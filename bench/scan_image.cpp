@@ -24,6 +24,7 @@
 #include "FacadeRun.h"
 #include "ImageRoad.h"
 #include "OutputFolder.h"
+#include "ProductAdapter/DRExchangeRecords.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 #include "ProductAdapter/DRTreeListRecords.h"
 
@@ -39,6 +40,7 @@ const char* OutcomeReason(int32_t outcome)
     case NORV::kOutcomeSourceChanged: return "not kept: the source no longer holds what the scan found";
     case NORV::kOutcomeUnreadable: return "not kept: none of its data could be read";
     case NORV::kOutcomeOnScannedDrive: return "not written: the destination lies on the scanned drive";
+    case NORV::kOutcomeSourceLost: return "not kept: the source disk was disconnected";
     default: return "not written";
     }
 }
@@ -47,6 +49,9 @@ constexpr uint32_t kOutcomeSlots = 1u << 22;
 // Plain reads after a warming one: a single pass swings with what the page
 // cache still holds of the image, taking the ratio with it.
 constexpr int kPlainPasses = 5;
+// The exit status of a run whose scan lost its source: the figures printed
+// are of a scan that is not whole.
+constexpr int kExitSourceLost = 3;
 
 struct tagOptions {
     E_CHOOSE_BUTTON_INDEX mode = kChooseDeep;
@@ -192,6 +197,10 @@ int Run(const tagOptions& options)
     const bench::tagPassTimes scan = bench::BestTimes(1, [&] { return scanned = run.Scan(scanRow); });
     if (!scanned) return Fail("the scan could not be started");
     const double scanSeconds = scan.wall;
+    // Asked once: the device's record tells an early end only once.
+    tagSCAN_DEVICE_READ_INFO read{};
+    const bool sourceLost = driver.GetCurrentDeviceReadInfo(&read) == 0 && read.sourceShrank != 0;
+    std::printf("scan end: %s\n", sourceLost ? "source lost" : "complete");
 
     PrintTree(run, kTreePath, 0, "path");
     // The file-type tree's one top item holds a folder per category.
@@ -237,7 +246,7 @@ int Run(const tagOptions& options)
     std::printf("scan processor seconds: %.3f\n", scan.processor);
     std::printf("peak memory: %ld KiB\n", usage.ru_maxrss);
     if (options.mode == kChooseDeleted) CompareWithLister(options.image, options.listed, scan);
-    return 0;
+    return sourceLost ? kExitSourceLost : 0;
 }
 
 }  // namespace

@@ -22,8 +22,9 @@ struct tagSCAN_DEVICE_READ_INFO {
     int64_t lastPosition;
     uint64_t lastLength;
     uint64_t statistics[4];
-    // 1 while the device is smaller than it opened, or when a read met its end
-    // early since the last record: a scan of it is not whole.
+    // 1 while the device is smaller than it opened or than a volume being
+    // scanned, or when a read met its end early since the last record: a
+    // scan of it is not whole.
     uint64_t sourceShrank;
 };
 static_assert(sizeof(tagSCAN_DEVICE_READ_INFO) == 64, "eight 64-bit fields");

@@ -108,6 +108,8 @@ int CDRDeepScan::StartScan()
     std::vector<CDRRefPtr<IDRFileSystem>> fileSystems;
     std::vector<CDRRefPtr<IDRFileSystemDrv>> drivers;
     GetFastScanFileSystems(device.Get(), fileSystems);
+    // A volume that reaches past the device's end was cut: its scan is not whole.
+    handle->NoteScannedEnd(ScannedVolumesEnd(fileSystems));
     PlanWholeScan(fileSystems);
     if (CDRTaskCtrl* task = GetScanTask()) task->SetTaskStep(0);
     StartFastScan(fileSystems);
@@ -157,6 +159,19 @@ int CDRDeepScan::GetFastScanFileSystems(IDRDevice* device, std::vector<CDRRefPtr
         if (fileSystem) out.push_back(std::move(fileSystem));
     }
     return 0;
+}
+
+unsigned long long CDRDeepScan::ScannedVolumesEnd(const std::vector<CDRRefPtr<IDRFileSystem>>& fileSystems) const
+{
+    unsigned long long end = m_scanEnd;
+    for (const CDRRefPtr<IDRFileSystem>& fileSystem : fileSystems) {
+        const unsigned long long bytesPerSector = static_cast<unsigned long long>(fileSystem->GetBytesPerSector());
+        unsigned long long lastSector = 0;
+        if (__builtin_add_overflow(fileSystem->GetBootSector(), fileSystem->GetCountSector(), &lastSector))
+            lastSector = ~0ull;
+        end = std::max(end, Bytes(lastSector, bytesPerSector));
+    }
+    return end;
 }
 
 void CDRDeepScan::PlanWholeScan(const std::vector<CDRRefPtr<IDRFileSystem>>& fileSystems)

@@ -51,6 +51,9 @@ public:
 
     // Steps of the fast-scan phase.
     int GetFastScanFileSystems(IDRDevice* device, std::vector<CDRRefPtr<IDRFileSystem>>& out);
+    // Where the farthest volume the scan reads ends, in device bytes, as the
+    // volumes' own records count it: the scanned one's and each one given.
+    unsigned long long ScannedVolumesEnd(const std::vector<CDRRefPtr<IDRFileSystem>>& fileSystems) const;
     // The whole scan's passes and their shares, before the first runs.
     void PlanWholeScan(const std::vector<CDRRefPtr<IDRFileSystem>>& fileSystems);
     int StartFastScan(std::vector<CDRRefPtr<IDRFileSystem>>& fileSystems);

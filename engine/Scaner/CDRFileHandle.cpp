@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "blockio/BlockIo.h"
 #include "diskarb/DiskCatalog.h"
 #include "diskarb/MediumIdentity.h"
+#include "vessgrid/vessgrid.h"
 
 namespace NORV {
 
@@ -27,6 +29,13 @@ constexpr int kOpenAttempts = 6;
 constexpr unsigned kOpenPauseMs = 200;
 constexpr unsigned kRetryPauseMs = 5;
 constexpr unsigned kNodeKinds = blockio::kAcceptFile | blockio::kAcceptBlockDevice;
+// After a probe found the device answering, failed reads take it as
+// answering still for this long or this many failures, whichever ends first.
+constexpr std::chrono::milliseconds kProbeQuiet{1000};
+constexpr unsigned kProbeQuietFailures = 256;
+// Sectors read again by a probe are never larger than this.
+constexpr unsigned int kLargestProbedSector = 4096;
+constexpr int kLogLevelError = 3;
 
 void RecordAnotherDisk(const std::string& path, int line)
 {
@@ -38,13 +47,19 @@ void RecordSourceGone(const std::string& path, int line)
     RecordError(TarskBased::kErrNotFound, path + " no longer answers: the device is gone", line);
 }
 
-// A failed read of a device that went (unplugged, detached, its medium
-// taken out) rather than of a damaged place on one still there.
-bool NoLongerAnswers(IDRRealFileHandle& holder, int error)
+// Once a handle: whatever ends early after it, the log says why.
+void LogSourceGone(const std::string& path)
 {
-    if (error == ENODEV || error == ENXIO) return true;
+    const std::string line = path + " stopped answering: the device is gone and nothing more is read from it";
+    GetTarskLogger()->Write(kLogLevelError, line.c_str());
+}
+
+// A block device whose size reads 0 has lost its medium (detached, its card
+// taken out).
+bool LostMedium(IDRRealFileHandle& holder)
+{
     const long long fd = holder.GetHandle();
-    return error == EIO && fd >= 0 && fd <= INT_MAX && blockio::HasLostMedium(static_cast<int>(fd));
+    return fd >= 0 && fd <= INT_MAX && blockio::HasLostMedium(static_cast<int>(fd));
 }
 
 // Writes nothing: these identities are not kept by the handle.
@@ -107,12 +122,19 @@ bool CDRFileHandle::TakeCurrentSize()
     CCriticalAutoLock lock(m_pFileHandlelock);
     // An early end met by an earlier scan is no part of this one.
     m_bSourceShrank = false;
+    m_bScannedPastEnd = false;
     const long long descriptor = m_holder ? m_holder->GetHandle() : -1;
     if (descriptor < 0 || descriptor > INT_MAX) return false;
     const std::optional<uint64_t> now = blockio::DeviceSize(static_cast<int>(descriptor));
     if (!now || *now > static_cast<uint64_t>(LLONG_MAX)) return false;
     m_llSize = static_cast<long long>(*now);
     return true;
+}
+
+void CDRFileHandle::NoteScannedEnd(unsigned long long endBytes)
+{
+    CCriticalAutoLock lock(m_pFileHandlelock);
+    if (m_llSize > 0 && endBytes > static_cast<unsigned long long>(m_llSize)) m_bScannedPastEnd = true;
 }
 
 int CDRFileHandle::Read(long long offset, void* buffer, unsigned int size)
@@ -150,9 +172,10 @@ int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
             return -1;
         }
         const blockio::ReadResult r = holder->ReadAt(buffer, want, static_cast<uint64_t>(position));
-        if (r.error != 0 && NoLongerAnswers(*holder, r.error)) {
+        if (r.bytes > 0) NoteAnswered(position, r.bytes, sectorBytes);
+        if (FoundGone(*holder, r, position, want, sectorBytes)) {
             // Not a damaged place: nothing after it can be read either.
-            m_sourceGone.store(true);
+            if (!m_sourceGone.exchange(true)) LogSourceGone(m_strDevicePath);
             RecordSourceGone(m_strDevicePath, __LINE__);
             return r.bytes > 0 ? static_cast<int>(r.bytes) : -1;
         }
@@ -173,6 +196,77 @@ int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
         if (r.error == 0 && r.bytes < want) NoteEndAt(static_cast<unsigned long long>(position) + r.bytes);
         return r.bytes > 0 ? static_cast<int>(r.bytes) : -1;
     });
+}
+
+bool CDRFileHandle::FoundGone(IDRRealFileHandle& holder, const blockio::ReadResult& r, long long position, size_t want,
+                              unsigned int sectorBytes)
+{
+    if (r.error == ENODEV || r.error == ENXIO) return true;
+    bool endedEarly = false;
+    if (r.error == 0 && r.bytes < want) {
+        CCriticalAutoLock lock(m_pFileHandlelock);
+        endedEarly = static_cast<unsigned long long>(position) + r.bytes < static_cast<unsigned long long>(m_llSize);
+    }
+    if (r.error == 0 && !endedEarly) return false;
+    if (LostMedium(holder)) return true;
+    // An image cut short ends early and still answers; only a failure asks.
+    return r.error != 0 && !StillAnswers(holder, sectorBytes);
+}
+
+void CDRFileHandle::NoteAnswered(long long position, size_t bytes, unsigned int sectorBytes)
+{
+    // Kept once: the reads that follow take no lock here.
+    if (m_answeredPosition.load() >= 0) return;
+    CCriticalAutoLock lock(m_pFileHandlelock);
+    if (m_answeredPosition.load() >= 0) return;
+    m_answeredBytes = static_cast<unsigned int>(std::min<size_t>(bytes, std::min(sectorBytes, kLargestProbedSector)));
+    m_answeredPosition.store(position);
+}
+
+bool CDRFileHandle::StillAnswers(IDRRealFileHandle& holder, unsigned int sectorBytes)
+{
+    std::vector<long long> positions;
+    {
+        CCriticalAutoLock lock(m_pFileHandlelock);
+        const auto now = std::chrono::steady_clock::now();
+        if (m_probeAnswered && ++m_failuresSinceProbe <= kProbeQuietFailures && now - m_probeAnsweredAt < kProbeQuiet)
+            return true;
+        if (m_answeredPosition.load() >= 0) {
+            positions = {m_answeredPosition.load()};
+        } else {
+            // Nothing read well yet: the device answers if any of its first,
+            // middle and last sectors does.
+            const long long sectors = m_llSize / static_cast<long long>(sectorBytes);
+            positions = {0};
+            if (sectors > 2) positions.push_back(sectors / 2 * static_cast<long long>(sectorBytes));
+            if (sectors > 1) positions.push_back((sectors - 1) * static_cast<long long>(sectorBytes));
+        }
+    }
+    for (const long long position : positions) {
+        if (ProbeAnswers(holder, position, sectorBytes)) return true;
+    }
+    return false;
+}
+
+bool CDRFileHandle::ProbeAnswers(IDRRealFileHandle& holder, long long position, unsigned int sectorBytes)
+{
+    unsigned char sector[kLargestProbedSector];
+    unsigned int bytes = std::min(sectorBytes, kLargestProbedSector);
+    {
+        CCriticalAutoLock lock(m_pFileHandlelock);
+        if (position == m_answeredPosition.load() && m_answeredBytes > 0) bytes = m_answeredBytes;
+    }
+    const blockio::ReadResult r = holder.ReadPastCaches(sector, bytes, static_cast<uint64_t>(position));
+    if (r.error != 0 || r.bytes < bytes) return false;
+    CCriticalAutoLock lock(m_pFileHandlelock);
+    m_probeAnswered = true;
+    m_probeAnsweredAt = std::chrono::steady_clock::now();
+    m_failuresSinceProbe = 0;
+    if (m_answeredPosition.load() < 0) {
+        m_answeredBytes = bytes;
+        m_answeredPosition.store(position);
+    }
+    return true;
 }
 
 int CDRFileHandle::SetHandle(IDRRealFileHandle* holder, void* info, int infoSize)
@@ -360,7 +454,7 @@ int CDRFileHandle::GetReadInfo(tagFILE_HANDLE_READ_INFO* info)
     *info = tagFILE_HANDLE_READ_INFO{};
     // A source gone is told in every record: the scan it cut is not whole.
     info->sourceGone = m_sourceGone.load() ? 1 : 0;
-    info->sourceShrank = m_bSourceShrank || smaller || info->sourceGone != 0 ? 1 : 0;
+    info->sourceShrank = m_bSourceShrank || m_bScannedPastEnd || smaller || info->sourceGone != 0 ? 1 : 0;
     m_bSourceShrank = false;
     info->size = m_llSize;
     info->lastPosition = m_llLastPosition;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,7 @@ public:
     long long GetSize() override;
     bool SetSize(long long size) override;
     bool TakeCurrentSize() override;
+    void NoteScannedEnd(unsigned long long endBytes) override;
     int Read(long long offset, void* buffer, unsigned int size) override;
     // The first descriptor bound fixes the disk the handle stands for; one of
     // another disk is refused (-1).
@@ -71,6 +73,19 @@ public:
 private:
     // The read at device position: the count, or -1 (the reason recorded).
     int ReadAt(long long position, void* buffer, unsigned int size);
+    // Whether a read that failed, or ended before the device's size, found
+    // the device gone rather than a damaged place on it.
+    bool FoundGone(IDRRealFileHandle& holder, const blockio::ReadResult& r, long long position, size_t want,
+                   unsigned int sectorBytes);
+    // Whether the device still answers: the first sector read well in the
+    // run (before any, a few spread over the device) read again past every
+    // cache. Within a burst of failures shortly after it answered, it is
+    // taken to answer still: a damaged zone costs no probe per sector.
+    bool StillAnswers(IDRRealFileHandle& holder, unsigned int sectorBytes);
+    // Reads the sector at position past every cache; true when it answers.
+    bool ProbeAnswers(IDRRealFileHandle& holder, long long position, unsigned int sectorBytes);
+    // Keeps the first sector a read served.
+    void NoteAnswered(long long position, size_t bytes, unsigned int sectorBytes);
     // A read that ended at endBytes short of what was asked: before the
     // device's size, the source shrank (an image cut short, a device gone).
     void NoteEndAt(unsigned long long endBytes);
@@ -107,7 +122,13 @@ private:
     unsigned long long m_ullLastLength = 0;
     unsigned long long m_ullUnreadableSectors = 0;
     bool m_bSourceShrank = false;
+    bool m_bScannedPastEnd = false;  // a volume being scanned reaches past the device's end
     std::atomic<bool> m_sourceGone{false};
+    std::atomic<long long> m_answeredPosition{-1};  // the first sector read well, past the base offset
+    unsigned int m_answeredBytes = 0;
+    bool m_probeAnswered = false;  // a probe found the device answering
+    std::chrono::steady_clock::time_point m_probeAnsweredAt;
+    unsigned m_failuresSinceProbe = 0;  // failed reads since the probe that answered
     int m_users = 0;              // Holds not yet ended
     bool m_openedByHold = false;  // the descriptor goes with the last LetGo
     std::atomic<bool> m_bNeedSipDriver{false};

@@ -20,6 +20,12 @@ blockio::ReadResult CDRRealFileHandle::ReadAt(void* buffer, size_t length, uint6
     return blockio::ReadFully(static_cast<int>(m_llHandle), buffer, length, offset);
 }
 
+blockio::ReadResult CDRRealFileHandle::ReadPastCaches(void* buffer, size_t length, uint64_t offset)
+{
+    if (m_llHandle < 0 || m_llHandle > INT_MAX) return blockio::ReadResult{0, EBADF};
+    return blockio::ReadPastCaches(static_cast<int>(m_llHandle), buffer, length, offset);
+}
+
 void* CDRRealFileHandle::GetInterface(const char* name)
 {
     IDRRealFileHandle* main = this;

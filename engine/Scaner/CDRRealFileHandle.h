@@ -17,6 +17,7 @@ public:
     void* GetInterface(const char* name) override;
     long long GetHandle() override { return m_llHandle; }
     blockio::ReadResult ReadAt(void* buffer, size_t length, uint64_t offset) override;
+    blockio::ReadResult ReadPastCaches(void* buffer, size_t length, uint64_t offset) override;
 
 private:
     long long m_llHandle;  // descriptor 0 is a descriptor like any other; -1 is none

@@ -50,8 +50,8 @@ struct tagFILE_HANDLE_READ_INFO {
     unsigned long long reserved[2];
     // 1 once the device stopped answering (gone, size 0): nothing more is read
     unsigned long long sourceGone;
-    // 1 while the device is smaller than it opened, or when a read met its
-    // end early since the last record
+    // 1 while the device is smaller than it opened or than a volume being
+    // scanned, or when a read met its end early since the last record
     unsigned long long sourceShrank;
 };
 static_assert(sizeof(tagFILE_HANDLE_READ_INFO) == 64 && offsetof(tagFILE_HANDLE_READ_INFO, unreadableSectors) == 24 &&
@@ -65,6 +65,8 @@ public:
     virtual long long GetHandle() = 0;  // -1 when none
     // Reads until length bytes are served, the device ends or a read fails.
     virtual blockio::ReadResult ReadAt(void* buffer, size_t length, uint64_t offset) = 0;
+    // As ReadAt, from the device itself, past every cache: whether it still answers.
+    virtual blockio::ReadResult ReadPastCaches(void* buffer, size_t length, uint64_t offset) = 0;
 
 protected:
     ~IDRRealFileHandle() override = default;
@@ -86,6 +88,10 @@ public:
     // the drive as it is when the scan starts, not as it was when first listed.
     // False when no descriptor is open or its size cannot be read.
     virtual bool TakeCurrentSize() = 0;
+    // A scan reads volumes that end at endBytes: past the device's end they
+    // were cut, and every read record until the next TakeCurrentSize says the
+    // source shrank.
+    virtual void NoteScannedEnd(unsigned long long endBytes) = 0;
     // Reads at offset minus the base offset, straight into buffer: the count
     // read (fewer than size at the end of the device or before an unreadable
     // place), 0 when size is 0, or -1 when nothing could be read.

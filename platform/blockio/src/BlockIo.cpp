@@ -1,6 +1,12 @@
 #include "blockio/BlockIo.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -28,6 +34,40 @@ bool Accepted(eNodeKind kind, unsigned acceptedKinds)
     case eNodeKind::Other: return false;
     }
     return false;
+}
+
+// Direct reads go in whole blocks to and from a buffer aligned to them; a
+// page is a block on every device.
+constexpr size_t kDirectAlignment = 4096;
+
+// The node an open descriptor stands for, opened again: its name may lead
+// elsewhere by now, the descriptor's own link does not.
+int Reopen(int fd, int flags)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | flags);
+}
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+// The whole blocks around the range read with O_DIRECT, the range copied out.
+ReadResult ReadDirect(int direct, void* buffer, size_t length, uint64_t offset)
+{
+    const uint64_t start = offset / kDirectAlignment * kDirectAlignment;
+    const size_t skip = static_cast<size_t>(offset - start);
+    if (length > SIZE_MAX - skip - kDirectAlignment) return ReadResult{0, EINVAL};
+    const size_t span = (skip + length + kDirectAlignment - 1) / kDirectAlignment * kDirectAlignment;
+    void* raw = nullptr;
+    if (::posix_memalign(&raw, kDirectAlignment, span) != 0) return ReadResult{0, ENOMEM};
+    const std::unique_ptr<void, FreeDeleter> aligned(raw);
+    const ReadResult whole = ReadFully(direct, aligned.get(), span, start);
+    ReadResult r;
+    r.bytes = whole.bytes > skip ? std::min(length, whole.bytes - skip) : 0;
+    r.error = r.bytes < length ? whole.error : 0;
+    std::memcpy(buffer, static_cast<const unsigned char*>(aligned.get()) + skip, r.bytes);
+    return r;
 }
 
 }  // namespace
@@ -78,6 +118,26 @@ ReadResult ReadFully(int fd, void* buffer, size_t length, uint64_t offset)
             break;
         }
     }
+    return r;
+}
+
+ReadResult ReadPastCaches(int fd, void* buffer, size_t length, uint64_t offset)
+{
+    if (fd < 0) return ReadResult{0, EBADF};
+    const int direct = Reopen(fd, O_DIRECT);
+    if (direct >= 0) {
+        const ReadResult r = ReadDirect(direct, buffer, length, offset);
+        ::close(direct);
+        if (r.error != EINVAL) return r;
+    } else if (errno != EINVAL) {
+        return ReadResult{0, errno};
+    }
+    // O_DIRECT refused (tmpfs, some FUSE file systems): the cached pages go first.
+    const int fresh = Reopen(fd, 0);
+    if (fresh < 0) return ReadResult{0, errno};
+    ::posix_fadvise(fresh, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_DONTNEED);
+    const ReadResult r = ReadFully(fresh, buffer, length, offset);
+    ::close(fresh);
     return r;
 }
 

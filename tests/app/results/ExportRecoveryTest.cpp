@@ -88,8 +88,10 @@ const tagFixtureFile kFiles[] = {
     {"twelve.bin", 12 * kMiB, 't'},
 };
 constexpr unsigned kFileCount = 4;
-// Copies of the FAT32 disk, one for each case that pulls its disk out.
-const char* const kDisksThatGo[] = {"gone-before.img", "gone-during.img", "gone-dialog.img"};
+// Copies of the FAT32 disk, one for each case whose disk goes (pulled out,
+// or stops answering while it keeps its size).
+const char* const kDisksThatGo[] = {"gone-before.img",  "gone-during.img",  "gone-dialog.img",
+                                    "stops-before.img", "stops-during.img", "stops-dialog.img"};
 
 tagDestinationVolume g_destination;
 bool g_describable = true;
@@ -309,14 +311,14 @@ protected:
     }
 
     // The scanned drive answers `answered` more bytes, then every read
-    // fails as it does once the disk was pulled out.
-    static bool PullScannedDisk(uint64_t answered)
+    // fails as it does once the disk went the way given.
+    static bool PullScannedDisk(uint64_t answered, eDiskGoes how = eDiskGoes::kPulledOut)
     {
         auto* adapter =
             static_cast<CDRProductAdapter*>(static_cast<CDataRecoveryScanDriver*>(GetScanDrive())->GetAdapter());
         const CDRRefPtr<IDRFileHandle> device =
             FileHandleOf(CDRRefPtr<IDRFileSystem>::Adopt(adapter->GetScanFileSystem()).Get());
-        return device && PullOut(*device, answered);
+        return device && PullOut(*device, answered, how);
     }
 
     void Describe(ePlace place)
@@ -728,27 +730,33 @@ TEST_F(ExportRecoveryTest, ASingleCopyFromAVolumeChangedSinceTheScanWritesNothin
     EXPECT_EQ(page.findChild<QProgressBar*>("exportProgressBar")->value(), 0);
 }
 
-// The scanned disk goes before one file is copied, or half way through it:
-// the copy is not kept, its row says the source disk went as a recovery's
-// rows do, and so does the headline. No destination is blamed for it.
+// The scanned disk goes (pulled out, or no longer answering while it keeps
+// its size) before one file is copied, or half way through it: the copy is
+// not kept, its row says the source disk went as a recovery's rows do, and
+// so does the headline. No destination is blamed for it.
 TEST_F(ExportRecoveryTest, ASingleCopyFromADiskThatWentIsNotKept)
 {
     struct tagCase {
         const char* disk;  // one of kDisksThatGo
         const char* file;
         uint64_t answered;  // bytes the disk still gives
+        eDiskGoes how;
     };
+    // clang-format off
     const tagCase kCases[] = {
-        {"gone-before.img", "half.bin", 0},
-        {"gone-during.img", "twelve.bin", 6 * kMiB},
+        {"gone-before.img", "half.bin", 0, eDiskGoes::kPulledOut},
+        {"gone-during.img", "twelve.bin", 6 * kMiB, eDiskGoes::kPulledOut},
+        {"stops-before.img", "half.bin", 0, eDiskGoes::kStopsAnswering},
+        {"stops-during.img", "twelve.bin", 6 * kMiB, eDiskGoes::kStopsAnswering},
     };
+    // clang-format on
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.disk);
         TearDown();
         ASSERT_TRUE(Scan("(FAT32)", s_folder->File(c.disk)));
         tagSTD_FILEINFO record;
         ASSERT_TRUE(RecordOf(c.file, record));
-        ASSERT_TRUE(PullScannedDisk(c.answered));
+        ASSERT_TRUE(PullScannedDisk(c.answered, c.how));
         CTestFolder destination;
         CExportTaskWidget page(nullptr);
         RecoverOne(page, destination.Path(), record);
@@ -761,29 +769,40 @@ TEST_F(ExportRecoveryTest, ASingleCopyFromADiskThatWentIsNotKept)
     }
 }
 
-// The scanned disk went before a destination is chosen: whatever folder is
-// typed, the page says the source is gone and offers no start.
+// The scanned disk went before a destination is chosen (pulled out, or no
+// longer answering while it keeps its size): whatever folder is typed, the
+// page says the source is gone and offers no start.
 TEST_F(ExportRecoveryTest, TheDestinationPageSaysASourceThatWentIsGone)
 {
-    ASSERT_TRUE(Scan("(FAT32)", s_folder->File("gone-dialog.img")));
-    ASSERT_TRUE(PullScannedDisk(0));
-    CTestFolder destination;
+    struct tagDisk {
+        const char* disk;  // one of kDisksThatGo
+        eDiskGoes how;
+    };
     struct tagCase {
         const char* why;
         ePlace place;
     };
+    const tagDisk kDisks[] = {{"gone-dialog.img", eDiskGoes::kPulledOut},
+                              {"stops-dialog.img", eDiskGoes::kStopsAnswering}};
     const tagCase kCases[] = {{"any other folder", ePlace::kElsewhere}, {"an NTFS volume", ePlace::kNtfs}};
-    for (const tagCase& c : kCases) {
-        SCOPED_TRACE(c.why);
-        Describe(c.place);
-        CExportPathSelectWidget page(nullptr);
-        page.Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, kMiB, false);
-        page.findChild<QLineEdit*>("exportPathEdit")->setText(QString::fromStdString(destination.Path()));
-        EXPECT_EQ(page.GetStatus(), CExportPathSelectWidget::kStatusSourceGone);
-        EXPECT_FALSE(page.findChild<QPushButton*>("exportConfirmButton")->isEnabled());
-        QLabel* error = page.findChild<QLabel*>("exportErrorLabel");
-        EXPECT_FALSE(error->isHidden());
-        EXPECT_EQ(error->text(), Utf8("扫描源已丢失：源磁盘已断开连接或已被更换，无法恢复文件。"));
+    for (const tagDisk& d : kDisks) {
+        SCOPED_TRACE(d.disk);
+        TearDown();
+        ASSERT_TRUE(Scan("(FAT32)", s_folder->File(d.disk)));
+        ASSERT_TRUE(PullScannedDisk(0, d.how));
+        CTestFolder destination;
+        for (const tagCase& c : kCases) {
+            SCOPED_TRACE(c.why);
+            Describe(c.place);
+            CExportPathSelectWidget page(nullptr);
+            page.Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, kMiB, false);
+            page.findChild<QLineEdit*>("exportPathEdit")->setText(QString::fromStdString(destination.Path()));
+            EXPECT_EQ(page.GetStatus(), CExportPathSelectWidget::kStatusSourceGone);
+            EXPECT_FALSE(page.findChild<QPushButton*>("exportConfirmButton")->isEnabled());
+            QLabel* error = page.findChild<QLabel*>("exportErrorLabel");
+            EXPECT_FALSE(error->isHidden());
+            EXPECT_EQ(error->text(), Utf8("扫描源已丢失：源磁盘已断开连接或已被更换，无法恢复文件。"));
+        }
     }
 }
 

@@ -88,6 +88,29 @@ tagTreeCounts CountsOf(const CDataScanWidget& page)
     return counts;
 }
 
+// Answers the message that says the scan lost its source, and keeps its text.
+class CSourceLostWatch {
+public:
+    CSourceLostWatch()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            QString texts;
+            for (QLabel* label : dialog->findChildren<QLabel*>()) texts += label->text();
+            if (!texts.contains(QString::fromUtf8("扫描源已丢失或变小"))) return;
+            m_told = texts;
+            dialog->done(1);
+        });
+        m_timer.start(10);
+    }
+    const QString& Told() const { return m_told; }
+
+private:
+    QTimer m_timer;
+    QString m_told;
+};
+
 class CDataScanWidgetTest : public CScanPageDiskTest {
 protected:
     void TearDown() override
@@ -118,6 +141,28 @@ protected:
         m_spy = std::make_unique<QSignalSpy>(page, &CDataScanWidget::signalDataScanReturn);
         page->Initialize(mode, nullptr, &m_drives, row, 0, kAllTypes, driveName);
         return page;
+    }
+
+    // A deep scan whose disk goes the way given once it reached its carving.
+    void ExpectScanEndsLost(eDiskGoes how)
+    {
+        CHeldDeepScans held;
+        CDataScanWidget* page = StartScan(kModeDeep);
+        ASSERT_TRUE(QTest::qWaitFor([] { return CHeldDeepScans::IsHolding(); }, 10000))
+            << "the scan never reached its carving";
+        CSourceLostWatch watch;
+        std::atomic<bool> pulled{false};
+        CHeldDeepScans::Release([&pulled, how](NORV::CDRDeepScan& scan) {
+            const auto handle = NORV::CDRRefPtr<NORV::IDRFileHandle>::Adopt(scan.GetFileHandle());
+            pulled = handle && PullOut(*handle, 0, how);
+        });
+        ASSERT_EQ(WaitForCode(), kDataScanResults);
+        ASSERT_TRUE(pulled) << "the disk was never pulled out";
+        EXPECT_FALSE(watch.Told().isEmpty()) << "no message said the source was lost";
+        EXPECT_TRUE(page->SourceLost());
+        EXPECT_LT(page->findChild<QProgressBar*>("scanProgress")->value(), 100);
+        const QString record = page->GetScanRecordFile();
+        EXPECT_TRUE(record.endsWith("-h.tvr")) << record.toStdString();
     }
 
     CDataScanWidget* StartImport(QString record)
@@ -343,29 +388,6 @@ TEST_F(CDataScanWidgetTest, DeepScanRecordsAreNamedByHowTheScanEnded)
     EXPECT_EQ(Records().filter(name).size(), 2);
 }
 
-// Answers the message that says the scan lost its source, and keeps its text.
-class CSourceLostWatch {
-public:
-    CSourceLostWatch()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible()) return;
-            QString texts;
-            for (QLabel* label : dialog->findChildren<QLabel*>()) texts += label->text();
-            if (!texts.contains(QString::fromUtf8("扫描源已丢失或变小"))) return;
-            m_told = texts;
-            dialog->done(1);
-        });
-        m_timer.start(10);
-    }
-    const QString& Told() const { return m_told; }
-
-private:
-    QTimer m_timer;
-    QString m_told;
-};
-
 // A disk image cut short while the scan reads it: the page says the source
 // was lost and the record is not named complete, so it is never offered for reuse.
 TEST_F(CDataScanWidgetTest, AScanWhoseSourceShrankSaysSoAndItsRecordIsNotComplete)
@@ -390,28 +412,15 @@ TEST_F(CDataScanWidgetTest, AScanWhoseSourceShrankSaysSoAndItsRecordIsNotComplet
 }
 
 // The disk goes while the scan reads it (every read fails as it does once a
-// device was pulled out): the scan ends there rather than carving zeros to
-// the end, says the source was lost, leaves the bar short of its end, and
+// device was pulled out, or with EIO while the device keeps its size, as a
+// disk whose controller hung): the scan ends there rather than carving zeros
+// to the end, says the source was lost, leaves the bar short of its end, and
 // its record is not named complete.
-TEST_F(CDataScanWidgetTest, AScanWhoseDiskWentEndsLostNotComplete)
+TEST_F(CDataScanWidgetTest, AScanWhoseDiskWentEndsLostNotComplete) { ExpectScanEndsLost(eDiskGoes::kPulledOut); }
+
+TEST_F(CDataScanWidgetTest, AScanWhoseDiskStoppedAnsweringEndsLostNotComplete)
 {
-    CHeldDeepScans held;
-    CDataScanWidget* page = StartScan(kModeDeep);
-    ASSERT_TRUE(QTest::qWaitFor([] { return CHeldDeepScans::IsHolding(); }, 10000))
-        << "the scan never reached its carving";
-    CSourceLostWatch watch;
-    std::atomic<bool> pulled{false};
-    CHeldDeepScans::Release([&pulled](NORV::CDRDeepScan& scan) {
-        const auto handle = NORV::CDRRefPtr<NORV::IDRFileHandle>::Adopt(scan.GetFileHandle());
-        pulled = handle && PullOut(*handle);
-    });
-    ASSERT_EQ(WaitForCode(), kDataScanResults);
-    ASSERT_TRUE(pulled) << "the disk was never pulled out";
-    EXPECT_FALSE(watch.Told().isEmpty()) << "no message said the source was lost";
-    EXPECT_TRUE(page->SourceLost());
-    EXPECT_LT(page->findChild<QProgressBar*>("scanProgress")->value(), 100);
-    const QString record = page->GetScanRecordFile();
-    EXPECT_TRUE(record.endsWith("-h.tvr")) << record.toStdString();
+    ExpectScanEndsLost(eDiskGoes::kStopsAnswering);
 }
 
 // The drive is listed at its whole size and cut short between the listing and

@@ -262,11 +262,14 @@ protected:
         EXPECT_FALSE(m_outcomes.empty());
         return RecoveredByContent(out);
     }
-    // Below the scanned item lie the carved files' folder and one volume,
-    // which lists each file of VolumeFiles once besides the file system's
-    // own; each comes back once.
+    // The scan of a whole source is whole. Below the scanned item lie the
+    // carved files' folder and one volume, which lists each file of
+    // VolumeFiles once besides the file system's own; each comes back once.
     void ExpectOneVolumeHoldingEachFileOnce(uint64_t systemFiles)
     {
+        tagSCAN_DEVICE_READ_INFO read{};
+        ASSERT_EQ(m_driver->GetCurrentDeviceReadInfo(&read), 0);
+        EXPECT_EQ(read.sourceShrank, 0u) << "a whole source is told cut";
         std::vector<tagTreeCount> roots;
         for (const tagTreeCount& count : m_run->CountFiles(kTreePath, 1))
             if (count.text.compare(0, std::strlen(kRawFolder), kRawFolder) != 0) roots.push_back(count);
@@ -437,6 +440,49 @@ TEST_P(VolumeEndToEndTest, AVolumeWithoutATableIsScannedInEveryMode)
             ASSERT_TRUE(m_run->Scan(mode == kChooseDeep ? diskRow : volumeRow));
         }
         ExpectOneVolumeHoldingEachFileOnce(kind.systemFiles);
+    }
+}
+
+// A volume whose device ends before the volume does (an image cut short,
+// its boot sector intact) is not scanned whole in any mode: the scan ends as
+// one whose source was lost or cut, never as complete. The same volume
+// uncut is whole.
+TEST_F(EndToEndTest, AVolumeItsDeviceEndsBeforeIsNotScannedWhole)
+{
+    struct tagCase {
+        const char* why;
+        E_CHOOSE_BUTTON_INDEX mode;
+        unsigned sectorBytes;
+        bool cut;
+    };
+    // clang-format off
+    const tagCase kCases[] = {
+        {"deleted files of the whole volume", kChooseDeleted, 512, false},
+        {"deep scan of the whole volume", kChooseDeep, 512, false},
+        {"deleted files of a whole volume of 4 KiB sectors", kChooseDeleted, 4096, false},
+        {"deep scan of a whole volume of 4 KiB sectors", kChooseDeep, 4096, false},
+        {"deleted files of a volume cut to 1 MiB", kChooseDeleted, 512, true},
+        {"deep scan of a volume cut to 1 MiB", kChooseDeep, 512, true},
+        {"deep scan of a volume of 4 KiB sectors cut to 1 MiB", kChooseDeep, 4096, true},
+    };
+    // clang-format on
+    int made = 0;
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        const std::string volume = m_folder.File("volume-" + std::to_string(++made) + ".img");
+        ASSERT_TRUE(MakeFat32Image(volume, 40 * kMiB, c.sectorBytes, 1));
+        if (c.cut) {
+            ASSERT_EQ(::truncate(volume.c_str(), static_cast<off_t>(kMiB)), 0);
+        }
+        Open(volume);
+        ASSERT_TRUE(m_run->ListDrives(c.mode));
+        const int row = c.mode == kChooseDeep ? WholeDiskRow(*m_driver, m_run->Drives())
+                                              : RowStartingWith(m_run->Drives(), "(FAT32)");
+        ASSERT_GE(row, 0) << ::testing::PrintToString(m_run->Drives().Column(0));
+        ASSERT_TRUE(m_run->Scan(row));
+        tagSCAN_DEVICE_READ_INFO read{};
+        ASSERT_EQ(m_driver->GetCurrentDeviceReadInfo(&read), 0);
+        EXPECT_EQ(read.sourceShrank, c.cut ? 1u : 0u);
     }
 }
 

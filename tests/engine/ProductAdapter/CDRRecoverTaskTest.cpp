@@ -296,23 +296,30 @@ TEST_F(RecoveryRefusalTest, ADriveCutSinceTheScanIsNotCopied)
                   "the drive is now smaller than the volume the scan found", kOutcomeSourceChanged);
 }
 
-// The scanned disk went after the scan: nothing more is read from it, no
-// file is made, and no destination is blamed for it: the check says the
-// source is gone, not that the folder lies on the scanned drive.
+// The scanned disk went after the scan, pulled out or no longer answering
+// while it keeps its size: nothing more is read from it, no file is made,
+// and no destination is blamed for it: the check says the source is gone,
+// not that the folder lies on the scanned drive.
 TEST_F(RecoveryRefusalTest, ADiskThatWentSinceTheScanIsNotReadAndNoDestinationIsBlamed)
 {
-    const CDRRefPtr<IDRFileHandle> device =
-        FileHandleOf(CDRRefPtr<IDRFileSystem>::Adopt(m_disk->Adapter().GetScanFileSystem()).Get());
-    ASSERT_TRUE(device);
-    ASSERT_TRUE(PullOut(*device));
+    for (const eDiskGoes how : {eDiskGoes::kPulledOut, eDiskGoes::kStopsAnswering}) {
+        SCOPED_TRACE(how == eDiskGoes::kPulledOut ? "pulled out" : "stops answering");
+        TearDown();
+        SetUp();
+        const CDRRefPtr<IDRFileHandle> device =
+            FileHandleOf(CDRRefPtr<IDRFileSystem>::Adopt(m_disk->Adapter().GetScanFileSystem()).Get());
+        ASSERT_TRUE(device);
+        ASSERT_TRUE(PullOut(*device, 0, how));
 
-    CTestFolder destination;
-    std::string path = destination.Path();
-    int same = 0;
-    long long kind = 0;
-    EXPECT_EQ(m_disk->Adapter().IsSavePathSameAsScanDrive(&path[0], nullptr, nullptr, same, kind), kSavePathSourceGone);
-    ExpectRefused(destination.Path() + "/2024-01-02 03.04.05/", destination.Path(), "the source disk was disconnected",
-                  kOutcomeSourceLost);
+        CTestFolder destination;
+        std::string path = destination.Path();
+        int same = 0;
+        long long kind = 0;
+        EXPECT_EQ(m_disk->Adapter().IsSavePathSameAsScanDrive(&path[0], nullptr, nullptr, same, kind),
+                  kSavePathSourceGone);
+        ExpectRefused(destination.Path() + "/2024-01-02 03.04.05/", destination.Path(),
+                      "the source disk was disconnected", kOutcomeSourceLost);
+    }
 }
 
 // Run as root for a user, the recovery makes and opens its destination with

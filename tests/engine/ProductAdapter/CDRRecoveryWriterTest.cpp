@@ -839,47 +839,51 @@ TEST(RecoveryWriterCopies, FilesBelowAFolderRemovedMeanwhileAreLost)
     EXPECT_EQ(leaves, std::vector<std::string>{"a.txt"});
 }
 
-// A source disk that goes during a recovery: what was copied before stays;
-// the file being read then and every one after it are lost, none kept with
-// zeros for the data that could no longer be read, and the rest not read.
+// A source disk that goes during a recovery, pulled out or no longer
+// answering while it keeps its size: what was copied before stays; the file
+// being read then and every one after it are lost, none kept with zeros for
+// the data that could no longer be read, and the rest not read.
 TEST(RecoveryWriterCopies, FilesOfASourceDiskThatWentAreLostNotZeros)
 {
-    const std::string image = SectorImage();
-    const std::vector<std::pair<std::string, long long>> files = {{"a.bin", 2}, {"during.bin", 4}, {"c.bin", 8}};
-    const std::map<std::string, long long> sectors(files.begin(), files.end());
-    CScriptedVolume<CHookedFileSystem> volume(image);
-    for (const auto& [name, sector] : files) volume.Raw().Add(-1, kDRFileTypeFile, name, sector, 700);
-    ASSERT_TRUE(volume.ScanAndTickAll());
-    const CDRRefPtr<IDRFileHandle> device = CDRRefPtr<IDRFileHandle>::Adopt(volume.Raw().device->GetFileHandle());
-    ASSERT_TRUE(device);
-    std::vector<std::string> walked;
-    CHookedFileSystem::Hook() = [&device, &walked](const std::string& name) {
-        walked.push_back(name);
-        if (name == "during.bin") PullOut(*device);
-    };
-    CTestFolder destination;
-    CRecoveryRun run;
-    const bool ran = run.Run(volume.Adapter(), destination.Path() + "/", kPathTreeWord, volume.Views(), 3);
-    CHookedFileSystem::Hook() = nullptr;
-    ASSERT_TRUE(ran);
-    // Files walked before the disk went come back whole; the rest are lost.
-    std::map<std::string, int32_t> expected;
-    std::map<std::string, std::string> kept;
-    bool wentYet = false;
-    for (const std::string& name : walked) {
-        wentYet = wentYet || name == "during.bin";
-        expected[name] = wentYet ? kOutcomeSourceLost : kOutcomeSuccess;
-        if (!wentYet) kept[name] = image.substr(static_cast<size_t>(sectors.at(name)) * 512, 700);
+    for (const eDiskGoes how : {eDiskGoes::kPulledOut, eDiskGoes::kStopsAnswering}) {
+        SCOPED_TRACE(how == eDiskGoes::kPulledOut ? "pulled out" : "stops answering");
+        const std::string image = SectorImage();
+        const std::vector<std::pair<std::string, long long>> files = {{"a.bin", 2}, {"during.bin", 4}, {"c.bin", 8}};
+        const std::map<std::string, long long> sectors(files.begin(), files.end());
+        CScriptedVolume<CHookedFileSystem> volume(image);
+        for (const auto& [name, sector] : files) volume.Raw().Add(-1, kDRFileTypeFile, name, sector, 700);
+        ASSERT_TRUE(volume.ScanAndTickAll());
+        const CDRRefPtr<IDRFileHandle> device = CDRRefPtr<IDRFileHandle>::Adopt(volume.Raw().device->GetFileHandle());
+        ASSERT_TRUE(device);
+        std::vector<std::string> walked;
+        CHookedFileSystem::Hook() = [&device, &walked, how](const std::string& name) {
+            walked.push_back(name);
+            if (name == "during.bin") PullOut(*device, 0, how);
+        };
+        CTestFolder destination;
+        CRecoveryRun run;
+        const bool ran = run.Run(volume.Adapter(), destination.Path() + "/", kPathTreeWord, volume.Views(), 3);
+        CHookedFileSystem::Hook() = nullptr;
+        ASSERT_TRUE(ran);
+        // Files walked before the disk went come back whole; the rest are lost.
+        std::map<std::string, int32_t> expected;
+        std::map<std::string, std::string> kept;
+        bool wentYet = false;
+        for (const std::string& name : walked) {
+            wentYet = wentYet || name == "during.bin";
+            expected[name] = wentYet ? kOutcomeSourceLost : kOutcomeSuccess;
+            if (!wentYet) kept[name] = image.substr(static_cast<size_t>(sectors.at(name)) * 512, 700);
+        }
+        ASSERT_EQ(walked.size(), sectors.size());
+        ASSERT_TRUE(walked.front() != "during.bin" && walked.back() != "during.bin") << "a file on each side";
+        std::map<std::string, int32_t> outcomes;
+        for (const tagRecoveryOutcome& outcome : run.Outcomes()) outcomes[outcome.name] = outcome.outcome;
+        EXPECT_EQ(outcomes, expected);
+        std::map<std::string, std::string> written;
+        for (const auto& file : FilesBelow(destination.Path()))
+            written[file.first.substr(file.first.rfind('/') + 1)] = file.second;
+        EXPECT_EQ(written, kept);
     }
-    ASSERT_EQ(walked.size(), sectors.size());
-    ASSERT_TRUE(walked.front() != "during.bin" && walked.back() != "during.bin") << "a file on each side";
-    std::map<std::string, int32_t> outcomes;
-    for (const tagRecoveryOutcome& outcome : run.Outcomes()) outcomes[outcome.name] = outcome.outcome;
-    EXPECT_EQ(outcomes, expected);
-    std::map<std::string, std::string> written;
-    for (const auto& file : FilesBelow(destination.Path()))
-        written[file.first.substr(file.first.rfind('/') + 1)] = file.second;
-    EXPECT_EQ(written, kept);
 }
 
 // A folder the recovery had finished is removed while a later file is

@@ -1,6 +1,8 @@
 #include "DiskImageTools.h"
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -204,11 +206,12 @@ bool CFuseNtfsMount::Unmount()
     return done;
 }
 
-CAttachedLoop::CAttachedLoop(const std::string& image)
+CAttachedLoop::CAttachedLoop(const std::string& image, eReads reads)
 {
+    std::vector<std::string> argv = {"losetup", "-r", "-P", "-f", "--show", image};
+    if (reads == eReads::kDirect) argv.push_back("--direct-io=on");
     std::string out;
-    if (Available() && RunTool({"losetup", "-r", "-P", "-f", "--show", image}, "", &out))
-        m_node = out.substr(0, out.find('\n'));
+    if (Available() && RunTool(argv, "", &out)) m_node = out.substr(0, out.find('\n'));
 }
 
 CAttachedLoop::CAttachedLoop(const std::string& image, const std::string& node)
@@ -227,6 +230,81 @@ CAttachedLoop::~CAttachedLoop()
 }
 
 bool CAttachedLoop::Available() { return ::geteuid() == 0 && ::access("/dev/loop-control", R_OK | W_OK) == 0; }
+
+namespace {
+
+// The file system's device a folder lies on; 0 when it cannot be told.
+uint64_t DeviceOf(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_dev) : 0;
+}
+
+}  // namespace
+
+CKillableFuseMount::CKillableFuseMount(uint64_t sizeBytes)
+{
+    const std::string tool = FindTool("ntfs-3g");
+    if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0 || tool.empty()) {
+        m_why = "a FUSE mount needs root, /dev/fuse and ntfs-3g";
+        return;
+    }
+    const std::string image = m_folder.File("volume.img");
+    if (!MakeSparseFile(image, sizeBytes) || !RunTool({"mkntfs", "-F", "-Q", "-q", image})) {
+        m_why = "mkntfs made no volume";
+        return;
+    }
+    const std::string point = m_folder.MakeFolder("mnt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> argv = {"ntfs-3g", "-o", "no_detach", image, point};
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, tool.c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        m_why = "ntfs-3g did not start";
+        return;
+    }
+    m_daemon = pid;
+    // Mounted once the folder lies on another file system than its parent:
+    // a bounded number of tries, 20 ms apart, while the daemon runs.
+    const uint64_t parent = DeviceOf(m_folder.Path());
+    for (int attempt = 0; attempt < 500 && DeviceOf(point) == parent; ++attempt) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            m_daemon = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (m_daemon > 0 && DeviceOf(point) != parent) {
+        m_path = point;
+    } else {
+        m_why = "ntfs-3g mounted nothing";
+        Kill();
+    }
+}
+
+CKillableFuseMount::~CKillableFuseMount()
+{
+    Kill();
+    if (!m_path.empty()) RunTool({"umount", "-l", m_path});
+}
+
+bool CKillableFuseMount::Kill()
+{
+    if (m_daemon <= 0) return false;
+    ::kill(m_daemon, SIGKILL);
+    int status = 0;
+    while (::waitpid(m_daemon, &status, 0) < 0 && errno == EINTR) {}
+    m_daemon = -1;
+    return true;
+}
 
 CFuseExfatMount::CFuseExfatMount(const std::string& image)
 {

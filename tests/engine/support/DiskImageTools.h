@@ -77,7 +77,11 @@ private:
 // root and /dev/loop-control).
 class CAttachedLoop {
 public:
-    explicit CAttachedLoop(const std::string& image);
+    // How the loop device reads its image: through the image's cache, or
+    // straight from where the image lies (as a disk has no cache below it).
+    enum class eReads { kCached, kDirect };
+
+    explicit CAttachedLoop(const std::string& image, eReads reads = eReads::kCached);
     // Attached at the node given (a node the test detached itself), waiting
     // a bounded time for the kernel to let it go; not at all when another
     // attach took the node meanwhile: Node() is then empty.
@@ -92,6 +96,30 @@ public:
 
 private:
     std::string m_node;
+};
+
+// A fresh NTFS volume mounted through ntfs-3g, its daemon kept as a child of
+// the test so that the test can end it (Kill): the mount stays, and every
+// read of what lies in it and is not cached fails from then on, as reads of a
+// disk that stops answering do. Path() is empty when that cannot be done here
+// (no root, no /dev/fuse, no ntfs-3g); Why() then says why.
+class CKillableFuseMount {
+public:
+    explicit CKillableFuseMount(uint64_t sizeBytes);
+    ~CKillableFuseMount();
+    CKillableFuseMount(const CKillableFuseMount&) = delete;
+    CKillableFuseMount& operator=(const CKillableFuseMount&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    const std::string& Why() const { return m_why; }
+    // Ends the daemon and waits for it; false when none runs.
+    bool Kill();
+
+private:
+    CTestFolder m_folder;
+    std::string m_path;
+    std::string m_why;
+    int m_daemon = -1;
 };
 
 // An exFAT image mounted read-write through the FUSE driver (on a loop

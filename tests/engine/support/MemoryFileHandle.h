@@ -42,6 +42,7 @@ public:
     long long GetSize() override { return static_cast<long long>(m_bytes.size()); }
     bool SetSize(long long) override { return true; }
     bool TakeCurrentSize() override { return true; }
+    void NoteScannedEnd(unsigned long long) override {}
     int Read(long long offset, void* buffer, unsigned int size) override;
     int SetHandle(NORV::IDRRealFileHandle*, void*, int) override { return 0; }
     NORV::IDRRealFileHandle* GetHandle() override { return nullptr; }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
@@ -116,6 +117,51 @@ TEST(ReadFully, ServesTheRequestUpToTheEndOfTheDevice)
     const blockio::ReadResult bad = blockio::ReadFully(-1, &byte, 1, 0);
     EXPECT_EQ(bad.bytes, 0u);
     EXPECT_EQ(bad.error, EBADF);
+}
+
+// A read past the caches gives the bytes the device holds, whether its file
+// system takes O_DIRECT (the temporary folder's disk) or refuses it (tmpfs),
+// at any offset and length, and of the node the descriptor stands for, not
+// of whatever its name leads to now.
+TEST(ReadPastCaches, ReadsWhatTheOpenedNodeHoldsOnEveryFileSystem)
+{
+    const std::string content = Bytes(3 * 4096 + 700);
+    struct Case {
+        const char* why;
+        uint64_t offset;
+        size_t length;
+        size_t served;
+    };
+    // clang-format off
+    const Case kCases[] = {
+        {"one aligned sector", 4096, 512, 512},
+        {"unaligned, across a block", 4000, 600, 600},
+        {"over the end: what there is", content.size() - 100, 512, 100},
+        {"at the end", content.size(), 512, 0},
+    };
+    // clang-format on
+    for (const std::string& parent : {std::filesystem::temp_directory_path().string(), std::string("/dev/shm")}) {
+        CTestFolder dir(parent);
+        if (dir.Path().empty()) continue;  // no tmpfs here
+        SCOPED_TRACE(parent);
+        const std::string path = dir.Write("disk.img", content);
+        const blockio::OpenedNode opened = blockio::OpenForReading(path, blockio::kAcceptFile);
+        ASSERT_GE(opened.fd, 0);
+        Closer closer{opened.fd};
+        ASSERT_EQ(std::rename(dir.Write("other.img", std::string(8192, 'X')).c_str(), path.c_str()), 0);
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.why);
+            std::vector<char> buffer(c.length + 1, '\x5A');
+            const blockio::ReadResult r = blockio::ReadPastCaches(opened.fd, buffer.data(), c.length, c.offset);
+            EXPECT_EQ(r.error, 0);
+            EXPECT_EQ(r.bytes, c.served);
+            EXPECT_EQ(std::string(buffer.data(), r.bytes),
+                      content.substr(std::min<size_t>(c.offset, content.size()), c.served));
+            EXPECT_EQ(buffer[c.length], '\x5A') << "nothing written past what was asked";
+        }
+    }
+    char byte = 0;
+    EXPECT_EQ(blockio::ReadPastCaches(-1, &byte, 1, 0).error, EBADF);
 }
 
 TEST(DeviceSize, FilesByTheirLengthOtherKindsNot)

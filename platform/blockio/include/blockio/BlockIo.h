@@ -38,6 +38,13 @@ struct ReadResult {
 // Reads until length bytes are served, the device ends or a read fails.
 ReadResult ReadFully(int fd, void* buffer, size_t length, uint64_t offset);
 
+// Reads what the device itself holds now, past every cache: through a fresh
+// descriptor of the same node opened with O_DIRECT, or, where its file
+// system refuses that, a fresh one after the range's cached pages were
+// dropped. A device that stopped answering fails here even where what was
+// read of it before is still cached.
+ReadResult ReadPastCaches(int fd, void* buffer, size_t length, uint64_t offset);
+
 // Bytes of an open block device (asked of the device) or regular file;
 // nothing for other kinds or when the device does not answer.
 std::optional<uint64_t> DeviceSize(int fd);
