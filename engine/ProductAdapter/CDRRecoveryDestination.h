@@ -54,6 +54,18 @@ bool DestinationFull(int error);
 // name used.
 CDRUniqueFd CreateNumberedFile(int folderFd, const std::string& safeName, unsigned long& next, std::string& created);
 
+// Creates a new part file in the folder, exclusively, with the caller's
+// rights: "." + n + kPartNameSuffix, n from `next` on (0 counts as 1), past
+// any part left there by a run that was killed. The descriptor (write
+// only), or invalid with errno set; `part` receives the name used.
+CDRUniqueFd CreatePartFile(int folderFd, unsigned long& next, std::string& part);
+
+// Gives the part in the folder the safe name, or, while that is in use, the
+// name with "(n)" as CreateNumberedFile picks it; never replaces a file.
+// False with errno set when it cannot; `named` receives the name taken.
+bool NameFromPart(int folderFd, const std::string& part, const std::string& safeName, unsigned long& next,
+                  std::string& named);
+
 // Why no file can be made in a destination, judged with the rights its files
 // are made with: a path that is not absolute (or has "." or ".." steps), a
 // component that is no folder, a folder that cannot be entered or written,
@@ -111,6 +123,14 @@ public:
     // invalid; `created` receives the name used.
     CDRUniqueFd CreateFile(int folderFd, const std::string& folderRel, const std::string& utf8Name,
                            std::string& created);
+    // Begins a copy in the folder under a part name of its own (`part`):
+    // the descriptor (write only), or invalid with errno set.
+    CDRUniqueFd CreatePart(int folderFd, std::string& part);
+    // Gives a part written whole the name for a name from the disk, taken
+    // as CreateFile takes it; false with errno set when it cannot, the part
+    // then left as it is. `named` receives the name taken.
+    bool NamePart(int folderFd, const std::string& folderRel, const std::string& part, const std::string& utf8Name,
+                  std::string& named);
     // Whether the destination, or the folder of it open as folderFd (-1 for
     // none), was removed while the recovery ran: what is written there is lost.
     bool Lost(int folderFd) const;
@@ -153,7 +173,8 @@ private:
     std::vector<std::string> m_missing;
     std::string m_rootText;
     std::unordered_map<std::string, unsigned long> m_nextSuffix;  // per folder and name; a folder's ends with "/"
-    std::vector<std::string> m_madeFolders;                       // relative paths, in the order made
+    unsigned long m_nextPart = 1;
+    std::vector<std::string> m_madeFolders;  // relative paths, in the order made
     // A folder of the destination's path MakeMissing made, in its open parent.
     struct tagMadeMissing {
         CDRUniqueFd parent;

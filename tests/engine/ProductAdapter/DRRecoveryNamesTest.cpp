@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "DiskImageTools.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
@@ -54,6 +56,9 @@ TEST(RecoveryNames, EveryNameBecomesOneSafeComponent)
         {"plain names stay", "Holiday 2024.jpg", "Holiday 2024.jpg"},
         {"bytes that are not UTF-8", "caf\xE9.txt", "caf_.txt"},
         {"wide characters stay", "\xE7\x85\xA7\xE7\x89\x87.png", "\xE7\x85\xA7\xE7\x89\x87.png"},
+        {"a name of a part's form is never a part's", ".3.tolvarec-part", "_3.tolvarec-part"},
+        {"hidden names stay", ".profile", ".profile"},
+        {"the suffix alone is no part's", ".tolvarec-part", ".tolvarec-part"},
     };
     for (const tagNameCase& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -130,6 +135,37 @@ TEST(RecoveryDestination, CollisionsTakeTheNextFreeCounter)
     // Nothing existing was truncated.
     EXPECT_EQ(ReadFileBytes(folder.File("photo.jpg"), 0, 64).size(), 14u);
     EXPECT_EQ(ReadFileBytes(folder.File("photo(2).jpg"), 0, 64).size(), 15u);
+}
+
+// A copy is begun under a part name and named once it is whole: the part
+// takes no name of the user's files nor of parts a killed run left, and the
+// name it is given never replaces a file.
+TEST(RecoveryDestination, APartIsNamedOnlyWhereNoFileIs)
+{
+    CTestFolder folder;
+    folder.Write("photo.jpg", "the user's own");
+    folder.Write(".1.tolvarec-part", "left by a run that was killed");
+    CDRRecoveryDestination destination(folder.Path());
+    const CDRUniqueFd root = destination.OpenFolder("");
+    ASSERT_TRUE(root.Valid());
+
+    std::vector<std::string> named;
+    for (const char* name : {"photo.jpg", "photo.jpg", ".2.tolvarec-part"}) {
+        std::string part;
+        const CDRUniqueFd fd = destination.CreatePart(root.Get(), part);
+        ASSERT_TRUE(fd.Valid()) << name;
+        EXPECT_TRUE(IsPartName(part)) << part;
+        ASSERT_EQ(write(fd.Get(), "new", 3), 3);
+        std::string taken;
+        ASSERT_TRUE(destination.NamePart(root.Get(), "", part, name, taken)) << name;
+        named.push_back(taken);
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{"photo(1).jpg", "photo(2).jpg", "_2.tolvarec-part"}));
+    EXPECT_EQ(ReadFileBytes(folder.File("photo.jpg"), 0, 64).size(), 14u);
+    EXPECT_EQ(ReadFileBytes(folder.File(".1.tolvarec-part"), 0, 64).size(), 29u);
+    const std::map<std::string, std::string> files = FilesBelow(folder.Path());
+    EXPECT_EQ(files.size(), 5u) << "no part is left beside the files named";
+    EXPECT_EQ(files.at("photo(2).jpg"), "new");
 }
 
 TEST(RecoveryDestination, LinksInTheDestinationAreNeverFollowed)
