@@ -220,6 +220,7 @@ void CExportTaskWidget::InnerUpdateExportTable(bool folderFailed, bool workerFin
                         : m_worker->IsDestinationFull() ? eOutcome::DestinationFull
                         : m_worker->IsSourceChanged()   ? eOutcome::SourceChanged
                         : m_worker->IsSourceLost()      ? eOutcome::SourceLost
+                        : m_worker->IsDataZeroed()      ? eOutcome::DataZeroed
                                                         : eOutcome::Failed);
             m_model->GetExportFileItemList().append(
                 new CExportFileItem(m_singleFileName, m_allSucceeded, m_worker->GetFailure()));

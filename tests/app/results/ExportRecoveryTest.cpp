@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,6 +48,7 @@
 #include "ProductAdapter/DRCandidateStreams.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "ProductAdapter/DRFacadeCalls.h"
+#include "ProductAdapter/DRRecoveryNames.h"
 #include "ProductAdapter/DRSelection.h"
 #include "ProductAdapter/DRTreeItemData.h"
 #include "ProductAdapter/DRTreeListRecords.h"
@@ -724,6 +726,76 @@ TEST_F(ExportRecoveryTest, ASingleCopyFromAVolumeChangedSinceTheScanWritesNothin
     EXPECT_TRUE(destination.Entries().empty()) << "an empty dated folder was left";
     EXPECT_FALSE(OpenOffered(page)) << "an empty folder was offered";
     EXPECT_EQ(page.findChild<QProgressBar*>("exportProgressBar")->value(), 0);
+}
+
+// Writes `bytes` over the disk image at `at`.
+bool WriteDisk(const std::string& disk, long at, const std::string& bytes)
+{
+    std::FILE* file = std::fopen(disk.c_str(), "r+b");
+    if (!file) return false;
+    const bool written =
+        std::fseek(file, at, SEEK_SET) == 0 && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// A file's clusters read as zeros after the scan (discarded by TRIM, or a
+// wipe of free space), its entry kept: neither road keeps a copy of zeros,
+// the row says why and the headline never tells of a recovery completed.
+TEST_F(ExportRecoveryTest, ACopyOfZerosIsNotKeptOnEitherRoad)
+{
+    const tagFixtureFile& zeroed = kFiles[2];
+    const std::string content = PatternFiller(zeroed.bytes, zeroed.seed);
+    struct tagCase {
+        const char* why;
+        bool single;
+        const char* status;
+    };
+    const tagCase kCases[] = {
+        {"the single-file copy", true, kNothingRecovered},
+        {"the recovery of the ticked files", false, kProblems},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        TearDown();
+        ASSERT_TRUE(Scan("(FAT32)"));
+        std::ifstream in(s_fatDisk, std::ios::binary | std::ios::ate);
+        std::string image(static_cast<size_t>(in.tellg()), '\0');
+        in.seekg(0);
+        in.read(&image[0], static_cast<std::streamsize>(image.size()));
+        const size_t at = image.find(content);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_TRUE(WriteDisk(s_fatDisk, static_cast<long>(at), std::string(content.size(), '\0')));
+        CTestFolder destination;
+        CExportTaskWidget page(nullptr);
+        if (c.single) {
+            tagSTD_FILEINFO record;
+            ASSERT_TRUE(RecordOf(zeroed.name, record));
+            RecoverOne(page, destination.Path(), record);
+        } else {
+            TickPathTree();
+            RecoverChecked(page, destination.Path(), kFileCount);
+        }
+        ASSERT_TRUE(WriteDisk(s_fatDisk, static_cast<long>(at), content)) << "the other cases read the same disk";
+        bool told = false;
+        for (const CExportFileItem& row : Rows(page)) {
+            if (row.GetName() != Utf8(zeroed.name)) {
+                EXPECT_TRUE(row.GetSuccess()) << row.GetName().toStdString();
+                continue;
+            }
+            told = true;
+            EXPECT_FALSE(row.GetSuccess());
+            EXPECT_EQ(row.GetReason(), Utf8("文件数据已被清零，无法恢复"));
+        }
+        EXPECT_TRUE(told);
+        EXPECT_EQ(Status(page), Utf8(c.status));
+        const std::map<std::string, std::string> written = LeavesBelow(destination.Path());
+        EXPECT_EQ(written.count(zeroed.name), 0u);
+        for (const auto& file : written) {
+            EXPECT_FALSE(!file.second.empty() && file.second.find_first_not_of('\0') == std::string::npos)
+                << file.first << " is zeros";
+            EXPECT_FALSE(IsPartName(file.first)) << "a part was left";
+        }
+    }
 }
 
 // The scanned disk goes before one file is copied, or half way through it:
