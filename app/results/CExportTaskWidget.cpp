@@ -15,6 +15,7 @@
 
 #include "CAppSetting.h"
 #include "CDeviceOfflineGuard.h"
+#include "CEndingSignals.h"
 #include "CEngineRecovery.h"
 #include "CExportFileDelegate.h"
 #include "CExportFileThread.h"
@@ -41,6 +42,10 @@ CExportTaskWidget::CExportTaskWidget(QWidget* parent) : CDeviceOfflineManager(pa
     connect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline,
             Qt::BlockingQueuedConnection);
     CDeviceOfflineGuard::Instance().Attach(this, CDeviceOfflineGuard::KindExport);
+    // A stop by signal stops a recovery under way as the stop button does:
+    // the copy under way removed, the tally told.
+    if (CEndingSignals* ending = CEndingSignals::Current())
+        connect(ending, &CEndingSignals::signalEnding, this, &CExportTaskWidget::Stop);
 }
 
 CExportTaskWidget::~CExportTaskWidget()

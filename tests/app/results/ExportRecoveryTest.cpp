@@ -12,6 +12,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -29,6 +30,7 @@
 #include <memory>
 #include <mutex>
 
+#include "CEndingSignals.h"
 #include "CExportFileDialog.h"
 #include "CExportFileThread.h"
 #include "CExportPathSelectWidget.h"
@@ -1236,6 +1238,44 @@ TEST_F(ExportRecoveryTest, TheDestinationPageRefusesPathsThatTakeNoFile)
 
 // A stopped recovery's bar stays where its progress stood, not at 100 %, and
 // its tally, a seven-digit count included, is shown whole inside the dialog.
+// A stop by signal (kill, Ctrl+C, a closed terminal) while a recovery runs
+// stops it as the stop button does: the tally tells the stop, and no file
+// is left half written under its name nor under a part's.
+TEST_F(ExportRecoveryTest, ASignalStopsARunningRecoveryAsTheStopButtonDoes)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    TickPathTree();
+    ASSERT_NE(CEndingSignals::Install(*QCoreApplication::instance()), nullptr);
+    std::map<std::string, std::string> whole;
+    for (const tagFixtureFile& file : kFiles) whole[file.name] = PatternFiller(file.bytes, file.seed);
+    struct tagCase {
+        const char* why;
+        int signal;
+    };
+    const tagCase kCases[] = {{"kill", SIGTERM}, {"Ctrl+C", SIGINT}, {"a closed terminal", SIGHUP}};
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CTestFolder destination;
+        CExportTaskWidget page(nullptr);
+        page.Initialize(QString::fromStdString(destination.Path()), kTreePath, nullptr, &m_pathTree, &m_typeTree,
+                        &m_deletedTree, false, kFileCount, nullptr, QString());
+        // Held, so the signal finds it running whatever the machine's speed.
+        page.Hold(true);
+        ASSERT_TRUE(page.IsRunning());
+        ASSERT_EQ(raise(c.signal), 0);
+        ASSERT_TRUE(WaitFinished(page)) << "the signal did not stop the recovery";
+        unsigned recovered = 0;
+        for (const CExportFileItem& row : Rows(page)) recovered += row.GetSuccess() ? 1 : 0;
+        EXPECT_EQ(Status(page),
+                  Utf8("数据恢复已停止：已恢复%1个文件，%2个文件未恢复").arg(recovered).arg(kFileCount - recovered));
+        for (const auto& file : LeavesBelow(destination.Path())) {
+            EXPECT_FALSE(IsPartName(file.first)) << file.first;
+            ASSERT_EQ(whole.count(file.first), 1u) << file.first;
+            EXPECT_TRUE(file.second == whole.at(file.first)) << file.first << " is not whole";
+        }
+    }
+}
+
 TEST_F(ExportRecoveryTest, AStoppedRecoveryKeepsItsBarAndShowsItsWholeTally)
 {
     constexpr unsigned kSevenDigits = 1234567;
