@@ -173,17 +173,6 @@ std::string MakeNumbered(const std::string& safeName, unsigned long& next,
     return std::string();
 }
 
-CDRUniqueFd CreateNumberedFile(int folderFd, const std::string& safeName, unsigned long& next, std::string& created)
-{
-    CDRUniqueFd fd;
-    const std::string name = MakeNumbered(safeName, next, [&](const std::string& candidate) {
-        fd = CDRUniqueFd(openat(folderFd, candidate.c_str(), kNewFileFlags, kFileMode));
-        return fd.Valid();
-    });
-    if (fd.Valid()) created = name;
-    return fd;
-}
-
 CDRUniqueFd CreatePartFile(int folderFd, unsigned long& next, std::string& part)
 {
     if (next == 0) next = 1;
@@ -403,15 +392,6 @@ std::string CDRRecoveryDestination::MakeTopFolder(const std::string& utf8Name)
     const BaseCore::CFileRightsScope rights(m_rights);
     const std::string name = SafeComponent(utf8Name);
     return rights.Held() && Valid() && MakeChild(m_root.Get(), name).Valid() ? name : std::string();
-}
-
-CDRUniqueFd CDRRecoveryDestination::CreateFile(int folderFd, const std::string& folderRel, const std::string& utf8Name,
-                                               std::string& created)
-{
-    const BaseCore::CFileRightsScope rights(m_rights);
-    if (!rights.Held()) return CDRUniqueFd();
-    const std::string safe = SafeComponent(utf8Name);
-    return CreateNumberedFile(folderFd, safe, m_nextSuffix[folderRel + '\0' + safe], created);
 }
 
 CDRUniqueFd CDRRecoveryDestination::CreatePart(int folderFd, std::string& part)

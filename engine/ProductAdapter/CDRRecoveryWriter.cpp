@@ -112,7 +112,7 @@ std::string CopyProblem(CDRRecoveryWriter::eCopy copy, unsigned long long missin
         return "was not kept: the source changed since the scan and no longer holds the data the scan found";
     if (copy == eCopy::kSourceLost) return "was not kept: the source disk was disconnected while it was read";
     if (copy == eCopy::kZeroed)
-        return "was not kept: its data reads as zeros, the blocks discarded or wiped since it was deleted";
+        return "was not kept: its data reads as nothing but zeros, its blocks discarded or wiped";
     if (copy == eCopy::kReadFailed) return "is short: its data could not be read to the end";
     if (missingBytes > 0) return "is short: its last " + std::to_string(missingBytes) + " bytes were not found";
     if (damagedBytes > 0)
