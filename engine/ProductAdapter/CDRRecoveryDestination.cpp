@@ -398,7 +398,10 @@ CDRUniqueFd CDRRecoveryDestination::CreatePart(int folderFd, std::string& part)
 {
     const BaseCore::CFileRightsScope rights(m_rights);
     if (!rights.Held()) return CDRUniqueFd();
-    return CreatePartFile(folderFd, m_nextPart, part);
+    // Each part is named away once written: the first numbers are free
+    // again, whatever the count of files a recovery makes.
+    unsigned long next = 1;
+    return CreatePartFile(folderFd, next, part);
 }
 
 bool CDRRecoveryDestination::NamePart(int folderFd, const std::string& folderRel, const std::string& part,

@@ -163,8 +163,7 @@ private:
     std::vector<std::string> m_missing;
     std::string m_rootText;
     std::unordered_map<std::string, unsigned long> m_nextSuffix;  // per folder and name; a folder's ends with "/"
-    unsigned long m_nextPart = 1;
-    std::vector<std::string> m_madeFolders;  // relative paths, in the order made
+    std::vector<std::string> m_madeFolders;                       // relative paths, in the order made
     // A folder of the destination's path MakeMissing made, in its open parent.
     struct tagMadeMissing {
         CDRUniqueFd parent;
