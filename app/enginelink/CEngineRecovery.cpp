@@ -20,6 +20,7 @@ eOutcome OutcomeOf(int32_t result)
     case NORV::kOutcomeUnreadable: return eOutcome::Unreadable;
     case NORV::kOutcomeOnScannedDrive: return eOutcome::OnScannedDrive;
     case NORV::kOutcomeSourceLost: return eOutcome::SourceLost;
+    case NORV::kOutcomeDataZeroed: return eOutcome::DataZeroed;
     default: return eOutcome::Failed;
     }
 }
@@ -42,6 +43,7 @@ QString OutcomeReason(eOutcome outcome)
     case eOutcome::SourceChanged: return QStringLiteral("扫描后源数据已被改动，文件未保存");
     case eOutcome::Unreadable: return QStringLiteral("文件数据无法读取，未保存");
     case eOutcome::SourceLost: return QStringLiteral("源磁盘已断开连接，文件未保存");
+    case eOutcome::DataZeroed: return QStringLiteral("文件数据已被清零，无法恢复");
     default: return QStringLiteral("文件未能写入");
     }
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "ProductAdapter/DRBlockCopy.h"
 #include "ProductAdapter/DRRecoveryNames.h"
 #include "ProductAdapter/DRSignatureCheck.h"
+#include "ProductAdapter/DRZeroedCopy.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
@@ -64,6 +66,7 @@ QString CExportFileThread::GetFailure() const
     case eFailure::kUnreadable: return OutcomeReason(eOutcome::Unreadable);
     case eFailure::kSourceChanged: return OutcomeReason(eOutcome::SourceChanged);
     case eFailure::kSourceLost: return OutcomeReason(eOutcome::SourceLost);
+    case eFailure::kDataZeroed: return OutcomeReason(eOutcome::DataZeroed);
     default: return QString();
     }
 }
@@ -73,16 +76,32 @@ NORV::CDRUniqueFd CExportFileThread::CreateTarget()
     const BaseCore::CFileRightsScope rights(m_rights);
     if (!rights.Held()) return NORV::CDRUniqueFd();
     unsigned long next = 1;
-    std::string created;
-    NORV::CDRUniqueFd fd = NORV::CreateNumberedFile(m_folder->Get(), m_fileName.toStdString(), next, created);
-    if (fd.Valid()) m_fileName = QString::fromStdString(created);
-    return fd;
+    return NORV::CreatePartFile(m_folder->Get(), next, m_part);
+}
+
+bool CExportFileThread::NameTarget()
+{
+    std::string named;
+    int error = EPERM;
+    {
+        const BaseCore::CFileRightsScope rights(m_rights);
+        unsigned long next = 1;
+        if (rights.Held() && NORV::NameFromPart(m_folder->Get(), m_part, m_fileName.toStdString(), next, named))
+            error = 0;
+        else if (rights.Held())
+            error = errno;
+    }
+    // errno tells why, as taking the rights back may change it.
+    errno = error;
+    if (error != 0) return false;
+    m_fileName = QString::fromStdString(named);
+    return true;
 }
 
 void CExportFileThread::RemoveTarget()
 {
     const BaseCore::CFileRightsScope rights(m_rights);
-    if (rights.Held()) unlinkat(m_folder->Get(), m_fileName.toStdString().c_str(), 0);
+    if (rights.Held()) unlinkat(m_folder->Get(), m_part.c_str(), 0);
 }
 
 void CExportFileThread::Publish(int percent)
@@ -111,11 +130,15 @@ CExportFileThread::eFailure CExportFileThread::Copy(int fd, void* stream)
     NORV::tagCopiedBytes copied(NORV::SignatureHeadBytes());
     switch (NORV::CopyBlocks(fd, size, kBlockBytes, steps, buffer, copied)) {
     case NORV::eBlockCopy::kDone: break;
-    case NORV::eBlockCopy::kReadFailed: return copied.count == 0 ? eFailure::kUnreadable : eFailure::kReadFailed;
+    case NORV::eBlockCopy::kReadFailed:
+        return copied.count == 0                                      ? eFailure::kUnreadable
+               : NORV::HoldsNothing(copied, size, LeafName(m_record)) ? eFailure::kDataZeroed
+                                                                      : eFailure::kReadFailed;
     case NORV::eBlockCopy::kWriteFailed: return eFailure::kWriteFailed;
     case NORV::eBlockCopy::kDestinationFull: return eFailure::kDestinationFull;
     case NORV::eBlockCopy::kStopped: return eFailure::kStopped;
     }
+    if (NORV::HoldsNothing(copied, size, LeafName(m_record))) return eFailure::kDataZeroed;
     if (!driver->CopyMatchesScan(m_record, copied.head.data(), static_cast<unsigned int>(copied.head.size())))
         return eFailure::kSourceChanged;
     return driver->GetReadDamage(m_record, stream) != damageBefore ? eFailure::kDamaged : eFailure::kNone;
@@ -147,10 +170,16 @@ void CExportFileThread::run()
         m_folder->Valid() && !sourceGone && !sourceChanged ? CreateTarget() : NORV::CDRUniqueFd();
     if (fd.Valid()) {
         failure = CheckedCopy(fd.Get());
-        // Only a whole or a damaged copy keeps the file's name: a file left
-        // empty for want of data would pass for it.
-        if (failure != eFailure::kNone && failure != eFailure::kDamaged && failure != eFailure::kReadFailed)
+        // Only a whole or a damaged copy takes the file's name: a file left
+        // empty for want of data, or of zeros, would pass for it.
+        const bool kept =
+            failure == eFailure::kNone || failure == eFailure::kDamaged || failure == eFailure::kReadFailed;
+        if (!kept) {
             RemoveTarget();
+        } else if (!NameTarget()) {
+            failure = NORV::DestinationFull(errno) ? eFailure::kDestinationFull : eFailure::kNoFile;
+            RemoveTarget();
+        }
     }
     // Before the end is told: the page offers only a folder that is there.
     if (m_destination) m_destination->RemoveEmptyFolders();

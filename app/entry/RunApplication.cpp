@@ -14,6 +14,7 @@
 #include "AppMarkers.h"
 #include "AppStyleSheet.h"
 #include "CAppGlobalInitThread.h"
+#include "CEndingSignals.h"
 #include "CMainWidget.h"
 #include "CStartAnimation.h"
 #include "Core/PathText.h"
@@ -131,6 +132,11 @@ int Run(int& argc, char** argv, tagRunObjects& run, const tagRunHooks& hooks)
     run.widgetsTranslator = InstallTranslator(folder + "/Resources/widgets.qm");
     SetStyleSheet(*run.application, folder);
     run.window->show();
+    // From here a stop by signal ends the event loop below, and the run
+    // ends as a close of the window ends it.
+    if (CEndingSignals* ending = CEndingSignals::Install(*run.application))
+        QObject::connect(ending, &CEndingSignals::signalEnding, run.application.get(),
+                         [](int signal) { QCoreApplication::exit(CEndingSignals::kExitBase + signal); });
     if (hooks.beforeEventLoop) hooks.beforeEventLoop(*run.window);
     const int result = run.application->exec();
     ShutDown(run, hooks);

@@ -36,6 +36,10 @@ CErrorDataWidget::CErrorDataWidget(QWidget* parent, int result) : QWidget(parent
         // Its zeros or other data would pass for the file: nothing is shown.
         picture->setPixmap(QPixmap(ShellResourcePath("/Resources/preview_image_nosee.png")));
         column->addWidget(Text(this, "扫描后源数据已被改动，无法预览", "previewErrorTitle"), 0, Qt::AlignHCenter);
+    } else if (result == CReadDataThread::kReadDataZeroed) {
+        // Discarded or wiped blocks: no reason of the general list applies.
+        picture->setPixmap(QPixmap(ShellResourcePath("/Resources/preview_image_nosee.png")));
+        column->addWidget(Text(this, "文件数据已被清零，无法预览", "previewErrorTitle"), 0, Qt::AlignHCenter);
     } else if (result == CReadDataThread::kReadFailed) {
         picture->setPixmap(QPixmap(ShellResourcePath("/Resources/preview_image_nosee.png")));
         column->addWidget(Text(this, "无法预览，可以恢复后查看", "previewErrorTitle"), 0, Qt::AlignHCenter);

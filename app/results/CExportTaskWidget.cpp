@@ -15,6 +15,7 @@
 
 #include "CAppSetting.h"
 #include "CDeviceOfflineGuard.h"
+#include "CEndingSignals.h"
 #include "CEngineRecovery.h"
 #include "CExportFileDelegate.h"
 #include "CExportFileThread.h"
@@ -41,6 +42,10 @@ CExportTaskWidget::CExportTaskWidget(QWidget* parent) : CDeviceOfflineManager(pa
     connect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline,
             Qt::BlockingQueuedConnection);
     CDeviceOfflineGuard::Instance().Attach(this, CDeviceOfflineGuard::KindExport);
+    // A stop by signal stops a recovery under way as the stop button does:
+    // the copy under way removed, the tally told.
+    if (CEndingSignals* ending = CEndingSignals::Current())
+        connect(ending, &CEndingSignals::signalEnding, this, &CExportTaskWidget::Stop);
 }
 
 CExportTaskWidget::~CExportTaskWidget()
@@ -220,6 +225,7 @@ void CExportTaskWidget::InnerUpdateExportTable(bool folderFailed, bool workerFin
                         : m_worker->IsDestinationFull() ? eOutcome::DestinationFull
                         : m_worker->IsSourceChanged()   ? eOutcome::SourceChanged
                         : m_worker->IsSourceLost()      ? eOutcome::SourceLost
+                        : m_worker->IsDataZeroed()      ? eOutcome::DataZeroed
                                                         : eOutcome::Failed);
             m_model->GetExportFileItemList().append(
                 new CExportFileItem(m_singleFileName, m_allSucceeded, m_worker->GetFailure()));

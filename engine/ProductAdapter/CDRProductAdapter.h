@@ -224,8 +224,8 @@ private:
     bool TakeScannerOf(IDRDevice* device);
     // Ends the tasks that call back into the adapter before it goes.
     void EndAdapterTasks();
-    // How the scanned drive or volume, or the volume the file lies in, changed
-    // since the scan; empty when neither did.
+    // How the scanned drive or volume, the volume the file lies in, or the
+    // file's own record changed since the scan; empty when none did.
     std::string SourceChangeOf(IDRFileInfo* record);
     // The current scan's file-type manager, or null.
     CDRRefPtr<IDRFileTypeMgr> GetScanFileTypeMgr();

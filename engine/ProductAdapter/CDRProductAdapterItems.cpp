@@ -18,6 +18,7 @@
 #include "ProductAdapter/DRRecoveryNames.h"
 #include "ProductAdapter/DRTreeItemData.h"
 #include "ProductAdapter/DRTreeListRecords.h"
+#include "ProductAdapter/DRZeroedCopy.h"
 #include "TarskBased/TarskGuard.h"
 
 namespace NORV {
@@ -202,7 +203,9 @@ int CDRProductAdapter::PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagT
         if (!stream) return -1;
         std::unique_ptr<unsigned char[]> bytes(new unsigned char[size + 1]());
         // A failed read leaves zeros; the preview shows what was read.
-        if (size > 0) stream->Read(0, bytes.get(), static_cast<unsigned int>(size));
+        const int read = size > 0 ? stream->Read(0, bytes.get(), static_cast<unsigned int>(size)) : -1;
+        if (read == 0 && HoldsNothing(bytes.get(), static_cast<size_t>(size), GetFileName(record.Get())))
+            return kPreviewDataZeroed;
 
         if (previewType == kPreviewText || previewType == kPreviewPicture) {
             kind = previewType == kPreviewPicture ? kPreviewKindPicture

@@ -181,7 +181,12 @@ std::string CDRProductAdapter::SourceChangeOf(IDRFileInfo* record)
     // The scanned drive or volume, then the volume the file lies in, which a
     // whole-disk scan found inside it.
     std::string change = check.VolumeChange(CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem()).Get());
-    if (change.empty()) change = check.VolumeChange(CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record)).Get());
+    if (!change.empty()) return change;
+    const CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record));
+    change = check.VolumeChange(fileSystem.Get());
+    // Then the file's own record, where the scan read it.
+    if (change.empty() && !CDRRecordCheck().Holds(record, FileHandleOf(fileSystem.Get()).Get()))
+        change = "its record in the file system changed since the scan";
     return change;
 }
 
@@ -210,7 +215,7 @@ bool CDRProductAdapter::CopyMatchesScan(unsigned long long id, const unsigned ch
         CDRSourceCheck check;
         CDRRecordCheck records;
         const CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record.Get()));
-        if (check.CopyMatches(record.Get(), std::vector<unsigned char>(head, head + length), false) &&
+        if (check.CopyMatches(record.Get(), std::vector<unsigned char>(head, head + length)) &&
             records.Holds(record.Get(), FileHandleOf(fileSystem.Get()).Get()))
             return true;
         const std::string line = "recovered file \"" + GetFileName(record.Get()) +

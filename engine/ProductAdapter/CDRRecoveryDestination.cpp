@@ -27,6 +27,7 @@ constexpr mode_t kFolderMode = 0755;
 constexpr unsigned long kMaxCounter = 9999999;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kChosenFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+constexpr int kNewFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 // As many links as the kernel follows in one path.
 constexpr int kMaxLinks = 40;
 // The group of a folder's owner whom the user database does not know: the
@@ -120,6 +121,29 @@ eDestinationProblem OpenProblem(int error)
     return eDestinationProblem::kMissing;
 }
 
+// Gives the file `from` in the folder the name `to` unless that name is in
+// use (EEXIST then). A file system that cannot rename so gets a second link
+// that the kernel makes only under a free name; one without links (FAT
+// through some drivers) gets the name held first by an empty file of its
+// own, which the rename then replaces.
+bool MoveWithoutReplacing(int folderFd, const std::string& from, const std::string& to)
+{
+    if (renameat2(folderFd, from.c_str(), folderFd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    if (linkat(folderFd, from.c_str(), folderFd, to.c_str(), 0) == 0) {
+        unlinkat(folderFd, from.c_str(), 0);
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return false;
+    const CDRUniqueFd held(openat(folderFd, to.c_str(), kNewFileFlags, kFileMode));
+    if (!held.Valid()) return false;
+    if (renameat(folderFd, from.c_str(), folderFd, to.c_str()) == 0) return true;
+    const int error = errno;
+    unlinkat(folderFd, to.c_str(), 0);
+    errno = error;
+    return false;
+}
+
 }  // namespace
 
 bool DestinationFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
@@ -149,16 +173,31 @@ std::string MakeNumbered(const std::string& safeName, unsigned long& next,
     return std::string();
 }
 
-CDRUniqueFd CreateNumberedFile(int folderFd, const std::string& safeName, unsigned long& next, std::string& created)
+CDRUniqueFd CreatePartFile(int folderFd, unsigned long& next, std::string& part)
 {
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    CDRUniqueFd fd;
-    const std::string name = MakeNumbered(safeName, next, [&](const std::string& candidate) {
-        fd = CDRUniqueFd(openat(folderFd, candidate.c_str(), kFlags, kFileMode));
-        return fd.Valid();
-    });
-    if (fd.Valid()) created = name;
-    return fd;
+    if (next == 0) next = 1;
+    for (; next <= kMaxCounter; ++next) {
+        const std::string candidate = "." + std::to_string(next) + kPartNameSuffix;
+        CDRUniqueFd fd(openat(folderFd, candidate.c_str(), kNewFileFlags, kFileMode));
+        if (fd.Valid()) {
+            ++next;
+            part = candidate;
+            return fd;
+        }
+        if (errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return CDRUniqueFd();
+}
+
+bool NameFromPart(int folderFd, const std::string& part, const std::string& safeName, unsigned long& next,
+                  std::string& named)
+{
+    const std::string name = MakeNumbered(
+        safeName, next, [&](const std::string& candidate) { return MoveWithoutReplacing(folderFd, part, candidate); });
+    if (name.empty()) return false;
+    named = name;
+    return true;
 }
 
 bool WriteAll(int fd, const unsigned char* bytes, size_t length)
@@ -355,13 +394,32 @@ std::string CDRRecoveryDestination::MakeTopFolder(const std::string& utf8Name)
     return rights.Held() && Valid() && MakeChild(m_root.Get(), name).Valid() ? name : std::string();
 }
 
-CDRUniqueFd CDRRecoveryDestination::CreateFile(int folderFd, const std::string& folderRel, const std::string& utf8Name,
-                                               std::string& created)
+CDRUniqueFd CDRRecoveryDestination::CreatePart(int folderFd, std::string& part)
 {
     const BaseCore::CFileRightsScope rights(m_rights);
     if (!rights.Held()) return CDRUniqueFd();
+    // Each part is named away once written: the first numbers are free
+    // again, whatever the count of files a recovery makes.
+    unsigned long next = 1;
+    return CreatePartFile(folderFd, next, part);
+}
+
+bool CDRRecoveryDestination::NamePart(int folderFd, const std::string& folderRel, const std::string& part,
+                                      const std::string& utf8Name, std::string& named)
+{
     const std::string safe = SafeComponent(utf8Name);
-    return CreateNumberedFile(folderFd, safe, m_nextSuffix[folderRel + '\0' + safe], created);
+    bool done = false;
+    int error = EPERM;
+    {
+        const BaseCore::CFileRightsScope rights(m_rights);
+        if (rights.Held()) {
+            done = NameFromPart(folderFd, part, safe, m_nextSuffix[folderRel + '\0' + safe], named);
+            error = errno;
+        }
+    }
+    // errno tells why, as taking the rights back may change it.
+    errno = error;
+    return done;
 }
 
 bool CDRRecoveryDestination::Lost(int folderFd) const { return Unlinked(m_root.Get()) || Unlinked(folderFd); }

@@ -47,12 +47,18 @@ bool WriteAll(int fd, const unsigned char* bytes, size_t length);
 // more: no space or quota left, or a file larger than it or a limit allows.
 bool DestinationFull(int error);
 
-// Creates a file of the safe name in the folder, exclusively, with the
-// caller's rights. A name in use takes "(n)" before its extension, n from
-// `next` on (0 counts as 1), and `next` is left past the n used. The
-// descriptor (write only), or invalid with errno set; `created` receives the
-// name used.
-CDRUniqueFd CreateNumberedFile(int folderFd, const std::string& safeName, unsigned long& next, std::string& created);
+// Creates a new part file in the folder, exclusively, with the caller's
+// rights: "." + n + kPartNameSuffix, n from `next` on (0 counts as 1), past
+// any part left there by a run that was killed. The descriptor (write
+// only), or invalid with errno set; `part` receives the name used.
+CDRUniqueFd CreatePartFile(int folderFd, unsigned long& next, std::string& part);
+
+// Gives the part in the folder the safe name, or, while that is in use, the
+// name with "(n)" before its extension, n from `next` on (0 counts as 1),
+// `next` left past the n used; never replaces a file, with the caller's
+// rights. False with errno set when it cannot; `named` receives the name.
+bool NameFromPart(int folderFd, const std::string& part, const std::string& safeName, unsigned long& next,
+                  std::string& named);
 
 // Why no file can be made in a destination, judged with the rights its files
 // are made with: a path that is not absolute (or has "." or ".." steps), a
@@ -104,13 +110,17 @@ public:
     // missing; its relative path, or empty.
     std::string MakeTopFolder(const std::string& utf8Name);
 
-    // Creates a new file for a name from the disk in the folder (its fd and
-    // relative path). A name in use takes "(n)" before its extension; the
-    // next n to try is kept per folder and name, so a crowded folder is not
-    // probed from 1 again for each file. The descriptor (write only), or
-    // invalid; `created` receives the name used.
-    CDRUniqueFd CreateFile(int folderFd, const std::string& folderRel, const std::string& utf8Name,
-                           std::string& created);
+    // Begins a copy in the folder (open as folderFd) under a part name of
+    // its own (`part`): the descriptor (write only), or invalid with errno set.
+    CDRUniqueFd CreatePart(int folderFd, std::string& part);
+    // Gives a part written whole in the folder (its fd and relative path)
+    // the safe name for a name from the disk. A name in use takes "(n)"
+    // before its extension; the next n to try is kept per folder and name,
+    // so a crowded folder is not probed from 1 again for each file. False
+    // with errno set when it cannot, the part then left as it is; `named`
+    // receives the name taken.
+    bool NamePart(int folderFd, const std::string& folderRel, const std::string& part, const std::string& utf8Name,
+                  std::string& named);
     // Whether the destination, or the folder of it open as folderFd (-1 for
     // none), was removed while the recovery ran: what is written there is lost.
     bool Lost(int folderFd) const;

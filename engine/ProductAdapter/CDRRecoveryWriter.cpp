@@ -26,6 +26,7 @@
 #include "ProductAdapter/DRSignatureCheck.h"
 #include "ProductAdapter/DRTreeItemData.h"
 #include "ProductAdapter/DRTreeListRecords.h"
+#include "ProductAdapter/DRZeroedCopy.h"
 #include "Scaner/IDRFileHandle.h"
 #include "vessgrid/vessgrid.h"
 
@@ -110,6 +111,8 @@ std::string CopyProblem(CDRRecoveryWriter::eCopy copy, unsigned long long missin
     if (copy == eCopy::kSourceChanged)
         return "was not kept: the source changed since the scan and no longer holds the data the scan found";
     if (copy == eCopy::kSourceLost) return "was not kept: the source disk was disconnected while it was read";
+    if (copy == eCopy::kZeroed)
+        return "was not kept: its data reads as nothing but zeros, its blocks discarded or wiped";
     if (copy == eCopy::kReadFailed) return "is short: its data could not be read to the end";
     if (missingBytes > 0) return "is short: its last " + std::to_string(missingBytes) + " bytes were not found";
     if (damagedBytes > 0)
@@ -139,6 +142,7 @@ int32_t OutcomeOf(CDRRecoveryWriter::eCopy copy)
     case CDRRecoveryWriter::eCopy::kUnreadable: return kOutcomeUnreadable;
     case CDRRecoveryWriter::eCopy::kSourceChanged: return kOutcomeSourceChanged;
     case CDRRecoveryWriter::eCopy::kSourceLost: return kOutcomeSourceLost;
+    case CDRRecoveryWriter::eCopy::kZeroed: return kOutcomeDataZeroed;
     default: return kOutcomeFailure;
     }
 }
@@ -149,7 +153,8 @@ bool NotKept(CDRRecoveryWriter::eCopy copy)
 {
     using eCopy = CDRRecoveryWriter::eCopy;
     return copy == eCopy::kWriteFailed || copy == eCopy::kDestinationFull || copy == eCopy::kStopped ||
-           copy == eCopy::kUnreadable || copy == eCopy::kSourceChanged || copy == eCopy::kSourceLost;
+           copy == eCopy::kUnreadable || copy == eCopy::kSourceChanged || copy == eCopy::kSourceLost ||
+           copy == eCopy::kZeroed;
 }
 
 int Severity(int32_t outcome)
@@ -333,48 +338,52 @@ std::optional<std::string> CDRRecoveryWriter::LongPathFolder()
 int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optional<std::string>& folderRel, bool lost)
 {
     const unsigned long long bytesBefore = m_progress ? m_progress->bytesDone.load() : 0;
-    std::vector<CDRRefPtr<IDRFileStream>> candidates;
-    CDRRefPtr<IDRFileHandle> device;
-    std::string volumeChange;
-    {
-        const CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(m_adapter.GetFileSystem(record));
-        if (m_destination.Valid()) volumeChange = m_sourceCheck.VolumeChange(fileSystem.Get());
-        candidates = CollectCandidateStreams(fileSystem.Get(), record, eCandidateMode::kAll);
-        device = FileHandleOf(fileSystem.Get());
-    }
-    // A disk that went is read no more: its files are lost, not zeros.
-    if (device && device->IsSourceGone()) {
-        LogCopyProblem(GetFileName(record), "was not written: the source disk was disconnected");
-        RecordOutcome(record, GetFileName(record), kOutcomeSourceLost, bytesBefore);
-        return kOutcomeSourceLost;
-    }
-    // A volume inside a scanned disk is checked where the scan found it, and
-    // the file's own record where the scan read it, before any file is made.
-    const std::string change = !volumeChange.empty() ? "its volume changed since the scan: " + volumeChange
-                               : m_destination.Valid() && !m_recordCheck.Holds(record, device.Get())
-                                   ? "its record in the file system changed since the scan"
-                                   : std::string();
-    if (!change.empty()) {
-        LogCopyProblem(GetFileName(record), "was not written: " + change);
-        RecordOutcome(record, GetFileName(record), kOutcomeSourceChanged, bytesBefore);
-        return kOutcomeSourceChanged;
-    }
-    // No file is made for data that cannot be read: an empty one would pass for it.
-    if (candidates.empty() && record->GetFileSize() > 0) {
-        LogCopyProblem(GetFileName(record), "was not written: its file system offers no data for it");
-        RecordOutcome(record, GetFileName(record), kOutcomeFailure, bytesBefore);
-        return kOutcomeFailure;
+    const tagSource source = GatherSource(record);
+    const tagRefusal refusal = RefusalOf(record, source);
+    if (!refusal.why.empty()) {
+        LogCopyProblem(GetFileName(record), "was not written: " + refusal.why);
+        RecordOutcome(record, GetFileName(record), refusal.outcome, bytesBefore);
+        return refusal.outcome;
     }
     const CDRUniqueFd folder = folderRel ? m_destination.OpenFolder(*folderRel) : CDRUniqueFd();
+    const tagCopies copies = WriteCopies(record, source, folder.Get(), folderRel);
+    return SettleOutcome(record, copies, folder.Get(), folderRel, lost, bytesBefore);
+}
+
+CDRRecoveryWriter::tagSource CDRRecoveryWriter::GatherSource(IDRFileInfo* record)
+{
+    tagSource source;
+    const CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(m_adapter.GetFileSystem(record));
+    if (m_destination.Valid()) source.volumeChange = m_sourceCheck.VolumeChange(fileSystem.Get());
+    source.candidates = CollectCandidateStreams(fileSystem.Get(), record, eCandidateMode::kAll);
+    source.device = FileHandleOf(fileSystem.Get());
+    return source;
+}
+
+CDRRecoveryWriter::tagRefusal CDRRecoveryWriter::RefusalOf(IDRFileInfo* record, const tagSource& source)
+{
+    // A disk that went is read no more: its files are lost, not zeros.
+    if (source.device && source.device->IsSourceGone()) return {"the source disk was disconnected", kOutcomeSourceLost};
+    // A volume inside a scanned disk is checked where the scan found it, and
+    // the file's own record where the scan read it, before any file is made.
+    if (!source.volumeChange.empty())
+        return {"its volume changed since the scan: " + source.volumeChange, kOutcomeSourceChanged};
+    if (m_destination.Valid() && !m_recordCheck.Holds(record, source.device.Get()))
+        return {"its record in the file system changed since the scan", kOutcomeSourceChanged};
+    // No file is made for data that cannot be read: an empty one would pass for it.
+    if (source.candidates.empty() && record->GetFileSize() > 0)
+        return {"its file system offers no data for it", kOutcomeFailure};
+    return {};
+}
+
+CDRRecoveryWriter::tagCopies CDRRecoveryWriter::WriteCopies(IDRFileInfo* record, const tagSource& source, int folderFd,
+                                                            const std::optional<std::string>& folderRel)
+{
+    tagCopies copies;
+    const std::vector<CDRRefPtr<IDRFileStream>>& candidates = source.candidates;
     std::string name = SafeComponent(GetFileName(record));
-    int created = 0;
-    std::string shownName;
-    bool full = false;
-    int32_t outcome = kOutcomeSuccess;
-    std::vector<std::string> keptNames;
-    bool zerosOnly = true;
     const size_t files = std::max<size_t>(candidates.size(), 1);
-    for (size_t j = 0; j < files && folder.Valid() && !Stopped(); ++j) {
+    for (size_t j = 0; j < files && folderFd >= 0 && !Stopped(); ++j) {
         // Each further stream is named from the one before it, so the marks
         // chain ("a_Copy_(1)_Copy_(2).jpg"): the names such copies have always
         // had, kept on purpose.
@@ -384,65 +393,75 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
             SplitName(name, stem, extension);
             name = FitComponent(stem, "_Copy_(" + std::to_string(j) + ")", extension);
         }
-        std::string usedName;
-        const CDRUniqueFd fd = m_destination.CreateFile(folder.Get(), *folderRel, name, usedName);
+        std::string part;
+        const CDRUniqueFd fd = m_destination.CreatePart(folderFd, part);
         if (!fd.Valid()) {
-            full = full || DestinationFull(errno);
+            copies.full = copies.full || DestinationFull(errno);
             continue;
         }
-        if (created++ == 0) shownName = usedName;
+        ++copies.begun;
         // An empty record has nothing to read: its empty file recovers it.
+        const int32_t copy = candidates.empty()
+                                 ? kOutcomeSuccess
+                                 : WriteCandidate(folderFd, fd.Get(), part, name, candidates[j].Get(),
+                                                  source.device.Get(), record, static_cast<int>(candidates.size()));
+        const int32_t named = copy == kOutcomeSuccess || copy == kOutcomeDamaged
+                                  ? NameCopy(folderFd, *folderRel, part, name, copy, copies.kept)
+                                  : copy;
+        // A copy of zeros is only told when the file has no other copy.
+        if (named == kOutcomeDataZeroed)
+            ++copies.zeroed;
+        else
+            copies.outcome = Worse(copies.outcome, named);
         if (candidates.empty()) break;
-        const int32_t copy = WriteCandidate(folder.Get(), fd.Get(), usedName, candidates[j].Get(), device.Get(), record,
-                                            static_cast<int>(candidates.size()));
-        if (copy == kOutcomeSuccess || copy == kOutcomeDamaged) {
-            keptNames.push_back(usedName);
-            zerosOnly = zerosOnly && m_copied.allZero;
-        }
-        outcome = Worse(outcome, copy);
     }
-    if (created == 0) {
+    return copies;
+}
+
+int32_t CDRRecoveryWriter::NameCopy(int folderFd, const std::string& folderRel, const std::string& part,
+                                    const std::string& name, int32_t copy, std::vector<std::string>& kept)
+{
+    std::string named;
+    if (m_destination.NamePart(folderFd, folderRel, part, name, named)) {
+        kept.push_back(named);
+        return copy;
+    }
+    const bool full = DestinationFull(errno);
+    m_destination.RemoveFile(folderFd, part);
+    if (m_destination.Lost(folderFd)) {
+        LogCopyProblem(name, "is lost: the destination folder was removed during the recovery");
+        return kOutcomeDestinationLost;
+    }
+    LogCopyProblem(name, "was not kept: it could not be given its name in the destination");
+    return full ? kOutcomeDestinationFull : kOutcomeFailure;
+}
+
+int32_t CDRRecoveryWriter::SettleOutcome(IDRFileInfo* record, const tagCopies& copies, int folderFd,
+                                         const std::optional<std::string>& folderRel, bool lost,
+                                         unsigned long long bytesBefore)
+{
+    int32_t outcome = copies.outcome;
+    if (copies.begun == 0) {
         // An unusable destination was reported once for all files.
         if (folderRel) LogCopyProblem(GetFileName(record), "was not written: no file could be made for it");
-        outcome = full ? kOutcomeDestinationFull : lost ? kOutcomeDestinationLost : NotWritten(folder.Get(), folderRel);
+        outcome = copies.full ? kOutcomeDestinationFull
+                  : lost      ? kOutcomeDestinationLost
+                              : NotWritten(folderFd, folderRel);
+    } else if (copies.zeroed == copies.begun) {
+        outcome = kOutcomeDataZeroed;
     }
     // A file that was not kept is shown under its own name.
-    const bool kept = outcome == kOutcomeSuccess || outcome == kOutcomeDamaged;
-    if (kept && zerosOnly && !keptNames.empty() && record->GetFileSize() > 0 && !m_sourceCheck.Changed()) {
-        m_zeroCopies.push_back(
-            {CDRRefPtr<IDRFileInfo>::Share(record), *folderRel, std::move(keptNames), shownName, outcome, bytesBefore});
-        return outcome;
-    }
-    const uint32_t entry = RecordOutcome(record, kept ? shownName : GetFileName(record), outcome, bytesBefore);
-    if (kept && !keptNames.empty()) RememberKept(*folderRel, std::move(keptNames), entry);
-    if (m_sourceCheck.Changed()) SettleZeroCopies();
+    const bool kept = (outcome == kOutcomeSuccess || outcome == kOutcomeDamaged) && !copies.kept.empty();
+    const uint32_t entry =
+        RecordOutcome(record, kept ? copies.kept.front() : GetFileName(record), outcome, bytesBefore);
+    if (kept) RememberKept(*folderRel, copies.kept, entry);
     return outcome;
 }
 
 void CDRRecoveryWriter::FinishWalk()
 {
-    // Copies of zeros removed as wiped data may leave their folders empty.
-    SettleZeroCopies();
     CheckKeptFiles();
     m_destination.RemoveEmptyFolders();
-}
-
-void CDRRecoveryWriter::SettleZeroCopies()
-{
-    const bool wiped = m_sourceCheck.Changed();
-    for (const tagZeroCopy& copy : m_zeroCopies) {
-        if (wiped) {
-            const CDRUniqueFd folder = m_destination.OpenFolder(copy.folderRel);
-            for (const std::string& name : copy.names)
-                if (!folder.Valid() || !m_destination.RemoveFile(folder.Get(), name))
-                    LogCopyProblem(name, "was not kept and could not be removed");
-            LogCopyProblem(copy.shownName, CopyProblem(eCopy::kSourceChanged, 0, 0, 0));
-        }
-        const uint32_t entry = RecordOutcome(copy.record.Get(), wiped ? GetFileName(copy.record.Get()) : copy.shownName,
-                                             wiped ? kOutcomeSourceChanged : copy.outcome, copy.bytesBefore);
-        if (!wiped) RememberKept(copy.folderRel, copy.names, entry);
-    }
-    m_zeroCopies.clear();
 }
 
 void CDRRecoveryWriter::RememberKept(const std::string& folderRel, std::vector<std::string> names, uint32_t entry)
@@ -470,15 +489,16 @@ void CDRRecoveryWriter::CheckKeptFiles()
     m_kept.clear();
 }
 
-int32_t CDRRecoveryWriter::WriteCandidate(int folderFd, int fd, const std::string& writtenAs, IDRFileStream* stream,
-                                          IDRFileHandle* device, IDRFileInfo* record, int candidates)
+int32_t CDRRecoveryWriter::WriteCandidate(int folderFd, int fd, const std::string& part, const std::string& name,
+                                          IDRFileStream* stream, IDRFileHandle* device, IDRFileInfo* record,
+                                          int candidates)
 {
-    const eCopy copy = CopyCandidate(fd, stream, device, record, candidates, writtenAs);
-    if (NotKept(copy) && !m_destination.RemoveFile(folderFd, writtenAs))
-        LogCopyProblem(writtenAs, "was not kept and could not be removed");
+    const eCopy copy = CopyCandidate(fd, stream, device, record, candidates, name);
+    if (NotKept(copy) && !m_destination.RemoveFile(folderFd, part))
+        LogCopyProblem(name, "was not kept and its part " + part + " could not be removed");
     // Whatever was written into a folder removed meanwhile is gone with it.
     if (m_destination.Lost(folderFd)) {
-        LogCopyProblem(writtenAs, "is lost: the destination folder was removed during the recovery");
+        LogCopyProblem(name, "is lost: the destination folder was removed during the recovery");
         return kOutcomeDestinationLost;
     }
     return OutcomeOf(copy);
@@ -505,11 +525,12 @@ CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyCandidate(int fd, IDRFileStream*
     if ((copy == eCopy::kDone || copy == eCopy::kReadFailed) && device && device->IsSourceGone())
         result = eCopy::kSourceLost;
     else if (copy == eCopy::kDone || copy == eCopy::kReadFailed)
-        result = nothingRead                                                           ? eCopy::kUnreadable
-                 : copy == eCopy::kReadFailed                                          ? copy
-                 : bytes < size || damaged > 0 || unreadable > 0                       ? eCopy::kDamaged
-                 : !m_sourceCheck.CopyMatches(record, m_copied.head, m_copied.allZero) ? eCopy::kSourceChanged
-                                                                                       : eCopy::kDone;
+        result = nothingRead                                         ? eCopy::kUnreadable
+                 : HoldsNothing(m_copied, size, GetFileName(record)) ? eCopy::kZeroed
+                 : copy == eCopy::kReadFailed                        ? copy
+                 : bytes < size || damaged > 0 || unreadable > 0     ? eCopy::kDamaged
+                 : !m_sourceCheck.CopyMatches(record, m_copied.head) ? eCopy::kSourceChanged
+                                                                     : eCopy::kDone;
     if (result != eCopy::kDone) LogCopyProblem(writtenAs, CopyProblem(result, size - bytes, damaged, unreadable));
     return result;
 }

@@ -13,17 +13,17 @@
 
 #include "Common/CDRRefPtr.h"
 #include "FileInfo/IDRFileInfo.h"
+#include "FileSystemCommon/IDRFileStream.h"
 #include "ProductAdapter/CDRRecordCheck.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ProductAdapter/CDRSourceCheck.h"
 #include "ProductAdapter/DRBlockCopy.h"
 #include "ProductAdapter/DRRecoverRecords.h"
+#include "Scaner/IDRFileHandle.h"
 
 namespace NORV {
 
 class CDRProductAdapter;
-class IDRFileHandle;
-class IDRFileStream;
 
 class CDRRecoveryWriter {
 public:
@@ -34,7 +34,8 @@ public:
     // that could be read; a changed source no longer holds what the scan
     // found (its volume's mark or serial, the content signature a carved
     // file was found by, or, once either was seen gone, any data but zeros);
-    // a lost source stopped answering (disconnected) while the copy was read.
+    // a lost source stopped answering (disconnected) while the copy was read;
+    // a zeroed copy holds nothing but zeros (HoldsNothing).
     enum class eCopy {
         kDone,
         kDamaged,
@@ -44,7 +45,8 @@ public:
         kStopped,
         kUnreadable,
         kSourceChanged,
-        kSourceLost
+        kSourceLost,
+        kZeroed
     };
 
     CDRRecoveryWriter(CDRProductAdapter& adapter, CDRRecoveryDestination destination, tagCALLFUNCTIONPARA selection,
@@ -71,14 +73,26 @@ public:
     eCopy CopyStream(int fd, IDRFileStream* stream, unsigned long long bytes, int candidates);
 
 private:
-    // A file whose copies held nothing but zeros, told once the source is judged.
-    struct tagZeroCopy {
-        CDRRefPtr<IDRFileInfo> record;
-        std::string folderRel;
-        std::vector<std::string> names;  // its copies in that folder
-        std::string shownName;
-        int32_t outcome;
-        unsigned long long bytesBefore;
+    // What a file's copies are read from.
+    struct tagSource {
+        std::vector<CDRRefPtr<IDRFileStream>> candidates;
+        CDRRefPtr<IDRFileHandle> device;
+        std::string volumeChange;  // why its volume changed since the scan
+    };
+
+    // Why no copy of a file is begun; none when `why` is empty.
+    struct tagRefusal {
+        std::string why;
+        int32_t outcome = kOutcomeFailure;
+    };
+
+    // What the copies of one file came to.
+    struct tagCopies {
+        int begun = 0;                      // copies begun under a part name
+        int zeroed = 0;                     // of those, copies of nothing but zeros
+        bool full = false;                  // a copy could not be begun for want of room
+        int32_t outcome = kOutcomeSuccess;  // the worst of the other copies
+        std::vector<std::string> kept;      // the names of the copies kept
     };
 
     // The copies kept of one file and the entry that tells it.
@@ -112,14 +126,30 @@ private:
     bool TooDeep(const std::string& relPath) const;
     // Writes every candidate of the record into the folder; its outcome.
     // Without a folder no file is created and the outcome is a failure, or
-    // the destination's loss when `lost` says a folder on its way is gone. A
-    // copy not written whole is removed: no partial file keeps a real name.
+    // the destination's loss when `lost` says a folder on its way is gone.
+    // Each copy is written under a part name and named once it is whole and
+    // judged: no partial file ever keeps a real name.
     int32_t RecoverRecord(IDRFileInfo* record, const std::optional<std::string>& folderRel, bool lost = false);
-    // Copies one candidate into its new file and removes a file that was
-    // not written whole, holds nothing read or no longer the file the scan
-    // found; its outcome.
-    int32_t WriteCandidate(int folderFd, int fd, const std::string& writtenAs, IDRFileStream* stream,
-                           IDRFileHandle* device, IDRFileInfo* record, int candidates);
+    // The record's candidate streams, its device and its volume's change.
+    tagSource GatherSource(IDRFileInfo* record);
+    // Why nothing is written for the record (a gone disk, a changed volume
+    // or record, no data), before any file is made.
+    tagRefusal RefusalOf(IDRFileInfo* record, const tagSource& source);
+    // Writes, judges and names each candidate in the open folder.
+    tagCopies WriteCopies(IDRFileInfo* record, const tagSource& source, int folderFd,
+                          const std::optional<std::string>& folderRel);
+    // Gives a copy kept (outcome `copy`) its name, added to `kept`; the
+    // copy's outcome, or why it could not be named (the part then removed).
+    int32_t NameCopy(int folderFd, const std::string& folderRel, const std::string& part, const std::string& name,
+                     int32_t copy, std::vector<std::string>& kept);
+    // The file's outcome over its copies, told in the progress record.
+    int32_t SettleOutcome(IDRFileInfo* record, const tagCopies& copies, int folderFd,
+                          const std::optional<std::string>& folderRel, bool lost, unsigned long long bytesBefore);
+    // Copies one candidate into its part and removes a part that was not
+    // written whole, holds nothing read, nothing but zeros or no longer the
+    // file the scan found; its outcome. `name` is the file's, for the log.
+    int32_t WriteCandidate(int folderFd, int fd, const std::string& part, const std::string& name,
+                           IDRFileStream* stream, IDRFileHandle* device, IDRFileInfo* record, int candidates);
     // Copies one candidate of the record and tells whether the copy is whole
     // and sound: the stream's damage count and the device's unreadable
     // sectors must not grow while it is read. Logs what went wrong.
@@ -137,12 +167,9 @@ private:
     // Tells the files that were written but are gone from the destination
     // now (a folder removed meanwhile): they are not on disk to be counted.
     void CheckKeptFiles();
-    // The end of a walk, stopped or not: zero copies are told and the
-    // folders left empty removed.
+    // The end of a walk, stopped or not: files gone from the destination
+    // are told and the folders left empty removed.
     void FinishWalk();
-    // Tells the files whose copies held nothing but zeros: once the source
-    // is found changed they are wiped data and removed, else they are kept.
-    void SettleZeroCopies();
     // The folder of a list row's path, made when missing; none when it
     // cannot be made, `lost` then telling whether a folder on its way is gone.
     std::optional<std::string> ListRowFolder(const std::string& pathText, bool& lost);
@@ -161,8 +188,7 @@ private:
     CDRSourceCheck m_sourceCheck;
     CDRRecordCheck m_recordCheck;
     std::vector<unsigned char> m_block;
-    tagCopiedBytes m_copied;  // what the last copy wrote
-    std::vector<tagZeroCopy> m_zeroCopies;
+    tagCopiedBytes m_copied;                                 // what the last copy wrote
     std::unordered_set<int64_t> m_viewed;                    // ticked files a ticked view lists
     std::unordered_set<int64_t> m_viewWritten;               // of those, the ones written
     std::map<std::string, std::vector<tagKeptFile>> m_kept;  // by folder

@@ -1,6 +1,5 @@
 #include "ProductAdapter/CDRSourceCheck.h"
 
-#include "FileInfo/IDRFileInfo.h"
 #include "ProductAdapter/DRScannedVolumeCheck.h"
 #include "ProductAdapter/DRSignatureCheck.h"
 
@@ -10,18 +9,12 @@ const std::string& CDRSourceCheck::VolumeChange(IDRFileSystem* fileSystem)
 {
     const auto known = m_volumes.find(fileSystem);
     if (known != m_volumes.end()) return known->second;
-    const std::string& change = m_volumes.emplace(fileSystem, ScannedVolumeChange(fileSystem)).first->second;
-    if (!change.empty()) m_changed = true;
-    return change;
+    return m_volumes.emplace(fileSystem, ScannedVolumeChange(fileSystem)).first->second;
 }
 
-bool CDRSourceCheck::CopyMatches(IDRFileInfo* record, const std::vector<unsigned char>& head, bool allZero)
+bool CDRSourceCheck::CopyMatches(IDRFileInfo* record, const std::vector<unsigned char>& head)
 {
-    if (CheckSignature(head, record) == eSignature::kGone) {
-        m_changed = true;
-        return false;
-    }
-    return !(m_changed && allZero && record && record->GetFileSize() > 0);
+    return CheckSignature(head, record) != eSignature::kGone;
 }
 
 }  // namespace NORV

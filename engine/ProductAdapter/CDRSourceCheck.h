@@ -2,9 +2,7 @@
 // over since the scan reads without any error, so only its bytes tell: each
 // volume a file lies in must still carry its mark and serial where the scan
 // found it, and the drive must still hold it whole (measured now); a carved
-// file must still start with a signature of its format; and once any of
-// that failed, a copy made only of zeros is taken for wiped data, not for
-// the file.
+// file must still start with a signature of its format.
 #pragma once
 
 #include <map>
@@ -22,14 +20,11 @@ public:
     // is read once per check. Empty when nothing tells it did.
     const std::string& VolumeChange(IDRFileSystem* fileSystem);
     // Whether a copy written whole is the file the scan found: `head` holds
-    // its first bytes, `allZero` whether every byte of it was zero.
-    bool CopyMatches(IDRFileInfo* record, const std::vector<unsigned char>& head, bool allZero);
-    // Whether a check found the source changed.
-    bool Changed() const { return m_changed; }
+    // its first bytes.
+    bool CopyMatches(IDRFileInfo* record, const std::vector<unsigned char>& head);
 
 private:
     std::map<const IDRFileSystem*, std::string> m_volumes;
-    bool m_changed = false;
 };
 
 }  // namespace NORV

@@ -19,6 +19,9 @@ inline constexpr int kPreviewKind8Bit = 18;  // a byte that cannot start or cont
 // What the preview call answers, besides 0 and -1, when the file's source
 // changed since the scan: its bytes are no longer what the scan found.
 inline constexpr int kPreviewSourceChanged = -2;
+// And when its data reads as nothing but zeros (HoldsNothing): the blocks
+// were discarded or wiped, there is nothing to show.
+inline constexpr int kPreviewDataZeroed = -3;
 
 // The kind of a text file: its byte-order mark, else the first deciding byte
 // sequence. The last two bytes are never looked at without a mark. A stop

@@ -93,6 +93,12 @@ std::wstring trimRightW(const std::wstring& text)
 
 std::string GetFileName(IDRFileInfo* record) { return RecordNameUtf8(record); }
 
+bool IsPartName(const std::string& name)
+{
+    const size_t suffix = sizeof(kPartNameSuffix) - 1;
+    return name.size() > suffix && name[0] == '.' && name.compare(name.size() - suffix, suffix, kPartNameSuffix) == 0;
+}
+
 void SplitName(const std::string& name, std::string& stem, std::string& extension)
 {
     const size_t dot = name.rfind('.');
@@ -122,6 +128,8 @@ std::string SafeComponent(const std::string& utf8Name)
     std::string mapped = MapUtf8(utf8Name);
     // Names made only of dots would walk up or stay in place.
     if (mapped.find_first_not_of('.') == std::string::npos) mapped.insert(0, "_");
+    // A copy of a file named like a part would be taken for one left behind.
+    if (IsPartName(mapped)) mapped[0] = '_';
     std::string stem;
     std::string extension;
     SplitName(mapped, stem, extension);

@@ -11,6 +11,14 @@ class IDRFileInfo;
 // Longest component a file system here accepts, in UTF-8 bytes.
 inline constexpr size_t kMaxComponentBytes = 255;
 
+// A copy is written under a part name ("." + a number + this suffix) and
+// takes its file's name only once it is whole and judged: a copy cut off
+// keeps a name that is never a recovered file's.
+inline constexpr char kPartNameSuffix[] = ".tolvarec-part";
+
+// Whether the name has the form of a part name.
+bool IsPartName(const std::string& name);
+
 // Maps the characters a file name may not hold: '"', '*', ':', '?', '|' to
 // '~', '<' to '(', '>' to ')'; path separators and control characters to '_'
 // so that a name never names a sub-path. Ends at the first zero character.
@@ -22,7 +30,8 @@ std::wstring trimRightW(const std::wstring& text);
 std::string GetFileName(IDRFileInfo* record);
 
 // One safe component in UTF-8: mapped as above, "." and ".." and the empty
-// name renamed, at most kMaxComponentBytes bytes.
+// name renamed, a name of a part name's form renamed, at most
+// kMaxComponentBytes bytes.
 std::string SafeComponent(const std::string& utf8Name);
 
 // stem + suffix + "." + extension (no "." without extension), the stem (then

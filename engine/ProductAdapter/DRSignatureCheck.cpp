@@ -52,8 +52,13 @@ std::size_t SignatureHeadBytes() { return kHeadBytes; }
 
 eSignature CheckSignature(const std::vector<unsigned char>& head, IDRFileInfo* record)
 {
-    if (!record || head.empty() || !IsCarvedFileType(record->GetFileType())) return eSignature::kNotJudged;
-    const std::string name = GetFileName(record);
+    if (!record || !IsCarvedFileType(record->GetFileType())) return eSignature::kNotJudged;
+    return CheckNamedSignature(head, GetFileName(record));
+}
+
+eSignature CheckNamedSignature(const std::vector<unsigned char>& head, const std::string& name)
+{
+    if (head.empty()) return eSignature::kNotJudged;
     const unsigned long long extension =
         GetFileExtName(name.c_str(), static_cast<unsigned short>(std::min<size_t>(name.size(), 0xFFFF)));
     const std::vector<unsigned long long> rows = SignatureRows(extension);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace NORV {
@@ -25,5 +26,9 @@ enum class eSignature {
 // its own name, any variant, or an alias) stands there, as the carver
 // matched it.
 eSignature CheckSignature(const std::vector<unsigned char>& head, IDRFileInfo* record);
+
+// The same judgement for a file of this name whatever found it: kNotJudged
+// when no row files its extension.
+eSignature CheckNamedSignature(const std::vector<unsigned char>& head, const std::string& name);
 
 }  // namespace NORV

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "Core/FileRightsScope.h"
 #include "PageRecords.h"
@@ -51,6 +52,8 @@ public:
     bool IsSourceChanged() const { return m_failure.load() == eFailure::kSourceChanged; }
     // Whether the copy failed because the source disk was disconnected.
     bool IsSourceLost() const { return m_failure.load() == eFailure::kSourceLost; }
+    // Whether the copy held nothing but zeros and was not kept.
+    bool IsDataZeroed() const { return m_failure.load() == eFailure::kDataZeroed; }
     bool IsStopOrFinished() const { return m_stopOrFinished.load(); }
     bool IsSuccess() const { return m_success.load(); }
     int GetPercent() const { return m_percent.load(); }
@@ -74,11 +77,15 @@ private:
         kStopped,
         kUnreadable,  // not one byte could be read
         kSourceChanged,
-        kSourceLost  // the source disk stopped answering
+        kSourceLost,  // the source disk stopped answering
+        kDataZeroed   // the copy held nothing but zeros
     };
 
+    // Begins the copy under a part name in the folder.
     NORV::CDRUniqueFd CreateTarget();
-    // Removes the file CreateTarget made.
+    // Gives the part a copy kept its file's name; false when it cannot.
+    bool NameTarget();
+    // Removes the part CreateTarget made.
     void RemoveTarget();
     eFailure Copy(int fd, void* stream);
     // The copy's failure once its source was checked.
@@ -90,6 +97,7 @@ private:
     std::optional<BaseCore::tagFileRights> m_rights;  // the file is made with these
     tagSTD_FILEINFO m_record;
     QString m_fileName;
+    std::string m_part;  // the part the copy is written under
     std::atomic<bool> m_stopOrFinished{false};
     std::atomic<bool> m_success{false};
     std::atomic<int> m_percent{0};

@@ -93,6 +93,8 @@ void CReadDataThread::ReadAndDecode()
         m_result = kReadTooLarge;
     else if (answer == NORV::kPreviewSourceChanged)
         m_result = kReadSourceChanged;
+    else if (answer == NORV::kPreviewDataZeroed)
+        m_result = kReadDataZeroed;
     else if (answer == -1 || length < 0)
         m_result = kReadFailed;
     else

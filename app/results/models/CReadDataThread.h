@@ -26,6 +26,7 @@ public:
         kReadUnsupported = 4,
         kReadNothing = 5,
         kReadSourceChanged = 6,  // the source changed since the scan
+        kReadDataZeroed = 7,     // its data reads as nothing but zeros
     };
     // Files above 30 MiB are never read.
     static constexpr unsigned long long kMaxReadBytes = 31457280;

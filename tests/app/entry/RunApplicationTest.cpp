@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -279,6 +280,31 @@ TEST(RunApplication, DebugNomalShowsTheMainWindowAfterTheSplashAndShutsDownInOrd
                                             "Log4zEnd",
                                             "CAppSingle::StopApp"};
     EXPECT_EQ(steps, order);
+}
+
+// A stop by signal (kill, Ctrl+C, a closed terminal) ends the run as a
+// close of the window does: the event loop ends, the whole shutdown runs
+// with every destructor, and the code tells the signal as a shell would.
+TEST(RunApplication, AnEndingSignalEndsTheRunThroughItsShutdown)
+{
+    struct tagCase {
+        const char* why;
+        int signal;
+    };
+    const tagCase kCases[] = {{"kill", SIGTERM}, {"Ctrl+C", SIGINT}, {"a closed terminal", SIGHUP}};
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::string> steps;
+        tagRunHooks hooks;
+        hooks.beforeEventLoop = [&c](CMainWidget& window) {
+            QTimer::singleShot(0, &window, [&c] { raise(c.signal); });
+        };
+        hooks.shutdownStep = [&](const char* step) { steps.push_back(step); };
+        EXPECT_EQ(RunWith({"tolvarecmac", "DebugNomal"}, hooks), 128 + c.signal);
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.front(), "workflow");
+        EXPECT_EQ(steps.back(), "CAppSingle::StopApp");
+    }
 }
 
 }  // namespace

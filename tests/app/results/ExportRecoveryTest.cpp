@@ -12,6 +12,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -23,11 +24,13 @@
 #include <QUrl>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 
+#include "CEndingSignals.h"
 #include "CExportFileDialog.h"
 #include "CExportFileThread.h"
 #include "CExportPathSelectWidget.h"
@@ -48,6 +51,7 @@
 #include "ProductAdapter/DRCandidateStreams.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "ProductAdapter/DRFacadeCalls.h"
+#include "ProductAdapter/DRRecoveryNames.h"
 #include "ProductAdapter/DRSelection.h"
 #include "ProductAdapter/DRTreeItemData.h"
 #include "ProductAdapter/DRTreeListRecords.h"
@@ -730,6 +734,76 @@ TEST_F(ExportRecoveryTest, ASingleCopyFromAVolumeChangedSinceTheScanWritesNothin
     EXPECT_EQ(page.findChild<QProgressBar*>("exportProgressBar")->value(), 0);
 }
 
+// Writes `bytes` over the disk image at `at`.
+bool WriteDisk(const std::string& disk, long at, const std::string& bytes)
+{
+    std::FILE* file = std::fopen(disk.c_str(), "r+b");
+    if (!file) return false;
+    const bool written =
+        std::fseek(file, at, SEEK_SET) == 0 && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// A file's clusters read as zeros after the scan (discarded by TRIM, or a
+// wipe of free space), its entry kept: neither road keeps a copy of zeros,
+// the row says why and the headline never tells of a recovery completed.
+TEST_F(ExportRecoveryTest, ACopyOfZerosIsNotKeptOnEitherRoad)
+{
+    const tagFixtureFile& zeroed = kFiles[2];
+    const std::string content = PatternFiller(zeroed.bytes, zeroed.seed);
+    struct tagCase {
+        const char* why;
+        bool single;
+        const char* status;
+    };
+    const tagCase kCases[] = {
+        {"the single-file copy", true, kNothingRecovered},
+        {"the recovery of the ticked files", false, kProblems},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        TearDown();
+        ASSERT_TRUE(Scan("(FAT32)"));
+        std::ifstream in(s_fatDisk, std::ios::binary | std::ios::ate);
+        std::string image(static_cast<size_t>(in.tellg()), '\0');
+        in.seekg(0);
+        in.read(&image[0], static_cast<std::streamsize>(image.size()));
+        const size_t at = image.find(content);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_TRUE(WriteDisk(s_fatDisk, static_cast<long>(at), std::string(content.size(), '\0')));
+        CTestFolder destination;
+        CExportTaskWidget page(nullptr);
+        if (c.single) {
+            tagSTD_FILEINFO record;
+            ASSERT_TRUE(RecordOf(zeroed.name, record));
+            RecoverOne(page, destination.Path(), record);
+        } else {
+            TickPathTree();
+            RecoverChecked(page, destination.Path(), kFileCount);
+        }
+        ASSERT_TRUE(WriteDisk(s_fatDisk, static_cast<long>(at), content)) << "the other cases read the same disk";
+        bool told = false;
+        for (const CExportFileItem& row : Rows(page)) {
+            if (row.GetName() != Utf8(zeroed.name)) {
+                EXPECT_TRUE(row.GetSuccess()) << row.GetName().toStdString();
+                continue;
+            }
+            told = true;
+            EXPECT_FALSE(row.GetSuccess());
+            EXPECT_EQ(row.GetReason(), Utf8("文件数据已被清零，无法恢复"));
+        }
+        EXPECT_TRUE(told);
+        EXPECT_EQ(Status(page), Utf8(c.status));
+        const std::map<std::string, std::string> written = LeavesBelow(destination.Path());
+        EXPECT_EQ(written.count(zeroed.name), 0u);
+        for (const auto& file : written) {
+            EXPECT_FALSE(!file.second.empty() && file.second.find_first_not_of('\0') == std::string::npos)
+                << file.first << " is zeros";
+            EXPECT_FALSE(IsPartName(file.first)) << "a part was left";
+        }
+    }
+}
+
 // The scanned disk goes (pulled out, or no longer answering while it keeps
 // its size) before one file is copied, or half way through it: the copy is
 // not kept, its row says the source disk went as a recovery's rows do, and
@@ -1179,6 +1253,44 @@ TEST_F(ExportRecoveryTest, TheDestinationPageRefusesPathsThatTakeNoFile)
         EXPECT_EQ(error->isHidden(), usable);
         if (!usable) {
             EXPECT_TRUE(error->text().startsWith(Utf8(c.reason))) << error->text().toStdString();
+        }
+    }
+}
+
+// A stop by signal (kill, Ctrl+C, a closed terminal) while a recovery runs
+// stops it as the stop button does: the tally tells the stop, and no file
+// is left half written under its name nor under a part's.
+TEST_F(ExportRecoveryTest, ASignalStopsARunningRecoveryAsTheStopButtonDoes)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    TickPathTree();
+    ASSERT_NE(CEndingSignals::Install(*QCoreApplication::instance()), nullptr);
+    std::map<std::string, std::string> whole;
+    for (const tagFixtureFile& file : kFiles) whole[file.name] = PatternFiller(file.bytes, file.seed);
+    struct tagCase {
+        const char* why;
+        int signal;
+    };
+    const tagCase kCases[] = {{"kill", SIGTERM}, {"Ctrl+C", SIGINT}, {"a closed terminal", SIGHUP}};
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CTestFolder destination;
+        CExportTaskWidget page(nullptr);
+        page.Initialize(QString::fromStdString(destination.Path()), kTreePath, nullptr, &m_pathTree, &m_typeTree,
+                        &m_deletedTree, false, kFileCount, nullptr, QString());
+        // Held, so the signal finds it running whatever the machine's speed.
+        page.Hold(true);
+        ASSERT_TRUE(page.IsRunning());
+        ASSERT_EQ(raise(c.signal), 0);
+        ASSERT_TRUE(WaitFinished(page)) << "the signal did not stop the recovery";
+        unsigned recovered = 0;
+        for (const CExportFileItem& row : Rows(page)) recovered += row.GetSuccess() ? 1 : 0;
+        EXPECT_EQ(Status(page),
+                  Utf8("数据恢复已停止：已恢复%1个文件，%2个文件未恢复").arg(recovered).arg(kFileCount - recovered));
+        for (const auto& file : LeavesBelow(destination.Path())) {
+            EXPECT_FALSE(IsPartName(file.first)) << file.first;
+            ASSERT_EQ(whole.count(file.first), 1u) << file.first;
+            EXPECT_TRUE(file.second == whole.at(file.first)) << file.first << " is not whole";
         }
     }
 }

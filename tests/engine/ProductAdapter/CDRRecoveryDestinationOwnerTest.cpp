@@ -22,7 +22,7 @@ using NORV::CDRUniqueFd;
 constexpr char kDated[] = "2024-01-02 03.04.05";
 
 // What a recovery into the chosen folder gets: its nearest folder opened, its
-// dated folder made, a file made there.
+// dated folder made, a file made and named there.
 struct tagRecoveryRun {
     bool reached;
     bool made;
@@ -33,9 +33,11 @@ tagRecoveryRun RecoverInto(const std::string& chosen)
 {
     CDRRecoveryDestination destination(chosen + "/" + kDated + "/");
     tagRecoveryRun run{destination.Reached(), destination.MakeMissing(), false};
-    std::string created;
+    std::string part;
+    std::string named;
     const CDRUniqueFd root = destination.OpenFolder("");
-    run.file = root.Valid() && destination.CreateFile(root.Get(), "", "a.bin", created).Valid();
+    run.file = root.Valid() && destination.CreatePart(root.Get(), part).Valid() &&
+               destination.NamePart(root.Get(), "", part, "a.bin", named);
     return run;
 }
 

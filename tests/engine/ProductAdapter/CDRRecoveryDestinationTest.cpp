@@ -71,9 +71,9 @@ TEST(RecoveryDestinationPath, FoldersItMadeGoWhenNothingWasWrittenInThem)
         CDRRecoveryDestination destination(root.File("new/2024-01-02 03.04.05/"));
         ASSERT_TRUE(destination.MakeMissing());
         if (c.writeFile) {
-            std::string created;
+            std::string part;
             const NORV::CDRUniqueFd folder = destination.OpenFolder(std::string());
-            ASSERT_TRUE(destination.CreateFile(folder.Get(), std::string(), "kept.txt", created).Valid());
+            ASSERT_TRUE(destination.CreatePart(folder.Get(), part).Valid());
         }
         destination.RemoveEmptyFolders();
         EXPECT_EQ(IsFolder(root.File("new/2024-01-02 03.04.05")), c.datedStays);

@@ -207,6 +207,50 @@ public:
     }
 };
 
+// A volume that offers each file whole as 'd' bytes, whose read past the
+// first block tells the pipe given and then waits to be killed: a recovery
+// caught in the middle of a file.
+class CStallingFileSystem final : public CDRFileSystem {
+public:
+    using CDRFileSystem::CDRFileSystem;
+    static constexpr unsigned long long kType = 0x7E5C;
+    static int& TellFd()
+    {
+        static int fd = -1;
+        return fd;
+    }
+    IDRFileStream* GetStream(IDRFileInfo* record, int& index) override
+    {
+        if (index != -1) return nullptr;
+        return new CStallingStream(static_cast<long long>(record->GetFileSize()));
+    }
+
+private:
+    class CStallingStream final : public CDRFileStreamBase {
+    public:
+        explicit CStallingStream(long long size) : m_size(size) {}
+        long long GetSize() override { return m_size; }
+        bool SetSize(long long) override { return true; }
+        int Read(long long offset, void* buffer, unsigned int length) override
+        {
+            if (!InBounds(offset, length, m_size)) return -1;
+            if (offset > 0) {
+                const char mid = 'm';
+                if (write(TellFd(), &mid, 1) != 1) return -1;
+                for (;;) pause();
+            }
+            std::memset(buffer, 'd', length);
+            return 0;
+        }
+        bool SetTmpBufferSize(int) override { return true; }
+        int GetTmpBufferSize() override { return 0; }
+        long long GetSector(long long) override { return -1; }
+
+    private:
+        long long m_size;
+    };
+};
+
 // The folders below root, by their paths relative to it.
 std::vector<std::string> FoldersBelow(const std::string& root)
 {
@@ -644,6 +688,47 @@ TEST_F(RecoveryWriterTest, AFullDestinationIsReportedAndLeavesNoPartialCopy)
     }
 }
 
+// A recovery killed in the middle of a file, by a signal no program can
+// catch: what it leaves in the destination has a part's name, never the
+// file's, so no one takes it for the file.
+TEST(RecoveryWriterCopies, ARecoveryKilledMidFileLeavesOnlyAPartName)
+{
+    constexpr int kWaitMs = 30000;
+    CScriptedVolume<CStallingFileSystem> volume(SectorImage(), 0x1000000);  // 16 MiB
+    volume.Raw().Add(-1, kDRFileTypeFile, "big.bin", 2, 0x600000);          // 6 MiB: copied in 1 MiB blocks
+    ASSERT_TRUE(volume.ScanAndTickAll());
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    CTestFolder destination;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The walk on this thread: a child holds no other thread of its parent's.
+        CStallingFileSystem::TellFd() = ends[1];
+        tagRecoverProgessInfo progress;
+        tagTreeListInfo views = volume.Views();
+        volume.Adapter().RecoverFile(tagCALLFUNCTIONPARA{kPathTreeWord}, &views, views.pPathTree->GetRootItem(),
+                                     (destination.Path() + "/").c_str(), &progress, "");
+        _exit(0);
+    }
+    close(ends[1]);
+    pollfd told{ends[0], POLLIN, 0};
+    const bool midFile = poll(&told, 1, kWaitMs) == 1;
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(ends[0]);
+    ASSERT_TRUE(midFile) << "the recovery never reached the middle of big.bin";
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::map<std::string, std::string> left = FilesBelow(destination.Path());
+    EXPECT_EQ(left.size(), 1u);
+    for (const auto& file : left) {
+        const std::string name = file.first.substr(file.first.rfind('/') + 1);
+        EXPECT_TRUE(IsPartName(name)) << file.first;
+        EXPECT_EQ(file.second, std::string(0x100000, 'd')) << "the first block, written before the kill";
+    }
+}
+
 // What /proc tells of a thread: its file-system user id (the last of its
 // Uid line) and its effective capabilities.
 struct tagThreadRights {
@@ -992,7 +1077,8 @@ tagPlainRecovery RecoverPlainVolume(const std::string& image, const std::vector<
     return recovery;
 }
 
-// Sector 2 still holds a PDF's start; sectors 4 and 5 were overwritten with zeros.
+// Sector 2 still holds a PDF's start; sectors 4 and 5 were overwritten with
+// zeros, sector 8 on holds other data.
 std::string OverwrittenImage()
 {
     std::string image = SectorImage();
@@ -1004,49 +1090,62 @@ std::string OverwrittenImage()
 // A file the scan found by its content signature is checked against it once
 // copied: one that no longer starts with that signature (the source was
 // overwritten since the scan) is not kept and says so. A file found through
-// its directory is not judged by its bytes, but once the source is known to
-// have changed, a copy of nothing but zeros is taken for wiped data, whether
-// it was copied before the change was seen or after.
+// its directory is not judged by its bytes.
 TEST(RecoveryWriterCopies, ACarvedFileWhoseSignatureIsGoneIsNotKept)
 {
     const std::string image = OverwrittenImage();
-    const tagPlainFile kept{"kept.pdf", kDRFileTypeCarved, 2, 700};
-    const tagPlainFile overwritten{"overwritten.pdf", kDRFileTypeCarved, 4, 700};
-    const tagPlainFile listed{"listed.pdf", kDRFileTypeFile, 8, 700};
-    const tagPlainFile wiped{"wiped.pdf", kDRFileTypeFile, 4, 700};
-    // Carved beside the overwritten file, of a type without a signature.
-    const tagPlainFile zeros{"zeros.txt", kDRFileTypeCarved, 4, 700};
-    struct tagCase {
-        const char* why;
-        std::vector<tagPlainFile> files;
-    };
-    // Carved files share a folder of their own, copied after the files of
-    // the root; within it they are copied in the order they were found.
-    const tagCase kCases[] = {
-        {"the carved zeros copied once the change is known", {kept, overwritten, zeros, listed, wiped}},
-        {"the carved zeros copied before the change is seen", {zeros, kept, overwritten, listed, wiped}},
-    };
-    for (const tagCase& c : kCases) {
-        SCOPED_TRACE(c.why);
-        const tagPlainRecovery recovery = RecoverPlainVolume(image, c.files);
-        EXPECT_EQ(recovery.outcomes, (std::map<std::string, int32_t>{{"kept.pdf", kOutcomeSuccess},
-                                                                     {"overwritten.pdf", kOutcomeSourceChanged},
-                                                                     {"zeros.txt", kOutcomeSourceChanged},
-                                                                     {"listed.pdf", kOutcomeSuccess},
-                                                                     {"wiped.pdf", kOutcomeSourceChanged}}));
-        EXPECT_EQ(recovery.written, (std::map<std::string, std::string>{{"kept.pdf", image.substr(2 * 512, 700)},
-                                                                        {"listed.pdf", image.substr(8 * 512, 700)}}));
-    }
+    const tagPlainRecovery recovery = RecoverPlainVolume(image, {{"kept.pdf", kDRFileTypeCarved, 2, 700},
+                                                                 {"overwritten.pdf", kDRFileTypeCarved, 8, 700},
+                                                                 {"listed.pdf", kDRFileTypeFile, 8, 700}});
+    EXPECT_EQ(recovery.outcomes, (std::map<std::string, int32_t>{{"kept.pdf", kOutcomeSuccess},
+                                                                 {"overwritten.pdf", kOutcomeSourceChanged},
+                                                                 {"listed.pdf", kOutcomeSuccess}}));
+    EXPECT_EQ(recovery.written, (std::map<std::string, std::string>{{"kept.pdf", image.substr(2 * 512, 700)},
+                                                                    {"listed.pdf", image.substr(8 * 512, 700)}}));
 }
 
-// On a source nothing tells changed, a file of zeros is a file like any other.
-TEST(RecoveryWriterCopies, AFileOfZerosFromAnUnchangedSourceIsKept)
+// Blocks discarded (TRIM) or wiped read as zeros without any error, under
+// records that did not change: such a copy is no file, however it was
+// found, and its row says so. A file of zero bytes stays one, and a file
+// with real bytes and zeros elsewhere is judged as any other.
+TEST(RecoveryWriterCopies, ACopyOfNothingButZerosIsNotKept)
 {
-    const tagPlainRecovery recovery = RecoverPlainVolume(
-        OverwrittenImage(), {{"kept.pdf", kDRFileTypeCarved, 2, 700}, {"zeros.bin", kDRFileTypeFile, 4, 700}});
-    EXPECT_EQ(recovery.outcomes,
-              (std::map<std::string, int32_t>{{"kept.pdf", kOutcomeSuccess}, {"zeros.bin", kOutcomeSuccess}}));
-    EXPECT_EQ(recovery.written.at("zeros.bin"), std::string(700, '\0'));
+    std::string image = OverwrittenImage();
+    // Sector 10: a PDF's first sector zeros, its second still its own bytes.
+    image.replace(10 * 512, 512, std::string(512, '\0'));
+    // Sector 12: real bytes in the first sector, zeros after.
+    image.replace(13 * 512, 512, std::string(512, '\0'));
+    struct tagCase {
+        tagPlainFile file;
+        int32_t outcome;
+    };
+    // clang-format off
+    const tagCase kCases[] = {
+        {{"zeros.bin", kDRFileTypeFile, 4, 700}, kOutcomeDataZeroed},
+        {{"zeros.txt", kDRFileTypeCarved, 4, 700}, kOutcomeDataZeroed},
+        {{"zeros.pdf", kDRFileTypeFile, 4, 1024}, kOutcomeDataZeroed},
+        {{"head-zeroed.pdf", kDRFileTypeFile, 10, 1024}, kOutcomeDataZeroed},
+        {{"head-zeroed.bin", kDRFileTypeFile, 10, 1024}, kOutcomeSuccess},
+        {{"tail-zeroed.bin", kDRFileTypeFile, 12, 1024}, kOutcomeSuccess},
+        {{"empty.bin", kDRFileTypeFile, 4, 0}, kOutcomeSuccess},
+        {{"kept.pdf", kDRFileTypeCarved, 2, 700}, kOutcomeSuccess},
+    };
+    // clang-format on
+    std::vector<tagPlainFile> files;
+    for (const tagCase& c : kCases) files.push_back(c.file);
+    const tagPlainRecovery recovery = RecoverPlainVolume(image, files);
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.file.name);
+        ASSERT_EQ(recovery.outcomes.count(c.file.name), 1u);
+        EXPECT_EQ(recovery.outcomes.at(c.file.name), c.outcome);
+        if (c.outcome != kOutcomeSuccess) {
+            EXPECT_EQ(recovery.written.count(c.file.name), 0u);
+            continue;
+        }
+        ASSERT_EQ(recovery.written.count(c.file.name), 1u);
+        EXPECT_EQ(recovery.written.at(c.file.name),
+                  image.substr(static_cast<size_t>(c.file.sector) * 512, static_cast<size_t>(c.file.size)));
+    }
 }
 
 TEST(RecoverTaskStart, ARecordShorterThanTheWholeRecordStartsNothing)

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "DiskImageTools.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
@@ -35,6 +37,18 @@ bool IsValidUtf8(const std::string& text)
     return true;
 }
 
+// A copy as the recovery makes one: begun under a part name, given `bytes`,
+// then named; the name taken, or empty when it could not be.
+std::string Copy(CDRRecoveryDestination& destination, int folderFd, const std::string& name, const std::string& bytes)
+{
+    std::string part;
+    const CDRUniqueFd fd = destination.CreatePart(folderFd, part);
+    if (!fd.Valid() || write(fd.Get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        return std::string();
+    std::string named;
+    return destination.NamePart(folderFd, "", part, name, named) ? named : std::string();
+}
+
 }  // namespace
 
 TEST(RecoveryNames, EveryNameBecomesOneSafeComponent)
@@ -54,6 +68,9 @@ TEST(RecoveryNames, EveryNameBecomesOneSafeComponent)
         {"plain names stay", "Holiday 2024.jpg", "Holiday 2024.jpg"},
         {"bytes that are not UTF-8", "caf\xE9.txt", "caf_.txt"},
         {"wide characters stay", "\xE7\x85\xA7\xE7\x89\x87.png", "\xE7\x85\xA7\xE7\x89\x87.png"},
+        {"a name of a part's form is never a part's", ".3.tolvarec-part", "_3.tolvarec-part"},
+        {"hidden names stay", ".profile", ".profile"},
+        {"the suffix alone is no part's", ".tolvarec-part", ".tolvarec-part"},
     };
     for (const tagNameCase& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -120,16 +137,35 @@ TEST(RecoveryDestination, CollisionsTakeTheNextFreeCounter)
     folder.Write("photo(2).jpg", "also the user's");
 
     std::vector<std::string> made;
-    for (const char* name : {"photo.jpg", "photo.jpg", "photo.jpg", "notes", "notes"}) {
-        std::string created;
-        const CDRUniqueFd fd = destination.CreateFile(root.Get(), "", name, created);
-        ASSERT_TRUE(fd.Valid()) << name;
-        made.push_back(created);
-    }
+    for (const char* name : {"photo.jpg", "photo.jpg", "photo.jpg", "notes", "notes"})
+        made.push_back(Copy(destination, root.Get(), name, "new"));
     EXPECT_EQ(made, (std::vector<std::string>{"photo(1).jpg", "photo(3).jpg", "photo(4).jpg", "notes", "notes(1)"}));
-    // Nothing existing was truncated.
+    // Nothing existing was truncated or replaced.
     EXPECT_EQ(ReadFileBytes(folder.File("photo.jpg"), 0, 64).size(), 14u);
     EXPECT_EQ(ReadFileBytes(folder.File("photo(2).jpg"), 0, 64).size(), 15u);
+}
+
+// A copy is begun under a part name and named once it is whole: the part
+// takes no name of the user's files nor of parts a killed run left, and the
+// name it is given never replaces a file.
+TEST(RecoveryDestination, APartIsNamedOnlyWhereNoFileIs)
+{
+    CTestFolder folder;
+    folder.Write("photo.jpg", "the user's own");
+    folder.Write(".1.tolvarec-part", "left by a run that was killed");
+    CDRRecoveryDestination destination(folder.Path());
+    const CDRUniqueFd root = destination.OpenFolder("");
+    ASSERT_TRUE(root.Valid());
+
+    std::vector<std::string> named;
+    for (const char* name : {"photo.jpg", "photo.jpg", ".2.tolvarec-part"})
+        named.push_back(Copy(destination, root.Get(), name, "new"));
+    EXPECT_EQ(named, (std::vector<std::string>{"photo(1).jpg", "photo(2).jpg", "_2.tolvarec-part"}));
+    EXPECT_EQ(ReadFileBytes(folder.File("photo.jpg"), 0, 64).size(), 14u);
+    EXPECT_EQ(ReadFileBytes(folder.File(".1.tolvarec-part"), 0, 64).size(), 29u);
+    const std::map<std::string, std::string> files = FilesBelow(folder.Path());
+    EXPECT_EQ(files.size(), 5u) << "no part is left beside the files named";
+    EXPECT_EQ(files.at("photo(2).jpg"), "new");
 }
 
 TEST(RecoveryDestination, LinksInTheDestinationAreNeverFollowed)
@@ -142,11 +178,7 @@ TEST(RecoveryDestination, LinksInTheDestinationAreNeverFollowed)
 
     CDRRecoveryDestination destination(folder.Path());
     const CDRUniqueFd root = destination.OpenFolder("");
-    std::string created;
-    const CDRUniqueFd fd = destination.CreateFile(root.Get(), "", "a.txt", created);
-    ASSERT_TRUE(fd.Valid());
-    EXPECT_EQ(created, "a(1).txt");
-    ASSERT_EQ(write(fd.Get(), "new", 3), 3);
+    EXPECT_EQ(Copy(destination, root.Get(), "a.txt", "new"), "a(1).txt");
     EXPECT_EQ(ReadFileBytes(outside.File("secret.txt"), 0, 64), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
 
     // A folder name taken by a link gets a folder of its own beside it,

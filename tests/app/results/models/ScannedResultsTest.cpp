@@ -18,7 +18,9 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -563,6 +565,56 @@ TEST_F(ScannedResultsTest, PreviewOfAFileWhoseSourceChangedSaysSo)
         said = said || label->text() == QString::fromUtf8("扫描后源数据已被改动，无法预览");
     EXPECT_TRUE(said);
     delete dialog;
+}
+
+// The disk's bytes at the first place that holds `text`; npos when none does.
+uint64_t DiskOffsetOf(const std::string& disk, const std::string& text)
+{
+    std::ifstream in(disk, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+    const size_t at = bytes.find(text);
+    return at == std::string::npos ? UINT64_MAX : at;
+}
+
+// After the scan, a file's data zeroed (blocks discarded or wiped) or its
+// directory entry changed: the preview says which, not the general reasons.
+TEST_F(ScannedResultsTest, PreviewOfAFileWhoseDataOrRecordChangedSaysWhich)
+{
+    ASSERT_TRUE(ListRoot());
+    struct tagCase {
+        const char* why;
+        const char* found;  // bytes of the file's data or entry on the disk
+        size_t changeAt;    // within them
+        size_t changeBytes;
+        uint8_t value;  // written over each of them
+        int result;
+        const char* said;
+    };
+    // clang-format off
+    const tagCase kCases[] = {
+        {"its data zeroed, its entry kept", "modified 2010, read 2002", 0, 24, 0, CReadDataThread::kReadDataZeroed, "文件数据已被清零，无法预览"},
+        {"its entry changed", "NEWMOD  TXT", 22, 2, 0x5A, CReadDataThread::kReadSourceChanged, "扫描后源数据已被改动，无法预览"},
+    };
+    // clang-format on
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        const uint64_t at = DiskOffsetOf(s_disk, c.found);
+        ASSERT_NE(at, UINT64_MAX);
+        const std::vector<uint8_t> kept = ReadFileBytes(s_disk, at + c.changeAt, c.changeBytes);
+        ASSERT_TRUE(WriteFileBytes(s_disk, at + c.changeAt, std::vector<uint8_t>(c.changeBytes, c.value)));
+        const std::unique_ptr<CReadDataThread> reader = Read("newmod.txt");
+        CFilePreviewDialog* dialog = Preview("newmod.txt");
+        QWidget* page = ResultPage(dialog);
+        ASSERT_TRUE(WriteFileBytes(s_disk, at + c.changeAt, kept)) << "the other cases read the same disk";
+        EXPECT_EQ(reader->GetReadResult(), c.result);
+        ASSERT_NE(qobject_cast<CErrorDataWidget*>(page), nullptr);
+        bool said = false;
+        for (QLabel* label : page->findChildren<QLabel*>()) said = said || label->text() == QString::fromUtf8(c.said);
+        EXPECT_TRUE(said);
+        delete dialog;
+    }
 }
 
 TEST_F(ScannedResultsTest, PreviewRecoverOnAPicturePageEndsWith1)

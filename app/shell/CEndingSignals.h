@@ -1,0 +1,38 @@
+// SIGTERM, SIGINT and SIGHUP end the program as its own close does, never
+// in the middle of a copy: the handler only writes the signal's number into
+// a pipe; the interface thread reads it on its event loop and tells whoever
+// must stop first (a recovery under way stops as its stop button stops it),
+// then the program leaves its event loop and ends through its normal exit
+// path, every destructor run.
+#pragma once
+
+#include <QObject>
+
+class QCoreApplication;
+class QSocketNotifier;
+
+class CEndingSignals : public QObject {
+    Q_OBJECT
+public:
+    // Exit code of a program ended by one of them: 128 + its number, as a
+    // shell reports a program the signal ended.
+    static constexpr int kExitBase = 128;
+
+    // Installs the handlers once, on the interface thread, owned by the
+    // application. A signal ignored when the program started (nohup, a
+    // background job) stays ignored; any other handler is replaced, not
+    // chained. Null when the pipe cannot be made.
+    static CEndingSignals* Install(QCoreApplication& application);
+    // The installed watcher; null before Install.
+    static CEndingSignals* Current();
+
+signals:
+    // A signal's number, on the interface thread, once per signal delivered.
+    void signalEnding(int signal);
+
+private:
+    explicit CEndingSignals(QCoreApplication& application);
+    void slotReadable();
+
+    QSocketNotifier* m_notifier = nullptr;
+};
