@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "CAppServerGlobalSetting.h"
+#include "CBaseModeWidget.h"
 #include "CDataReviewWidget.h"
 #include "CDataScanWidget.h"
 #include "CDriveSelectWidget.h"
@@ -513,6 +514,8 @@ void CRecoveryManagerWidget::LeaveForMissingDrive()
     // started from having been let go before it began.
     m_deepRescan = false;
     InnerClearWidget();
+    // No drive is chosen for the user: not even one at the gone drive's place.
+    CBaseModeWidget::ForgetLastChoice();
     InnerCreateDriveSelectWidget();
     TellDriveGone(this);
 }

@@ -153,6 +153,7 @@ protected:
         auto* partitions = qobject_cast<CPartionModeWidget*>(lost->GetModePage());
         ASSERT_NE(partitions, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return partitions->IsLoaded(); }, 20000));
+        partitions->slotDiskItemSelectionClick(0, 0);  // the disk offered alone
         partitions->slotScanDiskBtnClicked(false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !partitions->IsSearching(); }, 60000));
         ASSERT_GE(partitions->GetFoundPartitionModel()->GetItemCount(), 1);

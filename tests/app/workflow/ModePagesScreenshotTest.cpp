@@ -79,7 +79,12 @@ TEST_F(ModePagesScreenshotTest, Pages)
     }
     {
         CExternalHardModeWidget page(nullptr);
-        const QImage image = Shoot(page, "mode-page-removable");
+        Shoot(page, "mode-page-removable");
+        // Nothing is chosen for the user: the stick is checked once pressed.
+        for (CSelectItemWidget* tile : page.GetTiles())
+            if (tile->isVisible()) QTest::mousePress(tile, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        QTest::qWait(50);
+        const QImage image = GrabScreenshot(&page, "mode-page-removable-chosen");
         EXPECT_TRUE(HasColourNear(image, image.rect(), kAccent, 30)) << "no checked stick";
         page.Uninitialize(true);
     }
