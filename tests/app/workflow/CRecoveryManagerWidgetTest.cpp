@@ -755,8 +755,9 @@ TEST_F(CRecoveryManagerWidgetTest, CloseOnQuickResultsSuggestsADeepScan)
 }
 
 // Wizard, lost partition, its search over a disk whose table was zeroed,
-// and the found partition's scan: the window closes without a word.
-TEST_F(CRecoveryManagerWidgetTest, CloseAfterALostPartitionScanAsksNothing)
+// and the found partition's scan: the exit question is asked, without the
+// line about a saved record, as none was written.
+TEST_F(CRecoveryManagerWidgetTest, CloseAfterALostPartitionScanAsksWithoutASavedRecord)
 {
     CTestFolder folder;
     tagLostPartitionDisk disk;
@@ -769,9 +770,10 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterALostPartitionScanAsksNothing)
     ASSERT_TRUE(WaitForPage(m, Probe::kResults));
     EXPECT_GE(Probe::Scan(m)->GetFileCount(), unsigned(tagLostPartitionDisk::kFat32Files));
     EXPECT_TRUE(Probe::Scan(m)->GetScanRecordFile().isEmpty()) << Probe::Scan(m)->GetScanRecordFile().toStdString();
-    CDialogAnswer any(1);
+    CDialogAnswer exit(1);
     EXPECT_TRUE(m.CanBeColse());
-    EXPECT_FALSE(any.Seen()) << "nothing was saved to point to";
+    EXPECT_TRUE(exit.Says("退出程序")) << "the window closed without the exit question";
+    EXPECT_FALSE(exit.Says("已帮您保存")) << "nothing was saved to point to";
 }
 
 // A found partition that holds nothing: its scan ends on the results page,
@@ -833,8 +835,9 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterADeepScanPointsToItsRecord)
     }
 }
 
-// A record that failed to load was neither loaded nor saved: closing does
-// not claim these results were kept.
+// A record that failed to load was neither loaded nor saved: closing asks
+// the exit question as every close on results does, but does not claim
+// these results were kept.
 TEST_F(CRecoveryManagerWidgetTest, CloseAfterARecordFailedToLoadSpeaksOfNoSavedRecord)
 {
     const QString record = DeepRecord();
@@ -854,9 +857,24 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterARecordFailedToLoadSpeaksOfNoSavedR
         EXPECT_TRUE(QTest::qWaitFor([&] { return reminder.Seen(); }, 5000));
     }
     EXPECT_TRUE(Probe::Scan(m)->GetScanRecordFile().isEmpty()) << Probe::Scan(m)->GetScanRecordFile().toStdString();
-    CDialogAnswer exit(2);
-    EXPECT_TRUE(m.CanBeColse()) << "a question held the close";
-    EXPECT_FALSE(exit.Seen());
+    struct tagCase {
+        const char* why;
+        int answer;
+        bool closes;
+    };
+    // clang-format off
+    const tagCase kCases[] = {
+        {"title-bar close", CMessageDialog::ResultClosed, false},
+        {"confirm exit", CMessageDialog::ResultOk, true},
+    };
+    // clang-format on
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CDialogAnswer exit(c.answer);
+        EXPECT_EQ(m.CanBeColse(), c.closes);
+        EXPECT_TRUE(exit.Says("退出程序")) << "the window closed without the exit question";
+        EXPECT_FALSE(exit.Says("已帮您保存")) << "nothing was saved to point to";
+    }
 }
 
 // Imports: ignored while a scan is in view, loaded with mode 4 otherwise.
