@@ -25,6 +25,7 @@
 #include "CMessageDialog.h"
 #include "CPartionModeWidget.h"
 #include "DiskImageTools.h"
+#include "EngineDriveCalls.h"
 #include "ImageDiskScan.h"
 #include "LostPartitionDisk.h"
 #include "ModePageDisks.h"
@@ -548,7 +549,8 @@ TEST_F(CRecoveryManagerWidgetTest, ARemovedImageLeavesTheListAndItsRescanSaysSo)
 
 // The chosen drive goes after the page listed it: its start says so, and
 // once the notice is answered the program is on a drive page that lists
-// the drives again, on every road that starts a scan from a listed row.
+// the drives again, on every road that starts a scan from a listed row,
+// and chooses none of those left: the user chooses again.
 TEST_F(CRecoveryManagerWidgetTest, AStartOfADriveGoneSinceTheListingSaysSoAndListsTheDrivesAgain)
 {
     enum eRoad { kQuick, kDeep, kLostPartition };
@@ -587,8 +589,10 @@ TEST_F(CRecoveryManagerWidgetTest, AStartOfADriveGoneSinceTheListingSaysSoAndLis
             ASSERT_NE(tile, nullptr) << "the disk's partition is not listed";
             QTest::mousePress(tile, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
         }
-        // The disk goes, and the machine's drives are listed again meanwhile.
-        OfferDisks(folder, {}, std::string());
+        // The disk goes, another stays, and the machine's drives are listed again meanwhile.
+        const std::string stays = folder.File("stays.img");
+        ASSERT_TRUE(MakeFileSystemImage(stays, "exfat", 8ull * 1024 * 1024, "STAYS"));
+        OfferDisks(folder, {stays}, std::string());
         {
             CDriveSelectWidget elsewhere(nullptr, kModeDeep, kSceneHome, false, false, 0);
             elsewhere.Initialize();
@@ -605,9 +609,16 @@ TEST_F(CRecoveryManagerWidgetTest, AStartOfADriveGoneSinceTheListingSaysSoAndLis
         ASSERT_NE(drive, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return drive->GetModePage()->IsLoaded(); }, 20000))
             << "the drive page did not list the drives again";
-        // The gone disk was the only one offered.
-        for (CSelectItemWidget* tile : drive->GetModePage()->GetTiles())
-            EXPECT_LT(tile->GetItemIndex(), 0) << "still offered: " << tile->GetName().toStdString();
+        CBaseModeWidget* page = drive->GetModePage();
+        bool staysListed = false;
+        for (CSelectItemWidget* tile : page->GetTiles()) {
+            const QString node = EngineLink::DriveNodeOfRow(page->GetListModel(), tile->GetItemIndex());
+            EXPECT_NE(node.toStdString(), disk) << "still offered: " << tile->GetName().toStdString();
+            staysListed = staysListed || node.toStdString() == stays;
+            EXPECT_FALSE(tile->IsChecked()) << "chosen for the user: " << tile->GetName().toStdString();
+        }
+        EXPECT_TRUE(staysListed) << "the disk that stayed is not listed";
+        EXPECT_EQ(page->GetSelectedIndex(), -1) << "a drive was chosen for the user";
         EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateNotRunning);
         m_manager.reset();
         Settle();
@@ -777,7 +788,7 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterALostPartitionScanAsksWithoutASaved
 }
 
 // A found partition that holds nothing: its scan ends on the results page,
-// and closing then does not speak of a running scan.
+// and closing then asks the exit question, not the one of a running scan.
 TEST_F(CRecoveryManagerWidgetTest, AnEmptyFoundPartitionEndsOnTheResultsPage)
 {
     CTestFolder folder;
@@ -790,9 +801,10 @@ TEST_F(CRecoveryManagerWidgetTest, AnEmptyFoundPartitionEndsOnTheResultsPage)
     emit lost->signalPartionModeReturn(kPartitionModeStart);
     ASSERT_TRUE(WaitForPage(m, Probe::kResults, 30000)) << "the empty scan stayed on the scanning page";
     EXPECT_EQ(Probe::Scan(m)->GetFileCount(), 0u);
-    CDialogAnswer running(1, "数据正在扫描中");
+    CDialogAnswer exit(1);
     EXPECT_TRUE(m.CanBeColse());
-    EXPECT_FALSE(running.Seen()) << "no scan was running";
+    EXPECT_TRUE(exit.Says("退出程序"));
+    EXPECT_FALSE(exit.Says("数据正在扫描中")) << "no scan was running";
     diskarb::SetMachineDiskCatalogs(nullptr);
 }
 
