@@ -336,7 +336,7 @@ bool CBaseModeWidget::BeginFilling()
     return !m_uninitialized && EngineLink::EngineReady() && m_list;
 }
 
-CDriveSelectItemWidget* CBaseModeWidget::AddDriveTile(const DriverItemInfo& item, QTableWidget* table, int n)
+void CBaseModeWidget::AddDriveTile(const DriverItemInfo& item, QTableWidget* table, int n)
 {
     auto* tile = new CDriveSelectItemWidget(this, item);
     if (table) {
@@ -346,7 +346,6 @@ CDriveSelectItemWidget* CBaseModeWidget::AddDriveTile(const DriverItemInfo& item
         tile->hide();
     }
     m_tiles.push_back(tile);
-    return tile;
 }
 
 int CBaseModeWidget::FillPartitionTiles(QTableWidget* table)

@@ -13,7 +13,6 @@
 #include "DriveChoice.h"
 #include "PageRecords.h"
 
-class CDriveSelectItemWidget;
 class CRefershDriveThread;
 class CSelectItemWidget;
 class QLabel;
@@ -117,7 +116,7 @@ protected:
     // A drive tile placed as the n-th tile of the table (none: not shown),
     // connected and appended to the tile list, not chosen: no drive is
     // chosen for the user but the one the user chose last (FinishFilling).
-    CDriveSelectItemWidget* AddDriveTile(const DriverItemInfo& item, QTableWidget* table, int n);
+    void AddDriveTile(const DriverItemInfo& item, QTableWidget* table, int n);
     // One partition tile per row with item data; the number of tiles made.
     int FillPartitionTiles(QTableWidget* table);
     // Loaded, the label set, the user's last drive chosen again while it is
