@@ -119,6 +119,21 @@ QString DriveNodeOfRow(QListModelCommon* list, int row)
     return QString::fromUtf8(text);
 }
 
+QString DriveIdentityOfRow(QListModelCommon* list, int row)
+{
+    // Two numbers and an image's node identity: well within a path's bound.
+    char text[4096 + 1] = {};
+    if (!list || row < 0 ||
+        NORV::GetDriveIdentity(static_cast<IListCtrl*>(list), static_cast<unsigned>(row), text, sizeof(text)) != 0)
+        return QString();
+    return QString::fromUtf8(text);
+}
+
+bool IsRowMediumThere(QListModelCommon* list, int row)
+{
+    return list && row >= 0 && NORV::IsDriveMediumThere(static_cast<IListCtrl*>(list), static_cast<unsigned>(row)) != 0;
+}
+
 std::unique_ptr<CEngineTask> StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found)
 {
     tagTreeListInfo views = PartitionSearchInfo(disks, found);

@@ -83,9 +83,14 @@ void ChooseRecordDrive(QListModelCommon* list, int row)
     NORV::ChooseScanRecordDrive(list ? static_cast<IListCtrl*>(list) : nullptr, row);
 }
 
-int ImportScanRecord(const ScanViews& views, const char* path, bool (*goOn)(void*), void* context)
+eRecordImport ImportScanRecord(const ScanViews& views, const char* path, bool (*goOn)(void*), void* context)
 {
-    return GetScanDrive()->ImportScanRst(views.pathTree, views.fileTypeTree, views.deletedTree, path, goOn, context);
+    switch (GetScanDrive()->ImportScanRst(views.pathTree, views.fileTypeTree, views.deletedTree, path, goOn, context)) {
+    case NORV::kScanRecordImportLoaded: return eRecordImport::Loaded;
+    case NORV::kScanRecordImportUnsound: return eRecordImport::Unsound;
+    case NORV::kScanRecordImportDriveGone: return eRecordImport::DriveGone;
+    default: return eRecordImport::Failed;
+    }
 }
 
 std::unique_ptr<CEngineTask> StartRenameFiles(QTreeItemModelEx* pathTree)

@@ -1,7 +1,11 @@
 #include "ScanRecordQuery.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -9,6 +13,9 @@
 #include <algorithm>
 
 namespace {
+
+// What an unsound record's name takes when it is set aside.
+constexpr char kAsideSuffix[] = ".damaged";
 
 // Just under two days: an older record may no longer match the disk.
 constexpr qint64 kNewestReadSeconds = 1;
@@ -65,6 +72,18 @@ bool SortScanData(const QString& first, const QString& second)
 void MarkScanRecordUnreadable(const QString& path)
 {
     if (!path.isEmpty()) UnreadableRecords().insert(QFileInfo(path).absoluteFilePath());
+}
+
+void SetScanRecordAside(const QString& path)
+{
+    MarkScanRecordUnreadable(path);
+    const QFileInfo record(path);
+    // A record the user picked elsewhere is the user's file: it stays where it is.
+    if (path.isEmpty() || record.absolutePath() != QFileInfo(GetScanRecordPath()).absolutePath()) return;
+    const QByteArray from = QFile::encodeName(record.absoluteFilePath());
+    const QByteArray to = from + kAsideSuffix;
+    // Never over a file of that name: an earlier one set aside stays as it was.
+    renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
 }
 
 bool QueryScanResult(const QString& driveName, const RecordFit& fit, QString& fileName, bool& unnamed)

@@ -26,6 +26,10 @@ using RecordFit = std::function<eRecordFit(const QString& path)>;
 // A record that failed to load: for the rest of the run it is offered for
 // no drive, so the user is not led to it again.
 void MarkScanRecordUnreadable(const QString& path);
+// A record whose body is unsound fails in every run: one in the record
+// folder is renamed there with ".damaged" appended (no record's name ends
+// so: no later run offers it); marked unreadable too, should that fail.
+void SetScanRecordAside(const QString& path);
 // The name (not the path) of the newest complete record of the drive in the
 // record folder that fit says is of the chosen disk, not marked unreadable, last read between 1 and
 // 172799 seconds ago; unnamed when that record names no disk; false when none.

@@ -114,6 +114,10 @@ void CBaseModeWidget::Uninitialize(bool dropDrives)
         delete m_list;
         m_list = nullptr;
     }
+    // A chosen drive tile leaves with the others: no tile that takes its place is chosen for the user.
+    if (m_selectedIndex >= 0 && m_selectedIndex < static_cast<int>(m_tiles.size()) &&
+        m_tiles[m_selectedIndex]->GetTileType() == CSelectItemWidget::kDriveTile)
+        m_selectedIndex = -1;
     // The common-area tiles stay where they are; drive tiles leave with their table.
     for (CSelectItemWidget* tile : m_tiles)
         if (tile->GetTileType() == CSelectItemWidget::kDriveTile) tile->deleteLater();
@@ -332,8 +336,7 @@ bool CBaseModeWidget::BeginFilling()
     return !m_uninitialized && EngineLink::EngineReady() && m_list;
 }
 
-CDriveSelectItemWidget* CBaseModeWidget::AddDriveTile(const DriverItemInfo& item, QTableWidget* table, int n,
-                                                      bool first)
+void CBaseModeWidget::AddDriveTile(const DriverItemInfo& item, QTableWidget* table, int n)
 {
     auto* tile = new CDriveSelectItemWidget(this, item);
     if (table) {
@@ -343,12 +346,6 @@ CDriveSelectItemWidget* CBaseModeWidget::AddDriveTile(const DriverItemInfo& item
         tile->hide();
     }
     m_tiles.push_back(tile);
-    if (first) {
-        tile->SetChecked(true);
-        m_selectedIndex = static_cast<int>(m_tiles.size()) - 1;
-        m_quick = tile->IsQuick();
-    }
-    return tile;
 }
 
 int CBaseModeWidget::FillPartitionTiles(QTableWidget* table)
@@ -357,7 +354,7 @@ int CBaseModeWidget::FillPartitionTiles(QTableWidget* table)
     for (int i = 0; i < m_list->GetItemCount(); ++i) {
         tagDiskPartitionInfo info{};
         if (!ReadPartitionInfo(i, info)) continue;
-        AddDriveTile(PartitionItemInfo(i, info), table, made, made == 0);
+        AddDriveTile(PartitionItemInfo(i, info), table, made);
         ++made;
     }
     return made;
@@ -366,11 +363,10 @@ int CBaseModeWidget::FillPartitionTiles(QTableWidget* table)
 QString CBaseModeWidget::ChoiceKeyOfRow(int itemIndex) const
 {
     tagDiskPartitionInfo info{};
-    if (!ReadPartitionInfo(itemIndex, info)) return QString();
-    return QStringLiteral("%1|%2|%3")
-        .arg(EngineLink::DriveNodeOfRow(m_list, itemIndex))
-        .arg(info.startSector)
-        .arg(info.kind);
+    // The node is handed on to whatever is attached there next: the medium names the disk.
+    const QString medium = EngineLink::DriveIdentityOfRow(m_list, itemIndex);
+    if (medium.isEmpty() || !ReadPartitionInfo(itemIndex, info)) return QString();
+    return QStringLiteral("%1|%2|%3").arg(medium).arg(info.startSector).arg(info.kind);
 }
 
 void CBaseModeWidget::RestoreLastChoice()

@@ -13,7 +13,6 @@
 #include "DriveChoice.h"
 #include "PageRecords.h"
 
-class CDriveSelectItemWidget;
 class CRefershDriveThread;
 class CSelectItemWidget;
 class QLabel;
@@ -115,9 +114,9 @@ protected:
     // nothing can be read, and the loading display stays.
     bool BeginFilling();
     // A drive tile placed as the n-th tile of the table (none: not shown),
-    // connected and appended to the tile list; the first of a pass is checked
-    // and becomes the selection.
-    CDriveSelectItemWidget* AddDriveTile(const DriverItemInfo& item, QTableWidget* table, int n, bool first);
+    // connected and appended to the tile list, not chosen: no drive is
+    // chosen for the user but the one the user chose last (FinishFilling).
+    void AddDriveTile(const DriverItemInfo& item, QTableWidget* table, int n);
     // One partition tile per row with item data; the number of tiles made.
     int FillPartitionTiles(QTableWidget* table);
     // Loaded, the label set, the user's last drive chosen again while it is
@@ -127,8 +126,9 @@ protected:
     void ReportNextEnable();
     // Drive tiles that show one name tell which drive each is by its node.
     void TellSharedNamesApart();
-    // What the row's drive is: its disk's node, the partition's start and
-    // kind, so one drive is known again in any listing; empty without data.
+    // What the row's drive is: its disk's medium, the partition's start and
+    // kind, so one drive is known again in any listing and another medium
+    // at its node never is; empty without data.
     QString ChoiceKeyOfRow(int itemIndex) const;
     // Selects the shown tile of the drive the user chose last, when listed.
     void RestoreLastChoice();

@@ -324,11 +324,17 @@ int CDataScanWidget::Initialize(QString& recordPath)
 void CDataScanWidget::slotImportDataThreadFinished()
 {
     if (!m_import->IsRunning()) return;
-    const bool failed = m_import->Finish();
-    m_loadFailed = failed;
+    const EngineLink::eRecordImport end = m_import->Finish();
     m_circle->stopCircle();
+    // The chosen drive is gone, not the record: the user chooses again.
+    if (end == EngineLink::eRecordImport::DriveGone) {
+        m_recordFile.clear();
+        emit signalDataScanReturn(kDataScanDriveGone);
+        return;
+    }
+    m_loadFailed = end != EngineLink::eRecordImport::Loaded;
     // No record stands for the results of one that could not be read.
-    if (failed) m_import->DropUnreadable(m_recordFile);
+    if (m_loadFailed) m_import->DropUnreadable(m_recordFile, end);
     if (m_pFilePathTree) {
         m_totalSize = m_pFilePathTree->GetAllFileSize();
         m_fileCount = m_pFilePathTree->GetFileItems();

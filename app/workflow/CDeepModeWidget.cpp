@@ -101,7 +101,7 @@ void CDeepModeWidget::slotRefershDriveThreadFinished()
             table = m_diskTable;
             placed = &disks;
         }
-        AddDriveTile(item, table, *placed, disks + partitions == 0);
+        AddDriveTile(item, table, *placed);
         ++*placed;
     }
     m_diskAreaLabel->setText(QStringLiteral("物理硬盘（%1）").arg(disks));

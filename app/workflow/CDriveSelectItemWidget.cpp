@@ -1,6 +1,7 @@
 #include "CDriveSelectItemWidget.h"
 
 #include <QFileInfo>
+#include <QFont>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +12,10 @@
 
 namespace {
 
-constexpr int kNameWidth = 128;
+// The name column's width: the tile's 250 pixels less its check mark and icon.
+constexpr int kNameWidth = 176;
+// The size the name line is drawn at (its markup says so), which its room is measured in.
+constexpr int kNamePixelSize = 14;
 
 }  // namespace
 
@@ -61,12 +65,21 @@ void CDriveSelectItemWidget::ShowNodeName()
 
 void CDriveSelectItemWidget::SetNameLine(const QString& tag)
 {
-    const QString shownTag = tag.isEmpty() ? QString() : QStringLiteral(" · ") + tag;
-    const QFontMetrics metrics = m_nameLabel->fontMetrics();
-    // The name gives way to the tag, down to a third of its room.
-    const int room = std::max(kNameWidth - metrics.horizontalAdvance(shownTag), kNameWidth / 3);
+    QFont font = m_nameLabel->font();
+    font.setPixelSize(kNamePixelSize);
+    const QFontMetrics metrics(font);
+    const QString separator = tag.isEmpty() ? QString() : QStringLiteral(" · ");
+    // The volume's label, which the user gave it and which tells two volumes
+    // of one image apart, comes first and whole where it fits; the tag takes
+    // the room left, down to a third, keeping its ends (".img").
+    const int tagRoom =
+        tag.isEmpty() ? 0 : std::max(kNameWidth - metrics.horizontalAdvance(GetName() + separator), kNameWidth / 3);
+    const QString name = metrics.elidedText(GetName(), Qt::ElideRight, kNameWidth - tagRoom);
+    const QString shownTag =
+        tag.isEmpty()
+            ? QString()
+            : separator + metrics.elidedText(tag, Qt::ElideMiddle, tagRoom - metrics.horizontalAdvance(separator));
     // A volume label comes from the scanned disk: it is shown as text, never as markup.
-    const QString elided = metrics.elidedText(GetName(), Qt::ElideRight, room);
-    m_nameLabel->setText(QString("<font style = 'font-family:Microsoft YaHei; font-size:14px; color:#1A1A1A;'>%1")
-                             .arg((elided + shownTag).toHtmlEscaped()));
+    m_nameLabel->setText(QString("<font style = 'font-family:Microsoft YaHei; font-size:%1px; color:#1A1A1A;'>%2")
+                             .arg(QString::number(kNamePixelSize), (name + shownTag).toHtmlEscaped()));
 }

@@ -19,6 +19,7 @@
 #include "CPartionModeWidget.h"
 #include "CQuickModeWidget.h"
 #include "CSelectItemWidget.h"
+#include "DriveGoneNotice.h"
 #include "EngineDriveCalls.h"
 #include "Log4z.h"
 #include "ReuseQuestion.h"
@@ -245,6 +246,12 @@ int CDriveSelectWidget::InnerLoadScanResult()
         m_useRecord = false;
         return kReuseScan;
     }
+    // The record fits the disk as it was listed: another medium may sit at its node since.
+    if (!ChosenMediumIsThere()) {
+        m_useRecord = false;
+        LeaveGoneDrive();
+        return kReuseStay;
+    }
     switch (AskReuseRecord(this, unnamed)) {
     case CMessageDialog::ResultOk:
         m_recordPath = GetScanRecordPath() + fileName;
@@ -253,6 +260,21 @@ int CDriveSelectWidget::InnerLoadScanResult()
     case CMessageDialog::ResultCancel: m_useRecord = false; return kReuseScan;
     default: return kReuseStay;
     }
+}
+
+bool CDriveSelectWidget::ChosenMediumIsThere()
+{
+    DriveChoice choice;
+    if (m_modePage) m_modePage->FillDriveChoice(choice);
+    return EngineLink::IsRowMediumThere(choice.partitions, choice.row);
+}
+
+void CDriveSelectWidget::LeaveGoneDrive()
+{
+    TellDriveGone(this);
+    // The user chooses again, among the drives as they are now.
+    CBaseModeWidget::ForgetLastChoice();
+    slotRefreshBtnClicked(false);
 }
 
 void CDriveSelectWidget::FillSelection(tagSelection& selection)

@@ -98,6 +98,10 @@ private:
     void StartOnceListed();
     void StartListed();
     void DropPendingStart();
+    // The chosen drive's node still holds the medium it was listed with.
+    bool ChosenMediumIsThere();
+    // Says the chosen drive is gone and lists the drives again, none chosen.
+    void LeaveGoneDrive();
 
     int m_recoveryMode = kModeNone;
     bool m_fileTypeFlag = false;

@@ -116,14 +116,8 @@ void CExternalHardModeWidget::slotRefershDriveThreadFinished()
         if (!ReadPartitionInfo(i, info)) continue;
         // Only removable devices are offered; the others stay in the list unseen.
         const bool shown = IsRemovable(i);
-        CDriveSelectItemWidget* tile =
-            AddDriveTile(PartitionItemInfo(i, info), shown ? m_partitionTable : nullptr, removable, false);
-        if (!shown) continue;
-        if (removable == 0) {
-            tile->SetChecked(true);
-            slotDriveStateChange(tile, false);
-        }
-        ++removable;
+        AddDriveTile(PartitionItemInfo(i, info), shown ? m_partitionTable : nullptr, removable);
+        if (shown) ++removable;
     }
     m_partitionTable->setVisible(removable > 0);
     m_emptyPanel->setVisible(removable == 0);

@@ -173,8 +173,7 @@ void CGuideModeWidget::slotRefershDriveThreadFinished()
         if (!ReadPartitionInfo(i, info)) continue;
         const bool onRemovable = IsRemovable(i);
         int& count = onRemovable ? removable : local;
-        AddDriveTile(PartitionItemInfo(i, info), onRemovable ? m_removableTable : m_localTable, count,
-                     local + removable == 0);
+        AddDriveTile(PartitionItemInfo(i, info), onRemovable ? m_removableTable : m_localTable, count);
         ++count;
     }
     UpdateCustomAreaDriveNumber();

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <thread>
 
+#include "EngineScanCalls.h"
+
 class QTreeItemModelEx;
 
 class CImportScanDataThread : public QObject {
@@ -25,9 +27,8 @@ public:
     // Asks the engine's import and the minimum wait to end.
     void Stop() { m_stop = true; }
     bool IsStopped() const { return m_stop; }
-    // The engine's answer: 0 loaded, -1 the record could not be read; -1
-    // also until the import has answered.
-    int Result() const { return m_result; }
+    // The engine's answer; failed until the import has answered.
+    EngineLink::eRecordImport Result() const { return m_result; }
 
     // The continue callback handed to the engine: true while not stopped.
     static bool EnumDriveCallback(void* thread);
@@ -40,7 +41,7 @@ private:
     void Run();
 
     std::atomic<bool> m_stop{false};
-    std::atomic<int> m_result{-1};
+    std::atomic<EngineLink::eRecordImport> m_result{EngineLink::eRecordImport::Failed};
     QTreeItemModelEx* m_pathTree;
     QTreeItemModelEx* m_fileTypeTree;
     QTreeItemModelEx* m_deletedTree;

@@ -274,20 +274,22 @@ void CPartionModeWidget::slotRefershDriveThreadFinished()
     m_loadingBlock->hide();
     ShowLoading(false);
     m_content->show();
-    if (m_diskTable->rowCount() > 0) {
-        slotDiskItemSelectionClick(LastSearchedDiskRow(), 0);
+    const int lastSearched = LastSearchedDiskRow();
+    if (lastSearched >= 0) {
+        slotDiskItemSelectionClick(lastSearched, 0);
     } else {
-        // Nothing listed: the refresh may be asked for again, Next stays off.
+        // No disk of the user's listed: the refresh may be asked for again,
+        // the search and Next wait for a choice.
         emit signalRefreshStateChange(false, true);
     }
 }
 
 int CPartionModeWidget::LastSearchedDiskRow() const
 {
-    if (s_lastSearchedDisk.isEmpty()) return 0;
+    if (s_lastSearchedDisk.isEmpty()) return -1;
     for (int row = 0; row < m_diskTable->rowCount(); ++row)
         if (ChoiceKeyOfRow(row) == s_lastSearchedDisk) return row;
-    return 0;
+    return -1;
 }
 
 void CPartionModeWidget::ClearChoice(QTableWidget* table, int& chosenRow)
@@ -334,7 +336,8 @@ void CPartionModeWidget::ReleaseFoundModel()
 
 void CPartionModeWidget::slotScanDiskBtnClicked(bool)
 {
-    if (m_searching || !EngineLink::EngineReady() || !m_list) return;
+    // A search reads only the disk the user chose.
+    if (m_searching || m_diskTable->currentRow() < 0 || !EngineLink::EngineReady() || !m_list) return;
     m_searching = true;
     m_noneFoundLabel->hide();
     Log4zFormat(kLog4zDebug, "partition search: start");
@@ -360,6 +363,8 @@ void CPartionModeWidget::StartSearch()
         m_searchButton->setEnabled(true);
         emit signalRefreshStateChange(false, true);
         TellDriveGone(this);
+        // The user chooses again: no disk is chosen for the user, not even one at the gone disk's place.
+        ForgetLastChoice();
         // The gone disk's row leaves at once: the disks are listed anew.
         Uninitialize(true);
         Initialize();

@@ -70,7 +70,7 @@ private:
     bool StopSearch();
     void ReleaseFoundModel();
     void ShowPercent(int percent);
-    // The row of the disk searched last while it is listed, else the first.
+    // The row of the disk searched last while it is listed, else -1.
     int LastSearchedDiskRow() const;
 
     QWidget* m_content = nullptr;

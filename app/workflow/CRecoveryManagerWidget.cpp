@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "CAppServerGlobalSetting.h"
+#include "CBaseModeWidget.h"
 #include "CDataReviewWidget.h"
 #include "CDataScanWidget.h"
 #include "CDriveSelectWidget.h"
@@ -513,6 +514,8 @@ void CRecoveryManagerWidget::LeaveForMissingDrive()
     // started from having been let go before it began.
     m_deepRescan = false;
     InnerClearWidget();
+    // No drive is chosen for the user: not even one at the gone drive's place.
+    CBaseModeWidget::ForgetLastChoice();
     InnerCreateDriveSelectWidget();
     TellDriveGone(this);
 }
@@ -548,8 +551,9 @@ bool CRecoveryManagerWidget::CanBeColse()
     }
     if (m_dataReviewWidget && current == m_dataReviewWidget) {
         if (m_recoveryMode >= kModeDeleted && m_recoveryMode <= kModeRecycleBin) return AskDeepScanBeforeExit();
-        // Lost-partition scans write no record: nothing was saved to point to.
-        if (m_dataScanWidget && !m_dataScanWidget->GetScanRecordFile().isEmpty()) return AskExitWithSavedRecord();
+        // Lost-partition scans and records that failed to load leave no
+        // record: the question stays, without the line about one.
+        return AskExitWithSavedRecord(m_dataScanWidget && !m_dataScanWidget->GetScanRecordFile().isEmpty());
     }
     return true;
 }
@@ -582,11 +586,12 @@ bool CRecoveryManagerWidget::AskDeepScanBeforeExit()
     return false;
 }
 
-bool CRecoveryManagerWidget::AskExitWithSavedRecord()
+bool CRecoveryManagerWidget::AskExitWithSavedRecord(bool saved)
 {
     CMessageDialog dialog(
         this, MESSAGE_TYPE_WARNING, QStringLiteral("退出程序"),
-        QStringLiteral("本次扫描结果已帮您保存到本地，下次扫描同一磁盘时选择“确认复用”即可快速读取。"),
+        saved ? QStringLiteral("本次扫描结果已帮您保存到本地，下次扫描同一磁盘时选择“确认复用”即可快速读取。")
+              : QString(),
         QStringLiteral("确认退出"), QStringLiteral("打开存放位置"), true);
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
     dialog.SetCancelButtonFixedSize(100, 24);

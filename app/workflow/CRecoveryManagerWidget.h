@@ -85,7 +85,9 @@ private:
     static ScanStart StartOf(const CDriveSelectWidget::tagSelection& selection, int fileTypes);
     bool AskExitDuringScan();
     bool AskDeepScanBeforeExit();
-    bool AskExitWithSavedRecord();
+    // The exit question on the results of a deep scan or a loaded record;
+    // saved: it says where the scan's record was kept.
+    bool AskExitWithSavedRecord(bool saved);
 
     QStackedWidget* m_pages = nullptr;
     CModeSelectWidget* m_modeSelectWidget = nullptr;

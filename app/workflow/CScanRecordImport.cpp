@@ -28,16 +28,20 @@ void CScanRecordImport::Stop()
     m_thread = nullptr;
 }
 
-bool CScanRecordImport::Finish()
+EngineLink::eRecordImport CScanRecordImport::Finish()
 {
-    const bool failed = m_thread && m_thread->Result() != 0 && !m_thread->IsStopped();
+    const EngineLink::eRecordImport end =
+        m_thread && !m_thread->IsStopped() ? m_thread->Result() : EngineLink::eRecordImport::Loaded;
     Stop();
-    return failed;
+    return end;
 }
 
-void CScanRecordImport::DropUnreadable(QString& recordPath)
+void CScanRecordImport::DropUnreadable(QString& recordPath, EngineLink::eRecordImport end)
 {
-    MarkScanRecordUnreadable(recordPath);
+    if (end == EngineLink::eRecordImport::Unsound)
+        SetScanRecordAside(recordPath);
+    else
+        MarkScanRecordUnreadable(recordPath);
     recordPath.clear();
     auto* box = new CMessageDialog(m_page, MESSAGE_TYPE_CAUTION, QString(),
                                    QStringLiteral("无法读取保存的扫描记录，记录可能已损坏，或其扫描的驱动器未连接。"),

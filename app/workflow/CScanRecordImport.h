@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include "EngineScanCalls.h"
+
 class CImportScanDataThread;
 class QTreeItemModelEx;
 class QWidget;
@@ -25,12 +27,13 @@ public:
     void Stop();
     // An import is under way: started and neither stopped nor finished.
     bool IsRunning() const { return m_thread != nullptr; }
-    // Ends the import that said it ended; true when its record could not be
-    // read (a stop is no failure).
-    bool Finish();
-    // Marks the record that could not be read and empties the path: nothing
-    // was loaded from it. Then tells the user.
-    void DropUnreadable(QString& recordPath);
+    // Ends the import that said it ended, and says how (a stop is no
+    // failure: it reads as loaded).
+    EngineLink::eRecordImport Finish();
+    // Empties the path of a record nothing was loaded from and tells the
+    // user. An unsound record is moved aside, so that no later run offers it
+    // again; one that failed otherwise is offered no more in this run.
+    void DropUnreadable(QString& recordPath, EngineLink::eRecordImport end);
 
 signals:
     // The import ended, loaded, failed or stopped; received queued.

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "DataManager/IDRDataManager.h"
+#include "Device/DRListedMedium.h"
 #include "Device/IDRDevice.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "ProductAdapter/CDRProductAdapter.h"
 #include "ProductAdapter/CDRScanRecordReader.h"
 #include "ProductAdapter/CDRScanRecordWriter.h"
 #include "ProductAdapter/DRAdapterScannerServices.h"
+#include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRScanRecordContent.h"
 #include "TarskBased/TarskGuard.h"
 #include "vessgrid/vessgrid.h"
@@ -131,7 +133,7 @@ int CDRProductAdapter::ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTre
             return -1;
         }
         tagScanRecord record;
-        if (!ReadScanRecordFile(path, record)) return -1;
+        if (!ReadScanRecordFile(path, record)) return kScanRecordImportUnsound;
         const CDRRefPtr<IDRDevice> device = CDRRefPtr<IDRDevice>::Adopt(FindRecordedDevice(record));
         if (!device) {
             LogScanRecordError("the device the scan record belongs to is not attached, or not told apart from another",
@@ -150,8 +152,14 @@ int CDRProductAdapter::ImportScanRstInto(const tagScanRecordDrive& drive, ITreeC
             LogScanRecordError("no scan record, no result trees or no chosen drive", path);
             return -1;
         }
+        // Another medium at the chosen drive's node is no drive the record
+        // was offered for: the record is not read, nor blamed.
+        if (!IsListedMediumThere(drive.device)) {
+            LogScanRecordError("the chosen drive's node no longer holds the medium it was listed with", path);
+            return kScanRecordImportDriveGone;
+        }
         tagScanRecord record;
-        if (!ReadScanRecordFile(path, record)) return -1;
+        if (!ReadScanRecordFile(path, record)) return kScanRecordImportUnsound;
         if (ScanRecordDriveOf(record, drive) == eScanRecordDisk::Other) {
             LogScanRecordError(
                 "the scan record was not made of the chosen drive, or cannot be told apart from a "

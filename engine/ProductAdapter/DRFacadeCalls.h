@@ -41,6 +41,14 @@ enum eScanRecordDiskAnswer : int {
     kScanRecordDiskUnnamed = 2,  // an older record that does not name its disk, of a disk alike
 };
 int GetScanRecordDisk(void* list, unsigned int row, const char* path);
+// What ImportScanRst answers: loaded, or why not. Only an unsound record is
+// the record's own fault; a drive that is gone leaves the record as sound as it was.
+enum eScanRecordImport : int {
+    kScanRecordImportLoaded = 0,
+    kScanRecordImportFailed = -1,     // no trees, no scanner, no disk of the record attached
+    kScanRecordImportUnsound = -2,    // the record cannot be read, is damaged or holds no file
+    kScanRecordImportDriveGone = -3,  // the chosen drive's node no longer holds the medium it was listed with
+};
 // The drive row the next record import loads into; a null list or a row of
 // no drive leaves the import to find the record's own disk. 1 when a drive
 // was kept, else 0.
@@ -51,6 +59,11 @@ int IsDriveChosen();
 int IsDriveListingPending();
 // What the row's disk is: its image file, or "dev MAJ:MIN"; -1 when unknown.
 int GetDriveNode(void* list, unsigned int row, char* text, int capacity);
+// What the row's medium is, as it changes with the medium (a block device's
+// number and disk sequence, an image's device and inode); -1 when unknown.
+int GetDriveIdentity(void* list, unsigned int row, char* text, int capacity);
+// 1 when the row's node still holds the medium it was listed with, else 0.
+int IsDriveMediumThere(void* list, unsigned int row);
 void SetOfflineDriveCallBack(void* callback);
 int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info);
 int SetDeviceOfflineRetry(unsigned int retries, unsigned long long waitMilliseconds);

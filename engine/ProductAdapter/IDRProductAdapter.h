@@ -86,10 +86,12 @@ public:
     // (`length` of its first bytes), still holds what the scan found.
     virtual bool CopyMatchesScan(unsigned long long id, const unsigned char* head, unsigned int length) = 0;
     virtual int ExportResult(ITreeCtrl* tree, const char* path) = 0;
+    // Loads a saved scan record into the trees (eScanRecordImport of DRFacadeCalls.h).
     virtual int ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree, const char* path,
                               bool (*goOn)(void*), void* context) = 0;
     // ImportScanRst into the drive the user chose: a record made of another
-    // drive is refused, so its files are never shown as the chosen drive's.
+    // drive is refused, so its files are never shown as the chosen drive's;
+    // a drive whose node holds another medium is refused before the record is read.
     virtual int ImportScanRstInto(const tagScanRecordDrive& drive, ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree,
                                   ITreeCtrl* deletedTree, const char* path, bool (*goOn)(void*), void* context) = 0;
     virtual void GetBitLockerInfo(int index, tagDiskPartitionInfo* info) = 0;

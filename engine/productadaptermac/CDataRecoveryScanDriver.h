@@ -131,6 +131,11 @@ public:
     // What the row's disk is (device id 32: its image file, or "dev MAJ:MIN"),
     // terminated; -1 when it is unknown or does not fit.
     int GetDriveNode(IListCtrl* list, int row, char* text, int capacity);
+    // What the row's medium is (device id 33, diskarb::MediumIdentity),
+    // terminated; -1 when it is unknown or does not fit.
+    int GetDriveIdentity(IListCtrl* list, int row, char* text, int capacity);
+    // Whether the row's node still holds the medium it was listed with (DRListedMedium.h).
+    bool IsDriveMediumThere(IListCtrl* list, int row);
     void SetOfflineDriveCallBack(unsigned int (*callback)());
     int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info) override;
     int SetDeviceOfflineRetry(int retries, unsigned long long waitMilliseconds);
@@ -162,6 +167,8 @@ private:
     void ForgetDevice();
     // The device of a drive row's key; null when missing.
     NORV::CDRRefPtr<NORV::IDRDevice> DeviceOfRow(IListCtrl* list, int row, uint64_t& key);
+    // A text of the row's device store (id), terminated; -1 when unknown or too long.
+    int DeviceTextOfRow(IListCtrl* list, int row, int id, char* text, int capacity);
     // The drive a record is asked about for a listed row's key and start;
     // false when its disk or partition is gone. device holds drive.device.
     bool RecordDriveOfKey(uint64_t key, uint64_t startBytes, NORV::CDRRefPtr<NORV::IDRDevice>& device,

@@ -1,4 +1,5 @@
-// Which disk a drive row is: the image file or device it reads, and whether
+// Which disk a drive row is: the image file or device it reads, its medium
+// and whether that is still there, and whether
 // a saved scan record was made of it (only the front of the record, its
 // device, partitions and scanned partition, is read and compared with the
 // row's device and partition); the record import into the chosen drive.
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "DataRecoveryCommon/DRInformationIds.h"
+#include "Device/DRListedMedium.h"
 #include "ProductAdapter/CDRScanRecordReader.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRScanRecordContent.h"
@@ -86,20 +88,37 @@ int CDataRecoveryScanDriver::ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileT
         const std::string line =
             std::string("the drive chosen for the scan record is gone (scan record \"") + (path ? path : "") + "\")";
         GetTarskLogger()->Write(kLogLevelError, line.c_str());
-        return -1;
+        return kScanRecordImportDriveGone;
     }
     return m_adapter->ImportScanRstInto(drive, pathTree, fileTypeTree, deletedTree, path, goOn, context);
 }
 
 int CDataRecoveryScanDriver::GetDriveNode(IListCtrl* list, int row, char* text, int capacity)
 {
+    return DeviceTextOfRow(list, row, kDeviceInfoNode, text, capacity);
+}
+
+int CDataRecoveryScanDriver::GetDriveIdentity(IListCtrl* list, int row, char* text, int capacity)
+{
+    return DeviceTextOfRow(list, row, kDeviceInfoIdentity, text, capacity);
+}
+
+bool CDataRecoveryScanDriver::IsDriveMediumThere(IListCtrl* list, int row)
+{
+    uint64_t key = 0;
+    CDRRefPtr<IDRDevice> device = DeviceOfRow(list, row, key);
+    return device && IsListedMediumThere(device.Get());
+}
+
+int CDataRecoveryScanDriver::DeviceTextOfRow(IListCtrl* list, int row, int id, char* text, int capacity)
+{
     uint64_t key = 0;
     CDRRefPtr<IDRDevice> device = text && capacity > 0 ? DeviceOfRow(list, row, key) : nullptr;
     IDRInformation* info = device ? device->GetDeviceInfo() : nullptr;
     int length = 0;
-    const char* node = info ? info->ReadInfoByType(kDeviceInfoNode, length) : nullptr;
-    if (!node || length <= 0 || length >= capacity) return -1;
-    std::memcpy(text, node, static_cast<size_t>(length));
+    const char* value = info ? info->ReadInfoByType(id, length) : nullptr;
+    if (!value || length <= 0 || length >= capacity) return -1;
+    std::memcpy(text, value, static_cast<size_t>(length));
     text[length] = '\0';
     return 0;
 }

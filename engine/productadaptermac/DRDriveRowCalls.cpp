@@ -43,6 +43,18 @@ int GetDriveNode(void* list, unsigned int row, char* text, int capacity)
     return driver ? driver->GetDriveNode(static_cast<IListCtrl*>(list), static_cast<int>(row), text, capacity) : -1;
 }
 
+int GetDriveIdentity(void* list, unsigned int row, char* text, int capacity)
+{
+    CDataRecoveryScanDriver* driver = CDataRecoveryScanDriver::Instance();
+    return driver ? driver->GetDriveIdentity(static_cast<IListCtrl*>(list), static_cast<int>(row), text, capacity) : -1;
+}
+
+int IsDriveMediumThere(void* list, unsigned int row)
+{
+    CDataRecoveryScanDriver* driver = CDataRecoveryScanDriver::Instance();
+    return driver && driver->IsDriveMediumThere(static_cast<IListCtrl*>(list), static_cast<int>(row)) ? 1 : 0;
+}
+
 int IsDriveChosen()
 {
     CDataRecoveryScanDriver* driver = CDataRecoveryScanDriver::Instance();

@@ -48,6 +48,11 @@ eRecordFit RecordFitOfRow(QListModelCommon* list, int row, const QString& path);
 // What the row's disk reads: its image file, or its device ("dev 8:16");
 // empty when not known.
 QString DriveNodeOfRow(QListModelCommon* list, int row);
+// What the row's medium is, as it changes with the medium (a block device's
+// number and disk sequence, an image's device and inode); empty when not known.
+QString DriveIdentityOfRow(QListModelCommon* list, int row);
+// Whether the row's node still holds the medium it was listed with.
+bool IsRowMediumThere(QListModelCommon* list, int row);
 // Searches the chosen row of the disk list for lost partitions, into found;
 // the search's run, refused when the row's disk is not there (removed or
 // replaced).

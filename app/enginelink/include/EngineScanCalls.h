@@ -52,9 +52,11 @@ bool ExportScanRecord(QTreeItemModelEx* pathTree, const char* path);
 // there: a record of another drive is then refused. A null list lets the
 // import find the record's own disk.
 void ChooseRecordDrive(QListModelCommon* list, int row);
-// Loads a saved scan record into the trees, asking goOn while it reads;
-// 0, or the engine's failure.
-int ImportScanRecord(const ScanViews& views, const char* path, bool (*goOn)(void*), void* context);
+// How a record import ended: only an unsound record is the record's fault;
+// a chosen drive that is gone leaves the record as sound as it was.
+enum class eRecordImport { Loaded, Failed, Unsound, DriveGone };
+// Loads a saved scan record into the trees, asking goOn while it reads.
+eRecordImport ImportScanRecord(const ScanViews& views, const char* path, bool (*goOn)(void*), void* context);
 // Starts the name repair over the path tree; the repair's run.
 std::unique_ptr<CEngineTask> StartRenameFiles(QTreeItemModelEx* pathTree);
 

@@ -535,6 +535,41 @@ TEST_F(CDataScanWidgetTest, DamagedRecordIsReportedBeforeTheEmptyResult)
     EXPECT_EQ(CountsOf(*page).path, 0u);
 }
 
+// A record whose contents are damaged fails in every run: one in the record
+// folder is set aside under a name no run offers, and one the user picked
+// elsewhere is the user's file and stays where it is.
+TEST_F(CDataScanWidgetTest, ADamagedRecordInTheRecordFolderIsSetAside)
+{
+    const QString record = DeepRecord();
+    std::ifstream in(record.toStdString(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct tagCase {
+        const char* why;
+        QString folder;
+        bool setAside;
+    };
+    const tagCase kCases[] = {
+        {"in the record folder", GetScanRecordPath(), true},
+        {"picked elsewhere", QString::fromStdString(s_folder->File("")), false},
+    };
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        const QString path = c.folder + OwnDriveName().chopped(1) + "-2026-03-01 at-10-20-30-c.tvr";
+        const QString aside = path + ".damaged";
+        QFile damaged(path);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray::fromStdString(bytes.substr(0, bytes.size() / 2)));
+        damaged.close();
+        StartImport(path);
+        OnModalDialog([](QDialog* dialog) { dialog->done(1); });
+        ASSERT_EQ(WaitForCode(), kDataScanResults);
+        EXPECT_EQ(QFile::exists(path), !c.setAside);
+        EXPECT_EQ(QFile::exists(aside), c.setAside);
+        QFile::remove(path);
+        QFile::remove(aside);
+    }
+}
+
 // A row that names no drive reads nothing: the page says the drive is gone,
 // never that a scan ended, even right after a scan of another drive.
 TEST_F(CDataScanWidgetTest, RowThatNamesNoDeviceSaysTheDriveIsGone)

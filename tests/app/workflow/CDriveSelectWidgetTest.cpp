@@ -19,8 +19,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "CBaseModeWidget.h"
@@ -98,6 +101,25 @@ protected:
                                           {0, UTIME_OMIT}};
         ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
         m_records << path;
+    }
+    // The user's press on the drive tile whose name holds `name` (any drive
+    // tile when empty); the tile, or null when none is offered.
+    static CSelectItemWidget* ChooseDrive(CDriveSelectWidget& page, const char* name = "")
+    {
+        for (CSelectItemWidget* tile : page.GetModePage()->GetTiles()) {
+            if (tile->GetTileType() != CSelectItemWidget::kDriveTile || tile->GetItemIndex() < 0 ||
+                !tile->GetName().contains(QString::fromUtf8(name)))
+                continue;
+            QTest::mousePress(tile, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+            return tile;
+        }
+        return nullptr;
+    }
+    static bool AnyTileChosen(CDriveSelectWidget& page)
+    {
+        const std::vector<CSelectItemWidget*>& tiles = page.GetModePage()->GetTiles();
+        return page.GetModePage()->GetSelectedIndex() >= 0 ||
+               std::any_of(tiles.begin(), tiles.end(), [](CSelectItemWidget* tile) { return tile->IsChecked(); });
     }
     static void ClickButton(QDialog* dialog, const char* text)
     {
@@ -312,6 +334,7 @@ TEST_F(CDriveSelectWidgetTest, FormattedNextAsksTheFormerFileSystem)
     CDriveSelectWidget page(nullptr, kModeFormatted, kSceneHome, false, false, 0);
     QSignalSpy codes(&page, &CDriveSelectWidget::signalDriveSelectReturn);
     ASSERT_TRUE(Load(page));
+    ASSERT_NE(ChooseDrive(page), nullptr);
     ASSERT_TRUE(StartButton(page)->isEnabled());
 
     OnModalDialog([](QDialog* shown) { static_cast<CFileSystemDialog*>(shown)->slotCloseBtnClicked(false); });
@@ -380,6 +403,7 @@ TEST_F(CDriveSelectWidgetTest, DeepNextOffersASavedRecordOfTheDrive)
     CDriveSelectWidget page(nullptr, kModeDeep, kSceneHome, false, false, 0);
     QSignalSpy codes(&page, &CDriveSelectWidget::signalDriveSelectReturn);
     ASSERT_TRUE(Load(page));
+    ASSERT_NE(ChooseDrive(page), nullptr);
     const QString drive = page.GetModePage()->GetSelectDriveName();
     ASSERT_FALSE(drive.isEmpty());
 
@@ -433,6 +457,7 @@ TEST_F(CDriveSelectWidgetTest, TheLooseArgumentsCarryTheSelection)
 {
     CDriveSelectWidget page(nullptr, kModeDeep, kSceneHome, false, false, 0);
     ASSERT_TRUE(Load(page));
+    ASSERT_NE(ChooseDrive(page), nullptr);
     const QString drive = page.GetModePage()->GetSelectDriveName();
     ASSERT_FALSE(drive.isEmpty());
     page.SetRecordFit([](const QString&) { return eRecordFit::Same; });
@@ -487,6 +512,10 @@ TEST_F(CDriveSelectWidgetTest, ADoubleClickStartsOnlyWhileStartIsEnabled)
     page.slotDbClickSelectItem();
     EXPECT_TRUE(codes.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.GetModePage()->IsLoaded(); }, 20000));
+    EXPECT_FALSE(StartButton(page)->isEnabled()) << "no drive was chosen yet";
+    page.slotDbClickSelectItem();
+    EXPECT_TRUE(codes.isEmpty());
+    ASSERT_NE(ChooseDrive(page), nullptr);
     ASSERT_TRUE(StartButton(page)->isEnabled());
     page.slotDbClickSelectItem();
     ASSERT_EQ(codes.size(), 1);
@@ -506,7 +535,7 @@ TEST_F(CDriveSelectWidgetTest, AStartPressedWhileTheDrivesAreListedStartsOnceThe
     const auto driveOf = [&page](int row) {
         return EngineLink::DriveNodeOfRow(page.GetModePage()->GetListModel(), row).toStdString();
     };
-    // The user's drive: the last tile, not the one the page chose by itself.
+    // The user's drive: the last tile.
     CSelectItemWidget* tile = page.GetModePage()->GetTiles().back();
     ASSERT_GE(tile->GetItemIndex(), 0);
     const std::string chosen = driveOf(tile->GetItemIndex());
@@ -526,6 +555,116 @@ TEST_F(CDriveSelectWidgetTest, AStartPressedWhileTheDrivesAreListedStartsOnceThe
     EXPECT_NE(page.cursor().shape(), Qt::BusyCursor);
     page.Uninitialize(true);
     CBaseModeWidget::ForgetLastChoice();
+}
+
+// While it lives, another image alike stands at the image's path (a copy:
+// another file, another medium); the image itself is kept aside.
+class CImageReplaced {
+public:
+    explicit CImageReplaced(std::string path) : m_path(std::move(path)), m_kept(m_path + ".kept")
+    {
+        m_replaced = std::rename(m_path.c_str(), m_kept.c_str()) == 0 && std::filesystem::copy_file(m_kept, m_path);
+    }
+    ~CImageReplaced() { std::rename(m_kept.c_str(), m_path.c_str()); }
+    CImageReplaced(const CImageReplaced&) = delete;
+    CImageReplaced& operator=(const CImageReplaced&) = delete;
+    bool Replaced() const { return m_replaced; }
+
+private:
+    std::string m_path;
+    std::string m_kept;
+    bool m_replaced = false;
+};
+
+// No drive is chosen for the user: the page opens with none chosen, and a
+// start held while the drives are listed again starts nothing when the
+// listing no longer holds the user's drive, neither the tile now first nor
+// another image at its path; the page then waits for a choice.
+TEST_F(CDriveSelectWidgetTest, AStartHeldDuringAListingWithoutTheUsersDriveStartsNothing)
+{
+    struct tagCase {
+        const char* why;
+        bool replaced;
+    };
+    // clang-format off
+    const tagCase kCases[] = {
+        {"the chosen image left the listing", false},
+        {"another image was put at the chosen image's path", true},
+    };
+    // clang-format on
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EndScanDriver();
+        CBaseModeWidget::ForgetLastChoice();
+        Offer({s_disks.fixedDisk, s_disks.bareVolume}, false);
+        CDriveSelectWidget page(nullptr, kModeDeleted, kSceneHome, false, false, 0);
+        page.show();
+        ASSERT_TRUE(Load(page));
+        EXPECT_FALSE(AnyTileChosen(page)) << "a drive was chosen for the user";
+        EXPECT_FALSE(StartButton(page)->isEnabled());
+        ASSERT_NE(ChooseDrive(page, "Bare"), nullptr);
+        QSignalSpy codes(&page, &CDriveSelectWidget::signalDriveSelectReturn);
+        // The listing after the change: the image gone from it, or another at its path.
+        std::unique_ptr<CImageReplaced> replaced;
+        if (c.replaced) {
+            replaced = std::make_unique<CImageReplaced>(s_disks.bareVolume);
+            ASSERT_TRUE(replaced->Replaced());
+            Offer({s_disks.fixedDisk, s_disks.bareVolume}, false);
+        } else {
+            Offer({s_disks.fixedDisk}, false);
+        }
+        {
+            CListingGate gate;
+            page.slotRefreshBtnClicked(false);
+            ASSERT_TRUE(QTest::qWaitFor([] { return CListingGate::Waiting(); }, 10000)) << "no refresh got under way";
+            QTest::mouseClick(StartButton(page), Qt::LeftButton);
+            ASSERT_EQ(page.cursor().shape(), Qt::BusyCursor) << "the start was not held";
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return page.GetModePage()->IsLoaded() && page.cursor().shape() != Qt::BusyCursor; }, 20000))
+            << "the held start never ended";
+        EXPECT_TRUE(codes.isEmpty()) << "a drive the user did not choose was started";
+        EXPECT_FALSE(AnyTileChosen(page)) << "a drive was chosen for the user";
+        EXPECT_FALSE(StartButton(page)->isEnabled()) << "start does not wait for a choice";
+        page.Uninitialize(true);
+    }
+}
+
+// A saved record is offered only while the chosen drive holds the medium it
+// was listed with. Another image at its path is a drive that is gone: the
+// page says so and waits for a choice, and the record, sound as it is, is
+// neither loaded nor blamed.
+TEST_F(CDriveSelectWidgetTest, NoRecordIsOfferedForAnotherMediumAtTheChosenDrive)
+{
+    Offer({s_disks.fixedDisk, s_disks.bareVolume}, false);
+    CDriveSelectWidget page(nullptr, kModeDeep, kSceneHome, false, false, 0);
+    QSignalSpy codes(&page, &CDriveSelectWidget::signalDriveSelectReturn);
+    ASSERT_TRUE(Load(page));
+    ASSERT_NE(ChooseDrive(page, "Bare"), nullptr);
+    const QString drive = page.GetModePage()->GetSelectDriveName();
+    const RecordFit ofTheDrive = [](const QString&) { return eRecordFit::Same; };
+    page.SetRecordFit(ofTheDrive);
+    WriteRecord(drive, 3600);
+    const CImageReplaced replaced(s_disks.bareVolume);
+    ASSERT_TRUE(replaced.Replaced());
+    // Listings from now on read the image now at the path.
+    Offer({s_disks.fixedDisk, s_disks.bareVolume}, false);
+    QString said;
+    OnModalDialog([&said](QDialog* shown) {
+        for (QLabel* label : shown->findChildren<QLabel*>()) said += label->text();
+        shown->done(CMessageDialog::ResultOk);
+    });
+    page.slotNextBtnClicked(false);
+    EXPECT_TRUE(said.contains(QString::fromUtf8("要扫描的驱动器已不可用"))) << said.toStdString();
+    EXPECT_TRUE(codes.isEmpty()) << "a start was made";
+    EXPECT_FALSE(SelectionOf(page).useRecord);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.GetModePage()->IsLoaded(); }, 20000));
+    EXPECT_FALSE(AnyTileChosen(page)) << "a drive was chosen for the user";
+    EXPECT_TRUE(QFile::exists(m_records.last()));
+    QString offered;
+    bool unnamed = false;
+    EXPECT_TRUE(QueryScanResult(drive, ofTheDrive, offered, unnamed)) << "the record was blamed";
+    page.Uninitialize(true);
 }
 
 TEST_F(CDriveSelectWidgetTest, ButtonsAndLinksReportTheirCodes)

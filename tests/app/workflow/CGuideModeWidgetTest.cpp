@@ -90,9 +90,9 @@ TEST_F(CGuideModeWidgetTest, LocalAndRemovableTables)
     EXPECT_EQ(Tiles(local), 2);
     EXPECT_EQ(Tiles(removable), 1);
     EXPECT_EQ(removable->objectName(), "driveWidgetTable");
-    EXPECT_EQ(page.GetSelectedIndex(), 3);
+    EXPECT_EQ(page.GetSelectedIndex(), -1) << "no drive is chosen for the user";
     EXPECT_EQ(page.GetTiles()[3]->GetItemIndex(), 0) << "the model's first partition";
-    for (size_t i = 0; i < page.GetTiles().size(); ++i) EXPECT_EQ(page.GetTiles()[i]->IsChecked(), i == 3) << i;
+    for (size_t i = 0; i < page.GetTiles().size(); ++i) EXPECT_FALSE(page.GetTiles()[i]->IsChecked()) << i;
     ASSERT_GE(refresh.size(), 2);
     EXPECT_TRUE(refresh.first().at(0).toBool());
     EXPECT_FALSE(refresh.last().at(0).toBool());

@@ -68,6 +68,13 @@ protected:
         page.Initialize();
         return QTest::qWaitFor([&] { return page.IsLoaded(); }, 20000);
     }
+    // Lists the disks and chooses the first row, as the user's click on it does.
+    static bool LoadAndChooseFirst(CPartionModeWidget& page)
+    {
+        if (!Load(page) || DiskTable(page)->rowCount() == 0) return false;
+        page.slotDiskItemSelectionClick(0, 0);
+        return true;
+    }
     static bool WaitForSearchEnd(CPartionModeWidget& page)
     {
         return QTest::qWaitFor([&] { return !page.IsSearching(); }, 60000);
@@ -131,7 +138,11 @@ TEST_F(CPartionModeWidgetTest, SearchOnTheWipedDiskListsBothVolumesAndChoosesThe
     QTableWidget* disks = DiskTable(page);
     ASSERT_EQ(disks->rowCount(), 1);
     EXPECT_EQ(Cell(disks, 0, 3), "1");
-    EXPECT_EQ(disks->currentRow(), 0) << "the first disk is chosen";
+    EXPECT_EQ(disks->currentRow(), -1) << "no disk is chosen for the user";
+    EXPECT_FALSE(SearchButton(page)->isEnabled()) << "the search waits for a choice";
+    page.slotScanDiskBtnClicked(false);
+    EXPECT_FALSE(page.IsSearching()) << "a search of no disk";
+    page.slotDiskItemSelectionClick(0, 0);
     EXPECT_TRUE(SearchButton(page)->isEnabled());
     ASSERT_FALSE(state.isEmpty());
     EXPECT_EQ(state.last(), (QList<QVariant>{false, true})) << "Next stays off while only a disk is chosen";
@@ -183,7 +194,7 @@ TEST_F(CPartionModeWidgetTest, SearchOnTheWipedDiskListsBothVolumesAndChoosesThe
 TEST_F(CPartionModeWidgetTest, ASearchStartedDuringARefreshWaitsForItAndFindsThePartitions)
 {
     CPartionModeWidget page(nullptr);
-    ASSERT_TRUE(Load(page));
+    ASSERT_TRUE(LoadAndChooseFirst(page));
     CListingGate gate;
     CPartionModeWidget other(nullptr);
     other.Initialize();
@@ -212,8 +223,8 @@ TEST_F(CPartionModeWidgetTest, TheDiskSearchedLastIsChosenAgainOnANewPage)
         CPartionModeWidget page(nullptr);
         ASSERT_TRUE(Load(page));
         ASSERT_EQ(DiskTable(page)->rowCount(), 2);
-        ASSERT_EQ(DiskTable(page)->currentRow(), 0) << "a first visit chooses the first row";
-        // The disk the page did not choose by itself.
+        ASSERT_EQ(DiskTable(page)->currentRow(), -1) << "a first visit chooses no row";
+        // The disk of the second row, so that a page choosing the first row would miss it.
         searched = RowOfImage(page, s_disk.path) == 0 ? empty : s_disk.path;
         const int row = RowOfImage(page, searched);
         ASSERT_GT(row, 0);
@@ -262,6 +273,9 @@ TEST_F(CPartionModeWidgetTest, ASearchOfADiskThatWentSaysItIsNoLongerAvailable)
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return page.IsLoaded() && DiskTable(page)->rowCount() == 1 && RowOfImage(page, stays) == 0; }, 20000))
             << "the gone disk's row is still listed";
+        EXPECT_EQ(DiskTable(page)->currentRow(), -1) << "a disk was chosen for the user";
+        EXPECT_FALSE(SearchButton(page)->isEnabled()) << "the search waits for the user's choice";
+        page.slotDiskItemSelectionClick(0, 0);
         EXPECT_TRUE(SearchButton(page)->isEnabled()) << "the user may choose and search again";
         other.Uninitialize(true);
         page.Uninitialize(true);
@@ -287,7 +301,7 @@ TEST_F(CPartionModeWidgetTest, ASearchThatFindsNothingSaysSo)
         EndScanDriver();
         OfferDisks(folder, {c.disk}, std::string());
         CPartionModeWidget page(nullptr);
-        ASSERT_TRUE(Load(page));
+        ASSERT_TRUE(LoadAndChooseFirst(page));
         ASSERT_EQ(DiskTable(page)->rowCount(), 1);
         QLabel* none = page.findChild<QLabel*>("noneFoundLabel");
         ASSERT_TRUE(none);
@@ -336,7 +350,7 @@ TEST_F(CPartionModeWidgetTest, AnyFiguresNeitherSendTheBarBackNorFillIt)
     };
     // clang-format on
     CPartionModeWidget page(nullptr);
-    ASSERT_TRUE(Load(page));
+    ASSERT_TRUE(LoadAndChooseFirst(page));
     page.slotScanDiskBtnClicked(false);
     ASSERT_TRUE(WaitForSearchEnd(page));
     // The figures reach the page as its search run hands them on.
@@ -367,7 +381,7 @@ TEST_F(CPartionModeWidgetTest, StopKeepsTheRowsShownAndLeavingStopsTheSearch)
 {
     CPartionModeWidget page(nullptr);
     QSignalSpy state(&page, &CBaseModeWidget::signalRefreshStateChange);
-    ASSERT_TRUE(Load(page));
+    ASSERT_TRUE(LoadAndChooseFirst(page));
     page.slotScanDiskBtnClicked(false);
     // A poll shows what the engine found so far; the stop keeps it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.GetFoundPartitionModel()->GetItemCount() > 0; }, 60000));
@@ -399,7 +413,7 @@ TEST_F(CPartionModeWidgetTest, StopKeepsTheRowsShownAndLeavingStopsTheSearch)
 TEST_F(CPartionModeWidgetTest, PageDeletedDuringASearchStopsIt)
 {
     auto* page = new CPartionModeWidget(nullptr);
-    ASSERT_TRUE(Load(*page));
+    ASSERT_TRUE(LoadAndChooseFirst(*page));
     page->slotScanDiskBtnClicked(false);
     delete page;
     EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadFindPartition), kThreadStateNotRunning);
@@ -450,6 +464,7 @@ void ExpectFoundPartitionScansToItsFiles(CPartionModeWidget& page, const tagLost
 {
     page.Initialize();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.IsLoaded(); }, 20000));
+    page.slotDiskItemSelectionClick(0, 0);
     page.slotScanDiskBtnClicked(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.IsSearching(); }, 60000));
     ASSERT_EQ(page.findChildren<QTableWidget*>()[1]->rowCount(), int(disk.files.size()));

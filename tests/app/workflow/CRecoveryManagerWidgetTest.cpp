@@ -25,6 +25,7 @@
 #include "CMessageDialog.h"
 #include "CPartionModeWidget.h"
 #include "DiskImageTools.h"
+#include "EngineDriveCalls.h"
 #include "ImageDiskScan.h"
 #include "LostPartitionDisk.h"
 #include "ModePageDisks.h"
@@ -153,6 +154,7 @@ protected:
         auto* partitions = qobject_cast<CPartionModeWidget*>(lost->GetModePage());
         ASSERT_NE(partitions, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return partitions->IsLoaded(); }, 20000));
+        partitions->slotDiskItemSelectionClick(0, 0);  // the disk offered alone
         partitions->slotScanDiskBtnClicked(false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !partitions->IsSearching(); }, 60000));
         ASSERT_GE(partitions->GetFoundPartitionModel()->GetItemCount(), 1);
@@ -547,7 +549,8 @@ TEST_F(CRecoveryManagerWidgetTest, ARemovedImageLeavesTheListAndItsRescanSaysSo)
 
 // The chosen drive goes after the page listed it: its start says so, and
 // once the notice is answered the program is on a drive page that lists
-// the drives again, on every road that starts a scan from a listed row.
+// the drives again, on every road that starts a scan from a listed row,
+// and chooses none of those left: the user chooses again.
 TEST_F(CRecoveryManagerWidgetTest, AStartOfADriveGoneSinceTheListingSaysSoAndListsTheDrivesAgain)
 {
     enum eRoad { kQuick, kDeep, kLostPartition };
@@ -586,8 +589,10 @@ TEST_F(CRecoveryManagerWidgetTest, AStartOfADriveGoneSinceTheListingSaysSoAndLis
             ASSERT_NE(tile, nullptr) << "the disk's partition is not listed";
             QTest::mousePress(tile, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
         }
-        // The disk goes, and the machine's drives are listed again meanwhile.
-        OfferDisks(folder, {}, std::string());
+        // The disk goes, another stays, and the machine's drives are listed again meanwhile.
+        const std::string stays = folder.File("stays.img");
+        ASSERT_TRUE(MakeFileSystemImage(stays, "exfat", 8ull * 1024 * 1024, "STAYS"));
+        OfferDisks(folder, {stays}, std::string());
         {
             CDriveSelectWidget elsewhere(nullptr, kModeDeep, kSceneHome, false, false, 0);
             elsewhere.Initialize();
@@ -604,9 +609,16 @@ TEST_F(CRecoveryManagerWidgetTest, AStartOfADriveGoneSinceTheListingSaysSoAndLis
         ASSERT_NE(drive, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return drive->GetModePage()->IsLoaded(); }, 20000))
             << "the drive page did not list the drives again";
-        // The gone disk was the only one offered.
-        for (CSelectItemWidget* tile : drive->GetModePage()->GetTiles())
-            EXPECT_LT(tile->GetItemIndex(), 0) << "still offered: " << tile->GetName().toStdString();
+        CBaseModeWidget* page = drive->GetModePage();
+        bool staysListed = false;
+        for (CSelectItemWidget* tile : page->GetTiles()) {
+            const QString node = EngineLink::DriveNodeOfRow(page->GetListModel(), tile->GetItemIndex());
+            EXPECT_NE(node.toStdString(), disk) << "still offered: " << tile->GetName().toStdString();
+            staysListed = staysListed || node.toStdString() == stays;
+            EXPECT_FALSE(tile->IsChecked()) << "chosen for the user: " << tile->GetName().toStdString();
+        }
+        EXPECT_TRUE(staysListed) << "the disk that stayed is not listed";
+        EXPECT_EQ(page->GetSelectedIndex(), -1) << "a drive was chosen for the user";
         EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateNotRunning);
         m_manager.reset();
         Settle();
@@ -754,8 +766,9 @@ TEST_F(CRecoveryManagerWidgetTest, CloseOnQuickResultsSuggestsADeepScan)
 }
 
 // Wizard, lost partition, its search over a disk whose table was zeroed,
-// and the found partition's scan: the window closes without a word.
-TEST_F(CRecoveryManagerWidgetTest, CloseAfterALostPartitionScanAsksNothing)
+// and the found partition's scan: the exit question is asked, without the
+// line about a saved record, as none was written.
+TEST_F(CRecoveryManagerWidgetTest, CloseAfterALostPartitionScanAsksWithoutASavedRecord)
 {
     CTestFolder folder;
     tagLostPartitionDisk disk;
@@ -768,13 +781,14 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterALostPartitionScanAsksNothing)
     ASSERT_TRUE(WaitForPage(m, Probe::kResults));
     EXPECT_GE(Probe::Scan(m)->GetFileCount(), unsigned(tagLostPartitionDisk::kFat32Files));
     EXPECT_TRUE(Probe::Scan(m)->GetScanRecordFile().isEmpty()) << Probe::Scan(m)->GetScanRecordFile().toStdString();
-    CDialogAnswer any(1);
+    CDialogAnswer exit(1);
     EXPECT_TRUE(m.CanBeColse());
-    EXPECT_FALSE(any.Seen()) << "nothing was saved to point to";
+    EXPECT_TRUE(exit.Says("退出程序")) << "the window closed without the exit question";
+    EXPECT_FALSE(exit.Says("已帮您保存")) << "nothing was saved to point to";
 }
 
 // A found partition that holds nothing: its scan ends on the results page,
-// and closing then does not speak of a running scan.
+// and closing then asks the exit question, not the one of a running scan.
 TEST_F(CRecoveryManagerWidgetTest, AnEmptyFoundPartitionEndsOnTheResultsPage)
 {
     CTestFolder folder;
@@ -787,9 +801,10 @@ TEST_F(CRecoveryManagerWidgetTest, AnEmptyFoundPartitionEndsOnTheResultsPage)
     emit lost->signalPartionModeReturn(kPartitionModeStart);
     ASSERT_TRUE(WaitForPage(m, Probe::kResults, 30000)) << "the empty scan stayed on the scanning page";
     EXPECT_EQ(Probe::Scan(m)->GetFileCount(), 0u);
-    CDialogAnswer running(1, "数据正在扫描中");
+    CDialogAnswer exit(1);
     EXPECT_TRUE(m.CanBeColse());
-    EXPECT_FALSE(running.Seen()) << "no scan was running";
+    EXPECT_TRUE(exit.Says("退出程序"));
+    EXPECT_FALSE(exit.Says("数据正在扫描中")) << "no scan was running";
     diskarb::SetMachineDiskCatalogs(nullptr);
 }
 
@@ -834,8 +849,9 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterADeepScanPointsToItsRecord)
     }
 }
 
-// A record that failed to load was neither loaded nor saved: closing does
-// not claim these results were kept.
+// A record that failed to load was neither loaded nor saved: closing asks
+// the exit question as every close on results does, but does not claim
+// these results were kept.
 TEST_F(CRecoveryManagerWidgetTest, CloseAfterARecordFailedToLoadSpeaksOfNoSavedRecord)
 {
     const QString record = DeepRecord();
@@ -855,9 +871,24 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterARecordFailedToLoadSpeaksOfNoSavedR
         EXPECT_TRUE(QTest::qWaitFor([&] { return reminder.Seen(); }, 5000));
     }
     EXPECT_TRUE(Probe::Scan(m)->GetScanRecordFile().isEmpty()) << Probe::Scan(m)->GetScanRecordFile().toStdString();
-    CDialogAnswer exit(2);
-    EXPECT_TRUE(m.CanBeColse()) << "a question held the close";
-    EXPECT_FALSE(exit.Seen());
+    struct tagCase {
+        const char* why;
+        int answer;
+        bool closes;
+    };
+    // clang-format off
+    const tagCase kCases[] = {
+        {"title-bar close", CMessageDialog::ResultClosed, false},
+        {"confirm exit", CMessageDialog::ResultOk, true},
+    };
+    // clang-format on
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CDialogAnswer exit(c.answer);
+        EXPECT_EQ(m.CanBeColse(), c.closes);
+        EXPECT_TRUE(exit.Says("退出程序")) << "the window closed without the exit question";
+        EXPECT_FALSE(exit.Says("已帮您保存")) << "nothing was saved to point to";
+    }
 }
 
 // Imports: ignored while a scan is in view, loaded with mode 4 otherwise.

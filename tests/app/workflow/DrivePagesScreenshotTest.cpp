@@ -46,6 +46,7 @@ TEST_F(DrivePagesScreenshotTest, WizardSceneLostPartitionWithFoundRows)
     CDriveSelectWidget page(nullptr, kModeLostPartition, kSceneWizard, false, false, 0);
     Shoot(page, "drive-page-wizard-lost-partition-empty");
     auto* partitions = static_cast<CPartionModeWidget*>(page.GetModePage());
+    partitions->slotDiskItemSelectionClick(0, 0);  // the user's disk
     partitions->slotScanDiskBtnClicked(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !partitions->IsSearching(); }, 60000));
     ASSERT_EQ(partitions->findChildren<QTableWidget*>()[1]->rowCount(), 2);

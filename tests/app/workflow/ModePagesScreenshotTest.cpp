@@ -1,11 +1,13 @@
-// Pictures of each mode page over disk images and of their two dialogs,
+// Pictures of each mode page over disk images, of drive tiles and of their two dialogs,
 // with a few pixel probes so a blank or cut-off picture fails. Each case
 // offers its disks to a scan driver of its own.
 #include <gtest/gtest.h>
 
+#include <QHBoxLayout>
 #include <QTest>
 
 #include "CDeepModeWidget.h"
+#include "CDriveSelectItemWidget.h"
 #include "CExternalHardModeWidget.h"
 #include "CFileSystemDialog.h"
 #include "CFormatModeWidget.h"
@@ -79,7 +81,12 @@ TEST_F(ModePagesScreenshotTest, Pages)
     }
     {
         CExternalHardModeWidget page(nullptr);
-        const QImage image = Shoot(page, "mode-page-removable");
+        Shoot(page, "mode-page-removable");
+        // Nothing is chosen for the user: the stick is checked once pressed.
+        for (CSelectItemWidget* tile : page.GetTiles())
+            if (tile->isVisible()) QTest::mousePress(tile, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        QTest::qWait(50);
+        const QImage image = GrabScreenshot(&page, "mode-page-removable-chosen");
         EXPECT_TRUE(HasColourNear(image, image.rect(), kAccent, 30)) << "no checked stick";
         page.Uninitialize(true);
     }
@@ -88,6 +95,29 @@ TEST_F(ModePagesScreenshotTest, Pages)
         Shoot(page, "mode-page-deep");
         page.Uninitialize(true);
     }
+}
+
+// Two volumes of one image share the image's name on their tiles: each
+// label comes first and whole, so they are told apart.
+TEST_F(ModePagesScreenshotTest, TilesOfOneImage)
+{
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    for (const char* label : {"BEFORE", "AFTER", "照片备份盘"}) {
+        DriverItemInfo item;
+        item.itemIndex = 0;
+        item.usedPercent = 40;
+        item.name = QString::fromUtf8(label);
+        item.sizeText = QStringLiteral("20 MB可用，共40 MB");
+        item.node = QStringLiteral("/tmp/images/fat32-deleted.img");
+        auto* tile = new CDriveSelectItemWidget(&row, item);
+        tile->ShowNodeName();
+        layout->addWidget(tile);
+    }
+    row.show();
+    QTest::qWait(50);
+    const QImage image = GrabScreenshot(&row, "drive-tiles-of-one-image");
+    EXPECT_TRUE(HasColourNear(image, image.rect(), QColor(0x1A, 0x1A, 0x1A), 60)) << "no text";
 }
 
 TEST_F(ModePagesScreenshotTest, Dialogs)

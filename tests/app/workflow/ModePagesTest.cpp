@@ -71,9 +71,8 @@ TEST_F(ModePagesTest, QuickPagePlacesSevenPartitionsBehindTheCommonAreas)
         QSignalSpy refresh(&page, &CBaseModeWidget::signalRefreshStateChange);
         ASSERT_TRUE(Load(page));
         ASSERT_EQ(page.GetTiles().size(), static_cast<size_t>(c.areaTiles + 7));
-        EXPECT_EQ(page.GetSelectedIndex(), c.areaTiles) << "the first partition is the selection";
-        for (size_t i = 0; i < page.GetTiles().size(); ++i)
-            EXPECT_EQ(page.GetTiles()[i]->IsChecked(), static_cast<int>(i) == c.areaTiles) << i;
+        EXPECT_EQ(page.GetSelectedIndex(), -1) << "no drive is chosen for the user";
+        for (size_t i = 0; i < page.GetTiles().size(); ++i) EXPECT_FALSE(page.GetTiles()[i]->IsChecked()) << i;
         QTableWidget* drives = Table(page, 0);
         ASSERT_NE(drives, nullptr);
         ASSERT_EQ(drives->rowCount(), 3);
@@ -231,6 +230,10 @@ TEST_F(ModePagesTest, ClicksOnTiles)
     ASSERT_TRUE(Load(page));
     CSelectItemWidget* first = page.GetTiles()[3];
     QSignalSpy chosen(first, &CSelectItemWidget::signalSelectItemStateChanage);
+    QTest::mousePress(first, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(page.GetSelectedIndex(), 3);
+    chosen.clear();
     QTest::mousePress(first, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     EXPECT_EQ(chosen.size(), 0) << "a press on the checked tile changes nothing";
     QTest::mouseDClick(first, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
@@ -486,7 +489,7 @@ TEST_F(ModePagesTest, TilesKeepOneOrderAndTheUsersChoiceStaysChosen)
         ASSERT_GE(tiles.size(), 4);
         if (visit == 0) {
             firstTiles = tiles;
-            EXPECT_EQ(page.GetSelectedIndex(), 0) << "a user who chose nothing finds the first tile chosen";
+            EXPECT_EQ(page.GetSelectedIndex(), -1) << "a user who chose nothing finds no tile chosen";
             QTest::mousePress(page.GetTiles().back(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
             chosen = tiles.back();
         } else {
@@ -612,10 +615,16 @@ TEST_F(ModePagesTest, RemovablePageShowsTheStickOrItsEmptyPanel)
     ASSERT_EQ(table->rowCount(), 1);
     EXPECT_EQ(page.GetTiles().size(), 8u) << "fixed partitions are kept unseen";
     // The disks are opened side by side: the stick's tile comes first or last.
-    const int stick = page.GetSelectedIndex();
+    EXPECT_EQ(page.GetSelectedIndex(), -1) << "no drive is chosen for the user";
+    EXPECT_FALSE(next.last().at(0).toBool()) << "Next waits for a choice";
+    const auto& tiles = page.GetTiles();
+    const auto stickTile = std::find(tiles.begin(), tiles.end(), table->cellWidget(0, 0));
+    ASSERT_NE(stickTile, tiles.end());
+    const int stick = static_cast<int>(stickTile - tiles.begin());
     ASSERT_TRUE(stick == 0 || stick == 7) << stick;
-    EXPECT_EQ(table->cellWidget(0, 0), page.GetTiles()[stick]);
-    EXPECT_TRUE(page.GetTiles()[stick]->IsChecked());
+    QTest::mousePress(tiles[stick], Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_EQ(page.GetSelectedIndex(), stick);
+    EXPECT_TRUE(tiles[stick]->IsChecked());
     EXPECT_TRUE(tips.first()->parentWidget()->isHidden());
     EXPECT_TRUE(next.last().at(0).toBool());
     page.Uninitialize(true);
@@ -642,8 +651,8 @@ TEST_F(ModePagesTest, DeepPageListsDisksAndPartitionsApart)
     EXPECT_GE(partitions, 8) << "seven partitions and the bare volume's own";
     EXPECT_EQ(page.findChild<QLabel*>("diskAreaLabel")->text(), QString::fromUtf8("物理硬盘（%1）").arg(disks));
     EXPECT_EQ(page.findChild<QLabel*>("driveAreaLabel")->text(), QString::fromUtf8("硬盘分区（%1）").arg(partitions));
-    EXPECT_EQ(page.GetSelectedIndex(), 0);
-    EXPECT_TRUE(page.GetTiles()[0]->IsChecked());
+    EXPECT_EQ(page.GetSelectedIndex(), -1) << "no drive is chosen for the user";
+    EXPECT_FALSE(page.GetTiles()[0]->IsChecked());
     EXPECT_FALSE(diskTable->isHidden());
     page.Uninitialize(true);
     EXPECT_EQ(diskTable->rowCount(), 0);

@@ -1,16 +1,21 @@
 // The controller in a plain host window: a walk from the home page through
 // the deleted-files tile, the file types and the disk's partition to the
-// scan and its results, grabbed at each page, and a close by the window
-// manager in the middle of a scan.
+// scan and its results, grabbed at each page, the exit question after a
+// record failed to load, and a close by the window manager in the middle of
+// a scan.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <memory>
 
+#include "CMessageDialog.h"
 #include "CModeItemWidget.h"
 #include "RecoveryManagerProbe.h"
 #include "Screenshot.h"
@@ -96,6 +101,37 @@ TEST_F(CRecoveryManagerScreenshotTest, WalkFromHomeToTheResults)
     image = Grab("manager-results");
     EXPECT_TRUE(HasColourNear(image, QRect(0, 0, image.width(), image.height()), kAccent, 40));
     EXPECT_EQ(Probe::RecoveryMode(m), kModeDeleted);
+}
+
+// A record that cannot be read loads nothing; closing on its empty results
+// asks the exit question all the same, without a line about a saved record.
+TEST_F(CRecoveryManagerScreenshotTest, TheExitQuestionAfterARecordFailedToLoad)
+{
+    const std::string damaged = s_folder->Write("damaged.tvr", "not a record");
+    CRecoveryManagerWidget& m = *m_manager;
+    {
+        CDialogAnswer caution(1, "无法读取保存的扫描记录");
+        CDialogAnswer reminder(1, "未能从扫描记录中读取到任何数据");
+        m.ImportScanData(QString::fromStdString(damaged));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return caution.Seen(); }, 20000)) << "the record was not refused";
+        ASSERT_TRUE(WaitForPage(m, Probe::kResults));
+        QTest::qWaitFor([&] { return reminder.Seen(); }, 5000);
+    }
+    QImage question;
+    QTimer grab;
+    QObject::connect(&grab, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        grab.stop();
+        QTest::qWait(100);
+        question = GrabScreenshot(dialog, "manager-exit-question-no-record");
+        dialog->done(CMessageDialog::ResultClosed);
+    });
+    grab.start(20);
+    EXPECT_FALSE(m.CanBeColse()) << "the window closed without a question";
+    ASSERT_FALSE(question.isNull()) << "no question was asked";
+    EXPECT_TRUE(HasColourNear(question, question.rect(), QColor(0, 0, 0), 120)) << "no title";
+    EXPECT_TRUE(HasColourNear(question, question.rect(), kAccent, 60)) << "no buttons";
 }
 
 // The window manager closes the window mid-scan; the application's main

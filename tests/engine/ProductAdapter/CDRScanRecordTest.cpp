@@ -2,6 +2,7 @@
 // scanned image exported and imported again into fresh views.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -476,12 +477,12 @@ TEST_F(ScanRecordRoundTripTest, TruncatedOrAlteredRecordsAreRefusedAndLogged)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         const std::string path = m_folder.Write("bad.tvr", row.bytes);
-        EXPECT_EQ(Import(path), -1);
+        EXPECT_EQ(Import(path), kScanRecordImportUnsound);
         EXPECT_TRUE(m_importedViews.pathTree.TopItems().empty()) << "no tree is filled";
         GetTarskLogger()->Flush();
         EXPECT_NE(ReadAll(log).find(row.logged), std::string::npos);
     }
-    EXPECT_EQ(Import(m_folder.File("nothing-here.tvr")), -1);
+    EXPECT_EQ(Import(m_folder.File("nothing-here.tvr")), kScanRecordImportUnsound);
     GetTarskLogger()->Close();
 }
 
@@ -623,9 +624,8 @@ class ScanRecordTwinPartitionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string disk = m_folder.File("three.img");
-        ASSERT_TRUE(MakeThreePartitionDisk(m_folder, disk)) << "the image tools failed";
-        m_driver = MakeImageDriver(m_folder, {disk});
+        ASSERT_TRUE(MakeThreePartitionDisk(m_folder, m_disk)) << "the image tools failed";
+        m_driver = MakeImageDriver(m_folder, {m_disk});
         ASSERT_TRUE(m_driver);
         m_driver->OnChooseButton(kChooseDeleted);
         ASSERT_EQ(m_driver->GetDrives(
@@ -675,6 +675,7 @@ protected:
     }
 
     CTestFolder m_folder;
+    const std::string m_disk = m_folder.File("three.img");
     std::unique_ptr<CDataRecoveryScanDriver> m_driver;
     CRecordingListCtrl m_rows;
     std::vector<int> m_partRows;
@@ -737,7 +738,11 @@ TEST_F(ScanRecordTwinPartitionTest, ARecordIsOfferedAndLoadedOnlyForThePartition
         const int row = m_partRows[static_cast<size_t>(c.part)];
         EXPECT_EQ(m_driver->GetScanRecordDisk(&m_rows, row, path.c_str()), c.answer);
         tagRecordingViews views;
-        EXPECT_EQ(LoadInto(c.part, path, views), c.folder ? 0 : -1);
+        // A record that cannot be read is refused as unsound, not as of another drive.
+        const int load = c.folder                             ? kScanRecordImportLoaded
+                         : c.answer == kScanRecordDiskUnknown ? kScanRecordImportUnsound
+                                                              : kScanRecordImportFailed;
+        EXPECT_EQ(LoadInto(c.part, path, views), load);
         if (c.folder) {
             EXPECT_TRUE(FindCountedFolder(views.pathTree, c.folder));
         } else {
@@ -766,6 +771,31 @@ TEST_F(ScanRecordTwinPartitionTest, AChosenDriveBindsOnlyTheNextLoad)
         EXPECT_TRUE(FindCountedFolder(later.pathTree, "Solo"));
         FreeViewRecords(Adapter(), later);
     }
+}
+
+// Another file put at the chosen drive's image path (a copy: alike in every
+// byte, another medium) before the load: the load is refused as a drive that
+// is gone before the record is read, and no tree is filled; with the image
+// back in its place the same record loads.
+TEST_F(ScanRecordTwinPartitionTest, ALoadIntoAnotherMediumAtTheChosenDriveIsRefused)
+{
+    const std::string solo = m_folder.Write("solo.tvr", ScanAndSave(kSolo));
+    const int row = m_partRows[static_cast<size_t>(kSolo)];
+    const std::string kept = m_disk + ".kept";
+    ASSERT_EQ(std::rename(m_disk.c_str(), kept.c_str()), 0);
+    std::filesystem::copy_file(kept, m_disk);
+    EXPECT_FALSE(m_driver->IsDriveMediumThere(&m_rows, row));
+    tagRecordingViews views;
+    EXPECT_EQ(LoadInto(kSolo, solo, views), kScanRecordImportDriveGone);
+    EXPECT_TRUE(views.pathTree.TopItems().empty()) << "no tree is filled";
+    FreeViewRecords(Adapter(), views);
+
+    ASSERT_EQ(std::rename(kept.c_str(), m_disk.c_str()), 0);
+    EXPECT_TRUE(m_driver->IsDriveMediumThere(&m_rows, row));
+    tagRecordingViews back;
+    EXPECT_EQ(LoadInto(kSolo, solo, back), kScanRecordImportLoaded);
+    EXPECT_TRUE(FindCountedFolder(back.pathTree, "Solo"));
+    FreeViewRecords(Adapter(), back);
 }
 
 TEST_F(ScanRecordRoundTripTest, TheCallerCanStopAnImport)

@@ -1,0 +1,59 @@
+#include "Device/DRListedMedium.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "DataRecoveryCommon/DRInformationIds.h"
+#include "DataRecoveryCommon/IDRInformation.h"
+#include "Device/IDRDevice.h"
+#include "diskarb/MediumIdentity.h"
+
+namespace NORV {
+
+namespace {
+
+std::string TextInfo(IDRInformation* store, int id)
+{
+    int length = 0;
+    const char* text = store ? store->ReadInfoByType(id, length) : nullptr;
+    return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
+}
+
+// What the node holds now, told as diskarb::MediumIdentity tells an open
+// descriptor of it: a block device ("dev MAJ:MIN") by its number and what
+// sysfs says of its medium, an image by its file's device and inode.
+std::optional<std::string> MediumAtNode(const std::string& node)
+{
+    unsigned major = 0;
+    unsigned minor = 0;
+    char end = 0;
+    if (std::sscanf(node.c_str(), "dev %u:%u%c", &major, &minor, &end) == 2) {
+        const std::optional<std::string> medium = diskarb::BlockMediumIdentity("/sys", major, minor);
+        if (!medium) return std::nullopt;
+        return std::to_string(static_cast<uint64_t>(makedev(major, minor))) + ":0" + *medium;
+    }
+    struct stat status {};
+    if (::stat(node.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return std::to_string(static_cast<uint64_t>(status.st_dev)) + ":" +
+           std::to_string(static_cast<uint64_t>(status.st_ino));
+}
+
+}  // namespace
+
+bool IsListedMediumThere(IDRDevice* device)
+{
+    if (!device) return false;
+    IDRInformation* store = device->GetDeviceInfo();
+    const std::string listed = TextInfo(store, kDeviceInfoIdentity);
+    const std::string node = TextInfo(store, kDeviceInfoNode);
+    if (listed.empty() || node.empty()) return true;
+    const std::optional<std::string> now = MediumAtNode(node);
+    return now && *now == listed;
+}
+
+}  // namespace NORV

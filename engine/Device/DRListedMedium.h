@@ -1,0 +1,16 @@
+// Whether a listed device's node still holds the medium it was listed with.
+// A device number or an image's path is handed on to whatever is attached or
+// put there next, and a descriptor held since the listing still reads the
+// old medium: only a fresh look at the node tells another one.
+#pragma once
+
+namespace NORV {
+
+class IDRDevice;
+
+// False when its node now holds another medium (another image file at the
+// path, another disk at the device number) or nothing; true when it holds
+// the listed one, or when the listing recorded nothing to tell media apart by.
+bool IsListedMediumThere(IDRDevice* device);
+
+}  // namespace NORV
