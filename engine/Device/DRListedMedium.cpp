@@ -1,7 +1,6 @@
 #include "Device/DRListedMedium.h"
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -33,9 +32,7 @@ std::optional<std::string> MediumAtNode(const std::string& node)
     unsigned minor = 0;
     char end = 0;
     if (std::sscanf(node.c_str(), "dev %u:%u%c", &major, &minor, &end) == 2) {
-        const std::optional<std::string> medium = diskarb::BlockMediumIdentity("/sys", major, minor);
-        if (!medium) return std::nullopt;
-        return std::to_string(static_cast<uint64_t>(makedev(major, minor))) + ":0" + *medium;
+        return diskarb::BlockDeviceIdentity("/sys", major, minor);
     }
     struct stat status {};
     if (::stat(node.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;

@@ -50,6 +50,13 @@ std::optional<tagBlockMedium> BlockMedium(const std::string& sysRoot, uint32_t m
     return medium;
 }
 
+std::optional<std::string> BlockDeviceIdentity(const std::string& sysRoot, uint32_t major, uint32_t minor)
+{
+    const std::optional<tagBlockMedium> medium = BlockMedium(sysRoot, major, minor);
+    if (!medium) return std::nullopt;
+    return FileText(blockio::NodeIdentity{static_cast<uint64_t>(makedev(major, minor)), 0}) + MediumText(*medium);
+}
+
 std::optional<std::string> MediumIdentity(int fd, const std::string& sysRoot)
 {
     struct stat status {};
@@ -59,8 +66,7 @@ std::optional<std::string> MediumIdentity(int fd, const std::string& sysRoot)
     const std::string text = FileText(*node);
     if (!S_ISBLK(status.st_mode)) return text;
     // A device sysfs no longer shows is gone: it is no medium the handle knew.
-    const std::optional<tagBlockMedium> medium = BlockMedium(sysRoot, major(status.st_rdev), minor(status.st_rdev));
-    return medium ? text + MediumText(*medium) : text + " gone";
+    return BlockDeviceIdentity(sysRoot, major(status.st_rdev), minor(status.st_rdev)).value_or(text + " gone");
 }
 
 }  // namespace diskarb

@@ -38,4 +38,9 @@ std::optional<std::string> MediumIdentity(int fd, const std::string& sysRoot = "
 // it; nothing when sysfs has no such device.
 std::optional<tagBlockMedium> BlockMedium(const std::string& sysRoot, uint32_t major, uint32_t minor);
 
+// The identity text MediumIdentity gives a descriptor of the block device
+// major:minor, told from its node without opening it; nothing when sysfs has
+// no such device.
+std::optional<std::string> BlockDeviceIdentity(const std::string& sysRoot, uint32_t major, uint32_t minor);
+
 }  // namespace diskarb
