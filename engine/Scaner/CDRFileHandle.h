@@ -129,8 +129,8 @@ private:
     bool m_probeAnswered = false;  // a probe found the device answering
     std::chrono::steady_clock::time_point m_probeAnsweredAt;
     unsigned m_failuresSinceProbe = 0;  // failed reads since the probe that answered
-    int m_users = 0;              // Holds not yet ended
-    bool m_openedByHold = false;  // the descriptor goes with the last LetGo
+    int m_users = 0;                    // Holds not yet ended
+    bool m_openedByHold = false;        // the descriptor goes with the last LetGo
     std::atomic<bool> m_bNeedSipDriver{false};
 };
 
