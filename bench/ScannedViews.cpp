@@ -4,6 +4,7 @@
 
 #include <QStandardItem>
 #include <QTest>
+
 #include <cstdlib>
 
 #include "ImageDriveRow.h"

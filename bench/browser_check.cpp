@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

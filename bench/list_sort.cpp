@@ -8,6 +8,7 @@
 //   list_sort [IMAGE]
 #include <QApplication>
 #include <QStringList>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>

@@ -7,6 +7,7 @@
 //   scan_memory [--mode deep|deleted] IMAGE     (deep by default)
 #include <QApplication>
 #include <QStandardItem>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>

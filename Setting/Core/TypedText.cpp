@@ -1,6 +1,7 @@
 #include "TypedText.h"
 
 #include <locale.h>
+
 #include <array>
 #include <charconv>
 #include <cstdlib>

@@ -2,7 +2,6 @@
 
 #include "CEngineTask.h"
 #include "EngineViews.h"
-
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRSelection.h"
 #include "ProductAdapter/DRTreeListRecords.h"

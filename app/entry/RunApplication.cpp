@@ -1,10 +1,10 @@
 #include "RunApplication.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QTranslator>
-
-#include <unistd.h>
 
 #include <iostream>
 #include <memory>

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QValidator>
+
 #include <algorithm>
 #include <utility>
 

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QStringList>
+
 #include <vector>
 
 #include "CPopupDialog.h"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QStyledItemDelegate>
+
 #include <memory>
 
 class QCheckBox;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QWidget>
+
 #include <array>
 
 #include "TreeData.h"

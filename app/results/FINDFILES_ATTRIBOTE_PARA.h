@@ -4,6 +4,7 @@
 
 #include <QMetaType>
 #include <QString>
+
 #include <cstdint>
 
 #include "PageRecords.h"

@@ -4,6 +4,7 @@
 
 #include <QSettings>
 #include <QString>
+
 #include <cstring>
 
 #include "CAppDir.h"

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QSysInfo>
+
 #include <stdexcept>
 
 #include "VelmoraBasedSystem.h"

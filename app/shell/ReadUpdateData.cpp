@@ -3,6 +3,7 @@
 #include <json/value.h>
 
 #include <QString>
+
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>

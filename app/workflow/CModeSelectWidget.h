@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+
 #include <vector>
 
 #include "CRecoveryBaseWidget.h"

@@ -1,7 +1,5 @@
 // exFAT free space: the cluster map from the allocation bitmap or the FAT,
 // the free-cluster answers the carver asks, and read windows over free clusters.
-#include "FileSystem/CDRFileSystemExfat.h"
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -9,6 +7,7 @@
 
 #include "DataRecoveryCommon/DRInterfaceNames.h"
 #include "FileParser/IDRShareMemory.h"
+#include "FileSystem/CDRFileSystemExfat.h"
 #include "FileSystem/CDRFreeClusterWalker.h"
 #include "FileSystemCommon/CDRExfatEntryView.h"
 #include "FileSystemCommon/CDRSectorReader.h"

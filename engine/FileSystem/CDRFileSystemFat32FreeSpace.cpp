@@ -1,13 +1,12 @@
 // FAT32 free space: the free-cluster bitmap built from the allocation table,
 // the free-cluster answers the carver asks, and read windows over free clusters.
-#include "FileSystem/CDRFileSystemFat32.h"
-
 #include <algorithm>
 #include <climits>
 #include <new>
 
 #include "Fat32FsInfoView.h"
 #include "FileParser/IDRShareMemory.h"
+#include "FileSystem/CDRFileSystemFat32.h"
 #include "FileSystem/CDRFreeClusterWalker.h"
 #include "FileSystemCommon/IDRFileStream.h"
 #include "Scaner/IDRFileHandle.h"

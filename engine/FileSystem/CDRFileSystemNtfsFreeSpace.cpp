@@ -1,13 +1,12 @@
 // NTFS free space: the cluster bitmap read from its $Bitmap record, the
 // free-cluster answers the carver asks, and read windows over free clusters.
-#include "FileSystem/CDRFileSystemNtfs.h"
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <optional>
 
 #include "FileParser/IDRShareMemory.h"
+#include "FileSystem/CDRFileSystemNtfs.h"
 #include "FileSystem/CDRFreeClusterWalker.h"
 #include "FileSystemCommon/CDRMftRecord.h"
 #include "FileSystemCommon/CDRSectorReader.h"

@@ -1,6 +1,4 @@
 // Item streams, file details and preview preparation of the product adapter.
-#include "ProductAdapter/CDRProductAdapter.h"
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include "DataManager/IDRDataManager.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/IDRFileSystem.h"
+#include "ProductAdapter/CDRProductAdapter.h"
 #include "ProductAdapter/DRAdapterScannerServices.h"
 #include "ProductAdapter/DRCandidateStreams.h"
 #include "ProductAdapter/DRFileDetails.h"

@@ -1,6 +1,4 @@
 // Recovery writer entry points, destination checks and recovery progress.
-#include "ProductAdapter/CDRProductAdapter.h"
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "Device/IDRDevice.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/IDRFileSystem.h"
+#include "ProductAdapter/CDRProductAdapter.h"
 #include "ProductAdapter/CDRRecordCheck.h"
 #include "ProductAdapter/CDRRecoveryWriter.h"
 #include "ProductAdapter/CDRSourceCheck.h"

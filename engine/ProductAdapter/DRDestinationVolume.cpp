@@ -1,9 +1,9 @@
 #include "ProductAdapter/DRDestinationVolume.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <climits>
-
-#include <unistd.h>
 
 #include "Common/CDRRefPtr.h"
 #include "Scaner/IDRFileHandle.h"

@@ -1,13 +1,13 @@
 #include "Scaner/CDRFileHandle.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 #include "DataRecoveryCommon/DRErrorRecord.h"
 #include "Scaner/CDRRealFileHandle.h"

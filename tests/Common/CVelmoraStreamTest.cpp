@@ -1,7 +1,8 @@
 // Handle and file streams: sizes, cutting, copying, and what they do over a
 // bad descriptor or a source that ends early.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <string>

@@ -1,5 +1,7 @@
 // The hexadecimal AES-256-CBC text of the services client's settings file,
 // cross-checked with the openssl command.
+#include "VelmoraBasedCipher.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "TestFolder.h"
-#include "VelmoraBasedCipher.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "VelmoraBasedFile.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -4,6 +4,7 @@
 #include "VelmoraBasedProcess.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <string>

@@ -2,6 +2,7 @@
 // (tests/Common/Core/RecursiveMutexTest.cpp, EventTest.cpp); here is what
 // this library adds.
 #include <gtest/gtest.h>
+
 #include <pthread.h>
 
 #include <atomic>

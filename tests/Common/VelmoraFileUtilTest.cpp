@@ -1,14 +1,16 @@
 // The file unit: descriptors, failure results and messages, and the
 // permissions of the files it creates.
-#include <fcntl.h>
+#include "VelmoraFileUtil.h"
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "TestFolder.h"
-#include "VelmoraFileUtil.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "VelmoraUrlEncode.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,5 +1,6 @@
 // The entry points of libKvqMgrEx.
 #include <gtest/gtest.h>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>

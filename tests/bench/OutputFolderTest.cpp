@@ -1,12 +1,14 @@
 // The folder scan_image recovers into: the recovery takes only a full path
 // without "." or "..", so a relative OUTDIR or one holding ".." is resolved
 // before it is handed over, to the folder a mkdir of it would make.
+#include "OutputFolder.h"
+
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <string>
 
-#include "OutputFolder.h"
 #include "TestFolder.h"
 
 namespace {

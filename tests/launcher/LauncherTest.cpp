@@ -1,7 +1,8 @@
 // The launcher as a user starts it: copied with a stand-in main program into
 // a folder, run with a stand-in elevator, its status and standard error read.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -1,6 +1,8 @@
 // The recording opener the URL tests read: its lines are read once the opener
 // has written the runs a case expects, even when the opener reaches its
 // script late, as it does on a loaded machine.
+#include "RecordingOpener.h"
+
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -9,8 +11,6 @@
 
 #include <string>
 #include <vector>
-
-#include "RecordingOpener.h"
 
 namespace {
 

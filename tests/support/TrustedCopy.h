@@ -9,6 +9,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

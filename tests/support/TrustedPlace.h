@@ -7,6 +7,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <cstdlib>

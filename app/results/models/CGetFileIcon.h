@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QVector>
+
 #include <atomic>
 
 class CReadDataThread;

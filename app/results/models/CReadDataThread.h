@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+
 #include <atomic>
 #include <memory>
 #include <thread>

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+
 #include <cstring>
 
 #include "glyphora/Glyphora.h"

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+
 #include <algorithm>
 #include <vector>
 

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QString>
+
 #include <memory>
 
 // A result of CReadDataThread (picture, text, failed, unsupported, nothing);

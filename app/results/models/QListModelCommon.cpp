@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QPixmapCache>
+
 #include <algorithm>
 #include <cstring>
 

@@ -7,6 +7,7 @@
 #include <QAbstractListModel>
 #include <QFileIconProvider>
 #include <QPixmap>
+
 #include <atomic>
 #include <memory>
 #include <mutex>

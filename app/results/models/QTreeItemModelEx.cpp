@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileIconProvider>
 #include <QPixmap>
+
 #include <algorithm>
 
 #include "EngineText.h"

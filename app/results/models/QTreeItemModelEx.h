@@ -8,6 +8,7 @@
 
 #include <QIcon>
 #include <QStandardItemModel>
+
 #include <atomic>
 
 #include "ProductAdapter/ITreeCtrl.h"

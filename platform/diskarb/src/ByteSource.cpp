@@ -1,9 +1,9 @@
 #include "ByteSource.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
-
-#include <unistd.h>
 
 #include "blockio/BlockIo.h"
 

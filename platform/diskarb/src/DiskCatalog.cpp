@@ -1,5 +1,9 @@
 #include "diskarb/DiskCatalog.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -7,10 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include "ByteSource.h"
 #include "DeviceFacts.h"

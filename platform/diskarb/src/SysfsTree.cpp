@@ -1,13 +1,13 @@
 #include "SysfsTree.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace diskarb {
 namespace {

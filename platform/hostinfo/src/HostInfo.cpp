@@ -1,6 +1,6 @@
-#include "LinuxHostInfo.h"
-
 #include <cstdio>
+
+#include "LinuxHostInfo.h"
 
 namespace hostinfo {
 

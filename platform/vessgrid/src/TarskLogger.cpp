@@ -1,5 +1,3 @@
-#include "vessgrid/vessgrid.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +7,8 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+
+#include "vessgrid/vessgrid.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "Core/ChildProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/wait.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>

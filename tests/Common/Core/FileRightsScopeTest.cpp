@@ -4,8 +4,9 @@
 // ends; other threads stay root meanwhile.
 #include "Core/FileRightsScope.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>

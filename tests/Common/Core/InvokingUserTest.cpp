@@ -2,6 +2,7 @@
 #include "Core/InvokingUser.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include "ScopedEnv.h"

@@ -1,8 +1,8 @@
 #include "Core/PathText.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>

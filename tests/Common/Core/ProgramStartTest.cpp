@@ -3,8 +3,9 @@
 // start that fails when the program cannot run.
 #include "Core/ProgramStart.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>

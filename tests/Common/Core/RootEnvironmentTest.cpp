@@ -3,6 +3,7 @@
 #include "Core/RootEnvironment.h"
 
 #include <gtest/gtest.h>
+
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>

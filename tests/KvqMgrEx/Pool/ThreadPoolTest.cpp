@@ -1,3 +1,5 @@
+#include "ThreadPool.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,7 +12,6 @@
 
 #include "CThreadPool.h"
 #include "FakeNetworkAccess.h"
-#include "ThreadPool.h"
 
 namespace {
 

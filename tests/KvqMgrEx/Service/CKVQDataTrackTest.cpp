@@ -1,7 +1,8 @@
+#include "CKVQDataTrack.h"
+
 #include <gtest/gtest.h>
 
 #include "CKVQAdInfo.h"
-#include "CKVQDataTrack.h"
 #include "KvqServiceFixture.h"
 
 namespace {

@@ -1,8 +1,9 @@
+#include "CKVQRecord.h"
+
 #include <gtest/gtest.h>
 
 #include "CKVQGetOssInfoTask.h"
 #include "CKVQGetProtocolTask.h"
-#include "CKVQRecord.h"
 #include "CKVQUserCenter.h"
 #include "IKVQPayloads.h"
 #include "KvqServiceFixture.h"

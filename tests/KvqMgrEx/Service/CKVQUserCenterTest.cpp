@@ -1,7 +1,8 @@
+#include "CKVQUserCenter.h"
+
 #include <gtest/gtest.h>
 
 #include "CKVQGetProtocolTask.h"
-#include "CKVQUserCenter.h"
 #include "IKVQPayloads.h"
 #include "KvqServiceFixture.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <json/json.h>
 
+#include <json/json.h>
 #include <unistd.h>
 
 #include <condition_variable>

@@ -1,12 +1,14 @@
 // Loading the telemetry library from this test's own folder, where the real
 // library and a copy lacking one function sit: only a complete library that
 // nobody else could have replaced is bound; anything else means no telemetry.
+#include "CXloBinding.h"
+
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "CXloBinding.h"
 #include "TestFolder.h"
 #include "TrustPlacement.h"
 #include "TrustedPlace.h"

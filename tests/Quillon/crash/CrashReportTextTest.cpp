@@ -1,7 +1,7 @@
 // The archive path and console address of a crash report.
-#include <gtest/gtest.h>
-
 #include "CrashReportText.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

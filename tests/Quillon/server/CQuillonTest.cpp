@@ -2,7 +2,10 @@
 // and close telemetry, the first-start marker, records and their fields,
 // events with the commit switch and from two threads, crash reports, and
 // "no telemetry" when the library is missing or incomplete.
+#include "CQuillon.h"
+
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +15,6 @@
 #include <memory>
 #include <thread>
 
-#include "CQuillon.h"
 #include "CrashReportText.h"
 #include "FakeXlo.h"
 #include "TestFolder.h"

@@ -1,12 +1,14 @@
 // The log server's keys and console host come from its settings file, and
 // only from one that nobody but root or the running user could have written.
+#include "QuillonSettings.h"
+
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "QuillonSettings.h"
 #include "TestFolder.h"
 #include "TrustPlacement.h"
 #include "TrustedPlace.h"

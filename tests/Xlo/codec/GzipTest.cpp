@@ -1,6 +1,7 @@
 #include "Gzip.h"
 
 #include <gtest/gtest.h>
+
 #include <zlib.h>
 
 #include <string>

@@ -1,6 +1,7 @@
 #include "CLogAttachments.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

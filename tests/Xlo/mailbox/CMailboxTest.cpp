@@ -1,9 +1,8 @@
 // The mailbox: the file the writer makes, the hand-over between writer and
 // reader, the size limits, and the headers a reader must refuse.
-#include "CFFMServer.h"
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "CFFMClient.h"
+#include "CFFMServer.h"
 #include "TestFolder.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // Message layouts, byte for byte, the reader over them, and the bounded
 // queue with its quit message.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <string>

@@ -1,11 +1,11 @@
 // The exported functions, through the shared library itself: the identifier
 // was computed from this machine's own sources while the library loaded.
-#include "xlo.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+#include "xlo.h"
 
 namespace {
 

@@ -6,11 +6,12 @@
 // runs with a plain user's rights, so a test run as root runs these as
 // "nobody"; as administrator it trusts the system's authorities alone.
 #include <gtest/gtest.h>
+
+#include <json/json.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <json/json.h>
 #include <chrono>
 #include <filesystem>
 #include <memory>

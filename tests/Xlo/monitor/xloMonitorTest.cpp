@@ -5,6 +5,7 @@
 #include "xloMonitor.h"
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>

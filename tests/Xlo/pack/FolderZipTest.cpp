@@ -2,11 +2,11 @@
 // of minizip, links and special files left out, the archive always new.
 #include "FolderZip.h"
 
+#include <gtest/gtest.h>
+
 #include <minizip/unzip.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>

@@ -1,12 +1,11 @@
 // Report records: which keys each record type takes, how text and bytes
 // writes read their data, and the fields a write leaves behind.
-#include "xloData.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "../config/ConfigFixture.h"
+#include "xloData.h"
 #include "xloDevice.h"
 #include "xloInstall.h"
 #include "xloLog.h"

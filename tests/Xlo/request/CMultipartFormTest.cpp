@@ -4,6 +4,7 @@
 #include "CMultipartForm.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include "../support/XloTestCodecs.h"

@@ -2,6 +2,7 @@
 // whose data field the private key opens, sealed blocks that round-trip,
 // and null for what cannot be built.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <string>

@@ -2,8 +2,9 @@
 // object: what it posts, what it skips, and the three ways it ends.
 #include "CSenderProgram.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <thread>

@@ -1,6 +1,7 @@
 #include "CBasedProcess.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "CTmpFile.h"
 
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
 #include <sys/stat.h>
 

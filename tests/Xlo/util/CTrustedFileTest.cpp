@@ -3,8 +3,9 @@
 // the file that was checked, whatever its path names by then.
 #include "CTrustedFile.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,6 +1,7 @@
 #include "XloPath.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,6 +1,7 @@
 #include "CFeekbackDialog.h"
 
 #include <gtest/gtest.h>
+
 #include <json/reader.h>
 
 #include <QLabel>

@@ -1,6 +1,8 @@
 // The outcome rows a recovery hands its page, over a record the test fills
 // as the engine's recovery writer does: each row once, in the task's order,
 // and none past the slots the page gave it, however far the task counts.
+#include "CEngineRecovery.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "CEngineRecovery.h"
 #include "Common/CDRTaskCtrl.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 #include "TaskKindOverride.h"

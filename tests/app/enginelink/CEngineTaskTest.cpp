@@ -4,6 +4,8 @@
 // wait, or freed, it returns only once the task's thread has returned; it
 // speaks for its own run only, and a start the engine refused reads as never
 // started.
+#include "CEngineTask.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -18,7 +20,6 @@
 #include "CDeviceOfflineGuard.h"
 #include "CDeviceOfflineManager.h"
 #include "CEngineRecovery.h"
-#include "CEngineTask.h"
 #include "Common/CDRTaskCtrl.h"
 #include "EngineScanCalls.h"
 #include "ProductAdapter/DRRecoverRecords.h"

@@ -2,6 +2,8 @@
 // the engine's figures as they stand, found files known once either count
 // moves, the rebuild's count derived without wrapping, and a status text that
 // fills its whole field read no further than the field.
+#include "EngineProgressRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include <new>
 #include <vector>
 
-#include "EngineProgressRecord.h"
 #include "ProductAdapter/DRProgressRecords.h"
 
 namespace {

@@ -6,6 +6,7 @@
 // The library keeps the search path of its first use for the process's
 // life, so nothing in this program uses it before a start forked here.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>

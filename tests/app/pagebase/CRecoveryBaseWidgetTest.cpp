@@ -1,5 +1,7 @@
 // The page base: its buttons as each page asks for them, delete-on-close and
 // the painted frame.
+#include "CRecoveryBaseWidget.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -8,7 +10,6 @@
 #include <QTest>
 
 #include "CIconTextButton.h"
-#include "CRecoveryBaseWidget.h"
 
 namespace {
 

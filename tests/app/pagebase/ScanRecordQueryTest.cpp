@@ -2,18 +2,18 @@
 // the test in the record folder beside the program. A record's last-read
 // time is its access time, set with utimensat (relatime mounts would not move
 // it on reading).
+#include "ScanRecordQuery.h"
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTest>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include "ScanRecordQuery.h"
 
 namespace {
 

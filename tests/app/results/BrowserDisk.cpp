@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+
 #include <cstdlib>
 #include <set>
 

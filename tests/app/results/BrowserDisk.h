@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,8 +1,6 @@
 // The date picker calendar and the selection chip.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QAbstractItemModel>
 #include <QImage>
 #include <QLabel>
@@ -10,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+
+#include <algorithm>
 
 #include "CCustomCalendarWidget.h"
 #include "CFileSearchSelectButton.h"

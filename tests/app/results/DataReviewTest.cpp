@@ -4,6 +4,9 @@
 // previewed file and of the checked search results.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -16,15 +19,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+
 #include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include "BrowserDisk.h"
 #include "CAppServerGlobalSetting.h"

@@ -2,6 +2,7 @@
 // the destination page's folder chooser, the results table, the delegate's
 // plain-text names, and the progress page's first state and its bar.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <QImage>

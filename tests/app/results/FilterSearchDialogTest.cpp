@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTest>
+
 #include <functional>
 
 #include "CCustomCalendarWidget.h"

@@ -4,6 +4,7 @@
 #include <utime.h>
 
 #include <QDateTime>
+
 #include <cstdlib>
 #include <ctime>
 #include <set>

@@ -1,6 +1,7 @@
 // The search settings popup, its panels, the search box and the search
 // history file. Every case keeps its history file in a folder of its own.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <QDir>

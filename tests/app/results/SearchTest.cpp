@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QSignalSpy>
 #include <QTest>
+
 #include <functional>
 #include <set>
 

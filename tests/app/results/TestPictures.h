@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QImage>
+
 #include <string>
 
 inline std::string PngBytes(int width, int height)

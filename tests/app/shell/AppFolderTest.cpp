@@ -3,8 +3,9 @@
 // placed or changed at their names set aside for a fresh folder.
 #include "AppFolder.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,6 +1,7 @@
 #include "CAppDir.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 

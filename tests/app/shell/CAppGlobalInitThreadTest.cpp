@@ -4,8 +4,9 @@
 // order.
 #include "CAppGlobalInitThread.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>

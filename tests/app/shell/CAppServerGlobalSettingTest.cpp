@@ -1,10 +1,12 @@
 #include "CAppServerGlobalSetting.h"
 
 #include <gtest/gtest.h>
+
 #include <json/reader.h>
 
 #include <QSettings>
 #include <QTextCodec>
+
 #include <fstream>
 #include <set>
 

@@ -1,6 +1,7 @@
 #include "CEndingSignals.h"
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 #include "CUpdateThread.h"
 
 #include <gtest/gtest.h>
+
 #include <json/reader.h>
 
 #include <condition_variable>

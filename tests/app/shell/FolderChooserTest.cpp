@@ -3,6 +3,7 @@
 #include "FolderChooser.h"
 
 #include <gtest/gtest.h>
+
 #include <pwd.h>
 #include <unistd.h>
 

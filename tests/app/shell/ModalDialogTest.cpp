@@ -1,6 +1,8 @@
 // The test support that answers modal dialogs: a dialog that comes after its
 // action gave up is closed, so the case goes on instead of waiting in exec()
 // for good, and a case that leaves an action waiting hears of it at its end.
+#include "ModalDialog.h"
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ModalDialog.h"
 #include "UnansweredQuestionWatch.h"
 
 namespace {

@@ -1,6 +1,8 @@
 // The rebuild-and-repair dialog over the process's scan driver with no scan
 // running: each tick reads the engine's task states, as after a scan whose
 // rebuild has just ended.
+#include "CBuildDataTreeDialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -9,7 +11,6 @@
 #include <QTest>
 
 #include "CAppServerGlobalSetting.h"
-#include "CBuildDataTreeDialog.h"
 #include "QTreeItemModelEx.h"
 #include "ResultTrees.h"
 

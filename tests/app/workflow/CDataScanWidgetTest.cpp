@@ -1,6 +1,8 @@
 // The scanning page over a FAT32 disk image made here: fresh scans to the
 // end, pause, continue and stop, the records of deep scans, and their import
 // into a fresh page, whole, stopped, left early and damaged.
+#include "CDataScanWidget.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,7 +25,6 @@
 #include <utility>
 #include <vector>
 
-#include "CDataScanWidget.h"
 #include "FailingReadHolder.h"
 #include "ModalDialog.h"
 #include "ProductAdapter/CDRScanRecordReader.h"

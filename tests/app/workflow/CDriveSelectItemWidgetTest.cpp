@@ -1,11 +1,11 @@
 // The name line of a drive tile: the volume's label first, whole where it
 // fits, and the image or device name after it when tiles share a name.
+#include "CDriveSelectItemWidget.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QTextDocument>
-
-#include "CDriveSelectItemWidget.h"
 
 namespace {
 

@@ -2,7 +2,12 @@
 // recovery mode, Next with its questions, the reuse offer, a rescan page and
 // the codes of the buttons and links. Each case offers its disks to a scan
 // driver of its own.
+#include "CDriveSelectWidget.h"
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -16,9 +21,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,7 +30,6 @@
 
 #include "CBaseModeWidget.h"
 #include "CDataScanWidget.h"
-#include "CDriveSelectWidget.h"
 #include "CFileSystemDialog.h"
 #include "CGuideModeWidget.h"
 #include "CIconTextButton.h"

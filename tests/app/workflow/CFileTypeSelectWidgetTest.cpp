@@ -1,5 +1,7 @@
 // The file-type page: the mask of the ticked rows, the all-data box's cycle,
 // Next enabled only with a category, presses on a row and the return codes.
+#include "CFileTypeSelectWidget.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -9,7 +11,6 @@
 #include <QTest>
 
 #include "CFileTypeItemWidget.h"
-#include "CFileTypeSelectWidget.h"
 #include "CIconTextButton.h"
 #include "WorkflowVocabulary.h"
 

@@ -4,6 +4,8 @@
 // areas, the link and phone codes and the phone button's widening. Each case
 // offers its disks to a scan driver of its own (the engine keeps every disk
 // it listed).
+#include "CGuideModeWidget.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,7 +17,6 @@
 #include <QTest>
 
 #include "CCustomSelectItemWidget.h"
-#include "CGuideModeWidget.h"
 #include "CHyperlinkLabel.h"
 #include "CPhoneAnimationButton.h"
 #include "DiskImageTools.h"

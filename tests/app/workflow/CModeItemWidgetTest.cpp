@@ -1,12 +1,12 @@
 // The home page's tile: its description paragraphs, text updates and the
 // hover look with the pointing-hand cursor pushed and popped in pairs.
+#include "CModeItemWidget.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
-
-#include "CModeItemWidget.h"
 
 namespace {
 

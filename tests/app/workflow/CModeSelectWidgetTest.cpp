@@ -1,5 +1,7 @@
 // The home page: tile presses found from the cursor, built-in and remote tile
 // texts (remote ones escaped), the selection and the copy link.
+#include "CModeSelectWidget.h"
+
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -12,7 +14,6 @@
 
 #include "CHyperlinkLabel.h"
 #include "CModeItemWidget.h"
-#include "CModeSelectWidget.h"
 #include "WorkflowVocabulary.h"
 
 namespace {

@@ -2,6 +2,8 @@
 // rows, the search and its polls, stopping and leaving, and the scan of the
 // found partition it hands on. The engine keeps every disk it has listed, so
 // each case offers its disks to a scan driver of its own.
+#include "CPartionModeWidget.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -20,7 +22,6 @@
 
 #include "CDataScanWidget.h"
 #include "CEngineTask.h"
-#include "CPartionModeWidget.h"
 #include "DriveChoice.h"
 #include "EngineDriveCalls.h"
 #include "EngineProgress.h"

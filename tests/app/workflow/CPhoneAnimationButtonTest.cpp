@@ -1,5 +1,7 @@
 // The guide page's phone button: the collapsed and expanded looks, the mouse
 // state it reports and its own rule for a click.
+#include "CPhoneAnimationButton.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,7 +9,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "CPhoneAnimationButton.h"
 #include "Screenshot.h"
 
 namespace {

@@ -1,11 +1,12 @@
 // The static phone button: its picture follows the hover, the icon and the
 // white text sit at its right end.
+#include "CPhoneRecoveryButton.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
 
-#include "CPhoneRecoveryButton.h"
 #include "Screenshot.h"
 
 namespace {

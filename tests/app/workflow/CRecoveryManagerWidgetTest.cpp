@@ -4,6 +4,8 @@
 // driver; the scan records lie beside the program.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -11,8 +13,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
-
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>

@@ -1,10 +1,11 @@
 // The drive-list thread over the process's engine: whatever the listing
 // throws ends the thread, never the program.
+#include "CRefershDriveThread.h"
+
 #include <gtest/gtest.h>
 
 #include <QTest>
 
-#include "CRefershDriveThread.h"
 #include "ModePageDisks.h"
 #include "QListModelCommon.h"
 

@@ -1,12 +1,12 @@
 // The progress circle's angles and its drawing.
+#include "CScanGifWidget.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QTest>
 
 #include <vector>
-
-#include "CScanGifWidget.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The read-health classifier over sequences of readings, as the scanning
 // page hands them every five minutes.
+#include "CScanReadHealth.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "CScanReadHealth.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The wizard's scan-kind page: the three options and their recovery modes,
 // the start, back and home codes, and the former file system asked for the
 // formatted option, a cancelled answer not outliving another choice.
+#include "CScanSelectWidget.h"
+
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -11,7 +13,6 @@
 #include "CFileSystemDialog.h"
 #include "CIconTextButton.h"
 #include "CScanItemWidget.h"
-#include "CScanSelectWidget.h"
 #include "ModalDialog.h"
 #include "WorkflowVocabulary.h"
 

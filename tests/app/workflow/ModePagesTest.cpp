@@ -5,6 +5,8 @@
 // needs to a scan driver of its own.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -14,8 +16,6 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextDocumentFragment>
-
-#include <unistd.h>
 
 #include <algorithm>
 

@@ -1,5 +1,9 @@
 #include "ScanPageImages.h"
 
+#include <unistd.h>
+
+#include <QTest>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -11,10 +15,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
-
-#include <QTest>
 
 #include "DiskImageTools.h"
 #include "ImageDiskScan.h"

@@ -1,6 +1,8 @@
 // The scanning-page fixtures on a machine with disks of their own: rows of
 // foreign disks that share the test disk's size, table and label are never
 // taken for it.
+#include "ScanPageImages.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,7 +13,6 @@
 #include "DiskImageTools.h"
 #include "ImageDriveRow.h"
 #include "QListModelCommon.h"
-#include "ScanPageImages.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {

@@ -1,10 +1,11 @@
 // The name a deep scan's record is saved under: the record store must find
 // its time and whether the scan was whole in it.
+#include "ScanRecordName.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 
-#include "ScanRecordName.h"
 #include "ScanRecordQuery.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // formatted volume, a disk whose partition table is gone, raw carving and an
 // APFS container.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>

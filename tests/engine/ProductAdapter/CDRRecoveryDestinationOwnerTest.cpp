@@ -6,6 +6,7 @@
 // rights, and follows no link another user planted in a folder, whatever
 // rights it walks with.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -4,6 +4,7 @@
 #include "ProductAdapter/CDRRecoveryDestination.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,3 +1,5 @@
+#include "ProductAdapter/CDRRecoveryWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -31,7 +33,6 @@
 #include "FileSystem/CDRFileSystem.h"
 #include "FileSystem/IDRFileSystemMgr.h"
 #include "FileSystemCommon/CDRFileStreamBase.h"
-#include "ProductAdapter/CDRRecoveryWriter.h"
 #include "ProductAdapter/DRCandidateStreams.h"
 #include "ProductAdapter/DRFolderListing.h"
 #include "ProductAdapter/DRRecoveryNames.h"

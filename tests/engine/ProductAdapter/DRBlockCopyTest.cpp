@@ -1,5 +1,7 @@
 // The block loop both copies of recovered files go through: what each way
 // of ending leaves in the new file and how many bytes it says it wrote.
+#include "ProductAdapter/DRBlockCopy.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,8 +10,6 @@
 
 #include <string>
 #include <vector>
-
-#include "ProductAdapter/DRBlockCopy.h"
 
 using namespace NORV;
 

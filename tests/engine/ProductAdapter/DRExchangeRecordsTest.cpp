@@ -1,11 +1,11 @@
+#include "ProductAdapter/DRExchangeRecords.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "ProductAdapter/DRExchangeRecords.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "ProductAdapter/DRRecoveryNames.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,7 +12,6 @@
 
 #include "DiskImageTools.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
-#include "ProductAdapter/DRRecoveryNames.h"
 #include "RecoveryRun.h"
 #include "TestFolder.h"
 

@@ -1,3 +1,5 @@
+#include "ProductAdapter/DRSignatureCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include "Common/CDRRefPtr.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileParser/CDRFileParserTable.h"
-#include "ProductAdapter/DRSignatureCheck.h"
 
 using namespace NORV;
 

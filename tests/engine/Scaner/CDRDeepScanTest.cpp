@@ -1,3 +1,5 @@
+#include "Scaner/CDRDeepScan.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +12,6 @@
 #include "FileParser/CDRWindowBlockPool.h"
 #include "FileSystem/IDRFileSystemMgr.h"
 #include "ImageFileDevice.h"
-#include "Scaner/CDRDeepScan.h"
 #include "Scaner/CDRScanner.h"
 #include "TarskBased/TarskTime.h"
 #include "TestClock.h"

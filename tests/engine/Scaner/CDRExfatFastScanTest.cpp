@@ -3,6 +3,8 @@
 // entries flagged, bytes exact), and one whose folders are hand-built
 // entry sets for the cases a tool does not make (folders without a FAT
 // chain, loops, twins, damaged sizes), also under a paused or stopped task.
+#include "Scaner/CDRExfatFastScan.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,7 +34,6 @@
 #include "ImageFileDevice.h"
 #include "NamedContent.h"
 #include "PutBytes.h"
-#include "Scaner/CDRExfatFastScan.h"
 #include "Scaner/IDRFileSystemDrvMgr.h"
 #include "StructureScan.h"
 #include "VolumeSuite.h"

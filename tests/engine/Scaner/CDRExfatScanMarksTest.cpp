@@ -1,9 +1,10 @@
 // Two bits per cluster: bounds, values, and the task's remaining count that
 // each mark set counts down.
+#include "Scaner/CDRExfatScanMarks.h"
+
 #include <gtest/gtest.h>
 
 #include "FastScanHarness.h"
-#include "Scaner/CDRExfatScanMarks.h"
 
 namespace NORV {
 namespace {

@@ -2,6 +2,8 @@
 // the data manager's tree after the walk is what mdir lists, deleted entries
 // flagged, and every file reads back byte for byte; damaged folder links end
 // the walk instead of looping.
+#include "Scaner/CDRFat32FastScan.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -22,7 +24,6 @@
 #include "FileSystem/CDRFileSystemFat32.h"
 #include "ImageFileDevice.h"
 #include "NamedContent.h"
-#include "Scaner/CDRFat32FastScan.h"
 #include "Scaner/IDRFileSystemDrvMgr.h"
 #include "SmallFat32Image.h"
 #include "StructureScan.h"

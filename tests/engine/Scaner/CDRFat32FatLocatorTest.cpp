@@ -1,6 +1,8 @@
 // Where a FAT32 volume's tables lie, found or confirmed from carved table
 // blocks, and whether the tables' length fits the volume; over volumes built
 // from hand-made boot sectors.
+#include "Scaner/CDRFat32FatLocator.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -10,7 +12,6 @@
 #include "Common/CDRRefPtr.h"
 #include "FileSystem/CDRFileSystemFat32.h"
 #include "MemoryDevice.h"
-#include "Scaner/CDRFat32FatLocator.h"
 
 namespace NORV {
 namespace {

@@ -2,6 +2,8 @@
 // their first cluster, entries of unknown folders in "Dir" placeholders that
 // the real folder takes over, twins as copies, and the volume record with
 // its system folders.
+#include "Scaner/CDRFatRecordStore.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,7 +13,6 @@
 #include "DataManager/IDRDataManager.h"
 #include "FastScanHarness.h"
 #include "MemoryDevice.h"
-#include "Scaner/CDRFatRecordStore.h"
 
 namespace NORV {
 namespace {

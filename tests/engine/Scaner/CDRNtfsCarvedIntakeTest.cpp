@@ -2,6 +2,8 @@
 // record gives the table's extents, records at their sectors are filed at
 // once (into placeholders when their folder comes later), groups wait for
 // the extents, and a volume already scanned answers that it has them.
+#include "Scaner/CDRNtfsCarvedIntake.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -16,7 +18,6 @@
 #include "FileSystem/CDRFileSystemNtfs.h"
 #include "MemoryDevice.h"
 #include "NtfsScanRun.h"
-#include "Scaner/CDRNtfsCarvedIntake.h"
 #include "Scaner/DRFileSystemDrvEntries.h"
 #include "StructureScan.h"
 

@@ -1,5 +1,7 @@
 // Filing MFT slots into the data manager: parents first, lost parents into
 // unnamed folders, and parent links that loop or run deep still end.
+#include "Scaner/CDRNtfsFolderTree.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,7 +13,6 @@
 #include "FileInfo/IDRFileInfo.h"
 #include "MemoryDevice.h"
 #include "NtfsScanRun.h"
-#include "Scaner/CDRNtfsFolderTree.h"
 #include "Scaner/CDRNtfsRecordTable.h"
 
 namespace NORV {

@@ -1,5 +1,7 @@
 // One MFT record turned into the fast scan's file record: its name (also
 // from an extension record), times, deleted marks, kind and size.
+#include "Scaner/CDRNtfsRecordReader.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,7 +11,6 @@
 #include "FileSystemCommon/CDRMftRecord.h"
 #include "NtfsRecordBytes.h"
 #include "PutBytes.h"
-#include "Scaner/CDRNtfsRecordReader.h"
 
 namespace NORV {
 namespace {

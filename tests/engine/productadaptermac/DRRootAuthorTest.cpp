@@ -3,6 +3,7 @@
 #include "productadaptermac/DRRootAuthor.h"
 
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
 
 #include <fstream>

@@ -1,10 +1,10 @@
+#include "productadaptermac/DRScanDriverTables.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
 #include <vector>
-
-#include "productadaptermac/DRScanDriverTables.h"
 
 using namespace NORV;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>

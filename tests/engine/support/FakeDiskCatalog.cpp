@@ -1,8 +1,8 @@
 #include "FakeDiskCatalog.h"
 
-#include <cerrno>
-
 #include <sys/stat.h>
+
+#include <cerrno>
 
 std::shared_ptr<CFakeDiskCatalog> CFakeDiskCatalog::Make(const std::vector<std::string>& images)
 {

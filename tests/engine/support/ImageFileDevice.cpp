@@ -1,10 +1,10 @@
 #include "ImageFileDevice.h"
 
-#include <cstring>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "DataRecoveryCommon/DRInformationIds.h"
 

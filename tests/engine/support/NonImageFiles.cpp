@@ -1,8 +1,8 @@
 #include "NonImageFiles.h"
 
-#include <fstream>
-
 #include <sys/stat.h>
+
+#include <fstream>
 
 #include "TarskBased/TarskErrors.h"
 

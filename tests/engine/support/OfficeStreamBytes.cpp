@@ -1,9 +1,9 @@
 #include "OfficeStreamBytes.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <stdexcept>
-
-#include <zlib.h>
 
 #include "PutBytes.h"
 

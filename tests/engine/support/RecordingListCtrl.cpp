@@ -1,9 +1,9 @@
 #include "RecordingListCtrl.h"
 
-#include "ProductAdapter/DRTreeListRecords.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "ProductAdapter/DRTreeListRecords.h"
 
 std::vector<std::string> CRecordingListCtrl::Column(int column) const
 {

@@ -1,9 +1,9 @@
 #include "RecordingTreeCtrl.h"
 
-#include "ProductAdapter/DRTreeListRecords.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "ProductAdapter/DRTreeListRecords.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "authorization/Elevator.h"
 
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>

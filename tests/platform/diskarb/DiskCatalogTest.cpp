@@ -2,19 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
-#include <chrono>
-#include <cstdlib>
-#include <future>
-#include <memory>
-#include <sstream>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <memory>
+#include <sstream>
 
 #include "DiskImageTools.h"
 #include "FakeDiskTree.h"

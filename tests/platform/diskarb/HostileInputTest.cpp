@@ -2,11 +2,11 @@
 // Runs under the address sanitizer in the test build.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <random>
 #include <utility>
 #include <vector>
-
-#include <zlib.h>
 
 #include "DiskImageTools.h"
 #include "PartitionTable.h"

@@ -1,10 +1,9 @@
 // A disk image attached to a loop device is listed and described like the
 // same image offered through the image list. Needs root and loop devices.
-#include "diskarb/DiskCatalog.h"
-
 #include <gtest/gtest.h>
 
 #include "DiskImageTools.h"
+#include "diskarb/DiskCatalog.h"
 
 using namespace diskarb;
 

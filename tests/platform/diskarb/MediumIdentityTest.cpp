@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <functional>
-
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <functional>
 
 #include "DiskImageTools.h"
 #include "FakeDiskTree.h"

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
-
-#include <zlib.h>
 
 #include "DiskImageTools.h"
 #include "GptHeaderView.h"

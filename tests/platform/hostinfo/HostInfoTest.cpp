@@ -1,6 +1,7 @@
 #include "hostinfo/HostInfo.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <memory>

@@ -1,10 +1,10 @@
 // Names decoded from the engine's UTF-8: plain ASCII takes a short way, and
 // must read exactly as the general decoding reads it.
+#include "EngineText.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
-
-#include "EngineText.h"
 
 namespace {
 

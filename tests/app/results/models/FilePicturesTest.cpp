@@ -1,10 +1,10 @@
 // File-type pictures as pixmaps, rounded tile corners and the icon hook.
+#include "FilePictures.h"
+
 #include <gtest/gtest.h>
 
 #include <QIcon>
 #include <QImage>
-
-#include "FilePictures.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 // Decoding a found file's content by the data kind the engine reports.
+#include "PreviewDecode.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "CReadDataThread.h"
-#include "PreviewDecode.h"
 #include "TestPictures.h"
 
 namespace {

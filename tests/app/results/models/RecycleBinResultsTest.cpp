@@ -6,6 +6,7 @@
 #include <QFileIconProvider>
 #include <QImage>
 #include <QPixmap>
+
 #include <cstring>
 #include <memory>
 #include <string>

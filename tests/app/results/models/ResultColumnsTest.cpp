@@ -1,5 +1,7 @@
 // The result column table: every column complete, the engine's columns
 // landing in the model's, and each column's orders over a small set of keys.
+#include "ResultColumns.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "ListRowRecord.h"
 #include "ProductAdapter/DRTreeListRecords.h"
 #include "QListModelCommon.h"
-#include "ResultColumns.h"
 
 namespace {
 

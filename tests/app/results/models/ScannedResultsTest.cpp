@@ -3,8 +3,6 @@
 // scanned files through the facade.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -18,6 +16,8 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QIcon>
+
 #include <deque>
 #include <thread>
 

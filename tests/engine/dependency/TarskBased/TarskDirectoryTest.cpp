@@ -1,8 +1,8 @@
 #include "TarskBased/TarskDirectory.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>

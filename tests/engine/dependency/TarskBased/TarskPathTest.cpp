@@ -1,8 +1,8 @@
 #include "TarskBased/TarskPath.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>

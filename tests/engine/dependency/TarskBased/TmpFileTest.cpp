@@ -1,8 +1,8 @@
 #include "TarskBased/TmpFile.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>

@@ -1,4 +1,5 @@
 #include "CDetailsPage.h"
+
 #include "PageRecords.h"
 
 struct tagDetailsRow {

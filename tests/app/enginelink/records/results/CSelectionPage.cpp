@@ -1,4 +1,5 @@
 #include "CSelectionPage.h"
+
 #include "ExportSelection.h"
 #include "QListModelCommon.h"
 

@@ -1,4 +1,5 @@
 #include "CTreePage.h"
+
 #include "ResultTrees.h"
 
 // Opens the kTreePath tree first.

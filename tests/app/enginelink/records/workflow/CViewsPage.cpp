@@ -1,4 +1,5 @@
 #include "CViewsPage.h"
+
 #include "private/EngineViews.h"
 
 void CViewsPage::Show() {}

@@ -1,2 +1,3 @@
 #include "CClimbingPage.h"
+
 #include "../../engine/ProductAdapter/DRProgressRecords.h"

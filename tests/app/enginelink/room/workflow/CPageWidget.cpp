@@ -1,2 +1,3 @@
 #include "CPageWidget.h"
+
 #include "ProductAdapter/DRProgressRecords.h"
