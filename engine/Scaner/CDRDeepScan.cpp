@@ -163,11 +163,16 @@ int CDRDeepScan::GetFastScanFileSystems(IDRDevice* device, std::vector<CDRRefPtr
 
 unsigned long long CDRDeepScan::ScannedVolumesEnd(const std::vector<CDRRefPtr<IDRFileSystem>>& fileSystems) const
 {
-    unsigned long long end = m_scanEnd;
+    // Only a boot sector states where its volume ends: the scan's range may
+    // come from a row that counts an APFS volume's sectors from its
+    // superblock, inside the container, and an APFS volume counts so too.
+    unsigned long long end = 0;
     for (const CDRRefPtr<IDRFileSystem>& fileSystem : fileSystems) {
+        const int type = fileSystem->GetFileSystemType();
+        if (type != kFileSystemFat32 && type != kFileSystemExfat && type != kFileSystemNtfs) continue;
         const unsigned long long bytesPerSector = static_cast<unsigned long long>(fileSystem->GetBytesPerSector());
         unsigned long long lastSector = 0;
-        if (__builtin_add_overflow(fileSystem->GetBootSector(), fileSystem->GetCountSector(), &lastSector))
+        if (__builtin_add_overflow(fileSystem->GetStartSector(), fileSystem->GetCountSector(), &lastSector))
             lastSector = ~0ull;
         end = std::max(end, Bytes(lastSector, bytesPerSector));
     }

@@ -955,6 +955,9 @@ TEST_P(UnchangedImageRoadTest, EveryRoadKeepsEveryCopy)
             continue;
         }
         ASSERT_TRUE(m_run->Scan(road.scanRow));
+        tagSCAN_DEVICE_READ_INFO read{};
+        ASSERT_EQ(m_driver->GetCurrentDeviceReadInfo(&read), 0);
+        EXPECT_EQ(read.sourceShrank, 0u) << "an unchanged image is told cut";
         const std::multimap<std::string, std::string> recovered = RecoverAll(kTreePath);
         for (const tagRecoverOutcome& outcome : m_outcomes)
             EXPECT_EQ(outcome.result, NORV::kOutcomeSuccess) << outcome.name << " (" << outcome.size << " bytes)";
