@@ -41,6 +41,7 @@ const char* OutcomeReason(int32_t outcome)
     case NORV::kOutcomeUnreadable: return "not kept: none of its data could be read";
     case NORV::kOutcomeOnScannedDrive: return "not written: the destination lies on the scanned drive";
     case NORV::kOutcomeSourceLost: return "not kept: the source disk was disconnected";
+    case NORV::kOutcomeDataZeroed: return "not kept: its data reads as zeros";
     default: return "not written";
     }
 }
