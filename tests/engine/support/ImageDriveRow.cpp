@@ -1,7 +1,9 @@
 #include "ImageDriveRow.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -15,12 +17,19 @@ namespace {
 // Room for any path the engine names a disk by.
 constexpr int kNodeBytes = 4096;
 
-bool SameFile(const std::string& a, const std::string& b)
+// Whether a row's node reads the image: an image file by its file, a block
+// device (the engine names it "dev MAJ:MIN") by its device number.
+bool SameFile(const std::string& node, const std::string& image)
 {
     struct stat first {};
     struct stat second {};
-    return !a.empty() && !b.empty() && stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    if (node.empty() || image.empty() || stat(image.c_str(), &second) != 0) return false;
+    unsigned major = 0;
+    unsigned minor = 0;
+    char end = 0;
+    if (std::sscanf(node.c_str(), "dev %u:%u%c", &major, &minor, &end) == 2)
+        return S_ISBLK(second.st_mode) && second.st_rdev == makedev(major, minor);
+    return stat(node.c_str(), &first) == 0 && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 // The node a drive row's disk reads, as the listing that made the row named
