@@ -972,21 +972,37 @@ TEST(RecoveryWriterCopies, FilesOfASourceDiskThatWentAreLostNotZeros)
     }
 }
 
-// A folder the recovery had finished is removed while a later file is
-// written (`rm -rf` of it), and the recovery then ends or is stopped: the
-// files that were written there and are gone are told as lost at the end,
-// whatever their rows said when they were written.
+// What is done to the finished Docs folder (holding a.txt and b.txt) of a
+// recovery while it runs, from outside it.
+enum class eTamper {
+    kRemoveFolder,  // `rm -rf` of it
+    kUnlinkFile,    // a.txt alone is removed, the folder stays
+    kRemakeFolder,  // removed and made again, a later file then written there
+};
+
+// Files written in a folder of the recovery and gone from it by its end, as
+// `rm` of them or of their folder while a later file is written, are told
+// as lost at the end, whatever their rows said when they were written; the
+// files still there are not, even in a folder that is there again.
 TEST(RecoveryWriterCopies, FilesGoneFromAFinishedFolderAreToldLost)
 {
     struct tagCase {
         const char* why;
-        bool stopAfterRemoval;
+        eTamper tamper;
+        const char* when;  // the file being read as it is done
+        bool stopAfter;
         std::vector<std::string> rows;  // the files with an outcome
+        std::vector<std::string> lost;
     };
+    const std::vector<std::string> all = {"a.txt", "b.txt", "c.txt", "d.txt"};
+    // clang-format off
     const tagCase kCases[] = {
-        {"the recovery runs to its end", false, {"a.txt", "b.txt", "c.txt", "d.txt"}},
-        {"the recovery is stopped after the removal", true, {"a.txt", "b.txt", "c.txt"}},
+        {"the folder is removed, the recovery runs to its end", eTamper::kRemoveFolder, "c.txt", false, all, {"a.txt", "b.txt"}},
+        {"the folder is removed, the recovery is then stopped", eTamper::kRemoveFolder, "c.txt", true, {"a.txt", "b.txt", "c.txt"}, {"a.txt", "b.txt"}},
+        {"one file is removed, its folder stays", eTamper::kUnlinkFile, "c.txt", false, all, {"a.txt"}},
+        {"b.txt is written, the folder removed and made again, a.txt written in it", eTamper::kRemakeFolder, "a.txt", false, all, {"b.txt"}},
     };
+    // clang-format on
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
         CScriptedVolume<CHookedFileSystem> volume(SectorImage());
@@ -999,28 +1015,45 @@ TEST(RecoveryWriterCopies, FilesGoneFromAFinishedFolderAreToldLost)
         volume.Raw().Add(last, kDRFileTypeFile, "d.txt", 7, 50);
         ASSERT_TRUE(volume.ScanAndTickAll());
         CTestFolder destination;
-        bool removed = false;
+        bool done = false;
+        std::vector<std::string> walked;
         CHookedFileSystem::Hook() = [&](const std::string& name) {
-            if (name != "c.txt") return;
-            for (const std::string& folder : FoldersBelow(destination.Path()))
-                if (folder.size() >= 4 && folder.compare(folder.size() - 4, 4, "Docs") == 0)
-                    removed = std::filesystem::remove_all(destination.Path() + "/" + folder) > 0;
-            if (c.stopAfterRemoval) volume.Adapter().GetRecoverState().stopRequested = true;
+            walked.push_back(name);
+            if (name != c.when) return;
+            for (const std::string& folder : FoldersBelow(destination.Path())) {
+                if (folder.size() < 4 || folder.compare(folder.size() - 4, 4, "Docs") != 0) continue;
+                const std::string path = destination.Path() + "/" + folder;
+                if (c.tamper == eTamper::kUnlinkFile)
+                    done = unlink((path + "/a.txt").c_str()) == 0;
+                else
+                    done = std::filesystem::remove_all(path) > 0 &&
+                           (c.tamper == eTamper::kRemoveFolder || mkdir(path.c_str(), 0755) == 0);
+            }
+            if (c.stopAfter) volume.Adapter().GetRecoverState().stopRequested = true;
         };
         CRecoveryRun run;
         const bool ran = run.Run(volume.Adapter(), destination.Path() + "/", kPathTreeWord, volume.Views(), 4);
         CHookedFileSystem::Hook() = nullptr;
         ASSERT_TRUE(ran);
-        ASSERT_TRUE(removed) << "Docs was written before c.txt";
+        ASSERT_TRUE(done) << "Docs was made before " << c.when;
+        const auto at = std::find(walked.begin(), walked.end(), c.when);
+        for (const std::string& name : c.lost)
+            ASSERT_NE(std::find(walked.begin(), at, name), at) << name << " was written before " << c.when;
         const std::vector<tagRecoveryOutcome> outcomes = run.Outcomes();
         std::vector<std::string> rows;
-        for (const tagRecoveryOutcome& outcome : outcomes) rows.push_back(outcome.name);
+        for (const tagRecoveryOutcome& outcome : outcomes) {
+            rows.push_back(outcome.name);
+            // The one being read when the stop came is not written.
+            if (!c.stopAfter || outcome.name != c.when) {
+                EXPECT_EQ(outcome.outcome, kOutcomeSuccess) << outcome.name << " as it was written";
+            }
+        }
         std::sort(rows.begin(), rows.end());
         ASSERT_EQ(rows, c.rows);
         std::vector<std::string> lost;
         for (uint32_t entry : run.progress.lostEntries) lost.push_back(outcomes.at(entry).name);
         std::sort(lost.begin(), lost.end());
-        EXPECT_EQ(lost, (std::vector<std::string>{"a.txt", "b.txt"}));
+        EXPECT_EQ(lost, c.lost);
     }
 }
 
