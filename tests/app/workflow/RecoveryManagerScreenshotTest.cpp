@@ -115,7 +115,7 @@ TEST_F(CRecoveryManagerScreenshotTest, TheExitQuestionAfterARecordFailedToLoad)
         m.ImportScanData(QString::fromStdString(damaged));
         ASSERT_TRUE(QTest::qWaitFor([&] { return caution.Seen(); }, 20000)) << "the record was not refused";
         ASSERT_TRUE(WaitForPage(m, Probe::kResults));
-        QTest::qWaitFor([&] { return reminder.Seen(); }, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reminder.Seen(); }, 5000)) << "the empty results were not told";
     }
     QImage question;
     QTimer grab;
