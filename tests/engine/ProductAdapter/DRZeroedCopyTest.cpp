@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -32,19 +30,6 @@ tagCopiedBytes Copied(const std::string& bytes)
     copied.count = bytes.size();
     copied.allZero = std::all_of(bytes.begin(), bytes.end(), [](char b) { return b == 0; });
     return copied;
-}
-
-std::string ReadImage(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool WriteImage(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
 }
 
 size_t Le(const std::string& image, size_t offset, size_t bytes)

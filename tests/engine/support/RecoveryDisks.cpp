@@ -1,6 +1,7 @@
 #include "RecoveryDisks.h"
 
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "ImageDiskScan.h"
@@ -46,6 +47,19 @@ void WriteTree(const std::string& root, const std::vector<tagVolumeFile>& files)
 }
 
 }  // namespace
+
+std::string ReadImage(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteImage(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
 
 std::string RecoveryFiller(size_t bytes, unsigned seed)
 {

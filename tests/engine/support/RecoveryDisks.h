@@ -20,6 +20,11 @@ enum class eRecoveryVolume { kFat32, kExfat, kNtfs };
 // Content that no carving parser takes for a file of its own.
 std::string RecoveryFiller(size_t bytes, unsigned seed);
 
+// A disk image's bytes, to find and change what a scan read.
+std::string ReadImage(const std::string& path);
+// Writes bytes over the image from its start; false when they were not all written.
+bool WriteImage(const std::string& path, const std::string& bytes);
+
 class CScannedRecoveryDisk {
 public:
     // Builds the disk in folder; Skipped() when the tools for the kind do not work here.
