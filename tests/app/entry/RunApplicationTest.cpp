@@ -259,10 +259,11 @@ TEST(RunApplication, DebugNomalShowsTheMainWindowAfterTheSplashAndShutsDownInOrd
     ASSERT_TRUE(shown);
     // The animation takes about 3 s; without a support host the feature
     // switches end at once, so the 5-second wait is never reached. The upper
-    // bound leaves a loaded machine room but catches a start that waits on
-    // the network (its time-outs are 30 s).
+    // bound leaves a loaded machine room (a sanitizer build beside two other
+    // test runs took 12.3 s) but catches a start that waits on the network
+    // (its time-outs are 30 s).
     EXPECT_GE(startSeconds, 2.5);
-    EXPECT_LE(startSeconds, 12.0);
+    EXPECT_LE(startSeconds, 20.0);
     EXPECT_EQ(qtText, QString::fromUtf8("取消")) << "Qt's Chinese catalog loaded with the catalogs it names";
     EXPECT_EQ(ourText, QString::fromUtf8("扫描记录文件(*.TVR);;所有文件 (*.*)"));
     EXPECT_FALSE(sheet.isEmpty());
