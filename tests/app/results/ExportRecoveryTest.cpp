@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -41,6 +42,7 @@
 #include "EngineProgress.h"
 #include "FailingReadHolder.h"
 #include "FileSystem/IDRFileSystem.h"
+#include "GatedReadHolder.h"
 #include "ImageDiskScan.h"
 #include "ImageDriveRow.h"
 #include "ListRowRecord.h"
@@ -318,11 +320,27 @@ protected:
     // fails as it does once the disk went the way given.
     static bool PullScannedDisk(uint64_t answered, eDiskGoes how = eDiskGoes::kPulledOut)
     {
+        const CDRRefPtr<IDRFileHandle> device = ScannedDisk();
+        return device && PullOut(*device, answered, how);
+    }
+
+    // The scanned drive's handle; null when there is none.
+    static CDRRefPtr<IDRFileHandle> ScannedDisk()
+    {
         auto* adapter =
             static_cast<CDRProductAdapter*>(static_cast<CDataRecoveryScanDriver*>(GetScanDrive())->GetAdapter());
-        const CDRRefPtr<IDRFileHandle> device =
-            FileHandleOf(CDRRefPtr<IDRFileSystem>::Adopt(adapter->GetScanFileSystem()).Get());
-        return device && PullOut(*device, answered, how);
+        return FileHandleOf(CDRRefPtr<IDRFileSystem>::Adopt(adapter->GetScanFileSystem()).Get());
+    }
+
+    // Holds the recovery the page started over a gated disk: once the
+    // engine waits at the gate the page holds it, then the gate opens, so
+    // the recovery is running, whatever the machine's speed, until stopped.
+    static void HoldAtTheGate(CExportTaskWidget& page, CReadGate& gate)
+    {
+        ASSERT_TRUE(gate->WaitForReader(std::chrono::seconds(30))) << "the recovery read nothing";
+        ASSERT_TRUE(page.IsRunning());
+        page.Hold(true);
+        gate->Open();
     }
 
     void Describe(ePlace place)
@@ -1158,13 +1176,19 @@ TEST_F(ExportRecoveryTest, TheCloseButtonAsksBeforeStoppingAndThenShowsTheTally)
             SCOPED_TRACE(way.why);
             SCOPED_TRACE(confirm ? "stop confirmed" : "stop declined");
             CTestFolder destination;
+            const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
+            ASSERT_TRUE(disk);
+            CReadGate gate(*disk);
+            ASSERT_TRUE(gate);
             auto* dialog = new CExportFileDialog(nullptr);
             dialog->Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, 15 * kMiB, false,
                                kFileCount, false);
             dialog->slotExportBtnClicked(QString::fromStdString(destination.Path()));
             CExportTaskWidget* page = dialog->GetTaskPage();
             ASSERT_NE(page, nullptr);
-            ASSERT_TRUE(page->IsRunning());
+            // Still running when closed, whatever the machine's speed; a
+            // declined stop lets it go.
+            HoldAtTheGate(*page, gate);
             bool asked = false;
             bool runningWhenAnswered = false;
             OnModalDialog([&](QDialog* box) {
@@ -1276,11 +1300,14 @@ TEST_F(ExportRecoveryTest, ASignalStopsARunningRecoveryAsTheStopButtonDoes)
         SCOPED_TRACE(c.why);
         CTestFolder destination;
         CExportTaskWidget page(nullptr);
+        const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
+        ASSERT_TRUE(disk);
+        CReadGate gate(*disk);
+        ASSERT_TRUE(gate);
         page.Initialize(QString::fromStdString(destination.Path()), kTreePath, nullptr, &m_pathTree, &m_typeTree,
                         &m_deletedTree, false, kFileCount, nullptr, QString());
-        // Held, so the signal finds it running whatever the machine's speed.
-        page.Hold(true);
-        ASSERT_TRUE(page.IsRunning());
+        // Held, so the signal finds it running.
+        HoldAtTheGate(page, gate);
         ASSERT_EQ(raise(c.signal), 0);
         ASSERT_TRUE(WaitFinished(page)) << "the signal did not stop the recovery";
         unsigned recovered = 0;
@@ -1306,15 +1333,19 @@ TEST_F(ExportRecoveryTest, AStoppedRecoveryShowsTheShareRecoveredAndItsWholeTall
     TickPathTree();
     Describe(ePlace::kElsewhere);
     CTestFolder destination;
+    const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
+    ASSERT_TRUE(disk);
+    CReadGate gate(*disk);
+    ASSERT_TRUE(gate);
     auto* dialog = new CExportFileDialog(nullptr);
     dialog->Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, 15 * kMiB, false, kSevenDigits,
                        false);
     dialog->slotExportBtnClicked(QString::fromStdString(destination.Path()));
     CExportTaskWidget* page = dialog->GetTaskPage();
     ASSERT_NE(page, nullptr);
+    HoldAtTheGate(*page, gate);
     dialog->show();
     auto* bar = page->findChild<QProgressBar*>("exportProgressBar");
-    ASSERT_TRUE(page->IsRunning());
     // The engine's tick: 11 % of the work done when the user stops.
     EngineProgress tick;
     tick.running = true;
