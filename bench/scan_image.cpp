@@ -189,6 +189,11 @@ int Run(const tagOptions& options)
     const tagImageRoad road = ChooseImageRoad(run, driver, options.image, options.mode);
     if (road.driveRow >= 0)
         std::printf("drive \"%s\"\n", run.Drives().Column(0)[static_cast<size_t>(road.driveRow)].c_str());
+    if (road.sourceLost) {
+        std::printf("scan end: source lost\n");
+        Fail(road.failure.c_str());
+        return kExitSourceLost;
+    }
     if (road.scanRow < 0) return Fail(road.failure.c_str());
     if (options.mode == kChooseLostPartition)
         std::printf("lost partitions found: %d, scanning \"%s\"\n", run.FoundPartitions().GetItemCount(),

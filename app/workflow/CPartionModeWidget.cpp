@@ -15,6 +15,7 @@
 #include "CListingWait.h"
 #include "DriveGoneNotice.h"
 #include "EngineDriveCalls.h"
+#include "EngineScanCalls.h"
 #include "Log4z.h"
 #include "ProgressPercent.h"
 #include "QListModelCommon.h"
@@ -72,6 +73,8 @@ CPartionModeWidget::CPartionModeWidget(QWidget* parent)
       m_progressBar(new QProgressBar(m_content)),
       m_stopButton(new QPushButton(m_content)),
       m_noneFoundLabel(StyledLabel(QStringLiteral("搜索已完成，该硬盘上未找到丢失的分区。"), "pageHint", m_content)),
+      m_sourceLostLabel(StyledLabel(QStringLiteral("扫描源已丢失：硬盘已断开连接或不再响应，分区搜索未完成。"),
+                                    "pageHint", m_content)),
       m_listingWait(new CListingWait(this))
 {
     BuildLoadingBlock();
@@ -125,6 +128,8 @@ void CPartionModeWidget::BuildSearchDisplay()
     m_stopButton->hide();
     m_noneFoundLabel->setObjectName("noneFoundLabel");
     m_noneFoundLabel->hide();
+    m_sourceLostLabel->setObjectName("sourceLostLabel");
+    m_sourceLostLabel->hide();
 }
 
 void CPartionModeWidget::BuildLayout()
@@ -158,6 +163,7 @@ QLayout* CPartionModeWidget::SearchDisplayLayout()
     progressText->addWidget(m_readingLabel);
     progressText->addWidget(m_percentLabel);
     progressText->addWidget(m_noneFoundLabel);
+    progressText->addWidget(m_sourceLostLabel);
     progressText->addStretch();
     auto* progressColumn = new QVBoxLayout;
     progressColumn->addLayout(progressText);
@@ -340,6 +346,7 @@ void CPartionModeWidget::slotScanDiskBtnClicked(bool)
     if (m_searching || m_diskTable->currentRow() < 0 || !EngineLink::EngineReady() || !m_list) return;
     m_searching = true;
     m_noneFoundLabel->hide();
+    m_sourceLostLabel->hide();
     Log4zFormat(kLog4zDebug, "partition search: start");
     m_foundTable->setRowCount(0);
     m_chosenFoundRow = -1;
@@ -437,14 +444,20 @@ void CPartionModeWidget::slotSearchEnded(const EngineProgress& progress)
 {
     if (!m_foundList) return;
     slotSearchProgress(progress);
-    Log4zFormat(kLog4zDebug, "partition search: end, %d found", m_foundTable->rowCount());
-    if (m_foundTable->rowCount() == 0)
+    // A disk that went during the search was not searched whole, and what it
+    // found can no longer be scanned: nothing is chosen.
+    const bool sourceLost = EngineLink::ScannedSourceShrank();
+    Log4zFormat(kLog4zDebug, "partition search: end, %d found%s", m_foundTable->rowCount(),
+                sourceLost ? ", source lost" : "");
+    if (m_foundTable->rowCount() == 0 || sourceLost)
         emit signalRefreshStateChange(false, true);
     else
         slotDriveItemSelectionClick(0, 0);
     ChangeScanDriveStatus(false);
+    m_foundTable->setEnabled(!sourceLost);
+    m_sourceLostLabel->setVisible(sourceLost);
     // A search that found nothing says so, rather than leaving an empty table.
-    m_noneFoundLabel->setVisible(m_foundTable->rowCount() == 0);
+    m_noneFoundLabel->setVisible(!sourceLost && m_foundTable->rowCount() == 0);
 }
 
 bool CPartionModeWidget::StopSearch()

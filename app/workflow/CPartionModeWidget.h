@@ -84,7 +84,8 @@ private:
     // The bar's figure: during a search it only grows.
     int m_barPercent = 0;
     QPushButton* m_stopButton = nullptr;
-    QLabel* m_noneFoundLabel = nullptr;  // after a search that found no partition
+    QLabel* m_noneFoundLabel = nullptr;   // after a search that found no partition
+    QLabel* m_sourceLostLabel = nullptr;  // after a search whose disk went
     QListModelCommon* m_foundList = nullptr;
     bool m_searching = false;
     std::unique_ptr<CEngineTask> m_search;  // the latest search's run

@@ -157,6 +157,8 @@ int CScanPartitionThread::Execute()
     const CDRDeviceInUse inUse(m_device.Get());
     CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(m_device->GetFileHandle());
     if (!handle || !inUse.IsHeld()) return Fail();
+    // Ends met by an earlier scan of this device are no part of this search.
+    handle->TakeCurrentSize();
     CDRSectorReader reader(handle.Get(), static_cast<int>(m_geometry.bytesPerSector));
     m_reader = &reader;
     // Zeros past the window: a record starting in its examined part may
@@ -169,7 +171,9 @@ int CScanPartitionThread::Execute()
         SetTaskLeft(m_geometry.cylinders - i);
         for (uint64_t start : WindowStarts(i)) {
             if (StopAsked()) break;
-            if (!ScanWindow(start, examinedEnd)) {
+            // A disk that went reads as zeros from here on: the rest of it
+            // was not searched.
+            if (!ScanWindow(start, examinedEnd) || handle->IsSourceGone()) {
                 m_reader = nullptr;
                 return Fail();
             }

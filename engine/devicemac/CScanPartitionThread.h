@@ -33,7 +33,7 @@ public:
 
 protected:
     // 0 once the disk was searched or a stop ended the search, -1 when it
-    // could not start or a read or allocation failed.
+    // could not start, the disk went, or a read or allocation failed.
     int Execute() override;
     // Lets the device forget the search and stops it before waiting for it.
     void BeforeDestroy() override;

@@ -42,7 +42,8 @@ void SetFileTypeFilter(int code, int enabled, const char* name);
 void InitTrees(const ScanViews& views);
 // Starts the scan with name repair of deep-scan results on; the scan's run.
 std::unique_ptr<CEngineTask> StartScan(const ScanViews& views, unsigned int fileSystem);
-// The device was met smaller than it opened: what lay past its end was never read.
+// The device scanned or searched last was met smaller than it opened, or went
+// (pulled out or no longer answering): what lay past that was never read.
 bool ScannedSourceShrank();
 // False without a device.
 bool ReadDevice(DeviceReading& reading);

@@ -22,6 +22,7 @@
 
 #include "CDataScanWidget.h"
 #include "CEngineTask.h"
+#include "DiskImageTools.h"
 #include "DriveChoice.h"
 #include "EngineDriveCalls.h"
 #include "EngineProgress.h"
@@ -314,6 +315,37 @@ TEST_F(CPartionModeWidgetTest, ASearchThatFindsNothingSaysSo)
         if (c.noneFound) {
             EXPECT_TRUE(none->text().contains(QString::fromUtf8("未找到丢失的分区")));
         }
+        page.Uninitialize(true);
+    }
+}
+
+// A disk that goes while it is searched, pulled out or no longer answering,
+// was not searched whole: the page says the source is lost, not that the
+// disk holds no partition, and offers nothing to scan.
+TEST_F(CPartionModeWidgetTest, ASearchWhoseDiskWentSaysTheSourceIsLost)
+{
+    CTestFolder folder;
+    // Long enough to search that it is still running when it goes.
+    const std::string large = folder.File("large.img");
+    ASSERT_TRUE(MakeSparseFile(large, 64ULL << 30));
+    for (const eDiskGoes how : {eDiskGoes::kPulledOut, eDiskGoes::kStopsAnswering}) {
+        SCOPED_TRACE(how == eDiskGoes::kPulledOut ? "pulled out" : "stopped answering");
+        EndScanDriver();
+        OfferDisks(folder, {large}, std::string());
+        CPartionModeWidget page(nullptr);
+        QSignalSpy state(&page, &CBaseModeWidget::signalRefreshStateChange);
+        ASSERT_TRUE(LoadAndChooseFirst(page));
+        page.slotScanDiskBtnClicked(false);
+        ASSERT_TRUE(page.IsSearching());
+        ASSERT_TRUE(PullOutSearchedDisk(how));
+        ASSERT_TRUE(WaitForSearchEnd(page));
+        QLabel* lost = page.findChild<QLabel*>("sourceLostLabel");
+        ASSERT_TRUE(lost);
+        EXPECT_TRUE(lost->isVisibleTo(&page));
+        EXPECT_TRUE(lost->text().contains(QString::fromUtf8("扫描源已丢失")));
+        EXPECT_FALSE(page.findChild<QLabel*>("noneFoundLabel")->isVisibleTo(&page)) << "not told as searched";
+        EXPECT_FALSE(FoundTable(page)->isEnabled());
+        EXPECT_EQ(state.last(), (QList<QVariant>{false, true})) << "Next stays off";
         page.Uninitialize(true);
     }
 }

@@ -1,7 +1,8 @@
 // Pictures of the drive selection page in the home and the wizard scene and
-// of the lost-partition page with the partitions its search found, with a
-// few pixel probes so a blank or cut-off picture fails. The engine keeps
-// every disk it listed: the wiped disk is searched before the others come.
+// of the lost-partition page with the partitions its search found, or after
+// its disk went during the search, with a few pixel probes so a blank or
+// cut-off picture fails. The engine keeps every disk it listed: the wiped
+// disk is searched before the others come.
 #include <gtest/gtest.h>
 
 #include <QTableWidget>
@@ -9,6 +10,7 @@
 
 #include "CDriveSelectWidget.h"
 #include "CPartionModeWidget.h"
+#include "DiskImageTools.h"
 #include "LostPartitionDisk.h"
 #include "ModePageDisks.h"
 #include "Screenshot.h"
@@ -55,6 +57,29 @@ TEST_F(DrivePagesScreenshotTest, WizardSceneLostPartitionWithFoundRows)
     EXPECT_TRUE(HasColourNear(image, QRect(0, 560, 1000, 80), kAccent, 30)) << "Next is not enabled";
     const QImage alone = GrabScreenshot(partitions, "lost-partition-page-found");
     EXPECT_TRUE(HasColourNear(alone, alone.rect(), kText, 60));
+    page.Uninitialize(true);
+}
+
+// The lost-partition page after its disk stopped answering during the search.
+TEST_F(DrivePagesScreenshotTest, WizardSceneLostPartitionWhoseDiskWent)
+{
+    const std::string large = s_folder->File("large.img");
+    ASSERT_TRUE(MakeSparseFile(large, 64ULL << 30));
+    Offer({large}, false);
+    CDriveSelectWidget page(nullptr, kModeLostPartition, kSceneWizard, false, false, 0);
+    Shoot(page, "drive-page-wizard-lost-partition-before-the-disk-went");
+    auto* partitions = static_cast<CPartionModeWidget*>(page.GetModePage());
+    partitions->slotDiskItemSelectionClick(0, 0);
+    partitions->slotScanDiskBtnClicked(false);
+    ASSERT_TRUE(PullOutSearchedDisk(eDiskGoes::kStopsAnswering));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !partitions->IsSearching(); }, 60000));
+    QTest::qWait(50);
+    const QImage image = GrabScreenshot(&page, "drive-page-wizard-lost-partition-source-lost");
+    EXPECT_FALSE(HasColourNear(image, QRect(0, 560, 1000, 80), kAccent, 30)) << "Next is enabled";
+    const QWidget* lost = partitions->findChild<QWidget*>("sourceLostLabel");
+    ASSERT_TRUE(lost && lost->isVisible());
+    const QRect where(lost->mapTo(&page, QPoint(0, 0)), lost->size());
+    EXPECT_TRUE(HasColourNear(image, where, QColor(0x66, 0x66, 0x66), 40)) << "the lost-source text is not drawn";
     page.Uninitialize(true);
 }
 

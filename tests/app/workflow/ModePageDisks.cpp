@@ -12,9 +12,11 @@
 
 #include "CBaseModeWidget.h"
 #include "DiskImageTools.h"
+#include "FailingReadHolder.h"
 #include "ImageDiskScan.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "diskarb/DiskCatalog.h"
+#include "productadaptermac/CDataRecoveryScanDriver.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
@@ -154,6 +156,21 @@ void DeclareFolderOnSecondPartition(const std::string& fixedDisk, const std::str
 }
 
 void EndScanDriver() { DelScanDrive(GetScanDrive()); }
+
+bool PullOutSearchedDisk(eDiskGoes how)
+{
+    auto* driver = static_cast<CDataRecoveryScanDriver*>(GetScanDrive());
+    NORV::CDRRefPtr<NORV::IDRFileHandle> handle;
+    // The start opens the disk only to check it; the search opens it again.
+    const bool held = QTest::qWaitFor(
+        [&] {
+            NORV::IDRDevice* device = driver->GetCurrentDevice();
+            handle = device ? NORV::CDRRefPtr<NORV::IDRFileHandle>::Adopt(device->GetFileHandle()) : nullptr;
+            return handle && NORV::CDRRefPtr<NORV::IDRRealFileHandle>::Adopt(handle->GetHandle());
+        },
+        20000);
+    return held && PullOut(*handle, 0, how);
+}
 
 CHomeOnSecondPartition::CHomeOnSecondPartition(const CTestFolder& folder, const std::string& fixedDisk)
     : m_home(folder.File("home"))

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FailingReadHolder.h"
 #include "TestFolder.h"
 
 class CBaseModeWidget;
@@ -35,6 +36,10 @@ void DeclareFolderOnSecondPartition(const std::string& fixedDisk, const std::str
 // keeps every disk it has listed; the next driver lists only what is offered
 // from then on.
 void EndScanDriver();
+
+// Waits until the running partition search holds its disk open, then the
+// disk goes the way given; false when no search held one within 20 s.
+bool PullOutSearchedDisk(eDiskGoes how);
 
 // While alive, HOME is a folder the engine finds on the fixed disk's second
 // partition, so a page built meanwhile binds its desktop there.

@@ -14,7 +14,9 @@
 #include "Common/CDRRefPtr.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DiskImageTools.h"
+#include "FailingReadHolder.h"
 #include "FileSystem/IDRFileSystemMgr.h"
+#include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskTime.h"
 
 namespace NORV {
@@ -241,6 +243,69 @@ TEST(LostPartitionSearch, DeviceAndSearchGoWhicheverIsReleasedFirst)
         first.Reset();
         second->StopTask();
         EXPECT_TRUE(second->Wait(5000));
+    }
+}
+
+// A disk that went while it was searched is not searched to its end as if
+// it held zeros: the search ends failed and the device's read record says
+// the source went. A disk with a damaged place that still answers is
+// searched on, and its volumes are found; so is one whose earlier scan read
+// a volume past its end (that end is no part of the search).
+TEST(LostPartitionSearch, ADiskThatWentEndsTheSearchButADamagedOneIsSearchedOn)
+{
+    const std::vector<tagVolume> volumes = {
+        {"fat32", 63, 5 * kCylinder - 63, eWipe::None, kFileSystemFat32, 0},
+        {"exfat", 7 * kCylinder, 2 * kCylinder, eWipe::None, kFileSystemExfat, 0},
+    };
+    CTestFolder folder;
+    std::vector<tagMadeVolume> made;
+    const std::string disk = MakeDisk(folder, 10 * kCylinder, volumes, made);
+    ASSERT_FALSE(disk.empty());
+    enum class eFault { kPulledOut, kStopsAnswering, kDamagedPlace, kCutByAnEarlierScan };
+    struct tagCase {
+        const char* why;
+        eFault fault;
+        int state;
+        int found;
+    };
+    // clang-format off
+    const tagCase kCases[] = {
+        {"pulled out",                            eFault::kPulledOut,          kTaskFailed,   0},
+        {"stopped answering",                     eFault::kStopsAnswering,     kTaskFailed,   0},
+        {"a damaged place between its volumes",   eFault::kDamagedPlace,       kTaskFinished, 2},
+        {"a volume past its end, scanned before", eFault::kCutByAnEarlierScan, kTaskFinished, 2},
+    };
+    // clang-format on
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CDRRefPtr<IDRDevice> device = OpenImage(disk);
+        ASSERT_TRUE(device);
+        const auto handle = CDRRefPtr<IDRFileHandle>::Adopt(device->GetFileHandle());
+        ASSERT_TRUE(handle);
+        if (c.fault == eFault::kCutByAnEarlierScan) {
+            handle->NoteScannedEnd(20 * kCylinder * kSector);
+        } else if (c.fault == eFault::kDamagedPlace) {
+            const auto held = CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle());
+            ASSERT_TRUE(held);
+            const auto damaged = CDRRefPtr<IDRRealFileHandle>::Adopt(new CDamagedRangeHolder(
+                ::dup(static_cast<int>(held->GetHandle())), 5 * kCylinder * kSector, 6 * kCylinder * kSector));
+            ASSERT_EQ(handle->SetHandle(damaged.Get(), nullptr, 0), 0);
+        } else {
+            const eDiskGoes how = c.fault == eFault::kPulledOut ? eDiskGoes::kPulledOut : eDiskGoes::kStopsAnswering;
+            ASSERT_TRUE(PullOut(*handle, 0, how));
+        }
+        CDRRefPtr<IDRTaskCtrl> search = CDRRefPtr<IDRTaskCtrl>::Adopt(device->ScanPartition(nullptr, nullptr));
+        ASSERT_TRUE(search);
+        ASSERT_TRUE(search->Wait(60000));
+        EXPECT_EQ(search->GetState(), c.state);
+        device->LockScanPartition();
+        EXPECT_EQ(device->GetScanPartitionCount(), c.found);
+        device->UnlockScanPartition();
+        tagFILE_HANDLE_READ_INFO read{};
+        handle->GetReadInfo(&read);
+        const bool went = c.fault == eFault::kPulledOut || c.fault == eFault::kStopsAnswering;
+        EXPECT_EQ(read.sourceGone != 0, went);
+        EXPECT_EQ(read.sourceShrank != 0, went);
     }
 }
 

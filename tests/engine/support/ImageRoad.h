@@ -10,9 +10,10 @@
 #include "FacadeRun.h"
 
 struct tagImageRoad {
-    int driveRow = -1;    // the image's row in the mode's drive list
-    int scanRow = -1;     // the row the scan takes: a found partition's in the lost-partition mode
-    std::string failure;  // why there is no way, when scanRow is -1
+    int driveRow = -1;        // the image's row in the mode's drive list
+    int scanRow = -1;         // the row the scan takes: a found partition's in the lost-partition mode
+    std::string failure;      // why there is no way, when scanRow is -1
+    bool sourceLost = false;  // the disk went during the partition search
 };
 
 // Chooses the rows; the scan itself is left to the caller (CFacadeRun::Scan).
