@@ -20,6 +20,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CarvingHarness.h"
@@ -485,6 +486,57 @@ TEST_F(EndToEndTest, AVolumeItsDeviceEndsBeforeIsNotScannedWhole)
         ASSERT_EQ(m_driver->GetCurrentDeviceReadInfo(&read), 0);
         EXPECT_EQ(read.sourceShrank, c.cut ? 1u : 0u);
     }
+}
+
+// The step a deep scan runs once on its own thread before it carves, then
+// the filter the engine wired.
+std::function<void()> g_beforeCarving;
+NORV::IDRDeepScanFilter* (*g_wiredFilter)(NORV::CDRDeepScan*) = nullptr;
+
+NORV::IDRDeepScanFilter* StepThenWiredFilter(NORV::CDRDeepScan* scan)
+{
+    if (g_beforeCarving) std::exchange(g_beforeCarving, nullptr)();
+    return g_wiredFilter ? g_wiredFilter(scan) : nullptr;
+}
+
+// A disk whose size went to 0 during a deep scan (a loop device whose image
+// was emptied and measured again, as a reader reports a card taken out) ends
+// the scan lost, and a recovery of what it found keeps no file: every row
+// says the source went.
+TEST_F(EndToEndTest, ADiskWhoseSizeWentToZeroDuringAScanIsLost)
+{
+    if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
+    const std::string volume = m_folder.File("volume.img"), disk = m_folder.File("disk.img");
+    bool mounted = true;
+    ASSERT_TRUE(MakeFat32Volume(m_folder, volume, mounted));
+    ASSERT_TRUE(MakeDisk(disk, volume, "c"));
+    const CAttachedLoop loop(disk);
+    if (loop.Node().empty()) GTEST_SKIP() << "no loop device could be attached";
+    TearDown();
+    m_driver = MakeMachineImageDriver({});
+    m_run = std::make_unique<CFacadeRun>(*m_driver, kTaskLimitSeconds);
+    const tagImageRoad road = ChooseImageRoad(*m_run, *m_driver, loop.Node(), kChooseDeep);
+    ASSERT_GE(road.scanRow, 0) << road.failure;
+
+    const NORV::tagDeepScanHooks wired = NORV::GetDeepScanHooks();
+    NORV::tagDeepScanHooks hooks = wired;
+    g_wiredFilter = wired.createFilter;
+    hooks.createFilter = &StepThenWiredFilter;
+    bool shrunk = false;
+    g_beforeCarving = [&] { shrunk = ::truncate(disk.c_str(), 0) == 0 && RunTool({"losetup", "-c", loop.Node()}); };
+    NORV::SetDeepScanHooks(hooks);
+    const bool scanned = m_run->Scan(road.scanRow);
+    NORV::SetDeepScanHooks(wired);
+    g_beforeCarving = nullptr;
+    ASSERT_TRUE(scanned);
+    ASSERT_TRUE(shrunk) << "the disk was not emptied during the scan";
+    tagSCAN_DEVICE_READ_INFO read{};
+    ASSERT_EQ(m_driver->GetCurrentDeviceReadInfo(&read), 0);
+    EXPECT_EQ(read.sourceShrank, 1u);
+    const std::multimap<std::string, std::string> recovered = RecoverAll(kTreePath);
+    EXPECT_TRUE(recovered.empty()) << recovered.size() << " files kept";
+    for (const tagRecoverOutcome& outcome : m_outcomes)
+        EXPECT_EQ(outcome.result, NORV::kOutcomeSourceLost) << outcome.name;
 }
 
 TEST_F(EndToEndTest, NtfsVolumeOfAWipedTableHasOneRoot)
