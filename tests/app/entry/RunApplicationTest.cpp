@@ -25,6 +25,7 @@
 #include "CMainWidget.h"
 #include "Core/PathText.h"
 #include "ElevatorRecord.h"
+#include "EndingSignals.h"
 #include "RecordingOpener.h"
 #include "ScopedEnv.h"
 #include "ScopedUserRights.h"
@@ -288,12 +289,7 @@ TEST(RunApplication, DebugNomalShowsTheMainWindowAfterTheSplashAndShutsDownInOrd
 // with every destructor, and the code tells the signal as a shell would.
 TEST(RunApplication, AnEndingSignalEndsTheRunThroughItsShutdown)
 {
-    struct tagCase {
-        const char* why;
-        int signal;
-    };
-    const tagCase kCases[] = {{"kill", SIGTERM}, {"Ctrl+C", SIGINT}, {"a closed terminal", SIGHUP}};
-    for (const tagCase& c : kCases) {
+    for (const tagEndingSignal& c : kEndingSignals) {
         SCOPED_TRACE(c.why);
         std::vector<std::string> steps;
         tagRunHooks hooks;

@@ -39,6 +39,7 @@
 #include "CExportTaskWidget.h"
 #include "CMessageDialog.h"
 #include "DiskImageTools.h"
+#include "EndingSignals.h"
 #include "EngineProgress.h"
 #include "FailingReadHolder.h"
 #include "FileSystem/IDRFileSystem.h"
@@ -1291,12 +1292,7 @@ TEST_F(ExportRecoveryTest, ASignalStopsARunningRecoveryAsTheStopButtonDoes)
     ASSERT_NE(CEndingSignals::Install(*QCoreApplication::instance()), nullptr);
     std::map<std::string, std::string> whole;
     for (const tagFixtureFile& file : kFiles) whole[file.name] = PatternFiller(file.bytes, file.seed);
-    struct tagCase {
-        const char* why;
-        int signal;
-    };
-    const tagCase kCases[] = {{"kill", SIGTERM}, {"Ctrl+C", SIGINT}, {"a closed terminal", SIGHUP}};
-    for (const tagCase& c : kCases) {
+    for (const tagEndingSignal& c : kEndingSignals) {
         SCOPED_TRACE(c.why);
         CTestFolder destination;
         CExportTaskWidget page(nullptr);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteSpan.h"
 #include "Common/CDRPartition.h"
 #include "FileInfo/DRRecordDigest.h"
 #include "MemoryFileHandle.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr uint32_t kPathTreeWord = kTreePath << 2;
 constexpr size_t kFatEntryBytes = 32;
 constexpr size_t kMftRecordBytes = 1024;
+constexpr size_t kSectorBytes = 512;
 // A file entry, its stream entry and one name entry: names up to 15 characters.
 constexpr size_t kExfatSetBytes = 96;
 constexpr uint8_t kExfatNameEntry = 0xC1;
@@ -93,13 +95,9 @@ size_t RecordOf(const std::string& image, eRecoveryVolume kind, const std::strin
 // The FAT32 volume's data area: from its first cluster to its end.
 void ZeroDataArea(std::string& image, const tagPartition_Information& volume)
 {
-    const auto le = [&image, &volume](size_t offset, size_t bytes) {
-        uint32_t value = 0;
-        for (size_t i = 0; i < bytes; ++i)
-            value |= static_cast<uint32_t>(static_cast<uint8_t>(image[volume.startOffset + offset + i])) << (8 * i);
-        return static_cast<size_t>(value);
-    };
-    const size_t dataStart = (le(14, 2) + le(16, 1) * le(36, 4)) * le(11, 2);
+    const ByteSpan boot(reinterpret_cast<const uint8_t*>(image.data()) + volume.startOffset, kSectorBytes);
+    const size_t dataStart =
+        (size_t{ReadLe16(boot, 14)} + size_t{boot.data[16]} * ReadLe32(boot, 36)) * ReadLe16(boot, 11);
     std::memset(&image[volume.startOffset + dataStart], 0, volume.size - dataStart);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteSpan.h"
 #include "Common/CDRPartition.h"
 #include "FileParser/CDRFileParserTable.h"
 #include "ProductAdapter/DRSignatureCheck.h"
@@ -30,13 +31,6 @@ tagCopiedBytes Copied(const std::string& bytes)
     copied.count = bytes.size();
     copied.allZero = std::all_of(bytes.begin(), bytes.end(), [](char b) { return b == 0; });
     return copied;
-}
-
-size_t Le(const std::string& image, size_t offset, size_t bytes)
-{
-    size_t value = 0;
-    for (size_t i = 0; i < bytes; ++i) value |= static_cast<size_t>(static_cast<uint8_t>(image[offset + i])) << (8 * i);
-    return value;
 }
 
 // What happens to the source after the quick scan.
@@ -85,8 +79,10 @@ bool ZeroContent(std::string& image, const std::string& content, size_t bytes)
 bool ZeroAllButBootAndMft(std::string& image, const tagPartition_Information& volume)
 {
     const size_t start = volume.startOffset;
-    const size_t clusterBytes = Le(image, start + 11, 2) * Le(image, start + 13, 1);
-    const size_t mft = start + Le(image, start + 0x30, 8) * clusterBytes;
+    if (start + kSectorBytes > image.size()) return false;
+    const ByteSpan boot(reinterpret_cast<const uint8_t*>(image.data()) + start, kSectorBytes);
+    const size_t clusterBytes = size_t{ReadLe16(boot, 11)} * boot.data[13];
+    const size_t mft = start + ReadLe64(boot, 0x30) * clusterBytes;
     if (clusterBytes == 0 || mft >= start + volume.size) return false;
     size_t mftEnd = mft;
     while (mftEnd + kMftRecordBytes <= start + volume.size && image.compare(mftEnd, 4, "FILE") == 0)
