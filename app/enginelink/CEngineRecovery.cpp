@@ -3,27 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "EngineOutcomes.h"
 #include "EngineViews.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
-
-eOutcome OutcomeOf(int32_t result)
-{
-    switch (result) {
-    case NORV::kOutcomeSuccess: return eOutcome::Success;
-    case NORV::kOutcomeDamaged: return eOutcome::Damaged;
-    case NORV::kOutcomeDestinationFull: return eOutcome::DestinationFull;
-    case NORV::kOutcomeDestinationLost: return eOutcome::DestinationLost;
-    case NORV::kOutcomeSourceChanged: return eOutcome::SourceChanged;
-    case NORV::kOutcomeUnreadable: return eOutcome::Unreadable;
-    case NORV::kOutcomeOnScannedDrive: return eOutcome::OnScannedDrive;
-    case NORV::kOutcomeSourceLost: return eOutcome::SourceLost;
-    case NORV::kOutcomeDataZeroed: return eOutcome::DataZeroed;
-    default: return eOutcome::Failed;
-    }
-}
 
 // The name of an outcome block, bounded by its own length field.
 QString OutcomeName(const tagRecoverEntry& entry)
@@ -38,6 +23,7 @@ QString OutcomeReason(eOutcome outcome)
 {
     switch (outcome) {
     case eOutcome::Damaged: return QStringLiteral("文件已写入，但部分数据无法读取或文件不完整");
+    case eOutcome::HeadZeroed: return QStringLiteral("文件已写入，但文件开头已被清零，文件头已损坏");
     case eOutcome::DestinationFull: return QStringLiteral("目标磁盘已满，文件未能写入");
     case eOutcome::DestinationLost: return QStringLiteral("目标文件夹已被删除，文件未能保存");
     case eOutcome::SourceChanged: return QStringLiteral("扫描后源数据已被改动，文件未保存");
@@ -83,7 +69,7 @@ std::vector<EngineOutcomeRow> CEngineRecovery::TakeOutcomes()
     const uint32_t limit = std::min(filled, m_progress->capacity);
     for (uint32_t i = m_taken; i < limit; ++i) {
         const tagRecoverEntry* entry = m_slots[i];
-        if (entry) rows.push_back({OutcomeName(*entry), OutcomeOf(entry->result)});
+        if (entry) rows.push_back({OutcomeName(*entry), EngineOutcome(entry->result)});
     }
     m_taken = std::max(m_taken, limit);
     return rows;

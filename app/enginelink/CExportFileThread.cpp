@@ -5,14 +5,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "CEngineRecovery.h"
+#include "EngineOutcomes.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ProductAdapter/DRBlockCopy.h"
+#include "ProductAdapter/DRCopyJudgement.h"
 #include "ProductAdapter/DRRecoveryNames.h"
-#include "ProductAdapter/DRSignatureCheck.h"
-#include "ProductAdapter/DRZeroedCopy.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
@@ -58,16 +57,23 @@ QString CExportFileThread::GetFailure() const
     switch (m_failure.load()) {
     case eFailure::kNoFile: return QStringLiteral("无法在目标文件夹中创建文件");
     case eFailure::kNoStream: return QStringLiteral("文件没有可读取的数据");
-    case eFailure::kReadFailed: return QStringLiteral("读取文件数据失败");
     case eFailure::kWriteFailed: return QStringLiteral("写入失败");
     case eFailure::kDestinationFull: return QStringLiteral("写入失败（目标磁盘已满）");
-    case eFailure::kDamaged: return QStringLiteral("文件已写入，但部分数据无法读取");
     case eFailure::kStopped: return QStringLiteral("恢复已停止");
-    case eFailure::kUnreadable: return OutcomeReason(eOutcome::Unreadable);
-    case eFailure::kSourceChanged: return OutcomeReason(eOutcome::SourceChanged);
-    case eFailure::kSourceLost: return OutcomeReason(eOutcome::SourceLost);
-    case eFailure::kDataZeroed: return OutcomeReason(eOutcome::DataZeroed);
-    default: return QString();
+    case eFailure::kJudged: return OutcomeReason(m_outcome.load());
+    case eFailure::kNone: break;
+    }
+    // A copy kept but damaged says so.
+    return m_outcome.load() == eOutcome::Success ? QString() : OutcomeReason(m_outcome.load());
+}
+
+eOutcome CExportFileThread::Outcome() const
+{
+    switch (m_failure.load()) {
+    case eFailure::kNone:
+    case eFailure::kJudged: return m_outcome.load();
+    case eFailure::kDestinationFull: return eOutcome::DestinationFull;
+    default: return eOutcome::Failed;
     }
 }
 
@@ -110,11 +116,16 @@ void CExportFileThread::Publish(int percent)
     emit signalPercentPublished(percent);
 }
 
+CExportFileThread::eFailure CExportFileThread::Judged(eOutcome outcome)
+{
+    m_outcome = outcome;
+    return eFailure::kJudged;
+}
+
 CExportFileThread::eFailure CExportFileThread::Copy(int fd, void* stream)
 {
     IDataRecoveryScanDriver* driver = GetScanDrive();
     const unsigned long long size = m_record.size;
-    const unsigned long long damageBefore = driver->GetReadDamage(m_record, stream);
     NORV::tagBlockCopySteps steps;
     steps.read = [driver, stream](unsigned long long offset, unsigned char* buffer, unsigned int length) {
         return driver->ReadFileBuf(stream, buffer, length, offset, offset + length) == static_cast<int>(length);
@@ -126,55 +137,38 @@ CExportFileThread::eFailure CExportFileThread::Copy(int fd, void* stream)
         return true;
     };
     steps.rights = m_rights;
-    std::vector<unsigned char> buffer;
-    NORV::tagCopiedBytes copied(NORV::SignatureHeadBytes());
-    switch (NORV::CopyBlocks(fd, size, kBlockBytes, steps, buffer, copied)) {
-    case NORV::eBlockCopy::kDone: break;
-    case NORV::eBlockCopy::kReadFailed:
-        return copied.count == 0                                      ? eFailure::kUnreadable
-               : NORV::HoldsNothing(copied, size, LeafName(m_record)) ? eFailure::kDataZeroed
-                                                                      : eFailure::kReadFailed;
-    case NORV::eBlockCopy::kWriteFailed: return eFailure::kWriteFailed;
-    case NORV::eBlockCopy::kDestinationFull: return eFailure::kDestinationFull;
-    case NORV::eBlockCopy::kStopped: return eFailure::kStopped;
+    const NORV::eCopy copy = driver->CopyFile(m_record, stream, fd, steps);
+    switch (copy) {
+    case NORV::eCopy::kWriteFailed: return eFailure::kWriteFailed;
+    case NORV::eCopy::kDestinationFull: return eFailure::kDestinationFull;
+    case NORV::eCopy::kStopped: return eFailure::kStopped;
+    default: break;
     }
-    if (NORV::HoldsNothing(copied, size, LeafName(m_record))) return eFailure::kDataZeroed;
-    if (!driver->CopyMatchesScan(m_record, copied.head.data(), static_cast<unsigned int>(copied.head.size())))
-        return eFailure::kSourceChanged;
-    return driver->GetReadDamage(m_record, stream) != damageBefore ? eFailure::kDamaged : eFailure::kNone;
-}
-
-CExportFileThread::eFailure CExportFileThread::CheckedCopy(int fd)
-{
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    void* stream = driver->GetStream(m_record);
-    // A record of 0 bytes has nothing to read: its empty file recovers it.
-    const eFailure failure = stream ? Copy(fd, stream) : m_record.size == 0 ? eFailure::kNone : eFailure::kNoStream;
-    if (stream) driver->FreeStream(stream);
-    // What was read after the disk went stands in for data it no longer gave.
-    const bool read = failure != eFailure::kStopped && failure != eFailure::kWriteFailed &&
-                      failure != eFailure::kDestinationFull && failure != eFailure::kNoStream;
-    return read && driver->IsSourceGone(m_record) ? eFailure::kSourceLost : failure;
+    const eOutcome outcome = EngineOutcome(NORV::CopyOutcome(copy));
+    if (!NORV::CopyKept(copy)) return Judged(outcome);
+    m_outcome = outcome;
+    return eFailure::kNone;
 }
 
 void CExportFileThread::run()
 {
     // A disk that went, or what the scan found no longer there: nothing is made.
     IDataRecoveryScanDriver* driver = GetScanDrive();
-    const bool sourceGone = driver->IsSourceGone(m_record);
-    const bool sourceChanged = !sourceGone && m_folder->Valid() && driver->IsSourceChanged(m_record);
-    eFailure failure = sourceGone      ? eFailure::kSourceLost
-                       : sourceChanged ? eFailure::kSourceChanged
-                                       : eFailure::kNoFile;
+    eFailure failure = eFailure::kNoFile;
+    if (driver->IsSourceGone(m_record))
+        failure = Judged(eOutcome::SourceLost);
+    else if (m_folder->Valid() && driver->IsSourceChanged(m_record))
+        failure = Judged(eOutcome::SourceChanged);
     const NORV::CDRUniqueFd fd =
-        m_folder->Valid() && !sourceGone && !sourceChanged ? CreateTarget() : NORV::CDRUniqueFd();
+        failure == eFailure::kNoFile && m_folder->Valid() ? CreateTarget() : NORV::CDRUniqueFd();
     if (fd.Valid()) {
-        failure = CheckedCopy(fd.Get());
-        // Only a whole or a damaged copy takes the file's name: a file left
+        void* stream = driver->GetStream(m_record);
+        // A record of 0 bytes has nothing to read: its empty file recovers it.
+        failure = stream ? Copy(fd.Get(), stream) : m_record.size == 0 ? eFailure::kNone : eFailure::kNoStream;
+        if (stream) driver->FreeStream(stream);
+        // Only a copy the engine kept takes the file's name: a file left
         // empty for want of data, or of zeros, would pass for it.
-        const bool kept =
-            failure == eFailure::kNone || failure == eFailure::kDamaged || failure == eFailure::kReadFailed;
-        if (!kept) {
+        if (failure != eFailure::kNone) {
             RemoveTarget();
         } else if (!NameTarget()) {
             failure = NORV::DestinationFull(errno) ? eFailure::kDestinationFull : eFailure::kNoFile;
@@ -185,6 +179,6 @@ void CExportFileThread::run()
     if (m_destination) m_destination->RemoveEmptyFolders();
     m_failure = failure;
     Publish(100);
-    m_success = failure == eFailure::kNone;
+    m_success = failure == eFailure::kNone && m_outcome.load() == eOutcome::Success;
     m_stopOrFinished = true;
 }

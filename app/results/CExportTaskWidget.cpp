@@ -220,13 +220,7 @@ void CExportTaskWidget::InnerUpdateExportTable(bool folderFailed, bool workerFin
         if (workerFinished && m_worker) {
             m_singleFileName = m_worker->GetFileName();
             m_allSucceeded = m_worker->IsSuccess();
-            m_tally.Add(m_allSucceeded                  ? eOutcome::Success
-                        : m_singleOnScannedDrive        ? eOutcome::OnScannedDrive
-                        : m_worker->IsDestinationFull() ? eOutcome::DestinationFull
-                        : m_worker->IsSourceChanged()   ? eOutcome::SourceChanged
-                        : m_worker->IsSourceLost()      ? eOutcome::SourceLost
-                        : m_worker->IsDataZeroed()      ? eOutcome::DataZeroed
-                                                        : eOutcome::Failed);
+            m_tally.Add(!m_allSucceeded && m_singleOnScannedDrive ? eOutcome::OnScannedDrive : m_worker->Outcome());
             m_model->GetExportFileItemList().append(
                 new CExportFileItem(m_singleFileName, m_allSucceeded, m_worker->GetFailure()));
             appended = true;

@@ -25,6 +25,10 @@ struct tagFILE_PARSER_ROW {
     // Space-separated alias names; "name#n" gives a variant, a bare name
     // takes the row's own.
     const char* aliases;
+    // A file of the row's own name may lack the tag at its start (MPEG audio
+    // without ID3, raw and binary formats that may open with zeros): a zeroed
+    // head does not mark such a file damaged.
+    bool headOptional = false;
 
     unsigned long long TypeId() const;
 };

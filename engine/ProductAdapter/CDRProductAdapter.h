@@ -100,7 +100,8 @@ public:
     int SetDeviceOfflineRetry(int retries, unsigned long long waitMilliseconds) override;
     IDRDevice* GetDeviceFromIndex(int index, bool logical) override;
     IDRFileStream* GetStream(unsigned long long id) override;
-    unsigned long long GetReadDamage(unsigned long long id, IDRFileStream* stream) override;
+    eCopy CopyFile(unsigned long long id, unsigned long long fileBytes, IDRFileStream* stream, int fd,
+                   const tagBlockCopySteps& steps) override;
     bool IsSourceChanged(unsigned long long id) override;
     bool IsSourceGone(unsigned long long id) override;
     bool CopyMatchesScan(unsigned long long id, const unsigned char* head, unsigned int length) override;
@@ -227,6 +228,12 @@ private:
     // How the scanned drive or volume, the volume the file lies in, or the
     // file's own record changed since the scan; empty when none did.
     std::string SourceChangeOf(IDRFileInfo* record);
+    // The file system a file's data reads through: its own volume's, else
+    // the scanned drive's.
+    CDRRefPtr<IDRFileSystem> ReadingFileSystem(IDRFileInfo* record);
+    // Whether a copy starting with `head` still holds what the scan found:
+    // a carved file's signature, the file's own record.
+    bool CopyHolds(IDRFileInfo* record, const std::vector<unsigned char>& head);
     // The current scan's file-type manager, or null.
     CDRRefPtr<IDRFileTypeMgr> GetScanFileTypeMgr();
     // The record of a list row's file (not a folder), one reference; or null.

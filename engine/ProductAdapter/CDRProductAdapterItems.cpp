@@ -91,16 +91,6 @@ IDRFileStream* CDRProductAdapter::GetStream(unsigned long long id)
     });
 }
 
-unsigned long long CDRProductAdapter::GetReadDamage(unsigned long long id, IDRFileStream* stream)
-{
-    return TarskBased::Guarded(TARSK_HERE, 0ull, [&]() -> unsigned long long {
-        const CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(GetFileInfo(id));
-        const CDRRefPtr<IDRFileSystem> fileSystem =
-            record ? CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record.Get())) : CDRRefPtr<IDRFileSystem>();
-        return DamagedBytes(stream) + UnreadableSectors(FileHandleOf(fileSystem.Get()).Get());
-    });
-}
-
 int CDRProductAdapter::ReadFileBuf(unsigned long long id, unsigned char* buffer, unsigned long long bufferBytes,
                                    unsigned long long from, unsigned long long to)
 {
@@ -203,8 +193,7 @@ int CDRProductAdapter::PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagT
         std::unique_ptr<unsigned char[]> bytes(new unsigned char[size + 1]());
         // A failed read leaves zeros; the preview shows what was read.
         const int read = size > 0 ? stream->Read(0, bytes.get(), static_cast<unsigned int>(size)) : -1;
-        if (read == 0 && HoldsNothing(bytes.get(), static_cast<size_t>(size), GetFileName(record.Get())))
-            return kPreviewDataZeroed;
+        if (read == 0 && HoldsNothing(bytes.get(), static_cast<size_t>(size))) return kPreviewDataZeroed;
 
         if (previewType == kPreviewText || previewType == kPreviewPicture) {
             kind = previewType == kPreviewPicture ? kPreviewKindPicture

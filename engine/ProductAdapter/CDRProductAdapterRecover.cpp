@@ -18,10 +18,12 @@
 #include "ProductAdapter/CDRSourceCheck.h"
 #include "ProductAdapter/DRAdapterScannerServices.h"
 #include "ProductAdapter/DRCandidateStreams.h"
+#include "ProductAdapter/DRCopyJudgement.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "ProductAdapter/DRNodeLabels.h"
 #include "ProductAdapter/DRRecoveryNames.h"
 #include "ProductAdapter/DRScannedVolumeCheck.h"
+#include "ProductAdapter/DRSignatureCheck.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
@@ -34,6 +36,8 @@ namespace {
 
 constexpr long long kWholeDiskFileSystem = 255;
 constexpr int kLogLevelError = 3;
+// The single-file copy reads and writes its file in blocks of 1 MiB.
+constexpr unsigned long long kSingleCopyBlockBytes = 0x100000;
 
 bool AllZero(const unsigned char* id)
 {
@@ -194,11 +198,7 @@ bool CDRProductAdapter::IsSourceGone(unsigned long long id)
     return TarskBased::Guarded(TARSK_HERE, false, [&] {
         const CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(GetFileInfo(id));
         if (!record) return false;
-        // The file's own volume reads through the disk it lies on; a file
-        // without one is read through the scanned drive.
-        CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record.Get()));
-        if (!fileSystem) fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem());
-        if (!ScannedSourceGone(fileSystem.Get(), nullptr)) return false;
+        if (!ScannedSourceGone(ReadingFileSystem(record.Get()).Get(), nullptr)) return false;
         const std::string line =
             "recovered file \"" + GetFileName(record.Get()) + "\" was not kept: the source disk was disconnected";
         GetTarskLogger()->Write(kLogLevelError, line.c_str());
@@ -206,22 +206,55 @@ bool CDRProductAdapter::IsSourceGone(unsigned long long id)
     });
 }
 
+CDRRefPtr<IDRFileSystem> CDRProductAdapter::ReadingFileSystem(IDRFileInfo* record)
+{
+    // The file's own volume reads through the disk it lies on; a file
+    // without one is read through the scanned drive.
+    CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record));
+    if (!fileSystem) fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem());
+    return fileSystem;
+}
+
 bool CDRProductAdapter::CopyMatchesScan(unsigned long long id, const unsigned char* head, unsigned int length)
 {
     return TarskBased::Guarded(TARSK_HERE, false, [&] {
         const CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(GetFileInfo(id));
-        if (!record || !head) return true;
-        CDRSourceCheck check;
-        CDRRecordCheck records;
-        const CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record.Get()));
-        if (check.CopyMatches(record.Get(), std::vector<unsigned char>(head, head + length)) &&
-            records.Holds(record.Get(), FileHandleOf(fileSystem.Get()).Get()))
-            return true;
-        const std::string line = "recovered file \"" + GetFileName(record.Get()) +
-                                 "\" was not kept: the source changed since the scan and no longer holds the data the "
-                                 "scan found";
-        GetTarskLogger()->Write(kLogLevelError, line.c_str());
+        if (!record || !head || CopyHolds(record.Get(), std::vector<unsigned char>(head, head + length))) return true;
+        LogCopyProblem(GetFileName(record.Get()), CopyProblem(eCopy::kSourceChanged, tagCopyEvidence()));
         return false;
+    });
+}
+
+bool CDRProductAdapter::CopyHolds(IDRFileInfo* record, const std::vector<unsigned char>& head)
+{
+    const CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record));
+    return CDRSourceCheck().CopyMatches(record, head) &&
+           CDRRecordCheck().Holds(record, FileHandleOf(fileSystem.Get()).Get());
+}
+
+eCopy CDRProductAdapter::CopyFile(unsigned long long id, unsigned long long fileBytes, IDRFileStream* stream, int fd,
+                                  const tagBlockCopySteps& steps)
+{
+    return TarskBased::Guarded(TARSK_HERE, eCopy::kReadFailed, [&] {
+        const CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(GetFileInfo(id));
+        if (!record || !stream) return eCopy::kUnreadable;
+        const CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record.Get()));
+        const CDRRefPtr<IDRFileHandle> device = FileHandleOf(fileSystem.Get());
+        tagCopyEvidence evidence;
+        evidence.fileBytes = fileBytes;
+        evidence.offeredBytes = static_cast<unsigned long long>(ReadableBytes(stream, evidence.fileBytes));
+        const tagReadDamage before = ReadDamageOf(stream, device.Get());
+        std::vector<unsigned char> buffer;
+        tagCopiedBytes copied(SignatureHeadBytes());
+        const eCopy end = CopyOf(CopyBlocks(fd, evidence.offeredBytes, kSingleCopyBlockBytes, steps, buffer, copied));
+        const tagReadDamage after = ReadDamageOf(stream, device.Get());
+        evidence.damage = {after.damagedBytes - before.damagedBytes,
+                           after.unreadableSectors - before.unreadableSectors};
+        evidence.sourceGone = ScannedSourceGone(ReadingFileSystem(record.Get()).Get(), nullptr);
+        const eCopy copy = JudgeCopy(end, copied, evidence, GetFileName(record.Get()),
+                                     [&] { return CopyHolds(record.Get(), copied.head); });
+        if (copy != eCopy::kDone) LogCopyProblem(GetFileName(record.Get()), CopyProblem(copy, evidence));
+        return copy;
     });
 }
 

@@ -20,13 +20,13 @@
 #include "ProductAdapter/CDRProductAdapter.h"
 #include "ProductAdapter/DRBlockCopy.h"
 #include "ProductAdapter/DRCandidateStreams.h"
+#include "ProductAdapter/DRCopyJudgement.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRNodeLabels.h"
 #include "ProductAdapter/DRRecoveryNames.h"
 #include "ProductAdapter/DRSignatureCheck.h"
 #include "ProductAdapter/DRTreeItemData.h"
 #include "ProductAdapter/DRTreeListRecords.h"
-#include "ProductAdapter/DRZeroedCopy.h"
 #include "Scaner/IDRFileHandle.h"
 #include "vessgrid/vessgrid.h"
 
@@ -93,75 +93,18 @@ tagRecoverEntry* MakeOutcomeBlock(int32_t outcome, const std::string& name, unsi
     return reinterpret_cast<tagRecoverEntry*>(block);
 }
 
-void LogCopyProblem(const std::string& name, const std::string& what)
+// Whether a copy with this outcome keeps the file's name.
+bool KeptOutcome(int32_t outcome)
 {
-    const std::string line = "recovered file \"" + name + "\" " + what;
-    GetTarskLogger()->Write(kLogLevelError, line.c_str());
-}
-
-// Why a copy is not sound, for the log: the first reason found.
-std::string CopyProblem(CDRRecoveryWriter::eCopy copy, unsigned long long missingBytes, unsigned long long damagedBytes,
-                        unsigned long long unreadableSectors)
-{
-    using eCopy = CDRRecoveryWriter::eCopy;
-    if (copy == eCopy::kDestinationFull) return "was not written whole: the destination is full";
-    if (copy == eCopy::kWriteFailed) return "was not written whole: the destination took no more";
-    if (copy == eCopy::kStopped) return "was not written whole: the recovery was stopped";
-    if (copy == eCopy::kUnreadable) return "was not kept: none of its data could be read";
-    if (copy == eCopy::kSourceChanged)
-        return "was not kept: the source changed since the scan and no longer holds the data the scan found";
-    if (copy == eCopy::kSourceLost) return "was not kept: the source disk was disconnected while it was read";
-    if (copy == eCopy::kZeroed)
-        return "was not kept: its data reads as nothing but zeros, its blocks discarded or wiped";
-    if (copy == eCopy::kReadFailed) return "is short: its data could not be read to the end";
-    if (missingBytes > 0) return "is short: its last " + std::to_string(missingBytes) + " bytes were not found";
-    if (damagedBytes > 0)
-        return "is damaged: " + std::to_string(damagedBytes) + " bytes could not be read and are zeros";
-    return "is damaged: " + std::to_string(unreadableSectors) + " unreadable sectors of the drive are zeros in it";
-}
-
-CDRRecoveryWriter::eCopy CopyOf(eBlockCopy end)
-{
-    switch (end) {
-    case eBlockCopy::kDone: return CDRRecoveryWriter::eCopy::kDone;
-    case eBlockCopy::kReadFailed: return CDRRecoveryWriter::eCopy::kReadFailed;
-    case eBlockCopy::kDestinationFull: return CDRRecoveryWriter::eCopy::kDestinationFull;
-    case eBlockCopy::kStopped: return CDRRecoveryWriter::eCopy::kStopped;
-    case eBlockCopy::kWriteFailed: break;
-    }
-    return CDRRecoveryWriter::eCopy::kWriteFailed;
-}
-
-int32_t OutcomeOf(CDRRecoveryWriter::eCopy copy)
-{
-    switch (copy) {
-    case CDRRecoveryWriter::eCopy::kDone: return kOutcomeSuccess;
-    case CDRRecoveryWriter::eCopy::kReadFailed:
-    case CDRRecoveryWriter::eCopy::kDamaged: return kOutcomeDamaged;
-    case CDRRecoveryWriter::eCopy::kDestinationFull: return kOutcomeDestinationFull;
-    case CDRRecoveryWriter::eCopy::kUnreadable: return kOutcomeUnreadable;
-    case CDRRecoveryWriter::eCopy::kSourceChanged: return kOutcomeSourceChanged;
-    case CDRRecoveryWriter::eCopy::kSourceLost: return kOutcomeSourceLost;
-    case CDRRecoveryWriter::eCopy::kZeroed: return kOutcomeDataZeroed;
-    default: return kOutcomeFailure;
-    }
-}
-
-// A copy that was not written whole, or that holds nothing of the file: it
-// must not stay under the file's name.
-bool NotKept(CDRRecoveryWriter::eCopy copy)
-{
-    using eCopy = CDRRecoveryWriter::eCopy;
-    return copy == eCopy::kWriteFailed || copy == eCopy::kDestinationFull || copy == eCopy::kStopped ||
-           copy == eCopy::kUnreadable || copy == eCopy::kSourceChanged || copy == eCopy::kSourceLost ||
-           copy == eCopy::kZeroed;
+    return outcome == kOutcomeSuccess || outcome == kOutcomeDamaged || outcome == kOutcomeHeadZeroed;
 }
 
 int Severity(int32_t outcome)
 {
     switch (outcome) {
     case kOutcomeSuccess: return 0;
-    case kOutcomeDamaged: return 1;
+    case kOutcomeDamaged:
+    case kOutcomeHeadZeroed: return 1;
     case kOutcomeDestinationFull: return 3;
     case kOutcomeDestinationLost: return 4;
     default: return 2;
@@ -405,9 +348,7 @@ CDRRecoveryWriter::tagCopies CDRRecoveryWriter::WriteCopies(IDRFileInfo* record,
                                  ? kOutcomeSuccess
                                  : WriteCandidate(folderFd, fd.Get(), part, name, candidates[j].Get(),
                                                   source.device.Get(), record, static_cast<int>(candidates.size()));
-        const int32_t named = copy == kOutcomeSuccess || copy == kOutcomeDamaged
-                                  ? NameCopy(folderFd, *folderRel, part, name, copy, copies.kept)
-                                  : copy;
+        const int32_t named = KeptOutcome(copy) ? NameCopy(folderFd, *folderRel, part, name, copy, copies.kept) : copy;
         // A copy of zeros is only told when the file has no other copy.
         if (named == kOutcomeDataZeroed)
             ++copies.zeroed;
@@ -451,7 +392,7 @@ int32_t CDRRecoveryWriter::SettleOutcome(IDRFileInfo* record, const tagCopies& c
         outcome = kOutcomeDataZeroed;
     }
     // A file that was not kept is shown under its own name.
-    const bool kept = (outcome == kOutcomeSuccess || outcome == kOutcomeDamaged) && !copies.kept.empty();
+    const bool kept = KeptOutcome(outcome) && !copies.kept.empty();
     const uint32_t entry =
         RecordOutcome(record, kept ? copies.kept.front() : GetFileName(record), outcome, bytesBefore);
     if (kept) RememberKept(*folderRel, copies.kept, entry);
@@ -494,49 +435,34 @@ int32_t CDRRecoveryWriter::WriteCandidate(int folderFd, int fd, const std::strin
                                           int candidates)
 {
     const eCopy copy = CopyCandidate(fd, stream, device, record, candidates, name);
-    if (NotKept(copy) && !m_destination.RemoveFile(folderFd, part))
+    if (!CopyKept(copy) && !m_destination.RemoveFile(folderFd, part))
         LogCopyProblem(name, "was not kept and its part " + part + " could not be removed");
     // Whatever was written into a folder removed meanwhile is gone with it.
     if (m_destination.Lost(folderFd)) {
         LogCopyProblem(name, "is lost: the destination folder was removed during the recovery");
         return kOutcomeDestinationLost;
     }
-    return OutcomeOf(copy);
+    return CopyOutcome(copy);
 }
 
-CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyCandidate(int fd, IDRFileStream* stream, IDRFileHandle* device,
-                                                          IDRFileInfo* record, int candidates,
-                                                          const std::string& writtenAs)
+eCopy CDRRecoveryWriter::CopyCandidate(int fd, IDRFileStream* stream, IDRFileHandle* device, IDRFileInfo* record,
+                                       int candidates, const std::string& writtenAs)
 {
-    const unsigned long long size = record->GetFileSize();
-    const unsigned long long bytes = static_cast<unsigned long long>(ReadableBytes(stream, size));
-    const unsigned long long damagedBefore = DamagedBytes(stream);
-    const unsigned long long unreadableBefore = UnreadableSectors(device);
-    const eCopy copy = CopyStream(fd, stream, bytes, candidates);
-    const unsigned long long copied = m_copied.count;
-    const unsigned long long damaged = DamagedBytes(stream) - damagedBefore;
-    const unsigned long long unreadable = UnreadableSectors(device) - unreadableBefore;
-    // Sectors hold at least 512 bytes: this much of the copy is zeros at least.
-    const unsigned long long zeroed = std::max(damaged, unreadable > copied / 512 ? copied : unreadable * 512);
-    // A copy written whole stays, damaged or not, unless not one byte of it was read.
-    const bool nothingRead = size > 0 && zeroed >= copied;
-    eCopy result = copy;
-    // What was read after the disk went are zeros in place of the file.
-    if ((copy == eCopy::kDone || copy == eCopy::kReadFailed) && device && device->IsSourceGone())
-        result = eCopy::kSourceLost;
-    else if (copy == eCopy::kDone || copy == eCopy::kReadFailed)
-        result = nothingRead                                         ? eCopy::kUnreadable
-                 : HoldsNothing(m_copied, size, GetFileName(record)) ? eCopy::kZeroed
-                 : copy == eCopy::kReadFailed                        ? copy
-                 : bytes < size || damaged > 0 || unreadable > 0     ? eCopy::kDamaged
-                 : !m_sourceCheck.CopyMatches(record, m_copied.head) ? eCopy::kSourceChanged
-                                                                     : eCopy::kDone;
-    if (result != eCopy::kDone) LogCopyProblem(writtenAs, CopyProblem(result, size - bytes, damaged, unreadable));
+    tagCopyEvidence evidence;
+    evidence.fileBytes = record->GetFileSize();
+    evidence.offeredBytes = static_cast<unsigned long long>(ReadableBytes(stream, evidence.fileBytes));
+    const tagReadDamage before = ReadDamageOf(stream, device);
+    const eCopy copy = CopyStream(fd, stream, evidence.offeredBytes, candidates);
+    const tagReadDamage after = ReadDamageOf(stream, device);
+    evidence.damage = {after.damagedBytes - before.damagedBytes, after.unreadableSectors - before.unreadableSectors};
+    evidence.sourceGone = device && device->IsSourceGone();
+    const eCopy result = JudgeCopy(copy, m_copied, evidence, GetFileName(record),
+                                   [&] { return m_sourceCheck.CopyMatches(record, m_copied.head); });
+    if (result != eCopy::kDone) LogCopyProblem(writtenAs, CopyProblem(result, evidence));
     return result;
 }
 
-CDRRecoveryWriter::eCopy CDRRecoveryWriter::CopyStream(int fd, IDRFileStream* stream, unsigned long long bytes,
-                                                       int candidates)
+eCopy CDRRecoveryWriter::CopyStream(int fd, IDRFileStream* stream, unsigned long long bytes, int candidates)
 {
     if (fd < 0 || !stream) return eCopy::kWriteFailed;
     const long long streamSize = stream->GetSize();

@@ -18,6 +18,7 @@
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ProductAdapter/CDRSourceCheck.h"
 #include "ProductAdapter/DRBlockCopy.h"
+#include "ProductAdapter/DRCopyJudgement.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 #include "Scaner/IDRFileHandle.h"
 
@@ -27,27 +28,8 @@ class CDRProductAdapter;
 
 class CDRRecoveryWriter {
 public:
-    // How copying one stream ended. A damaged copy was written whole but
-    // holds zeros in place of data that could not be read, or the stream
-    // held less than the file. A full destination is a failed write that
-    // the user can do something about. An unreadable copy holds not one byte
-    // that could be read; a changed source no longer holds what the scan
-    // found (its volume's mark or serial, the content signature a carved
-    // file was found by, or, once either was seen gone, any data but zeros);
-    // a lost source stopped answering (disconnected) while the copy was read;
-    // a zeroed copy holds nothing but zeros (HoldsNothing).
-    enum class eCopy {
-        kDone,
-        kDamaged,
-        kReadFailed,
-        kWriteFailed,
-        kDestinationFull,
-        kStopped,
-        kUnreadable,
-        kSourceChanged,
-        kSourceLost,
-        kZeroed
-    };
+    // How copying one stream ended (DRCopyJudgement.h).
+    using eCopy = NORV::eCopy;
 
     CDRRecoveryWriter(CDRProductAdapter& adapter, CDRRecoveryDestination destination, tagCALLFUNCTIONPARA selection,
                       const tagTreeListInfo& views, tagRecoverProgessInfo* progress, const std::atomic<bool>* stop,

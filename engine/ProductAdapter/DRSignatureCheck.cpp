@@ -46,6 +46,11 @@ std::vector<unsigned long long> SignatureRows(unsigned long long extension)
     return rows;
 }
 
+unsigned long long ExtensionOf(const std::string& name)
+{
+    return GetFileExtName(name.c_str(), static_cast<unsigned short>(std::min<size_t>(name.size(), 0xFFFF)));
+}
+
 }  // namespace
 
 std::size_t SignatureHeadBytes() { return kHeadBytes; }
@@ -59,9 +64,7 @@ eSignature CheckSignature(const std::vector<unsigned char>& head, IDRFileInfo* r
 eSignature CheckNamedSignature(const std::vector<unsigned char>& head, const std::string& name)
 {
     if (head.empty()) return eSignature::kNotJudged;
-    const unsigned long long extension =
-        GetFileExtName(name.c_str(), static_cast<unsigned short>(std::min<size_t>(name.size(), 0xFFFF)));
-    const std::vector<unsigned long long> rows = SignatureRows(extension);
+    const std::vector<unsigned long long> rows = SignatureRows(ExtensionOf(name));
     if (rows.empty()) return eSignature::kNotJudged;
     const CDRRefPtr<IDRFileParserMgr> parsers = CDRRefPtr<IDRFileParserMgr>::Adopt(GetFileParserMgr());
     if (!parsers) return eSignature::kNotJudged;
@@ -78,6 +81,18 @@ eSignature CheckNamedSignature(const std::vector<unsigned char>& head, const std
         return std::find(rows.begin(), rows.end(), type) != rows.end();
     });
     return holds ? eSignature::kHolds : eSignature::kGone;
+}
+
+bool SignatureRequired(const std::string& name)
+{
+    const unsigned long long extension = ExtensionOf(name);
+    bool required = false;
+    for (const tagFILE_PARSER_ROW& row : FileParserTable()) {
+        if (row.kind != FILE_PARSER_TYPE_FILE || MakeFileTypeId(row.typeName) != extension) continue;
+        if (row.headOptional) return false;
+        required = true;
+    }
+    return required;
 }
 
 }  // namespace NORV

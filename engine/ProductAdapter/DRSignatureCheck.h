@@ -31,4 +31,9 @@ eSignature CheckSignature(const std::vector<unsigned char>& head, IDRFileInfo* r
 // when no row files its extension.
 eSignature CheckNamedSignature(const std::vector<unsigned char>& head, const std::string& name);
 
+// Whether a file of this name must open with its format's tag: the name's
+// extension is a file format's own (an alias such as ".dat" or ".sys" names
+// many formats and none) and that format never opens otherwise.
+bool SignatureRequired(const std::string& name);
+
 }  // namespace NORV

@@ -6,6 +6,7 @@
 #include "DataRecoveryCommon/IDRTaskCtrl.h"
 #include "DataRecoveryCommon/IDRUnknown.h"
 #include "ProductAdapter/DRAdapterRecords.h"
+#include "ProductAdapter/DRCopyJudgement.h"
 #include "ProductAdapter/DRScanRecordContent.h"
 
 namespace NORV {
@@ -70,10 +71,13 @@ public:
     virtual IDRDevice* GetDeviceFromIndex(int index, bool logical) = 0;
     // One reference for the caller, or null.
     virtual IDRFileStream* GetStream(unsigned long long id) = 0;
-    // How much of the file's data could not be read so far through a stream
-    // of GetStream: the stream's zero-filled bytes plus the unreadable
-    // sectors of its device. A copy is sound when it did not grow meanwhile.
-    virtual unsigned long long GetReadDamage(unsigned long long id, IDRFileStream* stream) = 0;
+    // Copies the file of `fileBytes` (its size as the page holds its record)
+    // through a stream of GetStream into fd, in blocks, and judges the copy
+    // as a recovery judges each of its copies (zeros, damaged, short,
+    // unreadable, source gone or changed); logs what went wrong. `steps`
+    // gives the loop's reads from the stream, stop, progress and rights.
+    virtual eCopy CopyFile(unsigned long long id, unsigned long long fileBytes, IDRFileStream* stream, int fd,
+                           const tagBlockCopySteps& steps) = 0;
     // Whether the file's source changed since the scan, checked before a
     // single copy as a recovery checks it: the scanned volume's and the
     // file's own volume's mark and serial, the drive measured now. The

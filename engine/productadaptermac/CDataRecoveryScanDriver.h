@@ -83,12 +83,11 @@ public:
     void GetBitLockerInfo(int index, tagDiskPartitionInfo* info) override;
     void* GetStream(tagSTD_FILEINFO info) override;
     void FreeStream(void* stream) override;
-    unsigned long long GetReadDamage(tagSTD_FILEINFO info, void* stream) override;
-    bool IsSourceChanged(tagSTD_FILEINFO info) override;
-    bool IsSourceGone(tagSTD_FILEINFO info) override;
-    bool CopyMatchesScan(tagSTD_FILEINFO info, const unsigned char* head, unsigned int length) override;
+    NORV::eCopy CopyFile(tagSTD_FILEINFO info, void* stream, int fd, const NORV::tagBlockCopySteps& steps) override;
     int ReadFileBuf(void* stream, unsigned char* buffer, unsigned long long bufferLength, unsigned long long from,
                     unsigned long long to) override;
+    bool IsSourceChanged(tagSTD_FILEINFO info) override;
+    bool IsSourceGone(tagSTD_FILEINFO info) override;
     void ClearScanPara() override {}
     int SetScanPara(unsigned int value, unsigned char*& block, int& length) override;
 

@@ -22,9 +22,11 @@ void CDataRecoveryScanDriver::FreeStream(void* stream)
     CDRRefPtr<IDRFileStream>::Adopt(static_cast<IDRFileStream*>(stream));
 }
 
-unsigned long long CDataRecoveryScanDriver::GetReadDamage(tagSTD_FILEINFO info, void* stream)
+NORV::eCopy CDataRecoveryScanDriver::CopyFile(tagSTD_FILEINFO info, void* stream, int fd,
+                                              const NORV::tagBlockCopySteps& steps)
 {
-    return m_adapter ? m_adapter->GetReadDamage(info.fileId, static_cast<IDRFileStream*>(stream)) : 0;
+    if (!m_adapter) return NORV::eCopy::kUnreadable;
+    return m_adapter->CopyFile(info.fileId, info.size, static_cast<IDRFileStream*>(stream), fd, steps);
 }
 
 bool CDataRecoveryScanDriver::IsSourceChanged(tagSTD_FILEINFO info)
@@ -35,11 +37,6 @@ bool CDataRecoveryScanDriver::IsSourceChanged(tagSTD_FILEINFO info)
 bool CDataRecoveryScanDriver::IsSourceGone(tagSTD_FILEINFO info)
 {
     return m_adapter && m_adapter->IsSourceGone(info.fileId);
-}
-
-bool CDataRecoveryScanDriver::CopyMatchesScan(tagSTD_FILEINFO info, const unsigned char* head, unsigned int length)
-{
-    return !m_adapter || m_adapter->CopyMatchesScan(info.fileId, head, length);
 }
 
 int CDataRecoveryScanDriver::ReadFileBuf(void* stream, unsigned char* buffer, unsigned long long bufferLength,

@@ -3,6 +3,7 @@
 // file access. Operations in table order.
 #pragma once
 
+#include "ProductAdapter/DRCopyJudgement.h"
 #include "ProductAdapter/DRExchangeRecords.h"
 
 // Task kinds as the pages name them.
@@ -96,10 +97,11 @@ public:
     // The file's read stream with one reference (FreeStream), or null.
     virtual void* GetStream(tagSTD_FILEINFO info) = 0;
     virtual void FreeStream(void* stream) = 0;
-    // How much of the file could not be read so far through the stream (its
-    // zero-filled bytes plus its device's unreadable sectors); a copy made
-    // through it is sound when this did not grow while it was read.
-    virtual unsigned long long GetReadDamage(tagSTD_FILEINFO info, void* stream) = 0;
+    // Copies the file through a stream of GetStream into fd and judges the
+    // copy as a recovery judges each of its copies; logs what went wrong.
+    // `steps` gives the loop's reads (ReadFileBuf over the stream), stop,
+    // progress and rights.
+    virtual NORV::eCopy CopyFile(tagSTD_FILEINFO info, void* stream, int fd, const NORV::tagBlockCopySteps& steps) = 0;
     // Whether the file's source changed since the scan, checked before a
     // single copy as a recovery checks it (volume marks, serials, the drive's
     // size now); the reason is logged.
@@ -107,9 +109,6 @@ public:
     // Whether the disk the file lies on stopped answering (disconnected),
     // before a single copy and after it; the reason is logged.
     virtual bool IsSourceGone(tagSTD_FILEINFO info) = 0;
-    // Whether a copy written whole, starting with `head` (`length` of its
-    // first bytes), still holds what the scan found.
-    virtual bool CopyMatchesScan(tagSTD_FILEINFO info, const unsigned char* head, unsigned int length) = 0;
     // As the first ReadFileBuf, over a stream from GetStream.
     virtual int ReadFileBuf(void* stream, unsigned char* buffer, unsigned long long bufferLength,
                             unsigned long long from, unsigned long long to) = 0;

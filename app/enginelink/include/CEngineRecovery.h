@@ -22,6 +22,7 @@ enum class eOutcome {
     Success,
     Failed,
     Damaged,
+    HeadZeroed,  // kept, but its head reads as zeros where its format's tag must stand
     DestinationFull,
     DestinationLost,  // its folder was removed during the recovery
     SourceChanged,    // the source no longer holds what the scan found

@@ -2,12 +2,10 @@
 // stream, in blocks of 1 MiB. The file takes the record's safe leaf name,
 // created exclusively ("name(n).ext" when taken, as the recovery task names
 // it), written and removed with the invoking user's rights when running as
-// root. A failed read or write, or a copy with data the device could not
-// deliver, is no success; a copy not written whole, or of which nothing could
-// be read, is removed, so no partial file keeps the name. Its source is checked as a recovery checks
-// it: nothing is written from a volume that changed since the scan or a disk
-// that went, and a copy that no longer holds what the scan found, or read
-// while its disk went, is removed.
+// root. Nothing is written from a volume that changed since the scan or a
+// disk that went; the copy itself is judged by the engine as each copy of a
+// recovery is (zeros, damaged, short, unreadable, source gone or changed),
+// and one that is not kept is removed, so no partial file keeps the name.
 #pragma once
 
 #include <QString>
@@ -18,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "CEngineRecovery.h"
 #include "Core/FileRightsScope.h"
 #include "PageRecords.h"
 
@@ -48,12 +47,9 @@ public:
     QString GetFailure() const;
     // Whether the copy failed because the destination took no more.
     bool IsDestinationFull() const { return m_failure.load() == eFailure::kDestinationFull; }
-    // Whether the copy failed because the source changed since the scan.
-    bool IsSourceChanged() const { return m_failure.load() == eFailure::kSourceChanged; }
-    // Whether the copy failed because the source disk was disconnected.
-    bool IsSourceLost() const { return m_failure.load() == eFailure::kSourceLost; }
-    // Whether the copy held nothing but zeros and was not kept.
-    bool IsDataZeroed() const { return m_failure.load() == eFailure::kDataZeroed; }
+    // What the copy came to, as a recovery's row tells it: the engine judges
+    // a single copy as it judges each copy of a recovery.
+    eOutcome Outcome() const;
     bool IsStopOrFinished() const { return m_stopOrFinished.load(); }
     bool IsSuccess() const { return m_success.load(); }
     int GetPercent() const { return m_percent.load(); }
@@ -66,20 +62,9 @@ protected:
     void run() override;
 
 private:
-    enum class eFailure {
-        kNone,
-        kNoFile,
-        kNoStream,
-        kReadFailed,
-        kWriteFailed,
-        kDestinationFull,
-        kDamaged,
-        kStopped,
-        kUnreadable,  // not one byte could be read
-        kSourceChanged,
-        kSourceLost,  // the source disk stopped answering
-        kDataZeroed   // the copy held nothing but zeros
-    };
+    // Why no copy was kept: none could be begun or judged, the copy loop
+    // ended early, or the engine's judgement (m_outcome) refused it.
+    enum class eFailure { kNone, kNoFile, kNoStream, kWriteFailed, kDestinationFull, kStopped, kJudged };
 
     // Begins the copy under a part name in the folder.
     NORV::CDRUniqueFd CreateTarget();
@@ -87,9 +72,10 @@ private:
     bool NameTarget();
     // Removes the part CreateTarget made.
     void RemoveTarget();
+    // Copies through the stream; the copy's failure as the engine judged it.
     eFailure Copy(int fd, void* stream);
-    // The copy's failure once its source was checked.
-    eFailure CheckedCopy(int fd);
+    // Refuses a copy with the outcome given.
+    eFailure Judged(eOutcome outcome);
     void Publish(int percent);
 
     std::unique_ptr<NORV::CDRUniqueFd> m_folder;
@@ -102,4 +88,5 @@ private:
     std::atomic<bool> m_success{false};
     std::atomic<int> m_percent{0};
     std::atomic<eFailure> m_failure{eFailure::kNone};
+    std::atomic<eOutcome> m_outcome{eOutcome::Success};  // the judgement, with kJudged or a damaged copy
 };

@@ -123,21 +123,6 @@ bool Refused(eChange change, const std::string& name)
     return change == eChange::DataAreaZeroed || (change != eChange::None && name == kChanged);
 }
 
-// Every file record of the path tree by its name.
-std::map<std::string, unsigned long long> FileIds(CScannedRecoveryDisk& disk)
-{
-    std::map<std::string, unsigned long long> ids;
-    for (CRecordingTreeCtrl::Item* item : disk.Views().pathTree.Subtree()) {
-        if (!item->data) continue;
-        for (tagFILE_LINK* link = static_cast<tagPATH_ITEM_DATA*>(item->data)->files; link; link = link->next) {
-            const CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(
-                disk.Adapter().GetFileInfo(static_cast<unsigned long long>(link->fileId)));
-            if (record) ids[RecordNameUtf8(record.Get())] = static_cast<unsigned long long>(link->fileId);
-        }
-    }
-    return ids;
-}
-
 class RecordCheckTest : public ::testing::TestWithParam<tagChangeCase> {};
 
 CDRRefPtr<IDRFileInfo> RecordKeptAt(const std::vector<uint8_t>& scanned, uint64_t offset, uint64_t length)
@@ -224,7 +209,7 @@ TEST_P(RecordCheckTest, EachFileIsJudgedByItsOwnRecord)
     for (const tagRecoveryOutcome& outcome : outcomes)
         EXPECT_EQ(outcome.outcome == kOutcomeSourceChanged, Refused(c.change, outcome.name)) << outcome.name;
     EXPECT_TRUE(c.change != eChange::DataAreaZeroed || written.empty()) << "nothing is written";
-    const std::map<std::string, unsigned long long> ids = FileIds(disk);
+    const std::map<std::string, unsigned long long> ids = PathTreeFileIds(disk);
     for (const tagVolumeFile& file : kFiles) {
         const std::string name = file.path.substr(file.path.rfind('/') + 1);
         SCOPED_TRACE(name);

@@ -1140,8 +1140,9 @@ TEST(RecoveryWriterCopies, ACarvedFileWhoseSignatureIsGoneIsNotKept)
 
 // Blocks discarded (TRIM) or wiped read as zeros without any error, under
 // records that did not change: such a copy is no file, however it was
-// found, and its row says so. A file of zero bytes stays one, and a file
-// with real bytes and zeros elsewhere is judged as any other.
+// found, and its row says so. A file of zero bytes stays one, a file with
+// real bytes and zeros elsewhere is judged as any other, and a document
+// whose head alone reads as zeros is kept and told damaged.
 TEST(RecoveryWriterCopies, ACopyOfNothingButZerosIsNotKept)
 {
     std::string image = OverwrittenImage();
@@ -1158,7 +1159,7 @@ TEST(RecoveryWriterCopies, ACopyOfNothingButZerosIsNotKept)
         {{"zeros.bin", kDRFileTypeFile, 4, 700}, kOutcomeDataZeroed},
         {{"zeros.txt", kDRFileTypeCarved, 4, 700}, kOutcomeDataZeroed},
         {{"zeros.pdf", kDRFileTypeFile, 4, 1024}, kOutcomeDataZeroed},
-        {{"head-zeroed.pdf", kDRFileTypeFile, 10, 1024}, kOutcomeDataZeroed},
+        {{"head-zeroed.pdf", kDRFileTypeFile, 10, 1024}, kOutcomeHeadZeroed},
         {{"head-zeroed.bin", kDRFileTypeFile, 10, 1024}, kOutcomeSuccess},
         {{"tail-zeroed.bin", kDRFileTypeFile, 12, 1024}, kOutcomeSuccess},
         {{"empty.bin", kDRFileTypeFile, 4, 0}, kOutcomeSuccess},
@@ -1172,7 +1173,7 @@ TEST(RecoveryWriterCopies, ACopyOfNothingButZerosIsNotKept)
         SCOPED_TRACE(c.file.name);
         ASSERT_EQ(recovery.outcomes.count(c.file.name), 1u);
         EXPECT_EQ(recovery.outcomes.at(c.file.name), c.outcome);
-        if (c.outcome != kOutcomeSuccess) {
+        if (c.outcome != kOutcomeSuccess && c.outcome != kOutcomeHeadZeroed) {
             EXPECT_EQ(recovery.written.count(c.file.name), 0u);
             continue;
         }

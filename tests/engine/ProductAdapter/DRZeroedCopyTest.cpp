@@ -11,6 +11,7 @@
 
 #include "ByteSpan.h"
 #include "Common/CDRPartition.h"
+#include "CopiedBytes.h"
 #include "FileParser/CDRFileParserTable.h"
 #include "ProductAdapter/DRSignatureCheck.h"
 #include "RecoveryDisks.h"
@@ -23,15 +24,6 @@ namespace {
 constexpr uint32_t kPathTreeWord = kTreePath << 2;
 constexpr size_t kSectorBytes = 512;
 constexpr size_t kMftRecordBytes = 1024;
-
-tagCopiedBytes Copied(const std::string& bytes)
-{
-    tagCopiedBytes copied(SignatureHeadBytes());
-    copied.head.assign(bytes.begin(), bytes.begin() + static_cast<long>(std::min(bytes.size(), copied.headBytes)));
-    copied.count = bytes.size();
-    copied.allZero = std::all_of(bytes.begin(), bytes.end(), [](char b) { return b == 0; });
-    return copied;
-}
 
 // What happens to the source after the quick scan.
 enum class eZeroing {
@@ -62,7 +54,7 @@ std::set<std::string> Zeroed(eZeroing zeroing)
     switch (zeroing) {
     case eZeroing::DeletedData: return {"IMG_0001.jpg", "IMG_0002.jpg"};
     case eZeroing::LiveData: return {"live.txt"};
-    case eZeroing::LiveHead: return {"photo.jpg"};
+    case eZeroing::LiveHead: return {};
     case eZeroing::AllButBootAndMft: break;
     }
     return {"kept.txt", "live.txt", "photo.jpg", "IMG_0001.jpg", "IMG_0002.jpg"};
@@ -112,9 +104,8 @@ class ZeroedSourceTest : public ::testing::TestWithParam<tagZeroCase> {};
 
 }  // namespace
 
-// A copy holds nothing when every byte of it is zero, or when a format with
-// a known head has a first sector of zeros; a file of zero bytes, and one
-// with real bytes beside zeros, are judged as any other.
+// A copy holds nothing when every byte of it is zero; a file of zero bytes,
+// and one with real bytes beside zeros, wherever they lie, hold something.
 TEST(ZeroedCopy, OnlyACopyOfNothingButZerosHoldsNothing)
 {
     const std::string jpegHead("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10);
@@ -132,7 +123,7 @@ TEST(ZeroedCopy, OnlyACopyOfNothingButZerosHoldsNothing)
         {"a file of zero bytes", "empty.txt", std::string(), 0, false},
         {"real bytes, zeros after", "notes.txt", "text" + std::string(9000, '\0'), 9004, false},
         {"zeros, real bytes after", "notes.txt", std::string(512, '\0') + "text", 516, false},
-        {"a picture whose first sector is zeros", "a.jpg", std::string(512, '\0') + std::string(600, 'x'), 1112, true},
+        {"a picture whose first sector is zeros", "a.jpg", std::string(512, '\0') + std::string(600, 'x'), 1112, false},
         {"a picture whose first sector holds its head", "a.jpg", jpegHead + std::string(2000, '\0') + "x", 2011, false},
         {"a file of no known head, first sector zeros", "a.txt", std::string(512, '\0') + std::string(600, 'x'), 1112, false},
         {"a picture with one byte in its first sector", "a.jpg", std::string(511, '\0') + "x" + std::string(600, 'x'), 1112, false},
@@ -140,14 +131,16 @@ TEST(ZeroedCopy, OnlyACopyOfNothingButZerosHoldsNothing)
     // clang-format on
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(HoldsNothing(Copied(c.bytes), c.fileBytes, c.name), c.nothing);
+        EXPECT_EQ(HoldsNothing(CopiedOf(c.bytes), c.fileBytes), c.nothing);
+        EXPECT_EQ(HoldsNothing(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()), c.nothing);
     }
 }
 
 // Deleted files on SSDs and cards read as zeros once the device discarded
 // their blocks, and a wipe of free space does the same, under records that
 // did not change: no copy of zeros is kept, each such file's row says so,
-// and every other file comes back byte-exact.
+// a picture whose head alone was zeroed is kept and told damaged, and every
+// other file comes back byte-exact.
 TEST_P(ZeroedSourceTest, NoCopyOfZerosIsKept)
 {
     const tagZeroCase& c = GetParam();
@@ -176,7 +169,8 @@ TEST_P(ZeroedSourceTest, NoCopyOfZerosIsKept)
     for (const tagRecoveryOutcome& outcome : run.Outcomes()) {
         outcomes[outcome.name] = outcome.outcome;
         // Every copy not kept says why; every one kept is there.
-        if (outcome.outcome == kOutcomeSuccess || outcome.outcome == kOutcomeDamaged)
+        if (outcome.outcome == kOutcomeSuccess || outcome.outcome == kOutcomeDamaged ||
+            outcome.outcome == kOutcomeHeadZeroed)
             EXPECT_EQ(written.count(outcome.name), 1u) << outcome.name;
         else
             EXPECT_EQ(written.count(outcome.name), 0u) << outcome.name;
@@ -195,6 +189,10 @@ TEST_P(ZeroedSourceTest, NoCopyOfZerosIsKept)
         name = found->first;
         if (zeroed.count(expected) != 0) {
             EXPECT_EQ(outcomes.at(name), kOutcomeDataZeroed);
+        } else if (c.zeroing == eZeroing::LiveHead && expected == "photo.jpg") {
+            // Its data is there; only the head a picture must open with is gone.
+            EXPECT_EQ(outcomes.at(name), kOutcomeHeadZeroed);
+            EXPECT_EQ(written[name], std::string(kSectorBytes, '\0') + file.content.substr(kSectorBytes));
         } else {
             EXPECT_EQ(outcomes.at(name), kOutcomeSuccess);
             EXPECT_TRUE(written[name] == file.content);

@@ -4,7 +4,10 @@
 #include <iterator>
 #include <set>
 
+#include "FileInfo/IDRFileInfo.h"
 #include "ImageDiskScan.h"
+#include "ProductAdapter/DRRecordName.h"
+#include "ProductAdapter/DRTreeItemData.h"
 #include "ProductAdapter/DRTreeListRecords.h"
 
 using namespace NORV;
@@ -132,6 +135,20 @@ bool CScannedRecoveryDisk::Scan()
     m_scan = StartVolumeScan(*m_adapter, m_views);
     if (!m_scan) return false;
     return WaitForRebuild(*m_adapter);
+}
+
+std::map<std::string, unsigned long long> PathTreeFileIds(CScannedRecoveryDisk& disk)
+{
+    std::map<std::string, unsigned long long> ids;
+    for (CRecordingTreeCtrl::Item* item : disk.Views().pathTree.Subtree()) {
+        if (!item->data) continue;
+        for (tagFILE_LINK* link = static_cast<tagPATH_ITEM_DATA*>(item->data)->files; link; link = link->next) {
+            const NORV::CDRRefPtr<NORV::IDRFileInfo> record = NORV::CDRRefPtr<NORV::IDRFileInfo>::Adopt(
+                disk.Adapter().GetFileInfo(static_cast<unsigned long long>(link->fileId)));
+            if (record) ids[NORV::RecordNameUtf8(record.Get())] = static_cast<unsigned long long>(link->fileId);
+        }
+    }
+    return ids;
 }
 
 void TickWholeTree(CRecordingTreeCtrl& tree)

@@ -3,6 +3,7 @@
 // a product adapter whose catalog lists only that image.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ private:
     NORV::CDRRefPtr<NORV::IDRTaskCtrl> m_scan;
     tagRecordingViews m_views;
 };
+
+// Every file record of the disk's path tree by its name.
+std::map<std::string, unsigned long long> PathTreeFileIds(CScannedRecoveryDisk& disk);
 
 // Ticks every item of the tree and every file of every folder record.
 void TickWholeTree(CRecordingTreeCtrl& tree);

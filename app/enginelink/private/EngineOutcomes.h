@@ -1,0 +1,10 @@
+// How the engine's outcome codes of a copy read on the pages' rows.
+#pragma once
+
+#include <cstdint>
+
+#include "CEngineRecovery.h"
+
+// The row outcome of an engine outcome code (kOutcome... of the engine's
+// recovery records).
+eOutcome EngineOutcome(int32_t result);

@@ -1,0 +1,72 @@
+// One judgement of a copy of a file, from what the copy itself saw, for every
+// road that writes recovered data: the recovery and the single-file copy
+// judge alike, and a file reads the same outcome on both.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ProductAdapter/DRBlockCopy.h"
+
+namespace NORV {
+
+class IDRFileHandle;
+class IDRFileStream;
+
+// How a copy came out. A damaged copy was written whole but holds zeros in
+// place of data that could not be read, or the stream held less than the
+// file; a head-zeroed one holds data but its first sector reads as zeros
+// where its format's tag must stand. A full destination is a failed write
+// that the user can do something about. An unreadable copy holds not one byte
+// that could be read; a changed source no longer holds what the scan found;
+// a lost source stopped answering while the copy was read; a zeroed copy
+// holds nothing but zeros.
+enum class eCopy {
+    kDone,
+    kDamaged,
+    kHeadZeroed,
+    kReadFailed,
+    kWriteFailed,
+    kDestinationFull,
+    kStopped,
+    kUnreadable,
+    kSourceChanged,
+    kSourceLost,
+    kZeroed
+};
+
+// What a stream and its device had read as zeros in place of data so far.
+struct tagReadDamage {
+    unsigned long long damagedBytes = 0;
+    unsigned long long unreadableSectors = 0;
+};
+tagReadDamage ReadDamageOf(IDRFileStream* stream, IDRFileHandle* device);
+
+// What a copy saw beside its bytes.
+struct tagCopyEvidence {
+    unsigned long long fileBytes = 0;     // the file's size in its record
+    unsigned long long offeredBytes = 0;  // what its stream holds of them
+    tagReadDamage damage;                 // read as zeros while the copy read
+    bool sourceGone = false;              // its disk stopped answering
+};
+
+// Judges a copy whose block loop ended as `end` (CopyOf); `matchesScan` is
+// asked only of a copy read whole with data in it, whether it still holds
+// what the scan found.
+eCopy JudgeCopy(eCopy end, const tagCopiedBytes& copied, const tagCopyEvidence& evidence, const std::string& name,
+                const std::function<bool()>& matchesScan);
+
+// How a block loop's end reads as a copy.
+eCopy CopyOf(eBlockCopy end);
+// The outcome a file's row tells for the copy (kOutcome... of DRRecoverRecords.h).
+int32_t CopyOutcome(eCopy copy);
+// Whether the copy stays under the file's name: a copy not written whole, or
+// holding nothing of the file, must not.
+bool CopyKept(eCopy copy);
+// Why a copy is not sound, for the log; empty for a sound one.
+std::string CopyProblem(eCopy copy, const tagCopyEvidence& evidence);
+// Logs a line about a recovered file.
+void LogCopyProblem(const std::string& name, const std::string& what);
+
+}  // namespace NORV

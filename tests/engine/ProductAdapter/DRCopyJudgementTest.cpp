@@ -1,0 +1,131 @@
+#include "ProductAdapter/DRCopyJudgement.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "CopiedBytes.h"
+#include "ProductAdapter/DRSignatureCheck.h"
+#include "ProductAdapter/DRZeroedCopy.h"
+
+using namespace NORV;
+
+namespace {
+
+constexpr unsigned long long kMiB = 0x100000;  // 1 MiB
+
+std::string Text(size_t bytes) { return std::string(bytes, 't'); }
+std::string Zeros(size_t bytes) { return std::string(bytes, '\0'); }
+
+}  // namespace
+
+// Zeros say a copy holds nothing only when it holds nothing else: files that
+// open with zeros are common, and only a format that must open with its tag
+// is told damaged when its head reads as zeros. One judgement serves the
+// recovery and the single-file copy alike, so each row is what both tell.
+TEST(CopyJudgement, EachCopyIsJudgedByWhatItSaw)
+{
+    const std::string jpegHead("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10);
+    struct tagCase {
+        const char* why;
+        std::string name;
+        std::string bytes;
+        eCopy end;
+        tagCopyEvidence evidence;  // fileBytes 0: the copy's own length
+        bool matchesScan;
+        eCopy judged;
+    };
+    const tagCopyEvidence whole{};
+    const tagCopyEvidence cut{1000, 600, {}, false};
+    const tagCopyEvidence zeroFilled{9000, 9000, {9000, 0}, false};
+    const tagCopyEvidence someZeroFilled{9000, 9000, {512, 0}, false};
+    const tagCopyEvidence eioSectors{9000, 9000, {0, 18}, false};
+    const tagCopyEvidence gone{9000, 9000, {}, true};
+    // clang-format off
+    const tagCase kCases[] = {
+        {"nothing but zeros", "notes.txt", Zeros(9000), eCopy::kDone, whole, true, eCopy::kZeroed},
+        {"a single zero byte", "a.bin", Zeros(1), eCopy::kDone, whole, true, eCopy::kZeroed},
+        {"a file of zero bytes", "empty.txt", "", eCopy::kDone, whole, true, eCopy::kDone},
+        {"a data file opening with a sector of zeros", "zhead.dat", Zeros(512) + Text(16400), eCopy::kDone, whole, true, eCopy::kDone},
+        {"a data file opening with 4 KiB of zeros", "zhead4k.dat", Zeros(4096) + Text(100), eCopy::kDone, whole, true, eCopy::kDone},
+        {"zeros with a tail of bytes", "tailonly.dat", Zeros(200000) + "tail bytes", eCopy::kDone, whole, true, eCopy::kDone},
+        {"a page file opening with zeros", "pagefile.sys", Zeros(8192) + Text(600), eCopy::kDone, whole, true, eCopy::kDone},
+        {"audio opening with padding", "zhead.mp3", Zeros(1024) + "\xFF\xFB\x90\x64" + Text(900), eCopy::kDone, whole, true, eCopy::kDone},
+        {"a raw file opening with zeros", "scan.raw", Zeros(512) + Text(900), eCopy::kDone, whole, true, eCopy::kDone},
+        {"an alias of a tagged format opening with zeros", "photo.jpeg", Zeros(512) + Text(900), eCopy::kDone, whole, true, eCopy::kDone},
+        {"a picture whose first sector is zeros", "photo.jpg", Zeros(512) + Text(900), eCopy::kDone, whole, true, eCopy::kHeadZeroed},
+        {"a document whose first sector is zeros", "report.pdf", Zeros(512) + Text(900), eCopy::kDone, whole, true, eCopy::kHeadZeroed},
+        {"a picture with its head", "photo.jpg", jpegHead + Zeros(2000) + "x", eCopy::kDone, whole, true, eCopy::kDone},
+        {"a picture with one byte in its first sector", "photo.jpg", Zeros(511) + "x" + Text(600), eCopy::kDone, whole, true, eCopy::kDone},
+        {"a carved picture whose head is gone", "photo.jpg", Zeros(512) + Text(900), eCopy::kDone, whole, false, eCopy::kSourceChanged},
+        {"a stream shorter than its file", "short.bin", Text(600), eCopy::kDone, cut, true, eCopy::kDamaged},
+        {"every byte read as zeros for want of data", "zero-filled.bin", Zeros(9000), eCopy::kDone, zeroFilled, true, eCopy::kUnreadable},
+        {"some bytes read as zeros for want of data", "part.bin", Zeros(512) + Text(8488), eCopy::kDone, someZeroFilled, true, eCopy::kDamaged},
+        {"every sector failed with an I/O error", "eio.bin", Zeros(9000), eCopy::kDone, eioSectors, true, eCopy::kUnreadable},
+        {"a read failed partway", "cut.bin", Text(4096), eCopy::kReadFailed, tagCopyEvidence{9000, 9000, {}, false}, true, eCopy::kReadFailed},
+        {"the first read failed", "none.bin", "", eCopy::kReadFailed, tagCopyEvidence{9000, 9000, {}, false}, true, eCopy::kUnreadable},
+        {"the disk went while it was read", "gone.bin", Text(9000), eCopy::kDone, gone, true, eCopy::kSourceLost},
+        {"a copy stopped", "stopped.bin", Text(10), eCopy::kStopped, gone, true, eCopy::kStopped},
+        {"a full destination", "full.bin", Text(10), eCopy::kDestinationFull, whole, true, eCopy::kDestinationFull},
+    };
+    // clang-format on
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        tagCopyEvidence evidence = c.evidence;
+        if (evidence.fileBytes == 0) evidence.fileBytes = evidence.offeredBytes = c.bytes.size();
+        bool asked = false;
+        const eCopy judged = JudgeCopy(c.end, CopiedOf(c.bytes), evidence, c.name, [&] {
+            asked = true;
+            return c.matchesScan;
+        });
+        EXPECT_EQ(judged, c.judged);
+        EXPECT_EQ(CopyKept(judged), judged == eCopy::kDone || judged == eCopy::kDamaged ||
+                                        judged == eCopy::kHeadZeroed || judged == eCopy::kReadFailed);
+        // Only a copy read whole with data in it is compared with the scan.
+        if (c.judged == eCopy::kDone || c.judged == eCopy::kHeadZeroed) EXPECT_TRUE(asked);
+        EXPECT_EQ(CopyProblem(judged, evidence).empty(), judged == eCopy::kDone);
+    }
+}
+
+// The zeros of a copy are seen over every block it wrote, not its first:
+// a file larger than one copy block whose first block reads as zeros holds
+// data all the same.
+TEST(CopyJudgement, ZerosAreJudgedOverEveryBlockOfACopy)
+{
+    struct tagCase {
+        const char* why;
+        unsigned long long zeroBytes;  // from the start; the rest holds data
+        unsigned long long size;
+        bool holdsNothing;
+    };
+    // clang-format off
+    const tagCase kCases[] = {
+        {"the first block zeros, the next ones data", kMiB, 3 * kMiB, false},
+        {"every block zeros but one byte of the last", 3 * kMiB - 1, 3 * kMiB, false},
+        {"every block zeros", 3 * kMiB, 3 * kMiB, true},
+    };
+    // clang-format on
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        const int fd = memfd_create("copy", 0);
+        ASSERT_GE(fd, 0);
+        tagBlockCopySteps steps;
+        steps.read = [&c](unsigned long long offset, unsigned char* buffer, unsigned int length) {
+            for (unsigned int i = 0; i < length; ++i) buffer[i] = offset + i < c.zeroBytes ? 0 : 'd';
+            return true;
+        };
+        std::vector<unsigned char> buffer;
+        tagCopiedBytes copied(SignatureHeadBytes());
+        EXPECT_EQ(CopyBlocks(fd, c.size, kMiB, steps, buffer, copied), eBlockCopy::kDone);
+        close(fd);
+        EXPECT_EQ(HoldsNothing(copied, c.size), c.holdsNothing);
+        tagCopyEvidence evidence{c.size, c.size, {}, false};
+        EXPECT_EQ(JudgeCopy(eCopy::kDone, copied, evidence, "big.bin", [] { return true; }) == eCopy::kZeroed,
+                  c.holdsNothing);
+    }
+}
