@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -87,14 +88,7 @@ EngineProgress ReadTask(IDataRecoveryScanDriver* driver, eEngineTask task)
 
 void Request(eEngineTask task, E_THREAD_STATE state) { GetScanDrive()->SetTaskState(state, ThreadOf(task)); }
 
-constexpr size_t kTaskKinds = static_cast<size_t>(eEngineTask::Recovery) + 1;
-
-// The latest run of each kind: the engine keeps one task of a kind, and a
-// start lets the earlier one go. Runs are numbered from 1 across all kinds.
-std::atomic<uint64_t> g_latestRun[kTaskKinds] = {};
-std::atomic<uint64_t> g_runCount{0};
-
-std::atomic<uint64_t>& LatestRun(eEngineTask task) { return g_latestRun[static_cast<size_t>(task)]; }
+bool SourceLost(eEngineTask task) { return GetScanDrive()->IsRunSourceLost(ThreadOf(task)); }
 
 }  // namespace
 
@@ -106,6 +100,14 @@ public:
         int open = kOpen;
         m_end.compare_exchange_strong(open, static_cast<int>(end));
     }
+    // Fixes the end of a run that ended by itself or by the page's ask: a
+    // lost source explains a stop too.
+    void FixEnded(bool sourceLost)
+    {
+        Fix(sourceLost ? eEnd::SourceLost : m_stopAsked.load() ? eEnd::Stopped : eEnd::Finished);
+    }
+    void AskStop() { m_stopAsked = true; }
+    bool StopAsked() const { return m_stopAsked.load(); }
     std::optional<eEnd> Read() const
     {
         const int end = m_end.load();
@@ -116,6 +118,43 @@ public:
 private:
     static constexpr int kOpen = -1;
     std::atomic<int> m_end{kOpen};
+    std::atomic<bool> m_stopAsked{false};
+};
+
+// The latest run of each kind: the engine keeps one task of a kind, and a
+// start lets the earlier one go. Runs are numbered from 1 across all kinds.
+class CEngineTask::CLatestRuns {
+public:
+    static CLatestRuns& Instance()
+    {
+        static CLatestRuns runs;
+        return runs;
+    }
+    // Makes a new run the latest of its kind; the one it replaces, and its number.
+    std::shared_ptr<CRunEnd> Exchange(eEngineTask task, const std::shared_ptr<CRunEnd>& end, uint64_t& run)
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        tagLatest& latest = m_latest[static_cast<size_t>(task)];
+        std::shared_ptr<CRunEnd> earlier = std::move(latest.end);
+        latest = {++m_count, end};
+        run = latest.run;
+        return earlier;
+    }
+    bool IsLatest(eEngineTask task, uint64_t run)
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        return m_latest[static_cast<size_t>(task)].run == run;
+    }
+
+private:
+    static constexpr size_t kTaskKinds = static_cast<size_t>(eEngineTask::Recovery) + 1;
+    struct tagLatest {
+        uint64_t run = 0;
+        std::shared_ptr<CRunEnd> end;
+    };
+    std::mutex m_lock;
+    uint64_t m_count = 0;
+    tagLatest m_latest[kTaskKinds];
 };
 
 CEngineTask::CEngineTask(eEngineTask task) : m_task(task), m_end(std::make_shared<CRunEnd>()), m_timer(this)
@@ -137,27 +176,20 @@ std::unique_ptr<CEngineTask> CEngineTask::Start(eEngineTask task, const std::fun
 void CEngineTask::Begin(const std::function<bool()>& start)
 {
     // Read before the start: once the engine took the new task, the earlier
-    // one reads ended whether it ran to its end or was let go.
+    // one reads ended whether it ran to its end or was let go, and the
+    // engine keeps the loss of the new run's source, not the earlier one's.
     const bool earlierRunning = Running(GetScanDrive(), m_task);
+    const bool earlierLost = !earlierRunning && SourceLost(m_task);
     if (!start()) return;
-    const std::shared_ptr<CRunEnd> earlier = ExchangeLatestEnd(m_task, m_end);
-    if (earlier) earlier->Fix(earlierRunning ? eEnd::Replaced : eEnd::Finished);
-    m_run = ++g_runCount;
-    LatestRun(m_task) = m_run;
+    const std::shared_ptr<CRunEnd> earlier = CLatestRuns::Instance().Exchange(m_task, m_end, m_run);
+    if (!earlier) return;
+    if (earlierRunning)
+        earlier->Fix(eEnd::Replaced);
+    else
+        earlier->FixEnded(earlierLost);
 }
 
-std::shared_ptr<CEngineTask::CRunEnd> CEngineTask::ExchangeLatestEnd(eEngineTask task,
-                                                                     const std::shared_ptr<CRunEnd>& end)
-{
-    static std::mutex lock;
-    static std::shared_ptr<CRunEnd> latest[kTaskKinds];
-    const std::lock_guard<std::mutex> hold(lock);
-    std::shared_ptr<CRunEnd> earlier = std::move(latest[static_cast<size_t>(task)]);
-    latest[static_cast<size_t>(task)] = end;
-    return earlier;
-}
-
-bool CEngineTask::IsLatest() const { return m_run != 0 && LatestRun(m_task) == m_run; }
+bool CEngineTask::IsLatest() const { return m_run != 0 && CLatestRuns::Instance().IsLatest(m_task, m_run); }
 
 std::optional<CEngineTask::eEnd> CEngineTask::End() const
 {
@@ -168,9 +200,11 @@ std::optional<CEngineTask::eEnd> CEngineTask::End() const
     if (!IsLatest())
         m_end->Fix(eEnd::Replaced);
     else if (!Running(GetScanDrive(), m_task))
-        m_end->Fix(eEnd::Finished);
+        m_end->FixEnded(SourceLost(m_task));
     return m_end->Read();
 }
+
+bool CEngineTask::StopAsked() const { return m_end->StopAsked(); }
 
 void CEngineTask::Follow(int periodMs)
 {
@@ -217,7 +251,7 @@ void CEngineTask::Resume()
 void CEngineTask::Stop()
 {
     if (!IsRunning()) return;
-    m_end->Fix(eEnd::Stopped);
+    m_end->AskStop();
     Request(m_task, kThreadStateStop);
 }
 
@@ -234,7 +268,7 @@ void CEngineTask::Leave()
 void CEngineTask::EndAndWait(bool exit)
 {
     if (!IsRunning()) return;
-    m_end->Fix(eEnd::Stopped);
+    m_end->AskStop();
     CDeviceOfflineGuard::Instance().WithoutPrompts([this, exit] {
         Request(m_task, exit ? kThreadStateForceExit : kThreadStateStop);
         while (IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(kEndPollMs));

@@ -50,13 +50,6 @@ std::unique_ptr<CEngineTask> StartScan(const ScanViews& views, unsigned int file
     return CEngineTask::Start(eEngineTask::Scan, [&] { return driver->StartScan(TreeListInfo(views), fileSystem); });
 }
 
-bool ScannedSourceShrank()
-{
-    tagSCAN_DEVICE_READ_INFO read{};
-    IDataRecoveryScanDriver* driver = GetScanDrive();
-    return driver && driver->GetCurrentDeviceReadInfo(&read) == 0 && read.sourceShrank != 0;
-}
-
 bool ReadDevice(DeviceReading& reading)
 {
     tagSCAN_DEVICE_READ_INFO read{};

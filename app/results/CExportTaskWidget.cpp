@@ -315,8 +315,9 @@ void CExportTaskWidget::Stop()
         slotExportThreadTimeout();
         return;
     }
+    // The run's end comes as any end does, from its handle.
     m_recovery->StopAndWait();
-    slotExportTaskEnded();
+    m_recovery->LookNow();
 }
 
 void CExportTaskWidget::slotOpenPathBtnClicked(bool)

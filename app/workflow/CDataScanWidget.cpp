@@ -418,9 +418,6 @@ void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool
     if (m_statusTimer) m_statusTimer->stop();
     m_circle->stopCircle();
     for (CIconTextButton* button : {m_pauseButton, m_continueButton, m_stopButton}) button->hide();
-    m_sourceLost = EngineLink::ScannedSourceShrank();
-    // Only a whole scan fills the bar; a stopped or cut-short one stays where it ended.
-    if (!WasStopped() && !m_sourceLost) ShowPercent(100);
     m_leftTimeLabel->setText(LeftTimeCaption() + FormatTimestamp(0));
     m_pathLabel->setText(QStringLiteral("正在重建文件目录，请稍后..."));
     ShowFoundStatus(progress);
@@ -431,6 +428,10 @@ void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool
         connect(dialog, &CBuildDataTreeDialog::signalUpdateFileCount, this, &CDataScanWidget::slotUpdateFileCount);
         dialog->exec();
     }
+    // The run has ended once its trees are rebuilt: how it ended is its handle's.
+    m_sourceLost = m_scan->End() == CEngineTask::eEnd::SourceLost;
+    // Only a whole scan fills the bar; a stopped or cut-short one stays where it ended.
+    if (!WasStopped() && !m_sourceLost) ShowPercent(100);
     if (IsDeepScan()) ExportScanResult();
     m_totalSize = m_pFilePathTree ? m_pFilePathTree->GetAllFileSize() : 0;
     m_fileCount = m_pFilePathTree ? m_pFilePathTree->GetFileItems() : 0;

@@ -76,7 +76,7 @@ public:
     // A scan or a record import is under way, running or paused.
     bool IsScanning() const;
     // The user stopped the scan: its results are not whole.
-    bool WasStopped() const { return m_scan && m_scan->End() == CEngineTask::eEnd::Stopped; }
+    bool WasStopped() const { return m_scan && m_scan->StopAsked(); }
     // The record could not be read: nothing was loaded.
     bool LoadFailed() const { return m_loadFailed; }
     // The scanned device shrank or went away during the scan: its results are not whole.

@@ -440,13 +440,13 @@ void CPartionModeWidget::slotSearchProgress(const EngineProgress& progress)
     }
 }
 
-void CPartionModeWidget::slotSearchEnded(const EngineProgress& progress)
+void CPartionModeWidget::slotSearchEnded(const EngineProgress& progress, CEngineTask::eEnd end)
 {
     if (!m_foundList) return;
     slotSearchProgress(progress);
     // A disk that went during the search was not searched whole, and what it
     // found can no longer be scanned: nothing is chosen.
-    const bool sourceLost = EngineLink::ScannedSourceShrank();
+    const bool sourceLost = end == CEngineTask::eEnd::SourceLost;
     Log4zFormat(kLog4zDebug, "partition search: end, %d found%s", m_foundTable->rowCount(),
                 sourceLost ? ", source lost" : "");
     if (m_foundTable->rowCount() == 0 || sourceLost)

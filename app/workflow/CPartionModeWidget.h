@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "CBaseModeWidget.h"
+#include "CEngineTask.h"
 
-class CEngineTask;
 class CListingWait;
 class QLabel;
 class QLayout;
@@ -46,7 +46,7 @@ public slots:
 
 private slots:
     void slotSearchProgress(const EngineProgress& progress);
-    void slotSearchEnded(const EngineProgress& progress);
+    void slotSearchEnded(const EngineProgress& progress, CEngineTask::eEnd end);
 
 private:
     void BuildLoadingBlock();

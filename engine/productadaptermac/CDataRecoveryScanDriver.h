@@ -15,6 +15,7 @@
 #include "FileInfo/IDRFileInfo.h"
 #include "ProductAdapter/DRScanRecordContent.h"
 #include "ProductAdapter/IDRProductAdapter.h"
+#include "productadaptermac/CDRRunSources.h"
 #include "productadaptermac/DRDriveSlots.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -46,6 +47,7 @@ public:
     int GetRecoverProgress(unsigned long long& total, unsigned long long& left) override;
     int SetTaskState(E_THREAD_STATE state, E_THREAD_TYPE kind) override;
     int GetTaskState(E_THREAD_TYPE kind) const override;
+    bool IsRunSourceLost(E_THREAD_TYPE kind) override;
     void DeleteAllListItems(IListCtrl* list, int unused, E_LIST_TYPE type) override;
     void DeleteAllTreeItem(ITreeCtrl* tree) override;
     int DeleteTreeItem(void* item, ITreeCtrl* tree, int deleteItem) override;
@@ -183,10 +185,14 @@ private:
     // empty for the top of the tree, which the folder listing leaves out too.
     std::string StartItemName(void* item, const char* path, ITreeCtrl* tree);
     void ResetWorkflow();
+    // The task's state as GetTaskState reports it.
+    int ReadTaskState(E_THREAD_TYPE kind) const;
 
     NORV::CDRRefPtr<NORV::IDRProductAdapter> m_adapter;
     NORV::CDRRefPtr<NORV::IDRDevice> m_device;
     NORV::CDRDriveSlots m_slots;
+    // Asked as the state of a run is read, which leaves the driver as it was.
+    mutable NORV::CDRRunSources m_runSources;
     std::atomic<int> m_scanMode{0};
     int m_partitionIndex = -1;
     int m_listingTask = NORV::kTaskShowTree;

@@ -278,6 +278,7 @@ int CDataRecoveryScanDriver::UpdateFunctionStep(unsigned char step, unsigned cha
         return 1;
     }
     if (step != 0 && sub == 0) {
+        m_runSources.Settle(CDRRunSources::eRun::kScan);
         if (m_adapter) m_adapter->ReleaseTask(kTaskScan);
         ForgetDevice();
     }
@@ -313,8 +314,10 @@ bool CDataRecoveryScanDriver::StartScan(tagTreeListInfo views, unsigned int valu
     std::memcpy(para.data(), &header, sizeof(header));
     CDRRefPtr<IDRTaskCtrl> task =
         CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(para.data(), static_cast<int>(para.size()), kTaskScan));
-    if (task) task->StartTask();
-    return static_cast<bool>(task);
+    if (!task) return false;
+    m_runSources.Begin(CDRRunSources::eRun::kScan, CurrentFileHandle());
+    task->StartTask();
+    return true;
 }
 
 bool CDataRecoveryScanDriver::StartFindPartition(tagTreeListInfo* views)
@@ -337,8 +340,10 @@ bool CDataRecoveryScanDriver::StartFindPartition(tagTreeListInfo* views)
     para.deviceIndex = deviceIndex;
     CDRRefPtr<IDRTaskCtrl> task =
         CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(&para, sizeof(para), kTaskScanPartition));
-    if (task) task->StartTask();
-    return static_cast<bool>(task);
+    if (!task) return false;
+    m_runSources.Begin(CDRRunSources::eRun::kPartitionSearch, CurrentFileHandle());
+    task->StartTask();
+    return true;
 }
 
 void CDataRecoveryScanDriver::GetDiskPartitionInfo(void* rowData, tagDiskPartitionInfo* info, bool found)
@@ -502,6 +507,7 @@ int CDataRecoveryScanDriver::GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* 
     if (!handle) return -1;
     tagFILE_HANDLE_READ_INFO read{};
     handle->GetReadInfo(&read);
+    m_runSources.Note(handle.Get(), read.sourceShrank != 0);
     static_assert(sizeof(read) == sizeof(*info), "copied field for field");
     std::memcpy(info, &read, sizeof(read));
     return 0;

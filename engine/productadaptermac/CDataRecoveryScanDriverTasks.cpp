@@ -1,6 +1,7 @@
 // Task control and observation, and the starts of listing, search, recovery
 // and renaming: each builds its task's parameter record and returns at once.
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "DataRecoveryCommon/IDRTaskCtrl.h"
@@ -38,6 +39,14 @@ void CopyText(char (&field)[N], const std::string& text)
 
 bool TaskEnded(int state) { return state == kTaskFinished || state == kTaskFailed; }
 
+// The run that reads a source of its own, for the kinds that do.
+std::optional<CDRRunSources::eRun> RunOf(E_THREAD_TYPE kind)
+{
+    if (kind == kThreadScan) return CDRRunSources::eRun::kScan;
+    if (kind == kThreadFindPartition) return CDRRunSources::eRun::kPartitionSearch;
+    return std::nullopt;
+}
+
 }  // namespace
 
 int CDataRecoveryScanDriver::SetTaskState(E_THREAD_STATE state, E_THREAD_TYPE kind)
@@ -65,6 +74,21 @@ int CDataRecoveryScanDriver::SetTaskState(E_THREAD_STATE state, E_THREAD_TYPE ki
 }
 
 int CDataRecoveryScanDriver::GetTaskState(E_THREAD_TYPE kind) const
+{
+    const int state = ReadTaskState(kind);
+    // A run seen ended keeps whether it lost its source from then on.
+    const std::optional<CDRRunSources::eRun> run = RunOf(kind);
+    if (state == kThreadStateNotRunning && run) m_runSources.Settle(*run);
+    return state;
+}
+
+bool CDataRecoveryScanDriver::IsRunSourceLost(E_THREAD_TYPE kind)
+{
+    const std::optional<CDRRunSources::eRun> run = RunOf(kind);
+    return run && m_runSources.Lost(*run);
+}
+
+int CDataRecoveryScanDriver::ReadTaskState(E_THREAD_TYPE kind) const
 {
     if (!m_adapter) return 0;
     const int id = TaskIdOfThreadType(kind, m_listingTask);

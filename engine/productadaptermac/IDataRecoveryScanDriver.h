@@ -57,6 +57,10 @@ public:
     // 0, or -1 without such a task.
     virtual int SetTaskState(E_THREAD_STATE state, E_THREAD_TYPE kind) = 0;
     virtual int GetTaskState(E_THREAD_TYPE kind) const = 0;
+    // Whether the latest run of the kind (a scan, a partition search) lost
+    // its source: its disk went, stopped answering or shrank while it was
+    // read. Kept with the run, also once the driver let go of the drive.
+    virtual bool IsRunSourceLost(E_THREAD_TYPE kind) = 0;
     virtual void DeleteAllListItems(IListCtrl* list, int unused, E_LIST_TYPE type) = 0;
     virtual void DeleteAllTreeItem(ITreeCtrl* tree) = 0;
     virtual int DeleteTreeItem(void* item, ITreeCtrl* tree, int deleteItem) = 0;

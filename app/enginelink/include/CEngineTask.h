@@ -13,8 +13,11 @@
 // The end is handed on once per handle, saying how the run ended; a look or a
 // follow after that hands on nothing. How it ended is fixed as it ends, not
 // as the page looks: a run that ran to its end reads so even when it is
-// looked at after a later start of its kind, and a run the page asked to stop
-// reads stopped from the ask on. Only the handle hands its signals on.
+// looked at after a later start of its kind, a run the page asked to stop
+// reads stopped, and a scan or a partition search whose disk went, stopped
+// answering or shrank while it read reads its source lost, whether it was
+// asked to stop or not (the engine keeps the loss with the run, also once
+// the drive is let go). Only the handle hands its signals on.
 //
 // How a run is ended. Asked to stop, it ends at its next step and keeps what
 // it has done: a listing or a search leaves its walk at the next row, a
@@ -74,9 +77,9 @@ public:
     // What became of the run.
     enum class eRun { NotStarted, Running, Ended };
     // How the run ended, as its end is handed on: it ran to its end, the page
-    // asked it to stop, a later start of its kind let it go, or the engine
-    // never took it.
-    enum class eEnd { Finished, Stopped, Replaced, Refused };
+    // asked it to stop, a later start of its kind let it go, the engine
+    // never took it, or its source was lost while it read.
+    enum class eEnd { Finished, Stopped, Replaced, Refused, SourceLost };
     Q_ENUM(eEnd)
 
     // Leaves the run (see above) before anything of the handle goes.
@@ -94,10 +97,12 @@ public:
 
     eRun State() const;
     bool IsRunning() const { return State() == eRun::Running; }
-    // How the run ended: nothing while it runs, except that a run the page
-    // asked to stop reads Stopped from then on; Refused for a run that never
+    // How the run ended: nothing while it runs; Refused for a run that never
     // started.
     std::optional<eEnd> End() const;
+    // Whether the page asked the run to stop or exit: while a stopped run
+    // drains, it still runs and has no end yet.
+    bool StopAsked() const;
     // The run as the engine reports it now; nothing for a run that never
     // started or that a later run of its kind replaced.
     EngineProgress Read() const;
@@ -141,15 +146,14 @@ private:
     // How a run ended, kept where both its handle and the next start of its
     // kind reach it: whichever sees the end first fixes it.
     class CRunEnd;
+    // The one registry of the latest run of each kind.
+    class CLatestRuns;
 
     // A handle of the kind whose run start begins.
     static std::unique_ptr<CEngineTask> Start(eEngineTask task, const std::function<bool()>& start);
     // Makes the start call (whether the engine took the task); the earlier
     // run of the kind has its end fixed as the engine lets it go.
     void Begin(const std::function<bool()>& start);
-    // Makes end the latest of the kind's ends; the one it replaces.
-    static std::shared_ptr<CRunEnd> ExchangeLatestEnd(eEngineTask task, const std::shared_ptr<CRunEnd>& end);
-
     void EndAndWait(bool exit);
     // The run is the latest of its kind.
     bool IsLatest() const;

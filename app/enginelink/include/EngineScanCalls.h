@@ -42,9 +42,6 @@ void SetFileTypeFilter(int code, int enabled, const char* name);
 void InitTrees(const ScanViews& views);
 // Starts the scan with name repair of deep-scan results on; the scan's run.
 std::unique_ptr<CEngineTask> StartScan(const ScanViews& views, unsigned int fileSystem);
-// The device scanned or searched last was met smaller than it opened, or went
-// (pulled out or no longer answering): what lay past that was never read.
-bool ScannedSourceShrank();
 // False without a device.
 bool ReadDevice(DeviceReading& reading);
 // Writes the scan record of the path tree; false when it was not written.

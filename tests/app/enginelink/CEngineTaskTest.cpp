@@ -143,7 +143,7 @@ TEST_F(CEngineTaskTest, FollowedRunEndsOnceAndIsNoLongerFollowed)
 // before a later start of its kind reads so when looked at afterwards.
 TEST_F(CEngineTaskTest, EndIsHandedOnOnceSayingHowTheRunEnded)
 {
-    enum class eHow { Release, ReleaseThenStartAnother, Stop, StartAnother, Refuse };
+    enum class eHow { Release, ReleaseThenStartAnother, Stop, StopAndWait, Leave, StartAnother, Refuse };
     // clang-format off
     const struct {
         const char* name;
@@ -153,6 +153,8 @@ TEST_F(CEngineTaskTest, EndIsHandedOnOnceSayingHowTheRunEnded)
         {"ran to its end", eHow::Release, CEngineTask::eEnd::Finished},
         {"ran to its end, looked at after a later start", eHow::ReleaseThenStartAnother, CEngineTask::eEnd::Finished},
         {"stopped by the page", eHow::Stop, CEngineTask::eEnd::Stopped},
+        {"stopped by the page, which waited for it", eHow::StopAndWait, CEngineTask::eEnd::Stopped},
+        {"left by the page", eHow::Leave, CEngineTask::eEnd::Stopped},
         {"let go for a later start", eHow::StartAnother, CEngineTask::eEnd::Replaced},
         {"never taken", eHow::Refuse, CEngineTask::eEnd::Refused},
     };
@@ -179,7 +181,18 @@ TEST_F(CEngineTaskTest, EndIsHandedOnOnceSayingHowTheRunEnded)
         switch (c.how) {
         case eHow::Release: g_released = true; break;
         case eHow::ReleaseThenStartAnother: break;
-        case eHow::Stop: task->Stop(); break;
+        case eHow::Stop:
+            task->Stop();
+            // Asked, not yet ended: the run drains with no end of its own.
+            EXPECT_TRUE(task->StopAsked());
+            EXPECT_EQ(task->End(), std::nullopt);
+            break;
+        case eHow::StopAndWait: task->StopAndWait(); break;
+        case eHow::Leave:
+            // A page that leaves follows no more: it looks once itself.
+            task->Leave();
+            task->LookNow();
+            break;
         case eHow::StartAnother: later = StartHeld(eEngineTask::Rename); break;
         case eHow::Refuse: break;
         }

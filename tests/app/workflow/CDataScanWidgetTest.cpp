@@ -18,13 +18,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "EngineDriveCalls.h"
 #include "FailingReadHolder.h"
 #include "ModalDialog.h"
 #include "ProductAdapter/CDRScanRecordReader.h"
@@ -145,18 +148,27 @@ protected:
     }
 
     // A deep scan whose disk goes the way given once it reached its carving.
-    void ExpectScanEndsLost(eDiskGoes how)
+    // Starts a deep scan held at the start of its carving, then lets it go on
+    // with its disk going the way given; the page, or null when the scan
+    // never reached its carving.
+    CDataScanWidget* StartScanWhoseDiskGoes(eDiskGoes how, std::atomic<bool>& pulled)
     {
-        CHeldDeepScans held;
         CDataScanWidget* page = StartScan(kModeDeep);
-        ASSERT_TRUE(QTest::qWaitFor([] { return CHeldDeepScans::IsHolding(); }, 10000))
-            << "the scan never reached its carving";
-        CSourceLostWatch watch;
-        std::atomic<bool> pulled{false};
+        if (!QTest::qWaitFor([] { return CHeldDeepScans::IsHolding(); }, 10000)) return nullptr;
         CHeldDeepScans::Release([&pulled, how](NORV::CDRDeepScan& scan) {
             const auto handle = NORV::CDRRefPtr<NORV::IDRFileHandle>::Adopt(scan.GetFileHandle());
             pulled = handle && PullOut(*handle, 0, how);
         });
+        return page;
+    }
+
+    void ExpectScanEndsLost(eDiskGoes how)
+    {
+        CHeldDeepScans held;
+        CSourceLostWatch watch;
+        std::atomic<bool> pulled{false};
+        CDataScanWidget* page = StartScanWhoseDiskGoes(how, pulled);
+        ASSERT_NE(page, nullptr) << "the scan never reached its carving";
         ASSERT_EQ(WaitForCode(), kDataScanResults);
         ASSERT_TRUE(pulled) << "the disk was never pulled out";
         EXPECT_FALSE(watch.Told().isEmpty()) << "no message said the source was lost";
@@ -422,6 +434,33 @@ TEST_F(CDataScanWidgetTest, AScanWhoseDiskWentEndsLostNotComplete) { ExpectScanE
 TEST_F(CDataScanWidgetTest, AScanWhoseDiskStoppedAnsweringEndsLostNotComplete)
 {
     ExpectScanEndsLost(eDiskGoes::kStopsAnswering);
+}
+
+// The disk stops answering as the scan ends, and the drive is let go (the
+// drive list released) before the page looks at the end: the engine kept the
+// loss with the run, so the scan still ends lost and its record is not
+// named complete.
+TEST_F(CDataScanWidgetTest, ALossSeenAsTheScanEndsStaysWithTheRunAfterTheDriveIsLetGo)
+{
+    CHeldDeepScans held;
+    CSourceLostWatch watch;
+    std::atomic<bool> pulled{false};
+    CDataScanWidget* page = StartScanWhoseDiskGoes(eDiskGoes::kStopsAnswering, pulled);
+    ASSERT_NE(page, nullptr) << "the scan never reached its carving";
+    // No event is handled meanwhile, so the page does not look before the
+    // engine's run has ended and the drive list is released.
+    const auto ended = [] { return GetScanDrive()->GetTaskState(kThreadScan) == kThreadStateNotRunning; };
+    for (int waited = 0; !ended() && waited < 30000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(ended()) << "the engine's scan never ended";
+    EngineLink::ReleaseDriveList(&m_drives);
+    ASSERT_EQ(WaitForCode(), kDataScanResults);
+    ASSERT_TRUE(pulled) << "the disk was never pulled out";
+    EXPECT_TRUE(page->SourceLost());
+    EXPECT_FALSE(watch.Told().isEmpty()) << "no message said the source was lost";
+    EXPECT_LT(page->findChild<QProgressBar*>("scanProgress")->value(), 100);
+    const QString record = page->GetScanRecordFile();
+    EXPECT_TRUE(record.endsWith("-h.tvr")) << record.toStdString();
 }
 
 // The drive is listed at its whole size and cut short between the listing and

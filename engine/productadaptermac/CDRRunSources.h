@@ -1,0 +1,44 @@
+// The disk each scan and partition search reads, kept with its run: whether
+// the run lost its source (the disk went, stopped answering or shrank while
+// it was read) is known when the run's end is read, also after the driver
+// let go of the drive, and a loss the handle told once (it tells an early
+// end in one record) stays told.
+#pragma once
+
+#include <mutex>
+
+#include "Common/CDRRefPtr.h"
+#include "Scaner/IDRFileHandle.h"
+
+namespace NORV {
+
+class CDRRunSources {
+public:
+    // The kinds of run that read a source of their own.
+    enum class eRun { kScan, kPartitionSearch };
+
+    // A run of the kind began reading through the handle; the earlier run's
+    // loss is forgotten.
+    void Begin(eRun run, const CDRRefPtr<IDRFileHandle>& handle);
+    // What a look at a handle's read record told: kept for the run that reads
+    // through it.
+    void Note(const IDRFileHandle* handle, bool lost);
+    // The run has ended or is let go: its loss is read once more and kept,
+    // and its handle no longer held.
+    void Settle(eRun run);
+    // Whether the latest run of the kind lost its source.
+    bool Lost(eRun run);
+
+private:
+    struct tagRun {
+        CDRRefPtr<IDRFileHandle> handle;
+        bool lost = false;
+    };
+    // Reads the handle's record into the run; the lock is held.
+    static void Look(tagRun& run);
+
+    std::mutex m_lock;
+    tagRun m_runs[2];
+};
+
+}  // namespace NORV
