@@ -13,6 +13,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "blockio/LoopBacking.h"
 
 namespace blockio {
 namespace {
@@ -40,12 +43,40 @@ bool Accepted(eNodeKind kind, unsigned acceptedKinds)
 // page is a block on every device.
 constexpr size_t kDirectAlignment = 4096;
 
-// The node an open descriptor stands for, opened again: its name may lead
-// elsewhere by now, the descriptor's own link does not.
-int Reopen(int fd, int flags)
+// The node an open descriptor stands for, by a name that leads to it
+// however its own name may lead elsewhere by now.
+std::string SelfPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// OpenForReading with more open flags.
+OpenedNode OpenChecked(const std::string& path, unsigned acceptedKinds, int flags)
 {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | flags);
+    OpenedNode opened;
+    // O_NONBLOCK keeps the open of a pipe from waiting for a writer; it does
+    // not change how files and disks open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | flags);
+    if (fd < 0) {
+        opened.error = errno;
+        return opened;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        opened.error = errno;
+        ::close(fd);
+        return opened;
+    }
+    opened.kind = KindOf(status.st_mode);
+    if (!Accepted(opened.kind, acceptedKinds)) {
+        ::close(fd);
+        return opened;
+    }
+    const int statusFlags = ::fcntl(fd, F_GETFL);
+    if (statusFlags < 0 || ::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK) != 0) {
+        opened.error = errno;
+        ::close(fd);
+        return opened;
+    }
+    opened.fd = fd;
+    return opened;
 }
 
 struct FreeDeleter {
@@ -70,37 +101,63 @@ ReadResult ReadDirect(int direct, void* buffer, size_t length, uint64_t offset)
     return r;
 }
 
+// Kinds a read past the caches reads: a pipe or a folder put at a path is
+// neither opened for long nor read.
+constexpr unsigned kReadableKinds = kAcceptFile | kAcceptBlockDevice;
+
+// A refused kind leaves nothing to read by that name.
+int ErrorOfOpen(const OpenedNode& opened) { return opened.error != 0 ? opened.error : ENOENT; }
+
+// What lies at a path now, read through a fresh descriptor past its cache:
+// with O_DIRECT, or where the file system refuses that, after the range's
+// cached pages were dropped.
+ReadResult ReadFreshPastCaches(const std::string& path, void* buffer, size_t length, uint64_t offset)
+{
+    const OpenedNode direct = OpenChecked(path, kReadableKinds, O_DIRECT);
+    if (direct.fd >= 0) {
+        const ReadResult r = ReadDirect(direct.fd, buffer, length, offset);
+        ::close(direct.fd);
+        if (r.error != EINVAL) return r;
+    } else if (direct.error != EINVAL) {
+        return ReadResult{0, ErrorOfOpen(direct)};
+    }
+    // O_DIRECT refused (tmpfs, some FUSE file systems): the cached pages go first.
+    const OpenedNode fresh = OpenChecked(path, kReadableKinds, 0);
+    if (fresh.fd < 0) return ReadResult{0, ErrorOfOpen(fresh)};
+    ::posix_fadvise(fresh.fd, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_DONTNEED);
+    const ReadResult r = ReadFully(fresh.fd, buffer, length, offset);
+    ::close(fresh.fd);
+    return r;
+}
+
+// Errors of a name that no longer leads to a file this process may read
+// (deleted, renamed, another mount namespace's, another user's FUSE mount).
+bool NameLeadsNowhere(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == ELOOP ||
+           error == ENAMETOOLONG;
+}
+
+// A loop device without direct I/O serves what its file's cache still holds
+// after the file's own disk stopped answering: the range is read from the
+// file too. The errno of that read; 0 for any other node, a file that
+// answers, or one its name no longer leads to (then the device alone tells).
+int BackingFileError(int fd, size_t length, uint64_t offset)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISBLK(status.st_mode)) return 0;
+    const std::optional<BackingFile> backing = LoopBackingOf("/sys", static_cast<uint64_t>(status.st_rdev));
+    if (!backing || offset > UINT64_MAX - backing->offset) return 0;
+    std::vector<unsigned char> scratch(length);
+    const ReadResult r = ReadFreshPastCaches(backing->path, scratch.data(), length, backing->offset + offset);
+    return NameLeadsNowhere(r.error) ? 0 : r.error;
+}
+
 }  // namespace
 
 OpenedNode OpenForReading(const std::string& path, unsigned acceptedKinds)
 {
-    OpenedNode opened;
-    // O_NONBLOCK keeps the open of a pipe from waiting for a writer; it does
-    // not change how files and disks open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        opened.error = errno;
-        return opened;
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        opened.error = errno;
-        ::close(fd);
-        return opened;
-    }
-    opened.kind = KindOf(status.st_mode);
-    if (!Accepted(opened.kind, acceptedKinds)) {
-        ::close(fd);
-        return opened;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        opened.error = errno;
-        ::close(fd);
-        return opened;
-    }
-    opened.fd = fd;
-    return opened;
+    return OpenChecked(path, acceptedKinds, 0);
 }
 
 ReadResult ReadFully(int fd, void* buffer, size_t length, uint64_t offset)
@@ -124,21 +181,10 @@ ReadResult ReadFully(int fd, void* buffer, size_t length, uint64_t offset)
 ReadResult ReadPastCaches(int fd, void* buffer, size_t length, uint64_t offset)
 {
     if (fd < 0) return ReadResult{0, EBADF};
-    const int direct = Reopen(fd, O_DIRECT);
-    if (direct >= 0) {
-        const ReadResult r = ReadDirect(direct, buffer, length, offset);
-        ::close(direct);
-        if (r.error != EINVAL) return r;
-    } else if (errno != EINVAL) {
-        return ReadResult{0, errno};
-    }
-    // O_DIRECT refused (tmpfs, some FUSE file systems): the cached pages go first.
-    const int fresh = Reopen(fd, 0);
-    if (fresh < 0) return ReadResult{0, errno};
-    ::posix_fadvise(fresh, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_DONTNEED);
-    const ReadResult r = ReadFully(fresh, buffer, length, offset);
-    ::close(fresh);
-    return r;
+    const ReadResult r = ReadFreshPastCaches(SelfPath(fd), buffer, length, offset);
+    if (r.error != 0 || r.bytes == 0) return r;
+    const int backingError = BackingFileError(fd, r.bytes, offset);
+    return backingError == 0 ? r : ReadResult{0, backingError};
 }
 
 std::optional<uint64_t> DeviceSize(int fd)

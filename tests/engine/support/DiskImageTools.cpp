@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -125,6 +127,17 @@ bool PartitionImage(const std::string& image, const std::string& script)
     return RunTool({"sfdisk", "--no-reread", "--no-tell-kernel", image}, script);
 }
 
+bool MakeOnePartitionImage(const std::string& path, uint64_t sizeBytes)
+{
+    std::vector<uint8_t> bytes(sizeBytes);
+    std::mt19937 random(7);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    // The table goes into a sector of zeros, where no other signature lies.
+    std::fill(bytes.begin(), bytes.begin() + std::min<size_t>(512, bytes.size()), 0);
+    const std::string script = "label: dos\nstart=" + std::to_string(kOnePartitionImageStart / 512) + ", type=83\n";
+    return WriteFileBytes(path, 0, bytes) && PartitionImage(path, script);
+}
+
 bool MakeFileSystemImage(const std::string& path, const std::string& kind, uint64_t sizeBytes, const std::string& label)
 {
     if (!MakeSparseFile(path, sizeBytes)) return false;
@@ -227,6 +240,14 @@ CAttachedLoop::CAttachedLoop(const std::string& image, const std::string& node)
 CAttachedLoop::~CAttachedLoop()
 {
     if (!m_node.empty()) RunTool({"losetup", "-d", m_node});
+}
+
+std::string CAttachedLoop::FirstPartition() const
+{
+    if (m_node.empty()) return std::string();
+    const std::string node = m_node + "p1";
+    if (::access(node.c_str(), F_OK) != 0) RunTool({"partx", "-a", m_node});
+    return ::access(node.c_str(), F_OK) == 0 ? node : std::string();
 }
 
 bool CAttachedLoop::Available() { return ::geteuid() == 0 && ::access("/dev/loop-control", R_OK | W_OK) == 0; }

@@ -24,6 +24,11 @@ bool SpliceFile(const std::string& from, const std::string& to, uint64_t offset)
 // sfdisk reads script from its standard input and writes the table into image.
 bool PartitionImage(const std::string& image, const std::string& script);
 
+// An image of sizeBytes of random bytes, the same each time, under an MBR
+// whose one partition runs from kOnePartitionImageStart to the end.
+constexpr uint64_t kOnePartitionImageStart = 0x100000;  // 1 MiB
+bool MakeOnePartitionImage(const std::string& path, uint64_t sizeBytes);
+
 // A file of sizeBytes holding one file system made by the matching tool:
 // "fat32", "exfat", "ntfs" or "apfs". Empty label: none.
 bool MakeFileSystemImage(const std::string& path, const std::string& kind, uint64_t sizeBytes,
@@ -91,6 +96,10 @@ public:
     CAttachedLoop& operator=(const CAttachedLoop&) = delete;
 
     const std::string& Node() const { return m_node; }
+    // The node of the image's first partition (the loop device's "p1"), added
+    // with partx where the kernel reads no table of that kind; empty when
+    // there is none. It goes with the loop device.
+    std::string FirstPartition() const;
     // Whether this process may attach loop devices at all.
     static bool Available();
 

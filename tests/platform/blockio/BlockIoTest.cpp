@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "DescriptorCloser.h"
 #include "TestFolder.h"
 
 namespace {
@@ -27,15 +28,6 @@ std::string Bytes(size_t count)
     for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(i * 7 + 3);
     return bytes;
 }
-
-// Closes what an open handed back.
-struct Closer {
-    int fd;
-    ~Closer()
-    {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 TEST(OpenForReading, AcceptsOnlyTheKindsAskedForAndChecksWhatWasOpened)
 {
@@ -66,12 +58,12 @@ TEST(OpenForReading, AcceptsOnlyTheKindsAskedForAndChecksWhatWasOpened)
         auto opening = std::async(std::launch::async, [&] { return blockio::OpenForReading(c.path, c.accepted); });
         if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
             // Lets the blocked open return before the test fails.
-            Closer writer{::open(c.path.c_str(), O_WRONLY | O_NONBLOCK)};
-            Closer opened{opening.get().fd};
+            DescriptorCloser writer{::open(c.path.c_str(), O_WRONLY | O_NONBLOCK)};
+            DescriptorCloser opened{opening.get().fd};
             FAIL() << "the open blocked";
         }
         const blockio::OpenedNode opened = opening.get();
-        Closer closer{opened.fd};
+        DescriptorCloser closer{opened.fd};
         EXPECT_EQ(opened.fd >= 0, c.opens);
         EXPECT_EQ(opened.error, c.error);
         EXPECT_EQ(opened.kind, c.kind);
@@ -88,7 +80,7 @@ TEST(ReadFully, ServesTheRequestUpToTheEndOfTheDevice)
     const std::string content = Bytes(3 * 1024 * 1024 + 100);
     const blockio::OpenedNode opened = blockio::OpenForReading(dir.Write("disk.img", content), blockio::kAcceptFile);
     ASSERT_GE(opened.fd, 0);
-    Closer closer{opened.fd};
+    DescriptorCloser closer{opened.fd};
     struct Case {
         const char* why;
         uint64_t offset;
@@ -147,7 +139,7 @@ TEST(ReadPastCaches, ReadsWhatTheOpenedNodeHoldsOnEveryFileSystem)
         const std::string path = dir.Write("disk.img", content);
         const blockio::OpenedNode opened = blockio::OpenForReading(path, blockio::kAcceptFile);
         ASSERT_GE(opened.fd, 0);
-        Closer closer{opened.fd};
+        DescriptorCloser closer{opened.fd};
         ASSERT_EQ(std::rename(dir.Write("other.img", std::string(8192, 'X')).c_str(), path.c_str()), 0);
         for (const Case& c : kCases) {
             SCOPED_TRACE(c.why);
@@ -170,7 +162,7 @@ TEST(DeviceSize, FilesByTheirLengthOtherKindsNot)
     const blockio::OpenedNode file = blockio::OpenForReading(dir.Write("disk.img", Bytes(10000)), blockio::kAcceptFile);
     ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0700), 0);
     const blockio::OpenedNode folder = blockio::OpenForReading(dir.File("folder"), blockio::kAcceptFolder);
-    Closer closeFile{file.fd}, closeFolder{folder.fd};
+    DescriptorCloser closeFile{file.fd}, closeFolder{folder.fd};
     EXPECT_EQ(blockio::DeviceSize(file.fd), std::optional<uint64_t>(10000));
     EXPECT_EQ(blockio::DeviceSize(folder.fd), std::nullopt);
     EXPECT_EQ(blockio::DeviceSize(-1), std::nullopt);
@@ -184,7 +176,7 @@ TEST(IdentityOf, TellsAFileFromTheOneThatTookItsPlace)
     const blockio::OpenedNode again = blockio::OpenForReading(path, blockio::kAcceptFile);
     ASSERT_EQ(std::rename(dir.Write("other.img", Bytes(512)).c_str(), path.c_str()), 0);
     const blockio::OpenedNode replaced = blockio::OpenForReading(path, blockio::kAcceptFile);
-    Closer a{first.fd}, b{again.fd}, c{replaced.fd};
+    DescriptorCloser a{first.fd}, b{again.fd}, c{replaced.fd};
     ASSERT_TRUE(blockio::IdentityOf(first.fd).has_value());
     EXPECT_EQ(blockio::IdentityOf(first.fd), blockio::IdentityOf(again.fd));
     EXPECT_NE(blockio::IdentityOf(first.fd), blockio::IdentityOf(replaced.fd));

@@ -42,7 +42,9 @@ ReadResult ReadFully(int fd, void* buffer, size_t length, uint64_t offset);
 // descriptor of the same node opened with O_DIRECT, or, where its file
 // system refuses that, a fresh one after the range's cached pages were
 // dropped. A device that stopped answering fails here even where what was
-// read of it before is still cached.
+// read of it before is still cached. A loop device (or a partition of one)
+// answers only where its file, read the same way, answers too: one attached
+// without direct I/O reads its file through the file's cache.
 ReadResult ReadPastCaches(int fd, void* buffer, size_t length, uint64_t offset);
 
 // Bytes of an open block device (asked of the device) or regular file;

@@ -1,0 +1,83 @@
+#include "blockio/LoopBacking.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+namespace blockio {
+namespace {
+
+// sysfs counts a partition's start in 512-byte units whatever the disk's sector.
+constexpr uint64_t kSysfsSectorBytes = 512;
+// The most digits a 64-bit number has.
+constexpr size_t kMaxNumberDigits = 20;
+
+// The first line of a sysfs attribute; empty when it cannot be read or runs
+// longer than any path.
+std::string ReadFirstLine(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::string();
+    char text[PATH_MAX + 1];
+    ssize_t n = 0;
+    do {
+        n = ::read(fd, text, sizeof text);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n <= 0 || static_cast<size_t>(n) == sizeof text) return std::string();
+    const std::string all(text, static_cast<size_t>(n));
+    return all.substr(0, all.find('\n'));
+}
+
+std::optional<uint64_t> ReadNumber(const std::string& path)
+{
+    const std::string text = ReadFirstLine(path);
+    if (text.empty() || text.size() > kMaxNumberDigits || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+    if (errno == ERANGE) return std::nullopt;
+    return static_cast<uint64_t>(value);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+}  // namespace
+
+std::optional<BackingFile> LoopBackingOf(const std::string& sysRoot, uint64_t device)
+{
+    const dev_t number = static_cast<dev_t>(device);
+    const std::string link =
+        sysRoot + "/dev/block/" + std::to_string(major(number)) + ":" + std::to_string(minor(number));
+    char resolved[PATH_MAX];
+    if (link.size() >= PATH_MAX || ::realpath(link.c_str(), resolved) == nullptr) return std::nullopt;
+    std::string dir = resolved;
+    uint64_t start = 0;
+    if (Exists(dir + "/partition")) {
+        // A partition's bytes are its disk's from its start on.
+        const std::optional<uint64_t> sectors = ReadNumber(dir + "/start");
+        const size_t slash = dir.find_last_of('/');
+        if (!sectors || *sectors > UINT64_MAX / kSysfsSectorBytes || slash == std::string::npos || slash == 0)
+            return std::nullopt;
+        start = *sectors * kSysfsSectorBytes;
+        dir.resize(slash);
+    }
+    BackingFile backing;
+    backing.path = ReadFirstLine(dir + "/loop/backing_file");
+    const std::optional<uint64_t> offset = ReadNumber(dir + "/loop/offset");
+    if (backing.path.empty() || backing.path[0] != '/' || !offset || *offset > UINT64_MAX - start) return std::nullopt;
+    backing.offset = *offset + start;
+    return backing;
+}
+
+}  // namespace blockio
