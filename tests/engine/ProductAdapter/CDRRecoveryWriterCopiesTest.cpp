@@ -32,6 +32,7 @@
 #include "RecoveryWriterBed.h"
 #include "ScopedEnv.h"
 #include "ScopedUserRights.h"
+#include "SingleFileCopy.h"
 #include "vessgrid/vessgrid.h"
 
 using namespace NORV;
@@ -283,6 +284,34 @@ TEST(RecoveryWriterCopies, DamagedAndShortCopiesAreNoSuccess)
             EXPECT_NE(reasons[c.name].find(c.logged), std::string::npos) << reasons[c.name];
         else
             EXPECT_EQ(reasons[c.name], "");
+    }
+}
+
+// The single-file copy judges each damaged file as the recovery does: the
+// same outcome, so the same row text, and a copy kept on one road is kept,
+// as long, on the other.
+TEST(RecoveryWriterCopies, TheSingleCopyJudgesEachDamagedFileAsTheRecoveryDoes)
+{
+    CScriptedVolume<CDamagedFileSystem> volume(SectorImage());
+    for (const tagDamageCase& c : kDamageCases) volume.Raw().Add(-1, kDRFileTypeFile, c.name, 2, c.recordBytes);
+    ASSERT_TRUE(volume.ScanAndTickAll());
+    CTestFolder destination;
+    CRecoveryRun run;
+    ASSERT_TRUE(
+        run.Run(volume.Adapter(), destination.Path() + "/", kPathTreeWord, volume.Views(), std::size(kDamageCases)));
+    std::map<std::string, int32_t> outcomes;
+    for (const tagRecoveryOutcome& outcome : run.Outcomes()) outcomes[outcome.name] = outcome.outcome;
+    const std::map<std::string, unsigned long long> ids = PathTreeFileIds(volume.Adapter(), volume.PathTree());
+    CTestFolder singles;
+    for (const tagDamageCase& c : kDamageCases) {
+        // A file without a stream is refused by the page before the engine copies.
+        if (c.streamBytes < 0) continue;
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ids.count(c.name), 1u);
+        const tagSingleCopy single = CopySingle(volume.Adapter(), ids.at(c.name), c.recordBytes, singles.File(c.name));
+        EXPECT_EQ(single.outcome, outcomes[c.name]);
+        EXPECT_EQ(single.kept, c.writtenBytes >= 0);
+        if (single.kept) EXPECT_EQ(single.bytes.size(), static_cast<size_t>(c.writtenBytes));
     }
 }
 

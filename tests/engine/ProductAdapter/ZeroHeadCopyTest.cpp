@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <map>
 #include <string>
@@ -14,6 +11,7 @@
 #include "ProductAdapter/DRRecoverRecords.h"
 #include "RecoveryDisks.h"
 #include "RecoveryRun.h"
+#include "SingleFileCopy.h"
 
 using namespace NORV;
 
@@ -78,47 +76,6 @@ typename Map::const_iterator FindShown(const Map& shown, const tagVolumeFile& fi
         return entry.first == name || (file.deleted && entry.first.size() == name.size() &&
                                        entry.first.compare(1, std::string::npos, name, 1) == 0);
     });
-}
-
-std::string ReadAll(int fd)
-{
-    std::string bytes;
-    char block[65536];
-    ssize_t got = 0;
-    while ((got = pread(fd, block, sizeof(block), static_cast<off_t>(bytes.size()))) > 0)
-        bytes.append(block, static_cast<size_t>(got));
-    return bytes;
-}
-
-// The single-file copy's road: the file's stream handed to the engine's copy
-// of one file, read as the page reads it.
-struct tagSingleCopy {
-    int32_t outcome = kOutcomeFailure;
-    bool kept = false;
-    std::string bytes;
-};
-
-tagSingleCopy CopySingle(CDRProductAdapter& adapter, unsigned long long id, unsigned long long size,
-                         const std::string& path)
-{
-    tagSingleCopy single;
-    const CDRRefPtr<IDRFileStream> stream = CDRRefPtr<IDRFileStream>::Adopt(adapter.GetStream(id));
-    const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-    if (!stream || fd < 0) {
-        if (fd >= 0) close(fd);
-        return single;
-    }
-    tagBlockCopySteps steps;
-    IDRFileStream* read = stream.Get();
-    steps.read = [read](unsigned long long offset, unsigned char* buffer, unsigned int length) {
-        return read->Read(static_cast<long long>(offset), buffer, length) == 0;
-    };
-    const eCopy copy = adapter.CopyFile(id, size, stream.Get(), fd, steps);
-    single.outcome = CopyOutcome(copy);
-    single.kept = CopyKept(copy);
-    single.bytes = ReadAll(fd);
-    close(fd);
-    return single;
 }
 
 class ZeroHeadCopyTest : public ::testing::TestWithParam<eRecoveryVolume> {};

@@ -139,12 +139,17 @@ bool CScannedRecoveryDisk::Scan()
 
 std::map<std::string, unsigned long long> PathTreeFileIds(CScannedRecoveryDisk& disk)
 {
+    return PathTreeFileIds(disk.Adapter(), disk.Views().pathTree);
+}
+
+std::map<std::string, unsigned long long> PathTreeFileIds(NORV::CDRProductAdapter& adapter, CRecordingTreeCtrl& tree)
+{
     std::map<std::string, unsigned long long> ids;
-    for (CRecordingTreeCtrl::Item* item : disk.Views().pathTree.Subtree()) {
+    for (CRecordingTreeCtrl::Item* item : tree.Subtree()) {
         if (!item->data) continue;
         for (tagFILE_LINK* link = static_cast<tagPATH_ITEM_DATA*>(item->data)->files; link; link = link->next) {
             const NORV::CDRRefPtr<NORV::IDRFileInfo> record = NORV::CDRRefPtr<NORV::IDRFileInfo>::Adopt(
-                disk.Adapter().GetFileInfo(static_cast<unsigned long long>(link->fileId)));
+                adapter.GetFileInfo(static_cast<unsigned long long>(link->fileId)));
             if (record) ids[NORV::RecordNameUtf8(record.Get())] = static_cast<unsigned long long>(link->fileId);
         }
     }

@@ -54,7 +54,8 @@ private:
     tagRecordingViews m_views;
 };
 
-// Every file record of the disk's path tree by its name.
+// Every file record of a scan's path tree by its name.
+std::map<std::string, unsigned long long> PathTreeFileIds(NORV::CDRProductAdapter& adapter, CRecordingTreeCtrl& tree);
 std::map<std::string, unsigned long long> PathTreeFileIds(CScannedRecoveryDisk& disk);
 
 // Ticks every item of the tree and every file of every folder record.

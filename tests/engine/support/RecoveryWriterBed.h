@@ -88,6 +88,7 @@ public:
     CRawImageStore& Raw() { return *m_raw; }
     NORV::CDRProductAdapter& Adapter() { return *m_adapter; }
     tagTreeListInfo Views() { return m_views.Info(); }
+    CRecordingTreeCtrl& PathTree() { return m_views.pathTree; }
     bool ScanAndTickAll()
     {
         m_scanning.nextData = m_raw->store;
