@@ -33,7 +33,6 @@ namespace NORV {
 namespace {
 
 constexpr long long kWholeDiskFileSystem = 255;
-constexpr int kLogLevelError = 3;
 
 bool AllZero(const unsigned char* id)
 {
