@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "noreplace/RenameNoReplace.h"
+
 namespace SettingCore {
 namespace {
 
@@ -33,20 +35,6 @@ bool TakeOverAttributes(int fd, const std::string& path)
     int refused = fchown(fd, old.st_uid, old.st_gid);
     (void)refused;
     return fchmod(fd, old.st_mode & 07777) == 0;
-}
-
-// Renames without replacing; where the file system cannot promise that, a
-// name found free just before will do.
-bool RenameToFreeName(const std::string& from, const std::string& to)
-{
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL) return false;
-    struct stat taken;
-    if (lstat(to.c_str(), &taken) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 }  // namespace
@@ -91,7 +79,7 @@ std::string KeepAside(const std::string& path)
     for (int n = 1; n <= kMaxAsideNames; ++n) {
         std::string aside = path + ".corrupt" + (n == 1 ? std::string() : "." + std::to_string(n));
         // An earlier copy kept aside is never replaced.
-        if (RenameToFreeName(path, aside)) return aside;
+        if (noreplace::RenameNoReplace(AT_FDCWD, path, aside)) return aside;
         if (errno != EEXIST) return std::string();
     }
     return std::string();

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kPollMs = 1000;
-
 const QString& ProgressFormat()
 {
     static const QString format = QStringLiteral("正在重命名文件，已完成 %1 %");
@@ -55,7 +53,7 @@ void CRenameTaskWidget::Initialize(QTreeItemModelEx* tree)
     m_rename = EngineLink::StartRenameFiles(tree);
     connect(m_rename.get(), &CEngineTask::signalProgress, this, &CRenameTaskWidget::slotRenameProgress);
     connect(m_rename.get(), &CEngineTask::signalEnded, this, &CRenameTaskWidget::ShowFinished);
-    m_rename->Follow(kPollMs);
+    m_rename->Follow(CEngineTask::kSlowFollowPeriodMs);
 }
 
 int CRenameTaskWidget::ProgressValue() const { return m_progressBar->value(); }

@@ -1,7 +1,6 @@
 #include "ScanRecordQuery.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +10,8 @@
 #include <QSet>
 
 #include <algorithm>
+
+#include "noreplace/RenameNoReplace.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ void SetScanRecordAside(const QString& path)
     const QByteArray from = QFile::encodeName(record.absoluteFilePath());
     const QByteArray to = from + kAsideSuffix;
     // Never over a file of that name: an earlier one set aside stays as it was.
-    renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+    noreplace::RenameNoReplace(AT_FDCWD, from.constData(), to.constData());
 }
 
 bool QueryScanResult(const QString& driveName, const RecordFit& fit, QString& fileName, bool& unnamed)

@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr int kPollMs = 100;
 constexpr int kNameLabelWidth = 190;
 
 }  // namespace
@@ -159,7 +158,7 @@ void CExportTaskWidget::Initialize(const QString& destination, const tagExportSe
     CDeviceOfflineGuard::Instance().Install(CDeviceOfflineGuard::KindExport);
     if (record) {
         m_timer = new QTimer(this);
-        m_timer->setInterval(kPollMs);
+        m_timer->setInterval(CEngineTask::kFollowPeriodMs);
         m_worker = made.MakeCopy(this, record, m_singleOnScannedDrive);
         m_singleFileName = m_worker->GetFileName().isEmpty() ? fileName : m_worker->GetFileName();
         connect(m_timer, &QTimer::timeout, this, &CExportTaskWidget::slotExportThreadTimeout);
@@ -176,7 +175,7 @@ void CExportTaskWidget::StartTask(const tagExportSelection& selection, unsigned 
     m_recovery = EngineLink::StartRecovery(m_folder.toUtf8(), fileCount, selection);
     connect(m_recovery.get(), &CEngineTask::signalProgress, this, &CExportTaskWidget::slotExportTaskProgress);
     connect(m_recovery.get(), &CEngineTask::signalEnded, this, &CExportTaskWidget::slotExportTaskEnded);
-    m_recovery->Follow(kPollMs);
+    m_recovery->Follow(CEngineTask::kFollowPeriodMs);
 }
 
 bool CExportTaskWidget::AppendTaskOutcomes()

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kPollMs = 100;
 constexpr uint64_t kKiB = 1024;
 constexpr uint64_t kMiB = 1024 * kKiB;
 constexpr uint64_t kGiB = 1024 * kMiB;
@@ -113,7 +112,7 @@ void CSearchAnimationWidget::StartPolling(std::unique_ptr<CEngineTask> search)
     m_search = std::move(search);
     connect(m_search.get(), &CEngineTask::signalEnded, this, &CSearchAnimationWidget::slotSearchDataEnded);
     m_movie->start();
-    m_search->Follow(kPollMs);
+    m_search->Follow(CEngineTask::kFollowPeriodMs);
 }
 
 void CSearchAnimationWidget::Uninitialize()

@@ -9,12 +9,6 @@
 #include "QTreeItemModelEx.h"
 #include "ResultTrees.h"
 
-namespace {
-
-constexpr int kPollMs = 100;
-
-}  // namespace
-
 CViewAnimationWidget::CViewAnimationWidget(QWidget* parent) : QWidget(parent) { m_movie = AddLoadingAnimation(this); }
 
 CViewAnimationWidget::~CViewAnimationWidget() { Uninitialize(); }
@@ -33,7 +27,7 @@ void CViewAnimationWidget::Initialize(int treeType, QStandardItem* node, QListMo
     views.deletedTree = deletedTree;
     m_listing = EngineLink::StartListing(node, treeType, views);
     connect(m_listing.get(), &CEngineTask::signalEnded, this, &CViewAnimationWidget::slotLoadDataEnded);
-    m_listing->Follow(kPollMs);
+    m_listing->Follow(CEngineTask::kFollowPeriodMs);
 }
 
 void CViewAnimationWidget::Uninitialize()

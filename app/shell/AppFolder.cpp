@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "Core/UniqueFd.h"
+#include "noreplace/RenameNoReplace.h"
 
 namespace {
 
@@ -25,26 +26,12 @@ std::string Refusal(const struct stat& info)
     return std::string();
 }
 
-// Renames without replacing; where the file system cannot promise that, a
-// name found free just before will do.
-bool RenameToFreeName(int parent, const std::string& from, const std::string& to)
-{
-    if (renameat2(parent, from.c_str(), parent, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL) return false;
-    struct stat taken {};
-    if (fstatat(parent, to.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return renameat(parent, from.c_str(), parent, to.c_str()) == 0;
-}
-
 // The renamed entry is left as it is: nothing in it is read or changed.
 bool SetAside(int parent, const std::string& name, const std::string& shownPath, const std::string& why)
 {
     for (int n = 1; n <= kMaxAsideNames; ++n) {
         const std::string suffix = ".untrusted" + (n == 1 ? std::string() : "." + std::to_string(n));
-        if (RenameToFreeName(parent, name, name + suffix)) {
+        if (noreplace::RenameNoReplace(parent, name, name + suffix)) {
             fprintf(stderr, "tolvarec: %s %s: set aside as %s%s, a new one made\n", shownPath.c_str(), why.c_str(),
                     shownPath.c_str(), suffix.c_str());
             return true;

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kPollMs = 1000;
-
 // The shell's switch; on when no switch reply was read.
 bool RenameSwitch()
 {
@@ -48,7 +46,7 @@ CBuildDataTreeDialog::CBuildDataTreeDialog(QTreeItemModelEx* pathTree, int scanT
     m_contentLayout->addWidget(m_tipsLabel, 0, Qt::AlignHCenter);
     m_contentLayout->addSpacing(45);
 
-    m_timer->setInterval(kPollMs);
+    m_timer->setInterval(CEngineTask::kSlowFollowPeriodMs);
     connect(m_timer, &QTimer::timeout, this, &CBuildDataTreeDialog::InnerLook);
     if (!rebuildRunning) InnerStartRenameFile();
     m_timer->start();

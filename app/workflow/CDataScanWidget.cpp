@@ -40,7 +40,6 @@
 
 namespace {
 
-constexpr int kProgressIntervalMs = 100;
 constexpr int kStatusIntervalMs = 300000;
 constexpr int kRecordImportAll = 255;
 constexpr int kLogError = 3;
@@ -297,7 +296,7 @@ void CDataScanWidget::InnerStartScan(int fileSystem, int fileTypes, bool removab
     connect(m_scan.get(), &CEngineTask::signalEnded, this,
             [this](const EngineProgress& progress) { InnerScanTaskFinished(progress, false); });
     m_startTicks = static_cast<uint32_t>(VelmoraBased::velmora_getticks());
-    m_scan->Follow(kProgressIntervalMs);
+    m_scan->Follow(CEngineTask::kFollowPeriodMs);
     if (m_statusTimer) m_statusTimer->start();
     m_paused = false;
     m_circle->startCircle();
@@ -512,7 +511,7 @@ void CDataScanWidget::slotContinueScan(bool)
     if (m_scan) m_scan->Resume();
     // While paused the member holds the elapsed time, so it carries across.
     m_startTicks = static_cast<uint32_t>(VelmoraBased::velmora_getticks()) - m_startTicks;
-    if (m_scan) m_scan->Follow(kProgressIntervalMs);
+    if (m_scan) m_scan->Follow(CEngineTask::kFollowPeriodMs);
     m_paused = false;
 }
 

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int kPollIntervalMs = 1000;
 constexpr int kRowHeight = 35;
 constexpr int kFsNtfs = 7;
 constexpr int kFsFat32 = 12;
@@ -379,7 +378,7 @@ void CPartionModeWidget::StartSearch()
     }
     connect(m_search.get(), &CEngineTask::signalProgress, this, &CPartionModeWidget::slotSearchProgress);
     connect(m_search.get(), &CEngineTask::signalEnded, this, &CPartionModeWidget::slotSearchEnded);
-    m_search->Follow(kPollIntervalMs);
+    m_search->Follow(CEngineTask::kSlowFollowPeriodMs);
 }
 
 void CPartionModeWidget::ShowPercent(int percent)

@@ -35,7 +35,6 @@ namespace NORV {
 namespace {
 
 constexpr long long kWholeDiskFileSystem = 255;
-constexpr int kLogLevelError = 3;
 // The single-file copy reads and writes its file in blocks of 1 MiB.
 constexpr unsigned long long kSingleCopyBlockBytes = 0x100000;
 

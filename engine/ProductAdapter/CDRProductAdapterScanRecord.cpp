@@ -26,7 +26,6 @@ namespace NORV {
 
 namespace {
 
-constexpr int kLogLevelError = 3;
 // A record of 2 GiB would describe tens of millions of files: not ours.
 constexpr unsigned long long kMaxRecordFileBytes = 1ull << 31;
 // How many files are filed between two questions to the caller's callback.

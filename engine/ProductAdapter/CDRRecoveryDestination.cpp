@@ -17,6 +17,7 @@
 
 #include "ProductAdapter/DRRecoveryNames.h"
 #include "TarskBased/TarskUtf8.h"
+#include "noreplace/RenameNoReplace.h"
 
 namespace NORV {
 
@@ -121,29 +122,6 @@ eDestinationProblem OpenProblem(int error)
     return eDestinationProblem::kMissing;
 }
 
-// Gives the file `from` in the folder the name `to` unless that name is in
-// use (EEXIST then). A file system that cannot rename so gets a second link
-// that the kernel makes only under a free name; one without links (FAT
-// through some drivers) gets the name held first by an empty file of its
-// own, which the rename then replaces.
-bool MoveWithoutReplacing(int folderFd, const std::string& from, const std::string& to)
-{
-    if (renameat2(folderFd, from.c_str(), folderFd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-    if (linkat(folderFd, from.c_str(), folderFd, to.c_str(), 0) == 0) {
-        unlinkat(folderFd, from.c_str(), 0);
-        return true;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return false;
-    const CDRUniqueFd held(openat(folderFd, to.c_str(), kNewFileFlags, kFileMode));
-    if (!held.Valid()) return false;
-    if (renameat(folderFd, from.c_str(), folderFd, to.c_str()) == 0) return true;
-    const int error = errno;
-    unlinkat(folderFd, to.c_str(), 0);
-    errno = error;
-    return false;
-}
-
 }  // namespace
 
 bool DestinationFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
@@ -193,8 +171,9 @@ CDRUniqueFd CreatePartFile(int folderFd, unsigned long& next, std::string& part)
 bool NameFromPart(int folderFd, const std::string& part, const std::string& safeName, unsigned long& next,
                   std::string& named)
 {
-    const std::string name = MakeNumbered(
-        safeName, next, [&](const std::string& candidate) { return MoveWithoutReplacing(folderFd, part, candidate); });
+    const std::string name = MakeNumbered(safeName, next, [&](const std::string& candidate) {
+        return noreplace::RenameNoReplace(folderFd, part, candidate);
+    });
     if (name.empty()) return false;
     named = name;
     return true;

@@ -40,7 +40,6 @@ constexpr unsigned long long kBlockBytes = 1024ull * 1024;
 // trees would make paths the user's own tools cannot open.
 constexpr size_t kMaxPathChars = 1024;
 constexpr int kPathTextBytes = 512;
-constexpr int kLogLevelError = 3;
 constexpr std::chrono::milliseconds kPauseWait{10};
 
 ITreeCtrl* SelectedTree(tagCALLFUNCTIONPARA selection, const tagTreeListInfo& views)

@@ -11,7 +11,6 @@ namespace NORV {
 
 namespace {
 
-constexpr int kLogLevelError = 3;
 // Sectors hold at least this many bytes.
 constexpr unsigned long long kMinSectorBytes = 512;
 

@@ -35,7 +35,6 @@ constexpr std::chrono::milliseconds kProbeQuiet{1000};
 constexpr unsigned kProbeQuietFailures = 256;
 // Sectors read again by a probe are never larger than this.
 constexpr unsigned int kLargestProbedSector = 4096;
-constexpr int kLogLevelError = 3;
 
 void RecordAnotherDisk(const std::string& path, int line)
 {

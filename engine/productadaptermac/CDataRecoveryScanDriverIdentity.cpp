@@ -25,8 +25,6 @@ using namespace NORV;
 
 namespace {
 
-constexpr int kLogLevelError = 3;
-
 // Up to kScanRecordMaxDiskBytes from the start of the file, and the file's
 // length; empty when it cannot be read.
 std::vector<uint8_t> ReadRecordFront(const char* path, uint64_t& fileBytes)

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr const char* kAuthorMarker = "AuthorInit";
-constexpr int kLogLevelError = 3;
 
 void LogRelaunchFailure(const std::string& why)
 {

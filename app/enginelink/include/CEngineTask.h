@@ -87,6 +87,13 @@ public:
     CEngineTask(const CEngineTask&) = delete;
     CEngineTask& operator=(const CEngineTask&) = delete;
 
+    // The two periods pages follow their runs at: a run whose progress the
+    // page shows as it moves (a scan, a recovery, a listing, a search of the
+    // results) is read ten times a second; one that moves in long steps (a
+    // partition search, a tree rebuild, renaming) once a second.
+    static constexpr int kFollowPeriodMs = 100;
+    static constexpr int kSlowFollowPeriodMs = 1000;
+
     // Reads the run every periodMs and hands it on, until it has ended; a run
     // whose end was handed on is not followed again.
     void Follow(int periodMs);

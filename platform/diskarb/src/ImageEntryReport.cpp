@@ -9,12 +9,6 @@
 
 namespace diskarb {
 
-namespace {
-
-constexpr int kLogLevelWarning = 2;
-
-}  // namespace
-
 void ReportUnusableImage(const std::string& image, const std::string& reason)
 {
     static std::mutex lock;

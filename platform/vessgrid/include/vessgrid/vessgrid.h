@@ -16,6 +16,11 @@ protected:
     ~ITarskException() = default;
 };
 
+// The levels of the logger's lines, written in each line as "[N]"; SetLevel's
+// lowest level counts in them.
+constexpr int kLogLevelWarning = 2;
+constexpr int kLogLevelError = 3;
+
 // The engine logger: writes timestamped lines to one file, each line as it
 // is logged, so that a kill or a crash keeps what led up to it.
 class ITarskLogger {
