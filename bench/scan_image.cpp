@@ -204,9 +204,8 @@ int Run(const tagOptions& options)
     const bench::tagPassTimes scan = bench::BestTimes(1, [&] { return scanned = run.Scan(scanRow); });
     if (!scanned) return Fail("the scan could not be started");
     const double scanSeconds = scan.wall;
-    // Asked once: the device's record tells an early end only once.
-    tagSCAN_DEVICE_READ_INFO read{};
-    const bool sourceLost = driver.GetCurrentDeviceReadInfo(&read) == 0 && read.sourceShrank != 0;
+    // The engine keeps the loss with the run, as the scanning page reads it.
+    const bool sourceLost = driver.IsRunSourceLost(kThreadScan);
     std::printf("scan end: %s\n", sourceLost ? "source lost" : "complete");
 
     PrintTree(run, kTreePath, 0, "path");

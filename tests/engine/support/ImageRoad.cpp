@@ -19,10 +19,9 @@ tagImageRoad ChooseImageRoad(CFacadeRun& run, CDataRecoveryScanDriver& driver, c
         road.scanRow = road.driveRow;
         return road;
     }
-    tagSCAN_DEVICE_READ_INFO read{};
     if (!run.SearchPartitions(road.driveRow))
         road.failure = "the partition search did not end";
-    else if ((road.sourceLost = driver.GetCurrentDeviceReadInfo(&read) == 0 && read.sourceShrank != 0))
+    else if ((road.sourceLost = driver.IsRunSourceLost(kThreadFindPartition)))
         road.failure = "the disk went during the partition search";
     else if (run.FoundPartitions().GetItemCount() == 0)
         road.failure = "no lost partition was found";
