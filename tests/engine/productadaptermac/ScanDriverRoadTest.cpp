@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 #include "AdapterTestBed.h"
 #include "DiskImageTools.h"
@@ -437,10 +438,46 @@ TEST(ImageDriveRow, IsFoundByTheListingThoughDisksCameSince)
     EXPECT_EQ(run.Drives().Column(0)[static_cast<size_t>(row)], "(FAT32)WANTED");
 }
 
+// Attaches and detaches loop devices of its own over a small file, one after
+// the other on a thread of its own, as other programs of a machine do, until
+// it is let go or has attached its bound; every one it attached is detached.
+class CLoopChurn {
+public:
+    explicit CLoopChurn(const std::string& image)
+    {
+        if (!CAttachedLoop::Available() || !MakeSparseFile(image, kMiB)) return;
+        m_thread = std::thread([this, image] {
+            for (int n = 0; n < kMostAttaches && !m_stop; ++n) {
+                const CAttachedLoop loop(image);
+                if (!loop.Node().empty()) ++m_attached;
+            }
+        });
+    }
+    ~CLoopChurn()
+    {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+    CLoopChurn(const CLoopChurn&) = delete;
+    CLoopChurn& operator=(const CLoopChurn&) = delete;
+
+    // Loop devices attached (and detached again) so far.
+    int Attached() const { return m_attached; }
+
+private:
+    // Enough to outlast the listings on a quick machine, few enough to end
+    // soon on a slow one.
+    static constexpr int kMostAttaches = 400;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_attached{0};
+    std::thread m_thread;
+};
+
 // Over the machine's own disks and loop devices, which other programs attach
-// and detach at any time: each of a bounded number of listings finds the
-// image's own row. Loop devices are numbered before images, so one attached
-// or detached between a listing and the look-up shifts the image's number.
+// and detach at any time, and loop devices the case attaches and detaches
+// itself meanwhile: each of a bounded number of listings finds the image's
+// own row. Loop devices are numbered before images, so one attached or
+// detached between a listing and the look-up shifts the image's number.
 TEST(ImageDriveRow, IsTheImagesOwnRowWhileLoopDevicesComeAndGo)
 {
     constexpr int kListings = 25;
@@ -448,6 +485,7 @@ TEST(ImageDriveRow, IsTheImagesOwnRowWhileLoopDevicesComeAndGo)
     const std::string wanted = folder.File("wanted.img");
     ASSERT_TRUE(MakeLabelledDisk(folder, wanted, "WANTED"));
     std::unique_ptr<CDataRecoveryScanDriver> driver = MakeMachineImageDriver({wanted});
+    const CLoopChurn churn(folder.File("churned.img"));
     for (int listing = 0; listing < kListings; ++listing) {
         SCOPED_TRACE("listing " + std::to_string(listing));
         CFacadeRun run(*driver, 60);
@@ -455,6 +493,9 @@ TEST(ImageDriveRow, IsTheImagesOwnRowWhileLoopDevicesComeAndGo)
         const int row = ImageDriveRow(*driver, run.Drives(), wanted, false);
         ASSERT_GE(row, 0) << "the image is not among the drives";
         ASSERT_EQ(run.Drives().Column(0)[static_cast<size_t>(row)], "(FAT32)WANTED");
+    }
+    if (CAttachedLoop::Available()) {
+        EXPECT_GT(churn.Attached(), 0) << "no loop device came or went during the listings";
     }
 }
 

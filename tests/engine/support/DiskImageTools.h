@@ -95,7 +95,11 @@ public:
     static bool Available();
 
 private:
+    // Whether the node still reads the image this object attached.
+    bool StillAttached() const;
+
     std::string m_node;
+    std::string m_image;
 };
 
 // A fresh NTFS volume mounted through ntfs-3g, its daemon kept as a child of
