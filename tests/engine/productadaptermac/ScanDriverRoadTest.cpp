@@ -11,13 +11,13 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <thread>
 
 #include "AdapterTestBed.h"
 #include "DiskImageTools.h"
 #include "FacadeRun.h"
 #include "ImageDiskScan.h"
 #include "ImageDriveRow.h"
+#include "LoopChurn.h"
 #include "ProductAdapter/CDRFindFile.h"
 #include "ProductAdapter/CDRRecoverFile.h"
 #include "ProductAdapter/DRAdapterTaskKinds.h"
@@ -437,41 +437,6 @@ TEST(ImageDriveRow, IsFoundByTheListingThoughDisksCameSince)
     ASSERT_GE(row, 0) << "the image is not among the drives";
     EXPECT_EQ(run.Drives().Column(0)[static_cast<size_t>(row)], "(FAT32)WANTED");
 }
-
-// Attaches and detaches loop devices of its own over a small file, one after
-// the other on a thread of its own, as other programs of a machine do, until
-// it is let go or has attached its bound; every one it attached is detached.
-class CLoopChurn {
-public:
-    explicit CLoopChurn(const std::string& image)
-    {
-        if (!CAttachedLoop::Available() || !MakeSparseFile(image, kMiB)) return;
-        m_thread = std::thread([this, image] {
-            for (int n = 0; n < kMostAttaches && !m_stop; ++n) {
-                const CAttachedLoop loop(image);
-                if (!loop.Node().empty()) ++m_attached;
-            }
-        });
-    }
-    ~CLoopChurn()
-    {
-        m_stop = true;
-        if (m_thread.joinable()) m_thread.join();
-    }
-    CLoopChurn(const CLoopChurn&) = delete;
-    CLoopChurn& operator=(const CLoopChurn&) = delete;
-
-    // Loop devices attached (and detached again) so far.
-    int Attached() const { return m_attached; }
-
-private:
-    // Enough to outlast the listings on a quick machine, few enough to end
-    // soon on a slow one.
-    static constexpr int kMostAttaches = 400;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_attached{0};
-    std::thread m_thread;
-};
 
 // Over the machine's own disks and loop devices, which other programs attach
 // and detach at any time, and loop devices the case attaches and detaches

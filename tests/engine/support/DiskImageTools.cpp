@@ -18,8 +18,6 @@
 
 extern char** environ;
 
-namespace {
-
 std::string FindTool(const std::string& name)
 {
     std::string dirs = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -32,8 +30,6 @@ std::string FindTool(const std::string& name)
     }
     return std::string();
 }
-
-}  // namespace
 
 bool RunTool(const std::vector<std::string>& argv, const std::string& input, std::string* output)
 {
