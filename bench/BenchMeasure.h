@@ -79,4 +79,38 @@ inline bool PlainRead(const std::string& path, uint64_t sizeBytes)
     return read;
 }
 
+// Drops what the page cache holds of the file, so that the next read of it
+// goes to the disk; false when the file cannot be opened.
+inline bool DropCachedPages(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool dropped = posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    close(fd);
+    return dropped;
+}
+
+// Seconds of the fastest of `passes` plain reads of the file, each read past
+// the page cache (its pages dropped first, outside the time); -1 when one fails.
+inline double BestUncachedReadSeconds(const std::string& path, uint64_t sizeBytes, int passes)
+{
+    double best = -1;
+    for (int i = 0; i < passes; ++i) {
+        if (!DropCachedPages(path)) return -1;
+        const auto start = std::chrono::steady_clock::now();
+        if (!PlainRead(path, sizeBytes)) return -1;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = best < 0 ? took.count() : std::min(best, took.count());
+    }
+    return best;
+}
+
+// The middle of a few figures (the upper one of the two middles of an even count).
+inline double Median(std::vector<double> figures)
+{
+    if (figures.empty()) return 0;
+    std::sort(figures.begin(), figures.end());
+    return figures[figures.size() / 2];
+}
+
 }  // namespace bench

@@ -5,7 +5,7 @@
 // the repaint) against one walk of the tree for its totals, and the change
 // signals the tree sent its views.
 //
-//   browser_check IMAGE     (an MBR disk image, e.g. from make_many_files.sh)
+//   browser_check IMAGE     (a disk image, e.g. from make_many_files.sh, or a volume image)
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -21,6 +21,7 @@
 #include "BenchMeasure.h"
 #include "CDataScanWidget.h"
 #include "CViewWidget.h"
+#include "ImageDriveRow.h"
 #include "ProductAdapter/DRProgressRecords.h"
 #include "ProductAdapter/DRSelection.h"
 #include "ProductAdapter/DRTreeListRecords.h"
@@ -30,20 +31,17 @@
 
 namespace {
 
-// The row of the image's first partition in the drive list of a quick scan; -1 when none.
-int PartitionRow(QListModelCommon& rows, unsigned long long diskBytes)
+// The row of the image's first volume in the drive list of a quick scan,
+// with or without a partition table, found as the end-to-end tests find it;
+// -1 when none.
+int VolumeRow(QListModelCommon& rows, const char* image)
 {
     IDataRecoveryScanDriver* driver = GetScanDrive();
     driver->OnChooseButton(kChooseDeleted);
     if (driver->GetDrives(
             &rows, [](void*) { return true; }, nullptr) != 0)
         return -1;
-    for (int row = 0; row < rows.GetItemCount(); ++row) {
-        tagDiskPartitionInfo info{};
-        driver->GetDiskPartitionInfo(rows.GetItemData(row), &info, false);
-        if (info.diskSize == diskBytes && info.kind != 0 && info.kind != 1 && info.startSector == 2048) return row;
-    }
-    return -1;
+    return ImageDriveRow(*CDataRecoveryScanDriver::Instance(), rows, image, false);
 }
 
 bool WaitFor(const std::function<bool()>& reached, int stepMs = 20)
@@ -76,8 +74,14 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
 
     QListModelCommon drives;
-    const int row = PartitionRow(drives, static_cast<unsigned long long>(image.st_size));
-    if (row < 0) return std::fprintf(stderr, "the image's partition is not listed\n"), 1;
+    const int row = VolumeRow(drives, argv[1]);
+    if (row < 0) {
+        std::fprintf(stderr,
+                     "no volume of %s is listed for a quick scan: it holds no FAT32, exFAT, NTFS or APFS volume the "
+                     "engine reads, with or without a partition table\n",
+                     argv[1]);
+        return 1;
+    }
     CDataScanWidget page(nullptr);
     QSignalSpy codes(&page, &CDataScanWidget::signalDataScanReturn);
     QString name("Z:");

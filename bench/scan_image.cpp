@@ -11,10 +11,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,9 +50,13 @@ const char* OutcomeReason(int32_t outcome)
 }
 
 constexpr uint32_t kOutcomeSlots = 1u << 22;
-// Plain reads after a warming one: a single pass swings with what the page
-// cache still holds of the image, taking the ratio with it.
+// The scan and each plain read start with none of the image in the page
+// cache, so that the two read alike; the best of a few reads.
 constexpr int kPlainPasses = 5;
+// A scan shorter than this swings between identical runs by more than the
+// figure means: the lister's ratio is then taken over a few pairs of runs.
+constexpr double kShortScanSeconds = 2.0;
+constexpr int kShortRunPairs = 7;
 // The exit status of a run whose scan lost its source: the figures printed
 // are of a scan that is not whole.
 constexpr int kExitSourceLost = 3;
@@ -136,34 +142,87 @@ size_t ListedFiles(const std::string& listing)
     return files;
 }
 
-// The deleted-files scan against The Sleuth Kit's fls over the same volume,
-// in the same run; left out when fls is missing or does not list the
-// volume's files.
-void CompareWithLister(const std::string& image, unsigned long long volumeFiles, const bench::tagPassTimes& scan)
+// One run of fls over the image's first volume: the files it listed and
+// its times; wall -1 when it is missing or failed.
+struct tagListerRun {
+    size_t listed = 0;
+    double wall = -1;
+    double processor = 0;
+};
+
+tagListerRun RunLister(const std::string& image)
 {
     const std::vector<std::string> command = {"fls", "-r", "-o", std::to_string(FirstPartitionStart(image)), image};
     std::string listing;
+    // Read past the page cache, as the scan it is compared with reads.
+    bench::DropCachedPages(image);
     rusage before{}, after{};
     getrusage(RUSAGE_CHILDREN, &before);
-    const double seconds = bench::BestSeconds(1, [&] { return RunTool(command, std::string(), &listing); });
+    tagListerRun run;
+    run.wall = bench::BestSeconds(1, [&] { return RunTool(command, std::string(), &listing); });
     getrusage(RUSAGE_CHILDREN, &after);
-    if (seconds < 0) {
-        std::printf("fls: not run (missing, or it failed)\n");
-        return;
-    }
     const auto processor = [](const rusage& usage) {
         return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
                usage.ru_stime.tv_usec / 1e6;
     };
-    const double flsProcessor = processor(after) - processor(before);
-    const size_t listed = ListedFiles(listing);
-    std::printf("fls listed files: %zu\nfls seconds: %.3f\nfls processor seconds: %.3f\n", listed, seconds,
-                flsProcessor);
-    if (listed != volumeFiles) {
-        std::printf("fls to scan ratio: left out, fls listed %zu files, not %llu\n", listed, volumeFiles);
+    run.processor = processor(after) - processor(before);
+    run.listed = ListedFiles(listing);
+    return run;
+}
+
+// The ratios of a short scan: the first pair's and those of further pairs of
+// a scan and an fls run, each pair back to back; printed as their median and
+// spread. Left out when a further run fails.
+void PrintShortRunRatios(const std::string& image, const tagListerRun& first, const bench::tagPassTimes& scan,
+                         const std::function<bench::tagPassTimes()>& scanAgain)
+{
+    std::vector<double> wall = {first.wall / scan.wall};
+    std::vector<double> processor = {first.processor / scan.processor};
+    for (int pair = 1; pair < kShortRunPairs; ++pair) {
+        const bench::tagPassTimes again = scanAgain();
+        const tagListerRun lister = again.wall > 0 ? RunLister(image) : tagListerRun{};
+        if (lister.wall < 0) {
+            std::printf(
+                "fls to scan ratio: left out, the scan took %.3f s, too short to compare once, and a "
+                "further run failed\n",
+                scan.wall);
+            return;
+        }
+        wall.push_back(lister.wall / again.wall);
+        processor.push_back(lister.processor / again.processor);
+    }
+    const auto spread = [](const std::vector<double>& figures) {
+        return *std::max_element(figures.begin(), figures.end()) - *std::min_element(figures.begin(), figures.end());
+    };
+    std::printf(
+        "fls to scan ratio: median %.2f, spread %.2f over %d pairs of runs (processor time median %.2f, "
+        "spread %.2f); the scan took %.3f s, too short to compare once\n",
+        bench::Median(wall), spread(wall), kShortRunPairs, bench::Median(processor), spread(processor), scan.wall);
+}
+
+// The deleted-files scan against The Sleuth Kit's fls over the same volume,
+// in the same run; left out when fls is missing or does not list the
+// volume's files. A short scan is run again (scanAgain) beside further fls runs.
+void CompareWithLister(const std::string& image, unsigned long long volumeFiles, const bench::tagPassTimes& scan,
+                       const std::function<bench::tagPassTimes()>& scanAgain)
+{
+    const tagListerRun lister = RunLister(image);
+    if (lister.wall < 0) {
+        std::printf("fls: not run (missing, or it failed)\n");
         return;
     }
-    std::printf("fls to scan ratio: %.2f (processor time %.2f)\n", seconds / scan.wall, flsProcessor / scan.processor);
+    std::printf("fls listed files: %zu\nfls seconds: %.3f\nfls processor seconds: %.3f\n", lister.listed, lister.wall,
+                lister.processor);
+    if (lister.listed != volumeFiles) {
+        std::printf("fls to scan ratio: left out, fls listed %zu files, not %llu\n", lister.listed, volumeFiles);
+        return;
+    }
+    if (scan.wall < kShortScanSeconds) {
+        PrintShortRunRatios(image, lister, scan, scanAgain);
+        return;
+    }
+    std::printf("fls to scan ratio: %.2f (processor time %.2f)\n", lister.wall / scan.wall,
+                lister.processor / scan.processor);
 }
 
 int Fail(const char* what)
@@ -201,6 +260,7 @@ int Run(const tagOptions& options)
                     run.FoundPartitions().Column(0)[0].c_str());
     const int scanRow = road.scanRow;
     bool scanned = false;
+    bench::DropCachedPages(options.image);
     const bench::tagPassTimes scan = bench::BestTimes(1, [&] { return scanned = run.Scan(scanRow); });
     if (!scanned) return Fail("the scan could not be started");
     const double scanSeconds = scan.wall;
@@ -237,9 +297,7 @@ int Run(const tagOptions& options)
 
     struct stat image {};
     const uint64_t bytes = stat(options.image.c_str(), &image) == 0 ? static_cast<uint64_t>(image.st_size) : 0;
-    bench::PlainRead(options.image, bytes);  // warms the page cache
-    const double plainSeconds =
-        bench::BestSeconds(kPlainPasses, [&] { return bench::PlainRead(options.image, bytes); });
+    const double plainSeconds = bench::BestUncachedReadSeconds(options.image, bytes, kPlainPasses);
     const double mib = static_cast<double>(bytes) / (1 << 20);
     const double scanRate = scanSeconds > 0 ? mib / scanSeconds : 0;
     const double plainRate = plainSeconds > 0 ? mib / plainSeconds : 0;
@@ -248,10 +306,18 @@ int Run(const tagOptions& options)
     std::printf("files recovered: %zu\nfailed outcomes: %zu\n", recovered, failed);
     std::printf("scan seconds: %.3f\nrecovery seconds: %.3f\n", scanSeconds, recoverSeconds);
     std::printf("scan rate: %.1f MiB/s\nplain read rate: %.1f MiB/s\n", scanRate, plainRate);
-    std::printf("scan to plain read ratio: %.3f\n", plainRate > 0 ? scanRate / plainRate : 0);
+    std::printf(
+        "scan to plain read ratio: %.3f (both read past the page cache: the image's cached pages are "
+        "dropped before the scan and before each plain read)\n",
+        plainRate > 0 ? scanRate / plainRate : 0);
     std::printf("scan processor seconds: %.3f\n", scan.processor);
     std::printf("peak memory: %ld KiB\n", usage.ru_maxrss);
-    if (options.mode == kChooseDeleted) CompareWithLister(options.image, options.listed, scan);
+    if (options.mode == kChooseDeleted) {
+        CompareWithLister(options.image, options.listed, scan, [&] {
+            bench::DropCachedPages(options.image);
+            return bench::BestTimes(1, [&] { return run.Scan(scanRow); });
+        });
+    }
     return sourceLost ? kExitSourceLost : 0;
 }
 

@@ -2,7 +2,10 @@
 // driver into the real result models as the window does: the peak resident
 // size from each scan's start to its filled results page (trees rebuilt, the
 // first top-level folder listed) against 1 KiB per found file plus 64 MiB,
-// and the resident size after each scan's results are let go.
+// and the resident size after each scan's results are let go. The 64 MiB
+// are the fixed part, for the program and the scan's read windows; below
+// 65,536 found files the per-file part is the smaller, and the ratio against
+// the goal says nothing about the files: it is left out.
 //
 //   scan_memory [--mode deep|deleted] IMAGE     (deep by default)
 #include <QApplication>
@@ -20,7 +23,9 @@
 namespace {
 
 constexpr int kScans = 3;
+// The goal's fixed part, 64 MiB, and what it allows each found file.
 constexpr unsigned long long kBaseKiB = 64 * 1024;
+constexpr unsigned long long kKiBPerFile = 1;
 
 }  // namespace
 
@@ -52,12 +57,21 @@ int main(int argc, char** argv)
             return std::fprintf(stderr, "scan %d: no results page\n", scan), 1;
         const unsigned long long files = views->PathTree().GetFileItems();
         const unsigned long long peakKiB = ProcessStatusKiB("VmHWM:");
-        const unsigned long long goalKiB = files + kBaseKiB;
-        std::printf(
-            "scan %d: %llu files; peak %.1f MiB (%.0f bytes a file above 64 MiB), goal %.1f MiB, ratio %.2f; "
-            "peak above the scan's start %.1f MiB\n",
-            scan, files, peakKiB / 1024.0, files ? (static_cast<double>(peakKiB) - kBaseKiB) * 1024.0 / files : 0.0,
-            goalKiB / 1024.0, static_cast<double>(peakKiB) / goalKiB, (peakKiB - beforeKiB) / 1024.0);
+        const unsigned long long goalKiB = files * kKiBPerFile + kBaseKiB;
+        std::printf("scan %d: %llu files; peak %.1f MiB; peak above the scan's start %.1f MiB\n", scan, files,
+                    peakKiB / 1024.0, (peakKiB - beforeKiB) / 1024.0);
+        if (files * kKiBPerFile < kBaseKiB) {
+            std::printf(
+                "scan %d goal (1 KiB a file plus a fixed 64 MiB for the program and the scan's read "
+                "windows): left out, %llu files make less of it than its fixed part\n",
+                scan, files);
+        } else {
+            std::printf(
+                "scan %d goal (1 KiB a file plus a fixed 64 MiB for the program and the scan's read "
+                "windows): %.1f MiB, ratio %.2f (%.0f bytes a file above 64 MiB)\n",
+                scan, goalKiB / 1024.0, static_cast<double>(peakKiB) / goalKiB,
+                (static_cast<double>(peakKiB) - kBaseKiB) * 1024.0 / files);
+        }
         // The page lets the scan go and deletes its models.
         views->Release();
         views.reset();

@@ -1,5 +1,5 @@
 # Fails unless installing the build into each folder below is refused with
-# one line saying why and nothing installed: the installed launcher has root
+# a last line saying why and nothing installed: the installed launcher has root
 # start the tolvarecmac beside it, so a folder inside the build (where
 # anything may be built later), one reached through a link into it, one
 # that anyone but root may write (the folder or one on its path, a link's
@@ -63,9 +63,14 @@ foreach(row IN LISTS rows)
   if(status EQUAL 0)
     message("${why}: cmake --install ${BUILD} --prefix ${prefix} installed")
     math(EXPR faults "${faults} + 1")
-  elseif(NOT said MATCHES "The launcher starts the tolvarecmac beside it" OR NOT said MATCHES "${reason}")
-    message("${why}: the install failed for another reason than \"${reason}\": ${said}")
-    math(EXPR faults "${faults} + 1")
+  else()
+    # The refusal is the last line the install writes, where it is seen.
+    string(STRIP "${said}" said)
+    string(REGEX REPLACE ".*\n" "" last "${said}")
+    if(NOT last MATCHES "Nothing was installed into " OR NOT last MATCHES "${reason}")
+      message("${why}: the install's last line is not the refusal \"${reason}\": ${said}")
+      math(EXPR faults "${faults} + 1")
+    endif()
   endif()
   if(EXISTS ${landing}/tolvarecmac OR EXISTS ${landing}/launcher)
     message("${why}: the refused install left files in ${landing}")

@@ -38,7 +38,12 @@ function(tolvarec_install_application)
   # (--prefix), and what was installed is checked after.
   install(CODE "set(TOLVAREC_BUILD_FOLDER [[${CMAKE_BINARY_DIR}]])
                 set(TOLVAREC_SOURCE_FOLDER [[${PROJECT_SOURCE_DIR}]])")
-  install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/InstallPrefixCheck.cmake)
+  # Ended here rather than inside the check, so that the refusal is the
+  # install's last line (a leading blank keeps CMake from wrapping it).
+  install(CODE "include([[${PROJECT_SOURCE_DIR}/cmake/InstallPrefixCheck.cmake]])
+                if(TOLVAREC_INSTALL_REFUSAL)
+                  message(FATAL_ERROR \" \${TOLVAREC_INSTALL_REFUSAL}\")
+                endif()")
   set(programs tolvarecmac launcher XloSender)
   tolvarec_shared_libraries_of(libraries ${programs} Xlo)
   install(TARGETS ${programs} Xlo ${libraries}

@@ -15,8 +15,9 @@
 #     nearest existing one, since no one else may rename or remove what lies
 #     in it, but never as that nearest one, where anyone could make the
 #     missing folders first.
-# One line says why (an error message would be wrapped), and nothing is
-# installed. Then the missing folders are made, mode 0755 whatever the umask;
+# The check runs as a cmake of its own, so that a refusal ends it wherever
+# the walk is; the install then ends on one line naming the refusal's cause,
+# the last it prints, and nothing is installed. Then the missing folders are made, mode 0755 whatever the umask;
 # an install folder it makes is held at 0700 until InstallModeCheck.cmake
 # has checked what the install made, so no one else can reach a file while
 # it is being written. A folder that was there already is never changed.
@@ -28,10 +29,10 @@ cmake_policy(VERSION 3.20)
 # As the kernel bounds links followed in one path.
 set(TOLVAREC_MOST_LINKS 40)
 
+# Ends the check; the install's last line is the first line it wrote.
 function(tolvarec_refuse_install prefix why)
-  message(NOTICE "The launcher starts the tolvarecmac beside it, here ${prefix}/tolvarecmac, ${why}: install "
-                 "into a folder outside the build and source folders that only root may write")
-  message(FATAL_ERROR "Nothing was installed.")
+  message(NOTICE "Nothing was installed into ${prefix}: ${why}.")
+  message(FATAL_ERROR "refused")
 endfunction()
 
 # The owner and mode (hex, as stat's %f) of a path, never following a link.
@@ -39,7 +40,7 @@ function(tolvarec_lstat prefix path ownerOut modeOut)
   execute_process(COMMAND stat -c "%u %f" -- "${path}" OUTPUT_VARIABLE info RESULT_VARIABLE status
                   OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   if(NOT status EQUAL 0)
-    tolvarec_refuse_install("${prefix}" "where ${path} cannot be examined")
+    tolvarec_refuse_install("${prefix}" "${path} cannot be examined")
   endif()
   string(REPLACE " " ";" info "${info}")
   list(GET info 0 owner)
@@ -59,8 +60,8 @@ endfunction()
 
 # The names of a path, for the walk.
 function(tolvarec_path_names prefix path out)
-  if(path MATCHES ";")
-    tolvarec_refuse_install("${prefix}" "where a name on the way holds a \";\"")
+  if(path MATCHES "[;\n]")
+    tolvarec_refuse_install("${prefix}" "a name on the way holds a \";\" or a line break")
   endif()
   string(REPLACE "/" ";" names "${path}")
   list(FILTER names EXCLUDE REGEX "^(\\.?)$")
@@ -88,11 +89,11 @@ function(tolvarec_walk_prefix prefix installer nearestOut missingOut lookedOut)
     if(IS_SYMLINK "${path}")
       tolvarec_lstat("${prefix}" "${path}" owner mode)
       if(NOT owner EQUAL 0 AND NOT owner EQUAL installer)
-        tolvarec_refuse_install("${prefix}" "where ${path} is a link that root did not make (user ${owner})")
+        tolvarec_refuse_install("${prefix}" "${path} is a link that root did not make (user ${owner}), which its owner could point elsewhere later")
       endif()
       math(EXPR links "${links} + 1")
       if(links GREATER TOLVAREC_MOST_LINKS)
-        tolvarec_refuse_install("${prefix}" "where the links on the way do not end")
+        tolvarec_refuse_install("${prefix}" "the links on the way do not end")
       endif()
       file(READ_SYMLINK "${path}" target)
       tolvarec_path_names("${prefix}" "${target}" names)
@@ -108,12 +109,12 @@ function(tolvarec_walk_prefix prefix installer nearestOut missingOut lookedOut)
       break()
     endif()
     if(NOT IS_DIRECTORY "${path}")
-      tolvarec_refuse_install("${prefix}" "where ${path} is no folder")
+      tolvarec_refuse_install("${prefix}" "${path} is no folder")
     endif()
     set(folder "${path}")
   endwhile()
   if(".." IN_LIST pending)
-    tolvarec_refuse_install("${prefix}" "where a link leads to \"..\" after the missing ${folder}/${name}")
+    tolvarec_refuse_install("${prefix}" "a link leads to \"..\" after the missing ${folder}/${name}")
   endif()
   list(APPEND looked "${folder}")
   list(REMOVE_DUPLICATES looked)
@@ -129,21 +130,21 @@ function(tolvarec_check_folder prefix folder nearest installer)
   math(EXPR writable "0x${mode} & 0x12")
   math(EXPR sticky "0x${mode} & 0x200")
   if(NOT owner EQUAL 0 AND NOT owner EQUAL installer)
-    tolvarec_refuse_install("${prefix}" "where ${folder} belongs to user ${owner}")
+    tolvarec_refuse_install("${prefix}" "${folder} belongs to user ${owner}, who could place files there")
   endif()
   if(writable AND (NOT sticky OR NOT owner EQUAL 0 OR folder STREQUAL nearest))
-    tolvarec_refuse_install("${prefix}" "where others than its owner may write ${folder}")
+    tolvarec_refuse_install("${prefix}" "others than its owner may write ${folder}")
   endif()
 endfunction()
 
 function(tolvarec_check_install_prefix prefix)
   string(REGEX REPLACE "(.)/+$" "\\1" prefix "${prefix}")
   if(NOT IS_ABSOLUTE "${prefix}")
-    tolvarec_refuse_install("${prefix}" "a relative path")
+    tolvarec_refuse_install("${prefix}" "it is a relative path; give a path from /")
   endif()
   # The install may take ".." by its text, where the walk follows links.
   if(prefix MATCHES "(^|/)\\.\\.(/|$)")
-    tolvarec_refuse_install("${prefix}" "a path that goes back up (\"..\")")
+    tolvarec_refuse_install("${prefix}" "it goes back up (\"..\"); give a path without \"..\"")
   endif()
   execute_process(COMMAND id -u OUTPUT_VARIABLE installer OUTPUT_STRIP_TRAILING_WHITESPACE)
   tolvarec_walk_prefix("${prefix}" "${installer}" nearest missing looked)
@@ -155,7 +156,7 @@ function(tolvarec_check_install_prefix prefix)
     file(REAL_PATH "${folder}" real)
     cmake_path(IS_PREFIX real "${resolved}" NORMALIZE inside)
     if(inside)
-      tolvarec_refuse_install("${prefix}" "inside ${real}")
+      tolvarec_refuse_install("${prefix}" "it lies inside ${real}, where whatever is built later would be run as root")
     endif()
   endforeach()
   foreach(folder IN LISTS looked)
@@ -188,6 +189,25 @@ function(tolvarec_make_install_folders nearest missing)
   set(TOLVAREC_INSTALL_MADE_FOLDERS "${made}" PARENT_SCOPE)
 endfunction()
 
-tolvarec_check_install_prefix("${CMAKE_INSTALL_PREFIX}")
-tolvarec_make_install_folders("${TOLVAREC_INSTALL_NEAREST}" "${TOLVAREC_INSTALL_MISSING}")
+if(TOLVAREC_PREFIX_CHECK_ALONE)
+  # Run by the install below: what the walk found, for the folders to make.
+  tolvarec_check_install_prefix("${CMAKE_INSTALL_PREFIX}")
+  message(STATUS "nearest ${TOLVAREC_INSTALL_NEAREST}")
+  message(STATUS "missing ${TOLVAREC_INSTALL_MISSING}")
+else()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -DTOLVAREC_PREFIX_CHECK_ALONE=ON
+                          "-DCMAKE_INSTALL_PREFIX=${CMAKE_INSTALL_PREFIX}"
+                          "-DTOLVAREC_BUILD_FOLDER=${TOLVAREC_BUILD_FOLDER}"
+                          "-DTOLVAREC_SOURCE_FOLDER=${TOLVAREC_SOURCE_FOLDER}" -P "${CMAKE_CURRENT_LIST_FILE}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE found ERROR_VARIABLE said)
+  if(status EQUAL 0)
+    string(REGEX MATCH "-- nearest ([^\n]*)" nearest "${found}")
+    set(nearest "${CMAKE_MATCH_1}")
+    string(REGEX MATCH "-- missing ([^\n]*)" missing "${found}")
+    tolvarec_make_install_folders("${nearest}" "${CMAKE_MATCH_1}")
+  else()
+    string(REGEX REPLACE "\n.*" "" said "${said}")
+    set(TOLVAREC_INSTALL_REFUSAL "${said}")
+  endif()
+endif()
 cmake_policy(POP)

@@ -30,13 +30,6 @@ std::string MediumText(const tagBlockMedium& medium)
 
 }  // namespace
 
-bool tagBlockMedium::operator==(const tagBlockMedium& other) const
-{
-    return diskSequence == other.diskSequence && sizeBytes == other.sizeBytes &&
-           partitionStartBytes == other.partitionStartBytes && isLoop == other.isLoop &&
-           backingFile == other.backingFile;
-}
-
 std::optional<tagBlockMedium> BlockMedium(const std::string& sysRoot, uint32_t major, uint32_t minor)
 {
     const std::optional<SysBlockDevice> device = ReadBlockDevice(sysRoot, SysDevNumber{major, minor});

@@ -20,6 +20,7 @@
 
 #include "CFFMClient.h"
 #include "CFFMServer.h"
+#include "EndingSignals.h"
 #include "TestFolder.h"
 
 namespace {
@@ -225,6 +226,28 @@ TEST(CMailboxTest, AHandlerOfTheProgramStillRunsAndNoMailboxStays)
         } else {
             EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.endingSignal) << "the signal ends the program";
         }
+        EXPECT_NE(access(path.c_str(), F_OK), 0) << path << " stays";
+    }
+}
+
+// A signal ignored when the program started stays ignored: under nohup,
+// closing the terminal must not end a recovery, and a job a shell started
+// with Ctrl-C ignored is not ended by it. The holder then leaves normally,
+// its mailbox gone.
+TEST(CMailboxTest, ASignalIgnoredBeforeTheMailboxStaysIgnored)
+{
+    for (const tagEndingSignal& c : kEndingSignals) {
+        SCOPED_TRACE(c.why);
+        CTestFolder folder;
+        CMailboxHolder holder("ignored", c.signal, folder);
+        const std::string path = holder.Mailbox();
+        ASSERT_FALSE(path.empty()) << "the mailbox is made";
+        ASSERT_TRUE(holder.Signal(c.signal));
+        ASSERT_TRUE(holder.Signal(SIGUSR1));
+        EXPECT_TRUE(holder.HandlerRan()) << "the program went on to its own leaving";
+        const std::optional<int> status = holder.End();
+        ASSERT_TRUE(status.has_value()) << "the program ends in time";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "the ignored signal ended the program";
         EXPECT_NE(access(path.c_str(), F_OK), 0) << path << " stays";
     }
 }

@@ -9,6 +9,8 @@
 //               again and raises it
 //   one-shot    a one-shot handler (SA_RESETHAND) set before, which lets the
 //               program go on
+//   ignored     the signal ignored before the mailbox is made, as nohup
+//               leaves SIGHUP; SIGUSR1 then lets the program leave normally
 // Writes the mailbox's path and a new line to its output once it is made,
 // and one "h" each time a handler of its own runs. A fresh process, so the
 // mailbox's handlers come after what the program set before it.
@@ -65,16 +67,23 @@ int main(int argc, char** argv)
     // Signals whose default dumps core leave no core file behind.
     prctl(PR_SET_DUMPABLE, 0);
     // Held back until the program waits, so none comes before the path.
+    // SIGUSR1 too, so that both come in the same wait.
     sigset_t held;
     sigemptyset(&held);
     sigaddset(&held, signal);
+    if (what == "ignored") sigaddset(&held, SIGUSR1);
     sigset_t waiting;
     sigprocmask(SIG_BLOCK, &held, &waiting);
     sigdelset(&waiting, signal);
+    sigdelset(&waiting, SIGUSR1);
 
     if (what == "before") Handle(signal, LeaveNormally, 0);
     if (what == "passes-on") Handle(signal, PassOn, 0);
     if (what == "one-shot") Handle(signal, GoOn, SA_RESETHAND);
+    if (what == "ignored") {
+        Handle(signal, SIG_IGN, 0);
+        Handle(SIGUSR1, LeaveNormally, 0);
+    }
     {
         xlo::CFFMServer server;
         char path[xlo::CFFMServer::kPathBufferBytes] = {};

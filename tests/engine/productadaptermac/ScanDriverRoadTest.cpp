@@ -17,6 +17,7 @@
 #include "FacadeRun.h"
 #include "ImageDiskScan.h"
 #include "ImageDriveRow.h"
+#include "LoopChurn.h"
 #include "ProductAdapter/CDRFindFile.h"
 #include "ProductAdapter/CDRRecoverFile.h"
 #include "ProductAdapter/DRAdapterTaskKinds.h"
@@ -438,9 +439,10 @@ TEST(ImageDriveRow, IsFoundByTheListingThoughDisksCameSince)
 }
 
 // Over the machine's own disks and loop devices, which other programs attach
-// and detach at any time: each of a bounded number of listings finds the
-// image's own row. Loop devices are numbered before images, so one attached
-// or detached between a listing and the look-up shifts the image's number.
+// and detach at any time, and loop devices the case attaches and detaches
+// itself meanwhile: each of a bounded number of listings finds the image's
+// own row. Loop devices are numbered before images, so one attached or
+// detached between a listing and the look-up shifts the image's number.
 TEST(ImageDriveRow, IsTheImagesOwnRowWhileLoopDevicesComeAndGo)
 {
     constexpr int kListings = 25;
@@ -448,6 +450,7 @@ TEST(ImageDriveRow, IsTheImagesOwnRowWhileLoopDevicesComeAndGo)
     const std::string wanted = folder.File("wanted.img");
     ASSERT_TRUE(MakeLabelledDisk(folder, wanted, "WANTED"));
     std::unique_ptr<CDataRecoveryScanDriver> driver = MakeMachineImageDriver({wanted});
+    const CLoopChurn churn(folder.File("churned.img"));
     for (int listing = 0; listing < kListings; ++listing) {
         SCOPED_TRACE("listing " + std::to_string(listing));
         CFacadeRun run(*driver, 60);
@@ -455,6 +458,9 @@ TEST(ImageDriveRow, IsTheImagesOwnRowWhileLoopDevicesComeAndGo)
         const int row = ImageDriveRow(*driver, run.Drives(), wanted, false);
         ASSERT_GE(row, 0) << "the image is not among the drives";
         ASSERT_EQ(run.Drives().Column(0)[static_cast<size_t>(row)], "(FAT32)WANTED");
+    }
+    if (CAttachedLoop::Available()) {
+        EXPECT_GT(churn.Attached(), 0) << "no loop device came or went during the listings";
     }
 }
 

@@ -20,8 +20,6 @@
 
 extern char** environ;
 
-namespace {
-
 std::string FindTool(const std::string& name)
 {
     std::string dirs = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -34,8 +32,6 @@ std::string FindTool(const std::string& name)
     }
     return std::string();
 }
-
-}  // namespace
 
 bool RunTool(const std::vector<std::string>& argv, const std::string& input, std::string* output)
 {
@@ -225,6 +221,7 @@ CAttachedLoop::CAttachedLoop(const std::string& image, eReads reads)
     if (reads == eReads::kDirect) argv.push_back("--direct-io=on");
     std::string out;
     if (Available() && RunTool(argv, "", &out)) m_node = out.substr(0, out.find('\n'));
+    m_image = std::filesystem::weakly_canonical(image).string();
 }
 
 CAttachedLoop::CAttachedLoop(const std::string& image, const std::string& node)
@@ -235,11 +232,27 @@ CAttachedLoop::CAttachedLoop(const std::string& image, const std::string& node)
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (RunTool({"losetup", "-r", "-P", node, image})) m_node = node;
     }
+    m_image = std::filesystem::weakly_canonical(image).string();
 }
 
 CAttachedLoop::~CAttachedLoop()
 {
-    if (!m_node.empty()) RunTool({"losetup", "-d", m_node});
+    // A detach that meets another opener of the device (udev's probe, a
+    // listing that reads it) can leave it attached: a bounded number of
+    // tries, 20 ms apart, until the node reads the image no more.
+    for (int attempt = 0; attempt < 100 && !m_node.empty() && StillAttached(); ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        RunTool({"losetup", "-d", m_node});
+    }
+}
+
+bool CAttachedLoop::StillAttached() const
+{
+    const std::string name = std::filesystem::path(m_node).filename().string();
+    std::ifstream in("/sys/block/" + name + "/loop/backing_file");
+    std::string backing;
+    std::getline(in, backing);
+    return backing == m_image || backing == m_image + " (deleted)";
 }
 
 std::string CAttachedLoop::FirstPartition() const

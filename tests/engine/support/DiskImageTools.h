@@ -8,6 +8,9 @@
 
 #include "TestFolder.h"
 
+// The path of a tool found in PATH, /usr/sbin or /sbin; empty when none is.
+std::string FindTool(const std::string& name);
+
 // Runs a tool (looked up in PATH, /usr/sbin and /sbin) with an argument vector,
 // input on its standard input; true when it exits with 0. Its standard output
 // lands in output when given.
@@ -104,7 +107,11 @@ public:
     static bool Available();
 
 private:
+    // Whether the node still reads the image this object attached.
+    bool StillAttached() const;
+
     std::string m_node;
+    std::string m_image;
 };
 
 // A fresh NTFS volume mounted through ntfs-3g, its daemon kept as a child of

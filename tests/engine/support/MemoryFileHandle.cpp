@@ -34,6 +34,12 @@ void CMemoryFileHandle::StopReadsAt(uint64_t position)
     m_stopAt = position;
 }
 
+void CMemoryFileHandle::GoneOnceReadAt(uint64_t position)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_goneAt = position;
+}
+
 std::vector<std::pair<long long, unsigned int>> CMemoryFileHandle::Reads() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -64,6 +70,7 @@ int CMemoryFileHandle::Read(long long offset, void* buffer, unsigned int size)
     if (size == 0) return 0;
     if (static_cast<uint64_t>(position) >= m_bytes.size()) return -1;
     const uint64_t start = static_cast<uint64_t>(position);
+    if (size > m_goneAt || start > m_goneAt - size) m_gone = true;
     uint64_t end =
         std::min<uint64_t>({start + std::min<unsigned int>(size, INT_MAX), m_bytes.size(), std::max(m_stopAt, start)});
     for (const auto& [from, length] : m_failing) {

@@ -29,6 +29,10 @@ public:
     // A read that runs over position delivers only the bytes before it (-1 when
     // it starts there).
     void StopReadsAt(uint64_t position);
+    // Once a read reaches position the handle says its source went, as the
+    // real handle does when its device is gone; reads still serve the bytes,
+    // as a cache below the device or a reader that answers zeros does.
+    void GoneOnceReadAt(uint64_t position);
     // Every Read so far as (device position, length asked).
     std::vector<std::pair<long long, unsigned int>> Reads() const;
 
@@ -59,8 +63,7 @@ public:
     bool IsNeedSipDriver() override { return false; }
     void SetNeedSipDriver(bool) override {}
     void AddUnreadableSectors(unsigned long long sectors) override;
-    // Memory never goes away.
-    bool IsSourceGone() override { return false; }
+    bool IsSourceGone() override { return m_gone.load(); }
 
 private:
     CMemoryFileHandle(std::vector<uint8_t> bytes, unsigned int bytesPerSector);
@@ -73,6 +76,8 @@ private:
     mutable std::mutex m_lock;
     std::vector<std::pair<uint64_t, uint64_t>> m_failing;
     uint64_t m_stopAt = UINT64_MAX;
+    uint64_t m_goneAt = UINT64_MAX;
+    std::atomic<bool> m_gone{false};
     bool m_deliverBeforeFailures = false;
     std::vector<std::pair<long long, unsigned int>> m_reads;
     unsigned long long m_unreadableSectors = 0;

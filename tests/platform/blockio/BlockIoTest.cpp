@@ -112,9 +112,9 @@ TEST(ReadFully, ServesTheRequestUpToTheEndOfTheDevice)
 }
 
 // A read past the caches gives the bytes the device holds, whether its file
-// system takes O_DIRECT (the temporary folder's disk) or refuses it (tmpfs),
-// at any offset and length, and of the node the descriptor stands for, not
-// of whatever its name leads to now.
+// system takes O_DIRECT (the temporary folder's disk) or refuses it (tmpfs
+// before Linux 6.6), at any offset and length, and of the node the
+// descriptor stands for, not of whatever its name leads to now.
 TEST(ReadPastCaches, ReadsWhatTheOpenedNodeHoldsOnEveryFileSystem)
 {
     const std::string content = Bytes(3 * 4096 + 700);

@@ -34,7 +34,9 @@ struct tagMediumCase {
 }  // namespace
 
 // A device number is handed on to the next medium at its node: what tells
-// them apart is what changes with the medium, and only that.
+// them apart is what changes with the medium, and only that. The engine
+// compares the identity texts (a listed drive against its node now, a chosen
+// drive against the rows of a new listing), so the texts are what is compared.
 TEST(MediumIdentity, ChangesWithTheMediumAndNothingElse)
 {
     // clang-format off
@@ -46,6 +48,8 @@ TEST(MediumIdentity, ChangesWithTheMediumAndNothingElse)
          [](CFakeDiskTree& t, const CTestFolder& d) { t.SetAttribute("loop7", "loop/backing_file", d.File("b.img")); }, false, true},
         {"the same image under another name",
          [](CFakeDiskTree& t, const CTestFolder& d) { t.SetAttribute("loop7", "loop/backing_file", d.File("a-link.img")); }, true, true},
+        {"the image removed",
+         [](CFakeDiskTree& t, const CTestFolder& d) { t.SetAttribute("loop7", "loop/backing_file", d.File("a.img") + " (deleted)"); }, false, true},
         {"the disk's size changed",
          [](CFakeDiskTree& t, const CTestFolder&) { t.SetAttribute("loop7", "size", "8192"); }, false, true},
         {"the partition starts elsewhere",
@@ -63,14 +67,14 @@ TEST(MediumIdentity, ChangesWithTheMediumAndNothingElse)
         CFakeDiskTree tree(dir.File("tree"));
         AddLoopDisk(tree, dir.File("a.img"));
         const std::string sysfs = tree.Roots().sysfs;
-        const std::optional<diskarb::tagBlockMedium> disk = diskarb::BlockMedium(sysfs, 7, 7);
-        const std::optional<diskarb::tagBlockMedium> partition = diskarb::BlockMedium(sysfs, 259, 3);
+        const std::optional<std::string> disk = diskarb::BlockDeviceIdentity(sysfs, 7, 7);
+        const std::optional<std::string> partition = diskarb::BlockDeviceIdentity(sysfs, 259, 3);
         ASSERT_TRUE(disk && partition);
         EXPECT_NE(*disk, *partition);
 
         c.change(tree, dir);
-        EXPECT_EQ(diskarb::BlockMedium(sysfs, 7, 7) == disk, c.diskSame);
-        EXPECT_EQ(diskarb::BlockMedium(sysfs, 259, 3) == partition, c.partitionSame);
+        EXPECT_EQ(diskarb::BlockDeviceIdentity(sysfs, 7, 7) == disk, c.diskSame) << *disk;
+        EXPECT_EQ(diskarb::BlockDeviceIdentity(sysfs, 259, 3) == partition, c.partitionSame) << *partition;
     }
 }
 
@@ -78,7 +82,7 @@ TEST(MediumIdentity, ADeviceSysfsDoesNotShowHasNone)
 {
     CTestFolder dir;
     CFakeDiskTree tree(dir.File("tree"));
-    EXPECT_EQ(diskarb::BlockMedium(tree.Roots().sysfs, 7, 7), std::nullopt);
+    EXPECT_EQ(diskarb::BlockDeviceIdentity(tree.Roots().sysfs, 7, 7), std::nullopt);
 }
 
 // An image file is known by its file, whatever its size: a cut image is

@@ -22,9 +22,6 @@ struct tagBlockMedium {
     // when it names none (detached, or removed: the kernel marks a removed
     // one "(deleted)").
     std::optional<blockio::NodeIdentity> backingFile;
-
-    bool operator==(const tagBlockMedium& other) const;
-    bool operator!=(const tagBlockMedium& other) const { return !(*this == other); }
 };
 
 // The identity of what an open descriptor reads, as the text the engine keeps
