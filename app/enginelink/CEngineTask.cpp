@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "CDeviceOfflineGuard.h"
+#include "Common/CDRDeviceCall.h"
 #include "EngineProgressRecord.h"
 #include "ProductAdapter/DRProgressRecords.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
@@ -83,6 +84,21 @@ EngineProgress ReadTask(IDataRecoveryScanDriver* driver, eEngineTask task)
     default: break;
     }
     return ReadProgressRecord(driver, task);
+}
+
+// A device call under way for longer than this does not answer: a run that
+// waits on it is left rather than waited for. A read of a busy disk that
+// answers takes well under a second.
+constexpr std::chrono::seconds kNoAnswer{3};
+
+// Whether the run asked to end at asked waits on a disk that does not answer:
+// a call not left yet waited too long, or the run has not ended long after
+// the ask while a call left earlier (by another run over the disk) hangs.
+bool NoAnswer(std::chrono::steady_clock::time_point asked)
+{
+    using NORV::CDRDeviceCall;
+    if (CDRDeviceCall::LongestWait() >= kNoAnswer) return true;
+    return std::chrono::steady_clock::now() - asked >= kNoAnswer && CDRDeviceCall::LongestWait(true) >= kNoAnswer;
 }
 
 void Request(eEngineTask task, E_THREAD_STATE state) { GetScanDrive()->SetTaskState(state, ThreadOf(task)); }
@@ -237,6 +253,19 @@ void CEngineTask::EndAndWait(bool exit)
     m_end->Fix(eEnd::Stopped);
     CDeviceOfflineGuard::Instance().WithoutPrompts([this, exit] {
         Request(m_task, exit ? kThreadStateForceExit : kThreadStateStop);
-        while (IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(kEndPollMs));
+        const auto asked = std::chrono::steady_clock::now();
+        while (IsRunning()) {
+            if (NoAnswer(asked)) {
+                LeaveStuckRun();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kEndPollMs));
+        }
     });
+}
+
+void CEngineTask::LeaveStuckRun()
+{
+    NORV::CDRDeviceCall::LeaveUnanswered(kNoAnswer);
+    GetScanDrive()->LeaveTask(ThreadOf(m_task));
 }

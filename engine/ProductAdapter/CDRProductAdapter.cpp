@@ -295,6 +295,20 @@ void CDRProductAdapter::StopTask(NORV_TASK_ID id)
     if (task) task->StopTask();
 }
 
+void CDRProductAdapter::LeaveTask(NORV_TASK_ID id)
+{
+    const int slot = SlotOf(id);
+    if (slot < 0 || !m_tasks[static_cast<size_t>(slot)]) return;
+    CDRRefPtr<IDRTaskCtrl> task = std::move(m_tasks[static_cast<size_t>(slot)]);
+    task->ForceExitTask();
+    // Its thread is parked for good once its call returns, inside the task:
+    // the task must never be freed (its destructor would wait for the
+    // thread), so its reference is kept for good.
+    task.Detach();
+    // The scan's rebuild would read the scan as ended and rebuild trees.
+    if (slot == kSlotScan && m_tasks[kSlotRebuild]) m_tasks[kSlotRebuild]->ForceExitTask();
+}
+
 void CDRProductAdapter::TimeOutTask(NORV_TASK_ID id)
 {
     const CDRRefPtr<IDRTaskCtrl> task = CDRRefPtr<IDRTaskCtrl>::Adopt(GetTask(id));

@@ -46,6 +46,7 @@ public:
     int GetRecoverProgress(unsigned long long& total, unsigned long long& left) override;
     int SetTaskState(E_THREAD_STATE state, E_THREAD_TYPE kind) override;
     int GetTaskState(E_THREAD_TYPE kind) const override;
+    void LeaveTask(E_THREAD_TYPE kind) override;
     void DeleteAllListItems(IListCtrl* list, int unused, E_LIST_TYPE type) override;
     void DeleteAllTreeItem(ITreeCtrl* tree) override;
     int DeleteTreeItem(void* item, ITreeCtrl* tree, int deleteItem) override;

@@ -83,6 +83,13 @@ int CDataRecoveryScanDriver::GetTaskState(E_THREAD_TYPE kind) const
     return ReportedTaskState(state);
 }
 
+void CDataRecoveryScanDriver::LeaveTask(E_THREAD_TYPE kind)
+{
+    if (!m_adapter) return;
+    const int id = TaskIdOfThreadType(kind, m_listingTask);
+    if (id != 0) m_adapter->LeaveTask(static_cast<NORV_TASK_ID>(id));
+}
+
 void CDataRecoveryScanDriver::DeleteAllListItems(IListCtrl* list, int unused, E_LIST_TYPE type)
 {
     NORV::DeleteAllListItems(list, unused, type);

@@ -56,6 +56,10 @@ public:
     // 0, or -1 without such a task.
     virtual int SetTaskState(E_THREAD_STATE state, E_THREAD_TYPE kind) = 0;
     virtual int GetTaskState(E_THREAD_TYPE kind) const = 0;
+    // Lets the task of a kind go without waiting for it: its thread is stuck
+    // in a device call that was left (Common/CDRDeviceCall.h). The kind has
+    // no task afterwards.
+    virtual void LeaveTask(E_THREAD_TYPE kind) = 0;
     virtual void DeleteAllListItems(IListCtrl* list, int unused, E_LIST_TYPE type) = 0;
     virtual void DeleteAllTreeItem(ITreeCtrl* tree) = 0;
     virtual int DeleteTreeItem(void* item, ITreeCtrl* tree, int deleteItem) = 0;

@@ -23,7 +23,9 @@
 // rebuilds no trees. Either way its thread writes into the page's models and
 // records until the run reads as ended, which it does only once that thread
 // has returned (an exiting task reads "forced exit" until then), so a wait for
-// the end returns only then. While it waits, no disconnected-drive prompt is
+// the end returns only then; unless the run waits on a disk that does not
+// answer: then it is let go at once, its call left behind on its thread,
+// which writes nothing more (Common/CDRDeviceCall.h). While it waits, no disconnected-drive prompt is
 // shown: one the task already waits for is answered with cancel, and the pages
 // are asked again once the wait is over. The handle leaves its run as it goes:
 // a scan and a name repair exit (their trees and records are about to be
@@ -151,6 +153,10 @@ private:
     static std::shared_ptr<CRunEnd> ExchangeLatestEnd(eEngineTask task, const std::shared_ptr<CRunEnd>& end);
 
     void EndAndWait(bool exit);
+    // Lets go a run whose thread waits on a disk that does not answer: the
+    // call is left behind on that thread, which goes no further once it
+    // returns (Common/CDRDeviceCall.h), so the run reads as ended now.
+    void LeaveStuckRun();
     // The run is the latest of its kind.
     bool IsLatest() const;
 
