@@ -86,21 +86,6 @@ EngineProgress ReadTask(IDataRecoveryScanDriver* driver, eEngineTask task)
     return ReadProgressRecord(driver, task);
 }
 
-// A device call under way for longer than this does not answer: a run that
-// waits on it is left rather than waited for. A read of a busy disk that
-// answers takes well under a second.
-constexpr std::chrono::seconds kNoAnswer{3};
-
-// Whether the run asked to end at asked waits on a disk that does not answer:
-// a call not left yet waited too long, or the run has not ended long after
-// the ask while a call left earlier (by another run over the disk) hangs.
-bool NoAnswer(std::chrono::steady_clock::time_point asked)
-{
-    using NORV::CDRDeviceCall;
-    if (CDRDeviceCall::LongestWait() >= kNoAnswer) return true;
-    return std::chrono::steady_clock::now() - asked >= kNoAnswer && CDRDeviceCall::LongestWait(true) >= kNoAnswer;
-}
-
 void Request(eEngineTask task, E_THREAD_STATE state) { GetScanDrive()->SetTaskState(state, ThreadOf(task)); }
 
 constexpr size_t kTaskKinds = static_cast<size_t>(eEngineTask::Recovery) + 1;
@@ -255,7 +240,7 @@ void CEngineTask::EndAndWait(bool exit)
         Request(m_task, exit ? kThreadStateForceExit : kThreadStateStop);
         const auto asked = std::chrono::steady_clock::now();
         while (IsRunning()) {
-            if (NoAnswer(asked)) {
+            if (NORV::CDRDeviceCall::NoAnswer(asked)) {
                 LeaveStuckRun();
                 return;
             }
@@ -266,6 +251,6 @@ void CEngineTask::EndAndWait(bool exit)
 
 void CEngineTask::LeaveStuckRun()
 {
-    NORV::CDRDeviceCall::LeaveUnanswered(kNoAnswer);
+    NORV::CDRDeviceCall::LeaveUnanswered();
     GetScanDrive()->LeaveTask(ThreadOf(m_task));
 }

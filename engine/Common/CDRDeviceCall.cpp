@@ -71,10 +71,16 @@ std::chrono::milliseconds CDRDeviceCall::LongestWait(bool withLeft)
     return std::chrono::duration_cast<std::chrono::milliseconds>(longest);
 }
 
-unsigned CDRDeviceCall::LeaveUnanswered(std::chrono::milliseconds waited)
+bool CDRDeviceCall::NoAnswer(std::chrono::steady_clock::time_point asked)
+{
+    if (LongestWait() >= kNoAnswer) return true;
+    return std::chrono::steady_clock::now() - asked >= kNoAnswer && LongestWait(true) >= kNoAnswer;
+}
+
+unsigned CDRDeviceCall::LeaveUnanswered()
 {
     tagCallsUnderWay& calls = Calls();
-    const auto before = std::chrono::steady_clock::now() - waited;
+    const auto before = std::chrono::steady_clock::now() - kNoAnswer;
     unsigned count = 0;
     const std::lock_guard<std::mutex> hold(calls.lock);
     for (auto& call : calls.calls) {

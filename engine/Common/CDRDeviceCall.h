@@ -33,12 +33,22 @@ public:
     CDRDeviceCall(const CDRDeviceCall&) = delete;
     CDRDeviceCall& operator=(const CDRDeviceCall&) = delete;
 
+    // A call under way for longer than this does not answer: work that
+    // waits on it is left rather than waited for. A read of a busy disk that
+    // answers takes well under a second.
+    static constexpr std::chrono::seconds kNoAnswer{3};
+
     // How long the oldest call under way has waited; zero without one. Only
     // calls not left yet count unless withLeft.
     static std::chrono::milliseconds LongestWait(bool withLeft = false);
-    // Leaves every call that has waited at least this long, and marks their
-    // devices unanswered; how many it left.
-    static unsigned LeaveUnanswered(std::chrono::milliseconds waited);
+    // Whether work asked to end at `asked` waits on a disk that does not
+    // answer: a call not left yet waited too long, or the work has not ended
+    // long after the ask while a call left earlier (by other work over the
+    // disk) hangs.
+    static bool NoAnswer(std::chrono::steady_clock::time_point asked);
+    // Leaves every call that waited kNoAnswer, and marks their devices
+    // unanswered; how many it left.
+    static unsigned LeaveUnanswered();
 
 private:
     uint64_t m_id;

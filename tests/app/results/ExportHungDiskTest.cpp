@@ -4,24 +4,29 @@
 // keeping the files already written whole and no part under a real name.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CExportTaskWidget.h"
 #include "DiskImageTools.h"
 #include "FileSystem/IDRFileSystem.h"
-#include "GatedReadHolder.h"
 #include "ImageDiskScan.h"
 #include "ImageDriveRow.h"
+#include "ListRowRecord.h"
 #include "ProductAdapter/CDRProductAdapter.h"
 #include "ProductAdapter/DRCandidateStreams.h"
 #include "ProductAdapter/DRFacadeCalls.h"
@@ -33,6 +38,7 @@
 #include "QTreeItemModelEx.h"
 #include "RecoveryRun.h"
 #include "ScanDriverTestBed.h"
+#include "Scaner/CDRRealFileHandle.h"
 #include "productadaptermac/CDataRecoveryScanDriver.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -45,6 +51,70 @@ constexpr uint64_t kVolumeBytes = 40 * kMiB;
 constexpr unsigned kFileCount = 3;
 // A stop lets the stuck read go after 3 s; far past it, it waited on the disk.
 constexpr std::chrono::seconds kStopWithin{8};
+const char* const kDisks[] = {"hung-checked.img", "hung-single.img"};
+
+// A disk whose reads from any thread but the window's hang until the test
+// lets them go: the check of the destination before a copy still reads the
+// source on the window's thread, so the disk here hangs once the copy runs.
+class CHungForWorkers final : public CDRRealFileHandle {
+public:
+    explicit CHungForWorkers(long long descriptor) : CDRRealFileHandle(descriptor) {}
+
+    blockio::ReadResult ReadAt(void* buffer, size_t length, uint64_t offset) override
+    {
+        if (std::this_thread::get_id() != m_window) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_waited = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_answered; });
+        }
+        return CDRRealFileHandle::ReadAt(buffer, length, offset);
+    }
+    // True once a read hangs, within the time given.
+    bool WaitForReader(std::chrono::milliseconds within)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, within, [this] { return m_waited; });
+    }
+    void Answer()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_answered = true;
+        m_changed.notify_all();
+    }
+
+private:
+    const std::thread::id m_window = std::this_thread::get_id();
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_answered = false;
+    bool m_waited = false;
+};
+
+// Puts the hang below the device's reads; the disk answers again when the
+// hang goes, so nothing stays stuck after a case.
+class CHang {
+public:
+    explicit CHang(IDRFileHandle& device)
+    {
+        const auto held = CDRRefPtr<IDRRealFileHandle>::Adopt(device.GetHandle());
+        if (!held) return;
+        m_holder = CDRRefPtr<CHungForWorkers>::Adopt(new CHungForWorkers(::dup(static_cast<int>(held->GetHandle()))));
+        if (device.SetHandle(m_holder.Get(), nullptr, 0) != 0) m_holder = CDRRefPtr<CHungForWorkers>();
+    }
+    ~CHang()
+    {
+        if (m_holder) m_holder->Answer();
+    }
+    CHang(const CHang&) = delete;
+    CHang& operator=(const CHang&) = delete;
+
+    explicit operator bool() const { return static_cast<bool>(m_holder); }
+    CHungForWorkers* operator->() const { return m_holder.Get(); }
+
+private:
+    CDRRefPtr<CHungForWorkers> m_holder;
+};
 
 QString Status(CExportTaskWidget& page)
 {
@@ -61,14 +131,18 @@ protected:
             copy.push_back(s_folder->Write("file" + std::to_string(i) + ".bin",
                                            PatternFiller(2 * kMiB, static_cast<char>('a' + i))));
         const std::string volume = s_folder->File("fat32.img");
-        s_disk = s_folder->File("hung-disk.img");
         const std::vector<std::string> files = copy;
         copy.push_back("::");
-        s_made = MakeFat32Image(volume, kVolumeBytes, 512, 1) && RunMtool("mcopy", volume, copy) &&
-                 MakeDiskAroundVolume(s_disk, volume, "c");
+        s_made = MakeFat32Image(volume, kVolumeBytes, 512, 1) && RunMtool("mcopy", volume, copy);
+        // One disk for each case: a disk left unanswered reads as gone.
+        std::string images;
+        for (const char* disk : kDisks) {
+            s_made = s_made && MakeDiskAroundVolume(s_folder->File(disk), volume, "c");
+            images += (images.empty() ? "" : ":") + s_folder->File(disk);
+        }
         for (const std::string& path : files) std::remove(path.c_str());
         std::remove(volume.c_str());
-        setenv("TOLVAREC_DISK_IMAGES", s_disk.c_str(), 1);
+        setenv("TOLVAREC_DISK_IMAGES", images.c_str(), 1);
     }
     static void TearDownTestSuite()
     {
@@ -78,10 +152,14 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(s_made) << "the image tools failed"; }
 
-    void TearDown() override
+    void TearDown() override { Forget(); }
+
+    // Lets go of the scan's views and drive.
+    void Forget()
     {
         IDataRecoveryScanDriver* driver = GetScanDrive();
         if (!m_scanned) return;
+        m_scanned = false;
         driver->DeleteAllListItems(&m_list, 0, kListTypeFiles);
         driver->DeleteAllListItems(&m_drives, 0, kListTypeFiles);
         for (QTreeItemModelEx* tree : {&m_pathTree, &m_typeTree, &m_deletedTree}) driver->DeleteAllTreeItem(tree);
@@ -98,7 +176,7 @@ protected:
         return views;
     }
 
-    bool Scan()
+    bool Scan(const std::string& image)
     {
         IDataRecoveryScanDriver* driver = GetScanDrive();
         driver->OnChooseButton(kChooseDeleted);
@@ -106,7 +184,7 @@ protected:
                 &m_drives, [](void*) { return true; }, nullptr) != 0)
             return false;
         for (int row = 0; row < m_drives.GetItemCount(); ++row)
-            if (RowReadsImage(m_drives, row, s_disk)) m_drives.m_nSelectItem = row;
+            if (RowReadsImage(m_drives, row, image)) m_drives.m_nSelectItem = row;
         if (m_drives.m_nSelectItem < 0) return false;
         if (driver->UpdateFunctionStep(1, 2, &m_drives, nullptr, nullptr, nullptr, nullptr) != 1) return false;
         for (E_TREE_TYPE type : {kTreePath, kTreeFileType, kTreeDeleted}) InitTree(nullptr, type, Views());
@@ -115,24 +193,53 @@ protected:
         return WaitForTaskEnd(*driver, kThreadScan);
     }
 
-    void TickPathTree()
+    // Visits the path tree's items until visit says it is done.
+    bool AnyPathItem(const std::function<bool(QStandardItem*)>& visit)
     {
         std::vector<QStandardItem*> stack = {m_pathTree.invisibleRootItem()};
         while (!stack.empty()) {
             QStandardItem* parent = stack.back();
             stack.pop_back();
             for (int i = 0; i < parent->rowCount(); ++i) {
-                QStandardItem* item = parent->child(i);
-                stack.push_back(item);
-                m_pathTree.SetCheck(item, kItemChecked);
-                void* data = m_pathTree.GetItemData(item);
-                uint64_t word = 0;
-                if (!data || !GetTreePara(data, kTreePath, word)) continue;
-                auto* bits = static_cast<uint8_t*>(GetCheckState(data, kTreePath));
-                for (uint32_t b = 0; bits && b < CheckWordCount(word); ++b)
-                    bits[b / 8] |= static_cast<uint8_t>(1u << (b % 8));
+                stack.push_back(parent->child(i));
+                if (visit(parent->child(i))) return true;
             }
         }
+        return false;
+    }
+
+    void TickPathTree()
+    {
+        AnyPathItem([this](QStandardItem* item) {
+            m_pathTree.SetCheck(item, kItemChecked);
+            void* data = m_pathTree.GetItemData(item);
+            uint64_t word = 0;
+            if (!data || !GetTreePara(data, kTreePath, word)) return false;
+            auto* bits = static_cast<uint8_t*>(GetCheckState(data, kTreePath));
+            for (uint32_t b = 0; bits && b < CheckWordCount(word); ++b)
+                bits[b / 8] |= static_cast<uint8_t>(1u << (b % 8));
+            return false;
+        });
+    }
+
+    // The detail record of a file the scan found, from the folder listing
+    // that holds it.
+    bool RecordOf(const std::string& name, tagSTD_FILEINFO& record)
+    {
+        IDataRecoveryScanDriver* driver = GetScanDrive();
+        return AnyPathItem([&](QStandardItem* item) {
+            driver->DeleteAllListItems(&m_list, 0, kListTypeFiles);
+            if (driver->StartShowTreeChild(item, kTreePath, Views(), 0) != 0 ||
+                !WaitForTaskEnd(*driver, kThreadListing))
+                return false;
+            for (int row = 0; row < m_list.GetItemCount(); ++row) {
+                if (m_list.data(m_list.index(row), QListModelCommon::kRoleName).toString().toStdString() != name)
+                    continue;
+                FileInfoFdt2Std(&record, RowRecordFileId(m_list.GetItemData(row)));
+                return true;
+            }
+            return false;
+        });
     }
 
     static CDRRefPtr<IDRFileHandle> ScannedDisk()
@@ -144,7 +251,6 @@ protected:
 
     static CTestFolder* s_folder;
     static bool s_made;
-    static std::string s_disk;
     bool m_scanned = false;
     QListModelCommon m_drives;
     QListModelCommon m_list;
@@ -155,42 +261,59 @@ protected:
 
 CTestFolder* ExportHungDiskTest::s_folder = nullptr;
 bool ExportHungDiskTest::s_made = false;
-std::string ExportHungDiskTest::s_disk;
 
-// The stop returns while the disk still hangs; the page says it stopped,
-// and the destination holds only whole files under their names.
+// The stop returns while the disk still hangs, for the recovery of the
+// checked files and for the single-file copy; the page says it stopped, and
+// the destination holds only whole files under their names.
 TEST_F(ExportHungDiskTest, AStopEndsARecoveryWhoseDiskHangsAtOnce)
 {
-    ASSERT_TRUE(Scan());
-    TickPathTree();
-    const std::string destination = s_folder->File("out");
-    const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
-    ASSERT_TRUE(disk);
-    CReadGate gate(*disk);
-    ASSERT_TRUE(gate);
-    {
-        CExportTaskWidget page(nullptr);
-        page.Initialize(QString::fromStdString(destination), kTreePath, nullptr, &m_pathTree, &m_typeTree,
-                        &m_deletedTree, false, kFileCount, nullptr, QString());
-        ASSERT_TRUE(gate->WaitForReader(std::chrono::seconds(30))) << "the recovery read nothing";
-        ASSERT_TRUE(page.IsRunning());
-        // A stop that waits on the disk would never return: the disk answers
-        // then, so the case fails rather than hangs.
-        std::promise<void> stopped;
-        std::future<void> watchdog = std::async(std::launch::async, [&gate, done = stopped.get_future()] {
-            if (done.wait_for(kStopWithin) != std::future_status::ready) gate->Open();
-        });
-        const auto asked = std::chrono::steady_clock::now();
-        page.Stop();
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, kStopWithin) << "the stop waited on the disk";
-        stopped.set_value();
-        watchdog.wait();
-        EXPECT_TRUE(page.IsFinished());
-        EXPECT_TRUE(Status(page).startsWith(QString::fromUtf8("数据恢复已停止"))) << Status(page).toStdString();
-    }
-    for (const auto& file : FilesBelow(destination)) {
-        const std::string leaf = file.first.substr(file.first.rfind('/') + 1);
-        EXPECT_TRUE(IsPartName(leaf) || file.second.size() == 2 * kMiB) << leaf << " is not whole";
+    // clang-format off
+    const struct {
+        const char* name;
+        bool single;
+        const char* disk;
+    } kCases[] = {
+        {"checked files", false, kDisks[0]},
+        {"single file", true, kDisks[1]},
+    };
+    // clang-format on
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Forget();
+        ASSERT_TRUE(Scan(s_folder->File(c.disk)));
+        tagSTD_FILEINFO record{};
+        if (c.single) ASSERT_TRUE(RecordOf("file0.bin", record));
+        if (!c.single) TickPathTree();
+        const std::string destination = s_folder->File(std::string("out-") + (c.single ? "single" : "checked"));
+        const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
+        ASSERT_TRUE(disk);
+        CHang gate(*disk);
+        ASSERT_TRUE(gate);
+        {
+            CExportTaskWidget page(nullptr);
+            page.Initialize(QString::fromStdString(destination), kTreePath, c.single ? &m_list : nullptr, &m_pathTree,
+                            &m_typeTree, &m_deletedTree, false, c.single ? 1 : kFileCount, c.single ? &record : nullptr,
+                            QStringLiteral("file0.bin"));
+            ASSERT_TRUE(gate->WaitForReader(std::chrono::seconds(30))) << "the recovery read nothing";
+            ASSERT_TRUE(page.IsRunning());
+            // A stop that waits on the disk would never return: the disk
+            // answers then, so the case fails rather than hangs.
+            std::promise<void> stopped;
+            std::future<void> watchdog = std::async(std::launch::async, [&gate, done = stopped.get_future()] {
+                if (done.wait_for(kStopWithin) != std::future_status::ready) gate->Answer();
+            });
+            const auto asked = std::chrono::steady_clock::now();
+            page.Stop();
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, kStopWithin) << "the stop waited on the disk";
+            stopped.set_value();
+            watchdog.wait();
+            EXPECT_TRUE(page.IsFinished());
+            EXPECT_TRUE(Status(page).contains(QString::fromUtf8("停止"))) << Status(page).toStdString();
+        }
+        for (const auto& file : FilesBelow(destination)) {
+            const std::string leaf = file.first.substr(file.first.rfind('/') + 1);
+            EXPECT_TRUE(IsPartName(leaf) || file.second.size() == 2 * kMiB) << leaf << " is not whole";
+        }
     }
 }
 
