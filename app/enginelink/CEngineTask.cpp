@@ -187,6 +187,9 @@ bool CEngineTask::IsFollowed() const { return m_timer.isActive(); }
 void CEngineTask::LookNow()
 {
     if (m_endHandedOn) return;
+    // A run asked to stop that waits on a disk that does not answer would
+    // never end: it is let go, and what it found is still filed.
+    if (m_stopAsked && !m_left && NORV::CDRDeviceCall::NoAnswer(*m_stopAsked)) LeaveStuckRun();
     const EngineProgress progress = Read();
     if (progress.running) {
         emit signalProgress(progress, QPrivateSignal());
@@ -220,6 +223,7 @@ void CEngineTask::Stop()
     if (!IsRunning()) return;
     m_end->Fix(eEnd::Stopped);
     Request(m_task, kThreadStateStop);
+    m_stopAsked = std::chrono::steady_clock::now();
 }
 
 void CEngineTask::StopAndWait() { EndAndWait(false); }
@@ -239,11 +243,10 @@ void CEngineTask::EndAndWait(bool exit)
     CDeviceOfflineGuard::Instance().WithoutPrompts([this, exit] {
         Request(m_task, exit ? kThreadStateForceExit : kThreadStateStop);
         const auto asked = std::chrono::steady_clock::now();
+        // Once the stuck run was let go, what still runs (a scan's tree
+        // rebuild) reads no disk that does not answer and is waited for.
         while (IsRunning()) {
-            if (NORV::CDRDeviceCall::NoAnswer(asked)) {
-                LeaveStuckRun();
-                return;
-            }
+            if (!m_left && NORV::CDRDeviceCall::NoAnswer(asked)) LeaveStuckRun();
             std::this_thread::sleep_for(std::chrono::milliseconds(kEndPollMs));
         }
     });
@@ -251,6 +254,7 @@ void CEngineTask::EndAndWait(bool exit)
 
 void CEngineTask::LeaveStuckRun()
 {
+    m_left = true;
     NORV::CDRDeviceCall::LeaveUnanswered();
     GetScanDrive()->LeaveTask(ThreadOf(m_task));
 }

@@ -305,8 +305,9 @@ void CDRProductAdapter::LeaveTask(NORV_TASK_ID id)
     // the task must never be freed (its destructor would wait for the
     // thread), so its reference is kept for good.
     task.Detach();
-    // The scan's rebuild would read the scan as ended and rebuild trees.
-    if (slot == kSlotScan && m_tasks[kSlotRebuild]) m_tasks[kSlotRebuild]->ForceExitTask();
+    // A scan's rebuild goes on: it reads the scan as ended and files what
+    // was found into the trees from the scan's records, which the parked
+    // thread no longer writes.
 }
 
 void CDRProductAdapter::TimeOutTask(NORV_TASK_ID id)

@@ -185,6 +185,8 @@ private:
     // empty for the top of the tree, which the folder listing leaves out too.
     std::string StartItemName(void* item, const char* path, ITreeCtrl* tree);
     void ResetWorkflow();
+    // 1 while the rebuild of a scan that was left (LeaveTask) runs, else 0.
+    int LeftScanRebuilding() const;
 
     NORV::CDRRefPtr<NORV::IDRProductAdapter> m_adapter;
     NORV::CDRRefPtr<NORV::IDRDevice> m_device;

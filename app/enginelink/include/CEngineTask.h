@@ -36,6 +36,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -106,7 +107,8 @@ public:
 
     void Pause();
     void Resume();
-    // Asks the run to stop and returns at once.
+    // Asks the run to stop and returns at once; a run that then waits on a
+    // disk that does not answer is let go as it is looked at.
     void Stop();
     // Ask a running run to stop, or to exit, and return once it has ended.
     void StopAndWait();
@@ -155,7 +157,8 @@ private:
     void EndAndWait(bool exit);
     // Lets go a run whose thread waits on a disk that does not answer: the
     // call is left behind on that thread, which goes no further once it
-    // returns (Common/CDRDeviceCall.h), so the run reads as ended now.
+    // returns (Common/CDRDeviceCall.h). The run reads as ended once what
+    // does not wait on the disk has ended (a scan's tree rebuild).
     void LeaveStuckRun();
     // The run is the latest of its kind.
     bool IsLatest() const;
@@ -164,5 +167,7 @@ private:
     uint64_t m_run = 0;  // 0 until a run began
     std::shared_ptr<CRunEnd> m_end;
     bool m_endHandedOn = false;
+    std::optional<std::chrono::steady_clock::time_point> m_stopAsked;  // by Stop()
+    bool m_left = false;                                               // LeaveStuckRun()
     QTimer m_timer;
 };

@@ -1,7 +1,8 @@
-// The recovery dialog over a FAT32 disk scanned by the process's scan
-// driver, whose reads then hang (a gate the test holds closed, as a disk
-// behind a stopped bridge): the user's stop ends the recovery at once,
-// keeping the files already written whole and no part under a real name.
+// Work over a FAT32 disk scanned by the process's scan driver, whose reads
+// then hang (held until the test lets them go, as a disk behind a stopped
+// bridge): the user's stop ends a scan, a recovery and a single-file copy at
+// once, keeping the files already written whole and no part under a real
+// name.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <chrono>
@@ -16,18 +18,22 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "CEngineTask.h"
 #include "CExportTaskWidget.h"
 #include "DiskImageTools.h"
+#include "EngineScanCalls.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "ImageDiskScan.h"
 #include "ImageDriveRow.h"
 #include "ListRowRecord.h"
 #include "ProductAdapter/CDRProductAdapter.h"
+#include "ProductAdapter/DRAdapterScannerServices.h"
 #include "ProductAdapter/DRCandidateStreams.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRRecoveryNames.h"
@@ -51,7 +57,8 @@ constexpr uint64_t kVolumeBytes = 40 * kMiB;
 constexpr unsigned kFileCount = 3;
 // A stop lets the stuck read go after 3 s; far past it, it waited on the disk.
 constexpr std::chrono::seconds kStopWithin{8};
-const char* const kDisks[] = {"hung-checked.img", "hung-single.img"};
+constexpr int kStopWithinMs = 8000;
+const char* const kDisks[] = {"hung-checked.img", "hung-single.img", "hung-scan.img"};
 
 // A disk whose reads from any thread but the window's hang until the test
 // lets them go: the check of the destination before a copy still reads the
@@ -121,7 +128,7 @@ QString Status(CExportTaskWidget& page)
     return page.findChild<QLabel*>("exportStatusLabel")->text().remove(QRegularExpression("<[^>]*>"));
 }
 
-class ExportHungDiskTest : public ::testing::Test {
+class HungDiskTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -176,7 +183,8 @@ protected:
         return views;
     }
 
-    bool Scan(const std::string& image)
+    // Chooses the image's drive for a scan into the views.
+    bool ChooseDrive(const std::string& image)
     {
         IDataRecoveryScanDriver* driver = GetScanDrive();
         driver->OnChooseButton(kChooseDeleted);
@@ -188,8 +196,15 @@ protected:
         if (m_drives.m_nSelectItem < 0) return false;
         if (driver->UpdateFunctionStep(1, 2, &m_drives, nullptr, nullptr, nullptr, nullptr) != 1) return false;
         for (E_TREE_TYPE type : {kTreePath, kTreeFileType, kTreeDeleted}) InitTree(nullptr, type, Views());
-        driver->StartScan(Views(), 0);
         m_scanned = true;
+        return true;
+    }
+
+    bool Scan(const std::string& image)
+    {
+        if (!ChooseDrive(image)) return false;
+        IDataRecoveryScanDriver* driver = GetScanDrive();
+        driver->StartScan(Views(), 0);
         return WaitForTaskEnd(*driver, kThreadScan);
     }
 
@@ -259,13 +274,13 @@ protected:
     QTreeItemModelEx m_deletedTree{kTreeDeleted, false};
 };
 
-CTestFolder* ExportHungDiskTest::s_folder = nullptr;
-bool ExportHungDiskTest::s_made = false;
+CTestFolder* HungDiskTest::s_folder = nullptr;
+bool HungDiskTest::s_made = false;
 
 // The stop returns while the disk still hangs, for the recovery of the
 // checked files and for the single-file copy; the page says it stopped, and
 // the destination holds only whole files under their names.
-TEST_F(ExportHungDiskTest, AStopEndsARecoveryWhoseDiskHangsAtOnce)
+TEST_F(HungDiskTest, AStopEndsARecoveryWhoseDiskHangsAtOnce)
 {
     // clang-format off
     const struct {
@@ -315,6 +330,43 @@ TEST_F(ExportHungDiskTest, AStopEndsARecoveryWhoseDiskHangsAtOnce)
             EXPECT_TRUE(IsPartName(leaf) || file.second.size() == 2 * kMiB) << leaf << " is not whole";
         }
     }
+}
+
+// The engine's scan service, and the hang its stand-in puts below the
+// scanned disk's reads before the scan's thread begins.
+tagAdapterScannerServices g_engineServices;
+std::unique_ptr<CHang> g_hang;
+
+IDRTaskCtrl* ScanOverHungDisk(IDRScanner* scanner, int mode, IDRFileSystem* fileSystem)
+{
+    const CDRRefPtr<IDRFileHandle> disk = FileHandleOf(fileSystem);
+    if (disk) g_hang = std::make_unique<CHang>(*disk);
+    return g_engineServices.scan(scanner, mode, fileSystem);
+}
+
+// The scanning page's stop: the run asked to stop hands its end on while
+// its disk still hangs, and the page's models go with the run's thread
+// still stuck in its read.
+TEST_F(HungDiskTest, AStoppedScanWhoseDiskHangsEndsAtOnce)
+{
+    ASSERT_TRUE(ChooseDrive(s_folder->File(kDisks[2])));
+    g_engineServices = GetAdapterScannerServices();
+    tagAdapterScannerServices hanging = g_engineServices;
+    hanging.scan = &ScanOverHungDisk;
+    SetAdapterScannerServices(hanging);
+    std::unique_ptr<CEngineTask> scan = EngineLink::StartScan({&m_list, &m_pathTree, &m_typeTree, &m_deletedTree}, 0);
+    SetAdapterScannerServices(g_engineServices);
+    ASSERT_NE(scan->State(), CEngineTask::eRun::NotStarted);
+    ASSERT_TRUE(g_hang && *g_hang);
+    ASSERT_TRUE((*g_hang)->WaitForReader(std::chrono::seconds(30))) << "the scan read nothing";
+    QSignalSpy ended(scan.get(), &CEngineTask::signalEnded);
+    scan->Follow(10);
+    scan->Stop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, kStopWithinMs)) << "the stop waited on the disk";
+    EXPECT_EQ(scan->End(), CEngineTask::eEnd::Stopped);
+    scan.reset();
+    Forget();
+    g_hang.reset();
 }
 
 }  // namespace
