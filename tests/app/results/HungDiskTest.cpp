@@ -5,6 +5,7 @@
 // name.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "CEndingSignals.h"
 #include "CEngineTask.h"
 #include "CExportTaskWidget.h"
 #include "DiskImageTools.h"
@@ -58,7 +60,7 @@ constexpr unsigned kFileCount = 3;
 // A stop lets the stuck read go after 3 s; far past it, it waited on the disk.
 constexpr std::chrono::seconds kStopWithin{8};
 constexpr int kStopWithinMs = 8000;
-const char* const kDisks[] = {"hung-checked.img", "hung-single.img", "hung-scan.img"};
+const char* const kDisks[] = {"hung-checked.img", "hung-single.img", "hung-signal.img", "hung-scan.img"};
 
 // A disk whose reads from any thread but the window's hang until the test
 // lets them go: the check of the destination before a copy still reads the
@@ -278,20 +280,24 @@ CTestFolder* HungDiskTest::s_folder = nullptr;
 bool HungDiskTest::s_made = false;
 
 // The stop returns while the disk still hangs, for the recovery of the
-// checked files and for the single-file copy; the page says it stopped, and
-// the destination holds only whole files under their names.
+// checked files, for the single-file copy and for a stop by signal; the page
+// says it stopped, and the destination holds only whole files under their
+// names.
 TEST_F(HungDiskTest, AStopEndsARecoveryWhoseDiskHangsAtOnce)
 {
     // clang-format off
     const struct {
         const char* name;
         bool single;
+        bool bySignal;
         const char* disk;
     } kCases[] = {
-        {"checked files", false, kDisks[0]},
-        {"single file", true, kDisks[1]},
+        {"checked files", false, false, kDisks[0]},
+        {"single file", true, false, kDisks[1]},
+        {"checked files, stopped by a signal", false, true, kDisks[2]},
     };
     // clang-format on
+    ASSERT_NE(CEndingSignals::Install(*QCoreApplication::instance()), nullptr);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         Forget();
@@ -299,7 +305,7 @@ TEST_F(HungDiskTest, AStopEndsARecoveryWhoseDiskHangsAtOnce)
         tagSTD_FILEINFO record{};
         if (c.single) ASSERT_TRUE(RecordOf("file0.bin", record));
         if (!c.single) TickPathTree();
-        const std::string destination = s_folder->File(std::string("out-") + (c.single ? "single" : "checked"));
+        const std::string destination = s_folder->File(std::string("out-") + c.disk);
         const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
         ASSERT_TRUE(disk);
         CHang gate(*disk);
@@ -318,7 +324,12 @@ TEST_F(HungDiskTest, AStopEndsARecoveryWhoseDiskHangsAtOnce)
                 if (done.wait_for(kStopWithin) != std::future_status::ready) gate->Answer();
             });
             const auto asked = std::chrono::steady_clock::now();
-            page.Stop();
+            if (c.bySignal) {
+                ASSERT_EQ(raise(SIGTERM), 0);
+                QTest::qWaitFor([&page] { return page.IsFinished(); }, kStopWithinMs);
+            } else {
+                page.Stop();
+            }
             EXPECT_LT(std::chrono::steady_clock::now() - asked, kStopWithin) << "the stop waited on the disk";
             stopped.set_value();
             watchdog.wait();
@@ -349,7 +360,7 @@ IDRTaskCtrl* ScanOverHungDisk(IDRScanner* scanner, int mode, IDRFileSystem* file
 // still stuck in its read.
 TEST_F(HungDiskTest, AStoppedScanWhoseDiskHangsEndsAtOnce)
 {
-    ASSERT_TRUE(ChooseDrive(s_folder->File(kDisks[2])));
+    ASSERT_TRUE(ChooseDrive(s_folder->File(kDisks[3])));
     g_engineServices = GetAdapterScannerServices();
     tagAdapterScannerServices hanging = g_engineServices;
     hanging.scan = &ScanOverHungDisk;
