@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "CDeviceOfflineGuard.h"
+#include "CDeviceOfflineManager.h"
 #include "Common/CDRDeviceCall.h"
 #include "EngineProgressRecord.h"
 #include "ProductAdapter/DRProgressRecords.h"
@@ -85,6 +86,22 @@ EngineProgress ReadTask(IDataRecoveryScanDriver* driver, eEngineTask task)
     }
     return ReadProgressRecord(driver, task);
 }
+
+// The page asked when a run of the kind waits on a disk that does not
+// answer; none for the runs no one is asked about (listings, renames).
+std::optional<CDeviceOfflineGuard::Kind> PromptKindOf(eEngineTask task)
+{
+    switch (task) {
+    case eEngineTask::Scan:
+    case eEngineTask::PartitionSearch: return CDeviceOfflineGuard::KindScan;
+    case eEngineTask::Recovery: return CDeviceOfflineGuard::KindExport;
+    default: break;
+    }
+    return std::nullopt;
+}
+
+// The answer of a no-answer prompt not given yet.
+constexpr int kAsking = -1;
 
 void Request(eEngineTask task, E_THREAD_STATE state) { GetScanDrive()->SetTaskState(state, ThreadOf(task)); }
 
@@ -192,6 +209,7 @@ void CEngineTask::LookNow()
     if (m_stopAsked && !m_left && NORV::CDRDeviceCall::NoAnswer(*m_stopAsked)) LeaveStuckRun();
     const EngineProgress progress = Read();
     if (progress.running) {
+        TellNoAnswer();
         emit signalProgress(progress, QPrivateSignal());
         return;
     }
@@ -250,6 +268,34 @@ void CEngineTask::EndAndWait(bool exit)
             std::this_thread::sleep_for(std::chrono::milliseconds(kEndPollMs));
         }
     });
+}
+
+void CEngineTask::TellNoAnswer()
+{
+    const std::optional<CDeviceOfflineGuard::Kind> kind = PromptKindOf(m_task);
+    if (!kind || m_stopAsked || m_left) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_noAnswerReply) {
+        const int reply = m_noAnswerReply->load();
+        if (reply == kAsking) return;
+        m_noAnswerReply.reset();
+        // Cancel ends the run; retry waits on, and is asked again once the
+        // disk has kept silent that long again.
+        if (reply == CDeviceOfflineManager::AnswerRetry)
+            m_toldAt = now;
+        else
+            Stop();
+        return;
+    }
+    using NORV::CDRDeviceCall;
+    if (CDRDeviceCall::LongestWait() < CDRDeviceCall::kNoAnswer) return;
+    if (m_toldAt && now - *m_toldAt < CDRDeviceCall::kNoAnswer) return;
+    // Asked as an engine thread asks for a drive gone, so that the page's
+    // prompt runs from its own queue and goes with the page; the answer is
+    // read at the next look.
+    auto reply = std::make_shared<std::atomic<int>>(kAsking);
+    m_noAnswerReply = reply;
+    std::thread([reply, kind] { reply->store(static_cast<int>(CDeviceOfflineGuard::Instance().Ask(*kind))); }).detach();
 }
 
 void CEngineTask::LeaveStuckRun()

@@ -36,6 +36,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -160,6 +161,10 @@ private:
     // returns (Common/CDRDeviceCall.h). The run reads as ended once what
     // does not wait on the disk has ended (a scan's tree rebuild).
     void LeaveStuckRun();
+    // While the run runs: once a call on its disk has not answered for a
+    // few seconds, the page of its kind asks the user (retry waits on,
+    // cancel stops the run).
+    void TellNoAnswer();
     // The run is the latest of its kind.
     bool IsLatest() const;
 
@@ -169,5 +174,7 @@ private:
     bool m_endHandedOn = false;
     std::optional<std::chrono::steady_clock::time_point> m_stopAsked;  // by Stop()
     bool m_left = false;                                               // LeaveStuckRun()
+    std::shared_ptr<std::atomic<int>> m_noAnswerReply;                 // the prompt's answer while it is asked
+    std::optional<std::chrono::steady_clock::time_point> m_toldAt;     // when retry was answered
     QTimer m_timer;
 };

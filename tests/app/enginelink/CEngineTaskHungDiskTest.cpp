@@ -1,10 +1,13 @@
 // A run whose thread waits on a disk that does not answer, through the
-// handle the room's start call hands out: asked to end, waited for or freed,
-// the handle lets the run go within seconds, leaving the stuck call behind,
-// and the run's thread writes nothing once the call returns, though the
-// record it writes into is gone by then.
+// handle the room's start call hands out: the user is asked about the disk;
+// asked to end, waited for or freed, the handle lets the run go within
+// seconds, leaving the stuck call behind, and the run's thread writes
+// nothing once the call returns, though the record it writes into is gone
+// by then.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <atomic>
@@ -14,10 +17,13 @@
 #include <memory>
 #include <thread>
 
+#include "CDeviceOfflineGuard.h"
+#include "CDeviceOfflineManager.h"
 #include "CEngineRecovery.h"
 #include "CEngineTask.h"
 #include "Common/CDRDeviceCall.h"
 #include "Common/CDRTaskCtrl.h"
+#include "ModalDialog.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 #include "TaskKindOverride.h"
 #include "productadaptermac/DREngineWiring.h"
@@ -133,6 +139,49 @@ TEST_F(CEngineTaskHungDiskTest, ARunStuckOnADiskIsLetGoAndWritesNothingAfterItsC
         EXPECT_EQ(g_wentOn.load() & (1u << left), 0u) << "the run's thread went on past its call";
         run.reset();
     }
+}
+
+// Once the disk has not answered for a few seconds, the page following the
+// run asks the user: cancel stops the run, which is let go; retry waits on,
+// and the run ends as it would once the disk answers.
+TEST_F(CEngineTaskHungDiskTest, TheUserIsAskedAboutADiskThatDoesNotAnswer)
+{
+    // clang-format off
+    const struct {
+        const char* name;
+        const char* button;
+        CEngineTask::eEnd end;
+    } kCases[] = {
+        {"cancelled", "取消", CEngineTask::eEnd::Stopped},
+        {"retried", "重试", CEngineTask::eEnd::Finished},
+    };
+    // clang-format on
+    CDeviceOfflineManager page(nullptr);
+    CDeviceOfflineGuard::Instance().Attach(&page, CDeviceOfflineGuard::KindExport);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CEngineRecovery> run = StartStuck();
+        QSignalSpy ended(run.get(), &CEngineTask::signalEnded);
+        bool asked = false;
+        OnModalDialog(
+            [&](QDialog* box) {
+                asked = true;
+                const QStringList buttons = ButtonsInOrder(box);
+                EXPECT_TRUE(buttons.contains(QStringLiteral("重试")) && buttons.contains(QStringLiteral("取消")));
+                for (QPushButton* button : box->findChildren<QPushButton*>())
+                    if (button->text() == QString::fromUtf8(c.button)) button->click();
+                // Retried, the disk answers now.
+                if (c.end == CEngineTask::eEnd::Finished) g_answered = true;
+            },
+            kWaitMs);
+        run->Follow(10);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, kWaitMs)) << "the run never ended";
+        EXPECT_TRUE(asked) << "no one was told of the disk";
+        EXPECT_EQ(ended.at(0).at(1).value<CEngineTask::eEnd>(), c.end);
+        g_answered = true;
+        run.reset();
+    }
+    CDeviceOfflineGuard::Instance().Detach(&page, CDeviceOfflineGuard::KindExport);
 }
 
 }  // namespace
