@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace NORV {
 
@@ -29,6 +31,9 @@ tagCallsUnderWay& Calls()
     static tagCallsUnderWay* const calls = new tagCallsUnderWay;
     return *calls;
 }
+
+// How often a wait for work looks whether its calls still answer.
+constexpr std::chrono::milliseconds kLookEvery{20};
 
 [[noreturn]] void ParkForGood()
 {
@@ -90,6 +95,29 @@ unsigned CDRDeviceCall::LeaveUnanswered()
         ++count;
     }
     return count;
+}
+
+bool CDRDeviceCall::RunAnswering(std::function<void()> work)
+{
+    struct tagWorkDone {
+        std::mutex lock;
+        std::condition_variable done;
+        bool ended = false;
+    };
+    auto state = std::make_shared<tagWorkDone>();
+    std::thread([state, work = std::move(work)] {
+        work();
+        const std::lock_guard<std::mutex> hold(state->lock);
+        state->ended = true;
+        state->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> hold(state->lock);
+    while (!state->done.wait_for(hold, kLookEvery, [&] { return state->ended; })) {
+        if (LongestWait() < kNoAnswer) continue;
+        LeaveUnanswered();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace NORV

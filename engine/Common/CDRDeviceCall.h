@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace NORV {
@@ -49,6 +50,11 @@ public:
     // Leaves every call that waited kNoAnswer, and marks their devices
     // unanswered; how many it left.
     static unsigned LeaveUnanswered();
+    // Runs work on a thread of its own and waits for it while the calls it
+    // makes answer; false when one did not (it is left, and the thread goes
+    // no further). For work on a thread that must not wait on a disk: the
+    // work holds what it uses (copies, references), never the caller's.
+    static bool RunAnswering(std::function<void()> work);
 
 private:
     uint64_t m_id;

@@ -60,18 +60,19 @@ constexpr unsigned kFileCount = 3;
 // A stop lets the stuck read go after 3 s; far past it, it waited on the disk.
 constexpr std::chrono::seconds kStopWithin{8};
 constexpr int kStopWithinMs = 8000;
-const char* const kDisks[] = {"hung-checked.img", "hung-single.img", "hung-signal.img", "hung-scan.img"};
+const char* const kDisks[] = {"hung-checked.img", "hung-single.img", "hung-signal.img", "hung-scan.img",
+                              "hung-before-copy.img"};
 
-// A disk whose reads from any thread but the window's hang until the test
-// lets them go: the check of the destination before a copy still reads the
-// source on the window's thread, so the disk here hangs once the copy runs.
+// A disk whose reads hang until the test lets them go; those of the
+// window's thread only when asked, so that work the window starts over the
+// disk (the check of a copy's destination reads it) can begin.
 class CHungForWorkers final : public CDRRealFileHandle {
 public:
-    explicit CHungForWorkers(long long descriptor) : CDRRealFileHandle(descriptor) {}
+    CHungForWorkers(long long descriptor, bool windowToo) : CDRRealFileHandle(descriptor), m_windowToo(windowToo) {}
 
     blockio::ReadResult ReadAt(void* buffer, size_t length, uint64_t offset) override
     {
-        if (std::this_thread::get_id() != m_window) {
+        if (m_windowToo || std::this_thread::get_id() != m_window) {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_waited = true;
             m_changed.notify_all();
@@ -94,6 +95,7 @@ public:
 
 private:
     const std::thread::id m_window = std::this_thread::get_id();
+    const bool m_windowToo;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_answered = false;
@@ -104,11 +106,12 @@ private:
 // hang goes, so nothing stays stuck after a case.
 class CHang {
 public:
-    explicit CHang(IDRFileHandle& device)
+    explicit CHang(IDRFileHandle& device, bool windowToo = false)
     {
         const auto held = CDRRefPtr<IDRRealFileHandle>::Adopt(device.GetHandle());
         if (!held) return;
-        m_holder = CDRRefPtr<CHungForWorkers>::Adopt(new CHungForWorkers(::dup(static_cast<int>(held->GetHandle()))));
+        m_holder = CDRRefPtr<CHungForWorkers>::Adopt(
+            new CHungForWorkers(::dup(static_cast<int>(held->GetHandle())), windowToo));
         if (device.SetHandle(m_holder.Get(), nullptr, 0) != 0) m_holder = CDRRefPtr<CHungForWorkers>();
     }
     ~CHang()
@@ -341,6 +344,34 @@ TEST_F(HungDiskTest, AStopEndsARecoveryWhoseDiskHangsAtOnce)
             EXPECT_TRUE(IsPartName(leaf) || file.second.size() == 2 * kMiB) << leaf << " is not whole";
         }
     }
+}
+
+// A single-file copy asked for while the disk already hangs: the check of
+// its destination, which reads the source on the window's thread, answers
+// within seconds that the source is gone, and nothing is written.
+TEST_F(HungDiskTest, ACopyFromADiskThatHangsIsRefusedWithinSeconds)
+{
+    ASSERT_TRUE(Scan(s_folder->File(kDisks[4])));
+    tagSTD_FILEINFO record{};
+    ASSERT_TRUE(RecordOf("file0.bin", record));
+    const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
+    ASSERT_TRUE(disk);
+    CHang gate(*disk, true);
+    ASSERT_TRUE(gate);
+    const std::string destination = s_folder->File("out-before-copy");
+    CExportTaskWidget page(nullptr);
+    std::promise<void> checked;
+    std::future<void> watchdog = std::async(std::launch::async, [&gate, done = checked.get_future()] {
+        if (done.wait_for(kStopWithin) != std::future_status::ready) gate->Answer();
+    });
+    const auto asked = std::chrono::steady_clock::now();
+    page.Initialize(QString::fromStdString(destination), kTreePath, &m_list, &m_pathTree, &m_typeTree, &m_deletedTree,
+                    false, 1, &record, QStringLiteral("file0.bin"));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kStopWithin) << "the check waited on the disk";
+    checked.set_value();
+    watchdog.wait();
+    EXPECT_TRUE(QTest::qWaitFor([&page] { return page.IsFinished(); }, kStopWithinMs));
+    for (const auto& file : FilesBelow(destination)) ADD_FAILURE() << file.first << " was written";
 }
 
 // The engine's scan service, and the hang its stand-in puts below the
