@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "CDeviceOfflineGuard.h"
+#include "CDeviceOfflineManager.h"
+#include "Common/CDRDeviceCall.h"
 #include "EngineProgressRecord.h"
 #include "ProductAdapter/DRProgressRecords.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
@@ -85,6 +87,22 @@ EngineProgress ReadTask(IDataRecoveryScanDriver* driver, eEngineTask task)
     }
     return ReadProgressRecord(driver, task);
 }
+
+// The page asked when a run of the kind waits on a disk that does not
+// answer; none for the runs no one is asked about (listings, renames).
+std::optional<CDeviceOfflineGuard::Kind> PromptKindOf(eEngineTask task)
+{
+    switch (task) {
+    case eEngineTask::Scan:
+    case eEngineTask::PartitionSearch: return CDeviceOfflineGuard::KindScan;
+    case eEngineTask::Recovery: return CDeviceOfflineGuard::KindExport;
+    default: break;
+    }
+    return std::nullopt;
+}
+
+// The answer of a no-answer prompt not given yet.
+constexpr int kAsking = -1;
 
 void Request(eEngineTask task, E_THREAD_STATE state) { GetScanDrive()->SetTaskState(state, ThreadOf(task)); }
 
@@ -220,8 +238,12 @@ bool CEngineTask::IsFollowed() const { return m_timer.isActive(); }
 void CEngineTask::LookNow()
 {
     if (m_endHandedOn) return;
+    // A run asked to stop that waits on a disk that does not answer would
+    // never end: it is let go, and what it found is still filed.
+    if (m_stopAsked && !m_left && NORV::CDRDeviceCall::NoAnswer(*m_stopAsked)) LeaveStuckRun();
     const EngineProgress progress = Read();
     if (progress.running) {
+        TellNoAnswer();
         emit signalProgress(progress, QPrivateSignal());
         return;
     }
@@ -253,6 +275,7 @@ void CEngineTask::Stop()
     if (!IsRunning()) return;
     m_end->AskStop();
     Request(m_task, kThreadStateStop);
+    m_stopAsked = std::chrono::steady_clock::now();
 }
 
 void CEngineTask::StopAndWait() { EndAndWait(false); }
@@ -271,6 +294,47 @@ void CEngineTask::EndAndWait(bool exit)
     m_end->AskStop();
     CDeviceOfflineGuard::Instance().WithoutPrompts([this, exit] {
         Request(m_task, exit ? kThreadStateForceExit : kThreadStateStop);
-        while (IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(kEndPollMs));
+        const auto asked = std::chrono::steady_clock::now();
+        // Once the stuck run was let go, what still runs (a scan's tree
+        // rebuild) reads no disk that does not answer and is waited for.
+        while (IsRunning()) {
+            if (!m_left && NORV::CDRDeviceCall::NoAnswer(asked)) LeaveStuckRun();
+            std::this_thread::sleep_for(std::chrono::milliseconds(kEndPollMs));
+        }
     });
+}
+
+void CEngineTask::TellNoAnswer()
+{
+    const std::optional<CDeviceOfflineGuard::Kind> kind = PromptKindOf(m_task);
+    if (!kind || m_stopAsked || m_left) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_noAnswerReply) {
+        const int reply = m_noAnswerReply->load();
+        if (reply == kAsking) return;
+        m_noAnswerReply.reset();
+        // Cancel ends the run; retry waits on, and is asked again once the
+        // disk has kept silent that long again.
+        if (reply == CDeviceOfflineManager::AnswerRetry)
+            m_toldAt = now;
+        else
+            Stop();
+        return;
+    }
+    using NORV::CDRDeviceCall;
+    if (CDRDeviceCall::LongestWait() < CDRDeviceCall::kNoAnswer) return;
+    if (m_toldAt && now - *m_toldAt < CDRDeviceCall::kNoAnswer) return;
+    // Asked as an engine thread asks for a drive gone, so that the page's
+    // prompt runs from its own queue and goes with the page; the answer is
+    // read at the next look.
+    auto reply = std::make_shared<std::atomic<int>>(kAsking);
+    m_noAnswerReply = reply;
+    std::thread([reply, kind] { reply->store(static_cast<int>(CDeviceOfflineGuard::Instance().Ask(*kind))); }).detach();
+}
+
+void CEngineTask::LeaveStuckRun()
+{
+    m_left = true;
+    NORV::CDRDeviceCall::LeaveUnanswered();
+    GetScanDrive()->LeaveTask(ThreadOf(m_task));
 }

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "CEngineRecovery.h"
+#include "Common/CDRDeviceCall.h"
 #include "EngineOutcomes.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ProductAdapter/DRBlockCopy.h"
@@ -19,6 +21,8 @@ namespace {
 constexpr unsigned long long kBlockBytes = 1024 * 1024;
 // The stop request is tested and progress published once per 5 MiB.
 constexpr unsigned long long kPublishBytes = 5 * kBlockBytes;
+// How often a stop looks whether the copy has ended.
+constexpr unsigned long kEndPollMs = 10;
 
 // The record's name without any folder part.
 std::string LeafName(const tagSTD_FILEINFO& record)
@@ -49,7 +53,17 @@ void CExportFileThread::TakeDestination(std::unique_ptr<NORV::CDRRecoveryDestina
 void CExportFileThread::Stop()
 {
     m_stopOrFinished = true;
-    wait();
+    const auto asked = std::chrono::steady_clock::now();
+    while (!wait(kEndPollMs)) {
+        if (!NORV::CDRDeviceCall::NoAnswer(asked)) continue;
+        // The copy waits on a disk that does not answer: its call is left
+        // behind and its thread goes no further once it returns. What that
+        // thread may still use is this object's own, which is never freed.
+        NORV::CDRDeviceCall::LeaveUnanswered();
+        m_left = true;
+        setParent(nullptr);
+        return;
+    }
 }
 
 QString CExportFileThread::GetFailure() const

@@ -53,7 +53,10 @@ CExportTaskWidget::~CExportTaskWidget()
     // and gives them back only to the pages that stay.
     CDeviceOfflineGuard::Instance().Detach(this, CDeviceOfflineGuard::KindExport);
     if (m_timer) m_timer->stop();
-    delete m_worker;  // its destructor joins the copy's thread
+    if (m_worker) m_worker->Stop();
+    // Its destructor joins the copy's thread; a worker left on a disk that
+    // does not answer is never freed.
+    if (m_worker && !m_worker->IsLeft()) delete m_worker;
     m_worker = nullptr;
     m_recovery.reset();
     disconnect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline);

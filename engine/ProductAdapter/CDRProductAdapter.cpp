@@ -295,6 +295,21 @@ void CDRProductAdapter::StopTask(NORV_TASK_ID id)
     if (task) task->StopTask();
 }
 
+void CDRProductAdapter::LeaveTask(NORV_TASK_ID id)
+{
+    const int slot = SlotOf(id);
+    if (slot < 0 || !m_tasks[static_cast<size_t>(slot)]) return;
+    CDRRefPtr<IDRTaskCtrl> task = std::move(m_tasks[static_cast<size_t>(slot)]);
+    task->ForceExitTask();
+    // Its thread is parked for good once its call returns, inside the task:
+    // the task must never be freed (its destructor would wait for the
+    // thread), so its reference is kept for good.
+    task.Detach();
+    // A scan's rebuild goes on: it reads the scan as ended and files what
+    // was found into the trees from the scan's records, which the parked
+    // thread no longer writes.
+}
+
 void CDRProductAdapter::TimeOutTask(NORV_TASK_ID id)
 {
     const CDRRefPtr<IDRTaskCtrl> task = CDRRefPtr<IDRTaskCtrl>::Adopt(GetTask(id));

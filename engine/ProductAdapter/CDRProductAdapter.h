@@ -60,6 +60,7 @@ public:
     IDRTaskCtrl* StartTask(void* para, int len, NORV_TASK_ID id) override;
     IDRTaskCtrl* GetTask(NORV_TASK_ID id) override;
     void StopTask(NORV_TASK_ID id) override;
+    void LeaveTask(NORV_TASK_ID id) override;
     int InsertListItem(E_ITEM_TYPE type, long long size, char* text, IListCtrl* list,
                        tagLISTNOINFOPARAM* para) override;
     void ReleaseTask(NORV_TASK_ID id) override;

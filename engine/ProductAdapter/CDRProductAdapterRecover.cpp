@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Common/CDRDeviceCall.h"
 #include "Common/CDRPartition.h"
 #include "DataManager/IDRDataManager.h"
 #include "DataRecoveryCommon/DRErrorRecord.h"
@@ -102,16 +103,21 @@ diskarb::StorageTrace ScannedDrive(IDRFileSystem* fileSystem, IDRDevice* device,
 }
 
 // Whether the scanned drive stopped answering: one sector is read, so a drive
-// that went since its last read is told from one that was only idle.
+// that went since its last read is told from one that was only idle. Asked
+// on the window's thread too (the destination check): a drive that does not
+// answer is gone, its read left behind.
 bool ScannedSourceGone(IDRFileSystem* fileSystem, IDRDevice* device)
 {
     const CDRRefPtr<IDRFileHandle> handle = fileSystem ? FileHandleOf(fileSystem)
                                             : device   ? CDRRefPtr<IDRFileHandle>::Adopt(device->GetFileHandle())
                                                        : CDRRefPtr<IDRFileHandle>();
     if (!handle) return false;
-    unsigned char sector[512];
-    if (!handle->IsSourceGone()) handle->Read(handle->GetBaseOffset(), sector, sizeof(sector));
-    return handle->IsSourceGone();
+    if (handle->IsSourceGone()) return true;
+    const bool answered = CDRDeviceCall::RunAnswering([handle] {
+        unsigned char sector[512];
+        handle->Read(handle->GetBaseOffset(), sector, sizeof(sector));
+    });
+    return !answered || handle->IsSourceGone();
 }
 
 // Whether the nearest existing folder of the destination lies on the scanned

@@ -25,6 +25,9 @@ public:
     // The current task of a kind with one reference for the caller, or null.
     virtual IDRTaskCtrl* GetTask(NORV_TASK_ID id) = 0;
     virtual void StopTask(NORV_TASK_ID id) = 0;
+    // Asks the current task of a kind to exit and lets it go without ever
+    // waiting for it, as its thread may never return from a device call.
+    virtual void LeaveTask(NORV_TASK_ID id) = 0;
     // Appends a row without a file record; its index, or -1.
     virtual int InsertListItem(E_ITEM_TYPE type, long long size, char* text, IListCtrl* list,
                                tagLISTNOINFOPARAM* para) = 0;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Common/CDRDeviceCall.h"
 #include "DataRecoveryCommon/DRErrorRecord.h"
 #include "Scaner/CDRRealFileHandle.h"
 #include "TarskBased/TarskErrors.h"
@@ -166,11 +167,14 @@ int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
             if (m_geometry.bytesPerSector > 0) sectorBytes = m_geometry.bytesPerSector;
         }
         if (want == 0) return 0;
+        // A read of it was left unanswered: it hangs, and is as gone as a
+        // disk that fails every read.
+        if (m_unanswered->load() && !m_sourceGone.exchange(true)) LogSourceGone(m_strDevicePath);
         if (m_sourceGone.load()) {
             RecordSourceGone(m_strDevicePath, __LINE__);
             return -1;
         }
-        const blockio::ReadResult r = holder->ReadAt(buffer, want, static_cast<uint64_t>(position));
+        const blockio::ReadResult r = ReadUnderWatch(*holder, buffer, want, position);
         if (r.bytes > 0) NoteAnswered(position, r.bytes, sectorBytes);
         if (FoundGone(*holder, r, position, want, sectorBytes)) {
             // Not a damaged place: nothing after it can be read either.
@@ -247,6 +251,13 @@ bool CDRFileHandle::StillAnswers(IDRRealFileHandle& holder, unsigned int sectorB
     return false;
 }
 
+blockio::ReadResult CDRFileHandle::ReadUnderWatch(IDRRealFileHandle& holder, void* buffer, size_t want,
+                                                  long long position)
+{
+    const CDRDeviceCall call(m_unanswered);
+    return holder.ReadAt(buffer, want, static_cast<uint64_t>(position));
+}
+
 bool CDRFileHandle::ProbeAnswers(IDRRealFileHandle& holder, long long position, unsigned int sectorBytes)
 {
     unsigned char sector[kLargestProbedSector];
@@ -255,7 +266,11 @@ bool CDRFileHandle::ProbeAnswers(IDRRealFileHandle& holder, long long position, 
         CCriticalAutoLock lock(m_pFileHandlelock);
         if (position == m_answeredPosition.load() && m_answeredBytes > 0) bytes = m_answeredBytes;
     }
-    const blockio::ReadResult r = holder.ReadPastCaches(sector, bytes, static_cast<uint64_t>(position));
+    blockio::ReadResult r;
+    {
+        const CDRDeviceCall call(m_unanswered);
+        r = holder.ReadPastCaches(sector, bytes, static_cast<uint64_t>(position));
+    }
     if (r.error != 0 || r.bytes < bytes) return false;
     CCriticalAutoLock lock(m_pFileHandlelock);
     m_probeAnswered = true;
@@ -462,7 +477,7 @@ int CDRFileHandle::GetReadInfo(tagFILE_HANDLE_READ_INFO* info)
     return 0;
 }
 
-bool CDRFileHandle::IsSourceGone() { return m_sourceGone.load(); }
+bool CDRFileHandle::IsSourceGone() { return m_sourceGone.load() || m_unanswered->load(); }
 
 void CDRFileHandle::AddUnreadableSectors(unsigned long long sectors)
 {

@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "Common/CDRDeviceCall.h"
 #include "Common/CDRRefPtr.h"
 #include "Common/CDRReference.h"
 #include "Scaner/IDRFileHandle.h"
@@ -73,6 +75,9 @@ public:
 private:
     // The read at device position: the count, or -1 (the reason recorded).
     int ReadAt(long long position, void* buffer, unsigned int size);
+    // The read of the descriptor, kept among the device calls under way
+    // (CDRDeviceCall) for as long as it takes.
+    blockio::ReadResult ReadUnderWatch(IDRRealFileHandle& holder, void* buffer, size_t want, long long position);
     // Whether a read that failed, or ended before the device's size, found
     // the device gone rather than a damaged place on it.
     bool FoundGone(IDRRealFileHandle& holder, const blockio::ReadResult& r, long long position, size_t want,
@@ -124,6 +129,8 @@ private:
     bool m_bSourceShrank = false;
     bool m_bScannedPastEnd = false;  // a volume being scanned reaches past the device's end
     std::atomic<bool> m_sourceGone{false};
+    // Set once a read of it was left unanswered (CDRDeviceCall).
+    CDRDeviceCall::Unanswered m_unanswered = std::make_shared<std::atomic<bool>>(false);
     std::atomic<long long> m_answeredPosition{-1};  // the first sector read well, past the base offset
     unsigned int m_answeredBytes = 0;
     bool m_probeAnswered = false;  // a probe found the device answering

@@ -48,6 +48,7 @@ public:
     int SetTaskState(E_THREAD_STATE state, E_THREAD_TYPE kind) override;
     int GetTaskState(E_THREAD_TYPE kind) const override;
     bool IsRunSourceLost(E_THREAD_TYPE kind) override;
+    void LeaveTask(E_THREAD_TYPE kind) override;
     void DeleteAllListItems(IListCtrl* list, int unused, E_LIST_TYPE type) override;
     void DeleteAllTreeItem(ITreeCtrl* tree) override;
     int DeleteTreeItem(void* item, ITreeCtrl* tree, int deleteItem) override;
@@ -187,6 +188,8 @@ private:
     void ResetWorkflow();
     // The task's state as GetTaskState reports it.
     int ReadTaskState(E_THREAD_TYPE kind) const;
+    // 1 while the rebuild of a scan that was left (LeaveTask) runs, else 0.
+    int LeftScanRebuilding() const;
 
     NORV::CDRRefPtr<NORV::IDRProductAdapter> m_adapter;
     NORV::CDRRefPtr<NORV::IDRDevice> m_device;

@@ -94,7 +94,7 @@ int CDataRecoveryScanDriver::ReadTaskState(E_THREAD_TYPE kind) const
     const int id = TaskIdOfThreadType(kind, m_listingTask);
     if (id == 0) return 0;
     CDRRefPtr<IDRTaskCtrl> task = CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->GetTask(static_cast<NORV_TASK_ID>(id)));
-    if (!task) return 0;
+    if (!task) return kind == kThreadScan ? LeftScanRebuilding() : 0;
     const int state = task->GetState();
     if (kind == kThreadScan && TaskEnded(state)) {
         // A scan reads as running until its result trees are rebuilt.
@@ -105,6 +105,19 @@ int CDataRecoveryScanDriver::ReadTaskState(E_THREAD_TYPE kind) const
     // wait for 0 once they asked for the exit.
     if (state == kTaskForcedExit && task->Wait(0)) return 0;
     return ReportedTaskState(state);
+}
+
+int CDataRecoveryScanDriver::LeftScanRebuilding() const
+{
+    CDRRefPtr<IDRTaskCtrl> rebuild = CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->GetTask(kTaskRebuild));
+    return rebuild && !TaskEnded(rebuild->GetState()) ? 1 : 0;
+}
+
+void CDataRecoveryScanDriver::LeaveTask(E_THREAD_TYPE kind)
+{
+    if (!m_adapter) return;
+    const int id = TaskIdOfThreadType(kind, m_listingTask);
+    if (id != 0) m_adapter->LeaveTask(static_cast<NORV_TASK_ID>(id));
 }
 
 void CDataRecoveryScanDriver::DeleteAllListItems(IListCtrl* list, int unused, E_LIST_TYPE type)

@@ -61,6 +61,10 @@ public:
     // its source: its disk went, stopped answering or shrank while it was
     // read. Kept with the run, also once the driver let go of the drive.
     virtual bool IsRunSourceLost(E_THREAD_TYPE kind) = 0;
+    // Lets the task of a kind go without waiting for it: its thread is stuck
+    // in a device call that was left (Common/CDRDeviceCall.h). The kind has
+    // no task afterwards.
+    virtual void LeaveTask(E_THREAD_TYPE kind) = 0;
     virtual void DeleteAllListItems(IListCtrl* list, int unused, E_LIST_TYPE type) = 0;
     virtual void DeleteAllTreeItem(ITreeCtrl* tree) = 0;
     virtual int DeleteTreeItem(void* item, ITreeCtrl* tree, int deleteItem) = 0;

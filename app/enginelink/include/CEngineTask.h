@@ -26,7 +26,9 @@
 // rebuilds no trees. Either way its thread writes into the page's models and
 // records until the run reads as ended, which it does only once that thread
 // has returned (an exiting task reads "forced exit" until then), so a wait for
-// the end returns only then. While it waits, no disconnected-drive prompt is
+// the end returns only then; unless the run waits on a disk that does not
+// answer: then it is let go at once, its call left behind on its thread,
+// which writes nothing more (Common/CDRDeviceCall.h). While it waits, no disconnected-drive prompt is
 // shown: one the task already waits for is answered with cancel, and the pages
 // are asked again once the wait is over. The handle leaves its run as it goes:
 // a scan and a name repair exit (their trees and records are about to be
@@ -37,6 +39,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -116,7 +120,8 @@ public:
 
     void Pause();
     void Resume();
-    // Asks the run to stop and returns at once.
+    // Asks the run to stop and returns at once; a run that then waits on a
+    // disk that does not answer is let go as it is looked at.
     void Stop();
     // Ask a running run to stop, or to exit, and return once it has ended.
     void StopAndWait();
@@ -162,6 +167,15 @@ private:
     // run of the kind has its end fixed as the engine lets it go.
     void Begin(const std::function<bool()>& start);
     void EndAndWait(bool exit);
+    // Lets go a run whose thread waits on a disk that does not answer: the
+    // call is left behind on that thread, which goes no further once it
+    // returns (Common/CDRDeviceCall.h). The run reads as ended once what
+    // does not wait on the disk has ended (a scan's tree rebuild).
+    void LeaveStuckRun();
+    // While the run runs: once a call on its disk has not answered for a
+    // few seconds, the page of its kind asks the user (retry waits on,
+    // cancel stops the run).
+    void TellNoAnswer();
     // The run is the latest of its kind.
     bool IsLatest() const;
 
@@ -169,5 +183,9 @@ private:
     uint64_t m_run = 0;  // 0 until a run began
     std::shared_ptr<CRunEnd> m_end;
     bool m_endHandedOn = false;
+    std::optional<std::chrono::steady_clock::time_point> m_stopAsked;  // by Stop()
+    bool m_left = false;                                               // LeaveStuckRun()
+    std::shared_ptr<std::atomic<int>> m_noAnswerReply;                 // the prompt's answer while it is asked
+    std::optional<std::chrono::steady_clock::time_point> m_toldAt;     // when retry was answered
     QTimer m_timer;
 };

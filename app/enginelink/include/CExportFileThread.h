@@ -33,10 +33,15 @@ public:
     CExportFileThread(QObject* parent, NORV::CDRUniqueFd folder, std::optional<BaseCore::tagFileRights> rights,
                       const tagSTD_FILEINFO* record);
     // Asks the copy to stop and waits for it: the worker never outlives its
-    // stream, however slowly the device answers.
+    // stream, however slowly the device answers. Never called for a worker
+    // that was left.
     ~CExportFileThread() override;
     // Asks the copy to stop and waits for it; a copy cut short is removed.
+    // A copy waiting on a disk that does not answer is left instead: the
+    // worker is nobody's then and must never be freed (its thread is parked
+    // for good inside it, see Common/CDRDeviceCall.h).
     void Stop();
+    bool IsLeft() const { return m_left; }
     // Takes over the destination the folder was made in, before the start: a
     // copy that leaves no file there leaves none of the folders made for it.
     void TakeDestination(std::unique_ptr<NORV::CDRRecoveryDestination> destination);
@@ -85,6 +90,7 @@ private:
     QString m_fileName;
     std::string m_part;  // the part the copy is written under
     std::atomic<bool> m_stopOrFinished{false};
+    bool m_left = false;
     std::atomic<bool> m_success{false};
     std::atomic<int> m_percent{0};
     std::atomic<eFailure> m_failure{eFailure::kNone};

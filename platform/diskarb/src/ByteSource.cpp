@@ -1,13 +1,39 @@
 #include "ByteSource.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <optional>
 
+#include "BoundedRead.h"
 #include "blockio/BlockIo.h"
 
 namespace diskarb {
+
+namespace {
+
+// A read of a disk that answers takes well under this; a listing lists a
+// disk that does not without the details its reads would have given.
+constexpr std::chrono::milliseconds kAnswerWithin{2000};
+
+// A descriptor closed when its last holder goes.
+struct tagOwnedFd {
+    int fd = -1;
+    tagOwnedFd() = default;
+    tagOwnedFd(const tagOwnedFd&) = delete;
+    tagOwnedFd& operator=(const tagOwnedFd&) = delete;
+    ~tagOwnedFd()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
 
 std::vector<uint8_t> IByteSource::Read(uint64_t offset, size_t length) const
 {
@@ -25,6 +51,8 @@ CFileByteSource::CFileByteSource(blockio::OpenedNode opened) : m_fd(opened.fd)
 {
     if (m_fd < 0) return;
     m_sizeBytes = blockio::DeviceSize(m_fd).value_or(0);
+    struct stat st {};
+    if (::fstat(m_fd, &st) == 0) m_node = S_ISBLK(st.st_mode) ? NodeKey{st.st_rdev, 0} : NodeKey{st.st_dev, st.st_ino};
 }
 
 CFileByteSource::~CFileByteSource()
@@ -35,7 +63,15 @@ CFileByteSource::~CFileByteSource()
 bool CFileByteSource::ReadAt(uint64_t offset, void* buffer, size_t length) const
 {
     if (m_fd < 0 || offset > m_sizeBytes || length > m_sizeBytes - offset) return false;
-    return blockio::ReadFully(m_fd, buffer, length, offset).bytes == length;
+    // A read left behind keeps a descriptor of its own, closed with the read.
+    auto owned = std::make_shared<tagOwnedFd>();
+    owned->fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (owned->fd < 0) return false;
+    const auto read = [owned, offset](void* bytes, size_t count) {
+        return blockio::ReadFully(owned->fd, bytes, count, offset);
+    };
+    const std::optional<blockio::ReadResult> r = ReadNodeWithin(m_node, read, buffer, length, kAnswerWithin);
+    return r && r->bytes == length;
 }
 
 CSubByteSource::CSubByteSource(const IByteSource& parent, uint64_t offset, uint64_t length)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BoundedRead.h"
 #include "ByteSpan.h"
 #include "blockio/BlockIo.h"
 
@@ -23,7 +24,8 @@ public:
 };
 
 // A device node or image file, opened read-only for the life of the object;
-// anything else (a pipe, a folder) does not open and reads nothing.
+// anything else (a pipe, a folder) does not open and reads nothing. A read
+// that does not come back within seconds reads nothing (BoundedRead.h).
 class CFileByteSource : public IByteSource {
 public:
     explicit CFileByteSource(const std::string& path);
@@ -40,6 +42,7 @@ public:
 private:
     int m_fd = -1;
     uint64_t m_sizeBytes = 0;
+    NodeKey m_node{0, 0};  // whose reads may hang (BoundedRead.h)
 };
 
 // The part [offset, offset + length) of another source, addressed from 0.

@@ -340,6 +340,11 @@ bool CKillableFuseMount::Kill()
     return true;
 }
 
+bool CKillableFuseMount::Freeze(bool frozen)
+{
+    return m_daemon > 0 && ::kill(m_daemon, frozen ? SIGSTOP : SIGCONT) == 0;
+}
+
 CFuseExfatMount::CFuseExfatMount(const std::string& image)
 {
     if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0 || !CAttachedLoop::Available() ||
@@ -394,6 +399,16 @@ uint64_t FatCheckerFreeBytes(const std::string& volume)
 }
 
 }  // namespace
+
+bool MakePhotoStickImage(const std::string& image, const std::string& volume)
+{
+    constexpr uint64_t kMiB = 1024 * 1024;
+    return MakeSparseFile(image, 16 * kMiB) &&
+           PartitionImage(image,
+                          "label: gpt\nstart=2048, size=16384, type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7, "
+                          "name=\"Photos\"\n") &&
+           MakeFileSystemImage(volume, "fat32", 8 * kMiB, "PHOTOS") && SpliceFile(volume, image, 1 * kMiB);
+}
 
 uint64_t FatClusterBytes(const std::string& volume)
 {

@@ -37,6 +37,10 @@ bool MakeOnePartitionImage(const std::string& path, uint64_t sizeBytes);
 bool MakeFileSystemImage(const std::string& path, const std::string& kind, uint64_t sizeBytes,
                          const std::string& label);
 
+// A 16 MiB GPT disk image whose one partition ("Photos", at 1 MiB) holds an
+// 8 MiB FAT32 volume labelled PHOTOS, made in the file volume first.
+bool MakePhotoStickImage(const std::string& image, const std::string& volume);
+
 // A FAT32 volume's cluster size, from its boot sector.
 uint64_t FatClusterBytes(const std::string& volume);
 // Free bytes of a "fat32", "exfat" or "ntfs" volume as the file system's own
@@ -130,6 +134,10 @@ public:
     const std::string& Why() const { return m_why; }
     // Ends the daemon and waits for it; false when none runs.
     bool Kill();
+    // Stops the daemon where it is, or lets it go on: while it is stopped,
+    // reads of what lies in the mount and is not cached neither return nor
+    // fail, as reads of a disk that hangs. False when none runs.
+    bool Freeze(bool frozen);
 
 private:
     CTestFolder m_folder;

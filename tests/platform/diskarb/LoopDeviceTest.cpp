@@ -9,19 +9,12 @@ using namespace diskarb;
 
 namespace {
 
-constexpr uint64_t kMiB = 1024 * 1024;
-
 TEST(LoopDevice, AttachedImageIsDescribedLikeTheImage)
 {
     if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
     CTestFolder dir;
     const std::string image = dir.File("stick.img"), volume = dir.File("volume.img");
-    ASSERT_TRUE(MakeSparseFile(image, 16 * kMiB));
-    ASSERT_TRUE(PartitionImage(image,
-                               "label: gpt\nstart=2048, size=16384, type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7, "
-                               "name=\"Photos\"\n"));
-    ASSERT_TRUE(MakeFileSystemImage(volume, "fat32", 8 * kMiB, "PHOTOS"));
-    ASSERT_TRUE(SpliceFile(volume, image, 1 * kMiB));
+    ASSERT_TRUE(MakePhotoStickImage(image, volume));
     CAttachedLoop loop(image);
     if (loop.Node().empty()) GTEST_SKIP() << "no loop device could be attached";
 

@@ -1,0 +1,123 @@
+#include "Common/CDRDeviceCall.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace NORV {
+
+namespace {
+
+struct tagCallUnderWay {
+    std::chrono::steady_clock::time_point since;
+    CDRDeviceCall::Unanswered device;
+    bool left = false;
+};
+
+struct tagCallsUnderWay {
+    std::mutex lock;
+    std::map<uint64_t, tagCallUnderWay> calls;
+    uint64_t lastId = 0;
+};
+
+// Never freed: a call left behind may return while the process ends, after
+// every static object went.
+tagCallsUnderWay& Calls()
+{
+    static tagCallsUnderWay* const calls = new tagCallsUnderWay;
+    return *calls;
+}
+
+// How often a wait for work looks whether its calls still answer.
+constexpr std::chrono::milliseconds kLookEvery{20};
+
+[[noreturn]] void ParkForGood()
+{
+    for (;;) ::pause();
+}
+
+}  // namespace
+
+CDRDeviceCall::CDRDeviceCall(Unanswered device)
+{
+    tagCallsUnderWay& calls = Calls();
+    const std::lock_guard<std::mutex> hold(calls.lock);
+    m_id = ++calls.lastId;
+    calls.calls[m_id] = tagCallUnderWay{std::chrono::steady_clock::now(), std::move(device), false};
+}
+
+CDRDeviceCall::~CDRDeviceCall()
+{
+    tagCallsUnderWay& calls = Calls();
+    bool left = false;
+    {
+        const std::lock_guard<std::mutex> hold(calls.lock);
+        const auto call = calls.calls.find(m_id);
+        if (call != calls.calls.end()) {
+            left = call->second.left;
+            calls.calls.erase(call);
+        }
+    }
+    if (left) ParkForGood();
+}
+
+std::chrono::milliseconds CDRDeviceCall::LongestWait(bool withLeft)
+{
+    tagCallsUnderWay& calls = Calls();
+    const auto now = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longest{0};
+    const std::lock_guard<std::mutex> hold(calls.lock);
+    for (const auto& call : calls.calls)
+        if (withLeft || !call.second.left) longest = std::max(longest, now - call.second.since);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(longest);
+}
+
+bool CDRDeviceCall::NoAnswer(std::chrono::steady_clock::time_point asked)
+{
+    if (LongestWait() >= kNoAnswer) return true;
+    return std::chrono::steady_clock::now() - asked >= kNoAnswer && LongestWait(true) >= kNoAnswer;
+}
+
+unsigned CDRDeviceCall::LeaveUnanswered()
+{
+    tagCallsUnderWay& calls = Calls();
+    const auto before = std::chrono::steady_clock::now() - kNoAnswer;
+    unsigned count = 0;
+    const std::lock_guard<std::mutex> hold(calls.lock);
+    for (auto& call : calls.calls) {
+        if (call.second.left || call.second.since > before) continue;
+        call.second.left = true;
+        if (call.second.device) call.second.device->store(true);
+        ++count;
+    }
+    return count;
+}
+
+bool CDRDeviceCall::RunAnswering(std::function<void()> work)
+{
+    struct tagWorkDone {
+        std::mutex lock;
+        std::condition_variable done;
+        bool ended = false;
+    };
+    auto state = std::make_shared<tagWorkDone>();
+    std::thread([state, work = std::move(work)] {
+        work();
+        const std::lock_guard<std::mutex> hold(state->lock);
+        state->ended = true;
+        state->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> hold(state->lock);
+    while (!state->done.wait_for(hold, kLookEvery, [&] { return state->ended; })) {
+        if (LongestWait() < kNoAnswer) continue;
+        LeaveUnanswered();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace NORV

@@ -1,0 +1,63 @@
+// A call on a device that may never come back: a read of the disk being
+// scanned or recovered, a write to the destination. A disk that hangs (a
+// hung bridge, a stopped file-system daemon below a loop device) neither
+// answers nor fails, so a wait for the work over it would never end. Every
+// such call is kept here while it is under way; a page that would wait for
+// a run ends it instead by leaving the calls that do not answer behind.
+//
+// A left call's thread never goes on past the call: once the call returns,
+// the thread is parked for good. The thread returns into code that writes
+// the run's records and the page's models, which the page frees once it
+// moved on; parked, it writes nothing, so nothing it could write into needs
+// to outlive the page. What the parked thread holds (its task, its stack's
+// references) is never freed; a task whose thread is parked is never waited
+// for (see CDRProductAdapter::LeaveTask).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace NORV {
+
+class CDRDeviceCall {
+public:
+    // Shared by the calls on one device: set once a call on it was left, so
+    // that no later call waits on it again.
+    using Unanswered = std::shared_ptr<std::atomic<bool>>;
+
+    explicit CDRDeviceCall(Unanswered device = nullptr);
+    // Parks the thread for good when the call was left meanwhile.
+    ~CDRDeviceCall();
+    CDRDeviceCall(const CDRDeviceCall&) = delete;
+    CDRDeviceCall& operator=(const CDRDeviceCall&) = delete;
+
+    // A call under way for longer than this does not answer: work that
+    // waits on it is left rather than waited for. A read of a busy disk that
+    // answers takes well under a second.
+    static constexpr std::chrono::seconds kNoAnswer{3};
+
+    // How long the oldest call under way has waited; zero without one. Only
+    // calls not left yet count unless withLeft.
+    static std::chrono::milliseconds LongestWait(bool withLeft = false);
+    // Whether work asked to end at `asked` waits on a disk that does not
+    // answer: a call not left yet waited too long, or the work has not ended
+    // long after the ask while a call left earlier (by other work over the
+    // disk) hangs.
+    static bool NoAnswer(std::chrono::steady_clock::time_point asked);
+    // Leaves every call that waited kNoAnswer, and marks their devices
+    // unanswered; how many it left.
+    static unsigned LeaveUnanswered();
+    // Runs work on a thread of its own and waits for it while the calls it
+    // makes answer; false when one did not (it is left, and the thread goes
+    // no further). For work on a thread that must not wait on a disk: the
+    // work holds what it uses (copies, references), never the caller's.
+    static bool RunAnswering(std::function<void()> work);
+
+private:
+    uint64_t m_id;
+};
+
+}  // namespace NORV

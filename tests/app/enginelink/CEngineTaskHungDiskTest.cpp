@@ -1,0 +1,187 @@
+// A run whose thread waits on a disk that does not answer, through the
+// handle the room's start call hands out: the user is asked about the disk;
+// asked to end, waited for or freed, the handle lets the run go within
+// seconds, leaving the stuck call behind, and the run's thread writes
+// nothing once the call returns, though the record it writes into is gone
+// by then.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "CDeviceOfflineGuard.h"
+#include "CDeviceOfflineManager.h"
+#include "CEngineRecovery.h"
+#include "CEngineTask.h"
+#include "Common/CDRDeviceCall.h"
+#include "Common/CDRTaskCtrl.h"
+#include "ModalDialog.h"
+#include "ProductAdapter/DRRecoverRecords.h"
+#include "TaskKindOverride.h"
+#include "productadaptermac/DREngineWiring.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+namespace {
+
+// The handle leaves a call that waited 3 s; a wait far past it is a wait on
+// the disk.
+constexpr std::chrono::seconds kLetGoWithin{8};
+constexpr int kWaitMs = 10000;
+
+// The disk: its one call waits until the test answers it.
+std::atomic<bool> g_answered{false};
+std::atomic<bool> g_calling{false};
+// Runs are numbered from 1; a run that went on past its call sets its bit.
+std::atomic<unsigned> g_runs{0};
+std::atomic<unsigned> g_wentOn{0};
+
+// A recovery whose thread reads a disk that hangs, then records the file in
+// hand in the page's record, as the engine's recovery does.
+class CStuckRecovery final : public NORV::CDRTaskCtrl {
+public:
+    explicit CStuckRecovery(tagRecoverProgessInfo* record) : m_record(record), m_run(++g_runs) { ResumeTask(); }
+    int Execute() override
+    {
+        {
+            const NORV::CDRDeviceCall call;
+            g_calling = true;
+            while (!g_answered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        g_wentOn |= 1u << m_run;
+        if (m_record) m_record->nextIndex.fetch_add(1);
+        return 0;
+    }
+
+private:
+    tagRecoverProgessInfo* m_record;
+    const unsigned m_run;
+};
+
+NORV::IDRTaskCtrl* MakeStuckRecovery(NORV::CDRProductAdapter*, void* para, int)
+{
+    return new CStuckRecovery(para ? static_cast<NORV::tagSTARTRECOVERPARA*>(para)->progress : nullptr);
+}
+
+std::unique_ptr<CEngineRecovery> StartStuck()
+{
+    g_answered = false;
+    g_calling = false;
+    return EngineLink::StartRecovery(QByteArray(), 1, tagExportSelection());
+}
+
+// Whether ending the run returned within the bound. One that waits on the
+// disk would never return: the disk is answered then, so the case fails
+// rather than hangs.
+bool EndsWithoutTheDisk(const std::function<void()>& end)
+{
+    std::future<void> ended = std::async(std::launch::async, end);
+    const bool inTime = ended.wait_for(kLetGoWithin) == std::future_status::ready;
+    if (!inTime) g_answered = true;
+    ended.wait();
+    return inTime;
+}
+
+class CEngineTaskHungDiskTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { NORV::InstallEngine(); }
+    static void TearDownTestSuite() { DelScanDrive(GetScanDrive()); }
+    // The disk answers at the end of each case: nothing stays stuck.
+    void TearDown() override { g_answered = true; }
+
+    const CTaskKindOverride m_recovery{NORV::kTaskRecover, &MakeStuckRecovery};
+};
+
+TEST_F(CEngineTaskHungDiskTest, ARunStuckOnADiskIsLetGoAndWritesNothingAfterItsCall)
+{
+    enum class eEnd { Stop, Exit, Free };
+    // clang-format off
+    const struct {
+        const char* name;
+        eEnd how;
+    } kCases[] = {
+        {"stopped", eEnd::Stop},
+        {"asked to exit", eEnd::Exit},
+        {"freed by its page", eEnd::Free},
+    };
+    // clang-format on
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CEngineRecovery> run = StartStuck();
+        ASSERT_TRUE(QTest::qWaitFor([] { return g_calling.load(); }, kWaitMs)) << "the run never read its disk";
+        ASSERT_TRUE(run->IsRunning());
+        CEngineRecovery* const held = run.get();
+        const unsigned left = g_runs.load();
+        EXPECT_TRUE(EndsWithoutTheDisk([&] {
+            if (c.how == eEnd::Stop) held->StopAndWait();
+            if (c.how == eEnd::Exit) held->ExitAndWait();
+            if (c.how == eEnd::Free) run.reset();
+        })) << "the end waited on the disk";
+        if (run) {
+            EXPECT_EQ(run->State(), CEngineTask::eRun::Ended);
+            EXPECT_EQ(run->End(), CEngineTask::eEnd::Stopped);
+        }
+        // The page goes with the record the run writes into; a later start
+        // of the kind does not wait for the run left behind either.
+        run.reset();
+        EXPECT_TRUE(EndsWithoutTheDisk([&] { run = StartStuck(); })) << "the next start waited on the disk";
+        g_answered = true;
+        ASSERT_TRUE(QTest::qWaitFor([] { return NORV::CDRDeviceCall::LongestWait(true).count() == 0; }, kWaitMs));
+        // Time for a thread that went on to write into the freed record.
+        QTest::qWait(50);
+        EXPECT_EQ(g_wentOn.load() & (1u << left), 0u) << "the run's thread went on past its call";
+        run.reset();
+    }
+}
+
+// Once the disk has not answered for a few seconds, the page following the
+// run asks the user: cancel stops the run, which is let go; retry waits on,
+// and the run ends as it would once the disk answers.
+TEST_F(CEngineTaskHungDiskTest, TheUserIsAskedAboutADiskThatDoesNotAnswer)
+{
+    // clang-format off
+    const struct {
+        const char* name;
+        const char* button;
+        CEngineTask::eEnd end;
+    } kCases[] = {
+        {"cancelled", "取消", CEngineTask::eEnd::Stopped},
+        {"retried", "重试", CEngineTask::eEnd::Finished},
+    };
+    // clang-format on
+    CDeviceOfflineManager page(nullptr);
+    CDeviceOfflineGuard::Instance().Attach(&page, CDeviceOfflineGuard::KindExport);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CEngineRecovery> run = StartStuck();
+        QSignalSpy ended(run.get(), &CEngineTask::signalEnded);
+        bool asked = false;
+        OnModalDialog(
+            [&](QDialog* box) {
+                asked = true;
+                const QStringList buttons = ButtonsInOrder(box);
+                EXPECT_TRUE(buttons.contains(QStringLiteral("重试")) && buttons.contains(QStringLiteral("取消")));
+                for (QPushButton* button : box->findChildren<QPushButton*>())
+                    if (button->text() == QString::fromUtf8(c.button)) button->click();
+                // Retried, the disk answers now.
+                if (c.end == CEngineTask::eEnd::Finished) g_answered = true;
+            },
+            kWaitMs);
+        run->Follow(10);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, kWaitMs)) << "the run never ended";
+        EXPECT_TRUE(asked) << "no one was told of the disk";
+        EXPECT_EQ(ended.at(0).at(1).value<CEngineTask::eEnd>(), c.end);
+        g_answered = true;
+        run.reset();
+    }
+    CDeviceOfflineGuard::Instance().Detach(&page, CDeviceOfflineGuard::KindExport);
+}
+
+}  // namespace

@@ -1,0 +1,414 @@
+// Work over a FAT32 disk scanned by the process's scan driver, whose reads
+// then hang (held until the test lets them go, as a disk behind a stopped
+// bridge): the user's stop ends a scan, a recovery and a single-file copy at
+// once, keeping the files already written whole and no part under a real
+// name.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CEndingSignals.h"
+#include "CEngineTask.h"
+#include "CExportTaskWidget.h"
+#include "DiskImageTools.h"
+#include "EngineScanCalls.h"
+#include "FileSystem/IDRFileSystem.h"
+#include "ImageDiskScan.h"
+#include "ImageDriveRow.h"
+#include "ListRowRecord.h"
+#include "ProductAdapter/CDRProductAdapter.h"
+#include "ProductAdapter/DRAdapterScannerServices.h"
+#include "ProductAdapter/DRCandidateStreams.h"
+#include "ProductAdapter/DRFacadeCalls.h"
+#include "ProductAdapter/DRRecoveryNames.h"
+#include "ProductAdapter/DRSelection.h"
+#include "ProductAdapter/DRTreeItemData.h"
+#include "ProductAdapter/DRTreeListRecords.h"
+#include "QListModelCommon.h"
+#include "QTreeItemModelEx.h"
+#include "RecoveryRun.h"
+#include "ScanDriverTestBed.h"
+#include "Scaner/CDRRealFileHandle.h"
+#include "productadaptermac/CDataRecoveryScanDriver.h"
+#include "productadaptermac/IDataRecoveryScanDriver.h"
+
+using namespace NORV;
+
+namespace {
+
+constexpr uint64_t kMiB = 1024 * 1024;
+constexpr uint64_t kVolumeBytes = 40 * kMiB;
+constexpr unsigned kFileCount = 3;
+// A stop lets the stuck read go after 3 s; far past it, it waited on the disk.
+constexpr std::chrono::seconds kStopWithin{8};
+constexpr int kStopWithinMs = 8000;
+const char* const kDisks[] = {"hung-checked.img", "hung-single.img", "hung-signal.img", "hung-scan.img",
+                              "hung-before-copy.img"};
+
+// A disk whose reads hang until the test lets them go; those of the
+// window's thread only when asked, so that work the window starts over the
+// disk (the check of a copy's destination reads it) can begin.
+class CHungForWorkers final : public CDRRealFileHandle {
+public:
+    CHungForWorkers(long long descriptor, bool windowToo) : CDRRealFileHandle(descriptor), m_windowToo(windowToo) {}
+
+    blockio::ReadResult ReadAt(void* buffer, size_t length, uint64_t offset) override
+    {
+        if (m_windowToo || std::this_thread::get_id() != m_window) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_waited = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_answered; });
+        }
+        return CDRRealFileHandle::ReadAt(buffer, length, offset);
+    }
+    // True once a read hangs, within the time given.
+    bool WaitForReader(std::chrono::milliseconds within)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, within, [this] { return m_waited; });
+    }
+    void Answer()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_answered = true;
+        m_changed.notify_all();
+    }
+
+private:
+    const std::thread::id m_window = std::this_thread::get_id();
+    const bool m_windowToo;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_answered = false;
+    bool m_waited = false;
+};
+
+// Puts the hang below the device's reads; the disk answers again when the
+// hang goes, so nothing stays stuck after a case.
+class CHang {
+public:
+    explicit CHang(IDRFileHandle& device, bool windowToo = false)
+    {
+        const auto held = CDRRefPtr<IDRRealFileHandle>::Adopt(device.GetHandle());
+        if (!held) return;
+        m_holder = CDRRefPtr<CHungForWorkers>::Adopt(
+            new CHungForWorkers(::dup(static_cast<int>(held->GetHandle())), windowToo));
+        if (device.SetHandle(m_holder.Get(), nullptr, 0) != 0) m_holder = CDRRefPtr<CHungForWorkers>();
+    }
+    ~CHang()
+    {
+        if (m_holder) m_holder->Answer();
+    }
+    CHang(const CHang&) = delete;
+    CHang& operator=(const CHang&) = delete;
+
+    explicit operator bool() const { return static_cast<bool>(m_holder); }
+    CHungForWorkers* operator->() const { return m_holder.Get(); }
+
+private:
+    CDRRefPtr<CHungForWorkers> m_holder;
+};
+
+QString Status(CExportTaskWidget& page)
+{
+    return page.findChild<QLabel*>("exportStatusLabel")->text().remove(QRegularExpression("<[^>]*>"));
+}
+
+class HungDiskTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = new CTestFolder();
+        std::vector<std::string> copy;
+        for (unsigned i = 0; i < kFileCount; ++i)
+            copy.push_back(s_folder->Write("file" + std::to_string(i) + ".bin",
+                                           PatternFiller(2 * kMiB, static_cast<char>('a' + i))));
+        const std::string volume = s_folder->File("fat32.img");
+        const std::vector<std::string> files = copy;
+        copy.push_back("::");
+        s_made = MakeFat32Image(volume, kVolumeBytes, 512, 1) && RunMtool("mcopy", volume, copy);
+        // One disk for each case: a disk left unanswered reads as gone.
+        std::string images;
+        for (const char* disk : kDisks) {
+            s_made = s_made && MakeDiskAroundVolume(s_folder->File(disk), volume, "c");
+            images += (images.empty() ? "" : ":") + s_folder->File(disk);
+        }
+        for (const std::string& path : files) std::remove(path.c_str());
+        std::remove(volume.c_str());
+        setenv("TOLVAREC_DISK_IMAGES", images.c_str(), 1);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_folder;
+        s_folder = nullptr;
+    }
+
+    void SetUp() override { ASSERT_TRUE(s_made) << "the image tools failed"; }
+
+    void TearDown() override { Forget(); }
+
+    // Lets go of the scan's views and drive.
+    void Forget()
+    {
+        IDataRecoveryScanDriver* driver = GetScanDrive();
+        if (!m_scanned) return;
+        m_scanned = false;
+        driver->DeleteAllListItems(&m_list, 0, kListTypeFiles);
+        driver->DeleteAllListItems(&m_drives, 0, kListTypeFiles);
+        for (QTreeItemModelEx* tree : {&m_pathTree, &m_typeTree, &m_deletedTree}) driver->DeleteAllTreeItem(tree);
+        driver->UpdateFunctionStep(2, 1, &m_drives, nullptr, nullptr, nullptr, nullptr);
+    }
+
+    tagTreeListInfo Views()
+    {
+        tagTreeListInfo views;
+        views.pList = &m_list;
+        views.pPathTree = &m_pathTree;
+        views.pFileTypeTree = &m_typeTree;
+        views.pDeletedTree = &m_deletedTree;
+        return views;
+    }
+
+    // Chooses the image's drive for a scan into the views.
+    bool ChooseDrive(const std::string& image)
+    {
+        IDataRecoveryScanDriver* driver = GetScanDrive();
+        driver->OnChooseButton(kChooseDeleted);
+        if (driver->GetDrives(
+                &m_drives, [](void*) { return true; }, nullptr) != 0)
+            return false;
+        for (int row = 0; row < m_drives.GetItemCount(); ++row)
+            if (RowReadsImage(m_drives, row, image)) m_drives.m_nSelectItem = row;
+        if (m_drives.m_nSelectItem < 0) return false;
+        if (driver->UpdateFunctionStep(1, 2, &m_drives, nullptr, nullptr, nullptr, nullptr) != 1) return false;
+        for (E_TREE_TYPE type : {kTreePath, kTreeFileType, kTreeDeleted}) InitTree(nullptr, type, Views());
+        m_scanned = true;
+        return true;
+    }
+
+    bool Scan(const std::string& image)
+    {
+        if (!ChooseDrive(image)) return false;
+        IDataRecoveryScanDriver* driver = GetScanDrive();
+        driver->StartScan(Views(), 0);
+        return WaitForTaskEnd(*driver, kThreadScan);
+    }
+
+    // Visits the path tree's items until visit says it is done.
+    bool AnyPathItem(const std::function<bool(QStandardItem*)>& visit)
+    {
+        std::vector<QStandardItem*> stack = {m_pathTree.invisibleRootItem()};
+        while (!stack.empty()) {
+            QStandardItem* parent = stack.back();
+            stack.pop_back();
+            for (int i = 0; i < parent->rowCount(); ++i) {
+                stack.push_back(parent->child(i));
+                if (visit(parent->child(i))) return true;
+            }
+        }
+        return false;
+    }
+
+    void TickPathTree()
+    {
+        AnyPathItem([this](QStandardItem* item) {
+            m_pathTree.SetCheck(item, kItemChecked);
+            void* data = m_pathTree.GetItemData(item);
+            uint64_t word = 0;
+            if (!data || !GetTreePara(data, kTreePath, word)) return false;
+            auto* bits = static_cast<uint8_t*>(GetCheckState(data, kTreePath));
+            for (uint32_t b = 0; bits && b < CheckWordCount(word); ++b)
+                bits[b / 8] |= static_cast<uint8_t>(1u << (b % 8));
+            return false;
+        });
+    }
+
+    // The detail record of a file the scan found, from the folder listing
+    // that holds it.
+    bool RecordOf(const std::string& name, tagSTD_FILEINFO& record)
+    {
+        IDataRecoveryScanDriver* driver = GetScanDrive();
+        return AnyPathItem([&](QStandardItem* item) {
+            driver->DeleteAllListItems(&m_list, 0, kListTypeFiles);
+            if (driver->StartShowTreeChild(item, kTreePath, Views(), 0) != 0 ||
+                !WaitForTaskEnd(*driver, kThreadListing))
+                return false;
+            for (int row = 0; row < m_list.GetItemCount(); ++row) {
+                if (m_list.data(m_list.index(row), QListModelCommon::kRoleName).toString().toStdString() != name)
+                    continue;
+                FileInfoFdt2Std(&record, RowRecordFileId(m_list.GetItemData(row)));
+                return true;
+            }
+            return false;
+        });
+    }
+
+    static CDRRefPtr<IDRFileHandle> ScannedDisk()
+    {
+        auto* adapter =
+            static_cast<CDRProductAdapter*>(static_cast<CDataRecoveryScanDriver*>(GetScanDrive())->GetAdapter());
+        return FileHandleOf(CDRRefPtr<IDRFileSystem>::Adopt(adapter->GetScanFileSystem()).Get());
+    }
+
+    static CTestFolder* s_folder;
+    static bool s_made;
+    bool m_scanned = false;
+    QListModelCommon m_drives;
+    QListModelCommon m_list;
+    QTreeItemModelEx m_pathTree{kTreePath, false};
+    QTreeItemModelEx m_typeTree{kTreeFileType, false};
+    QTreeItemModelEx m_deletedTree{kTreeDeleted, false};
+};
+
+CTestFolder* HungDiskTest::s_folder = nullptr;
+bool HungDiskTest::s_made = false;
+
+// The stop returns while the disk still hangs, for the recovery of the
+// checked files, for the single-file copy and for a stop by signal; the page
+// says it stopped, and the destination holds only whole files under their
+// names.
+TEST_F(HungDiskTest, AStopEndsARecoveryWhoseDiskHangsAtOnce)
+{
+    // clang-format off
+    const struct {
+        const char* name;
+        bool single;
+        bool bySignal;
+        const char* disk;
+    } kCases[] = {
+        {"checked files", false, false, kDisks[0]},
+        {"single file", true, false, kDisks[1]},
+        {"checked files, stopped by a signal", false, true, kDisks[2]},
+    };
+    // clang-format on
+    ASSERT_NE(CEndingSignals::Install(*QCoreApplication::instance()), nullptr);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Forget();
+        ASSERT_TRUE(Scan(s_folder->File(c.disk)));
+        tagSTD_FILEINFO record{};
+        if (c.single) ASSERT_TRUE(RecordOf("file0.bin", record));
+        if (!c.single) TickPathTree();
+        const std::string destination = s_folder->File(std::string("out-") + c.disk);
+        const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
+        ASSERT_TRUE(disk);
+        CHang gate(*disk);
+        ASSERT_TRUE(gate);
+        {
+            CExportTaskWidget page(nullptr);
+            page.Initialize(QString::fromStdString(destination), kTreePath, c.single ? &m_list : nullptr, &m_pathTree,
+                            &m_typeTree, &m_deletedTree, false, c.single ? 1 : kFileCount, c.single ? &record : nullptr,
+                            QStringLiteral("file0.bin"));
+            ASSERT_TRUE(gate->WaitForReader(std::chrono::seconds(30))) << "the recovery read nothing";
+            ASSERT_TRUE(page.IsRunning());
+            // A stop that waits on the disk would never return: the disk
+            // answers then, so the case fails rather than hangs.
+            std::promise<void> stopped;
+            std::future<void> watchdog = std::async(std::launch::async, [&gate, done = stopped.get_future()] {
+                if (done.wait_for(kStopWithin) != std::future_status::ready) gate->Answer();
+            });
+            const auto asked = std::chrono::steady_clock::now();
+            if (c.bySignal) {
+                ASSERT_EQ(raise(SIGTERM), 0);
+                QTest::qWaitFor([&page] { return page.IsFinished(); }, kStopWithinMs);
+            } else {
+                page.Stop();
+            }
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, kStopWithin) << "the stop waited on the disk";
+            stopped.set_value();
+            watchdog.wait();
+            EXPECT_TRUE(page.IsFinished());
+            EXPECT_TRUE(Status(page).contains(QString::fromUtf8("停止"))) << Status(page).toStdString();
+        }
+        for (const auto& file : FilesBelow(destination)) {
+            const std::string leaf = file.first.substr(file.first.rfind('/') + 1);
+            EXPECT_TRUE(IsPartName(leaf) || file.second.size() == 2 * kMiB) << leaf << " is not whole";
+        }
+    }
+}
+
+// A single-file copy asked for while the disk already hangs: the check of
+// its destination, which reads the source on the window's thread, answers
+// within seconds that the source is gone, and nothing is written.
+TEST_F(HungDiskTest, ACopyFromADiskThatHangsIsRefusedWithinSeconds)
+{
+    ASSERT_TRUE(Scan(s_folder->File(kDisks[4])));
+    tagSTD_FILEINFO record{};
+    ASSERT_TRUE(RecordOf("file0.bin", record));
+    const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
+    ASSERT_TRUE(disk);
+    CHang gate(*disk, true);
+    ASSERT_TRUE(gate);
+    const std::string destination = s_folder->File("out-before-copy");
+    CExportTaskWidget page(nullptr);
+    std::promise<void> checked;
+    std::future<void> watchdog = std::async(std::launch::async, [&gate, done = checked.get_future()] {
+        if (done.wait_for(kStopWithin) != std::future_status::ready) gate->Answer();
+    });
+    const auto asked = std::chrono::steady_clock::now();
+    page.Initialize(QString::fromStdString(destination), kTreePath, &m_list, &m_pathTree, &m_typeTree, &m_deletedTree,
+                    false, 1, &record, QStringLiteral("file0.bin"));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kStopWithin) << "the check waited on the disk";
+    checked.set_value();
+    watchdog.wait();
+    EXPECT_TRUE(QTest::qWaitFor([&page] { return page.IsFinished(); }, kStopWithinMs));
+    for (const auto& file : FilesBelow(destination)) ADD_FAILURE() << file.first << " was written";
+}
+
+// The engine's scan service, and the hang its stand-in puts below the
+// scanned disk's reads before the scan's thread begins.
+tagAdapterScannerServices g_engineServices;
+std::unique_ptr<CHang> g_hang;
+
+IDRTaskCtrl* ScanOverHungDisk(IDRScanner* scanner, int mode, IDRFileSystem* fileSystem)
+{
+    const CDRRefPtr<IDRFileHandle> disk = FileHandleOf(fileSystem);
+    if (disk) g_hang = std::make_unique<CHang>(*disk);
+    return g_engineServices.scan(scanner, mode, fileSystem);
+}
+
+// The scanning page's stop: the run asked to stop hands its end on while
+// its disk still hangs, and the page's models go with the run's thread
+// still stuck in its read.
+TEST_F(HungDiskTest, AStoppedScanWhoseDiskHangsEndsAtOnce)
+{
+    ASSERT_TRUE(ChooseDrive(s_folder->File(kDisks[3])));
+    g_engineServices = GetAdapterScannerServices();
+    tagAdapterScannerServices hanging = g_engineServices;
+    hanging.scan = &ScanOverHungDisk;
+    SetAdapterScannerServices(hanging);
+    std::unique_ptr<CEngineTask> scan = EngineLink::StartScan({&m_list, &m_pathTree, &m_typeTree, &m_deletedTree}, 0);
+    SetAdapterScannerServices(g_engineServices);
+    ASSERT_NE(scan->State(), CEngineTask::eRun::NotStarted);
+    ASSERT_TRUE(g_hang && *g_hang);
+    ASSERT_TRUE((*g_hang)->WaitForReader(std::chrono::seconds(30))) << "the scan read nothing";
+    QSignalSpy ended(scan.get(), &CEngineTask::signalEnded);
+    scan->Follow(10);
+    scan->Stop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, kStopWithinMs)) << "the stop waited on the disk";
+    EXPECT_EQ(scan->End(), CEngineTask::eEnd::Stopped);
+    scan.reset();
+    Forget();
+    g_hang.reset();
+}
+
+}  // namespace
