@@ -102,21 +102,40 @@ diskarb::StorageTrace ScannedDrive(IDRFileSystem* fileSystem, IDRDevice* device,
     return ScannedStorage(handle.Get(), whole);
 }
 
+// The handle the scanned drive reads through: the file system's, else the device's.
+CDRRefPtr<IDRFileHandle> ScannedHandle(IDRFileSystem* fileSystem, IDRDevice* device)
+{
+    return fileSystem ? FileHandleOf(fileSystem)
+           : device   ? CDRRefPtr<IDRFileHandle>::Adopt(device->GetFileHandle())
+                      : CDRRefPtr<IDRFileHandle>();
+}
+
+void ReadFirstSector(IDRFileHandle& handle)
+{
+    unsigned char sector[512];
+    handle.Read(handle.GetBaseOffset(), sector, sizeof(sector));
+}
+
 // Whether the scanned drive stopped answering: one sector is read, so a drive
-// that went since its last read is told from one that was only idle. Asked
-// on the window's thread too (the destination check): a drive that does not
-// answer is gone, its read left behind.
+// that went since its last read is told from one that was only idle. On an
+// engine task's thread, which a drive that hangs holds in the read until
+// the run is left (the thread then goes no further).
 bool ScannedSourceGone(IDRFileSystem* fileSystem, IDRDevice* device)
 {
-    const CDRRefPtr<IDRFileHandle> handle = fileSystem ? FileHandleOf(fileSystem)
-                                            : device   ? CDRRefPtr<IDRFileHandle>::Adopt(device->GetFileHandle())
-                                                       : CDRRefPtr<IDRFileHandle>();
+    const CDRRefPtr<IDRFileHandle> handle = ScannedHandle(fileSystem, device);
+    if (!handle) return false;
+    if (!handle->IsSourceGone()) ReadFirstSector(*handle);
+    return handle->IsSourceGone();
+}
+
+// The same asked on the window's thread (the destination check), which must
+// not wait on a drive: one that does not answer is gone, its read left behind.
+bool ScannedSourceGoneAnswering(IDRFileSystem* fileSystem, IDRDevice* device)
+{
+    const CDRRefPtr<IDRFileHandle> handle = ScannedHandle(fileSystem, device);
     if (!handle) return false;
     if (handle->IsSourceGone()) return true;
-    const bool answered = CDRDeviceCall::RunAnswering([handle] {
-        unsigned char sector[512];
-        handle->Read(handle->GetBaseOffset(), sector, sizeof(sector));
-    });
+    const bool answered = CDRDeviceCall::RunAnswering([handle] { ReadFirstSector(*handle); });
     return !answered || handle->IsSourceGone();
 }
 
@@ -279,7 +298,7 @@ int CDRProductAdapter::IsSavePathSameAsScanDrive(char* folder, tagCALLFUNCTIONPA
     const CDRRefPtr<IDRDevice> device = m_pScanner && services.getDeviceInterface
                                             ? CDRRefPtr<IDRDevice>::Adopt(services.getDeviceInterface(m_pScanner))
                                             : CDRRefPtr<IDRDevice>();
-    if (ScannedSourceGone(fileSystem.Get(), device.Get())) {
+    if (ScannedSourceGoneAnswering(fileSystem.Get(), device.Get())) {
         same = kSavePathSourceGone;
         RecordError(TarskBased::kErrNotFound, "the scanned drive was disconnected: nothing can be recovered from it",
                     __LINE__);
