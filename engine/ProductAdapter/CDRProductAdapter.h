@@ -227,6 +227,9 @@ private:
     // How the scanned drive or volume, the volume the file lies in, or the
     // file's own record changed since the scan; empty when none did.
     std::string SourceChangeOf(IDRFileInfo* record);
+    // Whether the disk a file lies on stopped answering: through the file's
+    // own volume, else the scanned drive.
+    bool IsRecordSourceGone(IDRFileInfo* record);
     // The current scan's file-type manager, or null.
     CDRRefPtr<IDRFileTypeMgr> GetScanFileTypeMgr();
     // The record of a list row's file (not a folder), one reference; or null.

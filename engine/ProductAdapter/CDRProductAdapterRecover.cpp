@@ -193,17 +193,21 @@ bool CDRProductAdapter::IsSourceGone(unsigned long long id)
 {
     return TarskBased::Guarded(TARSK_HERE, false, [&] {
         const CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(GetFileInfo(id));
-        if (!record) return false;
-        // The file's own volume reads through the disk it lies on; a file
-        // without one is read through the scanned drive.
-        CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record.Get()));
-        if (!fileSystem) fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem());
-        if (!ScannedSourceGone(fileSystem.Get(), nullptr)) return false;
+        if (!record || !IsRecordSourceGone(record.Get())) return false;
         const std::string line =
             "recovered file \"" + GetFileName(record.Get()) + "\" was not kept: the source disk was disconnected";
         GetTarskLogger()->Write(kLogLevelError, line.c_str());
         return true;
     });
+}
+
+bool CDRProductAdapter::IsRecordSourceGone(IDRFileInfo* record)
+{
+    // The file's own volume reads through the disk it lies on; a file
+    // without one is read through the scanned drive.
+    CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record));
+    if (!fileSystem) fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem());
+    return ScannedSourceGone(fileSystem.Get(), nullptr);
 }
 
 bool CDRProductAdapter::CopyMatchesScan(unsigned long long id, const unsigned char* head, unsigned int length)

@@ -14,8 +14,8 @@ int GetStdFileInfo(void* data, tagSTD_FILEINFO& info, E_TREE_TYPE type, tagTreeL
 // The preview kind of a row or item; -1.
 int InitPreView(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views);
 // The preview data in a buffer the caller frees with FreeMemoryForExternal;
-// -1, or kPreviewSourceChanged (DRPreviewText.h) when the file's source
-// changed since the scan.
+// -1, or a kPreview answer of DRPreviewText.h when the file's source
+// changed since the scan, its data reads as zeros or its disk went.
 int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& buffer, int& kind,
                       int& length, void* stop, void* context);
 // Icon cache of the adapter: 1 when the hook or icon was taken, else 0;

@@ -39,7 +39,8 @@ public:
     virtual int GetFileInfoPara(void* rowData, unsigned long long& id, void*& item, tagCALLFUNCTIONPARA para,
                                 tagTreeListInfo views) = 0;
     // The preview data of a list row's file: data (an array the caller frees
-    // with delete[]), its kind and length; 0, -1, or kPreviewSourceChanged.
+    // with delete[]), its kind and length; 0, -1, or one of the kPreview
+    // answers of DRPreviewText.h (source changed, data zeroed, source gone).
     virtual int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& data,
                                   int& kind, int& length, void* stop, void* context) = 0;
     // The file record with data-manager id `id`, one reference for the caller.
