@@ -113,7 +113,10 @@ void CExportPathSelectWidget::slotSelectPathEditChange(const QString& text)
 {
     m_currentPath = text;
     if (m_currentPath.isEmpty()) {
-        InnerChangeStatus(kStatusEmpty);
+        // A source that went is said at once, before any folder is typed.
+        m_sameDrive = InnerIsSrcSameAsDest(m_currentPath);
+        m_ntfs = false;
+        InnerChangeStatus(EngineLink::IsSourceGoneAnswer(m_sameDrive) ? kStatusSourceGone : kStatusEmpty);
         return;
     }
     m_currentPath = Slashes(m_currentPath);
