@@ -353,10 +353,10 @@ void CDataReviewWidget::slotReturnHomePage(bool)
         return;
     }
     if (m_browser->isHidden()) return;
-    // Without a saved record there is no storage location to open.
+    // Without a saved record there is no storage location to open. Continue
+    // stays rightmost either way, so a habitual click never opens the folder.
     CMessageDialog dialog(this, MESSAGE_TYPE_WARNING, QStringLiteral("返回上一步"), QString(),
-                          QStringLiteral("继续返回"), m_savedRecord ? QStringLiteral("打开存放位置") : QString(),
-                          false);
+                          QStringLiteral("继续返回"), m_savedRecord ? QStringLiteral("打开存放位置") : QString(), true);
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
     dialog.SetCancelButtonFixedSize(100, 24);
     dialog.SetCancelButtonVisible(m_savedRecord);

@@ -35,6 +35,7 @@
 #include "CExportPathSelectWidget.h"
 #include "CExportTaskWidget.h"
 #include "CIconTextButton.h"
+#include "CMessageDialog.h"
 #include "CPopupTitleBarWidget.h"
 #include "CSearchLineEdit.h"
 #include "CSearchSettingWidget.h"
@@ -406,6 +407,33 @@ TEST(DataReviewEmptyTest, TheBackQuestionLeavesOrOpensTheRecordFolderAsTheUser)
         EXPECT_EQ(lines[2], QUrl::fromLocalFile(GetScanRecordPath()).toEncoded().toStdString());
         page.Uninitialize();
     }
+}
+
+// Whether a record was saved or not, 继续返回 stands in the same place (the
+// rightmost), so the click that leaves never opens the folder instead.
+TEST(DataReviewEmptyTest, TheBackQuestionKeepsContinueInOnePlace)
+{
+    std::map<bool, int> fromRight;  // saved -> the button's distance from the box's right edge
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved ? "a record saved" : "no record saved");
+        tagEmptyTrees trees;
+        CDataReviewWidget page(nullptr);
+        page.setAttribute(Qt::WA_DeleteOnClose, false);
+        page.SetSavedRecord(saved);
+        page.Initialize(kScanLostPartition, 0, 0, &trees.path, &trees.fileType, &trees.deleted, kSceneHome, false, 0,
+                        "V:");
+        OnModalDialog([&](QDialog* box) {
+            for (QPushButton* button : box->findChildren<QPushButton*>())
+                if (button->isVisible() && button->text() == QStringLiteral("继续返回"))
+                    fromRight[saved] = box->width() - button->mapTo(box, QPoint(button->width(), 0)).x();
+            GrabScreenshot(box, saved ? "data-review-back-saved" : "data-review-back-unsaved");
+            box->done(CMessageDialog::ResultClosed);
+        });
+        page.slotReturnHomePage(false);
+        page.Uninitialize();
+    }
+    ASSERT_EQ(fromRight.size(), 2u) << "继续返回 shown on both roads";
+    EXPECT_EQ(fromRight[true], fromRight[false]);
 }
 
 TEST(DataReviewEmptyTest, TheDisconnectedDrivePromptAnswersWhileThePageLivesAndCancelsAfter)
