@@ -421,7 +421,8 @@ void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool
     m_sourceLost = EngineLink::ScannedSourceShrank();
     // Only a whole scan fills the bar; a stopped or cut-short one stays where it ended.
     if (!WasStopped() && !m_sourceLost) ShowPercent(100);
-    m_leftTimeLabel->setText(LeftTimeCaption() + FormatTimestamp(0));
+    // A scan that did not finish has no remaining time to tell.
+    m_leftTimeLabel->setText(WasStopped() || m_sourceLost ? QString() : LeftTimeCaption() + FormatTimestamp(0));
     m_pathLabel->setText(QStringLiteral("正在重建文件目录，请稍后..."));
     ShowFoundStatus(progress);
     repaint();

@@ -325,6 +325,7 @@ TEST_F(CDataScanWidgetTest, AStopSaysItsFilesAreStillAddedAndLeavesTheBarShort)
         << CDataScanWidgetProbe::PathRow(*page).toStdString();
     ASSERT_EQ(WaitForCode(), kDataScanResults);
     EXPECT_LT(ShownPercent(*page), 100.0) << "a stopped scan's bar is full";
+    EXPECT_TRUE(CDataScanWidgetProbe::LeftTimeRow(*page).isEmpty()) << "no time is left of a scan that ended short";
 }
 
 TEST_F(CDataScanWidgetTest, PauseAndContinueKeepTheElapsedTime)
