@@ -59,6 +59,9 @@ int IsDriveChosen();
 int IsDriveListingPending();
 // What the row's disk is: its image file, or "dev MAJ:MIN"; -1 when unknown.
 int GetDriveNode(void* list, unsigned int row, char* text, int capacity);
+// The node the user knows the row's disk by ("/dev/sdb", "/dev/loop7", its
+// image file); -1 when unknown.
+int GetDriveNodeName(void* list, unsigned int row, char* text, int capacity);
 // What the row's medium is, as it changes with the medium (a block device's
 // number and disk sequence, an image's device and inode); -1 when unknown.
 int GetDriveIdentity(void* list, unsigned int row, char* text, int capacity);
