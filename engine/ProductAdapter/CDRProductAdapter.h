@@ -255,8 +255,10 @@ private:
     void RemoveEmptyGatheredFolders(ITreeCtrl* pathTree);
     bool IsGatheredFolder(ITreeCtrl* pathTree, void* item);
     // A file-system root below the top that, its empty gathered folders
-    // gone, holds nothing goes too: the root of carved files is filed before
-    // carving starts, and a scan that carves nothing leaves it empty.
+    // gone, lists no file below it goes too, with its empty folders: the
+    // root of carved files is filed before carving starts, and a scan that
+    // carves nothing leaves it empty; a volume without files holds nothing
+    // to recover.
     void RemoveEmptyRoots(ITreeCtrl* pathTree);
     void* InsertFolderItem(void* parent, IDRFileInfo* record, ITreeCtrl* tree, bool view);
     void* InsertFileLink(void* parent, IDRFileInfo* record, ITreeCtrl* tree, bool view);
