@@ -47,6 +47,15 @@ void RecordSourceGone(const std::string& path, int line)
     RecordError(TarskBased::kErrNotFound, path + " no longer answers: the device is gone", line);
 }
 
+// The handle's disk name with the node the user knows beside it
+// ("/dev/disk3 (/dev/loop7)"): the disk names are this system's own.
+std::string ShownName(const std::string& path, IDRRealFileHandle& holder)
+{
+    const long long fd = holder.GetHandle();
+    const std::string node = fd >= 0 && fd <= INT_MAX ? blockio::NodePath(static_cast<int>(fd)) : std::string();
+    return node.empty() || node == path ? path : path + " (" + node + ")";
+}
+
 // Once a handle: whatever ends early after it, the log says why.
 void LogSourceGone(const std::string& path)
 {
@@ -175,7 +184,7 @@ int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
         if (r.bytes > 0) NoteAnswered(position, r.bytes, sectorBytes);
         if (FoundGone(*holder, r, position, want, sectorBytes)) {
             // Not a damaged place: nothing after it can be read either.
-            if (!m_sourceGone.exchange(true)) LogSourceGone(m_strDevicePath);
+            if (!m_sourceGone.exchange(true)) LogSourceGone(ShownName(m_strDevicePath, *holder));
             RecordSourceGone(m_strDevicePath, __LINE__);
             return r.bytes > 0 ? static_cast<int>(r.bytes) : -1;
         }
@@ -274,7 +283,7 @@ int CDRFileHandle::SetHandle(IDRRealFileHandle* holder, void* info, int infoSize
     CCriticalAutoLock lock(m_pFileHandlelock);
     if (holder == nullptr || holder == m_holder.Get()) return 0;
     if (!KeepIdentity(holder->GetHandle())) {
-        RecordAnotherDisk(m_strDevicePath, __LINE__);
+        RecordAnotherDisk(ShownName(m_strDevicePath, *holder), __LINE__);
         return -1;
     }
     m_holder = CDRRefPtr<IDRRealFileHandle>::Share(holder);
