@@ -2,6 +2,7 @@
 
 #include "CEngineTask.h"
 #include "EngineViews.h"
+#include "ProductAdapter/DRExchangeRecords.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRSelection.h"
 #include "ProductAdapter/DRTreeListRecords.h"
@@ -50,11 +51,18 @@ std::unique_ptr<CEngineTask> StartScan(const ScanViews& views, unsigned int file
     return CEngineTask::Start(eEngineTask::Scan, [&] { return driver->StartScan(TreeListInfo(views), fileSystem); });
 }
 
-bool ScannedSourceShrank()
+bool ScannedSourceShrank() { return ScannedSourceLoss() != eSourceLoss::None; }
+
+eSourceLoss ScannedSourceLoss()
 {
     tagSCAN_DEVICE_READ_INFO read{};
     IDataRecoveryScanDriver* driver = GetScanDrive();
-    return driver && driver->GetCurrentDeviceReadInfo(&read) == 0 && read.sourceShrank != 0;
+    if (!driver || driver->GetCurrentDeviceReadInfo(&read) != 0 || read.sourceShrank == 0) return eSourceLoss::None;
+    switch (read.statistics[2]) {
+    case kSourceLossStoppedAnswering: return eSourceLoss::StoppedAnswering;
+    case kSourceLossImageCut: return eSourceLoss::ImageCut;
+    default: return eSourceLoss::Disconnected;
+    }
 }
 
 bool ReadDevice(DeviceReading& reading)

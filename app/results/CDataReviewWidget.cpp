@@ -278,13 +278,10 @@ bool CDataReviewWidget::ShowEndReminder()
         ShowReminder(QStringLiteral("扫描已停止！"),
                      QStringLiteral("扫描已被停止，结果并不完整，您可在页面中查找已扫描出的文件数据。"));
         return true;
+    // The scanning page told these in a box of its own, with their cause:
+    // one event, one box.
     case eScanEnd::SourceLost:
-        ShowReminder(QStringLiteral("扫描源已丢失！"),
-                     QStringLiteral("扫描过程中扫描源已丢失，结果并不完整，您可在页面中查找已扫描出的文件数据。"));
-        return true;
-    case eScanEnd::NothingLoaded:
-        ShowReminder(QStringLiteral("读取失败！"), QStringLiteral("未能从扫描记录中读取到任何数据。"));
-        return true;
+    case eScanEnd::NothingLoaded: return true;
     case eScanEnd::Complete: break;
     }
     return false;

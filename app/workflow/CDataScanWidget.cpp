@@ -418,9 +418,13 @@ void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool
     if (m_statusTimer) m_statusTimer->stop();
     m_circle->stopCircle();
     for (CIconTextButton* button : {m_pauseButton, m_continueButton, m_stopButton}) button->hide();
-    m_sourceLost = EngineLink::ScannedSourceShrank();
+    const EngineLink::eSourceLoss loss = EngineLink::ScannedSourceLoss();
+    m_sourceLost = loss != EngineLink::eSourceLoss::None;
     // Only a whole scan fills the bar; a stopped or cut-short one stays where it ended.
     if (!WasStopped() && !m_sourceLost) ShowPercent(100);
+    // A scan that ended before the first poll had its time shown by none
+    // (paused, the member holds the time and the row shows it already).
+    if (!m_paused) m_timeLabel->setText(ElapsedTimeCaption() + FormatTimestamp(ElapsedMs()));
     // A scan that did not finish has no remaining time to tell.
     m_leftTimeLabel->setText(WasStopped() || m_sourceLost ? QString() : LeftTimeCaption() + FormatTimestamp(0));
     m_pathLabel->setText(QStringLiteral("正在重建文件目录，请稍后..."));
@@ -435,18 +439,22 @@ void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool
     if (IsDeepScan()) ExportScanResult();
     m_totalSize = m_pFilePathTree ? m_pFilePathTree->GetAllFileSize() : 0;
     m_fileCount = m_pFilePathTree ? m_pFilePathTree->GetFileItems() : 0;
-    if (m_sourceLost) TellSourceLost();
+    if (m_sourceLost) TellSourceLost(loss);
     Log4zFormat(kLog4zDebug, "scan page end of scan: end");
     emit signalDataScanReturn(kDataScanResults);
 }
 
-void CDataScanWidget::TellSourceLost()
+void CDataScanWidget::TellSourceLost(EngineLink::eSourceLoss loss)
 {
-    m_pathLabel->setText(QStringLiteral("扫描源已丢失或变小，扫描未完成"));
-    auto* box = new CMessageDialog(this, MESSAGE_TYPE_CAUTION, QString(),
-                                   QStringLiteral("扫描过程中扫描源已丢失或变小（设备已断开或镜像文件被截短），"
-                                                  "其后的数据未能扫描，扫描结果不完整。"),
-                                   QString(), QString(), false);
+    m_pathLabel->setText(QStringLiteral("扫描源已丢失，扫描未完成"));
+    // One cause, in one sentence: the engine tells which.
+    const QString cause = loss == EngineLink::eSourceLoss::StoppedAnswering ? QStringLiteral("磁盘已停止响应")
+                          : loss == EngineLink::eSourceLoss::ImageCut       ? QStringLiteral("镜像文件被截短")
+                                                                      : QStringLiteral("设备已断开连接或容量变小");
+    auto* box = new CMessageDialog(
+        this, MESSAGE_TYPE_CAUTION, QString(),
+        QStringLiteral("扫描源已丢失：扫描过程中%1，其后的数据未能扫描，扫描结果不完整。").arg(cause), QString(),
+        QString(), false);
     box->SetCancelButtonVisible(false);
     box->exec();
 }

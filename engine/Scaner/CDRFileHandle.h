@@ -124,6 +124,7 @@ private:
     bool m_bSourceShrank = false;
     bool m_bScannedPastEnd = false;  // a volume being scanned reaches past the device's end
     std::atomic<bool> m_sourceGone{false};
+    std::atomic<eSourceLoss> m_goneCause{eSourceLoss::None};
     std::atomic<long long> m_answeredPosition{-1};  // the first sector read well, past the base offset
     unsigned int m_answeredBytes = 0;
     bool m_probeAnswered = false;  // a probe found the device answering

@@ -45,6 +45,9 @@ std::unique_ptr<CEngineTask> StartScan(const ScanViews& views, unsigned int file
 // The device scanned or searched last was met smaller than it opened, or went
 // (pulled out or no longer answering): what lay past that was never read.
 bool ScannedSourceShrank();
+// Why the device scanned or searched last is not whole, as the engine tells it.
+enum class eSourceLoss { None, StoppedAnswering, Disconnected, ImageCut };
+eSourceLoss ScannedSourceLoss();
 // False without a device.
 bool ReadDevice(DeviceReading& reading);
 // Writes the scan record of the path tree; false when it was not written.
