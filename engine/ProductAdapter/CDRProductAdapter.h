@@ -103,6 +103,7 @@ public:
     unsigned long long GetReadDamage(unsigned long long id, IDRFileStream* stream) override;
     bool IsSourceChanged(unsigned long long id) override;
     bool IsSourceGone(unsigned long long id) override;
+    bool IsScannedSourceKnownGone() override;
     bool CopyMatchesScan(unsigned long long id, const unsigned char* head, unsigned int length) override;
     int ExportResult(ITreeCtrl* tree, const char* path) override;
     int ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree, const char* path,

@@ -201,6 +201,15 @@ bool CDRProductAdapter::IsSourceGone(unsigned long long id)
     });
 }
 
+bool CDRProductAdapter::IsScannedSourceKnownGone()
+{
+    return TarskBased::Guarded(TARSK_HERE, false, [&] {
+        const CDRRefPtr<IDRFileHandle> handle =
+            FileHandleOf(CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem()).Get());
+        return handle && handle->IsSourceGone();
+    });
+}
+
 bool CDRProductAdapter::IsRecordSourceGone(IDRFileInfo* record)
 {
     // The file's own volume reads through the disk it lies on; a file

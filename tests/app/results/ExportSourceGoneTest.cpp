@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 #include "BrowserDisk.h"
 #include "CDataScanWidget.h"
@@ -48,6 +49,9 @@ TEST(ExportSourceGoneTest, TheDestinationPageSaysTheSourceIsGoneBeforeAFolderIsT
     ASSERT_NE(scan, nullptr);
     const CDRRefPtr<IDRFileHandle> device = ScannedDisk();
     ASSERT_TRUE(device && PullOut(*device, 0, eDiskGoes::kStopsAnswering));
+    // A read finds it gone, as the scan's or a preview's does.
+    std::vector<uint8_t> sector(512);
+    EXPECT_EQ(device->Read(0, sector.data(), 512), -1);
 
     auto* dialog = new CExportFileDialog(nullptr);
     CExportPathSelectWidget* page = dialog->GetPathPage();
