@@ -12,7 +12,7 @@ struct DriverItemInfo {
     QString selectedIcon;
     QString name;
     QString sizeText;
-    QString node;  // the image file or device the drive reads, so drives of one label are told apart
+    QString node;       // the image file or device the drive reads, so drives of one label are told apart
     int partition = 0;  // the partition's number on that disk; 0 for a whole disk
 };
 
