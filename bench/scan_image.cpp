@@ -265,7 +265,7 @@ int Run(const tagOptions& options)
     if (!scanned) return Fail("the scan could not be started");
     const double scanSeconds = scan.wall;
     // The engine keeps the loss with the run, as the scanning page reads it.
-    const bool sourceLost = driver.IsRunSourceLost(kThreadScan);
+    const bool sourceLost = driver.GetRunSourceLoss(kThreadScan) != kSourceLossNone;
     std::printf("scan end: %s\n", sourceLost ? "source lost" : "complete");
 
     PrintTree(run, kTreePath, 0, "path");

@@ -106,7 +106,17 @@ constexpr int kAsking = -1;
 
 void Request(eEngineTask task, E_THREAD_STATE state) { GetScanDrive()->SetTaskState(state, ThreadOf(task)); }
 
-bool SourceLost(eEngineTask task) { return GetScanDrive()->IsRunSourceLost(ThreadOf(task)); }
+// Why the latest run of the kind lost its source, as the engine kept it.
+CEngineTask::eSourceLoss SourceLossOf(eEngineTask task)
+{
+    switch (GetScanDrive()->GetRunSourceLoss(ThreadOf(task))) {
+    case kSourceLossNone: return CEngineTask::eSourceLoss::None;
+    case kSourceLossStoppedAnswering: return CEngineTask::eSourceLoss::StoppedAnswering;
+    case kSourceLossImageCut: return CEngineTask::eSourceLoss::ImageCut;
+    default: break;
+    }
+    return CEngineTask::eSourceLoss::Disconnected;
+}
 
 }  // namespace
 
@@ -120,10 +130,13 @@ public:
     }
     // Fixes the end of a run that ended by itself or by the page's ask: a
     // lost source explains a stop too.
-    void FixEnded(bool sourceLost)
+    void FixEnded(eSourceLoss loss)
     {
-        Fix(sourceLost ? eEnd::SourceLost : m_stopAsked.load() ? eEnd::Stopped : eEnd::Finished);
+        const bool lost = loss != eSourceLoss::None;
+        if (lost) m_loss = loss;
+        Fix(lost ? eEnd::SourceLost : m_stopAsked.load() ? eEnd::Stopped : eEnd::Finished);
     }
+    eSourceLoss Loss() const { return Read() == eEnd::SourceLost ? m_loss.load() : eSourceLoss::None; }
     void AskStop() { m_stopAsked = true; }
     bool StopAsked() const { return m_stopAsked.load(); }
     std::optional<eEnd> Read() const
@@ -137,6 +150,7 @@ private:
     static constexpr int kOpen = -1;
     std::atomic<int> m_end{kOpen};
     std::atomic<bool> m_stopAsked{false};
+    std::atomic<eSourceLoss> m_loss{eSourceLoss::None};
 };
 
 // The latest run of each kind: the engine keeps one task of a kind, and a
@@ -197,14 +211,14 @@ void CEngineTask::Begin(const std::function<bool()>& start)
     // one reads ended whether it ran to its end or was let go, and the
     // engine keeps the loss of the new run's source, not the earlier one's.
     const bool earlierRunning = Running(GetScanDrive(), m_task);
-    const bool earlierLost = !earlierRunning && SourceLost(m_task);
+    const eSourceLoss earlierLoss = earlierRunning ? eSourceLoss::None : SourceLossOf(m_task);
     if (!start()) return;
     const std::shared_ptr<CRunEnd> earlier = CLatestRuns::Instance().Exchange(m_task, m_end, m_run);
     if (!earlier) return;
     if (earlierRunning)
         earlier->Fix(eEnd::Replaced);
     else
-        earlier->FixEnded(earlierLost);
+        earlier->FixEnded(earlierLoss);
 }
 
 bool CEngineTask::IsLatest() const { return m_run != 0 && CLatestRuns::Instance().IsLatest(m_task, m_run); }
@@ -218,8 +232,14 @@ std::optional<CEngineTask::eEnd> CEngineTask::End() const
     if (!IsLatest())
         m_end->Fix(eEnd::Replaced);
     else if (!Running(GetScanDrive(), m_task))
-        m_end->FixEnded(SourceLost(m_task));
+        m_end->FixEnded(SourceLossOf(m_task));
     return m_end->Read();
+}
+
+CEngineTask::eSourceLoss CEngineTask::SourceLoss() const
+{
+    End();
+    return m_end->Loss();
 }
 
 bool CEngineTask::StopAsked() const { return m_end->StopAsked(); }

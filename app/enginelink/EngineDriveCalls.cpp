@@ -17,6 +17,16 @@ namespace {
 
 constexpr int kMediaRemovable = 7;
 
+// A text the engine keeps of a row's disk; empty when not known.
+QString DriveTextOfRow(int (*call)(void*, unsigned int, char*, int), QListModelCommon* list, int row)
+{
+    // Image paths are bounded by PATH_MAX; the other texts are shorter.
+    char text[4096 + 1] = {};
+    if (!list || row < 0 || call(static_cast<IListCtrl*>(list), static_cast<unsigned>(row), text, sizeof(text)) != 0)
+        return QString();
+    return QString::fromUtf8(text);
+}
+
 }  // namespace
 
 bool EngineReady() { return GetScanDrive() != nullptr; }
@@ -109,24 +119,16 @@ eRecordFit RecordFitOfRow(QListModelCommon* list, int row, const QString& path)
     }
 }
 
-QString DriveNodeOfRow(QListModelCommon* list, int row)
+QString DriveNodeOfRow(QListModelCommon* list, int row) { return DriveTextOfRow(&NORV::GetDriveNode, list, row); }
+
+QString DriveNodeNameOfRow(QListModelCommon* list, int row)
 {
-    // Image paths are bounded by PATH_MAX.
-    char text[4096 + 1] = {};
-    if (!list || row < 0 ||
-        NORV::GetDriveNode(static_cast<IListCtrl*>(list), static_cast<unsigned>(row), text, sizeof(text)) != 0)
-        return QString();
-    return QString::fromUtf8(text);
+    return DriveTextOfRow(&NORV::GetDriveNodeName, list, row);
 }
 
 QString DriveIdentityOfRow(QListModelCommon* list, int row)
 {
-    // Two numbers and an image's node identity: well within a path's bound.
-    char text[4096 + 1] = {};
-    if (!list || row < 0 ||
-        NORV::GetDriveIdentity(static_cast<IListCtrl*>(list), static_cast<unsigned>(row), text, sizeof(text)) != 0)
-        return QString();
-    return QString::fromUtf8(text);
+    return DriveTextOfRow(&NORV::GetDriveIdentity, list, row);
 }
 
 bool IsRowMediumThere(QListModelCommon* list, int row)

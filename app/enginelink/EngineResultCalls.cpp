@@ -94,6 +94,8 @@ void CompareSavePath(char* folder, const tagExportSelection* selection, int& sam
 
 bool IsSourceGoneAnswer(int same) { return same == NORV::kSavePathSourceGone; }
 
+bool ScannedSourceKnownGone() { return NORV::IsScannedSourceKnownGone() != 0; }
+
 bool DriveOnline(QTreeItemModelEx* pathTree) { return GetScanDrive()->CheckDriveOnOffLine(pathTree) != 0; }
 
 void GiveListSelection(QListModelCommon* list, const tagExportSelection& selection)

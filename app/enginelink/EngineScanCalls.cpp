@@ -2,6 +2,7 @@
 
 #include "CEngineTask.h"
 #include "EngineViews.h"
+#include "ProductAdapter/DRExchangeRecords.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRSelection.h"
 #include "ProductAdapter/DRTreeListRecords.h"

@@ -278,13 +278,10 @@ bool CDataReviewWidget::ShowEndReminder()
         ShowReminder(QStringLiteral("扫描已停止！"),
                      QStringLiteral("扫描已被停止，结果并不完整，您可在页面中查找已扫描出的文件数据。"));
         return true;
+    // The scanning page told these in a box of its own, with their cause:
+    // one event, one box.
     case eScanEnd::SourceLost:
-        ShowReminder(QStringLiteral("扫描源已丢失！"),
-                     QStringLiteral("扫描过程中扫描源已丢失，结果并不完整，您可在页面中查找已扫描出的文件数据。"));
-        return true;
-    case eScanEnd::NothingLoaded:
-        ShowReminder(QStringLiteral("读取失败！"), QStringLiteral("未能从扫描记录中读取到任何数据。"));
-        return true;
+    case eScanEnd::NothingLoaded: return true;
     case eScanEnd::Complete: break;
     }
     return false;
@@ -353,10 +350,10 @@ void CDataReviewWidget::slotReturnHomePage(bool)
         return;
     }
     if (m_browser->isHidden()) return;
-    // Without a saved record there is no storage location to open.
+    // Without a saved record there is no storage location to open. Continue
+    // stays rightmost either way, so a habitual click never opens the folder.
     CMessageDialog dialog(this, MESSAGE_TYPE_WARNING, QStringLiteral("返回上一步"), QString(),
-                          QStringLiteral("继续返回"), m_savedRecord ? QStringLiteral("打开存放位置") : QString(),
-                          false);
+                          QStringLiteral("继续返回"), m_savedRecord ? QStringLiteral("打开存放位置") : QString(), true);
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
     dialog.SetCancelButtonFixedSize(100, 24);
     dialog.SetCancelButtonVisible(m_savedRecord);

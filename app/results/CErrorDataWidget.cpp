@@ -40,6 +40,11 @@ CErrorDataWidget::CErrorDataWidget(QWidget* parent, int result) : QWidget(parent
         // Discarded or wiped blocks: no reason of the general list applies.
         picture->setPixmap(QPixmap(ShellResourcePath("/Resources/preview_image_nosee.png")));
         column->addWidget(Text(this, "文件数据已被清零，无法预览", "previewErrorTitle"), 0, Qt::AlignHCenter);
+    } else if (result == CReadDataThread::kReadSourceGone) {
+        // Nothing more can be read from it: neither a preview nor a recovery.
+        picture->setPixmap(QPixmap(ShellResourcePath("/Resources/preview_image_nosee.png")));
+        column->addWidget(Text(this, "源磁盘已断开连接，无法预览", "previewErrorTitle"), 0, Qt::AlignHCenter);
+        column->addWidget(Text(this, "请重新连接磁盘并重新扫描后再查看", "previewErrorTips"), 0, Qt::AlignHCenter);
     } else if (result == CReadDataThread::kReadFailed) {
         picture->setPixmap(QPixmap(ShellResourcePath("/Resources/preview_image_nosee.png")));
         column->addWidget(Text(this, "无法预览，可以恢复后查看", "previewErrorTitle"), 0, Qt::AlignHCenter);
@@ -54,6 +59,8 @@ CErrorDataWidget::CErrorDataWidget(QWidget* parent, int result) : QWidget(parent
     recover->setObjectName("previewErrorRecoveryBtn");
     recover->setFixedSize(88, 30);
     connect(recover, &QPushButton::clicked, this, &CErrorDataWidget::slotRecoveryBtnClicked);
+    // No recovery can follow from a disk that went.
+    recover->setVisible(result != CReadDataThread::kReadSourceGone);
     column->addSpacing(16);
     column->addWidget(recover, 0, Qt::AlignHCenter);
     column->addStretch();

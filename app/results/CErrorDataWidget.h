@@ -8,7 +8,7 @@ class QVBoxLayout;
 class CErrorDataWidget : public QWidget {
     Q_OBJECT
 public:
-    // result is a read result from 2 to 6.
+    // result is a read result from 2 to 8.
     CErrorDataWidget(QWidget* parent, int result);
 
 signals:

@@ -113,7 +113,9 @@ void CExportPathSelectWidget::slotSelectPathEditChange(const QString& text)
 {
     m_currentPath = text;
     if (m_currentPath.isEmpty()) {
-        InnerChangeStatus(kStatusEmpty);
+        // A source found gone is said at once, before any folder is typed;
+        // asked without a read, so the dialog opens whatever the disk does.
+        InnerChangeStatus(EngineLink::ScannedSourceKnownGone() ? kStatusSourceGone : kStatusEmpty);
         return;
     }
     m_currentPath = Slashes(m_currentPath);

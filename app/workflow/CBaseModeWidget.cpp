@@ -276,7 +276,9 @@ DriverItemInfo CBaseModeWidget::PartitionItemInfo(int itemIndex, const tagDiskPa
     DriverItemInfo item;
     item.itemIndex = itemIndex;
     item.name = ProcPartionName(info.name, itemIndex);
-    item.node = EngineLink::DriveNodeOfRow(m_list, itemIndex);
+    item.node = EngineLink::DriveNodeNameOfRow(m_list, itemIndex);
+    // Two volumes of one disk may carry one label: the number tells them apart.
+    item.partition = info.kind >= 2 ? info.partitionIndex : 0;
     // Without a figure from the file system the tile claims neither free nor used space.
     if (info.freeSpace == kFreeSpaceUnknown) {
         item.sizeText = QStringLiteral("共%1").arg(SizeText(info.size));
@@ -390,11 +392,18 @@ void CBaseModeWidget::TellSharedNamesApart()
 {
     for (CSelectItemWidget* tile : m_tiles) {
         auto* drive = qobject_cast<CDriveSelectItemWidget*>(tile);
+        if (!drive) continue;
         const auto sameName = [tile](const CSelectItemWidget* other) {
             return other != tile && other->GetTileType() == CSelectItemWidget::kDriveTile &&
                    other->GetName() == tile->GetName();
         };
-        if (drive && std::any_of(m_tiles.begin(), m_tiles.end(), sameName)) drive->ShowNodeName();
+        // Two volumes of one disk share its node too: their partitions tell them apart.
+        const auto sameDisk = [&sameName, drive](CSelectItemWidget* other) {
+            auto* otherDrive = qobject_cast<CDriveSelectItemWidget*>(other);
+            return sameName(other) && otherDrive && otherDrive->GetNode() == drive->GetNode();
+        };
+        if (std::any_of(m_tiles.begin(), m_tiles.end(), sameName))
+            drive->ShowNodeName(std::any_of(m_tiles.begin(), m_tiles.end(), sameDisk));
     }
 }
 

@@ -417,7 +417,9 @@ void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool
     if (m_statusTimer) m_statusTimer->stop();
     m_circle->stopCircle();
     for (CIconTextButton* button : {m_pauseButton, m_continueButton, m_stopButton}) button->hide();
-    m_leftTimeLabel->setText(LeftTimeCaption() + FormatTimestamp(0));
+    // A scan that ended before the first poll had its time shown by none
+    // (paused, the member holds the time and the row shows it already).
+    if (!m_paused) m_timeLabel->setText(ElapsedTimeCaption() + FormatTimestamp(ElapsedMs()));
     m_pathLabel->setText(QStringLiteral("正在重建文件目录，请稍后..."));
     ShowFoundStatus(progress);
     repaint();
@@ -429,23 +431,30 @@ void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool
     }
     // The run has ended once its trees are rebuilt: how it ended is its handle's.
     m_sourceLost = m_scan->End() == CEngineTask::eEnd::SourceLost;
-    // Only a whole scan fills the bar; a stopped or cut-short one stays where it ended.
-    if (!WasStopped() && !m_sourceLost) ShowPercent(100);
+    // Only a whole scan fills the bar; a stopped or cut-short one stays where
+    // it ended, and has no remaining time to tell.
+    const bool whole = !WasStopped() && !m_sourceLost;
+    if (whole) ShowPercent(100);
+    m_leftTimeLabel->setText(whole ? LeftTimeCaption() + FormatTimestamp(0) : QString());
     if (IsDeepScan()) ExportScanResult();
     m_totalSize = m_pFilePathTree ? m_pFilePathTree->GetAllFileSize() : 0;
     m_fileCount = m_pFilePathTree ? m_pFilePathTree->GetFileItems() : 0;
-    if (m_sourceLost) TellSourceLost();
+    if (m_sourceLost) TellSourceLost(m_scan->SourceLoss());
     Log4zFormat(kLog4zDebug, "scan page end of scan: end");
     emit signalDataScanReturn(kDataScanResults);
 }
 
-void CDataScanWidget::TellSourceLost()
+void CDataScanWidget::TellSourceLost(CEngineTask::eSourceLoss loss)
 {
-    m_pathLabel->setText(QStringLiteral("扫描源已丢失或变小，扫描未完成"));
-    auto* box = new CMessageDialog(this, MESSAGE_TYPE_CAUTION, QString(),
-                                   QStringLiteral("扫描过程中扫描源已丢失或变小（设备已断开或镜像文件被截短），"
-                                                  "其后的数据未能扫描，扫描结果不完整。"),
-                                   QString(), QString(), false);
+    m_pathLabel->setText(QStringLiteral("扫描源已丢失，扫描未完成"));
+    // One cause, in one sentence: the engine tells which.
+    const QString cause = loss == CEngineTask::eSourceLoss::StoppedAnswering ? QStringLiteral("磁盘已停止响应")
+                          : loss == CEngineTask::eSourceLoss::ImageCut       ? QStringLiteral("镜像文件被截短")
+                                                                      : QStringLiteral("设备已断开连接或容量变小");
+    auto* box = new CMessageDialog(
+        this, MESSAGE_TYPE_CAUTION, QString(),
+        QStringLiteral("扫描源已丢失：扫描过程中%1，其后的数据未能扫描，扫描结果不完整。").arg(cause), QString(),
+        QString(), false);
     box->SetCancelButtonVisible(false);
     box->exec();
 }

@@ -124,7 +124,7 @@ private:
     void InnerScanTaskFinished(const EngineProgress& progress, bool rebuildRunning);
     void ExportScanResult();
     // Says on the page and in a message that the scan lost part of its source.
-    void TellSourceLost();
+    void TellSourceLost(CEngineTask::eSourceLoss loss);
     void InnerPauseForQuestion();
     void InnerContinueAfterQuestion();
     // Asks the scan to exit and returns once it has ended.

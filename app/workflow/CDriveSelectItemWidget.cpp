@@ -22,7 +22,8 @@ constexpr int kNamePixelSize = 14;
 CDriveSelectItemWidget::CDriveSelectItemWidget(QWidget* parent, const DriverItemInfo& info)
     : CSelectItemWidget(parent, kDriveTile, info.name, info.itemIndex, info.normalIcon, info.selectedIcon),
       m_nameLabel(new QLabel(this)),
-      m_node(info.node)
+      m_node(info.node),
+      m_partition(info.partition)
 {
     setFixedSize(250, 96);
     m_nameLabel->setTextFormat(Qt::RichText);
@@ -58,9 +59,11 @@ CDriveSelectItemWidget::CDriveSelectItemWidget(QWidget* parent, const DriverItem
     row->addLayout(column, 1);
 }
 
-void CDriveSelectItemWidget::ShowNodeName()
+void CDriveSelectItemWidget::ShowNodeName(bool withPartition)
 {
-    if (!m_node.isEmpty()) SetNameLine(QFileInfo(m_node).fileName());
+    if (m_node.isEmpty()) return;
+    const QString node = QFileInfo(m_node).fileName();
+    SetNameLine(withPartition && m_partition > 0 ? QStringLiteral("%1 分区%2").arg(node).arg(m_partition) : node);
 }
 
 void CDriveSelectItemWidget::SetNameLine(const QString& tag)

@@ -12,7 +12,8 @@ struct DriverItemInfo {
     QString selectedIcon;
     QString name;
     QString sizeText;
-    QString node;  // the image file or device the drive reads, so drives of one label are told apart
+    QString node;       // the image file or device the drive reads, so drives of one label are told apart
+    int partition = 0;  // the partition's number on that disk; 0 for a whole disk
 };
 
 class QLabel;
@@ -22,9 +23,11 @@ class CDriveSelectItemWidget : public CSelectItemWidget {
 public:
     CDriveSelectItemWidget(QWidget* parent, const DriverItemInfo& info);
 
-    // Adds the node's name (sdb1, loop0p2) to the name line: for a tile whose
-    // name another tile shows too.
-    void ShowNodeName();
+    // Adds the node's name (sdb, loop7, an image's file name) to the name
+    // line: for a tile whose name another tile shows too. With the
+    // partition's number when that tile reads the same disk.
+    void ShowNodeName(bool withPartition = false);
+    const QString& GetNode() const { return m_node; }
 
 private:
     // The name, and the tag after it when there is one.
@@ -32,4 +35,5 @@ private:
 
     QLabel* m_nameLabel = nullptr;
     QString m_node;
+    int m_partition = 0;
 };

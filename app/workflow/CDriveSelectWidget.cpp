@@ -171,13 +171,18 @@ bool CDriveSelectWidget::StartWaitsForListing() const
 
 void CDriveSelectWidget::StartOnceListed()
 {
+    // A listing can take long (a disk slow to answer): the button says the
+    // press was taken, so it is not pressed again in vain.
+    if (!m_startWhenListed) m_startText = m_startButton->text();
     m_startWhenListed = true;
     m_startButton->setEnabled(false);
+    m_startButton->setText(QStringLiteral("请稍等…"));
     setCursor(Qt::BusyCursor);
 }
 
 void CDriveSelectWidget::DropPendingStart()
 {
+    if (m_startWhenListed) m_startButton->setText(m_startText);
     m_startWhenListed = false;
     unsetCursor();
 }
@@ -416,7 +421,12 @@ void CDriveSelectWidget::slotGuidePageReturn(int code)
 
 void CDriveSelectWidget::slotUpdateNextButtonText(bool quick)
 {
-    if (m_scene == kSceneWizard) m_startButton->setText(quick ? QStringLiteral("开始扫描") : QStringLiteral("下一步"));
+    if (m_scene != kSceneWizard) return;
+    const QString text = quick ? QStringLiteral("开始扫描") : QStringLiteral("下一步");
+    if (m_startWhenListed)
+        m_startText = text;
+    else
+        m_startButton->setText(text);
 }
 
 void CDriveSelectWidget::slotGotoDeepRecovery(const QString&)

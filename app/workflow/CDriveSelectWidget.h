@@ -107,6 +107,8 @@ private:
     bool m_fileTypeFlag = false;
     bool m_refreshDone = false;
     bool m_startWhenListed = false;
+    // The start button's text while no start waits on it.
+    QString m_startText;
     QCheckBox* m_completeScanBox = nullptr;
     QPushButton* m_startButton = nullptr;
     CIconTextButton* m_refreshButton = nullptr;

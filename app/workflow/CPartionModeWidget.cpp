@@ -12,6 +12,7 @@
 #include <string>
 
 #include "CEngineTask.h"
+#include "CIconTextButton.h"
 #include "CListingWait.h"
 #include "DriveGoneNotice.h"
 #include "EngineDriveCalls.h"
@@ -70,7 +71,9 @@ CPartionModeWidget::CPartionModeWidget(QWidget* parent)
       m_readingLabel(StyledLabel(QStringLiteral("扇区读取中…"), "pageHint", m_content)),
       m_percentLabel(new QLabel(m_content)),
       m_progressBar(new QProgressBar(m_content)),
-      m_stopButton(new QPushButton(m_content)),
+      m_stopButton(new CIconTextButton(m_content, ICON_TEXT_OUTLINED, QStringLiteral("停止搜索"),
+                                       ShellResourcePath("/Resources/scan_icon_normal.png"),
+                                       ShellResourcePath("/Resources/scan_icon_over.png"))),
       m_noneFoundLabel(StyledLabel(QStringLiteral("搜索已完成，该硬盘上未找到丢失的分区。"), "pageHint", m_content)),
       m_sourceLostLabel(StyledLabel(QStringLiteral("扫描源已丢失：硬盘已断开连接或不再响应，分区搜索未完成。"),
                                     "pageHint", m_content)),
@@ -124,6 +127,7 @@ void CPartionModeWidget::BuildSearchDisplay()
     m_progressBar->setObjectName("FindPartionProgress");
     m_progressBar->hide();
     m_stopButton->setObjectName("driveScanStop");
+    m_stopButton->setFixedSize(120, 36);  // as the scanning page's stop
     m_stopButton->hide();
     m_noneFoundLabel->setObjectName("noneFoundLabel");
     m_noneFoundLabel->hide();

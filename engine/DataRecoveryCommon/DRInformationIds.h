@@ -24,6 +24,9 @@ enum eDeviceInfoId : int {
     // text: the identity of the opened medium (diskarb::MediumIdentity); stays
     // with the disk however disks are numbered, and changes with the medium
     kDeviceInfoIdentity = 33,
+    // text: the node the user knows the whole disk by ("/dev/sdb",
+    // "/dev/loop7", an image file), for showing, never for telling media apart
+    kDeviceInfoNodeName = 34,
 };
 
 // Written by the open task, the file systems, the device manager and the

@@ -105,6 +105,7 @@ public:
                    const tagBlockCopySteps& steps) override;
     bool IsSourceChanged(unsigned long long id) override;
     bool IsSourceGone(unsigned long long id) override;
+    bool IsScannedSourceKnownGone() override;
     bool CopyMatchesScan(unsigned long long id, const unsigned char* head, unsigned int length) override;
     int ExportResult(ITreeCtrl* tree, const char* path) override;
     int ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree, const char* path,
@@ -235,6 +236,9 @@ private:
     // Whether a copy starting with `head` still holds what the scan found:
     // a carved file's signature, the file's own record.
     bool CopyHolds(IDRFileInfo* record, const std::vector<unsigned char>& head);
+    // Whether the disk a file lies on stopped answering: through the file's
+    // own volume, else the scanned drive.
+    bool IsRecordSourceGone(IDRFileInfo* record);
     // The current scan's file-type manager, or null.
     CDRRefPtr<IDRFileTypeMgr> GetScanFileTypeMgr();
     // The record of a list row's file (not a folder), one reference; or null.
@@ -260,8 +264,10 @@ private:
     void RemoveEmptyGatheredFolders(ITreeCtrl* pathTree);
     bool IsGatheredFolder(ITreeCtrl* pathTree, void* item);
     // A file-system root below the top that, its empty gathered folders
-    // gone, holds nothing goes too: the root of carved files is filed before
-    // carving starts, and a scan that carves nothing leaves it empty.
+    // gone, lists no file below it goes too, with its empty folders: the
+    // root of carved files is filed before carving starts, and a scan that
+    // carves nothing leaves it empty; a volume without files holds nothing
+    // to recover.
     void RemoveEmptyRoots(ITreeCtrl* pathTree);
     void* InsertFolderItem(void* parent, IDRFileInfo* record, ITreeCtrl* tree, bool view);
     void* InsertFileLink(void* parent, IDRFileInfo* record, ITreeCtrl* tree, bool view);

@@ -175,6 +175,9 @@ int CDRProductAdapter::PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagT
     return TarskBased::Guarded(TARSK_HERE, -1, [&]() -> int {
         const CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(GetRowFileRecord(row, para, views));
         if (!record) return -1;
+        // A disk that stopped answering is not a changed one: nothing can be
+        // read from it, and no recovery of it can follow.
+        if (IsRecordSourceGone(record.Get())) return kPreviewSourceGone;
         // What would be shown is no longer what the scan found.
         if (!SourceChangeOf(record.Get()).empty()) return kPreviewSourceChanged;
         const long long previewType = GetPreViewType(GetFileInfoType(record.Get()));
@@ -193,6 +196,7 @@ int CDRProductAdapter::PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagT
         std::unique_ptr<unsigned char[]> bytes(new unsigned char[size + 1]());
         // A failed read leaves zeros; the preview shows what was read.
         const int read = size > 0 ? stream->Read(0, bytes.get(), static_cast<unsigned int>(size)) : -1;
+        if (read != 0 && size > 0 && IsRecordSourceGone(record.Get())) return kPreviewSourceGone;
         if (read == 0 && HoldsNothing(bytes.get(), static_cast<size_t>(size))) return kPreviewDataZeroed;
 
         if (previewType == kPreviewText || previewType == kPreviewPicture) {

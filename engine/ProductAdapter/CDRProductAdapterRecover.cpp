@@ -221,12 +221,20 @@ bool CDRProductAdapter::IsSourceGone(unsigned long long id)
 {
     return TarskBased::Guarded(TARSK_HERE, false, [&] {
         const CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(GetFileInfo(id));
-        if (!record) return false;
-        if (!ScannedSourceGone(ReadingFileSystem(record.Get()).Get(), nullptr)) return false;
+        if (!record || !IsRecordSourceGone(record.Get())) return false;
         const std::string line =
             "recovered file \"" + GetFileName(record.Get()) + "\" was not kept: the source disk was disconnected";
         GetTarskLogger()->Write(kLogLevelError, line.c_str());
         return true;
+    });
+}
+
+bool CDRProductAdapter::IsScannedSourceKnownGone()
+{
+    return TarskBased::Guarded(TARSK_HERE, false, [&] {
+        const CDRRefPtr<IDRFileHandle> handle =
+            FileHandleOf(CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem()).Get());
+        return handle && handle->IsSourceGone();
     });
 }
 

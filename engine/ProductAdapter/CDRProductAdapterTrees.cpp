@@ -539,9 +539,12 @@ void CDRProductAdapter::RemoveEmptyRoots(ITreeCtrl* pathTree)
     while (child) {
         void* next = pathTree->GetNextSiblingItem(child);
         const CDRRefPtr<IDRFileInfo> record = RecordOfItem(pathTree, child);
-        if (record && record->GetFileType() == kDRFileTypeFileSystemRoot && !pathTree->ItemHasChildren(child) &&
-            !ListsAnyFile(pathTree, child))
+        // Empty folders of a volume (an APFS volume's private-dir) hold
+        // nothing to recover either.
+        if (record && record->GetFileType() == kDRFileTypeFileSystemRoot && !ListsAnyFile(pathTree, child)) {
+            DeleteAllChildItem(child, pathTree);
             DeleteTreeItem(child, pathTree, true, pathTree->GetItemData(child));
+        }
         child = next;
     }
 }

@@ -280,6 +280,11 @@ std::optional<std::string> CDRRecoveryWriter::LongPathFolder()
 int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optional<std::string>& folderRel, bool lost)
 {
     const unsigned long long bytesBefore = m_progress ? m_progress->bytesDone.load() : 0;
+    // The page names the file being copied, not the one finished before it.
+    if (m_progress) {
+        const std::string name = GetFileName(record);
+        m_progress->SetCurrentName(name.data(), name.size());
+    }
     const tagSource source = GatherSource(record);
     const tagRefusal refusal = RefusalOf(record, source);
     if (!refusal.why.empty()) {

@@ -16,11 +16,22 @@
 #include "ProductAdapter/DRProgressRecords.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 
+// Why the scanned source is not whole, as statistics[2] of the read record
+// tells it: the values of the file handle's eSourceLoss.
+enum eSourceLossCause : uint64_t {
+    kSourceLossNone = 0,
+    kSourceLossStoppedAnswering = 1,
+    kSourceLossDisconnected = 2,
+    kSourceLossImageCut = 3,
+};
+
 // The read information of the scanned device's file handle, field for field.
 struct tagSCAN_DEVICE_READ_INFO {
     int64_t size;
     int64_t lastPosition;
     uint64_t lastLength;
+    // [0] unreadable sectors, [2] why the source is not whole
+    // (eSourceLossCause), [3] 1 once the device is gone.
     uint64_t statistics[4];
     // 1 while the device is smaller than it opened or than a volume being
     // scanned, or when a read met its end early since the last record: a

@@ -80,6 +80,12 @@ int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info)
     return adapter ? adapter->GetCurrentDeviceReadInfo(info) : -1;
 }
 
+int IsScannedSourceKnownGone()
+{
+    IDRProductAdapter* adapter = GetFacadeAdapter();
+    return adapter && adapter->IsScannedSourceKnownGone() ? 1 : 0;
+}
+
 int SetDeviceOfflineRetry(unsigned int retries, unsigned long long waitMilliseconds)
 {
     IDRProductAdapter* adapter = GetFacadeAdapter();

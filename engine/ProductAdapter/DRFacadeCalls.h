@@ -14,8 +14,8 @@ int GetStdFileInfo(void* data, tagSTD_FILEINFO& info, E_TREE_TYPE type, tagTreeL
 // The preview kind of a row or item; -1.
 int InitPreView(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views);
 // The preview data in a buffer the caller frees with FreeMemoryForExternal;
-// -1, or kPreviewSourceChanged (DRPreviewText.h) when the file's source
-// changed since the scan.
+// -1, or a kPreview answer of DRPreviewText.h when the file's source
+// changed since the scan, its data reads as zeros or its disk went.
 int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& buffer, int& kind,
                       int& length, void* stop, void* context);
 // Icon cache of the adapter: 1 when the hook or icon was taken, else 0;
@@ -59,6 +59,9 @@ int IsDriveChosen();
 int IsDriveListingPending();
 // What the row's disk is: its image file, or "dev MAJ:MIN"; -1 when unknown.
 int GetDriveNode(void* list, unsigned int row, char* text, int capacity);
+// The node the user knows the row's disk by ("/dev/sdb", "/dev/loop7", its
+// image file); -1 when unknown.
+int GetDriveNodeName(void* list, unsigned int row, char* text, int capacity);
 // What the row's medium is, as it changes with the medium (a block device's
 // number and disk sequence, an image's device and inode); -1 when unknown.
 int GetDriveIdentity(void* list, unsigned int row, char* text, int capacity);
@@ -66,6 +69,8 @@ int GetDriveIdentity(void* list, unsigned int row, char* text, int capacity);
 int IsDriveMediumThere(void* list, unsigned int row);
 void SetOfflineDriveCallBack(void* callback);
 int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info);
+// 1 when a read already found the scanned drive gone, else 0; reads nothing.
+int IsScannedSourceKnownGone();
 int SetDeviceOfflineRetry(unsigned int retries, unsigned long long waitMilliseconds);
 
 // A size as the lists show it ("1.5 MB").

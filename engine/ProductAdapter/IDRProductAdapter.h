@@ -43,7 +43,8 @@ public:
     virtual int GetFileInfoPara(void* rowData, unsigned long long& id, void*& item, tagCALLFUNCTIONPARA para,
                                 tagTreeListInfo views) = 0;
     // The preview data of a list row's file: data (an array the caller frees
-    // with delete[]), its kind and length; 0, -1, or kPreviewSourceChanged.
+    // with delete[]), its kind and length; 0, -1, or one of the kPreview
+    // answers of DRPreviewText.h (source changed, data zeroed, source gone).
     virtual int PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagTreeListInfo views, unsigned char*& data,
                                   int& kind, int& length, void* stop, void* context) = 0;
     // The file record with data-manager id `id`, one reference for the caller.
@@ -89,6 +90,9 @@ public:
     // Whether the disk the file lies on stopped answering (disconnected): a
     // copy read from it holds what could no longer be read. Logged.
     virtual bool IsSourceGone(unsigned long long id) = 0;
+    // Whether a read already found the scanned drive gone: asked without
+    // reading it, so a drive that hangs holds no caller.
+    virtual bool IsScannedSourceKnownGone() = 0;
     // Whether a copy of the file written whole, starting with `head`
     // (`length` of its first bytes), still holds what the scan found.
     virtual bool CopyMatchesScan(unsigned long long id, const unsigned char* head, unsigned int length) = 0;

@@ -1,5 +1,6 @@
 #include "Scaner/CDRFileHandle.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +48,15 @@ void RecordSourceGone(const std::string& path, int line)
     RecordError(TarskBased::kErrNotFound, path + " no longer answers: the device is gone", line);
 }
 
+// The handle's disk name with the node the user knows beside it
+// ("/dev/disk3 (/dev/loop7)"): the disk names are this system's own.
+std::string ShownName(const std::string& path, IDRRealFileHandle& holder)
+{
+    const long long fd = holder.GetHandle();
+    const std::string node = fd >= 0 && fd <= INT_MAX ? blockio::NodePath(static_cast<int>(fd)) : std::string();
+    return node.empty() || node == path ? path : path + " (" + node + ")";
+}
+
 // Once a handle: whatever ends early after it, the log says why.
 void LogSourceGone(const std::string& path)
 {
@@ -60,6 +70,14 @@ bool LostMedium(IDRRealFileHandle& holder)
 {
     const long long fd = holder.GetHandle();
     return fd >= 0 && fd <= INT_MAX && blockio::HasLostMedium(static_cast<int>(fd));
+}
+
+// Whether the handle reads an image file rather than a device.
+bool IsImageFile(IDRRealFileHandle& holder)
+{
+    struct stat status {};
+    const long long fd = holder.GetHandle();
+    return fd >= 0 && fd <= INT_MAX && ::fstat(static_cast<int>(fd), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // Writes nothing: these identities are not kept by the handle.
@@ -178,7 +196,9 @@ int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
         if (r.bytes > 0) NoteAnswered(position, r.bytes, sectorBytes);
         if (FoundGone(*holder, r, position, want, sectorBytes)) {
             // Not a damaged place: nothing after it can be read either.
-            if (!m_sourceGone.exchange(true)) LogSourceGone(m_strDevicePath);
+            const bool disconnected = r.error == ENODEV || r.error == ENXIO || LostMedium(*holder);
+            m_goneCause.store(disconnected ? eSourceLoss::Disconnected : eSourceLoss::StoppedAnswering);
+            if (!m_sourceGone.exchange(true)) LogSourceGone(ShownName(m_strDevicePath, *holder));
             RecordSourceGone(m_strDevicePath, __LINE__);
             return r.bytes > 0 ? static_cast<int>(r.bytes) : -1;
         }
@@ -288,7 +308,7 @@ int CDRFileHandle::SetHandle(IDRRealFileHandle* holder, void* info, int infoSize
     CCriticalAutoLock lock(m_pFileHandlelock);
     if (holder == nullptr || holder == m_holder.Get()) return 0;
     if (!KeepIdentity(holder->GetHandle())) {
-        RecordAnotherDisk(m_strDevicePath, __LINE__);
+        RecordAnotherDisk(ShownName(m_strDevicePath, *holder), __LINE__);
         return -1;
     }
     m_holder = CDRRefPtr<IDRRealFileHandle>::Share(holder);
@@ -469,6 +489,10 @@ int CDRFileHandle::GetReadInfo(tagFILE_HANDLE_READ_INFO* info)
     // A source gone is told in every record: the scan it cut is not whole.
     info->sourceGone = m_sourceGone.load() ? 1 : 0;
     info->sourceShrank = m_bSourceShrank || m_bScannedPastEnd || smaller || info->sourceGone != 0 ? 1 : 0;
+    info->lossCause = static_cast<unsigned long long>(info->sourceGone != 0                ? m_goneCause.load()
+                                                      : info->sourceShrank == 0            ? eSourceLoss::None
+                                                      : m_holder && IsImageFile(*m_holder) ? eSourceLoss::ImageCut
+                                                                                           : eSourceLoss::Disconnected);
     m_bSourceShrank = false;
     info->size = m_llSize;
     info->lastPosition = m_llLastPosition;

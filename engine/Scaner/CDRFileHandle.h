@@ -131,6 +131,7 @@ private:
     std::atomic<bool> m_sourceGone{false};
     // Set once a read of it was left unanswered (CDRDeviceCall).
     CDRDeviceCall::Unanswered m_unanswered = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<eSourceLoss> m_goneCause{eSourceLoss::None};
     std::atomic<long long> m_answeredPosition{-1};  // the first sector read well, past the base offset
     unsigned int m_answeredBytes = 0;
     bool m_probeAnswered = false;  // a probe found the device answering

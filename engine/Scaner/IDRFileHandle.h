@@ -41,13 +41,20 @@ static_assert(offsetof(NORV_DEVICE_INFORMATION, heads) == 16 &&
                   offsetof(NORV_DEVICE_INFORMATION, described) == 41,
               "field positions are part of the record");
 
+// Why a source was lost: it stopped answering while it keeps its size (a
+// hung controller, a dead mount under an image), it was disconnected or
+// became smaller (its medium gone, its size 0), or an image file was cut.
+enum class eSourceLoss : unsigned long long { None = 0, StoppedAnswering = 1, Disconnected = 2, ImageCut = 3 };
+
 // The last read and the read health of a device, 64 bytes.
 struct tagFILE_HANDLE_READ_INFO {
     long long size;                        // device bytes
     long long lastPosition;                // device-relative, after the base offset is taken off
     unsigned long long lastLength;         // bytes asked
     unsigned long long unreadableSectors;  // sectors whose read alone failed
-    unsigned long long reserved[2];
+    unsigned long long reserved;
+    // Why the source is not whole (eSourceLoss), told with sourceShrank
+    unsigned long long lossCause;
     // 1 once the device stopped answering (gone, size 0): nothing more is read
     unsigned long long sourceGone;
     // 1 while the device is smaller than it opened or than a volume being
@@ -55,6 +62,7 @@ struct tagFILE_HANDLE_READ_INFO {
     unsigned long long sourceShrank;
 };
 static_assert(sizeof(tagFILE_HANDLE_READ_INFO) == 64 && offsetof(tagFILE_HANDLE_READ_INFO, unreadableSectors) == 24 &&
+                  offsetof(tagFILE_HANDLE_READ_INFO, lossCause) == 40 &&
                   offsetof(tagFILE_HANDLE_READ_INFO, sourceGone) == 48 &&
                   offsetof(tagFILE_HANDLE_READ_INFO, sourceShrank) == 56,
               "copied unchanged into the interface's read record");

@@ -269,6 +269,7 @@ bool CDeviceOpenThread::DescribeWholeDisk(long long& descriptor, const diskarb::
     store->AddNode(kDeviceInfoNode, disk.m_iBsdMajar != 0 ? "dev " + std::to_string(disk.m_iBsdMajar) + ":" +
                                                                 std::to_string(disk.m_iBsdMinor)
                                                           : disk.m_strMediaPath);
+    store->AddNode(kDeviceInfoNodeName, disk.m_strMediaPath);
     GetPartitionInfoMac(whole.get(), &disk, diskNumber, -1, 0);
     BindFileHandle(descriptor, geometry, disk.m_iMediaBaseOffset);
     m_device->AddPartitionInfo(whole.release());

@@ -1,8 +1,8 @@
 // The disk each scan and partition search reads, kept with its run: whether
-// the run lost its source (the disk went, stopped answering or shrank while
-// it was read) is known when the run's end is read, also after the driver
-// let go of the drive, and a loss the handle told once (it tells an early
-// end in one record) stays told.
+// and why the run lost its source (the disk went, stopped answering or
+// shrank while it was read) is known when the run's end is read, also after
+// the driver let go of the drive, and a loss the handle told once (it tells
+// an early end in one record) stays told.
 #pragma once
 
 #include <mutex>
@@ -22,18 +22,20 @@ public:
     void Begin(eRun run, const CDRRefPtr<IDRFileHandle>& handle);
     // What a look at a handle's read record told: kept for the run that reads
     // through it.
-    void Note(const IDRFileHandle* handle, bool lost);
+    void Note(const IDRFileHandle* handle, const tagFILE_HANDLE_READ_INFO& read);
     // The run has ended or is let go: its loss is read once more and kept,
     // and its handle no longer held.
     void Settle(eRun run);
-    // Whether the latest run of the kind lost its source.
-    bool Lost(eRun run);
+    // Why the latest run of the kind lost its source; None when it did not.
+    eSourceLoss Loss(eRun run);
 
 private:
     struct tagRun {
         CDRRefPtr<IDRFileHandle> handle;
-        bool lost = false;
+        eSourceLoss loss = eSourceLoss::None;  // the first cause told
     };
+    // Keeps the cause a read record tells, unless one is kept already.
+    static void Keep(tagRun& run, const tagFILE_HANDLE_READ_INFO& read);
     // Reads the handle's record into the run; the lock is held.
     static void Look(tagRun& run);
 

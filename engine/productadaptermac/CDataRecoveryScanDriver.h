@@ -47,7 +47,7 @@ public:
     int GetRecoverProgress(unsigned long long& total, unsigned long long& left) override;
     int SetTaskState(E_THREAD_STATE state, E_THREAD_TYPE kind) override;
     int GetTaskState(E_THREAD_TYPE kind) const override;
-    bool IsRunSourceLost(E_THREAD_TYPE kind) override;
+    uint64_t GetRunSourceLoss(E_THREAD_TYPE kind) override;
     void LeaveTask(E_THREAD_TYPE kind) override;
     void DeleteAllListItems(IListCtrl* list, int unused, E_LIST_TYPE type) override;
     void DeleteAllTreeItem(ITreeCtrl* tree) override;
@@ -133,6 +133,9 @@ public:
     // What the row's disk is (device id 32: its image file, or "dev MAJ:MIN"),
     // terminated; -1 when it is unknown or does not fit.
     int GetDriveNode(IListCtrl* list, int row, char* text, int capacity);
+    // The node the user knows the row's disk by (device id 34: "/dev/sdb",
+    // "/dev/loop7", its image file), terminated; -1 when unknown or too long.
+    int GetDriveNodeName(IListCtrl* list, int row, char* text, int capacity);
     // What the row's medium is (device id 33, diskarb::MediumIdentity),
     // terminated; -1 when it is unknown or does not fit.
     int GetDriveIdentity(IListCtrl* list, int row, char* text, int capacity);

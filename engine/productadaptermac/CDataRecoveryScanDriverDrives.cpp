@@ -10,6 +10,7 @@
 #include "Device/CDRDeviceInUse.h"
 #include "ProductAdapter/CDRAdapterDeviceManager.h"
 #include "ProductAdapter/DRDestinationVolume.h"
+#include "ProductAdapter/DRExchangeRecords.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRScanRecordContent.h"
 #include "Scaner/IDRFileHandle.h"
@@ -507,8 +508,12 @@ int CDataRecoveryScanDriver::GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* 
     if (!handle) return -1;
     tagFILE_HANDLE_READ_INFO read{};
     handle->GetReadInfo(&read);
-    m_runSources.Note(handle.Get(), read.sourceShrank != 0);
+    m_runSources.Note(handle.Get(), read);
     static_assert(sizeof(read) == sizeof(*info), "copied field for field");
+    static_assert(kSourceLossStoppedAnswering == static_cast<uint64_t>(eSourceLoss::StoppedAnswering) &&
+                      kSourceLossDisconnected == static_cast<uint64_t>(eSourceLoss::Disconnected) &&
+                      kSourceLossImageCut == static_cast<uint64_t>(eSourceLoss::ImageCut),
+                  "the causes pass unchanged");
     std::memcpy(info, &read, sizeof(read));
     return 0;
 }

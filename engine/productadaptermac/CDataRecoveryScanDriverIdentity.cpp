@@ -96,6 +96,11 @@ int CDataRecoveryScanDriver::GetDriveNode(IListCtrl* list, int row, char* text, 
     return DeviceTextOfRow(list, row, kDeviceInfoNode, text, capacity);
 }
 
+int CDataRecoveryScanDriver::GetDriveNodeName(IListCtrl* list, int row, char* text, int capacity)
+{
+    return DeviceTextOfRow(list, row, kDeviceInfoNodeName, text, capacity);
+}
+
 int CDataRecoveryScanDriver::GetDriveIdentity(IListCtrl* list, int row, char* text, int capacity)
 {
     return DeviceTextOfRow(list, row, kDeviceInfoIdentity, text, capacity);

@@ -82,10 +82,10 @@ int CDataRecoveryScanDriver::GetTaskState(E_THREAD_TYPE kind) const
     return state;
 }
 
-bool CDataRecoveryScanDriver::IsRunSourceLost(E_THREAD_TYPE kind)
+uint64_t CDataRecoveryScanDriver::GetRunSourceLoss(E_THREAD_TYPE kind)
 {
     const std::optional<CDRRunSources::eRun> run = RunOf(kind);
-    return run && m_runSources.Lost(*run);
+    return run ? static_cast<uint64_t>(m_runSources.Loss(*run)) : kSourceLossNone;
 }
 
 int CDataRecoveryScanDriver::ReadTaskState(E_THREAD_TYPE kind) const

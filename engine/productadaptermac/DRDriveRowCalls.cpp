@@ -43,6 +43,12 @@ int GetDriveNode(void* list, unsigned int row, char* text, int capacity)
     return driver ? driver->GetDriveNode(static_cast<IListCtrl*>(list), static_cast<int>(row), text, capacity) : -1;
 }
 
+int GetDriveNodeName(void* list, unsigned int row, char* text, int capacity)
+{
+    CDataRecoveryScanDriver* driver = CDataRecoveryScanDriver::Instance();
+    return driver ? driver->GetDriveNodeName(static_cast<IListCtrl*>(list), static_cast<int>(row), text, capacity) : -1;
+}
+
 int GetDriveIdentity(void* list, unsigned int row, char* text, int capacity)
 {
     CDataRecoveryScanDriver* driver = CDataRecoveryScanDriver::Instance();

@@ -57,10 +57,11 @@ public:
     // 0, or -1 without such a task.
     virtual int SetTaskState(E_THREAD_STATE state, E_THREAD_TYPE kind) = 0;
     virtual int GetTaskState(E_THREAD_TYPE kind) const = 0;
-    // Whether the latest run of the kind (a scan, a partition search) lost
-    // its source: its disk went, stopped answering or shrank while it was
-    // read. Kept with the run, also once the driver let go of the drive.
-    virtual bool IsRunSourceLost(E_THREAD_TYPE kind) = 0;
+    // Why the latest run of the kind (a scan, a partition search) lost its
+    // source (eSourceLossCause): its disk stopped answering, went or shrank,
+    // or its image was cut while it was read; kSourceLossNone when it did
+    // not. Kept with the run, also once the driver let go of the drive.
+    virtual uint64_t GetRunSourceLoss(E_THREAD_TYPE kind) = 0;
     // Lets the task of a kind go without waiting for it: its thread is stuck
     // in a device call that was left (Common/CDRDeviceCall.h). The kind has
     // no task afterwards.

@@ -85,6 +85,9 @@ public:
     // never took it, or its source was lost while it read.
     enum class eEnd { Finished, Stopped, Replaced, Refused, SourceLost };
     Q_ENUM(eEnd)
+    // Why a run's source was lost: its disk stopped answering, went or
+    // became smaller, or its image file was cut.
+    enum class eSourceLoss { None, StoppedAnswering, Disconnected, ImageCut };
 
     // Leaves the run (see above) before anything of the handle goes.
     ~CEngineTask() override;
@@ -114,6 +117,8 @@ public:
     // Whether the page asked the run to stop or exit: while a stopped run
     // drains, it still runs and has no end yet.
     bool StopAsked() const;
+    // Why a run that ended SourceLost lost its source; None for any other.
+    eSourceLoss SourceLoss() const;
     // The run as the engine reports it now; nothing for a run that never
     // started or that a later run of its kind replaced.
     EngineProgress Read() const;

@@ -48,6 +48,9 @@ eRecordFit RecordFitOfRow(QListModelCommon* list, int row, const QString& path);
 // What the row's disk reads: its image file, or its device ("dev 8:16");
 // empty when not known.
 QString DriveNodeOfRow(QListModelCommon* list, int row);
+// The node the user knows the row's disk by ("/dev/sdb", "/dev/loop7", its
+// image file); empty when not known.
+QString DriveNodeNameOfRow(QListModelCommon* list, int row);
 // What the row's medium is, as it changes with the medium (a block device's
 // number and disk sequence, an image's device and inode); empty when not known.
 QString DriveIdentityOfRow(QListModelCommon* list, int row);

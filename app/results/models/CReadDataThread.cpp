@@ -95,6 +95,8 @@ void CReadDataThread::ReadAndDecode()
         m_result = kReadSourceChanged;
     else if (answer == NORV::kPreviewDataZeroed)
         m_result = kReadDataZeroed;
+    else if (answer == NORV::kPreviewSourceGone)
+        m_result = kReadSourceGone;
     else if (answer == -1 || length < 0)
         m_result = kReadFailed;
     else

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -195,6 +196,15 @@ std::optional<uint64_t> DeviceSize(int fd)
     uint64_t bytes = 0;
     if (S_ISBLK(status.st_mode) && ::ioctl(fd, BLKGETSIZE64, &bytes) == 0) return bytes;
     return std::nullopt;
+}
+
+std::string NodePath(int fd)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    char target[PATH_MAX] = {};
+    const ssize_t n = ::readlink(self.c_str(), target, sizeof(target));
+    return n > 0 && static_cast<size_t>(n) < sizeof(target) ? std::string(target, static_cast<size_t>(n))
+                                                            : std::string();
 }
 
 bool HasLostMedium(int fd)

@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -35,6 +37,7 @@
 #include "CExportPathSelectWidget.h"
 #include "CExportTaskWidget.h"
 #include "CIconTextButton.h"
+#include "CMessageDialog.h"
 #include "CPopupTitleBarWidget.h"
 #include "CSearchLineEdit.h"
 #include "CSearchSettingWidget.h"
@@ -200,10 +203,9 @@ TEST(DataReviewEmptyTest, TheReminderTellsHowTheScanEnded)
          "数据扫描已完成，您可在页面中查找需要恢复的文件数据。"},
         {"a deep scan the user stopped", kScanDeep, End::Stopped, "扫描已停止！",
          "扫描已被停止，结果并不完整，您可在页面中查找已扫描出的文件数据。"},
-        {"a deep scan whose source was lost", kScanDeep, End::SourceLost, "扫描源已丢失！",
-         "扫描过程中扫描源已丢失，结果并不完整，您可在页面中查找已扫描出的文件数据。"},
-        {"a record that could not be read", kScanDeep, End::NothingLoaded, "读取失败！",
-         "未能从扫描记录中读取到任何数据。"},
+        // The scanning page told these in a box of its own: no second box.
+        {"a deep scan whose source was lost", kScanDeep, End::SourceLost, nullptr, nullptr},
+        {"a record that could not be read", kScanDeep, End::NothingLoaded, nullptr, nullptr},
         // The quick scan's own reminder waits for a remote switch; a stop is told regardless.
         {"a lost-partition scan the user stopped", kScanLostPartition, End::Stopped, "扫描已停止！",
          "扫描已被停止，结果并不完整，您可在页面中查找已扫描出的文件数据。"},
@@ -221,14 +223,26 @@ TEST(DataReviewEmptyTest, TheReminderTellsHowTheScanEnded)
         auto* page = new CDataReviewWidget(nullptr);
         QStringList texts;
         bool shown = false;
-        OnModalDialog([&](QDialog* box) {
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
             EXPECT_FALSE(GrabScreenshot(box, QString("results_reminder_%1").arg(shot++)).isNull());
             for (QLabel* label : box->findChildren<QLabel*>()) texts << label->text();
             shown = true;
             box->done(1);
         });
+        watch.start(10);
         page->SetScanEnd(c.end);
         page->Initialize(c.scanType, 0, 0, &trees.path, &trees.fileType, &trees.deleted, kSceneHome, false, 0, "Q:");
+        if (!c.title) {
+            // Past the reminder's moment, half a second after the page opened.
+            QTest::qWait(1500);
+            EXPECT_FALSE(shown) << texts.join("|").toStdString();
+            page->Uninitialize();
+            delete page;
+            continue;
+        }
         EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, 3000));
         EXPECT_TRUE(texts.contains(Utf8(c.title))) << texts.join("|").toStdString();
         EXPECT_TRUE(texts.contains(Utf8(c.text))) << texts.join("|").toStdString();
@@ -406,6 +420,33 @@ TEST(DataReviewEmptyTest, TheBackQuestionLeavesOrOpensTheRecordFolderAsTheUser)
         EXPECT_EQ(lines[2], QUrl::fromLocalFile(GetScanRecordPath()).toEncoded().toStdString());
         page.Uninitialize();
     }
+}
+
+// Whether a record was saved or not, 继续返回 stands in the same place (the
+// rightmost), so the click that leaves never opens the folder instead.
+TEST(DataReviewEmptyTest, TheBackQuestionKeepsContinueInOnePlace)
+{
+    std::map<bool, int> fromRight;  // saved -> the button's distance from the box's right edge
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved ? "a record saved" : "no record saved");
+        tagEmptyTrees trees;
+        CDataReviewWidget page(nullptr);
+        page.setAttribute(Qt::WA_DeleteOnClose, false);
+        page.SetSavedRecord(saved);
+        page.Initialize(kScanLostPartition, 0, 0, &trees.path, &trees.fileType, &trees.deleted, kSceneHome, false, 0,
+                        "V:");
+        OnModalDialog([&](QDialog* box) {
+            for (QPushButton* button : box->findChildren<QPushButton*>())
+                if (button->isVisible() && button->text() == QStringLiteral("继续返回"))
+                    fromRight[saved] = box->width() - button->mapTo(box, QPoint(button->width(), 0)).x();
+            GrabScreenshot(box, saved ? "data-review-back-saved" : "data-review-back-unsaved");
+            box->done(CMessageDialog::ResultClosed);
+        });
+        page.slotReturnHomePage(false);
+        page.Uninitialize();
+    }
+    ASSERT_EQ(fromRight.size(), 2u) << "继续返回 shown on both roads";
+    EXPECT_EQ(fromRight[true], fromRight[false]);
 }
 
 TEST(DataReviewEmptyTest, TheDisconnectedDrivePromptAnswersWhileThePageLivesAndCancelsAfter)

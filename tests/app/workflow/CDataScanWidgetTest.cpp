@@ -38,6 +38,7 @@
 #include "ScanRecordQuery.h"
 #include "Scaner/CDRDeepScan.h"
 #include "ScopedEnv.h"
+#include "Screenshot.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 // Reads the page's state the user sees only as moving labels.
@@ -48,6 +49,7 @@ public:
     static EngineProgress ScanRead(const CDataScanWidget& page) { return page.m_scan->Read(); }
     static QString LeftTimeRow(const CDataScanWidget& page) { return page.m_leftTimeLabel->text(); }
     static QString PathRow(const CDataScanWidget& page) { return page.m_pathLabel->text(); }
+    static QString TimeRow(const CDataScanWidget& page) { return page.m_timeLabel->text(); }
     static uint32_t ElapsedMs(const CDataScanWidget& page)
     {
         return page.m_paused ? page.m_startTicks : page.ElapsedMs();
@@ -92,18 +94,20 @@ tagTreeCounts CountsOf(const CDataScanWidget& page)
     return counts;
 }
 
-// Answers the message that says the scan lost its source, and keeps its text.
+// Answers the message that says the scan lost its source, and keeps its
+// text; grabs the message to a picture of that name when one is given.
 class CSourceLostWatch {
 public:
-    CSourceLostWatch()
+    explicit CSourceLostWatch(QString shot = QString()) : m_shot(std::move(shot))
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible()) return;
             QString texts;
             for (QLabel* label : dialog->findChildren<QLabel*>()) texts += label->text();
-            if (!texts.contains(QString::fromUtf8("扫描源已丢失或变小"))) return;
+            if (!texts.contains(QString::fromUtf8("扫描源已丢失"))) return;
             m_told = texts;
+            if (!m_shot.isEmpty()) GrabScreenshot(dialog, m_shot);
             dialog->done(1);
         });
         m_timer.start(10);
@@ -113,6 +117,7 @@ public:
 private:
     QTimer m_timer;
     QString m_told;
+    QString m_shot;
 };
 
 class CDataScanWidgetTest : public CScanPageDiskTest {
@@ -172,6 +177,10 @@ protected:
         ASSERT_EQ(WaitForCode(), kDataScanResults);
         ASSERT_TRUE(pulled) << "the disk was never pulled out";
         EXPECT_FALSE(watch.Told().isEmpty()) << "no message said the source was lost";
+        // One cause, in its own words.
+        EXPECT_TRUE(watch.Told().contains(
+            QString::fromUtf8(how == eDiskGoes::kPulledOut ? "设备已断开连接" : "磁盘已停止响应")))
+            << watch.Told().toStdString();
         EXPECT_TRUE(page->SourceLost());
         EXPECT_LT(page->findChild<QProgressBar*>("scanProgress")->value(), 100);
         const QString record = page->GetScanRecordFile();
@@ -337,6 +346,7 @@ TEST_F(CDataScanWidgetTest, AStopSaysItsFilesAreStillAddedAndLeavesTheBarShort)
         << CDataScanWidgetProbe::PathRow(*page).toStdString();
     ASSERT_EQ(WaitForCode(), kDataScanResults);
     EXPECT_LT(ShownPercent(*page), 100.0) << "a stopped scan's bar is full";
+    EXPECT_TRUE(CDataScanWidgetProbe::LeftTimeRow(*page).isEmpty()) << "no time is left of a scan that ended short";
 }
 
 TEST_F(CDataScanWidgetTest, PauseAndContinueKeepTheElapsedTime)
@@ -415,10 +425,15 @@ TEST_F(CDataScanWidgetTest, AScanWhoseSourceShrankSaysSoAndItsRecordIsNotComplet
     ASSERT_TRUE(QTest::qWaitFor([] { return CHeldDeepScans::IsHolding(); }, 10000))
         << "the scan never reached its carving";
     ASSERT_TRUE(image.CutTo(2ll * 1024 * 1024));
-    CSourceLostWatch watch;
+    CSourceLostWatch watch("scan-source-lost-image-cut");
     CHeldDeepScans::Release();
     ASSERT_EQ(WaitForCode(), kDataScanResults);
     EXPECT_FALSE(watch.Told().isEmpty()) << "no message said the source was lost";
+    EXPECT_TRUE(watch.Told().contains(QString::fromUtf8("镜像文件被截短"))) << watch.Told().toStdString();
+    EXPECT_FALSE(watch.Told().contains(QString::fromUtf8("停止响应"))) << "one cause is told";
+    EXPECT_FALSE(CDataScanWidgetProbe::TimeRow(*page).endsWith(QString::fromUtf8("："))) << "no elapsed time shown";
+    page->resize(760, 520);
+    GrabScreenshot(page, "scan-page-ended-short");
     EXPECT_TRUE(page->SourceLost());
     const QString record = page->GetScanRecordFile();
     EXPECT_TRUE(record.endsWith("-h.tvr")) << record.toStdString();

@@ -43,6 +43,7 @@
 #include "QListModelCommon.h"
 #include "QTreeItemModelEx.h"
 #include "ScanRecordQuery.h"
+#include "Screenshot.h"
 #include "WorkflowVocabulary.h"
 
 namespace {
@@ -548,12 +549,15 @@ TEST_F(CDriveSelectWidgetTest, AStartPressedWhileTheDrivesAreListedStartsOnceThe
         ASSERT_TRUE(QTest::qWaitFor([] { return CListingGate::Waiting(); }, 10000)) << "no refresh got under way";
         QTest::mouseClick(StartButton(page), Qt::LeftButton);
         EXPECT_EQ(page.cursor().shape(), Qt::BusyCursor) << "the page does not show it is busy";
+        EXPECT_EQ(StartButton(page)->text(), QString::fromUtf8("请稍等…")) << "the button does not say it waits";
         EXPECT_TRUE(codes.isEmpty()) << "started before the drives were listed";
+        GrabScreenshot(&page, "drive-page-start-waits-for-the-listing");
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !codes.isEmpty(); }, 20000)) << "the press on start was lost";
     EXPECT_EQ(codes.first().at(0).toInt(), kDriveSelectStart);
     EXPECT_EQ(driveOf(SelectionOf(page).drive.row), chosen);
     EXPECT_NE(page.cursor().shape(), Qt::BusyCursor);
+    EXPECT_EQ(StartButton(page)->text(), QString::fromUtf8("开始扫描"));
     page.Uninitialize(true);
     CBaseModeWidget::ForgetLastChoice();
 }

@@ -71,6 +71,12 @@ TEST_F(DrivePagesScreenshotTest, WizardSceneLostPartitionWhoseDiskWent)
     auto* partitions = static_cast<CPartionModeWidget*>(page.GetModePage());
     partitions->slotDiskItemSelectionClick(0, 0);
     partitions->slotScanDiskBtnClicked(false);
+    // While it searches, its stop button reads as one, as the scanning page's does.
+    const QWidget* stop = partitions->findChild<QWidget*>("driveScanStop");
+    ASSERT_TRUE(stop && QTest::qWaitFor([&] { return stop->isVisible(); }, 10000));
+    const QImage searching = GrabScreenshot(&page, "drive-page-wizard-lost-partition-searching");
+    const QRect button(stop->mapTo(&page, QPoint(0, 0)), stop->size());
+    EXPECT_TRUE(HasColourNear(searching, button, kAccent, 40)) << "the stop button is an empty box";
     ASSERT_TRUE(PullOutSearchedDisk(eDiskGoes::kStopsAnswering));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !partitions->IsSearching(); }, 60000));
     QTest::qWait(50);

@@ -56,6 +56,19 @@ protected:
         const QList<QTableWidget*> tables = page.findChildren<QTableWidget*>();
         return index < tables.size() ? tables[index] : nullptr;
     }
+    // The texts of each drive tile whose name holds `named`, one line a tile.
+    static QStringList TileTexts(CQuickModeWidget& page, const QString& named)
+    {
+        QStringList shown;
+        for (CSelectItemWidget* tile : page.GetTiles()) {
+            if (tile->GetItemIndex() < 0 || !tile->GetName().contains(named)) continue;
+            QStringList texts;
+            for (QLabel* label : tile->findChildren<QLabel*>())
+                texts << QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+            shown << texts.join(" | ");
+        }
+        return shown;
+    }
 };
 
 TEST_F(ModePagesTest, QuickPagePlacesSevenPartitionsBehindTheCommonAreas)
@@ -164,18 +177,33 @@ TEST_F(ModePagesTest, TilesOfPartitionsWithOneLabelDiffer)
     Offer(disks, false);
     CQuickModeWidget page(nullptr, 0);
     ASSERT_TRUE(Load(page));
-    QStringList shown;
-    for (CSelectItemWidget* tile : page.GetTiles()) {
-        if (tile->GetItemIndex() < 0 || !tile->GetName().contains("TWIN")) continue;
-        QStringList texts;
-        for (QLabel* label : tile->findChildren<QLabel*>())
-            texts << QTextDocumentFragment::fromHtml(label->text()).toPlainText();
-        shown << texts.join(" | ");
-    }
+    const QStringList shown = TileTexts(page, "TWIN");
     ASSERT_EQ(shown.size(), 2) << shown.join(" || ").toStdString();
     EXPECT_NE(shown[0], shown[1]);
     page.resize(960, 480);
     GrabScreenshot(&page, "quick-page-tiles-of-one-label");
+    page.Uninitialize(true);
+}
+
+// Two volumes of one disk with one label: the tiles share the label and the
+// disk's node, and each says which partition it is.
+TEST_F(ModePagesTest, TilesOfTwoVolumesOfOneDiskWithOneLabelNameTheirPartitions)
+{
+    constexpr uint64_t kVolumeBytes = 40ull * 1024 * 1024;
+    const std::string volume = s_folder->File("twinvol-fat32.img");
+    const std::string disk = s_folder->File("twinvol.img");
+    ASSERT_TRUE(MakeFileSystemImage(volume, "fat32", kVolumeBytes, "TWINVOL") && MakeSparseFile(disk, 96ull << 20) &&
+                PartitionImage(disk, "label: dos\nstart=2048, size=81920, type=c\nstart=86016, size=81920, type=c\n") &&
+                SpliceFile(volume, disk, 2048ull * 512) && SpliceFile(volume, disk, 86016ull * 512));
+    Offer({disk}, false);
+    CQuickModeWidget page(nullptr, 0);
+    ASSERT_TRUE(Load(page));
+    const QStringList shown = TileTexts(page, "TWINVOL");
+    ASSERT_EQ(shown.size(), 2) << shown.join(" || ").toStdString();
+    EXPECT_NE(shown[0], shown[1]);
+    for (const QString& text : shown) EXPECT_TRUE(text.contains(QString::fromUtf8("分区"))) << text.toStdString();
+    page.resize(960, 480);
+    GrabScreenshot(&page, "quick-page-tiles-of-one-disk-one-label");
     page.Uninitialize(true);
 }
 

@@ -103,8 +103,9 @@ TEST_F(CRecoveryManagerScreenshotTest, WalkFromHomeToTheResults)
     EXPECT_EQ(Probe::RecoveryMode(m), kModeDeleted);
 }
 
-// A record that cannot be read loads nothing; closing on its empty results
-// asks the exit question all the same, without a line about a saved record.
+// A record that cannot be read loads nothing, said once; closing on its
+// empty results asks the exit question all the same, without a line about a
+// saved record.
 TEST_F(CRecoveryManagerScreenshotTest, TheExitQuestionAfterARecordFailedToLoad)
 {
     const std::string damaged = s_folder->Write("damaged.tvr", "not a record");
@@ -115,7 +116,8 @@ TEST_F(CRecoveryManagerScreenshotTest, TheExitQuestionAfterARecordFailedToLoad)
         m.ImportScanData(QString::fromStdString(damaged));
         ASSERT_TRUE(QTest::qWaitFor([&] { return caution.Seen(); }, 20000)) << "the record was not refused";
         ASSERT_TRUE(WaitForPage(m, Probe::kResults));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return reminder.Seen(); }, 5000)) << "the empty results were not told";
+        // The caution told it: the results page adds no second box.
+        EXPECT_FALSE(QTest::qWaitFor([&] { return reminder.Seen(); }, 1500)) << "one event was told twice";
     }
     QImage question;
     QTimer grab;

@@ -522,6 +522,28 @@ protected:
     std::string m_diskName;
 };
 
+// A loop device is told apart from other media by its device number, and
+// named to the user by its node ("/dev/loop70"), never by that number.
+TEST_F(WholeDiskOpen, ALoopDeviceKeepsItsNumberAndItsNodesName)
+{
+    CFakeDiskTree tree(m_dir.File("tree"));
+    tree.AddDisk("loop70", "devices/virtual/block", "7:70", 4 * kMiB);
+    tree.SetAttribute("loop70", "loop/backing_file", "/images/camera.img");
+    ASSERT_TRUE(MakeSparseFile(tree.Node("loop70"), 4 * kMiB));
+    const diskarb::CatalogRoots roots = tree.Roots();
+    m_diskName = "/dev/disk0";
+    tagOpened opened =
+        OpenToEnd(m_diskName, kOpenWholeDisk, [roots] { return std::make_shared<const diskarb::CDiskCatalog>(roots); });
+    ASSERT_EQ(opened.state, kTaskFinished);
+    const auto text = [&opened](int id) {
+        int length = 0;
+        const char* bytes = opened.device->GetDeviceInfo()->ReadInfoByType(id, length);
+        return bytes && length > 0 ? std::string(bytes, static_cast<size_t>(length)) : std::string();
+    };
+    EXPECT_EQ(text(kDeviceInfoNode), "dev 7:70");
+    EXPECT_EQ(text(kDeviceInfoNodeName), tree.Node("loop70"));
+}
+
 TEST_F(WholeDiskOpen, MbrDiskWithThreeSlicesGivesFourRecords)
 {
     const std::string image = m_dir.File("mbr.img"), fat = m_dir.File("fat.img"), exfat = m_dir.File("exfat.img");

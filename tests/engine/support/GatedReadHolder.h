@@ -16,11 +16,15 @@
 
 class CGatedReadHolder final : public NORV::CDRRealFileHandle {
 public:
-    explicit CGatedReadHolder(long long descriptor) : CDRRealFileHandle(descriptor) {}
+    // Reads that reach [from, to) wait at the gate; by default every read does.
+    explicit CGatedReadHolder(long long descriptor, uint64_t from = 0, uint64_t to = UINT64_MAX)
+        : CDRRealFileHandle(descriptor), m_from(from), m_to(to)
+    {
+    }
 
     blockio::ReadResult ReadAt(void* buffer, size_t length, uint64_t offset) override
     {
-        {
+        if (offset < m_to && offset + length > m_from) {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_waited = m_waited || !m_open;
             m_changed.notify_all();
@@ -42,6 +46,8 @@ public:
     }
 
 private:
+    const uint64_t m_from;
+    const uint64_t m_to;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_open = false;

@@ -21,7 +21,7 @@ tagImageRoad ChooseImageRoad(CFacadeRun& run, CDataRecoveryScanDriver& driver, c
     }
     if (!run.SearchPartitions(road.driveRow))
         road.failure = "the partition search did not end";
-    else if ((road.sourceLost = driver.IsRunSourceLost(kThreadFindPartition)))
+    else if ((road.sourceLost = driver.GetRunSourceLoss(kThreadFindPartition) != kSourceLossNone))
         road.failure = "the disk went during the partition search";
     else if (run.FoundPartitions().GetItemCount() == 0)
         road.failure = "no lost partition was found";

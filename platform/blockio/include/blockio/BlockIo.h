@@ -51,6 +51,10 @@ ReadResult ReadPastCaches(int fd, void* buffer, size_t length, uint64_t offset);
 // nothing for other kinds or when the device does not answer.
 std::optional<uint64_t> DeviceSize(int fd);
 
+// The path an open descriptor was opened by ("/dev/loop7", an image file),
+// for telling the user which node is meant; empty when it cannot be told.
+std::string NodePath(int fd);
+
 // Whether an open block device has lost its medium (its size reads 0, or
 // cannot be read): false for a file or a device that still has one.
 bool HasLostMedium(int fd);

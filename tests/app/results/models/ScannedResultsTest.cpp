@@ -31,9 +31,13 @@
 #include "CTextPreviewWidget.h"
 #include "DiskImageTools.h"
 #include "ExportSelection.h"
+#include "FailingReadHolder.h"
+#include "FileSystem/IDRFileSystem.h"
 #include "ImageDiskScan.h"
 #include "ListRowRecord.h"
 #include "ModalDialog.h"
+#include "ProductAdapter/CDRProductAdapter.h"
+#include "ProductAdapter/DRCandidateStreams.h"
 #include "ProductAdapter/DRFacadeAdapterHook.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRRecoverRecords.h"
@@ -565,6 +569,38 @@ TEST_F(ScannedResultsTest, PreviewOfAFileWhoseSourceChangedSaysSo)
         said = said || label->text() == QString::fromUtf8("扫描后源数据已被改动，无法预览");
     EXPECT_TRUE(said);
     delete dialog;
+}
+
+// The scanned disk went after the scan (pulled out, or no longer answering
+// while it keeps its size): the preview says the source is gone, not the
+// general reasons that invite a recovery after it.
+TEST_F(ScannedResultsTest, PreviewOfAFileWhoseDiskWentSaysTheSourceIsGone)
+{
+    for (const eDiskGoes how : {eDiskGoes::kPulledOut, eDiskGoes::kStopsAnswering}) {
+        SCOPED_TRACE(how == eDiskGoes::kPulledOut ? "pulled out" : "stops answering");
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(ListRoot());
+        auto* adapter = static_cast<CDRProductAdapter*>(m_driver->GetAdapter());
+        const CDRRefPtr<IDRFileHandle> device =
+            FileHandleOf(CDRRefPtr<IDRFileSystem>::Adopt(adapter->GetScanFileSystem()).Get());
+        ASSERT_TRUE(device && PullOut(*device, 0, how));
+        const std::unique_ptr<CReadDataThread> reader = Read("utf8.txt");
+        EXPECT_EQ(reader->GetReadResult(), CReadDataThread::kReadSourceGone);
+        CFilePreviewDialog* dialog = Preview("utf8.txt");
+        QWidget* page = ResultPage(dialog);
+        ASSERT_NE(qobject_cast<CErrorDataWidget*>(page), nullptr);
+        QStringList said;
+        for (QLabel* label : page->findChildren<QLabel*>()) said << label->text();
+        EXPECT_TRUE(said.contains(QString::fromUtf8("源磁盘已断开连接，无法预览"))) << said.join('|').toStdString();
+        EXPECT_FALSE(said.contains(QString::fromUtf8("无法预览，可以恢复后查看")));
+        EXPECT_TRUE(page->findChild<QPushButton*>("previewErrorRecoveryBtn")->isHidden()) << "no recovery can follow";
+        if (how == eDiskGoes::kStopsAnswering) {
+            dialog->show();
+            GrabScreenshot(dialog, "preview_source_gone");
+        }
+        delete dialog;
+    }
 }
 
 // The disk's bytes at the first place that holds `text`; npos when none does.
