@@ -238,6 +238,11 @@ bool CDRProductAdapter::IsScannedSourceKnownGone()
     });
 }
 
+bool CDRProductAdapter::IsRecordSourceGone(IDRFileInfo* record)
+{
+    return ScannedSourceGone(ReadingFileSystem(record).Get(), nullptr);
+}
+
 CDRRefPtr<IDRFileSystem> CDRProductAdapter::ReadingFileSystem(IDRFileInfo* record)
 {
     // The file's own volume reads through the disk it lies on; a file
@@ -282,7 +287,7 @@ eCopy CDRProductAdapter::CopyFile(unsigned long long id, unsigned long long file
         const tagReadDamage after = ReadDamageOf(stream, device.Get());
         evidence.damage = {after.damagedBytes - before.damagedBytes,
                            after.unreadableSectors - before.unreadableSectors};
-        evidence.sourceGone = ScannedSourceGone(ReadingFileSystem(record.Get()).Get(), nullptr);
+        evidence.sourceGone = IsRecordSourceGone(record.Get());
         const eCopy copy = JudgeCopy(end, copied, evidence, GetFileName(record.Get()),
                                      [&] { return CopyHolds(record.Get(), copied.head); });
         if (copy != eCopy::kDone) LogCopyProblem(GetFileName(record.Get()), CopyProblem(copy, evidence));
