@@ -276,7 +276,9 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterARecordFailedToLoadSpeaksOfNoSavedR
         m.ImportScanData(truncated);
         ASSERT_TRUE(QTest::qWaitFor([&] { return caution.Seen(); }, 20000));
         ASSERT_TRUE(WaitForPage(m, Probe::kResults));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return reminder.Seen(); }, 5000));
+        // The import's caution told it: the results page tells it no second time.
+        QTest::qWait(200);
+        EXPECT_FALSE(reminder.Seen()) << "one failed load was told twice";
     }
     EXPECT_TRUE(Probe::Scan(m)->GetScanRecordFile().isEmpty()) << Probe::Scan(m)->GetScanRecordFile().toStdString();
     struct tagCase {
@@ -300,21 +302,22 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterARecordFailedToLoadSpeaksOfNoSavedR
 }
 
 // Imports: ignored while a scan is in view, loaded with mode 4 otherwise.
-// The results page's reminder tells a stopped scan and an unreadable record
-// from a complete scan.
+// The results page's reminder tells a stopped scan from a complete one; a
+// lost source and an unreadable record were told by the box that saw them,
+// once, and the results page adds no second box, nor calls them complete.
 TEST_F(CRecoveryManagerWidgetTest, TheResultsReminderSaysHowTheScanEnded)
 {
     enum eEnd { kStop, kShrink, kBadRecord };
     struct tagCase {
         const char* why;
         const char* reminder;
+        bool told;  // whether the results page tells it
         eEnd end;
     };
     const tagCase kCases[] = {
-        {"a deep scan the user stopped", "扫描已被停止，结果并不完整", kStop},
-        // The scanning page said the source was lost: the results page says the same.
-        {"a deep scan whose image was cut short", "扫描过程中扫描源已丢失，结果并不完整", kShrink},
-        {"a record that could not be read", "未能从扫描记录中读取到任何数据", kBadRecord},
+        {"a deep scan the user stopped", "扫描已被停止，结果并不完整", true, kStop},
+        {"a deep scan whose image was cut short", "扫描过程中扫描源已丢失，结果并不完整", false, kShrink},
+        {"a record that could not be read", "未能从扫描记录中读取到任何数据", false, kBadRecord},
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -358,13 +361,18 @@ TEST_F(CRecoveryManagerWidgetTest, TheResultsReminderSaysHowTheScanEnded)
                 image = std::make_unique<CImageKeeper>(s_disk->path);
                 ASSERT_TRUE(image->Made());
                 ASSERT_TRUE(image->CutTo(2ll * 1024 * 1024));
-                lost = std::make_unique<CDialogAnswer>(1, "扫描源已丢失或变小");
+                lost = std::make_unique<CDialogAnswer>(1, "扫描源已丢失：");
                 CHeldDeepScans::Release();
             }
         }
         ASSERT_TRUE(WaitForPage(m, Probe::kResults));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return reminder.Seen() || complete.Seen(); }, 5000));
-        EXPECT_TRUE(reminder.Seen()) << "no reminder said how it ended";
+        if (c.told) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return reminder.Seen() || complete.Seen(); }, 5000));
+            EXPECT_TRUE(reminder.Seen()) << "no reminder said how it ended";
+        } else {
+            QTest::qWait(200);
+            EXPECT_FALSE(reminder.Seen()) << "the end was told twice";
+        }
         EXPECT_FALSE(complete.Seen()) << "the reminder called it complete";
         if (lost) {
             EXPECT_TRUE(lost->Seen()) << "the scanning page did not say the source was lost";
