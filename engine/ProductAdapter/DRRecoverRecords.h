@@ -41,6 +41,11 @@ struct tagRecoverProgessInfo {
     // destination when the recovery ended or stopped (a folder removed
     // meanwhile); filled before the task ends, read once it has.
     std::vector<uint32_t> lostEntries;
+    // The destination's last folder is the recovery's own (the page's dated
+    // folder): made new, never one that was there. The path of the folder
+    // it made, set before the task ends, read once it has.
+    bool ownFolder = false;
+    std::string folderMade;
 
     // At most 1023 bytes of the name, terminated.
     void SetCurrentName(const char* text, size_t length)

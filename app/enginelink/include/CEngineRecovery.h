@@ -60,6 +60,9 @@ public:
     // whose file was written but had gone from the destination at the end,
     // each handed out once.
     std::vector<uint32_t> TakeLostRows();
+    // Once the run has ended: the path of the dated folder it made ("/"
+    // ended), its name in use taking "(1)"...; empty when it made none.
+    QString FolderMade() const;
 
 private:
     friend std::unique_ptr<CEngineRecovery> EngineLink::StartRecovery(const QByteArray&, unsigned int,
