@@ -15,11 +15,17 @@
 #     nearest existing one, since no one else may rename or remove what lies
 #     in it, but never as that nearest one, where anyone could make the
 #     missing folders first.
+# A staged install (DESTDIR, as packagers install) writes below DESTDIR: the
+# staged folder is the one walked and written, the folder given (where the
+# package puts the program) the one that must lie outside the build and
+# source folders.
 # One line says why (an error message would be wrapped), and nothing is
-# installed. Then the missing folders are made, mode 0755 whatever the umask;
-# an install folder it makes is held at 0700 until InstallModeCheck.cmake
-# has checked what the install made, so no one else can reach a file while
-# it is being written. A folder that was there already is never changed.
+# installed. Then the missing folders are made, mode 0755 whatever the umask,
+# and the install folder, made or already there, is held at 0700 until
+# InstallModeCheck.cmake has checked what the install made
+# (TOLVAREC_INSTALL_FOLDER; TOLVAREC_INSTALL_KEPT_MODE, the mode it gives back
+# to a folder that was there), so no one else can reach a file while it is
+# being written.
 
 # Included by the install script, which sets no policies.
 cmake_policy(PUSH)
@@ -136,24 +142,40 @@ function(tolvarec_check_folder prefix folder nearest installer)
   endif()
 endfunction()
 
-function(tolvarec_check_install_prefix prefix)
-  string(REGEX REPLACE "(.)/+$" "\\1" prefix "${prefix}")
-  if(NOT IS_ABSOLUTE "${prefix}")
-    tolvarec_refuse_install("${prefix}" "a relative path")
+# A path the install would take by its text: absolute, no "..".
+function(tolvarec_check_path_text prefix path what)
+  if(NOT IS_ABSOLUTE "${path}")
+    tolvarec_refuse_install("${prefix}" "${what}a relative path")
   endif()
   # The install may take ".." by its text, where the walk follows links.
-  if(prefix MATCHES "(^|/)\\.\\.(/|$)")
-    tolvarec_refuse_install("${prefix}" "a path that goes back up (\"..\")")
+  if(path MATCHES "(^|/)\\.\\.(/|$)")
+    tolvarec_refuse_install("${prefix}" "${what}a path that goes back up (\"..\")")
+  endif()
+endfunction()
+
+# The real path of the folder the install writes, found by the walk.
+function(tolvarec_check_install_prefix prefix destdir)
+  string(REGEX REPLACE "(.)/+$" "\\1" prefix "${prefix}")
+  tolvarec_check_path_text("${prefix}" "${prefix}" "")
+  set(written "${prefix}")
+  if(NOT destdir STREQUAL "")
+    tolvarec_check_path_text("${prefix}" "${destdir}" "staged (DESTDIR) in ")
+    string(REGEX REPLACE "/+$" "" written "${destdir}${prefix}")
   endif()
   execute_process(COMMAND id -u OUTPUT_VARIABLE installer OUTPUT_STRIP_TRAILING_WHITESPACE)
-  tolvarec_walk_prefix("${prefix}" "${installer}" nearest missing looked)
+  tolvarec_walk_prefix("${written}" "${installer}" nearest missing looked)
   set(resolved "${nearest}")
   foreach(name IN LISTS missing)
     tolvarec_join("${resolved}" "${name}" resolved)
   endforeach()
+  # Staged, the package puts the program at the folder given.
+  set(used "${resolved}")
+  if(NOT destdir STREQUAL "")
+    file(REAL_PATH "${prefix}" used)
+  endif()
   foreach(folder IN ITEMS "${TOLVAREC_BUILD_FOLDER}" "${TOLVAREC_SOURCE_FOLDER}")
     file(REAL_PATH "${folder}" real)
-    cmake_path(IS_PREFIX real "${resolved}" NORMALIZE inside)
+    cmake_path(IS_PREFIX real "${used}" NORMALIZE inside)
     if(inside)
       tolvarec_refuse_install("${prefix}" "inside ${real}")
     endif()
@@ -163,6 +185,7 @@ function(tolvarec_check_install_prefix prefix)
   endforeach()
   set(TOLVAREC_INSTALL_NEAREST "${nearest}" PARENT_SCOPE)
   set(TOLVAREC_INSTALL_MISSING "${missing}" PARENT_SCOPE)
+  set(TOLVAREC_INSTALL_FOLDER "${resolved}" PARENT_SCOPE)
 endfunction()
 
 # Makes the missing folders one by one, 0755 and the install folder 0700
@@ -188,6 +211,25 @@ function(tolvarec_make_install_folders nearest missing)
   set(TOLVAREC_INSTALL_MADE_FOLDERS "${made}" PARENT_SCOPE)
 endfunction()
 
-tolvarec_check_install_prefix("${CMAKE_INSTALL_PREFIX}")
+# An install folder that was there is held too; its mode comes back after
+# the last check.
+function(tolvarec_hold_install_folder folder)
+  execute_process(COMMAND stat -c "%a" -- "${folder}" OUTPUT_VARIABLE mode RESULT_VARIABLE status
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot examine ${folder}")
+  endif()
+  execute_process(COMMAND chmod 0700 -- "${folder}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot hold ${folder}")
+  endif()
+  set(TOLVAREC_INSTALL_KEPT_MODE "${mode}" PARENT_SCOPE)
+endfunction()
+
+tolvarec_check_install_prefix("${CMAKE_INSTALL_PREFIX}" "$ENV{DESTDIR}")
+set(TOLVAREC_INSTALL_KEPT_MODE "")
+if(TOLVAREC_INSTALL_MISSING STREQUAL "")
+  tolvarec_hold_install_folder("${TOLVAREC_INSTALL_FOLDER}")
+endif()
 tolvarec_make_install_folders("${TOLVAREC_INSTALL_NEAREST}" "${TOLVAREC_INSTALL_MISSING}")
 cmake_policy(POP)
