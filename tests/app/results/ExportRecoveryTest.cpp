@@ -957,7 +957,9 @@ TEST_F(ExportRecoveryTest, AFullDestinationGivesFailedRows)
     ASSERT_TRUE(RecordOf("one.bin", record));
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    signal(SIGXFSZ, SIG_IGN);
+    // Ignored for this case alone, so writes past the limit just fail; what
+    // was there before (an ending signal's handler) comes back after.
+    const sighandler_t sizeSignal = signal(SIGXFSZ, SIG_IGN);
     rlimit limited = before;
     limited.rlim_cur = 512 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
@@ -981,6 +983,7 @@ TEST_F(ExportRecoveryTest, AFullDestinationGivesFailedRows)
         checkedStatus = Status(page);
     }
     setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, sizeSignal);
     ASSERT_EQ(single.size(), 1u);
     EXPECT_FALSE(single[0].GetSuccess());
     EXPECT_EQ(single[0].GetReason(), Utf8("写入失败（目标磁盘已满）"));
