@@ -379,7 +379,13 @@ CDRUniqueFd CDRRecoveryDestination::MakeOwnFolder(std::string& name)
     m_rootText.resize(m_rootText.size() - name.size());
     m_rootText += made + "/";
     name = made;
-    return OpenChild(m_root.Get(), made);
+    // Still the folder made here: in a folder others may write, one of theirs
+    // could stand at its name by now.
+    CDRUniqueFd folder = OpenChild(m_root.Get(), made);
+    struct stat info {};
+    const uid_t maker = m_rights ? m_rights->uid : geteuid();
+    if (folder.Valid() && (fstat(folder.Get(), &info) != 0 || info.st_uid != maker)) return CDRUniqueFd();
+    return folder;
 }
 
 CDRUniqueFd CDRRecoveryDestination::OpenFolder(const std::string& relPath) const
