@@ -102,7 +102,7 @@ std::vector<uint32_t> CEngineRecovery::TakeLostRows()
     return rows;
 }
 
-QString CEngineRecovery::FolderMade() const { return QString::fromStdString(m_progress->folderMade); }
+QString CEngineRecovery::FolderMade() const { return QString::fromStdString(m_progress->GetFolderMade()); }
 
 bool CEngineRecovery::AllRecorded() const
 {

@@ -145,7 +145,7 @@ long long CDRProductAdapter::RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInf
         // it would write is not what the scan found.
         const std::string sourceChange = sourceGone ? std::string() : ScannedVolumeChange(scanned.Get());
         if (!sourceGone && !onScannedDrive && sourceChange.empty() && destination.MakeMissing() && progress)
-            progress->folderMade = destination.Root();
+            progress->SetFolderMade(destination.Root());
         CDRRecoveryWriter writer(*this, std::move(destination), sel, *views, progress, &m_recoverState.stopRequested,
                                  &m_recoverState.pauseRequested);
         if (sourceGone)

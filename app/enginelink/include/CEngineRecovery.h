@@ -60,8 +60,8 @@ public:
     // whose file was written but had gone from the destination at the end,
     // each handed out once.
     std::vector<uint32_t> TakeLostRows();
-    // Once the run has ended: the path of the dated folder it made ("/"
-    // ended), its name in use taking "(1)"...; empty when it made none.
+    // The path of the dated folder the run made ("/" ended), its name in use
+    // taking "(1)"...; empty when it made none (yet).
     QString FolderMade() const;
 
 private:
