@@ -81,7 +81,8 @@ if(installer EQUAL 0 AND EXISTS ${installed}/tolvarecmac)
                   done
                   true >>"$0/ready"
                 done]])
-  set(as_other "setpriv --reuid=${other} --regid=${other} --clear-groups")
+  # Bounded, should this script be ended before it tells the process to stop.
+  set(as_other "setpriv --reuid=${other} --regid=${other} --clear-groups timeout 600")
   foreach(umask 000 022)
     file(REMOVE ${spy}/stop ${spy}/ready ${spy}/opened)
     # Older than the build: the install writes each file again, as an
