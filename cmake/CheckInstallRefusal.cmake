@@ -5,6 +5,8 @@
 # that anyone but root may write (the folder or one on its path, a link's
 # folder among them) or one reached through a link another user made (she
 # may point it elsewhere later) would have root run what someone else placed.
+# A staged install (DESTDIR) is refused for a staged folder others may write
+# and for a folder given inside the build, where the package would put it.
 #   cmake -DBUILD=build -DPREFIX=folder -P CheckInstallRefusal.cmake
 # PREFIX is a folder inside the build; the other folders are made in a new
 # temporary folder, removed after.
@@ -18,7 +20,8 @@ execute_process(COMMAND id -u OUTPUT_VARIABLE installer OUTPUT_STRIP_TRAILING_WH
 set(faults 0)
 # Each row: why|the folder to install into|where the install would land|what
 # the refusal names|commands that make the folders, joined with ";" as
-# CMake lists ("+" separates a command's arguments).
+# CMake lists ("+" separates a command's arguments)|the DESTDIR of a staged
+# install, if any.
 set(rows
   "a folder inside the build|${PREFIX}|${PREFIX}|inside|"
   "a link to a folder inside the build|${work}/link|${PREFIX}|inside|mkdir+-p+${PREFIX},ln+-s+${PREFIX}+${work}/link"
@@ -27,6 +30,8 @@ set(rows
   "a missing folder in a sticky folder anyone may write|${work}/sticky/new|${work}/sticky/new|may write ${work}/sticky|mkdir+${work}/sticky,chmod+1777+${work}/sticky"
 )
 list(APPEND rows
+  "a staged install of a folder inside the build|${PREFIX}|${work}/stage${PREFIX}|inside||${work}/stage"
+  "a staged install into a folder others may write|${work}/given|${work}/open-stage${work}/given|others than its owner may write ${work}/open-stage|mkdir+${work}/open-stage,chmod+0777+${work}/open-stage|${work}/open-stage"
   "a link in a folder others may write|${work}/shared2/link/app|${work}/target/app|may write ${work}/shared2|mkdir+${work}/shared2+${work}/target,chmod+0777+${work}/shared2,ln+-s+${work}/target+${work}/shared2/link"
 )
 # Only root can give a folder or a link to another user.
@@ -46,8 +51,12 @@ foreach(row IN LISTS rows)
   list(GET fields 2 landing)
   list(GET fields 3 reason)
   set(steps "")
+  set(destdir "")
   if(count GREATER 4)
     list(GET fields 4 steps)
+  endif()
+  if(count GREATER 5)
+    list(GET fields 5 destdir)
   endif()
   file(REMOVE_RECURSE ${PREFIX})
   string(REPLACE "," ";" steps "${steps}")
@@ -58,7 +67,7 @@ foreach(row IN LISTS rows)
       message(FATAL_ERROR "${why}: cannot prepare the folder (${step})")
     endif()
   endforeach()
-  execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${destdir} ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix}
                   RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE said)
   if(status EQUAL 0)
     message("${why}: cmake --install ${BUILD} --prefix ${prefix} installed")

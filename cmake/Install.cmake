@@ -28,9 +28,12 @@ function(tolvarec_shared_libraries_of out)
 endfunction()
 
 # Modes the install gives whatever the umask: programs and libraries 0755,
-# other files 0644, folders 0755; InstallModeCheck.cmake fails on any other.
+# other files 0644, folders 0700 while files are written in them (even one
+# that was there, whose open descriptor someone may hold), opened (0755) by
+# InstallModeCheck.cmake, which fails on any other.
 set(TOLVAREC_MODE_0755 OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(TOLVAREC_MODE_0644 OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+set(TOLVAREC_MODE_0700 OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
 function(tolvarec_install_application)
   # The installed launcher starts, as root, the tolvarecmac beside it:
@@ -50,7 +53,7 @@ function(tolvarec_install_application)
           RUNTIME DESTINATION . PERMISSIONS ${TOLVAREC_MODE_0755}
           LIBRARY DESTINATION . PERMISSIONS ${TOLVAREC_MODE_0755})
   install(DIRECTORY $<TARGET_FILE_DIR:tolvarecmac>/Resources DESTINATION .
-          FILE_PERMISSIONS ${TOLVAREC_MODE_0644} DIRECTORY_PERMISSIONS ${TOLVAREC_MODE_0755})
+          FILE_PERMISSIONS ${TOLVAREC_MODE_0644} DIRECTORY_PERMISSIONS ${TOLVAREC_MODE_0700})
   if(TOLVAREC_QUILLON_INI)
     install(FILES ${TOLVAREC_QUILLON_INI} DESTINATION . RENAME quillon.ini PERMISSIONS OWNER_READ OWNER_WRITE)
   endif()

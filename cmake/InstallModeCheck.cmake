@@ -1,28 +1,36 @@
 # Run last by the install step: every folder the install made is 0755 and
 # every file it installed 0755 or 0644 (quillon.ini, the log server's keys,
-# 0600), whatever the umask: a folder or program anyone may write would have
-# root start what someone else put there. An install folder that
-# InstallPrefixCheck.cmake made (TOLVAREC_INSTALL_MADE_FOLDERS, the install
-# folder last) is held at 0700 meanwhile and opened (0755) only when all is
-# right; each fault gets a line, and the folder stays closed.
+# 0600), whatever the umask, and all of them are the installing user's
+# (root's): a folder or program anyone else may write or own would have root
+# start what someone else put there. The install folder
+# (TOLVAREC_INSTALL_FOLDER, below DESTDIR for a staged install), made by
+# InstallPrefixCheck.cmake or already there, and the folders below it are
+# held at 0700 while files are written (the install gives them 0700) and
+# opened only when all is right: the folders below it and a folder it made
+# 0755, a folder that was there its own mode again
+# (TOLVAREC_INSTALL_KEPT_MODE). Each fault gets a line, and the install
+# folder stays closed.
 # Included by the install script, which sets no policies.
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.20)
 
 set(TOLVAREC_PRIVATE_FILE quillon.ini)
 
-set(prefix "${CMAKE_INSTALL_PREFIX}")
+execute_process(COMMAND id -u OUTPUT_VARIABLE installer OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(prefix "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 cmake_path(NORMAL_PATH prefix)
 string(REGEX REPLACE "(.)/+$" "\\1" prefix "${prefix}")
 # The folders the install made above its folder, the folders below it that
-# hold what it installed, and what it installed.
+# hold what it installed, and what it installed, each with its modes.
 set(expected "")
+set(below "")
 set(above "${TOLVAREC_INSTALL_MADE_FOLDERS}")
-list(POP_BACK above held)
+list(REMOVE_ITEM above "${TOLVAREC_INSTALL_FOLDER}")
 foreach(folder IN LISTS above)
   list(APPEND expected "${folder}|755")
 endforeach()
 foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+  set(file "$ENV{DESTDIR}${file}")
   cmake_path(NORMAL_PATH file)
   if(IS_SYMLINK "${file}")
     continue()
@@ -34,38 +42,64 @@ foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
   else()
     list(APPEND expected "${file}|755 644")
   endif()
-  cmake_path(IS_PREFIX prefix "${folder}" below)
-  while(below AND NOT folder STREQUAL prefix)
-    list(APPEND expected "${folder}|755")
+  cmake_path(IS_PREFIX prefix "${folder}" inside)
+  while(inside AND NOT folder STREQUAL prefix)
+    list(APPEND expected "${folder}|700")
+    list(APPEND below "${folder}")
     get_filename_component(folder "${folder}" DIRECTORY)
-    cmake_path(IS_PREFIX prefix "${folder}" below)
+    cmake_path(IS_PREFIX prefix "${folder}" inside)
   endwhile()
 endforeach()
 list(REMOVE_DUPLICATES expected)
+list(REMOVE_DUPLICATES below)
 
 set(faults 0)
 foreach(entry IN LISTS expected)
   string(REPLACE "|" ";" entry "${entry}")
   list(GET entry 0 path)
   list(GET entry 1 modes)
-  execute_process(COMMAND stat -c "%a" -- "${path}" OUTPUT_VARIABLE mode RESULT_VARIABLE status
+  execute_process(COMMAND stat -c "%u %a" -- "${path}" OUTPUT_VARIABLE info RESULT_VARIABLE status
                   OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  set(owner "")
+  set(mode "")
+  if(status EQUAL 0)
+    string(REPLACE " " ";" info "${info}")
+    list(GET info 0 owner)
+    list(GET info 1 mode)
+  endif()
   string(REPLACE " " ";" modes "${modes}")
-  if(NOT status EQUAL 0 OR NOT mode IN_LIST modes)
+  if(NOT status EQUAL 0)
+    message(NOTICE "The install left no ${path}")
+    math(EXPR faults "${faults} + 1")
+  elseif(NOT mode IN_LIST modes)
     string(REPLACE ";" " or " modes "${modes}")
     message(NOTICE "The install made ${path} with mode ${mode}, not ${modes}")
     math(EXPR faults "${faults} + 1")
   endif()
+  if(status EQUAL 0 AND NOT owner EQUAL installer)
+    message(NOTICE "The install left ${path} owned by user ${owner}, not ${installer}")
+    math(EXPR faults "${faults} + 1")
+  endif()
 endforeach()
-if(faults GREATER 0 AND held)
-  message(FATAL_ERROR "${held} stays closed (mode 0700).")
+if(faults GREATER 0 AND TOLVAREC_INSTALL_FOLDER)
+  message(FATAL_ERROR "${TOLVAREC_INSTALL_FOLDER} stays closed (mode 0700).")
 elseif(faults GREATER 0)
   message(FATAL_ERROR "The install made what others may change.")
 endif()
-if(held)
-  execute_process(COMMAND chmod 0755 -- "${held}" RESULT_VARIABLE status)
+set(kept 755)
+if(TOLVAREC_INSTALL_KEPT_MODE)
+  set(kept ${TOLVAREC_INSTALL_KEPT_MODE})
+endif()
+foreach(folder IN LISTS below)
+  execute_process(COMMAND chmod 0755 -- "${folder}" RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "cannot open ${held}")
+    message(FATAL_ERROR "cannot open ${folder}")
+  endif()
+endforeach()
+if(TOLVAREC_INSTALL_FOLDER)
+  execute_process(COMMAND chmod 0${kept} -- "${TOLVAREC_INSTALL_FOLDER}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot open ${TOLVAREC_INSTALL_FOLDER}")
   endif()
 endif()
 cmake_policy(POP)

@@ -15,12 +15,18 @@
 #     nearest existing one, since no one else may rename or remove what lies
 #     in it, but never as that nearest one, where anyone could make the
 #     missing folders first.
+# A staged install (DESTDIR, as packagers install) writes below DESTDIR: the
+# staged folder is the one walked and written, the folder given (where the
+# package puts the program) the one that must lie outside the build and
+# source folders.
 # The check runs as a cmake of its own, so that a refusal ends it wherever
 # the walk is; the install then ends on one line naming the refusal's cause,
-# the last it prints, and nothing is installed. Then the missing folders are made, mode 0755 whatever the umask;
-# an install folder it makes is held at 0700 until InstallModeCheck.cmake
-# has checked what the install made, so no one else can reach a file while
-# it is being written. A folder that was there already is never changed.
+# the last it prints, and nothing is installed. Then the missing folders are
+# made, mode 0755 whatever the umask, and the install folder, made or
+# already there, is held at 0700 until InstallModeCheck.cmake has checked
+# what the install made (TOLVAREC_INSTALL_FOLDER; TOLVAREC_INSTALL_KEPT_MODE,
+# the mode it gives back to a folder that was there), so no one else can
+# reach a file while it is being written.
 
 # Included by the install script, which sets no policies.
 cmake_policy(PUSH)
@@ -137,24 +143,41 @@ function(tolvarec_check_folder prefix folder nearest installer)
   endif()
 endfunction()
 
-function(tolvarec_check_install_prefix prefix)
-  string(REGEX REPLACE "(.)/+$" "\\1" prefix "${prefix}")
-  if(NOT IS_ABSOLUTE "${prefix}")
-    tolvarec_refuse_install("${prefix}" "it is a relative path; give a path from /")
+# A path the install would take by its text: absolute, no "..". `what` names
+# it in the refusal: "it" for the folder given, its staging folder else.
+function(tolvarec_check_path_text prefix path what)
+  if(NOT IS_ABSOLUTE "${path}")
+    tolvarec_refuse_install("${prefix}" "${what} is a relative path; give a path from /")
   endif()
   # The install may take ".." by its text, where the walk follows links.
-  if(prefix MATCHES "(^|/)\\.\\.(/|$)")
-    tolvarec_refuse_install("${prefix}" "it goes back up (\"..\"); give a path without \"..\"")
+  if(path MATCHES "(^|/)\\.\\.(/|$)")
+    tolvarec_refuse_install("${prefix}" "${what} goes back up (\"..\"); give a path without \"..\"")
+  endif()
+endfunction()
+
+# The real path of the folder the install writes, found by the walk.
+function(tolvarec_check_install_prefix prefix destdir)
+  string(REGEX REPLACE "(.)/+$" "\\1" prefix "${prefix}")
+  tolvarec_check_path_text("${prefix}" "${prefix}" "it")
+  set(written "${prefix}")
+  if(NOT destdir STREQUAL "")
+    tolvarec_check_path_text("${prefix}" "${destdir}" "its staging folder (DESTDIR)")
+    string(REGEX REPLACE "/+$" "" written "${destdir}${prefix}")
   endif()
   execute_process(COMMAND id -u OUTPUT_VARIABLE installer OUTPUT_STRIP_TRAILING_WHITESPACE)
-  tolvarec_walk_prefix("${prefix}" "${installer}" nearest missing looked)
+  tolvarec_walk_prefix("${written}" "${installer}" nearest missing looked)
   set(resolved "${nearest}")
   foreach(name IN LISTS missing)
     tolvarec_join("${resolved}" "${name}" resolved)
   endforeach()
+  # Staged, the package puts the program at the folder given.
+  set(used "${resolved}")
+  if(NOT destdir STREQUAL "")
+    file(REAL_PATH "${prefix}" used)
+  endif()
   foreach(folder IN ITEMS "${TOLVAREC_BUILD_FOLDER}" "${TOLVAREC_SOURCE_FOLDER}")
     file(REAL_PATH "${folder}" real)
-    cmake_path(IS_PREFIX real "${resolved}" NORMALIZE inside)
+    cmake_path(IS_PREFIX real "${used}" NORMALIZE inside)
     if(inside)
       tolvarec_refuse_install("${prefix}" "it lies inside ${real}, where whatever is built later would be run as root")
     endif()
@@ -164,6 +187,7 @@ function(tolvarec_check_install_prefix prefix)
   endforeach()
   set(TOLVAREC_INSTALL_NEAREST "${nearest}" PARENT_SCOPE)
   set(TOLVAREC_INSTALL_MISSING "${missing}" PARENT_SCOPE)
+  set(TOLVAREC_INSTALL_FOLDER "${resolved}" PARENT_SCOPE)
 endfunction()
 
 # Makes the missing folders one by one, 0755 and the install folder 0700
@@ -189,11 +213,34 @@ function(tolvarec_make_install_folders nearest missing)
   set(TOLVAREC_INSTALL_MADE_FOLDERS "${made}" PARENT_SCOPE)
 endfunction()
 
+# An install folder that was there is held too; its mode comes back after
+# the last check.
+function(tolvarec_hold_install_folder folder)
+  execute_process(COMMAND stat -c "%a" -- "${folder}" OUTPUT_VARIABLE mode RESULT_VARIABLE status
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot examine ${folder}")
+  endif()
+  execute_process(COMMAND chmod 0700 -- "${folder}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot hold ${folder}")
+  endif()
+  set(TOLVAREC_INSTALL_KEPT_MODE "${mode}" PARENT_SCOPE)
+endfunction()
+
+# What the check run alone found, from the line that names it.
+function(tolvarec_found_line found name out)
+  string(REGEX MATCH "-- ${name} ([^\n]*)" line "${found}")
+  set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
 if(TOLVAREC_PREFIX_CHECK_ALONE)
-  # Run by the install below: what the walk found, for the folders to make.
-  tolvarec_check_install_prefix("${CMAKE_INSTALL_PREFIX}")
+  # Run by the install below (DESTDIR comes along in the environment): what
+  # the walk found, for the folders to make and hold.
+  tolvarec_check_install_prefix("${CMAKE_INSTALL_PREFIX}" "$ENV{DESTDIR}")
   message(STATUS "nearest ${TOLVAREC_INSTALL_NEAREST}")
   message(STATUS "missing ${TOLVAREC_INSTALL_MISSING}")
+  message(STATUS "folder ${TOLVAREC_INSTALL_FOLDER}")
 else()
   execute_process(COMMAND "${CMAKE_COMMAND}" -DTOLVAREC_PREFIX_CHECK_ALONE=ON
                           "-DCMAKE_INSTALL_PREFIX=${CMAKE_INSTALL_PREFIX}"
@@ -201,10 +248,14 @@ else()
                           "-DTOLVAREC_SOURCE_FOLDER=${TOLVAREC_SOURCE_FOLDER}" -P "${CMAKE_CURRENT_LIST_FILE}"
                   RESULT_VARIABLE status OUTPUT_VARIABLE found ERROR_VARIABLE said)
   if(status EQUAL 0)
-    string(REGEX MATCH "-- nearest ([^\n]*)" nearest "${found}")
-    set(nearest "${CMAKE_MATCH_1}")
-    string(REGEX MATCH "-- missing ([^\n]*)" missing "${found}")
-    tolvarec_make_install_folders("${nearest}" "${CMAKE_MATCH_1}")
+    tolvarec_found_line("${found}" nearest TOLVAREC_INSTALL_NEAREST)
+    tolvarec_found_line("${found}" missing TOLVAREC_INSTALL_MISSING)
+    tolvarec_found_line("${found}" folder TOLVAREC_INSTALL_FOLDER)
+    set(TOLVAREC_INSTALL_KEPT_MODE "")
+    if(TOLVAREC_INSTALL_MISSING STREQUAL "")
+      tolvarec_hold_install_folder("${TOLVAREC_INSTALL_FOLDER}")
+    endif()
+    tolvarec_make_install_folders("${TOLVAREC_INSTALL_NEAREST}" "${TOLVAREC_INSTALL_MISSING}")
   else()
     string(REGEX REPLACE "\n.*" "" said "${said}")
     set(TOLVAREC_INSTALL_REFUSAL "${said}")

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "Core/EndingSignals.h"
 #include "XloPath.h"
 
 namespace xlo {
@@ -34,13 +35,7 @@ std::atomic<const char*> g_signalPath{nullptr};
 std::atomic<pid_t> g_signalPathOwner{0};
 std::mutex g_signalPathLock;
 
-// Every signal whose default ends the program and that reaches a program an
-// ordinary user started as root: the terminal's (hang-up, Ctrl-C, Ctrl-\),
-// those sudo passes on from her, and those of the limits and timers she set
-// before it started. The program's own faults (SIGSEGV, SIGABRT, ...) are
-// left to the sanitizers; SIGKILL cannot be caught.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGALRM,   SIGPIPE,
-                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+using BaseCore::kEndingSignals;
 constexpr size_t kEndingSignalCount = sizeof(kEndingSignals) / sizeof(kEndingSignals[0]);
 
 // What the program had made of each signal before the mailbox's handler came:

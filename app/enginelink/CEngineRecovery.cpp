@@ -39,6 +39,8 @@ CEngineRecovery::CEngineRecovery(unsigned int fileCount)
 {
     m_progress->entries = m_slots.data();
     m_progress->capacity = fileCount;
+    // Its folder is the dated one, made new whatever is at its name.
+    m_progress->ownFolder = true;
 }
 
 CEngineRecovery::~CEngineRecovery()
@@ -85,6 +87,8 @@ std::vector<uint32_t> CEngineRecovery::TakeLostRows()
         if (lost[m_lostTaken] < m_taken && m_slots[lost[m_lostTaken]]) rows.push_back(lost[m_lostTaken]);
     return rows;
 }
+
+QString CEngineRecovery::FolderMade() const { return QString::fromStdString(m_progress->GetFolderMade()); }
 
 bool CEngineRecovery::AllRecorded() const
 {

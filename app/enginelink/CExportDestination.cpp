@@ -4,8 +4,9 @@
 #include "ExportFolder.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
 
-CExportDestination::CExportDestination(const std::string& folder)
-    : m_destination(std::make_unique<NORV::CDRRecoveryDestination>(folder))
+CExportDestination::CExportDestination(const std::string& folder, eExportFolder last)
+    : m_destination(std::make_unique<NORV::CDRRecoveryDestination>(
+          folder, last == eExportFolder::Own ? NORV::eLastFolder::kOwn : NORV::eLastFolder::kChosen))
 {
 }
 
@@ -26,8 +27,9 @@ eDestinationProblem CExportDestination::Problem() const
 
 CExportFileThread* CExportDestination::MakeCopy(QObject* parent, const tagSTD_FILEINFO* record, bool& onScannedDrive)
 {
-    auto* copy = new CExportFileThread(parent, MakeExportFolder(*m_destination, onScannedDrive),
-                                       m_destination->Rights(), record);
+    NORV::CDRUniqueFd folder = MakeExportFolder(*m_destination, onScannedDrive);
+    if (folder.Valid()) m_folderMade = m_destination->Root();
+    auto* copy = new CExportFileThread(parent, std::move(folder), m_destination->Rights(), record);
     copy->TakeDestination(std::move(m_destination));
     return copy;
 }

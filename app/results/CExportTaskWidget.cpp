@@ -148,7 +148,7 @@ void CExportTaskWidget::Initialize(const QString& destination, const tagExportSe
     m_fileCount = fileCount;
     // Nothing is made here: the recovery makes the folder once it has found
     // the destination off the scanned drive.
-    CExportDestination made(folder);
+    CExportDestination made(folder, eExportFolder::Own);
     if (made.Problem() != eDestinationProblem::None) {
         // Told of the folder the user chose, not of the dated one to be made in it.
         const eDestinationProblem chosen = CExportDestination(destination.toStdString()).Problem();
@@ -163,6 +163,7 @@ void CExportTaskWidget::Initialize(const QString& destination, const tagExportSe
         m_timer = new QTimer(this);
         m_timer->setInterval(CEngineTask::kFollowPeriodMs);
         m_worker = made.MakeCopy(this, record, m_singleOnScannedDrive);
+        if (!made.FolderMade().empty()) m_folder = QString::fromStdString(made.FolderMade());
         m_singleFileName = m_worker->GetFileName().isEmpty() ? fileName : m_worker->GetFileName();
         connect(m_timer, &QTimer::timeout, this, &CExportTaskWidget::slotExportThreadTimeout);
         m_worker->start(QThread::InheritPriority);
@@ -280,6 +281,8 @@ void CExportTaskWidget::InnerExportFinished(bool)
 {
     if (m_timer && m_timer->isActive()) m_timer->stop();
     if (m_recovery) m_recovery->Unfollow();
+    // The folder the recovery made, which took "(1)"... when its name was in use.
+    if (m_recovery && !m_recovery->FolderMade().isEmpty()) m_folder = m_recovery->FolderMade();
     // A task that failed reads as ended as one that finished: a file without
     // its outcome, or past the slots, was not shown as recovered.
     if (m_recovery && !m_recovery->AllRecorded()) m_allSucceeded = false;

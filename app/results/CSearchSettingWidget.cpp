@@ -1,9 +1,5 @@
 #include "CSearchSettingWidget.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -24,6 +20,7 @@
 #include "CNameSearchWidget.h"
 #include "CPopupTitleBarWidget.h"
 #include "CSizeSearchWidget.h"
+#include "PrivateSettingsFile.h"
 
 namespace {
 
@@ -39,23 +36,7 @@ const int kTabOrder[kSearchKindCount] = {kSearchKindName, kSearchKindTime, kSear
 void UseHistoryCodec(QSettings& settings) { settings.setIniCodec(QTextCodec::codecForName("GB18030")); }
 
 // The history tells what the user looked for: only its owner may read it.
-// QSettings writes a new file and renames it over the old one, and the new
-// file takes the old one's mode; so before a write the file is made, empty
-// and 0600, when missing, and an existing one loses every right of its group
-// and others. False when the history must not be written: a link or anything
-// but a regular file stands at its name (the program may run as root), or its
-// rights could not be narrowed.
-bool MakeHistoryPrivate(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = open(name.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    struct stat info {};
-    bool usable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (usable && (info.st_mode & 077) != 0) usable = fchmod(fd, info.st_mode & 0700) == 0;
-    close(fd);
-    return usable;
-}
+bool MakeHistoryPrivate(const QString& path) { return MakeSettingsFilePrivate(QFile::encodeName(path).toStdString()); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "CAppDir.h"
+#include "PrivateSettingsFile.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ void SetFromText(std::string& text, std::mutex& lock, const Json::Value& reply, 
     }
 }
 
-// Written back (through a temporary file) when the object goes away.
+// Written back (through a temporary file) when the object goes away; read
+// through the open file's own name.
 std::unique_ptr<QSettings> OpenStateFile(const std::string& path)
 {
     auto file = std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat);
@@ -108,17 +110,22 @@ CAppServerGlobalSetting::~CAppServerGlobalSetting() { EndThread(); }
 
 void CAppServerGlobalSetting::ReadStateFile()
 {
-    const std::unique_ptr<QSettings> file = OpenStateFile(m_stateFilePath);
-    if (file->contains(kSceneModeKey)) m_bSceneMode = file->value(kSceneModeKey).toBool();
-    if (file->contains(kFirstStartKey)) m_bStartRecorded = file->value(kFirstStartKey).toBool();
-    m_bNeedSendInstall = file->value(kNeedSendInstallKey, true).toBool();
+    m_bNeedSendInstall = true;
+    if (const BaseCore::CUniqueFd fd = OpenSettingsFile(m_stateFilePath); fd.Get() >= 0) {
+        const std::unique_ptr<QSettings> file = OpenStateFile(OpenFileName(fd.Get()));
+        if (file->contains(kSceneModeKey)) m_bSceneMode = file->value(kSceneModeKey).toBool();
+        if (file->contains(kFirstStartKey)) m_bStartRecorded = file->value(kFirstStartKey).toBool();
+        m_bNeedSendInstall = file->value(kNeedSendInstallKey, true).toBool();
+    }
     // Cleared before the attempt: the report is tried in one run only.
-    if (m_bNeedSendInstall) file->setValue(kNeedSendInstallKey, false);
+    if (m_bNeedSendInstall && MakeSettingsFilePrivate(m_stateFilePath))
+        OpenStateFile(m_stateFilePath)->setValue(kNeedSendInstallKey, false);
 }
 
 void CAppServerGlobalSetting::UpdateConfigFile(bool writeScene)
 {
     std::lock_guard<std::mutex> hold(m_configMutex);
+    if (!MakeSettingsFilePrivate(m_stateFilePath)) return;
     const std::unique_ptr<QSettings> file = OpenStateFile(m_stateFilePath);
     if (!file->contains(kFirstStartKey)) {
         file->setValue(kFirstStartKey, true);

@@ -10,9 +10,9 @@
 
 #include <cerrno>
 
-namespace {
+#include "Core/EndingSignals.h"
 
-const int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+namespace {
 
 // Read and write ends; made once and kept for the program's life, as a
 // handler may run at any moment.
@@ -35,7 +35,7 @@ CEndingSignals* CEndingSignals::Install(QCoreApplication& application)
     if (g_current) return g_current;
     if (g_pipe[0] < 0 && pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
     g_current = new CEndingSignals(application);
-    for (const int signal : kEndingSignals) {
+    for (const int signal : BaseCore::kEndingSignals) {
         struct sigaction present {};
         if (sigaction(signal, nullptr, &present) != 0 || present.sa_handler == SIG_IGN) continue;
         struct sigaction telling {};

@@ -1,4 +1,6 @@
-// SIGTERM, SIGINT and SIGHUP end the program as its own close does, never
+// Every signal whose default would end the program (BaseCore's
+// kEndingSignals: SIGTERM, SIGINT, SIGHUP, SIGQUIT and the others a user can
+// send a program she started as root) ends it as its own close does, never
 // in the middle of a copy: the handler only writes the signal's number into
 // a pipe; the interface thread reads it on its event loop and tells whoever
 // must stop first (a recovery under way stops as its stop button stops it),

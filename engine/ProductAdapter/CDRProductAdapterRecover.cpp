@@ -160,7 +160,8 @@ long long CDRProductAdapter::RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInf
         const unsigned long long files = m_recoverState.counters[3];
         m_recoverState.filesTotal = files;
         m_recoverState.filesLeft = files;
-        CDRRecoveryDestination destination(dest ? dest : "");
+        CDRRecoveryDestination destination(dest ? dest : "",
+                                           progress && progress->ownFolder ? eLastFolder::kOwn : eLastFolder::kChosen);
         const CDRRefPtr<IDRFileSystem> scanned = CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem());
         // A drive that went is read no more, and no destination is blamed for it.
         const bool sourceGone = ScannedSourceGone(scanned.Get(), nullptr);
@@ -171,7 +172,8 @@ long long CDRProductAdapter::RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInf
         // Nor does it copy a volume that is no longer the one scanned: what
         // it would write is not what the scan found.
         const std::string sourceChange = sourceGone ? std::string() : ScannedVolumeChange(scanned.Get());
-        if (!sourceGone && !onScannedDrive && sourceChange.empty()) destination.MakeMissing();
+        if (!sourceGone && !onScannedDrive && sourceChange.empty() && destination.MakeMissing() && progress)
+            progress->SetFolderMade(destination.Root());
         CDRRecoveryWriter writer(*this, std::move(destination), sel, *views, progress, &m_recoverState.stopRequested,
                                  &m_recoverState.pauseRequested);
         if (sourceGone)

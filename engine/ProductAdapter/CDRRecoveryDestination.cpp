@@ -126,17 +126,14 @@ eDestinationProblem OpenProblem(int error)
 
 bool DestinationFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
-// Makes the safe name through `make`, or, while it answers EEXIST, the
-// name with "(n)" before its extension, n from `next` on (0 counts as 1);
-// `next` is left past the n used. The name made, or empty with errno set.
-std::string MakeNumbered(const std::string& safeName, unsigned long& next,
-                         const std::function<bool(const std::string&)>& make)
+// Makes the name (stem + extension) through `make`, or, while it answers
+// EEXIST, stem + "(n)" + extension, n from `next` on (0 counts as 1); `next`
+// is left past the n used. The name made, or empty with errno set.
+std::string MakeCounted(const std::string& name, const std::string& stem, const std::string& extension,
+                        unsigned long& next, const std::function<bool(const std::string&)>& make)
 {
-    if (make(safeName)) return safeName;
+    if (make(name)) return name;
     if (errno != EEXIST) return std::string();
-    std::string stem;
-    std::string extension;
-    SplitName(safeName, stem, extension);
     if (next == 0) next = 1;
     for (; next <= kMaxCounter; ++next) {
         char counter[16] = {};
@@ -149,6 +146,16 @@ std::string MakeNumbered(const std::string& safeName, unsigned long& next,
         if (errno != EEXIST) return std::string();
     }
     return std::string();
+}
+
+// MakeCounted for a name whose extension is kept after the "(n)".
+std::string MakeNumbered(const std::string& safeName, unsigned long& next,
+                         const std::function<bool(const std::string&)>& make)
+{
+    std::string stem;
+    std::string extension;
+    SplitName(safeName, stem, extension);
+    return MakeCounted(safeName, stem, extension, next, make);
 }
 
 CDRUniqueFd CreatePartFile(int folderFd, unsigned long& next, std::string& part)
@@ -212,19 +219,27 @@ int CDRUniqueFd::Release()
     return fd;
 }
 
-CDRRecoveryDestination::CDRRecoveryDestination(const std::string& folder)
-    : m_rights(BaseCore::InvokingUserFileRights()), m_rootText(folder)
+CDRRecoveryDestination::CDRRecoveryDestination(const std::string& folder, eLastFolder last)
+    : m_rights(BaseCore::InvokingUserFileRights()), m_rootText(folder), m_last(last)
 {
     if (m_rootText.empty() || m_rootText.back() != '/') m_rootText.push_back('/');
-    const std::optional<std::vector<std::string>> names = Components(folder);
+    std::optional<std::vector<std::string>> names = Components(folder);
     if (!names) {
         if (!folder.empty()) m_problem = eDestinationProblem::kNotFullPath;
         return;
+    }
+    if (names->empty()) m_last = eLastFolder::kChosen;
+    // The recovery's own folder is never looked up: it is made below its parent.
+    std::string own;
+    if (m_last == eLastFolder::kOwn) {
+        own = names->back();
+        names->pop_back();
     }
     if (m_rights || geteuid() != 0)
         OpenWithRights(*names);
     else
         OpenAsRootAlone(*names);
+    if (m_last == eLastFolder::kOwn) m_missing.push_back(own);
     const BaseCore::CFileRightsScope rights(m_rights);
     if (!m_root.Valid() || !rights.Held()) return;
     // The nearest folder takes the files or the first missing folder: the
@@ -321,12 +336,35 @@ bool CDRRecoveryDestination::MakeMissing()
     const BaseCore::CFileRightsScope rights(m_rights);
     if (!rights.Held()) return false;
     while (m_root.Valid() && !m_missing.empty()) {
-        CDRUniqueFd made = MakeChild(m_root.Get(), m_missing.front());
-        if (made.Valid()) m_madeMissing.push_back({std::move(m_root), m_missing.front()});
+        std::string name = m_missing.front();
+        CDRUniqueFd made =
+            m_last == eLastFolder::kOwn && m_missing.size() == 1 ? MakeOwnFolder(name) : MakeChild(m_root.Get(), name);
+        if (made.Valid()) m_madeMissing.push_back({std::move(m_root), name});
         m_root = std::move(made);
         m_missing.erase(m_missing.begin());
     }
     return Valid();
+}
+
+CDRUniqueFd CDRRecoveryDestination::MakeOwnFolder(std::string& name)
+{
+    unsigned long next = 1;
+    const std::string made = MakeCounted(name, name, std::string(), next, [&](const std::string& candidate) {
+        return mkdirat(m_root.Get(), candidate.c_str(), kFolderMode) == 0;
+    });
+    if (made.empty()) return CDRUniqueFd();
+    // The path text names the folder made.
+    while (m_rootText.size() > 1 && m_rootText.back() == '/') m_rootText.pop_back();
+    m_rootText.resize(m_rootText.size() - name.size());
+    m_rootText += made + "/";
+    name = made;
+    // Still the folder made here: in a folder others may write, one of theirs
+    // could stand at its name by now.
+    CDRUniqueFd folder = OpenChild(m_root.Get(), made);
+    struct stat info {};
+    const uid_t maker = m_rights ? m_rights->uid : geteuid();
+    if (folder.Valid() && (fstat(folder.Get(), &info) != 0 || info.st_uid != maker)) return CDRUniqueFd();
+    return folder;
 }
 
 CDRUniqueFd CDRRecoveryDestination::OpenFolder(const std::string& relPath) const

@@ -66,13 +66,20 @@ bool NameFromPart(int folderFd, const std::string& part, const std::string& safe
 // or missing folders that cannot be made in the nearest existing one.
 enum class eDestinationProblem { kNone, kMissing, kNotFolder, kNotWritable, kNotFullPath, kCannotMake };
 
+// The last folder of a destination's path: one the user chose, written into
+// when it is there already, or the recovery's own (the dated folder), always
+// made new by it, never one that was there (another user may have made it)
+// nor a link; a name in use takes "(1)", "(2)", ... after it.
+enum class eLastFolder { kChosen, kOwn };
+
 class CDRRecoveryDestination {
 public:
     // Opens the nearest existing folder of the absolute path; links are
     // followed there, as the path is the user's own choice. Nothing is made
     // yet, and nothing opens for a relative path, a "." or ".." component or
-    // a folder the user may not enter.
-    explicit CDRRecoveryDestination(const std::string& folder);
+    // a folder the user may not enter. A last folder of the recovery's own
+    // is left missing, whatever is at its name.
+    explicit CDRRecoveryDestination(const std::string& folder, eLastFolder last = eLastFolder::kChosen);
 
     // Whether the nearest existing folder opened.
     bool Reached() const { return m_root.Valid(); }
@@ -93,7 +100,8 @@ public:
     void Refuse() { m_root = CDRUniqueFd(); }
     // The rights its folders and files are made with; none: the process's own.
     const std::optional<BaseCore::tagFileRights>& Rights() const { return m_rights; }
-    // The destination folder's path text, ending with "/".
+    // The destination folder's path text, ending with "/"; once MakeMissing
+    // made a folder of the recovery's own, the name it took.
     const std::string& Root() const { return m_rootText; }
 
     // A folder below the destination, by its relative path of safe
@@ -154,6 +162,9 @@ private:
     // the folder `at` before the pending ones, `at` turning to "/" for an
     // absolute target.
     static bool FollowLink(CDRUniqueFd& at, int linkFd, std::deque<tagStep>& pending);
+    // Makes the recovery's own folder in the nearest one, under its name or
+    // the first free "name(n)" (name then receiving it), and opens it.
+    CDRUniqueFd MakeOwnFolder(std::string& name);
     // OpenFolder for a caller that holds the user's rights already.
     CDRUniqueFd EnterFolder(const std::string& relPath) const;
 
@@ -162,6 +173,7 @@ private:
     CDRUniqueFd m_root;  // the nearest existing folder until MakeMissing
     std::vector<std::string> m_missing;
     std::string m_rootText;
+    eLastFolder m_last;
     std::unordered_map<std::string, unsigned long> m_nextSuffix;  // per folder and name; a folder's ends with "/"
     std::vector<std::string> m_madeFolders;                       // relative paths, in the order made
     // A folder of the destination's path MakeMissing made, in its open parent.

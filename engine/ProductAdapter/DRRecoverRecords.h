@@ -41,6 +41,9 @@ struct tagRecoverProgessInfo {
     // destination when the recovery ended or stopped (a folder removed
     // meanwhile); filled before the task ends, read once it has.
     std::vector<uint32_t> lostEntries;
+    // The destination's last folder is the recovery's own (the page's dated
+    // folder): made new, never one that was there.
+    bool ownFolder = false;
 
     // At most 1023 bytes of the name, terminated.
     void SetCurrentName(const char* text, size_t length)
@@ -54,6 +57,21 @@ struct tagRecoverProgessInfo {
         std::lock_guard<std::mutex> hold(nameLock);
         return std::string(currentName, strnlen(currentName, sizeof(currentName)));
     }
+    // The path of the folder the recovery made its own; read under the lock,
+    // as a page whose stop did not wait may read it while the task runs on.
+    void SetFolderMade(const std::string& path)
+    {
+        std::lock_guard<std::mutex> hold(nameLock);
+        folderMade = path;
+    }
+    std::string GetFolderMade()
+    {
+        std::lock_guard<std::mutex> hold(nameLock);
+        return folderMade;
+    }
+
+private:
+    std::string folderMade;
 };
 
 namespace NORV {

@@ -9,5 +9,19 @@ struct tagEndingSignal {
     int signal;
 };
 
+// clang-format off
 inline constexpr tagEndingSignal kEndingSignals[] = {
-    {"kill", SIGTERM}, {"Ctrl+C", SIGINT}, {"a closed terminal", SIGHUP}};
+    {"kill", SIGTERM},
+    {"Ctrl+C", SIGINT},
+    {"a closed terminal", SIGHUP},
+    {"Ctrl+\\", SIGQUIT},
+    {"an alarm she set before it started", SIGALRM},
+    {"a reader that went away", SIGPIPE},
+    {"kill -USR1", SIGUSR1},
+    {"kill -USR2", SIGUSR2},
+    {"her processor-time limit", SIGXCPU},
+    {"her file-size limit", SIGXFSZ},
+    {"her virtual timer", SIGVTALRM},
+    {"her profiling timer", SIGPROF},
+};
+// clang-format on

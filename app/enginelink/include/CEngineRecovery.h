@@ -61,6 +61,9 @@ public:
     // whose file was written but had gone from the destination at the end,
     // each handed out once.
     std::vector<uint32_t> TakeLostRows();
+    // The path of the dated folder the run made ("/" ended), its name in use
+    // taking "(1)"...; empty when it made none (yet).
+    QString FolderMade() const;
 
 private:
     friend std::unique_ptr<CEngineRecovery> EngineLink::StartRecovery(const QByteArray&, unsigned int,

@@ -17,10 +17,15 @@ class CDRRecoveryDestination;
 // Why a chosen destination takes no file.
 enum class eDestinationProblem { None, Missing, NotFolder, NotWritable, NotFullPath, CannotMake };
 
+// The last folder of a destination's path: the user's choice, or the
+// recovery's own (its dated folder), always made new by it: whatever stands
+// at its name (another user's folder, a link) is passed over for "name(1)"...
+enum class eExportFolder { Chosen, Own };
+
 class CExportDestination {
 public:
     // Nothing is made yet.
-    explicit CExportDestination(const std::string& folder);
+    explicit CExportDestination(const std::string& folder, eExportFolder last = eExportFolder::Chosen);
     ~CExportDestination();
     CExportDestination(const CExportDestination&) = delete;
     CExportDestination& operator=(const CExportDestination&) = delete;
@@ -31,7 +36,11 @@ public:
     // when it lies there); not started. The copy takes the destination over:
     // nothing else is asked of this one afterwards.
     CExportFileThread* MakeCopy(QObject* parent, const tagSTD_FILEINFO* record, bool& onScannedDrive);
+    // After MakeCopy, the path of the folder it made ("/" ended); empty when
+    // it made none.
+    const std::string& FolderMade() const { return m_folderMade; }
 
 private:
     std::unique_ptr<NORV::CDRRecoveryDestination> m_destination;
+    std::string m_folderMade;
 };

@@ -7,10 +7,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QLabel>
 #include <QProgressBar>
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "CExportFileDialog.h"
 #include "CExportFileThread.h"
@@ -80,6 +83,54 @@ TEST_F(ExportRecoveryTest, CheckedFilesComeBackIntoTheDatedFolder)
         for (const CExportFileItem& row : rows) EXPECT_TRUE(row.GetSuccess()) << row.GetName().toStdString();
         EXPECT_EQ(Status(page), Utf8(kDone));
         EXPECT_TRUE(page.findChild<QLabel*>("exportFileNameLabel")->isHidden());
+    }
+}
+
+// The dated folder's name is foreseeable: another user who made the next
+// seconds' names first (a folder anyone may write, a link to a folder of
+// hers) gets nothing, on either road. The files land in a folder the
+// recovery made, "(2)" after the name, which the page then opens.
+TEST_F(ExportRecoveryTest, TheDatedFolderIsMadeNewPastAPlantedFolderAndLink)
+{
+    constexpr int kPlantedSeconds = 120;
+    ASSERT_TRUE(Scan("(FAT32)"));
+    TickPathTree();
+    tagSTD_FILEINFO record;
+    ASSERT_TRUE(RecordOf("half.bin", record));
+    struct tagCase {
+        const char* why;
+        bool single;
+    };
+    const tagCase kCases[] = {{"the recovery", false}, {"the single-file copy", true}};
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CTestFolder destination;
+        CTestFolder hers;
+        std::vector<std::string> planted;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int second = -1; second < kPlantedSeconds; ++second) {
+            const std::string name = now.addSecs(second).toString("yyyy-MM-dd HH.mm.ss").toStdString();
+            planted.push_back(destination.File(name));
+            ASSERT_EQ(mkdir(planted.back().c_str(), 0777), 0);
+            ASSERT_EQ(chmod(planted.back().c_str(), 0777), 0);
+            ASSERT_EQ(symlink(hers.Path().c_str(), destination.File(name + "(1)").c_str()), 0);
+        }
+        CExportTaskWidget page(nullptr);
+        if (c.single)
+            RecoverOne(page, destination.Path(), record);
+        else
+            RecoverChecked(page, destination.Path(), kFileCount);
+        const QRegularExpression shape("^" + QRegularExpression::escape(QString::fromStdString(destination.Path())) +
+                                       "/\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\(2\\)/$");
+        EXPECT_TRUE(shape.match(page.GetFolder()).hasMatch()) << page.GetFolder().toStdString();
+        const std::map<std::string, std::string> written = LeavesBelow(page.GetFolder().toStdString());
+        for (const tagFixtureFile& file : kFiles) {
+            if (c.single && std::string(file.name) != "half.bin") continue;
+            ASSERT_EQ(written.count(file.name), 1u) << file.name;
+            EXPECT_TRUE(written.at(file.name) == PatternFiller(file.bytes, file.seed)) << file.name;
+        }
+        for (const std::string& folder : planted) EXPECT_EQ(rmdir(folder.c_str()), 0) << folder << " got files";
+        EXPECT_TRUE(hers.Entries().empty()) << "the planted link was followed";
     }
 }
 
@@ -263,7 +314,9 @@ TEST_F(ExportRecoveryTest, AFullDestinationGivesFailedRows)
     ASSERT_TRUE(RecordOf("one.bin", record));
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    signal(SIGXFSZ, SIG_IGN);
+    // Ignored for this case alone, so writes past the limit just fail; what
+    // was there before (an ending signal's handler) comes back after.
+    const sighandler_t sizeSignal = signal(SIGXFSZ, SIG_IGN);
     rlimit limited = before;
     limited.rlim_cur = 512 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
@@ -287,6 +340,7 @@ TEST_F(ExportRecoveryTest, AFullDestinationGivesFailedRows)
         checkedStatus = Status(page);
     }
     setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, sizeSignal);
     ASSERT_EQ(single.size(), 1u);
     EXPECT_FALSE(single[0].GetSuccess());
     EXPECT_EQ(single[0].GetReason(), Utf8("写入失败（目标磁盘已满）"));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <json/reader.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QSettings>
 #include <QTextCodec>
@@ -320,6 +322,34 @@ TEST_F(CAppServerGlobalSettingTest, NoInstallReportWhenTheFileSaysItIsNotDue)
     EXPECT_EQ(StateText(),
               "AppInstallState/NeedSendInstall=false AppSatrtState/FirstStart=true "
               "RecoveryTheme/Scene_mode=true");
+}
+
+// The state file steers the window of a program that may run as root: it
+// is its owner's alone whatever the umask, and a link at its name (to a file
+// that says the scene mode is off) is neither read nor written through.
+TEST_F(CAppServerGlobalSettingTest, TheStateFileIsPrivateAndNeverReachedThroughALink)
+{
+    const mode_t before = umask(0);
+    RunWithReply(R"({"file_type_switch":{"is_enable":1}})").reset();
+    umask(before);
+    struct stat info {};
+    ASSERT_EQ(lstat(StatePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << "written under umask 000";
+
+    const std::string elsewhere = m_folder.File("elsewhere.ini");
+    ASSERT_EQ(rename(StatePath().c_str(), elsewhere.c_str()), 0);
+    QSettings(QString::fromStdString(elsewhere), QSettings::IniFormat).setValue("RecoveryTheme/Scene_mode", false);
+    ASSERT_EQ(symlink(elsewhere.c_str(), StatePath().c_str()), 0);
+    const std::string planted = StateText();
+    ASSERT_NE(planted.find("Scene_mode=false"), std::string::npos);
+    auto setting = RunWithReply(R"({"file_type_switch":{"is_enable":1}})");
+    EXPECT_TRUE(setting->m_bFileTypeSwitch) << "the reply was read";
+    EXPECT_TRUE(setting->m_bSceneMode) << "the link was read";
+    setting->SetSceneState(true);
+    setting.reset();
+    EXPECT_EQ(StateText(), planted) << "written through the link";
+    ASSERT_EQ(lstat(StatePath().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 TEST_F(CAppServerGlobalSettingTest, SceneStateSetBeforeTheReplyStaysInTheFile)

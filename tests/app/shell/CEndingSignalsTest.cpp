@@ -10,13 +10,16 @@
 
 #include <vector>
 
+#include "EndingSignals.h"
+
 namespace {
 
 constexpr int kWaitMs = 10000;
 
 }  // namespace
 
-// Each ending signal reaches the event loop as its number and ends nothing
+// Each ending signal (Ctrl-\ and a user's timers and limits as well as
+// kill and Ctrl-C) reaches the event loop as its number and ends nothing
 // by itself; one the program was started to ignore (nohup) stays ignored.
 TEST(EndingSignals, EachReachesTheEventLoopAndAnIgnoredOneStaysIgnored)
 {
@@ -34,12 +37,8 @@ TEST(EndingSignals, EachReachesTheEventLoopAndAnIgnoredOneStaysIgnored)
     EXPECT_EQ(hangUp.sa_handler, SIG_IGN);
 
     QSignalSpy told(ending, &CEndingSignals::signalEnding);
-    struct tagCase {
-        const char* why;
-        int signal;
-    };
-    const tagCase kCases[] = {{"kill's default", SIGTERM}, {"Ctrl+C", SIGINT}};
-    for (const tagCase& c : kCases) {
+    for (const tagEndingSignal& c : kEndingSignals) {
+        if (c.signal == SIGHUP) continue;
         SCOPED_TRACE(c.why);
         told.clear();
         // The ignored one first: had it been caught, it would be told first.

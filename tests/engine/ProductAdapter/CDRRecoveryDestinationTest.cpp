@@ -94,6 +94,39 @@ TEST(RecoveryDestinationPath, ALinkPlantedWhereAFolderIsToBeMadeIsNotEntered)
     EXPECT_TRUE(outside.Entries().empty());
 }
 
+// The dated folder is the recovery's own: whatever another user put at its
+// name and the next ones (a folder anyone may write, a link) is passed over,
+// the files land in a folder the recovery made, and the planted ones stay
+// empty; the path text names the folder made.
+TEST(RecoveryDestinationPath, ItsOwnFolderIsAlwaysMadeNewPastAPlantedFolderAndLink)
+{
+    constexpr char kDated[] = "2024-01-02 03.04.05";
+    CTestFolder root;
+    CTestFolder elsewhere;
+    const std::string planted = root.File(kDated);
+    ASSERT_EQ(mkdir(planted.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(planted.c_str(), 0777), 0);
+    ASSERT_EQ(symlink(elsewhere.Path().c_str(), root.File(std::string(kDated) + "(1)").c_str()), 0);
+    CDRRecoveryDestination destination(planted + "/", NORV::eLastFolder::kOwn);
+    EXPECT_EQ(destination.Problem(), eDestinationProblem::kNone);
+    EXPECT_TRUE(SameFolder(destination.NearestPath(), root.Path())) << "the planted folder is not opened";
+    ASSERT_TRUE(destination.MakeMissing());
+    const std::string made = root.File(std::string(kDated) + "(2)");
+    EXPECT_EQ(destination.Root(), made + "/");
+    std::string part;
+    std::string named;
+    const NORV::CDRUniqueFd folder = destination.OpenFolder(std::string());
+    ASSERT_TRUE(destination.CreatePart(folder.Get(), part).Valid());
+    ASSERT_TRUE(destination.NamePart(folder.Get(), "", part, "a.bin", named));
+    EXPECT_EQ(access((made + "/a.bin").c_str(), F_OK), 0);
+    EXPECT_TRUE(elsewhere.Entries().empty()) << "the planted link was followed";
+    // A folder the user chose is written into as it is.
+    CDRRecoveryDestination chosen(planted + "/");
+    ASSERT_TRUE(chosen.MakeMissing());
+    EXPECT_EQ(chosen.Root(), planted + "/");
+    EXPECT_EQ(rmdir(planted.c_str()), 0) << "the planted folder got files";
+}
+
 TEST(RecoveryDestinationPath, RefusedFolders)
 {
     CTestFolder root;
