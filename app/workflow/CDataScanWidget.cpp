@@ -450,7 +450,7 @@ void CDataScanWidget::TellSourceLost(CEngineTask::eSourceLoss loss)
     // One cause, in one sentence: the engine tells which.
     const QString cause = loss == CEngineTask::eSourceLoss::StoppedAnswering ? QStringLiteral("磁盘已停止响应")
                           : loss == CEngineTask::eSourceLoss::ImageCut       ? QStringLiteral("镜像文件被截短")
-                                                                      : QStringLiteral("设备已断开连接或容量变小");
+                                                                       : QStringLiteral("设备已断开连接或容量变小");
     auto* box = new CMessageDialog(
         this, MESSAGE_TYPE_CAUTION, QString(),
         QStringLiteral("扫描源已丢失：扫描过程中%1，其后的数据未能扫描，扫描结果不完整。").arg(cause), QString(),

@@ -43,8 +43,8 @@ void CDRRunSources::Keep(tagRun& run, const tagFILE_HANDLE_READ_INFO& read)
 {
     if (read.sourceShrank == 0 || run.loss != eSourceLoss::None) return;
     const auto cause = static_cast<eSourceLoss>(read.lossCause);
-    run.loss = cause == eSourceLoss::StoppedAnswering || cause == eSourceLoss::ImageCut ? cause
-                                                                                       : eSourceLoss::Disconnected;
+    run.loss =
+        cause == eSourceLoss::StoppedAnswering || cause == eSourceLoss::ImageCut ? cause : eSourceLoss::Disconnected;
 }
 
 }  // namespace NORV
