@@ -65,6 +65,7 @@
 #include "RecordingOpener.h"
 #include "RecoveryRun.h"
 #include "ScanDriverTestBed.h"
+#include "ScannedViews.h"
 #include "ScopedEnv.h"
 #include "Screenshot.h"
 #include "productadaptermac/CDataRecoveryScanDriver.h"
@@ -146,7 +147,7 @@ inline std::map<std::string, std::string> LeavesBelow(const std::string& root)
 
 // The FAT32 and the NTFS disk, made once for the program and offered to
 // its scan driver; a case scans one and recovers from it.
-class ExportRecoveryTest : public ::testing::Test {
+class ExportRecoveryTest : public ::testing::Test, protected CScannedViews {
 protected:
     static void SetUpTestSuite()
     {
@@ -206,101 +207,21 @@ protected:
     {
         NORV::SetDestinationDescriber(nullptr);
         g_describable = true;
-        IDataRecoveryScanDriver* driver = GetScanDrive();
-        if (!m_scanned) return;
-        m_list.StopReads();
-        driver->DeleteAllListItems(&m_list, 0, kListTypeFiles);
-        driver->DeleteAllListItems(&m_drives, 0, kListTypeFiles);
-        for (QTreeItemModelEx* tree : {&m_pathTree, &m_typeTree, &m_deletedTree}) driver->DeleteAllTreeItem(tree);
-        driver->UpdateFunctionStep(2, 1, &m_drives, nullptr, nullptr, nullptr, nullptr);
-    }
-
-    tagTreeListInfo Views()
-    {
-        tagTreeListInfo views;
-        views.pList = &m_list;
-        views.pPathTree = &m_pathTree;
-        views.pFileTypeTree = &m_typeTree;
-        views.pDeletedTree = &m_deletedTree;
-        return views;
+        Forget();
     }
 
     // Scans the partition whose drive row starts with `prefix` of the disk
     // image (by default the FAT32 or the NTFS disk).
     bool Scan(const char* prefix, const std::string& disk = std::string())
     {
-        const auto own = [this, &disk](int row) {
+        const auto own = [this, prefix, &disk](int row) {
+            char text[520] = {};
+            m_drives.GetItemText(row, 0, text, 512);
+            if (std::string(text).rfind(prefix, 0) != 0) return false;
             return disk.empty() ? RowReadsImage(m_drives, row, s_fatDisk) || RowReadsImage(m_drives, row, s_ntfsDisk)
                                 : RowReadsImage(m_drives, row, disk);
         };
-        IDataRecoveryScanDriver* driver = GetScanDrive();
-        driver->OnChooseButton(kChooseDeleted);
-        if (driver->GetDrives(
-                &m_drives, [](void*) { return true; }, nullptr) != 0)
-            return false;
-        char text[520] = {};
-        for (int row = 0; row < m_drives.GetItemCount(); ++row) {
-            std::memset(text, 0, sizeof(text));
-            m_drives.GetItemText(row, 0, text, 512);
-            if (std::string(text).rfind(prefix, 0) == 0 && own(row)) m_drives.m_nSelectItem = row;
-        }
-        if (m_drives.m_nSelectItem < 0) return false;
-        if (driver->UpdateFunctionStep(1, 2, &m_drives, nullptr, nullptr, nullptr, nullptr) != 1) return false;
-        for (E_TREE_TYPE type : {kTreePath, kTreeFileType, kTreeDeleted}) NORV::InitTree(nullptr, type, Views());
-        driver->StartScan(Views(), 0);
-        m_scanned = true;
-        return WaitForTaskEnd(*driver, kThreadScan);
-    }
-
-    // Visits every item of the path tree until visit answers true.
-    bool AnyPathItem(const std::function<bool(QStandardItem*)>& visit)
-    {
-        std::vector<QStandardItem*> stack = {m_pathTree.invisibleRootItem()};
-        while (!stack.empty()) {
-            QStandardItem* parent = stack.back();
-            stack.pop_back();
-            for (int i = 0; i < parent->rowCount(); ++i) {
-                stack.push_back(parent->child(i));
-                if (visit(parent->child(i))) return true;
-            }
-        }
-        return false;
-    }
-
-    // Ticks every item of the path tree and every file of its folders, as
-    // the tree's check boxes do.
-    void TickPathTree()
-    {
-        AnyPathItem([this](QStandardItem* item) {
-            m_pathTree.SetCheck(item, kItemChecked);
-            void* data = m_pathTree.GetItemData(item);
-            uint64_t word = 0;
-            if (!data || !NORV::GetTreePara(data, kTreePath, word)) return false;
-            auto* bits = static_cast<uint8_t*>(NORV::GetCheckState(data, kTreePath));
-            for (uint32_t b = 0; bits && b < NORV::CheckWordCount(word); ++b)
-                bits[b / 8] |= static_cast<uint8_t>(1u << (b % 8));
-            return false;
-        });
-    }
-
-    // The detail record of a file the scan found, from the folder listing
-    // that holds the fixture's files.
-    bool RecordOf(const std::string& name, tagSTD_FILEINFO& record)
-    {
-        IDataRecoveryScanDriver* driver = GetScanDrive();
-        return AnyPathItem([&](QStandardItem* item) {
-            driver->DeleteAllListItems(&m_list, 0, kListTypeFiles);
-            if (driver->StartShowTreeChild(item, kTreePath, Views(), 0) != 0 ||
-                !WaitForTaskEnd(*driver, kThreadListing))
-                return false;
-            for (int row = 0; row < m_list.GetItemCount(); ++row) {
-                if (m_list.data(m_list.index(row), QListModelCommon::kRoleName).toString().toStdString() != name)
-                    continue;
-                NORV::FileInfoFdt2Std(&record, RowRecordFileId(m_list.GetItemData(row)));
-                return true;
-            }
-            return false;
-        });
+        return ChooseDrive(own) && ScanChosenDrive();
     }
 
     // Runs the progress page over the ticked tree into destination.
@@ -368,13 +289,6 @@ protected:
     inline static bool s_ntfsMade = false;
     inline static std::string s_fatDisk;
     inline static std::string s_ntfsDisk;
-
-    bool m_scanned = false;
-    QListModelCommon m_drives;
-    QListModelCommon m_list;
-    QTreeItemModelEx m_pathTree{kTreePath, false};
-    QTreeItemModelEx m_typeTree{kTreeFileType, false};
-    QTreeItemModelEx m_deletedTree{kTreeDeleted, false};
 };
 
 // The dated folder below destination, with exactly one "/" before it.

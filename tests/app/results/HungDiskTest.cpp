@@ -47,6 +47,7 @@
 #include "RecoveryRun.h"
 #include "ScanDriverTestBed.h"
 #include "Scaner/CDRRealFileHandle.h"
+#include "ScannedViews.h"
 #include "productadaptermac/CDataRecoveryScanDriver.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -133,7 +134,7 @@ QString Status(CExportTaskWidget& page)
     return page.findChild<QLabel*>("exportStatusLabel")->text().remove(QRegularExpression("<[^>]*>"));
 }
 
-class HungDiskTest : public ::testing::Test {
+class HungDiskTest : public ::testing::Test, protected CScannedViews {
 protected:
     static void SetUpTestSuite()
     {
@@ -166,101 +167,13 @@ protected:
 
     void TearDown() override { Forget(); }
 
-    // Lets go of the scan's views and drive.
-    void Forget()
-    {
-        IDataRecoveryScanDriver* driver = GetScanDrive();
-        if (!m_scanned) return;
-        m_scanned = false;
-        driver->DeleteAllListItems(&m_list, 0, kListTypeFiles);
-        driver->DeleteAllListItems(&m_drives, 0, kListTypeFiles);
-        for (QTreeItemModelEx* tree : {&m_pathTree, &m_typeTree, &m_deletedTree}) driver->DeleteAllTreeItem(tree);
-        driver->UpdateFunctionStep(2, 1, &m_drives, nullptr, nullptr, nullptr, nullptr);
-    }
-
-    tagTreeListInfo Views()
-    {
-        tagTreeListInfo views;
-        views.pList = &m_list;
-        views.pPathTree = &m_pathTree;
-        views.pFileTypeTree = &m_typeTree;
-        views.pDeletedTree = &m_deletedTree;
-        return views;
-    }
-
     // Chooses the image's drive for a scan into the views.
-    bool ChooseDrive(const std::string& image)
+    bool ChooseImage(const std::string& image)
     {
-        IDataRecoveryScanDriver* driver = GetScanDrive();
-        driver->OnChooseButton(kChooseDeleted);
-        if (driver->GetDrives(
-                &m_drives, [](void*) { return true; }, nullptr) != 0)
-            return false;
-        for (int row = 0; row < m_drives.GetItemCount(); ++row)
-            if (RowReadsImage(m_drives, row, image)) m_drives.m_nSelectItem = row;
-        if (m_drives.m_nSelectItem < 0) return false;
-        if (driver->UpdateFunctionStep(1, 2, &m_drives, nullptr, nullptr, nullptr, nullptr) != 1) return false;
-        for (E_TREE_TYPE type : {kTreePath, kTreeFileType, kTreeDeleted}) InitTree(nullptr, type, Views());
-        m_scanned = true;
-        return true;
+        return ChooseDrive([this, &image](int row) { return RowReadsImage(m_drives, row, image); });
     }
 
-    bool Scan(const std::string& image)
-    {
-        if (!ChooseDrive(image)) return false;
-        IDataRecoveryScanDriver* driver = GetScanDrive();
-        driver->StartScan(Views(), 0);
-        return WaitForTaskEnd(*driver, kThreadScan);
-    }
-
-    // Visits the path tree's items until visit says it is done.
-    bool AnyPathItem(const std::function<bool(QStandardItem*)>& visit)
-    {
-        std::vector<QStandardItem*> stack = {m_pathTree.invisibleRootItem()};
-        while (!stack.empty()) {
-            QStandardItem* parent = stack.back();
-            stack.pop_back();
-            for (int i = 0; i < parent->rowCount(); ++i) {
-                stack.push_back(parent->child(i));
-                if (visit(parent->child(i))) return true;
-            }
-        }
-        return false;
-    }
-
-    void TickPathTree()
-    {
-        AnyPathItem([this](QStandardItem* item) {
-            m_pathTree.SetCheck(item, kItemChecked);
-            void* data = m_pathTree.GetItemData(item);
-            uint64_t word = 0;
-            if (!data || !GetTreePara(data, kTreePath, word)) return false;
-            auto* bits = static_cast<uint8_t*>(GetCheckState(data, kTreePath));
-            for (uint32_t b = 0; bits && b < CheckWordCount(word); ++b)
-                bits[b / 8] |= static_cast<uint8_t>(1u << (b % 8));
-            return false;
-        });
-    }
-
-    // The detail record of a file the scan found, from the folder listing
-    // that holds it.
-    bool RecordOf(const std::string& name, tagSTD_FILEINFO& record)
-    {
-        IDataRecoveryScanDriver* driver = GetScanDrive();
-        return AnyPathItem([&](QStandardItem* item) {
-            driver->DeleteAllListItems(&m_list, 0, kListTypeFiles);
-            if (driver->StartShowTreeChild(item, kTreePath, Views(), 0) != 0 ||
-                !WaitForTaskEnd(*driver, kThreadListing))
-                return false;
-            for (int row = 0; row < m_list.GetItemCount(); ++row) {
-                if (m_list.data(m_list.index(row), QListModelCommon::kRoleName).toString().toStdString() != name)
-                    continue;
-                FileInfoFdt2Std(&record, RowRecordFileId(m_list.GetItemData(row)));
-                return true;
-            }
-            return false;
-        });
-    }
+    bool Scan(const std::string& image) { return ChooseImage(image) && ScanChosenDrive(); }
 
     static CDRRefPtr<IDRFileHandle> ScannedDisk()
     {
@@ -271,12 +184,6 @@ protected:
 
     static CTestFolder* s_folder;
     static bool s_made;
-    bool m_scanned = false;
-    QListModelCommon m_drives;
-    QListModelCommon m_list;
-    QTreeItemModelEx m_pathTree{kTreePath, false};
-    QTreeItemModelEx m_typeTree{kTreeFileType, false};
-    QTreeItemModelEx m_deletedTree{kTreeDeleted, false};
 };
 
 CTestFolder* HungDiskTest::s_folder = nullptr;
@@ -391,7 +298,7 @@ IDRTaskCtrl* ScanOverHungDisk(IDRScanner* scanner, int mode, IDRFileSystem* file
 // still stuck in its read.
 TEST_F(HungDiskTest, AStoppedScanWhoseDiskHangsEndsAtOnce)
 {
-    ASSERT_TRUE(ChooseDrive(s_folder->File(kDisks[3])));
+    ASSERT_TRUE(ChooseImage(s_folder->File(kDisks[3])));
     g_engineServices = GetAdapterScannerServices();
     tagAdapterScannerServices hanging = g_engineServices;
     hanging.scan = &ScanOverHungDisk;
