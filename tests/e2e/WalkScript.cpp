@@ -35,14 +35,14 @@ const tagLeaveAnswer kLeaveAnswers[] = {
     {"没找到需要的数据么？", CMessageDialog::ResultCancel},  // "关闭软件"
 };
 
+}  // namespace
+
 QString LabelTexts(const QDialog& dialog)
 {
     QString texts;
     for (QLabel* label : dialog.findChildren<QLabel*>()) texts += label->text() + " | ";
     return texts;
 }
-
-}  // namespace
 
 CWalkScript::CWalkScript(QWidget& window, std::vector<tagWalkStep> steps)
     : QObject(&window), m_window(window), m_steps(std::move(steps))

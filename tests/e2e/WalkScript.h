@@ -6,6 +6,7 @@
 // walk ends either way.
 #pragma once
 
+#include <QDialog>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -55,3 +56,6 @@ private:
 // Runs action once control is back in the event loop: a click that opens a
 // modal dialog must not block the walk's timer.
 void Later(std::function<void()> action);
+
+// The texts of a dialog's labels, each followed by " | ".
+QString LabelTexts(const QDialog& dialog);

@@ -522,6 +522,11 @@ std::vector<tagWalkStep> BackHome(const Walk& w)
              [] {
                  auto* dialog = qobject_cast<CMessageDialog*>(ModalDialog());
                  if (!dialog) return false;
+                 // A scan's end box that came late is closed; the question is waited for.
+                 if (!LabelTexts(*dialog).contains(QString::fromUtf8("返回上一步"))) {
+                     dialog->close();
+                     return false;
+                 }
                  dialog->done(CMessageDialog::ResultOk);
                  return true;
              },
