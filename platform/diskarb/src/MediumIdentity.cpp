@@ -3,16 +3,18 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include "BoundedStat.h"
 #include "SysfsTree.h"
 
 namespace diskarb {
 namespace {
 
+// A loop device's file may lie on a mount that hangs: looked at within a bound.
 std::optional<blockio::NodeIdentity> FileIdentityOf(const std::string& path)
 {
-    struct stat status {};
-    if (path.empty() || ::stat(path.c_str(), &status) != 0) return std::nullopt;
-    return blockio::NodeIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+    const std::optional<struct stat> status = StatWithin(path);
+    if (!status) return std::nullopt;
+    return blockio::NodeIdentity{static_cast<uint64_t>(status->st_dev), static_cast<uint64_t>(status->st_ino)};
 }
 
 std::string FileText(const blockio::NodeIdentity& file)

@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "BoundedStat.h"
 #include "MountTable.h"
 #include "SysfsTree.h"
 
@@ -167,8 +168,11 @@ bool CStorageTracer::AddFile(const std::string& path, uint64_t startBytes, uint6
                              int depth, std::vector<StorageExtent>& out) const
 {
     if (depth > kMaxDepth) return false;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // A loop device's file may lie on a mount that hangs: looked at within a
+    // bound, and one that does not answer is traced to nothing.
+    const std::optional<struct stat> looked = StatWithin(path);
+    if (!looked || !S_ISREG(looked->st_mode)) return false;
+    const struct stat& st = *looked;
     out.push_back(
         StorageExtent{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), startBytes, lengthBytes});
     if (!withHosts) return true;

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,10 +15,13 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DiskImageTools.h"
 #include "diskarb/DiskCatalog.h"
+#include "diskarb/MediumIdentity.h"
+#include "diskarb/StorageTracer.h"
 
 using namespace diskarb;
 
@@ -25,6 +30,8 @@ namespace {
 constexpr uint64_t kMiB = 1024 * 1024;
 // A listing that took this long waited on the disk that hangs.
 constexpr std::chrono::seconds kListedWithin{20};
+// Past this the kernel asks a FUSE daemon again about a name it looked up.
+constexpr std::chrono::milliseconds kFuseEntryAge{1500};
 
 // Drops what the page caches hold of the image and of the loop device, so
 // that the listing's reads reach the stopped daemon.
@@ -94,6 +101,21 @@ TEST(HungDiskListing, ADiskThatHangsIsListedWithoutItsVolume)
     });
     EXPECT_TRUE(shown) << "the disk that hangs is not listed";
     EXPECT_NE(volumeOf(whileHung), std::optional<std::string>("PHOTOS")) << "named from a read that hangs";
+    // The loop device's medium and storage are told without waiting on its
+    // file's name, which the stopped daemon holds once its entry is old.
+    std::this_thread::sleep_for(kFuseEntryAge);
+    struct stat node {};
+    ASSERT_EQ(stat(loop.Node().c_str(), &node), 0);
+    std::promise<void> told;
+    std::future<void> toldWatchdog = std::async(std::launch::async, [&mount, done = told.get_future()] {
+        if (done.wait_for(kListedWithin) != std::future_status::ready) mount.Freeze(false);
+    });
+    const auto asked = std::chrono::steady_clock::now();
+    BlockDeviceIdentity("/sys", major(node.st_rdev), minor(node.st_rdev));
+    CStorageTracer().OfBlockDevice(static_cast<uint64_t>(node.st_rdev), 0, StorageExtent::kToTheEnd);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kListedWithin) << "the medium's look waited on its file";
+    told.set_value();
+    toldWatchdog.wait();
     ASSERT_TRUE(mount.Freeze(false));
 }
 

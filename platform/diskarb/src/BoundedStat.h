@@ -1,0 +1,22 @@
+// A look at a file by its name that may never come back: the file of a loop
+// device on a mount whose daemon stopped hangs every look up of its name,
+// and a listing or a page that waited for it would never go on.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace diskarb {
+
+// How long a look at a file by its name is waited for.
+inline constexpr std::chrono::milliseconds kStatWithin{2000};
+
+// stat() of the path on a thread of its own, waited for `within` at most;
+// nothing when it failed or did not come back in time. While a look at the
+// path has not come back, a later one answers nothing at once.
+std::optional<struct stat> StatWithin(const std::string& path, std::chrono::milliseconds within = kStatWithin);
+
+}  // namespace diskarb
