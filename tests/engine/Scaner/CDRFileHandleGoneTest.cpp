@@ -203,25 +203,15 @@ TEST(FileHandle, ADeviceWhoseFileSystemEndedIsGoneThoughItKeepsItsSize)
         if (c.throughLoop) loop = std::make_unique<CAttachedLoop>(image, CAttachedLoop::eReads::kDirect);
         if (loop && loop->Node().empty()) GTEST_SKIP() << "no loop device could be attached";
         const std::string node = loop ? loop->Node() : image;
-        CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(CreateFileHandle(node.c_str()));
-        handle->Open();
-        const auto held = CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle());
-        ASSERT_NE(held.Get(), nullptr);
-        const int fd = static_cast<int>(held->GetHandle());
-        ASSERT_TRUE(handle->TakeCurrentSize());
-        std::vector<uint8_t> buffer(512);
-        ASSERT_EQ(handle->Read(0, buffer.data(), 512), 512);
+        int fd = -1;
+        CDRRefPtr<IDRFileHandle> handle = OpenReadingFirstSector(node, fd);
+        ASSERT_TRUE(handle);
 
         ASSERT_TRUE(mount.Kill());
         // What was read or written before is no longer served from the cache.
         ::fdatasync(fd);
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        EXPECT_EQ(handle->Read(static_cast<long long>(kMiB), buffer.data(), 512), -1);
-        EXPECT_TRUE(handle->IsSourceGone());
-        tagFILE_HANDLE_READ_INFO info;
-        ASSERT_EQ(handle->GetReadInfo(&info), 0);
-        EXPECT_EQ(info.unreadableSectors, 0u);
-        EXPECT_EQ(info.sourceGone, 1u);
+        ExpectGoneNotDamaged(*handle);
         if (loop) {
             EXPECT_EQ(blockio::DeviceSize(fd), std::optional<uint64_t>(kDeviceBytes / 512 * 512))
                 << "the kernel keeps the device and its size";

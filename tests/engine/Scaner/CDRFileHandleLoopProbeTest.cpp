@@ -10,6 +10,7 @@
 #include "Common/CDRRefPtr.h"
 #include "DescriptorCloser.h"
 #include "DiskImageTools.h"
+#include "FileHandleDevice.h"
 #include "Scaner/CDRFileHandle.h"
 
 using namespace NORV;
@@ -50,26 +51,16 @@ TEST(FileHandle, ALoopDeviceServedFromItsImageCacheIsGoneWhenTheImageIs)
         if (loop.Node().empty()) GTEST_SKIP() << "no loop device could be attached";
         const std::string node = c.partition ? loop.FirstPartition() : loop.Node();
         if (node.empty()) GTEST_SKIP() << "the loop device shows no partition";
-        CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(CreateFileHandle(node.c_str()));
-        handle->Open();
-        const auto held = CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle());
-        ASSERT_NE(held.Get(), nullptr);
-        const int fd = static_cast<int>(held->GetHandle());
-        ASSERT_TRUE(handle->TakeCurrentSize());
-        std::vector<uint8_t> buffer(512);
-        ASSERT_EQ(handle->Read(0, buffer.data(), 512), 512);
+        int fd = -1;
+        CDRRefPtr<IDRFileHandle> handle = OpenReadingFirstSector(node, fd);
+        ASSERT_TRUE(handle);
 
         ASSERT_TRUE(mount.Kill());
         // The device's cache goes, and the image's beyond the node's first
         // half MiB: what the failing read asks for is cached nowhere.
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         ::posix_fadvise(imageCache.fd, static_cast<off_t>(c.startInImage + kMiB / 2), 0, POSIX_FADV_DONTNEED);
-        EXPECT_EQ(handle->Read(static_cast<long long>(kMiB), buffer.data(), 512), -1);
-        EXPECT_TRUE(handle->IsSourceGone());
-        tagFILE_HANDLE_READ_INFO info;
-        ASSERT_EQ(handle->GetReadInfo(&info), 0);
-        EXPECT_EQ(info.unreadableSectors, 0u);
-        EXPECT_EQ(info.sourceGone, 1u);
+        ExpectGoneNotDamaged(*handle);
         handle->Close();
     }
 }

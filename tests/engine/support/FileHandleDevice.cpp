@@ -1,5 +1,7 @@
 #include "FileHandleDevice.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 
 #include <random>
@@ -35,4 +37,27 @@ CDRRefPtr<IDRFileHandle> BindFile(const std::string& path, unsigned int bytesPer
     handle->SetHandle(holder.Get(), &geometry, sizeof(geometry));
     handle->SetSize(static_cast<long long>(DeviceBytes().size()));
     return handle;
+}
+
+NORV::CDRRefPtr<NORV::IDRFileHandle> OpenReadingFirstSector(const std::string& node, int& fd)
+{
+    auto handle = NORV::CDRRefPtr<NORV::IDRFileHandle>::Adopt(NORV::CreateFileHandle(node.c_str()));
+    if (!handle) return handle;
+    handle->Open();
+    const auto held = NORV::CDRRefPtr<NORV::IDRRealFileHandle>::Adopt(handle->GetHandle());
+    std::vector<uint8_t> sector(512);
+    if (!held || !handle->TakeCurrentSize() || handle->Read(0, sector.data(), 512) != 512) return nullptr;
+    fd = static_cast<int>(held->GetHandle());
+    return handle;
+}
+
+void ExpectGoneNotDamaged(NORV::IDRFileHandle& handle)
+{
+    std::vector<uint8_t> sector(512);
+    EXPECT_EQ(handle.Read(static_cast<long long>(0x100000), sector.data(), 512), -1);  // at 1 MiB
+    EXPECT_TRUE(handle.IsSourceGone());
+    NORV::tagFILE_HANDLE_READ_INFO info;
+    ASSERT_EQ(handle.GetReadInfo(&info), 0);
+    EXPECT_EQ(info.unreadableSectors, 0u);
+    EXPECT_EQ(info.sourceGone, 1u);
 }

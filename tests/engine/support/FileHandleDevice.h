@@ -21,3 +21,10 @@ const std::vector<uint8_t>& DeviceBytes();
 int RecordedCode();
 // A handle over the image file at path, bound as the device open task binds one.
 NORV::CDRRefPtr<NORV::IDRFileHandle> BindFile(const std::string& path, unsigned int bytesPerSector = 512);
+
+// A handle of the node, opened and measured, with its first sector read, so
+// that its probe has a sector it read well; null when any step failed. fd
+// receives the handle's descriptor.
+NORV::CDRRefPtr<NORV::IDRFileHandle> OpenReadingFirstSector(const std::string& node, int& fd);
+// The handle's read at 1 MiB fails, and it tells its source gone, not damaged.
+void ExpectGoneNotDamaged(NORV::IDRFileHandle& handle);
