@@ -44,6 +44,7 @@ constexpr std::chrono::milliseconds kLookEvery{20};
 
 CDRDeviceCall::CDRDeviceCall(Unanswered device)
 {
+    m_underWay.emplace();
     tagCallsUnderWay& calls = Calls();
     const std::lock_guard<std::mutex> hold(calls.lock);
     m_id = ++calls.lastId;
@@ -62,7 +63,9 @@ CDRDeviceCall::~CDRDeviceCall()
             calls.calls.erase(call);
         }
     }
-    if (left) ParkForGood();
+    if (!left) return;
+    m_underWay.reset();  // parked, the thread is in no call
+    ParkForGood();
 }
 
 std::chrono::milliseconds CDRDeviceCall::LongestWait(bool withLeft)

@@ -19,6 +19,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "blockio/CallUnderWay.h"
 
 namespace NORV {
 
@@ -58,6 +61,7 @@ public:
 
 private:
     uint64_t m_id;
+    std::optional<blockio::CallUnderWay> m_underWay;
 };
 
 }  // namespace NORV

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "blockio/CallUnderWay.h"
+
 namespace diskarb {
 
 namespace {
@@ -53,7 +55,10 @@ std::optional<blockio::ReadResult> ReadWithin(BlockRead read, void* buffer, size
     // The thread owns the read and the pending record with it: left behind,
     // it frees them whenever its read comes back.
     std::thread([pending, read = std::move(read)] {
-        const blockio::ReadResult result = read(pending->bytes.data(), pending->bytes.size());
+        const blockio::ReadResult result = [&] {
+            const blockio::CallUnderWay call;
+            return read(pending->bytes.data(), pending->bytes.size());
+        }();
         const std::lock_guard<std::mutex> hold(pending->lock);
         pending->result = result;
         pending->returned = true;

@@ -19,4 +19,10 @@ inline constexpr std::chrono::milliseconds kStatWithin{2000};
 // path has not come back, a later one answers nothing at once.
 std::optional<struct stat> StatWithin(const std::string& path, std::chrono::milliseconds within = kStatWithin);
 
+// Whether the file system holding the path answers within `within`: it is
+// asked for its sizes, which a FUSE daemon is asked each time (no cache
+// answers for it), so a mount whose daemon stopped does not. While a look at
+// the path has not come back, it does not answer.
+bool MountAnswersWithin(const std::string& path, std::chrono::milliseconds within = kStatWithin);
+
 }  // namespace diskarb

@@ -11,7 +11,9 @@
 #include <optional>
 
 #include "BoundedRead.h"
+#include "BoundedStat.h"
 #include "blockio/BlockIo.h"
+#include "blockio/LoopBacking.h"
 
 namespace diskarb {
 
@@ -52,7 +54,11 @@ CFileByteSource::CFileByteSource(blockio::OpenedNode opened) : m_fd(opened.fd)
     if (m_fd < 0) return;
     m_sizeBytes = blockio::DeviceSize(m_fd).value_or(0);
     struct stat st {};
-    if (::fstat(m_fd, &st) == 0) m_node = S_ISBLK(st.st_mode) ? NodeKey{st.st_rdev, 0} : NodeKey{st.st_dev, st.st_ino};
+    if (::fstat(m_fd, &st) != 0) return;
+    m_node = S_ISBLK(st.st_mode) ? NodeKey{st.st_rdev, 0} : NodeKey{st.st_dev, st.st_ino};
+    if (!S_ISBLK(st.st_mode)) return;
+    if (const std::optional<blockio::BackingFile> backing = blockio::LoopBackingOf("/sys", st.st_rdev))
+        m_loopFile = backing->path;
 }
 
 CFileByteSource::~CFileByteSource()
@@ -63,6 +69,7 @@ CFileByteSource::~CFileByteSource()
 bool CFileByteSource::ReadAt(uint64_t offset, void* buffer, size_t length) const
 {
     if (m_fd < 0 || offset > m_sizeBytes || length > m_sizeBytes - offset) return false;
+    if (!m_loopFile.empty() && !MountAnswersWithin(m_loopFile, kAnswerWithin)) return false;
     // A read left behind keeps a descriptor of its own, closed with the read.
     auto owned = std::make_shared<tagOwnedFd>();
     owned->fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);

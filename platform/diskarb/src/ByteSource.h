@@ -25,7 +25,10 @@ public:
 
 // A device node or image file, opened read-only for the life of the object;
 // anything else (a pipe, a folder) does not open and reads nothing. A read
-// that does not come back within seconds reads nothing (BoundedRead.h).
+// that does not come back within seconds reads nothing (BoundedRead.h), and
+// a loop device whose file lies on a mount that does not answer is not read
+// at all: a read of it would hold the process, even as it ends, until the
+// mount answers.
 class CFileByteSource : public IByteSource {
 public:
     explicit CFileByteSource(const std::string& path);
@@ -42,7 +45,8 @@ public:
 private:
     int m_fd = -1;
     uint64_t m_sizeBytes = 0;
-    NodeKey m_node{0, 0};  // whose reads may hang (BoundedRead.h)
+    NodeKey m_node{0, 0};    // whose reads may hang (BoundedRead.h)
+    std::string m_loopFile;  // the file a loop device reads, as the kernel names it
 };
 
 // The part [offset, offset + length) of another source, addressed from 0.

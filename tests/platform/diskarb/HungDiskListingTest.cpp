@@ -8,11 +8,14 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -58,65 +61,122 @@ std::vector<DiskDescription> DescribeAll()
     return described;
 }
 
-// The disk is listed within seconds, without the slices and volume that its
-// reads would have named.
-TEST(HungDiskListing, ADiskThatHangsIsListedWithoutItsVolume)
-{
-    if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
-    CKillableFuseMount mount(64 * kMiB);
-    if (mount.Path().empty()) GTEST_SKIP() << mount.Why();
-    CTestFolder dir;
-    const std::string image = mount.Path() + "/stick.img", volume = dir.File("volume.img");
-    ASSERT_TRUE(MakePhotoStickImage(image, volume));
-    CAttachedLoop loop(image, CAttachedLoop::eReads::kDirect);
-    if (loop.Node().empty()) GTEST_SKIP() << "no loop device could be attached";
+// Lets the stopped daemon go on once `within` passed before Done(): a wait
+// on the disk that hangs then fails its case rather than hangs it.
+class CUnfreezeLate {
+public:
+    CUnfreezeLate(CKillableFuseMount& mount, std::chrono::seconds within)
+        : m_watchdog(std::async(std::launch::async, [&mount, within, done = m_done.get_future()] {
+              if (done.wait_for(within) != std::future_status::ready) mount.Freeze(false);
+          }))
+    {
+    }
+    ~CUnfreezeLate() { Done(); }
+    void Done()
+    {
+        if (!m_watchdog.valid()) return;
+        m_done.set_value();
+        m_watchdog.wait();
+        m_watchdog = {};
+    }
+
+private:
+    std::promise<void> m_done;
+    std::future<void> m_watchdog;
+};
+
+// A photo stick on a loop device over an image on a FUSE mount, listed once
+// while it answers; then its caches are dropped and its daemon stopped.
+class HungDiskListing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
+        m_mount = std::make_unique<CKillableFuseMount>(64 * kMiB);
+        if (m_mount->Path().empty()) GTEST_SKIP() << m_mount->Why();
+        m_image = m_mount->Path() + "/stick.img";
+        ASSERT_TRUE(MakePhotoStickImage(m_image, m_dir.File("volume.img")));
+        m_loop = std::make_unique<CAttachedLoop>(m_image, CAttachedLoop::eReads::kDirect);
+        if (m_loop->Node().empty()) GTEST_SKIP() << "no loop device could be attached";
+        ASSERT_EQ(VolumeOf(DescribeAll()), "PHOTOS");
+        ASSERT_TRUE(DropCaches(m_image, m_loop->Node()));
+        ASSERT_TRUE(m_mount->Freeze(true));
+    }
+
+    void TearDown() override
+    {
+        if (m_mount) m_mount->Freeze(false);
+    }
+
     // The volume named on the loop device's first slice; nothing when the
     // slice is not listed.
-    const auto volumeOf = [&loop](const std::vector<DiskDescription>& described) {
+    std::optional<std::string> VolumeOf(const std::vector<DiskDescription>& described) const
+    {
         std::string disk;
         for (const DiskDescription& d : described)
-            if (d.mediaWhole && d.nodePath == loop.Node()) disk = d.bsdName;
+            if (d.mediaWhole && d.nodePath == m_loop->Node()) disk = d.bsdName;
         std::optional<std::string> name;
         for (const DiskDescription& d : described)
             if (!disk.empty() && d.bsdName == disk + "s1") name = d.volumeName;
         return name;
-    };
-    ASSERT_EQ(volumeOf(DescribeAll()), "PHOTOS");
+    }
 
-    ASSERT_TRUE(DropCaches(image, loop.Node()));
-    ASSERT_TRUE(mount.Freeze(true));
-    // A listing that waits on the disk would never end: the daemon goes on
-    // then, so the case fails rather than hangs.
-    std::promise<void> listed;
-    std::future<void> watchdog = std::async(std::launch::async, [&mount, done = listed.get_future()] {
-        if (done.wait_for(kListedWithin) != std::future_status::ready) mount.Freeze(false);
-    });
+    CTestFolder m_dir;
+    std::unique_ptr<CKillableFuseMount> m_mount;
+    std::string m_image;
+    std::unique_ptr<CAttachedLoop> m_loop;
+};
+
+// The disk is listed within seconds, without the slices and volume that its
+// reads would have named.
+TEST_F(HungDiskListing, ADiskThatHangsIsListedWithoutItsVolume)
+{
+    CUnfreezeLate listedLate(*m_mount, kListedWithin);
     const auto began = std::chrono::steady_clock::now();
     const std::vector<DiskDescription> whileHung = DescribeAll();
     EXPECT_LT(std::chrono::steady_clock::now() - began, kListedWithin) << "the listing waited on the disk";
-    listed.set_value();
-    watchdog.wait();
-    const bool shown = std::any_of(whileHung.begin(), whileHung.end(), [&loop](const DiskDescription& d) {
-        return d.mediaWhole && d.nodePath == loop.Node();
+    listedLate.Done();
+    const bool shown = std::any_of(whileHung.begin(), whileHung.end(), [this](const DiskDescription& d) {
+        return d.mediaWhole && d.nodePath == m_loop->Node();
     });
     EXPECT_TRUE(shown) << "the disk that hangs is not listed";
-    EXPECT_NE(volumeOf(whileHung), std::optional<std::string>("PHOTOS")) << "named from a read that hangs";
+    EXPECT_NE(VolumeOf(whileHung), std::optional<std::string>("PHOTOS")) << "named from a read that hangs";
     // The loop device's medium and storage are told without waiting on its
     // file's name, which the stopped daemon holds once its entry is old.
     std::this_thread::sleep_for(kFuseEntryAge);
     struct stat node {};
-    ASSERT_EQ(stat(loop.Node().c_str(), &node), 0);
-    std::promise<void> told;
-    std::future<void> toldWatchdog = std::async(std::launch::async, [&mount, done = told.get_future()] {
-        if (done.wait_for(kListedWithin) != std::future_status::ready) mount.Freeze(false);
-    });
+    ASSERT_EQ(stat(m_loop->Node().c_str(), &node), 0);
+    CUnfreezeLate toldLate(*m_mount, kListedWithin);
     const auto asked = std::chrono::steady_clock::now();
     BlockDeviceIdentity("/sys", major(node.st_rdev), minor(node.st_rdev));
     CStorageTracer().OfBlockDevice(static_cast<uint64_t>(node.st_rdev), 0, StorageExtent::kToTheEnd);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, kListedWithin) << "the medium's look waited on its file";
-    told.set_value();
-    toldWatchdog.wait();
-    ASSERT_TRUE(mount.Freeze(false));
+}
+
+// A program whose listing left threads in reads of the disk that hangs ends
+// at once, with its status, never waiting on them (a leak check at its end
+// would stop every thread first, and that one never stops).
+TEST_F(HungDiskListing, AProgramLeftReadingADiskThatHangsEndsAtOnce)
+{
+    constexpr int kStatus = 5;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        DescribeAll();
+        std::exit(kStatus);
+    }
+    ASSERT_GT(child, 0);
+    const auto began = std::chrono::steady_clock::now();
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - began < kListedWithin)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ended, child) << "the program waited on its reads as it ended";
+    if (ended == 0) {
+        m_mount->Freeze(false);  // its reads come back, and it ends
+        ::waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kStatus) << status;
 }
 
 }  // namespace

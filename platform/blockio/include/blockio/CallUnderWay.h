@@ -1,0 +1,23 @@
+// A call that may never come back: a read of a disk that hangs, a look at a
+// file on a mount whose daemon stopped. The thread making it sleeps in the
+// kernel until the device answers, and nothing can wake it but the end of
+// the process.
+//
+// A process that ends while such a call is under way ends at once, with the
+// status it was given, without its exit handlers and static destructors: the
+// thread could come back into objects they free, and a leak check stops
+// every thread first, which would wait on that one for good.
+#pragma once
+
+namespace blockio {
+
+// Kept on the calling thread for as long as the call is under way.
+class CallUnderWay {
+public:
+    CallUnderWay();
+    ~CallUnderWay();
+    CallUnderWay(const CallUnderWay&) = delete;
+    CallUnderWay& operator=(const CallUnderWay&) = delete;
+};
+
+}  // namespace blockio
