@@ -33,14 +33,15 @@ std::mutex g_gateLock;
 std::condition_variable g_gateOpened;
 bool g_gateClosed = false;
 int g_waitingAtGate = 0;
-// A gate a case forgot never holds a listing for good.
+// A gate a case forgot never holds a listing for good, but fails the case.
 constexpr auto kLongestGateWait = std::chrono::seconds(20);
+bool g_gateWaitedOut = false;
 
 void PassGate()
 {
     std::unique_lock<std::mutex> hold(g_gateLock);
     ++g_waitingAtGate;
-    g_gateOpened.wait_for(hold, kLongestGateWait, [] { return !g_gateClosed; });
+    if (!g_gateOpened.wait_for(hold, kLongestGateWait, [] { return !g_gateClosed; })) g_gateWaitedOut = true;
     --g_waitingAtGate;
 }
 
@@ -195,9 +196,15 @@ CListingGate::CListingGate()
 {
     std::lock_guard<std::mutex> hold(g_gateLock);
     g_gateClosed = true;
+    g_gateWaitedOut = false;
 }
 
-CListingGate::~CListingGate() { Open(); }
+CListingGate::~CListingGate()
+{
+    Open();
+    std::lock_guard<std::mutex> hold(g_gateLock);
+    EXPECT_FALSE(g_gateWaitedOut) << "a listing went on past a gate nobody opened";
+}
 
 void CListingGate::Open()
 {

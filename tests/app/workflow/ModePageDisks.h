@@ -58,8 +58,8 @@ private:
 };
 
 // While it lives, every listing of the offered disks waits at its start until
-// Open() (at most twenty seconds): the engine's refresh is then certainly
-// under way, and offers no drive.
+// Open(): the engine's refresh is then certainly under way, and offers no
+// drive. A listing kept twenty seconds goes on and fails the case.
 class CListingGate {
 public:
     CListingGate();

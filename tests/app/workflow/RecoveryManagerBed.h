@@ -81,10 +81,12 @@ protected:
         if (greeting) ASSERT_TRUE(QTest::qWaitFor([&] { return greeting->Seen(); }, 5000));
         KeepRecord();
     }
-    // A deep scan's record, written by a controller of its own.
+    // A deep scan's record, written by a controller of its own; empty when
+    // the scan did not reach its results.
     QString DeepRecord()
     {
         ScanToResults(kModeDeep);
+        if (HasFatalFailure()) return QString();
         const QString record = CRecoveryManagerWidgetProbe::Scan(Manager())->GetScanRecordFile();
         m_manager.reset();
         Settle();
@@ -111,7 +113,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return partitions->IsLoaded(); }, 20000));
         partitions->slotDiskItemSelectionClick(0, 0);  // the disk offered alone
         partitions->slotScanDiskBtnClicked(false);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !partitions->IsSearching(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !partitions->IsSearching(); }, kRunPatienceMs));
         ASSERT_GE(partitions->GetFoundPartitionModel()->GetItemCount(), 1);
     }
     void KeepRecord()

@@ -36,7 +36,7 @@ using Slot = void (CRecoveryManagerWidget::*)(int);
 
 TEST_F(CRecoveryManagerWidgetTest, TheStateSignalIsOnlyHandedOn)
 {
-    QuickScanToResults();
+    ASSERT_NO_FATAL_FAILURE(QuickScanToResults());
     QSignalSpy states(&Manager(), &CRecoveryManagerWidget::signalPageStateUpdate);
     for (int state : {1, 0, 7}) emit Probe::Results(Manager())->signalDataReviewStateUpdate(state);
     ASSERT_EQ(states.size(), 3);
@@ -124,7 +124,7 @@ TEST_F(CRecoveryManagerWidgetTest, TheExitQuestionGoesWhenTheScanEnds)
             resumed = true;
             open.start();
             Probe::Scan(m)->slotContinueScan(false);
-        } else if (open.elapsed() > 30000) {
+        } else if (open.elapsed() > kRunPatienceMs) {
             answered = true;  // still asking long after the scan could end
             dialog->done(CMessageDialog::ResultClosed);
         }
@@ -154,7 +154,7 @@ TEST_F(CRecoveryManagerWidgetTest, CloseOnQuickResultsSuggestsADeepScan)
     };
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
-        QuickScanToResults();
+        ASSERT_NO_FATAL_FAILURE(QuickScanToResults());
         CRecoveryManagerWidget& m = Manager();
         CDialogAnswer answer(c.answer);
         EXPECT_EQ(m.CanBeColse(), c.closes);
@@ -207,7 +207,7 @@ TEST_F(CRecoveryManagerWidgetTest, AnEmptyFoundPartitionEndsOnTheResultsPage)
     CRecoveryManagerWidget& m = Manager();
     CDialogAnswer reminder(1, "丢失分区扫描已完成");
     emit lost->signalPartionModeReturn(kPartitionModeStart);
-    ASSERT_TRUE(WaitForPage(m, Probe::kResults, 30000)) << "the empty scan stayed on the scanning page";
+    ASSERT_TRUE(WaitForPage(m, Probe::kResults)) << "the empty scan stayed on the scanning page";
     EXPECT_EQ(Probe::Scan(m)->GetFileCount(), 0u);
     CDialogAnswer exit(1);
     EXPECT_TRUE(m.CanBeColse());
@@ -234,7 +234,7 @@ TEST_F(CRecoveryManagerWidgetTest, CloseAfterADeepScanPointsToItsRecord)
     env.Set("TOLVAREC_URL_OPENER", opener.Script().c_str());
     // The image is offered as root only to an invoking user who may read it:
     // the opener's user comes in once the disk is scanned.
-    ScanToResults(kModeDeep);
+    ASSERT_NO_FATAL_FAILURE(ScanToResults(kModeDeep));
     opener.SetInvokingUser();
     CRecoveryManagerWidget& m = Manager();
     ASSERT_FALSE(Probe::Scan(m)->GetScanRecordFile().isEmpty());

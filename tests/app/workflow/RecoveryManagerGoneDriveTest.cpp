@@ -91,13 +91,13 @@ TEST_F(CRecoveryManagerWidgetTest, ARemovedImageLeavesTheListAndItsRescanSaysSo)
     ASSERT_TRUE(SpliceFile(s_disk->path, copy, 0));
     CScopedEnv env;
     env.Set("TOLVAREC_DISK_IMAGES", copy.c_str());
-    QuickScanToResults();
+    ASSERT_NO_FATAL_FAILURE(QuickScanToResults());
     ASSERT_EQ(::unlink(copy.c_str()), 0);
 
     // The first question asked, whichever it is: a rescan that went on would greet its results instead.
     CDialogAnswer message(1);
     Manager().slotDataReviewReturn(kDataReviewDeepScan);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return message.Seen(); }, 60000)) << "no message came";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return message.Seen(); }, kRunPatienceMs)) << "no message came";
     EXPECT_TRUE(message.Says("要扫描的驱动器已不可用，可能已被移除或更换。请重新选择要扫描的位置。"));
     Settle();
     EXPECT_EQ(Probe::Current(Manager()), Probe::kDrive);

@@ -148,8 +148,14 @@ inline bool ChooseScanPageDisk(CDriveSelectWidget& drive)
     return true;
 }
 
+// A scan of the test's small disks, a record's load or a partition search
+// ends within two seconds under the sanitizers. The patience stays below the
+// bounds the pages wait out before they go on without a drive listing (10 s
+// and more): a start that waits one out fails here instead of passing late.
+inline constexpr int kRunPatienceMs = 10000;
+
 inline bool WaitForPage(const CRecoveryManagerWidget& m, CRecoveryManagerWidgetProbe::ePage page,
-                        int patienceMs = 60000)
+                        int patienceMs = kRunPatienceMs)
 {
     return QTest::qWaitFor([&] { return CRecoveryManagerWidgetProbe::Current(m) == page; }, patienceMs);
 }

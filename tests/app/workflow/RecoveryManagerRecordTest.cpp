@@ -73,7 +73,7 @@ TEST_F(CRecoveryManagerWidgetTest, ImportOnTheResultsPageLoadsTheRecordInMode4)
     const QString record = DeepRecord();
     ASSERT_FALSE(record.isEmpty());
     m_records << record;
-    QuickScanToResults();
+    ASSERT_NO_FATAL_FAILURE(QuickScanToResults());
     CRecoveryManagerWidget& m = Manager();
     QPointer<QWidget> results = Probe::Results(m);
     QPointer<QWidget> scan = Probe::Scan(m);

@@ -209,7 +209,7 @@ TEST_F(CRecoveryManagerWidgetTest, ANegativeFileSystemLeavesTheScanKindPageInVie
 // The routes of a scan: start, results, back and the deep scans the results page asks for.
 TEST_F(CRecoveryManagerWidgetTest, AScanFromTheDrivePageReachesTheResultsAndGoesHome)
 {
-    QuickScanToResults();
+    ASSERT_NO_FATAL_FAILURE(QuickScanToResults());
     CRecoveryManagerWidget& m = Manager();
     EXPECT_EQ(Probe::RecoveryMode(m), kModeDeleted);
     QPointer<QWidget> drive = Probe::Drive(m);
@@ -241,7 +241,7 @@ TEST_F(CRecoveryManagerWidgetTest, AScanThatFoundNothingKeepsTheScanningPageInVi
     CRecoveryManagerWidget& m = Manager();
     Probe::StartFresh(m, &m_rows, kModeDeleted, row);
     QSignalSpy ended(Probe::Scan(m), &CDataScanWidget::signalDataScanReturn);
-    ASSERT_TRUE(ended.wait(60000));
+    ASSERT_TRUE(ended.wait(kRunPatienceMs));
     ASSERT_EQ(ended.first().at(0).toInt(), kDataScanResults);
     EXPECT_EQ(Probe::Scan(m)->GetFileCount(), 0u);
     EXPECT_NE(Probe::Results(m), nullptr) << "the results page is made behind it";
@@ -287,7 +287,7 @@ TEST_F(CRecoveryManagerWidgetTest, TheResultsPagesDeepScansRebuildTheDrivePageAn
                                           {kDataReviewDiskScan, kModeWholeDiskRescan}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.first);
-        QuickScanToResults();
+        ASSERT_NO_FATAL_FAILURE(QuickScanToResults());
         CRecoveryManagerWidget& m = Manager();
         QPointer<QWidget> drive = Probe::Drive(m);
         QPointer<QWidget> results = Probe::Results(m);

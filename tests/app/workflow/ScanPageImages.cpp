@@ -172,6 +172,8 @@ std::mutex s_holdLock;
 std::condition_variable s_holdEnded;
 bool s_released = true;
 bool s_holding = false;
+bool s_heldTooLong = false;
+constexpr auto kLongestHold = std::chrono::seconds(10);
 NORV::IDRDeepScanFilter* (*s_createFilter)(NORV::CDRDeepScan*) = nullptr;
 std::function<void(NORV::CDRDeepScan&)> s_stepBeforeCarving;
 
@@ -183,6 +185,7 @@ CHeldDeepScans::CHeldDeepScans() : m_saved(WiredDeepScanHooks())
         std::lock_guard<std::mutex> lock(s_holdLock);
         s_released = false;
         s_holding = false;
+        s_heldTooLong = false;
         s_createFilter = m_saved.createFilter;
     }
     NORV::tagDeepScanHooks hooks = m_saved;
@@ -194,6 +197,8 @@ CHeldDeepScans::~CHeldDeepScans()
 {
     Release();
     NORV::SetDeepScanHooks(m_saved);
+    std::lock_guard<std::mutex> lock(s_holdLock);
+    EXPECT_FALSE(s_heldTooLong) << "a held deep scan went on by itself: nothing let it go";
 }
 
 void CHeldDeepScans::Release() { Release(nullptr); }
@@ -218,7 +223,7 @@ NORV::IDRDeepScanFilter* CHeldDeepScans::Hold(NORV::CDRDeepScan* scan)
 {
     std::unique_lock<std::mutex> lock(s_holdLock);
     s_holding = !s_released;
-    s_holdEnded.wait_for(lock, std::chrono::seconds(10), [] { return s_released; });
+    if (!s_holdEnded.wait_for(lock, kLongestHold, [] { return s_released; })) s_heldTooLong = true;
     if (s_stepBeforeCarving && scan) std::exchange(s_stepBeforeCarving, nullptr)(*scan);
     return s_createFilter ? s_createFilter(scan) : nullptr;
 }

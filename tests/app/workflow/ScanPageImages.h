@@ -85,8 +85,9 @@ private:
 };
 
 // Holds every deep scan started while it lives at the start of its carving,
-// until Release() or its end (at most ten seconds each), so a case can pause
-// or close a scan that is certainly under way.
+// until Release() or its end, so a case can pause or close a scan that is
+// certainly under way. A hold nobody lets go ends after ten seconds and fails
+// the case: a scan that went on by itself is no scan the case steered.
 class CHeldDeepScans {
 public:
     CHeldDeepScans();
