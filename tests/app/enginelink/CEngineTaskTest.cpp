@@ -140,7 +140,9 @@ TEST_F(CEngineTaskTest, FollowedRunEndsOnceAndIsNoLongerFollowed)
 // The end is handed on once per handle, saying how the run ended, and the
 // handle reads the same; looking or following again afterwards hands on
 // nothing more. How it ended is fixed as it ends: a run that ran to its end
-// before a later start of its kind reads so when looked at afterwards.
+// before a later start of its kind reads so when looked at afterwards. A run
+// that lost its source reads a disk: its rows are in
+// CEngineTaskSourceLossTest.cpp, over a disk image.
 TEST_F(CEngineTaskTest, EndIsHandedOnOnceSayingHowTheRunEnded)
 {
     enum class eHow { Release, ReleaseThenStartAnother, Stop, StopAndWait, Leave, StartAnother, Refuse };

@@ -14,6 +14,7 @@
 #include "DiskImageTools.h"
 #include "FailingReadHolder.h"
 #include "ImageDiskScan.h"
+#include "ImageDriveRow.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "diskarb/DiskCatalog.h"
 #include "productadaptermac/CDataRecoveryScanDriver.h"
@@ -163,13 +164,7 @@ bool PullOutSearchedDisk(eDiskGoes how)
     auto* driver = static_cast<CDataRecoveryScanDriver*>(GetScanDrive());
     NORV::CDRRefPtr<NORV::IDRFileHandle> handle;
     // The start opens the disk only to check it; the search opens it again.
-    const bool held = QTest::qWaitFor(
-        [&] {
-            NORV::IDRDevice* device = driver->GetCurrentDevice();
-            handle = device ? NORV::CDRRefPtr<NORV::IDRFileHandle>::Adopt(device->GetFileHandle()) : nullptr;
-            return handle && NORV::CDRRefPtr<NORV::IDRRealFileHandle>::Adopt(handle->GetHandle());
-        },
-        20000);
+    const bool held = QTest::qWaitFor([&] { return static_cast<bool>(handle = OpenedDeviceHandle(*driver)); }, 20000);
     return held && PullOut(*handle, 0, how);
 }
 

@@ -1,10 +1,12 @@
 // A device file handle descriptor holder whose reads wait at a gate until the
 // test opens it: work over the disk is running, whatever the machine's speed,
-// until the test has done what it must do meanwhile.
+// until the test has done what it must do meanwhile. Opened with an error,
+// the disk goes as it opens: the reads that waited fail, and all after them.
 #pragma once
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -30,7 +32,13 @@ public:
             m_changed.notify_all();
             m_changed.wait(lock, [this] { return m_open; });
         }
+        if (const int error = m_error.load()) return blockio::ReadResult{0, error};
         return CDRRealFileHandle::ReadAt(buffer, length, offset);
+    }
+    blockio::ReadResult ReadPastCaches(void* buffer, size_t length, uint64_t offset) override
+    {
+        if (const int error = m_error.load()) return blockio::ReadResult{0, error};
+        return CDRRealFileHandle::ReadPastCaches(buffer, length, offset);
     }
     // True once a read waited at the closed gate, within the time given.
     bool WaitForReader(std::chrono::milliseconds within)
@@ -38,8 +46,11 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, within, [this] { return m_waited; });
     }
-    void Open()
+    // With an error, every read from then on fails with it: ENODEV as a disk
+    // pulled out, EIO as one that stopped answering.
+    void Open(int error = 0)
     {
+        m_error = error;
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_open = true;
         m_changed.notify_all();
@@ -52,6 +63,7 @@ private:
     std::condition_variable m_changed;
     bool m_open = false;
     bool m_waited = false;
+    std::atomic<int> m_error{0};
 };
 
 // Closes a gate before the device's reads; null when the handle holds no

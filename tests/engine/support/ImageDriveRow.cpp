@@ -65,6 +65,13 @@ std::string DriveRowNode(IListCtrl& rows, int row)
     return node;
 }
 
+CDRRefPtr<IDRFileHandle> OpenedDeviceHandle(CDataRecoveryScanDriver& driver)
+{
+    IDRDevice* device = driver.GetCurrentDevice();
+    auto handle = device ? CDRRefPtr<IDRFileHandle>::Adopt(device->GetFileHandle()) : nullptr;
+    return handle && CDRRefPtr<IDRRealFileHandle>::Adopt(handle->GetHandle()) ? handle : nullptr;
+}
+
 bool RowReadsImage(IListCtrl& rows, int row, const std::string& image)
 {
     return SameFile(DriveRowNode(rows, row), image);

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "Common/CDRRefPtr.h"
 #include "ProductAdapter/IListCtrl.h"
+#include "Scaner/IDRFileHandle.h"
 #include "productadaptermac/CDataRecoveryScanDriver.h"
 
 // A deep scan takes the whole disk, the other modes a volume when one is
@@ -17,6 +19,9 @@ int ImageDriveRow(CDataRecoveryScanDriver& driver, IListCtrl& rows, const std::s
 // What the disk of a row of a list the process's scan driver filled is, as
 // the engine names it: its image file, or "dev MAJ:MIN"; empty when unknown.
 std::string DriveRowNode(IListCtrl& rows, int row);
+// The file handle the driver's chosen disk is read through, once a run
+// opened it (it holds a descriptor); null before.
+NORV::CDRRefPtr<NORV::IDRFileHandle> OpenedDeviceHandle(CDataRecoveryScanDriver& driver);
 // Whether a row of a list the process's scan driver filled reads the image
 // file, by the node the engine reports for the row's disk; never by size or
 // place, which any disk or loop device of the machine may share.

@@ -1,0 +1,142 @@
+// The handle of a partition search, as the room's start call hands it out,
+// over a disk image made here whose reads wait at a gate: the disk goes as
+// the gate opens, while the search reads it, so the run's end is the loss of
+// its source, a stop asked before the loss included.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "CEngineTask.h"
+#include "DiskImageTools.h"
+#include "EngineDriveCalls.h"
+#include "GatedReadHolder.h"
+#include "ImageDiskScan.h"
+#include "ImageDriveRow.h"
+#include "QListModelCommon.h"
+#include "TestFolder.h"
+#include "WorkflowVocabulary.h"
+#include "diskarb/DiskCatalog.h"
+#include "productadaptermac/CDataRecoveryScanDriver.h"
+#include "productadaptermac/DREngineWiring.h"
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+// Sparse: long enough to search that the search still reads it once the
+// test has put its gate before the disk.
+constexpr uint64_t kDiskBytes = 64ull << 30;  // 64 GiB
+
+// The room's listing of the disks the lost-partition search offers, and the
+// row that reads the image; -1 when it is not listed in time. A listing
+// taken while the engine lists its devices again holds none, so it is taken
+// again.
+int ListedRowOf(QListModelCommon& disks, const std::string& image)
+{
+    int found = -1;
+    const auto goOn = [](void*) { return true; };
+    const bool listed = QTest::qWaitFor(
+        [&] {
+            EngineLink::ClearList(&disks);
+            if (!EngineLink::ListDrives(&disks, kScanLostPartition, goOn, nullptr)) return false;
+            for (int row = 0; row < disks.GetItemCount() && found < 0; ++row)
+                if (EngineLink::DriveNodeOfRow(&disks, row) == QString::fromStdString(image)) found = row;
+            return found >= 0;
+        },
+        kWaitMs);
+    return listed ? found : -1;
+}
+
+// The handle the search reads its disk through, once the search opened it.
+NORV::CDRRefPtr<NORV::IDRFileHandle> SearchedDiskHandle()
+{
+    auto* driver = static_cast<CDataRecoveryScanDriver*>(GetScanDrive());
+    NORV::CDRRefPtr<NORV::IDRFileHandle> handle;
+    // The start opens the disk only to check it; the search opens it again.
+    const bool opened =
+        QTest::qWaitFor([&] { return static_cast<bool>(handle = OpenedDeviceHandle(*driver)); }, kWaitMs);
+    return opened ? handle : nullptr;
+}
+
+class CEngineTaskSourceLossTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { NORV::InstallEngine(); }
+    static void TearDownTestSuite()
+    {
+        DelScanDrive(GetScanDrive());
+        diskarb::SetMachineDiskCatalogs(nullptr);
+    }
+
+    // The image alone is offered, to a driver made after it was.
+    void OfferOnly(const std::string& image)
+    {
+        DelScanDrive(GetScanDrive());
+        const diskarb::CatalogRoots roots = ImageCatalogRoots(m_folder, {image});
+        diskarb::SetMachineDiskCatalogs([roots] { return std::make_shared<const diskarb::CDiskCatalog>(roots); });
+    }
+
+    CTestFolder m_folder;
+};
+
+// The loss is fixed as the run ends, handed on once with it and read with
+// its cause; a stop the page asked before the disk went does not hide it.
+TEST_F(CEngineTaskSourceLossTest, ARunWhoseSourceWentEndsSourceLostOnce)
+{
+    const std::string image = m_folder.File("disk.img");
+    ASSERT_TRUE(MakeSparseFile(image, kDiskBytes));
+    // clang-format off
+    const struct {
+        const char* name;
+        bool stopFirst;
+        int error;
+        CEngineTask::eSourceLoss loss;
+    } kCases[] = {
+        {"lost its source", false, ENODEV, CEngineTask::eSourceLoss::Disconnected},
+        {"lost its source as its disk stopped answering", false, EIO, CEngineTask::eSourceLoss::StoppedAnswering},
+        {"lost its source after a stop was asked", true, ENODEV, CEngineTask::eSourceLoss::Disconnected},
+    };
+    // clang-format on
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        OfferOnly(image);
+        QListModelCommon disks;
+        QListModelCommon found;
+        const int row = ListedRowOf(disks, image);
+        ASSERT_GE(row, 0) << "the disk was never listed";
+        disks.SetSelectedItem(row);
+        std::unique_ptr<CEngineTask> task = EngineLink::StartPartitionSearch(&disks, &found);
+        ASSERT_NE(task->State(), CEngineTask::eRun::NotStarted) << "the search was refused";
+        const NORV::CDRRefPtr<NORV::IDRFileHandle> handle = SearchedDiskHandle();
+        ASSERT_TRUE(handle) << "the search never opened its disk";
+        CReadGate gate(*handle);
+        ASSERT_TRUE(gate);
+        ASSERT_TRUE(gate->WaitForReader(std::chrono::milliseconds(kWaitMs))) << "the search never read its disk";
+        QSignalSpy ended(task.get(), &CEngineTask::signalEnded);
+        task->Follow(1);
+        if (c.stopFirst) {
+            task->Stop();
+            EXPECT_TRUE(task->StopAsked());
+            EXPECT_EQ(task->End(), std::nullopt) << "ended before its disk went";
+        }
+        gate->Open(c.error);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, kWaitMs)) << "the end never handed on";
+        EXPECT_EQ(ended.at(0).at(1).value<CEngineTask::eEnd>(), CEngineTask::eEnd::SourceLost);
+        EXPECT_EQ(task->End(), CEngineTask::eEnd::SourceLost);
+        EXPECT_EQ(task->SourceLoss(), c.loss);
+        task->LookNow();
+        task->Follow(1);
+        QTest::qWait(20);
+        EXPECT_EQ(ended.size(), 1) << "the end was handed on again";
+        task.reset();
+        EngineLink::ClearList(&found);
+        EngineLink::ReleaseDriveList(&disks);
+    }
+}
+
+}  // namespace
