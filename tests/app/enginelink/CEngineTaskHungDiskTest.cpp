@@ -63,8 +63,8 @@ constexpr size_t kUnreadBytes = 0x40000;  // 256 KiB
 
 void Answer()
 {
-    g_answered = true;
     const std::lock_guard<std::mutex> hold(g_pipesLock);
+    g_answered = true;
     for (const int unread : g_unread) close(unread);
     g_unread.clear();
 }
@@ -80,7 +80,14 @@ void StuckCall()
     int ends[2] = {-1, -1};
     if (pipe2(ends, O_CLOEXEC) != 0) return;
     {
+        // A run that comes to its call once the test answered finds the
+        // destination taking writes again.
         const std::lock_guard<std::mutex> hold(g_pipesLock);
+        if (g_answered) {
+            close(ends[0]);
+            close(ends[1]);
+            return;
+        }
         g_unread.push_back(ends[0]);
     }
     g_calling = true;
