@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "CDeviceOfflineGuard.h"
-#include "CDeviceOfflineManager.h"
+#include "CNoAnswerPrompt.h"
 #include "Common/CDRDeviceCall.h"
 #include "EngineProgressRecord.h"
 #include "ProductAdapter/DRProgressRecords.h"
@@ -101,9 +101,6 @@ std::optional<CDeviceOfflineGuard::Kind> PromptKindOf(eEngineTask task)
     return std::nullopt;
 }
 
-// The answer of a no-answer prompt not given yet.
-constexpr int kAsking = -1;
-
 void Request(eEngineTask task, E_THREAD_STATE state) { GetScanDrive()->SetTaskState(state, ThreadOf(task)); }
 
 // Why the latest run of the kind lost its source, as the engine kept it.
@@ -191,6 +188,7 @@ private:
 
 CEngineTask::CEngineTask(eEngineTask task) : m_task(task), m_end(std::make_shared<CRunEnd>()), m_timer(this)
 {
+    if (const std::optional<CDeviceOfflineGuard::Kind> kind = PromptKindOf(task)) m_noAnswer.emplace(*kind);
     qRegisterMetaType<EngineProgress>();
     qRegisterMetaType<CEngineTask::eEnd>();
     connect(&m_timer, &QTimer::timeout, this, &CEngineTask::LookNow);
@@ -326,30 +324,9 @@ void CEngineTask::EndAndWait(bool exit)
 
 void CEngineTask::TellNoAnswer()
 {
-    const std::optional<CDeviceOfflineGuard::Kind> kind = PromptKindOf(m_task);
-    if (!kind || m_stopAsked || m_left) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (m_noAnswerReply) {
-        const int reply = m_noAnswerReply->load();
-        if (reply == kAsking) return;
-        m_noAnswerReply.reset();
-        // Cancel ends the run; retry waits on, and is asked again once the
-        // disk has kept silent that long again.
-        if (reply == CDeviceOfflineManager::AnswerRetry)
-            m_toldAt = now;
-        else
-            Stop();
-        return;
-    }
-    using NORV::CDRDeviceCall;
-    if (CDRDeviceCall::LongestWait() < CDRDeviceCall::kNoAnswer) return;
-    if (m_toldAt && now - *m_toldAt < CDRDeviceCall::kNoAnswer) return;
-    // Asked as an engine thread asks for a drive gone, so that the page's
-    // prompt runs from its own queue and goes with the page; the answer is
-    // read at the next look.
-    auto reply = std::make_shared<std::atomic<int>>(kAsking);
-    m_noAnswerReply = reply;
-    std::thread([reply, kind] { reply->store(static_cast<int>(CDeviceOfflineGuard::Instance().Ask(*kind))); }).detach();
+    if (!m_noAnswer || m_stopAsked || m_left) return;
+    // Cancel ends the run.
+    if (m_noAnswer->Cancelled()) Stop();
 }
 
 void CEngineTask::LeaveStuckRun()

@@ -121,7 +121,7 @@ bool CExportFileThread::NameTarget()
 void CExportFileThread::RemoveTarget()
 {
     const BaseCore::CFileRightsScope rights(m_rights);
-    if (rights.Held()) unlinkat(m_folder->Get(), m_part.c_str(), 0);
+    if (rights.Held()) NORV::RemoveEntry(m_folder->Get(), m_part, 0);
 }
 
 void CExportFileThread::Publish(int percent)

@@ -271,6 +271,10 @@ void CExportTaskWidget::slotExportThreadTimeout()
     if (m_worker->IsStopOrFinished()) {
         InnerUpdateExportTable(false, true);
         InnerExportFinished(false);
+    } else if (m_noAnswer.Cancelled()) {
+        // Cancelled when told of a disk that does not answer: stopped as by the user.
+        Stop();
+        return;
     } else {
         ShowPercent(m_worker->GetPercent());
     }

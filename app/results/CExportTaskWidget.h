@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "CDeviceOfflineManager.h"
+#include "CNoAnswerPrompt.h"
 #include "ExportSelection.h"
 #include "ExportTally.h"
 #include "PageRecords.h"
@@ -101,4 +102,6 @@ private:
     QString m_destinationProblem;  // why the destination takes no file, when it does not
     QTimer* m_timer = nullptr;     // follows the single-file worker
     CExportFileThread* m_worker = nullptr;
+    // Asks the user once the single file's copy waits on a disk that does not answer.
+    CNoAnswerPrompt m_noAnswer{CDeviceOfflineGuard::KindExport};
 };

@@ -35,6 +35,16 @@ constexpr int kMaxLinks = 40;
 // kernel's overflow group, which grants no one anything. Never the folder's
 // own group, which may be root's.
 constexpr gid_t kUnknownOwnersGroup = 65534;
+// The most one write call is handed: a slow stick takes a while over each
+// block it is given, and a call that has not returned in seconds is taken
+// for a destination that does not answer.
+constexpr size_t kWriteChunkBytes = 0x100000;  // 1 MiB
+
+// mkdirat as a destination call.
+int MakeFolder(int parentFd, const std::string& name)
+{
+    return DestinationCall([&] { return mkdirat(parentFd, name.c_str(), kFolderMode); });
+}
 
 std::string Join(const std::string& parent, const std::string& name)
 {
@@ -77,7 +87,7 @@ std::optional<std::vector<std::string>> Components(const std::string& folder)
 // meanwhile by someone else is used, a link never.
 CDRUniqueFd MakeChild(int parentFd, const std::string& name)
 {
-    if (mkdirat(parentFd, name.c_str(), kFolderMode) != 0 && errno != EEXIST) return CDRUniqueFd();
+    if (MakeFolder(parentFd, name) != 0 && errno != EEXIST) return CDRUniqueFd();
     return OpenChild(parentFd, name);
 }
 
@@ -126,6 +136,11 @@ eDestinationProblem OpenProblem(int error)
 
 bool DestinationFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
+int RemoveEntry(int folderFd, const std::string& name, int flags)
+{
+    return DestinationCall([&] { return unlinkat(folderFd, name.c_str(), flags); });
+}
+
 // Makes the name (stem + extension) through `make`, or, while it answers
 // EEXIST, stem + "(n)" + extension, n from `next` on (0 counts as 1); `next`
 // is left past the n used. The name made, or empty with errno set.
@@ -163,7 +178,7 @@ CDRUniqueFd CreatePartFile(int folderFd, unsigned long& next, std::string& part)
     if (next == 0) next = 1;
     for (; next <= kMaxCounter; ++next) {
         const std::string candidate = "." + std::to_string(next) + kPartNameSuffix;
-        CDRUniqueFd fd(openat(folderFd, candidate.c_str(), kNewFileFlags, kFileMode));
+        CDRUniqueFd fd(DestinationCall([&] { return openat(folderFd, candidate.c_str(), kNewFileFlags, kFileMode); }));
         if (fd.Valid()) {
             ++next;
             part = candidate;
@@ -179,7 +194,7 @@ bool NameFromPart(int folderFd, const std::string& part, const std::string& safe
                   std::string& named)
 {
     const std::string name = MakeNumbered(safeName, next, [&](const std::string& candidate) {
-        return noreplace::RenameNoReplace(folderFd, part, candidate);
+        return DestinationCall([&] { return noreplace::RenameNoReplace(folderFd, part, candidate); });
     });
     if (name.empty()) return false;
     named = name;
@@ -189,7 +204,8 @@ bool NameFromPart(int folderFd, const std::string& part, const std::string& safe
 bool WriteAll(int fd, const unsigned char* bytes, size_t length)
 {
     while (length > 0) {
-        const ssize_t written = write(fd, bytes, length);
+        const size_t chunk = std::min(length, kWriteChunkBytes);
+        const ssize_t written = DestinationCall([&] { return write(fd, bytes, chunk); });
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         bytes += written;
@@ -350,7 +366,7 @@ CDRUniqueFd CDRRecoveryDestination::MakeOwnFolder(std::string& name)
 {
     unsigned long next = 1;
     const std::string made = MakeCounted(name, name, std::string(), next, [&](const std::string& candidate) {
-        return mkdirat(m_root.Get(), candidate.c_str(), kFolderMode) == 0;
+        return MakeFolder(m_root.Get(), candidate) == 0;
     });
     if (made.empty()) return CDRUniqueFd();
     // The path text names the folder made.
@@ -396,9 +412,9 @@ std::string CDRRecoveryDestination::MakeSubFolder(const std::string& parentRel, 
     const std::string safe = SafeComponent(TarskBased::wide_to_utf8(trimmed.c_str()));
     // Always a new folder, named by the files' rule: whatever had the name
     // keeps its content apart.
-    const std::string name = MakeNumbered(
-        safe, m_nextSuffix[Join(parentRel, safe) + '/'],
-        [&](const std::string& candidate) { return mkdirat(parent.Get(), candidate.c_str(), kFolderMode) == 0; });
+    const std::string name =
+        MakeNumbered(safe, m_nextSuffix[Join(parentRel, safe) + '/'],
+                     [&](const std::string& candidate) { return MakeFolder(parent.Get(), candidate) == 0; });
     if (name.empty() || !OpenChild(parent.Get(), name).Valid()) return std::string();
     m_madeFolders.push_back(Join(parentRel, name));
     return m_madeFolders.back();
@@ -464,13 +480,13 @@ void CDRRecoveryDestination::RemoveEmptyFolders()
         const size_t slash = made->rfind('/');
         const CDRUniqueFd parent = EnterFolder(slash == std::string::npos ? std::string() : made->substr(0, slash));
         const std::string name = slash == std::string::npos ? *made : made->substr(slash + 1);
-        if (parent.Valid()) unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR);
+        if (parent.Valid()) RemoveEntry(parent.Get(), name, AT_REMOVEDIR);
     }
     m_madeFolders.clear();
     // The destination's own folders too, when nothing at all was written:
     // a recovery that kept no file leaves no empty dated folder behind.
     for (auto made = m_madeMissing.rbegin(); made != m_madeMissing.rend(); ++made)
-        unlinkat(made->parent.Get(), made->name.c_str(), AT_REMOVEDIR);
+        RemoveEntry(made->parent.Get(), made->name, AT_REMOVEDIR);
     m_madeMissing.clear();
 }
 
@@ -484,7 +500,7 @@ bool CDRRecoveryDestination::FileGone(int folderFd, const std::string& name) con
 bool CDRRecoveryDestination::RemoveFile(int folderFd, const std::string& name) const
 {
     const BaseCore::CFileRightsScope rights(m_rights);
-    return rights.Held() && unlinkat(folderFd, name.c_str(), 0) == 0;
+    return rights.Held() && RemoveEntry(folderFd, name, 0) == 0;
 }
 
 }  // namespace NORV

@@ -9,6 +9,7 @@
 // folder.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <deque>
 #include <optional>
@@ -16,9 +17,29 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Common/CDRDeviceCall.h"
 #include "Core/FileRightsScope.h"
 
 namespace NORV {
+
+// Runs a call that changes the destination (a write, a create, a rename, a
+// removal) as a device call: a destination that stops taking writes (a
+// frozen or hung file system) holds it without answer or failure, and the
+// work that waits on it is then left (Common/CDRDeviceCall.h). errno is
+// the call's.
+template <typename Call>
+auto DestinationCall(Call call) -> decltype(call())
+{
+    int error = 0;
+    const auto result = [&] {
+        const CDRDeviceCall held;
+        const auto done = call();
+        error = errno;
+        return done;
+    }();
+    errno = error;
+    return result;
+}
 
 // An owned descriptor.
 class CDRUniqueFd {
@@ -39,13 +60,18 @@ private:
     int m_fd = -1;
 };
 
-// Writes every byte, going on after an interruption; false on a failed or
-// short write (a full disk, a file-size limit), errno then telling why.
+// Writes every byte, going on after an interruption, in destination calls of
+// at most 1 MiB; false on a failed or short write (a full disk, a file-size
+// limit), errno then telling why.
 bool WriteAll(int fd, const unsigned char* bytes, size_t length);
 
 // Whether a failed write or create (its errno) means the destination took no
 // more: no space or quota left, or a file larger than it or a limit allows.
 bool DestinationFull(int error);
+
+// Removes an entry of the folder (unlinkat with its flags) as a destination
+// call; unlinkat's answer.
+int RemoveEntry(int folderFd, const std::string& name, int flags);
 
 // Creates a new part file in the folder, exclusively, with the caller's
 // rights: "." + n + kPartNameSuffix, n from `next` on (0 counts as 1), past

@@ -46,6 +46,7 @@
 #include <memory>
 #include <optional>
 
+#include "CNoAnswerPrompt.h"
 #include "EngineProgress.h"
 
 class CEngineRecovery;
@@ -190,7 +191,6 @@ private:
     bool m_endHandedOn = false;
     std::optional<std::chrono::steady_clock::time_point> m_stopAsked;  // by Stop()
     bool m_left = false;                                               // LeaveStuckRun()
-    std::shared_ptr<std::atomic<int>> m_noAnswerReply;                 // the prompt's answer while it is asked
-    std::optional<std::chrono::steady_clock::time_point> m_toldAt;     // when retry was answered
+    std::optional<CNoAnswerPrompt> m_noAnswer;                         // none for runs no one is asked about
     QTimer m_timer;
 };

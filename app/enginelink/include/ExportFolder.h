@@ -20,5 +20,7 @@ std::string DatedFolderText(const std::string& destination, const VelmoraBased::
 
 // The folder, made once the scan driver has found the destination's nearest
 // existing folder off the scanned drive; invalid when it lies there (then
-// onScannedDrive is set), when the scanned drive went, or it cannot be made.
+// onScannedDrive is set), when the scanned drive went, or it cannot be made
+// or is not made within seconds (a destination that takes no writes; the
+// destination is then left as if moved from).
 NORV::CDRUniqueFd MakeExportFolder(NORV::CDRRecoveryDestination& destination, bool& onScannedDrive);

@@ -1,10 +1,15 @@
-// A run whose thread waits on a disk that does not answer, through the
+// A run whose thread waits on a disk that does not answer (a read of its
+// source, or a write to its destination that takes no more), through the
 // handle the room's start call hands out: the user is asked about the disk;
 // asked to end, waited for or freed, the handle lets the run go within
 // seconds, leaving the stuck call behind, and the run's thread writes
 // nothing once the call returns, though the record it writes into is gone
 // by then.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -15,7 +20,9 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "CDeviceOfflineGuard.h"
 #include "CDeviceOfflineManager.h"
@@ -24,6 +31,7 @@
 #include "Common/CDRDeviceCall.h"
 #include "Common/CDRTaskCtrl.h"
 #include "ModalDialog.h"
+#include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 #include "TaskKindOverride.h"
 #include "productadaptermac/DREngineWiring.h"
@@ -36,25 +44,67 @@ namespace {
 constexpr std::chrono::seconds kLetGoWithin{8};
 constexpr int kWaitMs = 10000;
 
-// The disk: its one call waits until the test answers it.
+// What the run's one call waits on: a read of the disk, held until the test
+// answers it, or a write to a destination that takes no more (a pipe no one
+// reads), which returns (failing) once the test closes the pipe.
+enum class eStuckOn { Read, Write };
+std::atomic<eStuckOn> g_stuckOn{eStuckOn::Read};
 std::atomic<bool> g_answered{false};
 std::atomic<bool> g_calling{false};
+// The read ends of the pipes runs write into, each run its own.
+std::mutex g_pipesLock;
+std::vector<int> g_unread;
 // Runs are numbered from 1; a run that went on past its call sets its bit.
 std::atomic<unsigned> g_runs{0};
 std::atomic<unsigned> g_wentOn{0};
 
-// A recovery whose thread reads a disk that hangs, then records the file in
-// hand in the page's record, as the engine's recovery does.
+// More than a pipe holds.
+constexpr size_t kUnreadBytes = 0x40000;  // 256 KiB
+
+void Answer()
+{
+    const std::lock_guard<std::mutex> hold(g_pipesLock);
+    g_answered = true;
+    for (const int unread : g_unread) close(unread);
+    g_unread.clear();
+}
+
+void StuckCall()
+{
+    if (g_stuckOn == eStuckOn::Read) {
+        const NORV::CDRDeviceCall call;
+        g_calling = true;
+        while (!g_answered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return;
+    }
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    {
+        // A run that comes to its call once the test answered finds the
+        // destination taking writes again.
+        const std::lock_guard<std::mutex> hold(g_pipesLock);
+        if (g_answered) {
+            close(ends[0]);
+            close(ends[1]);
+            return;
+        }
+        g_unread.push_back(ends[0]);
+    }
+    g_calling = true;
+    const std::vector<unsigned char> bytes(kUnreadBytes);
+    NORV::WriteAll(ends[1], bytes.data(), bytes.size());
+    close(ends[1]);
+}
+
+// A recovery whose thread reads a disk that hangs, or writes a destination
+// that takes no more, then records the file in hand in the page's record,
+// as the engine's recovery does.
 class CStuckRecovery final : public NORV::CDRTaskCtrl {
 public:
     explicit CStuckRecovery(tagRecoverProgessInfo* record) : m_record(record), m_run(++g_runs) { ResumeTask(); }
     int Execute() override
     {
-        {
-            const NORV::CDRDeviceCall call;
-            g_calling = true;
-            while (!g_answered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        StuckCall();
         g_wentOn |= 1u << m_run;
         if (m_record) m_record->nextIndex.fetch_add(1);
         return 0;
@@ -70,8 +120,9 @@ NORV::IDRTaskCtrl* MakeStuckRecovery(NORV::CDRProductAdapter*, void* para, int)
     return new CStuckRecovery(para ? static_cast<NORV::tagSTARTRECOVERPARA*>(para)->progress : nullptr);
 }
 
-std::unique_ptr<CEngineRecovery> StartStuck()
+std::unique_ptr<CEngineRecovery> StartStuck(eStuckOn on)
 {
+    g_stuckOn = on;
     g_answered = false;
     g_calling = false;
     return EngineLink::StartRecovery(QByteArray(), 1, tagExportSelection());
@@ -84,17 +135,22 @@ bool EndsWithoutTheDisk(const std::function<void()>& end)
 {
     std::future<void> ended = std::async(std::launch::async, end);
     const bool inTime = ended.wait_for(kLetGoWithin) == std::future_status::ready;
-    if (!inTime) g_answered = true;
+    if (!inTime) Answer();
     ended.wait();
     return inTime;
 }
 
 class CEngineTaskHungDiskTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { NORV::InstallEngine(); }
+    static void SetUpTestSuite()
+    {
+        NORV::InstallEngine();
+        // A write into the pipe the test closed fails rather than ends the process.
+        signal(SIGPIPE, SIG_IGN);
+    }
     static void TearDownTestSuite() { DelScanDrive(GetScanDrive()); }
     // The disk answers at the end of each case: nothing stays stuck.
-    void TearDown() override { g_answered = true; }
+    void TearDown() override { Answer(); }
 
     const CTaskKindOverride m_recovery{NORV::kTaskRecover, &MakeStuckRecovery};
 };
@@ -106,16 +162,19 @@ TEST_F(CEngineTaskHungDiskTest, ARunStuckOnADiskIsLetGoAndWritesNothingAfterItsC
     const struct {
         const char* name;
         eEnd how;
+        eStuckOn on;
     } kCases[] = {
-        {"stopped", eEnd::Stop},
-        {"asked to exit", eEnd::Exit},
-        {"freed by its page", eEnd::Free},
+        {"stopped while reading", eEnd::Stop, eStuckOn::Read},
+        {"asked to exit while reading", eEnd::Exit, eStuckOn::Read},
+        {"freed by its page while reading", eEnd::Free, eStuckOn::Read},
+        {"stopped while writing its destination", eEnd::Stop, eStuckOn::Write},
+        {"freed by its page while writing its destination", eEnd::Free, eStuckOn::Write},
     };
     // clang-format on
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<CEngineRecovery> run = StartStuck();
-        ASSERT_TRUE(QTest::qWaitFor([] { return g_calling.load(); }, kWaitMs)) << "the run never read its disk";
+        std::unique_ptr<CEngineRecovery> run = StartStuck(c.on);
+        ASSERT_TRUE(QTest::qWaitFor([] { return g_calling.load(); }, kWaitMs)) << "the run never called its disk";
         ASSERT_TRUE(run->IsRunning());
         CEngineRecovery* const held = run.get();
         const unsigned left = g_runs.load();
@@ -131,8 +190,8 @@ TEST_F(CEngineTaskHungDiskTest, ARunStuckOnADiskIsLetGoAndWritesNothingAfterItsC
         // The page goes with the record the run writes into; a later start
         // of the kind does not wait for the run left behind either.
         run.reset();
-        EXPECT_TRUE(EndsWithoutTheDisk([&] { run = StartStuck(); })) << "the next start waited on the disk";
-        g_answered = true;
+        EXPECT_TRUE(EndsWithoutTheDisk([&] { run = StartStuck(c.on); })) << "the next start waited on the disk";
+        Answer();
         ASSERT_TRUE(QTest::qWaitFor([] { return NORV::CDRDeviceCall::LongestWait(true).count() == 0; }, kWaitMs));
         // Time for a thread that went on to write into the freed record.
         QTest::qWait(50);
@@ -151,16 +210,18 @@ TEST_F(CEngineTaskHungDiskTest, TheUserIsAskedAboutADiskThatDoesNotAnswer)
         const char* name;
         const char* button;
         CEngineTask::eEnd end;
+        eStuckOn on;
     } kCases[] = {
-        {"cancelled", "取消", CEngineTask::eEnd::Stopped},
-        {"retried", "重试", CEngineTask::eEnd::Finished},
+        {"cancelled while reading", "取消", CEngineTask::eEnd::Stopped, eStuckOn::Read},
+        {"retried while reading", "重试", CEngineTask::eEnd::Finished, eStuckOn::Read},
+        {"cancelled while writing its destination", "取消", CEngineTask::eEnd::Stopped, eStuckOn::Write},
     };
     // clang-format on
     CDeviceOfflineManager page(nullptr);
     CDeviceOfflineGuard::Instance().Attach(&page, CDeviceOfflineGuard::KindExport);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<CEngineRecovery> run = StartStuck();
+        std::unique_ptr<CEngineRecovery> run = StartStuck(c.on);
         QSignalSpy ended(run.get(), &CEngineTask::signalEnded);
         bool asked = false;
         OnModalDialog(
@@ -171,14 +232,14 @@ TEST_F(CEngineTaskHungDiskTest, TheUserIsAskedAboutADiskThatDoesNotAnswer)
                 for (QPushButton* button : box->findChildren<QPushButton*>())
                     if (button->text() == QString::fromUtf8(c.button)) button->click();
                 // Retried, the disk answers now.
-                if (c.end == CEngineTask::eEnd::Finished) g_answered = true;
+                if (c.end == CEngineTask::eEnd::Finished) Answer();
             },
             kWaitMs);
         run->Follow(10);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, kWaitMs)) << "the run never ended";
         EXPECT_TRUE(asked) << "no one was told of the disk";
         EXPECT_EQ(ended.at(0).at(1).value<CEngineTask::eEnd>(), c.end);
-        g_answered = true;
+        Answer();
         run.reset();
     }
     CDeviceOfflineGuard::Instance().Detach(&page, CDeviceOfflineGuard::KindExport);

@@ -1,8 +1,9 @@
 // Work over a FAT32 disk scanned by the process's scan driver, whose reads
 // then hang (held until the test lets them go, as a disk behind a stopped
-// bridge): the user's stop ends a scan, a recovery and a single-file copy at
-// once, keeping the files already written whole and no part under a real
-// name.
+// bridge), or whose recovery's destination stops taking writes (an ext4
+// volume frozen): the user's stop ends a scan, a recovery and a single-file
+// copy at once, keeping the files already written whole and no part under a
+// real name.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,10 +11,12 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -27,13 +30,17 @@
 
 #include "CEndingSignals.h"
 #include "CEngineTask.h"
+#include "CExportFileDialog.h"
 #include "CExportTaskWidget.h"
+#include "CMessageDialog.h"
+#include "Common/CDRDeviceCall.h"
 #include "DiskImageTools.h"
 #include "EngineScanCalls.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "ImageDiskScan.h"
 #include "ImageDriveRow.h"
 #include "ListRowRecord.h"
+#include "ModalDialog.h"
 #include "ProductAdapter/CDRProductAdapter.h"
 #include "ProductAdapter/DRAdapterScannerServices.h"
 #include "ProductAdapter/DRCandidateStreams.h"
@@ -61,25 +68,31 @@ constexpr unsigned kFileCount = 3;
 // A stop lets the stuck read go after 3 s; far past it, it waited on the disk.
 constexpr std::chrono::seconds kStopWithin{8};
 constexpr int kStopWithinMs = 8000;
-const char* const kDisks[] = {"hung-checked.img", "hung-single.img", "hung-signal.img", "hung-scan.img",
-                              "hung-before-copy.img"};
+const char* const kDisks[] = {"hung-checked.img",     "hung-single.img",        "hung-signal.img",  "hung-scan.img",
+                              "hung-before-copy.img", "frozen-destination.img", "frozen-before.img"};
 
 // A disk whose reads hang until the test lets them go; those of the
 // window's thread only when asked, so that work the window starts over the
-// disk (the check of a copy's destination reads it) can begin.
+// disk (the check of a copy's destination reads it) can begin. Or only the
+// first read that brings the bytes given, once it has read them: the copy
+// is held where it has read them and not yet written them.
 class CHungForWorkers final : public CDRRealFileHandle {
 public:
-    CHungForWorkers(long long descriptor, bool windowToo) : CDRRealFileHandle(descriptor), m_windowToo(windowToo) {}
+    CHungForWorkers(long long descriptor, bool windowToo, std::string heldBytes)
+        : CDRRealFileHandle(descriptor), m_windowToo(windowToo), m_heldBytes(std::move(heldBytes))
+    {
+    }
 
     blockio::ReadResult ReadAt(void* buffer, size_t length, uint64_t offset) override
     {
-        if (m_windowToo || std::this_thread::get_id() != m_window) {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_waited = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return m_answered; });
+        if (m_heldBytes.empty()) {
+            if (m_windowToo || std::this_thread::get_id() != m_window) Hold();
+            return CDRRealFileHandle::ReadAt(buffer, length, offset);
         }
-        return CDRRealFileHandle::ReadAt(buffer, length, offset);
+        const blockio::ReadResult read = CDRRealFileHandle::ReadAt(buffer, length, offset);
+        const char* bytes = static_cast<const char*>(buffer);
+        if (std::search(bytes, bytes + length, m_heldBytes.begin(), m_heldBytes.end()) != bytes + length) Hold();
+        return read;
     }
     // True once a read hangs, within the time given.
     bool WaitForReader(std::chrono::milliseconds within)
@@ -95,8 +108,17 @@ public:
     }
 
 private:
+    void Hold()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_waited = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_answered; });
+    }
+
     const std::thread::id m_window = std::this_thread::get_id();
     const bool m_windowToo;
+    const std::string m_heldBytes;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_answered = false;
@@ -107,12 +129,12 @@ private:
 // hang goes, so nothing stays stuck after a case.
 class CHang {
 public:
-    explicit CHang(IDRFileHandle& device, bool windowToo = false)
+    explicit CHang(IDRFileHandle& device, bool windowToo = false, const std::string& heldBytes = std::string())
     {
         const auto held = CDRRefPtr<IDRRealFileHandle>::Adopt(device.GetHandle());
         if (!held) return;
         m_holder = CDRRefPtr<CHungForWorkers>::Adopt(
-            new CHungForWorkers(::dup(static_cast<int>(held->GetHandle())), windowToo));
+            new CHungForWorkers(::dup(static_cast<int>(held->GetHandle())), windowToo, heldBytes));
         if (device.SetHandle(m_holder.Get(), nullptr, 0) != 0) m_holder = CDRRefPtr<CHungForWorkers>();
     }
     ~CHang()
@@ -175,6 +197,17 @@ protected:
 
     bool Scan(const std::string& image) { return ChooseImage(image) && ScanChosenDrive(); }
 
+    // Scans the disk afresh and chooses what is recovered from it: file0.bin
+    // alone (its record) or every file (ticked).
+    bool ScanAndChoose(const char* disk, bool single, tagSTD_FILEINFO& record)
+    {
+        Forget();
+        if (!Scan(s_folder->File(disk))) return false;
+        if (single) return RecordOf("file0.bin", record);
+        TickPathTree();
+        return true;
+    }
+
     static CDRRefPtr<IDRFileHandle> ScannedDisk()
     {
         auto* adapter =
@@ -210,11 +243,8 @@ TEST_F(HungDiskTest, AStopEndsARecoveryWhoseDiskHangsAtOnce)
     ASSERT_NE(CEndingSignals::Install(*QCoreApplication::instance()), nullptr);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        Forget();
-        ASSERT_TRUE(Scan(s_folder->File(c.disk)));
         tagSTD_FILEINFO record{};
-        if (c.single) ASSERT_TRUE(RecordOf("file0.bin", record));
-        if (!c.single) TickPathTree();
+        ASSERT_TRUE(ScanAndChoose(c.disk, c.single, record));
         const std::string destination = s_folder->File(std::string("out-") + c.disk);
         const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
         ASSERT_TRUE(disk);
@@ -253,6 +283,111 @@ TEST_F(HungDiskTest, AStopEndsARecoveryWhoseDiskHangsAtOnce)
     }
 }
 
+// The destination stops taking writes (its file system frozen) while the
+// recovery writes: for the checked files as the middle one is copied (the
+// one walked before it kept), for the single file as it is copied. The stop
+// button, the dialog's × (confirmed), an ending signal and a cancel when
+// the user is told of it return while the write still hangs; the page says
+// it stopped, the file kept stays whole under its name, and the copy under
+// way keeps its part name, also once the write went through.
+TEST_F(HungDiskTest, ARecoveryWhoseDestinationStopsTakingWritesEndsAtOnce)
+{
+    enum class eEnd { Stop, Close, Signal, Cancel };
+    // clang-format off
+    const struct {
+        const char* name;
+        bool single;
+        eEnd how;
+    } kCases[] = {
+        {"checked files, stopped", false, eEnd::Stop},
+        {"single file, stopped", true, eEnd::Stop},
+        {"checked files, closed by the desktop's x", false, eEnd::Close},
+        {"single file, closed by the desktop's x", true, eEnd::Close},
+        {"checked files, stopped by a signal", false, eEnd::Signal},
+        {"checked files, cancelled when told", false, eEnd::Cancel},
+        {"single file, cancelled when told", true, eEnd::Cancel},
+    };
+    // clang-format on
+    CFreezableExt4Mount volume(0x4000000);  // 64 MiB
+    if (volume.Path().empty()) GTEST_SKIP() << volume.Why();
+    ASSERT_NE(CEndingSignals::Install(*QCoreApplication::instance()), nullptr);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        tagSTD_FILEINFO record{};
+        ASSERT_TRUE(ScanAndChoose(kDisks[5], c.single, record));
+        const std::string destination = volume.Path() + "/" + std::to_string(&c - kCases);
+        const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
+        ASSERT_TRUE(disk);
+        // Held as the copy has read the bytes of the file it then writes:
+        // the middle one of the checked files.
+        CHang gate(*disk, false, PatternFiller(7, c.single ? 'a' : 'b'));
+        ASSERT_TRUE(gate);
+        // Told once the write waited, the user cancels.
+        const int toldWithin = kStopWithinMs + 1000 * static_cast<int>(NORV::CDRDeviceCall::kNoAnswer.count());
+        bool told = false;
+        if (c.how == eEnd::Cancel) {
+            OnModalDialog(
+                [&told](QDialog* box) {
+                    told = ButtonsInOrder(box).contains(QStringLiteral("重试"));
+                    for (QPushButton* button : box->findChildren<QPushButton*>())
+                        if (button->text() == QStringLiteral("取消")) button->click();
+                },
+                toldWithin);
+        }
+        {
+            CExportFileDialog dialog(nullptr);
+            if (c.single)
+                dialog.Initialize(kTreePath, &m_list, &m_pathTree, &m_typeTree, &m_deletedTree, &record, false,
+                                  QStringLiteral("file0.bin"), false);
+            else
+                dialog.Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, kFileCount * 2 * kMiB,
+                                  false, kFileCount, false);
+            dialog.slotExportBtnClicked(QString::fromStdString(destination));
+            ASSERT_NE(dialog.GetTaskPage(), nullptr);
+            CExportTaskWidget& page = *dialog.GetTaskPage();
+            ASSERT_TRUE(gate->WaitForReader(std::chrono::seconds(30))) << "the recovery never read the file held";
+            ASSERT_TRUE(volume.Freeze(true));
+            gate->Answer();
+            ASSERT_TRUE(CFreezableExt4Mount::WaitForHeldWriter(std::chrono::seconds(10)))
+                << "no write waits on the frozen destination";
+            ASSERT_TRUE(page.IsRunning());
+            // An end that waits on the destination would never come: it is
+            // thawed then, so the case fails rather than hangs.
+            const auto bound = c.how == eEnd::Cancel ? std::chrono::milliseconds(toldWithin) : kStopWithin;
+            std::promise<void> ended;
+            std::future<void> watchdog = std::async(std::launch::async, [&, done = ended.get_future()] {
+                if (done.wait_for(bound) != std::future_status::ready) volume.Freeze(false);
+            });
+            const auto asked = std::chrono::steady_clock::now();
+            if (c.how == eEnd::Stop) page.Stop();
+            if (c.how == eEnd::Close) {
+                OnModalDialog([](QDialog* box) { box->done(CMessageDialog::ResultOk); });
+                dialog.show();
+                CloseFromWindowSystem(&dialog);
+            }
+            if (c.how == eEnd::Signal) ASSERT_EQ(raise(SIGTERM), 0);
+            QTest::qWaitFor([&page] { return page.IsFinished(); }, static_cast<int>(bound.count()));
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, bound) << "the end waited on the destination";
+            ended.set_value();
+            watchdog.wait();
+            EXPECT_TRUE(page.IsFinished());
+            EXPECT_TRUE(Status(page).contains(QString::fromUtf8("停止"))) << Status(page).toStdString();
+            if (c.how == eEnd::Cancel) EXPECT_TRUE(told) << "the user was not told of the destination";
+        }
+        // The write goes through once thawed; the copy left behind names nothing.
+        ASSERT_TRUE(volume.Freeze(false));
+        ASSERT_TRUE(QTest::qWaitFor([] { return NORV::CDRDeviceCall::LongestWait(true).count() == 0; }, kStopWithinMs));
+        unsigned kept = 0;
+        for (const auto& file : FilesBelow(destination)) {
+            const std::string leaf = file.first.substr(file.first.rfind('/') + 1);
+            if (IsPartName(leaf)) continue;
+            ++kept;
+            EXPECT_TRUE(!c.single && leaf != "file1.bin" && file.second.size() == 2 * kMiB) << leaf << " was not kept";
+        }
+        EXPECT_EQ(kept, c.single ? 0u : 1u) << "not the one file kept before the destination froze";
+    }
+}
+
 // A single-file copy asked for while the disk already hangs: the check of
 // its destination, which reads the source on the window's thread, answers
 // within seconds that the source is gone, and nothing is written.
@@ -279,6 +414,55 @@ TEST_F(HungDiskTest, ACopyFromADiskThatHangsIsRefusedWithinSeconds)
     watchdog.wait();
     EXPECT_TRUE(QTest::qWaitFor([&page] { return page.IsFinished(); }, kStopWithinMs));
     for (const auto& file : FilesBelow(destination)) ADD_FAILURE() << file.first << " was written";
+}
+
+// A recovery asked for while the destination already takes no writes (its
+// file system frozen): the making of its folder, which the single-file copy
+// starts on the window's thread, gives up within seconds; the checked files'
+// recovery, which makes it on its own thread, is stopped at once. Nothing
+// is kept under a name.
+TEST_F(HungDiskTest, ARecoveryIntoADestinationAlreadyFrozenEndsWithinSeconds)
+{
+    // clang-format off
+    const struct {
+        const char* name;
+        bool single;
+    } kCases[] = {
+        {"checked files", false},
+        {"single file", true},
+    };
+    // clang-format on
+    CFreezableExt4Mount volume(0x2000000);  // 32 MiB
+    if (volume.Path().empty()) GTEST_SKIP() << volume.Why();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        tagSTD_FILEINFO record{};
+        ASSERT_TRUE(ScanAndChoose(kDisks[6], c.single, record));
+        const std::string destination = volume.Path() + "/" + std::to_string(&c - kCases);
+        ASSERT_TRUE(volume.Freeze(true));
+        {
+            CExportTaskWidget page(nullptr);
+            std::promise<void> ended;
+            std::future<void> watchdog = std::async(std::launch::async, [&, done = ended.get_future()] {
+                if (done.wait_for(kStopWithin) != std::future_status::ready) volume.Freeze(false);
+            });
+            const auto asked = std::chrono::steady_clock::now();
+            page.Initialize(QString::fromStdString(destination), kTreePath, c.single ? &m_list : nullptr, &m_pathTree,
+                            &m_typeTree, &m_deletedTree, false, c.single ? 1 : kFileCount, c.single ? &record : nullptr,
+                            QStringLiteral("file0.bin"));
+            page.Stop();
+            QTest::qWaitFor([&page] { return page.IsFinished(); }, kStopWithinMs);
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, kStopWithin)
+                << "the recovery waited on the destination";
+            ended.set_value();
+            watchdog.wait();
+            EXPECT_TRUE(page.IsFinished());
+        }
+        ASSERT_TRUE(volume.Freeze(false));
+        ASSERT_TRUE(QTest::qWaitFor([] { return NORV::CDRDeviceCall::LongestWait(true).count() == 0; }, kStopWithinMs));
+        for (const auto& file : FilesBelow(destination))
+            EXPECT_TRUE(IsPartName(file.first.substr(file.first.rfind('/') + 1))) << file.first << " was kept";
+    }
 }
 
 // The engine's scan service, and the hang its stand-in puts below the

@@ -8,8 +8,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "Common/CDRDeviceCall.h"
 
 using namespace NORV;
 
@@ -125,6 +131,40 @@ TEST(BlockCopy, EachEndLeavesWhatWasWrittenAndCountsIt)
         }
         close(fd);
     }
+}
+
+// A destination that takes no more and does not fail either (a frozen file
+// system; here a pipe no one reads): the write that waits is a device call,
+// so that work waiting on it can be left rather than waited for.
+TEST(BlockCopy, AWriteThatDoesNotReturnIsADeviceCall)
+{
+    int pipeFds[2] = {-1, -1};
+    // Read without waiting: the test looks at the copy between reads.
+    ASSERT_EQ(pipe2(pipeFds, O_NONBLOCK), 0);
+    ASSERT_EQ(fcntl(pipeFds[1], F_SETFL, 0), 0);
+    const unsigned long long size = 0x40000;  // 256 KiB, more than a pipe holds
+    tagBlockCopySteps steps;
+    steps.read = [](unsigned long long, unsigned char* buffer, unsigned int length) {
+        std::fill(buffer, buffer + length, 'x');
+        return true;
+    };
+    std::future<eBlockCopy> copy = std::async(std::launch::async, [&] {
+        std::vector<unsigned char> buffer;
+        tagCopiedBytes copied;
+        return CopyBlocks(pipeFds[1], size, size, steps, buffer, copied);
+    });
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (CDRDeviceCall::LongestWait().count() == 0 && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(CDRDeviceCall::LongestWait().count(), 0) << "the waiting write is no device call";
+    // The destination takes the rest: the copy ends, and no call is left under way.
+    std::vector<char> drain(0x10000);
+    while (copy.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        if (read(pipeFds[0], drain.data(), drain.size()) == 0) break;
+    EXPECT_EQ(copy.get(), eBlockCopy::kDone);
+    EXPECT_EQ(CDRDeviceCall::LongestWait(true).count(), 0);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
 }
 
 }  // namespace

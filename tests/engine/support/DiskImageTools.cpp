@@ -427,6 +427,96 @@ uint64_t CheckerFreeBytes(const std::string& kind, const std::string& volume)
            ReportedNumber({"ntfsinfo", "-m", volume}, "Cluster Size:");
 }
 
+CFreezableExt4Mount::CFreezableExt4Mount(uint64_t sizeBytes)
+{
+    const std::string image = m_folder.File("ext4.img");
+    const std::string point = m_folder.MakeFolder("mnt");
+    // Another user may reach the volume, as recoveries write there with their rights.
+    ::chmod(m_folder.Path().c_str(), 0755);
+    if (::geteuid() != 0 || FindTool("fsfreeze").empty() || FindTool("losetup").empty()) {
+        m_why = "freezing a volume needs root, losetup and fsfreeze";
+        return;
+    }
+    if (!MakeSparseFile(image, sizeBytes) || !RunTool({"mkfs.ext4", "-q", "-F", image})) {
+        m_why = "mkfs.ext4 did not make the volume";
+        return;
+    }
+    std::string node;
+    if (RunTool({"losetup", "-f", "--show", image}, "", &node)) m_loop = node.substr(0, node.find('\n'));
+    // Never "mount -o loop": its search for a free loop device can hang on
+    // another program's loop device that hangs.
+    if (m_loop.empty() || !RunTool({"mount", "-t", "ext4", m_loop, point}))
+        m_why = "the volume could not be mounted through a loop device";
+    else
+        m_path = point;
+}
+
+CFreezableExt4Mount::~CFreezableExt4Mount()
+{
+    Freeze(false);
+    // A call left behind on it may still hold its files open: the unmount is
+    // lazy, and the loop device goes once they are closed.
+    if (!m_path.empty()) RunTool({"umount", "-l", m_path});
+    if (!m_loop.empty()) RunTool({"losetup", "-d", m_loop});
+}
+
+bool CFreezableExt4Mount::Freeze(bool frozen)
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    if (m_path.empty()) return false;
+    if (frozen == (m_thawer > 0)) return true;
+    if (!frozen) {
+        // The thawer thaws the volume as its pipe closes, and is waited for.
+        ::close(m_thawerPipe);
+        m_thawerPipe = -1;
+        int status = 0;
+        while (::waitpid(m_thawer, &status, 0) < 0 && errno == EINTR) {}
+        m_thawer = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    // Started first: however this process ends, its end of the pipe closes
+    // and the volume is thawed, never left holding the machine's writes.
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> argv = {"sh", "-c", "read line; exec fsfreeze -u \"$1\"", "sh", m_path};
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, "/bin/sh", &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[0]);
+    if (rc != 0) {
+        ::close(ends[1]);
+        return false;
+    }
+    m_thawer = pid;
+    m_thawerPipe = ends[1];
+    return RunTool({"fsfreeze", "-f", m_path});
+}
+
+bool CFreezableExt4Mount::WaitForHeldWriter(std::chrono::milliseconds within)
+{
+    const auto bound = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        // A write held by a frozen volume waits in the kernel on the
+        // volume's write lock.
+        std::error_code ignored;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ignored)) {
+            std::string wait;
+            std::ifstream(task.path() / "wchan") >> wait;
+            if (wait.find("percpu_rwsem") != std::string::npos) return true;
+        }
+        if (std::chrono::steady_clock::now() >= bound) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 CReservedExt4Mount::CReservedExt4Mount(uint64_t sizeBytes)
 {
     const std::string image = m_folder.File("ext4.img");

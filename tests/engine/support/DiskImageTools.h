@@ -2,7 +2,9 @@
 // build their disk images with.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,38 @@ private:
     CTestFolder m_folder;
     std::string m_loop;
     std::string m_path;
+};
+
+// An ext4 volume of its own on a loop device of its own, whose writes can be
+// held (fsfreeze): while frozen, a write, a create, a rename or a removal in
+// it neither returns nor fails, as on a destination that stops taking
+// writes; reads go on. A process of its own thaws the volume should the test
+// end while it is frozen. Thawed, unmounted and detached with the object,
+// whatever is still open in it. Path() is empty when that cannot be done
+// here (no root, no mkfs.ext4 or fsfreeze), Why() then saying what failed.
+class CFreezableExt4Mount {
+public:
+    explicit CFreezableExt4Mount(uint64_t sizeBytes);
+    ~CFreezableExt4Mount();
+    CFreezableExt4Mount(const CFreezableExt4Mount&) = delete;
+    CFreezableExt4Mount& operator=(const CFreezableExt4Mount&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    const std::string& Why() const { return m_why; }
+    // Holds the volume's writes, or lets them go on; false when that failed.
+    // Safe from any thread.
+    bool Freeze(bool frozen);
+    // Whether a thread of this process waits on a held write, within the time given.
+    static bool WaitForHeldWriter(std::chrono::milliseconds within);
+
+private:
+    CTestFolder m_folder;
+    std::string m_loop;
+    std::string m_path;
+    std::string m_why;
+    std::mutex m_lock;
+    int m_thawer = -1;      // the process that thaws the volume once its pipe closes
+    int m_thawerPipe = -1;  // its write end, while frozen
 };
 
 // An ext4 volume of its own with half its blocks kept for root (mkfs.ext4
