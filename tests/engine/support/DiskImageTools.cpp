@@ -427,6 +427,24 @@ uint64_t CheckerFreeBytes(const std::string& kind, const std::string& volume)
            ReportedNumber({"ntfsinfo", "-m", volume}, "Cluster Size:");
 }
 
+namespace {
+
+// Attaches the image to a loop device of its own and mounts its ext4 volume
+// at the point: the loop device's node, or empty with nothing left attached.
+// Never "mount -o loop": its search for a free loop device can hang on
+// another program's loop device that hangs.
+std::string MountExt4OnLoop(const std::string& image, const std::string& point)
+{
+    std::string node;
+    if (FindTool("losetup").empty() || !RunTool({"losetup", "-f", "--show", image}, "", &node)) return std::string();
+    node = node.substr(0, node.find('\n'));
+    if (node.empty() || RunTool({"mount", "-t", "ext4", node, point})) return node;
+    RunTool({"losetup", "-d", node});
+    return std::string();
+}
+
+}  // namespace
+
 CFreezableExt4Mount::CFreezableExt4Mount(uint64_t sizeBytes)
 {
     const std::string image = m_folder.File("ext4.img");
@@ -441,11 +459,8 @@ CFreezableExt4Mount::CFreezableExt4Mount(uint64_t sizeBytes)
         m_why = "mkfs.ext4 did not make the volume";
         return;
     }
-    std::string node;
-    if (RunTool({"losetup", "-f", "--show", image}, "", &node)) m_loop = node.substr(0, node.find('\n'));
-    // Never "mount -o loop": its search for a free loop device can hang on
-    // another program's loop device that hangs.
-    if (m_loop.empty() || !RunTool({"mount", "-t", "ext4", m_loop, point}))
+    m_loop = MountExt4OnLoop(image, point);
+    if (m_loop.empty())
         m_why = "the volume could not be mounted through a loop device";
     else
         m_path = point;
@@ -527,7 +542,7 @@ CReservedExt4Mount::CReservedExt4Mount(uint64_t sizeBytes)
         m_why = "only root may mount a volume";
     else if (!MakeSparseFile(image, sizeBytes) || !RunTool({"mkfs.ext4", "-q", "-F", "-m", "50", image}))
         m_why = "mkfs.ext4 did not make the volume";
-    else if (!RunTool({"mount", "-t", "ext4", "-o", "loop", image, point}))
+    else if ((m_loop = MountExt4OnLoop(image, point)).empty())
         m_why = "the volume could not be mounted through a loop device";
     else
         m_path = point;
@@ -536,4 +551,5 @@ CReservedExt4Mount::CReservedExt4Mount(uint64_t sizeBytes)
 CReservedExt4Mount::~CReservedExt4Mount()
 {
     if (!m_path.empty()) RunTool({"umount", m_path});
+    if (!m_loop.empty()) RunTool({"losetup", "-d", m_loop});
 }

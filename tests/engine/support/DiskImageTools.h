@@ -202,9 +202,9 @@ private:
 };
 
 // An ext4 volume of its own with half its blocks kept for root (mkfs.ext4
-// -m 50), mounted through a loop device for the life of the object (mount -o
-// loop, whose device goes again at the unmount). Path() is empty when that
-// cannot be done here, Why() then saying what failed.
+// -m 50), mounted through a loop device of its own for the life of the
+// object. Path() is empty when that cannot be done here, Why() then saying
+// what failed.
 class CReservedExt4Mount {
 public:
     explicit CReservedExt4Mount(uint64_t sizeBytes);
@@ -217,6 +217,7 @@ public:
 
 private:
     CTestFolder m_folder;
+    std::string m_loop;
     std::string m_path;
     std::string m_why;
 };
