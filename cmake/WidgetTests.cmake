@@ -18,7 +18,9 @@ endfunction()
 # the pictures beside it. Without XVFB its cases run one by one on the
 # offscreen platform, and the program once whole. With XVFB the program needs
 # a window system (dragging, screen positions, screenshots): it runs whole
-# under `xvfb-run -a`, labelled "xvfb" (ctest -L xvfb, ctest -LE xvfb). OWN_APPLICATION: the cases make
+# under `xvfb-run -a`, labelled "xvfb" (ctest -L xvfb, ctest -LE xvfb); the
+# server never resets, as it would when its last client leaves, dropping a
+# case's next connection made meanwhile. OWN_APPLICATION: the cases make
 # their own application object, so the program gets GoogleTest's main.
 # BESIDE: as for tolvarec_add_gtest; the widget main is compiled into the
 # program, so that it runs the program from a trusted copy when needed.
@@ -58,7 +60,7 @@ function(tolvarec_add_widget_test name)
     endif()
     tolvarec_fail_on_dropped_signals(${name})
     add_test(NAME ${name}
-             COMMAND ${TOLVAREC_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>
+             COMMAND ${TOLVAREC_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -noreset" $<TARGET_FILE:${name}>
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS xvfb
                          ENVIRONMENT QT_QPA_PLATFORM=xcb)
