@@ -54,11 +54,13 @@ std::optional<blockio::ReadResult> ReadWithin(BlockRead read, void* buffer, size
     pending->bytes.resize(length);
     // The thread owns the read and the pending record with it: left behind,
     // it frees them whenever its read comes back.
-    std::thread([pending, read = std::move(read)] {
+    std::thread([pending, read = std::move(read)]() mutable {
         const blockio::ReadResult result = [&] {
             const blockio::CallUnderWay call;
             return read(pending->bytes.data(), pending->bytes.size());
         }();
+        // What the read holds (its descriptor) goes before the caller is told.
+        read = nullptr;
         const std::lock_guard<std::mutex> hold(pending->lock);
         pending->result = result;
         pending->returned = true;
