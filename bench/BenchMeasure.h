@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,17 @@ inline tagPassTimes BestTimes(int passes, const std::function<bool()>& pass)
 // machine; -1 when a pass fails.
 inline double BestSeconds(int passes, const std::function<bool()>& pass) { return BestTimes(passes, pass).wall; }
 
+// Bytes of an image file or block device (asked of the device: a block
+// device's stat size is 0); 0 when it cannot be opened or told.
+inline uint64_t SourceBytes(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const std::optional<uint64_t> bytes = blockio::DeviceSize(fd);
+    close(fd);
+    return bytes.value_or(0);
+}
+
 // Reads the first sizeBytes of an open file front to back in window-sized requests.
 inline bool PlainReadPass(int fd, uint64_t sizeBytes, std::vector<uint8_t>& buffer)
 {
@@ -90,19 +102,27 @@ inline bool DropCachedPages(const std::string& path)
     return dropped;
 }
 
-// Seconds of the fastest of `passes` plain reads of the file, each read past
-// the page cache (its pages dropped first, outside the time); -1 when one fails.
-inline double BestUncachedReadSeconds(const std::string& path, uint64_t sizeBytes, int passes)
+// Both times of the fastest of `passes` passes over the file, each past the
+// page cache (its pages dropped first, outside the time); -1 each when one
+// fails.
+inline tagPassTimes BestUncachedTimes(const std::string& path, int passes, const std::function<bool()>& pass)
 {
-    double best = -1;
+    tagPassTimes best{1e30, 1e30};
     for (int i = 0; i < passes; ++i) {
-        if (!DropCachedPages(path)) return -1;
-        const auto start = std::chrono::steady_clock::now();
-        if (!PlainRead(path, sizeBytes)) return -1;
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = best < 0 ? took.count() : std::min(best, took.count());
+        if (!DropCachedPages(path)) return {};
+        const tagPassTimes times = BestTimes(1, pass);
+        if (times.wall < 0) return {};
+        best.wall = std::min(best.wall, times.wall);
+        best.processor = std::min(best.processor, times.processor);
     }
     return best;
+}
+
+// Seconds of the fastest of `passes` plain reads of the file, each read past
+// the page cache; -1 when one fails.
+inline double BestUncachedReadSeconds(const std::string& path, uint64_t sizeBytes, int passes)
+{
+    return BestUncachedTimes(path, passes, [&] { return PlainRead(path, sizeBytes); }).wall;
 }
 
 // The middle of a few figures (the upper one of the two middles of an even count).

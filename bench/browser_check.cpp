@@ -31,6 +31,10 @@
 
 namespace {
 
+// A walk shorter than this is below what the clock tells apart from noise:
+// a ratio over it would say nothing.
+constexpr double kShortestComparedWalkSeconds = 0.0005;
+
 // The row of the image's first volume in the drive list of a quick scan,
 // with or without a partition table, found as the end-to-end tests find it;
 // -1 when none.
@@ -142,8 +146,12 @@ int main(int argc, char** argv)
         return true;
     });
     all->click();
-    std::printf("root check of %llu files: %.1f ms a click; one walk for the totals: %.1f ms; ratio %.2f\n", checked,
-                click * 1000, walk * 1000, click / walk);
+    std::printf("root check of %llu files: %.1f ms a click; one walk for the totals: %.1f ms; ", checked, click * 1000,
+                walk * 1000);
+    if (walk < kShortestComparedWalkSeconds)
+        std::printf("no ratio: the walk is too short to compare with\n");
+    else
+        std::printf("ratio %.2f\n", click / walk);
     std::printf("change signals of the tree seen by its views during 6 clicks: %d\n", changes);
     view.Uninitialize(true);
     page.Uninitialize(true);

@@ -1,10 +1,9 @@
 // Deep-scan throughput: a whole deep scan of an image through the scanner
 // (fast-scan phase, carving with every registered parser, filing of the
-// carved files) against a plain sequential read of the same image.
+// carved files) against a plain sequential read of the same image, both
+// read past the page cache, as a scan of a disk reads it.
 //
-//   deep_scan IMAGE   run it twice for a warm page cache
-#include <sys/stat.h>
-
+//   deep_scan IMAGE
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -60,25 +59,25 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string path = argv[1];
-    struct stat info = {};
-    if (stat(path.c_str(), &info) != 0) {
-        std::fprintf(stderr, "cannot stat %s\n", path.c_str());
+    const uint64_t size = bench::SourceBytes(path) / 512 * 512;
+    if (size == 0) {
+        std::fprintf(stderr, "cannot read the size of %s\n", path.c_str());
         return 1;
     }
-    const uint64_t size = static_cast<uint64_t>(info.st_size) / 512 * 512;
     InitFileParser();
     InstallEngine();
-    bench::PlainRead(path, size);  // warms the page cache
-    const bench::tagPassTimes read = bench::BestTimes(kPasses, [&] { return bench::PlainRead(path, size); });
+    const bench::tagPassTimes read =
+        bench::BestUncachedTimes(path, kPasses, [&] { return bench::PlainRead(path, size); });
     tagScanResult result;
-    const bench::tagPassTimes scan = bench::BestTimes(kPasses, [&] { return DeepScan(path, size, result); });
+    const bench::tagPassTimes scan =
+        bench::BestUncachedTimes(path, kPasses, [&] { return DeepScan(path, size, result); });
     if (read.wall <= 0 || scan.wall <= 0) {
         std::fprintf(stderr, "a pass over %s failed\n", path.c_str());
         return 1;
     }
     const double mib = static_cast<double>(size) / (1 << 20);
     const double gib = mib / 1024;
-    std::printf("image            %s (%.0f MiB, best of %d)\n", path.c_str(), mib, kPasses);
+    std::printf("image            %s (%.0f MiB, best of %d, each past the page cache)\n", path.c_str(), mib, kPasses);
     std::printf("carved files     %llu (%lld records)\n", result.carvedFiles, result.records);
     std::printf("plain read       %10.1f MiB/s %8.3f processor s/GiB\n", mib / read.wall, read.processor / gib);
     std::printf("deep scan        %10.1f MiB/s %8.3f processor s/GiB\n", mib / scan.wall, scan.processor / gib);

@@ -295,8 +295,7 @@ int Run(const tagOptions& options)
         }
     }
 
-    struct stat image {};
-    const uint64_t bytes = stat(options.image.c_str(), &image) == 0 ? static_cast<uint64_t>(image.st_size) : 0;
+    const uint64_t bytes = bench::SourceBytes(options.image);
     const double plainSeconds = bench::BestUncachedReadSeconds(options.image, bytes, kPlainPasses);
     const double mib = static_cast<double>(bytes) / (1 << 20);
     const double scanRate = scanSeconds > 0 ? mib / scanSeconds : 0;
