@@ -13,6 +13,19 @@ function(tolvarec_copy_resources target)
 endfunction()
 
 
+# Qt's test library puts the build folder's path into every compile that
+# links it (QT_TESTCASE_BUILDDIR, read only by QFINDTESTDATA and QTEST_MAIN,
+# neither used here), so no such compile of one clone served another from
+# the compiler cache. Imported targets belong to the folder that found them:
+# each folder's copy is mended as it is found.
+function(tolvarec_drop_testcase_builddir)
+  get_target_property(definitions Qt5::Test INTERFACE_COMPILE_DEFINITIONS)
+  if(definitions)
+    list(FILTER definitions EXCLUDE REGEX "^QT_TESTCASE_BUILDDIR=")
+    set_target_properties(Qt5::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${definitions}")
+  endif()
+endfunction()
+
 # tolvarec_add_widget_test(NAME SOURCES a.cpp LIBRARIES lib1 [XVFB] [OWN_APPLICATION] [BESIDE target...])
 # A GoogleTest program with a QApplication main, the style sheet loaded and
 # the pictures beside it. Without XVFB its cases run one by one on the
@@ -27,6 +40,7 @@ endfunction()
 function(tolvarec_add_widget_test name)
   cmake_parse_arguments(W "XVFB;OWN_APPLICATION" "" "SOURCES;LIBRARIES;BESIDE" ${ARGN})
   find_package(Qt5 REQUIRED COMPONENTS Widgets Test)
+  tolvarec_drop_testcase_builddir()
   find_package(GTest REQUIRED)
   if(NOT TARGET WidgetTestMain)
     add_library(WidgetTestMain STATIC ${PROJECT_SOURCE_DIR}/tests/support/WidgetTestMain.cpp)
