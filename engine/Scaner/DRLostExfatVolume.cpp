@@ -38,6 +38,21 @@ bool IsType(const NodeRef& node, unsigned long long type) { return node && node-
 
 bool Qualifies(uint64_t distance) { return distance >= kSpacingUnit && distance % kSpacingUnit == 0; }
 
+// The widest gap a search kept so far; before any, every gap betters it.
+class CWidestGap {
+public:
+    bool IsBetteredBy(uint64_t gap) const { return !m_kept || m_gap < gap; }
+    void Keep(uint64_t gap)
+    {
+        m_kept = true;
+        m_gap = gap;
+    }
+
+private:
+    bool m_kept = false;
+    uint64_t m_gap = 0;
+};
+
 uint64_t Distance(IDRFileNode& from, IDRFileNode& to)
 {
     const uint64_t a = from.GetNodePosition();
@@ -246,9 +261,9 @@ private:
             Store(16, g, *w);
             return true;
         }
-        if (m_score < 15 || !m_level15Gap || *m_level15Gap < gap) {
+        if (m_score < 15 || m_level15Gap.IsBetteredBy(gap)) {
             Store(15, g, *w);
-            m_level15Gap = gap;
+            m_level15Gap.Keep(gap);
             return true;
         }
         return false;
@@ -262,7 +277,7 @@ private:
         const std::optional<uint64_t> table = c ? Table(*c) : std::nullopt;
         if (!table || front + 2 * *table > *c) return;
         const uint64_t gap = *c - (front + *table);
-        const bool better = !m_generalGap || *m_generalGap < gap;
+        const bool better = m_generalGap.IsBetteredBy(gap);
         int level = 0;
         if (*c >= m_start + 24 && better) {
             level = 10;
@@ -274,7 +289,7 @@ private:
             return;
         }
         Store(level, m_layout.fatSector, *c);
-        m_generalGap = gap;
+        m_generalGap.Keep(gap);
     }
 
     TEST_EXFAT_PARA& m_candidate;
@@ -286,8 +301,8 @@ private:
     const uint64_t m_bytesPerSector;
     uint64_t m_size = kSmallestClusterSectors;
     int m_score = 0;
-    std::optional<uint64_t> m_level15Gap;
-    std::optional<uint64_t> m_generalGap;
+    CWidestGap m_level15Gap;
+    CWidestGap m_generalGap;
 };
 
 // Walks from `from` (a fresh copy of base per node) and keeps the best
