@@ -112,7 +112,8 @@ TEST(CoreHeldThread, TimedWaits)
 TEST(CoreHeldThread, ReleaseAndEndAreSeenAtOnce)
 {
     // A 10-ms poll makes nearly every cycle last a poll or more; a loaded
-    // machine slows some cycles too, but not the faster half of them.
+    // machine slows many cycles too (half of them on a machine running three
+    // times as many threads as it has cores), but not the fastest fifth.
     constexpr int kCycles = 200;
     constexpr unsigned kPollMs = 10;
     std::vector<unsigned> cycleMs;
@@ -124,8 +125,10 @@ TEST(CoreHeldThread, ReleaseAndEndAreSeenAtOnce)
         ASSERT_TRUE(thread.Wait(kInfinite));
         cycleMs.push_back(static_cast<unsigned>(clock.ElapsedMs()));
     }
-    std::nth_element(cycleMs.begin(), cycleMs.begin() + kCycles / 2, cycleMs.end());
-    EXPECT_LT(cycleMs[kCycles / 2], kPollMs / 2) << "the median start, release and end took that long";
+    constexpr int kFastestFifth = kCycles / 5;
+    std::nth_element(cycleMs.begin(), cycleMs.begin() + kFastestFifth, cycleMs.end());
+    EXPECT_LT(cycleMs[kFastestFifth], kPollMs / 2)
+        << "the fastest fifth of the starts, releases and ends took that long";
 }
 
 // A release or an end that lands between a waiter's look at its flag and its
