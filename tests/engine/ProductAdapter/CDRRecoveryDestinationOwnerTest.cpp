@@ -2,13 +2,21 @@
 // of its destination with that user's own rights: what it makes is theirs,
 // group included (never root's, never a group read from a malformed
 // SUDO_GID), and a link in the path leads nowhere the user may not write.
+// What it recovers is reached by no other user, even in a folder all share.
 // Root logged in itself makes what lies in a user's folder with that user's
 // rights, and follows no link another user planted in a folder, whatever
 // rights it walks with.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
 
 #include "NobodyHome.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
@@ -197,6 +205,76 @@ TEST(CDRRecoveryDestinationOwnerTest, RootLoggedInItselfWritesInAUsersFolderAsTh
     CDRRecoveryDestination destination(nobody.Home());
     ASSERT_EQ(destination.MakeTopFolder("Recovered"), "Recovered");
     EXPECT_EQ(CNobodyHome::Owner(nobody.Home() + "/Recovered"), nobodyId);
+}
+
+// A user id no account has, who looks at what others recovered.
+constexpr uid_t kOnlooker = 4244;
+// The exit status of a child that could not take the onlooker's ids.
+constexpr int kNotDropped = 255;
+
+// Which of the paths (at most 8) the onlooker opens for reading, tried in a
+// child that holds the onlooker's ids alone: one bit per path, in order.
+int OpenedByOnlooker(const std::vector<std::string>& paths)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(kOnlooker, kOnlooker, kOnlooker) != 0 ||
+            setresuid(kOnlooker, kOnlooker, kOnlooker) != 0)
+            _exit(kNotDropped);
+        int opened = 0;
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const int fd = open(paths[i].c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            opened |= 1 << i;
+            close(fd);
+        }
+        _exit(opened);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return kNotDropped;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : kNotDropped;
+}
+
+TEST(CDRRecoveryDestinationOwnerTest, NoOtherUserReachesWhatARecoveryMadeInASharedFolder)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only a process run as root can look as another user";
+    struct Case {
+        const char* why;
+        const char* sudoUid;
+        uid_t owner;
+    };
+    const std::string nobodyText = std::to_string(CScopedUserRights::NobodyId());
+    // clang-format off
+    const Case kCases[] = {
+        {"root logged in itself", nullptr, 0},
+        {"a user through sudo", nobodyText.c_str(), CScopedUserRights::NobodyId()},
+    };
+    // clang-format on
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CNobodyHome nobody;
+        ASSERT_TRUE(nobody.Made());
+        CScopedEnv env;
+        env.Set("SUDO_UID", c.sudoUid);
+        // As /tmp: anyone may make a folder there.
+        const std::string shared = nobody.RootShared() + "/tmp";
+        ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+        ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+        CDRRecoveryDestination destination(shared + "/" + kDated + "/", NORV::eLastFolder::kOwn);
+        ASSERT_TRUE(destination.MakeMissing());
+        const CDRUniqueFd root = destination.OpenFolder("");
+        std::string part;
+        std::string named;
+        ASSERT_TRUE(root.Valid() && destination.CreatePart(root.Get(), part).Valid() &&
+                    destination.NamePart(root.Get(), "", part, "a.bin", named));
+        const std::string dated = destination.Root();
+        EXPECT_EQ(CNobodyHome::Owner(dated), c.owner);
+        // The shared folder itself is open to the onlooker: only what the
+        // recovery made is closed.
+        EXPECT_EQ(OpenedByOnlooker({shared, dated, dated + named}), 1);
+    }
 }
 
 }  // namespace
