@@ -8,17 +8,13 @@
 // rights it walks with.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
-#include <vector>
 
 #include "NobodyHome.h"
+#include "OnlookerOpens.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ScopedEnv.h"
 #include "ScopedUserRights.h"
@@ -205,36 +201,6 @@ TEST(CDRRecoveryDestinationOwnerTest, RootLoggedInItselfWritesInAUsersFolderAsTh
     CDRRecoveryDestination destination(nobody.Home());
     ASSERT_EQ(destination.MakeTopFolder("Recovered"), "Recovered");
     EXPECT_EQ(CNobodyHome::Owner(nobody.Home() + "/Recovered"), nobodyId);
-}
-
-// A user id no account has, who looks at what others recovered.
-constexpr uid_t kOnlooker = 4244;
-// The exit status of a child that could not take the onlooker's ids.
-constexpr int kNotDropped = 255;
-
-// Which of the paths (at most 8) the onlooker opens for reading, tried in a
-// child that holds the onlooker's ids alone: one bit per path, in order.
-int OpenedByOnlooker(const std::vector<std::string>& paths)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        if (setgroups(0, nullptr) != 0 || setresgid(kOnlooker, kOnlooker, kOnlooker) != 0 ||
-            setresuid(kOnlooker, kOnlooker, kOnlooker) != 0)
-            _exit(kNotDropped);
-        int opened = 0;
-        for (size_t i = 0; i < paths.size(); ++i) {
-            const int fd = open(paths[i].c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) continue;
-            opened |= 1 << i;
-            close(fd);
-        }
-        _exit(opened);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return kNotDropped;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : kNotDropped;
 }
 
 TEST(CDRRecoveryDestinationOwnerTest, NoOtherUserReachesWhatARecoveryMadeInASharedFolder)
