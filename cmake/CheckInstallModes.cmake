@@ -143,7 +143,7 @@ if(EXISTS ${work}/packaged)
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=stage ${CMAKE_COMMAND} --install ${BUILD} --prefix ${given}
                 WORKING_DIRECTORY ${work} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE said)
-if(status EQUAL 0 OR NOT said MATCHES "staging folder \\(DESTDIR\\) is a relative path")
+if(status EQUAL 0 OR NOT said MATCHES "Nothing was installed into stage: the staging folder \\(DESTDIR\\) is a relative path")
   fault("a relative DESTDIR was not refused: ${said}")
 endif()
 if(EXISTS ${work}/stage/stage OR EXISTS ${work}/packaged)

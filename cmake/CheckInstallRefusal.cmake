@@ -6,7 +6,8 @@
 # folder among them) or one reached through a link another user made (she
 # may point it elsewhere later) would have root run what someone else placed.
 # A staged install (DESTDIR) is refused for a staged folder others may write
-# and for a folder given inside the build, where the package would put it.
+# and for a folder given inside the build, where the package would put it,
+# each refusal naming the folder it is about.
 #   cmake -DBUILD=build -DPREFIX=folder -P CheckInstallRefusal.cmake
 # PREFIX is a folder inside the build; the other folders are made in a new
 # temporary folder, removed after.
@@ -30,8 +31,8 @@ set(rows
   "a missing folder in a sticky folder anyone may write|${work}/sticky/new|${work}/sticky/new|may write ${work}/sticky|mkdir+${work}/sticky,chmod+1777+${work}/sticky"
 )
 list(APPEND rows
-  "a staged install of a folder inside the build|${PREFIX}|${work}/stage${PREFIX}|inside||${work}/stage"
-  "a staged install into a folder others may write|${work}/given|${work}/open-stage${work}/given|others than its owner may write ${work}/open-stage|mkdir+${work}/open-stage,chmod+0777+${work}/open-stage|${work}/open-stage"
+  "a staged install of a folder inside the build|${PREFIX}|${work}/stage${PREFIX}|into ${PREFIX}: it lies inside||${work}/stage"
+  "a staged install into a folder others may write|${work}/given|${work}/open-stage${work}/given|into ${work}/open-stage${work}/given: others than its owner may write ${work}/open-stage|mkdir+${work}/open-stage,chmod+0777+${work}/open-stage|${work}/open-stage"
   "a link in a folder others may write|${work}/shared2/link/app|${work}/target/app|may write ${work}/shared2|mkdir+${work}/shared2+${work}/target,chmod+0777+${work}/shared2,ln+-s+${work}/target+${work}/shared2/link"
 )
 # Only root can give a folder or a link to another user.

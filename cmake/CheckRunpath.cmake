@@ -1,15 +1,20 @@
-# Fails when a program or library searches for libraries anywhere but beside
-# itself: every RUNPATH or RPATH entry (readelf -d) must start with $ORIGIN.
-# An absolute entry names a folder of the machine that built it, a relative
-# one the current folder; whoever may make such a folder runs code in the
-# program, as root when it runs as root.
+# Fails when a program or library searches for libraries where someone else
+# could place one. Installed, every RUNPATH or RPATH entry (readelf -d) must
+# start with $ORIGIN: an absolute entry names a folder of the machine that
+# built it, which anyone may make later elsewhere. In the build tree, whose
+# programs run as root too (scripts/run), an entry may also name a build
+# folder, but none may be empty or relative: the loader reads those from the
+# current folder, wherever root was when it started the program.
 #   cmake -DBUILD=build -P CheckRunpath.cmake
 #       installs the build into a new temporary folder (the install refuses
 #       one inside a build or source folder), checks that the program's
 #       files are there and every ELF file below it, and that each finds
 #       every library it needs (ldd); the folder is removed after
+#   cmake -DTREE=build -P CheckRunpath.cmake
+#       checks every ELF program and library below the build folder
 #   cmake -DFILES=a|b -P CheckRunpath.cmake
-#       checks the files
+#       checks the files as installed ones
+cmake_minimum_required(VERSION 3.20)
 find_program(READELF readelf REQUIRED)
 find_program(LDD ldd REQUIRED)
 
@@ -37,15 +42,27 @@ if(BUILD)
   endforeach()
   file(GLOB_RECURSE files LIST_DIRECTORIES false ${PREFIX}/*)
   set(installed TRUE)
+elseif(TREE)
+  file(GLOB_RECURSE files LIST_DIRECTORIES false ${TREE}/*)
 else()
   string(REPLACE "|" ";" files "${FILES}")
 endif()
 
+# ELF magic, then e_type at byte 16: 2 a program, 3 a library or a
+# position-independent program (object files, 1, are never loaded).
+string(REPEAT "." 24 identification)
+set(loaded "^7f454c46${identification}(02|03)00$")
+set(checked 0)
 foreach(file IN LISTS files)
-  file(READ ${file} magic LIMIT 4 HEX)
-  if(NOT magic STREQUAL "7f454c46")
+  # Tests running meanwhile may remove what they made in the build tree.
+  if(IS_SYMLINK ${file} OR NOT EXISTS ${file})
     continue()
   endif()
+  file(READ ${file} magic LIMIT 18 HEX)
+  if(NOT magic MATCHES "${loaded}")
+    continue()
+  endif()
+  math(EXPR checked "${checked} + 1")
   execute_process(COMMAND ${READELF} -d ${file} OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     fault("readelf cannot read ${file}")
@@ -62,9 +79,16 @@ foreach(file IN LISTS files)
   string(REGEX MATCHALL "\\((RUNPATH|RPATH)\\)[^\n]*\\[[^]\n]*\\]" paths "${dynamic}")
   foreach(line IN LISTS paths)
     string(REGEX REPLACE ".*\\[([^]]*)\\].*" "\\1" entries "${line}")
+    if(entries MATCHES "^$|^:|::|:$")
+      fault("${file} searches an empty entry (the current folder)")
+    endif()
     string(REPLACE ":" ";" entries "${entries}")
+    list(REMOVE_ITEM entries "")
+    list(REMOVE_DUPLICATES entries)
     foreach(entry IN LISTS entries)
-      if(NOT entry MATCHES "^\\$(ORIGIN|{ORIGIN})(/|$)")
+      if(TREE AND NOT entry MATCHES "^(/|\\$(ORIGIN|{ORIGIN})(/|$))")
+        fault("${file} searches the relative ${entry}")
+      elseif(NOT TREE AND NOT entry MATCHES "^\\$(ORIGIN|{ORIGIN})(/|$)")
         fault("${file} searches ${entry}")
       endif()
     endforeach()
@@ -73,6 +97,11 @@ endforeach()
 if(BUILD)
   file(REMOVE_RECURSE ${PREFIX})
 endif()
-if(faults GREATER 0)
+if(TREE AND checked EQUAL 0)
+  fault("no ELF program or library below ${TREE}")
+endif()
+if(faults GREATER 0 AND TREE)
+  message(FATAL_ERROR "${faults} fault(s) in the build tree")
+elseif(faults GREATER 0)
   message(FATAL_ERROR "${faults} fault(s) in the installed files")
 endif()

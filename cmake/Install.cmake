@@ -49,9 +49,19 @@ function(tolvarec_install_application)
                 endif()")
   set(programs tolvarecmac launcher XloSender)
   tolvarec_shared_libraries_of(libraries ${programs} Xlo)
-  install(TARGETS ${programs} Xlo ${libraries}
-          RUNTIME DESTINATION . PERMISSIONS ${TOLVAREC_MODE_0755}
-          LIBRARY DESTINATION . PERMISSIONS ${TOLVAREC_MODE_0755})
+  # Copied as files, not installed as targets: CMake pads the build RUNPATH
+  # of an installed target with empty entries, which the loader reads as the
+  # current folder, and the build's own programs run as root as well. The
+  # copies are given their RUNPATH by InstallRunpath.cmake.
+  set(binaries)
+  set(names)
+  foreach(target IN LISTS programs libraries ITEMS Xlo)
+    list(APPEND binaries $<TARGET_FILE:${target}>)
+    list(APPEND names $<TARGET_FILE_NAME:${target}>)
+  endforeach()
+  install(PROGRAMS ${binaries} DESTINATION . PERMISSIONS ${TOLVAREC_MODE_0755})
+  install(CODE "set(TOLVAREC_INSTALLED_BINARIES [[${names}]])")
+  install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/InstallRunpath.cmake)
   install(DIRECTORY $<TARGET_FILE_DIR:tolvarecmac>/Resources DESTINATION .
           FILE_PERMISSIONS ${TOLVAREC_MODE_0644} DIRECTORY_PERMISSIONS ${TOLVAREC_MODE_0700})
   if(TOLVAREC_QUILLON_INI)

@@ -155,13 +155,16 @@ function(tolvarec_check_path_text prefix path what)
   endif()
 endfunction()
 
-# The real path of the folder the install writes, found by the walk.
+# The real path of the folder the install writes, found by the walk. A
+# refusal names the folder it is about: the staged folder (below DESTDIR)
+# for what the install would write there, the folder given for where the
+# package puts it.
 function(tolvarec_check_install_prefix prefix destdir)
   string(REGEX REPLACE "(.)/+$" "\\1" prefix "${prefix}")
   tolvarec_check_path_text("${prefix}" "${prefix}" "it")
   set(written "${prefix}")
   if(NOT destdir STREQUAL "")
-    tolvarec_check_path_text("${prefix}" "${destdir}" "its staging folder (DESTDIR)")
+    tolvarec_check_path_text("${destdir}" "${destdir}" "the staging folder (DESTDIR)")
     string(REGEX REPLACE "/+$" "" written "${destdir}${prefix}")
   endif()
   execute_process(COMMAND id -u OUTPUT_VARIABLE installer OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -183,7 +186,7 @@ function(tolvarec_check_install_prefix prefix destdir)
     endif()
   endforeach()
   foreach(folder IN LISTS looked)
-    tolvarec_check_folder("${prefix}" "${folder}" "${nearest}" "${installer}")
+    tolvarec_check_folder("${written}" "${folder}" "${nearest}" "${installer}")
   endforeach()
   set(TOLVAREC_INSTALL_NEAREST "${nearest}" PARENT_SCOPE)
   set(TOLVAREC_INSTALL_MISSING "${missing}" PARENT_SCOPE)

@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <string>
+
 #include "CAppSetting.h"
 #include "CDeviceOfflineGuard.h"
 #include "CEndingSignals.h"
@@ -28,6 +30,7 @@
 #include "VelmoraDateTime.h"
 #include "WebPage.h"
 #include "urlopen/UrlOpener.h"
+#include "vessgrid/vessgrid.h"
 
 namespace {
 
@@ -44,7 +47,7 @@ CExportTaskWidget::CExportTaskWidget(QWidget* parent) : CDeviceOfflineManager(pa
     // A stop by signal stops a recovery under way as the stop button does:
     // the copy under way removed, the tally told.
     if (CEndingSignals* ending = CEndingSignals::Current())
-        connect(ending, &CEndingSignals::signalEnding, this, &CExportTaskWidget::Stop);
+        connect(ending, &CEndingSignals::signalEnding, this, &CExportTaskWidget::slotEndingSignal);
 }
 
 CExportTaskWidget::~CExportTaskWidget()
@@ -327,6 +330,16 @@ void CExportTaskWidget::Stop()
     // The run's end comes as any end does, from its handle.
     m_recovery->StopAndWait();
     m_recovery->LookNow();
+}
+
+void CExportTaskWidget::slotEndingSignal(int signal)
+{
+    if (!IsRunning()) return;
+    // Said before the stop: a copy held by a destination that takes no writes
+    // never tells of its end, and the window goes before it could.
+    const std::string line = "the recovery was stopped by signal " + std::to_string(signal);
+    GetTarskLogger()->Write(kLogLevelError, line.c_str());
+    Stop();
 }
 
 void CExportTaskWidget::slotOpenPathBtnClicked(bool)

@@ -71,6 +71,9 @@ public slots:
     void slotExportThreadTimeout();
     void slotOpenPathBtnClicked(bool checked);
     void slotOpenHelpUrl(const QString& link);
+    // An ending signal stops a recovery under way as the stop button does,
+    // and the log says so at once.
+    void slotEndingSignal(int signal);
 
 private:
     void BuildLayout();

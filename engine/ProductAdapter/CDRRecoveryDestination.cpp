@@ -25,6 +25,9 @@ namespace {
 
 constexpr mode_t kFileMode = 0644;
 constexpr mode_t kFolderMode = 0755;
+// The recovery's own folder holds someone's lost data: no one else reaches
+// anything inside it, whatever folder it is made in.
+constexpr mode_t kOwnFolderMode = 0700;
 constexpr unsigned long kMaxCounter = 9999999;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kChosenFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -41,9 +44,9 @@ constexpr gid_t kUnknownOwnersGroup = 65534;
 constexpr size_t kWriteChunkBytes = 0x100000;  // 1 MiB
 
 // mkdirat as a destination call.
-int MakeFolder(int parentFd, const std::string& name)
+int MakeFolder(int parentFd, const std::string& name, mode_t mode = kFolderMode)
 {
-    return DestinationCall([&] { return mkdirat(parentFd, name.c_str(), kFolderMode); });
+    return DestinationCall([&] { return mkdirat(parentFd, name.c_str(), mode); });
 }
 
 std::string Join(const std::string& parent, const std::string& name)
@@ -366,7 +369,7 @@ CDRUniqueFd CDRRecoveryDestination::MakeOwnFolder(std::string& name)
 {
     unsigned long next = 1;
     const std::string made = MakeCounted(name, name, std::string(), next, [&](const std::string& candidate) {
-        return MakeFolder(m_root.Get(), candidate) == 0;
+        return MakeFolder(m_root.Get(), candidate, kOwnFolderMode) == 0;
     });
     if (made.empty()) return CDRUniqueFd();
     // The path text names the folder made.

@@ -116,8 +116,9 @@ public:
     // relinked meanwhile, so where it lies can be checked before anything is
     // made in it; empty when nothing opened.
     std::string NearestPath() const;
-    // Makes the missing folders of the path (0755) below the nearest one,
-    // entering nothing but the folders made there; false when one cannot be made.
+    // Makes the missing folders of the path (0755; the recovery's own 0700)
+    // below the nearest one, entering nothing but the folders made there;
+    // false when one cannot be made.
     bool MakeMissing();
 
     // Whether files can be made: the whole path is open.

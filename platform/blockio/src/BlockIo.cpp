@@ -132,16 +132,19 @@ ReadResult ReadFreshPastCaches(const std::string& path, void* buffer, size_t len
 }
 
 // Errors of a name that no longer leads to a file this process may read
-// (deleted, renamed, another mount namespace's, another user's FUSE mount).
+// (deleted, renamed, another mount namespace's, another user's FUSE mount),
+// or to the file a loop device reads (a link or another file put there:
+// ELOOP, ESTALE).
 bool NameLeadsNowhere(int error)
 {
     return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == ELOOP ||
-           error == ENAMETOOLONG;
+           error == ENAMETOOLONG || error == ESTALE;
 }
 
 // A loop device without direct I/O serves what its file's cache still holds
 // after the file's own disk stopped answering: the range is read from the
-// file too. The errno of that read; 0 for any other node, a file that
+// file too, through its name only while that leads to the very file the
+// device reads. The errno of that read; 0 for any other node, a file that
 // answers, or one its name no longer leads to (then the device alone tells).
 int BackingFileError(int fd, size_t length, uint64_t offset)
 {
@@ -149,8 +152,16 @@ int BackingFileError(int fd, size_t length, uint64_t offset)
     if (::fstat(fd, &status) != 0 || !S_ISBLK(status.st_mode)) return 0;
     const std::optional<BackingFile> backing = LoopBackingOf("/sys", static_cast<uint64_t>(status.st_rdev));
     if (!backing || offset > UINT64_MAX - backing->offset) return 0;
+    // The kernel looks at its file to answer: a file that no longer answers
+    // fails here already. A device detached meanwhile leaves the device alone
+    // to tell.
+    const std::optional<NodeIdentity> file = LoopFileOf(fd);
+    if (!file) return errno == ENXIO || NameLeadsNowhere(errno) ? 0 : errno;
+    const int look = LookAtLoopFile(backing->path, *file);
+    if (look < 0) return NameLeadsNowhere(errno) ? 0 : errno;
     std::vector<unsigned char> scratch(length);
-    const ReadResult r = ReadFreshPastCaches(backing->path, scratch.data(), length, backing->offset + offset);
+    const ReadResult r = ReadFreshPastCaches(SelfPath(look), scratch.data(), length, backing->offset + offset);
+    ::close(look);
     return NameLeadsNowhere(r.error) ? 0 : r.error;
 }
 

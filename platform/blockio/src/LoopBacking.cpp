@@ -1,6 +1,8 @@
 #include "blockio/LoopBacking.h"
 
 #include <fcntl.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -52,6 +54,16 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &status) == 0;
 }
 
+// The kernel hands a loop device's file's device number in its own form:
+// the major number in bits 8-19, the minor's low byte below it and its
+// other bits above.
+uint64_t DeviceOfKernelNumber(uint64_t number)
+{
+    const unsigned int majorPart = static_cast<unsigned int>((number & 0xfff00) >> 8);
+    const unsigned int minorPart = static_cast<unsigned int>((number & 0xff) | ((number >> 12) & 0xfff00));
+    return static_cast<uint64_t>(makedev(majorPart, minorPart));
+}
+
 }  // namespace
 
 std::optional<BackingFile> LoopBackingOf(const std::string& sysRoot, uint64_t device)
@@ -78,6 +90,33 @@ std::optional<BackingFile> LoopBackingOf(const std::string& sysRoot, uint64_t de
     if (backing.path.empty() || backing.path[0] != '/' || !offset || *offset > UINT64_MAX - start) return std::nullopt;
     backing.offset = *offset + start;
     return backing;
+}
+
+std::optional<NodeIdentity> LoopFileOf(int deviceFd)
+{
+    struct loop_info64 info {};
+    if (::ioctl(deviceFd, LOOP_GET_STATUS64, &info) != 0) return std::nullopt;
+    return NodeIdentity{DeviceOfKernelNumber(info.lo_device), info.lo_inode};
+}
+
+int LookAtLoopFile(const std::string& path, const NodeIdentity& file)
+{
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (!S_ISREG(status.st_mode) || static_cast<uint64_t>(status.st_dev) != file.device ||
+        static_cast<uint64_t>(status.st_ino) != file.inode) {
+        ::close(fd);
+        errno = ESTALE;
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace blockio

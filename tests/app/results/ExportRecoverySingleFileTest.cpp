@@ -1,6 +1,6 @@
 // One file recovered through the page's worker: copied in blocks, shown in
-// its row, named safely, failed when damaged, short or empty, and stopped
-// at the user's limit.
+// its row, named safely, failed when damaged, short or empty, stopped at
+// the user's limit, and out of other users' reach.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -26,6 +26,7 @@
 #include "ListRowRecord.h"
 #include "ModalDialog.h"
 #include "NobodyHome.h"
+#include "OnlookerOpens.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ProductAdapter/DRRecoveryNames.h"
 #include "ProductAdapter/DRTreeListRecords.h"
@@ -178,6 +179,33 @@ TEST_F(ExportRecoveryTest, AsRootForAUserOneFileStopsAtTheUsersLimit)
     ASSERT_TRUE(worker.wait(60000));
     EXPECT_TRUE(worker.IsDestinationFull()) << worker.GetFailure().toStdString();
     EXPECT_TRUE(LeavesBelow(home).empty());
+}
+
+// The single file's dated folder, made in a folder all users share (as
+// /tmp), is its owner's alone: no other user opens it or the copy in it.
+TEST_F(ExportRecoveryTest, NoOtherUserReachesASingleCopyInASharedFolder)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only a process run as root can look as another user";
+    ASSERT_TRUE(Scan("(FAT32)"));
+    tagSTD_FILEINFO record;
+    ASSERT_TRUE(RecordOf("half.bin", record));
+    CTestFolder base;
+    ASSERT_EQ(chmod(base.Path().c_str(), 0755), 0);
+    const std::string shared = base.File("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    CScopedEnv env;
+    env.Set("SUDO_UID", nullptr);
+    env.Set("PKEXEC_UID", nullptr);
+    CExportTaskWidget page(nullptr);
+    page.Initialize(QString::fromStdString(shared), kTreePath, &m_list, &m_pathTree, &m_typeTree, &m_deletedTree, false,
+                    1, &record, Utf8("half.bin"));
+    ASSERT_TRUE(WaitFinished(page));
+    const std::string folder = page.GetFolder().toStdString();
+    ASSERT_EQ(LeavesBelow(folder).count("half.bin"), 1u);
+    // The shared folder itself is open to the onlooker: only what the copy
+    // made is closed.
+    EXPECT_EQ(OpenedByOnlooker({shared, folder, folder + "/half.bin"}), 1);
 }
 
 }  // namespace

@@ -57,6 +57,7 @@
 #include "ScannedViews.h"
 #include "productadaptermac/CDataRecoveryScanDriver.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
+#include "vessgrid/vessgrid.h"
 
 using namespace NORV;
 
@@ -288,8 +289,9 @@ TEST_F(HungDiskTest, AStopEndsARecoveryWhoseDiskHangsAtOnce)
 // one walked before it kept), for the single file as it is copied. The stop
 // button, the dialog's × (confirmed), an ending signal and a cancel when
 // the user is told of it return while the write still hangs; the page says
-// it stopped, the file kept stays whole under its name, and the copy under
-// way keeps its part name, also once the write went through.
+// it stopped (and the log too, for a signal, while the write still hangs),
+// the file kept stays whole under its name, and the copy under way keeps its
+// part name, also once the write went through.
 TEST_F(HungDiskTest, ARecoveryWhoseDestinationStopsTakingWritesEndsAtOnce)
 {
     enum class eEnd { Stop, Close, Signal, Cancel };
@@ -365,13 +367,27 @@ TEST_F(HungDiskTest, ARecoveryWhoseDestinationStopsTakingWritesEndsAtOnce)
                 dialog.show();
                 CloseFromWindowSystem(&dialog);
             }
-            if (c.how == eEnd::Signal) ASSERT_EQ(raise(SIGTERM), 0);
+            const std::string log = s_folder->File(std::string("signal-") + std::to_string(&c - kCases) + ".log");
+            if (c.how == eEnd::Signal) {
+                ASSERT_TRUE(GetTarskLogger()->Open(log.c_str(), 0));
+                GetTarskLogger()->SetLevel(0, 1);
+                ASSERT_EQ(raise(SIGTERM), 0);
+            }
             QTest::qWaitFor([&page] { return page.IsFinished(); }, static_cast<int>(bound.count()));
             EXPECT_LT(std::chrono::steady_clock::now() - asked, bound) << "the end waited on the destination";
             ended.set_value();
             watchdog.wait();
             EXPECT_TRUE(page.IsFinished());
             EXPECT_TRUE(Status(page).contains(QString::fromUtf8("停止"))) << Status(page).toStdString();
+            if (c.how == eEnd::Signal) {
+                // Said while the copy under way still waits on the frozen destination.
+                GetTarskLogger()->Close();
+                const std::vector<uint8_t> bytes = ReadFileBytes(log, 0, 0x10000);  // 64 KiB
+                const std::string logged(bytes.begin(), bytes.end());
+                EXPECT_NE(logged.find("the recovery was stopped by signal " + std::to_string(SIGTERM)),
+                          std::string::npos)
+                    << logged;
+            }
             if (c.how == eEnd::Cancel) EXPECT_TRUE(told) << "the user was not told of the destination";
         }
         // The write goes through once thawed; the copy left behind names nothing.

@@ -2,6 +2,7 @@
 // of its destination with that user's own rights: what it makes is theirs,
 // group included (never root's, never a group read from a malformed
 // SUDO_GID), and a link in the path leads nowhere the user may not write.
+// What it recovers is reached by no other user, even in a folder all share.
 // Root logged in itself makes what lies in a user's folder with that user's
 // rights, and follows no link another user planted in a folder, whatever
 // rights it walks with.
@@ -10,7 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "NobodyHome.h"
+#include "OnlookerOpens.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ScopedEnv.h"
 #include "ScopedUserRights.h"
@@ -197,6 +201,46 @@ TEST(CDRRecoveryDestinationOwnerTest, RootLoggedInItselfWritesInAUsersFolderAsTh
     CDRRecoveryDestination destination(nobody.Home());
     ASSERT_EQ(destination.MakeTopFolder("Recovered"), "Recovered");
     EXPECT_EQ(CNobodyHome::Owner(nobody.Home() + "/Recovered"), nobodyId);
+}
+
+TEST(CDRRecoveryDestinationOwnerTest, NoOtherUserReachesWhatARecoveryMadeInASharedFolder)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only a process run as root can look as another user";
+    struct Case {
+        const char* why;
+        const char* sudoUid;
+        uid_t owner;
+    };
+    const std::string nobodyText = std::to_string(CScopedUserRights::NobodyId());
+    // clang-format off
+    const Case kCases[] = {
+        {"root logged in itself", nullptr, 0},
+        {"a user through sudo", nobodyText.c_str(), CScopedUserRights::NobodyId()},
+    };
+    // clang-format on
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CNobodyHome nobody;
+        ASSERT_TRUE(nobody.Made());
+        CScopedEnv env;
+        env.Set("SUDO_UID", c.sudoUid);
+        // As /tmp: anyone may make a folder there.
+        const std::string shared = nobody.RootShared() + "/tmp";
+        ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+        ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+        CDRRecoveryDestination destination(shared + "/" + kDated + "/", NORV::eLastFolder::kOwn);
+        ASSERT_TRUE(destination.MakeMissing());
+        const CDRUniqueFd root = destination.OpenFolder("");
+        std::string part;
+        std::string named;
+        ASSERT_TRUE(root.Valid() && destination.CreatePart(root.Get(), part).Valid() &&
+                    destination.NamePart(root.Get(), "", part, "a.bin", named));
+        const std::string dated = destination.Root();
+        EXPECT_EQ(CNobodyHome::Owner(dated), c.owner);
+        // The shared folder itself is open to the onlooker: only what the
+        // recovery made is closed.
+        EXPECT_EQ(OpenedByOnlooker({shared, dated, dated + named}), 1);
+    }
 }
 
 }  // namespace

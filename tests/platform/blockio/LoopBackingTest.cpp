@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -165,6 +166,107 @@ TEST(ReadPastCaches, ALoopDeviceAnswersWhileItsFileDoes)
             EXPECT_NE(r.error, 0);
             EXPECT_EQ(r.bytes, 0u);
         }
+    }
+}
+
+// What stands at a loop device's file's name once it was attached: the file
+// itself, or what its owner put there since. Renamed, the file keeps the
+// kernel's name for it (its path now); deleted, the kernel names it by its
+// old path and " (deleted)", a name anyone who may write the folder can take.
+enum class eAtName { Attached, LinkToCopy, Copy, FolderLinkToCopy };
+
+// Deletes the attached image (dir/in/disk.img) unless it stays, and puts what
+// the row says at the name the kernel gives the device's file then. The path
+// of the copy that stands there, or of one that does not; empty when the
+// kernel names no file.
+std::string PutAtName(eAtName at, const CTestFolder& dir, const std::string& image, uint64_t device)
+{
+    const std::string copy = dir.File("copy/disk.img");
+    std::filesystem::create_directories(dir.File("copy"));
+    std::filesystem::copy_file(image, copy);
+    if (at == eAtName::Attached) return copy;
+    std::filesystem::remove(image);
+    if (at == eAtName::FolderLinkToCopy) std::filesystem::remove(dir.File("in"));
+    const std::optional<blockio::BackingFile> backing = blockio::LoopBackingOf("/sys", device);
+    if (!backing) return std::string();
+    const std::string& named = backing->path;
+    switch (at) {
+    case eAtName::LinkToCopy: std::filesystem::create_symlink(copy, named); return copy;
+    case eAtName::Copy: std::filesystem::copy_file(copy, named); return named;
+    case eAtName::FolderLinkToCopy: {
+        const std::string leaf = named.substr(named.rfind('/') + 1);
+        std::filesystem::copy_file(copy, dir.File("copy/" + leaf));
+        std::filesystem::create_directory_symlink(dir.File("copy"), named.substr(0, named.rfind('/')));
+        return dir.File("copy/" + leaf);
+    }
+    case eAtName::Attached: break;
+    }
+    return copy;
+}
+
+// As root the file of a loop device is read by its name only while the name
+// leads to the very file the device reads (the kernel's own record of its
+// device and inode): a user who attached her own file may put a link or
+// another file at that name afterwards, and then nothing there is read; the
+// device alone answers.
+TEST(ReadPastCaches, ALoopDevicesFileIsReadOnlyWhileItsNameLeadsToIt)
+{
+    if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
+    struct Case {
+        const char* name;
+        eAtName at;
+        bool looked;
+    };
+    // clang-format off
+    const Case kCases[] = {
+        {"the file as attached", eAtName::Attached, true},
+        {"the file deleted, a link to a copy at its name", eAtName::LinkToCopy, false},
+        {"the file deleted, a copy at its name", eAtName::Copy, false},
+        {"the file and its folder deleted, a link to a folder with a copy at its name", eAtName::FolderLinkToCopy, false},
+    };
+    // clang-format on
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CTestFolder dir;
+        std::filesystem::create_directories(dir.File("in"));
+        const std::string image = dir.File("in/disk.img");
+        ASSERT_TRUE(MakeOnePartitionImage(image, kImageBytes));
+        struct stat attached {};
+        ASSERT_EQ(::stat(image.c_str(), &attached), 0);
+        CAttachedLoop loop(image);
+        if (loop.Node().empty()) GTEST_SKIP() << "no loop device could be attached";
+        const blockio::OpenedNode opened = blockio::OpenForReading(loop.Node(), blockio::kAcceptBlockDevice);
+        ASSERT_GE(opened.fd, 0);
+        const DescriptorCloser closer{opened.fd};
+        struct stat node {};
+        ASSERT_EQ(::fstat(opened.fd, &node), 0);
+        const std::optional<blockio::NodeIdentity> file = blockio::LoopFileOf(opened.fd);
+        ASSERT_TRUE(file.has_value());
+        EXPECT_EQ(file->device, static_cast<uint64_t>(attached.st_dev));
+        EXPECT_EQ(file->inode, static_cast<uint64_t>(attached.st_ino));
+
+        const std::string copy = PutAtName(c.at, dir, image, node.st_rdev);
+        ASSERT_FALSE(copy.empty());
+        const std::optional<blockio::BackingFile> backing = blockio::LoopBackingOf("/sys", node.st_rdev);
+        ASSERT_TRUE(backing.has_value());
+        const int look = blockio::LookAtLoopFile(backing->path, *file);
+        EXPECT_EQ(look >= 0, c.looked) << backing->path;
+        if (look >= 0) ::close(look);
+        const std::vector<uint8_t> expected = ReadFileBytes(copy, kMiB, 512);
+        // Any read of what now stands at the name is seen.
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        const DescriptorCloser watchCloser{watch};
+        ASSERT_GE(::inotify_add_watch(watch, copy.c_str(), IN_ACCESS), 0);
+
+        std::vector<uint8_t> buffer(512);
+        const blockio::ReadResult r = blockio::ReadPastCaches(opened.fd, buffer.data(), buffer.size(), kMiB);
+        EXPECT_EQ(r.error, 0);
+        EXPECT_EQ(r.bytes, buffer.size());
+        EXPECT_EQ(buffer, expected);
+        if (c.looked) continue;
+        alignas(struct inotify_event) char events[4096];
+        EXPECT_LT(::read(watch, events, sizeof events), 0) << "what stands at the file's name was read";
     }
 }
 

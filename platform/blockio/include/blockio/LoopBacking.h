@@ -1,9 +1,15 @@
-// The file a loop device reads its bytes from, as sysfs tells it.
+// The file a loop device reads its bytes from, as sysfs tells it, and the
+// device's own record of which file that is. Whoever attached the device
+// chose the path (udisks lets a user attach her own files), and may have put
+// a link or another file at it since: as root, the file is reached by that
+// path only when it is still the very file the device reads.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "blockio/BlockIo.h"
 
 namespace blockio {
 
@@ -16,5 +22,18 @@ struct BackingFile {
 // below the sysfs root given ("/sys" on the machine). Nothing for any other
 // device, a detached loop device, or numbers sysfs writes out of bounds.
 std::optional<BackingFile> LoopBackingOf(const std::string& sysRoot, uint64_t device);
+
+// The device and inode of the file the loop device open as deviceFd (or a
+// partition of it) reads, as the kernel tells them from the file it holds
+// open (LOOP_GET_STATUS64), whatever its name leads to now; nothing, errno
+// set, for another descriptor, a detached device or a file that does not
+// answer.
+std::optional<NodeIdentity> LoopFileOf(int deviceFd);
+
+// A descriptor (O_PATH: nothing is opened for reading, no device is woken)
+// of what the path names now, a link at its last name not followed, kept
+// only when it is the file given (LoopFileOf); -1 with errno otherwise:
+// the look's own, or ESTALE when the path leads to anything else.
+int LookAtLoopFile(const std::string& path, const NodeIdentity& file);
 
 }  // namespace blockio
