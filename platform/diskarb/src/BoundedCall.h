@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,15 +17,19 @@
 
 namespace diskarb {
 
-// Takes the name for a call; false while an earlier call by it has not come back.
-bool TakeCallName(const std::string& name);
-void GiveBackCallName(const std::string& name);
+// The calls by name under way, with the time each began.
+using CallsByName = std::multimap<std::string, std::chrono::steady_clock::time_point>;
+
+// Enters a call by the name; nothing while an earlier one by it has been
+// under way for `within` or longer (it hangs).
+std::optional<CallsByName::iterator> EnterCall(const std::string& name, std::chrono::milliseconds within);
+void LeaveCall(CallsByName::iterator call);
 
 // call() on a thread of its own, waited `within` at most: what it found, or
 // nothing when it found nothing or did not come back in time. What it finds
 // after that is handed to `left` (a descriptor to close) by its thread.
-// While a call by the name has not come back, a later one answers nothing at
-// once rather than waiting again.
+// While a call by the name has hung that long, a later one answers nothing
+// at once rather than waiting again.
 template <typename Found>
 std::optional<Found> CallWithin(const std::string& name, std::chrono::milliseconds within,
                                 std::function<std::optional<Found>()> call, std::function<void(Found&)> left = nullptr)
@@ -36,14 +41,15 @@ std::optional<Found> CallWithin(const std::string& name, std::chrono::millisecon
         bool waited = true;
         std::optional<Found> found;
     };
-    if (name.empty() || !TakeCallName(name)) return std::nullopt;
+    const std::optional<CallsByName::iterator> entered = name.empty() ? std::nullopt : EnterCall(name, within);
+    if (!entered) return std::nullopt;
     auto pending = std::make_shared<tagCall>();
-    std::thread([pending, name, call = std::move(call), left = std::move(left)] {
+    std::thread([pending, entry = *entered, call = std::move(call), left = std::move(left)] {
         std::optional<Found> found = [&] {
             const blockio::CallUnderWay underWay;
             return call();
         }();
-        GiveBackCallName(name);
+        LeaveCall(entry);
         const std::lock_guard<std::mutex> hold(pending->lock);
         if (!pending->waited && found && left) left(*found);
         pending->found = std::move(found);

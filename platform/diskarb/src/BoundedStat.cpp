@@ -3,7 +3,6 @@
 #include <sys/statfs.h>
 
 #include <cerrno>
-#include <set>
 #include <vector>
 
 #include "BoundedCall.h"
@@ -13,31 +12,36 @@ namespace diskarb {
 
 namespace {
 
-// The names whose call has not come back. Never freed: a call left behind
-// may come back while the process ends.
-struct tagHanging {
+// The calls by name under way. Never freed: a call left behind may come
+// back while the process ends.
+struct tagCalls {
     std::mutex lock;
-    std::set<std::string> names;
+    CallsByName calls;
 };
 
-tagHanging& Hanging()
+tagCalls& Calls()
 {
-    static tagHanging* const hanging = new tagHanging;
-    return *hanging;
+    static tagCalls* const calls = new tagCalls;
+    return *calls;
 }
 
 }  // namespace
 
-bool TakeCallName(const std::string& name)
+std::optional<CallsByName::iterator> EnterCall(const std::string& name, std::chrono::milliseconds within)
 {
-    const std::lock_guard<std::mutex> hold(Hanging().lock);
-    return Hanging().names.insert(name).second;
+    tagCalls& calls = Calls();
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard<std::mutex> hold(calls.lock);
+    const auto range = calls.calls.equal_range(name);
+    for (auto call = range.first; call != range.second; ++call)
+        if (call->second <= now - within) return std::nullopt;
+    return calls.calls.emplace(name, now);
 }
 
-void GiveBackCallName(const std::string& name)
+void LeaveCall(CallsByName::iterator call)
 {
-    const std::lock_guard<std::mutex> hold(Hanging().lock);
-    Hanging().names.erase(name);
+    const std::lock_guard<std::mutex> hold(Calls().lock);
+    Calls().calls.erase(call);
 }
 
 std::optional<struct stat> StatWithin(const std::string& path, std::chrono::milliseconds within, int* error)
