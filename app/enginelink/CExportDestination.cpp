@@ -3,6 +3,7 @@
 #include "CExportFileThread.h"
 #include "ExportFolder.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
+#include "diskarb/BoundedStat.h"
 
 CExportDestination::CExportDestination(const std::string& folder, eExportFolder last)
     : m_destination(std::make_unique<NORV::CDRRecoveryDestination>(
@@ -24,6 +25,8 @@ eDestinationProblem CExportDestination::Problem() const
     }
     return eDestinationProblem::Missing;
 }
+
+bool CExportDestination::Answers(const std::string& folder) { return diskarb::PathMountAnswersWithin(folder); }
 
 CExportFileThread* CExportDestination::MakeCopy(QObject* parent, const tagSTD_FILEINFO* record, bool& onScannedDrive)
 {

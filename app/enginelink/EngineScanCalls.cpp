@@ -1,6 +1,10 @@
 #include "EngineScanCalls.h"
 
+#include <atomic>
+#include <memory>
+
 #include "CEngineTask.h"
+#include "Common/CDRDeviceCall.h"
 #include "EngineViews.h"
 #include "ProductAdapter/DRExchangeRecords.h"
 #include "ProductAdapter/DRFacadeCalls.h"
@@ -48,7 +52,19 @@ std::unique_ptr<CEngineTask> StartScan(const ScanViews& views, unsigned int file
 {
     IDataRecoveryScanDriver* driver = GetScanDrive();
     driver->SetSupportRename(kRenameDeepScanOn);
-    return CEngineTask::Start(eEngineTask::Scan, [&] { return driver->StartScan(TreeListInfo(views), fileSystem); });
+    const tagTreeListInfo info = TreeListInfo(views);
+    return CEngineTask::Start(eEngineTask::Scan, [driver, info, fileSystem] {
+        // The start opens the drive and builds its volume, reading the disk
+        // (a found partition's boot sector): on a thread of its own, as one
+        // call, so a disk that hangs leaves the start refused within seconds
+        // rather than holding the window.
+        auto started = std::make_shared<std::atomic<bool>>(false);
+        const bool answered = NORV::CDRDeviceCall::RunAnswering([driver, info, fileSystem, started] {
+            const NORV::CDRDeviceCall call;
+            started->store(driver->StartScan(info, fileSystem));
+        });
+        return answered && started->load();
+    });
 }
 
 bool ReadDevice(DeviceReading& reading)

@@ -121,6 +121,13 @@ void CExportPathSelectWidget::slotSelectPathEditChange(const QString& text)
     m_currentPath = Slashes(m_currentPath);
     m_sameDrive = 0;
     m_ntfs = false;
+    // A mount whose daemon stopped would hold this thread in the first look
+    // at the path: nothing of it is looked at then.
+    if (!CExportDestination::Answers(m_currentPath.toStdString())) {
+        m_unusable = DestinationProblemText(eDestinationProblem::NoAnswer);
+        InnerChangeStatus(kStatusUnusable);
+        return;
+    }
     // Judged as the recovery judges it, with the rights its files are made
     // with; missing folders below a writable one are made then.
     const eDestinationProblem problem = CExportDestination(m_currentPath.toStdString()).Problem();

@@ -12,6 +12,7 @@ QString DestinationProblemText(eDestinationProblem problem)
     case eDestinationProblem::NotWritable: return QStringLiteral("目标文件夹不可写入");
     case eDestinationProblem::NotFullPath: return QStringLiteral("目标路径不是完整路径");
     case eDestinationProblem::CannotMake: return QStringLiteral("目标文件夹不存在且无法创建");
+    case eDestinationProblem::NoAnswer: return QStringLiteral("目标位置所在的磁盘没有响应");
     default: return QStringLiteral("目标路径不存在");
     }
 }

@@ -5,7 +5,9 @@
 // a pipe; the interface thread reads it on its event loop and tells whoever
 // must stop first (a recovery under way stops as its stop button stops it),
 // then the program leaves its event loop and ends through its normal exit
-// path, every destructor run.
+// path, every destructor run. An interface thread that does not take a
+// signal within seconds is held in a call that may never return (a disk
+// that hangs): the program then ends at once with the signal's status.
 #pragma once
 
 #include <QObject>

@@ -10,6 +10,7 @@
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/IDRInformation.h"
 #include "Device/IDRDevice.h"
+#include "diskarb/BoundedStat.h"
 #include "diskarb/MediumIdentity.h"
 
 namespace NORV {
@@ -34,10 +35,11 @@ std::optional<std::string> MediumAtNode(const std::string& node)
     if (std::sscanf(node.c_str(), "dev %u:%u%c", &major, &minor, &end) == 2) {
         return diskarb::BlockDeviceIdentity("/sys", major, minor);
     }
-    struct stat status {};
-    if (::stat(node.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    return std::to_string(static_cast<uint64_t>(status.st_dev)) + ":" +
-           std::to_string(static_cast<uint64_t>(status.st_ino));
+    // Asked on the window's thread: an image on a mount that hangs is looked at within a bound.
+    const std::optional<struct stat> status = diskarb::StatWithin(node);
+    if (!status || !S_ISREG(status->st_mode)) return std::nullopt;
+    return std::to_string(static_cast<uint64_t>(status->st_dev)) + ":" +
+           std::to_string(static_cast<uint64_t>(status->st_ino));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ class CDRRecoveryDestination;
 }
 
 // Why a chosen destination takes no file.
-enum class eDestinationProblem { None, Missing, NotFolder, NotWritable, NotFullPath, CannotMake };
+enum class eDestinationProblem { None, Missing, NotFolder, NotWritable, NotFullPath, CannotMake, NoAnswer };
 
 // The last folder of a destination's path: the user's choice, or the
 // recovery's own (its dated folder), always made new by it: whatever stands
@@ -31,6 +31,11 @@ public:
     CExportDestination& operator=(const CExportDestination&) = delete;
 
     eDestinationProblem Problem() const;
+    // Whether the mount the folder's path lies in answers within seconds:
+    // one whose file-system daemon stopped holds every look at a path in it,
+    // opening this destination's first, for as long as the daemon is stopped.
+    // Asked of the mount alone, on a thread of its own, before any other look.
+    static bool Answers(const std::string& folder);
     // The single-file copy of the record into the folder, which is made once
     // the destination is found off the scanned drive (onScannedDrive is set
     // when it lies there); not started. The copy takes the destination over:

@@ -1,85 +1,82 @@
-#include "BoundedStat.h"
+#include "diskarb/BoundedStat.h"
 
 #include <sys/statfs.h>
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <set>
-#include <thread>
+#include <cerrno>
+#include <vector>
 
-#include "blockio/CallUnderWay.h"
+#include "BoundedCall.h"
+#include "MountTable.h"
 
 namespace diskarb {
 
 namespace {
 
-// The paths whose look has not come back. Never freed: a look left behind
-// may come back while the process ends.
-struct tagHanging {
+// The calls by name under way. Never freed: a call left behind may come
+// back while the process ends.
+struct tagCalls {
     std::mutex lock;
-    std::set<std::string> paths;
+    CallsByName calls;
 };
 
-tagHanging& Hanging()
+tagCalls& Calls()
 {
-    static tagHanging* const hanging = new tagHanging;
-    return *hanging;
-}
-
-// call(path) on a thread of its own, waited for `within` at most: what it
-// found, or nothing when it failed or did not come back in time.
-template <typename Found>
-std::optional<Found> LookWithin(const std::string& path, std::chrono::milliseconds within,
-                                int (*call)(const char*, Found*))
-{
-    struct tagLook {
-        std::mutex lock;
-        std::condition_variable done;
-        bool ended = false;
-        bool found = false;
-        Found what{};
-    };
-    if (path.empty()) return std::nullopt;
-    {
-        const std::lock_guard<std::mutex> hold(Hanging().lock);
-        if (!Hanging().paths.insert(path).second) return std::nullopt;
-    }
-    auto look = std::make_shared<tagLook>();
-    std::thread([look, path, call] {
-        Found what{};
-        const bool found = [&] {
-            const blockio::CallUnderWay underWay;
-            return call(path.c_str(), &what) == 0;
-        }();
-        {
-            const std::lock_guard<std::mutex> hold(Hanging().lock);
-            Hanging().paths.erase(path);
-        }
-        const std::lock_guard<std::mutex> hold(look->lock);
-        look->found = found;
-        look->what = what;
-        look->ended = true;
-        look->done.notify_all();
-    }).detach();
-    std::unique_lock<std::mutex> hold(look->lock);
-    if (!look->done.wait_for(hold, within, [&look] { return look->ended; }) || !look->found) return std::nullopt;
-    return look->what;
+    static tagCalls* const calls = new tagCalls;
+    return *calls;
 }
 
 }  // namespace
 
-std::optional<struct stat> StatWithin(const std::string& path, std::chrono::milliseconds within)
+std::optional<CallsByName::iterator> EnterCall(const std::string& name, std::chrono::milliseconds within)
 {
-    return LookWithin<struct stat>(path, within,
-                                   [](const char* name, struct stat* status) { return ::stat(name, status); });
+    tagCalls& calls = Calls();
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard<std::mutex> hold(calls.lock);
+    const auto range = calls.calls.equal_range(name);
+    for (auto call = range.first; call != range.second; ++call)
+        if (call->second <= now - within) return std::nullopt;
+    return calls.calls.emplace(name, now);
+}
+
+void LeaveCall(CallsByName::iterator call)
+{
+    const std::lock_guard<std::mutex> hold(Calls().lock);
+    Calls().calls.erase(call);
+}
+
+std::optional<struct stat> StatWithin(const std::string& path, std::chrono::milliseconds within, int* error)
+{
+    struct tagLooked {
+        int error = 0;
+        struct stat status {};
+    };
+    const std::optional<tagLooked> looked = CallWithin<tagLooked>(path, within, [path] {
+        tagLooked look;
+        if (::stat(path.c_str(), &look.status) != 0) look.error = errno;
+        return std::optional<tagLooked>(look);
+    });
+    if (error != nullptr) *error = looked ? looked->error : ETIMEDOUT;
+    if (!looked || looked->error != 0) return std::nullopt;
+    return looked->status;
 }
 
 bool MountAnswersWithin(const std::string& path, std::chrono::milliseconds within)
 {
-    return LookWithin<struct statfs>(path, within,
-                                     [](const char* name, struct statfs* status) { return ::statfs(name, status); })
+    return CallWithin<struct statfs>(
+               path, within,
+               [path]() -> std::optional<struct statfs> {
+                   struct statfs status {};
+                   if (::statfs(path.c_str(), &status) != 0) return std::nullopt;
+                   return status;
+               })
         .has_value();
+}
+
+bool PathMountAnswersWithin(const std::string& path, std::chrono::milliseconds within, const std::string& mountInfo)
+{
+    const std::vector<MountEntry> mounts = ReadMountTable(mountInfo);
+    const MountEntry* mount = MountOfPath(mounts, path);
+    return mount == nullptr || MountAnswersWithin(mount->mountPoint, within);
 }
 
 }  // namespace diskarb

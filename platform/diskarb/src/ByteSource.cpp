@@ -11,9 +11,9 @@
 #include <optional>
 
 #include "BoundedRead.h"
-#include "BoundedStat.h"
 #include "blockio/BlockIo.h"
 #include "blockio/LoopBacking.h"
+#include "diskarb/BoundedStat.h"
 
 namespace diskarb {
 

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include "BoundedStat.h"
 #include "SysfsTree.h"
+#include "diskarb/BoundedStat.h"
 
 namespace diskarb {
 namespace {

@@ -45,6 +45,14 @@ bool ParseLine(const std::string& line, MountEntry& entry)
     return true;
 }
 
+// Whether the mount point is the path or one of its folders, as written.
+bool Begins(const std::string& mountPoint, const std::string& path)
+{
+    if (mountPoint == "/") return !path.empty() && path[0] == '/';
+    return path.compare(0, mountPoint.size(), mountPoint) == 0 &&
+           (path.size() == mountPoint.size() || path[mountPoint.size()] == '/');
+}
+
 }  // namespace
 
 std::vector<MountEntry> ReadMountTable(const std::string& path)
@@ -72,6 +80,15 @@ const MountEntry* MountOfFileSystem(const std::vector<MountEntry>& mounts, uint3
     for (const MountEntry& m : mounts)
         if (m.major == major && m.minor == minor) return &m;
     return nullptr;
+}
+
+const MountEntry* MountOfPath(const std::vector<MountEntry>& mounts, const std::string& path)
+{
+    const MountEntry* deepest = nullptr;
+    for (const MountEntry& m : mounts)
+        if (Begins(m.mountPoint, path) && (deepest == nullptr || m.mountPoint.size() >= deepest->mountPoint.size()))
+            deepest = &m;
+    return deepest;
 }
 
 }  // namespace diskarb

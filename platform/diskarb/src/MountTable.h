@@ -26,4 +26,9 @@ const MountEntry* MountOfDevice(const std::vector<MountEntry>& mounts, uint32_t 
 // when it is not mounted here.
 const MountEntry* MountOfFileSystem(const std::vector<MountEntry>& mounts, uint32_t major, uint32_t minor);
 
+// The mount a full path lies in as it is written, nothing of it looked up:
+// the one with the longest mount point that is the path or one of its
+// folders, the last mounted where several share it; null when none is.
+const MountEntry* MountOfPath(const std::vector<MountEntry>& mounts, const std::string& path);
+
 }  // namespace diskarb

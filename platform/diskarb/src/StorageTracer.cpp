@@ -5,9 +5,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "BoundedStat.h"
+#include <cerrno>
+
 #include "MountTable.h"
 #include "SysfsTree.h"
+#include "diskarb/BoundedStat.h"
 
 namespace diskarb {
 namespace {
@@ -170,7 +172,9 @@ bool CStorageTracer::AddFile(const std::string& path, uint64_t startBytes, uint6
     if (depth > kMaxDepth) return false;
     // A loop device's file may lie on a mount that hangs: looked at within a
     // bound, and one that does not answer is traced to nothing.
-    const std::optional<struct stat> looked = StatWithin(path);
+    int error = 0;
+    const std::optional<struct stat> looked = StatWithin(path, kStatWithin, &error);
+    if (!looked && error == EACCES && withHosts) return AddHostOfUnseenFile(path, depth, out);
     if (!looked || !S_ISREG(looked->st_mode)) return false;
     const struct stat& st = *looked;
     out.push_back(
@@ -178,6 +182,17 @@ bool CStorageTracer::AddFile(const std::string& path, uint64_t startBytes, uint6
     if (!withHosts) return true;
     // Writing into the file writes into the file system that holds it.
     const StorageTrace host = TraceFileSystem(static_cast<uint64_t>(st.st_dev), depth + 1);
+    if (host.kind == eStorageKind::kUnknown) return false;
+    out.insert(out.end(), host.extents.begin(), host.extents.end());
+    return true;
+}
+
+bool CStorageTracer::AddHostOfUnseenFile(const std::string& path, int depth, std::vector<StorageExtent>& out) const
+{
+    const std::vector<MountEntry> mounts = ReadMountTable(m_roots.mountInfo);
+    const MountEntry* mount = MountOfPath(mounts, path);
+    if (mount == nullptr) return false;
+    const StorageTrace host = TraceFileSystem(Join(SysDevNumber{mount->major, mount->minor}), depth + 1);
     if (host.kind == eStorageKind::kUnknown) return false;
     out.insert(out.end(), host.extents.begin(), host.extents.end());
     return true;

@@ -14,7 +14,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 #include "CExportFileDialog.h"
 #include "CExportFileThread.h"
@@ -35,6 +37,7 @@
 #include "RecordingOpener.h"
 #include "RecoveryRun.h"
 #include "ScopedEnv.h"
+#include "ScopedUserRights.h"
 #include "Screenshot.h"
 #include "productadaptermac/DRSelectionTotalsHook.h"
 
@@ -256,6 +259,84 @@ TEST_F(ExportRecoveryTest, TheDestinationPageRefusesPathsThatTakeNoFile)
         if (!usable) {
             EXPECT_TRUE(error->text().startsWith(Utf8(c.reason))) << error->text().toStdString();
         }
+    }
+}
+
+// A folder on an external volume whose node only root may open and whose
+// image lies where only root may look, as nothing of a stick but its mount
+// is a user's: with a user's rights as with root's, it is no folder on the
+// scanned drive.
+TEST_F(ExportRecoveryTest, AFolderOnAVolumeOnlyRootMayOpenIsOffTheScannedDrive)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    SetDestinationDescriber(nullptr);
+    CReservedExt4Mount volume(32 * kMiB, CReservedExt4Mount::eImageReach::kRootAlone);
+    if (volume.Path().empty()) GTEST_SKIP() << volume.Why();
+    const std::string folder = volume.Path() + "/out";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_TRUE(CScopedUserRights::HandOver(folder));
+    struct tagRights {
+        const char* name;
+        bool user;
+    };
+    // clang-format off
+    const tagRights kRights[] = {
+        {"root", false},
+        {"user", true},
+    };
+    // clang-format on
+    for (const tagRights& rights : kRights) {
+        SCOPED_TRACE(rights.name);
+        std::optional<CScopedUserRights> user;
+        if (rights.user) {
+            user.emplace();
+            ASSERT_TRUE(user->Dropped());
+        }
+        CExportPathSelectWidget page(nullptr);
+        page.Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, kMiB, false);
+        page.findChild<QLineEdit*>("exportPathEdit")->setText(QString::fromStdString(folder));
+        EXPECT_EQ(page.GetStatus(), CExportPathSelectWidget::kStatusUsable)
+            << page.findChild<QLabel*>("exportErrorLabel")->text().toStdString();
+    }
+}
+
+// A folder typed into a mount whose file-system daemon stopped: the page
+// tells that its disk does not answer within seconds, never waiting on the
+// mount, and each further key into it at once.
+TEST_F(ExportRecoveryTest, AFolderTypedIntoAMountThatHangsIsToldWithoutWaiting)
+{
+    // The mount's look is given this long; past it, the page waited on the mount.
+    constexpr std::chrono::seconds kToldWithin{5};
+    constexpr std::chrono::seconds kToldAtOnce{1};
+    ASSERT_TRUE(Scan("(FAT32)"));
+    Describe(ePlace::kElsewhere);
+    CKillableFuseMount mount(16 * kMiB);
+    if (mount.Path().empty()) GTEST_SKIP() << mount.Why();
+    ASSERT_TRUE(mount.Freeze(true));
+    CUnfreezeLate answersLate(mount, std::chrono::seconds(30));
+    CExportPathSelectWidget page(nullptr);
+    page.Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, kMiB, false);
+    QLineEdit* edit = page.findChild<QLineEdit*>("exportPathEdit");
+    struct tagKey {
+        const char* name;
+        const char* typed;
+        std::chrono::seconds within;
+    };
+    // clang-format off
+    const tagKey kKeys[] = {
+        {"first", "/out",  kToldWithin},
+        {"next",  "/out2", kToldAtOnce},
+    };
+    // clang-format on
+    for (const tagKey& key : kKeys) {
+        SCOPED_TRACE(key.name);
+        const auto began = std::chrono::steady_clock::now();
+        edit->setText(QString::fromStdString(mount.Path() + key.typed));
+        EXPECT_LT(std::chrono::steady_clock::now() - began, key.within) << "the page waited on the mount";
+        EXPECT_EQ(page.GetStatus(), CExportPathSelectWidget::kStatusUnusable);
+        EXPECT_EQ(page.findChild<QLabel*>("exportErrorLabel")->text(),
+                  Utf8("目标位置所在的磁盘没有响应，请重新选择！"));
+        EXPECT_FALSE(page.findChild<QPushButton*>("exportConfirmButton")->isEnabled());
     }
 }
 

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "EndingSignals.h"
@@ -49,4 +51,26 @@ TEST(EndingSignals, EachReachesTheEventLoopAndAnIgnoredOneStaysIgnored)
         EXPECT_TRUE(told.isEmpty());
     }
     sigaction(SIGHUP, &before, nullptr);
+}
+
+// An interface thread held in a call that does not return (a read of a disk
+// that hangs) never reads the signal: the program still ends with the
+// signal's status, at once rather than once the call returns. Run in a
+// fresh program of its own, whose handlers this case installs first.
+TEST(EndingSignalsDeathTest, AWindowHeldInACallStillEndsBySignal)
+{
+    // Far past the few seconds a signal waits to be taken.
+    constexpr std::chrono::seconds kHeldFor{30};
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CEndingSignals::Install(*QCoreApplication::instance());
+            raise(SIGTERM);
+            // As a read of a disk that hangs holds it, the event loop never runs.
+            const auto until = std::chrono::steady_clock::now() + kHeldFor;
+            while (std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(until - std::chrono::steady_clock::now());
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(CEndingSignals::kExitBase + SIGTERM), "");
 }

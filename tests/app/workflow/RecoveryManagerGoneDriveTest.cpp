@@ -3,8 +3,10 @@
 // listing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -182,6 +184,40 @@ TEST_F(CRecoveryManagerWidgetTest, AStartOfADriveGoneSinceTheListingSaysSoAndLis
         Settle();
         diskarb::SetMachineDiskCatalogs(nullptr);
     }
+}
+
+// A found partition's scan started while its disk hangs (an image on a mount
+// whose file-system daemon stopped, what the search read of it no longer
+// cached): the start reads the disk, and the window is held by that read
+// only for the few seconds a disk is given to answer.
+TEST_F(CRecoveryManagerWidgetTest, AFoundPartitionsStartOnADiskThatHangsLeavesTheWindow)
+{
+    // Far past the seconds a call is given; a start this long waited on the disk.
+    constexpr std::chrono::seconds kLeftWithin{15};
+    CKillableFuseMount mount(128ull * 1024 * 1024);
+    if (mount.Path().empty()) GTEST_SKIP() << mount.Why();
+    CTestFolder folder(mount.Path());
+    tagLostPartitionDisk lost;
+    ASSERT_TRUE(MakeLostPartitionDisk(folder, lost));
+    CDriveSelectWidget* start = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SearchLostPartitions(folder, lost.path, start));
+    const int image = open(lost.path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(image, 0);
+    ASSERT_EQ(posix_fadvise(image, 0, 0, POSIX_FADV_DONTNEED), 0);
+    close(image);
+    ASSERT_TRUE(mount.Freeze(true));
+    {
+        CUnfreezeLate answersLate(mount, kLeftWithin * 2);
+        CDialogAnswer notice(1);
+        const auto began = std::chrono::steady_clock::now();
+        emit start->signalPartionModeReturn(kPartitionModeStart);
+        const bool told =
+            QTest::qWaitFor([&] { return notice.Seen(); }, std::chrono::milliseconds(kLeftWithin).count());
+        EXPECT_LT(std::chrono::steady_clock::now() - began, kLeftWithin) << "the start waited on the disk";
+        EXPECT_TRUE(told) << "the user was not told the start did not go";
+    }
+    ASSERT_TRUE(mount.Freeze(false));
+    Settle();
 }
 
 }  // namespace

@@ -345,6 +345,23 @@ bool CKillableFuseMount::Freeze(bool frozen)
     return m_daemon > 0 && ::kill(m_daemon, frozen ? SIGSTOP : SIGCONT) == 0;
 }
 
+CUnfreezeLate::CUnfreezeLate(CKillableFuseMount& mount, std::chrono::seconds within)
+    : m_watchdog(std::async(std::launch::async, [&mount, within, done = m_done.get_future()] {
+          if (done.wait_for(within) != std::future_status::ready) mount.Freeze(false);
+      }))
+{
+}
+
+CUnfreezeLate::~CUnfreezeLate() { Done(); }
+
+void CUnfreezeLate::Done()
+{
+    if (!m_watchdog.valid()) return;
+    m_done.set_value();
+    m_watchdog.wait();
+    m_watchdog = {};
+}
+
 CFuseExfatMount::CFuseExfatMount(const std::string& image)
 {
     if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0 || !CAttachedLoop::Available() ||
@@ -532,9 +549,10 @@ bool CFreezableExt4Mount::WaitForHeldWriter(std::chrono::milliseconds within)
     }
 }
 
-CReservedExt4Mount::CReservedExt4Mount(uint64_t sizeBytes)
+CReservedExt4Mount::CReservedExt4Mount(uint64_t sizeBytes, eImageReach reach)
 {
-    const std::string image = m_folder.File("ext4.img");
+    const std::string image =
+        reach == eImageReach::kAnyone ? m_folder.File("ext4.img") : m_folder.MakeFolder("root-alone") + "/ext4.img";
     const std::string point = m_folder.MakeFolder("mnt");
     // Another user may reach the volume, as the test writes there with their rights.
     ::chmod(m_folder.Path().c_str(), 0755);

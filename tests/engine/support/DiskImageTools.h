@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -148,6 +149,21 @@ private:
     int m_daemon = -1;
 };
 
+// Lets a stopped daemon go on once `within` passed before Done(): a wait on
+// the mount that hangs then fails its case rather than hangs it.
+class CUnfreezeLate {
+public:
+    CUnfreezeLate(CKillableFuseMount& mount, std::chrono::seconds within);
+    ~CUnfreezeLate();
+    CUnfreezeLate(const CUnfreezeLate&) = delete;
+    CUnfreezeLate& operator=(const CUnfreezeLate&) = delete;
+    void Done();
+
+private:
+    std::promise<void> m_done;
+    std::future<void> m_watchdog;
+};
+
 // An exFAT image mounted read-write through the FUSE driver (on a loop
 // device, which the driver wants when run as root) until Unmount or the end
 // of the object. Path() is empty when that cannot be done on this machine:
@@ -207,7 +223,11 @@ private:
 // what failed.
 class CReservedExt4Mount {
 public:
-    explicit CReservedExt4Mount(uint64_t sizeBytes);
+    // Who may look at the volume's image: anyone, or root alone (in a folder
+    // only root may search, as nothing of a stick but its mount is a user's).
+    enum class eImageReach { kAnyone, kRootAlone };
+
+    explicit CReservedExt4Mount(uint64_t sizeBytes, eImageReach reach = eImageReach::kAnyone);
     ~CReservedExt4Mount();
     CReservedExt4Mount(const CReservedExt4Mount&) = delete;
     CReservedExt4Mount& operator=(const CReservedExt4Mount&) = delete;

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "DiskImageTools.h"
+#include "ScopedEnv.h"
 #include "diskarb/DiskCatalog.h"
 #include "diskarb/MediumIdentity.h"
 #include "diskarb/StorageTracer.h"
@@ -60,30 +60,6 @@ std::vector<DiskDescription> DescribeAll()
     }
     return described;
 }
-
-// Lets the stopped daemon go on once `within` passed before Done(): a wait
-// on the disk that hangs then fails its case rather than hangs it.
-class CUnfreezeLate {
-public:
-    CUnfreezeLate(CKillableFuseMount& mount, std::chrono::seconds within)
-        : m_watchdog(std::async(std::launch::async, [&mount, within, done = m_done.get_future()] {
-              if (done.wait_for(within) != std::future_status::ready) mount.Freeze(false);
-          }))
-    {
-    }
-    ~CUnfreezeLate() { Done(); }
-    void Done()
-    {
-        if (!m_watchdog.valid()) return;
-        m_done.set_value();
-        m_watchdog.wait();
-        m_watchdog = {};
-    }
-
-private:
-    std::promise<void> m_done;
-    std::future<void> m_watchdog;
-};
 
 // A photo stick on a loop device over an image on a FUSE mount, listed once
 // while it answers; then its caches are dropped and its daemon stopped.
@@ -151,6 +127,28 @@ TEST_F(HungDiskListing, ADiskThatHangsIsListedWithoutItsVolume)
     BlockDeviceIdentity("/sys", major(node.st_rdev), minor(node.st_rdev));
     CStorageTracer().OfBlockDevice(static_cast<uint64_t>(node.st_rdev), 0, StorageExtent::kToTheEnd);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, kListedWithin) << "the medium's look waited on its file";
+}
+
+// An image named in TOLVAREC_DISK_IMAGES that lies on the mount that hangs
+// holds no listing, the first nor the next: its open is waited for as the
+// loop device's reads are, and it is left out, the other disks listed.
+TEST_F(HungDiskListing, AnImageOnTheMountThatHangsHoldsNoListing)
+{
+    CScopedEnv env;
+    env.Set("TOLVAREC_DISK_IMAGES", m_image.c_str());
+    CUnfreezeLate listedLate(*m_mount, kListedWithin * 2);
+    for (const char* listing : {"first", "next"}) {
+        SCOPED_TRACE(listing);
+        const auto began = std::chrono::steady_clock::now();
+        const std::vector<DiskDescription> whileHung = DescribeAll();
+        EXPECT_LT(std::chrono::steady_clock::now() - began, kListedWithin) << "the listing waited on the image";
+        const auto listed = [&whileHung](const std::string& node) {
+            return std::any_of(whileHung.begin(), whileHung.end(),
+                               [&node](const DiskDescription& d) { return d.mediaWhole && d.nodePath == node; });
+        };
+        EXPECT_FALSE(listed(m_image)) << "an image that does not answer is offered";
+        EXPECT_TRUE(listed(m_loop->Node())) << "the other disks are not listed";
+    }
 }
 
 // A program whose listing left threads in reads of the disk that hangs ends

@@ -17,7 +17,8 @@ class CDiskImage {
 public:
     // Opens the file for reading, with the invoking user's rights when there
     // is one; only a regular file is kept (what was opened decides, not what
-    // the name named a moment before).
+    // the name named a moment before). An open that does not come back
+    // within seconds (a file on a mount whose daemon stopped) is refused.
     static std::shared_ptr<const CDiskImage> Open(const std::string& name);
     ~CDiskImage();
     CDiskImage(const CDiskImage&) = delete;
@@ -28,8 +29,8 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     // Why it was not opened; empty when it was.
     const std::string& Refusal() const { return m_refusal; }
-    // Bytes of the file now; 0 when it is not open.
-    uint64_t SizeBytes() const;
+    // Bytes of the file when it was opened; 0 when it is not open.
+    uint64_t SizeBytes() const { return m_sizeBytes; }
     // A descriptor of its own for one reader (closed by that reader), of the
     // same open file; kind File, or fd -1 when the image is not open.
     blockio::OpenedNode Duplicate() const;
@@ -39,6 +40,7 @@ private:
 
     std::string m_name;
     int m_fd = -1;
+    uint64_t m_sizeBytes = 0;
     std::string m_refusal;
 };
 

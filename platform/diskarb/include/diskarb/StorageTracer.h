@@ -74,6 +74,11 @@ private:
                         std::vector<StorageExtent>& out) const;
     bool AddFile(const std::string& path, uint64_t startBytes, uint64_t lengthBytes, bool withHosts, int depth,
                  std::vector<StorageExtent>& out) const;
+    // A loop device's file in a folder this process may not search (the
+    // loop device's node too is root's alone, as a stick's is): it is no
+    // image this process could have named, so only the file system it lies
+    // in counts, which the mount table tells from its path without a look.
+    bool AddHostOfUnseenFile(const std::string& path, int depth, std::vector<StorageExtent>& out) const;
     StorageTrace TraceFileSystem(uint64_t device, int depth) const;
 
     CatalogRoots m_roots;
