@@ -486,6 +486,22 @@ TEST_F(CDataScanWidgetTest, AScanWhoseSourceShrankSaysSoAndItsRecordIsNotComplet
     EXPECT_TRUE(record.endsWith("-h.tvr")) << record.toStdString();
 }
 
+// An image already shorter than its partition and volume say before the
+// scan starts: nothing was cut while the scan read it, so no cut is told and
+// the scan is not lost; the volume's missing tail is just unreadable.
+TEST_F(CDataScanWidgetTest, AnImageShortBeforeTheScanIsNotToldCut)
+{
+    CImageKeeper image(s_disk->path);
+    ASSERT_TRUE(image.Made());
+    // The partition lies from 1 MiB to 41 MiB: the image ends inside it.
+    ASSERT_TRUE(image.CutTo(30ll * 1024 * 1024));
+    CSourceLostWatch watch;
+    CDataScanWidget* page = StartScan(kModeDeep);
+    ASSERT_EQ(WaitForCode(), kDataScanResults);
+    EXPECT_FALSE(watch.Told().contains(QString::fromUtf8("截短"))) << watch.Told().toStdString();
+    EXPECT_NE(page->ScanEnd(), CEngineTask::eEnd::SourceLost);
+}
+
 // The disk goes while the scan reads it (every read fails as it does once a
 // device was pulled out, or with EIO while the device keeps its size, as a
 // disk whose controller hung): the scan ends there rather than carving zeros
