@@ -260,14 +260,17 @@ void CEngineTask::LookNow()
     // never end: it is let go, and what it found is still filed.
     if (m_stopAsked && !m_left && NORV::CDRDeviceCall::NoAnswer(*m_stopAsked)) LeaveStuckRun();
     const EngineProgress progress = Read();
-    if (progress.running) {
+    // The end is the handle's, fixed once the run has ended: a run that
+    // reads as not running without one is looked at again.
+    const std::optional<eEnd> end = progress.running ? std::nullopt : End();
+    if (!end) {
         TellNoAnswer();
         emit signalProgress(progress, QPrivateSignal());
         return;
     }
     m_timer.stop();
     m_endHandedOn = true;
-    emit signalEnded(progress, End().value_or(eEnd::Finished), QPrivateSignal());
+    emit signalEnded(progress, *end, QPrivateSignal());
 }
 
 CEngineTask::eRun CEngineTask::State() const

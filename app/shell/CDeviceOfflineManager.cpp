@@ -1,12 +1,18 @@
 #include "CDeviceOfflineManager.h"
 
+#include <QApplication>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
 #include "CMessageDialog.h"
 
 namespace {
+
+// How often a prompt held back behind an open question looks whether the
+// question was answered.
+constexpr int kQuestionLookMs = 100;
 
 QString OfflineMessage(int kind)
 {
@@ -78,6 +84,13 @@ std::shared_ptr<CDeviceOfflineManager::tagOfflineRequest> CDeviceOfflineManager:
 
 void CDeviceOfflineManager::slotAnswerWaiting()
 {
+    // No question is stacked over an open one, where a click meant for it
+    // would answer this one: the prompt waits until it is answered. An exit
+    // it confirms withdraws the request meanwhile.
+    if (qobject_cast<CMessageDialog*>(QApplication::activeModalWidget())) {
+        QTimer::singleShot(kQuestionLookMs, this, &CDeviceOfflineManager::slotAnswerWaiting);
+        return;
+    }
     const std::shared_ptr<tagOfflineRequest> request = TakeWaitingRequest();
     if (!request) return;
     int answer = AnswerCancel;

@@ -176,7 +176,7 @@ int CDataScanWidget::Initialize(int recoveryMode, const DriveChoice& drive, int 
     m_started = true;
     // The last scan's run speaks for that scan only.
     m_scan.reset();
-    m_sourceLost = false;
+    m_end.reset();
     m_loadFailed = false;
     m_driveName = drive.name;
     m_recordFile.clear();
@@ -308,7 +308,7 @@ int CDataScanWidget::Initialize(QString& recordPath)
     m_scanType = kScanDeep;
     ShowPercent(0);
     m_scan.reset();
-    m_sourceLost = false;
+    m_end.reset();
     m_loadFailed = false;
     m_recordFile = recordPath;
     EngineLink::Prepare();
@@ -387,7 +387,7 @@ void CDataScanWidget::InnerUpdateTaskStatus(const EngineProgress& progress)
         ShowFoundStatus(progress);
         InnerScanLeftTime(progress);
         // While a stop drains, the row keeps saying why the count still grows.
-        if (!WasStopped()) {
+        if (!m_scan || !m_scan->StopAsked()) {
             const QString path = QStringLiteral("已找到文件：%1").arg(progress.statusText);
             m_pathLabel->setText(m_pathLabel->fontMetrics().elidedText(path, Qt::ElideRight, 380));
         }
@@ -429,23 +429,31 @@ void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool
         connect(dialog, &CBuildDataTreeDialog::signalUpdateFileCount, this, &CDataScanWidget::slotUpdateFileCount);
         dialog->exec();
     }
-    // The run has ended once its trees are rebuilt: how it ended is its handle's.
-    m_sourceLost = m_scan->End() == CEngineTask::eEnd::SourceLost;
+    // The run has ended once its trees are rebuilt: how it ended is its
+    // handle's, and a run its handle has not seen end is not whole.
+    m_end = m_scan->End().value_or(CEngineTask::eEnd::Stopped);
+    ShowScanEnd();
+    Log4zFormat(kLog4zDebug, "scan page end of scan: end");
+    emit signalDataScanReturn(kDataScanResults);
+}
+
+void CDataScanWidget::ShowScanEnd()
+{
     // Only a whole scan fills the bar; a stopped or cut-short one stays where
     // it ended, and has no remaining time to tell.
-    const bool whole = !WasStopped() && !m_sourceLost;
+    const bool whole = EndedWhole();
     if (whole) ShowPercent(100);
     m_leftTimeLabel->setText(whole ? LeftTimeCaption() + FormatTimestamp(0) : QString());
     if (IsDeepScan()) ExportScanResult();
     m_totalSize = m_pFilePathTree ? m_pFilePathTree->GetAllFileSize() : 0;
     m_fileCount = m_pFilePathTree ? m_pFilePathTree->GetFileItems() : 0;
-    if (m_sourceLost) TellSourceLost(m_scan->SourceLoss());
-    Log4zFormat(kLog4zDebug, "scan page end of scan: end");
-    emit signalDataScanReturn(kDataScanResults);
+    if (m_end == CEngineTask::eEnd::SourceLost) TellSourceLost(m_scan->SourceLoss());
 }
 
 void CDataScanWidget::TellSourceLost(CEngineTask::eSourceLoss loss)
 {
+    Log4zFormat(kLogError, "scan ended: its source was lost (cause %d), the results are not whole",
+                static_cast<int>(loss));
     m_pathLabel->setText(QStringLiteral("扫描源已丢失，扫描未完成"));
     // One cause, in one sentence: the engine tells which.
     const QString cause = loss == CEngineTask::eSourceLoss::StoppedAnswering ? QStringLiteral("磁盘已停止响应")
@@ -472,8 +480,7 @@ void CDataScanWidget::ExportScanResult()
     QDir().mkpath(folder);
     m_driveName = ScanRecordKey(m_driveName);
     // The folder ends with "/" already.
-    const QString path =
-        folder + ScanRecordFileName(m_driveName, QDateTime::currentDateTime(), !WasStopped() && !m_sourceLost);
+    const QString path = folder + ScanRecordFileName(m_driveName, QDateTime::currentDateTime(), EndedWhole());
     const QByteArray utf8 = path.toUtf8();
     if (!EngineLink::ExportScanRecord(m_pFilePathTree, utf8.constData())) {
         Log4zFormat(kLogError, "scan record not written: %s", utf8.constData());

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "CEngineTask.h"
 #include "CRecoveryBaseWidget.h"
@@ -75,12 +76,13 @@ public:
     QString GetScanRecordFile() const { return m_recordFile; }
     // A scan or a record import is under way, running or paused.
     bool IsScanning() const;
-    // The user stopped the scan: its results are not whole.
-    bool WasStopped() const { return m_scan && m_scan->StopAsked(); }
+    // How the scan ended, as its run's handle fixed it once the run's last
+    // read returned: the page's one end, which the page and the results
+    // read. Nothing for a loaded record; a scan the page saw end without an
+    // end of its handle is no whole scan (Stopped).
+    std::optional<CEngineTask::eEnd> ScanEnd() const { return m_end; }
     // The record could not be read: nothing was loaded.
     bool LoadFailed() const { return m_loadFailed; }
-    // The scanned device shrank or went away during the scan: its results are not whole.
-    bool SourceLost() const { return m_sourceLost; }
 
     // The disconnected-drive callback handed to the engine; runs on an engine
     // thread and answers cancel once no page is there to ask.
@@ -122,6 +124,11 @@ private:
     void ShowPercent(int percent);
     void InnerScanLeftTime(const EngineProgress& progress);
     void InnerScanTaskFinished(const EngineProgress& progress, bool rebuildRunning);
+    // Shows the scan's end: the bar, the remaining time, the record's name
+    // and, for a lost source, the message and the log line.
+    void ShowScanEnd();
+    // Only a scan that ran to its end is whole.
+    bool EndedWhole() const { return m_end == CEngineTask::eEnd::Finished; }
     void ExportScanResult();
     // Says on the page and in a message that the scan lost part of its source.
     void TellSourceLost(CEngineTask::eSourceLoss loss);
@@ -148,7 +155,7 @@ private:
     QString m_driveName;
     QString m_recordFile;
     bool m_started = false;
-    bool m_sourceLost = false;
+    std::optional<CEngineTask::eEnd> m_end;  // the latest scan's, once it ended
     bool m_loadFailed = false;
     bool m_paused = false;
     QColor m_tipsTint = Qt::transparent;

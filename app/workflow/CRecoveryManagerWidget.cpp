@@ -4,11 +4,14 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include "CAppServerGlobalSetting.h"
 #include "CBaseModeWidget.h"
 #include "CDataReviewWidget.h"
 #include "CDataScanWidget.h"
 #include "CDriveSelectWidget.h"
+#include "CEngineTask.h"
 #include "CFileTypeSelectWidget.h"
 #include "CMessageDialog.h"
 #include "CModeSelectWidget.h"
@@ -53,13 +56,16 @@ private:
     const char* m_slot;
 };
 
-// How the scan behind the results ended, as the results page tells it.
+// How the scan behind the results ended, as the results page tells it: the
+// scanning page's end, told in the results page's words.
 CDataReviewWidget::eScanEnd ScanEndOf(const CDataScanWidget& scan)
 {
     if (scan.LoadFailed()) return CDataReviewWidget::eScanEnd::NothingLoaded;
-    // A lost source is told first: a stop came too late to make the rest whole.
-    if (scan.SourceLost()) return CDataReviewWidget::eScanEnd::SourceLost;
-    return scan.WasStopped() ? CDataReviewWidget::eScanEnd::Stopped : CDataReviewWidget::eScanEnd::Complete;
+    const std::optional<CEngineTask::eEnd> end = scan.ScanEnd();
+    // A loaded record was whole when it was saved.
+    if (!end || *end == CEngineTask::eEnd::Finished) return CDataReviewWidget::eScanEnd::Complete;
+    if (*end == CEngineTask::eEnd::SourceLost) return CDataReviewWidget::eScanEnd::SourceLost;
+    return CDataReviewWidget::eScanEnd::Stopped;
 }
 
 // Takes a page out of the stack, lets it leave and has Qt delete it.

@@ -1,5 +1,10 @@
 #include "productadaptermac/CDRRunSources.h"
 
+#include <climits>
+#include <optional>
+
+#include "blockio/BlockIo.h"
+
 namespace NORV {
 
 void CDRRunSources::Begin(eRun run, const CDRRefPtr<IDRFileHandle>& handle)
@@ -13,7 +18,7 @@ void CDRRunSources::Note(const IDRFileHandle* handle, const tagFILE_HANDLE_READ_
     if (read.sourceShrank == 0 || !handle) return;
     const std::lock_guard<std::mutex> hold(m_lock);
     for (tagRun& run : m_runs)
-        if (run.handle.Get() == handle) Keep(run, read);
+        if (run.handle.Get() == handle) Keep(run, *run.handle, read);
 }
 
 void CDRRunSources::Settle(eRun run)
@@ -36,15 +41,27 @@ void CDRRunSources::Look(tagRun& run)
 {
     if (!run.handle) return;
     tagFILE_HANDLE_READ_INFO read{};
-    if (run.handle->GetReadInfo(&read) == 0) Keep(run, read);
+    if (run.handle->GetReadInfo(&read) == 0) Keep(run, *run.handle, read);
 }
 
-void CDRRunSources::Keep(tagRun& run, const tagFILE_HANDLE_READ_INFO& read)
+void CDRRunSources::Keep(tagRun& run, IDRFileHandle& handle, const tagFILE_HANDLE_READ_INFO& read)
 {
     if (read.sourceShrank == 0 || run.loss != eSourceLoss::None) return;
     const auto cause = static_cast<eSourceLoss>(read.lossCause);
+    if (cause == eSourceLoss::ImageCut && !CutWhileRead(handle, read)) return;
     run.loss =
         cause == eSourceLoss::StoppedAnswering || cause == eSourceLoss::ImageCut ? cause : eSourceLoss::Disconnected;
+}
+
+bool CDRRunSources::CutWhileRead(IDRFileHandle& handle, const tagFILE_HANDLE_READ_INFO& read)
+{
+    // The record's size is the image's as the run began; one that cannot be
+    // measured now is taken as cut.
+    const CDRRefPtr<IDRRealFileHandle> holder = CDRRefPtr<IDRRealFileHandle>::Adopt(handle.GetHandle());
+    const long long descriptor = holder ? holder->GetHandle() : -1;
+    if (descriptor < 0 || descriptor > INT_MAX || read.size <= 0) return true;
+    const std::optional<uint64_t> now = blockio::DeviceSize(static_cast<int>(descriptor));
+    return !now || *now < static_cast<uint64_t>(read.size);
 }
 
 }  // namespace NORV

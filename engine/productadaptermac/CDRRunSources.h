@@ -34,8 +34,13 @@ private:
         CDRRefPtr<IDRFileHandle> handle;
         eSourceLoss loss = eSourceLoss::None;  // the first cause told
     };
-    // Keeps the cause a read record tells, unless one is kept already.
-    static void Keep(tagRun& run, const tagFILE_HANDLE_READ_INFO& read);
+    // Keeps the cause a read record of the run's handle tells, unless one
+    // is kept already.
+    static void Keep(tagRun& run, IDRFileHandle& handle, const tagFILE_HANDLE_READ_INFO& read);
+    // Whether an image the record tells cut became shorter while the run
+    // read it: an image already short when the run began (its volume
+    // reaching past its end) lost nothing, its tail is just unreadable.
+    static bool CutWhileRead(IDRFileHandle& handle, const tagFILE_HANDLE_READ_INFO& read);
     // Reads the handle's record into the run; the lock is held.
     static void Look(tagRun& run);
 

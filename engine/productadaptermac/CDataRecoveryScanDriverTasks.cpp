@@ -96,6 +96,10 @@ int CDataRecoveryScanDriver::ReadTaskState(E_THREAD_TYPE kind) const
     CDRRefPtr<IDRTaskCtrl> task = CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->GetTask(static_cast<NORV_TASK_ID>(id)));
     if (!task) return kind == kThreadScan ? LeftScanRebuilding() : 0;
     const int state = task->GetState();
+    // A run that reads a source of its own has ended once its thread has
+    // returned: until then a last read may still find its disk gone, and the
+    // run's end, with its loss, is read only after that read returned.
+    if (RunOf(kind) && TaskEnded(state) && !task->Wait(0)) return 1;
     if (kind == kThreadScan && TaskEnded(state)) {
         // A scan reads as running until its result trees are rebuilt.
         CDRRefPtr<IDRTaskCtrl> rebuild = CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->GetTask(kTaskRebuild));

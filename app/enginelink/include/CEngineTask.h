@@ -17,7 +17,10 @@
 // reads stopped, and a scan or a partition search whose disk went, stopped
 // answering or shrank while it read reads its source lost, whether it was
 // asked to stop or not (the engine keeps the loss with the run, also once
-// the drive is let go). Only the handle hands its signals on.
+// the drive is let go, and reads such a run as ended only once its thread
+// returned, so its last read has too). The end handed on is the end fixed:
+// a page maps that one end, never its own reading of the run. Only the
+// handle hands its signals on.
 //
 // How a run is ended. Asked to stop, it ends at its next step and keeps what
 // it has done: a listing or a search leaves its walk at the next row, a

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CEngineTask.h"
 #include "DiskImageTools.h"
@@ -73,11 +74,11 @@ protected:
         diskarb::SetMachineDiskCatalogs(nullptr);
     }
 
-    // The image alone is offered, to a driver made after it was.
-    void OfferOnly(const std::string& image)
+    // The images alone are offered, to a driver made after they were.
+    void OfferOnly(const std::vector<std::string>& images)
     {
         DelScanDrive(GetScanDrive());
-        const diskarb::CatalogRoots roots = ImageCatalogRoots(m_folder, {image});
+        const diskarb::CatalogRoots roots = ImageCatalogRoots(m_folder, images);
         diskarb::SetMachineDiskCatalogs([roots] { return std::make_shared<const diskarb::CDiskCatalog>(roots); });
     }
 
@@ -104,7 +105,7 @@ TEST_F(CEngineTaskSourceLossTest, ARunWhoseSourceWentEndsSourceLostOnce)
     // clang-format on
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        OfferOnly(image);
+        OfferOnly({image});
         QListModelCommon disks;
         QListModelCommon found;
         const int row = ListedRowOf(disks, image);
@@ -137,6 +138,52 @@ TEST_F(CEngineTaskSourceLossTest, ARunWhoseSourceWentEndsSourceLostOnce)
         EngineLink::ClearList(&found);
         EngineLink::ReleaseDriveList(&disks);
     }
+}
+
+// A lost run nobody looked at before the next start of its kind (of
+// another disk): the engine forgets the loss for the new run as it starts,
+// so the start reads it first, and the lost run still ends SourceLost.
+TEST_F(CEngineTaskSourceLossTest, ALostRunLookedAtOnlyAfterTheNextStartOfItsKindEndsSourceLost)
+{
+    const std::string lost = m_folder.File("lost.img");
+    const std::string other = m_folder.File("other.img");
+    ASSERT_TRUE(MakeSparseFile(lost, kDiskBytes));
+    ASSERT_TRUE(MakeSparseFile(other, kDiskBytes));
+    OfferOnly({lost, other});
+    QListModelCommon disks;
+    QListModelCommon found;
+    const int row = ListedRowOf(disks, lost);
+    ASSERT_GE(row, 0) << "the disk was never listed";
+    disks.SetSelectedItem(row);
+    std::unique_ptr<CEngineTask> task = EngineLink::StartPartitionSearch(&disks, &found);
+    ASSERT_NE(task->State(), CEngineTask::eRun::NotStarted) << "the search was refused";
+    const NORV::CDRRefPtr<NORV::IDRFileHandle> handle = SearchedDiskHandle();
+    ASSERT_TRUE(handle) << "the search never opened its disk";
+    {
+        CReadGate gate(*handle);
+        ASSERT_TRUE(gate);
+        ASSERT_TRUE(gate->WaitForReader(std::chrono::milliseconds(kWaitMs))) << "the search never read its disk";
+        gate->Open(ENODEV);
+        // The engine's run ends; its handle does not look.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return GetScanDrive()->GetTaskState(kThreadFindPartition) == kThreadStateNotRunning; }, kWaitMs))
+            << "the engine's search never ended";
+    }
+    QListModelCommon otherDisks;
+    QListModelCommon otherFound;
+    const int otherRow = ListedRowOf(otherDisks, other);
+    ASSERT_GE(otherRow, 0) << "the other disk was never listed";
+    otherDisks.SetSelectedItem(otherRow);
+    std::unique_ptr<CEngineTask> next = EngineLink::StartPartitionSearch(&otherDisks, &otherFound);
+    ASSERT_NE(next->State(), CEngineTask::eRun::NotStarted) << "the next search was refused";
+    EXPECT_EQ(task->End(), CEngineTask::eEnd::SourceLost);
+    EXPECT_EQ(task->SourceLoss(), CEngineTask::eSourceLoss::Disconnected);
+    next.reset();
+    task.reset();
+    EngineLink::ClearList(&otherFound);
+    EngineLink::ReleaseDriveList(&otherDisks);
+    EngineLink::ClearList(&found);
+    EngineLink::ReleaseDriveList(&disks);
 }
 
 }  // namespace

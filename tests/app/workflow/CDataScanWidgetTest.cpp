@@ -22,11 +22,14 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "CFailingFuseFile.h"
+#include "DiskImageTools.h"
 #include "EngineDriveCalls.h"
 #include "FailingReadHolder.h"
 #include "ModalDialog.h"
@@ -59,6 +62,12 @@ public:
 namespace {
 
 constexpr int kAllTypes = 2147483647;
+// The points a failing disk's reads start failing at, spread evenly over
+// what an unharmed scan reads.
+constexpr uint64_t kFailingPoints = 20;
+// Where MakeScanPageDisk puts its FAT32 partition.
+constexpr uint64_t kPartitionStart = 0x100000;  // 1 MiB
+constexpr uint64_t kPartitionEnd = 0x2900000;   // 41 MiB
 
 // An import left to run lasts at least a second, so one stopped 100 ms in
 // would end some 900 ms after its stop; under ThreadSanitizer the engine's
@@ -140,11 +149,14 @@ protected:
         return m_pages.back().get();
     }
 
-    // Starts a scan of the disk in the recovery mode; the page and its code spy.
-    CDataScanWidget* StartScan(int mode, QString driveName = OwnDriveName())
+    // Starts a scan of the disk (the image offered, or the node of a block
+    // device) in the recovery mode, of the whole disk (a deep scan's way) or
+    // of its partition; the page and its code spy.
+    CDataScanWidget* StartScan(int mode, QString driveName = OwnDriveName(), const std::string& disk = OfferedImage(),
+                               std::optional<bool> wholeDisk = std::nullopt)
     {
         const bool deep = mode == kModeDeep;
-        const int row = ScanPageDiskRow(m_drives, deep ? 2 : 0, deep);
+        const int row = ScanPageDiskRow(m_drives, deep ? 2 : 0, wholeDisk.value_or(deep), disk);
         EXPECT_GE(row, 0) << "the disk is not listed";
         CDataScanWidget* page = NewPage();
         m_spy = std::make_unique<QSignalSpy>(page, &CDataScanWidget::signalDataScanReturn);
@@ -181,10 +193,45 @@ protected:
         EXPECT_TRUE(watch.Told().contains(
             QString::fromUtf8(how == eDiskGoes::kPulledOut ? "设备已断开连接" : "磁盘已停止响应")))
             << watch.Told().toStdString();
-        EXPECT_TRUE(page->SourceLost());
+        EXPECT_EQ(page->ScanEnd(), CEngineTask::eEnd::SourceLost);
         EXPECT_LT(page->findChild<QProgressBar*>("scanProgress")->value(), 100);
         const QString record = page->GetScanRecordFile();
         EXPECT_TRUE(record.endsWith("-h.tvr")) << record.toStdString();
+    }
+
+    // How a deep scan of the partition of a loop device over the failing
+    // file ended, whose reads all fail once the bytes read of the partition
+    // reach limit.
+    struct tagFailingScanEnd {
+        int code = 0;
+        bool failed = false;  // a read of the disk failed during the scan
+        uint64_t read = 0;    // bytes read of the partition
+        bool lost = false;
+        bool told = false;
+        QString record;
+        int bar = 0;
+    };
+    tagFailingScanEnd ScanFailingDisk(CFailingFuseFile& file, uint64_t limit)
+    {
+        tagFailingScanEnd end;
+        CAttachedLoop loop(file.Path(), CAttachedLoop::eReads::kDirect);
+        EXPECT_FALSE(loop.Node().empty()) << "no loop device over the FUSE file";
+        if (loop.Node().empty()) return end;
+        CSourceLostWatch watch;
+        CDataScanWidget* page = StartScan(kModeDeep, OwnDriveName(), loop.Node(), false);
+        file.FailAfter(limit, kPartitionStart, kPartitionEnd);
+        end.code = WaitForCode();
+        end.failed = file.Failed();
+        end.read = file.Served();
+        end.lost = page->ScanEnd() == CEngineTask::eEnd::SourceLost;
+        end.told = !watch.Told().isEmpty();
+        end.record = page->GetScanRecordFile();
+        end.bar = page->findChild<QProgressBar*>("scanProgress")->value();
+        // The engine lets the loop device go before it is detached.
+        page->Uninitialize(true);
+        GetScanDrive()->DeleteAllListItems(&m_drives, 0, kListTypeFiles);
+        file.Disarm();
+        return end;
     }
 
     CDataScanWidget* StartImport(QString record)
@@ -434,9 +481,25 @@ TEST_F(CDataScanWidgetTest, AScanWhoseSourceShrankSaysSoAndItsRecordIsNotComplet
     EXPECT_FALSE(CDataScanWidgetProbe::TimeRow(*page).endsWith(QString::fromUtf8("："))) << "no elapsed time shown";
     page->resize(760, 520);
     GrabScreenshot(page, "scan-page-ended-short");
-    EXPECT_TRUE(page->SourceLost());
+    EXPECT_EQ(page->ScanEnd(), CEngineTask::eEnd::SourceLost);
     const QString record = page->GetScanRecordFile();
     EXPECT_TRUE(record.endsWith("-h.tvr")) << record.toStdString();
+}
+
+// An image already shorter than its partition and volume say before the
+// scan starts: nothing was cut while the scan read it, so no cut is told and
+// the scan is not lost; the volume's missing tail is just unreadable.
+TEST_F(CDataScanWidgetTest, AnImageShortBeforeTheScanIsNotToldCut)
+{
+    CImageKeeper image(s_disk->path);
+    ASSERT_TRUE(image.Made());
+    // The partition lies from 1 MiB to 41 MiB: the image ends inside it.
+    ASSERT_TRUE(image.CutTo(30ll * 1024 * 1024));
+    CSourceLostWatch watch;
+    CDataScanWidget* page = StartScan(kModeDeep);
+    ASSERT_EQ(WaitForCode(), kDataScanResults);
+    EXPECT_FALSE(watch.Told().contains(QString::fromUtf8("截短"))) << watch.Told().toStdString();
+    EXPECT_NE(page->ScanEnd(), CEngineTask::eEnd::SourceLost);
 }
 
 // The disk goes while the scan reads it (every read fails as it does once a
@@ -471,11 +534,47 @@ TEST_F(CDataScanWidgetTest, ALossSeenAsTheScanEndsStaysWithTheRunAfterTheDriveIs
     EngineLink::ReleaseDriveList(&m_drives);
     ASSERT_EQ(WaitForCode(), kDataScanResults);
     ASSERT_TRUE(pulled) << "the disk was never pulled out";
-    EXPECT_TRUE(page->SourceLost());
+    EXPECT_EQ(page->ScanEnd(), CEngineTask::eEnd::SourceLost);
     EXPECT_FALSE(watch.Told().isEmpty()) << "no message said the source was lost";
     EXPECT_LT(page->findChild<QProgressBar*>("scanProgress")->value(), 100);
     const QString record = page->GetScanRecordFile();
     EXPECT_TRUE(record.endsWith("-h.tvr")) << record.toStdString();
+}
+
+// The scanned partition is on a real device (a loop device over a FUSE file
+// of the test's own) whose reads all fail from a chosen point on, as they do
+// once a disk's connection was cut. Wherever that point falls among the
+// scan's reads of the partition, its very last read included, a scan that
+// met a failed read never ends complete: it says its source was lost, its
+// bar stays short and its record is not named complete.
+TEST_F(CDataScanWidgetTest, ADeepScanWhoseDiskFailsFromAnyPointNeverEndsComplete)
+{
+    CFailingFuseFile file(s_disk->path);
+    if (file.Path().empty()) GTEST_SKIP() << file.Why();
+    if (!CAttachedLoop::Available()) GTEST_SKIP() << "no loop devices here";
+    const tagFailingScanEnd whole = ScanFailingDisk(file, ~0ull);
+    ASSERT_EQ(whole.code, kDataScanResults);
+    ASSERT_FALSE(whole.lost) << "an unharmed scan ends lost";
+    ASSERT_TRUE(whole.record.endsWith("-c.tvr")) << whole.record.toStdString();
+    ASSERT_GT(whole.read, 0u) << "the scan read nothing through the FUSE file";
+    std::vector<uint64_t> limits;
+    for (uint64_t share = 1; share <= kFailingPoints; ++share)
+        limits.push_back(whole.read * share / (kFailingPoints + 1));
+    // Its very last read.
+    limits.push_back(whole.read - 1);
+    int failedScans = 0;
+    for (const uint64_t limit : limits) {
+        SCOPED_TRACE("reads fail after " + std::to_string(limit) + " of " + std::to_string(whole.read) + " bytes");
+        const tagFailingScanEnd end = ScanFailingDisk(file, limit);
+        ASSERT_EQ(end.code, kDataScanResults) << "the scan never ended";
+        if (!end.failed) continue;
+        ++failedScans;
+        EXPECT_TRUE(end.lost) << "the scan ended complete";
+        EXPECT_TRUE(end.told) << "no message said the source was lost";
+        EXPECT_LT(end.bar, 100);
+        EXPECT_FALSE(end.record.endsWith("-c.tvr")) << end.record.toStdString();
+    }
+    EXPECT_GE(failedScans, 20) << "too few scans met a failing read";
 }
 
 // The drive is listed at its whole size and cut short between the listing and
@@ -498,7 +597,7 @@ TEST_F(CDataScanWidgetTest, AScanMeasuresTheDriveAsItIsWhenTheScanStarts)
         page->Initialize(kModeDeleted, nullptr, &m_drives, row, 0, kAllTypes, name);
         ASSERT_EQ(WaitForCode(), kDataScanResults);
         EXPECT_TRUE(watch.Told().isEmpty()) << watch.Told().toStdString();
-        EXPECT_FALSE(page->SourceLost());
+        EXPECT_NE(page->ScanEnd(), CEngineTask::eEnd::SourceLost);
         EXPECT_EQ(CountsOf(*page).path, unsigned(tagScanPageDisk::kLiveFiles + tagScanPageDisk::kDeletedFiles));
     }
 }

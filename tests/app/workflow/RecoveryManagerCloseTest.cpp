@@ -6,17 +6,24 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "CMessageDialog.h"
+#include "Common/CDRDeviceCall.h"
 #include "DiskImageTools.h"
 #include "EngineDriveCalls.h"
+#include "GatedReadHolder.h"
+#include "ImageDriveRow.h"
 #include "LostPartitionDisk.h"
 #include "RecordingOpener.h"
 #include "RecoveryManagerBed.h"
@@ -26,6 +33,7 @@
 #include "ScopedEnv.h"
 #include "WorkflowVocabulary.h"
 #include "diskarb/DiskCatalog.h"
+#include "productadaptermac/CDataRecoveryScanDriver.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace {
@@ -100,6 +108,60 @@ TEST_F(CRecoveryManagerWidgetTest, CloseDuringAScanAsksAndEndsTheScanOnOk)
         Settle();
         EXPECT_EQ(GetScanDrive()->GetTaskState(kThreadScan), kThreadStateNotRunning);
     }
+}
+
+// The scan's disk stops answering while the exit question is open: the
+// no-answer prompt is not stacked over the question, where a click meant to
+// exit would answer the prompt, and the exit the user confirms closes.
+TEST_F(CRecoveryManagerWidgetTest, NoPromptIsStackedOverTheExitQuestionAndAConfirmedExitCloses)
+{
+    // Past the silence after which the user is asked: time for the prompt's
+    // look and its way to the interface thread.
+    constexpr auto kAskedBy = NORV::CDRDeviceCall::kNoAnswer + std::chrono::seconds(1);
+    // A disk of the case's own: one left stuck does not answer this process again.
+    const std::string own = s_folder->File("stuck.img");
+    ASSERT_TRUE(std::filesystem::copy_file(s_disk->path, own, std::filesystem::copy_options::overwrite_existing));
+    CScopedEnv env;
+    env.Set("TOLVAREC_DISK_IMAGES", (s_disk->path + ":" + own).c_str());
+    const int row = ScanPageDiskRow(m_rows, 2, true, own);
+    ASSERT_GE(row, 0);
+    CHeldDeepScans held;
+    CRecoveryManagerWidget& m = Manager();
+    Probe::StartFresh(m, &m_rows, kModeDeep, row);
+    ASSERT_TRUE(QTest::qWaitFor([] { return CHeldDeepScans::IsHolding(); }, kRunPatienceMs))
+        << "the scan never reached its carving";
+    const auto handle = OpenedDeviceHandle(*static_cast<CDataRecoveryScanDriver*>(GetScanDrive()));
+    ASSERT_TRUE(handle) << "the scan never opened its disk";
+    CReadGate gate(*handle);
+    ASSERT_TRUE(gate);
+    CHeldDeepScans::Release();
+    ASSERT_TRUE(gate->WaitForReader(std::chrono::milliseconds(kRunPatienceMs))) << "the scan never read its disk";
+    bool stacked = false;
+    bool confirmed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        QString texts;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) texts += label->text();
+        if (!texts.contains(QString::fromUtf8("数据正在扫描中"))) {
+            stacked = true;
+            dialog->done(CMessageDialog::ResultClosed);
+            return;
+        }
+        if (NORV::CDRDeviceCall::LongestWait() < kAskedBy) return;
+        confirmed = true;
+        // The disk answers as the user exits: the run ends rather than stays
+        // parked on it for the rest of the program.
+        gate->Open();
+        dialog->done(CMessageDialog::ResultOk);
+    });
+    watch.start(10);
+    EXPECT_TRUE(m.CanBeColse());
+    watch.stop();
+    EXPECT_TRUE(confirmed) << "the exit question was not asked";
+    EXPECT_FALSE(stacked) << "a prompt opened over the exit question";
+    EXPECT_EQ(Probe::Scan(m), nullptr);
 }
 
 // The scan ends while the exit question is open: the question goes by
