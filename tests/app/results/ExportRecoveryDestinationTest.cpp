@@ -17,7 +17,6 @@
 #include <memory>
 
 #include "CExportFileDialog.h"
-#include "CExportFileThread.h"
 #include "CExportPathSelectWidget.h"
 #include "CExportTaskWidget.h"
 #include "CMessageDialog.h"
