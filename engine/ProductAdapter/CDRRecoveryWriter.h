@@ -169,7 +169,7 @@ private:
     const std::atomic<bool>* m_stop;
     const std::atomic<bool>* m_pause;
     eCandidateMode m_candidates = eCandidateMode::kAll;  // the streams written of each file
-    std::string m_refusal;  // why the destination is not used, when it was refused
+    std::string m_refusal;                               // why the destination is not used, when it was refused
     int32_t m_refusalOutcome = kOutcomeFailure;
     std::string m_longPathRel;
     std::unordered_map<std::string, std::string> m_listFolders;

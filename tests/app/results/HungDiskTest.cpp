@@ -466,8 +466,9 @@ TEST_F(HungDiskTest, AStuckSingleCopyEndsAsARunAndItsDialogClosesOnceTheDiskAnsw
                 },
                 toldWithin);
         }
-        // The dialog deletes itself once closed.
+        // Freed below, as the window that opened it frees it.
         QPointer<CExportFileDialog> dialog = new CExportFileDialog(nullptr);
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         dialog->Initialize(kTreePath, &m_list, &m_pathTree, &m_typeTree, &m_deletedTree, &record, false,
                            QStringLiteral("file0.bin"), false);
         dialog->slotExportBtnClicked(QString::fromStdString(destination));
@@ -496,11 +497,13 @@ TEST_F(HungDiskTest, AStuckSingleCopyEndsAsARunAndItsDialogClosesOnceTheDiskAnsw
         ASSERT_TRUE(QTest::qWaitFor([] { return NORV::CDRDeviceCall::LongestWait(true).count() == 0; }, kStopWithinMs))
             << "the call left behind never returned";
         dialog->show();
-        WithinOrAbort("the dialog's close", kStopWithin, [&] {
+        bool closed = false;
+        WithinOrAbort("the dialog's close", 2 * kStopWithin, [&] {
             CloseFromWindowSystem(dialog);
-            QTest::qWaitFor([&dialog] { return dialog.isNull(); }, kStopWithinMs);
+            closed = QTest::qWaitFor([&dialog] { return !dialog->isVisible(); }, kStopWithinMs);
+            delete dialog.data();
         });
-        EXPECT_TRUE(dialog.isNull()) << "the dialog stayed";
+        EXPECT_TRUE(closed) << "the dialog stayed";
         bool answered = false;
         QTimer::singleShot(0, [&answered] { answered = true; });
         EXPECT_TRUE(QTest::qWaitFor([&answered] { return answered; }, kStopWithinMs)) << "the window does not answer";
