@@ -546,10 +546,11 @@ TEST_F(HungDiskTest, TheStopQuestionGoesWhenTheRunEndsMeanwhile)
     EXPECT_TRUE(dialog.isVisible()) << "the dialog went with the question";
 }
 
-// A single-file copy asked for while the disk already hangs: the check of
-// its destination, which reads the source on the window's thread, answers
-// within seconds that the source is gone, and nothing is written.
-TEST_F(HungDiskTest, ACopyFromADiskThatHangsIsRefusedWithinSeconds)
+// A single-file copy asked for while the disk already hangs: its run starts
+// at once (nothing of it waits on the window's thread), the user is told the
+// disk does not answer as for any recovery, a cancel ends it within seconds,
+// and nothing is written.
+TEST_F(HungDiskTest, ACopyFromADiskThatHangsIsToldAndEndsAtTheUsersCancel)
 {
     ASSERT_TRUE(Scan(s_folder->File(kDisks[4])));
     tagSTD_FILEINFO record{};
@@ -558,20 +559,28 @@ TEST_F(HungDiskTest, ACopyFromADiskThatHangsIsRefusedWithinSeconds)
     ASSERT_TRUE(disk);
     CHang gate(*disk, true);
     ASSERT_TRUE(gate);
+    const int toldWithin = kStopWithinMs + 1000 * static_cast<int>(NORV::CDRDeviceCall::kNoAnswer.count());
+    bool told = false;
+    OnModalDialog(
+        [&told](QDialog* box) {
+            told = ButtonsInOrder(box).contains(QStringLiteral("重试"));
+            for (QPushButton* button : box->findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("取消")) button->click();
+        },
+        toldWithin);
     const std::string destination = s_folder->File("out-before-copy");
     CExportTaskWidget page(nullptr);
-    std::promise<void> checked;
-    std::future<void> watchdog = std::async(std::launch::async, [&gate, done = checked.get_future()] {
-        if (done.wait_for(kStopWithin) != std::future_status::ready) gate->Answer();
+    WithinOrAbort("the copy's start", kStopWithin, [&] {
+        page.Initialize(QString::fromStdString(destination), kTreePath, &m_list, &m_pathTree, &m_typeTree,
+                        &m_deletedTree, false, 1, &record, QStringLiteral("file0.bin"));
     });
-    const auto asked = std::chrono::steady_clock::now();
-    page.Initialize(QString::fromStdString(destination), kTreePath, &m_list, &m_pathTree, &m_typeTree, &m_deletedTree,
-                    false, 1, &record, QStringLiteral("file0.bin"));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, kStopWithin) << "the check waited on the disk";
-    checked.set_value();
-    watchdog.wait();
-    EXPECT_TRUE(QTest::qWaitFor([&page] { return page.IsFinished(); }, kStopWithinMs));
-    for (const auto& file : FilesBelow(destination)) ADD_FAILURE() << file.first << " was written";
+    EXPECT_TRUE(QTest::qWaitFor([&page] { return page.IsFinished(); }, 2 * toldWithin)) << "the copy never ended";
+    EXPECT_TRUE(told) << "the user was not told of the disk";
+    gate->Answer();
+    ASSERT_TRUE(QTest::qWaitFor([] { return NORV::CDRDeviceCall::LongestWait(true).count() == 0; }, kStopWithinMs))
+        << "the call left behind never returned";
+    for (const auto& file : FilesBelow(destination))
+        EXPECT_TRUE(IsPartName(file.first.substr(file.first.rfind('/') + 1))) << file.first << " was written";
 }
 
 // A recovery asked for while the destination already takes no writes (its
