@@ -64,6 +64,19 @@ std::unique_ptr<CEngineRecovery> EngineLink::StartRecovery(const QByteArray& fol
     return run;
 }
 
+std::unique_ptr<CEngineRecovery> EngineLink::StartRecovery(const QByteArray& folder,
+                                                           const tagExportSelection& selection,
+                                                           const tagSTD_FILEINFO& file)
+{
+    std::unique_ptr<CEngineRecovery> run(new CEngineRecovery(1));
+    QByteArray path = folder;
+    tagCALLFUNCTIONPARA para = SelectionWord(selection);
+    tagTreeListInfo views = TreeListInfo(selection);
+    tagRecoverProgessInfo* progress = run->m_progress.get();
+    run->Begin([&] { return GetScanDrive()->StartRecoverFile(path.data(), &para, progress, &views, file); });
+    return run;
+}
+
 std::vector<EngineOutcomeRow> CEngineRecovery::TakeOutcomes()
 {
     std::vector<EngineOutcomeRow> rows;

@@ -1,7 +1,5 @@
 #include "CExportDestination.h"
 
-#include "CExportFileThread.h"
-#include "ExportFolder.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "diskarb/BoundedStat.h"
 
@@ -27,12 +25,3 @@ eDestinationProblem CExportDestination::Problem() const
 }
 
 bool CExportDestination::Answers(const std::string& folder) { return diskarb::PathMountAnswersWithin(folder); }
-
-CExportFileThread* CExportDestination::MakeCopy(QObject* parent, const tagSTD_FILEINFO* record, bool& onScannedDrive)
-{
-    NORV::CDRUniqueFd folder = MakeExportFolder(*m_destination, onScannedDrive);
-    if (folder.Valid()) m_folderMade = m_destination->Root();
-    auto* copy = new CExportFileThread(parent, std::move(folder), m_destination->Rights(), record);
-    copy->TakeDestination(std::move(m_destination));
-    return copy;
-}

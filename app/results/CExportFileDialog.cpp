@@ -89,10 +89,15 @@ void CExportFileDialog::slotCloseBtnClicked(bool)
     // while the user decides.
     if (m_taskPage && m_taskPage->IsRunning()) {
         m_taskPage->Hold(true);
+        // The box deletes itself once closed.
         auto* box =
             new CMessageDialog(this, MESSAGE_TYPE_HINT, QStringLiteral("停止恢复"),
                                QStringLiteral("正在恢复数据，您确认要停止恢复吗？停止后尚未恢复的文件将不会被保存。"),
                                QString(), QString(), false);
+        // A run that ends meanwhile (a cancel when a disk did not answer, its
+        // last file done) leaves nothing to stop: the question goes with it.
+        connect(m_taskPage, &CExportTaskWidget::signalFinished, box,
+                [box] { box->done(CMessageDialog::ResultClosed); });
         if (box->exec() == CMessageDialog::ResultOk)
             m_taskPage->Stop();
         else

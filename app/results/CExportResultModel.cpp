@@ -4,6 +4,21 @@
 
 #include "ShellWidgetSupport.h"
 
+namespace {
+
+// A file kept with a note is on disk: never the cross of a file not kept.
+const char* MarkPicture(eExportMark mark)
+{
+    switch (mark) {
+    case eExportMark::Recovered: return "/Resources/popup_icon_sucess.png";
+    case eExportMark::KeptWithNote: return "/Resources/popup_icon_damaged.png";
+    case eExportMark::NotKept: break;
+    }
+    return "/Resources/popup_icon_fail.png";
+}
+
+}  // namespace
+
 CExportResultModel::CExportResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 CExportResultModel::~CExportResultModel() { qDeleteAll(m_items); }
@@ -24,8 +39,7 @@ QVariant CExportResultModel::data(const QModelIndex& index, int role) const
     const CExportFileItem* item = m_items.at(index.row());
     if (index.column() == 0 && role == Qt::DisplayRole) return item->GetName();
     if (index.column() == 1 && role == Qt::DecorationRole)
-        return QPixmap(ShellResourcePath(item->GetSuccess() ? "/Resources/popup_icon_sucess.png"
-                                                            : "/Resources/popup_icon_fail.png"));
+        return QPixmap(ShellResourcePath(MarkPicture(item->GetMark())));
     if (role == Qt::ToolTipRole && !item->GetReason().isEmpty()) return item->GetReason();
     return QVariant();
 }

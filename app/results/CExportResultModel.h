@@ -1,5 +1,6 @@
-// The table of recovered files: the name in column 0, a success or failure
-// icon in column 1, the reason of a failure as the row's tool tip.
+// The table of recovered files: the name in column 0, the row's mark in
+// column 1 (recovered, kept with a note, not kept), the reason of a row not
+// recovered whole as its tool tip.
 #pragma once
 
 #include <QAbstractTableModel>

@@ -9,10 +9,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cstring>
 #include <string>
 
 #include "CAppSetting.h"
@@ -20,7 +20,6 @@
 #include "CEndingSignals.h"
 #include "CEngineRecovery.h"
 #include "CExportFileDelegate.h"
-#include "CExportFileThread.h"
 #include "CExportResultModel.h"
 #include "CHyperlinkLabel.h"
 #include "ExportFolder.h"
@@ -55,12 +54,6 @@ CExportTaskWidget::~CExportTaskWidget()
     // The page is asked no more: the run's wait below lets every prompt go
     // and gives them back only to the pages that stay.
     CDeviceOfflineGuard::Instance().Detach(this, CDeviceOfflineGuard::KindExport);
-    if (m_timer) m_timer->stop();
-    if (m_worker) m_worker->Stop();
-    // Its destructor joins the copy's thread; a worker left on a disk that
-    // does not answer is never freed.
-    if (m_worker && !m_worker->IsLeft()) delete m_worker;
-    m_worker = nullptr;
     m_recovery.reset();
     disconnect(this, &CDeviceOfflineManager::signalDeviceOffline, this, &CDeviceOfflineManager::slotDeviceOffline);
     CDeviceOfflineGuard::Instance().Uninstall();
@@ -80,8 +73,9 @@ void CExportTaskWidget::BuildLayout()
     m_statusLabel->setTextFormat(Qt::RichText);
     // The final tally can be longer than the row: it wraps rather than being cut.
     m_statusLabel->setWordWrap(true);
-    // Recovered names are hostile: never read as markup.
-    m_fileNameLabel = new QLabel(g_qsExportFileName.arg(0), this);
+    // Recovered names are hostile: never read as markup. Empty until a
+    // file's name is known: a run stuck before its first file names none.
+    m_fileNameLabel = new QLabel(this);
     m_fileNameLabel->setObjectName(QStringLiteral("exportFileNameLabel"));
     m_fileNameLabel->setTextFormat(Qt::PlainText);
     statusRow->addWidget(m_statusLabel, 1);
@@ -162,27 +156,28 @@ void CExportTaskWidget::Initialize(const QString& destination, const tagExportSe
     }
     m_allSucceeded = true;
     CDeviceOfflineGuard::Instance().Install(CDeviceOfflineGuard::KindExport);
+    // One file is a run of the recovery as checked items are: one end, one
+    // stop, one prompt, its row from the same outcomes.
     if (record) {
-        m_timer = new QTimer(this);
-        m_timer->setInterval(CEngineTask::kFollowPeriodMs);
-        m_worker = made.MakeCopy(this, record, m_singleOnScannedDrive);
-        if (!made.FolderMade().empty()) m_folder = QString::fromStdString(made.FolderMade());
-        m_singleFileName = m_worker->GetFileName().isEmpty() ? fileName : m_worker->GetFileName();
-        connect(m_timer, &QTimer::timeout, this, &CExportTaskWidget::slotExportThreadTimeout);
-        m_worker->start(QThread::InheritPriority);
-        m_timer->start();
-        InnerUpdateExportTable(false, false);
-        return;
+        m_fileCount = 1;
+        // Its record's own leaf name, as its row will show it; the title the
+        // caller gives may carry its folder.
+        const QString name =
+            QString::fromUtf8(record->name, static_cast<int>(strnlen(record->name, sizeof(record->name))));
+        m_singleFileName = name.isEmpty() ? fileName : name.section(QLatin1Char('/'), -1);
+        m_recovery = EngineLink::StartRecovery(m_folder.toUtf8(), selection, *record);
+    } else {
+        m_recovery = EngineLink::StartRecovery(m_folder.toUtf8(), fileCount, selection);
     }
-    StartTask(selection, fileCount);
+    FollowTask();
 }
 
-void CExportTaskWidget::StartTask(const tagExportSelection& selection, unsigned int fileCount)
+void CExportTaskWidget::FollowTask()
 {
-    m_recovery = EngineLink::StartRecovery(m_folder.toUtf8(), fileCount, selection);
     connect(m_recovery.get(), &CEngineTask::signalProgress, this, &CExportTaskWidget::slotExportTaskProgress);
     connect(m_recovery.get(), &CEngineTask::signalEnded, this, &CExportTaskWidget::slotExportTaskEnded);
     m_recovery->Follow(CEngineTask::kFollowPeriodMs);
+    InnerUpdateExportTable(false, false);
 }
 
 bool CExportTaskWidget::AppendTaskOutcomes()
@@ -193,7 +188,7 @@ bool CExportTaskWidget::AppendTaskOutcomes()
         if (!success) m_allSucceeded = false;
         m_tally.Add(row.outcome);
         m_model->GetExportFileItemList().append(
-            new CExportFileItem(row.name, success, success ? QString() : OutcomeReason(row.outcome)));
+            new CExportFileItem(row.name, MarkOf(row.outcome), success ? QString() : OutcomeReason(row.outcome)));
         appended = true;
     }
     return appended;
@@ -206,36 +201,28 @@ void CExportTaskWidget::MarkLostRows()
     for (uint32_t row : lost) {
         if (row >= static_cast<uint32_t>(rows.size())) continue;
         CExportFileItem* item = rows[static_cast<int>(row)];
-        m_tally.Lose(item->GetSuccess());
-        *item = CExportFileItem(item->GetName(), false, OutcomeReason(eOutcome::DestinationLost));
+        m_tally.Lose(item->GetMark());
+        *item = CExportFileItem(item->GetName(), eExportMark::NotKept, OutcomeReason(eOutcome::DestinationLost));
     }
     if (lost.empty()) return;
     m_allSucceeded = false;
     m_model->UpdateExportView();
 }
 
-void CExportTaskWidget::InnerUpdateExportTable(bool folderFailed, bool workerFinished)
+void CExportTaskWidget::InnerUpdateExportTable(bool folderFailed, bool)
 {
     bool appended = false;
     QString shown;
     if (folderFailed) {
-        m_model->GetExportFileItemList().append(new CExportFileItem(m_destinationProblem, false));
+        m_model->GetExportFileItemList().append(new CExportFileItem(m_destinationProblem, eExportMark::NotKept));
         appended = true;
     }
-    if (!m_singleFileName.isEmpty()) {
-        if (workerFinished && m_worker) {
-            m_singleFileName = m_worker->GetFileName();
-            m_allSucceeded = m_worker->IsSuccess();
-            m_tally.Add(!m_allSucceeded && m_singleOnScannedDrive ? eOutcome::OnScannedDrive : m_worker->Outcome());
-            m_model->GetExportFileItemList().append(
-                new CExportFileItem(m_singleFileName, m_allSucceeded, m_worker->GetFailure()));
-            appended = true;
-        }
-        shown = m_singleFileName;
-    } else if (m_recovery) {
+    if (m_recovery) {
         appended = AppendTaskOutcomes() || appended;
         shown = m_recovery->CurrentName();
     }
+    // The one file is named from the start, also while its run has named none.
+    if (shown.isEmpty()) shown = m_singleFileName;
     if (!shown.isEmpty()) {
         QFont font(QStringLiteral("Microsoft YaHei"));
         font.setPointSize(12);
@@ -269,35 +256,19 @@ void CExportTaskWidget::slotExportTaskEnded()
     update();
 }
 
-void CExportTaskWidget::slotExportThreadTimeout()
-{
-    if (m_worker->IsStopOrFinished()) {
-        InnerUpdateExportTable(false, true);
-        InnerExportFinished(false);
-    } else if (m_noAnswer.Cancelled()) {
-        // Cancelled when told of a disk that does not answer: stopped as by the user.
-        Stop();
-        return;
-    } else {
-        ShowPercent(m_worker->GetPercent());
-    }
-    update();
-}
-
 void CExportTaskWidget::InnerExportFinished(bool)
 {
-    if (m_timer && m_timer->isActive()) m_timer->stop();
     if (m_recovery) m_recovery->Unfollow();
     // The folder the recovery made, which took "(1)"... when its name was in use.
     if (m_recovery && !m_recovery->FolderMade().isEmpty()) m_folder = m_recovery->FolderMade();
     // A task that failed reads as ended as one that finished: a file without
     // its outcome, or past the slots, was not shown as recovered.
     if (m_recovery && !m_recovery->AllRecorded()) m_allSucceeded = false;
-    const bool stopped = m_recovery ? m_recovery->End() == CEngineTask::eEnd::Stopped : m_singleStopped;
+    const bool stopped = m_recovery && m_recovery->End() == CEngineTask::eEnd::Stopped;
     // Once ended the bar shows the share that came back: full only for a
     // recovery that ran to its end with every file whole, not the share a
     // stopped or failing run had worked through.
-    m_progressBar->setValue(m_allSucceeded && !stopped ? 100 : ProgressPercent(m_tally.recovered, m_fileCount));
+    m_progressBar->setValue(m_allSucceeded && !stopped ? 100 : ProgressPercent(m_tally.OnDisk(), m_fileCount));
     const QFileInfo folder(m_folder);
     const tagExportEnd end{m_allSucceeded, stopped, folder.isDir(), m_fileCount};
     m_statusLabel->setText(FinishedText(m_tally, end).toHtmlEscaped());
@@ -305,9 +276,10 @@ void CExportTaskWidget::InnerExportFinished(bool)
     // Only a folder that is there can be opened.
     m_openButton->setVisible(end.folderExists);
     m_finished = true;
+    emit signalFinished();
 }
 
-bool CExportTaskWidget::IsRunning() const { return (m_timer && m_timer->isActive()) || (m_recovery && !m_finished); }
+bool CExportTaskWidget::IsRunning() const { return m_recovery && !m_finished; }
 
 void CExportTaskWidget::Hold(bool held)
 {
@@ -321,12 +293,6 @@ void CExportTaskWidget::Hold(bool held)
 void CExportTaskWidget::Stop()
 {
     if (!IsRunning()) return;
-    if (m_worker) {
-        m_singleStopped = true;
-        m_worker->Stop();
-        slotExportThreadTimeout();
-        return;
-    }
     // The run's end comes as any end does, from its handle.
     m_recovery->StopAndWait();
     m_recovery->LookNow();

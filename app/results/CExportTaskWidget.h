@@ -1,7 +1,7 @@
 // The second page of the recovery dialog: makes the dated folder inside the
-// destination, runs the recovery (the engine's recovery task for checked
-// items, a worker for one file), shows one row per finished file and the
-// final status, and offers to open the folder.
+// destination, runs the recovery (the engine's recovery task, over the
+// checked items or one file alone: one run either way), shows one row per
+// finished file and the final status, and offers to open the folder.
 #pragma once
 
 #include <QString>
@@ -9,13 +9,11 @@
 #include <memory>
 
 #include "CDeviceOfflineManager.h"
-#include "CNoAnswerPrompt.h"
 #include "ExportSelection.h"
 #include "ExportTally.h"
 #include "PageRecords.h"
 
 class CEngineRecovery;
-class CExportFileThread;
 class CExportResultModel;
 class CHyperlinkLabel;
 class QLabel;
@@ -23,7 +21,6 @@ class QListModelCommon;
 class QProgressBar;
 class QPushButton;
 class QTableView;
-class QTimer;
 class QTreeItemModelEx;
 struct EngineProgress;
 
@@ -43,7 +40,10 @@ public:
                     QTreeItemModelEx* fileTypeTree, QTreeItemModelEx* deletedTree, bool fromSearchList,
                     unsigned int fileCount, const tagSTD_FILEINFO* record, const QString& fileName);
 
-    void InnerUpdateExportTable(bool folderFailed, bool workerFinished);
+    // Rows of the outcomes the run has recorded, or of the destination's
+    // problem; the second flag has no effect (one file's row comes from its
+    // run as every row does).
+    void InnerUpdateExportTable(bool folderFailed, bool unused);
     void InnerExportFinished(bool unused);
 
     // The disconnected-drive callback handed to the facade; runs on an engine thread.
@@ -55,8 +55,7 @@ public:
     bool IsRunning() const;
     // Whether the final status is shown.
     bool IsFinished() const { return m_finished; }
-    // Holds the engine's recovery between files and blocks, or lets it go
-    // on; the single-file copy is not held.
+    // Holds the engine's recovery between files and blocks, or lets it go on.
     void Hold(bool held);
     // Stops a running recovery at the user's word and shows what it
     // recovered and what not.
@@ -64,11 +63,12 @@ public:
 
 signals:
     void signalOpenPathBtnClicked();
+    // Once, when the final status is shown: a question about the run is moot.
+    void signalFinished();
 
 public slots:
     void slotExportTaskProgress(const EngineProgress& progress);
     void slotExportTaskEnded();
-    void slotExportThreadTimeout();
     void slotOpenPathBtnClicked(bool checked);
     void slotOpenHelpUrl(const QString& link);
     // An ending signal stops a recovery under way as the stop button does,
@@ -78,7 +78,8 @@ public slots:
 private:
     void BuildLayout();
     void ShowPercent(int percent);
-    void StartTask(const tagExportSelection& selection, unsigned int fileCount);
+    // Follows the run begun.
+    void FollowTask();
     // Rows of the outcomes the task has recorded since the last call.
     bool AppendTaskOutcomes();
     // Once the task has ended: the rows of files that were written but are
@@ -94,17 +95,11 @@ private:
     QPushButton* m_openButton = nullptr;
 
     QString m_folder;
-    QString m_singleFileName;
+    QString m_singleFileName;  // the one file's name, shown from the start
     std::unique_ptr<CEngineRecovery> m_recovery;
     unsigned m_fileCount = 0;
     bool m_allSucceeded = false;
     bool m_finished = false;
-    bool m_singleStopped = false;         // the user stopped the single file's copy
-    bool m_singleOnScannedDrive = false;  // the single file's folder was refused there
     tagExportTally m_tally;
     QString m_destinationProblem;  // why the destination takes no file, when it does not
-    QTimer* m_timer = nullptr;     // follows the single-file worker
-    CExportFileThread* m_worker = nullptr;
-    // Asks the user once the single file's copy waits on a disk that does not answer.
-    CNoAnswerPrompt m_noAnswer{CDeviceOfflineGuard::KindExport};
 };

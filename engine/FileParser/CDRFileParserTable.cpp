@@ -192,7 +192,7 @@ const tagFILE_PARSER_ROW kRows[] = {
     {"xv", 0, kContent, CreateFileParserXv, 0, "P7 332\x0A"sv, P0, kFile, ""},
     {"rns", 0, kContent, CreateFileParserRns, 0, "Propel"sv, P0, kFile, ""},
     {"rif", 0, kContent, CreateFileParserRiff, 0, "RIFF"sv, P0, kFile,
-     "avi cda qcp wav rm#1 rmi ani cmx cdr dat ds4 4xm"},
+     "avi cda qcp wav rm#1 rmi ani cmx cdr dat ds4 4xm", false, "avi wav"},
     {"rar", 0, kContent, CreateFileParserRar, 0, "Rar!\x1A\x07"sv, P0, kFile, ""},
     {"dpx", 0, kContent, CreateFileParserDpx, 0, "SDPX"sv, P0, kFile, ""},
     {"dpx", 1, kContent, CreateFileParserDpx, 0, "XPDS"sv, P0, kFile, ""},

@@ -29,6 +29,10 @@ struct tagFILE_PARSER_ROW {
     // without ID3, raw and binary formats that may open with zeros): a zeroed
     // head does not mark such a file damaged.
     bool headOptional = false;
+    // Space-separated aliases whose files must open with the row's tag as
+    // its own do (a RIFF wave or video); other aliases (a ".dat" may hold
+    // anything) are never marked for a zeroed head.
+    const char* headAliases = "";
 
     unsigned long long TypeId() const;
 };

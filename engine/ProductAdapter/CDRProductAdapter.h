@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Common/CDRRefPtr.h"
@@ -101,10 +102,6 @@ public:
     int SetDeviceOfflineRetry(int retries, unsigned long long waitMilliseconds) override;
     IDRDevice* GetDeviceFromIndex(int index, bool logical) override;
     IDRFileStream* GetStream(unsigned long long id) override;
-    eCopy CopyFile(unsigned long long id, unsigned long long fileBytes, IDRFileStream* stream, int fd,
-                   const tagBlockCopySteps& steps) override;
-    bool IsSourceChanged(unsigned long long id) override;
-    bool IsSourceGone(unsigned long long id) override;
     bool IsScannedSourceKnownGone() override;
     bool CopyMatchesScan(unsigned long long id, const unsigned char* head, unsigned int length) override;
     int ExportResult(ITreeCtrl* tree, const char* path) override;
@@ -135,12 +132,14 @@ public:
     // Appends the row of lost partition `index` of the device to the partition list.
     bool GetScanPartitionInfo(IDRDevice* device, int index);
 
-    // Recovery of the ticked items of a tree (or rows of the list) into
-    // dest: 0; 0 without views; -1 for missing input, or when dest cannot be
-    // used or lies on the scanned drive (nothing is written then, and every
-    // ticked file is counted as not written).
+    // Recovery of the ticked items of a tree (or rows of the list), or of
+    // the single file given alone, into dest: 0; 0 without views; -1 for
+    // missing input, or when dest cannot be used or lies on the scanned
+    // drive (nothing is written then, and every ticked file is counted as
+    // not written).
     long long RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInfo* views, void* item, const char* dest,
-                          tagRecoverProgessInfo* progress, const char* text2);
+                          tagRecoverProgessInfo* progress, const char* text2,
+                          std::optional<unsigned long long> singleFile = std::nullopt);
     // The file system of the record's volume (the scanned one for files
     // carved outside any found volume), one reference; or null.
     IDRFileSystem* GetFileSystem(IDRFileInfo* record);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,8 +37,6 @@ namespace NORV {
 namespace {
 
 constexpr long long kWholeDiskFileSystem = 255;
-// The single-file copy reads and writes its file in blocks of 1 MiB.
-constexpr unsigned long long kSingleCopyBlockBytes = 0x100000;
 
 bool AllZero(const unsigned char* id)
 {
@@ -153,7 +152,8 @@ bool NearestOnScannedDrive(CDRProductAdapter& adapter, const CDRRecoveryDestinat
 }  // namespace
 
 long long CDRProductAdapter::RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInfo* views, void* item, const char* dest,
-                                         tagRecoverProgessInfo* progress, const char*)
+                                         tagRecoverProgessInfo* progress, const char*,
+                                         std::optional<unsigned long long> singleFile)
 {
     if (!views) return 0;
     return TarskBased::Guarded(TARSK_HERE, -1LL, [&]() -> long long {
@@ -186,21 +186,8 @@ long long CDRProductAdapter::RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInf
                                      kOutcomeSourceChanged);
         m_recoverState.longPathFolder =
             TarskBased::utf8_to_wide((writer.DestinationRoot() + GetNodeLabel(kLabelLongPathFile) + "/").c_str());
+        if (singleFile) return writer.RecoverSingle(*singleFile);
         return sel.FromList() ? writer.RecoverList() : writer.RecoverTree(item);
-    });
-}
-
-bool CDRProductAdapter::IsSourceChanged(unsigned long long id)
-{
-    return TarskBased::Guarded(TARSK_HERE, true, [&] {
-        const CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(GetFileInfo(id));
-        if (!record) return false;
-        const std::string change = SourceChangeOf(record.Get());
-        if (change.empty()) return false;
-        const std::string line = "recovered file \"" + GetFileName(record.Get()) +
-                                 "\" was not written: its source changed since the scan: " + change;
-        GetTarskLogger()->Write(kLogLevelError, line.c_str());
-        return true;
     });
 }
 
@@ -217,18 +204,6 @@ std::string CDRProductAdapter::SourceChangeOf(IDRFileInfo* record)
     if (change.empty() && !CDRRecordCheck().Holds(record, FileHandleOf(fileSystem.Get()).Get()))
         change = "its record in the file system changed since the scan";
     return change;
-}
-
-bool CDRProductAdapter::IsSourceGone(unsigned long long id)
-{
-    return TarskBased::Guarded(TARSK_HERE, false, [&] {
-        const CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(GetFileInfo(id));
-        if (!record || !IsRecordSourceGone(record.Get())) return false;
-        const std::string line =
-            "recovered file \"" + GetFileName(record.Get()) + "\" was not kept: the source disk was disconnected";
-        GetTarskLogger()->Write(kLogLevelError, line.c_str());
-        return true;
-    });
 }
 
 bool CDRProductAdapter::IsScannedSourceKnownGone()
@@ -269,32 +244,6 @@ bool CDRProductAdapter::CopyHolds(IDRFileInfo* record, const std::vector<unsigne
     const CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record));
     return CDRSourceCheck().CopyMatches(record, head) &&
            CDRRecordCheck().Holds(record, FileHandleOf(fileSystem.Get()).Get());
-}
-
-eCopy CDRProductAdapter::CopyFile(unsigned long long id, unsigned long long fileBytes, IDRFileStream* stream, int fd,
-                                  const tagBlockCopySteps& steps)
-{
-    return TarskBased::Guarded(TARSK_HERE, eCopy::kReadFailed, [&] {
-        const CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(GetFileInfo(id));
-        if (!record || !stream) return eCopy::kUnreadable;
-        const CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record.Get()));
-        const CDRRefPtr<IDRFileHandle> device = FileHandleOf(fileSystem.Get());
-        tagCopyEvidence evidence;
-        evidence.fileBytes = fileBytes;
-        evidence.offeredBytes = static_cast<unsigned long long>(ReadableBytes(stream, evidence.fileBytes));
-        const tagReadDamage before = ReadDamageOf(stream, device.Get());
-        std::vector<unsigned char> buffer;
-        tagCopiedBytes copied(SignatureHeadBytes());
-        const eCopy end = CopyOf(CopyBlocks(fd, evidence.offeredBytes, kSingleCopyBlockBytes, steps, buffer, copied));
-        const tagReadDamage after = ReadDamageOf(stream, device.Get());
-        evidence.damage = {after.damagedBytes - before.damagedBytes,
-                           after.unreadableSectors - before.unreadableSectors};
-        evidence.sourceGone = IsRecordSourceGone(record.Get());
-        const eCopy copy = JudgeCopy(end, copied, evidence, GetFileName(record.Get()),
-                                     [&] { return CopyHolds(record.Get(), copied.head); });
-        if (copy != eCopy::kDone) LogCopyProblem(GetFileName(record.Get()), CopyProblem(copy, evidence));
-        return copy;
-    });
 }
 
 bool CDRProductAdapter::IsSavePathValid(char*, tagCALLFUNCTIONPARA*, tagTreeListInfo*, tagPathValidInfo&)

@@ -104,11 +104,12 @@ IDRTaskCtrl* CreateRecoverTask(CDRProductAdapter* adapter, void* para, int len)
 long long StartRecoverCall(const tagSTARTRECOVERPARA& para, CDRProductAdapter* adapter)
 {
     if (!adapter) return -1;
+    // One file alone needs no tree to walk.
     ITreeCtrl* tree = TreeOfSelection(para.selection, para.views);
-    if (!tree) return -1;
-    void* root = tree->GetRootItem();
+    if (!tree && !para.singleFile) return -1;
+    void* root = tree ? tree->GetRootItem() : nullptr;
     return adapter->RecoverFile(para.selection, const_cast<tagTreeListInfo*>(&para.views), root, para.folder.c_str(),
-                                para.progress, para.text2.c_str());
+                                para.progress, para.text2.c_str(), para.singleFile);
 }
 
 }  // namespace NORV

@@ -38,7 +38,8 @@ private:
 IDRTaskCtrl* CreateRecoverTask(CDRProductAdapter* adapter, void* para, int len);
 
 // The work function: the adapter's RecoverFile over the record's tree root
-// (or result list); its result, -1 without an adapter or a tree.
+// (or result list, or its one file); its result, -1 without an adapter, or
+// without a tree for a selection to walk.
 long long StartRecoverCall(const tagSTARTRECOVERPARA& para, CDRProductAdapter* adapter);
 
 }  // namespace NORV

@@ -302,7 +302,7 @@ CDRRecoveryWriter::tagSource CDRRecoveryWriter::GatherSource(IDRFileInfo* record
     tagSource source;
     const CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(m_adapter.GetFileSystem(record));
     if (m_destination.Valid()) source.volumeChange = m_sourceCheck.VolumeChange(fileSystem.Get());
-    source.candidates = CollectCandidateStreams(fileSystem.Get(), record, eCandidateMode::kAll);
+    source.candidates = CollectCandidateStreams(fileSystem.Get(), record, m_candidates);
     source.device = FileHandleOf(fileSystem.Get());
     return source;
 }
@@ -530,6 +530,17 @@ int CDRRecoveryWriter::RecoverList()
         const std::optional<std::string> folder = usable ? ListRowFolder(pathText, lost) : std::optional<std::string>();
         RecoverRecord(record.Get(), folder, lost);
     }
+    FinishWalk();
+    return usable ? 0 : -1;
+}
+
+int CDRRecoveryWriter::RecoverSingle(unsigned long long id)
+{
+    const CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(m_adapter.GetFileInfo(id));
+    if (!m_progress || !record || record->IsFolder() == 1) return -1;
+    const bool usable = DestinationUsable();
+    m_candidates = eCandidateMode::kFirstExact;
+    RecoverRecord(record.Get(), usable ? std::optional<std::string>(std::string()) : std::nullopt);
     FinishWalk();
     return usable ? 0 : -1;
 }

@@ -18,6 +18,7 @@
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ProductAdapter/CDRSourceCheck.h"
 #include "ProductAdapter/DRBlockCopy.h"
+#include "ProductAdapter/DRCandidateStreams.h"
 #include "ProductAdapter/DRCopyJudgement.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 #include "Scaner/IDRFileHandle.h"
@@ -48,6 +49,10 @@ public:
     int RecoverTree(void* rootItem);
     // 0; -1 without a result list or with a destination that cannot be used.
     int RecoverList();
+    // The one file of the record id alone, into the destination itself, from
+    // the first stream that holds it whole (as the preview read it): 0; -1
+    // without such a file or with a destination that cannot be used.
+    int RecoverSingle(unsigned long long id);
 
     // Copies the first `bytes` of the stream into fd in blocks (all of them
     // up to 4 MiB, else 1 MiB), advancing bytesDone by their share of
@@ -163,7 +168,8 @@ private:
     tagRecoverProgessInfo* m_progress;
     const std::atomic<bool>* m_stop;
     const std::atomic<bool>* m_pause;
-    std::string m_refusal;  // why the destination is not used, when it was refused
+    eCandidateMode m_candidates = eCandidateMode::kAll;  // the streams written of each file
+    std::string m_refusal;                               // why the destination is not used, when it was refused
     int32_t m_refusalOutcome = kOutcomeFailure;
     std::string m_longPathRel;
     std::unordered_map<std::string, std::string> m_listFolders;

@@ -1,6 +1,7 @@
-// The block loop of a file copy, shared by the recovery task and the
-// single-file copy: each reads a block its own way and decides between
-// blocks whether to go on; the loop writes what was read into the new file.
+// The block loop of a file copy of the recovery task (of checked items, or
+// of one file alone): the caller reads a block its own way and decides
+// between blocks whether to go on; the loop writes what was read into the
+// new file.
 #pragma once
 
 #include <cstddef>

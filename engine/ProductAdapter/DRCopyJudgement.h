@@ -1,6 +1,7 @@
 // One judgement of a copy of a file, from what the copy itself saw, for every
-// road that writes recovered data: the recovery and the single-file copy
-// judge alike, and a file reads the same outcome on both.
+// road that writes recovered data: the recovery of checked items and the
+// single-file copy (the same task over one file) judge alike, and a file
+// reads the same outcome on both.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,9 @@ struct tagSTARTRECOVERPARA {
     std::string text2;
     tagRecoverProgessInfo* progress = nullptr;
     unsigned long long counters[4] = {0, 0, 0, 0};  // total bytes, largest (twice), file count
+    // One file alone (its record's id), written into the folder itself: the
+    // preview's copy, run as any recovery is.
+    std::optional<unsigned long long> singleFile;
 };
 
 // Outcome block: outcome, name length + 1, size, packed extension id, name

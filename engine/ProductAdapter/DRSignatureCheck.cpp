@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Common/CDRRefPtr.h"
@@ -44,6 +45,20 @@ std::vector<unsigned long long> SignatureRows(unsigned long long extension)
     for (const tagFILE_PARSER_ROW& row : FileParserTable())
         if (FilesExtension(row, extension)) rows.push_back(row.TypeId());
     return rows;
+}
+
+// Whether the extension is one of the row's aliases whose files must open
+// with its tag.
+bool NamesHeadAlias(const tagFILE_PARSER_ROW& row, unsigned long long extension)
+{
+    const std::string_view aliases(row.headAliases ? row.headAliases : "");
+    size_t at = 0;
+    while (at < aliases.size()) {
+        const size_t end = std::min(aliases.find(' ', at), aliases.size());
+        if (end > at && MakeFileTypeId(aliases.substr(at, end - at)) == extension) return true;
+        at = end + 1;
+    }
+    return false;
 }
 
 unsigned long long ExtensionOf(const std::string& name)
@@ -88,7 +103,11 @@ bool SignatureRequired(const std::string& name)
     const unsigned long long extension = ExtensionOf(name);
     bool required = false;
     for (const tagFILE_PARSER_ROW& row : FileParserTable()) {
-        if (row.kind != FILE_PARSER_TYPE_FILE || MakeFileTypeId(row.typeName) != extension) continue;
+        if (row.kind != FILE_PARSER_TYPE_FILE) continue;
+        if (MakeFileTypeId(row.typeName) != extension) {
+            required = required || NamesHeadAlias(row, extension);
+            continue;
+        }
         if (row.headOptional) return false;
         required = true;
     }

@@ -75,21 +75,6 @@ public:
     virtual IDRDevice* GetDeviceFromIndex(int index, bool logical) = 0;
     // One reference for the caller, or null.
     virtual IDRFileStream* GetStream(unsigned long long id) = 0;
-    // Copies the file of `fileBytes` (its size as the page holds its record)
-    // through a stream of GetStream into fd, in blocks, and judges the copy
-    // as a recovery judges each of its copies (zeros, damaged, short,
-    // unreadable, source gone or changed); logs what went wrong. `steps`
-    // gives the loop's reads from the stream, stop, progress and rights.
-    virtual eCopy CopyFile(unsigned long long id, unsigned long long fileBytes, IDRFileStream* stream, int fd,
-                           const tagBlockCopySteps& steps) = 0;
-    // Whether the file's source changed since the scan, checked before a
-    // single copy as a recovery checks it: the scanned volume's and the
-    // file's own volume's mark and serial, the drive measured now. The
-    // reason is logged.
-    virtual bool IsSourceChanged(unsigned long long id) = 0;
-    // Whether the disk the file lies on stopped answering (disconnected): a
-    // copy read from it holds what could no longer be read. Logged.
-    virtual bool IsSourceGone(unsigned long long id) = 0;
     // Whether a read already found the scanned drive gone: asked without
     // reading it, so a drive that hangs holds no caller.
     virtual bool IsScannedSourceKnownGone() = 0;

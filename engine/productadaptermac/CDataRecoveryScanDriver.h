@@ -13,6 +13,7 @@
 #include "Common/CDRRefPtr.h"
 #include "Device/IDRDevice.h"
 #include "FileInfo/IDRFileInfo.h"
+#include "ProductAdapter/DRRecoverRecords.h"
 #include "ProductAdapter/DRScanRecordContent.h"
 #include "ProductAdapter/IDRProductAdapter.h"
 #include "productadaptermac/CDRRunSources.h"
@@ -62,6 +63,8 @@ public:
     int CheckDriveOnOffLine(ITreeCtrl* tree) override;
     bool StartRecover(char* folder, tagCALLFUNCTIONPARA* flags, tagRecoverProgessInfo* progress,
                       tagTreeListInfo* views) override;
+    bool StartRecoverFile(char* folder, tagCALLFUNCTIONPARA* flags, tagRecoverProgessInfo* progress,
+                          tagTreeListInfo* views, const tagSTD_FILEINFO& file) override;
     bool StartFindPartition(tagTreeListInfo* views) override;
     int StartShowTreeChild(void* item, E_TREE_TYPE type, tagTreeListInfo views, int rowLayout) override;
     int StartFindFile(const tagFINDFILES_PARA_EX& para, void* item, const char* path, ITreeCtrl* tree, IListCtrl* list,
@@ -86,11 +89,8 @@ public:
     void GetBitLockerInfo(int index, tagDiskPartitionInfo* info) override;
     void* GetStream(tagSTD_FILEINFO info) override;
     void FreeStream(void* stream) override;
-    NORV::eCopy CopyFile(tagSTD_FILEINFO info, void* stream, int fd, const NORV::tagBlockCopySteps& steps) override;
     int ReadFileBuf(void* stream, unsigned char* buffer, unsigned long long bufferLength, unsigned long long from,
                     unsigned long long to) override;
-    bool IsSourceChanged(tagSTD_FILEINFO info) override;
-    bool IsSourceGone(tagSTD_FILEINFO info) override;
     void ClearScanPara() override {}
     int SetScanPara(unsigned int value, unsigned char*& block, int& length) override;
 
@@ -156,6 +156,12 @@ public:
     int GetCurrentListingTask() const { return m_listingTask; }
 
 private:
+    // The recovery task's record of a start, without its counters.
+    NORV::tagSTARTRECOVERPARA RecoverRecord(char* folder, tagCALLFUNCTIONPARA* flags, tagRecoverProgessInfo* progress,
+                                            tagTreeListInfo* views);
+    // Starts the recovery task over the record with its counters; whether it was taken.
+    bool StartRecoverTask(NORV::tagSTARTRECOVERPARA& record, unsigned long long totalBytes,
+                          unsigned long long largestBytes, unsigned int fileCount);
     // The device task when the adapter starts it; null otherwise.
     NORV::CDRRefPtr<NORV::CDRAdapterDeviceManager> StartDeviceTask();
     // The device task as it runs; null before the first listing.

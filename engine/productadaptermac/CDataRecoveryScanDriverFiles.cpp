@@ -22,23 +22,6 @@ void CDataRecoveryScanDriver::FreeStream(void* stream)
     CDRRefPtr<IDRFileStream>::Adopt(static_cast<IDRFileStream*>(stream));
 }
 
-NORV::eCopy CDataRecoveryScanDriver::CopyFile(tagSTD_FILEINFO info, void* stream, int fd,
-                                              const NORV::tagBlockCopySteps& steps)
-{
-    if (!m_adapter) return NORV::eCopy::kUnreadable;
-    return m_adapter->CopyFile(info.fileId, info.size, static_cast<IDRFileStream*>(stream), fd, steps);
-}
-
-bool CDataRecoveryScanDriver::IsSourceChanged(tagSTD_FILEINFO info)
-{
-    return m_adapter && m_adapter->IsSourceChanged(info.fileId);
-}
-
-bool CDataRecoveryScanDriver::IsSourceGone(tagSTD_FILEINFO info)
-{
-    return m_adapter && m_adapter->IsSourceGone(info.fileId);
-}
-
 int CDataRecoveryScanDriver::ReadFileBuf(void* stream, unsigned char* buffer, unsigned long long bufferLength,
                                          unsigned long long from, unsigned long long to)
 {

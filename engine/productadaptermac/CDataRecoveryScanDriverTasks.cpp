@@ -231,24 +231,46 @@ bool CDataRecoveryScanDriver::StartRecover(char* folder, tagCALLFUNCTIONPARA* fl
                                            tagTreeListInfo* views)
 {
     if (!m_adapter) return false;
-    tagSTARTRECOVERPARA record;
-    record.folder = folder ? folder : "";
-    record.selection.word = flags ? flags->word : 0;
-    if (views) record.views = *views;
-    record.text2 = m_secondText;
-    record.progress = progress;
-
+    tagSTARTRECOVERPARA record = RecoverRecord(folder, flags, progress, views);
     const tagCALLFUNCTIONPARA word = record.selection;
     unsigned long long largest = 0, total = 0, maximum = 0;
     unsigned int count = 0;
     if (const DRSelectionTotals totals = GetSelectionTotals())
         totals(largest, total, maximum, count, record.views, static_cast<E_TREE_TYPE>(word.TreeType()),
                word.FromList() ? 1 : 0, word.RowIdFirst() ? 1 : 0);
+    return StartRecoverTask(record, total, largest, count);
+}
+
+bool CDataRecoveryScanDriver::StartRecoverFile(char* folder, tagCALLFUNCTIONPARA* flags,
+                                               tagRecoverProgessInfo* progress, tagTreeListInfo* views,
+                                               const tagSTD_FILEINFO& file)
+{
+    if (!m_adapter) return false;
+    tagSTARTRECOVERPARA record = RecoverRecord(folder, flags, progress, views);
+    record.singleFile = file.fileId;
+    return StartRecoverTask(record, file.size, file.size, 1);
+}
+
+tagSTARTRECOVERPARA CDataRecoveryScanDriver::RecoverRecord(char* folder, tagCALLFUNCTIONPARA* flags,
+                                                           tagRecoverProgessInfo* progress, tagTreeListInfo* views)
+{
+    tagSTARTRECOVERPARA record;
+    record.folder = folder ? folder : "";
+    record.selection.word = flags ? flags->word : 0;
+    if (views) record.views = *views;
+    record.text2 = m_secondText;
+    record.progress = progress;
+    return record;
+}
+
+bool CDataRecoveryScanDriver::StartRecoverTask(tagSTARTRECOVERPARA& record, unsigned long long totalBytes,
+                                               unsigned long long largestBytes, unsigned int fileCount)
+{
     // Total bytes, the largest file twice, the file count.
-    record.counters[0] = total;
-    record.counters[1] = largest;
-    record.counters[2] = largest;
-    record.counters[3] = count;
+    record.counters[0] = totalBytes;
+    record.counters[1] = largestBytes;
+    record.counters[2] = largestBytes;
+    record.counters[3] = fileCount;
     const CDRRefPtr<IDRTaskCtrl> task =
         CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->StartTask(&record, sizeof(record), kTaskRecover));
     return static_cast<bool>(task);

@@ -3,7 +3,6 @@
 // file access. Operations in table order.
 #pragma once
 
-#include "ProductAdapter/DRCopyJudgement.h"
 #include "ProductAdapter/DRExchangeRecords.h"
 
 // Task kinds as the pages name them.
@@ -81,6 +80,10 @@ public:
     virtual int CheckDriveOnOffLine(ITreeCtrl* tree) = 0;
     virtual bool StartRecover(char* folder, tagCALLFUNCTIONPARA* flags, tagRecoverProgessInfo* progress,
                               tagTreeListInfo* views) = 0;
+    // The same recovery task over one file record alone (the preview's
+    // copy), written into the folder itself.
+    virtual bool StartRecoverFile(char* folder, tagCALLFUNCTIONPARA* flags, tagRecoverProgessInfo* progress,
+                                  tagTreeListInfo* views, const tagSTD_FILEINFO& file) = 0;
     virtual bool StartFindPartition(tagTreeListInfo* views) = 0;
     virtual int StartShowTreeChild(void* item, E_TREE_TYPE type, tagTreeListInfo views, int rowLayout) = 0;
     virtual int StartFindFile(const tagFINDFILES_PARA_EX& para, void* item, const char* path, ITreeCtrl* tree,
@@ -106,18 +109,6 @@ public:
     // The file's read stream with one reference (FreeStream), or null.
     virtual void* GetStream(tagSTD_FILEINFO info) = 0;
     virtual void FreeStream(void* stream) = 0;
-    // Copies the file through a stream of GetStream into fd and judges the
-    // copy as a recovery judges each of its copies; logs what went wrong.
-    // `steps` gives the loop's reads (ReadFileBuf over the stream), stop,
-    // progress and rights.
-    virtual NORV::eCopy CopyFile(tagSTD_FILEINFO info, void* stream, int fd, const NORV::tagBlockCopySteps& steps) = 0;
-    // Whether the file's source changed since the scan, checked before a
-    // single copy as a recovery checks it (volume marks, serials, the drive's
-    // size now); the reason is logged.
-    virtual bool IsSourceChanged(tagSTD_FILEINFO info) = 0;
-    // Whether the disk the file lies on stopped answering (disconnected),
-    // before a single copy and after it; the reason is logged.
-    virtual bool IsSourceGone(tagSTD_FILEINFO info) = 0;
     // As the first ReadFileBuf, over a stream from GetStream.
     virtual int ReadFileBuf(void* stream, unsigned char* buffer, unsigned long long bufferLength,
                             unsigned long long from, unsigned long long to) = 0;

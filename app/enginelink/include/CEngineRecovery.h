@@ -36,6 +36,10 @@ namespace EngineLink {
 // Starts recovering the selection's fileCount files into folder; the run.
 std::unique_ptr<CEngineRecovery> StartRecovery(const QByteArray& folder, unsigned int fileCount,
                                                const tagExportSelection& selection);
+// Starts recovering one file of the selection alone into folder (the
+// preview's copy): a run as any recovery, with its one row.
+std::unique_ptr<CEngineRecovery> StartRecovery(const QByteArray& folder, const tagExportSelection& selection,
+                                               const tagSTD_FILEINFO& file);
 }  // namespace EngineLink
 
 // The reason shown on a failed row.
@@ -68,6 +72,8 @@ public:
 private:
     friend std::unique_ptr<CEngineRecovery> EngineLink::StartRecovery(const QByteArray&, unsigned int,
                                                                       const tagExportSelection&);
+    friend std::unique_ptr<CEngineRecovery> EngineLink::StartRecovery(const QByteArray&, const tagExportSelection&,
+                                                                      const tagSTD_FILEINFO&);
 
     explicit CEngineRecovery(unsigned int fileCount);
 

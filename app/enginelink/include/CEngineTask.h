@@ -61,6 +61,7 @@ class QTreeItemModelEx;
 struct tagExportSelection;
 struct tagFINDFILES_PARA_EX;
 struct tagFINDFILES_PARA_NEW;
+struct tagSTD_FILEINFO;
 
 // The room's start calls (declared with their pages' calls too): the only
 // makers of handles. A page that wrote a maker of its own would have to
@@ -77,6 +78,8 @@ std::unique_ptr<CEngineTask> StartSearch(const tagFINDFILES_PARA_NEW& criteria, 
                                          QListModelCommon* list);
 std::unique_ptr<CEngineRecovery> StartRecovery(const QByteArray& folder, unsigned int fileCount,
                                                const tagExportSelection& selection);
+std::unique_ptr<CEngineRecovery> StartRecovery(const QByteArray& folder, const tagExportSelection& selection,
+                                               const tagSTD_FILEINFO& file);
 }  // namespace EngineLink
 
 class CEngineTask : public QObject {
@@ -163,6 +166,8 @@ private:
                                                                 QListModelCommon*);
     friend std::unique_ptr<CEngineRecovery> EngineLink::StartRecovery(const QByteArray&, unsigned int,
                                                                       const tagExportSelection&);
+    friend std::unique_ptr<CEngineRecovery> EngineLink::StartRecovery(const QByteArray&, const tagExportSelection&,
+                                                                      const tagSTD_FILEINFO&);
 
     // How a run ended, kept where both its handle and the next start of its
     // kind reach it: whichever sees the end first fixes it.

@@ -1,14 +1,9 @@
-// A recovery's destination as the engine judges it, opened once: the folder
-// the single-file copy makes is made below the folder judged, with the
-// rights the destination makes files with.
+// A recovery's destination as the engine judges it: whether the folder
+// chosen, or the dated one to be made in it, can take files.
 #pragma once
 
 #include <memory>
 #include <string>
-
-class CExportFileThread;
-class QObject;
-struct tagSTD_FILEINFO;
 
 namespace NORV {
 class CDRRecoveryDestination;
@@ -36,16 +31,7 @@ public:
     // opening this destination's first, for as long as the daemon is stopped.
     // Asked of the mount alone, on a thread of its own, before any other look.
     static bool Answers(const std::string& folder);
-    // The single-file copy of the record into the folder, which is made once
-    // the destination is found off the scanned drive (onScannedDrive is set
-    // when it lies there); not started. The copy takes the destination over:
-    // nothing else is asked of this one afterwards.
-    CExportFileThread* MakeCopy(QObject* parent, const tagSTD_FILEINFO* record, bool& onScannedDrive);
-    // After MakeCopy, the path of the folder it made ("/" ended); empty when
-    // it made none.
-    const std::string& FolderMade() const { return m_folderMade; }
 
 private:
     std::unique_ptr<NORV::CDRRecoveryDestination> m_destination;
-    std::string m_folderMade;
 };

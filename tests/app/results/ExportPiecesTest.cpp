@@ -95,19 +95,27 @@ TEST(ExportResultModelTest, RowsIconsAndReasons)
     CExportResultModel model;
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.columnCount(), 2);
-    model.GetExportFileItemList().append(new CExportFileItem("a.bin", true));
-    model.GetExportFileItemList().append(new CExportFileItem("b.bin", false, "why"));
+    model.GetExportFileItemList().append(new CExportFileItem("a.bin", eExportMark::Recovered));
+    model.GetExportFileItemList().append(new CExportFileItem("b.bin", eExportMark::NotKept, "why"));
+    model.GetExportFileItemList().append(new CExportFileItem("c.jpg", eExportMark::KeptWithNote, "damaged"));
     model.UpdateExportView();
-    ASSERT_EQ(model.rowCount(), 2);
+    ASSERT_EQ(model.rowCount(), 3);
     EXPECT_EQ(model.data(model.index(0, 0)).toString(), QString("a.bin"));
     EXPECT_FALSE(model.data(model.index(0, 1)).isValid());
     EXPECT_FALSE(model.data(model.index(0, 0), Qt::DecorationRole).isValid());
     const QImage ok = model.data(model.index(0, 1), Qt::DecorationRole).value<QPixmap>().toImage();
     const QImage failed = model.data(model.index(1, 1), Qt::DecorationRole).value<QPixmap>().toImage();
+    const QImage kept = model.data(model.index(2, 1), Qt::DecorationRole).value<QPixmap>().toImage();
     ASSERT_FALSE(ok.isNull());
     ASSERT_FALSE(failed.isNull());
+    ASSERT_FALSE(kept.isNull()) << "a file kept with a note has no mark";
     EXPECT_GT(qGreen(ok.pixel(3, 8)), qRed(ok.pixel(3, 8))) << "green success";
     EXPECT_GT(qRed(failed.pixel(3, 8)), qGreen(failed.pixel(3, 8))) << "red failure";
+    // Amber, neither the success's green nor the failure's red.
+    EXPECT_GT(qRed(kept.pixel(3, 8)), qBlue(kept.pixel(3, 8))) << "the kept file's mark";
+    EXPECT_GT(qGreen(kept.pixel(3, 8)), qRed(failed.pixel(3, 8)) / 2) << "the kept file's mark is a failure's";
+    EXPECT_NE(kept, failed) << "a kept file carries the cross of a file not kept";
+    EXPECT_EQ(model.data(model.index(2, 1), Qt::ToolTipRole).toString(), QString("damaged"));
     EXPECT_FALSE(model.data(model.index(0, 0), Qt::ToolTipRole).isValid());
     EXPECT_EQ(model.data(model.index(1, 1), Qt::ToolTipRole).toString(), QString("why"));
     EXPECT_EQ(model.flags(model.index(1, 0)), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
@@ -122,7 +130,7 @@ TEST(ExportResultModelTest, RowsIconsAndReasons)
 TEST(ExportResultModelTest, NamesArePaintedAsPlainText)
 {
     CExportResultModel model;
-    model.GetExportFileItemList().append(new CExportFileItem("<b>x</b>", true));
+    model.GetExportFileItemList().append(new CExportFileItem("<b>x</b>", eExportMark::Recovered));
     model.UpdateExportView();
     CExportFileDelegate delegate;
     QImage image(400, 30, QImage::Format_ARGB32);
@@ -148,12 +156,13 @@ TEST(ExportResultModelTest, NamesArePaintedAsPlainText)
     EXPECT_EQ(image, expected);
 }
 
+// No file is named before one is known: never "正在恢复：0".
 TEST(ExportTaskWidgetTest, StartsAtZeroWithTheOpenButtonHidden)
 {
     CExportTaskWidget page(nullptr);
     EXPECT_EQ(page.findChild<QLabel*>("exportStatusLabel")->text(), g_qsExportStatusText.arg(0));
     QLabel* name = page.findChild<QLabel*>("exportFileNameLabel");
-    EXPECT_EQ(name->text(), QString::fromUtf8("正在恢复：0"));
+    EXPECT_EQ(name->text(), QString());
     EXPECT_EQ(name->textFormat(), Qt::PlainText);
     EXPECT_TRUE(page.findChild<QPushButton*>("exportOpenButton")->isHidden());
 }
@@ -244,7 +253,8 @@ TEST(ExportTallyTest, TheFinalStatusSaysWhyARecoveryDidNotComplete)
         std::vector<eOutcome> rows;
         tagExportEnd end;
         const char* status;
-        unsigned lostAfter = 0;  // recovered rows whose files were gone at the end
+        unsigned lostAfter = 0;      // recovered rows whose files were gone at the end
+        unsigned keptLostAfter = 0;  // rows kept with a note whose files were gone at the end
     };
     const std::vector<eOutcome> oneOfEach = {eOutcome::Success, eOutcome::Failed};
     const tagCase kCases[] = {
@@ -299,6 +309,44 @@ TEST(ExportTallyTest, TheFinalStatusSaysWhyARecoveryDidNotComplete)
          {false, false, true, 2},
          "数据恢复已完成，导出过程可能存在异常"},
         {"some failed", oneOfEach, {false, false, true, 2}, "数据恢复已完成，导出过程可能存在异常"},
+        {"one file kept damaged",
+         {eOutcome::Damaged},
+         {false, false, true, 1},
+         "数据恢复已完成，1个文件已保存但已损坏或不完整"},
+        {"one file kept with its head zeroed",
+         {eOutcome::HeadZeroed, eOutcome::Success},
+         {false, false, true, 2},
+         "数据恢复已完成，1个文件已保存但已损坏或不完整"},
+        {"kept damaged beside one not kept",
+         {eOutcome::Damaged, eOutcome::Unreadable},
+         {false, false, true, 2},
+         "数据恢复已完成，导出过程可能存在异常"},
+        {"kept damaged, then a full destination",
+         {eOutcome::Damaged, eOutcome::DestinationFull},
+         {false, false, true, 2},
+         "数据恢复未完成：目标磁盘已满"},
+        {"kept damaged, then the source went",
+         {eOutcome::HeadZeroed, eOutcome::SourceLost},
+         {false, false, true, 2},
+         "数据恢复未完成：源磁盘已断开连接"},
+        {"one file stopped before it was kept",
+         {eOutcome::Failed},
+         {false, true, true, 1},
+         "数据恢复已停止：已恢复0个文件，1个文件未恢复"},
+        {"one file stopped before it had a row",
+         {},
+         {false, true, true, 1},
+         "数据恢复已停止：已恢复0个文件，1个文件未恢复"},
+        {"stopped after a file kept damaged",
+         {eOutcome::Damaged},
+         {false, true, true, 3},
+         "数据恢复已停止：已恢复1个文件，2个文件未恢复"},
+        {"a file kept damaged, lost with its folder",
+         {eOutcome::Damaged},
+         {false, false, false, 1},
+         "数据恢复失败：目标文件夹在恢复过程中被删除",
+         0,
+         1},
         {"files removed from a finished folder",
          {eOutcome::Success, eOutcome::Success, eOutcome::Success},
          {false, false, true, 3},
@@ -314,7 +362,8 @@ TEST(ExportTallyTest, TheFinalStatusSaysWhyARecoveryDidNotComplete)
         SCOPED_TRACE(c.why);
         tagExportTally tally;
         for (eOutcome row : c.rows) tally.Add(row);
-        for (unsigned i = 0; i < c.lostAfter; ++i) tally.Lose(true);
+        for (unsigned i = 0; i < c.lostAfter; ++i) tally.Lose(eExportMark::Recovered);
+        for (unsigned i = 0; i < c.keptLostAfter; ++i) tally.Lose(eExportMark::KeptWithNote);
         EXPECT_EQ(FinishedText(tally, c.end).toStdString(), c.status);
     }
 }

@@ -34,7 +34,6 @@
 
 #include "CEndingSignals.h"
 #include "CExportFileDialog.h"
-#include "CExportFileThread.h"
 #include "CExportPathSelectWidget.h"
 #include "CExportResultModel.h"
 #include "CExportTaskWidget.h"

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "CExportFileDialog.h"
-#include "CExportFileThread.h"
 #include "CExportPathSelectWidget.h"
 #include "CExportTaskWidget.h"
 #include "CMessageDialog.h"
@@ -341,13 +340,14 @@ TEST_F(ExportRecoveryTest, AFullDestinationGivesFailedRows)
     }
     setrlimit(RLIMIT_FSIZE, &before);
     signal(SIGXFSZ, sizeSignal);
+    // One file's row reads as the same file's row of the checked files.
+    const QString full = Utf8("目标磁盘已满，文件未能写入");
     ASSERT_EQ(single.size(), 1u);
-    EXPECT_FALSE(single[0].GetSuccess());
-    EXPECT_EQ(single[0].GetReason(), Utf8("写入失败（目标磁盘已满）"));
+    EXPECT_EQ(single[0].GetMark(), eExportMark::NotKept);
+    EXPECT_EQ(single[0].GetReason(), full);
     EXPECT_EQ(singleStatus, Utf8("数据恢复失败：目标磁盘已满"));
     std::map<QString, QString> outcomes;
     for (const CExportFileItem& row : checked) outcomes[row.GetName()] = row.GetSuccess() ? "ok" : row.GetReason();
-    const QString full = Utf8("目标磁盘已满，文件未能写入");
     EXPECT_EQ(outcomes, (std::map<QString, QString>{
                             {"zero.bin", "ok"}, {"one.bin", full}, {"half.bin", full}, {"twelve.bin", full}}));
     EXPECT_EQ(checkedStatus, Utf8("数据恢复未完成：目标磁盘已满"));

@@ -19,7 +19,6 @@
 #include <optional>
 
 #include "CExportFileDialog.h"
-#include "CExportFileThread.h"
 #include "CExportPathSelectWidget.h"
 #include "CExportTaskWidget.h"
 #include "CMessageDialog.h"

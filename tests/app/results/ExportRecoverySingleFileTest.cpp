@@ -1,6 +1,7 @@
-// One file recovered through the page's worker: copied in blocks, shown in
-// its row, named safely, failed when damaged, short or empty, stopped at
-// the user's limit, and out of other users' reach.
+// One file recovered from the preview: a run of the engine's recovery over
+// that file alone, shown in its row, named as the engine names it, kept with
+// its own mark when damaged, stopped at the user's limit, and out of other
+// users' reach.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,62 +9,68 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <map>
-#include <mutex>
+#include <QProgressBar>
 
-#include "CExportFileDialog.h"
-#include "CExportFileThread.h"
-#include "CExportPathSelectWidget.h"
-#include "CExportResultModel.h"
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+
 #include "CExportTaskWidget.h"
 #include "DiskImageTools.h"
-#include "EngineProgress.h"
 #include "ExportRecoveryBed.h"
 #include "FailingReadHolder.h"
-#include "GatedReadHolder.h"
-#include "ImageDiskScan.h"
 #include "ListRowRecord.h"
-#include "ModalDialog.h"
 #include "NobodyHome.h"
 #include "OnlookerOpens.h"
-#include "ProductAdapter/CDRRecoveryDestination.h"
-#include "ProductAdapter/DRRecoveryNames.h"
 #include "ProductAdapter/DRTreeListRecords.h"
-#include "QListModelCommon.h"
-#include "QTreeItemModelEx.h"
-#include "RecordingOpener.h"
 #include "RecoveryRun.h"
 #include "ScopedEnv.h"
-#include "Screenshot.h"
 
 using namespace NORV;
 
 namespace {
 
-TEST_F(ExportRecoveryTest, OneFileIsCopiedInBlocksAndPublishesProgressEveryFiveMiB)
+// The byte offset on the disk image of the first bytes of a fixture file.
+uint64_t OffsetOnDisk(const std::string& disk, const tagFixtureFile& file)
+{
+    std::ifstream in(disk, std::ios::binary);
+    const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string head = PatternFiller(file.bytes, file.seed).substr(0, 4096);
+    const size_t at = image.find(head);
+    return at == std::string::npos ? 0 : static_cast<uint64_t>(at);
+}
+
+// Puts a damaged place below the scanned disk's reads: the disk still
+// answers, the place reads as zeros and is counted.
+bool DamageScannedDisk(IDRFileHandle& device, uint64_t from, uint64_t to)
+{
+    const auto held = CDRRefPtr<IDRRealFileHandle>::Adopt(device.GetHandle());
+    if (!held) return false;
+    const auto damaged = CDRRefPtr<IDRRealFileHandle>::Adopt(
+        new CDamagedRangeHolder(::dup(static_cast<int>(held->GetHandle())), from, to));
+    return device.SetHandle(damaged.Get(), nullptr, 0) == 0;
+}
+
+TEST_F(ExportRecoveryTest, OneFileOfEachSizeIsRecoveredWholeByItsRun)
 {
     ASSERT_TRUE(Scan("(FAT32)"));
-    const std::map<std::string, std::vector<int>> kPublished = {
-        {"zero.bin", {100}}, {"one.bin", {100}}, {"half.bin", {100}}, {"twelve.bin", {41, 83, 100}}};
-    CTestFolder destination;
     for (const tagFixtureFile& file : kFiles) {
         SCOPED_TRACE(file.name);
         tagSTD_FILEINFO record;
         ASSERT_TRUE(RecordOf(file.name, record));
-        std::vector<int> published;
-        std::mutex lock;
-        CExportFileThread worker(nullptr, CDRUniqueFd(open(destination.Path().c_str(), O_RDONLY | O_DIRECTORY)),
-                                 std::nullopt, &record);
-        QObject::connect(&worker, &CExportFileThread::signalPercentPublished, [&](int percent) {
-            std::lock_guard<std::mutex> hold(lock);
-            published.push_back(percent);
-        });
-        worker.start();
-        ASSERT_TRUE(worker.wait(60000));
-        EXPECT_TRUE(worker.IsSuccess()) << worker.GetFailure().toStdString();
-        EXPECT_EQ(published, kPublished.at(file.name));
-        EXPECT_TRUE(LeavesBelow(destination.Path())[file.name] == PatternFiller(file.bytes, file.seed));
+        CTestFolder destination;
+        CExportTaskWidget page(nullptr);
+        page.Initialize(QString::fromStdString(destination.Path()), kTreePath, &m_list, &m_pathTree, &m_typeTree,
+                        &m_deletedTree, false, 1, &record, Utf8(file.name));
+        ASSERT_TRUE(WaitFinished(page));
+        const std::vector<CExportFileItem> rows = Rows(page);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].GetMark(), eExportMark::Recovered);
+        EXPECT_EQ(Status(page), Utf8(kDone));
+        EXPECT_EQ(page.findChild<QProgressBar*>("exportProgressBar")->value(), 100);
+        EXPECT_TRUE(LeavesBelow(page.GetFolder().toStdString())[file.name] == PatternFiller(file.bytes, file.seed));
     }
 }
 
@@ -82,18 +89,20 @@ TEST_F(ExportRecoveryTest, TheSingleFileFormShowsItsRowAndKeepsEarlierCopies)
     EXPECT_EQ(rows[0].GetName(), Utf8("half.bin")) << "the record's leaf name, not the preview title";
     EXPECT_TRUE(rows[0].GetSuccess());
     EXPECT_EQ(Status(page), Utf8(kDone));
-    // A second recovery into the same folder (same second) keeps both.
-    const std::string folder = page.GetFolder().toStdString();
-    CExportFileThread again(nullptr, CDRUniqueFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY)), std::nullopt, &record);
-    again.start();
-    ASSERT_TRUE(again.wait(60000));
-    // The same rule as the recovery task's: "(n)" before the extension.
-    EXPECT_EQ(again.GetFileName(), Utf8("half(1).bin"));
-    const std::map<std::string, std::string> written = LeavesBelow(folder);
-    EXPECT_EQ(written.size(), 2u);
-    EXPECT_TRUE(written.at("half(1).bin") == written.at("half.bin"));
+    // A second recovery into the same destination (same second) makes a
+    // folder of its own and leaves the first copy as it is.
+    CExportTaskWidget again(nullptr);
+    RecoverOne(again, destination.Path(), record);
+    ASSERT_NE(again.GetFolder(), page.GetFolder());
+    const std::map<std::string, std::string> first = LeavesBelow(page.GetFolder().toStdString());
+    const std::map<std::string, std::string> second = LeavesBelow(again.GetFolder().toStdString());
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_TRUE(first.at("half.bin") == second.at("half.bin"));
 }
 
+// The name the page holds in its record is the preview's: the file is
+// written under the engine's own record's name, inside the folder.
 TEST_F(ExportRecoveryTest, HostileNamesLandInsideTheFolder)
 {
     ASSERT_TRUE(Scan("(FAT32)"));
@@ -109,31 +118,57 @@ TEST_F(ExportRecoveryTest, HostileNamesLandInsideTheFolder)
         tagSTD_FILEINFO hostile = record;
         std::memset(hostile.name, 0, sizeof(hostile.name));
         std::memcpy(hostile.name, name, std::strlen(name));
-        CExportFileThread worker(nullptr, CDRUniqueFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY)), std::nullopt,
-                                 &hostile);
-        worker.start();
-        ASSERT_TRUE(worker.wait(60000));
-        EXPECT_TRUE(worker.IsSuccess());
+        CExportTaskWidget page(nullptr);
+        RecoverOne(page, folder, hostile);
+        const std::vector<CExportFileItem> rows = Rows(page);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].GetName(), Utf8("one.bin"));
+        EXPECT_TRUE(rows[0].GetSuccess());
     }
-    for (const auto& file : FilesBelow(root.Path())) EXPECT_EQ(file.first.rfind("inner/", 0), 0u) << file.first;
-    EXPECT_EQ(FilesBelow(folder).size(), sizeof(kNames) / sizeof(kNames[0]));
+    for (const auto& file : FilesBelow(root.Path())) {
+        EXPECT_EQ(file.first.rfind("inner/", 0), 0u) << file.first;
+        EXPECT_EQ(file.first.substr(file.first.rfind('/') + 1), "one.bin");
+    }
+    EXPECT_EQ(FilesBelow(folder).size(), std::size(kNames));
 }
 
-TEST_F(ExportRecoveryTest, ADamagedOrShortSingleCopyIsAFailedRow)
+// A file whose data lies partly on a damaged place of a disk that still
+// answers: the copy is kept, zeros in place of what could not be read, on
+// both roads alike; its row has the mark of a file kept with a note, not the
+// cross of a file not kept, and the recovery never reads as failed.
+TEST_F(ExportRecoveryTest, ADamagedSingleCopyIsKeptAndMarkedAsTheRecoveryKeepsIt)
 {
     ASSERT_TRUE(Scan("(FAT32)"));
     tagSTD_FILEINFO record;
     ASSERT_TRUE(RecordOf("half.bin", record));
-    // The record claims more than its stream holds: the copy comes out short.
-    record.size += kMiB;
+    const uint64_t start = OffsetOnDisk(s_fatDisk, kFiles[2]);
+    ASSERT_NE(start, 0u) << "half.bin was not found on the disk";
+    const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
+    ASSERT_TRUE(disk);
+    ASSERT_TRUE(DamageScannedDisk(*disk, start + 0x10000, start + 0x11000));
+    const QString damaged = Utf8("文件已写入，但部分数据无法读取或文件不完整");
+
     CTestFolder destination;
     CExportTaskWidget page(nullptr);
     RecoverOne(page, destination.Path(), record);
     const std::vector<CExportFileItem> rows = Rows(page);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_FALSE(rows[0].GetSuccess());
-    EXPECT_FALSE(rows[0].GetReason().isEmpty());
-    EXPECT_EQ(Status(page), Utf8(kNothingRecovered));
+    EXPECT_EQ(rows[0].GetMark(), eExportMark::KeptWithNote);
+    EXPECT_EQ(rows[0].GetReason(), damaged);
+    EXPECT_EQ(Status(page), Utf8("数据恢复已完成，1个文件已保存但已损坏或不完整"));
+    const std::map<std::string, std::string> single = LeavesBelow(page.GetFolder().toStdString());
+    ASSERT_EQ(single.count("half.bin"), 1u) << "the damaged copy was not kept";
+
+    // The same file among the checked files: the same row, the same bytes.
+    TickPathTree();
+    CExportTaskWidget checked(nullptr);
+    RecoverChecked(checked, destination.Path(), kFileCount);
+    std::map<QString, CExportFileItem> byName;
+    for (const CExportFileItem& row : Rows(checked)) byName.emplace(row.GetName(), row);
+    ASSERT_EQ(byName.count(Utf8("half.bin")), 1u);
+    EXPECT_EQ(byName.at(Utf8("half.bin")).GetMark(), eExportMark::KeptWithNote);
+    EXPECT_EQ(byName.at(Utf8("half.bin")).GetReason(), damaged);
+    EXPECT_TRUE(LeavesBelow(checked.GetFolder().toStdString()).at("half.bin") == single.at("half.bin"));
 }
 
 // A file the scan listed but whose volume offers no data for it: the
@@ -148,10 +183,9 @@ TEST_F(ExportRecoveryTest, ASingleCopyWithoutDataLeavesNoFile)
     CTestFolder destination;
     CExportTaskWidget page(nullptr);
     RecoverOne(page, destination.Path(), record);
-    const std::vector<CExportFileItem> rows = Rows(page);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_FALSE(rows[0].GetSuccess());
-    EXPECT_TRUE(LeavesBelow(page.GetFolder().toStdString()).empty());
+    for (const CExportFileItem& row : Rows(page)) EXPECT_NE(row.GetMark(), eExportMark::Recovered);
+    EXPECT_EQ(Status(page), Utf8(kNothingRecovered));
+    EXPECT_TRUE(FilesBelow(destination.Path()).empty());
 }
 
 // On a volume that keeps half its blocks for root, one file copied as root
@@ -172,12 +206,16 @@ TEST_F(ExportRecoveryTest, AsRootForAUserOneFileStopsAtTheUsersLimit)
     const std::string home = volume.Path() + "/home";
     ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
     ASSERT_TRUE(CScopedUserRights::HandOver(home));
-    CExportFileThread worker(nullptr, CDRUniqueFd(open(home.c_str(), O_RDONLY | O_DIRECTORY)),
-                             BaseCore::UserFileRights(CScopedUserRights::NobodyId(), CScopedUserRights::NobodyGroup()),
-                             &record);
-    worker.start();
-    ASSERT_TRUE(worker.wait(60000));
-    EXPECT_TRUE(worker.IsDestinationFull()) << worker.GetFailure().toStdString();
+    CScopedEnv env;
+    env.Set("PKEXEC_UID", nullptr);
+    env.Set("SUDO_GID", nullptr);
+    env.Set("SUDO_UID", std::to_string(CScopedUserRights::NobodyId()).c_str());
+    CExportTaskWidget page(nullptr);
+    RecoverOne(page, home, record);
+    const std::vector<CExportFileItem> rows = Rows(page);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].GetReason(), Utf8("目标磁盘已满，文件未能写入"));
+    EXPECT_EQ(Status(page), Utf8("数据恢复失败：目标磁盘已满"));
     EXPECT_TRUE(LeavesBelow(home).empty());
 }
 
@@ -198,9 +236,7 @@ TEST_F(ExportRecoveryTest, NoOtherUserReachesASingleCopyInASharedFolder)
     env.Set("SUDO_UID", nullptr);
     env.Set("PKEXEC_UID", nullptr);
     CExportTaskWidget page(nullptr);
-    page.Initialize(QString::fromStdString(shared), kTreePath, &m_list, &m_pathTree, &m_typeTree, &m_deletedTree, false,
-                    1, &record, Utf8("half.bin"));
-    ASSERT_TRUE(WaitFinished(page));
+    RecoverOne(page, shared, record);
     const std::string folder = page.GetFolder().toStdString();
     ASSERT_EQ(LeavesBelow(folder).count("half.bin"), 1u);
     // The shared folder itself is open to the onlooker: only what the copy

@@ -12,7 +12,6 @@
 #include <map>
 
 #include "CExportFileDialog.h"
-#include "CExportFileThread.h"
 #include "CExportPathSelectWidget.h"
 #include "CExportResultModel.h"
 #include "CExportTaskWidget.h"

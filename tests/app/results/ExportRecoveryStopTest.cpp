@@ -17,7 +17,6 @@
 
 #include "CEndingSignals.h"
 #include "CExportFileDialog.h"
-#include "CExportFileThread.h"
 #include "CExportPathSelectWidget.h"
 #include "CExportTaskWidget.h"
 #include "CMessageDialog.h"

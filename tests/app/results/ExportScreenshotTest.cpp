@@ -73,10 +73,11 @@ TEST(ExportScreenshotTest, ProgressPageWithRows)
     CExportTaskWidget page(nullptr);
     page.resize(400, 280);
     auto* model = static_cast<CExportResultModel*>(page.findChild<QTableView*>("exportResultTable")->model());
-    model->GetExportFileItemList().append(new CExportFileItem("IMG_0001.jpg", true));
-    model->GetExportFileItemList().append(new CExportFileItem("报告 2023 最终版.docx", true));
-    model->GetExportFileItemList().append(
-        new CExportFileItem("a-very-long-name-that-is-elided-in-the-middle-of-the-table-cell.mov", false, "x"));
+    model->GetExportFileItemList().append(new CExportFileItem("IMG_0001.jpg", eExportMark::Recovered));
+    model->GetExportFileItemList().append(new CExportFileItem("报告 2023 最终版.docx", eExportMark::Recovered));
+    model->GetExportFileItemList().append(new CExportFileItem(
+        "a-very-long-name-that-is-elided-in-the-middle-of-the-table-cell.mov", eExportMark::NotKept, "x"));
+    model->GetExportFileItemList().append(new CExportFileItem("IMG_0002.jpg", eExportMark::KeptWithNote, "y"));
     model->UpdateExportView();
     page.InnerExportFinished(false);
     page.show();
@@ -84,6 +85,7 @@ TEST(ExportScreenshotTest, ProgressPageWithRows)
     const QImage image = GrabScreenshot(&page, "export-progress-rows");
     EXPECT_TRUE(HasColourNear(image, QRect(300, 60, 100, 200), kSuccess, 40)) << "no success icon";
     EXPECT_TRUE(HasColourNear(image, QRect(300, 60, 100, 200), kFailure, 40)) << "no failure icon";
+    EXPECT_TRUE(HasColourNear(image, QRect(300, 60, 100, 200), kCaution, 30)) << "no mark of a file kept with a note";
     EXPECT_TRUE(HasColourNear(image, QRect(0, 60, 300, 200), QColor(102, 102, 102), 30)) << "no names";
 }
 

@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -19,6 +21,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -31,6 +35,7 @@
 #include "CEndingSignals.h"
 #include "CEngineTask.h"
 #include "CExportFileDialog.h"
+#include "CExportFileItem.h"
 #include "CExportTaskWidget.h"
 #include "CMessageDialog.h"
 #include "Common/CDRDeviceCall.h"
@@ -69,8 +74,18 @@ constexpr unsigned kFileCount = 3;
 // A stop lets the stuck read go after 3 s; far past it, it waited on the disk.
 constexpr std::chrono::seconds kStopWithin{8};
 constexpr int kStopWithinMs = 8000;
-const char* const kDisks[] = {"hung-checked.img",     "hung-single.img",        "hung-signal.img",  "hung-scan.img",
-                              "hung-before-copy.img", "frozen-destination.img", "frozen-before.img"};
+const char* const kDisks[] = {"hung-checked.img",
+                              "hung-single.img",
+                              "hung-signal.img",
+                              "hung-scan.img",
+                              "hung-before-copy.img",
+                              "frozen-destination.img",
+                              "frozen-before.img",
+                              "hung-single-stopped.img",
+                              "hung-single-cancelled.img",
+                              "frozen-single-stopped.img",
+                              "frozen-single-cancelled.img",
+                              "hung-asked.img"};
 
 // A disk whose reads hang until the test lets them go; those of the
 // window's thread only when asked, so that work the window starts over the
@@ -155,6 +170,22 @@ private:
 QString Status(CExportTaskWidget& page)
 {
     return page.findChild<QLabel*>("exportStatusLabel")->text().remove(QRegularExpression("<[^>]*>"));
+}
+
+// Runs what must return within the bound on the window's thread; if it does
+// not, nothing can end the wait but the end of the program, which says why.
+void WithinOrAbort(const char* what, std::chrono::milliseconds bound, const std::function<void()>& step)
+{
+    std::promise<void> done;
+    std::future<void> watchdog = std::async(std::launch::async, [what, bound, returned = done.get_future()] {
+        if (returned.wait_for(bound) == std::future_status::ready) return;
+        std::fprintf(stderr, "%s did not return within %lld ms: the window's thread waits for good\n", what,
+                     static_cast<long long>(bound.count()));
+        std::abort();
+    });
+    step();
+    done.set_value();
+    watchdog.wait();
 }
 
 class HungDiskTest : public ::testing::Test, protected CScannedViews {
@@ -404,10 +435,138 @@ TEST_F(HungDiskTest, ARecoveryWhoseDestinationStopsTakingWritesEndsAtOnce)
     }
 }
 
-// A single-file copy asked for while the disk already hangs: the check of
-// its destination, which reads the source on the window's thread, answers
-// within seconds that the source is gone, and nothing is written.
-TEST_F(HungDiskTest, ACopyFromADiskThatHangsIsRefusedWithinSeconds)
+// One file copied from the preview, stuck on a source that does not answer
+// or on a destination that takes no writes, stopped or cancelled while
+// stuck: the copy reads stopped with nothing recovered (the bar not full),
+// and once the disk answers again the dialog's x closes the dialog at once
+// and the window goes on answering; nothing keeps the file's name.
+TEST_F(HungDiskTest, AStuckSingleCopyEndsAsARunAndItsDialogClosesOnceTheDiskAnswers)
+{
+    enum class eStuck { Source, Destination };
+    enum class eEnd { Stop, Cancel };
+    // clang-format off
+    const struct {
+        const char* name;
+        eStuck stuck;
+        eEnd how;
+        const char* disk;
+    } kCases[] = {
+        {"source hangs, stopped", eStuck::Source, eEnd::Stop, kDisks[7]},
+        {"source hangs, cancelled when told", eStuck::Source, eEnd::Cancel, kDisks[8]},
+        {"destination frozen, stopped", eStuck::Destination, eEnd::Stop, kDisks[9]},
+        {"destination frozen, cancelled when told", eStuck::Destination, eEnd::Cancel, kDisks[10]},
+    };
+    // clang-format on
+    CFreezableExt4Mount volume(0x4000000);  // 64 MiB
+    if (volume.Path().empty()) GTEST_SKIP() << volume.Why();
+    const int toldWithin = kStopWithinMs + 1000 * static_cast<int>(NORV::CDRDeviceCall::kNoAnswer.count());
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        tagSTD_FILEINFO record{};
+        ASSERT_TRUE(ScanAndChoose(c.disk, true, record));
+        const std::string destination = volume.Path() + "/" + c.disk;
+        const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
+        ASSERT_TRUE(disk);
+        const bool frozen = c.stuck == eStuck::Destination;
+        // The source hangs at its first read by the copy; or the copy is held
+        // once it read its first bytes, until the destination froze.
+        CHang gate(*disk, false, frozen ? PatternFiller(7, 'a') : std::string());
+        ASSERT_TRUE(gate);
+        bool told = false;
+        if (c.how == eEnd::Cancel) {
+            OnModalDialog(
+                [&told](QDialog* box) {
+                    told = ButtonsInOrder(box).contains(QStringLiteral("重试"));
+                    for (QPushButton* button : box->findChildren<QPushButton*>())
+                        if (button->text() == QStringLiteral("取消")) button->click();
+                },
+                toldWithin);
+        }
+        // Freed below, as the window that opened it frees it.
+        QPointer<CExportFileDialog> dialog = new CExportFileDialog(nullptr);
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->Initialize(kTreePath, &m_list, &m_pathTree, &m_typeTree, &m_deletedTree, &record, false,
+                           QStringLiteral("file0.bin"), false);
+        dialog->slotExportBtnClicked(QString::fromStdString(destination));
+        ASSERT_NE(dialog->GetTaskPage(), nullptr);
+        CExportTaskWidget& page = *dialog->GetTaskPage();
+        ASSERT_TRUE(gate->WaitForReader(std::chrono::seconds(30))) << "the copy never read its source";
+        if (frozen) {
+            ASSERT_TRUE(volume.Freeze(true));
+            gate->Answer();
+            ASSERT_TRUE(CFreezableExt4Mount::WaitForHeldWriter(std::chrono::seconds(10)))
+                << "no write waits on the frozen destination";
+        }
+        ASSERT_TRUE(page.IsRunning());
+        const auto bound = std::chrono::milliseconds(c.how == eEnd::Cancel ? toldWithin : kStopWithinMs);
+        WithinOrAbort("the copy's stop", bound, [&] {
+            if (c.how == eEnd::Stop) page.Stop();
+            QTest::qWaitFor([&page] { return page.IsFinished(); }, static_cast<int>(bound.count()));
+        });
+        ASSERT_TRUE(page.IsFinished()) << "the copy did not end while stuck";
+        EXPECT_EQ(Status(page), QString::fromUtf8("数据恢复已停止：已恢复0个文件，1个文件未恢复"));
+        EXPECT_NE(page.findChild<QProgressBar*>("exportProgressBar")->value(), 100);
+        if (c.how == eEnd::Cancel) EXPECT_TRUE(told) << "the user was not told of the disk";
+        // The disk answers again; the call left behind returns.
+        if (frozen) ASSERT_TRUE(volume.Freeze(false));
+        gate->Answer();
+        ASSERT_TRUE(QTest::qWaitFor([] { return NORV::CDRDeviceCall::LongestWait(true).count() == 0; }, kStopWithinMs))
+            << "the call left behind never returned";
+        dialog->show();
+        bool closed = false;
+        WithinOrAbort("the dialog's close", 2 * kStopWithin, [&] {
+            CloseFromWindowSystem(dialog);
+            closed = QTest::qWaitFor([&dialog] { return !dialog->isVisible(); }, kStopWithinMs);
+            delete dialog.data();
+        });
+        EXPECT_TRUE(closed) << "the dialog stayed";
+        bool answered = false;
+        QTimer::singleShot(0, [&answered] { answered = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&answered] { return answered; }, kStopWithinMs)) << "the window does not answer";
+        for (const auto& file : FilesBelow(destination))
+            EXPECT_TRUE(IsPartName(file.first.substr(file.first.rfind('/') + 1))) << file.first << " was kept";
+    }
+}
+
+// The question whether to stop, asked over a copy stuck on a disk that does
+// not answer, goes by itself when the run ends meanwhile (here by an ending
+// signal): no question stays open over a run that is over.
+TEST_F(HungDiskTest, TheStopQuestionGoesWhenTheRunEndsMeanwhile)
+{
+    tagSTD_FILEINFO record{};
+    ASSERT_TRUE(ScanAndChoose(kDisks[11], true, record));
+    const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
+    ASSERT_TRUE(disk);
+    CHang gate(*disk);
+    ASSERT_TRUE(gate);
+    ASSERT_NE(CEndingSignals::Install(*QCoreApplication::instance()), nullptr);
+    CExportFileDialog dialog(nullptr);
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog.Initialize(kTreePath, &m_list, &m_pathTree, &m_typeTree, &m_deletedTree, &record, false,
+                      QStringLiteral("file0.bin"), false);
+    dialog.slotExportBtnClicked(QString::fromStdString(s_folder->File("out-asked")));
+    ASSERT_NE(dialog.GetTaskPage(), nullptr);
+    CExportTaskWidget& page = *dialog.GetTaskPage();
+    ASSERT_TRUE(gate->WaitForReader(std::chrono::seconds(30))) << "the copy never read its source";
+    bool asked = false;
+    OnModalDialog([&asked](QDialog* box) {
+        asked = ButtonsInOrder(box).contains(QStringLiteral("确定"));
+        raise(SIGTERM);
+    });
+    dialog.show();
+    WithinOrAbort("the stop question", std::chrono::milliseconds(2 * kStopWithinMs),
+                  [&] { CloseFromWindowSystem(&dialog); });
+    gate->Answer();
+    EXPECT_TRUE(asked) << "the user was not asked";
+    EXPECT_TRUE(page.IsFinished());
+    EXPECT_TRUE(dialog.isVisible()) << "the dialog went with the question";
+}
+
+// A single-file copy asked for while the disk already hangs: its run starts
+// at once (nothing of it waits on the window's thread), the user is told the
+// disk does not answer as for any recovery, a cancel ends it within seconds,
+// and nothing is written.
+TEST_F(HungDiskTest, ACopyFromADiskThatHangsIsToldAndEndsAtTheUsersCancel)
 {
     ASSERT_TRUE(Scan(s_folder->File(kDisks[4])));
     tagSTD_FILEINFO record{};
@@ -416,20 +575,28 @@ TEST_F(HungDiskTest, ACopyFromADiskThatHangsIsRefusedWithinSeconds)
     ASSERT_TRUE(disk);
     CHang gate(*disk, true);
     ASSERT_TRUE(gate);
+    const int toldWithin = kStopWithinMs + 1000 * static_cast<int>(NORV::CDRDeviceCall::kNoAnswer.count());
+    bool told = false;
+    OnModalDialog(
+        [&told](QDialog* box) {
+            told = ButtonsInOrder(box).contains(QStringLiteral("重试"));
+            for (QPushButton* button : box->findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("取消")) button->click();
+        },
+        toldWithin);
     const std::string destination = s_folder->File("out-before-copy");
     CExportTaskWidget page(nullptr);
-    std::promise<void> checked;
-    std::future<void> watchdog = std::async(std::launch::async, [&gate, done = checked.get_future()] {
-        if (done.wait_for(kStopWithin) != std::future_status::ready) gate->Answer();
+    WithinOrAbort("the copy's start", kStopWithin, [&] {
+        page.Initialize(QString::fromStdString(destination), kTreePath, &m_list, &m_pathTree, &m_typeTree,
+                        &m_deletedTree, false, 1, &record, QStringLiteral("file0.bin"));
     });
-    const auto asked = std::chrono::steady_clock::now();
-    page.Initialize(QString::fromStdString(destination), kTreePath, &m_list, &m_pathTree, &m_typeTree, &m_deletedTree,
-                    false, 1, &record, QStringLiteral("file0.bin"));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, kStopWithin) << "the check waited on the disk";
-    checked.set_value();
-    watchdog.wait();
-    EXPECT_TRUE(QTest::qWaitFor([&page] { return page.IsFinished(); }, kStopWithinMs));
-    for (const auto& file : FilesBelow(destination)) ADD_FAILURE() << file.first << " was written";
+    EXPECT_TRUE(QTest::qWaitFor([&page] { return page.IsFinished(); }, 2 * toldWithin)) << "the copy never ended";
+    EXPECT_TRUE(told) << "the user was not told of the disk";
+    gate->Answer();
+    ASSERT_TRUE(QTest::qWaitFor([] { return NORV::CDRDeviceCall::LongestWait(true).count() == 0; }, kStopWithinMs))
+        << "the call left behind never returned";
+    for (const auto& file : FilesBelow(destination))
+        EXPECT_TRUE(IsPartName(file.first.substr(file.first.rfind('/') + 1))) << file.first << " was written";
 }
 
 // A recovery asked for while the destination already takes no writes (its

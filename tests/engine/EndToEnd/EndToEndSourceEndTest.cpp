@@ -17,11 +17,13 @@
 #include "EndToEndBed.h"
 #include "FacadeRun.h"
 #include "ImageRoad.h"
+#include "ProductAdapter/CDRProductAdapter.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 #include "ProductAdapter/DRTreeItemData.h"
 #include "ProductAdapter/DRTreeListRecords.h"
 #include "ScanDriverTestBed.h"
 #include "Scaner/DRDeepScanHooks.h"
+#include "SingleFileCopy.h"
 
 namespace {
 
@@ -163,25 +165,30 @@ std::vector<int64_t> FileIdsOf(CRecordingTreeCtrl& tree, Item* folder)
     return ids;
 }
 
-// The copy of one file asks whether its source changed, as the recovery
-// does: after a whole-disk scan that is the volume the file lies in, which
-// the disk around it says nothing of.
+// The copy of one file checks its source as the recovery does: after a
+// whole-disk scan that is the volume the file lies in, which the disk around
+// it says nothing of.
 TEST_F(EndToEndTest, TheSingleFileCopyChecksTheFilesOwnVolumeAfterAWholeDiskScan)
 {
     const std::string disk = m_folder.File("disk.img");
     ASSERT_TRUE(MakeFat32CardDisk(m_folder, disk, LiveVolumeFiles()));
     ASSERT_TRUE(DeepScanWhole(disk));
+    if (!CFacadeRun::CanRecover()) GTEST_SKIP() << "the recovery task kind is not installed";
     Item* dcim = FindFolder(m_run->Views().pathTree, "DCIM");
     ASSERT_TRUE(dcim);
     const std::vector<int64_t> ids = FileIdsOf(m_run->Views().pathTree, dcim);
     ASSERT_EQ(ids.size(), 2u);
-    NORV::IDRProductAdapter* adapter = m_driver->GetAdapter();
-    for (const int64_t id : ids) EXPECT_FALSE(adapter->IsSourceChanged(static_cast<unsigned long long>(id)));
+    auto& adapter = *static_cast<NORV::CDRProductAdapter*>(m_driver->GetAdapter());
+    const auto copy = [&](const char* when, int64_t id) {
+        const std::string folder = m_folder.File(when + std::to_string(id));
+        return CopySingle(adapter, static_cast<unsigned long long>(id), folder).outcome;
+    };
+    for (const int64_t id : ids) EXPECT_EQ(copy("before-", id), NORV::kOutcomeSuccess);
     // The volume's boot sector and its copy wiped; the disk keeps its size.
     const std::vector<uint8_t> zeros(512, 0);
     ASSERT_TRUE(WriteFileBytes(disk, kVolumeStartSector * 512, zeros));
     ASSERT_TRUE(WriteFileBytes(disk, (kVolumeStartSector + 6) * 512, zeros));
-    for (const int64_t id : ids) EXPECT_TRUE(adapter->IsSourceChanged(static_cast<unsigned long long>(id)));
+    for (const int64_t id : ids) EXPECT_EQ(copy("after-", id), NORV::kOutcomeSourceChanged);
 }
 
 }  // namespace

@@ -308,7 +308,7 @@ TEST(RecoveryWriterCopies, TheSingleCopyJudgesEachDamagedFileAsTheRecoveryDoes)
         if (c.streamBytes < 0) continue;
         SCOPED_TRACE(c.name);
         ASSERT_EQ(ids.count(c.name), 1u);
-        const tagSingleCopy single = CopySingle(volume.Adapter(), ids.at(c.name), c.recordBytes, singles.File(c.name));
+        const tagSingleCopy single = CopySingle(volume.Adapter(), ids.at(c.name), singles.File(c.name));
         EXPECT_EQ(single.outcome, outcomes[c.name]);
         EXPECT_EQ(single.kept, c.writtenBytes >= 0);
         if (single.kept) EXPECT_EQ(single.bytes.size(), static_cast<size_t>(c.writtenBytes));

@@ -58,6 +58,8 @@ TEST(CopyJudgement, EachCopyIsJudgedByWhatItSaw)
         {"audio opening with padding", "zhead.mp3", Zeros(1024) + "\xFF\xFB\x90\x64" + Text(900), eCopy::kDone, whole, true, eCopy::kDone},
         {"a raw file opening with zeros", "scan.raw", Zeros(512) + Text(900), eCopy::kDone, whole, true, eCopy::kDone},
         {"an alias of a tagged format opening with zeros", "photo.jpeg", Zeros(512) + Text(900), eCopy::kDone, whole, true, eCopy::kDone},
+        {"a wave, filed under its format's alias, whose head was zeroed", "take.wav", Zeros(512) + Text(900), eCopy::kDone, whole, true, eCopy::kHeadZeroed},
+        {"a video, filed under its format's alias, whose head was zeroed", "clip.avi", Zeros(512) + Text(900), eCopy::kDone, whole, true, eCopy::kHeadZeroed},
         {"a picture whose first sector is zeros", "photo.jpg", Zeros(512) + Text(900), eCopy::kDone, whole, true, eCopy::kHeadZeroed},
         {"a document whose first sector is zeros", "report.pdf", Zeros(512) + Text(900), eCopy::kDone, whole, true, eCopy::kHeadZeroed},
         {"a picture with its head", "photo.jpg", jpegHead + Zeros(2000) + "x", eCopy::kDone, whole, true, eCopy::kDone},

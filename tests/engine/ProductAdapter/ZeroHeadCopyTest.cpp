@@ -35,8 +35,9 @@ struct tagZeroHeadFile {
     int32_t outcome;  // on the recovery and the single-file copy alike
 };
 
-// Real files that open with zeros, beside a file of nothing but zeros and a
-// picture whose first sector was zeroed.
+// Real files that open with zeros, beside a file of nothing but zeros, and a
+// picture and a wave (named as an alias of its format's row) whose first
+// sector was zeroed.
 const std::vector<tagZeroHeadFile>& Files()
 {
     const std::string text = RecoveryFiller(16400, 1);
@@ -51,6 +52,7 @@ const std::vector<tagZeroHeadFile>& Files()
         {{"zhead.mp3", PaddedAudio()}, kOutcomeSuccess},
         {{"zmib.bin", Zeros(kMiB) + RecoveryFiller(5 * kMiB, 5)}, kOutcomeSuccess},
         {{"zhead.jpg", Zeros(512) + RecoveryFiller(9000, 6)}, kOutcomeHeadZeroed},
+        {{"zhead.wav", Zeros(512) + RecoveryFiller(9000, 7)}, kOutcomeHeadZeroed},
         {{"zeros.bin", Zeros(9000)}, kOutcomeDataZeroed},
     };
     // clang-format on
@@ -118,8 +120,7 @@ TEST_P(ZeroHeadCopyTest, FilesThatOpenWithZerosAreKeptOnBothRoads)
 
         const auto id = FindShown(ids, expected.file);
         ASSERT_NE(id, ids.end());
-        const tagSingleCopy single =
-            CopySingle(disk.Adapter(), id->second, expected.file.content.size(), singles.File(shown));
+        const tagSingleCopy single = CopySingle(disk.Adapter(), id->second, singles.File(shown));
         EXPECT_EQ(single.outcome, expected.outcome) << "the single-file copy";
         EXPECT_EQ(single.kept, kept);
         if (kept) EXPECT_TRUE(single.bytes == expected.file.content) << "the single copy is not byte-exact";

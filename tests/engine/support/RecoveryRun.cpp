@@ -19,7 +19,8 @@ CRecoveryRun::~CRecoveryRun()
 }
 
 bool CRecoveryRun::Run(CDRProductAdapter& adapter, const std::string& destination, uint32_t selectionWord,
-                       const tagTreeListInfo& views, unsigned long long fileCount)
+                       const tagTreeListInfo& views, unsigned long long fileCount,
+                       std::optional<unsigned long long> singleFile)
 {
     tagSTARTRECOVERPARA para;
     para.folder = destination;
@@ -27,6 +28,7 @@ bool CRecoveryRun::Run(CDRProductAdapter& adapter, const std::string& destinatio
     para.views = views;
     para.progress = &progress;
     para.counters[3] = fileCount;
+    para.singleFile = singleFile;
     const CDRRefPtr<IDRTaskCtrl> task =
         CDRRefPtr<IDRTaskCtrl>::Adopt(adapter.StartTask(&para, static_cast<int>(sizeof(para)), kTaskRecover));
     if (!task || !task->Wait(120000)) return false;

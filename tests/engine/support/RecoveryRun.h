@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,10 @@ public:
     CRecoveryRun& operator=(const CRecoveryRun&) = delete;
 
     // Starts task 3 with the record and waits for it; false when it did not
-    // start or end in time.
+    // start or end in time. With a single file, that file alone is recovered.
     bool Run(NORV::CDRProductAdapter& adapter, const std::string& destination, uint32_t selectionWord,
-             const tagTreeListInfo& views, unsigned long long fileCount = 0);
+             const tagTreeListInfo& views, unsigned long long fileCount = 0,
+             std::optional<unsigned long long> singleFile = std::nullopt);
 
     std::vector<tagRecoveryOutcome> Outcomes() const;
     tagRecoverProgessInfo progress;

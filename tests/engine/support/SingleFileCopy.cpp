@@ -1,44 +1,20 @@
 #include "SingleFileCopy.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <vector>
 
-#include "FileSystemCommon/IDRFileStream.h"
-#include "ProductAdapter/DRCopyJudgement.h"
+#include "ProductAdapter/DRTreeListRecords.h"
+#include "RecoveryRun.h"
 
-namespace {
-
-std::string ReadAll(int fd)
-{
-    std::string bytes;
-    char block[65536];
-    ssize_t got = 0;
-    while ((got = pread(fd, block, sizeof(block), static_cast<off_t>(bytes.size()))) > 0)
-        bytes.append(block, static_cast<size_t>(got));
-    return bytes;
-}
-
-}  // namespace
-
-tagSingleCopy CopySingle(NORV::CDRProductAdapter& adapter, unsigned long long id, unsigned long long size,
-                         const std::string& path)
+tagSingleCopy CopySingle(NORV::CDRProductAdapter& adapter, unsigned long long id, const std::string& folder)
 {
     tagSingleCopy single;
-    const auto stream = NORV::CDRRefPtr<NORV::IDRFileStream>::Adopt(adapter.GetStream(id));
-    const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-    if (!stream || fd < 0) {
-        if (fd >= 0) close(fd);
-        return single;
-    }
-    NORV::tagBlockCopySteps steps;
-    NORV::IDRFileStream* read = stream.Get();
-    steps.read = [read](unsigned long long offset, unsigned char* buffer, unsigned int length) {
-        return read->Read(static_cast<long long>(offset), buffer, length) == 0;
-    };
-    const NORV::eCopy copy = adapter.CopyFile(id, size, stream.Get(), fd, steps);
-    single.outcome = NORV::CopyOutcome(copy);
-    single.kept = NORV::CopyKept(copy);
-    single.bytes = ReadAll(fd);
-    close(fd);
+    CRecoveryRun run(1);
+    if (!run.Run(adapter, folder + "/", kTreePath << 2, tagTreeListInfo(), 1, id)) return single;
+    const std::vector<tagRecoveryOutcome> outcomes = run.Outcomes();
+    if (outcomes.empty()) return single;
+    single.outcome = outcomes.front().outcome;
+    const std::map<std::string, std::string> files = FilesBelow(folder);
+    single.kept = !files.empty();
+    if (single.kept) single.bytes = files.begin()->second;
     return single;
 }

@@ -1,5 +1,5 @@
-// The single-file copy's road in the engine: a file's stream handed to the
-// adapter's copy of one file, read as the page reads it, into a file of its own.
+// The single-file copy's road in the engine: the recovery task over one file
+// record alone, as the preview's copy starts it, into a folder of its own.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +8,10 @@
 #include "ProductAdapter/CDRProductAdapter.h"
 
 struct tagSingleCopy {
-    int32_t outcome = -1;  // the row's outcome (kOutcome...); a failure without a stream
+    int32_t outcome = -1;  // the row's outcome (kOutcome...); a failure without a row
     bool kept = false;
-    std::string bytes;  // what the copy wrote, kept or not
+    std::string bytes;  // what the copy kept
 };
 
-// Copies the file of `size` bytes (the size its row holds) to `path`.
-tagSingleCopy CopySingle(NORV::CDRProductAdapter& adapter, unsigned long long id, unsigned long long size,
-                         const std::string& path);
+// Recovers the file alone into the folder `folder` (made by the recovery).
+tagSingleCopy CopySingle(NORV::CDRProductAdapter& adapter, unsigned long long id, const std::string& folder);
