@@ -14,6 +14,7 @@ namespace NORV {
 class IDRDevice;
 class IDRFileInfo;
 class IDRFileStream;
+enum class eSourceLoss : unsigned long long;
 
 class IDRProductAdapter : public IDRUnknown {
 public:
@@ -90,9 +91,9 @@ public:
     // Whether the disk the file lies on stopped answering (disconnected): a
     // copy read from it holds what could no longer be read. Logged.
     virtual bool IsSourceGone(unsigned long long id) = 0;
-    // Whether a read already found the scanned drive gone: asked without
-    // reading it, so a drive that hangs holds no caller.
-    virtual bool IsScannedSourceKnownGone() = 0;
+    // Why a read already found the scanned drive lost (None while it is
+    // not): asked without reading it, so a drive that hangs holds no caller.
+    virtual eSourceLoss ScannedSourceKnownLoss() = 0;
     // Whether a copy of the file written whole, starting with `head`
     // (`length` of its first bytes), still holds what the scan found.
     virtual bool CopyMatchesScan(unsigned long long id, const unsigned char* head, unsigned int length) = 0;

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -62,8 +64,11 @@ public:
     bool IsNeedSipDriver() override { return m_bNeedSipDriver.load(); }
     void SetNeedSipDriver(bool need) override { m_bNeedSipDriver.store(need); }
     void AddUnreadableSectors(unsigned long long sectors) override;
-    // Once a read found the device gone, the handle reads nothing more.
+    // Once a read found the device gone, the handle reads nothing more
+    // until AnswersAgain finds one that only stopped answering answering.
     bool IsSourceGone() override;
+    eSourceLoss GoneCause() override;
+    bool AnswersAgain() override;
 
     // As Read, at offset itself (no base offset), after 5 ms from the second attempt on.
     int ReadEx(long long offset, void* buffer, unsigned int size, int attempt);
@@ -77,7 +82,8 @@ private:
     int ReadAt(long long position, void* buffer, unsigned int size);
     // The read of the descriptor, kept among the device calls under way
     // (CDRDeviceCall) for as long as it takes.
-    blockio::ReadResult ReadUnderWatch(IDRRealFileHandle& holder, void* buffer, size_t want, long long position);
+    blockio::ReadResult ReadUnderWatch(IDRRealFileHandle& holder, void* buffer, size_t want, long long position,
+                                       const std::string& shownName);
     // Whether a read that failed, or ended before the device's size, found
     // the device gone rather than a damaged place on it.
     bool FoundGone(IDRRealFileHandle& holder, const blockio::ReadResult& r, long long position, size_t want,
@@ -113,6 +119,21 @@ private:
     // Before the descriptor goes: a source now smaller than measured is noted
     // for the next read record. The lock is held.
     void NoteCutBeforeClosing();
+    // Whether the device stopped answering (a read of it was left, or a
+    // probe found it silent) rather than went.
+    bool IsSilent() const;
+    // Whether a probe of the device past every cache answers within a few
+    // seconds; the probe's thread holds the descriptor until its read returns.
+    bool ProbeWithin(const CDRRefPtr<IDRRealFileHandle>& holder, long long position, unsigned int bytes);
+
+    // A probe of a silent device, shared with its thread, which may return
+    // long after the handle went.
+    struct tagProbe {
+        std::mutex lock;
+        std::condition_variable returned;
+        bool done = false;
+        bool answered = false;
+    };
 
     std::atomic<long long> m_llBaseOffset{0};
     std::string m_strDevicePath;
@@ -120,6 +141,7 @@ private:
     std::optional<std::string> m_identity;  // of the medium the first descriptor read
     void* m_pFileHandlelock = nullptr;
     CDRRefPtr<IDRRealFileHandle> m_holder;
+    std::string m_shownName;  // the disk's name with its node, for the log and the user
     std::atomic<unsigned int (*)()> m_offlineCallback{nullptr};
     long long m_llSize = 0;
     NORV_DEVICE_INFORMATION m_geometry;
@@ -136,6 +158,7 @@ private:
     unsigned int m_answeredBytes = 0;
     bool m_probeAnswered = false;  // a probe found the device answering
     std::chrono::steady_clock::time_point m_probeAnsweredAt;
+    std::shared_ptr<tagProbe> m_silentProbe;  // the last probe of the silent device
     unsigned m_failuresSinceProbe = 0;  // failed reads since the probe that answered
     int m_users = 0;                    // Holds not yet ended
     bool m_openedByHold = false;        // the descriptor goes with the last LetGo

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -61,6 +62,9 @@ std::atomic<unsigned> g_wentOn{0};
 // More than a pipe holds.
 constexpr size_t kUnreadBytes = 0x40000;  // 256 KiB
 
+// The name the stuck read gives its disk.
+constexpr char kSourceName[] = "/dev/disk7 (/dev/loop7)";
+
 void Answer()
 {
     const std::lock_guard<std::mutex> hold(g_pipesLock);
@@ -72,7 +76,7 @@ void Answer()
 void StuckCall()
 {
     if (g_stuckOn == eStuckOn::Read) {
-        const NORV::CDRDeviceCall call;
+        const NORV::CDRDeviceCall call(std::make_shared<std::atomic<bool>>(false), kSourceName);
         g_calling = true;
         while (!g_answered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return;
@@ -211,10 +215,11 @@ TEST_F(CEngineTaskHungDiskTest, TheUserIsAskedAboutADiskThatDoesNotAnswer)
         const char* button;
         CEngineTask::eEnd end;
         eStuckOn on;
+        const char* disk;  // how the box names the disk
     } kCases[] = {
-        {"cancelled while reading", "取消", CEngineTask::eEnd::Stopped, eStuckOn::Read},
-        {"retried while reading", "重试", CEngineTask::eEnd::Finished, eStuckOn::Read},
-        {"cancelled while writing its destination", "取消", CEngineTask::eEnd::Stopped, eStuckOn::Write},
+        {"cancelled while reading", "取消", CEngineTask::eEnd::Stopped, eStuckOn::Read, "源磁盘“/dev/disk7 (/dev/loop7)”已停止响应"},
+        {"retried while reading", "重试", CEngineTask::eEnd::Finished, eStuckOn::Read, "源磁盘“/dev/disk7 (/dev/loop7)”已停止响应"},
+        {"cancelled while writing its destination", "取消", CEngineTask::eEnd::Stopped, eStuckOn::Write, "目标磁盘（恢复文件的保存位置）已停止响应"},
     };
     // clang-format on
     CDeviceOfflineManager page(nullptr);
@@ -227,6 +232,9 @@ TEST_F(CEngineTaskHungDiskTest, TheUserIsAskedAboutADiskThatDoesNotAnswer)
         OnModalDialog(
             [&](QDialog* box) {
                 asked = true;
+                QStringList said;
+                for (QLabel* label : box->findChildren<QLabel*>()) said << label->text();
+                EXPECT_TRUE(said.join('|').contains(QString::fromUtf8(c.disk))) << said.join('|').toStdString();
                 const QStringList buttons = ButtonsInOrder(box);
                 EXPECT_TRUE(buttons.contains(QStringLiteral("重试")) && buttons.contains(QStringLiteral("取消")));
                 for (QPushButton* button : box->findChildren<QPushButton*>())
