@@ -154,6 +154,7 @@ bool CDRFileHandle::TakeCurrentSize()
     // An early end met by an earlier scan is no part of this one.
     m_bSourceShrank = false;
     m_bScannedPastEnd = false;
+    m_givenUp = false;
     const long long descriptor = m_holder ? m_holder->GetHandle() : -1;
     if (descriptor < 0 || descriptor > INT_MAX) return false;
     const std::optional<uint64_t> now = blockio::DeviceSize(static_cast<int>(descriptor));
@@ -508,9 +509,10 @@ int CDRFileHandle::GetReadInfo(tagFILE_HANDLE_READ_INFO* info)
     *info = tagFILE_HANDLE_READ_INFO{};
     // A source gone is told in every record: the scan it cut is not whole.
     info->sourceGone = m_sourceGone.load() ? 1 : 0;
-    info->sourceShrank = m_bSourceShrank || m_bScannedPastEnd || smaller || info->sourceGone != 0 ? 1 : 0;
-    info->lossCause = static_cast<unsigned long long>(info->sourceGone != 0                ? m_goneCause.load()
-                                                      : info->sourceShrank == 0            ? eSourceLoss::None
+    info->sourceShrank = m_bSourceShrank || m_bScannedPastEnd || smaller || m_givenUp || info->sourceGone != 0 ? 1 : 0;
+    info->lossCause = static_cast<unsigned long long>(info->sourceGone != 0     ? m_goneCause.load()
+                                                      : m_givenUp               ? eSourceLoss::StoppedAnswering
+                                                      : info->sourceShrank == 0 ? eSourceLoss::None
                                                       : m_holder && IsImageFile(*m_holder) ? eSourceLoss::ImageCut
                                                                                            : eSourceLoss::Disconnected);
     m_bSourceShrank = false;
@@ -599,6 +601,17 @@ bool CDRFileHandle::ProbeWithin(const CDRRefPtr<IDRRealFileHandle>& holder, long
     }).detach();
     std::unique_lock<std::mutex> hold(probe->lock);
     return probe->returned.wait_for(hold, kProbeAgainWithin, [&] { return probe->done; }) && probe->answered;
+}
+
+void CDRFileHandle::NoteGivenUp()
+{
+    CCriticalAutoLock lock(m_pFileHandlelock);
+    if (!m_givenUp) {
+        const std::string line =
+            m_shownName + " was listed while it did not answer, without its slices: the scan of it is not whole";
+        GetTarskLogger()->Write(kLogLevelError, line.c_str());
+    }
+    m_givenUp = true;
 }
 
 void CDRFileHandle::AddUnreadableSectors(unsigned long long sectors)

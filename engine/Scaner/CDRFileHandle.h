@@ -69,6 +69,7 @@ public:
     bool IsSourceGone() override;
     eSourceLoss GoneCause() override;
     bool AnswersAgain() override;
+    void NoteGivenUp() override;
 
     // As Read, at offset itself (no base offset), after 5 ms from the second attempt on.
     int ReadEx(long long offset, void* buffer, unsigned int size, int attempt);
@@ -150,6 +151,7 @@ private:
     unsigned long long m_ullUnreadableSectors = 0;
     bool m_bSourceShrank = false;
     bool m_bScannedPastEnd = false;  // a volume being scanned reaches past the device's end
+    bool m_givenUp = false;          // the scan relies on a look given up (NoteGivenUp)
     std::atomic<bool> m_sourceGone{false};
     // Set once a read of it was left unanswered (CDRDeviceCall).
     CDRDeviceCall::Unanswered m_unanswered = std::make_shared<std::atomic<bool>>(false);

@@ -144,6 +144,10 @@ public:
     // probe takes longer than a few seconds, and is read again once it
     // answers as the same medium; one gone for good never answers.
     virtual bool AnswersAgain() = 0;
+    // A look the scan relies on was given up while the device did not answer
+    // (its slices were described without it): the scan is not whole, told as
+    // a device that stopped answering, until the next TakeCurrentSize.
+    virtual void NoteGivenUp() = 0;
 
 protected:
     ~IDRFileHandle() override = default;

@@ -70,6 +70,7 @@ public:
         return m_gone.load() ? NORV::eSourceLoss::Disconnected : NORV::eSourceLoss::None;
     }
     bool AnswersAgain() override { return !m_gone.load(); }
+    void NoteGivenUp() override { m_gone.store(true); }
 
 private:
     CMemoryFileHandle(std::vector<uint8_t> bytes, unsigned int bytesPerSector);

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,19 +31,6 @@ constexpr std::chrono::seconds kEndsWithin{10};
 // How often the waits look.
 constexpr std::chrono::milliseconds kLookEvery{20};
 constexpr int kStatus = 5;
-
-// Drops what the page caches hold of the file and of the loop device, so
-// that a read reaches the stopped daemon.
-bool DropCaches(const std::string& file, const std::string& node)
-{
-    const int image = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    const int device = ::open(node.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool dropped = image >= 0 && device >= 0 && ::fsync(image) == 0 &&
-                         ::posix_fadvise(image, 0, 0, POSIX_FADV_DONTNEED) == 0 && ::ioctl(device, BLKFLSBUF, 0) == 0;
-    if (image >= 0) ::close(image);
-    if (device >= 0) ::close(device);
-    return dropped;
-}
 
 // Whether the thread sits in a read now, as /proc tells it.
 bool InRead(pid_t thread)
@@ -98,7 +83,7 @@ TEST(HungDeviceExit, AProcessEndsAtOnceWhileItsReadOfADeviceHangsAndTheDeviceSti
     ASSERT_TRUE(MakeSparseFile(image, 8 * kMiB));
     CAttachedLoop loop(image, CAttachedLoop::eReads::kDirect);
     if (loop.Node().empty()) GTEST_SKIP() << "no loop device could be attached";
-    ASSERT_TRUE(DropCaches(image, loop.Node()));
+    ASSERT_TRUE(DropCachedPages(image, loop.Node()));
     ASSERT_TRUE(mount.Freeze(true));
     const pid_t child = ::fork();
     if (child == 0) ReadAndEnd(loop.Node());
