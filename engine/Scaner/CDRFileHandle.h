@@ -160,11 +160,12 @@ private:
     unsigned int m_answeredBytes = 0;
     bool m_probeAnswered = false;  // a probe found the device answering
     std::chrono::steady_clock::time_point m_probeAnsweredAt;
-    std::shared_ptr<tagProbe> m_silentProbe;  // the last probe of the silent device
     unsigned m_failuresSinceProbe = 0;  // failed reads since the probe that answered
     int m_users = 0;                    // Holds not yet ended
     bool m_openedByHold = false;        // the descriptor goes with the last LetGo
     std::atomic<bool> m_bNeedSipDriver{false};
+    // The last probe of the device once it stopped answering.
+    std::shared_ptr<tagProbe> m_silentProbe;
 };
 
 }  // namespace NORV
