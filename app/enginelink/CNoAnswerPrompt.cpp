@@ -46,8 +46,6 @@ bool CNoAnswerPrompt::Cancelled()
         if (reply == kAsking) return false;
         m_reply.reset();
         if (reply != CDeviceOfflineManager::AnswerRetry) return true;
-        // A cancel is logged where the run lets its stuck call go.
-        GetTarskLogger()->Write(kLogLevelWarning, (m_askedAbout + ": the user chose to wait for it").c_str());
         m_toldAt = now;
         return false;
     }
@@ -56,11 +54,15 @@ bool CNoAnswerPrompt::Cancelled()
     if (m_toldAt && now - *m_toldAt < CDRDeviceCall::kNoAnswer) return false;
     auto reply = std::make_shared<std::atomic<int>>(kAsking);
     m_reply = reply;
-    m_askedAbout = LogText(*waiting);
     const CDeviceOfflineGuard::Kind kind = m_kind;
     const QString text = NoAnswerText(*waiting, kind);
-    std::thread([reply, kind, text] {
-        reply->store(static_cast<int>(CDeviceOfflineGuard::Instance().Ask(kind, text)));
+    // Logged as it is answered: a run that ends at once may never read it.
+    // A cancel is logged where the run lets its stuck call go.
+    std::thread([reply, kind, text, logged = LogText(*waiting)] {
+        const unsigned answer = CDeviceOfflineGuard::Instance().Ask(kind, text);
+        if (answer == CDeviceOfflineManager::AnswerRetry)
+            GetTarskLogger()->Write(kLogLevelWarning, (logged + ": the user chose to wait for it").c_str());
+        reply->store(static_cast<int>(answer));
     }).detach();
     return false;
 }

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <string>
 
 #include "CDeviceOfflineGuard.h"
 
@@ -27,6 +26,4 @@ private:
     CDeviceOfflineGuard::Kind m_kind;
     std::shared_ptr<std::atomic<int>> m_reply;                      // while it is asked
     std::optional<std::chrono::steady_clock::time_point> m_toldAt;  // when retry was answered
-    // The call the prompt is about, as the log names it.
-    std::string m_askedAbout;
 };

@@ -18,8 +18,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -35,8 +37,10 @@
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 #include "TaskKindOverride.h"
+#include "TestFolder.h"
 #include "productadaptermac/DREngineWiring.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
+#include "vessgrid/vessgrid.h"
 
 namespace {
 
@@ -215,17 +219,21 @@ TEST_F(CEngineTaskHungDiskTest, TheUserIsAskedAboutADiskThatDoesNotAnswer)
         const char* button;
         CEngineTask::eEnd end;
         eStuckOn on;
-        const char* disk;  // how the box names the disk
+        const char* disk;    // how the box names the disk
+        const char* logged;  // the log's line of the answer
     } kCases[] = {
-        {"cancelled while reading", "取消", CEngineTask::eEnd::Stopped, eStuckOn::Read, "源磁盘“/dev/disk7 (/dev/loop7)”已停止响应"},
-        {"retried while reading", "重试", CEngineTask::eEnd::Finished, eStuckOn::Read, "源磁盘“/dev/disk7 (/dev/loop7)”已停止响应"},
-        {"cancelled while writing its destination", "取消", CEngineTask::eEnd::Stopped, eStuckOn::Write, "目标磁盘（恢复文件的保存位置）已停止响应"},
+        {"cancelled while reading", "取消", CEngineTask::eEnd::Stopped, eStuckOn::Read, "源磁盘“/dev/disk7 (/dev/loop7)”已停止响应", "a read of the source /dev/disk7 (/dev/loop7) did not answer for"},
+        {"retried while reading", "重试", CEngineTask::eEnd::Finished, eStuckOn::Read, "源磁盘“/dev/disk7 (/dev/loop7)”已停止响应", ": the user chose to wait for it"},
+        {"cancelled while writing its destination", "取消", CEngineTask::eEnd::Stopped, eStuckOn::Write, "目标磁盘（恢复文件的保存位置）已停止响应", "a write to the destination did not answer for"},
     };
     // clang-format on
     CDeviceOfflineManager page(nullptr);
     CDeviceOfflineGuard::Instance().Attach(&page, CDeviceOfflineGuard::KindExport);
+    CTestFolder folder;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
+        const std::string log = folder.File(std::string(c.name) + ".log");
+        ASSERT_TRUE(GetTarskLogger()->Open(log.c_str(), 0));
         std::unique_ptr<CEngineRecovery> run = StartStuck(c.on);
         QSignalSpy ended(run.get(), &CEngineTask::signalEnded);
         bool asked = false;
@@ -249,6 +257,10 @@ TEST_F(CEngineTaskHungDiskTest, TheUserIsAskedAboutADiskThatDoesNotAnswer)
         EXPECT_EQ(ended.at(0).at(1).value<CEngineTask::eEnd>(), c.end);
         Answer();
         run.reset();
+        GetTarskLogger()->Close();
+        std::ifstream written(log);
+        const std::string lines((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+        EXPECT_NE(lines.find(c.logged), std::string::npos) << lines;
     }
     CDeviceOfflineGuard::Instance().Detach(&page, CDeviceOfflineGuard::KindExport);
 }
