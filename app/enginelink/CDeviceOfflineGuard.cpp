@@ -41,7 +41,7 @@ void CDeviceOfflineGuard::WithoutPrompts(const std::function<void()>& wait)
         if (pages[kind]) Attach(pages[kind], static_cast<Kind>(kind));
 }
 
-unsigned CDeviceOfflineGuard::Ask(Kind kind)
+unsigned CDeviceOfflineGuard::Ask(Kind kind, const QString& message)
 {
     if (kind == KindDriveList) return CDeviceOfflineManager::AnswerRetry;
     CDeviceOfflineManager* page = nullptr;
@@ -51,7 +51,7 @@ unsigned CDeviceOfflineGuard::Ask(Kind kind)
         if (!page) return CDeviceOfflineManager::AnswerCancel;
         ++m_asks[kind];
     }
-    const unsigned answer = page->AskDeviceOffline(kind);
+    const unsigned answer = page->AskDeviceOffline(kind, message);
     std::lock_guard<std::mutex> hold(m_lock);
     --m_asks[kind];
     m_asked.notify_all();

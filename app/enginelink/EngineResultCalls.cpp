@@ -3,6 +3,7 @@
 #include "CEngineTask.h"
 #include "CReadDataThread.h"
 #include "EngineViews.h"
+#include "ProductAdapter/DRExchangeRecords.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 #include "ProductAdapter/DRSelection.h"
@@ -94,7 +95,9 @@ void CompareSavePath(char* folder, const tagExportSelection* selection, int& sam
 
 bool IsSourceGoneAnswer(int same) { return same == NORV::kSavePathSourceGone; }
 
-bool ScannedSourceKnownGone() { return NORV::IsScannedSourceKnownGone() != 0; }
+bool ScannedSourceKnownGone() { return NORV::ScannedSourceKnownLoss() != kSourceLossNone; }
+
+bool ScannedSourceSilent() { return NORV::ScannedSourceKnownLoss() == kSourceLossStoppedAnswering; }
 
 bool DriveOnline(QTreeItemModelEx* pathTree) { return GetScanDrive()->CheckDriveOnOffLine(pathTree) != 0; }
 

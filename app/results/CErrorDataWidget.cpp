@@ -45,6 +45,12 @@ CErrorDataWidget::CErrorDataWidget(QWidget* parent, int result) : QWidget(parent
         picture->setPixmap(QPixmap(ShellResourcePath("/Resources/preview_image_nosee.png")));
         column->addWidget(Text(this, "源磁盘已断开连接，无法预览", "previewErrorTitle"), 0, Qt::AlignHCenter);
         column->addWidget(Text(this, "请重新连接磁盘并重新扫描后再查看", "previewErrorTips"), 0, Qt::AlignHCenter);
+    } else if (result == CReadDataThread::kReadSourceSilent) {
+        // It may answer again: the next preview or recovery asks it anew.
+        picture->setPixmap(QPixmap(ShellResourcePath("/Resources/preview_image_nosee.png")));
+        column->addWidget(Text(this, "源磁盘已停止响应，暂时无法预览", "previewErrorTitle"), 0, Qt::AlignHCenter);
+        column->addWidget(Text(this, "请检查磁盘连接，待磁盘恢复响应后再查看", "previewErrorTips"), 0,
+                          Qt::AlignHCenter);
     } else if (result == CReadDataThread::kReadFailed) {
         picture->setPixmap(QPixmap(ShellResourcePath("/Resources/preview_image_nosee.png")));
         column->addWidget(Text(this, "无法预览，可以恢复后查看", "previewErrorTitle"), 0, Qt::AlignHCenter);

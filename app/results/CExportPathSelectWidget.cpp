@@ -99,6 +99,11 @@ void CExportPathSelectWidget::Initialize(const tagExportSelection& selection, un
         slotSelectPathEditChange(m_pathEdit->text());
 }
 
+int CExportPathSelectWidget::SourceLostStatus()
+{
+    return EngineLink::ScannedSourceSilent() ? kStatusSourceSilent : kStatusSourceGone;
+}
+
 int CExportPathSelectWidget::InnerIsSrcSameAsDest(const QString& path)
 {
     long long kind = -1;
@@ -115,7 +120,7 @@ void CExportPathSelectWidget::slotSelectPathEditChange(const QString& text)
     if (m_currentPath.isEmpty()) {
         // A source found gone is said at once, before any folder is typed;
         // asked without a read, so the dialog opens whatever the disk does.
-        InnerChangeStatus(EngineLink::ScannedSourceKnownGone() ? kStatusSourceGone : kStatusEmpty);
+        InnerChangeStatus(!EngineLink::ScannedSourceKnownGone() ? kStatusEmpty : SourceLostStatus());
         return;
     }
     m_currentPath = Slashes(m_currentPath);
@@ -139,7 +144,7 @@ void CExportPathSelectWidget::slotSelectPathEditChange(const QString& text)
         return;
     }
     m_sameDrive = InnerIsSrcSameAsDest(m_currentPath);
-    InnerChangeStatus(EngineLink::IsSourceGoneAnswer(m_sameDrive) ? kStatusSourceGone
+    InnerChangeStatus(EngineLink::IsSourceGoneAnswer(m_sameDrive) ? SourceLostStatus()
                       : m_ntfs                                    ? kStatusNtfs
                       : m_sameDrive != 0                          ? kStatusScannedDrive
                       : !m_unusable.isEmpty()                     ? kStatusUnusable
@@ -164,6 +169,12 @@ void CExportPathSelectWidget::InnerChangeStatus(int status)
         m_errorLabel->setText(QStringLiteral("扫描源已丢失：源磁盘已断开连接或已被更换，无法恢复文件。"));
         m_errorLabel->setFixedHeight(14);
         m_confirmButton->setEnabled(false);
+        break;
+    case kStatusSourceSilent:
+        m_errorLabel->setText(
+            QStringLiteral("源磁盘已停止响应，暂时无法恢复文件。请检查磁盘连接，待其恢复响应后点击确定重试。"));
+        m_errorLabel->setFixedHeight(30);
+        m_confirmButton->setEnabled(true);
         break;
     case kStatusNtfs:
         m_errorLabel->setText(QStringLiteral("MacOS不支持写入NTFS分区，请重新选择！"));
@@ -195,6 +206,11 @@ void CExportPathSelectWidget::slotSelectPathBtnClicked(bool)
 
 void CExportPathSelectWidget::slotExportBtnClicked(bool)
 {
+    // A disk that stopped answering is asked again; it is used if it answers.
+    if (m_status == kStatusSourceSilent) {
+        slotSelectPathEditChange(m_currentPath);
+        if (m_status != kStatusUsable) return;
+    }
     if (m_sameDrive != 0) {
         auto* box = new CMessageDialog(
             this, MESSAGE_TYPE_CAUTION, QStringLiteral("位置选择错误！"),

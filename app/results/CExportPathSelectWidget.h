@@ -19,15 +19,16 @@ class CExportPathSelectWidget : public QWidget {
 public:
     // Statuses of the page: an empty path, the scanned drive, an NTFS
     // volume, any other folder, one that can take no file (no folder, not
-    // writable, not there), and a scanned drive that is gone, where no
-    // folder is to blame.
+    // writable, not there), and a scanned drive that is gone, or that
+    // stopped answering (确定 asks it again), where no folder is to blame.
     enum eStatus {
         kStatusEmpty = 0,
         kStatusScannedDrive = 2,
         kStatusNtfs = 4,
         kStatusUsable = 5,
         kStatusUnusable = 6,
-        kStatusSourceGone = 7
+        kStatusSourceGone = 7,
+        kStatusSourceSilent = 8
     };
 
     explicit CExportPathSelectWidget(QWidget* parent);
@@ -42,6 +43,8 @@ public:
     // sets the NTFS flag.
     int InnerIsSrcSameAsDest(const QString& path);
     void InnerChangeStatus(int status);
+    // The status of a scanned drive found lost: gone, or silent for now.
+    static int SourceLostStatus();
 
     int GetStatus() const { return m_status; }
     const QString& GetCurrentPath() const { return m_currentPath; }

@@ -69,7 +69,7 @@ void CFilePreviewDialog::slotReadDataThreadFinished()
 QWidget* CFilePreviewDialog::CreateResultPage()
 {
     const int result = m_reader->GetReadResult();
-    if (result >= CReadDataThread::kReadTooLarge && result <= CReadDataThread::kReadSourceGone) {
+    if (result >= CReadDataThread::kReadTooLarge && result <= CReadDataThread::kReadSourceSilent) {
         auto* page = new CErrorDataWidget(m_pages, result);
         connect(page, &CErrorDataWidget::signalPreviewResultReturn, this, &CFilePreviewDialog::slotPreviewResultReturn);
         return page;

@@ -39,28 +39,32 @@ CDeviceOfflineManager::CDeviceOfflineManager(QWidget* parent) : QWidget(parent)
 
 CDeviceOfflineManager::~CDeviceOfflineManager() { WithdrawDeviceOffline(); }
 
-void CDeviceOfflineManager::slotDeviceOffline(int& answer, int kind)
+void CDeviceOfflineManager::slotDeviceOffline(int& answer, int kind) { Ask(answer, kind, QString()); }
+
+void CDeviceOfflineManager::Ask(int& answer, int kind, const QString& message)
 {
     if (Withdrawn()) {
         answer = AnswerCancel;
         return;
     }
-    auto* box = new CMessageDialog(this, MESSAGE_TYPE_WARNING, QString(), OfflineMessage(kind), QStringLiteral("重试"),
-                                   QStringLiteral("取消"), true);
+    auto* box =
+        new CMessageDialog(this, MESSAGE_TYPE_WARNING, QString(), message.isEmpty() ? OfflineMessage(kind) : message,
+                           QStringLiteral("重试"), QStringLiteral("取消"), true);
     answer = static_cast<int>(AnswerOf(box->exec()));
 }
 
-unsigned CDeviceOfflineManager::AskDeviceOffline(int kind)
+unsigned CDeviceOfflineManager::AskDeviceOffline(int kind, const QString& message)
 {
     // A blocking wait for this very thread would never end.
     if (QThread::currentThread() == thread()) {
         int answer = AnswerCancel;
-        slotDeviceOffline(answer, kind);
+        Ask(answer, kind, message);
         return static_cast<unsigned>(answer);
     }
     const std::shared_ptr<tagOfflineQueue> queue = m_queue;
     auto request = std::make_shared<tagOfflineRequest>();
     request->kind = kind;
+    request->message = message;
     std::unique_lock<std::mutex> lock(queue->mutex);
     if (queue->withdrawn) return AnswerCancel;
     queue->waiting.push_back(request);
@@ -94,7 +98,7 @@ void CDeviceOfflineManager::slotAnswerWaiting()
     const std::shared_ptr<tagOfflineRequest> request = TakeWaitingRequest();
     if (!request) return;
     int answer = AnswerCancel;
-    slotDeviceOffline(answer, request->kind);
+    Ask(answer, request->kind, request->message);
     std::lock_guard<std::mutex> lock(m_queue->mutex);
     if (!request->answered) {
         request->answered = true;

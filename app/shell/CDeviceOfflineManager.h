@@ -20,8 +20,9 @@ public:
     ~CDeviceOfflineManager() override;
 
     // What the pages' disconnected-drive callbacks call, from any thread.
-    // Kind 0 is the scan (Cancel ends it), 1 and 2 exports.
-    unsigned AskDeviceOffline(int kind);
+    // Kind 0 is the scan (Cancel ends it), 1 and 2 exports. A message, when
+    // given, says what the box says instead of the kind's own text.
+    unsigned AskDeviceOffline(int kind, const QString& message = QString());
     // Answers cancel to a request already waiting and to every later one
     // until ResumeDeviceOffline(). A page calls it before it waits on the
     // interface thread for an engine task, so the two waits never meet.
@@ -43,6 +44,7 @@ private slots:
 private:
     struct tagOfflineRequest {
         int kind = 0;
+        QString message;
         bool asked = false;
         bool answered = false;
         unsigned answer = AnswerCancel;
@@ -56,6 +58,8 @@ private:
         bool withdrawn = false;
     };
 
+    // Runs the box with the message, or the kind's own text without one.
+    void Ask(int& answer, int kind, const QString& message);
     // Null when the request of the queued call was withdrawn meanwhile.
     std::shared_ptr<tagOfflineRequest> TakeWaitingRequest();
     bool Withdrawn();

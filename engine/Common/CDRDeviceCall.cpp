@@ -7,6 +7,9 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include "vessgrid/vessgrid.h"
 
 namespace NORV {
 
@@ -15,6 +18,7 @@ namespace {
 struct tagCallUnderWay {
     std::chrono::steady_clock::time_point since;
     CDRDeviceCall::Unanswered device;
+    std::string name;
     bool left = false;
 };
 
@@ -35,6 +39,23 @@ tagCallsUnderWay& Calls()
 // How often a wait for work looks whether its calls still answer.
 constexpr std::chrono::milliseconds kLookEvery{20};
 
+CDRDeviceCall::tagWaiting Described(const tagCallUnderWay& call, std::chrono::steady_clock::time_point now)
+{
+    return {call.device != nullptr, call.name, std::chrono::duration_cast<std::chrono::milliseconds>(now - call.since)};
+}
+
+// Once a call: the log tells a hang the user ended (or the program's end
+// left) from a run that ended on its own.
+void LogLeft(const CDRDeviceCall::tagWaiting& call)
+{
+    const std::string what = call.source
+                                 ? "a read of the source " + (call.name.empty() ? std::string("disk") : call.name)
+                                 : std::string("a write to the destination");
+    const std::string line =
+        what + " did not answer for " + std::to_string(call.waited.count()) + " ms and was left behind";
+    GetTarskLogger()->Write(kLogLevelError, line.c_str());
+}
+
 [[noreturn]] void ParkForGood()
 {
     for (;;) ::pause();
@@ -42,13 +63,13 @@ constexpr std::chrono::milliseconds kLookEvery{20};
 
 }  // namespace
 
-CDRDeviceCall::CDRDeviceCall(Unanswered device)
+CDRDeviceCall::CDRDeviceCall(Unanswered device, std::string name)
 {
     m_underWay.emplace();
     tagCallsUnderWay& calls = Calls();
     const std::lock_guard<std::mutex> hold(calls.lock);
     m_id = ++calls.lastId;
-    calls.calls[m_id] = tagCallUnderWay{std::chrono::steady_clock::now(), std::move(device), false};
+    calls.calls[m_id] = tagCallUnderWay{std::chrono::steady_clock::now(), std::move(device), std::move(name), false};
 }
 
 CDRDeviceCall::~CDRDeviceCall()
@@ -85,19 +106,35 @@ bool CDRDeviceCall::NoAnswer(std::chrono::steady_clock::time_point asked)
     return std::chrono::steady_clock::now() - asked >= kNoAnswer && LongestWait(true) >= kNoAnswer;
 }
 
+std::optional<CDRDeviceCall::tagWaiting> CDRDeviceCall::LongestWaiting()
+{
+    tagCallsUnderWay& calls = Calls();
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard<std::mutex> hold(calls.lock);
+    const tagCallUnderWay* oldest = nullptr;
+    for (const auto& call : calls.calls)
+        if (!call.second.left && (!oldest || call.second.since < oldest->since)) oldest = &call.second;
+    if (!oldest) return std::nullopt;
+    return Described(*oldest, now);
+}
+
 unsigned CDRDeviceCall::LeaveUnanswered()
 {
     tagCallsUnderWay& calls = Calls();
-    const auto before = std::chrono::steady_clock::now() - kNoAnswer;
-    unsigned count = 0;
-    const std::lock_guard<std::mutex> hold(calls.lock);
-    for (auto& call : calls.calls) {
-        if (call.second.left || call.second.since > before) continue;
-        call.second.left = true;
-        if (call.second.device) call.second.device->store(true);
-        ++count;
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<tagWaiting> left;
+    {
+        const std::lock_guard<std::mutex> hold(calls.lock);
+        for (auto& call : calls.calls) {
+            if (call.second.left || call.second.since > now - kNoAnswer) continue;
+            call.second.left = true;
+            if (call.second.device) call.second.device->store(true);
+            left.push_back(Described(call.second, now));
+        }
     }
-    return count;
+    // Written outside the lock, which every device call takes.
+    for (const tagWaiting& call : left) LogLeft(call);
+    return static_cast<unsigned>(left.size());
 }
 
 bool CDRDeviceCall::RunAnswering(std::function<void()> work)

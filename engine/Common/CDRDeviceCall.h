@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "blockio/CallUnderWay.h"
 
@@ -31,7 +32,9 @@ public:
     // that no later call waits on it again.
     using Unanswered = std::shared_ptr<std::atomic<bool>>;
 
-    explicit CDRDeviceCall(Unanswered device = nullptr);
+    // A call with a device flag reads the source, named `name` for the
+    // user; one without writes the destination.
+    explicit CDRDeviceCall(Unanswered device = nullptr, std::string name = std::string());
     // Parks the thread for good when the call was left meanwhile.
     ~CDRDeviceCall();
     CDRDeviceCall(const CDRDeviceCall&) = delete;
@@ -50,8 +53,16 @@ public:
     // long after the ask while a call left earlier (by other work over the
     // disk) hangs.
     static bool NoAnswer(std::chrono::steady_clock::time_point asked);
+    // The call not left yet that has waited longest, for telling the user
+    // which disk does not answer; nothing without one.
+    struct tagWaiting {
+        bool source = false;  // a read of the source, else a write to the destination
+        std::string name;     // the source disk's name; empty for the destination
+        std::chrono::milliseconds waited{0};
+    };
+    static std::optional<tagWaiting> LongestWaiting();
     // Leaves every call that waited kNoAnswer, and marks their devices
-    // unanswered; how many it left.
+    // unanswered; how many it left. The log says which it left.
     static unsigned LeaveUnanswered();
     // Runs work on a thread of its own and waits for it while the calls it
     // makes answer; false when one did not (it is left, and the thread goes

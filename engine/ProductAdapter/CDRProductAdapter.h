@@ -102,7 +102,7 @@ public:
     int SetDeviceOfflineRetry(int retries, unsigned long long waitMilliseconds) override;
     IDRDevice* GetDeviceFromIndex(int index, bool logical) override;
     IDRFileStream* GetStream(unsigned long long id) override;
-    bool IsScannedSourceKnownGone() override;
+    eSourceLoss ScannedSourceKnownLoss() override;
     bool CopyMatchesScan(unsigned long long id, const unsigned char* head, unsigned int length) override;
     int ExportResult(ITreeCtrl* tree, const char* path) override;
     int ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree, const char* path,
@@ -235,8 +235,9 @@ private:
     // Whether a copy starting with `head` still holds what the scan found:
     // a carved file's signature, the file's own record.
     bool CopyHolds(IDRFileInfo* record, const std::vector<unsigned char>& head);
-    // Whether the disk a file lies on stopped answering: through the file's
-    // own volume, else the scanned drive.
+    // Why the disk a file lies on reads nothing (None while it answers):
+    // through the file's own volume, else the scanned drive.
+    eSourceLoss RecordSourceLoss(IDRFileInfo* record);
     bool IsRecordSourceGone(IDRFileInfo* record);
     // The current scan's file-type manager, or null.
     CDRRefPtr<IDRFileTypeMgr> GetScanFileTypeMgr();

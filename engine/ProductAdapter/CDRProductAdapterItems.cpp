@@ -18,6 +18,7 @@
 #include "ProductAdapter/DRTreeItemData.h"
 #include "ProductAdapter/DRTreeListRecords.h"
 #include "ProductAdapter/DRZeroedCopy.h"
+#include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskGuard.h"
 
 namespace NORV {
@@ -47,6 +48,12 @@ long long PreviewTypeOfClass(unsigned long long fileClass)
     case kFileClassSourceCode: return kPreviewText;
     default: return kPreviewOther;
     }
+}
+
+// A disk that stopped answering may answer again; one that went does not.
+int PreviewAnswerOf(eSourceLoss loss)
+{
+    return loss == eSourceLoss::StoppedAnswering ? kPreviewSourceSilent : kPreviewSourceGone;
 }
 
 bool NeedsNoData(long long previewType)
@@ -177,7 +184,8 @@ int CDRProductAdapter::PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagT
         if (!record) return -1;
         // A disk that stopped answering is not a changed one: nothing can be
         // read from it, and no recovery of it can follow.
-        if (IsRecordSourceGone(record.Get())) return kPreviewSourceGone;
+        if (const eSourceLoss loss = RecordSourceLoss(record.Get()); loss != eSourceLoss::None)
+            return PreviewAnswerOf(loss);
         // What would be shown is no longer what the scan found.
         if (!SourceChangeOf(record.Get()).empty()) return kPreviewSourceChanged;
         const long long previewType = GetPreViewType(GetFileInfoType(record.Get()));
@@ -196,7 +204,9 @@ int CDRProductAdapter::PrePareForPreview(int row, tagCALLFUNCTIONPARA para, tagT
         std::unique_ptr<unsigned char[]> bytes(new unsigned char[size + 1]());
         // A failed read leaves zeros; the preview shows what was read.
         const int read = size > 0 ? stream->Read(0, bytes.get(), static_cast<unsigned int>(size)) : -1;
-        if (read != 0 && size > 0 && IsRecordSourceGone(record.Get())) return kPreviewSourceGone;
+        if (const eSourceLoss loss = read != 0 && size > 0 ? RecordSourceLoss(record.Get()) : eSourceLoss::None;
+            loss != eSourceLoss::None)
+            return PreviewAnswerOf(loss);
         if (read == 0 && HoldsNothing(bytes.get(), static_cast<size_t>(size))) return kPreviewDataZeroed;
 
         if (previewType == kPreviewText || previewType == kPreviewPicture) {

@@ -115,25 +115,32 @@ void ReadFirstSector(IDRFileHandle& handle)
     handle.Read(handle.GetBaseOffset(), sector, sizeof(sector));
 }
 
-// Whether the scanned drive stopped answering: one sector is read, so a drive
-// that went since its last read is told from one that was only idle. On an
-// engine task's thread, which a drive that hangs holds in the read until
-// the run is left (the thread then goes no further).
-bool ScannedSourceGone(IDRFileSystem* fileSystem, IDRDevice* device)
+// Why the scanned drive reads nothing (None while it answers): one sector is
+// read, so a drive that went since its last read is told from one that was
+// only idle, and one that stopped answering is probed again first, since it
+// may be back. On an engine task's thread, which a drive that hangs holds in
+// the read until the run is left (the thread then goes no further).
+eSourceLoss ScannedSourceLoss(IDRFileSystem* fileSystem, IDRDevice* device)
 {
     const CDRRefPtr<IDRFileHandle> handle = ScannedHandle(fileSystem, device);
-    if (!handle) return false;
-    if (!handle->IsSourceGone()) ReadFirstSector(*handle);
-    return handle->IsSourceGone();
+    if (!handle) return eSourceLoss::None;
+    if (handle->AnswersAgain()) ReadFirstSector(*handle);
+    return handle->GoneCause();
+}
+
+bool ScannedSourceGone(IDRFileSystem* fileSystem, IDRDevice* device)
+{
+    return ScannedSourceLoss(fileSystem, device) != eSourceLoss::None;
 }
 
 // The same asked on the window's thread (the destination check), which must
-// not wait on a drive: one that does not answer is gone, its read left behind.
+// not wait on a drive: one that does not answer is lost for now, its read
+// left behind. The probe of one that stopped answering is bounded.
 bool ScannedSourceGoneAnswering(IDRFileSystem* fileSystem, IDRDevice* device)
 {
     const CDRRefPtr<IDRFileHandle> handle = ScannedHandle(fileSystem, device);
     if (!handle) return false;
-    if (handle->IsSourceGone()) return true;
+    if (!handle->AnswersAgain()) return true;
     const bool answered = CDRDeviceCall::RunAnswering([handle] { ReadFirstSector(*handle); });
     return !answered || handle->IsSourceGone();
 }
@@ -206,18 +213,23 @@ std::string CDRProductAdapter::SourceChangeOf(IDRFileInfo* record)
     return change;
 }
 
-bool CDRProductAdapter::IsScannedSourceKnownGone()
+eSourceLoss CDRProductAdapter::ScannedSourceKnownLoss()
 {
-    return TarskBased::Guarded(TARSK_HERE, false, [&] {
+    return TarskBased::Guarded(TARSK_HERE, eSourceLoss::None, [&] {
         const CDRRefPtr<IDRFileHandle> handle =
             FileHandleOf(CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem()).Get());
-        return handle && handle->IsSourceGone();
+        return handle ? handle->GoneCause() : eSourceLoss::None;
     });
+}
+
+eSourceLoss CDRProductAdapter::RecordSourceLoss(IDRFileInfo* record)
+{
+    return ScannedSourceLoss(ReadingFileSystem(record).Get(), nullptr);
 }
 
 bool CDRProductAdapter::IsRecordSourceGone(IDRFileInfo* record)
 {
-    return ScannedSourceGone(ReadingFileSystem(record).Get(), nullptr);
+    return RecordSourceLoss(record) != eSourceLoss::None;
 }
 
 CDRRefPtr<IDRFileSystem> CDRProductAdapter::ReadingFileSystem(IDRFileInfo* record)

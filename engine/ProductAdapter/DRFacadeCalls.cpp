@@ -6,6 +6,7 @@
 #include "DataRecoveryCommon/DRUtility.h"
 #include "ProductAdapter/DRFacadeAdapterHook.h"
 #include "ProductAdapter/IDRProductAdapter.h"
+#include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskUtf8.h"
 
 namespace NORV {
@@ -80,10 +81,10 @@ int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info)
     return adapter ? adapter->GetCurrentDeviceReadInfo(info) : -1;
 }
 
-int IsScannedSourceKnownGone()
+int ScannedSourceKnownLoss()
 {
     IDRProductAdapter* adapter = GetFacadeAdapter();
-    return adapter && adapter->IsScannedSourceKnownGone() ? 1 : 0;
+    return static_cast<int>(adapter ? adapter->ScannedSourceKnownLoss() : eSourceLoss::None);
 }
 
 int SetDeviceOfflineRetry(unsigned int retries, unsigned long long waitMilliseconds)

@@ -69,8 +69,9 @@ int GetDriveIdentity(void* list, unsigned int row, char* text, int capacity);
 int IsDriveMediumThere(void* list, unsigned int row);
 void SetOfflineDriveCallBack(void* callback);
 int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info);
-// 1 when a read already found the scanned drive gone, else 0; reads nothing.
-int IsScannedSourceKnownGone();
+// Why a read already found the scanned drive lost (eSourceLossCause;
+// kSourceLossNone while it is not); reads nothing.
+int ScannedSourceKnownLoss();
 int SetDeviceOfflineRetry(unsigned int retries, unsigned long long waitMilliseconds);
 
 // A size as the lists show it ("1.5 MB").

@@ -22,8 +22,12 @@ inline constexpr int kPreviewSourceChanged = -2;
 // And when its data reads as nothing but zeros (HoldsNothing): the blocks
 // were discarded or wiped, there is nothing to show.
 inline constexpr int kPreviewDataZeroed = -3;
-// And when the disk it lies on stopped answering: nothing can be read.
+// And when the disk it lies on went (disconnected, another medium, cut
+// short): nothing can be read.
 inline constexpr int kPreviewSourceGone = -4;
+// And when it stopped answering: nothing can be read now, but the disk may
+// answer again.
+inline constexpr int kPreviewSourceSilent = -5;
 
 // The kind of a text file: its byte-order mark, else the first deciding byte
 // sequence. The last two bytes are never looked at without a mark. A stop

@@ -14,6 +14,7 @@ namespace NORV {
 class IDRDevice;
 class IDRFileInfo;
 class IDRFileStream;
+enum class eSourceLoss : unsigned long long;
 
 class IDRProductAdapter : public IDRUnknown {
 public:
@@ -75,9 +76,9 @@ public:
     virtual IDRDevice* GetDeviceFromIndex(int index, bool logical) = 0;
     // One reference for the caller, or null.
     virtual IDRFileStream* GetStream(unsigned long long id) = 0;
-    // Whether a read already found the scanned drive gone: asked without
-    // reading it, so a drive that hangs holds no caller.
-    virtual bool IsScannedSourceKnownGone() = 0;
+    // Why a read already found the scanned drive lost (None while it is
+    // not): asked without reading it, so a drive that hangs holds no caller.
+    virtual eSourceLoss ScannedSourceKnownLoss() = 0;
     // Whether a copy of the file written whole, starting with `head`
     // (`length` of its first bytes), still holds what the scan found.
     virtual bool CopyMatchesScan(unsigned long long id, const unsigned char* head, unsigned int length) = 0;

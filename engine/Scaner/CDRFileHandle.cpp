@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "TarskBased/TarskTime.h"
 #include "TarskBased/XMutex.h"
 #include "blockio/BlockIo.h"
+#include "blockio/CallUnderWay.h"
 #include "diskarb/DiskCatalog.h"
 #include "diskarb/MediumIdentity.h"
 #include "vessgrid/vessgrid.h"
@@ -37,6 +39,9 @@ constexpr std::chrono::milliseconds kProbeQuiet{1000};
 constexpr unsigned kProbeQuietFailures = 256;
 // Sectors read again by a probe are never larger than this.
 constexpr unsigned int kLargestProbedSector = 4096;
+// A device that stopped answering is read again only once a probe of it
+// answers within this: as long as the handle takes a call to stop answering.
+constexpr std::chrono::seconds kProbeAgainWithin = CDRDeviceCall::kNoAnswer;
 
 void RecordAnotherDisk(const std::string& path, int line)
 {
@@ -62,6 +67,12 @@ void LogSourceGone(const std::string& path)
 {
     const std::string line = path + " stopped answering: the device is gone and nothing more is read from it";
     GetTarskLogger()->Write(kLogLevelError, line.c_str());
+}
+
+void LogAnswersAgain(const std::string& path)
+{
+    const std::string line = path + " answers again as the same medium: it is read again";
+    GetTarskLogger()->Write(kLogLevelWarning, line.c_str());
 }
 
 // A block device whose size reads 0 has lost its medium (detached, its card
@@ -137,10 +148,13 @@ bool CDRFileHandle::SetSize(long long size)
 
 bool CDRFileHandle::TakeCurrentSize()
 {
+    // A new scan is the user's next act on a disk that stopped answering.
+    AnswersAgain();
     CCriticalAutoLock lock(m_pFileHandlelock);
     // An early end met by an earlier scan is no part of this one.
     m_bSourceShrank = false;
     m_bScannedPastEnd = false;
+    m_givenUp = false;
     const long long descriptor = m_holder ? m_holder->GetHandle() : -1;
     if (descriptor < 0 || descriptor > INT_MAX) return false;
     const std::optional<uint64_t> now = blockio::DeviceSize(static_cast<int>(descriptor));
@@ -171,6 +185,7 @@ int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
         const size_t want = std::min<unsigned int>(size, INT_MAX);
         CDRRefPtr<IDRRealFileHandle> holder;
         unsigned int sectorBytes = 512;
+        std::string shownName;
         {
             CCriticalAutoLock lock(m_pFileHandlelock);
             if (buffer == nullptr || !m_holder || m_holder->GetHandle() < 0) return -1;
@@ -180,25 +195,30 @@ int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
                 return -1;
             }
             holder = m_holder;
+            shownName = m_shownName;
             m_llLastPosition = position;
             m_ullLastLength = size;
             if (m_geometry.bytesPerSector > 0) sectorBytes = m_geometry.bytesPerSector;
         }
         if (want == 0) return 0;
-        // A read of it was left unanswered: it hangs, and is as gone as a
-        // disk that fails every read.
-        if (m_unanswered->load() && !m_sourceGone.exchange(true)) LogSourceGone(m_strDevicePath);
+        // A read of it was left unanswered: it hangs, and reads nothing
+        // until the next act on it finds it answering again (AnswersAgain).
+        // A read that fails fast here is the run's loss, never its data.
+        if (m_unanswered->load()) {
+            m_goneCause.store(eSourceLoss::StoppedAnswering);
+            if (!m_sourceGone.exchange(true)) LogSourceGone(shownName);
+        }
         if (m_sourceGone.load()) {
             RecordSourceGone(m_strDevicePath, __LINE__);
             return -1;
         }
-        const blockio::ReadResult r = ReadUnderWatch(*holder, buffer, want, position);
+        const blockio::ReadResult r = ReadUnderWatch(*holder, buffer, want, position, shownName);
         if (r.bytes > 0) NoteAnswered(position, r.bytes, sectorBytes);
         if (FoundGone(*holder, r, position, want, sectorBytes)) {
             // Not a damaged place: nothing after it can be read either.
             const bool disconnected = r.error == ENODEV || r.error == ENXIO || LostMedium(*holder);
             m_goneCause.store(disconnected ? eSourceLoss::Disconnected : eSourceLoss::StoppedAnswering);
-            if (!m_sourceGone.exchange(true)) LogSourceGone(ShownName(m_strDevicePath, *holder));
+            if (!m_sourceGone.exchange(true)) LogSourceGone(shownName);
             RecordSourceGone(m_strDevicePath, __LINE__);
             return r.bytes > 0 ? static_cast<int>(r.bytes) : -1;
         }
@@ -272,9 +292,9 @@ bool CDRFileHandle::StillAnswers(IDRRealFileHandle& holder, unsigned int sectorB
 }
 
 blockio::ReadResult CDRFileHandle::ReadUnderWatch(IDRRealFileHandle& holder, void* buffer, size_t want,
-                                                  long long position)
+                                                  long long position, const std::string& shownName)
 {
-    const CDRDeviceCall call(m_unanswered);
+    const CDRDeviceCall call(m_unanswered, shownName);
     return holder.ReadAt(buffer, want, static_cast<uint64_t>(position));
 }
 
@@ -288,7 +308,7 @@ bool CDRFileHandle::ProbeAnswers(IDRRealFileHandle& holder, long long position, 
     }
     blockio::ReadResult r;
     {
-        const CDRDeviceCall call(m_unanswered);
+        const CDRDeviceCall call(m_unanswered, ShownName(m_strDevicePath, holder));
         r = holder.ReadPastCaches(sector, bytes, static_cast<uint64_t>(position));
     }
     if (r.error != 0 || r.bytes < bytes) return false;
@@ -312,6 +332,7 @@ int CDRFileHandle::SetHandle(IDRRealFileHandle* holder, void* info, int infoSize
         return -1;
     }
     m_holder = CDRRefPtr<IDRRealFileHandle>::Share(holder);
+    m_shownName = ShownName(m_strDevicePath, *holder);
     // Never more than the record, whatever size is claimed.
     if (info != nullptr && infoSize > 0)
         std::memcpy(&m_geometry, info, std::min<size_t>(static_cast<size_t>(infoSize), sizeof(m_geometry)));
@@ -488,9 +509,10 @@ int CDRFileHandle::GetReadInfo(tagFILE_HANDLE_READ_INFO* info)
     *info = tagFILE_HANDLE_READ_INFO{};
     // A source gone is told in every record: the scan it cut is not whole.
     info->sourceGone = m_sourceGone.load() ? 1 : 0;
-    info->sourceShrank = m_bSourceShrank || m_bScannedPastEnd || smaller || info->sourceGone != 0 ? 1 : 0;
-    info->lossCause = static_cast<unsigned long long>(info->sourceGone != 0                ? m_goneCause.load()
-                                                      : info->sourceShrank == 0            ? eSourceLoss::None
+    info->sourceShrank = m_bSourceShrank || m_bScannedPastEnd || smaller || m_givenUp || info->sourceGone != 0 ? 1 : 0;
+    info->lossCause = static_cast<unsigned long long>(info->sourceGone != 0     ? m_goneCause.load()
+                                                      : m_givenUp               ? eSourceLoss::StoppedAnswering
+                                                      : info->sourceShrank == 0 ? eSourceLoss::None
                                                       : m_holder && IsImageFile(*m_holder) ? eSourceLoss::ImageCut
                                                                                            : eSourceLoss::Disconnected);
     m_bSourceShrank = false;
@@ -502,6 +524,95 @@ int CDRFileHandle::GetReadInfo(tagFILE_HANDLE_READ_INFO* info)
 }
 
 bool CDRFileHandle::IsSourceGone() { return m_sourceGone.load() || m_unanswered->load(); }
+
+eSourceLoss CDRFileHandle::GoneCause()
+{
+    if (IsSilent()) return eSourceLoss::StoppedAnswering;
+    return m_sourceGone.load() ? m_goneCause.load() : eSourceLoss::None;
+}
+
+bool CDRFileHandle::IsSilent() const
+{
+    return m_unanswered->load() || (m_sourceGone.load() && m_goneCause.load() == eSourceLoss::StoppedAnswering);
+}
+
+bool CDRFileHandle::AnswersAgain()
+{
+    return TarskBased::Guarded(TARSK_HERE, false, [&] {
+        if (!IsSilent()) return !m_sourceGone.load();
+        CDRRefPtr<IDRRealFileHandle> holder;
+        long long position = 0;
+        unsigned int bytes = 0;
+        std::string shownName;
+        {
+            CCriticalAutoLock lock(m_pFileHandlelock);
+            if (!m_holder || m_holder->GetHandle() < 0) return false;
+            holder = m_holder;
+            shownName = m_shownName;
+            const unsigned int sectorBytes = m_geometry.bytesPerSector > 0 ? m_geometry.bytesPerSector : 512;
+            bytes = std::min(sectorBytes, kLargestProbedSector);
+            if (m_answeredPosition.load() >= 0 && m_answeredBytes > 0) {
+                position = m_answeredPosition.load();
+                bytes = m_answeredBytes;
+            }
+        }
+        // Another medium at its node now is not the disk that was scanned.
+        if (!ProbeWithin(holder, position, bytes) || !IsOwnDisk(holder->GetHandle())) return false;
+        {
+            CCriticalAutoLock lock(m_pFileHandlelock);
+            m_probeAnswered = false;
+            m_failuresSinceProbe = 0;
+        }
+        m_unanswered->store(false);
+        m_goneCause.store(eSourceLoss::None);
+        m_sourceGone.store(false);
+        LogAnswersAgain(shownName);
+        return true;
+    });
+}
+
+bool CDRFileHandle::ProbeWithin(const CDRRefPtr<IDRRealFileHandle>& holder, long long position, unsigned int bytes)
+{
+    std::shared_ptr<tagProbe> probe;
+    {
+        CCriticalAutoLock lock(m_pFileHandlelock);
+        // While one probe hangs the device is silent still: no second one
+        // waits on it.
+        if (m_silentProbe) {
+            const std::lock_guard<std::mutex> hold(m_silentProbe->lock);
+            if (!m_silentProbe->done) return false;
+        }
+        probe = std::make_shared<tagProbe>();
+        m_silentProbe = probe;
+    }
+    // The thread holds the descriptor for as long as its read is under way:
+    // a descriptor is never closed under a read.
+    std::thread([probe, holder, position, bytes] {
+        unsigned char sector[kLargestProbedSector];
+        blockio::ReadResult r;
+        {
+            const blockio::CallUnderWay call;
+            r = holder->ReadPastCaches(sector, bytes, static_cast<uint64_t>(position));
+        }
+        const std::lock_guard<std::mutex> hold(probe->lock);
+        probe->answered = r.error == 0 && r.bytes == bytes;
+        probe->done = true;
+        probe->returned.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> hold(probe->lock);
+    return probe->returned.wait_for(hold, kProbeAgainWithin, [&] { return probe->done; }) && probe->answered;
+}
+
+void CDRFileHandle::NoteGivenUp()
+{
+    CCriticalAutoLock lock(m_pFileHandlelock);
+    if (!m_givenUp) {
+        const std::string line =
+            m_shownName + " was listed while it did not answer, without its slices: the scan of it is not whole";
+        GetTarskLogger()->Write(kLogLevelError, line.c_str());
+    }
+    m_givenUp = true;
+}
 
 void CDRFileHandle::AddUnreadableSectors(unsigned long long sectors)
 {

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -62,8 +64,12 @@ public:
     bool IsNeedSipDriver() override { return m_bNeedSipDriver.load(); }
     void SetNeedSipDriver(bool need) override { m_bNeedSipDriver.store(need); }
     void AddUnreadableSectors(unsigned long long sectors) override;
-    // Once a read found the device gone, the handle reads nothing more.
+    // Once a read found the device gone, the handle reads nothing more
+    // until AnswersAgain finds one that only stopped answering answering.
     bool IsSourceGone() override;
+    eSourceLoss GoneCause() override;
+    bool AnswersAgain() override;
+    void NoteGivenUp() override;
 
     // As Read, at offset itself (no base offset), after 5 ms from the second attempt on.
     int ReadEx(long long offset, void* buffer, unsigned int size, int attempt);
@@ -77,7 +83,8 @@ private:
     int ReadAt(long long position, void* buffer, unsigned int size);
     // The read of the descriptor, kept among the device calls under way
     // (CDRDeviceCall) for as long as it takes.
-    blockio::ReadResult ReadUnderWatch(IDRRealFileHandle& holder, void* buffer, size_t want, long long position);
+    blockio::ReadResult ReadUnderWatch(IDRRealFileHandle& holder, void* buffer, size_t want, long long position,
+                                       const std::string& shownName);
     // Whether a read that failed, or ended before the device's size, found
     // the device gone rather than a damaged place on it.
     bool FoundGone(IDRRealFileHandle& holder, const blockio::ReadResult& r, long long position, size_t want,
@@ -113,6 +120,21 @@ private:
     // Before the descriptor goes: a source now smaller than measured is noted
     // for the next read record. The lock is held.
     void NoteCutBeforeClosing();
+    // Whether the device stopped answering (a read of it was left, or a
+    // probe found it silent) rather than went.
+    bool IsSilent() const;
+    // Whether a probe of the device past every cache answers within a few
+    // seconds; the probe's thread holds the descriptor until its read returns.
+    bool ProbeWithin(const CDRRefPtr<IDRRealFileHandle>& holder, long long position, unsigned int bytes);
+
+    // A probe of a silent device, shared with its thread, which may return
+    // long after the handle went.
+    struct tagProbe {
+        std::mutex lock;
+        std::condition_variable returned;
+        bool done = false;
+        bool answered = false;
+    };
 
     std::atomic<long long> m_llBaseOffset{0};
     std::string m_strDevicePath;
@@ -120,6 +142,7 @@ private:
     std::optional<std::string> m_identity;  // of the medium the first descriptor read
     void* m_pFileHandlelock = nullptr;
     CDRRefPtr<IDRRealFileHandle> m_holder;
+    std::string m_shownName;  // the disk's name with its node, for the log and the user
     std::atomic<unsigned int (*)()> m_offlineCallback{nullptr};
     long long m_llSize = 0;
     NORV_DEVICE_INFORMATION m_geometry;
@@ -128,6 +151,7 @@ private:
     unsigned long long m_ullUnreadableSectors = 0;
     bool m_bSourceShrank = false;
     bool m_bScannedPastEnd = false;  // a volume being scanned reaches past the device's end
+    bool m_givenUp = false;          // the scan relies on a look given up (NoteGivenUp)
     std::atomic<bool> m_sourceGone{false};
     // Set once a read of it was left unanswered (CDRDeviceCall).
     CDRDeviceCall::Unanswered m_unanswered = std::make_shared<std::atomic<bool>>(false);
@@ -140,6 +164,8 @@ private:
     int m_users = 0;                    // Holds not yet ended
     bool m_openedByHold = false;        // the descriptor goes with the last LetGo
     std::atomic<bool> m_bNeedSipDriver{false};
+    // The last probe of the device once it stopped answering.
+    std::shared_ptr<tagProbe> m_silentProbe;
 };
 
 }  // namespace NORV

@@ -94,6 +94,7 @@ public:
     virtual bool SetSize(long long size) = 0;
     // Measures the open device again: a scan compares what it reads against
     // the drive as it is when the scan starts, not as it was when first listed.
+    // A device that stopped answering is probed again first (AnswersAgain).
     // False when no descriptor is open or its size cannot be read.
     virtual bool TakeCurrentSize() = 0;
     // A scan reads volumes that end at endBytes: past the device's end they
@@ -135,6 +136,18 @@ public:
     // Whether the device stopped answering (gone, its size 0, another medium
     // at its node): unlike an unreadable sector, nothing after it can be read.
     virtual bool IsSourceGone() = 0;
+    // Why it reads nothing now; None while it is read. StoppedAnswering is a
+    // state of its own: such a device may answer again.
+    virtual eSourceLoss GoneCause() = 0;
+    // Whether it answers now. One that stopped answering is probed again
+    // past every cache, on a thread of its own that is left behind when the
+    // probe takes longer than a few seconds, and is read again once it
+    // answers as the same medium; one gone for good never answers.
+    virtual bool AnswersAgain() = 0;
+    // A look the scan relies on was given up while the device did not answer
+    // (its slices were described without it): the scan is not whole, told as
+    // a device that stopped answering, until the next TakeCurrentSize.
+    virtual void NoteGivenUp() = 0;
 
 protected:
     ~IDRFileHandle() override = default;

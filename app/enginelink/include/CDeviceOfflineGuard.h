@@ -3,6 +3,8 @@
 // is asking it. The callback runs on an engine thread.
 #pragma once
 
+#include <QString>
+
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -32,8 +34,9 @@ public:
     // engine thread's wait for a prompt never meet.
     void WithoutPrompts(const std::function<void()>& wait);
     // The answer of the page attached for the kind, or cancel at once without
-    // one; retry for the drive list.
-    unsigned Ask(Kind kind);
+    // one; retry for the drive list. A message, when given, is what the
+    // page's box says.
+    unsigned Ask(Kind kind, const QString& message = QString());
 
     // Hands the engine the callback, which asks the page of the kind; Uninstall
     // leaves the engine without one.

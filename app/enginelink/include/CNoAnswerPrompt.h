@@ -2,8 +2,9 @@
 // read of the source, a write to the destination) has not returned for a
 // few seconds, the page of the kind is asked as an engine thread asks for a
 // drive gone, so that its prompt runs from its own queue and goes with the
-// page; the answer is read at a later look. Retry waits on, and the page is
-// asked again once the disk has kept silent that long again.
+// page; the answer is read at a later look. The box names the disk and
+// whether it is the source or the destination. Retry waits on, and the
+// page is asked again once the disk has kept silent that long again.
 #pragma once
 
 #include <atomic>

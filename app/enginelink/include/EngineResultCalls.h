@@ -39,8 +39,11 @@ CReadDataThread* MakePreviewReader(QObject* parent, int row, unsigned long long 
 void CompareSavePath(char* folder, const tagExportSelection* selection, int& same, long long& kind);
 // Whether a same-drive answer says the scanned drive no longer answers.
 bool IsSourceGoneAnswer(int same);
-// Whether a read already found the scanned drive gone; reads nothing.
+// Whether a read already found the scanned drive lost; reads nothing.
 bool ScannedSourceKnownGone();
+// Whether the scanned drive is lost because it stopped answering (it may
+// answer again), not because it went; reads nothing.
+bool ScannedSourceSilent();
 // The scanned drive is still there.
 bool DriveOnline(QTreeItemModelEx* pathTree);
 // Lends the list the selection it was filled for, which its pictures and

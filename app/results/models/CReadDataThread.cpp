@@ -97,6 +97,8 @@ void CReadDataThread::ReadAndDecode()
         m_result = kReadDataZeroed;
     else if (answer == NORV::kPreviewSourceGone)
         m_result = kReadSourceGone;
+    else if (answer == NORV::kPreviewSourceSilent)
+        m_result = kReadSourceSilent;
     else if (answer == -1 || length < 0)
         m_result = kReadFailed;
     else

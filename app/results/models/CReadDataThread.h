@@ -28,7 +28,8 @@ public:
         kReadNothing = 5,
         kReadSourceChanged = 6,  // the source changed since the scan
         kReadDataZeroed = 7,     // its data reads as nothing but zeros
-        kReadSourceGone = 8,     // the disk it lies on stopped answering
+        kReadSourceGone = 8,     // the disk it lies on went
+        kReadSourceSilent = 9,   // the disk it lies on stopped answering
     };
     // Files above 30 MiB are never read.
     static constexpr unsigned long long kMaxReadBytes = 31457280;

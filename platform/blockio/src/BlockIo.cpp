@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ReadUnderWay.h"
 #include "blockio/LoopBacking.h"
 
 namespace blockio {
@@ -174,6 +175,7 @@ OpenedNode OpenForReading(const std::string& path, unsigned acceptedKinds)
 
 ReadResult ReadFully(int fd, void* buffer, size_t length, uint64_t offset)
 {
+    const ReadUnderWay reading(fd);
     ReadResult r;
     auto* out = static_cast<unsigned char*>(buffer);
     while (r.bytes < length) {

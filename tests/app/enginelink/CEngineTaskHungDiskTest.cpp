@@ -11,14 +11,17 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -34,8 +37,10 @@
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ProductAdapter/DRRecoverRecords.h"
 #include "TaskKindOverride.h"
+#include "TestFolder.h"
 #include "productadaptermac/DREngineWiring.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
+#include "vessgrid/vessgrid.h"
 
 namespace {
 
@@ -61,6 +66,9 @@ std::atomic<unsigned> g_wentOn{0};
 // More than a pipe holds.
 constexpr size_t kUnreadBytes = 0x40000;  // 256 KiB
 
+// The name the stuck read gives its disk.
+constexpr char kSourceName[] = "/dev/disk7 (/dev/loop7)";
+
 void Answer()
 {
     const std::lock_guard<std::mutex> hold(g_pipesLock);
@@ -72,7 +80,7 @@ void Answer()
 void StuckCall()
 {
     if (g_stuckOn == eStuckOn::Read) {
-        const NORV::CDRDeviceCall call;
+        const NORV::CDRDeviceCall call(std::make_shared<std::atomic<bool>>(false), kSourceName);
         g_calling = true;
         while (!g_answered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return;
@@ -211,22 +219,30 @@ TEST_F(CEngineTaskHungDiskTest, TheUserIsAskedAboutADiskThatDoesNotAnswer)
         const char* button;
         CEngineTask::eEnd end;
         eStuckOn on;
+        const char* disk;    // how the box names the disk
+        const char* logged;  // the log's line of the answer
     } kCases[] = {
-        {"cancelled while reading", "取消", CEngineTask::eEnd::Stopped, eStuckOn::Read},
-        {"retried while reading", "重试", CEngineTask::eEnd::Finished, eStuckOn::Read},
-        {"cancelled while writing its destination", "取消", CEngineTask::eEnd::Stopped, eStuckOn::Write},
+        {"cancelled while reading", "取消", CEngineTask::eEnd::Stopped, eStuckOn::Read, "源磁盘“/dev/disk7 (/dev/loop7)”已停止响应", "a read of the source /dev/disk7 (/dev/loop7) did not answer for"},
+        {"retried while reading", "重试", CEngineTask::eEnd::Finished, eStuckOn::Read, "源磁盘“/dev/disk7 (/dev/loop7)”已停止响应", ": the user chose to wait for it"},
+        {"cancelled while writing its destination", "取消", CEngineTask::eEnd::Stopped, eStuckOn::Write, "目标磁盘（恢复文件的保存位置）已停止响应", "a write to the destination did not answer for"},
     };
     // clang-format on
     CDeviceOfflineManager page(nullptr);
     CDeviceOfflineGuard::Instance().Attach(&page, CDeviceOfflineGuard::KindExport);
+    CTestFolder folder;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
+        const std::string log = folder.File(std::string(c.name) + ".log");
+        ASSERT_TRUE(GetTarskLogger()->Open(log.c_str(), 0));
         std::unique_ptr<CEngineRecovery> run = StartStuck(c.on);
         QSignalSpy ended(run.get(), &CEngineTask::signalEnded);
         bool asked = false;
         OnModalDialog(
             [&](QDialog* box) {
                 asked = true;
+                QStringList said;
+                for (QLabel* label : box->findChildren<QLabel*>()) said << label->text();
+                EXPECT_TRUE(said.join('|').contains(QString::fromUtf8(c.disk))) << said.join('|').toStdString();
                 const QStringList buttons = ButtonsInOrder(box);
                 EXPECT_TRUE(buttons.contains(QStringLiteral("重试")) && buttons.contains(QStringLiteral("取消")));
                 for (QPushButton* button : box->findChildren<QPushButton*>())
@@ -241,6 +257,10 @@ TEST_F(CEngineTaskHungDiskTest, TheUserIsAskedAboutADiskThatDoesNotAnswer)
         EXPECT_EQ(ended.at(0).at(1).value<CEngineTask::eEnd>(), c.end);
         Answer();
         run.reset();
+        GetTarskLogger()->Close();
+        std::ifstream written(log);
+        const std::string lines((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+        EXPECT_NE(lines.find(c.logged), std::string::npos) << lines;
     }
     CDeviceOfflineGuard::Instance().Detach(&page, CDeviceOfflineGuard::KindExport);
 }

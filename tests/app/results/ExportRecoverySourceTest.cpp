@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include <fstream>
 #include <map>
@@ -182,21 +183,28 @@ TEST_F(ExportRecoveryTest, ASingleCopyFromADiskThatWentIsNotKept)
     }
 }
 
-// The scanned disk went before a destination is chosen (pulled out, or no
-// longer answering while it keeps its size): whatever folder is typed, the
-// page says the source is gone and offers no start.
-TEST_F(ExportRecoveryTest, TheDestinationPageSaysASourceThatWentIsGone)
+// The scanned disk went before a destination is chosen (pulled out), or no
+// longer answers while it keeps its size: whatever folder is typed, the page
+// says which. A disk that went offers no start; one that stopped answering
+// is asked again by 确定, and no folder is refused for it while it is silent.
+TEST_F(ExportRecoveryTest, TheDestinationPageSaysASourceWentOrStoppedAnswering)
 {
     struct tagDisk {
         const char* disk;  // one of kDisksThatGo
         eDiskGoes how;
+        int status;
+        const char* said;
     };
     struct tagCase {
         const char* why;
         ePlace place;
     };
-    const tagDisk kDisks[] = {{"gone-dialog.img", eDiskGoes::kPulledOut},
-                              {"stops-dialog.img", eDiskGoes::kStopsAnswering}};
+    // clang-format off
+    const tagDisk kDisks[] = {
+        {"gone-dialog.img", eDiskGoes::kPulledOut, CExportPathSelectWidget::kStatusSourceGone, "扫描源已丢失：源磁盘已断开连接或已被更换，无法恢复文件。"},
+        {"stops-dialog.img", eDiskGoes::kStopsAnswering, CExportPathSelectWidget::kStatusSourceSilent, "源磁盘已停止响应，暂时无法恢复文件。请检查磁盘连接，待其恢复响应后点击确定重试。"},
+    };
+    // clang-format on
     const tagCase kCases[] = {{"any other folder", ePlace::kElsewhere}, {"an NTFS volume", ePlace::kNtfs}};
     for (const tagDisk& d : kDisks) {
         SCOPED_TRACE(d.disk);
@@ -210,11 +218,17 @@ TEST_F(ExportRecoveryTest, TheDestinationPageSaysASourceThatWentIsGone)
             CExportPathSelectWidget page(nullptr);
             page.Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, kMiB, false);
             page.findChild<QLineEdit*>("exportPathEdit")->setText(QString::fromStdString(destination.Path()));
-            EXPECT_EQ(page.GetStatus(), CExportPathSelectWidget::kStatusSourceGone);
-            EXPECT_FALSE(page.findChild<QPushButton*>("exportConfirmButton")->isEnabled());
+            EXPECT_EQ(page.GetStatus(), d.status);
+            QPushButton* confirm = page.findChild<QPushButton*>("exportConfirmButton");
+            EXPECT_EQ(confirm->isEnabled(), d.status == CExportPathSelectWidget::kStatusSourceSilent);
             QLabel* error = page.findChild<QLabel*>("exportErrorLabel");
             EXPECT_FALSE(error->isHidden());
-            EXPECT_EQ(error->text(), Utf8("扫描源已丢失：源磁盘已断开连接或已被更换，无法恢复文件。"));
+            EXPECT_EQ(error->text(), Utf8(d.said));
+            // Still silent, the disk is asked again and nothing starts.
+            QSignalSpy started(&page, &CExportPathSelectWidget::signalExportBtnClicked);
+            if (confirm->isEnabled()) confirm->click();
+            EXPECT_TRUE(started.isEmpty());
+            EXPECT_EQ(page.GetStatus(), d.status);
         }
     }
 }

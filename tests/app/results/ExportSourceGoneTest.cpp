@@ -1,5 +1,6 @@
-// The recovery dialog opened after the scanned disk went: its destination
-// page says so at once, before any folder is typed.
+// The recovery dialog opened after the scanned disk stopped answering: its
+// destination page says so at once, before any folder is typed, and offers
+// to ask the disk again.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -37,7 +38,7 @@ CDRRefPtr<IDRFileHandle> ScannedDisk()
     return FileHandleOf(CDRRefPtr<IDRFileSystem>::Adopt(adapter->GetScanFileSystem()).Get());
 }
 
-TEST(ExportSourceGoneTest, TheDestinationPageSaysTheSourceIsGoneBeforeAFolderIsTyped)
+TEST(ExportSourceGoneTest, TheDestinationPageSaysTheSourceStoppedAnsweringBeforeAFolderIsTyped)
 {
     CTestFolder folder;
     ASSERT_TRUE(MakeBrowserDisk(folder)) << "the image tools failed";
@@ -57,13 +58,13 @@ TEST(ExportSourceGoneTest, TheDestinationPageSaysTheSourceIsGoneBeforeAFolderIsT
     CExportPathSelectWidget* page = dialog->GetPathPage();
     page->Initialize(kTreePath, nullptr, nullptr, nullptr, nullptr, 1024, false);
     ASSERT_TRUE(page->findChild<QLineEdit*>("exportPathEdit")->text().isEmpty());
-    EXPECT_EQ(page->GetStatus(), CExportPathSelectWidget::kStatusSourceGone);
+    EXPECT_EQ(page->GetStatus(), CExportPathSelectWidget::kStatusSourceSilent);
     EXPECT_EQ(page->findChild<QLabel*>("exportErrorLabel")->text(),
-              QString::fromUtf8("扫描源已丢失：源磁盘已断开连接或已被更换，无法恢复文件。"));
-    EXPECT_FALSE(page->findChild<QPushButton*>("exportConfirmButton")->isEnabled());
+              QString::fromUtf8("源磁盘已停止响应，暂时无法恢复文件。请检查磁盘连接，待其恢复响应后点击确定重试。"));
+    EXPECT_TRUE(page->findChild<QPushButton*>("exportConfirmButton")->isEnabled());
     dialog->show();
     QTest::qWait(50);
-    const QImage image = GrabScreenshot(dialog, "export-destination-source-gone");
+    const QImage image = GrabScreenshot(dialog, "export-destination-source-silent");
     EXPECT_TRUE(HasColourNear(image, QRect(0, 40, image.width(), image.height() - 40), kCaution, 30)) << "caution icon";
     delete dialog;
     scan->Uninitialize(true);

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,8 +38,10 @@
 #include "CEngineTask.h"
 #include "CExportFileDialog.h"
 #include "CExportFileItem.h"
+#include "CExportPathSelectWidget.h"
 #include "CExportTaskWidget.h"
 #include "CMessageDialog.h"
+#include "CReadDataThread.h"
 #include "Common/CDRDeviceCall.h"
 #include "DiskImageTools.h"
 #include "EngineScanCalls.h"
@@ -85,7 +89,8 @@ const char* const kDisks[] = {"hung-checked.img",
                               "hung-single-cancelled.img",
                               "frozen-single-stopped.img",
                               "frozen-single-cancelled.img",
-                              "hung-asked.img"};
+                              "hung-asked.img",
+                              "answers-again.img"};
 
 // A disk whose reads hang until the test lets them go; those of the
 // window's thread only when asked, so that work the window starts over the
@@ -109,6 +114,12 @@ public:
         const char* bytes = static_cast<const char*>(buffer);
         if (std::search(bytes, bytes + length, m_heldBytes.begin(), m_heldBytes.end()) != bytes + length) Hold();
         return read;
+    }
+    // A disk that hangs hangs for a read past the caches as well.
+    blockio::ReadResult ReadPastCaches(void* buffer, size_t length, uint64_t offset) override
+    {
+        if (m_heldBytes.empty() && (m_windowToo || std::this_thread::get_id() != m_window)) Hold();
+        return CDRRealFileHandle::ReadPastCaches(buffer, length, offset);
     }
     // True once a read hangs, within the time given.
     bool WaitForReader(std::chrono::milliseconds within)
@@ -201,7 +212,8 @@ protected:
         const std::vector<std::string> files = copy;
         copy.push_back("::");
         s_made = MakeFat32Image(volume, kVolumeBytes, 512, 1) && RunMtool("mcopy", volume, copy);
-        // One disk for each case: a disk left unanswered reads as gone.
+        // One disk for each case: a disk left unanswered reads nothing until
+        // a later act finds it answering again.
         std::string images;
         for (const char* disk : kDisks) {
             s_made = s_made && MakeDiskAroundVolume(s_folder->File(disk), volume, "c");
@@ -646,6 +658,61 @@ TEST_F(HungDiskTest, ARecoveryIntoADestinationAlreadyFrozenEndsWithinSeconds)
         for (const auto& file : FilesBelow(destination))
             EXPECT_TRUE(IsPartName(file.first.substr(file.first.rfind('/') + 1))) << file.first << " was kept";
     }
+}
+
+// The disk hangs under a recovery of the checked files, the user stops it
+// (the stuck read is left behind), and the disk answers again: it is only
+// silent, not gone. The destination page takes a folder, the preview reads
+// a file, and the next recovery copies every file whole.
+TEST_F(HungDiskTest, ADiskThatAnswersAgainAfterAStoppedRecoveryIsReadAgain)
+{
+    tagSTD_FILEINFO record{};
+    ASSERT_TRUE(ScanAndChoose(kDisks[7], false, record));
+    const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
+    ASSERT_TRUE(disk);
+    {
+        CHang gate(*disk);
+        ASSERT_TRUE(gate);
+        CExportTaskWidget page(nullptr);
+        page.Initialize(QString::fromStdString(s_folder->File("out-stopped-answers-again")), kTreePath, nullptr,
+                        &m_pathTree, &m_typeTree, &m_deletedTree, false, kFileCount, nullptr,
+                        QStringLiteral("file0.bin"));
+        ASSERT_TRUE(gate->WaitForReader(std::chrono::seconds(30))) << "the recovery read nothing";
+        page.Stop();
+        ASSERT_TRUE(QTest::qWaitFor([&page] { return page.IsFinished(); }, kStopWithinMs))
+            << "the stop waited on the disk";
+        ASSERT_TRUE(
+            QTest::qWaitFor([&disk] { return disk->GoneCause() == eSourceLoss::StoppedAnswering; }, kStopWithinMs))
+            << "the stuck read was never left";
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return NORV::CDRDeviceCall::LongestWait(true).count() == 0; }, kStopWithinMs))
+        << "the stuck read never returned";
+    const std::string destination = s_folder->File("out-answers-again");
+    ASSERT_EQ(::mkdir(destination.c_str(), 0700), 0);
+    CExportPathSelectWidget choice(nullptr);
+    choice.Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, 1, false);
+    choice.findChild<QLineEdit*>("exportPathEdit")->setText(QString::fromStdString(destination));
+    EXPECT_EQ(choice.GetStatus(), CExportPathSelectWidget::kStatusUsable);
+    EXPECT_EQ(disk->GoneCause(), eSourceLoss::None);
+    ASSERT_TRUE(RecordOf("file0.bin", record));
+    int row = 0;
+    while (row < m_list.GetItemCount() &&
+           m_list.data(m_list.index(row), QListModelCommon::kRoleName).toString() != QStringLiteral("file0.bin"))
+        ++row;
+    CReadDataThread preview(nullptr, row, record.size, *m_list.m_CallPara, Views());
+    preview.Start();
+    preview.Wait();
+    EXPECT_NE(preview.GetReadResult(), CReadDataThread::kReadSourceGone);
+    EXPECT_NE(preview.GetReadResult(), CReadDataThread::kReadSourceSilent);
+    {
+        CExportTaskWidget page(nullptr);
+        page.Initialize(QString::fromStdString(destination), kTreePath, nullptr, &m_pathTree, &m_typeTree,
+                        &m_deletedTree, false, kFileCount, nullptr, QStringLiteral("file0.bin"));
+        ASSERT_TRUE(QTest::qWaitFor([&page] { return page.IsFinished(); }, 30000)) << "the recovery never ended";
+    }
+    unsigned whole = 0;
+    for (const auto& file : FilesBelow(destination)) whole += file.second.size() == 2 * kMiB ? 1u : 0u;
+    EXPECT_EQ(whole, kFileCount);
 }
 
 // The engine's scan service, and the hang its stand-in puts below the

@@ -1,7 +1,9 @@
 #include "DiskImageTools.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,6 +215,17 @@ bool CFuseNtfsMount::Unmount()
     const bool done = RunTool({"umount", m_path}) || RunTool({"fusermount", "-u", m_path});
     if (done) m_path.clear();
     return done;
+}
+
+bool DropCachedPages(const std::string& image, const std::string& node)
+{
+    const int file = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+    const int device = ::open(node.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool dropped = file >= 0 && device >= 0 && ::fsync(file) == 0 &&
+                         ::posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED) == 0 && ::ioctl(device, BLKFLSBUF, 0) == 0;
+    if (file >= 0) ::close(file);
+    if (device >= 0) ::close(device);
+    return dropped;
 }
 
 CAttachedLoop::CAttachedLoop(const std::string& image, eReads reads)

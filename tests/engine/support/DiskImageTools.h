@@ -90,6 +90,10 @@ private:
 // An image attached read-only to a free loop device (losetup -r -P) for the
 // life of the object; Node() is empty when none could be attached (needs
 // root and /dev/loop-control).
+// Drops what the page caches hold of an image and of the loop device that
+// reads it, so that later reads reach the image's file system.
+bool DropCachedPages(const std::string& image, const std::string& node);
+
 class CAttachedLoop {
 public:
     // How the loop device reads its image: through the image's cache, or

@@ -64,6 +64,13 @@ public:
     void SetNeedSipDriver(bool) override {}
     void AddUnreadableSectors(unsigned long long sectors) override;
     bool IsSourceGone() override { return m_gone.load(); }
+    // Memory that went never comes back.
+    NORV::eSourceLoss GoneCause() override
+    {
+        return m_gone.load() ? NORV::eSourceLoss::Disconnected : NORV::eSourceLoss::None;
+    }
+    bool AnswersAgain() override { return !m_gone.load(); }
+    void NoteGivenUp() override { m_gone.store(true); }
 
 private:
     CMemoryFileHandle(std::vector<uint8_t> bytes, unsigned int bytesPerSector);

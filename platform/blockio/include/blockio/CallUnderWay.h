@@ -6,7 +6,11 @@
 // A process that ends while such a call is under way ends at once, with the
 // status it was given, without its exit handlers and static destructors: the
 // thread could come back into objects they free, and a leak check stops
-// every thread first, which would wait on that one for good.
+// every thread first, which would wait on that one for good. The block
+// devices reads are under way on are handed to a child that keeps them open
+// until they answer: the last close of a device waits for the pages a read
+// has in flight, which would hold the end of the process, and the next
+// open of the device, for as long as the disk hangs.
 #pragma once
 
 namespace blockio {

@@ -571,34 +571,46 @@ TEST_F(ScannedResultsTest, PreviewOfAFileWhoseSourceChangedSaysSo)
     delete dialog;
 }
 
-// The scanned disk went after the scan (pulled out, or no longer answering
-// while it keeps its size): the preview says the source is gone, not the
-// general reasons that invite a recovery after it.
-TEST_F(ScannedResultsTest, PreviewOfAFileWhoseDiskWentSaysTheSourceIsGone)
+// The scanned disk went after the scan (pulled out), or no longer answers
+// while it keeps its size: the preview says which, not the general reasons
+// that invite a recovery after it. A disk that went has no recovery to
+// follow; one that stopped answering may answer again.
+TEST_F(ScannedResultsTest, PreviewOfAFileWhoseDiskWentOrStoppedAnsweringSaysWhich)
 {
-    for (const eDiskGoes how : {eDiskGoes::kPulledOut, eDiskGoes::kStopsAnswering}) {
-        SCOPED_TRACE(how == eDiskGoes::kPulledOut ? "pulled out" : "stops answering");
+    // clang-format off
+    const struct {
+        const char* name;
+        eDiskGoes how;
+        int result;
+        const char* said;
+        bool recoveryOffered;
+        const char* screenshot;
+    } kCases[] = {
+        {"pulled out", eDiskGoes::kPulledOut, CReadDataThread::kReadSourceGone, "源磁盘已断开连接，无法预览", false, "preview_source_gone"},
+        {"stops answering", eDiskGoes::kStopsAnswering, CReadDataThread::kReadSourceSilent, "源磁盘已停止响应，暂时无法预览", true, "preview_source_silent"},
+    };
+    // clang-format on
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         ASSERT_TRUE(ListRoot());
         auto* adapter = static_cast<CDRProductAdapter*>(m_driver->GetAdapter());
         const CDRRefPtr<IDRFileHandle> device =
             FileHandleOf(CDRRefPtr<IDRFileSystem>::Adopt(adapter->GetScanFileSystem()).Get());
-        ASSERT_TRUE(device && PullOut(*device, 0, how));
+        ASSERT_TRUE(device && PullOut(*device, 0, c.how));
         const std::unique_ptr<CReadDataThread> reader = Read("utf8.txt");
-        EXPECT_EQ(reader->GetReadResult(), CReadDataThread::kReadSourceGone);
+        EXPECT_EQ(reader->GetReadResult(), c.result);
         CFilePreviewDialog* dialog = Preview("utf8.txt");
         QWidget* page = ResultPage(dialog);
         ASSERT_NE(qobject_cast<CErrorDataWidget*>(page), nullptr);
         QStringList said;
         for (QLabel* label : page->findChildren<QLabel*>()) said << label->text();
-        EXPECT_TRUE(said.contains(QString::fromUtf8("源磁盘已断开连接，无法预览"))) << said.join('|').toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.said))) << said.join('|').toStdString();
         EXPECT_FALSE(said.contains(QString::fromUtf8("无法预览，可以恢复后查看")));
-        EXPECT_TRUE(page->findChild<QPushButton*>("previewErrorRecoveryBtn")->isHidden()) << "no recovery can follow";
-        if (how == eDiskGoes::kStopsAnswering) {
-            dialog->show();
-            GrabScreenshot(dialog, "preview_source_gone");
-        }
+        EXPECT_EQ(!page->findChild<QPushButton*>("previewErrorRecoveryBtn")->isHidden(), c.recoveryOffered);
+        dialog->show();
+        GrabScreenshot(dialog, c.screenshot);
         delete dialog;
     }
 }
