@@ -56,11 +56,12 @@ std::unique_ptr<CEngineTask> StartScan(const ScanViews& views, unsigned int file
     return CEngineTask::Start(eEngineTask::Scan, [driver, info, fileSystem] {
         // The start opens the drive and builds its volume, reading the disk
         // (a found partition's boot sector): on a thread of its own, as one
-        // call, so a disk that hangs leaves the start refused within seconds
-        // rather than holding the window.
+        // read of the source, so a disk that hangs leaves the start refused
+        // within seconds rather than holding the window. A start left so
+        // never begins its scan (the driver parks it first).
         auto started = std::make_shared<std::atomic<bool>>(false);
         const bool answered = NORV::CDRDeviceCall::RunAnswering([driver, info, fileSystem, started] {
-            const NORV::CDRDeviceCall call;
+            const NORV::CDRDeviceCall call(std::make_shared<std::atomic<bool>>(false));
             started->store(driver->StartScan(info, fileSystem));
         });
         return answered && started->load();

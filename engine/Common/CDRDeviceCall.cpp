@@ -19,6 +19,7 @@ struct tagCallUnderWay {
     std::chrono::steady_clock::time_point since;
     CDRDeviceCall::Unanswered device;
     std::string name;
+    std::thread::id thread;
     bool left = false;
 };
 
@@ -69,7 +70,8 @@ CDRDeviceCall::CDRDeviceCall(Unanswered device, std::string name)
     tagCallsUnderWay& calls = Calls();
     const std::lock_guard<std::mutex> hold(calls.lock);
     m_id = ++calls.lastId;
-    calls.calls[m_id] = tagCallUnderWay{std::chrono::steady_clock::now(), std::move(device), std::move(name), false};
+    calls.calls[m_id] = tagCallUnderWay{std::chrono::steady_clock::now(), std::move(device), std::move(name),
+                                        std::this_thread::get_id(), false};
 }
 
 CDRDeviceCall::~CDRDeviceCall()
@@ -87,6 +89,18 @@ CDRDeviceCall::~CDRDeviceCall()
     if (!left) return;
     m_underWay.reset();  // parked, the thread is in no call
     ParkForGood();
+}
+
+void CDRDeviceCall::ParkIfLeft()
+{
+    tagCallsUnderWay& calls = Calls();
+    bool left = false;
+    {
+        const std::lock_guard<std::mutex> hold(calls.lock);
+        for (const auto& call : calls.calls)
+            left = left || (call.second.left && call.second.thread == std::this_thread::get_id());
+    }
+    if (left) ParkForGood();
 }
 
 std::chrono::milliseconds CDRDeviceCall::LongestWait(bool withLeft)

@@ -40,6 +40,11 @@ public:
     CDRDeviceCall(const CDRDeviceCall&) = delete;
     CDRDeviceCall& operator=(const CDRDeviceCall&) = delete;
 
+    // Parks the thread for good when a call of its own, still under way
+    // around this point, was left: work that goes on past a read would
+    // otherwise start what its caller no longer waits for.
+    static void ParkIfLeft();
+
     // A call under way for longer than this does not answer: work that
     // waits on it is left rather than waited for. A read of a busy disk that
     // answers takes well under a second.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "Common/CDRDeviceCall.h"
 #include "Common/CDRPartition.h"
 #include "DataManager/IDRDataManager.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
@@ -166,8 +167,13 @@ void CDRProductAdapter::ReleaseScanner()
 
 bool CDRProductAdapter::TakeScannerOf(IDRDevice* device)
 {
-    m_deviceInUse = std::make_unique<CDRDeviceInUse>(device);
-    if (m_deviceInUse->IsHeld()) m_pScanner = GetDeviceManager()->GetScanner(device);
+    auto inUse = std::make_unique<CDRDeviceInUse>(device);
+    IDRScanner* scanner = inUse->IsHeld() ? GetDeviceManager()->GetScanner(device) : nullptr;
+    // A start left while it opened a disk that hangs touches nothing more:
+    // a later start owns what it would set.
+    CDRDeviceCall::ParkIfLeft();
+    m_deviceInUse = std::move(inUse);
+    m_pScanner = scanner;
     if (m_pScanner) return true;
     ReleaseScanner();
     return false;
@@ -224,6 +230,9 @@ IDRTaskCtrl* CDRProductAdapter::StartScan(void* para, int len)
     const bool found = record.sceneMode == kSceneLostPartition;
     const CDRRefPtr<IDRFileSystem> fileSystem =
         CDRRefPtr<IDRFileSystem>::Adopt(CreatePartitionFileSystem(record.pDevice, record.partitionIndex, found));
+    // Left while it read the volume, the start never takes the page's views
+    // nor stores its task over a later start's.
+    CDRDeviceCall::ParkIfLeft();
     if (!fileSystem) {
         ReleaseScanner();
         return nullptr;
