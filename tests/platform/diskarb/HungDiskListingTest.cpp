@@ -3,9 +3,6 @@
 // nor fail. Needs root, loop devices, /dev/fuse and ntfs-3g.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -36,19 +33,6 @@ constexpr std::chrono::seconds kListedWithin{20};
 // Past this the kernel asks a FUSE daemon again about a name it looked up.
 constexpr std::chrono::milliseconds kFuseEntryAge{1500};
 
-// Drops what the page caches hold of the image and of the loop device, so
-// that the listing's reads reach the stopped daemon.
-bool DropCaches(const std::string& image, const std::string& node)
-{
-    const int file = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
-    const int device = ::open(node.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool dropped = file >= 0 && device >= 0 && ::fsync(file) == 0 &&
-                         ::posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED) == 0 && ::ioctl(device, BLKFLSBUF, 0) == 0;
-    if (file >= 0) ::close(file);
-    if (device >= 0) ::close(device);
-    return dropped;
-}
-
 // Every disk of the machine described, with its slices, as a listing does.
 std::vector<DiskDescription> DescribeAll()
 {
@@ -75,7 +59,7 @@ protected:
         m_loop = std::make_unique<CAttachedLoop>(m_image, CAttachedLoop::eReads::kDirect);
         if (m_loop->Node().empty()) GTEST_SKIP() << "no loop device could be attached";
         ASSERT_EQ(VolumeOf(DescribeAll()), "PHOTOS");
-        ASSERT_TRUE(DropCaches(m_image, m_loop->Node()));
+        ASSERT_TRUE(DropCachedPages(m_image, m_loop->Node()));
         ASSERT_TRUE(m_mount->Freeze(true));
     }
 
