@@ -136,6 +136,12 @@ bool IsRowMediumThere(QListModelCommon* list, int row)
     return list && row >= 0 && NORV::IsDriveMediumThere(static_cast<IListCtrl*>(list), static_cast<unsigned>(row)) != 0;
 }
 
+bool WasRowListedUnanswered(QListModelCommon* list, int row)
+{
+    return list && row >= 0 &&
+           NORV::WasDriveListedUnanswered(static_cast<IListCtrl*>(list), static_cast<unsigned>(row)) != 0;
+}
+
 std::unique_ptr<CEngineTask> StartPartitionSearch(QListModelCommon* disks, QListModelCommon* found)
 {
     tagTreeListInfo views = PartitionSearchInfo(disks, found);

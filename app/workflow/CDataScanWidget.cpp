@@ -192,8 +192,12 @@ int CDataScanWidget::Initialize(int recoveryMode, const DriveChoice& drive, int 
 void CDataScanWidget::StartListedScan(int recoveryMode, const DriveChoice& drive, int fileTypes)
 {
     InnerSetMediaFlag(recoveryMode, drive);
-    if (!InnerSelectDrive(drive)) {
-        Log4zFormat(kLogError, "scan page start: the chosen drive is gone");
+    // A drive listed while it did not answer may be listed without its
+    // volumes: the user chooses again among the drives listed anew.
+    const bool listedUnanswered =
+        m_scanType != kScanLostPartition && EngineLink::WasRowListedUnanswered(drive.partitions, drive.row);
+    if (listedUnanswered || !InnerSelectDrive(drive)) {
+        Log4zFormat(kLogError, "scan page start: the chosen drive is gone or was listed while it did not answer");
         EndUnread();
         return;
     }

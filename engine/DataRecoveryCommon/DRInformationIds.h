@@ -27,6 +27,9 @@ enum eDeviceInfoId : int {
     // text: the node the user knows the whole disk by ("/dev/sdb",
     // "/dev/loop7", an image file), for showing, never for telling media apart
     kDeviceInfoNodeName = 34,
+    // integer: 1 when the listing described the disk while it did not answer,
+    // so its slices may be missing: the disk is to be listed again
+    kDeviceInfoListedUnanswered = 35,
 };
 
 // Written by the open task, the file systems, the device manager and the

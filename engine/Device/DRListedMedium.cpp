@@ -44,9 +44,18 @@ std::optional<std::string> MediumAtNode(const std::string& node)
 
 }  // namespace
 
+bool WasListedUnanswered(IDRDevice* device)
+{
+    IDRInformation* store = device ? device->GetDeviceInfo() : nullptr;
+    long long unanswered = 0;
+    return store &&
+           store->ReadInfoByType(kDeviceInfoListedUnanswered, kBasicInfoInt64, &unanswered, sizeof(unanswered)) == 0 &&
+           unanswered != 0;
+}
+
 bool IsListedMediumThere(IDRDevice* device)
 {
-    if (!device) return false;
+    if (!device || WasListedUnanswered(device)) return false;
     IDRInformation* store = device->GetDeviceInfo();
     const std::string listed = TextInfo(store, kDeviceInfoIdentity);
     const std::string node = TextInfo(store, kDeviceInfoNode);

@@ -9,8 +9,13 @@ namespace NORV {
 class IDRDevice;
 
 // False when its node now holds another medium (another image file at the
-// path, another disk at the device number) or nothing; true when it holds
-// the listed one, or when the listing recorded nothing to tell media apart by.
+// path, another disk at the device number) or nothing, or when the listing
+// described it while it did not answer (what it holds was not read); true
+// when it holds the listed one, or when the listing recorded nothing to tell
+// media apart by.
 bool IsListedMediumThere(IDRDevice* device);
+
+// Whether the listing described the disk while it did not answer.
+bool WasListedUnanswered(IDRDevice* device);
 
 }  // namespace NORV

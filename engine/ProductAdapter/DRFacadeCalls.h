@@ -67,6 +67,8 @@ int GetDriveNodeName(void* list, unsigned int row, char* text, int capacity);
 int GetDriveIdentity(void* list, unsigned int row, char* text, int capacity);
 // 1 when the row's node still holds the medium it was listed with, else 0.
 int IsDriveMediumThere(void* list, unsigned int row);
+// 1 when the listing described the row's disk while it did not answer, else 0.
+int WasDriveListedUnanswered(void* list, unsigned int row);
 void SetOfflineDriveCallBack(void* callback);
 int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info);
 // Why a read already found the scanned drive lost (eSourceLossCause;

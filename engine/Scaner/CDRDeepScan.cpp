@@ -6,6 +6,7 @@
 #include "Common/CDRInformation.h"
 #include "Common/CDRPartition.h"
 #include "DataRecoveryCommon/DRPartitionInformation.h"
+#include "Device/DRListedMedium.h"
 #include "Device/IDRDevice.h"
 #include "FileSystem/IDRFileSystemMgr.h"
 #include "Scaner/CDRScanThread.h"
@@ -25,40 +26,6 @@ unsigned long long Bytes(unsigned long long sectors, unsigned long long bytesPer
 }
 
 bool IsSectorSize(long long bytesPerSector) { return bytesPerSector > 0 && bytesPerSector % 512 == 0; }
-
-// An MBR (or the protective MBR before a GPT): its signature, and four
-// entries of 16 bytes with the type at byte 4 of each.
-constexpr unsigned int kFirstSectorBytes = 512;
-constexpr size_t kMbrSignatureAt = 510;
-constexpr size_t kMbrEntriesAt = 446;
-constexpr size_t kMbrEntries = 4;
-constexpr size_t kMbrEntryBytes = 16;
-constexpr size_t kMbrTypeInEntry = 4;
-
-// Whether the device lists nothing but its own whole-disk record.
-bool ListsNoSlice(IDRDevice& device)
-{
-    for (int i = 0; i < device.GetPartitionCount(); ++i) {
-        IDRInformation* partition = device.GetPartitionByIndex(i);
-        tagPartition_Information record{};
-        if (partition && CDRPartition(partition).GetPartitionInformation(&record) &&
-            record.fileSystemType != kFileSystemWholeDisk)
-            return false;
-    }
-    return true;
-}
-
-// Whether the disk's first sector, read now, is an MBR with an entry in use.
-bool HoldsPartitionTable(IDRFileHandle& handle)
-{
-    unsigned char sector[kFirstSectorBytes] = {};
-    if (handle.Read(handle.GetBaseOffset(), sector, sizeof(sector)) != static_cast<int>(sizeof(sector)) ||
-        sector[kMbrSignatureAt] != 0x55 || sector[kMbrSignatureAt + 1] != 0xAA)
-        return false;
-    for (size_t entry = 0; entry < kMbrEntries; ++entry)
-        if (sector[kMbrEntriesAt + entry * kMbrEntryBytes + kMbrTypeInEntry] != 0) return true;
-    return false;
-}
 
 IDRDevice* DeviceOf(IDRUnknown* object)
 {
@@ -121,10 +88,10 @@ int CDRDeepScan::StartScan()
     if (!device || !registry) return -1;
 
     const int type = m_fileSystem->GetFileSystemType();
-    // A disk listed while it did not answer was described without its
+    // A disk listed while it did not answer may be described without its
     // slices: a whole-disk scan would take the volumes it holds for lost
     // ones, and what it rebuilt of them for the disk's contents.
-    if (type == kFileSystemWholeDisk && ListsNoSlice(*device) && HoldsPartitionTable(*handle)) handle->NoteGivenUp();
+    if (type == kFileSystemWholeDisk && WasListedUnanswered(device.Get())) handle->NoteGivenUp();
     const unsigned long long boot = m_fileSystem->GetBootSector();
     const unsigned long long end = boot + m_fileSystem->GetCountSector();
     CDRRefPtr<IDRFileSystemDrv> volume = CDRRefPtr<IDRFileSystemDrv>::Adopt(

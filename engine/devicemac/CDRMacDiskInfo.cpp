@@ -82,6 +82,7 @@ void CDRMacDiskInfo::InitMacDisk(const diskarb::DiskDescription& d)
     m_bIsMediaWritable = d.mediaWritable;
     m_bIsMediaEjectable = d.mediaEjectable;
     m_bIsDeviceInternel = d.deviceInternal;
+    m_bUnanswered = d.mediaUnanswered;
 
     CopyId(m_uuidMedia, d.mediaUuid);
     CopyId(m_uuidVolume, d.volumeUuid);

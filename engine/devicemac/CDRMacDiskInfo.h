@@ -66,6 +66,7 @@ public:
     bool m_bIsMediaWritable = false;
     bool m_bIsDeviceInternel = false;
     bool m_bIsMediaWhole = false;
+    bool m_bUnanswered = false;  // described while it did not answer
 
     long long m_iMediaBlockSize = 512;
     long long m_iBsdMajar = 0;

@@ -270,6 +270,7 @@ bool CDeviceOpenThread::DescribeWholeDisk(long long& descriptor, const diskarb::
                                                                 std::to_string(disk.m_iBsdMinor)
                                                           : disk.m_strMediaPath);
     store->AddNode(kDeviceInfoNodeName, disk.m_strMediaPath);
+    if (disk.m_bUnanswered) store->AddNode(kDeviceInfoListedUnanswered, 1ll);
     GetPartitionInfoMac(whole.get(), &disk, diskNumber, -1, 0);
     BindFileHandle(descriptor, geometry, disk.m_iMediaBaseOffset);
     m_device->AddPartitionInfo(whole.release());

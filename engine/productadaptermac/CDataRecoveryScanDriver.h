@@ -141,6 +141,7 @@ public:
     int GetDriveIdentity(IListCtrl* list, int row, char* text, int capacity);
     // Whether the row's node still holds the medium it was listed with (DRListedMedium.h).
     bool IsDriveMediumThere(IListCtrl* list, int row);
+    bool WasDriveListedUnanswered(IListCtrl* list, int row);
     void SetOfflineDriveCallBack(unsigned int (*callback)());
     int GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* info) override;
     int SetDeviceOfflineRetry(int retries, unsigned long long waitMilliseconds);

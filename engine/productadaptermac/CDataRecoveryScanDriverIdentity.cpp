@@ -113,6 +113,13 @@ bool CDataRecoveryScanDriver::IsDriveMediumThere(IListCtrl* list, int row)
     return device && IsListedMediumThere(device.Get());
 }
 
+bool CDataRecoveryScanDriver::WasDriveListedUnanswered(IListCtrl* list, int row)
+{
+    uint64_t key = 0;
+    CDRRefPtr<IDRDevice> device = DeviceOfRow(list, row, key);
+    return device && WasListedUnanswered(device.Get());
+}
+
 int CDataRecoveryScanDriver::DeviceTextOfRow(IListCtrl* list, int row, int id, char* text, int capacity)
 {
     uint64_t key = 0;

@@ -61,6 +61,12 @@ int IsDriveMediumThere(void* list, unsigned int row)
     return driver && driver->IsDriveMediumThere(static_cast<IListCtrl*>(list), static_cast<int>(row)) ? 1 : 0;
 }
 
+int WasDriveListedUnanswered(void* list, unsigned int row)
+{
+    CDataRecoveryScanDriver* driver = CDataRecoveryScanDriver::Instance();
+    return driver && driver->WasDriveListedUnanswered(static_cast<IListCtrl*>(list), static_cast<int>(row)) ? 1 : 0;
+}
+
 int IsDriveChosen()
 {
     CDataRecoveryScanDriver* driver = CDataRecoveryScanDriver::Instance();

@@ -56,6 +56,9 @@ QString DriveNodeNameOfRow(QListModelCommon* list, int row);
 QString DriveIdentityOfRow(QListModelCommon* list, int row);
 // Whether the row's node still holds the medium it was listed with.
 bool IsRowMediumThere(QListModelCommon* list, int row);
+// Whether the listing described the row's disk while it did not answer (its
+// volumes may be missing from the list).
+bool WasRowListedUnanswered(QListModelCommon* list, int row);
 // Searches the chosen row of the disk list for lost partitions, into found;
 // the search's run, refused when the row's disk is not there (removed or
 // replaced).

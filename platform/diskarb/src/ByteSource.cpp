@@ -69,7 +69,7 @@ CFileByteSource::~CFileByteSource()
 bool CFileByteSource::ReadAt(uint64_t offset, void* buffer, size_t length) const
 {
     if (m_fd < 0 || offset > m_sizeBytes || length > m_sizeBytes - offset) return false;
-    if (!m_loopFile.empty() && !MountAnswersWithin(m_loopFile, kAnswerWithin)) return false;
+    if (!m_loopFile.empty() && !MountAnswersWithin(m_loopFile, kAnswerWithin)) return GiveUp();
     // A read left behind keeps a descriptor of its own, closed with the read.
     auto owned = std::make_shared<tagOwnedFd>();
     owned->fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
@@ -78,7 +78,8 @@ bool CFileByteSource::ReadAt(uint64_t offset, void* buffer, size_t length) const
         return blockio::ReadFully(owned->fd, bytes, count, offset);
     };
     const std::optional<blockio::ReadResult> r = ReadNodeWithin(m_node, read, buffer, length, kAnswerWithin);
-    return r && r->bytes == length;
+    if (!r) return GiveUp();
+    return r->bytes == length;
 }
 
 CSubByteSource::CSubByteSource(const IByteSource& parent, uint64_t offset, uint64_t length)

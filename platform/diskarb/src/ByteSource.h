@@ -1,6 +1,7 @@
 // Positioned reads of a disk, an image file or bytes in memory.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,8 +42,18 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     bool ReadAt(uint64_t offset, void* buffer, size_t length) const override;
     uint64_t SizeBytes() const override { return m_sizeBytes; }
+    // Whether a read was given up because the disk did not answer (a read
+    // that failed answered).
+    bool GaveUpARead() const { return m_gaveUp.load(); }
 
 private:
+    bool GiveUp() const
+    {
+        m_gaveUp.store(true);
+        return false;
+    }
+
+    mutable std::atomic<bool> m_gaveUp{false};
     int m_fd = -1;
     uint64_t m_sizeBytes = 0;
     NodeKey m_node{0, 0};    // whose reads may hang (BoundedRead.h)

@@ -179,6 +179,7 @@ private:
         d.deviceRevision = m_facts.revision;
         d.devicePath = m_disk.image ? m_disk.node : m_disk.sys.devicePath;
         d.deviceGuid = m_table.diskGuid;
+        d.mediaUnanswered = m_file.GaveUpARead();
         return d;
     }
 

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -60,10 +61,12 @@ bool DescribeDeclared(const char* path, NORV::tagDestinationVolume& out)
     return true;
 }
 
-// The catalog of the images alone, the stick's disk and slices ejectable.
+// The catalog of the images alone, the stick's disk and slices ejectable,
+// every disk described as not answering while `silent` is set.
 class CStickCatalog : public diskarb::IDiskCatalog {
 public:
-    CStickCatalog(diskarb::CatalogRoots roots, std::string stick) : m_disks(std::move(roots)), m_stick(std::move(stick))
+    CStickCatalog(diskarb::CatalogRoots roots, std::string stick, std::shared_ptr<const std::atomic<bool>> silent)
+        : m_disks(std::move(roots)), m_stick(std::move(stick)), m_silent(std::move(silent))
     {
     }
     std::vector<std::string> ListWholeDisks() const override
@@ -96,6 +99,7 @@ public:
 private:
     void Mark(diskarb::DiskDescription& d) const
     {
+        d.mediaUnanswered = m_silent && m_silent->load();
         const std::string whole = "disk" + std::to_string(d.bsdUnit);
         if (!m_stick.empty() && m_disks.NodeOf(whole) == m_stick) {
             d.mediaEjectable = true;
@@ -106,6 +110,7 @@ private:
 
     diskarb::CDiskCatalog m_disks;
     std::string m_stick;
+    std::shared_ptr<const std::atomic<bool>> m_silent;
 };
 
 }  // namespace
@@ -143,11 +148,12 @@ bool MakeModePageDisks(const CTestFolder& folder, tagModePageDisks& disks)
            MakeFat32Image(stickVolume, 40 * kMiB, 512, 1) && MakeDiskAroundVolume(disks.stick, stickVolume, "c");
 }
 
-void OfferDisks(const CTestFolder& folder, const std::vector<std::string>& images, const std::string& removable)
+void OfferDisks(const CTestFolder& folder, const std::vector<std::string>& images, const std::string& removable,
+                std::shared_ptr<const std::atomic<bool>> silent)
 {
     const diskarb::CatalogRoots roots = ImageCatalogRoots(folder, images);
     diskarb::SetMachineDiskCatalogs(
-        [roots, removable] { return std::make_shared<const CStickCatalog>(roots, removable); });
+        [roots, removable, silent] { return std::make_shared<const CStickCatalog>(roots, removable, silent); });
 }
 
 void DeclareFolderOnSecondPartition(const std::string& fixedDisk, const std::string& folder)

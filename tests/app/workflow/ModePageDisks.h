@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,8 +26,10 @@ struct tagModePageDisks {
 bool MakeModePageDisks(const CTestFolder& folder, tagModePageDisks& disks);
 
 // From now on the engine lists exactly these images; the stick (when among
-// them) is removable. Call before the drives are listed.
-void OfferDisks(const CTestFolder& folder, const std::vector<std::string>& images, const std::string& removable);
+// them) is removable, and every disk is described as not answering while
+// `silent` is set. Call before the drives are listed.
+void OfferDisks(const CTestFolder& folder, const std::vector<std::string>& images, const std::string& removable,
+                std::shared_ptr<const std::atomic<bool>> silent = nullptr);
 
 // From now on the engine finds folders below `folder` on the fixed disk's
 // second partition (its row 1) and every other path on no block device; an

@@ -2,8 +2,9 @@
 // loop device over an image on a FUSE mount whose daemon is stopped, let go
 // once the scan began. The listing described the disk without its slices,
 // so the scan took its FAT32 volume for a lost one and rebuilt a fraction
-// of it: such a scan is never whole. Needs root, loop devices, /dev/fuse
-// and ntfs-3g.
+// of it: such a scan is never whole, and the disk listed again once it
+// answers scans as one that always did. Needs root, loop devices,
+// /dev/fuse and ntfs-3g.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -44,6 +45,18 @@ bool MakeFolderDisk(const CTestFolder& folder, const std::string& disk)
     return RunMtool("mcopy", volume, args) && SpliceFile(volume, disk, kVolumeStartSector * 512);
 }
 
+// Makes the table's one entry start past the disk's end, as on a damaged or
+// cut disk: the listing finds no slice there though the entry is in use.
+bool PointTablePastTheEnd(const std::string& disk)
+{
+    constexpr std::streamoff kFirstEntryStartAt = 446 + 8;
+    const uint32_t pastTheEnd = static_cast<uint32_t>(64 * kMiB / 512 + 1);
+    std::fstream file(disk, std::ios::in | std::ios::out | std::ios::binary);
+    const char bytes[4] = {static_cast<char>(pastTheEnd), static_cast<char>(pastTheEnd >> 8),
+                           static_cast<char>(pastTheEnd >> 16), static_cast<char>(pastTheEnd >> 24)};
+    return file.seekp(kFirstEntryStartAt) && file.write(bytes, sizeof(bytes));
+}
+
 // The whole-disk row of the loop device in the deep scan's drive list; -1 without one.
 int WholeDiskRow(CDataRecoveryScanDriver& driver, CFacadeRun& run, const std::string& node)
 {
@@ -58,60 +71,99 @@ int WholeDiskRow(CDataRecoveryScanDriver& driver, CFacadeRun& run, const std::st
     return -1;
 }
 
-TEST(EndToEndHungListing, ADeepScanOfADiskListedWhileItHungIsNeverWhole)
+// What a deep scan of the disk's whole-disk row found and how it ended.
+struct tagScanned {
+    bool listedUnanswered = false;
+    bool scanned = false;
+    tagSCAN_DEVICE_READ_INFO read{};
+    std::vector<tagTreeCount> tree;
+    uint64_t texts = 0;
+};
+
+// Lists the drives and deep-scans the disk; the mount, when frozen, answers
+// again kHungFor after the listing.
+tagScanned ScanDisk(CKillableFuseMount& mount, const std::string& node, bool frozen)
+{
+    tagScanned seen;
+    std::unique_ptr<CDataRecoveryScanDriver> driver = MakeMachineImageDriver({});
+    CFacadeRun run(*driver, kLimitSeconds);
+    if (!run.ListDrives(kChooseDeep)) return seen;
+    const int row = WholeDiskRow(*driver, run, node);
+    if (row < 0) return seen;
+    seen.listedUnanswered = driver->WasDriveListedUnanswered(&run.Drives(), row);
+    std::future<void> answers = std::async(std::launch::async, [&mount, frozen] {
+        if (!frozen) return;
+        std::this_thread::sleep_for(kHungFor);
+        mount.Freeze(false);
+    });
+    seen.scanned = run.Scan(row);
+    answers.wait();
+    if (!seen.scanned || driver->GetCurrentDeviceReadInfo(&seen.read) != 0) return seen;
+    seen.tree = run.CountFiles(kTreePath, 2);
+    for (const tagTreeCount& count : seen.tree)
+        if (count.text.rfind("texts", 0) == 0) seen.texts = count.files;
+    return seen;
+}
+
+std::vector<std::string> TreeLines(const std::vector<tagTreeCount>& tree)
+{
+    std::vector<std::string> lines;
+    for (const tagTreeCount& count : tree) lines.push_back(count.text + ": " + std::to_string(count.files));
+    return lines;
+}
+
+TEST(EndToEndHungListing, ADeepScanOfADiskListedWhileItHungIsNeverWholeAndWholeOnceListedAgain)
 {
     // clang-format off
     const struct {
         const char* name;
         bool hung;
+        bool tablePastTheEnd;
     } kCases[] = {
-        {"a disk that answered while listed", false},
-        {"a disk that hung while listed", true},
+        {"a disk that answered while listed",                       false, false},
+        {"a disk whose table points past its end, answered",        false, true},
+        {"a disk that hung while listed",                           true,  false},
     };
     // clang-format on
     if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
     CTestFolder folder;
     const std::string made = folder.File("disk.img");
     ASSERT_TRUE(MakeFolderDisk(folder, made)) << "the image tools failed";
-    CKillableFuseMount mount(128 * kMiB);
+    CKillableFuseMount mount(256 * kMiB);
     if (mount.Path().empty()) GTEST_SKIP() << mount.Why();
-    const std::string image = mount.Path() + "/disk.img";
-    ASSERT_TRUE(RunTool({"cp", made, image}));
+    std::vector<std::string> unharmed;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
+        const std::string image = mount.Path() + "/" + (c.tablePastTheEnd ? "cut-table.img" : "disk.img");
+        ASSERT_TRUE(RunTool({"cp", made, image}));
+        if (c.tablePastTheEnd) {
+            ASSERT_TRUE(PointTablePastTheEnd(image));
+        }
         CAttachedLoop loop(image, CAttachedLoop::eReads::kDirect);
         if (loop.Node().empty()) GTEST_SKIP() << "no loop device could be attached";
         ASSERT_TRUE(DropCachedPages(image, loop.Node()));
-        if (c.hung) ASSERT_TRUE(mount.Freeze(true));
-        std::unique_ptr<CDataRecoveryScanDriver> driver = MakeMachineImageDriver({});
-        auto run = std::make_unique<CFacadeRun>(*driver, kLimitSeconds);
-        ASSERT_TRUE(run->ListDrives(kChooseDeep));
-        const int row = WholeDiskRow(*driver, *run, loop.Node());
-        // The disk answers again a moment after the scan began.
-        std::future<void> answers = std::async(std::launch::async, [&mount, hung = c.hung] {
-            if (!hung) return;
-            std::this_thread::sleep_for(kHungFor);
-            mount.Freeze(false);
-        });
-        const bool scanned = row >= 0 && run->Scan(row);
-        answers.wait();
-        mount.Freeze(false);
-        ASSERT_GE(row, 0) << "the disk was not listed";
-        ASSERT_TRUE(scanned);
-        tagSCAN_DEVICE_READ_INFO read{};
-        ASSERT_EQ(driver->GetCurrentDeviceReadInfo(&read), 0);
-        uint64_t texts = 0;
-        for (const tagTreeCount& count : run->CountFiles(kTreePath, 2))
-            if (count.text.rfind("texts", 0) == 0) texts = count.files;
-        if (c.hung && texts != kFolderFiles) {
-            EXPECT_EQ(read.sourceShrank, 1u) << "a scan that found " << texts << " files is told whole";
-            EXPECT_EQ(read.statistics[2], kSourceLossStoppedAnswering);
-        } else {
-            EXPECT_EQ(read.sourceShrank, 0u);
-            EXPECT_EQ(texts, static_cast<uint64_t>(kFolderFiles));
+        if (c.hung) {
+            ASSERT_TRUE(mount.Freeze(true));
         }
-        run.reset();
-        driver.reset();
+        const tagScanned first = ScanDisk(mount, loop.Node(), c.hung);
+        mount.Freeze(false);
+        ASSERT_TRUE(first.scanned) << "the disk was not listed or its scan did not run";
+        EXPECT_EQ(first.listedUnanswered, c.hung);
+        if (c.hung) {
+            EXPECT_EQ(first.read.sourceShrank, 1u) << "a scan that found " << first.texts << " files is told whole";
+            EXPECT_EQ(first.read.statistics[2], kSourceLossStoppedAnswering);
+            // Listed again now that it answers, the disk scans as one that always did.
+            const tagScanned again = ScanDisk(mount, loop.Node(), false);
+            ASSERT_TRUE(again.scanned);
+            EXPECT_FALSE(again.listedUnanswered);
+            EXPECT_EQ(again.read.sourceShrank, 0u);
+            EXPECT_EQ(TreeLines(again.tree), unharmed);
+            continue;
+        }
+        EXPECT_EQ(first.read.sourceShrank, 0u) << "an answered scan is told cut";
+        if (c.tablePastTheEnd) continue;
+        EXPECT_EQ(first.texts, static_cast<uint64_t>(kFolderFiles));
+        unharmed = TreeLines(first.tree);
     }
 }
 

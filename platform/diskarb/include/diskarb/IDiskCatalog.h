@@ -35,6 +35,9 @@ struct DiskDescription {
     bool mediaEjectable = false;
     bool deviceInternal = false;
     bool volumeMountable = false;  // a known file system was found
+    // A read of the disk was given up while it was described (it did not
+    // answer): its table and volumes may be missing from the description.
+    bool mediaUnanswered = false;
 
     // Whole disk: "GUID_partition_scheme", "FDisk_partition_scheme" or empty.
     // Slice: the GPT type GUID as upper-case text, or the MBR type's name.
