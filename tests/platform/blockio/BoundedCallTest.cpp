@@ -14,12 +14,14 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "TestClock.h"
 #include "TestGate.h"
 
 namespace {
@@ -30,18 +32,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kWithin{100};
 // Far past kWithin: a caller held this long waited on the work.
 constexpr std::chrono::seconds kWaitedOnTheWork{2};
-// How long a case waits for a state the work's thread reaches.
-constexpr std::chrono::seconds kStateWithin{5};
-
-bool WaitFor(const std::function<bool()>& state)
-{
-    const auto bound = Clock::now() + kStateWithin;
-    while (!state()) {
-        if (Clock::now() > bound) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // The names of this process's threads.
 std::vector<std::string> ThreadNames()
@@ -87,18 +77,22 @@ TEST(BoundedCall, HowTheCallerIsLetGo)
         auto ended = std::make_shared<std::atomic<bool>>(false);
         const BoundedCall call(std::string(), "case-call");
         const bool answering = c.answering;
-        const auto began = Clock::now();
-        const BoundedCall::eEnd end = call.Run(
-            [gate, ended, hangs = c.work == eWork::Hangs] {
-                if (hangs) gate->Pass();
-                ended->store(true);
-            },
-            BoundedCall::tagWait{c.within, [answering](pthread_t) { return answering; }});
-        EXPECT_EQ(end, c.end);
-        EXPECT_LT(Clock::now() - began, kWaitedOnTheWork) << "the caller waited on the work";
-        EXPECT_EQ(ended->load(), c.end == BoundedCall::eEnd::Returned);
+        std::future<BoundedCall::eEnd> ending = std::async(std::launch::async, [&] {
+            return call.Run(
+                [gate, ended, hangs = c.work == eWork::Hangs] {
+                    if (hangs) gate->Pass();
+                    ended->store(true);
+                },
+                BoundedCall::tagWait{c.within, [answering](pthread_t) { return answering; }});
+        });
+        const bool inTime = ending.wait_for(kWaitedOnTheWork) == std::future_status::ready;
+        EXPECT_TRUE(inTime) << "the caller waited on the work";
+        if (inTime) {
+            EXPECT_EQ(ending.get(), c.end);
+            EXPECT_EQ(ended->load(), c.end == BoundedCall::eEnd::Returned);
+        }
         gate->Open();
-        EXPECT_TRUE(WaitFor([&] { return ended->load(); })) << "the work never ended";
+        EXPECT_TRUE(WaitUntil([&] { return ended->load(); })) << "the work never ended";
     }
 }
 
@@ -116,8 +110,8 @@ TEST(BoundedCall, TheThreadLeftBehindIsNamedAndItsLateFindGoesToTheLateHandlerAl
     EXPECT_FALSE(found) << "a call left behind answered the caller";
     EXPECT_TRUE(ThreadNamed("named-call-cut-")) << "no thread left behind carries the call's name";
     gate->Open();
-    EXPECT_TRUE(WaitFor([&] { return late->load() == 42; })) << "the late find was not handed to the late handler";
-    EXPECT_TRUE(WaitFor([] { return !ThreadNamed("named-call-cut-"); })) << "the thread outlived its call";
+    EXPECT_TRUE(WaitUntil([&] { return late->load() == 42; })) << "the late find was not handed to the late handler";
+    EXPECT_TRUE(WaitUntil([] { return !ThreadNamed("named-call-cut-"); })) << "the thread outlived its call";
 
     // A call that returns in time hands its find to the caller, not the handler.
     auto lateToo = std::make_shared<std::atomic<bool>>(false);
@@ -140,7 +134,7 @@ TEST(BoundedCall, AKeyThatHangsIsNotTriedAgainWhileOtherKeysAre)
     EXPECT_EQ(other.Run([] {}, {kWithin, nullptr}), BoundedCall::eEnd::Returned);
 
     gate->Open();
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(WaitUntil([&] {
         return hanging.Run([] {}, {kWithin, nullptr}) == BoundedCall::eEnd::Returned;
     })) << "the key was not tried again once its call returned";
 }
