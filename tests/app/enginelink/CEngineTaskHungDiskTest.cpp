@@ -44,9 +44,11 @@
 
 namespace {
 
-// The handle leaves a call that waited 3 s; a wait far past it is a wait on
-// the disk.
-constexpr std::chrono::seconds kLetGoWithin{8};
+// The cases hang their disk on purpose: the handle leaves a call that
+// waited this long rather than the 3 s the program waits.
+constexpr std::chrono::milliseconds kNoAnswerBound{200};
+// Far past the bound: an end that took this long waited on the disk.
+constexpr std::chrono::seconds kLetGoWithin{5};
 constexpr int kWaitMs = 10000;
 
 // What the run's one call waits on: a read of the disk, held until the test
@@ -155,8 +157,13 @@ protected:
         NORV::InstallEngine();
         // A write into the pipe the test closed fails rather than ends the process.
         signal(SIGPIPE, SIG_IGN);
+        NORV::CDRDeviceCall::SetNoAnswerBound(kNoAnswerBound);
     }
-    static void TearDownTestSuite() { DelScanDrive(GetScanDrive()); }
+    static void TearDownTestSuite()
+    {
+        NORV::CDRDeviceCall::SetNoAnswerBound(NORV::CDRDeviceCall::kNoAnswer);
+        DelScanDrive(GetScanDrive());
+    }
     // The disk answers at the end of each case: nothing stays stuck.
     void TearDown() override { Answer(); }
 
