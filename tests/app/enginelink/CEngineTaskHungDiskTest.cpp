@@ -38,6 +38,7 @@
 #include "ProductAdapter/DRRecoverRecords.h"
 #include "TaskKindOverride.h"
 #include "TestFolder.h"
+#include "TestGate.h"
 #include "productadaptermac/DREngineWiring.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 #include "vessgrid/vessgrid.h"
@@ -213,6 +214,38 @@ TEST_F(CEngineTaskHungDiskTest, ARunStuckOnADiskIsLetGoAndWritesNothingAfterItsC
         EXPECT_EQ(g_wentOn.load() & (1u << left), 0u) << "the run's thread went on past its call";
         run.reset();
     }
+}
+
+// Another run waits on a disk of its own that hangs too: the run let go
+// leaves its own stuck call only, and the other run goes on once its disk
+// answers.
+TEST_F(CEngineTaskHungDiskTest, ARunLetGoLeavesNoOtherRunsCall)
+{
+    auto gate = std::make_shared<CTestGate>();
+    auto disk = std::make_shared<std::atomic<bool>>(false);
+    auto calling = std::make_shared<std::atomic<bool>>(false);
+    auto wentOn = std::make_shared<std::atomic<bool>>(false);
+    // Detached: parked for good if it is left.
+    std::thread([gate, disk, calling, wentOn] {
+        {
+            const NORV::CDRDeviceCall call(disk, "/dev/disk8");
+            calling->store(true);
+            gate->Pass();
+        }
+        wentOn->store(true);
+    }).detach();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calling->load(); }, kWaitMs)) << "the other run never called its disk";
+    std::unique_ptr<CEngineRecovery> run = StartStuck(eStuckOn::Read);
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_calling.load(); }, kWaitMs)) << "the run never called its disk";
+    CEngineRecovery* const held = run.get();
+    EXPECT_TRUE(EndsWithoutTheDisk([held] { held->StopAndWait(); })) << "the stop waited on the disk";
+    EXPECT_FALSE(disk->load()) << "the other run's disk was marked as not answering";
+    gate->Open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wentOn->load(); }, kWaitMs))
+        << "the other run was left with the one let go";
+    Answer();
+    ASSERT_TRUE(QTest::qWaitFor([] { return NORV::CDRDeviceCall::LongestWait(true).count() == 0; }, kWaitMs))
+        << "a call never returned";
 }
 
 // Once the disk has not answered for a few seconds, the page following the
