@@ -152,13 +152,11 @@ unsigned CDRDeviceCall::LeaveUnanswered(pthread_t run)
 {
     tagCallsUnderWay& calls = Calls();
     const auto now = std::chrono::steady_clock::now();
-    const std::chrono::milliseconds bound = NoAnswerBound();
     std::vector<tagWaiting> left;
     {
         const std::lock_guard<std::mutex> hold(calls.lock);
         for (auto& call : calls.calls) {
-            if (call.second.left || !::pthread_equal(call.second.thread, run) || now - call.second.since < bound)
-                continue;
+            if (call.second.left || !::pthread_equal(call.second.thread, run)) continue;
             call.second.left = true;
             if (call.second.device) call.second.device->store(true);
             left.push_back(Described(call.second, now));

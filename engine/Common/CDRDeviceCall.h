@@ -72,9 +72,9 @@ public:
         std::chrono::milliseconds waited{0};
     };
     static std::optional<tagWaiting> LongestWaiting();
-    // Leaves the calls of the run on thread `run` that waited the bound,
-    // and marks their devices unanswered; how many it left. The log says
-    // which it left. Calls of other runs, on other disks, go on.
+    // Leaves the calls under way of the run on thread `run`, which is let
+    // go, and marks their devices unanswered; how many it left. The log
+    // says which it left. Calls of other runs, on other disks, go on.
     static unsigned LeaveUnanswered(pthread_t run);
     // Runs work on a thread of its own and waits for it while the calls it
     // makes answer; false when one did not (it is left, and the thread goes

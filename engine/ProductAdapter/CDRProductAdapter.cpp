@@ -310,7 +310,7 @@ void CDRProductAdapter::LeaveTask(NORV_TASK_ID id)
     const int slot = SlotOf(id);
     if (slot < 0 || !m_tasks[static_cast<size_t>(slot)]) return;
     CDRRefPtr<IDRTaskCtrl> task = std::move(m_tasks[static_cast<size_t>(slot)]);
-    // Its own calls that do not answer are left, never another run's.
+    // Its own calls under way are left, never another run's.
     if (auto* thread = dynamic_cast<TarskBased::CTarskBasedThread*>(task.Get()))
         CDRDeviceCall::LeaveUnanswered(thread->GetThreadHandle());
     task->ForceExitTask();

@@ -65,9 +65,7 @@ TEST_F(CDRDeviceCallTest, ARunLeavingItsStuckCallLeavesNoOtherRunsCall)
     left.Start("/dev/disk7");
     other.Start("/dev/disk8");
     ASSERT_TRUE(WaitUntil([&] { return left.calling->load() && other.calling->load(); })) << "a run never called";
-    // The run leaves its call once the call has waited the bound.
-    ASSERT_TRUE(WaitUntil([&] { return CDRDeviceCall::LeaveUnanswered(left.thread) != 0; }))
-        << "the run's stuck call was never left";
+    EXPECT_EQ(CDRDeviceCall::LeaveUnanswered(left.thread), 1u) << "the run's stuck call was not left";
     EXPECT_TRUE(left.disk->load()) << "the left call's disk is not marked unanswered";
     EXPECT_FALSE(other.disk->load()) << "the other run's disk was marked unanswered";
     const std::optional<CDRDeviceCall::tagWaiting> waiting = CDRDeviceCall::LongestWaiting();
