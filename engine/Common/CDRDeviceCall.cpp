@@ -36,19 +36,21 @@ tagCallsUnderWay& Calls()
     return *calls;
 }
 
+// The no-answer bound in force: kNoAnswer unless tests set a shorter one.
 std::atomic<std::chrono::milliseconds::rep> g_noAnswerMs{
     std::chrono::duration_cast<std::chrono::milliseconds>(CDRDeviceCall::kNoAnswer).count()};
 
-// How long the oldest call under way on `thread` has waited, left or not.
-std::chrono::steady_clock::duration LongestWaitOn(pthread_t thread)
+// How long the oldest call under way that counts has waited.
+template <typename Counts>
+std::chrono::milliseconds LongestWaitOf(Counts counts)
 {
     tagCallsUnderWay& calls = Calls();
     const auto now = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration longest{0};
     const std::lock_guard<std::mutex> hold(calls.lock);
     for (const auto& call : calls.calls)
-        if (::pthread_equal(call.second.thread, thread)) longest = std::max(longest, now - call.second.since);
-    return longest;
+        if (counts(call.second)) longest = std::max(longest, now - call.second.since);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(longest);
 }
 
 CDRDeviceCall::tagWaiting Described(const tagCallUnderWay& call, std::chrono::steady_clock::time_point now)
@@ -66,6 +68,16 @@ void LogLeft(const CDRDeviceCall::tagWaiting& call)
     const std::string line =
         what + " did not answer for " + std::to_string(call.waited.count()) + " ms and was left behind";
     GetTarskLogger()->Write(kLogLevelError, line.c_str());
+}
+
+// Whether the calls of the work run answering on thread `run` answer; once
+// one of them waited the bound, they are left.
+bool OwnCallsAnswer(pthread_t run)
+{
+    const auto own = [run](const tagCallUnderWay& call) { return ::pthread_equal(call.thread, run) != 0; };
+    if (LongestWaitOf(own) < CDRDeviceCall::NoAnswerBound()) return true;
+    CDRDeviceCall::LeaveUnanswered(run);
+    return false;
 }
 
 [[noreturn]] void ParkForGood()
@@ -116,13 +128,7 @@ void CDRDeviceCall::ParkIfLeft()
 
 std::chrono::milliseconds CDRDeviceCall::LongestWait(bool withLeft)
 {
-    tagCallsUnderWay& calls = Calls();
-    const auto now = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::duration longest{0};
-    const std::lock_guard<std::mutex> hold(calls.lock);
-    for (const auto& call : calls.calls)
-        if (withLeft || !call.second.left) longest = std::max(longest, now - call.second.since);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(longest);
+    return LongestWaitOf([withLeft](const tagCallUnderWay& call) { return withLeft || !call.left; });
 }
 
 std::chrono::milliseconds CDRDeviceCall::NoAnswerBound() { return std::chrono::milliseconds(g_noAnswerMs.load()); }
@@ -171,11 +177,7 @@ bool CDRDeviceCall::RunAnswering(std::function<void()> work)
 {
     // The work's calls are its own: it is left once one of them waited the
     // bound, whatever other runs wait on.
-    const blockio::BoundedCall::tagWait answering{blockio::BoundedCall::kNoBound, [](pthread_t run) {
-                                                      if (LongestWaitOn(run) < NoAnswerBound()) return true;
-                                                      LeaveUnanswered(run);
-                                                      return false;
-                                                  }};
+    const blockio::BoundedCall::tagWait answering{blockio::BoundedCall::kNoBound, &OwnCallsAnswer};
     const blockio::BoundedCall call(std::string(), "dev-call");
     return call.Run(std::move(work), answering) == blockio::BoundedCall::eEnd::Returned;
 }
