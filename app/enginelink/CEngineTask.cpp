@@ -335,6 +335,5 @@ void CEngineTask::TellNoAnswer()
 void CEngineTask::LeaveStuckRun()
 {
     m_left = true;
-    NORV::CDRDeviceCall::LeaveUnanswered();
     GetScanDrive()->LeaveTask(ThreadOf(m_task));
 }

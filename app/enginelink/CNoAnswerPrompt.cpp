@@ -50,8 +50,8 @@ bool CNoAnswerPrompt::Cancelled()
         return false;
     }
     const std::optional<CDRDeviceCall::tagWaiting> waiting = CDRDeviceCall::LongestWaiting();
-    if (!waiting || waiting->waited < CDRDeviceCall::kNoAnswer) return false;
-    if (m_toldAt && now - *m_toldAt < CDRDeviceCall::kNoAnswer) return false;
+    if (!waiting || waiting->waited < CDRDeviceCall::NoAnswerBound()) return false;
+    if (m_toldAt && now - *m_toldAt < CDRDeviceCall::NoAnswerBound()) return false;
     auto reply = std::make_shared<std::atomic<int>>(kAsking);
     m_reply = reply;
     const CDeviceOfflineGuard::Kind kind = m_kind;

@@ -3,12 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "blockio/BoundedCall.h"
 #include "vessgrid/vessgrid.h"
 
 namespace NORV {
@@ -19,7 +18,7 @@ struct tagCallUnderWay {
     std::chrono::steady_clock::time_point since;
     CDRDeviceCall::Unanswered device;
     std::string name;
-    std::thread::id thread;
+    pthread_t thread;
     bool left = false;
 };
 
@@ -37,8 +36,22 @@ tagCallsUnderWay& Calls()
     return *calls;
 }
 
-// How often a wait for work looks whether its calls still answer.
-constexpr std::chrono::milliseconds kLookEvery{20};
+// The no-answer bound in force: kNoAnswer unless tests set a shorter one.
+std::atomic<std::chrono::milliseconds::rep> g_noAnswerMs{
+    std::chrono::duration_cast<std::chrono::milliseconds>(CDRDeviceCall::kNoAnswer).count()};
+
+// How long the oldest call under way that counts has waited.
+template <typename Counts>
+std::chrono::milliseconds LongestWaitOf(Counts counts)
+{
+    tagCallsUnderWay& calls = Calls();
+    const auto now = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longest{0};
+    const std::lock_guard<std::mutex> hold(calls.lock);
+    for (const auto& call : calls.calls)
+        if (counts(call.second)) longest = std::max(longest, now - call.second.since);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(longest);
+}
 
 CDRDeviceCall::tagWaiting Described(const tagCallUnderWay& call, std::chrono::steady_clock::time_point now)
 {
@@ -57,6 +70,16 @@ void LogLeft(const CDRDeviceCall::tagWaiting& call)
     GetTarskLogger()->Write(kLogLevelError, line.c_str());
 }
 
+// Whether the calls of the work run answering on thread `run` answer; once
+// one of them waited the bound, they are left.
+bool OwnCallsAnswer(pthread_t run)
+{
+    const auto own = [run](const tagCallUnderWay& call) { return ::pthread_equal(call.thread, run) != 0; };
+    if (LongestWaitOf(own) < CDRDeviceCall::NoAnswerBound()) return true;
+    CDRDeviceCall::LeaveUnanswered(run);
+    return false;
+}
+
 [[noreturn]] void ParkForGood()
 {
     for (;;) ::pause();
@@ -70,8 +93,8 @@ CDRDeviceCall::CDRDeviceCall(Unanswered device, std::string name)
     tagCallsUnderWay& calls = Calls();
     const std::lock_guard<std::mutex> hold(calls.lock);
     m_id = ++calls.lastId;
-    calls.calls[m_id] = tagCallUnderWay{std::chrono::steady_clock::now(), std::move(device), std::move(name),
-                                        std::this_thread::get_id(), false};
+    calls.calls[m_id] =
+        tagCallUnderWay{std::chrono::steady_clock::now(), std::move(device), std::move(name), ::pthread_self(), false};
 }
 
 CDRDeviceCall::~CDRDeviceCall()
@@ -98,26 +121,25 @@ void CDRDeviceCall::ParkIfLeft()
     {
         const std::lock_guard<std::mutex> hold(calls.lock);
         for (const auto& call : calls.calls)
-            left = left || (call.second.left && call.second.thread == std::this_thread::get_id());
+            left = left || (call.second.left && ::pthread_equal(call.second.thread, ::pthread_self()));
     }
     if (left) ParkForGood();
 }
 
 std::chrono::milliseconds CDRDeviceCall::LongestWait(bool withLeft)
 {
-    tagCallsUnderWay& calls = Calls();
-    const auto now = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::duration longest{0};
-    const std::lock_guard<std::mutex> hold(calls.lock);
-    for (const auto& call : calls.calls)
-        if (withLeft || !call.second.left) longest = std::max(longest, now - call.second.since);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(longest);
+    return LongestWaitOf([withLeft](const tagCallUnderWay& call) { return withLeft || !call.left; });
 }
+
+std::chrono::milliseconds CDRDeviceCall::NoAnswerBound() { return std::chrono::milliseconds(g_noAnswerMs.load()); }
+
+void CDRDeviceCall::SetNoAnswerBound(std::chrono::milliseconds bound) { g_noAnswerMs.store(bound.count()); }
 
 bool CDRDeviceCall::NoAnswer(std::chrono::steady_clock::time_point asked)
 {
-    if (LongestWait() >= kNoAnswer) return true;
-    return std::chrono::steady_clock::now() - asked >= kNoAnswer && LongestWait(true) >= kNoAnswer;
+    const std::chrono::milliseconds bound = NoAnswerBound();
+    if (LongestWait() >= bound) return true;
+    return std::chrono::steady_clock::now() - asked >= bound && LongestWait(true) >= bound;
 }
 
 std::optional<CDRDeviceCall::tagWaiting> CDRDeviceCall::LongestWaiting()
@@ -132,7 +154,7 @@ std::optional<CDRDeviceCall::tagWaiting> CDRDeviceCall::LongestWaiting()
     return Described(*oldest, now);
 }
 
-unsigned CDRDeviceCall::LeaveUnanswered()
+unsigned CDRDeviceCall::LeaveUnanswered(pthread_t run)
 {
     tagCallsUnderWay& calls = Calls();
     const auto now = std::chrono::steady_clock::now();
@@ -140,7 +162,7 @@ unsigned CDRDeviceCall::LeaveUnanswered()
     {
         const std::lock_guard<std::mutex> hold(calls.lock);
         for (auto& call : calls.calls) {
-            if (call.second.left || call.second.since > now - kNoAnswer) continue;
+            if (call.second.left || !::pthread_equal(call.second.thread, run)) continue;
             call.second.left = true;
             if (call.second.device) call.second.device->store(true);
             left.push_back(Described(call.second, now));
@@ -153,25 +175,11 @@ unsigned CDRDeviceCall::LeaveUnanswered()
 
 bool CDRDeviceCall::RunAnswering(std::function<void()> work)
 {
-    struct tagWorkDone {
-        std::mutex lock;
-        std::condition_variable done;
-        bool ended = false;
-    };
-    auto state = std::make_shared<tagWorkDone>();
-    std::thread([state, work = std::move(work)] {
-        work();
-        const std::lock_guard<std::mutex> hold(state->lock);
-        state->ended = true;
-        state->done.notify_all();
-    }).detach();
-    std::unique_lock<std::mutex> hold(state->lock);
-    while (!state->done.wait_for(hold, kLookEvery, [&] { return state->ended; })) {
-        if (LongestWait() < kNoAnswer) continue;
-        LeaveUnanswered();
-        return false;
-    }
-    return true;
+    // The work's calls are its own: it is left once one of them waited the
+    // bound, whatever other runs wait on.
+    const blockio::BoundedCall::tagWait answering{blockio::BoundedCall::kNoBound, &OwnCallsAnswer};
+    const blockio::BoundedCall call(std::string(), "dev-call");
+    return call.Run(std::move(work), answering) == blockio::BoundedCall::eEnd::Returned;
 }
 
 }  // namespace NORV

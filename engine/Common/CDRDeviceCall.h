@@ -14,6 +14,8 @@
 // for (see CDRProductAdapter::LeaveTask).
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -49,6 +51,10 @@ public:
     // waits on it is left rather than waited for. A read of a busy disk that
     // answers takes well under a second.
     static constexpr std::chrono::seconds kNoAnswer{3};
+    // The bound in force: kNoAnswer, unless tests that hang a disk on
+    // purpose set a shorter one.
+    static std::chrono::milliseconds NoAnswerBound();
+    static void SetNoAnswerBound(std::chrono::milliseconds bound);
 
     // How long the oldest call under way has waited; zero without one. Only
     // calls not left yet count unless withLeft.
@@ -66,9 +72,10 @@ public:
         std::chrono::milliseconds waited{0};
     };
     static std::optional<tagWaiting> LongestWaiting();
-    // Leaves every call that waited kNoAnswer, and marks their devices
-    // unanswered; how many it left. The log says which it left.
-    static unsigned LeaveUnanswered();
+    // Leaves the calls under way of the run on thread `run`, which is let
+    // go, and marks their devices unanswered; how many it left. The log
+    // says which it left. Calls of other runs, on other disks, go on.
+    static unsigned LeaveUnanswered(pthread_t run);
     // Runs work on a thread of its own and waits for it while the calls it
     // makes answer; false when one did not (it is left, and the thread goes
     // no further). For work on a thread that must not wait on a disk: the

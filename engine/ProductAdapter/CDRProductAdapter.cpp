@@ -24,6 +24,7 @@
 #include "ProductAdapter/DRRuntimeZlib.h"
 #include "ProductAdapter/DRScanRecordContent.h"
 #include "ProductAdapter/DRTreeListRecords.h"
+#include "TarskBased/TarskBasedThread.h"
 #include "TarskBased/TarskGuard.h"
 
 namespace NORV {
@@ -309,6 +310,9 @@ void CDRProductAdapter::LeaveTask(NORV_TASK_ID id)
     const int slot = SlotOf(id);
     if (slot < 0 || !m_tasks[static_cast<size_t>(slot)]) return;
     CDRRefPtr<IDRTaskCtrl> task = std::move(m_tasks[static_cast<size_t>(slot)]);
+    // Its own calls under way are left, never another run's.
+    if (auto* thread = dynamic_cast<TarskBased::CTarskBasedThread*>(task.Get()))
+        CDRDeviceCall::LeaveUnanswered(thread->GetThreadHandle());
     task->ForceExitTask();
     // Its thread is parked for good once its call returns, inside the task:
     // the task must never be freed (its destructor would wait for the

@@ -18,20 +18,15 @@ namespace diskarb {
 // A read into the buffer given to it, of the length given.
 using BlockRead = std::function<blockio::ReadResult(void* buffer, size_t length)>;
 
-// Runs the read on a thread of its own, into a buffer of that thread's, and
-// waits for it at most `within`: its result copied into buffer, or nothing
-// when it did not come back in time. A read that comes back later writes
-// nothing of the caller's.
-std::optional<blockio::ReadResult> ReadWithin(BlockRead read, void* buffer, size_t length,
-                                              std::chrono::milliseconds within);
-
 // A node: the device and inode of a file, or a block device's number.
 using NodeKey = std::pair<dev_t, ino_t>;
 
-// ReadWithin for a read of the node, kept among the node's reads under way
-// for as long as it runs. While one of them has run longer than `within`,
-// the node hangs: a later read of it is not tried and answers nothing at
-// once, rather than waiting again.
+// Runs the read on a thread of its own, into a buffer of that thread's, and
+// waits for it at most `within`: its result copied into buffer, or nothing
+// when it did not come back in time. A read that comes back later writes
+// nothing of the caller's. While a read of the node has run longer than
+// `within`, the node hangs: a later read of it is not tried and answers
+// nothing at once, rather than waiting again.
 std::optional<blockio::ReadResult> ReadNodeWithin(const NodeKey& node, BlockRead read, void* buffer, size_t length,
                                                   std::chrono::milliseconds within);
 

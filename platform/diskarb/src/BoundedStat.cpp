@@ -10,40 +10,6 @@
 
 namespace diskarb {
 
-namespace {
-
-// The calls by name under way. Never freed: a call left behind may come
-// back while the process ends.
-struct tagCalls {
-    std::mutex lock;
-    CallsByName calls;
-};
-
-tagCalls& Calls()
-{
-    static tagCalls* const calls = new tagCalls;
-    return *calls;
-}
-
-}  // namespace
-
-std::optional<CallsByName::iterator> EnterCall(const std::string& name, std::chrono::milliseconds within)
-{
-    tagCalls& calls = Calls();
-    const auto now = std::chrono::steady_clock::now();
-    const std::lock_guard<std::mutex> hold(calls.lock);
-    const auto range = calls.calls.equal_range(name);
-    for (auto call = range.first; call != range.second; ++call)
-        if (call->second <= now - within) return std::nullopt;
-    return calls.calls.emplace(name, now);
-}
-
-void LeaveCall(CallsByName::iterator call)
-{
-    const std::lock_guard<std::mutex> hold(Calls().lock);
-    Calls().calls.erase(call);
-}
-
 std::optional<struct stat> StatWithin(const std::string& path, std::chrono::milliseconds within, int* error)
 {
     struct tagLooked {

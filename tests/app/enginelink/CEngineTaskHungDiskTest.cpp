@@ -38,15 +38,18 @@
 #include "ProductAdapter/DRRecoverRecords.h"
 #include "TaskKindOverride.h"
 #include "TestFolder.h"
+#include "TestGate.h"
 #include "productadaptermac/DREngineWiring.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 #include "vessgrid/vessgrid.h"
 
 namespace {
 
-// The handle leaves a call that waited 3 s; a wait far past it is a wait on
-// the disk.
-constexpr std::chrono::seconds kLetGoWithin{8};
+// The cases hang their disk on purpose: the handle leaves a call that
+// waited this long rather than the 3 s the program waits.
+constexpr std::chrono::milliseconds kNoAnswerBound{200};
+// Far past the bound: an end that took this long waited on the disk.
+constexpr std::chrono::seconds kLetGoWithin{5};
 constexpr int kWaitMs = 10000;
 
 // What the run's one call waits on: a read of the disk, held until the test
@@ -155,8 +158,13 @@ protected:
         NORV::InstallEngine();
         // A write into the pipe the test closed fails rather than ends the process.
         signal(SIGPIPE, SIG_IGN);
+        NORV::CDRDeviceCall::SetNoAnswerBound(kNoAnswerBound);
     }
-    static void TearDownTestSuite() { DelScanDrive(GetScanDrive()); }
+    static void TearDownTestSuite()
+    {
+        NORV::CDRDeviceCall::SetNoAnswerBound(NORV::CDRDeviceCall::kNoAnswer);
+        DelScanDrive(GetScanDrive());
+    }
     // The disk answers at the end of each case: nothing stays stuck.
     void TearDown() override { Answer(); }
 
@@ -206,6 +214,38 @@ TEST_F(CEngineTaskHungDiskTest, ARunStuckOnADiskIsLetGoAndWritesNothingAfterItsC
         EXPECT_EQ(g_wentOn.load() & (1u << left), 0u) << "the run's thread went on past its call";
         run.reset();
     }
+}
+
+// Another run waits on a disk of its own that hangs too: the run let go
+// leaves its own stuck call only, and the other run goes on once its disk
+// answers.
+TEST_F(CEngineTaskHungDiskTest, ARunLetGoLeavesNoOtherRunsCall)
+{
+    auto gate = std::make_shared<CTestGate>();
+    auto disk = std::make_shared<std::atomic<bool>>(false);
+    auto calling = std::make_shared<std::atomic<bool>>(false);
+    auto wentOn = std::make_shared<std::atomic<bool>>(false);
+    // Detached: parked for good if it is left.
+    std::thread([gate, disk, calling, wentOn] {
+        {
+            const NORV::CDRDeviceCall call(disk, "/dev/disk8");
+            calling->store(true);
+            gate->Pass();
+        }
+        wentOn->store(true);
+    }).detach();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calling->load(); }, kWaitMs)) << "the other run never called its disk";
+    std::unique_ptr<CEngineRecovery> run = StartStuck(eStuckOn::Read);
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_calling.load(); }, kWaitMs)) << "the run never called its disk";
+    CEngineRecovery* const held = run.get();
+    EXPECT_TRUE(EndsWithoutTheDisk([held] { held->StopAndWait(); })) << "the stop waited on the disk";
+    EXPECT_FALSE(disk->load()) << "the other run's disk was marked as not answering";
+    gate->Open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wentOn->load(); }, kWaitMs))
+        << "the other run was left with the one let go";
+    Answer();
+    ASSERT_TRUE(QTest::qWaitFor([] { return NORV::CDRDeviceCall::LongestWait(true).count() == 0; }, kWaitMs))
+        << "a call never returned";
 }
 
 // Once the disk has not answered for a few seconds, the page following the

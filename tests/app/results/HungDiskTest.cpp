@@ -75,7 +75,10 @@ namespace {
 constexpr uint64_t kMiB = 1024 * 1024;
 constexpr uint64_t kVolumeBytes = 40 * kMiB;
 constexpr unsigned kFileCount = 3;
-// A stop lets the stuck read go after 3 s; far past it, it waited on the disk.
+// The cases hang their disks on purpose: a stop lets the stuck call go once
+// it waited this long rather than the 3 s the program waits.
+constexpr std::chrono::milliseconds kNoAnswerBound{500};
+// Far past the bound: a stop that took this long waited on the disk.
 constexpr std::chrono::seconds kStopWithin{8};
 constexpr int kStopWithinMs = 8000;
 const char* const kDisks[] = {"hung-checked.img",
@@ -222,9 +225,11 @@ protected:
         for (const std::string& path : files) std::remove(path.c_str());
         std::remove(volume.c_str());
         setenv("TOLVAREC_DISK_IMAGES", images.c_str(), 1);
+        NORV::CDRDeviceCall::SetNoAnswerBound(kNoAnswerBound);
     }
     static void TearDownTestSuite()
     {
+        NORV::CDRDeviceCall::SetNoAnswerBound(NORV::CDRDeviceCall::kNoAnswer);
         delete s_folder;
         s_folder = nullptr;
     }
@@ -368,7 +373,7 @@ TEST_F(HungDiskTest, ARecoveryWhoseDestinationStopsTakingWritesEndsAtOnce)
         CHang gate(*disk, false, PatternFiller(7, c.single ? 'a' : 'b'));
         ASSERT_TRUE(gate);
         // Told once the write waited, the user cancels.
-        const int toldWithin = kStopWithinMs + 1000 * static_cast<int>(NORV::CDRDeviceCall::kNoAnswer.count());
+        const int toldWithin = kStopWithinMs + static_cast<int>(kNoAnswerBound.count());
         bool told = false;
         if (c.how == eEnd::Cancel) {
             OnModalDialog(
@@ -471,7 +476,7 @@ TEST_F(HungDiskTest, AStuckSingleCopyEndsAsARunAndItsDialogClosesOnceTheDiskAnsw
     // clang-format on
     CFreezableExt4Mount volume(0x4000000);  // 64 MiB
     if (volume.Path().empty()) GTEST_SKIP() << volume.Why();
-    const int toldWithin = kStopWithinMs + 1000 * static_cast<int>(NORV::CDRDeviceCall::kNoAnswer.count());
+    const int toldWithin = kStopWithinMs + static_cast<int>(kNoAnswerBound.count());
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         tagSTD_FILEINFO record{};
@@ -587,7 +592,7 @@ TEST_F(HungDiskTest, ACopyFromADiskThatHangsIsToldAndEndsAtTheUsersCancel)
     ASSERT_TRUE(disk);
     CHang gate(*disk, true);
     ASSERT_TRUE(gate);
-    const int toldWithin = kStopWithinMs + 1000 * static_cast<int>(NORV::CDRDeviceCall::kNoAnswer.count());
+    const int toldWithin = kStopWithinMs + static_cast<int>(kNoAnswerBound.count());
     bool told = false;
     OnModalDialog(
         [&told](QDialog* box) {

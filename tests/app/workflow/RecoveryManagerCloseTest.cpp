@@ -31,6 +31,7 @@
 #include "ScanPageImages.h"
 #include "ScanRecordQuery.h"
 #include "ScopedEnv.h"
+#include "ScopedNoAnswerBound.h"
 #include "WorkflowVocabulary.h"
 #include "diskarb/DiskCatalog.h"
 #include "productadaptermac/CDataRecoveryScanDriver.h"
@@ -115,9 +116,10 @@ TEST_F(CRecoveryManagerWidgetTest, CloseDuringAScanAsksAndEndsTheScanOnOk)
 // exit would answer the prompt, and the exit the user confirms closes.
 TEST_F(CRecoveryManagerWidgetTest, NoPromptIsStackedOverTheExitQuestionAndAConfirmedExitCloses)
 {
+    constexpr std::chrono::milliseconds kNoAnswerBound{300};
     // Past the silence after which the user is asked: time for the prompt's
     // look and its way to the interface thread.
-    constexpr auto kAskedBy = NORV::CDRDeviceCall::kNoAnswer + std::chrono::seconds(1);
+    constexpr auto kAskedBy = kNoAnswerBound + std::chrono::seconds(1);
     // A disk of the case's own: one left stuck does not answer this process again.
     const std::string own = s_folder->File("stuck.img");
     ASSERT_TRUE(std::filesystem::copy_file(s_disk->path, own, std::filesystem::copy_options::overwrite_existing));
@@ -136,6 +138,8 @@ TEST_F(CRecoveryManagerWidgetTest, NoPromptIsStackedOverTheExitQuestionAndAConfi
     ASSERT_TRUE(gate);
     CHeldDeepScans::Release();
     ASSERT_TRUE(gate->WaitForReader(std::chrono::milliseconds(kRunPatienceMs))) << "the scan never read its disk";
+    // The disk hangs on purpose from here: no need to wait out the program's bound.
+    const CScopedNoAnswerBound bound(kNoAnswerBound);
     bool stacked = false;
     bool confirmed = false;
     QTimer watch;

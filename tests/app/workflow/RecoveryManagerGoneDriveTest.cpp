@@ -22,6 +22,7 @@
 #include "RecoveryManagerProbe.h"
 #include "ScanPageImages.h"
 #include "ScopedEnv.h"
+#include "ScopedNoAnswerBound.h"
 #include "WorkflowVocabulary.h"
 #include "diskarb/DiskCatalog.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
@@ -207,6 +208,8 @@ TEST_F(CRecoveryManagerWidgetTest, AFoundPartitionsStartOnADiskThatHangsLeavesTh
     close(image);
     ASSERT_TRUE(mount.Freeze(true));
     {
+        // The disk hangs on purpose: no need to wait out the program's bound.
+        const CScopedNoAnswerBound bound(std::chrono::milliseconds(500));
         CUnfreezeLate answersLate(mount, kLeftWithin * 2);
         CDialogAnswer notice(1);
         const auto began = std::chrono::steady_clock::now();

@@ -8,12 +8,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
+
+#include "TestGate.h"
 
 using namespace diskarb;
 
@@ -23,21 +23,10 @@ constexpr std::chrono::milliseconds kWithin{100};
 // Far past kWithin: a read that took this long waited on the disk.
 constexpr std::chrono::seconds kWaitedOnTheDisk{2};
 
-// Held until the test lets it go; shared with the read left behind, which
-// may outlive the case by a moment.
-struct tagGate {
-    std::mutex lock;
-    std::condition_variable changed;
-    bool open = false;
-};
-
-BlockRead Filling(char fill, std::shared_ptr<tagGate> gate = nullptr)
+BlockRead Filling(char fill, std::shared_ptr<CTestGate> gate = nullptr)
 {
     return [fill, gate](void* buffer, size_t length) {
-        if (gate) {
-            std::unique_lock<std::mutex> hold(gate->lock);
-            gate->changed.wait(hold, [&] { return gate->open; });
-        }
+        if (gate) gate->Pass();
         std::memset(buffer, fill, length);
         return blockio::ReadResult{length, 0};
     };
@@ -47,7 +36,7 @@ TEST(BoundedRead, ADiskThatHangsIsLeftAndNotReadAgainUntilItAnswers)
 {
     const NodeKey hanging{0x7ffe, 1};
     const NodeKey other{0x7ffe, 2};
-    auto gate = std::make_shared<tagGate>();
+    auto gate = std::make_shared<CTestGate>();
     std::string left(4, '\0');
     const auto began = std::chrono::steady_clock::now();
     EXPECT_FALSE(ReadNodeWithin(hanging, Filling('x', gate), left.data(), left.size(), kWithin));
@@ -68,11 +57,7 @@ TEST(BoundedRead, ADiskThatHangsIsLeftAndNotReadAgainUntilItAnswers)
     EXPECT_EQ(read->bytes, 4u);
     EXPECT_EQ(served, "yyyy");
 
-    {
-        const std::lock_guard<std::mutex> hold(gate->lock);
-        gate->open = true;
-        gate->changed.notify_all();
-    }
+    gate->Open();
     std::optional<blockio::ReadResult> answered;
     for (int tries = 0; !answered && tries < 200; ++tries) {
         answered = ReadNodeWithin(hanging, Filling('z'), again.data(), again.size(), kWithin);

@@ -1,0 +1,116 @@
+// Calls on disks that may hang, kept by the run that makes them: a run that
+// leaves its stuck call leaves no other run's, and work run answering is
+// let go for its own calls only, whatever another run waits on.
+#include "Common/CDRDeviceCall.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "TestClock.h"
+#include "TestGate.h"
+
+namespace NORV {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Short, so a call that hangs on purpose is left at once.
+constexpr std::chrono::milliseconds kBound{100};
+// Far past kBound: a caller held this long waited on the disk.
+constexpr std::chrono::seconds kWaitedOnTheDisk{2};
+
+// A run whose thread makes one call on its own disk, held at the gate; the
+// run goes on past the call once the gate opens, unless it was left.
+struct tagRun {
+    std::shared_ptr<CTestGate> gate = std::make_shared<CTestGate>();
+    CDRDeviceCall::Unanswered disk = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> calling = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> wentOn = std::make_shared<std::atomic<bool>>(false);
+    pthread_t thread{};
+
+    void Start(const std::string& name)
+    {
+        std::thread run([gate = gate, disk = disk, calling = calling, wentOn = wentOn, name] {
+            {
+                const CDRDeviceCall call(disk, name);
+                calling->store(true);
+                gate->Pass();
+            }
+            wentOn->store(true);
+        });
+        thread = run.native_handle();
+        // A run left stays parked for good.
+        run.detach();
+    }
+};
+
+class CDRDeviceCallTest : public ::testing::Test {
+protected:
+    void SetUp() override { CDRDeviceCall::SetNoAnswerBound(kBound); }
+    void TearDown() override { CDRDeviceCall::SetNoAnswerBound(CDRDeviceCall::kNoAnswer); }
+};
+
+TEST_F(CDRDeviceCallTest, ARunLeavingItsStuckCallLeavesNoOtherRunsCall)
+{
+    tagRun left;
+    tagRun other;
+    left.Start("/dev/disk7");
+    other.Start("/dev/disk8");
+    ASSERT_TRUE(WaitUntil([&] { return left.calling->load() && other.calling->load(); })) << "a run never called";
+    EXPECT_EQ(CDRDeviceCall::LeaveUnanswered(left.thread), 1u) << "the run's stuck call was not left";
+    EXPECT_TRUE(left.disk->load()) << "the left call's disk is not marked unanswered";
+    EXPECT_FALSE(other.disk->load()) << "the other run's disk was marked unanswered";
+    const std::optional<CDRDeviceCall::tagWaiting> waiting = CDRDeviceCall::LongestWaiting();
+    ASSERT_TRUE(waiting) << "the other run's call no longer counts as waiting";
+    EXPECT_EQ(waiting->name, "/dev/disk8");
+
+    left.gate->Open();
+    other.gate->Open();
+    EXPECT_TRUE(WaitUntil([&] { return other.wentOn->load(); })) << "the other run was parked with the left one";
+    EXPECT_TRUE(WaitUntil([] { return CDRDeviceCall::LongestWait(true).count() == 0; })) << "a call never returned";
+    EXPECT_FALSE(left.wentOn->load()) << "the left run went on past its call";
+}
+
+TEST_F(CDRDeviceCallTest, WorkRunAnsweringIsLetGoForItsOwnCallsOnly)
+{
+    tagRun stuck;
+    stuck.Start("/dev/disk7");
+    ASSERT_TRUE(WaitUntil([&] { return stuck.calling->load(); })) << "the stuck run never called";
+    const auto stuckSince = Clock::now();
+
+    // Work whose calls answer, while another run's call hangs past the bound.
+    const bool answered = CDRDeviceCall::RunAnswering([stuckSince] {
+        WaitUntil([stuckSince] { return Clock::now() - stuckSince > 3 * kBound; });
+        const CDRDeviceCall quick(std::make_shared<std::atomic<bool>>(false), "/dev/disk8");
+    });
+    EXPECT_TRUE(answered) << "work whose calls answer was let go for another run's";
+    EXPECT_FALSE(stuck.disk->load()) << "the other run's call was left";
+
+    // Work whose own call hangs is let go.
+    auto gate = std::make_shared<CTestGate>();
+    auto disk = std::make_shared<std::atomic<bool>>(false);
+    const auto began = Clock::now();
+    EXPECT_FALSE(CDRDeviceCall::RunAnswering([gate, disk] {
+        const CDRDeviceCall call(disk, "/dev/disk9");
+        gate->Pass();
+    }));
+    EXPECT_LT(Clock::now() - began, kWaitedOnTheDisk) << "the caller waited on the disk";
+    EXPECT_TRUE(disk->load()) << "the hung call's disk is not marked unanswered";
+    EXPECT_FALSE(stuck.disk->load()) << "the other run's call was left with it";
+
+    gate->Open();
+    stuck.gate->Open();
+    EXPECT_TRUE(WaitUntil([&] { return stuck.wentOn->load(); })) << "the other run was parked";
+    EXPECT_TRUE(WaitUntil([] { return CDRDeviceCall::LongestWait(true).count() == 0; })) << "a call never returned";
+}
+
+}  // namespace
+}  // namespace NORV
