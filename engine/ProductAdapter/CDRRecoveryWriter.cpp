@@ -92,22 +92,12 @@ tagRecoverEntry* MakeOutcomeBlock(int32_t outcome, const std::string& name, unsi
     return reinterpret_cast<tagRecoverEntry*>(block);
 }
 
-// Whether a copy with this outcome keeps the file's name.
-bool KeptOutcome(int32_t outcome)
-{
-    return outcome == kOutcomeSuccess || outcome == kOutcomeDamaged || outcome == kOutcomeHeadZeroed;
-}
-
 int Severity(int32_t outcome)
 {
-    switch (outcome) {
-    case kOutcomeSuccess: return 0;
-    case kOutcomeDamaged:
-    case kOutcomeHeadZeroed: return 1;
-    case kOutcomeDestinationFull: return 3;
-    case kOutcomeDestinationLost: return 4;
-    default: return 2;
-    }
+    if (outcome == kOutcomeSuccess) return 0;
+    if (OutcomeKept(outcome)) return 1;
+    if (outcome == kOutcomeDestinationFull) return 3;
+    return outcome == kOutcomeDestinationLost ? 4 : 2;
 }
 
 // A record's outcome over its copies: one copy not written whole outweighs
@@ -352,7 +342,7 @@ CDRRecoveryWriter::tagCopies CDRRecoveryWriter::WriteCopies(IDRFileInfo* record,
                                  ? kOutcomeSuccess
                                  : WriteCandidate(folderFd, fd.Get(), part, name, candidates[j].Get(),
                                                   source.device.Get(), record, static_cast<int>(candidates.size()));
-        const int32_t named = KeptOutcome(copy) ? NameCopy(folderFd, *folderRel, part, name, copy, copies.kept) : copy;
+        const int32_t named = OutcomeKept(copy) ? NameCopy(folderFd, *folderRel, part, name, copy, copies.kept) : copy;
         // A copy of zeros is only told when the file has no other copy.
         if (named == kOutcomeDataZeroed)
             ++copies.zeroed;
@@ -396,7 +386,7 @@ int32_t CDRRecoveryWriter::SettleOutcome(IDRFileInfo* record, const tagCopies& c
         outcome = kOutcomeDataZeroed;
     }
     // A file that was not kept is shown under its own name.
-    const bool kept = KeptOutcome(outcome) && !copies.kept.empty();
+    const bool kept = OutcomeKept(outcome) && !copies.kept.empty();
     const uint32_t entry =
         RecordOutcome(record, kept ? copies.kept.front() : GetFileName(record), outcome, bytesBefore);
     if (kept) RememberKept(*folderRel, copies.kept, entry);
