@@ -291,7 +291,10 @@ CDRRecoveryWriter::tagSource CDRRecoveryWriter::GatherSource(IDRFileInfo* record
 {
     tagSource source;
     const CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(m_adapter.GetFileSystem(record));
-    if (m_destination.Valid()) source.volumeChange = m_sourceCheck.VolumeChange(fileSystem.Get());
+    // A volume inside a scanned disk is checked where the scan found it, and
+    // the file's own record where the scan read it, before any file is made;
+    // the volume is read first, so a disk gone since shows on that read.
+    if (m_destination.Valid()) source.change = m_sourceCheck.FileChange(record, fileSystem.Get());
     source.candidates = CollectCandidateStreams(fileSystem.Get(), record, m_candidates);
     source.device = FileHandleOf(fileSystem.Get());
     return source;
@@ -301,12 +304,7 @@ CDRRecoveryWriter::tagRefusal CDRRecoveryWriter::RefusalOf(IDRFileInfo* record, 
 {
     // A disk that went is read no more: its files are lost, not zeros.
     if (source.device && source.device->IsSourceGone()) return {"the source disk was disconnected", kOutcomeSourceLost};
-    // A volume inside a scanned disk is checked where the scan found it, and
-    // the file's own record where the scan read it, before any file is made.
-    if (!source.volumeChange.empty())
-        return {"its volume changed since the scan: " + source.volumeChange, kOutcomeSourceChanged};
-    if (m_destination.Valid() && !m_recordCheck.Holds(record, source.device.Get()))
-        return {"its record in the file system changed since the scan", kOutcomeSourceChanged};
+    if (!source.change.empty()) return {source.change, kOutcomeSourceChanged};
     // No file is made for data that cannot be read: an empty one would pass for it.
     if (source.candidates.empty() && record->GetFileSize() > 0)
         return {"its file system offers no data for it", kOutcomeFailure};
