@@ -234,7 +234,6 @@ private:
     // Why the disk a file lies on reads nothing (None while it answers):
     // through the file's own volume, else the scanned drive.
     eSourceLoss RecordSourceLoss(IDRFileInfo* record);
-    bool IsRecordSourceGone(IDRFileInfo* record);
     // The current scan's file-type manager, or null.
     CDRRefPtr<IDRFileTypeMgr> GetScanFileTypeMgr();
     // The record of a list row's file (not a folder), one reference; or null.

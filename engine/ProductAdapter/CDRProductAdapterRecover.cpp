@@ -219,11 +219,6 @@ eSourceLoss CDRProductAdapter::RecordSourceLoss(IDRFileInfo* record)
     return ScannedSourceLoss(ReadingFileSystem(record).Get(), nullptr);
 }
 
-bool CDRProductAdapter::IsRecordSourceGone(IDRFileInfo* record)
-{
-    return RecordSourceLoss(record) != eSourceLoss::None;
-}
-
 CDRRefPtr<IDRFileSystem> CDRProductAdapter::ReadingFileSystem(IDRFileInfo* record)
 {
     // The file's own volume reads through the disk it lies on; a file
