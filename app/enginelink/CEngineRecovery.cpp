@@ -19,21 +19,6 @@ QString OutcomeName(const tagRecoverEntry& entry)
 
 }  // namespace
 
-QString OutcomeReason(eOutcome outcome)
-{
-    switch (outcome) {
-    case eOutcome::Damaged: return QStringLiteral("文件已写入，但部分数据无法读取或文件不完整");
-    case eOutcome::HeadZeroed: return QStringLiteral("文件已写入，但文件开头已被清零，文件头已损坏");
-    case eOutcome::DestinationFull: return QStringLiteral("目标磁盘已满，文件未能写入");
-    case eOutcome::DestinationLost: return QStringLiteral("目标文件夹已被删除，文件未能保存");
-    case eOutcome::SourceChanged: return QStringLiteral("扫描后源数据已被改动，文件未保存");
-    case eOutcome::Unreadable: return QStringLiteral("文件数据无法读取，未保存");
-    case eOutcome::SourceLost: return QStringLiteral("源磁盘已断开连接，文件未保存");
-    case eOutcome::DataZeroed: return QStringLiteral("文件数据已被清零，无法恢复");
-    default: return QStringLiteral("文件未能写入");
-    }
-}
-
 CEngineRecovery::CEngineRecovery(unsigned int fileCount)
     : CEngineTask(eEngineTask::Recovery), m_progress(std::make_unique<tagRecoverProgessInfo>()), m_slots(fileCount)
 {

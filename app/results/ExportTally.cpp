@@ -12,13 +12,8 @@ QString Ended(unsigned onDisk, const QString& why)
 
 eExportMark MarkOf(eOutcome outcome)
 {
-    switch (outcome) {
-    case eOutcome::Success: return eExportMark::Recovered;
-    case eOutcome::Damaged:
-    case eOutcome::HeadZeroed: return eExportMark::KeptWithNote;
-    default: break;
-    }
-    return eExportMark::NotKept;
+    if (outcome == eOutcome::Success) return eExportMark::Recovered;
+    return KeptOnDisk(outcome) ? eExportMark::KeptWithNote : eExportMark::NotKept;
 }
 
 void tagExportTally::Add(eOutcome outcome)

@@ -103,7 +103,6 @@ public:
     IDRDevice* GetDeviceFromIndex(int index, bool logical) override;
     IDRFileStream* GetStream(unsigned long long id) override;
     eSourceLoss ScannedSourceKnownLoss() override;
-    bool CopyMatchesScan(unsigned long long id, const unsigned char* head, unsigned int length) override;
     int ExportResult(ITreeCtrl* tree, const char* path) override;
     int ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree, const char* path,
                       bool (*goOn)(void*), void* context) override;
@@ -232,13 +231,9 @@ private:
     // The file system a file's data reads through: its own volume's, else
     // the scanned drive's.
     CDRRefPtr<IDRFileSystem> ReadingFileSystem(IDRFileInfo* record);
-    // Whether a copy starting with `head` still holds what the scan found:
-    // a carved file's signature, the file's own record.
-    bool CopyHolds(IDRFileInfo* record, const std::vector<unsigned char>& head);
     // Why the disk a file lies on reads nothing (None while it answers):
     // through the file's own volume, else the scanned drive.
     eSourceLoss RecordSourceLoss(IDRFileInfo* record);
-    bool IsRecordSourceGone(IDRFileInfo* record);
     // The current scan's file-type manager, or null.
     CDRRefPtr<IDRFileTypeMgr> GetScanFileTypeMgr();
     // The record of a list row's file (not a folder), one reference; or null.

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "Common/CDRDeviceCall.h"
 #include "Common/CDRPartition.h"
@@ -15,17 +14,14 @@
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystem/IDRFileSystem.h"
 #include "ProductAdapter/CDRProductAdapter.h"
-#include "ProductAdapter/CDRRecordCheck.h"
 #include "ProductAdapter/CDRRecoveryWriter.h"
 #include "ProductAdapter/CDRSourceCheck.h"
 #include "ProductAdapter/DRAdapterScannerServices.h"
 #include "ProductAdapter/DRCandidateStreams.h"
-#include "ProductAdapter/DRCopyJudgement.h"
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "ProductAdapter/DRNodeLabels.h"
 #include "ProductAdapter/DRRecoveryNames.h"
 #include "ProductAdapter/DRScannedVolumeCheck.h"
-#include "ProductAdapter/DRSignatureCheck.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskErrors.h"
 #include "TarskBased/TarskGuard.h"
@@ -201,16 +197,12 @@ long long CDRProductAdapter::RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInf
 std::string CDRProductAdapter::SourceChangeOf(IDRFileInfo* record)
 {
     CDRSourceCheck check;
-    // The scanned drive or volume, then the volume the file lies in, which a
-    // whole-disk scan found inside it.
-    std::string change = check.VolumeChange(CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem()).Get());
-    if (!change.empty()) return change;
-    const CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record));
-    change = check.VolumeChange(fileSystem.Get());
-    // Then the file's own record, where the scan read it.
-    if (change.empty() && !CDRRecordCheck().Holds(record, FileHandleOf(fileSystem.Get()).Get()))
-        change = "its record in the file system changed since the scan";
-    return change;
+    // The scanned drive or volume, then the file as a copy of it would find
+    // it: the volume it lies in, which a whole-disk scan found inside it, and
+    // its own record.
+    const std::string& scanned = check.VolumeChange(CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem()).Get());
+    if (!scanned.empty()) return scanned;
+    return check.FileChange(record, CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record)).Get());
 }
 
 eSourceLoss CDRProductAdapter::ScannedSourceKnownLoss()
@@ -227,11 +219,6 @@ eSourceLoss CDRProductAdapter::RecordSourceLoss(IDRFileInfo* record)
     return ScannedSourceLoss(ReadingFileSystem(record).Get(), nullptr);
 }
 
-bool CDRProductAdapter::IsRecordSourceGone(IDRFileInfo* record)
-{
-    return RecordSourceLoss(record) != eSourceLoss::None;
-}
-
 CDRRefPtr<IDRFileSystem> CDRProductAdapter::ReadingFileSystem(IDRFileInfo* record)
 {
     // The file's own volume reads through the disk it lies on; a file
@@ -239,23 +226,6 @@ CDRRefPtr<IDRFileSystem> CDRProductAdapter::ReadingFileSystem(IDRFileInfo* recor
     CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record));
     if (!fileSystem) fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem());
     return fileSystem;
-}
-
-bool CDRProductAdapter::CopyMatchesScan(unsigned long long id, const unsigned char* head, unsigned int length)
-{
-    return TarskBased::Guarded(TARSK_HERE, false, [&] {
-        const CDRRefPtr<IDRFileInfo> record = CDRRefPtr<IDRFileInfo>::Adopt(GetFileInfo(id));
-        if (!record || !head || CopyHolds(record.Get(), std::vector<unsigned char>(head, head + length))) return true;
-        LogCopyProblem(GetFileName(record.Get()), CopyProblem(eCopy::kSourceChanged, tagCopyEvidence()));
-        return false;
-    });
-}
-
-bool CDRProductAdapter::CopyHolds(IDRFileInfo* record, const std::vector<unsigned char>& head)
-{
-    const CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetFileSystem(record));
-    return CDRSourceCheck().CopyMatches(record, head) &&
-           CDRRecordCheck().Holds(record, FileHandleOf(fileSystem.Get()).Get());
 }
 
 bool CDRProductAdapter::IsSavePathValid(char*, tagCALLFUNCTIONPARA*, tagTreeListInfo*, tagPathValidInfo&)

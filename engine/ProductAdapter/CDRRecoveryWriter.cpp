@@ -92,22 +92,12 @@ tagRecoverEntry* MakeOutcomeBlock(int32_t outcome, const std::string& name, unsi
     return reinterpret_cast<tagRecoverEntry*>(block);
 }
 
-// Whether a copy with this outcome keeps the file's name.
-bool KeptOutcome(int32_t outcome)
-{
-    return outcome == kOutcomeSuccess || outcome == kOutcomeDamaged || outcome == kOutcomeHeadZeroed;
-}
-
 int Severity(int32_t outcome)
 {
-    switch (outcome) {
-    case kOutcomeSuccess: return 0;
-    case kOutcomeDamaged:
-    case kOutcomeHeadZeroed: return 1;
-    case kOutcomeDestinationFull: return 3;
-    case kOutcomeDestinationLost: return 4;
-    default: return 2;
-    }
+    if (outcome == kOutcomeSuccess) return 0;
+    if (OutcomeKept(outcome)) return 1;
+    if (outcome == kOutcomeDestinationFull) return 3;
+    return outcome == kOutcomeDestinationLost ? 4 : 2;
 }
 
 // A record's outcome over its copies: one copy not written whole outweighs
@@ -301,7 +291,10 @@ CDRRecoveryWriter::tagSource CDRRecoveryWriter::GatherSource(IDRFileInfo* record
 {
     tagSource source;
     const CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(m_adapter.GetFileSystem(record));
-    if (m_destination.Valid()) source.volumeChange = m_sourceCheck.VolumeChange(fileSystem.Get());
+    // A volume inside a scanned disk is checked where the scan found it, and
+    // the file's own record where the scan read it, before any file is made;
+    // the volume is read first, so a disk gone since shows on that read.
+    if (m_destination.Valid()) source.change = m_sourceCheck.FileChange(record, fileSystem.Get());
     source.candidates = CollectCandidateStreams(fileSystem.Get(), record, m_candidates);
     source.device = FileHandleOf(fileSystem.Get());
     return source;
@@ -311,12 +304,7 @@ CDRRecoveryWriter::tagRefusal CDRRecoveryWriter::RefusalOf(IDRFileInfo* record, 
 {
     // A disk that went is read no more: its files are lost, not zeros.
     if (source.device && source.device->IsSourceGone()) return {"the source disk was disconnected", kOutcomeSourceLost};
-    // A volume inside a scanned disk is checked where the scan found it, and
-    // the file's own record where the scan read it, before any file is made.
-    if (!source.volumeChange.empty())
-        return {"its volume changed since the scan: " + source.volumeChange, kOutcomeSourceChanged};
-    if (m_destination.Valid() && !m_recordCheck.Holds(record, source.device.Get()))
-        return {"its record in the file system changed since the scan", kOutcomeSourceChanged};
+    if (!source.change.empty()) return {source.change, kOutcomeSourceChanged};
     // No file is made for data that cannot be read: an empty one would pass for it.
     if (source.candidates.empty() && record->GetFileSize() > 0)
         return {"its file system offers no data for it", kOutcomeFailure};
@@ -352,7 +340,7 @@ CDRRecoveryWriter::tagCopies CDRRecoveryWriter::WriteCopies(IDRFileInfo* record,
                                  ? kOutcomeSuccess
                                  : WriteCandidate(folderFd, fd.Get(), part, name, candidates[j].Get(),
                                                   source.device.Get(), record, static_cast<int>(candidates.size()));
-        const int32_t named = KeptOutcome(copy) ? NameCopy(folderFd, *folderRel, part, name, copy, copies.kept) : copy;
+        const int32_t named = OutcomeKept(copy) ? NameCopy(folderFd, *folderRel, part, name, copy, copies.kept) : copy;
         // A copy of zeros is only told when the file has no other copy.
         if (named == kOutcomeDataZeroed)
             ++copies.zeroed;
@@ -396,7 +384,7 @@ int32_t CDRRecoveryWriter::SettleOutcome(IDRFileInfo* record, const tagCopies& c
         outcome = kOutcomeDataZeroed;
     }
     // A file that was not kept is shown under its own name.
-    const bool kept = KeptOutcome(outcome) && !copies.kept.empty();
+    const bool kept = OutcomeKept(outcome) && !copies.kept.empty();
     const uint32_t entry =
         RecordOutcome(record, kept ? copies.kept.front() : GetFileName(record), outcome, bytesBefore);
     if (kept) RememberKept(*folderRel, copies.kept, entry);

@@ -14,7 +14,6 @@
 #include "Common/CDRRefPtr.h"
 #include "FileInfo/IDRFileInfo.h"
 #include "FileSystemCommon/IDRFileStream.h"
-#include "ProductAdapter/CDRRecordCheck.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ProductAdapter/CDRSourceCheck.h"
 #include "ProductAdapter/DRBlockCopy.h"
@@ -64,7 +63,7 @@ private:
     struct tagSource {
         std::vector<CDRRefPtr<IDRFileStream>> candidates;
         CDRRefPtr<IDRFileHandle> device;
-        std::string volumeChange;  // why its volume changed since the scan
+        std::string change;  // why its volume or its record changed since the scan
     };
 
     // Why no copy of a file is begun; none when `why` is empty.
@@ -117,7 +116,7 @@ private:
     // Each copy is written under a part name and named once it is whole and
     // judged: no partial file ever keeps a real name.
     int32_t RecoverRecord(IDRFileInfo* record, const std::optional<std::string>& folderRel, bool lost = false);
-    // The record's candidate streams, its device and its volume's change.
+    // The record's candidate streams, its device and how it changed since the scan.
     tagSource GatherSource(IDRFileInfo* record);
     // Why nothing is written for the record (a gone disk, a changed volume
     // or record, no data), before any file is made.
@@ -174,7 +173,6 @@ private:
     std::string m_longPathRel;
     std::unordered_map<std::string, std::string> m_listFolders;
     CDRSourceCheck m_sourceCheck;
-    CDRRecordCheck m_recordCheck;
     std::vector<unsigned char> m_block;
     tagCopiedBytes m_copied;                                 // what the last copy wrote
     std::unordered_set<int64_t> m_viewed;                    // ticked files a ticked view lists

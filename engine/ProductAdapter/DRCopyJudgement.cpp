@@ -1,6 +1,8 @@
 #include "ProductAdapter/DRCopyJudgement.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 
 #include "ProductAdapter/DRCandidateStreams.h"
 #include "ProductAdapter/DRRecoverRecords.h"
@@ -14,7 +16,45 @@ namespace {
 // Sectors hold at least this many bytes.
 constexpr unsigned long long kMinSectorBytes = 512;
 
-bool ReadToTheEnd(eCopy end) { return end == eCopy::kDone || end == eCopy::kReadFailed; }
+bool ReadToTheEnd(eCopy end) { return end == eCopy::kDone || end == eCopy::kUnreadableRange; }
+
+// One row per way a copy comes out, in the order of eCopy: the block loop's
+// end that reads as it, the outcome the file's row tells, whether the copy
+// keeps the file's name, and what the log says of it (a damaged copy's words
+// come from what it saw).
+struct tagCopyRow {
+    eCopy copy;
+    std::optional<eBlockCopy> blockEnd;
+    int32_t outcome;
+    bool kept;
+    const char* problem;
+};
+
+// clang-format off
+constexpr tagCopyRow kCopyRows[] = {
+    {eCopy::kDone, eBlockCopy::kDone, kOutcomeSuccess, true, ""},
+    {eCopy::kDamaged, std::nullopt, kOutcomeDamaged, true, nullptr},
+    {eCopy::kHeadZeroed, std::nullopt, kOutcomeHeadZeroed, true, "is damaged: its first sector reads as zeros where its format's signature must stand"},
+    {eCopy::kUnreadableRange, eBlockCopy::kReadFailed, kOutcomeDamaged, true, "is short: its data could not be read to the end"},
+    {eCopy::kWriteFailed, eBlockCopy::kWriteFailed, kOutcomeFailure, false, "was not written whole: the destination took no more"},
+    {eCopy::kDestinationFull, eBlockCopy::kDestinationFull, kOutcomeDestinationFull, false, "was not written whole: the destination is full"},
+    {eCopy::kStopped, eBlockCopy::kStopped, kOutcomeFailure, false, "was not written whole: the recovery was stopped"},
+    {eCopy::kUnreadable, std::nullopt, kOutcomeUnreadable, false, "was not kept: none of its data could be read"},
+    {eCopy::kSourceChanged, std::nullopt, kOutcomeSourceChanged, false, "was not kept: the source changed since the scan and no longer holds the data the scan found"},
+    {eCopy::kSourceLost, std::nullopt, kOutcomeSourceLost, false, "was not kept: the source disk was disconnected while it was read"},
+    {eCopy::kZeroed, std::nullopt, kOutcomeDataZeroed, false, "was not kept: its data reads as nothing but zeros, its blocks discarded or wiped"},
+};
+// clang-format on
+
+constexpr bool RowsInOrder()
+{
+    for (size_t i = 0; i < std::size(kCopyRows); ++i)
+        if (static_cast<size_t>(kCopyRows[i].copy) != i) return false;
+    return std::size(kCopyRows) == static_cast<size_t>(eCopy::kZeroed) + 1;
+}
+static_assert(RowsInOrder(), "one row per eCopy, in its order");
+
+const tagCopyRow& RowOf(eCopy copy) { return kCopyRows[static_cast<size_t>(copy)]; }
 
 // Whether not one byte of the copy could be read: each unreadable sector is
 // at least 512 bytes of zeros in it.
@@ -49,7 +89,7 @@ eCopy JudgeCopy(eCopy end, const tagCopiedBytes& copied, const tagCopyEvidence& 
     if (evidence.sourceGone) return eCopy::kSourceLost;
     if (NothingRead(copied, evidence)) return eCopy::kUnreadable;
     if (HoldsNothing(copied, evidence.fileBytes)) return eCopy::kZeroed;
-    if (end == eCopy::kReadFailed) return eCopy::kReadFailed;
+    if (end == eCopy::kUnreadableRange) return eCopy::kUnreadableRange;
     if (Damaged(evidence)) return eCopy::kDamaged;
     if (matchesScan && !matchesScan()) return eCopy::kSourceChanged;
     return HeadZeroed(copied, name) ? eCopy::kHeadZeroed : eCopy::kDone;
@@ -57,55 +97,25 @@ eCopy JudgeCopy(eCopy end, const tagCopiedBytes& copied, const tagCopyEvidence& 
 
 eCopy CopyOf(eBlockCopy end)
 {
-    switch (end) {
-    case eBlockCopy::kDone: return eCopy::kDone;
-    case eBlockCopy::kReadFailed: return eCopy::kReadFailed;
-    case eBlockCopy::kDestinationFull: return eCopy::kDestinationFull;
-    case eBlockCopy::kStopped: return eCopy::kStopped;
-    case eBlockCopy::kWriteFailed: break;
-    }
-    return eCopy::kWriteFailed;
+    const auto row = std::find_if(std::begin(kCopyRows), std::end(kCopyRows),
+                                  [end](const tagCopyRow& r) { return r.blockEnd == end; });
+    return row != std::end(kCopyRows) ? row->copy : eCopy::kWriteFailed;
 }
 
-int32_t CopyOutcome(eCopy copy)
-{
-    switch (copy) {
-    case eCopy::kDone: return kOutcomeSuccess;
-    case eCopy::kReadFailed:
-    case eCopy::kDamaged: return kOutcomeDamaged;
-    case eCopy::kHeadZeroed: return kOutcomeHeadZeroed;
-    case eCopy::kDestinationFull: return kOutcomeDestinationFull;
-    case eCopy::kUnreadable: return kOutcomeUnreadable;
-    case eCopy::kSourceChanged: return kOutcomeSourceChanged;
-    case eCopy::kSourceLost: return kOutcomeSourceLost;
-    case eCopy::kZeroed: return kOutcomeDataZeroed;
-    default: return kOutcomeFailure;
-    }
-}
+int32_t CopyOutcome(eCopy copy) { return RowOf(copy).outcome; }
 
-bool CopyKept(eCopy copy)
+bool CopyKept(eCopy copy) { return RowOf(copy).kept; }
+
+bool OutcomeKept(int32_t outcome)
 {
-    return copy == eCopy::kDone || copy == eCopy::kDamaged || copy == eCopy::kHeadZeroed || copy == eCopy::kReadFailed;
+    return std::any_of(std::begin(kCopyRows), std::end(kCopyRows),
+                       [outcome](const tagCopyRow& r) { return r.outcome == outcome && r.kept; });
 }
 
 std::string CopyProblem(eCopy copy, const tagCopyEvidence& evidence)
 {
+    if (const char* problem = RowOf(copy).problem) return problem;
     const tagReadDamage& damage = evidence.damage;
-    switch (copy) {
-    case eCopy::kDone: return std::string();
-    case eCopy::kDestinationFull: return "was not written whole: the destination is full";
-    case eCopy::kWriteFailed: return "was not written whole: the destination took no more";
-    case eCopy::kStopped: return "was not written whole: the recovery was stopped";
-    case eCopy::kUnreadable: return "was not kept: none of its data could be read";
-    case eCopy::kSourceChanged:
-        return "was not kept: the source changed since the scan and no longer holds the data the scan found";
-    case eCopy::kSourceLost: return "was not kept: the source disk was disconnected while it was read";
-    case eCopy::kZeroed: return "was not kept: its data reads as nothing but zeros, its blocks discarded or wiped";
-    case eCopy::kHeadZeroed:
-        return "is damaged: its first sector reads as zeros where its format's signature must stand";
-    case eCopy::kReadFailed: return "is short: its data could not be read to the end";
-    case eCopy::kDamaged: break;
-    }
     if (evidence.offeredBytes < evidence.fileBytes)
         return "is short: its last " + std::to_string(evidence.fileBytes - evidence.offeredBytes) +
                " bytes were not found";

@@ -17,7 +17,8 @@ class IDRFileStream;
 
 // How a copy came out. A damaged copy was written whole but holds zeros in
 // place of data that could not be read, or the stream held less than the
-// file; a head-zeroed one holds data but its first sector reads as zeros
+// file; one with an unreadable range is kept cut short where a read of its
+// data failed; a head-zeroed one holds data but its first sector reads as zeros
 // where its format's tag must stand. A full destination is a failed write
 // that the user can do something about. An unreadable copy holds not one byte
 // that could be read; a changed source no longer holds what the scan found;
@@ -27,7 +28,7 @@ enum class eCopy {
     kDone,
     kDamaged,
     kHeadZeroed,
-    kReadFailed,
+    kUnreadableRange,
     kWriteFailed,
     kDestinationFull,
     kStopped,
@@ -65,6 +66,8 @@ int32_t CopyOutcome(eCopy copy);
 // Whether the copy stays under the file's name: a copy not written whole, or
 // holding nothing of the file, must not.
 bool CopyKept(eCopy copy);
+// Whether a file whose row tells this outcome has a copy under its name.
+bool OutcomeKept(int32_t outcome);
 // Why a copy is not sound, for the log; empty for a sound one.
 std::string CopyProblem(eCopy copy, const tagCopyEvidence& evidence);
 // Logs a line about a recovered file.

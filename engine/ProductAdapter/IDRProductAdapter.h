@@ -79,9 +79,6 @@ public:
     // Why a read already found the scanned drive lost (None while it is
     // not): asked without reading it, so a drive that hangs holds no caller.
     virtual eSourceLoss ScannedSourceKnownLoss() = 0;
-    // Whether a copy of the file written whole, starting with `head`
-    // (`length` of its first bytes), still holds what the scan found.
-    virtual bool CopyMatchesScan(unsigned long long id, const unsigned char* head, unsigned int length) = 0;
     virtual int ExportResult(ITreeCtrl* tree, const char* path) = 0;
     // Loads a saved scan record into the trees (eScanRecordImport of DRFacadeCalls.h).
     virtual int ImportScanRst(ITreeCtrl* pathTree, ITreeCtrl* fileTypeTree, ITreeCtrl* deletedTree, const char* path,

@@ -42,8 +42,11 @@ std::unique_ptr<CEngineRecovery> StartRecovery(const QByteArray& folder, const t
                                                const tagSTD_FILEINFO& file);
 }  // namespace EngineLink
 
-// The reason shown on a failed row.
+// The reason shown on a row not recovered whole.
 QString OutcomeReason(eOutcome outcome);
+// Whether a file of this outcome is on disk under its name, whole or with a
+// note.
+bool KeptOnDisk(eOutcome outcome);
 
 struct EngineOutcomeRow {
     QString name;

@@ -1,4 +1,5 @@
-// How the engine's outcome codes of a copy read on the pages' rows.
+// How the engine's outcome codes of a copy read on the pages' rows: one
+// table, which OutcomeReason and KeptOnDisk (CEngineRecovery.h) read too.
 #pragma once
 
 #include <cstdint>

@@ -18,6 +18,7 @@
 #include "ProductAdapter/DRTreeListRecords.h"
 #include "RecoveryDisks.h"
 #include "RecoveryRun.h"
+#include "SingleFileCopy.h"
 
 using namespace NORV;
 
@@ -223,12 +224,12 @@ TEST_P(RecordCheckTest, EachFileIsJudgedByItsOwnRecord)
         } else {
             EXPECT_EQ(written[name], file.content);
         }
-        // The single-file copy, handed the head the copy read.
+        // The single-file copy of it alone.
         ASSERT_EQ(ids.count(name), 1u);
-        const std::string head = file.content.substr(0, 64);
-        EXPECT_EQ(disk.Adapter().CopyMatchesScan(ids.at(name), reinterpret_cast<const unsigned char*>(head.data()),
-                                                 static_cast<unsigned int>(head.size())),
-                  !refused);
+        CTestFolder singles;
+        const tagSingleCopy single = CopySingle(disk.Adapter(), ids.at(name), singles.File("one"));
+        EXPECT_EQ(single.outcome, refused ? kOutcomeSourceChanged : kOutcomeSuccess);
+        EXPECT_EQ(single.kept, !refused);
     }
 }
 

@@ -95,16 +95,25 @@ struct tagDamageCase {
     const char* logged;      // the reason in the log; null when nothing is wrong
 };
 
-// A copy not one byte of which could be read is not kept.
+// Past 4 MiB a file is copied in blocks of 1 MiB.
+constexpr long long kMiB = 0x100000;  // 1 MiB
+// The damaged volume claims room for its largest file.
+constexpr unsigned long long kDamagedVolumeBytes = 0x1000000;  // 16 MiB
+
+// A copy not one byte of which could be read is not kept; one whose read
+// failed partway is kept as far as it was read.
+// clang-format off
 const tagDamageCase kDamageCases[] = {
     {"sound.bin", 100, 100, eDamage::kNone, kOutcomeSuccess, 100, nullptr},
     {"short.bin", 100, 60, eDamage::kNone, kOutcomeDamaged, 60, "is short: its last 40 bytes were not found"},
     {"zero-filled.bin", 100, 100, eDamage::kZeroFilled, kOutcomeUnreadable, -1, "none of its data could be read"},
     {"unreadable.bin", 100, 100, eDamage::kUnreadableSectors, kOutcomeUnreadable, -1, "none of its data"},
     {"read-fails.bin", 100, 100, eDamage::kReadFails, kOutcomeUnreadable, -1, "none of its data could be read"},
+    {"cut.bin", 5 * kMiB, 5 * kMiB, eDamage::kReadFailsPastHead, kOutcomeDamaged, kMiB, "its data could not be read to the end"},
     {"empty.bin", 0, -1, eDamage::kNone, kOutcomeSuccess, 0, nullptr},
     {"no-data.bin", 100, -1, eDamage::kNone, kOutcomeFailure, -1, "offers no data"},
 };
+// clang-format on
 
 // A volume whose files read as the damage cases say, one stream each.
 class CDamagedFileSystem final : public CDRFileSystem {
@@ -247,7 +256,7 @@ TEST(RecoveryWriterCopies, EachCandidateStreamGetsAFileOfItsOwn)
 // is no recovered file: the page must show it as failed.
 TEST(RecoveryWriterCopies, DamagedAndShortCopiesAreNoSuccess)
 {
-    CScriptedVolume<CDamagedFileSystem> volume(SectorImage());
+    CScriptedVolume<CDamagedFileSystem> volume(SectorImage(), kDamagedVolumeBytes);
     for (const tagDamageCase& c : kDamageCases) volume.Raw().Add(-1, kDRFileTypeFile, c.name, 2, c.recordBytes);
     ASSERT_TRUE(volume.ScanAndTickAll());
     CTestFolder logFolder;
@@ -292,7 +301,7 @@ TEST(RecoveryWriterCopies, DamagedAndShortCopiesAreNoSuccess)
 // as long, on the other.
 TEST(RecoveryWriterCopies, TheSingleCopyJudgesEachDamagedFileAsTheRecoveryDoes)
 {
-    CScriptedVolume<CDamagedFileSystem> volume(SectorImage());
+    CScriptedVolume<CDamagedFileSystem> volume(SectorImage(), kDamagedVolumeBytes);
     for (const tagDamageCase& c : kDamageCases) volume.Raw().Add(-1, kDRFileTypeFile, c.name, 2, c.recordBytes);
     ASSERT_TRUE(volume.ScanAndTickAll());
     CTestFolder destination;

@@ -69,8 +69,8 @@ TEST(CopyJudgement, EachCopyIsJudgedByWhatItSaw)
         {"every byte read as zeros for want of data", "zero-filled.bin", Zeros(9000), eCopy::kDone, zeroFilled, true, eCopy::kUnreadable},
         {"some bytes read as zeros for want of data", "part.bin", Zeros(512) + Text(8488), eCopy::kDone, someZeroFilled, true, eCopy::kDamaged},
         {"every sector failed with an I/O error", "eio.bin", Zeros(9000), eCopy::kDone, eioSectors, true, eCopy::kUnreadable},
-        {"a read failed partway", "cut.bin", Text(4096), eCopy::kReadFailed, tagCopyEvidence{9000, 9000, {}, false}, true, eCopy::kReadFailed},
-        {"the first read failed", "none.bin", "", eCopy::kReadFailed, tagCopyEvidence{9000, 9000, {}, false}, true, eCopy::kUnreadable},
+        {"a read failed partway", "cut.bin", Text(4096), eCopy::kUnreadableRange, tagCopyEvidence{9000, 9000, {}, false}, true, eCopy::kUnreadableRange},
+        {"the first read failed", "none.bin", "", eCopy::kUnreadableRange, tagCopyEvidence{9000, 9000, {}, false}, true, eCopy::kUnreadable},
         {"the disk went while it was read", "gone.bin", Text(9000), eCopy::kDone, gone, true, eCopy::kSourceLost},
         {"a copy stopped", "stopped.bin", Text(10), eCopy::kStopped, gone, true, eCopy::kStopped},
         {"a full destination", "full.bin", Text(10), eCopy::kDestinationFull, whole, true, eCopy::kDestinationFull},
@@ -86,11 +86,21 @@ TEST(CopyJudgement, EachCopyIsJudgedByWhatItSaw)
             return c.matchesScan;
         });
         EXPECT_EQ(judged, c.judged);
-        EXPECT_EQ(CopyKept(judged), judged == eCopy::kDone || judged == eCopy::kDamaged ||
-                                        judged == eCopy::kHeadZeroed || judged == eCopy::kReadFailed);
         // Only a copy read whole with data in it is compared with the scan.
         if (c.judged == eCopy::kDone || c.judged == eCopy::kHeadZeroed) EXPECT_TRUE(asked);
         EXPECT_EQ(CopyProblem(judged, evidence).empty(), judged == eCopy::kDone);
+    }
+}
+
+// The copy's part is kept or removed by its own judgement, but named, and
+// marked on its row, by its file's outcome: each must tell the same, or a
+// part is left behind unnamed, or a file on disk is told not kept.
+TEST(CopyJudgement, ACopyIsKeptAsItsFilesOutcomeTells)
+{
+    for (int i = 0; i <= static_cast<int>(eCopy::kZeroed); ++i) {
+        const eCopy copy = static_cast<eCopy>(i);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(OutcomeKept(CopyOutcome(copy)), CopyKept(copy));
     }
 }
 

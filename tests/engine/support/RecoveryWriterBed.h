@@ -28,6 +28,7 @@ inline constexpr uint32_t kPathTreeWord = kTreePath << 2;
 enum class eDamage {
     kNone,
     kReadFails,          // the read answers -1
+    kReadFailsPastHead,  // the read answers -1 past the first bytes
     kZeroFilled,         // the read succeeds with zeros, counted by the stream
     kUnreadableSectors,  // the read succeeds with zeros, counted by the device
 };
@@ -43,7 +44,8 @@ public:
     int Read(long long offset, void* buffer, unsigned int length) override
     {
         if (!InBounds(offset, length, m_size) || m_damage == eDamage::kReadFails) return -1;
-        std::memset(buffer, m_damage == eDamage::kNone ? 'd' : 0, length);
+        if (m_damage == eDamage::kReadFailsPastHead && offset > 0) return -1;
+        std::memset(buffer, m_damage == eDamage::kNone || m_damage == eDamage::kReadFailsPastHead ? 'd' : 0, length);
         if (m_damage == eDamage::kZeroFilled) m_damagedBytes += length;
         if (m_damage == eDamage::kUnreadableSectors && m_device) m_device->AddUnreadableSectors(1);
         return 0;
