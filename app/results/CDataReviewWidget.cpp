@@ -226,10 +226,7 @@ void CDataReviewWidget::Initialize(int scanType, unsigned long long, unsigned lo
     m_reminderTimer->setSingleShot(true);
     if (m_automaticStep == -1 || !noFile) {
         m_reminderTimer->setInterval(500);
-        if (scanType == kScanDeep)
-            connect(m_reminderTimer, &QTimer::timeout, this, &CDataReviewWidget::slotRecoveryReminderTimeout);
-        else
-            connect(m_reminderTimer, &QTimer::timeout, this, &CDataReviewWidget::slotQuickRecoveryReminderTimeout);
+        connect(m_reminderTimer, &QTimer::timeout, this, &CDataReviewWidget::slotEndReminderTimeout);
     } else {
         m_reminderTimer->setInterval(100);
         connect(m_reminderTimer, &QTimer::timeout, this, &CDataReviewWidget::slotNotFilesReminderTimeout);
@@ -263,41 +260,38 @@ void CDataReviewWidget::ShowReminder(const QString& title, const QString& text)
     dialog->exec();
 }
 
-void CDataReviewWidget::slotRecoveryReminderTimeout()
+std::optional<CDataReviewWidget::tagReminder> CDataReviewWidget::EndReminder(int scanType, eScanEnd end,
+                                                                             bool finishAllowed)
 {
-    m_reminderTimer->stop();
-    if (!ShowEndReminder())
-        ShowReminder(QStringLiteral("扫描完成！"),
-                     QStringLiteral("数据扫描已完成，您可在页面中查找需要恢复的文件数据。"));
-}
-
-bool CDataReviewWidget::ShowEndReminder()
-{
-    switch (m_scanEnd) {
+    switch (end) {
     case eScanEnd::Stopped:
-        ShowReminder(QStringLiteral("扫描已停止！"),
-                     QStringLiteral("扫描已被停止，结果并不完整，您可在页面中查找已扫描出的文件数据。"));
-        return true;
+        return tagReminder{QStringLiteral("扫描已停止！"),
+                           QStringLiteral("扫描已被停止，结果并不完整，您可在页面中查找已扫描出的文件数据。")};
     // The scanning page told these in a box of its own, with their cause:
     // one event, one box.
     case eScanEnd::SourceLost:
-    case eScanEnd::NothingLoaded: return true;
+    case eScanEnd::NothingLoaded: return std::nullopt;
     case eScanEnd::Complete: break;
     }
-    return false;
+    if (scanType == kScanDeep)
+        return tagReminder{QStringLiteral("扫描完成！"),
+                           QStringLiteral("数据扫描已完成，您可在页面中查找需要恢复的文件数据。")};
+    if (!finishAllowed) return std::nullopt;
+    // A found partition was scanned as a whole: the quick scan's advice does not fit it.
+    return tagReminder{
+        QStringLiteral("扫描完成！"),
+        scanType == kScanLostPartition
+            ? QStringLiteral("丢失分区扫描已完成，您可在页面中查找该分区中需要恢复的文件数据。")
+            : QStringLiteral("若快速扫描没有需要的文件，可进入深度恢复模式，深度扫描可能需要等待较长时间。")};
 }
 
-void CDataReviewWidget::slotQuickRecoveryReminderTimeout()
+void CDataReviewWidget::slotEndReminderTimeout()
 {
     m_reminderTimer->stop();
-    if (ShowEndReminder()) return;
-    CAppServerGlobalSetting* settings = CAppServerGlobalSetting::GetInstance();
-    if (!settings || !settings->m_bScanFinishDialog) return;
-    // A found partition was scanned as a whole: the quick scan's advice does not fit it.
-    ShowReminder(QStringLiteral("扫描完成！"),
-                 m_scanType == kScanLostPartition
-                     ? QStringLiteral("丢失分区扫描已完成，您可在页面中查找该分区中需要恢复的文件数据。")
-                     : QStringLiteral("若快速扫描没有需要的文件，可进入深度恢复模式，深度扫描可能需要等待较长时间。"));
+    const CAppServerGlobalSetting* settings = CAppServerGlobalSetting::GetInstance();
+    const std::optional<tagReminder> reminder =
+        EndReminder(m_scanType, m_scanEnd, settings && settings->m_bScanFinishDialog);
+    if (reminder) ShowReminder(reminder->title, reminder->text);
 }
 
 void CDataReviewWidget::slotNotFilesReminderTimeout()

@@ -6,6 +6,9 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QPointer>
+#include <QString>
+
+#include <optional>
 
 #include "CRecoveryBaseWidget.h"
 #include "FINDFILES_ATTRIBOTE_PARA.h"
@@ -35,6 +38,14 @@ class CDataReviewWidget : public CRecoveryBaseWidget, public QAbstractNativeEven
 public:
     // How the results came to be: the reminder says so rather than "complete".
     enum class eScanEnd { Complete, Stopped, SourceLost, NothingLoaded };
+    struct tagReminder {
+        QString title;
+        QString text;
+    };
+    // What the page reminds the user of as it opens after a scan of this
+    // type that ended so, or nothing; the quick scans' "complete" only when
+    // the remote settings allow it (finishAllowed).
+    static std::optional<tagReminder> EndReminder(int scanType, eScanEnd end, bool finishAllowed);
 
     explicit CDataReviewWidget(QWidget* parent);
     ~CDataReviewWidget() override;
@@ -81,8 +92,7 @@ public slots:
     void slotPreviewFile(const QModelIndex& index);
     void slotExportBtnClicked(bool checked);
     void slotToDiskScanPage(bool checked);
-    void slotRecoveryReminderTimeout();
-    void slotQuickRecoveryReminderTimeout();
+    void slotEndReminderTimeout();
     void slotNotFilesReminderTimeout();
 
 private:
@@ -93,8 +103,6 @@ private:
     void InnerExport(tagSTD_FILEINFO* record, const QString& name);
     void InnerRecovery(tagSTD_FILEINFO* record, const QString& name, bool unused);
     void ShowReminder(const QString& title, const QString& text);
-    // The reminder of a stopped scan or an unreadable record; false for a complete scan.
-    bool ShowEndReminder();
     void LeaveForScan(int code);
     // The user began working on the results: a reminder not yet shown would
     // come up over that work, so it stays away.

@@ -15,9 +15,9 @@
 #include <iterator>
 #include <optional>
 
+#include "ProductAdapter/DRDestinationChanges.h"
 #include "ProductAdapter/DRRecoveryNames.h"
 #include "TarskBased/TarskUtf8.h"
-#include "noreplace/RenameNoReplace.h"
 
 namespace NORV {
 
@@ -46,7 +46,7 @@ constexpr size_t kWriteChunkBytes = 0x100000;  // 1 MiB
 // mkdirat as a destination call.
 int MakeFolder(int parentFd, const std::string& name, mode_t mode = kFolderMode)
 {
-    return DestinationCall([&] { return mkdirat(parentFd, name.c_str(), mode); });
+    return DestinationCall([&] { return GetDestinationChanges().makeFolder(parentFd, name.c_str(), mode); });
 }
 
 std::string Join(const std::string& parent, const std::string& name)
@@ -141,7 +141,7 @@ bool DestinationFull(int error) { return error == ENOSPC || error == EDQUOT || e
 
 int RemoveEntry(int folderFd, const std::string& name, int flags)
 {
-    return DestinationCall([&] { return unlinkat(folderFd, name.c_str(), flags); });
+    return DestinationCall([&] { return GetDestinationChanges().remove(folderFd, name.c_str(), flags); });
 }
 
 // Makes the name (stem + extension) through `make`, or, while it answers
@@ -181,7 +181,8 @@ CDRUniqueFd CreatePartFile(int folderFd, unsigned long& next, std::string& part)
     if (next == 0) next = 1;
     for (; next <= kMaxCounter; ++next) {
         const std::string candidate = "." + std::to_string(next) + kPartNameSuffix;
-        CDRUniqueFd fd(DestinationCall([&] { return openat(folderFd, candidate.c_str(), kNewFileFlags, kFileMode); }));
+        CDRUniqueFd fd(DestinationCall(
+            [&] { return GetDestinationChanges().createFile(folderFd, candidate.c_str(), kNewFileFlags, kFileMode); }));
         if (fd.Valid()) {
             ++next;
             part = candidate;
@@ -197,7 +198,7 @@ bool NameFromPart(int folderFd, const std::string& part, const std::string& safe
                   std::string& named)
 {
     const std::string name = MakeNumbered(safeName, next, [&](const std::string& candidate) {
-        return DestinationCall([&] { return noreplace::RenameNoReplace(folderFd, part, candidate); });
+        return DestinationCall([&] { return GetDestinationChanges().rename(folderFd, part, candidate); });
     });
     if (name.empty()) return false;
     named = name;
@@ -208,7 +209,7 @@ bool WriteAll(int fd, const unsigned char* bytes, size_t length)
 {
     while (length > 0) {
         const size_t chunk = std::min(length, kWriteChunkBytes);
-        const ssize_t written = DestinationCall([&] { return write(fd, bytes, chunk); });
+        const ssize_t written = DestinationCall([&] { return GetDestinationChanges().write(fd, bytes, chunk); });
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         bytes += written;

@@ -187,6 +187,7 @@ TEST(DataReviewEmptyTest, APageThatGoesWhileItsReminderIsOpenTakesTheReminder)
     EXPECT_TRUE(reminder.isNull());
 }
 
+// What the page reminds the user of after each kind of scan and each end.
 TEST(DataReviewEmptyTest, TheReminderTellsHowTheScanEnded)
 {
     using End = CDataReviewWidget::eScanEnd;
@@ -194,32 +195,66 @@ TEST(DataReviewEmptyTest, TheReminderTellsHowTheScanEnded)
         const char* why;
         int scanType;
         End end;
-        const char* title;
+        bool finishAllowed;  // the remote settings allow the quick scans' own reminder
+        const char* title;   // null: no reminder
         const char* text;
+    };
+    const char* const kStopped = "扫描已被停止，结果并不完整，您可在页面中查找已扫描出的文件数据。";
+    // clang-format off
+    const Case kCases[] = {
+        {"a complete deep scan", kScanDeep, End::Complete, false, "扫描完成！", "数据扫描已完成，您可在页面中查找需要恢复的文件数据。"},
+        {"a deep scan the user stopped", kScanDeep, End::Stopped, false, "扫描已停止！", kStopped},
+        // The scanning page told these in a box of its own: no second box.
+        {"a deep scan whose source was lost", kScanDeep, End::SourceLost, true, nullptr, nullptr},
+        {"a record that could not be read", kScanDeep, End::NothingLoaded, true, nullptr, nullptr},
+        {"a quick scan whose source was lost", kScanQuick, End::SourceLost, true, nullptr, nullptr},
+        // The quick scans' own reminder waits for the remote settings; a stop is told regardless.
+        {"a complete quick scan", kScanQuick, End::Complete, true, "扫描完成！", "若快速扫描没有需要的文件，可进入深度恢复模式，深度扫描可能需要等待较长时间。"},
+        {"a complete quick scan, the settings not allowing it", kScanQuick, End::Complete, false, nullptr, nullptr},
+        {"a lost-partition scan the user stopped", kScanLostPartition, End::Stopped, false, "扫描已停止！", kStopped},
+        {"a complete lost-partition scan: not the quick scan's advice", kScanLostPartition, End::Complete, true, "扫描完成！", "丢失分区扫描已完成，您可在页面中查找该分区中需要恢复的文件数据。"},
+        {"a complete lost-partition scan, the settings not allowing it", kScanLostPartition, End::Complete, false, nullptr, nullptr},
+    };
+    // clang-format on
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        const std::optional<CDataReviewWidget::tagReminder> reminder =
+            CDataReviewWidget::EndReminder(c.scanType, c.end, c.finishAllowed);
+        EXPECT_EQ(reminder.has_value(), c.title != nullptr);
+        if (!reminder || !c.title) continue;
+        EXPECT_EQ(reminder->title, Utf8(c.title));
+        EXPECT_EQ(reminder->text, Utf8(c.text));
+    }
+}
+
+// The page opened after a scan shows its reminder, the remote settings read
+// for the quick scans' own.
+TEST(DataReviewEmptyTest, TheOpenedPageShowsTheReminderOfItsScan)
+{
+    using End = CDataReviewWidget::eScanEnd;
+    struct Case {
+        const char* why;
+        int scanType;
+        End end;
+        bool remoteSettings;
     };
     // clang-format off
     const Case kCases[] = {
-        {"a complete deep scan", kScanDeep, End::Complete, "扫描完成！",
-         "数据扫描已完成，您可在页面中查找需要恢复的文件数据。"},
-        {"a deep scan the user stopped", kScanDeep, End::Stopped, "扫描已停止！",
-         "扫描已被停止，结果并不完整，您可在页面中查找已扫描出的文件数据。"},
-        // The scanning page told these in a box of its own: no second box.
-        {"a deep scan whose source was lost", kScanDeep, End::SourceLost, nullptr, nullptr},
-        {"a record that could not be read", kScanDeep, End::NothingLoaded, nullptr, nullptr},
-        // The quick scan's own reminder waits for a remote switch; a stop is told regardless.
-        {"a lost-partition scan the user stopped", kScanLostPartition, End::Stopped, "扫描已停止！",
-         "扫描已被停止，结果并不完整，您可在页面中查找已扫描出的文件数据。"},
-        {"a complete lost-partition scan: not the quick scan's advice", kScanLostPartition, End::Complete,
-         "扫描完成！", "丢失分区扫描已完成，您可在页面中查找该分区中需要恢复的文件数据。"},
+        {"a complete deep scan", kScanDeep, End::Complete, false},
+        {"a deep scan the user stopped", kScanDeep, End::Stopped, false},
+        {"a lost-partition scan the user stopped", kScanLostPartition, End::Stopped, false},
+        {"a complete lost-partition scan", kScanLostPartition, End::Complete, true},
     };
     // clang-format on
     int shot = 0;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
         tagEmptyTrees trees;
-        // The lost-partition scan's own reminder, like the quick scan's, waits for the remote settings.
         std::optional<CScopedRemoteSettings> settings;
-        if (c.scanType == kScanLostPartition && c.end == End::Complete) settings.emplace();
+        if (c.remoteSettings) settings.emplace();
+        const std::optional<CDataReviewWidget::tagReminder> expected =
+            CDataReviewWidget::EndReminder(c.scanType, c.end, c.remoteSettings);
+        ASSERT_TRUE(expected);
         auto* page = new CDataReviewWidget(nullptr);
         QStringList texts;
         bool shown = false;
@@ -235,17 +270,9 @@ TEST(DataReviewEmptyTest, TheReminderTellsHowTheScanEnded)
         watch.start(10);
         page->SetScanEnd(c.end);
         page->Initialize(c.scanType, 0, 0, &trees.path, &trees.fileType, &trees.deleted, kSceneHome, false, 0, "Q:");
-        if (!c.title) {
-            // Past the reminder's moment, half a second after the page opened.
-            QTest::qWait(1500);
-            EXPECT_FALSE(shown) << texts.join("|").toStdString();
-            page->Uninitialize();
-            delete page;
-            continue;
-        }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, 3000));
-        EXPECT_TRUE(texts.contains(Utf8(c.title))) << texts.join("|").toStdString();
-        EXPECT_TRUE(texts.contains(Utf8(c.text))) << texts.join("|").toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, 3000)) << "no reminder came up";
+        EXPECT_TRUE(texts.contains(expected->title)) << texts.join("|").toStdString();
+        EXPECT_TRUE(texts.contains(expected->text)) << texts.join("|").toStdString();
         page->Uninitialize();
         delete page;
     }

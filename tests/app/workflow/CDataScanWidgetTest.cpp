@@ -28,7 +28,9 @@
 #include <utility>
 #include <vector>
 
+#include "CEngineTask.h"
 #include "CFailingFuseFile.h"
+#include "Common/CDRDeviceCall.h"
 #include "DiskImageTools.h"
 #include "EngineDriveCalls.h"
 #include "FailingReadHolder.h"
@@ -78,6 +80,20 @@ constexpr qint64 kStopEndsWithinMs = 800;
 #else
 constexpr qint64 kStopEndsWithinMs = 500;
 #endif
+
+// The fixture disk (41 MiB) is walked, carved or imported in under three
+// seconds under the sanitizers; more than twice that for a loaded machine.
+constexpr int kFixtureRunMs = 8000;
+// The page shows what a run found at its next look, one follow period on.
+constexpr int kShownWithinMs = kFixtureRunMs + CEngineTask::kFollowPeriodMs;
+// The page hands on a run's end at its next look; a disk that stops
+// answering is left after the no-answer bound first.
+constexpr int kCodeWithinMs =
+    kShownWithinMs + static_cast<int>(std::chrono::milliseconds(NORV::CDRDeviceCall::kNoAnswer).count());
+// The large import (20,000 files) takes some six seconds under the
+// sanitizers: the engine begins to fill the trees well within it, and
+// the page, left, waits for it to end.
+constexpr int kLargeImportMs = 20000;
 
 struct tagTreeCounts {
     unsigned path = 0;
@@ -171,7 +187,7 @@ protected:
     CDataScanWidget* StartScanWhoseDiskGoes(eDiskGoes how, std::atomic<bool>& pulled)
     {
         CDataScanWidget* page = StartScan(kModeDeep);
-        if (!QTest::qWaitFor([] { return CHeldDeepScans::IsHolding(); }, 10000)) return nullptr;
+        if (!QTest::qWaitFor([] { return CHeldDeepScans::IsHolding(); }, kFixtureRunMs)) return nullptr;
         CHeldDeepScans::Release([&pulled, how](NORV::CDRDeepScan& scan) {
             const auto handle = NORV::CDRRefPtr<NORV::IDRFileHandle>::Adopt(scan.GetFileHandle());
             pulled = handle && PullOut(*handle, 0, how);
@@ -243,9 +259,9 @@ protected:
     }
 
     // The page's code; 0 when none came within the patience.
-    int WaitForCode(int patienceMs = 60000)
+    int WaitForCode(int patienceMs = kCodeWithinMs)
     {
-        for (int waited = 0; m_spy->isEmpty() && waited < patienceMs; waited += 20) QTest::qWait(20);
+        QTest::qWaitFor([this] { return !m_spy->isEmpty(); }, patienceMs);
         return m_spy->isEmpty() ? 0 : m_spy->takeFirst().at(0).toInt();
     }
 
@@ -298,11 +314,12 @@ TEST_F(CDataScanWidgetTest, TheFoundCountKeepsItsLastValueWhenTheScanEnds)
     // the build.
     CHeldDeepScans held;
     CDataScanWidget* page = StartScan(kModeDeep);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FoundCount(*page) > 0; }, 10000)) << "no count was shown during the scan";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FoundCount(*page) > 0; }, kShownWithinMs))
+        << "no count was shown during the scan";
     ASSERT_TRUE(m_spy->isEmpty()) << "the held scan ended with code " << m_spy->first().at(0).toInt();
     long long lastSeen = FoundCount(*page);
     CHeldDeepScans::Release();
-    for (int waited = 0; m_spy->isEmpty() && waited < 60000; waited += 5) {
+    for (int waited = 0; m_spy->isEmpty() && waited < kCodeWithinMs; waited += 5) {
         lastSeen = std::max(lastSeen, FoundCount(*page));
         QTest::qWait(5);
     }
@@ -349,11 +366,11 @@ TEST_F(CDataScanWidgetTest, TheBarOnlyMovesForwardOverTheWholeScan)
             look();
             return !seen.empty() && seen.back() > 0.0;
         },
-        8000))
+        kShownWithinMs))
         << "the walk showed no progress";
     EXPECT_EQ(CDataScanWidgetProbe::LeftTimeRow(*page), QString::fromUtf8("预估剩余时间：正在估算..."));
     CHeldDeepScans::Release();
-    for (int waited = 0; m_spy->isEmpty() && waited < 60000; waited += 5) {
+    for (int waited = 0; m_spy->isEmpty() && waited < kCodeWithinMs; waited += 5) {
         look();
         QTest::qWait(5);
     }
@@ -469,7 +486,7 @@ TEST_F(CDataScanWidgetTest, AScanWhoseSourceShrankSaysSoAndItsRecordIsNotComplet
     // before it is cut.
     CHeldDeepScans held;
     CDataScanWidget* page = StartScan(kModeDeep);
-    ASSERT_TRUE(QTest::qWaitFor([] { return CHeldDeepScans::IsHolding(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([] { return CHeldDeepScans::IsHolding(); }, kFixtureRunMs))
         << "the scan never reached its carving";
     ASSERT_TRUE(image.CutTo(2ll * 1024 * 1024));
     CSourceLostWatch watch("scan-source-lost-image-cut");
@@ -656,13 +673,15 @@ TEST_F(CDataScanWidgetTest, LeavingInTheMiddleOfALargeImport)
     // Left once the engine has begun to fill the trees (their counters are
     // atomic), so the import thread is still writing into them.
     QTreeItemModelEx* pathTree = page->GetPathTree();
-    for (int i = 0; i < 60000 && pathTree->GetFolderItems() == 0 && pathTree->GetFileItems() == 0; ++i) QTest::qWait(1);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return pathTree->GetFolderItems() > 0 || pathTree->GetFileItems() > 0; }, kLargeImportMs))
+        << "the import never began to fill the trees";
     QElapsedTimer clock;
     clock.start();
     page->Uninitialize(true);
     // Only a guard against a wait that never ends: the import runs to its
     // end first, which takes its time on a busy machine under the sanitizers.
-    EXPECT_LT(clock.elapsed(), 60000);
+    EXPECT_LT(clock.elapsed(), kLargeImportMs);
     EXPECT_EQ(page->GetPathTree(), nullptr);
     QTest::qWait(20);
     EXPECT_TRUE(m_spy->isEmpty()) << "a page that was left reports nothing";

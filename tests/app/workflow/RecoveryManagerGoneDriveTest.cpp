@@ -9,6 +9,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CAppServerGlobalSetting.h"
 #include "CPartionModeWidget.h"
@@ -30,6 +31,20 @@
 namespace {
 
 using Probe = CRecoveryManagerWidgetProbe;
+
+// A listing of the few images offered ends well within this.
+constexpr int kListingEndsWithinMs = 20000;
+
+// Offers the images alone. The engine's first listing of its disks answers
+// every listing asked for while it runs with what it found: one under way as
+// the images are offered would hide them from the next page. The page lists
+// once no listing is under way.
+void OfferOnceListed(const CTestFolder& folder, const std::vector<std::string>& images)
+{
+    OfferDisks(folder, images, std::string());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !EngineLink::DriveListingPending(); }, kListingEndsWithinMs))
+        << "the engine's listing under way never ended";
+}
 
 // The drive tile whose name holds label; null when none is listed.
 CSelectItemWidget* TileNamed(CBaseModeWidget& mode, const char* label)
@@ -140,7 +155,7 @@ TEST_F(CRecoveryManagerWidgetTest, AStartOfADriveGoneSinceTheListingSaysSoAndLis
             disk = folder.File("gone.img");
             ASSERT_TRUE(MakeFileSystemImage(volume, "fat32", 40ull * 1024 * 1024, "GONEVOL") &&
                         MakeDiskAroundVolume(disk, volume, "c"));
-            OfferDisks(folder, {disk}, std::string());
+            ASSERT_NO_FATAL_FAILURE(OfferOnceListed(folder, {disk}));
             ToDrivePage(c.road == kDeep ? kModeDeep : kModeDeleted);
             start = Probe::Drive(m);
             ASSERT_NE(start, nullptr);
@@ -153,7 +168,7 @@ TEST_F(CRecoveryManagerWidgetTest, AStartOfADriveGoneSinceTheListingSaysSoAndLis
         // The disk goes, another stays, and the machine's drives are listed again meanwhile.
         const std::string stays = folder.File("stays.img");
         ASSERT_TRUE(MakeFileSystemImage(stays, "exfat", 8ull * 1024 * 1024, "STAYS"));
-        OfferDisks(folder, {stays}, std::string());
+        ASSERT_NO_FATAL_FAILURE(OfferOnceListed(folder, {stays}));
         {
             CDriveSelectWidget elsewhere(nullptr, kModeDeep, kSceneHome, false, false, 0);
             elsewhere.Initialize();

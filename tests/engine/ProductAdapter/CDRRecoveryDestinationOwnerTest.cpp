@@ -8,14 +8,18 @@
 // rights it walks with.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "NobodyHome.h"
 #include "OnlookerOpens.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
+#include "ProductAdapter/DRDestinationChanges.h"
+#include "ScopedDestinationChanges.h"
 #include "ScopedEnv.h"
 #include "ScopedUserRights.h"
 
@@ -240,6 +244,63 @@ TEST(CDRRecoveryDestinationOwnerTest, NoOtherUserReachesWhatARecoveryMadeInAShar
         // The shared folder itself is open to the onlooker: only what the
         // recovery made is closed.
         EXPECT_EQ(OpenedByOnlooker({shared, dated, dated + named}), 1);
+    }
+}
+
+// The name of another user's folder, made beside where the recovery makes its own.
+constexpr char kTheirs[] = "theirs";
+
+// Another user's folder put in place of the dated folder the recovery has
+// just made, before it opens it: its own moved away, theirs moved to its
+// name, as anyone may do in a folder everyone may write.
+int MakeThenSwap(int folderFd, const char* name, mode_t mode)
+{
+    const int made = mkdirat(folderFd, name, mode);
+    if (made == 0 && std::string(name) == kDated) {
+        const std::string moved = std::string(name) + ".moved";
+        if (renameat(folderFd, name, folderFd, moved.c_str()) == 0) renameat(folderFd, kTheirs, folderFd, name);
+    }
+    return made;
+}
+
+// In a shared folder without the sticky bit, anyone may move a folder away
+// and put their own at its name between its making and its opening: the
+// recovery opens the folder at the name, finds it no longer its own and
+// writes nothing there.
+TEST(CDRRecoveryDestinationOwnerTest, ADatedFolderSwappedForAnotherUsersBeforeItOpensIsRefused)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only a process run as root can make another user's folder";
+    const std::string nobodyText = std::to_string(CScopedUserRights::NobodyId());
+    struct Case {
+        const char* why;
+        const char* sudoUid;
+    };
+    // clang-format off
+    const Case kCases[] = {
+        {"root logged in itself", nullptr},
+        {"a user through sudo", nobodyText.c_str()},
+    };
+    // clang-format on
+    NORV::tagDestinationChanges swapping;
+    swapping.makeFolder = &MakeThenSwap;
+    const CScopedDestinationChanges installed(swapping);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        CNobodyHome nobody;
+        ASSERT_TRUE(nobody.Made());
+        CScopedEnv env;
+        env.Set("SUDO_UID", c.sudoUid);
+        const std::string shared = nobody.RootShared() + "/shared";
+        const std::string theirs = shared + "/" + kTheirs;
+        ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+        ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+        ASSERT_EQ(mkdir(theirs.c_str(), 0777), 0);
+        ASSERT_EQ(chown(theirs.c_str(), kThirdUser, kThirdUser), 0);
+        CDRRecoveryDestination destination(shared + "/" + kDated + "/", NORV::eLastFolder::kOwn);
+        EXPECT_FALSE(destination.MakeMissing()) << "the swapped folder was taken";
+        EXPECT_FALSE(destination.OpenFolder("").Valid());
+        ASSERT_EQ(CNobodyHome::Owner(shared + "/" + kDated), kThirdUser) << "no folder was swapped in";
+        EXPECT_TRUE(CNobodyHome::Empty(shared + "/" + kDated));
     }
 }
 

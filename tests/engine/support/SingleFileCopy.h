@@ -1,5 +1,6 @@
-// The single-file copy's road in the engine: the recovery task over one file
-// record alone, as the preview's copy starts it, into a folder of its own.
+// The single-file copy's road in the engine: the scan driver's start of one
+// file record alone, as the preview's copy asks for it, into a folder of the
+// recovery's own.
 #pragma once
 
 #include <cstdint>
@@ -13,5 +14,6 @@ struct tagSingleCopy {
     std::string bytes;  // what the copy kept
 };
 
-// Recovers the file alone into the folder `folder` (made by the recovery).
+// Recovers the file alone into a folder the recovery makes at `folder`
+// (or, with that name taken, beside it).
 tagSingleCopy CopySingle(NORV::CDRProductAdapter& adapter, unsigned long long id, const std::string& folder);
