@@ -46,6 +46,7 @@ QString FinishedText(const tagExportTally& tally, const tagExportEnd& end)
         return QStringLiteral("数据恢复失败：保存位置位于正在恢复的磁盘上，没有写入任何文件");
     // A disk that went explains every file after it, changed or not.
     if (seen(eOutcome::SourceLost)) return Ended(onDisk, QStringLiteral("源磁盘已断开连接"));
+    if (seen(eOutcome::SourceSilent)) return Ended(onDisk, QStringLiteral("源磁盘已停止响应"));
     // "Part" only while some files did come back whole.
     if (seen(eOutcome::SourceChanged))
         return Ended(onDisk, tally.recovered > 0 ? QStringLiteral("扫描后源磁盘已被改动，部分文件已不是扫描时的数据")

@@ -179,7 +179,9 @@ long long CDRProductAdapter::RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInf
             progress->SetFolderMade(destination.Root());
         CDRRecoveryWriter writer(*this, std::move(destination), sel, *views, progress, &m_recoverState.stopRequested,
                                  &m_recoverState.pauseRequested);
-        if (sourceGone)
+        if (sourceGone && ScannedSourceKnownLoss() == eSourceLoss::StoppedAnswering)
+            writer.RefuseDestination("the source disk stopped answering since the scan", kOutcomeSourceSilent);
+        else if (sourceGone)
             writer.RefuseDestination("the source disk was disconnected since the scan", kOutcomeSourceLost);
         else if (onScannedDrive)
             writer.RefuseDestination("it lies on the drive being recovered, or on none that can be told apart from it",

@@ -303,7 +303,11 @@ CDRRecoveryWriter::tagSource CDRRecoveryWriter::GatherSource(IDRFileInfo* record
 CDRRecoveryWriter::tagRefusal CDRRecoveryWriter::RefusalOf(IDRFileInfo* record, const tagSource& source)
 {
     // A disk that went is read no more: its files are lost, not zeros.
-    if (source.device && source.device->IsSourceGone()) return {"the source disk was disconnected", kOutcomeSourceLost};
+    if (source.device && source.device->IsSourceGone()) {
+        if (source.device->GoneCause() == eSourceLoss::StoppedAnswering)
+            return {"the source disk stopped answering", kOutcomeSourceSilent};
+        return {"the source disk was disconnected", kOutcomeSourceLost};
+    }
     if (!source.change.empty()) return {source.change, kOutcomeSourceChanged};
     // No file is made for data that cannot be read: an empty one would pass for it.
     if (source.candidates.empty() && record->GetFileSize() > 0)
@@ -448,6 +452,7 @@ eCopy CDRRecoveryWriter::CopyCandidate(int fd, IDRFileStream* stream, IDRFileHan
     const tagReadDamage after = ReadDamageOf(stream, device);
     evidence.damage = {after.damagedBytes - before.damagedBytes, after.unreadableSectors - before.unreadableSectors};
     evidence.sourceGone = device && device->IsSourceGone();
+    evidence.sourceSilent = evidence.sourceGone && device->GoneCause() == eSourceLoss::StoppedAnswering;
     const eCopy result = JudgeCopy(copy, m_copied, evidence, GetFileName(record),
                                    [&] { return m_sourceCheck.CopyMatches(record, m_copied.head); });
     if (result != eCopy::kDone) LogCopyProblem(writtenAs, CopyProblem(result, evidence));

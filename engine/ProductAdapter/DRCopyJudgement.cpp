@@ -42,6 +42,7 @@ constexpr tagCopyRow kCopyRows[] = {
     {eCopy::kUnreadable, std::nullopt, kOutcomeUnreadable, false, "was not kept: none of its data could be read"},
     {eCopy::kSourceChanged, std::nullopt, kOutcomeSourceChanged, false, "was not kept: the source changed since the scan and no longer holds the data the scan found"},
     {eCopy::kSourceLost, std::nullopt, kOutcomeSourceLost, false, "was not kept: the source disk was disconnected while it was read"},
+    {eCopy::kSourceSilent, std::nullopt, kOutcomeSourceSilent, false, "was not kept: the source disk stopped answering while it was read"},
     {eCopy::kZeroed, std::nullopt, kOutcomeDataZeroed, false, "was not kept: its data reads as nothing but zeros, its blocks discarded or wiped"},
 };
 // clang-format on
@@ -86,7 +87,7 @@ eCopy JudgeCopy(eCopy end, const tagCopiedBytes& copied, const tagCopyEvidence& 
 {
     if (!ReadToTheEnd(end)) return end;
     // What was read after the disk went are zeros in place of the file.
-    if (evidence.sourceGone) return eCopy::kSourceLost;
+    if (evidence.sourceGone) return evidence.sourceSilent ? eCopy::kSourceSilent : eCopy::kSourceLost;
     if (NothingRead(copied, evidence)) return eCopy::kUnreadable;
     if (HoldsNothing(copied, evidence.fileBytes)) return eCopy::kZeroed;
     if (end == eCopy::kUnreadableRange) return eCopy::kUnreadableRange;

@@ -35,6 +35,7 @@ enum class eCopy {
     kUnreadable,
     kSourceChanged,
     kSourceLost,
+    kSourceSilent,
     kZeroed
 };
 
@@ -50,7 +51,8 @@ struct tagCopyEvidence {
     unsigned long long fileBytes = 0;     // the file's size in its record
     unsigned long long offeredBytes = 0;  // what its stream holds of them
     tagReadDamage damage;                 // read as zeros while the copy read
-    bool sourceGone = false;              // its disk stopped answering
+    bool sourceGone = false;              // its disk went or stopped answering
+    bool sourceSilent = false;            // of those, it stopped answering (it may answer again)
 };
 
 // Judges a copy whose block loop ended as `end` (CopyOf); `matchesScan` is

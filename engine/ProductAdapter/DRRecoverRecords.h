@@ -109,6 +109,7 @@ inline constexpr int32_t kOutcomeOnScannedDrive = -7;   // not written: the dest
 inline constexpr int32_t kOutcomeSourceLost = -8;       // not kept: the source disk went while it was read
 inline constexpr int32_t kOutcomeDataZeroed = -9;       // not kept: its data reads as zeros (discarded or wiped)
 inline constexpr int32_t kOutcomeHeadZeroed = -10;      // written, but its head reads as zeros where its tag must be
+inline constexpr int32_t kOutcomeSourceSilent = -11;    // not kept: the source disk stopped answering while it was read
 
 // What the destination check answers besides 0 (another drive) and 1 (the
 // scanned drive, or one that cannot be told apart from it): the scanned

@@ -29,6 +29,7 @@ enum class eOutcome {
     Unreadable,       // none of its data could be read: no copy kept
     OnScannedDrive,   // the destination turned out to lie on the scanned drive
     SourceLost,       // the source disk was disconnected while it was read
+    SourceSilent,     // the source disk stopped answering while it was read
     DataZeroed,       // its data reads as nothing but zeros (discarded or wiped): no copy kept
 };
 

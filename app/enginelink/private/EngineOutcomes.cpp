@@ -31,6 +31,7 @@ const std::vector<tagOutcomeRow>& OutcomeRows()
         {NORV::kOutcomeUnreadable, eOutcome::Unreadable, QStringLiteral("文件数据无法读取，未保存")},
         {NORV::kOutcomeOnScannedDrive, eOutcome::OnScannedDrive, QStringLiteral("文件未能写入")},
         {NORV::kOutcomeSourceLost, eOutcome::SourceLost, QStringLiteral("源磁盘已断开连接，文件未保存")},
+        {NORV::kOutcomeSourceSilent, eOutcome::SourceSilent, QStringLiteral("源磁盘已停止响应，文件未保存")},
         {NORV::kOutcomeDataZeroed, eOutcome::DataZeroed, QStringLiteral("文件数据已被清零，无法恢复")},
     };
     // clang-format on

@@ -34,6 +34,7 @@ TEST(EngineOutcomesTest, EachCodeReadsWithItsReasonAndWhetherTheFileIsOnDisk)
         {"unreadable", NORV::kOutcomeUnreadable, eOutcome::Unreadable, "文件数据无法读取，未保存", false},
         {"on the scanned drive", NORV::kOutcomeOnScannedDrive, eOutcome::OnScannedDrive, "文件未能写入", false},
         {"source lost", NORV::kOutcomeSourceLost, eOutcome::SourceLost, "源磁盘已断开连接，文件未保存", false},
+        {"source silent", NORV::kOutcomeSourceSilent, eOutcome::SourceSilent, "源磁盘已停止响应，文件未保存", false},
         {"data zeroed", NORV::kOutcomeDataZeroed, eOutcome::DataZeroed, "文件数据已被清零，无法恢复", false},
         {"a code the page does not know", -99, eOutcome::Failed, "文件未能写入", false},
     };

@@ -146,8 +146,9 @@ TEST_F(ExportRecoveryTest, ACopyOfZerosIsNotKeptOnEitherRoad)
 
 // The scanned disk goes (pulled out, or no longer answering while it keeps
 // its size) before one file is copied, or half way through it: the copy is
-// not kept, its row says the source disk went as a recovery's rows do, and
-// so does the headline. No destination is blamed for it.
+// not kept, its row says whether the source disk went or stopped answering
+// as a recovery's rows do, and so does the headline. No destination is
+// blamed for it.
 TEST_F(ExportRecoveryTest, ASingleCopyFromADiskThatWentIsNotKept)
 {
     struct tagCase {
@@ -155,13 +156,15 @@ TEST_F(ExportRecoveryTest, ASingleCopyFromADiskThatWentIsNotKept)
         const char* file;
         uint64_t answered;  // bytes the disk still gives
         eDiskGoes how;
+        const char* row;
+        const char* headline;
     };
     // clang-format off
     const tagCase kCases[] = {
-        {"gone-before.img", "half.bin", 0, eDiskGoes::kPulledOut},
-        {"gone-during.img", "twelve.bin", 6 * kMiB, eDiskGoes::kPulledOut},
-        {"stops-before.img", "half.bin", 0, eDiskGoes::kStopsAnswering},
-        {"stops-during.img", "twelve.bin", 6 * kMiB, eDiskGoes::kStopsAnswering},
+        {"gone-before.img",  "half.bin",   0,        eDiskGoes::kPulledOut,      "源磁盘已断开连接，文件未保存", "源磁盘已断开连接"},
+        {"gone-during.img",  "twelve.bin", 6 * kMiB, eDiskGoes::kPulledOut,      "源磁盘已断开连接，文件未保存", "源磁盘已断开连接"},
+        {"stops-before.img", "half.bin",   0,        eDiskGoes::kStopsAnswering, "源磁盘已停止响应，文件未保存", "源磁盘已停止响应"},
+        {"stops-during.img", "twelve.bin", 6 * kMiB, eDiskGoes::kStopsAnswering, "源磁盘已停止响应，文件未保存", "源磁盘已停止响应"},
     };
     // clang-format on
     for (const tagCase& c : kCases) {
@@ -177,8 +180,8 @@ TEST_F(ExportRecoveryTest, ASingleCopyFromADiskThatWentIsNotKept)
         const std::vector<CExportFileItem> rows = Rows(page);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_FALSE(rows[0].GetSuccess());
-        EXPECT_EQ(rows[0].GetReason(), Utf8("源磁盘已断开连接，文件未保存"));
-        EXPECT_TRUE(Status(page).contains(Utf8("源磁盘已断开连接"))) << Status(page).toStdString();
+        EXPECT_EQ(rows[0].GetReason(), Utf8(c.row));
+        EXPECT_TRUE(Status(page).contains(Utf8(c.headline))) << Status(page).toStdString();
         EXPECT_TRUE(LeavesBelow(destination.Path()).empty());
     }
 }

@@ -299,11 +299,25 @@ TEST_F(RecoveryRefusalTest, ADriveCutSinceTheScanIsNotCopied)
 // The scanned disk went after the scan, pulled out or no longer answering
 // while it keeps its size: nothing more is read from it, no file is made,
 // and no destination is blamed for it: the check says the source is gone,
-// not that the folder lies on the scanned drive.
+// not that the folder lies on the scanned drive. The files say which of the
+// two it was.
 TEST_F(RecoveryRefusalTest, ADiskThatWentSinceTheScanIsNotReadAndNoDestinationIsBlamed)
 {
-    for (const eDiskGoes how : {eDiskGoes::kPulledOut, eDiskGoes::kStopsAnswering}) {
-        SCOPED_TRACE(how == eDiskGoes::kPulledOut ? "pulled out" : "stops answering");
+    struct tagCase {
+        const char* name;
+        eDiskGoes how;
+        const char* why;
+        int32_t outcome;
+    };
+    // clang-format off
+    const tagCase kCases[] = {
+        {"pulled out",      eDiskGoes::kPulledOut,      "the source disk was disconnected", kOutcomeSourceLost},
+        {"stops answering", eDiskGoes::kStopsAnswering, "the source disk stopped answering", kOutcomeSourceSilent},
+    };
+    // clang-format on
+    for (const tagCase& c : kCases) {
+        const eDiskGoes how = c.how;
+        SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         const CDRRefPtr<IDRFileHandle> device =
@@ -317,8 +331,7 @@ TEST_F(RecoveryRefusalTest, ADiskThatWentSinceTheScanIsNotReadAndNoDestinationIs
         long long kind = 0;
         EXPECT_EQ(m_disk->Adapter().IsSavePathSameAsScanDrive(&path[0], nullptr, nullptr, same, kind),
                   kSavePathSourceGone);
-        ExpectRefused(destination.Path() + "/2024-01-02 03.04.05/", destination.Path(),
-                      "the source disk was disconnected", kOutcomeSourceLost);
+        ExpectRefused(destination.Path() + "/2024-01-02 03.04.05/", destination.Path(), c.why, c.outcome);
     }
 }
 

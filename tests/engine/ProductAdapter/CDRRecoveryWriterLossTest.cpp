@@ -323,7 +323,8 @@ TEST(RecoveryWriterCopies, FilesBelowAFolderRemovedMeanwhileAreLost)
 // A source disk that goes during a recovery, pulled out or no longer
 // answering while it keeps its size: what was copied before stays; the file
 // being read then and every one after it are lost, none kept with zeros for
-// the data that could no longer be read, and the rest not read.
+// the data that could no longer be read, and the rest not read. Their
+// outcome says whether the disk went or stopped answering.
 TEST(RecoveryWriterCopies, FilesOfASourceDiskThatWentAreLostNotZeros)
 {
     for (const eDiskGoes how : {eDiskGoes::kPulledOut, eDiskGoes::kStopsAnswering}) {
@@ -352,7 +353,9 @@ TEST(RecoveryWriterCopies, FilesOfASourceDiskThatWentAreLostNotZeros)
         bool wentYet = false;
         for (const std::string& name : walked) {
             wentYet = wentYet || name == "during.bin";
-            expected[name] = wentYet ? kOutcomeSourceLost : kOutcomeSuccess;
+            expected[name] = !wentYet                            ? kOutcomeSuccess
+                             : how == eDiskGoes::kStopsAnswering ? kOutcomeSourceSilent
+                                                                 : kOutcomeSourceLost;
             if (!wentYet) kept[name] = image.substr(static_cast<size_t>(sectors.at(name)) * 512, 700);
         }
         ASSERT_EQ(walked.size(), sectors.size());
