@@ -110,6 +110,7 @@ CEngineTask::eSourceLoss SourceLossOf(eEngineTask task)
     case kSourceLossNone: return CEngineTask::eSourceLoss::None;
     case kSourceLossStoppedAnswering: return CEngineTask::eSourceLoss::StoppedAnswering;
     case kSourceLossImageCut: return CEngineTask::eSourceLoss::ImageCut;
+    case kSourceLossImageShort: return CEngineTask::eSourceLoss::ImageShort;
     default: break;
     }
     return CEngineTask::eSourceLoss::Disconnected;

@@ -463,10 +463,12 @@ void CDataScanWidget::TellSourceLost(CEngineTask::eSourceLoss loss)
     const QString cause = loss == CEngineTask::eSourceLoss::StoppedAnswering ? QStringLiteral("磁盘已停止响应")
                           : loss == CEngineTask::eSourceLoss::ImageCut       ? QStringLiteral("镜像文件被截短")
                                                                        : QStringLiteral("设备已断开连接或容量变小");
-    auto* box = new CMessageDialog(
-        this, MESSAGE_TYPE_CAUTION, QString(),
-        QStringLiteral("扫描源已丢失：扫描过程中%1，其后的数据未能扫描，扫描结果不完整。").arg(cause), QString(),
-        QString(), false);
+    // An image short from the start lost nothing during the scan.
+    const QString said =
+        loss == CEngineTask::eSourceLoss::ImageShort
+            ? QStringLiteral("扫描结果不完整：镜像文件比其中的分区或卷短，其后的数据未能扫描。")
+            : QStringLiteral("扫描源已丢失：扫描过程中%1，其后的数据未能扫描，扫描结果不完整。").arg(cause);
+    auto* box = new CMessageDialog(this, MESSAGE_TYPE_CAUTION, QString(), said, QString(), QString(), false);
     box->SetCancelButtonVisible(false);
     box->exec();
 }

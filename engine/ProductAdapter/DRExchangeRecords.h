@@ -23,6 +23,7 @@ enum eSourceLossCause : uint64_t {
     kSourceLossStoppedAnswering = 1,
     kSourceLossDisconnected = 2,
     kSourceLossImageCut = 3,
+    kSourceLossImageShort = 4,
 };
 
 // The read information of the scanned device's file handle, field for field.

@@ -44,7 +44,15 @@ static_assert(offsetof(NORV_DEVICE_INFORMATION, heads) == 16 &&
 // Why a source was lost: it stopped answering while it keeps its size (a
 // hung controller, a dead mount under an image), it was disconnected or
 // became smaller (its medium gone, its size 0), or an image file was cut.
-enum class eSourceLoss : unsigned long long { None = 0, StoppedAnswering = 1, Disconnected = 2, ImageCut = 3 };
+// ImageShort: an image shorter than what it holds before the run began (the
+// run's own judgement; a handle tells it ImageCut).
+enum class eSourceLoss : unsigned long long {
+    None = 0,
+    StoppedAnswering = 1,
+    Disconnected = 2,
+    ImageCut = 3,
+    ImageShort = 4
+};
 
 // The last read and the read health of a device, 64 bytes.
 struct tagFILE_HANDLE_READ_INFO {

@@ -48,7 +48,12 @@ void CDRRunSources::Keep(tagRun& run, IDRFileHandle& handle, const tagFILE_HANDL
 {
     if (read.sourceShrank == 0 || run.loss != eSourceLoss::None) return;
     const auto cause = static_cast<eSourceLoss>(read.lossCause);
-    if (cause == eSourceLoss::ImageCut && !CutWhileRead(handle, read)) return;
+    // An image short before the run lost nothing while it was read, but its
+    // tail was never there to scan: the run is not whole all the same.
+    if (cause == eSourceLoss::ImageCut && !CutWhileRead(handle, read)) {
+        run.loss = eSourceLoss::ImageShort;
+        return;
+    }
     run.loss =
         cause == eSourceLoss::StoppedAnswering || cause == eSourceLoss::ImageCut ? cause : eSourceLoss::Disconnected;
 }

@@ -512,7 +512,8 @@ int CDataRecoveryScanDriver::GetCurrentDeviceReadInfo(tagSCAN_DEVICE_READ_INFO* 
     static_assert(sizeof(read) == sizeof(*info), "copied field for field");
     static_assert(kSourceLossStoppedAnswering == static_cast<uint64_t>(eSourceLoss::StoppedAnswering) &&
                       kSourceLossDisconnected == static_cast<uint64_t>(eSourceLoss::Disconnected) &&
-                      kSourceLossImageCut == static_cast<uint64_t>(eSourceLoss::ImageCut),
+                      kSourceLossImageCut == static_cast<uint64_t>(eSourceLoss::ImageCut) &&
+                      kSourceLossImageShort == static_cast<uint64_t>(eSourceLoss::ImageShort),
                   "the causes pass unchanged");
     std::memcpy(info, &read, sizeof(read));
     return 0;

@@ -93,8 +93,9 @@ public:
     enum class eEnd { Finished, Stopped, Replaced, Refused, SourceLost };
     Q_ENUM(eEnd)
     // Why a run's source was lost: its disk stopped answering, went or
-    // became smaller, or its image file was cut.
-    enum class eSourceLoss { None, StoppedAnswering, Disconnected, ImageCut };
+    // became smaller, its image file was cut, or the image was already
+    // shorter than what it holds when the run began.
+    enum class eSourceLoss { None, StoppedAnswering, Disconnected, ImageCut, ImageShort };
 
     // Leaves the run (see above) before anything of the handle goes.
     ~CEngineTask() override;

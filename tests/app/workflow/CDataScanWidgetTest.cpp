@@ -119,8 +119,9 @@ tagTreeCounts CountsOf(const CDataScanWidget& page)
     return counts;
 }
 
-// Answers the message that says the scan lost its source, and keeps its
-// text; grabs the message to a picture of that name when one is given.
+// Answers the message that says the scan is not whole (it lost its source,
+// or its image was short), and keeps its text; grabs the message to a
+// picture of that name when one is given.
 class CSourceLostWatch {
 public:
     explicit CSourceLostWatch(QString shot = QString()) : m_shot(std::move(shot))
@@ -130,7 +131,7 @@ public:
             if (!dialog || !dialog->isVisible()) return;
             QString texts;
             for (QLabel* label : dialog->findChildren<QLabel*>()) texts += label->text();
-            if (!texts.contains(QString::fromUtf8("扫描源已丢失"))) return;
+            if (!texts.contains(QString::fromUtf8("扫描结果不完整"))) return;
             m_told = texts;
             if (!m_shot.isEmpty()) GrabScreenshot(dialog, m_shot);
             dialog->done(1);
@@ -504,9 +505,10 @@ TEST_F(CDataScanWidgetTest, AScanWhoseSourceShrankSaysSoAndItsRecordIsNotComplet
 }
 
 // An image already shorter than its partition and volume say before the
-// scan starts: nothing was cut while the scan read it, so no cut is told and
-// the scan is not lost; the volume's missing tail is just unreadable.
-TEST_F(CDataScanWidgetTest, AnImageShortBeforeTheScanIsNotToldCut)
+// scan starts: nothing was cut while the scan read it, so no cut is told;
+// but the volume's tail was never there to scan, so the scan is not whole,
+// says why, and its record is never offered for reuse.
+TEST_F(CDataScanWidgetTest, AnImageShortBeforeTheScanIsNotToldCutNorWhole)
 {
     CImageKeeper image(s_disk->path);
     ASSERT_TRUE(image.Made());
@@ -516,7 +518,10 @@ TEST_F(CDataScanWidgetTest, AnImageShortBeforeTheScanIsNotToldCut)
     CDataScanWidget* page = StartScan(kModeDeep);
     ASSERT_EQ(WaitForCode(), kDataScanResults);
     EXPECT_FALSE(watch.Told().contains(QString::fromUtf8("截短"))) << watch.Told().toStdString();
-    EXPECT_NE(page->ScanEnd(), CEngineTask::eEnd::SourceLost);
+    EXPECT_TRUE(watch.Told().contains(QString::fromUtf8("镜像文件比其中的分区或卷短"))) << watch.Told().toStdString();
+    EXPECT_EQ(page->ScanEnd(), CEngineTask::eEnd::SourceLost);
+    const QString record = page->GetScanRecordFile();
+    EXPECT_FALSE(record.endsWith("-c.tvr")) << record.toStdString();
 }
 
 // The disk goes while the scan reads it (every read fails as it does once a
