@@ -17,6 +17,7 @@ namespace {
 struct tagCallUnderWay {
     std::chrono::steady_clock::time_point since;
     CDRDeviceCall::Unanswered device;
+    bool source;
     std::string name;
     pthread_t thread;
     bool left = false;
@@ -55,7 +56,7 @@ std::chrono::milliseconds LongestWaitOf(Counts counts)
 
 CDRDeviceCall::tagWaiting Described(const tagCallUnderWay& call, std::chrono::steady_clock::time_point now)
 {
-    return {call.device != nullptr, call.name, std::chrono::duration_cast<std::chrono::milliseconds>(now - call.since)};
+    return {call.source, call.name, std::chrono::duration_cast<std::chrono::milliseconds>(now - call.since)};
 }
 
 // Once a call: the log tells a hang the user ended (or the program's end
@@ -88,13 +89,22 @@ bool OwnCallsAnswer(pthread_t run)
 }  // namespace
 
 CDRDeviceCall::CDRDeviceCall(Unanswered device, std::string name)
+    : CDRDeviceCall(device ? eSide::kSource : eSide::kDestination, device, std::move(name))
+{
+}
+
+CDRDeviceCall::CDRDeviceCall(eSide side, Unanswered device, std::string name)
 {
     m_underWay.emplace();
     tagCallsUnderWay& calls = Calls();
     const std::lock_guard<std::mutex> hold(calls.lock);
     m_id = ++calls.lastId;
-    calls.calls[m_id] =
-        tagCallUnderWay{std::chrono::steady_clock::now(), std::move(device), std::move(name), ::pthread_self(), false};
+    calls.calls[m_id] = tagCallUnderWay{std::chrono::steady_clock::now(),
+                                        std::move(device),
+                                        side == eSide::kSource,
+                                        std::move(name),
+                                        ::pthread_self(),
+                                        false};
 }
 
 CDRDeviceCall::~CDRDeviceCall()

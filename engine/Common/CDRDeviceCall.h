@@ -37,6 +37,11 @@ public:
     // A call with a device flag reads the source, named `name` for the
     // user; one without writes the destination.
     explicit CDRDeviceCall(Unanswered device = nullptr, std::string name = std::string());
+    // Which side of a recovery a call is on.
+    enum class eSide { kSource, kDestination };
+    // A call on either side whose device's calls share `device`: a
+    // destination has a flag of its own too, set once a change to it was left.
+    CDRDeviceCall(eSide side, Unanswered device, std::string name = std::string());
     // Parks the thread for good when the call was left meanwhile.
     ~CDRDeviceCall();
     CDRDeviceCall(const CDRDeviceCall&) = delete;

@@ -43,10 +43,12 @@ constexpr gid_t kUnknownOwnersGroup = 65534;
 // for a destination that does not answer.
 constexpr size_t kWriteChunkBytes = 0x100000;  // 1 MiB
 
-// mkdirat as a destination call.
-int MakeFolder(int parentFd, const std::string& name, mode_t mode = kFolderMode)
+// mkdirat as a call on the destination flagged `destination`.
+int MakeFolder(int parentFd, const std::string& name, const CDRDeviceCall::Unanswered& destination,
+               mode_t mode = kFolderMode)
 {
-    return DestinationCall([&] { return GetDestinationChanges().makeFolder(parentFd, name.c_str(), mode); });
+    return DestinationCall(destination,
+                           [&] { return GetDestinationChanges().makeFolder(parentFd, name.c_str(), mode); });
 }
 
 std::string Join(const std::string& parent, const std::string& name)
@@ -88,9 +90,9 @@ std::optional<std::vector<std::string>> Components(const std::string& folder)
 
 // The folder `name` in parent, made when missing; a folder of that name made
 // meanwhile by someone else is used, a link never.
-CDRUniqueFd MakeChild(int parentFd, const std::string& name)
+CDRUniqueFd MakeChild(int parentFd, const std::string& name, const CDRDeviceCall::Unanswered& destination)
 {
-    if (MakeFolder(parentFd, name) != 0 && errno != EEXIST) return CDRUniqueFd();
+    if (MakeFolder(parentFd, name, destination) != 0 && errno != EEXIST) return CDRUniqueFd();
     return OpenChild(parentFd, name);
 }
 
@@ -139,9 +141,9 @@ eDestinationProblem OpenProblem(int error)
 
 bool DestinationFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
-int RemoveEntry(int folderFd, const std::string& name, int flags)
+int RemoveEntry(int folderFd, const std::string& name, int flags, const CDRDeviceCall::Unanswered& destination)
 {
-    return DestinationCall([&] { return GetDestinationChanges().remove(folderFd, name.c_str(), flags); });
+    return DestinationCall(destination, [&] { return GetDestinationChanges().remove(folderFd, name.c_str(), flags); });
 }
 
 // Makes the name (stem + extension) through `make`, or, while it answers
@@ -176,13 +178,15 @@ std::string MakeNumbered(const std::string& safeName, unsigned long& next,
     return MakeCounted(safeName, stem, extension, next, make);
 }
 
-CDRUniqueFd CreatePartFile(int folderFd, unsigned long& next, std::string& part)
+CDRUniqueFd CreatePartFile(int folderFd, unsigned long& next, std::string& part,
+                           const CDRDeviceCall::Unanswered& destination)
 {
     if (next == 0) next = 1;
     for (; next <= kMaxCounter; ++next) {
         const std::string candidate = "." + std::to_string(next) + kPartNameSuffix;
-        CDRUniqueFd fd(DestinationCall(
-            [&] { return GetDestinationChanges().createFile(folderFd, candidate.c_str(), kNewFileFlags, kFileMode); }));
+        CDRUniqueFd fd(DestinationCall(destination, [&] {
+            return GetDestinationChanges().createFile(folderFd, candidate.c_str(), kNewFileFlags, kFileMode);
+        }));
         if (fd.Valid()) {
             ++next;
             part = candidate;
@@ -195,21 +199,22 @@ CDRUniqueFd CreatePartFile(int folderFd, unsigned long& next, std::string& part)
 }
 
 bool NameFromPart(int folderFd, const std::string& part, const std::string& safeName, unsigned long& next,
-                  std::string& named)
+                  std::string& named, const CDRDeviceCall::Unanswered& destination)
 {
     const std::string name = MakeNumbered(safeName, next, [&](const std::string& candidate) {
-        return DestinationCall([&] { return GetDestinationChanges().rename(folderFd, part, candidate); });
+        return DestinationCall(destination, [&] { return GetDestinationChanges().rename(folderFd, part, candidate); });
     });
     if (name.empty()) return false;
     named = name;
     return true;
 }
 
-bool WriteAll(int fd, const unsigned char* bytes, size_t length)
+bool WriteAll(int fd, const unsigned char* bytes, size_t length, const CDRDeviceCall::Unanswered& destination)
 {
     while (length > 0) {
         const size_t chunk = std::min(length, kWriteChunkBytes);
-        const ssize_t written = DestinationCall([&] { return GetDestinationChanges().write(fd, bytes, chunk); });
+        const ssize_t written =
+            DestinationCall(destination, [&] { return GetDestinationChanges().write(fd, bytes, chunk); });
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         bytes += written;
@@ -357,8 +362,9 @@ bool CDRRecoveryDestination::MakeMissing()
     if (!rights.Held()) return false;
     while (m_root.Valid() && !m_missing.empty()) {
         std::string name = m_missing.front();
-        CDRUniqueFd made =
-            m_last == eLastFolder::kOwn && m_missing.size() == 1 ? MakeOwnFolder(name) : MakeChild(m_root.Get(), name);
+        CDRUniqueFd made = m_last == eLastFolder::kOwn && m_missing.size() == 1
+                               ? MakeOwnFolder(name)
+                               : MakeChild(m_root.Get(), name, m_notAnswering);
         if (made.Valid()) m_madeMissing.push_back({std::move(m_root), name});
         m_root = std::move(made);
         m_missing.erase(m_missing.begin());
@@ -370,7 +376,7 @@ CDRUniqueFd CDRRecoveryDestination::MakeOwnFolder(std::string& name)
 {
     unsigned long next = 1;
     const std::string made = MakeCounted(name, name, std::string(), next, [&](const std::string& candidate) {
-        return MakeFolder(m_root.Get(), candidate, kOwnFolderMode) == 0;
+        return MakeFolder(m_root.Get(), candidate, m_notAnswering, kOwnFolderMode) == 0;
     });
     if (made.empty()) return CDRUniqueFd();
     // The path text names the folder made.
@@ -416,9 +422,9 @@ std::string CDRRecoveryDestination::MakeSubFolder(const std::string& parentRel, 
     const std::string safe = SafeComponent(TarskBased::wide_to_utf8(trimmed.c_str()));
     // Always a new folder, named by the files' rule: whatever had the name
     // keeps its content apart.
-    const std::string name =
-        MakeNumbered(safe, m_nextSuffix[Join(parentRel, safe) + '/'],
-                     [&](const std::string& candidate) { return MakeFolder(parent.Get(), candidate) == 0; });
+    const std::string name = MakeNumbered(
+        safe, m_nextSuffix[Join(parentRel, safe) + '/'],
+        [&](const std::string& candidate) { return MakeFolder(parent.Get(), candidate, m_notAnswering) == 0; });
     if (name.empty() || !OpenChild(parent.Get(), name).Valid()) return std::string();
     m_madeFolders.push_back(Join(parentRel, name));
     return m_madeFolders.back();
@@ -428,7 +434,7 @@ std::string CDRRecoveryDestination::MakeTopFolder(const std::string& utf8Name)
 {
     const BaseCore::CFileRightsScope rights(m_rights);
     const std::string name = SafeComponent(utf8Name);
-    return rights.Held() && Valid() && MakeChild(m_root.Get(), name).Valid() ? name : std::string();
+    return rights.Held() && Valid() && MakeChild(m_root.Get(), name, m_notAnswering).Valid() ? name : std::string();
 }
 
 CDRUniqueFd CDRRecoveryDestination::CreatePart(int folderFd, std::string& part)
@@ -438,7 +444,7 @@ CDRUniqueFd CDRRecoveryDestination::CreatePart(int folderFd, std::string& part)
     // Each part is named away once written: the first numbers are free
     // again, whatever the count of files a recovery makes.
     unsigned long next = 1;
-    return CreatePartFile(folderFd, next, part);
+    return CreatePartFile(folderFd, next, part, m_notAnswering);
 }
 
 bool CDRRecoveryDestination::NamePart(int folderFd, const std::string& folderRel, const std::string& part,
@@ -450,7 +456,7 @@ bool CDRRecoveryDestination::NamePart(int folderFd, const std::string& folderRel
     {
         const BaseCore::CFileRightsScope rights(m_rights);
         if (rights.Held()) {
-            done = NameFromPart(folderFd, part, safe, m_nextSuffix[folderRel + '\0' + safe], named);
+            done = NameFromPart(folderFd, part, safe, m_nextSuffix[folderRel + '\0' + safe], named, m_notAnswering);
             error = errno;
         }
     }
@@ -484,13 +490,13 @@ void CDRRecoveryDestination::RemoveEmptyFolders()
         const size_t slash = made->rfind('/');
         const CDRUniqueFd parent = EnterFolder(slash == std::string::npos ? std::string() : made->substr(0, slash));
         const std::string name = slash == std::string::npos ? *made : made->substr(slash + 1);
-        if (parent.Valid()) RemoveEntry(parent.Get(), name, AT_REMOVEDIR);
+        if (parent.Valid()) RemoveEntry(parent.Get(), name, AT_REMOVEDIR, m_notAnswering);
     }
     m_madeFolders.clear();
     // The destination's own folders too, when nothing at all was written:
     // a recovery that kept no file leaves no empty dated folder behind.
     for (auto made = m_madeMissing.rbegin(); made != m_madeMissing.rend(); ++made)
-        RemoveEntry(made->parent.Get(), made->name, AT_REMOVEDIR);
+        RemoveEntry(made->parent.Get(), made->name, AT_REMOVEDIR, m_notAnswering);
     m_madeMissing.clear();
 }
 
@@ -504,7 +510,7 @@ bool CDRRecoveryDestination::FileGone(int folderFd, const std::string& name) con
 bool CDRRecoveryDestination::RemoveFile(int folderFd, const std::string& name) const
 {
     const BaseCore::CFileRightsScope rights(m_rights);
-    return rights.Held() && RemoveEntry(folderFd, name, 0) == 0;
+    return rights.Held() && RemoveEntry(folderFd, name, 0, m_notAnswering) == 0;
 }
 
 }  // namespace NORV

@@ -9,11 +9,14 @@
 // folder.
 #pragma once
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -25,14 +28,24 @@ namespace NORV {
 // Runs a call that changes the destination (a write, a create, a rename, a
 // removal) as a device call: a destination that stops taking writes (a
 // frozen or hung file system) holds it without answer or failure, and the
-// work that waits on it is then left (Common/CDRDeviceCall.h). errno is
-// the call's.
+// work that waits on it is then left (Common/CDRDeviceCall.h). `destination`
+// is the destination's "not answering" flag: once a call on it was left, a
+// later one fails at once (-1 or false, errno ETIMEDOUT) rather than wait
+// on it again. errno is the call's.
 template <typename Call>
-auto DestinationCall(Call call) -> decltype(call())
+auto DestinationCall(const CDRDeviceCall::Unanswered& destination, Call call) -> decltype(call())
 {
+    using Result = decltype(call());
+    if (destination && destination->load()) {
+        errno = ETIMEDOUT;
+        if constexpr (std::is_same_v<Result, bool>)
+            return false;
+        else
+            return static_cast<Result>(-1);
+    }
     int error = 0;
     const auto result = [&] {
-        const CDRDeviceCall held;
+        const CDRDeviceCall held(CDRDeviceCall::eSide::kDestination, destination);
         const auto done = call();
         error = errno;
         return done;
@@ -62,29 +75,33 @@ private:
 
 // Writes every byte, going on after an interruption, in destination calls of
 // at most 1 MiB; false on a failed or short write (a full disk, a file-size
-// limit), errno then telling why.
-bool WriteAll(int fd, const unsigned char* bytes, size_t length);
+// limit), errno then telling why. `destination` is the "not answering"
+// flag of the destination the file is on (DestinationCall).
+bool WriteAll(int fd, const unsigned char* bytes, size_t length, const CDRDeviceCall::Unanswered& destination);
 
 // Whether a failed write or create (its errno) means the destination took no
 // more: no space or quota left, or a file larger than it or a limit allows.
 bool DestinationFull(int error);
 
 // Removes an entry of the folder (unlinkat with its flags) as a destination
-// call; unlinkat's answer.
-int RemoveEntry(int folderFd, const std::string& name, int flags);
+// call on the destination flagged `destination`; unlinkat's answer.
+int RemoveEntry(int folderFd, const std::string& name, int flags, const CDRDeviceCall::Unanswered& destination);
 
 // Creates a new part file in the folder, exclusively, with the caller's
 // rights: "." + n + kPartNameSuffix, n from `next` on (0 counts as 1), past
 // any part left there by a run that was killed. The descriptor (write
-// only), or invalid with errno set; `part` receives the name used.
-CDRUniqueFd CreatePartFile(int folderFd, unsigned long& next, std::string& part);
+// only), or invalid with errno set; `part` receives the name used. Its
+// calls are on the destination flagged `destination`.
+CDRUniqueFd CreatePartFile(int folderFd, unsigned long& next, std::string& part,
+                           const CDRDeviceCall::Unanswered& destination);
 
 // Gives the part in the folder the safe name, or, while that is in use, the
 // name with "(n)" before its extension, n from `next` on (0 counts as 1),
 // `next` left past the n used; never replaces a file, with the caller's
 // rights. False with errno set when it cannot; `named` receives the name.
+// Its calls are on the destination flagged `destination`.
 bool NameFromPart(int folderFd, const std::string& part, const std::string& safeName, unsigned long& next,
-                  std::string& named);
+                  std::string& named, const CDRDeviceCall::Unanswered& destination);
 
 // Why no file can be made in a destination, judged with the rights its files
 // are made with: a path that is not absolute (or has "." or ".." steps), a
@@ -125,6 +142,9 @@ public:
     bool Valid() const { return m_root.Valid() && m_missing.empty(); }
     // Nothing is made in it from now on: Valid() turns false.
     void Refuse() { m_root = CDRUniqueFd(); }
+    // Its own "not answering" flag, shared by every change to it: set once
+    // one was left, so that no later one waits on it again.
+    const CDRDeviceCall::Unanswered& NotAnswering() const { return m_notAnswering; }
     // The rights its folders and files are made with; none: the process's own.
     const std::optional<BaseCore::tagFileRights>& Rights() const { return m_rights; }
     // The destination folder's path text, ending with "/"; once MakeMissing
@@ -209,6 +229,7 @@ private:
         std::string name;
     };
     std::vector<tagMadeMissing> m_madeMissing;  // in the order made
+    CDRDeviceCall::Unanswered m_notAnswering = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace NORV

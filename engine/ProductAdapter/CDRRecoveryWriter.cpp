@@ -473,6 +473,7 @@ eCopy CDRRecoveryWriter::CopyStream(int fd, IDRFileStream* stream, unsigned long
     };
     steps.goOn = [this](unsigned long long) { return !Stopped(); };
     steps.rights = m_destination.Rights();
+    steps.destination = m_destination.NotAnswering();
     steps.written = [this, share, &added](unsigned int length) {
         if (m_progress) m_progress->bytesDone += length / share;
         added += length / share;

@@ -21,16 +21,16 @@ void Note(const unsigned char* bytes, unsigned int length, tagCopiedBytes& copie
     copied.count += length;
 }
 
-// Writes one block with the rights given; errno tells why it failed, as
-// taking the rights back may change it.
-bool WriteBlock(int fd, const unsigned char* bytes, size_t length, const std::optional<BaseCore::tagFileRights>& rights)
+// Writes one block with the steps' rights, to their destination; errno
+// tells why it failed, as taking the rights back may change it.
+bool WriteBlock(int fd, const unsigned char* bytes, size_t length, const tagBlockCopySteps& steps)
 {
     int error = EPERM;
     bool written = false;
     {
-        const BaseCore::CFileRightsScope scope(rights);
+        const BaseCore::CFileRightsScope scope(steps.rights);
         if (scope.Held()) {
-            written = WriteAll(fd, bytes, length);
+            written = WriteAll(fd, bytes, length, steps.destination);
             error = errno;
         }
     }
@@ -54,7 +54,7 @@ eBlockCopy CopyBlocks(int fd, unsigned long long size, unsigned long long block,
         if (steps.goOn && !steps.goOn(copied.count)) return eBlockCopy::kStopped;
         const unsigned int length = static_cast<unsigned int>(std::min(size - copied.count, step));
         if (!steps.read(copied.count, buffer.data(), length)) return eBlockCopy::kReadFailed;
-        if (!WriteBlock(fd, buffer.data(), length, steps.rights))
+        if (!WriteBlock(fd, buffer.data(), length, steps))
             return DestinationFull(errno) ? eBlockCopy::kDestinationFull : eBlockCopy::kWriteFailed;
         Note(buffer.data(), length, copied);
         if (steps.written) steps.written(length);

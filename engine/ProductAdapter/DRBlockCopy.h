@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "Common/CDRDeviceCall.h"
 #include "Core/FileRightsScope.h"
 
 namespace NORV {
@@ -30,6 +31,9 @@ struct tagBlockCopySteps {
     // run as root for a user, the user's limits and quota hold for the data
     // too. None: the process's own.
     std::optional<BaseCore::tagFileRights> rights;
+    // The "not answering" flag of the destination the file is on: once a
+    // write to it was left, no later block waits on it again.
+    CDRDeviceCall::Unanswered destination;
 };
 
 // What a copy wrote: the source checks judge a copy by its first bytes and

@@ -103,7 +103,7 @@ void StuckCall()
     }
     g_calling = true;
     const std::vector<unsigned char> bytes(kUnreadBytes);
-    NORV::WriteAll(ends[1], bytes.data(), bytes.size());
+    NORV::WriteAll(ends[1], bytes.data(), bytes.size(), nullptr);
     close(ends[1]);
 }
 

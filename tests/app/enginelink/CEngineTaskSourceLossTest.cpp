@@ -65,6 +65,42 @@ NORV::CDRRefPtr<NORV::IDRFileHandle> SearchedDiskHandle()
     return opened ? handle : nullptr;
 }
 
+// Starts the lost-partition search of the image as the page does: the room
+// lists the disks and the image's row is chosen. The run, or none when the
+// disk was never listed or the start was refused.
+std::unique_ptr<CEngineTask> StartSearchOf(const std::string& image, QListModelCommon& disks, QListModelCommon& found)
+{
+    const int row = ListedRowOf(disks, image);
+    if (row < 0) {
+        ADD_FAILURE() << "the disk " << image << " was never listed";
+        return nullptr;
+    }
+    disks.SetSelectedItem(row);
+    std::unique_ptr<CEngineTask> task = EngineLink::StartPartitionSearch(&disks, &found);
+    if (task->State() == CEngineTask::eRun::NotStarted) {
+        ADD_FAILURE() << "the search of " << image << " was refused";
+        return nullptr;
+    }
+    return task;
+}
+
+// A gate put before the reads of the disk the search opened, once the
+// search reads it; none when it never did.
+std::unique_ptr<CReadGate> GateOfSearchedDisk()
+{
+    const NORV::CDRRefPtr<NORV::IDRFileHandle> handle = SearchedDiskHandle();
+    if (!handle) {
+        ADD_FAILURE() << "the search never opened its disk";
+        return nullptr;
+    }
+    auto gate = std::make_unique<CReadGate>(*handle);
+    if (!*gate || !(*gate)->WaitForReader(std::chrono::milliseconds(kWaitMs))) {
+        ADD_FAILURE() << "the search never read its disk";
+        return nullptr;
+    }
+    return gate;
+}
+
 class CEngineTaskSourceLossTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { NORV::InstallEngine(); }
@@ -108,16 +144,10 @@ TEST_F(CEngineTaskSourceLossTest, ARunWhoseSourceWentEndsSourceLostOnce)
         OfferOnly({image});
         QListModelCommon disks;
         QListModelCommon found;
-        const int row = ListedRowOf(disks, image);
-        ASSERT_GE(row, 0) << "the disk was never listed";
-        disks.SetSelectedItem(row);
-        std::unique_ptr<CEngineTask> task = EngineLink::StartPartitionSearch(&disks, &found);
-        ASSERT_NE(task->State(), CEngineTask::eRun::NotStarted) << "the search was refused";
-        const NORV::CDRRefPtr<NORV::IDRFileHandle> handle = SearchedDiskHandle();
-        ASSERT_TRUE(handle) << "the search never opened its disk";
-        CReadGate gate(*handle);
+        std::unique_ptr<CEngineTask> task = StartSearchOf(image, disks, found);
+        ASSERT_TRUE(task);
+        const std::unique_ptr<CReadGate> gate = GateOfSearchedDisk();
         ASSERT_TRUE(gate);
-        ASSERT_TRUE(gate->WaitForReader(std::chrono::milliseconds(kWaitMs))) << "the search never read its disk";
         QSignalSpy ended(task.get(), &CEngineTask::signalEnded);
         task->Follow(1);
         if (c.stopFirst) {
@@ -125,7 +155,7 @@ TEST_F(CEngineTaskSourceLossTest, ARunWhoseSourceWentEndsSourceLostOnce)
             EXPECT_TRUE(task->StopAsked());
             EXPECT_EQ(task->End(), std::nullopt) << "ended before its disk went";
         }
-        gate->Open(c.error);
+        (*gate)->Open(c.error);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, kWaitMs)) << "the end never handed on";
         EXPECT_EQ(ended.at(0).at(1).value<CEngineTask::eEnd>(), CEngineTask::eEnd::SourceLost);
         EXPECT_EQ(task->End(), CEngineTask::eEnd::SourceLost);
@@ -152,18 +182,12 @@ TEST_F(CEngineTaskSourceLossTest, ALostRunLookedAtOnlyAfterTheNextStartOfItsKind
     OfferOnly({lost, other});
     QListModelCommon disks;
     QListModelCommon found;
-    const int row = ListedRowOf(disks, lost);
-    ASSERT_GE(row, 0) << "the disk was never listed";
-    disks.SetSelectedItem(row);
-    std::unique_ptr<CEngineTask> task = EngineLink::StartPartitionSearch(&disks, &found);
-    ASSERT_NE(task->State(), CEngineTask::eRun::NotStarted) << "the search was refused";
-    const NORV::CDRRefPtr<NORV::IDRFileHandle> handle = SearchedDiskHandle();
-    ASSERT_TRUE(handle) << "the search never opened its disk";
+    std::unique_ptr<CEngineTask> task = StartSearchOf(lost, disks, found);
+    ASSERT_TRUE(task);
     {
-        CReadGate gate(*handle);
+        const std::unique_ptr<CReadGate> gate = GateOfSearchedDisk();
         ASSERT_TRUE(gate);
-        ASSERT_TRUE(gate->WaitForReader(std::chrono::milliseconds(kWaitMs))) << "the search never read its disk";
-        gate->Open(ENODEV);
+        (*gate)->Open(ENODEV);
         // The engine's run ends; its handle does not look.
         ASSERT_TRUE(QTest::qWaitFor(
             [] { return GetScanDrive()->GetTaskState(kThreadFindPartition) == kThreadStateNotRunning; }, kWaitMs))
@@ -171,11 +195,8 @@ TEST_F(CEngineTaskSourceLossTest, ALostRunLookedAtOnlyAfterTheNextStartOfItsKind
     }
     QListModelCommon otherDisks;
     QListModelCommon otherFound;
-    const int otherRow = ListedRowOf(otherDisks, other);
-    ASSERT_GE(otherRow, 0) << "the other disk was never listed";
-    otherDisks.SetSelectedItem(otherRow);
-    std::unique_ptr<CEngineTask> next = EngineLink::StartPartitionSearch(&otherDisks, &otherFound);
-    ASSERT_NE(next->State(), CEngineTask::eRun::NotStarted) << "the next search was refused";
+    std::unique_ptr<CEngineTask> next = StartSearchOf(other, otherDisks, otherFound);
+    ASSERT_TRUE(next);
     EXPECT_EQ(task->End(), CEngineTask::eEnd::SourceLost);
     EXPECT_EQ(task->SourceLoss(), CEngineTask::eSourceLoss::Disconnected);
     next.reset();

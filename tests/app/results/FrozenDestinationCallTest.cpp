@@ -35,6 +35,7 @@
 #include "RecoveryRun.h"
 #include "ScannedViews.h"
 #include "ScopedDestinationChanges.h"
+#include "ScopedNoAnswerBound.h"
 
 using namespace NORV;
 
@@ -46,6 +47,8 @@ constexpr size_t kKeptBytes = 2 * kMiB;
 // A copy of zeros is refused, so its part is removed, and its folder,
 // left empty, goes at the end.
 constexpr size_t kZerosBytes = 0x10000;  // 64 KiB
+// A held call is told not to answer after this, so a stop leaves it soon.
+constexpr std::chrono::milliseconds kNoAnswerBound{500};
 // A stop leaves the held call at once; far past it, it waited on the destination.
 constexpr std::chrono::seconds kEndWithin{8};
 constexpr int kEndWithinMs = 8000;
@@ -185,6 +188,7 @@ TEST_F(FrozenDestinationCallTest, EachCallThatChangesTheDestinationIsLeftWhenItH
     freezing.rename = &Rename;
     freezing.remove = &Remove;
     const CScopedDestinationChanges installed(freezing);
+    const CScopedNoAnswerBound bound(kNoAnswerBound);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(ScanAndTick());

@@ -202,6 +202,19 @@ void WithinOrAbort(const char* what, std::chrono::milliseconds bound, const std:
     watchdog.wait();
 }
 
+// Whether every call left behind returned, once its disk answers again.
+bool LeftCallsReturned()
+{
+    return QTest::qWaitFor([] { return NORV::CDRDeviceCall::LongestWait(true).count() == 0; }, kStopWithinMs);
+}
+
+// Nothing below the destination was kept under a name: what is there is a part.
+void ExpectNothingKept(const std::string& destination)
+{
+    for (const auto& file : FilesBelow(destination))
+        EXPECT_TRUE(IsPartName(file.first.substr(file.first.rfind('/') + 1))) << file.first << " was kept";
+}
+
 class HungDiskTest : public ::testing::Test, protected CScannedViews {
 protected:
     static void SetUpTestSuite()
@@ -247,14 +260,15 @@ protected:
     bool Scan(const std::string& image) { return ChooseImage(image) && ScanChosenDrive(); }
 
     // Scans the disk afresh and chooses what is recovered from it: file0.bin
-    // alone (its record) or every file (ticked).
-    bool ScanAndChoose(const char* disk, bool single, tagSTD_FILEINFO& record)
+    // alone (its record) or every file (ticked). The disk the scan read, or
+    // none when the scan or the choice failed.
+    CDRRefPtr<IDRFileHandle> ScanAndChoose(const char* disk, bool single, tagSTD_FILEINFO& record)
     {
         Forget();
-        if (!Scan(s_folder->File(disk))) return false;
-        if (single) return RecordOf("file0.bin", record);
-        TickPathTree();
-        return true;
+        if (!Scan(s_folder->File(disk))) return nullptr;
+        if (single && !RecordOf("file0.bin", record)) return nullptr;
+        if (!single) TickPathTree();
+        return ScannedDisk();
     }
 
     static CDRRefPtr<IDRFileHandle> ScannedDisk()
@@ -293,10 +307,9 @@ TEST_F(HungDiskTest, AStopEndsARecoveryWhoseDiskHangsAtOnce)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         tagSTD_FILEINFO record{};
-        ASSERT_TRUE(ScanAndChoose(c.disk, c.single, record));
-        const std::string destination = s_folder->File(std::string("out-") + c.disk);
-        const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
+        const CDRRefPtr<IDRFileHandle> disk = ScanAndChoose(c.disk, c.single, record);
         ASSERT_TRUE(disk);
+        const std::string destination = s_folder->File(std::string("out-") + c.disk);
         CHang gate(*disk);
         ASSERT_TRUE(gate);
         {
@@ -364,10 +377,9 @@ TEST_F(HungDiskTest, ARecoveryWhoseDestinationStopsTakingWritesEndsAtOnce)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         tagSTD_FILEINFO record{};
-        ASSERT_TRUE(ScanAndChoose(kDisks[5], c.single, record));
-        const std::string destination = volume.Path() + "/" + std::to_string(&c - kCases);
-        const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
+        const CDRRefPtr<IDRFileHandle> disk = ScanAndChoose(kDisks[5], c.single, record);
         ASSERT_TRUE(disk);
+        const std::string destination = volume.Path() + "/" + std::to_string(&c - kCases);
         // Held as the copy has read the bytes of the file it then writes:
         // the middle one of the checked files.
         CHang gate(*disk, false, PatternFiller(7, c.single ? 'a' : 'b'));
@@ -440,7 +452,7 @@ TEST_F(HungDiskTest, ARecoveryWhoseDestinationStopsTakingWritesEndsAtOnce)
         }
         // The write goes through once thawed; the copy left behind names nothing.
         ASSERT_TRUE(volume.Freeze(false));
-        ASSERT_TRUE(QTest::qWaitFor([] { return NORV::CDRDeviceCall::LongestWait(true).count() == 0; }, kStopWithinMs));
+        ASSERT_TRUE(LeftCallsReturned());
         unsigned kept = 0;
         for (const auto& file : FilesBelow(destination)) {
             const std::string leaf = file.first.substr(file.first.rfind('/') + 1);
@@ -480,10 +492,9 @@ TEST_F(HungDiskTest, AStuckSingleCopyEndsAsARunAndItsDialogClosesOnceTheDiskAnsw
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         tagSTD_FILEINFO record{};
-        ASSERT_TRUE(ScanAndChoose(c.disk, true, record));
-        const std::string destination = volume.Path() + "/" + c.disk;
-        const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
+        const CDRRefPtr<IDRFileHandle> disk = ScanAndChoose(c.disk, true, record);
         ASSERT_TRUE(disk);
+        const std::string destination = volume.Path() + "/" + c.disk;
         const bool frozen = c.stuck == eStuck::Destination;
         // The source hangs at its first read by the copy; or the copy is held
         // once it read its first bytes, until the destination froze.
@@ -527,8 +538,7 @@ TEST_F(HungDiskTest, AStuckSingleCopyEndsAsARunAndItsDialogClosesOnceTheDiskAnsw
         // The disk answers again; the call left behind returns.
         if (frozen) ASSERT_TRUE(volume.Freeze(false));
         gate->Answer();
-        ASSERT_TRUE(QTest::qWaitFor([] { return NORV::CDRDeviceCall::LongestWait(true).count() == 0; }, kStopWithinMs))
-            << "the call left behind never returned";
+        ASSERT_TRUE(LeftCallsReturned()) << "the call left behind never returned";
         dialog->show();
         bool closed = false;
         WithinOrAbort("the dialog's close", 2 * kStopWithin, [&] {
@@ -540,8 +550,7 @@ TEST_F(HungDiskTest, AStuckSingleCopyEndsAsARunAndItsDialogClosesOnceTheDiskAnsw
         bool answered = false;
         QTimer::singleShot(0, [&answered] { answered = true; });
         EXPECT_TRUE(QTest::qWaitFor([&answered] { return answered; }, kStopWithinMs)) << "the window does not answer";
-        for (const auto& file : FilesBelow(destination))
-            EXPECT_TRUE(IsPartName(file.first.substr(file.first.rfind('/') + 1))) << file.first << " was kept";
+        ExpectNothingKept(destination);
     }
 }
 
@@ -551,8 +560,7 @@ TEST_F(HungDiskTest, AStuckSingleCopyEndsAsARunAndItsDialogClosesOnceTheDiskAnsw
 TEST_F(HungDiskTest, TheStopQuestionGoesWhenTheRunEndsMeanwhile)
 {
     tagSTD_FILEINFO record{};
-    ASSERT_TRUE(ScanAndChoose(kDisks[11], true, record));
-    const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
+    const CDRRefPtr<IDRFileHandle> disk = ScanAndChoose(kDisks[11], true, record);
     ASSERT_TRUE(disk);
     CHang gate(*disk);
     ASSERT_TRUE(gate);
@@ -610,10 +618,8 @@ TEST_F(HungDiskTest, ACopyFromADiskThatHangsIsToldAndEndsAtTheUsersCancel)
     EXPECT_TRUE(QTest::qWaitFor([&page] { return page.IsFinished(); }, 2 * toldWithin)) << "the copy never ended";
     EXPECT_TRUE(told) << "the user was not told of the disk";
     gate->Answer();
-    ASSERT_TRUE(QTest::qWaitFor([] { return NORV::CDRDeviceCall::LongestWait(true).count() == 0; }, kStopWithinMs))
-        << "the call left behind never returned";
-    for (const auto& file : FilesBelow(destination))
-        EXPECT_TRUE(IsPartName(file.first.substr(file.first.rfind('/') + 1))) << file.first << " was written";
+    ASSERT_TRUE(LeftCallsReturned()) << "the call left behind never returned";
+    ExpectNothingKept(destination);
 }
 
 // A recovery asked for while the destination already takes no writes (its
@@ -659,9 +665,8 @@ TEST_F(HungDiskTest, ARecoveryIntoADestinationAlreadyFrozenEndsWithinSeconds)
             EXPECT_TRUE(page.IsFinished());
         }
         ASSERT_TRUE(volume.Freeze(false));
-        ASSERT_TRUE(QTest::qWaitFor([] { return NORV::CDRDeviceCall::LongestWait(true).count() == 0; }, kStopWithinMs));
-        for (const auto& file : FilesBelow(destination))
-            EXPECT_TRUE(IsPartName(file.first.substr(file.first.rfind('/') + 1))) << file.first << " was kept";
+        ASSERT_TRUE(LeftCallsReturned());
+        ExpectNothingKept(destination);
     }
 }
 
@@ -672,8 +677,7 @@ TEST_F(HungDiskTest, ARecoveryIntoADestinationAlreadyFrozenEndsWithinSeconds)
 TEST_F(HungDiskTest, ADiskThatAnswersAgainAfterAStoppedRecoveryIsReadAgain)
 {
     tagSTD_FILEINFO record{};
-    ASSERT_TRUE(ScanAndChoose(kDisks[7], false, record));
-    const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
+    const CDRRefPtr<IDRFileHandle> disk = ScanAndChoose(kDisks[7], false, record);
     ASSERT_TRUE(disk);
     {
         CHang gate(*disk);
@@ -690,8 +694,7 @@ TEST_F(HungDiskTest, ADiskThatAnswersAgainAfterAStoppedRecoveryIsReadAgain)
             QTest::qWaitFor([&disk] { return disk->GoneCause() == eSourceLoss::StoppedAnswering; }, kStopWithinMs))
             << "the stuck read was never left";
     }
-    ASSERT_TRUE(QTest::qWaitFor([] { return NORV::CDRDeviceCall::LongestWait(true).count() == 0; }, kStopWithinMs))
-        << "the stuck read never returned";
+    ASSERT_TRUE(LeftCallsReturned()) << "the stuck read never returned";
     const std::string destination = s_folder->File("out-answers-again");
     ASSERT_EQ(::mkdir(destination.c_str(), 0700), 0);
     CExportPathSelectWidget choice(nullptr);
