@@ -1,6 +1,7 @@
-// The recovery dialog opened after the scanned disk stopped answering: its
-// destination page says so at once, before any folder is typed, and offers
-// to ask the disk again.
+// The recovery dialog opened after the scanned disk went or stopped
+// answering, on the quick road and the deep one: its destination page says
+// so at once, before any folder is typed, and offers to ask a silent disk
+// again.
 #include <gtest/gtest.h>
 
 #include <QApplication>
