@@ -131,9 +131,9 @@ bool MakeHugeFolderDisk(const CTestFolder& folder, int files)
     return RunMtool("mcopy", volume, {"-s", huge, small, "::"}) && MakeDiskAroundVolume(disk, volume, "c");
 }
 
-std::unique_ptr<CDataScanWidget> ScanBrowserDisk(QListModelCommon& drives, bool deep)
+std::unique_ptr<CDataScanWidget> ScanBrowserDisk(QListModelCommon& drives, bool deep, const std::string& disk)
 {
-    const int row = ScanPageDiskRow(drives, deep ? 2 : 0, deep);
+    const int row = ScanPageDiskRow(drives, deep ? 2 : 0, deep, disk.empty() ? OfferedImage() : disk);
     if (row < 0) return nullptr;
     auto page = std::make_unique<CDataScanWidget>(nullptr);
     QSignalSpy codes(page.get(), &CDataScanWidget::signalDataScanReturn);

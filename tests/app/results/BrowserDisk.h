@@ -43,5 +43,7 @@ bool MakeHugeFolderDisk(const CTestFolder& folder, int files);
 
 // Scans the disk with the scanning page, quick (deep false: deleted files
 // mode over its partition) or deep (the whole disk); the page holds the trees,
-// or null when the scan failed. The deep scan's record is removed.
-std::unique_ptr<CDataScanWidget> ScanBrowserDisk(QListModelCommon& drives, bool deep);
+// or null when the scan failed. The deep scan's record is removed. The disk
+// is the image offered, or the node of a device that reads it.
+std::unique_ptr<CDataScanWidget> ScanBrowserDisk(QListModelCommon& drives, bool deep,
+                                                 const std::string& disk = std::string());

@@ -94,8 +94,9 @@ inline const tagFixtureFile kFiles[] = {
 inline constexpr unsigned kFileCount = 4;
 // Copies of the FAT32 disk, one for each case whose disk goes (pulled out,
 // or stops answering while it keeps its size).
-inline const char* const kDisksThatGo[] = {"gone-before.img",  "gone-during.img",  "gone-dialog.img",
-                                           "stops-before.img", "stops-during.img", "stops-dialog.img"};
+inline const char* const kDisksThatGo[] = {
+    "gone-before.img",  "gone-during.img",  "gone-dialog.img",  "gone-copied.img",  "gone-deep.img",
+    "stops-before.img", "stops-during.img", "stops-dialog.img", "stops-copied.img", "stops-deep.img"};
 
 inline NORV::tagDestinationVolume g_destination;
 inline bool g_describable = true;
@@ -221,6 +222,19 @@ protected:
                                 : RowReadsImage(m_drives, row, disk);
         };
         return ChooseDrive(own) && ScanChosenDrive();
+    }
+
+    // Scans the whole disk image deep, as the deep road does: the volume is
+    // one the scan finds on it.
+    bool ScanDeep(const std::string& disk)
+    {
+        const auto whole = [this, &disk](int row) {
+            if (!RowReadsImage(m_drives, row, disk)) return false;
+            tagDiskPartitionInfo info{};
+            GetScanDrive()->GetDiskPartitionInfo(m_drives.GetItemData(row), &info, false);
+            return info.kind == 0 || info.kind == 1;
+        };
+        return ChooseDrive(whole, kChooseDeep) && ScanChosenDrive();
     }
 
     // Runs the progress page over the ticked tree into destination.

@@ -186,44 +186,73 @@ TEST_F(ExportRecoveryTest, ASingleCopyFromADiskThatWentIsNotKept)
     }
 }
 
-// The scanned disk went before a destination is chosen (pulled out), or no
+// The scanned disk goes before a destination is chosen (pulled out), or no
 // longer answers while it keeps its size: whatever folder is typed, the page
-// says which. A disk that went offers no start; one that stopped answering
-// is asked again by 确定, and no folder is refused for it while it is silent.
+// says which. Once a copy found it lost, the page says so as it opens, before
+// anything is typed, on the quick road and on the deep one, where the copy
+// reads through a volume the scan found on the disk. A disk that went offers
+// no start; one that stopped answering is asked again by 确定, and no folder
+// is refused for it while it is silent.
 TEST_F(ExportRecoveryTest, TheDestinationPageSaysASourceWentOrStoppedAnswering)
 {
     struct tagDisk {
         const char* disk;  // one of kDisksThatGo
+        bool deep;         // the whole disk scanned deep, else its volume quick
+        bool copied;       // a single copy found the loss before the page opens
         eDiskGoes how;
         int status;
         const char* said;
     };
     struct tagCase {
         const char* why;
+        bool typed;
         ePlace place;
     };
+    const char* const kGone = "扫描源已丢失：源磁盘已断开连接或已被更换，无法恢复文件。";
+    const char* const kSilent = "源磁盘已停止响应，暂时无法恢复文件。请检查磁盘连接，待其恢复响应后点击确定重试。";
+    constexpr int kGoneStatus = CExportPathSelectWidget::kStatusSourceGone;
+    constexpr int kSilentStatus = CExportPathSelectWidget::kStatusSourceSilent;
     // clang-format off
     const tagDisk kDisks[] = {
-        {"gone-dialog.img", eDiskGoes::kPulledOut, CExportPathSelectWidget::kStatusSourceGone, "扫描源已丢失：源磁盘已断开连接或已被更换，无法恢复文件。"},
-        {"stops-dialog.img", eDiskGoes::kStopsAnswering, CExportPathSelectWidget::kStatusSourceSilent, "源磁盘已停止响应，暂时无法恢复文件。请检查磁盘连接，待其恢复响应后点击确定重试。"},
+        {"gone-dialog.img",  false, false, eDiskGoes::kPulledOut,      kGoneStatus,   kGone},
+        {"stops-dialog.img", false, false, eDiskGoes::kStopsAnswering, kSilentStatus, kSilent},
+        {"gone-copied.img",  false, true,  eDiskGoes::kPulledOut,      kGoneStatus,   kGone},
+        {"stops-copied.img", false, true,  eDiskGoes::kStopsAnswering, kSilentStatus, kSilent},
+        {"gone-deep.img",    true,  true,  eDiskGoes::kPulledOut,      kGoneStatus,   kGone},
+        {"stops-deep.img",   true,  true,  eDiskGoes::kStopsAnswering, kSilentStatus, kSilent},
+    };
+    const tagCase kCases[] = {
+        {"no folder yet",    false, ePlace::kElsewhere},
+        {"any other folder", true,  ePlace::kElsewhere},
+        {"an NTFS volume",   true,  ePlace::kNtfs},
     };
     // clang-format on
-    const tagCase kCases[] = {{"any other folder", ePlace::kElsewhere}, {"an NTFS volume", ePlace::kNtfs}};
     for (const tagDisk& d : kDisks) {
         SCOPED_TRACE(d.disk);
         TearDown();
-        ASSERT_TRUE(Scan("(FAT32)", s_folder->File(d.disk)));
+        const std::string disk = s_folder->File(d.disk);
+        ASSERT_TRUE(d.deep ? ScanDeep(disk) : Scan("(FAT32)", disk));
+        tagSTD_FILEINFO record;
+        ASSERT_TRUE(RecordOf("half.bin", record));
         ASSERT_TRUE(PullScannedDisk(0, d.how));
         CTestFolder destination;
+        if (d.copied) {
+            CTestFolder elsewhere;
+            CExportTaskWidget copy(nullptr);
+            RecoverOne(copy, elsewhere.Path(), record);
+        }
         for (const tagCase& c : kCases) {
             SCOPED_TRACE(c.why);
+            // Nothing read the disk since it went: there is nothing to say yet.
+            if (!c.typed && !d.copied) continue;
             Describe(c.place);
             CExportPathSelectWidget page(nullptr);
             page.Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, kMiB, false);
-            page.findChild<QLineEdit*>("exportPathEdit")->setText(QString::fromStdString(destination.Path()));
+            if (c.typed)
+                page.findChild<QLineEdit*>("exportPathEdit")->setText(QString::fromStdString(destination.Path()));
             EXPECT_EQ(page.GetStatus(), d.status);
             QPushButton* confirm = page.findChild<QPushButton*>("exportConfirmButton");
-            EXPECT_EQ(confirm->isEnabled(), d.status == CExportPathSelectWidget::kStatusSourceSilent);
+            EXPECT_EQ(confirm->isEnabled(), d.status == kSilentStatus);
             QLabel* error = page.findChild<QLabel*>("exportErrorLabel");
             EXPECT_FALSE(error->isHidden());
             EXPECT_EQ(error->text(), Utf8(d.said));

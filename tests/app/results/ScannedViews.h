@@ -31,12 +31,12 @@ protected:
         return views;
     }
 
-    // Chooses, for a deleted-files scan into the views, the last drive row
-    // that `own` takes; false when none does.
-    bool ChooseDrive(const std::function<bool(int row)>& own)
+    // Chooses, for a scan of the mode into the views (deleted files unless
+    // told), the last drive row that `own` takes; false when none does.
+    bool ChooseDrive(const std::function<bool(int row)>& own, E_CHOOSE_BUTTON_INDEX choose = kChooseDeleted)
     {
         IDataRecoveryScanDriver* driver = GetScanDrive();
-        driver->OnChooseButton(kChooseDeleted);
+        driver->OnChooseButton(choose);
         if (driver->GetDrives(
                 &m_drives, [](void*) { return true; }, nullptr) != 0)
             return false;
