@@ -208,8 +208,7 @@ TEST_F(FrozenDestinationCallTest, EachCallThatChangesTheDestinationIsLeftWhenItH
             ASSERT_TRUE(QTest::qWaitFor([] { return g_point.frozen.load(); },
                                         static_cast<int>(std::chrono::milliseconds(kReachedWithin).count())))
                 << "the recovery never came to the call, or the volume did not freeze";
-            ASSERT_TRUE(CFreezableExt4Mount::WaitForHeldWriter(kHeldWithin))
-                << "the call does not wait on the frozen destination";
+            // Ended at once, before the short no-answer bound asks the user.
             ASSERT_TRUE(page.IsRunning());
             // An end that waits on the destination would never come: it is
             // thawed then, so the case fails rather than hangs.
@@ -227,6 +226,8 @@ TEST_F(FrozenDestinationCallTest, EachCallThatChangesTheDestinationIsLeftWhenItH
             }
             QTest::qWaitFor([&page] { return page.IsFinished(); }, kEndWithinMs);
             EXPECT_LT(std::chrono::steady_clock::now() - asked, kEndWithin) << "the end waited on the destination";
+            EXPECT_TRUE(CFreezableExt4Mount::WaitForHeldWriter(kHeldWithin))
+                << "the call does not wait on the frozen destination";
             ended.set_value();
             watchdog.wait();
             EXPECT_TRUE(page.IsFinished());
