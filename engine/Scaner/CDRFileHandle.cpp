@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "TarskBased/TarskTime.h"
 #include "TarskBased/XMutex.h"
 #include "blockio/BlockIo.h"
+#include "blockio/BoundedCall.h"
 #include "blockio/CallUnderWay.h"
 #include "diskarb/DiskCatalog.h"
 #include "diskarb/MediumIdentity.h"
@@ -573,34 +573,21 @@ bool CDRFileHandle::AnswersAgain()
 
 bool CDRFileHandle::ProbeWithin(const CDRRefPtr<IDRRealFileHandle>& holder, long long position, unsigned int bytes)
 {
-    std::shared_ptr<tagProbe> probe;
+    std::string key;
     {
         CCriticalAutoLock lock(m_pFileHandlelock);
-        // While one probe hangs the device is silent still: no second one
-        // waits on it.
-        if (m_silentProbe) {
-            const std::lock_guard<std::mutex> hold(m_silentProbe->lock);
-            if (!m_silentProbe->done) return false;
-        }
-        probe = std::make_shared<tagProbe>();
-        m_silentProbe = probe;
+        key = "probe " + m_strDevicePath;
     }
-    // The thread holds the descriptor for as long as its read is under way:
-    // a descriptor is never closed under a read.
-    std::thread([probe, holder, position, bytes] {
-        unsigned char sector[kLargestProbedSector];
-        blockio::ReadResult r;
-        {
+    const blockio::BoundedCall probe(key, "disk-probe");
+    const std::optional<bool> answered = probe.Find<bool>(
+        [holder, position, bytes]() -> std::optional<bool> {
+            unsigned char sector[kLargestProbedSector];
             const blockio::CallUnderWay call;
-            r = holder->ReadPastCaches(sector, bytes, static_cast<uint64_t>(position));
-        }
-        const std::lock_guard<std::mutex> hold(probe->lock);
-        probe->answered = r.error == 0 && r.bytes == bytes;
-        probe->done = true;
-        probe->returned.notify_all();
-    }).detach();
-    std::unique_lock<std::mutex> hold(probe->lock);
-    return probe->returned.wait_for(hold, kProbeAgainWithin, [&] { return probe->done; }) && probe->answered;
+            const blockio::ReadResult r = holder->ReadPastCaches(sector, bytes, static_cast<uint64_t>(position));
+            return r.error == 0 && r.bytes == bytes;
+        },
+        kProbeAgainWithin);
+    return answered.value_or(false);
 }
 
 void CDRFileHandle::NoteGivenUp()

@@ -6,9 +6,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -124,17 +122,9 @@ private:
     // probe found it silent) rather than went.
     bool IsSilent() const;
     // Whether a probe of the device past every cache answers within a few
-    // seconds; the probe's thread holds the descriptor until its read returns.
+    // seconds; the probe's thread holds the descriptor until its read
+    // returns. While one probe hangs, no second one waits on the device.
     bool ProbeWithin(const CDRRefPtr<IDRRealFileHandle>& holder, long long position, unsigned int bytes);
-
-    // A probe of a silent device, shared with its thread, which may return
-    // long after the handle went.
-    struct tagProbe {
-        std::mutex lock;
-        std::condition_variable returned;
-        bool done = false;
-        bool answered = false;
-    };
 
     std::atomic<long long> m_llBaseOffset{0};
     std::string m_strDevicePath;
@@ -165,7 +155,6 @@ private:
     bool m_openedByHold = false;        // the descriptor goes with the last LetGo
     std::atomic<bool> m_bNeedSipDriver{false};
     // The last probe of the device once it stopped answering.
-    std::shared_ptr<tagProbe> m_silentProbe;
 };
 
 }  // namespace NORV
