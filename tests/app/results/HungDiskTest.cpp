@@ -202,6 +202,19 @@ void WithinOrAbort(const char* what, std::chrono::milliseconds bound, const std:
     watchdog.wait();
 }
 
+// Cancels the no-answer question once it comes within `within` ms; `told`
+// says whether it offered 重试.
+void CancelWhenAsked(bool& told, int within)
+{
+    OnModalDialog(
+        [&told](QDialog* box) {
+            told = ButtonsInOrder(box).contains(QStringLiteral("重试"));
+            for (QPushButton* button : box->findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("取消")) button->click();
+        },
+        within);
+}
+
 // Whether every call left behind returned, once its disk answers again.
 bool LeftCallsReturned()
 {
@@ -387,15 +400,7 @@ TEST_F(HungDiskTest, ARecoveryWhoseDestinationStopsTakingWritesEndsAtOnce)
         // Told once the write waited, the user cancels.
         const int toldWithin = kStopWithinMs + static_cast<int>(kNoAnswerBound.count());
         bool told = false;
-        if (c.how == eEnd::Cancel) {
-            OnModalDialog(
-                [&told](QDialog* box) {
-                    told = ButtonsInOrder(box).contains(QStringLiteral("重试"));
-                    for (QPushButton* button : box->findChildren<QPushButton*>())
-                        if (button->text() == QStringLiteral("取消")) button->click();
-                },
-                toldWithin);
-        }
+        if (c.how == eEnd::Cancel) CancelWhenAsked(told, toldWithin);
         {
             CExportFileDialog dialog(nullptr);
             if (c.single)
@@ -501,15 +506,7 @@ TEST_F(HungDiskTest, AStuckSingleCopyEndsAsARunAndItsDialogClosesOnceTheDiskAnsw
         CHang gate(*disk, false, frozen ? PatternFiller(7, 'a') : std::string());
         ASSERT_TRUE(gate);
         bool told = false;
-        if (c.how == eEnd::Cancel) {
-            OnModalDialog(
-                [&told](QDialog* box) {
-                    told = ButtonsInOrder(box).contains(QStringLiteral("重试"));
-                    for (QPushButton* button : box->findChildren<QPushButton*>())
-                        if (button->text() == QStringLiteral("取消")) button->click();
-                },
-                toldWithin);
-        }
+        if (c.how == eEnd::Cancel) CancelWhenAsked(told, toldWithin);
         // Freed below, as the window that opened it frees it.
         QPointer<CExportFileDialog> dialog = new CExportFileDialog(nullptr);
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -602,13 +599,7 @@ TEST_F(HungDiskTest, ACopyFromADiskThatHangsIsToldAndEndsAtTheUsersCancel)
     ASSERT_TRUE(gate);
     const int toldWithin = kStopWithinMs + static_cast<int>(kNoAnswerBound.count());
     bool told = false;
-    OnModalDialog(
-        [&told](QDialog* box) {
-            told = ButtonsInOrder(box).contains(QStringLiteral("重试"));
-            for (QPushButton* button : box->findChildren<QPushButton*>())
-                if (button->text() == QStringLiteral("取消")) button->click();
-        },
-        toldWithin);
+    CancelWhenAsked(told, toldWithin);
     const std::string destination = s_folder->File("out-before-copy");
     CExportTaskWidget page(nullptr);
     WithinOrAbort("the copy's start", kStopWithin, [&] {
