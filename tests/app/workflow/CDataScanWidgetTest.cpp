@@ -514,7 +514,7 @@ TEST_F(CDataScanWidgetTest, AnImageShortBeforeTheScanIsNotToldCutNorWhole)
     ASSERT_TRUE(image.Made());
     // The partition lies from 1 MiB to 41 MiB: the image ends inside it.
     ASSERT_TRUE(image.CutTo(30ll * 1024 * 1024));
-    CSourceLostWatch watch;
+    CSourceLostWatch watch("scan-image-short");
     CDataScanWidget* page = StartScan(kModeDeep);
     ASSERT_EQ(WaitForCode(), kDataScanResults);
     EXPECT_FALSE(watch.Told().contains(QString::fromUtf8("截短"))) << watch.Told().toStdString();
