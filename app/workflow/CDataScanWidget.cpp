@@ -198,7 +198,7 @@ void CDataScanWidget::StartListedScan(int recoveryMode, const DriveChoice& drive
         m_scanType != kScanLostPartition && EngineLink::WasRowListedUnanswered(drive.partitions, drive.row);
     if (listedUnanswered || !InnerSelectDrive(drive)) {
         Log4zFormat(kLogError, "scan page start: the chosen drive is gone or was listed while it did not answer");
-        EndUnread();
+        EndUnread(listedUnanswered);
         return;
     }
     const bool removable = EngineLink::IsRemovableMedia(drive.partitions, drive.row);
@@ -206,8 +206,9 @@ void CDataScanWidget::StartListedScan(int recoveryMode, const DriveChoice& drive
 }
 
 // Nothing was read: the scan neither ends complete nor offers results.
-void CDataScanWidget::EndUnread()
+void CDataScanWidget::EndUnread(bool silent)
 {
+    m_refusedSilent = silent;
     m_started = false;
     m_circle->stopCircle();
     emit signalDataScanReturn(kDataScanDriveGone);

@@ -83,6 +83,9 @@ public:
     std::optional<CEngineTask::eEnd> ScanEnd() const { return m_end; }
     // The record could not be read: nothing was loaded.
     bool LoadFailed() const { return m_loadFailed; }
+    // A start refused its drive (kDataScanDriveGone) as one that did not
+    // answer while it was listed, rather than one that went.
+    bool RefusedSilentDrive() const { return m_refusedSilent; }
 
     // The disconnected-drive callback handed to the engine; runs on an engine
     // thread and answers cancel once no page is there to ask.
@@ -109,7 +112,7 @@ private:
     void BuildLayout();
     // The start of a fresh scan once no drive listing hides the drive.
     void StartListedScan(int recoveryMode, const DriveChoice& drive, int fileTypes);
-    void EndUnread();
+    void EndUnread(bool silent = false);
     void InnerStartScan(int fileSystem, int fileTypes, bool removable);
     EngineLink::ScanViews Views() const;
     void InnerSetMediaFlag(int recoveryMode, const DriveChoice& drive);
@@ -157,6 +160,7 @@ private:
     bool m_started = false;
     std::optional<CEngineTask::eEnd> m_end;  // the latest scan's, once it ended
     bool m_loadFailed = false;
+    bool m_refusedSilent = false;
     bool m_paused = false;
     QColor m_tipsTint = Qt::transparent;
     QColor m_alarmTint = Qt::transparent;

@@ -365,14 +365,18 @@ void CPartionModeWidget::slotScanDiskBtnClicked(bool)
 void CPartionModeWidget::StartSearch()
 {
     m_list->SetSelectedItem(m_searchedDiskRow);
+    // A disk that did not answer while it was listed is told as such: it
+    // may answer again.
+    const bool silent = EngineLink::WasRowListedUnanswered(m_list, m_searchedDiskRow);
     m_search = EngineLink::StartPartitionSearch(m_list, m_foundList);
     // A disk the engine cannot open again as the one it listed is gone too.
     if (m_search->State() == CEngineTask::eRun::NotStarted) {
-        Log4zFormat(kLog4zDebug, "partition search: the chosen disk is gone");
+        Log4zFormat(kLog4zDebug, silent ? "partition search: the chosen disk did not answer while it was listed"
+                                        : "partition search: the chosen disk is gone");
         ChangeScanDriveStatus(false);
         m_searchButton->setEnabled(true);
         emit signalRefreshStateChange(false, true);
-        TellDriveGone(this);
+        TellDriveGone(this, silent ? eDriveLoss::Silent : eDriveLoss::Gone);
         // The user chooses again: no disk is chosen for the user, not even one at the gone disk's place.
         ForgetLastChoice();
         // The gone disk's row leaves at once: the disks are listed anew.

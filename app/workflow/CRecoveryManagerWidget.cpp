@@ -417,8 +417,9 @@ void CRecoveryManagerWidget::slotDataScanReturn(int code)
     if (code == kDataScanResults) {
         HandOverToResults();
     } else if (code == kDataScanDriveGone) {
+        const bool silent = m_dataScanWidget && m_dataScanWidget->RefusedSilentDrive();
         DestroyScanPage();
-        LeaveForMissingDrive();
+        LeaveForMissingDrive(silent ? eDriveLoss::Silent : eDriveLoss::Gone);
     } else if (code == kDataScanBack) {
         DestroyScanPage();
         if (m_scene == kSceneWizard) {
@@ -513,7 +514,7 @@ void CRecoveryManagerWidget::StartDeepRescan(int code)
     InnerStartScan(start);
 }
 
-void CRecoveryManagerWidget::LeaveForMissingDrive()
+void CRecoveryManagerWidget::LeaveForMissingDrive(eDriveLoss loss)
 {
     // A scan or rescan found its drive gone and read nothing: the user
     // chooses again on the drive page of the scene, the results a rescan
@@ -523,7 +524,7 @@ void CRecoveryManagerWidget::LeaveForMissingDrive()
     // No drive is chosen for the user: not even one at the gone drive's place.
     CBaseModeWidget::ForgetLastChoice();
     InnerCreateDriveSelectWidget();
-    TellDriveGone(this);
+    TellDriveGone(this, loss);
 }
 
 void CRecoveryManagerWidget::slotDataReviewStatesUpdate(int state)

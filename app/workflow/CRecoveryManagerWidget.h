@@ -9,6 +9,7 @@
 
 #include "CDriveSelectWidget.h"
 #include "DriveChoice.h"
+#include "DriveGoneNotice.h"
 #include "WorkflowVocabulary.h"
 
 class CDataReviewWidget;
@@ -78,7 +79,7 @@ private:
     void ShowResultsPage();
     void StartDeepRescan(int code);
     // A rescan whose partition is no longer listed: says so and shows a new drive page.
-    void LeaveForMissingDrive();
+    void LeaveForMissingDrive(eDriveLoss loss = eDriveLoss::Gone);
     int FileTypeFilter() const;
     static CDriveSelectWidget::tagSelection SelectionOf(CDriveSelectWidget& page);
     // The start a drive page's selection asks for: its record when the user chose one.

@@ -89,9 +89,10 @@ int CDRDeepScan::StartScan()
 
     const int type = m_fileSystem->GetFileSystemType();
     // A disk listed while it did not answer may be described without its
-    // slices: a whole-disk scan would take the volumes it holds for lost
-    // ones, and what it rebuilt of them for the disk's contents.
-    if (type == kFileSystemWholeDisk && WasListedUnanswered(device.Get())) handle->NoteGivenUp();
+    // slices or its volumes' kinds: a whole-disk scan would take the volumes
+    // it holds for lost ones, a volume's scan would find an empty volume.
+    // Neither is what the disk holds.
+    if (WasListedUnanswered(device.Get())) handle->NoteGivenUp();
     const unsigned long long boot = m_fileSystem->GetBootSector();
     const unsigned long long end = boot + m_fileSystem->GetCountSector();
     CDRRefPtr<IDRFileSystemDrv> volume = CDRRefPtr<IDRFileSystemDrv>::Adopt(

@@ -33,10 +33,6 @@ constexpr int kOpenAttempts = 6;
 constexpr unsigned kOpenPauseMs = 200;
 constexpr unsigned kRetryPauseMs = 5;
 constexpr unsigned kNodeKinds = blockio::kAcceptFile | blockio::kAcceptBlockDevice;
-// After a probe found the device answering, failed reads take it as
-// answering still for this long or this many failures, whichever ends first.
-constexpr std::chrono::milliseconds kProbeQuiet{1000};
-constexpr unsigned kProbeQuietFailures = 256;
 // Sectors read again by a probe are never larger than this.
 constexpr unsigned int kLargestProbedSector = 4096;
 // A device that stopped answering is read again only once a probe of it
@@ -50,7 +46,7 @@ void RecordAnotherDisk(const std::string& path, int line)
 
 void RecordSourceGone(const std::string& path, int line)
 {
-    RecordError(TarskBased::kErrNotFound, path + " no longer answers: the device is gone", line);
+    RecordError(TarskBased::kErrNotFound, path + " no longer answers", line);
 }
 
 // The handle's disk name with the node the user knows beside it
@@ -62,10 +58,13 @@ std::string ShownName(const std::string& path, IDRRealFileHandle& holder)
     return node.empty() || node == path ? path : path + " (" + node + ")";
 }
 
-// Once a handle: whatever ends early after it, the log says why.
-void LogSourceGone(const std::string& path)
+// Once a medium: whatever ends early after it, the log says why. A disk
+// that only stopped answering may answer again, and is told so.
+void LogSourceGone(const std::string& path, eSourceLoss cause)
 {
-    const std::string line = path + " stopped answering: the device is gone and nothing more is read from it";
+    const std::string line = cause == eSourceLoss::StoppedAnswering
+                                 ? path + " stopped answering: nothing more is read from it until it answers again"
+                                 : path + " is gone: the device was disconnected and nothing more is read from it";
     GetTarskLogger()->Write(kLogLevelError, line.c_str());
 }
 
@@ -154,7 +153,7 @@ bool CDRFileHandle::TakeCurrentSize()
     // An early end met by an earlier scan is no part of this one.
     m_bSourceShrank = false;
     m_bScannedPastEnd = false;
-    m_givenUp = false;
+    m_health->ForgetGivenUp();
     const long long descriptor = m_holder ? m_holder->GetHandle() : -1;
     if (descriptor < 0 || descriptor > INT_MAX) return false;
     const std::optional<uint64_t> now = blockio::DeviceSize(static_cast<int>(descriptor));
@@ -184,6 +183,7 @@ int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
         // Counts are returned as int: one read serves at most INT_MAX bytes.
         const size_t want = std::min<unsigned int>(size, INT_MAX);
         CDRRefPtr<IDRRealFileHandle> holder;
+        std::shared_ptr<CDRDeviceHealth> health;
         unsigned int sectorBytes = 512;
         std::string shownName;
         {
@@ -195,30 +195,29 @@ int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
                 return -1;
             }
             holder = m_holder;
+            health = m_health;
             shownName = m_shownName;
             m_llLastPosition = position;
             m_ullLastLength = size;
             if (m_geometry.bytesPerSector > 0) sectorBytes = m_geometry.bytesPerSector;
         }
         if (want == 0) return 0;
-        // A read of it was left unanswered: it hangs, and reads nothing
-        // until the next act on it finds it answering again (AnswersAgain).
-        // A read that fails fast here is the run's loss, never its data.
-        if (m_unanswered->load()) {
-            m_goneCause.store(eSourceLoss::StoppedAnswering);
-            if (!m_sourceGone.exchange(true)) LogSourceGone(shownName);
-        }
-        if (m_sourceGone.load()) {
+        // A read of the disk (by this handle or another of it) was left
+        // unanswered, or found it gone: it reads nothing until the next act
+        // on it finds it answering again (AnswersAgain). A read that fails
+        // fast here is the run's loss, never its data.
+        if (health->IsGone()) {
+            if (health->NoteGone(health->Cause())) LogSourceGone(shownName, health->Cause());
             RecordSourceGone(m_strDevicePath, __LINE__);
             return -1;
         }
-        const blockio::ReadResult r = ReadUnderWatch(*holder, buffer, want, position, shownName);
+        const blockio::ReadResult r = ReadUnderWatch(*holder, *health, buffer, want, position, shownName);
         if (r.bytes > 0) NoteAnswered(position, r.bytes, sectorBytes);
-        if (FoundGone(*holder, r, position, want, sectorBytes)) {
+        if (FoundGone(*holder, *health, r, position, want, sectorBytes)) {
             // Not a damaged place: nothing after it can be read either.
             const bool disconnected = r.error == ENODEV || r.error == ENXIO || LostMedium(*holder);
-            m_goneCause.store(disconnected ? eSourceLoss::Disconnected : eSourceLoss::StoppedAnswering);
-            if (!m_sourceGone.exchange(true)) LogSourceGone(shownName);
+            const eSourceLoss cause = disconnected ? eSourceLoss::Disconnected : eSourceLoss::StoppedAnswering;
+            if (health->NoteGone(cause)) LogSourceGone(shownName, cause);
             RecordSourceGone(m_strDevicePath, __LINE__);
             return r.bytes > 0 ? static_cast<int>(r.bytes) : -1;
         }
@@ -241,8 +240,8 @@ int CDRFileHandle::ReadAt(long long position, void* buffer, unsigned int size)
     });
 }
 
-bool CDRFileHandle::FoundGone(IDRRealFileHandle& holder, const blockio::ReadResult& r, long long position, size_t want,
-                              unsigned int sectorBytes)
+bool CDRFileHandle::FoundGone(IDRRealFileHandle& holder, CDRDeviceHealth& health, const blockio::ReadResult& r,
+                              long long position, size_t want, unsigned int sectorBytes)
 {
     if (r.error == ENODEV || r.error == ENXIO) return true;
     bool endedEarly = false;
@@ -253,7 +252,7 @@ bool CDRFileHandle::FoundGone(IDRRealFileHandle& holder, const blockio::ReadResu
     if (r.error == 0 && !endedEarly) return false;
     if (LostMedium(holder)) return true;
     // An image cut short ends early and still answers; only a failure asks.
-    return r.error != 0 && !StillAnswers(holder, sectorBytes);
+    return r.error != 0 && !StillAnswers(holder, health, sectorBytes);
 }
 
 void CDRFileHandle::NoteAnswered(long long position, size_t bytes, unsigned int sectorBytes)
@@ -266,14 +265,12 @@ void CDRFileHandle::NoteAnswered(long long position, size_t bytes, unsigned int 
     m_answeredPosition.store(position);
 }
 
-bool CDRFileHandle::StillAnswers(IDRRealFileHandle& holder, unsigned int sectorBytes)
+bool CDRFileHandle::StillAnswers(IDRRealFileHandle& holder, CDRDeviceHealth& health, unsigned int sectorBytes)
 {
+    if (health.TakenAsAnswering()) return true;
     std::vector<long long> positions;
     {
         CCriticalAutoLock lock(m_pFileHandlelock);
-        const auto now = std::chrono::steady_clock::now();
-        if (m_probeAnswered && ++m_failuresSinceProbe <= kProbeQuietFailures && now - m_probeAnsweredAt < kProbeQuiet)
-            return true;
         if (m_answeredPosition.load() >= 0) {
             positions = {m_answeredPosition.load()};
         } else {
@@ -286,19 +283,20 @@ bool CDRFileHandle::StillAnswers(IDRRealFileHandle& holder, unsigned int sectorB
         }
     }
     for (const long long position : positions) {
-        if (ProbeAnswers(holder, position, sectorBytes)) return true;
+        if (ProbeAnswers(holder, health, position, sectorBytes)) return true;
     }
     return false;
 }
 
-blockio::ReadResult CDRFileHandle::ReadUnderWatch(IDRRealFileHandle& holder, void* buffer, size_t want,
-                                                  long long position, const std::string& shownName)
+blockio::ReadResult CDRFileHandle::ReadUnderWatch(IDRRealFileHandle& holder, CDRDeviceHealth& health, void* buffer,
+                                                  size_t want, long long position, const std::string& shownName)
 {
-    const CDRDeviceCall call(m_unanswered, shownName);
+    const CDRDeviceCall call(health.UnansweredFlag(), shownName);
     return holder.ReadAt(buffer, want, static_cast<uint64_t>(position));
 }
 
-bool CDRFileHandle::ProbeAnswers(IDRRealFileHandle& holder, long long position, unsigned int sectorBytes)
+bool CDRFileHandle::ProbeAnswers(IDRRealFileHandle& holder, CDRDeviceHealth& health, long long position,
+                                 unsigned int sectorBytes)
 {
     unsigned char sector[kLargestProbedSector];
     unsigned int bytes = std::min(sectorBytes, kLargestProbedSector);
@@ -308,14 +306,12 @@ bool CDRFileHandle::ProbeAnswers(IDRRealFileHandle& holder, long long position, 
     }
     blockio::ReadResult r;
     {
-        const CDRDeviceCall call(m_unanswered, ShownName(m_strDevicePath, holder));
+        const CDRDeviceCall call(health.UnansweredFlag(), ShownName(m_strDevicePath, holder));
         r = holder.ReadPastCaches(sector, bytes, static_cast<uint64_t>(position));
     }
     if (r.error != 0 || r.bytes < bytes) return false;
+    health.NoteProbeAnswered();
     CCriticalAutoLock lock(m_pFileHandlelock);
-    m_probeAnswered = true;
-    m_probeAnsweredAt = std::chrono::steady_clock::now();
-    m_failuresSinceProbe = 0;
     if (m_answeredPosition.load() < 0) {
         m_answeredBytes = bytes;
         m_answeredPosition.store(position);
@@ -327,10 +323,13 @@ int CDRFileHandle::SetHandle(IDRRealFileHandle* holder, void* info, int infoSize
 {
     CCriticalAutoLock lock(m_pFileHandlelock);
     if (holder == nullptr || holder == m_holder.Get()) return 0;
+    const bool first = !m_identity;
     if (!KeepIdentity(holder->GetHandle())) {
         RecordAnotherDisk(ShownName(m_strDevicePath, *holder), __LINE__);
         return -1;
     }
+    // Every reader of the medium shares what it met.
+    if (first && m_identity) m_health = CDRDeviceHealth::OfMedium(static_cast<int>(holder->GetHandle()));
     m_holder = CDRRefPtr<IDRRealFileHandle>::Share(holder);
     m_shownName = ShownName(m_strDevicePath, *holder);
     // Never more than the record, whatever size is claimed.
@@ -508,10 +507,11 @@ int CDRFileHandle::GetReadInfo(tagFILE_HANDLE_READ_INFO* info)
     }
     *info = tagFILE_HANDLE_READ_INFO{};
     // A source gone is told in every record: the scan it cut is not whole.
-    info->sourceGone = m_sourceGone.load() ? 1 : 0;
-    info->sourceShrank = m_bSourceShrank || m_bScannedPastEnd || smaller || m_givenUp || info->sourceGone != 0 ? 1 : 0;
-    info->lossCause = static_cast<unsigned long long>(info->sourceGone != 0     ? m_goneCause.load()
-                                                      : m_givenUp               ? eSourceLoss::StoppedAnswering
+    const bool givenUp = m_health->GivenUp();
+    info->sourceGone = m_health->IsGone() ? 1 : 0;
+    info->sourceShrank = m_bSourceShrank || m_bScannedPastEnd || smaller || givenUp || info->sourceGone != 0 ? 1 : 0;
+    info->lossCause = static_cast<unsigned long long>(info->sourceGone != 0     ? m_health->Cause()
+                                                      : givenUp                 ? eSourceLoss::StoppedAnswering
                                                       : info->sourceShrank == 0 ? eSourceLoss::None
                                                       : m_holder && IsImageFile(*m_holder) ? eSourceLoss::ImageCut
                                                                                            : eSourceLoss::Disconnected);
@@ -523,23 +523,21 @@ int CDRFileHandle::GetReadInfo(tagFILE_HANDLE_READ_INFO* info)
     return 0;
 }
 
-bool CDRFileHandle::IsSourceGone() { return m_sourceGone.load() || m_unanswered->load(); }
+bool CDRFileHandle::IsSourceGone() { return Health()->IsGone(); }
 
-eSourceLoss CDRFileHandle::GoneCause()
-{
-    if (IsSilent()) return eSourceLoss::StoppedAnswering;
-    return m_sourceGone.load() ? m_goneCause.load() : eSourceLoss::None;
-}
+eSourceLoss CDRFileHandle::GoneCause() { return Health()->Cause(); }
 
-bool CDRFileHandle::IsSilent() const
+std::shared_ptr<CDRDeviceHealth> CDRFileHandle::Health() const
 {
-    return m_unanswered->load() || (m_sourceGone.load() && m_goneCause.load() == eSourceLoss::StoppedAnswering);
+    CCriticalAutoLock lock(m_pFileHandlelock);
+    return m_health;
 }
 
 bool CDRFileHandle::AnswersAgain()
 {
     return TarskBased::Guarded(TARSK_HERE, false, [&] {
-        if (!IsSilent()) return !m_sourceGone.load();
+        const std::shared_ptr<CDRDeviceHealth> health = Health();
+        if (!health->IsSilent()) return !health->IsGone();
         CDRRefPtr<IDRRealFileHandle> holder;
         long long position = 0;
         unsigned int bytes = 0;
@@ -557,21 +555,16 @@ bool CDRFileHandle::AnswersAgain()
             }
         }
         // Another medium at its node now is not the disk that was scanned.
-        if (!ProbeWithin(holder, position, bytes) || !IsOwnDisk(holder->GetHandle())) return false;
-        {
-            CCriticalAutoLock lock(m_pFileHandlelock);
-            m_probeAnswered = false;
-            m_failuresSinceProbe = 0;
-        }
-        m_unanswered->store(false);
-        m_goneCause.store(eSourceLoss::None);
-        m_sourceGone.store(false);
+        const std::optional<blockio::ReadResult> probed = ProbeWithin(holder, position, bytes);
+        if (!probed || probed->error != 0 || probed->bytes != bytes || !IsOwnDisk(holder->GetHandle())) return false;
+        health->Revive();
         LogAnswersAgain(shownName);
         return true;
     });
 }
 
-bool CDRFileHandle::ProbeWithin(const CDRRefPtr<IDRRealFileHandle>& holder, long long position, unsigned int bytes)
+std::optional<blockio::ReadResult> CDRFileHandle::ProbeWithin(const CDRRefPtr<IDRRealFileHandle>& holder,
+                                                              long long position, unsigned int bytes)
 {
     std::string key;
     {
@@ -579,26 +572,59 @@ bool CDRFileHandle::ProbeWithin(const CDRRefPtr<IDRRealFileHandle>& holder, long
         key = "probe " + m_strDevicePath;
     }
     const blockio::BoundedCall probe(key, "disk-probe");
-    const std::optional<bool> answered = probe.Find<bool>(
-        [holder, position, bytes]() -> std::optional<bool> {
+    return probe.Find<blockio::ReadResult>(
+        [holder, position, bytes]() -> std::optional<blockio::ReadResult> {
             unsigned char sector[kLargestProbedSector];
             const blockio::CallUnderWay call;
-            const blockio::ReadResult r = holder->ReadPastCaches(sector, bytes, static_cast<uint64_t>(position));
-            return r.error == 0 && r.bytes == bytes;
+            return holder->ReadPastCaches(sector, bytes, static_cast<uint64_t>(position));
         },
         kProbeAgainWithin);
-    return answered.value_or(false);
+}
+
+bool CDRFileHandle::AnswersAtEnd()
+{
+    return TarskBased::Guarded(TARSK_HERE, false, [&] {
+        CDRRefPtr<IDRRealFileHandle> holder;
+        std::shared_ptr<CDRDeviceHealth> health;
+        std::string shownName;
+        std::vector<std::pair<long long, unsigned int>> sectors;
+        {
+            CCriticalAutoLock lock(m_pFileHandlelock);
+            if (!m_holder || m_holder->GetHandle() < 0) return true;  // nothing was read to ask about
+            holder = m_holder;
+            health = m_health;
+            shownName = m_shownName;
+            const unsigned int sectorBytes =
+                std::min(m_geometry.bytesPerSector > 0 ? m_geometry.bytesPerSector : 512u, kLargestProbedSector);
+            sectors.emplace_back(0, sectorBytes);
+            const long long count = m_llSize / static_cast<long long>(sectorBytes);
+            if (count > 1) sectors.emplace_back((count - 1) * static_cast<long long>(sectorBytes), sectorBytes);
+            if (m_answeredPosition.load() >= 0 && m_answeredBytes > 0)
+                sectors.emplace_back(m_answeredPosition.load(), m_answeredBytes);
+        }
+        if (health->IsGone()) return false;
+        bool silent = false;
+        int lastError = 0;
+        for (const auto& sector : sectors) {
+            const std::optional<blockio::ReadResult> r = ProbeWithin(holder, sector.first, sector.second);
+            if (r && r->error == 0 && r->bytes == sector.second) return true;
+            silent = silent || !r;
+            if (r && r->error != 0) lastError = r->error;
+        }
+        const bool disconnected = !silent && (lastError == ENODEV || lastError == ENXIO || LostMedium(*holder));
+        const eSourceLoss cause = disconnected ? eSourceLoss::Disconnected : eSourceLoss::StoppedAnswering;
+        if (health->NoteGone(cause)) LogSourceGone(shownName, cause);
+        return false;
+    });
 }
 
 void CDRFileHandle::NoteGivenUp()
 {
     CCriticalAutoLock lock(m_pFileHandlelock);
-    if (!m_givenUp) {
-        const std::string line =
-            m_shownName + " was listed while it did not answer, without its slices: the scan of it is not whole";
-        GetTarskLogger()->Write(kLogLevelError, line.c_str());
-    }
-    m_givenUp = true;
+    if (!m_health->NoteGivenUp()) return;
+    const std::string line =
+        m_shownName + " was listed while it did not answer: what the scan found of it is not whole";
+    GetTarskLogger()->Write(kLogLevelError, line.c_str());
 }
 
 void CDRFileHandle::AddUnreadableSectors(unsigned long long sectors)

@@ -13,6 +13,7 @@
 #include "Common/CDRDeviceCall.h"
 #include "Common/CDRRefPtr.h"
 #include "Common/CDRReference.h"
+#include "Scaner/CDRDeviceHealth.h"
 #include "Scaner/IDRFileHandle.h"
 #include "blockio/BlockIo.h"
 #include "diskarb/IDiskCatalog.h"
@@ -68,6 +69,7 @@ public:
     eSourceLoss GoneCause() override;
     bool AnswersAgain() override;
     void NoteGivenUp() override;
+    bool AnswersAtEnd() override;
 
     // As Read, at offset itself (no base offset), after 5 ms from the second attempt on.
     int ReadEx(long long offset, void* buffer, unsigned int size, int attempt);
@@ -81,19 +83,19 @@ private:
     int ReadAt(long long position, void* buffer, unsigned int size);
     // The read of the descriptor, kept among the device calls under way
     // (CDRDeviceCall) for as long as it takes.
-    blockio::ReadResult ReadUnderWatch(IDRRealFileHandle& holder, void* buffer, size_t want, long long position,
-                                       const std::string& shownName);
+    blockio::ReadResult ReadUnderWatch(IDRRealFileHandle& holder, CDRDeviceHealth& health, void* buffer, size_t want,
+                                       long long position, const std::string& shownName);
     // Whether a read that failed, or ended before the device's size, found
     // the device gone rather than a damaged place on it.
-    bool FoundGone(IDRRealFileHandle& holder, const blockio::ReadResult& r, long long position, size_t want,
-                   unsigned int sectorBytes);
+    bool FoundGone(IDRRealFileHandle& holder, CDRDeviceHealth& health, const blockio::ReadResult& r, long long position,
+                   size_t want, unsigned int sectorBytes);
     // Whether the device still answers: the first sector read well in the
     // run (before any, a few spread over the device) read again past every
     // cache. Within a burst of failures shortly after it answered, it is
     // taken to answer still: a damaged zone costs no probe per sector.
-    bool StillAnswers(IDRRealFileHandle& holder, unsigned int sectorBytes);
+    bool StillAnswers(IDRRealFileHandle& holder, CDRDeviceHealth& health, unsigned int sectorBytes);
     // Reads the sector at position past every cache; true when it answers.
-    bool ProbeAnswers(IDRRealFileHandle& holder, long long position, unsigned int sectorBytes);
+    bool ProbeAnswers(IDRRealFileHandle& holder, CDRDeviceHealth& health, long long position, unsigned int sectorBytes);
     // Keeps the first sector a read served.
     void NoteAnswered(long long position, size_t bytes, unsigned int sectorBytes);
     // A read that ended at endBytes short of what was asked: before the
@@ -118,13 +120,14 @@ private:
     // Before the descriptor goes: a source now smaller than measured is noted
     // for the next read record. The lock is held.
     void NoteCutBeforeClosing();
-    // Whether the device stopped answering (a read of it was left, or a
-    // probe found it silent) rather than went.
-    bool IsSilent() const;
-    // Whether a probe of the device past every cache answers within a few
-    // seconds; the probe's thread holds the descriptor until its read
-    // returns. While one probe hangs, no second one waits on the device.
-    bool ProbeWithin(const CDRRefPtr<IDRRealFileHandle>& holder, long long position, unsigned int bytes);
+    // The health of the medium the handle reads (its own until bound).
+    std::shared_ptr<CDRDeviceHealth> Health() const;
+    // A read of the device past every cache, as it came back within a few
+    // seconds; nothing when it did not. The probe's thread holds the
+    // descriptor until its read returns. While one probe hangs, no second
+    // one waits on the device.
+    std::optional<blockio::ReadResult> ProbeWithin(const CDRRefPtr<IDRRealFileHandle>& holder, long long position,
+                                                   unsigned int bytes);
 
     std::atomic<long long> m_llBaseOffset{0};
     std::string m_strDevicePath;
@@ -141,20 +144,13 @@ private:
     unsigned long long m_ullUnreadableSectors = 0;
     bool m_bSourceShrank = false;
     bool m_bScannedPastEnd = false;  // a volume being scanned reaches past the device's end
-    bool m_givenUp = false;          // the scan relies on a look given up (NoteGivenUp)
-    std::atomic<bool> m_sourceGone{false};
-    // Set once a read of it was left unanswered (CDRDeviceCall).
-    CDRDeviceCall::Unanswered m_unanswered = std::make_shared<std::atomic<bool>>(false);
-    std::atomic<eSourceLoss> m_goneCause{eSourceLoss::None};
+    // Shared with every handle of the medium once the first descriptor is bound.
+    std::shared_ptr<CDRDeviceHealth> m_health = std::make_shared<CDRDeviceHealth>();
     std::atomic<long long> m_answeredPosition{-1};  // the first sector read well, past the base offset
     unsigned int m_answeredBytes = 0;
-    bool m_probeAnswered = false;  // a probe found the device answering
-    std::chrono::steady_clock::time_point m_probeAnsweredAt;
-    unsigned m_failuresSinceProbe = 0;  // failed reads since the probe that answered
     int m_users = 0;                    // Holds not yet ended
     bool m_openedByHold = false;        // the descriptor goes with the last LetGo
     std::atomic<bool> m_bNeedSipDriver{false};
-    // The last probe of the device once it stopped answering.
 };
 
 }  // namespace NORV

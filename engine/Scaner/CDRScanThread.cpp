@@ -2,6 +2,7 @@
 
 #include "Scaner/CDRDeepScan.h"
 #include "Scaner/CDRScanner.h"
+#include "Scaner/IDRFileHandle.h"
 
 namespace NORV {
 
@@ -92,6 +93,13 @@ int CDRScanThread::Execute()
         CDRRefPtr<CDRDeepScan>::Adopt(new CDRDeepScan(m_fileSystem.Get(), m_dataManager.Get(), self, scanType));
     // A scan that could not start must not read as finished over stale results.
     if (scan->StartScan() < 0) return -1;
+    // A scan that ran to its end is whole only if its disk still answers:
+    // its last reads may have failed where no reader looked.
+    const int state = GetState();
+    if (state != kTaskStopRequested && state != kTaskForcedExit) {
+        const CDRRefPtr<IDRFileHandle> handle = CDRRefPtr<IDRFileHandle>::Adopt(scan->GetFileHandle());
+        if (handle) handle->AnswersAtEnd();
+    }
     m_finished = true;
     SetState(kTaskFinished);
     return 0;

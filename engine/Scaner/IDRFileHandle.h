@@ -156,6 +156,12 @@ public:
     // (its slices were described without it): the scan is not whole, told as
     // a device that stopped answering, until the next TakeCurrentSize.
     virtual void NoteGivenUp() = 0;
+    // Whether the device still answers as a run ends: its first and last
+    // sectors (or, failing both, the one read well first) read past every
+    // cache within a few seconds. A run's last reads may have failed where
+    // no reader of it looked; a device that does not answer now is lost to
+    // the run, as if a read had found it so.
+    virtual bool AnswersAtEnd() = 0;
 
 protected:
     ~IDRFileHandle() override = default;

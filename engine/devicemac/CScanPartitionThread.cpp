@@ -181,6 +181,9 @@ int CScanPartitionThread::Execute()
         if (StopAsked()) break;
     }
     m_reader = nullptr;
+    // A search that ran to its end found all there is only if the disk
+    // still answers: its last reads may have failed unseen.
+    if (!StopAsked() && !handle->AnswersAtEnd()) return Fail();
     SetTaskLeft(0);
     SetState(kTaskFinished);
     return 0;

@@ -43,6 +43,7 @@
 #include "ScanRecordQuery.h"
 #include "Scaner/CDRDeepScan.h"
 #include "ScopedEnv.h"
+#include "ScopedNoAnswerBound.h"
 #include "Screenshot.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
@@ -70,6 +71,10 @@ constexpr uint64_t kFailingPoints = 20;
 // Where MakeScanPageDisk puts its FAT32 partition.
 constexpr uint64_t kPartitionStart = 0x100000;  // 1 MiB
 constexpr uint64_t kPartitionEnd = 0x2900000;   // 41 MiB
+// The free space after the partition, to the disk's end, that a scan of the
+// whole disk reads last.
+constexpr uint64_t kTailBytes = tagScanPageDisk::kDiskBytes - kPartitionEnd;
+constexpr uint64_t kTailStep = 0x100000;  // 1 MiB
 
 // An import left to run lasts at least a second, so one stopped 100 ms in
 // would end some 900 ms after its stop; under ThreadSanitizer the engine's
@@ -216,9 +221,9 @@ protected:
         EXPECT_TRUE(record.endsWith("-h.tvr")) << record.toStdString();
     }
 
-    // How a deep scan of the partition of a loop device over the failing
-    // file ended, whose reads all fail once the bytes read of the partition
-    // reach limit.
+    // How a deep scan of a loop device over the failing file ended, of its
+    // partition or of the whole disk, whose reads all fail once the bytes
+    // read of what it scans reach limit.
     struct tagFailingScanEnd {
         int code = 0;
         bool failed = false;  // a read of the disk failed during the scan
@@ -228,15 +233,18 @@ protected:
         QString record;
         int bar = 0;
     };
-    tagFailingScanEnd ScanFailingDisk(CFailingFuseFile& file, uint64_t limit)
+    tagFailingScanEnd ScanFailingDisk(CFailingFuseFile& file, uint64_t limit, bool wholeDisk = false)
     {
         tagFailingScanEnd end;
         CAttachedLoop loop(file.Path(), CAttachedLoop::eReads::kDirect);
         EXPECT_FALSE(loop.Node().empty()) << "no loop device over the FUSE file";
         if (loop.Node().empty()) return end;
         CSourceLostWatch watch;
-        CDataScanWidget* page = StartScan(kModeDeep, OwnDriveName(), loop.Node(), false);
-        file.FailAfter(limit, kPartitionStart, kPartitionEnd);
+        CDataScanWidget* page = StartScan(kModeDeep, OwnDriveName(), loop.Node(), wholeDisk);
+        if (wholeDisk)
+            file.FailAfter(limit);
+        else
+            file.FailAfter(limit, kPartitionStart, kPartitionEnd);
         end.code = WaitForCode();
         end.failed = file.Failed();
         end.read = file.Served();
@@ -597,6 +605,43 @@ TEST_F(CDataScanWidgetTest, ADeepScanWhoseDiskFailsFromAnyPointNeverEndsComplete
         EXPECT_FALSE(end.record.endsWith("-c.tvr")) << end.record.toStdString();
     }
     EXPECT_GE(failedScans, 20) << "too few scans met a failing read";
+}
+
+// The same over the whole disk, whose free space after its partition is read
+// last, by the scan of unpartitioned space: reads that fail there, its last
+// ones included, end the scan lost as well as those of the partition.
+TEST_F(CDataScanWidgetTest, AWholeDiskDeepScanWhoseDiskFailsInItsLastReadsNeverEndsComplete)
+{
+    CFailingFuseFile file(s_disk->path);
+    if (file.Path().empty()) GTEST_SKIP() << file.Why();
+    if (!CAttachedLoop::Available()) GTEST_SKIP() << "no loop devices here";
+    // The failing reads fail at once: a read slowed by a busy machine is no
+    // disk that stopped answering, and no question is asked here.
+    const CScopedNoAnswerBound patient(std::chrono::seconds(30));
+    const tagFailingScanEnd whole = ScanFailingDisk(file, ~0ull, true);
+    ASSERT_EQ(whole.code, kDataScanResults);
+    ASSERT_FALSE(whole.lost) << "an unharmed scan ends lost";
+    ASSERT_TRUE(whole.record.endsWith("-c.tvr")) << whole.record.toStdString();
+    ASSERT_GT(whole.read, kTailBytes) << "the scan never read the disk's free space";
+    std::vector<uint64_t> limits;
+    for (uint64_t share = 1; share <= kFailingPoints; ++share)
+        limits.push_back(whole.read * share / (kFailingPoints + 1));
+    // Each MiB of the reads of the free space, then the very last read.
+    for (uint64_t left = kTailBytes; left >= kTailStep; left -= kTailStep) limits.push_back(whole.read - left);
+    limits.push_back(whole.read - 1);
+    int failedScans = 0;
+    for (const uint64_t limit : limits) {
+        SCOPED_TRACE("reads fail after " + std::to_string(limit) + " of " + std::to_string(whole.read) + " bytes");
+        const tagFailingScanEnd end = ScanFailingDisk(file, limit, true);
+        ASSERT_EQ(end.code, kDataScanResults) << "the scan never ended";
+        if (!end.failed) continue;
+        ++failedScans;
+        EXPECT_TRUE(end.lost) << "the scan ended complete";
+        EXPECT_TRUE(end.told) << "no message said the source was lost";
+        EXPECT_LT(end.bar, 100);
+        EXPECT_FALSE(end.record.endsWith("-c.tvr")) << end.record.toStdString();
+    }
+    EXPECT_GE(failedScans, 27) << "too few scans met a failing read";
 }
 
 // The drive is listed at its whole size and cut short between the listing and

@@ -33,8 +33,9 @@ CSelectItemWidget* DiskTile(CDriveSelectWidget& page, const std::string& disk)
 }
 
 // A deep scan chosen on a listing made while the disk did not answer: the
-// user is told and chooses again among the drives listed anew, where the
-// disk, answering now, is offered as it is; the scan then runs.
+// user is told it stopped answering and chooses again among the drives
+// listed anew, where the disk, answering now, is offered as it is; the scan
+// then runs, at the first try.
 TEST_F(CRecoveryManagerWidgetTest, AStartOnAListingMadeWhileTheDiskDidNotAnswerListsTheDrivesAgain)
 {
     CTestFolder folder;
@@ -54,7 +55,8 @@ TEST_F(CRecoveryManagerWidgetTest, AStartOnAListingMadeWhileTheDiskDidNotAnswerL
     // It answers again before the user starts.
     silent->store(false);
     {
-        CDialogAnswer notice(1, "要扫描的驱动器已不可用");
+        // Told as silent, never as removed: it may answer again.
+        CDialogAnswer notice(1, "要扫描的驱动器已停止响应");
         start->slotNextBtnClicked(false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return notice.Seen(); }, 20000)) << "no notice came";
     }

@@ -81,16 +81,17 @@ TEST(FileHandle, ADeviceThatNoLongerAnswersIsGoneNotDamaged)
         int error;
         eProbe probe;
         bool gone;
+        const char* logged;  // what the log says of it, once; nothing when it is read on
     };
     // clang-format off
     const tagGoneCase kCases[] = {
-        {"the device is gone", ENODEV, eProbe::kFails, true},
-        {"no such device or address", ENXIO, eProbe::kFails, true},
-        {"gone, whatever a probe would say", ENODEV, eProbe::kAnswers, true},
-        {"stopped answering, its size kept", EIO, eProbe::kFails, true},
-        {"the file system behind an image ended", ENOTCONN, eProbe::kFails, true},
-        {"an unreadable place on a disk still there", EIO, eProbe::kAnswers, false},
-        {"the probe decides, not the error's name", ENOTCONN, eProbe::kAnswers, false},
+        {"the device is gone", ENODEV, eProbe::kFails, true, "is gone"},
+        {"no such device or address", ENXIO, eProbe::kFails, true, "is gone"},
+        {"gone, whatever a probe would say", ENODEV, eProbe::kAnswers, true, "is gone"},
+        {"stopped answering, its size kept", EIO, eProbe::kFails, true, "stopped answering"},
+        {"the file system behind an image ended", ENOTCONN, eProbe::kFails, true, "stopped answering"},
+        {"an unreadable place on a disk still there", EIO, eProbe::kAnswers, false, nullptr},
+        {"the probe decides, not the error's name", ENOTCONN, eProbe::kAnswers, false, nullptr},
     };
     // clang-format on
     for (const tagGoneCase& c : kCases) {
@@ -115,10 +116,13 @@ TEST(FileHandle, ADeviceThatNoLongerAnswersIsGoneNotDamaged)
         EXPECT_EQ(handle->IsSourceGone(), c.gone);
         const std::vector<uint8_t> logged = ReadFileBytes(log, 0, 4096);
         const std::string text(logged.begin(), logged.end());
-        const size_t said = text.find("stopped answering");
-        EXPECT_EQ(said != std::string::npos, c.gone) << text;
-        if (said != std::string::npos) {
-            EXPECT_EQ(text.find("stopped answering", said + 1), std::string::npos) << "once";
+        for (const char* words : {"stopped answering", "is gone"}) {
+            const bool told = c.logged != nullptr && std::string(c.logged) == words;
+            const size_t said = text.find(words);
+            EXPECT_EQ(said != std::string::npos, told) << words << " in " << text;
+            if (said != std::string::npos) {
+                EXPECT_EQ(text.find(words, said + 1), std::string::npos) << "once";
+            }
         }
         for (int record = 0; record < 2; ++record) {
             tagFILE_HANDLE_READ_INFO info;

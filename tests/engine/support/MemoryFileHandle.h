@@ -71,6 +71,7 @@ public:
     }
     bool AnswersAgain() override { return !m_gone.load(); }
     void NoteGivenUp() override { m_gone.store(true); }
+    bool AnswersAtEnd() override { return !m_gone.load(); }
 
 private:
     CMemoryFileHandle(std::vector<uint8_t> bytes, unsigned int bytesPerSector);
