@@ -339,12 +339,13 @@ TEST_F(HungDiskTest, AStopEndsARecoveryWhoseDiskHangsAtOnce)
                 if (done.wait_for(kStopWithin) != std::future_status::ready) gate->Answer();
             });
             const auto asked = std::chrono::steady_clock::now();
-            if (c.bySignal) {
+            // The stop returns at once; the end comes as the run's handle
+            // hands it on.
+            if (c.bySignal)
                 ASSERT_EQ(raise(SIGTERM), 0);
-                QTest::qWaitFor([&page] { return page.IsFinished(); }, kStopWithinMs);
-            } else {
+            else
                 page.Stop();
-            }
+            QTest::qWaitFor([&page] { return page.IsFinished(); }, kStopWithinMs);
             EXPECT_LT(std::chrono::steady_clock::now() - asked, kStopWithin) << "the stop waited on the disk";
             stopped.set_value();
             watchdog.wait();
