@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -65,6 +67,9 @@ std::atomic<eStuckOn> g_stuckOn{eStuckOn::Read};
 // Far past the no-answer bound.
 constexpr std::chrono::milliseconds kFilingFor{1500};
 std::atomic<bool> g_filed{false};
+// The name a filing run's thread carried as it filed.
+std::mutex g_nameLock;
+std::string g_runName;
 std::atomic<bool> g_answered{false};
 std::atomic<bool> g_calling{false};
 // The read ends of the pipes runs write into, each run its own.
@@ -131,6 +136,12 @@ public:
         StuckCall(on);
         if (on == eStuckOn::ReadThenRun || on == eStuckOn::Run || on == eStuckOn::Filing) RunUntilStopped();
         if (on == eStuckOn::Filing) {
+            char name[16] = {};
+            ::pthread_getname_np(::pthread_self(), name, sizeof(name));
+            {
+                const std::lock_guard<std::mutex> hold(g_nameLock);
+                g_runName = name;
+            }
             std::this_thread::sleep_for(kFilingFor);
             g_filed = true;
         }
@@ -434,6 +445,8 @@ TEST_F(CEngineTaskHungDiskTest, ARunIsLetGoOnlyForItsOwnStuckCall)
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count();
     EXPECT_TRUE(g_filed.load()) << "StopAndWait returned after " << took << " ms, before the run's thread was done";
     EXPECT_EQ(filing->End(), CEngineTask::eEnd::Stopped);
+    const std::lock_guard<std::mutex> hold(g_nameLock);
+    EXPECT_EQ(g_runName, "run-recover") << "the run's thread carries no name of its kind";
 }
 
 }  // namespace

@@ -27,6 +27,13 @@ constexpr std::chrono::milliseconds kBound{100};
 // Far past kBound: a caller held this long waited on the disk.
 constexpr std::chrono::seconds kWaitedOnTheDisk{2};
 
+// The name a thread carries; empty when it cannot be read.
+std::string ThreadName(pthread_t thread)
+{
+    char name[16] = {};
+    return ::pthread_getname_np(thread, name, sizeof(name)) == 0 ? std::string(name) : std::string();
+}
+
 // A run whose thread makes one call on its own disk, held at the gate; the
 // run goes on past the call once the gate opens, unless it was left.
 struct tagRun {
@@ -78,6 +85,8 @@ TEST_F(CDRDeviceCallTest, ARunLeavingItsStuckCallLeavesNoOtherRunsCall)
     EXPECT_TRUE(WaitUntil([&] { return other.wentOn->load(); })) << "the other run was parked with the left one";
     EXPECT_TRUE(WaitUntil([] { return CDRDeviceCall::LongestWait(true).count() == 0; })) << "a call never returned";
     EXPECT_FALSE(left.wentOn->load()) << "the left run went on past its call";
+    EXPECT_TRUE(WaitUntil([&] { return ThreadName(left.thread) == "dev-parked"; }))
+        << "the parked thread is called " << ThreadName(left.thread);
 }
 
 TEST_F(CDRDeviceCallTest, WorkRunAnsweringIsLetGoForItsOwnCallsOnly)
