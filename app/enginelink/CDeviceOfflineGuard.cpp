@@ -58,6 +58,17 @@ unsigned CDeviceOfflineGuard::Ask(Kind kind, const QString& message)
     return answer;
 }
 
+ShownQuestion CDeviceOfflineGuard::ShowQuestion(Kind kind, const QString& message,
+                                                std::function<void(unsigned)> answered)
+{
+    CDeviceOfflineManager* page = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        page = m_pages[kind];
+    }
+    return page ? page->ShowQuestion(message, std::move(answered)) : nullptr;
+}
+
 void CDeviceOfflineGuard::Install(Kind kind)
 {
     m_installed = kind;

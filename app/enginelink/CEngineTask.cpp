@@ -212,6 +212,8 @@ void CEngineTask::Begin(const std::function<bool()>& start)
     const bool earlierRunning = Running(GetScanDrive(), m_task);
     const eSourceLoss earlierLoss = earlierRunning ? eSourceLoss::None : SourceLossOf(m_task);
     if (!start()) return;
+    pthread_t thread{};
+    if (GetScanDrive()->GetTaskThread(ThreadOf(m_task), thread)) m_thread = thread;
     const std::shared_ptr<CRunEnd> earlier = CLatestRuns::Instance().Exchange(m_task, m_end, m_run);
     if (!earlier) return;
     if (earlierRunning)
@@ -259,7 +261,7 @@ void CEngineTask::LookNow()
     if (m_endHandedOn) return;
     // A run asked to stop that waits on a disk that does not answer would
     // never end: it is let go, and what it found is still filed.
-    if (m_stopAsked && !m_left && NORV::CDRDeviceCall::NoAnswer(*m_stopAsked)) LeaveStuckRun();
+    if (m_stopAsked && !m_left && WaitsOnSilentDisk(*m_stopAsked)) LeaveStuckRun();
     const EngineProgress progress = Read();
     // The end is the handle's, fixed once the run has ended: a run that
     // reads as not running without one is looked at again.
@@ -271,6 +273,7 @@ void CEngineTask::LookNow()
     }
     m_timer.stop();
     m_endHandedOn = true;
+    if (m_noAnswer) m_noAnswer->Withdraw();
     emit signalEnded(progress, *end, QPrivateSignal());
 }
 
@@ -296,6 +299,7 @@ void CEngineTask::Stop()
 {
     if (!IsRunning()) return;
     m_end->AskStop();
+    if (m_noAnswer) m_noAnswer->Withdraw();
     Request(m_task, kThreadStateStop);
     m_stopAsked = std::chrono::steady_clock::now();
 }
@@ -314,13 +318,14 @@ void CEngineTask::EndAndWait(bool exit)
 {
     if (!IsRunning()) return;
     m_end->AskStop();
+    if (m_noAnswer) m_noAnswer->Withdraw();
     CDeviceOfflineGuard::Instance().WithoutPrompts([this, exit] {
         Request(m_task, exit ? kThreadStateForceExit : kThreadStateStop);
         const auto asked = std::chrono::steady_clock::now();
         // Once the stuck run was let go, what still runs (a scan's tree
         // rebuild) reads no disk that does not answer and is waited for.
         while (IsRunning()) {
-            if (!m_left && NORV::CDRDeviceCall::NoAnswer(asked)) LeaveStuckRun();
+            if (!m_left && WaitsOnSilentDisk(asked)) LeaveStuckRun();
             std::this_thread::sleep_for(std::chrono::milliseconds(kEndPollMs));
         }
     });
@@ -328,9 +333,18 @@ void CEngineTask::EndAndWait(bool exit)
 
 void CEngineTask::TellNoAnswer()
 {
-    if (!m_noAnswer || m_stopAsked || m_left) return;
+    if (!m_noAnswer || !m_thread) return;
+    if (m_stopAsked || m_left) {
+        m_noAnswer->Withdraw();
+        return;
+    }
     // Cancel ends the run.
-    if (m_noAnswer->Cancelled()) Stop();
+    if (m_noAnswer->Cancelled(*m_thread)) Stop();
+}
+
+bool CEngineTask::WaitsOnSilentDisk(std::chrono::steady_clock::time_point asked) const
+{
+    return m_thread && NORV::CDRDeviceCall::NoAnswer(*m_thread, asked);
 }
 
 void CEngineTask::LeaveStuckRun()

@@ -1,6 +1,6 @@
 #include "CNoAnswerPrompt.h"
 
-#include <thread>
+#include <mutex>
 
 #include "CDeviceOfflineManager.h"
 #include "Common/CDRDeviceCall.h"
@@ -8,15 +8,26 @@
 
 namespace {
 
-// The answer of a prompt not given yet.
-constexpr int kAsking = -1;
+// The scanned disk's name, as the drive page's tiles show it.
+struct tagSourceName {
+    std::mutex lock;
+    QString name;
+};
+
+tagSourceName& SourceName()
+{
+    static tagSourceName name;
+    return name;
+}
 
 // The disk the box is about, as the user is told of it.
 QString DiskText(const NORV::CDRDeviceCall::tagWaiting& call)
 {
     if (!call.source) return QStringLiteral("目标磁盘（恢复文件的保存位置）");
-    if (call.name.empty()) return QStringLiteral("源磁盘");
-    return QStringLiteral("源磁盘“%1”").arg(QString::fromStdString(call.name));
+    tagSourceName& source = SourceName();
+    const std::lock_guard<std::mutex> hold(source.lock);
+    if (source.name.isEmpty()) return QStringLiteral("源磁盘");
+    return QStringLiteral("源磁盘“%1”").arg(source.name);
 }
 
 // The disk, what it was asked, and what the user's two answers do.
@@ -29,6 +40,7 @@ QString NoAnswerText(const NORV::CDRDeviceCall::tagWaiting& call, CDeviceOffline
         .arg(DiskText(call), task, cancel);
 }
 
+// The log keeps the engine's own name of the disk, which tells its node.
 std::string LogText(const NORV::CDRDeviceCall::tagWaiting& call)
 {
     const std::string disk = call.source ? "the source disk " + call.name : std::string("the destination");
@@ -37,32 +49,54 @@ std::string LogText(const NORV::CDRDeviceCall::tagWaiting& call)
 
 }  // namespace
 
-bool CNoAnswerPrompt::Cancelled()
+CNoAnswerPrompt::CNoAnswerPrompt(CDeviceOfflineGuard::Kind kind) : m_kind(kind) {}
+
+CNoAnswerPrompt::~CNoAnswerPrompt() { Withdraw(); }
+
+void CNoAnswerPrompt::NameSource(const QString& name)
+{
+    tagSourceName& source = SourceName();
+    const std::lock_guard<std::mutex> hold(source.lock);
+    source.name = name;
+}
+
+void CNoAnswerPrompt::Withdraw()
+{
+    CDeviceOfflineManager::WithdrawQuestion(m_question);
+    m_question.reset();
+    m_reply.reset();
+}
+
+bool CNoAnswerPrompt::Cancelled(pthread_t run)
 {
     using NORV::CDRDeviceCall;
     const auto now = std::chrono::steady_clock::now();
-    if (m_reply) {
-        const int reply = m_reply->load();
-        if (reply == kAsking) return false;
-        m_reply.reset();
-        if (reply != CDeviceOfflineManager::AnswerRetry) return true;
+    const std::optional<CDRDeviceCall::tagWaiting> waiting = CDRDeviceCall::LongestWaiting(run);
+    if (m_question) {
+        const std::optional<unsigned> answer = m_reply->answer;
+        if (!answer) {
+            // The call it asks about returned: nothing is left to answer.
+            if (!waiting || waiting->id != m_call) Withdraw();
+            return false;
+        }
+        Withdraw();
+        if (*answer != CDeviceOfflineManager::AnswerRetry) return true;
         m_toldAt = now;
         return false;
     }
-    const std::optional<CDRDeviceCall::tagWaiting> waiting = CDRDeviceCall::LongestWaiting();
     if (!waiting || waiting->waited < CDRDeviceCall::NoAnswerBound()) return false;
     if (m_toldAt && now - *m_toldAt < CDRDeviceCall::NoAnswerBound()) return false;
-    auto reply = std::make_shared<std::atomic<int>>(kAsking);
-    m_reply = reply;
-    const CDeviceOfflineGuard::Kind kind = m_kind;
-    const QString text = NoAnswerText(*waiting, kind);
+    auto reply = std::make_shared<tagReply>();
     // Logged as it is answered: a run that ends at once may never read it.
     // A cancel is logged where the run lets its stuck call go.
-    std::thread([reply, kind, text, logged = LogText(*waiting)] {
-        const unsigned answer = CDeviceOfflineGuard::Instance().Ask(kind, text);
-        if (answer == CDeviceOfflineManager::AnswerRetry)
-            GetTarskLogger()->Write(kLogLevelWarning, (logged + ": the user chose to wait for it").c_str());
-        reply->store(static_cast<int>(answer));
-    }).detach();
+    m_question = CDeviceOfflineGuard::Instance().ShowQuestion(
+        m_kind, NoAnswerText(*waiting, m_kind), [reply, logged = LogText(*waiting)](unsigned answer) {
+            if (answer == CDeviceOfflineManager::AnswerRetry)
+                GetTarskLogger()->Write(kLogLevelWarning, (logged + ": the user chose to wait for it").c_str());
+            reply->answer = answer;
+        });
+    if (!m_question) return false;
+    m_reply = reply;
+    m_call = waiting->id;
     return false;
 }

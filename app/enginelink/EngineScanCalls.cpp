@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "CEngineTask.h"
+#include "CNoAnswerPrompt.h"
 #include "Common/CDRDeviceCall.h"
 #include "EngineViews.h"
 #include "ProductAdapter/DRExchangeRecords.h"
@@ -47,6 +48,8 @@ void InitTrees(const ScanViews& views)
     const tagTreeListInfo info = TreeListInfo(views);
     for (int type : {kTreeFileType, kTreeDeleted, kTreePath}) NORV::InitTree(nullptr, type, info);
 }
+
+void NameScannedDisk(const QString& name) { CNoAnswerPrompt::NameSource(name); }
 
 std::unique_ptr<CEngineTask> StartScan(const ScanViews& views, unsigned int fileSystem)
 {

@@ -293,8 +293,9 @@ void CExportTaskWidget::Hold(bool held)
 void CExportTaskWidget::Stop()
 {
     if (!IsRunning()) return;
-    // The run's end comes as any end does, from its handle.
-    m_recovery->StopAndWait();
+    // Asked and left at once: the run's end comes as any end does, handed on
+    // by its handle once the run has ended (or, stuck on a disk, been let go).
+    m_recovery->Stop();
     m_recovery->LookNow();
 }
 

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QPixmap>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "CBasePreviewWidget.h"
@@ -15,6 +16,9 @@
 #include "WorkflowVocabulary.h"
 
 namespace {
+
+// How often the preview looks whether its read waits on a silent disk.
+constexpr int kReadLookMs = 100;
 
 // Frees a reader its dialog has let go of, once the reader has ended.
 void DeleteWhenOrphaned(CReadDataThread* reader)
@@ -46,6 +50,9 @@ CFilePreviewDialog::CFilePreviewDialog(QWidget* parent, const QString& pathText,
         m_reader, &CReadDataThread::signalReadEnded, m_reader, [reader] { DeleteWhenOrphaned(reader); },
         Qt::QueuedConnection);
     m_reader->Start();
+    m_readLook = new QTimer(this);
+    connect(m_readLook, &QTimer::timeout, this, &CFilePreviewDialog::slotLookAtRead);
+    m_readLook->start(kReadLookMs);
 }
 
 CFilePreviewDialog::~CFilePreviewDialog()
@@ -59,8 +66,23 @@ CFilePreviewDialog::~CFilePreviewDialog()
 
 void CFilePreviewDialog::slotReadDataThreadFinished()
 {
+    m_readLook->stop();
     QWidget* page = CreateResultPage();
     if (page == nullptr) return;
+    ShowPage(page);
+}
+
+void CFilePreviewDialog::slotLookAtRead()
+{
+    if (!m_reader->WaitsOnSilentDisk()) return;
+    m_readLook->stop();
+    auto* page = new CErrorDataWidget(m_pages, CReadDataThread::kReadSourceSilent);
+    connect(page, &CErrorDataWidget::signalPreviewResultReturn, this, &CFilePreviewDialog::slotPreviewResultReturn);
+    ShowPage(page);
+}
+
+void CFilePreviewDialog::ShowPage(QWidget* page)
+{
     m_pages->addWidget(page);
     m_pages->setCurrentWidget(page);
     m_loading->StopAnimation();

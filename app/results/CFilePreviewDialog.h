@@ -11,6 +11,7 @@ struct tagExportSelection;
 class CLoadingDataWidget;
 class CReadDataThread;
 class QStackedWidget;
+class QTimer;
 
 class CFilePreviewDialog : public CPopupDialog {
     Q_OBJECT
@@ -30,9 +31,15 @@ public slots:
 
 private:
     QWidget* CreateResultPage();
+    // While the read runs: once its disk has not answered for the bound,
+    // the preview says so instead of loading on; the read's own end, should
+    // the disk answer, still shows what it read.
+    void slotLookAtRead();
+    void ShowPage(QWidget* page);
 
     QString m_pathText;
     CLoadingDataWidget* m_loading = nullptr;
     CReadDataThread* m_reader = nullptr;
     QStackedWidget* m_pages = nullptr;
+    QTimer* m_readLook = nullptr;
 };

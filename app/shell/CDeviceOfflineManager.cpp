@@ -109,6 +109,44 @@ void CDeviceOfflineManager::slotAnswerWaiting()
     m_queue->answered.notify_all();
 }
 
+ShownQuestion CDeviceOfflineManager::ShowQuestion(const QString& message, std::function<void(unsigned)> answered)
+{
+    if (Withdrawn()) return nullptr;
+    auto question = std::make_shared<tagShownQuestion>();
+    question->answered = std::move(answered);
+    OpenQuestion(question, message);
+    return question;
+}
+
+void CDeviceOfflineManager::OpenQuestion(const ShownQuestion& question, const QString& message)
+{
+    if (question->withdrawn) return;
+    // As with a waiting request: never over an open question.
+    if (qobject_cast<CMessageDialog*>(QApplication::activeModalWidget())) {
+        QTimer::singleShot(kQuestionLookMs, this, [this, question, message] { OpenQuestion(question, message); });
+        return;
+    }
+    auto* box = new CMessageDialog(this, MESSAGE_TYPE_WARNING, QString(), message, QStringLiteral("重试"),
+                                   QStringLiteral("取消"), true);
+    box->setWindowModality(Qt::ApplicationModal);
+    connect(box, &QDialog::finished, this, [question, box](int result) {
+        box->deleteLater();
+        question->box = nullptr;
+        if (question->withdrawn) return;
+        question->withdrawn = true;
+        if (question->answered) question->answered(AnswerOf(result));
+    });
+    question->box = box;
+    box->show();
+}
+
+void CDeviceOfflineManager::WithdrawQuestion(const ShownQuestion& question)
+{
+    if (!question || question->withdrawn) return;
+    question->withdrawn = true;
+    if (question->box) question->box->done(CMessageDialog::ResultClosed);
+}
+
 void CDeviceOfflineManager::WithdrawDeviceOffline()
 {
     std::lock_guard<std::mutex> lock(m_queue->mutex);

@@ -3,12 +3,25 @@
 // user-interface thread for an engine thread that waits for the answer.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+class CMessageDialog;
+
+// A question shown on the window's thread without waiting for its answer
+// (CDeviceOfflineManager::ShowQuestion).
+struct tagShownQuestion {
+    std::function<void(unsigned)> answered;
+    bool withdrawn = false;
+    QPointer<CMessageDialog> box;  // while it is open
+};
+using ShownQuestion = std::shared_ptr<tagShownQuestion>;
 
 class CDeviceOfflineManager : public QWidget {
     Q_OBJECT
@@ -28,6 +41,16 @@ public:
     // interface thread for an engine task, so the two waits never meet.
     void WithdrawDeviceOffline();
     void ResumeDeviceOffline();
+
+    // The no-answer question of a run the page follows, asked on this
+    // thread: the box is modal as any question, held back while another
+    // question is open, and goes the moment it is withdrawn. Shows the box
+    // with message and returns at once; answered is called once, on this
+    // thread, with the user's answer, never once the question was withdrawn.
+    // Null while the page's questions are withdrawn.
+    ShownQuestion ShowQuestion(const QString& message, std::function<void(unsigned)> answered);
+    // Closes a question not answered yet, or one still held back.
+    static void WithdrawQuestion(const ShownQuestion& question);
 
 signals:
     // Connected to the slot with a blocking queued connection: emitted from an
@@ -63,6 +86,9 @@ private:
     // Null when the request of the queued call was withdrawn meanwhile.
     std::shared_ptr<tagOfflineRequest> TakeWaitingRequest();
     bool Withdrawn();
+    // Opens the shown question's box unless another question is open, then
+    // looks again later.
+    void OpenQuestion(const ShownQuestion& question, const QString& message);
 
     std::shared_ptr<tagOfflineQueue> m_queue = std::make_shared<tagOfflineQueue>();
 };

@@ -53,6 +53,7 @@ CMessageDialog::CMessageDialog(QWidget* parent, MessageType type, const QString&
         m_descriptionContentLabel->setText(descriptionContent);
         m_descriptionContentLabel->setWordWrap(true);
         m_descriptionContentLabel->setObjectName("pDescriptionContentLabel");
+        FitContentHeight();
     }
     textColumn->addWidget(m_descriptionContentLabel);
     textColumn->addStretch();
@@ -81,6 +82,17 @@ CMessageDialog::CMessageDialog(QWidget* parent, MessageType type, const QString&
     buttonRow->setContentsMargins(0, 22, 0, 0);
     m_contentLayout->setContentsMargins(30, 10, 20, 20);
     m_contentLayout->addLayout(buttonRow);
+}
+
+void CMessageDialog::FitContentHeight()
+{
+    // Measured in the font the style sheet gives it.
+    m_descriptionContentLabel->ensurePolished();
+    const int room = m_descriptionContentLabel->height();
+    const int needed = m_descriptionContentLabel->heightForWidth(m_descriptionContentLabel->width());
+    if (needed <= room) return;
+    m_descriptionContentLabel->setFixedHeight(needed);
+    setFixedHeight(height() + needed - room);
 }
 
 void CMessageDialog::slotOkBtnClicked(bool)

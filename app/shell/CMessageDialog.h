@@ -67,6 +67,10 @@ public slots:
     void slotCancleBtnClicked(bool checked);
 
 private:
+    // A text longer than its room makes the box taller rather than losing
+    // its last words.
+    void FitContentHeight();
+
     QLabel* m_logoLabel = nullptr;
     QLabel* m_descriptionTitleLabel = nullptr;
     QLabel* m_descriptionContentLabel = nullptr;

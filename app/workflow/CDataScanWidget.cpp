@@ -179,6 +179,7 @@ int CDataScanWidget::Initialize(int recoveryMode, const DriveChoice& drive, int 
     m_end.reset();
     m_loadFailed = false;
     m_driveName = drive.name;
+    EngineLink::NameScannedDisk(m_driveName);
     m_recordFile.clear();
     m_scanType = ScanTypeOfMode(recoveryMode);
     ShowPercent(0);

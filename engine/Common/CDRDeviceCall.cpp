@@ -23,10 +23,18 @@ struct tagCallUnderWay {
     bool left = false;
 };
 
+// The device a thread called last: a run held up by another run's left call
+// on that device (waiting for what that call holds) reads as not answering.
+struct tagThreadDevice {
+    pthread_t thread;
+    std::weak_ptr<std::atomic<bool>> device;
+};
+
 struct tagCallsUnderWay {
     std::mutex lock;
     std::map<uint64_t, tagCallUnderWay> calls;
     uint64_t lastId = 0;
+    std::vector<tagThreadDevice> devices;
 };
 
 // Never freed: a call left behind may return while the process ends, after
@@ -54,9 +62,35 @@ std::chrono::milliseconds LongestWaitOf(Counts counts)
     return std::chrono::duration_cast<std::chrono::milliseconds>(longest);
 }
 
-CDRDeviceCall::tagWaiting Described(const tagCallUnderWay& call, std::chrono::steady_clock::time_point now)
+CDRDeviceCall::tagWaiting Described(uint64_t id, const tagCallUnderWay& call, std::chrono::steady_clock::time_point now)
 {
-    return {call.source, call.name, std::chrono::duration_cast<std::chrono::milliseconds>(now - call.since)};
+    return {id, call.source, call.name, std::chrono::duration_cast<std::chrono::milliseconds>(now - call.since)};
+}
+
+bool IsThread(pthread_t thread, pthread_t other) { return ::pthread_equal(thread, other) != 0; }
+
+// Under the lock: remembers the device the calling thread calls; the
+// entries of devices gone make room.
+void RememberDevice(tagCallsUnderWay& calls, const CDRDeviceCall::Unanswered& device)
+{
+    if (!device) return;
+    const pthread_t self = ::pthread_self();
+    for (tagThreadDevice& known : calls.devices)
+        if (IsThread(known.thread, self)) {
+            known.device = device;
+            return;
+        }
+    auto gone = [](const tagThreadDevice& known) { return known.device.expired(); };
+    calls.devices.erase(std::remove_if(calls.devices.begin(), calls.devices.end(), gone), calls.devices.end());
+    calls.devices.push_back({self, device});
+}
+
+// Under the lock: the device thread `run` called last; null without one.
+CDRDeviceCall::Unanswered DeviceOf(const tagCallsUnderWay& calls, pthread_t run)
+{
+    for (const tagThreadDevice& known : calls.devices)
+        if (IsThread(known.thread, run)) return known.device.lock();
+    return nullptr;
 }
 
 // Once a call: the log tells a hang the user ended (or the program's end
@@ -75,14 +109,16 @@ void LogLeft(const CDRDeviceCall::tagWaiting& call)
 // one of them waited the bound, they are left.
 bool OwnCallsAnswer(pthread_t run)
 {
-    const auto own = [run](const tagCallUnderWay& call) { return ::pthread_equal(call.thread, run) != 0; };
+    const auto own = [run](const tagCallUnderWay& call) { return IsThread(call.thread, run); };
     if (LongestWaitOf(own) < CDRDeviceCall::NoAnswerBound()) return true;
     CDRDeviceCall::LeaveUnanswered(run);
     return false;
 }
 
+// Named, so that a process listing tells a thread parked for good.
 [[noreturn]] void ParkForGood()
 {
+    ::pthread_setname_np(::pthread_self(), "dev-parked");
     for (;;) ::pause();
 }
 
@@ -99,6 +135,7 @@ CDRDeviceCall::CDRDeviceCall(eSide side, Unanswered device, std::string name)
     tagCallsUnderWay& calls = Calls();
     const std::lock_guard<std::mutex> hold(calls.lock);
     m_id = ++calls.lastId;
+    RememberDevice(calls, device);
     calls.calls[m_id] = tagCallUnderWay{std::chrono::steady_clock::now(),
                                         std::move(device),
                                         side == eSide::kSource,
@@ -131,7 +168,7 @@ void CDRDeviceCall::ParkIfLeft()
     {
         const std::lock_guard<std::mutex> hold(calls.lock);
         for (const auto& call : calls.calls)
-            left = left || (call.second.left && ::pthread_equal(call.second.thread, ::pthread_self()));
+            left = left || (call.second.left && IsThread(call.second.thread, ::pthread_self()));
     }
     if (left) ParkForGood();
 }
@@ -145,23 +182,35 @@ std::chrono::milliseconds CDRDeviceCall::NoAnswerBound() { return std::chrono::m
 
 void CDRDeviceCall::SetNoAnswerBound(std::chrono::milliseconds bound) { g_noAnswerMs.store(bound.count()); }
 
-bool CDRDeviceCall::NoAnswer(std::chrono::steady_clock::time_point asked)
+bool CDRDeviceCall::NoAnswer(pthread_t run, std::chrono::steady_clock::time_point asked)
 {
     const std::chrono::milliseconds bound = NoAnswerBound();
-    if (LongestWait() >= bound) return true;
-    return std::chrono::steady_clock::now() - asked >= bound && LongestWait(true) >= bound;
+    if (LongestWaitOf([run](const tagCallUnderWay& call) { return !call.left && IsThread(call.thread, run); }) >= bound)
+        return true;
+    if (std::chrono::steady_clock::now() - asked < bound) return false;
+    Unanswered device;
+    {
+        tagCallsUnderWay& calls = Calls();
+        const std::lock_guard<std::mutex> hold(calls.lock);
+        device = DeviceOf(calls, run);
+    }
+    if (!device) return false;
+    return LongestWaitOf([&device](const tagCallUnderWay& call) { return call.left && call.device == device; }) >=
+           bound;
 }
 
-std::optional<CDRDeviceCall::tagWaiting> CDRDeviceCall::LongestWaiting()
+std::optional<CDRDeviceCall::tagWaiting> CDRDeviceCall::LongestWaiting(pthread_t run)
 {
     tagCallsUnderWay& calls = Calls();
     const auto now = std::chrono::steady_clock::now();
     const std::lock_guard<std::mutex> hold(calls.lock);
-    const tagCallUnderWay* oldest = nullptr;
+    const std::pair<const uint64_t, tagCallUnderWay>* oldest = nullptr;
     for (const auto& call : calls.calls)
-        if (!call.second.left && (!oldest || call.second.since < oldest->since)) oldest = &call.second;
+        if (!call.second.left && IsThread(call.second.thread, run) &&
+            (!oldest || call.second.since < oldest->second.since))
+            oldest = &call;
     if (!oldest) return std::nullopt;
-    return Described(*oldest, now);
+    return Described(oldest->first, oldest->second, now);
 }
 
 unsigned CDRDeviceCall::LeaveUnanswered(pthread_t run)
@@ -172,10 +221,10 @@ unsigned CDRDeviceCall::LeaveUnanswered(pthread_t run)
     {
         const std::lock_guard<std::mutex> hold(calls.lock);
         for (auto& call : calls.calls) {
-            if (call.second.left || !::pthread_equal(call.second.thread, run)) continue;
+            if (call.second.left || !IsThread(call.second.thread, run)) continue;
             call.second.left = true;
             if (call.second.device) call.second.device->store(true);
-            left.push_back(Described(call.second, now));
+            left.push_back(Described(call.first, call.second, now));
         }
     }
     // Written outside the lock, which every device call takes.

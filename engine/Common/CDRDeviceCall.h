@@ -64,19 +64,22 @@ public:
     // How long the oldest call under way has waited; zero without one. Only
     // calls not left yet count unless withLeft.
     static std::chrono::milliseconds LongestWait(bool withLeft = false);
-    // Whether work asked to end at `asked` waits on a disk that does not
-    // answer: a call not left yet waited too long, or the work has not ended
-    // long after the ask while a call left earlier (by other work over the
-    // disk) hangs.
-    static bool NoAnswer(std::chrono::steady_clock::time_point asked);
-    // The call not left yet that has waited longest, for telling the user
-    // which disk does not answer; nothing without one.
+    // Whether the run on thread `run`, asked to end at `asked`, waits on a
+    // disk that does not answer: a call of its own not left yet waited the
+    // bound, or the run has not ended a bound after the ask while a call
+    // left earlier (by another run) hangs on the device the run reads. The
+    // calls of other runs, on other disks, never count.
+    static bool NoAnswer(pthread_t run, std::chrono::steady_clock::time_point asked);
+    // The call of the run on thread `run`, not left yet, that has waited
+    // longest, for telling the user which disk does not answer; nothing
+    // without one.
     struct tagWaiting {
+        uint64_t id = 0;      // tells one call from the next of the same run
         bool source = false;  // a read of the source, else a write to the destination
         std::string name;     // the source disk's name; empty for the destination
         std::chrono::milliseconds waited{0};
     };
-    static std::optional<tagWaiting> LongestWaiting();
+    static std::optional<tagWaiting> LongestWaiting(pthread_t run);
     // Leaves the calls under way of the run on thread `run`, which is let
     // go, and marks their devices unanswered; how many it left. The log
     // says which it left. Calls of other runs, on other disks, go on.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 #include "Common/CDRDeviceCall.h"
@@ -36,6 +37,18 @@ constexpr int kSlotRebuild = 1;
 constexpr int kSlotShowTree = 7;
 constexpr unsigned int kWaitForever = 0xFFFFFFFFu;
 constexpr uint8_t kSceneLostPartition = 3;
+
+// A run's thread carries its kind's name, so that one left stuck on a disk
+// is told in a process listing (a thread's name holds 15 characters).
+void NameRunThread(int slot, IDRTaskCtrl& task)
+{
+    static const char* const kNames[] = {"run-scan", "run-rebuild", "run-recover", "run-rename", "run-find",
+                                         "run-find", "run-task",    "run-listing", "run-task",   "run-partitions"};
+    const auto* run = dynamic_cast<const TarskBased::CTarskBasedThread*>(&task);
+    if (!run || run->GetThreadHandle() == pthread_t{} || slot < 0 || slot >= static_cast<int>(std::size(kNames)))
+        return;
+    ::pthread_setname_np(run->GetThreadHandle(), kNames[slot]);
+}
 
 // The parser table registers each parser once per process.
 void InitFileParserOnce()
@@ -151,6 +164,7 @@ int CDRProductAdapter::SlotOf(NORV_TASK_ID id)
 IDRTaskCtrl* CDRProductAdapter::StoreTask(int slot, IDRTaskCtrl* task)
 {
     if (!task) return nullptr;
+    NameRunThread(slot, *task);
     m_tasks[static_cast<size_t>(slot)] = CDRRefPtr<IDRTaskCtrl>::Adopt(task);
     return CDRRefPtr<IDRTaskCtrl>::Share(task).Detach();
 }

@@ -50,6 +50,7 @@ public:
     int GetTaskState(E_THREAD_TYPE kind) const override;
     uint64_t GetRunSourceLoss(E_THREAD_TYPE kind) override;
     void LeaveTask(E_THREAD_TYPE kind) override;
+    bool GetTaskThread(E_THREAD_TYPE kind, pthread_t& thread) override;
     void DeleteAllListItems(IListCtrl* list, int unused, E_LIST_TYPE type) override;
     void DeleteAllTreeItem(ITreeCtrl* tree) override;
     int DeleteTreeItem(void* item, ITreeCtrl* tree, int deleteItem) override;

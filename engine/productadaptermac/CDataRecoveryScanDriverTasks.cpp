@@ -8,6 +8,7 @@
 #include "ProductAdapter/DRFolderListing.h"
 #include "ProductAdapter/DRRecordName.h"
 #include "ProductAdapter/DRRenameText.h"
+#include "TarskBased/TarskBasedThread.h"
 #include "productadaptermac/CDataRecoveryScanDriver.h"
 #include "productadaptermac/DRScanDriverTables.h"
 #include "productadaptermac/DRSelectionTotalsHook.h"
@@ -122,6 +123,19 @@ void CDataRecoveryScanDriver::LeaveTask(E_THREAD_TYPE kind)
     if (!m_adapter) return;
     const int id = TaskIdOfThreadType(kind, m_listingTask);
     if (id != 0) m_adapter->LeaveTask(static_cast<NORV_TASK_ID>(id));
+}
+
+bool CDataRecoveryScanDriver::GetTaskThread(E_THREAD_TYPE kind, pthread_t& thread)
+{
+    if (!m_adapter) return false;
+    const int id = TaskIdOfThreadType(kind, m_listingTask);
+    if (id == 0) return false;
+    const CDRRefPtr<IDRTaskCtrl> task =
+        CDRRefPtr<IDRTaskCtrl>::Adopt(m_adapter->GetTask(static_cast<NORV_TASK_ID>(id)));
+    const auto* run = dynamic_cast<const TarskBased::CTarskBasedThread*>(task.Get());
+    if (!run || run->GetThreadHandle() == pthread_t{}) return false;
+    thread = run->GetThreadHandle();
+    return true;
 }
 
 void CDataRecoveryScanDriver::DeleteAllListItems(IListCtrl* list, int unused, E_LIST_TYPE type)

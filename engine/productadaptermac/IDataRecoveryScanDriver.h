@@ -3,6 +3,8 @@
 // file access. Operations in table order.
 #pragma once
 
+#include <pthread.h>
+
 #include "ProductAdapter/DRExchangeRecords.h"
 
 // Task kinds as the pages name them.
@@ -65,6 +67,9 @@ public:
     // in a device call that was left (Common/CDRDeviceCall.h). The kind has
     // no task afterwards.
     virtual void LeaveTask(E_THREAD_TYPE kind) = 0;
+    // The thread the task of a kind runs on, by which its device calls are
+    // kept (Common/CDRDeviceCall.h); false without one.
+    virtual bool GetTaskThread(E_THREAD_TYPE kind, pthread_t& thread) = 0;
     virtual void DeleteAllListItems(IListCtrl* list, int unused, E_LIST_TYPE type) = 0;
     virtual void DeleteAllTreeItem(ITreeCtrl* tree) = 0;
     virtual int DeleteTreeItem(void* item, ITreeCtrl* tree, int deleteItem) = 0;

@@ -8,9 +8,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class CDeviceOfflineManager;
+struct tagShownQuestion;
 
 class CDeviceOfflineGuard {
 public:
@@ -37,6 +39,11 @@ public:
     // one; retry for the drive list. A message, when given, is what the
     // page's box says.
     unsigned Ask(Kind kind, const QString& message = QString());
+    // On the window's thread: shows the page of the kind's box without
+    // waiting for its answer (CDeviceOfflineManager::ShowQuestion); null
+    // without a page or while its questions are withdrawn.
+    std::shared_ptr<tagShownQuestion> ShowQuestion(Kind kind, const QString& message,
+                                                   std::function<void(unsigned)> answered);
 
     // Hands the engine the callback, which asks the page of the kind; Uninstall
     // leaves the engine without one.

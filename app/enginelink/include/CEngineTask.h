@@ -39,6 +39,8 @@
 // the run writes into never frees it under the run.
 #pragma once
 
+#include <pthread.h>
+
 #include <QObject>
 #include <QTimer>
 
@@ -191,11 +193,16 @@ private:
     // few seconds, the page of its kind asks the user (retry waits on,
     // cancel stops the run).
     void TellNoAnswer();
+    // Whether the run, asked to end at `asked`, waits on a disk that does
+    // not answer: a call of its own thread, or one left on its disk, has not
+    // returned for the bound. Other runs' calls never count.
+    bool WaitsOnSilentDisk(std::chrono::steady_clock::time_point asked) const;
     // The run is the latest of its kind.
     bool IsLatest() const;
 
     eEngineTask m_task;
     uint64_t m_run = 0;  // 0 until a run began
+    std::optional<pthread_t> m_thread;  // the run's, by which its device calls are kept
     std::shared_ptr<CRunEnd> m_end;
     bool m_endHandedOn = false;
     std::optional<std::chrono::steady_clock::time_point> m_stopAsked;  // by Stop()

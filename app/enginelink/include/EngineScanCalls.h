@@ -8,6 +8,7 @@
 
 class CEngineTask;
 class QListModelCommon;
+class QString;
 class QTreeItemModelEx;
 
 namespace EngineLink {
@@ -40,6 +41,9 @@ bool SelectScanDrive(int scanType, QListModelCommon* first, QListModelCommon* se
 void SetFileTypeFilter(int code, int enabled, const char* name);
 // Empties the result trees and hands them to the engine.
 void InitTrees(const ScanViews& views);
+// The name the user chose the scanned disk by, as its drive tile shows it:
+// a question about the source names it so.
+void NameScannedDisk(const QString& name);
 // Starts the scan with name repair of deep-scan results on; the scan's run.
 std::unique_ptr<CEngineTask> StartScan(const ScanViews& views, unsigned int fileSystem);
 // False without a device.

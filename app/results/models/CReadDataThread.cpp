@@ -1,7 +1,9 @@
 #include "CReadDataThread.h"
 
+#include <optional>
 #include <system_error>
 
+#include "Common/CDRDeviceCall.h"
 #include "PreviewDecode.h"
 #include "ProductAdapter/DRAdapterRecords.h"
 #include "ProductAdapter/DRFacadeCalls.h"
@@ -42,6 +44,7 @@ void CReadDataThread::Start()
     if (m_thread.joinable() || Ended()) return;
     try {
         m_thread = std::thread([this] { Run(); });
+        m_handle = m_thread.native_handle();
     } catch (const std::system_error&) {
         // Without a thread the read ends at once, failed.
         m_result = kReadFailed;
@@ -59,6 +62,14 @@ void CReadDataThread::StopAndWait()
 {
     RequestStop();
     Wait();
+}
+
+bool CReadDataThread::WaitsOnSilentDisk() const
+{
+    if (!IsRunning()) return false;
+    using NORV::CDRDeviceCall;
+    const std::optional<CDRDeviceCall::tagWaiting> waiting = CDRDeviceCall::LongestWaiting(m_handle);
+    return waiting && waiting->waited >= CDRDeviceCall::NoAnswerBound();
 }
 
 int CReadDataThread::GetFileDataCallback(void* thread)

@@ -3,6 +3,8 @@
 // for the thumbnails of the icon view.
 #pragma once
 
+#include <pthread.h>
+
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -49,6 +51,10 @@ public:
     // Asks the read to stop and joins its thread.
     void StopAndWait();
     bool IsRunning() const { return m_thread.joinable() && !Ended(); }
+    // While it runs: a read of its own has not answered for the no-answer
+    // bound (the disk stopped answering), so its owner tells the user where
+    // the read is made rather than waiting on.
+    bool WaitsOnSilentDisk() const;
 
     // The stop callback handed to the engine: 2 stop, 1 go on.
     static int GetFileDataCallback(void* thread);
@@ -88,4 +94,5 @@ private:
     std::unique_ptr<QImage> m_image;
     // A joined thread rather than a QThread, whose wait() happens inside Qt.
     std::thread m_thread;
+    pthread_t m_handle{};  // the thread's, by which its device calls are kept
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,8 +33,10 @@
 #include "CDeviceOfflineManager.h"
 #include "CEngineRecovery.h"
 #include "CEngineTask.h"
+#include "CMessageDialog.h"
 #include "Common/CDRDeviceCall.h"
 #include "Common/CDRTaskCtrl.h"
+#include "EngineScanCalls.h"
 #include "ModalDialog.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ProductAdapter/DRRecoverRecords.h"
@@ -54,9 +58,18 @@ constexpr int kWaitMs = 10000;
 
 // What the run's one call waits on: a read of the disk, held until the test
 // answers it, or a write to a destination that takes no more (a pipe no one
-// reads), which returns (failing) once the test closes the pipe.
-enum class eStuckOn { Read, Write };
+// reads), which returns (failing) once the test closes the pipe. A run that
+// reads then runs on until it is asked to stop; one that only runs makes no
+// call; one that files goes on filing (reading no disk) for kFilingFor once
+// asked to stop.
+enum class eStuckOn { Read, Write, ReadThenRun, Run, Filing };
 std::atomic<eStuckOn> g_stuckOn{eStuckOn::Read};
+// Far past the no-answer bound.
+constexpr std::chrono::milliseconds kFilingFor{1500};
+std::atomic<bool> g_filed{false};
+// The name a filing run's thread carried as it filed.
+std::mutex g_nameLock;
+std::string g_runName;
 std::atomic<bool> g_answered{false};
 std::atomic<bool> g_calling{false};
 // The read ends of the pipes runs write into, each run its own.
@@ -80,9 +93,13 @@ void Answer()
     g_unread.clear();
 }
 
-void StuckCall()
+void StuckCall(eStuckOn on)
 {
-    if (g_stuckOn == eStuckOn::Read) {
+    if (on == eStuckOn::Run || on == eStuckOn::Filing) {
+        g_calling = true;
+        return;
+    }
+    if (on != eStuckOn::Write) {
         const NORV::CDRDeviceCall call(std::make_shared<std::atomic<bool>>(false), kSourceName);
         g_calling = true;
         while (!g_answered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -115,13 +132,31 @@ public:
     explicit CStuckRecovery(tagRecoverProgessInfo* record) : m_record(record), m_run(++g_runs) { ResumeTask(); }
     int Execute() override
     {
-        StuckCall();
+        const eStuckOn on = g_stuckOn;
+        StuckCall(on);
+        if (on == eStuckOn::ReadThenRun || on == eStuckOn::Run || on == eStuckOn::Filing) RunUntilStopped();
+        if (on == eStuckOn::Filing) {
+            char name[16] = {};
+            ::pthread_getname_np(::pthread_self(), name, sizeof(name));
+            {
+                const std::lock_guard<std::mutex> hold(g_nameLock);
+                g_runName = name;
+            }
+            std::this_thread::sleep_for(kFilingFor);
+            g_filed = true;
+        }
         g_wentOn |= 1u << m_run;
         if (m_record) m_record->nextIndex.fetch_add(1);
         return 0;
     }
 
 private:
+    void RunUntilStopped()
+    {
+        while (GetState() != NORV::kTaskStopRequested && GetState() != NORV::kTaskForcedExit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
     tagRecoverProgessInfo* m_record;
     const unsigned m_run;
 };
@@ -136,6 +171,7 @@ std::unique_ptr<CEngineRecovery> StartStuck(eStuckOn on)
     g_stuckOn = on;
     g_answered = false;
     g_calling = false;
+    g_filed = false;
     return EngineLink::StartRecovery(QByteArray(), 1, tagExportSelection());
 }
 
@@ -149,6 +185,22 @@ bool EndsWithoutTheDisk(const std::function<void()>& end)
     if (!inTime) Answer();
     ended.wait();
     return inTime;
+}
+
+// The no-answer box the page shows now; null without one.
+CMessageDialog* OpenBox(const CDeviceOfflineManager& page)
+{
+    for (CMessageDialog* box : page.findChildren<CMessageDialog*>())
+        if (box->isVisible()) return box;
+    return nullptr;
+}
+
+// What the box says.
+QString BoxText(const CMessageDialog& box)
+{
+    QStringList said;
+    for (QLabel* label : box.findChildren<QLabel*>()) said << label->text();
+    return said.join('|');
 }
 
 class CEngineTaskHungDiskTest : public ::testing::Test {
@@ -249,8 +301,9 @@ TEST_F(CEngineTaskHungDiskTest, ARunLetGoLeavesNoOtherRunsCall)
 }
 
 // Once the disk has not answered for a few seconds, the page following the
-// run asks the user: cancel stops the run, which is let go; retry waits on,
-// and the run ends as it would once the disk answers.
+// run asks the user, naming the disk as its drive tile does, in a box that
+// holds the whole text: cancel stops the run, which is let go; retry waits
+// on, and the run ends as it would once the disk answers.
 TEST_F(CEngineTaskHungDiskTest, TheUserIsAskedAboutADiskThatDoesNotAnswer)
 {
     // clang-format off
@@ -262,13 +315,14 @@ TEST_F(CEngineTaskHungDiskTest, TheUserIsAskedAboutADiskThatDoesNotAnswer)
         const char* disk;    // how the box names the disk
         const char* logged;  // the log's line of the answer
     } kCases[] = {
-        {"cancelled while reading", "取消", CEngineTask::eEnd::Stopped, eStuckOn::Read, "源磁盘“/dev/disk7 (/dev/loop7)”已停止响应", "a read of the source /dev/disk7 (/dev/loop7) did not answer for"},
-        {"retried while reading", "重试", CEngineTask::eEnd::Finished, eStuckOn::Read, "源磁盘“/dev/disk7 (/dev/loop7)”已停止响应", ": the user chose to wait for it"},
+        {"cancelled while reading", "取消", CEngineTask::eEnd::Stopped, eStuckOn::Read, "源磁盘“SANDISK 分区1”已停止响应", "a read of the source /dev/disk7 (/dev/loop7) did not answer for"},
+        {"retried while reading", "重试", CEngineTask::eEnd::Finished, eStuckOn::Read, "源磁盘“SANDISK 分区1”已停止响应", ": the user chose to wait for it"},
         {"cancelled while writing its destination", "取消", CEngineTask::eEnd::Stopped, eStuckOn::Write, "目标磁盘（恢复文件的保存位置）已停止响应", "a write to the destination did not answer for"},
     };
     // clang-format on
     CDeviceOfflineManager page(nullptr);
     CDeviceOfflineGuard::Instance().Attach(&page, CDeviceOfflineGuard::KindExport);
+    EngineLink::NameScannedDisk(QStringLiteral("SANDISK 分区1"));
     CTestFolder folder;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -281,7 +335,12 @@ TEST_F(CEngineTaskHungDiskTest, TheUserIsAskedAboutADiskThatDoesNotAnswer)
             [&](QDialog* box) {
                 asked = true;
                 QStringList said;
-                for (QLabel* label : box->findChildren<QLabel*>()) said << label->text();
+                for (QLabel* label : box->findChildren<QLabel*>()) {
+                    said << label->text();
+                    if (label->wordWrap())
+                        EXPECT_LE(label->heightForWidth(label->width()), label->height())
+                            << "the box cuts its text: " << label->text().toStdString();
+                }
                 EXPECT_TRUE(said.join('|').contains(QString::fromUtf8(c.disk))) << said.join('|').toStdString();
                 const QStringList buttons = ButtonsInOrder(box);
                 EXPECT_TRUE(buttons.contains(QStringLiteral("重试")) && buttons.contains(QStringLiteral("取消")));
@@ -302,7 +361,92 @@ TEST_F(CEngineTaskHungDiskTest, TheUserIsAskedAboutADiskThatDoesNotAnswer)
         const std::string lines((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
         EXPECT_NE(lines.find(c.logged), std::string::npos) << lines;
     }
+    EngineLink::NameScannedDisk(QString());
     CDeviceOfflineGuard::Instance().Detach(&page, CDeviceOfflineGuard::KindExport);
+}
+
+// The question lives as long as the call it asks about: once the disk
+// answers, the box goes by itself, whether the run goes on or ends.
+TEST_F(CEngineTaskHungDiskTest, TheQuestionGoesOnceItsCallAnswers)
+{
+    // clang-format off
+    const struct {
+        const char* name;
+        eStuckOn on;
+    } kCases[] = {
+        {"the run goes on past its call", eStuckOn::ReadThenRun},
+        {"the run ends with its call", eStuckOn::Read},
+    };
+    // clang-format on
+    CDeviceOfflineManager page(nullptr);
+    CDeviceOfflineGuard::Instance().Attach(&page, CDeviceOfflineGuard::KindExport);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CEngineRecovery> run = StartStuck(c.on);
+        run->Follow(10);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return OpenBox(page) != nullptr; }, kWaitMs))
+            << "no one was told of the disk";
+        Answer();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return OpenBox(page) == nullptr; }, kWaitMs))
+            << "the box stayed after the disk answered";
+        if (c.on == eStuckOn::ReadThenRun) EXPECT_TRUE(run->IsRunning()) << "the box went with its run, not its call";
+        run.reset();
+    }
+    CDeviceOfflineGuard::Instance().Detach(&page, CDeviceOfflineGuard::KindExport);
+}
+
+// A call that is no run's own (a read of the results page, of the preview)
+// raises no run's question, however long it waits: the run the page follows
+// reads no disk.
+TEST_F(CEngineTaskHungDiskTest, AStallOfNoRunsCallRaisesNoRunsQuestion)
+{
+    CDeviceOfflineManager page(nullptr);
+    CDeviceOfflineGuard::Instance().Attach(&page, CDeviceOfflineGuard::KindExport);
+    auto gate = std::make_shared<CTestGate>();
+    auto calling = std::make_shared<std::atomic<bool>>(false);
+    // Detached: parked for good if it is left.
+    std::thread([gate, calling] {
+        const NORV::CDRDeviceCall call(std::make_shared<std::atomic<bool>>(false), "/dev/disk8");
+        calling->store(true);
+        gate->Pass();
+    }).detach();
+    std::unique_ptr<CEngineRecovery> run = StartStuck(eStuckOn::Run);
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_calling.load(); }, kWaitMs)) << "the run never began";
+    ASSERT_TRUE(QTest::qWaitFor([] { return NORV::CDRDeviceCall::LongestWait() >= 2 * kNoAnswerBound; }, kWaitMs))
+        << "the other call never waited the bound";
+    // The look decides on the window's thread, and a box it asks for shows at once.
+    run->LookNow();
+    EXPECT_EQ(OpenBox(page), nullptr) << "the run asked about another's call: "
+                                      << BoxText(*OpenBox(page)).toStdString();
+    EXPECT_TRUE(run->IsRunning());
+    gate->Open();
+    run.reset();
+    ASSERT_TRUE(QTest::qWaitFor([] { return NORV::CDRDeviceCall::LongestWait(true).count() == 0; }, kWaitMs))
+        << "a call never returned";
+    CDeviceOfflineGuard::Instance().Detach(&page, CDeviceOfflineGuard::KindExport);
+}
+
+// A run left stuck on its disk takes no later run with it: a run asked to
+// stop that still files what it found, reading no disk, is waited for until
+// its thread is done, however long after the ask and whatever the left call
+// still waits on.
+TEST_F(CEngineTaskHungDiskTest, ARunIsLetGoOnlyForItsOwnStuckCall)
+{
+    std::unique_ptr<CEngineRecovery> stuck = StartStuck(eStuckOn::Read);
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_calling.load(); }, kWaitMs)) << "the stuck run never called its disk";
+    CEngineRecovery* const held = stuck.get();
+    ASSERT_TRUE(EndsWithoutTheDisk([held] { held->StopAndWait(); })) << "the stop waited on the disk";
+    stuck.reset();
+    std::unique_ptr<CEngineRecovery> filing = StartStuck(eStuckOn::Filing);
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_calling.load(); }, kWaitMs)) << "the filing run never began";
+    const auto asked = std::chrono::steady_clock::now();
+    filing->StopAndWait();
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count();
+    EXPECT_TRUE(g_filed.load()) << "StopAndWait returned after " << took << " ms, before the run's thread was done";
+    EXPECT_EQ(filing->End(), CEngineTask::eEnd::Stopped);
+    const std::lock_guard<std::mutex> hold(g_nameLock);
+    EXPECT_EQ(g_runName, "run-recover") << "the run's thread carries no name of its kind";
 }
 
 }  // namespace

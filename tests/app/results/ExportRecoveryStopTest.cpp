@@ -205,8 +205,9 @@ TEST_F(ExportRecoveryTest, AStoppedRecoveryShowsTheShareRecoveredAndItsWholeTall
     tick.left = tick.total - tick.done;
     page->slotExportTaskProgress(tick);
     ASSERT_EQ(bar->value(), 11);
+    // The stop returns at once; the end comes as the run's handle hands it on.
     page->Stop();
-    ASSERT_TRUE(page->IsFinished());
+    ASSERT_TRUE(WaitFinished(*page)) << "the stopped recovery never ended";
     unsigned recovered = 0;
     for (const CExportFileItem& row : Rows(*page)) recovered += row.GetSuccess() ? 1 : 0;
     EXPECT_EQ(bar->value(), ProgressPercent(recovered, kSevenDigits));

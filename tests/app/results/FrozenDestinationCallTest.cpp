@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "CDeviceOfflineGuard.h"
 #include "CExportFileDialog.h"
 #include "CExportTaskWidget.h"
 #include "CMessageDialog.h"
@@ -205,6 +206,11 @@ TEST_F(FrozenDestinationCallTest, EachCallThatChangesTheDestinationIsLeftWhenItH
             dialog.slotExportBtnClicked(QString::fromStdString(destination));
             ASSERT_NE(dialog.GetTaskPage(), nullptr);
             CExportTaskWidget& page = *dialog.GetTaskPage();
+            // The case is about the end, not the question: a no-answer box
+            // open before the × would take the click meant for the stop
+            // question (the window system sends no close to a window a
+            // question blocks), so the page is asked none.
+            CDeviceOfflineGuard::Instance().Detach(&page, CDeviceOfflineGuard::KindExport);
             ASSERT_TRUE(QTest::qWaitFor([] { return g_point.frozen.load(); },
                                         static_cast<int>(std::chrono::milliseconds(kReachedWithin).count())))
                 << "the recovery never came to the call, or the volume did not freeze";

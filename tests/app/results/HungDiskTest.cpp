@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <algorithm>
@@ -40,6 +42,7 @@
 #include "CExportFileItem.h"
 #include "CExportPathSelectWidget.h"
 #include "CExportTaskWidget.h"
+#include "CFilePreviewDialog.h"
 #include "CMessageDialog.h"
 #include "CReadDataThread.h"
 #include "Common/CDRDeviceCall.h"
@@ -94,6 +97,9 @@ const char* const kDisks[] = {"hung-checked.img",
                               "frozen-single-cancelled.img",
                               "hung-asked.img",
                               "answers-again.img"};
+// A disk of its own holding a text file, for the preview.
+const char kPreviewDisk[] = "hung-preview.img";
+const char kPreviewFile[] = "note.txt";
 
 // A disk whose reads hang until the test lets them go; those of the
 // window's thread only when asked, so that work the window starts over the
@@ -250,6 +256,13 @@ protected:
         }
         for (const std::string& path : files) std::remove(path.c_str());
         std::remove(volume.c_str());
+        const std::string notes = s_folder->File("notes.img");
+        const std::string note = s_folder->Write(kPreviewFile, std::string(8192, 'n') + "\n");
+        s_made = s_made && MakeFat32Image(notes, kVolumeBytes, 512, 1) && RunMtool("mcopy", notes, {note, "::"}) &&
+                 MakeDiskAroundVolume(s_folder->File(kPreviewDisk), notes, "c");
+        std::remove(note.c_str());
+        std::remove(notes.c_str());
+        images += ":" + s_folder->File(kPreviewDisk);
         setenv("TOLVAREC_DISK_IMAGES", images.c_str(), 1);
         NORV::CDRDeviceCall::SetNoAnswerBound(kNoAnswerBound);
     }
@@ -339,12 +352,13 @@ TEST_F(HungDiskTest, AStopEndsARecoveryWhoseDiskHangsAtOnce)
                 if (done.wait_for(kStopWithin) != std::future_status::ready) gate->Answer();
             });
             const auto asked = std::chrono::steady_clock::now();
-            if (c.bySignal) {
+            // The stop returns at once; the end comes as the run's handle
+            // hands it on.
+            if (c.bySignal)
                 ASSERT_EQ(raise(SIGTERM), 0);
-                QTest::qWaitFor([&page] { return page.IsFinished(); }, kStopWithinMs);
-            } else {
+            else
                 page.Stop();
-            }
+            EXPECT_TRUE(QTest::qWaitFor([&page] { return page.IsFinished(); }, kStopWithinMs)) << "the end never came";
             EXPECT_LT(std::chrono::steady_clock::now() - asked, kStopWithin) << "the stop waited on the disk";
             stopped.set_value();
             watchdog.wait();
@@ -712,6 +726,47 @@ TEST_F(HungDiskTest, ADiskThatAnswersAgainAfterAStoppedRecoveryIsReadAgain)
     unsigned whole = 0;
     for (const auto& file : FilesBelow(destination)) whole += file.second.size() == 2 * kMiB ? 1u : 0u;
     EXPECT_EQ(whole, kFileCount);
+}
+
+// What the preview shows now: the texts of its current page.
+QStringList PreviewSays(const CFilePreviewDialog& preview)
+{
+    QStringList said;
+    if (QWidget* page = preview.Pages()->currentWidget())
+        for (QLabel* label : page->findChildren<QLabel*>()) said << label->text();
+    return said;
+}
+
+// The preview of a file on a disk that stopped answering says so once its
+// read has not answered for the bound, rather than loading for as long as
+// the disk hangs; it asks no run's question.
+TEST_F(HungDiskTest, ThePreviewOverASilentDiskSaysSoWithinTheBound)
+{
+    ASSERT_TRUE(Scan(s_folder->File(kPreviewDisk)));
+    tagSTD_FILEINFO record{};
+    ASSERT_TRUE(RecordOf(kPreviewFile, record));
+    int row = 0;
+    while (row < m_list.GetItemCount() &&
+           m_list.data(m_list.index(row), QListModelCommon::kRoleName).toString() != QLatin1String(kPreviewFile))
+        ++row;
+    const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
+    ASSERT_TRUE(disk);
+    {
+        CHang gate(*disk);
+        ASSERT_TRUE(gate);
+        const tagExportSelection selection{kTreePath, &m_list, &m_pathTree, &m_typeTree, &m_deletedTree, false};
+        auto preview =
+            std::make_unique<CFilePreviewDialog>(nullptr, QLatin1String(kPreviewFile), row, record.size, selection);
+        ASSERT_TRUE(gate->WaitForReader(std::chrono::seconds(30))) << "the preview read nothing";
+        // The bound, the preview's look and a loaded machine's delay.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return PreviewSays(*preview).contains(QStringLiteral("源磁盘已停止响应，暂时无法预览")); },
+            static_cast<int>(kNoAnswerBound.count()) + kStopWithinMs / 2))
+            << "the preview says: " << PreviewSays(*preview).join('|').toStdString();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a question was asked about the preview's read";
+        preview.reset();
+    }
+    EXPECT_TRUE(LeftCallsReturned()) << "the preview's read never returned";
 }
 
 // The engine's scan service, and the hang its stand-in puts below the

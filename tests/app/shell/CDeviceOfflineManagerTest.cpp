@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
+#include "CMessageDialog.h"
 #include "ModalDialog.h"
 
 namespace {
@@ -156,6 +160,38 @@ TEST(CDeviceOfflineManager, WithdrawingAnswersCancelToAWaitingRequestAndLaterOne
     tagPromptSeen seen;
     AnswerPrompt(eControl::Retry, &seen);
     EXPECT_EQ(manager.AskDeviceOffline(1), 2u);
+}
+
+// A run's no-answer question is shown without a wait of its own: held back
+// while another question is open (a click meant for that one never answers
+// it), it comes once that one is answered; withdrawn, its box goes and no
+// answer of it is handed on.
+TEST(CDeviceOfflineManager, AShownQuestionWaitsForAnOpenOneAndGoesWhenWithdrawn)
+{
+    CDeviceOfflineManager manager(nullptr);
+    // It deletes itself once answered.
+    auto* open = new CMessageDialog(&manager, MESSAGE_TYPE_HINT, QString(),
+                                    QStringLiteral("正在恢复数据，您确认要停止恢复吗？"), QString(), QString(), false);
+    open->setWindowModality(Qt::ApplicationModal);
+    open->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == open; }, 5000))
+        << "the open question never showed";
+    std::vector<unsigned> answers;
+    const auto note = [&answers](unsigned answer) { answers.push_back(answer); };
+    const ShownQuestion question = manager.ShowQuestion(QStringLiteral("源磁盘已停止响应"), note);
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(question->box.isNull()) << "the question was stacked over an open one";
+    open->done(CMessageDialog::ResultOk);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question->box && question->box->isVisible(); }, 5000))
+        << "the question never came";
+    CDeviceOfflineManager::WithdrawQuestion(question);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return question->box.isNull(); }, 5000)) << "the withdrawn box stayed";
+    EXPECT_TRUE(answers.empty()) << "a withdrawn question handed on an answer";
+
+    const ShownQuestion answered = manager.ShowQuestion(QStringLiteral("源磁盘已停止响应"), note);
+    ASSERT_TRUE(answered && answered->box) << "the question was held back with nothing open";
+    answered->box->findChild<QPushButton*>("messageOkBtn")->click();
+    EXPECT_EQ(answers, std::vector<unsigned>{CDeviceOfflineManager::AnswerRetry});
 }
 
 }  // namespace

@@ -27,6 +27,13 @@ constexpr std::chrono::milliseconds kBound{100};
 // Far past kBound: a caller held this long waited on the disk.
 constexpr std::chrono::seconds kWaitedOnTheDisk{2};
 
+// The name a thread carries; empty when it cannot be read.
+std::string ThreadName(pthread_t thread)
+{
+    char name[16] = {};
+    return ::pthread_getname_np(thread, name, sizeof(name)) == 0 ? std::string(name) : std::string();
+}
+
 // A run whose thread makes one call on its own disk, held at the gate; the
 // run goes on past the call once the gate opens, unless it was left.
 struct tagRun {
@@ -68,15 +75,18 @@ TEST_F(CDRDeviceCallTest, ARunLeavingItsStuckCallLeavesNoOtherRunsCall)
     EXPECT_EQ(CDRDeviceCall::LeaveUnanswered(left.thread), 1u) << "the run's stuck call was not left";
     EXPECT_TRUE(left.disk->load()) << "the left call's disk is not marked unanswered";
     EXPECT_FALSE(other.disk->load()) << "the other run's disk was marked unanswered";
-    const std::optional<CDRDeviceCall::tagWaiting> waiting = CDRDeviceCall::LongestWaiting();
+    const std::optional<CDRDeviceCall::tagWaiting> waiting = CDRDeviceCall::LongestWaiting(other.thread);
     ASSERT_TRUE(waiting) << "the other run's call no longer counts as waiting";
     EXPECT_EQ(waiting->name, "/dev/disk8");
+    EXPECT_FALSE(CDRDeviceCall::LongestWaiting(left.thread)) << "the left call still counts as waiting";
 
     left.gate->Open();
     other.gate->Open();
     EXPECT_TRUE(WaitUntil([&] { return other.wentOn->load(); })) << "the other run was parked with the left one";
     EXPECT_TRUE(WaitUntil([] { return CDRDeviceCall::LongestWait(true).count() == 0; })) << "a call never returned";
     EXPECT_FALSE(left.wentOn->load()) << "the left run went on past its call";
+    EXPECT_TRUE(WaitUntil([&] { return ThreadName(left.thread) == "dev-parked"; }))
+        << "the parked thread is called " << ThreadName(left.thread);
 }
 
 TEST_F(CDRDeviceCallTest, WorkRunAnsweringIsLetGoForItsOwnCallsOnly)
@@ -109,6 +119,47 @@ TEST_F(CDRDeviceCallTest, WorkRunAnsweringIsLetGoForItsOwnCallsOnly)
     gate->Open();
     stuck.gate->Open();
     EXPECT_TRUE(WaitUntil([&] { return stuck.wentOn->load(); })) << "the other run was parked";
+    EXPECT_TRUE(WaitUntil([] { return CDRDeviceCall::LongestWait(true).count() == 0; })) << "a call never returned";
+}
+
+// Whether a run asked to end waits on a disk that does not answer is a fact
+// about that run: its own stuck call, or a call left by another run on the
+// disk it reads; never another run's call on another disk.
+TEST_F(CDRDeviceCallTest, ARunWaitsOnNoDiskButItsOwn)
+{
+    tagRun left;
+    left.Start("/dev/disk7");
+    tagRun stuck;
+    stuck.Start("/dev/disk8");
+    ASSERT_TRUE(WaitUntil([&] { return left.calling->load() && stuck.calling->load(); })) << "a run never called";
+    ASSERT_EQ(CDRDeviceCall::LeaveUnanswered(left.thread), 1u);
+    // A run of the left call's disk that called it once, and one of another disk.
+    auto sameDisk = std::make_shared<std::atomic<pthread_t>>();
+    auto otherDisk = std::make_shared<std::atomic<pthread_t>>();
+    auto done = std::make_shared<CTestGate>();
+    for (const auto& [thread, disk] :
+         {std::make_pair(sameDisk, left.disk), std::make_pair(otherDisk, std::make_shared<std::atomic<bool>>(false))}) {
+        std::thread([thread = thread, disk = disk, done] {
+            {
+                const CDRDeviceCall call(disk, "/dev/disk9");
+            }
+            thread->store(::pthread_self());
+            done->Pass();
+        }).detach();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return sameDisk->load() != pthread_t{} && otherDisk->load() != pthread_t{}; }))
+        << "a run never called";
+    const auto askedNow = Clock::now();
+    ASSERT_TRUE(WaitUntil([&] { return Clock::now() - askedNow > 2 * kBound; }));
+    const auto askedLongAgo = Clock::now() - 2 * kBound;
+    EXPECT_TRUE(CDRDeviceCall::NoAnswer(stuck.thread, Clock::now())) << "a run's own stuck call did not count";
+    EXPECT_TRUE(CDRDeviceCall::NoAnswer(sameDisk->load(), askedLongAgo)) << "the left call on its disk did not count";
+    EXPECT_FALSE(CDRDeviceCall::NoAnswer(sameDisk->load(), Clock::now())) << "it counted before the bound";
+    EXPECT_FALSE(CDRDeviceCall::NoAnswer(otherDisk->load(), askedLongAgo)) << "another disk's call counted";
+
+    done->Open();
+    left.gate->Open();
+    stuck.gate->Open();
     EXPECT_TRUE(WaitUntil([] { return CDRDeviceCall::LongestWait(true).count() == 0; })) << "a call never returned";
 }
 
