@@ -428,8 +428,9 @@ void CDRProductAdapter::ClearScan()
     m_resultRootId = 0;
     m_scannedPartition = tagScanRecordPartition{};
     for (unsigned long long& counter : m_recoverState.counters) counter = 0;
-    m_recoverState.filesLeft = 0;
-    m_recoverState.filesTotal = 0;
+    m_recoverState.unitsLeft = 0;
+    m_recoverState.unitsTotal = 0;
+    m_recoverState.countsBytes = false;
 }
 
 tagTreeListInfo CDRProductAdapter::GetViews() const

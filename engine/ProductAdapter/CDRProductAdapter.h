@@ -36,8 +36,11 @@ struct tagScanRecord;
 // What the recovery keeps between its start and its end.
 struct tagAdapterRecoverState {
     unsigned long long counters[4] = {0, 0, 0, 0};
-    std::atomic<unsigned long long> filesLeft{0};
-    std::atomic<unsigned long long> filesTotal{0};
+    // How far the run is: in files; a one-file run counts its file's bytes
+    // and one unit more for its judgement, so its bar moves while it copies.
+    std::atomic<unsigned long long> unitsLeft{0};
+    std::atomic<unsigned long long> unitsTotal{0};
+    std::atomic<bool> countsBytes{false};
     std::wstring longPathFolder = L"Long Path";
     // Set by the recovery task's stop request; the writer reads it between
     // files and between blocks.

@@ -107,8 +107,20 @@ int32_t Worse(int32_t a, int32_t b) { return Severity(a) >= Severity(b) ? a : b;
 
 void CountFileHandled(tagAdapterRecoverState& state)
 {
-    unsigned long long left = state.filesLeft.load();
-    while (left > 0 && !state.filesLeft.compare_exchange_weak(left, left - 1)) {}
+    if (state.countsBytes) {
+        state.unitsLeft = 0;
+        return;
+    }
+    unsigned long long left = state.unitsLeft.load();
+    while (left > 0 && !state.unitsLeft.compare_exchange_weak(left, left - 1)) {}
+}
+
+// A one-file run's bytes written; its last unit stays until the file is judged.
+void CountBytesCopied(tagAdapterRecoverState& state, unsigned long long bytes)
+{
+    if (!state.countsBytes) return;
+    unsigned long long left = state.unitsLeft.load();
+    while (left > 1 && !state.unitsLeft.compare_exchange_weak(left, left - std::min(bytes, left - 1))) {}
 }
 
 }  // namespace
@@ -476,6 +488,7 @@ eCopy CDRRecoveryWriter::CopyStream(int fd, IDRFileStream* stream, unsigned long
     steps.destination = m_destination.NotAnswering();
     steps.written = [this, share, &added](unsigned int length) {
         if (m_progress) m_progress->bytesDone += length / share;
+        CountBytesCopied(m_adapter.GetRecoverState(), length / share);
         added += length / share;
     };
     const eBlockCopy end =
