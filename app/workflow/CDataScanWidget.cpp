@@ -444,10 +444,10 @@ void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool
 void CDataScanWidget::ShowScanEnd()
 {
     // Only a whole scan fills the bar; a stopped or cut-short one stays where
-    // it ended, and has no remaining time to tell.
+    // it ended, and its row keeps its caption with no remaining time to tell.
     const bool whole = EndedWhole();
     if (whole) ShowPercent(100);
-    m_leftTimeLabel->setText(whole ? LeftTimeCaption() + FormatTimestamp(0) : QString());
+    m_leftTimeLabel->setText(LeftTimeCaption() + (whole ? FormatTimestamp(0) : QString()));
     if (IsDeepScan()) ExportScanResult();
     m_totalSize = m_pFilePathTree ? m_pFilePathTree->GetAllFileSize() : 0;
     m_fileCount = m_pFilePathTree ? m_pFilePathTree->GetFileItems() : 0;

@@ -411,7 +411,8 @@ TEST_F(CDataScanWidgetTest, AStopSaysItsFilesAreStillAddedAndLeavesTheBarShort)
         << CDataScanWidgetProbe::PathRow(*page).toStdString();
     ASSERT_EQ(WaitForCode(), kDataScanResults);
     EXPECT_LT(ShownPercent(*page), 100.0) << "a stopped scan's bar is full";
-    EXPECT_TRUE(CDataScanWidgetProbe::LeftTimeRow(*page).isEmpty()) << "no time is left of a scan that ended short";
+    // No time is left of a scan that ended short; its row still says what it is.
+    EXPECT_EQ(CDataScanWidgetProbe::LeftTimeRow(*page), QString::fromUtf8("预估剩余时间："));
 }
 
 TEST_F(CDataScanWidgetTest, PauseAndContinueKeepTheElapsedTime)
