@@ -61,6 +61,15 @@ QString CounterText(const QString& format, ULONGLONG count, ULONGLONG size)
 
 bool IsSearchKind(int kind) { return kind >= 0 && kind < kSearchKindCount; }
 
+// A folder's listing ends its rows' path with a separator, a search's rows
+// do not: the file's name follows one separator either way.
+QString FilePathText(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
 }  // namespace
 
 CDataReviewWidget::CDataReviewWidget(QWidget* parent) : CRecoveryBaseWidget(parent, true, false, false, 46)
@@ -571,8 +580,8 @@ void CDataReviewWidget::slotPreviewFile(const QModelIndex& index)
             m_browser->slotTreeDelegateShowItem(node->index());
         return;
     }
-    const QString title =
-        list->index(row, kResultColumnPath).data(QListModelCommon::kRolePath).toString() + QString::fromUtf8(info.name);
+    const QString title = FilePathText(list->index(row, kResultColumnPath).data(QListModelCommon::kRolePath).toString(),
+                                       QString::fromUtf8(info.name));
     auto* preview = new CFilePreviewDialog(this, title, row, info.size, selection);
     if (preview->exec() != kPreviewRecover) return;
     EngineLink::InitPreview(row, selection);

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <string>
+
 #include "CMessageDialog.h"
 #include "CUserSetting.h"
 #include "EngineResultCalls.h"
@@ -14,6 +16,7 @@
 #include "FolderChooser.h"
 #include "ShellWidgetSupport.h"
 #include "VelmoraBasedString.h"
+#include "vessgrid/vessgrid.h"
 
 namespace {
 
@@ -129,10 +132,12 @@ void CExportPathSelectWidget::slotSelectPathEditChange(const QString& text)
     // A mount whose daemon stopped would hold this thread in the first look
     // at the path: nothing of it is looked at then.
     if (!CExportDestination::Answers(m_currentPath.toStdString())) {
+        LogSilentDestination();
         m_unusable = DestinationProblemText(eDestinationProblem::NoAnswer);
         InnerChangeStatus(kStatusUnusable);
         return;
     }
+    m_silentLogged = false;
     // Judged as the recovery judges it, with the rights its files are made
     // with; missing folders below a writable one are made then.
     const eDestinationProblem problem = CExportDestination(m_currentPath.toStdString()).Problem();
@@ -149,6 +154,16 @@ void CExportPathSelectWidget::slotSelectPathEditChange(const QString& text)
                       : m_sameDrive != 0                          ? kStatusScannedDrive
                       : !m_unusable.isEmpty()                     ? kStatusUnusable
                                                                   : kStatusUsable);
+}
+
+void CExportPathSelectWidget::LogSilentDestination()
+{
+    // Each key typed names another folder on the same silent mount.
+    if (m_silentLogged) return;
+    m_silentLogged = true;
+    const std::string line = "the destination folder " + m_currentPath.toStdString() +
+                             " does not answer (its disk or mount stopped): nothing can be recovered into it";
+    GetTarskLogger()->Write(kLogLevelError, line.c_str());
 }
 
 void CExportPathSelectWidget::InnerChangeStatus(int status)

@@ -59,6 +59,8 @@ public slots:
 
 private:
     void BuildLayout();
+    // Logs once while the typed folders lie where nothing answers.
+    void LogSilentDestination();
 
     QLabel* m_titleLabel = nullptr;
     QLineEdit* m_pathEdit = nullptr;
@@ -74,5 +76,6 @@ private:
     int m_sameDrive = 0;
     bool m_ntfs = false;
     int m_status = kStatusEmpty;
-    QString m_unusable;  // why the path takes no file (status 6)
+    QString m_unusable;           // why the path takes no file (status 6)
+    bool m_silentLogged = false;  // since a typed folder last answered
 };

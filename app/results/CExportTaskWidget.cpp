@@ -273,8 +273,9 @@ void CExportTaskWidget::InnerExportFinished(bool)
     const tagExportEnd end{m_allSucceeded, stopped, folder.isDir(), m_fileCount};
     m_statusLabel->setText(FinishedText(m_tally, end).toHtmlEscaped());
     m_fileNameLabel->hide();
-    // Only a folder that is there can be opened.
-    m_openButton->setVisible(end.folderExists);
+    // Only a folder that is there can be opened, and only one holding a file
+    // kept: a run left while the destination held it keeps nothing there.
+    m_openButton->setVisible(end.folderExists && m_tally.OnDisk() > 0);
     m_finished = true;
     emit signalFinished();
 }

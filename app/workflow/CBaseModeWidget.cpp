@@ -402,8 +402,15 @@ void CBaseModeWidget::TellSharedNamesApart()
             auto* otherDrive = qobject_cast<CDriveSelectItemWidget*>(other);
             return sameName(other) && otherDrive && otherDrive->GetNode() == drive->GetNode();
         };
-        if (std::any_of(m_tiles.begin(), m_tiles.end(), sameName))
-            drive->ShowNodeName(std::any_of(m_tiles.begin(), m_tiles.end(), sameDisk));
+        if (!std::any_of(m_tiles.begin(), m_tiles.end(), sameName)) continue;
+        // The other disks' names, which the tile's own tag must differ from.
+        QStringList otherNodes;
+        for (CSelectItemWidget* other : m_tiles) {
+            auto* otherDrive = qobject_cast<CDriveSelectItemWidget*>(other);
+            if (sameName(other) && otherDrive && otherDrive->GetNode() != drive->GetNode())
+                otherNodes << otherDrive->GetNode();
+        }
+        drive->ShowNodeName(std::any_of(m_tiles.begin(), m_tiles.end(), sameDisk), otherNodes);
     }
 }
 

@@ -74,6 +74,9 @@ public:
     // Whether the selection is the drive the user chose last, an area tile,
     // or the user chose none.
     bool SelectionKeepsUsersChoice() const;
+    // Whether a tile is chosen: while drives are listed only an area tile
+    // can be, as drive tiles leave with the listing they came from.
+    bool HasSelection() const { return m_selectedIndex >= 0 && m_selectedIndex < static_cast<int>(m_tiles.size()); }
     // A tile table: its columns without headers, grid, editing, focus or
     // sideways scrolling, named for the style sheet.
     static void SetUpDriveTable(QTableWidget* table, int width, int height, int columns = 3, int columnWidth = 300);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <thread>
 
 #include "CBuildDataTreeDialog.h"
@@ -37,6 +38,7 @@
 #include "VelmoraBasedString.h"
 #include "VelmoraBasedSystem.h"
 #include "WorkflowVocabulary.h"
+#include "vessgrid/vessgrid.h"
 
 namespace {
 
@@ -446,20 +448,33 @@ void CDataScanWidget::InnerScanTaskFinished(const EngineProgress& progress, bool
 void CDataScanWidget::ShowScanEnd()
 {
     // Only a whole scan fills the bar; a stopped or cut-short one stays where
-    // it ended, and has no remaining time to tell.
+    // it ended, and its row keeps its caption with no remaining time to tell.
     const bool whole = EndedWhole();
     if (whole) ShowPercent(100);
-    m_leftTimeLabel->setText(whole ? LeftTimeCaption() + FormatTimestamp(0) : QString());
+    m_leftTimeLabel->setText(LeftTimeCaption() + (whole ? FormatTimestamp(0) : QString()));
     if (IsDeepScan()) ExportScanResult();
     m_totalSize = m_pFilePathTree ? m_pFilePathTree->GetAllFileSize() : 0;
     m_fileCount = m_pFilePathTree ? m_pFilePathTree->GetFileItems() : 0;
     if (m_end == CEngineTask::eEnd::SourceLost) TellSourceLost(m_scan->SourceLoss());
 }
 
+void CDataScanWidget::LogImageEnd(CEngineTask::eSourceLoss loss) const
+{
+    // The disk's handle logs a disk that went; an image short or cut short is the scan's own finding.
+    if (loss != CEngineTask::eSourceLoss::ImageShort && loss != CEngineTask::eSourceLoss::ImageCut) return;
+    const std::string line = "the scan of " + m_driveName.toStdString() +
+                             (loss == CEngineTask::eSourceLoss::ImageShort
+                                  ? " is not whole: its image file is shorter than the partitions or volumes in it"
+                                  : " is not whole: its image file was cut short while it was scanned") +
+                             "; nothing past the file's end was scanned";
+    GetTarskLogger()->Write(kLogLevelError, line.c_str());
+}
+
 void CDataScanWidget::TellSourceLost(CEngineTask::eSourceLoss loss)
 {
     Log4zFormat(kLogError, "scan ended: its source was lost (cause %d), the results are not whole",
                 static_cast<int>(loss));
+    LogImageEnd(loss);
     m_pathLabel->setText(QStringLiteral("扫描源已丢失，扫描未完成"));
     // One cause, in one sentence: the engine tells which.
     const QString cause = loss == CEngineTask::eSourceLoss::StoppedAnswering ? QStringLiteral("磁盘已停止响应")

@@ -135,6 +135,8 @@ private:
     void ExportScanResult();
     // Says on the page and in a message that the scan lost part of its source.
     void TellSourceLost(CEngineTask::eSourceLoss loss);
+    // Logs an image that ended the scan short; a disk's loss is its handle's to log.
+    void LogImageEnd(CEngineTask::eSourceLoss loss) const;
     void InnerPauseForQuestion();
     void InnerContinueAfterQuestion();
     // Asks the scan to exit and returns once it has ended.

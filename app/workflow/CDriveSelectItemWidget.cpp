@@ -16,6 +16,16 @@ namespace {
 constexpr int kNameWidth = 176;
 // The size the name line is drawn at (its markup says so), which its room is measured in.
 constexpr int kNamePixelSize = 14;
+// A shared character kept before where two tags differ, so the part shown reads as part of a name.
+constexpr int kLeadChars = 1;
+
+// How many characters the two names share from their start.
+int SharedHead(const QString& a, const QString& b)
+{
+    int n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+    return n;
+}
 
 }  // namespace
 
@@ -59,14 +69,17 @@ CDriveSelectItemWidget::CDriveSelectItemWidget(QWidget* parent, const DriverItem
     row->addLayout(column, 1);
 }
 
-void CDriveSelectItemWidget::ShowNodeName(bool withPartition)
+void CDriveSelectItemWidget::ShowNodeName(bool withPartition, const QStringList& otherNodes)
 {
     if (m_node.isEmpty()) return;
     const QString node = QFileInfo(m_node).fileName();
-    SetNameLine(withPartition && m_partition > 0 ? QStringLiteral("%1 分区%2").arg(node).arg(m_partition) : node);
+    int alike = 0;
+    for (const QString& other : otherNodes) alike = std::max(alike, SharedHead(node, QFileInfo(other).fileName()));
+    SetNameLine(withPartition && m_partition > 0 ? QStringLiteral("%1 分区%2").arg(node).arg(m_partition) : node,
+                alike);
 }
 
-void CDriveSelectItemWidget::SetNameLine(const QString& tag)
+void CDriveSelectItemWidget::SetNameLine(const QString& tag, int alikeChars)
 {
     QFont font = m_nameLabel->font();
     font.setPixelSize(kNamePixelSize);
@@ -78,10 +91,18 @@ void CDriveSelectItemWidget::SetNameLine(const QString& tag)
     const int tagRoom =
         tag.isEmpty() ? 0 : std::max(kNameWidth - metrics.horizontalAdvance(GetName() + separator), kNameWidth / 3);
     const QString name = metrics.elidedText(GetName(), Qt::ElideRight, kNameWidth - tagRoom);
-    const QString shownTag =
-        tag.isEmpty()
-            ? QString()
-            : separator + metrics.elidedText(tag, Qt::ElideMiddle, tagRoom - metrics.horizontalAdvance(separator));
+    const int tagWidth = tagRoom - metrics.horizontalAdvance(separator);
+    QString shownTag = metrics.elidedText(tag, Qt::ElideMiddle, tagWidth);
+    // Both ends of tags alike ("new…img" twice) tell nothing: such a tag is
+    // shown from just before where it differs from the others.
+    const QChar ellipsis(0x2026);
+    const int head = shownTag.indexOf(ellipsis);
+    if (head >= 0 && head <= alikeChars) {
+        const int from = std::max(0, alikeChars - kLeadChars);
+        shownTag =
+            metrics.elidedText((from > 0 ? QString(ellipsis) : QString()) + tag.mid(from), Qt::ElideRight, tagWidth);
+    }
+    if (!tag.isEmpty()) shownTag = separator + shownTag;
     // A volume label comes from the scanned disk: it is shown as text, never as markup.
     m_nameLabel->setText(QString("<font style = 'font-family:Microsoft YaHei; font-size:%1px; color:#1A1A1A;'>%2")
                              .arg(QString::number(kNamePixelSize), (name + shownTag).toHtmlEscaped()));

@@ -1,6 +1,8 @@
 // The tile of one listed partition or disk: name, used space and size text.
 #pragma once
 
+#include <QStringList>
+
 #include "CSelectItemWidget.h"
 
 // What a drive tile is built from.
@@ -25,13 +27,16 @@ public:
 
     // Adds the node's name (sdb, loop7, an image's file name) to the name
     // line: for a tile whose name another tile shows too. With the
-    // partition's number when that tile reads the same disk.
-    void ShowNodeName(bool withPartition = false);
+    // partition's number when that tile reads the same disk. Where the line
+    // has no room for the whole name, it shows the part that tells it from
+    // the nodes of the other tiles of its name.
+    void ShowNodeName(bool withPartition = false, const QStringList& otherNodes = QStringList());
     const QString& GetNode() const { return m_node; }
 
 private:
-    // The name, and the tag after it when there is one.
-    void SetNameLine(const QString& tag);
+    // The name, and the tag after it when there is one; the tag's first
+    // `alikeChars` characters are those another tile's tag shares.
+    void SetNameLine(const QString& tag, int alikeChars = 0);
 
     QLabel* m_nameLabel = nullptr;
     QString m_node;

@@ -371,9 +371,11 @@ void CDriveSelectWidget::slotRefreshStateChange(bool refreshDisabled, bool nextD
 {
     m_refreshDone = !refreshDisabled;
     m_refreshButton->setEnabled(!refreshDisabled);
-    // While the drives are listed a press on start is taken, never lost.
+    // While the drives are listed a press on start is taken, never lost, for
+    // a choice the user sees; with no tile chosen there is nothing to start.
     const bool listing = m_modePage && m_modePage->IsListing();
-    m_startButton->setEnabled(!nextDisabled || (StartWaitsForListing() && !m_startWhenListed));
+    m_startButton->setEnabled(!nextDisabled ||
+                              (StartWaitsForListing() && !m_startWhenListed && m_modePage->HasSelection()));
     EnableLinks(true);
     // Queued: the listing's end is still being told to the mode page's other listeners.
     if (m_startWhenListed && m_refreshDone && !listing)

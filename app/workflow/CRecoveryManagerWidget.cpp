@@ -21,6 +21,7 @@
 #include "EngineScanCalls.h"
 #include "EngineSetupCalls.h"
 #include "Log4z.h"
+#include "ScanRecordName.h"
 #include "ScanRecordQuery.h"
 #include "WorkflowVocabulary.h"
 #include "urlopen/UrlOpener.h"
@@ -559,8 +560,9 @@ bool CRecoveryManagerWidget::CanBeColse()
     if (m_dataReviewWidget && current == m_dataReviewWidget) {
         if (m_recoveryMode >= kModeDeleted && m_recoveryMode <= kModeRecycleBin) return AskDeepScanBeforeExit();
         // Lost-partition scans and records that failed to load leave no
-        // record: the question stays, without the line about one.
-        return AskExitWithSavedRecord(m_dataScanWidget && !m_dataScanWidget->GetScanRecordFile().isEmpty());
+        // record, and a scan that was not whole leaves none that is ever
+        // offered again: the question stays, without the line about reuse.
+        return AskExitWithSavedRecord(m_dataScanWidget && IsWholeScanRecordName(m_dataScanWidget->GetScanRecordFile()));
     }
     return true;
 }

@@ -4,9 +4,12 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 #include "Common/CDRDeviceCall.h"
 #include "Common/CDRPartition.h"
+#include "Core/FileRightsScope.h"
 #include "DataManager/IDRDataManager.h"
 #include "DataRecoveryCommon/DRInformationIds.h"
 #include "DataRecoveryCommon/DRUtility.h"
@@ -19,6 +22,7 @@
 #include "ProductAdapter/CDRShowTree.h"
 #include "ProductAdapter/DRAdapterScannerServices.h"
 #include "ProductAdapter/DRAdapterTaskKinds.h"
+#include "ProductAdapter/DRDestinationChanges.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRNodeLabels.h"
 #include "ProductAdapter/DRRenameRegistry.h"
@@ -55,6 +59,24 @@ void InitFileParserOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { InitFileParser(); });
+}
+
+// The part a left recovery was copying into goes with it: its thread never
+// comes back to remove it. On a thread of its own, as the destination may be
+// what does not answer; a call under way, so it never holds the process's end.
+void RemovePartLeftBehind(tagAdapterRecoverState& state)
+{
+    tagAdapterRecoverState::tagPartUnderWay part;
+    {
+        const std::lock_guard<std::mutex> hold(state.partLock);
+        std::swap(part, state.part);
+    }
+    if (part.folderFd < 0) return;
+    std::thread([part] {
+        const blockio::CallUnderWay call;
+        const BaseCore::CFileRightsScope rights(part.rights);
+        if (rights.Held()) GetDestinationChanges().remove(part.folderFd, part.name.c_str(), 0);
+    }).detach();
 }
 
 bool ScanPartitionsCallback(IDRUnknown* device, void* adapter, int found)
@@ -325,8 +347,8 @@ void CDRProductAdapter::LeaveTask(NORV_TASK_ID id)
     if (slot < 0 || !m_tasks[static_cast<size_t>(slot)]) return;
     CDRRefPtr<IDRTaskCtrl> task = std::move(m_tasks[static_cast<size_t>(slot)]);
     // Its own calls under way are left, never another run's.
-    if (auto* thread = dynamic_cast<TarskBased::CTarskBasedThread*>(task.Get()))
-        CDRDeviceCall::LeaveUnanswered(thread->GetThreadHandle());
+    auto* thread = dynamic_cast<TarskBased::CTarskBasedThread*>(task.Get());
+    if (thread && CDRDeviceCall::LeaveUnanswered(thread->GetThreadHandle()) > 0) RemovePartLeftBehind(m_recoverState);
     task->ForceExitTask();
     // Its thread is parked for good once its call returns, inside the task:
     // the task must never be freed (its destructor would wait for the
@@ -442,8 +464,9 @@ void CDRProductAdapter::ClearScan()
     m_resultRootId = 0;
     m_scannedPartition = tagScanRecordPartition{};
     for (unsigned long long& counter : m_recoverState.counters) counter = 0;
-    m_recoverState.filesLeft = 0;
-    m_recoverState.filesTotal = 0;
+    m_recoverState.unitsLeft = 0;
+    m_recoverState.unitsTotal = 0;
+    m_recoverState.countsBytes = false;
 }
 
 tagTreeListInfo CDRProductAdapter::GetViews() const

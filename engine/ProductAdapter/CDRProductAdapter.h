@@ -9,11 +9,13 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "Common/CDRRefPtr.h"
 #include "Common/CDRReference.h"
+#include "Core/FileRightsScope.h"
 #include "Device/CDRDeviceInUse.h"
 #include "FileParser/IDRFileTypeMgr.h"
 #include "ProductAdapter/CDRAdapterDeviceManager.h"
@@ -36,8 +38,11 @@ struct tagScanRecord;
 // What the recovery keeps between its start and its end.
 struct tagAdapterRecoverState {
     unsigned long long counters[4] = {0, 0, 0, 0};
-    std::atomic<unsigned long long> filesLeft{0};
-    std::atomic<unsigned long long> filesTotal{0};
+    // How far the run is: in files; a one-file run counts its file's bytes
+    // and one unit more for its judgement, so its bar moves while it copies.
+    std::atomic<unsigned long long> unitsLeft{0};
+    std::atomic<unsigned long long> unitsTotal{0};
+    std::atomic<bool> countsBytes{false};
     std::wstring longPathFolder = L"Long Path";
     // Set by the recovery task's stop request; the writer reads it between
     // files and between blocks.
@@ -45,6 +50,16 @@ struct tagAdapterRecoverState {
     // Set while the recovery task is paused (the user is asked whether to
     // stop it); the writer waits at the same points until it is cleared.
     std::atomic<bool> pauseRequested{false};
+    // The part the copy under way writes into (its folder's descriptor, its
+    // name and the rights it was made with), so that a run left while one of
+    // its calls hangs removes it: its own thread goes no further.
+    struct tagPartUnderWay {
+        int folderFd = -1;
+        std::string name;
+        std::optional<BaseCore::tagFileRights> rights;
+    };
+    std::mutex partLock;
+    tagPartUnderWay part;
 };
 
 class CDRProductAdapter final : public IDRProductAdapter, public CDRReference {

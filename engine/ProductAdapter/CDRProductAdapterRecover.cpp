@@ -160,9 +160,12 @@ long long CDRProductAdapter::RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInf
 {
     if (!views) return 0;
     return TarskBased::Guarded(TARSK_HERE, -1LL, [&]() -> long long {
-        const unsigned long long files = m_recoverState.counters[3];
-        m_recoverState.filesTotal = files;
-        m_recoverState.filesLeft = files;
+        const CDRRefPtr<IDRFileInfo> one =
+            singleFile ? CDRRefPtr<IDRFileInfo>::Adopt(GetFileInfo(*singleFile)) : CDRRefPtr<IDRFileInfo>();
+        const unsigned long long units = one ? one->GetFileSize() + 1 : m_recoverState.counters[3];
+        m_recoverState.countsBytes = static_cast<bool>(one);
+        m_recoverState.unitsTotal = units;
+        m_recoverState.unitsLeft = units;
         CDRRecoveryDestination destination(dest ? dest : "",
                                            progress && progress->ownFolder ? eLastFolder::kOwn : eLastFolder::kChosen);
         const CDRRefPtr<IDRFileSystem> scanned = CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem());
@@ -274,8 +277,8 @@ int CDRProductAdapter::IsSavePathSameAsScanDrive(char* folder, tagCALLFUNCTIONPA
 
 int CDRProductAdapter::GetRecoverProgress(unsigned long long& total, unsigned long long& left)
 {
-    total = m_recoverState.filesTotal.load();
-    left = m_recoverState.filesLeft.load();
+    total = m_recoverState.unitsTotal.load();
+    left = m_recoverState.unitsLeft.load();
     return 0;
 }
 

@@ -184,9 +184,17 @@ CDRUniqueFd CreatePartFile(int folderFd, unsigned long& next, std::string& part,
     if (next == 0) next = 1;
     for (; next <= kMaxCounter; ++next) {
         const std::string candidate = "." + std::to_string(next) + kPartNameSuffix;
-        CDRUniqueFd fd(DestinationCall(destination, [&] {
-            return GetDestinationChanges().createFile(folderFd, candidate.c_str(), kNewFileFlags, kFileMode);
-        }));
+        int made = -1;
+        // A part made after its run left the call would stay: nothing writes or removes it later.
+        CDRUniqueFd fd(DestinationCall(
+            destination,
+            [&] {
+                made = GetDestinationChanges().createFile(folderFd, candidate.c_str(), kNewFileFlags, kFileMode);
+                return made;
+            },
+            [&] {
+                if (made >= 0) GetDestinationChanges().remove(folderFd, candidate.c_str(), 0);
+            }));
         if (fd.Valid()) {
             ++next;
             part = candidate;
@@ -209,12 +217,13 @@ bool NameFromPart(int folderFd, const std::string& part, const std::string& safe
     return true;
 }
 
-bool WriteAll(int fd, const unsigned char* bytes, size_t length, const CDRDeviceCall::Unanswered& destination)
+bool WriteAll(int fd, const unsigned char* bytes, size_t length, const CDRDeviceCall::Unanswered& destination,
+              const std::function<void()>& whenLeft)
 {
     while (length > 0) {
         const size_t chunk = std::min(length, kWriteChunkBytes);
-        const ssize_t written =
-            DestinationCall(destination, [&] { return GetDestinationChanges().write(fd, bytes, chunk); });
+        const ssize_t written = DestinationCall(
+            destination, [&] { return GetDestinationChanges().write(fd, bytes, chunk); }, whenLeft);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         bytes += written;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,9 +32,12 @@ namespace NORV {
 // work that waits on it is then left (Common/CDRDeviceCall.h). `destination`
 // is the destination's "not answering" flag: once a call on it was left, a
 // later one fails at once (-1 or false, errno ETIMEDOUT) rather than wait
-// on it again. errno is the call's.
+// on it again. errno is the call's. A call that returns once it was left
+// parks its thread for good: `whenLeft` runs first, on that thread, to undo
+// what the call made that nothing else would (a part it created or wrote).
 template <typename Call>
-auto DestinationCall(const CDRDeviceCall::Unanswered& destination, Call call) -> decltype(call())
+auto DestinationCall(const CDRDeviceCall::Unanswered& destination, Call call,
+                     const std::function<void()>& whenLeft = {}) -> decltype(call())
 {
     using Result = decltype(call());
     if (destination && destination->load()) {
@@ -48,6 +52,7 @@ auto DestinationCall(const CDRDeviceCall::Unanswered& destination, Call call) ->
         const CDRDeviceCall held(CDRDeviceCall::eSide::kDestination, destination);
         const auto done = call();
         error = errno;
+        if (whenLeft && destination && destination->load()) whenLeft();
         return done;
     }();
     errno = error;
@@ -76,8 +81,10 @@ private:
 // Writes every byte, going on after an interruption, in destination calls of
 // at most 1 MiB; false on a failed or short write (a full disk, a file-size
 // limit), errno then telling why. `destination` is the "not answering"
-// flag of the destination the file is on (DestinationCall).
-bool WriteAll(int fd, const unsigned char* bytes, size_t length, const CDRDeviceCall::Unanswered& destination);
+// flag of the destination the file is on (DestinationCall), `whenLeft` what
+// a write left meanwhile undoes before its thread parks.
+bool WriteAll(int fd, const unsigned char* bytes, size_t length, const CDRDeviceCall::Unanswered& destination,
+              const std::function<void()>& whenLeft = {});
 
 // Whether a failed write or create (its errno) means the destination took no
 // more: no space or quota left, or a file larger than it or a limit allows.

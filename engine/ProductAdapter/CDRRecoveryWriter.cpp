@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "ProductAdapter/DRBlockCopy.h"
 #include "ProductAdapter/DRCandidateStreams.h"
 #include "ProductAdapter/DRCopyJudgement.h"
+#include "ProductAdapter/DRDestinationChanges.h"
 #include "ProductAdapter/DRListRowData.h"
 #include "ProductAdapter/DRNodeLabels.h"
 #include "ProductAdapter/DRRecoveryNames.h"
@@ -107,8 +109,20 @@ int32_t Worse(int32_t a, int32_t b) { return Severity(a) >= Severity(b) ? a : b;
 
 void CountFileHandled(tagAdapterRecoverState& state)
 {
-    unsigned long long left = state.filesLeft.load();
-    while (left > 0 && !state.filesLeft.compare_exchange_weak(left, left - 1)) {}
+    if (state.countsBytes) {
+        state.unitsLeft = 0;
+        return;
+    }
+    unsigned long long left = state.unitsLeft.load();
+    while (left > 0 && !state.unitsLeft.compare_exchange_weak(left, left - 1)) {}
+}
+
+// A one-file run's bytes written; its last unit stays until the file is judged.
+void CountBytesCopied(tagAdapterRecoverState& state, unsigned long long bytes)
+{
+    if (!state.countsBytes) return;
+    unsigned long long left = state.unitsLeft.load();
+    while (left > 1 && !state.unitsLeft.compare_exchange_weak(left, left - std::min(bytes, left - 1))) {}
 }
 
 }  // namespace
@@ -430,7 +444,11 @@ int32_t CDRRecoveryWriter::WriteCandidate(int folderFd, int fd, const std::strin
                                           IDRFileStream* stream, IDRFileHandle* device, IDRFileInfo* record,
                                           int candidates)
 {
+    m_removePart = [folderFd, part] { GetDestinationChanges().remove(folderFd, part.c_str(), 0); };
+    TellPartUnderWay(folderFd, part);
     const eCopy copy = CopyCandidate(fd, stream, device, record, candidates, name);
+    TellPartUnderWay(-1, std::string());
+    m_removePart = nullptr;
     if (!CopyKept(copy) && !m_destination.RemoveFile(folderFd, part))
         LogCopyProblem(name, "was not kept and its part " + part + " could not be removed");
     // Whatever was written into a folder removed meanwhile is gone with it.
@@ -439,6 +457,13 @@ int32_t CDRRecoveryWriter::WriteCandidate(int folderFd, int fd, const std::strin
         return kOutcomeDestinationLost;
     }
     return CopyOutcome(copy);
+}
+
+void CDRRecoveryWriter::TellPartUnderWay(int folderFd, const std::string& part)
+{
+    tagAdapterRecoverState& state = m_adapter.GetRecoverState();
+    const std::lock_guard<std::mutex> hold(state.partLock);
+    state.part = {folderFd, part, m_destination.Rights()};
 }
 
 eCopy CDRRecoveryWriter::CopyCandidate(int fd, IDRFileStream* stream, IDRFileHandle* device, IDRFileInfo* record,
@@ -474,8 +499,10 @@ eCopy CDRRecoveryWriter::CopyStream(int fd, IDRFileStream* stream, unsigned long
     steps.goOn = [this](unsigned long long) { return !Stopped(); };
     steps.rights = m_destination.Rights();
     steps.destination = m_destination.NotAnswering();
+    steps.leftBehind = m_removePart;
     steps.written = [this, share, &added](unsigned int length) {
         if (m_progress) m_progress->bytesDone += length / share;
+        CountBytesCopied(m_adapter.GetRecoverState(), length / share);
         added += length / share;
     };
     const eBlockCopy end =

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -136,6 +137,8 @@ private:
     // file the scan found; its outcome. `name` is the file's, for the log.
     int32_t WriteCandidate(int folderFd, int fd, const std::string& part, const std::string& name,
                            IDRFileStream* stream, IDRFileHandle* device, IDRFileInfo* record, int candidates);
+    // Tells the adapter the part being copied into (none: folderFd -1), for a run left meanwhile.
+    void TellPartUnderWay(int folderFd, const std::string& part);
     // Copies one candidate of the record and tells whether the copy is whole
     // and sound: the stream's damage count and the device's unreadable
     // sectors must not grow while it is read. Logs what went wrong.
@@ -175,6 +178,7 @@ private:
     CDRSourceCheck m_sourceCheck;
     std::vector<unsigned char> m_block;
     tagCopiedBytes m_copied;                                 // what the last copy wrote
+    std::function<void()> m_removePart;                      // of the copy under way, for a write left behind
     std::unordered_set<int64_t> m_viewed;                    // ticked files a ticked view lists
     std::unordered_set<int64_t> m_viewWritten;               // of those, the ones written
     std::map<std::string, std::vector<tagKeptFile>> m_kept;  // by folder

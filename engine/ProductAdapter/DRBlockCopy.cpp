@@ -30,7 +30,7 @@ bool WriteBlock(int fd, const unsigned char* bytes, size_t length, const tagBloc
     {
         const BaseCore::CFileRightsScope scope(steps.rights);
         if (scope.Held()) {
-            written = WriteAll(fd, bytes, length, steps.destination);
+            written = WriteAll(fd, bytes, length, steps.destination, steps.leftBehind);
             error = errno;
         }
     }

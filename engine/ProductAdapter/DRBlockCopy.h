@@ -34,6 +34,10 @@ struct tagBlockCopySteps {
     // The "not answering" flag of the destination the file is on: once a
     // write to it was left, no later block waits on it again.
     CDRDeviceCall::Unanswered destination;
+    // Run on the writing thread when a write returns after its run left it
+    // (the run ended while the destination held it): the thread goes no
+    // further, so the part it wrote into is removed here or never.
+    std::function<void()> leftBehind;
 };
 
 // What a copy wrote: the source checks judge a copy by its first bytes and

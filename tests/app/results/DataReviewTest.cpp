@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -729,6 +730,34 @@ TEST_F(DataReviewTest, RecoverInThePreviewRecoversThatFileByteForByte)
     ASSERT_EQ(leaves.size(), 1u);
     EXPECT_EQ(leaves.begin()->first, "report.txt");
     EXPECT_EQ(leaves.begin()->second, ContentOf("report.txt"));
+}
+
+// A search's rows name their folder without a closing separator: the
+// preview's path still puts one between the folder and the file.
+TEST_F(DataReviewTest, ThePreviewsPathSeparatesTheFolderFromTheFile)
+{
+    ASSERT_TRUE(SearchFor("report"));
+    const int row = RowOf("report.txt");
+    ASSERT_GE(row, 0);
+    const QString folder = SearchList()->index(row, 0).data(QListModelCommon::kRolePath).toString();
+    ASSERT_FALSE(folder.isEmpty());
+    ASSERT_FALSE(folder.endsWith('/')) << "the row's folder ends with its separator already";
+    // The preview shows its path once the file is read: looked for until then.
+    QString path;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!preview) return;
+        for (QLabel* label : preview->findChildren<QLabel*>())
+            if (label->text().startsWith(Utf8("路径："))) path = label->text();
+        if (!path.isEmpty() || waited.elapsed() > 10000) preview->done(0);
+    });
+    look.start(20);
+    m_search->slotRowDoubleClicked(SearchList()->index(row, 0));
+    ASSERT_FALSE(path.isEmpty()) << "no preview showed a path within 10 s";
+    EXPECT_TRUE(path.contains(folder + Utf8("/report.txt"))) << path.toStdString();
 }
 
 TEST_F(DataReviewTest, TheCheckedSearchResultsAreRecoveredByteForByte)

@@ -22,6 +22,7 @@
 #include "CExportPathSelectWidget.h"
 #include "CExportTaskWidget.h"
 #include "CMessageDialog.h"
+#include "CaseLog.h"
 #include "DiskImageTools.h"
 #include "EngineProgress.h"
 #include "ExportRecoveryBed.h"
@@ -337,6 +338,36 @@ TEST_F(ExportRecoveryTest, AFolderTypedIntoAMountThatHangsIsToldWithoutWaiting)
                   Utf8("目标位置所在的磁盘没有响应，请重新选择！"));
         EXPECT_FALSE(page.findChild<QPushButton*>("exportConfirmButton")->isEnabled());
     }
+}
+
+// The user types a folder into a mount whose daemon stopped, key by key:
+// the log says once that the destination does not answer, not once a key.
+TEST_F(ExportRecoveryTest, AMountThatHangsIsLoggedOnceWhateverIsTypedIntoIt)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    Describe(ePlace::kElsewhere);
+    CKillableFuseMount mount(16 * kMiB);
+    if (mount.Path().empty()) GTEST_SKIP() << mount.Why();
+    ASSERT_TRUE(mount.Freeze(true));
+    CUnfreezeLate answersLate(mount, std::chrono::seconds(30));
+    CCaseLog log;
+    ASSERT_TRUE(log.Opened());
+    CExportPathSelectWidget page(nullptr);
+    page.Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, kMiB, false);
+    QLineEdit* edit = page.findChild<QLineEdit*>("exportPathEdit");
+    for (const char* typed : {"/o", "/ou", "/out"}) {
+        SCOPED_TRACE(typed);
+        edit->setText(QString::fromStdString(mount.Path() + typed));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&page] { return page.GetStatus() == CExportPathSelectWidget::kStatusUnusable; }, 10000))
+            << "the silent mount was not told";
+    }
+    const std::string text = log.Text();
+    const std::string line = "the destination folder " + mount.Path() + "/o does not answer";
+    const size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("does not answer", first + line.size()), std::string::npos)
+        << "logged more than once: " << text;
 }
 
 }  // namespace

@@ -21,12 +21,14 @@
 #include "DiskImageTools.h"
 #include "ExportRecoveryBed.h"
 #include "FailingReadHolder.h"
+#include "GatedReadHolder.h"
 #include "ListRowRecord.h"
 #include "NobodyHome.h"
 #include "OnlookerOpens.h"
 #include "ProductAdapter/DRTreeListRecords.h"
 #include "RecoveryRun.h"
 #include "ScopedEnv.h"
+#include "ScopedNoAnswerBound.h"
 
 using namespace NORV;
 
@@ -169,6 +171,43 @@ TEST_F(ExportRecoveryTest, ADamagedSingleCopyIsKeptAndMarkedAsTheRecoveryKeepsIt
     EXPECT_EQ(byName.at(Utf8("half.bin")).GetMark(), eExportMark::KeptWithNote);
     EXPECT_EQ(byName.at(Utf8("half.bin")).GetReason(), damaged);
     EXPECT_TRUE(LeavesBelow(checked.GetFolder().toStdString()).at("half.bin") == single.at("half.bin"));
+}
+
+// One file is a run of its bytes: while its copy waits halfway through the
+// file the bar shows the share already written, not 0 until the end.
+TEST_F(ExportRecoveryTest, TheBarOfOneFileMovesAsItsBytesAreWritten)
+{
+    ASSERT_TRUE(Scan("(FAT32)"));
+    const tagFixtureFile& twelve = kFiles[3];
+    tagSTD_FILEINFO record;
+    ASSERT_TRUE(RecordOf(twelve.name, record));
+    const uint64_t start = OffsetOnDisk(s_fatDisk, twelve);
+    ASSERT_NE(start, 0u) << "twelve.bin was not found on the disk";
+    const CDRRefPtr<IDRFileHandle> disk = ScannedDisk();
+    ASSERT_TRUE(disk);
+    const auto held = CDRRefPtr<IDRRealFileHandle>::Adopt(disk->GetHandle());
+    ASSERT_TRUE(held);
+    // Reads of the file's second half wait until the gate opens.
+    const auto gate = CDRRefPtr<CGatedReadHolder>::Adopt(
+        new CGatedReadHolder(::dup(static_cast<int>(held->GetHandle())), start + twelve.bytes / 2));
+    ASSERT_EQ(disk->SetHandle(gate.Get(), nullptr, 0), 0);
+    // The held read is the test's: no no-answer box comes up over it.
+    const CScopedNoAnswerBound patient(std::chrono::seconds(60));
+    CTestFolder destination;
+    CExportTaskWidget page(nullptr);
+    page.Initialize(QString::fromStdString(destination.Path()), kTreePath, &m_list, &m_pathTree, &m_typeTree,
+                    &m_deletedTree, false, 1, &record, Utf8(twelve.name));
+    auto* bar = page.findChild<QProgressBar*>("exportProgressBar");
+    const bool reached = gate->WaitForReader(std::chrono::seconds(30));
+    const bool moved = reached && QTest::qWaitFor([bar] { return bar->value() > 0; }, 5000);
+    const int halfway = bar->value();
+    gate->Open();
+    ASSERT_TRUE(reached) << "the copy never reached the file's second half";
+    EXPECT_TRUE(moved) << "the bar stayed at 0 while half the file was written";
+    EXPECT_LT(halfway, 100) << "the bar was full before the file was";
+    ASSERT_TRUE(WaitFinished(page));
+    EXPECT_EQ(bar->value(), 100);
+    EXPECT_TRUE(LeavesBelow(page.GetFolder().toStdString())[twelve.name] == PatternFiller(twelve.bytes, twelve.seed));
 }
 
 // A file the scan listed but whose volume offers no data for it: the

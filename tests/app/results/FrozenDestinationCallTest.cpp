@@ -2,8 +2,9 @@
 // before one of the calls that change it: making a folder, creating a
 // copy's part, writing it, naming it, removing a refused copy's part or an
 // empty folder at the end. Whichever call holds, the user's stop and the
-// dialog's x end the run at once, and the run changes nothing more once
-// the call returns.
+// dialog's x end the run at once, the run changes nothing more once the
+// call returns but remove the part that call made or wrote, and "打开" is
+// offered only for a folder that holds a file kept.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -68,7 +70,7 @@ struct tagFreezePoint {
     eChange before = eChange::MakeFolder;
     std::atomic<bool> armed{false};
     std::atomic<bool> frozen{false};
-    std::atomic<unsigned> afterwards{0};  // calls begun once the volume froze
+    std::atomic<unsigned> afterwards{0};  // calls begun once the volume froze, part removals aside
 };
 tagFreezePoint g_point;
 tagDestinationChanges g_system;  // the calls the freezing ones make
@@ -76,7 +78,8 @@ tagDestinationChanges g_system;  // the calls the freezing ones make
 void Before(eChange change)
 {
     if (g_point.frozen) {
-        ++g_point.afterwards;
+        // The one change a held call may make as it returns: its part goes.
+        if (change != eChange::RemovePart) ++g_point.afterwards;
         return;
     }
     if (change == g_point.before && g_point.armed.exchange(false)) g_point.frozen = g_point.volume->Freeze(true);
@@ -111,6 +114,8 @@ int Remove(int folderFd, const char* name, int flags)
     Before((flags & AT_REMOVEDIR) != 0 ? eChange::RemoveFolder : eChange::RemovePart);
     return g_system.remove(folderFd, name, flags);
 }
+
+std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 QString Status(CExportTaskWidget& page)
 {
@@ -238,6 +243,11 @@ TEST_F(FrozenDestinationCallTest, EachCallThatChangesTheDestinationIsLeftWhenItH
             watchdog.wait();
             EXPECT_TRUE(page.IsFinished());
             EXPECT_TRUE(Status(page).contains(QString::fromUtf8("停止"))) << Status(page).toStdString();
+            // Reads go on while the volume is frozen: only a folder with a kept file is offered.
+            bool kept = false;
+            for (const auto& file : FilesBelow(destination)) kept = kept || !IsPartName(FileNameOf(file.first));
+            EXPECT_EQ(!page.findChild<QPushButton*>("exportOpenButton")->isHidden(), kept)
+                << "打开 is offered for a folder that holds no kept file, or not for one that does";
         }
         // The held call goes through once thawed; the run it was left by goes no further.
         ASSERT_TRUE(volume.Freeze(false));
@@ -245,7 +255,8 @@ TEST_F(FrozenDestinationCallTest, EachCallThatChangesTheDestinationIsLeftWhenItH
             << "the call left behind never returned";
         EXPECT_EQ(g_point.afterwards, 0u) << "the destination was changed after the call that held";
         for (const auto& file : FilesBelow(destination)) {
-            const std::string leaf = file.first.substr(file.first.rfind('/') + 1);
+            const std::string leaf = FileNameOf(file.first);
+            EXPECT_FALSE(IsPartName(leaf)) << "the part " << leaf << " was left behind";
             EXPECT_TRUE(IsPartName(leaf) || (leaf == "kept.bin" && file.second.size() == kKeptBytes))
                 << leaf << " is not a whole copy";
         }

@@ -378,8 +378,8 @@ TEST_F(HungDiskTest, AStopEndsARecoveryWhoseDiskHangsAtOnce)
 // button, the dialog's × (confirmed), an ending signal and a cancel when
 // the user is told of it return while the write still hangs; the page says
 // it stopped (and the log too, for a signal, while the write still hangs),
-// the file kept stays whole under its name, and the copy under way keeps its
-// part name, also once the write went through.
+// the file kept stays whole under its name, and the copy under way never
+// takes its name, also once the write went through.
 TEST_F(HungDiskTest, ARecoveryWhoseDestinationStopsTakingWritesEndsAtOnce)
 {
     enum class eEnd { Stop, Close, Signal, Cancel };
@@ -485,9 +485,10 @@ TEST_F(HungDiskTest, ARecoveryWhoseDestinationStopsTakingWritesEndsAtOnce)
 
 // One file copied from the preview, stuck on a source that does not answer
 // or on a destination that takes no writes, stopped or cancelled while
-// stuck: the copy reads stopped with nothing recovered (the bar not full),
-// and once the disk answers again the dialog's x closes the dialog at once
-// and the window goes on answering; nothing keeps the file's name.
+// stuck: the copy reads stopped with nothing recovered (the bar not full, no
+// folder offered to open), and once the disk answers again the dialog's x
+// closes the dialog at once and the window goes on answering; nothing keeps
+// the file's name, and the copy's part goes too.
 TEST_F(HungDiskTest, AStuckSingleCopyEndsAsARunAndItsDialogClosesOnceTheDiskAnswers)
 {
     enum class eStuck { Source, Destination };
@@ -545,6 +546,8 @@ TEST_F(HungDiskTest, AStuckSingleCopyEndsAsARunAndItsDialogClosesOnceTheDiskAnsw
         ASSERT_TRUE(page.IsFinished()) << "the copy did not end while stuck";
         EXPECT_EQ(Status(page), QString::fromUtf8("数据恢复已停止：已恢复0个文件，1个文件未恢复"));
         EXPECT_NE(page.findChild<QProgressBar*>("exportProgressBar")->value(), 100);
+        EXPECT_TRUE(page.findChild<QPushButton*>("exportOpenButton")->isHidden())
+            << "打开 is offered for a folder where nothing was kept";
         if (c.how == eEnd::Cancel) EXPECT_TRUE(told) << "the user was not told of the disk";
         // The disk answers again; the call left behind returns.
         if (frozen) ASSERT_TRUE(volume.Freeze(false));
@@ -562,6 +565,8 @@ TEST_F(HungDiskTest, AStuckSingleCopyEndsAsARunAndItsDialogClosesOnceTheDiskAnsw
         QTimer::singleShot(0, [&answered] { answered = true; });
         EXPECT_TRUE(QTest::qWaitFor([&answered] { return answered; }, kStopWithinMs)) << "the window does not answer";
         ExpectNothingKept(destination);
+        EXPECT_TRUE(QTest::qWaitFor([&destination] { return FilesBelow(destination).empty(); }, kStopWithinMs))
+            << "the copy's part was left behind";
     }
 }
 

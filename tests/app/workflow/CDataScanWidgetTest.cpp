@@ -30,6 +30,7 @@
 
 #include "CEngineTask.h"
 #include "CFailingFuseFile.h"
+#include "CaseLog.h"
 #include "Common/CDRDeviceCall.h"
 #include "DiskImageTools.h"
 #include "EngineDriveCalls.h"
@@ -419,7 +420,8 @@ TEST_F(CDataScanWidgetTest, AStopSaysItsFilesAreStillAddedAndLeavesTheBarShort)
         << CDataScanWidgetProbe::PathRow(*page).toStdString();
     ASSERT_EQ(WaitForCode(), kDataScanResults);
     EXPECT_LT(ShownPercent(*page), 100.0) << "a stopped scan's bar is full";
-    EXPECT_TRUE(CDataScanWidgetProbe::LeftTimeRow(*page).isEmpty()) << "no time is left of a scan that ended short";
+    // No time is left of a scan that ended short; its row still says what it is.
+    EXPECT_EQ(CDataScanWidgetProbe::LeftTimeRow(*page), QString::fromUtf8("预估剩余时间："));
 }
 
 TEST_F(CDataScanWidgetTest, PauseAndContinueKeepTheElapsedTime)
@@ -499,8 +501,12 @@ TEST_F(CDataScanWidgetTest, AScanWhoseSourceShrankSaysSoAndItsRecordIsNotComplet
         << "the scan never reached its carving";
     ASSERT_TRUE(image.CutTo(2ll * 1024 * 1024));
     CSourceLostWatch watch("scan-source-lost-image-cut");
+    CCaseLog log;
+    ASSERT_TRUE(log.Opened());
     CHeldDeepScans::Release();
     ASSERT_EQ(WaitForCode(), kDataScanResults);
+    EXPECT_NE(log.Text().find("its image file was cut short while it was scanned"), std::string::npos)
+        << "the log does not say the image was cut";
     EXPECT_FALSE(watch.Told().isEmpty()) << "no message said the source was lost";
     EXPECT_TRUE(watch.Told().contains(QString::fromUtf8("镜像文件被截短"))) << watch.Told().toStdString();
     EXPECT_FALSE(watch.Told().contains(QString::fromUtf8("停止响应"))) << "one cause is told";
@@ -523,8 +529,12 @@ TEST_F(CDataScanWidgetTest, AnImageShortBeforeTheScanIsNotToldCutNorWhole)
     // The partition lies from 1 MiB to 41 MiB: the image ends inside it.
     ASSERT_TRUE(image.CutTo(30ll * 1024 * 1024));
     CSourceLostWatch watch("scan-image-short");
+    CCaseLog log;
+    ASSERT_TRUE(log.Opened());
     CDataScanWidget* page = StartScan(kModeDeep);
     ASSERT_EQ(WaitForCode(), kDataScanResults);
+    EXPECT_NE(log.Text().find("its image file is shorter than the partitions or volumes in it"), std::string::npos)
+        << "the log does not say the image is short";
     EXPECT_FALSE(watch.Told().contains(QString::fromUtf8("截短"))) << watch.Told().toStdString();
     EXPECT_TRUE(watch.Told().contains(QString::fromUtf8("镜像文件比其中的分区或卷短"))) << watch.Told().toStdString();
     EXPECT_EQ(page->ScanEnd(), CEngineTask::eEnd::SourceLost);

@@ -525,10 +525,11 @@ TEST_F(CDriveSelectWidgetTest, ADoubleClickStartsOnlyWhileStartIsEnabled)
     page.Uninitialize(true);
 }
 
-// A press on start while the drives are listed again (刷新, or back on the
-// page) is not lost: the page shows itself busy and, once the listing has
-// ended, starts on the drive the user chose.
-TEST_F(CDriveSelectWidgetTest, AStartPressedWhileTheDrivesAreListedStartsOnceTheyAre)
+// While the drives are listed again (刷新, or back on the page) no drive
+// tile is shown: start cannot be pressed, so nothing starts on a drive the
+// user does not see. Once listed, the user's drive is shown chosen again and
+// start starts that drive.
+TEST_F(CDriveSelectWidgetTest, StartWaitsDisabledWhileTheDrivesAreListedAndThenStartsTheUsersDrive)
 {
     CBaseModeWidget::ForgetLastChoice();
     CDriveSelectWidget page(nullptr, kModeDeleted, kSceneHome, false, false, 0);
@@ -547,16 +548,23 @@ TEST_F(CDriveSelectWidgetTest, AStartPressedWhileTheDrivesAreListedStartsOnceThe
         CListingGate gate;
         page.slotRefreshBtnClicked(false);
         ASSERT_TRUE(QTest::qWaitFor([] { return CListingGate::Waiting(); }, 10000)) << "no refresh got under way";
+        EXPECT_FALSE(AnyTileChosen(page)) << "a tile the listing took away is still chosen";
+        EXPECT_FALSE(StartButton(page)->isEnabled()) << "start can be pressed with no drive shown";
         QTest::mouseClick(StartButton(page), Qt::LeftButton);
-        EXPECT_EQ(page.cursor().shape(), Qt::BusyCursor) << "the page does not show it is busy";
-        EXPECT_EQ(StartButton(page)->text(), QString::fromUtf8("请稍等…")) << "the button does not say it waits";
-        EXPECT_TRUE(codes.isEmpty()) << "started before the drives were listed";
+        page.slotDbClickSelectItem();
+        EXPECT_NE(page.cursor().shape(), Qt::BusyCursor) << "a start was held for a drive not shown";
         GrabScreenshot(&page, "drive-page-start-waits-for-the-listing");
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !codes.isEmpty(); }, 20000)) << "the press on start was lost";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.GetModePage()->IsLoaded(); }, 20000)) << "the listing never ended";
+    QCoreApplication::sendPostedEvents();  // a start queued for the listing's end is delivered now
+    EXPECT_TRUE(codes.isEmpty()) << "a drive was started that the user did not see";
+    ASSERT_TRUE(AnyTileChosen(page)) << "the user's drive is not chosen again";
+    EXPECT_EQ(driveOf(SelectionOf(page).drive.row), chosen);
+    ASSERT_TRUE(StartButton(page)->isEnabled());
+    QTest::mouseClick(StartButton(page), Qt::LeftButton);
+    ASSERT_EQ(codes.size(), 1);
     EXPECT_EQ(codes.first().at(0).toInt(), kDriveSelectStart);
     EXPECT_EQ(driveOf(SelectionOf(page).drive.row), chosen);
-    EXPECT_NE(page.cursor().shape(), Qt::BusyCursor);
     EXPECT_EQ(StartButton(page)->text(), QString::fromUtf8("开始扫描"));
     page.Uninitialize(true);
     CBaseModeWidget::ForgetLastChoice();
@@ -581,11 +589,11 @@ private:
     bool m_replaced = false;
 };
 
-// No drive is chosen for the user: the page opens with none chosen, and a
-// start held while the drives are listed again starts nothing when the
-// listing no longer holds the user's drive, neither the tile now first nor
+// No drive is chosen for the user: the page opens with none chosen, start
+// cannot be pressed while the drives are listed again, and a listing that no
+// longer holds the user's drive chooses none, neither the tile now first nor
 // another image at its path; the page then waits for a choice.
-TEST_F(CDriveSelectWidgetTest, AStartHeldDuringAListingWithoutTheUsersDriveStartsNothing)
+TEST_F(CDriveSelectWidgetTest, AListingWithoutTheUsersDriveChoosesNothing)
 {
     struct tagCase {
         const char* why;
@@ -622,12 +630,12 @@ TEST_F(CDriveSelectWidgetTest, AStartHeldDuringAListingWithoutTheUsersDriveStart
             CListingGate gate;
             page.slotRefreshBtnClicked(false);
             ASSERT_TRUE(QTest::qWaitFor([] { return CListingGate::Waiting(); }, 10000)) << "no refresh got under way";
+            EXPECT_FALSE(StartButton(page)->isEnabled()) << "start can be pressed with no drive shown";
             QTest::mouseClick(StartButton(page), Qt::LeftButton);
-            ASSERT_EQ(page.cursor().shape(), Qt::BusyCursor) << "the start was not held";
         }
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return page.GetModePage()->IsLoaded() && page.cursor().shape() != Qt::BusyCursor; }, 20000))
-            << "the held start never ended";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.GetModePage()->IsLoaded(); }, 20000))
+            << "the listing never ended";
+        QCoreApplication::sendPostedEvents();  // a start queued for the listing's end is delivered now
         EXPECT_TRUE(codes.isEmpty()) << "a drive the user did not choose was started";
         EXPECT_FALSE(AnyTileChosen(page)) << "a drive was chosen for the user";
         EXPECT_FALSE(StartButton(page)->isEnabled()) << "start does not wait for a choice";

@@ -163,26 +163,42 @@ TEST_F(ModePagesTest, TilesShowTheFreeSpaceTheFileSystemTells)
     page.Uninitialize(true);
 }
 
-// Two partitions, on two disks, whose volumes carry one label: each tile
-// says which drive it is, so the two never look alike.
+// Two partitions, on two disks of one size, whose volumes carry one label:
+// each tile says which drive it is, so the two never look alike, also when
+// the images' names are too long to show whole and alike at both ends.
 TEST_F(ModePagesTest, TilesOfPartitionsWithOneLabelDiffer)
 {
-    std::vector<std::string> disks;
-    for (const char* name : {"twin-a", "twin-b"}) {
-        const std::string volume = s_folder->File(std::string(name) + "-fat32.img");
-        disks.push_back(s_folder->File(std::string(name) + ".img"));
-        ASSERT_TRUE(MakeFileSystemImage(volume, "fat32", 40ull * 1024 * 1024, "TWIN") &&
-                    MakeDiskAroundVolume(disks.back(), volume, "c"));
+    struct tagCase {
+        const char* why;
+        const char* label;
+        const char* images[2];
+        const char* screenshot;
+    };
+    // clang-format off
+    const tagCase kCases[] = {
+        {"short image names", "TWIN", {"twin-a", "twin-b"}, "quick-page-tiles-of-one-label"},
+        {"long names alike at both ends", "BENCHFAT", {"new-bench-a-fat32", "new-bench-b-fat32"}, "quick-page-tiles-of-one-label-long-names"},
+    };
+    // clang-format on
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::string> disks;
+        for (const char* name : c.images) {
+            const std::string volume = s_folder->File(std::string(name) + "-volume.img");
+            disks.push_back(s_folder->File(std::string(name) + ".img"));
+            ASSERT_TRUE(MakeFileSystemImage(volume, "fat32", 40ull * 1024 * 1024, c.label) &&
+                        MakeDiskAroundVolume(disks.back(), volume, "c"));
+        }
+        Offer(disks, false);
+        CQuickModeWidget page(nullptr, 0);
+        ASSERT_TRUE(Load(page));
+        const QStringList shown = TileTexts(page, c.label);
+        ASSERT_EQ(shown.size(), 2) << shown.join(" || ").toStdString();
+        EXPECT_NE(shown[0], shown[1]) << shown[0].toStdString();
+        page.resize(960, 480);
+        GrabScreenshot(&page, c.screenshot);
+        page.Uninitialize(true);
     }
-    Offer(disks, false);
-    CQuickModeWidget page(nullptr, 0);
-    ASSERT_TRUE(Load(page));
-    const QStringList shown = TileTexts(page, "TWIN");
-    ASSERT_EQ(shown.size(), 2) << shown.join(" || ").toStdString();
-    EXPECT_NE(shown[0], shown[1]);
-    page.resize(960, 480);
-    GrabScreenshot(&page, "quick-page-tiles-of-one-label");
-    page.Uninitialize(true);
 }
 
 // Two volumes of one disk with one label: the tiles share the label and the

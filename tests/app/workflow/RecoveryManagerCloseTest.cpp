@@ -443,6 +443,12 @@ TEST_F(CRecoveryManagerWidgetTest, TheResultsReminderSaysHowTheScanEnded)
         if (lost) {
             EXPECT_TRUE(lost->Seen()) << "the scanning page did not say the source was lost";
         }
+        // A record of a scan that was not whole is never offered again: the
+        // exit question promises no reuse of it.
+        CDialogAnswer exit(CMessageDialog::ResultClosed);
+        EXPECT_FALSE(m.CanBeColse());
+        EXPECT_TRUE(exit.Says("退出程序")) << "the window closed without the exit question";
+        EXPECT_FALSE(exit.Says("确认复用")) << "the exit question promised a reuse that never comes";
         KeepRecord();
         m_manager.reset();
         Settle();
