@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "CMainWidget.h"
+#include "Core/EndingSignalTaker.h"
 #include "Core/PathText.h"
 #include "ElevatorRecord.h"
 #include "EndingSignals.h"
@@ -41,6 +42,10 @@ extern "C" const char* __lsan_default_options()
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// As the program's main does, before any thread starts: GoogleTest's main
+// is this program's.
+[[maybe_unused]] const bool g_signalsTaken = (BaseCore::TakeEndingSignals(), true);
 
 int RunWith(std::vector<std::string> args, const tagRunHooks& hooks)
 {
@@ -301,7 +306,7 @@ TEST(RunApplication, AnEndingSignalEndsTheRunThroughItsShutdown)
                 // ends the run instead.
                 struct sigaction present {};
                 ignored = sigaction(c.signal, nullptr, &present) == 0 && present.sa_handler == SIG_IGN;
-                raise(ignored ? SIGTERM : c.signal);
+                kill(getpid(), ignored ? SIGTERM : c.signal);
             });
         };
         hooks.shutdownStep = [&](const char* step) { steps.push_back(step); };
