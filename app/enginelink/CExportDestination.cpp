@@ -1,7 +1,7 @@
 #include "CExportDestination.h"
 
 #include "ProductAdapter/CDRRecoveryDestination.h"
-#include "diskarb/BoundedStat.h"
+#include "diskarb/PathWalk.h"
 
 CExportDestination::CExportDestination(const std::string& folder, eExportFolder last)
     : m_destination(std::make_unique<NORV::CDRRecoveryDestination>(
@@ -24,4 +24,4 @@ eDestinationProblem CExportDestination::Problem() const
     return eDestinationProblem::Missing;
 }
 
-bool CExportDestination::Answers(const std::string& folder) { return diskarb::PathMountAnswersWithin(folder); }
+bool CExportDestination::Answers(const std::string& folder) { return diskarb::ResolveAnswering(folder).has_value(); }

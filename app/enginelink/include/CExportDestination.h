@@ -26,10 +26,12 @@ public:
     CExportDestination& operator=(const CExportDestination&) = delete;
 
     eDestinationProblem Problem() const;
-    // Whether the mount the folder's path lies in answers within seconds:
-    // one whose file-system daemon stopped holds every look at a path in it,
-    // opening this destination's first, for as long as the daemon is stopped.
-    // Asked of the mount alone, on a thread of its own, before any other look.
+    // Whether the folder's path answers within seconds: a mount whose
+    // file-system daemon stopped holds every look at a path in it, opening
+    // this destination's first, for as long as the daemon is stopped. The
+    // path is walked with its links (one into such a mount included), each
+    // step and each mount it enters looked at on a thread of its own,
+    // before any other look.
     static bool Answers(const std::string& folder);
 
 private:
