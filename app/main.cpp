@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "Core/EndingSignalTaker.h"
 #include "Core/RootEnvironment.h"
 #include "RunApplication.h"
 
@@ -16,6 +17,8 @@ constexpr int kRefusedStart = 2;
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts, so that every thread inherits the mask.
+    BaseCore::TakeEndingSignals();
     // Root's rights lent to another user (a set-user-ID install) would let
     // that user name, through SUDO_UID, whom root acts for: only root itself
     // may start the program as root.

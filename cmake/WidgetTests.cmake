@@ -44,7 +44,7 @@ function(tolvarec_add_widget_test name)
   find_package(GTest REQUIRED)
   if(NOT TARGET WidgetTestMain)
     add_library(WidgetTestMain STATIC ${PROJECT_SOURCE_DIR}/tests/support/WidgetTestMain.cpp)
-    target_link_libraries(WidgetTestMain PUBLIC Qt5::Widgets Qt5::Test GTest::gtest)
+    target_link_libraries(WidgetTestMain PUBLIC BaseCore Qt5::Widgets Qt5::Test GTest::gtest)
     target_compile_definitions(WidgetTestMain PRIVATE
       TOLVAREC_LSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/support/WidgetTests.supp")
   endif()

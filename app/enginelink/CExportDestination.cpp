@@ -1,19 +1,17 @@
 #include "CExportDestination.h"
 
+#include <optional>
+
 #include "ProductAdapter/CDRRecoveryDestination.h"
-#include "diskarb/BoundedStat.h"
+#include "blockio/BoundedCall.h"
+#include "blockio/CallUnderWay.h"
+#include "diskarb/PathWalk.h"
 
-CExportDestination::CExportDestination(const std::string& folder, eExportFolder last)
-    : m_destination(std::make_unique<NORV::CDRRecoveryDestination>(
-          folder, last == eExportFolder::Own ? NORV::eLastFolder::kOwn : NORV::eLastFolder::kChosen))
+namespace {
+
+eDestinationProblem Told(NORV::eDestinationProblem problem)
 {
-}
-
-CExportDestination::~CExportDestination() = default;
-
-eDestinationProblem CExportDestination::Problem() const
-{
-    switch (m_destination->Problem()) {
+    switch (problem) {
     case NORV::eDestinationProblem::kNone: return eDestinationProblem::None;
     case NORV::eDestinationProblem::kMissing: return eDestinationProblem::Missing;
     case NORV::eDestinationProblem::kNotFolder: return eDestinationProblem::NotFolder;
@@ -24,4 +22,25 @@ eDestinationProblem CExportDestination::Problem() const
     return eDestinationProblem::Missing;
 }
 
-bool CExportDestination::Answers(const std::string& folder) { return diskarb::PathMountAnswersWithin(folder); }
+// The destination opens every folder of the path as the recovery would:
+// made, judged and closed on a thread the caller does not wait on past the
+// bound, which owns all it uses.
+eDestinationProblem Judged(const std::string& folder, eExportFolder last)
+{
+    if (!diskarb::ResolveAnswering(folder)) return eDestinationProblem::NoAnswer;
+    const NORV::eLastFolder own = last == eExportFolder::Own ? NORV::eLastFolder::kOwn : NORV::eLastFolder::kChosen;
+    const blockio::BoundedCall look(std::string(), "dest-look");
+    const std::optional<NORV::eDestinationProblem> found = look.Find<NORV::eDestinationProblem>(
+        [folder, own] {
+            const blockio::CallUnderWay underWay;
+            return std::optional<NORV::eDestinationProblem>(NORV::CDRRecoveryDestination(folder, own).Problem());
+        },
+        diskarb::kStatWithin);
+    return found ? Told(*found) : eDestinationProblem::NoAnswer;
+}
+
+}  // namespace
+
+CExportDestination::CExportDestination(const std::string& folder, eExportFolder last) : m_problem(Judged(folder, last))
+{
+}

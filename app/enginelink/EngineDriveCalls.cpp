@@ -3,12 +3,16 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <optional>
+#include <string>
+
 #include "CEngineTask.h"
 #include "EngineScanCalls.h"
 #include "EngineViews.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "QListModelCommon.h"
 #include "WorkflowVocabulary.h"
+#include "diskarb/PathWalk.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
 
 namespace EngineLink {
@@ -100,7 +104,12 @@ int ReadDiskInfo(QListModelCommon* list, int row, int scanType, tagSCAN_DISK_INF
 
 int DriveRowOfPath(QListModelCommon* list, const char* path)
 {
-    return NORV::GetDriveRowOfPath(static_cast<IListCtrl*>(list), path);
+    // A folder reached through a link into a mount that does not answer
+    // (her Desktop on a share that stopped) would hold the window in the
+    // engine's look: walked first, each look bounded, it lies on no drive.
+    const std::optional<std::string> resolved = diskarb::ResolveAnswering(path ? path : "");
+    if (!resolved) return -1;
+    return NORV::GetDriveRowOfPath(static_cast<IListCtrl*>(list), resolved->c_str());
 }
 
 int FoundPartitionFileSystem(QListModelCommon* found, int row)

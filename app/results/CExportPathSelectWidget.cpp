@@ -129,25 +129,20 @@ void CExportPathSelectWidget::slotSelectPathEditChange(const QString& text)
     m_currentPath = Slashes(m_currentPath);
     m_sameDrive = 0;
     m_ntfs = false;
-    // A mount whose daemon stopped would hold this thread in the first look
-    // at the path: nothing of it is looked at then.
-    if (!CExportDestination::Answers(m_currentPath.toStdString())) {
-        LogSilentDestination();
-        m_unusable = DestinationProblemText(eDestinationProblem::NoAnswer);
-        InnerChangeStatus(kStatusUnusable);
-        return;
-    }
-    m_silentLogged = false;
     // Judged as the recovery judges it, with the rights its files are made
-    // with; missing folders below a writable one are made then.
+    // with (missing folders below a writable one are made then), every look
+    // at the path on a thread of its own: one that does not answer (a mount
+    // whose daemon stopped, a link into one) is looked at no further.
     const eDestinationProblem problem = CExportDestination(m_currentPath.toStdString()).Problem();
     m_unusable = problem == eDestinationProblem::None ? QString() : DestinationProblemText(problem);
     // A path that is not a full one names no drive to compare: it is refused
     // for what it is, not taken for the scanned drive.
-    if (problem == eDestinationProblem::NotFullPath) {
+    if (problem == eDestinationProblem::NoAnswer) LogSilentDestination();
+    if (problem == eDestinationProblem::NotFullPath || problem == eDestinationProblem::NoAnswer) {
         InnerChangeStatus(kStatusUnusable);
         return;
     }
+    m_silentLogged = false;
     m_sameDrive = InnerIsSrcSameAsDest(m_currentPath);
     InnerChangeStatus(EngineLink::IsSourceGoneAnswer(m_sameDrive) ? SourceLostStatus()
                       : m_ntfs                                    ? kStatusNtfs

@@ -2,6 +2,8 @@
 // partition search and the descriptions of drive rows.
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,12 +17,31 @@
 #include "ProductAdapter/DRScanRecordContent.h"
 #include "Scaner/IDRFileHandle.h"
 #include "TarskBased/TarskTime.h"
+#include "blockio/BoundedCall.h"
+#include "blockio/CallUnderWay.h"
+#include "diskarb/BoundedStat.h"
 #include "productadaptermac/CDataRecoveryScanDriver.h"
 #include "productadaptermac/DRScanDriverTables.h"
 
 using namespace NORV;
 
 namespace {
+
+// A folder a user names (her Desktop) may lie on a mount whose daemon
+// stopped: it is described on a thread of its own and waited for the
+// seconds a look is given, and one that does not answer lies on no drive.
+std::optional<tagDestinationVolume> DescribedWithin(const std::string& path)
+{
+    const blockio::BoundedCall look(std::string(), "disk-look");
+    return look.Find<tagDestinationVolume>(
+        [path] {
+            const blockio::CallUnderWay underWay;
+            tagDestinationVolume folder;
+            if (!DescribeDestination(path.c_str(), folder)) return std::optional<tagDestinationVolume>();
+            return std::optional<tagDestinationVolume>(folder);
+        },
+        diskarb::kStatWithin);
+}
 
 constexpr int kMaxPartitionsListed = 100;
 constexpr unsigned int kDeviceTaskPollMs = 10;
@@ -468,10 +489,10 @@ int CDataRecoveryScanDriver::IsDeviceRemovable(IListCtrl* list, int row)
 
 int CDataRecoveryScanDriver::GetDriveRowOfPath(IListCtrl* list, const char* path)
 {
-    tagDestinationVolume folder;
-    if (!list || !path || !*path || !m_adapter || !DescribeDestination(path, folder) ||
-        folder.storage.kind != diskarb::eStorageKind::kTraced)
-        return -1;
+    if (!list || !path || !*path || !m_adapter) return -1;
+    const std::optional<tagDestinationVolume> described = DescribedWithin(path);
+    if (!described || described->storage.kind != diskarb::eStorageKind::kTraced) return -1;
+    const tagDestinationVolume& folder = *described;
     for (int row = 0; row < list->GetItemCount(); ++row) {
         uint64_t key = 0;
         CDRRefPtr<IDRDevice> device = DeviceOfRow(list, row, key);

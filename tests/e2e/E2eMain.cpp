@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Core/EndingSignalTaker.h"
 #include "WalkPlans.h"
 
 // Leaks of system libraries at exit, nothing of ours (see WidgetTests.supp).
@@ -16,6 +17,8 @@ extern "C" const char* __lsan_default_options()
 
 int main(int argc, char** argv)
 {
+    // As the program's main does, before any thread starts.
+    BaseCore::TakeEndingSignals();
     if (argc >= 3 && std::string(argv[1]) == "--walk") return RunWalk(argv[2], argc >= 4 ? argv[3] : "");
     // The tests grab the screen the started programs draw on.
     QApplication application(argc, argv);

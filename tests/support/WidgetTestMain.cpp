@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/EndingSignalTaker.h"
 #include "OffscreenDefault.h"
 #include "UnansweredQuestionWatch.h"
 #ifdef TOLVAREC_BESIDE_FILES
@@ -37,6 +38,8 @@ extern "C" const char* __lsan_default_options()
 
 int main(int argc, char** argv)
 {
+    // As the program's main does, before any thread starts.
+    BaseCore::TakeEndingSignals();
     // GoogleTest takes its own flags out; a copy gets them all.
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     ::testing::InitGoogleTest(&argc, argv);

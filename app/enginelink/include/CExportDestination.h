@@ -2,12 +2,7 @@
 // chosen, or the dated one to be made in it, can take files.
 #pragma once
 
-#include <memory>
 #include <string>
-
-namespace NORV {
-class CDRRecoveryDestination;
-}
 
 // Why a chosen destination takes no file.
 enum class eDestinationProblem { None, Missing, NotFolder, NotWritable, NotFullPath, CannotMake, NoAnswer };
@@ -19,19 +14,17 @@ enum class eExportFolder { Chosen, Own };
 
 class CExportDestination {
 public:
-    // Nothing is made yet.
+    // Judged at once; nothing is made. A mount whose file-system daemon
+    // stopped holds every look at a path in it for as long as the daemon is
+    // stopped: the path is first walked with its links (one into such a
+    // mount included), each step and each mount it enters looked at on a
+    // thread of its own, and then judged on a thread of its own, each
+    // waited for seconds at most.
     explicit CExportDestination(const std::string& folder, eExportFolder last = eExportFolder::Chosen);
-    ~CExportDestination();
-    CExportDestination(const CExportDestination&) = delete;
-    CExportDestination& operator=(const CExportDestination&) = delete;
 
-    eDestinationProblem Problem() const;
-    // Whether the mount the folder's path lies in answers within seconds:
-    // one whose file-system daemon stopped holds every look at a path in it,
-    // opening this destination's first, for as long as the daemon is stopped.
-    // Asked of the mount alone, on a thread of its own, before any other look.
-    static bool Answers(const std::string& folder);
+    // NoAnswer when a look did not come back in time.
+    eDestinationProblem Problem() const { return m_problem; }
 
 private:
-    std::unique_ptr<NORV::CDRRecoveryDestination> m_destination;
+    eDestinationProblem m_problem;
 };

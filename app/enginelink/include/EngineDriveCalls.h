@@ -38,7 +38,8 @@ bool HasDriveLetter(QListModelCommon* list, int row);
 bool ReadListRowInfo(QListModelCommon* list, int row, bool found, tagDiskPartitionInfo& info);
 // The disk of the row as a scan of the scan type records it; -1 without the engine or list.
 int ReadDiskInfo(QListModelCommon* list, int row, int scanType, tagSCAN_DISK_INFORMATION& info);
-// The folder's drive row of the list, or -1.
+// The folder's drive row of the list, or -1; -1 too for a folder whose
+// path, walked with its links, does not answer within seconds.
 int DriveRowOfPath(QListModelCommon* list, const char* path);
 // The file-system code of a row of the partition search's list, or -1.
 int FoundPartitionFileSystem(QListModelCommon* found, int row);

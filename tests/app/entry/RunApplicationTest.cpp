@@ -18,11 +18,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CMainWidget.h"
+#include "Core/ChildProcess.h"
+#include "Core/EndingSignalTaker.h"
 #include "Core/PathText.h"
 #include "ElevatorRecord.h"
 #include "EndingSignals.h"
@@ -41,6 +45,10 @@ extern "C" const char* __lsan_default_options()
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// As the program's main does, before any thread starts: GoogleTest's main
+// is this program's.
+[[maybe_unused]] const bool g_signalsTaken = (BaseCore::TakeEndingSignals(), true);
 
 int RunWith(std::vector<std::string> args, const tagRunHooks& hooks)
 {
@@ -301,7 +309,7 @@ TEST(RunApplication, AnEndingSignalEndsTheRunThroughItsShutdown)
                 // ends the run instead.
                 struct sigaction present {};
                 ignored = sigaction(c.signal, nullptr, &present) == 0 && present.sa_handler == SIG_IGN;
-                raise(ignored ? SIGTERM : c.signal);
+                kill(getpid(), ignored ? SIGTERM : c.signal);
             });
         };
         hooks.shutdownStep = [&](const char* step) { steps.push_back(step); };
@@ -313,6 +321,72 @@ TEST(RunApplication, AnEndingSignalEndsTheRunThroughItsShutdown)
         EXPECT_EQ(steps.front(), "workflow");
         EXPECT_EQ(steps.back(), "CAppSingle::StopApp");
     }
+}
+
+// Whether a thread of a running program took the name, and whether each
+// other thread blocks every signal of the mask it does not ignore.
+struct tagThreadLook {
+    bool named = false;
+    bool allBlock = true;
+};
+
+tagThreadLook LookAtThreads(pid_t pid, const std::string& name, unsigned long long mask)
+{
+    tagThreadLook look;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code ignored;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ignored)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string own;
+        std::getline(comm, own);
+        // The taking thread unblocks them while it waits for them.
+        if (own == name) {
+            look.named = true;
+            continue;
+        }
+        // One ignored from the start stays ignored, and is not blocked.
+        unsigned long long ignoredSignals = 0;
+        unsigned long long blocked = 0;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigIgn:", 0) == 0) ignoredSignals = std::stoull(line.substr(7), nullptr, 16);
+            if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
+        }
+        const unsigned long long taken = mask & ~ignoredSignals;
+        look.allBlock = look.allBlock && (blocked & taken) == taken;
+    }
+    return look;
+}
+
+// The built program as root starts it: before any thread of its own starts,
+// the ending signals are blocked in every thread and taken by a thread of
+// their own, so kill ends it with 128 + 15 whatever its window does.
+TEST(RunApplication, TheProgramTakesItsEndingSignalsOnAThreadOfItsOwn)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, which starts the window without relaunching";
+    // A sanitizer build starts slowly on a loaded machine.
+    constexpr auto kTakerWithin = std::chrono::seconds(60);
+    // The seconds a window is given to take a signal, and room to end.
+    constexpr unsigned kEndsWithinMs = 6500;
+    unsigned long long mask = 0;
+    for (const tagEndingSignal& c : kEndingSignals) mask |= 1ull << (c.signal - 1);
+    // Started with no signal blocked, as a shell starts it.
+    BaseCore::CChildProcess program;
+    ASSERT_TRUE(program.Start(TOLVAREC_PROGRAM, {TOLVAREC_PROGRAM, "DebugNomal"}, false, false));
+    const pid_t pid = static_cast<pid_t>(program.GetProcessId());
+    const auto until = Clock::now() + kTakerWithin;
+    tagThreadLook look;
+    while (!(look = LookAtThreads(pid, "ending-signals", mask)).named && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(look.named) << "no thread takes the ending signals";
+    EXPECT_TRUE(look.allBlock) << "a thread of the program does not block them";
+    ASSERT_EQ(program.Signal(SIGTERM), 0);
+    const bool ended = program.Wait(kEndsWithinMs);
+    if (!ended) program.Terminate(0);
+    ASSERT_TRUE(ended) << "the program outlived kill";
+    unsigned status = 0;
+    ASSERT_TRUE(program.GetExitCode(status));
+    EXPECT_EQ(status, static_cast<unsigned>(128 + SIGTERM));
 }
 
 }  // namespace

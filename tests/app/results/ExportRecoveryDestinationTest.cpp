@@ -370,4 +370,50 @@ TEST_F(ExportRecoveryTest, AMountThatHangsIsLoggedOnceWhateverIsTypedIntoIt)
         << "logged more than once: " << text;
 }
 
+// A folder typed through a link into a mount whose file-system daemon
+// stopped (a link of her own in a folder that answers, as "/tmp/x/lnk/dest"):
+// the link is followed within a bound before the mount is asked, so the
+// page tells that its disk does not answer rather than waiting on the mount
+// the link leads into, and each further key at once.
+TEST_F(ExportRecoveryTest, AFolderTypedThroughALinkIntoAMountThatHangsIsToldWithoutWaiting)
+{
+    // The walk's look is given this long; past it, the page waited on the mount.
+    constexpr std::chrono::seconds kToldWithin{5};
+    constexpr std::chrono::seconds kToldAtOnce{1};
+    ASSERT_TRUE(Scan("(FAT32)"));
+    Describe(ePlace::kElsewhere);
+    CKillableFuseMount mount(16 * kMiB);
+    if (mount.Path().empty()) GTEST_SKIP() << mount.Why();
+    CTestFolder folder;
+    const std::string link = folder.File("lnk");
+    ASSERT_EQ(symlink(mount.Path().c_str(), link.c_str()), 0);
+    ASSERT_TRUE(mount.Freeze(true));
+    CUnfreezeLate answersLate(mount, std::chrono::seconds(30));
+    CExportPathSelectWidget page(nullptr);
+    page.Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, kMiB, false);
+    QLineEdit* edit = page.findChild<QLineEdit*>("exportPathEdit");
+    struct tagKey {
+        const char* name;
+        const char* typed;
+        std::chrono::seconds within;
+    };
+    // clang-format off
+    const tagKey kKeys[] = {
+        {"the link itself", "",       kToldWithin},
+        {"a folder in it",  "/dest",  kToldAtOnce},
+        {"the next key",    "/dest2", kToldAtOnce},
+    };
+    // clang-format on
+    for (const tagKey& key : kKeys) {
+        SCOPED_TRACE(key.name);
+        const auto began = std::chrono::steady_clock::now();
+        edit->setText(QString::fromStdString(link + key.typed));
+        EXPECT_LT(std::chrono::steady_clock::now() - began, key.within) << "the page waited on the mount";
+        EXPECT_EQ(page.GetStatus(), CExportPathSelectWidget::kStatusUnusable);
+        EXPECT_EQ(page.findChild<QLabel*>("exportErrorLabel")->text(),
+                  Utf8("目标位置所在的磁盘没有响应，请重新选择！"));
+        EXPECT_FALSE(page.findChild<QPushButton*>("exportConfirmButton")->isEnabled());
+    }
+}
+
 }  // namespace

@@ -159,7 +159,7 @@ TEST_F(ExportRecoveryTest, ASignalStopsARunningRecoveryAsTheStopButtonDoes)
                         &m_deletedTree, false, kFileCount, nullptr, QString());
         // Held, so the signal finds it running.
         HoldAtTheGate(page, gate);
-        ASSERT_EQ(raise(c.signal), 0);
+        ASSERT_EQ(kill(getpid(), c.signal), 0);
         ASSERT_TRUE(WaitFinished(page)) << "the signal did not stop the recovery";
         unsigned recovered = 0;
         for (const CExportFileItem& row : Rows(page)) recovered += row.GetSuccess() ? 1 : 0;

@@ -355,7 +355,7 @@ TEST_F(HungDiskTest, AStopEndsARecoveryWhoseDiskHangsAtOnce)
             // The stop returns at once; the end comes as the run's handle
             // hands it on.
             if (c.bySignal)
-                ASSERT_EQ(raise(SIGTERM), 0);
+                ASSERT_EQ(kill(getpid(), SIGTERM), 0);
             else
                 page.Stop();
             EXPECT_TRUE(QTest::qWaitFor([&page] { return page.IsFinished(); }, kStopWithinMs)) << "the end never came";
@@ -450,7 +450,7 @@ TEST_F(HungDiskTest, ARecoveryWhoseDestinationStopsTakingWritesEndsAtOnce)
             if (c.how == eEnd::Signal) {
                 ASSERT_TRUE(GetTarskLogger()->Open(log.c_str(), 0));
                 GetTarskLogger()->SetLevel(0, 1);
-                ASSERT_EQ(raise(SIGTERM), 0);
+                ASSERT_EQ(kill(getpid(), SIGTERM), 0);
             }
             QTest::qWaitFor([&page] { return page.IsFinished(); }, static_cast<int>(bound.count()));
             EXPECT_LT(std::chrono::steady_clock::now() - asked, bound) << "the end waited on the destination";
@@ -592,7 +592,7 @@ TEST_F(HungDiskTest, TheStopQuestionGoesWhenTheRunEndsMeanwhile)
     bool asked = false;
     OnModalDialog([&asked](QDialog* box) {
         asked = ButtonsInOrder(box).contains(QStringLiteral("确定"));
-        raise(SIGTERM);
+        kill(getpid(), SIGTERM);
     });
     dialog.show();
     WithinOrAbort("the stop question", std::chrono::milliseconds(2 * kStopWithinMs),

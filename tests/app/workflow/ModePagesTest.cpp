@@ -18,6 +18,7 @@
 #include <QTextDocumentFragment>
 
 #include <algorithm>
+#include <chrono>
 
 #include "CBaseModeWidget.h"
 #include "CCustomSelectItemWidget.h"
@@ -38,6 +39,7 @@
 #include "ProductAdapter/DRDestinationVolume.h"
 #include "ProductAdapter/DRFacadeCalls.h"
 #include "QListModelCommon.h"
+#include "ScopedEnv.h"
 #include "Screenshot.h"
 #include "VelmoraBasedString.h"
 #include "productadaptermac/IDataRecoveryScanDriver.h"
@@ -399,6 +401,36 @@ TEST_F(ModePagesTest, AnAreaOnNoListedDriveSaysWhyItCannotStart)
         EXPECT_EQ(note->isVisible(), !row.start);
     }
     EXPECT_TRUE(QTextDocumentFragment::fromHtml(note->text()).toPlainText().contains(QString::fromUtf8("无法扫描")));
+    page.Uninitialize(true);
+}
+
+// Her Desktop a link into a mount whose file-system daemon stopped (a FUSE
+// mount of her own, a share that stopped answering): the page lists its
+// drives and answers within seconds, the look at the desktop given up
+// rather than waited for, and the desktop lies on no listed drive.
+TEST_F(ModePagesTest, ADesktopLinkedIntoAMountThatHangsLeavesThePageAnswering)
+{
+    // The walk's looks are given two seconds; past this, the page waited on the mount.
+    constexpr std::chrono::seconds kLoadedWithin{15};
+    Offer({s_disks.fixedDisk}, false);
+    // The machine's own look at the folder, which follows the link.
+    NORV::SetDestinationDescriber(nullptr);
+    CKillableFuseMount mount(16ull * 1024 * 1024);
+    if (mount.Path().empty()) GTEST_SKIP() << mount.Why();
+    CTestFolder home;
+    ASSERT_EQ(symlink(mount.Path().c_str(), home.File("Desktop").c_str()), 0);
+    CScopedEnv env;
+    env.Set("HOME", home.Path().c_str());
+    ASSERT_TRUE(mount.Freeze(true));
+    CUnfreezeLate answersLate(mount, std::chrono::seconds(60));
+    CQuickModeWidget page(nullptr, 0);
+    const auto began = std::chrono::steady_clock::now();
+    const bool loaded = Load(page);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, kLoadedWithin) << "the page waited on the desktop's mount";
+    ASSERT_TRUE(loaded) << "the page never listed its drives";
+    EXPECT_EQ(page.GetTiles()[0]->GetItemIndex(), -1) << "a desktop that does not answer lies on no listed drive";
+    answersLate.Done();
+    ASSERT_TRUE(mount.Freeze(false));
     page.Uninitialize(true);
 }
 
