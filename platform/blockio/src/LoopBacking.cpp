@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "blockio/BoundedCall.h"
@@ -79,6 +80,19 @@ std::optional<uint64_t> BlockDeviceOf(int fd)
     return static_cast<uint64_t>(status.st_rdev);
 }
 
+// A descriptor closed with the last copy of the call that holds it, whether
+// the call ran or was not tried.
+struct tagOwnDescriptor {
+    explicit tagOwnDescriptor(int descriptor) : fd(descriptor) {}
+    ~tagOwnDescriptor()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    tagOwnDescriptor(const tagOwnDescriptor&) = delete;
+    tagOwnDescriptor& operator=(const tagOwnDescriptor&) = delete;
+    const int fd;
+};
+
 // call() on the runner, waited `within` at most; what it opens it closes
 // itself, however long after the wait it returns.
 std::optional<NodeIdentity> AskWithin(uint64_t device, std::chrono::milliseconds within,
@@ -134,13 +148,9 @@ std::optional<NodeIdentity> LoopFileWithin(int deviceFd, std::chrono::millisecon
     if (!device) return std::nullopt;
     // The runner keeps a descriptor of its own: the caller's may be closed,
     // and its number taken by another file, while the ask still hangs.
-    const int own = ::fcntl(deviceFd, F_DUPFD_CLOEXEC, 0);
-    if (own < 0) return std::nullopt;
-    return AskWithin(*device, within, [own] {
-        const std::optional<NodeIdentity> file = LoopFileOf(own);
-        ::close(own);
-        return file;
-    });
+    const auto own = std::make_shared<const tagOwnDescriptor>(::fcntl(deviceFd, F_DUPFD_CLOEXEC, 0));
+    if (own->fd < 0) return std::nullopt;
+    return AskWithin(*device, within, [own] { return LoopFileOf(own->fd); });
 }
 
 std::optional<NodeIdentity> LoopFileAtNode(const std::string& node, uint64_t device, std::chrono::milliseconds within)

@@ -137,8 +137,9 @@ TEST(MediumIdentity, ALoopDevicesFileIsWhatTheDeviceTellsNotWhatItsNameLeadsTo)
         if (c.at != eAtName::Kept) {
             ASSERT_EQ(::unlink(image.c_str()), 0);
             const std::string named = image + " (deleted)";
-            if (c.at == eAtName::Link) ASSERT_EQ(::symlink(other.c_str(), named.c_str()), 0);
-            if (c.at == eAtName::Copy) ASSERT_EQ(::link(other.c_str(), named.c_str()), 0);
+            const int put =
+                c.at == eAtName::Link ? ::symlink(other.c_str(), named.c_str()) : ::link(other.c_str(), named.c_str());
+            ASSERT_EQ(put, 0) << named;
         }
         EXPECT_EQ(diskarb::MediumIdentity(fd), before);
         EXPECT_EQ(diskarb::BlockDeviceIdentity("/sys", major(node.st_rdev), minor(node.st_rdev)), before);
