@@ -95,6 +95,8 @@ void CompareSavePath(char* folder, const tagExportSelection* selection, int& sam
 
 bool IsSourceGoneAnswer(int same) { return same == NORV::kSavePathSourceGone; }
 
+bool IsCannotTellAnswer(int same) { return same == NORV::kSavePathCannotTell; }
+
 bool ScannedSourceKnownGone() { return NORV::ScannedSourceKnownLoss() != kSourceLossNone; }
 
 bool ScannedSourceSilent() { return NORV::ScannedSourceKnownLoss() == kSourceLossStoppedAnswering; }

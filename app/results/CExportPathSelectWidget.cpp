@@ -222,11 +222,18 @@ void CExportPathSelectWidget::slotExportBtnClicked(bool)
         if (m_status != kStatusUsable) return;
     }
     if (m_sameDrive != 0) {
-        auto* box = new CMessageDialog(
-            this, MESSAGE_TYPE_CAUTION, QStringLiteral("位置选择错误！"),
-            QStringLiteral("文件保存位置选择为原数据丢失分区，会导致数据的二次破坏，我们建议您选择其他位置进行保存，"
-                           "或者选择外置存储设备。"),
-            QStringLiteral("确认"), QString(), false);
+        // A folder that cannot be told apart from the scanned drive is
+        // refused as firmly, but said as what it is.
+        const QString text =
+            EngineLink::IsCannotTellAnswer(m_sameDrive)
+                ? QStringLiteral(
+                      "无法确定文件保存位置是否位于原数据丢失分区，为避免数据的二次破坏，"
+                      "请选择其他位置进行保存，或者选择外置存储设备。")
+                : QStringLiteral(
+                      "文件保存位置选择为原数据丢失分区，会导致数据的二次破坏，我们建议您选择其他位置进行保存，"
+                      "或者选择外置存储设备。");
+        auto* box = new CMessageDialog(this, MESSAGE_TYPE_CAUTION, QStringLiteral("位置选择错误！"), text,
+                                       QStringLiteral("确认"), QString(), false);
         box->SetCancelButtonText(QString());
         box->SetCancelButtonVisible(false);
         box->exec();

@@ -242,7 +242,8 @@ int CDRProductAdapter::IsSavePathSameAsScanDrive(char* folder, tagCALLFUNCTIONPA
                                                  long long& kind)
 {
     // Fail closed: recovered files must never land on the drive being
-    // recovered, so whatever cannot be traced counts as that drive.
+    // recovered, so whatever cannot be traced is refused too, as what
+    // cannot be told.
     same = 1;
     const CDRRefPtr<IDRFileSystem> fileSystem = CDRRefPtr<IDRFileSystem>::Adopt(GetScanFileSystem());
     const tagAdapterScannerServices services = GetAdapterScannerServices();
@@ -259,17 +260,21 @@ int CDRProductAdapter::IsSavePathSameAsScanDrive(char* folder, tagCALLFUNCTIONPA
     bool scannedVolume = false;
     const diskarb::StorageTrace read = ScannedDrive(fileSystem.Get(), device.Get(), scanned, scannedVolume);
     tagDestinationVolume dest;
-    if (read.kind != diskarb::eStorageKind::kUnknown && DescribeDestination(folder, dest)) {
-        if (dest.described) kind = DestinationKind(dest.fileSystem);
-        const bool onScannedDrive = dest.storage.kind == diskarb::eStorageKind::kUnknown ||
-                                    diskarb::SharesStorage(read, dest.storage) ||
-                                    (scannedVolume && SameVolume(scanned, dest));
-        same = onScannedDrive ? 1 : 0;
-    }
-    if (same) {
+    const bool describedAtAll = DescribeDestination(folder, dest);
+    if (describedAtAll && dest.described) kind = DestinationKind(dest.fileSystem);
+    const bool onScannedDrive =
+        describedAtAll && (diskarb::SharesStorage(read, dest.storage) || (scannedVolume && SameVolume(scanned, dest)));
+    const bool told = describedAtAll && read.kind != diskarb::eStorageKind::kUnknown &&
+                      dest.storage.kind != diskarb::eStorageKind::kUnknown;
+    same = onScannedDrive ? 1 : told ? 0 : kSavePathCannotTell;
+    if (same == 1) {
         RecordError(TarskBased::kErrGeneral,
-                    "the destination folder lies on the drive being recovered or on no drive that can be told "
-                    "apart from it; choose a folder on another drive",
+                    "the destination folder lies on the drive being recovered; choose a folder on another drive",
+                    __LINE__);
+    } else if (same == kSavePathCannotTell) {
+        RecordError(TarskBased::kErrGeneral,
+                    "whether the destination folder lies on the drive being recovered cannot be told (a loop device "
+                    "that does not tell its file, or a folder nothing is known of); choose a folder on another drive",
                     __LINE__);
     }
     return same;

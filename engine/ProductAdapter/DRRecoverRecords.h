@@ -112,9 +112,12 @@ inline constexpr int32_t kOutcomeHeadZeroed = -10;      // written, but its head
 inline constexpr int32_t kOutcomeSourceSilent = -11;    // not kept: the source disk stopped answering while it was read
 
 // What the destination check answers besides 0 (another drive) and 1 (the
-// scanned drive, or one that cannot be told apart from it): the scanned
-// drive no longer answers, so no destination is to blame.
+// scanned drive): the scanned drive no longer answers, so no destination is
+// to blame; or whether the destination lies on the scanned drive cannot be
+// told (a loop device that does not tell its file, a path nothing is known
+// of), and it is refused all the same.
 inline constexpr int kSavePathSourceGone = 2;
+inline constexpr int kSavePathCannotTell = 3;
 
 }  // namespace NORV
 

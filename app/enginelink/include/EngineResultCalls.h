@@ -39,6 +39,9 @@ CReadDataThread* MakePreviewReader(QObject* parent, int row, unsigned long long 
 void CompareSavePath(char* folder, const tagExportSelection* selection, int& same, long long& kind);
 // Whether a same-drive answer says the scanned drive no longer answers.
 bool IsSourceGoneAnswer(int same);
+// Whether a same-drive answer says it cannot be told whether the folder
+// lies on the scanned drive (the folder is refused all the same).
+bool IsCannotTellAnswer(int same);
 // Whether a read already found the scanned drive lost; reads nothing.
 bool ScannedSourceKnownGone();
 // Whether the scanned drive is lost because it stopped answering (it may

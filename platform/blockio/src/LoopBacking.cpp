@@ -10,7 +10,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
+
+#include "blockio/BoundedCall.h"
+#include "blockio/CallUnderWay.h"
 
 namespace blockio {
 namespace {
@@ -64,6 +69,44 @@ uint64_t DeviceOfKernelNumber(uint64_t number)
     return static_cast<uint64_t>(makedev(majorPart, minorPart));
 }
 
+// The key under which asks of one device wait: a device that hung one
+// answers the next at once.
+std::string AskKey(uint64_t device) { return "loop-file " + std::to_string(device); }
+
+std::optional<uint64_t> BlockDeviceOf(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISBLK(status.st_mode)) return std::nullopt;
+    return static_cast<uint64_t>(status.st_rdev);
+}
+
+// A descriptor closed with the last copy of the call that holds it, whether
+// the call ran or was not tried.
+struct tagOwnDescriptor {
+    explicit tagOwnDescriptor(int descriptor) : fd(descriptor) {}
+    ~tagOwnDescriptor()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    tagOwnDescriptor(const tagOwnDescriptor&) = delete;
+    tagOwnDescriptor& operator=(const tagOwnDescriptor&) = delete;
+    const int fd;
+};
+
+// call() on the runner, waited `within` at most; what it opens it closes
+// itself, however long after the wait it returns.
+std::optional<NodeIdentity> AskWithin(uint64_t device, std::chrono::milliseconds within,
+                                      std::function<std::optional<NodeIdentity>()> call)
+{
+    const BoundedCall ask(AskKey(device), "loop-look");
+    return ask.Find<NodeIdentity>(
+        [call = std::move(call)] {
+            const CallUnderWay underWay;
+            return call();
+        },
+        within);
+}
+
 }  // namespace
 
 std::optional<BackingFile> LoopBackingOf(const std::string& sysRoot, uint64_t device)
@@ -97,6 +140,30 @@ std::optional<NodeIdentity> LoopFileOf(int deviceFd)
     struct loop_info64 info {};
     if (::ioctl(deviceFd, LOOP_GET_STATUS64, &info) != 0) return std::nullopt;
     return NodeIdentity{DeviceOfKernelNumber(info.lo_device), info.lo_inode};
+}
+
+std::optional<NodeIdentity> LoopFileWithin(int deviceFd, std::chrono::milliseconds within)
+{
+    const std::optional<uint64_t> device = BlockDeviceOf(deviceFd);
+    if (!device) return std::nullopt;
+    // The runner keeps a descriptor of its own: the caller's may be closed,
+    // and its number taken by another file, while the ask still hangs.
+    const auto own = std::make_shared<const tagOwnDescriptor>(::fcntl(deviceFd, F_DUPFD_CLOEXEC, 0));
+    if (own->fd < 0) return std::nullopt;
+    return AskWithin(*device, within, [own] { return LoopFileOf(own->fd); });
+}
+
+std::optional<NodeIdentity> LoopFileAtNode(const std::string& node, uint64_t device, std::chrono::milliseconds within)
+{
+    return AskWithin(device, within, [node, device]() -> std::optional<NodeIdentity> {
+        const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return std::nullopt;
+        const std::optional<uint64_t> opened = BlockDeviceOf(fd);
+        const std::optional<NodeIdentity> file =
+            opened && *opened == device ? LoopFileOf(fd) : std::optional<NodeIdentity>();
+        ::close(fd);
+        return file;
+    });
 }
 
 int LookAtLoopFile(const std::string& path, const NodeIdentity& file)

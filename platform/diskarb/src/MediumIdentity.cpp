@@ -4,35 +4,38 @@
 #include <sys/sysmacros.h>
 
 #include "SysfsTree.h"
-#include "diskarb/BoundedStat.h"
+#include "blockio/LoopBacking.h"
 
 namespace diskarb {
 namespace {
-
-// A loop device's file may lie on a mount that hangs: looked at within a bound.
-std::optional<blockio::NodeIdentity> FileIdentityOf(const std::string& path)
-{
-    const std::optional<struct stat> status = StatWithin(path);
-    if (!status) return std::nullopt;
-    return blockio::NodeIdentity{static_cast<uint64_t>(status->st_dev), static_cast<uint64_t>(status->st_ino)};
-}
 
 std::string FileText(const blockio::NodeIdentity& file)
 {
     return std::to_string(file.device) + ":" + std::to_string(file.inode);
 }
 
-std::string MediumText(const tagBlockMedium& medium)
+// Nothing for a loop device that did not tell its file: no medium can be
+// told the same as another by what is not known of it.
+std::optional<std::string> MediumText(const tagBlockMedium& medium)
 {
+    if (medium.isLoop && !medium.backingFile) return std::nullopt;
     std::string text = " seq " + std::to_string(medium.diskSequence) + " size " + std::to_string(medium.sizeBytes);
     if (medium.partitionStartBytes) text += " start " + std::to_string(*medium.partitionStartBytes);
-    if (medium.isLoop) text += " file " + (medium.backingFile ? FileText(*medium.backingFile) : std::string("none"));
+    if (medium.isLoop) text += " file " + FileText(*medium.backingFile);
     return text;
+}
+
+std::optional<std::string> IdentityText(uint64_t device, const tagBlockMedium& medium)
+{
+    const std::optional<std::string> text = MediumText(medium);
+    if (!text) return std::nullopt;
+    return FileText(blockio::NodeIdentity{device, 0}) + *text;
 }
 
 }  // namespace
 
-std::optional<tagBlockMedium> BlockMedium(const std::string& sysRoot, uint32_t major, uint32_t minor)
+std::optional<tagBlockMedium> BlockMedium(const std::string& sysRoot, uint32_t major, uint32_t minor,
+                                          const LoopFileAsk& askLoopFile)
 {
     const std::optional<SysBlockDevice> device = ReadBlockDevice(sysRoot, SysDevNumber{major, minor});
     if (!device) return std::nullopt;
@@ -41,15 +44,19 @@ std::optional<tagBlockMedium> BlockMedium(const std::string& sysRoot, uint32_t m
     medium.sizeBytes = device->sizeBytes;
     if (device->isPartition) medium.partitionStartBytes = device->partitionStartBytes;
     medium.isLoop = device->isLoop;
-    if (device->isLoop) medium.backingFile = FileIdentityOf(device->backingFile);
+    if (device->isLoop) {
+        const LoopFileAsk ask = askLoopFile ? askLoopFile : AskLoopDevices(sysRoot);
+        medium.backingFile = ask(static_cast<uint64_t>(makedev(major, minor)));
+    }
     return medium;
 }
 
-std::optional<std::string> BlockDeviceIdentity(const std::string& sysRoot, uint32_t major, uint32_t minor)
+std::optional<std::string> BlockDeviceIdentity(const std::string& sysRoot, uint32_t major, uint32_t minor,
+                                               const LoopFileAsk& askLoopFile)
 {
-    const std::optional<tagBlockMedium> medium = BlockMedium(sysRoot, major, minor);
+    const std::optional<tagBlockMedium> medium = BlockMedium(sysRoot, major, minor, askLoopFile);
     if (!medium) return std::nullopt;
-    return FileText(blockio::NodeIdentity{static_cast<uint64_t>(makedev(major, minor)), 0}) + MediumText(*medium);
+    return IdentityText(static_cast<uint64_t>(makedev(major, minor)), *medium);
 }
 
 std::optional<std::string> MediumIdentity(int fd, const std::string& sysRoot)
@@ -60,8 +67,14 @@ std::optional<std::string> MediumIdentity(int fd, const std::string& sysRoot)
     if (!node) return std::nullopt;
     const std::string text = FileText(*node);
     if (!S_ISBLK(status.st_mode)) return text;
+    // A loop device is asked through the descriptor itself: whoever may read
+    // it may ask it, whatever its node's rights.
+    const LoopFileAsk askThisOne = [fd](uint64_t) { return blockio::LoopFileWithin(fd); };
+    const std::optional<tagBlockMedium> medium =
+        BlockMedium(sysRoot, major(status.st_rdev), minor(status.st_rdev), askThisOne);
     // A device sysfs no longer shows is gone: it is no medium the handle knew.
-    return BlockDeviceIdentity(sysRoot, major(status.st_rdev), minor(status.st_rdev)).value_or(text + " gone");
+    if (!medium) return text + " gone";
+    return IdentityText(static_cast<uint64_t>(status.st_rdev), *medium);
 }
 
 }  // namespace diskarb

@@ -5,8 +5,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <optional>
 
+#include "BoundedCall.h"
 #include "MountTable.h"
 #include "SysfsTree.h"
 #include "diskarb/BoundedStat.h"
@@ -45,6 +46,23 @@ StorageTrace Traced(std::vector<StorageExtent> extents)
     return StorageTrace{eStorageKind::kTraced, std::move(extents)};
 }
 
+// What a mount's source names now, a link at it not followed (the source of
+// a FUSE mount is whatever its maker wrote), looked at within a bound: the
+// name may lie on a mount that hangs.
+std::optional<struct stat> LookAtSource(const std::string& source)
+{
+    return CallWithin<struct stat>(
+        source, kStatWithin, [source]() -> std::optional<struct stat> {
+            const int fd = ::open(source.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) return std::nullopt;
+            struct stat status {};
+            const bool looked = ::fstat(fd, &status) == 0;
+            ::close(fd);
+            if (!looked) return std::nullopt;
+            return status;
+        });
+}
+
 }  // namespace
 
 bool SharesStorage(const StorageTrace& a, const StorageTrace& b)
@@ -56,7 +74,11 @@ bool SharesStorage(const StorageTrace& a, const StorageTrace& b)
     return false;
 }
 
-CStorageTracer::CStorageTracer(CatalogRoots roots) : m_roots(std::move(roots)) {}
+CStorageTracer::CStorageTracer(CatalogRoots roots, LoopFileAsk askLoopFile)
+    : m_roots(std::move(roots)),
+      m_askLoopFile(askLoopFile ? std::move(askLoopFile) : AskLoopDevices(m_roots.sysfs, m_roots.dev))
+{
+}
 
 int OpenNearestExisting(std::string path)
 {
@@ -101,15 +123,16 @@ StorageTrace CStorageTracer::TraceFileSystem(uint64_t device, int depth) const
     const MountEntry* mount = MountOfFileSystem(mounts, number.major, number.minor);
     if (mount == nullptr) return StorageTrace{};
     const std::string& source = mount->source;
-    struct stat st {};
-    const bool exists = !source.empty() && source[0] == '/' && ::stat(source.c_str(), &st) == 0;
-    if (exists && S_ISBLK(st.st_mode)) {
-        if (!AddBlockDevice(static_cast<uint64_t>(st.st_rdev), 0, StorageExtent::kToTheEnd, true, depth, extents))
+    const std::optional<struct stat> looked =
+        !source.empty() && source[0] == '/' ? LookAtSource(source) : std::optional<struct stat>();
+    if (looked && S_ISBLK(looked->st_mode)) {
+        if (!AddBlockDevice(static_cast<uint64_t>(looked->st_rdev), 0, StorageExtent::kToTheEnd, true, depth, extents))
             return StorageTrace{};
         return Traced(std::move(extents));
     }
-    if (exists && S_ISREG(st.st_mode)) {
-        if (!AddFile(source, 0, StorageExtent::kToTheEnd, true, depth, extents)) return StorageTrace{};
+    if (looked && S_ISREG(looked->st_mode)) {
+        const blockio::NodeIdentity file{static_cast<uint64_t>(looked->st_dev), static_cast<uint64_t>(looked->st_ino)};
+        if (!AddFile(file, 0, StorageExtent::kToTheEnd, true, depth, extents)) return StorageTrace{};
         return Traced(std::move(extents));
     }
     if (source.rfind("/dev/", 0) == 0) {
@@ -162,37 +185,20 @@ bool CStorageTracer::AddBlockDevice(uint64_t device, uint64_t startBytes, uint64
     }
     out.push_back(StorageExtent{device, 0, startBytes, lengthBytes});
     if (!node->isLoop) return true;
-    if (node->backingFile.empty()) return false;
-    return AddFile(node->backingFile, Add(startBytes, node->loopOffsetBytes), lengthBytes, withHosts, depth + 1, out);
+    // Its file as the device tells it: a name at it is never looked at.
+    const std::optional<blockio::NodeIdentity> file = m_askLoopFile(device);
+    if (!file) return false;
+    return AddFile(*file, Add(startBytes, node->loopOffsetBytes), lengthBytes, withHosts, depth + 1, out);
 }
 
-bool CStorageTracer::AddFile(const std::string& path, uint64_t startBytes, uint64_t lengthBytes, bool withHosts,
-                             int depth, std::vector<StorageExtent>& out) const
+bool CStorageTracer::AddFile(const blockio::NodeIdentity& file, uint64_t startBytes, uint64_t lengthBytes,
+                             bool withHosts, int depth, std::vector<StorageExtent>& out) const
 {
     if (depth > kMaxDepth) return false;
-    // A loop device's file may lie on a mount that hangs: looked at within a
-    // bound, and one that does not answer is traced to nothing.
-    int error = 0;
-    const std::optional<struct stat> looked = StatWithin(path, kStatWithin, &error);
-    if (!looked && error == EACCES && withHosts) return AddHostOfUnseenFile(path, depth, out);
-    if (!looked || !S_ISREG(looked->st_mode)) return false;
-    const struct stat& st = *looked;
-    out.push_back(
-        StorageExtent{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), startBytes, lengthBytes});
+    out.push_back(StorageExtent{file.device, file.inode, startBytes, lengthBytes});
     if (!withHosts) return true;
     // Writing into the file writes into the file system that holds it.
-    const StorageTrace host = TraceFileSystem(static_cast<uint64_t>(st.st_dev), depth + 1);
-    if (host.kind == eStorageKind::kUnknown) return false;
-    out.insert(out.end(), host.extents.begin(), host.extents.end());
-    return true;
-}
-
-bool CStorageTracer::AddHostOfUnseenFile(const std::string& path, int depth, std::vector<StorageExtent>& out) const
-{
-    const std::vector<MountEntry> mounts = ReadMountTable(m_roots.mountInfo);
-    const MountEntry* mount = MountOfPath(mounts, path);
-    if (mount == nullptr) return false;
-    const StorageTrace host = TraceFileSystem(Join(SysDevNumber{mount->major, mount->minor}), depth + 1);
+    const StorageTrace host = TraceFileSystem(file.device, depth + 1);
     if (host.kind == eStorageKind::kUnknown) return false;
     out.insert(out.end(), host.extents.begin(), host.extents.end());
     return true;

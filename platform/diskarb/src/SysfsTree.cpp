@@ -210,6 +210,7 @@ std::optional<SysBlockDevice> ReadBlockDevice(const std::string& sysRoot, SysDev
     const std::string dir = RealPath(sysRoot + "/dev/block/" + DevNumberText(number));
     if (dir.empty()) return std::nullopt;
     SysBlockDevice device;
+    device.name = BaseName(dir);
     device.sizeBytes = ReadNumber(dir + "/size") * kSysfsSectorBytes;
     device.diskSequence = ReadNumber(dir + "/diskseq");
     if (Exists(dir + "/partition")) {

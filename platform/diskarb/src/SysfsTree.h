@@ -55,6 +55,7 @@ struct SysDevNumber {
 
 // One block device as <sysfs>/dev/block/MAJ:MIN shows it.
 struct SysBlockDevice {
+    std::string name;  // the kernel's ("loop3", "sdb1")
     uint64_t sizeBytes = 0;
     // The kernel's sequence number of the disk (a partition's: its disk's),
     // renewed whenever a medium is attached at the node; 0 when the kernel

@@ -110,7 +110,7 @@ inline bool DescribeAsGiven(const char* path, NORV::tagDestinationVolume& out)
 }
 
 // Where the fake description puts a folder.
-enum class ePlace { kElsewhere, kScannedImage, kNtfs, kNtfsOnScannedImage, kUnresolvable };
+enum class ePlace { kElsewhere, kScannedImage, kNtfs, kNtfsOnScannedImage, kUnresolvable, kUntraceable };
 
 inline QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
@@ -289,7 +289,9 @@ protected:
         const diskarb::StorageExtent onImage{image.st_dev, image.st_ino, 0, diskarb::StorageExtent::kToTheEnd};
         const bool onScanned = place == ePlace::kScannedImage || place == ePlace::kNtfsOnScannedImage;
         g_destination.storage = onScanned ? diskarb::StorageTrace{diskarb::eStorageKind::kTraced, {onImage}}
-                                          : diskarb::StorageTrace{diskarb::eStorageKind::kNoBlockDevice, {}};
+                                : place == ePlace::kUntraceable
+                                    ? diskarb::StorageTrace{}
+                                    : diskarb::StorageTrace{diskarb::eStorageKind::kNoBlockDevice, {}};
         if (place == ePlace::kNtfs || place == ePlace::kNtfsOnScannedImage) {
             g_destination.described = true;
             g_destination.fileSystem = 7;

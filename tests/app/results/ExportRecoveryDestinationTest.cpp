@@ -45,6 +45,27 @@ using namespace NORV;
 
 namespace {
 
+// What confirming a refused folder says: that it lies on the scanned
+// partition, or that whether it does cannot be told.
+const char kOnScannedPartitionText[] =
+    "文件保存位置选择为原数据丢失分区，会导致数据的二次破坏，我们建议您选择其他位置进行保存，或者选择外置存储设备。";
+const char kCannotTellText[] =
+    "无法确定文件保存位置是否位于原数据丢失分区，为避免数据的二次破坏，请选择其他位置进行保存，或者选择外置存储设备。";
+
+// What the message box says when confirming refuses the folder; empty when no box came.
+QString RefusalSaid(CExportPathSelectWidget& page)
+{
+    QString said;
+    OnModalDialog([&said](QDialog* box) {
+        QLabel* content =
+            qobject_cast<CMessageDialog*>(box) ? box->findChild<QLabel*>("pDescriptionContentLabel") : nullptr;
+        said = content ? content->text() : QString();
+        box->done(1);
+    });
+    page.slotExportBtnClicked(false);
+    return said;
+}
+
 TEST_F(ExportRecoveryTest, TheDestinationPageStatusTable)
 {
     ASSERT_TRUE(Scan("(FAT32)"));
@@ -54,18 +75,19 @@ TEST_F(ExportRecoveryTest, TheDestinationPageStatusTable)
         ePlace place;
         int status;
         bool confirmEnabled;
+        const char* refusal;  // what confirming says; null: it goes on
     };
+    // clang-format off
     const tagCase kCases[] = {
-        {"empty", "", ePlace::kElsewhere, CExportPathSelectWidget::kStatusEmpty, false},
-        {"the scanned partition", "/media/scanned/out", ePlace::kScannedImage,
-         CExportPathSelectWidget::kStatusScannedDrive, true},
-        {"NTFS", "/media/ntfs/out", ePlace::kNtfs, CExportPathSelectWidget::kStatusNtfs, false},
-        {"NTFS wins over the scanned partition", "/media/x", ePlace::kNtfsOnScannedImage,
-         CExportPathSelectWidget::kStatusNtfs, false},
-        {"nothing resolves", "/nowhere/at/all", ePlace::kUnresolvable, CExportPathSelectWidget::kStatusScannedDrive,
-         true},
-        {"any other folder", "/media/usb/out", ePlace::kElsewhere, CExportPathSelectWidget::kStatusUsable, true},
+        {"empty", "", ePlace::kElsewhere, CExportPathSelectWidget::kStatusEmpty, false, nullptr},
+        {"the scanned partition", "/media/scanned/out", ePlace::kScannedImage, CExportPathSelectWidget::kStatusScannedDrive, true, kOnScannedPartitionText},
+        {"NTFS", "/media/ntfs/out", ePlace::kNtfs, CExportPathSelectWidget::kStatusNtfs, false, nullptr},
+        {"NTFS wins over the scanned partition", "/media/x", ePlace::kNtfsOnScannedImage, CExportPathSelectWidget::kStatusNtfs, false, nullptr},
+        {"nothing resolves", "/nowhere/at/all", ePlace::kUnresolvable, CExportPathSelectWidget::kStatusScannedDrive, true, kCannotTellText},
+        {"a volume that cannot be traced", "/media/loop/out", ePlace::kUntraceable, CExportPathSelectWidget::kStatusScannedDrive, true, kCannotTellText},
+        {"any other folder", "/media/usb/out", ePlace::kElsewhere, CExportPathSelectWidget::kStatusUsable, true, nullptr},
     };
+    // clang-format on
     for (const tagCase& c : kCases) {
         SCOPED_TRACE(c.why);
         Describe(c.place);
@@ -78,14 +100,8 @@ TEST_F(ExportRecoveryTest, TheDestinationPageStatusTable)
         EXPECT_EQ(needed->isHidden(), c.status != CExportPathSelectWidget::kStatusUsable);
         if (c.status == CExportPathSelectWidget::kStatusUsable) EXPECT_EQ(needed->text(), Utf8("所需空间：1.50 MB"));
         QSignalSpy confirmed(&page, &CExportPathSelectWidget::signalExportBtnClicked);
-        if (c.status == CExportPathSelectWidget::kStatusScannedDrive) {
-            bool asked = false;
-            OnModalDialog([&asked](QDialog* box) {
-                asked = qobject_cast<CMessageDialog*>(box) != nullptr;
-                box->done(1);
-            });
-            page.slotExportBtnClicked(false);
-            EXPECT_TRUE(asked);
+        if (c.refusal) {
+            EXPECT_EQ(RefusalSaid(page), Utf8(c.refusal));
             EXPECT_EQ(confirmed.count(), 0) << "nothing starts";
         } else if (c.confirmEnabled) {
             page.slotExportBtnClicked(false);
@@ -262,11 +278,12 @@ TEST_F(ExportRecoveryTest, TheDestinationPageRefusesPathsThatTakeNoFile)
     }
 }
 
-// A folder on an external volume whose node only root may open and whose
-// image lies where only root may look, as nothing of a stick but its mount
-// is a user's: with a user's rights as with root's, it is no folder on the
-// scanned drive.
-TEST_F(ExportRecoveryTest, AFolderOnAVolumeOnlyRootMayOpenIsOffTheScannedDrive)
+// A folder on a volume of a loop device whose node only root may open and
+// whose image lies where only root may look. Root asks the device for its
+// file and finds it off the scanned drive. A user can neither ask the
+// device nor look at the image, which may as well be the scanned one: where
+// the folder lies cannot be told, and the folder is refused as such.
+TEST_F(ExportRecoveryTest, AFolderOnALoopVolumeOnlyRootMayOpenIsToldByRootAlone)
 {
     ASSERT_TRUE(Scan("(FAT32)"));
     SetDestinationDescriber(nullptr);
@@ -278,11 +295,13 @@ TEST_F(ExportRecoveryTest, AFolderOnAVolumeOnlyRootMayOpenIsOffTheScannedDrive)
     struct tagRights {
         const char* name;
         bool user;
+        int status;
+        const char* refusal;  // what confirming says; null: it goes on
     };
     // clang-format off
     const tagRights kRights[] = {
-        {"root", false},
-        {"user", true},
+        {"root", false, CExportPathSelectWidget::kStatusUsable, nullptr},
+        {"user", true, CExportPathSelectWidget::kStatusScannedDrive, kCannotTellText},
     };
     // clang-format on
     for (const tagRights& rights : kRights) {
@@ -295,8 +314,10 @@ TEST_F(ExportRecoveryTest, AFolderOnAVolumeOnlyRootMayOpenIsOffTheScannedDrive)
         CExportPathSelectWidget page(nullptr);
         page.Initialize(kTreePath, nullptr, &m_pathTree, &m_typeTree, &m_deletedTree, kMiB, false);
         page.findChild<QLineEdit*>("exportPathEdit")->setText(QString::fromStdString(folder));
-        EXPECT_EQ(page.GetStatus(), CExportPathSelectWidget::kStatusUsable)
-            << page.findChild<QLabel*>("exportErrorLabel")->text().toStdString();
+        EXPECT_EQ(page.GetStatus(), rights.status) << page.findChild<QLabel*>("exportErrorLabel")->text().toStdString();
+        if (rights.refusal) {
+            EXPECT_EQ(RefusalSaid(page), Utf8(rights.refusal));
+        }
     }
 }
 

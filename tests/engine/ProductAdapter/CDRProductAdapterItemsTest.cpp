@@ -334,7 +334,7 @@ TEST_F(ItemsTest, TheSameDriveCheckAsksTheKernelAndFailsClosed)
     };
     // clang-format off
     const tagCase kCases[] = {
-        {"nothing is known of the path", false, Destination(unknown, false, 0), 1, -7},
+        {"nothing is known of the path", false, Destination(unknown, false, 0), kSavePathCannotTell, -7},
         {"another disk", true, Destination(otherDisk, true, 0x11), 0, 8},
         // Without udev data nothing has identifiers: the kernel still tells the drives apart.
         {"another disk without identifiers", true, Destination(otherDisk, true, 0), 0, 8},
@@ -342,7 +342,7 @@ TEST_F(ItemsTest, TheSameDriveCheckAsksTheKernelAndFailsClosed)
         // A loop device or FUSE mount of the scanned image.
         {"inside the scanned image", true,
          Destination(TracedTo(image.st_dev, image.st_ino), false, 0), 1, -7},
-        {"a volume the kernel cannot trace", true, Destination(unknown, true, 0x11), 1, 8},
+        {"a volume the kernel cannot trace", true, Destination(unknown, true, 0x11), kSavePathCannotTell, 8},
     };
     // clang-format on
     for (const tagCase& c : kCases) {
@@ -368,6 +368,7 @@ TEST_F(ItemsTest, WithoutAScanEveryDestinationIsRefused)
     int same = -1;
     long long kind = -7;
     char path[] = "/somewhere/else";
-    EXPECT_EQ(m_adapter->IsSavePathSameAsScanDrive(path, nullptr, nullptr, same, kind), 1);
-    EXPECT_EQ(same, 1);
+    // Where nothing was scanned, whether the folder lies on it cannot be told.
+    EXPECT_EQ(m_adapter->IsSavePathSameAsScanDrive(path, nullptr, nullptr, same, kind), kSavePathCannotTell);
+    EXPECT_EQ(same, kSavePathCannotTell);
 }

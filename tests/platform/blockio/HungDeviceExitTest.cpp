@@ -6,18 +6,24 @@
 // ntfs-3g.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "DiskImageTools.h"
 #include "blockio/BlockIo.h"
@@ -105,6 +111,102 @@ TEST(HungDeviceExit, AProcessEndsAtOnceWhileItsReadOfADeviceHangsAndTheDeviceSti
     EXPECT_GE(fd, 0);
     if (fd >= 0) ::close(fd);
     EndWithin(child, kEndsWithin);
+}
+
+// The processes besides this one that hold the device open, by their ids.
+std::vector<pid_t> HoldersOf(dev_t device)
+{
+    std::vector<pid_t> holders;
+    DIR* processes = ::opendir("/proc");
+    if (!processes) return holders;
+    while (const dirent* entry = ::readdir(processes)) {
+        const pid_t pid = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
+        if (pid <= 0 || pid == ::getpid()) continue;
+        const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+        DIR* open = ::opendir(fds.c_str());
+        if (!open) continue;
+        bool holds = false;
+        while (const dirent* fd = ::readdir(open)) {
+            struct stat status {};
+            holds = holds || (fd->d_name[0] != '.' && ::fstatat(::dirfd(open), fd->d_name, &status, 0) == 0 &&
+                              S_ISBLK(status.st_mode) && status.st_rdev == device);
+        }
+        ::closedir(open);
+        if (holds) holders.push_back(pid);
+    }
+    ::closedir(processes);
+    return holders;
+}
+
+// All of a small file of /proc.
+std::string Contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Waits for the device's holders to number `count`; what they are then.
+std::vector<pid_t> WaitForHolders(dev_t device, size_t count)
+{
+    const auto until = std::chrono::steady_clock::now() + kEndsWithin;
+    std::vector<pid_t> holders = HoldersOf(device);
+    while (holders.size() != count && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(kLookEvery);
+        holders = HoldersOf(device);
+    }
+    return holders;
+}
+
+// Each end during a stuck read of one device leaves the device to one
+// holder, which a process listing tells from the program, and which ends
+// once the disk answers. The holders come to this process (a subreaper),
+// so that their end is seen.
+TEST(HungDeviceExit, TwoEndsOverOneHungDeviceLeaveOneNamedHolderThatEndsWhenTheDiskAnswers)
+{
+    if (!CAttachedLoop::Available()) GTEST_SKIP() << "loop devices need root and /dev/loop-control";
+    CKillableFuseMount mount(64 * kMiB);
+    if (mount.Path().empty()) GTEST_SKIP() << mount.Why();
+    const std::string image = mount.Path() + "/disk.img";
+    ASSERT_TRUE(MakeSparseFile(image, 8 * kMiB));
+    CAttachedLoop loop(image, CAttachedLoop::eReads::kDirect);
+    if (loop.Node().empty()) GTEST_SKIP() << "no loop device could be attached";
+    struct stat node {};
+    ASSERT_EQ(::stat(loop.Node().c_str(), &node), 0);
+    ASSERT_TRUE(DropCachedPages(image, loop.Node()));
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    ASSERT_TRUE(mount.Freeze(true));
+    // A wait on the disk fails the case rather than hangs it.
+    std::promise<void> done;
+    std::future<void> watchdog = std::async(std::launch::async, [&mount, ended = done.get_future()] {
+        if (ended.wait_for(6 * kEndsWithin) != std::future_status::ready) mount.Freeze(false);
+    });
+    const char* const kEnds[] = {"first", "second"};
+    std::optional<pid_t> holder;
+    for (const char* end : kEnds) {
+        SCOPED_TRACE(end);
+        const pid_t child = ::fork();
+        if (child == 0) ReadAndEnd(loop.Node());
+        ASSERT_GE(child, 0);
+        EXPECT_EQ(EndWithin(child, kEndsWithin), std::optional<int>(kStatus)) << "the end waited on the disk";
+        const std::vector<pid_t> holders = WaitForHolders(node.st_rdev, 1);
+        ASSERT_EQ(holders.size(), 1u) << "one holder of the device";
+        if (holder) {
+            EXPECT_EQ(holders.front(), *holder) << "the first end's holder holds it still";
+        }
+        holder = holders.front();
+        const std::string proc = "/proc/" + std::to_string(*holder);
+        // What a process listing shows: its name, and its arguments.
+        EXPECT_EQ(Contents(proc + "/comm"), "tolvarec-holder\n");
+        const std::string arguments = Contents(proc + "/cmdline");
+        EXPECT_EQ(std::string(arguments.c_str()), "tolvarec-holder");
+        EXPECT_EQ(arguments.find_first_not_of('\0', std::string("tolvarec-holder").size()), std::string::npos)
+            << "nothing of the program's arguments is left";
+    }
+    mount.Freeze(false);
+    EXPECT_TRUE(EndWithin(*holder, kEndsWithin).has_value()) << "the holder ended once the disk answered";
+    done.set_value();
+    watchdog.wait();
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
 #include "DiskImageTools.h"
@@ -33,6 +34,13 @@ uint64_t DevOf(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_dev) : 0;
 }
 
+blockio::NodeIdentity FileOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return blockio::NodeIdentity{};
+    return blockio::NodeIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 void SetPartitionPlace(CFakeDiskTree& tree, const std::string& disk, const std::string& partition, uint64_t startBytes,
                        uint64_t sizeBytes)
 {
@@ -46,6 +54,10 @@ void SetPartitionPlace(CFakeDiskTree& tree, const std::string& disk, const std::
 //   tdm   a mapped device on tsd2 (/mnt/mapped)
 //   tlo0  a loop device over scanned.img, its partition tlo0p1 at 1 MiB (/mnt/loop)
 //   tlo1  a loop device over other.img (/mnt/otherimage)
+//   tlo2  a loop device sysfs says reads scanned.img, which does not tell
+//         its file (/mnt/untold)
+//   tlo3  a loop device sysfs says reads other.img, which tells it reads
+//         scanned.img: the name was taken by another file since (/mnt/renamed)
 //   host  the disk of this test's own folder, where both images lie
 // and tmpfs, NFS, sshfs and fuseblk (over tsd1) mounts.
 class StorageTracerTest : public ::testing::Test {
@@ -74,6 +86,10 @@ protected:
         SetPartitionPlace(tree, "tlo0", "tlo0p1", 1 * kMiB, 8 * kMiB);
         tree.AddDisk("tlo1", "devices/virtual/block", Text(80), 32 * kMiB);
         tree.SetAttribute("tlo1", "loop/backing_file", m_otherImage);
+        tree.AddDisk("tlo2", "devices/virtual/block", Text(96), 32 * kMiB);
+        tree.SetAttribute("tlo2", "loop/backing_file", m_scannedImage);
+        tree.AddDisk("tlo3", "devices/virtual/block", Text(112), 32 * kMiB);
+        tree.SetAttribute("tlo3", "loop/backing_file", m_otherImage);
         const std::string host = DevNumberOfPath(m_folder.Path());
         ASSERT_FALSE(host.empty());
         tree.AddDisk("host", "devices/virtual/block", host, 1024 * kMiB);
@@ -84,6 +100,8 @@ protected:
         tree.AddMountLine("43 1 " + Text(48) + " / /mnt/mapped rw - ext4 /dev/mapper/vg-data rw");
         tree.AddMountLine("44 1 " + Text(65) + " / /mnt/loop rw - ext4 /dev/tlo0p1 rw");
         tree.AddMountLine("45 1 " + Text(80) + " / /mnt/otherimage rw - ext4 /dev/tlo1 rw");
+        tree.AddMountLine("51 1 " + Text(96) + " / /mnt/untold rw - ext4 /dev/tlo2 rw");
+        tree.AddMountLine("52 1 " + Text(112) + " / /mnt/renamed rw - ext4 /dev/tlo3 rw");
         tree.AddMountLine("46 1 0:45 / /run/user rw - tmpfs tmpfs rw");
         tree.AddMountLine("47 1 0:50 / /mnt/nfs rw - nfs4 server:/export rw");
         tree.AddMountLine("48 1 0:51 / /mnt/sshfs rw - fuse.sshfs user@host:/home rw");
@@ -91,10 +109,21 @@ protected:
         tree.AddMountLine("49 1 0:60 / /mnt/ntfs rw - fuseblk /dev/tsd1 rw");
     }
 
+    // The files the fake loop devices tell, as their devices would.
+    CStorageTracer Tracer() const
+    {
+        const blockio::NodeIdentity scanned = FileOf(m_scannedImage), other = FileOf(m_otherImage);
+        return CStorageTracer(m_tree.Roots(), [=](uint64_t device) -> std::optional<blockio::NodeIdentity> {
+            if (device == Number(64) || device == Number(112)) return scanned;
+            if (device == Number(80)) return other;
+            return std::nullopt;
+        });
+    }
+
     StorageTrace ScannedImage(uint64_t startBytes, uint64_t lengthBytes) const
     {
         const int fd = ::open(m_scannedImage.c_str(), O_RDONLY | O_CLOEXEC);
-        const StorageTrace trace = CStorageTracer(m_tree.Roots()).OfOpenNode(fd, startBytes, lengthBytes);
+        const StorageTrace trace = Tracer().OfOpenNode(fd, startBytes, lengthBytes);
         if (fd >= 0) ::close(fd);
         return trace;
     }
@@ -107,7 +136,7 @@ protected:
 
 TEST_F(StorageTracerTest, TellsWhetherAFolderLiesOnTheScannedDrive)
 {
-    const CStorageTracer tracer(m_tree.Roots());
+    const CStorageTracer tracer = Tracer();
     const StorageTrace partition = tracer.OfBlockDevice(Number(16), 1 * kMiB, 15 * kMiB);
     const StorageTrace wholeDisk = tracer.OfBlockDevice(Number(16), 0, StorageExtent::kToTheEnd);
     const StorageTrace partitionNode = tracer.OfBlockDevice(Number(17), 0, 15 * kMiB);
@@ -145,6 +174,9 @@ TEST_F(StorageTracerTest, TellsWhetherAFolderLiesOnTheScannedDrive)
         // Writes into a loop land in its image, and so on the disk holding the image.
         {"a loop device over an image on the scanned disk", Number(80), "/mnt/otherimage", imageHost,
          eStorageKind::kTraced, true},
+        {"a loop device that does not tell its file", Number(96), "/mnt/untold", image, eStorageKind::kUnknown, false},
+        {"a loop device over the scanned image, whose name now leads to another", Number(112), "/mnt/renamed", image,
+         eStorageKind::kTraced, true},
         {"a device and a mount nobody knows", Number(99), "/mnt/gone", partition, eStorageKind::kUnknown, false},
     };
     // clang-format on
@@ -167,7 +199,7 @@ TEST_F(StorageTracerTest, AnOpenFolderIsJudgedByItsDescriptorNotItsName)
     const CHeldFolderWithAStrayName held(m_folder, "/proc");
     ASSERT_TRUE(held.Made());
 
-    const CStorageTracer tracer(m_tree.Roots());
+    const CStorageTracer tracer = Tracer();
     const StorageTrace traced = tracer.OfPath(held.HeldPath());
     EXPECT_EQ(traced.kind, eStorageKind::kTraced);
     const StorageTrace hostDisk = tracer.OfBlockDevice(DevOf(m_folder.Path()), 0, StorageExtent::kToTheEnd);

@@ -7,10 +7,12 @@
 // status it was given, without its exit handlers and static destructors: the
 // thread could come back into objects they free, and a leak check stops
 // every thread first, which would wait on that one for good. The block
-// devices reads are under way on are handed to a child that keeps them open
-// until they answer: the last close of a device waits for the pages a read
+// devices reads are under way on are handed to a child, "tolvarec-holder"
+// in a process listing, that keeps them open until their reads end, ten
+// minutes at most: the last close of a device waits for the pages a read
 // has in flight, which would hold the end of the process, and the next
-// open of the device, for as long as the disk hangs.
+// open of the device, for as long as the disk hangs. A device a holder
+// holds already is left to it: one holder per device.
 #pragma once
 
 namespace blockio {

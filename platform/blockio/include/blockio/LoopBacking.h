@@ -5,6 +5,7 @@
 // path only when it is still the very file the device reads.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,21 @@ std::optional<BackingFile> LoopBackingOf(const std::string& sysRoot, uint64_t de
 // set, for another descriptor, a detached device or a file that does not
 // answer.
 std::optional<NodeIdentity> LoopFileOf(int deviceFd);
+
+// How long the device is given to tell its file: the kernel looks at the
+// file to answer, and one on a mount whose daemon stopped never answers.
+inline constexpr std::chrono::milliseconds kLoopFileWithin{2000};
+
+// LoopFileOf on a thread of its own, waited `within` at most; nothing when
+// the device did not tell in time. While an ask of the same device has hung
+// that long, a later one answers nothing at once.
+std::optional<NodeIdentity> LoopFileWithin(int deviceFd, std::chrono::milliseconds within = kLoopFileWithin);
+
+// The same of the loop device whose number is `device`, opened by its node
+// (read-only, only to ask it): nothing when the node cannot be opened (a
+// user's rights), is not that device, or does not tell in time.
+std::optional<NodeIdentity> LoopFileAtNode(const std::string& node, uint64_t device,
+                                           std::chrono::milliseconds within = kLoopFileWithin);
 
 // A descriptor (O_PATH: nothing is opened for reading, no device is woken)
 // of what the path names now, a link at its last name not followed, kept

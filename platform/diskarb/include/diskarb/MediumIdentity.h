@@ -9,6 +9,7 @@
 #include <string>
 
 #include "blockio/BlockIo.h"
+#include "diskarb/LoopFileAsk.h"
 
 namespace diskarb {
 
@@ -18,26 +19,31 @@ struct tagBlockMedium {
     uint64_t sizeBytes = 0;
     std::optional<uint64_t> partitionStartBytes;  // a partition's only
     bool isLoop = false;
-    // A loop device's file, by what it is rather than by its name; nothing
-    // when it names none (detached, or removed: the kernel marks a removed
-    // one "(deleted)").
+    // A loop device's file, by the numbers the device reports, so the same
+    // while the device reads it, renamed, removed or with a link put at its
+    // name; nothing when the device did not tell it.
     std::optional<blockio::NodeIdentity> backingFile;
 };
 
 // The identity of what an open descriptor reads, as the text the engine keeps
 // and compares. An image file: its file ("DEVICE:INODE"). A block device: its
 // device number, then its medium as sysfs under sysRoot (the machine's own
-// unless a test gives its tree) tells it. Nothing when the descriptor cannot
-// be looked at.
+// unless a test gives its tree) tells it, a loop device's file as the
+// descriptor's device tells it. Nothing when the descriptor cannot be looked
+// at, or is of a loop device that does not tell its file in time.
 std::optional<std::string> MediumIdentity(int fd, const std::string& sysRoot = "/sys");
 
 // The medium of the block device major:minor as sysfs under sysRoot tells
-// it; nothing when sysfs has no such device.
-std::optional<tagBlockMedium> BlockMedium(const std::string& sysRoot, uint32_t major, uint32_t minor);
+// it, a loop device's file as askLoopFile tells it (by default, its node
+// asked); nothing when sysfs has no such device.
+std::optional<tagBlockMedium> BlockMedium(const std::string& sysRoot, uint32_t major, uint32_t minor,
+                                          const LoopFileAsk& askLoopFile = LoopFileAsk());
 
 // The identity text MediumIdentity gives a descriptor of the block device
-// major:minor, told from its node without opening it; nothing when sysfs has
-// no such device.
-std::optional<std::string> BlockDeviceIdentity(const std::string& sysRoot, uint32_t major, uint32_t minor);
+// major:minor, told without reading it (a loop device's node is opened only
+// to ask it for its file); nothing when sysfs has no such device or a loop
+// device does not tell its file.
+std::optional<std::string> BlockDeviceIdentity(const std::string& sysRoot, uint32_t major, uint32_t minor,
+                                               const LoopFileAsk& askLoopFile = LoopFileAsk());
 
 }  // namespace diskarb

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "blockio/BlockIo.h"
 #include "diskarb/DiskCatalog.h"
+#include "diskarb/LoopFileAsk.h"
 
 namespace diskarb {
 
@@ -46,10 +48,12 @@ int OpenNearestExisting(std::string path);
 // Reads the mount table and sysfs below the catalog's roots; tests point
 // them at a tree of their own. The listed disk images are no part of it (an
 // open node is traced through its descriptor), so the machine's roots are
-// taken without opening them.
+// taken without opening them. A loop device's file is what the device tells
+// (by default its node below the roots is asked); one it does not tell
+// cannot be traced.
 class CStorageTracer {
 public:
-    explicit CStorageTracer(CatalogRoots roots = CatalogRoots());
+    explicit CStorageTracer(CatalogRoots roots = CatalogRoots(), LoopFileAsk askLoopFile = LoopFileAsk());
 
     // Where writes into the open folder land: the file system holding it
     // (its device number from the descriptor, matched with the mounts by
@@ -72,16 +76,12 @@ private:
     // Each adds the extents below one object; false when a step cannot be traced.
     bool AddBlockDevice(uint64_t device, uint64_t startBytes, uint64_t lengthBytes, bool withHosts, int depth,
                         std::vector<StorageExtent>& out) const;
-    bool AddFile(const std::string& path, uint64_t startBytes, uint64_t lengthBytes, bool withHosts, int depth,
-                 std::vector<StorageExtent>& out) const;
-    // A loop device's file in a folder this process may not search (the
-    // loop device's node too is root's alone, as a stick's is): it is no
-    // image this process could have named, so only the file system it lies
-    // in counts, which the mount table tells from its path without a look.
-    bool AddHostOfUnseenFile(const std::string& path, int depth, std::vector<StorageExtent>& out) const;
+    bool AddFile(const blockio::NodeIdentity& file, uint64_t startBytes, uint64_t lengthBytes, bool withHosts,
+                 int depth, std::vector<StorageExtent>& out) const;
     StorageTrace TraceFileSystem(uint64_t device, int depth) const;
 
     CatalogRoots m_roots;
+    LoopFileAsk m_askLoopFile;
 };
 
 }  // namespace diskarb
