@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -209,6 +210,11 @@ void HandDevicesOn()
     tagHeldDevice devices[kReadSlots];
     const int count = DevicesToHold(devices);
     if (count == 0 || ::fork() != 0) return;
+    // The program takes its ending signals on a thread of its own, blocked
+    // everywhere else: the holder has no such thread, and a signal ends it.
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     CloseAllBut(devices, count);
     NameTheHolder();
     timespec start{};
