@@ -440,8 +440,10 @@ long long CDRFileHandle::OpenNode(bool& stop) const
 bool CDRFileHandle::IsOwnDisk(long long fd) const
 {
     if (fd < 0 || fd > INT_MAX) return false;
+    if (!m_identity) return true;
+    // A medium that cannot be told now is not taken for the one scanned.
     const std::optional<std::string> identity = diskarb::MediumIdentity(static_cast<int>(fd));
-    return !identity || !m_identity || *identity == *m_identity;
+    return identity && *identity == *m_identity;
 }
 
 long long CDRFileHandle::OpenMovedDisk(const diskarb::IDiskCatalog& catalog) const
@@ -482,7 +484,8 @@ bool CDRFileHandle::KeepIdentity(long long descriptor)
 {
     if (descriptor < 0 || descriptor > INT_MAX) return true;  // nothing to tell disks apart by
     const std::optional<std::string> identity = diskarb::MediumIdentity(static_cast<int>(descriptor));
-    if (!identity) return true;
+    // Once the handle knows its disk, one that cannot be told is refused.
+    if (!identity) return !m_identity;
     if (!m_identity) m_identity = identity;
     return *m_identity == *identity;
 }

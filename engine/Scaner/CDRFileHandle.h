@@ -106,7 +106,7 @@ private:
     // opens through a snapshot of the catalogs; any other path as it is.
     long long OpenNode(bool& stop) const;
     // Whether an open descriptor is of the disk the handle stands for (or
-    // nothing tells yet).
+    // the handle knows none yet); one whose medium cannot be told is not.
     bool IsOwnDisk(long long fd) const;
     // The descriptor of the handle's disk found among the catalog's disks by
     // its identity, or -1.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "DataRecoveryCommon/DRInformationIds.h"
 #include "DeepScanRun.h"
 #include "FileSystem/IDRFileSystemMgr.h"
 #include "MemoryDevice.h"
@@ -45,6 +46,37 @@ TEST(CDRDeepScanSourceGoneTest, CarvingEndsWhereTheHandleSaidTheDeviceWent)
     }
     EXPECT_LE(furthest, kGoneAt + kReadAhead) << "read on to " << furthest << " of " << kDevice;
     EXPECT_NE(outcome.state, -1) << "the scan did not end";
+}
+
+// A disk listed while it did not answer may be listed without its volumes or
+// their kinds: whatever was scanned of it, a volume or the whole disk, is not
+// what the disk holds, and the scan is never whole.
+TEST(CDRDeepScanSourceGoneTest, AScanOfADiskListedWhileItDidNotAnswerIsNotWhole)
+{
+    // clang-format off
+    const struct {
+        const char* name;
+        bool listedUnanswered;
+        int fileSystem;
+    } kCases[] = {
+        {"a volume of a disk that answered",      false, kFileSystemUnknown},
+        {"a volume of a disk that did not answer", true,  kFileSystemUnknown},
+        {"the whole disk that did not answer",     true,  kFileSystemWholeDisk},
+    };
+    // clang-format on
+    UseParserTable();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const CDRRefPtr<CMemoryFileHandle> handle = CMemoryFileHandle::Make(std::vector<uint8_t>(kWindow * 4));
+        const CDRRefPtr<IDRDevice> device = MakeMemoryDevice(handle, kWindow * 4);
+        if (c.listedUnanswered) device->GetDeviceInfo()->AddNode(kDeviceInfoListedUnanswered, 1LL);
+        const auto scanned = CDRRefPtr<IDRFileSystem>::Adopt(CreateFileSystemRaw(
+            static_cast<unsigned long long>(c.fileSystem), device.Get(), nullptr, 0, kWindow * 4 / 512, 0, nullptr, 0));
+        ASSERT_TRUE(scanned);
+        const tagScanOutcome outcome = RunScan(*ScannerOf(*scanned), *scanned, kScanTypeFastScan);
+        EXPECT_NE(outcome.state, -1) << "the scan did not end";
+        EXPECT_EQ(handle->IsSourceGone(), c.listedUnanswered) << "the scan is told whole";
+    }
 }
 
 }  // namespace
