@@ -297,6 +297,7 @@ CDRRecoveryWriter::tagSource CDRRecoveryWriter::GatherSource(IDRFileInfo* record
     if (m_destination.Valid()) source.change = m_sourceCheck.FileChange(record, fileSystem.Get());
     source.candidates = CollectCandidateStreams(fileSystem.Get(), record, m_candidates);
     source.device = FileHandleOf(fileSystem.Get());
+    source.fileSystem = fileSystem;
     return source;
 }
 
@@ -340,10 +341,8 @@ CDRRecoveryWriter::tagCopies CDRRecoveryWriter::WriteCopies(IDRFileInfo* record,
         }
         ++copies.begun;
         // An empty record has nothing to read: its empty file recovers it.
-        const int32_t copy = candidates.empty()
-                                 ? kOutcomeSuccess
-                                 : WriteCandidate(folderFd, fd.Get(), part, name, candidates[j].Get(),
-                                                  source.device.Get(), record, static_cast<int>(candidates.size()));
+        const int32_t copy =
+            candidates.empty() ? kOutcomeSuccess : WriteCandidate(folderFd, fd.Get(), part, name, source, j, record);
         const int32_t named = OutcomeKept(copy) ? NameCopy(folderFd, *folderRel, part, name, copy, copies.kept) : copy;
         // A copy of zeros is only told when the file has no other copy.
         if (named == kOutcomeDataZeroed)
@@ -427,10 +426,9 @@ void CDRRecoveryWriter::CheckKeptFiles()
 }
 
 int32_t CDRRecoveryWriter::WriteCandidate(int folderFd, int fd, const std::string& part, const std::string& name,
-                                          IDRFileStream* stream, IDRFileHandle* device, IDRFileInfo* record,
-                                          int candidates)
+                                          const tagSource& source, size_t index, IDRFileInfo* record)
 {
-    const eCopy copy = CopyCandidate(fd, stream, device, record, candidates, name);
+    const eCopy copy = CopyCandidate(fd, source, index, record, name);
     if (!CopyKept(copy) && !m_destination.RemoveFile(folderFd, part))
         LogCopyProblem(name, "was not kept and its part " + part + " could not be removed");
     // Whatever was written into a folder removed meanwhile is gone with it.
@@ -441,9 +439,12 @@ int32_t CDRRecoveryWriter::WriteCandidate(int folderFd, int fd, const std::strin
     return CopyOutcome(copy);
 }
 
-eCopy CDRRecoveryWriter::CopyCandidate(int fd, IDRFileStream* stream, IDRFileHandle* device, IDRFileInfo* record,
-                                       int candidates, const std::string& writtenAs)
+eCopy CDRRecoveryWriter::CopyCandidate(int fd, const tagSource& source, size_t index, IDRFileInfo* record,
+                                       const std::string& writtenAs)
 {
+    IDRFileStream* stream = source.candidates[index].Get();
+    IDRFileHandle* device = source.device.Get();
+    const int candidates = static_cast<int>(source.candidates.size());
     tagCopyEvidence evidence;
     evidence.fileBytes = record->GetFileSize();
     evidence.offeredBytes = static_cast<unsigned long long>(ReadableBytes(stream, evidence.fileBytes));
@@ -453,6 +454,8 @@ eCopy CDRRecoveryWriter::CopyCandidate(int fd, IDRFileStream* stream, IDRFileHan
     evidence.damage = {after.damagedBytes - before.damagedBytes, after.unreadableSectors - before.unreadableSectors};
     evidence.sourceGone = device && device->IsSourceGone();
     evidence.sourceSilent = evidence.sourceGone && device->GoneCause() == eSourceLoss::StoppedAnswering;
+    // Asked once the copy is read: a disk that went is asked nothing more.
+    evidence.dataReused = !evidence.sourceGone && source.fileSystem && source.fileSystem->IsDataReused(record, stream);
     const eCopy result = JudgeCopy(copy, m_copied, evidence, GetFileName(record),
                                    [&] { return m_sourceCheck.CopyMatches(record, m_copied.head); });
     if (result != eCopy::kDone) LogCopyProblem(writtenAs, CopyProblem(result, evidence));

@@ -35,6 +35,7 @@ constexpr tagCopyRow kCopyRows[] = {
     {eCopy::kDone, eBlockCopy::kDone, kOutcomeSuccess, true, ""},
     {eCopy::kDamaged, std::nullopt, kOutcomeDamaged, true, nullptr},
     {eCopy::kHeadZeroed, std::nullopt, kOutcomeHeadZeroed, true, "is damaged: its first sector reads as zeros where its format's signature must stand"},
+    {eCopy::kOverwritten, std::nullopt, kOutcomeOverwritten, true, "may be overwritten: clusters of the deleted file are in use by a live file now"},
     {eCopy::kUnreadableRange, eBlockCopy::kReadFailed, kOutcomeDamaged, true, "is short: its data could not be read to the end"},
     {eCopy::kWriteFailed, eBlockCopy::kWriteFailed, kOutcomeFailure, false, "was not written whole: the destination took no more"},
     {eCopy::kDestinationFull, eBlockCopy::kDestinationFull, kOutcomeDestinationFull, false, "was not written whole: the destination is full"},
@@ -93,6 +94,7 @@ eCopy JudgeCopy(eCopy end, const tagCopiedBytes& copied, const tagCopyEvidence& 
     if (end == eCopy::kUnreadableRange) return eCopy::kUnreadableRange;
     if (Damaged(evidence)) return eCopy::kDamaged;
     if (matchesScan && !matchesScan()) return eCopy::kSourceChanged;
+    if (evidence.dataReused) return eCopy::kOverwritten;
     return HeadZeroed(copied, name) ? eCopy::kHeadZeroed : eCopy::kDone;
 }
 

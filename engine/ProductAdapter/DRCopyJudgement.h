@@ -19,7 +19,9 @@ class IDRFileStream;
 // place of data that could not be read, or the stream held less than the
 // file; one with an unreadable range is kept cut short where a read of its
 // data failed; a head-zeroed one holds data but its first sector reads as zeros
-// where its format's tag must stand. A full destination is a failed write
+// where its format's tag must stand; an overwritten one is of a deleted file
+// whose clusters are in use by a live file now, so it may hold that file's
+// bytes in place of its own. A full destination is a failed write
 // that the user can do something about. An unreadable copy holds not one byte
 // that could be read; a changed source no longer holds what the scan found;
 // a lost source stopped answering while the copy was read; a zeroed copy
@@ -28,6 +30,7 @@ enum class eCopy {
     kDone,
     kDamaged,
     kHeadZeroed,
+    kOverwritten,
     kUnreadableRange,
     kWriteFailed,
     kDestinationFull,
@@ -53,6 +56,7 @@ struct tagCopyEvidence {
     tagReadDamage damage;                 // read as zeros while the copy read
     bool sourceGone = false;              // its disk went or stopped answering
     bool sourceSilent = false;            // of those, it stopped answering (it may answer again)
+    bool dataReused = false;              // a deleted file's clusters are in use by a live file now
 };
 
 // Judges a copy whose block loop ended as `end` (CopyOf); `matchesScan` is

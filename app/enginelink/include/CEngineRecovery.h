@@ -22,7 +22,8 @@ enum class eOutcome {
     Success,
     Failed,
     Damaged,
-    HeadZeroed,  // kept, but its head reads as zeros where its format's tag must stand
+    HeadZeroed,   // kept, but its head reads as zeros where its format's tag must stand
+    Overwritten,  // kept, but clusters of the deleted file are in use by a live file now
     DestinationFull,
     DestinationLost,  // its folder was removed during the recovery
     SourceChanged,    // the source no longer holds what the scan found

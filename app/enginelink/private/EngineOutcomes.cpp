@@ -25,6 +25,7 @@ const std::vector<tagOutcomeRow>& OutcomeRows()
         {NORV::kOutcomeSuccess, eOutcome::Success, QString()},
         {NORV::kOutcomeDamaged, eOutcome::Damaged, QStringLiteral("文件已写入，但部分数据无法读取或文件不完整")},
         {NORV::kOutcomeHeadZeroed, eOutcome::HeadZeroed, QStringLiteral("文件已写入，但文件开头已被清零，文件头已损坏")},
+        {NORV::kOutcomeOverwritten, eOutcome::Overwritten, QStringLiteral("文件数据可能已被覆盖")},
         {NORV::kOutcomeDestinationFull, eOutcome::DestinationFull, QStringLiteral("目标磁盘已满，文件未能写入")},
         {NORV::kOutcomeDestinationLost, eOutcome::DestinationLost, QStringLiteral("目标文件夹已被删除，文件未能保存")},
         {NORV::kOutcomeSourceChanged, eOutcome::SourceChanged, QStringLiteral("扫描后源数据已被改动，文件未保存")},

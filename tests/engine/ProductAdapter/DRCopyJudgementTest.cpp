@@ -46,6 +46,9 @@ TEST(CopyJudgement, EachCopyIsJudgedByWhatItSaw)
     const tagCopyEvidence someZeroFilled{9000, 9000, {512, 0}, false};
     const tagCopyEvidence eioSectors{9000, 9000, {0, 18}, false};
     const tagCopyEvidence gone{9000, 9000, {}, true};
+    const tagCopyEvidence reused{9000, 9000, {}, false, false, true};
+    const tagCopyEvidence reusedAndShort{9000, 600, {}, false, false, true};
+    const tagCopyEvidence reusedAndGone{9000, 9000, {}, true, false, true};
     // clang-format off
     const tagCase kCases[] = {
         {"nothing but zeros", "notes.txt", Zeros(9000), eCopy::kDone, whole, true, eCopy::kZeroed},
@@ -74,6 +77,11 @@ TEST(CopyJudgement, EachCopyIsJudgedByWhatItSaw)
         {"the disk went while it was read", "gone.bin", Text(9000), eCopy::kDone, gone, true, eCopy::kSourceLost},
         {"a copy stopped", "stopped.bin", Text(10), eCopy::kStopped, gone, true, eCopy::kStopped},
         {"a full destination", "full.bin", Text(10), eCopy::kDestinationFull, whole, true, eCopy::kDestinationFull},
+        {"a deleted file whose clusters are in use again", "memo.docx", Text(9000), eCopy::kDone, reused, true, eCopy::kOverwritten},
+        {"a deleted picture whose clusters are in use again", "photo.jpg", jpegHead + Text(8990), eCopy::kDone, reused, true, eCopy::kOverwritten},
+        {"a deleted file in use again, read as nothing but zeros", "memo.docx", Zeros(9000), eCopy::kDone, reused, true, eCopy::kZeroed},
+        {"a deleted file in use again and short", "memo.docx", Text(600), eCopy::kDone, reusedAndShort, true, eCopy::kDamaged},
+        {"a deleted file in use again whose disk went", "memo.docx", Text(9000), eCopy::kDone, reusedAndGone, true, eCopy::kSourceLost},
     };
     // clang-format on
     for (const tagCase& c : kCases) {
@@ -87,7 +95,9 @@ TEST(CopyJudgement, EachCopyIsJudgedByWhatItSaw)
         });
         EXPECT_EQ(judged, c.judged);
         // Only a copy read whole with data in it is compared with the scan.
-        if (c.judged == eCopy::kDone || c.judged == eCopy::kHeadZeroed) EXPECT_TRUE(asked);
+        if (c.judged == eCopy::kDone || c.judged == eCopy::kHeadZeroed || c.judged == eCopy::kOverwritten) {
+            EXPECT_TRUE(asked);
+        }
         EXPECT_EQ(CopyProblem(judged, evidence).empty(), judged == eCopy::kDone);
     }
 }
