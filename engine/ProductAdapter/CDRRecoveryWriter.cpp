@@ -236,11 +236,11 @@ bool CDRRecoveryWriter::TooDeep(const std::string& relPath) const
     return m_destination.Root().size() + relPath.size() >= kMaxPathChars;
 }
 
-void CDRRecoveryWriter::RefuseDestination(const std::string& reason, int32_t outcome)
+void CDRRecoveryWriter::RefuseDestination(eCopy refusal, const std::string& detail)
 {
     m_destination.Refuse();
-    m_refusal = reason;
-    m_refusalOutcome = outcome;
+    m_refusal = RefusalWhy(refusal, detail);
+    m_refusalOutcome = CopyOutcome(refusal);
 }
 
 int32_t CDRRecoveryWriter::NotWritten(int folderFd, const std::optional<std::string>& folderRel) const
@@ -277,10 +277,11 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
     }
     const tagSource source = GatherSource(record);
     const tagRefusal refusal = RefusalOf(record, source);
-    if (!refusal.why.empty()) {
-        LogCopyProblem(GetFileName(record), "was not written: " + refusal.why);
-        RecordOutcome(record, GetFileName(record), refusal.outcome, bytesBefore);
-        return refusal.outcome;
+    if (refusal.refusal) {
+        const int32_t outcome = CopyOutcome(*refusal.refusal);
+        LogCopyProblem(GetFileName(record), "was not written: " + RefusalWhy(*refusal.refusal, refusal.detail));
+        RecordOutcome(record, GetFileName(record), outcome, bytesBefore);
+        return outcome;
     }
     const CDRUniqueFd folder = folderRel ? m_destination.OpenFolder(*folderRel) : CDRUniqueFd();
     const tagCopies copies = WriteCopies(record, source, folder.Get(), folderRel);
@@ -304,15 +305,11 @@ CDRRecoveryWriter::tagSource CDRRecoveryWriter::GatherSource(IDRFileInfo* record
 CDRRecoveryWriter::tagRefusal CDRRecoveryWriter::RefusalOf(IDRFileInfo* record, const tagSource& source)
 {
     // A disk that went is read no more: its files are lost, not zeros.
-    if (source.device && source.device->IsSourceGone()) {
-        if (source.device->GoneCause() == eSourceLoss::StoppedAnswering)
-            return {"the source disk stopped answering", kOutcomeSourceSilent};
-        return {"the source disk was disconnected", kOutcomeSourceLost};
-    }
-    if (!source.change.empty()) return {source.change, kOutcomeSourceChanged};
+    const eSourceLoss loss = SourceLossOf(source.device.Get());
+    if (loss != eSourceLoss::None) return {LostSourceCopy(loss), std::string()};
+    if (!source.change.empty()) return {eCopy::kSourceChanged, source.change};
     // No file is made for data that cannot be read: an empty one would pass for it.
-    if (source.candidates.empty() && record->GetFileSize() > 0)
-        return {"its file system offers no data for it", kOutcomeFailure};
+    if (source.candidates.empty() && record->GetFileSize() > 0) return {eCopy::kNoData, std::string()};
     return {};
 }
 
@@ -452,10 +449,10 @@ eCopy CDRRecoveryWriter::CopyCandidate(int fd, const tagSource& source, size_t i
     const eCopy copy = CopyStream(fd, stream, evidence.offeredBytes, candidates);
     const tagReadDamage after = ReadDamageOf(stream, device);
     evidence.damage = {after.damagedBytes - before.damagedBytes, after.unreadableSectors - before.unreadableSectors};
-    evidence.sourceGone = device && device->IsSourceGone();
-    evidence.sourceSilent = evidence.sourceGone && device->GoneCause() == eSourceLoss::StoppedAnswering;
+    evidence.sourceLoss = SourceLossOf(device);
     // Asked once the copy is read: a disk that went is asked nothing more.
-    evidence.dataReused = !evidence.sourceGone && source.fileSystem && source.fileSystem->IsDataReused(record, stream);
+    evidence.dataReused = evidence.sourceLoss == eSourceLoss::None && source.fileSystem &&
+                          source.fileSystem->IsDataReused(record, stream);
     const eCopy result = JudgeCopy(copy, m_copied, evidence, GetFileName(record),
                                    [&] { return m_sourceCheck.CopyMatches(record, m_copied.head); });
     if (result != eCopy::kDone) LogCopyProblem(writtenAs, CopyProblem(result, evidence));

@@ -39,9 +39,10 @@ public:
     // The destination folder's path text, ending with "/".
     const std::string& DestinationRoot() const { return m_destination.Root(); }
 
-    // Refuses the destination for the reason given: the walk then writes
-    // nothing and gives every ticked file the outcome given.
-    void RefuseDestination(const std::string& reason, int32_t outcome);
+    // Refuses the destination for the refusal's row, told more closely by
+    // `detail`: the walk then writes nothing and gives every ticked file the
+    // row's outcome.
+    void RefuseDestination(eCopy refusal, const std::string& detail = std::string());
 
     // 0; -1 for missing input (no progress record, item, tree or item data)
     // or a destination that cannot be used, every ticked file then counted
@@ -68,10 +69,11 @@ private:
         std::string change;  // why its volume or its record changed since the scan
     };
 
-    // Why no copy of a file is begun; none when `why` is empty.
+    // Why no copy of a file is begun (a row of the copy table), told more
+    // closely by `detail`; none without a row.
     struct tagRefusal {
-        std::string why;
-        int32_t outcome = kOutcomeFailure;
+        std::optional<eCopy> refusal;
+        std::string detail;
     };
 
     // What the copies of one file came to.
