@@ -38,6 +38,7 @@ const char* OutcomeReason(int32_t outcome)
     switch (outcome) {
     case NORV::kOutcomeDamaged: return "written, but damaged or short";
     case NORV::kOutcomeHeadZeroed: return "written, but its head reads as zeros where its signature must stand";
+    case NORV::kOutcomeOverwritten: return "written, but the deleted file's clusters are in use by a live file now";
     case NORV::kOutcomeDestinationFull: return "not written: the destination is full";
     case NORV::kOutcomeDestinationLost: return "not written: the destination folder was removed";
     case NORV::kOutcomeSourceChanged: return "not kept: the source no longer holds what the scan found";

@@ -41,19 +41,14 @@ QString FinishedText(const tagExportTally& tally, const tagExportEnd& end)
         const unsigned left = end.fileCount > onDisk ? end.fileCount - onDisk : 0;
         return QStringLiteral("数据恢复已停止：已恢复%1个文件，%2个文件未恢复").arg(onDisk).arg(left);
     }
-    const auto seen = [&tally](eOutcome outcome) { return tally.failures.count(outcome) != 0; };
-    if (seen(eOutcome::OnScannedDrive))
-        return QStringLiteral("数据恢复失败：保存位置位于正在恢复的磁盘上，没有写入任何文件");
-    // A disk that went explains every file after it, changed or not.
-    if (seen(eOutcome::SourceLost)) return Ended(onDisk, QStringLiteral("源磁盘已断开连接"));
-    if (seen(eOutcome::SourceSilent)) return Ended(onDisk, QStringLiteral("源磁盘已停止响应"));
-    // "Part" only while some files did come back whole.
-    if (seen(eOutcome::SourceChanged))
-        return Ended(onDisk, tally.recovered > 0 ? QStringLiteral("扫描后源磁盘已被改动，部分文件已不是扫描时的数据")
-                                                 : QStringLiteral("扫描后源磁盘已被改动"));
-    if (seen(eOutcome::DestinationLost) || (!end.folderExists && onDisk > 0))
-        return Ended(onDisk, QStringLiteral("目标文件夹在恢复过程中被删除"));
-    if (seen(eOutcome::DestinationFull)) return Ended(onDisk, QStringLiteral("目标磁盘已满"));
+    // A disk that went explains every file after it, changed or not; a
+    // folder gone from the destination is seen also when no row tells it.
+    const auto seen = [&](eOutcome outcome) {
+        return tally.failures.count(outcome) != 0 ||
+               (outcome == eOutcome::DestinationLost && !end.folderExists && onDisk > 0);
+    };
+    for (const eOutcome outcome : HeadlineOutcomes())
+        if (seen(outcome)) return Ended(onDisk, OutcomeHeadline(outcome, tally.recovered > 0));
     if (end.allSucceeded) return QStringLiteral("数据恢复已完成");
     if (onDisk == 0) return QStringLiteral("数据恢复失败，没有文件被完整恢复");
     // Every file is there, some of them with a note their rows give.

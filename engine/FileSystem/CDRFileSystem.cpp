@@ -287,6 +287,15 @@ void CDRFileSystem::SetRawFreeSpace(bool raw) { m_rawFreeSpace = raw; }
 
 bool CDRFileSystem::IsFileSystemBad() { return m_bad; }
 
+bool CDRFileSystem::IsDataReused(IDRFileInfo*, IDRFileStream*) { return false; }
+
+bool CDRFileSystem::IsDeletedFileRecord(IDRFileInfo* record)
+{
+    // A carved file was found in free space: it names no clusters of its own.
+    return record && (record->GetIsFileDeleted() != 0 || record->GetIsOriginDeleted() != 0) &&
+           !IsCarvedFileType(record->GetFileType());
+}
+
 bool CDRFileSystem::CompareFileSystem(IDRFileSystem* other)
 {
     return other && other->GetStartSector() == m_startSector && other->GetBootSector() == m_bootSector;

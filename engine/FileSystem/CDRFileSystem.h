@@ -70,6 +70,8 @@ public:
     bool IsRawFreeSpace() override;
     void SetRawFreeSpace(bool raw) override;
     bool IsFileSystemBad() override;
+    // A range without structure holds no live file: never.
+    bool IsDataReused(IDRFileInfo* record, IDRFileStream* stream) override;
 
     // Same start and boot sectors; subclasses also compare their type and geometry.
     virtual bool CompareFileSystem(IDRFileSystem* other);
@@ -105,6 +107,8 @@ protected:
     bool IsSameVolume(IDRFileSystem* other, int type, unsigned long long probe);
     // The device's identifier text, empty when it names none.
     std::string DeviceIdentifier();
+    // A record of a deleted file the volume's records named (not carved).
+    static bool IsDeletedFileRecord(IDRFileInfo* record);
     // The answers of a volume's own text getters: -1 for no buffer or no
     // text, the size needed when the buffer is too small, else 0 (no terminator).
     static int CopyVolumeText(const std::string& text, void* buffer, int size);

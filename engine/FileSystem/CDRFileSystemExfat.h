@@ -104,6 +104,11 @@ private:
     // Where allocation is read from in a free-space walk.
     enum class eMapSource { Map, Fat };
 
+    std::optional<unsigned long long> HeapClusterOfSector(unsigned long long sector) const override;
+    // Read from the allocation bitmap alone, loaded on first need and kept:
+    // a map made from the FAT counts a deleted file's chain in use.
+    std::optional<bool> AnyInUseNow(unsigned long long first, unsigned long long last) override;
+
     void TakeBoot(const CExfatBootView& boot);
     bool ReadFatEntry(unsigned long long cluster, uint32_t& value);
     bool LoadAllocationBitmap();

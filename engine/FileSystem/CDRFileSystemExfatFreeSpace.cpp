@@ -201,6 +201,21 @@ void CDRFileSystemExfat::ClearBitFat()
     m_fat.Clear();
 }
 
+std::optional<unsigned long long> CDRFileSystemExfat::HeapClusterOfSector(unsigned long long sector) const
+{
+    if (!GeometryUsable() || sector < FirstDataSector() || sector >= m_endSector) return std::nullopt;
+    return (sector - FirstDataSector()) / m_sectorsPerCluster + 2;
+}
+
+std::optional<bool> CDRFileSystemExfat::AnyInUseNow(unsigned long long first, unsigned long long last)
+{
+    if (!HasMap()) InitBitMap(0, 0);
+    if (!m_map.IsFromAllocationBitmap()) return std::nullopt;
+    const std::optional<bool> allFree = CDRFreeClusterWalker::AllFree(m_map, first, last);
+    if (!allFree) return std::nullopt;
+    return !*allFree;
+}
+
 bool CDRFileSystemExfat::IsCluserFree(unsigned long long cluster)
 {
     if (!HasMap()) InitBitMap(0, 0);

@@ -104,6 +104,11 @@ private:
         Fat32FreeMapPtr map;
     };
 
+    std::optional<unsigned long long> HeapClusterOfSector(unsigned long long sector) const override;
+    // Read from the free-cluster bitmap, built from the table on first need
+    // and kept: the all-free stand-in of an unusable table tells nothing.
+    std::optional<bool> AnyInUseNow(unsigned long long first, unsigned long long last) override;
+
     void SetDefaults();
     void ComputeGeometry();
     unsigned long long DataStartSector() const { return m_volumeSector + m_dataOffsetSectors; }

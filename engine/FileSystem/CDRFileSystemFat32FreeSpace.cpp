@@ -135,6 +135,22 @@ std::optional<unsigned long long> CDRFileSystemFat32::ClusterOfOffset(unsigned l
     return (offset - DataStartSector() * bytesPerSector) / ClusterBytes() + kFirstCluster;
 }
 
+std::optional<unsigned long long> CDRFileSystemFat32::HeapClusterOfSector(unsigned long long sector) const
+{
+    if (!GeometryValid() || sector < DataStartSector() || sector >= m_endSector) return std::nullopt;
+    return (sector - DataStartSector()) / m_sectorsPerCluster + kFirstCluster;
+}
+
+std::optional<bool> CDRFileSystemFat32::AnyInUseNow(unsigned long long first, unsigned long long last)
+{
+    if (!Snapshot().map) InitBitMap(kWindowTableHint, kWindowTableCache);
+    const Fat32FreeMapPtr map = Snapshot().map;
+    if (!map || map->IsAllFree()) return std::nullopt;
+    const std::optional<bool> allFree = CDRFreeClusterWalker::AllFree(*map, first, last);
+    if (!allFree) return std::nullopt;
+    return !*allFree;
+}
+
 unsigned long long CDRFileSystemFat32::LastClusterOnDevice() const
 {
     // A damaged parameter block, or a saved root record's size, can claim

@@ -468,6 +468,23 @@ IDRFileStream* CDRFileSystemNtfs::GetStream(IDRFileInfo* file, int& selector)
     return GetFreeStream(position * unit, static_cast<long long>(size));
 }
 
+bool CDRFileSystemNtfs::IsDataReused(IDRFileInfo* file, IDRFileStream*)
+{
+    return TarskBased::Guarded(TARSK_HERE, false, [&] {
+        if (!IsDeletedFileRecord(file) || !ValidGeometry() || ClusterBytes() == 0) return false;
+        const unsigned long long positionType = file->GetFilePositionType();
+        if (positionType != kNtfsPositionMftNumber && positionType != kNtfsPositionMftSector) return false;
+        const std::vector<unsigned char> bytes =
+            GetMftRecord(positionType == kNtfsPositionMftNumber, file->GetFilePosition());
+        std::vector<tagNTFS_RUN> runs;
+        unsigned long long dataSize = 0;
+        // Resident data has no runs: it lies in the record alone.
+        if (bytes.empty() || !GetAttributeRuns(bytes, kNtfsData, runs, dataSize)) return false;
+        const unsigned long long size = std::min(dataSize, file->GetFileSize());
+        return AnyRunInUse(runs, size / ClusterBytes() + (size % ClusterBytes() != 0));
+    });
+}
+
 IDRFileStream* CDRFileSystemNtfs::GetNtfsFileStreamEx(IDRFileInfo* file)
 {
     return TarskBased::Guarded(TARSK_HERE, static_cast<IDRFileStream*>(nullptr), [&]() -> IDRFileStream* {

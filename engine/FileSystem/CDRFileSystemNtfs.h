@@ -55,6 +55,8 @@ public:
     void ClearBitMapBuffer() override;
     bool CompareFileSystem(IDRFileSystem* other) override;
     void InitPartitionInfo() override;
+    // Looks at the runs of the file's record in $Bitmap.
+    bool IsDataReused(IDRFileInfo* record, IDRFileStream* stream) override;
 
     // Takes the geometry from a boot image of at least 91 bytes, else from
     // the device's boot sector, else keeps the defaults.
@@ -96,6 +98,9 @@ public:
 
 private:
     const CDRNtfsBitmap& Bitmap();
+    // Whether a cluster of the first `clusters` clusters the runs hold is in
+    // use in $Bitmap; false without a bitmap.
+    bool AnyRunInUse(const std::vector<tagNTFS_RUN>& runs, unsigned long long clusters);
     std::vector<unsigned char> ReadDevice(unsigned long long byteOffset, size_t length);
     std::vector<unsigned char> ReadAttributeList(const CDRMftRecord& record);
     unsigned long long ClusterBytes() const;

@@ -73,6 +73,26 @@ void CDRFileSystemNtfs::ClearBitMapBuffer()
     m_bitmapTried = false;
 }
 
+bool CDRFileSystemNtfs::AnyRunInUse(const std::vector<tagNTFS_RUN>& runs, unsigned long long clusters)
+{
+    const CDRNtfsBitmap& bitmap = Bitmap();
+    // Without the bitmap nothing tells what is in use; clusters past it name
+    // nothing of the volume. However many runs a damaged record claims, no
+    // more than the volume's clusters are looked at.
+    if (bitmap.Empty()) return false;
+    const uint64_t count = bitmap.ClusterCount();
+    uint64_t left = std::min<uint64_t>(clusters, count);
+    for (const tagNTFS_RUN& run : runs) {
+        if (left == 0) break;
+        const uint64_t length = std::min(run.lengthClusters, left);
+        left -= length;
+        if (run.sparse || length == 0 || run.firstCluster >= count) continue;
+        const uint64_t last = run.firstCluster + std::min(length, count - run.firstCluster) - 1;
+        if (!CDRFreeClusterWalker::AllFree(bitmap, run.firstCluster, last).value_or(true)) return true;
+    }
+    return false;
+}
+
 bool CDRFileSystemNtfs::IsCluserFree(unsigned long long cluster) { return Bitmap().IsFree(cluster); }
 
 unsigned long long CDRFileSystemNtfs::GetNextCluserFree(unsigned long long cluster)

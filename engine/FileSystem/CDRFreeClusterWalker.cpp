@@ -91,6 +91,15 @@ std::optional<uint64_t> CDRFreeClusterWalker::ForEachFree(const IDRClusterBitmap
     return found;
 }
 
+std::optional<bool> CDRFreeClusterWalker::AllFree(const IDRClusterBitmap& bits, uint64_t first, uint64_t last)
+{
+    if (last < first) return true;
+    // Counted in one-byte clusters, free bytes are free clusters.
+    const std::optional<uint64_t> free = CountFreeBytes(bits, first, last, 1, 1);
+    if (!free) return std::nullopt;
+    return *free == last - first + 1;
+}
+
 uint64_t CDRFreeClusterWalker::WordOfBytes(const std::vector<uint8_t>& bytes, uint64_t index)
 {
     uint64_t word = 0;

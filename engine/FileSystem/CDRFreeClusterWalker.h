@@ -35,6 +35,9 @@ public:
     // the map cannot be read.
     static std::optional<uint64_t> ForEachFree(const IDRClusterBitmap& bits, uint64_t first, uint64_t stop,
                                                uint64_t most, const std::function<void(uint64_t cluster)>& take);
+    // Whether every cluster from `first` to `last`, both included, is free;
+    // nullopt when the map cannot be read.
+    static std::optional<bool> AllFree(const IDRClusterBitmap& bits, uint64_t first, uint64_t last);
     // Word `index` of a map kept as bytes (bit c % 8 of byte c / 8); bytes
     // past the end read as in use.
     static uint64_t WordOfBytes(const std::vector<uint8_t>& bytes, uint64_t index);

@@ -88,6 +88,11 @@ public:
     virtual bool IsRawFreeSpace() = 0;
     virtual void SetRawFreeSpace(bool raw) = 0;
     virtual bool IsFileSystemBad() = 0;
+    // Whether some of what the stream reads of a deleted file lies in
+    // clusters the volume counts as in use now: a live file may have been
+    // written over it. False for a file that was not deleted, and wherever
+    // the volume cannot tell.
+    virtual bool IsDataReused(IDRFileInfo* record, IDRFileStream* stream) = 0;
 
 protected:
     ~IDRFileSystem() override = default;

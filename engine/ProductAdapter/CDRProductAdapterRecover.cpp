@@ -182,16 +182,13 @@ long long CDRProductAdapter::RecoverFile(tagCALLFUNCTIONPARA sel, tagTreeListInf
             progress->SetFolderMade(destination.Root());
         CDRRecoveryWriter writer(*this, std::move(destination), sel, *views, progress, &m_recoverState.stopRequested,
                                  &m_recoverState.pauseRequested);
-        if (sourceGone && ScannedSourceKnownLoss() == eSourceLoss::StoppedAnswering)
-            writer.RefuseDestination("the source disk stopped answering since the scan", kOutcomeSourceSilent);
-        else if (sourceGone)
-            writer.RefuseDestination("the source disk was disconnected since the scan", kOutcomeSourceLost);
+        if (sourceGone)
+            writer.RefuseDestination(LostSourceCopy(ScannedSourceKnownLoss()), "since the scan");
         else if (onScannedDrive)
-            writer.RefuseDestination("it lies on the drive being recovered, or on none that can be told apart from it",
-                                     kOutcomeOnScannedDrive);
+            writer.RefuseDestination(eCopy::kOnScannedDrive);
         else if (!sourceChange.empty())
-            writer.RefuseDestination("the scanned volume changed since the scan: " + sourceChange,
-                                     kOutcomeSourceChanged);
+            writer.RefuseDestination(eCopy::kSourceChanged,
+                                     "the scanned volume changed since the scan: " + sourceChange);
         m_recoverState.longPathFolder =
             TarskBased::utf8_to_wide((writer.DestinationRoot() + GetNodeLabel(kLabelLongPathFile) + "/").c_str());
         if (singleFile) return writer.RecoverSingle(*singleFile);

@@ -250,11 +250,11 @@ bool CDRRecoveryWriter::TooDeep(const std::string& relPath) const
     return m_destination.Root().size() + relPath.size() >= kMaxPathChars;
 }
 
-void CDRRecoveryWriter::RefuseDestination(const std::string& reason, int32_t outcome)
+void CDRRecoveryWriter::RefuseDestination(eCopy refusal, const std::string& detail)
 {
     m_destination.Refuse();
-    m_refusal = reason;
-    m_refusalOutcome = outcome;
+    m_refusal = RefusalWhy(refusal, detail);
+    m_refusalOutcome = CopyOutcome(refusal);
 }
 
 int32_t CDRRecoveryWriter::NotWritten(int folderFd, const std::optional<std::string>& folderRel) const
@@ -291,10 +291,11 @@ int32_t CDRRecoveryWriter::RecoverRecord(IDRFileInfo* record, const std::optiona
     }
     const tagSource source = GatherSource(record);
     const tagRefusal refusal = RefusalOf(record, source);
-    if (!refusal.why.empty()) {
-        LogCopyProblem(GetFileName(record), "was not written: " + refusal.why);
-        RecordOutcome(record, GetFileName(record), refusal.outcome, bytesBefore);
-        return refusal.outcome;
+    if (refusal.refusal) {
+        const int32_t outcome = CopyOutcome(*refusal.refusal);
+        LogCopyProblem(GetFileName(record), "was not written: " + RefusalWhy(*refusal.refusal, refusal.detail));
+        RecordOutcome(record, GetFileName(record), outcome, bytesBefore);
+        return outcome;
     }
     const CDRUniqueFd folder = folderRel ? m_destination.OpenFolder(*folderRel) : CDRUniqueFd();
     const tagCopies copies = WriteCopies(record, source, folder.Get(), folderRel);
@@ -311,21 +312,18 @@ CDRRecoveryWriter::tagSource CDRRecoveryWriter::GatherSource(IDRFileInfo* record
     if (m_destination.Valid()) source.change = m_sourceCheck.FileChange(record, fileSystem.Get());
     source.candidates = CollectCandidateStreams(fileSystem.Get(), record, m_candidates);
     source.device = FileHandleOf(fileSystem.Get());
+    source.fileSystem = fileSystem;
     return source;
 }
 
 CDRRecoveryWriter::tagRefusal CDRRecoveryWriter::RefusalOf(IDRFileInfo* record, const tagSource& source)
 {
     // A disk that went is read no more: its files are lost, not zeros.
-    if (source.device && source.device->IsSourceGone()) {
-        if (source.device->GoneCause() == eSourceLoss::StoppedAnswering)
-            return {"the source disk stopped answering", kOutcomeSourceSilent};
-        return {"the source disk was disconnected", kOutcomeSourceLost};
-    }
-    if (!source.change.empty()) return {source.change, kOutcomeSourceChanged};
+    const eSourceLoss loss = SourceLossOf(source.device.Get());
+    if (loss != eSourceLoss::None) return {LostSourceCopy(loss), std::string()};
+    if (!source.change.empty()) return {eCopy::kSourceChanged, source.change};
     // No file is made for data that cannot be read: an empty one would pass for it.
-    if (source.candidates.empty() && record->GetFileSize() > 0)
-        return {"its file system offers no data for it", kOutcomeFailure};
+    if (source.candidates.empty() && record->GetFileSize() > 0) return {eCopy::kNoData, std::string()};
     return {};
 }
 
@@ -354,10 +352,8 @@ CDRRecoveryWriter::tagCopies CDRRecoveryWriter::WriteCopies(IDRFileInfo* record,
         }
         ++copies.begun;
         // An empty record has nothing to read: its empty file recovers it.
-        const int32_t copy = candidates.empty()
-                                 ? kOutcomeSuccess
-                                 : WriteCandidate(folderFd, fd.Get(), part, name, candidates[j].Get(),
-                                                  source.device.Get(), record, static_cast<int>(candidates.size()));
+        const int32_t copy =
+            candidates.empty() ? kOutcomeSuccess : WriteCandidate(folderFd, fd.Get(), part, name, source, j, record);
         const int32_t named = OutcomeKept(copy) ? NameCopy(folderFd, *folderRel, part, name, copy, copies.kept) : copy;
         // A copy of zeros is only told when the file has no other copy.
         if (named == kOutcomeDataZeroed)
@@ -441,12 +437,11 @@ void CDRRecoveryWriter::CheckKeptFiles()
 }
 
 int32_t CDRRecoveryWriter::WriteCandidate(int folderFd, int fd, const std::string& part, const std::string& name,
-                                          IDRFileStream* stream, IDRFileHandle* device, IDRFileInfo* record,
-                                          int candidates)
+                                          const tagSource& source, size_t index, IDRFileInfo* record)
 {
     m_removePart = [folderFd, part] { GetDestinationChanges().remove(folderFd, part.c_str(), 0); };
     TellPartUnderWay(folderFd, part);
-    const eCopy copy = CopyCandidate(fd, stream, device, record, candidates, name);
+    const eCopy copy = CopyCandidate(fd, source, index, record, name);
     TellPartUnderWay(-1, std::string());
     m_removePart = nullptr;
     if (!CopyKept(copy) && !m_destination.RemoveFile(folderFd, part))
@@ -466,9 +461,12 @@ void CDRRecoveryWriter::TellPartUnderWay(int folderFd, const std::string& part)
     state.part = {folderFd, part, m_destination.Rights()};
 }
 
-eCopy CDRRecoveryWriter::CopyCandidate(int fd, IDRFileStream* stream, IDRFileHandle* device, IDRFileInfo* record,
-                                       int candidates, const std::string& writtenAs)
+eCopy CDRRecoveryWriter::CopyCandidate(int fd, const tagSource& source, size_t index, IDRFileInfo* record,
+                                       const std::string& writtenAs)
 {
+    IDRFileStream* stream = source.candidates[index].Get();
+    IDRFileHandle* device = source.device.Get();
+    const int candidates = static_cast<int>(source.candidates.size());
     tagCopyEvidence evidence;
     evidence.fileBytes = record->GetFileSize();
     evidence.offeredBytes = static_cast<unsigned long long>(ReadableBytes(stream, evidence.fileBytes));
@@ -476,8 +474,10 @@ eCopy CDRRecoveryWriter::CopyCandidate(int fd, IDRFileStream* stream, IDRFileHan
     const eCopy copy = CopyStream(fd, stream, evidence.offeredBytes, candidates);
     const tagReadDamage after = ReadDamageOf(stream, device);
     evidence.damage = {after.damagedBytes - before.damagedBytes, after.unreadableSectors - before.unreadableSectors};
-    evidence.sourceGone = device && device->IsSourceGone();
-    evidence.sourceSilent = evidence.sourceGone && device->GoneCause() == eSourceLoss::StoppedAnswering;
+    evidence.sourceLoss = SourceLossOf(device);
+    // Asked once the copy is read: a disk that went is asked nothing more.
+    evidence.dataReused = evidence.sourceLoss == eSourceLoss::None && source.fileSystem &&
+                          source.fileSystem->IsDataReused(record, stream);
     const eCopy result = JudgeCopy(copy, m_copied, evidence, GetFileName(record),
                                    [&] { return m_sourceCheck.CopyMatches(record, m_copied.head); });
     if (result != eCopy::kDone) LogCopyProblem(writtenAs, CopyProblem(result, evidence));

@@ -14,6 +14,7 @@
 
 #include "Common/CDRRefPtr.h"
 #include "FileInfo/IDRFileInfo.h"
+#include "FileSystem/IDRFileSystem.h"
 #include "FileSystemCommon/IDRFileStream.h"
 #include "ProductAdapter/CDRRecoveryDestination.h"
 #include "ProductAdapter/CDRSourceCheck.h"
@@ -39,9 +40,10 @@ public:
     // The destination folder's path text, ending with "/".
     const std::string& DestinationRoot() const { return m_destination.Root(); }
 
-    // Refuses the destination for the reason given: the walk then writes
-    // nothing and gives every ticked file the outcome given.
-    void RefuseDestination(const std::string& reason, int32_t outcome);
+    // Refuses the destination for the refusal's row, told more closely by
+    // `detail`: the walk then writes nothing and gives every ticked file the
+    // row's outcome.
+    void RefuseDestination(eCopy refusal, const std::string& detail = std::string());
 
     // 0; -1 for missing input (no progress record, item, tree or item data)
     // or a destination that cannot be used, every ticked file then counted
@@ -63,14 +65,16 @@ private:
     // What a file's copies are read from.
     struct tagSource {
         std::vector<CDRRefPtr<IDRFileStream>> candidates;
+        CDRRefPtr<IDRFileSystem> fileSystem;
         CDRRefPtr<IDRFileHandle> device;
         std::string change;  // why its volume or its record changed since the scan
     };
 
-    // Why no copy of a file is begun; none when `why` is empty.
+    // Why no copy of a file is begun (a row of the copy table), told more
+    // closely by `detail`; none without a row.
     struct tagRefusal {
-        std::string why;
-        int32_t outcome = kOutcomeFailure;
+        std::optional<eCopy> refusal;
+        std::string detail;
     };
 
     // What the copies of one file came to.
@@ -132,17 +136,19 @@ private:
     // The file's outcome over its copies, told in the progress record.
     int32_t SettleOutcome(IDRFileInfo* record, const tagCopies& copies, int folderFd,
                           const std::optional<std::string>& folderRel, bool lost, unsigned long long bytesBefore);
-    // Copies one candidate into its part and removes a part that was not
-    // written whole, holds nothing read, nothing but zeros or no longer the
-    // file the scan found; its outcome. `name` is the file's, for the log.
+    // Copies candidate `index` of the source into its part and removes a
+    // part that was not written whole, holds nothing read, nothing but zeros
+    // or no longer the file the scan found; its outcome. `name` is the
+    // file's, for the log.
     int32_t WriteCandidate(int folderFd, int fd, const std::string& part, const std::string& name,
-                           IDRFileStream* stream, IDRFileHandle* device, IDRFileInfo* record, int candidates);
+                           const tagSource& source, size_t index, IDRFileInfo* record);
     // Tells the adapter the part being copied into (none: folderFd -1), for a run left meanwhile.
     void TellPartUnderWay(int folderFd, const std::string& part);
     // Copies one candidate of the record and tells whether the copy is whole
     // and sound: the stream's damage count and the device's unreadable
-    // sectors must not grow while it is read. Logs what went wrong.
-    eCopy CopyCandidate(int fd, IDRFileStream* stream, IDRFileHandle* device, IDRFileInfo* record, int candidates,
+    // sectors must not grow while it is read, and a deleted file's clusters
+    // must not be in use by a live file. Logs what went wrong.
+    eCopy CopyCandidate(int fd, const tagSource& source, size_t index, IDRFileInfo* record,
                         const std::string& writtenAs);
     // The outcome of a file for which no file was made in the folder (-1 for
     // none) of the relative path (none when it was not made).

@@ -20,14 +20,16 @@ bool ReadToTheEnd(eCopy end) { return end == eCopy::kDone || end == eCopy::kUnre
 
 // One row per way a copy comes out, in the order of eCopy: the block loop's
 // end that reads as it, the outcome the file's row tells, whether the copy
-// keeps the file's name, and what the log says of it (a damaged copy's words
-// come from what it saw).
+// keeps the file's name, what the log says of a copy that came out so (a
+// damaged copy's words come from what it saw) and, for a way no copy is
+// begun, why (null: the refusal's detail alone says it).
 struct tagCopyRow {
     eCopy copy;
     std::optional<eBlockCopy> blockEnd;
     int32_t outcome;
     bool kept;
     const char* problem;
+    const char* refusal = nullptr;
 };
 
 // clang-format off
@@ -35,14 +37,17 @@ constexpr tagCopyRow kCopyRows[] = {
     {eCopy::kDone, eBlockCopy::kDone, kOutcomeSuccess, true, ""},
     {eCopy::kDamaged, std::nullopt, kOutcomeDamaged, true, nullptr},
     {eCopy::kHeadZeroed, std::nullopt, kOutcomeHeadZeroed, true, "is damaged: its first sector reads as zeros where its format's signature must stand"},
+    {eCopy::kOverwritten, std::nullopt, kOutcomeOverwritten, true, "may be overwritten: clusters of the deleted file are in use by a live file now"},
     {eCopy::kUnreadableRange, eBlockCopy::kReadFailed, kOutcomeDamaged, true, "is short: its data could not be read to the end"},
     {eCopy::kWriteFailed, eBlockCopy::kWriteFailed, kOutcomeFailure, false, "was not written whole: the destination took no more"},
     {eCopy::kDestinationFull, eBlockCopy::kDestinationFull, kOutcomeDestinationFull, false, "was not written whole: the destination is full"},
     {eCopy::kStopped, eBlockCopy::kStopped, kOutcomeFailure, false, "was not written whole: the recovery was stopped"},
     {eCopy::kUnreadable, std::nullopt, kOutcomeUnreadable, false, "was not kept: none of its data could be read"},
     {eCopy::kSourceChanged, std::nullopt, kOutcomeSourceChanged, false, "was not kept: the source changed since the scan and no longer holds the data the scan found"},
-    {eCopy::kSourceLost, std::nullopt, kOutcomeSourceLost, false, "was not kept: the source disk was disconnected while it was read"},
-    {eCopy::kSourceSilent, std::nullopt, kOutcomeSourceSilent, false, "was not kept: the source disk stopped answering while it was read"},
+    {eCopy::kSourceLost, std::nullopt, kOutcomeSourceLost, false, "was not kept: the source disk was disconnected while it was read", "the source disk was disconnected"},
+    {eCopy::kSourceSilent, std::nullopt, kOutcomeSourceSilent, false, "was not kept: the source disk stopped answering while it was read", "the source disk stopped answering"},
+    {eCopy::kNoData, std::nullopt, kOutcomeFailure, false, "was not written: its file system offers no data for it", "its file system offers no data for it"},
+    {eCopy::kOnScannedDrive, std::nullopt, kOutcomeOnScannedDrive, false, "was not written: the destination lies on the drive being recovered", "it lies on the drive being recovered, or on none that can be told apart from it"},
     {eCopy::kZeroed, std::nullopt, kOutcomeDataZeroed, false, "was not kept: its data reads as nothing but zeros, its blocks discarded or wiped"},
 };
 // clang-format on
@@ -87,13 +92,34 @@ eCopy JudgeCopy(eCopy end, const tagCopiedBytes& copied, const tagCopyEvidence& 
 {
     if (!ReadToTheEnd(end)) return end;
     // What was read after the disk went are zeros in place of the file.
-    if (evidence.sourceGone) return evidence.sourceSilent ? eCopy::kSourceSilent : eCopy::kSourceLost;
+    if (evidence.sourceLoss != eSourceLoss::None) return LostSourceCopy(evidence.sourceLoss);
     if (NothingRead(copied, evidence)) return eCopy::kUnreadable;
     if (HoldsNothing(copied, evidence.fileBytes)) return eCopy::kZeroed;
     if (end == eCopy::kUnreadableRange) return eCopy::kUnreadableRange;
     if (Damaged(evidence)) return eCopy::kDamaged;
     if (matchesScan && !matchesScan()) return eCopy::kSourceChanged;
+    if (evidence.dataReused) return eCopy::kOverwritten;
     return HeadZeroed(copied, name) ? eCopy::kHeadZeroed : eCopy::kDone;
+}
+
+eSourceLoss SourceLossOf(IDRFileHandle* device)
+{
+    if (!device || !device->IsSourceGone()) return eSourceLoss::None;
+    // A device gone for no cause it keeps went for good.
+    const eSourceLoss cause = device->GoneCause();
+    return cause == eSourceLoss::None ? eSourceLoss::Disconnected : cause;
+}
+
+eCopy LostSourceCopy(eSourceLoss cause)
+{
+    return cause == eSourceLoss::StoppedAnswering ? eCopy::kSourceSilent : eCopy::kSourceLost;
+}
+
+std::string RefusalWhy(eCopy refusal, const std::string& detail)
+{
+    const char* why = RowOf(refusal).refusal;
+    if (!why) return detail;
+    return detail.empty() ? std::string(why) : std::string(why) + " " + detail;
 }
 
 eCopy CopyOf(eBlockCopy end)

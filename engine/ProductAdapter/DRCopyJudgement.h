@@ -9,25 +9,30 @@
 #include <string>
 
 #include "ProductAdapter/DRBlockCopy.h"
+#include "Scaner/IDRFileHandle.h"
 
 namespace NORV {
 
-class IDRFileHandle;
 class IDRFileStream;
 
 // How a copy came out. A damaged copy was written whole but holds zeros in
 // place of data that could not be read, or the stream held less than the
 // file; one with an unreadable range is kept cut short where a read of its
 // data failed; a head-zeroed one holds data but its first sector reads as zeros
-// where its format's tag must stand. A full destination is a failed write
+// where its format's tag must stand; an overwritten one is of a deleted file
+// whose clusters are in use by a live file now, so it may hold that file's
+// bytes in place of its own. A full destination is a failed write
 // that the user can do something about. An unreadable copy holds not one byte
 // that could be read; a changed source no longer holds what the scan found;
-// a lost source stopped answering while the copy was read; a zeroed copy
-// holds nothing but zeros.
+// a lost source went or stopped answering while the copy was read; a zeroed
+// copy holds nothing but zeros. No copy of a file is begun when its file
+// system offers no data for it (no data) or the destination lies on the
+// drive being recovered; a lost or changed source refuses it as well.
 enum class eCopy {
     kDone,
     kDamaged,
     kHeadZeroed,
+    kOverwritten,
     kUnreadableRange,
     kWriteFailed,
     kDestinationFull,
@@ -36,6 +41,8 @@ enum class eCopy {
     kSourceChanged,
     kSourceLost,
     kSourceSilent,
+    kNoData,
+    kOnScannedDrive,
     kZeroed
 };
 
@@ -51,8 +58,8 @@ struct tagCopyEvidence {
     unsigned long long fileBytes = 0;     // the file's size in its record
     unsigned long long offeredBytes = 0;  // what its stream holds of them
     tagReadDamage damage;                 // read as zeros while the copy read
-    bool sourceGone = false;              // its disk went or stopped answering
-    bool sourceSilent = false;            // of those, it stopped answering (it may answer again)
+    eSourceLoss sourceLoss = eSourceLoss::None;  // why its disk reads nothing now (SourceLossOf)
+    bool dataReused = false;              // a deleted file's clusters are in use by a live file now
 };
 
 // Judges a copy whose block loop ended as `end` (CopyOf); `matchesScan` is
@@ -60,6 +67,15 @@ struct tagCopyEvidence {
 // what the scan found.
 eCopy JudgeCopy(eCopy end, const tagCopiedBytes& copied, const tagCopyEvidence& evidence, const std::string& name,
                 const std::function<bool()>& matchesScan);
+
+// Why the device reads nothing now (it went or stopped answering); None
+// while it is read or without a device.
+eSourceLoss SourceLossOf(IDRFileHandle* device);
+// How a file reads whose source was lost for this cause (not None): its disk
+// went, or stopped answering and may answer again.
+eCopy LostSourceCopy(eSourceLoss cause);
+// Why no copy of a file is begun, for the log: the row's cause, then `detail`.
+std::string RefusalWhy(eCopy refusal, const std::string& detail = std::string());
 
 // How a block loop's end reads as a copy.
 eCopy CopyOf(eBlockCopy end);

@@ -110,6 +110,7 @@ inline constexpr int32_t kOutcomeSourceLost = -8;       // not kept: the source 
 inline constexpr int32_t kOutcomeDataZeroed = -9;       // not kept: its data reads as zeros (discarded or wiped)
 inline constexpr int32_t kOutcomeHeadZeroed = -10;      // written, but its head reads as zeros where its tag must be
 inline constexpr int32_t kOutcomeSourceSilent = -11;    // not kept: the source disk stopped answering while it was read
+inline constexpr int32_t kOutcomeOverwritten = -12;     // written, but a deleted file's clusters are in use again
 
 // What the destination check answers besides 0 (another drive) and 1 (the
 // scanned drive): the scanned drive no longer answers, so no destination is

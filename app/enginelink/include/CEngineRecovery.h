@@ -22,7 +22,8 @@ enum class eOutcome {
     Success,
     Failed,
     Damaged,
-    HeadZeroed,  // kept, but its head reads as zeros where its format's tag must stand
+    HeadZeroed,   // kept, but its head reads as zeros where its format's tag must stand
+    Overwritten,  // kept, but clusters of the deleted file are in use by a live file now
     DestinationFull,
     DestinationLost,  // its folder was removed during the recovery
     SourceChanged,    // the source no longer holds what the scan found
@@ -48,6 +49,13 @@ QString OutcomeReason(eOutcome outcome);
 // Whether a file of this outcome is on disk under its name, whole or with a
 // note.
 bool KeptOnDisk(eOutcome outcome);
+// What the final status says when a file of this outcome was seen, after
+// "数据恢复未完成：" or "数据恢复失败：" (`someWhole`: while some files
+// came back whole); empty when the rows tell it alone.
+QString OutcomeHeadline(eOutcome outcome, bool someWhole);
+// The outcomes the final status names, in the order it looks for them: the
+// first one seen explains every file after it.
+std::vector<eOutcome> HeadlineOutcomes();
 
 struct EngineOutcomeRow {
     QString name;

@@ -28,6 +28,7 @@ TEST(EngineOutcomesTest, EachCodeReadsWithItsReasonAndWhetherTheFileIsOnDisk)
         {"not written", NORV::kOutcomeFailure, eOutcome::Failed, "文件未能写入", false},
         {"damaged or short", NORV::kOutcomeDamaged, eOutcome::Damaged, "文件已写入，但部分数据无法读取或文件不完整", true},
         {"head zeroed", NORV::kOutcomeHeadZeroed, eOutcome::HeadZeroed, "文件已写入，但文件开头已被清零，文件头已损坏", true},
+        {"deleted file's clusters in use again", NORV::kOutcomeOverwritten, eOutcome::Overwritten, "文件数据可能已被覆盖", true},
         {"destination full", NORV::kOutcomeDestinationFull, eOutcome::DestinationFull, "目标磁盘已满，文件未能写入", false},
         {"destination removed", NORV::kOutcomeDestinationLost, eOutcome::DestinationLost, "目标文件夹已被删除，文件未能保存", false},
         {"source changed", NORV::kOutcomeSourceChanged, eOutcome::SourceChanged, "扫描后源数据已被改动，文件未保存", false},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace NORV {
@@ -137,6 +138,38 @@ TEST(CDRFreeClusterWalkerTest, ListsFreeClustersInOrder)
         if (!found) continue;
         EXPECT_EQ(*found, clusters.size());
         EXPECT_EQ(clusters, c.clusters);
+    }
+}
+
+// A stretch is free only when every cluster of it is, its last included;
+// a cluster past the map or below its origin is never free.
+TEST(CDRFreeClusterWalkerTest, AStretchIsFreeOnlyWhenEachOfItsClustersIs)
+{
+    struct Case {
+        const char* why;
+        CTestBits bits;
+        unsigned long long first;
+        unsigned long long last;
+        std::optional<bool> allFree;
+    };
+    // clang-format off
+    const Case kCases[] = {
+        {"every cluster free", CTestBits({0x00, 0x00}), 2, 12, true},
+        {"one cluster", CTestBits({0xFB}), 2, 2, true},
+        {"its first cluster in use", CTestBits({0x04}), 2, 7, false},
+        {"its last cluster in use", CTestBits({0x00, 0x10}), 2, 12, false},
+        {"a cluster in use inside it", CTestBits({0x20}), 2, 7, false},
+        {"free around a word of used clusters", CTestBits(UsedWordThen({0x00})), 60, 70, false},
+        {"free after a word of used clusters", CTestBits(UsedWordThen({0x00})), 64, 71, true},
+        {"running past the map", CTestBits({0x00}), 4, 8, false},
+        {"starting below the origin", CTestBits({0x00}, 2), 1, 4, false},
+        {"an empty stretch", CTestBits({0xFF}), 5, 4, true},
+        {"an unreadable word is no answer", CTestBits(UsedWordThen({0x00}), 0, 1), 2, 70, std::nullopt},
+    };
+    // clang-format on
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(CDRFreeClusterWalker::AllFree(c.bits, c.first, c.last), c.allFree);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CopiedBytes.h"
+#include "ProductAdapter/DRRecoverRecords.h"
 #include "ProductAdapter/DRSignatureCheck.h"
 #include "ProductAdapter/DRZeroedCopy.h"
 
@@ -41,11 +42,16 @@ TEST(CopyJudgement, EachCopyIsJudgedByWhatItSaw)
         eCopy judged;
     };
     const tagCopyEvidence whole{};
-    const tagCopyEvidence cut{1000, 600, {}, false};
-    const tagCopyEvidence zeroFilled{9000, 9000, {9000, 0}, false};
-    const tagCopyEvidence someZeroFilled{9000, 9000, {512, 0}, false};
-    const tagCopyEvidence eioSectors{9000, 9000, {0, 18}, false};
-    const tagCopyEvidence gone{9000, 9000, {}, true};
+    const tagCopyEvidence cut{1000, 600, {}};
+    const tagCopyEvidence zeroFilled{9000, 9000, {9000, 0}};
+    const tagCopyEvidence someZeroFilled{9000, 9000, {512, 0}};
+    const tagCopyEvidence eioSectors{9000, 9000, {0, 18}};
+    const tagCopyEvidence gone{9000, 9000, {}, eSourceLoss::Disconnected};
+    const tagCopyEvidence silent{9000, 9000, {}, eSourceLoss::StoppedAnswering};
+    const tagCopyEvidence imageCut{9000, 9000, {}, eSourceLoss::ImageCut};
+    const tagCopyEvidence reused{9000, 9000, {}, eSourceLoss::None, true};
+    const tagCopyEvidence reusedAndShort{9000, 600, {}, eSourceLoss::None, true};
+    const tagCopyEvidence reusedAndGone{9000, 9000, {}, eSourceLoss::Disconnected, true};
     // clang-format off
     const tagCase kCases[] = {
         {"nothing but zeros", "notes.txt", Zeros(9000), eCopy::kDone, whole, true, eCopy::kZeroed},
@@ -69,11 +75,18 @@ TEST(CopyJudgement, EachCopyIsJudgedByWhatItSaw)
         {"every byte read as zeros for want of data", "zero-filled.bin", Zeros(9000), eCopy::kDone, zeroFilled, true, eCopy::kUnreadable},
         {"some bytes read as zeros for want of data", "part.bin", Zeros(512) + Text(8488), eCopy::kDone, someZeroFilled, true, eCopy::kDamaged},
         {"every sector failed with an I/O error", "eio.bin", Zeros(9000), eCopy::kDone, eioSectors, true, eCopy::kUnreadable},
-        {"a read failed partway", "cut.bin", Text(4096), eCopy::kUnreadableRange, tagCopyEvidence{9000, 9000, {}, false}, true, eCopy::kUnreadableRange},
-        {"the first read failed", "none.bin", "", eCopy::kUnreadableRange, tagCopyEvidence{9000, 9000, {}, false}, true, eCopy::kUnreadable},
+        {"a read failed partway", "cut.bin", Text(4096), eCopy::kUnreadableRange, tagCopyEvidence{9000, 9000, {}}, true, eCopy::kUnreadableRange},
+        {"the first read failed", "none.bin", "", eCopy::kUnreadableRange, tagCopyEvidence{9000, 9000, {}}, true, eCopy::kUnreadable},
         {"the disk went while it was read", "gone.bin", Text(9000), eCopy::kDone, gone, true, eCopy::kSourceLost},
+        {"the disk stopped answering while it was read", "silent.bin", Text(9000), eCopy::kDone, silent, true, eCopy::kSourceSilent},
+        {"the image was cut while it was read", "cut.bin", Text(9000), eCopy::kDone, imageCut, true, eCopy::kSourceLost},
         {"a copy stopped", "stopped.bin", Text(10), eCopy::kStopped, gone, true, eCopy::kStopped},
         {"a full destination", "full.bin", Text(10), eCopy::kDestinationFull, whole, true, eCopy::kDestinationFull},
+        {"a deleted file whose clusters are in use again", "memo.docx", Text(9000), eCopy::kDone, reused, true, eCopy::kOverwritten},
+        {"a deleted picture whose clusters are in use again", "photo.jpg", jpegHead + Text(8990), eCopy::kDone, reused, true, eCopy::kOverwritten},
+        {"a deleted file in use again, read as nothing but zeros", "memo.docx", Zeros(9000), eCopy::kDone, reused, true, eCopy::kZeroed},
+        {"a deleted file in use again and short", "memo.docx", Text(600), eCopy::kDone, reusedAndShort, true, eCopy::kDamaged},
+        {"a deleted file in use again whose disk went", "memo.docx", Text(9000), eCopy::kDone, reusedAndGone, true, eCopy::kSourceLost},
     };
     // clang-format on
     for (const tagCase& c : kCases) {
@@ -87,9 +100,45 @@ TEST(CopyJudgement, EachCopyIsJudgedByWhatItSaw)
         });
         EXPECT_EQ(judged, c.judged);
         // Only a copy read whole with data in it is compared with the scan.
-        if (c.judged == eCopy::kDone || c.judged == eCopy::kHeadZeroed) EXPECT_TRUE(asked);
+        if (c.judged == eCopy::kDone || c.judged == eCopy::kHeadZeroed || c.judged == eCopy::kOverwritten) {
+            EXPECT_TRUE(asked);
+        }
         EXPECT_EQ(CopyProblem(judged, evidence).empty(), judged == eCopy::kDone);
     }
+}
+
+// A file no copy of which is begun is logged with its row's cause and what
+// the refusal adds, and told with its row's outcome.
+TEST(CopyJudgement, ARefusalIsToldByItsRow)
+{
+    struct tagCase {
+        const char* why;
+        eCopy refusal;
+        std::string detail;
+        std::string logged;
+        int32_t outcome;
+    };
+    // clang-format off
+    const tagCase kCases[] = {
+        {"a disk that went", eCopy::kSourceLost, "", "the source disk was disconnected", kOutcomeSourceLost},
+        {"a disk that went before the recovery", eCopy::kSourceLost, "since the scan", "the source disk was disconnected since the scan", kOutcomeSourceLost},
+        {"a disk that stopped answering", eCopy::kSourceSilent, "since the scan", "the source disk stopped answering since the scan", kOutcomeSourceSilent},
+        {"a changed source tells how", eCopy::kSourceChanged, "its record in the file system changed since the scan", "its record in the file system changed since the scan", kOutcomeSourceChanged},
+        {"no data", eCopy::kNoData, "", "its file system offers no data for it", kOutcomeFailure},
+        {"the scanned drive", eCopy::kOnScannedDrive, "", "it lies on the drive being recovered, or on none that can be told apart from it", kOutcomeOnScannedDrive},
+    };
+    // clang-format on
+    for (const tagCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(RefusalWhy(c.refusal, c.detail), c.logged);
+        EXPECT_EQ(CopyOutcome(c.refusal), c.outcome);
+        EXPECT_FALSE(CopyKept(c.refusal));
+    }
+    // Only a disk that stopped answering may answer again.
+    EXPECT_EQ(LostSourceCopy(eSourceLoss::StoppedAnswering), eCopy::kSourceSilent);
+    for (const eSourceLoss cause : {eSourceLoss::Disconnected, eSourceLoss::ImageCut, eSourceLoss::ImageShort})
+        EXPECT_EQ(LostSourceCopy(cause), eCopy::kSourceLost);
+    EXPECT_EQ(SourceLossOf(nullptr), eSourceLoss::None);
 }
 
 // The copy's part is kept or removed by its own judgement, but named, and
@@ -136,7 +185,7 @@ TEST(CopyJudgement, ZerosAreJudgedOverEveryBlockOfACopy)
         EXPECT_EQ(CopyBlocks(fd, c.size, kMiB, steps, buffer, copied), eBlockCopy::kDone);
         close(fd);
         EXPECT_EQ(HoldsNothing(copied, c.size), c.holdsNothing);
-        tagCopyEvidence evidence{c.size, c.size, {}, false};
+        tagCopyEvidence evidence{c.size, c.size, {}};
         EXPECT_EQ(JudgeCopy(eCopy::kDone, copied, evidence, "big.bin", [] { return true; }) == eCopy::kZeroed,
                   c.holdsNothing);
     }

@@ -1,6 +1,7 @@
 #include "RecoveryDisks.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 
@@ -23,10 +24,29 @@ std::string ParentOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-bool WriteFat32Files(CTestFolder& folder, const std::string& volume, const std::vector<tagVolumeFile>& files)
+// The files of one round: the first, or the later files.
+std::vector<tagVolumeFile> Round(const std::vector<tagVolumeFile>& files, bool later)
 {
-    int n = 0;
-    std::set<std::string> folders;
+    std::vector<tagVolumeFile> round;
+    for (const tagVolumeFile& file : files)
+        if (file.later == later) round.push_back(file);
+    return round;
+}
+
+// Clears FSInfo's hint of the next free cluster: the next file is laid from
+// the first free cluster on, as on a volume whose hint is unknown.
+bool ForgetFreeClusterHint(const std::string& volume)
+{
+    const std::vector<uint8_t> boot = ReadFileBytes(volume, 0, 512);
+    if (boot.size() < 512) return false;
+    const uint64_t sectorBytes = boot[11] | boot[12] << 8;
+    const uint64_t fsInfo = boot[0x30] | boot[0x31] << 8;
+    return fsInfo != 0 && WriteFileBytes(volume, fsInfo * sectorBytes + 0x1EC, {0xFF, 0xFF, 0xFF, 0xFF});
+}
+
+bool WriteFat32Round(CTestFolder& folder, const std::string& volume, const std::vector<tagVolumeFile>& files,
+                     std::set<std::string>& folders, int& n)
+{
     for (const tagVolumeFile& file : files) {
         const std::string parent = ParentOf(file.path);
         if (!parent.empty() && folders.insert(parent).second && !RunMtool("mmd", volume, {"::" + parent})) return false;
@@ -38,13 +58,26 @@ bool WriteFat32Files(CTestFolder& folder, const std::string& volume, const std::
     return true;
 }
 
-void WriteTree(const std::string& root, const std::vector<tagVolumeFile>& files)
+bool WriteFat32Files(CTestFolder& folder, const std::string& volume, const std::vector<tagVolumeFile>& files)
+{
+    int n = 0;
+    std::set<std::string> folders;
+    const std::vector<tagVolumeFile> later = Round(files, true);
+    return WriteFat32Round(folder, volume, Round(files, false), folders, n) &&
+           (later.empty() || (ForgetFreeClusterHint(volume) && WriteFat32Round(folder, volume, later, folders, n)));
+}
+
+void WriteFiles(const std::string& root, const std::vector<tagVolumeFile>& files)
 {
     for (const tagVolumeFile& file : files) {
         const std::string parent = ParentOf(file.path);
         if (!parent.empty()) RunTool({"mkdir", "-p", root + "/" + parent});
         std::ofstream(root + "/" + file.path, std::ios::binary) << file.content;
     }
+}
+
+void RemoveDeleted(const std::string& root, const std::vector<tagVolumeFile>& files)
+{
     for (const tagVolumeFile& file : files)
         if (file.deleted) std::remove((root + "/" + file.path).c_str());
 }
@@ -111,19 +144,40 @@ CScannedRecoveryDisk::~CScannedRecoveryDisk()
 bool CScannedRecoveryDisk::WriteThroughMount(const std::string& volume, eRecoveryVolume kind,
                                              const std::vector<tagVolumeFile>& files)
 {
+    const std::vector<tagVolumeFile> first = Round(files, false);
+    if (!ChangeThroughMount(volume, kind, [&first](const std::string& root) {
+            WriteFiles(root, first);
+            RemoveDeleted(root, first);
+        }))
+        return false;
+    // A mount lays its first new file from the first free cluster on and the
+    // next ones after the last it laid: each later file has a mount of its own.
+    const std::vector<tagVolumeFile> later = Round(files, true);
+    for (const tagVolumeFile& file : later) {
+        if (m_skipped) return true;
+        if (!ChangeThroughMount(volume, kind, [&file](const std::string& root) { WriteFiles(root, {file}); }))
+            return false;
+    }
+    return m_skipped || later.empty() ||
+           ChangeThroughMount(volume, kind, [&later](const std::string& root) { RemoveDeleted(root, later); });
+}
+
+bool CScannedRecoveryDisk::ChangeThroughMount(const std::string& volume, eRecoveryVolume kind,
+                                              const std::function<void(const std::string& root)>& change)
+{
     if (kind == eRecoveryVolume::kExfat) {
         CFuseExfatMount mount(volume);
         m_skipped = mount.Path().empty();
         if (m_skipped) return true;
-        WriteTree(mount.Path(), files);
+        change(mount.Path());
         return mount.Unmount();
     }
     const std::string mountPoint = m_folder.File("mnt");
-    if (!RunTool({"mkdir", mountPoint})) return false;
+    if (!RunTool({"mkdir", "-p", mountPoint})) return false;
     CFuseNtfsMount mount(volume, mountPoint);
     m_skipped = mount.Path().empty();
     if (m_skipped) return true;
-    WriteTree(mount.Path(), files);
+    change(mount.Path());
     return mount.Unmount();
 }
 

@@ -3,6 +3,7 @@
 // a product adapter whose catalog lists only that image.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@ struct tagVolumeFile {
     std::string path;  // "sub/name.bin"; folders are made as needed
     std::string content;
     bool deleted = false;
+    // Written once the others are written and the deleted ones gone, from
+    // the volume's first free cluster on: over what the deleted files left.
+    bool later = false;
 };
 
 enum class eRecoveryVolume { kFat32, kExfat, kNtfs };
@@ -44,6 +48,9 @@ public:
 
 private:
     bool WriteThroughMount(const std::string& volume, eRecoveryVolume kind, const std::vector<tagVolumeFile>& files);
+    // Mounts the volume, changes what lies below the mount and unmounts it.
+    bool ChangeThroughMount(const std::string& volume, eRecoveryVolume kind,
+                            const std::function<void(const std::string& root)>& change);
 
     CTestFolder& m_folder;
     std::string m_disk;
