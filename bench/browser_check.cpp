@@ -6,20 +6,28 @@
 // signals the tree sent its views.
 //
 //   browser_check IMAGE     (a disk image, e.g. from make_many_files.sh, or a volume image)
+//
+// It says how the scan ended and exits with 3 when the scan lost its source,
+// as scan_image does; what the scanning page tells in a box of its own goes
+// to standard error, and the box is closed, since nobody answers it offscreen.
 #include <sys/stat.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "BenchMeasure.h"
 #include "CDataScanWidget.h"
+#include "CMessageDialog.h"
 #include "CViewWidget.h"
 #include "ImageDriveRow.h"
 #include "ProductAdapter/DRProgressRecords.h"
@@ -34,6 +42,11 @@ namespace {
 // A walk shorter than this is below what the clock tells apart from noise:
 // a ratio over it would say nothing.
 constexpr double kShortestComparedWalkSeconds = 0.0005;
+// The exit status of a run whose scan lost its source, as scan_image's: the
+// figures printed are those of a scan cut short.
+constexpr int kExitSourceLost = 3;
+// How often a box the scanning page opened is looked for.
+constexpr int kBoxLookMs = 50;
 
 // The row of the image's first volume in the drive list of a quick scan,
 // with or without a partition table, found as the end-to-end tests find it;
@@ -52,6 +65,33 @@ bool WaitFor(const std::function<bool()>& reached, int stepMs = 20)
 {
     for (int waited = 0; !reached() && waited < 3600000; waited += stepMs) QTest::qWait(stepMs);
     return reached();
+}
+
+// Writes what an open message box says to standard error and closes it as
+// its OK would.
+void AnswerOpenBox()
+{
+    auto* box = qobject_cast<CMessageDialog*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    QStringList words;
+    for (const QLabel* label : box->findChildren<QLabel*>())
+        if (!label->text().isEmpty()) words << label->text();
+    std::fprintf(stderr, "the scanning page said: %s\n", words.join(' ').toUtf8().constData());
+    box->done(CMessageDialog::ResultOk);
+}
+
+// How the scanning page says its scan ended, in scan_image's words.
+const char* EndWords(std::optional<CEngineTask::eEnd> end)
+{
+    if (!end) return "unknown";
+    switch (*end) {
+    case CEngineTask::eEnd::Finished: return "complete";
+    case CEngineTask::eEnd::Stopped: return "stopped";
+    case CEngineTask::eEnd::Replaced: return "replaced";
+    case CEngineTask::eEnd::Refused: return "refused";
+    case CEngineTask::eEnd::SourceLost: return "source lost";
+    }
+    return "unknown";
 }
 
 // Whether the engine's scan has ended: the progress record then describes
@@ -86,6 +126,9 @@ int main(int argc, char** argv)
                      argv[1]);
         return 1;
     }
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, &AnswerOpenBox);
+    boxes.start(kBoxLookMs);
     CDataScanWidget page(nullptr);
     QSignalSpy codes(&page, &CDataScanWidget::signalDataScanReturn);
     QString name("Z:");
@@ -99,6 +142,9 @@ int main(int argc, char** argv)
     const qint64 scanEndMs = clock.elapsed();
     if (!WaitFor([&] { return !codes.isEmpty(); }, kFineStepMs)) return std::fprintf(stderr, "no page return\n"), 1;
     const qint64 returnMs = clock.elapsed();
+    const std::optional<CEngineTask::eEnd> end = page.ScanEnd();
+    std::printf("scan end: %s\n", EndWords(end));
+    std::fflush(stdout);
     QTreeItemModelEx* tree = page.GetPathTree();
     std::printf("path tree: %u files\n", tree->GetFileItems());
 
@@ -156,5 +202,5 @@ int main(int argc, char** argv)
     view.Uninitialize(true);
     page.Uninitialize(true);
     GetScanDrive()->DeleteAllListItems(&drives, 0, kListTypeFiles);
-    return 0;
+    return end == CEngineTask::eEnd::SourceLost ? kExitSourceLost : 0;
 }

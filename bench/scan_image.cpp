@@ -3,10 +3,11 @@
 //
 //   scan_image [--mode deleted|formatted|deep|partition] [--listed N] IMAGE OUTDIR
 //
-// The image is offered as a further drive (TOLVAREC_DISK_IMAGES) and the
-// scan takes the drive that reads that very file, or stops when no drive
-// does; OUTDIR must not exist yet, and a relative one is taken from the
-// working folder. See README.md for what is printed.
+// An image file is offered as a further drive (TOLVAREC_DISK_IMAGES), a
+// device is found among the machine's disks, and the scan takes the drive
+// that reads that very file or device, or stops when no drive does; OUTDIR
+// must not exist yet, and a relative one is taken from the working folder.
+// See README.md for what is printed.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -339,7 +340,13 @@ int main(int argc, char** argv)
     options.image = image;
     std::free(image);
     // Before the first GetScanDrive: the catalog reads the list when it is made.
-    setenv("TOLVAREC_DISK_IMAGES", options.image.c_str(), 1);
+    // A device is one of the machine's disks already, and the list takes
+    // files alone: it would name a device there as skipped.
+    struct stat node {};
+    if (stat(options.image.c_str(), &node) == 0 && S_ISBLK(node.st_mode))
+        unsetenv("TOLVAREC_DISK_IMAGES");
+    else
+        setenv("TOLVAREC_DISK_IMAGES", options.image.c_str(), 1);
     const int result = Run(options);
     DelScanDrive(GetScanDrive());
     return result;

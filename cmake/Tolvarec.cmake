@@ -71,6 +71,17 @@ function(tolvarec_add_gtest name)
                        LABELS "${T_LABELS};whole" ${lock})
 endfunction()
 
+# tolvarec_tell_program_path(NAME DEFINE TARGET)
+# Compiles into NAME where the built TARGET lies, relative to NAME's own
+# folder (BuiltProgram in tests/support/TestFolder.h): a path of the build
+# folder compiled in would keep each such compile of one clone from serving
+# another through the compiler cache.
+function(tolvarec_tell_program_path name define target)
+  target_compile_definitions(${name} PRIVATE
+    ${define}="$<PATH:RELATIVE_PATH,$<TARGET_FILE:${target}>,$<TARGET_FILE_DIR:${name}>>")
+  add_dependencies(${name} ${target})
+endfunction()
+
 # Every name target links, directly or through its libraries, target first.
 # Names that are no target here (system libraries, imported targets found in
 # another folder) are listed but not followed. With COMPILE, only the names

@@ -26,6 +26,13 @@ function(tolvarec_drop_testcase_builddir)
   endif()
 endfunction()
 
+# Qt's test library (and the other modules named) for a folder's programs
+# that are no widget tests, mended as above.
+macro(tolvarec_find_qt_test)
+  find_package(Qt5 REQUIRED COMPONENTS ${ARGN} Test)
+  tolvarec_drop_testcase_builddir()
+endmacro()
+
 # tolvarec_add_widget_test(NAME SOURCES a.cpp LIBRARIES lib1 [XVFB] [OWN_APPLICATION] [BESIDE target...])
 # A GoogleTest program with a QApplication main, the style sheet loaded and
 # the pictures beside it. Without XVFB its cases run one by one on the

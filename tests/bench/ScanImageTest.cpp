@@ -3,81 +3,62 @@
 // short from those of a whole one.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
+#include <chrono>
+#include <optional>
 #include <string>
-#include <vector>
 
+#include "BenchRun.h"
 #include "DiskImageTools.h"
 #include "TestFolder.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
 
-struct tagRun {
-    int status = -1;  // the exit status; -1 when the program did not end normally
-    std::string output;
-};
-
-// The program run over image into a new folder beside it, its output kept.
-tagRun RunScanImage(const CTestFolder& folder, const std::string& image)
-{
-    const std::string out = folder.File("out.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> argv = {SCAN_IMAGE_PROGRAM, "--mode", "deep", image, folder.File("recovered")};
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    tagRun run;
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, SCAN_IMAGE_PROGRAM, &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return run;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {}
-    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    std::ifstream text(out);
-    run.output.assign(std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>());
-    return run;
-}
+// A run's bound: the scan and recovery of a small image take seconds, and a
+// machine kept busy stretches them many times over.
+constexpr std::chrono::seconds kRunWithin{300};
 
 TEST(ScanImage, SaysHowTheScanEndedAndFailsWhenItLostItsSource)
 {
     struct tagCase {
-        const char* why;
+        const char* name;
         bool cut;
+        bool device;  // scanned through a loop device of its own, not as a file
         const char* end;
         int status;
     };
     // clang-format off
     const tagCase kCases[] = {
-        {"a whole FAT32 volume", false, "scan end: complete\n", 0},
-        {"the volume cut to 1 MiB, its boot sector intact", true, "scan end: source lost\n", 3},
+        {"a whole FAT32 volume", false, false, "scan end: complete\n", 0},
+        {"the volume cut to 1 MiB, its boot sector intact", true, false, "scan end: source lost\n", 3},
+        {"a whole FAT32 volume on a loop device", false, true, "scan end: complete\n", 0},
     };
     // clang-format on
     for (const tagCase& c : kCases) {
-        SCOPED_TRACE(c.why);
+        SCOPED_TRACE(c.name);
+        if (c.device && !CAttachedLoop::Available()) continue;
         CTestFolder folder;
         const std::string image = folder.File("volume.img");
         ASSERT_TRUE(MakeFat32Image(image, 40 * kMiB, 512, 1));
         if (c.cut) {
             ASSERT_EQ(::truncate(image.c_str(), static_cast<off_t>(kMiB)), 0);
         }
-        const tagRun run = RunScanImage(folder, image);
+        std::optional<CAttachedLoop> loop;
+        if (c.device) {
+            ASSERT_FALSE(loop.emplace(image).Node().empty());
+        }
+        const tagBenchRun run = RunBench(folder,
+                                         {BuiltProgram(SCAN_IMAGE_PROGRAM), "--mode", "deep",
+                                          c.device ? loop->Node() : image, folder.File("recovered")},
+                                         kRunWithin);
+        ASSERT_TRUE(run.ended) << "scan_image did not end within " << kRunWithin.count() << " s: " << run.output;
         EXPECT_NE(run.output.find(c.end), std::string::npos) << run.output;
         EXPECT_EQ(run.status, c.status) << run.output;
+        // A device it scans is not named as skipped.
+        EXPECT_EQ(run.output.find("skipped"), std::string::npos) << run.output;
     }
 }
 

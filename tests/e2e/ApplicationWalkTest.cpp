@@ -34,6 +34,9 @@ namespace {
 constexpr uint64_t kMiB = 1024 * 1024;
 constexpr int kWalkPatienceMs = 240000;
 
+// This program, which walks the application from its install folders.
+std::string Walker() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
 std::string Bytes(const std::string& path)
 {
     const std::vector<uint8_t> bytes = ReadFileBytes(path, 0, 128 * kMiB);
@@ -102,7 +105,7 @@ TEST_F(ApplicationWalkTest, DeletedFilesComeBackByteIdenticalWithTheirNamesAndFo
     ASSERT_TRUE(MakeFatDisk(m_scratch, disk)) << "the image tools failed";
     const std::string before = Bytes(disk);
     const std::string destination = m_scratch.MakeFolder("recovered here");
-    CInstallFolder install(TOLVAREC_WALKER);
+    CInstallFolder install(Walker());
     ASSERT_TRUE(install.Made());
 
     Walk(install, kWalkDeleted, disk, destination);
@@ -142,7 +145,7 @@ TEST_F(ApplicationWalkTest, TheWizardSceneLeadsToAScanAndItsResults)
     std::string disk;
     ASSERT_TRUE(MakeFatDisk(m_scratch, disk)) << "the image tools failed";
     const std::string before = Bytes(disk);
-    CInstallFolder install(TOLVAREC_WALKER);
+    CInstallFolder install(Walker());
     ASSERT_TRUE(install.Made());
     // The scene switch as a former run left it: the wizard.
     std::ofstream(install.File("app_config.ini"))
@@ -160,7 +163,7 @@ TEST_F(ApplicationWalkTest, ADeepScanOfARawDiskIsReusedFromItsRecordOnTheNextSta
     std::string disk;
     ASSERT_TRUE(MakeRawDisk(m_scratch, disk));
     const std::string before = Bytes(disk);
-    CInstallFolder install(TOLVAREC_WALKER);
+    CInstallFolder install(Walker());
     ASSERT_TRUE(install.Made());
 
     Walk(install, kWalkDeep, disk);
@@ -195,7 +198,7 @@ TEST_F(ApplicationWalkTest, ASavedRecordIsOfferedOnlyForItsOwnDiskOfTwoWithOneLa
     std::string first;
     std::string second;
     ASSERT_TRUE(MakeTwinDisk(m_scratch, 0, first) && MakeTwinDisk(m_scratch, 1, second)) << "the image tools failed";
-    CInstallFolder install(TOLVAREC_WALKER);
+    CInstallFolder install(Walker());
     ASSERT_TRUE(install.Made());
 
     Walk(install, kWalkTwins, first + ":" + second, first + ":" + second);
@@ -211,7 +214,7 @@ TEST_F(ApplicationWalkTest, APartitionChosenBeforeADiskIsPluggedInIsTheOneScanne
     std::string first;
     std::string second;
     ASSERT_TRUE(MakeTwinDisk(m_scratch, 0, first) && MakeTwinDisk(m_scratch, 1, second)) << "the image tools failed";
-    CInstallFolder install(TOLVAREC_WALKER);
+    CInstallFolder install(Walker());
     ASSERT_TRUE(install.Made());
 
     Walk(install, kWalkPlugIn, second, first + ":" + second);
@@ -226,7 +229,7 @@ TEST_F(ApplicationWalkTest, TheSecondLostPartitionFoundIsScannedAndItsFilesComeB
     ASSERT_TRUE(MakeLostPartitionDisk(m_scratch, disk)) << "the image tools failed";
     const std::string before = Bytes(disk.path);
     const std::string destination = m_scratch.MakeFolder("recovered lost");
-    CInstallFolder install(TOLVAREC_WALKER);
+    CInstallFolder install(Walker());
     ASSERT_TRUE(install.Made());
 
     Walk(install, kWalkLostPartition, disk.path, destination);
@@ -268,7 +271,7 @@ TEST_F(ApplicationWalkTest, AFat32PartitionTileShowsTheFreeSpaceItsVolumeHas)
     const double free = static_cast<double>(CheckerFreeBytes("fat32", volume));
     ASSERT_GT(free, size / 2) << "the volume is nearly empty";
     const std::string report = m_scratch.MakeFolder("tile");
-    CInstallFolder install(TOLVAREC_WALKER);
+    CInstallFolder install(Walker());
     ASSERT_TRUE(install.Made());
 
     Walk(install, kWalkFreeSpace, disk, report);
@@ -311,7 +314,7 @@ bool ShowsMainWindow(const QImage& screen)
 // it with their own rights; the screen is grabbed once the window is up.
 TEST_F(ApplicationWalkTest, TheBuiltProgramStartedWithDebugNomalShowsItsWindow)
 {
-    CInstallFolder install(TOLVAREC_PROGRAM);
+    CInstallFolder install(BuiltProgram(TOLVAREC_PROGRAM));
     ASSERT_TRUE(install.Made());
     QProcess program;
     install.Start(program, {"DebugNomal"}, std::string());

@@ -24,7 +24,7 @@ bool PlaceProgram(const std::string& from, const std::string& to)
 
 std::string WalkScratchRoot()
 {
-    const std::string root = TOLVAREC_E2E_ROOT;
+    const std::string root = TestProgramFolder() + "/installs";
     std::error_code ignored;
     fs::create_directories(root, ignored);
     return root;
@@ -32,7 +32,7 @@ std::string WalkScratchRoot()
 
 CInstallFolder::CInstallFolder(const std::string& program) : m_folder(WalkScratchRoot())
 {
-    const fs::path built = fs::path(TOLVAREC_PROGRAM).parent_path();
+    const fs::path built = fs::path(BuiltProgram(TOLVAREC_PROGRAM)).parent_path();
     std::error_code error;
     fs::copy(built / "Resources", m_folder.File("Resources"), fs::copy_options::recursive, error);
     for (const char* name : {"xlo.so", "Xlo"})

@@ -55,7 +55,7 @@ public:
     {
         chmod(root.Path().c_str(), 0755);
         chmod(m_folder.c_str(), 0755);
-        std::filesystem::copy_file(LAUNCHER_PROGRAM, Launcher());
+        std::filesystem::copy_file(BuiltProgram(LAUNCHER_PROGRAM), Launcher());
         if (withMainProgram) {
             std::ofstream(MainProgram()) << "#!/bin/sh\n" << mainBody;
             chmod(MainProgram().c_str(), 0755);

@@ -73,3 +73,10 @@ inline std::string TestProgramFolder()
     std::error_code ignored;
     return std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path().string();
 }
+
+// A program of the build, by its path relative to the running test
+// program's folder (tolvarec_tell_program_path).
+inline std::string BuiltProgram(const char* relative)
+{
+    return (std::filesystem::path(TestProgramFolder()) / relative).lexically_normal().string();
+}

@@ -10,6 +10,7 @@
 #include "BoundedCall.h"
 #include "MountTable.h"
 #include "SysfsTree.h"
+#include "diskarb/AnswerBound.h"
 #include "diskarb/BoundedStat.h"
 
 namespace diskarb {

@@ -88,11 +88,12 @@ public:
             }
         }
         const std::string number = std::to_string(signal);
-        const std::vector<std::string> args = {XLO_MAILBOX_HOLDER, what, number};
+        const std::string holder = BuiltProgram(XLO_MAILBOX_HOLDER);
+        const std::vector<std::string> args = {holder, what, number};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-        if (posix_spawn(&m_pid, XLO_MAILBOX_HOLDER, &actions, nullptr, Pointers(args).data(),
+        if (posix_spawn(&m_pid, holder.c_str(), &actions, nullptr, Pointers(args).data(),
                         Pointers(environment).data()) != 0) {
             m_pid = -1;
         }
@@ -322,7 +323,9 @@ TEST(CMailboxTest, ReaderRefusesHeadersItCannotTrust)
         raw.Put32(20, c.length);
         std::vector<uint8_t> taken;
         EXPECT_EQ(CMailboxHeader(raw.bytes, sizeof(raw.bytes)).Take(taken), c.expected);
-        if (c.expected == eMailboxTake::Taken) EXPECT_EQ(taken.size(), c.length);
+        if (c.expected == eMailboxTake::Taken) {
+            EXPECT_EQ(taken.size(), c.length);
+        }
     }
 }
 

@@ -138,7 +138,7 @@ TEST_F(xloMonitorTest, AHangingProgramHoldsTheReleaseNoLongerThanItsBound)
     const std::string pidFile = m_folder.File("pid");
     const std::string mailboxFile = m_folder.File("mailbox");
     g_program = folder + "/Xlo";
-    std::filesystem::copy_file(XLO_HANGING_SENDER, g_program);
+    std::filesystem::copy_file(BuiltProgram(XLO_HANGING_SENDER), g_program);
     ASSERT_EQ(chmod(g_program.c_str(), 0700), 0);
     setenv("XLO_STANDIN_MAILBOX_FILE", mailboxFile.c_str(), 1);
     setenv("XLO_STANDIN_PID_FILE", pidFile.c_str(), 1);

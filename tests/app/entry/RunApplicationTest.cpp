@@ -50,6 +50,9 @@ using Clock = std::chrono::steady_clock;
 // is this program's.
 [[maybe_unused]] const bool g_signalsTaken = (BaseCore::TakeEndingSignals(), true);
 
+// The built program, which some cases start as a user does.
+std::string Program() { return BuiltProgram(TOLVAREC_PROGRAM); }
+
 int RunWith(std::vector<std::string> args, const tagRunHooks& hooks)
 {
     std::vector<char*> argv;
@@ -105,11 +108,11 @@ TEST(RunApplication, TheProgramWithoutAMarkerRelaunchesItselfAndExitsZero)
     program.setProcessEnvironment(environment);
     {
         const CScopedUserRights plainUser;  // root needs no relaunch
-        if (access(TOLVAREC_PROGRAM, X_OK) != 0) {
-            GTEST_SKIP() << "the plain user cannot reach " << TOLVAREC_PROGRAM
+        if (access(Program().c_str(), X_OK) != 0) {
+            GTEST_SKIP() << "the plain user cannot reach " << Program()
                          << " (a build folder in a home only its owner may enter)";
         }
-        program.start(TOLVAREC_PROGRAM, QStringList());
+        program.start(QString::fromStdString(Program()), QStringList());
     }
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
@@ -117,7 +120,7 @@ TEST(RunApplication, TheProgramWithoutAMarkerRelaunchesItselfAndExitsZero)
     const std::vector<std::string> lines = AwaitRecord(elevator, 8);
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()),
-              (std::vector<std::string>{TOLVAREC_PROGRAM, TOLVAREC_PROGRAM, "AuthorInit"}));
+              (std::vector<std::string>{Program(), Program(), "AuthorInit"}));
 }
 
 // Started by root (sudo, a root shell), where a machine without a polkit
@@ -176,8 +179,8 @@ TEST(RunApplication, AsRootTheCallersQtOptionsAreRefusedBeforeQtStarts)
     // Without a display a start that reached Qt ends there instead of opening windows.
     environment.remove("DISPLAY");
     program.setProcessEnvironment(environment);
-    program.start(TOLVAREC_PROGRAM, {"-platformpluginpath", QString::fromStdString(plugins), "-stylesheet",
-                                     QString::fromStdString(sheet), "AuthorInit"});
+    program.start(QString::fromStdString(Program()), {"-platformpluginpath", QString::fromStdString(plugins),
+                                                      "-stylesheet", QString::fromStdString(sheet), "AuthorInit"});
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(program.exitCode(), 0);
@@ -229,7 +232,7 @@ TEST(RunApplication, AStartWithRootsRightsLentToAnotherUserIsRefused)
     environment.remove("DISPLAY");
     environment.remove("QT_QPA_PLATFORM");
     program.setProcessEnvironment(environment);
-    program.start(TOLVAREC_PROGRAM, {"DebugNomal"});
+    program.start(QString::fromStdString(Program()), {"DebugNomal"});
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 2);
@@ -372,7 +375,8 @@ TEST(RunApplication, TheProgramTakesItsEndingSignalsOnAThreadOfItsOwn)
     for (const tagEndingSignal& c : kEndingSignals) mask |= 1ull << (c.signal - 1);
     // Started with no signal blocked, as a shell starts it.
     BaseCore::CChildProcess program;
-    ASSERT_TRUE(program.Start(TOLVAREC_PROGRAM, {TOLVAREC_PROGRAM, "DebugNomal"}, false, false));
+    const std::string built = Program();
+    ASSERT_TRUE(program.Start(built, {built, "DebugNomal"}, false, false));
     const pid_t pid = static_cast<pid_t>(program.GetProcessId());
     const auto until = Clock::now() + kTakerWithin;
     tagThreadLook look;

@@ -71,7 +71,7 @@ TEST(EndingSignalsHeld, ASignalSentEndsTheProgramWithItsStatusWithinSeconds)
             thaws = std::make_unique<CUnfreezeLate>(mount, kThawAfter);
         }
         const std::string ready = folder.File(std::string("ready-") + std::to_string(&c - kCases));
-        std::vector<std::string> args = {TOLVAREC_ENDING_SIGNALS_HOLDER, ready};
+        std::vector<std::string> args = {BuiltProgram(TOLVAREC_ENDING_SIGNALS_HOLDER), ready};
         if (c.heldOnTheMount) args.push_back(link + "/held");
         BaseCore::CChildProcess holder;
         ASSERT_TRUE(holder.Start(args[0], args, false, c.hangUpIgnored));

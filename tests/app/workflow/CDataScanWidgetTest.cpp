@@ -31,6 +31,7 @@
 #include "CEngineTask.h"
 #include "CFailingFuseFile.h"
 #include "CaseLog.h"
+#include "CImportScanDataThread.h"
 #include "Common/CDRDeviceCall.h"
 #include "DiskImageTools.h"
 #include "EngineDriveCalls.h"
@@ -77,15 +78,11 @@ constexpr uint64_t kPartitionEnd = 0x2900000;   // 41 MiB
 constexpr uint64_t kTailBytes = tagScanPageDisk::kDiskBytes - kPartitionEnd;
 constexpr uint64_t kTailStep = 0x100000;  // 1 MiB
 
-// An import left to run lasts at least a second, so one stopped 100 ms in
-// would end some 900 ms after its stop; under ThreadSanitizer the engine's
-// filing of even a small record takes several times as long, and gets more
-// of that time, short of it.
-#if defined(__SANITIZE_THREAD__)
-constexpr qint64 kStopEndsWithinMs = 800;
-#else
-constexpr qint64 kStopEndsWithinMs = 500;
-#endif
+// An import made to last this long unless stopped, and the bound its stop
+// ends it within on a machine kept busy: far apart, so that an end within
+// the bound was the stop's.
+constexpr uint32_t kLongImportMs = 120000;
+constexpr int kStopEndsWithinMs = 30000;
 
 // The fixture disk (41 MiB) is walked, carved or imported in under three
 // seconds under the sanitizers; more than twice that for a loaded machine.
@@ -271,8 +268,8 @@ protected:
     // The page's code; 0 when none came within the patience.
     int WaitForCode(int patienceMs = kCodeWithinMs)
     {
-        QTest::qWaitFor([this] { return !m_spy->isEmpty(); }, patienceMs);
-        return m_spy->isEmpty() ? 0 : m_spy->takeFirst().at(0).toInt();
+        const bool came = QTest::qWaitFor([this] { return !m_spy->isEmpty(); }, patienceMs);
+        return came ? m_spy->takeFirst().at(0).toInt() : 0;
     }
 
     QString DeepRecord()
@@ -698,13 +695,14 @@ TEST_F(CDataScanWidgetTest, ImportedRecordGivesTheSameTreesAndLastsASecond)
 TEST_F(CDataScanWidgetTest, StopEndsAnImportWithinMoments)
 {
     const QString record = DeepRecord();
+    CImportScanDataThread::SetMinimumImportMs(kLongImportMs);
     CDataScanWidget* page = StartImport(QString(record));
-    QTest::qWait(100);
     QElapsedTimer clock;
     clock.start();
     page->slotStopScan(false);
-    EXPECT_EQ(WaitForCode(1000), kDataScanResults);
-    EXPECT_LT(clock.elapsed(), kStopEndsWithinMs);
+    EXPECT_EQ(WaitForCode(kStopEndsWithinMs), kDataScanResults);
+    CImportScanDataThread::SetMinimumImportMs(CImportScanDataThread::kMinimumImportMs);
+    EXPECT_LT(clock.elapsed(), kStopEndsWithinMs) << "the import ran out rather than stopped";
 }
 
 // A record of many files takes the engine a while to file; the page is left
